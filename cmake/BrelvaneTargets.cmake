@@ -36,8 +36,10 @@ function(brelvane_add_tests folder)
     target_link_libraries(${target} PRIVATE brelvane_${folder} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${target} PRIVATE
       BRELVANE_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/../shared/testdata")
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    # One CTest entry per program: a process per test case would cost more in sanitizer and Qt
+    # start-up than the cases themselves; the GoogleTest output names any failing case.
+    add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
+    set_tests_properties(${target} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endforeach()
 endfunction()
 
