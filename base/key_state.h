@@ -1,0 +1,26 @@
+// Whether a key is held right now, asked by Windows-style virtual-key code (tools and the
+// canvas ask for Shift, Ctrl, Alt, Space and Escape).
+#pragma once
+
+namespace neet {
+
+constexpr int kVkBack = 0x08;
+constexpr int kVkTab = 0x09;
+constexpr int kVkReturn = 0x0D;
+constexpr int kVkShift = 0x10;
+constexpr int kVkControl = 0x11;
+constexpr int kVkAlt = 0x12;
+constexpr int kVkEscape = 0x1B;
+constexpr int kVkSpace = 0x20;
+constexpr int kVkDelete = 0x2E;
+
+// True while the key is held. Shift, Ctrl and Alt are asked of the window system on the GUI
+// thread; every other key (and the modifiers on other threads) comes from the key events the
+// application has seen since the tracker was installed. False without a GUI application.
+bool IsKeyDown(int virtualKey);
+
+// Starts watching the application's key events; call on the GUI thread once the application
+// exists. IsKeyDown installs it on first use too, but then misses keys already held.
+void InstallKeyStateTracker();
+
+}  // namespace neet
