@@ -1,0 +1,176 @@
+// Tiled versus plain 32-bit images: rectangle fill, whole-image copy and blended span painting
+// through the row buffers, on 4096 x 4096 pixels. Rates are in pixels per second.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "base/parallel.h"
+#include "image/image_ops.h"
+#include "image/paint_init.h"
+#include "image/tile_image.h"
+
+namespace neet {
+namespace {
+
+constexpr int kSize = 4096;
+constexpr int64_t kPixels = int64_t(kSize) * kSize;
+
+void Noise(CImage32& img) {
+    uint32_t s = 12345;
+    for (int y = 0; y < img.height; ++y) {
+        uint32_t* row = img.RowPtr(y);
+        for (int x = 0; x < img.width; ++x) {
+            s = s * 1664525u + 1013904223u;
+            row[x] = s | 0x80000000u;
+        }
+    }
+}
+
+void Rate(benchmark::State& state) {
+    state.SetItemsProcessed(state.iterations() * kPixels);
+    state.counters["Mpix/s"] =
+        benchmark::Counter(double(kPixels) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_FillPlain32(benchmark::State& state) {
+    CImage32 img(kSize, kSize);
+    uint32_t c = 0xFF000000u;
+    for (auto _ : state) {
+        FillRect(img, 0, 0, kSize, kSize, ++c);
+        benchmark::ClobberMemory();
+    }
+    Rate(state);
+}
+BENCHMARK(BM_FillPlain32)->Unit(benchmark::kMillisecond);
+
+void BM_FillTiled32(benchmark::State& state) {
+    CImageTile32 img(kSize, kSize);
+    uint32_t c = 0xFF000000u;
+    for (auto _ : state) {
+        img.FillRect(0, 0, kSize, kSize, ++c);
+        benchmark::ClobberMemory();
+    }
+    Rate(state);
+}
+BENCHMARK(BM_FillTiled32)->Unit(benchmark::kMillisecond);
+
+// Uniform areas need no pixels: the tiled image can clear to a fill value per tile.
+void BM_ClearTiled32(benchmark::State& state) {
+    CImageTile32 img(kSize, kSize);
+    uint32_t c = 0xFF000000u;
+    for (auto _ : state) {
+        img.Clear(++c);
+        benchmark::ClobberMemory();
+    }
+    Rate(state);
+}
+BENCHMARK(BM_ClearTiled32)->Unit(benchmark::kMillisecond);
+
+void BM_CopyPlain32(benchmark::State& state) {
+    CImage32 src(kSize, kSize), dst(kSize, kSize);
+    Noise(src);
+    for (auto _ : state) {
+        Paste(dst, 0, 0, src);
+        benchmark::ClobberMemory();
+    }
+    Rate(state);
+}
+BENCHMARK(BM_CopyPlain32)->Unit(benchmark::kMillisecond);
+
+void BM_CopyTiledBlt32(benchmark::State& state) {
+    CImage32 plain(kSize, kSize);
+    Noise(plain);
+    CImageTile32 src(plain), dst(kSize, kSize);
+    for (auto _ : state) {
+        dst.Paste(0, 0, src);
+        benchmark::ClobberMemory();
+    }
+    Rate(state);
+}
+BENCHMARK(BM_CopyTiledBlt32)->Unit(benchmark::kMillisecond);
+
+void BM_CopyTiledTiles32(benchmark::State& state) {
+    CImage32 plain(kSize, kSize);
+    Noise(plain);
+    CImageTile32 src(plain), dst(kSize, kSize);
+    const TRect all(0, 0, kSize, kSize);
+    for (auto _ : state) {
+        dst.CopyRect(src, &all);
+        benchmark::ClobberMemory();
+    }
+    Rate(state);
+}
+BENCHMARK(BM_CopyTiledTiles32)->Unit(benchmark::kMillisecond);
+
+void BM_SpanBlendPlain32(benchmark::State& state) {
+    CImage32 img(kSize, kSize);
+    Noise(img);
+    TPaintContext32 ctx;
+    InitPaintContext32(ctx, kOpNormal);
+    ctx.opacity = 128;
+    ctx.colour = TPixel32::FromWord(0xC0336699u);
+    for (auto _ : state) {
+        FillRectWith(img, ctx, 0, 0, kSize, kSize);
+        benchmark::ClobberMemory();
+    }
+    Rate(state);
+}
+BENCHMARK(BM_SpanBlendPlain32)->Unit(benchmark::kMillisecond);
+
+void BM_SpanBlendTiled32(benchmark::State& state) {
+    CImage32 plain(kSize, kSize);
+    Noise(plain);
+    CImageTile32 img(plain);
+    TPaintContext32 ctx;
+    InitPaintContext32(ctx, kOpNormal);
+    ctx.opacity = 128;
+    ctx.colour = TPixel32::FromWord(0xC0336699u);
+    for (auto _ : state) {
+        img.FillRectOp(ctx, 0, 0, kSize, kSize);
+        benchmark::ClobberMemory();
+    }
+    Rate(state);
+}
+BENCHMARK(BM_SpanBlendTiled32)->Unit(benchmark::kMillisecond);
+
+struct TBand {
+    CImageTile32* image;
+    const TPaintContext32* ctx;
+    int row;
+};
+
+void BlendBand(TParallelFuncParam* p) {
+    const TBand& b = *static_cast<TBand*>(p->item);
+    TPaintContext32 ctx = *b.ctx;
+    ctx.slot = p->threadIndex;
+    b.image->FillRectOp(ctx, 0, b.row * 128, b.image->width, 128);
+}
+
+// The same blend split into tile rows, each job on its own row-buffer slot.
+void BM_SpanBlendTiledParallel32(benchmark::State& state) {
+    CImage32 plain(kSize, kSize);
+    Noise(plain);
+    CImageTile32 img(plain);
+    TPaintContext32 ctx;
+    InitPaintContext32(ctx, kOpNormal);
+    ctx.opacity = 128;
+    ctx.colour = TPixel32::FromWord(0xC0336699u);
+    std::vector<TBand> bands(img.rows);
+    std::vector<void*> items;
+    for (int r = 0; r < img.rows; ++r) {
+        bands[r] = {&img, &ctx, r};
+        items.push_back(&bands[r]);
+    }
+    for (auto _ : state) {
+        img.EnsureTilesInRect(0, 0, kSize, kSize);
+        TParallelFunc run(BlendBand);
+        run.Run(items);
+        benchmark::ClobberMemory();
+    }
+    state.counters["threads"] = GetThreadLimit();
+    Rate(state);
+}
+BENCHMARK(BM_SpanBlendTiledParallel32)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace neet
