@@ -1,0 +1,68 @@
+// Round dabs per second into an 8-bit coverage tiled image (the stroke's work image), by radius:
+// the serial renderer, and the banded renderer with the thread pool on and off (600 shows the
+// size the bands are made for).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "base/parallel.h"
+#include "image/dab.h"
+
+namespace {
+
+constexpr int kImageSize = 2048;
+
+// Dab centres along a diagonal stroke with changing sub-pixel offsets, so no two dabs of a run
+// hit the pixel grid the same way.
+neet::TCircle DabAt(int64_t i, double r) {
+    const double step = 0.37 * r + 0.61;
+    const double span = kImageSize - 2 * r - 4;
+    const double t = std::fmod(i * step, span);
+    return neet::TCircle{r + 2 + t, r + 2 + std::fmod(t * 0.73 + i * 0.29, span), r};
+}
+
+enum EPath { kSerial, kParallelThreaded, kParallelSingle };
+
+void RunDabs(benchmark::State& state, EPath path, bool soft) {
+    const double r = static_cast<double>(state.range(0));
+    neet::CImageTile8 image(kImageSize, kImageSize);
+    neet::TDabStyle8 style;
+    style.opacity = 128;  // mix, not store, so every dab does the full work
+    style.falloff = soft;
+    neet::SetMultiThreaded(path != kParallelSingle);
+    int64_t i = 0;
+    for (auto _ : state) {
+        const neet::TCircle c = DabAt(i++, r);
+        const bool ok = path == kSerial ? neet::RenderDab8(style, image, c)
+                                        : neet::RenderDabParallel8(style, image, c);
+        benchmark::DoNotOptimize(ok);
+    }
+    neet::SetMultiThreaded(true);
+    state.SetItemsProcessed(state.iterations());
+    state.counters["threads"] = path == kParallelThreaded ? neet::ClampThreadCount(8) : 1;
+}
+
+void BM_DabSerial(benchmark::State& state) {
+    RunDabs(state, kSerial, false);
+}
+void BM_DabParallel(benchmark::State& state) {
+    RunDabs(state, kParallelThreaded, false);
+}
+void BM_DabParallelSwitchOff(benchmark::State& state) {
+    RunDabs(state, kParallelSingle, false);
+}
+void BM_DabSerialFalloff(benchmark::State& state) {
+    RunDabs(state, kSerial, true);
+}
+void BM_DabParallelFalloff(benchmark::State& state) {
+    RunDabs(state, kParallelThreaded, true);
+}
+
+BENCHMARK(BM_DabSerial)->Arg(2)->Arg(20)->Arg(200)->Arg(600)->UseRealTime();
+BENCHMARK(BM_DabParallel)->Arg(2)->Arg(20)->Arg(200)->Arg(600)->UseRealTime();
+BENCHMARK(BM_DabParallelSwitchOff)->Arg(2)->Arg(20)->Arg(200)->Arg(600)->UseRealTime();
+BENCHMARK(BM_DabSerialFalloff)->Arg(2)->Arg(20)->Arg(200)->UseRealTime();
+BENCHMARK(BM_DabParallelFalloff)->Arg(2)->Arg(20)->Arg(200)->UseRealTime();
+
+}  // namespace
