@@ -422,7 +422,8 @@ int CDirtyTileGrid::GetCoverage() const {
     if (boxArea == 0) return 100;
     long long sum = 0;
     for (const TRect& r : GetRects()) sum += static_cast<long long>(r.w) * r.h;
-    return static_cast<int>(sum * 100 / boxArea);
+    // Areas of large images reach 2^62, so the product with 100 needs more than 64 bits.
+    return static_cast<int>(static_cast<__int128>(sum) * 100 / boxArea);
 }
 
 }  // namespace neet

@@ -154,7 +154,8 @@ void CImage32::FreePixels() {
 }
 
 bool CImage32::Resize(int w, int h) {
-    if (w == width && h == height) return true;
+    // After FreePixels the size is still set but there is nothing to keep.
+    if (w == width && h == height && pixels) return true;
     FreePixels();
     return AllocateBlock(w, h, 32);
 }
@@ -173,7 +174,8 @@ void CImage64::FreePixels() {
 }
 
 bool CImage64::Resize(int w, int h) {
-    if (w == width && h == height) return true;
+    // After FreePixels the size is still set but there is nothing to keep.
+    if (w == width && h == height && pixels) return true;
     FreePixels();
     return AllocateBlock(w, h, 64);
 }

@@ -322,7 +322,7 @@ TEST(DirtyTileGridTest, MarkRectTable) {
     }
 }
 
-TEST(DirtyTileGridTest, SpecExampleQueries) {
+TEST(DirtyTileGridTest, QueriesAfterMarkingAcrossTwoCells) {
     CDirtyTileGrid g(300, 200);
     g.MarkRect(250, 10, 100, 10);
     EXPECT_EQ(g.GetBounds(), TRect(250, 10, 50, 10));
@@ -514,6 +514,16 @@ TEST(DirtyTileGridTest, Coverage) {
     big.MarkRect(0, 0, 30000, 60000);
     big.MarkRect(59999, 0, 1, 60000);
     EXPECT_EQ(big.GetCoverage(), 50);
+
+    // Near 2^62 pixels: a hundred times the area no longer fits 64 bits.
+    CDirtyTileGrid huge(INT_MAX, INT_MAX, 1 << 24);
+    ASSERT_EQ(huge.Columns(), 128);
+    huge.MarkRect(0, 0, INT_MAX, INT_MAX);
+    EXPECT_EQ(huge.GetCoverage(), 100);
+    huge.Reset();
+    huge.MarkRect(0, 0, 1 << 30, INT_MAX);
+    huge.MarkRect(INT_MAX - 1, 0, 1, INT_MAX);
+    EXPECT_EQ(huge.GetCoverage(), 50);
 }
 
 }  // namespace

@@ -141,6 +141,30 @@ TEST(ImageTest, ResizeToCurrentSizeKeepsPixels) {
     for (int y = 0; y < 9; ++y) std::memset(img.RowPtr(y), 0, img.bytesPerRow);
 }
 
+TEST(ImageTest, ResizeAfterFreePixelsAllocatesAgain) {
+    CImage32 i32(6, 4);
+    i32.FreePixels();
+    EXPECT_EQ(i32.pixels, nullptr);
+    ASSERT_TRUE(i32.Resize(6, 4));
+    ASSERT_NE(i32.pixels, nullptr);
+    std::memset(i32.pixels, 0, static_cast<size_t>(i32.bytesPerRow) * i32.height);
+    EXPECT_EQ(i32.PixelPtr(5, 3), i32.PixelPtrUnchecked(5, 3));
+
+    CImage64 i64(3, 2);
+    i64.FreePixels();
+    ASSERT_TRUE(i64.Resize(3, 2));
+    ASSERT_NE(i64.pixels, nullptr);
+    std::memset(i64.pixels, 0, static_cast<size_t>(i64.bytesPerRow) * i64.height);
+
+    // The inline pixel of a 1 x 1 image is not freed, so it stays usable as it is.
+    CImage32 one;
+    uint8_t* inlinePixel = one.pixels;
+    one.FreePixels();
+    EXPECT_EQ(one.pixels, inlinePixel);
+    EXPECT_TRUE(one.Resize(1, 1));
+    EXPECT_EQ(one.pixels, inlinePixel);
+}
+
 TEST(ImageTest, ZeroByZeroConstructionStaysEmpty) {
     for (const auto& d : AllDepths()) {
         SCOPED_TRACE(d.name);
