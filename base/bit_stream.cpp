@@ -41,8 +41,15 @@ bool CBitStream::Reserve(int n) {
 
 bool CBitStream::WriteBytes(const void* data, int n) {
     if (n <= 0) return true;
-    if (data == nullptr || !Reserve(n)) return false;
-    std::memcpy(m_buffer + m_position, data, static_cast<size_t>(n));
+    if (data == nullptr) return false;
+    // Writing a part of this stream again: the source moves when the buffer grows.
+    const uintptr_t from = reinterpret_cast<uintptr_t>(data);
+    const uintptr_t start = reinterpret_cast<uintptr_t>(m_buffer);
+    const bool inside =
+        m_buffer != nullptr && from >= start && from < start + static_cast<uintptr_t>(m_capacity);
+    if (!Reserve(n)) return false;
+    if (inside) data = m_buffer + (from - start);
+    std::memmove(m_buffer + m_position, data, static_cast<size_t>(n));
     m_position += n;
     return true;
 }

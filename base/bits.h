@@ -52,8 +52,10 @@ inline void Swap32If(void* p, bool swap) {
 // Size 2 or 4 swaps; any other size does nothing.
 void SwapBySize(void* p, int size);
 
+// Unsigned arithmetic: a negative high (a sign-extended byte) must not shift a negative value.
 inline uint16_t MakeWord(int low, int high) {
-    return static_cast<uint16_t>((high << 8) | (low & 0xFF));
+    return static_cast<uint16_t>((static_cast<unsigned>(high) << 8) |
+                                 (static_cast<unsigned>(low) & 0xFFu));
 }
 
 }  // namespace neet

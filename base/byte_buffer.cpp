@@ -34,16 +34,22 @@ bool CByteBuffer::Append(const void* data, int64_t n) {
     int64_t capacity = m_capacity > 0 ? m_capacity : kInitialCapacity;
     while (capacity - 1 < m_size + n) capacity *= 2;
     if (capacity != m_capacity) {
+        // Appending a part of this buffer to itself: the source moves with the data.
+        const uintptr_t from = reinterpret_cast<uintptr_t>(data);
+        const uintptr_t start = reinterpret_cast<uintptr_t>(m_data);
+        const bool inside =
+            m_data != nullptr && from >= start && from < start + static_cast<uintptr_t>(m_capacity);
         void* grown = std::realloc(m_data, static_cast<size_t>(capacity));
         if (grown == nullptr) {
             m_failed = true;
             return false;
         }
+        if (inside) data = static_cast<const uint8_t*>(grown) + (from - start);
         m_data = static_cast<uint8_t*>(grown);
         std::memset(m_data + m_size, 0, static_cast<size_t>(capacity - m_size));
         m_capacity = capacity;
     }
-    std::memcpy(m_data + m_size, data, static_cast<size_t>(n));
+    std::memmove(m_data + m_size, data, static_cast<size_t>(n));
     m_size += n;
     return true;
 }

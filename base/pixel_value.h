@@ -177,4 +177,17 @@ void CountValues8(uint64_t* counters, const uint8_t* pixels, int width, int heig
 void CountValues64(uint64_t* counters, const uint64_t* pixels, int width, int height,
                    ptrdiff_t bytesPerRow);
 
+// The same over a plain 8- or 64-bit image (anything with Width, Height, BytesPerRow and a
+// Pixels block of rows), so this layer needs no image header.
+template <class Image>
+void CountValuesImage8(uint64_t* counters, const Image& image) {
+    CountValues8(counters, reinterpret_cast<const uint8_t*>(image.Pixels()), image.Width(),
+                 image.Height(), image.BytesPerRow());
+}
+template <class Image>
+void CountValuesImage64(uint64_t* counters, const Image& image) {
+    CountValues64(counters, reinterpret_cast<const uint64_t*>(image.Pixels()), image.Width(),
+                  image.Height(), image.BytesPerRow());
+}
+
 }  // namespace neet

@@ -143,6 +143,16 @@ TEST(BitStream, DataSurvivesManyGrowths) {
     }
 }
 
+// The source lies in the block that the growth reallocates.
+TEST(BitStream, WritingItsOwnBytesSurvivesGrowth) {
+    CBitStream s(16, false);
+    ASSERT_TRUE(s.WriteBytes("abcdefghijkl", 12));
+    ASSERT_EQ(s.GetCapacity(), 16);
+    ASSERT_TRUE(s.WriteBytes(s.GetBuffer(), 12));
+    EXPECT_EQ(s.GetPosition(), 24);
+    EXPECT_EQ(0, std::memcmp(s.GetBuffer(), "abcdefghijklabcdefghijkl", 24));
+}
+
 TEST(BitStream, FailureIsStickyAndSurvivesClear) {
     CBitStream s(1024, false);
     ASSERT_TRUE(s.WriteBytes("abcd", 4));

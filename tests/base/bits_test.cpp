@@ -214,6 +214,9 @@ TEST(ByteOrder, MakeWordCutsTo16Bits) {
     EXPECT_EQ(neet::MakeWord(0x34, 0x12), 0x1234);
     EXPECT_EQ(neet::MakeWord(0x1FF, 0x12), 0x12FF);  // only the low byte of low counts
     EXPECT_EQ(neet::MakeWord(0x00, 0x1AB), 0xAB00);  // high is cut to 16 bits after the shift
+    // Sign-extended bytes (a char field read as int) still give their bit pattern.
+    EXPECT_EQ(neet::MakeWord(-1, -1), 0xFFFF);
+    EXPECT_EQ(neet::MakeWord(0x34, -128), 0x8034);
 }
 
 }  // namespace

@@ -103,6 +103,19 @@ TEST(ByteBuffer, ResetStartsAgain) {
     EXPECT_STREQ(reinterpret_cast<const char*>(b.GetData()), "ok");
 }
 
+// The source lies in the block that the growth reallocates.
+TEST(ByteBuffer, AppendingItsOwnContentSurvivesGrowth) {
+    CByteBuffer b;
+    b.AppendString("abcdefghijkl");
+    ASSERT_EQ(b.GetCapacity(), 16);
+    ASSERT_TRUE(b.Append(b.GetData(), b.GetSize()));
+    EXPECT_EQ(b.GetSize(), 24);
+    EXPECT_STREQ(reinterpret_cast<const char*>(b.GetData()), "abcdefghijklabcdefghijkl");
+    ASSERT_TRUE(b.Append(b.GetData() + 3, 2));  // no growth needed
+    EXPECT_STREQ(reinterpret_cast<const char*>(b.GetData()), "abcdefghijklabcdefghijklde");
+    ExpectZeroTail(b);
+}
+
 TEST(ByteBuffer, AbsurdAppendFailsAndKeepsContent) {
     CByteBuffer b;
     b.AppendString("keep");

@@ -251,6 +251,31 @@ TEST(CountValuesTest, SixtyFourBitCountsThreeChannelsOfVisiblePixels) {
     EXPECT_EQ(c2[0xFF], 0u);  // the transparent pixel is skipped
 }
 
+// Stands in for a plain image: rows of bytesPerRow bytes in one block.
+struct FakeImage {
+    int width, height, bytesPerRow;
+    const uint8_t* block;
+    int Width() const { return width; }
+    int Height() const { return height; }
+    int BytesPerRow() const { return bytesPerRow; }
+    const uint8_t* Pixels() const { return block; }
+};
+
+TEST(CountValuesTest, ImageFormsReadTheImageGeometry) {
+    const uint8_t pixels8[8] = {5, 5, 9, 0xEE, 9, 9, 5, 0xEE};  // 3 x 2 in rows of 4
+    uint64_t c8[256] = {};
+    neet::CountValuesImage8(c8, FakeImage{3, 2, 4, pixels8});
+    EXPECT_EQ(c8[5], 3u);
+    EXPECT_EQ(c8[9], 3u);
+    EXPECT_EQ(c8[0xEE], 0u);
+
+    const uint64_t pixels64[2] = {0x8080808080808080ull, 0};  // one visible, one clear
+    uint64_t c64[256] = {};
+    neet::CountValuesImage64(c64, FakeImage{2, 1, 16, reinterpret_cast<const uint8_t*>(pixels64)});
+    EXPECT_EQ(c64[0x80], 3u);
+    EXPECT_EQ(c64[0], 0u);
+}
+
 TEST(CountValuesTest, DegenerateInputsCountNothing) {
     uint64_t counters[256] = {};
     const uint8_t px = 3;
