@@ -144,9 +144,11 @@ inline void SpanPixels(double x0, double x1, int& a, int& last) {
     last = a + n;
 }
 
-// Keeps far span ends at a distance that draws the same and converts to int safely.
+// Keeps far span ends at a distance that draws the same and converts to int safely. The left end
+// stays at -2 or below: int(x0 + 0.5) must remain negative, or a span ending before pixel 0's
+// centre would paint it.
 inline void NearSpan(double& x0, double& x1, int width) {
-    if (x0 < -1.0) x0 = -1.0;
+    if (x0 < -2.0) x0 = -2.0;
     if (x1 > width + 1.0) x1 = width + 1.0;
 }
 

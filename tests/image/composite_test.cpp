@@ -373,6 +373,21 @@ TEST(CompositeTest, OneBitSourceColoursAThirtyTwoBitLayer) {
     EXPECT_EQ(ctx.dirty, TRect(0, 0, 202, 20));
 }
 
+TEST(CompositeTest, OneBitIntersectWritesRowsWithoutSourceContent) {
+    // AND changes the destination under an empty source, so no row may be skipped.
+    Tile1 src(300, 300), dst(300, 300);
+    src.FillRect(140, 200, 20, 3, 1);  // content only in tile row 1
+    dst.FillRect(0, 0, 300, 300, 1);
+    neet::TPaintContext1 ctx;
+    neet::InitPaintContext8From1(ctx, neet::kOpIntersect);
+    ASSERT_TRUE(neet::Composite(ctx, dst, 0, 0, src, 0, 0, 300, 300));
+    EXPECT_EQ(dst.GetPixel(10, 10), 0);    // row of an empty source tile row
+    EXPECT_EQ(dst.GetPixel(150, 201), 1);  // inside the source's bits
+    EXPECT_EQ(dst.GetPixel(139, 201), 0);
+    EXPECT_EQ(dst.GetPixel(150, 290), 0);
+    EXPECT_EQ(ctx.dirty, TRect(0, 0, 302, 300));
+}
+
 TEST(CompositeTest, CoverageOntoOneAndSixteenBit) {
     Tile8 src(130, 4);
     src.SetPixel(129, 1, 200);

@@ -185,6 +185,21 @@ TEST(PolygonFillerTest, NarrowSpanStillPaintsOnePixel) {
     EXPECT_EQ(t.GetPixel(7, 5), 0);
 }
 
+TEST(PolygonFillerTest, SupersampledSpanFromFarLeftPaintsOnlyWhatItReaches) {
+    // Without anti-aliased ends a sub-row span covers pixels int(x0 + 0.5) .. int(x1 + 0.5) - 1:
+    // one ending at 0.2 reaches no visible pixel however far left it starts.
+    for (double left : {-1.5, -5.3, -1e9}) {
+        Tile8 t(16, 16);
+        CPolygonFiller f;
+        f.supersample = true;
+        ASSERT_TRUE(f.FillTile(&t, Points{{left, 2}, {0.2, 2}, {0.2, 8}, {left, 8}}, 255, 255));
+        EXPECT_EQ(t.GetPixel(0, 4), 0) << left;
+        ASSERT_TRUE(f.FillTile(&t, Points{{left, 2}, {1.2, 2}, {1.2, 8}, {left, 8}}, 255, 255));
+        EXPECT_EQ(t.GetPixel(0, 4), 255) << left;
+        EXPECT_EQ(t.GetPixel(1, 4), 0) << left;
+    }
+}
+
 // --- Supersampled coverage ---------------------------------------------------------------------
 
 TEST(PolygonFillerTest, SupersampledCoverageMatchesTheArea) {
@@ -218,6 +233,24 @@ TEST(PolygonFillerTest, SupersamplingSmoothsEdgesAcrossRows) {
     EXPECT_NEAR(t.GetPixel(10, 10), 128, 2);
     EXPECT_EQ(t.GetPixel(10, 11), 255);
     EXPECT_EQ(t.GetPixel(10, 9), 0);
+}
+
+TEST(PolygonFillerTest, QualitySetsTheNumberOfSubRows) {
+    // A top edge at y = 10.92: only sub-row centres below it count, so row 10 gets k of 4q
+    // sub-rows: none of 4, then the last one of 8, 12 and 16.
+    struct Case {
+        int quality;
+        int want;
+    };
+    for (const Case& c : {Case{1, 0}, Case{2, 255 / 8}, Case{3, 255 / 12}, Case{4, 255 / 16}}) {
+        Tile8 t(32, 32);
+        CPolygonFiller f(false);
+        f.supersample = true;
+        f.SetQuality(c.quality);
+        ASSERT_TRUE(f.FillTile(&t, Points{{4, 10.92}, {20, 10.92}, {20, 20}, {4, 20}}, 255, 255));
+        EXPECT_EQ(t.GetPixel(10, 10), c.want) << c.quality;
+        EXPECT_EQ(t.GetPixel(10, 11), 255) << c.quality;
+    }
 }
 
 // --- Outside and degenerate polygons -----------------------------------------------------------
