@@ -2,6 +2,7 @@
 // through the row buffers, on 4096 x 4096 pixels. Rates are in pixels per second.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "base/parallel.h"
@@ -141,9 +142,13 @@ struct TBand {
 
 void BlendBand(TParallelFuncParam* p) {
     const TBand& b = *static_cast<TBand*>(p->item);
-    TPaintContext32 ctx = *b.ctx;
-    ctx.slot = p->threadIndex;
-    b.image->FillRectOp(ctx, 0, b.row * 128, b.image->width, 128);
+    CImageTile32& img = *b.image;
+    uint32_t* buf = img.RowBuffer(p->threadIndex);
+    for (int y = b.row * 128; y < std::min(img.height, b.row * 128 + 128); ++y) {
+        if (!img.GetSpan(buf, 0, y, img.width)) continue;
+        b.ctx->PaintRun(reinterpret_cast<TPixel32*>(buf), 0, img.width);
+        img.PutSpan(buf, 0, y, img.width);
+    }
 }
 
 // The same blend split into tile rows, each job on its own row-buffer slot.

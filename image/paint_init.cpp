@@ -4,6 +4,17 @@
 
 namespace neet {
 
+namespace {
+
+// channel * 255 truncated; values outside 0..1 (or NaN) are held to the byte range.
+uint8_t ChannelByte(float c) {
+    const float v = c * 255.0f;
+    if (!(v > 0.0f)) return 0;
+    return v >= 255.0f ? uint8_t(255) : static_cast<uint8_t>(v);
+}
+
+}  // namespace
+
 TPaintContext32& InitPaintContext32(TPaintContext32& ctx, int op) {
     ctx = TPaintContext32();
     ctx.op = op;
@@ -64,7 +75,8 @@ bool HsvToRgb(float hue, float saturation, float value, uint8_t out[3]) {
         if (hue == 360.0f) hue = 0.0f;
         const float h = hue / 60.0f;
         const float fi = std::floor(h);
-        const int i = static_cast<int>(fi);
+        // Hues outside 0..360 (NaN included) fall to black without an out-of-range conversion.
+        const int i = (fi >= 0.0f && fi < 6.0f) ? static_cast<int>(fi) : -1;
         const float f = h - fi;
         const float p = (1.0f - saturation) * value;
         const float q = (1.0f - f * saturation) * value;
@@ -93,9 +105,9 @@ bool HsvToRgb(float hue, float saturation, float value, uint8_t out[3]) {
                 break;
         }
     }
-    out[0] = static_cast<uint8_t>(b * 255.0f);
-    out[1] = static_cast<uint8_t>(g * 255.0f);
-    out[2] = static_cast<uint8_t>(r * 255.0f);
+    out[0] = ChannelByte(b);
+    out[1] = ChannelByte(g);
+    out[2] = ChannelByte(r);
     return true;
 }
 

@@ -786,14 +786,16 @@ inline bool ReplacesWholeTiles(const Ctx& ctx, int x, int n) {
 template <class T, int N>
 bool CImageTile<T, N>::Blt(const Context& ctx, int dstX, int dstY, const CImageTile& source,
                            int srcX, int srcY, int w, int h) {
-    // Source and destination share nothing but their row buffers' slot numbers.
+    // One image would read and write its row buffer 0 at once.
     if (&source == this) return false;
     BltRect b(srcX, srcY, w, h, dstX, dstY);
     if (!ClipBlt(source.width, source.height, width, height, b)) return false;
     const TBltSpan<kBitsPerPixel, Context, Pixel> span(ctx);
     const bool skipEmpty = PaintOpNeedsCoverage(ctx.op);
-    Pixel* sbuf = source.RowBuffer(ctx.slot);
-    Pixel* dbuf = RowBuffer(ctx.slot);
+    // Always row buffer 0 of both images, whatever slot the context names: the slot belongs to
+    // row jobs that run GetSpan and PutSpan themselves.
+    Pixel* sbuf = source.FirstRowBuffer();
+    Pixel* dbuf = FirstRowBuffer();
     if (!sbuf || !dbuf) return true;
     // A full-strength replace of whole tile rows needs nothing of the old row.
     const bool readDst = !ReplacesWholeTiles<N>(ctx, b.dstX, b.width);
@@ -825,7 +827,7 @@ template <class T, int N>
 bool CImageTile<T, N>::FillRectOp(const Context& ctx, int x, int y, int w, int h) {
     TRect r(x, y, w, h);
     if (!ClipRect(width, height, r)) return false;
-    Pixel* buf = RowBuffer(ctx.slot);
+    Pixel* buf = FirstRowBuffer();  // as Blt: the context's slot is not used here
     if (!buf) return true;
     const bool readRow = !ReplacesWholeTiles<N>(ctx, r.x, r.w);
     for (int row = r.y; row < r.y + r.h; ++row) {

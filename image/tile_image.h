@@ -201,6 +201,8 @@ public:
     // Tile-wise copy of the cells meeting rect from a source of the same size.
     void CopyRect(const CImageTile& source, const TRect* rect);
     void CopyTilesFrom(const CImageTile& source, const TRect& rect) { CopyRect(source, &rect); }
+    // Blits and rectangle fills run on row buffer 0 of each image (the context's slot is not
+    // used), so they are for one thread per image.
     bool Blt(const Context& ctx, int dstX, int dstY, const CImageTile& source, int srcX, int srcY,
              int w, int h);
     bool BltCopy(int dstX, int dstY, const CImageTile& source, int srcX, int srcY, int w, int h);

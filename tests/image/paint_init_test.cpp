@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace neet {
 namespace {
 
@@ -77,6 +79,25 @@ TEST(PaintInit, HsvToRgb) {
         EXPECT_EQ(out[0], c.b) << c.h;
         EXPECT_EQ(out[1], c.g) << c.h;
         EXPECT_EQ(out[2], c.r) << c.h;
+    }
+}
+
+TEST(PaintInit, HsvToRgbHoldsOutOfRangeInputsToBytes) {
+    const struct {
+        float h, s, v;
+        uint8_t b, g, r;
+    } cases[] = {
+        {0.0f, 0.0f, 2.0f, 255, 255, 255},    {0.0f, 0.0f, -1.0f, 0, 0, 0},
+        {0.0f, 1.0f, 1.5f, 0, 0, 255},        {1e30f, 1.0f, 1.0f, 0, 0, 0},
+        {-1e30f, 1.0f, 1.0f, 0, 0, 0},        {std::nanf(""), 1.0f, 1.0f, 0, 0, 0},
+        {0.0f, 0.0f, std::nanf(""), 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        uint8_t out[3] = {9, 9, 9};
+        EXPECT_TRUE(HsvToRgb(c.h, c.s, c.v, out));
+        EXPECT_EQ(out[0], c.b) << c.h << " " << c.v;
+        EXPECT_EQ(out[1], c.g) << c.h << " " << c.v;
+        EXPECT_EQ(out[2], c.r) << c.h << " " << c.v;
     }
 }
 

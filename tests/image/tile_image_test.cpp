@@ -117,7 +117,7 @@ struct CounterCase {
     int allocated;      // allocated tiles afterwards
 };
 
-TEST(TileImage, ChangeCountersAdvanceAsSpecified) {
+TEST(TileImage, ChangeCountersAdvanceByTheTileRules) {
     const std::vector<CounterCase> cases = {
         {"own fill written", [](CImageTile8& i) { i.SetPixel(0, 0, 0); }, 0, 0},
         {"first write", [](CImageTile8& i) { i.SetPixel(0, 0, 5); }, 2, 1},
@@ -394,7 +394,7 @@ TEST(TileImage, ContentTests) {
 
 // --- Bounds ------------------------------------------------------------------------------------
 
-TEST(TileImage, BoundsOfTheSpecifiedCases) {
+TEST(TileImage, BoundsOfEmptyZeroAndSinglePixelImages) {
     CImageTile8 img(200, 100);
     EXPECT_TRUE(img.GetTileBounds().IsEmpty());
     EXPECT_TRUE(img.GetContentBounds().IsEmpty());
@@ -600,6 +600,38 @@ TEST(TileImage, CopyBlitOfEmptySourceClearsAndBlendBlitLeavesAlone) {
     EXPECT_FALSE(dst.Blt(blend, 0, 0, dst, 0, 0, 10, 10));  // source must be another image
 }
 
+TEST(TileImage, BlitsAndFillsUseRowBufferZeroWhateverTheSlot) {
+    for (const int slot : {-1, 0, 3, 15, 16, 99, -7}) {
+        CImageTile32 src(300, 200), dst(300, 200);
+        src.SetPixel(140, 7, 0xFF112233u);
+        // A marked buffer of another slot must come through untouched.
+        uint32_t* other = dst.RowBuffer(slot > 0 && slot < 16 ? slot : 5);
+        uint32_t* otherSrc = src.RowBuffer(slot > 0 && slot < 16 ? slot : 5);
+        ASSERT_NE(other, nullptr);
+        std::fill_n(other, dst.columns * 128, 0xDEADBEEFu);
+        std::fill_n(otherSrc, src.columns * 128, 0xDEADBEEFu);
+        TPaintContext32 ctx;
+        InitPaintContext32(ctx, kOpReplace);
+        ctx.slot = slot;
+        EXPECT_TRUE(dst.Blt(ctx, 0, 0, src, 0, 0, 300, 200)) << slot;
+        EXPECT_EQ(dst.GetPixel(140, 7), 0xFF112233u) << slot;
+        ctx.colour = TPixel32::FromWord(0xFF445566u);
+        EXPECT_TRUE(dst.FillRectOp(ctx, 10, 100, 50, 5)) << slot;
+        EXPECT_EQ(dst.GetPixel(30, 102), 0xFF445566u) << slot;
+        TPaintContext8 c8;
+        InitPaintContext8(c8, kOpReplace);
+        c8.slot = slot;
+        c8.colour = 77;
+        CImageTile8 m(200, 200);
+        EXPECT_TRUE(FillRect8Impl(m, c8, 150, 150, 10, 10)) << slot;
+        EXPECT_EQ(m.GetPixel(155, 155), 77) << slot;
+        for (int i = 0; i < dst.columns * 128; ++i) {
+            ASSERT_EQ(other[i], 0xDEADBEEFu) << slot;
+            ASSERT_EQ(otherSrc[i], 0xDEADBEEFu) << slot;
+        }
+    }
+}
+
 TEST(TileImage, PlainImageRoundTrips) {
     CImage8 plain(1, 300);
     Fill(plain, uint8_t(0));
@@ -780,13 +812,18 @@ void PaintBand(TParallelFuncParam* param) {
             if ((x * 7 + y * 3) % 11 < 5) buf[x] = 0xFF000000u | uint32_t(x * 131 + y * 17);
         img.PutSpan(buf, 0, y, img.width);
     }
-    // A context naming the slot paints through the same buffer.
+    // A context's solid run over the same slot's buffer (FillRectOp itself is for one thread).
     TPaintContext32 ctx;
     InitPaintContext32(ctx, kOpNormal);
     ctx.slot = param->threadIndex;
     ctx.opacity = 100;
     ctx.colour = TPixel32::FromWord(0xFF0000FFu);
-    img.FillRectOp(ctx, 20, job->band * 128 + 10, img.width - 40, 50);
+    const int top = job->band * 128 + 10;
+    for (int y = top; y < std::min(img.height, top + 50); ++y) {
+        if (!img.GetSpan(buf, 20, y, img.width - 40)) continue;
+        ctx.PaintRun(reinterpret_cast<TPixel32*>(buf), 20, img.width - 40);
+        img.PutSpan(buf, 20, y, img.width - 40);
+    }
 }
 
 void RunBands(CImageTile32& img, bool threaded) {
