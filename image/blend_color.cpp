@@ -40,8 +40,9 @@ bool HsvIntToRgb(int hue, int saturation, int value, TPixel32& p) {
         r = g = b = value;
     } else {
         const int h = hue == 3600 ? 0 : hue;
-        const int i = h < 0 ? -1 : h / 600;
-        const int f = h / 6 - 100 * i;
+        // Hues outside the circle are black; deciding that first keeps f within 0..99.
+        const int i = h < 0 || h >= 3600 ? -1 : h / 600;
+        const int f = i < 0 ? 0 : h / 6 - 100 * i;
         const int v = value;
         const int pp = (1000 - saturation) * v / 1000;
         const int q = (1000 - (10 * f * saturation) / 1000) * v / 1000;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -299,6 +300,12 @@ TEST(HsvInt, BadInputGivesSafeColour) {
     EXPECT_EQ(p, q);
     HsvIntToRgb(100, 2000000000, 2000000000, p);
     EXPECT_EQ(p.r, 255);
+    // Hues far outside the circle give black without overflowing the sector arithmetic.
+    for (int h : {INT_MIN, -2000000, INT_MAX, 3606}) {
+        TPixel32 x{1, 2, 3, 4};
+        HsvIntToRgb(h, 1000, 255, x);
+        EXPECT_EQ(x.ToWord(), 0x04000000u) << h;
+    }
 }
 
 TEST(HlsValue, Sectors) {
