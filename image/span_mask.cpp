@@ -37,6 +37,37 @@ inline void ForClearBits(const uint8_t* mask, int bit, int count, F f) {
     }
 }
 
+// One kernel at strength o on every set bit (32- and 64-bit rows).
+template <class Ctx, auto K>
+void MaskKernel(const Ctx& ctx, typename Ctx::Colour* d, int start, const uint8_t* mask, int bit,
+                int n) {
+    const typename Ctx::Colour c = ctx.colour;
+    const typename Ctx::Opacity o = ctx.opacity;
+    d += start;
+    ForSetBits(mask, bit, n, [&](int i) { K(d[i], c, o); });
+}
+
+// Full compositing: opaque pixels take the keep-alpha kernel, transparent ones the colour with
+// alpha o, the rest the layer kernel.
+template <class Ctx, auto Keep, auto Layer>
+void MaskFull(const Ctx& ctx, typename Ctx::Colour* d, int start, const uint8_t* mask, int bit,
+              int n) {
+    const typename Ctx::Colour c = ctx.colour;
+    const typename Ctx::Opacity o = ctx.opacity;
+    const typename Ctx::Colour onEmpty = span::WithAlpha(c, o);
+    d += start;
+    ForSetBits(mask, bit, n, [&](int i) {
+        typename Ctx::Colour& p = d[i];
+        if (p.a == Ctx::kFullOpacity) {
+            Keep(p, c, o);
+        } else if (p.a == 0) {
+            p = onEmpty;
+        } else {
+            Layer(p, c, o);
+        }
+    });
+}
+
 // ---- 1-bit destinations: the mask bits combined into the destination bits.
 
 template <int Rop>
@@ -156,32 +187,6 @@ void Mask32LayerNormal(const C32& ctx, TPixel32* d, int start, const uint8_t* ma
         Mask32LayerNormalLoop<false>(ctx, d, start, mask, bit, n);
 }
 
-template <TBlendFunc32 Keep>
-void Mask32Keep(const C32& ctx, TPixel32* d, int start, const uint8_t* mask, int bit, int n) {
-    const TPixel32 c = ctx.colour;
-    const uint8_t o = ctx.opacity;
-    d += start;
-    ForSetBits(mask, bit, n, [&](int i) { Keep(d[i], c, o); });
-}
-
-template <TBlendFunc32 Keep, TBlendFunc32 Layer>
-void Mask32Full(const C32& ctx, TPixel32* d, int start, const uint8_t* mask, int bit, int n) {
-    const TPixel32 c = ctx.colour;
-    const uint8_t o = ctx.opacity;
-    const TPixel32 onEmpty = span::WithAlpha(c, o);
-    d += start;
-    ForSetBits(mask, bit, n, [&](int i) {
-        TPixel32& p = d[i];
-        if (p.a == 255) {
-            Keep(p, c, o);
-        } else if (p.a == 0) {
-            p = onEmpty;
-        } else {
-            Layer(p, c, o);
-        }
-    });
-}
-
 inline void EraseAlpha(TPixel32& p, int32_t o) {
     p.a = uint8_t(p.a > o ? p.a - o : 0);
 }
@@ -202,13 +207,13 @@ void Mask32EraseOutside(const C32& ctx, TPixel32* d, int start, const uint8_t* m
 struct TMakeMask32Keep {
     template <int I>
     static constexpr C32::SpanMask Get() {
-        return Mask32Keep<span::kKeepKernels32[I]>;
+        return MaskKernel<C32, span::kKeepKernels32[I]>;
     }
 };
 struct TMakeMask32Full {
     template <int I>
     static constexpr C32::SpanMask Get() {
-        return Mask32Full<span::kKeepKernels32[I], span::kLayerKernels32[I]>;
+        return MaskFull<C32, span::kKeepKernels32[I], span::kLayerKernels32[I]>;
     }
 };
 
@@ -233,51 +238,25 @@ constexpr TSpanTable<C32::SpanMask> kMask32 = [] {
 
 typedef TPaintContext64 C64;
 
-template <TBlendFunc64 K>
-void Mask64Kernel(const C64& ctx, TPixel64* d, int start, const uint8_t* mask, int bit, int n) {
-    const TPixel64 c = ctx.colour;
-    const uint16_t o = ctx.opacity;
-    d += start;
-    ForSetBits(mask, bit, n, [&](int i) { K(d[i], c, o); });
-}
-
-template <TBlendFunc64 Keep, TBlendFunc64 Layer>
-void Mask64Full(const C64& ctx, TPixel64* d, int start, const uint8_t* mask, int bit, int n) {
-    const TPixel64 c = ctx.colour;
-    const uint16_t o = ctx.opacity;
-    const TPixel64 onEmpty = span::WithAlpha(c, o);
-    d += start;
-    ForSetBits(mask, bit, n, [&](int i) {
-        TPixel64& p = d[i];
-        if (p.a == 65535) {
-            Keep(p, c, o);
-        } else if (p.a == 0) {
-            p = onEmpty;
-        } else {
-            Layer(p, c, o);
-        }
-    });
-}
-
 // There is no 16-bit inverse kernel: the inverse codes leave 64-bit rows alone.
 void Mask64Nothing(const C64&, TPixel64*, int, const uint8_t*, int, int) {}
 
 struct TMakeMask64Keep {
     template <int I>
     static constexpr C64::SpanMask Get() {
-        return Mask64Kernel<span::kKeepKernels64[I]>;
+        return MaskKernel<C64, span::kKeepKernels64[I]>;
     }
 };
 struct TMakeMask64Full {
     template <int I>
     static constexpr C64::SpanMask Get() {
-        return Mask64Full<span::kKeepKernels64[I], span::kLayerKernels64[I]>;
+        return MaskFull<C64, span::kKeepKernels64[I], span::kLayerKernels64[I]>;
     }
 };
 
 constexpr TSpanTable<C64::SpanMask> kMask64 = [] {
-    TSpanTable<C64::SpanMask> t(Mask64Kernel<BlendLayerNormal64>);
-    t.f[kOpNormalKeepAlpha] = Mask64Kernel<BlendNormal64>;
+    TSpanTable<C64::SpanMask> t(MaskKernel<C64, BlendLayerNormal64>);
+    t.f[kOpNormalKeepAlpha] = MaskKernel<C64, BlendNormal64>;
     span::FillModes<TMakeMask64Keep>(t, kOpAddKeepAlpha,
                                      std::make_index_sequence<span::kModeKernelCount64>());
     span::FillModes<TMakeMask64Full>(t, kOpAdd,

@@ -93,12 +93,14 @@ void RunAA(int width, double x0, double x1, uint32_t o, Single single, Paint pai
     // Pixel indices of the unclamped ends, kept as doubles so far-away ends cannot overflow.
     const double i0 = std::trunc(x0);
     const double i1 = std::trunc(x1);
+    // An end inside the last pixel keeps its own fraction: clamped onto that pixel's left edge it
+    // would give a partly covered pixel no strength (and the one-pixel case a negative one).
+    const double f1 = x1 < double(width) ? x1 - i1 : 0.0;
     x0 = std::max(x0, 0.0);
     x1 = std::min(x1, double(width - 1));
     const int first = int(x0);
     const int last = int(x1);
     const double f0 = x0 - std::trunc(x0);
-    const double f1 = x1 - std::trunc(x1);
     if (i0 == i1) {
         single(first, Strength<Wide>(uint32_t((f1 - f0) * 255.0), o));
         return;

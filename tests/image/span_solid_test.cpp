@@ -177,6 +177,22 @@ TEST(AntiAliasedRun, ClampedEndsKeepFullStrength) {
     EXPECT_EQ(AA8(-3.5, 0.5), (std::vector<int>{127, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
+TEST(AntiAliasedRun, AnEndInsideTheLastPixelKeepsItsFraction) {
+    // Clamping the end onto the last pixel's left edge would leave a pixel covered to 0.75 blank
+    // and give a run inside that pixel a negative strength.
+    EXPECT_EQ(AA8(2.5, 9.75), (std::vector<int>{0, 0, 128, 255, 255, 255, 255, 255, 255, 191}));
+    EXPECT_EQ(AA8(9.25, 9.75), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0, 0, 127}));
+    EXPECT_EQ(AA8(9.0, 9.75, 10, 128), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0, 0, 95}));
+    // Past the row's end the last pixel is whole.
+    EXPECT_EQ(AA8(8.5, 10.0), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0, 128, 255}));
+
+    TPaintContext64 c64;
+    c64.colour = Q(65535, 65535, 65535, 65535);
+    std::vector<TPixel64> row(3, Q(0, 0, 0, 65535));
+    c64.PaintRunAA(row.data(), 3, 2.25, 2.75);  // one pixel: trunc(0.5 * 255) = 127
+    EXPECT_EQ(row[2], Q(32639, 32639, 32639, 65535));
+}
+
 TEST(AntiAliasedRun, OutsideOrInvalidPaintsNothing) {
     const std::vector<int> none(10, 0);
     EXPECT_EQ(AA8(-5.0, -0.1), none);
@@ -204,10 +220,10 @@ TEST(AntiAliasedRun, ThirtyTwoBitPicksKernelByAlpha) {
     EXPECT_EQ(row[2].ToWord(), 0xFFFFFFFFu);
     EXPECT_EQ(row[3].ToWord(), 0x7FFFFFFFu);
     EXPECT_EQ(row[4].ToWord(), 0u);
-    // An end inside the last column is clamped onto its left edge: that pixel gets nothing.
+    // An end inside the last column keeps its fraction: 1.5 gives that pixel strength 127.
     std::vector<TPixel32> edge(2, P(0));
     ctx.PaintRunAA(edge.data(), 2, 0.0, 1.5);
-    EXPECT_EQ(Words(edge), (std::vector<uint32_t>{0xFFFFFFFF, 0}));
+    EXPECT_EQ(Words(edge), (std::vector<uint32_t>{0xFFFFFFFF, 0x7FFFFFFF}));
 }
 
 TEST(AntiAliasedRun, SixteenBitStoresAtFullStrength) {
