@@ -497,7 +497,7 @@ void C64NormalLoop(const C64& ctx, TPixel64* d, const uint8_t* cov, int n) {
 }
 
 void C64Normal(const C64& ctx, TPixel64* d, const uint8_t* c, int n) {
-    span::WithOrderFlags(span::TextureOrder(ctx), span::FalloffUsable(ctx), ctx.linear,
+    span::WithOrderFlags(span::TextureOrder(ctx), span::HasFalloff(ctx), ctx.linear,
                          [&](auto t, auto f, auto l) { C64NormalLoop<t, f, l>(ctx, d, c, n); });
 }
 
@@ -531,7 +531,7 @@ void C64KeepNormalLoop(const C64& ctx, TPixel64* d, const uint8_t* cov, int n) {
 }
 
 void C64KeepNormal(const C64& ctx, TPixel64* d, const uint8_t* c, int n) {
-    span::WithOrderFlags(span::TextureOrder(ctx), span::FalloffUsable(ctx), ctx.linear,
+    span::WithOrderFlags(span::TextureOrder(ctx), span::HasFalloff(ctx), ctx.linear,
                          [&](auto t, auto f, auto l) { C64KeepNormalLoop<t, f, l>(ctx, d, c, n); });
 }
 
@@ -643,7 +643,7 @@ void C64BrushOverLoop(const C64& ctx, TPixel64* d, const uint8_t* cov, int n) {
 
 template <bool Keep>
 void C64BrushOver(const C64& ctx, TPixel64* d, const uint8_t* c, int n) {
-    span::WithOrderFlags(span::TextureOrder(ctx), span::FalloffUsable(ctx), Keep,
+    span::WithOrderFlags(span::TextureOrder(ctx), span::HasFalloff(ctx), Keep,
                          [&](auto t, auto f, auto k) { C64BrushOverLoop<t, f, k>(ctx, d, c, n); });
 }
 
@@ -661,7 +661,7 @@ void C64StampMaxLoop(const C64& ctx, TPixel64* d, const uint8_t* cov, int n) {
 }
 
 void C64StampMax(const C64& ctx, TPixel64* d, const uint8_t* c, int n) {
-    span::WithOrderFlags(span::TextureOrder(ctx), span::FalloffUsable(ctx), false,
+    span::WithOrderFlags(span::TextureOrder(ctx), span::HasFalloff(ctx), false,
                          [&](auto t, auto f, auto u) { C64StampMaxLoop<t, f, u>(ctx, d, c, n); });
 }
 

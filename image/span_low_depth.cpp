@@ -201,7 +201,7 @@ template <bool Max>
 void C16Normal(const C16& ctx, uint16_t* d, const uint8_t* s, int n) {
     const uint64_t v = ctx.colour;
     span::WithOrder(span::TextureOrder(ctx), [&](auto t) {
-        span::WithFlag(span::FalloffUsable(ctx), [&](auto f) {
+        span::WithFlag(span::HasFalloff(ctx), [&](auto f) {
             ValueLoop<t, f>(
                 ctx, d, s, n, kNonZero,
                 [&](uint32_t c, uint32_t ts, uint64_t fw) {

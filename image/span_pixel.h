@@ -23,21 +23,12 @@ inline uint32_t ScaleBy16(uint32_t c, uint32_t o) {
     return o < 65535 ? uint32_t(Div65535(uint64_t(c) * o)) : c;
 }
 
-// One colour channel of a 32-bit pixel moved toward v by w / 255, in linear light when L holds.
-template <bool L>
-inline uint8_t MixChannel8(uint32_t d, uint32_t v, uint32_t w) {
-    if constexpr (L) {
-        const TGammaTables& g = GetGammaTables();
-        return g.degamma8[Div255(int32_t(g.gamma8[d] * (255 - w) + g.gamma8[v] * w))];
-    } else {
-        return uint8_t(Div255(int32_t(d * (255 - w) + v * w)));
-    }
-}
+// The colour channels of a 32-bit pixel moved toward v by w / 255, in linear light when L holds.
 template <bool L>
 inline void MixColour32(TPixel32& d, const TPixel32& v, uint32_t w) {
-    d.b = MixChannel8<L>(d.b, v.b, w);
-    d.g = MixChannel8<L>(d.g, v.g, w);
-    d.r = MixChannel8<L>(d.r, v.r, w);
+    d.b = MixChannel<L>(d.b, v.b, w);
+    d.g = MixChannel<L>(d.g, v.g, w);
+    d.r = MixChannel<L>(d.r, v.r, w);
 }
 
 // The same on 16-bit channels.
@@ -107,12 +98,6 @@ inline void Over32(TPixel32& d, const TPixel32& s, uint32_t k) {
     d.a = uint8_t(Div255(int32_t(u)));
 }
 
-// Keep-alpha mix toward s at Div255(k * s.a), done in linear light.
-inline void MixKeepAlphaLinear32(TPixel32& d, const TPixel32& s, uint32_t k) {
-    const uint32_t a = uint32_t(Div255(int32_t(k * s.a)));
-    MixColour32<true>(d, s, a);
-}
-
 // Brush over: source-over whose result alpha moves toward the source's own alpha by k, so a
 // transparent source lowers the alpha and a stroke never builds up past its colour's alpha.
 inline void BlendOver64(TPixel64& d, const TPixel64& s, uint32_t k) {
@@ -157,13 +142,8 @@ inline void StampMax64(TPixel64& d, const TPixel64& s, uint32_t k) {
     }
 }
 
-// True when the context's falloff table can be read.
-template <class Ctx>
-inline bool FalloffUsable(const Ctx& ctx) {
-    return ctx.falloff && ctx.falloff->table && ctx.falloff->radiusInt > 0;
-}
-
-// Radial falloff of one span row: the weight of pixel i of a span starting at (x, y).
+// Radial falloff of one span row: the weight of pixel i of a span starting at (x, y). Built only
+// for a context whose table span::HasFalloff accepts.
 class TFalloffRow {
 public:
     template <class Ctx>
@@ -176,7 +156,7 @@ public:
     uint64_t Next() {
         const int64_t d2 = dx_ * dx_ + dy2_;
         ++dx_;
-        if (d2 >= f_.radiusSq || f_.radiusInt <= 0) return 0;
+        if (d2 >= f_.radiusSq) return 0;
         return f_.table[(d2 * 4) / f_.radiusInt];
     }
 

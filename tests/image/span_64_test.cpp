@@ -161,6 +161,48 @@ TEST(SpanImage64Normal, KeepAlpha) {
               (TPixel64{0x1234, 0x5678, 0x9ABC, 9}));
 }
 
+TEST(SpanImage64Normal, LinearLight) {
+    // The mix runs on gamma values and stores the inverse gamma of the result.
+    const TGammaTables& g = GetGammaTables();
+    const TPixel64 src{0xC0C0, 0x8080, 0x4040, 0x8000};  // 8-bit colour C0 80 40, weight 128
+    const uint8_t s8[3] = {0xC0, 0x80, 0x40};
+    TPaintContext32 c32 = Ctx32(kOpNormal);
+    c32.linear = true;
+
+    // Opaque 32-bit pixel: each channel becomes degamma8[Div255(g(D) * 127 + 128 * g(S))].
+    const TPixel32 opaque = P32(0xFF204060);
+    const uint8_t d8[3] = {opaque.b, opaque.g, opaque.r};
+    uint8_t want[3];
+    for (int i = 0; i < 3; ++i)
+        want[i] = g.degamma8[Div255(g.gamma8[d8[i]] * 127 + 128 * g.gamma8[s8[i]])];
+    const TPixel32 got = P32(Paint32(c32, opaque.ToWord(), src));
+    EXPECT_EQ(got.ToWord(), (TPixel32{want[0], want[1], want[2], 255}.ToWord()));
+    EXPECT_NE(got.ToWord(), Paint32(Ctx32(kOpNormal), opaque.ToWord(), src));
+
+    // Translucent 32-bit pixel: source-over with P = 255 * 128, a = 128 and D.A = 128.
+    const TPixel32 half = P32(0x80204060);
+    const uint32_t p = 255 * 128, u = p + 128 * 255 - 128 * 128, w = 127 * 128;
+    for (int i = 0; i < 3; ++i)
+        want[i] = g.degamma8[(g.gamma8[d8[i]] * w + g.gamma8[s8[i]] * p) / u];
+    EXPECT_EQ(Paint32(c32, half.ToWord(), src),
+              (TPixel32{want[0], want[1], want[2], uint8_t(Div255(u))}.ToWord()));
+
+    // Opaque 64-bit pixel: the same on 16-bit channels at the weight 0x8000.
+    TPaintContext64 c64 = Ctx64(kOpNormal);
+    c64.linear = true;
+    const TPixel64 d64{0x2020, 0x4040, 0x6060, 0xFFFF};
+    const uint64_t e = 0x8000;
+    auto ch = [&](uint16_t dc, uint16_t sc) {
+        return uint16_t(g.degamma16[Div65535(g.gamma16[dc] * (65535 - e) + g.gamma16[sc] * e)]);
+    };
+    const TPixel64 want64{ch(d64.b, src.b), ch(d64.g, src.g), ch(d64.r, src.r), 0xFFFF};
+    EXPECT_EQ(Paint64(c64, d64, src), want64);
+    EXPECT_NE(Paint64(Ctx64(kOpNormal), d64, src), want64);
+    // Code 4 mixes the same way and keeps the alpha.
+    c64.op = kOpNormalKeepAlpha;
+    EXPECT_EQ(Paint64(c64, d64, src), want64);
+}
+
 TEST(SpanImage64Codes, CopyWritesEveryPixel) {
     const TPixel64 src[2] = {TPixel64{0x1234, 0x5678, 0x9ABC, 0}, kSource};
     TPixel32 d32[2] = {P32(0xFFFFFFFF), P32(0xFFFFFFFF)};

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "image/blend.h"
 #include "image/falloff_table.h"
 #include "image/image.h"
 #include "image/paint.h"
+#include "image/pixel_mix.h"
 #include "tests/image/span_dispatch_check.h"
 
 namespace neet {
@@ -215,30 +217,89 @@ TEST(SpanCoverage8Normal32, RunLengthsAndRowEdges) {
     EXPECT_EQ(dst[2].ToWord(), 0u);
 }
 
-TEST(SpanCoverage8Normal32, LongRowMatchesPixelByPixel) {
-    // A run is painted in blocks where it can be; one pixel at a time it cannot. Both agree for
-    // every coverage over opaque, transparent and mixed stretches, at full and partial opacity
-    // and colour alpha.
-    std::vector<uint8_t> cov(256 * 4);
-    std::vector<TPixel32> row(cov.size());
-    uint32_t seed = 12345;
-    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
-    for (size_t i = 0; i < cov.size(); ++i) {
-        cov[i] = uint8_t(i);
-        const uint32_t stretch = uint32_t(i / 256);
-        const uint32_t alpha = stretch == 0 ? 0 : stretch == 1 ? 255 : (next() >> 8) & 0xFF;
-        row[i] = P32(alpha << 24 | ((next() >> 4) & 0xFFFFFF));
+// Code 28 on one pixel worked out step by step with plain integer arithmetic, as an independent
+// reference for both the block and the pixel-at-a-time paths.
+uint32_t Normal32Reference(uint32_t colour, uint32_t opacity, uint32_t dst, uint32_t c) {
+    if (c == 0) return dst;
+    const TPixel32 f = P32(colour);
+    TPixel32 d = P32(dst);
+    const bool fast = f.a == 255 && opacity == 255;
+    if (d.a == 0) {
+        d = f;
+        d.a = uint8_t(opacity < 255 ? Div255(int32_t(c * opacity)) : c);
+    } else if (fast && c == 255) {
+        d = f;
+    } else {
+        const uint32_t w = Div255(int32_t(opacity * c));
+        if (d.a == 255) {
+            d.b = uint8_t(Div255(int32_t(d.b * (255 - w) + f.b * w)));
+            d.g = uint8_t(Div255(int32_t(d.g * (255 - w) + f.g * w)));
+            d.r = uint8_t(Div255(int32_t(d.r * (255 - w) + f.r * w)));
+        } else {
+            const uint32_t p = f.a * w;
+            const uint32_t a = Div255(int32_t(p));
+            const uint32_t u = p + d.a * 255 - a * d.a;
+            if (u == 0) return dst;
+            const uint32_t keep = (255 - a) * d.a;
+            d.b = uint8_t((d.b * keep + f.b * p) / u);
+            d.g = uint8_t((d.g * keep + f.g * p) / u);
+            d.r = uint8_t((d.r * keep + f.r * p) / u);
+            d.a = uint8_t(Div255(int32_t(u)));
+        }
     }
-    for (int k = 0; k < 64; ++k) cov[(next() >> 8) % cov.size()] = 255;
-    for (int k = 0; k < 64; ++k) cov[(next() >> 8) % cov.size()] = 0;
-    for (uint32_t colour : {0xFF3060C0u, 0x803060C0u}) {
-        for (uint8_t opacity : {255, 200}) {
-            const TPaintContext32 c = Ctx32(kOpNormal, colour, opacity);
-            std::vector<TPixel32> run = row;
-            c.GetSpanFuncCoverage8()(c, run.data(), cov.data(), int(cov.size()));
-            for (size_t i = 0; i < cov.size(); ++i)
-                ASSERT_EQ(run[i].ToWord(), Paint32(c, row[i].ToWord(), cov[i]))
-                    << i << " " << std::hex << colour << " " << int(opacity);
+    return d.ToWord();
+}
+
+TEST(SpanCoverage8Normal32, EveryAlphaAndCoverageMatchesTheReference) {
+    // All 65536 pairs of destination alpha and coverage, in runs long enough for the block path:
+    // grouped by alpha (blocks all transparent, all opaque or all translucent, with and without
+    // uncovered and fully covered pixels), grouped by coverage (blocks wholly uncovered or fully
+    // covered) and shuffled (blocks of mixed alphas). Every layout must equal the reference, and
+    // so must each pixel painted alone.
+    std::vector<uint8_t> covSorted(65536);
+    std::vector<TPixel32> rowSorted(65536);
+    uint32_t seed = 777;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (uint32_t i = 0; i < 65536; ++i) {
+        covSorted[i] = uint8_t(i);
+        rowSorted[i] = P32((i >> 8) << 24 | ((next() >> 4) & 0xFFFFFF));
+    }
+    std::vector<uint32_t> order(65536);
+    for (uint32_t i = 0; i < 65536; ++i) order[i] = i;
+    for (uint32_t i = 65535; i > 0; --i) std::swap(order[i], order[(next() >> 8) % (i + 1)]);
+    std::vector<uint8_t> covMixed(65536), covByCoverage(65536);
+    std::vector<TPixel32> rowMixed(65536), rowByCoverage(65536);
+    for (uint32_t i = 0; i < 65536; ++i) {
+        covMixed[i] = covSorted[order[i]];
+        rowMixed[i] = rowSorted[order[i]];
+        const uint32_t t = (i & 0xFF) << 8 | i >> 8;
+        covByCoverage[i] = covSorted[t];
+        rowByCoverage[i] = rowSorted[t];
+    }
+    const std::vector<uint8_t>* covs[3] = {&covSorted, &covByCoverage, &covMixed};
+    const std::vector<TPixel32>* rows[3] = {&rowSorted, &rowByCoverage, &rowMixed};
+    for (uint32_t colour : {0xFF3060C0u, 0x803060C0u, 0x01FFFFFFu, 0x00FF00FFu}) {
+        for (uint32_t opacity : {255u, 254u, 128u, 1u, 0u}) {
+            const TPaintContext32 c = Ctx32(kOpNormal, colour, uint8_t(opacity));
+            int wrong = 0;
+            for (int layout = 0; layout < 3; ++layout) {
+                const std::vector<uint8_t>& cov = *covs[layout];
+                std::vector<TPixel32> run = *rows[layout];
+                const std::vector<TPixel32> before = run;
+                c.GetSpanFuncCoverage8()(c, run.data(), cov.data(), int(cov.size()));
+                for (size_t i = 0; i < cov.size() && wrong < 5; ++i) {
+                    const uint32_t want =
+                        Normal32Reference(colour, opacity, before[i].ToWord(), cov[i]);
+                    if (run[i].ToWord() != want || Paint32(c, before[i].ToWord(), cov[i]) != want) {
+                        ++wrong;
+                        ADD_FAILURE()
+                            << std::hex << "colour " << colour << " opacity " << opacity << " dst "
+                            << before[i].ToWord() << " cov " << int(cov[i]) << ": run "
+                            << run[i].ToWord() << ", pixel "
+                            << Paint32(c, before[i].ToWord(), cov[i]) << ", want " << want;
+                    }
+                }
+            }
         }
     }
 }
@@ -422,6 +483,26 @@ TEST(SpanCoverage8Normal64, CoverageAndOpacity) {
     EXPECT_EQ(Paint64(c, d, 0), d);
 }
 
+TEST(SpanCoverage8Normal64, LinearLight) {
+    // Opaque pixel: each channel becomes degamma16[Div65535(g(D) (65535 - w) + g(F) w)] with
+    // w = Div65535(c16 * F.A); code 4 takes l = Div65535(o * c * 257) and ignores F.A.
+    const TGammaTables& g = GetGammaTables();
+    const TPixel64 d{0x2020, 0x4040, 0x6060, 0xFFFF};
+    auto mixed = [&](uint64_t w) {
+        auto ch = [&](uint16_t dc, uint16_t fc) {
+            return uint16_t(g.degamma16[Div65535(g.gamma16[dc] * (65535 - w) + g.gamma16[fc] * w)]);
+        };
+        return TPixel64{ch(d.b, kColour64.b), ch(d.g, kColour64.g), ch(d.r, kColour64.r), 0xFFFF};
+    };
+    TPaintContext64 c = Ctx64(kOpNormal, kColour64);
+    c.linear = true;
+    EXPECT_EQ(Paint64(c, d, 128), mixed(Div65535(32896ull * kColour64.a)));
+    EXPECT_NE(Paint64(Ctx64(kOpNormal, kColour64), d, 128), mixed(Div65535(32896ull * 40000)));
+    c.op = kOpNormalKeepAlpha;
+    c.opacity = 40000;
+    EXPECT_EQ(Paint64(c, d, 128), mixed(Div65535(40000ull * 128 * 257)));
+}
+
 TEST(SpanCoverage8Normal64, DefaultCodesPaintNormally) {
     for (int op : {0, 1, 55, 61, 67, 99})
         EXPECT_EQ(Paint64(Ctx64(op, kColour64), TPixel64{}, 128), (TPixel64{100, 200, 300, 32896}))
@@ -537,6 +618,14 @@ TEST(SpanCoverage8Codes64, MaximumStamp) {
     EXPECT_LT(got.r, 300);
     EXPECT_EQ(Paint64(Ctx64(kOpMax, TPixel64{7, 7, 7, 65535}), TPixel64{9, 9, 9, 65535}, 255),
               (TPixel64{7, 7, 7, 65535}));
+    // A stamp of no strength (opacity 0) on a transparent pixel gives it the colour channels only.
+    EXPECT_EQ(Paint64(Ctx64(kOpMax, kColour64, 0), TPixel64{9, 9, 9, 0}, 200),
+              (TPixel64{100, 200, 300, 0}));
+    // A translucent pixel above the strength: source-over of the colour, the alpha kept.
+    TPixel64 want{9, 9, 9, 50000};
+    Over64(want, kColour64, 32896);
+    want.a = 50000;
+    EXPECT_EQ(Paint64(c, TPixel64{9, 9, 9, 50000}, 128), want);
 }
 
 TEST(SpanCoverage8Codes64, AlphaLimit) {
