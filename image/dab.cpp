@@ -69,11 +69,7 @@ constexpr int kTile = 128;
 
 // v scaled by an 8-bit factor k, rounded (v may be 16 bits wide).
 inline uint32_t Scale8(uint32_t v, uint32_t k) {
-    const uint32_t t = v * k + 1;
-    return (t + (t >> 8)) >> 8;
-}
-inline uint64_t R16(uint64_t z) {
-    return (z + 1 + ((z + 1) >> 16)) >> 16;
+    return static_cast<uint32_t>(Div255(static_cast<int32_t>(v * k)));
 }
 
 // Largest m >= 0 with m * m < k, for k > 0.
@@ -333,7 +329,7 @@ struct TPixelOp<16, Mode> {
             if (v == 65535) return static_cast<uint16_t>(colour);
             if constexpr (Mode == kWriteUnion) {
                 const uint64_t pp = colour * v, q = old * 65535;
-                const uint64_t s = pp + q + 1 - R16(pp) * R16(q);
+                const uint64_t s = pp + q + 1 - Div65535(pp) * Div65535(q);
                 return static_cast<uint16_t>((s + (s >> 16)) >> 16);
             } else {
                 const uint64_t z = (65535 - v) * old + colour * v + 1;
@@ -561,9 +557,9 @@ void RowGeometry(const P& p, int y, TRowCtx& c) {
     }
 }
 
-// The tiles of the current tile row, fetched once per tile row of a dab instead of once per
-// pixel row: every fetch bumps the tile's change counter, and parallel bands bumping counters
-// that share cache lines row after row would serialise on them.
+// The tiles of the current tile row, fetched once per tile row of a band instead of once per
+// pixel row as the serial renderer does: every fetch bumps the tile's change counter, and
+// parallel bands bumping counters that share cache lines row after row would serialise on them.
 template <class T>
 struct TTileRowCache {
     static constexpr int kColumns = 64;
@@ -571,7 +567,14 @@ struct TTileRowCache {
     int firstColumn = 0;
     bool fetched[kColumns] = {};
     T* tiles[kColumns] = {};
+    // Off in parallel bands: a tile the caller failed to allocate beforehand is skipped, not
+    // allocated by two bands at once.
+    bool allocate = true;
 
+    T* Fetch(CImageTile<T, kTile>& image, int col, int tileRow) const {
+        if (!allocate && !image.IsTileAllocated(col, tileRow)) return nullptr;
+        return image.GetTile(col, tileRow);
+    }
     T* Get(CImageTile<T, kTile>& image, int col, int tileRow) {
         if (tileRow != row) {
             row = tileRow;
@@ -579,9 +582,9 @@ struct TTileRowCache {
             std::fill(fetched, fetched + kColumns, false);
         }
         const int k = col - firstColumn;
-        if (k < 0 || k >= kColumns) return image.GetTile(col, tileRow);
+        if (k < 0 || k >= kColumns) return Fetch(image, col, tileRow);
         if (!fetched[k]) {
-            tiles[k] = image.GetTile(col, tileRow);
+            tiles[k] = Fetch(image, col, tileRow);
             fetched[k] = true;
         }
         return tiles[k];
@@ -755,13 +758,12 @@ bool RenderSerial(const typename TDabDepth<Bits>::Style& style,
     const auto valueFn = GetValueFn<Bits, P>(flags);
     const auto writeFn = TWriters<Bits>::Get(style);
     const auto constFn = ConstantWriter<Bits>(style, flags);
-    TTileRowCache<typename TDabDepth<Bits>::Image::TileImage> cache;
     for (int y = rect.y; y < rect.Bottom(); ++y) {
         p.rowLeft = rect.x * 8 - p.centreX8;
         p.rowTop = y * 8 - p.centreY8;
         p.maskX = rect.x + target.maskDx;
         p.maskY = y + target.maskDy;
-        SpanRow<Bits>(image, target.mask, target.texture, p, y, valueFn, writeFn, constFn, &cache);
+        SpanRow<Bits>(image, target.mask, target.texture, p, y, valueFn, writeFn, constFn);
     }
     return true;
 }
@@ -787,6 +789,7 @@ void RunBand(TParallelFuncParam* job) {
     const auto writeFn = TWriters<Bits>::Get(*p.style);
     const auto constFn = ConstantWriter<Bits>(*p.style, flags);
     TTileRowCache<typename TDabDepth<Bits>::Image::TileImage> cache;
+    cache.allocate = false;
     for (int y = band->rowStart; y < band->rowEnd; ++y) {
         p.rowLeft = rect.x * 8 - p.centreX8;
         p.rowTop = y * 8 - p.centreY8;
@@ -856,10 +859,10 @@ TRect CircleBounds(const TCircle& c) {
 uint64_t DabComposite64(uint64_t old, uint64_t colour, uint32_t value) {
     constexpr uint64_t kRgb = 0x0000FFFFFFFFFFFFull;
     const uint64_t oa = old >> 48, ca = colour >> 48, v = value;
-    if (oa == 0) return v >= 65535 ? colour : (colour & kRgb) | (R16(ca * v) << 48);
+    if (oa == 0) return v >= 65535 ? colour : (colour & kRgb) | (Div65535(ca * v) << 48);
     if (ca == 65535 && v >= 65535) return colour;
     if (oa == 65535) {
-        const uint64_t k = R16(ca * v);
+        const uint64_t k = Div65535(ca * v);
         const TPixel64 o = TPixel64::FromWord(old), s = TPixel64::FromWord(colour);
         auto ch = [k](uint64_t oc, uint64_t sc) {
             const uint64_t z = sc * k + oc * (65535 - k) + 1;

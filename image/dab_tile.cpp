@@ -23,13 +23,10 @@ namespace {
 inline uint64_t R8(uint64_t z) {
     return (z + 1 + ((z + 1) >> 8)) >> 8;
 }
-inline uint64_t R16(uint64_t z) {
-    return (z + 1 + ((z + 1) >> 16)) >> 16;
-}
 // A product with a factor of full strength Full (255 or 65535), divided by Full.
 template <uint32_t Full>
 inline uint64_t RFull(uint64_t z) {
-    return Full == 255 ? R8(z) : R16(z);
+    return Full == 255 ? R8(z) : Div65535(z);
 }
 
 constexpr int kChunk = 128;
@@ -133,19 +130,23 @@ void LargeValues(const TTileGeom& g, int j, int i0, int n, int32_t* out) {
     }
 }
 
-template <uint32_t Full, bool Mask, bool Falloff, int Tex, int Rim>
+// What cuts the small renderer's value: nothing, the mask, or the job's strength.
+enum : int { kCutNone = 0, kCutMask = 1, kCutStrength = 2 };
+
+// Small is r <= 3: every pixel is sampled and the falloff is the curve itself.
+template <uint32_t Full, int Cut, bool Falloff, int Tex, int Rim, bool Small>
 void SmallValues(const TTileGeom& g, int j, int i0, int n, int32_t* out) {
     const TDabTileJob& job = *g.job;
     const int64_t t = 8 * int64_t(j) - g.cy8, b = t + 8;
     const uint8_t* maskRow = nullptr;
-    if constexpr (Mask) maskRow = job.mask->PixelPtr(0, j);
+    if constexpr (Cut == kCutMask) maskRow = job.mask->PixelPtr(0, j);
     for (int k = 0; k < n; ++k) {
         const int i = i0 + k;
         out[k] = -1;
         const int64_t l = 8 * int64_t(i) - g.cx8, r = l + 8;
         const int corners = (l * l + t * t < g.outer2) + (r * r + t * t < g.outer2) +
                             (l * l + b * b < g.outer2) + (r * r + b * b < g.outer2);
-        const int count = g.small ? 1 : corners;  // tiny dabs sample every pixel
+        const int count = Small ? 1 : corners;
         if (count == 0) continue;
         uint64_t v = g.opacity;
         if constexpr (Rim != kRimNone) {
@@ -174,16 +175,16 @@ void SmallValues(const TTileGeom& g, int j, int i0, int n, int32_t* out) {
             }
         }
         if constexpr (Rim == kRimThreshold) v = v < (g.opacity >> 1) ? 0 : g.opacity;
-        if constexpr (Mask) {
+        if constexpr (Cut == kCutMask) {
             const uint64_t m = maskRow ? maskRow[i] : 0;
             if (m == 0) continue;
             v = R8(v * m);
-        } else {
-            v = g.applyStrength ? R8(v * g.strength) : v;
+        } else if constexpr (Cut == kCutStrength) {
+            v = R8(v * g.strength);
         }
         if constexpr (Falloff) {
-            if (g.small) {
-                const double u = std::sqrt(double(ddx) * ddx + double(ddy) * ddy) / g.r;
+            if constexpr (Small) {
+                const double u = std::sqrt(ddx * ddx + ddy * ddy) / g.r;  // single precision
                 const double w = u < 1 ? BrushFalloff(u, g.falloffPower) : 0.0;
                 v = w > 0 ? static_cast<uint64_t>(v * std::min(w, 1.0)) : 0;  // also NaN
             } else {
@@ -200,11 +201,13 @@ void SmallValues(const TTileGeom& g, int j, int i0, int n, int32_t* out) {
 
 using TTileValueFn = void (*)(const TTileGeom&, int, int, int, int32_t*);
 
-// Index: mask, falloff, texture mode + 1, rim kind.
+// Small index: cut + 3 * (falloff + 2 * (texture mode + 1 + 4 * (rim kind + 3 * small))).
 template <uint32_t Full, size_t I>
 constexpr TTileValueFn SmallEntry() {
-    return &SmallValues<Full, (I & 1) != 0, (I & 2) != 0, int((I >> 2) & 3) - 1, int(I >> 4)>;
+    return &SmallValues<Full, int(I % 3), (I / 3) % 2 != 0, int((I / 6) % 4) - 1, int((I / 24) % 3),
+                        (I / 72) != 0>;
 }
+// Large index: mask, falloff, texture mode + 1.
 template <uint32_t Full, size_t I>
 constexpr TTileValueFn LargeEntry() {
     return &LargeValues<Full, (I & 1) != 0, (I & 2) != 0, int((I >> 2) & 3) - 1>;
@@ -219,11 +222,12 @@ constexpr std::array<TTileValueFn, sizeof...(I)> LargeTable(std::index_sequence<
 }
 
 template <uint32_t Full>
-TTileValueFn GetTileValueFn(bool large, bool mask, bool falloff, int texMode, int rim) {
-    static constexpr auto small = SmallTable<Full>(std::make_index_sequence<48>());
+TTileValueFn GetTileValueFn(bool large, int cut, bool falloff, int texMode, int rim, bool tiny) {
+    static constexpr auto small = SmallTable<Full>(std::make_index_sequence<144>());
     static constexpr auto big = LargeTable<Full>(std::make_index_sequence<16>());
-    const size_t index = (mask ? 1 : 0) | (falloff ? 2 : 0) | size_t(texMode + 1) << 2;
-    return large ? big[index] : small[index | size_t(rim) << 4];
+    if (large) return big[(cut == kCutMask ? 1 : 0) | (falloff ? 2 : 0) | size_t(texMode + 1) << 2];
+    return small[size_t(cut) +
+                 3 * (size_t(falloff) + 2 * (size_t(texMode + 1) + 4 * (size_t(rim) + 3 * tiny)))];
 }
 
 // --- Write pass ---------------------------------------------------------------------------------
@@ -437,8 +441,9 @@ bool PaintPart(const typename TTileDepth<Bits>::Style& s, typename TTileDepth<Bi
     int rimKind = kRimNone;
     if (s.antiAlias) rimKind = kRimSample;
     if (!s.antiAlias && job.r <= 3) rimKind = kRimThreshold;
+    const int cut = job.mask ? kCutMask : job.strength != 255 ? kCutStrength : kCutNone;
     const TTileValueFn valueFn =
-        GetTileValueFn<kFull>(large, job.mask != nullptr, falloff, texMode, rimKind);
+        GetTileValueFn<kFull>(large, cut, falloff, texMode, rimKind, g.small);
     TTileWriteCtx<Style> wc;
     wc.style = &s;
     wc.geom = &g;
@@ -526,19 +531,19 @@ uint8_t ApplyDabOpacity8(uint8_t value, const TDabStyle8& s) {
     return static_cast<uint8_t>(R8(uint64_t(value) * s.opacity));
 }
 uint16_t ApplyDabOpacity16(uint16_t value, const TDabStyle16& s) {
-    return static_cast<uint16_t>(R16(uint64_t(value) * s.opacity));
+    return static_cast<uint16_t>(Div65535(uint64_t(value) * s.opacity));
 }
 uint64_t ApplyDabOpacity64(uint64_t pixel, const TDabStyle64& s) {
-    const uint64_t a = R16((pixel >> 48) * s.opacity);
+    const uint64_t a = Div65535((pixel >> 48) * s.opacity);
     return (pixel & 0x0000FFFFFFFFFFFFull) | (a << 48);
 }
 
 void BlendPickup64(TPixel64& d, const TPixel64& s, uint32_t coverage, bool keepAlpha) {
     const uint64_t a = std::min<uint32_t>(coverage, 65535);
-    const uint64_t ea = R16(a * s.a);
-    const uint64_t outA = R16(a * s.a + uint64_t(d.a) * 65535 - ea * d.a);
+    const uint64_t ea = Div65535(a * s.a);
+    const uint64_t outA = Div65535(a * s.a + uint64_t(d.a) * 65535 - ea * d.a);
     if (outA == 0) return;
-    const uint64_t w = R16((65535 - ea) * d.a);
+    const uint64_t w = Div65535((65535 - ea) * d.a);
     auto ch = [&](uint16_t dc, uint16_t sc) -> uint16_t {
         if (dc == sc) return dc;
         const uint64_t v = (uint64_t(dc) * w + uint64_t(sc) * ea) / outA;
@@ -547,7 +552,7 @@ void BlendPickup64(TPixel64& d, const TPixel64& s, uint32_t coverage, bool keepA
     d.b = ch(d.b, s.b);
     d.g = ch(d.g, s.g);
     d.r = ch(d.r, s.r);
-    if (!keepAlpha) d.a = static_cast<uint16_t>(R16(a * s.a + (65535 - a) * d.a));
+    if (!keepAlpha) d.a = static_cast<uint16_t>(Div65535(a * s.a + (65535 - a) * d.a));
 }
 
 void LiquifyDisplacement(const CImageTile64& map, uint64_t& pixel, int kind, int px, int cx, int py,

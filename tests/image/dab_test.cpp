@@ -585,6 +585,7 @@ TEST(DabRaster, DitherPaintsFullyWhereTheNoiseAllows) {
 }
 
 TEST(DabNoiseImage, WrapsAndFollowsRand) {
+    DabNoise(0, 0);  // the first use builds the noise; a reseed before it would be built over
     std::srand(1234);
     ReseedDabNoise();
     std::srand(1234);
