@@ -5,7 +5,7 @@ cd "$(dirname "$0")"
 
 ./scripts/install-deps
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRELVANE_TESTS=OFF
 cmake --build build -j "$(nproc)"
 
 if [ -x build/app/brelvane ]; then
