@@ -68,4 +68,18 @@ inline void OverLinear64(TPixel64& d, const TPixel64& s, uint32_t coverage) {
     pixel_mix_detail::Over64<true>(d, s, coverage);
 }
 
+// Colour s at coverage k onto a pixel with some alpha: mixed into an opaque pixel (alpha kept),
+// source-over on a translucent one; Linear works in linear light.
+template <bool Linear>
+inline void MixOrOver64(TPixel64& d, const TPixel64& s, uint32_t coverage) {
+    if (d.a == 65535) {
+        if constexpr (Linear)
+            MixKeepAlphaLinear64(d, s, coverage);
+        else
+            MixKeepAlpha64(d, s, coverage);
+    } else {
+        pixel_mix_detail::Over64<Linear>(d, s, coverage);
+    }
+}
+
 }  // namespace neet

@@ -30,6 +30,10 @@ struct TDest<TPixel32> {
         return TPixel32{uint8_t(s.b >> 8), uint8_t(s.g >> 8), uint8_t(s.r >> 8), 255};
     }
     static uint32_t WeightOf(uint32_t e) { return e >> 8; }
+    // The source alpha at this depth, and coverage arithmetic on its scale.
+    static uint32_t AlphaOf(const TPixel64& s) { return s.a >> 8u; }
+    static uint32_t Scale(uint32_t c, uint32_t o) { return span::ScaleBy8(c, o); }
+    static uint64_t Div(uint64_t x) { return uint64_t(Div255(int32_t(x))); }
     template <bool L>
     static void Over(TPixel32& d, const TPixel32& v, uint32_t w) {
         span::Over32<L>(d, v, w);
@@ -48,6 +52,9 @@ struct TDest<TPixel64> {
     static constexpr bool kSkipTransparentKeep = true;
     static TPixel64 Colour(const TPixel64& s) { return span::WithAlpha(s, uint64_t(65535)); }
     static uint32_t WeightOf(uint32_t e) { return e; }
+    static uint32_t AlphaOf(const TPixel64& s) { return s.a; }
+    static uint32_t Scale(uint32_t c, uint32_t o) { return span::ScaleBy16(c, o); }
+    static uint64_t Div(uint64_t x) { return Div65535(x); }
     template <bool L>
     static void Over(TPixel64& d, const TPixel64& v, uint32_t w) {
         if constexpr (L)
@@ -187,48 +194,55 @@ struct TLoops {
 template <class P, template <int, bool> class Loop>
 constexpr auto kSpan = WithTextureAndLinear<P, Loop>;
 
+// Erasing by the source: b is the amount of alpha to take, scaled by the opacity.
+template <class P>
+inline void EraseAlpha(P& p, uint32_t b, uint32_t o) {
+    typedef TDest<P> D;
+    b = D::Scale(b, o);
+    p.a = decltype(p.a)(b == D::kFull || p.a <= b ? 0 : p.a - b);
+}
+
+template <class P>
+void Erase(const typename TDest<P>::Ctx& ctx, P* d, const TPixel64* s, int n) {
+    for (int i = 0; i < n; ++i) {
+        const uint32_t b = TDest<P>::AlphaOf(s[i]);
+        if (b != 0) EraseAlpha(d[i], b, ctx.opacity);
+    }
+}
+
+template <class P>
+void EraseOutside(const typename TDest<P>::Ctx& ctx, P* d, const TPixel64* s, int n) {
+    typedef TDest<P> D;
+    for (int i = 0; i < n; ++i) {
+        const uint32_t b = D::AlphaOf(s[i]);
+        if (b != D::kFull) EraseAlpha(d[i], D::kFull - b, ctx.opacity);
+    }
+}
+
+template <class P, int T>
+void EraseProportionalLoop(const typename TDest<P>::Ctx& ctx, P* d, const TPixel64* s, int n) {
+    typedef TDest<P> D;
+    TTexSampler<T> tex(ctx);
+    for (int i = 0; i < n; ++i) {
+        const uint32_t t = tex.Next();
+        if (s[i].a == 0) continue;
+        const uint64_t e = D::WeightOf(span::SourceCoverage<T>(ctx, s[i].a, t));
+        d[i].a = decltype(d[i].a)(d[i].a - D::Div(e * d[i].a));
+    }
+}
+
+template <class P>
+void EraseProportional(const typename TDest<P>::Ctx& ctx, P* d, const TPixel64* s, int n) {
+    span::WithOrder(span::TextureOrder(ctx),
+                    [&](auto t) { EraseProportionalLoop<P, t>(ctx, d, s, n); });
+}
+
 // ---- 32-bit destinations.
 
 void C32Copy(const C32&, TPixel32* d, const TPixel64* s, int n) {
     for (int i = 0; i < n; ++i)
         d[i] = TPixel32{uint8_t(s[i].b >> 8), uint8_t(s[i].g >> 8), uint8_t(s[i].r >> 8),
                         uint8_t(s[i].a >> 8)};
-}
-
-// Erasing by the source: b is the amount of alpha to take, scaled by the opacity.
-inline void EraseAlpha32(TPixel32& p, uint32_t b, uint32_t o) {
-    b = span::ScaleBy8(b, o);
-    p.a = uint8_t(b == 255 || p.a <= b ? 0 : p.a - b);
-}
-
-void C32Erase(const C32& ctx, TPixel32* d, const TPixel64* s, int n) {
-    for (int i = 0; i < n; ++i) {
-        const uint32_t b = s[i].a >> 8;
-        if (b != 0) EraseAlpha32(d[i], b, ctx.opacity);
-    }
-}
-
-void C32EraseOutside(const C32& ctx, TPixel32* d, const TPixel64* s, int n) {
-    for (int i = 0; i < n; ++i) {
-        const uint32_t b = s[i].a >> 8;
-        if (b != 255) EraseAlpha32(d[i], 255 - b, ctx.opacity);
-    }
-}
-
-template <int T>
-void C32EraseProportionalLoop(const C32& ctx, TPixel32* d, const TPixel64* s, int n) {
-    TTexSampler<T> tex(ctx);
-    for (int i = 0; i < n; ++i) {
-        const uint32_t t = tex.Next();
-        if (s[i].a == 0) continue;
-        const uint32_t e = span::SourceCoverage<T>(ctx, s[i].a, t) >> 8;
-        d[i].a = uint8_t(d[i].a - Div255(int32_t(e * d[i].a)));
-    }
-}
-
-void C32EraseProportional(const C32& ctx, TPixel32* d, const TPixel64* s, int n) {
-    span::WithOrder(span::TextureOrder(ctx),
-                    [&](auto t) { C32EraseProportionalLoop<t>(ctx, d, s, n); });
 }
 
 // Code 55: only the part of the destination inside the source survives.
@@ -250,31 +264,17 @@ void C32Mask(const C32& ctx, TPixel32* d, const TPixel64* s, int n) {
 
 typedef TLoops<TPixel32> TLoops32;
 
-struct TMakeC32Keep {
-    template <int I>
-    static constexpr C32::SpanImage64 Get() {
-        return kSpan<TPixel32, TLoops32::KeepMode<span::kKeepKernels32[I]>::template Loop>;
-    }
-};
-struct TMakeC32Full {
-    template <int I>
-    static constexpr C32::SpanImage64 Get() {
-        return kSpan<TPixel32, TLoops32::FullMode<span::kKeepKernels32[I],
-                                                  span::kLayerKernels32[I]>::template Loop>;
-    }
-};
-
 constexpr TSpanTable<C32::SpanImage64> kImg32 = [] {
     TSpanTable<C32::SpanImage64> t(C32Copy);
     t.f[kOpNormalKeepAlpha] = kSpan<TPixel32, TLoops32::KeepNormal>;
     // The keep-alpha inverse kernel exists for 32-bit pixels, so code 27 uses it as 51 does.
-    span::FillModes<TMakeC32Keep>(t, kOpAddKeepAlpha,
-                                  std::make_index_sequence<span::kModeKernelCount32>());
+    span::FillModes<TPixel32>(
+        t, [](auto k) { return kSpan<TPixel32, TLoops32::KeepMode<k>::template Loop>; },
+        [](auto k, auto l) { return kSpan<TPixel32, TLoops32::FullMode<k, l>::template Loop>; });
     t.f[kOpNormal] = kSpan<TPixel32, TLoops32::Normal>;
-    span::FillModes<TMakeC32Full>(t, kOpAdd, std::make_index_sequence<span::kModeKernelCount32>());
-    t.f[kOpErase] = C32Erase;
-    t.f[kOpEraseOutside] = C32EraseOutside;
-    t.f[kOpEraseProportional] = C32EraseProportional;
+    t.f[kOpErase] = Erase<TPixel32>;
+    t.f[kOpEraseOutside] = EraseOutside<TPixel32>;
+    t.f[kOpEraseProportional] = EraseProportional<TPixel32>;
     t.f[kOpMask] = C32Mask;
     return t;
 }();
@@ -287,43 +287,6 @@ void C64Copy(const C64&, TPixel64* d, const TPixel64* s, int n) {
 
 void C64Union(const C64&, TPixel64* d, const TPixel64* s, int n) {
     for (int i = 0; i < n; ++i) d[i] = TPixel64::FromWord(d[i].ToWord() | s[i].ToWord());
-}
-
-// "inverse" has no 16-bit kernel: the codes change nothing on 64-bit pixels.
-void C64Nothing(const C64&, TPixel64*, const TPixel64*, int) {}
-
-// Erasing by the source at 16 bits, by the same rules as on 32-bit pixels.
-inline void EraseAlpha64(TPixel64& p, uint32_t b, uint32_t o) {
-    b = span::ScaleBy16(b, o);
-    p.a = uint16_t(b == 65535 || p.a <= b ? 0 : p.a - b);
-}
-
-void C64Erase(const C64& ctx, TPixel64* d, const TPixel64* s, int n) {
-    for (int i = 0; i < n; ++i) {
-        if (s[i].a != 0) EraseAlpha64(d[i], s[i].a, ctx.opacity);
-    }
-}
-
-void C64EraseOutside(const C64& ctx, TPixel64* d, const TPixel64* s, int n) {
-    for (int i = 0; i < n; ++i) {
-        if (s[i].a != 65535) EraseAlpha64(d[i], 65535u - s[i].a, ctx.opacity);
-    }
-}
-
-template <int T>
-void C64EraseProportionalLoop(const C64& ctx, TPixel64* d, const TPixel64* s, int n) {
-    TTexSampler<T> tex(ctx);
-    for (int i = 0; i < n; ++i) {
-        const uint32_t t = tex.Next();
-        if (s[i].a == 0) continue;
-        const uint64_t e = span::SourceCoverage<T>(ctx, s[i].a, t);
-        d[i].a = uint16_t(d[i].a - Div65535(e * d[i].a));
-    }
-}
-
-void C64EraseProportional(const C64& ctx, TPixel64* d, const TPixel64* s, int n) {
-    span::WithOrder(span::TextureOrder(ctx),
-                    [&](auto t) { C64EraseProportionalLoop<t>(ctx, d, s, n); });
 }
 
 void C64Mask(const C64& ctx, TPixel64* d, const TPixel64* s, int n) {
@@ -344,33 +307,17 @@ void C64BrushOver(const C64& ctx, TPixel64* d, const TPixel64* s, int n) {
 
 typedef TLoops<TPixel64> TLoops64;
 
-struct TMakeC64Keep {
-    template <int I>
-    static constexpr C64::SpanImage64 Get() {
-        return kSpan<TPixel64, TLoops64::KeepMode<span::kKeepKernels64[I]>::template Loop>;
-    }
-};
-struct TMakeC64Full {
-    template <int I>
-    static constexpr C64::SpanImage64 Get() {
-        return kSpan<TPixel64, TLoops64::FullMode<span::kKeepKernels64[I],
-                                                  span::kLayerKernels64[I]>::template Loop>;
-    }
-};
-
 constexpr TSpanTable<C64::SpanImage64> kImg64 = [] {
     TSpanTable<C64::SpanImage64> t(C64Copy);
     t.f[kOpUnion] = C64Union;
     t.f[kOpNormalKeepAlpha] = kSpan<TPixel64, TLoops64::KeepNormal>;
-    span::FillModes<TMakeC64Keep>(t, kOpAddKeepAlpha,
-                                  std::make_index_sequence<span::kModeKernelCount64>());
-    t.f[kOpInverseKeepAlpha] = C64Nothing;
+    span::FillModes<TPixel64>(
+        t, [](auto k) { return kSpan<TPixel64, TLoops64::KeepMode<k>::template Loop>; },
+        [](auto k, auto l) { return kSpan<TPixel64, TLoops64::FullMode<k, l>::template Loop>; });
     t.f[kOpNormal] = kSpan<TPixel64, TLoops64::Normal>;
-    span::FillModes<TMakeC64Full>(t, kOpAdd, std::make_index_sequence<span::kModeKernelCount64>());
-    t.f[kOpInverse] = C64Nothing;
-    t.f[kOpErase] = C64Erase;
-    t.f[kOpEraseOutside] = C64EraseOutside;
-    t.f[kOpEraseProportional] = C64EraseProportional;
+    t.f[kOpErase] = Erase<TPixel64>;
+    t.f[kOpEraseOutside] = EraseOutside<TPixel64>;
+    t.f[kOpEraseProportional] = EraseProportional<TPixel64>;
     t.f[kOpMask] = C64Mask;
     t.f[kOpBrushOver] = C64BrushOver;
     return t;

@@ -65,11 +65,56 @@ struct TSpanTable {
     }
 };
 
-// Fills codes first.. with Make::template Get<i>() for i in 0..N-1: the blend-mode loops of a
-// family, one instantiation per kernel.
-template <class Make, class Fn, size_t... I>
-constexpr void FillModes(TSpanTable<Fn>& t, int first, std::index_sequence<I...>) {
-    ((t.f[first + int(I)] = Make::template Get<int(I)>()), ...);
+// The mode kernels of one depth, by pixel type: Func is the kernel type, Count the modes both
+// lists hold.
+template <class P>
+struct TModeKernels;
+template <>
+struct TModeKernels<TPixel32> {
+    typedef TBlendFunc32 Func;
+    static constexpr int kCount = kModeKernelCount32;
+    static constexpr const Func* kKeep = kKeepKernels32;
+    static constexpr const Func* kLayer = kLayerKernels32;
+};
+template <>
+struct TModeKernels<TPixel64> {
+    typedef TBlendFunc64 Func;
+    static constexpr int kCount = kModeKernelCount64;
+    static constexpr const Func* kKeep = kKeepKernels64;
+    static constexpr const Func* kLayer = kLayerKernels64;
+};
+
+// A span that changes nothing, of any span type.
+template <class Fn>
+struct TNoOpSpan;
+template <class... A>
+struct TNoOpSpan<void (*)(A...)> {
+    static void Run(A...) {}
+};
+template <class Fn>
+inline constexpr Fn kNoOpSpan = TNoOpSpan<Fn>::Run;
+
+template <class P, class Fn, class Keep, class Full, size_t... I>
+constexpr void FillModes(TSpanTable<Fn>& t, Keep keep, Full full, std::index_sequence<I...>) {
+    typedef TModeKernels<P> K;
+    typedef typename K::Func F;
+    ((t.f[kOpAddKeepAlpha + int(I)] = keep(std::integral_constant<F, K::kKeep[I]>())), ...);
+    ((t.f[kOpAdd + int(I)] = full(std::integral_constant<F, K::kKeep[I]>(),
+                                  std::integral_constant<F, K::kLayer[I]>())),
+     ...);
+}
+
+// Fills the blend-mode codes of a table onto pixels of type P, one loop instantiation per kernel:
+// keep-alpha codes from keep(k) and layer codes from full(k, l), where k and l are the keep-alpha
+// and layer kernels of one mode as std::integral_constant. Inverse has no 64-bit kernel: there
+// its two codes change nothing.
+template <class P, class Fn, class Keep, class Full>
+constexpr void FillModes(TSpanTable<Fn>& t, Keep keep, Full full) {
+    FillModes<P>(t, keep, full, std::make_index_sequence<TModeKernels<P>::kCount>());
+    if constexpr (TModeKernels<P>::kCount < kModeKernelCount32) {
+        t.f[kOpInverseKeepAlpha] = kNoOpSpan<Fn>;
+        t.f[kOpInverse] = kNoOpSpan<Fn>;
+    }
 }
 
 // Texture sample rows: the texture wraps around in both directions.

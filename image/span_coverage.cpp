@@ -339,10 +339,7 @@ void C32FullLoop(const C32& ctx, TPixel32* d, const uint8_t* cov, int n) {
 
 template <TBlendFunc32 Keep, TBlendFunc32 Layer>
 void C32Full(const C32& ctx, TPixel32* d, const uint8_t* c, int n) {
-    if (ctx.linear)
-        C32FullLoop<Keep, Layer, true>(ctx, d, c, n);
-    else
-        C32FullLoop<Keep, Layer, false>(ctx, d, c, n);
+    span::WithFlag(ctx.linear, [&](auto l) { C32FullLoop<Keep, Layer, l>(ctx, d, c, n); });
 }
 
 const TPixel32 kClear32{0, 0, 0, 0};
@@ -431,26 +428,12 @@ void C32PullToGrey(const C32& ctx, TPixel32* d, const uint8_t* c, int n) {
     }
 }
 
-struct TMakeC32Keep {
-    template <int I>
-    static constexpr C32::SpanCoverage8 Get() {
-        return C32Keep<span::kKeepKernels32[I]>;
-    }
-};
-struct TMakeC32Full {
-    template <int I>
-    static constexpr C32::SpanCoverage8 Get() {
-        return C32Full<span::kKeepKernels32[I], span::kLayerKernels32[I]>;
-    }
-};
-
 constexpr TSpanTable<C32::SpanCoverage8> kCov32 = [] {
     TSpanTable<C32::SpanCoverage8> t(C32KeepNormal);
     t.f[kOpReplace] = C32Replace;
-    span::FillModes<TMakeC32Keep>(t, kOpAddKeepAlpha,
-                                  std::make_index_sequence<span::kModeKernelCount32>());
+    span::FillModes<TPixel32>(
+        t, [](auto k) { return C32Keep<k>; }, [](auto k, auto l) { return C32Full<k, l>; });
     t.f[kOpNormal] = C32Normal;
-    span::FillModes<TMakeC32Full>(t, kOpAdd, std::make_index_sequence<span::kModeKernelCount32>());
     t.f[kOpErase] = C32Erase;
     t.f[kOpEraseOutside] = C32EraseOutside;
     t.f[kOpEraseProportional] = C32EraseProportional;
@@ -482,16 +465,8 @@ void C64NormalLoop(const C64& ctx, TPixel64* d, const uint8_t* cov, int n) {
             p = f;
         } else if (c == 0) {
             continue;  // nothing to mix; the linear tables would not round-trip exactly
-        } else if (p.a == 65535) {
-            if constexpr (L)
-                MixKeepAlphaLinear64(p, f, c);
-            else
-                MixKeepAlpha64(p, f, c);
         } else {
-            if constexpr (L)
-                OverLinear64(p, f, c);
-            else
-                Over64(p, f, c);
+            MixOrOver64<L>(p, f, c);
         }
     }
 }
@@ -551,10 +526,7 @@ void C64KeepLoop(const C64& ctx, TPixel64* d, const uint8_t* cov, int n) {
 
 template <TBlendFunc64 Keep>
 void C64Keep(const C64& ctx, TPixel64* d, const uint8_t* c, int n) {
-    if (ctx.linear)
-        C64KeepLoop<Keep, true>(ctx, d, c, n);
-    else
-        C64KeepLoop<Keep, false>(ctx, d, c, n);
+    span::WithFlag(ctx.linear, [&](auto l) { C64KeepLoop<Keep, l>(ctx, d, c, n); });
 }
 
 template <TBlendFunc64 Keep, TBlendFunc64 Layer, bool L>
@@ -582,14 +554,8 @@ void C64FullLoop(const C64& ctx, TPixel64* d, const uint8_t* cov, int n) {
 
 template <TBlendFunc64 Keep, TBlendFunc64 Layer>
 void C64Full(const C64& ctx, TPixel64* d, const uint8_t* c, int n) {
-    if (ctx.linear)
-        C64FullLoop<Keep, Layer, true>(ctx, d, c, n);
-    else
-        C64FullLoop<Keep, Layer, false>(ctx, d, c, n);
+    span::WithFlag(ctx.linear, [&](auto l) { C64FullLoop<Keep, Layer, l>(ctx, d, c, n); });
 }
-
-// "inverse" has no 16-bit kernel: the code changes nothing on 64-bit pixels.
-void C64Nothing(const C64&, TPixel64*, const uint8_t*, int) {}
 
 const TPixel64 kClear64{0, 0, 0, 0};
 
@@ -674,27 +640,11 @@ void C64AlphaLimit(const C64&, TPixel64* d, const uint8_t* c, int n) {
     }
 }
 
-struct TMakeC64Keep {
-    template <int I>
-    static constexpr C64::SpanCoverage8 Get() {
-        return C64Keep<span::kKeepKernels64[I]>;
-    }
-};
-struct TMakeC64Full {
-    template <int I>
-    static constexpr C64::SpanCoverage8 Get() {
-        return C64Full<span::kKeepKernels64[I], span::kLayerKernels64[I]>;
-    }
-};
-
 constexpr TSpanTable<C64::SpanCoverage8> kCov64 = [] {
     TSpanTable<C64::SpanCoverage8> t(C64Normal);
     t.f[kOpNormalKeepAlpha] = C64KeepNormal;
-    span::FillModes<TMakeC64Keep>(t, kOpAddKeepAlpha,
-                                  std::make_index_sequence<span::kModeKernelCount64>());
-    t.f[kOpInverseKeepAlpha] = C64Nothing;
-    span::FillModes<TMakeC64Full>(t, kOpAdd, std::make_index_sequence<span::kModeKernelCount64>());
-    t.f[kOpInverse] = C64Nothing;
+    span::FillModes<TPixel64>(
+        t, [](auto k) { return C64Keep<k>; }, [](auto k, auto l) { return C64Full<k, l>; });
     t.f[kOpErase] = C64Erase;
     t.f[kOpEraseOutside] = C64EraseOutside;
     t.f[kOpEraseProportional] = C64EraseProportional;

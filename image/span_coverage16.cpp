@@ -5,8 +5,7 @@
 #endif
 
 #include "base/bits.h"
-#include "image/pixel_mix.h"
-#include "image/span_common.h"
+#include "image/span_pixel.h"
 
 namespace neet {
 
@@ -18,38 +17,34 @@ using span::kTexNone;
 using span::TSpanTable;
 using span::TTexSampler;
 
-// Texture (rule of the context) around the opacity scaling of a 16-bit coverage.
-template <int Order, class Ctx, class Scale>
-inline uint32_t Modulate16(const Ctx& ctx, uint32_t c, uint32_t t, Scale scale) {
+// Texture (rule of the context) around the scaling of a 16-bit coverage by an opacity o of
+// full value Full (255 or 65535).
+template <int Order, uint32_t Full, class Ctx>
+inline uint32_t Modulate16(const Ctx& ctx, uint32_t c, uint32_t t, uint32_t o) {
     if constexpr (Order == kTexBefore)
         c = span::ModulateTexture16(c, t, ctx.textureMode, ctx.textureStrength);
-    c = scale(c);
+    if constexpr (Full == 255)
+        c = span::ScaleBy8(c, o);
+    else
+        c = span::ScaleBy16(c, o);
     if constexpr (Order == kTexAfter)
         c = span::ModulateTexture16(c, t, ctx.textureMode, ctx.textureStrength);
     return c;
 }
 
-// Coverage scaled by an 8-bit or a 16-bit opacity.
-inline uint32_t ScaleBy8(uint32_t c, uint32_t o) {
-    return o < 255 ? Div255(c * o) : c;
+// Calls op(i, c) for every covered pixel i, c its coverage through Modulate16; the texture order
+// is chosen once per call.
+template <uint32_t Full, class Ctx, class Op>
+inline void ForCovered(const Ctx& ctx, const uint16_t* cov, int n, Op op) {
+    span::WithOrder(span::TextureOrder(ctx), [&](auto order) {
+        const uint32_t o = ctx.opacity;
+        TTexSampler<order> tex(ctx);
+        for (int i = 0; i < n; ++i) {
+            const uint32_t t = tex.Next();
+            if (cov[i] != 0) op(i, Modulate16<order, Full>(ctx, cov[i], t, o));
+        }
+    });
 }
-inline uint32_t ScaleBy16(uint32_t c, uint32_t o) {
-    return o < 65535 ? uint32_t(Div65535(uint64_t(c) * o)) : c;
-}
-
-// Calls Body<order>() for the context's texture order; the one branch of a call.
-#define NEET_WITH_TEXTURE(ctx, call)   \
-    switch (span::TextureOrder(ctx)) { \
-        case kTexBefore:               \
-            call(kTexBefore);          \
-            break;                     \
-        case kTexAfter:                \
-            call(kTexAfter);           \
-            break;                     \
-        default:                       \
-            call(kTexNone);            \
-            break;                     \
-    }
 
 // ---- 32-bit destinations.
 
@@ -68,13 +63,10 @@ void C32NormalLoop(const C32& ctx, TPixel32* d, const uint16_t* cov, int n) {
     for (int i = 0; i < n; ++i) {
         const uint32_t t = tex.Next();
         if (cov[i] == 0) continue;
-        const uint32_t w =
-            Modulate16<T>(ctx, cov[i], t, [o](uint32_t c) { return ScaleBy8(c, o); }) >> 8;
+        const uint32_t w = Modulate16<T, 255>(ctx, cov[i], t, o) >> 8;
         TPixel32& p = d[i];
         if (w == 255) {
-            p.b = v.b;
-            p.g = v.g;
-            p.r = v.r;
+            span::CopyColour(p, v);
         } else {
             p.b = span::MixChannel<L>(p.b, v.b, w);
             p.g = span::MixChannel<L>(p.g, v.g, w);
@@ -83,14 +75,10 @@ void C32NormalLoop(const C32& ctx, TPixel32* d, const uint16_t* cov, int n) {
     }
 }
 
-#define NEET_C32_NORMAL(order)                    \
-    if (ctx.linear)                               \
-        C32NormalLoop<order, true>(ctx, d, c, n); \
-    else                                          \
-        C32NormalLoop<order, false>(ctx, d, c, n);
-
 void C32Normal(const C32& ctx, TPixel32* d, const uint16_t* c, int n) {
-    NEET_WITH_TEXTURE(ctx, NEET_C32_NORMAL)
+    span::WithOrder(span::TextureOrder(ctx), [&](auto t) {
+        span::WithFlag(ctx.linear, [&](auto l) { C32NormalLoop<t, l>(ctx, d, c, n); });
+    });
 }
 
 #if defined(__SSE2__)
@@ -176,8 +164,7 @@ void C32LayerNormalLoop(const C32& ctx, TPixel32* d, const uint16_t* cov, int n)
     for (; i < n; ++i) {
         const uint32_t t = tex.Next();
         if (cov[i] == 0) continue;
-        const uint32_t c =
-            Modulate16<T>(ctx, cov[i], t, [o](uint32_t x) { return ScaleBy8(x, o); });
+        const uint32_t c = Modulate16<T, 255>(ctx, cov[i], t, o);
         TPixel32& px = d[i];
         if (px.a == 0) {
             px = span::WithAlpha(v, c >> 8);
@@ -197,14 +184,10 @@ void C32LayerNormalLoop(const C32& ctx, TPixel32* d, const uint16_t* cov, int n)
     }
 }
 
-#define NEET_C32_LAYER_NORMAL(order)                   \
-    if (ctx.linear)                                    \
-        C32LayerNormalLoop<order, true>(ctx, d, c, n); \
-    else                                               \
-        C32LayerNormalLoop<order, false>(ctx, d, c, n);
-
 void C32LayerNormal(const C32& ctx, TPixel32* d, const uint16_t* c, int n) {
-    NEET_WITH_TEXTURE(ctx, NEET_C32_LAYER_NORMAL)
+    span::WithOrder(span::TextureOrder(ctx), [&](auto t) {
+        span::WithFlag(ctx.linear, [&](auto l) { C32LayerNormalLoop<t, l>(ctx, d, c, n); });
+    });
 }
 
 // The colour with its alpha scaled by the opacity (truncating), computed once per span.
@@ -246,7 +229,7 @@ void C32Erase(const C32& ctx, TPixel32* d, const uint16_t* c, int n) {
     const uint32_t o = ctx.opacity;
     for (int i = 0; i < n; ++i) {
         if (c[i] == 0) continue;
-        const uint32_t e = ScaleBy8(c[i] >> 8, o);
+        const uint32_t e = span::ScaleBy8(c[i] >> 8, o);
         TPixel32& px = d[i];
         if (e == 255 || e >= px.a) {
             px = kClear32;
@@ -261,7 +244,7 @@ void C32EraseOutside(const C32& ctx, TPixel32* d, const uint16_t* c, int n) {
     for (int i = 0; i < n; ++i) {
         const uint32_t c8 = c[i] >> 8;
         if (c8 == 255) continue;
-        const uint32_t e = ScaleBy8(255 - c8, o);
+        const uint32_t e = span::ScaleBy8(255 - c8, o);
         TPixel32& px = d[i];
         if (e == 255 || px.a <= e) {
             px = kClear32;
@@ -271,24 +254,11 @@ void C32EraseOutside(const C32& ctx, TPixel32* d, const uint16_t* c, int n) {
     }
 }
 
-template <int T>
-void C32EraseProportionalLoop(const C32& ctx, TPixel32* d, const uint16_t* cov, int n) {
-    const uint32_t o = ctx.opacity;
-    TTexSampler<T> tex(ctx);
-    for (int i = 0; i < n; ++i) {
-        const uint32_t t = tex.Next();
-        if (cov[i] == 0) continue;
-        const uint32_t c =
-            Modulate16<T>(ctx, cov[i], t, [o](uint32_t x) { return ScaleBy8(x, o); });
-        TPixel32& px = d[i];
-        px.a = uint8_t(px.a - Div255((c >> 8) * px.a));
-    }
-}
-
-#define NEET_CALL_C32_ERASE_PROP(order) C32EraseProportionalLoop<order>(ctx, d, c, n);
-
 void C32EraseProportional(const C32& ctx, TPixel32* d, const uint16_t* c, int n) {
-    NEET_WITH_TEXTURE(ctx, NEET_CALL_C32_ERASE_PROP)
+    ForCovered<255>(ctx, c, n, [d](int i, uint32_t k) {
+        TPixel32& px = d[i];
+        px.a = uint8_t(px.a - Div255((k >> 8) * px.a));
+    });
 }
 
 void C32Mask(const C32& ctx, TPixel32* d, const uint16_t* c, int n) {
@@ -296,7 +266,7 @@ void C32Mask(const C32& ctx, TPixel32* d, const uint16_t* c, int n) {
     for (int i = 0; i < n; ++i) {
         const uint32_t c8 = c[i] >> 8;
         if (c8 == 255) continue;
-        const uint32_t e = ScaleBy8(255 - c8, o);
+        const uint32_t e = span::ScaleBy8(255 - c8, o);
         TPixel32& px = d[i];
         if (e == 255) {
             px = kClear32;
@@ -308,26 +278,12 @@ void C32Mask(const C32& ctx, TPixel32* d, const uint16_t* c, int n) {
     }
 }
 
-struct TMakeC32Keep {
-    template <int I>
-    static constexpr C32::SpanCoverage16 Get() {
-        return C32Keep<span::kKeepKernels32[I]>;
-    }
-};
-struct TMakeC32Full {
-    template <int I>
-    static constexpr C32::SpanCoverage16 Get() {
-        return C32Full<span::kKeepKernels32[I], span::kLayerKernels32[I]>;
-    }
-};
-
 constexpr TSpanTable<C32::SpanCoverage16> kCov32 = [] {
     TSpanTable<C32::SpanCoverage16> t(C32Replace);
     t.f[kOpNormalKeepAlpha] = C32Normal;
-    span::FillModes<TMakeC32Keep>(t, kOpAddKeepAlpha,
-                                  std::make_index_sequence<span::kModeKernelCount32>());
+    span::FillModes<TPixel32>(
+        t, [](auto k) { return C32Keep<k>; }, [](auto k, auto l) { return C32Full<k, l>; });
     t.f[kOpNormal] = C32LayerNormal;
-    span::FillModes<TMakeC32Full>(t, kOpAdd, std::make_index_sequence<span::kModeKernelCount32>());
     t.f[kOpErase] = C32Erase;
     t.f[kOpEraseOutside] = C32EraseOutside;
     t.f[kOpEraseProportional] = C32EraseProportional;
@@ -344,30 +300,13 @@ void C64Replace(const C64& ctx, TPixel64* d, const uint16_t* c, int n) {
     for (int i = 0; i < n; ++i) d[i] = span::WithAlpha(v, uint64_t(c[i]));
 }
 
-void C64Nothing(const C64&, TPixel64*, const uint16_t*, int) {}
-
-template <int T, bool L>
-void C64NormalLoop(const C64& ctx, TPixel64* d, const uint16_t* cov, int n) {
-    const TPixel64 v = ctx.colour;
-    const uint32_t o = ctx.opacity;
-    TTexSampler<T> tex(ctx);
-    for (int i = 0; i < n; ++i) {
-        const uint32_t t = tex.Next();
-        if (cov[i] == 0) continue;
-        const uint32_t c =
-            Modulate16<T>(ctx, cov[i], t, [o](uint32_t x) { return ScaleBy16(x, o); });
-        span::CallKernel<L>(BlendNormal64, d[i], v, uint16_t(c));
-    }
-}
-
-#define NEET_C64_NORMAL(order)                    \
-    if (ctx.linear)                               \
-        C64NormalLoop<order, true>(ctx, d, c, n); \
-    else                                          \
-        C64NormalLoop<order, false>(ctx, d, c, n);
-
 void C64Normal(const C64& ctx, TPixel64* d, const uint16_t* c, int n) {
-    NEET_WITH_TEXTURE(ctx, NEET_C64_NORMAL)
+    const TPixel64 v = ctx.colour;
+    span::WithFlag(ctx.linear, [&](auto l) {
+        ForCovered<65535>(ctx, c, n, [&](int i, uint32_t k) {
+            span::CallKernel<l>(BlendNormal64, d[i], v, uint16_t(k));
+        });
+    });
 }
 
 template <int T, bool L>
@@ -379,35 +318,22 @@ void C64LayerNormalLoop(const C64& ctx, TPixel64* d, const uint16_t* cov, int n)
     for (int i = 0; i < n; ++i) {
         const uint32_t t = tex.Next();
         if (cov[i] == 0) continue;
-        const uint32_t c =
-            Modulate16<T>(ctx, cov[i], t, [o](uint32_t x) { return ScaleBy16(x, o); });
+        const uint32_t c = Modulate16<T, 65535>(ctx, cov[i], t, o);
         TPixel64& px = d[i];
         if (px.a == 0) {
             px = span::WithAlpha(v, uint64_t(c));
         } else if (c == 65535) {
             px = opaque;
-        } else if (px.a == 65535) {
-            if constexpr (L)
-                MixKeepAlphaLinear64(px, v, c);
-            else
-                MixKeepAlpha64(px, v, c);
         } else {
-            if constexpr (L)
-                OverLinear64(px, v, c);
-            else
-                Over64(px, v, c);
+            MixOrOver64<L>(px, v, c);
         }
     }
 }
 
-#define NEET_C64_LAYER_NORMAL(order)                   \
-    if (ctx.linear)                                    \
-        C64LayerNormalLoop<order, true>(ctx, d, c, n); \
-    else                                               \
-        C64LayerNormalLoop<order, false>(ctx, d, c, n);
-
 void C64LayerNormal(const C64& ctx, TPixel64* d, const uint16_t* c, int n) {
-    NEET_WITH_TEXTURE(ctx, NEET_C64_LAYER_NORMAL)
+    span::WithOrder(span::TextureOrder(ctx), [&](auto t) {
+        span::WithFlag(ctx.linear, [&](auto l) { C64LayerNormalLoop<t, l>(ctx, d, c, n); });
+    });
 }
 
 inline TPixel64 ColourTimesOpacity(const C64& ctx) {
@@ -426,10 +352,7 @@ void C64KeepLoop(const C64& ctx, TPixel64* d, const uint16_t* c, int n) {
 
 template <TBlendFunc64 Keep>
 void C64Keep(const C64& ctx, TPixel64* d, const uint16_t* c, int n) {
-    if (ctx.linear)
-        C64KeepLoop<Keep, true>(ctx, d, c, n);
-    else
-        C64KeepLoop<Keep, false>(ctx, d, c, n);
+    span::WithFlag(ctx.linear, [&](auto l) { C64KeepLoop<Keep, l>(ctx, d, c, n); });
 }
 
 template <TBlendFunc64 Keep, TBlendFunc64 Layer, bool L>
@@ -452,10 +375,7 @@ void C64FullLoop(const C64& ctx, TPixel64* d, const uint16_t* c, int n) {
 
 template <TBlendFunc64 Keep, TBlendFunc64 Layer>
 void C64Full(const C64& ctx, TPixel64* d, const uint16_t* c, int n) {
-    if (ctx.linear)
-        C64FullLoop<Keep, Layer, true>(ctx, d, c, n);
-    else
-        C64FullLoop<Keep, Layer, false>(ctx, d, c, n);
+    span::WithFlag(ctx.linear, [&](auto l) { C64FullLoop<Keep, Layer, l>(ctx, d, c, n); });
 }
 
 void C64Erase(const C64&, TPixel64* d, const uint16_t* c, int n) {
@@ -465,47 +385,17 @@ void C64Erase(const C64&, TPixel64* d, const uint16_t* c, int n) {
     }
 }
 
-template <int T>
-void C64EraseProportionalLoop(const C64& ctx, TPixel64* d, const uint16_t* cov, int n) {
-    const uint32_t o = ctx.opacity;
-    TTexSampler<T> tex(ctx);
-    for (int i = 0; i < n; ++i) {
-        const uint32_t t = tex.Next();
-        if (cov[i] == 0) continue;
-        const uint64_t c =
-            Modulate16<T>(ctx, cov[i], t, [o](uint32_t x) { return ScaleBy16(x, o); });
-        d[i].a = uint16_t(d[i].a - Div65535(c * d[i].a));
-    }
-}
-
-#define NEET_CALL_C64_ERASE_PROP(order) C64EraseProportionalLoop<order>(ctx, d, c, n);
-
 void C64EraseProportional(const C64& ctx, TPixel64* d, const uint16_t* c, int n) {
-    NEET_WITH_TEXTURE(ctx, NEET_CALL_C64_ERASE_PROP)
+    ForCovered<65535>(ctx, c, n,
+                      [d](int i, uint64_t k) { d[i].a = uint16_t(d[i].a - Div65535(k * d[i].a)); });
 }
-
-struct TMakeC64Keep {
-    template <int I>
-    static constexpr C64::SpanCoverage16 Get() {
-        return C64Keep<span::kKeepKernels64[I]>;
-    }
-};
-struct TMakeC64Full {
-    template <int I>
-    static constexpr C64::SpanCoverage16 Get() {
-        return C64Full<span::kKeepKernels64[I], span::kLayerKernels64[I]>;
-    }
-};
 
 constexpr TSpanTable<C64::SpanCoverage16> kCov64 = [] {
     TSpanTable<C64::SpanCoverage16> t(C64Replace);
     t.f[kOpNormalKeepAlpha] = C64Normal;
-    span::FillModes<TMakeC64Keep>(t, kOpAddKeepAlpha,
-                                  std::make_index_sequence<span::kModeKernelCount64>());
-    t.f[kOpInverseKeepAlpha] = C64Nothing;
+    span::FillModes<TPixel64>(
+        t, [](auto k) { return C64Keep<k>; }, [](auto k, auto l) { return C64Full<k, l>; });
     t.f[kOpNormal] = C64LayerNormal;
-    span::FillModes<TMakeC64Full>(t, kOpAdd, std::make_index_sequence<span::kModeKernelCount64>());
-    t.f[kOpInverse] = C64Nothing;
     t.f[kOpErase] = C64Erase;
     t.f[kOpEraseProportional] = C64EraseProportional;
     return t;
@@ -528,7 +418,7 @@ void C16Normal(const C16& ctx, uint16_t* d, const uint16_t* cov, int n) {
     const uint32_t o = ctx.opacity;
     for (int i = 0; i < n; ++i) {
         if (cov[i] == 0) continue;
-        const uint64_t c = ScaleBy16(cov[i], o);
+        const uint64_t c = span::ScaleBy16(cov[i], o);
         d[i] = c == 65535 ? uint16_t(v) : uint16_t(Div65535((65535 - c) * d[i] + v * c));
     }
 }
@@ -536,28 +426,14 @@ void C16Normal(const C16& ctx, uint16_t* d, const uint16_t* cov, int n) {
 void C16Subtract(const C16& ctx, uint16_t* d, const uint16_t* cov, int n) {
     const uint32_t o = ctx.opacity;
     for (int i = 0; i < n; ++i) {
-        const uint32_t e = ScaleBy16(cov[i], o);
+        const uint32_t e = span::ScaleBy16(cov[i], o);
         d[i] = uint16_t(d[i] > e ? d[i] - e : 0);
     }
 }
 
-template <int T>
-void C16EraseProportionalLoop(const C16& ctx, uint16_t* d, const uint16_t* cov, int n) {
-    const uint32_t o = ctx.opacity;
-    TTexSampler<T> tex(ctx);
-    for (int i = 0; i < n; ++i) {
-        const uint32_t t = tex.Next();
-        if (cov[i] == 0) continue;
-        const uint64_t c =
-            Modulate16<T>(ctx, cov[i], t, [o](uint32_t x) { return ScaleBy16(x, o); });
-        d[i] = uint16_t(d[i] - Div65535(c * d[i]));
-    }
-}
-
-#define NEET_CALL_C16_ERASE_PROP(order) C16EraseProportionalLoop<order>(ctx, d, c, n);
-
 void C16EraseProportional(const C16& ctx, uint16_t* d, const uint16_t* c, int n) {
-    NEET_WITH_TEXTURE(ctx, NEET_CALL_C16_ERASE_PROP)
+    ForCovered<65535>(ctx, c, n,
+                      [d](int i, uint64_t k) { d[i] = uint16_t(d[i] - Div65535(k * d[i])); });
 }
 
 constexpr TSpanTable<C16::SpanCoverage16> kCov16 = [] {
@@ -580,59 +456,22 @@ void C8Replace(const C8&, uint8_t* d, const uint16_t* c, int n) {
     for (int i = 0; i < n; ++i) d[i] = uint8_t(c[i] >> 8);
 }
 
-template <int T>
-void C8NormalLoop(const C8& ctx, uint8_t* d, const uint16_t* cov, int n) {
-    const uint32_t v = ctx.colour;
-    const uint32_t o = ctx.opacity;
-    TTexSampler<T> tex(ctx);
-    for (int i = 0; i < n; ++i) {
-        const uint32_t t = tex.Next();
-        if (cov[i] == 0) continue;
-        const uint32_t c =
-            Modulate16<T>(ctx, cov[i], t, [o](uint32_t x) { return ScaleBy8(x, o); });
-        const uint32_t c8 = c >> 8;
-        d[i] = c == 65535 ? uint8_t(v) : uint8_t(Div255((255 - c8) * d[i] + c8 * v));
-    }
-}
-
-template <int T>
-void C8SubtractLoop(const C8& ctx, uint8_t* d, const uint16_t* cov, int n) {
-    const uint32_t o = ctx.opacity;
-    TTexSampler<T> tex(ctx);
-    for (int i = 0; i < n; ++i) {
-        const uint32_t t = tex.Next();
-        if (cov[i] == 0) continue;
-        const uint32_t e =
-            Modulate16<T>(ctx, cov[i], t, [o](uint32_t x) { return ScaleBy8(x, o); }) >> 8;
-        d[i] = uint8_t(d[i] > e ? d[i] - e : 0);
-    }
-}
-
-template <int T>
-void C8EraseProportionalLoop(const C8& ctx, uint8_t* d, const uint16_t* cov, int n) {
-    const uint32_t o = ctx.opacity;
-    TTexSampler<T> tex(ctx);
-    for (int i = 0; i < n; ++i) {
-        const uint32_t t = tex.Next();
-        if (cov[i] == 0) continue;
-        const uint32_t e =
-            Modulate16<T>(ctx, cov[i], t, [o](uint32_t x) { return ScaleBy8(x, o); }) >> 8;
-        d[i] = uint8_t(d[i] - Div255(e * d[i]));
-    }
-}
-
-#define NEET_CALL_C8_NORMAL(order) C8NormalLoop<order>(ctx, d, c, n);
-#define NEET_CALL_C8_SUB(order) C8SubtractLoop<order>(ctx, d, c, n);
-#define NEET_CALL_C8_ERASE_PROP(order) C8EraseProportionalLoop<order>(ctx, d, c, n);
-
 void C8Normal(const C8& ctx, uint8_t* d, const uint16_t* c, int n) {
-    NEET_WITH_TEXTURE(ctx, NEET_CALL_C8_NORMAL)
+    const uint32_t v = ctx.colour;
+    ForCovered<255>(ctx, c, n, [d, v](int i, uint32_t k) {
+        const uint32_t k8 = k >> 8;
+        d[i] = k == 65535 ? uint8_t(v) : uint8_t(Div255((255 - k8) * d[i] + k8 * v));
+    });
 }
 void C8Subtract(const C8& ctx, uint8_t* d, const uint16_t* c, int n) {
-    NEET_WITH_TEXTURE(ctx, NEET_CALL_C8_SUB)
+    ForCovered<255>(ctx, c, n, [d](int i, uint32_t k) {
+        const uint32_t e = k >> 8;
+        d[i] = uint8_t(d[i] > e ? d[i] - e : 0);
+    });
 }
 void C8EraseProportional(const C8& ctx, uint8_t* d, const uint16_t* c, int n) {
-    NEET_WITH_TEXTURE(ctx, NEET_CALL_C8_ERASE_PROP)
+    ForCovered<255>(ctx, c, n,
+                    [d](int i, uint32_t k) { d[i] = uint8_t(d[i] - Div255((k >> 8) * d[i])); });
 }
 
 constexpr TSpanTable<C8::SpanCoverage16> kCov8 = [] {
@@ -650,33 +489,18 @@ constexpr TSpanTable<C8::SpanCoverage16> kCov8 = [] {
 
 typedef TPaintContext1 C1;
 
-template <int T, bool Set>
-void C1ThresholdLoop(const C1& ctx, uint8_t* row, int bit, const uint16_t* cov, int n) {
-    const uint32_t o = ctx.opacity;
+template <bool Set>
+void C1Threshold(const C1& ctx, uint8_t* row, int bit, const uint16_t* c, int n) {
     const uint8_t* masks = GetBitMaskTable();
-    TTexSampler<T> tex(ctx);
-    for (int i = 0; i < n; ++i, ++bit) {
-        const uint32_t t = tex.Next();
-        if (cov[i] == 0) continue;
-        const uint32_t c =
-            Modulate16<T>(ctx, cov[i], t, [o](uint32_t x) { return ScaleBy8(x, o); });
-        if (c < 32768) continue;
-        uint8_t& b = row[bit >> 3];
+    ForCovered<255>(ctx, c, n, [=](int i, uint32_t k) {
+        if (k < 32768) return;
+        const int b = bit + i;
+        uint8_t& byte = row[b >> 3];
         if constexpr (Set)
-            b = uint8_t(b | masks[bit & 7]);
+            byte = uint8_t(byte | masks[b & 7]);
         else
-            b = uint8_t(b & ~masks[bit & 7]);
-    }
-}
-
-#define NEET_CALL_C1_SET(order) C1ThresholdLoop<order, true>(ctx, row, bit, c, n);
-#define NEET_CALL_C1_CLEAR(order) C1ThresholdLoop<order, false>(ctx, row, bit, c, n);
-
-void C1Set(const C1& ctx, uint8_t* row, int bit, const uint16_t* c, int n) {
-    NEET_WITH_TEXTURE(ctx, NEET_CALL_C1_SET)
-}
-void C1Clear(const C1& ctx, uint8_t* row, int bit, const uint16_t* c, int n) {
-    NEET_WITH_TEXTURE(ctx, NEET_CALL_C1_CLEAR)
+            byte = uint8_t(byte & ~masks[b & 7]);
+    });
 }
 
 void C1Cut(const C1&, uint8_t* row, int bit, const uint16_t* c, int n) {
@@ -687,10 +511,10 @@ void C1Cut(const C1&, uint8_t* row, int bit, const uint16_t* c, int n) {
 }
 
 constexpr TSpanTable<C1::SpanCoverage16> kCov1 = [] {
-    TSpanTable<C1::SpanCoverage16> t(C1Set);
-    t.f[kOpSubKeepAlpha] = C1Clear;
-    t.f[kOpErase] = C1Clear;
-    t.f[kOpEraseHalf] = C1Clear;
+    TSpanTable<C1::SpanCoverage16> t(C1Threshold<true>);
+    t.f[kOpSubKeepAlpha] = C1Threshold<false>;
+    t.f[kOpErase] = C1Threshold<false>;
+    t.f[kOpEraseHalf] = C1Threshold<false>;
     t.f[kOpCut] = C1Cut;
     return t;
 }();

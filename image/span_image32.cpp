@@ -8,7 +8,7 @@
 
 #include "base/bits.h"
 #include "image/blend_single.h"
-#include "image/span_common.h"
+#include "image/span_pixel.h"
 
 namespace neet {
 
@@ -48,24 +48,15 @@ void I32NormalLoop(const C32& ctx, TPixel32* d, const TPixel32* s, int n) {
         const uint32_t sa = s[i].a;
         TPixel32& p = d[i];
         if (sa == 0 || p.a == 0) continue;
-        if (sa == 255 && o == 255) {
-            p.b = s[i].b;
-            p.g = s[i].g;
-            p.r = s[i].r;
-        } else {
-            const uint32_t w = Div255(sa * o);
-            p.b = span::MixChannel<L>(p.b, s[i].b, w);
-            p.g = span::MixChannel<L>(p.g, s[i].g, w);
-            p.r = span::MixChannel<L>(p.r, s[i].r, w);
-        }
+        if (sa == 255 && o == 255)
+            span::CopyColour(p, s[i]);
+        else
+            span::MixColour32<L>(p, s[i], Div255(sa * o));
     }
 }
 
 void I32Normal(const C32& ctx, TPixel32* d, const TPixel32* s, int n) {
-    if (ctx.linear)
-        I32NormalLoop<true>(ctx, d, s, n);
-    else
-        I32NormalLoop<false>(ctx, d, s, n);
+    span::WithFlag(ctx.linear, [&](auto l) { I32NormalLoop<l>(ctx, d, s, n); });
 }
 
 // Code 28 on one pixel with source alpha sa (not 0).
@@ -167,10 +158,7 @@ void I32LayerNormalLoop(const C32& ctx, TPixel32* d, const TPixel32* s, int n) {
 }
 
 void I32LayerNormal(const C32& ctx, TPixel32* d, const TPixel32* s, int n) {
-    if (ctx.linear)
-        I32LayerNormalLoop<true>(ctx, d, s, n);
-    else
-        I32LayerNormalLoop<false>(ctx, d, s, n);
+    span::WithFlag(ctx.linear, [&](auto l) { I32LayerNormalLoop<l>(ctx, d, s, n); });
 }
 
 template <TBlendFunc32 Keep, bool L>
@@ -183,10 +171,7 @@ void I32KeepLoop(const C32& ctx, TPixel32* d, const TPixel32* s, int n) {
 
 template <TBlendFunc32 Keep>
 void I32Keep(const C32& ctx, TPixel32* d, const TPixel32* s, int n) {
-    if (ctx.linear)
-        I32KeepLoop<Keep, true>(ctx, d, s, n);
-    else
-        I32KeepLoop<Keep, false>(ctx, d, s, n);
+    span::WithFlag(ctx.linear, [&](auto l) { I32KeepLoop<Keep, l>(ctx, d, s, n); });
 }
 
 template <TBlendFunc32 Keep, TBlendFunc32 Layer, bool L>
@@ -209,14 +194,7 @@ void I32FullLoop(const C32& ctx, TPixel32* d, const TPixel32* s, int n) {
 
 template <TBlendFunc32 Keep, TBlendFunc32 Layer>
 void I32Full(const C32& ctx, TPixel32* d, const TPixel32* s, int n) {
-    if (ctx.linear)
-        I32FullLoop<Keep, Layer, true>(ctx, d, s, n);
-    else
-        I32FullLoop<Keep, Layer, false>(ctx, d, s, n);
-}
-
-inline uint32_t ScaleBy8(uint32_t c, uint32_t o) {
-    return o < 255 ? Div255(c * o) : c;
+    span::WithFlag(ctx.linear, [&](auto l) { I32FullLoop<Keep, Layer, l>(ctx, d, s, n); });
 }
 
 inline void LowerAlpha(TPixel32& p, uint32_t e) {
@@ -230,14 +208,14 @@ inline void LowerAlpha(TPixel32& p, uint32_t e) {
 void I32Erase(const C32& ctx, TPixel32* d, const TPixel32* s, int n) {
     const uint32_t o = ctx.opacity;
     for (int i = 0; i < n; ++i) {
-        if (s[i].a != 0) LowerAlpha(d[i], ScaleBy8(s[i].a, o));
+        if (s[i].a != 0) LowerAlpha(d[i], span::ScaleBy8(s[i].a, o));
     }
 }
 
 void I32EraseOutside(const C32& ctx, TPixel32* d, const TPixel32* s, int n) {
     const uint32_t o = ctx.opacity;
     for (int i = 0; i < n; ++i) {
-        if (s[i].a != 255) LowerAlpha(d[i], ScaleBy8(255 - s[i].a, o));
+        if (s[i].a != 255) LowerAlpha(d[i], span::ScaleBy8(255 - s[i].a, o));
     }
 }
 
@@ -245,7 +223,7 @@ void I32EraseProportional(const C32& ctx, TPixel32* d, const TPixel32* s, int n)
     const uint32_t o = ctx.opacity;
     for (int i = 0; i < n; ++i) {
         if (s[i].a == 0) continue;
-        const uint32_t e = ScaleBy8(s[i].a, o);
+        const uint32_t e = span::ScaleBy8(s[i].a, o);
         TPixel32& p = d[i];
         if (e == 255) {
             p.a = 0;
@@ -272,28 +250,14 @@ void I32Tint(const C32& ctx, TPixel32* d, const TPixel32* s, int n) {
     }
 }
 
-struct TMakeI32Keep {
-    template <int I>
-    static constexpr C32::SpanImage32 Get() {
-        return I32Keep<span::kKeepKernels32[I]>;
-    }
-};
-struct TMakeI32Full {
-    template <int I>
-    static constexpr C32::SpanImage32 Get() {
-        return I32Full<span::kKeepKernels32[I], span::kLayerKernels32[I]>;
-    }
-};
-
 constexpr TSpanTable<C32::SpanImage32> kImage32 = [] {
     TSpanTable<C32::SpanImage32> t(I32Copy);
     t.f[kOpIntersect] = I32And;
     t.f[kOpUnion] = I32Or;
     t.f[kOpNormalKeepAlpha] = I32Normal;
-    span::FillModes<TMakeI32Keep>(t, kOpAddKeepAlpha,
-                                  std::make_index_sequence<span::kModeKernelCount32>());
+    span::FillModes<TPixel32>(
+        t, [](auto k) { return I32Keep<k>; }, [](auto k, auto l) { return I32Full<k, l>; });
     t.f[kOpNormal] = I32LayerNormal;
-    span::FillModes<TMakeI32Full>(t, kOpAdd, std::make_index_sequence<span::kModeKernelCount32>());
     t.f[kOpErase] = I32Erase;
     t.f[kOpEraseOutside] = I32EraseOutside;
     t.f[kOpEraseProportional] = I32EraseProportional;
@@ -314,8 +278,6 @@ void I64Copy(const C64&, TPixel64* d, const TPixel32* s, int n) {
     for (int i = 0; i < n; ++i) d[i] = Shift8(s[i]);
 }
 
-void I64Nothing(const C64&, TPixel64*, const TPixel32*, int) {}
-
 template <bool L>
 void I64NormalLoop(const C64& ctx, TPixel64* d, const TPixel32* s, int n) {
     const uint64_t o = ctx.opacity;
@@ -323,33 +285,15 @@ void I64NormalLoop(const C64& ctx, TPixel64* d, const TPixel32* s, int n) {
         if (s[i].a == 0 || d[i].a == 0) continue;
         const TPixel64 w16 = span::Widen(s[i]);
         TPixel64& p = d[i];
-        if (w16.a == 65535 && o == 65535) {
-            p.b = w16.b;
-            p.g = w16.g;
-            p.r = w16.r;
-            continue;
-        }
-        const uint64_t w = Div65535(uint64_t(w16.a) * o);
-        auto ch = [w](uint64_t dc, uint64_t sc) -> uint16_t {
-            if constexpr (L) {
-                const TGammaTables& g = GetGammaTables();
-                return uint16_t(
-                    g.degamma16[Div65535(g.gamma16[dc] * (65535 - w) + g.gamma16[sc] * w)]);
-            } else {
-                return uint16_t(Div65535(dc * (65535 - w) + sc * w));
-            }
-        };
-        p.b = ch(p.b, w16.b);
-        p.g = ch(p.g, w16.g);
-        p.r = ch(p.r, w16.r);
+        if (w16.a == 65535 && o == 65535)
+            span::CopyColour(p, w16);
+        else
+            span::MixColour64<L>(p, w16, Div65535(uint64_t(w16.a) * o));
     }
 }
 
 void I64Normal(const C64& ctx, TPixel64* d, const TPixel32* s, int n) {
-    if (ctx.linear)
-        I64NormalLoop<true>(ctx, d, s, n);
-    else
-        I64NormalLoop<false>(ctx, d, s, n);
+    span::WithFlag(ctx.linear, [&](auto l) { I64NormalLoop<l>(ctx, d, s, n); });
 }
 
 // Texture of an 8-bit coverage before and after the falloff, which works on weights 0..255.
@@ -377,24 +321,11 @@ void I64LayerNormalLoop(const C64& ctx, TPixel64* d, const TPixel32* s, int n) {
     }
 }
 
-#define NEET_I64_LAYER(order)                          \
-    if (span::HasFalloff(ctx))                         \
-        I64LayerNormalLoop<order, true>(ctx, d, s, n); \
-    else                                               \
-        I64LayerNormalLoop<order, false>(ctx, d, s, n);
-
 void I64LayerNormal(const C64& ctx, TPixel64* d, const TPixel32* s, int n) {
-    switch (span::TextureOrder(ctx)) {
-        case kTexBefore:
-            NEET_I64_LAYER(kTexBefore)
-            break;
-        case kTexAfter:
-            NEET_I64_LAYER(kTexAfter)
-            break;
-        default:
-            NEET_I64_LAYER(kTexNone)
-            break;
-    }
+    span::WithOrder(span::TextureOrder(ctx), [&](auto t) {
+        span::WithFlag(span::HasFalloff(ctx),
+                       [&](auto f) { I64LayerNormalLoop<t, f>(ctx, d, s, n); });
+    });
 }
 
 template <TBlendFunc64 Keep>
@@ -442,41 +373,15 @@ void I64MaxLoop(const C64& ctx, TPixel64* d, const TPixel32* s, int n) {
 }
 
 void I64Max(const C64& ctx, TPixel64* d, const TPixel32* s, int n) {
-    switch (span::TextureOrder(ctx)) {
-        case kTexBefore:
-            I64MaxLoop<kTexBefore>(ctx, d, s, n);
-            break;
-        case kTexAfter:
-            I64MaxLoop<kTexAfter>(ctx, d, s, n);
-            break;
-        default:
-            I64MaxLoop<kTexNone>(ctx, d, s, n);
-            break;
-    }
+    span::WithOrder(span::TextureOrder(ctx), [&](auto t) { I64MaxLoop<t>(ctx, d, s, n); });
 }
-
-struct TMakeI64Keep {
-    template <int I>
-    static constexpr C64::SpanImage32 Get() {
-        return I64Keep<span::kKeepKernels64[I]>;
-    }
-};
-struct TMakeI64Full {
-    template <int I>
-    static constexpr C64::SpanImage32 Get() {
-        return I64Full<span::kKeepKernels64[I], span::kLayerKernels64[I]>;
-    }
-};
 
 constexpr TSpanTable<C64::SpanImage32> kImage64 = [] {
     TSpanTable<C64::SpanImage32> t(I64Copy);
     t.f[kOpNormalKeepAlpha] = I64Normal;
-    span::FillModes<TMakeI64Keep>(t, kOpAddKeepAlpha,
-                                  std::make_index_sequence<span::kModeKernelCount64>());
-    t.f[kOpInverseKeepAlpha] = I64Nothing;
+    span::FillModes<TPixel64>(
+        t, [](auto k) { return I64Keep<k>; }, [](auto k, auto l) { return I64Full<k, l>; });
     t.f[kOpNormal] = I64LayerNormal;
-    span::FillModes<TMakeI64Full>(t, kOpAdd, std::make_index_sequence<span::kModeKernelCount64>());
-    t.f[kOpInverse] = I64Nothing;
     t.f[kOpMax] = I64Max;
     return t;
 }();
@@ -491,12 +396,14 @@ void I8Ink(const C8&, uint8_t* d, const TPixel32* s, int n) {
 
 void I8Normal(const C8& ctx, uint8_t* d, const TPixel32* s, int n) {
     const uint32_t o = ctx.opacity;
-    for (int i = 0; i < n; ++i) BlendValue8(d[i], uint8_t(Ink(s[i])), uint8_t(ScaleBy8(s[i].a, o)));
+    for (int i = 0; i < n; ++i)
+        BlendValue8(d[i], uint8_t(Ink(s[i])), uint8_t(span::ScaleBy8(s[i].a, o)));
 }
 
 void I8Subtract(const C8& ctx, uint8_t* d, const TPixel32* s, int n) {
     const uint32_t o = ctx.opacity;
-    for (int i = 0; i < n; ++i) SubValue8(d[i], uint8_t(Ink(s[i])), uint8_t(ScaleBy8(s[i].a, o)));
+    for (int i = 0; i < n; ++i)
+        SubValue8(d[i], uint8_t(Ink(s[i])), uint8_t(span::ScaleBy8(s[i].a, o)));
 }
 
 // The pixel over opaque white, as the difference test sees it.

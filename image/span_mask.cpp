@@ -204,31 +204,17 @@ void Mask32EraseOutside(const C32& ctx, TPixel32* d, int start, const uint8_t* m
     ForClearBits(mask, bit, n, [&](int i) { EraseAlpha(d[i], o); });
 }
 
-struct TMakeMask32Keep {
-    template <int I>
-    static constexpr C32::SpanMask Get() {
-        return MaskKernel<C32, span::kKeepKernels32[I]>;
-    }
-};
-struct TMakeMask32Full {
-    template <int I>
-    static constexpr C32::SpanMask Get() {
-        return MaskFull<C32, span::kKeepKernels32[I], span::kLayerKernels32[I]>;
-    }
-};
-
 constexpr TSpanTable<C32::SpanMask> kMask32 = [] {
     TSpanTable<C32::SpanMask> t(Mask32Replace);
     t.f[kOpUnion] = Mask32Union;
     t.f[kOpInvert] = Mask32Invert;
     t.f[kOpNormalKeepAlpha] = Mask32Normal;
-    // 5..26 with the mode kernels; 27 has its own inverse arithmetic.
-    span::FillModes<TMakeMask32Keep>(t, kOpAddKeepAlpha,
-                                     std::make_index_sequence<span::kModeKernelCount32 - 1>());
+    span::FillModes<TPixel32>(
+        t, [](auto k) { return MaskKernel<C32, k()>; },
+        [](auto k, auto l) { return MaskFull<C32, k(), l()>; });
+    // 27 has its own inverse arithmetic.
     t.f[kOpInverseKeepAlpha] = Mask32InverseKeepAlpha;
     t.f[kOpNormal] = Mask32LayerNormal;
-    span::FillModes<TMakeMask32Full>(t, kOpAdd,
-                                     std::make_index_sequence<span::kModeKernelCount32>());
     t.f[kOpErase] = Mask32Erase;
     t.f[kOpEraseOutside] = Mask32EraseOutside;
     return t;
@@ -239,30 +225,13 @@ constexpr TSpanTable<C32::SpanMask> kMask32 = [] {
 typedef TPaintContext64 C64;
 
 // There is no 16-bit inverse kernel: the inverse codes leave 64-bit rows alone.
-void Mask64Nothing(const C64&, TPixel64*, int, const uint8_t*, int, int) {}
-
-struct TMakeMask64Keep {
-    template <int I>
-    static constexpr C64::SpanMask Get() {
-        return MaskKernel<C64, span::kKeepKernels64[I]>;
-    }
-};
-struct TMakeMask64Full {
-    template <int I>
-    static constexpr C64::SpanMask Get() {
-        return MaskFull<C64, span::kKeepKernels64[I], span::kLayerKernels64[I]>;
-    }
-};
 
 constexpr TSpanTable<C64::SpanMask> kMask64 = [] {
     TSpanTable<C64::SpanMask> t(MaskKernel<C64, BlendLayerNormal64>);
     t.f[kOpNormalKeepAlpha] = MaskKernel<C64, BlendNormal64>;
-    span::FillModes<TMakeMask64Keep>(t, kOpAddKeepAlpha,
-                                     std::make_index_sequence<span::kModeKernelCount64>());
-    span::FillModes<TMakeMask64Full>(t, kOpAdd,
-                                     std::make_index_sequence<span::kModeKernelCount64>());
-    t.f[kOpInverseKeepAlpha] = Mask64Nothing;
-    t.f[kOpInverse] = Mask64Nothing;
+    span::FillModes<TPixel64>(
+        t, [](auto k) { return MaskKernel<C64, k()>; },
+        [](auto k, auto l) { return MaskFull<C64, k(), l()>; });
     return t;
 }();
 

@@ -118,6 +118,22 @@ void RunAA(int width, double x0, double x1, uint32_t o, Single single, Paint pai
     paint(last, tail);
 }
 
+// Code 28 between two real x coordinates: opaque pixels take the keep-alpha kernel, the others
+// (and a run within one pixel) the layer kernel; the kernel weight has the alpha's width.
+template <class P, auto Keep, auto Layer>
+void RunAANormal(P* row, int width, double x0, double x1, const P& v, uint32_t o) {
+    typedef decltype(P::a) W;
+    constexpr W kFull = W(~W(0));
+    RunAA<(kFull > 255)>(
+        width, x0, x1, o, [&](int x, uint32_t k) { Layer(row[x], v, W(k)); },
+        [&](int x, uint32_t k) {
+            if (row[x].a == kFull)
+                Keep(row[x], v, W(k));
+            else
+                Layer(row[x], v, W(k));
+        });
+}
+
 // Code 28 on 64-bit rows: full compositing at k = the colour's alpha times the opacity.
 template <bool L>
 void RunOver64(const TPaintContext64& ctx, TPixel64* d, int count) {
@@ -133,16 +149,8 @@ void RunOver64(const TPaintContext64& ctx, TPixel64* d, int count) {
             p = empty;
         } else if (k == 65535) {
             p = solid;
-        } else if (p.a == 65535) {
-            if constexpr (L)
-                MixKeepAlphaLinear64(p, solid, k);
-            else
-                MixKeepAlpha64(p, solid, k);
         } else {
-            if constexpr (L)
-                OverLinear64(p, solid, k);
-            else
-                Over64(p, solid, k);
+            MixOrOver64<L>(p, solid, k);
         }
     }
 }
@@ -158,17 +166,9 @@ void TPaintContext32::PaintRun(TPixel32* row, int start, int count) const {
 }
 
 void TPaintContext32::PaintRunAA(TPixel32* row, int width, double x0, double x1) const {
-    if (!row) return;
-    const TPixel32 v = colour;
-    RunAA<false>(
-        width, x0, x1, opacity,
-        [&](int x, uint32_t k) { BlendLayerNormal32(row[x], v, uint8_t(k)); },
-        [&](int x, uint32_t k) {
-            if (row[x].a == 255)
-                BlendNormal32(row[x], v, uint8_t(k));
-            else
-                BlendLayerNormal32(row[x], v, uint8_t(k));
-        });
+    if (row)
+        RunAANormal<TPixel32, BlendNormal32, BlendLayerNormal32>(row, width, x0, x1, colour,
+                                                                 opacity);
 }
 
 void TPaintContext16::PaintRun(uint16_t* row, int start, int count) const {
@@ -258,17 +258,9 @@ void TPaintContext64::PaintRun(TPixel64* row, int start, int count) const {
 }
 
 void TPaintContext64::PaintRunAA(TPixel64* row, int width, double x0, double x1) const {
-    if (!row) return;
-    const TPixel64 f = colour;
-    RunAA<true>(
-        width, x0, x1, opacity,
-        [&](int x, uint32_t k) { BlendLayerNormal64(row[x], f, uint16_t(k)); },
-        [&](int x, uint32_t k) {
-            if (row[x].a == 65535)
-                BlendNormal64(row[x], f, uint16_t(k));
-            else
-                BlendLayerNormal64(row[x], f, uint16_t(k));
-        });
+    if (row)
+        RunAANormal<TPixel64, BlendNormal64, BlendLayerNormal64>(row, width, x0, x1, colour,
+                                                                 opacity);
 }
 
 }  // namespace neet

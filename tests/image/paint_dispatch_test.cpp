@@ -3,64 +3,21 @@
 // code not listed (out-of-range codes included) gets the dispatcher's default.
 #include <gtest/gtest.h>
 
-#include <climits>
-#include <map>
-#include <set>
-#include <vector>
-
 #include "image/paint.h"
+#include "tests/image/span_dispatch_check.h"
 
 namespace neet {
 namespace {
 
-typedef std::vector<std::vector<int>> Groups;
+using testing_span::AddSingles;
+using testing_span::Groups;
+using testing_span::WithOp;
 
-// Codes from a to b, each a group of its own.
-void AddSingles(Groups& g, int a, int b) {
-    for (int c = a; c <= b; ++c) g.push_back({c});
-}
-
-// groups[0] lists codes that must give the default; unlisted codes join it.
+// The shared check, with the dispatcher's name on every failure.
 template <class Get>
 void CheckDispatch(const char* name, Get get, const Groups& groups) {
-    std::vector<int> codes;
-    for (int c = -2; c <= 75; ++c) codes.push_back(c);
-    codes.push_back(1000);
-    codes.push_back(INT_MIN);
-    codes.push_back(INT_MAX);
-
-    std::map<int, size_t> groupOf;
-    for (size_t g = 0; g < groups.size(); ++g) {
-        for (int c : groups[g]) {
-            ASSERT_EQ(groupOf.count(c), 0u) << name << ": code " << c << " listed twice";
-            groupOf[c] = g;
-        }
-    }
-    std::map<size_t, decltype(get(0))> fnOf;
-    for (int c : codes) {
-        const auto f = get(c);
-        ASSERT_NE(f, nullptr) << name << ": code " << c;
-        const size_t g = groupOf.count(c) ? groupOf[c] : 0;
-        if (!fnOf.count(g)) {
-            fnOf[g] = f;
-        } else {
-            EXPECT_EQ(f, fnOf[g]) << name << ": code " << c << " should share the span of group "
-                                  << g;
-        }
-    }
-    for (auto a = fnOf.begin(); a != fnOf.end(); ++a) {
-        for (auto b = std::next(a); b != fnOf.end(); ++b) {
-            EXPECT_NE(a->second, b->second)
-                << name << ": groups " << a->first << " and " << b->first << " share a span";
-        }
-    }
-}
-
-template <class Ctx>
-Ctx WithOp(int op) {
-    Ctx c;
-    c.op = op;
-    return c;
+    SCOPED_TRACE(name);
+    testing_span::CheckDispatch(get, groups);
 }
 
 TEST(PaintDispatch, MaskOnto1Bit) {
