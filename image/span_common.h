@@ -334,5 +334,17 @@ inline TPixel64 WithAlpha(TPixel64 p, uint64_t a) {
     return p;
 }
 
+// The colour with its alpha scaled by the opacity (truncating), computed once per span.
+inline TPixel32 ColourTimesOpacity(const TPaintContext32& ctx) {
+    TPixel32 v = ctx.colour;
+    v.a = uint8_t(uint32_t(v.a) * ctx.opacity / 255);
+    return v;
+}
+inline TPixel64 ColourTimesOpacity(const TPaintContext64& ctx) {
+    TPixel64 v = ctx.colour;
+    v.a = uint16_t(Div65535(uint64_t(v.a) * ctx.opacity));
+    return v;
+}
+
 }  // namespace span
 }  // namespace neet

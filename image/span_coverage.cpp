@@ -292,16 +292,9 @@ void C32KeepNormal(const C32& ctx, TPixel32* d, const uint8_t* c, int n) {
     });
 }
 
-// The colour with its alpha scaled by the opacity (truncating), once per call.
-inline TPixel32 ColourTimesOpacity(const C32& ctx) {
-    TPixel32 v = ctx.colour;
-    v.a = uint8_t(uint32_t(v.a) * ctx.opacity / 255);
-    return v;
-}
-
 template <TBlendFunc32 Keep>
 void C32Keep(const C32& ctx, TPixel32* d, const uint8_t* c, int n) {
-    const TPixel32 v = ColourTimesOpacity(ctx);
+    const TPixel32 v = span::ColourTimesOpacity(ctx);
     for (int i = 0; i < n; ++i) {
         if (c[i] != 0) Keep(d[i], v, c[i]);
     }
@@ -309,7 +302,7 @@ void C32Keep(const C32& ctx, TPixel32* d, const uint8_t* c, int n) {
 
 template <TBlendFunc32 Keep, TBlendFunc32 Layer, bool L>
 void C32FullLoop(const C32& ctx, TPixel32* d, const uint8_t* cov, int n) {
-    const TPixel32 v = ColourTimesOpacity(ctx);
+    const TPixel32 v = span::ColourTimesOpacity(ctx);
     TPixel32 vl = v;
     if constexpr (L) span::ToLinear(vl);
     for (int i = 0; i < n; ++i) {

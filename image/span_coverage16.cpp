@@ -190,16 +190,9 @@ void C32LayerNormal(const C32& ctx, TPixel32* d, const uint16_t* c, int n) {
     });
 }
 
-// The colour with its alpha scaled by the opacity (truncating), computed once per span.
-inline TPixel32 ColourTimesOpacity(const C32& ctx) {
-    TPixel32 v = ctx.colour;
-    v.a = uint8_t(uint32_t(v.a) * ctx.opacity / 255);
-    return v;
-}
-
 template <TBlendFunc32 Keep>
 void C32Keep(const C32& ctx, TPixel32* d, const uint16_t* c, int n) {
-    const TPixel32 v = ColourTimesOpacity(ctx);
+    const TPixel32 v = span::ColourTimesOpacity(ctx);
     for (int i = 0; i < n; ++i) {
         if (c[i] != 0) Keep(d[i], v, uint8_t(c[i] >> 8));
     }
@@ -207,7 +200,7 @@ void C32Keep(const C32& ctx, TPixel32* d, const uint16_t* c, int n) {
 
 template <TBlendFunc32 Keep, TBlendFunc32 Layer>
 void C32Full(const C32& ctx, TPixel32* d, const uint16_t* c, int n) {
-    const TPixel32 v = ColourTimesOpacity(ctx);
+    const TPixel32 v = span::ColourTimesOpacity(ctx);
     for (int i = 0; i < n; ++i) {
         const uint32_t cv = c[i];
         if (cv == 0) continue;
@@ -336,15 +329,9 @@ void C64LayerNormal(const C64& ctx, TPixel64* d, const uint16_t* c, int n) {
     });
 }
 
-inline TPixel64 ColourTimesOpacity(const C64& ctx) {
-    TPixel64 v = ctx.colour;
-    v.a = uint16_t(Div65535(uint64_t(v.a) * ctx.opacity));
-    return v;
-}
-
 template <TBlendFunc64 Keep, bool L>
 void C64KeepLoop(const C64& ctx, TPixel64* d, const uint16_t* c, int n) {
-    const TPixel64 v = ColourTimesOpacity(ctx);
+    const TPixel64 v = span::ColourTimesOpacity(ctx);
     for (int i = 0; i < n; ++i) {
         if (c[i] != 0) span::CallKernel<L>(Keep, d[i], v, c[i]);
     }
@@ -357,7 +344,7 @@ void C64Keep(const C64& ctx, TPixel64* d, const uint16_t* c, int n) {
 
 template <TBlendFunc64 Keep, TBlendFunc64 Layer, bool L>
 void C64FullLoop(const C64& ctx, TPixel64* d, const uint16_t* c, int n) {
-    const TPixel64 v = ColourTimesOpacity(ctx);
+    const TPixel64 v = span::ColourTimesOpacity(ctx);
     for (int i = 0; i < n; ++i) {
         const uint32_t cv = c[i];
         if (cv == 0) continue;
