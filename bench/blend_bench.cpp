@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "image/blend.h"
+#include "image/pixel/blend.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <cstdint>
 
 #include "base/parallel.h"
-#include "image/composite.h"
-#include "image/image.h"
-#include "image/paint.h"
-#include "image/paint_init.h"
-#include "image/tile_image.h"
+#include "image/plain/image.h"
+#include "image/spans/paint.h"
+#include "image/spans/paint_init.h"
+#include "image/tiles/composite.h"
+#include "image/tiles/tile_image.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "image/blend.h"
-#include "image/paint.h"
+#include "image/pixel/blend.h"
+#include "image/spans/paint.h"
 
 #if BRELVANE_HAVE_PIXMAN
 #include <pixman.h>

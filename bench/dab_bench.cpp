@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "base/parallel.h"
-#include "image/dab.h"
+#include "image/raster/dab.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/parallel.h"
-#include "image/image.h"
+#include "image/plain/image.h"
 
 namespace {
 

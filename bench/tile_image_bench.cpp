@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "base/parallel.h"
-#include "image/image_ops.h"
-#include "image/paint_init.h"
-#include "image/tile_image.h"
+#include "image/plain/image_ops.h"
+#include "image/spans/paint_init.h"
+#include "image/tiles/tile_image.h"
 
 namespace neet {
 namespace {

@@ -28,7 +28,7 @@ endfunction()
 # Every tests/<folder>/*_test.cpp becomes its own GoogleTest program linked to brelvane_<folder>,
 # so one broken test file never stops the others from building.
 function(brelvane_add_tests folder)
-  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp")
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp")
   foreach(src IN LISTS sources)
     get_filename_component(name "${src}" NAME_WE)
     set(target test_${folder}_${name})

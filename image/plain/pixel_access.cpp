@@ -1,0 +1,460 @@
+#include "image/plain/pixel_access.h"
+
+#include <cstdlib>
+
+#include "image/pixel/blend_single.h"
+
+namespace neet {
+
+namespace {
+
+inline bool Inside(const CImageBase& img, int x, int y) {
+    return static_cast<unsigned>(x) < static_cast<unsigned>(img.width) &&
+           static_cast<unsigned>(y) < static_cast<unsigned>(img.height);
+}
+
+inline TPixel32 P32(uint32_t w) {
+    return TPixel32::FromWord(w);
+}
+inline TPixel64 P64(uint64_t w) {
+    return TPixel64::FromWord(w);
+}
+
+inline uint64_t R16(uint64_t t) {
+    return Div65535(t);
+}
+
+// Floor modulo into 0..n-1; a negative remainder of 0 stays 0.
+inline int WrapCoord(int v, int n) {
+    if (n <= 0) return 0;
+    if (v >= 0) return v % n;
+    const int r = static_cast<int>((-static_cast<int64_t>(v)) % n);
+    return r == 0 ? 0 : n - r;
+}
+
+inline int WrapPow2(int v, int n, bool pow2) {
+    return pow2 ? (v & (n - 1)) : WrapCoord(v, n);
+}
+
+inline uint8_t* Bytes1(CImage1& img, int x, int y) {
+    return img.BytePtrUnchecked(x, y);
+}
+
+}  // namespace
+
+// --- Kernels ---------------------------------------------------------------------------------
+
+uint32_t PaintPixelValue32(uint32_t old, uint32_t colour, int c) {
+    const uint32_t ca = colour >> 24;
+    if ((old >> 24) == 0) {
+        if (c >= 255) return colour;
+        const uint32_t t = ca * static_cast<uint32_t>(c) + 1;
+        const uint32_t a = (t + t / 256) >> 8;
+        return (colour & 0x00FFFFFFu) | (a << 24);
+    }
+    if (ca == 255 && c >= 255) return colour;
+    TPixel32 p = P32(old);
+    if ((old >> 24) == 255)
+        BlendNormal32(p, P32(colour), uint8_t(c));
+    else
+        BlendLayerNormal32(p, P32(colour), uint8_t(c));
+    return p.ToWord();
+}
+
+uint32_t MaxAlphaValue32(uint32_t old, uint32_t colour, int c) {
+    const uint32_t s = static_cast<uint32_t>(ScaleValue8(static_cast<int>(colour >> 24), c));
+    if ((old >> 24) < s) return (colour & 0x00FFFFFFu) | (s << 24);
+    return old;
+}
+
+uint64_t SourceOverMaxAlpha64(uint64_t old, uint64_t colour, int c) {
+    const uint64_t oa = old >> 48;
+    const uint64_t e = static_cast<uint64_t>(c);
+    const uint64_t rgb = colour & 0x0000FFFFFFFFFFFFull;
+    if (oa < e) return rgb | (e << 48);
+    if (oa == 0 && e == 0) return rgb;
+    if ((colour >> 48) == 65535 && e == 65535) return rgb | (oa << 48);
+    // Source-over of the colour channels at weight e; the old alpha stays.
+    const uint64_t p = e * 65535;
+    const uint64_t g = oa * 65535 + p - e * oa;
+    if (g == 0) return old;
+    const TPixel64 o = P64(old), s = P64(colour);
+    auto ch = [&](uint64_t oc, uint64_t sc) -> uint16_t {
+        if (oc == sc) return uint16_t(oc);
+        const uint64_t v = (oc * oa * (65535 - e) + p * sc) / g;
+        return uint16_t(v > 65535 ? 65535 : v);
+    };
+    return TPixel64{ch(o.b, s.b), ch(o.g, s.g), ch(o.r, s.r), uint16_t(oa)}.ToWord();
+}
+
+uint64_t BlendOver64(uint64_t old, uint64_t colour, int c) {
+    const uint64_t a = old >> 48;
+    const uint64_t cov = static_cast<uint64_t>(c);
+    const uint64_t ca = colour >> 48;
+    if (a == 0) {
+        const uint64_t na = cov >= 65535 ? ca : R16(ca * cov);
+        return (colour & 0x0000FFFFFFFFFFFFull) | (na << 48);
+    }
+    const uint64_t d = R16(ca * cov);
+    const uint64_t cc = d + a - R16(d * a);
+    if (cc == 0) return old;
+    const uint64_t keep = R16((65535 - d) * a);
+    const TPixel64 o = P64(old), s = P64(colour);
+    auto ch = [&](uint64_t oc, uint64_t sc) -> uint16_t {
+        if (oc == sc) return uint16_t(oc);
+        const uint64_t v = (oc * keep + sc * d) / cc;
+        return uint16_t(v > 65535 ? 65535 : v);
+    };
+    const uint64_t na = R16(cov * ca + (65535 - cov) * a);
+    return TPixel64{ch(o.b, s.b), ch(o.g, s.g), ch(o.r, s.r), uint16_t(na > 65535 ? 65535 : na)}
+        .ToWord();
+}
+
+// --- Reads -----------------------------------------------------------------------------------
+
+uint8_t GetPixel(const CImage1& img, int x, int y) {
+    const uint8_t* b = img.BytePtr(x, y);
+    return b ? uint8_t((*b >> (x & 7)) & 1) : 0;
+}
+uint8_t GetByte(const CImage1& img, int x, int y) {
+    const uint8_t* b = img.BytePtr(x, y);
+    return b ? *b : 0;
+}
+uint8_t GetPixel(const CImage8& img, int x, int y) {
+    const uint8_t* p = img.PixelPtr(x, y);
+    return p ? *p : 0;
+}
+uint16_t GetPixel(const CImage16& img, int x, int y) {
+    const uint16_t* p = img.PixelPtr(x, y);
+    return p ? *p : 0;
+}
+uint32_t GetPixel(const CImage32& img, int x, int y) {
+    const uint32_t* p = img.PixelPtr(x, y);
+    return p ? *p : 0;
+}
+uint32_t GetPixelClean(const CImage32& img, int x, int y) {
+    const uint32_t v = GetPixel(img, x, y);
+    return (v >> 24) ? v : 0;
+}
+uint64_t GetPixel(const CImage64& img, int x, int y) {
+    const uint64_t* p = img.PixelPtr(x, y);
+    return p ? *p : 0;
+}
+uint64_t GetPixelClean(const CImage64& img, int x, int y) {
+    const uint64_t v = GetPixel(img, x, y);
+    return (v >> 48) ? v : 0;
+}
+
+// --- 1-bit writes ----------------------------------------------------------------------------
+
+uint8_t SetPixel(CImage1& img, int x, int y, int v) {
+    if (!Inside(img, x, y)) return 0;
+    SetPixelUnchecked(img, x, y, v);
+    return *Bytes1(img, x, y);
+}
+void SetByte(CImage1& img, int x, int y, uint8_t byte) {
+    if (Inside(img, x, y)) *Bytes1(img, x, y) = byte;
+}
+void OrPixel(CImage1& img, int x, int y, int v) {
+    if (Inside(img, x, y) && (v & 1)) *Bytes1(img, x, y) |= uint8_t(1u << (x & 7));
+}
+void AndPixel(CImage1& img, int x, int y, int v) {
+    if (Inside(img, x, y) && !(v & 1)) *Bytes1(img, x, y) &= uint8_t(~(1u << (x & 7)));
+}
+void SetPixelMasked(CImage1& img, int x, int y, int v, int mask) {
+    if (mask >= 128) SetPixel(img, x, y, v);
+}
+void SetPixelUnchecked(CImage1& img, int x, int y, int v) {
+    uint8_t* b = Bytes1(img, x, y);
+    const uint8_t bit = uint8_t(1u << (x & 7));
+    *b = uint8_t((*b & ~bit) | ((v & 1) ? bit : 0));
+}
+
+// --- 8-bit writes ----------------------------------------------------------------------------
+
+void SetPixel(CImage8& img, int x, int y, uint8_t v) {
+    if (uint8_t* p = img.PixelPtr(x, y)) *p = v;
+}
+void BlendPixel(CImage8& img, int x, int y, uint8_t v, int a) {
+    if (uint8_t* p = img.PixelPtr(x, y)) *p = BlendValueTrunc8(*p, v, a);
+}
+void PaintPixel(CImage8& img, int x, int y, uint8_t v, int a) {
+    if (uint8_t* p = img.PixelPtr(x, y)) *p = PaintValue8(*p, v, a);
+}
+void MaxPixel(CImage8& img, int x, int y, uint8_t v) {
+    uint8_t* p = img.PixelPtr(x, y);
+    if (p && v >= *p) *p = v;
+}
+void MaxPixelScaled(CImage8& img, int x, int y, uint8_t v, int a) {
+    uint8_t* p = img.PixelPtr(x, y);
+    if (!p) return;
+    const int s = ScaleValue8(v, a);
+    if (s >= *p) *p = uint8_t(s);
+}
+void MinPixel(CImage8& img, int x, int y, uint8_t v) {
+    uint8_t* p = img.PixelPtr(x, y);
+    if (p && *p >= v) *p = v;
+}
+void SetPixelUnchecked(CImage8& img, int x, int y, uint8_t v) {
+    *img.PixelPtrUnchecked(x, y) = v;
+}
+
+// --- 16-bit writes ---------------------------------------------------------------------------
+
+void SetPixel(CImage16& img, int x, int y, uint16_t v) {
+    if (uint16_t* p = img.PixelPtr(x, y)) *p = v;
+}
+void BlendPixel(CImage16& img, int x, int y, uint16_t v, int c) {
+    if (uint16_t* p = img.PixelPtr(x, y)) *p = PaintValue16(*p, v, c);
+}
+void MaxPixel(CImage16& img, int x, int y, uint16_t v) {
+    uint16_t* p = img.PixelPtr(x, y);
+    if (p && v >= *p) *p = v;
+}
+void MaxPixelScaled(CImage16& img, int x, int y, uint16_t v, int a) {
+    uint16_t* p = img.PixelPtr(x, y);
+    if (!p) return;
+    const int s = ScaleValue16(v, a);
+    if (s >= *p) *p = uint16_t(s);
+}
+void SetPixelUnchecked(CImage16& img, int x, int y, uint16_t v) {
+    *img.PixelPtrUnchecked(x, y) = v;
+}
+
+// --- 32-bit writes ---------------------------------------------------------------------------
+
+void SetPixel(CImage32& img, int x, int y, uint32_t v) {
+    if (uint32_t* p = img.PixelPtr(x, y)) *p = v;
+}
+void BlendPixel(CImage32& img, int x, int y, uint32_t colour, int c) {
+    if (uint32_t* p = img.PixelPtr(x, y)) {
+        TPixel32 t = P32(*p);
+        BlendNormal32(t, P32(colour), uint8_t(c));
+        *p = t.ToWord();
+    }
+}
+void BlendPixelInside(CImage32& img, int x, int y, uint32_t colour, int c) {
+    uint32_t* p = img.PixelPtr(x, y);
+    if (p && (*p >> 24)) BlendPixel(img, x, y, colour, c);
+}
+void AddPixel(CImage32& img, int x, int y, uint32_t colour, int c) {
+    if (uint32_t* p = img.PixelPtr(x, y)) {
+        TPixel32 t = P32(*p);
+        BlendAdd32(t, P32(colour), uint8_t(c));
+        *p = t.ToWord();
+    }
+}
+void MaxAlphaPixel(CImage32& img, int x, int y, uint32_t colour, int c) {
+    if (uint32_t* p = img.PixelPtr(x, y)) *p = MaxAlphaValue32(*p, colour, c);
+}
+void PaintPixel(CImage32& img, int x, int y, uint32_t colour, int c) {
+    if (uint32_t* p = img.PixelPtr(x, y)) *p = PaintPixelValue32(*p, colour, c);
+}
+void SetPixelUnchecked(CImage32& img, int x, int y, uint32_t v) {
+    *img.PixelPtrUnchecked(x, y) = v;
+}
+
+// --- 64-bit writes ---------------------------------------------------------------------------
+
+void SetPixel(CImage64& img, int x, int y, uint64_t v) {
+    if (uint64_t* p = img.PixelPtr(x, y)) *p = v;
+}
+void BlendPixelNormal(CImage64& img, int x, int y, uint64_t colour, int c) {
+    if (uint64_t* p = img.PixelPtr(x, y)) {
+        TPixel64 t = P64(*p);
+        BlendNormal64(t, P64(colour), uint16_t(c));
+        *p = t.ToWord();
+    }
+}
+void BlendPixel(CImage64& img, int x, int y, uint64_t colour, int c) {
+    if (uint64_t* p = img.PixelPtr(x, y)) {
+        TPixel64 t = P64(*p);
+        BlendLayerNormal64(t, P64(colour), uint16_t(c));
+        *p = t.ToWord();
+    }
+}
+void BlendOverPixel(CImage64& img, int x, int y, uint64_t colour, int c) {
+    if (uint64_t* p = img.PixelPtr(x, y)) *p = BlendOver64(*p, colour, c);
+}
+void PaintPixelMaxAlpha(CImage64& img, int x, int y, uint64_t colour, int c) {
+    if (uint64_t* p = img.PixelPtr(x, y))
+        *p = SourceOverMaxAlpha64(*p, colour, ScaleValue16(int(colour >> 48), c));
+}
+void SetPixelUnchecked(CImage64& img, int x, int y, uint64_t v) {
+    *img.PixelPtrUnchecked(x, y) = v;
+}
+
+// --- Samplers --------------------------------------------------------------------------------
+
+uint8_t SampleWrap(const CImage1& img, int x, int y) {
+    return GetPixel(img, WrapCoord(x, img.width), WrapCoord(y, img.height));
+}
+uint8_t SampleWrap(const CImage8& img, int x, int y) {
+    return GetPixel(img, WrapPow2(x, img.width, img.isPow2), WrapPow2(y, img.height, img.isPow2));
+}
+uint32_t SampleWrap(const CImage32& img, int x, int y) {
+    return GetPixel(img, WrapPow2(x, img.width, img.isPow2), WrapPow2(y, img.height, img.isPow2));
+}
+
+namespace {
+template <class Img, class P>
+void GetQuadT(const Img& img, int x, int y, P out[4]) {
+    if (x >= 0 && y >= 0 && x + 1 < img.width && y + 1 < img.height) {
+        const P* p = img.PixelPtr(x, y);
+        const P* q = img.PixelPtr(x, y + 1);
+        out[0] = p[0];
+        out[1] = p[1];
+        out[2] = q[0];
+        out[3] = q[1];
+        return;
+    }
+    out[0] = GetPixel(img, x, y);
+    out[1] = GetPixel(img, x + 1, y);
+    out[2] = GetPixel(img, x, y + 1);
+    out[3] = GetPixel(img, x + 1, y + 1);
+}
+inline bool BlockInside(const CImageBase& img, int x, int y) {
+    return x >= 0 && y >= 0 && x + 1 < img.width && y + 1 < img.height;
+}
+}  // namespace
+
+void GetQuad(const CImage8& img, int x, int y, uint8_t out[4]) {
+    GetQuadT(img, x, y, out);
+}
+void GetQuad(const CImage32& img, int x, int y, uint32_t out[4]) {
+    GetQuadT(img, x, y, out);
+}
+
+uint8_t Average2x2(const CImage8& img, int x, int y) {
+    return Average2x2Value8(img.PixelPtrUnchecked(x, y), img.width);
+}
+uint8_t Average2x2Clipped(const CImage8& img, int x, int y) {
+    return BlockInside(img, x, y) ? Average2x2(img, x, y) : 0;
+}
+uint16_t Average2x2(const CImage16& img, int x, int y) {
+    return Average2x2Value16(img.PixelPtrUnchecked(x, y), img.width);
+}
+uint16_t Average2x2Clipped(const CImage16& img, int x, int y) {
+    return BlockInside(img, x, y) ? Average2x2(img, x, y) : 0;
+}
+uint32_t Average2x2(const CImage32& img, int x, int y) {
+    return TPixel32::Average2x2(reinterpret_cast<const TPixel32*>(img.PixelPtrUnchecked(x, y)),
+                                img.width)
+        .ToWord();
+}
+uint32_t Average2x2Clipped(const CImage32& img, int x, int y) {
+    return BlockInside(img, x, y) ? Average2x2(img, x, y) : 0;
+}
+uint64_t Average2x2(const CImage64& img, int x, int y) {
+    return TPixel64::Average2x2(reinterpret_cast<const TPixel64*>(img.PixelPtrUnchecked(x, y)),
+                                img.width)
+        .ToWord();
+}
+
+namespace {
+// Set bits among bits (x & 7) and (x & 7) + 1 of b; at bit 7 only one lies in the byte.
+inline int PairBits(uint8_t b, int bit) {
+    static const int kCount[4] = {0, 1, 1, 2};
+    return kCount[(b >> bit) & (bit == 7 ? 1 : 3)];
+}
+inline int CoverageOf(uint8_t c, uint8_t d, int x) {
+    if (c == 0 && d == 0) return 0;
+    if (c == 255 && d == 255) return 255;
+    const int s = PairBits(c, x & 7) + PairBits(d, x & 7);
+    return s * 64 > 255 ? 255 : s * 64;
+}
+}  // namespace
+
+int SampleCoverage(const CImage1& img, int x, int y) {
+    return CoverageOf(*img.BytePtrUnchecked(x, y), *img.BytePtrUnchecked(x, y + 1), x);
+}
+int SampleCoverageClipped(const CImage1& img, int x, int y) {
+    const uint8_t c = GetByte(img, x, y);
+    const uint8_t d = y + 1 < img.height ? GetByte(img, x, y + 1) : 0;
+    return CoverageOf(c, d, x);
+}
+
+// --- Checkerboards ---------------------------------------------------------------------------
+
+namespace {
+// Clips (x, y, w, h) to the image; false when nothing is left.
+bool ClipToImage(const CImageBase& img, int& x, int& y, int& w, int& h) {
+    int64_t x0 = x, y0 = y, x1 = int64_t(x) + w, y1 = int64_t(y) + h;
+    if (x0 < 0) x0 = 0;
+    if (y0 < 0) y0 = 0;
+    if (x1 > img.width) x1 = img.width;
+    if (y1 > img.height) y1 = img.height;
+    if (x1 <= x0 || y1 <= y0) return false;
+    x = int(x0);
+    y = int(y0);
+    w = int(x1 - x0);
+    h = int(y1 - y0);
+    return true;
+}
+
+inline uint32_t CheckerAt(int X, int Y, uint32_t c0, uint32_t c1, int d, int g, int h) {
+    const bool rowHalf = ((Y - h) & (d - 1)) < d / 2;
+    const bool colHalf = ((X - g) & (d - 1)) < d / 2;
+    return rowHalf != colHalf ? c1 : c0;
+}
+
+inline uint32_t FlattenOver(uint32_t p, uint32_t back) {
+    const uint32_t a = p >> 24;
+    if (a == 255) return p;
+    if (a == 0) return back;
+    uint32_t out = 0xFF000000u;
+    for (int sh = 0; sh < 24; sh += 8) {
+        const uint32_t t = ((p >> sh) & 0xFF) * a + ((back >> sh) & 0xFF) * (255 - a) + 1;
+        out |= (((t + (t >> 8)) >> 8) & 0xFF) << sh;
+    }
+    return out;
+}
+
+template <class Fn>
+void ForEachPixel(CImage32& img, int x, int y, int w, int h, Fn fn) {
+    if (!ClipToImage(img, x, y, w, h)) return;
+    for (int Y = y; Y < y + h; ++Y) {
+        uint32_t* row = img.PixelPtr(x, Y);
+        if (!row) continue;
+        for (int i = 0; i < w; ++i) row[i] = fn(x + i, Y, row[i]);
+    }
+}
+}  // namespace
+
+void CheckerRect(CImage32& img, int x, int y, int w, int h, uint32_t colour0, uint32_t colour1,
+                 int d, int ox, int oy) {
+    if (d <= 0) return;
+    const int g = WrapCoord(ox, d), hh = WrapCoord(oy, d);
+    ForEachPixel(img, x, y, w, h, [&](int X, int Y, uint32_t) {
+        return CheckerAt(X, Y, colour0, colour1, d, g, hh);
+    });
+}
+void Checker(CImage32& img, uint32_t colour0, uint32_t colour1, int d) {
+    CheckerRect(img, 0, 0, img.width, img.height, colour0, colour1, d, 0, 0);
+}
+void CheckerOffset(CImage32& img, uint32_t colour0, uint32_t colour1, int d, int ox, int oy) {
+    CheckerRect(img, 0, 0, img.width, img.height, colour0, colour1, d, ox, oy);
+}
+void FlattenOnCheckerRect(CImage32& img, int x, int y, int w, int h, uint32_t colour0,
+                          uint32_t colour1, int d, int ox, int oy) {
+    if (d <= 0) return;
+    const int g = WrapCoord(ox, d), hh = WrapCoord(oy, d);
+    ForEachPixel(img, x, y, w, h, [&](int X, int Y, uint32_t p) {
+        return FlattenOver(p, CheckerAt(X, Y, colour0, colour1, d, g, hh));
+    });
+}
+void FlattenOnChecker(CImage32& img, uint32_t colour0, uint32_t colour1, int d) {
+    FlattenOnCheckerRect(img, 0, 0, img.width, img.height, colour0, colour1, d, 0, 0);
+}
+void FlattenOnCheckerOffset(CImage32& img, uint32_t colour0, uint32_t colour1, int d, int ox,
+                            int oy) {
+    FlattenOnCheckerRect(img, 0, 0, img.width, img.height, colour0, colour1, d, ox, oy);
+}
+void FlattenOnColorRect(CImage32& img, int x, int y, int w, int h, uint32_t colour) {
+    ForEachPixel(img, x, y, w, h, [&](int, int, uint32_t p) { return FlattenOver(p, colour); });
+}
+void FlattenOnColor(CImage32& img, uint32_t colour) {
+    FlattenOnColorRect(img, 0, 0, img.width, img.height, colour);
+}
+
+}  // namespace neet

@@ -1,0 +1,965 @@
+// Round dabs on tiled images. Each row is cut at tile boundaries; per tile segment a value pass
+// (coverage, falloff, mask, dither, texture) fills a small buffer and a write pass mixes it into
+// the tile. Both passes are templates chosen once per row from the style, so the pixel loops
+// test no settings. The row's pixels are split analytically into those outside the dab, those
+// on its rim (supersampled) and those wholly inside, instead of testing corners pixel by pixel.
+#include "image/raster/dab.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <mutex>
+#include <type_traits>
+#include <utility>
+
+#include "base/parallel.h"
+#include "image/pixel/blend.h"
+#include "image/plain/blit.h"
+#include "image/plain/pixel_access.h"
+#include "image/raster/falloff.h"
+
+namespace neet {
+
+namespace {
+
+// --- Depths -------------------------------------------------------------------------------------
+
+template <int Bits>
+struct TDabDepth;
+template <>
+struct TDabDepth<1> {
+    using Image = CImageTile1;
+    using Style = TDabStyle8;
+    using Pixel = uint8_t;
+    static constexpr uint32_t kFull = 255;
+};
+template <>
+struct TDabDepth<8> {
+    using Image = CImageTile8;
+    using Style = TDabStyle8;
+    using Pixel = uint8_t;
+    static constexpr uint32_t kFull = 255;
+};
+template <>
+struct TDabDepth<16> {
+    using Image = CImageTile16;
+    using Style = TDabStyle16;
+    using Pixel = uint16_t;
+    static constexpr uint32_t kFull = 65535;
+};
+template <>
+struct TDabDepth<32> {
+    using Image = CImageTile32;
+    using Style = TDabStyle32;
+    using Pixel = uint32_t;
+    static constexpr uint32_t kFull = 255;
+};
+template <>
+struct TDabDepth<64> {
+    using Image = CImageTile64;
+    using Style = TDabStyle64;
+    using Pixel = uint64_t;
+    static constexpr uint32_t kFull = 65535;
+};
+
+constexpr int kTile = 128;
+
+// v scaled by an 8-bit factor k, rounded (v may be 16 bits wide).
+inline uint32_t Scale8(uint32_t v, uint32_t k) {
+    return static_cast<uint32_t>(Div255(static_cast<int32_t>(v * k)));
+}
+
+// Largest m >= 0 with m * m < k, for k > 0.
+int64_t SqrtBelow(int64_t k) {
+    int64_t m = static_cast<int64_t>(std::sqrt(static_cast<double>(k)));
+    while (m > 0 && m * m >= k) --m;
+    while ((m + 1) * (m + 1) < k) ++m;
+    return m;
+}
+inline int64_t FloorDiv8(int64_t a) {
+    return a >= 0 ? a / 8 : -((-a + 7) / 8);
+}
+inline int64_t CeilDiv8(int64_t a) {
+    return -FloorDiv8(-a);
+}
+
+// --- Dab noise ----------------------------------------------------------------------------------
+
+constexpr int kNoiseSize = 512;
+std::atomic<bool> g_noisePending{true};
+std::mutex g_noiseMutex;
+// Read instead of the noise when its image could not be allocated.
+const uint8_t g_zeroNoiseRow[kNoiseSize] = {};
+
+CImage8& NoiseImage() {
+    static CImage8 image;
+    return image;
+}
+
+void FillNoise() {
+    CImage8& image = NoiseImage();
+    if (!image.Resize(kNoiseSize, kNoiseSize)) return;
+    for (int y = 0; y < kNoiseSize; ++y) {
+        uint8_t* row = image.RowPtr(y);
+        for (int x = 0; x < kNoiseSize; ++x) row[x] = static_cast<uint8_t>(std::rand() & 0xFF);
+    }
+}
+
+const uint8_t* NoiseRow(int y) {
+    if (g_noisePending.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> lock(g_noiseMutex);
+        if (g_noisePending.load(std::memory_order_relaxed)) {
+            FillNoise();
+            g_noisePending.store(false, std::memory_order_release);
+        }
+    }
+    const CImage8& image = NoiseImage();
+    if (image.width != kNoiseSize || image.height != kNoiseSize) return g_zeroNoiseRow;
+    return image.RowPtr(y & (kNoiseSize - 1));
+}
+
+// --- Mask reads ---------------------------------------------------------------------------------
+
+// Reads mask pixels left to right, looking a pixel pointer up at the row's first pixel and at
+// every 128-pixel boundary and advancing it in between, as the tiles are laid out.
+struct TMaskCursor {
+    CImageTile8* mask = nullptr;
+    int y = 0;
+    int base = 0;  // mask x the pointer was looked up at
+    int next = 0;  // next boundary that needs a new lookup
+    const uint8_t* ptr = nullptr;
+    uint8_t fill = 0;
+
+    void Seek(int mx) {
+        uint8_t f = 0;
+        ptr = mask->PixelPtrOrFill(mx, y, f);
+        fill = f;
+        base = mx;
+        next = static_cast<int>(((static_cast<int64_t>(mx) >> 7) + 1) * kTile);
+    }
+    uint32_t Get(int mx) {
+        if (mx >= next) Seek(static_cast<int>((static_cast<int64_t>(mx) >> 7) * kTile));
+        return ptr ? ptr[mx - base] : fill;
+    }
+};
+
+// --- Row context --------------------------------------------------------------------------------
+
+enum : int {
+    kFalloff = 1,
+    kMask = 2,
+    kDither = 4,
+    kTexture = 8,
+    kAntiAlias = 16,
+    kFlagCount = 32,
+};
+
+struct TRowCtx {
+    int y = 0;
+    uint32_t base = 0;  // value before the per-pixel factors
+    // [any0, any1) may be painted; [full0, full1) lies wholly inside (no supersampling).
+    int any0 = 0, any1 = 0, full0 = 0, full1 = 0;
+    bool rimAll = false;  // every pixel is supersampled
+    int64_t dy2 = 0;      // falloff: squared row distance of pixel centres, 1/64 pixel^2
+    int tableShift = 0;
+    int64_t tableOuter = 0;
+    double tableInverse = 0.0;  // 1 / tableOuter, 0 when that is 0
+    TMaskCursor maskCursor;
+    int maskOffset = 0;  // mask x - destination x
+    const uint8_t* noiseRow = nullptr;
+    const CImage8* texture = nullptr;
+};
+
+template <class P>
+inline uint32_t Coverage(const P& p, int x, int y) {
+    const int64_t e = p.supersample;
+    const int64_t sx0 = e * x - p.centreXE;
+    const int64_t sy0 = e * y - p.centreYE;
+    int hits = 0;
+    for (int64_t j = 0; j * p.stepY < e; ++j) {
+        const int64_t sy = sy0 + j * p.stepY;
+        const int64_t room = p.radiusE2 - sy * sy;
+        if (room <= 0) continue;
+        for (int64_t i = 0; i * p.stepX < e; ++i) {
+            const int64_t sx = sx0 + i * p.stepX;
+            hits += sx * sx < room;
+        }
+    }
+    return static_cast<uint32_t>(hits * 255 / p.samples);
+}
+
+// One range of pixels of one class; -1 marks a pixel left alone.
+template <int Bits, int Flags, bool Rim, class P>
+inline void ValueRange(const P& p, TRowCtx& c, int x0, int x1, int32_t* out) {
+    constexpr uint32_t kFull = TDabDepth<Bits>::kFull;
+    // Locals, so the stores to out cannot force these to be read again per pixel.
+    const int64_t centreX8 = p.centreX8, outer2 = p.outer2, dy2 = c.dy2;
+    const int64_t tableScale = p.tableScale, tableOuter = c.tableOuter;
+    const int tableShift = c.tableShift;
+    const double tableInverse = c.tableInverse;
+    const uint64_t* table = p.falloff.table;
+    const uint32_t base = c.base;
+    for (int x = x0; x < x1; ++x, ++out) {
+        *out = -1;
+        uint32_t v;
+        if constexpr ((Flags & kFalloff) != 0) {
+            const int64_t dx = centreX8 - 8 * int64_t(x) - 4;
+            const int64_t d2 = dx * dx + dy2;
+            if (d2 >= outer2) continue;
+            // tableScale * key / tableOuter without a division: the floating estimate is off by
+            // at most one either way and is corrected exactly.
+            const int64_t num = tableScale * (d2 >> tableShift);
+            int64_t index = static_cast<int64_t>(static_cast<double>(num) * tableInverse);
+            index -= index * tableOuter > num;
+            index += (index + 1) * tableOuter <= num;
+            v = static_cast<uint32_t>(table[tableOuter != 0 ? index : 0]);
+            if (v == 0) continue;
+        } else {
+            v = base;
+        }
+        if constexpr ((Flags & kMask) != 0) {
+            const uint32_t m = c.maskCursor.Get(x + c.maskOffset);
+            if constexpr (Bits == 1) {
+                if (m < 128) continue;
+            } else {
+                if (m == 0) continue;
+                if (m < 255) v = Scale8(v, m);
+            }
+        }
+        if constexpr (Rim) {
+            uint32_t cov = Coverage(p, x, c.y);
+            if constexpr (Bits == 1) {
+                if (cov < 128) continue;
+            } else {
+                if constexpr ((Flags & kAntiAlias) == 0) {
+                    if (cov < 128) continue;
+                    cov = 255;
+                }
+                v = Scale8(v, cov);
+            }
+        }
+        if constexpr ((Flags & kDither) != 0) {
+            const uint32_t t = c.noiseRow[x & (kNoiseSize - 1)];
+            if constexpr (Bits == 1) {
+                if (t > v) continue;
+            } else if constexpr (kFull == 255) {
+                if (t > v) continue;
+                v = 255;
+            } else {
+                if (t > (v >> 8)) continue;
+                v = 65535;
+            }
+        }
+        if constexpr ((Flags & kTexture) != 0 && Bits != 1 && Bits != 32)
+            v = Scale8(v, SampleWrap(*c.texture, x, c.y));
+        *out = static_cast<int32_t>(v);
+    }
+}
+
+template <class P>
+using TValueFn = void (*)(const P&, TRowCtx&, int, int, int32_t*);
+
+template <int Bits, int Flags, class P>
+void Values(const P& p, TRowCtx& c, int x0, int x1, int32_t* out) {
+    if (c.rimAll) {
+        ValueRange<Bits, Flags, true>(p, c, x0, x1, out);
+        return;
+    }
+    const int a = std::clamp(c.full0, x0, x1);
+    const int b = std::clamp(c.full1, a, x1);
+    ValueRange<Bits, Flags, true>(p, c, x0, a, out);
+    ValueRange<Bits, Flags, false>(p, c, a, b, out + (a - x0));
+    ValueRange<Bits, Flags, true>(p, c, b, x1, out + (b - x0));
+}
+
+template <int Bits, class P, size_t... I>
+constexpr std::array<TValueFn<P>, kFlagCount> MakeValueTable(std::index_sequence<I...>) {
+    return {{&Values<Bits, static_cast<int>(I), P>...}};
+}
+
+template <int Bits, class P>
+TValueFn<P> GetValueFn(int flags) {
+    static constexpr std::array<TValueFn<P>, kFlagCount> table =
+        MakeValueTable<Bits, P>(std::make_index_sequence<kFlagCount>());
+    return table[flags];
+}
+
+// --- Writers ------------------------------------------------------------------------------------
+
+enum : int { kWriteMix = 0, kWriteUnion = 1, kWriteMax = 2, kWriteComposite = 3 };
+
+template <class P>
+using TWriteFn = void (*)(const P&, void*, int, const int32_t*, int);
+
+// One pixel of each depth and write mode: the new value from the old one and the dab's value.
+template <int Bits, int Mode>
+struct TPixelOp;
+
+// 8-bit: maximum (pixels at the dab's level already are left), union or mix.
+template <int Mode>
+struct TPixelOp<8, Mode> {
+    static uint8_t Apply(const TDabParam8& p, uint32_t old, uint32_t v) {
+        const uint32_t colour = p.colour;
+        if constexpr (Mode == kWriteMax) {
+            return static_cast<uint8_t>(old < uint32_t(p.maxLevel) && v > old ? v : old);
+        } else {
+            if (v == 255) return static_cast<uint8_t>(colour);
+            if constexpr (Mode == kWriteUnion) {
+                const int64_t pp = int64_t(colour) * v, q = int64_t(old) * 255;
+                const int64_t s = pp + q + 1 - int64_t(Div255(int32_t(pp))) * Div255(int32_t(q));
+                return static_cast<uint8_t>((s + (s >> 8)) >> 8);
+            } else {
+                const uint32_t z = (255 - v) * old + colour * v + 1;
+                return static_cast<uint8_t>((z + (z >> 8)) >> 8);
+            }
+        }
+    }
+};
+
+template <int Mode>
+struct TPixelOp<16, Mode> {
+    static uint16_t Apply(const TDabParam16& p, uint64_t old, uint64_t v) {
+        const uint64_t colour = p.colour;
+        if constexpr (Mode == kWriteMax) {
+            return static_cast<uint16_t>(v > old ? v : old);
+        } else {
+            if (v == 65535) return static_cast<uint16_t>(colour);
+            if constexpr (Mode == kWriteUnion) {
+                const uint64_t pp = colour * v, q = old * 65535;
+                const uint64_t s = pp + q + 1 - Div65535(pp) * Div65535(q);
+                return static_cast<uint16_t>((s + (s >> 16)) >> 16);
+            } else {
+                const uint64_t z = (65535 - v) * old + colour * v + 1;
+                return static_cast<uint16_t>((z + (z >> 16)) >> 16);
+            }
+        }
+    }
+};
+
+template <int Mode>
+struct TPixelOp<32, Mode> {
+    static uint32_t Apply(const TDabParam32& p, uint32_t old, uint32_t v) {
+        if constexpr (Mode == kWriteComposite) {
+            return PaintPixelValue32(old, p.colour, static_cast<int>(v));
+        } else {
+            TPixel32 px = TPixel32::FromWord(old);
+            BlendNormal32(px, TPixel32::FromWord(p.colour), static_cast<uint8_t>(v));
+            return px.ToWord();
+        }
+    }
+};
+
+template <int Mode>
+struct TPixelOp<64, Mode> {
+    static uint64_t Apply(const TDabParam64& p, uint64_t old, uint32_t v) {
+        if constexpr (Mode == kWriteComposite) {
+            return DabComposite64(old, p.colour, v);
+        } else {
+            TPixel64 px = TPixel64::FromWord(old);
+            BlendNormal64(px, TPixel64::FromWord(p.colour), static_cast<uint16_t>(v));
+            return px.ToWord();
+        }
+    }
+};
+
+// The plain mix of 8- and 16-bit images, branch-free so the loops vectorise: full values store
+// the colour, others mix; the sums stay within 32 bits for both depths.
+template <uint32_t Full, int Shift>
+inline uint32_t MixValue(uint32_t colour, uint32_t old, uint32_t v) {
+    const uint32_t z = (Full - v) * old + colour * v + 1;
+    const uint32_t m = (z + (z >> Shift)) >> Shift;
+    return v == Full ? colour : m;
+}
+
+// Pixels whose value is -1 are left alone.
+template <int Bits, int Mode>
+void WriteValues(const TDabParam<typename TDabDepth<Bits>::Style>& p, void* row, int x0,
+                 const int32_t* vals, int n) {
+    using Pixel = typename TDabDepth<Bits>::Pixel;
+    Pixel* d = static_cast<Pixel*>(row);
+    if constexpr ((Bits == 8 || Bits == 16) && Mode == kWriteMix) {
+        constexpr uint32_t kFull = TDabDepth<Bits>::kFull;
+        const uint32_t colour = p.colour;
+        for (int i = 0; i < n; ++i) {
+            const int32_t sv = vals[i];
+            const uint32_t m = MixValue<kFull, Bits>(colour, d[i], static_cast<uint32_t>(sv));
+            d[i] = static_cast<Pixel>(sv < 0 ? d[i] : m);
+        }
+    } else {
+        for (int i = 0; i < n; ++i)
+            if (vals[i] >= 0) d[i] = TPixelOp<Bits, Mode>::Apply(p, d[i], uint32_t(vals[i]));
+    }
+}
+
+// The inside of a dab without per-pixel factors: one value for the whole run.
+template <int Bits, int Mode>
+void WriteConstant(const TDabParam<typename TDabDepth<Bits>::Style>& p, void* row, int x0,
+                   uint32_t v, int n) {
+    using Pixel = typename TDabDepth<Bits>::Pixel;
+    Pixel* d = static_cast<Pixel*>(row);
+    if constexpr ((Bits == 8 || Bits == 16) && Mode == kWriteMix) {
+        constexpr uint32_t kFull = TDabDepth<Bits>::kFull;
+        const uint32_t colour = p.colour;
+        if (v >= kFull) {
+            std::fill(d, d + n, static_cast<Pixel>(colour));
+            return;
+        }
+        if constexpr (Bits == 8) {
+            // Every sum fits 16 bits here, which doubles the lanes of the vector loop.
+            const uint16_t keep = static_cast<uint16_t>(kFull - v);
+            const uint16_t add = static_cast<uint16_t>(colour * v + 1);
+            for (int i = 0; i < n; ++i) {
+                const uint16_t z = static_cast<uint16_t>(keep * d[i] + add);
+                d[i] = static_cast<Pixel>(static_cast<uint16_t>(z + (z >> 8)) >> 8);
+            }
+        } else {
+            const uint32_t keep = kFull - v, add = colour * v + 1;
+            for (int i = 0; i < n; ++i) {
+                const uint32_t z = keep * d[i] + add;
+                d[i] = static_cast<Pixel>((z + (z >> 16)) >> 16);
+            }
+        }
+    } else {
+        for (int i = 0; i < n; ++i) d[i] = TPixelOp<Bits, Mode>::Apply(p, d[i], v);
+    }
+}
+
+void Write1(const TDabParam8& p, void* row, int x0, const int32_t* vals, int n) {
+    uint8_t* bytes = static_cast<uint8_t*>(row);
+    const uint8_t set = (p.colour & 1) ? 0xFF : 0x00;
+    for (int i = 0; i < n; ++i) {
+        if (vals[i] < 0) continue;
+        const int x = (x0 + i) & (kTile - 1);
+        const uint8_t bit = static_cast<uint8_t>(1u << (x & 7));
+        uint8_t& b = bytes[x >> 3];
+        b = static_cast<uint8_t>((b & ~bit) | (set & bit));
+    }
+}
+
+void WriteConstant1(const TDabParam8& p, void* row, int x0, uint32_t v, int n) {
+    int32_t vals[kTile];
+    for (int i = 0; i < n; ++i) vals[i] = static_cast<int32_t>(v);
+    Write1(p, row, x0, vals, n);
+}
+
+template <class P>
+using TConstFn = void (*)(const P&, void*, int, uint32_t, int);
+
+template <int Bits>
+struct TWriters;
+template <>
+struct TWriters<1> {
+    static TWriteFn<TDabParam8> Get(const TDabStyle8&) { return &Write1; }
+    static TConstFn<TDabParam8> GetConstant(const TDabStyle8&) { return &WriteConstant1; }
+};
+template <int Bits>
+struct TWriters {
+    using P = TDabParam<typename TDabDepth<Bits>::Style>;
+    static int Mode(const typename TDabDepth<Bits>::Style& s) {
+        if constexpr (Bits == 32 || Bits == 64) {
+            return s.composite ? kWriteComposite : kWriteMix;
+        } else {
+            if (s.maxMode) return kWriteMax;
+            return s.unionBlend ? kWriteUnion : kWriteMix;
+        }
+    }
+    static TWriteFn<P> Get(const typename TDabDepth<Bits>::Style& s) {
+        switch (Mode(s)) {
+            case kWriteMax:
+                return &WriteValues<Bits, kWriteMax>;
+            case kWriteUnion:
+                return &WriteValues<Bits, kWriteUnion>;
+            case kWriteComposite:
+                return &WriteValues<Bits, kWriteComposite>;
+            default:
+                return &WriteValues<Bits, kWriteMix>;
+        }
+    }
+    static TConstFn<P> GetConstant(const typename TDabDepth<Bits>::Style& s) {
+        switch (Mode(s)) {
+            case kWriteMax:
+                return &WriteConstant<Bits, kWriteMax>;
+            case kWriteUnion:
+                return &WriteConstant<Bits, kWriteUnion>;
+            case kWriteComposite:
+                return &WriteConstant<Bits, kWriteComposite>;
+            default:
+                return &WriteConstant<Bits, kWriteMix>;
+        }
+    }
+};
+
+// --- Rows ---------------------------------------------------------------------------------------
+
+// The pixels of row y that can be painted, and those wholly inside, from the row fields.
+template <int Bits, class P>
+void RowGeometry(const P& p, int y, TRowCtx& c) {
+    const TRect& rect = *p.rect;
+    c.y = y;
+    c.rimAll = false;
+    c.any0 = rect.x;
+    c.any1 = rect.Right();
+    c.full0 = c.full1 = rect.x;
+    const bool falloff = p.style->falloff;
+    if (!falloff && p.small) {
+        c.rimAll = true;
+        return;
+    }
+    auto clampX = [&](int64_t v) {
+        return static_cast<int>(std::clamp<int64_t>(v, rect.x, rect.Right()));
+    };
+    if (falloff) {
+        // Pixel centres inside the outer circle.
+        const int64_t dy = int64_t(p.centreY8) - 8 * int64_t(y) - 4;
+        c.dy2 = dy * dy;
+        const int64_t k = p.outer2 - c.dy2;
+        c.rimAll = p.small && Bits != 1;
+        if (k <= 0) {
+            c.any1 = c.any0;
+            return;
+        }
+        const int64_t m = SqrtBelow(k);
+        c.any0 = clampX(CeilDiv8(p.centreX8 - 4 - m));
+        c.any1 = clampX(FloorDiv8(p.centreX8 - 4 + m) + 1);
+        c.full0 = c.any0;
+        c.full1 = c.any1;
+        return;
+    }
+    // Corners: the row's top and bottom edges, the pixel's left and right edges.
+    const int64_t cx8 = int64_t(rect.x) * 8 - p.rowLeft;
+    const int64_t t = p.rowTop, b = t + 8;
+    const int64_t near2 = std::min(t * t, b * b), far2 = std::max(t * t, b * b);
+    const int64_t ka = p.outer2 - near2;
+    if (ka <= 0) {
+        c.any1 = c.any0;
+        return;
+    }
+    // Some corner inside: |L| <= m for the pixel or its left neighbour.
+    const int64_t m = SqrtBelow(ka);
+    const int64_t a0 = CeilDiv8(cx8 - m), a1 = FloorDiv8(cx8 + m);
+    if (a0 > a1) {
+        c.any1 = c.any0;
+        return;
+    }
+    c.any0 = clampX(a0 - 1);
+    c.any1 = clampX(a1 + 1);
+    const int64_t kf = p.outer2 - far2;
+    if (kf > 0) {
+        const int64_t mf = SqrtBelow(kf);
+        const int64_t f0 = CeilDiv8(cx8 - mf), f1 = FloorDiv8(cx8 + mf - 8);
+        if (f0 <= f1) {
+            c.full0 = clampX(f0);
+            c.full1 = clampX(f1 + 1);
+        }
+    }
+}
+
+// The tiles of the current tile row, fetched once per tile row of a band instead of once per
+// pixel row as the serial renderer does: every fetch bumps the tile's change counter, and
+// parallel bands bumping counters that share cache lines row after row would serialise on them.
+template <class T>
+struct TTileRowCache {
+    static constexpr int kColumns = 64;
+    int row = -1;
+    int firstColumn = 0;
+    bool fetched[kColumns] = {};
+    T* tiles[kColumns] = {};
+    // Off in parallel bands: a tile the caller failed to allocate beforehand is skipped, not
+    // allocated by two bands at once.
+    bool allocate = true;
+
+    T* Fetch(CImageTile<T, kTile>& image, int col, int tileRow) const {
+        if (!allocate && !image.IsTileAllocated(col, tileRow)) return nullptr;
+        return image.GetTile(col, tileRow);
+    }
+    T* Get(CImageTile<T, kTile>& image, int col, int tileRow) {
+        if (tileRow != row) {
+            row = tileRow;
+            firstColumn = col;
+            std::fill(fetched, fetched + kColumns, false);
+        }
+        const int k = col - firstColumn;
+        if (k < 0 || k >= kColumns) return Fetch(image, col, tileRow);
+        if (!fetched[k]) {
+            tiles[k] = Fetch(image, col, tileRow);
+            fetched[k] = true;
+        }
+        return tiles[k];
+    }
+};
+
+template <int Bits>
+void SpanRow(typename TDabDepth<Bits>::Image& image, CImageTile8* mask, const CImage8* texture,
+             const TDabParam<typename TDabDepth<Bits>::Style>& p, int y,
+             TValueFn<TDabParam<typename TDabDepth<Bits>::Style>> valueFn,
+             TWriteFn<TDabParam<typename TDabDepth<Bits>::Style>> writeFn,
+             TConstFn<TDabParam<typename TDabDepth<Bits>::Style>> constFn,
+             TTileRowCache<typename TDabDepth<Bits>::Image::TileImage>* cache = nullptr) {
+    using Pixel = typename TDabDepth<Bits>::Pixel;
+    const TRect& rect = *p.rect;
+    TRowCtx c;
+    RowGeometry<Bits>(p, y, c);
+    c.base = static_cast<uint32_t>(p.maxMode && Bits == 8 ? p.maxLevel : p.style->opacity);
+    if (p.small) {
+        c.tableShift = 0;
+        c.tableOuter = p.outer2;
+    } else {
+        c.tableShift = 8;
+        c.tableOuter = p.outer2 >> 8;
+    }
+    c.tableInverse = c.tableOuter != 0 ? 1.0 / static_cast<double>(c.tableOuter) : 0.0;
+    if (mask) {
+        c.maskCursor.mask = mask;
+        c.maskCursor.y = p.maskY;
+        c.maskCursor.Seek(p.maskX);
+        c.maskOffset = p.maskX - rect.x;
+    }
+    if (p.style->dither) c.noiseRow = NoiseRow(y);
+    c.texture = texture;
+
+    int32_t vals[kTile];
+    const int row = y / kTile, ty = y & (kTile - 1);
+    for (int s = rect.x, end = rect.Right(); s < end;) {
+        const int col = s / kTile;
+        const int e = std::min((col + 1) * kTile, end);
+        auto* tile = cache ? cache->Get(image, col, row) : image.GetTile(col, row);
+        if (!tile) return;
+        auto paint = [&](int x0, int x1, bool constant) {
+            if (x0 >= x1) return;
+            void* dst;
+            if constexpr (Bits == 1)
+                dst = tile->pixels + ty * CImageTile1::kTileRowBytes;
+            else
+                dst = reinterpret_cast<Pixel*>(tile->pixels) + ty * kTile + (x0 & (kTile - 1));
+            if (constant) {
+                constFn(p, dst, x0, c.base, x1 - x0);
+            } else {
+                valueFn(p, c, x0, x1, vals);
+                writeFn(p, dst, x0, vals, x1 - x0);
+            }
+        };
+        const int lo = std::max(s, c.any0), hi = std::min(e, c.any1);
+        if (constFn && !c.rimAll) {
+            // Rim, inside, rim.
+            const int a = std::clamp(c.full0, lo, std::max(lo, hi));
+            const int b = std::clamp(c.full1, a, std::max(a, hi));
+            paint(lo, a, false);
+            paint(a, b, true);
+            paint(b, hi, false);
+        } else {
+            paint(lo, hi, false);
+        }
+        s = e;
+    }
+}
+
+template <int Bits, class Style>
+int FlagsOf(const Style& s, const CImageTile8* mask, const CImage8* texture) {
+    int f = 0;
+    if (s.falloff) f |= kFalloff;
+    if (mask) f |= kMask;
+    if (s.dither) f |= kDither;
+    if (texture && Bits != 1 && Bits != 32) f |= kTexture;
+    if (s.antiAlias) f |= kAntiAlias;
+    return f;
+}
+
+// The writer of the dab's inside when no per-pixel factor varies its value there, else null.
+template <int Bits>
+TConstFn<TDabParam<typename TDabDepth<Bits>::Style>> ConstantWriter(
+    const typename TDabDepth<Bits>::Style& style, int flags) {
+    if (flags & (kFalloff | kMask | kDither | kTexture)) return nullptr;
+    return TWriters<Bits>::GetConstant(style);
+}
+
+template <int Bits>
+void DabSpanT(typename TDabDepth<Bits>::Image& image, CImageTile8* mask, const CImage8* texture,
+              TDabParam<typename TDabDepth<Bits>::Style>& p, int y) {
+    using P = TDabParam<typename TDabDepth<Bits>::Style>;
+    if (!p.style || !p.rect) return;
+    if (p.style->falloff && !p.falloff.table) return;
+    const int flags = FlagsOf<Bits>(*p.style, mask, texture);
+    SpanRow<Bits>(image, mask, texture, p, y, GetValueFn<Bits, P>(flags),
+                  TWriters<Bits>::Get(*p.style), ConstantWriter<Bits>(*p.style, flags));
+}
+
+// --- Setup and renderers ------------------------------------------------------------------------
+
+// With a source, the falloff table is copied from it instead of being computed again.
+template <class Style>
+void SetupDabT(TDabParam<Style>& p, const Style& s, const TRect* rect, double x, double y, double r,
+               const CFalloffTable* falloffSource = nullptr) {
+    p.x = x;
+    p.y = y;
+    p.r = r;
+    p.rect = rect;
+    p.style = &s;
+    p.small = IsSmallDab(r);
+    // Squares are truncated after squaring, not before: truncating 8r and er first would shrink
+    // every dab to the next 1/8 (rim: 1/e) pixel below its radius, up to 10% of a small dab's area.
+    p.outer2 = static_cast<int64_t>((r * 8) * (r * 8));
+    p.centreX8 = static_cast<int32_t>(x * 8);
+    p.centreY8 = static_cast<int32_t>(y * 8);
+    p.tableScale = static_cast<int32_t>(r * 4);
+    p.inner2 = r - 2 > 0 ? static_cast<int64_t>(((r - 2) * 8) * ((r - 2) * 8)) : 0;
+    p.supersample = s.supersample;
+    p.stepX = s.stepX;
+    p.stepY = s.stepY;
+    p.maxMode = s.maxMode;
+    if constexpr (std::is_same<Style, TDabStyle8>::value)
+        p.maxLevel = int32_t(s.colour) * int32_t(s.opacity) / 255;
+    else
+        p.maxLevel = 0;
+    const double e = s.supersample;
+    p.radiusE2 = static_cast<int64_t>((e * r) * (e * r));
+    p.centreXE = static_cast<int32_t>(e * x);
+    p.centreYE = static_cast<int32_t>(e * y);
+    p.colour = s.colour;
+    const int nx = s.stepX > 0 ? (s.supersample + s.stepX - 1) / s.stepX : 1;
+    const int ny = s.stepY > 0 ? (s.supersample + s.stepY - 1) / s.stepY : 1;
+    p.samples = std::max(1, nx * ny);
+    if (!s.falloff)
+        p.falloff.Clear();
+    else if (falloffSource)
+        CopyFalloffTable(p.falloff, *falloffSource, r);
+    else
+        BuildFalloffTable(p.falloff, r, s.opacity, s.falloffKind, s.falloffPower);
+}
+
+// The dab's checks before anything is touched; rect receives the clipped bounds.
+template <class Style, class Image>
+bool PrepareDab(const Style& s, const Image& image, const TCircle& c, TRect& rect) {
+    if (!(c.r > 0) || c.r > kMaxDabRadius) return false;  // also NaN
+    if (!(std::fabs(c.x) <= kMaxDabCoordinate) || !(std::fabs(c.y) <= kMaxDabCoordinate))
+        return false;
+    // Below 1 the sample loops would never end; far above, their counts would overflow.
+    if (s.supersample < 1 || s.supersample > 256 || s.stepX < 1 || s.stepY < 1) return false;
+    const double reach = s.supersample * (std::max(std::fabs(c.x), std::fabs(c.y)) + c.r);
+    if (reach >= double(1 << 30)) return false;
+    if (s.falloff && c.r > kMaxFalloffRadius) return false;
+    rect = CircleBounds(c);
+    return ClipRect(image.width, image.height, rect);
+}
+
+template <int Bits>
+bool RenderSerial(const typename TDabDepth<Bits>::Style& style,
+                  typename TDabDepth<Bits>::Image& image, const TCircle& circle,
+                  const TDabTarget& target) {
+    using P = TDabParam<typename TDabDepth<Bits>::Style>;
+    TRect rect;
+    if (!PrepareDab(style, image, circle, rect)) return false;
+    P p;
+    SetupDabT(p, style, &rect, circle.x, circle.y, circle.r);
+    if (style.falloff && !p.falloff.table) return false;
+    const int flags = FlagsOf<Bits>(style, target.mask, target.texture);
+    const auto valueFn = GetValueFn<Bits, P>(flags);
+    const auto writeFn = TWriters<Bits>::Get(style);
+    const auto constFn = ConstantWriter<Bits>(style, flags);
+    for (int y = rect.y; y < rect.Bottom(); ++y) {
+        p.rowLeft = rect.x * 8 - p.centreX8;
+        p.rowTop = y * 8 - p.centreY8;
+        p.maskX = rect.x + target.maskDx;
+        p.maskY = y + target.maskDy;
+        SpanRow<Bits>(image, target.mask, target.texture, p, y, valueFn, writeFn, constFn);
+    }
+    return true;
+}
+
+template <int Bits>
+struct TBand {
+    TDabParam<typename TDabDepth<Bits>::Style>* param = nullptr;
+    typename TDabDepth<Bits>::Image* image = nullptr;
+    const TDabTarget* target = nullptr;
+    int rowStart = 0;
+    int rowEnd = 0;
+};
+
+template <int Bits>
+void RunBand(TParallelFuncParam* job) {
+    using P = TDabParam<typename TDabDepth<Bits>::Style>;
+    auto* band = static_cast<TBand<Bits>*>(job->item);
+    P& p = *band->param;
+    const TDabTarget& target = *band->target;
+    const TRect& rect = *p.rect;
+    const int flags = FlagsOf<Bits>(*p.style, target.mask, target.texture);
+    const auto valueFn = GetValueFn<Bits, P>(flags);
+    const auto writeFn = TWriters<Bits>::Get(*p.style);
+    const auto constFn = ConstantWriter<Bits>(*p.style, flags);
+    TTileRowCache<typename TDabDepth<Bits>::Image::TileImage> cache;
+    cache.allocate = false;
+    for (int y = band->rowStart; y < band->rowEnd; ++y) {
+        p.rowLeft = rect.x * 8 - p.centreX8;
+        p.rowTop = y * 8 - p.centreY8;
+        p.maskX = rect.x + target.maskDx;
+        p.maskY = y + target.maskDy;
+        SpanRow<Bits>(*band->image, target.mask, target.texture, p, y, valueFn, writeFn, constFn,
+                      &cache);
+    }
+}
+
+constexpr int kMaxBands = 8;
+
+template <int Bits>
+bool RenderParallel(const typename TDabDepth<Bits>::Style& style,
+                    typename TDabDepth<Bits>::Image& image, const TCircle& circle,
+                    const TDabTarget& target) {
+    using P = TDabParam<typename TDabDepth<Bits>::Style>;
+    TRect rect;
+    if (!PrepareDab(style, image, circle, rect)) return false;
+    const int n = ClampThreadCount(kMaxBands);
+    P params[kMaxBands];
+    const int bandHeight = (rect.h + n - 1) / n;
+    for (int i = 0; i < n; ++i) {
+        // Every band reads its own falloff table, a copy of the first band's.
+        SetupDabT(params[i], style, &rect, circle.x, circle.y, circle.r,
+                  i > 0 ? &params[0].falloff : nullptr);
+        if (style.falloff && !params[i].falloff.table) return false;
+    }
+    image.EnsureTilesInRect(rect.x, rect.y, rect.w, bandHeight * n);
+    TBand<Bits> bands[kMaxBands];
+    void* items[kMaxBands];
+    for (int i = 0; i < n; ++i) {
+        bands[i].param = &params[i];
+        bands[i].image = &image;
+        bands[i].target = &target;
+        bands[i].rowStart = rect.y + i * bandHeight;
+        bands[i].rowEnd = std::min(rect.y + (i + 1) * bandHeight, rect.Bottom());
+        items[i] = &bands[i];
+    }
+    TParallelFunc func(&RunBand<Bits>);
+    func.Run(items, static_cast<size_t>(n));
+    return true;
+}
+
+int SaturatedInt(double v) {
+    if (!(v == v)) return 0;
+    if (v <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+    if (v >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    return static_cast<int>(v);
+}
+
+}  // namespace
+
+// --- Public entry points ------------------------------------------------------------------------
+
+TRect CircleBounds(const TCircle& c) {
+    const int64_t left = SaturatedInt(std::floor(c.x - c.r));
+    const int64_t top = SaturatedInt(std::floor(c.y - c.r));
+    const int64_t right = SaturatedInt(std::ceil(c.x + c.r));
+    const int64_t bottom = SaturatedInt(std::ceil(c.y + c.r));
+    const int64_t kMax = std::numeric_limits<int>::max();
+    return TRect(static_cast<int>(left), static_cast<int>(top),
+                 static_cast<int>(std::clamp<int64_t>(right - left, -kMax, kMax)),
+                 static_cast<int>(std::clamp<int64_t>(bottom - top, -kMax, kMax)));
+}
+
+uint64_t DabComposite64(uint64_t old, uint64_t colour, uint32_t value) {
+    constexpr uint64_t kRgb = 0x0000FFFFFFFFFFFFull;
+    const uint64_t oa = old >> 48, ca = colour >> 48, v = value;
+    if (oa == 0) return v >= 65535 ? colour : (colour & kRgb) | (Div65535(ca * v) << 48);
+    if (ca == 65535 && v >= 65535) return colour;
+    if (oa == 65535) {
+        const uint64_t k = Div65535(ca * v);
+        const TPixel64 o = TPixel64::FromWord(old), s = TPixel64::FromWord(colour);
+        auto ch = [k](uint64_t oc, uint64_t sc) {
+            const uint64_t z = sc * k + oc * (65535 - k) + 1;
+            return static_cast<uint16_t>((z + (z >> 16)) >> 16);
+        };
+        return TPixel64{ch(o.b, s.b), ch(o.g, s.g), ch(o.r, s.r), 65535}.ToWord();
+    }
+    TPixel64 d = TPixel64::FromWord(old);
+    BlendLayerNormal64(d, TPixel64::FromWord(colour), static_cast<uint16_t>(v));
+    return d.ToWord();
+}
+
+bool RenderDab1(const TDabStyle8& s, CImageTile1& image, const TCircle& c, const TDabTarget& t) {
+    return RenderSerial<1>(s, image, c, t);
+}
+bool RenderDab8(const TDabStyle8& s, CImageTile8& image, const TCircle& c, const TDabTarget& t) {
+    return RenderSerial<8>(s, image, c, t);
+}
+bool RenderDab16(const TDabStyle16& s, CImageTile16& image, const TCircle& c, const TDabTarget& t) {
+    return RenderSerial<16>(s, image, c, t);
+}
+bool RenderDab32(const TDabStyle32& s, CImageTile32& image, const TCircle& c, const TDabTarget& t) {
+    return RenderSerial<32>(s, image, c, t);
+}
+bool RenderDab64(const TDabStyle64& s, CImageTile64& image, const TCircle& c, const TDabTarget& t) {
+    return RenderSerial<64>(s, image, c, t);
+}
+
+bool RenderDabParallel1(const TDabStyle8& s, CImageTile1& image, const TCircle& c,
+                        const TDabTarget& t) {
+    return RenderParallel<1>(s, image, c, t);
+}
+bool RenderDabParallel8(const TDabStyle8& s, CImageTile8& image, const TCircle& c,
+                        const TDabTarget& t) {
+    return RenderParallel<8>(s, image, c, t);
+}
+bool RenderDabParallel16(const TDabStyle16& s, CImageTile16& image, const TCircle& c,
+                         const TDabTarget& t) {
+    return RenderParallel<16>(s, image, c, t);
+}
+
+bool DrawDab1(const TDabStyle8& s, CImageTile1& image, const TCircle& c, const TDabTarget& t) {
+    return c.r >= kParallelDabRadius ? RenderParallel<1>(s, image, c, t)
+                                     : RenderSerial<1>(s, image, c, t);
+}
+bool DrawDab8(const TDabStyle8& s, CImageTile8& image, const TCircle& c, const TDabTarget& t) {
+    return c.r >= kParallelDabRadius ? RenderParallel<8>(s, image, c, t)
+                                     : RenderSerial<8>(s, image, c, t);
+}
+bool DrawDab16(const TDabStyle16& s, CImageTile16& image, const TCircle& c, const TDabTarget& t) {
+    return c.r >= kParallelDabRadius ? RenderParallel<16>(s, image, c, t)
+                                     : RenderSerial<16>(s, image, c, t);
+}
+
+void SetupDab8(TDabParam8& p, const TDabStyle8& s, const TRect* rect, double x, double y,
+               double r) {
+    SetupDabT(p, s, rect, x, y, r);
+}
+void SetupDab16(TDabParam16& p, const TDabStyle16& s, const TRect* rect, double x, double y,
+                double r) {
+    SetupDabT(p, s, rect, x, y, r);
+}
+void SetupDab32(TDabParam32& p, const TDabStyle32& s, const TRect* rect, double x, double y,
+                double r) {
+    SetupDabT(p, s, rect, x, y, r);
+}
+void SetupDab64(TDabParam64& p, const TDabStyle64& s, const TRect* rect, double x, double y,
+                double r) {
+    SetupDabT(p, s, rect, x, y, r);
+}
+
+void DabSpan1(CImageTile1& image, CImageTile8* mask, const CImage8* texture, TDabParam8& p, int y) {
+    DabSpanT<1>(image, mask, texture, p, y);
+}
+void DabSpan8(CImageTile8& image, CImageTile8* mask, const CImage8* texture, TDabParam8& p, int y) {
+    DabSpanT<8>(image, mask, texture, p, y);
+}
+void DabSpan16(CImageTile16& image, CImageTile8* mask, const CImage8* texture, TDabParam16& p,
+               int y) {
+    DabSpanT<16>(image, mask, texture, p, y);
+}
+void DabSpan32(CImageTile32& image, CImageTile8* mask, const CImage8* texture, TDabParam32& p,
+               int y) {
+    DabSpanT<32>(image, mask, texture, p, y);
+}
+void DabSpan64(CImageTile64& image, CImageTile8* mask, const CImage8* texture, TDabParam64& p,
+               int y) {
+    DabSpanT<64>(image, mask, texture, p, y);
+}
+
+int DabNoise(int x, int y) {
+    return NoiseRow(y)[x & (kNoiseSize - 1)];
+}
+
+void ReseedDabNoise() {
+    std::lock_guard<std::mutex> lock(g_noiseMutex);
+    FillNoise();
+}
+
+}  // namespace neet

@@ -1,0 +1,607 @@
+// Per-tile dab renderers. Like the round-dab spans, each row runs a value pass (geometry, mask,
+// falloff, texture) into a small buffer and a write pass; both are templates picked once per
+// job, so the pixel loops carry no tests of the style's switches.
+#include "image/raster/dab_tile.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "image/pixel/pixel_mix.h"
+#include "image/plain/blit.h"
+#include "image/plain/image_ops.h"
+#include "image/plain/pixel_access.h"
+#include "image/raster/falloff.h"
+#include "image/spans/paint_init.h"
+
+namespace neet {
+
+namespace {
+
+inline uint64_t R8(uint64_t z) {
+    return (z + 1 + ((z + 1) >> 8)) >> 8;
+}
+// A product with a factor of full strength Full (255 or 65535), divided by Full.
+template <uint32_t Full>
+inline uint64_t RFull(uint64_t z) {
+    return Full == 255 ? R8(z) : Div65535(z);
+}
+
+constexpr int kChunk = 128;
+
+template <int Bits>
+struct TTileDepth;
+template <>
+struct TTileDepth<8> {
+    using Image = CImage8;
+    using Style = TDabStyle8;
+    using Pixel = uint8_t;
+    static constexpr uint32_t kFull = 255;
+};
+template <>
+struct TTileDepth<16> {
+    using Image = CImage16;
+    using Style = TDabStyle16;
+    using Pixel = uint16_t;
+    static constexpr uint32_t kFull = 65535;
+};
+template <>
+struct TTileDepth<64> {
+    using Image = CImage64;
+    using Style = TDabStyle64;
+    using Pixel = uint64_t;
+    static constexpr uint32_t kFull = 65535;
+};
+
+// Everything a job derives once from its dab and style.
+struct TTileGeom {
+    const TDabTileJob* job = nullptr;
+    uint32_t opacity = 0;
+    uint32_t base = 0;  // large renderer without mask: opacity, scaled by the strength
+    bool applyStrength = false;
+    uint32_t strength = 255;
+    uint32_t textureStrength = 255;
+    // Large renderer.
+    int64_t bigR = 0, bigR2 = 0, ramp = 0;
+    int64_t cx = 0, cy = 0;
+    // Small renderer.
+    bool small = false;  // r <= 3
+    double r = 0;
+    float fr = 0, fcx = 0, fcy = 0;
+    int64_t cx8 = 0, cy8 = 0, outer2 = 0, tableScale = 0;
+    int64_t cxE = 0, cyE = 0, radiusE2 = 0;
+    int64_t e = 1, stepX = 1, stepY = 1, samples = 1;
+    int64_t rimInner2 = 0;  // the rim fade applies beyond this; max when there is no rim
+    int rim = 0;
+    double falloffPower = 1.0;
+};
+
+// --- Value pass ---------------------------------------------------------------------------------
+
+enum : int { kRimNone = 0, kRimSample = 1, kRimThreshold = 2 };
+
+template <uint32_t Full, int Tex>
+inline uint32_t Texture(const TTileGeom& g, uint32_t v, int i, int j) {
+    const TDabTileJob& job = *g.job;
+    const uint64_t t =
+        SampleWrap(*job.texture, job.textureX + job.tileX + i, job.textureY + job.tileY + j);
+    const uint64_t s = g.textureStrength;
+    if constexpr (Tex == 0) {
+        return static_cast<uint32_t>(R8((255 - s) * v + s * R8(v * t)));
+    } else if constexpr (Tex == 1) {
+        uint64_t k = 255 - t;
+        if (s != 255) k = R8(s * k);
+        const uint64_t cut = Full == 255 ? k : 257 * k;
+        return v > cut ? static_cast<uint32_t>(v - cut) : 0;
+    } else {
+        uint64_t w = R8(v * t);
+        if (s != 255) w = R8(s * w);
+        return static_cast<uint32_t>(w);
+    }
+}
+
+template <uint32_t Full, bool Mask, bool Falloff, int Tex>
+void LargeValues(const TTileGeom& g, int j, int i0, int n, int32_t* out) {
+    const TDabTileJob& job = *g.job;
+    const int64_t dy = j - g.cy;
+    const uint8_t* maskRow = nullptr;
+    if constexpr (Mask) maskRow = job.mask->PixelPtr(0, j);
+    for (int k = 0; k < n; ++k) {
+        const int i = i0 + k;
+        out[k] = -1;
+        const int64_t dx = i - g.cx;
+        const int64_t d2 = dx * dx + dy * dy;
+        if (d2 >= g.bigR2) continue;
+        uint64_t v;
+        if constexpr (Mask) {
+            const uint64_t m = maskRow ? maskRow[i] : 0;
+            if (m == 0) continue;
+            v = R8(g.opacity * m);
+        } else {
+            v = g.base;
+        }
+        if constexpr (Falloff) v = RFull<Full>(v * job.falloff[d2 * 4 / g.bigR]);
+        if constexpr (Tex >= 0) v = Texture<Full, Tex>(g, static_cast<uint32_t>(v), i, j);
+        const int64_t inside = g.bigR2 - d2;
+        if (inside < g.ramp) v = v * inside / g.ramp;
+        out[k] = static_cast<int32_t>(v);
+    }
+}
+
+// What cuts the small renderer's value: nothing, the mask, or the job's strength.
+enum : int { kCutNone = 0, kCutMask = 1, kCutStrength = 2 };
+
+// Small is r <= 3: every pixel is sampled and the falloff is the curve itself.
+template <uint32_t Full, int Cut, bool Falloff, int Tex, int Rim, bool Small>
+void SmallValues(const TTileGeom& g, int j, int i0, int n, int32_t* out) {
+    const TDabTileJob& job = *g.job;
+    const int64_t t = 8 * int64_t(j) - g.cy8, b = t + 8;
+    const uint8_t* maskRow = nullptr;
+    if constexpr (Cut == kCutMask) maskRow = job.mask->PixelPtr(0, j);
+    for (int k = 0; k < n; ++k) {
+        const int i = i0 + k;
+        out[k] = -1;
+        const int64_t l = 8 * int64_t(i) - g.cx8, r = l + 8;
+        const int corners = (l * l + t * t < g.outer2) + (r * r + t * t < g.outer2) +
+                            (l * l + b * b < g.outer2) + (r * r + b * b < g.outer2);
+        const int count = Small ? 1 : corners;
+        if (count == 0) continue;
+        uint64_t v = g.opacity;
+        if constexpr (Rim != kRimNone) {
+            if (count != 4) {
+                const int64_t sx0 = g.e * i - g.cxE, sy0 = g.e * j - g.cyE;
+                int64_t hits = 0;
+                for (int64_t y = 0; y * g.stepY < g.e; ++y) {
+                    const int64_t sy = sy0 + y * g.stepY;
+                    const int64_t room = g.radiusE2 - sy * sy;
+                    if (room <= 0) continue;
+                    for (int64_t x = 0; x * g.stepX < g.e; ++x) {
+                        const int64_t sx = sx0 + x * g.stepX;
+                        hits += sx * sx < room;
+                    }
+                }
+                v = R8(v * static_cast<uint64_t>(hits * 255 / g.samples));
+            }
+        }
+        const float ddx = (i + 0.5f) - g.fcx, ddy = (j + 0.5f) - g.fcy;
+        if (l * l + t * t > g.rimInner2) {
+            const float dist = std::sqrt(ddx * ddx + ddy * ddy);
+            if (dist >= g.fr) {
+                v = 0;
+            } else if (g.fr - dist < g.rim + 1) {
+                v = static_cast<uint64_t>(v * (g.fr - dist) / (g.rim + 1));
+            }
+        }
+        if constexpr (Rim == kRimThreshold) v = v < (g.opacity >> 1) ? 0 : g.opacity;
+        if constexpr (Cut == kCutMask) {
+            const uint64_t m = maskRow ? maskRow[i] : 0;
+            if (m == 0) continue;
+            v = R8(v * m);
+        } else if constexpr (Cut == kCutStrength) {
+            v = R8(v * g.strength);
+        }
+        if constexpr (Falloff) {
+            if constexpr (Small) {
+                const double u = std::sqrt(ddx * ddx + ddy * ddy) / g.r;  // single precision
+                const double w = u < 1 ? BrushFalloff(u, g.falloffPower) : 0.0;
+                v = w > 0 ? static_cast<uint64_t>(v * std::min(w, 1.0)) : 0;  // also NaN
+            } else {
+                const int64_t fx = g.cx8 - 8 * int64_t(i) - 4, fy = g.cy8 - 8 * int64_t(j) - 4;
+                const int64_t d2 = fx * fx + fy * fy;
+                if (d2 >= g.outer2) continue;
+                v = RFull<Full>(v * job.falloff[d2 * g.tableScale / g.outer2]);
+            }
+        }
+        if constexpr (Tex >= 0) v = Texture<Full, Tex>(g, static_cast<uint32_t>(v), i, j);
+        out[k] = static_cast<int32_t>(v);
+    }
+}
+
+using TTileValueFn = void (*)(const TTileGeom&, int, int, int, int32_t*);
+
+// Small index: cut + 3 * (falloff + 2 * (texture mode + 1 + 4 * (rim kind + 3 * small))).
+template <uint32_t Full, size_t I>
+constexpr TTileValueFn SmallEntry() {
+    return &SmallValues<Full, int(I % 3), (I / 3) % 2 != 0, int((I / 6) % 4) - 1, int((I / 24) % 3),
+                        (I / 72) != 0>;
+}
+// Large index: mask, falloff, texture mode + 1.
+template <uint32_t Full, size_t I>
+constexpr TTileValueFn LargeEntry() {
+    return &LargeValues<Full, (I & 1) != 0, (I & 2) != 0, int((I >> 2) & 3) - 1>;
+}
+template <uint32_t Full, size_t... I>
+constexpr std::array<TTileValueFn, sizeof...(I)> SmallTable(std::index_sequence<I...>) {
+    return {{SmallEntry<Full, I>()...}};
+}
+template <uint32_t Full, size_t... I>
+constexpr std::array<TTileValueFn, sizeof...(I)> LargeTable(std::index_sequence<I...>) {
+    return {{LargeEntry<Full, I>()...}};
+}
+
+template <uint32_t Full>
+TTileValueFn GetTileValueFn(bool large, int cut, bool falloff, int texMode, int rim, bool tiny) {
+    static constexpr auto small = SmallTable<Full>(std::make_index_sequence<144>());
+    static constexpr auto big = LargeTable<Full>(std::make_index_sequence<16>());
+    if (large) return big[(cut == kCutMask ? 1 : 0) | (falloff ? 2 : 0) | size_t(texMode + 1) << 2];
+    return small[size_t(cut) +
+                 3 * (size_t(falloff) + 2 * (size_t(texMode + 1) + 4 * (size_t(rim) + 3 * tiny)))];
+}
+
+// --- Write pass ---------------------------------------------------------------------------------
+
+enum : int {
+    kTileMix = 0,
+    kTileMax = 1,
+    kTileMaxPreSkip = 2,  // pixels at the dab's level already are left alone first
+};
+
+template <class Style>
+struct TTileWriteCtx {
+    const Style* style = nullptr;
+    const TTileGeom* geom = nullptr;
+    uint64_t maxLevel = 0;
+    // 64-bit only.
+    int32_t dirX16 = 0, dirY16 = 0;
+    uint64_t keepMask = 0;  // alpha bits restored after the composite
+};
+
+template <class Style>
+using TTileWriteFn = void (*)(const TTileWriteCtx<Style>&, void*, int, int, const int32_t*, int);
+
+template <int Bits, int Kind>
+void WriteValues(const TTileWriteCtx<typename TTileDepth<Bits>::Style>& c, void* row, int i0, int j,
+                 const int32_t* vals, int n) {
+    using Pixel = typename TTileDepth<Bits>::Pixel;
+    constexpr uint64_t kFull = TTileDepth<Bits>::kFull;
+    Pixel* d = static_cast<Pixel*>(row);
+    const uint64_t colour = c.style->colour;
+    for (int k = 0; k < n; ++k) {
+        if (vals[k] < 0) continue;
+        const uint64_t v = static_cast<uint64_t>(vals[k]), old = d[k];
+        if constexpr (Kind == kTileMix) {
+            if (v == kFull) {
+                d[k] = static_cast<Pixel>(colour);
+            } else {
+                const uint64_t z = colour * v + (kFull - v) * old + 1;
+                d[k] =
+                    static_cast<Pixel>((z + (z >> (Bits == 8 ? 8 : 16))) >> (Bits == 8 ? 8 : 16));
+            }
+        } else {
+            if (Kind == kTileMaxPreSkip && old >= c.maxLevel) continue;
+            const uint64_t h = v == kFull ? colour : RFull<uint32_t(kFull)>(colour * v);
+            if (h > old) d[k] = static_cast<Pixel>(h);
+        }
+    }
+}
+
+enum : int {
+    kWrite64Displace = 0,
+    kWrite64Pickup = 1,
+    kWrite64MixAlpha = 2,
+    kWrite64Max = 3,
+    kWrite64Linear = 4,
+    kWrite64Composite = 5,
+};
+
+template <int Kind>
+void Write64(const TTileWriteCtx<TDabStyle64>& c, void* row, int i0, int j, const int32_t* vals,
+             int n) {
+    uint64_t* d = static_cast<uint64_t*>(row);
+    const TDabStyle64& s = *c.style;
+    const TDabTileJob& job = *c.geom->job;
+    const uint64_t colour = s.colour;
+    for (int k = 0; k < n; ++k) {
+        if (vals[k] < 0) continue;
+        const uint32_t v = static_cast<uint32_t>(vals[k]);
+        [[maybe_unused]] const int i = i0 + k;
+        if constexpr (Kind == kWrite64Displace) {
+            LiquifyDisplacement(*s.displacement, d[k], s.liquifyKind, job.tileX + i,
+                                static_cast<int>(std::floor(job.x)), job.tileY + j,
+                                static_cast<int>(std::floor(job.y)), static_cast<int>(job.r), v,
+                                s.liquifyStrength, c.dirX16, c.dirY16);
+        } else if constexpr (Kind == kWrite64Pickup) {
+            const CImageTile64& src = *s.pickup;
+            const int64_t px = int64_t(job.tileX) + i + s.pickupDx - static_cast<int64_t>(job.x);
+            const int64_t py = int64_t(job.tileY) + j + s.pickupDy - static_cast<int64_t>(job.y);
+            const int sx = static_cast<int>(std::clamp<int64_t>(px, 0, std::max(src.width - 1, 0)));
+            const int sy =
+                static_cast<int>(std::clamp<int64_t>(py, 0, std::max(src.height - 1, 0)));
+            TPixel64 p = TPixel64::FromWord(d[k]);
+            BlendPickup64(p, TPixel64::FromWord(src.GetPixel(sx, sy)), v, s.pickupKeepAlpha);
+            d[k] = p.ToWord();
+        } else {
+            const uint64_t old = d[k];
+            uint64_t out;
+            if constexpr (Kind == kWrite64MixAlpha) {
+                out = BlendOver64(old, colour, static_cast<int>(v));
+            } else if constexpr (Kind == kWrite64Max) {
+                out = SourceOverMaxAlpha64(old, colour, static_cast<int>(v));
+            } else if constexpr (Kind == kWrite64Linear) {
+                TPixel64 p = TPixel64::FromWord(old);
+                OverLinear64(p, TPixel64::FromWord(colour), v);
+                out = p.ToWord();
+            } else {
+                out = DabComposite64(old, colour, v);
+            }
+            d[k] = (out & ~c.keepMask) | (old & c.keepMask);
+        }
+    }
+}
+
+// --- Jobs ---------------------------------------------------------------------------------------
+
+// Checks the job and clips its rectangle to the tile image; false when nothing can be painted.
+template <class Style, class Image>
+bool PrepareTileJob(const Style& s, const Image& tile, const TDabTileJob& job, TRect& rect) {
+    if (!(job.r > 0) || job.r > kMaxDabRadius) return false;
+    if (!(std::fabs(job.x) <= kMaxDabCoordinate) || !(std::fabs(job.y) <= kMaxDabCoordinate))
+        return false;
+    if (std::abs(int64_t(job.tileX)) > int64_t(kMaxDabCoordinate) ||
+        std::abs(int64_t(job.tileY)) > int64_t(kMaxDabCoordinate))
+        return false;
+    if (s.supersample < 1 || s.supersample > 256 || s.stepX < 1 || s.stepY < 1) return false;
+    if (s.falloff && !job.falloff && job.r > 3) return false;
+    if (job.mask && (job.mask->width < tile.width || job.mask->height < tile.height)) return false;
+    rect = TRect(job.x0, job.y0, job.w, job.h);
+    if (rect.w <= 0 || rect.h <= 0) return false;
+    return ClipRect(tile.width, tile.height, rect);
+}
+
+template <class Style>
+void FillGeom(TTileGeom& g, const Style& s, const TDabTileJob& job) {
+    g.job = &job;
+    g.opacity = s.opacity;
+    g.strength = job.strength;
+    g.applyStrength = job.strength != 255;
+    g.base =
+        g.applyStrength ? static_cast<uint32_t>(R8(uint64_t(s.opacity) * job.strength)) : s.opacity;
+    g.textureStrength = static_cast<uint32_t>(std::clamp(job.textureStrength, 0, 255));
+    const double cxd = job.x - job.tileX, cyd = job.y - job.tileY;
+    // Large.
+    g.bigR = static_cast<int64_t>(job.r);
+    g.bigR2 = g.bigR * g.bigR;
+    g.cx = static_cast<int64_t>(std::floor(cxd));
+    g.cy = static_cast<int64_t>(std::floor(cyd));
+    // Rims wider than any dab would only overflow the sums below.
+    const int64_t softEdge = std::min<int64_t>(s.softEdge, 1 << 20);
+    g.ramp = s.antiAlias ? (g.bigR2 - (g.bigR - 1) * (g.bigR - 1)) * (softEdge + 1) : 0;
+    // Small.
+    g.small = job.r <= 3;
+    g.r = job.r;
+    g.fr = static_cast<float>(job.r);
+    g.fcx = static_cast<float>(cxd);
+    g.fcy = static_cast<float>(cyd);
+    g.cx8 = static_cast<int64_t>(std::floor(8 * cxd));
+    g.cy8 = static_cast<int64_t>(std::floor(8 * cyd));
+    // As for round dabs, squared before truncation so the dab keeps its area.
+    g.outer2 = static_cast<int64_t>((job.r * 8) * (job.r * 8));
+    g.tableScale = static_cast<int64_t>(job.r * 4);
+    g.e = s.supersample;
+    g.stepX = s.stepX;
+    g.stepY = s.stepY;
+    g.samples = ((g.e + g.stepX - 1) / g.stepX) * ((g.e + g.stepY - 1) / g.stepY);
+    g.cxE = static_cast<int64_t>(std::floor(g.e * cxd));
+    g.cyE = static_cast<int64_t>(std::floor(g.e * cyd));
+    g.radiusE2 = static_cast<int64_t>((g.e * job.r) * (g.e * job.r));
+    const int64_t in8 = std::max<int64_t>(0, static_cast<int64_t>(job.r * 8) - (softEdge * 8 + 8));
+    int rim = s.antiAlias ? static_cast<int>(softEdge) : 0;
+    if (s.antiAlias && softEdge > 0 && static_cast<int64_t>(job.r) < softEdge)
+        rim = static_cast<int>(job.r) + 1;
+    g.rim = std::max(rim, 0);
+    g.rimInner2 = g.rim > 0 ? in8 * in8 : std::numeric_limits<int64_t>::max();
+    g.falloffPower = s.falloffPower;
+}
+
+template <int Bits>
+void RunRows(typename TTileDepth<Bits>::Image& tile, const TRect& rect, const TTileGeom& g,
+             TTileValueFn valueFn, TTileWriteFn<typename TTileDepth<Bits>::Style> writeFn,
+             const TTileWriteCtx<typename TTileDepth<Bits>::Style>& wc) {
+    int32_t vals[kChunk];
+    for (int j = rect.y; j < rect.Bottom(); ++j) {
+        for (int i = rect.x; i < rect.Right(); i += kChunk) {
+            const int n = std::min(kChunk, rect.Right() - i);
+            valueFn(g, j, i, n, vals);
+            writeFn(wc, tile.PixelPtrUnchecked(i, j), i, j, vals, n);
+        }
+    }
+}
+
+template <int Bits>
+TTileWriteFn<typename TTileDepth<Bits>::Style> GetTileWriter(
+    const typename TTileDepth<Bits>::Style& s, bool large) {
+    if constexpr (Bits == 64) {
+        if (s.displacement) return &Write64<kWrite64Displace>;
+        if (s.pickup) return &Write64<kWrite64Pickup>;
+        if (s.mixAlpha) return &Write64<kWrite64MixAlpha>;
+        if (s.maxMode) return &Write64<kWrite64Max>;
+        if (s.linearLight) return &Write64<kWrite64Linear>;
+        return &Write64<kWrite64Composite>;
+    } else {
+        if (!s.maxMode) return &WriteValues<Bits, kTileMix>;
+        return large ? &WriteValues<Bits, kTileMax> : &WriteValues<Bits, kTileMaxPreSkip>;
+    }
+}
+
+template <int Bits>
+bool PaintPart(const typename TTileDepth<Bits>::Style& s, typename TTileDepth<Bits>::Image& tile,
+               const TDabTileJob& job, bool large) {
+    using Style = typename TTileDepth<Bits>::Style;
+    constexpr uint32_t kFull = TTileDepth<Bits>::kFull;
+    TRect rect;
+    if (!PrepareTileJob(s, tile, job, rect)) return false;
+    TTileGeom g;
+    FillGeom(g, s, job);
+    const bool falloff = s.falloff && (job.falloff || (!large && g.small));
+    int texMode = -1;
+    if (job.texture && job.texture->width > 0 && job.texture->height > 0)
+        texMode = std::clamp(job.textureMode, 0, 2);
+    int rimKind = kRimNone;
+    if (s.antiAlias) rimKind = kRimSample;
+    if (!s.antiAlias && job.r <= 3) rimKind = kRimThreshold;
+    const int cut = job.mask ? kCutMask : job.strength != 255 ? kCutStrength : kCutNone;
+    const TTileValueFn valueFn =
+        GetTileValueFn<kFull>(large, cut, falloff, texMode, rimKind, g.small);
+    TTileWriteCtx<Style> wc;
+    wc.style = &s;
+    wc.geom = &g;
+    wc.maxLevel = uint64_t(s.colour) * s.opacity / kFull;
+    if constexpr (Bits == 64) {
+        double dx = s.directionX, dy = s.directionY;
+        const double len = std::sqrt(dx * dx + dy * dy);
+        if (len != 0 && std::isfinite(len)) {
+            dx /= len;
+            dy /= len;
+        }
+        if (!std::isfinite(len)) dx = dy = 0;
+        wc.dirX16 = static_cast<int32_t>(std::clamp(dx, -1.0, 1.0) * 65536);
+        wc.dirY16 = static_cast<int32_t>(std::clamp(dy, -1.0, 1.0) * 65536);
+        wc.keepMask = s.keepAlpha ? 0xFFFF000000000000ull : 0;
+        wc.maxLevel = 0;
+    }
+    RunRows<Bits>(tile, rect, g, valueFn, GetTileWriter<Bits>(s, large), wc);
+    return true;
+}
+
+template <int Bits>
+bool PaintTile(const typename TTileDepth<Bits>::Style& s, typename TTileDepth<Bits>::Image& tile,
+               const TDabTileJob& job) {
+    if (job.full) {
+        if constexpr (Bits == 8) {
+            TPaintContext8 ctx;
+            InitPaintContext8(ctx, s.maxMode ? kOpMax : kOpNormalKeepAlpha);
+            ctx.opacity = s.opacity;
+            ctx.linear = s.linearLight;
+            ctx.colour = s.colour;
+            return FillWith(tile, ctx);
+        } else if constexpr (Bits == 16) {
+            TPaintContext16 ctx;
+            InitPaintContext16(ctx);
+            ctx.op = s.maxMode ? kOpMax : kOpNormalKeepAlpha;
+            ctx.opacity = s.opacity;
+            ctx.linear = s.linearLight;
+            ctx.colour = s.colour;
+            return FillWith(tile, ctx);
+        } else {
+            TPaintContext64 ctx;
+            InitPaintContext64(ctx);
+            ctx.op = kOpNormal;
+            ctx.opacity = s.opacity;
+            ctx.linear = s.linearLight;
+            ctx.colour = TPixel64::FromWord(s.colour);
+            return FillWith(tile, ctx);
+        }
+    }
+    return PaintPart<Bits>(s, tile, job, job.r >= kLargeTileDabRadius);
+}
+
+}  // namespace
+
+bool PaintDabTile8(const TDabStyle8& s, CImage8& tile, const TDabTileJob& job) {
+    return PaintTile<8>(s, tile, job);
+}
+bool PaintDabTile16(const TDabStyle16& s, CImage16& tile, const TDabTileJob& job) {
+    return PaintTile<16>(s, tile, job);
+}
+bool PaintDabTile64(const TDabStyle64& s, CImage64& tile, const TDabTileJob& job) {
+    return PaintTile<64>(s, tile, job);
+}
+bool PaintDabTileLarge8(const TDabStyle8& s, CImage8& tile, const TDabTileJob& job) {
+    return PaintPart<8>(s, tile, job, true);
+}
+bool PaintDabTileLarge16(const TDabStyle16& s, CImage16& tile, const TDabTileJob& job) {
+    return PaintPart<16>(s, tile, job, true);
+}
+bool PaintDabTileLarge64(const TDabStyle64& s, CImage64& tile, const TDabTileJob& job) {
+    return PaintPart<64>(s, tile, job, true);
+}
+bool PaintDabTileSmall8(const TDabStyle8& s, CImage8& tile, const TDabTileJob& job) {
+    return PaintPart<8>(s, tile, job, false);
+}
+bool PaintDabTileSmall16(const TDabStyle16& s, CImage16& tile, const TDabTileJob& job) {
+    return PaintPart<16>(s, tile, job, false);
+}
+bool PaintDabTileSmall64(const TDabStyle64& s, CImage64& tile, const TDabTileJob& job) {
+    return PaintPart<64>(s, tile, job, false);
+}
+
+uint8_t ApplyDabOpacity8(uint8_t value, const TDabStyle8& s) {
+    return static_cast<uint8_t>(R8(uint64_t(value) * s.opacity));
+}
+uint16_t ApplyDabOpacity16(uint16_t value, const TDabStyle16& s) {
+    return static_cast<uint16_t>(Div65535(uint64_t(value) * s.opacity));
+}
+uint64_t ApplyDabOpacity64(uint64_t pixel, const TDabStyle64& s) {
+    const uint64_t a = Div65535((pixel >> 48) * s.opacity);
+    return (pixel & 0x0000FFFFFFFFFFFFull) | (a << 48);
+}
+
+void BlendPickup64(TPixel64& d, const TPixel64& s, uint32_t coverage, bool keepAlpha) {
+    const uint64_t a = std::min<uint32_t>(coverage, 65535);
+    const uint64_t ea = Div65535(a * s.a);
+    const uint64_t outA = Div65535(a * s.a + uint64_t(d.a) * 65535 - ea * d.a);
+    if (outA == 0) return;
+    const uint64_t w = Div65535((65535 - ea) * d.a);
+    auto ch = [&](uint16_t dc, uint16_t sc) -> uint16_t {
+        if (dc == sc) return dc;
+        const uint64_t v = (uint64_t(dc) * w + uint64_t(sc) * ea) / outA;
+        return static_cast<uint16_t>(std::min<uint64_t>(v, 65535));
+    };
+    d.b = ch(d.b, s.b);
+    d.g = ch(d.g, s.g);
+    d.r = ch(d.r, s.r);
+    if (!keepAlpha) d.a = static_cast<uint16_t>(Div65535(a * s.a + (65535 - a) * d.a));
+}
+
+void LiquifyDisplacement(const CImageTile64& map, uint64_t& pixel, int kind, int px, int cx, int py,
+                         int cy, int radius, uint32_t coverage, int strength, int32_t dirX16,
+                         int32_t dirY16) {
+    if (kind < 0 || kind > 4) return;
+    const int64_t dx = static_cast<int32_t>(static_cast<uint32_t>(pixel));
+    const int64_t dy = static_cast<int32_t>(static_cast<uint32_t>(pixel >> 32));
+    const int64_t ppx = int64_t(px) * 65536 + dx, ppy = int64_t(py) * 65536 + dy;
+    int64_t sx, sy;
+    const int64_t ox = int64_t(px) - cx, oy = int64_t(py) - cy;
+    switch (kind) {
+        case 0:
+            sx = px + (int64_t(cx) - px) * 12 / 10;
+            sy = py + (int64_t(cy) - py) * 12 / 10;
+            break;
+        case 1:
+            sx = px + ox * 12 / 10;
+            sy = py + oy * 12 / 10;
+            break;
+        case 2:
+            sx = px - ((2 * int64_t(dirX16)) >> 16);
+            sy = py - ((2 * int64_t(dirY16)) >> 16);
+            break;
+        default: {
+            const double a = kind == 3 ? -0.5 : 0.5;
+            const double c = std::cos(a), s = std::sin(a);
+            sx = cx + static_cast<int64_t>(c * ox - s * oy);
+            sy = cy + static_cast<int64_t>(s * ox + c * oy);
+            break;
+        }
+    }
+    uint64_t m = 0;
+    if (sx >= 0 && sy >= 0 && sx < map.width && sy < map.height)
+        m = map.GetPixel(static_cast<int>(sx), static_cast<int>(sy));
+    const int64_t qx = sx * 65536 + static_cast<int32_t>(static_cast<uint32_t>(m));
+    const int64_t qy = sy * 65536 + static_cast<int32_t>(static_cast<uint32_t>(m >> 32));
+    const int64_t st = std::clamp(strength, 0, 100);
+    int64_t divisor = (kind <= 2 ? 2048 - st * 1984 / 100 : 2048 - st * 1792 / 100) * int64_t(2000);
+    if (kind == 1) divisor *= 5;
+    if (kind == 2) divisor = std::max<int64_t>(5 * divisor / std::max(radius, 1), coverage);
+    if (divisor <= 0) return;
+    auto clamp32 = [](int64_t v) {
+        return std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                   std::numeric_limits<int32_t>::max());
+    };
+    const int64_t ndx = clamp32(dx + (qx - ppx) * int64_t(coverage) / divisor);
+    const int64_t ndy = clamp32(dy + (qy - ppy) * int64_t(coverage) / divisor);
+    pixel = uint64_t(static_cast<uint32_t>(ndx)) | (uint64_t(static_cast<uint32_t>(ndy)) << 32);
+}
+
+}  // namespace neet

@@ -1,0 +1,609 @@
+// Scanline polygon filling. The workers are templates over a small target adaptor (span fills and
+// pixel writes of one image class), the fill rule and, for the general worker, the pixel write;
+// the coverage pipeline runs stage by stage over each row, so no pixel branches on a setting.
+#include "image/raster/polygon.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <type_traits>
+
+#include "image/plain/image_ops.h"
+#include "image/plain/pixel_access.h"
+#include "image/raster/falloff_table.h"
+
+namespace neet {
+
+namespace {
+
+// Sample lines sit this far below their nominal y, so they never pass exactly through a vertex.
+constexpr double kSampleNudge = 0.00123456789;
+constexpr int kMaxCrossings = 256;  // per sample line; the 256th ends the fill
+// Crossings are kept within this range: far enough outside every image to draw the same, near
+// enough that any later integer conversion is defined.
+constexpr double kFarX = 1e15;
+constexpr int kBandRows = 16;
+
+// --- Target adaptors -----------------------------------------------------------------------------
+
+struct TTargetImage32 {
+    using Colour = uint32_t;
+    static constexpr bool kWide = false;
+    CImage32& img;
+    int Width() const { return img.width; }
+    int Height() const { return img.height; }
+    void Span(int a, int b, int y, Colour c, int o) { HLineBlend(img, a, b, y, c, o); }
+    void SpanAA(double x0, double x1, int y, Colour c, int o) { HLineAA(img, x0, x1, y, c, o); }
+    void Paint(int x, int y, Colour c, int k) { PaintPixel(img, x, y, c, k); }
+    void Max(int x, int y, Colour c, int k) { MaxAlphaPixel(img, x, y, c, k); }
+    void Cover(int, int, Colour, int) {}
+};
+
+template <class T>
+struct TTargetTile {
+    using Image = CImageTile<T, 128>;
+    using Colour = typename Image::Pixel;
+    static constexpr bool kWide = false;
+    Image& img;
+    int Width() const { return img.width; }
+    int Height() const { return img.height; }
+    void Span(int a, int b, int y, Colour c, int o) { img.PaintHSpan(a, b, y, c, o); }
+    void SpanAA(double x0, double x1, int y, Colour c, int o) { img.PaintHSpanAA(x0, x1, y, c, o); }
+    void Paint(int x, int y, Colour c, int k) {
+        if constexpr (std::is_same<T, CImage1>::value)
+            img.SetPixelMasked(x, y, Colour(c & 1), k);
+        else
+            img.PaintPixel(x, y, c, k);
+    }
+    void Max(int x, int y, Colour c, int k) { img.MaxPixel(x, y, c, k); }
+    void Cover(int x, int y, Colour c, int k) { img.CoverPixel(x, y, c, k); }
+};
+
+// 64-bit tiles: opacity and coverage on the 0..65535 scale.
+struct TTargetTile64 {
+    using Image = CImageTile<CImage64, 128>;
+    using Colour = uint64_t;
+    static constexpr bool kWide = true;
+    Image& img;
+    int Width() const { return img.width; }
+    int Height() const { return img.height; }
+    void Span(int a, int b, int y, Colour c, int o) { img.PaintHSpan(a, b, y, c, o); }
+    void SpanAA(double x0, double x1, int y, Colour c, int o) { img.PaintHSpanAA(x0, x1, y, c, o); }
+    void Paint(int x, int y, Colour c, int k) { img.BlendPixel(x, y, c, k); }
+    void Max(int x, int y, Colour c, int k) { img.MaxPixel(x, y, c, k); }
+    void Cover(int x, int y, Colour c, int k) { img.CoverPixel(x, y, c, k); }
+};
+
+// --- Crossings and spans -------------------------------------------------------------------------
+
+inline int64_t Mul(int64_t a, int64_t b) {
+    const int64_t t = a * b + 1;
+    return (t + (t >> 8)) >> 8;
+}
+
+// Crossings of one sample line, sorted ascending (direction bytes move with their crossings).
+// -1 when a 256th crossing turns up.
+int CollectCrossings(const CPolygonEdgeList& band, double y, double* xs, uint8_t* dirs) {
+    int n = 0;
+    const int count = band.Count();
+    for (int i = 0; i < count; ++i) {
+        double x;
+        if (!band.EdgeX(i, y, x) || std::isnan(x)) continue;
+        if (n == kMaxCrossings - 1) return -1;
+        xs[n] = std::min(std::max(x, -kFarX), kFarX);
+        dirs[n] = band.EdgeDirection(i);
+        ++n;
+    }
+    // Bubble sort: stable, so crossings at equal x keep their edge order for the winding sums.
+    for (int pass = 0; pass < n - 1; ++pass) {
+        bool swapped = false;
+        for (int k = 0; k < n - 1 - pass; ++k) {
+            if (xs[k] > xs[k + 1]) {
+                std::swap(xs[k], xs[k + 1]);
+                std::swap(dirs[k], dirs[k + 1]);
+                swapped = true;
+            }
+        }
+        if (!swapped) break;
+    }
+    return n;
+}
+
+// Even-odd pairs (an unpaired last crossing is ignored) or non-zero intervals.
+template <bool NonZero, class Emit>
+void ForEachSpan(const double* xs, const uint8_t* dirs, int n, Emit emit) {
+    if constexpr (!NonZero) {
+        (void)dirs;
+        for (int k = 0; k + 1 < n; k += 2) emit(xs[k], xs[k + 1]);
+    } else {
+        int winding = 0;
+        bool drawn = false;
+        double lastEnd = 0.0;
+        for (int k = 0; k + 1 < n; ++k) {
+            winding += dirs[k] ? 1 : -1;
+            if (winding == 0) continue;
+            double x0 = xs[k];
+            // Meeting the previous interval: start on its pixel, so no seam shows.
+            if (drawn && x0 == lastEnd) x0 = std::trunc(x0);
+            drawn = true;
+            lastEnd = xs[k + 1];
+            emit(x0, xs[k + 1]);
+        }
+    }
+}
+
+// Pixels a .. a + n of a span without anti-aliased ends; always at least pixel a.
+inline void SpanPixels(double x0, double x1, int& a, int& last) {
+    a = static_cast<int>(x0 + 0.5);
+    const int b = static_cast<int>(x1 + 0.5);
+    int n = b - a;
+    if (n > 0) --n;
+    last = a + n;
+}
+
+// Keeps far span ends at a distance that draws the same and converts to int safely. The left end
+// stays at -2 or below: int(x0 + 0.5) must remain negative, or a span ending before pixel 0's
+// centre would paint it.
+inline void NearSpan(double& x0, double& x1, int width) {
+    if (x0 < -2.0) x0 = -2.0;
+    if (x1 > width + 1.0) x1 = width + 1.0;
+}
+
+// --- Plain worker --------------------------------------------------------------------------------
+
+template <bool NonZero, class Target>
+bool FillPlain(const CPolygonFiller& f, Target& t, const CPolygonEdgeList& edges,
+               typename Target::Colour colour, int opacity, int firstRow, int lastRow) {
+    const int width = t.Width();
+    CPolygonEdgeList band;
+    band.edges.reserve(edges.edges.size());
+    double xs[kMaxCrossings];
+    uint8_t dirs[kMaxCrossings];
+    for (int64_t row = firstRow; row <= lastRow; ++row) {
+        if (row == firstRow || row % kBandRows == 0) {
+            band.Clear();
+            edges.EdgesInBand(band, double(row), kBandRows);
+            band.PrepareEdges();
+        }
+        const int n = CollectCrossings(band, double(row), xs, dirs);
+        if (n < 0) return false;
+        if (n == 0 || (n & 1) || !f.draw) continue;
+        const int y = int(row);
+        ForEachSpan<NonZero>(xs, dirs, n, [&](double x0, double x1) {
+            if (x1 < 0 || x0 >= width || x0 == x1) return;
+            x0 = std::max(x0, 0.0);
+            x1 = std::min(x1, double(width));
+            if (f.aaEnds) {
+                t.SpanAA(x0, x1, y, colour, opacity);
+            } else {
+                int a, last;
+                SpanPixels(x0, x1, a, last);
+                t.Span(a, last, y, colour, opacity);
+            }
+        });
+    }
+    return true;
+}
+
+// --- General worker ------------------------------------------------------------------------------
+
+enum EWrite { kWritePaint, kWriteMax, kWriteCover };
+
+struct TFreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+
+// The coverage pipeline of one row over columns c0..c1 of cov; each stage is its own loop.
+template <bool Wide>
+void ShadeRow(const CPolygonFiller& f, int32_t* cov, int c0, int c1, int row, int opacity) {
+    if constexpr (Wide) {
+        for (int c = c0; c <= c1; ++c) cov[c] = int32_t(int64_t(cov[c]) * opacity / 255);
+    } else if (opacity != 255) {
+        for (int c = c0; c <= c1; ++c) cov[c] = int32_t(Mul(cov[c], opacity));
+    }
+
+    if (const CFalloffTable* r = f.radial; r && r->table) {
+        const int64_t div = std::max<int32_t>(r->radiusInt, 1);
+        const int64_t dy = int64_t(row) - r->centerYi;
+        for (int c = c0; c <= c1; ++c) {
+            const int64_t dx = int64_t(c) - r->centerXi;
+            const int64_t d2 = dx * dx + dy * dy;
+            cov[c] = d2 < r->radiusSq ? int32_t(Mul(cov[c], int64_t(r->table[(4 * d2) / div]))) : 0;
+        }
+    }
+
+    if (const CImage8* tex = f.texture) {
+        const int64_t s = f.textureStrength;
+        const int ty = row + f.textureOffsetY;
+        const int tx = f.textureOffsetX;
+        switch (f.textureMode) {
+            case 0:
+                for (int c = c0; c <= c1; ++c) {
+                    const int64_t m = Mul(cov[c], SampleWrap(*tex, c + tx, ty));
+                    const int64_t t = m * s + (255 - s) * cov[c] + 1;
+                    cov[c] = int32_t((t + (t >> 8)) >> 8);
+                }
+                break;
+            case 1:
+                for (int c = c0; c <= c1; ++c) {
+                    int64_t sub = 255 - SampleWrap(*tex, c + tx, ty);
+                    if (s != 255) sub = Mul(sub, s);
+                    if constexpr (Wide) sub *= 257;
+                    cov[c] = cov[c] > sub ? int32_t(cov[c] - sub) : 0;
+                }
+                break;
+            case 2:
+                for (int c = c0; c <= c1; ++c) {
+                    int64_t v = Mul(cov[c], SampleWrap(*tex, c + tx, ty));
+                    if (s != 255) v = Mul(v, s);
+                    cov[c] = int32_t(v);
+                }
+                break;
+            default:
+                break;
+        }
+    }
+
+    if (f.threshold) {
+        // On the 16-bit scale the same halfway cut, with full coverage as the set value.
+        const int32_t half = Wide ? 32768 : 128;
+        const int32_t full = Wide ? 65535 : 255;
+        for (int c = c0; c <= c1; ++c) cov[c] = cov[c] < half ? 0 : full;
+    }
+
+    if (const CImageTile<CImage8, 128>* m = f.mask) {
+        const int my = row + f.maskOffsetY;
+        for (int c = c0; c <= c1; ++c) {
+            // GetPixel reads 0 outside the mask, which clears the coverage as it should.
+            const int v = m->GetPixel(c + f.maskOffsetX, my);
+            if (v != 255) cov[c] = int32_t(Mul(cov[c], v));
+        }
+    }
+}
+
+template <bool NonZero, EWrite Write, class Target>
+bool FillGeneral(const CPolygonFiller& f, Target& t, const CPolygonEdgeList& edges,
+                 typename Target::Colour colour, int opacity, int firstRow, int lastRow) {
+    const int width = t.Width(), height = t.Height();
+    if (width < 1) return false;
+    const int subRows = f.supersample ? 4 * std::min(std::max(f.quality, 1), 4) : 1;
+    CImage8 buffer;
+    if (!buffer.Resize(width, subRows)) return false;
+    std::memset(buffer.pixels, 0, size_t(buffer.bytesPerRow) * size_t(subRows));
+    std::unique_ptr<int32_t, TFreeDeleter> covBlock(
+        static_cast<int32_t*>(AllocFlagged(sizeof(int32_t) * size_t(width))));
+    if (!covBlock) return false;
+    int32_t* cov = covBlock.get();
+    const size_t stride = size_t(buffer.bytesPerRow);
+
+    CPolygonEdgeList band;
+    band.edges.reserve(edges.edges.size());
+    double xs[kMaxCrossings];
+    uint8_t dirs[kMaxCrossings];
+    for (int64_t row = firstRow; row <= lastRow; ++row) {
+        if (row == firstRow || row % kBandRows == 0) {
+            band.Clear();
+            edges.EdgesInBand(band, double(row), kBandRows);
+            band.PrepareEdges();
+        }
+        int left = INT_MAX, right = INT_MIN;
+        for (int j = 0; j < subRows; ++j) {
+            const double y = double(row) + (j + 0.5) / subRows;
+            const int n = CollectCrossings(band, y, xs, dirs);
+            if (n < 0) return false;
+            if (!f.draw) continue;
+            ForEachSpan<NonZero>(xs, dirs, n, [&](double x0, double x1) {
+                if (x1 < 0 || x0 >= width || x0 == x1) return;
+                NearSpan(x0, x1, width);
+                int first, last;
+                if (f.aaEnds) {
+                    HLineAA(buffer, x0, x1, j, 255, 255);
+                    first = int(std::max(x0, 0.0));
+                    last = int(std::min(x1, double(width - 1)));
+                } else {
+                    SpanPixels(x0, x1, first, last);
+                    HLine(buffer, first, last, j, 255, 255);
+                    first = std::max(first, 0);
+                    last = std::min(last, width - 1);
+                }
+                if (first > last) return;
+                left = std::min(left, first);
+                right = std::max(right, last);
+            });
+        }
+        if (left > right) continue;
+
+        // Average the sub-rows, clearing them for the next row.
+        for (int c = left; c <= right; ++c) {
+            int sum = 0;
+            uint8_t* p = buffer.pixels + c;
+            for (int j = 0; j < subRows; ++j, p += stride) {
+                sum += *p;
+                *p = 0;
+            }
+            cov[c] = sum / subRows;
+        }
+        if (row < 0 || row >= height) continue;
+        const int y = int(row);
+        ShadeRow<Target::kWide>(f, cov, left, right, y, opacity);
+        for (int c = left; c <= right; ++c) {
+            if constexpr (Write == kWriteCover)
+                t.Cover(c, y, colour, cov[c]);
+            else if constexpr (Write == kWriteMax)
+                t.Max(c, y, colour, cov[c]);
+            else
+                t.Paint(c, y, colour, cov[c]);
+        }
+    }
+    return true;
+}
+
+template <bool NonZero, class Target>
+bool FillGeneralAnyWrite(const CPolygonFiller& f, Target& t, const CPolygonEdgeList& edges,
+                         typename Target::Colour colour, int opacity, int firstRow, int lastRow) {
+    if (f.coverWrite)
+        return FillGeneral<NonZero, kWriteCover>(f, t, edges, colour, opacity, firstRow, lastRow);
+    if (f.maxWrite)
+        return FillGeneral<NonZero, kWriteMax>(f, t, edges, colour, opacity, firstRow, lastRow);
+    return FillGeneral<NonZero, kWritePaint>(f, t, edges, colour, opacity, firstRow, lastRow);
+}
+
+template <class Target>
+int ClampOpacity(int opacity) {
+    return std::min(std::max(opacity, 0), Target::kWide ? 65535 : 255);
+}
+
+// The worker chosen by the fill rule and IsPlain.
+template <class Target>
+bool FillRows(const CPolygonFiller& f, Target& t, const CPolygonEdgeList& edges,
+              typename Target::Colour colour, int opacity, int firstRow, int lastRow) {
+    opacity = ClampOpacity<Target>(opacity);
+    const bool nonZero = f.fillRule != 0;
+    if (f.IsPlain())
+        return nonZero ? FillPlain<true>(f, t, edges, colour, opacity, firstRow, lastRow)
+                       : FillPlain<false>(f, t, edges, colour, opacity, firstRow, lastRow);
+    return nonZero ? FillGeneralAnyWrite<true>(f, t, edges, colour, opacity, firstRow, lastRow)
+                   : FillGeneralAnyWrite<false>(f, t, edges, colour, opacity, firstRow, lastRow);
+}
+
+// One row worker with its opacity brought into the target's range.
+template <bool NonZero, bool Plain, class Target>
+bool RunWorker(const CPolygonFiller& f, Target t, const CPolygonEdgeList& edges,
+               typename Target::Colour colour, int opacity, int firstRow, int lastRow) {
+    opacity = ClampOpacity<Target>(opacity);
+    if constexpr (Plain)
+        return FillPlain<NonZero>(f, t, edges, colour, opacity, firstRow, lastRow);
+    else
+        return FillGeneralAnyWrite<NonZero>(f, t, edges, colour, opacity, firstRow, lastRow);
+}
+
+// Truncation toward zero of a vertex y that is far from every image stays an int.
+inline int TruncRow(double y) {
+    return int(std::trunc(std::min(std::max(y, -1073741824.0), 1073741824.0)));
+}
+
+template <class Target>
+bool FillPoints(const CPolygonFiller& f, Target& t, const std::vector<TPoint2>& points,
+                typename Target::Colour colour, int opacity) {
+    const size_t n = points.size();
+    if (n < 3) return false;
+    for (const TPoint2& p : points)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+    const int height = t.Height();
+    double minY = points[0].y, maxY = points[0].y;
+    for (const TPoint2& p : points) {
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    const int top = TruncRow(minY), bottom = TruncRow(maxY);
+    CPolygonEdgeList edges;
+    edges.edges.reserve(n);
+    for (size_t i = 1; i <= n; ++i) {
+        const TPoint2* a = &points[i - 1];
+        const TPoint2* b = &points[i % n];
+        if (a->y < 0 && b->y < 0) continue;
+        if (a->y > height && b->y > height) continue;
+        edges.AddEdge(a, b);
+    }
+    if (std::max(top, 0) >= height || bottom < 0) return false;
+    const int firstRow = std::max(top, 0) - 1;
+    const int lastRow = std::min(bottom, height - 1) + 1;
+    return FillRows(f, t, edges, colour, opacity, firstRow, lastRow);
+}
+
+}  // namespace
+
+// --- Edge list -----------------------------------------------------------------------------------
+
+void CPolygonEdgeList::EdgesInBand(CPolygonEdgeList& out, double y0, double h) const {
+    const double y1 = y0 + h;
+    for (const TPolygonEdge& e : edges) {
+        const double a = e.start->y, b = e.end->y;
+        if (std::max(a, b) >= y0 && std::min(a, b) <= y1) out.AddEdge(e.start, e.end);
+    }
+}
+
+void CPolygonEdgeList::PrepareEdges() {
+    for (TPolygonEdge& e : edges) {
+        const double dy = e.end->y - e.start->y;
+        e.slope = dy != 0.0 ? (e.end->x - e.start->x) / dy : 0.0;
+        e.down = e.end->y > e.start->y;
+    }
+}
+
+bool CPolygonEdgeList::EdgeX(int i, double y, double& x) const {
+    if (static_cast<unsigned>(i) >= edges.size()) return false;
+    const TPolygonEdge& e = edges[static_cast<size_t>(i)];
+    const TPoint2* top = e.start->y > e.end->y ? e.end : e.start;
+    const TPoint2* bottom = top == e.start ? e.end : e.start;
+    if (top->y == bottom->y) return false;
+    const double yp = y + kSampleNudge;
+    if (yp < top->y || yp > bottom->y) return false;
+    x = top->x + e.slope * (yp - top->y);
+    return true;
+}
+
+// --- Filler --------------------------------------------------------------------------------------
+
+void CPolygonFiller::InitDefault() {
+    *this = CPolygonFiller(false);
+}
+
+bool CPolygonFiller::FillImage(CImage32* target, const std::vector<TPoint2>& points,
+                               uint32_t colour, int opacity) {
+    if (!target) return false;
+    TTargetImage32 t{*target};
+    return FillPoints(*this, t, points, colour, opacity);
+}
+
+bool CPolygonFiller::FillTile(CImageTile<CImage1, 128>* target, const std::vector<TPoint2>& points,
+                              int colour, int opacity) {
+    if (!target) return false;
+    TTargetTile<CImage1> t{*target};
+    return FillPoints(*this, t, points, uint8_t(colour & 1), opacity);
+}
+
+bool CPolygonFiller::FillTile(CImageTile<CImage8, 128>* target, const std::vector<TPoint2>& points,
+                              int colour, int opacity) {
+    if (!target) return false;
+    TTargetTile<CImage8> t{*target};
+    return FillPoints(*this, t, points, uint8_t(colour), opacity);
+}
+
+bool CPolygonFiller::FillTile(CImageTile<CImage32, 128>* target, const std::vector<TPoint2>& points,
+                              uint32_t colour, int opacity) {
+    if (!target) return false;
+    TTargetTile<CImage32> t{*target};
+    return FillPoints(*this, t, points, colour, opacity);
+}
+
+bool CPolygonFiller::FillTile(CImageTile<CImage64, 128>* target, const std::vector<TPoint2>& points,
+                              const uint64_t* colour, int opacity) {
+    if (!target || !colour) return false;
+    TTargetTile64 t{*target};
+    return FillPoints(*this, t, points, *colour, opacity);
+}
+
+// Row workers: every target has all four, each fixed to its rule and worker at compile time.
+
+bool CPolygonFiller::FillEdgesEvenOdd(CImage32* target, const CPolygonEdgeList& edges,
+                                      uint32_t colour, int opacity, int firstRow, int lastRow) {
+    return target && RunWorker<false, false>(*this, TTargetImage32{*target}, edges, colour, opacity,
+                                             firstRow, lastRow);
+}
+bool CPolygonFiller::FillEdgesNonZero(CImage32* target, const CPolygonEdgeList& edges,
+                                      uint32_t colour, int opacity, int firstRow, int lastRow) {
+    return target && RunWorker<true, false>(*this, TTargetImage32{*target}, edges, colour, opacity,
+                                            firstRow, lastRow);
+}
+bool CPolygonFiller::FillEdgesEvenOddPlain(CImage32* target, const CPolygonEdgeList& edges,
+                                           uint32_t colour, int opacity, int firstRow,
+                                           int lastRow) {
+    return target && RunWorker<false, true>(*this, TTargetImage32{*target}, edges, colour, opacity,
+                                            firstRow, lastRow);
+}
+bool CPolygonFiller::FillEdgesNonZeroPlain(CImage32* target, const CPolygonEdgeList& edges,
+                                           uint32_t colour, int opacity, int firstRow,
+                                           int lastRow) {
+    return target && RunWorker<true, true>(*this, TTargetImage32{*target}, edges, colour, opacity,
+                                           firstRow, lastRow);
+}
+
+bool CPolygonFiller::FillEdgesEvenOdd(CImageTile1* target, const CPolygonEdgeList& edges,
+                                      int colour, int opacity, int firstRow, int lastRow) {
+    return target && RunWorker<false, false>(*this, TTargetTile<CImage1>{*target}, edges,
+                                             uint8_t(colour & 1), opacity, firstRow, lastRow);
+}
+bool CPolygonFiller::FillEdgesNonZero(CImageTile1* target, const CPolygonEdgeList& edges,
+                                      int colour, int opacity, int firstRow, int lastRow) {
+    return target && RunWorker<true, false>(*this, TTargetTile<CImage1>{*target}, edges,
+                                            uint8_t(colour & 1), opacity, firstRow, lastRow);
+}
+bool CPolygonFiller::FillEdgesEvenOddPlain(CImageTile1* target, const CPolygonEdgeList& edges,
+                                           int colour, int opacity, int firstRow, int lastRow) {
+    return target && RunWorker<false, true>(*this, TTargetTile<CImage1>{*target}, edges,
+                                            uint8_t(colour & 1), opacity, firstRow, lastRow);
+}
+bool CPolygonFiller::FillEdgesNonZeroPlain(CImageTile1* target, const CPolygonEdgeList& edges,
+                                           int colour, int opacity, int firstRow, int lastRow) {
+    return target && RunWorker<true, true>(*this, TTargetTile<CImage1>{*target}, edges,
+                                           uint8_t(colour & 1), opacity, firstRow, lastRow);
+}
+
+bool CPolygonFiller::FillEdgesEvenOdd(CImageTile8* target, const CPolygonEdgeList& edges,
+                                      int colour, int opacity, int firstRow, int lastRow) {
+    return target && RunWorker<false, false>(*this, TTargetTile<CImage8>{*target}, edges,
+                                             uint8_t(colour), opacity, firstRow, lastRow);
+}
+bool CPolygonFiller::FillEdgesNonZero(CImageTile8* target, const CPolygonEdgeList& edges,
+                                      int colour, int opacity, int firstRow, int lastRow) {
+    return target && RunWorker<true, false>(*this, TTargetTile<CImage8>{*target}, edges,
+                                            uint8_t(colour), opacity, firstRow, lastRow);
+}
+bool CPolygonFiller::FillEdgesEvenOddPlain(CImageTile8* target, const CPolygonEdgeList& edges,
+                                           int colour, int opacity, int firstRow, int lastRow) {
+    return target && RunWorker<false, true>(*this, TTargetTile<CImage8>{*target}, edges,
+                                            uint8_t(colour), opacity, firstRow, lastRow);
+}
+bool CPolygonFiller::FillEdgesNonZeroPlain(CImageTile8* target, const CPolygonEdgeList& edges,
+                                           int colour, int opacity, int firstRow, int lastRow) {
+    return target && RunWorker<true, true>(*this, TTargetTile<CImage8>{*target}, edges,
+                                           uint8_t(colour), opacity, firstRow, lastRow);
+}
+
+bool CPolygonFiller::FillEdgesEvenOdd(CImageTile32* target, const CPolygonEdgeList& edges,
+                                      uint32_t colour, int opacity, int firstRow, int lastRow) {
+    return target && RunWorker<false, false>(*this, TTargetTile<CImage32>{*target}, edges, colour,
+                                             opacity, firstRow, lastRow);
+}
+bool CPolygonFiller::FillEdgesNonZero(CImageTile32* target, const CPolygonEdgeList& edges,
+                                      uint32_t colour, int opacity, int firstRow, int lastRow) {
+    return target && RunWorker<true, false>(*this, TTargetTile<CImage32>{*target}, edges, colour,
+                                            opacity, firstRow, lastRow);
+}
+bool CPolygonFiller::FillEdgesEvenOddPlain(CImageTile32* target, const CPolygonEdgeList& edges,
+                                           uint32_t colour, int opacity, int firstRow,
+                                           int lastRow) {
+    return target && RunWorker<false, true>(*this, TTargetTile<CImage32>{*target}, edges, colour,
+                                            opacity, firstRow, lastRow);
+}
+bool CPolygonFiller::FillEdgesNonZeroPlain(CImageTile32* target, const CPolygonEdgeList& edges,
+                                           uint32_t colour, int opacity, int firstRow,
+                                           int lastRow) {
+    return target && RunWorker<true, true>(*this, TTargetTile<CImage32>{*target}, edges, colour,
+                                           opacity, firstRow, lastRow);
+}
+
+bool CPolygonFiller::FillEdgesEvenOdd(CImageTile64* target, const CPolygonEdgeList& edges,
+                                      const uint64_t* colour, int opacity, int firstRow,
+                                      int lastRow) {
+    return target && colour &&
+           RunWorker<false, false>(*this, TTargetTile64{*target}, edges, *colour, opacity, firstRow,
+                                   lastRow);
+}
+bool CPolygonFiller::FillEdgesNonZero(CImageTile64* target, const CPolygonEdgeList& edges,
+                                      const uint64_t* colour, int opacity, int firstRow,
+                                      int lastRow) {
+    return target && colour &&
+           RunWorker<true, false>(*this, TTargetTile64{*target}, edges, *colour, opacity, firstRow,
+                                  lastRow);
+}
+bool CPolygonFiller::FillEdgesEvenOddPlain(CImageTile64* target, const CPolygonEdgeList& edges,
+                                           const uint64_t* colour, int opacity, int firstRow,
+                                           int lastRow) {
+    return target && colour &&
+           RunWorker<false, true>(*this, TTargetTile64{*target}, edges, *colour, opacity, firstRow,
+                                  lastRow);
+}
+bool CPolygonFiller::FillEdgesNonZeroPlain(CImageTile64* target, const CPolygonEdgeList& edges,
+                                           const uint64_t* colour, int opacity, int firstRow,
+                                           int lastRow) {
+    return target && colour &&
+           RunWorker<true, true>(*this, TTargetTile64{*target}, edges, *colour, opacity, firstRow,
+                                 lastRow);
+}
+
+}  // namespace neet

@@ -1,0 +1,132 @@
+// The scanline polygon filler: edge lists built from point lists, even-odd and non-zero fills with
+// optional vertical supersampling, anti-aliased span ends and a per-pixel coverage pipeline
+// (opacity, radial weight, texture, threshold, mask), into plain 32-bit and tiled images.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/point.h"
+#include "image/plain/image.h"
+#include "image/tiles/tile_image.h"
+
+namespace neet {
+
+class CFalloffTable;
+
+// One edge; it points into the caller's point storage, which must not move while it is used.
+// slope and down are valid after CPolygonEdgeList::PrepareEdges.
+struct TPolygonEdge {
+    const TPoint2* start = nullptr;
+    const TPoint2* end = nullptr;
+    double slope = 0.0;  // dx / dy; 0 for a horizontal edge
+    bool down = false;   // end.y > start.y
+};
+
+class CPolygonEdgeList {
+public:
+    void AddEdge(const TPoint2* a, const TPoint2* b) { edges.push_back(TPolygonEdge{a, b}); }
+    void Clear() { edges.clear(); }
+    int Count() const { return static_cast<int>(edges.size()); }
+    // Appends an unprepared copy of every edge whose vertical extent meets [y0, y0 + h].
+    void EdgesInBand(CPolygonEdgeList& out, double y0, double h) const;
+    void PrepareEdges();
+    // Crossing of edge i with the line just below y; false for horizontal edges and misses.
+    bool EdgeX(int i, double y, double& x) const;
+    uint8_t EdgeDirection(int i) const { return edges[static_cast<size_t>(i)].down ? 1 : 0; }
+
+    std::vector<TPolygonEdge> edges;
+};
+
+class CPolygonFiller {
+public:
+    explicit CPolygonFiller(bool antialias = false) : aaEnds(antialias), supersample(antialias) {}
+
+    void InitDefault();
+    void SetQuality(int q) { quality = q < 1 ? 1 : (q > 4 ? 4 : q); }
+    void SetNonZero() { fillRule = 1; }
+    // The plain workers serve the fill: no supersampling, max write, mask or texture.
+    bool IsPlain() const { return !supersample && !maxWrite && !mask && !texture; }
+
+    // Whole polygons (closed implicitly). False when nothing can be drawn: fewer than 3 points, a
+    // coordinate that is not finite, a polygon wholly above or below the target, more than 255
+    // crossings on one sample line, or no memory for the coverage buffer.
+    bool FillImage(CImage32* target, const std::vector<TPoint2>& points, uint32_t colour,
+                   int opacity);
+    bool FillTile(CImageTile<CImage1, 128>* target, const std::vector<TPoint2>& points, int colour,
+                  int opacity);
+    bool FillTile(CImageTile<CImage8, 128>* target, const std::vector<TPoint2>& points, int colour,
+                  int opacity);
+    bool FillTile(CImageTile<CImage32, 128>* target, const std::vector<TPoint2>& points,
+                  uint32_t colour, int opacity);
+    // Opacity 0..65535.
+    bool FillTile(CImageTile<CImage64, 128>* target, const std::vector<TPoint2>& points,
+                  const uint64_t* colour, int opacity);
+
+    // Row workers over rows firstRow..lastRow of an edge list holding every edge of the shape
+    // (no preparation needed). fillRule and IsPlain tell callers which one to use.
+    bool FillEdgesEvenOdd(CImage32* target, const CPolygonEdgeList& edges, uint32_t colour,
+                          int opacity, int firstRow, int lastRow);
+    bool FillEdgesNonZero(CImage32* target, const CPolygonEdgeList& edges, uint32_t colour,
+                          int opacity, int firstRow, int lastRow);
+    bool FillEdgesEvenOddPlain(CImage32* target, const CPolygonEdgeList& edges, uint32_t colour,
+                               int opacity, int firstRow, int lastRow);
+    bool FillEdgesNonZeroPlain(CImage32* target, const CPolygonEdgeList& edges, uint32_t colour,
+                               int opacity, int firstRow, int lastRow);
+
+    bool FillEdgesEvenOdd(CImageTile<CImage1, 128>* target, const CPolygonEdgeList& edges,
+                          int colour, int opacity, int firstRow, int lastRow);
+    bool FillEdgesNonZero(CImageTile<CImage1, 128>* target, const CPolygonEdgeList& edges,
+                          int colour, int opacity, int firstRow, int lastRow);
+    bool FillEdgesEvenOddPlain(CImageTile<CImage1, 128>* target, const CPolygonEdgeList& edges,
+                               int colour, int opacity, int firstRow, int lastRow);
+    bool FillEdgesNonZeroPlain(CImageTile<CImage1, 128>* target, const CPolygonEdgeList& edges,
+                               int colour, int opacity, int firstRow, int lastRow);
+
+    bool FillEdgesEvenOdd(CImageTile<CImage8, 128>* target, const CPolygonEdgeList& edges,
+                          int colour, int opacity, int firstRow, int lastRow);
+    bool FillEdgesNonZero(CImageTile<CImage8, 128>* target, const CPolygonEdgeList& edges,
+                          int colour, int opacity, int firstRow, int lastRow);
+    bool FillEdgesEvenOddPlain(CImageTile<CImage8, 128>* target, const CPolygonEdgeList& edges,
+                               int colour, int opacity, int firstRow, int lastRow);
+    bool FillEdgesNonZeroPlain(CImageTile<CImage8, 128>* target, const CPolygonEdgeList& edges,
+                               int colour, int opacity, int firstRow, int lastRow);
+
+    bool FillEdgesEvenOdd(CImageTile<CImage32, 128>* target, const CPolygonEdgeList& edges,
+                          uint32_t colour, int opacity, int firstRow, int lastRow);
+    bool FillEdgesNonZero(CImageTile<CImage32, 128>* target, const CPolygonEdgeList& edges,
+                          uint32_t colour, int opacity, int firstRow, int lastRow);
+    bool FillEdgesEvenOddPlain(CImageTile<CImage32, 128>* target, const CPolygonEdgeList& edges,
+                               uint32_t colour, int opacity, int firstRow, int lastRow);
+    bool FillEdgesNonZeroPlain(CImageTile<CImage32, 128>* target, const CPolygonEdgeList& edges,
+                               uint32_t colour, int opacity, int firstRow, int lastRow);
+
+    bool FillEdgesEvenOdd(CImageTile<CImage64, 128>* target, const CPolygonEdgeList& edges,
+                          const uint64_t* colour, int opacity, int firstRow, int lastRow);
+    bool FillEdgesNonZero(CImageTile<CImage64, 128>* target, const CPolygonEdgeList& edges,
+                          const uint64_t* colour, int opacity, int firstRow, int lastRow);
+    bool FillEdgesEvenOddPlain(CImageTile<CImage64, 128>* target, const CPolygonEdgeList& edges,
+                               const uint64_t* colour, int opacity, int firstRow, int lastRow);
+    bool FillEdgesNonZeroPlain(CImageTile<CImage64, 128>* target, const CPolygonEdgeList& edges,
+                               const uint64_t* colour, int opacity, int firstRow, int lastRow);
+
+    int32_t quality = 1;   // 4 x quality sub-rows per row when supersampling
+    bool draw = true;      // false: crossings are counted, nothing is written
+    int32_t fillRule = 0;  // 0 even-odd, anything else non-zero winding
+    bool aaEnds = false;
+    bool supersample = false;
+    bool threshold = false;   // final coverage 0 below 128, else full
+    bool maxWrite = false;    // keep the larger of pixel and paint
+    bool coverWrite = false;  // the target's cover write
+    const CFalloffTable* radial = nullptr;
+    const CImageTile<CImage8, 128>* mask = nullptr;
+    int32_t maskOffsetX = 0;
+    int32_t maskOffsetY = 0;
+    const CImage8* texture = nullptr;
+    int32_t textureMode = 1;  // 0 blend by strength, 1 subtract inverse, 2 multiply
+    int32_t textureStrength = 255;
+    int32_t textureOffsetX = 0;
+    int32_t textureOffsetY = 0;
+};
+
+}  // namespace neet

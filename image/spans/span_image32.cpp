@@ -1,0 +1,555 @@
+// Spans that composite a row of 32-bit source pixels onto rows of every depth: the source alpha
+// is the coverage and its B, G, R the colour. Single-channel rows take the source's darkness.
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "base/bits.h"
+#include "image/pixel/blend_single.h"
+#include "image/spans/span_pixel_internal.h"
+
+namespace neet {
+
+namespace {
+
+using span::kTexAfter;
+using span::kTexBefore;
+using span::kTexNone;
+using span::TSpanTable;
+using span::TTexSampler;
+
+// 255 - luma: how much ink a pixel carries.
+inline uint32_t Ink(const TPixel32& s) {
+    return 255 - uint32_t(GetLuminance32(s.ToWord()));
+}
+
+// ---- 32-bit destinations.
+
+typedef TPaintContext32 C32;
+
+void I32Copy(const C32&, TPixel32* d, const TPixel32* s, int n) {
+    if (n > 0) std::memmove(d, s, size_t(n) * sizeof(TPixel32));
+}
+
+void I32And(const C32&, TPixel32* d, const TPixel32* s, int n) {
+    for (int i = 0; i < n; ++i) d[i] = TPixel32::FromWord(d[i].ToWord() & s[i].ToWord());
+}
+
+void I32Or(const C32&, TPixel32* d, const TPixel32* s, int n) {
+    for (int i = 0; i < n; ++i) d[i] = TPixel32::FromWord(d[i].ToWord() | s[i].ToWord());
+}
+
+template <bool L>
+void I32NormalLoop(const C32& ctx, TPixel32* d, const TPixel32* s, int n) {
+    const uint32_t o = ctx.opacity;
+    for (int i = 0; i < n; ++i) {
+        const uint32_t sa = s[i].a;
+        TPixel32& p = d[i];
+        if (sa == 0 || p.a == 0) continue;
+        if (sa == 255 && o == 255)
+            span::CopyColour(p, s[i]);
+        else
+            span::MixColour32<L>(p, s[i], Div255(sa * o));
+    }
+}
+
+void I32Normal(const C32& ctx, TPixel32* d, const TPixel32* s, int n) {
+    span::WithFlag(ctx.linear, [&](auto l) { I32NormalLoop<l>(ctx, d, s, n); });
+}
+
+// Code 28 on one pixel with source alpha sa (not 0).
+template <bool L>
+inline void LayerNormalPixel(TPixel32& px, const TPixel32& s, uint32_t o) {
+    const uint32_t sa = s.a;
+    if (px.a == 0) {
+        px = s;
+        if (o < 255) px.a = uint8_t(Div255(sa * o));
+    } else if (sa == 255 && o == 255) {
+        px = s;
+    } else {
+        const uint32_t p = sa * o;
+        const uint32_t w = Div255(p);
+        if (px.a == 255) {
+            px.b = span::MixChannel<L>(px.b, s.b, w);
+            px.g = span::MixChannel<L>(px.g, s.g, w);
+            px.r = span::MixChannel<L>(px.r, s.r, w);
+        } else {
+            span::OverPartial<L>(px, s, p, w);
+        }
+    }
+}
+
+#if defined(__SSE2__)
+// Code 28 four pixels at a time where the destination block is all opaque or all transparent,
+// the common cases of a layer over the composite; mixed blocks go pixel by pixel. The results
+// are those of LayerNormalPixel. Returns the pixels done.
+int LayerNormalBlocks(TPixel32* d, const TPixel32* s, int n, uint32_t o) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
+    const __m128i one16 = _mm_set1_epi16(1);
+    const __m128i full16 = _mm_set1_epi16(255);
+    const __m128i opacity16 = _mm_set1_epi16(short(o));
+    const __m128i opacity32 = _mm_set1_epi32(int(o));
+    const __m128i one32 = _mm_set1_epi32(1);
+    const bool fullOpacity = o == 255;
+    // Div255 on lanes holding at most 255 * 255.
+    auto div255x16 = [one16](__m128i x) {
+        x = _mm_add_epi16(x, one16);
+        return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+    };
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        __m128i* q = reinterpret_cast<__m128i*>(d + i);
+        const __m128i px = _mm_loadu_si128(q);
+        const __m128i alpha = _mm_and_si128(px, alphaMask);
+        const __m128i sa32 = _mm_srli_epi32(src, 24);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(sa32, zero)) == 0xFFFF) continue;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphaMask)) == 0xFFFF) {
+            // Opaque: each channel mixes toward the source by w = Div255(sa * o); w = 0 keeps
+            // the pixel and w = 255 gives the source exactly. The alpha stays full.
+            const __m128i pair = _mm_or_si128(sa32, _mm_slli_epi32(sa32, 16));
+            __m128i wLo = _mm_unpacklo_epi32(pair, pair);
+            __m128i wHi = _mm_unpackhi_epi32(pair, pair);
+            if (!fullOpacity) {
+                wLo = div255x16(_mm_mullo_epi16(wLo, opacity16));
+                wHi = div255x16(_mm_mullo_epi16(wHi, opacity16));
+            }
+            auto mix = [&](__m128i d16, __m128i s16, __m128i w) {
+                return div255x16(_mm_add_epi16(_mm_mullo_epi16(d16, _mm_sub_epi16(full16, w)),
+                                               _mm_mullo_epi16(s16, w)));
+            };
+            const __m128i lo = mix(_mm_unpacklo_epi8(px, zero), _mm_unpacklo_epi8(src, zero), wLo);
+            const __m128i hi = mix(_mm_unpackhi_epi8(px, zero), _mm_unpackhi_epi8(src, zero), wHi);
+            _mm_storeu_si128(q, _mm_or_si128(_mm_packus_epi16(lo, hi), alphaMask));
+        } else if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xFFFF) {
+            // Transparent: covered pixels take the source, its alpha scaled by the opacity.
+            __m128i painted = src;
+            if (!fullOpacity) {
+                __m128i a = _mm_add_epi32(_mm_mullo_epi16(sa32, opacity32), one32);
+                a = _mm_srli_epi32(_mm_add_epi32(a, _mm_srli_epi32(a, 8)), 8);
+                painted = _mm_or_si128(_mm_andnot_si128(alphaMask, src), _mm_slli_epi32(a, 24));
+            }
+            const __m128i empty = _mm_cmpeq_epi32(sa32, zero);
+            _mm_storeu_si128(
+                q, _mm_or_si128(_mm_and_si128(empty, px), _mm_andnot_si128(empty, painted)));
+        } else {
+            for (int k = i; k < i + 4; ++k) {
+                if (s[k].a != 0) LayerNormalPixel<false>(d[k], s[k], o);
+            }
+        }
+    }
+    return i;
+}
+#endif
+
+template <bool L>
+void I32LayerNormalLoop(const C32& ctx, TPixel32* d, const TPixel32* s, int n) {
+    const uint32_t o = ctx.opacity;
+    int i = 0;
+#if defined(__SSE2__)
+    if constexpr (!L) i = LayerNormalBlocks(d, s, n, o);
+#endif
+    for (; i < n; ++i) {
+        if (s[i].a != 0) LayerNormalPixel<L>(d[i], s[i], o);
+    }
+}
+
+void I32LayerNormal(const C32& ctx, TPixel32* d, const TPixel32* s, int n) {
+    span::WithFlag(ctx.linear, [&](auto l) { I32LayerNormalLoop<l>(ctx, d, s, n); });
+}
+
+template <TBlendFunc32 Keep, bool L>
+void I32KeepLoop(const C32& ctx, TPixel32* d, const TPixel32* s, int n) {
+    const uint8_t o = ctx.opacity;
+    for (int i = 0; i < n; ++i) {
+        if (s[i].a != 0) span::CallKernel<L>(Keep, d[i], s[i], o);
+    }
+}
+
+template <TBlendFunc32 Keep>
+void I32Keep(const C32& ctx, TPixel32* d, const TPixel32* s, int n) {
+    span::WithFlag(ctx.linear, [&](auto l) { I32KeepLoop<Keep, l>(ctx, d, s, n); });
+}
+
+template <TBlendFunc32 Keep, TBlendFunc32 Layer, bool L>
+void I32FullLoop(const C32& ctx, TPixel32* d, const TPixel32* s, int n) {
+    const uint32_t o = ctx.opacity;
+    for (int i = 0; i < n; ++i) {
+        const uint32_t sa = s[i].a;
+        if (sa == 0) continue;
+        TPixel32& px = d[i];
+        if (px.a == 0) {
+            px = s[i];
+            if (o < 255) px.a = uint8_t(Div255(sa * o));
+        } else if (px.a == 255) {
+            span::CallKernel<L>(Keep, px, s[i], uint8_t(o));
+        } else {
+            span::CallKernel<L>(Layer, px, s[i], uint8_t(o));
+        }
+    }
+}
+
+template <TBlendFunc32 Keep, TBlendFunc32 Layer>
+void I32Full(const C32& ctx, TPixel32* d, const TPixel32* s, int n) {
+    span::WithFlag(ctx.linear, [&](auto l) { I32FullLoop<Keep, Layer, l>(ctx, d, s, n); });
+}
+
+inline void LowerAlpha(TPixel32& p, uint32_t e) {
+    if (e == 255) {
+        p.a = 0;
+    } else {
+        p.a = uint8_t(p.a > e ? p.a - e : 0);
+    }
+}
+
+void I32Erase(const C32& ctx, TPixel32* d, const TPixel32* s, int n) {
+    const uint32_t o = ctx.opacity;
+    for (int i = 0; i < n; ++i) {
+        if (s[i].a != 0) LowerAlpha(d[i], span::ScaleBy8(s[i].a, o));
+    }
+}
+
+void I32EraseOutside(const C32& ctx, TPixel32* d, const TPixel32* s, int n) {
+    const uint32_t o = ctx.opacity;
+    for (int i = 0; i < n; ++i) {
+        if (s[i].a != 255) LowerAlpha(d[i], span::ScaleBy8(255 - s[i].a, o));
+    }
+}
+
+void I32EraseProportional(const C32& ctx, TPixel32* d, const TPixel32* s, int n) {
+    const uint32_t o = ctx.opacity;
+    for (int i = 0; i < n; ++i) {
+        if (s[i].a == 0) continue;
+        const uint32_t e = span::ScaleBy8(s[i].a, o);
+        TPixel32& p = d[i];
+        if (e == 255) {
+            p.a = 0;
+        } else if (p.a == 255) {
+            p.a = uint8_t(255 - e);
+        } else {
+            p.a = uint8_t(p.a - Div255(e * p.a));
+        }
+    }
+}
+
+void I32KeyedCopy(const C32& ctx, TPixel32* d, const TPixel32* s, int n) {
+    const uint32_t key = ctx.key.ToWord();
+    const uint8_t o = ctx.opacity;
+    for (int i = 0; i < n; ++i) {
+        if (s[i].ToWord() != key) BlendNormal32(d[i], s[i], o);
+    }
+}
+
+void I32Tint(const C32& ctx, TPixel32* d, const TPixel32* s, int n) {
+    const TPixel32 c = ctx.colour;
+    for (int i = 0; i < n; ++i) {
+        if (s[i].a != 0) BlendLayerNormal32(d[i], c, s[i].a);
+    }
+}
+
+constexpr TSpanTable<C32::SpanImage32> kImage32 = [] {
+    TSpanTable<C32::SpanImage32> t(I32Copy);
+    t.f[kOpIntersect] = I32And;
+    t.f[kOpUnion] = I32Or;
+    t.f[kOpNormalKeepAlpha] = I32Normal;
+    span::FillModes<TPixel32>(
+        t, [](auto k) { return I32Keep<k>; }, [](auto k, auto l) { return I32Full<k, l>; });
+    t.f[kOpNormal] = I32LayerNormal;
+    t.f[kOpErase] = I32Erase;
+    t.f[kOpEraseOutside] = I32EraseOutside;
+    t.f[kOpEraseProportional] = I32EraseProportional;
+    t.f[kOpKeyedCopy] = I32KeyedCopy;
+    t.f[kOpTint] = I32Tint;
+    return t;
+}();
+
+// ---- 64-bit destinations: source channels widened by 257 (by 256 for the copies).
+
+typedef TPaintContext64 C64;
+
+inline TPixel64 Shift8(const TPixel32& p) {
+    return TPixel64{uint16_t(p.b << 8), uint16_t(p.g << 8), uint16_t(p.r << 8), uint16_t(p.a << 8)};
+}
+
+void I64Copy(const C64&, TPixel64* d, const TPixel32* s, int n) {
+    for (int i = 0; i < n; ++i) d[i] = Shift8(s[i]);
+}
+
+template <bool L>
+void I64NormalLoop(const C64& ctx, TPixel64* d, const TPixel32* s, int n) {
+    const uint64_t o = ctx.opacity;
+    for (int i = 0; i < n; ++i) {
+        if (s[i].a == 0 || d[i].a == 0) continue;
+        const TPixel64 w16 = span::Widen(s[i]);
+        TPixel64& p = d[i];
+        if (w16.a == 65535 && o == 65535)
+            span::CopyColour(p, w16);
+        else
+            span::MixColour64<L>(p, w16, Div65535(uint64_t(w16.a) * o));
+    }
+}
+
+void I64Normal(const C64& ctx, TPixel64* d, const TPixel32* s, int n) {
+    span::WithFlag(ctx.linear, [&](auto l) { I64NormalLoop<l>(ctx, d, s, n); });
+}
+
+// Texture of an 8-bit coverage before and after the falloff, which works on weights 0..255.
+template <int T, bool F>
+void I64LayerNormalLoop(const C64& ctx, TPixel64* d, const TPixel32* s, int n) {
+    const uint32_t o = ctx.opacity;
+    const int mode = ctx.textureMode;
+    const uint32_t strength = ctx.textureStrength;
+    TTexSampler<T> tex(ctx);
+    for (int i = 0; i < n; ++i) {
+        const uint32_t t = tex.Next();
+        if (s[i].a == 0) continue;
+        uint32_t c = s[i].a;
+        if constexpr (T == kTexBefore) c = span::ModulateTexture8(c, t, mode, strength);
+        if constexpr (F) c = span::ApplyFalloff<255>(*ctx.falloff, c, ctx.x + i, ctx.y);
+        if constexpr (T == kTexAfter) c = span::ModulateTexture8(c, t, mode, strength);
+        TPixel64& p = d[i];
+        const TPixel64 w16 = span::Widen(s[i]);
+        if (p.a != 0) {
+            BlendLayerNormal64(p, span::WithAlpha(w16, uint64_t(c) * 257), uint16_t(o));
+        } else {
+            const uint64_t a = (o == 65535 && c == 255) ? 65535 : uint64_t(Div255(int32_t(o * c)));
+            p = span::WithAlpha(w16, a);
+        }
+    }
+}
+
+void I64LayerNormal(const C64& ctx, TPixel64* d, const TPixel32* s, int n) {
+    span::WithOrder(span::TextureOrder(ctx), [&](auto t) {
+        span::WithFlag(span::HasFalloff(ctx),
+                       [&](auto f) { I64LayerNormalLoop<t, f>(ctx, d, s, n); });
+    });
+}
+
+template <TBlendFunc64 Keep>
+void I64Keep(const C64& ctx, TPixel64* d, const TPixel32* s, int n) {
+    const uint16_t o = ctx.opacity;
+    for (int i = 0; i < n; ++i) {
+        if (s[i].a != 0) Keep(d[i], span::Widen(s[i]), o);
+    }
+}
+
+template <TBlendFunc64 Keep, TBlendFunc64 Layer>
+void I64Full(const C64& ctx, TPixel64* d, const TPixel32* s, int n) {
+    const uint16_t o = ctx.opacity;
+    for (int i = 0; i < n; ++i) {
+        if (s[i].a == 0) continue;
+        const TPixel64 w16 = span::Widen(s[i]);
+        TPixel64& p = d[i];
+        if (p.a == 0) {
+            p = w16;
+            if (o < 65535) p.a = uint16_t(Div65535(uint64_t(w16.a) * o));
+        } else if (p.a == 65535) {
+            Keep(p, w16, o);
+        } else {
+            Layer(p, w16, o);
+        }
+    }
+}
+
+template <int T>
+void I64MaxLoop(const C64& ctx, TPixel64* d, const TPixel32* s, int n) {
+    const uint32_t o = ctx.opacity;
+    const int mode = ctx.textureMode;
+    const uint32_t strength = ctx.textureStrength;
+    TTexSampler<T> tex(ctx);
+    for (int i = 0; i < n; ++i) {
+        const uint32_t t = tex.Next();
+        if (s[i].a == 0) continue;
+        uint32_t c = s[i].a;
+        if constexpr (T == kTexBefore) c = span::ModulateTexture8(c, t, mode, strength);
+        // o * c / 255 on the 16-bit scale, exact so that full strength stays full.
+        uint32_t e = uint32_t(Div65535(uint64_t(o) * c * 257));
+        if constexpr (T == kTexAfter) e = span::ModulateTexture16(e, t, mode, strength);
+        if (d[i].a < e) d[i] = span::WithAlpha(Shift8(s[i]), uint64_t(e));
+    }
+}
+
+void I64Max(const C64& ctx, TPixel64* d, const TPixel32* s, int n) {
+    span::WithOrder(span::TextureOrder(ctx), [&](auto t) { I64MaxLoop<t>(ctx, d, s, n); });
+}
+
+constexpr TSpanTable<C64::SpanImage32> kImage64 = [] {
+    TSpanTable<C64::SpanImage32> t(I64Copy);
+    t.f[kOpNormalKeepAlpha] = I64Normal;
+    span::FillModes<TPixel64>(
+        t, [](auto k) { return I64Keep<k>; }, [](auto k, auto l) { return I64Full<k, l>; });
+    t.f[kOpNormal] = I64LayerNormal;
+    t.f[kOpMax] = I64Max;
+    return t;
+}();
+
+// ---- 8-bit destinations: every pixel is processed.
+
+typedef TPaintContext8 C8;
+
+void I8Ink(const C8&, uint8_t* d, const TPixel32* s, int n) {
+    for (int i = 0; i < n; ++i) d[i] = uint8_t(Div255(s[i].a * Ink(s[i])));
+}
+
+void I8Normal(const C8& ctx, uint8_t* d, const TPixel32* s, int n) {
+    const uint32_t o = ctx.opacity;
+    for (int i = 0; i < n; ++i)
+        BlendValue8(d[i], uint8_t(Ink(s[i])), uint8_t(span::ScaleBy8(s[i].a, o)));
+}
+
+void I8Subtract(const C8& ctx, uint8_t* d, const TPixel32* s, int n) {
+    const uint32_t o = ctx.opacity;
+    for (int i = 0; i < n; ++i)
+        SubValue8(d[i], uint8_t(Ink(s[i])), uint8_t(span::ScaleBy8(s[i].a, o)));
+}
+
+// The pixel over opaque white, as the difference test sees it.
+inline TPixel32 OverWhite(const TPixel32& p) {
+    TPixel32 w{255, 255, 255, 255};
+    BlendNormal32(w, p, 255);
+    return w;
+}
+
+inline int AbsDiff(int a, int b) {
+    return a > b ? a - b : b - a;
+}
+
+void I8DifferenceMask(const C8& ctx, uint8_t* d, const TPixel32* s, int n) {
+    const TPixel32 ref = ctx.reference;
+    const int tol = ctx.tolerance;
+    if (tol <= 1) {
+        const uint32_t r = ref.ToWord();
+        for (int i = 0; i < n; ++i) d[i] = s[i].ToWord() != r ? 255 : 0;
+        return;
+    }
+    const TPixel32 rw = OverWhite(ref);
+    for (int i = 0; i < n; ++i) {
+        bool same = AbsDiff(s[i].a, ref.a) <= tol;
+        if (same) {
+            const TPixel32 sw = OverWhite(s[i]);
+            same = AbsDiff(sw.b, rw.b) + AbsDiff(sw.g, rw.g) + AbsDiff(sw.r, rw.r) <= 3 * tol;
+        }
+        d[i] = same ? 0 : 255;
+    }
+}
+
+void I8SourceAlpha(const C8&, uint8_t* d, const TPixel32* s, int n) {
+    for (int i = 0; i < n; ++i) d[i] = s[i].a;
+}
+
+constexpr TSpanTable<C8::SpanImage32> kImage8 = [] {
+    TSpanTable<C8::SpanImage32> t(I8Ink);
+    t.f[kOpNormalKeepAlpha] = I8Normal;
+    t.f[kOpNormal] = I8Normal;
+    t.f[kOpSubKeepAlpha] = I8Subtract;
+    t.f[kOpDifferenceMask] = I8DifferenceMask;
+    t.f[kOpSourceAlpha] = I8SourceAlpha;
+    return t;
+}();
+
+// ---- 16-bit destinations: one span for every code.
+
+void I16Ink(const TPaintContext16&, uint16_t* d, const TPixel32* s, int n) {
+    for (int i = 0; i < n; ++i) d[i] = uint16_t(Div255(s[i].a * Ink(s[i])) * 257);
+}
+
+// ---- 1-bit destinations: opaque-enough pixels set the bit when dark.
+
+template <bool ClearDark>
+void I1Threshold(const TPaintContext1&, uint8_t* row, int bit, const TPixel32* s, int n) {
+    const uint8_t* masks = GetBitMaskTable();
+    for (int i = 0; i < n; ++i, ++bit) {
+        if (s[i].a < 128) continue;
+        const bool light = (uint32_t(s[i].b) + s[i].g + s[i].r) / 3 >= 128;
+        uint8_t& b = row[bit >> 3];
+        const uint8_t m = masks[bit & 7];
+        if constexpr (ClearDark) {
+            if (!light) b = uint8_t(b & ~m);
+        } else {
+            b = light ? uint8_t(b & ~m) : uint8_t(b | m);
+        }
+    }
+}
+
+}  // namespace
+
+TPaintContext32::SpanImage32 TPaintContext32::GetSpanFuncImage32() const {
+    return kImage32.Get(op);
+}
+TPaintContext64::SpanImage32 TPaintContext64::GetSpanFuncImage32() const {
+    return kImage64.Get(op);
+}
+TPaintContext8::SpanImage32 TPaintContext8::GetSpanFuncImage32() const {
+    return kImage8.Get(op);
+}
+TPaintContext16::SpanImage32 TPaintContext16::GetSpanFuncImage32() const {
+    return I16Ink;
+}
+TPaintContext1::SpanImage32 TPaintContext1::GetSpanFuncImage32() const {
+    return op == kOpSubKeepAlpha ? I1Threshold<true> : I1Threshold<false>;
+}
+
+TPixel32 TPaintContext32::PaintPixelImage32(const TPixel32* pixel, const TPixel32* source) const {
+    TPixel32 p = *pixel;
+    GetSpanFuncImage32()(*this, &p, source, 1);
+    return p;
+}
+
+void TPaintContext32::PaintImageSpan(const TPixel32* src, int srcStart, TPixel32* dst, int dstStart,
+                                     int count) const {
+    RunSpanImage32(*this, GetSpanFuncImage32(), src, srcStart, dst, dstStart, count);
+}
+
+void TPaintContext32::PaintRowScaled(const TPixel32* src, TPixel32* dst, int dstStart, int count,
+                                     int32_t pos, int32_t step) const {
+    if (!src || !dst) return;
+    TPixel32* d = dst + dstStart;
+    const uint32_t o = opacity;
+    // The position runs in 64 bits so that a long row cannot overflow it.
+    int64_t p = pos;
+    switch (op) {
+        case kOpReplace:
+            for (int i = 0; i < count; ++i, p += step) d[i] = src[p >> 16];
+            break;
+        case kOpNormalKeepAlpha:
+            for (int i = 0; i < count; ++i, p += step) {
+                const TPixel32 s = src[p >> 16];
+                if (s.a == 0) continue;
+                if (s.a == 255 && o == 255) {
+                    d[i].b = s.b;
+                    d[i].g = s.g;
+                    d[i].r = s.r;
+                } else {
+                    const uint32_t w = Div255(s.a * o);
+                    d[i].b = span::MixChannel<false>(d[i].b, s.b, w);
+                    d[i].g = span::MixChannel<false>(d[i].g, s.g, w);
+                    d[i].r = span::MixChannel<false>(d[i].r, s.r, w);
+                }
+            }
+            break;
+        case kOpNormal:
+            for (int i = 0; i < count; ++i, p += step) {
+                const TPixel32 s = src[p >> 16];
+                if (s.a == 0) continue;
+                TPixel32& px = d[i];
+                if (px.a == 0) {
+                    px = s;
+                    if (o < 255) px.a = uint8_t(((o + 1) * s.a) >> 8);
+                } else if (s.a == 255 && o == 255) {
+                    px = s;
+                } else if (px.a == 255) {
+                    BlendNormal32(px, s, uint8_t(o));
+                } else {
+                    BlendLayerNormal32(px, s, uint8_t(o));
+                }
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace neet

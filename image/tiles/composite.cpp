@@ -1,0 +1,351 @@
+// Row compositors: one template walks the rows, the pair of source kind and destination depth
+// only chooses the span adaptor and the rule by which a mask reduces a source pixel.
+#include "image/tiles/composite.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "image/plain/blit.h"
+
+namespace neet {
+
+namespace {
+
+// --- Span adaptors: the dispatcher is asked once per call, rows are passed at absolute x --------
+
+// Rows of whole elements on both sides.
+template <class Ctx, class Fn, class DstElem, class SrcElem>
+struct TElemSpan {
+    Fn fn;
+    template <class DstBuf, class SrcBuf>
+    void operator()(const Ctx& c, DstBuf* dst, int dx, const SrcBuf* src, int sx, int n) const {
+        fn(c, reinterpret_cast<DstElem*>(dst) + dx, reinterpret_cast<const SrcElem*>(src) + sx, n);
+    }
+};
+
+// Bit rows as destination, whole elements as source.
+template <class Ctx, class Fn, class SrcElem>
+struct TBitDstSpan {
+    Fn fn;
+    template <class SrcBuf>
+    void operator()(const Ctx& c, uint8_t* dst, int dx, const SrcBuf* src, int sx, int n) const {
+        fn(c, dst, dx, reinterpret_cast<const SrcElem*>(src) + sx, n);
+    }
+};
+
+// Bit rows as source; the destination is handed over unadvanced with its start.
+template <class Ctx, class Fn, class DstElem>
+struct TBitSrcSpan {
+    Fn fn;
+    template <class DstBuf>
+    void operator()(const Ctx& c, DstBuf* dst, int dx, const uint8_t* src, int sx, int n) const {
+        fn(c, reinterpret_cast<DstElem*>(dst), dx, src, sx, n);
+    }
+};
+
+// --- Mask rules: how a mask value m reduces one source element ---------------------------------
+
+inline uint32_t Mul8(uint32_t a, uint32_t b) {
+    const uint32_t t = a * b + 1;
+    return (t + (t >> 8)) >> 8;
+}
+inline uint64_t Mul16(uint64_t a, uint64_t b) {
+    const uint64_t t = a * b + 1;
+    return (t + (t >> 16)) >> 16;
+}
+
+struct TCoverage8Rule {
+    using Elem = uint8_t;
+    static bool NoEffect(uint16_t m) { return (m >> 8) == 0; }
+    static void Apply(Elem* buf, int x, uint16_t m) {
+        const uint32_t c = buf[x];
+        buf[x] = uint8_t(c - Mul8(c, m >> 8));
+    }
+};
+
+struct TAlpha8Rule {
+    using Elem = uint32_t;
+    static bool NoEffect(uint16_t m) { return (m >> 8) == 0; }
+    static void Apply(Elem* buf, int x, uint16_t m) {
+        const uint32_t p = buf[x];
+        const uint32_t a = p >> 24;
+        buf[x] = (p & 0x00FFFFFFu) | ((a - Mul8(a, m >> 8)) << 24);
+    }
+};
+
+struct TCoverage16Rule {
+    using Elem = uint16_t;
+    static bool NoEffect(uint16_t m) { return m == 0; }
+    static void Apply(Elem* buf, int x, uint16_t m) {
+        const uint64_t c = buf[x];
+        buf[x] = uint16_t(c - Mul16(c, m));
+    }
+};
+
+struct TAlpha16Rule {
+    using Elem = uint64_t;
+    static bool NoEffect(uint16_t m) { return m == 0; }
+    static void Apply(Elem* buf, int x, uint16_t m) {
+        const uint64_t p = buf[x];
+        const uint64_t a = p >> 48;
+        buf[x] = (p & 0x0000FFFFFFFFFFFFull) | ((a - Mul16(a, m)) << 48);
+    }
+};
+
+struct TBitRule {
+    using Elem = uint8_t;
+    static bool NoEffect(uint16_t m) { return m < 32768; }
+    static void Apply(Elem* buf, int x, uint16_t m) {
+        if (m >= 32768) buf[x >> 3] = uint8_t(buf[x >> 3] & ~(1u << (x & 7)));
+    }
+};
+
+// Reduces source positions x0 .. x0 + n - 1 of row sy in buf by every mask of the list. Masks are
+// read tile by tile; a run over an unallocated tile uses one fill value for the whole run.
+template <class Rule>
+void ApplyMasks(const TCompositeMaskList& masks, typename Rule::Elem* buf, int x0, int n, int sy) {
+    constexpr int N = 128;
+    for (const TCompositeMask& e : masks) {
+        const CImageTile<CImage16, 128>* mask = e.mask;
+        if (!mask || !mask->tiles) continue;
+        const int64_t my = int64_t(sy) + e.dy;
+        if (my < 0 || my >= mask->height) continue;
+        // Mask columns meeting the run, clipped to the mask.
+        const int64_t mFrom = std::max<int64_t>(int64_t(x0) + e.dx, 0);
+        const int64_t mTo = std::min<int64_t>(int64_t(x0) + n + e.dx, mask->width);
+        if (mFrom >= mTo) continue;
+        const int tileRow = int(my / N), ty = int(my & (N - 1));
+        int64_t mx = mFrom;
+        while (mx < mTo) {
+            const int col = int(mx / N);
+            const int64_t runEnd = std::min<int64_t>((int64_t(col) + 1) * N, mTo);
+            const int index = col + tileRow * mask->columns;
+            const CImage16* tile = mask->tiles[index];
+            const int bx = int(mx - e.dx);  // source position of the run's first pixel
+            const int count = int(runEnd - mx);
+            if (!tile) {
+                const uint16_t m = mask->fills[index];
+                if (!Rule::NoEffect(m))
+                    for (int i = 0; i < count; ++i) Rule::Apply(buf, bx + i, m);
+            } else {
+                const uint16_t* row =
+                    reinterpret_cast<const uint16_t*>(tile->pixels) + ty * N + int(mx & (N - 1));
+                for (int i = 0; i < count; ++i)
+                    if (row[i] != 0) Rule::Apply(buf, bx + i, row[i]);
+            }
+            mx = runEnd;
+        }
+    }
+}
+
+// Grows the context's dirty rectangle over one written row, two pixels past its end.
+template <class Ctx>
+inline void GrowDirty(Ctx& ctx, int x, int y, int w) {
+    ctx.dirty.AddPoint(x, y);
+    ctx.dirty.AddPoint(x + w + 1, y);
+}
+
+// The row walk shared by every tiled-source member.
+template <class Rule, class Ctx, class Span, class DstTile, class SrcTile>
+bool CompositeRows(Ctx& ctx, const Span& span, DstTile& dst, int dstX, int dstY, const SrcTile& src,
+                   int srcX, int srcY, int width, int height, const TCompositeMaskList* masks) {
+    if (static_cast<const void*>(&dst) == static_cast<const void*>(&src)) return false;
+    BltRect b(srcX, srcY, width, height, dstX, dstY);
+    if (!ClipBlt(src.width, src.height, dst.width, dst.height, b)) return false;
+    const bool skipEmpty = PaintOpNeedsCoverage(ctx.op);
+    // RowBuffer maps slot -1 to 0 and gives null for a slot either image lacks.
+    typename SrcTile::Pixel* sbuf = src.RowBuffer(ctx.slot);
+    typename DstTile::Pixel* dbuf = dst.RowBuffer(ctx.slot);
+    if (ctx.slot < -1 || !sbuf || !dbuf) return true;
+    const bool useMasks = masks && !masks->empty();
+    for (int y = b.dstY; y < b.dstY + b.height; ++y) {
+        const int sy = b.srcY + (y - b.dstY);
+        if (skipEmpty && !src.SpanHasContent(b.srcX, sy, b.width)) continue;
+        src.GetSpan(sbuf, b.srcX, sy, b.width);
+        dst.GetSpan(dbuf, b.dstX, y, b.width);
+        ctx.x = b.dstX;
+        ctx.y = y;
+        if (useMasks)
+            ApplyMasks<Rule>(*masks, reinterpret_cast<typename Rule::Elem*>(sbuf), b.srcX, b.width,
+                             sy);
+        span(ctx, dbuf, b.dstX, sbuf, b.srcX, b.width);
+        dst.PutSpan(dbuf, b.dstX, y, b.width);
+        GrowDirty(ctx, b.dstX, y, b.width);
+    }
+    return true;
+}
+
+// The row walk of the plain-image members: the source rows are read in place.
+template <class Ctx, class Span, class DstTile, class SrcImage>
+bool CompositeImageRows(Ctx& ctx, const Span& span, DstTile& dst, int dstX, int dstY,
+                        const SrcImage& src, int srcX, int srcY, int width, int height) {
+    BltRect b(srcX, srcY, width, height, dstX, dstY);
+    if (!ClipBlt(src.width, src.height, dst.width, dst.height, b)) return false;
+    typename DstTile::Pixel* dbuf = dst.RowBuffer(ctx.slot);
+    if (ctx.slot < -1 || !dbuf) return true;
+    for (int y = b.dstY; y < b.dstY + b.height; ++y) {
+        const uint8_t* row = src.RowPtr(b.srcY + (y - b.dstY));
+        if (!row) continue;
+        dst.GetSpan(dbuf, b.dstX, y, b.width);
+        ctx.x = b.dstX;
+        ctx.y = y;
+        span(ctx, dbuf, b.dstX, row, b.srcX, b.width);
+        dst.PutSpan(dbuf, b.dstX, y, b.width);
+        GrowDirty(ctx, b.dstX, y, b.width);
+    }
+    return true;
+}
+
+template <class Ctx, class Fn, class DstElem, class SrcElem>
+TElemSpan<Ctx, Fn, DstElem, SrcElem> ElemSpan(Fn fn) {
+    return TElemSpan<Ctx, Fn, DstElem, SrcElem>{fn};
+}
+
+}  // namespace
+
+// --- Tiled sources -------------------------------------------------------------------------------
+
+bool Composite(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst, int dstX, int dstY,
+               const CImageTile<CImage8, 128>& src, int srcX, int srcY, int width, int height,
+               const TCompositeMaskList* masks) {
+    const auto span = ElemSpan<TPaintContext8, TPaintContext8::SpanCoverage8, uint8_t, uint8_t>(
+        ctx.GetSpanFuncCoverage8());
+    return CompositeRows<TCoverage8Rule>(ctx, span, dst, dstX, dstY, src, srcX, srcY, width, height,
+                                         masks);
+}
+
+bool CompositeFrom8(TPaintContext16& ctx, CImageTile<CImage16, 128>& dst, int dstX, int dstY,
+                    const CImageTile<CImage8, 128>& src, int srcX, int srcY, int width, int height,
+                    const TCompositeMaskList* masks) {
+    const auto span = ElemSpan<TPaintContext16, TPaintContext16::SpanCoverage8, uint16_t, uint8_t>(
+        ctx.GetSpanFuncCoverage8());
+    return CompositeRows<TCoverage8Rule>(ctx, span, dst, dstX, dstY, src, srcX, srcY, width, height,
+                                         masks);
+}
+
+bool CompositeFrom8(TPaintContext1& ctx, CImageTile<CImage1, 128>& dst, int dstX, int dstY,
+                    const CImageTile<CImage8, 128>& src, int srcX, int srcY, int width, int height,
+                    const TCompositeMaskList* masks) {
+    const TBitDstSpan<TPaintContext1, TPaintContext1::SpanCoverage8, uint8_t> span{
+        ctx.GetSpanFuncCoverage8()};
+    return CompositeRows<TCoverage8Rule>(ctx, span, dst, dstX, dstY, src, srcX, srcY, width, height,
+                                         masks);
+}
+
+bool CompositeFrom8(TPaintContext32& ctx, CImageTile<CImage32, 128>& dst, int dstX, int dstY,
+                    const CImageTile<CImage8, 128>& src, int srcX, int srcY, int width, int height,
+                    const TCompositeMaskList* masks) {
+    const auto span = ElemSpan<TPaintContext32, TPaintContext32::SpanCoverage8, TPixel32, uint8_t>(
+        ctx.GetSpanFuncCoverage8());
+    return CompositeRows<TCoverage8Rule>(ctx, span, dst, dstX, dstY, src, srcX, srcY, width, height,
+                                         masks);
+}
+
+bool CompositeFrom8(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst, int dstX, int dstY,
+                    const CImageTile<CImage8, 128>& src, int srcX, int srcY, int width, int height,
+                    const TCompositeMaskList* masks) {
+    const auto span = ElemSpan<TPaintContext64, TPaintContext64::SpanCoverage8, TPixel64, uint8_t>(
+        ctx.GetSpanFuncCoverage8());
+    return CompositeRows<TCoverage8Rule>(ctx, span, dst, dstX, dstY, src, srcX, srcY, width, height,
+                                         masks);
+}
+
+bool Composite(TPaintContext1& ctx, CImageTile<CImage1, 128>& dst, int dstX, int dstY,
+               const CImageTile<CImage1, 128>& src, int srcX, int srcY, int width, int height,
+               const TCompositeMaskList* masks) {
+    const TBitSrcSpan<TPaintContext1, TPaintContext1::SpanMask, uint8_t> span{
+        ctx.GetSpanFuncMask()};
+    return CompositeRows<TBitRule>(ctx, span, dst, dstX, dstY, src, srcX, srcY, width, height,
+                                   masks);
+}
+
+bool CompositeFrom1(TPaintContext32& ctx, CImageTile<CImage32, 128>& dst, int dstX, int dstY,
+                    const CImageTile<CImage1, 128>& src, int srcX, int srcY, int width, int height,
+                    const TCompositeMaskList* masks) {
+    const TBitSrcSpan<TPaintContext32, TPaintContext32::SpanMask, TPixel32> span{
+        ctx.GetSpanFuncMask()};
+    return CompositeRows<TBitRule>(ctx, span, dst, dstX, dstY, src, srcX, srcY, width, height,
+                                   masks);
+}
+
+bool Composite(TPaintContext32& ctx, CImageTile<CImage32, 128>& dst, int dstX, int dstY,
+               const CImageTile<CImage32, 128>& src, int srcX, int srcY, int width, int height,
+               const TCompositeMaskList* masks) {
+    const auto span = ElemSpan<TPaintContext32, TPaintContext32::SpanImage32, TPixel32, TPixel32>(
+        ctx.GetSpanFuncImage32());
+    return CompositeRows<TAlpha8Rule>(ctx, span, dst, dstX, dstY, src, srcX, srcY, width, height,
+                                      masks);
+}
+
+bool CompositeFrom32(TPaintContext1& ctx, CImageTile<CImage1, 128>& dst, int dstX, int dstY,
+                     const CImageTile<CImage32, 128>& src, int srcX, int srcY, int width,
+                     int height, const TCompositeMaskList* masks) {
+    const TBitDstSpan<TPaintContext1, TPaintContext1::SpanImage32, TPixel32> span{
+        ctx.GetSpanFuncImage32()};
+    return CompositeRows<TAlpha8Rule>(ctx, span, dst, dstX, dstY, src, srcX, srcY, width, height,
+                                      masks);
+}
+
+bool CompositeFrom32(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst, int dstX, int dstY,
+                     const CImageTile<CImage32, 128>& src, int srcX, int srcY, int width,
+                     int height, const TCompositeMaskList* masks) {
+    const auto span = ElemSpan<TPaintContext8, TPaintContext8::SpanImage32, uint8_t, TPixel32>(
+        ctx.GetSpanFuncImage32());
+    return CompositeRows<TAlpha8Rule>(ctx, span, dst, dstX, dstY, src, srcX, srcY, width, height,
+                                      masks);
+}
+
+bool CompositeFrom32(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst, int dstX, int dstY,
+                     const CImageTile<CImage32, 128>& src, int srcX, int srcY, int width,
+                     int height, const TCompositeMaskList* masks) {
+    const auto span = ElemSpan<TPaintContext64, TPaintContext64::SpanImage32, TPixel64, TPixel32>(
+        ctx.GetSpanFuncImage32());
+    return CompositeRows<TAlpha8Rule>(ctx, span, dst, dstX, dstY, src, srcX, srcY, width, height,
+                                      masks);
+}
+
+bool Composite(TPaintContext16& ctx, CImageTile<CImage16, 128>& dst, int dstX, int dstY,
+               const CImageTile<CImage16, 128>& src, int srcX, int srcY, int width, int height,
+               const TCompositeMaskList* masks) {
+    const auto span =
+        ElemSpan<TPaintContext16, TPaintContext16::SpanCoverage16, uint16_t, uint16_t>(
+            ctx.GetSpanFuncCoverage16());
+    return CompositeRows<TCoverage16Rule>(ctx, span, dst, dstX, dstY, src, srcX, srcY, width,
+                                          height, masks);
+}
+
+bool Composite(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst, int dstX, int dstY,
+               const CImageTile<CImage64, 128>& src, int srcX, int srcY, int width, int height,
+               const TCompositeMaskList* masks) {
+    const auto span = ElemSpan<TPaintContext64, TPaintContext64::SpanImage64, TPixel64, TPixel64>(
+        ctx.GetSpanFuncImage64());
+    return CompositeRows<TAlpha16Rule>(ctx, span, dst, dstX, dstY, src, srcX, srcY, width, height,
+                                       masks);
+}
+
+// --- Plain-image sources -------------------------------------------------------------------------
+
+bool BltImage(TPaintContext1& ctx, CImageTile<CImage1, 128>& dst, int dstX, int dstY,
+              const CImage1& src, int srcX, int srcY, int width, int height) {
+    const TBitSrcSpan<TPaintContext1, TPaintContext1::SpanMask, uint8_t> span{
+        ctx.GetSpanFuncMask()};
+    return CompositeImageRows(ctx, span, dst, dstX, dstY, src, srcX, srcY, width, height);
+}
+
+bool BltImage(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst, int dstX, int dstY,
+              const CImage8& src, int srcX, int srcY, int width, int height) {
+    const auto span = ElemSpan<TPaintContext8, TPaintContext8::SpanCoverage8, uint8_t, uint8_t>(
+        ctx.GetSpanFuncCoverage8());
+    return CompositeImageRows(ctx, span, dst, dstX, dstY, src, srcX, srcY, width, height);
+}
+
+bool CopyRectMasked64(CImageTile<CImage64, 128>& dst, const CImageTile<CImage32, 128>& src,
+                      const TRect& rect, const TCompositeMaskList* masks) {
+    TPaintContext64 ctx;
+    ctx.slot = -1;
+    ctx.op = kOpReplace;
+    ctx.opacity = 65535;
+    return CompositeFrom32(ctx, dst, rect.x, rect.y, src, rect.x, rect.y, rect.w, rect.h, masks);
+}
+
+}  // namespace neet

@@ -1,0 +1,149 @@
+// Tile-to-tile compositing: the row compositors that put a tiled (or plain) source onto a tiled
+// destination through a paint context and an optional list of masks, and the tile-aligned serial
+// and parallel compositors of 8-bit coverage onto 8-, 32- and 64-bit tiled images.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/parallel.h"
+#include "base/progress.h"
+#include "base/rect.h"
+#include "image/plain/image.h"
+#include "image/spans/paint.h"
+#include "image/tiles/tile_image.h"
+
+namespace neet {
+
+// One mask of a compositing mask list: source pixel (x, y) is governed by mask pixel
+// (x + dx, y + dy). An entry without a mask is ignored.
+struct TCompositeMask {
+    const CImageTile<CImage16, 128>* mask = nullptr;
+    int32_t dx = 0;
+    int32_t dy = 0;
+};
+
+// Applied in order, so the effects of several masks multiply. Null or empty: no mask.
+using TCompositeMaskList = std::vector<TCompositeMask>;
+
+// --- Row compositors ---------------------------------------------------------------------------
+// (context, destination, dstX, dstY, source, srcX, srcY, width, height, masks). They use the
+// context's row-buffer slot of both images, write the span position before every span and grow
+// the context's rectangle over every row written. False when the clipped rectangle is empty or
+// source and destination are the same image; true otherwise, also when every row was skipped.
+
+bool Composite(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst, int dstX, int dstY,
+               const CImageTile<CImage8, 128>& src, int srcX, int srcY, int width, int height,
+               const TCompositeMaskList* masks = nullptr);
+bool Composite(TPaintContext1& ctx, CImageTile<CImage1, 128>& dst, int dstX, int dstY,
+               const CImageTile<CImage1, 128>& src, int srcX, int srcY, int width, int height,
+               const TCompositeMaskList* masks = nullptr);
+bool Composite(TPaintContext32& ctx, CImageTile<CImage32, 128>& dst, int dstX, int dstY,
+               const CImageTile<CImage32, 128>& src, int srcX, int srcY, int width, int height,
+               const TCompositeMaskList* masks = nullptr);
+bool Composite(TPaintContext16& ctx, CImageTile<CImage16, 128>& dst, int dstX, int dstY,
+               const CImageTile<CImage16, 128>& src, int srcX, int srcY, int width, int height,
+               const TCompositeMaskList* masks = nullptr);
+bool Composite(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst, int dstX, int dstY,
+               const CImageTile<CImage64, 128>& src, int srcX, int srcY, int width, int height,
+               const TCompositeMaskList* masks = nullptr);
+
+// 8-bit coverage sources.
+bool CompositeFrom8(TPaintContext16& ctx, CImageTile<CImage16, 128>& dst, int dstX, int dstY,
+                    const CImageTile<CImage8, 128>& src, int srcX, int srcY, int width, int height,
+                    const TCompositeMaskList* masks = nullptr);
+bool CompositeFrom8(TPaintContext1& ctx, CImageTile<CImage1, 128>& dst, int dstX, int dstY,
+                    const CImageTile<CImage8, 128>& src, int srcX, int srcY, int width, int height,
+                    const TCompositeMaskList* masks = nullptr);
+bool CompositeFrom8(TPaintContext32& ctx, CImageTile<CImage32, 128>& dst, int dstX, int dstY,
+                    const CImageTile<CImage8, 128>& src, int srcX, int srcY, int width, int height,
+                    const TCompositeMaskList* masks = nullptr);
+bool CompositeFrom8(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst, int dstX, int dstY,
+                    const CImageTile<CImage8, 128>& src, int srcX, int srcY, int width, int height,
+                    const TCompositeMaskList* masks = nullptr);
+
+// 1-bit source: the context's colour through the bits.
+bool CompositeFrom1(TPaintContext32& ctx, CImageTile<CImage32, 128>& dst, int dstX, int dstY,
+                    const CImageTile<CImage1, 128>& src, int srcX, int srcY, int width, int height,
+                    const TCompositeMaskList* masks = nullptr);
+
+// 32-bit pixel sources.
+bool CompositeFrom32(TPaintContext1& ctx, CImageTile<CImage1, 128>& dst, int dstX, int dstY,
+                     const CImageTile<CImage32, 128>& src, int srcX, int srcY, int width,
+                     int height, const TCompositeMaskList* masks = nullptr);
+bool CompositeFrom32(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst, int dstX, int dstY,
+                     const CImageTile<CImage32, 128>& src, int srcX, int srcY, int width,
+                     int height, const TCompositeMaskList* masks = nullptr);
+bool CompositeFrom32(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst, int dstX, int dstY,
+                     const CImageTile<CImage32, 128>& src, int srcX, int srcY, int width,
+                     int height, const TCompositeMaskList* masks = nullptr);
+
+// Plain-image sources: rows are read in place, every row counts as having content.
+bool BltImage(TPaintContext1& ctx, CImageTile<CImage1, 128>& dst, int dstX, int dstY,
+              const CImage1& src, int srcX, int srcY, int width, int height);
+bool BltImage(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst, int dstX, int dstY,
+              const CImage8& src, int srcX, int srcY, int width, int height);
+
+// Copies rect of a 32-bit image into the same place of a 64-bit one, through the masks.
+bool CopyRectMasked64(CImageTile<CImage64, 128>& dst, const CImageTile<CImage32, 128>& src,
+                      const TRect& rect, const TCompositeMaskList* masks);
+
+// --- Tile-aligned compositing of 8-bit coverage ------------------------------------------------
+// Source pixel (x, y) lands on destination pixel (x + dx, y + dy); rect is in source coordinates.
+// False, with nothing done, unless dx and dy are multiples of 128. The serial forms write the
+// context's span position but never its rectangle; the parallel forms leave the context alone
+// unless they fall back to the serial form for areas of fewer than 16 tiles.
+
+bool CompositeTiles(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst, int dx, int dy,
+                    const CImageTile<CImage8, 128>& src, const TRect& rect);
+bool CompositeTilesFrom8(TPaintContext32& ctx, CImageTile<CImage32, 128>& dst, int dx, int dy,
+                         const CImageTile<CImage8, 128>& src, const TRect& rect);
+bool CompositeTilesFrom8(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst, int dx, int dy,
+                         const CImageTile<CImage8, 128>& src, const TRect& rect);
+
+bool CompositeTilesParallel(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst, int dx, int dy,
+                            const CImageTile<CImage8, 128>& src, const TRect& rect);
+bool CompositeTilesFrom8Parallel(TPaintContext32& ctx, CImageTile<CImage32, 128>& dst, int dx,
+                                 int dy, const CImageTile<CImage8, 128>& src, const TRect& rect);
+bool CompositeTilesFrom8Parallel(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst, int dx,
+                                 int dy, const CImageTile<CImage8, 128>& src, const TRect& rect);
+
+// One tile of a tile-aligned composite; T is the destination tile's image class (8, 32, 64-bit).
+template <class T>
+struct TTileCompositeJob {
+    using Context = typename TTileTraits<T>::Context;
+
+    const Context* context = nullptr;  // read only; Run works on a copy
+    const CImage8* source = nullptr;   // null: the source tile is its fill value
+    uint8_t fill = 0;
+    T* destination = nullptr;  // always allocated
+    TRect tile;                // the source tile's square in source coordinates
+    TRect part;                // the part to composite, in tile coordinates, never empty
+
+    void Run() const;
+};
+
+// A work item of the grouped runner: jobs run one after another on one thread, in index order.
+template <class T>
+struct TTileCompositeGroup {
+    const TTileCompositeJob<T>* jobs = nullptr;
+    std::vector<int64_t> indices;
+};
+
+template <class T>
+void TileCompositeJobEntry(TParallelFuncParam* param);
+template <class T>
+void TileCompositeGroupEntry(TParallelFuncParam* param);
+
+// One parallel-for item per job (automatic thread count); the parallel-for's final state.
+template <class T>
+int RunTileCompositeJobs(const std::vector<TTileCompositeJob<T>>& jobs, TProgressFunc progress);
+// Jobs dealt round-robin into one group per thread when there are more jobs than threads.
+template <class T>
+void RunTileCompositeJobGroups(const std::vector<TTileCompositeJob<T>>& jobs, int threads);
+
+extern template struct TTileCompositeJob<CImage8>;
+extern template struct TTileCompositeJob<CImage32>;
+extern template struct TTileCompositeJob<CImage64>;
+
+}  // namespace neet

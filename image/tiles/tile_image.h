@@ -1,0 +1,296 @@
+// The tiled image: every layer, mask, selection, history backup and mip level is one. The image
+// is cut into N x N tiles that hold pixels only once something other than their fill value was
+// written; an unwritten (or folded) tile costs one fill value. Each tile has a change counter.
+// The template code lives in tile_image.cpp, instantiated for the five depths at 128.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "base/rect.h"
+#include "image/plain/image.h"
+#include "image/spans/paint.h"
+
+namespace neet {
+
+// A tile column and row of a tiled image.
+struct TTileCell {
+    int x = 0;
+    int y = 0;
+};
+
+// One per tile. Consumers (layer stamps, caches, history) compare counters to see change.
+struct TileRecord {
+    uint64_t changeCounter = 0;
+};
+
+// Pixel word, bits per pixel and paint context of each tile class.
+template <class T>
+struct TTileTraits;
+template <>
+struct TTileTraits<CImage1> {
+    using Pixel = uint8_t;  // 0 or 1; row buffers hold packed bytes, lowest bit leftmost
+    using Context = TPaintContext1;
+    static constexpr int kBits = 1;
+    static constexpr int kFullOpacity = 255;
+};
+template <>
+struct TTileTraits<CImage8> {
+    using Pixel = uint8_t;
+    using Context = TPaintContext8;
+    static constexpr int kBits = 8;
+    static constexpr int kFullOpacity = 255;
+};
+template <>
+struct TTileTraits<CImage16> {
+    using Pixel = uint16_t;
+    using Context = TPaintContext16;
+    static constexpr int kBits = 16;
+    static constexpr int kFullOpacity = 65535;
+};
+template <>
+struct TTileTraits<CImage32> {
+    using Pixel = uint32_t;
+    using Context = TPaintContext32;
+    static constexpr int kBits = 32;
+    static constexpr int kFullOpacity = 255;
+};
+template <>
+struct TTileTraits<CImage64> {
+    using Pixel = uint64_t;
+    using Context = TPaintContext64;
+    static constexpr int kBits = 64;
+    static constexpr int kFullOpacity = 65535;
+};
+
+template <class T, int N = 128>
+class CImageTile {
+public:
+    static_assert(N >= 8 && (N & (N - 1)) == 0, "tile size must be a power of two, at least 8");
+
+    using TileImage = T;
+    using Pixel = typename TTileTraits<T>::Pixel;
+    using Context = typename TTileTraits<T>::Context;
+    static constexpr int kTileSize = N;
+    static constexpr int kBitsPerPixel = TTileTraits<T>::kBits;
+    static constexpr int kTileRowBytes = N * kBitsPerPixel / 8;
+    // Row-buffer elements per tile row (bytes for 1-bit images, pixels otherwise).
+    static constexpr int kTileRowElems = kTileRowBytes / static_cast<int>(sizeof(Pixel));
+    static constexpr int kFullOpacity = TTileTraits<T>::kFullOpacity;
+    static constexpr int kRowBufferSlots = 16;
+
+    CImageTile() = default;
+    CImageTile(int w, int h);
+    // 32-bit: an empty image filled from the plain image with SetFromImage.
+    explicit CImageTile(const T& image);
+    ~CImageTile();
+    CImageTile(const CImageTile&) = delete;
+    CImageTile& operator=(const CImageTile&) = delete;
+
+    // --- Storage and lifecycle ---------------------------------------------------------------
+    // Clears every tile to the default fill; a new size rebuilds the grid and the 16 row buffers
+    // and lifts every counter past the old maximum. False (image left empty, 0 x 0) when the
+    // tables or buffers cannot be had, including sizes too large to address.
+    bool Resize(int w, int h);
+    bool AllocRowBuffers(int count);
+    void FreeRowBuffers();
+    Pixel* FirstRowBuffer() const { return rowBufferCount > 0 ? rowBuffers[0] : nullptr; }
+    Pixel* FirstLineBuffer() const { return FirstRowBuffer(); }
+    // The buffer of a worker slot; -1 means slot 0; null for a slot that does not exist.
+    Pixel* RowBuffer(int slot) const {
+        if (slot == -1) slot = 0;
+        return static_cast<unsigned>(slot) < static_cast<unsigned>(rowBufferCount)
+                   ? rowBuffers[slot]
+                   : nullptr;
+    }
+    void FreeTiles();
+    void Clear(Pixel value);
+    void ClearToDefault();
+    void Reset() { ClearToDefault(); }
+    void ClearTile(int col, int row);
+    void SetTileValue(int col, int row, Pixel value);
+    void CopyTile(int col, int row, const CImageTile& source);
+    void CopyFrom(const CImageTile& source);
+
+    // --- Tiles and change counters -----------------------------------------------------------
+    T* GetTile(int col, int row);
+    T* GetTileNoCheck(int col, int row);
+    T* PeekTile(int col, int row);
+    T* PeekTileChecked(int col, int row);
+    void TouchTile(int index) { AddCount(index, 1); }
+    void TouchTileAt(int col, int row) { TouchTile(col + row * columns); }
+    // Makes every tile meeting the rectangle exist, so parallel workers never allocate.
+    void EnsureTilesInRect(int x, int y, int w, int h);
+    void AllocTilesInRect(int x, int y, int w, int h) { EnsureTilesInRect(x, y, w, h); }
+    uint64_t MaxCounter() const;
+    void SetAllCounters(uint64_t value);
+    uint64_t GetCounter(int col, int row) const {
+        return InGrid(col, row) ? records[col + row * columns].changeCounter : 0;
+    }
+
+    bool InGrid(int col, int row) const {
+        return static_cast<unsigned>(col) < static_cast<unsigned>(columns) &&
+               static_cast<unsigned>(row) < static_cast<unsigned>(rows);
+    }
+    bool IsTileAllocated(int col, int row) const {
+        return InGrid(col, row) && tiles[col + row * columns] != nullptr;
+    }
+    Pixel GetTileFill(int col, int row) const {
+        return InGrid(col, row) ? fills[col + row * columns] : defaultFill;
+    }
+    int CountAllocatedTiles() const;
+    // Allocates every missing tile (filled with its fill), so renderers never allocate.
+    void AllocateAllTiles();
+    // Squares {128c, 128r, 128, 128} of the allocated tiles (not clipped), row-major.
+    void GetTileRects(std::vector<TRect>& out) const;
+    // (col, row) of every tile that is allocated or has a non-zero fill, row-major.
+    void GetNonEmptyTiles(std::vector<TTileCell>& out) const;
+    // Allocated tiles times the pixel bytes of one tile.
+    size_t GetMemorySize() const {
+        return static_cast<size_t>(CountAllocatedTiles()) * kTileRowBytes * N;
+    }
+    // Bytes of the grid tables and row buffers, without tiles.
+    size_t GetTableMemorySize() const;
+
+    // --- Pixels ------------------------------------------------------------------------------
+    // 0 outside; the tile pixel, or the fill of an unallocated tile. No counter changes.
+    Pixel GetPixel(int x, int y) const {
+        if (static_cast<unsigned>(x) >= static_cast<unsigned>(width) ||
+            static_cast<unsigned>(y) >= static_cast<unsigned>(height))
+            return 0;
+        const int index = x / N + (y / N) * columns;
+        const T* tile = tiles[index];
+        if (!tile) return fills[index];
+        return ReadTilePixel(*tile, x & (N - 1), y & (N - 1));
+    }
+    Pixel GetPixelAt(int x, int y) const { return GetPixel(x, y); }
+    // Stores the value; writing a tile's own fill into an unallocated tile allocates nothing.
+    void SetPixel(int x, int y, Pixel value);
+    // Depth-specific writers; each exists only for the depths named.
+    void SetPixelMasked(int x, int y, Pixel bit, int coverage);  // 1
+    void BlendPixel(int x, int y, Pixel value, int opacity);     // 8, 16, 32, 64
+    void PaintPixel(int x, int y, Pixel value, int opacity);     // 8, 32
+    // 1, 8, 32: value with opacity; 16: the opacity is ignored; 64: a 16-bit coverage.
+    void MaxPixel(int x, int y, Pixel value, int opacity = kFullOpacity);
+    void CoverPixel(int x, int y, Pixel value, int coverage);  // all; only 64-bit paints
+    // 8-bit: address of the pixel of an allocated tile (counted twice) or null; fill receives
+    // the tile's fill value (0 outside).
+    Pixel* PixelPtrOrFill(int x, int y, Pixel& fill);
+    Pixel* PeekTilePixel(int x, int y, Pixel& fill) { return PixelPtrOrFill(x, y, fill); }
+
+    // --- Row protocol ------------------------------------------------------------------------
+    // Reads the whole tile rows covering [x, x + n) of row y into buf at absolute positions.
+    Pixel* GetSpan(Pixel* buf, int x, int y, int n) const;
+    // Writes the whole tile rows covering [x, x + n) back; all-zero rows of untouched default
+    // tiles are skipped. True when something was written.
+    bool PutSpan(const Pixel* buf, int x, int y, int n);
+    bool SpanHasContent(int x, int y, int n) const;
+    bool RowHasContent(int x, int y, int n) const { return SpanHasContent(x, y, n); }
+    // Some tile of the tile row holding y is allocated or not at the default fill.
+    bool RowHasContent(int y) const;
+    bool RowBandHasContent(int y) const { return RowHasContent(y); }
+
+    // --- Bounds, copies, fills, optimisation -------------------------------------------------
+    TRect GetTileBounds() const;
+    // Exact bounds of the non-zero pixels; empty when there are none.
+    TRect GetContentBounds() const;
+    bool HasAnyTile() const;  // some tile allocated
+    bool HasContent() const;  // some tile allocated or with a non-zero fill
+    int CountContentTiles() const;
+    // Tile-wise copy of the cells meeting rect from a source of the same size.
+    void CopyRect(const CImageTile& source, const TRect* rect);
+    void CopyTilesFrom(const CImageTile& source, const TRect& rect) { CopyRect(source, &rect); }
+    // Blits and rectangle fills run on row buffer 0 of each image (the context's slot is not
+    // used), so they are for one thread per image.
+    bool Blt(const Context& ctx, int dstX, int dstY, const CImageTile& source, int srcX, int srcY,
+             int w, int h);
+    bool BltCopy(int dstX, int dstY, const CImageTile& source, int srcX, int srcY, int w, int h);
+    bool Paste(int x, int y, const CImageTile& source);
+    bool FillRectOp(const Context& ctx, int x, int y, int w, int h);
+    bool FillRect(int x, int y, int w, int h, Pixel value);
+    bool BlendRect(int x, int y, int w, int h, Pixel colour, int opacity);  // 32, 64
+    void Optimize();
+    void OptimizeRect(const TRect& rect);
+    void OptimizeTile(int col, int row, bool cleanTransparent);
+
+    // --- Span painters (first row buffer) ----------------------------------------------------
+    bool PaintHSpan(int x0, int x1, int y, Pixel colour, int opacity);
+    bool PaintHSpanAA(double x0, double x1, int y, Pixel colour, int opacity);
+
+    // --- Conversions -------------------------------------------------------------------------
+    // 32-bit: the image's size and pixels; all-zero tile rows cost nothing.
+    bool SetFromImage(const T& image);
+    void FromImage(const T& image);  // 8-bit
+    void ToImage(T& image) const;    // 8-bit
+
+    // Fields (read directly by the compositor, filters, history and the document format).
+    int width = 0;
+    int height = 0;
+    Pixel** rowBuffers = nullptr;
+    int rowBufferCount = 0;
+    T** tiles = nullptr;
+    int columns = 0;
+    int rows = 0;
+    int tileCount = 0;
+    Pixel* fills = nullptr;
+    Pixel defaultFill = 0;
+    TileRecord* records = nullptr;
+    int recordCount = 0;
+    bool noCount = false;
+
+private:
+    void AddCount(int index, uint64_t n) {
+        // Relaxed atomic: row jobs that share a tile may count at the same time.
+        if (!noCount) __atomic_fetch_add(&records[index].changeCounter, n, __ATOMIC_RELAXED);
+    }
+    static Pixel ReadTilePixel(const T& tile, int tx, int ty) {
+        if constexpr (kBitsPerPixel == 1) {
+            return (tile.pixels[ty * kTileRowBytes + (tx >> 3)] >> (tx & 7)) & 1;
+        } else {
+            return reinterpret_cast<const Pixel*>(tile.pixels)[ty * N + tx];
+        }
+    }
+    T* AllocTile(int index);
+    void ReleaseAll();
+    template <class Skip, class Op>
+    void WritePixel(int x, int y, Skip skip, Op op);
+    bool TileHasContent(int index) const {
+        return tiles[index] != nullptr || fills[index] != defaultFill;
+    }
+};
+
+// Tile cells a filter kernel walks for rect: two extra columns and rows cover unaligned edges.
+void TileRangeOfRect(const TRect& rect, int& col0, int& row0, int& colCount, int& rowCount);
+
+// Some tile allocated or with a non-zero fill value.
+template <class T, int N>
+bool HasAnyTile(const CImageTile<T, N>& image) {
+    return image.HasContent();
+}
+
+bool FillRect8Impl(CImageTile<CImage8, 128>& image, const TPaintContext8& ctx, int x, int y, int w,
+                   int h);
+bool FillRect16Impl(CImageTile<CImage16, 128>& image, const TPaintContext16& ctx, int x, int y,
+                    int w, int h);
+bool FillRect8(CImageTile<CImage8, 128>& image, int x, int y, int w, int h, uint8_t value);
+bool FillRect16(CImageTile<CImage16, 128>& image, int x, int y, int w, int h, uint16_t value);
+bool TileSpanHasContent16(const CImageTile<CImage16, 128>& image, int x, int y, int n);
+bool CopyRect32(CImageTile<CImage32, 128>& dst, const CImageTile<CImage32, 128>& src,
+                const TRect& rect);
+bool CopyRect64(CImageTile<CImage64, 128>& dst, const CImageTile<CImage64, 128>& src,
+                const TRect& rect);
+
+extern template class CImageTile<CImage1, 128>;
+extern template class CImageTile<CImage8, 128>;
+extern template class CImageTile<CImage16, 128>;
+extern template class CImageTile<CImage32, 128>;
+extern template class CImageTile<CImage64, 128>;
+
+using CImageTile1 = CImageTile<CImage1, 128>;
+using CImageTile8 = CImageTile<CImage8, 128>;
+using CImageTile16 = CImageTile<CImage16, 128>;
+using CImageTile32 = CImageTile<CImage32, 128>;
+using CImageTile64 = CImageTile<CImage64, 128>;
+
+}  // namespace neet

@@ -1,0 +1,121 @@
+#include "image/raster/falloff.h"
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+namespace neet {
+namespace {
+
+TEST(BrushFalloff, HandValues) {
+    EXPECT_DOUBLE_EQ(BrushFalloff(0, 1), 1.0);
+    EXPECT_NEAR(BrushFalloff(0.9, 1), std::exp(-0.81 / 0.1458), 1e-15);
+    EXPECT_NEAR(BrushFalloff(0.9, 1), 0.00386592, 1e-8);
+    EXPECT_DOUBLE_EQ(BrushFalloff(1, 1), 0.0);
+    EXPECT_LT(BrushFalloff(1.2, 1), 0.0);  // not clamped beyond the rim
+    // The power bends the distance first: u^2 at 0.5 is 0.25.
+    EXPECT_DOUBLE_EQ(BrushFalloff(0.5, 2), BrushFalloff(0.25, 1));
+}
+
+// Entry i of a radius-10 table sits at u = sqrt(i / 40).
+struct TEntryCase {
+    int kind;
+    double power;
+    int index;
+    uint64_t expected;
+};
+
+TEST(BuildFalloffTable, EntriesAgainstHandComputedValues) {
+    const TEntryCase cases[] = {
+        {0, 1, 0, 255},  {0, 1, 10, 45},  {0, 1, 20, 8},  {0, 1, 36, 0},    {0, 1, 40, 0},
+        {1, 1, 10, 82},  {1, 1, 20, 26},  {1, 1, 36, 2},  {2, 1, 10, 127},  {2, 1, 20, 180},
+        {2, 1, 36, 241}, {0, 2, 10, 166}, {0, 2, 20, 45}, {0, 0.5, 10, 45}, {0, 1e9, 0, 255},
+    };
+    for (const TEntryCase& c : cases) {
+        CFalloffTable t;
+        BuildFalloffTable(t, 10, 255, c.kind, c.power);
+        ASSERT_NE(t.table, nullptr);
+        EXPECT_EQ(t.table[c.index], c.expected)
+            << "kind " << c.kind << " power " << c.power << " index " << c.index;
+        EXPECT_EQ(t.power, c.power);  // stored as given, not clamped
+    }
+}
+
+TEST(BuildFalloffTable, RadiusTenGeometry) {
+    CFalloffTable t;
+    t.SetCenter(3.7, -2.5);
+    BuildFalloffTable(t, 10, 255, 0, 1);
+    EXPECT_EQ(t.radius, 10.0);
+    EXPECT_EQ(t.radiusInt, 10);
+    EXPECT_EQ(t.radiusSq, 100);
+    EXPECT_EQ(t.indexScale, 40);
+    EXPECT_EQ(t.centerX, 0.0);  // Build resets the centre
+    EXPECT_EQ(t.centerXi, 0);
+    // 60 entries; from u = 1 (entry 40) on all weigh 0, and the weights never rise.
+    for (int i = 1; i < 60; ++i) EXPECT_LE(t.table[i], t.table[i - 1]) << i;
+    for (int i = 40; i < 60; ++i) EXPECT_EQ(t.table[i], 0u) << i;
+    t.SetCenter(3.7, -2.5);
+    EXPECT_EQ(t.centerXi, 3);
+    EXPECT_EQ(t.centerYi, -2);
+}
+
+TEST(BuildFalloffTable, SixteenBitAmplitude) {
+    CFalloffTable t;
+    BuildFalloffTable(t, 10, 65535, 0, 1);
+    EXPECT_EQ(t.table[0], 65535u);
+    EXPECT_EQ(t.table[10], static_cast<uint64_t>(65535 * std::exp(-0.25 / 0.1458)));
+}
+
+TEST(BuildFalloffTable, TinyRadius) {
+    CFalloffTable t;
+    BuildFalloffTable(t, 0.1, 255, 0, 1);
+    ASSERT_NE(t.table, nullptr);
+    EXPECT_EQ(t.indexScale, 0);
+    EXPECT_EQ(t.radius, 1.0);
+    EXPECT_EQ(t.radiusInt, 1);
+    // e = 1: entry 1 is already the rim.
+    EXPECT_EQ(t.table[0], 255u);
+    EXPECT_EQ(t.table[1], 0u);
+    EXPECT_EQ(t.table[20], 0u);
+}
+
+TEST(BuildFalloffTable, BadRadiiLeaveNoTable) {
+    const double bad[] = {std::numeric_limits<double>::quiet_NaN(),
+                          std::numeric_limits<double>::infinity(), 1e12};
+    for (double r : bad) {
+        CFalloffTable t;
+        BuildFalloffTable(t, 10, 255, 0, 1);
+        BuildFalloffTable(t, r, 255, 0, 1);  // frees the previous table first
+        EXPECT_EQ(t.table, nullptr) << r;
+        EXPECT_EQ(t.radiusInt, 1);
+    }
+    CFalloffTable t;
+    BuildFalloffTable(t, 10, -5, 0, 1);
+    ASSERT_NE(t.table, nullptr);
+    EXPECT_EQ(t.table[0], 0u);  // a negative amplitude weighs nothing
+}
+
+}  // namespace
+}  // namespace neet
+
+namespace neet {
+namespace {
+
+TEST(CopyFalloffTable, IndependentCopy) {
+    CFalloffTable src, dst;
+    BuildFalloffTable(src, 12.5, 65535, 1, 2);
+    ASSERT_TRUE(CopyFalloffTable(dst, src, 12.5));
+    ASSERT_NE(dst.table, src.table);
+    EXPECT_EQ(FalloffTableSize(12.5), 70);
+    for (int i = 0; i < 70; ++i) EXPECT_EQ(dst.table[i], src.table[i]) << i;
+    EXPECT_EQ(dst.indexScale, src.indexScale);
+    EXPECT_EQ(dst.radiusSq, src.radiusSq);
+    CFalloffTable none;
+    EXPECT_FALSE(CopyFalloffTable(dst, none, 12.5));
+    EXPECT_EQ(dst.table, nullptr);
+    EXPECT_EQ(FalloffTableSize(std::numeric_limits<double>::quiet_NaN()), 0);
+}
+
+}  // namespace
+}  // namespace neet
