@@ -120,13 +120,13 @@ constexpr uint32_t UIColorDefault() {
 uint32_t RandomColor();
 
 // Alpha-weighted average of 32- or 64-bit pixels: transparent samples lower the alpha but do not
-// tint the colour. The alpha sum is 64-bit so that large 16-bit samples cannot wrap it.
+// tint the colour. Sums and count are 64-bit so that no image's worth of 16-bit samples wraps.
 struct TColorAccumulator {
     uint64_t sumB = 0;
     uint64_t sumG = 0;
     uint64_t sumR = 0;
     uint64_t sumA = 0;
-    uint32_t count = 0;
+    uint64_t count = 0;
 
     void Add32(uint32_t p) { Add(p, 8, 0xFFu); }
     void Add64(uint64_t p) { Add(p, 16, 0xFFFFu); }
@@ -151,9 +151,10 @@ private:
 };
 
 // Average of 1-, 8- or 16-bit values; 1-bit averages to set when at least half the samples are.
+// 64-bit like the colour sums: 65537 full 16-bit samples already pass 2^32.
 struct TValueAccumulator {
-    uint32_t sum = 0;
-    uint32_t count = 0;
+    uint64_t sum = 0;
+    uint64_t count = 0;
 
     void Add1(uint32_t v) {
         ++count;
@@ -164,9 +165,9 @@ struct TValueAccumulator {
         ++count;
         sum += v;
     }
-    uint32_t Get1() const { return sum != 0 && count != 0 && 2ull * sum >= count ? 1 : 0; }
+    uint32_t Get1() const { return sum != 0 && count != 0 && 2 * sum >= count ? 1 : 0; }
     uint32_t Get8() const { return Get16(); }
-    uint32_t Get16() const { return sum != 0 && count != 0 ? sum / count : 0; }
+    uint32_t Get16() const { return sum != 0 && count != 0 ? uint32_t(sum / count) : 0; }
 };
 
 // Histogram counting over plain pixel rows (bytesPerRow apart); counters are the caller's 256

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -220,6 +221,45 @@ TEST(ValueAccumulatorTest, MeansAndMajority) {
     EXPECT_EQ(c.Get1(), 0u);
     c.Add1(0);
     EXPECT_EQ(c.Get1(), 0u);
+}
+
+TEST(ValueAccumulatorTest, SixteenBitSumsPastThirtyTwoBits) {
+    // 257 x 257 full-scale samples sum to 65535 * 66049, past 2^32.
+    neet::TValueAccumulator full;
+    for (int i = 0; i < 257 * 257; ++i) full.Add16(65535);
+    EXPECT_EQ(full.Get16(), 65535u);
+    EXPECT_EQ(full.Get8(), 65535u);
+
+    // 65537 samples of 65535 sum to 2^32 - 1, the last sum 32 bits hold; one more unit reaches
+    // 2^32 exactly.
+    neet::TValueAccumulator edge;
+    for (int i = 0; i < 65537; ++i) edge.Add16(65535);
+    EXPECT_EQ(edge.Get16(), 65535u);
+    edge.Add16(1);
+    EXPECT_EQ(edge.Get16(), uint32_t((uint64_t(1) << 32) / 65538));
+}
+
+TEST(ValueAccumulatorTest, CountPastThirtyTwoBits) {
+    // Feeding 2^32 samples one by one is too slow for a test; start just below the count limit.
+    neet::TValueAccumulator v;
+    v.count = UINT32_MAX;
+    v.sum = uint64_t(UINT32_MAX) * 300;
+    v.Add16(300);
+    EXPECT_EQ(v.Get16(), 300u);
+    neet::TValueAccumulator bits;
+    bits.count = UINT32_MAX - 1;
+    bits.sum = (uint64_t(1) << 31) - 1;
+    bits.Add1(0);  // just below half
+    EXPECT_EQ(bits.Get1(), 0u);
+    bits.Add1(1);  // 2^31 of 2^32: exactly half is set
+    EXPECT_EQ(bits.Get1(), 1u);
+
+    neet::TColorAccumulator colour;
+    colour.count = UINT32_MAX;
+    colour.sumA = uint64_t(UINT32_MAX) * 255;
+    colour.sumR = colour.sumA * 200;
+    colour.Add32(Argb(255, 200, 0, 0));
+    EXPECT_EQ(colour.Get32(), Argb(255, 200, 0, 0));
 }
 
 TEST(CountValuesTest, EightBitRowsWithStride) {
