@@ -26,7 +26,10 @@ std::string FormatTimestamp(int64_t seconds) {
     const time_t t = static_cast<time_t>(seconds);
     struct tm local;
     if (localtime_r(&t, &local) == nullptr) return std::string();
-    return FormatDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, "-") + "T" +
+    // tm_year counts from 1900 and may be near INT_MAX: widen before adding.
+    const int64_t year = int64_t(local.tm_year) + 1900;
+    if (year < 0 || year > 9999) return std::string();
+    return FormatDate(int(year), local.tm_mon + 1, local.tm_mday, "-") + "T" +
            FormatTime(local.tm_hour, local.tm_min, local.tm_sec);
 }
 

@@ -13,7 +13,7 @@ std::string PadNumber(int n, int width);
 std::string FormatDate(int year, int month, int day, const std::string& separator);
 std::string FormatTime(int hour, int minute, int second);
 // Local calendar time of a time value in seconds, e.g. 2015-03-07T09:05:02; empty when the
-// value has no calendar time.
+// value has no calendar time or its year does not fit four digits (0000 to 9999).
 std::string FormatTimestamp(int64_t seconds);
 
 // Strict conversion: an optional sign and decimal digits filling the whole text, within the int

@@ -54,6 +54,34 @@ TEST(FormatTimestamp, ValueWithoutCalendarTimeGivesEmptyText) {
     EXPECT_EQ(neet::FormatTimestamp(INT64_MAX), "");
 }
 
+TEST(FormatTimestamp, OnlyFourDigitYears) {
+    // The text holds a four-digit year: 0000 to 9999, both ends included.
+    EXPECT_EQ(neet::FormatTimestamp(LocalTime(9999, 12, 31, 23, 59, 59)), "9999-12-31T23:59:59");
+    EXPECT_EQ(neet::FormatTimestamp(LocalTime(9999, 12, 31, 23, 59, 59) + 1), "");
+    EXPECT_EQ(neet::FormatTimestamp(LocalTime(0, 1, 1, 0, 0, 0)), "0000-01-01T00:00:00");
+    EXPECT_EQ(neet::FormatTimestamp(LocalTime(0, 1, 1, 0, 0, 0) - 1), "");
+    EXPECT_EQ(neet::FormatTimestamp(INT64_MIN), "");
+}
+
+TEST(FormatTimestamp, LargestCalendarTimeDoesNotOverflowTheYear) {
+    // The last second the C library still turns into a calendar time has a year near INT_MAX,
+    // where adding 1900 would overflow.
+    int64_t good = 0;
+    int64_t bad = INT64_MAX;
+    while (bad - good > 1) {
+        const int64_t mid = good + (bad - good) / 2;
+        const time_t t = time_t(mid);
+        struct tm local;
+        (localtime_r(&t, &local) != nullptr ? good : bad) = mid;
+    }
+    const time_t last = time_t(good);
+    struct tm local;
+    ASSERT_NE(localtime_r(&last, &local), nullptr);
+    EXPECT_GT(local.tm_year, INT_MAX - 1900);
+    EXPECT_EQ(neet::FormatTimestamp(good), "");
+    EXPECT_EQ(neet::FormatTimestamp(good - 86400 * 366), "");
+}
+
 TEST(ParseInt, AcceptsWholeDecimalIntegers) {
     struct Case {
         const char* text;
