@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <boost/lexical_cast.hpp>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <iomanip>
@@ -13,8 +14,9 @@ namespace neet {
 
 namespace {
 
-// Digits beyond what any double can show; also keeps absurd requests from allocating gigabytes.
-constexpr int kMaxDecimals = 340;
+// The cut 0.1^(decimals + 1) must stay a normal double (past 10^-307 it underflows towards
+// zero and integers would grow a ".0"); also keeps absurd requests from allocating gigabytes.
+constexpr int kMaxDecimals = -DBL_MIN_10_EXP - 1;
 
 // Fixed notation in the classic locale: the files must not depend on the user's locale.
 std::string FixedText(double x, int decimals) {
@@ -31,6 +33,17 @@ std::string IntegralText(double t) {
         return IntToString(int(t));
     }
     return FixedText(t, 0);
+}
+
+// Cuts trailing zeros after a decimal point, the point itself when nothing follows, and the
+// sign of a zero.
+std::string TrimFraction(std::string text) {
+    if (text.find('.') != std::string::npos) {
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.') text.pop_back();
+    }
+    if (text == "-0") text = "0";
+    return text;
 }
 
 std::wstring Widen(const std::string& ascii) {
@@ -100,16 +113,11 @@ std::string FormatDouble(double x, int decimals) {
         scale *= 10.0;
         const double s = x * scale;
         if (!std::isfinite(s)) break;  // larger scales cannot become integral again
-        if (s == std::trunc(s)) return FixedText(x, i);
+        // 0.07 * 100 is not integral in binary but 0.07 * 1000 is: that text ends in a zero.
+        if (s == std::trunc(s)) return TrimFraction(FixedText(x, i));
     }
     // A value such as 1.1 is never integral after scaling in binary, and would print as 1.100.
-    std::string text = FixedText(x, decimals < 0 ? 0 : decimals);
-    if (text.find('.') != std::string::npos) {
-        text.erase(text.find_last_not_of('0') + 1);
-        if (text.back() == '.') text.pop_back();
-    }
-    if (text == "-0") text = "0";
-    return text;
+    return TrimFraction(FixedText(x, decimals < 0 ? 0 : decimals));
 }
 
 std::wstring FormatDoubleW(double x, int decimals) {

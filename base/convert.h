@@ -22,8 +22,8 @@ std::wstring ToWString(int v);
 
 // Default stream output: six significant digits, general notation (0.5, 1234.57, 1e+06).
 std::string DoubleToString(double x);
-// At most `decimals` decimals and no needless trailing zeros; a fraction below 0.1^(decimals+1)
-// prints the integer part alone.
+// At most `decimals` decimals (306 at most) and no needless trailing zeros; a fraction below
+// 0.1^(decimals+1) prints the integer part alone.
 std::string FormatDouble(double x, int decimals);
 std::wstring FormatDoubleW(double x, int decimals);
 

@@ -95,6 +95,58 @@ TEST(FormatDoubleTest, FewestDecimalsWithoutTrailingZeros) {
     }
 }
 
+// printf's rounding with every trailing zero (and a bare point) cut.
+std::string TrimmedFixed(double x, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, x);
+    std::string text = buf;
+    if (text.find('.') != std::string::npos) {
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.') text.pop_back();
+    }
+    return text;
+}
+
+TEST(FormatDoubleTest, HundredthsMatchPrintfWithoutTrailingZeros) {
+    // Scaling 0.07 by 1000 is exactly 70 in binary, which once printed "0.070".
+    EXPECT_EQ(FormatDouble(0.07, 6), "0.07");
+    for (int decimals = 0; decimals <= 9; ++decimals) {
+        for (int k = 0; k <= 9999; ++k) {
+            const double x = k / 100.0;
+            ASSERT_EQ(FormatDouble(x, decimals), TrimmedFixed(x, decimals))
+                << x << " with " << decimals;
+        }
+    }
+}
+
+TEST(FormatDoubleTest, IntegralValuesStayBareAtEveryDecimalCount) {
+    // 0.1^(decimals + 1) once underflowed to zero from 323 decimals on, so that integers came
+    // out as "5.0".
+    const int counts[] = {15, 16, 17, 100, 305, 306, 307, 322, 323, 324, 340, 341, 1000, INT_MAX};
+    for (int decimals : counts) {
+        EXPECT_EQ(FormatDouble(5.0, decimals), "5") << decimals;
+        EXPECT_EQ(FormatDouble(-7.0, decimals), "-7") << decimals;
+        EXPECT_EQ(FormatDouble(0.0, decimals), "0") << decimals;
+        EXPECT_EQ(FormatDouble(1e20, decimals), "100000000000000000000") << decimals;
+        EXPECT_EQ(FormatDouble(0.5, decimals), "0.5") << decimals;
+        EXPECT_EQ(FormatDouble(-0.25, decimals), "-0.25") << decimals;
+        const std::string text = FormatDouble(0.07, decimals);
+        EXPECT_NE(text.back(), '0') << decimals;
+        double back = 0;
+        ASSERT_TRUE(neet::TryParseDouble(text, &back)) << text;
+        EXPECT_EQ(back, 0.07) << decimals;
+    }
+}
+
+TEST(FormatDoubleTest, FractionOnTheCutIsDropped) {
+    // A fraction of exactly 0.1^(decimals + 1) is below what the decimals can show.
+    EXPECT_EQ(FormatDouble(0.001, 2), "0");
+    EXPECT_EQ(FormatDouble(-0.001, 2), "0");
+    EXPECT_EQ(FormatDouble(4.5, 0), "4");
+    EXPECT_EQ(FormatDouble(0.1, 0), "0");
+    EXPECT_EQ(FormatDouble(0.005, 2), "0.01");
+}
+
 TEST(FormatDoubleTest, WideFormMatchesNarrow) {
     EXPECT_EQ(neet::FormatDoubleW(12.5, 1), L"12.5");
     EXPECT_EQ(neet::FormatDoubleW(12.0, 1), L"12");
