@@ -35,6 +35,8 @@ bool CBitStream::Reserve(int n) {
         return false;
     }
     m_buffer = static_cast<uint8_t*>(grown);
+    // Reads may reach anywhere below the capacity: room never written reads as zeros.
+    std::memset(m_buffer + m_capacity, 0, static_cast<size_t>(capacity - m_capacity));
     m_capacity = static_cast<int>(capacity);
     return true;
 }

@@ -1,5 +1,6 @@
 // A growable in-memory byte stream with one cursor, written and read back by the history's
-// tile stores and the document writer. Allocation failure is sticky.
+// tile stores and the document writer. Allocation failure is sticky; room the stream grows by
+// (skipped, reserved or spare) holds zeros until written.
 #pragma once
 
 #include <cstdint>

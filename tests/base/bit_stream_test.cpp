@@ -116,6 +116,39 @@ TEST(BitStream, SkipBackStopsAtZero) {
     EXPECT_EQ(s.GetPosition(), 0);
 }
 
+TEST(BitStream, BytesNeverWrittenReadAsZeros) {
+    // Every way of growing the stream: a skip, a reservation, an alignment and the spare room a
+    // write leaves behind; reads anywhere below the capacity see zeros, never old heap bytes.
+    struct Case {
+        const char* name;
+        bool (*grow)(CBitStream&);
+        size_t written;  // bytes at the start that hold data
+    };
+    const Case cases[] = {
+        {"skip", [](CBitStream& s) { return s.SkipBytes(300); }, 3},
+        {"reserve", [](CBitStream& s) { return s.Reserve(300); }, 3},
+        {"align", [](CBitStream& s) { return s.AlignTo(512); }, 3},
+        {"write", [](CBitStream& s) { return s.WriteBytes("z", 1); }, 4},
+    };
+    for (const Case& c : cases) {
+        for (bool doubling : {false, true}) {
+            CBitStream s(100, doubling);
+            ASSERT_TRUE(s.WriteBytes("abc", 3));
+            ASSERT_TRUE(c.grow(s)) << c.name;
+            ASSERT_TRUE(s.SkipBytes(2000)) << c.name;  // a second growth on top of the first
+            const int capacity = s.GetCapacity();
+            ASSERT_GE(capacity, 2003);
+            s.Rewind();
+            std::vector<uint8_t> all(size_t(capacity), 0xEE);
+            ASSERT_TRUE(s.ReadBytes(all.data(), capacity)) << c.name;
+            EXPECT_EQ(std::memcmp(all.data(), "abc", 3), 0) << c.name;
+            for (size_t i = c.written; i < all.size(); ++i) {
+                ASSERT_EQ(all[i], 0) << c.name << " byte " << i << " doubling " << doubling;
+            }
+        }
+    }
+}
+
 TEST(BitStream, AlignToTrivialSizesDoesNothing) {
     CBitStream s(64, false);
     ASSERT_TRUE(s.WriteBytes("abc", 3));
