@@ -54,6 +54,31 @@ bool CByteBuffer::Append(const void* data, int64_t n) {
     return true;
 }
 
+uint8_t* CByteBuffer::BeginAppend(int64_t n) {
+    if (n <= 0 || n > kMaxCapacity - m_size) return nullptr;
+    const int64_t need = m_size + n + 1;
+    if (need > m_capacity) {
+        void* grown = std::realloc(m_data, static_cast<size_t>(need));
+        if (grown == nullptr) {
+            m_failed = true;
+            return nullptr;
+        }
+        m_data = static_cast<uint8_t*>(grown);
+        std::memset(m_data + m_capacity, 0, static_cast<size_t>(need - m_capacity));
+        m_capacity = need;
+    }
+    return m_data + m_size;
+}
+
+void CByteBuffer::EndAppend(int64_t n, bool keep) {
+    if (n <= 0 || n > m_capacity - 1 - m_size) return;
+    if (keep) {
+        m_size += n;
+    } else {
+        std::memset(m_data + m_size, 0, static_cast<size_t>(n));
+    }
+}
+
 bool CByteBuffer::AppendString(const char* text) {
     if (text == nullptr) return true;
     return Append(text, static_cast<int64_t>(std::strlen(text)));

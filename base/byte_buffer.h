@@ -29,6 +29,13 @@ public:
     // Only n = 2 or 4: zero bytes until the size is a multiple of n.
     bool PadTo(int n);
 
+    // Appending in place, for a producer that knows its size (an inflater): BeginAppend makes
+    // room for n bytes after the content, growing to exactly that room and the terminator so
+    // large output is held once, and returns where they go (nullptr as Append fails).
+    // EndAppend(n, true) takes those n bytes as content; EndAppend(n, false) zeroes them again.
+    uint8_t* BeginAppend(int64_t n);
+    void EndAppend(int64_t n, bool keep);
+
     const uint8_t* GetData() const { return m_data; }
     uint8_t* GetData() { return m_data; }
     int64_t GetSize() const { return m_size; }

@@ -119,16 +119,17 @@ bool Uncompress(const void* stream, int streamLength, void* dest, int& outLength
 
 bool UncompressToBuffer(const void* stream, int streamLength, CByteBuffer& buffer) {
     if (stream == nullptr || streamLength <= 0) return false;
-    // First pass counts, so the output is allocated once at its exact size.
+    // First pass counts, so the output is held once, at its exact size, inflated straight into
+    // the buffer's own room.
     const TInflateOutcome counted =
         InflateStream(stream, streamLength, nullptr, 0, kMaxInflatedSize);
     if (!counted.complete || counted.total <= 0 || counted.total > kMaxInflatedSize) return false;
-    uint8_t* out = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(counted.total)));
+    uint8_t* out = buffer.BeginAppend(counted.total);
     if (out == nullptr) return false;
     const TInflateOutcome r =
         InflateStream(stream, streamLength, out, counted.total, counted.total);
-    const bool ok = r.complete && r.total == counted.total && buffer.Append(out, r.total);
-    std::free(out);
+    const bool ok = r.complete && r.total == counted.total;
+    buffer.EndAppend(counted.total, ok);
     return ok;
 }
 

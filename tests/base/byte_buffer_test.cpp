@@ -128,4 +128,57 @@ TEST(ByteBuffer, AbsurdAppendFailsAndKeepsContent) {
     EXPECT_EQ(b.GetSize(), 4);
 }
 
+TEST(ByteBuffer, AppendInPlaceGrowsToExactlyTheRoom) {
+    CByteBuffer b;
+    b.AppendString("HDR");
+    // 13 bytes and the terminator still fit the first 16: no growth.
+    uint8_t* room = b.BeginAppend(12);
+    ASSERT_EQ(room, b.GetData() + 3);
+    EXPECT_EQ(b.GetCapacity(), 16);
+    std::memset(room, 'x', 12);
+    b.EndAppend(12, true);
+    EXPECT_EQ(b.GetSize(), 15);
+    ExpectZeroTail(b);
+
+    // Past the capacity the growth is exact, not the next power of two.
+    room = b.BeginAppend(1000);
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(b.GetCapacity(), 15 + 1000 + 1);
+    EXPECT_EQ(b.GetSize(), 15);
+    ExpectZeroTail(b);
+    std::memset(room, 'y', 1000);
+    b.EndAppend(1000, true);
+    EXPECT_EQ(b.GetSize(), 1015);
+    EXPECT_EQ(b.GetData()[1014], 'y');
+    EXPECT_EQ(b.GetData()[1015], 0);
+    // Ordinary appends double from there.
+    ASSERT_TRUE(b.AppendByte('z'));
+    EXPECT_EQ(b.GetCapacity(), 2 * 1016);
+    ExpectZeroTail(b);
+}
+
+TEST(ByteBuffer, DroppedInPlaceAppendLeavesContentAndZeros) {
+    CByteBuffer b;
+    b.AppendString("keep");
+    uint8_t* room = b.BeginAppend(100);
+    ASSERT_NE(room, nullptr);
+    std::memset(room, 0xAA, 100);
+    b.EndAppend(100, false);
+    EXPECT_EQ(b.GetSize(), 4);
+    EXPECT_STREQ(reinterpret_cast<const char*>(b.GetData()), "keep");
+    ExpectZeroTail(b);
+
+    // Absurd or empty requests give no room; a commit beyond the room takes nothing.
+    EXPECT_EQ(b.BeginAppend(INT64_MAX), nullptr);
+    EXPECT_EQ(b.BeginAppend(0), nullptr);
+    EXPECT_EQ(b.BeginAppend(-1), nullptr);
+    const int64_t capacity = b.GetCapacity();
+    b.EndAppend(capacity - 4, true);  // would eat the terminator
+    b.EndAppend(-3, true);
+    EXPECT_EQ(b.GetSize(), 4);
+    b.EndAppend(capacity - 5, true);  // exactly the room before the terminator
+    EXPECT_EQ(b.GetSize(), capacity - 1);
+    ExpectZeroTail(b);
+}
+
 }  // namespace

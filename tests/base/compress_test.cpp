@@ -3,12 +3,29 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "base/byte_buffer.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define BRELVANE_HEAP_HOOKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BRELVANE_HEAP_HOOKS 1
+#endif
+#endif
+
+#ifdef BRELVANE_HEAP_HOOKS
+// The sanitizer runtime's allocation hooks (declared here: not every compiler ships the header).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*,
+                                                                             size_t),
+                                                         void (*free_hook)(const volatile void*));
+#endif
 
 namespace {
 
@@ -213,6 +230,102 @@ TEST(UncompressToBuffer, DamagedOrEmptyLeavesBufferUnchanged) {
     neet::CByteBuffer buffer;
     EXPECT_FALSE(neet::UncompressToBuffer(stream.data(), 0, buffer));
     EXPECT_EQ(buffer.GetSize(), 0);
+}
+
+#ifdef BRELVANE_HEAP_HOOKS
+// Peak bytes of the large heap blocks alive at once while watching; small blocks (zlib's state,
+// the test's own bookkeeping) do not count.
+class CLargeBlockWatch {
+public:
+    CLargeBlockWatch() {
+        static const int installed = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
+        EXPECT_NE(installed, 0);
+        Lock();
+        s_now = 0;
+        s_peak = 0;
+        for (auto& slot : s_blocks) slot = TBlock{nullptr, 0};
+        Unlock();
+        s_on = true;
+    }
+    ~CLargeBlockWatch() { s_on = false; }
+    size_t Peak() const { return s_peak; }
+
+private:
+    static constexpr size_t kLarge = size_t(1) << 20;
+    struct TBlock {
+        const volatile void* ptr;
+        size_t size;
+    };
+    static void Lock() {
+        while (s_lock.test_and_set(std::memory_order_acquire)) {
+        }
+    }
+    static void Unlock() { s_lock.clear(std::memory_order_release); }
+    static void OnMalloc(const volatile void* ptr, size_t size) {
+        if (!s_on || size < kLarge) return;
+        Lock();
+        for (auto& slot : s_blocks) {
+            if (slot.ptr == nullptr) {
+                slot = TBlock{ptr, size};
+                s_now += size;
+                s_peak = std::max(s_peak, s_now);
+                break;
+            }
+        }
+        Unlock();
+    }
+    static void OnFree(const volatile void* ptr) {
+        if (!s_on || ptr == nullptr) return;
+        Lock();
+        for (auto& slot : s_blocks) {
+            if (slot.ptr == ptr) {
+                s_now -= slot.size;
+                slot = TBlock{nullptr, 0};
+                break;
+            }
+        }
+        Unlock();
+    }
+
+    static inline std::atomic<bool> s_on{false};
+    static inline std::atomic_flag s_lock = ATOMIC_FLAG_INIT;
+    static inline TBlock s_blocks[64] = {};
+    static inline size_t s_now = 0;
+    static inline size_t s_peak = 0;
+};
+#endif
+
+TEST(UncompressToBuffer, PeakMemoryStaysNearTheOutput) {
+#ifndef BRELVANE_HEAP_HOOKS
+    GTEST_SKIP() << "needs the sanitizer allocator's hooks";
+#else
+    // 16 MB from a stream of a few kilobytes: the output was held twice, once in a scratch
+    // block and again in a buffer grown to the next power of two, three times its size.
+    const size_t n = size_t(16) << 20;
+    Bytes data(n, 0);
+    for (size_t i = 0; i < n; i += 4093) data[i] = uint8_t(i >> 12);
+    const Bytes stream = Deflate(data);
+    ASSERT_LT(stream.size(), n / 100);
+    neet::CByteBuffer buffer;
+    buffer.AppendString("HDR");
+    size_t peak = 0;
+    {
+        CLargeBlockWatch watch;
+        ASSERT_TRUE(neet::UncompressToBuffer(stream.data(), int(stream.size()), buffer));
+        peak = watch.Peak();
+    }
+    EXPECT_GE(peak, n);
+    EXPECT_LE(peak, n + n / 8);
+    ASSERT_EQ(buffer.GetSize(), int64_t(3 + n));
+    EXPECT_EQ(0, std::memcmp(buffer.GetData(), "HDR", 3));
+    EXPECT_EQ(0, std::memcmp(buffer.GetData() + 3, data.data(), n));
+    for (int64_t i = buffer.GetSize(); i < buffer.GetCapacity(); ++i) {
+        ASSERT_EQ(buffer.GetData()[i], 0) << i;
+    }
+    // The buffer still grows as before afterwards.
+    ASSERT_TRUE(buffer.AppendString("END"));
+    EXPECT_EQ(0, std::memcmp(buffer.GetData() + 3 + n, "END", 4));
+#endif
 }
 
 TEST(Crc32, KnownVectors) {
