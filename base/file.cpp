@@ -14,8 +14,12 @@ namespace neet {
 
 namespace {
 
+// Every path goes through here: Qt takes a leading ':' for its resource prefix, and "./" keeps
+// such a relative name a plain file, so no function sees a resource another one cannot.
 QString ToQ(const std::wstring& s) {
-    return QString::fromStdWString(s);
+    QString path = QString::fromStdWString(s);
+    if (path.startsWith(QLatin1Char(':'))) path.prepend(QLatin1String("./"));
+    return path;
 }
 
 // Wide paths reach the C runtime through their UTF-8 (locale) encoding.

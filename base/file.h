@@ -1,5 +1,6 @@
 // Sequential binary files with sticky failure flags, whole-file buffers, and path and folder
-// helpers. Paths are wide strings, opened through their UTF-8 encoding, so any name works.
+// helpers. Paths are wide strings, opened through their UTF-8 encoding, so any name works; they
+// are always file-system paths, never Qt resources (":name" is a file in the current folder).
 #pragma once
 
 #include <cstdint>

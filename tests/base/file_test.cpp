@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QResource>
 #include <QTemporaryDir>
 #include <string>
 #include <vector>
@@ -369,6 +370,145 @@ TEST_F(FileTest, RemoveAndFolders) {
     neet::RemoveDir(Path(L"d1/d2"));  // not empty: stays
     EXPECT_TRUE(neet::DirExists(Path(L"d1/d2")));
     EXPECT_FALSE(neet::DirExists(Path(L"nope")));
+}
+
+// Names beginning with ':' are Qt's resource paths; here they are plain files in the current
+// folder, so the test works in a temporary folder made current.
+class ColonPathTest : public FileTest {
+protected:
+    void SetUp() override {
+        FileTest::SetUp();
+        m_previous = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
+    }
+    void TearDown() override { QDir::setCurrent(m_previous); }
+
+    QString m_previous;
+};
+
+TEST_F(ColonPathTest, EveryFunctionSeesThePlainFile) {
+    WriteFile(Path(L":a.png"), Bytes{1, 2, 3});
+    const std::wstring a = L":a.png";
+    EXPECT_TRUE(neet::FileExists(a));
+    EXPECT_FALSE(neet::DirExists(a));
+    EXPECT_EQ(neet::GetFileSize(a), 3);
+    EXPECT_EQ(neet::GetFileName(a), a);
+    EXPECT_EQ(neet::GetExtension(a), L".png");
+    const std::wstring here = QDir::currentPath().toStdWString() + L"/";
+    EXPECT_EQ(neet::GetDirectory(a), here);
+
+    // A save must never pick the existing file.
+    EXPECT_EQ(neet::MakeUniquePath(a), here + L":a_2.png");
+
+    neet::CFileBuffer buffer;
+    ASSERT_TRUE(buffer.Load(a));
+    EXPECT_EQ(Bytes(buffer.GetData(), buffer.GetData() + buffer.GetSize()), (Bytes{1, 2, 3}));
+
+    neet::CBinaryFile f;
+    ASSERT_TRUE(f.OpenRead(a));
+    f.Close();
+    // Appending keeps what is there.
+    ASSERT_TRUE(f.OpenAppend(a));
+    ASSERT_TRUE(f.WriteBytes("\x04", 1));
+    ASSERT_TRUE(f.Close());
+    EXPECT_EQ(ReadFile(Path(L":a.png")), (Bytes{1, 2, 3, 4}));
+
+    const std::wstring b = L":b.png";
+    WriteFile(Path(b), Bytes{9});
+    ASSERT_TRUE(neet::CopyFile(a, b));  // replaces the existing target
+    EXPECT_EQ(ReadFile(Path(b)), (Bytes{1, 2, 3, 4}));
+    EXPECT_TRUE(neet::FilesEqual(a, b));
+    EXPECT_FALSE(neet::CopyFile(a, a));
+    EXPECT_EQ(ReadFile(Path(a)), (Bytes{1, 2, 3, 4}));
+    neet::RemoveFile(b);
+    EXPECT_FALSE(QFile::exists(m_dir.path() + "/:b.png"));
+    EXPECT_FALSE(neet::FileExists(b));
+
+    neet::MakePath(L":dir/:inner");
+    EXPECT_TRUE(QDir(m_dir.path() + "/:dir/:inner").exists());
+    EXPECT_TRUE(neet::DirExists(L":dir/:inner"));
+    neet::RemoveDir(L":dir/:inner");
+    EXPECT_FALSE(QDir(m_dir.path() + "/:dir/:inner").exists());
+    EXPECT_FALSE(neet::DirExists(L":dir/:inner"));
+}
+
+// A one-file resource tree in Qt's binary resource format (version 1), so that a resource
+// exists whatever the Qt build holds.
+QByteArray OneFileResource(const QString& name, const QByteArray& content) {
+    QByteArray blob;
+    auto put32 = [&blob](uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) blob.append(char(v >> shift));
+    };
+    auto put16 = [&blob](uint32_t v) {
+        blob.append(char(v >> 8));
+        blob.append(char(v));
+    };
+    const uint32_t tree = 20;
+    const uint32_t names = tree + 2 * 14;
+    const uint32_t payload = names + 6 + 2 * uint32_t(name.size());
+    blob.append("qres");
+    put32(1);
+    put32(tree);
+    put32(payload);
+    put32(names);
+    // Root folder: its one child is node 1.
+    put32(0);
+    put16(0x02);
+    put32(1);
+    put32(1);
+    // The file: name at 0, no flags, any country, the C locale, payload at 0.
+    put32(0);
+    put16(0);
+    put16(0);
+    put16(1);
+    put32(0);
+    uint32_t hash = 0;  // Qt's string hash, which the tree's lookup compares first
+    for (const QChar c : name) {
+        hash = (hash << 4) + c.unicode();
+        hash ^= (hash & 0xF0000000u) >> 23;
+        hash &= 0x0FFFFFFFu;
+    }
+    put16(uint32_t(name.size()));
+    put32(hash);
+    for (const QChar c : name) put16(c.unicode());
+    put32(uint32_t(content.size()));
+    blob.append(content);
+    return blob;
+}
+
+TEST_F(ColonPathTest, ResourcesAreNotFiles) {
+    const QByteArray blob = OneFileResource(QStringLiteral("probe.txt"), "resource");
+    ASSERT_TRUE(QResource::registerResource(reinterpret_cast<const uchar*>(blob.constData())));
+    // Qt itself sees the resource...
+    EXPECT_TRUE(QFile::exists(QStringLiteral(":/probe.txt")));
+    const std::wstring path = L":/probe.txt";
+    // ...but to these functions it is the missing file "probe.txt" in the folder ":".
+    EXPECT_FALSE(neet::FileExists(path));
+    EXPECT_EQ(neet::GetFileSize(path), 0);
+    neet::CFileBuffer buffer;
+    EXPECT_FALSE(buffer.Load(path));
+    neet::CBinaryFile f;
+    EXPECT_FALSE(f.OpenRead(path));
+    EXPECT_EQ(neet::MakeUniquePath(path), path);
+    EXPECT_FALSE(neet::CopyFile(path, L"copy.txt"));
+    EXPECT_FALSE(neet::FileExists(L"copy.txt"));
+
+    // Once that file exists, it is what every function reads.
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral(":")));
+    WriteFile(Path(L":/probe.txt"), Bytes{'f', 'i', 'l', 'e'});
+    EXPECT_TRUE(neet::FileExists(path));
+    EXPECT_EQ(neet::GetFileSize(path), 4);
+    ASSERT_TRUE(buffer.Load(path));
+    EXPECT_EQ(Bytes(buffer.GetData(), buffer.GetData() + buffer.GetSize()),
+              (Bytes{'f', 'i', 'l', 'e'}));
+    ASSERT_TRUE(neet::CopyFile(path, L"copy.txt"));
+    EXPECT_EQ(ReadFile(Path(L"copy.txt")), (Bytes{'f', 'i', 'l', 'e'}));
+    EXPECT_NE(neet::MakeUniquePath(path), path);
+    neet::RemoveFile(path);
+    EXPECT_FALSE(QFile::exists(m_dir.path() + "/:/probe.txt"));
+    EXPECT_TRUE(QFile::exists(QStringLiteral(":/probe.txt")));
+
+    EXPECT_TRUE(QResource::unregisterResource(reinterpret_cast<const uchar*>(blob.constData())));
 }
 
 TEST(PathHelpers, ExtensionsAndNames) {
