@@ -29,6 +29,14 @@ FILE* OpenByPath(const std::wstring& path, const char* mode) {
     return std::fopen(encoded.constData(), mode);
 }
 
+// The position follows every move, even one the system refused; at the ends of its range it
+// stays put rather than overflow.
+int64_t Advance(int64_t position, int64_t n) {
+    if (n > 0 && position > INT64_MAX - n) return INT64_MAX;
+    if (n < 0 && position < INT64_MIN - n) return INT64_MIN;
+    return position + n;
+}
+
 bool IsDirectory(FILE* f) {
     struct stat st;
     return fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode);
@@ -87,7 +95,7 @@ bool CBinaryFile::Read(void* buffer, int64_t n) {
     if (n <= 0 || m_file == nullptr) return false;
     const size_t got =
         buffer != nullptr ? std::fread(buffer, 1, static_cast<size_t>(n), m_file) : 0;
-    m_position += n;
+    m_position = Advance(m_position, n);
     if (got != static_cast<size_t>(n)) {
         m_readFailed = true;
         return false;
@@ -98,7 +106,7 @@ bool CBinaryFile::Read(void* buffer, int64_t n) {
 bool CBinaryFile::Write(const void* data, int64_t n) {
     if (n <= 0 || m_file == nullptr) return false;
     const size_t put = data != nullptr ? std::fwrite(data, 1, static_cast<size_t>(n), m_file) : 0;
-    m_position += n;
+    m_position = Advance(m_position, n);
     if (put != static_cast<size_t>(n)) {
         m_writeFailed = true;
         return false;
@@ -128,7 +136,7 @@ bool CBinaryFile::PadTo4(bool fill) {
 bool CBinaryFile::Skip(int64_t n) {
     if (m_file == nullptr) return false;
     const bool ok = fseeko(m_file, static_cast<off_t>(n), SEEK_CUR) == 0;
-    m_position += n;
+    m_position = Advance(m_position, n);
     return ok;
 }
 
@@ -137,7 +145,7 @@ void CBinaryFile::AlignTo(int n) {
     const int64_t rest = ((m_position % n) + n) % n;
     if (rest == 0) return;
     fseeko(m_file, static_cast<off_t>(n - rest), SEEK_CUR);
-    m_position += n - rest;
+    m_position = Advance(m_position, n - rest);
 }
 
 bool CBinaryFile::Rewind() {

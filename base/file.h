@@ -25,7 +25,8 @@ public:
     // Closes the file; false (and writeFailed set) when buffered data could not be flushed.
     bool Close();
 
-    // n <= 0 or no file: false, nothing changes. Otherwise position += n even when short.
+    // n <= 0 or no file: false, nothing changes. Otherwise position += n even when short (the
+    // position, here and in every move, stops at the ends of the int64 range).
     bool Read(void* buffer, int64_t n);
     bool Write(const void* data, int64_t n);
     bool WriteBytes(const void* data, int64_t n) { return Write(data, n); }

@@ -110,6 +110,34 @@ TEST_F(FileTest, SkipBackRereads) {
     EXPECT_FALSE(f.Skip(-1000));  // before the start of the file
 }
 
+TEST_F(FileTest, AbsurdMovesSaturateThePosition) {
+    // The position follows every move, even refused ones; at the ends of its range it stays
+    // put instead of overflowing.
+    const std::wstring p = Path(L"ten.bin");
+    WriteFile(p, Bytes(10, 1));
+    neet::CBinaryFile f;
+    ASSERT_TRUE(f.OpenRead(p));
+    f.Skip(INT64_MAX);
+    EXPECT_EQ(f.GetPosition(), INT64_MAX);
+    f.Skip(1);
+    EXPECT_EQ(f.GetPosition(), INT64_MAX);
+    f.AlignTo(5);  // INT64_MAX is 2 past a multiple of 5
+    EXPECT_EQ(f.GetPosition(), INT64_MAX);
+    uint8_t buf[16];
+    f.Read(buf, 1);
+    EXPECT_EQ(f.GetPosition(), INT64_MAX);
+
+    ASSERT_TRUE(f.Rewind());
+    EXPECT_FALSE(f.Skip(-20));
+    EXPECT_EQ(f.GetPosition(), -20);
+    EXPECT_FALSE(f.Skip(INT64_MIN));
+    EXPECT_EQ(f.GetPosition(), INT64_MIN);
+    f.AlignTo(3);  // moves forward: no overflow on the way
+    EXPECT_EQ(f.GetPosition() % 3, 0);
+    EXPECT_FALSE(f.Skip(INT64_MIN));
+    EXPECT_EQ(f.GetPosition(), INT64_MIN);
+}
+
 TEST_F(FileTest, PadTo4WritesOnlyWhatIsMissing) {
     const std::wstring p = Path(L"pad.bin");
     neet::CBinaryFile f;
