@@ -19,53 +19,14 @@
 #include "image/pixel/blend.h"
 #include "image/plain/blit.h"
 #include "image/plain/pixel_access.h"
+#include "image/raster/dab_depth_internal.h"
 #include "image/raster/falloff.h"
 
 namespace neet {
 
 namespace {
 
-// --- Depths -------------------------------------------------------------------------------------
-
-template <int Bits>
-struct TDabDepth;
-template <>
-struct TDabDepth<1> {
-    using Image = CImageTile1;
-    using Style = TDabStyle8;
-    using Pixel = uint8_t;
-    static constexpr uint32_t kFull = 255;
-};
-template <>
-struct TDabDepth<8> {
-    using Image = CImageTile8;
-    using Style = TDabStyle8;
-    using Pixel = uint8_t;
-    static constexpr uint32_t kFull = 255;
-};
-template <>
-struct TDabDepth<16> {
-    using Image = CImageTile16;
-    using Style = TDabStyle16;
-    using Pixel = uint16_t;
-    static constexpr uint32_t kFull = 65535;
-};
-template <>
-struct TDabDepth<32> {
-    using Image = CImageTile32;
-    using Style = TDabStyle32;
-    using Pixel = uint32_t;
-    static constexpr uint32_t kFull = 255;
-};
-template <>
-struct TDabDepth<64> {
-    using Image = CImageTile64;
-    using Style = TDabStyle64;
-    using Pixel = uint64_t;
-    static constexpr uint32_t kFull = 65535;
-};
-
-constexpr int kTile = 128;
+constexpr int kTile = kDabTileSize;
 
 // v scaled by an 8-bit factor k, rounded (v may be 16 bits wide).
 inline uint32_t Scale8(uint32_t v, uint32_t k) {
@@ -124,24 +85,26 @@ const uint8_t* NoiseRow(int y) {
 // --- Mask reads ---------------------------------------------------------------------------------
 
 // Reads mask pixels left to right, looking a pixel pointer up at the row's first pixel and at
-// every 128-pixel boundary and advancing it in between, as the tiles are laid out.
+// every 128-pixel boundary and advancing it in between, as the tiles are laid out. Mask positions
+// are 64-bit: a destination pixel plus an offset near the int limits lies outside every mask.
 struct TMaskCursor {
     CImageTile8* mask = nullptr;
-    int y = 0;
-    int base = 0;  // mask x the pointer was looked up at
-    int next = 0;  // next boundary that needs a new lookup
+    int64_t y = 0;
+    int64_t base = 0;  // mask x the pointer was looked up at
+    int64_t next = 0;  // next boundary that needs a new lookup
     const uint8_t* ptr = nullptr;
     uint8_t fill = 0;
 
-    void Seek(int mx) {
+    void Seek(int64_t mx) {
         uint8_t f = 0;
-        ptr = mask->PixelPtrOrFill(mx, y, f);
+        const bool inside = mx >= 0 && mx < mask->width && y >= 0 && y < mask->height;
+        ptr = inside ? mask->PixelPtrOrFill(static_cast<int>(mx), static_cast<int>(y), f) : nullptr;
         fill = f;
         base = mx;
-        next = static_cast<int>(((static_cast<int64_t>(mx) >> 7) + 1) * kTile);
+        next = ((mx >> 7) + 1) * kTile;
     }
-    uint32_t Get(int mx) {
-        if (mx >= next) Seek(static_cast<int>((static_cast<int64_t>(mx) >> 7) * kTile));
+    uint32_t Get(int64_t mx) {
+        if (mx >= next) Seek((mx >> 7) * kTile);
         return ptr ? ptr[mx - base] : fill;
     }
 };
@@ -168,7 +131,7 @@ struct TRowCtx {
     int64_t tableOuter = 0;
     double tableInverse = 0.0;  // 1 / tableOuter, 0 when that is 0
     TMaskCursor maskCursor;
-    int maskOffset = 0;  // mask x - destination x
+    int64_t maskOffset = 0;  // mask x - destination x
     const uint8_t* noiseRow = nullptr;
     const CImage8* texture = nullptr;
 };
@@ -494,9 +457,10 @@ struct TWriters {
 
 // --- Rows ---------------------------------------------------------------------------------------
 
-// The pixels of row y that can be painted, and those wholly inside, from the row fields.
+// The pixels of row y that can be painted, and those wholly inside; cx8 is the dab centre's x
+// and t the row's top edge, both relative to the centre in 1/8 pixel.
 template <int Bits, class P>
-void RowGeometry(const P& p, int y, TRowCtx& c) {
+void RowGeometry(const P& p, int y, int64_t cx8, int64_t t, TRowCtx& c) {
     const TRect& rect = *p.rect;
     c.y = y;
     c.rimAll = false;
@@ -529,8 +493,7 @@ void RowGeometry(const P& p, int y, TRowCtx& c) {
         return;
     }
     // Corners: the row's top and bottom edges, the pixel's left and right edges.
-    const int64_t cx8 = int64_t(rect.x) * 8 - p.rowLeft;
-    const int64_t t = p.rowTop, b = t + 8;
+    const int64_t b = t + 8;
     const int64_t near2 = std::min(t * t, b * b), far2 = std::max(t * t, b * b);
     const int64_t ka = p.outer2 - near2;
     if (ka <= 0) {
@@ -555,6 +518,42 @@ void RowGeometry(const P& p, int y, TRowCtx& c) {
             c.full1 = clampX(f1 + 1);
         }
     }
+}
+
+// Tile columns [first, last) of one tile row.
+struct TTileSpan {
+    int first = 0;
+    int last = 0;
+};
+
+// The columns of the tiles holding pixels [x0, x1) of a row, for 0 <= x0.
+inline TTileSpan TilesOfRow(int x0, int x1) {
+    if (x0 >= x1) return TTileSpan();
+    return TTileSpan{x0 / kTile, static_cast<int>((int64_t(x1) - 1) / kTile + 1)};
+}
+
+// The tiles of a tile row that hold a pixel the dab writes. A row paints a run of pixels centred
+// on the dab's centre that narrows with the row's distance from it, so the runs of a tile row nest
+// and the widest one, on the row nearest the centre or at an end of the tile row, holds them all.
+template <int Bits, class P>
+TTileSpan PaintedTiles(const P& p, int tileRow) {
+    const TRect& rect = *p.rect;
+    const int y0 = static_cast<int>(std::max<int64_t>(int64_t(tileRow) * kTile, rect.y));
+    const int y1 =
+        static_cast<int>(std::min<int64_t>((int64_t(tileRow) + 1) * kTile, rect.Bottom()));
+    if (y0 >= y1) return TTileSpan();
+    const int64_t centreRow = FloorDiv8(p.centreY8);
+    const int64_t rows[] = {y0, y1 - 1, centreRow - 1, centreRow, centreRow + 1};
+    int x0 = rect.Right(), x1 = rect.x;
+    for (int64_t row : rows) {
+        const int y = static_cast<int>(std::clamp<int64_t>(row, y0, y1 - 1));
+        TRowCtx c;
+        RowGeometry<Bits>(p, y, p.centreX8, int64_t(y) * 8 - p.centreY8, c);
+        if (c.any0 >= c.any1) continue;
+        x0 = std::min(x0, c.any0);
+        x1 = std::max(x1, c.any1);
+    }
+    return TilesOfRow(x0, x1);
 }
 
 // The tiles of the current tile row, fetched once per tile row of a band instead of once per
@@ -591,17 +590,24 @@ struct TTileRowCache {
     }
 };
 
+// Paints row y into the tiles of span (the tiles the dab paints in this tile row; null: the tiles
+// this row paints), fetching each of them even where this row leaves it untouched.
 template <int Bits>
-void SpanRow(typename TDabDepth<Bits>::Image& image, CImageTile8* mask, const CImage8* texture,
+void SpanRow(typename TDabDepth<Bits>::Tiled& image, CImageTile8* mask, const CImage8* texture,
              const TDabParam<typename TDabDepth<Bits>::Style>& p, int y,
              TValueFn<TDabParam<typename TDabDepth<Bits>::Style>> valueFn,
              TWriteFn<TDabParam<typename TDabDepth<Bits>::Style>> writeFn,
              TConstFn<TDabParam<typename TDabDepth<Bits>::Style>> constFn,
-             TTileRowCache<typename TDabDepth<Bits>::Image::TileImage>* cache = nullptr) {
+             const TTileSpan* span = nullptr,
+             TTileRowCache<typename TDabDepth<Bits>::Tiled::TileImage>* cache = nullptr) {
     using Pixel = typename TDabDepth<Bits>::Pixel;
     const TRect& rect = *p.rect;
+    if (y < 0 || y >= image.height) return;
     TRowCtx c;
-    RowGeometry<Bits>(p, y, c);
+    RowGeometry<Bits>(p, y, int64_t(rect.x) * 8 - p.rowLeft, p.rowTop, c);
+    // Renderers clip their rectangle; a caller's row may reach past the image.
+    c.any0 = std::max(c.any0, 0);
+    c.any1 = std::min(c.any1, image.width);
     c.base = static_cast<uint32_t>(p.maxMode && Bits == 8 ? p.maxLevel : p.style->opacity);
     if (p.small) {
         c.tableShift = 0;
@@ -622,11 +628,12 @@ void SpanRow(typename TDabDepth<Bits>::Image& image, CImageTile8* mask, const CI
 
     int32_t vals[kTile];
     const int row = y / kTile, ty = y & (kTile - 1);
-    for (int s = rect.x, end = rect.Right(); s < end;) {
-        const int col = s / kTile;
-        const int e = std::min((col + 1) * kTile, end);
+    const TTileSpan tiles = span ? *span : TilesOfRow(c.any0, c.any1);
+    for (int col = tiles.first; col < tiles.last; ++col) {
         auto* tile = cache ? cache->Get(image, col, row) : image.GetTile(col, row);
-        if (!tile) return;
+        if (!tile) continue;
+        const int s = static_cast<int>(int64_t(col) * kTile);
+        const int e = static_cast<int>(std::min<int64_t>(int64_t(s) + kTile, rect.Right()));
         auto paint = [&](int x0, int x1, bool constant) {
             if (x0 >= x1) return;
             void* dst;
@@ -652,7 +659,6 @@ void SpanRow(typename TDabDepth<Bits>::Image& image, CImageTile8* mask, const CI
         } else {
             paint(lo, hi, false);
         }
-        s = e;
     }
 }
 
@@ -676,11 +682,14 @@ TConstFn<TDabParam<typename TDabDepth<Bits>::Style>> ConstantWriter(
 }
 
 template <int Bits>
-void DabSpanT(typename TDabDepth<Bits>::Image& image, CImageTile8* mask, const CImage8* texture,
+void DabSpanT(typename TDabDepth<Bits>::Tiled& image, CImageTile8* mask, const CImage8* texture,
               TDabParam<typename TDabDepth<Bits>::Style>& p, int y) {
     using P = TDabParam<typename TDabDepth<Bits>::Style>;
     if (!p.style || !p.rect) return;
     if (p.style->falloff && !p.falloff.table) return;
+    const TRect& rect = *p.rect;
+    if (rect.w <= 0 || rect.h <= 0 || int64_t(rect.x) + rect.w > std::numeric_limits<int>::max())
+        return;
     const int flags = FlagsOf<Bits>(*p.style, mask, texture);
     SpanRow<Bits>(image, mask, texture, p, y, GetValueFn<Bits, P>(flags),
                   TWriters<Bits>::Get(*p.style), ConstantWriter<Bits>(*p.style, flags));
@@ -729,24 +738,54 @@ void SetupDabT(TDabParam<Style>& p, const Style& s, const TRect* rect, double x,
         BuildFalloffTable(p.falloff, r, s.opacity, s.falloffKind, s.falloffPower);
 }
 
-// The dab's checks before anything is touched; rect receives the clipped bounds.
-template <class Style, class Image>
-bool PrepareDab(const Style& s, const Image& image, const TCircle& c, TRect& rect) {
-    if (!(c.r > 0) || c.r > kMaxDabRadius) return false;  // also NaN
-    if (!(std::fabs(c.x) <= kMaxDabCoordinate) || !(std::fabs(c.y) <= kMaxDabCoordinate))
-        return false;
+// A dab whose fixed-point geometry fits: positive radius, coordinates and sample grid in range.
+template <class Style>
+bool DabFits(const Style& s, double x, double y, double r) {
+    if (!(r > 0) || r > kMaxDabRadius) return false;  // also NaN
+    if (!(std::fabs(x) <= kMaxDabCoordinate) || !(std::fabs(y) <= kMaxDabCoordinate)) return false;
     // Below 1 the sample loops would never end; far above, their counts would overflow.
     if (s.supersample < 1 || s.supersample > 256 || s.stepX < 1 || s.stepY < 1) return false;
-    const double reach = s.supersample * (std::max(std::fabs(c.x), std::fabs(c.y)) + c.r);
+    const double reach = s.supersample * (std::max(std::fabs(x), std::fabs(y)) + r);
     if (reach >= double(1 << 30)) return false;
-    if (s.falloff && c.r > kMaxFalloffRadius) return false;
-    rect = CircleBounds(c);
-    return ClipRect(image.width, image.height, rect);
+    return !(s.falloff && r > kMaxFalloffRadius);
 }
 
+// The dab's checks before anything is touched; rect receives the clipped bounds, never empty.
+template <class Style, class Image>
+bool PrepareDab(const Style& s, const Image& image, const TCircle& c, TRect& rect) {
+    if (!DabFits(s, c.x, c.y, c.r)) return false;
+    rect = CircleBounds(c);
+    return ClipRect(image.width, image.height, rect) && rect.w > 0 && rect.h > 0;
+}
+
+// SetupDab of a dab that does not fit: a record its spans paint nothing with.
+template <class Style>
+bool SetupCheckedDab(TDabParam<Style>& p, const Style& s, const TRect* rect, double x, double y,
+                     double r) {
+    if (!DabFits(s, x, y, r)) {
+        p.falloff.Clear();
+        p.style = nullptr;
+        p.rect = nullptr;
+        return false;
+    }
+    SetupDabT(p, s, rect, x, y, r);
+    return !(s.falloff && !p.falloff.table);
+}
+
+// The row fields of p for row y of its rectangle.
+template <class P>
+void SetRow(P& p, const TDabTarget& target, int y) {
+    const TRect& rect = *p.rect;
+    p.rowLeft = rect.x * 8 - p.centreX8;
+    p.rowTop = y * 8 - p.centreY8;
+    p.maskX = int64_t(rect.x) + target.maskDx;
+    p.maskY = int64_t(y) + target.maskDy;
+}
+
+// Each row fetches every tile its tile row paints, allocating as it goes.
 template <int Bits>
 bool RenderSerial(const typename TDabDepth<Bits>::Style& style,
-                  typename TDabDepth<Bits>::Image& image, const TCircle& circle,
+                  typename TDabDepth<Bits>::Tiled& image, const TCircle& circle,
                   const TDabTarget& target) {
     using P = TDabParam<typename TDabDepth<Bits>::Style>;
     TRect rect;
@@ -758,12 +797,15 @@ bool RenderSerial(const typename TDabDepth<Bits>::Style& style,
     const auto valueFn = GetValueFn<Bits, P>(flags);
     const auto writeFn = TWriters<Bits>::Get(style);
     const auto constFn = ConstantWriter<Bits>(style, flags);
+    TTileSpan span;
+    int spanRow = -1;
     for (int y = rect.y; y < rect.Bottom(); ++y) {
-        p.rowLeft = rect.x * 8 - p.centreX8;
-        p.rowTop = y * 8 - p.centreY8;
-        p.maskX = rect.x + target.maskDx;
-        p.maskY = y + target.maskDy;
-        SpanRow<Bits>(image, target.mask, target.texture, p, y, valueFn, writeFn, constFn);
+        if (y / kTile != spanRow) {
+            spanRow = y / kTile;
+            span = PaintedTiles<Bits>(p, spanRow);
+        }
+        SetRow(p, target, y);
+        SpanRow<Bits>(image, target.mask, target.texture, p, y, valueFn, writeFn, constFn, &span);
     }
     return true;
 }
@@ -771,7 +813,7 @@ bool RenderSerial(const typename TDabDepth<Bits>::Style& style,
 template <int Bits>
 struct TBand {
     TDabParam<typename TDabDepth<Bits>::Style>* param = nullptr;
-    typename TDabDepth<Bits>::Image* image = nullptr;
+    typename TDabDepth<Bits>::Tiled* image = nullptr;
     const TDabTarget* target = nullptr;
     int rowStart = 0;
     int rowEnd = 0;
@@ -783,20 +825,22 @@ void RunBand(TParallelFuncParam* job) {
     auto* band = static_cast<TBand<Bits>*>(job->item);
     P& p = *band->param;
     const TDabTarget& target = *band->target;
-    const TRect& rect = *p.rect;
     const int flags = FlagsOf<Bits>(*p.style, target.mask, target.texture);
     const auto valueFn = GetValueFn<Bits, P>(flags);
     const auto writeFn = TWriters<Bits>::Get(*p.style);
     const auto constFn = ConstantWriter<Bits>(*p.style, flags);
-    TTileRowCache<typename TDabDepth<Bits>::Image::TileImage> cache;
+    TTileRowCache<typename TDabDepth<Bits>::Tiled::TileImage> cache;
     cache.allocate = false;
+    TTileSpan span;
+    int spanRow = -1;
     for (int y = band->rowStart; y < band->rowEnd; ++y) {
-        p.rowLeft = rect.x * 8 - p.centreX8;
-        p.rowTop = y * 8 - p.centreY8;
-        p.maskX = rect.x + target.maskDx;
-        p.maskY = y + target.maskDy;
+        if (y / kTile != spanRow) {
+            spanRow = y / kTile;
+            span = PaintedTiles<Bits>(p, spanRow);
+        }
+        SetRow(p, target, y);
         SpanRow<Bits>(*band->image, target.mask, target.texture, p, y, valueFn, writeFn, constFn,
-                      &cache);
+                      &span, &cache);
     }
 }
 
@@ -804,7 +848,7 @@ constexpr int kMaxBands = 8;
 
 template <int Bits>
 bool RenderParallel(const typename TDabDepth<Bits>::Style& style,
-                    typename TDabDepth<Bits>::Image& image, const TCircle& circle,
+                    typename TDabDepth<Bits>::Tiled& image, const TCircle& circle,
                     const TDabTarget& target) {
     using P = TDabParam<typename TDabDepth<Bits>::Style>;
     TRect rect;
@@ -818,7 +862,11 @@ bool RenderParallel(const typename TDabDepth<Bits>::Style& style,
                   i > 0 ? &params[0].falloff : nullptr);
         if (style.falloff && !params[i].falloff.table) return false;
     }
-    image.EnsureTilesInRect(rect.x, rect.y, rect.w, bandHeight * n);
+    // The tiles the serial renderer would paint, and no others.
+    for (int row = rect.y / kTile; row <= (rect.Bottom() - 1) / kTile; ++row) {
+        const TTileSpan span = PaintedTiles<Bits>(params[0], row);
+        for (int col = span.first; col < span.last; ++col) image.GetTile(col, row);
+    }
     TBand<Bits> bands[kMaxBands];
     void* items[kMaxBands];
     for (int i = 0; i < n; ++i) {
@@ -917,21 +965,21 @@ bool DrawDab16(const TDabStyle16& s, CImageTile16& image, const TCircle& c, cons
                                      : RenderSerial<16>(s, image, c, t);
 }
 
-void SetupDab8(TDabParam8& p, const TDabStyle8& s, const TRect* rect, double x, double y,
+bool SetupDab8(TDabParam8& p, const TDabStyle8& s, const TRect* rect, double x, double y,
                double r) {
-    SetupDabT(p, s, rect, x, y, r);
+    return SetupCheckedDab(p, s, rect, x, y, r);
 }
-void SetupDab16(TDabParam16& p, const TDabStyle16& s, const TRect* rect, double x, double y,
+bool SetupDab16(TDabParam16& p, const TDabStyle16& s, const TRect* rect, double x, double y,
                 double r) {
-    SetupDabT(p, s, rect, x, y, r);
+    return SetupCheckedDab(p, s, rect, x, y, r);
 }
-void SetupDab32(TDabParam32& p, const TDabStyle32& s, const TRect* rect, double x, double y,
+bool SetupDab32(TDabParam32& p, const TDabStyle32& s, const TRect* rect, double x, double y,
                 double r) {
-    SetupDabT(p, s, rect, x, y, r);
+    return SetupCheckedDab(p, s, rect, x, y, r);
 }
-void SetupDab64(TDabParam64& p, const TDabStyle64& s, const TRect* rect, double x, double y,
+bool SetupDab64(TDabParam64& p, const TDabStyle64& s, const TRect* rect, double x, double y,
                 double r) {
-    SetupDabT(p, s, rect, x, y, r);
+    return SetupCheckedDab(p, s, rect, x, y, r);
 }
 
 void DabSpan1(CImageTile1& image, CImageTile8* mask, const CImage8* texture, TDabParam8& p, int y) {

@@ -79,7 +79,7 @@ struct TDabParam {
     int32_t centreX8 = 0, centreY8 = 0;  // x * 8, y * 8 truncated
     int32_t rowLeft = 0;                 // rect.x * 8 - centreX8
     int32_t rowTop = 0;                  // row * 8 - centreY8
-    int32_t maskX = 0, maskY = 0;        // mask pixel of the row's first pixel
+    int64_t maskX = 0, maskY = 0;        // mask pixel of the row's first pixel
     int64_t outer2 = 0;                  // (r * 8)^2
     int64_t inner2 = 0;                  // ((r - 2) * 8)^2, 0 for r <= 2
     int32_t supersample = 1, stepX = 1, stepY = 1;
@@ -145,18 +145,20 @@ bool RenderDabParallel16(const TDabStyle16& style, CImageTile16& image, const TC
                          const TDabTarget& target = TDabTarget());
 
 // Fill a param record for the dab (x, y, r) clipped to rect; builds the falloff table when the
-// style asks for one (full value = the style's opacity).
-void SetupDab8(TDabParam8& param, const TDabStyle8& style, const TRect* rect, double x, double y,
+// style asks for one (full value = the style's opacity). False for a dab the serial renderers
+// would refuse or a falloff table that could not be built; the record then paints nothing.
+bool SetupDab8(TDabParam8& param, const TDabStyle8& style, const TRect* rect, double x, double y,
                double r);
-void SetupDab16(TDabParam16& param, const TDabStyle16& style, const TRect* rect, double x, double y,
+bool SetupDab16(TDabParam16& param, const TDabStyle16& style, const TRect* rect, double x, double y,
                 double r);
-void SetupDab32(TDabParam32& param, const TDabStyle32& style, const TRect* rect, double x, double y,
+bool SetupDab32(TDabParam32& param, const TDabStyle32& style, const TRect* rect, double x, double y,
                 double r);
-void SetupDab64(TDabParam64& param, const TDabStyle64& style, const TRect* rect, double x, double y,
+bool SetupDab64(TDabParam64& param, const TDabStyle64& style, const TRect* rect, double x, double y,
                 double r);
 
 // Paint row y of param's rectangle; the row fields of param must be set for y. The style's
-// settings are resolved once per call, never per pixel.
+// settings are resolved once per call, never per pixel. Only the row's painted pixels inside the
+// image are written, and only their tiles are allocated.
 void DabSpan1(CImageTile1& image, CImageTile8* mask, const CImage8* texture, TDabParam8& param,
               int y);
 void DabSpan8(CImageTile8& image, CImageTile8* mask, const CImage8* texture, TDabParam8& param,

@@ -13,6 +13,7 @@
 #include "image/plain/blit.h"
 #include "image/plain/image_ops.h"
 #include "image/plain/pixel_access.h"
+#include "image/raster/dab_depth_internal.h"
 #include "image/raster/falloff.h"
 #include "image/spans/paint_init.h"
 
@@ -30,30 +31,6 @@ inline uint64_t RFull(uint64_t z) {
 }
 
 constexpr int kChunk = 128;
-
-template <int Bits>
-struct TTileDepth;
-template <>
-struct TTileDepth<8> {
-    using Image = CImage8;
-    using Style = TDabStyle8;
-    using Pixel = uint8_t;
-    static constexpr uint32_t kFull = 255;
-};
-template <>
-struct TTileDepth<16> {
-    using Image = CImage16;
-    using Style = TDabStyle16;
-    using Pixel = uint16_t;
-    static constexpr uint32_t kFull = 65535;
-};
-template <>
-struct TTileDepth<64> {
-    using Image = CImage64;
-    using Style = TDabStyle64;
-    using Pixel = uint64_t;
-    static constexpr uint32_t kFull = 65535;
-};
 
 // Everything a job derives once from its dab and style.
 struct TTileGeom {
@@ -252,10 +229,10 @@ template <class Style>
 using TTileWriteFn = void (*)(const TTileWriteCtx<Style>&, void*, int, int, const int32_t*, int);
 
 template <int Bits, int Kind>
-void WriteValues(const TTileWriteCtx<typename TTileDepth<Bits>::Style>& c, void* row, int i0, int j,
+void WriteValues(const TTileWriteCtx<typename TDabDepth<Bits>::Style>& c, void* row, int i0, int j,
                  const int32_t* vals, int n) {
-    using Pixel = typename TTileDepth<Bits>::Pixel;
-    constexpr uint64_t kFull = TTileDepth<Bits>::kFull;
+    using Pixel = typename TDabDepth<Bits>::Pixel;
+    constexpr uint64_t kFull = TDabDepth<Bits>::kFull;
     Pixel* d = static_cast<Pixel*>(row);
     const uint64_t colour = c.style->colour;
     for (int k = 0; k < n; ++k) {
@@ -396,9 +373,9 @@ void FillGeom(TTileGeom& g, const Style& s, const TDabTileJob& job) {
 }
 
 template <int Bits>
-void RunRows(typename TTileDepth<Bits>::Image& tile, const TRect& rect, const TTileGeom& g,
-             TTileValueFn valueFn, TTileWriteFn<typename TTileDepth<Bits>::Style> writeFn,
-             const TTileWriteCtx<typename TTileDepth<Bits>::Style>& wc) {
+void RunRows(typename TDabDepth<Bits>::Plain& tile, const TRect& rect, const TTileGeom& g,
+             TTileValueFn valueFn, TTileWriteFn<typename TDabDepth<Bits>::Style> writeFn,
+             const TTileWriteCtx<typename TDabDepth<Bits>::Style>& wc) {
     int32_t vals[kChunk];
     for (int j = rect.y; j < rect.Bottom(); ++j) {
         for (int i = rect.x; i < rect.Right(); i += kChunk) {
@@ -410,8 +387,8 @@ void RunRows(typename TTileDepth<Bits>::Image& tile, const TRect& rect, const TT
 }
 
 template <int Bits>
-TTileWriteFn<typename TTileDepth<Bits>::Style> GetTileWriter(
-    const typename TTileDepth<Bits>::Style& s, bool large) {
+TTileWriteFn<typename TDabDepth<Bits>::Style> GetTileWriter(
+    const typename TDabDepth<Bits>::Style& s, bool large) {
     if constexpr (Bits == 64) {
         if (s.displacement) return &Write64<kWrite64Displace>;
         if (s.pickup) return &Write64<kWrite64Pickup>;
@@ -426,10 +403,10 @@ TTileWriteFn<typename TTileDepth<Bits>::Style> GetTileWriter(
 }
 
 template <int Bits>
-bool PaintPart(const typename TTileDepth<Bits>::Style& s, typename TTileDepth<Bits>::Image& tile,
+bool PaintPart(const typename TDabDepth<Bits>::Style& s, typename TDabDepth<Bits>::Plain& tile,
                const TDabTileJob& job, bool large) {
-    using Style = typename TTileDepth<Bits>::Style;
-    constexpr uint32_t kFull = TTileDepth<Bits>::kFull;
+    using Style = typename TDabDepth<Bits>::Style;
+    constexpr uint32_t kFull = TDabDepth<Bits>::kFull;
     TRect rect;
     if (!PrepareTileJob(s, tile, job, rect)) return false;
     TTileGeom g;
@@ -466,7 +443,7 @@ bool PaintPart(const typename TTileDepth<Bits>::Style& s, typename TTileDepth<Bi
 }
 
 template <int Bits>
-bool PaintTile(const typename TTileDepth<Bits>::Style& s, typename TTileDepth<Bits>::Image& tile,
+bool PaintTile(const typename TDabDepth<Bits>::Style& s, typename TDabDepth<Bits>::Plain& tile,
                const TDabTileJob& job) {
     if (job.full) {
         if constexpr (Bits == 8) {

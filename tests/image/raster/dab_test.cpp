@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -281,11 +282,13 @@ TEST_F(DabParallel, BandsMatchWithFalloffDitherAndMask) {
 }
 
 TEST_F(DabParallel, RadiusTwoFiftySixTakesTheBandedPath) {
-    // The bands round the height up to a multiple of their count and allocate those tiles first:
-    // 513 rows from 127 become 520 with 8 bands, reaching tile row 5 (from y = 640).
+    // Serial rows fetch their tiles row by row, each band once per tile row: tile (4, 2) lies
+    // wholly inside the dab, so 128 serial rows count 1 + 2 * 127 and the few bands far less.
+    // Neither allocates tile row 5 (from y = 640), which the dab does not reach: the bands once
+    // rounded 513 rows up to 520 and allocated it.
     SetMultiThreaded(true);
     SetThreadCount(8);
-    auto tileRow5 = [](const CImageTile16& img) {
+    auto tileRow5 = [](const auto& img) {
         int n = 0;
         for (int col = 0; col < img.columns; ++col) n += img.IsTileAllocated(col, 5) ? 1 : 0;
         return n;
@@ -293,14 +296,145 @@ TEST_F(DabParallel, RadiusTwoFiftySixTakesTheBandedPath) {
     CImageTile16 banded(1024, 1024), serial(1024, 1024);
     ASSERT_TRUE(DrawDab16(TDabStyle16(), banded, {512.5, 383.5, 256}));
     ASSERT_TRUE(DrawDab16(TDabStyle16(), serial, {512.5, 383.5, 255.99}));
-    EXPECT_GT(tileRow5(banded), 0);
+    EXPECT_LT(banded.GetCounter(4, 2), 20u);
+    EXPECT_EQ(serial.GetCounter(4, 2), 1u + 2u * 127);
+    EXPECT_EQ(tileRow5(banded), 0);
     EXPECT_EQ(tileRow5(serial), 0);
+    EXPECT_EQ(banded.CountAllocatedTiles(), serial.CountAllocatedTiles());
     // Colour images have no banded renderer.
     CImageTile32 colour(1024, 1024);
     ASSERT_TRUE(RenderDab32(TDabStyle32(), colour, {512.5, 383.5, 256}));
-    int row5 = 0;
-    for (int col = 0; col < colour.columns; ++col) row5 += colour.IsTileAllocated(col, 5);
-    EXPECT_EQ(row5, 0);
+    EXPECT_EQ(colour.GetCounter(4, 2), 1u + 2u * 127);
+    EXPECT_EQ(tileRow5(colour), 0);
+}
+
+// --- Tiles a dab allocates
+// ---------------------------------------------------------------------------
+
+// Tiles holding a pixel the dab writes, by the rule: without falloff a dab above radius 3
+// writes every pixel with a corner strictly inside its circle, the centre truncated to 1/8 pixel
+// (rim pixels whose samples all miss are written at coverage 0).
+std::vector<bool> PaintedTileSet(const TCircle& c, int width, int height) {
+    const int columns = (width + 127) / 128, rows = (height + 127) / 128;
+    std::vector<bool> set(size_t(columns) * rows, false);
+    const int64_t cx8 = int64_t(c.x * 8), cy8 = int64_t(c.y * 8);
+    const int64_t outer2 = int64_t((c.r * 8) * (c.r * 8));
+    for (int y = 0; y < height; ++y) {
+        const int64_t t = 8 * int64_t(y) - cy8, b = t + 8;
+        for (int x = 0; x < width; ++x) {
+            const int64_t l = 8 * int64_t(x) - cx8, r = l + 8;
+            if (l * l + t * t < outer2 || r * r + t * t < outer2 || l * l + b * b < outer2 ||
+                r * r + b * b < outer2)
+                set[size_t(x / 128 + (y / 128) * columns)] = true;
+        }
+    }
+    return set;
+}
+
+template <class Img>
+std::vector<bool> AllocatedTileSet(const Img& img) {
+    std::vector<bool> set(size_t(img.columns) * img.rows, false);
+    for (int row = 0; row < img.rows; ++row)
+        for (int col = 0; col < img.columns; ++col)
+            set[size_t(col + row * img.columns)] = img.IsTileAllocated(col, row);
+    return set;
+}
+
+int CountSet(const std::vector<bool>& set) {
+    int n = 0;
+    for (bool b : set) n += b;
+    return n;
+}
+
+// Tiles in which the dab changed a pixel, against an image of zeros.
+template <class Img>
+std::vector<bool> ChangedTileSet(const Img& img) {
+    std::vector<bool> set(size_t(img.columns) * img.rows, false);
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            if (img.GetPixel(x, y) != 0) set[size_t(x / 128 + (y / 128) * img.columns)] = true;
+    return set;
+}
+
+struct TTileCase {
+    TCircle dab;
+    int width, height;
+};
+
+// Large and fractional dabs; the last ones graze a tile by a column of pixels whose right edges
+// alone lie inside, and by the corner of a tile row.
+const TTileCase kTileCases[] = {
+    {{1000.5, 1000.5, 1000}, 2200, 2100},      {{1127.3, 990.6, 1000}, 2300, 2000},
+    {{256.25, 128.75, 127.5}, 384, 256},       {{200.5, 190.5, 127.5}, 500, 400},
+    {{383.9 + 127.5, 300.5, 127.5}, 700, 600}, {{300.3, 290.6, 300}, 620, 620},
+    {{256.5, 256.25, 256}, 620, 620},          {{640.0, 639.875, 256.0}, 1000, 1000},
+};
+
+template <class Img, class Render>
+void CheckTileRule(const typename TDepth<Img>::Style& style, Render render, const char* what) {
+    for (const TTileCase& tc : kTileCases) {
+        const std::vector<bool> expected = PaintedTileSet(tc.dab, tc.width, tc.height);
+        Img img(tc.width, tc.height);
+        ASSERT_TRUE(render(style, img, tc.dab, TDabTarget())) << what;
+        EXPECT_EQ(AllocatedTileSet(img), expected)
+            << what << " r " << tc.dab.r << " at " << tc.dab.x << ", " << tc.dab.y << ": "
+            << CountSet(AllocatedTileSet(img)) << " tiles allocated, " << CountSet(expected)
+            << " painted";
+        // Whatever changed lies in an allocated tile.
+        const std::vector<bool> changed = ChangedTileSet(img);
+        for (size_t i = 0; i < changed.size(); ++i)
+            EXPECT_TRUE(!changed[i] || expected[i]) << what << " tile " << i;
+    }
+}
+
+TEST_F(DabParallel, DabsAllocateExactlyThePaintedTiles) {
+    SetMultiThreaded(true);
+    SetThreadCount(8);
+    CheckTileRule<CImageTile1>(TDepth<CImageTile1>::MakeStyle(), RenderDab1, "serial 1");
+    CheckTileRule<CImageTile1>(TDepth<CImageTile1>::MakeStyle(), RenderDabParallel1, "banded 1");
+    CheckTileRule<CImageTile8>(TDepth<CImageTile8>::MakeStyle(), RenderDab8, "serial 8");
+    CheckTileRule<CImageTile8>(TDepth<CImageTile8>::MakeStyle(), RenderDabParallel8, "banded 8");
+    CheckTileRule<CImageTile16>(TDepth<CImageTile16>::MakeStyle(), RenderDab16, "serial 16");
+    CheckTileRule<CImageTile16>(TDepth<CImageTile16>::MakeStyle(), RenderDabParallel16,
+                                "banded 16");
+    CheckTileRule<CImageTile32>(TDepth<CImageTile32>::MakeStyle(), RenderDab32, "serial 32");
+    CheckTileRule<CImageTile64>(TDepth<CImageTile64>::MakeStyle(), RenderDab64, "serial 64");
+    // A single band, and the switch that turns the thread pool off.
+    SetThreadCount(1);
+    CheckTileRule<CImageTile8>(TDepth<CImageTile8>::MakeStyle(), RenderDabParallel8, "one band");
+    SetMultiThreaded(false);
+    CheckTileRule<CImageTile16>(TDepth<CImageTile16>::MakeStyle(), DrawDab16, "single thread");
+}
+
+TEST(DabTiles, DeepColourWritesEveryTileOfTheRule) {
+    // A composite onto a clear 64-bit pixel takes the colour's channels even at coverage 0, so
+    // here the tiles the dab changes are exactly the tiles of the rule, rim column included.
+    TDabStyle64 s = TDepth<CImageTile64>::MakeStyle();
+    for (const TTileCase& tc : kTileCases) {
+        CImageTile64 img(tc.width, tc.height);
+        img.AllocateAllTiles();
+        ASSERT_TRUE(RenderDab64(s, img, tc.dab));
+        EXPECT_EQ(ChangedTileSet(img), PaintedTileSet(tc.dab, tc.width, tc.height))
+            << "r " << tc.dab.r << " at " << tc.dab.x << ", " << tc.dab.y;
+    }
+}
+
+TEST(DabTiles, CornerTilesOfTheBoundsStayUnallocated) {
+    // Radius 1000: 256 tiles meet the bounds, 36 of them in the corners hold no pixel of it.
+    CImageTile8 big(2200, 2100);
+    ASSERT_TRUE(RenderDab8(TDabStyle8(), big, {1000.5, 1000.5, 1000}));
+    EXPECT_EQ(big.CountAllocatedTiles(), 220);
+    // Radius 127.5 near the corner of tile (1, 1): 3 x 3 tiles meet the bounds, and the circle
+    // misses tile (0, 0), whose nearest corner lies 173 pixels off; serial or banded.
+    CImageTile8 serial(384, 384), banded(384, 384);
+    ASSERT_TRUE(RenderDab8(TDabStyle8(), serial, {250.5, 250.5, 127.5}));
+    ASSERT_TRUE(RenderDabParallel8(TDabStyle8(), banded, {250.5, 250.5, 127.5}));
+    for (const CImageTile8* img : {&serial, &banded}) {
+        EXPECT_EQ(img->CountAllocatedTiles(), 8);
+        EXPECT_FALSE(img->IsTileAllocated(0, 0));
+        EXPECT_TRUE(img->IsTileAllocated(2, 0));
+        EXPECT_TRUE(img->IsTileAllocated(0, 2));
+    }
 }
 
 // --- Degenerate dabs

@@ -1,0 +1,41 @@
+// What the dab renderers of image/raster/ know about each pixel depth: the tiled and plain image
+// classes, the style, the pixel word and the full value of a dab's weights. Internal to the folder.
+#pragma once
+
+#include <cstdint>
+
+#include "image/plain/image.h"
+#include "image/raster/dab.h"
+#include "image/tiles/tile_image.h"
+
+namespace neet {
+
+// Side of the tiles the round-dab renderers cut rows at, and of the per-tile renderers' tiles.
+constexpr int kDabTileSize = 128;
+
+template <int Bits>
+struct TDabDepth;
+
+template <class TiledT, class PlainT, class StyleT, class PixelT, uint32_t Full>
+struct TDabDepthOf {
+    using Tiled = TiledT;
+    using Plain = PlainT;
+    using Style = StyleT;
+    using Pixel = PixelT;
+    static constexpr uint32_t kFull = Full;
+};
+
+// 1-bit images take the 8-bit style; only the colour's lowest bit counts.
+template <>
+struct TDabDepth<1> : TDabDepthOf<CImageTile1, CImage1, TDabStyle8, uint8_t, 255> {};
+template <>
+struct TDabDepth<8> : TDabDepthOf<CImageTile8, CImage8, TDabStyle8, uint8_t, 255> {};
+template <>
+struct TDabDepth<16> : TDabDepthOf<CImageTile16, CImage16, TDabStyle16, uint16_t, 65535> {};
+// Colour images weigh on the 8-bit scale, deep colour on the 16-bit one.
+template <>
+struct TDabDepth<32> : TDabDepthOf<CImageTile32, CImage32, TDabStyle32, uint32_t, 255> {};
+template <>
+struct TDabDepth<64> : TDabDepthOf<CImageTile64, CImage64, TDabStyle64, uint64_t, 65535> {};
+
+}  // namespace neet
