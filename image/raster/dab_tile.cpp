@@ -15,6 +15,7 @@
 #include "image/plain/pixel_access.h"
 #include "image/raster/dab_depth_internal.h"
 #include "image/raster/falloff.h"
+#include "image/raster/wrap_internal.h"
 #include "image/spans/paint_init.h"
 
 namespace neet {
@@ -40,6 +41,8 @@ struct TTileGeom {
     bool applyStrength = false;
     uint32_t strength = 255;
     uint32_t textureStrength = 255;
+    // The texture position of the tile's pixel (0, 0), brought within the texture it wraps on.
+    int textureX = 0, textureY = 0;
     // Large renderer.
     int64_t bigR = 0, bigR2 = 0, ramp = 0;
     int64_t cx = 0, cy = 0;
@@ -62,8 +65,7 @@ enum : int { kRimNone = 0, kRimSample = 1, kRimThreshold = 2 };
 template <uint32_t Full, int Tex>
 inline uint32_t Texture(const TTileGeom& g, uint32_t v, int i, int j) {
     const TDabTileJob& job = *g.job;
-    const uint64_t t =
-        SampleWrap(*job.texture, job.textureX + job.tileX + i, job.textureY + job.tileY + j);
+    const uint64_t t = SampleWrap(*job.texture, g.textureX + i, g.textureY + j);
     const uint64_t s = g.textureStrength;
     if constexpr (Tex == 0) {
         return static_cast<uint32_t>(R8((255 - s) * v + s * R8(v * t)));
@@ -321,10 +323,12 @@ bool PrepareTileJob(const Style& s, const Image& tile, const TDabTileJob& job, T
         return false;
     if (s.supersample < 1 || s.supersample > 256 || s.stepX < 1 || s.stepY < 1) return false;
     if (s.falloff && !job.falloff && job.r > 3) return false;
+    // No weight table is built beyond this radius, and the weight index would overflow.
+    if (s.falloff && job.r > kMaxFalloffRadius) return false;
     if (job.mask && (job.mask->width < tile.width || job.mask->height < tile.height)) return false;
     rect = TRect(job.x0, job.y0, job.w, job.h);
     if (rect.w <= 0 || rect.h <= 0) return false;
-    return ClipRect(tile.width, tile.height, rect);
+    return ClipRect(tile.width, tile.height, rect) && rect.w > 0 && rect.h > 0;
 }
 
 template <class Style>
@@ -336,6 +340,10 @@ void FillGeom(TTileGeom& g, const Style& s, const TDabTileJob& job) {
     g.base =
         g.applyStrength ? static_cast<uint32_t>(R8(uint64_t(s.opacity) * job.strength)) : s.opacity;
     g.textureStrength = static_cast<uint32_t>(std::clamp(job.textureStrength, 0, 255));
+    if (job.texture) {
+        g.textureX = WrapInto(int64_t(job.textureX) + job.tileX, job.texture->width);
+        g.textureY = WrapInto(int64_t(job.textureY) + job.tileY, job.texture->height);
+    }
     const double cxd = job.x - job.tileX, cyd = job.y - job.tileY;
     // Large.
     g.bigR = static_cast<int64_t>(job.r);
@@ -445,6 +453,7 @@ bool PaintPart(const typename TDabDepth<Bits>::Style& s, typename TDabDepth<Bits
 template <int Bits>
 bool PaintTile(const typename TDabDepth<Bits>::Style& s, typename TDabDepth<Bits>::Plain& tile,
                const TDabTileJob& job) {
+    if (tile.width <= 0 || tile.height <= 0) return false;
     if (job.full) {
         if constexpr (Bits == 8) {
             TPaintContext8 ctx;

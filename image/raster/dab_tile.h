@@ -34,8 +34,8 @@ constexpr double kLargeTileDabRadius = 50.0;
 
 // Entry points: a full tile is filled through a paint context, otherwise the large or small
 // renderer runs. False, with nothing written, for a dab that is not finite or not positive, a
-// rectangle outside the tile image, a falloff style without weights, or a sub-sample grid below
-// 1 (or above 256).
+// rectangle outside the tile image (or an empty tile image), a falloff style without weights or
+// beyond kMaxFalloffRadius, or a sub-sample grid below 1 (or above 256).
 bool PaintDabTile8(const TDabStyle8& style, CImage8& tile, const TDabTileJob& job);
 bool PaintDabTile16(const TDabStyle16& style, CImage16& tile, const TDabTileJob& job);
 bool PaintDabTile64(const TDabStyle64& style, CImage64& tile, const TDabTileJob& job);

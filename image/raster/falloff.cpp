@@ -29,7 +29,7 @@ double BrushFalloff(double u, double power) {
 }
 
 int FalloffTableSize(double radius) {
-    if (!std::isfinite(radius) || radius > kMaxFalloffRadius) return 0;
+    if (!(radius >= 0) || radius > kMaxFalloffRadius) return 0;  // also NaN
     return static_cast<int>((std::max(radius, 0.25) + 5) * 4);
 }
 

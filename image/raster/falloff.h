@@ -15,8 +15,9 @@ constexpr double kMaxFalloffRadius = 32768.0;
 
 // Frees the old weights, then fills (max(radius, 0.25) + 5) * 4 entries of amplitude times the
 // curve of kind 0 (narrow bell), 1 (wide bell) or any other (linear ramp), power clamped to
-// 1..100, and resets the centre. A radius that is not finite or above kMaxFalloffRadius, or a
-// failed allocation, leaves the table null: consumers then paint nothing weighted.
+// 1..100, and resets the centre. A radius that is negative, not finite or above
+// kMaxFalloffRadius, or a failed allocation, leaves the table null: consumers then paint nothing
+// weighted.
 void BuildFalloffTable(CFalloffTable& table, double radius, int amplitude, int kind, double power);
 
 // Entries of the table built for a radius, 0 for one that gets no table.

@@ -2,6 +2,7 @@
 // integer radius and a table of weights indexed by the squared distance from the centre.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -28,12 +29,18 @@ public:
         radiusSq = 1;
         power = 1.0;
     }
-    void SetCenter(double x, double y) {
+    // False, the centre left as it was, for a coordinate that is not finite or lies beyond
+    // +-kMaxCenter, where its integer part would not fit the pixel arithmetic.
+    bool SetCenter(double x, double y) {
+        if (!(std::fabs(x) <= kMaxCenter) || !(std::fabs(y) <= kMaxCenter)) return false;
         centerX = x;
         centerY = y;
         centerXi = static_cast<int32_t>(x);
         centerYi = static_cast<int32_t>(y);
+        return true;
     }
+
+    static constexpr double kMaxCenter = 1 << 30;
 
     double centerX = 0.0;
     double centerY = 0.0;

@@ -14,6 +14,7 @@
 #include "image/plain/image_ops.h"
 #include "image/plain/pixel_access.h"
 #include "image/raster/falloff_table.h"
+#include "image/raster/wrap_internal.h"
 
 namespace neet {
 
@@ -217,8 +218,9 @@ void ShadeRow(const CPolygonFiller& f, int32_t* cov, int c0, int c1, int row, in
 
     if (const CImage8* tex = f.texture) {
         const int64_t s = f.textureStrength;
-        const int ty = row + f.textureOffsetY;
-        const int tx = f.textureOffsetX;
+        // The texture wraps, so offsets reduce to within its size and sums stay in range.
+        const int ty = WrapInto(int64_t(row) + f.textureOffsetY, tex->height);
+        const int tx = WrapInto(f.textureOffsetX, tex->width);
         switch (f.textureMode) {
             case 0:
                 for (int c = c0; c <= c1; ++c) {
@@ -255,12 +257,20 @@ void ShadeRow(const CPolygonFiller& f, int32_t* cov, int c0, int c1, int row, in
     }
 
     if (const CImageTile<CImage8, 128>* m = f.mask) {
-        const int my = row + f.maskOffsetY;
-        for (int c = c0; c <= c1; ++c) {
-            // GetPixel reads 0 outside the mask, which clears the coverage as it should.
-            const int v = m->GetPixel(c + f.maskOffsetX, my);
+        // Outside the mask the coverage clears. Columns are split where the mask begins and
+        // ends, in 64 bits, so that no offset near the int limits overflows.
+        const int64_t my = int64_t(row) + f.maskOffsetY, dx = f.maskOffsetX;
+        int64_t in0 = c0, in1 = c0;
+        if (my >= 0 && my < m->height) {
+            in0 = std::clamp<int64_t>(-dx, c0, int64_t(c1) + 1);
+            in1 = std::clamp<int64_t>(int64_t(m->width) - dx, in0, int64_t(c1) + 1);
+        }
+        for (int c = c0; c < in0; ++c) cov[c] = 0;
+        for (int64_t c = in0; c < in1; ++c) {
+            const int v = m->GetPixel(int(c + dx), int(my));
             if (v != 255) cov[c] = int32_t(Mul(cov[c], v));
         }
+        for (int64_t c = in1; c <= c1; ++c) cov[c] = 0;
     }
 }
 
@@ -393,6 +403,7 @@ bool FillPoints(const CPolygonFiller& f, Target& t, const std::vector<TPoint2>& 
     for (const TPoint2& p : points)
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
     const int height = t.Height();
+    if (t.Width() < 1 || height < 1) return false;
     double minY = points[0].y, maxY = points[0].y;
     for (const TPoint2& p : points) {
         minY = std::min(minY, p.y);

@@ -48,9 +48,9 @@ public:
     // The plain workers serve the fill: no supersampling, max write, mask or texture.
     bool IsPlain() const { return !supersample && !maxWrite && !mask && !texture; }
 
-    // Whole polygons (closed implicitly). False when nothing can be drawn: fewer than 3 points, a
-    // coordinate that is not finite, a polygon wholly above or below the target, more than 255
-    // crossings on one sample line, or no memory for the coverage buffer.
+    // Whole polygons (closed implicitly). False when nothing can be drawn: an empty target, fewer
+    // than 3 points, a coordinate that is not finite, a polygon wholly above or below the target,
+    // more than 255 crossings on one sample line, or no memory for the coverage buffer.
     bool FillImage(CImage32* target, const std::vector<TPoint2>& points, uint32_t colour,
                    int opacity);
     bool FillTile(CImageTile<CImage1, 128>* target, const std::vector<TPoint2>& points, int colour,
