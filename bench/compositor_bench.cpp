@@ -58,7 +58,7 @@ void SetRate(benchmark::State& state) {
 
 // 8-bit coverage onto 32-bit rows; opaque destination unless reset is set, in which case every
 // pass starts again from a half-transparent tile (the copy is timed too, as for pixman).
-void Coverage8To32(benchmark::State& state, int op, bool reset) {
+void Coverage8To32(benchmark::State& state, PaintOp op, bool reset) {
     const std::vector<uint8_t> mask = MakeDabMask();
     const TPixel32 bg = reset ? kHalfStraight : kOpaqueBackground;
     std::vector<TPixel32> pristine(kPixels, bg), dst(kPixels, bg);
@@ -77,7 +77,7 @@ void Coverage8To32(benchmark::State& state, int op, bool reset) {
     SetRate(state);
 }
 
-void Coverage8To64(benchmark::State& state, int op) {
+void Coverage8To64(benchmark::State& state, PaintOp op) {
     const std::vector<uint8_t> mask = MakeDabMask();
     std::vector<TPixel64> dst(kPixels, TPixel64{51400, 46260, 41120, 65535});
     TPaintContext64 ctx;
@@ -95,7 +95,7 @@ void Coverage8To64(benchmark::State& state, int op) {
     SetRate(state);
 }
 
-void Image32To32(benchmark::State& state, int op) {
+void Image32To32(benchmark::State& state, PaintOp op) {
     const std::vector<TPixel32> src = MakeImage();
     std::vector<TPixel32> dst(kPixels, kOpaqueBackground);
     TPaintContext32 ctx;
@@ -112,7 +112,7 @@ void Image32To32(benchmark::State& state, int op) {
 }
 
 // 16-bit coverage (stroke buffers) onto 32-bit rows.
-void Coverage16To32(benchmark::State& state, int op) {
+void Coverage16To32(benchmark::State& state, PaintOp op) {
     const std::vector<uint8_t> mask8 = MakeDabMask();
     std::vector<uint16_t> mask(kPixels);
     for (int i = 0; i < kPixels; ++i) mask[i] = uint16_t(mask8[i] * 257);

@@ -56,7 +56,10 @@ inline bool operator!=(const TPixel64& x, const TPixel64& y) {
     return !(x == y);
 }
 
-// x / 255 rounded to nearest, exact for multiples of 255; x is non-negative.
+// ((x + 1) + ((x + 1) >> 8)) >> 8: the quotient x / 255 truncated, not rounded (Div255(254) is
+// 0), for every x in 0..65789, which holds any product of two bytes and any byte mix
+// a * (255 - w) + b * w. From 65790 = 258 * 255 on it may fall short of the quotient
+// (Div255(65790) is 257), by at most one up to 255^3; x must not be negative.
 constexpr int32_t Div255(int32_t x) {
     return ((x + 1) + ((x + 1) >> 8)) >> 8;
 }

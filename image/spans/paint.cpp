@@ -14,22 +14,22 @@ constexpr int kModeOfKeepAlphaCode[24] = {1,  3,  4,  5,  2,  7,  8,  9,  10, 11
 
 }  // namespace
 
-int PaintModeToOp(int mode, bool keepAlpha) {
-    const int base = keepAlpha ? kOpKeepAlphaFirst : kOpLayerFirst;
+PaintOp PaintModeToOp(int mode, bool keepAlpha) {
+    const PaintOp base = keepAlpha ? kOpKeepAlphaFirst : kOpLayerFirst;
     for (int i = 0; i < 24; ++i) {
-        if (kModeOfKeepAlphaCode[i] == mode) return base + i;
+        if (kModeOfKeepAlphaCode[i] == mode) return static_cast<PaintOp>(base + i);
     }
     return base;  // "through" and unknown ids paint as normal
 }
 
-int PaintOpToMode(int op) {
+int PaintOpToMode(PaintOp op) {
     if (op >= kOpKeepAlphaFirst && op <= kOpKeepAlphaLast)
         return kModeOfKeepAlphaCode[op - kOpKeepAlphaFirst];
     if (op >= kOpLayerFirst && op <= kOpLayerLast) return kModeOfKeepAlphaCode[op - kOpLayerFirst];
     return 0;
 }
 
-bool PaintOpNeedsCoverage(int op) {
+bool PaintOpNeedsCoverage(PaintOp op) {
     switch (op) {
         case kOpReplace:
         case kOpIntersect:

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "base/rect.h"
 #include "image/pixel/blend.h"
@@ -16,8 +17,9 @@ namespace neet {
 class CImage8;
 class CFalloffTable;
 
-// Paint-operation codes. 4..27 keep the destination alpha, 28..51 composite with straight alpha;
-// both ranges follow the blend-mode order of PaintModeToOp.
+// Paint-operation codes, stored as these numbers in files and tables. 4..27 keep the destination
+// alpha, 28..51 composite with straight alpha; both ranges follow the blend-mode order of
+// PaintModeToOp. Any other int is representable and reaches a dispatcher's default.
 enum PaintOp : int {
     kOpReplace = 0,
     kOpIntersect = 1,
@@ -29,6 +31,22 @@ enum PaintOp : int {
     kOpSubKeepAlpha = 7,
     kOpMulKeepAlpha = 8,
     kOpDivKeepAlpha = 9,
+    kOpOverlayKeepAlpha = 10,
+    kOpScreenKeepAlpha = 11,
+    kOpLightKeepAlpha = 12,
+    kOpDarkKeepAlpha = 13,
+    kOpDiffKeepAlpha = 14,
+    kOpExclusionKeepAlpha = 15,
+    kOpDodgeKeepAlpha = 16,
+    kOpBurnKeepAlpha = 17,
+    kOpLDodgeKeepAlpha = 18,
+    kOpLBurnKeepAlpha = 19,
+    kOpSoftLightKeepAlpha = 20,
+    kOpHardLightKeepAlpha = 21,
+    kOpHueKeepAlpha = 22,
+    kOpSaturationKeepAlpha = 23,
+    kOpColorKeepAlpha = 24,
+    kOpLuminosityKeepAlpha = 25,
     kOpHardMixKeepAlpha = 26,
     kOpInverseKeepAlpha = 27,
     kOpNormal = 28,
@@ -37,7 +55,22 @@ enum PaintOp : int {
     kOpSub = 31,
     kOpMul = 32,
     kOpDiv = 33,
+    kOpOverlay = 34,
+    kOpScreen = 35,
+    kOpLight = 36,
+    kOpDark = 37,
+    kOpDiff = 38,
+    kOpExclusion = 39,
+    kOpDodge = 40,
+    kOpBurn = 41,
+    kOpLDodge = 42,
+    kOpLBurn = 43,
+    kOpSoftLight = 44,
+    kOpHardLight = 45,
     kOpHue = 46,
+    kOpSaturation = 47,
+    kOpColor = 48,
+    kOpLuminosity = 49,
     kOpHardMix = 50,
     kOpInverse = 51,
     kOpErase = 52,
@@ -59,21 +92,21 @@ enum PaintOp : int {
     kOpNormalHalf = 68,
     kOpLayerNormalHalf = 69,
     kOpEraseHalf = 70,
-    kOpCount = 71,  // codes 0..70; anything else reaches a dispatcher's default
+    kOpCount = 71,  // codes 0..70
 };
 
 // First and last codes of the two blend-mode ranges.
-constexpr int kOpKeepAlphaFirst = 4;
-constexpr int kOpKeepAlphaLast = 27;
-constexpr int kOpLayerFirst = 28;
-constexpr int kOpLayerLast = 51;
+constexpr PaintOp kOpKeepAlphaFirst = kOpNormalKeepAlpha;
+constexpr PaintOp kOpKeepAlphaLast = kOpInverseKeepAlpha;
+constexpr PaintOp kOpLayerFirst = kOpNormal;
+constexpr PaintOp kOpLayerLast = kOpInverse;
 
 // Blend-mode id (1 normal ... 24 hardmix) to paint-operation code; 0 and unknown ids give normal.
-int PaintModeToOp(int mode, bool keepAlpha);
+PaintOp PaintModeToOp(int mode, bool keepAlpha);
 // The blend-mode id of a code in 4..51 (the inverse of PaintModeToOp), 0 for any other code.
-int PaintOpToMode(int op);
+int PaintOpToMode(PaintOp op);
 // False for the codes that change pixels under zero coverage (0, 1, 8, 53, 55, 59, 61, 66).
-bool PaintOpNeedsCoverage(int op);
+bool PaintOpNeedsCoverage(PaintOp op);
 
 // Row fills: (row, length in bytes, value). Value 0 clears every byte; otherwise whole elements get
 // the value and a tail shorter than one element is left alone.
@@ -101,182 +134,34 @@ inline T PaintZero() {
     return T{};
 }
 
-// The fields every context variant shares; TColour is the destination pixel, TOpacity 8 or 16 bits.
-template <class TColour, class TOpacity>
-struct TPaintContextBase {
-    typedef TColour Colour;
-    typedef TOpacity Opacity;
-    static constexpr uint32_t kFullOpacity = TOpacity(~TOpacity(0));
-
-    int32_t slot = -1;  // row-buffer slot of the tiled images; -1 uses slot 0
-    int32_t op = 0;
-    TOpacity opacity = TOpacity(~TOpacity(0));
-    bool linear = false;  // blend in linear light where a family honours it
-    TColour colour = PaintInk<TColour>();
-    TColour key = PaintZero<TColour>();          // source pixels equal to it are skipped by code 63
-    TPixel32 reference = PaintZero<TPixel32>();  // code 65
-    int32_t tolerance = 1;                       // code 65
-    CImage8* texture = nullptr;                  // borrowed, wraps around
-    int32_t textureMode = 1;  // 0 blend by strength, 1 subtract inverse, 2 multiply
-    int32_t textureStrength = 255;
-    int32_t textureX = 0;
-    int32_t textureY = 0;
-    bool textureFirst = false;  // texture before the opacity scaling
-    const CFalloffTable* falloff = nullptr;
-    int32_t x = 0;  // document position of the span's first pixel
-    int32_t y = 0;
-    TRect dirty{};  // union of the spans written, kept by the caller
+// What the contexts of one destination depth differ in: the colour, which is also the row element
+// (1-bit rows are bytes of eight pixels, the colour's lowest bit the bit painted), and the opacity.
+template <int Bits>
+struct TPaintDepth;
+template <>
+struct TPaintDepth<1> {
+    typedef uint8_t Colour;
+    typedef uint8_t Opacity;
 };
-
-struct TPaintContext1;
-struct TPaintContext8;
-struct TPaintContext16;
-struct TPaintContext32;
-struct TPaintContext64;
-
-// 1-bit destinations: the 8-bit layout, the colour's lowest bit is the bit painted.
-struct TPaintContext1 : TPaintContextBase<uint8_t, uint8_t> {
-    // (context, destination row, destination start bit, source, count)
-    typedef void (*SpanMask)(const TPaintContext1&, uint8_t*, int, const uint8_t*, int, int);
-    typedef void (*SpanCoverage8)(const TPaintContext1&, uint8_t*, int, const uint8_t*, int);
-    typedef void (*SpanCoverage16)(const TPaintContext1&, uint8_t*, int, const uint16_t*, int);
-    typedef void (*SpanImage32)(const TPaintContext1&, uint8_t*, int, const TPixel32*, int);
-
-    SpanMask GetSpanFuncMask() const;
-    SpanCoverage8 GetSpanFuncCoverage8() const;
-    SpanCoverage8 GetSpanFuncCoverage8(const uint8_t*) const { return GetSpanFuncCoverage8(); }
-    SpanCoverage16 GetSpanFuncCoverage16() const;
-    SpanCoverage16 GetSpanFuncCoverage16(const uint16_t*) const { return GetSpanFuncCoverage16(); }
-    SpanImage32 GetSpanFuncImage32() const;
-    SpanImage32 GetSpanFuncImage32(const TPixel32*) const { return GetSpanFuncImage32(); }
-
-    // Solid operation (0/28 store, 1 AND, 2 OR, 3 XOR the colour bit) on a run of bits.
-    void PaintBits(uint8_t* row, int startBit, int count) const;
-    // Stores the colour bit from trunc(min) over trunc(|x1 - x0| + 1) bits; no clipping.
-    void FillBitsBetween(uint8_t* row, double x0, double x1) const;
-    // Single pixel on a byte whose bit 0 is the pixel; returns the new byte.
-    uint8_t PaintPixelCoverage8(const uint8_t* pixel, const uint8_t* coverage) const;
-    uint8_t PaintPixelCoverage16(const uint8_t* pixel, const uint16_t* coverage) const;
+template <>
+struct TPaintDepth<8> {
+    typedef uint8_t Colour;
+    typedef uint8_t Opacity;
 };
-
-// 8-bit destinations (coverage, masks, alpha).
-struct TPaintContext8 : TPaintContextBase<uint8_t, uint8_t> {
-    typedef void (*SpanCoverage8)(const TPaintContext8&, uint8_t*, const uint8_t*, int);
-    typedef void (*SpanCoverage16)(const TPaintContext8&, uint8_t*, const uint16_t*, int);
-    typedef void (*SpanImage32)(const TPaintContext8&, uint8_t*, const TPixel32*, int);
-    typedef void (*SpanImage64)(const TPaintContext8&, uint8_t*, const TPixel64*, int);
-
-    SpanCoverage8 GetSpanFuncCoverage8() const;
-    SpanCoverage8 GetSpanFuncCoverage8(const uint8_t*) const { return GetSpanFuncCoverage8(); }
-    SpanCoverage16 GetSpanFuncCoverage16() const;
-    SpanCoverage16 GetSpanFuncCoverage16(const uint16_t*) const { return GetSpanFuncCoverage16(); }
-    SpanImage32 GetSpanFuncImage32() const;
-    SpanImage32 GetSpanFuncImage32(const TPixel32*) const { return GetSpanFuncImage32(); }
-    SpanImage64 GetSpanFuncImage64() const;
-    SpanImage64 GetSpanFuncImage64(const TPixel64*) const { return GetSpanFuncImage64(); }
-
-    void RunSpanCoverage8(const uint8_t* src, int srcStart, uint8_t* dst, int dstStart,
-                          int count) const;
-    uint8_t PaintPixelCoverage8(const uint8_t* pixel, const uint8_t* coverage) const;
-    uint8_t PaintPixelCoverage16(const uint8_t* pixel, const uint16_t* coverage) const;
-    uint8_t PaintPixelImage64(const uint8_t* pixel, const TPixel64* source) const;
-
-    // Solid run of the colour (0 store, 4/28 mix by opacity, 58 maximum); null row does nothing.
-    void PaintRun(uint8_t* row, int start, int count) const;
-    // The colour between two real x coordinates, partial strength at both ends.
-    void PaintRunAA(uint8_t* row, int width, double x0, double x1) const;
+template <>
+struct TPaintDepth<16> {
+    typedef uint16_t Colour;
+    typedef uint16_t Opacity;
 };
-
-// 16-bit destinations (coverage).
-struct TPaintContext16 : TPaintContextBase<uint16_t, uint16_t> {
-    typedef void (*SpanCoverage8)(const TPaintContext16&, uint16_t*, const uint8_t*, int);
-    typedef void (*SpanCoverage16)(const TPaintContext16&, uint16_t*, const uint16_t*, int);
-    typedef void (*SpanImage32)(const TPaintContext16&, uint16_t*, const TPixel32*, int);
-    typedef void (*SpanImage64)(const TPaintContext16&, uint16_t*, const TPixel64*, int);
-
-    SpanCoverage8 GetSpanFuncCoverage8() const;
-    SpanCoverage8 GetSpanFuncCoverage8(const uint8_t*) const { return GetSpanFuncCoverage8(); }
-    SpanCoverage16 GetSpanFuncCoverage16() const;
-    SpanCoverage16 GetSpanFuncCoverage16(const uint16_t*) const { return GetSpanFuncCoverage16(); }
-    SpanImage32 GetSpanFuncImage32() const;
-    SpanImage32 GetSpanFuncImage32(const TPixel32*) const { return GetSpanFuncImage32(); }
-    SpanImage64 GetSpanFuncImage64() const;
-    SpanImage64 GetSpanFuncImage64(const TPixel64*) const { return GetSpanFuncImage64(); }
-
-    uint16_t PaintPixelCoverage8(const uint16_t* pixel, const uint8_t* coverage) const;
-    uint16_t PaintPixelCoverage16(const uint16_t* pixel, const uint16_t* coverage) const;
-
-    // Solid run of the value (4 mix by opacity, 58 maximum, others store); null row does nothing.
-    void PaintRun(uint16_t* row, int start, int count) const;
-    void PaintRunAA(uint16_t* row, int width, double x0, double x1) const;
+template <>
+struct TPaintDepth<32> {  // 0xAARRGGBB, straight alpha
+    typedef TPixel32 Colour;
+    typedef uint8_t Opacity;
 };
-
-// 32-bit destinations (0xAARRGGBB, straight alpha).
-struct TPaintContext32 : TPaintContextBase<TPixel32, uint8_t> {
-    typedef void (*SpanMask)(const TPaintContext32&, TPixel32*, int, const uint8_t*, int, int);
-    typedef void (*SpanCoverage8)(const TPaintContext32&, TPixel32*, const uint8_t*, int);
-    typedef void (*SpanCoverage16)(const TPaintContext32&, TPixel32*, const uint16_t*, int);
-    typedef void (*SpanImage32)(const TPaintContext32&, TPixel32*, const TPixel32*, int);
-    typedef void (*SpanImage64)(const TPaintContext32&, TPixel32*, const TPixel64*, int);
-    typedef void (*SpanSolid)(const TPaintContext32&, TPixel32*, int, int);
-
-    SpanMask GetSpanFuncMask() const;
-    SpanCoverage8 GetSpanFuncCoverage8() const;
-    SpanCoverage8 GetSpanFuncCoverage8(const uint8_t*) const { return GetSpanFuncCoverage8(); }
-    SpanCoverage16 GetSpanFuncCoverage16() const;
-    SpanCoverage16 GetSpanFuncCoverage16(const uint16_t*) const { return GetSpanFuncCoverage16(); }
-    SpanImage32 GetSpanFuncImage32() const;
-    SpanImage32 GetSpanFuncImage32(const TPixel32*) const { return GetSpanFuncImage32(); }
-    SpanImage64 GetSpanFuncImage64() const;
-    SpanImage64 GetSpanFuncImage64(const TPixel64*) const { return GetSpanFuncImage64(); }
-    SpanSolid GetSpanFuncSolid() const;
-
-    // (mask row, mask start bit, destination row, destination start, count)
-    void PaintMaskSpan(const uint8_t* mask, int maskBit, TPixel32* dst, int dstStart,
-                       int count) const;
-    void RunSpanCoverage8(const uint8_t* src, int srcStart, TPixel32* dst, int dstStart,
-                          int count) const;
-    void PaintImageSpan(const TPixel32* src, int srcStart, TPixel32* dst, int dstStart,
-                        int count) const;
-    // Nearest-neighbour scaled copy: source index = pos >> 16, pos advancing by step (16.16).
-    void PaintRowScaled(const TPixel32* src, TPixel32* dst, int dstStart, int count, int32_t pos,
-                        int32_t step) const;
-
-    TPixel32 PaintPixelCoverage8(const TPixel32* pixel, const uint8_t* coverage) const;
-    TPixel32 PaintPixelCoverage16(const TPixel32* pixel, const uint16_t* coverage) const;
-    TPixel32 PaintPixelImage32(const TPixel32* pixel, const TPixel32* source) const;
-    TPixel32 PaintPixelImage64(const TPixel32* pixel, const TPixel64* source) const;
-
-    void PaintRun(TPixel32* row, int start, int count) const;
-    void PaintRunAA(TPixel32* row, int width, double x0, double x1) const;
-};
-
-// 64-bit destinations (four 16-bit channels, straight alpha).
-struct TPaintContext64 : TPaintContextBase<TPixel64, uint16_t> {
-    typedef void (*SpanMask)(const TPaintContext64&, TPixel64*, int, const uint8_t*, int, int);
-    typedef void (*SpanCoverage8)(const TPaintContext64&, TPixel64*, const uint8_t*, int);
-    typedef void (*SpanCoverage16)(const TPaintContext64&, TPixel64*, const uint16_t*, int);
-    typedef void (*SpanImage32)(const TPaintContext64&, TPixel64*, const TPixel32*, int);
-    typedef void (*SpanImage64)(const TPaintContext64&, TPixel64*, const TPixel64*, int);
-
-    SpanMask GetSpanFuncMask() const;
-    SpanCoverage8 GetSpanFuncCoverage8() const;
-    SpanCoverage8 GetSpanFuncCoverage8(const uint8_t*) const { return GetSpanFuncCoverage8(); }
-    SpanCoverage16 GetSpanFuncCoverage16() const;
-    SpanCoverage16 GetSpanFuncCoverage16(const uint16_t*) const { return GetSpanFuncCoverage16(); }
-    SpanImage32 GetSpanFuncImage32() const;
-    SpanImage32 GetSpanFuncImage32(const TPixel32*) const { return GetSpanFuncImage32(); }
-    SpanImage64 GetSpanFuncImage64() const;
-    SpanImage64 GetSpanFuncImage64(const TPixel64*) const { return GetSpanFuncImage64(); }
-
-    void RunSpanImage64(const TPixel64* src, int srcStart, TPixel64* dst, int dstStart,
-                        int count) const;
-    TPixel64 PaintPixelCoverage8(const TPixel64* pixel, const uint8_t* coverage) const;
-    TPixel64 PaintPixelCoverage16(const TPixel64* pixel, const uint16_t* coverage) const;
-    TPixel64 PaintPixelImage64(const TPixel64* pixel, const TPixel64* source) const;
-
-    void PaintRun(TPixel64* row, int start, int count) const;
-    void PaintRunAA(TPixel64* row, int width, double x0, double x1) const;
+template <>
+struct TPaintDepth<64> {  // four 16-bit channels, straight alpha
+    typedef TPixel64 Colour;
+    typedef uint16_t Opacity;
 };
 
 // Span runners: (context, span, source row, source start, destination row, destination start,
@@ -300,6 +185,210 @@ inline void RunSpanMask1(const Ctx& ctx, typename Ctx::SpanMask fn, const uint8_
                          int maskBit, Dst* dst, int dstStart, int count) {
     if (mask && dst) fn(ctx, dst, dstStart, mask, maskBit, count);
 }
+
+// The settings of one paint operation onto rows of Bits bits per pixel. The members without a
+// body here exist only for the depths whose definitions are declared below the template.
+template <int Bits>
+struct TPaintContext {
+    typedef typename TPaintDepth<Bits>::Colour Colour;
+    typedef typename TPaintDepth<Bits>::Opacity Opacity;
+    static constexpr uint32_t kFullOpacity = Opacity(~Opacity(0));
+
+    int32_t slot = -1;  // row-buffer slot of the tiled images; -1 uses slot 0
+    PaintOp op = kOpReplace;
+    Opacity opacity = Opacity(~Opacity(0));
+    bool linear = false;  // blend in linear light where a family honours it
+    Colour colour = PaintInk<Colour>();
+    Colour key = PaintZero<Colour>();            // source pixels equal to it are skipped by code 63
+    TPixel32 reference = PaintZero<TPixel32>();  // code 65
+    int32_t tolerance = 1;                       // code 65
+    CImage8* texture = nullptr;                  // borrowed, wraps around
+    int32_t textureMode = 1;  // 0 blend by strength, 1 subtract inverse, 2 multiply
+    int32_t textureStrength = 255;
+    int32_t textureX = 0;
+    int32_t textureY = 0;
+    bool textureFirst = false;  // texture before the opacity scaling
+    const CFalloffTable* falloff = nullptr;
+    int32_t x = 0;  // document position of the span's first pixel
+    int32_t y = 0;
+    TRect dirty{};  // union of the spans written, kept by the caller
+
+    // Span types: (context, destination row, source, count); 1-bit destinations take the row
+    // unadvanced and its start bit before the source.
+    template <class Src>
+    using Span = std::conditional_t<Bits == 1,
+                                    void (*)(const TPaintContext&, uint8_t*, int, const Src*, int),
+                                    void (*)(const TPaintContext&, Colour*, const Src*, int)>;
+    typedef Span<uint8_t> SpanCoverage8;
+    typedef Span<uint16_t> SpanCoverage16;
+    typedef Span<TPixel32> SpanImage32;
+    typedef Span<TPixel64> SpanImage64;
+    // (context, destination row, destination start, mask row, mask start bit, count)
+    typedef void (*SpanMask)(const TPaintContext&, Colour*, int, const uint8_t*, int, int);
+    // (context, destination row, start, count)
+    typedef void (*SpanSolid)(const TPaintContext&, Colour*, int, int);
+
+    // The span of the context's code for each source kind, the source-kind default for a code
+    // outside 0..70. 1-bit masks onto 1, 32 and 64 bits; 64-bit sources onto all but 1 bit;
+    // solid runs onto 32 bits.
+    SpanMask GetSpanFuncMask() const;
+    SpanCoverage8 GetSpanFuncCoverage8() const;
+    SpanCoverage8 GetSpanFuncCoverage8(const uint8_t*) const { return GetSpanFuncCoverage8(); }
+    SpanCoverage16 GetSpanFuncCoverage16() const;
+    SpanCoverage16 GetSpanFuncCoverage16(const uint16_t*) const { return GetSpanFuncCoverage16(); }
+    SpanImage32 GetSpanFuncImage32() const;
+    SpanImage32 GetSpanFuncImage32(const TPixel32*) const { return GetSpanFuncImage32(); }
+    SpanImage64 GetSpanFuncImage64() const;
+    SpanImage64 GetSpanFuncImage64(const TPixel64*) const { return GetSpanFuncImage64(); }
+    SpanSolid GetSpanFuncSolid() const;
+
+    // One pixel through the span of its source kind; returns the new pixel (for 1 bit, the byte
+    // whose bit 0 is the pixel).
+    Colour PaintPixelCoverage8(const Colour* pixel, const uint8_t* coverage) const {
+        return PaintPixel(GetSpanFuncCoverage8(), pixel, coverage);
+    }
+    Colour PaintPixelCoverage16(const Colour* pixel, const uint16_t* coverage) const {
+        return PaintPixel(GetSpanFuncCoverage16(), pixel, coverage);
+    }
+    Colour PaintPixelImage32(const Colour* pixel, const TPixel32* source) const {
+        return PaintPixel(GetSpanFuncImage32(), pixel, source);
+    }
+    Colour PaintPixelImage64(const Colour* pixel, const TPixel64* source) const {
+        return PaintPixel(GetSpanFuncImage64(), pixel, source);
+    }
+
+    // (source row, source start, destination row, destination start, count) through the span of
+    // the source kind; nothing happens unless both rows are present.
+    void RunSpanCoverage8(const uint8_t* src, int srcStart, Colour* dst, int dstStart,
+                          int count) const {
+        RunSpan(GetSpanFuncCoverage8(), src, srcStart, dst, dstStart, count);
+    }
+    void PaintImageSpan(const TPixel32* src, int srcStart, Colour* dst, int dstStart,
+                        int count) const {
+        RunSpan(GetSpanFuncImage32(), src, srcStart, dst, dstStart, count);
+    }
+    void RunSpanImage64(const TPixel64* src, int srcStart, Colour* dst, int dstStart,
+                        int count) const {
+        RunSpan(GetSpanFuncImage64(), src, srcStart, dst, dstStart, count);
+    }
+    // (mask row, mask start bit, destination row, destination start, count)
+    void PaintMaskSpan(const uint8_t* mask, int maskBit, Colour* dst, int dstStart,
+                       int count) const {
+        RunSpanMask1(*this, GetSpanFuncMask(), mask, maskBit, dst, dstStart, count);
+    }
+
+    // 1 bit. Solid operation (0/28 store, 1 AND, 2 OR, 3 XOR the colour bit) on a run of bits.
+    void PaintBits(uint8_t* row, int startBit, int count) const;
+    // 1 bit. Stores the colour bit from trunc(min) over trunc(|x1 - x0| + 1) bits; no clipping.
+    void FillBitsBetween(uint8_t* row, double x0, double x1) const;
+
+    // 8, 16, 32 and 64 bits. Solid run of the colour (8 bits: 0 store, 4/28 mix by opacity, 58
+    // maximum; 16 bits: 4 mix by opacity, 58 maximum, others store); null row does nothing.
+    void PaintRun(Colour* row, int start, int count) const;
+    // 8, 16, 32 and 64 bits. The colour between two real x coordinates, partial strength at both
+    // ends.
+    void PaintRunAA(Colour* row, int width, double x0, double x1) const;
+
+    // 32 bits. Nearest-neighbour scaled copy: source index = pos >> 16, pos advancing by step
+    // (16.16).
+    void PaintRowScaled(const TPixel32* src, Colour* dst, int dstStart, int count, int32_t pos,
+                        int32_t step) const;
+
+private:
+    template <class Fn, class Src>
+    Colour PaintPixel(Fn fn, const Colour* pixel, const Src* source) const {
+        Colour p = *pixel;
+        if constexpr (Bits == 1)
+            fn(*this, &p, 0, source, 1);
+        else
+            fn(*this, &p, source, 1);
+        return p;
+    }
+    template <class Fn, class Src>
+    void RunSpan(Fn fn, const Src* src, int srcStart, Colour* dst, int dstStart, int count) const {
+        if constexpr (Bits == 1)
+            RunSpanBits(*this, fn, src, srcStart, dst, dstStart, count);
+        else
+            RunSpanRows(*this, fn, src, srcStart, dst, dstStart, count);
+    }
+};
+
+typedef TPaintContext<1> TPaintContext1;
+typedef TPaintContext<8> TPaintContext8;
+typedef TPaintContext<16> TPaintContext16;
+typedef TPaintContext<32> TPaintContext32;
+typedef TPaintContext<64> TPaintContext64;
+
+// The members each depth defines, in the span sources.
+template <>
+TPaintContext1::SpanMask TPaintContext1::GetSpanFuncMask() const;
+template <>
+TPaintContext32::SpanMask TPaintContext32::GetSpanFuncMask() const;
+template <>
+TPaintContext64::SpanMask TPaintContext64::GetSpanFuncMask() const;
+template <>
+TPaintContext1::SpanCoverage8 TPaintContext1::GetSpanFuncCoverage8() const;
+template <>
+TPaintContext8::SpanCoverage8 TPaintContext8::GetSpanFuncCoverage8() const;
+template <>
+TPaintContext16::SpanCoverage8 TPaintContext16::GetSpanFuncCoverage8() const;
+template <>
+TPaintContext32::SpanCoverage8 TPaintContext32::GetSpanFuncCoverage8() const;
+template <>
+TPaintContext64::SpanCoverage8 TPaintContext64::GetSpanFuncCoverage8() const;
+template <>
+TPaintContext1::SpanCoverage16 TPaintContext1::GetSpanFuncCoverage16() const;
+template <>
+TPaintContext8::SpanCoverage16 TPaintContext8::GetSpanFuncCoverage16() const;
+template <>
+TPaintContext16::SpanCoverage16 TPaintContext16::GetSpanFuncCoverage16() const;
+template <>
+TPaintContext32::SpanCoverage16 TPaintContext32::GetSpanFuncCoverage16() const;
+template <>
+TPaintContext64::SpanCoverage16 TPaintContext64::GetSpanFuncCoverage16() const;
+template <>
+TPaintContext1::SpanImage32 TPaintContext1::GetSpanFuncImage32() const;
+template <>
+TPaintContext8::SpanImage32 TPaintContext8::GetSpanFuncImage32() const;
+template <>
+TPaintContext16::SpanImage32 TPaintContext16::GetSpanFuncImage32() const;
+template <>
+TPaintContext32::SpanImage32 TPaintContext32::GetSpanFuncImage32() const;
+template <>
+TPaintContext64::SpanImage32 TPaintContext64::GetSpanFuncImage32() const;
+template <>
+TPaintContext8::SpanImage64 TPaintContext8::GetSpanFuncImage64() const;
+template <>
+TPaintContext16::SpanImage64 TPaintContext16::GetSpanFuncImage64() const;
+template <>
+TPaintContext32::SpanImage64 TPaintContext32::GetSpanFuncImage64() const;
+template <>
+TPaintContext64::SpanImage64 TPaintContext64::GetSpanFuncImage64() const;
+template <>
+TPaintContext32::SpanSolid TPaintContext32::GetSpanFuncSolid() const;
+template <>
+void TPaintContext1::PaintBits(uint8_t* row, int startBit, int count) const;
+template <>
+void TPaintContext1::FillBitsBetween(uint8_t* row, double x0, double x1) const;
+template <>
+void TPaintContext8::PaintRun(uint8_t* row, int start, int count) const;
+template <>
+void TPaintContext16::PaintRun(uint16_t* row, int start, int count) const;
+template <>
+void TPaintContext32::PaintRun(TPixel32* row, int start, int count) const;
+template <>
+void TPaintContext64::PaintRun(TPixel64* row, int start, int count) const;
+template <>
+void TPaintContext8::PaintRunAA(uint8_t* row, int width, double x0, double x1) const;
+template <>
+void TPaintContext16::PaintRunAA(uint16_t* row, int width, double x0, double x1) const;
+template <>
+void TPaintContext32::PaintRunAA(TPixel32* row, int width, double x0, double x1) const;
+template <>
+void TPaintContext64::PaintRunAA(TPixel64* row, int width, double x0, double x1) const;
+template <>
+void TPaintContext32::PaintRowScaled(const TPixel32* src, TPixel32* dst, int dstStart, int count,
+                                     int32_t pos, int32_t step) const;
 
 // 16-bit coverage.
 inline void RunSpan16(const TPaintContext16& c, TPaintContext16::SpanCoverage16 f,

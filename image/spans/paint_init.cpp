@@ -15,13 +15,13 @@ uint8_t ChannelByte(float c) {
 
 }  // namespace
 
-TPaintContext32& InitPaintContext32(TPaintContext32& ctx, int op) {
+TPaintContext32& InitPaintContext32(TPaintContext32& ctx, PaintOp op) {
     ctx = TPaintContext32();
     ctx.op = op;
     return ctx;
 }
 
-TPaintContext8& InitPaintContext8(TPaintContext8& ctx, int op) {
+TPaintContext8& InitPaintContext8(TPaintContext8& ctx, PaintOp op) {
     ctx = TPaintContext8();
     ctx.op = op;
     return ctx;
@@ -41,7 +41,7 @@ TPaintContext64& InitPaintContext64(TPaintContext64& ctx) {
     return ctx;
 }
 
-TPaintContext1& InitPaintContext8From1(TPaintContext1& ctx, int op) {
+TPaintContext1& InitPaintContext8From1(TPaintContext1& ctx, PaintOp op) {
     ctx = TPaintContext1();
     ctx.colour = 1;
     ctx.op = op;

@@ -10,15 +10,15 @@
 namespace neet {
 
 // Slot -1, full opacity, the depth's ink colour, no texture, empty rectangle.
-TPaintContext32& InitPaintContext32(TPaintContext32& ctx, int op);
-TPaintContext8& InitPaintContext8(TPaintContext8& ctx, int op);
+TPaintContext32& InitPaintContext32(TPaintContext32& ctx, PaintOp op);
+TPaintContext8& InitPaintContext8(TPaintContext8& ctx, PaintOp op);
 // 16- and 64-bit: the operation is left 0 and the rectangle is not touched.
 TPaintContext16& InitPaintContext16(TPaintContext16& ctx);
 TPaintContext64& InitPaintContext64(TPaintContext64& ctx);
 // As the 8-bit initialiser, with colour 1 (a set bit).
-TPaintContext1& InitPaintContext8From1(TPaintContext1& ctx, int op);
+TPaintContext1& InitPaintContext8From1(TPaintContext1& ctx, PaintOp op);
 inline TPaintContext1& InitPaintContext8From1(TPaintContext1& ctx) {
-    return InitPaintContext8From1(ctx, 0);
+    return InitPaintContext8From1(ctx, kOpReplace);
 }
 
 // Scales (x, y) to unit length; returns the former length (0 leaves the vector alone).

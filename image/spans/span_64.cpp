@@ -325,27 +325,13 @@ constexpr TSpanTable<C64::SpanImage64> kImg64 = [] {
 
 }  // namespace
 
+template <>
 TPaintContext32::SpanImage64 TPaintContext32::GetSpanFuncImage64() const {
     return kImg32.Get(op);
 }
+template <>
 TPaintContext64::SpanImage64 TPaintContext64::GetSpanFuncImage64() const {
     return kImg64.Get(op);
-}
-
-void TPaintContext64::RunSpanImage64(const TPixel64* src, int srcStart, TPixel64* dst, int dstStart,
-                                     int count) const {
-    RunSpanTile64(*this, GetSpanFuncImage64(), src, srcStart, dst, dstStart, count);
-}
-
-TPixel32 TPaintContext32::PaintPixelImage64(const TPixel32* pixel, const TPixel64* source) const {
-    TPixel32 p = *pixel;
-    GetSpanFuncImage64()(*this, &p, source, 1);
-    return p;
-}
-TPixel64 TPaintContext64::PaintPixelImage64(const TPixel64* pixel, const TPixel64* source) const {
-    TPixel64 p = *pixel;
-    GetSpanFuncImage64()(*this, &p, source, 1);
-    return p;
 }
 
 }  // namespace neet

@@ -653,29 +653,13 @@ constexpr TSpanTable<C64::SpanCoverage8> kCov64 = [] {
 
 }  // namespace
 
+template <>
 TPaintContext32::SpanCoverage8 TPaintContext32::GetSpanFuncCoverage8() const {
     return kCov32.Get(op);
 }
+template <>
 TPaintContext64::SpanCoverage8 TPaintContext64::GetSpanFuncCoverage8() const {
     return kCov64.Get(op);
-}
-
-void TPaintContext32::RunSpanCoverage8(const uint8_t* src, int srcStart, TPixel32* dst,
-                                       int dstStart, int count) const {
-    RunSpanColor32(*this, GetSpanFuncCoverage8(), src, srcStart, dst, dstStart, count);
-}
-
-TPixel32 TPaintContext32::PaintPixelCoverage8(const TPixel32* pixel,
-                                              const uint8_t* coverage) const {
-    TPixel32 p = *pixel;
-    GetSpanFuncCoverage8()(*this, &p, coverage, 1);
-    return p;
-}
-TPixel64 TPaintContext64::PaintPixelCoverage8(const TPixel64* pixel,
-                                              const uint8_t* coverage) const {
-    TPixel64 p = *pixel;
-    GetSpanFuncCoverage8()(*this, &p, coverage, 1);
-    return p;
 }
 
 }  // namespace neet

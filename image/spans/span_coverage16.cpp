@@ -508,49 +508,25 @@ constexpr TSpanTable<C1::SpanCoverage16> kCov1 = [] {
 
 }  // namespace
 
+template <>
 TPaintContext32::SpanCoverage16 TPaintContext32::GetSpanFuncCoverage16() const {
     return kCov32.Get(op);
 }
+template <>
 TPaintContext64::SpanCoverage16 TPaintContext64::GetSpanFuncCoverage16() const {
     return kCov64.Get(op);
 }
+template <>
 TPaintContext16::SpanCoverage16 TPaintContext16::GetSpanFuncCoverage16() const {
     return kCov16.Get(op);
 }
+template <>
 TPaintContext8::SpanCoverage16 TPaintContext8::GetSpanFuncCoverage16() const {
     return kCov8.Get(op);
 }
+template <>
 TPaintContext1::SpanCoverage16 TPaintContext1::GetSpanFuncCoverage16() const {
     return kCov1.Get(op);
-}
-
-TPixel32 TPaintContext32::PaintPixelCoverage16(const TPixel32* pixel,
-                                               const uint16_t* coverage) const {
-    TPixel32 p = *pixel;
-    GetSpanFuncCoverage16()(*this, &p, coverage, 1);
-    return p;
-}
-TPixel64 TPaintContext64::PaintPixelCoverage16(const TPixel64* pixel,
-                                               const uint16_t* coverage) const {
-    TPixel64 p = *pixel;
-    GetSpanFuncCoverage16()(*this, &p, coverage, 1);
-    return p;
-}
-uint16_t TPaintContext16::PaintPixelCoverage16(const uint16_t* pixel,
-                                               const uint16_t* coverage) const {
-    uint16_t p = *pixel;
-    GetSpanFuncCoverage16()(*this, &p, coverage, 1);
-    return p;
-}
-uint8_t TPaintContext8::PaintPixelCoverage16(const uint8_t* pixel, const uint16_t* coverage) const {
-    uint8_t p = *pixel;
-    GetSpanFuncCoverage16()(*this, &p, coverage, 1);
-    return p;
-}
-uint8_t TPaintContext1::PaintPixelCoverage16(const uint8_t* pixel, const uint16_t* coverage) const {
-    uint8_t p = *pixel;
-    GetSpanFuncCoverage16()(*this, &p, 0, coverage, 1);
-    return p;
 }
 
 }  // namespace neet

@@ -476,33 +476,28 @@ void I1Threshold(const TPaintContext1&, uint8_t* row, int bit, const TPixel32* s
 
 }  // namespace
 
+template <>
 TPaintContext32::SpanImage32 TPaintContext32::GetSpanFuncImage32() const {
     return kImage32.Get(op);
 }
+template <>
 TPaintContext64::SpanImage32 TPaintContext64::GetSpanFuncImage32() const {
     return kImage64.Get(op);
 }
+template <>
 TPaintContext8::SpanImage32 TPaintContext8::GetSpanFuncImage32() const {
     return kImage8.Get(op);
 }
+template <>
 TPaintContext16::SpanImage32 TPaintContext16::GetSpanFuncImage32() const {
     return I16Ink;
 }
+template <>
 TPaintContext1::SpanImage32 TPaintContext1::GetSpanFuncImage32() const {
     return op == kOpSubKeepAlpha ? I1Threshold<true> : I1Threshold<false>;
 }
 
-TPixel32 TPaintContext32::PaintPixelImage32(const TPixel32* pixel, const TPixel32* source) const {
-    TPixel32 p = *pixel;
-    GetSpanFuncImage32()(*this, &p, source, 1);
-    return p;
-}
-
-void TPaintContext32::PaintImageSpan(const TPixel32* src, int srcStart, TPixel32* dst, int dstStart,
-                                     int count) const {
-    RunSpanImage32(*this, GetSpanFuncImage32(), src, srcStart, dst, dstStart, count);
-}
-
+template <>
 void TPaintContext32::PaintRowScaled(const TPixel32* src, TPixel32* dst, int dstStart, int count,
                                      int32_t pos, int32_t step) const {
     if (!src || !dst) return;

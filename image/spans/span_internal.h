@@ -60,7 +60,7 @@ struct TSpanTable {
     constexpr explicit TSpanTable(Fn def) : fallback(def) {
         for (auto& e : f) e = def;
     }
-    constexpr Fn Get(int op) const {
+    constexpr Fn Get(PaintOp op) const {
         return static_cast<unsigned>(op) < static_cast<unsigned>(kOpCount) ? f[op] : fallback;
     }
 };
@@ -190,8 +190,8 @@ inline uint32_t ModulateTexture8(uint32_t c, uint32_t t, int mode, uint32_t s) {
     }
 }
 
-// x / 255 rounded to nearest and exact for every multiple of 255; Div255 is exact only for
-// products of two 8-bit values, and a 16-bit coverage under a full texture sample must stay full.
+// x / 255 rounded to nearest and exact for every multiple of 255; Div255 truncates and is exact
+// only up to 65789, and a 16-bit coverage under a full texture sample must stay full.
 inline uint32_t DivRound255(uint32_t x) {
     return (x + 127) / 255;
 }

@@ -372,47 +372,25 @@ constexpr TSpanTable<C16::SpanImage64> kImg16 = [] {
 
 }  // namespace
 
+template <>
 TPaintContext8::SpanCoverage8 TPaintContext8::GetSpanFuncCoverage8() const {
     return kCov8.Get(op);
 }
+template <>
 TPaintContext16::SpanCoverage8 TPaintContext16::GetSpanFuncCoverage8() const {
     return kCov16.Get(op);
 }
+template <>
 TPaintContext1::SpanCoverage8 TPaintContext1::GetSpanFuncCoverage8() const {
     return kCov1.Get(op);
 }
+template <>
 TPaintContext8::SpanImage64 TPaintContext8::GetSpanFuncImage64() const {
     return kImg8.Get(op);
 }
+template <>
 TPaintContext16::SpanImage64 TPaintContext16::GetSpanFuncImage64() const {
     return kImg16.Get(op);
-}
-
-void TPaintContext8::RunSpanCoverage8(const uint8_t* src, int srcStart, uint8_t* dst, int dstStart,
-                                      int count) const {
-    neet::RunSpanCoverage8(*this, GetSpanFuncCoverage8(), src, srcStart, dst, dstStart, count);
-}
-
-uint8_t TPaintContext8::PaintPixelCoverage8(const uint8_t* pixel, const uint8_t* coverage) const {
-    uint8_t p = *pixel;
-    GetSpanFuncCoverage8()(*this, &p, coverage, 1);
-    return p;
-}
-uint16_t TPaintContext16::PaintPixelCoverage8(const uint16_t* pixel,
-                                              const uint8_t* coverage) const {
-    uint16_t p = *pixel;
-    GetSpanFuncCoverage8()(*this, &p, coverage, 1);
-    return p;
-}
-uint8_t TPaintContext1::PaintPixelCoverage8(const uint8_t* pixel, const uint8_t* coverage) const {
-    uint8_t p = *pixel;
-    GetSpanFuncCoverage8()(*this, &p, 0, coverage, 1);
-    return p;
-}
-uint8_t TPaintContext8::PaintPixelImage64(const uint8_t* pixel, const TPixel64* source) const {
-    uint8_t p = *pixel;
-    GetSpanFuncImage64()(*this, &p, source, 1);
-    return p;
 }
 
 }  // namespace neet

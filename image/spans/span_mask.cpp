@@ -237,21 +237,20 @@ constexpr TSpanTable<C64::SpanMask> kMask64 = [] {
 
 }  // namespace
 
+template <>
 TPaintContext1::SpanMask TPaintContext1::GetSpanFuncMask() const {
     return kMask1.Get(op);
 }
+template <>
 TPaintContext32::SpanMask TPaintContext32::GetSpanFuncMask() const {
     return kMask32.Get(op);
 }
+template <>
 TPaintContext64::SpanMask TPaintContext64::GetSpanFuncMask() const {
     return kMask64.Get(op);
 }
 
-void TPaintContext32::PaintMaskSpan(const uint8_t* mask, int maskBit, TPixel32* dst, int dstStart,
-                                    int count) const {
-    RunSpanMask1(*this, GetSpanFuncMask(), mask, maskBit, dst, dstStart, count);
-}
-
+template <>
 void TPaintContext1::PaintBits(uint8_t* row, int startBit, int count) const {
     if (!row) return;
     int rop;
@@ -275,6 +274,7 @@ void TPaintContext1::PaintBits(uint8_t* row, int startBit, int count) const {
     BitRunOp(row, startBit, count, (colour & 1) != 0, rop);
 }
 
+template <>
 void TPaintContext1::FillBitsBetween(uint8_t* row, double x0, double x1) const {
     if (!row || std::isnan(x0) || std::isnan(x1)) return;
     if (x0 > x1) std::swap(x0, x1);

@@ -157,20 +157,24 @@ void RunOver64(const TPaintContext64& ctx, TPixel64* d, int count) {
 
 }  // namespace
 
+template <>
 TPaintContext32::SpanSolid TPaintContext32::GetSpanFuncSolid() const {
     return kSolid32.Get(op);
 }
 
+template <>
 void TPaintContext32::PaintRun(TPixel32* row, int start, int count) const {
     if (row) GetSpanFuncSolid()(*this, row, start, count);
 }
 
+template <>
 void TPaintContext32::PaintRunAA(TPixel32* row, int width, double x0, double x1) const {
     if (row)
         RunAANormal<TPixel32, BlendNormal32, BlendLayerNormal32>(row, width, x0, x1, colour,
                                                                  opacity);
 }
 
+template <>
 void TPaintContext16::PaintRun(uint16_t* row, int start, int count) const {
     if (!row || count <= 0) return;
     uint16_t* d = row + start;
@@ -196,6 +200,7 @@ void TPaintContext16::PaintRun(uint16_t* row, int start, int count) const {
     }
 }
 
+template <>
 void TPaintContext16::PaintRunAA(uint16_t* row, int width, double x0, double x1) const {
     if (!row) return;
     const uint16_t v = colour;
@@ -203,6 +208,7 @@ void TPaintContext16::PaintRunAA(uint16_t* row, int width, double x0, double x1)
     RunAA<true>(width, x0, x1, opacity, paint, paint);
 }
 
+template <>
 void TPaintContext8::PaintRun(uint8_t* row, int start, int count) const {
     if (!row || count <= 0) return;
     uint8_t* d = row + start;
@@ -228,6 +234,7 @@ void TPaintContext8::PaintRun(uint8_t* row, int start, int count) const {
     }
 }
 
+template <>
 void TPaintContext8::PaintRunAA(uint8_t* row, int width, double x0, double x1) const {
     if (!row) return;
     const uint32_t v = colour;
@@ -237,6 +244,7 @@ void TPaintContext8::PaintRunAA(uint8_t* row, int width, double x0, double x1) c
     RunAA<false>(width, x0, x1, opacity, paint, paint);
 }
 
+template <>
 void TPaintContext64::PaintRun(TPixel64* row, int start, int count) const {
     if (!row || count <= 0) return;
     TPixel64* d = row + start;
@@ -257,6 +265,7 @@ void TPaintContext64::PaintRun(TPixel64* row, int start, int count) const {
     }
 }
 
+template <>
 void TPaintContext64::PaintRunAA(TPixel64* row, int width, double x0, double x1) const {
     if (row)
         RunAANormal<TPixel64, BlendNormal64, BlendLayerNormal64>(row, width, x0, x1, colour,

@@ -31,6 +31,12 @@ TEST(Div255, StaysWithinOneBelowQuotientOverThreeByteProducts) {
     }
 }
 
+// The exact range ends on 65789: one more and the result is one short.
+TEST(Div255, ExactRangeEndsAt65789) {
+    EXPECT_EQ(Div255(65789), 257);
+    EXPECT_EQ(Div255(65790), 257);  // 65790 / 255 = 258
+}
+
 TEST(Div255, EdgeValues) {
     EXPECT_EQ(Div255(0), 0);
     EXPECT_EQ(Div255(254), 0);

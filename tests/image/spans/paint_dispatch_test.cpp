@@ -110,13 +110,13 @@ TEST(PaintDispatch, SolidOnto32Bit) {
 
 TEST(PaintDispatch, SourcePointerOverloadsGiveTheSameFunction) {
     TPaintContext32 c32;
-    c32.op = 31;
+    c32.op = kOpSub;
     EXPECT_EQ(c32.GetSpanFuncCoverage16(static_cast<const uint16_t*>(nullptr)),
               c32.GetSpanFuncCoverage16());
     EXPECT_EQ(c32.GetSpanFuncImage32(static_cast<const TPixel32*>(nullptr)),
               c32.GetSpanFuncImage32());
     TPaintContext8 c8;
-    c8.op = 7;
+    c8.op = kOpSubKeepAlpha;
     EXPECT_EQ(c8.GetSpanFuncCoverage16(static_cast<const uint16_t*>(nullptr)),
               c8.GetSpanFuncCoverage16());
 }

@@ -14,7 +14,7 @@ TEST(PaintInit, ContextsStartFromTheDefaults) {
     c.opacity = 3;
     c.texture = reinterpret_cast<CImage8*>(&c);
     c.dirty = TRect(1, 2, 3, 4);
-    InitPaintContext32(c, 28);
+    InitPaintContext32(c, kOpNormal);
     EXPECT_EQ(c.slot, -1);
     EXPECT_EQ(c.op, 28);
     EXPECT_EQ(c.opacity, 255);
@@ -26,12 +26,12 @@ TEST(PaintInit, ContextsStartFromTheDefaults) {
 
     TPaintContext8 e;
     e.colour = 3;
-    InitPaintContext8(e, 4);
+    InitPaintContext8(e, kOpNormalKeepAlpha);
     EXPECT_EQ(e.op, 4);
     EXPECT_EQ(e.colour, 255);
 
     TPaintContext16 s;
-    s.op = 9;
+    s.op = kOpDivKeepAlpha;
     s.dirty = TRect(1, 2, 3, 4);
     InitPaintContext16(s);
     EXPECT_EQ(s.op, 0);
@@ -46,7 +46,7 @@ TEST(PaintInit, ContextsStartFromTheDefaults) {
     EXPECT_EQ(w.dirty, TRect(5, 5, 1, 1));
 
     TPaintContext1 b;
-    InitPaintContext8From1(b, 2);
+    InitPaintContext8From1(b, kOpUnion);
     EXPECT_EQ(b.colour, 1);
     EXPECT_EQ(b.op, 2);
     InitPaintContext8From1(b);

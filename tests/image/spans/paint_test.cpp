@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <set>
+#include <type_traits>
 #include <vector>
 
 namespace neet {
@@ -54,13 +56,71 @@ TEST(PaintModeToOp, OpToModeInvertsTheMapOnBothRanges) {
         EXPECT_EQ(PaintOpToMode(PaintModeToOp(mode, true)), mode);
         EXPECT_EQ(PaintOpToMode(PaintModeToOp(mode, false)), mode);
     }
-    for (int op : {-1, 0, 3, 52, 70, 71}) EXPECT_EQ(PaintOpToMode(op), 0) << op;
+    for (int op : {-1, 0, 3, 52, 70, 71})
+        EXPECT_EQ(PaintOpToMode(static_cast<PaintOp>(op)), 0) << op;
+}
+
+// Each blend-mode code is named for the mode it reaches, in both ranges.
+TEST(PaintOp, BlendCodesAreNamedForTheirModes) {
+    struct Case {
+        PaintOp keep, full;
+        int mode;
+    };
+    const Case cases[] = {
+        {kOpNormalKeepAlpha, kOpNormal, kBlendNormal},
+        {kOpAddKeepAlpha, kOpAdd, kBlendAdd},
+        {kOpAdd2KeepAlpha, kOpAdd2, kBlendAdd2},
+        {kOpSubKeepAlpha, kOpSub, kBlendSub},
+        {kOpMulKeepAlpha, kOpMul, kBlendMul},
+        {kOpDivKeepAlpha, kOpDiv, kBlendDiv},
+        {kOpOverlayKeepAlpha, kOpOverlay, kBlendOverlay},
+        {kOpScreenKeepAlpha, kOpScreen, kBlendScreen},
+        {kOpLightKeepAlpha, kOpLight, kBlendLight},
+        {kOpDarkKeepAlpha, kOpDark, kBlendDark},
+        {kOpDiffKeepAlpha, kOpDiff, kBlendDiff},
+        {kOpExclusionKeepAlpha, kOpExclusion, kBlendExclusion},
+        {kOpDodgeKeepAlpha, kOpDodge, kBlendDodge},
+        {kOpBurnKeepAlpha, kOpBurn, kBlendBurn},
+        {kOpLDodgeKeepAlpha, kOpLDodge, kBlendLDodge},
+        {kOpLBurnKeepAlpha, kOpLBurn, kBlendLBurn},
+        {kOpSoftLightKeepAlpha, kOpSoftLight, kBlendSoftLight},
+        {kOpHardLightKeepAlpha, kOpHardLight, kBlendHardLight},
+        {kOpHueKeepAlpha, kOpHue, kBlendHue},
+        {kOpSaturationKeepAlpha, kOpSaturation, kBlendSaturation},
+        {kOpColorKeepAlpha, kOpColor, kBlendColor},
+        {kOpLuminosityKeepAlpha, kOpLuminosity, kBlendLuminosity},
+        {kOpHardMixKeepAlpha, kOpHardMix, kBlendHardMix},
+        {kOpInverseKeepAlpha, kOpInverse, kBlendInverse},
+    };
+    std::set<int> seen;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(BlendModeName(c.mode));
+        EXPECT_EQ(PaintOpToMode(c.keep), c.mode);
+        EXPECT_EQ(PaintOpToMode(c.full), c.mode);
+        EXPECT_EQ(PaintModeToOp(c.mode, true), c.keep);
+        EXPECT_EQ(PaintModeToOp(c.mode, false), c.full);
+        seen.insert(c.keep);
+        seen.insert(c.full);
+    }
+    // Both ranges, every code once.
+    EXPECT_EQ(seen.size(), 48u);
+    EXPECT_EQ(*seen.begin(), kOpKeepAlphaFirst);
+    EXPECT_EQ(*seen.rbegin(), kOpLayerLast);
+}
+
+// Codes from stored files may lie outside 0..70: a PaintOp holds any int unchanged.
+TEST(PaintOp, HoldsEveryIntCode) {
+    static_assert(std::is_same<std::underlying_type_t<PaintOp>, int>::value,
+                  "stored codes are ints");
+    for (int code : {INT_MIN, -1, 71, 1000, INT_MAX})
+        EXPECT_EQ(static_cast<int>(static_cast<PaintOp>(code)), code);
 }
 
 TEST(PaintOpNeedsCoverage, FalseExactlyForTheCodesThatPaintUnderZeroCoverage) {
     const std::set<int> noCoverage = {0, 1, 8, 53, 55, 59, 61, 66};
     for (int op = -3; op <= 80; ++op) {
-        EXPECT_EQ(PaintOpNeedsCoverage(op), noCoverage.count(op) == 0) << "code " << op;
+        EXPECT_EQ(PaintOpNeedsCoverage(static_cast<PaintOp>(op)), noCoverage.count(op) == 0)
+            << "code " << op;
     }
 }
 

@@ -24,13 +24,13 @@ TPixel32 P32(uint32_t w) {
 
 TPaintContext32 Ctx32(int op, uint8_t opacity = 255) {
     TPaintContext32 c;
-    c.op = op;
+    c.op = static_cast<PaintOp>(op);
     c.opacity = opacity;
     return c;
 }
 TPaintContext64 Ctx64(int op, uint16_t opacity = 65535) {
     TPaintContext64 c;
-    c.op = op;
+    c.op = static_cast<PaintOp>(op);
     c.opacity = opacity;
     return c;
 }

@@ -19,7 +19,7 @@ TPixel64 Q(uint16_t b, uint16_t g, uint16_t r, uint16_t a) {
 
 TPaintContext32 Ctx32(int op, uint32_t colour, uint8_t opacity = 255) {
     TPaintContext32 c;
-    c.op = op;
+    c.op = static_cast<PaintOp>(op);
     c.colour = P(colour);
     c.opacity = opacity;
     return c;
@@ -68,7 +68,7 @@ TEST(Coverage16To32, LinearLightMixesThroughTheGammaTables) {
     const uint32_t v = g.degamma8[Div255(g.gamma8[0] * 127 + g.gamma8[255] * 128)];
     EXPECT_EQ(Px32(ctx, 0xFF000000, 32768), 0xFF000000u | v * 0x010101u);
     EXPECT_NE(v, 0x80u);  // not the plain mix
-    ctx.op = 4;
+    ctx.op = kOpNormalKeepAlpha;
     EXPECT_EQ(Px32(ctx, 0xFF000000, 32768), 0xFF000000u | v * 0x010101u);
 }
 
@@ -170,7 +170,7 @@ TEST(Coverage16To32, LongRunsGiveTheSamePixelsAsSinglePixels) {
 // 64-bit rows.
 TPaintContext64 Ctx64(int op, TPixel64 colour, uint16_t opacity = 65535) {
     TPaintContext64 c;
-    c.op = op;
+    c.op = static_cast<PaintOp>(op);
     c.colour = colour;
     c.opacity = opacity;
     return c;
@@ -227,9 +227,9 @@ TEST(Coverage16To64, LinearLightWrapsNormalAndModeKernels) {
     TPaintContext64 ctx = Ctx64(4, kWhite64);
     ctx.linear = true;
     EXPECT_EQ(Px64(ctx, Q(0, 0, 0, 65535), 32768), Q(half, half, half, 65535));
-    ctx.op = 28;  // opaque pixel: the linear keep-alpha mix
+    ctx.op = kOpNormal;  // opaque pixel: the linear keep-alpha mix
     EXPECT_EQ(Px64(ctx, Q(0, 0, 0, 65535), 32768), Q(half, half, half, 65535));
-    ctx.op = 29;  // add: black + white is white in any light
+    ctx.op = kOpAdd;  // add: black + white is white in any light
     EXPECT_EQ(Px64(ctx, Q(0, 0, 0, 65535), 65535), kWhite64);
 }
 
@@ -237,7 +237,7 @@ TEST(Coverage16To8, TextureActsBeforeOrAfterTheOpacity) {
     CImage8 tex(1, 1);
     *tex.PixelPtr(0, 0) = 155;  // inverse 100
     TPaintContext8 ctx;
-    ctx.op = 4;
+    ctx.op = kOpNormalKeepAlpha;
     ctx.colour = 255;
     ctx.opacity = 128;
     ctx.texture = &tex;
@@ -254,7 +254,7 @@ TEST(Coverage16To8, TextureActsBeforeOrAfterTheOpacity) {
 // 16-bit rows.
 uint16_t Px16(int op, uint16_t d, uint16_t c, uint16_t opacity = 65535, uint16_t v = 65535) {
     TPaintContext16 ctx;
-    ctx.op = op;
+    ctx.op = static_cast<PaintOp>(op);
     ctx.opacity = opacity;
     ctx.colour = v;
     return ctx.PaintPixelCoverage16(&d, &c);
@@ -281,7 +281,7 @@ TEST(Coverage16To16, Codes) {
 // 8-bit rows.
 uint8_t Px8(int op, uint8_t d, uint16_t c, uint8_t opacity = 255, uint8_t v = 255) {
     TPaintContext8 ctx;
-    ctx.op = op;
+    ctx.op = static_cast<PaintOp>(op);
     ctx.opacity = opacity;
     ctx.colour = v;
     return ctx.PaintPixelCoverage16(&d, &c);
@@ -301,7 +301,7 @@ TEST(Coverage16To8, Codes) {
 // 1-bit rows: a threshold at half coverage.
 uint8_t Px1(int op, uint8_t d, uint16_t c, uint8_t opacity = 255) {
     TPaintContext1 ctx;
-    ctx.op = op;
+    ctx.op = static_cast<PaintOp>(op);
     ctx.opacity = opacity;
     return ctx.PaintPixelCoverage16(&d, &c);
 }
@@ -322,7 +322,7 @@ TEST(Coverage16To1, ThresholdAtHalfCoverage) {
 
 TEST(Coverage16To1, RunsAddressBitsAcrossBytes) {
     TPaintContext1 ctx;
-    ctx.op = 2;
+    ctx.op = kOpUnion;
     uint8_t row[2] = {0, 0};
     const uint16_t cov[5] = {65535, 0, 65535, 65535, 100};
     RunSpanCoverage16x1(ctx, ctx.GetSpanFuncCoverage16(), cov, 0, row, 6, 5);

@@ -28,7 +28,7 @@ TPixel32 P32(uint32_t w) {
 
 TPaintContext32 Ctx32(int op, uint32_t colour, uint8_t opacity = 255) {
     TPaintContext32 c;
-    c.op = op;
+    c.op = static_cast<PaintOp>(op);
     c.colour = P32(colour);
     c.opacity = opacity;
     return c;
@@ -36,7 +36,7 @@ TPaintContext32 Ctx32(int op, uint32_t colour, uint8_t opacity = 255) {
 
 TPaintContext64 Ctx64(int op, TPixel64 colour, uint16_t opacity = 65535) {
     TPaintContext64 c;
-    c.op = op;
+    c.op = static_cast<PaintOp>(op);
     c.colour = colour;
     c.opacity = opacity;
     return c;

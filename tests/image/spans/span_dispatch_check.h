@@ -53,7 +53,7 @@ void CheckDispatch(Get get, const Groups& groups) {
 template <class Ctx>
 Ctx WithOp(int op) {
     Ctx c;
-    c.op = op;
+    c.op = static_cast<PaintOp>(op);
     return c;
 }
 

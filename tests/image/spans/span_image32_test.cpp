@@ -21,7 +21,7 @@ TPixel64 Q(uint16_t b, uint16_t g, uint16_t r, uint16_t a) {
 
 TPaintContext32 Ctx32(int op, uint8_t opacity = 255) {
     TPaintContext32 c;
-    c.op = op;
+    c.op = static_cast<PaintOp>(op);
     c.opacity = opacity;
     return c;
 }
@@ -152,7 +152,7 @@ TEST(Image32To32, LongRunsGiveTheSamePixelsAsSinglePixels) {
 // 64-bit rows.
 TPaintContext64 Ctx64(int op, uint16_t opacity = 65535) {
     TPaintContext64 c;
-    c.op = op;
+    c.op = static_cast<PaintOp>(op);
     c.opacity = opacity;
     return c;
 }
@@ -243,7 +243,7 @@ TEST(Image32To64, MaximumAppliesTheTextureOnItsScale) {
 // 8-, 16- and 1-bit rows read the source's ink (darkness times alpha).
 uint8_t Px8(int op, uint8_t d, uint32_t source, uint8_t opacity = 255) {
     TPaintContext8 ctx;
-    ctx.op = op;
+    ctx.op = static_cast<PaintOp>(op);
     ctx.opacity = opacity;
     const TPixel32 s = P(source);
     RunSpanImage8(ctx, ctx.GetSpanFuncImage32(), &s, 0, &d, 0, 1);
@@ -264,7 +264,7 @@ TEST(Image32To8, InkBlendsAndMasks) {
 
 TEST(Image32To8, DifferenceMaskWithAndWithoutTolerance) {
     TPaintContext8 ctx;
-    ctx.op = 65;
+    ctx.op = kOpDifferenceMask;
     ctx.reference = P(0xFF808080);
     auto run = [&](uint32_t s) {
         uint8_t d = 7;
@@ -284,7 +284,7 @@ TEST(Image32To8, DifferenceMaskWithAndWithoutTolerance) {
 TEST(Image32To16, OneSpanForEveryCode) {
     for (int op : {0, 4, 28, 52}) {
         TPaintContext16 ctx;
-        ctx.op = op;
+        ctx.op = static_cast<PaintOp>(op);
         const TPixel32 s[2] = {P(0xFF000000), P(0x80000000)};
         uint16_t d[2] = {5, 5};
         RunSpanImage16(ctx, ctx.GetSpanFuncImage32(), s, 0, d, 0, 2);
@@ -300,7 +300,7 @@ TEST(Image32To1, OpaqueEnoughPixelsSetDarkAndClearLightBits) {
     RunSpanImage1(ctx, ctx.GetSpanFuncImage32(), s, 0, &row, 0, 4);
     EXPECT_EQ(row, 0b0101);
 
-    ctx.op = 7;  // only clears, where the source is dark
+    ctx.op = kOpSubKeepAlpha;  // only clears, where the source is dark
     uint8_t all = 0x0F;
     RunSpanImage1(ctx, ctx.GetSpanFuncImage32(), s, 0, &all, 0, 4);
     EXPECT_EQ(all, 0b1110);

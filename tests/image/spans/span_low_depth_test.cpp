@@ -20,21 +20,21 @@ using testing_span::WithOp;
 
 TPaintContext8 Ctx8(int op, uint8_t value = 255, uint8_t opacity = 255) {
     TPaintContext8 c;
-    c.op = op;
+    c.op = static_cast<PaintOp>(op);
     c.colour = value;
     c.opacity = opacity;
     return c;
 }
 TPaintContext16 Ctx16(int op, uint16_t value = 65535, uint16_t opacity = 65535) {
     TPaintContext16 c;
-    c.op = op;
+    c.op = static_cast<PaintOp>(op);
     c.colour = value;
     c.opacity = opacity;
     return c;
 }
 TPaintContext1 Ctx1(int op) {
     TPaintContext1 c;
-    c.op = op;
+    c.op = static_cast<PaintOp>(op);
     return c;
 }
 

@@ -30,7 +30,7 @@ std::vector<uint32_t> Mask32(TPaintContext32 ctx, std::vector<uint32_t> row, uin
 
 TPaintContext32 Ctx32(int op, uint32_t colour, uint8_t opacity = 255) {
     TPaintContext32 c;
-    c.op = op;
+    c.op = static_cast<PaintOp>(op);
     c.colour = P(colour);
     c.opacity = opacity;
     return c;
@@ -51,7 +51,7 @@ TEST(MaskSpan1, EachCodeCombinesTheMaskBitsWithItsRasterOperation) {
         {99, [](int, int s) { return s; }},      {28, [](int, int s) { return s; }}};
     for (const Case& c : cases) {
         TPaintContext1 ctx;
-        ctx.op = c.op;
+        ctx.op = static_cast<PaintOp>(c.op);
         uint8_t dst[3] = {start[0], start[1], start[2]};
         RunSpanMask1(ctx, ctx.GetSpanFuncMask(), mask, 3, dst, 5, 13);
         for (int i = 0; i < 24; ++i) {
@@ -83,7 +83,7 @@ TEST(PaintBits, StoresAndCombinesTheColourBitOnlyForItsCodes) {
                           {3, 1, 0b10011010}, {4, 1, 0b10100110},  {52, 1, 0b10100110}};
     for (const Case& c : cases) {
         TPaintContext1 ctx;
-        ctx.op = c.op;
+        ctx.op = static_cast<PaintOp>(c.op);
         ctx.colour = c.colour;
         uint8_t row = 0b10100110;
         ctx.PaintBits(&row, 2, 4);
@@ -95,7 +95,7 @@ TEST(PaintBits, StoresAndCombinesTheColourBitOnlyForItsCodes) {
 
 TEST(FillBitsBetween, OrdersTheEndsAndCoversTheTruncatedSpan) {
     TPaintContext1 ctx;
-    ctx.op = 3;  // the code does not matter
+    ctx.op = kOpInvert;  // the code does not matter
     uint8_t row[2] = {0, 0};
     ctx.FillBitsBetween(row, 5.7, 2.2);
     EXPECT_EQ(row[0], 0b00111100);
@@ -231,7 +231,7 @@ TPixel64 Q(uint16_t b, uint16_t g, uint16_t r, uint16_t a) {
 TEST(MaskSpan64, ReplaceBitAndEraseCodesCompositeNormally) {
     for (int op : {0, 1, 2, 3, 28, 52, 53, 99}) {
         TPaintContext64 ctx;
-        ctx.op = op;
+        ctx.op = static_cast<PaintOp>(op);
         ctx.colour = Q(0, 0, 65535, 65535);
         const uint8_t mask = 0x01;
         TPixel64 d[2] = {Q(0, 0, 0, 0), Q(1, 2, 3, 4)};
@@ -247,20 +247,20 @@ TEST(MaskSpan64, NormalKeepsAlphaFullLoopTakesOpacityAndInverseChangesNothing) {
     ctx.opacity = 32768;
     const uint8_t mask = 0x03;
 
-    ctx.op = 4;  // a = Div65535(32768 * 65535) = 32768: half way, alpha kept
+    ctx.op = kOpNormalKeepAlpha;  // a = Div65535(32768 * 65535) = 32768: half way, alpha kept
     TPixel64 d[2] = {Q(0, 0, 0, 1000), Q(0, 0, 0, 0)};
     RunSpanMask1(ctx, ctx.GetSpanFuncMask(), &mask, 0, d, 0, 2);
     EXPECT_EQ(d[0], Q(32768, 32768, 32768, 1000));
     EXPECT_EQ(d[1], Q(32768, 32768, 32768, 0));
 
-    ctx.op = 29;  // add, full loop: transparent takes the colour with alpha o
+    ctx.op = kOpAdd;  // add, full loop: transparent takes the colour with alpha o
     TPixel64 e[2] = {Q(5, 5, 5, 0), Q(100, 100, 100, 65535)};
     RunSpanMask1(ctx, ctx.GetSpanFuncMask(), &mask, 0, e, 0, 2);
     EXPECT_EQ(e[0], Q(65535, 65535, 65535, 32768));
     EXPECT_EQ(e[1], Q(32817, 32817, 32817, 65535));
 
     for (int op : {27, 51}) {
-        ctx.op = op;
+        ctx.op = static_cast<PaintOp>(op);
         TPixel64 f[2] = {Q(1, 2, 3, 4), Q(0, 0, 0, 65535)};
         RunSpanMask1(ctx, ctx.GetSpanFuncMask(), &mask, 0, f, 0, 2);
         EXPECT_EQ(f[0], Q(1, 2, 3, 4));

@@ -55,9 +55,9 @@ TEST(ModeKernels, MaskSpansOnto32Bit) {
     const uint8_t mask = 0x07;
     for (int op : Codes(5, 51)) {
         if (op == 27 || op == 28) continue;  // inverse keep-alpha and normal have their own spans
-        const int mode = PaintOpToMode(op);
+        const int mode = PaintOpToMode(static_cast<PaintOp>(op));
         TPaintContext32 ctx;
-        ctx.op = op;
+        ctx.op = static_cast<PaintOp>(op);
         ctx.colour = kColour32;
         ctx.opacity = kOpacity8;
         std::vector<TPixel32> row;
@@ -78,9 +78,9 @@ TEST(ModeKernels, MaskSpansOnto64Bit) {
     const uint8_t mask = 0x07;
     for (int op : Codes(5, 50)) {
         if (op == 27 || op == 28) continue;
-        const int mode = PaintOpToMode(op);
+        const int mode = PaintOpToMode(static_cast<PaintOp>(op));
         TPaintContext64 ctx;
-        ctx.op = op;
+        ctx.op = static_cast<PaintOp>(op);
         ctx.colour = kColour64;
         ctx.opacity = kOpacity16;
         std::vector<TPixel64> row = kDest64;
@@ -102,9 +102,9 @@ TEST(ModeKernels, Coverage16SpansOnto32Bit) {
     const TPixel32 v = WithAlpha(kColour32, 0xC0u * kOpacity8 / 255);
     for (int op : Codes(5, 51)) {
         if (op == 28) continue;
-        const int mode = PaintOpToMode(op);
+        const int mode = PaintOpToMode(static_cast<PaintOp>(op));
         TPaintContext32 ctx;
-        ctx.op = op;
+        ctx.op = static_cast<PaintOp>(op);
         ctx.colour = kColour32;
         ctx.opacity = kOpacity8;
         std::vector<TPixel32> row;
@@ -127,9 +127,9 @@ TEST(ModeKernels, Coverage16SpansOnto64Bit) {
     const TPixel64 v = WithAlpha(kColour64, Div65535(uint64_t(kColour64.a) * kOpacity16));
     for (int op : Codes(5, 50)) {
         if (op == 27 || op == 28) continue;
-        const int mode = PaintOpToMode(op);
+        const int mode = PaintOpToMode(static_cast<PaintOp>(op));
         TPaintContext64 ctx;
-        ctx.op = op;
+        ctx.op = static_cast<PaintOp>(op);
         ctx.colour = kColour64;
         ctx.opacity = kOpacity16;
         std::vector<TPixel64> row = kDest64;
@@ -150,9 +150,9 @@ TEST(ModeKernels, Image32SpansOnto32Bit) {
     const TPixel32 src[3] = {kColour32, kColour32, kColour32};
     for (int op : Codes(5, 51)) {
         if (op == 28) continue;
-        const int mode = PaintOpToMode(op);
+        const int mode = PaintOpToMode(static_cast<PaintOp>(op));
         TPaintContext32 ctx;
-        ctx.op = op;
+        ctx.op = static_cast<PaintOp>(op);
         ctx.opacity = kOpacity8;
         std::vector<TPixel32> row;
         for (uint32_t w : kDest32) row.push_back(TPixel32::FromWord(w));
@@ -174,9 +174,9 @@ TEST(ModeKernels, Image32SpansOnto64Bit) {
     const TPixel64 wide = TPixel64::FromWord(Pixel32To64(kColour32.ToWord()));
     for (int op : Codes(5, 50)) {
         if (op == 27 || op == 28) continue;
-        const int mode = PaintOpToMode(op);
+        const int mode = PaintOpToMode(static_cast<PaintOp>(op));
         TPaintContext64 ctx;
-        ctx.op = op;
+        ctx.op = static_cast<PaintOp>(op);
         ctx.opacity = kOpacity16;
         std::vector<TPixel64> row = kDest64;
         RunSpanImage64b(ctx, ctx.GetSpanFuncImage32(), src, 0, row.data(), 0, 3);
@@ -194,9 +194,9 @@ TEST(ModeKernels, Image32SpansOnto64Bit) {
 
 TEST(ModeKernels, SolidRunsOnto32Bit) {
     for (int op : {29, 31, 32}) {
-        const int mode = PaintOpToMode(op);
+        const int mode = PaintOpToMode(static_cast<PaintOp>(op));
         TPaintContext32 ctx;
-        ctx.op = op;
+        ctx.op = static_cast<PaintOp>(op);
         ctx.colour = kColour32;
         ctx.opacity = kOpacity8;
         std::vector<TPixel32> row;

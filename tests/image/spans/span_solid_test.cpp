@@ -28,7 +28,7 @@ TEST(SolidRun32, CodesAndRunBounds) {
     TPaintContext32 ctx;
     ctx.colour = P(0xFF102030);
     std::vector<TPixel32> row(5, P(0x11111111));
-    ctx.op = 77;  // unknown codes store the colour
+    ctx.op = static_cast<PaintOp>(77);  // unknown codes store the colour
     ctx.PaintRun(row.data(), 1, 3);
     EXPECT_EQ(Words(row),
               (std::vector<uint32_t>{0x11111111, 0xFF102030, 0xFF102030, 0xFF102030, 0x11111111}));
@@ -42,12 +42,12 @@ TEST(SolidRun32, NormalCodes) {
     ctx.colour = P(0xFFFFFFFF);
     ctx.opacity = 128;
     std::vector<TPixel32> row = {P(0xFF000000), P(0x00000000), P(0x80000000)};
-    ctx.op = 4;  // alpha kept, transparent pixels recoloured by the weight
+    ctx.op = kOpNormalKeepAlpha;  // alpha kept, transparent pixels recoloured by the weight
     ctx.PaintRun(row.data(), 0, 3);
     EXPECT_EQ(Words(row), (std::vector<uint32_t>{0xFF808080, 0x00808080, 0x80808080}));
 
     row = {P(0xFF000000), P(0x00000000), P(0x80000000)};
-    ctx.op = 28;
+    ctx.op = kOpNormal;
     ctx.PaintRun(row.data(), 0, 3);
     EXPECT_EQ(Words(row), (std::vector<uint32_t>{0xFF808080, 0x80FFFFFF, 0xBFAAAAAA}));
 
@@ -61,7 +61,7 @@ TEST(SolidRun32, AddSubMulComposite) {
     ctx.colour = P(0xFF202020);
     ctx.opacity = 100;
     std::vector<TPixel32> row = {P(0x00FFFFFF), P(0xFF101010)};
-    ctx.op = 29;
+    ctx.op = kOpAdd;
     ctx.PaintRun(row.data(), 0, 2);
     // Transparent: the colour with alpha Div255(255 * 100) = 100; opaque: add at weight 100.
     EXPECT_EQ(row[0].ToWord(), 0x64202020u);
@@ -69,11 +69,11 @@ TEST(SolidRun32, AddSubMulComposite) {
 
     ctx.opacity = 255;
     row = {P(0xFF303030), P(0xFF808080)};
-    ctx.op = 31;
+    ctx.op = kOpSub;
     ctx.PaintRun(row.data(), 0, 1);
     EXPECT_EQ(row[0].ToWord(), 0xFF101010u);
     ctx.colour = P(0xFF808080);
-    ctx.op = 32;
+    ctx.op = kOpMul;
     ctx.PaintRun(row.data(), 1, 1);
     EXPECT_EQ(row[1].ToWord(), 0xFF404040u);
 }
@@ -82,17 +82,17 @@ TEST(SolidRun16, NormalMaximumAndStore) {
     TPaintContext16 ctx;
     ctx.colour = 60000;
     uint16_t row[3] = {1000, 1000, 1000};
-    ctx.op = 4;
+    ctx.op = kOpNormalKeepAlpha;
     ctx.opacity = 32768;
     ctx.PaintRun(row, 1, 1);
     EXPECT_EQ(row[1], 30500);  // Div65535(1000 * 32767 + 60000 * 32768)
-    ctx.op = 58;
+    ctx.op = kOpMax;
     ctx.colour = 20000;
     uint16_t m[2] = {5000, 15000};
     ctx.PaintRun(m, 0, 2);  // max with Div65535(20000 * 32768) = 10000
     EXPECT_EQ(m[0], 10000);
     EXPECT_EQ(m[1], 15000);
-    ctx.op = 0;
+    ctx.op = kOpReplace;
     ctx.PaintRun(m, 0, 2);
     EXPECT_EQ(m[0], 20000);
     EXPECT_EQ(m[1], 20000);
@@ -103,16 +103,16 @@ TEST(SolidRun8, Codes) {
     TPaintContext8 ctx;
     ctx.colour = 200;
     uint8_t row[3] = {10, 10, 10};
-    ctx.op = 28;
+    ctx.op = kOpNormal;
     ctx.opacity = 128;
     ctx.PaintRun(row, 0, 1);
     EXPECT_EQ(row[0], 105);  // Div255(200 * 128 + 127 * 10)
-    ctx.op = 58;
+    ctx.op = kOpMax;
     uint8_t m[2] = {50, 250};
     ctx.PaintRun(m, 0, 2);  // never lowers: max with Div255(128 * 200) = 100
     EXPECT_EQ(m[0], 100);
     EXPECT_EQ(m[1], 250);
-    ctx.op = 3;
+    ctx.op = kOpInvert;
     ctx.PaintRun(row, 1, 2);
     EXPECT_EQ(row[1], 200);
     EXPECT_EQ(row[2], 200);
@@ -124,7 +124,7 @@ TEST(SolidRun64, Codes) {
     TPaintContext64 ctx;
     ctx.colour = Q(65535, 65535, 65535, 65535);
     ctx.opacity = 32768;
-    ctx.op = 28;
+    ctx.op = kOpNormal;
     std::vector<TPixel64> row = {Q(0, 0, 0, 0), Q(0, 0, 0, 65535), Q(0, 0, 0, 32768)};
     ctx.PaintRun(row.data(), 0, 3);
     EXPECT_EQ(row[0], Q(65535, 65535, 65535, 32768));
@@ -136,13 +136,13 @@ TEST(SolidRun64, Codes) {
     ctx.PaintRun(keep.data(), 0, 1);
     EXPECT_EQ(keep[0], Q(9, 9, 9, 9));
 
-    ctx.op = 4;  // alpha kept
+    ctx.op = kOpNormalKeepAlpha;  // alpha kept
     ctx.colour = Q(65535, 65535, 65535, 65535);
     ctx.PaintRun(keep.data(), 0, 1);
     EXPECT_EQ(keep[0].a, 9);
     EXPECT_EQ(keep[0].r, 32772);
 
-    ctx.op = 0;
+    ctx.op = kOpReplace;
     ctx.PaintRun(keep.data(), 0, 1);
     EXPECT_EQ(keep[0], Q(65535, 65535, 65535, 65535));
 }

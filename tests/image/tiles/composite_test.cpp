@@ -95,7 +95,7 @@ class CompositeOpTest : public ::testing::TestWithParam<int> {};
 // pixel at its offset, and rows without source content must be left alone exactly when the
 // operation lets an empty source change nothing.
 TEST_P(CompositeOpTest, EmptyRowsAreSkippedWhereTheOperationAllows32) {
-    const int op = GetParam();
+    const auto op = static_cast<neet::PaintOp>(GetParam());
     Tile8 src(300, 400);
     FillStroke(src);
     Tile32 dst(340, 420);
@@ -140,7 +140,7 @@ TEST_P(CompositeOpTest, EmptyRowsAreSkippedWhereTheOperationAllows32) {
 }
 
 TEST_P(CompositeOpTest, EmptyRowsAreSkippedWhereTheOperationAllows8) {
-    const int op = GetParam();
+    const auto op = static_cast<neet::PaintOp>(GetParam());
     Tile8 src(300, 300);
     FillStroke(src);
     Tile8 dst(300, 300);
