@@ -46,12 +46,25 @@ private:
     int pending_;
 };
 
+// Qt's pool passes a runnable to a worker under a mutex that ThreadSanitizer cannot see (Qt is
+// not instrumented). A release by the starter and an acquire by the runner, free on x86, state
+// that ordering where TSan can see it; without them every job's item would look raced.
+class CHandOff {
+public:
+    void Release() { flag_.store(true, std::memory_order_release); }
+    void Acquire() const { (void)flag_.load(std::memory_order_acquire); }
+
+private:
+    std::atomic<bool> flag_{false};
+};
+
 // One slot of a round; lives in Run's frame, so the pool must not delete it.
 class CSlotRunnable : public QRunnable {
 public:
     CSlotRunnable() { setAutoDelete(false); }
 
     void run() override {
+        handOff.Acquire();
         job(&param);
         latch->Done();  // last touch of anything the caller owns
     }
@@ -59,6 +72,7 @@ public:
     TParallelJobFunc job = nullptr;
     TParallelFuncParam param;
     CRoundLatch* latch = nullptr;
+    CHandOff handOff;
 };
 
 void RunSerial(TParallelFunc& func, void* const* items, size_t count) {
@@ -100,6 +114,7 @@ void RunThreaded(TParallelFunc& func, void* const* items, size_t count) {
             slot.param.threadCount = threads;
             slot.param.jobId = static_cast<int>(first + i) + kThreadedJobIdBase;
             slot.param.item = items[first + i];
+            slot.handOff.Release();
             pool->start(&slot);
         }
         // Run what no worker has picked up yet here: the caller would only wait otherwise, and
@@ -157,6 +172,7 @@ public:
         : state_(std::move(state)), job_(job), param_(param) {}
 
     void run() override {
+        handOff.Acquire();
         {
             std::lock_guard<std::mutex> lock(state_->mutex);
             state_->started = true;
@@ -166,6 +182,8 @@ public:
         state_->done = true;
         state_->finished.notify_all();
     }
+
+    CHandOff handOff;
 
 private:
     std::shared_ptr<CParallelJobFuture::TState> state_;
@@ -181,6 +199,7 @@ CParallelJobFuture RunParallelJob(TParallelJobFunc job, TParallelFuncParam* para
     future.state_ = std::make_shared<CParallelJobFuture::TState>();
     auto* runnable = new CSingleJobRunnable(future.state_, job, param);
     future.state_->runnable = runnable;
+    runnable->handOff.Release();
     QThreadPool::globalInstance()->start(runnable, 0);
     return future;
 }

@@ -80,6 +80,7 @@ bool IsMultiThreaded();
 void SetThreadCount(int count);
 int GetConfiguredThreadCount();
 
+// Most threads a parallel-for runs; tiled images keep one row-buffer slot per thread.
 constexpr int kMaxThreads = 16;
 
 // The configured count, else the processor's ideal count (at least 1) capped at 16.

@@ -65,7 +65,9 @@ bool ClipBlt(const CImageBase& src, const CImageBase& dst, BltRect& b) {
 bool ClipRect(int width, int height, TRect& r) {
     const long long right = static_cast<long long>(r.x) + r.w;
     const long long bottom = static_cast<long long>(r.y) + r.h;
-    if (r.w <= 0 || r.h <= 0 || r.x >= width || r.y >= height || right <= 0 || bottom <= 0)
+    // An image without pixels keeps nothing, whatever the rectangle.
+    if (width <= 0 || height <= 0 || r.w <= 0 || r.h <= 0 || r.x >= width || r.y >= height ||
+        right <= 0 || bottom <= 0)
         return false;
     long long x = r.x, y = r.y, w = r.w, h = r.h;
     if (x < 0) {

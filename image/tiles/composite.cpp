@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
 #include "image/plain/blit.h"
 
@@ -138,6 +139,77 @@ void ApplyMasks(const TCompositeMaskList& masks, typename Rule::Elem* buf, int x
     }
 }
 
+// --- Row kinds: what a row of each depth is to the span functions and to the masks ---------------
+
+template <class Image>
+struct TRowKind;
+template <>
+struct TRowKind<CImage1> {
+    using Elem = uint8_t;
+    using Rule = TBitRule;
+    static constexpr bool kBits = true;
+    template <class Ctx>
+    static auto SpanFunc(const Ctx& c) {
+        return c.GetSpanFuncMask();
+    }
+};
+template <>
+struct TRowKind<CImage8> {
+    using Elem = uint8_t;
+    using Rule = TCoverage8Rule;
+    static constexpr bool kBits = false;
+    template <class Ctx>
+    static auto SpanFunc(const Ctx& c) {
+        return c.GetSpanFuncCoverage8();
+    }
+};
+template <>
+struct TRowKind<CImage16> {
+    using Elem = uint16_t;
+    using Rule = TCoverage16Rule;
+    static constexpr bool kBits = false;
+    template <class Ctx>
+    static auto SpanFunc(const Ctx& c) {
+        return c.GetSpanFuncCoverage16();
+    }
+};
+template <>
+struct TRowKind<CImage32> {
+    using Elem = TPixel32;
+    using Rule = TAlpha8Rule;
+    static constexpr bool kBits = false;
+    template <class Ctx>
+    static auto SpanFunc(const Ctx& c) {
+        return c.GetSpanFuncImage32();
+    }
+};
+template <>
+struct TRowKind<CImage64> {
+    using Elem = TPixel64;
+    using Rule = TAlpha16Rule;
+    static constexpr bool kBits = false;
+    template <class Ctx>
+    static auto SpanFunc(const Ctx& c) {
+        return c.GetSpanFuncImage64();
+    }
+};
+
+// The span adaptor of a destination and source depth, its function fetched once per call.
+template <class DstImage, class SrcImage, class Ctx>
+auto MakeSpan(const Ctx& ctx) {
+    using Dst = TRowKind<DstImage>;
+    using Src = TRowKind<SrcImage>;
+    const auto fn = Src::SpanFunc(ctx);
+    using Fn = std::remove_const_t<decltype(fn)>;
+    if constexpr (Src::kBits) {
+        return TBitSrcSpan<Ctx, Fn, typename Dst::Elem>{fn};
+    } else if constexpr (Dst::kBits) {
+        return TBitDstSpan<Ctx, Fn, typename Src::Elem>{fn};
+    } else {
+        return TElemSpan<Ctx, Fn, typename Dst::Elem, typename Src::Elem>{fn};
+    }
+}
+
 // Grows the context's dirty rectangle over one written row, two pixels past its end.
 template <class Ctx>
 inline void GrowDirty(Ctx& ctx, int x, int y, int w) {
@@ -145,18 +217,33 @@ inline void GrowDirty(Ctx& ctx, int x, int y, int w) {
     ctx.dirty.AddPoint(x + w + 1, y);
 }
 
-// The row walk shared by every tiled-source member.
-template <class Rule, class Ctx, class Span, class DstTile, class SrcTile>
-bool CompositeRows(Ctx& ctx, const Span& span, DstTile& dst, int dstX, int dstY, const SrcTile& src,
-                   int srcX, int srcY, int width, int height, const TCompositeMaskList* masks) {
+template <class DstImage>
+using TTile = CImageTile<DstImage, 128>;
+template <class DstImage>
+using TContextOf = typename TTileTraits<DstImage>::Context;
+
+// A slot outside -1 .. kRowBufferSlots - 1 belongs to no worker: nothing is composited, and that
+// is not a failure (callers may pass a job's slot unchecked). A real slot whose buffer cannot be
+// had is one.
+inline bool IsWorkerSlot(int slot) {
+    return slot >= -1 && slot < CImageTile<CImage8, 128>::kRowBufferSlots;
+}
+
+// The row walk of every tiled source onto every tiled destination.
+template <class DstImage, class SrcImage>
+bool CompositeRows(TContextOf<DstImage>& ctx, TTile<DstImage>& dst, int dstX, int dstY,
+                   const TTile<SrcImage>& src, int srcX, int srcY, int width, int height,
+                   const TCompositeMaskList* masks) {
+    using Rule = typename TRowKind<SrcImage>::Rule;
     if (static_cast<const void*>(&dst) == static_cast<const void*>(&src)) return false;
     BltRect b(srcX, srcY, width, height, dstX, dstY);
     if (!ClipBlt(src.width, src.height, dst.width, dst.height, b)) return false;
+    if (!IsWorkerSlot(ctx.slot)) return true;
+    typename TTile<SrcImage>::Pixel* sbuf = src.RowBuffer(ctx.slot);
+    typename TTile<DstImage>::Pixel* dbuf = dst.RowBuffer(ctx.slot);
+    if (!sbuf || !dbuf) return false;
+    const auto span = MakeSpan<DstImage, SrcImage>(ctx);
     const bool skipEmpty = PaintOpNeedsCoverage(ctx.op);
-    // RowBuffer maps slot -1 to 0 and gives null for a slot either image lacks.
-    typename SrcTile::Pixel* sbuf = src.RowBuffer(ctx.slot);
-    typename DstTile::Pixel* dbuf = dst.RowBuffer(ctx.slot);
-    if (ctx.slot < -1 || !sbuf || !dbuf) return true;
     const bool useMasks = masks && !masks->empty();
     for (int y = b.dstY; y < b.dstY + b.height; ++y) {
         const int sy = b.srcY + (y - b.dstY);
@@ -175,14 +262,16 @@ bool CompositeRows(Ctx& ctx, const Span& span, DstTile& dst, int dstX, int dstY,
     return true;
 }
 
-// The row walk of the plain-image members: the source rows are read in place.
-template <class Ctx, class Span, class DstTile, class SrcImage>
-bool CompositeImageRows(Ctx& ctx, const Span& span, DstTile& dst, int dstX, int dstY,
+// The row walk of plain-image sources: their rows are read in place.
+template <class DstImage, class SrcImage>
+bool CompositeImageRows(TContextOf<DstImage>& ctx, TTile<DstImage>& dst, int dstX, int dstY,
                         const SrcImage& src, int srcX, int srcY, int width, int height) {
     BltRect b(srcX, srcY, width, height, dstX, dstY);
     if (!ClipBlt(src.width, src.height, dst.width, dst.height, b)) return false;
-    typename DstTile::Pixel* dbuf = dst.RowBuffer(ctx.slot);
-    if (ctx.slot < -1 || !dbuf) return true;
+    if (!IsWorkerSlot(ctx.slot)) return true;
+    typename TTile<DstImage>::Pixel* dbuf = dst.RowBuffer(ctx.slot);
+    if (!dbuf) return false;
+    const auto span = MakeSpan<DstImage, SrcImage>(ctx);
     for (int y = b.dstY; y < b.dstY + b.height; ++y) {
         const uint8_t* row = src.RowPtr(b.srcY + (y - b.dstY));
         if (!row) continue;
@@ -196,147 +285,109 @@ bool CompositeImageRows(Ctx& ctx, const Span& span, DstTile& dst, int dstX, int 
     return true;
 }
 
-template <class Ctx, class Fn, class DstElem, class SrcElem>
-TElemSpan<Ctx, Fn, DstElem, SrcElem> ElemSpan(Fn fn) {
-    return TElemSpan<Ctx, Fn, DstElem, SrcElem>{fn};
-}
-
 }  // namespace
 
-// --- Tiled sources -------------------------------------------------------------------------------
-
-bool Composite(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst, int dstX, int dstY,
-               const CImageTile<CImage8, 128>& src, int srcX, int srcY, int width, int height,
-               const TCompositeMaskList* masks) {
-    const auto span = ElemSpan<TPaintContext8, TPaintContext8::SpanCoverage8, uint8_t, uint8_t>(
-        ctx.GetSpanFuncCoverage8());
-    return CompositeRows<TCoverage8Rule>(ctx, span, dst, dstX, dstY, src, srcX, srcY, width, height,
-                                         masks);
-}
-
-bool CompositeFrom8(TPaintContext16& ctx, CImageTile<CImage16, 128>& dst, int dstX, int dstY,
-                    const CImageTile<CImage8, 128>& src, int srcX, int srcY, int width, int height,
-                    const TCompositeMaskList* masks) {
-    const auto span = ElemSpan<TPaintContext16, TPaintContext16::SpanCoverage8, uint16_t, uint8_t>(
-        ctx.GetSpanFuncCoverage8());
-    return CompositeRows<TCoverage8Rule>(ctx, span, dst, dstX, dstY, src, srcX, srcY, width, height,
-                                         masks);
-}
-
-bool CompositeFrom8(TPaintContext1& ctx, CImageTile<CImage1, 128>& dst, int dstX, int dstY,
-                    const CImageTile<CImage8, 128>& src, int srcX, int srcY, int width, int height,
-                    const TCompositeMaskList* masks) {
-    const TBitDstSpan<TPaintContext1, TPaintContext1::SpanCoverage8, uint8_t> span{
-        ctx.GetSpanFuncCoverage8()};
-    return CompositeRows<TCoverage8Rule>(ctx, span, dst, dstX, dstY, src, srcX, srcY, width, height,
-                                         masks);
-}
-
-bool CompositeFrom8(TPaintContext32& ctx, CImageTile<CImage32, 128>& dst, int dstX, int dstY,
-                    const CImageTile<CImage8, 128>& src, int srcX, int srcY, int width, int height,
-                    const TCompositeMaskList* masks) {
-    const auto span = ElemSpan<TPaintContext32, TPaintContext32::SpanCoverage8, TPixel32, uint8_t>(
-        ctx.GetSpanFuncCoverage8());
-    return CompositeRows<TCoverage8Rule>(ctx, span, dst, dstX, dstY, src, srcX, srcY, width, height,
-                                         masks);
-}
-
-bool CompositeFrom8(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst, int dstX, int dstY,
-                    const CImageTile<CImage8, 128>& src, int srcX, int srcY, int width, int height,
-                    const TCompositeMaskList* masks) {
-    const auto span = ElemSpan<TPaintContext64, TPaintContext64::SpanCoverage8, TPixel64, uint8_t>(
-        ctx.GetSpanFuncCoverage8());
-    return CompositeRows<TCoverage8Rule>(ctx, span, dst, dstX, dstY, src, srcX, srcY, width, height,
-                                         masks);
-}
+// --- The public pairs of source and destination: thin wrappers of the one walk ----------------
 
 bool Composite(TPaintContext1& ctx, CImageTile<CImage1, 128>& dst, int dstX, int dstY,
                const CImageTile<CImage1, 128>& src, int srcX, int srcY, int width, int height,
                const TCompositeMaskList* masks) {
-    const TBitSrcSpan<TPaintContext1, TPaintContext1::SpanMask, uint8_t> span{
-        ctx.GetSpanFuncMask()};
-    return CompositeRows<TBitRule>(ctx, span, dst, dstX, dstY, src, srcX, srcY, width, height,
-                                   masks);
+    return CompositeRows<CImage1, CImage1>(ctx, dst, dstX, dstY, src, srcX, srcY, width, height,
+                                           masks);
 }
 
-bool CompositeFrom1(TPaintContext32& ctx, CImageTile<CImage32, 128>& dst, int dstX, int dstY,
-                    const CImageTile<CImage1, 128>& src, int srcX, int srcY, int width, int height,
-                    const TCompositeMaskList* masks) {
-    const TBitSrcSpan<TPaintContext32, TPaintContext32::SpanMask, TPixel32> span{
-        ctx.GetSpanFuncMask()};
-    return CompositeRows<TBitRule>(ctx, span, dst, dstX, dstY, src, srcX, srcY, width, height,
-                                   masks);
-}
-
-bool Composite(TPaintContext32& ctx, CImageTile<CImage32, 128>& dst, int dstX, int dstY,
-               const CImageTile<CImage32, 128>& src, int srcX, int srcY, int width, int height,
+bool Composite(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst, int dstX, int dstY,
+               const CImageTile<CImage8, 128>& src, int srcX, int srcY, int width, int height,
                const TCompositeMaskList* masks) {
-    const auto span = ElemSpan<TPaintContext32, TPaintContext32::SpanImage32, TPixel32, TPixel32>(
-        ctx.GetSpanFuncImage32());
-    return CompositeRows<TAlpha8Rule>(ctx, span, dst, dstX, dstY, src, srcX, srcY, width, height,
-                                      masks);
-}
-
-bool CompositeFrom32(TPaintContext1& ctx, CImageTile<CImage1, 128>& dst, int dstX, int dstY,
-                     const CImageTile<CImage32, 128>& src, int srcX, int srcY, int width,
-                     int height, const TCompositeMaskList* masks) {
-    const TBitDstSpan<TPaintContext1, TPaintContext1::SpanImage32, TPixel32> span{
-        ctx.GetSpanFuncImage32()};
-    return CompositeRows<TAlpha8Rule>(ctx, span, dst, dstX, dstY, src, srcX, srcY, width, height,
-                                      masks);
-}
-
-bool CompositeFrom32(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst, int dstX, int dstY,
-                     const CImageTile<CImage32, 128>& src, int srcX, int srcY, int width,
-                     int height, const TCompositeMaskList* masks) {
-    const auto span = ElemSpan<TPaintContext8, TPaintContext8::SpanImage32, uint8_t, TPixel32>(
-        ctx.GetSpanFuncImage32());
-    return CompositeRows<TAlpha8Rule>(ctx, span, dst, dstX, dstY, src, srcX, srcY, width, height,
-                                      masks);
-}
-
-bool CompositeFrom32(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst, int dstX, int dstY,
-                     const CImageTile<CImage32, 128>& src, int srcX, int srcY, int width,
-                     int height, const TCompositeMaskList* masks) {
-    const auto span = ElemSpan<TPaintContext64, TPaintContext64::SpanImage32, TPixel64, TPixel32>(
-        ctx.GetSpanFuncImage32());
-    return CompositeRows<TAlpha8Rule>(ctx, span, dst, dstX, dstY, src, srcX, srcY, width, height,
-                                      masks);
+    return CompositeRows<CImage8, CImage8>(ctx, dst, dstX, dstY, src, srcX, srcY, width, height,
+                                           masks);
 }
 
 bool Composite(TPaintContext16& ctx, CImageTile<CImage16, 128>& dst, int dstX, int dstY,
                const CImageTile<CImage16, 128>& src, int srcX, int srcY, int width, int height,
                const TCompositeMaskList* masks) {
-    const auto span =
-        ElemSpan<TPaintContext16, TPaintContext16::SpanCoverage16, uint16_t, uint16_t>(
-            ctx.GetSpanFuncCoverage16());
-    return CompositeRows<TCoverage16Rule>(ctx, span, dst, dstX, dstY, src, srcX, srcY, width,
-                                          height, masks);
+    return CompositeRows<CImage16, CImage16>(ctx, dst, dstX, dstY, src, srcX, srcY, width, height,
+                                             masks);
+}
+
+bool Composite(TPaintContext32& ctx, CImageTile<CImage32, 128>& dst, int dstX, int dstY,
+               const CImageTile<CImage32, 128>& src, int srcX, int srcY, int width, int height,
+               const TCompositeMaskList* masks) {
+    return CompositeRows<CImage32, CImage32>(ctx, dst, dstX, dstY, src, srcX, srcY, width, height,
+                                             masks);
 }
 
 bool Composite(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst, int dstX, int dstY,
                const CImageTile<CImage64, 128>& src, int srcX, int srcY, int width, int height,
                const TCompositeMaskList* masks) {
-    const auto span = ElemSpan<TPaintContext64, TPaintContext64::SpanImage64, TPixel64, TPixel64>(
-        ctx.GetSpanFuncImage64());
-    return CompositeRows<TAlpha16Rule>(ctx, span, dst, dstX, dstY, src, srcX, srcY, width, height,
-                                       masks);
+    return CompositeRows<CImage64, CImage64>(ctx, dst, dstX, dstY, src, srcX, srcY, width, height,
+                                             masks);
 }
 
-// --- Plain-image sources -------------------------------------------------------------------------
+bool CompositeFrom8(TPaintContext1& ctx, CImageTile<CImage1, 128>& dst, int dstX, int dstY,
+                    const CImageTile<CImage8, 128>& src, int srcX, int srcY, int width, int height,
+                    const TCompositeMaskList* masks) {
+    return CompositeRows<CImage1, CImage8>(ctx, dst, dstX, dstY, src, srcX, srcY, width, height,
+                                           masks);
+}
+
+bool CompositeFrom8(TPaintContext16& ctx, CImageTile<CImage16, 128>& dst, int dstX, int dstY,
+                    const CImageTile<CImage8, 128>& src, int srcX, int srcY, int width, int height,
+                    const TCompositeMaskList* masks) {
+    return CompositeRows<CImage16, CImage8>(ctx, dst, dstX, dstY, src, srcX, srcY, width, height,
+                                            masks);
+}
+
+bool CompositeFrom8(TPaintContext32& ctx, CImageTile<CImage32, 128>& dst, int dstX, int dstY,
+                    const CImageTile<CImage8, 128>& src, int srcX, int srcY, int width, int height,
+                    const TCompositeMaskList* masks) {
+    return CompositeRows<CImage32, CImage8>(ctx, dst, dstX, dstY, src, srcX, srcY, width, height,
+                                            masks);
+}
+
+bool CompositeFrom8(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst, int dstX, int dstY,
+                    const CImageTile<CImage8, 128>& src, int srcX, int srcY, int width, int height,
+                    const TCompositeMaskList* masks) {
+    return CompositeRows<CImage64, CImage8>(ctx, dst, dstX, dstY, src, srcX, srcY, width, height,
+                                            masks);
+}
+
+bool CompositeFrom1(TPaintContext32& ctx, CImageTile<CImage32, 128>& dst, int dstX, int dstY,
+                    const CImageTile<CImage1, 128>& src, int srcX, int srcY, int width, int height,
+                    const TCompositeMaskList* masks) {
+    return CompositeRows<CImage32, CImage1>(ctx, dst, dstX, dstY, src, srcX, srcY, width, height,
+                                            masks);
+}
+
+bool CompositeFrom32(TPaintContext1& ctx, CImageTile<CImage1, 128>& dst, int dstX, int dstY,
+                     const CImageTile<CImage32, 128>& src, int srcX, int srcY, int width,
+                     int height, const TCompositeMaskList* masks) {
+    return CompositeRows<CImage1, CImage32>(ctx, dst, dstX, dstY, src, srcX, srcY, width, height,
+                                            masks);
+}
+
+bool CompositeFrom32(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst, int dstX, int dstY,
+                     const CImageTile<CImage32, 128>& src, int srcX, int srcY, int width,
+                     int height, const TCompositeMaskList* masks) {
+    return CompositeRows<CImage8, CImage32>(ctx, dst, dstX, dstY, src, srcX, srcY, width, height,
+                                            masks);
+}
+
+bool CompositeFrom32(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst, int dstX, int dstY,
+                     const CImageTile<CImage32, 128>& src, int srcX, int srcY, int width,
+                     int height, const TCompositeMaskList* masks) {
+    return CompositeRows<CImage64, CImage32>(ctx, dst, dstX, dstY, src, srcX, srcY, width, height,
+                                             masks);
+}
 
 bool BltImage(TPaintContext1& ctx, CImageTile<CImage1, 128>& dst, int dstX, int dstY,
               const CImage1& src, int srcX, int srcY, int width, int height) {
-    const TBitSrcSpan<TPaintContext1, TPaintContext1::SpanMask, uint8_t> span{
-        ctx.GetSpanFuncMask()};
-    return CompositeImageRows(ctx, span, dst, dstX, dstY, src, srcX, srcY, width, height);
+    return CompositeImageRows<CImage1>(ctx, dst, dstX, dstY, src, srcX, srcY, width, height);
 }
 
 bool BltImage(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst, int dstX, int dstY,
               const CImage8& src, int srcX, int srcY, int width, int height) {
-    const auto span = ElemSpan<TPaintContext8, TPaintContext8::SpanCoverage8, uint8_t, uint8_t>(
-        ctx.GetSpanFuncCoverage8());
-    return CompositeImageRows(ctx, span, dst, dstX, dstY, src, srcX, srcY, width, height);
+    return CompositeImageRows<CImage8>(ctx, dst, dstX, dstY, src, srcX, srcY, width, height);
 }
 
 bool CopyRectMasked64(CImageTile<CImage64, 128>& dst, const CImageTile<CImage32, 128>& src,

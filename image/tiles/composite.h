@@ -27,10 +27,12 @@ struct TCompositeMask {
 using TCompositeMaskList = std::vector<TCompositeMask>;
 
 // --- Row compositors ---------------------------------------------------------------------------
-// (context, destination, dstX, dstY, source, srcX, srcY, width, height, masks). They use the
-// context's row-buffer slot of both images, write the span position before every span and grow
-// the context's rectangle over every row written. False when the clipped rectangle is empty or
-// source and destination are the same image; true otherwise, also when every row was skipped.
+// (context, destination, dstX, dstY, source, srcX, srcY, width, height, masks). One template
+// walks the rows for every pair. They use the context's row-buffer slot of both images, write the
+// span position before every span and grow the context's rectangle over every row written. False
+// when the clipped rectangle is empty, source and destination are the same image, or a row buffer
+// cannot be had; true otherwise, also when every row was skipped. A slot that no worker has
+// (below -1 or from kRowBufferSlots on) composites nothing and returns true.
 
 bool Composite(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst, int dstX, int dstY,
                const CImageTile<CImage8, 128>& src, int srcX, int srcY, int width, int height,
@@ -90,7 +92,8 @@ bool CopyRectMasked64(CImageTile<CImage64, 128>& dst, const CImageTile<CImage32,
 
 // --- Tile-aligned compositing of 8-bit coverage ------------------------------------------------
 // Source pixel (x, y) lands on destination pixel (x + dx, y + dy); rect is in source coordinates.
-// False, with nothing done, unless dx and dy are multiples of 128. The serial forms write the
+// False, with nothing done, unless dx and dy are multiples of 128; false also when a destination
+// tile could not be allocated (the other tiles are done). The serial forms write the
 // context's span position but never its rectangle; the parallel forms leave the context alone
 // unless they fall back to the serial form for areas of fewer than 16 tiles.
 

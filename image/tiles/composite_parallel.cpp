@@ -104,6 +104,7 @@ bool CompositeTilesSerial(Ctx& ctx, CImageTile<T, 128>& dst, int dx, int dy,
                           const CImageTile<CImage8, 128>& src, const TRect& rect) {
     if (!IsTileAligned(dx, dy)) return false;
     const typename Ctx::SpanCoverage8 fn = ctx.GetSpanFuncCoverage8();
+    bool ok = true;  // false once a destination tile could not be had
     ForEachTileCell(ctx, dst, dx, dy, src, rect,
                     [&](int dc, int dr, const TRect& square, const TRect& part,
                         const CImage8* source, uint8_t fill, bool) {
@@ -112,10 +113,13 @@ bool CompositeTilesSerial(Ctx& ctx, CImageTile<T, 128>& dst, int dx, int dy,
                             dst.TouchTileAt(dc, dr);
                         else
                             tile = dst.GetTile(dc, dr);
-                        if (!tile) return;
+                        if (!tile) {
+                            ok = false;
+                            return;
+                        }
                         CompositeTileRows(ctx, fn, source, fill, tile, square, part);
                     });
-    return true;
+    return ok;
 }
 
 template <class T, class Ctx>
@@ -130,6 +134,7 @@ bool CompositeTilesParallelT(Ctx& ctx, CImageTile<T, 128>& dst, int dx, int dy,
     // Every allocation happens here, on the calling thread, before any job runs.
     std::vector<TTileCompositeJob<T>> jobs;
     const bool uniformOk = !PaintsPerPosition(ctx);
+    bool ok = true;  // false once a destination tile could not be had
     ForEachTileCell(ctx, dst, dx, dy, src, rect,
                     [&](int dc, int dr, const TRect& square, const TRect& part,
                         const CImage8* source, uint8_t fill, bool full) {
@@ -142,7 +147,10 @@ bool CompositeTilesParallelT(Ctx& ctx, CImageTile<T, 128>& dst, int dx, int dy,
                             return;
                         } else {
                             tile = dst.GetTile(dc, dr);
-                            if (!tile) return;
+                            if (!tile) {
+                                ok = false;
+                                return;
+                            }
                         }
                         TTileCompositeJob<T> job;
                         job.context = &ctx;
@@ -157,7 +165,7 @@ bool CompositeTilesParallelT(Ctx& ctx, CImageTile<T, 128>& dst, int dx, int dy,
     int threads = std::max(1, static_cast<int>(jobs.size() / 32));
     threads = std::min(threads, GetThreadLimit());
     RunTileCompositeJobGroups(jobs, threads);
-    return true;
+    return ok;
 }
 
 }  // namespace

@@ -32,9 +32,6 @@ inline bool AllZero(const Pixel* p, int n) {
     return true;
 }
 
-// Upper bound on the tile grid: the tables stay addressable with int indices.
-constexpr int64_t kMaxTileCount = INT_MAX / 2;
-
 // Paint-context colour of a pixel word.
 inline void SetContextColour(TPaintContext1& c, uint8_t v) {
     c.colour = v;
@@ -58,7 +55,7 @@ template <int N>
 void CellRange(const TRect& rect, int extra, int columns, int rows, int& c0, int& c1, int& r0,
                int& r1) {
     c0 = c1 = r0 = r1 = 0;
-    if (rect.IsEmpty()) return;
+    if (rect.w <= 0 || rect.h <= 0) return;
     auto floorDiv = [](int64_t a) { return a >= 0 ? a / N : -((-a + N - 1) / N); };
     auto clampTo = [](int64_t v, int hi) { return int(v < 0 ? 0 : (v > hi ? hi : v)); };
     const int64_t x0 = floorDiv(rect.x), y0 = floorDiv(rect.y);
@@ -101,18 +98,17 @@ bool CImageTile<T, N>::Resize(int w, int h) {
     ClearToDefault();
     if (w == width && h == height) return true;
 
-    // Sizes that cannot be addressed fail like an allocation that failed.
-    const int64_t cols = (static_cast<int64_t>(w) + N - 1) / N;
-    const int64_t rws = (static_cast<int64_t>(h) + N - 1) / N;
-    if (w < 0 || h < 0 || cols * rws > kMaxTileCount) {
+    // Sizes past the bound fail like an allocation that failed.
+    if (w < 0 || h < 0 || w > kMaxSide || h > kMaxSide) {
         ReleaseAll();
         return false;
     }
     FreeTiles();
+    FreeRowBuffers();  // their length follows the column count
     width = w;
     height = h;
-    columns = static_cast<int>(cols);
-    rows = static_cast<int>(rws);
+    columns = (w + N - 1) / N;
+    rows = (h + N - 1) / N;
     tileCount = columns * rows;
     const size_t n = static_cast<size_t>(tileCount > 0 ? tileCount : 1);
     tiles = static_cast<T**>(AllocFlagged(n * sizeof(T*)));
@@ -127,38 +123,52 @@ bool CImageTile<T, N>::Resize(int w, int h) {
     for (size_t i = 0; i < n; ++i) records[i] = TileRecord();
     recordCount = tileCount;
     if (maxCounter != 0) SetAllCounters(maxCounter + 1);
-    FreeRowBuffers();
-    if (!AllocRowBuffers(kRowBufferSlots)) {
-        ReleaseAll();
-        return false;
-    }
-    return true;
+    return AllocRowBuffers(kRowBufferSlots);
 }
 
 template <class T, int N>
 bool CImageTile<T, N>::AllocRowBuffers(int count) {
     FreeRowBuffers();
-    if (count <= 0) return count == 0;
-    rowBuffers = static_cast<Pixel**>(AllocFlagged(static_cast<size_t>(count) * sizeof(Pixel*)));
-    if (!rowBuffers) return false;
+    if (count < 0 || count > kRowBufferSlots) return false;
     rowBufferCount = count;
-    for (int i = 0; i < count; ++i) rowBuffers[i] = nullptr;
-    // At least one tile row, so a zero-width image still has usable buffers.
-    const size_t bytes = static_cast<size_t>(columns > 0 ? columns : 1) * kTileRowBytes;
-    for (int i = 0; i < count; ++i) {
-        rowBuffers[i] = static_cast<Pixel*>(AllocFlagged(bytes));
-        if (!rowBuffers[i]) return false;
-    }
     return true;
 }
 
 template <class T, int N>
+size_t CImageTile<T, N>::RowBufferBytes() const {
+    // At least one tile row, so a zero-width image still has usable buffers.
+    return static_cast<size_t>(columns > 0 ? columns : 1) * kTileRowBytes;
+}
+
+template <class T, int N>
+typename CImageTile<T, N>::Pixel* CImageTile<T, N>::MakeRowBuffer(int slot) const {
+    if (failAllocations) return nullptr;
+    Pixel* made = static_cast<Pixel*>(AllocFlagged(RowBufferBytes()));
+    if (!made) return nullptr;
+    // Two threads asking for one slot both allocate; the loser frees its buffer and takes the
+    // winner's.
+    Pixel* expected = nullptr;
+    if (__atomic_compare_exchange_n(&rowBuffers[slot], &expected, made, false, __ATOMIC_ACQ_REL,
+                                    __ATOMIC_ACQUIRE))
+        return made;
+    std::free(made);
+    return expected;
+}
+
+template <class T, int N>
+int CImageTile<T, N>::CountRowBuffers() const {
+    int n = 0;
+    for (int i = 0; i < rowBufferCount; ++i)
+        n += __atomic_load_n(&rowBuffers[i], __ATOMIC_ACQUIRE) != nullptr;
+    return n;
+}
+
+template <class T, int N>
 void CImageTile<T, N>::FreeRowBuffers() {
-    if (rowBuffers) {
-        for (int i = 0; i < rowBufferCount; ++i) std::free(rowBuffers[i]);
-        std::free(rowBuffers);
+    for (Pixel*& buffer : rowBuffers) {
+        std::free(buffer);
+        buffer = nullptr;
     }
-    rowBuffers = nullptr;
     rowBufferCount = 0;
 }
 
@@ -252,6 +262,7 @@ void CImageTile<T, N>::CopyFrom(const CImageTile& source) {
 
 template <class T, int N>
 T* CImageTile<T, N>::AllocTile(int index) {
+    if (failAllocations) return nullptr;
     T* t = new (std::nothrow) T();
     if (!t) return nullptr;
     if (!t->Resize(N, N)) {
@@ -306,7 +317,8 @@ template <class T, int N>
 uint64_t CImageTile<T, N>::MaxCounter() const {
     uint64_t m = 0;
     const int n = std::min(tileCount, recordCount);
-    for (int i = 0; i < n; ++i) m = std::max(m, records[i].changeCounter);
+    for (int i = 0; i < n; ++i)
+        m = std::max(m, __atomic_load_n(&records[i].changeCounter, __ATOMIC_RELAXED));
     return m;
 }
 
@@ -314,7 +326,8 @@ template <class T, int N>
 void CImageTile<T, N>::SetAllCounters(uint64_t value) {
     if (noCount) return;
     const int n = std::min(tileCount, recordCount);
-    for (int i = 0; i < n; ++i) records[i].changeCounter = value;
+    for (int i = 0; i < n; ++i)
+        __atomic_store_n(&records[i].changeCounter, value, __ATOMIC_RELAXED);
 }
 
 template <class T, int N>
@@ -329,10 +342,7 @@ size_t CImageTile<T, N>::GetTableMemorySize() const {
     size_t bytes = 0;
     if (tiles) bytes += static_cast<size_t>(tileCount) * (sizeof(T*) + sizeof(Pixel));
     if (records) bytes += static_cast<size_t>(recordCount) * sizeof(TileRecord);
-    if (rowBuffers) {
-        bytes += static_cast<size_t>(rowBufferCount) * sizeof(Pixel*);
-        bytes += static_cast<size_t>(rowBufferCount) * (columns > 0 ? columns : 1) * kTileRowBytes;
-    }
+    bytes += static_cast<size_t>(CountRowBuffers()) * RowBufferBytes();
     return bytes;
 }
 
@@ -387,22 +397,38 @@ void CImageTile<T, N>::SetPixelMasked(int x, int y, Pixel bit, int coverage) {
     }
 }
 
+namespace {
+
+// Writes op's result into an unallocated tile only when op changes the tile's fill: a blend of
+// a colour onto the same colour is not always that colour (translucent source-over is not), so
+// equality of fill and colour alone cannot decide it.
+template <class Pixel, class Op>
+inline auto SkipWhenFillKept(Op& op) {
+    return [&op](Pixel fill) {
+        Pixel p = fill;
+        op(p);
+        return p == fill;
+    };
+}
+
+}  // namespace
+
 template <class T, int N>
 void CImageTile<T, N>::BlendPixel(int x, int y, Pixel value, int opacity) {
-    auto skip = [&](Pixel fill) { return fill == value; };
+    auto write = [&](auto op) { WritePixel(x, y, SkipWhenFillKept<Pixel>(op), op); };
     if constexpr (kBitsPerPixel == 8) {
-        WritePixel(x, y, skip, [&](Pixel& p) { p = BlendValueTrunc8(p, value, opacity); });
+        write([&](Pixel& p) { p = BlendValueTrunc8(p, value, opacity); });
     } else if constexpr (kBitsPerPixel == 16) {
-        WritePixel(x, y, skip, [&](Pixel& p) { p = PaintValue16(p, value, opacity); });
+        write([&](Pixel& p) { p = PaintValue16(p, value, opacity); });
     } else if constexpr (kBitsPerPixel == 32) {
         // Source-over: drawing onto a transparent layer must show.
-        WritePixel(x, y, skip, [&](Pixel& p) {
+        write([&](Pixel& p) {
             TPixel32 d = TPixel32::FromWord(p);
             BlendLayerNormal32(d, TPixel32::FromWord(value), uint8_t(opacity));
             p = d.ToWord();
         });
     } else if constexpr (kBitsPerPixel == 64) {
-        WritePixel(x, y, skip, [&](Pixel& p) {
+        write([&](Pixel& p) {
             TPixel64 d = TPixel64::FromWord(p);
             BlendLayerNormal64(d, TPixel64::FromWord(value), uint16_t(opacity));
             p = d.ToWord();
@@ -414,11 +440,11 @@ void CImageTile<T, N>::BlendPixel(int x, int y, Pixel value, int opacity) {
 
 template <class T, int N>
 void CImageTile<T, N>::PaintPixel(int x, int y, Pixel value, int opacity) {
-    auto skip = [&](Pixel fill) { return fill == value; };
+    auto write = [&](auto op) { WritePixel(x, y, SkipWhenFillKept<Pixel>(op), op); };
     if constexpr (kBitsPerPixel == 8) {
-        WritePixel(x, y, skip, [&](Pixel& p) { p = PaintValue8(p, value, opacity); });
+        write([&](Pixel& p) { p = PaintValue8(p, value, opacity); });
     } else if constexpr (kBitsPerPixel == 32) {
-        WritePixel(x, y, skip, [&](Pixel& p) { p = PaintPixelValue32(p, value, opacity); });
+        write([&](Pixel& p) { p = PaintPixelValue32(p, value, opacity); });
     } else {
         BlendPixel(x, y, value, opacity);
     }
@@ -515,10 +541,17 @@ typename CImageTile<T, N>::Pixel* CImageTile<T, N>::GetSpan(Pixel* buf, int x, i
 
 template <class T, int N>
 bool CImageTile<T, N>::PutSpan(const Pixel* buf, int x, int y, int n) {
-    if (!buf || n < 1 || y < 0 || y >= height || columns <= 0) return false;
-    int c0 = x / N, c1 = static_cast<int>((static_cast<int64_t>(x) + n - 1) / N);
-    c0 = std::max(0, std::min(c0, columns - 1));
-    c1 = std::max(0, std::min(c1, columns - 1));
+    // Clipped as GetSpan clips, so a span it refuses writes nothing either.
+    if (!buf || n < 1) return false;
+    if (x < 0) {
+        n += x;
+        if (n < 1) return false;
+        x = 0;
+    }
+    if (n > width - x) n = width - x;
+    if (n < 1 || y < 0 || y >= height || columns <= 0) return false;
+    const int c0 = x / N;
+    const int c1 = (x + n - 1) / N;
     const int row = y / N, ty = y & (N - 1);
     bool wrote = false;
     for (int c = c0; c <= c1; ++c) {
@@ -796,7 +829,7 @@ bool CImageTile<T, N>::Blt(const Context& ctx, int dstX, int dstY, const CImageT
     // row jobs that run GetSpan and PutSpan themselves.
     Pixel* sbuf = source.FirstRowBuffer();
     Pixel* dbuf = FirstRowBuffer();
-    if (!sbuf || !dbuf) return true;
+    if (!sbuf || !dbuf) return false;
     // A full-strength replace of whole tile rows needs nothing of the old row.
     const bool readDst = !ReplacesWholeTiles<N>(ctx, b.dstX, b.width);
     for (int r = b.dstY; r < b.dstY + b.height; ++r) {
@@ -828,7 +861,7 @@ bool CImageTile<T, N>::FillRectOp(const Context& ctx, int x, int y, int w, int h
     TRect r(x, y, w, h);
     if (!ClipRect(width, height, r)) return false;
     Pixel* buf = FirstRowBuffer();  // as Blt: the context's slot is not used here
-    if (!buf) return true;
+    if (!buf) return false;
     const bool readRow = !ReplacesWholeTiles<N>(ctx, r.x, r.w);
     for (int row = r.y; row < r.y + r.h; ++row) {
         if (readRow) GetSpan(buf, r.x, row, r.w);
@@ -948,8 +981,11 @@ bool CImageTile<T, N>::PaintHSpanAA(double x0, double x1, int y, Pixel colour, i
 
 template <class T, int N>
 bool CImageTile<T, N>::SetFromImage(const T& image) {
+    // At the same size the buffer is had before anything is cleared, so failing loses nothing.
+    if (image.width == width && image.height == height && !FirstRowBuffer()) return false;
     if (!Resize(image.width, image.height)) return false;
     Pixel* buf = FirstRowBuffer();
+    if (!buf) return false;
     const int w = width;
     for (int y = 0; y < height; ++y) {
         if (!GetSpan(buf, 0, y, w)) continue;

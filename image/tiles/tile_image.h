@@ -1,13 +1,16 @@
 // The tiled image: every layer, mask, selection, history backup and mip level is one. The image
 // is cut into N x N tiles that hold pixels only once something other than their fill value was
 // written; an unwritten (or folded) tile costs one fill value. Each tile has a change counter.
-// The template code lives in tile_image.cpp, instantiated for the five depths at 128.
+// Row buffers, one per worker slot, are made on first use, so an image never painted through
+// (a history copy, a mip level, a mask) costs only its tables. The template code lives in
+// tile_image.cpp, instantiated for the five depths at 128.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "base/parallel.h"
 #include "base/rect.h"
 #include "image/plain/image.h"
 #include "image/spans/paint.h"
@@ -78,7 +81,11 @@ public:
     // Row-buffer elements per tile row (bytes for 1-bit images, pixels otherwise).
     static constexpr int kTileRowElems = kTileRowBytes / static_cast<int>(sizeof(Pixel));
     static constexpr int kFullOpacity = TTileTraits<T>::kFullOpacity;
-    static constexpr int kRowBufferSlots = 16;
+    // One slot per thread a parallel-for may run, so a job's thread index always names one.
+    static constexpr int kRowBufferSlots = kMaxThreads;
+    // Largest width or height: the tables then stay under 2048 x 2048 cells (at most about
+    // 100 MB at 64 bits) and a row buffer under 2 MB, and no index near them can overflow.
+    static constexpr int kMaxSide = 1 << 18;
 
     CImageTile() = default;
     CImageTile(int w, int h);
@@ -89,21 +96,29 @@ public:
     CImageTile& operator=(const CImageTile&) = delete;
 
     // --- Storage and lifecycle ---------------------------------------------------------------
-    // Clears every tile to the default fill; a new size rebuilds the grid and the 16 row buffers
-    // and lifts every counter past the old maximum. False (image left empty, 0 x 0) when the
-    // tables or buffers cannot be had, including sizes too large to address.
+    // Clears every tile to the default fill; a new size rebuilds the grid, opens the row-buffer
+    // slots (their buffers come on first use) and lifts every counter past the old maximum.
+    // False (image left empty, 0 x 0) when the tables cannot be had or a side is negative or
+    // above kMaxSide.
     bool Resize(int w, int h);
+    // Opens count slots (at most kRowBufferSlots) with no buffer yet.
     bool AllocRowBuffers(int count);
     void FreeRowBuffers();
-    Pixel* FirstRowBuffer() const { return rowBufferCount > 0 ? rowBuffers[0] : nullptr; }
+    Pixel* FirstRowBuffer() const { return RowBuffer(0); }
     Pixel* FirstLineBuffer() const { return FirstRowBuffer(); }
-    // The buffer of a worker slot; -1 means slot 0; null for a slot that does not exist.
+    // The buffer of a worker slot (one tile row per grid column), made on first use; -1 means
+    // slot 0. Null for a slot that does not exist or a buffer that cannot be had. Workers may
+    // ask for different slots at once.
     Pixel* RowBuffer(int slot) const {
         if (slot == -1) slot = 0;
-        return static_cast<unsigned>(slot) < static_cast<unsigned>(rowBufferCount)
-                   ? rowBuffers[slot]
-                   : nullptr;
+        if (static_cast<unsigned>(slot) >= static_cast<unsigned>(rowBufferCount)) return nullptr;
+        Pixel* buffer = __atomic_load_n(&rowBuffers[slot], __ATOMIC_ACQUIRE);
+        return buffer ? buffer : MakeRowBuffer(slot);
     }
+    // Slots whose buffer exists; asks for none.
+    int CountRowBuffers() const;
+    // Tests: makes every later row-buffer and tile allocation of this image fail.
+    void SimulateAllocationFailure(bool on) { failAllocations = on; }
     void FreeTiles();
     void Clear(Pixel value);
     void ClearToDefault();
@@ -125,8 +140,11 @@ public:
     void AllocTilesInRect(int x, int y, int w, int h) { EnsureTilesInRect(x, y, w, h); }
     uint64_t MaxCounter() const;
     void SetAllCounters(uint64_t value);
+    // Read as written: row jobs may count on the same tile meanwhile.
     uint64_t GetCounter(int col, int row) const {
-        return InGrid(col, row) ? records[col + row * columns].changeCounter : 0;
+        return InGrid(col, row)
+                   ? __atomic_load_n(&records[col + row * columns].changeCounter, __ATOMIC_RELAXED)
+                   : 0;
     }
 
     bool InGrid(int col, int row) const {
@@ -150,7 +168,7 @@ public:
     size_t GetMemorySize() const {
         return static_cast<size_t>(CountAllocatedTiles()) * kTileRowBytes * N;
     }
-    // Bytes of the grid tables and row buffers, without tiles.
+    // Bytes of the grid tables and of the row buffers made so far, without tiles.
     size_t GetTableMemorySize() const;
 
     // --- Pixels ------------------------------------------------------------------------------
@@ -227,7 +245,8 @@ public:
     // Fields (read directly by the compositor, filters, history and the document format).
     int width = 0;
     int height = 0;
-    Pixel** rowBuffers = nullptr;
+    // Slots 0 .. rowBufferCount - 1; an entry stays null until its slot is first used.
+    mutable Pixel* rowBuffers[kRowBufferSlots] = {};
     int rowBufferCount = 0;
     T** tiles = nullptr;
     int columns = 0;
@@ -240,6 +259,8 @@ public:
     bool noCount = false;
 
 private:
+    bool failAllocations = false;
+
     void AddCount(int index, uint64_t n) {
         // Relaxed atomic: row jobs that share a tile may count at the same time.
         if (!noCount) __atomic_fetch_add(&records[index].changeCounter, n, __ATOMIC_RELAXED);
@@ -252,6 +273,8 @@ private:
         }
     }
     T* AllocTile(int index);
+    Pixel* MakeRowBuffer(int slot) const;
+    size_t RowBufferBytes() const;
     void ReleaseAll();
     template <class Skip, class Op>
     void WritePixel(int x, int y, Skip skip, Op op);

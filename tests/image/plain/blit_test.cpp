@@ -162,6 +162,35 @@ TEST(ClipRectTest, Table) {
     EXPECT_FALSE(neet::ClipRect(empty, e));
 }
 
+// A rectangle starting before an image without rows (or columns) used to clip down to a zero
+// height and report success, so fills and dabs on a 300 x 0 image claimed to paint.
+TEST(ClipRectTest, ImageWithoutPixelsKeepsNothing) {
+    const struct {
+        int width, height;
+        TRect in;
+        bool ok;
+    } cases[] = {
+        {300, 0, {-5, -5, 20, 20}, false},
+        {300, 0, {0, 0, 300, 10}, false},
+        {0, 300, {-5, -5, 20, 20}, false},
+        {0, 0, {-1, -1, 5, 5}, false},
+        {-4, 10, {-1, -1, 5, 5}, false},
+        {300, 1, {-5, -5, 20, 20}, true},  // one row: the smallest image that keeps something
+        {1, 300, {-5, -5, 20, 20}, true},
+    };
+    for (const auto& c : cases) {
+        TRect r = c.in;
+        EXPECT_EQ(neet::ClipRect(c.width, c.height, r), c.ok)
+            << c.width << "x" << c.height << " " << testing::PrintToString(c.in);
+        if (c.ok) {
+            EXPECT_GT(r.w, 0);
+            EXPECT_GT(r.h, 0);
+        } else {
+            EXPECT_EQ(r, c.in);
+        }
+    }
+}
+
 TScaledBlt Scaled(double sx, double sy, double sw, double sh, double dx, double dy, double dw,
                   double dh) {
     TScaledBlt b;

@@ -88,23 +88,23 @@ void MakeLayer(Tile& dst, int w, int h, Pixel painted, Pixel uniform) {
 }
 
 template <class Ctx>
-void SetupContext(Ctx& ctx, int op);
+void SetupContext(Ctx& ctx, neet::PaintOp op);
 template <>
-void SetupContext(neet::TPaintContext8& ctx, int op) {
+void SetupContext(neet::TPaintContext8& ctx, neet::PaintOp op) {
     ctx = neet::TPaintContext8();
     neet::InitPaintContext8(ctx, op);
     ctx.colour = 200;
     ctx.opacity = 170;
 }
 template <>
-void SetupContext(neet::TPaintContext32& ctx, int op) {
+void SetupContext(neet::TPaintContext32& ctx, neet::PaintOp op) {
     ctx = neet::TPaintContext32();
     neet::InitPaintContext32(ctx, op);
     ctx.colour = neet::TPixel32::FromWord(0xFF2050A0u);
     ctx.opacity = 210;
 }
 template <>
-void SetupContext(neet::TPaintContext64& ctx, int op) {
+void SetupContext(neet::TPaintContext64& ctx, neet::PaintOp op) {
     ctx = neet::TPaintContext64();
     neet::InitPaintContext64(ctx);
     ctx.op = op;
@@ -143,7 +143,7 @@ bool Rows(neet::TPaintContext64& c, Tile64& d, int dx, int dy, const Tile8& s, c
 }
 
 template <class Tile, class Ctx, class Pixel>
-void CheckAllForms(int op, Pixel painted, Pixel uniform) {
+void CheckAllForms(neet::PaintOp op, Pixel painted, Pixel uniform) {
     MultiThreadGuard guard;
     Tile8 src;
     MakeStroke(src);
@@ -182,15 +182,18 @@ void CheckAllForms(int op, Pixel painted, Pixel uniform) {
 }
 
 // Operations that 8-bit coverage onto an 8-bit image has a function of its own for.
-class TileAlignedOp8Test : public ::testing::TestWithParam<int> {};
+class TileAlignedOp8Test : public ::testing::TestWithParam<neet::PaintOp> {};
 
 TEST_P(TileAlignedOp8Test, EightBitLayer) {
     CheckAllForms<Tile8, neet::TPaintContext8>(GetParam(), uint8_t(60), uint8_t(140));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ops, TileAlignedOp8Test, ::testing::Values(0, 2, 4, 7, 28, 58, 59));
+INSTANTIATE_TEST_SUITE_P(Ops, TileAlignedOp8Test,
+                         ::testing::Values(neet::kOpReplace, neet::kOpUnion,
+                                           neet::kOpNormalKeepAlpha, neet::kOpSubKeepAlpha,
+                                           neet::kOpNormal, neet::kOpMax, neet::kOpCut));
 
-class TileAlignedOpTest : public ::testing::TestWithParam<int> {};
+class TileAlignedOpTest : public ::testing::TestWithParam<neet::PaintOp> {};
 
 TEST_P(TileAlignedOpTest, ThirtyTwoBitLayer) {
     CheckAllForms<Tile32, neet::TPaintContext32>(GetParam(), 0xFF808080u, 0x80A0B0C0u);
@@ -200,7 +203,40 @@ TEST_P(TileAlignedOpTest, SixtyFourBitLayer) {
                                                  0x8000A000B000C000ull);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ops, TileAlignedOpTest, ::testing::Values(0, 2, 4, 7, 28, 52, 53, 58, 59));
+INSTANTIATE_TEST_SUITE_P(Ops, TileAlignedOpTest,
+                         ::testing::Values(neet::kOpReplace, neet::kOpUnion,
+                                           neet::kOpNormalKeepAlpha, neet::kOpSubKeepAlpha,
+                                           neet::kOpNormal, neet::kOpErase, neet::kOpEraseOutside,
+                                           neet::kOpMax, neet::kOpCut));
+
+// A destination tile that cannot be allocated is a failure of the call, serial or parallel,
+// threads on or off; tiles already there are still composited.
+TEST(TileAlignedTest, ATileThatCannotBeHadIsReported) {
+    MultiThreadGuard guard;
+    Tile8 src;
+    MakeStroke(src);
+    const TRect rect(0, 0, src.width, src.height);
+    for (const bool threads : {false, true}) {
+        neet::SetMultiThreaded(threads);
+        for (int form = 0; form < 2; ++form) {
+            Tile32 dst(src.width, src.height);
+            dst.GetTile(0, 0);  // the one tile that exists
+            dst.SimulateAllocationFailure(true);
+            neet::TPaintContext32 ctx;
+            neet::InitPaintContext32(ctx, neet::kOpNormal);
+            ctx.colour = neet::TPixel32::FromWord(0xFF2050A0u);
+            const bool ok = form ? neet::CompositeTilesFrom8Parallel(ctx, dst, 0, 0, src, rect)
+                                 : neet::CompositeTilesFrom8(ctx, dst, 0, 0, src, rect);
+            EXPECT_FALSE(ok) << threads << form;
+            EXPECT_EQ(dst.CountAllocatedTiles(), 1) << threads << form;
+            // With tiles to be had, the same call succeeds.
+            dst.SimulateAllocationFailure(false);
+            EXPECT_TRUE(form ? neet::CompositeTilesFrom8Parallel(ctx, dst, 0, 0, src, rect)
+                             : neet::CompositeTilesFrom8(ctx, dst, 0, 0, src, rect))
+                << threads << form;
+        }
+    }
+}
 
 TEST(TileAlignedTest, OffsetsMustBeWholeTiles) {
     Tile8 src(512, 512);

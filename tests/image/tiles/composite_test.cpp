@@ -213,6 +213,39 @@ TEST(CompositeTest, MissingRowBufferSkipsEveryRowButSucceeds) {
     }
 }
 
+// A worker's slot whose buffer cannot be allocated is a failure, unlike a slot no worker has:
+// the caller must not take the layer as painted. Either image's buffer counts.
+TEST(CompositeTest, ARowBufferThatCannotBeHadIsAFailure) {
+    for (const int starved : {0, 1}) {
+        for (const int slot : {-1, 0, 15}) {
+            Tile8 src(64, 64), dst(64, 64);
+            src.SetTileValue(0, 0, 200);  // content without a row buffer
+            (starved ? src : dst).SimulateAllocationFailure(true);
+            neet::TPaintContext8 ctx;
+            neet::InitPaintContext8(ctx, neet::kOpReplace);
+            ctx.slot = slot;
+            EXPECT_FALSE(neet::Composite(ctx, dst, 0, 0, src, 0, 0, 64, 64)) << slot;
+            EXPECT_EQ(dst.CountAllocatedTiles(), 0) << slot;
+            EXPECT_TRUE(ctx.dirty.IsEmpty()) << slot;
+        }
+    }
+    // The plain-image form and a mixed pair go the same way.
+    Tile8 dst8(64, 64);
+    dst8.SimulateAllocationFailure(true);
+    CImage8 plain(64, 64);
+    neet::TPaintContext8 c8;
+    neet::InitPaintContext8(c8, neet::kOpReplace);
+    EXPECT_FALSE(neet::BltImage(c8, dst8, 0, 0, plain, 0, 0, 64, 64));
+    Tile32 dst32(64, 64);
+    dst32.SimulateAllocationFailure(true);
+    Tile8 cover(64, 64);
+    neet::TPaintContext32 c32;
+    neet::InitPaintContext32(c32, neet::kOpReplace);
+    EXPECT_FALSE(neet::CompositeFrom8(c32, dst32, 0, 0, cover, 0, 0, 64, 64));
+    Tile64 wide(64, 64);
+    EXPECT_FALSE(neet::CopyRectMasked64(wide, dst32, TRect(0, 0, 8, 8), nullptr));  // source
+}
+
 TEST(CompositeTest, OtherSlotsUseTheirOwnBuffers) {
     Tile8 src(64, 64), dst(64, 64);
     src.FillRect(0, 0, 64, 64, 77);

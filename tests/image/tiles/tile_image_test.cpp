@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "base/parallel.h"
+#include "base/point.h"
 #include "image/plain/image_ops.h"
 #include "image/plain/pixel_access.h"
+#include "image/raster/polygon.h"
 #include "image/spans/paint_init.h"
 
 namespace neet {
@@ -357,6 +359,165 @@ TEST(TileImage, HugeEmptyImageCostsOnlyItsTables) {
     EXPECT_EQ(img.GetPixel(19999, 19999), 0xFF123456u);
 }
 
+TEST(TileImage, SidesPastTheBoundAreRefusedAndLeaveTheImageEmpty) {
+    constexpr int kMax = CImageTile8::kMaxSide;
+    const struct {
+        int w, h;
+        bool ok;
+    } cases[] = {
+        {2131820288, 0, false},  // once reserved row buffers for a grid without a tile
+        {1 << 20, 1 << 20, false}, {kMax + 1, 1, false},
+        {1, kMax + 1, false},      {kMax, 1, true},  // exactly on the bound
+        {1, kMax, true},           {kMax, 0, true},
+    };
+    for (const auto& c : cases) {
+        CImageTile64 img(100, 100);
+        img.SetPixel(5, 5, 1);
+        EXPECT_EQ(img.Resize(c.w, c.h), c.ok) << c.w << "x" << c.h;
+        if (c.ok) {
+            EXPECT_EQ(img.width, c.w);
+            EXPECT_EQ(img.columns, (c.w + 127) / 128);
+            // Tables only; the 2 MB row buffers of a 2^18-wide row come when painted through.
+            EXPECT_LT(img.GetTableMemorySize(), 64u * 1024) << c.w << "x" << c.h;
+            EXPECT_EQ(img.CountRowBuffers(), 0);
+            ASSERT_NE(img.FirstRowBuffer(), nullptr);
+        } else {
+            EXPECT_EQ(img.width, 0);
+            EXPECT_EQ(img.height, 0);
+            EXPECT_EQ(img.tileCount, 0);
+            EXPECT_EQ(img.GetTableMemorySize(), 0u);
+            EXPECT_EQ(img.FirstRowBuffer(), nullptr);
+        }
+    }
+}
+
+// --- Row buffers -------------------------------------------------------------------------------
+
+TEST(TileImage, RowBuffersAreMadeOnFirstUseOnly) {
+    CImageTile32 img(1000, 300);
+    CImageTile32 copy;
+    EXPECT_EQ(img.CountRowBuffers(), 0);
+    // Pixel writes, copies, fills of tiles and reads need no row buffer.
+    img.SetPixel(5, 5, 0xFF000000u);
+    img.SetTileValue(2, 1, 0x80FFFFFFu);
+    copy.CopyFrom(img);
+    const TRect all(0, 0, 1000, 300);
+    copy.CopyRect(img, &all);
+    copy.Optimize();
+    EXPECT_EQ(img.GetPixel(5, 5), 0xFF000000u);
+    EXPECT_EQ(copy.GetPixel(5, 5), 0xFF000000u);
+    EXPECT_EQ(img.CountRowBuffers(), 0);
+    EXPECT_EQ(copy.CountRowBuffers(), 0);
+    const size_t tables = img.GetTableMemorySize();
+
+    // A fill runs through slot 0; a worker's slot gets its own buffer, the same on every call.
+    ASSERT_TRUE(img.FillRect(10, 10, 20, 20, 0xFF00FF00u));
+    EXPECT_EQ(img.CountRowBuffers(), 1);
+    EXPECT_EQ(img.GetTableMemorySize(), tables + size_t(img.columns) * 128 * 4);
+    uint32_t* five = img.RowBuffer(5);
+    ASSERT_NE(five, nullptr);
+    EXPECT_EQ(img.RowBuffer(5), five);
+    EXPECT_NE(five, img.FirstRowBuffer());
+    EXPECT_EQ(img.CountRowBuffers(), 2);
+    // The last slot exists, the one past it does not.
+    EXPECT_NE(img.RowBuffer(CImageTile32::kRowBufferSlots - 1), nullptr);
+    EXPECT_EQ(img.RowBuffer(CImageTile32::kRowBufferSlots), nullptr);
+    EXPECT_EQ(img.CountRowBuffers(), 3);
+    // A new size drops them, since their length follows the columns.
+    ASSERT_TRUE(img.Resize(2000, 10));
+    EXPECT_EQ(img.CountRowBuffers(), 0);
+    static_assert(CImageTile8::kRowBufferSlots == kMaxThreads, "a slot for every pool thread");
+}
+
+// Memory of an empty 20000 x 20000 layer and of one with a single painted tile, through a
+// pixel write and through a fill (which needs a row buffer).
+TEST(TileImage, MemoryOfAHugeLayerEmptyAndWithOnePaintedTile) {
+    CImageTile32 img(20000, 20000);
+    const size_t empty = img.GetTableMemorySize() + img.GetMemorySize();
+    img.SetPixel(19999, 19999, 0xFF123456u);
+    const size_t onePixel = img.GetTableMemorySize() + img.GetMemorySize();
+    CImageTile32 filled(20000, 20000);
+    ASSERT_TRUE(filled.FillRect(0, 0, 50, 50, 0xFF123456u));
+    const size_t oneFill = filled.GetTableMemorySize() + filled.GetMemorySize();
+    std::printf(
+        "20000x20000 32-bit tiled image: empty %zu bytes, one tile by a pixel write %zu "
+        "bytes, one tile by a fill %zu bytes\n",
+        empty, onePixel, oneFill);
+    // Tables only: a pointer, a fill and a counter per tile.
+    EXPECT_EQ(empty, size_t(157 * 157) * (sizeof(CImage32*) + 4 + sizeof(TileRecord)));
+    EXPECT_EQ(onePixel, empty + 65536);
+    EXPECT_EQ(oneFill, empty + 65536 + 157 * 512);  // and the one row buffer the fill used
+}
+
+struct TSameSlotJob {
+    const CImageTile16* image;
+    uint16_t* got;
+};
+
+void AskSlotZero(TParallelFuncParam* param) {
+    auto* job = static_cast<TSameSlotJob*>(param->item);
+    job->got = job->image->RowBuffer(0);
+}
+
+TEST(TileImage, WorkersAskingForOneNewSlotAtOnceShareOneBuffer) {
+    for (int round = 0; round < 20; ++round) {
+        const CImageTile16 img(5000, 10);
+        std::vector<TSameSlotJob> jobs(kMaxThreads, TSameSlotJob{&img, nullptr});
+        std::vector<void*> items;
+        for (TSameSlotJob& j : jobs) items.push_back(&j);
+        const bool was = IsMultiThreaded();
+        SetMultiThreaded(true);
+        TParallelFunc run(AskSlotZero);
+        run.Run(items);
+        SetMultiThreaded(was);
+        ASSERT_NE(jobs[0].got, nullptr);
+        for (const TSameSlotJob& j : jobs) ASSERT_EQ(j.got, jobs[0].got) << round;
+        EXPECT_EQ(img.CountRowBuffers(), 1);
+    }
+}
+
+// Every operation that works through a row buffer reports a buffer it cannot have, leaving the
+// image as it was; one that needs none goes on.
+TEST(TileImage, NoRowBufferIsAFailureNotASilentSuccess) {
+    CImageTile32 src(300, 200);
+    src.SetPixel(140, 7, 0xFF112233u);
+    CImage32 plain(300, 200);
+    Fill(plain, 0xFF445566u);
+    const std::vector<std::pair<const char*, std::function<bool(CImageTile32&)>>> ops = {
+        {"FillRect", [](CImageTile32& i) { return i.FillRect(0, 0, 50, 50, 0xFF0000FFu); }},
+        {"BlendRect", [](CImageTile32& i) { return i.BlendRect(0, 0, 50, 50, 0xFF0000FFu, 99); }},
+        {"BltCopy", [&](CImageTile32& i) { return i.BltCopy(0, 0, src, 0, 0, 300, 200); }},
+        {"Paste", [&](CImageTile32& i) { return i.Paste(0, 0, src); }},
+        {"PaintHSpan", [](CImageTile32& i) { return i.PaintHSpan(0, 99, 3, 0xFF0000FFu, 255); }},
+        {"PaintHSpanAA",
+         [](CImageTile32& i) { return i.PaintHSpanAA(0.5, 99.5, 3, 0xFF0000FFu, 255); }},
+        {"SetFromImage", [&](CImageTile32& i) { return i.SetFromImage(plain); }},
+    };
+    for (const auto& op : ops) {
+        CImageTile32 img(300, 200);
+        img.SetTileValue(0, 0, 0xFF010203u);
+        img.SimulateAllocationFailure(true);
+        EXPECT_FALSE(op.second(img)) << op.first;
+        EXPECT_EQ(img.CountRowBuffers(), 0) << op.first;
+        EXPECT_EQ(img.CountAllocatedTiles(), 0) << op.first;
+        EXPECT_EQ(img.GetPixel(3, 3), 0xFF010203u) << op.first;
+        // With buffers to be had again, the same operation works.
+        img.SimulateAllocationFailure(false);
+        EXPECT_TRUE(op.second(img)) << op.first;
+    }
+    // The source's buffer counts as much as the destination's.
+    CImageTile32 dst(300, 200);
+    CImageTile32 starved(300, 200);
+    starved.SimulateAllocationFailure(true);
+    EXPECT_FALSE(dst.BltCopy(0, 0, starved, 0, 0, 300, 200));
+    EXPECT_EQ(dst.CountAllocatedTiles(), 0);
+    // Pixel reads and writes that need no buffer are not affected by one missing.
+    CImageTile8 mask(300, 200);
+    mask.SimulateAllocationFailure(true);
+    mask.SetTileValue(1, 1, 9);
+    EXPECT_EQ(mask.GetPixel(200, 150), 9);
+}
+
 // --- Row protocol ------------------------------------------------------------------------------
 
 TEST(TileImage, SpanEdges) {
@@ -376,6 +537,91 @@ TEST(TileImage, SpanEdges) {
     EXPECT_EQ(img.GetPixel(100, 1), 4);
     EXPECT_FALSE(img.PutSpan(buf, 200, 0, 50));  // zeros into an untouched default tile
     EXPECT_FALSE(img.PutSpan(buf, 0, -1, 5));
+}
+
+// A span wholly outside the image: GetSpan refuses it, so PutSpan must too, touching nothing.
+TEST(TileImage, PutSpanRefusesWhatGetSpanRefuses) {
+    const struct {
+        int x, y, n;
+    } spans[] = {
+        {200, 0, 10},     // right of a 100-wide image
+        {100, 0, 1},      // starts exactly at the width
+        {-10, 0, 10},     // ends exactly at 0
+        {-50, 0, 20},     // left
+        {0, 0, 0},        // empty
+        {0, 3, -5},       // negative length
+        {INT_MAX, 0, 5},  // far right
+        {INT_MIN, 0, INT_MAX},
+        {0, 100, 10},  // below
+        {0, -1, 10},   // above
+    };
+    for (const auto& sp : spans) {
+        CImageTile8 img(100, 100);
+        std::vector<uint8_t> buf(128, 7);
+        EXPECT_EQ(img.GetSpan(buf.data(), sp.x, sp.y, sp.n), nullptr) << sp.x << "," << sp.n;
+        EXPECT_FALSE(img.PutSpan(buf.data(), sp.x, sp.y, sp.n)) << sp.x << "," << sp.n;
+        EXPECT_EQ(img.CountAllocatedTiles(), 0) << sp.x << "," << sp.n;
+        EXPECT_EQ(img.MaxCounter(), 0u) << sp.x << "," << sp.n;
+    }
+    // One pixel inside on either edge is accepted by both.
+    for (const int x : {-9, 99}) {
+        CImageTile8 img(100, 100);
+        std::vector<uint8_t> buf(128, 7);
+        EXPECT_NE(img.GetSpan(buf.data(), x, 0, 10), nullptr) << x;
+        std::fill(buf.begin(), buf.end(), uint8_t(7));
+        EXPECT_TRUE(img.PutSpan(buf.data(), x, 0, 10)) << x;
+        EXPECT_EQ(img.GetPixel(x < 0 ? 0 : 99, 0), 7) << x;
+    }
+}
+
+// Rectangles of zero or negative width or height meet no tile: nothing is allocated, copied or
+// folded. The smallest real rectangle, one pixel, does.
+TEST(TileImage, RectanglesWithoutAreaTouchNoTile) {
+    const TRect rects[] = {{5, 5, 0, 5}, {5, 5, -3, 5},     {5, 5, 5, 0},      {5, 5, 5, -1},
+                           {0, 0, 0, 0}, {200, 5, -100, 5}, {5, 5, INT_MIN, 5}};
+    for (const TRect& r : rects) {
+        CImageTile8 img(300, 300);
+        img.EnsureTilesInRect(r.x, r.y, r.w, r.h);
+        EXPECT_EQ(img.CountAllocatedTiles(), 0) << r.x << "," << r.w << "x" << r.h;
+
+        CImageTile8 src(300, 300);
+        src.SetPixel(6, 6, 9);
+        img.CopyRect(src, &r);
+        EXPECT_EQ(img.GetPixel(6, 6), 0) << r.w << "x" << r.h;
+        EXPECT_EQ(img.MaxCounter(), 0u) << r.w << "x" << r.h;
+
+        CImageTile8 uniform(300, 300);
+        uniform.GetTile(0, 0);  // allocated, all zero: folds when visited
+        uniform.OptimizeRect(r);
+        EXPECT_TRUE(uniform.IsTileAllocated(0, 0)) << r.w << "x" << r.h;
+    }
+    CImageTile8 img(300, 300), src(300, 300), uniform(300, 300);
+    src.SetPixel(6, 6, 9);
+    uniform.GetTile(0, 0);
+    const TRect one(5, 5, 1, 1);
+    img.EnsureTilesInRect(5, 5, 1, 1);
+    EXPECT_EQ(img.CountAllocatedTiles(), 1);
+    img.CopyRect(src, &one);
+    EXPECT_EQ(img.GetPixel(6, 6), 9);
+    uniform.OptimizeRect(one);
+    EXPECT_FALSE(uniform.IsTileAllocated(0, 0));
+}
+
+// A layer of width or height 0 has no pixel to paint: fills report nothing done.
+TEST(TileImage, FillsOnAnImageWithoutPixelsReportNothingDone) {
+    const int sizes[][2] = {{300, 0}, {0, 300}, {0, 0}};
+    for (const auto& sz : sizes) {
+        CImageTile32 img(sz[0], sz[1]);
+        ASSERT_EQ(img.width, sz[0]);
+        EXPECT_FALSE(img.FillRect(-5, -5, 20, 20, 0xFF0000FFu)) << sz[0] << "x" << sz[1];
+        EXPECT_FALSE(img.BlendRect(-5, -5, 20, 20, 0xFF0000FFu, 255)) << sz[0] << "x" << sz[1];
+        CImageTile8 mask(sz[0], sz[1]);
+        EXPECT_FALSE(FillRect8(mask, -5, -5, 20, 20, 9)) << sz[0] << "x" << sz[1];
+        EXPECT_EQ(img.MaxCounter(), 0u);
+    }
+    CImageTile32 row(300, 1);  // one row is enough to paint
+    EXPECT_TRUE(row.FillRect(-5, -5, 20, 20, 0xFF0000FFu));
+    EXPECT_EQ(row.GetPixel(14, 0), 0xFF0000FFu);
 }
 
 TEST(TileImage, ContentTests) {
@@ -693,6 +939,77 @@ TEST(TileImage, PixelWritersSkipOrAllocateByTheFill) {
     b.SetPixel(-1, 0, 1);
     b.SetPixel(128, 0, 1);
     EXPECT_EQ(b.GetCounter(0, 0), 3u);
+}
+
+// Blending a colour onto a tile whose fill is that colour can still change it (translucent
+// source-over does): the result must not depend on whether the tile is allocated.
+TEST(TileImage, PixelBlendsDoNotDependOnTileAllocation) {
+    const struct {
+        uint32_t fill, colour;
+        int opacity;
+    } cases32[] = {
+        {0x80FF0000u, 0x80FF0000u, 255},  // the fault: stayed 0x80FF0000 only when unallocated
+        {0x80FF0000u, 0x80FF0000u, 100},
+        {0xFF00FF00u, 0xFF00FF00u, 255},  // opaque onto itself: unchanged either way
+        {0x80FF0000u, 0x40FF0000u, 0},    // opacity 0: nothing to paint
+        {0x00000000u, 0x00000000u, 255},
+        {0x01FFFFFFu, 0x01FFFFFFu, 1},
+    };
+    for (const auto& c : cases32) {
+        for (int paint = 0; paint < 2; ++paint) {
+            CImageTile32 img(256, 2);
+            img.Clear(c.fill);
+            img.GetTile(1, 0);  // tile 0 stays a fill, tile 1 is allocated with the same pixels
+            const uint64_t before = img.GetCounter(0, 0);
+            if (paint) {
+                img.PaintPixel(127, 0, c.colour, c.opacity);
+                img.PaintPixel(128, 0, c.colour, c.opacity);
+            } else {
+                img.BlendPixel(127, 0, c.colour, c.opacity);
+                img.BlendPixel(128, 0, c.colour, c.opacity);
+            }
+            EXPECT_EQ(img.GetPixel(127, 0), img.GetPixel(128, 0))
+                << std::hex << c.fill << " " << c.colour << " " << std::dec << c.opacity
+                << (paint ? " paint" : " blend");
+            // A write that leaves the fill as it was allocates nothing and counts nothing.
+            if (img.GetPixel(128, 0) == c.fill) {
+                EXPECT_FALSE(img.IsTileAllocated(0, 0));
+                EXPECT_EQ(img.GetCounter(0, 0), before);
+            }
+        }
+    }
+    // The other depths keep the same rule.
+    CImageTile64 wide(256, 2);
+    wide.Clear(0x8000FFFF00000000ull);
+    wide.GetTile(1, 0);
+    wide.BlendPixel(127, 0, 0x8000FFFF00000000ull, 65535);
+    wide.BlendPixel(128, 0, 0x8000FFFF00000000ull, 65535);
+    EXPECT_EQ(wide.GetPixel(127, 0), wide.GetPixel(128, 0));
+    for (int paint = 0; paint < 2; ++paint) {
+        CImageTile8 m(256, 2);
+        m.Clear(100);
+        m.GetTile(1, 0);
+        for (int x : {127, 128}) paint ? m.PaintPixel(x, 0, 100, 77) : m.BlendPixel(x, 0, 100, 77);
+        EXPECT_EQ(m.GetPixel(127, 0), m.GetPixel(128, 0)) << paint;
+    }
+    CImageTile16 s(256, 2);
+    s.Clear(30000);
+    s.GetTile(1, 0);
+    for (int x : {127, 128}) s.BlendPixel(x, 0, 30000, 40000);
+    EXPECT_EQ(s.GetPixel(127, 0), s.GetPixel(128, 0));
+}
+
+// The case as fuzzing found it: an anti-aliased polygon across a tile border.
+TEST(TileImage, AntiAliasedPolygonOverATranslucentFillIsSeamless) {
+    CImageTile32 img(256, 64);
+    img.Clear(0x80FF0000u);
+    img.GetTile(1, 0);
+    CPolygonFiller filler(true);
+    const std::vector<TPoint2> square = {{100, 10}, {160, 10}, {160, 50}, {100, 50}};
+    ASSERT_TRUE(filler.FillTile(&img, square, 0x80FF0000u, 255));
+    EXPECT_NE(img.GetPixel(140, 30), 0x80FF0000u);  // painting onto itself does show
+    EXPECT_EQ(img.GetPixel(120, 30), img.GetPixel(140, 30));
+    for (int y = 12; y < 48; ++y) ASSERT_EQ(img.GetPixel(127, y), img.GetPixel(128, y)) << y;
 }
 
 TEST(TileImage, SpanPainters) {
