@@ -465,6 +465,98 @@ TEST(DabDegenerate, WriteNothingAndFail) {
     }
 }
 
+TEST(DabDegenerate, ImagesWithoutPixelsReportNothingPainted) {
+    const TCircle c{150.5, 0.5, 40};
+    const int sizes[][2] = {{300, 0}, {0, 300}};
+    for (const auto& wh : sizes) {
+        CImageTile1 i1(wh[0], wh[1]);
+        CImageTile8 i8(wh[0], wh[1]);
+        CImageTile16 i16(wh[0], wh[1]);
+        CImageTile32 i32(wh[0], wh[1]);
+        CImageTile64 i64(wh[0], wh[1]);
+        EXPECT_FALSE(RenderDab1(TDabStyle8(), i1, c));
+        EXPECT_FALSE(RenderDabParallel1(TDabStyle8(), i1, c));
+        EXPECT_FALSE(RenderDab8(TDabStyle8(), i8, c));
+        EXPECT_FALSE(RenderDabParallel8(TDabStyle8(), i8, c));
+        EXPECT_FALSE(DrawDab8(TDabStyle8(), i8, {150.5, 0.5, 400}));
+        EXPECT_FALSE(RenderDab16(TDabStyle16(), i16, c));
+        EXPECT_FALSE(RenderDabParallel16(TDabStyle16(), i16, c));
+        EXPECT_FALSE(RenderDab32(TDabStyle32(), i32, c));
+        EXPECT_FALSE(RenderDab64(TDabStyle64(), i64, c));
+        EXPECT_EQ(i1.CountAllocatedTiles() + i8.CountAllocatedTiles() + i16.CountAllocatedTiles() +
+                      i32.CountAllocatedTiles() + i64.CountAllocatedTiles(),
+                  0);
+    }
+}
+
+TEST(DabDegenerate, MaskOffsetsNearTheIntLimitsReadOutsideTheMask) {
+    CImageTile8 mask(64, 64);
+    mask.FillRect(0, 0, 64, 64, 255);
+    const int far[] = {std::numeric_limits<int>::max(), std::numeric_limits<int>::max() - 3,
+                       std::numeric_limits<int>::min(), std::numeric_limits<int>::min() + 9};
+    for (int offset : far) {
+        for (bool vertical : {false, true}) {
+            TDabTarget t;
+            t.mask = &mask;
+            (vertical ? t.maskDy : t.maskDx) = offset;
+            CImageTile8 img(64, 64);
+            ASSERT_TRUE(RenderDab8(TDabStyle8(), img, {32, 32, 20}, t));
+            EXPECT_EQ(CountDiffs(img, CImageTile8(64, 64)), 0) << offset;
+            CImageTile16 deep(64, 64);
+            ASSERT_TRUE(RenderDab16(TDabStyle16(), deep, {32, 32, 20}, t));
+            EXPECT_EQ(CountDiffs(deep, CImageTile16(64, 64)), 0) << offset;
+        }
+    }
+    // The mask's last column, exactly: pixel 58 reads mask pixel 63, pixel 59 lies beyond.
+    TDabTarget t;
+    t.mask = &mask;
+    t.maskDx = 5;
+    CImageTile8 img(64, 64);
+    ASSERT_TRUE(RenderDab8(TDabStyle8(), img, {40, 32, 30}, t));
+    EXPECT_EQ(img.GetPixel(58, 32), 255);
+    EXPECT_EQ(img.GetPixel(59, 32), 0);
+}
+
+TEST(DabSetup, DabsThatDoNotFitAreRefused) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const TRect rect(0, 0, 64, 64);
+    const double bad[][3] = {{1e10, 5, 5}, {5, -1e10, 5}, {nan, 5, 5}, {5, 5, nan},
+                             {5, 5, -1},   {5, 5, 0},     {5, 5, 1e9}};
+    for (const auto& d : bad) {
+        TDabParam8 p;
+        EXPECT_FALSE(SetupDab8(p, TDabStyle8(), &rect, d[0], d[1], d[2])) << d[0];
+        // The record paints nothing.
+        CImageTile8 img(64, 64);
+        for (int y = 0; y < 64; ++y) DabSpan8(img, nullptr, nullptr, p, y);
+        EXPECT_EQ(img.CountAllocatedTiles(), 0);
+        TDabParam64 p64;
+        EXPECT_FALSE(SetupDab64(p64, TDabStyle64(), &rect, d[0], d[1], d[2]));
+    }
+    TDabParam16 p;
+    EXPECT_TRUE(SetupDab16(p, TDabStyle16(), &rect, 10, 10, 5));
+    // At the coordinate limit, and just beyond.
+    EXPECT_TRUE(SetupDab16(p, TDabStyle16(), &rect, -kMaxDabCoordinate, 0, 5));
+    EXPECT_FALSE(SetupDab16(p, TDabStyle16(), &rect, -kMaxDabCoordinate - 1, 0, 5));
+}
+
+TEST(DabSetup, RowsOfACallersRectangleStayInsideTheImage) {
+    // Row by row over a rectangle reaching past every edge paints what the renderer paints.
+    const TCircle c{10.5, 12.25, 40};
+    const TRect rect = CircleBounds(c);
+    CImageTile8 rows(100, 100), whole(100, 100);
+    TDabParam8 p;
+    TDabStyle8 s;
+    ASSERT_TRUE(SetupDab8(p, s, &rect, c.x, c.y, c.r));
+    for (int y = rect.y; y < rect.Bottom(); ++y) {
+        p.rowLeft = rect.x * 8 - p.centreX8;
+        p.rowTop = y * 8 - p.centreY8;
+        DabSpan8(rows, nullptr, nullptr, p, y);
+    }
+    ASSERT_TRUE(RenderDab8(s, whole, c));
+    EXPECT_EQ(CountDiffs(rows, whole), 0);
+    EXPECT_GT(CountDiffs(rows, CImageTile8(100, 100)), 1000);
+}
+
 TEST(DabDegenerate, BadSampleGridsAreRefused) {
     CImageTile8 img(64, 64);
     TDabStyle8 s;

@@ -365,3 +365,52 @@ TEST(DabTile, BadJobsWriteNothing) {
 
 }  // namespace
 }  // namespace neet
+
+namespace neet {
+namespace {
+
+TEST(DabTile, TextureOffsetsNearTheIntLimitsWrap) {
+    CImage8 tex(3, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) tex.PixelPtr(x, y)[0] = uint8_t(40 * (1 + x + 3 * y));
+    const int far[] = {std::numeric_limits<int>::max(), std::numeric_limits<int>::min(),
+                       std::numeric_limits<int>::max() - 100};
+    for (int offset : far) {
+        TDabTileJob job = Job(5 * 128 + 64, 3 * 128 + 64, 60);
+        job.tileX = 5 * 128;
+        job.tileY = 3 * 128;
+        job.texture = &tex;
+        job.textureMode = 2;  // multiply: full value reads the texel itself
+        job.textureX = offset;
+        job.textureY = offset;
+        TDabStyle8 s;
+        s.antiAlias = false;
+        CImage8 tile(128, 128);
+        Fill(tile, 0);
+        ASSERT_TRUE(PaintDabTileLarge8(s, tile, job));
+        for (int i = 60; i < 63; ++i) {
+            const int64_t tx = ((int64_t(offset) + job.tileX + i) % 3 + 3) % 3;
+            const int64_t ty = ((int64_t(offset) + job.tileY + 64) % 2 + 2) % 2;
+            EXPECT_EQ(GetPixel(tile, i, 64), 40 * (1 + tx + 3 * ty)) << offset << " at " << i;
+        }
+    }
+}
+
+TEST(DabTile, FalloffBeyondTheTableRadiusIsRefused) {
+    // No table is built for such a radius, and its weight index would overflow 64 bits.
+    const uint64_t weights[8] = {255, 255, 255, 255, 255, 255, 255, 255};
+    TDabStyle8 s;
+    s.falloff = true;
+    TDabTileJob job = Job(900000, 64, 1000000);
+    job.falloff = weights;
+    CImage8 tile(128, 128);
+    Fill(tile, 7);
+    EXPECT_FALSE(PaintDabTileSmall8(s, tile, job));
+    EXPECT_FALSE(PaintDabTileLarge8(s, tile, job));
+    job.r = kMaxFalloffRadius + 0.5;
+    EXPECT_FALSE(PaintDabTile8(s, tile, job));
+    EXPECT_EQ(GetPixel(tile, 0, 64), 7);
+}
+
+}  // namespace
+}  // namespace neet

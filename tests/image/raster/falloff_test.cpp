@@ -119,3 +119,56 @@ TEST(CopyFalloffTable, IndependentCopy) {
 
 }  // namespace
 }  // namespace neet
+
+namespace neet {
+namespace {
+
+TEST(CFalloffTable, FarOrNonFiniteCentresAreRefused) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double limit = CFalloffTable::kMaxCenter;
+    struct TCentreCase {
+        double x, y;
+        bool accepted;
+    };
+    const TCentreCase cases[] = {
+        {1e10, 0, false},      {0, -1e10, false},     {nan, 0, false},
+        {0, nan, false},       {inf, 0, false},       {0, -inf, false},
+        {limit + 1, 0, false}, {limit, -limit, true}, {-limit, 12.9, true},
+    };
+    for (const TCentreCase& c : cases) {
+        CFalloffTable t;
+        ASSERT_TRUE(t.SetCenter(3.7, -2.5));
+        EXPECT_EQ(t.SetCenter(c.x, c.y), c.accepted) << c.x << ", " << c.y;
+        if (c.accepted) {
+            EXPECT_EQ(t.centerXi, static_cast<int32_t>(c.x));
+            EXPECT_EQ(t.centerYi, static_cast<int32_t>(c.y));
+        } else {
+            // Refused: the centre stays where it was.
+            EXPECT_EQ(t.centerX, 3.7);
+            EXPECT_EQ(t.centerXi, 3);
+            EXPECT_EQ(t.centerYi, -2);
+        }
+    }
+}
+
+TEST(BuildFalloffTable, NegativeRadiiLeaveNoTable) {
+    for (double r : {-1e9, -1.0, -1e-9, -std::numeric_limits<double>::infinity()}) {
+        CFalloffTable t;
+        BuildFalloffTable(t, 10, 255, 0, 1);
+        BuildFalloffTable(t, r, 255, 0, 1);
+        EXPECT_EQ(t.table, nullptr) << r;
+        EXPECT_EQ(t.radiusInt, 1) << r;
+        EXPECT_EQ(FalloffTableSize(r), 0) << r;
+    }
+    // Zero itself still gets the smallest table.
+    CFalloffTable t;
+    BuildFalloffTable(t, 0, 255, 0, 1);
+    ASSERT_NE(t.table, nullptr);
+    EXPECT_EQ(FalloffTableSize(0), 21);
+    EXPECT_EQ(t.indexScale, 0);
+    EXPECT_EQ(t.table[0], 255u);
+}
+
+}  // namespace
+}  // namespace neet

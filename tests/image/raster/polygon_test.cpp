@@ -545,3 +545,67 @@ TEST(PolygonPipelineTest, SixtyFourBitTargetUsesSixteenBitCoverage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Offsets near the int limits: the sum with a pixel position would overflow an int.
+const int kFarOffsets[] = {std::numeric_limits<int>::max(), std::numeric_limits<int>::max() - 20,
+                           std::numeric_limits<int>::min(), std::numeric_limits<int>::min() + 7};
+
+TEST(PolygonPipelineTest, MaskOffsetsNearTheIntLimitsReadOutside) {
+    Tile8 mask(32, 32);
+    mask.FillRect(0, 0, 32, 32, 128);
+    for (int offset : kFarOffsets) {
+        for (bool vertical : {false, true}) {
+            Tile8 t(64, 32);
+            CPolygonFiller f(true);
+            f.mask = &mask;
+            (vertical ? f.maskOffsetY : f.maskOffsetX) = offset;
+            ASSERT_TRUE(f.FillTile(&t, Square(0, 4, 64, 20), 255, 255));
+            EXPECT_EQ(CountSet(t), 0) << offset << (vertical ? " vertical" : " horizontal");
+        }
+    }
+    // The mask's first column, exactly: pixel 10 reads mask pixel 0, pixel 9 lies before it.
+    Tile8 t(64, 32);
+    CPolygonFiller f(true);
+    f.mask = &mask;
+    f.maskOffsetX = -10;
+    ASSERT_TRUE(f.FillTile(&t, Square(0, 4, 64, 20), 255, 255));
+    EXPECT_EQ(t.GetPixel(9, 10), 0);
+    EXPECT_EQ(t.GetPixel(10, 10), 128);
+    EXPECT_EQ(t.GetPixel(41, 10), 128);  // mask pixel 31, the last
+    EXPECT_EQ(t.GetPixel(42, 10), 0);
+}
+
+TEST(PolygonPipelineTest, TextureOffsetsNearTheIntLimitsWrap) {
+    CImage8 tex(3, 2);
+    for (int i = 0; i < 6; ++i) tex.pixels[i] = uint8_t(40 * (i + 1));  // rows are 3 bytes
+    auto texel = [&](int64_t x, int64_t y) {
+        const int64_t tx = ((x % 3) + 3) % 3, ty = ((y % 2) + 2) % 2;
+        return int(tex.pixels[ty * tex.bytesPerRow + tx]);
+    };
+    for (int offset : kFarOffsets) {
+        Tile8 t(32, 32);
+        CPolygonFiller f(true);
+        f.texture = &tex;
+        f.textureMode = 2;  // multiply: full coverage reads the texel itself
+        f.textureOffsetX = offset;
+        f.textureOffsetY = offset / 3;
+        ASSERT_TRUE(f.FillTile(&t, Square(4, 4, 20, 20), 255, 255));
+        for (int x = 10; x < 13; ++x)
+            EXPECT_EQ(t.GetPixel(x, 10), texel(int64_t(x) + offset, 10 + int64_t(offset / 3)))
+                << offset << " at " << x;
+    }
+}
+
+TEST(PolygonFillerTest, EmptyTargetsReportNothingPainted) {
+    for (bool aa : {false, true}) {
+        Tile8 wide(300, 0), tall(0, 300);
+        CPolygonFiller f(aa);
+        EXPECT_FALSE(f.FillTile(&wide, Square(-10, -10, 400, 400), 255, 255));
+        EXPECT_FALSE(f.FillTile(&tall, Square(-10, -10, 400, 400), 255, 255));
+        EXPECT_EQ(wide.CountAllocatedTiles() + tall.CountAllocatedTiles(), 0);
+    }
+}
+
+}  // namespace
