@@ -220,7 +220,8 @@ public:
     void CopyRect(const CImageTile& source, const TRect* rect);
     void CopyTilesFrom(const CImageTile& source, const TRect& rect) { CopyRect(source, &rect); }
     // Blits and rectangle fills run on row buffer 0 of each image (the context's slot is not
-    // used), so they are for one thread per image.
+    // used), so they are for one thread per image. False when nothing is left after clipping or
+    // a row buffer cannot be had.
     bool Blt(const Context& ctx, int dstX, int dstY, const CImageTile& source, int srcX, int srcY,
              int w, int h);
     bool BltCopy(int dstX, int dstY, const CImageTile& source, int srcX, int srcY, int w, int h);
@@ -237,7 +238,8 @@ public:
     bool PaintHSpanAA(double x0, double x1, int y, Pixel colour, int opacity);
 
     // --- Conversions -------------------------------------------------------------------------
-    // 32-bit: the image's size and pixels; all-zero tile rows cost nothing.
+    // 32-bit: the image's size and pixels; all-zero tile rows cost nothing. False when the size
+    // or the row buffer cannot be had.
     bool SetFromImage(const T& image);
     void FromImage(const T& image);  // 8-bit
     void ToImage(T& image) const;    // 8-bit
