@@ -1,6 +1,6 @@
 // Throughput of the span compositor over one 128 x 128 tile, in Mpixel/s: the normal blend from
-// 8-bit coverage onto 32- and 64-bit rows, from 16-bit coverage and from 32-bit image rows,
-// multiply and hue, and the same operations done by pixman as a reference.
+// 8-bit coverage onto 32- and 64-bit rows, from 16-bit coverage and from 32- and 64-bit image
+// rows, add, multiply and hue, and the same operations done by pixman as a reference.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/pixel_value.h"
 #include "image/pixel/blend.h"
 #include "image/spans/paint.h"
 
@@ -111,6 +112,35 @@ void Image32To32(benchmark::State& state, PaintOp op) {
     SetRate(state);
 }
 
+// 64-bit image rows (layers and folder results of 64-bit documents) onto 32- and 64-bit rows at a
+// partial opacity; half-transparent destinations take the layer kernels.
+template <class Ctx, class P>
+void Image64To(benchmark::State& state, PaintOp op, P background) {
+    const std::vector<TPixel32> src32 = MakeImage();
+    std::vector<TPixel64> src(kPixels);
+    for (int i = 0; i < kPixels; ++i) src[i] = TPixel64::FromWord(Pixel32To64(src32[i].ToWord()));
+    std::vector<P> dst(kPixels, background);
+    Ctx ctx;
+    ctx.op = op;
+    ctx.opacity = typename Ctx::Opacity(ctx.opacity / 5 * 4);
+    const typename Ctx::SpanImage64 span = ctx.GetSpanFuncImage64();
+    for (auto _ : state) {
+        for (int y = 0; y < kTile; ++y) {
+            RunSpanRows(ctx, span, src.data() + y * kTile, 0, dst.data() + y * kTile, 0, kTile);
+        }
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    SetRate(state);
+}
+void Image64To32(benchmark::State& state, PaintOp op, bool half) {
+    Image64To<TPaintContext32>(state, op, half ? kHalfStraight : kOpaqueBackground);
+}
+void Image64To64(benchmark::State& state, PaintOp op, bool half) {
+    const TPixel32 bg = half ? kHalfStraight : kOpaqueBackground;
+    Image64To<TPaintContext64>(state, op, TPixel64::FromWord(Pixel32To64(bg.ToWord())));
+}
+
 // 16-bit coverage (stroke buffers) onto 32-bit rows.
 void Coverage16To32(benchmark::State& state, PaintOp op) {
     const std::vector<uint8_t> mask8 = MakeDabMask();
@@ -143,6 +173,14 @@ BENCHMARK_CAPTURE(Coverage16To32, normal, kOpNormal);
 BENCHMARK_CAPTURE(Image32To32, normal, kOpNormal);
 BENCHMARK_CAPTURE(Image32To32, multiply, kOpMul);
 BENCHMARK_CAPTURE(Image32To32, hue, kOpHue);
+BENCHMARK_CAPTURE(Image64To32, add, kOpAdd, false);
+BENCHMARK_CAPTURE(Image64To32, add_half_dst, kOpAdd, true);
+BENCHMARK_CAPTURE(Image64To32, multiply, kOpMul, false);
+BENCHMARK_CAPTURE(Image64To32, hue, kOpHue, false);
+BENCHMARK_CAPTURE(Image64To64, add, kOpAdd, false);
+BENCHMARK_CAPTURE(Image64To64, add_half_dst, kOpAdd, true);
+BENCHMARK_CAPTURE(Image64To64, multiply, kOpMul, false);
+BENCHMARK_CAPTURE(Image64To64, hue, kOpHue, false);
 
 #if BRELVANE_HAVE_PIXMAN
 

@@ -8,6 +8,7 @@
 #include "image/pixel/blend.h"
 #include "image/plain/image.h"
 #include "image/spans/paint.h"
+#include "image/spans/span_pixel_internal.h"
 #include "tests/image/spans/span_dispatch_check.h"
 
 namespace neet {
@@ -305,6 +306,77 @@ TEST(SpanImage64Codes, TextureBeforeOrAfterOpacity) {
     EXPECT_EQ(Paint64(c, TPixel64{}, src).a, 129);
     c.textureFirst = true;
     EXPECT_EQ(Paint64(c, TPixel64{}, src).a, 16448);
+}
+
+// A blend-mode code over a textured row (long enough to cross the spans' inner chunks, the
+// texture wrapping in both directions) gives what the untextured code gives for a source whose
+// alphas already carry the texture and the opacity. Destinations are never transparent, where
+// a zero weight and a zero alpha differ.
+template <class Ctx, class P>
+void CheckTexturedModesAgainstPremodulated(P background, P other) {
+    const int n = 601;
+    CImage8 tex(7, 3);
+    for (int i = 0; i < 21; ++i) tex.pixels[i] = uint8_t(i * 37 + 11);
+    tex.pixels[4] = 0;
+    tex.pixels[9] = 255;
+    std::vector<TPixel64> src(n);
+    for (int i = 0; i < n; ++i) {
+        const uint16_t a = i % 11 == 0 ? 0 : i % 5 == 0 ? 0xFFFF : uint16_t(i * 977);
+        src[i] = TPixel64{uint16_t(i * 4099), uint16_t(i * 313), uint16_t(~(i * 2027)), a};
+    }
+    std::vector<P> dst(n);
+    for (int i = 0; i < n; ++i) dst[i] = i % 3 == 0 ? other : background;
+
+    for (int op = kOpAddKeepAlpha; op <= kOpLayerLast; ++op) {
+        if (op == kOpNormal) continue;
+        for (int order = 0; order < 2; ++order) {
+            for (int mode = 0; mode <= 2; ++mode) {
+                for (bool linear : {false, true}) {
+                    Ctx c;
+                    c.op = static_cast<PaintOp>(op);
+                    c.opacity = typename Ctx::Opacity(c.opacity / 4 * 3);
+                    c.linear = linear;
+                    c.texture = &tex;
+                    c.textureMode = mode;
+                    c.textureStrength = mode == 1 ? 200 : 255;
+                    c.textureFirst = order == 1;
+                    c.textureX = -2;
+                    c.textureY = 4;
+                    c.x = 3;
+                    c.y = 5;
+                    std::vector<P> got = dst;
+                    c.GetSpanFuncImage64()(c, got.data(), src.data(), n);
+
+                    Ctx plain = c;
+                    plain.texture = nullptr;
+                    plain.opacity = typename Ctx::Opacity(~0u);
+                    std::vector<TPixel64> carried = src;
+                    const int order64 = c.textureFirst ? span::kTexBefore : span::kTexAfter;
+                    for (int i = 0; i < n; ++i) {
+                        const uint32_t t = tex.pixels[(5 + 4) % 3 * 7 + (3 - 2 + i) % 7];
+                        if (src[i].a == 0) continue;
+                        carried[i].a =
+                            uint16_t(order64 == span::kTexBefore
+                                         ? span::SourceCoverage<span::kTexBefore>(c, src[i].a, t)
+                                         : span::SourceCoverage<span::kTexAfter>(c, src[i].a, t));
+                    }
+                    std::vector<P> want = dst;
+                    plain.GetSpanFuncImage64()(plain, want.data(), carried.data(), n);
+                    for (int i = 0; i < n; ++i) {
+                        ASSERT_EQ(got[i], want[i])
+                            << "code " << op << " order " << order << " mode " << mode << " linear "
+                            << linear << " pixel " << i;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(SpanImage64Codes, TexturedModesMatchPremodulatedSources) {
+    CheckTexturedModesAgainstPremodulated<TPaintContext32>(P32(0xFF204060), P32(0x80C0A080));
+    CheckTexturedModesAgainstPremodulated<TPaintContext64>(
+        TPixel64{0x2020, 0x4040, 0x6060, 0xFFFF}, TPixel64{0xC0C0, 0xA0A0, 0x8080, 0x8000});
 }
 
 TEST(SpanImage64Rows, RunLengthsAndRowEdges) {
