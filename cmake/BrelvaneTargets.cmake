@@ -1,5 +1,5 @@
-# Helpers that turn the folder layout into targets: one static library per layer folder,
-# one test program per test source file, one benchmark program per benchmark source file.
+# Helpers that turn the folder layout into targets: one static library per layer folder, one test
+# program per test folder, one benchmark program per benchmark source file.
 
 # brelvane_add_layer(<folder> <link dependencies...>)
 # Builds every .cpp of the folder into the static library brelvane_<folder>.
@@ -24,26 +24,81 @@ function(brelvane_add_layer folder)
   set_target_properties(${target} PROPERTIES AUTOMOC ON)
 endfunction()
 
-# brelvane_add_tests(<folder>)
-# Every tests/<folder>/*_test.cpp becomes its own GoogleTest program linked to brelvane_<folder>,
-# so one broken test file never stops the others from building.
+# brelvane_add_tests(<folder> [OWN_PROCESS <files...>] [SHARDS <program>=<n>...])
+# Every folder under tests/<folder>/ that holds *_test.cpp files becomes one GoogleTest program,
+# test_<folder path with _>, linked to brelvane_<folder>: a sanitized link per file costs more than
+# the file. OWN_PROCESS files (relative to tests/) get a program of their own, for tests that need
+# a fresh process (Qt allows one application object per process). SHARDS splits a long program
+# into n CTest entries that run side by side through GoogleTest's sharding.
 function(brelvane_add_tests folder)
+  cmake_parse_arguments(arg "" "" "OWN_PROCESS;SHARDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp")
+  list(SORT sources)
+  set(programs)
   foreach(src IN LISTS sources)
-    get_filename_component(name "${src}" NAME_WE)
-    set(target test_${folder}_${name})
-    add_executable(${target} "${src}")
-    target_link_libraries(${target} PRIVATE brelvane_${folder} GTest::gtest GTest::gmock GTest::gtest_main)
-    target_compile_definitions(${target} PRIVATE
-      BRELVANE_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/../shared/testdata")
-    # One CTest entry per program: a process per test case would cost more in sanitizer and Qt
-    # start-up than the cases themselves; the GoogleTest output names any failing case.
-    add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
-    set_tests_properties(${target} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    file(RELATIVE_PATH rel "${CMAKE_CURRENT_SOURCE_DIR}" "${src}")
+    get_filename_component(dir "${rel}" DIRECTORY)
+    string(REPLACE "/" "_" program "test_${dir}")
+    if(rel IN_LIST arg_OWN_PROCESS)
+      get_filename_component(name "${src}" NAME_WE)
+      string(APPEND program "_${name}")
+    endif()
+    if(NOT program IN_LIST programs)
+      list(APPEND programs ${program})
+      set(sources_${program})
+    endif()
+    list(APPEND sources_${program} "${src}")
+  endforeach()
+
+  foreach(program IN LISTS programs)
+    add_executable(${program} ${sources_${program}})
+    target_link_libraries(${program} PRIVATE brelvane_${folder} GTest::gtest GTest::gmock
+                                             GTest::gtest_main)
+    # Relative to the test's working directory, so that no absolute path of the checkout enters
+    # a compile command and a fresh clone still hits the compiler cache.
+    file(RELATIVE_PATH testdata "${CMAKE_CURRENT_BINARY_DIR}" "${PROJECT_SOURCE_DIR}/../shared/testdata")
+    target_compile_definitions(${program} PRIVATE BRELVANE_TESTDATA_DIR="${testdata}")
+    brelvane_use_test_pch(${program})
+
+    set(shards 1)
+    foreach(entry IN LISTS arg_SHARDS)
+      if(entry MATCHES "^${program}=([0-9]+)$")
+        set(shards ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
+    if(shards LESS_EQUAL 1)
+      add_test(NAME ${program} COMMAND ${program} --gtest_brief=1
+               WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+      set_tests_properties(${program} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    else()
+      math(EXPR last "${shards} - 1")
+      foreach(i RANGE ${last})
+        add_test(NAME ${program}_${i} COMMAND ${program} --gtest_brief=1
+                 WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+        set_tests_properties(${program}_${i} PROPERTIES ENVIRONMENT
+          "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}")
+      endforeach()
+    endif()
   endforeach()
 endfunction()
 
-# brelvane_add_benchmarks(<folder> <libraries...>)
+# brelvane_use_test_pch(<target>)
+# GoogleTest's headers precompiled once and shared by every test program (they are all compiled
+# with the same flags); turned off with -DBRELVANE_PCH=OFF.
+function(brelvane_use_test_pch target)
+  if(NOT BRELVANE_PCH)
+    return()
+  endif()
+  get_property(first GLOBAL PROPERTY brelvane_test_pch_owner)
+  if(first)
+    target_precompile_headers(${target} REUSE_FROM ${first})
+  else()
+    set_property(GLOBAL PROPERTY brelvane_test_pch_owner ${target})
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
+  endif()
+endfunction()
+
+# brelvane_add_benchmarks(<libraries...>)
 # Every bench/<name>_bench.cpp becomes a Google Benchmark program; built, never run by the tests.
 function(brelvane_add_benchmarks)
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_bench.cpp")

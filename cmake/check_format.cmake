@@ -2,7 +2,7 @@
 # Run as: cmake -DROOT=<source dir> -DCLANG_FORMAT=<program> -DLAYERS=base,... -P check_format.cmake
 string(REPLACE "," ";" layers "${LAYERS}")
 set(globs "")
-foreach(folder IN LISTS layers ITEMS tests bench)
+foreach(folder IN LISTS layers ITEMS tests bench fuzz)
   list(APPEND globs "${ROOT}/${folder}/*.h" "${ROOT}/${folder}/*.cpp")
 endforeach()
 file(GLOB_RECURSE files ${globs})
