@@ -50,13 +50,13 @@ function(brelvane_add_tests folder)
     list(APPEND sources_${program} "${src}")
   endforeach()
 
+  # Relative to the tests' working directory, so that no absolute path of the checkout enters a
+  # compile command and a fresh clone still hits the compiler cache.
+  file(RELATIVE_PATH testdata "${CMAKE_CURRENT_BINARY_DIR}" "${PROJECT_SOURCE_DIR}/../shared/testdata")
   foreach(program IN LISTS programs)
     add_executable(${program} ${sources_${program}})
     target_link_libraries(${program} PRIVATE brelvane_${folder} GTest::gtest GTest::gmock
                                              GTest::gtest_main)
-    # Relative to the test's working directory, so that no absolute path of the checkout enters
-    # a compile command and a fresh clone still hits the compiler cache.
-    file(RELATIVE_PATH testdata "${CMAKE_CURRENT_BINARY_DIR}" "${PROJECT_SOURCE_DIR}/../shared/testdata")
     target_compile_definitions(${program} PRIVATE BRELVANE_TESTDATA_DIR="${testdata}")
     brelvane_use_test_pch(${program})
 
