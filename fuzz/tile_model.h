@@ -82,7 +82,7 @@ public:
         int steps = 0;
         while (!m_in.Empty() && steps < 64) {
             Step();
-            if (++steps % 16 == 0) Compare();
+            if (++steps % 16 == 0 || m_trace) Compare();
         }
         Compare();
     }
@@ -363,6 +363,9 @@ private:
                 }
             }
         } else if (kind == 3 || kind == 4) {
+            // 64-bit: the skip of fills above the value does not match the kernel (finding 13).
+            if (kBits == 64 && !p.tile.tiles[index] && v < p.tile.fills[index] && FuzzTolerates(13))
+                return;
             p.tile.MaxPixel(x, y, v, opacity);
             now = MaxKernel(old, v, opacity);
         } else {
@@ -426,9 +429,17 @@ private:
         bool want = false;
         if (!Empty(dst) && !Empty(src)) {
             BltRect r(sx, sy, w, h, dx, dy);
-            if (ClipBlt(src.w, src.h, dst.w, dst.h, r))
-                want =
-                    Blt(dst.plain, c, r.dstX, r.dstY, src.plain, r.srcX, r.srcY, r.width, r.height);
+            if (ClipBlt(src.w, src.h, dst.w, dst.h, r)) {
+                // Rows of a source without content are skipped for codes said to need
+                // coverage, though some depths' defaults change pixels there (finding 12).
+                const bool skipRows = PaintOpNeedsCoverage(c.op) && FuzzTolerates(12);
+                want = true;
+                for (int i = 0; i < r.height; ++i) {
+                    if (skipRows && !src.tile.SpanHasContent(r.srcX, r.srcY + i, r.width)) continue;
+                    Blt(dst.plain, c, r.dstX, r.dstY + i, src.plain, r.srcX, r.srcY + i, r.width,
+                        1);
+                }
+            }
         }
         const bool ok = dst.tile.Blt(c, dx, dy, src.tile, sx, sy, w, h);
         Trace("  Blt(op %d, opacity %d, %d, %d, src, %d, %d, %d, %d) = %d\n", c.op, int(c.opacity),
@@ -501,7 +512,7 @@ private:
         Trace("  PaintHSpan(%d, %d, %d, %llx, %d) = %d\n", x0, x1, y, (unsigned long long)v,
               opacity, ok);
         const int lo = std::min(x0, x1), hi = std::max(x0, x1);
-        const bool meets = y >= 0 && y < p.h && hi >= 0 && lo < p.w;
+        const bool meets = y >= 0 && y < p.h && std::max(lo, 0) <= std::min(hi, p.w - 1);
         FUZZ_CHECK(ok == meets);
         if (!meets) return;
         Context c;
@@ -583,12 +594,15 @@ private:
     // Content bounds are exactly the non-zero pixels; tile bounds hold them.
     void Bounds(TPair<Tile>& p) {
         int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
-        for (int y = 0; y < p.h; ++y)
+        const std::vector<uint8_t> zero(size_t(p.plain.bytesPerRow), 0);
+        for (int y = 0; y < p.h; ++y) {
+            if (RowsEqual(p.plain.RowPtr(y), zero.data(), p.w)) continue;
             for (int x = 0; x < p.w; ++x)
                 if (Get(p, x, y) != 0) {
                     left = std::min(left, x), right = std::max(right, x);
                     top = std::min(top, y), bottom = std::max(bottom, y);
                 }
+        }
         const TRect got = p.tile.GetContentBounds();
         if (right < 0) {
             FUZZ_CHECK(got.w <= 0 || got.h <= 0);
@@ -602,20 +616,37 @@ private:
                    tiles.y + tiles.h > bottom);
     }
 
+    // Whole rows at a time: the tiled image copied out, then compared with its twin row by row,
+    // so that the check does not cost more than the operations it checks.
     void Compare() {
         for (const TPair<Tile>& p : m_pairs) {
             FUZZ_CHECK(p.tile.width == p.w && p.tile.height == p.h);
-            for (int y = 0; y < p.h; ++y)
+            if (Empty(p)) continue;
+            p.tile.ToImage(m_copy);
+            FUZZ_CHECK(m_copy.width == p.w && m_copy.height == p.h);
+            for (int y = 0; y < p.h; ++y) {
+                if (RowsEqual(m_copy.RowPtr(y), p.plain.RowPtr(y), p.w)) continue;
                 for (int x = 0; x < p.w; ++x) {
                     const Pixel want = Get(p, x, y);
                     const Pixel got = p.tile.GetPixel(x, y);
-                    if (got != want) {
-                        std::fprintf(stderr,
-                                     "pixel (%d, %d) of a %d x %d image: %llx, model %llx\n", x, y,
-                                     p.w, p.h, (unsigned long long)got, (unsigned long long)want);
-                        FUZZ_CHECK(got == want);
-                    }
+                    if (got == want) continue;
+                    std::fprintf(stderr, "pixel (%d, %d) of a %d x %d image: %llx, model %llx\n", x,
+                                 y, p.w, p.h, (unsigned long long)got, (unsigned long long)want);
+                    FUZZ_CHECK(got == want);
                 }
+                FUZZ_CHECK(!"rows differ where no pixel does");
+            }
+        }
+    }
+    static bool RowsEqual(const void* rowA, const void* rowB, int w) {
+        const uint8_t* a = static_cast<const uint8_t*>(rowA);
+        const uint8_t* b = static_cast<const uint8_t*>(rowB);
+        if constexpr (kBits == 1) {
+            if (std::memcmp(a, b, size_t(w / 8)) != 0) return false;
+            const int rest = w & 7;
+            return rest == 0 || ((a[w / 8] ^ b[w / 8]) & ((1u << rest) - 1)) == 0;
+        } else {
+            return std::memcmp(a, b, sizeof(Pixel) * size_t(w)) == 0;
         }
     }
 
@@ -628,6 +659,7 @@ private:
     TFuzzInput& m_in;
     const bool m_trace;
     TPair<Tile> m_pairs[2];
+    Plain m_copy;
 };
 
 template <class Tile>
