@@ -319,6 +319,17 @@ typedef TPaintContext<16> TPaintContext16;
 typedef TPaintContext<32> TPaintContext32;
 typedef TPaintContext<64> TPaintContext64;
 
+// The source kinds a context's dispatchers choose a span for.
+enum class TSpanSource { kMask1, kCoverage8, kCoverage16, kImage32, kImage64 };
+
+// True when the span the context's dispatcher picks for the source kind leaves every destination
+// pixel as it was wherever the source is zero (a clear mask bit, zero coverage, the pixel word 0),
+// whatever else the context holds. Compositors may skip source rows without content only then:
+// unlike PaintOpNeedsCoverage this follows the depth's own tables, whose defaults paint under a
+// zero source on some depths. False for a kind the depth has no dispatcher for.
+template <int Bits>
+bool SpanKeepsZeroSource(const TPaintContext<Bits>& ctx, TSpanSource source);
+
 // The members each depth defines, in the span sources.
 template <>
 TPaintContext1::SpanMask TPaintContext1::GetSpanFuncMask() const;

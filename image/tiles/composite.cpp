@@ -243,7 +243,7 @@ bool CompositeRows(TContextOf<DstImage>& ctx, TTile<DstImage>& dst, int dstX, in
     typename TTile<DstImage>::Pixel* dbuf = dst.RowBuffer(ctx.slot);
     if (!sbuf || !dbuf) return false;
     const auto span = MakeSpan<DstImage, SrcImage>(ctx);
-    const bool skipEmpty = PaintOpNeedsCoverage(ctx.op);
+    const bool skipEmpty = MaySkipEmptySourceRows(ctx, src);  // masks only lower a zero row
     const bool useMasks = masks && !masks->empty();
     for (int y = b.dstY; y < b.dstY + b.height; ++y) {
         const int sy = b.srcY + (y - b.dstY);

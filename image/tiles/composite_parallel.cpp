@@ -82,7 +82,7 @@ void ForEachTileCell(const Ctx& ctx, const CImageTile<T, 128>& dst, int dx, int 
     const int64_t c1 = std::min<int64_t>(int64_t(cells.x) + cells.w, dst.columns - offCol);
     const int64_t r0 = std::max<int64_t>(cells.y, -offRow);
     const int64_t r1 = std::min<int64_t>(int64_t(cells.y) + cells.h, dst.rows - offRow);
-    const bool skipEmpty = PaintOpNeedsCoverage(ctx.op);
+    const bool skipEmpty = MaySkipEmptySourceRows(ctx, src);
     for (int64_t r = r0; r < r1; ++r) {
         for (int64_t c = c0; c < c1; ++c) {
             const TRect square(int(c * kTile), int(r * kTile), kTile, kTile);

@@ -452,6 +452,7 @@ void CImageTile<T, N>::PaintPixel(int x, int y, Pixel value, int opacity) {
 
 template <class T, int N>
 void CImageTile<T, N>::MaxPixel(int x, int y, Pixel value, int opacity) {
+    // Below 64 bits the kernel is a maximum, so a value under the fill keeps it.
     auto skip = [&](Pixel fill) { return value < fill; };
     if constexpr (kBitsPerPixel == 1) {
         const Pixel bit = value & 1;
@@ -474,11 +475,12 @@ void CImageTile<T, N>::MaxPixel(int x, int y, Pixel value, int opacity) {
             if ((p >> 24) < a) p = (value & 0x00FFFFFFu) | (a << 24);
         });
     } else {
-        WritePixel(x, y, skip, [&](Pixel& p) {
-            const uint64_t t = (value >> 48) * static_cast<uint64_t>(opacity) + 1;
-            const int a = static_cast<int>((t + (t >> 16)) >> 16);
-            p = SourceOverMaxAlpha64(p, value, a);
-        });
+        // Not a maximum of words: the colour blends in under a higher alpha and replaces that of
+        // a transparent pixel, so only the kernel itself can tell whether a fill stays.
+        const uint64_t t = (value >> 48) * static_cast<uint64_t>(opacity) + 1;
+        const int a = static_cast<int>((t + (t >> 16)) >> 16);
+        auto op = [&](Pixel& p) { p = SourceOverMaxAlpha64(p, value, a); };
+        WritePixel(x, y, SkipWhenFillKept<Pixel>(op), op);
     }
 }
 
@@ -824,7 +826,7 @@ bool CImageTile<T, N>::Blt(const Context& ctx, int dstX, int dstY, const CImageT
     BltRect b(srcX, srcY, w, h, dstX, dstY);
     if (!ClipBlt(source.width, source.height, width, height, b)) return false;
     const TBltSpan<kBitsPerPixel, Context, Pixel> span(ctx);
-    const bool skipEmpty = PaintOpNeedsCoverage(ctx.op);
+    const bool skipEmpty = MaySkipEmptySourceRows(ctx, source);
     // Always row buffer 0 of both images, whatever slot the context names: the slot belongs to
     // row jobs that run GetSpan and PutSpan themselves.
     Pixel* sbuf = source.FirstRowBuffer();

@@ -28,7 +28,8 @@ struct TileRecord {
     uint64_t changeCounter = 0;
 };
 
-// Pixel word, bits per pixel and paint context of each tile class.
+// Pixel word, bits per pixel, paint context of each tile class, and the source kind its rows are
+// to the span dispatchers when it is composited onto another image.
 template <class T>
 struct TTileTraits;
 template <>
@@ -37,6 +38,7 @@ struct TTileTraits<CImage1> {
     using Context = TPaintContext1;
     static constexpr int kBits = 1;
     static constexpr int kFullOpacity = 255;
+    static constexpr TSpanSource kSpanSource = TSpanSource::kMask1;
 };
 template <>
 struct TTileTraits<CImage8> {
@@ -44,6 +46,7 @@ struct TTileTraits<CImage8> {
     using Context = TPaintContext8;
     static constexpr int kBits = 8;
     static constexpr int kFullOpacity = 255;
+    static constexpr TSpanSource kSpanSource = TSpanSource::kCoverage8;
 };
 template <>
 struct TTileTraits<CImage16> {
@@ -51,6 +54,7 @@ struct TTileTraits<CImage16> {
     using Context = TPaintContext16;
     static constexpr int kBits = 16;
     static constexpr int kFullOpacity = 65535;
+    static constexpr TSpanSource kSpanSource = TSpanSource::kCoverage16;
 };
 template <>
 struct TTileTraits<CImage32> {
@@ -58,6 +62,7 @@ struct TTileTraits<CImage32> {
     using Context = TPaintContext32;
     static constexpr int kBits = 32;
     static constexpr int kFullOpacity = 255;
+    static constexpr TSpanSource kSpanSource = TSpanSource::kImage32;
 };
 template <>
 struct TTileTraits<CImage64> {
@@ -65,6 +70,7 @@ struct TTileTraits<CImage64> {
     using Context = TPaintContext64;
     static constexpr int kBits = 64;
     static constexpr int kFullOpacity = 65535;
+    static constexpr TSpanSource kSpanSource = TSpanSource::kImage64;
 };
 
 template <class T, int N = 128>
@@ -287,6 +293,16 @@ private:
 
 // Tile cells a filter kernel walks for rect: two extra columns and rows cover unaligned edges.
 void TileRangeOfRect(const TRect& rect, int& col0, int& row0, int& colCount, int& rowCount);
+
+// Whether a compositor may pass over the source rows without content: they must hold zeros (the
+// source's default fill is 0), the code must be one that needs coverage (the others write every
+// row, and their callers take the whole area as changed) and the span that this destination depth
+// picks for the source's rows must keep every pixel under a zero source.
+template <class Ctx, class T, int N>
+bool MaySkipEmptySourceRows(const Ctx& ctx, const CImageTile<T, N>& source) {
+    return source.defaultFill == 0 && PaintOpNeedsCoverage(ctx.op) &&
+           SpanKeepsZeroSource(ctx, TTileTraits<T>::kSpanSource);
+}
 
 // Some tile allocated or with a non-zero fill value.
 template <class T, int N>
