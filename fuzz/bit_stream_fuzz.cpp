@@ -158,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     const size_t at = static_cast<size_t>(model.position + i);
                     const int expect = at < model.bytes.size() ? model.bytes[at] : kNever;
                     // A byte never written reads as zero, never as stale memory.
-                    FUZZ_CHECK_KNOWN(11, out[i] == (expect == kNever ? 0 : expect));
+                    FUZZ_CHECK(out[i] == (expect == kNever ? 0 : expect));
                 }
                 model.position += n;
                 break;
@@ -177,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     const int b = at < model.bytes.size() ? model.bytes[at] : kNever;
                     expect |= uint32_t(b == kNever ? 0 : b) << (8 * i);
                 }
-                FUZZ_CHECK_KNOWN(11, uint32_t(v) == expect);
+                FUZZ_CHECK(uint32_t(v) == expect);
                 model.position += 4;
                 break;
             }

@@ -76,7 +76,7 @@ void CheckFormat(double x, int decimals) {
     const size_t dot = text.find('.');
     if (dot != std::string::npos) {
         // No needless zero, and no more decimals than asked.
-        FUZZ_CHECK_KNOWN(8, text.back() != '0');
+        FUZZ_CHECK(text.back() != '0');
         FUZZ_CHECK(text.back() != '.');
         FUZZ_CHECK(decimals > 0 && int(text.size() - dot - 1) <= decimals);
     }
@@ -89,7 +89,7 @@ void CheckFormat(double x, int decimals) {
         // Where a double holds every digit shown, the text is the rounded fixed text.
         int digits = decimals;
         for (double a = std::fabs(x); a >= 1; a /= 10) ++digits;
-        if (digits <= 15) FUZZ_CHECK_KNOWN(8, text == ReferenceFormat(x, decimals));
+        if (digits <= 15) FUZZ_CHECK(text == ReferenceFormat(x, decimals));
     }
     FUZZ_CHECK(neet::FormatDoubleW(x, decimals) == std::wstring(text.begin(), text.end()));
 }

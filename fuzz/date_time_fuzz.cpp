@@ -77,9 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 kind == 0   ? int64_t(in.U64())
                 : kind == 1 ? (int64_t(INT_MAX) - 1900 - in.Range(-3, 3)) * yearSeconds + in.I32()
                             : int64_t(in.I32()) * in.Range(-100000, 100000);
-            // Years past the int range are a known fault (the year overflows) until it is mended.
-            const int64_t edge = (int64_t(INT_MAX) - 1900 - 2) * yearSeconds;
-            if (FuzzTolerates(7) && (s > edge || s < -edge)) break;
             CheckTimestamp(s);
             break;
         }

@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (const std::wstring& name : made) {
         FUZZ_CHECK(ExistsOnDisk(name));
-        FUZZ_CHECK_KNOWN(6, neet::FileExists(name));
+        FUZZ_CHECK(neet::FileExists(name));
         neet::CBinaryFile file;
         FUZZ_CHECK(file.OpenRead(name));
     }
@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::wstring& target = made[in.Range(0, int(made.size()) - 1)];
         const std::wstring unique = neet::MakeUniquePath(target);
         FUZZ_CHECK(!unique.empty());
-        FUZZ_CHECK_KNOWN(6, !ExistsOnDisk(unique));
+        FUZZ_CHECK(!ExistsOnDisk(unique));
         FUZZ_CHECK(neet::GetExtension(unique) == neet::GetExtension(target));
     }
     for (const std::wstring& name : made) std::remove(neet::WStringToUtf8(name).c_str());

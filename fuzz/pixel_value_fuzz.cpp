@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (one) {
             FUZZ_CHECK(acc.Get1() == (set != 0 && 2 * set >= count ? 1u : 0u));
         } else {
-            FUZZ_CHECK_KNOWN(4, acc.Get16() == (count ? uint32_t(sum / count) : 0u));
+            FUZZ_CHECK(acc.Get16() == (count ? uint32_t(sum / count) : 0u));
         }
     } else if (kind == 1) {
         neet::TColorAccumulator acc;

@@ -218,7 +218,7 @@ private:
                 const bool ok = a.tile.FillRect(x, y, w, h, v);
                 Trace("  FillRect(%d, %d, %d, %d, %llx) = %d\n", x, y, w, h, (unsigned long long)v,
                       ok);
-                if (Empty(a)) FUZZ_CHECK_KNOWN(9, !ok);
+                if (Empty(a)) FUZZ_CHECK(!ok);
                 break;
             }
             case 3: {  // FillRectOp through any context
@@ -278,7 +278,7 @@ private:
                 const int x = Coord(a.w), y = Coord(a.h), w = Coord(a.w), h = Coord(a.h);
                 const int before = a.tile.CountAllocatedTiles();
                 a.tile.EnsureTilesInRect(x, y, w, h);
-                if (w <= 0 || h <= 0) FUZZ_CHECK_KNOWN(5, a.tile.CountAllocatedTiles() == before);
+                if (w <= 0 || h <= 0) FUZZ_CHECK(a.tile.CountAllocatedTiles() == before);
                 break;
             }
             case 15:
@@ -304,7 +304,7 @@ private:
                 break;
             }
             case 18: {  // PutSpan of a span wholly outside the image writes nothing
-                if (Empty(a) || FuzzTolerates(2)) break;
+                if (Empty(a)) break;
                 const int y = m_in.Range(0, a.h - 1);
                 const int x = a.w + m_in.Range(0, 300);
                 const int n = m_in.Range(1, 2 * N);
@@ -352,8 +352,6 @@ private:
                 if (opacity & 0x80) now = v;
             } else {
                 const bool paint = kind == 2 && (kBits == 8 || kBits == 32);
-                // A translucent colour over a fill equal to it: a known fault of the skip.
-                if (fillSkip && FuzzTolerates(1)) return;
                 if (paint) {
                     p.tile.PaintPixel(x, y, v, opacity);
                     now = PaintKernel(old, v, opacity);
@@ -363,9 +361,6 @@ private:
                 }
             }
         } else if (kind == 3 || kind == 4) {
-            // 64-bit: the skip of fills above the value does not match the kernel (finding 13).
-            if (kBits == 64 && !p.tile.tiles[index] && v < p.tile.fills[index] && FuzzTolerates(13))
-                return;
             p.tile.MaxPixel(x, y, v, opacity);
             now = MaxKernel(old, v, opacity);
         } else {
@@ -430,12 +425,8 @@ private:
         if (!Empty(dst) && !Empty(src)) {
             BltRect r(sx, sy, w, h, dx, dy);
             if (ClipBlt(src.w, src.h, dst.w, dst.h, r)) {
-                // Rows of a source without content are skipped for codes said to need
-                // coverage, though some depths' defaults change pixels there (finding 12).
-                const bool skipRows = PaintOpNeedsCoverage(c.op) && FuzzTolerates(12);
                 want = true;
                 for (int i = 0; i < r.height; ++i) {
-                    if (skipRows && !src.tile.SpanHasContent(r.srcX, r.srcY + i, r.width)) continue;
                     Blt(dst.plain, c, r.dstX, r.dstY + i, src.plain, r.srcX, r.srcY + i, r.width,
                         1);
                 }
@@ -454,7 +445,6 @@ private:
             r = TRect(m_in.Range(-2, dst.w), m_in.Range(-2, dst.h), m_in.Range(-2, 2),
                       m_in.Range(-2, 2));
         const bool degenerate = !r.IsEmpty() && (r.w <= 0 || r.h <= 0);
-        if (degenerate && FuzzTolerates(5)) return;
         dst.tile.CopyRect(src.tile, &r);
         if (r.IsEmpty() || degenerate || dst.w != src.w || dst.h != src.h) return;
         int c0, c1, r0, r1;
@@ -564,7 +554,6 @@ private:
         if (!whole) {
             const bool degenerate = !r.IsEmpty() && (r.w <= 0 || r.h <= 0);
             if (degenerate) {
-                if (FuzzTolerates(5)) return;
                 c0 = c1 = r0 = r1 = 0;
             } else if (r.IsEmpty()) {
                 c0 = c1 = r0 = r1 = 0;

@@ -63,7 +63,8 @@ inline bool operator!=(const TPixel64& x, const TPixel64& y) {
 constexpr int32_t Div255(int32_t x) {
     return ((x + 1) + ((x + 1) >> 8)) >> 8;
 }
-// x / 65535 rounded to nearest, exact for multiples of 65535.
+// x / 65535 truncated, without a division: exact for every x below 65535 * 65538 (4295032830),
+// which holds any product of two 16-bit values and any 16-bit mix a * (65535 - w) + b * w.
 constexpr uint64_t Div65535(uint64_t x) {
     return ((x + 1) + ((x + 1) >> 16)) >> 16;
 }

@@ -222,13 +222,6 @@ using TTile = CImageTile<DstImage, 128>;
 template <class DstImage>
 using TContextOf = typename TTileTraits<DstImage>::Context;
 
-// A slot outside -1 .. kRowBufferSlots - 1 belongs to no worker: nothing is composited, and that
-// is not a failure (callers may pass a job's slot unchecked). A real slot whose buffer cannot be
-// had is one.
-inline bool IsWorkerSlot(int slot) {
-    return slot >= -1 && slot < CImageTile<CImage8, 128>::kRowBufferSlots;
-}
-
 // The row walk of every tiled source onto every tiled destination.
 template <class DstImage, class SrcImage>
 bool CompositeRows(TContextOf<DstImage>& ctx, TTile<DstImage>& dst, int dstX, int dstY,
@@ -238,10 +231,9 @@ bool CompositeRows(TContextOf<DstImage>& ctx, TTile<DstImage>& dst, int dstX, in
     if (static_cast<const void*>(&dst) == static_cast<const void*>(&src)) return false;
     BltRect b(srcX, srcY, width, height, dstX, dstY);
     if (!ClipBlt(src.width, src.height, dst.width, dst.height, b)) return false;
-    if (!IsWorkerSlot(ctx.slot)) return true;
     typename TTile<SrcImage>::Pixel* sbuf = src.RowBuffer(ctx.slot);
     typename TTile<DstImage>::Pixel* dbuf = dst.RowBuffer(ctx.slot);
-    if (!sbuf || !dbuf) return false;
+    if (!sbuf || !dbuf) return false;  // a slot no worker has, or a buffer that cannot be had
     const auto span = MakeSpan<DstImage, SrcImage>(ctx);
     const bool skipEmpty = MaySkipEmptySourceRows(ctx, src);  // masks only lower a zero row
     const bool useMasks = masks && !masks->empty();
@@ -268,7 +260,6 @@ bool CompositeImageRows(TContextOf<DstImage>& ctx, TTile<DstImage>& dst, int dst
                         const SrcImage& src, int srcX, int srcY, int width, int height) {
     BltRect b(srcX, srcY, width, height, dstX, dstY);
     if (!ClipBlt(src.width, src.height, dst.width, dst.height, b)) return false;
-    if (!IsWorkerSlot(ctx.slot)) return true;
     typename TTile<DstImage>::Pixel* dbuf = dst.RowBuffer(ctx.slot);
     if (!dbuf) return false;
     const auto span = MakeSpan<DstImage, SrcImage>(ctx);

@@ -200,14 +200,15 @@ TEST(CompositeTest, ReplaceWritesEmptyRowsNormalBlendReadsNothing) {
     EXPECT_EQ(dst.GetPixel(255, 255), want);
 }
 
-TEST(CompositeTest, MissingRowBufferSkipsEveryRowButSucceeds) {
+// A slot no worker has has no row buffer: nothing is composited and the caller is told so.
+TEST(CompositeTest, SlotWithoutRowBufferIsAFailure) {
     for (int slot : {16, -2}) {
         Tile8 src(64, 64), dst(64, 64);
         src.FillRect(0, 0, 64, 64, 200);
         neet::TPaintContext8 ctx;
         neet::InitPaintContext8(ctx, neet::kOpReplace);
         ctx.slot = slot;
-        EXPECT_TRUE(neet::Composite(ctx, dst, 0, 0, src, 0, 0, 64, 64)) << slot;
+        EXPECT_FALSE(neet::Composite(ctx, dst, 0, 0, src, 0, 0, 64, 64)) << slot;
         EXPECT_EQ(dst.CountAllocatedTiles(), 0) << slot;
         EXPECT_TRUE(ctx.dirty.IsEmpty()) << slot;
     }
