@@ -89,9 +89,10 @@ void CheckBltOverEmptyRows() {
         want.SetFromImage(plainDst);
         EXPECT_EQ(FirstDifference(f.dst, want), "")
             << Tile<T>::kBitsPerPixel << " bits, code " << code;
-        if (neet::MaySkipEmptySourceRows(ctx, f.src))
+        if (neet::MaySkipEmptySourceRows(ctx, f.src)) {
             EXPECT_FALSE(f.dst.IsTileAllocated(0, 0) || f.dst.IsTileAllocated(1, 0))
                 << Tile<T>::kBitsPerPixel << " bits, code " << code;
+        }
     }
 }
 
@@ -265,9 +266,10 @@ void CheckWritersAgreeAcrossTheFill(const std::vector<uint64_t>& fills,
                     // The blends and the 64-bit maximum allocate a tile only for a change.
                     const bool kernelSkip =
                         writer == 2 || writer == 3 || (writer == 4 && Tile<T>::kBitsPerPixel == 64);
-                    if (kernelSkip && a.GetPixel(10, 5) == fill)
+                    if (kernelSkip && a.GetPixel(10, 5) == fill) {
                         EXPECT_FALSE(a.IsTileAllocated(0, 0))
                             << Tile<T>::kBitsPerPixel << " bits, writer " << writer;
+                    }
                 }
 }
 
