@@ -237,6 +237,7 @@ bool CompositeRows(TContextOf<DstImage>& ctx, TTile<DstImage>& dst, int dstX, in
     const auto span = MakeSpan<DstImage, SrcImage>(ctx);
     const bool skipEmpty = MaySkipEmptySourceRows(ctx, src);  // masks only lower a zero row
     const bool useMasks = masks && !masks->empty();
+    const uint64_t failed = dst.CountFailedTileAllocations();
     for (int y = b.dstY; y < b.dstY + b.height; ++y) {
         const int sy = b.srcY + (y - b.dstY);
         if (skipEmpty && !src.SpanHasContent(b.srcX, sy, b.width)) continue;
@@ -251,7 +252,8 @@ bool CompositeRows(TContextOf<DstImage>& ctx, TTile<DstImage>& dst, int dstX, in
         dst.PutSpan(dbuf, b.dstX, y, b.width);
         GrowDirty(ctx, b.dstX, y, b.width);
     }
-    return true;
+    // PutSpan's false cannot tell a skipped row from a tile that could not be had; this can.
+    return dst.CountFailedTileAllocations() == failed;
 }
 
 // The row walk of plain-image sources: their rows are read in place.
@@ -263,6 +265,7 @@ bool CompositeImageRows(TContextOf<DstImage>& ctx, TTile<DstImage>& dst, int dst
     typename TTile<DstImage>::Pixel* dbuf = dst.RowBuffer(ctx.slot);
     if (!dbuf) return false;
     const auto span = MakeSpan<DstImage, SrcImage>(ctx);
+    const uint64_t failed = dst.CountFailedTileAllocations();
     for (int y = b.dstY; y < b.dstY + b.height; ++y) {
         const uint8_t* row = src.RowPtr(b.srcY + (y - b.dstY));
         if (!row) continue;
@@ -273,7 +276,7 @@ bool CompositeImageRows(TContextOf<DstImage>& ctx, TTile<DstImage>& dst, int dst
         dst.PutSpan(dbuf, b.dstX, y, b.width);
         GrowDirty(ctx, b.dstX, y, b.width);
     }
-    return true;
+    return dst.CountFailedTileAllocations() == failed;
 }
 
 }  // namespace

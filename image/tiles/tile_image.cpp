@@ -228,8 +228,8 @@ void CImageTile<T, N>::ClearTile(int col, int row) {
 }
 
 template <class T, int N>
-void CImageTile<T, N>::CopyTile(int col, int row, const CImageTile& source) {
-    if (!InGrid(col, row)) return;
+bool CImageTile<T, N>::CopyTile(int col, int row, const CImageTile& source) {
+    if (!InGrid(col, row)) return false;
     Pixel v = source.defaultFill;
     const T* s = nullptr;
     if (source.InGrid(col, row)) {
@@ -240,7 +240,7 @@ void CImageTile<T, N>::CopyTile(int col, int row, const CImageTile& source) {
     const int i = col + row * columns;
     if (s) {
         T* d = GetTile(col, row);
-        if (!d) return;
+        if (!d) return false;
         std::memcpy(d->pixels, s->pixels, static_cast<size_t>(kTileRowBytes) * N);
         fills[i] = v;
         TouchTile(i);
@@ -248,25 +248,30 @@ void CImageTile<T, N>::CopyTile(int col, int row, const CImageTile& source) {
         // A changed fill counts as a change, so caches keyed on the counter see it.
         SetTileValue(col, row, v);
     }
+    return true;
 }
 
 template <class T, int N>
-void CImageTile<T, N>::CopyFrom(const CImageTile& source) {
-    if (&source == this) return;
-    if (!Resize(source.width, source.height)) return;
+bool CImageTile<T, N>::CopyFrom(const CImageTile& source) {
+    if (&source == this) return true;
+    if (!Resize(source.width, source.height)) return false;
+    bool ok = true;
     for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < columns; ++c) CopyTile(c, r, source);
+        for (int c = 0; c < columns; ++c) ok &= CopyTile(c, r, source);
+    return ok;
 }
 
 // --- Tiles and counters ----------------------------------------------------------------------
 
 template <class T, int N>
 T* CImageTile<T, N>::AllocTile(int index) {
-    if (failAllocations) return nullptr;
-    T* t = new (std::nothrow) T();
-    if (!t) return nullptr;
-    if (!t->Resize(N, N)) {
+    T* t = failAllocations ? nullptr : new (std::nothrow) T();
+    if (t && !t->Resize(N, N)) {
         delete t;
+        t = nullptr;
+    }
+    if (!t) {
+        __atomic_fetch_add(&failedTileAllocations, 1, __ATOMIC_RELAXED);
         return nullptr;
     }
     std::fill_n(reinterpret_cast<Pixel*>(t->pixels), static_cast<size_t>(kTileRowElems) * N,
@@ -305,12 +310,14 @@ T* CImageTile<T, N>::PeekTileChecked(int col, int row) {
 }
 
 template <class T, int N>
-void CImageTile<T, N>::EnsureTilesInRect(int x, int y, int w, int h) {
-    if (!tiles) return;
+bool CImageTile<T, N>::EnsureTilesInRect(int x, int y, int w, int h) {
+    if (!tiles) return true;
     int c0, c1, r0, r1;
     CellRange<N>(TRect(x, y, w, h), 0, columns, rows, c0, c1, r0, r1);
+    bool ok = true;
     for (int row = r0; row < r1; ++row)
-        for (int col = c0; col < c1; ++col) GetTileNoCheck(col, row);
+        for (int col = c0; col < c1; ++col) ok &= GetTileNoCheck(col, row) != nullptr;
+    return ok;
 }
 
 template <class T, int N>
@@ -681,9 +688,11 @@ TRect CImageTile<T, N>::GetContentBounds() const {
 }
 
 template <class T, int N>
-void CImageTile<T, N>::AllocateAllTiles() {
+bool CImageTile<T, N>::AllocateAllTiles() {
+    bool ok = true;
     for (int i = 0; tiles && i < tileCount; ++i)
-        if (!tiles[i]) AllocTile(i);
+        if (!tiles[i]) ok &= AllocTile(i) != nullptr;
+    return ok;
 }
 
 template <class T, int N>
@@ -728,22 +737,27 @@ int CImageTile<T, N>::CountContentTiles() const {
 // --- Copies and blits ------------------------------------------------------------------------
 
 template <class T, int N>
-void CImageTile<T, N>::CopyRect(const CImageTile& source, const TRect* rect) {
-    if (!rect || rect->IsEmpty() || source.width != width || source.height != height) return;
-    if (&source == this) return;
+bool CImageTile<T, N>::CopyRect(const CImageTile& source, const TRect* rect) {
+    if (!rect || rect->IsEmpty() || source.width != width || source.height != height) return false;
+    if (&source == this) return false;
     int c0, c1, r0, r1;
     CellRange<N>(*rect, 0, columns, rows, c0, c1, r0, r1);
+    bool ok = true;
     for (int row = r0; row < r1; ++row) {
         for (int col = c0; col < c1; ++col) {
             const int i = col + row * columns;
             if (const T* s = source.tiles[i]) {
                 T* d = GetTile(col, row);
-                if (d) std::memcpy(d->pixels, s->pixels, static_cast<size_t>(kTileRowBytes) * N);
+                if (d)
+                    std::memcpy(d->pixels, s->pixels, static_cast<size_t>(kTileRowBytes) * N);
+                else
+                    ok = false;
             } else {
                 SetTileValue(col, row, source.fills[i]);
             }
         }
     }
+    return ok;
 }
 
 namespace {
@@ -834,6 +848,7 @@ bool CImageTile<T, N>::Blt(const Context& ctx, int dstX, int dstY, const CImageT
     if (!sbuf || !dbuf) return false;
     // A full-strength replace of whole tile rows needs nothing of the old row.
     const bool readDst = !ReplacesWholeTiles<N>(ctx, b.dstX, b.width);
+    const uint64_t failed = CountFailedTileAllocations();
     for (int r = b.dstY; r < b.dstY + b.height; ++r) {
         const int s = b.srcY + (r - b.dstY);
         if (skipEmpty && !source.SpanHasContent(b.srcX, s, b.width)) continue;
@@ -842,7 +857,7 @@ bool CImageTile<T, N>::Blt(const Context& ctx, int dstX, int dstY, const CImageT
         span(ctx, dbuf, b.dstX, sbuf, b.srcX, b.width);
         PutSpan(dbuf, b.dstX, r, b.width);
     }
-    return true;
+    return CountFailedTileAllocations() == failed;
 }
 
 template <class T, int N>
@@ -865,12 +880,13 @@ bool CImageTile<T, N>::FillRectOp(const Context& ctx, int x, int y, int w, int h
     Pixel* buf = FirstRowBuffer();  // as Blt: the context's slot is not used here
     if (!buf) return false;
     const bool readRow = !ReplacesWholeTiles<N>(ctx, r.x, r.w);
+    const uint64_t failed = CountFailedTileAllocations();
     for (int row = r.y; row < r.y + r.h; ++row) {
         if (readRow) GetSpan(buf, r.x, row, r.w);
         PaintRunOn<kBitsPerPixel>(ctx, buf, r.x, r.w);
         PutSpan(buf, r.x, row, r.w);
     }
-    return true;
+    return CountFailedTileAllocations() == failed;
 }
 
 template <class T, int N>
@@ -945,8 +961,9 @@ bool CImageTile<T, N>::PaintHSpan(int x0, int x1, int y, Pixel colour, int opaci
     Pixel* buf = FirstRowBuffer();
     if (!GetSpan(buf, xs, y, n)) return false;
     PaintRunOn<kBitsPerPixel>(ctx, buf, xs, n);
+    const uint64_t failed = CountFailedTileAllocations();
     PutSpan(buf, xs, y, n);
-    return true;
+    return CountFailedTileAllocations() == failed;
 }
 
 template <class T, int N>
@@ -975,8 +992,9 @@ bool CImageTile<T, N>::PaintHSpanAA(double x0, double x1, int y, Pixel colour, i
     } else {
         ctx.PaintRunAA(buf, width, x0, x1);
     }
+    const uint64_t failed = CountFailedTileAllocations();
     PutSpan(buf, xs, y, n);
-    return true;
+    return CountFailedTileAllocations() == failed;
 }
 
 // --- Conversions -----------------------------------------------------------------------------
@@ -989,6 +1007,7 @@ bool CImageTile<T, N>::SetFromImage(const T& image) {
     Pixel* buf = FirstRowBuffer();
     if (!buf) return false;
     const int w = width;
+    const uint64_t failed = CountFailedTileAllocations();
     for (int y = 0; y < height; ++y) {
         if (!GetSpan(buf, 0, y, w)) continue;
         if constexpr (kBitsPerPixel == 1) {
@@ -1005,7 +1024,7 @@ bool CImageTile<T, N>::SetFromImage(const T& image) {
         }
         PutSpan(buf, 0, y, w);
     }
-    return true;
+    return CountFailedTileAllocations() == failed;
 }
 
 template <class T, int N>

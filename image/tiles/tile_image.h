@@ -125,14 +125,22 @@ public:
     int CountRowBuffers() const;
     // Tests: makes every later row-buffer and tile allocation of this image fail.
     void SimulateAllocationFailure(bool on) { failAllocations = on; }
+    // Tile allocations of this image that have failed so far. PutSpan's false also means there
+    // was nothing to write, so a walk learns of a missing tile by comparing this before and after;
+    // a failure of another walk on the same image meanwhile counts too.
+    uint64_t CountFailedTileAllocations() const {
+        return __atomic_load_n(&failedTileAllocations, __ATOMIC_RELAXED);
+    }
     void FreeTiles();
     void Clear(Pixel value);
     void ClearToDefault();
     void Reset() { ClearToDefault(); }
     void ClearTile(int col, int row);
     void SetTileValue(int col, int row, Pixel value);
-    void CopyTile(int col, int row, const CImageTile& source);
-    void CopyFrom(const CImageTile& source);
+    // False when the cell is outside the grid or its tile could not be had.
+    bool CopyTile(int col, int row, const CImageTile& source);
+    // False when the size or a tile could not be had (the other tiles are copied).
+    bool CopyFrom(const CImageTile& source);
 
     // --- Tiles and change counters -----------------------------------------------------------
     T* GetTile(int col, int row);
@@ -141,9 +149,10 @@ public:
     T* PeekTileChecked(int col, int row);
     void TouchTile(int index) { AddCount(index, 1); }
     void TouchTileAt(int col, int row) { TouchTile(col + row * columns); }
-    // Makes every tile meeting the rectangle exist, so parallel workers never allocate.
-    void EnsureTilesInRect(int x, int y, int w, int h);
-    void AllocTilesInRect(int x, int y, int w, int h) { EnsureTilesInRect(x, y, w, h); }
+    // Makes every tile meeting the rectangle exist, so parallel workers never allocate. False
+    // when one could not be had (the others are made).
+    bool EnsureTilesInRect(int x, int y, int w, int h);
+    bool AllocTilesInRect(int x, int y, int w, int h) { return EnsureTilesInRect(x, y, w, h); }
     uint64_t MaxCounter() const;
     void SetAllCounters(uint64_t value);
     // Read as written: row jobs may count on the same tile meanwhile.
@@ -164,8 +173,9 @@ public:
         return InGrid(col, row) ? fills[col + row * columns] : defaultFill;
     }
     int CountAllocatedTiles() const;
-    // Allocates every missing tile (filled with its fill), so renderers never allocate.
-    void AllocateAllTiles();
+    // Allocates every missing tile (filled with its fill), so renderers never allocate. False
+    // when one could not be had.
+    bool AllocateAllTiles();
     // Squares {128c, 128r, 128, 128} of the allocated tiles (not clipped), row-major.
     void GetTileRects(std::vector<TRect>& out) const;
     // (col, row) of every tile that is allocated or has a non-zero fill, row-major.
@@ -207,7 +217,8 @@ public:
     // Reads the whole tile rows covering [x, x + n) of row y into buf at absolute positions.
     Pixel* GetSpan(Pixel* buf, int x, int y, int n) const;
     // Writes the whole tile rows covering [x, x + n) back; all-zero rows of untouched default
-    // tiles are skipped. True when something was written.
+    // tiles are skipped. True when something was written: false both when nothing needed writing
+    // and when a tile could not be had (CountFailedTileAllocations tells them apart).
     bool PutSpan(const Pixel* buf, int x, int y, int n);
     bool SpanHasContent(int x, int y, int n) const;
     bool RowHasContent(int x, int y, int n) const { return SpanHasContent(x, y, n); }
@@ -222,12 +233,17 @@ public:
     bool HasAnyTile() const;  // some tile allocated
     bool HasContent() const;  // some tile allocated or with a non-zero fill
     int CountContentTiles() const;
-    // Tile-wise copy of the cells meeting rect from a source of the same size.
-    void CopyRect(const CImageTile& source, const TRect* rect);
-    void CopyTilesFrom(const CImageTile& source, const TRect& rect) { CopyRect(source, &rect); }
+    // Tile-wise copy of the cells meeting rect from a source of the same size. False when the
+    // rectangle is null or empty, the sizes differ, the source is this image, or a tile could not
+    // be had (the other cells are copied).
+    bool CopyRect(const CImageTile& source, const TRect* rect);
+    bool CopyTilesFrom(const CImageTile& source, const TRect& rect) {
+        return CopyRect(source, &rect);
+    }
     // Blits and rectangle fills run on row buffer 0 of each image (the context's slot is not
-    // used), so they are for one thread per image. False when nothing is left after clipping or
-    // a row buffer cannot be had.
+    // used), so they are for one thread per image. False when nothing is left after clipping, a
+    // row buffer cannot be had, or a tile the rows reach could not be had (the other rows are
+    // written).
     bool Blt(const Context& ctx, int dstX, int dstY, const CImageTile& source, int srcX, int srcY,
              int w, int h);
     bool BltCopy(int dstX, int dstY, const CImageTile& source, int srcX, int srcY, int w, int h);
@@ -240,12 +256,13 @@ public:
     void OptimizeTile(int col, int row, bool cleanTransparent);
 
     // --- Span painters (first row buffer) ----------------------------------------------------
+    // False when the row is missed, a buffer cannot be had or a tile could not be had.
     bool PaintHSpan(int x0, int x1, int y, Pixel colour, int opacity);
     bool PaintHSpanAA(double x0, double x1, int y, Pixel colour, int opacity);
 
     // --- Conversions -------------------------------------------------------------------------
-    // 32-bit: the image's size and pixels; all-zero tile rows cost nothing. False when the size
-    // or the row buffer cannot be had.
+    // 32-bit: the image's size and pixels; all-zero tile rows cost nothing. False when the size,
+    // the row buffer or a tile cannot be had (the other tiles are written).
     bool SetFromImage(const T& image);
     void FromImage(const T& image);  // 8-bit
     void ToImage(T& image) const;    // 8-bit
@@ -268,6 +285,7 @@ public:
 
 private:
     bool failAllocations = false;
+    uint64_t failedTileAllocations = 0;
 
     void AddCount(int index, uint64_t n) {
         // Relaxed atomic: row jobs that share a tile may count at the same time.
