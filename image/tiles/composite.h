@@ -32,8 +32,9 @@ using TCompositeMaskList = std::vector<TCompositeMask>;
 // span position before every span and grow the context's rectangle over every row written. False
 // when the clipped rectangle is empty, source and destination are the same image, a row buffer
 // cannot be had (a slot that no worker has, below -1 or from kRowBufferSlots on, has none), or a
-// destination tile the rows reach could not be had (the other rows are still written); true
-// otherwise, also when every row was skipped.
+// destination tile the rows reach could not be had (the other rows are still written; row jobs
+// running at once on one destination may each report a tile any of them missed); true otherwise,
+// also when every row was skipped.
 
 bool Composite(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst, int dstX, int dstY,
                const CImageTile<CImage8, 128>& src, int srcX, int srcY, int width, int height,

@@ -10,8 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/parallel.h"
 #include "image/plain/image.h"
 #include "image/spans/paint.h"
+#include "image/spans/paint_init.h"
 #include "image/tiles/composite.h"
 #include "image/tiles/tile_image.h"
 
@@ -286,6 +288,63 @@ TEST(TileAllocationFailure, CounterCountsEachFailedTile) {
     EXPECT_EQ(img.CountFailedTileAllocations(), 3u);
     EXPECT_EQ(img.GetPixel(1, 1), 0xFF000002u);
     EXPECT_EQ(img.GetPixel(200, 1), 0u);
+}
+
+// --- Row jobs on their own slots ----------------------------------------------------------------
+
+struct TBandComposite {
+    CImageTile32* dst = nullptr;
+    const CImageTile32* src = nullptr;
+    int band = 0;  // tile row
+    bool result = false;
+};
+
+void CompositeBand(TParallelFuncParam* param) {
+    auto* job = static_cast<TBandComposite*>(param->item);
+    TPaintContext32 ctx;
+    InitPaintContext32(ctx, kOpNormal);
+    ctx.slot = param->threadIndex;
+    const int y = job->band * 128;
+    job->result = Composite(ctx, *job->dst, 0, y, *job->src, 0, y, job->dst->width, 128);
+}
+
+// Row jobs compositing tile rows of one destination at once: every job whose rows reach a tile
+// that cannot be had reports it, threads on or off; the tile rows that exist are all painted.
+TEST(TileAllocationFailure, RowJobsReportTheTilesTheyMiss) {
+    CImageTile32 src;
+    MakeFull(src);
+    const bool was = IsMultiThreaded();
+    for (const bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded);
+        CImageTile32 dst(kSide, kSide);
+        for (int slot = 0; slot < CImageTile32::kRowBufferSlots; ++slot)
+            ASSERT_NE(dst.RowBuffer(slot), nullptr);
+        for (int band = 0; band < dst.rows; band += 2)
+            ASSERT_TRUE(dst.EnsureTilesInRect(0, band * 128, kSide, 1));
+        dst.SimulateAllocationFailure(true);
+        std::vector<TBandComposite> jobs(static_cast<size_t>(dst.rows));
+        std::vector<void*> items;
+        for (int band = 0; band < dst.rows; ++band) {
+            jobs[band] = {&dst, &src, band, false};
+            items.push_back(&jobs[band]);
+        }
+        SetMultiThreaded(threaded);
+        TParallelFunc run(CompositeBand);
+        run.threads = CImageTile32::kRowBufferSlots;
+        run.Run(items);
+        SetMultiThreaded(was);
+        ASSERT_EQ(run.state, kParallelFinished);
+        for (int band = 0; band < dst.rows; ++band) {
+            // A band whose own tiles all exist may still hear of a neighbour's failure at once.
+            if (band % 2)
+                EXPECT_FALSE(jobs[band].result) << band;
+            else if (!threaded)
+                EXPECT_TRUE(jobs[band].result) << band;
+        }
+        EXPECT_EQ(dst.CountAllocatedTiles(), 3 * dst.columns);
+        for (int band = 0; band < dst.rows; band += 2)
+            EXPECT_EQ(dst.GetPixel(kSide - 1, band * 128 + 1), TDepth<CImage32>::kValue) << band;
+    }
 }
 
 }  // namespace
