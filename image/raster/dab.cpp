@@ -797,6 +797,7 @@ bool RenderSerial(const typename TDabDepth<Bits>::Style& style,
     const auto valueFn = GetValueFn<Bits, P>(flags);
     const auto writeFn = TWriters<Bits>::Get(style);
     const auto constFn = ConstantWriter<Bits>(style, flags);
+    const uint64_t failed = image.CountFailedAllocations();
     TTileSpan span;
     int spanRow = -1;
     for (int y = rect.y; y < rect.Bottom(); ++y) {
@@ -807,7 +808,7 @@ bool RenderSerial(const typename TDabDepth<Bits>::Style& style,
         SetRow(p, target, y);
         SpanRow<Bits>(image, target.mask, target.texture, p, y, valueFn, writeFn, constFn, &span);
     }
-    return true;
+    return image.CountFailedAllocations() == failed;  // rows skip a tile they cannot have
 }
 
 template <int Bits>
@@ -862,11 +863,14 @@ bool RenderParallel(const typename TDabDepth<Bits>::Style& style,
                   i > 0 ? &params[0].falloff : nullptr);
         if (style.falloff && !params[i].falloff.table) return false;
     }
-    // The tiles the serial renderer would paint, and no others.
+    // The tiles the serial renderer would paint, and no others. Bands skip a tile that could not
+    // be had, so the dab is then only partly painted: reported as a failure below.
+    const uint64_t failed = image.CountFailedAllocations();
     for (int row = rect.y / kTile; row <= (rect.Bottom() - 1) / kTile; ++row) {
         const TTileSpan span = PaintedTiles<Bits>(params[0], row);
         for (int col = span.first; col < span.last; ++col) image.GetTile(col, row);
     }
+    const bool allTiles = image.CountFailedAllocations() == failed;
     TBand<Bits> bands[kMaxBands];
     void* items[kMaxBands];
     for (int i = 0; i < n; ++i) {
@@ -879,7 +883,7 @@ bool RenderParallel(const typename TDabDepth<Bits>::Style& style,
     }
     TParallelFunc func(&RunBand<Bits>);
     func.Run(items, static_cast<size_t>(n));
-    return true;
+    return allTiles;
 }
 
 int SaturatedInt(double v) {

@@ -36,6 +36,7 @@ struct TTargetImage32 {
     CImage32& img;
     int Width() const { return img.width; }
     int Height() const { return img.height; }
+    uint64_t FailedTiles() const { return 0; }
     void Span(int a, int b, int y, Colour c, int o) { HLineBlend(img, a, b, y, c, o); }
     void SpanAA(double x0, double x1, int y, Colour c, int o) { HLineAA(img, x0, x1, y, c, o); }
     void Paint(int x, int y, Colour c, int k) { PaintPixel(img, x, y, c, k); }
@@ -51,6 +52,8 @@ struct TTargetTile {
     Image& img;
     int Width() const { return img.width; }
     int Height() const { return img.height; }
+    // Pixel writes cannot return a tile they could not have; the image counts them.
+    uint64_t FailedTiles() const { return img.CountFailedAllocations(); }
     void Span(int a, int b, int y, Colour c, int o) { img.PaintHSpan(a, b, y, c, o); }
     void SpanAA(double x0, double x1, int y, Colour c, int o) { img.PaintHSpanAA(x0, x1, y, c, o); }
     void Paint(int x, int y, Colour c, int k) {
@@ -71,6 +74,8 @@ struct TTargetTile64 {
     Image& img;
     int Width() const { return img.width; }
     int Height() const { return img.height; }
+    // Pixel writes cannot return a tile they could not have; the image counts them.
+    uint64_t FailedTiles() const { return img.CountFailedAllocations(); }
     void Span(int a, int b, int y, Colour c, int o) { img.PaintHSpan(a, b, y, c, o); }
     void SpanAA(double x0, double x1, int y, Colour c, int o) { img.PaintHSpanAA(x0, x1, y, c, o); }
     void Paint(int x, int y, Colour c, int k) { img.BlendPixel(x, y, c, k); }
@@ -384,10 +389,13 @@ template <bool NonZero, bool Plain, class Target>
 bool RunWorker(const CPolygonFiller& f, Target t, const CPolygonEdgeList& edges,
                typename Target::Colour colour, int opacity, int firstRow, int lastRow) {
     opacity = ClampOpacity<Target>(opacity);
+    const uint64_t failed = t.FailedTiles();
+    bool ok;
     if constexpr (Plain)
-        return FillPlain<NonZero>(f, t, edges, colour, opacity, firstRow, lastRow);
+        ok = FillPlain<NonZero>(f, t, edges, colour, opacity, firstRow, lastRow);
     else
-        return FillGeneralAnyWrite<NonZero>(f, t, edges, colour, opacity, firstRow, lastRow);
+        ok = FillGeneralAnyWrite<NonZero>(f, t, edges, colour, opacity, firstRow, lastRow);
+    return ok && t.FailedTiles() == failed;  // a tile that could not be had was not painted
 }
 
 // Truncation toward zero of a vertex y that is far from every image stays an int.
@@ -422,7 +430,9 @@ bool FillPoints(const CPolygonFiller& f, Target& t, const std::vector<TPoint2>& 
     if (std::max(top, 0) >= height || bottom < 0) return false;
     const int firstRow = std::max(top, 0) - 1;
     const int lastRow = std::min(bottom, height - 1) + 1;
-    return FillRows(f, t, edges, colour, opacity, firstRow, lastRow);
+    const uint64_t failed = t.FailedTiles();
+    const bool ok = FillRows(f, t, edges, colour, opacity, firstRow, lastRow);
+    return ok && t.FailedTiles() == failed;  // a tile that could not be had was not painted
 }
 
 }  // namespace

@@ -237,7 +237,7 @@ bool CompositeRows(TContextOf<DstImage>& ctx, TTile<DstImage>& dst, int dstX, in
     const auto span = MakeSpan<DstImage, SrcImage>(ctx);
     const bool skipEmpty = MaySkipEmptySourceRows(ctx, src);  // masks only lower a zero row
     const bool useMasks = masks && !masks->empty();
-    const uint64_t failed = dst.CountFailedTileAllocations();
+    const uint64_t failed = dst.CountFailedAllocations();
     for (int y = b.dstY; y < b.dstY + b.height; ++y) {
         const int sy = b.srcY + (y - b.dstY);
         if (skipEmpty && !src.SpanHasContent(b.srcX, sy, b.width)) continue;
@@ -253,7 +253,7 @@ bool CompositeRows(TContextOf<DstImage>& ctx, TTile<DstImage>& dst, int dstX, in
         GrowDirty(ctx, b.dstX, y, b.width);
     }
     // PutSpan's false cannot tell a skipped row from a tile that could not be had; this can.
-    return dst.CountFailedTileAllocations() == failed;
+    return dst.CountFailedAllocations() == failed;
 }
 
 // The row walk of plain-image sources: their rows are read in place.
@@ -265,7 +265,7 @@ bool CompositeImageRows(TContextOf<DstImage>& ctx, TTile<DstImage>& dst, int dst
     typename TTile<DstImage>::Pixel* dbuf = dst.RowBuffer(ctx.slot);
     if (!dbuf) return false;
     const auto span = MakeSpan<DstImage, SrcImage>(ctx);
-    const uint64_t failed = dst.CountFailedTileAllocations();
+    const uint64_t failed = dst.CountFailedAllocations();
     for (int y = b.dstY; y < b.dstY + b.height; ++y) {
         const uint8_t* row = src.RowPtr(b.srcY + (y - b.dstY));
         if (!row) continue;
@@ -276,7 +276,7 @@ bool CompositeImageRows(TContextOf<DstImage>& ctx, TTile<DstImage>& dst, int dst
         dst.PutSpan(dbuf, b.dstX, y, b.width);
         GrowDirty(ctx, b.dstX, y, b.width);
     }
-    return dst.CountFailedTileAllocations() == failed;
+    return dst.CountFailedAllocations() == failed;
 }
 
 }  // namespace

@@ -142,9 +142,11 @@ size_t CImageTile<T, N>::RowBufferBytes() const {
 
 template <class T, int N>
 typename CImageTile<T, N>::Pixel* CImageTile<T, N>::MakeRowBuffer(int slot) const {
-    if (failAllocations) return nullptr;
-    Pixel* made = static_cast<Pixel*>(AllocFlagged(RowBufferBytes()));
-    if (!made) return nullptr;
+    Pixel* made = failAllocations ? nullptr : static_cast<Pixel*>(AllocFlagged(RowBufferBytes()));
+    if (!made) {
+        __atomic_fetch_add(&failedAllocations, 1, __ATOMIC_RELAXED);
+        return nullptr;
+    }
     // Two threads asking for one slot both allocate; the loser frees its buffer and takes the
     // winner's.
     Pixel* expected = nullptr;
@@ -271,7 +273,7 @@ T* CImageTile<T, N>::AllocTile(int index) {
         t = nullptr;
     }
     if (!t) {
-        __atomic_fetch_add(&failedTileAllocations, 1, __ATOMIC_RELAXED);
+        __atomic_fetch_add(&failedAllocations, 1, __ATOMIC_RELAXED);
         return nullptr;
     }
     std::fill_n(reinterpret_cast<Pixel*>(t->pixels), static_cast<size_t>(kTileRowElems) * N,
@@ -848,7 +850,7 @@ bool CImageTile<T, N>::Blt(const Context& ctx, int dstX, int dstY, const CImageT
     if (!sbuf || !dbuf) return false;
     // A full-strength replace of whole tile rows needs nothing of the old row.
     const bool readDst = !ReplacesWholeTiles<N>(ctx, b.dstX, b.width);
-    const uint64_t failed = CountFailedTileAllocations();
+    const uint64_t failed = CountFailedAllocations();
     for (int r = b.dstY; r < b.dstY + b.height; ++r) {
         const int s = b.srcY + (r - b.dstY);
         if (skipEmpty && !source.SpanHasContent(b.srcX, s, b.width)) continue;
@@ -857,7 +859,7 @@ bool CImageTile<T, N>::Blt(const Context& ctx, int dstX, int dstY, const CImageT
         span(ctx, dbuf, b.dstX, sbuf, b.srcX, b.width);
         PutSpan(dbuf, b.dstX, r, b.width);
     }
-    return CountFailedTileAllocations() == failed;
+    return CountFailedAllocations() == failed;
 }
 
 template <class T, int N>
@@ -880,13 +882,13 @@ bool CImageTile<T, N>::FillRectOp(const Context& ctx, int x, int y, int w, int h
     Pixel* buf = FirstRowBuffer();  // as Blt: the context's slot is not used here
     if (!buf) return false;
     const bool readRow = !ReplacesWholeTiles<N>(ctx, r.x, r.w);
-    const uint64_t failed = CountFailedTileAllocations();
+    const uint64_t failed = CountFailedAllocations();
     for (int row = r.y; row < r.y + r.h; ++row) {
         if (readRow) GetSpan(buf, r.x, row, r.w);
         PaintRunOn<kBitsPerPixel>(ctx, buf, r.x, r.w);
         PutSpan(buf, r.x, row, r.w);
     }
-    return CountFailedTileAllocations() == failed;
+    return CountFailedAllocations() == failed;
 }
 
 template <class T, int N>
@@ -961,9 +963,9 @@ bool CImageTile<T, N>::PaintHSpan(int x0, int x1, int y, Pixel colour, int opaci
     Pixel* buf = FirstRowBuffer();
     if (!GetSpan(buf, xs, y, n)) return false;
     PaintRunOn<kBitsPerPixel>(ctx, buf, xs, n);
-    const uint64_t failed = CountFailedTileAllocations();
+    const uint64_t failed = CountFailedAllocations();
     PutSpan(buf, xs, y, n);
-    return CountFailedTileAllocations() == failed;
+    return CountFailedAllocations() == failed;
 }
 
 template <class T, int N>
@@ -992,9 +994,9 @@ bool CImageTile<T, N>::PaintHSpanAA(double x0, double x1, int y, Pixel colour, i
     } else {
         ctx.PaintRunAA(buf, width, x0, x1);
     }
-    const uint64_t failed = CountFailedTileAllocations();
+    const uint64_t failed = CountFailedAllocations();
     PutSpan(buf, xs, y, n);
-    return CountFailedTileAllocations() == failed;
+    return CountFailedAllocations() == failed;
 }
 
 // --- Conversions -----------------------------------------------------------------------------
@@ -1007,7 +1009,7 @@ bool CImageTile<T, N>::SetFromImage(const T& image) {
     Pixel* buf = FirstRowBuffer();
     if (!buf) return false;
     const int w = width;
-    const uint64_t failed = CountFailedTileAllocations();
+    const uint64_t failed = CountFailedAllocations();
     for (int y = 0; y < height; ++y) {
         if (!GetSpan(buf, 0, y, w)) continue;
         if constexpr (kBitsPerPixel == 1) {
@@ -1024,7 +1026,7 @@ bool CImageTile<T, N>::SetFromImage(const T& image) {
         }
         PutSpan(buf, 0, y, w);
     }
-    return CountFailedTileAllocations() == failed;
+    return CountFailedAllocations() == failed;
 }
 
 template <class T, int N>

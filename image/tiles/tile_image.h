@@ -125,11 +125,12 @@ public:
     int CountRowBuffers() const;
     // Tests: makes every later row-buffer and tile allocation of this image fail.
     void SimulateAllocationFailure(bool on) { failAllocations = on; }
-    // Tile allocations of this image that have failed so far. PutSpan's false also means there
-    // was nothing to write, so a walk learns of a missing tile by comparing this before and after;
-    // a failure of another walk on the same image meanwhile counts too.
-    uint64_t CountFailedTileAllocations() const {
-        return __atomic_load_n(&failedTileAllocations, __ATOMIC_RELAXED);
+    // Tile and row-buffer allocations of this image that have failed so far. PutSpan's and the
+    // span painters' false also means there was nothing to write, so a walk learns of a missing
+    // tile or buffer by comparing this before and after; a failure of another walk on the same
+    // image meanwhile counts too.
+    uint64_t CountFailedAllocations() const {
+        return __atomic_load_n(&failedAllocations, __ATOMIC_RELAXED);
     }
     void FreeTiles();
     void Clear(Pixel value);
@@ -218,7 +219,7 @@ public:
     Pixel* GetSpan(Pixel* buf, int x, int y, int n) const;
     // Writes the whole tile rows covering [x, x + n) back; all-zero rows of untouched default
     // tiles are skipped. True when something was written: false both when nothing needed writing
-    // and when a tile could not be had (CountFailedTileAllocations tells them apart).
+    // and when a tile could not be had (CountFailedAllocations tells them apart).
     bool PutSpan(const Pixel* buf, int x, int y, int n);
     bool SpanHasContent(int x, int y, int n) const;
     bool RowHasContent(int x, int y, int n) const { return SpanHasContent(x, y, n); }
@@ -285,7 +286,7 @@ public:
 
 private:
     bool failAllocations = false;
-    uint64_t failedTileAllocations = 0;
+    mutable uint64_t failedAllocations = 0;  // row buffers are made in const accessors
 
     void AddCount(int index, uint64_t n) {
         // Relaxed atomic: row jobs that share a tile may count at the same time.

@@ -437,6 +437,36 @@ TEST(DabTiles, CornerTilesOfTheBoundsStayUnallocated) {
     }
 }
 
+// A dab whose tiles cannot all be had paints those it has and reports the rest as a failure;
+// with allocation working again the same dab succeeds.
+template <class Img, class Render>
+void CheckMissingTilesAreReported(Render render, const char* what) {
+    const auto style = TDepth<Img>::MakeStyle();
+    const TCircle dab{128.5, 128.5, 60};  // meets tiles (0, 0) to (1, 1)
+    Img want(300, 300), img(300, 300);
+    ASSERT_TRUE(render(style, want, dab, TDabTarget())) << what;
+    ASSERT_NE(img.GetTile(0, 0), nullptr);
+    img.SimulateAllocationFailure(true);
+    EXPECT_FALSE(render(style, img, dab, TDabTarget())) << what;
+    EXPECT_EQ(img.CountAllocatedTiles(), 1) << what;
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x)
+            ASSERT_EQ(img.GetPixel(x, y), want.GetPixel(x, y)) << what << " at " << x << ", " << y;
+    img.SimulateAllocationFailure(false);
+    EXPECT_TRUE(render(style, img, dab, TDabTarget())) << what;
+}
+
+TEST(DabTiles, TilesThatCannotBeHadAreReported) {
+    CheckMissingTilesAreReported<CImageTile1>(RenderDab1, "serial 1");
+    CheckMissingTilesAreReported<CImageTile8>(RenderDab8, "serial 8");
+    CheckMissingTilesAreReported<CImageTile16>(RenderDab16, "serial 16");
+    CheckMissingTilesAreReported<CImageTile32>(RenderDab32, "serial 32");
+    CheckMissingTilesAreReported<CImageTile64>(RenderDab64, "serial 64");
+    CheckMissingTilesAreReported<CImageTile1>(RenderDabParallel1, "banded 1");
+    CheckMissingTilesAreReported<CImageTile8>(RenderDabParallel8, "banded 8");
+    CheckMissingTilesAreReported<CImageTile16>(RenderDabParallel16, "banded 16");
+}
+
 // --- Degenerate dabs
 // ------------------------------------------------------------------------------
 

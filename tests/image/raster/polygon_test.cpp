@@ -127,6 +127,52 @@ TEST(PolygonEdgeListTest, CrossingsAndBands) {
     EXPECT_EQ(band.Count(), 0);
 }
 
+// --- Tiles that cannot be had ------------------------------------------------------------------
+
+// A fill whose tiles cannot all be had paints those it has and reports the rest as a failure.
+template <class Tile, class Colour>
+void CheckMissingTilesAreReported(Colour colour, bool antialias, bool rowWorker) {
+    // Four vertical edges: two bars across tiles (0, 0) to (1, 1).
+    const Points p{{60, 0},  {60, 299},  {100, 0}, {100, 299},
+                   {150, 0}, {150, 299}, {200, 0}, {200, 299}};
+    const Points square{{60, 60}, {200, 60}, {200, 200}, {60, 200}};
+    CPolygonEdgeList edges;
+    for (size_t i = 0; i < p.size(); i += 2) edges.AddEdge(&p[i], &p[i + 1]);
+    CPolygonFiller f(antialias);
+    auto fill = [&](Tile& t) {
+        return rowWorker ? f.FillEdgesEvenOddPlain(&t, edges, colour, 255, 0, 299)
+                         : f.FillTile(&t, square, colour, 255);
+    };
+    Tile want(300, 300), img(300, 300);
+    ASSERT_TRUE(fill(want));
+    ASSERT_NE(want.GetPixel(80, 80), 0u);
+    ASSERT_NE(img.GetTile(0, 0), nullptr);
+    ASSERT_NE(img.FirstRowBuffer(), nullptr);  // spans paint through it
+    img.SimulateAllocationFailure(true);
+    EXPECT_FALSE(fill(img)) << antialias << rowWorker;
+    EXPECT_EQ(img.CountAllocatedTiles(), 1);
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x)
+            ASSERT_EQ(img.GetPixel(x, y), want.GetPixel(x, y)) << x << ", " << y;
+    img.SimulateAllocationFailure(false);
+    EXPECT_TRUE(fill(img));
+    // Without its row buffer a span fill paints nothing, and says so.
+    Tile starved(300, 300);
+    ASSERT_NE(starved.GetTile(0, 0), nullptr);
+    starved.SimulateAllocationFailure(true);
+    if (rowWorker) EXPECT_FALSE(fill(starved));
+}
+
+TEST(PolygonFillerTest, TilesThatCannotBeHadAreReported) {
+    for (bool antialias : {false, true}) {
+        CheckMissingTilesAreReported<Tile1>(1, antialias, false);
+        CheckMissingTilesAreReported<Tile8>(255, antialias, false);
+        CheckMissingTilesAreReported<Tile32>(0xFF336699u, antialias, false);
+    }
+    CheckMissingTilesAreReported<Tile8>(255, false, true);
+    CheckMissingTilesAreReported<Tile32>(0xFF336699u, false, true);
+}
+
 // --- Fill rules --------------------------------------------------------------------------------
 
 TEST(PolygonFillerTest, StarCentreDependsOnTheFillRule) {

@@ -218,9 +218,9 @@ TYPED_TEST(TileAllocationFailureTest, AWalkThatMissesATileReportsIt) {
         MakeHalfBuilt(got, true);
         ASSERT_TRUE(op.second(want));
         ASSERT_GT(want.CountAllocatedTiles(), 1);  // the walk does need new tiles
-        const uint64_t failedBefore = got.CountFailedTileAllocations();
+        const uint64_t failedBefore = got.CountFailedAllocations();
         EXPECT_FALSE(op.second(got));
-        EXPECT_GT(got.CountFailedTileAllocations(), failedBefore);
+        EXPECT_GT(got.CountFailedAllocations(), failedBefore);
         // Only tile (0, 0) can exist (SetFromImage and CopyFrom clear it first).
         EXPECT_LE(got.CountAllocatedTiles(), 1);
         if (got.IsTileAllocated(0, 0)) {
@@ -266,9 +266,9 @@ TYPED_TEST(TileAllocationFailureTest, AWalkNeedingNoNewTileSucceeds) {
         SCOPED_TRACE(op.first);
         Tile img;
         MakeHalfBuilt(img, true);
-        const uint64_t failedBefore = img.CountFailedTileAllocations();
+        const uint64_t failedBefore = img.CountFailedAllocations();
         EXPECT_TRUE(op.second(img));
-        EXPECT_EQ(img.CountFailedTileAllocations(), failedBefore);
+        EXPECT_EQ(img.CountFailedAllocations(), failedBefore);
         EXPECT_LE(img.CountAllocatedTiles(), 1);
     }
 }
@@ -276,16 +276,16 @@ TYPED_TEST(TileAllocationFailureTest, AWalkNeedingNoNewTileSucceeds) {
 // The counter counts every failed tile, pixel writers included, and no success.
 TEST(TileAllocationFailure, CounterCountsEachFailedTile) {
     CImageTile32 img(kSide, kSide);
-    EXPECT_EQ(img.CountFailedTileAllocations(), 0u);
+    EXPECT_EQ(img.CountFailedAllocations(), 0u);
     img.SetPixel(0, 0, 0xFF000001u);
-    EXPECT_EQ(img.CountFailedTileAllocations(), 0u);
+    EXPECT_EQ(img.CountFailedAllocations(), 0u);
     img.SimulateAllocationFailure(true);
     img.SetPixel(1, 1, 0xFF000002u);    // tile (0, 0) exists
     img.SetPixel(200, 1, 0xFF000003u);  // tile (1, 0) fails
     img.SetPixel(200, 2, 0);            // its fill: needs no tile
-    EXPECT_EQ(img.CountFailedTileAllocations(), 1u);
+    EXPECT_EQ(img.CountFailedAllocations(), 1u);
     EXPECT_FALSE(img.EnsureTilesInRect(0, 0, 3 * 128, 128));  // (1, 0) and (2, 0)
-    EXPECT_EQ(img.CountFailedTileAllocations(), 3u);
+    EXPECT_EQ(img.CountFailedAllocations(), 3u);
     EXPECT_EQ(img.GetPixel(1, 1), 0xFF000002u);
     EXPECT_EQ(img.GetPixel(200, 1), 0u);
 }
