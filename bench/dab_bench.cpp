@@ -1,6 +1,7 @@
 // Round dabs per second into an 8-bit coverage tiled image (the stroke's work image), by radius:
 // the serial renderer, and the banded renderer with the thread pool on and off (600 shows the
-// size the bands are made for).
+// size the bands are made for). Soft dabs into a 64-bit tiled image, 16 per round, side by side
+// with libmypaint's tiled surface painting the same dabs where it is installed.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -8,6 +9,11 @@
 
 #include "base/parallel.h"
 #include "image/raster/dab.h"
+
+#if defined(BRELVANE_HAVE_MYPAINT)
+#include <mypaint-fixed-tiled-surface.h>
+#include <mypaint-surface.h>
+#endif
 
 namespace {
 
@@ -58,6 +64,51 @@ void BM_DabSerialFalloff(benchmark::State& state) {
 void BM_DabParallelFalloff(benchmark::State& state) {
     RunDabs(state, kParallelThreaded, true);
 }
+
+// A round of soft dabs, as a stroke's motion event paints them: 16 dabs, each a step further.
+constexpr int kDabsPerRound = 16;
+
+// Opaque white at full opacity; the wide bell is the falloff nearest to libmypaint's hardness 0.5
+// (its weight per pixel costs the same table lookup whatever the curve).
+void BM_SoftDab64(benchmark::State& state) {
+    const double r = static_cast<double>(state.range(0));
+    neet::CImageTile64 image(kImageSize, kImageSize);
+    neet::TDabStyle64 style;
+    style.falloff = true;
+    style.falloffKind = 1;
+    int64_t i = 0;
+    for (auto _ : state) {
+        bool ok = true;
+        for (int k = 0; k < kDabsPerRound; ++k)
+            ok &= neet::RenderDab64(style, image, DabAt(i++, r));
+        benchmark::DoNotOptimize(ok);
+    }
+    state.SetItemsProcessed(state.iterations() * kDabsPerRound);
+}
+BENCHMARK(BM_SoftDab64)->Arg(2)->Arg(20)->Arg(200)->UseRealTime();
+
+#if defined(BRELVANE_HAVE_MYPAINT)
+void BM_SoftDabMyPaint(benchmark::State& state) {
+    const double r = static_cast<double>(state.range(0));
+    MyPaintFixedTiledSurface* fixed = mypaint_fixed_tiled_surface_new(kImageSize, kImageSize);
+    MyPaintSurface* surface = mypaint_fixed_tiled_surface_interface(fixed);
+    int64_t i = 0;
+    for (auto _ : state) {
+        mypaint_surface_begin_atomic(surface);
+        for (int k = 0; k < kDabsPerRound; ++k) {
+            const neet::TCircle c = DabAt(i++, r);
+            mypaint_surface_draw_dab(surface, float(c.x), float(c.y), float(c.r), 1.0f, 1.0f, 1.0f,
+                                     1.0f, 0.5f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f);
+        }
+        MyPaintRectangle roi;
+        mypaint_surface_end_atomic(surface, &roi);
+        benchmark::DoNotOptimize(roi);
+    }
+    state.SetItemsProcessed(state.iterations() * kDabsPerRound);
+    mypaint_surface_unref(surface);
+}
+BENCHMARK(BM_SoftDabMyPaint)->Arg(2)->Arg(20)->Arg(200)->UseRealTime();
+#endif
 
 BENCHMARK(BM_DabSerial)->Arg(2)->Arg(20)->Arg(200)->Arg(600)->UseRealTime();
 BENCHMARK(BM_DabParallel)->Arg(2)->Arg(20)->Arg(200)->Arg(600)->UseRealTime();

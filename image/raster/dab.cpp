@@ -337,6 +337,118 @@ inline uint32_t MixValue(uint32_t colour, uint32_t old, uint32_t v) {
     return v == Full ? colour : m;
 }
 
+// --- 64-bit composite rows ----------------------------------------------------------------------
+
+// DabComposite64 over a row, without its branches and 64-bit divisions so that the loop
+// vectorises: every case is worked out and the pixel's own chosen by selects, in 32-bit lanes
+// (every product and sum below stays under 2^32). Values below 0 leave their pixel alone; a null
+// vals paints value v everywhere.
+NEET_ALWAYS_INLINE uint32_t Div65535U(uint32_t x) {
+    return ((x + 1) + ((x + 1) >> 16)) >> 16;
+}
+
+// n / g for n < 2^32 and 1 <= g <= 65535, n / g below 2^17: the float estimate is within one of
+// the quotient and corrected exactly by the remainder, which fits an int.
+NEET_ALWAYS_INLINE uint32_t DivExact(uint32_t n, uint32_t g, float twoOverG) {
+    const uint32_t q = static_cast<uint32_t>(
+        static_cast<int32_t>(static_cast<float>(static_cast<int32_t>(n >> 1)) * twoOverG));
+    const int32_t rem = static_cast<int32_t>(n - q * g);
+    return q - (rem < 0) + (rem >= static_cast<int32_t>(g));
+}
+
+// One channel of an opaque pixel: a rounded mix that stays opaque.
+NEET_ALWAYS_INLINE uint32_t OpaqueMix(uint32_t oc, uint32_t sc, uint32_t k) {
+    const uint32_t z = sc * k + oc * (65535 - k) + 1;
+    return (z + (z >> 16)) >> 16;
+}
+
+// One channel of the straight-alpha layer blend (BlendLayerNormal64), kept in range.
+NEET_ALWAYS_INLINE uint32_t LayerMix(uint32_t dc, uint32_t sc, uint32_t keep, uint32_t k,
+                                     uint32_t g, float twoOverG) {
+    const uint32_t q = DivExact(dc * keep + sc * k, g, twoOverG);
+    return q > 65535 ? 65535 : q;
+}
+
+// Bitwise select, so the compiler sees no control flow.
+NEET_ALWAYS_INLINE uint64_t Pick(bool c, uint64_t a, uint64_t b) {
+    const uint64_t m = uint64_t(0) - uint64_t(c);
+    return (a & m) | (b & ~m);
+}
+
+NEET_ALWAYS_INLINE uint64_t CompositePixel64(uint64_t old, uint64_t colour, uint32_t sb,
+                                             uint32_t sg, uint32_t sr, uint32_t ca, int32_t sv) {
+    const uint32_t v = static_cast<uint32_t>(sv);
+    const uint32_t ob = uint32_t(old) & 0xFFFF, og = uint32_t(old >> 16) & 0xFFFF;
+    const uint32_t orr = uint32_t(old >> 32) & 0xFFFF, oa = uint32_t(old >> 48);
+    const uint32_t k = Div65535U(ca * v);
+    // Clear pixel: the colour at the dab's alpha.
+    const uint64_t clear = (colour & 0x0000FFFFFFFFFFFFull) | (uint64_t(k) << 48);
+    const uint64_t opaque = uint64_t(OpaqueMix(ob, sb, k)) |
+                            (uint64_t(OpaqueMix(og, sg, k)) << 16) |
+                            (uint64_t(OpaqueMix(orr, sr, k)) << 32) | (uint64_t(65535) << 48);
+    const uint32_t g = Div65535U(oa * 65535 + ca * v - oa * k);
+    const uint32_t keep = Div65535U((65535 - k) * oa);
+    const uint32_t gs = g | (g == 0);
+    const float twoOverG = 2.0f / static_cast<float>(static_cast<int32_t>(gs));
+    const uint64_t blend = uint64_t(LayerMix(ob, sb, keep, k, gs, twoOverG)) |
+                           (uint64_t(LayerMix(og, sg, keep, k, gs, twoOverG)) << 16) |
+                           (uint64_t(LayerMix(orr, sr, keep, k, gs, twoOverG)) << 32) |
+                           (uint64_t(g) << 48);
+    uint64_t out = Pick(g != 0, blend, old);
+    out = Pick(oa == 65535, opaque, out);
+    out = Pick(ca == 65535 && v >= 65535, colour, out);
+    out = Pick(oa == 0, Pick(v >= 65535, colour, clear), out);
+    return Pick(sv < 0, old, out);
+}
+
+template <bool Constant>
+NEET_ALWAYS_INLINE void CompositeRow64Body(uint64_t* d, const int32_t* vals, int32_t v,
+                                           uint64_t colour, int n) {
+    const uint32_t sb = uint32_t(colour) & 0xFFFF, sg = uint32_t(colour >> 16) & 0xFFFF;
+    const uint32_t sr = uint32_t(colour >> 32) & 0xFFFF, ca = uint32_t(colour >> 48);
+    for (int i = 0; i < n; ++i)
+        d[i] = CompositePixel64(d[i], colour, sb, sg, sr, ca, Constant ? v : vals[i]);
+}
+
+void CompositeRow64Sse2(uint64_t* d, const int32_t* vals, int32_t v, uint64_t colour, int n) {
+    if (vals)
+        CompositeRow64Body<false>(d, vals, v, colour, n);
+    else
+        CompositeRow64Body<true>(d, vals, v, colour, n);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define NEET_DAB_AVX2 1
+__attribute__((target("avx2"))) void CompositeRow64Avx2(uint64_t* d, const int32_t* vals, int32_t v,
+                                                        uint64_t colour, int n) {
+    if (vals)
+        CompositeRow64Body<false>(d, vals, v, colour, n);
+    else
+        CompositeRow64Body<true>(d, vals, v, colour, n);
+}
+#endif
+
+using TCompositeRowFn = void (*)(uint64_t*, const int32_t*, int32_t, uint64_t, int);
+
+TCompositeRowFn BestCompositeRow64() {
+#if defined(NEET_DAB_AVX2)
+    if (__builtin_cpu_supports("avx2")) return &CompositeRow64Avx2;
+#endif
+    return &CompositeRow64Sse2;
+}
+
+// Chosen once, at the first dab; the test hook swaps it between dabs.
+std::atomic<TCompositeRowFn> g_compositeRow64{nullptr};
+
+TCompositeRowFn CompositeRow64() {
+    TCompositeRowFn fn = g_compositeRow64.load(std::memory_order_relaxed);
+    if (!fn) {
+        fn = BestCompositeRow64();
+        g_compositeRow64.store(fn, std::memory_order_relaxed);
+    }
+    return fn;
+}
+
 // Pixels whose value is -1 are left alone.
 template <int Bits, int Mode>
 void WriteValues(const TDabParam<typename TDabDepth<Bits>::Style>& p, void* row, int x0,
@@ -351,6 +463,8 @@ void WriteValues(const TDabParam<typename TDabDepth<Bits>::Style>& p, void* row,
             const uint32_t m = MixValue<kFull, Bits>(colour, d[i], static_cast<uint32_t>(sv));
             d[i] = static_cast<Pixel>(sv < 0 ? d[i] : m);
         }
+    } else if constexpr (Bits == 64 && Mode == kWriteComposite) {
+        CompositeRow64()(d, vals, 0, p.colour, n);
     } else {
         for (int i = 0; i < n; ++i)
             if (vals[i] >= 0) d[i] = TPixelOp<Bits, Mode>::Apply(p, d[i], uint32_t(vals[i]));
@@ -385,6 +499,8 @@ void WriteConstant(const TDabParam<typename TDabDepth<Bits>::Style>& p, void* ro
                 d[i] = static_cast<Pixel>((z + (z >> 16)) >> 16);
             }
         }
+    } else if constexpr (Bits == 64 && Mode == kWriteComposite) {
+        CompositeRow64()(d, nullptr, static_cast<int32_t>(v), p.colour, n);
     } else {
         for (int i = 0; i < n; ++i) d[i] = TPixelOp<Bits, Mode>::Apply(p, d[i], v);
     }
@@ -1003,6 +1119,15 @@ void DabSpan32(CImageTile32& image, CImageTile8* mask, const CImage8* texture, T
 void DabSpan64(CImageTile64& image, CImageTile8* mask, const CImage8* texture, TDabParam64& p,
                int y) {
     DabSpanT<64>(image, mask, texture, p, y);
+}
+
+void DabCompositeRow64(uint64_t* d, const int32_t* vals, int32_t v, uint64_t colour, int n) {
+    CompositeRow64()(d, vals, v, colour, n);
+}
+
+void ForceDabSse2(bool on) {
+    g_compositeRow64.store(on ? &CompositeRow64Sse2 : BestCompositeRow64(),
+                           std::memory_order_relaxed);
 }
 
 int DabNoise(int x, int y) {

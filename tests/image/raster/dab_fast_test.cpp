@@ -1,0 +1,136 @@
+// The fast 64-bit soft-dab paths against the scalar rules they replace: the composite row kernel
+// against DabComposite64 pixel by pixel, on both instruction-set builds, over the alphas where its
+// cases meet, random pixels, row lengths 1..300 and unaligned starts; and whole soft dabs, which
+// must come out the same on either build.
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "image/pixel/blend.h"
+#include "image/raster/dab.h"
+#include "image/raster/dab_depth_internal.h"
+
+namespace neet {
+namespace {
+
+// Restores the best kernel however a test ends.
+struct TForceSse2 {
+    explicit TForceSse2(bool on) { ForceDabSse2(on); }
+    ~TForceSse2() { ForceDabSse2(false); }
+};
+
+constexpr uint16_t kEdges[] = {0, 1, 2, 127, 128, 254, 255, 256, 32767, 32768, 65533, 65534, 65535};
+
+uint16_t Channel(std::mt19937& rng) {
+    return (rng() & 1) ? kEdges[rng() % std::size(kEdges)] : static_cast<uint16_t>(rng());
+}
+uint64_t Pixel(std::mt19937& rng) {
+    return TPixel64{Channel(rng), Channel(rng), Channel(rng), Channel(rng)}.ToWord();
+}
+int32_t Value(std::mt19937& rng) {
+    constexpr int32_t kValues[] = {-1, 0, 1, 2, 127, 128, 254, 255, 32767, 32768, 65534, 65535};
+    return (rng() & 1) ? kValues[rng() % std::size(kValues)] : static_cast<int32_t>(rng() % 65536);
+}
+
+class DabFastTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(DabFastTest, CompositeRowMatchesScalarOverEveryAlphaPair) {
+    TForceSse2 force(GetParam());
+    // Every edge alpha of the pixel against every edge alpha of the colour and every edge value.
+    constexpr int32_t kValues[] = {-1, 0, 1, 2, 127, 128, 254, 255, 32767, 32768, 65534, 65535};
+    std::mt19937 rng(7);
+    for (uint16_t ca : kEdges) {
+        const uint64_t colour = TPixel64{Channel(rng), Channel(rng), Channel(rng), ca}.ToWord();
+        std::vector<uint64_t> row, want;
+        std::vector<int32_t> vals;
+        for (uint16_t oa : kEdges)
+            for (int32_t v : kValues)
+                for (int rep = 0; rep < 4; ++rep) {
+                    const uint64_t old =
+                        TPixel64{Channel(rng), Channel(rng), Channel(rng), oa}.ToWord();
+                    row.push_back(old);
+                    vals.push_back(v);
+                    want.push_back(v < 0 ? old : DabComposite64(old, colour, uint32_t(v)));
+                }
+        DabCompositeRow64(row.data(), vals.data(), 0, colour, static_cast<int>(row.size()));
+        for (size_t i = 0; i < row.size(); ++i)
+            ASSERT_EQ(row[i], want[i]) << "ca " << ca << " pixel " << i << " value " << vals[i];
+    }
+}
+
+TEST_P(DabFastTest, CompositeRowMatchesScalarOverRandomRows) {
+    TForceSse2 force(GetParam());
+    std::mt19937 rng(11);
+    std::vector<uint64_t> buf(320), want(320);
+    std::vector<int32_t> vals(320);
+    for (int n = 1; n <= 300; ++n) {
+        const int start = static_cast<int>(rng() % 8);  // unaligned starts
+        const uint64_t colour = Pixel(rng);
+        for (auto& p : buf) p = Pixel(rng);
+        for (auto& v : vals) v = Value(rng);
+        for (int i = 0; i < n; ++i) {
+            const uint64_t old = buf[start + i];
+            const int32_t v = vals[start + i];
+            want[i] = v < 0 ? old : DabComposite64(old, colour, uint32_t(v));
+        }
+        const uint64_t after = buf[start + n];
+        DabCompositeRow64(buf.data() + start, vals.data() + start, 0, colour, n);
+        for (int i = 0; i < n; ++i) ASSERT_EQ(buf[start + i], want[i]) << "n " << n << " i " << i;
+        ASSERT_EQ(buf[start + n], after) << "wrote past the row, n " << n;
+    }
+}
+
+TEST_P(DabFastTest, CompositeRowWithOneValueMatchesScalar) {
+    TForceSse2 force(GetParam());
+    std::mt19937 rng(13);
+    std::vector<uint64_t> row(300), want(300);
+    for (int32_t v : {0, 1, 128, 32768, 65534, 65535, 40000}) {
+        for (int n : {1, 3, 4, 7, 8, 9, 31, 128, 300}) {
+            const uint64_t colour = Pixel(rng);
+            for (int i = 0; i < n; ++i) {
+                row[i] = Pixel(rng);
+                want[i] = DabComposite64(row[i], colour, uint32_t(v));
+            }
+            DabCompositeRow64(row.data(), nullptr, v, colour, n);
+            for (int i = 0; i < n; ++i) ASSERT_EQ(row[i], want[i]) << "v " << v << " i " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, DabFastTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Sse2" : "Best"; });
+
+// Soft and hard dabs over a half-painted, partly translucent image, tile-aligned and straddling
+// tile edges: both builds paint the same pixels.
+TEST(DabFastRender, BothBuildsPaintTheSameDabs) {
+    std::mt19937 rng(17);
+    const TCircle dabs[] = {{64, 64, 2.3},     {127.6, 128.2, 20},  {256, 256, 128},
+                            {300.3, 90.7, 61}, {10.5, 300.25, 2.9}, {200, 200, 0.6}};
+    CImageTile64 base(400, 400);
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 400; x += 3) base.SetPixel(x, y, Pixel(rng));
+    for (bool soft : {true, false}) {
+        TDabStyle64 style;
+        style.falloff = soft;
+        style.falloffKind = 1;
+        style.colour = TPixel64{1000, 40000, 65535, 50000}.ToWord();
+        style.opacity = 50000;
+        CImageTile64 best(400, 400), sse2(400, 400);
+        ASSERT_TRUE(best.CopyFrom(base));
+        ASSERT_TRUE(sse2.CopyFrom(base));
+        for (const TCircle& c : dabs) {
+            EXPECT_TRUE(RenderDab64(style, best, c));
+            TForceSse2 force(true);
+            EXPECT_TRUE(RenderDab64(style, sse2, c));
+        }
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 400; ++x)
+                ASSERT_EQ(best.GetPixel(x, y), sse2.GetPixel(x, y))
+                    << "soft " << soft << " at " << x << ", " << y;
+    }
+}
+
+}  // namespace
+}  // namespace neet
