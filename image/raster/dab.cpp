@@ -22,6 +22,11 @@
 #include "image/raster/dab_depth_internal.h"
 #include "image/raster/falloff.h"
 
+// The row kernels are built a second time for AVX2, picked at run time.
+#if defined(__x86_64__) || defined(__i386__)
+#define NEET_DAB_AVX2 1
+#endif
+
 namespace neet {
 
 namespace {
@@ -130,6 +135,9 @@ struct TRowCtx {
     int tableShift = 0;
     int64_t tableOuter = 0;
     double tableInverse = 0.0;  // 1 / tableOuter, 0 when that is 0
+    // The dab's squares and table indices fit an int: the falloff row kernel may take over.
+    bool narrow = false;
+    float tableInverseF = 0.0f;
     TMaskCursor maskCursor;
     int64_t maskOffset = 0;  // mask x - destination x
     const uint8_t* noiseRow = nullptr;
@@ -222,6 +230,71 @@ inline void ValueRange(const P& p, TRowCtx& c, int x0, int x1, int32_t* out) {
     }
 }
 
+// The falloff weights of a run of pixels wholly inside a dab whose squares and table indices fit
+// an int, as ValueRange finds them (-1 where the weight is 0), in 32-bit lanes so the loop
+// vectorises: the float estimate of each index is within one of it and corrected exactly.
+struct TFalloffRun {
+    const uint64_t* table;
+    int32_t dx0;  // centre minus the first pixel's centre, 1/8 pixel
+    int32_t dy2, outer2, tableScale, tableOuter;
+    int shift;
+    float inverse;
+};
+
+NEET_ALWAYS_INLINE void FalloffRunBody(const TFalloffRun& f, int n, int32_t* out) {
+    const uint64_t* table = f.table;
+    const int32_t dx0 = f.dx0, dy2 = f.dy2, outer2 = f.outer2;
+    const int32_t tableScale = f.tableScale, tableOuter = f.tableOuter;
+    const int shift = f.shift;
+    const float inverse = f.inverse;
+    for (int i = 0; i < n; ++i) {
+        const int32_t dx = dx0 - 8 * i;
+        const int32_t d2 = dx * dx + dy2;
+        const bool inside = d2 < outer2;
+        // Clamped so that pixels past the rim, whose weight is dropped, cannot overflow.
+        const int32_t key = (inside ? d2 : outer2 - 1) >> shift;
+        const int32_t num = tableScale * key;
+        int32_t index = static_cast<int32_t>(static_cast<float>(num) * inverse);
+        index -= index * tableOuter > num;
+        index += (index + 1) * tableOuter <= num;
+        index = tableOuter != 0 ? index : 0;
+        const int32_t v = static_cast<int32_t>(table[index]);
+        out[i] = inside && v != 0 ? v : -1;
+    }
+}
+
+void FalloffRunSse2(const TFalloffRun& f, int n, int32_t* out) {
+    FalloffRunBody(f, n, out);
+}
+
+#if defined(NEET_DAB_AVX2)
+__attribute__((target("avx2"))) void FalloffRunAvx2(const TFalloffRun& f, int n, int32_t* out) {
+    FalloffRunBody(f, n, out);
+}
+#endif
+
+using TFalloffRunFn = void (*)(const TFalloffRun&, int, int32_t*);
+
+TFalloffRunFn BestFalloffRun() {
+#if defined(NEET_DAB_AVX2)
+    if (__builtin_cpu_supports("avx2")) return &FalloffRunAvx2;
+#endif
+    return &FalloffRunSse2;
+}
+
+std::atomic<TFalloffRunFn> g_falloffRun{nullptr};
+// Test hook: every row through ValueRange, the scalar path the kernel replaces.
+std::atomic<bool> g_scalarFalloff{false};
+
+TFalloffRunFn FalloffRun() {
+    TFalloffRunFn fn = g_falloffRun.load(std::memory_order_relaxed);
+    if (!fn) {
+        fn = BestFalloffRun();
+        g_falloffRun.store(fn, std::memory_order_relaxed);
+    }
+    return fn;
+}
+
 template <class P>
 using TValueFn = void (*)(const P&, TRowCtx&, int, int, int32_t*);
 
@@ -234,7 +307,23 @@ void Values(const P& p, TRowCtx& c, int x0, int x1, int32_t* out) {
     const int a = std::clamp(c.full0, x0, x1);
     const int b = std::clamp(c.full1, a, x1);
     ValueRange<Bits, Flags, true>(p, c, x0, a, out);
-    ValueRange<Bits, Flags, false>(p, c, a, b, out + (a - x0));
+    if constexpr ((Flags & ~kAntiAlias) == kFalloff) {
+        if (c.narrow && a < b) {
+            const TFalloffRun f{p.falloff.table,
+                                static_cast<int32_t>(p.centreX8 - 8 * int64_t(a) - 4),
+                                static_cast<int32_t>(c.dy2),
+                                static_cast<int32_t>(p.outer2),
+                                p.tableScale,
+                                static_cast<int32_t>(c.tableOuter),
+                                c.tableShift,
+                                c.tableInverseF};
+            FalloffRun()(f, b - a, out + (a - x0));
+        } else {
+            ValueRange<Bits, Flags, false>(p, c, a, b, out + (a - x0));
+        }
+    } else {
+        ValueRange<Bits, Flags, false>(p, c, a, b, out + (a - x0));
+    }
     ValueRange<Bits, Flags, true>(p, c, b, x1, out + (b - x0));
 }
 
@@ -369,36 +458,57 @@ NEET_ALWAYS_INLINE uint32_t LayerMix(uint32_t dc, uint32_t sc, uint32_t keep, ui
     return q > 65535 ? 65535 : q;
 }
 
-// Bitwise select, so the compiler sees no control flow.
-NEET_ALWAYS_INLINE uint64_t Pick(bool c, uint64_t a, uint64_t b) {
-    const uint64_t m = uint64_t(0) - uint64_t(c);
+// The pixel's case, chosen per channel in 32-bit lanes so the compiler sees no control flow and
+// keeps the lanes narrow: c1 ? a : (c2 ? b : c) and so on down the list.
+NEET_ALWAYS_INLINE uint32_t Pick(uint32_t m, uint32_t a, uint32_t b) {
     return (a & m) | (b & ~m);
 }
+NEET_ALWAYS_INLINE uint32_t MaskOf(bool c) {
+    return 0u - static_cast<uint32_t>(c);
+}
 
-NEET_ALWAYS_INLINE uint64_t CompositePixel64(uint64_t old, uint64_t colour, uint32_t sb,
-                                             uint32_t sg, uint32_t sr, uint32_t ca, int32_t sv) {
+// One colour channel of a pixel whose case masks are known.
+NEET_ALWAYS_INLINE uint32_t CompositeChannel(uint32_t oc, uint32_t sc, uint32_t k, uint32_t keep,
+                                             uint32_t g, float twoOverG, uint32_t opaque,
+                                             uint32_t toSource, uint32_t keepOld) {
+    uint32_t r = LayerMix(oc, sc, keep, k, g, twoOverG);
+    r = Pick(opaque, OpaqueMix(oc, sc, k), r);
+    r = Pick(toSource, sc, r);
+    return Pick(keepOld, oc, r);
+}
+
+NEET_ALWAYS_INLINE uint64_t CompositePixel64(uint64_t old, uint32_t sb, uint32_t sg, uint32_t sr,
+                                             uint32_t ca, int32_t sv) {
     const uint32_t v = static_cast<uint32_t>(sv);
     const uint32_t ob = uint32_t(old) & 0xFFFF, og = uint32_t(old >> 16) & 0xFFFF;
     const uint32_t orr = uint32_t(old >> 32) & 0xFFFF, oa = uint32_t(old >> 48);
     const uint32_t k = Div65535U(ca * v);
-    // Clear pixel: the colour at the dab's alpha.
-    const uint64_t clear = (colour & 0x0000FFFFFFFFFFFFull) | (uint64_t(k) << 48);
-    const uint64_t opaque = uint64_t(OpaqueMix(ob, sb, k)) |
-                            (uint64_t(OpaqueMix(og, sg, k)) << 16) |
-                            (uint64_t(OpaqueMix(orr, sr, k)) << 32) | (uint64_t(65535) << 48);
     const uint32_t g = Div65535U(oa * 65535 + ca * v - oa * k);
     const uint32_t keep = Div65535U((65535 - k) * oa);
     const uint32_t gs = g | (g == 0);
     const float twoOverG = 2.0f / static_cast<float>(static_cast<int32_t>(gs));
-    const uint64_t blend = uint64_t(LayerMix(ob, sb, keep, k, gs, twoOverG)) |
-                           (uint64_t(LayerMix(og, sg, keep, k, gs, twoOverG)) << 16) |
-                           (uint64_t(LayerMix(orr, sr, keep, k, gs, twoOverG)) << 32) |
-                           (uint64_t(g) << 48);
-    uint64_t out = Pick(g != 0, blend, old);
-    out = Pick(oa == 65535, opaque, out);
-    out = Pick(ca == 65535 && v >= 65535, colour, out);
-    out = Pick(oa == 0, Pick(v >= 65535, colour, clear), out);
-    return Pick(sv < 0, old, out);
+    // Masks in the order DabComposite64 tests its cases: left alone, clear (the colour at the dab's
+    // alpha, or the colour itself at full value), the colour itself, opaque (a rounded mix that
+    // stays opaque), nothing to blend, and the straight-alpha layer blend.
+    const uint32_t skip = MaskOf(sv < 0);
+    const uint32_t clear = MaskOf(oa == 0) & ~skip;
+    const uint32_t full = MaskOf(v >= 65535);
+    const uint32_t same = MaskOf(ca == 65535) & full & ~skip & ~clear;
+    const uint32_t opaque = MaskOf(oa == 65535) & ~skip & ~clear & ~same;
+    const uint32_t keepOld = skip | (MaskOf(g == 0) & ~clear & ~same & ~opaque);
+    const uint32_t toColour = same | (clear & full);
+    const uint32_t toClear = clear & ~full;
+    const uint32_t b =
+        CompositeChannel(ob, sb, k, keep, gs, twoOverG, opaque, toColour | toClear, keepOld);
+    const uint32_t gg =
+        CompositeChannel(og, sg, k, keep, gs, twoOverG, opaque, toColour | toClear, keepOld);
+    const uint32_t r =
+        CompositeChannel(orr, sr, k, keep, gs, twoOverG, opaque, toColour | toClear, keepOld);
+    uint32_t a = Pick(opaque, 65535, g);
+    a = Pick(toColour, ca, a);
+    a = Pick(toClear, k, a);
+    a = Pick(keepOld, oa, a);
+    return uint64_t(b) | (uint64_t(gg) << 16) | (uint64_t(r) << 32) | (uint64_t(a) << 48);
 }
 
 template <bool Constant>
@@ -407,7 +517,7 @@ NEET_ALWAYS_INLINE void CompositeRow64Body(uint64_t* d, const int32_t* vals, int
     const uint32_t sb = uint32_t(colour) & 0xFFFF, sg = uint32_t(colour >> 16) & 0xFFFF;
     const uint32_t sr = uint32_t(colour >> 32) & 0xFFFF, ca = uint32_t(colour >> 48);
     for (int i = 0; i < n; ++i)
-        d[i] = CompositePixel64(d[i], colour, sb, sg, sr, ca, Constant ? v : vals[i]);
+        d[i] = CompositePixel64(d[i], sb, sg, sr, ca, Constant ? v : vals[i]);
 }
 
 void CompositeRow64Sse2(uint64_t* d, const int32_t* vals, int32_t v, uint64_t colour, int n) {
@@ -417,8 +527,7 @@ void CompositeRow64Sse2(uint64_t* d, const int32_t* vals, int32_t v, uint64_t co
         CompositeRow64Body<true>(d, vals, v, colour, n);
 }
 
-#if defined(__x86_64__) || defined(__i386__)
-#define NEET_DAB_AVX2 1
+#if defined(NEET_DAB_AVX2)
 __attribute__((target("avx2"))) void CompositeRow64Avx2(uint64_t* d, const int32_t* vals, int32_t v,
                                                         uint64_t colour, int n) {
     if (vals)
@@ -733,6 +842,11 @@ void SpanRow(typename TDabDepth<Bits>::Tiled& image, CImageTile8* mask, const CI
         c.tableOuter = p.outer2 >> 8;
     }
     c.tableInverse = c.tableOuter != 0 ? 1.0 / static_cast<double>(c.tableOuter) : 0.0;
+    // Every square below 2^31: d2 < 2 * outer2, and index * tableOuter <= num + 2 * tableOuter.
+    constexpr int64_t kIntRoom = int64_t(1) << 31;
+    c.narrow = !g_scalarFalloff.load(std::memory_order_relaxed) && p.outer2 < kIntRoom / 2 &&
+               p.tableScale * (p.outer2 >> c.tableShift) + 2 * c.tableOuter < kIntRoom;
+    c.tableInverseF = c.tableOuter != 0 ? 1.0f / static_cast<float>(c.tableOuter) : 0.0f;
     if (mask) {
         c.maskCursor.mask = mask;
         c.maskCursor.y = p.maskY;
@@ -1128,6 +1242,11 @@ void DabCompositeRow64(uint64_t* d, const int32_t* vals, int32_t v, uint64_t col
 void ForceDabSse2(bool on) {
     g_compositeRow64.store(on ? &CompositeRow64Sse2 : BestCompositeRow64(),
                            std::memory_order_relaxed);
+    g_falloffRun.store(on ? &FalloffRunSse2 : BestFalloffRun(), std::memory_order_relaxed);
+}
+
+void ForceDabScalarFalloff(bool on) {
+    g_scalarFalloff.store(on, std::memory_order_relaxed);
 }
 
 int DabNoise(int x, int y) {

@@ -38,10 +38,13 @@ struct TDabDepth<32> : TDabDepthOf<CImageTile32, CImage32, TDabStyle32, uint32_t
 template <>
 struct TDabDepth<64> : TDabDepthOf<CImageTile64, CImage64, TDabStyle64, uint64_t, 65535> {};
 
-// The row kernel behind 64-bit composite dabs: DabComposite64 of each pixel of d with vals[i]
-// (below 0: left alone), or with v everywhere for a null vals. It picks AVX2 where the processor
-// has it; the test hook forces the SSE2 build (true) or returns to the best one (false).
+// The row kernels behind 64-bit composite dabs: DabComposite64 of each pixel of d with vals[i]
+// (below 0: left alone), or with v everywhere for a null vals; and the soft dabs' falloff
+// weights. They run the AVX2 build where the processor has it; the test hook forces the SSE2 build
+// (true) or returns to the best one (false).
 void DabCompositeRow64(uint64_t* d, const int32_t* vals, int32_t v, uint64_t colour, int n);
 void ForceDabSse2(bool on);
+// Test hook: soft dabs look their weights up pixel by pixel as before the falloff row kernel.
+void ForceDabScalarFalloff(bool on);
 
 }  // namespace neet

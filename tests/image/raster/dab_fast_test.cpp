@@ -99,9 +99,6 @@ TEST_P(DabFastTest, CompositeRowWithOneValueMatchesScalar) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, DabFastTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Sse2" : "Best"; });
-
 // Soft and hard dabs over a half-painted, partly translucent image, tile-aligned and straddling
 // tile edges: both builds paint the same pixels.
 TEST(DabFastRender, BothBuildsPaintTheSameDabs) {
@@ -131,6 +128,52 @@ TEST(DabFastRender, BothBuildsPaintTheSameDabs) {
                     << "soft " << soft << " at " << x << ", " << y;
     }
 }
+
+// Soft dabs of every depth that has falloff weights, by the falloff row kernel (either build)
+// and by the pixel-by-pixel lookup it replaces: random radii from below a pixel to past a tile,
+// centres on and off tile edges, every curve, opacities at the edges of their range.
+template <class Img, class Style>
+void CompareSoftDabs(bool (*render)(const Style&, Img&, const TCircle&, const TDabTarget&),
+                     decltype(Style::colour) colour, int maxOpacity) {
+    std::mt19937 rng(23);
+    for (int round = 0; round < 60; ++round) {
+        Style style;
+        style.falloff = true;
+        style.falloffKind = static_cast<int>(rng() % 3);
+        style.falloffPower = 1.0 + (rng() % 4) * 0.75;
+        style.colour = colour;
+        const int opacities[] = {0,         1, maxOpacity / 2, maxOpacity / 2 + 1, maxOpacity - 1,
+                                 maxOpacity};
+        style.opacity = static_cast<decltype(style.opacity)>(
+            (rng() & 1) ? opacities[rng() % 6] : static_cast<int>(rng() % (maxOpacity + 1)));
+        const double radii[] = {0.4, 2, 2.9, 3, 3.1, 20, 64, 127.5, 150, 200};
+        const double r = (rng() & 1) ? radii[rng() % 10] : 0.3 + (rng() % 3000) / 10.0;
+        const double x = (rng() & 1) ? 128.0 : (rng() % 4000) / 10.0;
+        const double y = (rng() & 1) ? 256.0 + 0.125 : (rng() % 4000) / 10.0;
+        Img fast(400, 400), slow(400, 400);
+        const bool drewFast = render(style, fast, TCircle{x, y, r}, TDabTarget());
+        ForceDabScalarFalloff(true);
+        const bool drewSlow = render(style, slow, TCircle{x, y, r}, TDabTarget());
+        ForceDabScalarFalloff(false);
+        ASSERT_EQ(drewFast, drewSlow);
+        for (int py = 0; py < 400; ++py)
+            for (int px = 0; px < 400; ++px)
+                ASSERT_EQ(fast.GetPixel(px, py), slow.GetPixel(px, py))
+                    << "r " << r << " at " << x << ", " << y << " pixel " << px << ", " << py;
+    }
+}
+
+TEST_P(DabFastTest, SoftDabsMatchThePixelByPixelLookup) {
+    TForceSse2 force(GetParam());
+    CompareSoftDabs<CImageTile64, TDabStyle64>(&RenderDab64,
+                                               TPixel64{1000, 40000, 65535, 50000}.ToWord(), 65535);
+    CompareSoftDabs<CImageTile16, TDabStyle16>(&RenderDab16, 50000, 65535);
+    CompareSoftDabs<CImageTile8, TDabStyle8>(&RenderDab8, 200, 255);
+    CompareSoftDabs<CImageTile32, TDabStyle32>(&RenderDab32, 0xC0804020u, 255);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, DabFastTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Sse2" : "Best"; });
 
 }  // namespace
 }  // namespace neet
