@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <type_traits>
@@ -22,9 +23,11 @@
 #include "image/raster/dab_depth_internal.h"
 #include "image/raster/falloff.h"
 
-// The row kernels are built a second time for AVX2, picked at run time.
+// The row kernels are built again for AVX2 and AVX-512, picked at run time; their per-pixel
+// helpers must fold into each build, whatever GCC's inlining budget says.
+#define NEET_DAB_INLINE __attribute__((always_inline)) inline
 #if defined(__x86_64__) || defined(__i386__)
-#define NEET_DAB_AVX2 1
+#define NEET_DAB_X86 1
 #endif
 
 namespace neet {
@@ -241,7 +244,7 @@ struct TFalloffRun {
     float inverse;
 };
 
-NEET_ALWAYS_INLINE void FalloffRunBody(const TFalloffRun& f, int n, int32_t* out) {
+NEET_DAB_INLINE void FalloffRunBody(const TFalloffRun& f, int n, int32_t* out) {
     const uint64_t* table = f.table;
     const int32_t dx0 = f.dx0, dy2 = f.dy2, outer2 = f.outer2;
     const int32_t tableScale = f.tableScale, tableOuter = f.tableOuter;
@@ -263,36 +266,238 @@ NEET_ALWAYS_INLINE void FalloffRunBody(const TFalloffRun& f, int n, int32_t* out
     }
 }
 
-void FalloffRunSse2(const TFalloffRun& f, int n, int32_t* out) {
-    FalloffRunBody(f, n, out);
+// --- 64-bit composite rows ----------------------------------------------------------------------
+
+// DabComposite64 over a row, without its branches and 64-bit divisions so that the loop
+// vectorises: every case is worked out and the pixel's own chosen by selects, in 32-bit lanes
+// (every product and sum below stays under 2^32). Values below 0 leave their pixel alone; a null
+// vals paints value v everywhere.
+NEET_DAB_INLINE uint32_t Div65535U(uint32_t x) {
+    return ((x + 1) + ((x + 1) >> 16)) >> 16;
 }
 
-#if defined(NEET_DAB_AVX2)
-__attribute__((target("avx2"))) void FalloffRunAvx2(const TFalloffRun& f, int n, int32_t* out) {
-    FalloffRunBody(f, n, out);
+// n / g for n < 2^32 and 1 <= g <= 65535, n / g below 2^17: the float estimate is within one of
+// the quotient and corrected exactly by the remainder, which fits an int.
+NEET_DAB_INLINE uint32_t DivExact(uint32_t n, uint32_t g, float twoOverG) {
+    const uint32_t q = static_cast<uint32_t>(
+        static_cast<int32_t>(static_cast<float>(static_cast<int32_t>(n >> 1)) * twoOverG));
+    const int32_t rem = static_cast<int32_t>(n - q * g);
+    return q - (rem < 0) + (rem >= static_cast<int32_t>(g));
 }
+
+// One channel of an opaque pixel: a rounded mix that stays opaque.
+NEET_DAB_INLINE uint32_t OpaqueMix(uint32_t oc, uint32_t sc, uint32_t k) {
+    const uint32_t z = sc * k + oc * (65535 - k) + 1;
+    return (z + (z >> 16)) >> 16;
+}
+
+// One channel of the straight-alpha layer blend (BlendLayerNormal64), kept in range.
+NEET_DAB_INLINE uint32_t LayerMix(uint32_t dc, uint32_t sc, uint32_t keep, uint32_t k, uint32_t g,
+                                  float twoOverG) {
+    const uint32_t q = DivExact(dc * keep + sc * k, g, twoOverG);
+    return q > 65535 ? 65535 : q;
+}
+
+// The pixel's case, chosen per channel in 32-bit lanes so the compiler sees no control flow and
+// keeps the lanes narrow: c1 ? a : (c2 ? b : c) and so on down the list.
+NEET_DAB_INLINE uint32_t Pick(uint32_t m, uint32_t a, uint32_t b) {
+    return (a & m) | (b & ~m);
+}
+NEET_DAB_INLINE uint32_t MaskOf(bool c) {
+    return 0u - static_cast<uint32_t>(c);
+}
+
+// One colour channel of a pixel whose case masks are known.
+NEET_DAB_INLINE uint32_t CompositeChannel(uint32_t oc, uint32_t sc, uint32_t k, uint32_t keep,
+                                          uint32_t g, float twoOverG, uint32_t opaque,
+                                          uint32_t toSource, uint32_t keepOld) {
+    uint32_t r = LayerMix(oc, sc, keep, k, g, twoOverG);
+    r = Pick(opaque, OpaqueMix(oc, sc, k), r);
+    r = Pick(toSource, sc, r);
+    return Pick(keepOld, oc, r);
+}
+
+NEET_DAB_INLINE uint64_t CompositePixel64(uint64_t old, uint32_t sb, uint32_t sg, uint32_t sr,
+                                          uint32_t ca, int32_t sv) {
+    const uint32_t v = static_cast<uint32_t>(sv);
+    const uint32_t ob = uint32_t(old) & 0xFFFF, og = uint32_t(old >> 16) & 0xFFFF;
+    const uint32_t orr = uint32_t(old >> 32) & 0xFFFF, oa = uint32_t(old >> 48);
+    const uint32_t k = Div65535U(ca * v);
+    const uint32_t g = Div65535U(oa * 65535 + ca * v - oa * k);
+    const uint32_t keep = Div65535U((65535 - k) * oa);
+    const uint32_t gs = g | (g == 0);
+    const float twoOverG = 2.0f / static_cast<float>(static_cast<int32_t>(gs));
+    // Masks in the order DabComposite64 tests its cases: left alone, clear (the colour at the dab's
+    // alpha, or the colour itself at full value), the colour itself, opaque (a rounded mix that
+    // stays opaque), nothing to blend, and the straight-alpha layer blend.
+    const uint32_t skip = MaskOf(sv < 0);
+    const uint32_t clear = MaskOf(oa == 0) & ~skip;
+    const uint32_t full = MaskOf(v >= 65535);
+    const uint32_t same = MaskOf(ca == 65535) & full & ~skip & ~clear;
+    const uint32_t opaque = MaskOf(oa == 65535) & ~skip & ~clear & ~same;
+    const uint32_t keepOld = skip | (MaskOf(g == 0) & ~clear & ~same & ~opaque);
+    const uint32_t toColour = same | (clear & full);
+    const uint32_t toClear = clear & ~full;
+    const uint32_t b =
+        CompositeChannel(ob, sb, k, keep, gs, twoOverG, opaque, toColour | toClear, keepOld);
+    const uint32_t gg =
+        CompositeChannel(og, sg, k, keep, gs, twoOverG, opaque, toColour | toClear, keepOld);
+    const uint32_t r =
+        CompositeChannel(orr, sr, k, keep, gs, twoOverG, opaque, toColour | toClear, keepOld);
+    uint32_t a = Pick(opaque, 65535, g);
+    a = Pick(toColour, ca, a);
+    a = Pick(toClear, k, a);
+    a = Pick(keepOld, oa, a);
+    return uint64_t(b) | (uint64_t(gg) << 16) | (uint64_t(r) << 32) | (uint64_t(a) << 48);
+}
+
+// The cheaper rows: every pixel opaque, or every pixel clear (each gives what CompositePixel64
+// gives such a pixel).
+NEET_DAB_INLINE uint64_t OpaquePixel64(uint64_t old, uint32_t sb, uint32_t sg, uint32_t sr,
+                                       uint32_t ca, int32_t sv) {
+    const uint32_t k = Div65535U(ca * static_cast<uint32_t>(sv));
+    const uint64_t mixed = uint64_t(OpaqueMix(uint32_t(old) & 0xFFFF, sb, k)) |
+                           (uint64_t(OpaqueMix(uint32_t(old >> 16) & 0xFFFF, sg, k)) << 16) |
+                           (uint64_t(OpaqueMix(uint32_t(old >> 32) & 0xFFFF, sr, k)) << 32) |
+                           (uint64_t(65535) << 48);
+    return sv < 0 ? old : mixed;
+}
+NEET_DAB_INLINE uint64_t ClearPixel64(uint64_t old, uint64_t colour, uint32_t ca, int32_t sv) {
+    const uint32_t v = static_cast<uint32_t>(sv);
+    const uint64_t clear = (colour & 0x0000FFFFFFFFFFFFull) | (uint64_t(Div65535U(ca * v)) << 48);
+    return sv < 0 ? old : (v >= 65535 ? colour : clear);
+}
+
+enum : int { kRowMixed, kRowOpaque, kRowClear };
+
+template <int Kind>
+NEET_DAB_INLINE uint64_t CompositeOne(uint64_t old, uint64_t colour, uint32_t sb, uint32_t sg,
+                                      uint32_t sr, uint32_t ca, int32_t sv) {
+    if constexpr (Kind == kRowOpaque)
+        return OpaquePixel64(old, sb, sg, sr, ca, sv);
+    else if constexpr (Kind == kRowClear)
+        return ClearPixel64(old, colour, ca, sv);
+    else
+        return CompositePixel64(old, sb, sg, sr, ca, sv);
+}
+
+// Pixels at a time of the row kernels: the last block of a row goes through a padded copy, so
+// that short rows vectorise whole instead of falling into scalar tail loops.
+constexpr int kBlock = 16;
+
+template <int Kind, bool Constant>
+NEET_DAB_INLINE void CompositeRun(uint64_t* d, const int32_t* vals, int32_t v, uint64_t colour,
+                                  int n) {
+    const uint32_t sb = uint32_t(colour) & 0xFFFF, sg = uint32_t(colour >> 16) & 0xFFFF;
+    const uint32_t sr = uint32_t(colour >> 32) & 0xFFFF, ca = uint32_t(colour >> 48);
+    int i = 0;
+    for (; i + kBlock <= n; i += kBlock)
+        for (int j = 0; j < kBlock; ++j)
+            d[i + j] =
+                CompositeOne<Kind>(d[i + j], colour, sb, sg, sr, ca, Constant ? v : vals[i + j]);
+    const int m = n - i;
+    if (m <= 0) return;
+    uint64_t bd[kBlock] = {};
+    int32_t bv[kBlock];
+    std::memcpy(bd, d + i, sizeof(uint64_t) * m);
+    for (int j = 0; j < kBlock; ++j) bv[j] = j >= m ? -1 : Constant ? v : vals[i + j];
+    for (int j = 0; j < kBlock; ++j)
+        bd[j] = CompositeOne<Kind>(bd[j], colour, sb, sg, sr, ca, bv[j]);
+    std::memcpy(d + i, bd, sizeof(uint64_t) * m);
+}
+
+template <bool Constant>
+NEET_DAB_INLINE void CompositeRow64Body(uint64_t* d, const int32_t* vals, int32_t v,
+                                        uint64_t colour, int n) {
+    // One look at the row's alphas picks its kernel.
+    uint64_t all = ~uint64_t(0), any = 0;
+    for (int i = 0; i < n; ++i) {
+        all &= d[i];
+        any |= d[i];
+    }
+    if ((all >> 48) == 0xFFFF)
+        CompositeRun<kRowOpaque, Constant>(d, vals, v, colour, n);
+    else if ((any >> 48) == 0)
+        CompositeRun<kRowClear, Constant>(d, vals, v, colour, n);
+    else
+        CompositeRun<kRowMixed, Constant>(d, vals, v, colour, n);
+}
+
+NEET_DAB_INLINE void FalloffRunBlocked(const TFalloffRun& f, int n, int32_t* out) {
+    int i = 0;
+    TFalloffRun g = f;
+    for (; i + kBlock <= n; i += kBlock, g.dx0 -= 8 * kBlock) FalloffRunBody(g, kBlock, out + i);
+    const int m = n - i;
+    if (m <= 0) return;
+    int32_t block[kBlock];
+    FalloffRunBody(g, kBlock, block);
+    std::memcpy(out + i, block, sizeof(int32_t) * m);
+}
+
+// The row kernels of one instruction set.
+struct TDabKernels {
+    void (*composite)(uint64_t* d, const int32_t* vals, int32_t v, uint64_t colour, int n);
+    void (*falloff)(const TFalloffRun& f, int n, int32_t* out);
+};
+
+#define NEET_DAB_KERNELS(Name, Target)                                                        \
+    Target void Composite##Name(uint64_t* d, const int32_t* vals, int32_t v, uint64_t colour, \
+                                int n) {                                                      \
+        if (vals)                                                                             \
+            CompositeRow64Body<false>(d, vals, v, colour, n);                                 \
+        else                                                                                  \
+            CompositeRow64Body<true>(d, vals, v, colour, n);                                  \
+    }                                                                                         \
+    Target void Falloff##Name(const TFalloffRun& f, int n, int32_t* out) {                    \
+        FalloffRunBlocked(f, n, out);                                                         \
+    }                                                                                         \
+    constexpr TDabKernels k##Name##Kernels{&Composite##Name, &Falloff##Name};
+
+NEET_DAB_KERNELS(Sse2, )
+#if defined(NEET_DAB_X86)
+NEET_DAB_KERNELS(Avx2, __attribute__((target("avx2"))))
+NEET_DAB_KERNELS(Avx512, __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq,"
+                                               "prefer-vector-width=512"))))
 #endif
+#undef NEET_DAB_KERNELS
 
-using TFalloffRunFn = void (*)(const TFalloffRun&, int, int32_t*);
-
-TFalloffRunFn BestFalloffRun() {
-#if defined(NEET_DAB_AVX2)
-    if (__builtin_cpu_supports("avx2")) return &FalloffRunAvx2;
+// The kernels of a level (0 SSE2, 1 AVX2, 2 AVX-512), null where the processor lacks it.
+const TDabKernels* KernelsOf(int level) {
+    switch (level) {
+        case 0:
+            return &kSse2Kernels;
+#if defined(NEET_DAB_X86)
+        case 1:
+            return __builtin_cpu_supports("avx2") ? &kAvx2Kernels : nullptr;
+        case 2:
+            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq")
+                       ? &kAvx512Kernels
+                       : nullptr;
 #endif
-    return &FalloffRunSse2;
+        default:
+            return nullptr;
+    }
 }
 
-std::atomic<TFalloffRunFn> g_falloffRun{nullptr};
+const TDabKernels* BestKernels() {
+    for (int level = 2; level > 0; --level)
+        if (const TDabKernels* k = KernelsOf(level)) return k;
+    return &kSse2Kernels;
+}
+
+// Chosen once, at the first dab; the test hook swaps them between dabs.
+std::atomic<const TDabKernels*> g_kernels{nullptr};
 // Test hook: every row through ValueRange, the scalar path the kernel replaces.
 std::atomic<bool> g_scalarFalloff{false};
 
-TFalloffRunFn FalloffRun() {
-    TFalloffRunFn fn = g_falloffRun.load(std::memory_order_relaxed);
-    if (!fn) {
-        fn = BestFalloffRun();
-        g_falloffRun.store(fn, std::memory_order_relaxed);
+const TDabKernels& Kernels() {
+    const TDabKernels* k = g_kernels.load(std::memory_order_relaxed);
+    if (!k) {
+        k = BestKernels();
+        g_kernels.store(k, std::memory_order_relaxed);
     }
-    return fn;
+    return *k;
 }
 
 template <class P>
@@ -317,7 +522,7 @@ void Values(const P& p, TRowCtx& c, int x0, int x1, int32_t* out) {
                                 static_cast<int32_t>(c.tableOuter),
                                 c.tableShift,
                                 c.tableInverseF};
-            FalloffRun()(f, b - a, out + (a - x0));
+            Kernels().falloff(f, b - a, out + (a - x0));
         } else {
             ValueRange<Bits, Flags, false>(p, c, a, b, out + (a - x0));
         }
@@ -426,138 +631,6 @@ inline uint32_t MixValue(uint32_t colour, uint32_t old, uint32_t v) {
     return v == Full ? colour : m;
 }
 
-// --- 64-bit composite rows ----------------------------------------------------------------------
-
-// DabComposite64 over a row, without its branches and 64-bit divisions so that the loop
-// vectorises: every case is worked out and the pixel's own chosen by selects, in 32-bit lanes
-// (every product and sum below stays under 2^32). Values below 0 leave their pixel alone; a null
-// vals paints value v everywhere.
-NEET_ALWAYS_INLINE uint32_t Div65535U(uint32_t x) {
-    return ((x + 1) + ((x + 1) >> 16)) >> 16;
-}
-
-// n / g for n < 2^32 and 1 <= g <= 65535, n / g below 2^17: the float estimate is within one of
-// the quotient and corrected exactly by the remainder, which fits an int.
-NEET_ALWAYS_INLINE uint32_t DivExact(uint32_t n, uint32_t g, float twoOverG) {
-    const uint32_t q = static_cast<uint32_t>(
-        static_cast<int32_t>(static_cast<float>(static_cast<int32_t>(n >> 1)) * twoOverG));
-    const int32_t rem = static_cast<int32_t>(n - q * g);
-    return q - (rem < 0) + (rem >= static_cast<int32_t>(g));
-}
-
-// One channel of an opaque pixel: a rounded mix that stays opaque.
-NEET_ALWAYS_INLINE uint32_t OpaqueMix(uint32_t oc, uint32_t sc, uint32_t k) {
-    const uint32_t z = sc * k + oc * (65535 - k) + 1;
-    return (z + (z >> 16)) >> 16;
-}
-
-// One channel of the straight-alpha layer blend (BlendLayerNormal64), kept in range.
-NEET_ALWAYS_INLINE uint32_t LayerMix(uint32_t dc, uint32_t sc, uint32_t keep, uint32_t k,
-                                     uint32_t g, float twoOverG) {
-    const uint32_t q = DivExact(dc * keep + sc * k, g, twoOverG);
-    return q > 65535 ? 65535 : q;
-}
-
-// The pixel's case, chosen per channel in 32-bit lanes so the compiler sees no control flow and
-// keeps the lanes narrow: c1 ? a : (c2 ? b : c) and so on down the list.
-NEET_ALWAYS_INLINE uint32_t Pick(uint32_t m, uint32_t a, uint32_t b) {
-    return (a & m) | (b & ~m);
-}
-NEET_ALWAYS_INLINE uint32_t MaskOf(bool c) {
-    return 0u - static_cast<uint32_t>(c);
-}
-
-// One colour channel of a pixel whose case masks are known.
-NEET_ALWAYS_INLINE uint32_t CompositeChannel(uint32_t oc, uint32_t sc, uint32_t k, uint32_t keep,
-                                             uint32_t g, float twoOverG, uint32_t opaque,
-                                             uint32_t toSource, uint32_t keepOld) {
-    uint32_t r = LayerMix(oc, sc, keep, k, g, twoOverG);
-    r = Pick(opaque, OpaqueMix(oc, sc, k), r);
-    r = Pick(toSource, sc, r);
-    return Pick(keepOld, oc, r);
-}
-
-NEET_ALWAYS_INLINE uint64_t CompositePixel64(uint64_t old, uint32_t sb, uint32_t sg, uint32_t sr,
-                                             uint32_t ca, int32_t sv) {
-    const uint32_t v = static_cast<uint32_t>(sv);
-    const uint32_t ob = uint32_t(old) & 0xFFFF, og = uint32_t(old >> 16) & 0xFFFF;
-    const uint32_t orr = uint32_t(old >> 32) & 0xFFFF, oa = uint32_t(old >> 48);
-    const uint32_t k = Div65535U(ca * v);
-    const uint32_t g = Div65535U(oa * 65535 + ca * v - oa * k);
-    const uint32_t keep = Div65535U((65535 - k) * oa);
-    const uint32_t gs = g | (g == 0);
-    const float twoOverG = 2.0f / static_cast<float>(static_cast<int32_t>(gs));
-    // Masks in the order DabComposite64 tests its cases: left alone, clear (the colour at the dab's
-    // alpha, or the colour itself at full value), the colour itself, opaque (a rounded mix that
-    // stays opaque), nothing to blend, and the straight-alpha layer blend.
-    const uint32_t skip = MaskOf(sv < 0);
-    const uint32_t clear = MaskOf(oa == 0) & ~skip;
-    const uint32_t full = MaskOf(v >= 65535);
-    const uint32_t same = MaskOf(ca == 65535) & full & ~skip & ~clear;
-    const uint32_t opaque = MaskOf(oa == 65535) & ~skip & ~clear & ~same;
-    const uint32_t keepOld = skip | (MaskOf(g == 0) & ~clear & ~same & ~opaque);
-    const uint32_t toColour = same | (clear & full);
-    const uint32_t toClear = clear & ~full;
-    const uint32_t b =
-        CompositeChannel(ob, sb, k, keep, gs, twoOverG, opaque, toColour | toClear, keepOld);
-    const uint32_t gg =
-        CompositeChannel(og, sg, k, keep, gs, twoOverG, opaque, toColour | toClear, keepOld);
-    const uint32_t r =
-        CompositeChannel(orr, sr, k, keep, gs, twoOverG, opaque, toColour | toClear, keepOld);
-    uint32_t a = Pick(opaque, 65535, g);
-    a = Pick(toColour, ca, a);
-    a = Pick(toClear, k, a);
-    a = Pick(keepOld, oa, a);
-    return uint64_t(b) | (uint64_t(gg) << 16) | (uint64_t(r) << 32) | (uint64_t(a) << 48);
-}
-
-template <bool Constant>
-NEET_ALWAYS_INLINE void CompositeRow64Body(uint64_t* d, const int32_t* vals, int32_t v,
-                                           uint64_t colour, int n) {
-    const uint32_t sb = uint32_t(colour) & 0xFFFF, sg = uint32_t(colour >> 16) & 0xFFFF;
-    const uint32_t sr = uint32_t(colour >> 32) & 0xFFFF, ca = uint32_t(colour >> 48);
-    for (int i = 0; i < n; ++i)
-        d[i] = CompositePixel64(d[i], sb, sg, sr, ca, Constant ? v : vals[i]);
-}
-
-void CompositeRow64Sse2(uint64_t* d, const int32_t* vals, int32_t v, uint64_t colour, int n) {
-    if (vals)
-        CompositeRow64Body<false>(d, vals, v, colour, n);
-    else
-        CompositeRow64Body<true>(d, vals, v, colour, n);
-}
-
-#if defined(NEET_DAB_AVX2)
-__attribute__((target("avx2"))) void CompositeRow64Avx2(uint64_t* d, const int32_t* vals, int32_t v,
-                                                        uint64_t colour, int n) {
-    if (vals)
-        CompositeRow64Body<false>(d, vals, v, colour, n);
-    else
-        CompositeRow64Body<true>(d, vals, v, colour, n);
-}
-#endif
-
-using TCompositeRowFn = void (*)(uint64_t*, const int32_t*, int32_t, uint64_t, int);
-
-TCompositeRowFn BestCompositeRow64() {
-#if defined(NEET_DAB_AVX2)
-    if (__builtin_cpu_supports("avx2")) return &CompositeRow64Avx2;
-#endif
-    return &CompositeRow64Sse2;
-}
-
-// Chosen once, at the first dab; the test hook swaps it between dabs.
-std::atomic<TCompositeRowFn> g_compositeRow64{nullptr};
-
-TCompositeRowFn CompositeRow64() {
-    TCompositeRowFn fn = g_compositeRow64.load(std::memory_order_relaxed);
-    if (!fn) {
-        fn = BestCompositeRow64();
-        g_compositeRow64.store(fn, std::memory_order_relaxed);
-    }
-    return fn;
-}
-
 // Pixels whose value is -1 are left alone.
 template <int Bits, int Mode>
 void WriteValues(const TDabParam<typename TDabDepth<Bits>::Style>& p, void* row, int x0,
@@ -573,7 +646,7 @@ void WriteValues(const TDabParam<typename TDabDepth<Bits>::Style>& p, void* row,
             d[i] = static_cast<Pixel>(sv < 0 ? d[i] : m);
         }
     } else if constexpr (Bits == 64 && Mode == kWriteComposite) {
-        CompositeRow64()(d, vals, 0, p.colour, n);
+        Kernels().composite(d, vals, 0, p.colour, n);
     } else {
         for (int i = 0; i < n; ++i)
             if (vals[i] >= 0) d[i] = TPixelOp<Bits, Mode>::Apply(p, d[i], uint32_t(vals[i]));
@@ -609,7 +682,7 @@ void WriteConstant(const TDabParam<typename TDabDepth<Bits>::Style>& p, void* ro
             }
         }
     } else if constexpr (Bits == 64 && Mode == kWriteComposite) {
-        CompositeRow64()(d, nullptr, static_cast<int32_t>(v), p.colour, n);
+        Kernels().composite(d, nullptr, static_cast<int32_t>(v), p.colour, n);
     } else {
         for (int i = 0; i < n; ++i) d[i] = TPixelOp<Bits, Mode>::Apply(p, d[i], v);
     }
@@ -842,9 +915,10 @@ void SpanRow(typename TDabDepth<Bits>::Tiled& image, CImageTile8* mask, const CI
         c.tableOuter = p.outer2 >> 8;
     }
     c.tableInverse = c.tableOuter != 0 ? 1.0 / static_cast<double>(c.tableOuter) : 0.0;
-    // Every square below 2^31: d2 < 2 * outer2, and index * tableOuter <= num + 2 * tableOuter.
+    // Every square below 2^31: d2 < 2 * outer2 (with room for a block of pixels past the row's
+    // end), and index * tableOuter <= num + 2 * tableOuter.
     constexpr int64_t kIntRoom = int64_t(1) << 31;
-    c.narrow = !g_scalarFalloff.load(std::memory_order_relaxed) && p.outer2 < kIntRoom / 2 &&
+    c.narrow = !g_scalarFalloff.load(std::memory_order_relaxed) && p.outer2 < kIntRoom / 4 &&
                p.tableScale * (p.outer2 >> c.tableShift) + 2 * c.tableOuter < kIntRoom;
     c.tableInverseF = c.tableOuter != 0 ? 1.0f / static_cast<float>(c.tableOuter) : 0.0f;
     if (mask) {
@@ -927,6 +1001,34 @@ void DabSpanT(typename TDabDepth<Bits>::Tiled& image, CImageTile8* mask, const C
 
 // --- Setup and renderers ------------------------------------------------------------------------
 
+// The falloff table of the thread's last dab, and what it was built from: a stroke's dabs mostly
+// share one radius, and building the table costs a small dab more than painting it.
+struct TFalloffCache {
+    CFalloffTable table;
+    double radius = 0.0;
+    int amplitude = 0;
+    int kind = 0;
+    uint64_t powerBits = 0;
+};
+
+void CachedFalloffTable(CFalloffTable& t, double r, int amplitude, int kind, double power) {
+    thread_local TFalloffCache cache;
+    uint64_t powerBits;
+    std::memcpy(&powerBits, &power, sizeof(powerBits));
+    const bool hit = cache.table.table && cache.radius == r && cache.amplitude == amplitude &&
+                     cache.kind == kind && cache.powerBits == powerBits;
+    if (hit && CopyFalloffTable(t, cache.table, r)) return;
+    BuildFalloffTable(t, r, amplitude, kind, power);
+    if (!t.table || !CopyFalloffTable(cache.table, t, r)) {
+        cache.table.Clear();
+        return;
+    }
+    cache.radius = r;
+    cache.amplitude = amplitude;
+    cache.kind = kind;
+    cache.powerBits = powerBits;
+}
+
 // With a source, the falloff table is copied from it instead of being computed again.
 template <class Style>
 void SetupDabT(TDabParam<Style>& p, const Style& s, const TRect* rect, double x, double y, double r,
@@ -965,7 +1067,7 @@ void SetupDabT(TDabParam<Style>& p, const Style& s, const TRect* rect, double x,
     else if (falloffSource)
         CopyFalloffTable(p.falloff, *falloffSource, r);
     else
-        BuildFalloffTable(p.falloff, r, s.opacity, s.falloffKind, s.falloffPower);
+        CachedFalloffTable(p.falloff, r, s.opacity, s.falloffKind, s.falloffPower);
 }
 
 // A dab whose fixed-point geometry fits: positive radius, coordinates and sample grid in range.
@@ -1236,13 +1338,14 @@ void DabSpan64(CImageTile64& image, CImageTile8* mask, const CImage8* texture, T
 }
 
 void DabCompositeRow64(uint64_t* d, const int32_t* vals, int32_t v, uint64_t colour, int n) {
-    CompositeRow64()(d, vals, v, colour, n);
+    Kernels().composite(d, vals, v, colour, n);
 }
 
-void ForceDabSse2(bool on) {
-    g_compositeRow64.store(on ? &CompositeRow64Sse2 : BestCompositeRow64(),
-                           std::memory_order_relaxed);
-    g_falloffRun.store(on ? &FalloffRunSse2 : BestFalloffRun(), std::memory_order_relaxed);
+bool SetDabKernelLevel(int level) {
+    const TDabKernels* k = level < 0 ? BestKernels() : KernelsOf(level);
+    if (!k) return false;
+    g_kernels.store(k, std::memory_order_relaxed);
+    return true;
 }
 
 void ForceDabScalarFalloff(bool on) {

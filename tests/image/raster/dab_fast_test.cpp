@@ -3,7 +3,10 @@
 // cases meet, random pixels, row lengths 1..300 and unaligned starts; and whole soft dabs, which
 // must come out the same on either build.
 #include <cstdint>
+#include <memory>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -15,11 +18,17 @@
 namespace neet {
 namespace {
 
-// Restores the best kernel however a test ends.
-struct TForceSse2 {
-    explicit TForceSse2(bool on) { ForceDabSse2(on); }
-    ~TForceSse2() { ForceDabSse2(false); }
+// Picks a build of the row kernels (false where the processor lacks it) and restores the best
+// one however a test ends.
+struct TKernelLevel {
+    explicit TKernelLevel(int level) : ok(SetDabKernelLevel(level)) {}
+    ~TKernelLevel() { SetDabKernelLevel(-1); }
+    bool ok;
 };
+
+#define NEET_KERNEL_LEVEL(level)     \
+    TKernelLevel kernelLevel(level); \
+    if (!kernelLevel.ok) GTEST_SKIP() << "no such instruction set here"
 
 constexpr uint16_t kEdges[] = {0, 1, 2, 127, 128, 254, 255, 256, 32767, 32768, 65533, 65534, 65535};
 
@@ -34,10 +43,10 @@ int32_t Value(std::mt19937& rng) {
     return (rng() & 1) ? kValues[rng() % std::size(kValues)] : static_cast<int32_t>(rng() % 65536);
 }
 
-class DabFastTest : public ::testing::TestWithParam<bool> {};
+class DabFastTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(DabFastTest, CompositeRowMatchesScalarOverEveryAlphaPair) {
-    TForceSse2 force(GetParam());
+    NEET_KERNEL_LEVEL(GetParam());
     // Every edge alpha of the pixel against every edge alpha of the colour and every edge value.
     constexpr int32_t kValues[] = {-1, 0, 1, 2, 127, 128, 254, 255, 32767, 32768, 65534, 65535};
     std::mt19937 rng(7);
@@ -61,7 +70,7 @@ TEST_P(DabFastTest, CompositeRowMatchesScalarOverEveryAlphaPair) {
 }
 
 TEST_P(DabFastTest, CompositeRowMatchesScalarOverRandomRows) {
-    TForceSse2 force(GetParam());
+    NEET_KERNEL_LEVEL(GetParam());
     std::mt19937 rng(11);
     std::vector<uint64_t> buf(320), want(320);
     std::vector<int32_t> vals(320);
@@ -83,7 +92,7 @@ TEST_P(DabFastTest, CompositeRowMatchesScalarOverRandomRows) {
 }
 
 TEST_P(DabFastTest, CompositeRowWithOneValueMatchesScalar) {
-    TForceSse2 force(GetParam());
+    NEET_KERNEL_LEVEL(GetParam());
     std::mt19937 rng(13);
     std::vector<uint64_t> row(300), want(300);
     for (int32_t v : {0, 1, 128, 32768, 65534, 65535, 40000}) {
@@ -119,13 +128,39 @@ TEST(DabFastRender, BothBuildsPaintTheSameDabs) {
         ASSERT_TRUE(sse2.CopyFrom(base));
         for (const TCircle& c : dabs) {
             EXPECT_TRUE(RenderDab64(style, best, c));
-            TForceSse2 force(true);
+            TKernelLevel sse2Level(0);
             EXPECT_TRUE(RenderDab64(style, sse2, c));
         }
         for (int y = 0; y < 400; ++y)
             for (int x = 0; x < 400; ++x)
                 ASSERT_EQ(best.GetPixel(x, y), sse2.GetPixel(x, y))
                     << "soft " << soft << " at " << x << ", " << y;
+    }
+}
+
+// Rows of one kind of pixel take kernels of their own: every pixel opaque, every pixel clear, and
+// one pixel of the other kind among them.
+TEST_P(DabFastTest, UniformRowsMatchScalar) {
+    NEET_KERNEL_LEVEL(GetParam());
+    std::mt19937 rng(19);
+    std::vector<uint64_t> row(300), want(300);
+    std::vector<int32_t> vals(300);
+    for (uint16_t alpha : {uint16_t(0), uint16_t(65535)}) {
+        for (int n : {1, 2, 15, 16, 17, 40, 128, 300}) {
+            for (int odd = -1; odd < n; odd += std::max(1, n / 3)) {
+                const uint64_t colour = Pixel(rng);
+                for (int i = 0; i < n; ++i) {
+                    row[i] = TPixel64{Channel(rng), Channel(rng), Channel(rng),
+                                      i == odd ? Channel(rng) : alpha}
+                                 .ToWord();
+                    vals[i] = Value(rng);
+                    want[i] = vals[i] < 0 ? row[i] : DabComposite64(row[i], colour, vals[i]);
+                }
+                DabCompositeRow64(row.data(), vals.data(), 0, colour, n);
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ(row[i], want[i]) << "alpha " << alpha << " n " << n << " i " << i;
+            }
+        }
     }
 }
 
@@ -164,7 +199,7 @@ void CompareSoftDabs(bool (*render)(const Style&, Img&, const TCircle&, const TD
 }
 
 TEST_P(DabFastTest, SoftDabsMatchThePixelByPixelLookup) {
-    TForceSse2 force(GetParam());
+    NEET_KERNEL_LEVEL(GetParam());
     CompareSoftDabs<CImageTile64, TDabStyle64>(&RenderDab64,
                                                TPixel64{1000, 40000, 65535, 50000}.ToWord(), 65535);
     CompareSoftDabs<CImageTile16, TDabStyle16>(&RenderDab16, 50000, 65535);
@@ -172,8 +207,61 @@ TEST_P(DabFastTest, SoftDabsMatchThePixelByPixelLookup) {
     CompareSoftDabs<CImageTile32, TDabStyle32>(&RenderDab32, 0xC0804020u, 255);
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, DabFastTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Sse2" : "Best"; });
+// A dab's falloff weights are the same whatever dab came before it on the thread: tables kept from
+// one dab for the next must not serve a dab that differs in radius, opacity, curve or power.
+TEST(DabFastRender, FalloffTablesFollowEveryStyleChange) {
+    TDabStyle16 base;
+    base.falloff = true;
+    base.falloffKind = 0;
+    base.opacity = 40000;
+    base.colour = 60000;
+    std::vector<std::pair<TDabStyle16, double>> dabs;
+    dabs.push_back({base, 20.0});
+    dabs.push_back({base, 20.1});  // same table size, other entries
+    TDabStyle16 s = base;
+    s.opacity = 40001;
+    dabs.push_back({s, 20.0});
+    s = base;
+    s.falloffKind = 1;
+    dabs.push_back({s, 20.0});
+    s = base;
+    s.falloffPower = 1.5;
+    dabs.push_back({s, 20.0});
+    // Each dab alone on a fresh image, first after every other one and after itself.
+    auto paint = [](const std::pair<TDabStyle16, double>& d) {
+        auto img = std::make_unique<CImageTile16>(64, 64);
+        EXPECT_TRUE(RenderDab16(d.first, *img, TCircle{32.3, 31.7, d.second}));
+        return img;
+    };
+    for (size_t a = 0; a < dabs.size(); ++a) {
+        for (size_t b = 0; b < dabs.size(); ++b) {
+            paint(dabs[b]);
+            const auto after = paint(dabs[a]);
+            paint(dabs[a]);
+            const auto again = paint(dabs[a]);
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x)
+                    ASSERT_EQ(after->GetPixel(x, y), again->GetPixel(x, y))
+                        << "dab " << a << " after " << b << " at " << x << ", " << y;
+        }
+    }
+    // And the dabs do differ, so the comparisons above can tell them apart.
+    for (size_t a = 1; a < dabs.size(); ++a) {
+        const auto first = paint(dabs[0]), other = paint(dabs[a]);
+        bool differ = false;
+        for (int y = 0; y < 64 && !differ; ++y)
+            for (int x = 0; x < 64 && !differ; ++x)
+                differ = first->GetPixel(x, y) != other->GetPixel(x, y);
+        EXPECT_TRUE(differ) << "dab " << a;
+    }
+}
+
+std::string LevelName(const ::testing::TestParamInfo<int>& info) {
+    static const char* const kNames[] = {"Best", "Sse2", "Avx2", "Avx512"};
+    return kNames[info.param + 1];
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, DabFastTest, ::testing::Values(-1, 0, 1, 2), LevelName);
 
 }  // namespace
 }  // namespace neet
