@@ -1,6 +1,7 @@
 // Throughput of the span compositor over one 128 x 128 tile, in Mpixel/s: the normal blend from
 // 8-bit coverage onto 32- and 64-bit rows, from 16-bit coverage and from 32- and 64-bit image
-// rows, add, multiply and hue, and the same operations done by pixman as a reference.
+// rows (also through a paper texture), add, multiply and hue, and the same operations done by
+// pixman as a reference.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 
 #include "base/pixel_value.h"
 #include "image/pixel/blend.h"
+#include "image/plain/image.h"
 #include "image/spans/paint.h"
 
 #if BRELVANE_HAVE_PIXMAN
@@ -112,10 +114,16 @@ void Image32To32(benchmark::State& state, PaintOp op) {
     SetRate(state);
 }
 
+// A 61 x 37 paper texture, so that rows and columns wrap at odd places.
+void FillTexture(CImage8& t) {
+    for (int i = 0; i < t.width * t.height; ++i) t.pixels[i] = uint8_t(128 + (i * 89) % 128);
+}
+
 // 64-bit image rows (layers and folder results of 64-bit documents) onto 32- and 64-bit rows at a
-// partial opacity; half-transparent destinations take the layer kernels.
+// partial opacity; half-transparent destinations take the layer kernels. A textured run
+// subtracts the texture's inverse after the opacity.
 template <class Ctx, class P>
-void Image64To(benchmark::State& state, PaintOp op, P background) {
+void Image64To(benchmark::State& state, PaintOp op, P background, bool textured = false) {
     const std::vector<TPixel32> src32 = MakeImage();
     std::vector<TPixel64> src(kPixels);
     for (int i = 0; i < kPixels; ++i) src[i] = TPixel64::FromWord(Pixel32To64(src32[i].ToWord()));
@@ -123,6 +131,9 @@ void Image64To(benchmark::State& state, PaintOp op, P background) {
     Ctx ctx;
     ctx.op = op;
     ctx.opacity = typename Ctx::Opacity(ctx.opacity / 5 * 4);
+    CImage8 texture(61, 37);
+    FillTexture(texture);
+    if (textured) ctx.texture = &texture;
     const typename Ctx::SpanImage64 span = ctx.GetSpanFuncImage64();
     for (auto _ : state) {
         for (int y = 0; y < kTile; ++y) {
@@ -139,6 +150,13 @@ void Image64To32(benchmark::State& state, PaintOp op, bool half) {
 void Image64To64(benchmark::State& state, PaintOp op, bool half) {
     const TPixel32 bg = half ? kHalfStraight : kOpaqueBackground;
     Image64To<TPaintContext64>(state, op, TPixel64::FromWord(Pixel32To64(bg.ToWord())));
+}
+void Image64To32Textured(benchmark::State& state, PaintOp op) {
+    Image64To<TPaintContext32>(state, op, kOpaqueBackground, true);
+}
+void Image64To64Textured(benchmark::State& state, PaintOp op) {
+    Image64To<TPaintContext64>(state, op,
+                               TPixel64::FromWord(Pixel32To64(kOpaqueBackground.ToWord())), true);
 }
 
 // 16-bit coverage (stroke buffers) onto 32-bit rows.
@@ -181,6 +199,11 @@ BENCHMARK_CAPTURE(Image64To64, add, kOpAdd, false);
 BENCHMARK_CAPTURE(Image64To64, add_half_dst, kOpAdd, true);
 BENCHMARK_CAPTURE(Image64To64, multiply, kOpMul, false);
 BENCHMARK_CAPTURE(Image64To64, hue, kOpHue, false);
+BENCHMARK_CAPTURE(Image64To32Textured, add, kOpAdd);
+BENCHMARK_CAPTURE(Image64To32Textured, multiply, kOpMul);
+BENCHMARK_CAPTURE(Image64To64Textured, add, kOpAdd);
+BENCHMARK_CAPTURE(Image64To64Textured, multiply, kOpMul);
+BENCHMARK_CAPTURE(Image64To64Textured, hue, kOpHue);
 
 #if BRELVANE_HAVE_PIXMAN
 
