@@ -98,13 +98,17 @@ void Coverage8To64(benchmark::State& state, PaintOp op) {
     SetRate(state);
 }
 
-void Image32To32(benchmark::State& state, PaintOp op) {
+// 32-bit image rows; a half-transparent destination (half set) starts every pass again from the
+// pristine tile, the copy timed too, as for pixman.
+void Image32To32(benchmark::State& state, PaintOp op, bool half = false) {
     const std::vector<TPixel32> src = MakeImage();
-    std::vector<TPixel32> dst(kPixels, kOpaqueBackground);
+    const TPixel32 bg = half ? kHalfStraight : kOpaqueBackground;
+    std::vector<TPixel32> pristine(kPixels, bg), dst(kPixels, bg);
     TPaintContext32 ctx;
     ctx.op = op;
     const TPaintContext32::SpanImage32 span = ctx.GetSpanFuncImage32();
     for (auto _ : state) {
+        if (half) std::memcpy(dst.data(), pristine.data(), kPixels * sizeof(TPixel32));
         for (int y = 0; y < kTile; ++y) {
             RunSpanImage32(ctx, span, src.data() + y * kTile, 0, dst.data() + y * kTile, 0, kTile);
         }
@@ -189,6 +193,7 @@ BENCHMARK_CAPTURE(Coverage8To64, multiply, kOpMul);
 BENCHMARK_CAPTURE(Coverage8To64, hue, kOpHue);
 BENCHMARK_CAPTURE(Coverage16To32, normal, kOpNormal);
 BENCHMARK_CAPTURE(Image32To32, normal, kOpNormal);
+BENCHMARK_CAPTURE(Image32To32, normal_half_dst, kOpNormal, true);
 BENCHMARK_CAPTURE(Image32To32, multiply, kOpMul);
 BENCHMARK_CAPTURE(Image32To32, hue, kOpHue);
 BENCHMARK_CAPTURE(Image64To32, add, kOpAdd, false);
@@ -233,20 +238,23 @@ void PixmanSolidOverA8(benchmark::State& state, bool reset) {
 }
 
 // pixman_image_composite32(OVER, a8r8g8b8 image, none, a8r8g8b8): the reference for Image32To32
-// (pixman works on premultiplied pixels, so the source is premultiplied once beforehand).
-void PixmanImageOver(benchmark::State& state) {
+// and its half-transparent variant (pixman works on premultiplied pixels, so the source is
+// premultiplied once beforehand).
+void PixmanImageOver(benchmark::State& state, bool half) {
     std::vector<TPixel32> src = MakeImage();
     for (TPixel32& p : src) {
         p.b = uint8_t(Div255(p.b * p.a));
         p.g = uint8_t(Div255(p.g * p.a));
         p.r = uint8_t(Div255(p.r * p.a));
     }
-    std::vector<TPixel32> dst(kPixels, kOpaqueBackground);
+    const TPixel32 bg = half ? kHalfBackground : kOpaqueBackground;
+    std::vector<TPixel32> pristine(kPixels, bg), dst(kPixels, bg);
     pixman_image_t* srcImage = pixman_image_create_bits(
         PIXMAN_a8r8g8b8, kTile, kTile, reinterpret_cast<uint32_t*>(src.data()), kTile * 4);
     pixman_image_t* dstImage = pixman_image_create_bits(
         PIXMAN_a8r8g8b8, kTile, kTile, reinterpret_cast<uint32_t*>(dst.data()), kTile * 4);
     for (auto _ : state) {
+        if (half) std::memcpy(dst.data(), pristine.data(), kPixels * sizeof(TPixel32));
         pixman_image_composite32(PIXMAN_OP_OVER, srcImage, nullptr, dstImage, 0, 0, 0, 0, 0, 0,
                                  kTile, kTile);
         benchmark::DoNotOptimize(dst.data());
@@ -257,7 +265,8 @@ void PixmanImageOver(benchmark::State& state) {
     SetRate(state);
 }
 
-BENCHMARK(PixmanImageOver);
+BENCHMARK_CAPTURE(PixmanImageOver, opaque_dst, false);
+BENCHMARK_CAPTURE(PixmanImageOver, half_dst, true);
 BENCHMARK_CAPTURE(PixmanSolidOverA8, opaque_dst, false);
 BENCHMARK_CAPTURE(PixmanSolidOverA8, half_dst, true);
 

@@ -82,8 +82,55 @@ inline void LayerNormalPixel(TPixel32& px, const TPixel32& s, uint32_t o) {
 }
 
 #if defined(__SSE2__)
-// Code 28 four pixels at a time where the destination block is all opaque or all transparent,
-// the common cases of a layer over the composite; mixed blocks go pixel by pixel. The results
+// Div255 on 32-bit lanes holding at most 65789.
+inline __m128i Div255x32(__m128i x) {
+    x = _mm_add_epi32(x, _mm_set1_epi32(1));
+    return _mm_srli_epi32(_mm_add_epi32(x, _mm_srli_epi32(x, 8)), 8);
+}
+
+// Either of two blocks by a lane mask.
+inline __m128i Select(__m128i mask, __m128i yes, __m128i no) {
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+// LayerNormalPixel on four pixels of any alphas, branch-free. With p = sa * o, w = Div255(p) and
+// den = p + a * (255 - w), partial destinations take (keep * d + p * s) / den per channel as in
+// OverPartial, by a float division that truncates to the integer quotient (DivByteQuotient);
+// the same formula covers an opaque source at full opacity. Opaque destinations take the mix by
+// w, transparent ones the source colour, and the alpha is Div255(den) throughout.
+inline __m128i LayerNormalMixed(__m128i px, __m128i src, __m128i sa32, __m128i opacity32) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    const __m128i a32 = _mm_srli_epi32(px, 24);
+    // Every product below is of values up to 255 and 65025, within the low 16 bits of a lane.
+    const __m128i p = _mm_mullo_epi16(sa32, opacity32);
+    const __m128i w = Div255x32(p);
+    const __m128i k = _mm_sub_epi32(byte, w);
+    const __m128i keep = _mm_mullo_epi16(a32, k);
+    const __m128i den = _mm_add_epi32(p, keep);
+    const __m128 keepF = _mm_cvtepi32_ps(keep);
+    const __m128 pF = _mm_cvtepi32_ps(p);
+    // den is 0 only where the pixel is transparent, and then the source colour is taken.
+    const __m128 denF = _mm_max_ps(_mm_cvtepi32_ps(den), _mm_set1_ps(1.0f));
+    const __m128i opaque = _mm_cmpeq_epi32(a32, byte);
+    const __m128i clear = _mm_cmpeq_epi32(a32, zero);
+    __m128i out = _mm_slli_epi32(Div255x32(den), 24);
+    for (int shift = 0; shift < 24; shift += 8) {
+        const __m128i dc = _mm_and_si128(_mm_srli_epi32(px, shift), byte);
+        const __m128i vc = _mm_and_si128(_mm_srli_epi32(src, shift), byte);
+        const __m128 n =
+            _mm_add_ps(_mm_mul_ps(keepF, _mm_cvtepi32_ps(dc)), _mm_mul_ps(pF, _mm_cvtepi32_ps(vc)));
+        const __m128i over = _mm_cvttps_epi32(_mm_div_ps(n, denF));
+        const __m128i mix =
+            Div255x32(_mm_add_epi32(_mm_mullo_epi16(dc, k), _mm_mullo_epi16(vc, w)));
+        const __m128i c = Select(clear, vc, Select(opaque, mix, over));
+        out = _mm_or_si128(out, _mm_slli_epi32(c, shift));
+    }
+    return Select(_mm_cmpeq_epi32(sa32, zero), px, out);
+}
+
+// Code 28 four pixels at a time; blocks whose destination is all opaque or all transparent, the
+// common cases of a layer over the composite, take cheaper paths than mixed ones. The results
 // are those of LayerNormalPixel. Returns the pixels done.
 int LayerNormalBlocks(TPixel32* d, const TPixel32* s, int n, uint32_t o) {
     const __m128i zero = _mm_setzero_si128();
@@ -136,9 +183,7 @@ int LayerNormalBlocks(TPixel32* d, const TPixel32* s, int n, uint32_t o) {
             _mm_storeu_si128(
                 q, _mm_or_si128(_mm_and_si128(empty, px), _mm_andnot_si128(empty, painted)));
         } else {
-            for (int k = i; k < i + 4; ++k) {
-                if (s[k].a != 0) LayerNormalPixel<false>(d[k], s[k], o);
-            }
+            _mm_storeu_si128(q, LayerNormalMixed(px, src, sa32, opacity32));
         }
     }
     return i;

@@ -275,7 +275,16 @@ inline uint8_t MixChannel(uint32_t d, uint32_t v, uint32_t w) {
     }
 }
 
+// n / den truncated, for den in 1..65535 and n below 256 * den: both are exact floats, and the
+// rounded float quotient stays closer to the true one (half an ulp, at most 2^-17 below 256) than
+// the true one comes to the next integer (1 / den), so truncation gives the integer quotient.
+// A float division costs far less than an integer one.
+inline uint32_t DivByteQuotient(uint32_t n, uint32_t den) {
+    return uint32_t(float(n) / float(den));
+}
+
 // Source-over of v into a partly transparent pixel; p = coverage times opacity, w = Div255(p).
+// The channel means keep * d + p * v over den = keep + p are below 256 * den.
 template <bool L>
 inline void OverPartial(TPixel32& px, const TPixel32& v, uint32_t p, uint32_t w) {
     const uint32_t a = px.a;
@@ -287,9 +296,9 @@ inline void OverPartial(TPixel32& px, const TPixel32& v, uint32_t p, uint32_t w)
         if (dc == vc) return dc;
         if constexpr (L) {
             const TGammaTables& g = GetGammaTables();
-            return g.degamma8[(keep * g.gamma8[dc] + p * g.gamma8[vc]) / den];
+            return g.degamma8[DivByteQuotient(keep * g.gamma8[dc] + p * g.gamma8[vc], den)];
         } else {
-            return uint8_t((keep * dc + p * vc) / den);
+            return uint8_t(DivByteQuotient(keep * dc + p * vc, den));
         }
     };
     px.b = ch(px.b, v.b);
