@@ -9,6 +9,7 @@
 
 #include "base/parallel.h"
 #include "image/raster/dab.h"
+#include "image/raster/dab_depth_internal.h"
 
 #if defined(BRELVANE_HAVE_MYPAINT)
 #include <mypaint-fixed-tiled-surface.h>
@@ -70,8 +71,7 @@ constexpr int kDabsPerRound = 16;
 
 // Opaque white at full opacity; the wide bell is the falloff nearest to libmypaint's hardness 0.5
 // (its weight per pixel costs the same table lookup whatever the curve).
-void BM_SoftDab64(benchmark::State& state) {
-    const double r = static_cast<double>(state.range(0));
+void SoftDab64(benchmark::State& state, double r) {
     neet::CImageTile64 image(kImageSize, kImageSize);
     neet::TDabStyle64 style;
     style.falloff = true;
@@ -85,7 +85,22 @@ void BM_SoftDab64(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kDabsPerRound);
 }
+void BM_SoftDab64(benchmark::State& state) {
+    SoftDab64(state, static_cast<double>(state.range(0)));
+}
 BENCHMARK(BM_SoftDab64)->Arg(2)->Arg(20)->Arg(200)->UseRealTime();
+
+// The same by each build of the row kernels: 0 SSE2, 1 SSE4.1, 2 AVX2, 3 AVX-512 (skipped where
+// missing).
+void BM_SoftDab64Level(benchmark::State& state) {
+    if (!neet::SetDabKernelLevel(static_cast<int>(state.range(0)))) {
+        state.SkipWithError("instruction set missing");
+        return;
+    }
+    SoftDab64(state, static_cast<double>(state.range(1)));
+    neet::SetDabKernelLevel(-1);
+}
+BENCHMARK(BM_SoftDab64Level)->ArgsProduct({{0, 1, 2, 3}, {2, 20, 200}})->UseRealTime();
 
 #if defined(BRELVANE_HAVE_MYPAINT)
 void BM_SoftDabMyPaint(benchmark::State& state) {

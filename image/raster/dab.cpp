@@ -23,7 +23,7 @@
 #include "image/raster/dab_depth_internal.h"
 #include "image/raster/falloff.h"
 
-// The row kernels are built again for AVX2 and AVX-512, picked at run time; their per-pixel
+// The row kernels are built again for SSE4.1, AVX2 and AVX-512, picked at run time; their per-pixel
 // helpers must fold into each build, whatever GCC's inlining budget says.
 #define NEET_DAB_INLINE __attribute__((always_inline)) inline
 #if defined(__x86_64__) || defined(__i386__)
@@ -453,23 +453,43 @@ struct TDabKernels {
     }                                                                                         \
     constexpr TDabKernels k##Name##Kernels{&Composite##Name, &Falloff##Name};
 
-NEET_DAB_KERNELS(Sse2, )
+// With SSE2 alone the branch-free composite is slower than DabComposite64 pixel by pixel (no
+// 32-bit multiply, no blend): the fallback keeps that, and vectorises the falloff weights only.
+void CompositeScalar(uint64_t* d, const int32_t* vals, int32_t v, uint64_t colour, int n) {
+    if (!vals) {
+        for (int i = 0; i < n; ++i) d[i] = DabComposite64(d[i], colour, static_cast<uint32_t>(v));
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        if (vals[i] >= 0) d[i] = DabComposite64(d[i], colour, static_cast<uint32_t>(vals[i]));
+}
+
+void FalloffSse2(const TFalloffRun& f, int n, int32_t* out) {
+    FalloffRunBlocked(f, n, out);
+}
+
+constexpr TDabKernels kSse2Kernels{&CompositeScalar, &FalloffSse2};
+
 #if defined(NEET_DAB_X86)
+NEET_DAB_KERNELS(Sse41, __attribute__((target("sse4.1"))))
 NEET_DAB_KERNELS(Avx2, __attribute__((target("avx2"))))
 NEET_DAB_KERNELS(Avx512, __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq,"
                                                "prefer-vector-width=512"))))
 #endif
 #undef NEET_DAB_KERNELS
 
-// The kernels of a level (0 SSE2, 1 AVX2, 2 AVX-512), null where the processor lacks it.
+// The kernels of a level (0 SSE2, 1 SSE4.1, 2 AVX2, 3 AVX-512), null where the processor lacks
+// it.
 const TDabKernels* KernelsOf(int level) {
     switch (level) {
         case 0:
             return &kSse2Kernels;
 #if defined(NEET_DAB_X86)
         case 1:
-            return __builtin_cpu_supports("avx2") ? &kAvx2Kernels : nullptr;
+            return __builtin_cpu_supports("sse4.1") ? &kSse41Kernels : nullptr;
         case 2:
+            return __builtin_cpu_supports("avx2") ? &kAvx2Kernels : nullptr;
+        case 3:
             return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq")
                        ? &kAvx512Kernels
@@ -481,7 +501,7 @@ const TDabKernels* KernelsOf(int level) {
 }
 
 const TDabKernels* BestKernels() {
-    for (int level = 2; level > 0; --level)
+    for (int level = 3; level > 0; --level)
         if (const TDabKernels* k = KernelsOf(level)) return k;
     return &kSse2Kernels;
 }

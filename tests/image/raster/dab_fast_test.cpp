@@ -257,11 +257,11 @@ TEST(DabFastRender, FalloffTablesFollowEveryStyleChange) {
 }
 
 std::string LevelName(const ::testing::TestParamInfo<int>& info) {
-    static const char* const kNames[] = {"Best", "Sse2", "Avx2", "Avx512"};
+    static const char* const kNames[] = {"Best", "Sse2", "Sse41", "Avx2", "Avx512"};
     return kNames[info.param + 1];
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, DabFastTest, ::testing::Values(-1, 0, 1, 2), LevelName);
+INSTANTIATE_TEST_SUITE_P(Builds, DabFastTest, ::testing::Values(-1, 0, 1, 2, 3), LevelName);
 
 }  // namespace
 }  // namespace neet
