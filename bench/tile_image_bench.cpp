@@ -1,9 +1,17 @@
 // Tiled versus plain 32-bit images: rectangle fill, whole-image copy and blended span painting
-// through the row buffers, on 4096 x 4096 pixels. Rates are in pixels per second.
+// through the row buffers, on 4096 x 4096 pixels. Rates are in pixels per second. memcpy and
+// memset of the same 64 MiB are the physical limit, and pixman's fill and SRC blit a peer, all
+// measured in the same run so their ratios hold on a loaded machine.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
+
+#if BRELVANE_HAVE_PIXMAN
+#include <pixman.h>
+#endif
 
 #include "base/parallel.h"
 #include "image/plain/image_ops.h"
@@ -33,6 +41,62 @@ void Rate(benchmark::State& state) {
         benchmark::Counter(double(kPixels) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// --- Peers: the memory limit and pixman ------------------------------------------------------
+
+void BM_Memset64MiB(benchmark::State& state) {
+    std::vector<uint32_t> buf(kPixels);
+    int c = 0;
+    for (auto _ : state) {
+        std::memset(buf.data(), ++c & 0xFF, kPixels * sizeof(uint32_t));
+        benchmark::ClobberMemory();
+    }
+    Rate(state);
+}
+BENCHMARK(BM_Memset64MiB)->Unit(benchmark::kMillisecond);
+
+void BM_Memcpy64MiB(benchmark::State& state) {
+    std::vector<uint32_t> src(kPixels, 0x80402010u), dst(kPixels);
+    for (auto _ : state) {
+        std::memcpy(dst.data(), src.data(), kPixels * sizeof(uint32_t));
+        benchmark::ClobberMemory();
+    }
+    Rate(state);
+}
+BENCHMARK(BM_Memcpy64MiB)->Unit(benchmark::kMillisecond);
+
+#if BRELVANE_HAVE_PIXMAN
+void BM_PixmanFill32(benchmark::State& state) {
+    CImage32 img(kSize, kSize);
+    uint32_t c = 0xFF000000u;
+    for (auto _ : state) {
+        pixman_fill(img.RowPtr(0), img.bytesPerRow / 4, 32, 0, 0, kSize, kSize, ++c);
+        benchmark::ClobberMemory();
+    }
+    Rate(state);
+}
+BENCHMARK(BM_PixmanFill32)->Unit(benchmark::kMillisecond);
+
+// pixman_image_composite32(SRC, a8r8g8b8, none, a8r8g8b8): the reference for a whole-image copy.
+void BM_PixmanSrcBlit32(benchmark::State& state) {
+    CImage32 src(kSize, kSize), dst(kSize, kSize);
+    Noise(src);
+    pixman_image_t* s =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, kSize, kSize, src.RowPtr(0), src.bytesPerRow);
+    pixman_image_t* d =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, kSize, kSize, dst.RowPtr(0), dst.bytesPerRow);
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_SRC, s, nullptr, d, 0, 0, 0, 0, 0, 0, kSize, kSize);
+        benchmark::ClobberMemory();
+    }
+    pixman_image_unref(d);
+    pixman_image_unref(s);
+    Rate(state);
+}
+BENCHMARK(BM_PixmanSrcBlit32)->Unit(benchmark::kMillisecond);
+#endif
+
+// --- Ours ------------------------------------------------------------------------------------
+
 void BM_FillPlain32(benchmark::State& state) {
     CImage32 img(kSize, kSize);
     uint32_t c = 0xFF000000u;
@@ -54,6 +118,18 @@ void BM_FillTiled32(benchmark::State& state) {
     Rate(state);
 }
 BENCHMARK(BM_FillTiled32)->Unit(benchmark::kMillisecond);
+
+// A rectangle whose edges cut tiles: the edge tiles keep their outside pixels.
+void BM_FillTiledUnaligned32(benchmark::State& state) {
+    CImageTile32 img(kSize, kSize);
+    uint32_t c = 0xFF000000u;
+    for (auto _ : state) {
+        img.FillRect(37, 19, kSize - 74, kSize - 38, ++c);
+        benchmark::ClobberMemory();
+    }
+    Rate(state);
+}
+BENCHMARK(BM_FillTiledUnaligned32)->Unit(benchmark::kMillisecond);
 
 // Uniform areas need no pixels: the tiled image can clear to a fill value per tile.
 void BM_ClearTiled32(benchmark::State& state) {
@@ -89,6 +165,19 @@ void BM_CopyTiledBlt32(benchmark::State& state) {
     Rate(state);
 }
 BENCHMARK(BM_CopyTiledBlt32)->Unit(benchmark::kMillisecond);
+
+// Source and destination tiles do not line up: every destination tile row takes two pieces.
+void BM_CopyTiledBltUnaligned32(benchmark::State& state) {
+    CImage32 plain(kSize, kSize);
+    Noise(plain);
+    CImageTile32 src(plain), dst(kSize, kSize);
+    for (auto _ : state) {
+        dst.BltCopy(37, 19, src, 0, 0, kSize - 37, kSize - 19);
+        benchmark::ClobberMemory();
+    }
+    Rate(state);
+}
+BENCHMARK(BM_CopyTiledBltUnaligned32)->Unit(benchmark::kMillisecond);
 
 void BM_CopyTiledTiles32(benchmark::State& state) {
     CImage32 plain(kSize, kSize);

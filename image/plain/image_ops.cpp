@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/bits.h"
 #include "base/pixel_value.h"
 #include "image/pixel/blend.h"
@@ -99,10 +103,74 @@ bool FillRectWithT(Img& img, const Ctx& ctx, int x, int y, int w, int h) {
     return true;
 }
 
+#if defined(__SSE2__)
+inline __m128i Splat(uint8_t v) {
+    return _mm_set1_epi8(static_cast<char>(v));
+}
+inline __m128i Splat(uint16_t v) {
+    return _mm_set1_epi16(static_cast<short>(v));
+}
+inline __m128i Splat(uint32_t v) {
+    return _mm_set1_epi32(static_cast<int>(v));
+}
+inline __m128i Splat(uint64_t v) {
+    return _mm_set1_epi64x(static_cast<long long>(v));
+}
+#endif
+
+template <class W>
+void FillWordsT(W* dst, size_t count, W value) {
+    if (!dst || count == 0) return;
+    // One byte repeated: memset knows the machine best (and streams past the caches when huge).
+    constexpr W kOnes = W(~W(0)) / W(0xFF);
+    if (W(W(value & 0xFF) * kOnes) == value) {
+        std::memset(dst, static_cast<int>(value & 0xFF), count * sizeof(W));
+        return;
+    }
+#if defined(__SSE2__)
+    constexpr size_t kPer = 16 / sizeof(W);
+    size_t i = 0;
+    // Words up to a 16-byte boundary first; a pointer not aligned to its word never gets there
+    // and is stored word by word.
+    while (i < count && (reinterpret_cast<uintptr_t>(dst + i) & 15) != 0) dst[i++] = value;
+    const __m128i v = Splat(value);
+    for (; i + 4 * kPer <= count; i += 4 * kPer) {
+        __m128i* p = reinterpret_cast<__m128i*>(dst + i);
+        _mm_store_si128(p, v);
+        _mm_store_si128(p + 1, v);
+        _mm_store_si128(p + 2, v);
+        _mm_store_si128(p + 3, v);
+    }
+    for (; i + kPer <= count; i += kPer) _mm_store_si128(reinterpret_cast<__m128i*>(dst + i), v);
+    for (; i < count; ++i) dst[i] = value;
+#else
+    std::fill_n(dst, count, value);
+#endif
+}
+
+// The word over every pixel of the clipped rectangle: one run when it spans whole rows of an
+// image whose rows follow each other, a run per row otherwise; false when nothing is left.
+template <class Img, class W>
+bool FillRectWords(Img& img, int x, int y, int w, int h, W value) {
+    TRect r(x, y, w, h);
+    if (!ClipRect(img.width, img.height, r)) return false;
+    if (r.x == 0 && r.w == img.width && img.IsLinear()) {
+        W* first = img.RowPtr(r.y);
+        W* last = img.RowPtr(r.y + r.h - 1);
+        const size_t stride = static_cast<size_t>(img.width);
+        if (first && last == first + stride * static_cast<size_t>(r.h - 1)) {
+            FillWords(first, stride * static_cast<size_t>(r.h), value);
+            return true;
+        }
+    }
+    for (int row = r.y; row < r.y + r.h; ++row)
+        if (W* p = img.RowPtr(row)) FillWords(p + r.x, static_cast<size_t>(r.w), value);
+    return true;
+}
+
 template <class Img, class P>
 void FillT(Img& img, P value) {
-    for (int y = 0; y < img.height; ++y)
-        if (P* row = img.RowPtr(y)) std::fill_n(row, img.width, value);
+    FillRectWords(img, 0, 0, img.width, img.height, value);
 }
 
 template <class Img, class P>
@@ -308,30 +376,19 @@ bool FillRect(CImage1& img, int x, int y, int w, int h, int bit) {
         BitRunOp(img.RowPtr(row), r.x, r.w, (bit & 1) != 0, kBitOpCopy);
     return true;
 }
+// Each stores the value as the replace (16 bits: the full-strength mix) run would, without
+// going through the context.
 bool FillRect(CImage8& img, int x, int y, int w, int h, uint8_t value) {
-    TPaintContext8 ctx;
-    ctx.op = kOpReplace;
-    ctx.colour = value;
-    return FillRectWith(img, ctx, x, y, w, h);
+    return FillRectWords(img, x, y, w, h, value);
 }
 bool FillRect(CImage16& img, int x, int y, int w, int h, uint16_t value) {
-    TPaintContext16 ctx;
-    ctx.op = kOpNormalKeepAlpha;
-    ctx.opacity = 65535;
-    ctx.colour = value;
-    return FillRectWith(img, ctx, x, y, w, h);
+    return FillRectWords(img, x, y, w, h, value);
 }
 bool FillRect(CImage32& img, int x, int y, int w, int h, uint32_t colour) {
-    TPaintContext32 ctx;
-    ctx.op = kOpReplace;
-    ctx.colour = TPixel32::FromWord(colour);
-    return FillRectWith(img, ctx, x, y, w, h);
+    return FillRectWords(img, x, y, w, h, colour);
 }
 bool FillRect(CImage64& img, int x, int y, int w, int h, uint64_t colour) {
-    TPaintContext64 ctx;
-    ctx.op = kOpReplace;
-    ctx.colour = TPixel64::FromWord(colour);
-    return FillRectWith(img, ctx, x, y, w, h);
+    return FillRectWords(img, x, y, w, h, colour);
 }
 bool BlendRect(CImage32& img, int x, int y, int w, int h, uint32_t colour, int opacity) {
     TPaintContext32 ctx;
@@ -339,6 +396,19 @@ bool BlendRect(CImage32& img, int x, int y, int w, int h, uint32_t colour, int o
     ctx.opacity = static_cast<uint8_t>(opacity);
     ctx.colour = TPixel32::FromWord(colour);
     return FillRectWith(img, ctx, x, y, w, h);
+}
+
+void FillWords(uint8_t* dst, size_t count, uint8_t value) {
+    FillWordsT(dst, count, value);
+}
+void FillWords(uint16_t* dst, size_t count, uint16_t value) {
+    FillWordsT(dst, count, value);
+}
+void FillWords(uint32_t* dst, size_t count, uint32_t value) {
+    FillWordsT(dst, count, value);
+}
+void FillWords(uint64_t* dst, size_t count, uint64_t value) {
+    FillWordsT(dst, count, value);
 }
 
 void Fill(CImage1& img, int bit) {

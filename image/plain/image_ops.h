@@ -4,6 +4,7 @@
 // functions of the paint contexts, chosen once per call.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/rect.h"
@@ -76,6 +77,14 @@ inline bool BlendTRect(CImage32& img, const TRect& r, uint32_t colour, int opaci
 inline bool BlendAll(CImage32& img, uint32_t colour, int opacity) {
     return BlendRect(img, 0, 0, img.width, img.height, colour, opacity);
 }
+
+// Stores value into count words from dst on: memset where the word is one byte repeated, 16-byte
+// stores otherwise (a loop over a pixel struct compiles to one store per pixel). Every fill of a
+// plain image and of the tiled image's rows comes through here.
+void FillWords(uint8_t* dst, size_t count, uint8_t value);
+void FillWords(uint16_t* dst, size_t count, uint16_t value);
+void FillWords(uint32_t* dst, size_t count, uint32_t value);
+void FillWords(uint64_t* dst, size_t count, uint64_t value);
 
 // Whole-image fills without clipping or context.
 void Fill(CImage1& img, int bit);  // every byte 0x00 or 0xFF

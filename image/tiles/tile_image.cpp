@@ -6,6 +6,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "image/plain/blit.h"
 #include "image/plain/image_ops.h"
 #include "image/plain/pixel_access.h"
@@ -832,7 +836,113 @@ inline bool ReplacesWholeTiles(const Ctx& ctx, int x, int n) {
            ((x + n) % N) == 0;
 }
 
+// The word a replace run stores, per context.
+inline uint8_t ColourWord(const TPaintContext8& c) {
+    return c.colour;
+}
+inline uint16_t ColourWord(const TPaintContext16& c) {
+    return c.colour;
+}
+inline uint32_t ColourWord(const TPaintContext32& c) {
+    return c.colour.ToWord();
+}
+inline uint64_t ColourWord(const TPaintContext64& c) {
+    return c.colour.ToWord();
+}
+
+// A piece of a tile row between two different tiles, inline: the pieces of an unaligned copy
+// are a few hundred bytes, where a call to memcpy costs as much as the copy. From 16 bytes on,
+// the last 16 are stored again from the end rather than a byte at a time.
+inline void CopyPiece(uint8_t* d, const uint8_t* s, size_t bytes) {
+#if defined(__SSE2__)
+    if (bytes >= 16) {
+        size_t i = 0;
+        for (; i + 64 <= bytes; i += 64) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 16));
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 32));
+            const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 48));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), a);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 16), b);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 32), c);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 48), e);
+        }
+        for (; i + 16 <= bytes; i += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+        if (i < bytes)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + bytes - 16),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + bytes - 16)));
+        return;
+    }
+#endif
+    std::memcpy(d, s, bytes);
+}
+
+// rows rows of len pixels, both at a row stride of N pixels: one copy when they are whole rows.
+template <int N, class Pixel>
+inline void CopyBlock(Pixel* d, const Pixel* s, int len, int rows) {
+    if (len == N) {
+        std::memcpy(d, s, static_cast<size_t>(rows) * N * sizeof(Pixel));
+        return;
+    }
+    for (int k = 0; k < rows; ++k, d += N, s += N)
+        CopyPiece(reinterpret_cast<uint8_t*>(d), reinterpret_cast<const uint8_t*>(s),
+                  static_cast<size_t>(len) * sizeof(Pixel));
+}
+
+template <int N, class Pixel>
+inline void FillBlock(Pixel* d, int len, int rows, Pixel v) {
+    if (len == N) {
+        FillWords(d, static_cast<size_t>(rows) * N, v);
+        return;
+    }
+    for (int k = 0; k < rows; ++k, d += N) FillWords(d, static_cast<size_t>(len), v);
+}
+
 }  // namespace
+
+// Writes the rectangle tile by tile straight into the tile rows, with the outcome PutSpan gives
+// row by row: a row that would leave an untouched tile at the default fill all zero writes
+// nothing, any other has its tile made (a failure is counted, the row skipped and the next row
+// tries again) and counts as one PutSpan. zero(x, y, n) tells whether the n new pixels from
+// (x, y) are all zero; write(row, x, y, n, rows) writes rows rows of n pixels from (x, y), row
+// pointing at the first in its tile, the rows N pixels apart.
+template <class T, int N>
+template <class Zero, class Write>
+void CImageTile<T, N>::WriteRectByTiles(const TRect& r, Zero zero, Write write) {
+    if constexpr (kBitsPerPixel >= 8) {
+        const int c0 = r.x / N, c1 = (r.x + r.w - 1) / N;
+        const int r0 = r.y / N, r1 = (r.y + r.h - 1) / N;
+        auto rowIn = [](T* t, int x, int y) {
+            return reinterpret_cast<Pixel*>(t->pixels) + (y & (N - 1)) * N + (x & (N - 1));
+        };
+        for (int row = r0; row <= r1; ++row) {
+            const int y0 = std::max(r.y, row * N), y1 = std::min(r.y + r.h, row * N + N);
+            for (int col = c0; col <= c1; ++col) {
+                const int x = std::max(r.x, col * N);
+                const int n = std::min(r.x + r.w, col * N + N) - x;
+                const int i = col + row * columns;
+                int y = y0;
+                T* t = tiles[i];
+                if (!t) {
+                    // Outside the run the row keeps the fill, so only a zero fill or a whole tile
+                    // row can make it all zero.
+                    const bool mayPass = fills[i] == defaultFill && (n == N || defaultFill == 0);
+                    for (; y < y1 && !t; ++y) {
+                        if (mayPass && zero(x, y, n)) continue;
+                        t = GetTileNoCheck(col, row);
+                        if (t) write(rowIn(t, x, y), x, y, n, 1);
+                    }
+                }
+                if (t && y < y1) {
+                    write(rowIn(t, x, y), x, y, n, y1 - y);
+                    AddCount(i, 2 * static_cast<uint64_t>(y1 - y));  // as many PutSpans
+                }
+            }
+        }
+    }
+}
 
 template <class T, int N>
 bool CImageTile<T, N>::Blt(const Context& ctx, int dstX, int dstY, const CImageTile& source,
@@ -848,9 +958,59 @@ bool CImageTile<T, N>::Blt(const Context& ctx, int dstX, int dstY, const CImageT
     Pixel* sbuf = source.FirstRowBuffer();
     Pixel* dbuf = FirstRowBuffer();
     if (!sbuf || !dbuf) return false;
+    const uint64_t failed = CountFailedAllocations();
+    if constexpr (kBitsPerPixel >= 8) {
+        // A replace is a copy at every depth: source tile rows go straight into the destination
+        // tile rows, in at most two pieces each, whole tiles at once where the grids line up.
+        if (ctx.op == kOpReplace && !rowPathsOnly) {
+            const int dx = b.srcX - b.dstX, dy = b.srcY - b.dstY;
+            const int sc = source.columns;
+            // Calls f(piece, len) over the source pieces of destination pixels [x, x + n) of row
+            // y, piece null for a tile that holds only its fill (the fill then in fill).
+            auto pieces = [&](int x, int y, int n, auto f) {
+                const int sy = y + dy;
+                const int base = (sy / N) * sc;
+                const int sty = (sy & (N - 1)) * N;
+                for (int done = 0; done < n;) {
+                    const int sx = x + done + dx;
+                    const int len = std::min(n - done, N - (sx & (N - 1)));
+                    const int si = sx / N + base;
+                    const T* s = source.tiles[si];
+                    if (!f(done, len,
+                           s ? reinterpret_cast<const Pixel*>(s->pixels) + sty + (sx & (N - 1))
+                             : nullptr,
+                           source.fills[si]))
+                        return false;
+                    done += len;
+                }
+                return true;
+            };
+            auto zero = [&](int x, int y, int n) {
+                return pieces(x, y, n, [](int, int len, const Pixel* p, Pixel fill) {
+                    return p ? AllZero(p, len) : fill == 0;
+                });
+            };
+            auto write = [&](Pixel* d, int x, int y, int n, int count) {
+                for (int k = 0; k < count;) {
+                    // Rows that stay within one source tile row.
+                    const int band = std::min(count - k, N - ((y + k + dy) & (N - 1)));
+                    Pixel* row = d + static_cast<size_t>(k) * N;
+                    pieces(x, y + k, n, [&](int at, int len, const Pixel* p, Pixel fill) {
+                        if (p)
+                            CopyBlock<N>(row + at, p, len, band);
+                        else
+                            FillBlock<N>(row + at, len, band, fill);
+                        return true;
+                    });
+                    k += band;
+                }
+            };
+            WriteRectByTiles(TRect(b.dstX, b.dstY, b.width, b.height), zero, write);
+            return CountFailedAllocations() == failed;
+        }
+    }
     // A full-strength replace of whole tile rows needs nothing of the old row.
     const bool readDst = !ReplacesWholeTiles<N>(ctx, b.dstX, b.width);
-    const uint64_t failed = CountFailedAllocations();
     for (int r = b.dstY; r < b.dstY + b.height; ++r) {
         const int s = b.srcY + (r - b.dstY);
         if (skipEmpty && !source.SpanHasContent(b.srcX, s, b.width)) continue;
@@ -881,8 +1041,18 @@ bool CImageTile<T, N>::FillRectOp(const Context& ctx, int x, int y, int w, int h
     if (!ClipRect(width, height, r)) return false;
     Pixel* buf = FirstRowBuffer();  // as Blt: the context's slot is not used here
     if (!buf) return false;
-    const bool readRow = !ReplacesWholeTiles<N>(ctx, r.x, r.w);
     const uint64_t failed = CountFailedAllocations();
+    if constexpr (kBitsPerPixel >= 8) {
+        // A replace run stores the colour at every depth: straight into the tile rows.
+        if (ctx.op == kOpReplace && !rowPathsOnly) {
+            const Pixel v = ColourWord(ctx);
+            WriteRectByTiles(
+                r, [v](int, int, int) { return v == 0; },
+                [v](Pixel* d, int, int, int n, int count) { FillBlock<N>(d, n, count, v); });
+            return CountFailedAllocations() == failed;
+        }
+    }
+    const bool readRow = !ReplacesWholeTiles<N>(ctx, r.x, r.w);
     for (int row = r.y; row < r.y + r.h; ++row) {
         if (readRow) GetSpan(buf, r.x, row, r.w);
         PaintRunOn<kBitsPerPixel>(ctx, buf, r.x, r.w);

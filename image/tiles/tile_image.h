@@ -125,6 +125,9 @@ public:
     int CountRowBuffers() const;
     // Tests: makes every later row-buffer and tile allocation of this image fail.
     void SimulateAllocationFailure(bool on) { failAllocations = on; }
+    // Tests: copies and fills into this image take the row buffers, as every other blit does,
+    // instead of writing tile rows in place, so the two ways can be compared.
+    void UseRowPathsOnly(bool on) { rowPathsOnly = on; }
     // Tile and row-buffer allocations of this image that have failed so far. PutSpan's and the
     // span painters' false also means there was nothing to write, so a walk learns of a missing
     // tile or buffer by comparing this before and after; a failure of another walk on the same
@@ -242,9 +245,10 @@ public:
         return CopyRect(source, &rect);
     }
     // Blits and rectangle fills run on row buffer 0 of each image (the context's slot is not
-    // used), so they are for one thread per image. False when nothing is left after clipping, a
-    // row buffer cannot be had, or a tile the rows reach could not be had (the other rows are
-    // written).
+    // used), so they are for one thread per image; a replace (a copy, or a fill) writes the tile
+    // rows in place, with the same tiles, counters and result, yet still asks for both buffers.
+    // False when nothing is left after clipping, a row buffer cannot be had, or a tile the rows
+    // reach could not be had (the other rows are written).
     bool Blt(const Context& ctx, int dstX, int dstY, const CImageTile& source, int srcX, int srcY,
              int w, int h);
     bool BltCopy(int dstX, int dstY, const CImageTile& source, int srcX, int srcY, int w, int h);
@@ -286,6 +290,7 @@ public:
 
 private:
     bool failAllocations = false;
+    bool rowPathsOnly = false;
     mutable uint64_t failedAllocations = 0;  // row buffers are made in const accessors
 
     void AddCount(int index, uint64_t n) {
@@ -305,6 +310,8 @@ private:
     void ReleaseAll();
     template <class Skip, class Op>
     void WritePixel(int x, int y, Skip skip, Op op);
+    template <class Zero, class Write>
+    void WriteRectByTiles(const TRect& r, Zero zero, Write write);
     bool TileHasContent(int index) const {
         return tiles[index] != nullptr || fills[index] != defaultFill;
     }

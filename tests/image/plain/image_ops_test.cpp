@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <vector>
+
 #include "image/plain/pixel_access.h"
 #include "image/spans/paint_init.h"
 
@@ -91,6 +96,103 @@ TEST(ImageOps, FillsClipAndReportMisses) {
     Fill(c, 0u);
     EXPECT_TRUE(BlendAll(c, 0xFF00FF00u, 255));
     EXPECT_TRUE(IsAll(c, 0xFF00FF00u));
+}
+
+// --- Word fills against a word loop and the replace run they stand in for -------------------
+
+template <class W>
+void ExpectFillWordsMatchesALoop() {
+    // Words of one repeated byte (memset) and of several, with the edges of each channel.
+    const std::vector<W> values = {W(0),
+                                   W(~W(0)),
+                                   W(0x5A5A5A5A5A5A5A5Aull),
+                                   W(0x0100FF7F80FE01FFull),
+                                   W(0x80000000FFFF0001ull),
+                                   W(0x12345678ABCDEF01ull)};
+    constexpr size_t kGuard = 4;
+    alignas(64) W buf[kGuard + 16 + 300 + kGuard];
+    for (const W v : values) {
+        for (size_t start = 0; start < 16; ++start) {  // every start within 16 bytes and more
+            for (size_t n = 0; n <= 300; ++n) {
+                std::fill(std::begin(buf), std::end(buf), W(0xC3));
+                W* dst = buf + kGuard + start;
+                FillWords(dst, n, v);
+                for (size_t i = 0; i < n; ++i)
+                    ASSERT_EQ(dst[i], v) << start << " " << n << " " << i;
+                for (W* p = buf; p < dst; ++p) ASSERT_EQ(*p, W(0xC3)) << start << " " << n;
+                for (W* p = dst + n; p < std::end(buf); ++p)
+                    ASSERT_EQ(*p, W(0xC3)) << start << " " << n;
+            }
+        }
+    }
+    FillWords(static_cast<W*>(nullptr), 10, W(1));  // nothing to write to: nothing happens
+}
+
+TEST(ImageOps, FillWordsMatchesAWordLoop) {
+    ExpectFillWordsMatchesALoop<uint8_t>();
+    ExpectFillWordsMatchesALoop<uint16_t>();
+    ExpectFillWordsMatchesALoop<uint32_t>();
+    ExpectFillWordsMatchesALoop<uint64_t>();
+}
+
+template <class Img, class W, class Ctx>
+void ExpectFillRectMatchesTheRun(Ctx ctx) {
+    const int w = 150, h = 37;
+    struct TCase {
+        int x, y, w, h;
+    };
+    std::vector<TCase> cases = {{0, 0, w, h},       {0, 5, w, 20},    {0, 5, w + 10, 20},
+                                {-4, -4, 300, 300}, {1, 0, w - 1, h}, {0, 0, w - 1, h},
+                                {w, 0, 5, 5},       {0, h, 5, 5},     {-5, 0, 5, 5},
+                                {3, 3, 0, 4},       {3, 3, 4, -1}};
+    for (int n = 1; n <= 300; ++n) cases.push_back({(n * 7) % 160 - 8, n % h, n, 1 + n % 3});
+    uint64_t s = 77;
+    for (const TCase& c : cases) {
+        Img fast(w, h), run(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                s = s * 6364136223846793005ull + 1442695040888963407ull;
+                fast.RowPtr(y)[x] = run.RowPtr(y)[x] = W(s >> 11);
+            }
+        s = s * 6364136223846793005ull + 1442695040888963407ull;
+        const W v = c.w % 4 == 0 ? W(0x4242424242424242ull) : W(s >> 7);
+        if constexpr (sizeof(W) == 4) {
+            ctx.colour = TPixel32::FromWord(v);
+        } else if constexpr (sizeof(W) == 8) {
+            ctx.colour = TPixel64::FromWord(v);
+        } else {
+            ctx.colour = v;
+        }
+        ASSERT_EQ(FillRect(fast, c.x, c.y, c.w, c.h, v), FillRectWith(run, ctx, c.x, c.y, c.w, c.h))
+            << c.x << "," << c.y << " " << c.w << "x" << c.h;
+        for (int y = 0; y < h; ++y)
+            ASSERT_EQ(std::memcmp(fast.RowPtr(y), run.RowPtr(y), w * sizeof(W)), 0)
+                << c.x << "," << c.y << " " << c.w << "x" << c.h << " row " << y;
+    }
+    // The whole-image fill is the whole rectangle.
+    Img all(w, h), run(w, h);
+    Fill(all, W(0x0102030405060708ull));
+    FillRect(run, 0, 0, w, h, W(0x0102030405060708ull));
+    for (int y = 0; y < h; ++y)
+        ASSERT_EQ(std::memcmp(all.RowPtr(y), run.RowPtr(y), w * sizeof(W)), 0) << y;
+}
+
+// FillRect stores the word itself; it used to run the replace context (16 bits: the mix at full
+// strength), which must give the same pixels and the same answer.
+TEST(ImageOps, FillRectMatchesTheReplaceRun) {
+    TPaintContext8 c8;
+    c8.op = kOpReplace;
+    ExpectFillRectMatchesTheRun<CImage8, uint8_t>(c8);
+    TPaintContext16 c16;
+    c16.op = kOpNormalKeepAlpha;
+    c16.opacity = 65535;
+    ExpectFillRectMatchesTheRun<CImage16, uint16_t>(c16);
+    TPaintContext32 c32;
+    c32.op = kOpReplace;
+    ExpectFillRectMatchesTheRun<CImage32, uint32_t>(c32);
+    TPaintContext64 c64;
+    c64.op = kOpReplace;
+    ExpectFillRectMatchesTheRun<CImage64, uint64_t>(c64);
 }
 
 TEST(ImageOps, BitOpKinds) {
