@@ -1,9 +1,14 @@
 // Putting a 4096 x 4096 stroke coverage onto a 32-bit layer: the row compositor, the tile-aligned
-// serial form and the tile-aligned parallel form (threads on and off). Items are pixels, so
-// items_per_second / 1e6 is Mpixel/s.
+// serial form and the tile-aligned parallel form (threads on and off). Then a 4096 x 4096 32-bit
+// layer OVER a half-transparent and an opaque 32-bit layer: the row compositor, the tile walk,
+// the same span over plain rows and pixman's OVER on plain premultiplied rows. Items are pixels,
+// so items_per_second / 1e6 is Mpixel/s.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "base/parallel.h"
 #include "image/plain/image.h"
@@ -11,6 +16,10 @@
 #include "image/spans/paint_init.h"
 #include "image/tiles/composite.h"
 #include "image/tiles/tile_image.h"
+
+#if BRELVANE_HAVE_PIXMAN
+#include <pixman.h>
+#endif
 
 namespace {
 
@@ -94,16 +103,198 @@ void RunParallel(benchmark::State& state, bool threads) {
     neet::SetMultiThreaded(was);
 }
 
+// The argument is the thread count, so the run shows how the composite scales on this machine.
 void BM_CompositeTilesParallel(benchmark::State& state) {
+    const int was = neet::GetConfiguredThreadCount();
+    neet::SetThreadCount(static_cast<int>(state.range(0)));
     RunParallel(state, true);
+    neet::SetThreadCount(was);
 }
 void BM_CompositeTilesParallelSwitchOff(benchmark::State& state) {
     RunParallel(state, false);
 }
 
+// --- 32-bit layer OVER 32-bit layer --------------------------------------------------------------
+
+constexpr int64_t kPixels = int64_t(kSize) * kSize;
+constexpr uint32_t kOpaqueWord = 0xFFA0B4C8u;
+constexpr uint32_t kHalfWord = 0x80968270u;  // straight (150, 130, 110, 128)
+constexpr uint32_t kHalfPremulWord = 0x804B4137u;
+
+// A colourful layer with every kind of alpha, as the plain-row benchmarks use.
+uint32_t LayerPixel(int64_t i) {
+    const neet::TPixel32 p{uint8_t(i * 7), uint8_t(i * 13), uint8_t(i * 3),
+                           uint8_t((i * 5) ^ (i >> 7))};
+    return p.ToWord();
+}
+
+const Tile32& SourceLayer() {
+    static Tile32* image = [] {
+        auto* t = new Tile32(kSize, kSize);
+        t->EnsureTilesInRect(0, 0, kSize, kSize);
+        for (int i = 0; i < t->tileCount; ++i) {
+            auto* p = reinterpret_cast<uint32_t*>(t->tiles[i]->pixels);
+            for (int k = 0; k < 128 * 128; ++k) p[k] = LayerPixel(int64_t(i) * 128 * 128 + k);
+        }
+        return t;
+    }();
+    return *image;
+}
+
+// Every tile allocated at one value.
+void FillLayer(Tile32& t, uint32_t value) {
+    t.EnsureTilesInRect(0, 0, kSize, kSize);
+    for (int i = 0; i < t.tileCount; ++i) {
+        auto* p = reinterpret_cast<uint32_t*>(t.tiles[i]->pixels);
+        std::fill_n(p, 128 * 128, value);
+    }
+}
+
+Tile32& DestinationLayer() {
+    static Tile32* image = new Tile32(kSize, kSize);
+    return *image;
+}
+
+void InitOver(neet::TPaintContext32& ctx) {
+    neet::InitPaintContext32(ctx, neet::kOpNormal);
+}
+
+// A half-transparent destination is refilled outside the timing before every pass, since OVER
+// makes it more opaque; an opaque one stays opaque.
+template <class Pass>
+void RunLayerOver(benchmark::State& state, bool half, Pass pass) {
+    const Tile32& src = SourceLayer();
+    Tile32& dst = DestinationLayer();
+    FillLayer(dst, half ? kHalfWord : kOpaqueWord);
+    for (auto _ : state) {
+        if (half) {
+            state.PauseTiming();
+            FillLayer(dst, kHalfWord);
+            state.ResumeTiming();
+        }
+        neet::TPaintContext32 ctx;
+        InitOver(ctx);
+        pass(ctx, dst, src);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kPixels);
+}
+
+void BM_LayerOverRows(benchmark::State& state, bool half) {
+    RunLayerOver(state, half, [](neet::TPaintContext32& ctx, Tile32& dst, const Tile32& src) {
+        neet::Composite(ctx, dst, 0, 0, src, 0, 0, kSize, kSize);
+    });
+}
+
+// The tile walk: the span runs in the destination's tile rows.
+void BM_LayerOverTiles(benchmark::State& state, bool half) {
+    RunLayerOver(state, half, [](neet::TPaintContext32& ctx, Tile32& dst, const Tile32& src) {
+        neet::CompositeImageTiles(ctx, dst, 0, 0, src, neet::TRect(0, 0, kSize, kSize));
+    });
+}
+
+void BM_LayerOverTilesParallel(benchmark::State& state, bool half) {
+    RunLayerOver(state, half, [](neet::TPaintContext32& ctx, Tile32& dst, const Tile32& src) {
+        neet::CompositeImageTilesParallel(ctx, dst, 0, 0, src, neet::TRect(0, 0, kSize, kSize));
+    });
+    state.counters["threads"] = neet::IsMultiThreaded() ? neet::GetThreadLimit() : 1;
+}
+
+// The same span over plain 4096 x 4096 rows: what the tiled walk can at best reach.
+void BM_LayerOverPlainRows(benchmark::State& state, bool half) {
+    std::vector<neet::TPixel32> src(static_cast<size_t>(kPixels));
+    for (int64_t i = 0; i < kPixels; ++i) src[size_t(i)] = neet::TPixel32::FromWord(LayerPixel(i));
+    const neet::TPixel32 bg = neet::TPixel32::FromWord(half ? kHalfWord : kOpaqueWord);
+    std::vector<neet::TPixel32> dst(static_cast<size_t>(kPixels), bg);
+    neet::TPaintContext32 ctx;
+    InitOver(ctx);
+    const neet::TPaintContext32::SpanImage32 span = ctx.GetSpanFuncImage32();
+    for (auto _ : state) {
+        if (half) {
+            state.PauseTiming();
+            std::fill(dst.begin(), dst.end(), bg);
+            state.ResumeTiming();
+        }
+        for (int y = 0; y < kSize; ++y) {
+            const size_t row = size_t(y) * kSize;
+            ctx.x = 0;
+            ctx.y = y;
+            span(ctx, dst.data() + row, src.data() + row, kSize);
+        }
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kPixels);
+}
+
+#if BRELVANE_HAVE_PIXMAN
+// pixman_image_composite32(OVER) of the premultiplied layer onto plain premultiplied rows.
+void BM_PixmanLayerOver(benchmark::State& state, bool half) {
+    std::vector<uint32_t> src(static_cast<size_t>(kPixels));
+    for (int64_t i = 0; i < kPixels; ++i) {
+        neet::TPixel32 p = neet::TPixel32::FromWord(LayerPixel(i));
+        p.b = uint8_t((p.b * p.a + 127) / 255);
+        p.g = uint8_t((p.g * p.a + 127) / 255);
+        p.r = uint8_t((p.r * p.a + 127) / 255);
+        src[size_t(i)] = p.ToWord();
+    }
+    const uint32_t bg = half ? kHalfPremulWord : kOpaqueWord;
+    std::vector<uint32_t> dst(static_cast<size_t>(kPixels), bg);
+    pixman_image_t* srcImage =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, kSize, kSize, src.data(), kSize * 4);
+    pixman_image_t* dstImage =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, kSize, kSize, dst.data(), kSize * 4);
+    for (auto _ : state) {
+        if (half) {
+            state.PauseTiming();
+            std::fill(dst.begin(), dst.end(), bg);
+            state.ResumeTiming();
+        }
+        pixman_image_composite32(PIXMAN_OP_OVER, srcImage, nullptr, dstImage, 0, 0, 0, 0, 0, 0,
+                                 kSize, kSize);
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    pixman_image_unref(dstImage);
+    pixman_image_unref(srcImage);
+    state.SetItemsProcessed(state.iterations() * kPixels);
+}
+BENCHMARK_CAPTURE(BM_PixmanLayerOver, half_dst, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_PixmanLayerOver, opaque_dst, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+#endif
+
+BENCHMARK_CAPTURE(BM_LayerOverRows, half_dst, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_LayerOverRows, opaque_dst, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_LayerOverTiles, half_dst, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_LayerOverTiles, opaque_dst, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_LayerOverTilesParallel, half_dst, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_LayerOverTilesParallel, opaque_dst, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_LayerOverPlainRows, half_dst, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_LayerOverPlainRows, opaque_dst, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 BENCHMARK(BM_CompositeRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CompositeTilesSerial)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CompositeTilesParallel)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CompositeTilesParallel)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_CompositeTilesParallelSwitchOff)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -113,6 +113,25 @@ bool CompositeTilesFrom8Parallel(TPaintContext32& ctx, CImageTile<CImage32, 128>
 bool CompositeTilesFrom8Parallel(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst, int dx,
                                  int dy, const CImageTile<CImage8, 128>& src, const TRect& rect);
 
+// --- Tile-aligned compositing of image layers -------------------------------------------------
+// Source pixel (x, y) onto destination pixel (x + dx, y + dy) of an image of the same depth, for
+// rect in source coordinates, without masks: the pixels, allocated tiles, change counters and
+// dirty rectangle of Composite(ctx, dst, rect.x + dx, rect.y + dy, src, rect.x, rect.y, rect.w,
+// rect.h), but blended in the destination's tile rows instead of through row buffers, so the
+// context's slot is not used. False, with nothing done, unless dx and dy are multiples of 128, or
+// when nothing is left after clipping or source and destination are one image; false also when a
+// destination tile could not be had (the other rows are written). The parallel form runs one job
+// per destination tile and grows the context's dirty rectangle on the calling thread.
+
+bool CompositeImageTiles(TPaintContext32& ctx, CImageTile<CImage32, 128>& dst, int dx, int dy,
+                         const CImageTile<CImage32, 128>& src, const TRect& rect);
+bool CompositeImageTiles(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst, int dx, int dy,
+                         const CImageTile<CImage64, 128>& src, const TRect& rect);
+bool CompositeImageTilesParallel(TPaintContext32& ctx, CImageTile<CImage32, 128>& dst, int dx,
+                                 int dy, const CImageTile<CImage32, 128>& src, const TRect& rect);
+bool CompositeImageTilesParallel(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst, int dx,
+                                 int dy, const CImageTile<CImage64, 128>& src, const TRect& rect);
+
 // One tile of a tile-aligned composite; T is the destination tile's image class (8, 32, 64-bit).
 template <class T>
 struct TTileCompositeJob {
@@ -128,22 +147,14 @@ struct TTileCompositeJob {
     void Run() const;
 };
 
-// A work item of the grouped runner: jobs run one after another on one thread, in index order.
-template <class T>
-struct TTileCompositeGroup {
-    const TTileCompositeJob<T>* jobs = nullptr;
-    std::vector<int64_t> indices;
-};
-
 template <class T>
 void TileCompositeJobEntry(TParallelFuncParam* param);
-template <class T>
-void TileCompositeGroupEntry(TParallelFuncParam* param);
 
 // One parallel-for item per job (automatic thread count); the parallel-for's final state.
 template <class T>
 int RunTileCompositeJobs(const std::vector<TTileCompositeJob<T>>& jobs, TProgressFunc progress);
-// Jobs dealt round-robin into one group per thread when there are more jobs than threads.
+// Runs every job once on up to `threads` threads (0 automatic), each taking the next job off a
+// shared list; returns when all are done.
 template <class T>
 void RunTileCompositeJobGroups(const std::vector<TTileCompositeJob<T>>& jobs, int threads);
 

@@ -1,10 +1,16 @@
-// Tile-aligned compositing of 8-bit coverage: source tile meets destination tile, so the work is
-// cut into independent per-tile jobs and uniform tiles can be settled without touching a pixel.
+// Tile-aligned compositing: source tile meets destination tile, so the work is cut into
+// independent per-tile jobs, uniform coverage tiles can be settled without touching a pixel and
+// image layers are blended straight in the destination's tile rows.
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "base/math_util.h"
+#include "image/plain/blit.h"
 #include "image/tiles/composite.h"
 
 namespace neet {
@@ -12,6 +18,37 @@ namespace neet {
 namespace {
 
 constexpr int kTile = 128;
+
+// The shared work list of the job runners: each runner takes the next index until none is left.
+template <class Job>
+struct TTileCompositeQueue {
+    const Job* jobs = nullptr;
+    int64_t count = 0;
+    std::atomic<int64_t> next{0};
+};
+
+template <class Job>
+void TileCompositeQueueEntry(TParallelFuncParam* param) {
+    auto* queue = static_cast<TTileCompositeQueue<Job>*>(TParallelFuncParam::GetItem(param));
+    for (int64_t i = queue->next.fetch_add(1, std::memory_order_relaxed); i < queue->count;
+         i = queue->next.fetch_add(1, std::memory_order_relaxed))
+        queue->jobs[i].Run();
+}
+
+template <class Job>
+void RunTileCompositeQueue(const std::vector<Job>& jobs, int threads) {
+    const size_t runners = std::min(static_cast<size_t>(GetThreadCount(threads)), jobs.size());
+    if (runners == 0) return;
+    // Every runner takes the next job until none is left, so a thread that starts late or is
+    // held up elsewhere leaves its share to the others instead of keeping them waiting.
+    TTileCompositeQueue<Job> queue;
+    queue.jobs = jobs.data();
+    queue.count = static_cast<int64_t>(jobs.size());
+    std::vector<void*> items(runners, &queue);
+    TParallelFunc func(TileCompositeQueueEntry<Job>);
+    func.threads = threads;
+    func.Run(items);
+}
 
 // Element of a destination tile row as the depth's coverage span function takes it.
 template <class T>
@@ -168,6 +205,180 @@ bool CompositeTilesParallelT(Ctx& ctx, CImageTile<T, 128>& dst, int dx, int dy,
     return ok;
 }
 
+// --- Image layers onto image layers of the same depth --------------------------------------------
+// The row compositor's results, allocations and counters, without its round trip through row
+// buffers: an allocated destination tile row is blended where it lies, an unallocated one in a
+// row on the stack that is stored only where PutSpan would have stored it.
+
+template <class T>
+struct TImageRowKind;
+template <>
+struct TImageRowKind<CImage32> {
+    using Elem = TPixel32;
+    static TPaintContext32::SpanImage32 SpanFunc(const TPaintContext32& c) {
+        return c.GetSpanFuncImage32();
+    }
+};
+template <>
+struct TImageRowKind<CImage64> {
+    using Elem = TPixel64;
+    static TPaintContext64::SpanImage64 SpanFunc(const TPaintContext64& c) {
+        return c.GetSpanFuncImage64();
+    }
+};
+
+template <class T>
+using TImageSpan =
+    decltype(TImageRowKind<T>::SpanFunc(std::declval<const typename TTileTraits<T>::Context&>()));
+
+// One destination tile cell of an image composite; part and origin are in destination pixels.
+template <class T>
+struct TImageTileJob {
+    using Tile = CImageTile<T, 128>;
+    using Context = typename TTileTraits<T>::Context;
+    using Elem = typename TImageRowKind<T>::Elem;
+    using Pixel = typename Tile::Pixel;
+
+    const Context* context = nullptr;
+    TImageSpan<T> fn = nullptr;
+    Tile* dst = nullptr;
+    const T* source = nullptr;  // null: the source tile is its fill value
+    Pixel sourceFill = 0;
+    int col = 0, row = 0;  // destination cell
+    TRect part;            // destination pixels inside the cell
+
+    // Rows through ctx, which receives the span positions.
+    void RunWith(Context& ctx) const {
+        const int index = col + row * dst->columns;
+        const int x0 = part.x & (kTile - 1), y0 = part.y & (kTile - 1);
+        Elem fillRow[kTile];
+        Elem scratch[kTile];
+        if (!source) std::fill_n(fillRow, kTile, Elem::FromWord(sourceFill));
+        ctx.x = part.x;
+        for (int ty = y0; ty < y0 + part.h; ++ty) {
+            const Elem* s =
+                source ? reinterpret_cast<const Elem*>(source->pixels) + ty * kTile : fillRow;
+            ctx.y = part.y + (ty - y0);
+            if (dst->tiles[index]) {
+                T* tile = dst->GetTileNoCheck(col, row);  // counts the row as PutSpan does
+                fn(ctx, reinterpret_cast<Elem*>(tile->pixels) + ty * kTile + x0, s + x0, part.w);
+                continue;
+            }
+            const Pixel fill = dst->fills[index];
+            std::fill_n(scratch, kTile, Elem::FromWord(fill));
+            fn(ctx, scratch + x0, s + x0, part.w);
+            if (fill == dst->defaultFill && AllZeroRow(scratch)) continue;
+            T* tile = dst->GetTileNoCheck(col, row);
+            if (!tile) continue;  // counted by the image; the caller compares
+            std::memcpy(reinterpret_cast<Elem*>(tile->pixels) + ty * kTile, scratch,
+                        sizeof scratch);
+        }
+    }
+
+    void Run() const {
+        Context local = *context;
+        RunWith(local);
+    }
+
+    static bool AllZeroRow(const Elem* row) {
+        Pixel acc = 0;
+        for (int i = 0; i < kTile; ++i) {
+            Pixel w;
+            std::memcpy(&w, row + i, sizeof w);
+            acc |= w;
+        }
+        return acc == 0;
+    }
+};
+
+// The walk of both forms: clips as the row compositor does, skips the tile rows it would skip,
+// grows the dirty rectangle over every row it would write and hands each cell to run.
+template <class T, class Run>
+bool ForEachImageTileCell(typename TTileTraits<T>::Context& ctx, CImageTile<T, 128>& dst, int dx,
+                          int dy, const CImageTile<T, 128>& src, const TRect& rect, Run run) {
+    if (!IsTileAligned(dx, dy) || &dst == &src) return false;
+    TRect r = TRect::Intersect(rect, TRect(0, 0, src.width, src.height));
+    if (r.w <= 0 || r.h <= 0) return false;
+    const int64_t tx = int64_t(r.x) + dx, ty = int64_t(r.y) + dy;
+    if (tx < INT_MIN || tx > INT_MAX || ty < INT_MIN || ty > INT_MAX) return false;
+    BltRect b(r.x, r.y, r.w, r.h, int(tx), int(ty));
+    if (!ClipBlt(src.width, src.height, dst.width, dst.height, b)) return false;
+    const bool skipEmpty = MaySkipEmptySourceRows(ctx, src);
+    const int offCol = dx / kTile, offRow = dy / kTile;
+    const int yEnd = b.dstY + b.height, xEnd = b.dstX + b.width;
+    for (int y0 = b.dstY; y0 < yEnd;) {
+        const int row = y0 / kTile;
+        const int y1 = std::min(yEnd, (row + 1) * kTile);
+        // Every row of one tile row reads the same source tiles, so one look serves the band.
+        if (!skipEmpty || src.SpanHasContent(b.srcX, y0 - dy, b.width)) {
+            for (int x0 = b.dstX; x0 < xEnd;) {
+                const int col = x0 / kTile;
+                const int x1 = std::min(xEnd, (col + 1) * kTile);
+                const int sc = col - offCol, sr = row - offRow;
+                run(col, row, src.tiles[sc + sr * src.columns], src.GetTileFill(sc, sr),
+                    TRect(x0, y0, x1 - x0, y1 - y0));
+                x0 = x1;
+            }
+            for (int y = y0; y < y1; ++y) {
+                ctx.dirty.AddPoint(b.dstX, y);
+                ctx.dirty.AddPoint(b.dstX + b.width + 1, y);
+            }
+        }
+        y0 = y1;
+    }
+    return true;
+}
+
+template <class T>
+bool CompositeImageTilesT(typename TTileTraits<T>::Context& ctx, CImageTile<T, 128>& dst, int dx,
+                          int dy, const CImageTile<T, 128>& src, const TRect& rect) {
+    const uint64_t failed = dst.CountFailedAllocations();
+    TImageTileJob<T> job;
+    job.fn = TImageRowKind<T>::SpanFunc(ctx);
+    job.dst = &dst;
+    const bool walked =
+        ForEachImageTileCell(ctx, dst, dx, dy, src, rect,
+                             [&](int col, int row, const T* source,
+                                 typename CImageTile<T, 128>::Pixel fill, const TRect& part) {
+                                 job.source = source;
+                                 job.sourceFill = fill;
+                                 job.col = col;
+                                 job.row = row;
+                                 job.part = part;
+                                 job.RunWith(ctx);
+                             });
+    return walked && dst.CountFailedAllocations() == failed;
+}
+
+template <class T>
+bool CompositeImageTilesParallelT(typename TTileTraits<T>::Context& ctx, CImageTile<T, 128>& dst,
+                                  int dx, int dy, const CImageTile<T, 128>& src,
+                                  const TRect& rect) {
+    const uint64_t failed = dst.CountFailedAllocations();
+    std::vector<TImageTileJob<T>> jobs;
+    TImageTileJob<T> job;
+    job.context = &ctx;
+    job.fn = TImageRowKind<T>::SpanFunc(ctx);
+    job.dst = &dst;
+    const bool walked =
+        ForEachImageTileCell(ctx, dst, dx, dy, src, rect,
+                             [&](int col, int row, const T* source,
+                                 typename CImageTile<T, 128>::Pixel fill, const TRect& part) {
+                                 job.source = source;
+                                 job.sourceFill = fill;
+                                 job.col = col;
+                                 job.row = row;
+                                 job.part = part;
+                                 jobs.push_back(job);
+                             });
+    if (!walked) return false;
+    // Each job owns its destination cell: the tiles it may make and their counters (atomic) are
+    // its own, and the walk above already grew the dirty rectangle.
+    int threads = std::max(1, static_cast<int>(jobs.size() / 32));
+    threads = std::min(threads, GetThreadLimit());
+    RunTileCompositeQueue(jobs, threads);
+    return dst.CountFailedAllocations() == failed;
+}
 }  // namespace
 
 // --- Jobs and runners ----------------------------------------------------------------------------
@@ -185,13 +396,6 @@ void TileCompositeJobEntry(TParallelFuncParam* param) {
 }
 
 template <class T>
-void TileCompositeGroupEntry(TParallelFuncParam* param) {
-    const auto* group =
-        static_cast<const TTileCompositeGroup<T>*>(TParallelFuncParam::GetItem(param));
-    for (int64_t i : group->indices) group->jobs[i].Run();
-}
-
-template <class T>
 int RunTileCompositeJobs(const std::vector<TTileCompositeJob<T>>& jobs, TProgressFunc progress) {
     std::vector<void*> items;
     items.reserve(jobs.size());
@@ -204,24 +408,7 @@ int RunTileCompositeJobs(const std::vector<TTileCompositeJob<T>>& jobs, TProgres
 
 template <class T>
 void RunTileCompositeJobGroups(const std::vector<TTileCompositeJob<T>>& jobs, int threads) {
-    const int t = GetThreadCount(threads);
-    if (static_cast<size_t>(t) >= jobs.size()) {
-        RunTileCompositeJobs(jobs, nullptr);
-        return;
-    }
-    // Round-robin, so that each thread's jobs spread over the whole area.
-    std::vector<TTileCompositeGroup<T>> groups(static_cast<size_t>(t));
-    for (TTileCompositeGroup<T>& g : groups) {
-        g.jobs = jobs.data();
-        g.indices.reserve(jobs.size() / t + 1);
-    }
-    for (size_t i = 0; i < jobs.size(); ++i) groups[i % t].indices.push_back(int64_t(i));
-    std::vector<void*> items;
-    items.reserve(groups.size());
-    for (TTileCompositeGroup<T>& g : groups) items.push_back(&g);
-    TParallelFunc func(TileCompositeGroupEntry<T>);
-    func.threads = threads;
-    func.Run(items);
+    RunTileCompositeQueue(jobs, threads);
 }
 
 template struct TTileCompositeJob<CImage8>;
@@ -230,9 +417,6 @@ template struct TTileCompositeJob<CImage64>;
 template void TileCompositeJobEntry<CImage8>(TParallelFuncParam*);
 template void TileCompositeJobEntry<CImage32>(TParallelFuncParam*);
 template void TileCompositeJobEntry<CImage64>(TParallelFuncParam*);
-template void TileCompositeGroupEntry<CImage8>(TParallelFuncParam*);
-template void TileCompositeGroupEntry<CImage32>(TParallelFuncParam*);
-template void TileCompositeGroupEntry<CImage64>(TParallelFuncParam*);
 template int RunTileCompositeJobs<CImage8>(const std::vector<TTileCompositeJob<CImage8>>&,
                                            TProgressFunc);
 template int RunTileCompositeJobs<CImage32>(const std::vector<TTileCompositeJob<CImage32>>&,
@@ -272,6 +456,23 @@ bool CompositeTilesFrom8Parallel(TPaintContext32& ctx, CImageTile<CImage32, 128>
 bool CompositeTilesFrom8Parallel(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst, int dx,
                                  int dy, const CImageTile<CImage8, 128>& src, const TRect& rect) {
     return CompositeTilesParallelT(ctx, dst, dx, dy, src, rect);
+}
+
+bool CompositeImageTiles(TPaintContext32& ctx, CImageTile<CImage32, 128>& dst, int dx, int dy,
+                         const CImageTile<CImage32, 128>& src, const TRect& rect) {
+    return CompositeImageTilesT(ctx, dst, dx, dy, src, rect);
+}
+bool CompositeImageTiles(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst, int dx, int dy,
+                         const CImageTile<CImage64, 128>& src, const TRect& rect) {
+    return CompositeImageTilesT(ctx, dst, dx, dy, src, rect);
+}
+bool CompositeImageTilesParallel(TPaintContext32& ctx, CImageTile<CImage32, 128>& dst, int dx,
+                                 int dy, const CImageTile<CImage32, 128>& src, const TRect& rect) {
+    return CompositeImageTilesParallelT(ctx, dst, dx, dy, src, rect);
+}
+bool CompositeImageTilesParallel(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst, int dx,
+                                 int dy, const CImageTile<CImage64, 128>& src, const TRect& rect) {
+    return CompositeImageTilesParallelT(ctx, dst, dx, dy, src, rect);
 }
 
 }  // namespace neet
