@@ -440,21 +440,11 @@ struct TDabKernels {
     void (*falloff)(const TFalloffRun& f, int n, int32_t* out);
 };
 
-#define NEET_DAB_KERNELS(Name, Target)                                                        \
-    Target void Composite##Name(uint64_t* d, const int32_t* vals, int32_t v, uint64_t colour, \
-                                int n) {                                                      \
-        if (vals)                                                                             \
-            CompositeRow64Body<false>(d, vals, v, colour, n);                                 \
-        else                                                                                  \
-            CompositeRow64Body<true>(d, vals, v, colour, n);                                  \
-    }                                                                                         \
-    Target void Falloff##Name(const TFalloffRun& f, int n, int32_t* out) {                    \
-        FalloffRunBlocked(f, n, out);                                                         \
-    }                                                                                         \
-    constexpr TDabKernels k##Name##Kernels{&Composite##Name, &Falloff##Name};
+// DabComposite64 pixel by pixel. With SSE2 alone the branch-free composite is slower than this (no
+// 32-bit multiply, no blend): the fallback keeps it, and vectorises the falloff weights only. Rows
+// shorter than kShortRow (small dabs) take it too, being cheaper than a padded block.
+constexpr int kShortRow = 8;
 
-// With SSE2 alone the branch-free composite is slower than DabComposite64 pixel by pixel (no
-// 32-bit multiply, no blend): the fallback keeps that, and vectorises the falloff weights only.
 void CompositeScalar(uint64_t* d, const int32_t* vals, int32_t v, uint64_t colour, int n) {
     if (!vals) {
         for (int i = 0; i < n; ++i) d[i] = DabComposite64(d[i], colour, static_cast<uint32_t>(v));
@@ -463,6 +453,21 @@ void CompositeScalar(uint64_t* d, const int32_t* vals, int32_t v, uint64_t colou
     for (int i = 0; i < n; ++i)
         if (vals[i] >= 0) d[i] = DabComposite64(d[i], colour, static_cast<uint32_t>(vals[i]));
 }
+
+#define NEET_DAB_KERNELS(Name, Target)                                                        \
+    Target void Composite##Name(uint64_t* d, const int32_t* vals, int32_t v, uint64_t colour, \
+                                int n) {                                                      \
+        if (n < kShortRow)                                                                    \
+            CompositeScalar(d, vals, v, colour, n);                                           \
+        else if (vals)                                                                        \
+            CompositeRow64Body<false>(d, vals, v, colour, n);                                 \
+        else                                                                                  \
+            CompositeRow64Body<true>(d, vals, v, colour, n);                                  \
+    }                                                                                         \
+    Target void Falloff##Name(const TFalloffRun& f, int n, int32_t* out) {                    \
+        FalloffRunBlocked(f, n, out);                                                         \
+    }                                                                                         \
+    constexpr TDabKernels k##Name##Kernels{&Composite##Name, &Falloff##Name};
 
 void FalloffSse2(const TFalloffRun& f, int n, int32_t* out) {
     FalloffRunBlocked(f, n, out);
