@@ -300,14 +300,69 @@ void C32Keep(const C32& ctx, TPixel32* d, const uint8_t* c, int n) {
     }
 }
 
+#if defined(__SSE2__)
+// Multiply onto four opaque pixels, two per register in 16-bit lanes: with a = Div255(c * v.a),
+// each channel becomes Div255(Div255(v * d) * a + d * (255 - a)), which is the kernel's keep-alpha
+// mix, its shortcuts included (a = 0 gives d, a = 255 the product). The alpha stays full.
+// Returns the pixels done; blocks with any other alpha go through one, pixel by pixel.
+template <class One>
+int MulOpaqueBlocks(TPixel32* d, const uint8_t* cov, int n, TPixel32 v, One one) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
+    const __m128i full16 = _mm_set1_epi16(255);
+    const __m128i one16 = _mm_set1_epi16(1);
+    const __m128i colour = _mm_unpacklo_epi8(_mm_set1_epi32(int(v.ToWord())), zero);
+    const __m128i colourAlpha = _mm_set1_epi16(short(v.a));
+    auto div255x16 = [one16](__m128i x) {
+        x = _mm_add_epi16(x, one16);
+        return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+    };
+    auto mul = [&](__m128i d16, __m128i c16) {
+        const __m128i a = div255x16(_mm_mullo_epi16(c16, colourAlpha));
+        const __m128i b = div255x16(_mm_mullo_epi16(d16, colour));
+        return div255x16(
+            _mm_add_epi16(_mm_mullo_epi16(b, a), _mm_mullo_epi16(d16, _mm_sub_epi16(full16, a))));
+    };
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m128i* q = reinterpret_cast<__m128i*>(d + i);
+        const __m128i px = _mm_loadu_si128(q);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(px, alphaMask), alphaMask)) != 0xFFFF) {
+            for (int k = i; k < i + 4; ++k) one(k);
+            continue;
+        }
+        uint32_t c4;
+        std::memcpy(&c4, cov + i, 4);
+        if (c4 == 0) continue;
+        const __m128i c16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c4)), zero);
+        const __m128i c32 = _mm_unpacklo_epi16(c16, c16);
+        const __m128i lo = mul(_mm_unpacklo_epi8(px, zero), _mm_unpacklo_epi32(c32, c32));
+        const __m128i hi = mul(_mm_unpackhi_epi8(px, zero), _mm_unpackhi_epi32(c32, c32));
+        _mm_storeu_si128(q, _mm_or_si128(_mm_packus_epi16(lo, hi), alphaMask));
+    }
+    return i;
+}
+#endif
+
+// Whether a keep-alpha kernel is the multiply (a matched specialisation, as sanitizer builds do
+// not take function addresses for constants).
+template <TBlendFunc32 Keep>
+struct TIsMul {
+    static constexpr bool value = false;
+};
+template <>
+struct TIsMul<BlendMul32> {
+    static constexpr bool value = true;
+};
+
 template <TBlendFunc32 Keep, TBlendFunc32 Layer, bool L>
 void C32FullLoop(const C32& ctx, TPixel32* d, const uint8_t* cov, int n) {
     const TPixel32 v = span::ColourTimesOpacity(ctx);
     TPixel32 vl = v;
     if constexpr (L) span::ToLinear(vl);
-    for (int i = 0; i < n; ++i) {
+    auto one = [&](int i) {
         const uint32_t c = cov[i];
-        if (c == 0) continue;
+        if (c == 0) return;
         TPixel32& p = d[i];
         if (p.a == 0) {
             p = v;
@@ -315,7 +370,7 @@ void C32FullLoop(const C32& ctx, TPixel32* d, const uint8_t* cov, int n) {
         } else if constexpr (L) {
             // Skip what the kernel leaves alone: the tables do not round-trip exactly.
             const uint32_t prod = c * v.a;
-            if (prod == 0 || (p.a == 255 && Div255(int32_t(prod)) == 0)) continue;
+            if (prod == 0 || (p.a == 255 && Div255(int32_t(prod)) == 0)) return;
             span::ToLinear(p);
             if (p.a == 255)
                 Keep(p, vl, uint8_t(c));
@@ -327,7 +382,12 @@ void C32FullLoop(const C32& ctx, TPixel32* d, const uint8_t* cov, int n) {
         } else {
             Layer(p, v, uint8_t(c));
         }
-    }
+    };
+    int i = 0;
+#if defined(__SSE2__)
+    if constexpr (!L && TIsMul<Keep>::value) i = MulOpaqueBlocks(d, cov, n, v, one);
+#endif
+    for (; i < n; ++i) one(i);
 }
 
 template <TBlendFunc32 Keep, TBlendFunc32 Layer>

@@ -114,16 +114,22 @@ inline __m128i LayerNormalMixed(__m128i px, __m128i src, __m128i sa32, __m128i o
     const __m128 denF = _mm_max_ps(_mm_cvtepi32_ps(den), _mm_set1_ps(1.0f));
     const __m128i opaque = _mm_cmpeq_epi32(a32, byte);
     const __m128i clear = _mm_cmpeq_epi32(a32, zero);
+    // Blocks of partial alphas only, the common mixed case, skip the other two forms.
+    const bool anyOpaque = _mm_movemask_epi8(opaque) != 0;
+    const bool anyClear = _mm_movemask_epi8(clear) != 0;
     __m128i out = _mm_slli_epi32(Div255x32(den), 24);
     for (int shift = 0; shift < 24; shift += 8) {
         const __m128i dc = _mm_and_si128(_mm_srli_epi32(px, shift), byte);
         const __m128i vc = _mm_and_si128(_mm_srli_epi32(src, shift), byte);
         const __m128 n =
             _mm_add_ps(_mm_mul_ps(keepF, _mm_cvtepi32_ps(dc)), _mm_mul_ps(pF, _mm_cvtepi32_ps(vc)));
-        const __m128i over = _mm_cvttps_epi32(_mm_div_ps(n, denF));
-        const __m128i mix =
-            Div255x32(_mm_add_epi32(_mm_mullo_epi16(dc, k), _mm_mullo_epi16(vc, w)));
-        const __m128i c = Select(clear, vc, Select(opaque, mix, over));
+        __m128i c = _mm_cvttps_epi32(_mm_div_ps(n, denF));
+        if (anyOpaque) {
+            const __m128i mix =
+                Div255x32(_mm_add_epi32(_mm_mullo_epi16(dc, k), _mm_mullo_epi16(vc, w)));
+            c = Select(opaque, mix, c);
+        }
+        if (anyClear) c = Select(clear, vc, c);
         out = _mm_or_si128(out, _mm_slli_epi32(c, shift));
     }
     return Select(_mm_cmpeq_epi32(sa32, zero), px, out);

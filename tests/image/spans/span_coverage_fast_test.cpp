@@ -1,0 +1,107 @@
+// The block paths of coverage spans compared with the per-pixel kernels they stand in for, over
+// random pixels, edge alphas and coverages, row lengths 1..300 and unaligned starts.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "image/pixel/blend.h"
+#include "image/spans/paint.h"
+
+namespace neet {
+namespace {
+
+const uint8_t kEdgeBytes[] = {0, 1, 127, 128, 254, 255};
+
+uint8_t EdgeOrRandom(std::mt19937& rng) {
+    const uint32_t r = rng();
+    return (r & 1) ? kEdgeBytes[(r >> 1) % 6] : uint8_t(r >> 8);
+}
+
+// The coverage span of a layer mode on one pixel, as the per-pixel loop does it.
+void FullPixel(TBlendFunc32 keep, TBlendFunc32 layer, TPixel32& p, TPixel32 v, uint32_t c) {
+    if (c == 0) return;
+    if (p.a == 0) {
+        p = v;
+        if (c < 255) p.a = uint8_t(Div255(int32_t(c * v.a)));
+    } else if (p.a == 255) {
+        keep(p, v, uint8_t(c));
+    } else {
+        layer(p, v, uint8_t(c));
+    }
+}
+
+struct TModeCase {
+    PaintOp op;
+    TBlendFunc32 keep, layer;
+};
+
+// Rows that are mostly opaque (the block path) with a few other alphas in some of them.
+TEST(CoverageSpan32, LayerModesMatchKernelsOnRandomRows) {
+    const TModeCase modes[] = {{kOpMul, BlendMul32, BlendLayerMul32}};
+    const uint8_t opacities[] = {0, 1, 127, 128, 254, 255, 90};
+    std::mt19937 rng(3);
+    for (const TModeCase& m : modes) {
+        for (int n = 1; n <= 300; ++n) {
+            for (int variant = 0; variant < 3; ++variant) {
+                const int offset = int(rng() % 4);
+                TPaintContext32 ctx;
+                ctx.op = m.op;
+                ctx.opacity = opacities[rng() % 7];
+                ctx.colour = TPixel32::FromWord(rng());
+                ctx.colour.a = EdgeOrRandom(rng);
+                std::vector<uint8_t> cov(static_cast<size_t>(n));
+                std::vector<TPixel32> dst(size_t(n + offset));
+                for (uint8_t& c : cov) c = EdgeOrRandom(rng);
+                for (TPixel32& p : dst) {
+                    p = TPixel32::FromWord(rng());
+                    // Variant 0: all opaque; 1: one pixel in 16 of another alpha; 2: any alpha.
+                    if (variant == 0 || (variant == 1 && rng() % 16 != 0)) p.a = 255;
+                    if (variant == 2) p.a = EdgeOrRandom(rng);
+                }
+                TPixel32 v = ctx.colour;
+                v.a = uint8_t(uint32_t(v.a) * ctx.opacity / 255);
+                std::vector<TPixel32> want = dst;
+                for (int i = 0; i < n; ++i) {
+                    FullPixel(m.keep, m.layer, want[size_t(offset + i)], v, cov[size_t(i)]);
+                }
+                RunSpanColor32(ctx, ctx.GetSpanFuncCoverage8(), cov.data(), 0, dst.data(), offset,
+                               n);
+                for (int i = 0; i < n + offset; ++i) {
+                    ASSERT_EQ(dst[size_t(i)], want[size_t(i)])
+                        << "op " << int(m.op) << " n " << n << " offset " << offset << " pixel "
+                        << i << " opacity " << int(ctx.opacity);
+                }
+            }
+        }
+    }
+}
+
+// Every coverage against every colour alpha on opaque pixels of random colour.
+TEST(CoverageSpan32, MultiplyMatchesKernelEveryCoverageAndAlpha) {
+    std::mt19937 rng(9);
+    for (uint32_t ca = 0; ca < 256; ++ca) {
+        TPaintContext32 ctx;
+        ctx.op = kOpMul;
+        ctx.colour = TPixel32::FromWord(rng());
+        ctx.colour.a = uint8_t(ca);
+        std::vector<uint8_t> cov(256);
+        std::vector<TPixel32> dst(256);
+        for (uint32_t c = 0; c < 256; ++c) {
+            cov[c] = uint8_t(c);
+            dst[c] = TPixel32::FromWord(rng() | 0xFF000000u);
+        }
+        std::vector<TPixel32> want = dst;
+        for (uint32_t c = 0; c < 256; ++c) {
+            FullPixel(BlendMul32, BlendLayerMul32, want[c], ctx.colour, c);
+        }
+        RunSpanColor32(ctx, ctx.GetSpanFuncCoverage8(), cov.data(), 0, dst.data(), 0, 256);
+        for (uint32_t c = 0; c < 256; ++c) {
+            ASSERT_EQ(dst[c], want[c]) << "colour alpha " << ca << " coverage " << c;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace neet
