@@ -255,13 +255,16 @@ struct TImageTileJob {
         Elem scratch[kTile];
         if (!source) std::fill_n(fillRow, kTile, Elem::FromWord(sourceFill));
         ctx.x = part.x;
+        // PutSpan counts 2 per row stored in an allocated tile. Counted once at the end: jobs
+        // on neighbouring tiles share the counters' cache lines.
+        uint64_t count = 0;
         for (int ty = y0; ty < y0 + part.h; ++ty) {
             const Elem* s =
                 source ? reinterpret_cast<const Elem*>(source->pixels) + ty * kTile : fillRow;
             ctx.y = part.y + (ty - y0);
-            if (dst->tiles[index]) {
-                T* tile = dst->GetTileNoCheck(col, row);  // counts the row as PutSpan does
+            if (T* tile = dst->tiles[index]) {
                 fn(ctx, reinterpret_cast<Elem*>(tile->pixels) + ty * kTile + x0, s + x0, part.w);
+                count += 2;
                 continue;
             }
             const Pixel fill = dst->fills[index];
@@ -273,6 +276,8 @@ struct TImageTileJob {
             std::memcpy(reinterpret_cast<Elem*>(tile->pixels) + ty * kTile, scratch,
                         sizeof scratch);
         }
+        if (count != 0 && !dst->noCount)
+            __atomic_fetch_add(&dst->records[index].changeCounter, count, __ATOMIC_RELAXED);
     }
 
     void Run() const {
