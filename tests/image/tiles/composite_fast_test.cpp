@@ -211,6 +211,21 @@ TEST(ImageTilesTest, SixtyFourBitRowLengthsMatchRows) {
     CheckRowLengths<Tile64, neet::TPaintContext64>({int(neet::kOpNormal)}, {1, 127});
 }
 
+// Enough tiles for several threads (the parallel form gives each 32 jobs at least), with tiles
+// made by the jobs themselves where the destination has none.
+TEST(ImageTilesTest, ManyTilesOnThreadsMatchRows) {
+    Tile32 src32;
+    MakeImage(src32, 16 * 128, 10 * 128, 51);
+    for (int op : {int(neet::kOpNormal), int(neet::kOpReplace), int(neet::kOpErase)}) {
+        ExpectSameAsRows<Tile32, neet::TPaintContext32>(src32, 52, 16 * 128, 10 * 128, op, 180, 0,
+                                                        0, TRect(3, 0, 16 * 128 - 5, 10 * 128));
+    }
+    Tile64 src64;
+    MakeImage(src64, 16 * 128, 10 * 128, 53);
+    ExpectSameAsRows<Tile64, neet::TPaintContext64>(src64, 54, 16 * 128, 10 * 128, neet::kOpNormal,
+                                                    180, 0, 0, TRect(0, 1, 16 * 128, 10 * 128 - 2));
+}
+
 // Spans that read the position (a paper texture) see the same coordinates in tile pieces.
 TEST(ImageTilesTest, TexturedSpansMatchRows) {
     neet::CImage8 texture(61, 37);
