@@ -1,9 +1,14 @@
 // Spans that composite a row of 32-bit source pixels onto rows of every depth: the source alpha
 // is the coverage and its B, G, R the colour. Single-channel rows take the source's darkness.
+#include <atomic>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define NEET_SPAN_AVX2 1
 #endif
 
 #include "base/bits.h"
@@ -196,12 +201,103 @@ int LayerNormalBlocks(TPixel32* d, const TPixel32* s, int n, uint32_t o) {
 }
 #endif
 
+#if defined(NEET_SPAN_AVX2)
+#define NEET_AVX2 __attribute__((target("avx2")))
+
+NEET_AVX2 inline __m256i Div255x32Avx2(__m256i x) {
+    x = _mm256_add_epi32(x, _mm256_set1_epi32(1));
+    return _mm256_srli_epi32(_mm256_add_epi32(x, _mm256_srli_epi32(x, 8)), 8);
+}
+NEET_AVX2 inline __m256i SelectAvx2(__m256i mask, __m256i yes, __m256i no) {
+    return _mm256_blendv_epi8(no, yes, mask);
+}
+
+// LayerNormalBlocks eight pixels at a time: blocks of partial alphas take LayerNormalMixed on
+// 256-bit registers, lane for lane the same arithmetic; the rest goes to the SSE2 blocks.
+NEET_AVX2 int LayerNormalBlocksAvx2(TPixel32* d, const TPixel32* s, int n, uint32_t o) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256i opacity32 = _mm256_set1_epi32(int(o));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i* q = reinterpret_cast<__m256i*>(d + i);
+        const __m256i px = _mm256_loadu_si256(q);
+        const __m256i src = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        const __m256i sa32 = _mm256_srli_epi32(src, 24);
+        const __m256i a32 = _mm256_srli_epi32(px, 24);
+        const __m256i opaque = _mm256_cmpeq_epi32(a32, byte);
+        const __m256i clear = _mm256_cmpeq_epi32(a32, zero);
+        const __m256i noSource = _mm256_cmpeq_epi32(sa32, zero);
+        const int opaqueBits = _mm256_movemask_epi8(opaque);
+        const int clearBits = _mm256_movemask_epi8(clear);
+        if (_mm256_movemask_epi8(noSource) == -1) continue;
+        if (opaqueBits == -1 || clearBits == -1) {
+            LayerNormalBlocks(d + i, s + i, 8, o);
+            continue;
+        }
+        const __m256i p = _mm256_mullo_epi16(sa32, opacity32);
+        const __m256i w = Div255x32Avx2(p);
+        const __m256i k = _mm256_sub_epi32(byte, w);
+        const __m256i keep = _mm256_mullo_epi16(a32, k);
+        const __m256i den = _mm256_add_epi32(p, keep);
+        const __m256 keepF = _mm256_cvtepi32_ps(keep);
+        const __m256 pF = _mm256_cvtepi32_ps(p);
+        const __m256 denF = _mm256_max_ps(_mm256_cvtepi32_ps(den), _mm256_set1_ps(1.0f));
+        __m256i out = _mm256_slli_epi32(Div255x32Avx2(den), 24);
+        for (int shift = 0; shift < 24; shift += 8) {
+            const __m128i count = _mm_cvtsi32_si128(shift);
+            const __m256i dc = _mm256_and_si256(_mm256_srl_epi32(px, count), byte);
+            const __m256i vc = _mm256_and_si256(_mm256_srl_epi32(src, count), byte);
+            const __m256 num = _mm256_add_ps(_mm256_mul_ps(keepF, _mm256_cvtepi32_ps(dc)),
+                                             _mm256_mul_ps(pF, _mm256_cvtepi32_ps(vc)));
+            __m256i c = _mm256_cvttps_epi32(_mm256_div_ps(num, denF));
+            if (opaqueBits != 0) {
+                const __m256i mix = Div255x32Avx2(
+                    _mm256_add_epi32(_mm256_mullo_epi16(dc, k), _mm256_mullo_epi16(vc, w)));
+                c = SelectAvx2(opaque, mix, c);
+            }
+            if (clearBits != 0) c = SelectAvx2(clear, vc, c);
+            out = _mm256_or_si256(out, _mm256_sll_epi32(c, count));
+        }
+        _mm256_storeu_si256(q, SelectAvx2(noSource, px, out));
+    }
+    return i + LayerNormalBlocks(d + i, s + i, n - i, o);
+}
+#undef NEET_AVX2
+#endif
+
+#if defined(__SSE2__)
+using TLayerNormalBlocks = int (*)(TPixel32*, const TPixel32*, int, uint32_t);
+
+// The block routine of a level (0 SSE2, 2 AVX2), null where the processor lacks it.
+TLayerNormalBlocks LayerNormalBlocksOf(int level) {
+    if (level == 0) return LayerNormalBlocks;
+#if defined(NEET_SPAN_AVX2)
+    if (level == 2) return __builtin_cpu_supports("avx2") ? LayerNormalBlocksAvx2 : nullptr;
+#endif
+    return nullptr;
+}
+
+// Chosen once, at the first span; the test hook swaps it between spans.
+std::atomic<TLayerNormalBlocks> g_layerNormalBlocks{nullptr};
+
+TLayerNormalBlocks LayerNormalBlocksChosen() {
+    TLayerNormalBlocks f = g_layerNormalBlocks.load(std::memory_order_relaxed);
+    if (!f) {
+        f = LayerNormalBlocksOf(2);
+        if (!f) f = LayerNormalBlocks;
+        g_layerNormalBlocks.store(f, std::memory_order_relaxed);
+    }
+    return f;
+}
+#endif
+
 template <bool L>
 void I32LayerNormalLoop(const C32& ctx, TPixel32* d, const TPixel32* s, int n) {
     const uint32_t o = ctx.opacity;
     int i = 0;
 #if defined(__SSE2__)
-    if constexpr (!L) i = LayerNormalBlocks(d, s, n, o);
+    if constexpr (!L) i = LayerNormalBlocksChosen()(d, s, n, o);
 #endif
     for (; i < n; ++i) {
         if (s[i].a != 0) LayerNormalPixel<L>(d[i], s[i], o);
@@ -526,6 +622,21 @@ void I1Threshold(const TPaintContext1&, uint8_t* row, int bit, const TPixel32* s
 }
 
 }  // namespace
+
+namespace span {
+
+bool SetImageSpanLevel(int level) {
+#if defined(__SSE2__)
+    const TLayerNormalBlocks f = LayerNormalBlocksOf(level);
+    if (!f) return false;
+    g_layerNormalBlocks.store(f, std::memory_order_relaxed);
+    return true;
+#else
+    return level == 0;
+#endif
+}
+
+}  // namespace span
 
 template <>
 TPaintContext32::SpanImage32 TPaintContext32::GetSpanFuncImage32() const {

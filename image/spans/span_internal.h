@@ -275,6 +275,10 @@ inline uint8_t MixChannel(uint32_t d, uint32_t v, uint32_t w) {
     }
 }
 
+// Test hook: the instruction-set level of the 32-bit image-row blocks, 0 SSE2 or 2 AVX2 (chosen
+// at the first span otherwise, the best the processor has). False where it lacks the level.
+bool SetImageSpanLevel(int level);
+
 // n / den truncated, for den in 1..65535 and n below 256 * den: both are exact floats, and the
 // rounded float quotient stays closer to the true one (half an ulp, at most 2^-17 below 256) than
 // the true one comes to the next integer (1 / den), so truncation gives the integer quotient.

@@ -123,9 +123,30 @@ TEST(OverPartial, MatchesIntegerDivisionEveryAlphaAndCoverage) {
     }
 }
 
+// Each span test runs on the SSE2 blocks and, where the processor has it, the AVX2 ones.
+class LayerNormalSpan32 : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        if (!span::SetImageSpanLevel(GetParam())) GTEST_SKIP() << "no such instruction set here";
+    }
+    void TearDown() override {
+        if (!span::SetImageSpanLevel(2)) span::SetImageSpanLevel(0);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Levels, LayerNormalSpan32, ::testing::Values(0, 2));
+
+TEST(ImageSpanLevel, UnknownLevelsRefused) {
+    EXPECT_TRUE(span::SetImageSpanLevel(0));
+    EXPECT_FALSE(span::SetImageSpanLevel(1));
+    EXPECT_FALSE(span::SetImageSpanLevel(-1));
+    EXPECT_FALSE(span::SetImageSpanLevel(99));
+    if (!span::SetImageSpanLevel(2)) span::SetImageSpanLevel(0);
+}
+
 // The layer normal span over rows of every length 1..300 at unaligned starts, destinations of
 // uniform alpha (the block paths) and of mixed alphas, plain and in linear light.
-TEST(LayerNormalSpan32, MatchesScalarKernelOnRandomRows) {
+TEST_P(LayerNormalSpan32, MatchesScalarKernelOnRandomRows) {
     std::mt19937 rng(11);
     const uint8_t opacities[] = {0, 1, 127, 128, 254, 255, 77};
     int checked = 0;
@@ -169,7 +190,7 @@ TEST(LayerNormalSpan32, MatchesScalarKernelOnRandomRows) {
 
 // Every destination alpha against every source alpha at the edge opacities, four identical
 // pixels a block so each block takes the path of its alpha.
-TEST(LayerNormalSpan32, MatchesScalarKernelEveryAlphaPair) {
+TEST_P(LayerNormalSpan32, MatchesScalarKernelEveryAlphaPair) {
     std::mt19937 rng(5);
     for (const uint8_t o : {0, 1, 127, 128, 254, 255}) {
         std::vector<TPixel32> src, dst;
