@@ -118,6 +118,9 @@ inline __m128i Splat(uint64_t v) {
 }
 #endif
 
+// From here on a string store beats a loop (glibc's memset switches at the same length).
+constexpr size_t kStringStoreBytes = 2048;
+
 template <class W>
 void FillWordsT(W* dst, size_t count, W value) {
     if (!dst || count == 0) return;
@@ -127,6 +130,20 @@ void FillWordsT(W* dst, size_t count, W value) {
         std::memset(dst, static_cast<int>(value & 0xFF), count * sizeof(W));
         return;
     }
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    // Long runs: the string store, which like memset's writes whole lines without reading them
+    // first; 16-byte stores pay for a read of every line they fill.
+    if (count * sizeof(W) >= kStringStoreBytes) {
+        if constexpr (sizeof(W) == 2) {
+            asm volatile("rep stosw" : "+D"(dst), "+c"(count) : "a"(value) : "memory");
+        } else if constexpr (sizeof(W) == 4) {
+            asm volatile("rep stosl" : "+D"(dst), "+c"(count) : "a"(value) : "memory");
+        } else {
+            asm volatile("rep stosq" : "+D"(dst), "+c"(count) : "a"(value) : "memory");
+        }
+        return;
+    }
+#endif
 #if defined(__SSE2__)
     constexpr size_t kPer = 16 / sizeof(W);
     size_t i = 0;

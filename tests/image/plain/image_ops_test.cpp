@@ -109,11 +109,19 @@ void ExpectFillWordsMatchesALoop() {
                                    W(0x0100FF7F80FE01FFull),
                                    W(0x80000000FFFF0001ull),
                                    W(0x12345678ABCDEF01ull)};
+    // Every count to 300, and long runs around the 2048 bytes where the string store begins.
+    std::vector<size_t> counts;
+    for (size_t n = 0; n <= 300; ++n) counts.push_back(n);
+    for (size_t bytes : {1024, 2046, 2048, 2050, 4096, 8190}) {
+        counts.push_back(bytes / sizeof(W) - 1);
+        counts.push_back(bytes / sizeof(W));
+        counts.push_back(bytes / sizeof(W) + 1);
+    }
     constexpr size_t kGuard = 4;
-    alignas(64) W buf[kGuard + 16 + 300 + kGuard];
+    alignas(64) W buf[kGuard + 16 + 8192 + kGuard];
     for (const W v : values) {
         for (size_t start = 0; start < 16; ++start) {  // every start within 16 bytes and more
-            for (size_t n = 0; n <= 300; ++n) {
+            for (const size_t n : counts) {
                 std::fill(std::begin(buf), std::end(buf), W(0xC3));
                 W* dst = buf + kGuard + start;
                 FillWords(dst, n, v);
