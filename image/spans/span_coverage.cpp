@@ -355,6 +355,49 @@ struct TIsMul<BlendMul32> {
     static constexpr bool value = true;
 };
 
+template <TBlendFunc32 Keep>
+struct TIsHue {
+    static constexpr bool value = false;
+};
+template <>
+struct TIsHue<BlendHue32> {
+    static constexpr bool value = true;
+};
+
+// Hue onto opaque pixels: BlendHue32 with the colour's hue found once per span, and the hue
+// result of the last pixel colour kept, so runs of one colour (flat fills, a layer's flat areas)
+// convert once. Other pixels go through one.
+template <class One>
+void HueOpaque(TPixel32* d, const uint8_t* cov, int n, TPixel32 v, One one) {
+    float sh, sc, sy;
+    blend_detail::PixelToHcy(v, sh, sc, sy);
+    uint32_t lastKey = 0xFFFFFFFFu;  // no pixel colour: keys have a zero top byte
+    bool lastGrey = true;
+    uint32_t r = 0, g = 0, b = 0;
+    for (int i = 0; i < n; ++i) {
+        TPixel32& p = d[i];
+        if (p.a != 255) {
+            one(i);
+            continue;
+        }
+        const int32_t a = Div255(int32_t(cov[i]) * v.a);
+        if (a == 0) continue;
+        const uint32_t key = p.ToWord() & 0xFFFFFFu;
+        if (key != lastKey) {
+            lastKey = key;
+            float dh, dc, dy;
+            Pixel32ToHcy(p, dh, dc, dy);
+            lastGrey = dh == -1.0f;
+            if (!lastGrey) HcyToRgb(sh, dc, dy, r, g, b, 255);
+        }
+        if (lastGrey) continue;
+        using Tr = TBlendTraits<TPixel32>;
+        p.b = uint8_t(blend_detail::Mix<Tr>(int32_t(b), p.b, a));
+        p.g = uint8_t(blend_detail::Mix<Tr>(int32_t(g), p.g, a));
+        p.r = uint8_t(blend_detail::Mix<Tr>(int32_t(r), p.r, a));
+    }
+}
+
 template <TBlendFunc32 Keep, TBlendFunc32 Layer, bool L>
 void C32FullLoop(const C32& ctx, TPixel32* d, const uint8_t* cov, int n) {
     const TPixel32 v = span::ColourTimesOpacity(ctx);
@@ -387,6 +430,10 @@ void C32FullLoop(const C32& ctx, TPixel32* d, const uint8_t* cov, int n) {
 #if defined(__SSE2__)
     if constexpr (!L && TIsMul<Keep>::value) i = MulOpaqueBlocks(d, cov, n, v, one);
 #endif
+    if constexpr (!L && TIsHue<Keep>::value) {
+        HueOpaque(d, cov, n, v, one);
+        return;
+    }
     for (; i < n; ++i) one(i);
 }
 

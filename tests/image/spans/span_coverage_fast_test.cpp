@@ -37,14 +37,18 @@ struct TModeCase {
     TBlendFunc32 keep, layer;
 };
 
-// Rows that are mostly opaque (the block path) with a few other alphas in some of them.
+// Rows that are mostly opaque (the fast paths) with a few other alphas in some of them, and rows of
+// flat colour runs.
 TEST(CoverageSpan32, LayerModesMatchKernelsOnRandomRows) {
-    const TModeCase modes[] = {{kOpMul, BlendMul32, BlendLayerMul32}};
+    const TModeCase modes[] = {{kOpMul, BlendMul32, BlendLayerMul32},
+                               {kOpHue, BlendHue32, BlendLayerHue32}};
+    // Runs of a few colours, greys among them, as flat areas give.
+    const uint32_t palette[] = {0xFF808080u, 0xFF2050C0u, 0xFFFFFFFFu, 0xFF000000u, 0xFF2050C1u};
     const uint8_t opacities[] = {0, 1, 127, 128, 254, 255, 90};
     std::mt19937 rng(3);
     for (const TModeCase& m : modes) {
         for (int n = 1; n <= 300; ++n) {
-            for (int variant = 0; variant < 3; ++variant) {
+            for (int variant = 0; variant < 4; ++variant) {
                 const int offset = int(rng() % 4);
                 TPaintContext32 ctx;
                 ctx.op = m.op;
@@ -59,6 +63,14 @@ TEST(CoverageSpan32, LayerModesMatchKernelsOnRandomRows) {
                     // Variant 0: all opaque; 1: one pixel in 16 of another alpha; 2: any alpha.
                     if (variant == 0 || (variant == 1 && rng() % 16 != 0)) p.a = 255;
                     if (variant == 2) p.a = EdgeOrRandom(rng);
+                }
+                // Variant 3: runs of palette colours, now and then another alpha.
+                for (int i = 0; variant == 3 && i < n + offset; ++i) {
+                    if (i == 0 || rng() % 8 == 0)
+                        dst[size_t(i)] = TPixel32::FromWord(palette[rng() % 5]);
+                    else
+                        dst[size_t(i)] = dst[size_t(i - 1)];
+                    if (rng() % 32 == 0) dst[size_t(i)].a = EdgeOrRandom(rng);
                 }
                 TPixel32 v = ctx.colour;
                 v.a = uint8_t(uint32_t(v.a) * ctx.opacity / 255);
