@@ -1,6 +1,7 @@
 // Tile-to-tile compositing: the row compositors that put a tiled (or plain) source onto a tiled
-// destination through a paint context and an optional list of masks, and the tile-aligned serial
-// and parallel compositors of 8-bit coverage onto 8-, 32- and 64-bit tiled images.
+// destination through a paint context and an optional list of masks, the tile-aligned serial
+// and parallel compositors of 8-bit coverage onto 8-, 32- and 64-bit tiled images, and the
+// tile-aligned ones of 32- and 64-bit layers onto layers of their depth.
 #pragma once
 
 #include <cstdint>
