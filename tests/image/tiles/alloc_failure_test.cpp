@@ -336,10 +336,11 @@ TEST(TileAllocationFailure, RowJobsReportTheTilesTheyMiss) {
         ASSERT_EQ(run.state, kParallelFinished);
         for (int band = 0; band < dst.rows; ++band) {
             // A band whose own tiles all exist may still hear of a neighbour's failure at once.
-            if (band % 2)
+            if (band % 2) {
                 EXPECT_FALSE(jobs[band].result) << band;
-            else if (!threaded)
+            } else if (!threaded) {
                 EXPECT_TRUE(jobs[band].result) << band;
+            }
         }
         EXPECT_EQ(dst.CountAllocatedTiles(), 3 * dst.columns);
         for (int band = 0; band < dst.rows; band += 2)
