@@ -208,16 +208,29 @@ NEET_AVX2 inline __m256i Div255x32Avx2(__m256i x) {
     x = _mm256_add_epi32(x, _mm256_set1_epi32(1));
     return _mm256_srli_epi32(_mm256_add_epi32(x, _mm256_srli_epi32(x, 8)), 8);
 }
+// Div255 on 16-bit lanes holding at most 255 * 255.
+NEET_AVX2 inline __m256i Div255x16Avx2(__m256i x) {
+    x = _mm256_add_epi16(x, _mm256_set1_epi16(1));
+    return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+}
+// Div255(d * (255 - w) + s * w) on 16-bit lanes.
+NEET_AVX2 inline __m256i MixAvx2(__m256i d16, __m256i s16, __m256i w) {
+    const __m256i full16 = _mm256_set1_epi16(255);
+    return Div255x16Avx2(_mm256_add_epi16(_mm256_mullo_epi16(d16, _mm256_sub_epi16(full16, w)),
+                                          _mm256_mullo_epi16(s16, w)));
+}
 NEET_AVX2 inline __m256i SelectAvx2(__m256i mask, __m256i yes, __m256i no) {
     return _mm256_blendv_epi8(no, yes, mask);
 }
 
-// LayerNormalBlocks eight pixels at a time: blocks of partial alphas take LayerNormalMixed on
-// 256-bit registers, lane for lane the same arithmetic; the rest goes to the SSE2 blocks.
+// LayerNormalBlocks eight pixels at a time: opaque blocks and blocks of partial alphas take the
+// SSE2 arithmetic on 256-bit registers, lane for lane the same; the rest goes to the SSE2 blocks.
 NEET_AVX2 int LayerNormalBlocksAvx2(TPixel32* d, const TPixel32* s, int n, uint32_t o) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i byte = _mm256_set1_epi32(0xFF);
     const __m256i opacity32 = _mm256_set1_epi32(int(o));
+    const __m256i opacity16 = _mm256_set1_epi16(short(o));
+    const __m256i alphaMask = _mm256_set1_epi32(int(0xFF000000u));
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         __m256i* q = reinterpret_cast<__m256i*>(d + i);
@@ -231,7 +244,23 @@ NEET_AVX2 int LayerNormalBlocksAvx2(TPixel32* d, const TPixel32* s, int n, uint3
         const int opaqueBits = _mm256_movemask_epi8(opaque);
         const int clearBits = _mm256_movemask_epi8(clear);
         if (_mm256_movemask_epi8(noSource) == -1) continue;
-        if (opaqueBits == -1 || clearBits == -1) {
+        if (opaqueBits == -1) {
+            // As the SSE2 opaque blocks; packs and unpacks pair up within each 128-bit half.
+            const __m256i pair = _mm256_or_si256(sa32, _mm256_slli_epi32(sa32, 16));
+            __m256i wLo = _mm256_unpacklo_epi32(pair, pair);
+            __m256i wHi = _mm256_unpackhi_epi32(pair, pair);
+            if (o != 255) {
+                wLo = Div255x16Avx2(_mm256_mullo_epi16(wLo, opacity16));
+                wHi = Div255x16Avx2(_mm256_mullo_epi16(wHi, opacity16));
+            }
+            const __m256i lo =
+                MixAvx2(_mm256_unpacklo_epi8(px, zero), _mm256_unpacklo_epi8(src, zero), wLo);
+            const __m256i hi =
+                MixAvx2(_mm256_unpackhi_epi8(px, zero), _mm256_unpackhi_epi8(src, zero), wHi);
+            _mm256_storeu_si256(q, _mm256_or_si256(_mm256_packus_epi16(lo, hi), alphaMask));
+            continue;
+        }
+        if (clearBits == -1) {
             LayerNormalBlocks(d + i, s + i, 8, o);
             continue;
         }
