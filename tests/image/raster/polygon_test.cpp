@@ -160,7 +160,9 @@ void CheckMissingTilesAreReported(Colour colour, bool antialias, bool rowWorker)
     Tile starved(300, 300);
     ASSERT_NE(starved.GetTile(0, 0), nullptr);
     starved.SimulateAllocationFailure(true);
-    if (rowWorker) EXPECT_FALSE(fill(starved));
+    if (rowWorker) {
+        EXPECT_FALSE(fill(starved));
+    }
 }
 
 TEST(PolygonFillerTest, TilesThatCannotBeHadAreReported) {
