@@ -547,6 +547,19 @@ constexpr TSpanTable<C32::SpanCoverage8> kCov32 = [] {
 
 // ---- 64-bit destinations.
 
+// Code 28 and the default on one pixel whose 8-bit coverage is not 0, at 16-bit coverage c.
+template <bool L>
+inline void NormalPixel64(TPixel64& p, const TPixel64& f, uint32_t c) {
+    if (p.a == 0) {
+        p = span::WithAlpha(f, uint64_t(c));
+    } else if (c == 65535) {
+        p = f;
+    } else if (c != 0) {
+        // At 0 there is nothing to mix; the linear tables would not round-trip exactly.
+        MixOrOver64<L>(p, f, c);
+    }
+}
+
 // Code 28 and the default: source-over of the colour at the modulated 16-bit coverage.
 template <int T, bool F, bool L>
 void C64NormalLoop(const C64& ctx, TPixel64* d, const uint8_t* cov, int n) {
@@ -557,21 +570,126 @@ void C64NormalLoop(const C64& ctx, TPixel64* d, const uint8_t* cov, int n) {
         const uint32_t t = tex.Next();
         const uint64_t fw = fall.Next();
         if (cov[i] == 0) continue;
-        const uint32_t c = span::Coverage16<T, F>(ctx, cov[i], t, fw);
-        TPixel64& p = d[i];
-        if (p.a == 0) {
-            p = span::WithAlpha(f, uint64_t(c));
-        } else if (c == 65535) {
-            p = f;
-        } else if (c == 0) {
-            continue;  // nothing to mix; the linear tables would not round-trip exactly
-        } else {
-            MixOrOver64<L>(p, f, c);
-        }
+        NormalPixel64<L>(d[i], f, span::Coverage16<T, F>(ctx, cov[i], t, fw));
     }
 }
 
+#if defined(__SSE2__)
+// MixKeepAlpha64 on two pixels, c holding each pixel's weight Div65535(coverage * colour alpha)
+// in its colour lanes and 0 in its alpha lane, which therefore stays. The mix of two 16-bit
+// values at weights summing to 65535 stays below 2^32, so 32-bit lanes hold it and Div65535
+// exactly; the quotients are packed back through a signed bias, SSE2 having no unsigned pack.
+inline __m128i MixPair64(__m128i d, __m128i s, __m128i c) {
+    const __m128i k = _mm_xor_si128(c, _mm_set1_epi16(-1));
+    const __m128i dl = _mm_mullo_epi16(d, k), dh = _mm_mulhi_epu16(d, k);
+    const __m128i sl = _mm_mullo_epi16(s, c), sh = _mm_mulhi_epu16(s, c);
+    const __m128i one = _mm_set1_epi32(1);
+    __m128i x0 = _mm_add_epi32(_mm_unpacklo_epi16(dl, dh), _mm_unpacklo_epi16(sl, sh));
+    __m128i x1 = _mm_add_epi32(_mm_unpackhi_epi16(dl, dh), _mm_unpackhi_epi16(sl, sh));
+    x0 = _mm_add_epi32(x0, one);
+    x1 = _mm_add_epi32(x1, one);
+    x0 = _mm_add_epi32(x0, _mm_srli_epi32(x0, 16));
+    x1 = _mm_add_epi32(x1, _mm_srli_epi32(x1, 16));
+    const __m128i bias = _mm_set1_epi32(32768);
+    x0 = _mm_sub_epi32(_mm_srli_epi32(x0, 16), bias);
+    x1 = _mm_sub_epi32(_mm_srli_epi32(x1, 16), bias);
+    return _mm_xor_si128(_mm_packs_epi32(x0, x1), _mm_set1_epi16(-32768));
+}
+
+// The weight of one pixel in its three colour lanes.
+inline uint64_t ColourLanes(uint64_t w) {
+    return w * 0x0000000100010001ull;
+}
+
+// C64NormalLoop without linear light, four pixels at a time: a block of opaque pixels is only
+// mixed (full coverage of an opaque colour mixes to the colour itself, no coverage to the pixel),
+// any other block goes pixel by pixel. Plain: an opaque colour at full opacity with neither
+// texture nor falloff, where the 16-bit coverage is the byte repeated and a block of full or no
+// coverage needs no pixel read.
+template <int T, bool F, bool Plain>
+void C64NormalBlocks(const C64& ctx, TPixel64* d, const uint8_t* cov, int n) {
+    const TPixel64 f = ctx.colour;
+    const uint64_t fa = f.a;
+    TTexSampler<T> tex(ctx);
+    TFalloffSampler<F> fall(ctx);
+    const __m128i s = _mm_set1_epi64x(int64_t(f.ToWord()));
+    const __m128i ones = _mm_set1_epi16(-1);
+    const __m128i colourLanes = _mm_set1_epi64x(0x0000FFFFFFFFFFFFll);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m128i* q = reinterpret_cast<__m128i*>(d + i);
+        if constexpr (Plain) {
+            uint32_t cw;
+            std::memcpy(&cw, cov + i, 4);
+            if (cw == 0) continue;
+            if (cw == 0xFFFFFFFFu) {
+                _mm_storeu_si128(q, s);
+                _mm_storeu_si128(q + 1, s);
+                continue;
+            }
+            const __m128i p0 = _mm_loadu_si128(q), p1 = _mm_loadu_si128(q + 1);
+            const int alphas = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(p0, p1), ones));
+            if ((alphas & 0xC0C0) == 0xC0C0) {
+                const __m128i c8 = _mm_cvtsi32_si128(int(cw));
+                const __m128i c16 = _mm_unpacklo_epi8(c8, c8);  // coverage * 257
+                const __m128i c2 = _mm_unpacklo_epi16(c16, c16);
+                const __m128i w01 = _mm_and_si128(_mm_unpacklo_epi32(c2, c2), colourLanes);
+                const __m128i w23 = _mm_and_si128(_mm_unpackhi_epi32(c2, c2), colourLanes);
+                _mm_storeu_si128(q, MixPair64(p0, s, w01));
+                _mm_storeu_si128(q + 1, MixPair64(p1, s, w23));
+            } else {
+                for (int j = 0; j < 4; ++j) {
+                    if (cov[i + j] != 0) NormalPixel64<false>(d[i + j], f, cov[i + j] * 257u);
+                }
+            }
+            continue;
+        }
+        uint32_t c[4];
+        for (int j = 0; j < 4; ++j) {
+            const uint32_t t = tex.Next();
+            const uint64_t fw = fall.Next();
+            c[j] = cov[i + j] != 0 ? span::Coverage16<T, F>(ctx, cov[i + j], t, fw) : 0;
+        }
+        const __m128i p0 = _mm_loadu_si128(q), p1 = _mm_loadu_si128(q + 1);
+        const int alphas = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(p0, p1), ones));
+        const bool full = c[0] == 65535 || c[1] == 65535 || c[2] == 65535 || c[3] == 65535;
+        if ((alphas & 0xC0C0) == 0xC0C0 && (fa == 65535 || !full)) {
+            const uint64_t w0 = ColourLanes(Div65535(c[0] * fa));
+            const uint64_t w1 = ColourLanes(Div65535(c[1] * fa));
+            const uint64_t w2 = ColourLanes(Div65535(c[2] * fa));
+            const uint64_t w3 = ColourLanes(Div65535(c[3] * fa));
+            _mm_storeu_si128(q, MixPair64(p0, s, _mm_set_epi64x(int64_t(w1), int64_t(w0))));
+            _mm_storeu_si128(q + 1, MixPair64(p1, s, _mm_set_epi64x(int64_t(w3), int64_t(w2))));
+        } else {
+            for (int j = 0; j < 4; ++j) {
+                if (cov[i + j] != 0) NormalPixel64<false>(d[i + j], f, c[j]);
+            }
+        }
+    }
+    for (; i < n; ++i) {
+        const uint32_t t = tex.Next();
+        const uint64_t fw = fall.Next();
+        if (cov[i] == 0) continue;
+        NormalPixel64<false>(d[i], f, span::Coverage16<T, F>(ctx, cov[i], t, fw));
+    }
+}
+#endif
+
 void C64Normal(const C64& ctx, TPixel64* d, const uint8_t* c, int n) {
+#if defined(__SSE2__)
+    if (!ctx.linear) {
+        const int order = span::TextureOrder(ctx);
+        const bool falloff = span::HasFalloff(ctx);
+        if (order == kTexNone && !falloff && ctx.opacity == 65535 && ctx.colour.a == 65535) {
+            C64NormalBlocks<kTexNone, false, true>(ctx, d, c, n);
+            return;
+        }
+        span::WithOrder(order, [&](auto t) {
+            span::WithFlag(falloff, [&](auto f) { C64NormalBlocks<t, f, false>(ctx, d, c, n); });
+        });
+        return;
+    }
+#endif
     span::WithOrderFlags(span::TextureOrder(ctx), span::HasFalloff(ctx), ctx.linear,
                          [&](auto t, auto f, auto l) { C64NormalLoop<t, f, l>(ctx, d, c, n); });
 }

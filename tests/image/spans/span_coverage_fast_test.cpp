@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "image/pixel/blend.h"
+#include "image/pixel/pixel_mix.h"
 #include "image/spans/paint.h"
 
 namespace neet {
@@ -111,6 +112,98 @@ TEST(CoverageSpan32, MultiplyMatchesKernelEveryCoverageAndAlpha) {
         RunSpanColor32(ctx, ctx.GetSpanFuncCoverage8(), cov.data(), 0, dst.data(), 0, 256);
         for (uint32_t c = 0; c < 256; ++c) {
             ASSERT_EQ(dst[c], want[c]) << "colour alpha " << ca << " coverage " << c;
+        }
+    }
+}
+
+const uint16_t kEdgeWords[] = {0, 1, 32767, 32768, 65534, 65535};
+
+uint16_t EdgeOrRandom16(std::mt19937& rng) {
+    const uint32_t r = rng();
+    return (r & 1) ? kEdgeWords[(r >> 1) % 6] : uint16_t(r >> 8);
+}
+
+// The normal coverage span onto one 64-bit pixel, as the per-pixel loop does it.
+void NormalPixel64(TPixel64& p, TPixel64 f, uint32_t cov, uint32_t opacity) {
+    if (cov == 0) return;
+    uint32_t c = cov * 257;
+    if (opacity < 65535) c = uint32_t(Div65535(uint64_t(c) * opacity));
+    if (p.a == 0) {
+        p = f;
+        p.a = uint16_t(c);
+    } else if (c == 65535) {
+        p = f;
+    } else if (c != 0) {
+        if (p.a == 65535)
+            MixKeepAlpha64(p, f, c);
+        else
+            Over64(p, f, c);
+    }
+}
+
+// Blocks of opaque pixels, blocks with one other alpha and rows of any alphas, under colours and
+// opacities at and beside 0 and 65535; the last variant has coverage in runs of 0 and 255 over
+// pixels of any alpha, so whole blocks are full or empty.
+TEST(CoverageSpan64, NormalMatchesKernelOnRandomRows) {
+    std::mt19937 rng(11);
+    for (int n = 1; n <= 300; ++n) {
+        for (int variant = 0; variant < 4; ++variant) {
+            const int offset = int(rng() % 4);
+            TPaintContext64 ctx;
+            ctx.op = kOpNormal;
+            ctx.opacity = (rng() % 2) ? uint16_t(65535) : EdgeOrRandom16(rng);
+            ctx.colour = TPixel64::FromWord(uint64_t(rng()) << 32 | rng());
+            ctx.colour.a = (rng() % 2) ? uint16_t(65535) : EdgeOrRandom16(rng);
+            std::vector<uint8_t> cov(static_cast<size_t>(n));
+            std::vector<TPixel64> dst(size_t(n + offset));
+            for (uint8_t& c : cov) c = EdgeOrRandom(rng);
+            for (int i = 0; variant == 3 && i < n; ++i) {
+                const uint32_t r = rng() % 8;
+                cov[size_t(i)] = i > 0 && r < 6 ? cov[size_t(i - 1)] : r == 6 ? 0 : 255;
+            }
+            for (TPixel64& p : dst) {
+                p = TPixel64::FromWord(uint64_t(rng()) << 32 | rng());
+                if (variant == 0 || (variant == 1 && rng() % 16 != 0)) p.a = 65535;
+                if (variant >= 2) p.a = EdgeOrRandom16(rng);
+                if (rng() % 8 == 0) p.r = ctx.colour.r;  // equal channels skip the quotient
+            }
+            std::vector<TPixel64> want = dst;
+            for (int i = 0; i < n; ++i) {
+                NormalPixel64(want[size_t(offset + i)], ctx.colour, cov[size_t(i)], ctx.opacity);
+            }
+            RunSpanCoverage8x64(ctx, ctx.GetSpanFuncCoverage8(), cov.data(), 0, dst.data(), offset,
+                                n);
+            for (int i = 0; i < n + offset; ++i) {
+                ASSERT_EQ(dst[size_t(i)], want[size_t(i)])
+                    << "n " << n << " offset " << offset << " pixel " << i << " opacity "
+                    << ctx.opacity << " colour alpha " << ctx.colour.a;
+            }
+        }
+    }
+}
+
+// Every coverage byte against every destination value of one channel: the exact quotient of the
+// widest mixes, at both ends of the colour.
+TEST(CoverageSpan64, NormalMatchesKernelEveryCoverageOnOpaquePixels) {
+    for (const uint16_t colour : {uint16_t(0), uint16_t(1), uint16_t(65534), uint16_t(65535)}) {
+        std::vector<uint8_t> cov(256 * 257);
+        std::vector<TPixel64> dst(cov.size());
+        for (size_t i = 0; i < cov.size(); ++i) {
+            cov[i] = uint8_t(i % 256);
+            const uint16_t v = uint16_t((i / 256) * 255 + i % 7);
+            dst[i] = TPixel64{v, uint16_t(65535 - v), uint16_t(i), 65535};
+        }
+        TPaintContext64 ctx;
+        ctx.op = kOpNormal;
+        ctx.colour = TPixel64{colour, uint16_t(65535 - colour), 40000, 65535};
+        std::vector<TPixel64> want = dst;
+        for (size_t i = 0; i < cov.size(); ++i) {
+            NormalPixel64(want[i], ctx.colour, cov[i], ctx.opacity);
+        }
+        RunSpanCoverage8x64(ctx, ctx.GetSpanFuncCoverage8(), cov.data(), 0, dst.data(), 0,
+                            int(cov.size()));
+        for (size_t i = 0; i < cov.size(); ++i) {
+            ASSERT_EQ(dst[i], want[i]) << "colour " << colour << " pixel " << i;
         }
     }
 }
