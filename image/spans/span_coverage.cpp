@@ -364,16 +364,39 @@ struct TIsHue<BlendHue32> {
     static constexpr bool value = true;
 };
 
-// Hue onto opaque pixels: BlendHue32 with the colour's hue found once per span, and the hue
-// result of the last pixel colour kept, so runs of one colour (flat fills, a layer's flat areas)
-// convert once. Other pixels go through one.
+// Hue results of recent pixel colours under one colour's hue, kept between spans on each thread:
+// a dab's rim holds a few hundred colours, met again on every row and by every later dab.
+// Entries: the pixel's colour word with a zero top byte (all ones: empty), and the result's
+// colour word with the top byte 1 when the pixel is grey and stays.
+struct THueCache {
+    static constexpr int kBits = 10;
+    uint32_t colour = 0;  // the colour whose hue the entries hold, valid when filled is set
+    bool filled = false;
+    uint32_t keys[1 << kBits];
+    uint32_t results[1 << kBits];
+};
+
+THueCache& HueCacheFor(TPixel32 v) {
+    thread_local THueCache cache;
+    if (!cache.filled || cache.colour != v.ToWord()) {
+        std::memset(cache.keys, 0xFF, sizeof(cache.keys));
+        cache.colour = v.ToWord();
+        cache.filled = true;
+    }
+    return cache;
+}
+
+// Hue onto opaque pixels: BlendHue32 with the colour's hue found once per span, the hue result of
+// the last pixel colour kept, so runs of one colour (flat fills, a layer's flat areas) convert
+// once, and other colours looked up in the thread's cache of hue results. Other pixels go through
+// one.
 template <class One>
 void HueOpaque(TPixel32* d, const uint8_t* cov, int n, TPixel32 v, One one) {
     float sh, sc, sy;
     blend_detail::PixelToHcy(v, sh, sc, sy);
+    THueCache& cache = HueCacheFor(v);
     uint32_t lastKey = 0xFFFFFFFFu;  // no pixel colour: keys have a zero top byte
-    bool lastGrey = true;
-    uint32_t r = 0, g = 0, b = 0;
+    uint32_t last = 0;
     for (int i = 0; i < n; ++i) {
         TPixel32& p = d[i];
         if (p.a != 255) {
@@ -385,16 +408,27 @@ void HueOpaque(TPixel32* d, const uint8_t* cov, int n, TPixel32 v, One one) {
         const uint32_t key = p.ToWord() & 0xFFFFFFu;
         if (key != lastKey) {
             lastKey = key;
-            float dh, dc, dy;
-            Pixel32ToHcy(p, dh, dc, dy);
-            lastGrey = dh == -1.0f;
-            if (!lastGrey) HcyToRgb(sh, dc, dy, r, g, b, 255);
+            const uint32_t slot = (key * 0x9E3779B1u) >> (32 - THueCache::kBits);
+            if (cache.keys[slot] == key) {
+                last = cache.results[slot];
+            } else {
+                float dh, dc, dy;
+                Pixel32ToHcy(p, dh, dc, dy);
+                last = 1u << 24;
+                if (dh != -1.0f) {
+                    uint32_t r = 0, g = 0, b = 0;
+                    HcyToRgb(sh, dc, dy, r, g, b, 255);
+                    last = b | g << 8 | r << 16;
+                }
+                cache.keys[slot] = key;
+                cache.results[slot] = last;
+            }
         }
-        if (lastGrey) continue;
+        if (last >> 24) continue;  // grey: no hue to take
         using Tr = TBlendTraits<TPixel32>;
-        p.b = uint8_t(blend_detail::Mix<Tr>(int32_t(b), p.b, a));
-        p.g = uint8_t(blend_detail::Mix<Tr>(int32_t(g), p.g, a));
-        p.r = uint8_t(blend_detail::Mix<Tr>(int32_t(r), p.r, a));
+        p.b = uint8_t(blend_detail::Mix<Tr>(int32_t(last & 0xFF), p.b, a));
+        p.g = uint8_t(blend_detail::Mix<Tr>(int32_t((last >> 8) & 0xFF), p.g, a));
+        p.r = uint8_t(blend_detail::Mix<Tr>(int32_t(last >> 16), p.r, a));
     }
 }
 

@@ -91,6 +91,35 @@ TEST(CoverageSpan32, LayerModesMatchKernelsOnRandomRows) {
     }
 }
 
+// Spans of two colours in turn over rows of the same few pixel colours: hue results found under
+// one colour are never taken for the other, and those found by earlier spans are right for later
+// ones.
+TEST(CoverageSpan32, HueMatchesKernelAcrossSpansOfTwoColours) {
+    const uint32_t palette[] = {0xFF2050C0u, 0xFF808080u, 0xFFC05020u, 0xFF10E040u, 0xFF2050C1u};
+    const TPixel32 colours[] = {TPixel32::FromWord(0xFFE02030u), TPixel32::FromWord(0x8030A0F0u)};
+    std::mt19937 rng(5);
+    for (int pass = 0; pass < 40; ++pass) {
+        TPaintContext32 ctx;
+        ctx.op = kOpHue;
+        ctx.colour = colours[pass % 2];
+        const int n = 1 + int(rng() % 200);
+        std::vector<uint8_t> cov(static_cast<size_t>(n));
+        std::vector<TPixel32> dst(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            cov[size_t(i)] = EdgeOrRandom(rng);
+            dst[size_t(i)] = TPixel32::FromWord(palette[rng() % 5]);
+        }
+        std::vector<TPixel32> want = dst;
+        for (int i = 0; i < n; ++i) {
+            FullPixel(BlendHue32, BlendLayerHue32, want[size_t(i)], ctx.colour, cov[size_t(i)]);
+        }
+        RunSpanColor32(ctx, ctx.GetSpanFuncCoverage8(), cov.data(), 0, dst.data(), 0, n);
+        for (int i = 0; i < n; ++i) {
+            ASSERT_EQ(dst[size_t(i)], want[size_t(i)]) << "pass " << pass << " pixel " << i;
+        }
+    }
+}
+
 // Every coverage against every colour alpha on opaque pixels of random colour.
 TEST(CoverageSpan32, MultiplyMatchesKernelEveryCoverageAndAlpha) {
     std::mt19937 rng(9);
