@@ -1,10 +1,15 @@
 // Spans that paint the context's colour through a row of 8-bit coverage onto 32- and 64-bit
 // pixels: every brush dab, fill and shape on a colour layer ends here.
+#include <atomic>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #include <xmmintrin.h>
+#endif
+#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define NEET_COVERAGE_AVX2 1
 #endif
 
 #include "image/spans/span_pixel_internal.h"
@@ -635,11 +640,121 @@ inline uint64_t ColourLanes(uint64_t w) {
     return w * 0x0000000100010001ull;
 }
 
+// The blocks of four pixels of C64NormalBlocks for an opaque colour at full opacity with neither
+// texture nor falloff: the 16-bit coverage is the byte repeated, and a block of full or no
+// coverage needs no pixel read. Returns the pixels done, a multiple of four.
+int NormalPlainBlocks(const TPixel64& f, TPixel64* d, const uint8_t* cov, int n) {
+    const __m128i s = _mm_set1_epi64x(int64_t(f.ToWord()));
+    const __m128i ones = _mm_set1_epi16(-1);
+    const __m128i colourLanes = _mm_set1_epi64x(0x0000FFFFFFFFFFFFll);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m128i* q = reinterpret_cast<__m128i*>(d + i);
+        uint32_t cw;
+        std::memcpy(&cw, cov + i, 4);
+        if (cw == 0) continue;
+        if (cw == 0xFFFFFFFFu) {
+            _mm_storeu_si128(q, s);
+            _mm_storeu_si128(q + 1, s);
+            continue;
+        }
+        const __m128i p0 = _mm_loadu_si128(q), p1 = _mm_loadu_si128(q + 1);
+        const int alphas = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(p0, p1), ones));
+        if ((alphas & 0xC0C0) == 0xC0C0) {
+            const __m128i c8 = _mm_cvtsi32_si128(int(cw));
+            const __m128i c16 = _mm_unpacklo_epi8(c8, c8);  // coverage * 257
+            const __m128i c2 = _mm_unpacklo_epi16(c16, c16);
+            const __m128i w01 = _mm_and_si128(_mm_unpacklo_epi32(c2, c2), colourLanes);
+            const __m128i w23 = _mm_and_si128(_mm_unpackhi_epi32(c2, c2), colourLanes);
+            _mm_storeu_si128(q, MixPair64(p0, s, w01));
+            _mm_storeu_si128(q + 1, MixPair64(p1, s, w23));
+        } else {
+            for (int j = 0; j < 4; ++j) {
+                if (cov[i + j] != 0) NormalPixel64<false>(d[i + j], f, cov[i + j] * 257u);
+            }
+        }
+    }
+    return i;
+}
+
+#if defined(NEET_COVERAGE_AVX2)
+#define NEET_AVX2 __attribute__((target("avx2")))
+// MixPair64 on four pixels.
+NEET_AVX2 inline __m256i MixQuad64(__m256i d, __m256i s, __m256i c) {
+    const __m256i k = _mm256_xor_si256(c, _mm256_set1_epi16(-1));
+    const __m256i dl = _mm256_mullo_epi16(d, k), dh = _mm256_mulhi_epu16(d, k);
+    const __m256i sl = _mm256_mullo_epi16(s, c), sh = _mm256_mulhi_epu16(s, c);
+    const __m256i one = _mm256_set1_epi32(1);
+    __m256i x0 = _mm256_add_epi32(_mm256_unpacklo_epi16(dl, dh), _mm256_unpacklo_epi16(sl, sh));
+    __m256i x1 = _mm256_add_epi32(_mm256_unpackhi_epi16(dl, dh), _mm256_unpackhi_epi16(sl, sh));
+    x0 = _mm256_add_epi32(x0, one);
+    x1 = _mm256_add_epi32(x1, one);
+    x0 = _mm256_add_epi32(x0, _mm256_srli_epi32(x0, 16));
+    x1 = _mm256_add_epi32(x1, _mm256_srli_epi32(x1, 16));
+    // Unpacking and packing both work within 128-bit halves, so the pixel order comes back.
+    return _mm256_packus_epi32(_mm256_srli_epi32(x0, 16), _mm256_srli_epi32(x1, 16));
+}
+
+NEET_AVX2 int NormalPlainBlocksAvx2(const TPixel64& f, TPixel64* d, const uint8_t* cov, int n) {
+    const __m256i s = _mm256_set1_epi64x(int64_t(f.ToWord()));
+    const __m256i ones = _mm256_set1_epi16(-1);
+    // Byte j of the coverage into the three colour words of pixel j, twice (coverage * 257).
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, -1, -1, 1, 1, 1, 1, 1, 1, -1, -1, 2,
+                                            2, 2, 2, 2, 2, -1, -1, 3, 3, 3, 3, 3, 3, -1, -1);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m256i* q = reinterpret_cast<__m256i*>(d + i);
+        uint32_t cw;
+        std::memcpy(&cw, cov + i, 4);
+        if (cw == 0) continue;
+        if (cw == 0xFFFFFFFFu) {
+            _mm256_storeu_si256(q, s);
+            continue;
+        }
+        const __m256i p = _mm256_loadu_si256(q);
+        const uint32_t alphas = uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi16(p, ones)));
+        if ((alphas & 0xC0C0C0C0u) == 0xC0C0C0C0u) {
+            const __m256i w = _mm256_shuffle_epi8(_mm256_set1_epi32(int(cw)), spread);
+            _mm256_storeu_si256(q, MixQuad64(p, s, w));
+        } else {
+            for (int j = 0; j < 4; ++j) {
+                if (cov[i + j] != 0) NormalPixel64<false>(d[i + j], f, cov[i + j] * 257u);
+            }
+        }
+    }
+    return i;
+}
+#undef NEET_AVX2
+#endif
+
+using TNormalPlainBlocks = int (*)(const TPixel64&, TPixel64*, const uint8_t*, int);
+
+// The block routine of a level (0 SSE2, 2 AVX2), null where the processor lacks it.
+TNormalPlainBlocks NormalPlainBlocksOf(int level) {
+    if (level == 0) return NormalPlainBlocks;
+#if defined(NEET_COVERAGE_AVX2)
+    if (level == 2) return __builtin_cpu_supports("avx2") ? NormalPlainBlocksAvx2 : nullptr;
+#endif
+    return nullptr;
+}
+
+// Chosen once, at the first span; the test hook swaps it between spans.
+std::atomic<TNormalPlainBlocks> g_normalPlainBlocks{nullptr};
+
+TNormalPlainBlocks NormalPlainBlocksChosen() {
+    TNormalPlainBlocks f = g_normalPlainBlocks.load(std::memory_order_relaxed);
+    if (!f) {
+        f = NormalPlainBlocksOf(2);
+        if (!f) f = NormalPlainBlocks;
+        g_normalPlainBlocks.store(f, std::memory_order_relaxed);
+    }
+    return f;
+}
+
 // C64NormalLoop without linear light, four pixels at a time: a block of opaque pixels is only
 // mixed (full coverage of an opaque colour mixes to the colour itself, no coverage to the pixel),
 // any other block goes pixel by pixel. Plain: an opaque colour at full opacity with neither
-// texture nor falloff, where the 16-bit coverage is the byte repeated and a block of full or no
-// coverage needs no pixel read.
+// texture nor falloff, whose blocks NormalPlainBlocksChosen does.
 template <int T, bool F, bool Plain>
 void C64NormalBlocks(const C64& ctx, TPixel64* d, const uint8_t* cov, int n) {
     const TPixel64 f = ctx.colour;
@@ -648,36 +763,10 @@ void C64NormalBlocks(const C64& ctx, TPixel64* d, const uint8_t* cov, int n) {
     TFalloffSampler<F> fall(ctx);
     const __m128i s = _mm_set1_epi64x(int64_t(f.ToWord()));
     const __m128i ones = _mm_set1_epi16(-1);
-    const __m128i colourLanes = _mm_set1_epi64x(0x0000FFFFFFFFFFFFll);
     int i = 0;
-    for (; i + 4 <= n; i += 4) {
+    if constexpr (Plain) i = NormalPlainBlocksChosen()(f, d, cov, n);
+    for (; !Plain && i + 4 <= n; i += 4) {
         __m128i* q = reinterpret_cast<__m128i*>(d + i);
-        if constexpr (Plain) {
-            uint32_t cw;
-            std::memcpy(&cw, cov + i, 4);
-            if (cw == 0) continue;
-            if (cw == 0xFFFFFFFFu) {
-                _mm_storeu_si128(q, s);
-                _mm_storeu_si128(q + 1, s);
-                continue;
-            }
-            const __m128i p0 = _mm_loadu_si128(q), p1 = _mm_loadu_si128(q + 1);
-            const int alphas = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(p0, p1), ones));
-            if ((alphas & 0xC0C0) == 0xC0C0) {
-                const __m128i c8 = _mm_cvtsi32_si128(int(cw));
-                const __m128i c16 = _mm_unpacklo_epi8(c8, c8);  // coverage * 257
-                const __m128i c2 = _mm_unpacklo_epi16(c16, c16);
-                const __m128i w01 = _mm_and_si128(_mm_unpacklo_epi32(c2, c2), colourLanes);
-                const __m128i w23 = _mm_and_si128(_mm_unpackhi_epi32(c2, c2), colourLanes);
-                _mm_storeu_si128(q, MixPair64(p0, s, w01));
-                _mm_storeu_si128(q + 1, MixPair64(p1, s, w23));
-            } else {
-                for (int j = 0; j < 4; ++j) {
-                    if (cov[i + j] != 0) NormalPixel64<false>(d[i + j], f, cov[i + j] * 257u);
-                }
-            }
-            continue;
-        }
         uint32_t c[4];
         for (int j = 0; j < 4; ++j) {
             const uint32_t t = tex.Next();
@@ -911,6 +1000,21 @@ constexpr TSpanTable<C64::SpanCoverage8> kCov64 = [] {
 }();
 
 }  // namespace
+
+namespace span {
+
+bool SetCoverage64SpanLevel(int level) {
+#if defined(__SSE2__)
+    const TNormalPlainBlocks f = NormalPlainBlocksOf(level);
+    if (!f) return false;
+    g_normalPlainBlocks.store(f, std::memory_order_relaxed);
+    return true;
+#else
+    return level == 0;
+#endif
+}
+
+}  // namespace span
 
 template <>
 TPaintContext32::SpanCoverage8 TPaintContext32::GetSpanFuncCoverage8() const {

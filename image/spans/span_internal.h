@@ -279,6 +279,9 @@ inline uint8_t MixChannel(uint32_t d, uint32_t v, uint32_t w) {
 // at the first span otherwise, the best the processor has). False where it lacks the level.
 bool SetImageSpanLevel(int level);
 
+// Test hook: the same for the blocks of the normal 8-bit coverage span onto 64-bit pixels.
+bool SetCoverage64SpanLevel(int level);
+
 // n / den truncated, for den in 1..65535 and n below 256 * den: both are exact floats, and the
 // rounded float quotient stays closer to the true one (half an ulp, at most 2^-17 below 256) than
 // the true one comes to the next integer (1 / den), so truncation gives the integer quotient.

@@ -9,6 +9,7 @@
 #include "image/pixel/blend.h"
 #include "image/pixel/pixel_mix.h"
 #include "image/spans/paint.h"
+#include "image/spans/span_internal.h"
 
 namespace neet {
 namespace {
@@ -170,10 +171,30 @@ void NormalPixel64(TPixel64& p, TPixel64 f, uint32_t cov, uint32_t opacity) {
     }
 }
 
+// Each 64-bit span test runs on the SSE2 blocks and, where the processor has it, the AVX2 ones.
+class CoverageSpan64 : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        if (!span::SetCoverage64SpanLevel(GetParam())) GTEST_SKIP() << "no such instruction set";
+    }
+    void TearDown() override {
+        if (!span::SetCoverage64SpanLevel(2)) span::SetCoverage64SpanLevel(0);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Levels, CoverageSpan64, ::testing::Values(0, 2));
+
+TEST(Coverage64SpanLevel, UnknownLevelsRefused) {
+    EXPECT_TRUE(span::SetCoverage64SpanLevel(0));
+    EXPECT_FALSE(span::SetCoverage64SpanLevel(1));
+    EXPECT_FALSE(span::SetCoverage64SpanLevel(-1));
+    if (!span::SetCoverage64SpanLevel(2)) span::SetCoverage64SpanLevel(0);
+}
+
 // Blocks of opaque pixels, blocks with one other alpha and rows of any alphas, under colours and
 // opacities at and beside 0 and 65535; the last variant has coverage in runs of 0 and 255 over
 // pixels of any alpha, so whole blocks are full or empty.
-TEST(CoverageSpan64, NormalMatchesKernelOnRandomRows) {
+TEST_P(CoverageSpan64, NormalMatchesKernelOnRandomRows) {
     std::mt19937 rng(11);
     for (int n = 1; n <= 300; ++n) {
         for (int variant = 0; variant < 4; ++variant) {
@@ -213,7 +234,7 @@ TEST(CoverageSpan64, NormalMatchesKernelOnRandomRows) {
 
 // Every coverage byte against every destination value of one channel: the exact quotient of the
 // widest mixes, at both ends of the colour.
-TEST(CoverageSpan64, NormalMatchesKernelEveryCoverageOnOpaquePixels) {
+TEST_P(CoverageSpan64, NormalMatchesKernelEveryCoverageOnOpaquePixels) {
     for (const uint16_t colour : {uint16_t(0), uint16_t(1), uint16_t(65534), uint16_t(65535)}) {
         std::vector<uint8_t> cov(256 * 257);
         std::vector<TPixel64> dst(cov.size());
