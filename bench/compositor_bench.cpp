@@ -13,6 +13,7 @@
 #include "image/pixel/blend.h"
 #include "image/plain/image.h"
 #include "image/spans/paint.h"
+#include "image/spans/span_internal.h"
 
 #if BRELVANE_HAVE_PIXMAN
 #include <pixman.h>
@@ -96,6 +97,13 @@ void Coverage8To64(benchmark::State& state, PaintOp op) {
         benchmark::ClobberMemory();
     }
     SetRate(state);
+}
+
+// The normal blend onto 64-bit rows on the SSE2 blocks, the fallback where AVX2 is missing.
+void Coverage8To64Sse2(benchmark::State& state) {
+    span::SetCoverage64SpanLevel(0);
+    Coverage8To64(state, kOpNormal);
+    if (!span::SetCoverage64SpanLevel(2)) span::SetCoverage64SpanLevel(0);
 }
 
 // 32-bit image rows; a half-transparent destination (half set) starts every pass again from the
@@ -189,6 +197,7 @@ BENCHMARK_CAPTURE(Coverage8To32, normal_half_dst, kOpNormal, true);
 BENCHMARK_CAPTURE(Coverage8To32, multiply, kOpMul, false);
 BENCHMARK_CAPTURE(Coverage8To32, hue, kOpHue, false);
 BENCHMARK_CAPTURE(Coverage8To64, normal, kOpNormal);
+BENCHMARK(Coverage8To64Sse2);
 BENCHMARK_CAPTURE(Coverage8To64, multiply, kOpMul);
 BENCHMARK_CAPTURE(Coverage8To64, hue, kOpHue);
 BENCHMARK_CAPTURE(Coverage16To32, normal, kOpNormal);
