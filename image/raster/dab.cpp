@@ -16,6 +16,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/cpu_dispatch.h"
 #include "base/parallel.h"
 #include "image/pixel/blend.h"
 #include "image/plain/blit.h"
@@ -483,46 +484,20 @@ NEET_DAB_KERNELS(Avx512, __attribute__((target("avx2,avx512f,avx512bw,avx512vl,a
 #endif
 #undef NEET_DAB_KERNELS
 
-// The kernels of a level (0 SSE2, 1 SSE4.1, 2 AVX2, 3 AVX-512), null where the processor lacks
-// it.
-const TDabKernels* KernelsOf(int level) {
-    switch (level) {
-        case 0:
-            return &kSse2Kernels;
-#if defined(NEET_DAB_X86)
-        case 1:
-            return __builtin_cpu_supports("sse4.1") ? &kSse41Kernels : nullptr;
-        case 2:
-            return __builtin_cpu_supports("avx2") ? &kAvx2Kernels : nullptr;
-        case 3:
-            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq")
-                       ? &kAvx512Kernels
-                       : nullptr;
-#endif
-        default:
-            return nullptr;
-    }
-}
-
-const TDabKernels* BestKernels() {
-    for (int level = 3; level > 0; --level)
-        if (const TDabKernels* k = KernelsOf(level)) return k;
-    return &kSse2Kernels;
-}
-
 // Chosen once, at the first dab; the test hook swaps them between dabs.
-std::atomic<const TDabKernels*> g_kernels{nullptr};
+CCpuDispatch<const TDabKernels*> g_kernels({
+    &kSse2Kernels,
+#if defined(NEET_DAB_X86)
+        &kSse41Kernels, &kAvx2Kernels, &kAvx512Kernels
+#else
+        nullptr, nullptr, nullptr
+#endif
+});
 // Test hook: every row through ValueRange, the scalar path the kernel replaces.
 std::atomic<bool> g_scalarFalloff{false};
 
 const TDabKernels& Kernels() {
-    const TDabKernels* k = g_kernels.load(std::memory_order_relaxed);
-    if (!k) {
-        k = BestKernels();
-        g_kernels.store(k, std::memory_order_relaxed);
-    }
-    return *k;
+    return *g_kernels.Get();
 }
 
 template <class P>
@@ -1367,9 +1342,8 @@ void DabCompositeRow64(uint64_t* d, const int32_t* vals, int32_t v, uint64_t col
 }
 
 bool SetDabKernelLevel(int level) {
-    const TDabKernels* k = level < 0 ? BestKernels() : KernelsOf(level);
-    if (!k) return false;
-    g_kernels.store(k, std::memory_order_relaxed);
+    if (level >= 0) return g_kernels.Force(level);
+    g_kernels.ForceBest();
     return true;
 }
 

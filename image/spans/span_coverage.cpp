@@ -12,6 +12,7 @@
 #define NEET_COVERAGE_AVX2 1
 #endif
 
+#include "base/cpu_dispatch.h"
 #include "image/spans/span_pixel_internal.h"
 
 namespace neet {
@@ -729,32 +730,21 @@ NEET_AVX2 int NormalPlainBlocksAvx2(const TPixel64& f, TPixel64* d, const uint8_
 
 using TNormalPlainBlocks = int (*)(const TPixel64&, TPixel64*, const uint8_t*, int);
 
-// The block routine of a level (0 SSE2, 2 AVX2), null where the processor lacks it.
-TNormalPlainBlocks NormalPlainBlocksOf(int level) {
-    if (level == 0) return NormalPlainBlocks;
-#if defined(NEET_COVERAGE_AVX2)
-    if (level == 2) return __builtin_cpu_supports("avx2") ? NormalPlainBlocksAvx2 : nullptr;
-#endif
-    return nullptr;
-}
-
 // Chosen once, at the first span; the test hook swaps it between spans.
-std::atomic<TNormalPlainBlocks> g_normalPlainBlocks{nullptr};
-
-TNormalPlainBlocks NormalPlainBlocksChosen() {
-    TNormalPlainBlocks f = g_normalPlainBlocks.load(std::memory_order_relaxed);
-    if (!f) {
-        f = NormalPlainBlocksOf(2);
-        if (!f) f = NormalPlainBlocks;
-        g_normalPlainBlocks.store(f, std::memory_order_relaxed);
-    }
-    return f;
-}
+CCpuDispatch<TNormalPlainBlocks> g_normalPlainBlocks({
+    NormalPlainBlocks, nullptr,
+#if defined(NEET_COVERAGE_AVX2)
+        NormalPlainBlocksAvx2,
+#else
+        nullptr,
+#endif
+        nullptr
+});
 
 // C64NormalLoop without linear light, four pixels at a time: a block of opaque pixels is only
 // mixed (full coverage of an opaque colour mixes to the colour itself, no coverage to the pixel),
 // any other block goes pixel by pixel. Plain: an opaque colour at full opacity with neither
-// texture nor falloff, whose blocks NormalPlainBlocksChosen does.
+// texture nor falloff, whose blocks g_normalPlainBlocks does.
 template <int T, bool F, bool Plain>
 void C64NormalBlocks(const C64& ctx, TPixel64* d, const uint8_t* cov, int n) {
     const TPixel64 f = ctx.colour;
@@ -764,7 +754,7 @@ void C64NormalBlocks(const C64& ctx, TPixel64* d, const uint8_t* cov, int n) {
     const __m128i s = _mm_set1_epi64x(int64_t(f.ToWord()));
     const __m128i ones = _mm_set1_epi16(-1);
     int i = 0;
-    if constexpr (Plain) i = NormalPlainBlocksChosen()(f, d, cov, n);
+    if constexpr (Plain) i = g_normalPlainBlocks.Get()(f, d, cov, n);
     for (; !Plain && i + 4 <= n; i += 4) {
         __m128i* q = reinterpret_cast<__m128i*>(d + i);
         uint32_t c[4];
@@ -1005,10 +995,7 @@ namespace span {
 
 bool SetCoverage64SpanLevel(int level) {
 #if defined(__SSE2__)
-    const TNormalPlainBlocks f = NormalPlainBlocksOf(level);
-    if (!f) return false;
-    g_normalPlainBlocks.store(f, std::memory_order_relaxed);
-    return true;
+    return g_normalPlainBlocks.Force(level);
 #else
     return level == 0;
 #endif

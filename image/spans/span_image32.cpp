@@ -12,6 +12,7 @@
 #endif
 
 #include "base/bits.h"
+#include "base/cpu_dispatch.h"
 #include "image/pixel/blend_single.h"
 #include "image/spans/span_pixel_internal.h"
 
@@ -298,27 +299,16 @@ NEET_AVX2 int LayerNormalBlocksAvx2(TPixel32* d, const TPixel32* s, int n, uint3
 #if defined(__SSE2__)
 using TLayerNormalBlocks = int (*)(TPixel32*, const TPixel32*, int, uint32_t);
 
-// The block routine of a level (0 SSE2, 2 AVX2), null where the processor lacks it.
-TLayerNormalBlocks LayerNormalBlocksOf(int level) {
-    if (level == 0) return LayerNormalBlocks;
-#if defined(NEET_SPAN_AVX2)
-    if (level == 2) return __builtin_cpu_supports("avx2") ? LayerNormalBlocksAvx2 : nullptr;
-#endif
-    return nullptr;
-}
-
 // Chosen once, at the first span; the test hook swaps it between spans.
-std::atomic<TLayerNormalBlocks> g_layerNormalBlocks{nullptr};
-
-TLayerNormalBlocks LayerNormalBlocksChosen() {
-    TLayerNormalBlocks f = g_layerNormalBlocks.load(std::memory_order_relaxed);
-    if (!f) {
-        f = LayerNormalBlocksOf(2);
-        if (!f) f = LayerNormalBlocks;
-        g_layerNormalBlocks.store(f, std::memory_order_relaxed);
-    }
-    return f;
-}
+CCpuDispatch<TLayerNormalBlocks> g_layerNormalBlocks({
+    LayerNormalBlocks, nullptr,
+#if defined(NEET_SPAN_AVX2)
+        LayerNormalBlocksAvx2,
+#else
+        nullptr,
+#endif
+        nullptr
+});
 #endif
 
 template <bool L>
@@ -326,7 +316,7 @@ void I32LayerNormalLoop(const C32& ctx, TPixel32* d, const TPixel32* s, int n) {
     const uint32_t o = ctx.opacity;
     int i = 0;
 #if defined(__SSE2__)
-    if constexpr (!L) i = LayerNormalBlocksChosen()(d, s, n, o);
+    if constexpr (!L) i = g_layerNormalBlocks.Get()(d, s, n, o);
 #endif
     for (; i < n; ++i) {
         if (s[i].a != 0) LayerNormalPixel<L>(d[i], s[i], o);
@@ -656,10 +646,7 @@ namespace span {
 
 bool SetImageSpanLevel(int level) {
 #if defined(__SSE2__)
-    const TLayerNormalBlocks f = LayerNormalBlocksOf(level);
-    if (!f) return false;
-    g_layerNormalBlocks.store(f, std::memory_order_relaxed);
-    return true;
+    return g_layerNormalBlocks.Force(level);
 #else
     return level == 0;
 #endif
