@@ -19,29 +19,6 @@
         }                                                                                      \
     } while (0)
 
-// A check that guards a fault already reported and being mended. It aborts like FUZZ_CHECK
-// unless BRELVANE_FUZZ_TOLERATE lists its number ("1,8,11"), so a fuzzing run can look past a
-// known fault for new ones; the replayed corpus never sets it.
-inline bool FuzzTolerates(int fault) {
-    static const uint64_t mask = [] {
-        uint64_t m = 0;
-        const char* list = std::getenv("BRELVANE_FUZZ_TOLERATE");
-        for (const char* p = list; p && *p;) {
-            char* end = nullptr;
-            const long n = std::strtol(p, &end, 10);
-            if (end == p) break;
-            if (n >= 0 && n < 64) m |= uint64_t(1) << n;
-            p = *end ? end + 1 : end;
-        }
-        return m;
-    }();
-    return fault >= 0 && fault < 64 && ((mask >> fault) & 1);
-}
-#define FUZZ_CHECK_KNOWN(fault, cond)                \
-    do {                                             \
-        if (!FuzzTolerates(fault)) FUZZ_CHECK(cond); \
-    } while (0)
-
 class TFuzzInput {
 public:
     TFuzzInput(const uint8_t* data, size_t size) : m_data(data), m_size(data ? size : 0) {}
