@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "base/pixel_value.h"
+#include "base/numeric/pixel_value.h"
 #include "image/pixel/blend.h"
 #include "image/plain/image.h"
 #include "image/spans/paint.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "base/parallel.h"
+#include "base/system/parallel.h"
 #include "image/raster/dab.h"
 #include "image/raster/dab_depth_internal.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/parallel.h"
+#include "base/system/parallel.h"
 #include "image/plain/image.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <pixman.h>
 #endif
 
-#include "base/parallel.h"
+#include "base/system/parallel.h"
 #include "image/plain/image_ops.h"
 #include "image/spans/paint_init.h"
 #include "image/tiles/tile_image.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "base/bit_stream.h"
+#include "base/io/bit_stream.h"
 #include "fuzz/fuzz_input.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // and bit reversal undo themselves.
 #include <cstring>
 
-#include "base/bits.h"
+#include "base/numeric/bits.h"
 #include "fuzz/fuzz_input.h"
 
 namespace {

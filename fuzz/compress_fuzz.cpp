@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "base/byte_buffer.h"
-#include "base/compress.h"
+#include "base/io/byte_buffer.h"
+#include "base/io/compress.h"
 #include "fuzz/fuzz_input.h"
 
 namespace {

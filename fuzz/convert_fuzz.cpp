@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "base/convert.h"
+#include "base/io/convert.h"
 #include "fuzz/fuzz_input.h"
 
 namespace {

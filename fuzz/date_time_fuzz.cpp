@@ -5,8 +5,8 @@
 #include <climits>
 #include <string>
 
-#include "base/convert.h"
-#include "base/date_time.h"
+#include "base/io/convert.h"
+#include "base/io/date_time.h"
 #include "fuzz/fuzz_input.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "base/convert.h"
-#include "base/file.h"
+#include "base/io/convert.h"
+#include "base/io/file.h"
 #include "fuzz/fuzz_input.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // 32/64-bit widening round trip.
 #include <vector>
 
-#include "base/pixel_value.h"
+#include "base/numeric/pixel_value.h"
 #include "fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <string>
 
-#include "base/convert.h"
-#include "base/xml_attr.h"
+#include "base/io/convert.h"
+#include "base/io/xml_attr.h"
 #include "fuzz/fuzz_input.h"
 
 namespace {

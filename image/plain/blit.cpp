@@ -3,7 +3,7 @@
 #include <climits>
 #include <cmath>
 
-#include "base/segment.h"
+#include "base/geometry/segment.h"
 #include "image/plain/image.h"
 
 namespace neet {

@@ -2,7 +2,7 @@
 // destination, rectangles against an image, scaled blits, and two line clippers.
 #pragma once
 
-#include "base/rect.h"
+#include "base/geometry/rect.h"
 
 namespace neet {
 

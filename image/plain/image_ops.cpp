@@ -8,8 +8,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "base/bits.h"
-#include "base/pixel_value.h"
+#include "base/numeric/bits.h"
+#include "base/numeric/pixel_value.h"
 #include "image/pixel/blend.h"
 #include "image/plain/blit.h"
 

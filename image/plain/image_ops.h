@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "base/rect.h"
+#include "base/geometry/rect.h"
 #include "image/plain/image.h"
 #include "image/spans/paint.h"
 

@@ -16,8 +16,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "base/cpu_dispatch.h"
-#include "base/parallel.h"
+#include "base/system/cpu_dispatch.h"
+#include "base/system/parallel.h"
 #include "image/pixel/blend.h"
 #include "image/plain/blit.h"
 #include "image/plain/pixel_access.h"

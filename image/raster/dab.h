@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "base/rect.h"
+#include "base/geometry/rect.h"
 #include "image/raster/falloff_table.h"
 #include "image/tiles/tile_image.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/point.h"
+#include "base/geometry/point.h"
 #include "image/plain/image.h"
 #include "image/tiles/tile_image.h"
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "base/rect.h"
+#include "base/geometry/rect.h"
 #include "image/pixel/blend.h"
 
 namespace neet {

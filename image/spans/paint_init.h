@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "base/point.h"
+#include "base/geometry/point.h"
 #include "image/spans/paint.h"
 
 namespace neet {

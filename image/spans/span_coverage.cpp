@@ -12,7 +12,7 @@
 #define NEET_COVERAGE_AVX2 1
 #endif
 
-#include "base/cpu_dispatch.h"
+#include "base/system/cpu_dispatch.h"
 #include "image/spans/span_pixel_internal.h"
 
 namespace neet {

@@ -4,7 +4,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "base/bits.h"
+#include "base/numeric/bits.h"
 #include "image/spans/span_pixel_internal.h"
 
 namespace neet {

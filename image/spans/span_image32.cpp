@@ -11,8 +11,8 @@
 #define NEET_SPAN_AVX2 1
 #endif
 
-#include "base/bits.h"
-#include "base/cpu_dispatch.h"
+#include "base/numeric/bits.h"
+#include "base/system/cpu_dispatch.h"
 #include "image/pixel/blend_single.h"
 #include "image/spans/span_pixel_internal.h"
 

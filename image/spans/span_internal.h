@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "base/pixel_value.h"
+#include "base/numeric/pixel_value.h"
 #include "image/pixel/blend.h"
 #include "image/plain/image.h"
 #include "image/raster/falloff_table.h"

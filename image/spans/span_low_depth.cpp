@@ -1,8 +1,8 @@
 // Spans onto single-channel images (8- and 16-bit masks, selections and stroke buffers, 1-bit
 // layers) from rows of 8-bit values and from rows of 64-bit colour pixels. Colour becomes ink:
 // its darkness weighted by its alpha, so black paints a full value and white nothing.
-#include "base/bits.h"
-#include "base/pixel_value.h"
+#include "base/numeric/bits.h"
+#include "base/numeric/pixel_value.h"
 #include "image/pixel/blend_single.h"
 #include "image/spans/span_pixel_internal.h"
 

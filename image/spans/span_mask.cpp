@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/bits.h"
+#include "base/numeric/bits.h"
 #include "image/spans/span_internal.h"
 
 namespace neet {

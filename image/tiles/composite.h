@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/parallel.h"
-#include "base/progress.h"
-#include "base/rect.h"
+#include "base/geometry/rect.h"
+#include "base/system/parallel.h"
+#include "base/system/progress.h"
 #include "image/plain/image.h"
 #include "image/spans/paint.h"
 #include "image/tiles/tile_image.h"

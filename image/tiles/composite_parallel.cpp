@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/math_util.h"
+#include "base/numeric/math_util.h"
 #include "image/plain/blit.h"
 #include "image/tiles/composite.h"
 

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/parallel.h"
-#include "base/rect.h"
+#include "base/geometry/rect.h"
+#include "base/system/parallel.h"
 #include "image/plain/image.h"
 #include "image/spans/paint.h"
 

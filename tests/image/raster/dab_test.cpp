@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/parallel.h"
+#include "base/system/parallel.h"
 #include "image/raster/falloff.h"
 
 namespace neet {

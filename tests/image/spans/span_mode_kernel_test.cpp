@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "base/pixel_value.h"
+#include "base/numeric/pixel_value.h"
 #include "image/pixel/blend.h"
 #include "image/spans/paint.h"
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/parallel.h"
+#include "base/system/parallel.h"
 #include "image/plain/image.h"
 #include "image/spans/paint.h"
 #include "image/spans/paint_init.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "base/parallel.h"
+#include "base/system/parallel.h"
 #include "image/plain/image.h"
 #include "image/raster/falloff_table.h"
 #include "image/spans/paint.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "base/parallel.h"
-#include "base/point.h"
+#include "base/geometry/point.h"
+#include "base/system/parallel.h"
 #include "image/plain/image_ops.h"
 #include "image/plain/pixel_access.h"
 #include "image/raster/polygon.h"

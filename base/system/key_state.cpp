@@ -1,0 +1,116 @@
+// Held-key state from the window system's modifiers and an application-wide key event filter.
+#include "base/system/key_state.h"
+
+#include <atomic>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QObject>
+#include <QThread>
+
+namespace neet {
+
+namespace {
+
+const int kKeyCount = 256;
+
+// Written on the GUI thread by the filter, read from any thread.
+std::atomic<bool> g_held[kKeyCount];
+
+int VirtualKeyOf(int qtKey) {
+    if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return 0x41 + (qtKey - Qt::Key_A);
+    if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return 0x30 + (qtKey - Qt::Key_0);
+    switch (qtKey) {
+        case Qt::Key_Backspace:
+            return kVkBack;
+        case Qt::Key_Tab:
+            return kVkTab;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return kVkReturn;
+        case Qt::Key_Shift:
+            return kVkShift;
+        case Qt::Key_Control:
+            return kVkControl;
+        case Qt::Key_Alt:
+            return kVkAlt;
+        case Qt::Key_Escape:
+            return kVkEscape;
+        case Qt::Key_Space:
+            return kVkSpace;
+        case Qt::Key_Delete:
+            return kVkDelete;
+        default:
+            return -1;
+    }
+}
+
+void ClearAll() {
+    for (auto& held : g_held) held.store(false, std::memory_order_relaxed);
+}
+
+class CKeyStateFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease: {
+                auto* key = static_cast<QKeyEvent*>(event);
+                const bool press = event->type() == QEvent::KeyPress;
+                // Auto-repeat sends release/press pairs while the key stays down.
+                if (!press && key->isAutoRepeat()) break;
+                const int vk = VirtualKeyOf(key->key());
+                if (vk >= 0) g_held[vk].store(press, std::memory_order_relaxed);
+                break;
+            }
+            case QEvent::ApplicationDeactivate:
+                // Releases that happen in other programs never reach us.
+                ClearAll();
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+};
+
+std::atomic<QObject*> g_filter{nullptr};
+
+}  // namespace
+
+void InstallKeyStateTracker() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) return;
+    if (g_filter.load() && g_filter.load()->parent() == app) return;
+    ClearAll();
+    // Owned by the application, so it goes away with it.
+    auto* filter = new CKeyStateFilter(app);
+    QObject::connect(filter, &QObject::destroyed, [filter] {
+        QObject* expected = filter;
+        g_filter.compare_exchange_strong(expected, nullptr);
+    });
+    app->installEventFilter(filter);
+    g_filter.store(filter);
+}
+
+bool IsKeyDown(int virtualKey) {
+    if (virtualKey < 0 || virtualKey >= kKeyCount) return false;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!qobject_cast<QGuiApplication*>(app)) return false;
+    const bool guiThread = QThread::currentThread() == app->thread();
+    if (guiThread) InstallKeyStateTracker();
+    if (guiThread && (virtualKey == kVkShift || virtualKey == kVkControl || virtualKey == kVkAlt)) {
+        const Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
+        if (virtualKey == kVkShift) return mods.testFlag(Qt::ShiftModifier);
+        if (virtualKey == kVkControl) return mods.testFlag(Qt::ControlModifier);
+        return mods.testFlag(Qt::AltModifier);
+    }
+    return g_held[virtualKey].load(std::memory_order_relaxed);
+}
+
+}  // namespace neet

@@ -1,0 +1,344 @@
+// Parallel-for on Qt's global thread pool.
+#include "base/system/parallel.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+
+#include <QRunnable>
+#include <QThread>
+#include <QThreadPool>
+
+#include "base/system/clock.h"
+
+namespace neet {
+
+namespace {
+
+const int kThreadedJobIdBase = 1000000;
+const int kSerialJobIdBase = 2000000;
+
+// Set from the GUI thread, read by whoever starts a parallel-for.
+std::atomic<bool> g_multiThreaded{true};
+std::atomic<int> g_configuredThreads{0};
+
+// Counts the jobs of one round down to zero.
+class CRoundLatch {
+public:
+    explicit CRoundLatch(int pending) : pending_(pending) {}
+
+    void Done() {
+        // Notify under the lock: the waiter may destroy the latch as soon as it can lock.
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (--pending_ == 0) done_.notify_all();
+    }
+
+    void Wait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [this] { return pending_ == 0; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    int pending_;
+};
+
+// Qt's pool passes a runnable to a worker under a mutex that ThreadSanitizer cannot see (Qt is
+// not instrumented). A release by the starter and an acquire by the runner, free on x86, state
+// that ordering where TSan can see it; without them every job's item would look raced.
+class CHandOff {
+public:
+    void Release() { flag_.store(true, std::memory_order_release); }
+    void Acquire() const { (void)flag_.load(std::memory_order_acquire); }
+
+private:
+    std::atomic<bool> flag_{false};
+};
+
+// One slot of a round; lives in Run's frame, so the pool must not delete it.
+class CSlotRunnable : public QRunnable {
+public:
+    CSlotRunnable() { setAutoDelete(false); }
+
+    void run() override {
+        handOff.Acquire();
+        job(&param);
+        latch->Done();  // last touch of anything the caller owns
+    }
+
+    TParallelJobFunc job = nullptr;
+    TParallelFuncParam param;
+    CRoundLatch* latch = nullptr;
+    CHandOff handOff;
+};
+
+void RunSerial(TParallelFunc& func, void* const* items, size_t count) {
+    TParallelFuncParam param;
+    param.threadIndex = 0;
+    param.threadCount = GetThreadLimit();
+    for (size_t i = 0; i < count; ++i) {
+        param.jobId = static_cast<int>(i) + kSerialJobIdBase;
+        param.item = items[i];
+        func.job(&param);
+        if (!ReportProgress(func.progress, static_cast<int>(i), static_cast<int>(count))) {
+            func.state = kParallelCancelled;
+            return;
+        }
+    }
+    func.state = kParallelFinished;
+}
+
+void RunThreaded(TParallelFunc& func, void* const* items, size_t count) {
+    const int64_t n = static_cast<int64_t>(count);
+    const int threads = GetThreadCount(func.threads);
+    const int rounds = static_cast<int>((n + threads - 1) / threads);
+    const int64_t t0 = GetTimeMs();
+    QThreadPool* pool = QThreadPool::globalInstance();
+    CSlotRunnable slotJobs[kMaxThreads];
+    // A negative count would index before the list.
+    if (func.roundsDone < 0) func.roundsDone = 0;
+
+    for (;;) {
+        const int64_t first = static_cast<int64_t>(func.roundsDone) * threads;
+        const int jobs =
+            static_cast<int>(std::max<int64_t>(0, std::min<int64_t>(threads, n - first)));
+        CRoundLatch latch(jobs);
+        for (int i = 0; i < jobs; ++i) {
+            CSlotRunnable& slot = slotJobs[i];
+            slot.job = func.job;
+            slot.latch = &latch;
+            slot.param.threadIndex = i;
+            slot.param.threadCount = threads;
+            slot.param.jobId = static_cast<int>(first + i) + kThreadedJobIdBase;
+            slot.param.item = items[first + i];
+            slot.handOff.Release();
+            pool->start(&slot);
+        }
+        // Run what no worker has picked up yet here: the caller would only wait otherwise, and
+        // a parallel-for started from inside a job cannot starve a full pool this way.
+        for (int i = jobs - 1; i >= 0; --i) {
+            if (pool->tryTake(&slotJobs[i])) slotJobs[i].run();
+        }
+        latch.Wait();
+
+        if (!ReportProgress(func.progress, func.roundsDone, rounds)) {
+            func.state = kParallelCancelled;
+            return;
+        }
+        ++func.roundsDone;
+        if (static_cast<int64_t>(func.roundsDone) * threads >= n) {
+            func.state = kParallelFinished;
+            return;
+        }
+        if (func.timeBudget != 0 && GetTimeMs() - t0 >= func.timeBudget) return;
+    }
+}
+
+}  // namespace
+
+void TParallelFunc::Run(void* const* items, size_t count) {
+    if (count == 0 || !job) return;
+    if (count >= 2 && IsMultiThreaded())
+        RunThreaded(*this, items, count);
+    else
+        RunSerial(*this, items, count);
+}
+
+void* GetParallelParam(const TParallelFuncParam* param, int* threadIndex, int* threadCount,
+                       int* jobId) {
+    if (threadIndex) *threadIndex = param->threadIndex;
+    if (threadCount) *threadCount = param->threadCount;
+    if (jobId) *jobId = param->jobId;
+    return param->item;
+}
+
+struct CParallelJobFuture::TState {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool started = false;
+    bool done = false;
+    QRunnable* runnable = nullptr;  // valid while not started
+};
+
+namespace {
+
+class CSingleJobRunnable : public QRunnable {
+public:
+    CSingleJobRunnable(std::shared_ptr<CParallelJobFuture::TState> state, TParallelJobFunc job,
+                       TParallelFuncParam* param)
+        : state_(std::move(state)), job_(job), param_(param) {}
+
+    void run() override {
+        handOff.Acquire();
+        {
+            std::lock_guard<std::mutex> lock(state_->mutex);
+            state_->started = true;
+        }
+        job_(param_);
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->done = true;
+        state_->finished.notify_all();
+    }
+
+    CHandOff handOff;
+
+private:
+    std::shared_ptr<CParallelJobFuture::TState> state_;
+    TParallelJobFunc job_;
+    TParallelFuncParam* param_;
+};
+
+}  // namespace
+
+CParallelJobFuture RunParallelJob(TParallelJobFunc job, TParallelFuncParam* param) {
+    CParallelJobFuture future;
+    if (!job) return future;
+    future.state_ = std::make_shared<CParallelJobFuture::TState>();
+    auto* runnable = new CSingleJobRunnable(future.state_, job, param);
+    future.state_->runnable = runnable;
+    runnable->handOff.Release();
+    QThreadPool::globalInstance()->start(runnable, 0);
+    return future;
+}
+
+bool CParallelJobFuture::IsFinished() const {
+    if (!state_) return true;
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->done;
+}
+
+void CParallelJobFuture::WaitForFinished() {
+    if (!state_) return;
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    // Not started yet: take it back and run it here rather than wait behind a busy pool. The
+    // runnable cannot be deleted meanwhile, since it must take this lock before it runs.
+    if (!state_->started && !state_->done &&
+        QThreadPool::globalInstance()->tryTake(state_->runnable)) {
+        QRunnable* runnable = state_->runnable;
+        lock.unlock();
+        runnable->run();
+        delete runnable;
+        return;
+    }
+    state_->finished.wait(lock, [this] { return state_->done; });
+}
+
+void SetMultiThreaded(bool on) {
+    g_multiThreaded.store(on, std::memory_order_relaxed);
+}
+
+bool IsMultiThreaded() {
+    return g_multiThreaded.load(std::memory_order_relaxed);
+}
+
+void SetThreadCount(int count) {
+    if (count <= 0) count = 0;
+    if (count > kMaxThreads) count = kMaxThreads;
+    g_configuredThreads.store(count, std::memory_order_relaxed);
+}
+
+int GetConfiguredThreadCount() {
+    return g_configuredThreads.load(std::memory_order_relaxed);
+}
+
+int GetIdealThreadCount() {
+    // Qt reads the system's processor list on every call (microseconds); it does not change
+    // while we run.
+    static const int ideal = std::max(1, QThread::idealThreadCount());
+    return ideal;
+}
+
+int GetThreadLimit() {
+    const int configured = GetConfiguredThreadCount();
+    if (configured != 0) return configured;
+    return std::min(GetIdealThreadCount(), kMaxThreads);
+}
+
+int GetThreadCount(int requested) {
+    const int limit = GetThreadLimit();
+    return (requested > 0 && requested < limit) ? requested : limit;
+}
+
+int ClampThreadCount(int n) {
+    const int count = std::min(n, GetThreadLimit());
+    return count > 0 ? count : 1;
+}
+
+int GetThreadsForItems(int items, int minimumPerThread) {
+    if (minimumPerThread >= items) return 1;
+    int count = GetThreadLimit();
+    // Items per thread, rounded up, in 64 bits so huge item counts cannot overflow.
+    while ((static_cast<int64_t>(items) + count - 1) / count < minimumPerThread) {
+        count /= 2;
+        if (count <= 1) return 1;
+    }
+    return count;
+}
+
+namespace {
+
+struct TBenchItem {
+    int mode;
+    int32_t* buffer;
+    int64_t sum;
+};
+
+const size_t kBenchBufferBytes = 9000000;
+
+// 32-bit wrapping arithmetic without signed overflow.
+inline int32_t Wrap(int64_t value) {
+    return static_cast<int32_t>(static_cast<uint32_t>(value));
+}
+inline int32_t Divide(int32_t a, int32_t b) {
+    return Wrap(b == 0 ? int64_t{a} : int64_t{a} / int64_t{b});
+}
+
+void BenchKernel(TParallelFuncParam* param) {
+    auto* item = static_cast<TBenchItem*>(param->item);
+    const int kFirst = 20;
+    const int kEnd = item->mode == 0 ? 50 : 3020;
+    const int cells = item->mode == 0 ? 1500 * 1500 : 128 * 128;
+    int32_t* data = item->buffer;
+    int64_t sum = 0;
+    for (int k = kFirst; k < kEnd; ++k) {
+        for (int i = 0; i < cells; ++i) {
+            const int32_t v = data[i];
+            const int32_t p = Wrap(int64_t{v} * (int64_t{v} + k - 18));
+            const int32_t q = Divide(p, Wrap(int64_t{p} + k - 19));
+            const int32_t r = Wrap(int64_t{q} * (int64_t{q} + k));
+            const int32_t s = Divide(r, Wrap(int64_t{r} + k - 10));
+            data[i] = s;
+            sum += s;
+        }
+    }
+    item->sum += sum;
+}
+
+}  // namespace
+
+int64_t BenchParallel(int mode) {
+    if (mode != 0 && mode != 1) return -1;
+    const int count = GetThreadLimit();
+    TBenchItem items[kMaxThreads];
+    void* pointers[kMaxThreads];
+    bool ok = true;
+    for (int i = 0; i < count; ++i) {
+        items[i] = {mode, static_cast<int32_t*>(std::calloc(kBenchBufferBytes, 1)), 0};
+        pointers[i] = &items[i];
+        if (!items[i].buffer) ok = false;
+    }
+    int64_t elapsed = -1;
+    if (ok) {
+        TParallelFunc func(BenchKernel);
+        const int64_t t0 = GetTimeMs();
+        func.Run(pointers, static_cast<size_t>(count));
+        elapsed = GetTimeMs() - t0;
+    }
+    for (int i = 0; i < count; ++i) std::free(items[i].buffer);
+    return elapsed;
+}
+
+}  // namespace neet

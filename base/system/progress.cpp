@@ -1,0 +1,85 @@
+// Throttled progress reports.
+#include "base/system/progress.h"
+
+#include <atomic>
+#include <cstdint>
+
+#include "base/system/clock.h"
+
+namespace neet {
+
+namespace {
+
+const int64_t kReportIntervalMs = 100;
+
+// Belong to the thread that runs long operations; atomic only so that a report from another
+// thread is merely early or late, never undefined.
+std::atomic<int64_t> g_lastReportMs{0};
+std::atomic<int> g_stage{0};
+std::atomic<int> g_stageCount{0};
+
+// True when a report may reach the callback now; remembers the time when it may.
+bool PassThrottle() {
+    const int64_t now = GetTimeMs();
+    // Unsigned, so a clock reading before the last report never blocks reports for good.
+    const int64_t last = g_lastReportMs.load(std::memory_order_relaxed);
+    const uint64_t elapsed = static_cast<uint64_t>(now) - static_cast<uint64_t>(last);
+    if (elapsed < static_cast<uint64_t>(kReportIntervalMs)) return false;
+    g_lastReportMs.store(now, std::memory_order_relaxed);
+    return true;
+}
+
+}  // namespace
+
+bool ReportProgressPercent(TProgressFunc progress, double percent) {
+    if (!progress) return true;
+    if (!PassThrottle()) return true;
+    const int count = g_stageCount.load(std::memory_order_relaxed);
+    if (count != 0) {
+        const int stage = g_stage.load(std::memory_order_relaxed);
+        // The whole-stage part is an integer division, as the callers expect 66 + x for 2 of 3.
+        percent = static_cast<double>(100 / count) * stage + percent / count;
+    }
+    TProgressInfo info;
+    info.kind = 0;
+    info.percent = percent;
+    return progress(&info);
+}
+
+bool ReportProgress(TProgressFunc progress, int done, int total) {
+    const double percent =
+        total == 0 ? 0.0 : static_cast<double>(done) / static_cast<double>(total) * 100.0;
+    return ReportProgressPercent(progress, percent);
+}
+
+bool ReportProgressRange(TProgressFunc progress, int value, int from, int to) {
+    double percent = 0.0;
+    if (from != to) {
+        int v = value < from ? from : value;
+        if (v > to) v = to;
+        percent = (static_cast<double>(v) - from) / (static_cast<double>(to) - from) * 100.0;
+    }
+    return ReportProgressPercent(progress, percent);
+}
+
+bool ReportProgressCount(TProgressFunc progress, int done, int total) {
+    if (!progress) return true;
+    if (!PassThrottle()) return true;
+    TProgressInfo info;
+    info.kind = 1;
+    info.done = done;
+    info.total = total;
+    return progress(&info);
+}
+
+void SetProgressStage(int stage, int count) {
+    g_stage = stage;
+    g_stageCount = count;
+}
+
+void ClearProgressStage() {
+    g_stage = 0;
+    g_stageCount = 0;
+}
+
+}  // namespace neet

@@ -1,0 +1,494 @@
+#include "base/system/parallel.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include "base/system/clock.h"
+#include "base/system/progress.h"
+
+namespace {
+
+// A clock that only the jobs move, so throttles and budgets see exactly what a test sets up.
+std::atomic<int64_t> g_nowMs{0};
+std::atomic<int64_t> g_msPerJob{0};
+int64_t FakeClock() {
+    return g_nowMs.load();
+}
+
+// What each job saw and how the round it ran in related to the others.
+std::atomic<int> g_started{0};
+std::atomic<int> g_finished{0};
+std::atomic<int> g_inFlight{0};
+std::atomic<int> g_maxInFlight{0};
+std::atomic<int> g_sleepUs{0};
+
+struct TItem {
+    int index = 0;
+    std::atomic<int> runs{0};
+    int threadIndex = -1;
+    int threadCount = -1;
+    int jobId = -1;
+    int finishedAtStart = -1;
+    std::thread::id thread;
+    int order = -1;
+};
+
+void RecordingJob(neet::TParallelFuncParam* param) {
+    int threadIndex = -1, threadCount = -1, jobId = -1;
+    auto* item =
+        static_cast<TItem*>(neet::GetParallelParam(param, &threadIndex, &threadCount, &jobId));
+    EXPECT_EQ(item, neet::TParallelFuncParam::GetItem(param));
+    item->order = g_started.fetch_add(1);
+    item->finishedAtStart = g_finished.load();
+    const int inFlight = g_inFlight.fetch_add(1) + 1;
+    int seen = g_maxInFlight.load();
+    while (inFlight > seen && !g_maxInFlight.compare_exchange_weak(seen, inFlight)) {
+    }
+    item->runs.fetch_add(1);
+    item->threadIndex = threadIndex;
+    item->threadCount = threadCount;
+    item->jobId = jobId;
+    item->thread = std::this_thread::get_id();
+    if (g_sleepUs.load() > 0) std::this_thread::sleep_for(std::chrono::microseconds(g_sleepUs));
+    g_nowMs.fetch_add(g_msPerJob.load());
+    g_inFlight.fetch_sub(1);
+    g_finished.fetch_add(1);
+}
+
+struct TProgressCall {
+    double percent;
+    std::thread::id thread;
+    int finishedJobs;
+};
+std::vector<TProgressCall> g_progress;
+int g_cancelAtCall = -1;  // answer false on this call (from 0); -1 never
+
+bool RecordProgress(neet::TProgressInfo* info) {
+    g_progress.push_back({info->percent, std::this_thread::get_id(), g_finished.load()});
+    return static_cast<int>(g_progress.size()) - 1 != g_cancelAtCall;
+}
+
+class ParallelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        neet::SetMultiThreaded(true);
+        neet::SetThreadCount(4);
+        neet::SetTimeSource(FakeClock);
+        // Far past every earlier report, and each job moves the clock past the throttle.
+        g_nowMs += 1000000;
+        g_msPerJob = 1000;
+        g_started = g_finished = g_inFlight = g_maxInFlight = 0;
+        g_sleepUs = 0;
+        g_progress.clear();
+        g_cancelAtCall = -1;
+    }
+    void TearDown() override {
+        neet::SetTimeSource(nullptr);
+        neet::SetThreadCount(0);
+        neet::SetMultiThreaded(true);
+        neet::ClearProgressStage();
+    }
+
+    void MakeItems(int n) {
+        items_ = std::vector<TItem>(n);
+        pointers_.clear();
+        for (int i = 0; i < n; ++i) {
+            items_[i].index = i;
+            pointers_.push_back(&items_[i]);
+        }
+    }
+
+    std::vector<TItem> items_;
+    std::vector<TItem*> pointers_;
+};
+
+TEST_F(ParallelTest, TenItemsOnFourThreadsRunInRoundsOfFourFourTwo) {
+    MakeItems(10);
+    g_sleepUs = 2000;
+    neet::TParallelFunc func(RecordingJob, RecordProgress);
+    func.Run(pointers_);
+
+    EXPECT_EQ(func.state, neet::kParallelFinished);
+    EXPECT_EQ(func.roundsDone, 3);
+    for (const TItem& item : items_) {
+        EXPECT_EQ(item.runs, 1) << item.index;
+        EXPECT_EQ(item.jobId, 1000000 + item.index);
+        EXPECT_EQ(item.threadIndex, item.index % 4);
+        EXPECT_EQ(item.threadCount, 4);
+        // Every job of the rounds before had finished when this one started.
+        EXPECT_GE(item.finishedAtStart, item.index / 4 * 4) << item.index;
+    }
+    EXPECT_LE(g_maxInFlight, 4);
+
+    // One report after each round but the last is dropped by nobody: the jobs move the clock.
+    ASSERT_EQ(g_progress.size(), 3u);
+    const double expected[] = {0.0, 100.0 / 3.0, 200.0 / 3.0};
+    const int finishedBefore[] = {4, 8, 10};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_DOUBLE_EQ(g_progress[i].percent, expected[i]);
+        EXPECT_EQ(g_progress[i].thread, std::this_thread::get_id());
+        EXPECT_EQ(g_progress[i].finishedJobs, finishedBefore[i]);
+    }
+}
+
+TEST_F(ParallelTest, EveryItemRunsExactlyOnceForManyItemsAndThreadCounts) {
+    for (int threads : {1, 2, 3, 4, 7, 16}) {
+        for (int n : {2, 3, 15, 16, 17, 1000}) {
+            neet::SetThreadCount(threads);
+            MakeItems(n);
+            g_started = g_finished = g_inFlight = g_maxInFlight = 0;
+            neet::TParallelFunc func(RecordingJob);
+            func.Run(pointers_);
+            ASSERT_EQ(func.state, neet::kParallelFinished) << threads << " " << n;
+            const int rounds = (n + threads - 1) / threads;
+            EXPECT_EQ(func.roundsDone, rounds);
+            for (const TItem& item : items_) {
+                ASSERT_EQ(item.runs, 1) << threads << " " << n << " " << item.index;
+                ASSERT_EQ(item.threadIndex, item.index % threads);
+                ASSERT_EQ(item.threadCount, threads);
+                ASSERT_GE(item.finishedAtStart, item.index / threads * threads);
+            }
+            EXPECT_LE(g_maxInFlight, threads);
+        }
+    }
+}
+
+// Each job of the round waits until all of them have arrived: only possible when they run at
+// the same time on different threads.
+std::atomic<int> g_arrived{0};
+void BarrierJob(neet::TParallelFuncParam* param) {
+    g_arrived.fetch_add(1);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (g_arrived.load() < param->threadCount && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::yield();
+    static_cast<TItem*>(param->item)->finishedAtStart = g_arrived.load();
+    static_cast<TItem*>(param->item)->thread = std::this_thread::get_id();
+}
+
+TEST_F(ParallelTest, JobsOfARoundRunAtTheSameTimeOnThePool) {
+    if (QThreadPool::globalInstance()->maxThreadCount() < 3) GTEST_SKIP() << "pool too small";
+    MakeItems(4);
+    g_arrived = 0;
+    neet::TParallelFunc func(BarrierJob);
+    func.Run(pointers_);
+    EXPECT_EQ(func.state, neet::kParallelFinished);
+    std::vector<std::thread::id> threads;
+    for (const TItem& item : items_) {
+        EXPECT_EQ(item.finishedAtStart, 4);
+        threads.push_back(item.thread);
+    }
+    std::sort(threads.begin(), threads.end());
+    EXPECT_EQ(std::unique(threads.begin(), threads.end()) - threads.begin(), 4);
+}
+
+TEST_F(ParallelTest, RequestedThreadsBelowTheLimitAreUsed) {
+    neet::SetThreadCount(8);
+    MakeItems(7);
+    neet::TParallelFunc func(RecordingJob);
+    func.threads = 3;
+    func.Run(pointers_);
+    EXPECT_EQ(func.roundsDone, 3);
+    for (const TItem& item : items_) {
+        EXPECT_EQ(item.threadCount, 3);
+        EXPECT_EQ(item.threadIndex, item.index % 3);
+    }
+}
+
+TEST_F(ParallelTest, ProgressCallbackCancelsAfterTheRoundOrItemItFollows) {
+    const struct {
+        bool threaded;
+        int cancelAtCall;
+        int ran;         // items that ran
+        int roundsDone;  // threaded only
+    } cases[] = {
+        {true, 0, 4, 0},   {true, 1, 8, 1},
+        {true, 2, 10, 2},  // the last round's report still cancels
+        {false, 0, 1, 0},  {false, 2, 3, 0},
+        {false, 9, 10, 0},
+    };
+    for (const auto& c : cases) {
+        neet::SetMultiThreaded(c.threaded);
+        MakeItems(10);
+        g_progress.clear();
+        g_cancelAtCall = c.cancelAtCall;
+        neet::TParallelFunc func(RecordingJob, RecordProgress);
+        func.Run(pointers_);
+        EXPECT_EQ(func.state, neet::kParallelCancelled) << c.threaded << " " << c.cancelAtCall;
+        EXPECT_EQ(func.roundsDone, c.roundsDone);
+        EXPECT_EQ(static_cast<int>(g_progress.size()), c.cancelAtCall + 1);
+        for (const TItem& item : items_)
+            EXPECT_EQ(item.runs, item.index < c.ran ? 1 : 0)
+                << c.threaded << " " << c.cancelAtCall << " item " << item.index;
+    }
+}
+
+TEST_F(ParallelTest, TimeBudgetStopsAfterARoundAndTheNextRunResumes) {
+    MakeItems(10);
+    g_msPerJob = 10;  // a round of four jobs takes 40 ms of the fake clock
+    neet::TParallelFunc func(RecordingJob, RecordProgress);
+    func.timeBudget = 1;
+
+    const int expectedRounds[] = {1, 2, 3};
+    const int expectedRan[] = {4, 8, 10};
+    for (int call = 0; call < 3; ++call) {
+        func.Run(pointers_);
+        EXPECT_EQ(func.roundsDone, expectedRounds[call]);
+        EXPECT_EQ(func.state, call < 2 ? neet::kParallelRunning : neet::kParallelFinished);
+        int ran = 0;
+        for (const TItem& item : items_) {
+            EXPECT_LE(item.runs, 1);
+            ran += item.runs;
+            // Job ids keep counting from where the previous call stopped.
+            if (item.runs) {
+                EXPECT_EQ(item.jobId, 1000000 + item.index);
+            }
+        }
+        EXPECT_EQ(ran, expectedRan[call]);
+        for (int i = 0; i < 10; ++i) EXPECT_EQ(items_[i].runs, i < expectedRan[call] ? 1 : 0);
+    }
+}
+
+TEST_F(ParallelTest, RunningAFinishedOrDamagedContextRunsNoItemTwiceOrOutsideTheList) {
+    MakeItems(10);
+    neet::TParallelFunc func(RecordingJob);
+    func.Run(pointers_);
+    ASSERT_EQ(func.state, neet::kParallelFinished);
+    func.Run(pointers_);  // every round is done already
+    EXPECT_EQ(func.state, neet::kParallelFinished);
+    for (const TItem& item : items_) EXPECT_EQ(item.runs, 1);
+
+    MakeItems(10);
+    neet::TParallelFunc damaged(RecordingJob);
+    damaged.roundsDone = -3;
+    damaged.Run(pointers_);
+    EXPECT_EQ(damaged.state, neet::kParallelFinished);
+    for (const TItem& item : items_) EXPECT_EQ(item.runs, 1);
+}
+
+TEST_F(ParallelTest, AmpleTimeBudgetRunsEverythingInOneCall) {
+    MakeItems(10);
+    g_msPerJob = 10;
+    neet::TParallelFunc func(RecordingJob);
+    func.timeBudget = 1000;
+    func.Run(pointers_);
+    EXPECT_EQ(func.state, neet::kParallelFinished);
+    EXPECT_EQ(func.roundsDone, 3);
+}
+
+TEST_F(ParallelTest, ProgressFromTheParallelForIsThrottled) {
+    MakeItems(40);
+    g_msPerJob = 0;  // the clock stands still: only the first report may pass
+    neet::TParallelFunc func(RecordingJob, RecordProgress);
+    func.Run(pointers_);
+    EXPECT_EQ(func.state, neet::kParallelFinished);
+    EXPECT_EQ(g_progress.size(), 1u);
+}
+
+TEST_F(ParallelTest, SwitchOffRunsSeriallyOnTheCallingThread) {
+    neet::SetMultiThreaded(false);
+    EXPECT_FALSE(neet::IsMultiThreaded());
+    MakeItems(10);
+    neet::TParallelFunc func(RecordingJob, RecordProgress);
+    func.roundsDone = 5;  // ignored by the serial run
+    func.timeBudget = 1;
+    func.Run(pointers_);
+    EXPECT_EQ(func.state, neet::kParallelFinished);
+    for (const TItem& item : items_) {
+        EXPECT_EQ(item.runs, 1);
+        EXPECT_EQ(item.order, item.index);
+        EXPECT_EQ(item.jobId, 2000000 + item.index);
+        EXPECT_EQ(item.threadIndex, 0);
+        EXPECT_EQ(item.threadCount, 4);
+        EXPECT_EQ(item.thread, std::this_thread::get_id());
+    }
+    // Progress after every item: 0 of 10 … 9 of 10.
+    ASSERT_EQ(g_progress.size(), 10u);
+    for (int i = 0; i < 10; ++i) EXPECT_DOUBLE_EQ(g_progress[i].percent, i * 10.0);
+}
+
+TEST_F(ParallelTest, ASingleItemRunsSeriallyEvenWithTheSwitchOn) {
+    neet::SetThreadCount(8);
+    MakeItems(1);
+    neet::TParallelFunc func(RecordingJob);
+    func.Run(pointers_);
+    EXPECT_EQ(func.state, neet::kParallelFinished);
+    EXPECT_EQ(items_[0].jobId, 2000000);
+    EXPECT_EQ(items_[0].threadIndex, 0);
+    EXPECT_EQ(items_[0].threadCount, 8);
+    EXPECT_EQ(items_[0].thread, std::this_thread::get_id());
+}
+
+TEST_F(ParallelTest, AnEmptyListOrNoJobDoesNothing) {
+    neet::TParallelFunc func(RecordingJob, RecordProgress);
+    func.state = neet::kParallelCancelled;
+    func.Run(std::vector<void*>());
+    EXPECT_EQ(func.state, neet::kParallelCancelled);
+    EXPECT_EQ(g_started, 0);
+    EXPECT_TRUE(g_progress.empty());
+
+    MakeItems(3);
+    neet::TParallelFunc none(nullptr);
+    none.Run(pointers_);
+    EXPECT_EQ(none.state, neet::kParallelRunning);
+}
+
+// Each outer job runs a parallel-for of its own from inside the pool.
+struct TNested {
+    std::vector<TItem> inner;
+    std::vector<TItem*> pointers;
+};
+void NestedJob(neet::TParallelFuncParam* param) {
+    auto* nested = static_cast<TNested*>(param->item);
+    neet::TParallelFunc func(RecordingJob);
+    func.Run(nested->pointers);
+}
+
+TEST_F(ParallelTest, ParallelForInsideAJobFinishesWhenThePoolIsFull) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int poolThreads = pool->maxThreadCount();
+    pool->setMaxThreadCount(2);
+    neet::SetThreadCount(8);
+    g_msPerJob = 0;
+    std::vector<TNested> outer(8);
+    std::vector<TNested*> pointers;
+    for (TNested& nested : outer) {
+        nested.inner = std::vector<TItem>(16);
+        for (int i = 0; i < 16; ++i) {
+            nested.inner[i].index = i;
+            nested.pointers.push_back(&nested.inner[i]);
+        }
+        pointers.push_back(&nested);
+    }
+    neet::TParallelFunc func(NestedJob);
+    func.Run(pointers);
+    pool->setMaxThreadCount(poolThreads);
+    EXPECT_EQ(func.state, neet::kParallelFinished);
+    for (const TNested& nested : outer)
+        for (const TItem& item : nested.inner) EXPECT_EQ(item.runs, 1);
+}
+
+std::atomic<bool> g_blockerStarted{false};
+std::atomic<bool> g_releaseBlocker{false};
+void BlockingJob(neet::TParallelFuncParam*) {
+    g_blockerStarted = true;
+    while (!g_releaseBlocker) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+TEST_F(ParallelTest, SingleJobRunsOnThePoolAndCanBeWaitedFor) {
+    MakeItems(1);
+    neet::TParallelFuncParam param;
+    param.threadIndex = 2;
+    param.item = &items_[0];
+    neet::CParallelJobFuture future = neet::RunParallelJob(RecordingJob, &param);
+    ASSERT_TRUE(future.IsValid());
+    future.WaitForFinished();
+    EXPECT_TRUE(future.IsFinished());
+    EXPECT_EQ(items_[0].runs, 1);
+    EXPECT_EQ(items_[0].threadIndex, 2);
+    future.WaitForFinished();  // again: nothing more
+    EXPECT_EQ(items_[0].runs, 1);
+
+    EXPECT_FALSE(neet::RunParallelJob(nullptr, &param).IsValid());
+    neet::CParallelJobFuture empty;
+    empty.WaitForFinished();
+    EXPECT_TRUE(empty.IsFinished());
+}
+
+TEST_F(ParallelTest, WaitingForAQueuedJobRunsItHereWhenThePoolIsBusy) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int poolThreads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    g_blockerStarted = false;
+    g_releaseBlocker = false;
+    neet::TParallelFuncParam blockerParam;
+    neet::CParallelJobFuture blocker = neet::RunParallelJob(BlockingJob, &blockerParam);
+    while (!g_blockerStarted) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    MakeItems(1);
+    neet::TParallelFuncParam param;
+    param.item = &items_[0];
+    neet::CParallelJobFuture queued = neet::RunParallelJob(RecordingJob, &param);
+    queued.WaitForFinished();  // would wait for ever if it waited for the pool
+    EXPECT_EQ(items_[0].runs, 1);
+    EXPECT_EQ(items_[0].thread, std::this_thread::get_id());
+
+    g_releaseBlocker = true;
+    blocker.WaitForFinished();
+    pool->setMaxThreadCount(poolThreads);
+}
+
+TEST(ParallelSettingsTest, ThreadCountQueries) {
+    neet::SetThreadCount(8);
+    EXPECT_EQ(neet::GetThreadLimit(), 8);
+    const struct {
+        int requested, count;
+    } counts[] = {{3, 3}, {7, 7}, {8, 8}, {12, 8}, {0, 8}, {-4, 8}};
+    for (const auto& c : counts)
+        EXPECT_EQ(neet::GetThreadCount(c.requested), c.count) << c.requested;
+    const struct { int n, clamped; } clamps[] = {{5, 5}, {8, 8}, {20, 8}, {1, 1}, {0, 1}, {-5, 1}};
+    for (const auto& c : clamps) EXPECT_EQ(neet::ClampThreadCount(c.n), c.clamped) << c.n;
+
+    neet::SetThreadCount(16);
+    const struct {
+        int items, minimum, threads;
+    } splits[] = {{100, 30, 2},
+                  {100, 100, 1},
+                  {100, 150, 1},
+                  {1000, 10, 16},
+                  {100, 50, 2},
+                  {100, 60, 1},
+                  {100, 7, 16},
+                  {100, 8, 8},
+                  {0, 0, 1},
+                  {2000000000, 1, 16},
+                  {INT32_MAX, 200000000, 8}};
+    for (const auto& c : splits)
+        EXPECT_EQ(neet::GetThreadsForItems(c.items, c.minimum), c.threads)
+            << c.items << " " << c.minimum;
+    neet::SetThreadCount(0);
+}
+
+TEST(ParallelSettingsTest, ConfiguredCountIsKeptBetweenAutomaticAndSixteen) {
+    const struct {
+        int set, stored;
+    } cases[] = {{40, 16}, {16, 16}, {5, 5}, {1, 1}, {0, 0}, {-1, 0}, {INT32_MIN, 0}};
+    for (const auto& c : cases) {
+        neet::SetThreadCount(c.set);
+        EXPECT_EQ(neet::GetConfiguredThreadCount(), c.stored) << c.set;
+    }
+    neet::SetThreadCount(-1);
+    const int ideal = neet::GetIdealThreadCount();
+    EXPECT_GE(ideal, 1);
+    EXPECT_EQ(neet::GetThreadLimit(), ideal < 16 ? ideal : 16);
+    neet::SetThreadCount(40);
+    EXPECT_EQ(neet::GetThreadLimit(), 16);
+    neet::SetThreadCount(0);
+}
+
+TEST(ParallelSettingsTest, MultithreadingSwitchStartsOnAndToggles) {
+    EXPECT_TRUE(neet::IsMultiThreaded());
+    neet::SetMultiThreaded(false);
+    EXPECT_FALSE(neet::IsMultiThreaded());
+    neet::SetMultiThreaded(true);
+    EXPECT_TRUE(neet::IsMultiThreaded());
+}
+
+TEST(ParallelBenchTest, RunsBothModesSeriallyAndThreadedAndRejectsUnknownModes) {
+    neet::SetThreadCount(2);
+    EXPECT_EQ(neet::BenchParallel(2), -1);
+    EXPECT_EQ(neet::BenchParallel(-1), -1);
+    EXPECT_GE(neet::BenchParallel(1), 0);
+    neet::SetMultiThreaded(false);
+    EXPECT_GE(neet::BenchParallel(1), 0);
+    neet::SetMultiThreaded(true);
+    neet::SetThreadCount(0);
+}
+
+}  // namespace
