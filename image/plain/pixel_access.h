@@ -106,6 +106,13 @@ uint32_t SampleWrap(const CImage32& img, int x, int y);
 // (x, y), (x + 1, y), (x, y + 1), (x + 1, y + 1); pixels outside read 0.
 void GetQuad(const CImage8& img, int x, int y, uint8_t out[4]);
 void GetQuad(const CImage32& img, int x, int y, uint32_t out[4]);
+// Bicubic sample at a 16.16 position (x, y) over the 4 x 4 pixels from (x >> 16) - 1,
+// (y >> 16) - 1; with wrap a coordinate moves by one period only, pixels still outside read 0.
+// Writes the value and returns true.
+bool SampleBicubic(const CImage8& img, int x, int y, uint8_t& out, bool wrap);
+bool SampleBicubic(const CImage16& img, int x, int y, uint16_t& out, bool wrap);
+bool SampleBicubic(const CImage32& img, int x, int y, uint32_t& out, bool wrap);
+bool SampleBicubic(const CImage64& img, int x, int y, uint64_t& out, bool wrap);
 // Mean of the 2 x 2 block at (x, y); Clipped forms give 0 unless the block lies inside.
 uint8_t Average2x2(const CImage8& img, int x, int y);
 uint8_t Average2x2Clipped(const CImage8& img, int x, int y);
@@ -117,6 +124,24 @@ uint64_t Average2x2(const CImage64& img, int x, int y);  // alpha-weighted
 // Display coverage 0..255 of the 2 x 2 block at (x, y) of a 1-bit image.
 int SampleCoverage(const CImage1& img, int x, int y);
 int SampleCoverageClipped(const CImage1& img, int x, int y);
+
+// --- Cubic interpolation -----------------------------------------------------------------
+// Cubic convolution weight (Keys, a = -0.75) at distance x: 1 at 0, 0 at 1 and from 2 on.
+float CubicKernel(float x);
+// One-dimensional cubic of four samples at positions -1, 0, 1, 2, read at t in 0..1 (t = 1 is
+// the third sample), clamped to the samples' range so the negative lobes never overshoot.
+uint8_t InterpolateCubic8(uint8_t s0, uint8_t s1, uint8_t s2, uint8_t s3, float t);
+uint16_t InterpolateCubic16(uint16_t s0, uint16_t s1, uint16_t s2, uint16_t s3, float t);
+// Colours are interpolated premultiplied and returned straight; each channel and the alpha are
+// clamped to their range over the four.
+uint32_t CubicInterpolate32(uint32_t s0, uint32_t s1, uint32_t s2, uint32_t s3, float t);
+uint64_t InterpolateCubic64(uint64_t s0, uint64_t s1, uint64_t s2, uint64_t s3, float t);
+// The 4 x 4 patch (row-major, rows and columns at -1 .. 2): each row at tx, then the four row
+// results top to bottom at ty.
+uint8_t InterpolateCubicPatch(const uint8_t taps[16], float tx, float ty);
+uint16_t InterpolateCubicPatch(const uint16_t taps[16], float tx, float ty);
+uint32_t InterpolateCubicPatch(const uint32_t taps[16], float tx, float ty);
+uint64_t InterpolateCubicPatch(const uint64_t taps[16], float tx, float ty);
 
 // --- Checkerboards (32-bit) ----------------------------------------------------------------
 // Period d (a power of two), squares of d / 2, colour0 on the square at the origin (ox, oy).

@@ -109,6 +109,8 @@ public:
     bool Resize(int w, int h);
     // Opens count slots (at most kRowBufferSlots) with no buffer yet.
     bool AllocRowBuffers(int count);
+    // The 1-bit name of the same; its buffers hold columns x N / 8 bytes.
+    bool AllocRowBuffers1(int count) { return AllocRowBuffers(count); }
     void FreeRowBuffers();
     Pixel* FirstRowBuffer() const { return RowBuffer(0); }
     Pixel* FirstLineBuffer() const { return FirstRowBuffer(); }
@@ -208,7 +210,9 @@ public:
     // Depth-specific writers; each exists only for the depths named.
     void SetPixelMasked(int x, int y, Pixel bit, int coverage);  // 1
     void BlendPixel(int x, int y, Pixel value, int opacity);     // 8, 16, 32, 64
-    void PaintPixel(int x, int y, Pixel value, int opacity);     // 8, 32
+    // BlendPixel that leaves fully transparent pixels as they are (a transparency lock). 32, 64.
+    void BlendPixelProtected(int x, int y, Pixel value, int opacity);
+    void PaintPixel(int x, int y, Pixel value, int opacity);  // 8, 32
     // 1, 8, 32: value with opacity; 16: the opacity is ignored; 64: a 16-bit coverage.
     void MaxPixel(int x, int y, Pixel value, int opacity = kFullOpacity);
     void CoverPixel(int x, int y, Pixel value, int coverage);  // all; only 64-bit paints
@@ -216,6 +220,34 @@ public:
     // the tile's fill value (0 outside).
     Pixel* PixelPtrOrFill(int x, int y, Pixel& fill);
     Pixel* PeekTilePixel(int x, int y, Pixel& fill) { return PixelPtrOrFill(x, y, fill); }
+
+    // --- Samplers (bodies in sample.cpp) -----------------------------------------------------
+    // Positions are 16.16 fixed point; the integer part is taken by an arithmetic shift and the
+    // top byte of the fraction weights the taps. No half-pixel offset is applied: a position
+    // with fraction 0 reads exactly that pixel. Taps outside the image read 0 (transparent),
+    // taps in an unallocated tile its fill. Reading allocates nothing and moves no counter, so
+    // threads may sample one image at once while nobody writes it.
+    //
+    // Pixel (x >> 16, y >> 16); false with 0 outside. Every depth.
+    bool SampleNearest(int x, int y, Pixel& out) const;
+    // The pixel at the integer position wrapped into the image by floor modulo (any distance).
+    // An empty image reads 0. Every depth.
+    Pixel SampleWrap(int x, int y) const;
+    // Bilinear over the four taps from (x >> 16, y >> 16); colour depths weight the channels by
+    // alpha, so transparent taps add no colour, and return straight alpha. A uniform area comes
+    // back exactly. False with 0 when an integer part is below -1 or at least the size.
+    // 8, 16, 32, 64.
+    bool SampleBilinear(int x, int y, Pixel& out) const;
+    // n samples from (x, y) stepping (dx, dy), each as SampleBilinear (0 where it fails);
+    // positions past the int range fail. 8, 16, 32, 64.
+    void SampleBilinearRow(int64_t x, int64_t y, int64_t dx, int64_t dy, int n, Pixel* out) const;
+    // Bilinear with every tap wrapped by floor modulo and nothing rejected; the value is written
+    // and returned. An empty image gives 0. 8, 16, 32, 64.
+    Pixel SampleBilinearWrap(int x, int y, Pixel& out) const;
+    // Cubic convolution over the 4 x 4 taps from (x >> 16) - 1, (y >> 16) - 1, clamped to the
+    // range of the taps. With wrap a tap coordinate moves by one period only, so positions
+    // further out still read 0. Always true. 8, 16, 32, 64.
+    bool SampleBicubic(int x, int y, Pixel& out, bool wrap) const;
 
     // --- Row protocol ------------------------------------------------------------------------
     // Reads the whole tile rows covering [x, x + n) of row y into buf at absolute positions.
