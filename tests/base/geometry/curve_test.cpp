@@ -1,0 +1,301 @@
+#include "base/geometry/curve.h"
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+namespace neet {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+void ExpectTableInRange(const CEditCurve& curve) {
+    std::vector<double> t8;
+    std::vector<double> t16;
+    curve.BuildTable8(t8);
+    curve.BuildTable16(t16);
+    ASSERT_EQ(t8.size(), 256u);
+    ASSERT_EQ(t16.size(), 65536u);
+    for (double v : t8) ASSERT_TRUE(v >= 0 && v <= 255) << v;
+    for (double v : t16) ASSERT_TRUE(v >= 0 && v <= 65535) << v;
+}
+
+TEST(EditCurve, NewCurveIsTheIdentity) {
+    const CEditCurve curve;
+    EXPECT_TRUE(curve.IsIdentity());
+    EXPECT_EQ(curve.ControlPoints(), (std::vector<TPoint2>{{0, 0}, {1, 1}}));
+    EXPECT_EQ(curve.Samples(), (std::vector<TPoint2>{{0, 0}, {1, 1}}));
+    std::vector<double> t8;
+    curve.BuildTable8(t8);
+    ASSERT_EQ(t8.size(), 256u);
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(t8[i], i);
+    std::vector<double> t16;
+    curve.BuildTable16(t16);
+    ASSERT_EQ(t16.size(), 65536u);
+    for (int i = 0; i < 65536; ++i) ASSERT_EQ(t16[i], i);
+}
+
+TEST(EditCurve, SetPointsClampsIntoTheUnitSquare) {
+    CEditCurve curve;
+    curve.SetPoints({{-0.5, 2}, {1, 1}});
+    EXPECT_EQ(curve.ControlPoints(), (std::vector<TPoint2>{{0, 1}, {1, 1}}));
+    EXPECT_FALSE(curve.IsIdentity());
+    std::vector<double> t8;
+    curve.BuildTable8(t8);
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(t8[i], 255) << i;
+
+    // NaN has no place in the square: it becomes 0.
+    curve.SetPoints({{kNaN, 0.5}, {1, kNaN}, {kInf, -kInf}});
+    EXPECT_EQ(curve.ControlPoints(), (std::vector<TPoint2>{{0, 0.5}, {1, 0}, {1, 0}}));
+
+    // Exactly the two defaults count as the identity, however they were set.
+    curve.SetPoints({{0, 0}, {1, 1}});
+    EXPECT_TRUE(curve.IsIdentity());
+    curve.SetPoints({{0, 0}, {1, 0.999}});
+    EXPECT_FALSE(curve.IsIdentity());
+}
+
+TEST(EditCurve, FewerThanTwoPointsReset) {
+    CEditCurve curve;
+    curve.SetPoints({{0, 0.5}, {0.5, 0.2}, {1, 0.7}});
+    ASSERT_FALSE(curve.IsIdentity());
+    curve.SetPoints({{0.3, 0.3}});
+    EXPECT_TRUE(curve.IsIdentity());
+    EXPECT_EQ(curve.Samples().size(), 2u);
+    curve.SetPoints({{0, 0.5}, {1, 0.7}});
+    curve.SetPoints({});
+    EXPECT_TRUE(curve.IsIdentity());
+}
+
+TEST(EditCurve, ThreePointCurveIsSampledFinely) {
+    CEditCurve curve;
+    curve.SetPoints({{0, 0}, {0.5, 0.8}, {1, 1}});
+    const std::vector<TPoint2>& s = curve.Samples();
+    ASSERT_GT(s.size(), 256u);
+    EXPECT_EQ(s.front(), TPoint2(0, 0));
+    EXPECT_EQ(s.back(), TPoint2(1, 1));
+    double length = 0;
+    for (size_t i = 1; i < s.size(); ++i)
+        length += std::hypot(s[i].x - s[i - 1].x, s[i].y - s[i - 1].y);
+    EXPECT_LE(length / (s.size() - 1), 1.0 / 256);
+
+    std::vector<double> t8;
+    curve.BuildTable8(t8);
+    EXPECT_EQ(t8[0], 0);
+    EXPECT_EQ(t8[255], 255);
+    // The spline passes through its middle control point; the table follows it.
+    EXPECT_NEAR(t8[127], 0.8 * 255, 2.0);
+    EXPECT_NEAR(t8[128], 0.8 * 255, 2.0);
+    for (int i = 1; i < 256; ++i) EXPECT_GE(t8[i], t8[i - 1]) << i;
+
+    std::vector<double> t16;
+    curve.BuildTable16(t16);
+    EXPECT_EQ(t16[0], 0);
+    EXPECT_EQ(t16[65535], 65535);
+    EXPECT_NEAR(t16[32767], 0.8 * 65535, 300.0);
+    for (int i = 1; i < 65536; ++i) ASSERT_GE(t16[i], t16[i - 1]) << i;
+}
+
+TEST(EditCurve, EntriesBeforeTheFirstPointTakeItsHeight) {
+    // trunc(0.2 * 255) = 51 is filled too; the first sample then raises it to 0.3 * 255.
+    CEditCurve curve;
+    curve.SetPoints({{0.2, 0.3}, {1, 1}});
+    std::vector<double> t8;
+    curve.BuildTable8(t8);
+    for (int i = 0; i <= 50; ++i) ASSERT_EQ(t8[i], 76) << i;
+    EXPECT_EQ(t8[51], 76.5);
+    EXPECT_GT(t8[52], 76.5);
+    EXPECT_EQ(t8[255], 255);
+}
+
+TEST(EditCurve, EntriesAfterTheLastPointTakeItsHeight) {
+    CEditCurve curve;
+    curve.SetPoints({{0, 0}, {0.8, 0.5}});
+    std::vector<double> t8;
+    curve.BuildTable8(t8);
+    EXPECT_EQ(t8[0], 0);
+    // trunc(0.8 * 255) = 204 is filled too; no sample edge starts on it to raise it.
+    for (int i = 204; i < 256; ++i) ASSERT_EQ(t8[i], 127) << i;
+    EXPECT_GT(t8[203], 126);
+    EXPECT_LT(t8[203], 127.5);
+}
+
+TEST(EditCurve, EditingKeepsSamplesInStep) {
+    CEditCurve curve;
+    EXPECT_TRUE(curve.InsertPoint(0.5, 0.8, 1));
+    EXPECT_EQ(curve.ControlPoints(), (std::vector<TPoint2>{{0, 0}, {0.5, 0.8}, {1, 1}}));
+    EXPECT_FALSE(curve.IsIdentity());
+    EXPECT_GT(curve.Samples().size(), 2u);
+
+    // No clamping on the editor's path.
+    EXPECT_TRUE(curve.SetPoint(1, 0.5, 1.25));
+    EXPECT_EQ(curve.ControlPoints()[1], TPoint2(0.5, 1.25));
+
+    EXPECT_TRUE(curve.RemovePoint(1));
+    EXPECT_TRUE(curve.IsIdentity());
+    EXPECT_EQ(curve.Samples().size(), 2u);
+
+    EXPECT_TRUE(curve.InsertPoint(1.5, 1, 2));  // the count itself appends
+    EXPECT_EQ(curve.ControlPoints().back(), TPoint2(1.5, 1));
+}
+
+TEST(EditCurve, IndicesOutOfRangeChangeNothing) {
+    CEditCurve curve;
+    curve.SetPoints({{0, 0}, {0.5, 0.8}, {1, 1}});
+    const std::vector<TPoint2> before = curve.ControlPoints();
+    EXPECT_FALSE(curve.InsertPoint(0.5, 0.5, -1));
+    EXPECT_FALSE(curve.InsertPoint(0.5, 0.5, 4));
+    EXPECT_FALSE(curve.RemovePoint(3));
+    EXPECT_FALSE(curve.RemovePoint(-1));
+    EXPECT_FALSE(curve.SetPoint(3, 0.5, 0.5));
+    EXPECT_FALSE(curve.SetPoint(std::numeric_limits<int>::min(), 0.5, 0.5));
+    EXPECT_EQ(curve.ControlPoints(), before);
+}
+
+TEST(EditCurve, OnlyInnerPointsAreInner) {
+    CEditCurve curve;
+    curve.SetPoints({{0, 0}, {0.5, 0.8}, {1, 1}});
+    const struct {
+        int index;
+        bool inner;
+    } cases[] = {{-1, false}, {0, false}, {1, true}, {2, false}, {3, false}};
+    for (const auto& c : cases) EXPECT_EQ(curve.IsInnerPoint(c.index), c.inner) << c.index;
+}
+
+TEST(EditCurve, FlipVerticalMirrorsTheTable) {
+    CEditCurve curve;
+    curve.FlipVertical();
+    EXPECT_EQ(curve.ControlPoints(), (std::vector<TPoint2>{{0, 1}, {1, 0}}));
+    EXPECT_FALSE(curve.IsIdentity());
+    std::vector<double> t8;
+    curve.BuildTable8(t8);
+    EXPECT_EQ(t8[0], 255);
+    EXPECT_EQ(t8[255], 0);
+    EXPECT_NEAR(t8[100], 155, 1.0);
+    curve.FlipVertical();
+    EXPECT_TRUE(curve.IsIdentity());
+    EXPECT_EQ(curve.Samples().size(), 2u);
+}
+
+TEST(EditCurve, DistanceToCurveAndNearestControlPoint) {
+    CEditCurve curve;
+    int segment = 7;
+    EXPECT_NEAR(curve.DistanceToCurve(0, 1, segment), std::sqrt(0.5), 1e-12);
+    EXPECT_EQ(segment, 0);
+    // Beyond the ends no edge's band holds the point.
+    EXPECT_EQ(curve.DistanceToCurve(1.5, 1.5, segment), 0.0);
+    EXPECT_EQ(segment, -1);
+    EXPECT_EQ(curve.DistanceToCurve(-1, -2, segment), 0.0);
+    EXPECT_EQ(segment, -1);
+    EXPECT_EQ(curve.DistanceToCurve(kNaN, 0.5, segment), 0.0);
+    EXPECT_EQ(segment, -1);
+
+    int index = 7;
+    EXPECT_NEAR(curve.NearestControlPoint(0.9, 0.8, index), std::hypot(0.1, 0.2), 1e-12);
+    EXPECT_EQ(index, 1);
+}
+
+TEST(PolylineDistance, NearestEdgeWhoseBandHoldsThePoint) {
+    const std::vector<TPoint2> pts = {{0, 0}, {10, 0}, {10, 10}};
+    struct Case {
+        bool closed;
+        double x, y;
+        int segment;
+        double distance, footX, footY;
+    };
+    const Case cases[] = {
+        {false, 5, 3, 0, 3, 5, 0},
+        {false, 12, 5, 1, 2, 10, 5},
+        {false, 8, 2, 0, 2, 8, 0},     // as near to both: the first edge keeps it
+        {false, 10, -2, 0, 2, 10, 0},  // on the end of the band
+        {false, 11, -1, -1, 0, 0, 0},  // outside every band
+        {false, 2, 6, 0, 6, 2, 0},
+        {true, 2, 6, 2, std::sqrt(8.0), 4, 4},  // the closing edge back to the start
+    };
+    for (const Case& c : cases) {
+        int segment = 99;
+        double fx = 0, fy = 0;
+        const double d = PolylineDistance(pts, c.closed, c.x, c.y, segment, fx, fy);
+        EXPECT_EQ(segment, c.segment) << c.x << "," << c.y;
+        EXPECT_NEAR(d, c.distance, 1e-12) << c.x << "," << c.y;
+        if (c.segment >= 0) {
+            EXPECT_NEAR(fx, c.footX, 1e-12);
+            EXPECT_NEAR(fy, c.footY, 1e-12);
+        }
+    }
+    int segment = 99;
+    double fx = 0, fy = 0;
+    EXPECT_EQ(PolylineDistance({{1, 1}}, true, 1, 1, segment, fx, fy), 0.0);
+    EXPECT_EQ(segment, -1);
+    EXPECT_EQ(PolylineDistance({}, false, 1, 1, segment, fx, fy), 0.0);
+    EXPECT_EQ(segment, -1);
+}
+
+TEST(NearestPoint, FirstOnTiesAndEmptyList) {
+    int index = 5;
+    EXPECT_EQ(NearestPoint({}, 3, 4, index), 0.0);
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(NearestPoint({{0, 0}, {4, 0}, {2, 3}, {4, 0}}, 4, -1, index), 1.0);
+    EXPECT_EQ(index, 1);
+    EXPECT_NEAR(NearestPoint({{0, 0}, {4, 0}, {2, 3}}, 2, 2, index), 1.0, 1e-12);
+    EXPECT_EQ(index, 2);
+}
+
+TEST(PlotPolyline, WritesIntegerColumnsOfRightwardEdges) {
+    struct Case {
+        const char* name;
+        std::vector<TPoint2> points;
+        bool keepMax;
+        double expected[5];
+    };
+    const double u = -1;  // untouched
+    const Case cases[] = {
+        {"whole ends", {{1, 10}, {3, 30}}, false, {u, 10, 20, 30, u}},
+        {"fractional start", {{0.5, 0}, {2.5, 20}}, false, {u, 5, 15, u, u}},
+        {"start moved onto the end", {{1.5, 0}, {2, 10}}, false, {u, u, u, u, u}},
+        {"vertical", {{2, 0}, {2, 10}}, false, {u, u, u, u, u}},
+        {"leftward", {{3, 0}, {1, 10}}, false, {u, u, u, u, u}},
+        {"end on the size", {{1, 0}, {5, 40}}, false, {u, u, u, u, u}},
+        {"end just inside", {{2, 0}, {4.5, 25}}, false, {u, u, 0, 10, 20}},
+        {"negative start", {{-0.5, 0}, {2, 10}}, false, {u, u, u, u, u}},
+        {"NaN", {{kNaN, 0}, {2, 10}, {3, kNaN}, {4, 1}}, false, {u, u, u, u, u}},
+        {"infinite end", {{0, 0}, {kInf, 10}}, false, {u, u, u, u, u}},
+        {"shared column", {{0, 0}, {2, 20}, {4, 0}}, false, {0, 10, 20, 10, 0}},
+        {"keep max", {{0, -5}, {4, 3}}, true, {u, u, -1, 1, 3}},
+    };
+    for (const Case& c : cases) {
+        double values[5] = {u, u, u, u, u};
+        PlotPolyline(c.points, values, 5, c.keepMax);
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(values[i], c.expected[i]) << c.name << " " << i;
+    }
+    PlotPolyline({{0, 0}, {1, 1}}, nullptr, 5, false);
+}
+
+TEST(EditCurve, DraggedAndNonFinitePointsGiveTablesInRange) {
+    CEditCurve curve;
+    curve.SetPoints({{0, 0}, {0.5, 0.8}, {1, 1}});
+    curve.SetPoint(1, kNaN, kNaN);
+    ExpectTableInRange(curve);
+    curve.SetPoint(1, 0.5, 0.5);
+    curve.SetPoint(0, -3, 0.5);  // the first point dragged far left
+    curve.SetPoint(2, 4, -2);    // the last far right and below
+    ExpectTableInRange(curve);
+    curve.SetPoint(0, kInf, -kInf);
+    ExpectTableInRange(curve);
+    curve.SetPoint(0, 0.9, 0.9);  // first point to the right of the last
+    curve.SetPoint(2, 0.1, 0.1);
+    ExpectTableInRange(curve);
+    // The editor never removes the ends, but a table must still come out of what is left.
+    curve.RemovePoint(2);
+    curve.RemovePoint(1);
+    ASSERT_EQ(curve.ControlPoints().size(), 1u);
+    EXPECT_TRUE(curve.Samples().empty());
+    ExpectTableInRange(curve);
+    curve.RemovePoint(0);
+    ExpectTableInRange(curve);
+}
+
+}  // namespace
+}  // namespace neet
