@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "base/geometry/segment.h"
+#include "base/numeric/math_util.h"
+
 namespace neet {
 
 namespace {
@@ -23,6 +26,75 @@ int TurnSign(const TPoint2& a, const TPoint2& b, const TPoint2& c) {
     return cross > 0.0 ? 1 : (cross < 0.0 ? -1 : 0);
 }
 
+int OrientationOf(const std::vector<TPoint2>& pts) {
+    const size_t n = pts.size();
+    if (n < 3) return 0;
+    int sum = 0;
+    for (size_t i = 0; i < n; ++i) sum += TurnSign(pts[i], pts[(i + 1) % n], pts[(i + 2) % n]);
+    return sum > 0 ? -1 : (sum < 0 ? 1 : 0);
+}
+
+// A shape with a coordinate that is not finite would reach the filler as garbage; drop it whole.
+void KeepIfFinite(std::vector<TPoint2>& pts) {
+    if (!AllFinite(pts)) pts.clear();
+}
+
+void RotatePoints(std::vector<TPoint2>& pts, double cx, double cy, double angle) {
+    // Exactly the identity, where cx + (x - cx) would not always give x back.
+    if (angle == 0.0) return;
+    const double c = std::cos(angle);
+    const double s = std::sin(angle);
+    for (TPoint2& p : pts) {
+        const double x = p.x - cx;
+        const double y = p.y - cy;
+        p = TPoint2(cx + (x * c - y * s), cy + (y * c + x * s));
+    }
+}
+
+// The unit vector of (dx, dy) turned by angle, as the rotation formula gives it (a quarter turn
+// leaves a term of about 6e-17 in each component). False for a zero-length or non-finite
+// direction, which has no normal.
+bool TurnedUnit(double dx, double dy, double angle, TPoint2& out) {
+    const double len = std::hypot(dx, dy);
+    if (!(len > 0.0) || !std::isfinite(len)) return false;
+    const double ux = dx / len;
+    const double uy = dy / len;
+    const double c = std::cos(angle);
+    const double s = std::sin(angle);
+    out = TPoint2(ux * c - uy * s, uy * c + ux * s);
+    return true;
+}
+
+bool LeftNormal(const TPoint2& a, const TPoint2& b, TPoint2& out) {
+    return TurnedUnit(b.x - a.x, b.y - a.y, kPi / 2, out);
+}
+
+// The points without consecutive repeats, whose edges would have no direction; cyclic also
+// drops trailing copies of the first point.
+std::vector<TPoint2> WithoutRepeats(const std::vector<TPoint2>& pts, bool cyclic) {
+    std::vector<TPoint2> out;
+    out.reserve(pts.size());
+    for (const TPoint2& p : pts) {
+        if (out.empty() || p != out.back()) out.push_back(p);
+    }
+    if (cyclic) {
+        while (out.size() > 1 && out.back() == out.front()) out.pop_back();
+    }
+    return out;
+}
+
+TPoint2 Moved(const TPoint2& p, const TPoint2& dir, double by) {
+    return TPoint2(p.x + dir.x * by, p.y + dir.y * by);
+}
+
+// Meeting point of the lines a and b; fallback when they are parallel or meet beyond the range
+// of doubles.
+TPoint2 MeetOr(const TSegment& a, const TSegment& b, const TPoint2& fallback) {
+    TPoint2 p;
+    if (a.Intersect(b, p) && IsFinitePoint(p)) return p;
+    return fallback;
+}
+
 }  // namespace
 
 void CPolygon::Close() {
@@ -30,18 +102,8 @@ void CPolygon::Close() {
 }
 
 void CPolygon::Rotate(double cx, double cy, double angle) {
-    if (points.empty() || !std::isfinite(angle) || !std::isfinite(cx) || !std::isfinite(cy)) {
-        return;
-    }
-    // Exactly the identity, where cx + (x - cx) would not always give x back.
-    if (angle == 0.0) return;
-    const double c = std::cos(angle);
-    const double s = std::sin(angle);
-    for (TPoint2& p : points) {
-        const double x = p.x - cx;
-        const double y = p.y - cy;
-        p = TPoint2(cx + (x * c - y * s), cy + (y * c + x * s));
-    }
+    if (!std::isfinite(angle) || !std::isfinite(cx) || !std::isfinite(cy)) return;
+    RotatePoints(points, cx, cy, angle);
 }
 
 void CPolygon::Thin(double minDistance) {
@@ -61,13 +123,7 @@ void CPolygon::Thin(double minDistance) {
 }
 
 int CPolygon::GetOrientation() const {
-    const size_t n = points.size();
-    if (n < 3) return 0;
-    int sum = 0;
-    for (size_t i = 0; i < n; ++i) {
-        sum += TurnSign(points[i], points[(i + 1) % n], points[(i + 2) % n]);
-    }
-    return sum > 0 ? -1 : (sum < 0 ? 1 : 0);
+    return OrientationOf(points);
 }
 
 int CPolygon::GetConvexity() const {
@@ -101,6 +157,312 @@ int CPolygon::ContainsPoint(double x, double y) const {
         seen = s;
     }
     return 1;
+}
+
+void CPolygon::MakeRect(double cx, double cy, double w, double h, double angle) {
+    const double hw = w / 2;
+    const double hh = h / 2;
+    points.clear();
+    points.emplace_back(cx - hw, cy - hh);
+    points.emplace_back(cx + hw, cy - hh);
+    points.emplace_back(cx + hw, cy + hh);
+    points.emplace_back(cx - hw, cy + hh);
+    RotatePoints(points, cx, cy, angle);
+    KeepIfFinite(points);
+}
+
+void CPolygon::MakeBox8(double cx, double cy, double w, double h, double angle) {
+    const double hw = w / 2;
+    const double hh = h / 2;
+    points.clear();
+    points.emplace_back(cx - hw, cy - hh);
+    points.emplace_back(cx, cy - hh);
+    points.emplace_back(cx + hw, cy - hh);
+    points.emplace_back(cx + hw, cy);
+    points.emplace_back(cx + hw, cy + hh);
+    points.emplace_back(cx, cy + hh);
+    points.emplace_back(cx - hw, cy + hh);
+    points.emplace_back(cx - hw, cy);
+    RotatePoints(points, cx, cy, angle);
+    KeepIfFinite(points);
+}
+
+void CPolygon::MakeEllipse(double cx, double cy, double w, double h, double angle) {
+    const double rx = w * 0.5;
+    const double ry = h * 0.5;
+    const double m = rx > ry ? rx : ry;
+    int n = TruncToInt(m * 2 * kPi * 0.125);
+    n = n < 32 ? 32 : (n > 512 ? 512 : n);
+    const double ca = std::cos(angle);
+    const double sa = std::sin(angle);
+    points.clear();
+    points.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const double t = (static_cast<double>(i) / n) * 2 * kPi;
+        const double u = std::cos(t) * rx;
+        const double v = std::sin(t) * ry;
+        points.emplace_back(cx + ca * u - sa * v, cy + sa * u + ca * v);
+    }
+    KeepIfFinite(points);
+}
+
+void CPolygon::MakeSuperellipse(double cx, double cy, double w, double h, double exponent,
+                                double angle) {
+    constexpr int kCount = 512;
+    const double p = 2 / exponent;
+    const double ca = std::cos(angle);
+    const double sa = std::sin(angle);
+    // A zero sign means a zero coordinate, also where the power alone would be infinite.
+    const auto axis = [p](double c, double half) {
+        if (c == 0.0) return 0.0;
+        const double m = std::pow(std::fabs(c), p) * half;
+        return c > 0.0 ? m : -m;
+    };
+    points.clear();
+    points.reserve(kCount);
+    for (int i = 0; i < kCount; ++i) {
+        const double t = i * (1.0 / kCount) * 2 * kPi;
+        const double u = axis(std::cos(t), w / 2);
+        const double v = axis(std::sin(t), h / 2);
+        points.emplace_back(cx + ca * u - sa * v, cy + sa * u + ca * v);
+    }
+    KeepIfFinite(points);
+}
+
+void CPolygon::MakeRoundRect(double cx, double cy, double w, double h, double roundness) {
+    const double hw = w / 2;
+    const double hh = h / 2;
+    const double r = (hw < hh ? hw : hh) * roundness;
+    int n = TruncToInt(r * 2 * kPi * 0.25 * 0.125);
+    n = n < 16 ? 16 : (n > 256 ? 256 : n);
+    const double left = cx - hw;
+    const double right = cx + hw;
+    const double top = cy - hh;
+    const double bottom = cy + hh;
+    std::vector<double> sn(static_cast<size_t>(n));
+    std::vector<double> cs(static_cast<size_t>(n));
+    for (int i = 1; i < n; ++i) {
+        const double a = (static_cast<double>(i) / n) * (kPi / 2);
+        sn[static_cast<size_t>(i)] = std::sin(a) * r;
+        cs[static_cast<size_t>(i)] = std::cos(a) * r;
+    }
+    points.clear();
+    points.reserve(static_cast<size_t>(8 + 4 * (n - 1)));
+    points.emplace_back(left + r, top);
+    points.emplace_back(right - r, top);
+    for (int i = 1; i < n; ++i) points.emplace_back(right - r + sn[i], top + r - cs[i]);
+    points.emplace_back(right, top + r);
+    points.emplace_back(right, bottom - r);
+    for (int i = 1; i < n; ++i) points.emplace_back(right - r + cs[i], bottom - r + sn[i]);
+    points.emplace_back(right - r, bottom);
+    points.emplace_back(left + r, bottom);
+    for (int i = 1; i < n; ++i) points.emplace_back(left + r - sn[i], bottom - r + cs[i]);
+    points.emplace_back(left, bottom - r);
+    points.emplace_back(left, top + r);
+    for (int i = 1; i < n; ++i) points.emplace_back(left + r - cs[i], top + r - sn[i]);
+    KeepIfFinite(points);
+}
+
+void CPolygon::MakeRoundRectRotated(double cx, double cy, double w, double h, double angle,
+                                    double roundness) {
+    MakeRoundRect(cx, cy, w, h, roundness);
+    RotatePoints(points, cx, cy, angle);
+    KeepIfFinite(points);
+}
+
+void CPolygon::MakeTaperQuad(double x1, double y1, double r1, double x2, double y2, double r2) {
+    points.clear();
+    const TPoint2 a(x1, y1);
+    const TPoint2 b(x2, y2);
+    TPoint2 nrm;
+    if (!LeftNormal(a, b, nrm)) return;
+    points.push_back(Moved(a, nrm, r1));
+    points.push_back(Moved(a, nrm, -r1));
+    points.push_back(Moved(b, nrm, -r2));
+    points.push_back(Moved(b, nrm, r2));
+    KeepIfFinite(points);
+}
+
+void CPolygon::MakeWedge(double x1, double y1, double x2, double y2, double r) {
+    points.clear();
+    const TPoint2 a(x1, y1);
+    const TPoint2 b(x2, y2);
+    TPoint2 nrm;
+    if (!LeftNormal(a, b, nrm)) return;
+    points.push_back(Moved(a, nrm, r));
+    points.push_back(Moved(a, nrm, -r));
+    points.push_back(b);
+    KeepIfFinite(points);
+}
+
+void CPolygon::MakeSpindle(double x1, double y1, double x2, double y2, double r, double centre,
+                           double length) {
+    points.clear();
+    const TPoint2 a(x1, y1);
+    const TPoint2 b(x2, y2);
+    TPoint2 nrm;
+    if (!LeftNormal(a, b, nrm)) return;
+    const TPoint2 d(x2 - x1, y2 - y1);
+    double u0 = centre - length / 2;
+    double u1 = centre + length / 2;
+    if (u0 < 0) {
+        u1 -= u0;
+        u0 = 0;
+    }
+    if (u1 > 1) {
+        u0 -= u1 - 1;
+        u1 = 1;
+    }
+    const TPoint2 p0 = Moved(a, d, u0);
+    const TPoint2 p1 = Moved(a, d, u1);
+    points.push_back(a);
+    points.push_back(Moved(p0, nrm, r));
+    points.push_back(Moved(p1, nrm, r));
+    points.push_back(b);
+    points.push_back(Moved(p1, nrm, -r));
+    points.push_back(Moved(p0, nrm, -r));
+    KeepIfFinite(points);
+}
+
+void CPolygon::MakeStrokeOutline(const std::vector<TPoint2>& polyline, double width) {
+    points.clear();
+    if (!AllFinite(polyline)) return;
+    const std::vector<TPoint2> v = WithoutRepeats(polyline, false);
+    const size_t n = v.size();
+    if (n < 2) return;
+    std::vector<TPoint2> normals(n - 1);
+    for (size_t e = 0; e + 1 < n; ++e) {
+        if (!LeftNormal(v[e], v[e + 1], normals[e])) return;  // overflowing length
+    }
+    const double half = width / 2;
+    points.resize(2 * n);
+    for (int side = 0; side < 2; ++side) {
+        const double o = side == 0 ? half : -half;
+        for (size_t i = 0; i < n; ++i) {
+            TPoint2 p;
+            if (i == 0) {
+                p = Moved(v[0], normals[0], o);
+            } else if (i == n - 1) {
+                p = Moved(v[i], normals[i - 1], o);
+            } else {
+                const TPoint2& in = normals[i - 1];
+                const TPoint2& out = normals[i];
+                const TSegment a(Moved(v[i - 1], in, o), Moved(v[i], in, o));
+                const TSegment b(Moved(v[i], out, o), Moved(v[i + 1], out, o));
+                p = MeetOr(a, b, Moved(v[i], in, o));
+            }
+            points[side == 0 ? i : 2 * n - 1 - i] = p;
+        }
+    }
+    KeepIfFinite(points);
+}
+
+void CPolygon::MakeClosedStrokeOutline(const std::vector<TPoint2>& ring, double width) {
+    points.clear();
+    if (!AllFinite(ring)) return;
+    const std::vector<TPoint2> v = WithoutRepeats(ring, false);
+    const size_t n = v.size();
+    if (n < 4 || v.back() != v.front()) return;
+    // Edge e runs from v[e] to v[e + 1]; the closing point shares edge 0 and edge n - 2.
+    std::vector<TPoint2> normals(n - 1);
+    for (size_t e = 0; e + 1 < n; ++e) {
+        if (!LeftNormal(v[e], v[e + 1], normals[e])) return;
+    }
+    const double half = width / 2;
+    points.resize(2 * n);
+    for (int side = 0; side < 2; ++side) {
+        const double o = side == 0 ? half : -half;
+        for (size_t i = 0; i < n; ++i) {
+            const size_t ein = i == 0 ? n - 2 : i - 1;
+            const size_t eout = i == n - 1 ? 0 : i;
+            const TPoint2& in = normals[ein];
+            const TPoint2& out = normals[eout];
+            const TSegment a(Moved(v[ein], in, o), Moved(v[ein + 1], in, o));
+            const TSegment b(Moved(v[eout], out, o), Moved(v[eout + 1], out, o));
+            points[side == 0 ? i : 2 * n - 1 - i] = MeetOr(a, b, Moved(v[i], in, o));
+        }
+    }
+    KeepIfFinite(points);
+}
+
+void CPolygon::MakeOffsetOutline(std::vector<std::vector<TPoint2>>& output,
+                                 const std::vector<TPoint2>& polygon, double distance,
+                                 bool inside) {
+    output.clear();
+    output.resize(2);
+    if (!AllFinite(polygon)) return;
+    const std::vector<TPoint2> v = WithoutRepeats(polygon, true);
+    const size_t n = v.size();
+    if (n < 2) return;
+    const int orientation = OrientationOf(v);
+    for (size_t i = 0; i < n; ++i) {
+        const TPoint2& prev = v[(i + n - 1) % n];
+        const TPoint2& cur = v[i];
+        const TPoint2& next = v[(i + 1) % n];
+        for (int k = 0; k < 2; ++k) {
+            double b;
+            double turn = kPi / 2;
+            if (!inside) {
+                b = k == 0 ? distance / 2 : -distance / 2;
+            } else {
+                b = k == 0 ? distance : 0.0;
+                if (orientation == 1) turn = -kPi / 2;
+            }
+            TPoint2 p = cur;
+            // With no offset both lines pass through the vertex: keep it exactly.
+            if (b != 0.0) {
+                TPoint2 in;
+                TPoint2 out;
+                TurnedUnit(cur.x - prev.x, cur.y - prev.y, turn, in);
+                TurnedUnit(next.x - cur.x, next.y - cur.y, turn, out);
+                const TSegment a(Moved(prev, in, b), Moved(cur, in, b));
+                const TSegment c(Moved(cur, out, b), Moved(next, out, b));
+                p = MeetOr(a, c, Moved(cur, in, b));
+            }
+            output[static_cast<size_t>(k)].push_back(p);
+        }
+    }
+    if (!AllFinite(output[0]) || !AllFinite(output[1])) {
+        output[0].clear();
+        output[1].clear();
+    }
+}
+
+bool CPolygon::MakeAxisOffset(CPolygon& output, int dx, int dy) const {
+    const std::vector<TPoint2> v =
+        AllFinite(points) ? WithoutRepeats(points, true) : std::vector<TPoint2>();
+    const size_t n = v.size();
+    if (n < 3) {
+        output.points.clear();
+        return false;
+    }
+    double cx = 0.0;
+    double cy = 0.0;
+    for (const TPoint2& p : v) {
+        cx += p.x;
+        cy += p.y;
+    }
+    cx /= static_cast<double>(n);
+    cy /= static_cast<double>(n);
+    std::vector<TSegment> moved(n);
+    for (size_t i = 0; i < n; ++i) {
+        const TPoint2& a = v[i];
+        const TPoint2& b = v[(i + 1) % n];
+        if (std::fabs(b.x - a.x) >= std::fabs(b.y - a.y)) {
+            const double shift = cy > (a.y + b.y) / 2 ? -dy : dy;
+            moved[i] = TSegment(a.x, a.y + shift, b.x, b.y + shift);
+        } else {
+            const double shift = cx > (a.x + b.x) / 2 ? -dx : dx;
+            moved[i] = TSegment(a.x + shift, a.y, b.x + shift, b.y);
+        }
+    }
+    output.points.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        TPoint2 p;
+        if (!moved[i].Intersect(moved[(i + 1) % n], p) || !IsFinitePoint(p)) return false;
+        output.points[i] = p;
+    }
+    return true;
 }
 
 int CPolygon::NearestVertex(double x, double y, double& distance) const {

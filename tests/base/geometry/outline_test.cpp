@@ -101,4 +101,459 @@ TEST(OutlineTest, ContainsPointTable) {
     EXPECT_EQ(Poly({{0, 0}, {10, 0}, {kNaN, 10}}).ContainsPoint(1, 1), -1);
 }
 
+bool AllFinite(const std::vector<TPoint2>& pts) {
+    for (const TPoint2& p : pts) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+    }
+    return true;
+}
+
+void ExpectPoints(const std::vector<TPoint2>& got, const std::vector<TPoint2>& want,
+                  const char* what, double tol = 1e-12) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_NEAR(got[i].x, want[i].x, tol) << what << " point " << i;
+        EXPECT_NEAR(got[i].y, want[i].y, tol) << what << " point " << i;
+    }
+}
+
+TEST(OutlineTest, EllipsePointCounts) {
+    // One point per 8 pixels of the larger circumference, clamped to 32..512.
+    const struct {
+        double w, h;
+        size_t count;
+    } cases[] = {
+        {10, 10, 32}, {1000, 10, 392}, {10, 1000, 392}, {2000, 10, 512},
+        {0, 0, 32},   {-50, -50, 32},  {81.5, 1, 32},   {81.6, 1, 32},
+        {82, 1, 32},  {83, 1, 32},     {1e300, 1, 512},
+    };
+    CPolygon p;
+    for (const auto& c : cases) {
+        p.MakeEllipse(0, 0, c.w, c.h, 0);
+        EXPECT_EQ(p.points.size(), c.count) << c.w << " x " << c.h;
+    }
+    // The lower clamp's edge: 2 pi r / 8 reaches exactly 33 at r = 132 / pi.
+    const double r33 = 33 * 8 / (2 * 3.14159265358979323846);
+    p.MakeEllipse(0, 0, 2 * r33 * (1 + 1e-12), 2, 0);
+    EXPECT_EQ(p.points.size(), 33u);
+}
+
+TEST(OutlineTest, EllipsePointsLieOnTheRotatedEllipse) {
+    CPolygon p;
+    p.MakeEllipse(100, 50, 80, 40, 0);
+    ASSERT_EQ(p.points.size(), 32u);
+    EXPECT_DOUBLE_EQ(p.points[0].x, 140);  // first point on the positive x axis
+    EXPECT_DOUBLE_EQ(p.points[0].y, 50);
+    EXPECT_NEAR(p.points[8].x, 100, 1e-12);  // a quarter on, turning toward +y
+    EXPECT_NEAR(p.points[8].y, 70, 1e-12);
+
+    const double a = 0.5;
+    p.MakeEllipse(100, 50, 80, 40, a);
+    ASSERT_EQ(p.points.size(), 32u);
+    EXPECT_NEAR(p.points[0].x, 100 + 40 * std::cos(a), 1e-12);
+    EXPECT_NEAR(p.points[0].y, 50 + 40 * std::sin(a), 1e-12);
+    for (const TPoint2& q : p.points) {
+        // Back into the ellipse's own axes.
+        const double x = (q.x - 100) * std::cos(a) + (q.y - 50) * std::sin(a);
+        const double y = (q.y - 50) * std::cos(a) - (q.x - 100) * std::sin(a);
+        EXPECT_NEAR(x * x / 1600 + y * y / 400, 1.0, 1e-12);
+    }
+}
+
+TEST(OutlineTest, SuperellipseAlways512Points) {
+    CPolygon p;
+    for (const double size : {0.0, 1.0, 300.0}) {
+        p.MakeSuperellipse(5, 5, size, size, 4, 0.3);
+        EXPECT_EQ(p.points.size(), 512u) << size;
+    }
+    // Exponent 2 is the ellipse.
+    p.MakeSuperellipse(0, 0, 60, 20, 2, 0);
+    ASSERT_EQ(p.points.size(), 512u);
+    for (const TPoint2& q : p.points) EXPECT_NEAR(q.x * q.x / 900 + q.y * q.y / 100, 1.0, 1e-12);
+    EXPECT_DOUBLE_EQ(p.points[0].x, 30);
+    EXPECT_DOUBLE_EQ(p.points[0].y, 0);
+    // A large exponent reaches toward the corner on the diagonal.
+    p.MakeSuperellipse(0, 0, 20, 20, 50, 0);
+    EXPECT_GT(p.points[64].x, 9.5);
+    EXPECT_GT(p.points[64].y, 9.5);
+    // Exponents outside the sensible range still give finite points or none.
+    for (const double e : {0.0, -2.0, 1e-300}) {
+        p.MakeSuperellipse(0, 0, 20, 20, e, 0);
+        EXPECT_TRUE(AllFinite(p.points)) << e;
+    }
+}
+
+TEST(OutlineTest, RoundRectPointCounts) {
+    CPolygon p;
+    // r = 50 gives 9.8 arc points, raised to 16: 8 + 4 * 15.
+    p.MakeRoundRect(50, 50, 100, 100, 1);
+    EXPECT_EQ(p.points.size(), 68u);
+    p.MakeRoundRect(50, 50, 100, 100, 0);
+    ASSERT_EQ(p.points.size(), 68u);
+    // Without roundness every arc point sits on its corner.
+    EXPECT_EQ(p.points[2], TPoint2(100, 0));
+    EXPECT_EQ(p.points[16], TPoint2(100, 0));
+    EXPECT_EQ(p.points[17], TPoint2(100, 0));
+    EXPECT_EQ(p.points[67], TPoint2(0, 0));
+    // r = 2 * 256 * 8 / (pi / 2) reaches the 256 cap; far beyond stays there.
+    p.MakeRoundRect(0, 0, 1e6, 1e6, 1);
+    EXPECT_EQ(p.points.size(), 8u + 4 * 255);
+}
+
+TEST(OutlineTest, RoundRectCornersAreQuarterCircles) {
+    CPolygon p;
+    p.MakeRoundRect(50, 30, 100, 60, 0.5);  // r = 15
+    ASSERT_EQ(p.points.size(), 68u);
+    const std::vector<TPoint2> straight = {{15, 0}, {85, 0}};
+    EXPECT_EQ(p.points[0], straight[0]);
+    EXPECT_EQ(p.points[1], straight[1]);
+    EXPECT_EQ(p.points[17], TPoint2(100, 15));
+    EXPECT_EQ(p.points[18], TPoint2(100, 45));
+    EXPECT_EQ(p.points[34], TPoint2(85, 60));
+    EXPECT_EQ(p.points[35], TPoint2(15, 60));
+    EXPECT_EQ(p.points[51], TPoint2(0, 45));
+    EXPECT_EQ(p.points[52], TPoint2(0, 15));
+    const TPoint2 centres[] = {{85, 15}, {85, 45}, {15, 45}, {15, 15}};
+    for (int corner = 0; corner < 4; ++corner) {
+        for (int i = 1; i < 16; ++i) {
+            const TPoint2& q = p.points[static_cast<size_t>(corner * 17 + 1 + i)];
+            EXPECT_NEAR(std::hypot(q.x - centres[corner].x, q.y - centres[corner].y), 15, 1e-12)
+                << corner << " " << i;
+        }
+    }
+    // Clockwise on the screen.
+    EXPECT_EQ(p.GetOrientation(), -1);
+    EXPECT_EQ(p.GetConvexity(), 1);
+
+    CPolygon r;
+    r.MakeRoundRectRotated(50, 30, 100, 60, 3.14159265358979323846, 0.5);
+    ASSERT_EQ(r.points.size(), 68u);
+    EXPECT_NEAR(r.points[0].x, 85, 1e-12);
+    EXPECT_NEAR(r.points[0].y, 60, 1e-12);
+}
+
+TEST(OutlineTest, RectAndBox8) {
+    CPolygon p;
+    p.MakeRect(10, 20, 8, 4, 0);
+    ExpectPoints(p.points, {{6, 18}, {14, 18}, {14, 22}, {6, 22}}, "rect", 0);
+    p.MakeBox8(10, 20, 8, 4, 0);
+    ExpectPoints(p.points,
+                 {{6, 18}, {10, 18}, {14, 18}, {14, 20}, {14, 22}, {10, 22}, {6, 22}, {6, 20}},
+                 "box8", 0);
+    // A quarter turn toward +y about the centre.
+    p.MakeRect(10, 20, 8, 4, 3.14159265358979323846 / 2);
+    ExpectPoints(p.points, {{12, 16}, {12, 24}, {8, 24}, {8, 16}}, "rotated rect");
+}
+
+TEST(OutlineTest, TaperQuadWedgeAndSpindle) {
+    CPolygon p;
+    // The left normal of +x is +y (down on the screen).
+    p.MakeTaperQuad(0, 0, 2, 10, 0, 1);
+    ExpectPoints(p.points, {{0, 2}, {0, -2}, {10, -1}, {10, 1}}, "taper quad");
+    p.MakeWedge(0, 0, 0, 10, 3);
+    ExpectPoints(p.points, {{-3, 0}, {3, 0}, {0, 10}}, "wedge");
+
+    const struct {
+        double centre, length;
+        double u0, u1;
+    } spindles[] = {
+        {0.5, 0.2, 0.4, 0.6},
+        {0.1, 0.4, 0.0, 0.4},  // pushed back inside at the start
+        {0.9, 0.4, 0.6, 1.0},  // and at the end
+        {0.5, 1.0, 0.0, 1.0},  // exactly the whole segment
+    };
+    for (const auto& c : spindles) {
+        p.MakeSpindle(0, 0, 10, 0, 2, c.centre, c.length);
+        ExpectPoints(
+            p.points,
+            {{0, 0}, {10 * c.u0, 2}, {10 * c.u1, 2}, {10, 0}, {10 * c.u1, -2}, {10 * c.u0, -2}},
+            "spindle");
+    }
+}
+
+TEST(OutlineTest, StrokeOutlineOfOneSegment) {
+    CPolygon p;
+    p.MakeStrokeOutline({{0, 0}, {10, 0}}, 2);
+    ExpectPoints(p.points, {{0, 1}, {10, 1}, {10, -1}, {0, -1}}, "segment", 1e-15);
+}
+
+TEST(OutlineTest, StrokeOutlineMitresInnerJoins) {
+    CPolygon p;
+    p.MakeStrokeOutline({{0, 0}, {10, 0}, {10, 10}}, 2);
+    ExpectPoints(p.points, {{0, 1}, {9, 1}, {9, 10}, {11, 10}, {11, -1}, {0, -1}}, "corner");
+    // Straight on through a middle point: the parallel offsets keep the incoming offset.
+    p.MakeStrokeOutline({{0, 0}, {5, 0}, {10, 0}}, 4);
+    ExpectPoints(p.points, {{0, 2}, {5, 2}, {10, 2}, {10, -2}, {5, -2}, {0, -2}}, "straight");
+    // Turning straight back on itself: no meeting point, still a defined outline.
+    p.MakeStrokeOutline({{0, 0}, {10, 0}, {0, 0}}, 2);
+    EXPECT_EQ(p.points.size(), 6u);
+    EXPECT_TRUE(AllFinite(p.points));
+}
+
+TEST(OutlineTest, ClosedStrokeOutlineMitresEveryVertex) {
+    CPolygon p;
+    p.MakeClosedStrokeOutline({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, 2);
+    ExpectPoints(
+        p.points,
+        {{1, 1}, {9, 1}, {9, 9}, {1, 9}, {1, 1}, {-1, -1}, {-1, 11}, {11, 11}, {11, -1}, {-1, -1}},
+        "square ring");
+}
+
+TEST(OutlineTest, TooFewPointsLeaveOutlinesEmpty) {
+    CPolygon p;
+    p.AddPoint(1, 1);
+    p.MakeStrokeOutline({{3, 3}}, 2);
+    EXPECT_TRUE(p.points.empty());
+    p.MakeStrokeOutline({}, 2);
+    EXPECT_TRUE(p.points.empty());
+    p.MakeClosedStrokeOutline({{0, 0}, {10, 0}, {10, 10}}, 2);
+    EXPECT_TRUE(p.points.empty());
+    p.MakeClosedStrokeOutline({{0, 0}, {10, 0}, {0, 0}}, 2);
+    EXPECT_TRUE(p.points.empty());
+    // Four points that do not close the ring.
+    p.MakeClosedStrokeOutline({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 2);
+    EXPECT_TRUE(p.points.empty());
+}
+
+// A repeated point is a segment without direction; it used to make a NaN normal and lose the
+// whole shape. It is skipped now.
+TEST(OutlineTest, ZeroLengthSegmentsAreSkipped) {
+    CPolygon with;
+    CPolygon without;
+    without.MakeStrokeOutline({{0, 0}, {10, 0}, {10, 10}}, 2);
+    for (const std::vector<TPoint2>& line : std::vector<std::vector<TPoint2>>{
+             {{0, 0}, {0, 0}, {10, 0}, {10, 10}},
+             {{0, 0}, {10, 0}, {10, 0}, {10, 10}},
+             {{0, 0}, {10, 0}, {10, 10}, {10, 10}, {10, 10}},
+         }) {
+        with.MakeStrokeOutline(line, 2);
+        ExpectPoints(with.points, without.points, "stroke with a repeated point", 0);
+    }
+    with.MakeStrokeOutline({{4, 4}, {4, 4}, {4, 4}}, 2);
+    EXPECT_TRUE(with.points.empty());
+
+    without.MakeClosedStrokeOutline({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, 2);
+    with.MakeClosedStrokeOutline({{0, 0}, {10, 0}, {10, 10}, {10, 10}, {0, 10}, {0, 0}, {0, 0}}, 2);
+    ExpectPoints(with.points, without.points, "ring with repeated points", 0);
+
+    // Single-segment shapes have nothing left to draw.
+    with.AddPoint(1, 1);
+    with.MakeTaperQuad(5, 5, 2, 5, 5, 3);
+    EXPECT_TRUE(with.points.empty());
+    with.MakeWedge(5, 5, 5, 5, 2);
+    EXPECT_TRUE(with.points.empty());
+    with.MakeSpindle(5, 5, 5, 5, 2, 0.5, 0.5);
+    EXPECT_TRUE(with.points.empty());
+
+    // Band outlines of a polygon with a repeated vertex and an explicit closing point.
+    std::vector<std::vector<TPoint2>> a;
+    std::vector<std::vector<TPoint2>> b;
+    CPolygon::MakeOffsetOutline(a, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 2, false);
+    CPolygon::MakeOffsetOutline(b, {{0, 0}, {10, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, 2, false);
+    ExpectPoints(b[0], a[0], "band side 0", 0);
+    ExpectPoints(b[1], a[1], "band side 1", 0);
+
+    CPolygon square = Poly({{0, 0}, {10, 0}, {10, 10}, {10, 10}, {0, 10}});
+    CPolygon out;
+    EXPECT_TRUE(square.MakeAxisOffset(out, 1, 1));
+    EXPECT_EQ(out.points.size(), 4u);
+}
+
+TEST(OutlineTest, OffsetOutlineBands) {
+    const std::vector<TPoint2> cw = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    const std::vector<TPoint2> ccw = {{0, 0}, {0, 10}, {10, 10}, {10, 0}};
+    std::vector<std::vector<TPoint2>> out = {{{7, 7}}, {}, {}};
+    // Centred: half the distance to either side of the polygon.
+    CPolygon::MakeOffsetOutline(out, cw, 2, false);
+    ASSERT_EQ(out.size(), 2u);
+    ExpectPoints(out[0], {{1, 1}, {9, 1}, {9, 9}, {1, 9}}, "centred inner");
+    ExpectPoints(out[1], {{-1, -1}, {11, -1}, {11, 11}, {-1, 11}}, "centred outer");
+    // Inside: from the polygon itself to a line the distance inside, for either direction.
+    CPolygon::MakeOffsetOutline(out, cw, 2, true);
+    ExpectPoints(out[0], {{2, 2}, {8, 2}, {8, 8}, {2, 8}}, "inside cw");
+    ExpectPoints(out[1], cw, "vertices cw", 0);
+    CPolygon::MakeOffsetOutline(out, ccw, 2, true);
+    ExpectPoints(out[0], {{2, 2}, {2, 8}, {8, 8}, {8, 2}}, "inside ccw");
+    ExpectPoints(out[1], ccw, "vertices ccw", 0);
+
+    CPolygon::MakeOffsetOutline(out, {{3, 3}, {3, 3}}, 2, true);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_TRUE(out[0].empty());
+    EXPECT_TRUE(out[1].empty());
+}
+
+TEST(OutlineTest, AxisOffsetMovesEdgesAwayFromTheCentroid) {
+    const CPolygon square = Poly({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+    CPolygon out;
+    ASSERT_TRUE(square.MakeAxisOffset(out, 2, 3));
+    // Entry i is the new position of vertex i + 1.
+    ExpectPoints(out.points, {{12, -3}, {12, 13}, {-2, 13}, {-2, -3}}, "grown square", 0);
+    // Negative steps shrink.
+    ASSERT_TRUE(square.MakeAxisOffset(out, -1, -1));
+    ExpectPoints(out.points, {{9, 1}, {9, 9}, {1, 9}, {1, 1}}, "shrunk square", 0);
+    // 45-degree edges count as horizontal (|dx| >= |dy|) and move vertically.
+    const CPolygon diamond = Poly({{0, 5}, {5, 0}, {10, 5}, {5, 10}});
+    ASSERT_TRUE(diamond.MakeAxisOffset(out, 1, 1));
+    ExpectPoints(out.points, {{5, -1}, {11, 5}, {5, 11}, {-1, 5}}, "diamond", 1e-12);
+
+    // Two horizontal neighbours move to parallel lines.
+    const CPolygon flat = Poly({{0, 0}, {5, 0}, {10, 0}, {10, 10}, {0, 10}});
+    EXPECT_FALSE(flat.MakeAxisOffset(out, 1, 1));
+    EXPECT_FALSE(Poly({{0, 0}, {10, 0}}).MakeAxisOffset(out, 1, 1));
+    EXPECT_TRUE(out.points.empty());
+    EXPECT_FALSE(Poly({{0, 0}, {10, 0}, {kNaN, 5}}).MakeAxisOffset(out, 1, 1));
+    EXPECT_TRUE(out.points.empty());
+}
+
+TEST(OutlineTest, EditingAndSmallQueries) {
+    CPolygon p = Poly({{0, 0}, {4, 0}, {4, 2}});
+    p.Close();
+    ASSERT_EQ(p.GetCount(), 4);
+    EXPECT_EQ(p.points[3], TPoint2(0, 0));
+    CPolygon empty;
+    empty.Close();
+    EXPECT_EQ(empty.GetCount(), 0);
+
+    p = Poly({{2, 1}, {1, 1}});
+    p.Rotate(1, 1, 3.14159265358979323846 / 2);  // +x turns toward +y
+    EXPECT_NEAR(p.points[0].x, 1, 1e-15);
+    EXPECT_NEAR(p.points[0].y, 2, 1e-15);
+    EXPECT_EQ(p.points[1], TPoint2(1, 1));
+    for (const double bad : {kNaN, kInf}) {
+        p.Rotate(1, 1, bad);
+        p.Rotate(bad, 1, 1);
+        EXPECT_TRUE(AllFinite(p.points));
+    }
+
+    p = Poly({{3, 3}, {1, 1}, {5, 5}, {1, 1}});
+    double d = -1;
+    EXPECT_EQ(p.NearestVertex(1.5, 1, d), 1);  // first of the tied points
+    EXPECT_DOUBLE_EQ(d, 0.5);
+    EXPECT_EQ(CPolygon().NearestVertex(7, 7, d), 0);
+    EXPECT_EQ(d, 0);
+    EXPECT_EQ(Poly({{kNaN, 0}, {3, 4}}).NearestVertex(0, 0, d), 1);
+    EXPECT_DOUBLE_EQ(d, 5);
+    EXPECT_EQ(p.FindPoint({1, 1}), 1);
+    EXPECT_EQ(p.FindPoint({2, 2}), -1);
+    EXPECT_EQ(CPolygon().FindPoint({0, 0}), -1);
+
+    double x = -1;
+    double y = -1;
+    p.GetCentroid(x, y);
+    EXPECT_DOUBLE_EQ(x, 2.5);
+    EXPECT_DOUBLE_EQ(y, 2.5);
+    CPolygon().GetCentroid(x, y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+
+    const neet::TRectD b = p.GetBounds();
+    EXPECT_EQ(b.x, 1);
+    EXPECT_EQ(b.y, 1);
+    EXPECT_EQ(b.w, 4);
+    EXPECT_EQ(b.h, 4);
+    EXPECT_TRUE(CPolygon::GetBounds({}).IsEmpty());
+    const neet::TRectD one = CPolygon::GetBounds({{2, 3}});
+    EXPECT_EQ(one.w, 0);
+    EXPECT_FALSE(one.IsEmpty());
+}
+
+TEST(OutlineTest, ThinKeepsPointsAtLeastTheDistanceApart) {
+    CPolygon p;
+    for (int i = 0; i <= 12; ++i) p.AddPoint(i, 0);
+    p.Thin(5);
+    ExpectPoints(p.points, {{0, 0}, {5, 0}, {10, 0}, {12, 0}}, "thinned line", 0);
+    // Below three points nothing changes, however far apart.
+    CPolygon two = Poly({{0, 0}, {0.1, 0}});
+    two.Thin(5);
+    EXPECT_EQ(two.GetCount(), 2);
+    // A NaN distance keeps only the ends.
+    p = Poly({{0, 0}, {1, 0}, {2, 0}, {3, 0}});
+    p.Thin(kNaN);
+    ExpectPoints(p.points, {{0, 0}, {3, 0}}, "NaN distance", 0);
+}
+
+TEST(OutlineTest, NormalizeRectD) {
+    const struct {
+        double x, y, w, h;
+        double ex, ey, ew, eh;
+    } cases[] = {
+        {10, 10, -4, 6, 6, 10, 4, 6},
+        {10, 10, 4, -6, 10, 4, 4, 6},
+        {10, 10, -4, -6, 6, 4, 4, 6},
+        {10, 10, 0, 0, 10, 10, 0, 0},
+    };
+    for (const auto& c : cases) {
+        double x = c.x, y = c.y, w = c.w, h = c.h;
+        neet::NormalizeRectD(x, y, w, h);
+        EXPECT_EQ(x, c.ex);
+        EXPECT_EQ(y, c.ey);
+        EXPECT_EQ(w, c.ew);
+        EXPECT_EQ(h, c.eh);
+    }
+}
+
+// Non-finite or overflowing input gives an empty shape (never NaN points) and no crash.
+TEST(OutlineTest, BadInputGivesEmptyShapes) {
+    const double bad[] = {kNaN, kInf, -kInf};
+    CPolygon p;
+    const auto expectEmpty = [&p](const char* what, double v) {
+        EXPECT_TRUE(p.points.empty()) << what << " " << v;
+    };
+    for (const double v : bad) {
+        p.MakeRect(v, 0, 10, 10, 0);
+        expectEmpty("rect centre", v);
+        p.MakeRect(0, 0, 10, 10, v);
+        expectEmpty("rect angle", v);
+        p.MakeBox8(0, 0, v, 10, 0);
+        expectEmpty("box8", v);
+        p.MakeEllipse(0, 0, v, 10, 0);
+        expectEmpty("ellipse", v);
+        p.MakeEllipse(0, 0, 10, 10, v);
+        expectEmpty("ellipse angle", v);
+        p.MakeSuperellipse(0, 0, 10, 10, v, 0);
+        EXPECT_TRUE(AllFinite(p.points)) << "superellipse exponent " << v;
+        p.MakeSuperellipse(0, v, 10, 10, 2, 0);
+        expectEmpty("superellipse centre", v);
+        p.MakeRoundRect(0, 0, 10, 10, v);
+        expectEmpty("round rect", v);
+        p.MakeRoundRectRotated(0, 0, 10, 10, v, 1);
+        expectEmpty("round rect angle", v);
+        p.MakeTaperQuad(0, 0, 1, v, 0, 1);
+        expectEmpty("taper quad end", v);
+        p.MakeTaperQuad(0, 0, v, 10, 0, 1);
+        expectEmpty("taper quad radius", v);
+        p.MakeWedge(0, 0, 10, 0, v);
+        expectEmpty("wedge", v);
+        p.MakeSpindle(0, 0, 10, 0, 1, v, 0.5);
+        expectEmpty("spindle centre", v);
+        p.MakeStrokeOutline({{0, 0}, {v, 0}, {10, 10}}, 2);
+        expectEmpty("stroke point", v);
+        p.MakeStrokeOutline({{0, 0}, {10, 0}}, v);
+        expectEmpty("stroke width", v);
+        p.MakeClosedStrokeOutline({{0, 0}, {10, 0}, {10, 10}, {0, 0}}, v);
+        expectEmpty("ring width", v);
+        std::vector<std::vector<TPoint2>> out;
+        CPolygon::MakeOffsetOutline(out, {{0, 0}, {10, 0}, {10, 10}}, v, false);
+        ASSERT_EQ(out.size(), 2u);
+        EXPECT_TRUE(out[0].empty() && out[1].empty()) << "band distance " << v;
+        CPolygon::MakeOffsetOutline(out, {{0, 0}, {10, 0}, {v, 10}}, 2, true);
+        EXPECT_TRUE(out[0].empty() && out[1].empty()) << "band point " << v;
+    }
+    // Finite input whose shape overflows the doubles.
+    p.MakeRect(1e308, 0, 1.7e308, 10, 0);
+    expectEmpty("overflowing rect", 1e308);
+    p.MakeTaperQuad(-1e308, 0, 1, 1e308, 0, 1);
+    expectEmpty("overflowing taper quad", 1e308);
+    p.MakeStrokeOutline({{-1e308, 0}, {1e308, 1}}, 2);
+    expectEmpty("overflowing stroke", 1e308);
+    // Huge but representable shapes stay.
+    p.MakeEllipse(0, 0, 1e300, 1e300, 0.7);
+    EXPECT_EQ(p.points.size(), 512u);
+    EXPECT_TRUE(AllFinite(p.points));
+    // Nearly parallel joins meet far away or not at all, never at infinity.
+    p.MakeStrokeOutline({{0, 0}, {1e15, 1e-300}, {2e15, 0}}, 2);
+    EXPECT_EQ(p.points.size(), 6u);
+    EXPECT_TRUE(AllFinite(p.points));
+}
+
 }  // namespace
