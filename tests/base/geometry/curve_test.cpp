@@ -241,6 +241,9 @@ TEST(NearestPoint, FirstOnTiesAndEmptyList) {
     EXPECT_EQ(index, 1);
     EXPECT_NEAR(NearestPoint({{0, 0}, {4, 0}, {2, 3}}, 2, 2, index), 1.0, 1e-12);
     EXPECT_EQ(index, 2);
+    // No point is nearer to NaN than another: the first one, at no number of a distance.
+    EXPECT_TRUE(std::isnan(NearestPoint({{0, 0}, {4, 0}}, kNaN, 2, index)));
+    EXPECT_EQ(index, 0);
 }
 
 TEST(PlotPolyline, WritesIntegerColumnsOfRightwardEdges) {
@@ -284,6 +287,10 @@ TEST(EditCurve, DraggedAndNonFinitePointsGiveTablesInRange) {
     ExpectTableInRange(curve);
     curve.SetPoint(0, kInf, -kInf);
     ExpectTableInRange(curve);
+    curve.SetPoint(0, 0, 0);
+    curve.SetPoint(1, 1e300, -1e300);  // the spline's sample count is capped, not this length
+    ExpectTableInRange(curve);
+    curve.SetPoint(1, 0.5, 0.5);
     curve.SetPoint(0, 0.9, 0.9);  // first point to the right of the last
     curve.SetPoint(2, 0.1, 0.1);
     ExpectTableInRange(curve);
