@@ -7,6 +7,7 @@
 
 #include "base/geometry/point.h"
 #include "base/numeric/pixel_value.h"
+#include "base/system/progress.h"
 #include "image/plain/image.h"
 #include "image/plain/pixel_access.h"
 #include "image/tiles/tile_image.h"
@@ -100,6 +101,25 @@ public:
     }
     // The opacity held to 0..255, so products of settings read from files cannot overflow.
     int Strength() const { return ClampByte(opacity); }
+
+    // Draws the source w x h rotated by angle (radians) about (cx, cy), scaled by sx, sy and
+    // mirrored by the flips, as one mapped quad: on the calling thread, or as tile jobs when
+    // multithreading is on (progress is reported there only). Built with the quad mapper.
+    bool RenderRotated1(CImageTile1& dst, const CImageTile1& src, double cx, double cy,
+                        double angle, double sx, double sy, bool flipX, bool flipY,
+                        TProgressFunc progress) const;
+    bool RenderRotated8(CImageTile8& dst, const CImageTile8& src, double cx, double cy,
+                        double angle, double sx, double sy, bool flipX, bool flipY,
+                        TProgressFunc progress) const;
+    bool RenderRotated16(CImageTile16& dst, const CImageTile16& src, double cx, double cy,
+                         double angle, double sx, double sy, bool flipX, bool flipY,
+                         TProgressFunc progress) const;
+    bool RenderRotated32(CImageTile32& dst, const CImageTile32& src, double cx, double cy,
+                         double angle, double sx, double sy, bool flipX, bool flipY,
+                         TProgressFunc progress) const;
+    bool RenderRotated64(CImageTile64& dst, const CImageTile64& src, double cx, double cy,
+                         double angle, double sx, double sy, bool flipX, bool flipY,
+                         TProgressFunc progress) const;
 
     // --- Tiled targets (coverage c 0..255) --------------------------------------------------
     void Plot(CImageTile16& dst, int x, int y, uint16_t level, int c) const {

@@ -41,15 +41,19 @@ TPoint2 Mid(const TPoint2& a, const TPoint2& b) {
     return TPoint2((a.x + b.x) / 2, (a.y + b.y) / 2);
 }
 
-// Vanishing point of two opposite edges, or a point along their common direction from the
-// centre when they are parallel.
-bool VanishingPoint(const TSegment& a, const TSegment& b, const TPoint2& centre, TPoint2& out) {
+// Vanishing point of two opposite edges, or, when they are parallel, a point away from the centre
+// along their summed directions d1 and d2 (taken from the corners, not the snapped segments).
+bool VanishingPoint(const TSegment& a, const TSegment& b, const TPoint2& centre, const TPoint2& d1,
+                    const TPoint2& d2, TPoint2& out) {
     if (SegmentsParallel(a, b)) {
-        out = TPoint2(centre.x + (a.x1 - a.x2) + (b.x1 - b.x2),
-                      centre.y + (a.y1 - a.y2) + (b.y1 - b.y2));
+        out = TPoint2(centre.x + d1.x + d2.x, centre.y + d1.y + d2.y);
         return true;
     }
     return a.Intersect(b, out);
+}
+
+TPoint2 Sub(const TPoint2& a, const TPoint2& b) {
+    return TPoint2(a.x - b.x, a.y - b.y);
 }
 
 TQuadPoint MakePoint(const TPoint2& dst, const TPoint2& src) {
@@ -164,12 +168,13 @@ bool PerspectiveMidpoints(const TPoint2& tl, const TPoint2& tr, const TPoint2& b
     SnapVerticalSegments(top, bottom);
 
     TPoint2 vertical;
-    if (!VanishingPoint(left, right, out.centre, vertical)) return false;
+    if (!VanishingPoint(left, right, out.centre, Sub(tl, bl), Sub(tr, br), vertical)) return false;
     const TSegment throughV(out.centre, vertical);
     if (!throughV.Intersect(top, out.top) || !throughV.Intersect(bottom, out.bottom)) return false;
 
     TPoint2 horizontal;
-    if (!VanishingPoint(top, bottom, out.centre, horizontal)) return false;
+    if (!VanishingPoint(top, bottom, out.centre, Sub(tl, tr), Sub(bl, br), horizontal))
+        return false;
     const TSegment throughH(out.centre, horizontal);
     return throughH.Intersect(left, out.left) && throughH.Intersect(right, out.right);
 }
