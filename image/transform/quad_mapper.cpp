@@ -1,0 +1,500 @@
+#include "image/transform/quad_mapper.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "image/plain/pixel_access.h"
+#include "image/tiles/sample.h"
+#include "image/tiles/tile_image.h"
+#include "image/transform/quad.h"
+
+namespace neet {
+
+namespace {
+
+bool gFastPaths = true;
+
+// Corners beyond this keep every 16.16 product of the row set-up inside 64 bits (2^30 pixels
+// times the largest step of 1000, times 65536, is below 2^57).
+constexpr double kMaxCorner = 1073741824.0;
+// A row whose source moves further than this per destination pixel is skipped.
+constexpr double kMaxStep = 1000.0;
+
+constexpr int kTile = 128;
+
+// One row as the whole quad gives it: columns [s, e) and the 16.16 source position of the
+// centre of column s (half-pixel shift applied), with its steps.
+struct TMapRow {
+    int s = 0;
+    int e = 0;
+    int64_t u = 0;
+    int64_t v = 0;
+    int64_t du = 0;
+    int64_t dv = 0;
+};
+
+// The scan conversion of one quad: rows, edge crossings, steps and clipping in double, once per
+// row, the same for every caller whatever part of the destination it draws.
+class CQuadScan {
+public:
+    CQuadScan(const TQuadPoints& quad, int width, int height, bool halfShift)
+        : width_(width), height_(height), halfShift_(halfShift) {
+        corners_ = quad;
+        for (int i = 0; i < corners_.count; ++i)
+            filler_.AddEdge(&corners_.points[i], &corners_.points[(i + 1) % corners_.count]);
+        double ymin = corners_.points[0].y, ymax = ymin;
+        for (int i = 1; i < corners_.count; ++i) {
+            ymin = std::min(ymin, corners_.points[i].y);
+            ymax = std::max(ymax, corners_.points[i].y);
+        }
+        // A row is drawn when its centre lies in [ymin, ymax).
+        const double t0 = std::trunc(ymin), t1 = std::trunc(ymax);
+        firstRow_ = static_cast<int>(t0) + (ymin - t0 > 0.5 ? 1 : 0);
+        lastRow_ = static_cast<int>(t1) - (ymax - t1 < 0.5 ? 1 : 0);
+        firstRow_ = std::max(firstRow_, 0);
+        lastRow_ = std::min(lastRow_, height_ - 1);
+    }
+    CQuadScan(const CQuadScan&) = delete;
+    CQuadScan& operator=(const CQuadScan&) = delete;
+
+    int FirstRow() const { return firstRow_; }
+    int LastRow() const { return lastRow_; }
+
+    // False when row r draws nothing.
+    bool Row(int r, TMapRow& out) const {
+        const double y = r + 0.5;
+        double x[2], u[2], v[2];
+        int n = 0;
+        for (int i = 0; i < filler_.count && n < 2; ++i) {
+            double cx, cu, cv;
+            if (!filler_.Interpolate(i, y, cx, cu, cv)) continue;
+            if (n == 1 && cx == x[0]) continue;
+            x[n] = cx;
+            u[n] = cu;
+            v[n] = cv;
+            ++n;
+        }
+        if (n < 2) return false;
+        const double w = width_;
+        if ((x[0] <= 0.0 && x[1] <= 0.0) || (x[0] >= w && x[1] >= w)) return false;
+        const int l = x[0] < x[1] ? 0 : 1, rt = 1 - l;
+        double xl = x[l], ul = u[l], vl = v[l], xr = x[rt];
+        const double du = (u[rt] - ul) / (xr - xl), dv = (v[rt] - vl) / (xr - xl);
+        if (!(std::fabs(du) <= kMaxStep && std::fabs(dv) <= kMaxStep)) return false;
+        if (xl < 0.0) {
+            ul += -xl * du;
+            vl += -xl * dv;
+            xl = 0.0;
+        }
+        if (xr > w) xr = w;
+        const double tr = std::trunc(xr);
+        int e = static_cast<int>(tr) + (xr - tr > 0.5 ? 1 : 0);
+        const double tl = std::trunc(xl), phi = xl - tl;
+        const int s = static_cast<int>(tl) + (phi > 0.5 ? 1 : 0);
+        const double c = phi <= 0.5 ? 0.5 - phi : 1.5 - phi;
+        ul += c * du;
+        vl += c * dv;
+        e = std::min(e, width_);
+        if (s >= e) return false;
+        out.s = s;
+        out.e = e;
+        out.u = static_cast<int64_t>(ul * 65536.0);
+        out.v = static_cast<int64_t>(vl * 65536.0);
+        out.du = static_cast<int64_t>(du * 65536.0);
+        out.dv = static_cast<int64_t>(dv * 65536.0);
+        if (halfShift_) {
+            out.u -= 0x8000;
+            out.v -= 0x8000;
+        }
+        return true;
+    }
+
+private:
+    TQuadPoints corners_;
+    CQuadFiller filler_;
+    int width_;
+    int height_;
+    bool halfShift_;
+    int firstRow_ = 0;
+    int lastRow_ = -1;
+};
+
+// A 64-bit 16.16 position as the samplers' int: positions past the int range lie outside every
+// source they can address, so they become a position that is rejected (or reads 0) there.
+inline int ToSamplerPos(int64_t p) {
+    constexpr int64_t kLow = std::numeric_limits<int>::min() / 2;
+    constexpr int64_t kHigh = std::numeric_limits<int>::max() / 2;
+    return p < kLow ? static_cast<int>(kLow) : (p > kHigh ? static_cast<int>(kHigh) : int(p));
+}
+
+// Floor modulo of a 64-bit value into 0..size - 1 (size > 0).
+inline int64_t FloorMod64(int64_t c, int64_t size) {
+    const int64_t r = c % size;
+    return r < 0 ? r + size : r;
+}
+
+// --- Samplers (chosen once per draw) -----------------------------------------------------------
+
+template <class Tile>
+struct TSampleNearest {
+    static typename Tile::Pixel Get(const Tile& src, int64_t u, int64_t v) {
+        const int64_t x = u >> 16, y = v >> 16;
+        if (static_cast<uint64_t>(x) >= static_cast<uint64_t>(src.width) ||
+            static_cast<uint64_t>(y) >= static_cast<uint64_t>(src.height))
+            return 0;
+        return src.GetPixel(static_cast<int>(x), static_cast<int>(y));
+    }
+};
+
+template <class Tile>
+struct TSampleNearestWrap {
+    static typename Tile::Pixel Get(const Tile& src, int64_t u, int64_t v) {
+        const int64_t x = FloorMod64(u >> 16, src.width), y = FloorMod64(v >> 16, src.height);
+        return src.GetPixel(static_cast<int>(x), static_cast<int>(y));
+    }
+};
+
+template <class Tile>
+struct TSampleBilinear {
+    static typename Tile::Pixel Get(const Tile& src, int64_t u, int64_t v) {
+        typename Tile::Pixel out = 0;
+        src.SampleBilinear(ToSamplerPos(u), ToSamplerPos(v), out);
+        return out;
+    }
+};
+
+// Wrapping is periodic, so the position is first brought into one period (which keeps it in
+// the int range for every source the samplers can address).
+template <class Tile>
+struct TSampleBilinearWrap {
+    static typename Tile::Pixel Get(const Tile& src, int64_t u, int64_t v) {
+        typename Tile::Pixel out = 0;
+        const int64_t pu = FloorMod64(u, int64_t(src.width) << 16);
+        const int64_t pv = FloorMod64(v, int64_t(src.height) << 16);
+        src.SampleBilinearWrap(ToSamplerPos(pu), ToSamplerPos(pv), out);
+        return out;
+    }
+};
+
+template <class Tile>
+struct TSampleBicubic {
+    static typename Tile::Pixel Get(const Tile& src, int64_t u, int64_t v) {
+        typename Tile::Pixel out = 0;
+        src.SampleBicubic(ToSamplerPos(u), ToSamplerPos(v), out, false);
+        return out;
+    }
+};
+
+// The 32-bit bilinear read of the samplers with taps taken straight from the tile when all four
+// lie in one tile; the others go through the tiled image's pixel reads. Same results as
+// CImageTile32::SampleBilinear, for 64-bit positions.
+inline uint32_t Bilinear32Taps(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t fx,
+                               uint32_t fy) {
+    if (p00 == p10 && p00 == p01 && p00 == p11) return p00;
+    const TBilinearWeights w = BilinearWeights(fx, fy);
+    if (((p00 & p10 & p01 & p11) >> 24) == 255) {
+        // Opaque taps: the alpha sum is 255 x 255, so each channel is its weighted sum / 255.
+        uint32_t out = 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const uint32_t s = ((p00 >> shift) & 255) * w.w00 + ((p10 >> shift) & 255) * w.w10 +
+                               ((p01 >> shift) & 255) * w.w01 + ((p11 >> shift) & 255) * w.w11;
+            out |= (s / 255) << shift;
+        }
+        return out;
+    }
+    uint32_t sa = 0, sb = 0, sg = 0, sr = 0;
+    auto add = [&](uint32_t p, uint32_t weight) {
+        const uint32_t r = (p >> 24) * weight;
+        sa += r;
+        sb += r * (p & 255);
+        sg += r * ((p >> 8) & 255);
+        sr += r * ((p >> 16) & 255);
+    };
+    add(p00, w.w00);
+    add(p10, w.w10);
+    add(p01, w.w01);
+    add(p11, w.w11);
+    if (sa == 0) return 0;
+    return (Div255Sum8(sa) << 24) | ((sr / sa) << 16) | ((sg / sa) << 8) | (sb / sa);
+}
+
+inline uint32_t SampleBilinear32(const CImageTile32& src, int64_t u, int64_t v) {
+    const int64_t x0 = u >> 16, y0 = v >> 16;
+    const uint32_t fx = static_cast<uint32_t>(u >> 8) & 255u;
+    const uint32_t fy = static_cast<uint32_t>(v >> 8) & 255u;
+    if (x0 >= 0 && y0 >= 0 && x0 + 1 < src.width && y0 + 1 < src.height &&
+        (x0 & (kTile - 1)) != kTile - 1 && (y0 & (kTile - 1)) != kTile - 1) {
+        const int xi = static_cast<int>(x0), yi = static_cast<int>(y0);
+        const int index = xi / kTile + (yi / kTile) * src.columns;
+        const CImage32* tile = src.tiles[index];
+        if (!tile) return src.fills[index];
+        const uint32_t* p = reinterpret_cast<const uint32_t*>(tile->pixels) +
+                            (yi & (kTile - 1)) * kTile + (xi & (kTile - 1));
+        return Bilinear32Taps(p[0], p[1], p[kTile], p[kTile + 1], fx, fy);
+    }
+    if (x0 < -1 || x0 >= src.width || y0 < -1 || y0 >= src.height) return 0;
+    const int xi = static_cast<int>(x0), yi = static_cast<int>(y0);
+    return Bilinear32Taps(src.GetPixel(xi, yi), src.GetPixel(xi + 1, yi), src.GetPixel(xi, yi + 1),
+                          src.GetPixel(xi + 1, yi + 1), fx, fy);
+}
+
+struct TSampleBilinear32Fast {
+    static uint32_t Get(const CImageTile32& src, int64_t u, int64_t v) {
+        return SampleBilinear32(src, u, v);
+    }
+};
+
+// --- Coverage ----------------------------------------------------------------------------------
+
+inline int Div255(int z) {
+    return ((z + 1) + ((z + 1) >> 8)) >> 8;
+}
+
+struct TCoverContext {
+    const CImageTile8* mask = nullptr;
+    const CImage8* texture = nullptr;
+    int strength = 255;
+    int64_t offsetX = 0;
+    int64_t offsetY = 0;
+};
+
+// Coverage of one pixel: the mask value (or 255), then the texture step of the given mode
+// (-1 for none).
+template <bool kMask, int kMode>
+struct TCover {
+    static int Get(const TCoverContext& k, int x, int r) {
+        int c = 255;
+        if constexpr (kMask) c = k.mask->GetPixel(x, r);
+        if constexpr (kMode >= 0) {
+            const CImage8& tex = *k.texture;
+            const int tx = static_cast<int>(FloorMod64(x + k.offsetX, tex.width));
+            const int ty = static_cast<int>(FloorMod64(r + k.offsetY, tex.height));
+            const int t = *tex.PixelPtrUnchecked(tx, ty);
+            const int s = k.strength;
+            if constexpr (kMode == 0) {
+                c = Div255((255 - s) * c + s * Div255(t * c));
+            } else if constexpr (kMode == 1) {
+                int m = 255 - t;
+                if (s != 255) m = Div255(s * m);
+                c = c > m ? c - m : 0;
+            } else {
+                c = Div255(t * c);
+                if (s != 255) c = Div255(s * c);
+            }
+        }
+        return c;
+    }
+};
+
+// --- Rows --------------------------------------------------------------------------------------
+
+template <class Tile>
+struct TMapJob {
+    const CQuadPlotter* plotter = nullptr;
+    Tile* dst = nullptr;
+    const Tile* src = nullptr;
+    TCoverContext cover;
+};
+
+template <class Tile>
+using TRowFunc = void (*)(const TMapJob<Tile>& job, int r, int x0, int x1, int64_t u, int64_t v,
+                          int64_t du, int64_t dv);
+
+template <class Tile, class Sampler, class Cover>
+void MapRow(const TMapJob<Tile>& job, int r, int x0, int x1, int64_t u, int64_t v, int64_t du,
+            int64_t dv) {
+    const CQuadPlotter& plotter = *job.plotter;
+    Tile& dst = *job.dst;
+    const Tile& src = *job.src;
+    for (int x = x0; x < x1; ++x, u += du, v += dv) {
+        const int c = Cover::Get(job.cover, x, r);
+        if (c == 0) continue;
+        plotter.Plot(dst, x, r, Sampler::Get(src, u, v), c);
+    }
+}
+
+// 32-bit rows at full coverage: the source pixel painted at the plotter's opacity, written
+// straight into allocated destination tiles (one counter step per tile run), through the
+// plotter wherever a tile does not exist yet, so that writes keeping a fill allocate nothing.
+template <class Sampler>
+void MapRow32Direct(const TMapJob<CImageTile32>& job, int r, int x0, int x1, int64_t u, int64_t v,
+                    int64_t du, int64_t dv) {
+    const CQuadPlotter& plotter = *job.plotter;
+    CImageTile32& dst = *job.dst;
+    const CImageTile32& src = *job.src;
+    const int a = CQuadPlotter::Mul(255, plotter.Strength());
+    const int rowBase = (r / kTile) * dst.columns;
+    const int ty = r & (kTile - 1);
+    int x = x0;
+    while (x < x1) {
+        const int index = rowBase + x / kTile;
+        const int end = std::min(x1, (x / kTile + 1) * kTile);
+        CImage32* tile = dst.tiles[index];
+        uint32_t* row = tile ? reinterpret_cast<uint32_t*>(tile->pixels) + ty * kTile : nullptr;
+        bool direct = false;
+        for (; x < end; ++x, u += du, v += dv) {
+            const uint32_t p = Sampler::Get(src, u, v);
+            if (row) {
+                uint32_t& d = row[x & (kTile - 1)];
+                if (a >= 255 && ((d >> 24) == 0 || (p >> 24) == 255))
+                    d = p;
+                else
+                    d = PaintPixelValue32(d, p, a);
+                direct = true;
+            } else {
+                plotter.Plot(dst, x, r, p, 255);
+                if ((tile = dst.tiles[index]) != nullptr)
+                    row = reinterpret_cast<uint32_t*>(tile->pixels) + ty * kTile;
+            }
+        }
+        if (direct) dst.TouchTile(index);
+    }
+}
+
+template <class Tile, class Sampler>
+TRowFunc<Tile> PickCover(const TCoverContext& k, int mode) {
+    const bool mask = k.mask != nullptr;
+    if (!k.texture)
+        return mask ? MapRow<Tile, Sampler, TCover<true, -1>>
+                    : MapRow<Tile, Sampler, TCover<false, -1>>;
+    switch (mode) {
+        case 0:
+            return mask ? MapRow<Tile, Sampler, TCover<true, 0>>
+                        : MapRow<Tile, Sampler, TCover<false, 0>>;
+        case 2:
+            return mask ? MapRow<Tile, Sampler, TCover<true, 2>>
+                        : MapRow<Tile, Sampler, TCover<false, 2>>;
+        default:
+            return mask ? MapRow<Tile, Sampler, TCover<true, 1>>
+                        : MapRow<Tile, Sampler, TCover<false, 1>>;
+    }
+}
+
+template <class Tile>
+TRowFunc<Tile> PickRow(const CQuadPlotter& plotter, const TCoverContext& k) {
+    constexpr int kBits = Tile::kBitsPerPixel;
+    const int mode = plotter.textureMode;
+    // 1-bit images have only the nearest read.
+    const int quality = kBits == 1 ? 0 : plotter.quality;
+    if constexpr (kBits == 32) {
+        if (gFastPaths && !k.mask && !k.texture && quality == 1 && !plotter.wrap)
+            return MapRow32Direct<TSampleBilinear32Fast>;
+        if (gFastPaths && !k.mask && !k.texture && quality == 0 && !plotter.wrap)
+            return MapRow32Direct<TSampleNearest<Tile>>;
+    }
+    if constexpr (kBits != 1) {
+        if (quality == 1) {
+            return plotter.wrap ? PickCover<Tile, TSampleBilinearWrap<Tile>>(k, mode)
+                                : PickCover<Tile, TSampleBilinear<Tile>>(k, mode);
+        }
+        if (quality == 2) return PickCover<Tile, TSampleBicubic<Tile>>(k, mode);
+    }
+    return plotter.wrap ? PickCover<Tile, TSampleNearestWrap<Tile>>(k, mode)
+                        : PickCover<Tile, TSampleNearest<Tile>>(k, mode);
+}
+
+template <class Tile>
+bool MapQuad(const CQuadPlotter& plotter, Tile& dst, const Tile& src, const CImageTile8* mask,
+             const TQuadPoints& quad, const TMapClip* clipIn) {
+    if (quad.count < 3 || quad.count > 4) return false;
+    if (!IsQuadMappable(quad)) return false;
+    if (src.width <= 0 || src.height <= 0 || dst.width <= 0 || dst.height <= 0 || !dst.tiles)
+        return true;
+    TMapClip clip{0, 0, dst.width, dst.height};
+    if (clipIn) {
+        clip.x0 = std::max(clip.x0, clipIn->x0);
+        clip.y0 = std::max(clip.y0, clipIn->y0);
+        clip.x1 = std::min(clip.x1, clipIn->x1);
+        clip.y1 = std::min(clip.y1, clipIn->y1);
+        if (clip.x0 >= clip.x1 || clip.y0 >= clip.y1) return true;
+    }
+
+    TMapJob<Tile> job;
+    job.plotter = &plotter;
+    job.dst = &dst;
+    job.src = &src;
+    job.cover.mask = mask;
+    const CImage8* texture = plotter.texture;
+    if (texture && texture->width > 0 && texture->height > 0 && texture->pixels) {
+        job.cover.texture = texture;
+        job.cover.strength = std::clamp(plotter.textureStrength, 0, 255);
+        job.cover.offsetX = plotter.textureOffsetX;
+        job.cover.offsetY = plotter.textureOffsetY;
+    }
+    const TRowFunc<Tile> rowFunc = PickRow<Tile>(plotter, job.cover);
+    const int quality = Tile::kBitsPerPixel == 1 ? 0 : plotter.quality;
+
+    CQuadScan scan(quad, dst.width, dst.height, quality != 0);
+    const int r0 = std::max(scan.FirstRow(), clip.y0), r1 = std::min(scan.LastRow(), clip.y1 - 1);
+    TMapRow row;
+    for (int r = r0; r <= r1; ++r) {
+        if (!scan.Row(r, row)) continue;
+        const int s = std::max(row.s, clip.x0), e = std::min(row.e, clip.x1);
+        if (s >= e) continue;
+        const int64_t skip = s - row.s;
+        rowFunc(job, r, s, e, row.u + skip * row.du, row.v + skip * row.dv, row.du, row.dv);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsQuadMappable(const TQuadPoints& quad) {
+    for (int i = 0; i < quad.count && i < 4; ++i) {
+        const TQuadPoint& p = quad.points[i];
+        // Written so that NaN fails every comparison.
+        if (!(std::fabs(p.x) <= kMaxCorner && std::fabs(p.y) <= kMaxCorner &&
+              std::fabs(p.u) <= kMaxCorner && std::fabs(p.v) <= kMaxCorner))
+            return false;
+    }
+    return true;
+}
+
+void SetQuadMapperFastPaths(bool on) {
+    gFastPaths = on;
+}
+
+bool DrawMappedQuad1(const CQuadPlotter& plotter, CImageTile1& dst, const CImageTile1& src,
+                     const CImageTile8* mask, const TQuadPoints& quad) {
+    return MapQuad(plotter, dst, src, mask, quad, nullptr);
+}
+bool DrawMappedQuad8(const CQuadPlotter& plotter, CImageTile8& dst, const CImageTile8& src,
+                     const CImageTile8* mask, const TQuadPoints& quad) {
+    return MapQuad(plotter, dst, src, mask, quad, nullptr);
+}
+bool DrawMappedQuad16(const CQuadPlotter& plotter, CImageTile16& dst, const CImageTile16& src,
+                      const CImageTile8* mask, const TQuadPoints& quad) {
+    return MapQuad(plotter, dst, src, mask, quad, nullptr);
+}
+bool DrawMappedQuad32(const CQuadPlotter& plotter, CImageTile32& dst, const CImageTile32& src,
+                      const CImageTile8* mask, const TQuadPoints& quad) {
+    return MapQuad(plotter, dst, src, mask, quad, nullptr);
+}
+bool DrawMappedQuad64(const CQuadPlotter& plotter, CImageTile64& dst, const CImageTile64& src,
+                      const CImageTile8* mask, const TQuadPoints& quad) {
+    return MapQuad(plotter, dst, src, mask, quad, nullptr);
+}
+
+bool DrawMappedQuadClipped(const CQuadPlotter& plotter, CImageTile1& dst, const CImageTile1& src,
+                           const CImageTile8* mask, const TQuadPoints& quad, const TMapClip& clip) {
+    return MapQuad(plotter, dst, src, mask, quad, &clip);
+}
+bool DrawMappedQuadClipped(const CQuadPlotter& plotter, CImageTile8& dst, const CImageTile8& src,
+                           const CImageTile8* mask, const TQuadPoints& quad, const TMapClip& clip) {
+    return MapQuad(plotter, dst, src, mask, quad, &clip);
+}
+bool DrawMappedQuadClipped(const CQuadPlotter& plotter, CImageTile16& dst, const CImageTile16& src,
+                           const CImageTile8* mask, const TQuadPoints& quad, const TMapClip& clip) {
+    return MapQuad(plotter, dst, src, mask, quad, &clip);
+}
+bool DrawMappedQuadClipped(const CQuadPlotter& plotter, CImageTile32& dst, const CImageTile32& src,
+                           const CImageTile8* mask, const TQuadPoints& quad, const TMapClip& clip) {
+    return MapQuad(plotter, dst, src, mask, quad, &clip);
+}
+bool DrawMappedQuadClipped(const CQuadPlotter& plotter, CImageTile64& dst, const CImageTile64& src,
+                           const CImageTile8* mask, const TQuadPoints& quad, const TMapClip& clip) {
+    return MapQuad(plotter, dst, src, mask, quad, &clip);
+}
+
+}  // namespace neet
