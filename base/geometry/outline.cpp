@@ -28,7 +28,7 @@ int TurnSign(const TPoint2& a, const TPoint2& b, const TPoint2& c) {
 
 int OrientationOf(const std::vector<TPoint2>& pts) {
     const size_t n = pts.size();
-    if (n < 3) return 0;
+    if (n < 3 || !AllFinite(pts)) return 0;
     int sum = 0;
     for (size_t i = 0; i < n; ++i) sum += TurnSign(pts[i], pts[(i + 1) % n], pts[(i + 2) % n]);
     return sum > 0 ? -1 : (sum < 0 ? 1 : 0);
@@ -103,7 +103,10 @@ void CPolygon::Close() {
 
 void CPolygon::Rotate(double cx, double cy, double angle) {
     if (!std::isfinite(angle) || !std::isfinite(cx) || !std::isfinite(cy)) return;
-    RotatePoints(points, cx, cy, angle);
+    // Points that would leave the range of doubles stay where they are.
+    std::vector<TPoint2> turned = points;
+    RotatePoints(turned, cx, cy, angle);
+    if (AllFinite(turned)) points.swap(turned);
 }
 
 void CPolygon::Thin(double minDistance) {
@@ -130,12 +133,22 @@ int CPolygon::GetConvexity() const {
     const size_t n = points.size();
     if (n < 3 || !AllFinite(points)) return 0;
     int seen = 0;
+    double turning = 0.0;
     for (size_t i = 0; i < n; ++i) {
-        const int s = TurnSign(points[i], points[(i + 1) % n], points[(i + 2) % n]);
+        const TPoint2& a = points[i];
+        const TPoint2& b = points[(i + 1) % n];
+        const TPoint2& c = points[(i + 2) % n];
+        const int s = TurnSign(a, b, c);
         if (s == 0) continue;
         if (seen != 0 && s != seen) return -1;
         seen = s;
+        const double cross = (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
+        const double dot = (b.x - a.x) * (c.x - b.x) + (b.y - a.y) * (c.y - b.y);
+        turning += std::atan2(cross, dot);
     }
+    // Turns of one sign that go round twice or more draw a star, not a convex shape. A simple
+    // loop turns by one full turn (less any straight reversals, which count as no turn).
+    if (std::fabs(turning) > 3.5 * kPi) return -1;
     return seen != 0 ? 1 : 0;
 }
 

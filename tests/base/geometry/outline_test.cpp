@@ -49,6 +49,7 @@ TEST(OutlineTest, OrientationTable) {
         // Concave arrow: three positive turns, one negative.
         {"clockwise arrow", {{0, 0}, {10, 5}, {0, 10}, {3, 5}}, -1},
         {"repeated point", {{0, 0}, {10, 0}, {10, 0}, {10, 10}, {0, 10}}, -1},
+        {"NaN point", {{0, 0}, {10, 0}, {kNaN, 5}, {10, 10}, {0, 10}}, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(Poly(c.pts).GetOrientation(), c.expected) << c.name;
 }
@@ -67,6 +68,9 @@ TEST(OutlineTest, ConvexityTable) {
         // A point that is not finite is never a convex quad.
         {"NaN corner", {{0, 0}, {10, 0}, {kNaN, 10}, {0, 10}}, 0},
         {"infinite corner", {{0, 0}, {10, 0}, {kInf, 10}, {0, 10}}, 0},
+        // Every turn has one sign, but the outline goes round twice.
+        {"pentagram", {{50, 0}, {79, 90}, {2, 35}, {98, 35}, {21, 90}}, -1},
+        {"pentagon", {{50, 0}, {98, 35}, {79, 90}, {21, 90}, {2, 35}}, 1},
     };
     for (const auto& c : cases) EXPECT_EQ(Poly(c.pts).GetConvexity(), c.expected) << c.name;
 }
@@ -118,24 +122,31 @@ void ExpectPoints(const std::vector<TPoint2>& got, const std::vector<TPoint2>& w
 }
 
 TEST(OutlineTest, EllipsePointCounts) {
-    // One point per 8 pixels of the larger circumference, clamped to 32..512.
+    constexpr double kPi = 3.14159265358979323846;
+    // One point per 8 pixels of the larger circumference, clamped to 32..512; the radius at
+    // which the truncated count becomes k is 4k / pi.
+    const auto width = [](int k, double scale) { return 2 * (4 * k / kPi) * scale; };
     const struct {
         double w, h;
         size_t count;
     } cases[] = {
-        {10, 10, 32}, {1000, 10, 392}, {10, 1000, 392}, {2000, 10, 512},
-        {0, 0, 32},   {-50, -50, 32},  {81.5, 1, 32},   {81.6, 1, 32},
-        {82, 1, 32},  {83, 1, 32},     {1e300, 1, 512},
+        {10, 10, 32},
+        {1000, 10, 392},
+        {10, 1000, 392},
+        {2000, 10, 512},
+        {0, 0, 32},
+        {-50, -50, 32},
+        {width(33, 1 - 1e-9), 1, 32},
+        {width(33, 1 + 1e-9), 1, 33},
+        {width(512, 1 - 1e-9), 1, 511},
+        {width(512, 1 + 1e-9), 1, 512},
+        {1e300, 1, 512},
     };
     CPolygon p;
     for (const auto& c : cases) {
         p.MakeEllipse(0, 0, c.w, c.h, 0);
         EXPECT_EQ(p.points.size(), c.count) << c.w << " x " << c.h;
     }
-    // The lower clamp's edge: 2 pi r / 8 reaches exactly 33 at r = 132 / pi.
-    const double r33 = 33 * 8 / (2 * 3.14159265358979323846);
-    p.MakeEllipse(0, 0, 2 * r33 * (1 + 1e-12), 2, 0);
-    EXPECT_EQ(p.points.size(), 33u);
 }
 
 TEST(OutlineTest, EllipsePointsLieOnTheRotatedEllipse) {
@@ -195,9 +206,22 @@ TEST(OutlineTest, RoundRectPointCounts) {
     EXPECT_EQ(p.points[16], TPoint2(100, 0));
     EXPECT_EQ(p.points[17], TPoint2(100, 0));
     EXPECT_EQ(p.points[67], TPoint2(0, 0));
-    // r = 2 * 256 * 8 / (pi / 2) reaches the 256 cap; far beyond stays there.
-    p.MakeRoundRect(0, 0, 1e6, 1e6, 1);
-    EXPECT_EQ(p.points.size(), 8u + 4 * 255);
+    // n arc steps need r = 16 n / pi: the first step over the floor and the cap.
+    const double pi = 3.14159265358979323846;
+    const struct {
+        double r;
+        size_t count;
+    } cases[] = {
+        {16 * 17 / pi * (1 - 1e-9), 68},
+        {16 * 17 / pi * (1 + 1e-9), 72},
+        {16 * 256 / pi * (1 - 1e-9), 8 + 4 * 254},
+        {16 * 256 / pi * (1 + 1e-9), 8 + 4 * 255},
+        {1e6, 8 + 4 * 255},
+    };
+    for (const auto& c : cases) {
+        p.MakeRoundRect(0, 0, 2 * c.r, 2 * c.r, 1);
+        EXPECT_EQ(p.points.size(), c.count) << c.r;
+    }
 }
 
 TEST(OutlineTest, RoundRectCornersAreQuarterCircles) {
@@ -419,11 +443,16 @@ TEST(OutlineTest, EditingAndSmallQueries) {
     EXPECT_NEAR(p.points[0].x, 1, 1e-15);
     EXPECT_NEAR(p.points[0].y, 2, 1e-15);
     EXPECT_EQ(p.points[1], TPoint2(1, 1));
+    const std::vector<TPoint2> before = p.points;
     for (const double bad : {kNaN, kInf}) {
         p.Rotate(1, 1, bad);
         p.Rotate(bad, 1, 1);
-        EXPECT_TRUE(AllFinite(p.points));
+        ExpectPoints(p.points, before, "non-finite rotation", 0);
     }
+    // Turning far points past the range of doubles leaves every point in place.
+    p = Poly({{1, 1}, {1.5e308, 1.5e308}});
+    p.Rotate(0, 0, 0.5);
+    ExpectPoints(p.points, {{1, 1}, {1.5e308, 1.5e308}}, "overflowing rotation", 0);
 
     p = Poly({{3, 3}, {1, 1}, {5, 5}, {1, 1}});
     double d = -1;
