@@ -1,0 +1,27 @@
+// Round dabs drawn straight into plain 1-, 8- and 16-bit images rather than tiled ones: the
+// pattern filters' circles, the colour picker's marks, brush tip images and halftone dots.
+#pragma once
+
+namespace neet {
+
+class CImage1;
+class CImage8;
+class CImage16;
+struct TCircle;
+struct TDabStyle8;
+struct TDabStyle16;
+
+// Pixel corners are tested at 1/32 pixel; pixels on the rim, and every pixel of a circle of
+// radius 3 or less, are supersampled on the style's grid exactly as the dabs are. Of the style
+// only colour, opacity, antiAlias, supersample, stepX, stepY and (16-bit) maxMode count.
+// True when the circle met the image. False, with nothing written, for a radius that is not
+// positive and finite, a centre that is not finite, a circle beyond the dab limits of dab.h, a
+// sub-sample factor outside 1..256 or a step below 1, or a circle wholly outside the image.
+bool FillCircleAA(const TDabStyle16& style, CImage16& image, const TCircle& circle);
+bool FillCircleAA(const TDabStyle8& style, CImage8& image, const TCircle& circle);
+
+// 1-bit: corners at 1/8 pixel. A pixel wholly inside, or whose samples are at least half hits,
+// takes the colour's lowest bit (antiAlias is not consulted); the others stay. Same refusals.
+bool FillCircle(const TDabStyle8& style, CImage1& image, const TCircle& circle);
+
+}  // namespace neet
