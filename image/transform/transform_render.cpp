@@ -1,0 +1,464 @@
+#include "image/transform/transform_render.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "base/system/parallel.h"
+#include "image/tiles/tile_image.h"
+#include "image/transform/quad.h"
+#include "image/transform/quad_mapper.h"
+#include "image/transform/quad_subdivide.h"
+#include "image/transform/transform.h"
+
+namespace neet {
+
+struct TTransformJob {
+    int kind = 0;
+    CQuadPlotter plotter;
+    TQuadPoints quad;
+    const void* source = nullptr;
+};
+
+namespace {
+
+constexpr int kTile = 128;
+
+// Depth-specific pieces of the entries: the job kind and the binding of a job list.
+template <class Tile>
+struct TDepth;
+template <>
+struct TDepth<CImageTile1> {
+    static constexpr int kKind = kTransformJob1;
+    static void Init(CTransformRender& r, CImageTile1& dst) { r.InitB(dst); }
+    static void Setup(CTransformRender& r, TTransformJob* job, const CQuadPlotter& p,
+                      const TQuadPoints& q, const CImageTile1& src) {
+        r.SetupJobB(job, p, q, src);
+    }
+    static bool Draw(const CQuadPlotter& p, CImageTile1& dst, const CImageTile1& src,
+                     const TQuadPoints& q) {
+        return DrawMappedQuad1(p, dst, src, nullptr, q);
+    }
+};
+template <>
+struct TDepth<CImageTile8> {
+    static constexpr int kKind = kTransformJob8;
+    static void Init(CTransformRender& r, CImageTile8& dst) { r.InitE(dst); }
+    static void Setup(CTransformRender& r, TTransformJob* job, const CQuadPlotter& p,
+                      const TQuadPoints& q, const CImageTile8& src) {
+        r.SetupJobE(job, p, q, src);
+    }
+    static bool Draw(const CQuadPlotter& p, CImageTile8& dst, const CImageTile8& src,
+                     const TQuadPoints& q) {
+        return DrawMappedQuad8(p, dst, src, nullptr, q);
+    }
+};
+template <>
+struct TDepth<CImageTile16> {
+    static constexpr int kKind = kTransformJob16;
+    static void Init(CTransformRender& r, CImageTile16& dst) { r.InitA(dst); }
+    static void Setup(CTransformRender& r, TTransformJob* job, const CQuadPlotter& p,
+                      const TQuadPoints& q, const CImageTile16& src) {
+        r.SetupJobA(job, p, q, src);
+    }
+    static bool Draw(const CQuadPlotter& p, CImageTile16& dst, const CImageTile16& src,
+                     const TQuadPoints& q) {
+        return DrawMappedQuad16(p, dst, src, nullptr, q);
+    }
+};
+template <>
+struct TDepth<CImageTile32> {
+    static constexpr int kKind = kTransformJob32;
+    static void Init(CTransformRender& r, CImageTile32& dst) { r.InitC(dst); }
+    static void Setup(CTransformRender& r, TTransformJob* job, const CQuadPlotter& p,
+                      const TQuadPoints& q, const CImageTile32& src) {
+        r.SetupJobC(job, p, q, src);
+    }
+    static bool Draw(const CQuadPlotter& p, CImageTile32& dst, const CImageTile32& src,
+                     const TQuadPoints& q) {
+        return DrawMappedQuad32(p, dst, src, nullptr, q);
+    }
+};
+template <>
+struct TDepth<CImageTile64> {
+    static constexpr int kKind = kTransformJob64;
+    static void Init(CTransformRender& r, CImageTile64& dst) { r.InitD(dst); }
+    static void Setup(CTransformRender& r, TTransformJob* job, const CQuadPlotter& p,
+                      const TQuadPoints& q, const CImageTile64& src) {
+        r.SetupJobD(job, p, q, src);
+    }
+    static bool Draw(const CQuadPlotter& p, CImageTile64& dst, const CImageTile64& src,
+                     const TQuadPoints& q) {
+        return DrawMappedQuad64(p, dst, src, nullptr, q);
+    }
+};
+
+template <class Tile>
+bool DrawOneJob(const TTransformJob& job, void* dst, const TMapClip& clip) {
+    return DrawMappedQuadClipped(job.plotter, *static_cast<Tile*>(dst),
+                                 *static_cast<const Tile*>(job.source), nullptr, job.quad, clip);
+}
+
+// Every quad of the list as one tile job each, in list order. False when cancelled.
+template <class Tile>
+bool RunQuadJobs(const CQuadPlotter& plotter, Tile& dst, const Tile& src, const TQuadList& quads,
+                 TProgressFunc progress) {
+    CTransformRender render;
+    TDepth<Tile>::Init(render, dst);
+    for (const TQuadPoints& q : quads) {
+        TTransformJob* job = render.AddJob();
+        if (!job) return false;
+        TDepth<Tile>::Setup(render, job, plotter, q, src);
+        render.RunJob(job);
+    }
+    return render.Run(progress);
+}
+
+template <class Tile>
+bool DrawQuads(const CQuadPlotter& plotter, Tile& dst, const Tile& src, const TQuadList& quads) {
+    for (const TQuadPoints& q : quads) TDepth<Tile>::Draw(plotter, dst, src, q);
+    return true;
+}
+
+template <class Tile>
+bool DrawGrid(const CQuadPlotter& plotter, Tile& dst, const Tile& src, const TQuadPoints& quad,
+              int cells) {
+    TQuadList quads;
+    if (!SubdivideQuadBilinear(cells, quad, quads)) return false;
+    return DrawQuads(plotter, dst, src, quads);
+}
+
+template <class Tile>
+bool DrawPerspective(const CQuadPlotter& plotter, Tile& dst, const Tile& src,
+                     const TQuadPoints& quad, int steps) {
+    TQuadList quads;
+    if (!SubdivideQuadPerspective(steps, quad, quads)) return false;
+    return DrawQuads(plotter, dst, src, quads);
+}
+
+constexpr int kPerspectiveSteps = 6;
+
+template <class Tile>
+bool RenderDistortT(const CQuadPlotter& plotter, Tile& dst, const Tile& src,
+                    const CTransform& transform, TProgressFunc progress) {
+    const bool threaded = IsMultiThreaded();
+    if (src.width <= 0 || src.height <= 0) return true;
+    TQuadPoints quad;
+    MakeTransformQuad(quad, transform, src.width, src.height);
+    if (!IsQuadMappable(quad)) return false;
+    const int w = src.width, h = src.height;
+    const int cells = std::min(std::max({10, w / 64, h / 64}), kMaxQuadGridCells);
+    if (!threaded) {
+        if (transform.perspective && DrawPerspective(plotter, dst, src, quad, kPerspectiveSteps))
+            return true;
+        return DrawGrid(plotter, dst, src, quad, cells);
+    }
+    TQuadList quads;
+    if (!transform.perspective || !SubdivideQuadPerspective(kPerspectiveSteps, quad, quads)) {
+        quads.clear();
+        if (!SubdivideQuadBilinear(cells, quad, quads)) return false;
+    }
+    return RunQuadJobs(plotter, dst, src, quads, progress);
+}
+
+template <class Tile>
+bool RenderMeshT(const CQuadPlotter& plotter, Tile& dst, const Tile& src,
+                 const CTransform& transform, int subdivisions, TProgressFunc progress) {
+    const bool threaded = IsMultiThreaded();
+    if (src.width <= 0 || src.height <= 0) return true;
+    TMeshArray mesh;
+    BuildMeshArray(transform, src.width, src.height, mesh);
+    TQuadList quads;
+    if (!SplitMeshCells(subdivisions, mesh, quads)) return false;
+    if (!threaded) return DrawQuads(plotter, dst, src, quads);
+    return RunQuadJobs(plotter, dst, src, quads, progress);
+}
+
+template <class Tile>
+bool RenderRotatedT(const CQuadPlotter& plotter, Tile& dst, const Tile& src, double cx, double cy,
+                    double angle, double sx, double sy, bool flipX, bool flipY,
+                    TProgressFunc progress) {
+    const bool threaded = IsMultiThreaded();
+    if (src.width <= 0 || src.height <= 0) return true;
+    const double w = src.width, h = src.height;
+    const double c = std::cos(angle), s = std::sin(angle);
+    const double ox[4] = {-w / 2, w / 2, w / 2, -w / 2};
+    const double oy[4] = {-h / 2, -h / 2, h / 2, h / 2};
+    const double u0 = flipX ? w : 0.0, u1 = flipX ? 0.0 : w;
+    const double v0 = flipY ? h : 0.0, v1 = flipY ? 0.0 : h;
+    const double us[4] = {u0, u1, u1, u0};
+    const double vs[4] = {v0, v0, v1, v1};
+    TQuadPoints quad;
+    for (int i = 0; i < 4; ++i) {
+        quad.AddPoint(cx + sx * ox[i] * c - sy * oy[i] * s, cy + sy * oy[i] * c + sx * ox[i] * s,
+                      us[i], vs[i]);
+    }
+    if (!IsQuadMappable(quad)) return false;
+    if (!threaded) return TDepth<Tile>::Draw(plotter, dst, src, quad);
+    return RunQuadJobs(plotter, dst, src, TQuadList{quad}, progress);
+}
+
+}  // namespace
+
+// --- Job lists ---------------------------------------------------------------------------------
+
+struct CTransformRender::TTarget {
+    CTransformRender* self = nullptr;
+    size_t begin = 0;  // registrations of one tile
+    size_t end = 0;
+    int tile = 0;
+};
+
+CTransformRender::CTransformRender() = default;
+CTransformRender::~CTransformRender() = default;
+
+void CTransformRender::Bind(int kind, void* dst, int width, int height) {
+    kind_ = kind;
+    dst_ = dst;
+    columns_ = width > 0 ? (width + kTile - 1) / kTile : 0;
+    rows_ = height > 0 ? (height + kTile - 1) / kTile : 0;
+    registrations_.clear();
+    jobs_.clear();
+}
+
+void CTransformRender::InitA(CImageTile16& dst) {
+    Bind(kTransformJob16, &dst, dst.width, dst.height);
+}
+void CTransformRender::InitB(CImageTile1& dst) {
+    Bind(kTransformJob1, &dst, dst.width, dst.height);
+}
+void CTransformRender::InitC(CImageTile32& dst) {
+    Bind(kTransformJob32, &dst, dst.width, dst.height);
+}
+void CTransformRender::InitD(CImageTile64& dst) {
+    Bind(kTransformJob64, &dst, dst.width, dst.height);
+}
+void CTransformRender::InitE(CImageTile8& dst) {
+    Bind(kTransformJob8, &dst, dst.width, dst.height);
+}
+
+TTransformJob* CTransformRender::AddJob() {
+    TTransformJob* job = new (std::nothrow) TTransformJob();
+    if (job) jobs_.emplace_back(job);
+    return job;
+}
+
+void CTransformRender::Setup(TTransformJob* job, int kind, const CQuadPlotter& plotter,
+                             const TQuadPoints& quad, const void* source) {
+    if (!job) return;
+    job->kind = kind;
+    job->plotter = plotter;
+    job->quad = quad;
+    job->source = source;
+}
+
+void CTransformRender::SetupJobA(TTransformJob* job, const CQuadPlotter& plotter,
+                                 const TQuadPoints& quad, const CImageTile16& source) {
+    Setup(job, kTransformJob16, plotter, quad, &source);
+}
+void CTransformRender::SetupJobB(TTransformJob* job, const CQuadPlotter& plotter,
+                                 const TQuadPoints& quad, const CImageTile1& source) {
+    Setup(job, kTransformJob1, plotter, quad, &source);
+}
+void CTransformRender::SetupJobC(TTransformJob* job, const CQuadPlotter& plotter,
+                                 const TQuadPoints& quad, const CImageTile32& source) {
+    Setup(job, kTransformJob32, plotter, quad, &source);
+}
+void CTransformRender::SetupJobD(TTransformJob* job, const CQuadPlotter& plotter,
+                                 const TQuadPoints& quad, const CImageTile64& source) {
+    Setup(job, kTransformJob64, plotter, quad, &source);
+}
+void CTransformRender::SetupJobE(TTransformJob* job, const CQuadPlotter& plotter,
+                                 const TQuadPoints& quad, const CImageTile8& source) {
+    Setup(job, kTransformJob8, plotter, quad, &source);
+}
+
+namespace {
+
+template <class Tile>
+bool IsEmptySource(const void* source) {
+    const Tile& src = *static_cast<const Tile*>(source);
+    return src.width <= 0 || src.height <= 0;
+}
+
+bool HasNothingToDraw(int kind, const void* source) {
+    switch (kind) {
+        case kTransformJob1:
+            return IsEmptySource<CImageTile1>(source);
+        case kTransformJob8:
+            return IsEmptySource<CImageTile8>(source);
+        case kTransformJob16:
+            return IsEmptySource<CImageTile16>(source);
+        case kTransformJob32:
+            return IsEmptySource<CImageTile32>(source);
+        case kTransformJob64:
+            return IsEmptySource<CImageTile64>(source);
+        default:
+            return true;
+    }
+}
+
+}  // namespace
+
+bool CTransformRender::RunJob(TTransformJob* job) {
+    if (!job || !dst_ || job->kind != kind_ || !job->source) return false;
+    const TQuadPoints& q = job->quad;
+    if (q.count < 3 || q.count > 4 || !IsQuadMappable(q)) return false;
+    // An empty source or destination draws nothing: no tile is made for it.
+    if (columns_ == 0 || rows_ == 0 || HasNothingToDraw(kind_, job->source)) return true;
+    double x0 = q.points[0].x, y0 = q.points[0].y, x1 = x0, y1 = y0;
+    for (int i = 1; i < q.count; ++i) {
+        x0 = std::min(x0, q.points[i].x);
+        x1 = std::max(x1, q.points[i].x);
+        y0 = std::min(y0, q.points[i].y);
+        y1 = std::max(y1, q.points[i].y);
+    }
+    // The bounds grown by a pixel, in tiles, held to the grid before any conversion to int.
+    auto toTile = [](double v, int count) {
+        const double t = std::floor(v / kTile);
+        return static_cast<int>(std::clamp(t, -1.0, static_cast<double>(count)));
+    };
+    const int c0 = std::max(toTile(x0 - 1, columns_), 0);
+    const int c1 = std::min(toTile(x1 + 1, columns_), columns_ - 1);
+    const int r0 = std::max(toTile(y0 - 1, rows_), 0);
+    const int r1 = std::min(toTile(y1 + 1, rows_), rows_ - 1);
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c) registrations_.push_back({c + r * columns_, job});
+    return true;
+}
+
+int CTransformRender::CountBusyTiles() const {
+    std::vector<int> tiles;
+    tiles.reserve(registrations_.size());
+    for (const TRegistration& reg : registrations_) tiles.push_back(reg.tile);
+    std::sort(tiles.begin(), tiles.end());
+    return static_cast<int>(std::unique(tiles.begin(), tiles.end()) - tiles.begin());
+}
+
+void CTransformRender::RunTile(TParallelFuncParam* param) {
+    const TTarget& target = *static_cast<const TTarget*>(TParallelFuncParam::GetItem(param));
+    const CTransformRender& self = *target.self;
+    const int col = target.tile % self.columns_, row = target.tile / self.columns_;
+    const TMapClip clip{col * kTile, row * kTile, (col + 1) * kTile, (row + 1) * kTile};
+    for (size_t i = target.begin; i < target.end; ++i) {
+        const TTransformJob& job = *self.registrations_[i].job;
+        switch (self.kind_) {
+            case kTransformJob1:
+                DrawOneJob<CImageTile1>(job, self.dst_, clip);
+                break;
+            case kTransformJob8:
+                DrawOneJob<CImageTile8>(job, self.dst_, clip);
+                break;
+            case kTransformJob16:
+                DrawOneJob<CImageTile16>(job, self.dst_, clip);
+                break;
+            case kTransformJob32:
+                DrawOneJob<CImageTile32>(job, self.dst_, clip);
+                break;
+            case kTransformJob64:
+                DrawOneJob<CImageTile64>(job, self.dst_, clip);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+namespace {
+
+template <class Tile>
+bool MakeTile(void* dst, int tile, int columns) {
+    return static_cast<Tile*>(dst)->GetTile(tile % columns, tile / columns) != nullptr;
+}
+
+}  // namespace
+
+bool CTransformRender::Run(TProgressFunc progress) {
+    // Each tile's jobs keep the order they were registered in.
+    std::stable_sort(
+        registrations_.begin(), registrations_.end(),
+        [](const TRegistration& a, const TRegistration& b) { return a.tile < b.tile; });
+    std::vector<TTarget> targets;
+    for (size_t i = 0; i < registrations_.size();) {
+        size_t j = i + 1;
+        while (j < registrations_.size() && registrations_[j].tile == registrations_[i].tile) ++j;
+        const int tile = registrations_[i].tile;
+        // Workers must never allocate: a tile that cannot be had now is left out.
+        bool made = false;
+        switch (kind_) {
+            case kTransformJob1:
+                made = MakeTile<CImageTile1>(dst_, tile, columns_);
+                break;
+            case kTransformJob8:
+                made = MakeTile<CImageTile8>(dst_, tile, columns_);
+                break;
+            case kTransformJob16:
+                made = MakeTile<CImageTile16>(dst_, tile, columns_);
+                break;
+            case kTransformJob32:
+                made = MakeTile<CImageTile32>(dst_, tile, columns_);
+                break;
+            case kTransformJob64:
+                made = MakeTile<CImageTile64>(dst_, tile, columns_);
+                break;
+            default:
+                break;
+        }
+        if (made) targets.push_back({this, i, j, tile});
+        i = j;
+    }
+    std::vector<void*> items;
+    items.reserve(targets.size());
+    for (TTarget& t : targets) items.push_back(&t);
+    TParallelFunc run(&CTransformRender::RunTile, progress);
+    run.Run(items);
+    registrations_.clear();
+    return run.state != kParallelCancelled;
+}
+
+// --- Entries -----------------------------------------------------------------------------------
+
+void MakeTransformQuad(TQuadPoints& quad, const CTransform& transform, int w, int h) {
+    const double us[4] = {0.0, double(w), double(w), 0.0};
+    const double vs[4] = {0.0, 0.0, double(h), double(h)};
+    quad.Clear();
+    for (int i = 0; i < 4; ++i) {
+        const TPoint2* p = transform.GetCorner(i);
+        quad.AddPoint(p->x, p->y, us[i], vs[i]);
+    }
+    if (transform.GetFlipX()) quad.MirrorH();
+    if (transform.GetFlipY()) quad.MirrorV();
+}
+
+#define NEET_TRANSFORM_ENTRIES(BITS, TILE)                                                         \
+    bool DrawQuadGrid##BITS(const CQuadPlotter& plotter, TILE& dst, const TILE& src,               \
+                            const TQuadPoints& quad, int cells) {                                  \
+        return DrawGrid(plotter, dst, src, quad, cells);                                           \
+    }                                                                                              \
+    bool DrawQuadPerspective##BITS(const CQuadPlotter& plotter, TILE& dst, const TILE& src,        \
+                                   const TQuadPoints& quad, int steps) {                           \
+        return DrawPerspective(plotter, dst, src, quad, steps);                                    \
+    }                                                                                              \
+    bool RenderDistort##BITS(const CQuadPlotter& plotter, TILE& dst, const TILE& src,              \
+                             const CTransform& transform, TProgressFunc progress) {                \
+        return RenderDistortT(plotter, dst, src, transform, progress);                             \
+    }                                                                                              \
+    bool RenderMesh##BITS(const CQuadPlotter& plotter, TILE& dst, const TILE& src,                 \
+                          const CTransform& transform, int subdivisions, TProgressFunc progress) { \
+        return RenderMeshT(plotter, dst, src, transform, subdivisions, progress);                  \
+    }                                                                                              \
+    bool CQuadPlotter::RenderRotated##BITS(TILE& dst, const TILE& src, double cx, double cy,       \
+                                           double angle, double sx, double sy, bool flipX,         \
+                                           bool flipY, TProgressFunc progress) const {             \
+        return RenderRotatedT(*this, dst, src, cx, cy, angle, sx, sy, flipX, flipY, progress);     \
+    }
+
+NEET_TRANSFORM_ENTRIES(1, CImageTile1)
+NEET_TRANSFORM_ENTRIES(8, CImageTile8)
+NEET_TRANSFORM_ENTRIES(16, CImageTile16)
+NEET_TRANSFORM_ENTRIES(32, CImageTile32)
+NEET_TRANSFORM_ENTRIES(64, CImageTile64)
+
+#undef NEET_TRANSFORM_ENTRIES
+
+}  // namespace neet
