@@ -41,6 +41,19 @@ TPoint2 Mid(const TPoint2& a, const TPoint2& b) {
     return TPoint2((a.x + b.x) / 2, (a.y + b.y) / 2);
 }
 
+// Meeting point of the infinite lines through a and b; false when they are parallel or a segment
+// has no length. Solved along a's direction rather than through slopes, which for a line within
+// a hair of vertical are huge and cancel away every digit of the result.
+bool IntersectLines(const TSegment& a, const TSegment& b, TPoint2& out) {
+    const double rx = a.x2 - a.x1, ry = a.y2 - a.y1;
+    const double sx = b.x2 - b.x1, sy = b.y2 - b.y1;
+    const double d = rx * sy - ry * sx;
+    if (d == 0 || !std::isfinite(d)) return false;
+    const double t = ((b.x1 - a.x1) * sy - (b.y1 - a.y1) * sx) / d;
+    out = TPoint2(a.x1 + t * rx, a.y1 + t * ry);
+    return true;
+}
+
 // Vanishing point of two opposite edges, or, when they are parallel, a point away from the centre
 // along their summed directions d1 and d2 (taken from the corners, not the snapped segments).
 bool VanishingPoint(const TSegment& a, const TSegment& b, const TPoint2& centre, const TPoint2& d1,
@@ -49,7 +62,7 @@ bool VanishingPoint(const TSegment& a, const TSegment& b, const TPoint2& centre,
         out = TPoint2(centre.x + d1.x + d2.x, centre.y + d1.y + d2.y);
         return true;
     }
-    return a.Intersect(b, out);
+    return IntersectLines(a, b, out);
 }
 
 TPoint2 Sub(const TPoint2& a, const TPoint2& b) {
@@ -160,23 +173,26 @@ bool PerspectiveMidpoints(const TPoint2& tl, const TPoint2& tr, const TPoint2& b
                           const TPoint2& br, TPerspectiveMidpoints& out) {
     TSegment diagonal1(tl, br), diagonal2(tr, bl);
     SnapVerticalSegments(diagonal1, diagonal2);
-    if (!diagonal1.Intersect(diagonal2, out.centre)) return false;
+    if (!IntersectLines(diagonal1, diagonal2, out.centre)) return false;
 
     TSegment left(tl, bl), right(tr, br);
     SnapVerticalSegments(left, right);
     TSegment top(tl, tr), bottom(bl, br);
     SnapVerticalSegments(top, bottom);
 
+    // Each midpoint is solved along its edge, so it lies on an exactly vertical or horizontal
+    // edge exactly.
     TPoint2 vertical;
     if (!VanishingPoint(left, right, out.centre, Sub(tl, bl), Sub(tr, br), vertical)) return false;
     const TSegment throughV(out.centre, vertical);
-    if (!throughV.Intersect(top, out.top) || !throughV.Intersect(bottom, out.bottom)) return false;
+    if (!IntersectLines(top, throughV, out.top) || !IntersectLines(bottom, throughV, out.bottom))
+        return false;
 
     TPoint2 horizontal;
     if (!VanishingPoint(top, bottom, out.centre, Sub(tl, tr), Sub(bl, br), horizontal))
         return false;
     const TSegment throughH(out.centre, horizontal);
-    return throughH.Intersect(left, out.left) && throughH.Intersect(right, out.right);
+    return IntersectLines(left, throughH, out.left) && IntersectLines(right, throughH, out.right);
 }
 
 bool SubdivideCellPerspective(TPoint2* dst, TPoint2* src, int stride, int column, int row,
@@ -267,25 +283,31 @@ void BuildMeshArray(const CTransform& transform, int width, int height, TMeshArr
         }
 }
 
+namespace {
+
+// Node (column, row) of a row inside the mesh, extrapolated along the row when column is outside.
+TPoint2 NodeAlongRow(const TMeshArray& mesh, int column, int row) {
+    const int columns = static_cast<int>(mesh[static_cast<size_t>(row)].size());
+    const int c = Clamp(column, 0, columns - 1);
+    const TQuadPoint& e = NodeClamped(mesh, c, row);
+    if (c == column) return TPoint2(e.x, e.y);
+    const TQuadPoint& n = NodeClamped(mesh, c == 0 ? 1 : c - 1, row);
+    return TPoint2(2 * e.x - n.x, 2 * e.y - n.y);
+}
+
+}  // namespace
+
 TPoint2 GetMeshNodeExtrapolated(const TMeshArray& mesh, int column, int row) {
     if (!MeshUsable(mesh)) return TPoint2();
     const int rows = static_cast<int>(mesh.size());
     const int r = Clamp(row, 0, rows - 1);
-    const int columns = static_cast<int>(mesh[static_cast<size_t>(r)].size());
-    const int c = Clamp(column, 0, columns - 1);
-    const TQuadPoint& e = NodeClamped(mesh, c, r);
-    TPoint2 p(e.x, e.y);
-    if (c != column) {
-        const TQuadPoint& n = NodeClamped(mesh, c == 0 ? 1 : c - 1, r);
-        p.x += e.x - n.x;
-        p.y += e.y - n.y;
-    }
-    if (r != row) {
-        const TQuadPoint& n = NodeClamped(mesh, c, r == 0 ? 1 : r - 1);
-        p.x += e.x - n.x;
-        p.y += e.y - n.y;
-    }
-    return p;
+    const TPoint2 e = NodeAlongRow(mesh, column, r);
+    if (r == row) return e;
+    // A corner continues the column of extrapolated nodes, not the corner node's own neighbours,
+    // so that the outer ring stays linear in both directions and a one-cell mesh is exactly
+    // its bilinear patch.
+    const TPoint2 n = NodeAlongRow(mesh, column, Clamp(r == 0 ? 1 : r - 1, 0, rows - 1));
+    return TPoint2(2 * e.x - n.x, 2 * e.y - n.y);
 }
 
 bool EvaluateMeshPatch(int k, TPatchGrid& grid, const TMeshArray& mesh, int column, int row) {
