@@ -1,6 +1,9 @@
 #include "image/plain/pixel_access.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <type_traits>
 
 #include "image/pixel/blend_single.h"
 
@@ -372,6 +375,177 @@ int SampleCoverageClipped(const CImage1& img, int x, int y) {
     const uint8_t c = GetByte(img, x, y);
     const uint8_t d = y + 1 < img.height ? GetByte(img, x, y + 1) : 0;
     return CoverageOf(c, d, x);
+}
+
+// --- Cubic interpolation -------------------------------------------------------------------
+
+float CubicKernel(float x) {
+    const float a = std::fabs(x);
+    if (a <= 1.0f) return 1.25f * a * a * a - 2.25f * a * a + 1.0f;
+    if (a <= 2.0f) return -0.75f * a * a * a + 3.75f * a * a - 6.0f * a + 3.0f;
+    return 0.0f;  // NaN lands here too, so every weight stays finite
+}
+
+namespace {
+
+struct TCubicWeights {
+    float k0, k1, k2, k3;
+};
+inline TCubicWeights CubicWeights(float t) {
+    return {CubicKernel(t + 1.0f), CubicKernel(t), CubicKernel(1.0f - t), CubicKernel(2.0f - t)};
+}
+
+// v clamped to [lo, hi] before the truncation: the same result as truncating first and then
+// clamping (lo >= 0), with no conversion of an out-of-range value.
+template <class R, class F>
+inline R ClampTrunc(F v, R lo, R hi) {
+    if (!(v >= F(lo))) return lo;
+    if (v >= F(hi)) return hi;
+    return static_cast<R>(v);
+}
+
+template <class P>
+P CubicValue(P s0, P s1, P s2, P s3, float t) {
+    if (s0 == s1 && s0 == s2 && s0 == s3) return s0;
+    const TCubicWeights k = CubicWeights(t);
+    const float v = k.k0 * s0 + k.k1 * s1 + k.k2 * s2 + k.k3 * s3 + 0.45f;
+    const P lo = std::min(std::min(s0, s1), std::min(s2, s3));
+    const P hi = std::max(std::max(s0, s1), std::max(s2, s3));
+    return ClampTrunc<P>(v, lo, hi);
+}
+
+// Colour words of four channels of Bits bits, B, G, R, A from the lowest bits up. The 64-bit
+// premultiplied sums reach 2^33, past what a float holds to the unit, so they add in double.
+template <class P, int Bits>
+P CubicColour(P s0, P s1, P s2, P s3, float t) {
+    if (s0 == s1 && s0 == s2 && s0 == s3) return s0;
+    using Acc = std::conditional_t<(Bits > 8), double, float>;
+    constexpr P kMax = (P(1) << Bits) - 1;
+    const P s[4] = {s0, s1, s2, s3};
+    const TCubicWeights kw = CubicWeights(t);
+    const float k[4] = {kw.k0, kw.k1, kw.k2, kw.k3};
+    auto chan = [](P p, int c) { return static_cast<int64_t>((p >> (c * Bits)) & kMax); };
+    auto range = [&](int c, int64_t& lo, int64_t& hi) {
+        lo = hi = chan(s[0], c);
+        for (int i = 1; i < 4; ++i) {
+            lo = std::min(lo, chan(s[i], c));
+            hi = std::max(hi, chan(s[i], c));
+        }
+    };
+    P out = 0;
+    int64_t lo, hi;
+    if (((s0 & s1 & s2 & s3) >> (3 * Bits)) == kMax) {
+        for (int c = 0; c < 3; ++c) {
+            Acc v = 0;
+            for (int i = 0; i < 4; ++i) v += Acc(k[i]) * Acc(chan(s[i], c));
+            range(c, lo, hi);
+            out |= P(ClampTrunc<int64_t>(v + Acc(0.45f), lo, hi)) << (c * Bits);
+        }
+        return out | (kMax << (3 * Bits));
+    }
+    Acc va = 0;
+    for (int i = 0; i < 4; ++i) va += Acc(k[i]) * Acc(chan(s[i], 3));
+    // Whole values with the sign kept: the negative lobes can make the alpha sum negative.
+    const int64_t alpha = static_cast<int64_t>(va + Acc(0.45f));
+    for (int c = 0; c < 3; ++c) {
+        Acc v = 0;
+        for (int i = 0; i < 4; ++i) v += Acc(k[i]) * Acc(chan(s[i], c) * chan(s[i], 3));
+        int64_t sum = static_cast<int64_t>(v + Acc(0.45f));
+        if (alpha != 0) sum /= alpha;
+        range(c, lo, hi);
+        out |= P(std::min(std::max(sum, lo), hi)) << (c * Bits);
+    }
+    range(3, lo, hi);
+    return out | (P(std::min(std::max(alpha, lo), hi)) << (3 * Bits));
+}
+
+template <class P>
+P CubicOf(P s0, P s1, P s2, P s3, float t) {
+    if constexpr (sizeof(P) == 4) {
+        return CubicColour<P, 8>(s0, s1, s2, s3, t);
+    } else if constexpr (sizeof(P) == 8) {
+        return CubicColour<P, 16>(s0, s1, s2, s3, t);
+    } else {
+        return CubicValue<P>(s0, s1, s2, s3, t);
+    }
+}
+
+template <class P>
+P CubicPatch(const P* taps, float tx, float ty) {
+    P col[4];
+    for (int r = 0; r < 4; ++r) {
+        const P* row = taps + 4 * r;
+        col[r] = CubicOf<P>(row[0], row[1], row[2], row[3], tx);
+    }
+    return CubicOf<P>(col[0], col[1], col[2], col[3], ty);
+}
+
+// The 16.16 fraction's top byte as t in 0..1 (byte 255 gives exactly 1).
+inline float CubicFraction(int v) {
+    return static_cast<float>((static_cast<uint32_t>(v) >> 8) & 255u) / 255.0f;
+}
+
+template <class Img, class P>
+bool SampleBicubicT(const Img& img, int x, int y, P& out, bool wrap) {
+    const int x0 = x >> 16, y0 = y >> 16;
+    P taps[16];
+    for (int j = 0; j < 4; ++j) {
+        int ry = y0 - 1 + j;
+        if (wrap) {
+            if (ry < 0) ry += img.height;
+            if (ry >= img.height) ry -= img.height;
+        }
+        for (int i = 0; i < 4; ++i) {
+            int rx = x0 - 1 + i;
+            if (wrap) {
+                if (rx < 0) rx += img.width;
+                if (rx >= img.width) rx -= img.width;
+            }
+            taps[4 * j + i] = GetPixel(img, rx, ry);
+        }
+    }
+    out = CubicPatch<P>(taps, CubicFraction(x), CubicFraction(y));
+    return true;
+}
+
+}  // namespace
+
+uint8_t InterpolateCubic8(uint8_t s0, uint8_t s1, uint8_t s2, uint8_t s3, float t) {
+    return CubicOf<uint8_t>(s0, s1, s2, s3, t);
+}
+uint16_t InterpolateCubic16(uint16_t s0, uint16_t s1, uint16_t s2, uint16_t s3, float t) {
+    return CubicOf<uint16_t>(s0, s1, s2, s3, t);
+}
+uint32_t CubicInterpolate32(uint32_t s0, uint32_t s1, uint32_t s2, uint32_t s3, float t) {
+    return CubicOf<uint32_t>(s0, s1, s2, s3, t);
+}
+uint64_t InterpolateCubic64(uint64_t s0, uint64_t s1, uint64_t s2, uint64_t s3, float t) {
+    return CubicOf<uint64_t>(s0, s1, s2, s3, t);
+}
+uint8_t InterpolateCubicPatch(const uint8_t taps[16], float tx, float ty) {
+    return CubicPatch(taps, tx, ty);
+}
+uint16_t InterpolateCubicPatch(const uint16_t taps[16], float tx, float ty) {
+    return CubicPatch(taps, tx, ty);
+}
+uint32_t InterpolateCubicPatch(const uint32_t taps[16], float tx, float ty) {
+    return CubicPatch(taps, tx, ty);
+}
+uint64_t InterpolateCubicPatch(const uint64_t taps[16], float tx, float ty) {
+    return CubicPatch(taps, tx, ty);
+}
+
+bool SampleBicubic(const CImage8& img, int x, int y, uint8_t& out, bool wrap) {
+    return SampleBicubicT(img, x, y, out, wrap);
+}
+bool SampleBicubic(const CImage16& img, int x, int y, uint16_t& out, bool wrap) {
+    return SampleBicubicT(img, x, y, out, wrap);
+}
+bool SampleBicubic(const CImage32& img, int x, int y, uint32_t& out, bool wrap) {
+    return SampleBicubicT(img, x, y, out, wrap);
+}
+bool SampleBicubic(const CImage64& img, int x, int y, uint64_t& out, bool wrap) {
+    return SampleBicubicT(img, x, y, out, wrap);
 }
 
 // --- Checkerboards ---------------------------------------------------------------------------

@@ -452,6 +452,31 @@ void CImageTile<T, N>::BlendPixel(int x, int y, Pixel value, int opacity) {
 }
 
 template <class T, int N>
+void CImageTile<T, N>::BlendPixelProtected(int x, int y, Pixel value, int opacity) {
+    // The blend that keeps the pixel's alpha, and none on a clear pixel: the locked layer's
+    // transparency stays exactly as it was. A tile whose fill is clear is never allocated.
+    opacity = std::clamp(opacity, 0, int(kFullOpacity));
+    auto write = [&](auto op) { WritePixel(x, y, SkipWhenFillKept<Pixel>(op), op); };
+    if constexpr (kBitsPerPixel == 32) {
+        write([&](Pixel& p) {
+            if ((p >> 24) == 0) return;
+            TPixel32 d = TPixel32::FromWord(p);
+            BlendNormal32(d, TPixel32::FromWord(value), uint8_t(opacity));
+            p = d.ToWord();
+        });
+    } else if constexpr (kBitsPerPixel == 64) {
+        write([&](Pixel& p) {
+            if ((p >> 48) == 0) return;
+            TPixel64 d = TPixel64::FromWord(p);
+            BlendNormal64(d, TPixel64::FromWord(value), uint16_t(opacity));
+            p = d.ToWord();
+        });
+    } else {
+        BlendPixel(x, y, value, opacity);
+    }
+}
+
+template <class T, int N>
 void CImageTile<T, N>::PaintPixel(int x, int y, Pixel value, int opacity) {
     auto write = [&](auto op) { WritePixel(x, y, SkipWhenFillKept<Pixel>(op), op); };
     if constexpr (kBitsPerPixel == 8) {

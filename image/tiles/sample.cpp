@@ -1,0 +1,265 @@
+// Point samplers of the tiled images: nearest, wrapped, bilinear and bicubic reads at 16.16
+// positions, one template for every depth.
+#include "image/tiles/sample.h"
+
+#include <climits>
+
+#include "image/plain/pixel_access.h"
+#include "image/tiles/tile_image.h"
+
+namespace neet {
+
+namespace {
+
+// Colour words hold B, G, R, A of kChannelBits each; single-channel words hold one value.
+template <class Pixel>
+struct TSampleTraits {
+    static constexpr bool kColour = false;
+};
+template <>
+struct TSampleTraits<uint32_t> {
+    static constexpr bool kColour = true;
+    static constexpr int kChannelBits = 8;
+};
+template <>
+struct TSampleTraits<uint64_t> {
+    static constexpr bool kColour = true;
+    static constexpr int kChannelBits = 16;
+};
+
+// A weighted sum (weights totalling 255) back to one value. Bytes keep the byte rounding of the
+// coverage arithmetic; 16-bit values need the exact division, which the byte rounding is not
+// past 16 bits.
+template <class Pixel>
+inline uint32_t DivWeightSum(uint32_t s) {
+    if constexpr (sizeof(Pixel) == 1 || sizeof(Pixel) == 4) {
+        return Div255Sum8(s);
+    } else {
+        return Div255Round(s);
+    }
+}
+
+// n / d for d > 0 through one reciprocal shared by a pixel's three channels; the estimate is
+// within one of the quotient and is corrected to the exact truncated quotient.
+inline uint64_t DivByReciprocal(uint64_t n, uint64_t d, double inv) {
+    uint64_t q = static_cast<uint64_t>(static_cast<double>(n) * inv);
+    if (q * d > n) {
+        --q;
+    } else if ((q + 1) * d <= n) {
+        ++q;
+    }
+    return q;
+}
+
+template <class Pixel>
+inline Pixel MixBilinear(Pixel p00, Pixel p10, Pixel p01, Pixel p11, const TBilinearWeights& w) {
+    if constexpr (!TSampleTraits<Pixel>::kColour) {
+        const uint32_t s = p00 * w.w00 + p10 * w.w10 + p01 * w.w01 + p11 * w.w11;
+        return static_cast<Pixel>(DivWeightSum<Pixel>(s));
+    } else {
+        constexpr int kBits = TSampleTraits<Pixel>::kChannelBits;
+        constexpr uint64_t kMax = (uint64_t(1) << kBits) - 1;
+        constexpr int kAlphaShift = 3 * kBits;
+        const Pixel p[4] = {p00, p10, p01, p11};
+        const uint32_t wt[4] = {w.w00, w.w10, w.w01, w.w11};
+        if (((p00 & p10 & p01 & p11) >> kAlphaShift) == kMax) {
+            // All opaque: the alpha weights cancel, so each channel is its plain weighted mean
+            // (sum of weight x channel, truncated by 255) and the alpha stays full.
+            Pixel out = Pixel(kMax) << kAlphaShift;
+            for (int c = 0; c < 3; ++c) {
+                uint32_t s = 0;
+                for (int i = 0; i < 4; ++i) s += wt[i] * uint32_t((p[i] >> (c * kBits)) & kMax);
+                out |= Pixel((uint64_t(s) * 0x80808081ull) >> 39) << (c * kBits);
+            }
+            return out;
+        }
+        uint64_t sa = 0, sc[3] = {0, 0, 0};
+        for (int i = 0; i < 4; ++i) {
+            const uint64_t r = ((p[i] >> kAlphaShift) & kMax) * wt[i];
+            sa += r;
+            for (int c = 0; c < 3; ++c) sc[c] += r * ((p[i] >> (c * kBits)) & kMax);
+        }
+        if (sa == 0) return 0;
+        const double inv = 1.0 / static_cast<double>(sa);
+        Pixel out = Pixel(DivWeightSum<Pixel>(static_cast<uint32_t>(sa))) << kAlphaShift;
+        for (int c = 0; c < 3; ++c) out |= Pixel(DivByReciprocal(sc[c], sa, inv)) << (c * kBits);
+        return out;
+    }
+}
+
+template <class Pixel>
+inline bool IsClear(Pixel p) {
+    if constexpr (TSampleTraits<Pixel>::kColour) {
+        return (p >> (3 * TSampleTraits<Pixel>::kChannelBits)) == 0;
+    } else {
+        return false;
+    }
+}
+
+template <class T, int N>
+using PixelOf = typename CImageTile<T, N>::Pixel;
+
+// The four taps from (x0, y0) read straight from one allocated tile, or the fill of one
+// unallocated tile; false when they lie in several tiles or reach outside the image.
+template <class T, int N>
+inline bool ReadQuadInTile(const CImageTile<T, N>& img, int x0, int y0, PixelOf<T, N> p[4]) {
+    using Pixel = PixelOf<T, N>;
+    const int tx = x0 & (N - 1), ty = y0 & (N - 1);
+    if (x0 < 0 || y0 < 0 || x0 + 1 >= img.width || y0 + 1 >= img.height || tx == N - 1 ||
+        ty == N - 1)
+        return false;
+    const int i = x0 / N + (y0 / N) * img.columns;
+    if (const T* tile = img.tiles[i]) {
+        const Pixel* q = reinterpret_cast<const Pixel*>(tile->pixels) + ty * N + tx;
+        p[0] = q[0];
+        p[1] = q[1];
+        p[2] = q[N];
+        p[3] = q[N + 1];
+    } else {
+        p[0] = p[1] = p[2] = p[3] = img.fills[i];
+    }
+    return true;
+}
+
+template <class T, int N>
+inline bool Bilinear(const CImageTile<T, N>& img, int x, int y, PixelOf<T, N>& out) {
+    using Pixel = PixelOf<T, N>;
+    out = 0;
+    const int x0 = x >> 16, y0 = y >> 16;
+    if (x0 < -1 || y0 < -1 || x0 >= img.width || y0 >= img.height) return false;
+    Pixel p[4];
+    if (!ReadQuadInTile(img, x0, y0, p)) {
+        p[0] = img.GetPixel(x0, y0);
+        p[1] = img.GetPixel(x0 + 1, y0);
+        p[2] = img.GetPixel(x0, y0 + 1);
+        p[3] = img.GetPixel(x0 + 1, y0 + 1);
+    }
+    if (p[0] == p[1] && p[0] == p[2] && p[0] == p[3]) {
+        // A uniform area: the value itself (a transparent one as 0, so no colour leaks).
+        if (!IsClear(p[0])) out = p[0];
+        return true;
+    }
+    out = MixBilinear<Pixel>(p[0], p[1], p[2], p[3],
+                             BilinearWeights(FractionByte(x), FractionByte(y)));
+    return true;
+}
+
+inline bool InIntRange(int64_t v) {
+    return v >= INT_MIN && v <= INT_MAX;
+}
+
+}  // namespace
+
+template <class T, int N>
+bool CImageTile<T, N>::SampleNearest(int x, int y, Pixel& out) const {
+    const int px = x >> 16, py = y >> 16;
+    out = GetPixel(px, py);
+    return static_cast<unsigned>(px) < static_cast<unsigned>(width) &&
+           static_cast<unsigned>(py) < static_cast<unsigned>(height);
+}
+
+template <class T, int N>
+typename CImageTile<T, N>::Pixel CImageTile<T, N>::SampleWrap(int x, int y) const {
+    if (width <= 0 || height <= 0) return 0;
+    return GetPixel(WrapFloorMod(x >> 16, width), WrapFloorMod(y >> 16, height));
+}
+
+template <class T, int N>
+bool CImageTile<T, N>::SampleBilinear(int x, int y, Pixel& out) const {
+    return Bilinear(*this, x, y, out);
+}
+
+template <class T, int N>
+void CImageTile<T, N>::SampleBilinearRow(int64_t x, int64_t y, int64_t dx, int64_t dy, int n,
+                                         Pixel* out) const {
+    // Stepped as unsigned words, so absurd steps wrap instead of overflowing.
+    uint64_t ux = static_cast<uint64_t>(x), uy = static_cast<uint64_t>(y);
+    for (int i = 0; i < n; ++i) {
+        const int64_t sx = static_cast<int64_t>(ux), sy = static_cast<int64_t>(uy);
+        if (InIntRange(sx) && InIntRange(sy)) {
+            Bilinear(*this, static_cast<int>(sx), static_cast<int>(sy), out[i]);
+        } else {
+            out[i] = 0;
+        }
+        ux += static_cast<uint64_t>(dx);
+        uy += static_cast<uint64_t>(dy);
+    }
+}
+
+template <class T, int N>
+typename CImageTile<T, N>::Pixel CImageTile<T, N>::SampleBilinearWrap(int x, int y,
+                                                                      Pixel& out) const {
+    out = 0;
+    if (width <= 0 || height <= 0) return 0;
+    const int x0 = WrapFloorMod(x >> 16, width), y0 = WrapFloorMod(y >> 16, height);
+    Pixel p[4];
+    if (!ReadQuadInTile(*this, x0, y0, p)) {
+        const int x1 = x0 + 1 == width ? 0 : x0 + 1;
+        const int y1 = y0 + 1 == height ? 0 : y0 + 1;
+        p[0] = GetPixel(x0, y0);
+        p[1] = GetPixel(x1, y0);
+        p[2] = GetPixel(x0, y1);
+        p[3] = GetPixel(x1, y1);
+    }
+    out = MixBilinear<Pixel>(p[0], p[1], p[2], p[3],
+                             BilinearWeights(FractionByte(x), FractionByte(y)));
+    return out;
+}
+
+template <class T, int N>
+bool CImageTile<T, N>::SampleBicubic(int x, int y, Pixel& out, bool wrap) const {
+    const int x0 = x >> 16, y0 = y >> 16;
+    const int tx = (x0 - 1) & (N - 1), ty = (y0 - 1) & (N - 1);
+    Pixel taps[16];
+    if (x0 >= 1 && y0 >= 1 && x0 + 2 < width && y0 + 2 < height && tx <= N - 4 && ty <= N - 4) {
+        // The whole patch in one tile.
+        const int i = (x0 - 1) / N + ((y0 - 1) / N) * columns;
+        if (const T* tile = tiles[i]) {
+            const Pixel* q = reinterpret_cast<const Pixel*>(tile->pixels) + ty * N + tx;
+            for (int j = 0; j < 4; ++j)
+                for (int k = 0; k < 4; ++k) taps[4 * j + k] = q[j * N + k];
+        } else {
+            out = fills[i];
+            return true;
+        }
+    } else {
+        for (int j = 0; j < 4; ++j) {
+            const int ry = wrap ? WrapOnce(y0 - 1 + j, height) : y0 - 1 + j;
+            for (int k = 0; k < 4; ++k) {
+                const int rx = wrap ? WrapOnce(x0 - 1 + k, width) : x0 - 1 + k;
+                taps[4 * j + k] = GetPixel(rx, ry);
+            }
+        }
+    }
+    const float fx = static_cast<float>(FractionByte(x)) / 255.0f;
+    const float fy = static_cast<float>(FractionByte(y)) / 255.0f;
+    out = InterpolateCubicPatch(taps, fx, fy);
+    return true;
+}
+
+// Nearest and wrapped reads at every depth; the interpolating ones from 8 bits up.
+#define NEET_SAMPLE_NEAREST(T)                                               \
+    template bool CImageTile<T, 128>::SampleNearest(int, int, Pixel&) const; \
+    template CImageTile<T, 128>::Pixel CImageTile<T, 128>::SampleWrap(int, int) const;
+#define NEET_SAMPLE_FILTERED(T)                                                                  \
+    template bool CImageTile<T, 128>::SampleBilinear(int, int, Pixel&) const;                    \
+    template void CImageTile<T, 128>::SampleBilinearRow(int64_t, int64_t, int64_t, int64_t, int, \
+                                                        Pixel*) const;                           \
+    template CImageTile<T, 128>::Pixel CImageTile<T, 128>::SampleBilinearWrap(int, int, Pixel&)  \
+        const;                                                                                   \
+    template bool CImageTile<T, 128>::SampleBicubic(int, int, Pixel&, bool) const;
+
+NEET_SAMPLE_NEAREST(CImage1)
+NEET_SAMPLE_NEAREST(CImage8)
+NEET_SAMPLE_NEAREST(CImage16)
+NEET_SAMPLE_NEAREST(CImage32)
+NEET_SAMPLE_NEAREST(CImage64)
+NEET_SAMPLE_FILTERED(CImage8)
+NEET_SAMPLE_FILTERED(CImage16)
+NEET_SAMPLE_FILTERED(CImage32)
+NEET_SAMPLE_FILTERED(CImage64)
+
+#undef NEET_SAMPLE_NEAREST
+#undef NEET_SAMPLE_FILTERED
+
+}  // namespace neet
