@@ -393,6 +393,47 @@ TEST(QuadSubdivide, RegularMeshReproducesItsGrid) {
     EXPECT_EQ(q.points[2].v, 60);
 }
 
+TEST(QuadSubdivide, PatchesPassThroughTheirNodesAndShareEdges) {
+    CTransform t;
+    t.SetMeshSize(3, 3);
+    const double xs[9] = {0, 52, 98, -6, 47, 110, 4, 61, 95};
+    const double ys[9] = {0, 9, -3, 48, 55, 41, 102, 97, 120};
+    for (int i = 0; i < 9; ++i) *t.GetMeshPoint(i % 3, i / 3) = TPoint2(xs[i], ys[i]);
+    TMeshArray mesh;
+    neet::BuildMeshArray(t, 90, 90, mesh);
+    const int k = 6;
+    TPatchGrid grids[2][2];
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) {
+            TPatchGrid& g = grids[i][j];
+            ASSERT_TRUE(neet::EvaluateMeshPatch(k, g, mesh, j, i));
+            for (int a = 0; a < 2; ++a)
+                for (int b = 0; b < 2; ++b) {
+                    const TQuadPoint& node = mesh[size_t(i + a)][size_t(j + b)];
+                    EXPECT_NEAR(g[size_t(a * k)][size_t(b * k)].x, node.x, 1e-12);
+                    EXPECT_NEAR(g[size_t(a * k)][size_t(b * k)].y, node.y, 1e-12);
+                }
+        }
+    for (int a = 0; a <= k; ++a) {
+        // Left and right cells share their common column, upper and lower cells their row.
+        EXPECT_NEAR(grids[0][0][a][k].x, grids[0][1][a][0].x, 1e-12);
+        EXPECT_NEAR(grids[0][0][a][k].y, grids[0][1][a][0].y, 1e-12);
+        EXPECT_NEAR(grids[0][1][k][a].x, grids[1][1][0][a].x, 1e-12);
+        EXPECT_NEAR(grids[0][1][k][a].y, grids[1][1][0][a].y, 1e-12);
+    }
+
+    // A grid of the wrong size gives no quads.
+    TQuadList quads;
+    neet::BuildMeshCellQuads(k + 1, grids[0][0], mesh, 0, 0, quads);
+    neet::BuildMeshCellQuads(0, grids[0][0], mesh, 0, 0, quads);
+    EXPECT_TRUE(quads.empty());
+    neet::BuildMeshCellQuads(k, grids[0][0], mesh, 0, 0, quads);
+    ASSERT_EQ(quads.size(), size_t(k * k));
+    EXPECT_EQ(quads.back().points[2].u, 45);
+    EXPECT_EQ(quads.back().points[2].v, 45);
+    EXPECT_EQ(quads.back().points[2].x, grids[0][0][k][k].x);
+}
+
 TEST(QuadSubdivide, TwoByTwoMeshGivesTheBilinearPatch) {
     CTransform t;
     t.SetMeshSize(2, 2);
