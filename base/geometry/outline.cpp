@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "base/geometry/segment.h"
 #include "base/numeric/math_util.h"
 
 namespace neet {
@@ -87,12 +86,34 @@ TPoint2 Moved(const TPoint2& p, const TPoint2& dir, double by) {
     return TPoint2(p.x + dir.x * by, p.y + dir.y * by);
 }
 
-// Meeting point of the lines a and b; fallback when they are parallel or meet beyond the range
-// of doubles.
-TPoint2 MeetOr(const TSegment& a, const TSegment& b, const TPoint2& fallback) {
-    TPoint2 p;
-    if (a.Intersect(b, p) && IsFinitePoint(p)) return p;
-    return fallback;
+TPoint2 Diff(const TPoint2& a, const TPoint2& b) {
+    return TPoint2(a.x - b.x, a.y - b.y);
+}
+
+// Where the line through v + sIn along dIn meets the line through v + sOut along dOut. Worked out
+// from the shifts around the vertex rather than from the lines' slopes: for a nearly straight
+// join the slopes differ only by rounding, and their meeting point could land anywhere along the
+// line. False when the lines are parallel to within rounding or meet beyond the doubles.
+bool MeetNear(const TPoint2& v, const TPoint2& sIn, const TPoint2& dIn, const TPoint2& sOut,
+              const TPoint2& dOut, TPoint2& out) {
+    const double cross = dIn.x * dOut.y - dIn.y * dOut.x;
+    const double scale = std::hypot(dIn.x, dIn.y) * std::hypot(dOut.x, dOut.y);
+    if (!(std::fabs(cross) > 1e-12 * scale)) return false;
+    const TPoint2 w = Diff(sOut, sIn);
+    const double t = (w.x * dOut.y - w.y * dOut.x) / cross;
+    const TPoint2 p(v.x + sIn.x + t * dIn.x, v.y + sIn.y + t * dIn.y);
+    if (!IsFinitePoint(p)) return false;
+    out = p;
+    return true;
+}
+
+// The mitred join of two offset edges at v, or v moved by the incoming shift when the edges run
+// straight on or straight back.
+TPoint2 Join(const TPoint2& v, const TPoint2& sIn, const TPoint2& dIn, const TPoint2& sOut,
+             const TPoint2& dOut) {
+    TPoint2 p(v.x + sIn.x, v.y + sIn.y);
+    MeetNear(v, sIn, dIn, sOut, dOut, p);
+    return p;
 }
 
 }  // namespace
@@ -360,9 +381,8 @@ void CPolygon::MakeStrokeOutline(const std::vector<TPoint2>& polyline, double wi
             } else {
                 const TPoint2& in = normals[i - 1];
                 const TPoint2& out = normals[i];
-                const TSegment a(Moved(v[i - 1], in, o), Moved(v[i], in, o));
-                const TSegment b(Moved(v[i], out, o), Moved(v[i + 1], out, o));
-                p = MeetOr(a, b, Moved(v[i], in, o));
+                p = Join(v[i], TPoint2(in.x * o, in.y * o), Diff(v[i], v[i - 1]),
+                         TPoint2(out.x * o, out.y * o), Diff(v[i + 1], v[i]));
             }
             points[side == 0 ? i : 2 * n - 1 - i] = p;
         }
@@ -390,9 +410,9 @@ void CPolygon::MakeClosedStrokeOutline(const std::vector<TPoint2>& ring, double 
             const size_t eout = i == n - 1 ? 0 : i;
             const TPoint2& in = normals[ein];
             const TPoint2& out = normals[eout];
-            const TSegment a(Moved(v[ein], in, o), Moved(v[ein + 1], in, o));
-            const TSegment b(Moved(v[eout], out, o), Moved(v[eout + 1], out, o));
-            points[side == 0 ? i : 2 * n - 1 - i] = MeetOr(a, b, Moved(v[i], in, o));
+            points[side == 0 ? i : 2 * n - 1 - i] =
+                Join(v[i], TPoint2(in.x * o, in.y * o), Diff(v[ein + 1], v[ein]),
+                     TPoint2(out.x * o, out.y * o), Diff(v[eout + 1], v[eout]));
         }
     }
     KeepIfFinite(points);
@@ -428,9 +448,8 @@ void CPolygon::MakeOffsetOutline(std::vector<std::vector<TPoint2>>& output,
                 TPoint2 out;
                 TurnedUnit(cur.x - prev.x, cur.y - prev.y, turn, in);
                 TurnedUnit(next.x - cur.x, next.y - cur.y, turn, out);
-                const TSegment a(Moved(prev, in, b), Moved(cur, in, b));
-                const TSegment c(Moved(cur, out, b), Moved(next, out, b));
-                p = MeetOr(a, c, Moved(cur, in, b));
+                p = Join(cur, TPoint2(in.x * b, in.y * b), Diff(cur, prev),
+                         TPoint2(out.x * b, out.y * b), Diff(next, cur));
             }
             output[static_cast<size_t>(k)].push_back(p);
         }
@@ -457,23 +476,25 @@ bool CPolygon::MakeAxisOffset(CPolygon& output, int dx, int dy) const {
     }
     cx /= static_cast<double>(n);
     cy /= static_cast<double>(n);
-    std::vector<TSegment> moved(n);
+    // The shift of each edge.
+    std::vector<TPoint2> shifts(n);
     for (size_t i = 0; i < n; ++i) {
         const TPoint2& a = v[i];
         const TPoint2& b = v[(i + 1) % n];
         if (std::fabs(b.x - a.x) >= std::fabs(b.y - a.y)) {
-            const double shift = cy > (a.y + b.y) / 2 ? -dy : dy;
-            moved[i] = TSegment(a.x, a.y + shift, b.x, b.y + shift);
+            shifts[i] = TPoint2(0.0, cy > (a.y + b.y) / 2 ? -dy : dy);
         } else {
-            const double shift = cx > (a.x + b.x) / 2 ? -dx : dx;
-            moved[i] = TSegment(a.x + shift, a.y, b.x + shift, b.y);
+            shifts[i] = TPoint2(cx > (a.x + b.x) / 2 ? -dx : dx, 0.0);
         }
     }
     output.points.resize(n);
     for (size_t i = 0; i < n; ++i) {
-        TPoint2 p;
-        if (!moved[i].Intersect(moved[(i + 1) % n], p) || !IsFinitePoint(p)) return false;
-        output.points[i] = p;
+        const size_t j = (i + 1) % n;
+        const TPoint2& corner = v[j];
+        if (!MeetNear(corner, shifts[i], Diff(corner, v[i]), shifts[j],
+                      Diff(v[(j + 1) % n], corner), output.points[i])) {
+            return false;
+        }
     }
     return true;
 }

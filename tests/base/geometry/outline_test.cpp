@@ -314,6 +314,46 @@ TEST(OutlineTest, StrokeOutlineMitresInnerJoins) {
     EXPECT_TRUE(AllFinite(p.points));
 }
 
+// Three points on one slanted line: the offset lines of both edges are the same line, and their
+// slopes differ only by rounding. The join must stay half the width from the middle point; a
+// meeting point worked out from the slopes landed up to 1700 pixels away.
+TEST(OutlineTest, NearlyStraightJoinsStayBesideTheVertex) {
+    CPolygon p;
+    for (int k = 1; k < 400; ++k) {
+        const double a = k * 0.0137;
+        const double step = 0.1 + k * 0.001;
+        const TPoint2 o(0.3, 0.7);
+        const TPoint2 mid(o.x + step * std::cos(a), o.y + step * std::sin(a));
+        const TPoint2 end(o.x + 2 * step * std::cos(a), o.y + 2 * step * std::sin(a));
+        p.MakeStrokeOutline({o, mid, end}, 2);
+        ASSERT_EQ(p.points.size(), 6u);
+        for (const size_t i : {size_t(1), size_t(4)}) {
+            EXPECT_NEAR(std::hypot(p.points[i].x - mid.x, p.points[i].y - mid.y), 1, 1e-9)
+                << "angle step " << k << " point " << i;
+        }
+    }
+    // A frame along a turned eight-point box, whose edge midpoints are such joins.
+    CPolygon box;
+    for (int k = 1; k < 100; ++k) {
+        box.MakeBox8(13.7, 9.1, 31.3, 17.9, k * 0.061);
+        std::vector<std::vector<TPoint2>> band;
+        CPolygon::MakeOffsetOutline(band, box.points, 2, false);
+        ASSERT_EQ(band.size(), 2u);
+        for (const auto& side : band) {
+            ASSERT_EQ(side.size(), 8u);
+            for (size_t i = 0; i < 8; ++i) {
+                const double d =
+                    std::hypot(side[i].x - box.points[i].x, side[i].y - box.points[i].y);
+                // Corners are mitred to sqrt(2) half widths, midpoints are one half width away.
+                EXPECT_NEAR(d, i % 2 == 0 ? std::sqrt(2.0) : 1.0, 1e-9) << k << " " << i;
+            }
+        }
+        // Moved in line with each other, an edge's two halves never meet in one point.
+        CPolygon grown;
+        EXPECT_FALSE(box.MakeAxisOffset(grown, 1, 1)) << k;
+    }
+}
+
 TEST(OutlineTest, ClosedStrokeOutlineMitresEveryVertex) {
     CPolygon p;
     p.MakeClosedStrokeOutline({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, 2);
