@@ -1,0 +1,148 @@
+// Line steppers shared by the aliased and anti-aliased drawers, each written once over the major
+// and minor axes and handed a writer for the x-major or the y-major case.
+#include "image/raster/line.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+#include "base/geometry/rect.h"
+#include "image/plain/blit.h"
+#include "image/plain/image.h"
+#include "image/plain/pixel_access.h"
+#include "image/tiles/tile_image.h"
+
+namespace neet {
+namespace {
+
+// Minor coordinates are held within this distance of the image. Real lines never come near it
+// (sides are at most 2^18); it keeps ends like 1e300 from overflowing the integer conversions.
+constexpr double kFar = 1073741824.0;  // 2^30
+
+// A line clipped to the image, in major (a) and minor (b) coordinates, a0 <= a1.
+struct TClippedLine {
+    double a0 = 0.0;
+    double b0 = 0.0;
+    double a1 = 0.0;
+    double b1 = 0.0;
+    bool swapped = false;
+    bool xMajor = true;
+};
+
+bool AllFinite(double x0, double y0, double x1, double y1) {
+    return std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1);
+}
+
+bool ClipToImage(int width, int height, double x0, double y0, double x1, double y1,
+                 TClippedLine& out) {
+    if (width <= 0 || height <= 0 || !AllFinite(x0, y0, x1, y1)) return false;
+    bool swapped = false, xMajor = true;
+    if (!ClipLine(x0, y0, x1, y1, TRect(0, 0, width, height), swapped, xMajor)) return false;
+    // Differences of ends near the range of doubles can overflow inside the clip.
+    if (!AllFinite(x0, y0, x1, y1)) return false;
+    out.swapped = swapped;
+    out.xMajor = xMajor;
+    out.a0 = xMajor ? x0 : y0;
+    out.a1 = xMajor ? x1 : y1;
+    out.b0 = std::clamp(xMajor ? y0 : x0, -kFar, kFar);
+    out.b1 = std::clamp(xMajor ? y1 : x1, -kFar, kFar);
+    return true;
+}
+
+// One pixel per major step: plot(major, minor). The start is trunc(a0), or trunc(a0 + 0.5) with
+// kRoundStart; the count runs from trunc(a0) to trunc(a1) either way.
+template <bool kRoundStart, class Plot>
+void StepAliased(const TClippedLine& l, Plot plot) {
+    // At most 1 for any line, since the major axis is the longer; held there so that ends that
+    // lost precision in the clip cannot step the minor coordinate out of the int range.
+    const double slope = l.a1 != l.a0 ? std::clamp((l.b1 - l.b0) / (l.a1 - l.a0), -1.0, 1.0) : 0.0;
+    int a = kRoundStart ? static_cast<int>(l.a0 + 0.5) : static_cast<int>(l.a0);
+    const int n = static_cast<int>(l.a1) - static_cast<int>(l.a0) + 1;
+    double b = l.b0;
+    for (int k = 0; k < n; ++k, ++a, b += slope) plot(a, static_cast<int>(b + 0.5));
+}
+
+// Two pixels per major step, split by the top byte of the minor fraction, with the opacity ramp
+// from s to e: plot(major, minor, opacity), never with opacity 0 (a zero-opacity paint still
+// rewrites a transparent pixel's colour bits).
+template <class Plot>
+void StepAntialiased(const TClippedLine& l, int s, int e, Plot plot) {
+    const int a0 = static_cast<int>(l.a0), a1 = static_cast<int>(l.a1);
+    const int64_t b0 = static_cast<int64_t>(l.b0), b1 = static_cast<int64_t>(l.b1);
+    const int64_t steps = a1 - a0;
+    const int64_t db = steps != 0 ? (b1 - b0) * 65536 / steps : 0;
+    const int64_t dop = steps != 0 ? int64_t(e - s) * 65536 / steps : 0;
+    int64_t b = b0 * 65536, op = int64_t(s) * 65536;
+    for (int a = a0; a <= a1; ++a, b += db, op += dop) {
+        const int f = static_cast<int>((b >> 8) & 0xff);
+        const int o = static_cast<int>(op >> 16);
+        const int minor = static_cast<int>(b >> 16);
+        const int nearShare = o * (255 - f) / 255;
+        const int farShare = o * f / 255;
+        if (nearShare != 0) plot(a, minor, nearShare);
+        if (farShare != 0) plot(a, minor + 1, farShare);
+    }
+}
+
+int ClampOpacity(int v) {
+    return std::clamp(v, 0, 255);
+}
+
+template <class T, class Pixel>
+bool DrawLineAAT(CImageTile<T, 128>& image, double x0, double y0, int startOpacity, double x1,
+                 double y1, int endOpacity, Pixel colour) {
+    TClippedLine l;
+    if (!ClipToImage(image.width, image.height, x0, y0, x1, y1, l)) return false;
+    int s = ClampOpacity(startOpacity), e = ClampOpacity(endOpacity);
+    if (l.swapped) std::swap(s, e);
+    if (l.xMajor) {
+        StepAntialiased(l, s, e, [&](int a, int b, int o) { image.PaintPixel(a, b, colour, o); });
+    } else {
+        StepAntialiased(l, s, e, [&](int a, int b, int o) { image.PaintPixel(b, a, colour, o); });
+    }
+    return true;
+}
+
+}  // namespace
+
+bool DrawLine(CImageTile<CImage1, 128>& image, double x0, double y0, double x1, double y1,
+              int value, int flags) {
+    TClippedLine l;
+    if (!ClipToImage(image.width, image.height, x0, y0, x1, y1, l)) return false;
+    // Without the write bit every step would be a no-op that may still allocate a tile.
+    if (!(flags & 0x80)) return true;
+    const uint8_t bit = static_cast<uint8_t>(value & 1);
+    if (l.xMajor) {
+        StepAliased<true>(l, [&](int a, int b) { image.SetPixelMasked(a, b, bit, flags); });
+    } else {
+        StepAliased<true>(l, [&](int a, int b) { image.SetPixelMasked(b, a, bit, flags); });
+    }
+    return true;
+}
+
+bool DrawLineAA(CImageTile<CImage32, 128>& image, double x0, double y0, int startOpacity, double x1,
+                double y1, int endOpacity, uint32_t colour) {
+    return DrawLineAAT(image, x0, y0, startOpacity, x1, y1, endOpacity, colour);
+}
+
+bool DrawLineAA(CImageTile<CImage8, 128>& image, double x0, double y0, int startOpacity, double x1,
+                double y1, int endOpacity, uint8_t value) {
+    return DrawLineAAT(image, x0, y0, startOpacity, x1, y1, endOpacity, value);
+}
+
+bool DrawLineClipped32(CImage32& image, double x0, double y0, double x1, double y1, uint32_t colour,
+                       int opacity) {
+    if (opacity <= 0) return false;
+    const int c = ClampOpacity(opacity);
+    TClippedLine l;
+    if (!ClipToImage(image.width, image.height, x0, y0, x1, y1, l)) return false;
+    if (l.xMajor) {
+        StepAliased<false>(l, [&](int a, int b) { PaintPixel(image, a, b, colour, c); });
+    } else {
+        StepAliased<false>(l, [&](int a, int b) { PaintPixel(image, b, a, colour, c); });
+    }
+    return true;
+}
+
+}  // namespace neet

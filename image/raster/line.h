@@ -1,0 +1,43 @@
+// One-pixel-wide straight lines: aliased into 1-bit tiled images, anti-aliased with an opacity
+// ramp into 8- and 32-bit tiled images (the speed-line filters' thinnest strokes), and the
+// aliased 32-bit line of frame rings on plain images.
+#pragma once
+
+#include <cstdint>
+
+namespace neet {
+
+class CImage1;
+class CImage8;
+class CImage32;
+template <class T, int N>
+class CImageTile;
+
+// Every drawer clips the line to the image along its major axis first and returns false, with
+// nothing written, when an end is not finite, the image has no pixels or the line lies wholly
+// outside; true otherwise. Ends far beyond the image are held to a finite range before they
+// become pixel positions, so no coordinate can overflow.
+
+// One pixel per step along the major axis, the start rounded to the nearest pixel and the minor
+// coordinate rounded by + 0.5 and truncation. The bit takes value's low bit, and only when flags
+// has bit 0x80; without it nothing is written.
+bool DrawLine(CImageTile<CImage1, 128>& image, double x0, double y0, double x1, double y1,
+              int value, int flags);
+
+// Anti-aliased: each step along the major axis paints two pixels across it, weighted by the
+// fraction of the minor position, at an opacity ramping from startOpacity at (x0, y0) to
+// endOpacity at (x1, y1) (each clamped to 0..255), so a line drawn from either end gives the same
+// pixels. Positions step in 16.16 fixed point held in 64 bits. A pixel whose share comes out as 0
+// is not touched at all.
+bool DrawLineAA(CImageTile<CImage32, 128>& image, double x0, double y0, int startOpacity, double x1,
+                double y1, int endOpacity, uint32_t colour);
+bool DrawLineAA(CImageTile<CImage8, 128>& image, double x0, double y0, int startOpacity, double x1,
+                double y1, int endOpacity, uint8_t value);
+
+// Aliased line on a plain image: every pixel from the start's to the end's along the major axis,
+// the minor coordinate rounded by + 0.5 and truncation, painted at opacity (clamped to 0..255).
+// False too for an opacity of 0 or less, which would paint nothing.
+bool DrawLineClipped32(CImage32& image, double x0, double y0, double x1, double y1, uint32_t colour,
+                       int opacity);
+
+}  // namespace neet

@@ -1,0 +1,48 @@
+// Flipping a rectangle of a tiled image left to right or top to bottom, in place, for the layer
+// and folder mirror commands. One overload per depth and direction.
+#pragma once
+
+#include "base/system/progress.h"
+
+namespace neet {
+
+class CImage1;
+class CImage8;
+class CImage16;
+class CImage32;
+class CImage64;
+struct TRect;
+template <class T, int N>
+class CImageTile;
+
+// The rectangle is first clipped to the image and then flipped about its own centre line, so a
+// rectangle larger than the image flips the whole image. Pixels move tile row by tile row: a tile
+// that receives only its own fill value stays unallocated, and an unallocated tile wholly inside
+// the rectangle whose mirrored area is one uniform fill takes that fill instead of pixels, so
+// mirroring empty or flat-filled images allocates nothing. Progress is reported per row; a cancel
+// answer is ignored, since a half-flipped layer helps no one. False when the rectangle misses the
+// image, the scratch line cannot be had (nothing changed), or a tile could not be allocated (its
+// pixels are lost; the rest is flipped). One thread per image.
+bool MirrorHorizontal(CImageTile<CImage1, 128>& image, const TRect& rect,
+                      TProgressFunc progress = nullptr);
+bool MirrorHorizontal(CImageTile<CImage8, 128>& image, const TRect& rect,
+                      TProgressFunc progress = nullptr);
+bool MirrorHorizontal(CImageTile<CImage16, 128>& image, const TRect& rect,
+                      TProgressFunc progress = nullptr);
+bool MirrorHorizontal(CImageTile<CImage32, 128>& image, const TRect& rect,
+                      TProgressFunc progress = nullptr);
+bool MirrorHorizontal(CImageTile<CImage64, 128>& image, const TRect& rect,
+                      TProgressFunc progress = nullptr);
+
+bool MirrorVertical(CImageTile<CImage1, 128>& image, const TRect& rect,
+                    TProgressFunc progress = nullptr);
+bool MirrorVertical(CImageTile<CImage8, 128>& image, const TRect& rect,
+                    TProgressFunc progress = nullptr);
+bool MirrorVertical(CImageTile<CImage16, 128>& image, const TRect& rect,
+                    TProgressFunc progress = nullptr);
+bool MirrorVertical(CImageTile<CImage32, 128>& image, const TRect& rect,
+                    TProgressFunc progress = nullptr);
+bool MirrorVertical(CImageTile<CImage64, 128>& image, const TRect& rect,
+                    TProgressFunc progress = nullptr);
+
+}  // namespace neet
