@@ -446,8 +446,12 @@ void CPolygon::MakeOffsetOutline(std::vector<std::vector<TPoint2>>& output,
             if (b != 0.0) {
                 TPoint2 in;
                 TPoint2 out;
-                TurnedUnit(cur.x - prev.x, cur.y - prev.y, turn, in);
-                TurnedUnit(next.x - cur.x, next.y - cur.y, turn, out);
+                if (!TurnedUnit(cur.x - prev.x, cur.y - prev.y, turn, in) ||
+                    !TurnedUnit(next.x - cur.x, next.y - cur.y, turn, out)) {
+                    output[0].clear();  // edges longer than the doubles reach
+                    output[1].clear();
+                    return;
+                }
                 p = Join(cur, TPoint2(in.x * b, in.y * b), Diff(cur, prev),
                          TPoint2(out.x * b, out.y * b), Diff(next, cur));
             }

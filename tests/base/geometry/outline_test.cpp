@@ -615,6 +615,10 @@ TEST(OutlineTest, BadInputGivesEmptyShapes) {
     expectEmpty("overflowing taper quad", 1e308);
     p.MakeStrokeOutline({{-1e308, 0}, {1e308, 1}}, 2);
     expectEmpty("overflowing stroke", 1e308);
+    std::vector<std::vector<TPoint2>> band;
+    CPolygon::MakeOffsetOutline(band, {{-1e308, 0}, {1e308, 0}, {0, 10}}, 2, false);
+    ASSERT_EQ(band.size(), 2u);
+    EXPECT_TRUE(band[0].empty() && band[1].empty()) << "overflowing band";
     // Huge but representable shapes stay.
     p.MakeEllipse(0, 0, 1e300, 1e300, 0.7);
     EXPECT_EQ(p.points.size(), 512u);
