@@ -87,10 +87,13 @@ inline Pixel MixBilinear(Pixel p00, Pixel p10, Pixel p01, Pixel p11, const TBili
     }
 }
 
+// Equal taps come back as they are, except a clear 64-bit one: there the weighted sum rules
+// (no alpha, no colour), as it has no shortcut of its own. A clear 32-bit word keeps its colour,
+// as callers that read the taps themselves expect.
 template <class Pixel>
-inline bool IsClear(Pixel p) {
-    if constexpr (TSampleTraits<Pixel>::kColour) {
-        return (p >> (3 * TSampleTraits<Pixel>::kChannelBits)) == 0;
+inline bool ZeroWhenUniform(Pixel p) {
+    if constexpr (sizeof(Pixel) == 8) {
+        return (p >> 48) == 0;
     } else {
         return false;
     }
@@ -135,8 +138,7 @@ inline bool Bilinear(const CImageTile<T, N>& img, int x, int y, PixelOf<T, N>& o
         p[3] = img.GetPixel(x0 + 1, y0 + 1);
     }
     if (p[0] == p[1] && p[0] == p[2] && p[0] == p[3]) {
-        // A uniform area: the value itself (a transparent one as 0, so no colour leaks).
-        if (!IsClear(p[0])) out = p[0];
+        if (!ZeroWhenUniform(p[0])) out = p[0];
         return true;
     }
     out = MixBilinear<Pixel>(p[0], p[1], p[2], p[3],

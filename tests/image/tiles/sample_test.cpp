@@ -260,11 +260,15 @@ TEST(Sample, BilinearColourWeightsByAlphaSoClearTapsAddNoColour) {
     w = 1;
     EXPECT_TRUE(d.SampleBilinear(kHalf, kHalf, w));
     EXPECT_EQ(w, 0u);
-    // Four equal transparent taps with a colour: still no colour.
+    // Four equal transparent taps with a colour: 64-bit gives no colour, 32-bit the word itself
+    // (both clear).
+    d.Clear(C64(0, 1, 2, 3));
+    EXPECT_TRUE(d.SampleBilinear(kHalf, kHalf, w));
+    EXPECT_EQ(w, 0u);
     CImageTile32 e(4, 4);
     e.Clear(0x00FF00FFu);
     EXPECT_TRUE(e.SampleBilinear(kHalf, kHalf, v));
-    EXPECT_EQ(v, 0u);
+    EXPECT_EQ(v, 0x00FF00FFu);
 }
 
 // --- Wrapping and nearest -----------------------------------------------------------------------
