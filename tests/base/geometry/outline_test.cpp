@@ -228,9 +228,9 @@ TEST(OutlineTest, RoundRectCornersAreQuarterCircles) {
     CPolygon p;
     p.MakeRoundRect(50, 30, 100, 60, 0.5);  // r = 15
     ASSERT_EQ(p.points.size(), 68u);
-    const std::vector<TPoint2> straight = {{15, 0}, {85, 0}};
-    EXPECT_EQ(p.points[0], straight[0]);
-    EXPECT_EQ(p.points[1], straight[1]);
+    // The straight parts' ends; each corner adds 15 arc points between them.
+    EXPECT_EQ(p.points[0], TPoint2(15, 0));
+    EXPECT_EQ(p.points[1], TPoint2(85, 0));
     EXPECT_EQ(p.points[17], TPoint2(100, 15));
     EXPECT_EQ(p.points[18], TPoint2(100, 45));
     EXPECT_EQ(p.points[34], TPoint2(85, 60));
