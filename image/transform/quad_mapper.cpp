@@ -191,18 +191,21 @@ struct TSampleBicubic {
 // CImageTile32::SampleBilinear, for 64-bit positions.
 inline uint32_t Bilinear32Taps(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t fx,
                                uint32_t fy) {
-    if (p00 == p10 && p00 == p01 && p00 == p11) return p00;
     const TBilinearWeights w = BilinearWeights(fx, fy);
     if (((p00 & p10 & p01 & p11) >> 24) == 255) {
         // Opaque taps: the alpha sum is 255 x 255, so each channel is its weighted sum / 255.
-        uint32_t out = 0xFF000000u;
-        for (int shift = 0; shift < 24; shift += 8) {
-            const uint32_t s = ((p00 >> shift) & 255) * w.w00 + ((p10 >> shift) & 255) * w.w10 +
-                               ((p01 >> shift) & 255) * w.w01 + ((p11 >> shift) & 255) * w.w11;
-            out |= (s / 255) << shift;
-        }
-        return out;
+        // The weights sum to 255, so every sum fits a 16-bit lane: two channels per multiply,
+        // and floor(s / 255) as (s + 1 + (s >> 8)) >> 8, exact up to 255 x 255.
+        constexpr uint32_t kLanes = 0x00FF00FFu;
+        const uint32_t rb = (p00 & kLanes) * w.w00 + (p10 & kLanes) * w.w10 +
+                            (p01 & kLanes) * w.w01 + (p11 & kLanes) * w.w11;
+        const uint32_t ag = ((p00 >> 8) & kLanes) * w.w00 + ((p10 >> 8) & kLanes) * w.w10 +
+                            ((p01 >> 8) & kLanes) * w.w01 + ((p11 >> 8) & kLanes) * w.w11;
+        const uint32_t qrb = ((rb + 0x00010001u + ((rb >> 8) & kLanes)) >> 8) & kLanes;
+        const uint32_t qag = ((ag + 0x00010001u + ((ag >> 8) & kLanes)) >> 8) & kLanes;
+        return qrb | (qag << 8);
     }
+    if (p00 == p10 && p00 == p01 && p00 == p11) return p00;
     uint32_t sa = 0, sb = 0, sg = 0, sr = 0;
     auto add = [&](uint32_t p, uint32_t weight) {
         const uint32_t r = (p >> 24) * weight;

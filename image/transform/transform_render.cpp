@@ -1,6 +1,7 @@
 #include "image/transform/transform_render.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <new>
 
@@ -203,10 +204,16 @@ bool RenderRotatedT(const CQuadPlotter& plotter, Tile& dst, const Tile& src, dou
 // --- Job lists ---------------------------------------------------------------------------------
 
 struct CTransformRender::TTarget {
-    CTransformRender* self = nullptr;
+    const CTransformRender* self = nullptr;
     size_t begin = 0;  // registrations of one tile
     size_t end = 0;
     int tile = 0;
+};
+
+struct CTransformRender::TTileQueue {
+    const TTarget* targets = nullptr;
+    int64_t count = 0;
+    std::atomic<int64_t> next{0};
 };
 
 CTransformRender::CTransformRender() = default;
@@ -335,9 +342,8 @@ int CTransformRender::CountBusyTiles() const {
     return static_cast<int>(std::unique(tiles.begin(), tiles.end()) - tiles.begin());
 }
 
-void CTransformRender::RunTile(TParallelFuncParam* param) {
-    const TTarget& target = *static_cast<const TTarget*>(TParallelFuncParam::GetItem(param));
-    const CTransformRender& self = *target.self;
+void CTransformRender::RunTile(const TTarget& target) const {
+    const CTransformRender& self = *this;
     const int col = target.tile % self.columns_, row = target.tile / self.columns_;
     const TMapClip clip{col * kTile, row * kTile, (col + 1) * kTile, (row + 1) * kTile};
     for (size_t i = target.begin; i < target.end; ++i) {
@@ -407,13 +413,31 @@ bool CTransformRender::Run(TProgressFunc progress) {
         if (made) targets.push_back({this, i, j, tile});
         i = j;
     }
-    std::vector<void*> items;
-    items.reserve(targets.size());
-    for (TTarget& t : targets) items.push_back(&t);
-    TParallelFunc run(&CTransformRender::RunTile, progress);
-    run.Run(items);
+    // Runners take the next tile off a shared list, so a thread held up elsewhere leaves its
+    // tiles to the others; the list goes in batches with progress reports between them.
+    const int threads = GetThreadCount(0);
+    const size_t batch = static_cast<size_t>(threads) * 16;
+    const int batches = static_cast<int>((targets.size() + batch - 1) / batch);
+    bool cancelled = false;
+    for (int b = 0; b < batches && !cancelled; ++b) {
+        TTileQueue queue;
+        queue.targets = targets.data() + static_cast<size_t>(b) * batch;
+        queue.count =
+            static_cast<int64_t>(std::min(batch, targets.size() - static_cast<size_t>(b) * batch));
+        std::vector<void*> items(std::min<size_t>(threads, queue.count), &queue);
+        TParallelFunc run(&CTransformRender::RunQueue);
+        run.Run(items);
+        cancelled = !ReportProgress(progress, b, batches);
+    }
     registrations_.clear();
-    return run.state != kParallelCancelled;
+    return !cancelled;
+}
+
+void CTransformRender::RunQueue(TParallelFuncParam* param) {
+    auto* queue = static_cast<TTileQueue*>(TParallelFuncParam::GetItem(param));
+    for (int64_t i = queue->next.fetch_add(1, std::memory_order_relaxed); i < queue->count;
+         i = queue->next.fetch_add(1, std::memory_order_relaxed))
+        queue->targets[i].self->RunTile(queue->targets[i]);
 }
 
 // --- Entries -----------------------------------------------------------------------------------

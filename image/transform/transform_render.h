@@ -76,6 +76,7 @@ public:
 
 private:
     struct TTarget;
+    struct TTileQueue;
     int kind_ = 0;
     void* dst_ = nullptr;
     int columns_ = 0;
@@ -91,7 +92,8 @@ private:
     void Bind(int kind, void* dst, int width, int height);
     void Setup(TTransformJob* job, int kind, const CQuadPlotter& plotter, const TQuadPoints& quad,
                const void* source);
-    static void RunTile(TParallelFuncParam* param);
+    void RunTile(const TTarget& target) const;
+    static void RunQueue(TParallelFuncParam* param);
 };
 
 // The corner quad of a transform for a w x h source: corner i of the box with source corner
