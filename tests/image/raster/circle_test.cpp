@@ -182,6 +182,39 @@ TEST(CircleTest, HalfCoveredRimPixelAndAntiAliasOff) {
     EXPECT_EQ(GetPixel(bits, 11, 50), 1);
 }
 
+TEST(CircleTest, CoverageOfExactlyHalfIsPainted) {
+    // With 20 x 20 samples, 201 hits give 201 * 255 / 400 = 128: the least coverage the
+    // all-or-nothing writers paint. At full opacity the soft value is the coverage; look for a
+    // circle that leaves a pixel at exactly 128.
+    TDabStyle8 soft;
+    soft.supersample = 20;
+    for (int k = 0; k < 200; ++k) {
+        const TCircle c{10 + k * 0.0137, 10 + k * 0.0071, 6.3 + k * 0.0029};
+        CImage8 img(24, 24);
+        Fill(img, 0);
+        FillCircleAA(soft, img, c);
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 24; ++x) {
+                if (GetPixel(img, x, y) != 128) continue;
+                TDabStyle8 hard = soft;
+                hard.antiAlias = false;
+                CImage8 off(24, 24);
+                Fill(off, 0);
+                FillCircleAA(hard, off, c);
+                EXPECT_EQ(GetPixel(off, x, y), 255);
+                TDabStyle8 s1 = soft;
+                s1.colour = 1;
+                CImage1 bits(24, 24);
+                Fill(bits, 0);
+                FillCircle(s1, bits, c);
+                // Corners at 1/8 pixel put a half-covered pixel on the rim too: same samples.
+                EXPECT_EQ(GetPixel(bits, x, y), 1) << x << "," << y;
+                return;
+            }
+    }
+    FAIL() << "no pixel with coverage 128 found";
+}
+
 TEST(CircleTest, PartialValuesMixIntoThePixel) {
     // 8-bit: (colour * value + (255 - value) * old + 1) rounded; 16-bit alike on 65535.
     CImage8 img(5, 5);
