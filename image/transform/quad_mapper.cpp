@@ -262,19 +262,28 @@ struct TCoverContext {
     int64_t offsetY = 0;
 };
 
-// Coverage of one pixel: the mask value (or 255), then the texture step of the given mode
-// (-1 for none).
+// Coverage along one row from column x0: the mask value (or 255), then the texture step of the
+// given mode (-1 for none). The texel column steps with the pixel, wrapped without a division.
 template <bool kMask, int kMode>
-struct TCover {
-    static int Get(const TCoverContext& k, int x, int r) {
-        int c = 255;
-        if constexpr (kMask) c = k.mask->GetPixel(x, r);
+class TCover {
+public:
+    TCover(const TCoverContext& k, int x0, int r) : k_(k), r_(r) {
         if constexpr (kMode >= 0) {
             const CImage8& tex = *k.texture;
-            const int tx = static_cast<int>(FloorMod64(x + k.offsetX, tex.width));
-            const int ty = static_cast<int>(FloorMod64(r + k.offsetY, tex.height));
-            const int t = *tex.PixelPtrUnchecked(tx, ty);
-            const int s = k.strength;
+            width_ = tex.width;
+            tx_ = static_cast<int>(FloorMod64(x0 + k.offsetX, tex.width));
+            row_ =
+                tex.PixelPtrUnchecked(0, static_cast<int>(FloorMod64(r + k.offsetY, tex.height)));
+        }
+    }
+    // Coverage of column x, the next column of the row.
+    int Next(int x) {
+        int c = 255;
+        if constexpr (kMask) c = k_.mask->GetPixel(x, r_);
+        if constexpr (kMode >= 0) {
+            const int t = row_[tx_];
+            if (++tx_ == width_) tx_ = 0;
+            const int s = k_.strength;
             if constexpr (kMode == 0) {
                 c = Div255((255 - s) * c + s * Div255(t * c));
             } else if constexpr (kMode == 1) {
@@ -288,6 +297,13 @@ struct TCover {
         }
         return c;
     }
+
+private:
+    const TCoverContext& k_;
+    int r_;
+    int width_ = 0;
+    int tx_ = 0;
+    const uint8_t* row_ = nullptr;
 };
 
 // --- Rows --------------------------------------------------------------------------------------
@@ -310,8 +326,9 @@ void MapRow(const TMapJob<Tile>& job, int r, int x0, int x1, int64_t u, int64_t 
     const CQuadPlotter& plotter = *job.plotter;
     Tile& dst = *job.dst;
     const Tile& src = *job.src;
+    Cover cover(job.cover, x0, r);
     for (int x = x0; x < x1; ++x, u += du, v += dv) {
-        const int c = Cover::Get(job.cover, x, r);
+        const int c = cover.Next(x);
         if (c == 0) continue;
         plotter.Plot(dst, x, r, Sampler::Get(src, u, v), c);
     }

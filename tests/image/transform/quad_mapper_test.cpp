@@ -314,6 +314,33 @@ TEST(QuadMapper, MaskAndTextureGiveTheCoverage) {
     }
 }
 
+TEST(QuadMapper, TextureOffsetsWrapAtAnyDistance) {
+    CImageTile8 src(6, 2);
+    src.FillRect(0, 0, 6, 2, 255);
+    CImage8 texture(3, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) *texture.PixelPtr(x, y) = uint8_t(10 * (x + 1) + 100 * y);
+    const int32_t offsets[] = {-3, 7, std::numeric_limits<int32_t>::min(),
+                               std::numeric_limits<int32_t>::max()};
+    for (int32_t off : offsets) {
+        CQuadPlotter plotter;
+        plotter.texture = &texture;
+        plotter.textureMode = 2;  // multiply at full strength: the coverage is the texel
+        plotter.textureOffsetX = off;
+        plotter.textureOffsetY = off;
+        CImageTile8 dst(6, 2);
+        ASSERT_TRUE(DrawMappedQuad8(plotter, dst, src, nullptr, Identity(6, 2)));
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 6; ++x) {
+                const int64_t tx = ((int64_t(x) + off) % 3 + 3) % 3;
+                const int64_t ty = ((int64_t(y) + off) % 2 + 2) % 2;
+                EXPECT_EQ(dst.GetPixel(x, y), *texture.PixelPtr(int(tx), int(ty)))
+                    << off << " at " << x << ", " << y;
+            }
+        }
+    }
+}
+
 TEST(QuadMapper, OneBitPlotNeedsCoverageOf128) {
     CImageTile1 src(3, 1), dst(3, 1);
     src.FillRect(0, 0, 3, 1, 1);
