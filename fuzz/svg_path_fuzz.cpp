@@ -20,9 +20,9 @@ using neet::TPoint2;
 // harness checks only the structure, so one input stays fast.
 constexpr int kMostFlattened = 16;
 
-// Right and bottom are sums, which may round by an ulp of their size.
-bool NotBeyond(double v, double limit) {
-    return v <= limit + (std::fabs(v) + std::fabs(limit)) * 1e-15;
+// The far edge is start + size, rounded at the size of the coordinates involved.
+bool NotBeyond(double v, double start, double size) {
+    return v <= start + size + (std::fabs(v) + std::fabs(start) + std::fabs(size)) * 1e-15;
 }
 
 void CheckPath(const CVectorPath& path) {
@@ -51,8 +51,8 @@ void CheckPath(const CVectorPath& path) {
         total += line.size();
         for (const TPoint2& p : line) {
             FUZZ_CHECK(std::isfinite(p.x) && std::isfinite(p.y));
-            FUZZ_CHECK(p.x >= bounds.x && NotBeyond(p.x, bounds.Right()));
-            FUZZ_CHECK(p.y >= bounds.y && NotBeyond(p.y, bounds.Bottom()));
+            FUZZ_CHECK(p.x >= bounds.x && NotBeyond(p.x, bounds.x, bounds.w));
+            FUZZ_CHECK(p.y >= bounds.y && NotBeyond(p.y, bounds.y, bounds.h));
         }
     }
     FUZZ_CHECK(total <= most);

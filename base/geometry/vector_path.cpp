@@ -153,10 +153,26 @@ void CVectorPath::Flatten(std::vector<std::vector<TPoint2>>& out) const {
 TRectD CVectorPath::GetBounds() const {
     std::vector<std::vector<TPoint2>> lines;
     Flatten(lines);
-    TRectD bounds;
-    for (const auto& line : lines)
-        for (const TPoint2& p : line) bounds.AddPoint(p);
-    return bounds;
+    // Extremes first and one subtraction at the end: growing a rectangle point by point rounds
+    // its width at every step, and the rounding piles up over thousands of curve points.
+    const TPoint2* first = nullptr;
+    for (const auto& line : lines) {
+        if (!line.empty()) {
+            first = &line.front();
+            break;
+        }
+    }
+    if (!first) return TRectD();
+    double x0 = first->x, x1 = first->x, y0 = first->y, y1 = first->y;
+    for (const auto& line : lines) {
+        for (const TPoint2& p : line) {
+            x0 = std::min(x0, p.x);
+            x1 = std::max(x1, p.x);
+            y0 = std::min(y0, p.y);
+            y1 = std::max(y1, p.y);
+        }
+    }
+    return TRectD(x0, y0, x1 - x0, y1 - y0);
 }
 
 void CVectorPath::Move(double dx, double dy) {

@@ -67,6 +67,7 @@ TEST(VectorPathSvgTest, TokenizerTable) {
         // Numbers split at a second point and at a minus.
         {"M0.5.5", true, {}, {0.5, 0.5}},
         {"M0-1", true, {}, {0, -1}},
+        {"M-.5-.5", true, {}, {-0.5, -0.5}},
         {"M10-5L0 0", true, {Line(10, -5, 0, 0)}, {0, 0}},
         {"M--5 3", true, {}, {0, -5}},  // a lone "-" counts as 0
         {"M . 3", true, {}, {0, 3}},
@@ -314,6 +315,31 @@ TEST(VectorPathFlattenTest, FiguresKeptApartByFlatten) {
     EXPECT_EQ(b.w, 30);
     EXPECT_EQ(b.h, 30);
     EXPECT_TRUE(CVectorPath().GetBounds().IsEmpty());
+}
+
+TEST(VectorPathFlattenTest, BoundsHoldEveryFlattenedPoint) {
+    // Thousands of curve points: a width grown point by point drifted here by 3e-12, more than
+    // the two roundings of one subtraction and one sum allow.
+    CVectorPath path;
+    path.FromPolylineSmooth({{318, -402},
+                             {376, 314},
+                             {-12, -169},
+                             {-500, -500},
+                             {-500, -500},
+                             {-500, -500},
+                             {-500, -500}},
+                            -2.0);
+    const TRectD b = path.GetBounds();
+    std::vector<TPoint2> points;
+    path.ToPoints(points);
+    ASSERT_GT(points.size(), 100u);
+    const double slack = 2.5e-13;  // two ulps at 1000
+    for (const TPoint2& p : points) {
+        EXPECT_GE(p.x, b.x);
+        EXPECT_GE(p.y, b.y);
+        EXPECT_LE(p.x, b.x + b.w + slack);
+        EXPECT_LE(p.y, b.y + b.h + slack);
+    }
 }
 
 bool AllFinite(const std::vector<TPoint2>& points) {
