@@ -146,13 +146,48 @@ struct TRowCtx {
     int64_t maskOffset = 0;  // mask x - destination x
     const uint8_t* noiseRow = nullptr;
     const CImage8* texture = nullptr;
+    // Rim coverage by rows of sub-samples (a grid of at most kRowReaches rows, unit x step):
+    // reach[j] is the largest |sx| inside the dab on sub-row j, -1 where none is.
+    const uint64_t* table = nullptr;  // the falloff weights
+    bool reaches = false;
+    int reachRows = 0;
+    int64_t reach[16] = {};
 };
 
+constexpr int kRowReaches = 16;
+
+// The sub-sample reaches of row c.y, when its grid allows them.
 template <class P>
-inline uint32_t Coverage(const P& p, int x, int y) {
+void SetRowReaches(const P& p, TRowCtx& c) {
+    const int64_t e = p.supersample;
+    c.reaches = p.stepX == 1 && e <= kRowReaches;
+    if (!c.reaches) return;
+    const int64_t sy0 = e * c.y - p.centreYE;
+    int n = 0;
+    for (int64_t j = 0; j * p.stepY < e; ++j, ++n) {
+        const int64_t sy = sy0 + j * p.stepY;
+        const int64_t room = p.radiusE2 - sy * sy;
+        c.reach[n] = room > 0 ? SqrtBelow(room) : -1;
+    }
+    c.reachRows = n;
+}
+
+// Sub-samples sx0 .. sx0 + e - 1 of each sub-row counted at once: those with |sx| <= reach.
+template <class P>
+inline uint32_t Coverage(const P& p, const TRowCtx& c, int x) {
     const int64_t e = p.supersample;
     const int64_t sx0 = e * x - p.centreXE;
-    const int64_t sy0 = e * y - p.centreYE;
+    if (c.reaches) {
+        const int64_t sx1 = sx0 + e - 1;
+        int64_t hits = 0;
+        for (int j = 0; j < c.reachRows; ++j) {
+            const int64_t m = c.reach[j];
+            const int64_t span = std::min(sx1, m) - std::max(sx0, -m) + 1;
+            hits += span > 0 ? span : 0;
+        }
+        return static_cast<uint32_t>(hits * 255 / p.samples);
+    }
+    const int64_t sy0 = e * c.y - p.centreYE;
     int hits = 0;
     for (int64_t j = 0; j * p.stepY < e; ++j) {
         const int64_t sy = sy0 + j * p.stepY;
@@ -175,7 +210,7 @@ inline void ValueRange(const P& p, TRowCtx& c, int x0, int x1, int32_t* out) {
     const int64_t tableScale = p.tableScale, tableOuter = c.tableOuter;
     const int tableShift = c.tableShift;
     const double tableInverse = c.tableInverse;
-    const uint64_t* table = p.falloff.table;
+    const uint64_t* table = c.table;
     const uint32_t base = c.base;
     for (int x = x0; x < x1; ++x, ++out) {
         *out = -1;
@@ -205,7 +240,7 @@ inline void ValueRange(const P& p, TRowCtx& c, int x0, int x1, int32_t* out) {
             }
         }
         if constexpr (Rim) {
-            uint32_t cov = Coverage(p, x, c.y);
+            uint32_t cov = Coverage(p, c, x);
             if constexpr (Bits == 1) {
                 if (cov < 128) continue;
             } else {
@@ -446,13 +481,39 @@ struct TDabKernels {
 // shorter than kShortRow (small dabs) take it too, being cheaper than a padded block.
 constexpr int kShortRow = 8;
 
+// DabComposite64 with its cases as branches, as a pixel at a time runs it best, but in 32-bit
+// arithmetic: the layer blend's three 64-bit divisions become one float reciprocal and exact
+// corrections (values 0..65535, as the dab renderers make them).
+inline uint64_t CompositeBranchy64(uint64_t old, uint64_t colour, uint32_t v) {
+    constexpr uint64_t kRgb = 0x0000FFFFFFFFFFFFull;
+    const uint32_t oa = uint32_t(old >> 48), ca = uint32_t(colour >> 48);
+    if (oa == 0) return v >= 65535 ? colour : (colour & kRgb) | (uint64_t(Div65535U(ca * v)) << 48);
+    if (ca == 65535 && v >= 65535) return colour;
+    const uint32_t ob = uint32_t(old) & 0xFFFF, og = uint32_t(old >> 16) & 0xFFFF;
+    const uint32_t orr = uint32_t(old >> 32) & 0xFFFF;
+    const uint32_t sb = uint32_t(colour) & 0xFFFF, sg = uint32_t(colour >> 16) & 0xFFFF;
+    const uint32_t sr = uint32_t(colour >> 32) & 0xFFFF;
+    const uint32_t k = Div65535U(ca * v);
+    if (oa == 65535)
+        return uint64_t(OpaqueMix(ob, sb, k)) | (uint64_t(OpaqueMix(og, sg, k)) << 16) |
+               (uint64_t(OpaqueMix(orr, sr, k)) << 32) | (uint64_t(65535) << 48);
+    const uint32_t g = Div65535U(oa * 65535 + ca * v - oa * k);
+    if (g == 0) return old;
+    const uint32_t keep = Div65535U((65535 - k) * oa);
+    const float twoOverG = 2.0f / static_cast<float>(static_cast<int32_t>(g));
+    return uint64_t(LayerMix(ob, sb, keep, k, g, twoOverG)) |
+           (uint64_t(LayerMix(og, sg, keep, k, g, twoOverG)) << 16) |
+           (uint64_t(LayerMix(orr, sr, keep, k, g, twoOverG)) << 32) | (uint64_t(g) << 48);
+}
+
 void CompositeScalar(uint64_t* d, const int32_t* vals, int32_t v, uint64_t colour, int n) {
     if (!vals) {
-        for (int i = 0; i < n; ++i) d[i] = DabComposite64(d[i], colour, static_cast<uint32_t>(v));
+        for (int i = 0; i < n; ++i)
+            d[i] = CompositeBranchy64(d[i], colour, static_cast<uint32_t>(v));
         return;
     }
     for (int i = 0; i < n; ++i)
-        if (vals[i] >= 0) d[i] = DabComposite64(d[i], colour, static_cast<uint32_t>(vals[i]));
+        if (vals[i] >= 0) d[i] = CompositeBranchy64(d[i], colour, static_cast<uint32_t>(vals[i]));
 }
 
 #define NEET_DAB_KERNELS(Name, Target)                                                        \
@@ -514,7 +575,7 @@ void Values(const P& p, TRowCtx& c, int x0, int x1, int32_t* out) {
     ValueRange<Bits, Flags, true>(p, c, x0, a, out);
     if constexpr ((Flags & ~kAntiAlias) == kFalloff) {
         if (c.narrow && a < b) {
-            const TFalloffRun f{p.falloff.table,
+            const TFalloffRun f{c.table,
                                 static_cast<int32_t>(p.centreX8 - 8 * int64_t(a) - 4),
                                 static_cast<int32_t>(c.dy2),
                                 static_cast<int32_t>(p.outer2),
@@ -818,6 +879,25 @@ void RowGeometry(const P& p, int y, int64_t cx8, int64_t t, TRowCtx& c) {
     }
 }
 
+// The fields of the falloff lookup, the same for every row of a dab.
+template <class P>
+void SetTableFields(const P& p, TRowCtx& c) {
+    if (p.small) {
+        c.tableShift = 0;
+        c.tableOuter = p.outer2;
+    } else {
+        c.tableShift = 8;
+        c.tableOuter = p.outer2 >> 8;
+    }
+    c.tableInverse = c.tableOuter != 0 ? 1.0 / static_cast<double>(c.tableOuter) : 0.0;
+    // Every square below 2^31: d2 < 2 * outer2 (with room for a block of pixels past the row's
+    // end), and index * tableOuter <= num + 2 * tableOuter.
+    constexpr int64_t kIntRoom = int64_t(1) << 31;
+    c.narrow = !g_scalarFalloff.load(std::memory_order_relaxed) && p.outer2 < kIntRoom / 4 &&
+               p.tableScale * (p.outer2 >> c.tableShift) + 2 * c.tableOuter < kIntRoom;
+    c.tableInverseF = c.tableOuter != 0 ? 1.0f / static_cast<float>(c.tableOuter) : 0.0f;
+}
+
 // Tile columns [first, last) of one tile row.
 struct TTileSpan {
     int first = 0;
@@ -907,20 +987,8 @@ void SpanRow(typename TDabDepth<Bits>::Tiled& image, CImageTile8* mask, const CI
     c.any0 = std::max(c.any0, 0);
     c.any1 = std::min(c.any1, image.width);
     c.base = static_cast<uint32_t>(p.maxMode && Bits == 8 ? p.maxLevel : p.style->opacity);
-    if (p.small) {
-        c.tableShift = 0;
-        c.tableOuter = p.outer2;
-    } else {
-        c.tableShift = 8;
-        c.tableOuter = p.outer2 >> 8;
-    }
-    c.tableInverse = c.tableOuter != 0 ? 1.0 / static_cast<double>(c.tableOuter) : 0.0;
-    // Every square below 2^31: d2 < 2 * outer2 (with room for a block of pixels past the row's
-    // end), and index * tableOuter <= num + 2 * tableOuter.
-    constexpr int64_t kIntRoom = int64_t(1) << 31;
-    c.narrow = !g_scalarFalloff.load(std::memory_order_relaxed) && p.outer2 < kIntRoom / 4 &&
-               p.tableScale * (p.outer2 >> c.tableShift) + 2 * c.tableOuter < kIntRoom;
-    c.tableInverseF = c.tableOuter != 0 ? 1.0f / static_cast<float>(c.tableOuter) : 0.0f;
+    SetTableFields(p, c);
+    c.table = p.falloff.table;
     if (mask) {
         c.maskCursor.mask = mask;
         c.maskCursor.y = p.maskY;
@@ -929,6 +997,7 @@ void SpanRow(typename TDabDepth<Bits>::Tiled& image, CImageTile8* mask, const CI
     }
     if (p.style->dither) c.noiseRow = NoiseRow(y);
     c.texture = texture;
+    if (c.any0 < c.any1 && (c.rimAll || c.full0 > c.any0 || c.full1 < c.any1)) SetRowReaches(p, c);
 
     int32_t vals[kTile];
     const int row = y / kTile, ty = y & (kTile - 1);
@@ -1011,8 +1080,13 @@ struct TFalloffCache {
     uint64_t powerBits = 0;
 };
 
-void CachedFalloffTable(CFalloffTable& t, double r, int amplitude, int kind, double power) {
+TFalloffCache& FalloffCache() {
     thread_local TFalloffCache cache;
+    return cache;
+}
+
+void CachedFalloffTable(CFalloffTable& t, double r, int amplitude, int kind, double power) {
+    TFalloffCache& cache = FalloffCache();
     uint64_t powerBits;
     std::memcpy(&powerBits, &power, sizeof(powerBits));
     const bool hit = cache.table.table && cache.radius == r && cache.amplitude == amplitude &&
@@ -1029,10 +1103,29 @@ void CachedFalloffTable(CFalloffTable& t, double r, int amplitude, int kind, dou
     cache.powerBits = powerBits;
 }
 
-// With a source, the falloff table is copied from it instead of being computed again.
+// The thread's cached table itself, built first where it does not serve the dab: valid until the
+// thread's next dab of other weights. Null when it could not be built.
+const uint64_t* SharedFalloffTable(double r, int amplitude, int kind, double power) {
+    TFalloffCache& cache = FalloffCache();
+    uint64_t powerBits;
+    std::memcpy(&powerBits, &power, sizeof(powerBits));
+    const bool hit = cache.table.table && cache.radius == r && cache.amplitude == amplitude &&
+                     cache.kind == kind && cache.powerBits == powerBits;
+    if (hit) return cache.table.table;
+    BuildFalloffTable(cache.table, r, amplitude, kind, power);
+    if (!cache.table.table) return nullptr;
+    cache.radius = r;
+    cache.amplitude = amplitude;
+    cache.kind = kind;
+    cache.powerBits = powerBits;
+    return cache.table.table;
+}
+
+// With a source, the falloff table is copied from it instead of being computed again; without
+// withTable the record gets none (its caller reads a shared one).
 template <class Style>
 void SetupDabT(TDabParam<Style>& p, const Style& s, const TRect* rect, double x, double y, double r,
-               const CFalloffTable* falloffSource = nullptr) {
+               const CFalloffTable* falloffSource = nullptr, bool withTable = true) {
     p.x = x;
     p.y = y;
     p.r = r;
@@ -1062,7 +1155,7 @@ void SetupDabT(TDabParam<Style>& p, const Style& s, const TRect* rect, double x,
     const int nx = s.stepX > 0 ? (s.supersample + s.stepX - 1) / s.stepX : 1;
     const int ny = s.stepY > 0 ? (s.supersample + s.stepY - 1) / s.stepY : 1;
     p.samples = std::max(1, nx * ny);
-    if (!s.falloff)
+    if (!s.falloff || !withTable)
         p.falloff.Clear();
     else if (falloffSource)
         CopyFalloffTable(p.falloff, *falloffSource, r);
@@ -1114,6 +1207,30 @@ void SetRow(P& p, const TDabTarget& target, int y) {
     p.maskY = int64_t(y) + target.maskDy;
 }
 
+// A small dab's rows lie a tile row apart in memory, so the processor cannot see them coming;
+// asking for the ends of each of them up front lets their cache misses overlap instead of
+// queueing one behind the other. Reads the tile table only (no counters, no allocation).
+constexpr int kPrefetchRows = 16;
+
+template <int Bits>
+void PrefetchDabRows(const typename TDabDepth<Bits>::Tiled& image, const TRect& rect) {
+    using Pixel = typename TDabDepth<Bits>::Pixel;
+    if constexpr (Bits >= 8) {
+        if (rect.h > kPrefetchRows || rect.w > kTile) return;
+        const int right = rect.Right() - 1;
+        for (int y = rect.y; y < rect.Bottom(); ++y) {
+            const int row = y / kTile, ty = y & (kTile - 1);
+            for (int x : {rect.x, right}) {
+                const auto* tile = image.tiles[x / kTile + row * image.columns];
+                if (tile)
+                    __builtin_prefetch(reinterpret_cast<const Pixel*>(tile->pixels) + ty * kTile +
+                                           (x & (kTile - 1)),
+                                       1);
+            }
+        }
+    }
+}
+
 // Each row fetches every tile its tile row paints, allocating as it goes.
 template <int Bits>
 bool RenderSerial(const typename TDabDepth<Bits>::Style& style,
@@ -1122,6 +1239,7 @@ bool RenderSerial(const typename TDabDepth<Bits>::Style& style,
     using P = TDabParam<typename TDabDepth<Bits>::Style>;
     TRect rect;
     if (!PrepareDab(style, image, circle, rect)) return false;
+    PrefetchDabRows<Bits>(image, rect);
     P p;
     SetupDabT(p, style, &rect, circle.x, circle.y, circle.r);
     if (style.falloff && !p.falloff.table) return false;
@@ -1139,6 +1257,92 @@ bool RenderSerial(const typename TDabDepth<Bits>::Style& style,
         }
         SetRow(p, target, y);
         SpanRow<Bits>(image, target.mask, target.texture, p, y, valueFn, writeFn, constFn, &span);
+    }
+    return image.CountFailedAllocations() == failed;  // rows skip a tile they cannot have
+}
+
+// Test hook: every dab through the row renderer above, which the soft renderer below replaces.
+std::atomic<bool> g_rowRenderer{false};
+
+// Whether the soft renderer paints the dab: falloff weights composited onto the image, nothing
+// else varying a pixel's value.
+bool IsPlainSoftDab(const TDabStyle64& style, const TDabTarget& target) {
+    return style.falloff && style.composite && !style.dither && !target.mask && !target.texture &&
+           !g_rowRenderer.load(std::memory_order_relaxed);
+}
+
+// The row renderer's work on a plain soft dab, with what it does per row done once per dab: the
+// table is the thread's shared one, not a copy; the lookup fields are set once; a row's painted
+// run comes from one square root (small dabs, whose every pixel is sub-sampled, take the whole
+// rectangle: the weights leave the pixels past the rim alone). The same tiles are fetched as
+// often, so their counters move as before.
+template <bool AntiAlias>
+bool RenderSoft64(const TDabStyle64& style, CImageTile64& image, const TCircle& circle) {
+    constexpr int kFlags = kFalloff | (AntiAlias ? kAntiAlias : 0);
+    TRect rect;
+    if (!PrepareDab(style, image, circle, rect)) return false;
+    PrefetchDabRows<64>(image, rect);
+    TDabParam64 p;
+    SetupDabT(p, style, &rect, circle.x, circle.y, circle.r, nullptr, false);
+    TRowCtx c;
+    c.table = SharedFalloffTable(circle.r, style.opacity, style.falloffKind, style.falloffPower);
+    if (!c.table) return false;
+    c.base = style.opacity;
+    SetTableFields(p, c);
+    const TDabKernels& kernels = Kernels();
+    const uint64_t colour = style.colour;
+    const uint64_t failed = image.CountFailedAllocations();
+    int32_t vals[kTile];
+    for (int tileRow = rect.y / kTile; tileRow <= (rect.Bottom() - 1) / kTile; ++tileRow) {
+        const TTileSpan span = PaintedTiles<64>(p, tileRow);
+        const int y0 = std::max(rect.y, tileRow * kTile);
+        const int y1 = std::min(rect.Bottom(), (tileRow + 1) * kTile);
+        for (int y = y0; y < y1; ++y) {
+            const int64_t dy = int64_t(p.centreY8) - 8 * int64_t(y) - 4;
+            c.y = y;
+            c.dy2 = dy * dy;
+            int any0 = rect.x, any1 = rect.Right();
+            if (p.small) {
+                SetRowReaches(p, c);
+            } else {
+                const int64_t k = p.outer2 - c.dy2;
+                if (k > 0) {
+                    const int64_t m = SqrtBelow(k);
+                    any0 = static_cast<int>(
+                        std::clamp<int64_t>(CeilDiv8(p.centreX8 - 4 - m), rect.x, rect.Right()));
+                    any1 = static_cast<int>(std::clamp<int64_t>(FloorDiv8(p.centreX8 - 4 + m) + 1,
+                                                                rect.x, rect.Right()));
+                } else {
+                    any1 = any0;
+                }
+            }
+            const int ty = y & (kTile - 1);
+            for (int col = span.first; col < span.last; ++col) {
+                CImage64* tile = image.GetTile(col, tileRow);
+                if (!tile) continue;
+                const int lo = std::max(col * kTile, any0);
+                const int hi = std::min(col * kTile + kTile, any1);
+                if (lo >= hi) continue;
+                if (p.small) {
+                    ValueRange<64, kFlags, true>(p, c, lo, hi, vals);
+                } else if (c.narrow) {
+                    const TFalloffRun f{c.table,
+                                        static_cast<int32_t>(p.centreX8 - 8 * int64_t(lo) - 4),
+                                        static_cast<int32_t>(c.dy2),
+                                        static_cast<int32_t>(p.outer2),
+                                        p.tableScale,
+                                        static_cast<int32_t>(c.tableOuter),
+                                        c.tableShift,
+                                        c.tableInverseF};
+                    kernels.falloff(f, hi - lo, vals);
+                } else {
+                    ValueRange<64, kFlags, false>(p, c, lo, hi, vals);
+                }
+                uint64_t* dst =
+                    reinterpret_cast<uint64_t*>(tile->pixels) + ty * kTile + (lo & (kTile - 1));
+                kernels.composite(dst, vals, 0, colour, hi - lo);
+            }
+        }
     }
     return image.CountFailedAllocations() == failed;  // rows skip a tile they cannot have
 }
@@ -1272,6 +1476,8 @@ bool RenderDab32(const TDabStyle32& s, CImageTile32& image, const TCircle& c, co
     return RenderSerial<32>(s, image, c, t);
 }
 bool RenderDab64(const TDabStyle64& s, CImageTile64& image, const TCircle& c, const TDabTarget& t) {
+    if (IsPlainSoftDab(s, t))
+        return s.antiAlias ? RenderSoft64<true>(s, image, c) : RenderSoft64<false>(s, image, c);
     return RenderSerial<64>(s, image, c, t);
 }
 
@@ -1345,6 +1551,10 @@ bool SetDabKernelLevel(int level) {
     if (level >= 0) return g_kernels.Force(level);
     g_kernels.ForceBest();
     return true;
+}
+
+void ForceDabRowRenderer(bool on) {
+    g_rowRenderer.store(on, std::memory_order_relaxed);
 }
 
 void ForceDabScalarFalloff(bool on) {
