@@ -90,10 +90,7 @@ public:
     int32_t textureOffsetY = 0;
 
     // a x b / 255 rounded, as (t + (t >> 8)) >> 8 with t = a x b + 1.
-    static int Mul(int a, int b) {
-        const int t = a * b + 1;
-        return (t + (t >> 8)) >> 8;
-    }
+    static int Mul(int a, int b) { return Div255(a * b); }
     // Coverage for 16- and 64-bit targets: s x c, the exact maximum 65025 widened to 65535.
     static int WideCoverage(int s, int c) {
         const int w = s * c;
