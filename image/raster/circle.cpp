@@ -12,6 +12,7 @@
 #include "image/pixel/blend.h"
 #include "image/plain/blit.h"
 #include "image/plain/image.h"
+#include "image/plain/image_ops.h"
 #include "image/plain/pixel_access.h"
 #include "image/raster/dab.h"
 
@@ -146,6 +147,10 @@ struct TWriter8 {
 
     void Row(int y) { row = image->RowPtr(y); }
     void Full(int x0, int x1) {
+        if (opacity == 255) {
+            FillWords(row + x0, size_t(x1 - x0), uint8_t(colour));
+            return;
+        }
         for (int x = x0; x < x1; ++x) row[x] = PaintValue8(row[x], uint8_t(colour), int(opacity));
     }
     void Partial(int x, uint32_t coverage) {
@@ -175,6 +180,10 @@ struct TWriter16 {
         }
     }
     void Full(int x0, int x1) {
+        if (!MaxMode && opacity == 65535) {
+            FillWords(row + x0, size_t(x1 - x0), uint16_t(colour));
+            return;
+        }
         for (int x = x0; x < x1; ++x) Put(row[x], opacity);
     }
     void Partial(int x, uint32_t coverage) {
