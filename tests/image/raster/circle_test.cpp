@@ -173,6 +173,20 @@ TEST(CircleTest, HalfCoveredRimPixelAndAntiAliasOff) {
         }
     EXPECT_GT(painted, 0);
 
+    // 16-bit without anti-aliasing paints the same pixels, each at (about) full opacity.
+    TDabStyle16 off16;
+    off16.antiAlias = false;
+    off16.opacity = 40000;
+    CImage16 hard16(20, 100);
+    Fill(hard16, 0);
+    FillCircleAA(off16, hard16, c);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 20; ++x) {
+            const int h = GetPixel(hard16, x, y);
+            EXPECT_EQ(h != 0, GetPixel(hard, x, y) != 0) << x << "," << y;
+            if (h != 0) EXPECT_GE(h, 39999) << x << "," << y;
+        }
+
     TDabStyle8 s1;
     s1.colour = 1;
     CImage1 bits(20, 100);
