@@ -120,12 +120,11 @@ private:
     int lastRow_ = -1;
 };
 
-// A 64-bit 16.16 position as the samplers' int: positions past the int range lie outside every
-// source they can address, so they become a position that is rejected (or reads 0) there.
-inline int ToSamplerPos(int64_t p) {
-    constexpr int64_t kLow = std::numeric_limits<int>::min() / 2;
-    constexpr int64_t kHigh = std::numeric_limits<int>::max() / 2;
-    return p < kLow ? static_cast<int>(kLow) : (p > kHigh ? static_cast<int>(kHigh) : int(p));
+// The samplers take 16.16 positions as int, which reach 32767 pixels: a position past that lies
+// outside every source they can address and reads 0 without them.
+inline bool FitsSampler(int64_t u, int64_t v) {
+    return u >= std::numeric_limits<int>::min() && u <= std::numeric_limits<int>::max() &&
+           v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
 }
 
 // Floor modulo of a 64-bit value into 0..size - 1 (size > 0).
@@ -159,7 +158,7 @@ template <class Tile>
 struct TSampleBilinear {
     static typename Tile::Pixel Get(const Tile& src, int64_t u, int64_t v) {
         typename Tile::Pixel out = 0;
-        src.SampleBilinear(ToSamplerPos(u), ToSamplerPos(v), out);
+        if (FitsSampler(u, v)) src.SampleBilinear(int(u), int(v), out);
         return out;
     }
 };
@@ -172,7 +171,7 @@ struct TSampleBilinearWrap {
         typename Tile::Pixel out = 0;
         const int64_t pu = FloorMod64(u, int64_t(src.width) << 16);
         const int64_t pv = FloorMod64(v, int64_t(src.height) << 16);
-        src.SampleBilinearWrap(ToSamplerPos(pu), ToSamplerPos(pv), out);
+        if (FitsSampler(pu, pv)) src.SampleBilinearWrap(int(pu), int(pv), out);
         return out;
     }
 };
@@ -181,7 +180,7 @@ template <class Tile>
 struct TSampleBicubic {
     static typename Tile::Pixel Get(const Tile& src, int64_t u, int64_t v) {
         typename Tile::Pixel out = 0;
-        src.SampleBicubic(ToSamplerPos(u), ToSamplerPos(v), out, false);
+        if (FitsSampler(u, v)) src.SampleBicubic(int(u), int(v), out, false);
         return out;
     }
 };

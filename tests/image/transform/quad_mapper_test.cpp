@@ -429,6 +429,19 @@ TEST(QuadMapper, SourcePositionsPastThe16BitRangeStepExactly) {
     EXPECT_EQ(dst8.GetPixel(0, 0), 77);
     EXPECT_EQ(dst8.GetPixel(1, 0), 78);
 
+    // The samplers' own int positions reach to 32767 pixels, and the mapper hands them on whole.
+    CImageTile8 wide8(20000, 2);
+    wide8.FillRect(18990, 0, 20, 2, 91);
+    for (int quality = 1; quality <= 2; ++quality) {
+        plotter.quality = quality;
+        CImageTile8 out(2, 1);
+        ASSERT_TRUE(
+            DrawMappedQuad8(plotter, out, wide8, nullptr, Rect(0, 0, 2, 1, 19000, 0, 19002, 1)));
+        EXPECT_EQ(out.GetPixel(0, 0), 91) << quality;
+        EXPECT_EQ(out.GetPixel(1, 0), 91) << quality;
+    }
+    plotter.quality = 0;
+
     CImageTile32 src32(40000, 2);
     src32.FillRect(38990, 0, 20, 2, 0xFF123456u);
     CImageTile32 dst32(2, 1);
