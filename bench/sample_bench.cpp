@@ -2,7 +2,8 @@
 // fully painted 4096 x 4096 image read at a 16.16 position (32-bit bilinear per sample and by
 // rows, 32-bit bicubic, 16- and 64-bit bilinear), beside Qt's smooth transformed draw of the
 // same premultiplied pixels (converted outside the timing) into an image of the same size.
-// Items are destination pixels, so items_per_second / 1e6 is Mpixel/s.
+// Items are the destination pixels inside the rotated square, so items_per_second / 1e6 is
+// Mpixel/s.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -55,41 +56,72 @@ TWalk RowStart(int r) {
             int64_t(std::llround(c * 65536)), int64_t(std::llround(-s * 65536))};
 }
 
+// The columns of each destination row whose source position lies inside the source, so the
+// samplers read the same pixels that a transformed draw writes.
+struct TRowSpan {
+    TWalk start;
+    int n;
+};
+const std::vector<TRowSpan>& Spans() {
+    static const std::vector<TRowSpan> spans = [] {
+        std::vector<TRowSpan> out;
+        const int64_t lo = -(int64_t(1) << 15), hi = (int64_t(kSize) << 16) - (int64_t(1) << 15);
+        for (int r = 0; r < kDst; ++r) {
+            TWalk w = RowStart(r);
+            int first = -1, last = -1;
+            for (int i = 0; i < kDst; ++i) {
+                const int64_t u = w.x + i * w.dx, v = w.y + i * w.dy;
+                if (u >= lo && u < hi && v >= lo && v < hi) {
+                    if (first < 0) first = i;
+                    last = i;
+                }
+            }
+            if (first < 0) continue;
+            w.x += first * w.dx;
+            w.y += first * w.dy;
+            out.push_back({w, last - first + 1});
+        }
+        return out;
+    }();
+    return spans;
+}
+
 template <class Tile, class Sample>
 void RunRows(benchmark::State& state, const Tile& src, Sample sample) {
     std::vector<typename Tile::Pixel> row(kDst);
+    int64_t pixels = 0;
+    for (const TRowSpan& s : Spans()) pixels += s.n;
     for (auto _ : state) {
-        for (int r = 0; r < kDst; ++r) {
-            const TWalk w = RowStart(r);
-            sample(src, w, row.data());
+        for (const TRowSpan& s : Spans()) {
+            sample(src, s.start, s.n, row.data());
             benchmark::DoNotOptimize(row.data());
         }
     }
-    state.SetItemsProcessed(state.iterations() * int64_t(kDst) * kDst);
+    state.SetItemsProcessed(state.iterations() * pixels);
 }
 
 void BM_Bilinear32PerSample(benchmark::State& state) {
-    RunRows(state, Source32(), [](const neet::CImageTile32& src, TWalk w, uint32_t* out) {
-        for (int i = 0; i < kDst; ++i)
+    RunRows(state, Source32(), [](const neet::CImageTile32& src, TWalk w, int n, uint32_t* out) {
+        for (int i = 0; i < n; ++i)
             src.SampleBilinear(int(w.x + i * w.dx), int(w.y + i * w.dy), out[i]);
     });
 }
 void BM_Bilinear32Row(benchmark::State& state) {
-    RunRows(state, Source32(), [](const neet::CImageTile32& src, TWalk w, uint32_t* out) {
-        src.SampleBilinearRow(w.x, w.y, w.dx, w.dy, kDst, out);
+    RunRows(state, Source32(), [](const neet::CImageTile32& src, TWalk w, int n, uint32_t* out) {
+        src.SampleBilinearRow(w.x, w.y, w.dx, w.dy, n, out);
     });
 }
 void BM_Bicubic32(benchmark::State& state) {
-    RunRows(state, Source32(), [](const neet::CImageTile32& src, TWalk w, uint32_t* out) {
-        for (int i = 0; i < kDst; ++i)
+    RunRows(state, Source32(), [](const neet::CImageTile32& src, TWalk w, int n, uint32_t* out) {
+        for (int i = 0; i < n; ++i)
             src.SampleBicubic(int(w.x + i * w.dx), int(w.y + i * w.dy), out[i], false);
     });
 }
 void BM_Bilinear16Row(benchmark::State& state) {
     const auto& src =
         Painted<neet::CImageTile16>([](uint32_t p) { return uint16_t((p & 0xFFFF) * 7); });
-    RunRows(state, src, [](const neet::CImageTile16& s, TWalk w, uint16_t* out) {
-        s.SampleBilinearRow(w.x, w.y, w.dx, w.dy, kDst, out);
+    RunRows(state, src, [](const neet::CImageTile16& s, TWalk w, int n, uint16_t* out) {
+        s.SampleBilinearRow(w.x, w.y, w.dx, w.dy, n, out);
     });
 }
 void BM_Bilinear64Row(benchmark::State& state) {
@@ -97,8 +129,8 @@ void BM_Bilinear64Row(benchmark::State& state) {
         return (uint64_t(0x8000 | (p & 0x7FFF)) << 48) | (uint64_t(p & 0xFF) << 40) |
                (uint64_t((p >> 8) & 0xFF) << 24) | (uint64_t((p >> 16) & 0xFF) << 8);
     });
-    RunRows(state, src, [](const neet::CImageTile64& s, TWalk w, uint64_t* out) {
-        s.SampleBilinearRow(w.x, w.y, w.dx, w.dy, kDst, out);
+    RunRows(state, src, [](const neet::CImageTile64& s, TWalk w, int n, uint64_t* out) {
+        s.SampleBilinearRow(w.x, w.y, w.dx, w.dy, n, out);
     });
 }
 
@@ -123,7 +155,7 @@ void BM_QtSmoothRotate(benchmark::State& state) {
         p.end();
         benchmark::DoNotOptimize(dst.constBits());
     }
-    state.SetItemsProcessed(state.iterations() * int64_t(kDst) * kDst);
+    state.SetItemsProcessed(state.iterations() * int64_t(kSize) * kSize);
 }
 
 BENCHMARK(BM_Bilinear32PerSample)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -405,9 +405,8 @@ inline R ClampTrunc(F v, R lo, R hi) {
 }
 
 template <class P>
-P CubicValue(P s0, P s1, P s2, P s3, float t) {
+P CubicValue(P s0, P s1, P s2, P s3, const TCubicWeights& k) {
     if (s0 == s1 && s0 == s2 && s0 == s3) return s0;
-    const TCubicWeights k = CubicWeights(t);
     const float v = k.k0 * s0 + k.k1 * s1 + k.k2 * s2 + k.k3 * s3 + 0.45f;
     const P lo = std::min(std::min(s0, s1), std::min(s2, s3));
     const P hi = std::max(std::max(s0, s1), std::max(s2, s3));
@@ -417,67 +416,66 @@ P CubicValue(P s0, P s1, P s2, P s3, float t) {
 // Colour words of four channels of Bits bits, B, G, R, A from the lowest bits up. The 64-bit
 // premultiplied sums reach 2^33, past what a float holds to the unit, so they add in double.
 template <class P, int Bits>
-P CubicColour(P s0, P s1, P s2, P s3, float t) {
+P CubicColour(P s0, P s1, P s2, P s3, const TCubicWeights& kw) {
     if (s0 == s1 && s0 == s2 && s0 == s3) return s0;
     using Acc = std::conditional_t<(Bits > 8), double, float>;
+    using Int = std::conditional_t<(Bits > 8), int64_t, int32_t>;
     constexpr P kMax = (P(1) << Bits) - 1;
     const P s[4] = {s0, s1, s2, s3};
-    const TCubicWeights kw = CubicWeights(t);
-    const float k[4] = {kw.k0, kw.k1, kw.k2, kw.k3};
-    auto chan = [](P p, int c) { return static_cast<int64_t>((p >> (c * Bits)) & kMax); };
-    auto range = [&](int c, int64_t& lo, int64_t& hi) {
-        lo = hi = chan(s[0], c);
-        for (int i = 1; i < 4; ++i) {
-            lo = std::min(lo, chan(s[i], c));
-            hi = std::max(hi, chan(s[i], c));
-        }
+    const Acc k[4] = {Acc(kw.k0), Acc(kw.k1), Acc(kw.k2), Acc(kw.k3)};
+    Int ch[4][4], lo[4], hi[4];  // by channel B, G, R, A, then tap
+    for (int c = 0; c < 4; ++c) {
+        for (int i = 0; i < 4; ++i) ch[c][i] = Int((s[i] >> (c * Bits)) & kMax);
+        lo[c] = std::min(std::min(ch[c][0], ch[c][1]), std::min(ch[c][2], ch[c][3]));
+        hi[c] = std::max(std::max(ch[c][0], ch[c][1]), std::max(ch[c][2], ch[c][3]));
+    }
+    auto sum = [&](const Int* v) {
+        return k[0] * Acc(v[0]) + k[1] * Acc(v[1]) + k[2] * Acc(v[2]) + k[3] * Acc(v[3]) +
+               Acc(0.45f);
     };
     P out = 0;
-    int64_t lo, hi;
-    if (((s0 & s1 & s2 & s3) >> (3 * Bits)) == kMax) {
-        for (int c = 0; c < 3; ++c) {
-            Acc v = 0;
-            for (int i = 0; i < 4; ++i) v += Acc(k[i]) * Acc(chan(s[i], c));
-            range(c, lo, hi);
-            out |= P(ClampTrunc<int64_t>(v + Acc(0.45f), lo, hi)) << (c * Bits);
-        }
+    if (lo[3] == Int(kMax)) {
+        for (int c = 0; c < 3; ++c)
+            out |= P(ClampTrunc<Int>(sum(ch[c]), lo[c], hi[c])) << (c * Bits);
         return out | (kMax << (3 * Bits));
     }
-    Acc va = 0;
-    for (int i = 0; i < 4; ++i) va += Acc(k[i]) * Acc(chan(s[i], 3));
     // Whole values with the sign kept: the negative lobes can make the alpha sum negative.
-    const int64_t alpha = static_cast<int64_t>(va + Acc(0.45f));
+    const int64_t alpha = static_cast<int64_t>(sum(ch[3]));
     for (int c = 0; c < 3; ++c) {
-        Acc v = 0;
-        for (int i = 0; i < 4; ++i) v += Acc(k[i]) * Acc(chan(s[i], c) * chan(s[i], 3));
-        int64_t sum = static_cast<int64_t>(v + Acc(0.45f));
-        if (alpha != 0) sum /= alpha;
-        range(c, lo, hi);
-        out |= P(std::min(std::max(sum, lo), hi)) << (c * Bits);
+        Int premul[4];
+        for (int i = 0; i < 4; ++i) premul[i] = ch[c][i] * ch[3][i];
+        int64_t v = static_cast<int64_t>(sum(premul));
+        if (alpha != 0) v /= alpha;
+        out |= P(std::min<int64_t>(std::max<int64_t>(v, lo[c]), hi[c])) << (c * Bits);
     }
-    range(3, lo, hi);
-    return out | (P(std::min(std::max(alpha, lo), hi)) << (3 * Bits));
+    return out | (P(std::min<int64_t>(std::max<int64_t>(alpha, lo[3]), hi[3])) << (3 * Bits));
 }
 
+// The weights come in once per axis: a patch makes five cubics of two fractions.
+template <class P>
+P CubicOf(P s0, P s1, P s2, P s3, const TCubicWeights& k) {
+    if constexpr (sizeof(P) == 4) {
+        return CubicColour<P, 8>(s0, s1, s2, s3, k);
+    } else if constexpr (sizeof(P) == 8) {
+        return CubicColour<P, 16>(s0, s1, s2, s3, k);
+    } else {
+        return CubicValue<P>(s0, s1, s2, s3, k);
+    }
+}
 template <class P>
 P CubicOf(P s0, P s1, P s2, P s3, float t) {
-    if constexpr (sizeof(P) == 4) {
-        return CubicColour<P, 8>(s0, s1, s2, s3, t);
-    } else if constexpr (sizeof(P) == 8) {
-        return CubicColour<P, 16>(s0, s1, s2, s3, t);
-    } else {
-        return CubicValue<P>(s0, s1, s2, s3, t);
-    }
+    return CubicOf<P>(s0, s1, s2, s3, CubicWeights(t));
 }
 
 template <class P>
 P CubicPatch(const P* taps, float tx, float ty) {
+    const TCubicWeights kx = CubicWeights(tx);
     P col[4];
     for (int r = 0; r < 4; ++r) {
         const P* row = taps + 4 * r;
-        col[r] = CubicOf<P>(row[0], row[1], row[2], row[3], tx);
+        col[r] = CubicOf<P>(row[0], row[1], row[2], row[3], kx);
     }
-    return CubicOf<P>(col[0], col[1], col[2], col[3], ty);
+    return CubicOf<P>(col[0], col[1], col[2], col[3], CubicWeights(ty));
 }
 
 // The 16.16 fraction's top byte as t in 0..1 (byte 255 gives exactly 1).

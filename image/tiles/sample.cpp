@@ -65,6 +65,18 @@ inline Pixel MixBilinear(Pixel p00, Pixel p10, Pixel p01, Pixel p11, const TBili
         if (((p00 & p10 & p01 & p11) >> kAlphaShift) == kMax) {
             // All opaque: the alpha weights cancel, so each channel is its plain weighted mean
             // (sum of weight x channel, truncated by 255) and the alpha stays full.
+            if constexpr (kBits == 8) {
+                // Two channels to a word, in 16-bit lanes: a lane's sum is at most 255 x 255,
+                // and floor(s / 255) = (s + (s >> 8) + 1) >> 8 there.
+                uint32_t rb = 0, g = 0;
+                for (int i = 0; i < 4; ++i) {
+                    rb += (p[i] & 0x00FF00FFu) * wt[i];
+                    g += ((p[i] >> 8) & 0xFFu) * wt[i];
+                }
+                rb = ((rb + ((rb >> 8) & 0x00FF00FFu) + 0x00010001u) >> 8) & 0x00FF00FFu;
+                g = (g + (g >> 8) + 1) >> 8;
+                return 0xFF000000u | rb | (g << 8);
+            }
             Pixel out = Pixel(kMax) << kAlphaShift;
             for (int c = 0; c < 3; ++c) {
                 uint32_t s = 0;
@@ -176,15 +188,53 @@ void CImageTile<T, N>::SampleBilinearRow(int64_t x, int64_t y, int64_t dx, int64
                                          Pixel* out) const {
     // Stepped as unsigned words, so absurd steps wrap instead of overflowing.
     uint64_t ux = static_cast<uint64_t>(x), uy = static_cast<uint64_t>(y);
-    for (int i = 0; i < n; ++i) {
+    // A walk stays in one tile for many samples: its pixel block is looked up once.
+    int cached = -1;
+    const Pixel* block = nullptr;
+    for (int i = 0; i < n; ++i, ux += static_cast<uint64_t>(dx), uy += static_cast<uint64_t>(dy)) {
         const int64_t sx = static_cast<int64_t>(ux), sy = static_cast<int64_t>(uy);
-        if (InIntRange(sx) && InIntRange(sy)) {
-            Bilinear(*this, static_cast<int>(sx), static_cast<int>(sy), out[i]);
-        } else {
+        if (!InIntRange(sx) || !InIntRange(sy)) {
             out[i] = 0;
+            continue;
         }
-        ux += static_cast<uint64_t>(dx);
-        uy += static_cast<uint64_t>(dy);
+        const int x0 = static_cast<int>(sx >> 16), y0 = static_cast<int>(sy >> 16);
+        const int tx = x0 & (N - 1), ty = y0 & (N - 1);
+        if (x0 < 0 || y0 < 0 || x0 + 1 >= width || y0 + 1 >= height || tx == N - 1 || ty == N - 1) {
+            Bilinear(*this, static_cast<int>(sx), static_cast<int>(sy), out[i]);
+            continue;
+        }
+        const int index = (x0 / N) + (y0 / N) * columns;
+        if (index != cached) {
+            cached = index;
+            const T* tile = tiles[index];
+            block = tile ? reinterpret_cast<const Pixel*>(tile->pixels) : nullptr;
+        }
+        if (!block) {
+            out[i] = ZeroWhenUniform(fills[index]) ? Pixel(0) : fills[index];
+            continue;
+        }
+        const Pixel* q = block + ty * N + tx;
+        {
+            // The taps a few samples on, when they stay in this tile: a turned walk crosses
+            // the cache lines of its rows faster than the hardware learns them.
+            const uint64_t ax = ux + 8 * static_cast<uint64_t>(dx);
+            const uint64_t ay = uy + 8 * static_cast<uint64_t>(dy);
+            const int ox = static_cast<int>(static_cast<int64_t>(ax) >> 16) - (x0 & ~(N - 1));
+            const int oy = static_cast<int>(static_cast<int64_t>(ay) >> 16) - (y0 & ~(N - 1));
+            if (static_cast<unsigned>(ox) < unsigned(N - 1) &&
+                static_cast<unsigned>(oy) < unsigned(N - 1)) {
+                __builtin_prefetch(block + oy * N + ox);
+                __builtin_prefetch(block + (oy + 1) * N + ox);
+            }
+        }
+        const Pixel p00 = q[0], p10 = q[1], p01 = q[N], p11 = q[N + 1];
+        if (p00 == p10 && p00 == p01 && p00 == p11) {
+            out[i] = ZeroWhenUniform(p00) ? Pixel(0) : p00;
+            continue;
+        }
+        out[i] = MixBilinear<Pixel>(p00, p10, p01, p11,
+                                    BilinearWeights(FractionByte(static_cast<int>(sx)),
+                                                    FractionByte(static_cast<int>(sy))));
     }
 }
 
