@@ -329,8 +329,33 @@ bool CTransformRender::RunJob(TTransformJob* job) {
     const int c1 = std::min(toTile(x1 + 1, columns_), columns_ - 1);
     const int r0 = std::max(toTile(y0 - 1, rows_), 0);
     const int r1 = std::min(toTile(y1 + 1, rows_), rows_ - 1);
+    // A convex quad also leaves out the tiles of its bounds that lie wholly outside one of its
+    // edges (by more than the pixel of margin), such as the corners of a rotated image's bounds:
+    // no pixel is drawn there, so no tile need be made.
+    const bool convex = q.count == 4 && IsQuadConvex(q);
+    double area = 0;
+    for (int i = 0; i < q.count; ++i) {
+        const TQuadPoint &a = q.points[i], &b = q.points[(i + 1) % q.count];
+        area += a.x * b.y - b.x * a.y;
+    }
+    auto outside = [&](int c, int r) {
+        const double tx[2] = {c * double(kTile) - 1, (c + 1) * double(kTile) + 1};
+        const double ty[2] = {r * double(kTile) - 1, (r + 1) * double(kTile) + 1};
+        for (int i = 0; i < 4; ++i) {
+            const TQuadPoint &a = q.points[i], &b = q.points[(i + 1) % 4];
+            bool allOut = true;
+            for (int k = 0; k < 4 && allOut; ++k) {
+                const double side =
+                    (b.x - a.x) * (ty[k / 2] - a.y) - (b.y - a.y) * (tx[k % 2] - a.x);
+                allOut = area > 0 ? side < 0 : side > 0;
+            }
+            if (allOut) return true;
+        }
+        return false;
+    };
     for (int r = r0; r <= r1; ++r)
-        for (int c = c0; c <= c1; ++c) registrations_.push_back({c + r * columns_, job});
+        for (int c = c0; c <= c1; ++c)
+            if (!convex || !outside(c, r)) registrations_.push_back({c + r * columns_, job});
     return true;
 }
 

@@ -165,6 +165,33 @@ TEST(TransformRender, JobsRegisterWithTheTilesOfTheirBoundsGrownByAPixel) {
     }
 }
 
+TEST(TransformRender, ConvexQuadLeavesOutTheTilesOutsideItsEdges) {
+    ThreadSettings restore;
+    CImageTile32 src(700, 700);
+    FillRandom(src, 23);
+    CQuadPlotter plotter;
+    plotter.quality = 1;
+    // A diamond over the whole 8 x 8 tile grid: the corner tiles lie outside its edges.
+    const TQuadPoints q = Rotated(512, 512, 0.785398163397, 700, 700, 1.0);
+    CImageTile32 serial(1024, 1024), jobs(1024, 1024);
+    ASSERT_TRUE(DrawMappedQuad32(plotter, serial, src, nullptr, q));
+    CTransformRender render;
+    render.InitC(jobs);
+    TTransformJob* job = render.AddJob();
+    render.SetupJobC(job, plotter, q, src);
+    ASSERT_TRUE(render.RunJob(job));
+    EXPECT_LT(render.CountBusyTiles(), 64);
+    ASSERT_TRUE(render.Run(nullptr));
+    EXPECT_FALSE(jobs.IsTileAllocated(0, 0));
+    EXPECT_FALSE(jobs.IsTileAllocated(7, 7));
+    EXPECT_TRUE(jobs.IsTileAllocated(3, 4));
+    EXPECT_EQ(CountDifferences(serial, jobs), 0);
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c)
+            if (serial.IsTileAllocated(c, r))
+                EXPECT_TRUE(jobs.IsTileAllocated(c, r)) << c << ", " << r;
+}
+
 TEST(TransformRender, RefusedJobsRegisterNothing) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     CImageTile32 dst(256, 256), src(8, 8);
