@@ -105,7 +105,9 @@ TEST(HalftoneTest, SmallDotsGrowFromTheCentreAndTheCorners) {
     EXPECT_EQ(GetPixel(*s.Pattern(255), 3, 3), 0);
     for (int v = 1; v < 128; ++v) {
         EXPECT_GE(CountSet(*s.Pattern(v)), CountSet(*s.Pattern(v - 1)));
-        if (v > 1) EXPECT_GE(CountSet(*s.Pattern(128 + v)), CountSet(*s.Pattern(127 + v)));
+        if (v > 1) {
+            EXPECT_GE(CountSet(*s.Pattern(128 + v)), CountSet(*s.Pattern(127 + v)));
+        }
     }
 }
 
@@ -209,7 +211,9 @@ TEST(HalftoneTest, LargeDotsInvertIntoTheUpperLevels) {
             for (int x = 0; x < 17; ++x) ASSERT_NE(GetPixel(low, x, y), GetPixel(high, x, y));
         // The dot nearest j / 127 of the cell: within a ring of the target.
         EXPECT_NEAR(CountSet(low) / 289.0, j / 127.0, 0.05) << j;
-        if (j > 0) EXPECT_GE(CountSet(low), CountSet(*s.Pattern(j - 1)));
+        if (j > 0) {
+            EXPECT_GE(CountSet(low), CountSet(*s.Pattern(j - 1)));
+        }
     }
     // Dots grow around the cell's centre.
     EXPECT_EQ(GetPixel(*s.Pattern(10), 8, 8), 1);
@@ -323,8 +327,9 @@ TEST(DitherSettingsTest, OrderedMatrices) {
                                                        : 4 * x + y;  // transposed
                 const int t = std::min(16 * m, 255);
                 EXPECT_FALSE(d.Test(x, y, t)) << mode << " " << x << "," << y;
-                if (t < 255)
+                if (t < 255) {
                     EXPECT_TRUE(d.Test(x + 4, y + 8, t + 1)) << mode << " " << x << "," << y;
+                }
                 EXPECT_FALSE(d.Test(x, y, 0));
                 EXPECT_TRUE(d.Test(x, y, 255) || t == 255);
             }
