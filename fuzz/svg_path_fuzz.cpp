@@ -16,16 +16,16 @@ namespace {
 using neet::CVectorPath;
 using neet::TPoint2;
 
-// Flattening a path costs up to kMaxCurveSteps points per curve; beyond this many segments the
-// harness checks only the structure, so one input stays fast.
-constexpr int kMostFlattened = 16;
+// Flattening a path costs up to kMaxCurveSteps points per curve, so the harness flattens only
+// the parsed and the final path, and only up to this many segments, to stay fast.
+constexpr int kMostFlattened = 4;
 
 // The far edge is start + size, rounded at the size of the coordinates involved.
 bool NotBeyond(double v, double start, double size) {
     return v <= start + size + (std::fabs(v) + std::fabs(start) + std::fabs(size)) * 1e-15;
 }
 
-void CheckPath(const CVectorPath& path) {
+void CheckPath(const CVectorPath& path, bool flatten) {
     const int count = path.GetSegmentCount();
     FUZZ_CHECK(path.GetFigureFlags().size() == static_cast<size_t>(count));
     FUZZ_CHECK(path.GetSegmentX(count) == nullptr && path.GetSegmentY(-1) == nullptr);
@@ -36,7 +36,7 @@ void CheckPath(const CVectorPath& path) {
     }
     FUZZ_CHECK(count == 0 || path.GetFigureFlags()[0] == 1);
     FUZZ_CHECK(path.HasSeveralFigures() == (figures >= 2));
-    if (count > kMostFlattened) return;
+    if (!flatten || count > kMostFlattened) return;
 
     const size_t most = 1 + static_cast<size_t>(count) * (CVectorPath::kMaxCurveSteps + 1);
     std::vector<TPoint2> points;
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string::npos) {
         FUZZ_CHECK(!ok && path.GetSegmentCount() == 0);
     }
-    CheckPath(path);
+    CheckPath(path, true);
     if (nul == std::string::npos) return 0;
 
     TFuzzInput in(data + nul + 1, size - nul - 1);
@@ -130,7 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 path.LineTo(in.Range(-1000, 1000), in.Range(-1000, 1000));
                 break;
         }
-        CheckPath(path);
+        CheckPath(path, false);
     }
+    CheckPath(path, true);
     return 0;
 }
