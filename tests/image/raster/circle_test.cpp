@@ -184,7 +184,9 @@ TEST(CircleTest, HalfCoveredRimPixelAndAntiAliasOff) {
         for (int x = 0; x < 20; ++x) {
             const int h = GetPixel(hard16, x, y);
             EXPECT_EQ(h != 0, GetPixel(hard, x, y) != 0) << x << "," << y;
-            if (h != 0) EXPECT_GE(h, 39999) << x << "," << y;
+            if (h != 0) {
+                EXPECT_GE(h, 39999) << x << "," << y;
+            }
         }
 
     TDabStyle8 s1;
