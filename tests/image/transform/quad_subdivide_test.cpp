@@ -123,10 +123,11 @@ TEST(QuadSubdivide, HugeCornersGiveFiniteCellsOrNone) {
                                  Quad({big, big}, {big, big}, {big, big}, {big, big}),
                                  Quad({1e300, 0}, {-1e300, 0}, {1e300, 1e300}, {0, 1e300})}) {
         TQuadList a, b;
-        if (neet::SubdivideQuadBilinear(8, q, a))
+        if (neet::SubdivideQuadBilinear(8, q, a)) {
             for (const TQuadPoints& c : a)
                 for (const TQuadPoint& p : c.points)
                     EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+        }
         if (neet::SubdivideQuadPerspective(6, q, b)) {
             for (const TQuadPoints& c : b)
                 for (const TQuadPoint& p : c.points)
