@@ -1210,14 +1210,19 @@ bool CImageTile<T, N>::SetFromImage(const T& image) {
         if constexpr (kBitsPerPixel == 1) {
             const uint8_t* src = image.RowPtr(y);
             if (!src) continue;
+            // Stored, not merged into the buffer: the tiles read back hold the default fill,
+            // which need not be 0.
             const int full = w / 8;
-            for (int i = 0; i < full; ++i) buf[i] |= src[i];
+            std::memcpy(buf, src, static_cast<size_t>(full));
             // Bits past the width belong to no pixel and may hold anything in the source.
-            if (w & 7) buf[full] |= uint8_t(src[full] & ((1u << (w & 7)) - 1));
+            if (w & 7) {
+                const uint8_t mask = uint8_t((1u << (w & 7)) - 1);
+                buf[full] = uint8_t((buf[full] & ~mask) | (src[full] & mask));
+            }
         } else {
             const Pixel* src = reinterpret_cast<const Pixel*>(image.RowPtr(y));
             if (!src) continue;
-            for (int i = 0; i < w; ++i) buf[i] |= src[i];
+            std::memcpy(buf, src, static_cast<size_t>(w) * sizeof(Pixel));
         }
         PutSpan(buf, 0, y, w);
     }

@@ -543,6 +543,8 @@ TEST(Sample, BilinearRowEqualsSingleSamples) {
     CImageTile32 img(260, 200);
     for (int i = 0; i < 30000; ++i)
         img.SetPixel(int(rng() % 260), int(rng() % 200), uint32_t(rng()) | 0x01000000u);
+    img.SetTileValue(1, 0, 0x00FF0000u);  // a clear fill and an opaque one, read as fills
+    img.SetTileValue(1, 1, 0xFF00FF00u);
     // A 30 degree walk from outside, across seams and out again.
     const int64_t dx = 56756, dy = 32768;
     uint32_t row[400];
@@ -552,6 +554,18 @@ TEST(Sample, BilinearRowEqualsSingleSamples) {
         img.SampleBilinear(int(-20 * kOne + i * dx), int(-5 * kOne + i * dy), v);
         ASSERT_EQ(row[i], v) << i;
     }
+    // 64-bit: a clear fill reads as 0 by rows as by samples.
+    CImageTile64 wide(300, 300);
+    wide.SetTileValue(1, 1, C64(0, 1, 2, 3));
+    wide.SetPixel(200, 200, C64(65535, 1, 2, 3));
+    uint64_t wrow[300];
+    wide.SampleBilinearRow(0, 150 * int64_t(kOne), kOne + 77, 100, 300, wrow);
+    for (int i = 0; i < 300; ++i) {
+        uint64_t v = 1;
+        wide.SampleBilinear(int(i * int64_t(kOne + 77)), 150 * kOne + i * 100, v);
+        ASSERT_EQ(wrow[i], v) << i;
+    }
+    EXPECT_EQ(wrow[140], 0u);
     // Positions past the int range are rejected; absurd steps do not overflow.
     row[0] = row[1] = row[2] = 1;
     img.SampleBilinearRow(int64_t(INT_MAX) + 1, 0, 0, 0, 1, row);

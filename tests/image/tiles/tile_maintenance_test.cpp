@@ -181,6 +181,35 @@ TEST(TileMaintenance, BlendPixelProtectedKeepsTransparencyAsItIs) {
     EXPECT_EQ(wide.GetPixel(4, 4), 0x400000000000FFFFull);
 }
 
+// The plain image comes back as it is whatever the default fill: zeros used to be merged into
+// the default fill's tiles and read back as that fill.
+TEST(TileMaintenance, FromImageStoresThePixelsOverAnyDefaultFill) {
+    CImage8 plain(300, 5);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 300; ++x) SetPixel(plain, x, y, uint8_t(x % 3 == 0 ? 0 : x + y));
+    CImageTile8 tiled;
+    tiled.defaultFill = 5;
+    tiled.FromImage(plain);
+    CImage8 back;
+    tiled.ToImage(back);
+    ASSERT_EQ(back.width, 300);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 300; ++x) ASSERT_EQ(GetPixel(back, x, y), GetPixel(plain, x, y));
+
+    CImage1 bits(13, 2);
+    for (int x = 0; x < 13; ++x) {
+        SetPixel(bits, x, 0, 0);
+        SetPixel(bits, x, 1, x & 1);
+    }
+    CImageTile1 tiledBits;
+    tiledBits.defaultFill = 1;
+    tiledBits.FromImage(bits);
+    for (int x = 0; x < 13; ++x) {
+        EXPECT_EQ(tiledBits.GetPixel(x, 0), 0) << x;
+        EXPECT_EQ(tiledBits.GetPixel(x, 1), x & 1) << x;
+    }
+}
+
 TEST(TileMaintenance, PlainBicubicWrapTakesTheLeftNeighbourFromTheLastColumn) {
     CImage8 img(8, 8);
     for (int y = 0; y < 8; ++y)
