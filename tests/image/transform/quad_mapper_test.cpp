@@ -211,7 +211,9 @@ TEST(QuadMapper, OneBitMappingNeverClearsABit) {
     int set = 0;
     for (int i = 0; i < 64 * 64; ++i) {
         const uint8_t now = dst.GetPixel(i % 64, i / 64);
-        if (before[i]) ASSERT_EQ(now, 1) << i;
+        if (before[i]) {
+            ASSERT_EQ(now, 1) << i;
+        }
         set += now > before[i];
     }
     EXPECT_GT(set, 100);

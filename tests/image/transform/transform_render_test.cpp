@@ -186,10 +186,13 @@ TEST(TransformRender, ConvexQuadLeavesOutTheTilesOutsideItsEdges) {
     EXPECT_FALSE(jobs.IsTileAllocated(7, 7));
     EXPECT_TRUE(jobs.IsTileAllocated(3, 4));
     EXPECT_EQ(CountDifferences(serial, jobs), 0);
-    for (int r = 0; r < 8; ++r)
-        for (int c = 0; c < 8; ++c)
-            if (serial.IsTileAllocated(c, r))
+    for (int r = 0; r < 8; ++r) {
+        for (int c = 0; c < 8; ++c) {
+            if (serial.IsTileAllocated(c, r)) {
                 EXPECT_TRUE(jobs.IsTileAllocated(c, r)) << c << ", " << r;
+            }
+        }
+    }
 }
 
 TEST(TransformRender, RefusedJobsRegisterNothing) {
