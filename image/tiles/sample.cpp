@@ -28,8 +28,8 @@ struct TSampleTraits<uint64_t> {
 };
 
 // A weighted sum (weights totalling 255) back to one value. Bytes keep the byte rounding of the
-// coverage arithmetic; 16-bit values need the exact division, which the byte rounding is not
-// past 16 bits.
+// coverage arithmetic; 16-bit values take the exact division, since the byte rounding loses a
+// unit on their larger sums.
 template <class Pixel>
 inline uint32_t DivWeightSum(uint32_t s) {
     if constexpr (sizeof(Pixel) == 1 || sizeof(Pixel) == 4) {
