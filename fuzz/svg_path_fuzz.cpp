@@ -96,26 +96,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     TFuzzInput in(data + nul + 1, size - nul - 1);
     while (!in.Empty()) {
-        switch (in.Range(0, 7)) {
+        // Values are read before the call, in order: argument order differs between compilers,
+        // and a kept input must replay the same way under the test build.
+        const int op = in.Range(0, 7);
+        double v[6];
+        for (double& d : v) d = in.Double();
+        switch (op) {
             case 0:
-                path.Move(in.Double(), in.Double());
+                path.Move(v[0], v[1]);
                 break;
             case 1:
-                path.Scale(in.Double(), in.Double());
+                path.Scale(v[0], v[1]);
                 break;
             case 2:
-                path.Rotate(in.Double());
+                path.Rotate(v[0]);
                 break;
             case 3:
                 path.MoveCenterToOrigin();
                 break;
             case 4:
-                path.FitInto(in.Double(), in.Double(), in.Double(), in.Double());
+                path.FitInto(v[0], v[1], v[2], v[3]);
                 break;
             case 5: {
                 std::vector<TPoint2> points(static_cast<size_t>(in.Range(0, 12)));
-                for (TPoint2& p : points) p = TPoint2(in.Range(-500, 500), in.Range(-500, 500));
-                if (in.Bool()) points.push_back(TPoint2(in.Double(), in.Double()));
+                for (TPoint2& p : points) {
+                    p.x = in.Range(-500, 500);
+                    p.y = in.Range(-500, 500);
+                }
+                if (in.Bool()) points.push_back(TPoint2(v[0], v[1]));
                 const size_t before = static_cast<size_t>(path.GetSegmentCount());
                 path.FromPolylineSmooth(points, in.Range(-4, 4) * 0.5);
                 const size_t after = static_cast<size_t>(path.GetSegmentCount());
@@ -123,11 +131,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             }
             case 6:
-                path.CurveTo(in.Double(), in.Double(), in.Double(), in.Double(), in.Double(),
-                             in.Double());
+                path.CurveTo(v[0], v[1], v[2], v[3], v[4], v[5]);
                 break;
             default:
-                path.LineTo(in.Range(-1000, 1000), in.Range(-1000, 1000));
+                path.LineTo(v[0], v[1]);
                 break;
         }
         CheckPath(path, false);
