@@ -70,9 +70,16 @@ void BM_DabParallelFalloff(benchmark::State& state) {
 constexpr int kDabsPerRound = 16;
 
 // Opaque white at full opacity; the wide bell is the falloff nearest to libmypaint's hardness 0.5
-// (its weight per pixel costs the same table lookup whatever the curve).
-void SoftDab64(benchmark::State& state, double r) {
+// (its weight per pixel costs the same table lookup whatever the curve). libmypaint's fixed
+// surface allocates and fills its whole buffer when it is made, so the tiles are made before the
+// clock starts too; BM_SoftDab64Lazy leaves them to the first dab that meets each (a fresh
+// image's page faults then count as well).
+void SoftDab64(benchmark::State& state, double r, bool tilesFirst = true) {
     neet::CImageTile64 image(kImageSize, kImageSize);
+    if (tilesFirst && !image.AllocateAllTiles()) {
+        state.SkipWithError("no memory for the tiles");
+        return;
+    }
     neet::TDabStyle64 style;
     style.falloff = true;
     style.falloffKind = 1;
@@ -89,6 +96,10 @@ void BM_SoftDab64(benchmark::State& state) {
     SoftDab64(state, static_cast<double>(state.range(0)));
 }
 BENCHMARK(BM_SoftDab64)->Arg(2)->Arg(20)->Arg(200)->UseRealTime();
+void BM_SoftDab64Lazy(benchmark::State& state) {
+    SoftDab64(state, static_cast<double>(state.range(0)), false);
+}
+BENCHMARK(BM_SoftDab64Lazy)->Arg(2)->Arg(20)->Arg(200)->UseRealTime();
 
 // The same by each build of the row kernels: 0 SSE2, 1 SSE4.1, 2 AVX2, 3 AVX-512 (skipped where
 // missing).

@@ -49,6 +49,21 @@ int64_t SqrtBelow(int64_t k) {
     while ((m + 1) * (m + 1) < k) ++m;
     return m;
 }
+// SqrtBelow(k) walked to from the answer for a nearby k, as neighbouring rows of a circle have;
+// a guess that is none (below 0) or far off takes the square root.
+inline int64_t SqrtBelowNear(int64_t k, int64_t guess) {
+    if (guess < 0) return SqrtBelow(k);
+    int64_t m = guess;
+    for (int steps = 0; steps < 16; ++steps) {
+        if (m > 0 && m * m >= k)
+            --m;
+        else if ((m + 1) * (m + 1) < k)
+            ++m;
+        else
+            return m;
+    }
+    return SqrtBelow(k);
+}
 inline int64_t FloorDiv8(int64_t a) {
     return a >= 0 ? a / 8 : -((-a + 7) / 8);
 }
@@ -164,10 +179,12 @@ void SetRowReaches(const P& p, TRowCtx& c) {
     if (!c.reaches) return;
     const int64_t sy0 = e * c.y - p.centreYE;
     int n = 0;
+    int64_t last = -1;
     for (int64_t j = 0; j * p.stepY < e; ++j, ++n) {
         const int64_t sy = sy0 + j * p.stepY;
         const int64_t room = p.radiusE2 - sy * sy;
-        c.reach[n] = room > 0 ? SqrtBelow(room) : -1;
+        last = room > 0 ? SqrtBelowNear(room, last) : -1;
+        c.reach[n] = last;
     }
     c.reachRows = n;
 }
@@ -1293,29 +1310,41 @@ bool RenderSoft64(const TDabStyle64& style, CImageTile64& image, const TCircle& 
     const uint64_t colour = style.colour;
     const uint64_t failed = image.CountFailedAllocations();
     int32_t vals[kTile];
+    // The painted run of each row of a tile row: pixel centres inside the dab.
+    int32_t run0[kTile], run1[kTile];
+    int64_t m = -1;
     for (int tileRow = rect.y / kTile; tileRow <= (rect.Bottom() - 1) / kTile; ++tileRow) {
-        const TTileSpan span = PaintedTiles<64>(p, tileRow);
         const int y0 = std::max(rect.y, tileRow * kTile);
         const int y1 = std::min(rect.Bottom(), (tileRow + 1) * kTile);
+        int left = rect.Right(), right = rect.x;
+        for (int y = y0; y < y1; ++y) {
+            const int64_t dy = int64_t(p.centreY8) - 8 * int64_t(y) - 4;
+            const int64_t k = p.outer2 - dy * dy;
+            int a = rect.x, b = rect.x;
+            if (k > 0) {
+                m = SqrtBelowNear(k, m);
+                a = static_cast<int>(
+                    std::clamp<int64_t>(CeilDiv8(p.centreX8 - 4 - m), rect.x, rect.Right()));
+                b = static_cast<int>(
+                    std::clamp<int64_t>(FloorDiv8(p.centreX8 - 4 + m) + 1, rect.x, rect.Right()));
+            } else {
+                m = -1;
+            }
+            run0[y - y0] = a;
+            run1[y - y0] = b;
+            if (a < b) {
+                left = std::min(left, a);
+                right = std::max(right, b);
+            }
+        }
+        // The tiles any row of the tile row paints, fetched by every row.
+        const TTileSpan span = TilesOfRow(left, right);
         for (int y = y0; y < y1; ++y) {
             const int64_t dy = int64_t(p.centreY8) - 8 * int64_t(y) - 4;
             c.y = y;
             c.dy2 = dy * dy;
-            int any0 = rect.x, any1 = rect.Right();
-            if (p.small) {
-                SetRowReaches(p, c);
-            } else {
-                const int64_t k = p.outer2 - c.dy2;
-                if (k > 0) {
-                    const int64_t m = SqrtBelow(k);
-                    any0 = static_cast<int>(
-                        std::clamp<int64_t>(CeilDiv8(p.centreX8 - 4 - m), rect.x, rect.Right()));
-                    any1 = static_cast<int>(std::clamp<int64_t>(FloorDiv8(p.centreX8 - 4 + m) + 1,
-                                                                rect.x, rect.Right()));
-                } else {
-                    any1 = any0;
-                }
-            }
+            const int any0 = run0[y - y0], any1 = run1[y - y0];
+            if (p.small && any0 < any1) SetRowReaches(p, c);
             const int ty = y & (kTile - 1);
             for (int col = span.first; col < span.last; ++col) {
                 CImage64* tile = image.GetTile(col, tileRow);
