@@ -333,60 +333,110 @@ void MapRow(const TMapJob<Tile>& job, int r, int x0, int x1, int64_t u, int64_t 
     }
 }
 
-// 32-bit rows at full coverage: the source pixel painted at the plotter's opacity, written
-// straight into allocated destination tiles (one counter step per tile run), through the
-// plotter wherever a tile does not exist yet, so that writes keeping a fill allocate nothing.
-template <class Sampler>
-void MapRow32Direct(const TMapJob<CImageTile32>& job, int r, int x0, int x1, int64_t u, int64_t v,
-                    int64_t du, int64_t dv) {
+// One plot written straight into a pixel of an allocated tile: the same kernel the plotter's
+// Plot reaches on the tiled image, with the plotter's strength taken once per draw.
+template <class Tile>
+struct TDirectPlot;
+template <>
+struct TDirectPlot<CImageTile8> {
+    int s;
+    void operator()(uint8_t& d, uint8_t level, int c) const {
+        const int f = s == 255 ? level : CQuadPlotter::Mul(s, level);
+        d = BlendValueTrunc8(d, 255, c == 255 ? f : CQuadPlotter::Mul(c, f));
+    }
+};
+template <>
+struct TDirectPlot<CImageTile16> {
+    int s;
+    void operator()(uint16_t& d, uint16_t level, int c) const {
+        d = PaintValue16(d, level, CQuadPlotter::WideCoverage(s, c));
+    }
+};
+template <>
+struct TDirectPlot<CImageTile32> {
+    int s;
+    void operator()(uint32_t& d, uint32_t p, int c) const {
+        const int a = CQuadPlotter::Mul(c, s);
+        // The common cases of the paint kernel: onto a transparent pixel or an opaque source.
+        if (a >= 255 && ((d >> 24) == 0 || (p >> 24) == 255))
+            d = p;
+        else
+            d = PaintPixelValue32(d, p, a);
+    }
+};
+template <>
+struct TDirectPlot<CImageTile64> {
+    int s;
+    void operator()(uint64_t& d, uint64_t p, int c) const {
+        TPixel64 t = TPixel64::FromWord(d);
+        BlendLayerNormal64(t, TPixel64::FromWord(p), uint16_t(CQuadPlotter::WideCoverage(s, c)));
+        d = t.ToWord();
+    }
+};
+
+// Rows written straight into allocated destination tiles (one counter step per tile run),
+// through the plotter wherever a tile does not exist yet, so that writes keeping a fill
+// allocate nothing.
+template <class Tile, class Sampler, class Cover>
+void MapRowDirect(const TMapJob<Tile>& job, int r, int x0, int x1, int64_t u, int64_t v, int64_t du,
+                  int64_t dv) {
+    using Pixel = typename Tile::Pixel;
     const CQuadPlotter& plotter = *job.plotter;
-    CImageTile32& dst = *job.dst;
-    const CImageTile32& src = *job.src;
-    const int a = CQuadPlotter::Mul(255, plotter.Strength());
+    Tile& dst = *job.dst;
+    const Tile& src = *job.src;
+    const TDirectPlot<Tile> plot{plotter.Strength()};
+    Cover cover(job.cover, x0, r);
     const int rowBase = (r / kTile) * dst.columns;
     const int ty = r & (kTile - 1);
     int x = x0;
     while (x < x1) {
         const int index = rowBase + x / kTile;
         const int end = std::min(x1, (x / kTile + 1) * kTile);
-        CImage32* tile = dst.tiles[index];
-        uint32_t* row = tile ? reinterpret_cast<uint32_t*>(tile->pixels) + ty * kTile : nullptr;
+        auto* tile = dst.tiles[index];
+        Pixel* row = tile ? reinterpret_cast<Pixel*>(tile->pixels) + ty * kTile : nullptr;
         bool direct = false;
         for (; x < end; ++x, u += du, v += dv) {
-            const uint32_t p = Sampler::Get(src, u, v);
+            const int c = cover.Next(x);
+            if (c == 0) continue;
+            const Pixel p = Sampler::Get(src, u, v);
             if (row) {
-                uint32_t& d = row[x & (kTile - 1)];
-                if (a >= 255 && ((d >> 24) == 0 || (p >> 24) == 255))
-                    d = p;
-                else
-                    d = PaintPixelValue32(d, p, a);
+                plot(row[x & (kTile - 1)], p, c);
                 direct = true;
             } else {
-                plotter.Plot(dst, x, r, p, 255);
+                plotter.Plot(dst, x, r, p, c);
                 if ((tile = dst.tiles[index]) != nullptr)
-                    row = reinterpret_cast<uint32_t*>(tile->pixels) + ty * kTile;
+                    row = reinterpret_cast<Pixel*>(tile->pixels) + ty * kTile;
             }
         }
         if (direct) dst.TouchTile(index);
     }
 }
 
+// 1-bit tiles hold packed bits: their rows always go through the plotter.
+template <class Tile, class Sampler, class Cover>
+TRowFunc<Tile> RowFor() {
+    if constexpr (Tile::kBitsPerPixel != 1) {
+        if (gFastPaths) return MapRowDirect<Tile, Sampler, Cover>;
+    }
+    return MapRow<Tile, Sampler, Cover>;
+}
+
 template <class Tile, class Sampler>
 TRowFunc<Tile> PickCover(const TCoverContext& k, int mode) {
     const bool mask = k.mask != nullptr;
     if (!k.texture)
-        return mask ? MapRow<Tile, Sampler, TCover<true, -1>>
-                    : MapRow<Tile, Sampler, TCover<false, -1>>;
+        return mask ? RowFor<Tile, Sampler, TCover<true, -1>>()
+                    : RowFor<Tile, Sampler, TCover<false, -1>>();
     switch (mode) {
         case 0:
-            return mask ? MapRow<Tile, Sampler, TCover<true, 0>>
-                        : MapRow<Tile, Sampler, TCover<false, 0>>;
+            return mask ? RowFor<Tile, Sampler, TCover<true, 0>>()
+                        : RowFor<Tile, Sampler, TCover<false, 0>>();
         case 2:
-            return mask ? MapRow<Tile, Sampler, TCover<true, 2>>
-                        : MapRow<Tile, Sampler, TCover<false, 2>>;
+            return mask ? RowFor<Tile, Sampler, TCover<true, 2>>()
+                        : RowFor<Tile, Sampler, TCover<false, 2>>();
         default:
-            return mask ? MapRow<Tile, Sampler, TCover<true, 1>>
-                        : MapRow<Tile, Sampler, TCover<false, 1>>;
+            return mask ? RowFor<Tile, Sampler, TCover<true, 1>>()
+                        : RowFor<Tile, Sampler, TCover<false, 1>>();
     }
 }
 
@@ -397,10 +447,8 @@ TRowFunc<Tile> PickRow(const CQuadPlotter& plotter, const TCoverContext& k) {
     // 1-bit images have only the nearest read.
     const int quality = kBits == 1 ? 0 : plotter.quality;
     if constexpr (kBits == 32) {
-        if (gFastPaths && !k.mask && !k.texture && quality == 1 && !plotter.wrap)
-            return MapRow32Direct<TSampleBilinear32Fast>;
-        if (gFastPaths && !k.mask && !k.texture && quality == 0 && !plotter.wrap)
-            return MapRow32Direct<TSampleNearest<Tile>>;
+        if (gFastPaths && quality == 1 && !plotter.wrap)
+            return PickCover<Tile, TSampleBilinear32Fast>(k, mode);
     }
     if constexpr (kBits != 1) {
         if (quality == 1) {

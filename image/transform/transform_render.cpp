@@ -441,7 +441,7 @@ bool CTransformRender::Run(TProgressFunc progress) {
     // Runners take the next tile off a shared list, so a thread held up elsewhere leaves its
     // tiles to the others; the list goes in batches with progress reports between them.
     const int threads = GetThreadCount(0);
-    const size_t batch = static_cast<size_t>(threads) * 16;
+    const size_t batch = static_cast<size_t>(threads) * 64;
     const int batches = static_cast<int>((targets.size() + batch - 1) / batch);
     bool cancelled = false;
     for (int b = 0; b < batches && !cancelled; ++b) {

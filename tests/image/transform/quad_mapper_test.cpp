@@ -62,6 +62,22 @@ int CountDifferences(const Tile& a, const Tile& b) {
 bool Draw(const CQuadPlotter& p, CImageTile1& d, const CImageTile1& s, const TQuadPoints& q) {
     return DrawMappedQuad1(p, d, s, nullptr, q);
 }
+bool Draw(const CQuadPlotter& p, CImageTile8& d, const CImageTile8& s, const CImageTile8* m,
+          const TQuadPoints& q) {
+    return DrawMappedQuad8(p, d, s, m, q);
+}
+bool Draw(const CQuadPlotter& p, CImageTile16& d, const CImageTile16& s, const CImageTile8* m,
+          const TQuadPoints& q) {
+    return DrawMappedQuad16(p, d, s, m, q);
+}
+bool Draw(const CQuadPlotter& p, CImageTile32& d, const CImageTile32& s, const CImageTile8* m,
+          const TQuadPoints& q) {
+    return DrawMappedQuad32(p, d, s, m, q);
+}
+bool Draw(const CQuadPlotter& p, CImageTile64& d, const CImageTile64& s, const CImageTile8* m,
+          const TQuadPoints& q) {
+    return DrawMappedQuad64(p, d, s, m, q);
+}
 bool Draw(const CQuadPlotter& p, CImageTile8& d, const CImageTile8& s, const TQuadPoints& q) {
     return DrawMappedQuad8(p, d, s, nullptr, q);
 }
@@ -388,34 +404,60 @@ TEST(QuadMapper, DrawsClippedToEachTileGiveTheWholeDraw) {
     }
 }
 
-TEST(QuadMapper, FastThirtyTwoBitRowsMatchTheSamplerAndPlot) {
-    // Half-transparent source pixels, a destination partly allocated, partly a uniform fill and
-    // partly empty; opacities at and below full.
-    CImageTile32 src(260, 260);
+// Draws with the fast rows and with the samplers and Plot alone; both must give the same
+// pixels and tiles. The destination is partly painted, partly a uniform fill and partly empty.
+template <class Tile>
+void ExpectFastRowsMatchPlot(bool coverage) {
+    Tile src(260, 260);
     FillRandom(src, 9);
-    src.FillRect(0, 0, 128, 128, 0xFF204060u);  // a uniform tile
-    src.SetTileValue(1, 1, 0x80102030u);        // an unallocated tile with a fill
-    for (int quality = 0; quality <= 1; ++quality) {
+    std::mt19937 rng(1);
+    const auto uniform = RandomPixel<Tile>(rng), fill = RandomPixel<Tile>(rng);
+    src.FillRect(0, 0, 128, 128, uniform);  // a uniform tile
+    src.SetTileValue(1, 1, fill);           // an unallocated tile with a fill
+    CImageTile8 mask(300, 300);
+    FillRandom(mask, 12);
+    CImage8 texture(7, 5);
+    for (int i = 0; i < 35; ++i) *texture.PixelPtr(i % 7, i / 7) = uint8_t(rng());
+    for (int quality = 0; quality <= 2; ++quality) {
         for (int opacity : {255, 130}) {
-            CImageTile32 fast(300, 300), slow(300, 300);
-            for (CImageTile32* d : {&fast, &slow}) {
-                d->FillRect(0, 0, 128, 300, 0xFF808080u);
-                d->FillRect(128, 0, 60, 300, 0x40FF0000u);
-                d->SetTileValue(2, 2, 0xFF00FF00u);
+            SCOPED_TRACE(testing::Message()
+                         << Tile::kBitsPerPixel << "-bit, quality " << quality << ", opacity "
+                         << opacity << ", coverage " << coverage);
+            Tile fast(300, 300), slow(300, 300);
+            for (Tile* d : {&fast, &slow}) {
+                std::mt19937 paint(2);
+                for (int y = 0; y < 300; ++y)
+                    for (int x = 0; x < 128; ++x) d->SetPixel(x, y, RandomPixel<Tile>(paint));
+                d->SetTileValue(2, 2, fill);
             }
             CQuadPlotter plotter;
             plotter.quality = quality;
             plotter.opacity = opacity;
+            if (coverage) {
+                plotter.texture = &texture;
+                plotter.textureMode = quality;
+                plotter.textureStrength = 200;
+            }
             const TQuadPoints q = Rotated(150.2, 149.6, 0.4, 260, 260, 0.93);
+            const CImageTile8* m = coverage ? &mask : nullptr;
             SetQuadMapperFastPaths(true);
-            ASSERT_TRUE(DrawMappedQuad32(plotter, fast, src, nullptr, q));
+            bool ok = Draw(plotter, fast, src, m, q);
             SetQuadMapperFastPaths(false);
-            ASSERT_TRUE(DrawMappedQuad32(plotter, slow, src, nullptr, q));
+            ok = Draw(plotter, slow, src, m, q) && ok;
             SetQuadMapperFastPaths(true);
-            EXPECT_EQ(CountDifferences(fast, slow), 0)
-                << "quality " << quality << " opacity " << opacity;
-            EXPECT_EQ(fast.IsTileAllocated(2, 2), slow.IsTileAllocated(2, 2));
+            ASSERT_TRUE(ok);
+            EXPECT_EQ(CountDifferences(fast, slow), 0);
+            EXPECT_EQ(fast.CountAllocatedTiles(), slow.CountAllocatedTiles());
         }
+    }
+}
+
+TEST(QuadMapper, FastRowsMatchTheSamplersAndPlot) {
+    for (bool coverage : {false, true}) {
+        ExpectFastRowsMatchPlot<CImageTile8>(coverage);
+        ExpectFastRowsMatchPlot<CImageTile16>(coverage);
+        ExpectFastRowsMatchPlot<CImageTile32>(coverage);
+        ExpectFastRowsMatchPlot<CImageTile64>(coverage);
     }
 }
 

@@ -236,21 +236,21 @@ bool CancelAtOnce(TProgressInfo*) {
 
 TEST(TransformRender, CancelStopsBetweenBatchesAndEmptiesTheLists) {
     ThreadSettings restore;
-    SetThreadCount(1);  // batches of 16 tiles
-    CImageTile8 src(8, 8), dst(1024, 1024);
+    SetThreadCount(1);  // batches of 64 tiles
+    CImageTile8 src(8, 8), dst(2048, 1024);
     src.FillRect(0, 0, 8, 8, 255);
     CQuadPlotter plotter;
     CTransformRender render;
     render.InitE(dst);
     TQuadPoints q;
     q.AddPoint(0, 0, 0, 0);
-    q.AddPoint(1024, 0, 8, 0);
-    q.AddPoint(1024, 1024, 8, 8);
+    q.AddPoint(2048, 0, 8, 0);
+    q.AddPoint(2048, 1024, 8, 8);
     q.AddPoint(0, 1024, 0, 8);
     TTransformJob* job = render.AddJob();
     render.SetupJobE(job, plotter, q, src);
     ASSERT_TRUE(render.RunJob(job));
-    EXPECT_EQ(render.CountBusyTiles(), 64);
+    EXPECT_EQ(render.CountBusyTiles(), 128);
     // Past the report throttle, so that the first report reaches the callback.
     std::this_thread::sleep_for(std::chrono::milliseconds(120));
     gProgressCalls = 0;
@@ -258,7 +258,7 @@ TEST(TransformRender, CancelStopsBetweenBatchesAndEmptiesTheLists) {
     EXPECT_EQ(gProgressCalls, 1);
     EXPECT_EQ(render.CountBusyTiles(), 0);
     EXPECT_EQ(dst.GetPixel(0, 0), 255);      // first batch drawn
-    EXPECT_EQ(dst.GetPixel(1000, 1000), 0);  // last batch never ran
+    EXPECT_EQ(dst.GetPixel(2000, 1000), 0);  // last batch never ran
     EXPECT_TRUE(render.Run(CancelAtOnce));   // nothing left to run
 }
 
