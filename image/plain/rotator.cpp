@@ -97,6 +97,7 @@ struct TLinearReader {
     static const uint32_t* At(const TSource& s, int64_t x, int64_t y) {
         return s.pixels + static_cast<ptrdiff_t>(y) * s.stride + static_cast<ptrdiff_t>(x);
     }
+    static uint32_t Right(const TSource&, const uint32_t* p, int64_t, int64_t) { return p[1]; }
     static uint32_t Below(const TSource& s, const uint32_t* p, int64_t, int64_t) {
         return p[s.stride];
     }
@@ -108,6 +109,9 @@ struct TLinearReader {
 struct TAddressedReader {
     static const uint32_t* At(const TSource& s, int64_t x, int64_t y) {
         return s.image->PixelPtrUnchecked(static_cast<int>(x), static_cast<int>(y));
+    }
+    static uint32_t Right(const TSource& s, const uint32_t*, int64_t x, int64_t y) {
+        return *s.image->PixelPtrUnchecked(static_cast<int>(x + 1), static_cast<int>(y));
     }
     static uint32_t Below(const TSource& s, const uint32_t*, int64_t x, int64_t y) {
         return *s.image->PixelPtrUnchecked(static_cast<int>(x), static_cast<int>(y + 1));
@@ -154,7 +158,8 @@ void BilinearRow(uint32_t* out, int count, int64_t u, int64_t v, int64_t du, int
     for (int i = 0; i < count; ++i) {
         const int64_t sx = u >> 16, sy = v >> 16;
         const uint32_t* p = Reader::At(src, sx, sy);
-        const uint32_t p00 = p[0], p10 = p[1];
+        const uint32_t p00 = p[0];
+        const uint32_t p10 = Reader::Right(src, p, sx, sy);
         const uint32_t p01 = Reader::Below(src, p, sx, sy);
         const uint32_t p11 = Reader::BelowRight(src, p, sx, sy);
         const uint32_t mixed = Bilerp(p00, p10, p01, p11, static_cast<uint32_t>(u >> 8) & 255,
@@ -293,7 +298,7 @@ void CImageRotator::DrawRectParallel(CImage32& dst, const CImage32& src, double 
     const int n = GetThreadLimit();
     // Blocks split the clipped height, so a rectangle mostly off the image still keeps every
     // thread busy; each job clips the rectangle as passed to the same rows.
-    const int rowsPerJob = (r.h + n - 1) / n;
+    const int rowsPerJob = static_cast<int>((static_cast<long long>(r.h) + n - 1) / n);
     std::vector<TRotatorJob> jobs(static_cast<size_t>(n));
     std::vector<void*> items(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {

@@ -510,24 +510,27 @@ public:
     CEmpty32() : CImage32(NoStorage{}) {}
 };
 
-class CBottomUp32 : public CImage32 {
+// Columns stored one after another: neither row neighbours nor rows are where a plain block
+// would have them.
+class CColumnMajor32 : public CImage32 {
 public:
-    explicit CBottomUp32(const CImage32& from)
-        : CImage32(from.Width(), from.Height()), rows_(from.Height()) {
+    explicit CColumnMajor32(const CImage32& from) : CImage32(from.Width(), from.Height()) {
         for (int y = 0; y < from.Height(); ++y)
-            for (int x = 0; x < from.Width(); ++x)
-                *CImage32::PixelPtrUnchecked(x, from.Height() - 1 - y) = Px(from, x, y);
+            for (int x = 0; x < from.Width(); ++x) *PixelPtrUnchecked(x, y) = Px(from, x, y);
     }
     bool IsLinear() const override { return false; }
+    uint32_t* PixelPtr(int x, int y) override {
+        return x >= 0 && x < width && y >= 0 && y < height ? PixelPtrUnchecked(x, y) : nullptr;
+    }
+    const uint32_t* PixelPtr(int x, int y) const override {
+        return x >= 0 && x < width && y >= 0 && y < height ? PixelPtrUnchecked(x, y) : nullptr;
+    }
     uint32_t* PixelPtrUnchecked(int x, int y) override {
-        return CImage32::PixelPtrUnchecked(x, rows_ - 1 - y);
+        return reinterpret_cast<uint32_t*>(pixels) + ptrdiff_t(x) * height + y;
     }
     const uint32_t* PixelPtrUnchecked(int x, int y) const override {
-        return CImage32::PixelPtrUnchecked(x, rows_ - 1 - y);
+        return reinterpret_cast<const uint32_t*>(pixels) + ptrdiff_t(x) * height + y;
     }
-
-private:
-    int rows_;
 };
 
 TEST(ImageRotator, EmptyImagesAreHarmless) {
@@ -555,7 +558,7 @@ TEST(ImageRotator, EmptyImagesAreHarmless) {
 
 TEST(ImageRotator, SourcesAddressedPixelByPixelDrawTheSame) {
     const CImage32 src = Varied(23, 17);
-    const CBottomUp32 addressed(src);
+    const CColumnMajor32 addressed(src);
     for (const bool bilinear : {false, true}) {
         CImage32 a(30, 30), b(30, 30);
         FillImage(a, kSentinel);
