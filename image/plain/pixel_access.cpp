@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "image/pixel/blend_single.h"
 
 namespace neet {
@@ -467,9 +471,79 @@ P CubicOf(P s0, P s1, P s2, P s3, float t) {
     return CubicOf<P>(s0, s1, s2, s3, CubicWeights(t));
 }
 
+// One channel of a patch whose taps are all opaque, as the colour cubic computes it: there each
+// channel goes its own way, and four equal words give the same value as the clamp.
+template <class P, int Bits>
+uint32_t OpaquePatchChannel(const P* taps, int shift, const TCubicWeights& kx,
+                            const TCubicWeights& ky) {
+    using Acc = std::conditional_t<(Bits > 8), double, float>;
+    constexpr P kMax = (P(1) << Bits) - 1;
+    auto cubic = [](const int32_t* v, const TCubicWeights& k) {
+        const int32_t lo = std::min(std::min(v[0], v[1]), std::min(v[2], v[3]));
+        const int32_t hi = std::max(std::max(v[0], v[1]), std::max(v[2], v[3]));
+        const Acc sum = Acc(k.k0) * Acc(v[0]) + Acc(k.k1) * Acc(v[1]) + Acc(k.k2) * Acc(v[2]) +
+                        Acc(k.k3) * Acc(v[3]) + Acc(0.45f);
+        return ClampTrunc<int32_t>(sum, lo, hi);
+    };
+    int32_t col[4];
+    for (int r = 0; r < 4; ++r) {
+        int32_t row[4];
+        for (int i = 0; i < 4; ++i) row[i] = int32_t((taps[4 * r + i] >> shift) & kMax);
+        col[r] = cubic(row, kx);
+    }
+    return uint32_t(cubic(col, ky));
+}
+
+#if defined(__SSE2__)
+// The same for an opaque 32-bit patch with the four channels side by side in one register: the
+// products and sums in the same order, the clamp before the truncation as above.
+inline uint32_t OpaquePatch32(const uint32_t* taps, const TCubicWeights& kx,
+                              const TCubicWeights& ky) {
+    const __m128i zero = _mm_setzero_si128();
+    auto unpack = [&](uint32_t p) {
+        const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(p)), zero);
+        return _mm_cvtepi32_ps(_mm_unpacklo_epi16(b, zero));
+    };
+    auto cubic = [](__m128 a, __m128 b, __m128 c, __m128 d, const TCubicWeights& k) {
+        const __m128 lo = _mm_min_ps(_mm_min_ps(a, b), _mm_min_ps(c, d));
+        const __m128 hi = _mm_max_ps(_mm_max_ps(a, b), _mm_max_ps(c, d));
+        __m128 v = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(k.k0), a), _mm_mul_ps(_mm_set1_ps(k.k1), b));
+        v = _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(k.k2), c));
+        v = _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(k.k3), d));
+        v = _mm_add_ps(v, _mm_set1_ps(0.45f));
+        return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(v, lo), hi));
+    };
+    __m128 col[4];
+    for (int r = 0; r < 4; ++r) {
+        const uint32_t* t = taps + 4 * r;
+        col[r] = _mm_cvtepi32_ps(cubic(unpack(t[0]), unpack(t[1]), unpack(t[2]), unpack(t[3]), kx));
+    }
+    __m128i v = cubic(col[0], col[1], col[2], col[3], ky);
+    v = _mm_packs_epi32(v, v);
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
+}
+#endif
+
 template <class P>
 P CubicPatch(const P* taps, float tx, float ty) {
     const TCubicWeights kx = CubicWeights(tx);
+    if constexpr (sizeof(P) >= 4) {
+        // All sixteen opaque (the common case inside a painted layer): channel by channel.
+        constexpr int kBits = sizeof(P) == 4 ? 8 : 16;
+        constexpr P kMax = (P(1) << kBits) - 1;
+        P all = taps[0];
+        for (int i = 1; i < 16; ++i) all &= taps[i];
+        if ((all >> (3 * kBits)) == kMax) {
+            const TCubicWeights ky = CubicWeights(ty);
+#if defined(__SSE2__)
+            if constexpr (kBits == 8) return OpaquePatch32(taps, kx, ky);
+#endif
+            P out = kMax << (3 * kBits);
+            for (int c = 0; c < 3; ++c)
+                out |= P(OpaquePatchChannel<P, kBits>(taps, c * kBits, kx, ky)) << (c * kBits);
+            return out;
+        }
+    }
     P col[4];
     for (int r = 0; r < 4; ++r) {
         const P* row = taps + 4 * r;

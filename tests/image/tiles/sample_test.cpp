@@ -432,6 +432,41 @@ TEST(Sample, CubicColoursWeightByAlpha) {
     EXPECT_EQ(InterpolateCubic64(1, 1, 1, 1, 0.7f), 1u);
 }
 
+// A patch is its four rows interpolated at tx, then those four at ty, whatever shortcut the
+// patch takes (all opaque, all equal, mixed alphas).
+TEST(Sample, CubicPatchIsRowsThenColumn) {
+    std::mt19937 rng(17);
+    for (int n = 0; n < 4000; ++n) {
+        uint32_t t32[16];
+        uint64_t t64[16];
+        const int kind = n % 4;  // opaque, mixed, opaque with repeats, one clear tap
+        for (int i = 0; i < 16; ++i) {
+            uint32_t v = rng();
+            if (kind != 1) v |= 0xFF000000u;
+            if (kind == 2 && (i & 1)) v = t32[i - 1];
+            t32[i] = v;
+            t64[i] = (uint64_t(v >> 24) * 257 << 48) | (uint64_t(rng() & 0xFFFF) << 32) |
+                     (uint64_t(rng() & 0xFFFF) << 16) | (rng() & 0xFFFF);
+        }
+        if (kind == 3) t32[5] = 0, t64[5] = 0;
+        const float tx = float(rng() % 256) / 255.0f, ty = float(rng() % 256) / 255.0f;
+        uint32_t c32[4];
+        uint64_t c64[4];
+        for (int r = 0; r < 4; ++r) {
+            c32[r] =
+                CubicInterpolate32(t32[4 * r], t32[4 * r + 1], t32[4 * r + 2], t32[4 * r + 3], tx);
+            c64[r] =
+                InterpolateCubic64(t64[4 * r], t64[4 * r + 1], t64[4 * r + 2], t64[4 * r + 3], tx);
+        }
+        ASSERT_EQ(InterpolateCubicPatch(t32, tx, ty),
+                  CubicInterpolate32(c32[0], c32[1], c32[2], c32[3], ty))
+            << n;
+        ASSERT_EQ(InterpolateCubicPatch(t64, tx, ty),
+                  InterpolateCubic64(c64[0], c64[1], c64[2], c64[3], ty))
+            << n;
+    }
+}
+
 // Wrap off reads zeros left of column 0; wrap on reads the last column; far outside even the
 // wrapped bicubic reads zeros, while the bilinear and nearest wrap any distance.
 TEST(Sample, BicubicWrapMovesByOnePeriod) {
