@@ -3,7 +3,7 @@
 // written; an unwritten (or folded) tile costs one fill value. Each tile has a change counter.
 // Row buffers, one per worker slot, are made on first use, so an image never painted through
 // (a history copy, a mip level, a mask) costs only its tables. The template code lives in
-// tile_image.cpp, instantiated for the five depths at 128.
+// tile_image.cpp (the samplers in sample.cpp), instantiated for the five depths at 128.
 #pragma once
 
 #include <cstddef>
