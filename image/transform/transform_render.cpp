@@ -100,25 +100,29 @@ bool DrawOneJob(const TTransformJob& job, void* dst, const TMapClip& clip) {
                                  *static_cast<const Tile*>(job.source), nullptr, job.quad, clip);
 }
 
-// Every quad of the list as one tile job each, in list order. False when cancelled.
+// Every quad of the list as one tile job each, in list order. False when cancelled or when a
+// quad was refused (the others are drawn).
 template <class Tile>
 bool RunQuadJobs(const CQuadPlotter& plotter, Tile& dst, const Tile& src, const TQuadList& quads,
                  TProgressFunc progress) {
     CTransformRender render;
     TDepth<Tile>::Init(render, dst);
+    bool all = true;
     for (const TQuadPoints& q : quads) {
         TTransformJob* job = render.AddJob();
         if (!job) return false;
         TDepth<Tile>::Setup(render, job, plotter, q, src);
-        render.RunJob(job);
+        all = render.RunJob(job) && all;
     }
-    return render.Run(progress);
+    return render.Run(progress) && all;
 }
 
+// False when a quad was refused (the others are drawn).
 template <class Tile>
 bool DrawQuads(const CQuadPlotter& plotter, Tile& dst, const Tile& src, const TQuadList& quads) {
-    for (const TQuadPoints& q : quads) TDepth<Tile>::Draw(plotter, dst, src, q);
-    return true;
+    bool all = true;
+    for (const TQuadPoints& q : quads) all = TDepth<Tile>::Draw(plotter, dst, src, q) && all;
+    return all;
 }
 
 template <class Tile>

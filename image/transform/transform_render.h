@@ -101,7 +101,8 @@ private:
 void MakeTransformQuad(TQuadPoints& quad, const CTransform& transform, int w, int h);
 
 // The bilinear grid of the quad with cells x cells quads, each drawn with the mapper on this
-// thread (no mask). False when the quad is refused or cells is not positive.
+// thread (no mask). False when the grid cannot be cut (cells out of range, a corner not finite)
+// or a cell is refused.
 bool DrawQuadGrid1(const CQuadPlotter& plotter, CImageTile<CImage1, 128>& dst,
                    const CImageTile<CImage1, 128>& src, const TQuadPoints& quad, int cells);
 bool DrawQuadGrid8(const CQuadPlotter& plotter, CImageTile<CImage8, 128>& dst,
@@ -132,7 +133,8 @@ bool DrawQuadPerspective64(const CQuadPlotter& plotter, CImageTile<CImage64, 128
 
 // The distort transform: the transform's box as a perspective grid (when its perspective flag
 // is set and the grid can be built) or a bilinear grid, serial or as tile jobs by the
-// multithreading switch. False when the callback cancelled or nothing could be mapped.
+// multithreading switch. False when the callback cancelled or a quad was refused (a corner not
+// finite or beyond 2^30 pixels). An empty source draws nothing and is no failure.
 bool RenderDistort1(const CQuadPlotter& plotter, CImageTile<CImage1, 128>& dst,
                     const CImageTile<CImage1, 128>& src, const CTransform& transform,
                     TProgressFunc progress);
@@ -150,7 +152,9 @@ bool RenderDistort64(const CQuadPlotter& plotter, CImageTile<CImage64, 128>& dst
                      TProgressFunc progress);
 
 // The mesh transform: each mesh cell cut into subdivisions x subdivisions quads along its patch,
-// drawn in list order, serial or as tile jobs. False when the callback cancelled.
+// drawn in list order, serial or as tile jobs. False when the callback cancelled, the mesh
+// could not be cut (subdivisions out of range, a point not finite) or a quad was refused (the
+// others are drawn).
 bool RenderMesh1(const CQuadPlotter& plotter, CImageTile<CImage1, 128>& dst,
                  const CImageTile<CImage1, 128>& src, const CTransform& transform, int subdivisions,
                  TProgressFunc progress);

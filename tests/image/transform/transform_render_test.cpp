@@ -471,6 +471,17 @@ TEST(TransformRender, BadInputToTheEntriesWritesNothing) {
         EXPECT_TRUE(RenderMesh32(plotter, dst, empty, t, 40, nullptr));
         EXPECT_FALSE(RenderMesh32(plotter, dst, src, t, 0, nullptr));
         EXPECT_EQ(dst.CountAllocatedTiles(), 0) << int(th);
+        // A finite mesh point far beyond the mapper's reach: its cells are refused, the others
+        // drawn.
+        CImageTile32 part(256, 256);
+        t.SetMeshSize(4, 2);
+        for (int c = 0; c < 4; ++c) {
+            *t.GetMeshPoint(c, 0) = TPoint2{40.0 * c, 0};
+            *t.GetMeshPoint(c, 1) = TPoint2{40.0 * c, 60};
+        }
+        *t.GetMeshPoint(3, 1) = TPoint2{1e300, 60};  // the first cell's patch does not reach it
+        EXPECT_FALSE(RenderMesh32(plotter, part, src, t, 4, nullptr));
+        EXPECT_EQ(part.GetPixel(10, 10), 0xFF00FF00u) << int(th);
     }
 }
 
