@@ -440,12 +440,19 @@ TRowFunc<Tile> PickCover(const TCoverContext& k, int mode) {
     }
 }
 
+// The sampling a draw uses: 1-bit images have only the nearest read, and a quality other than
+// bilinear or bicubic samples the nearest pixel.
+template <class Tile>
+int SamplingOf(const CQuadPlotter& plotter) {
+    if (Tile::kBitsPerPixel == 1) return 0;
+    return plotter.quality == 1 || plotter.quality == 2 ? plotter.quality : 0;
+}
+
 template <class Tile>
 TRowFunc<Tile> PickRow(const CQuadPlotter& plotter, const TCoverContext& k) {
     constexpr int kBits = Tile::kBitsPerPixel;
     const int mode = plotter.textureMode;
-    // 1-bit images have only the nearest read.
-    const int quality = kBits == 1 ? 0 : plotter.quality;
+    const int quality = SamplingOf<Tile>(plotter);
     if constexpr (kBits == 32) {
         if (gFastPaths && quality == 1 && !plotter.wrap)
             return PickCover<Tile, TSampleBilinear32Fast>(k, mode);
@@ -490,7 +497,7 @@ bool MapQuad(const CQuadPlotter& plotter, Tile& dst, const Tile& src, const CIma
         job.cover.offsetY = plotter.textureOffsetY;
     }
     const TRowFunc<Tile> rowFunc = PickRow<Tile>(plotter, job.cover);
-    const int quality = Tile::kBitsPerPixel == 1 ? 0 : plotter.quality;
+    const int quality = SamplingOf<Tile>(plotter);
 
     CQuadScan scan(quad, dst.width, dst.height, quality != 0);
     const int r0 = std::max(scan.FirstRow(), clip.y0), r1 = std::min(scan.LastRow(), clip.y1 - 1);

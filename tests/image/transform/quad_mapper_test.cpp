@@ -117,6 +117,23 @@ TEST(QuadMapper, IdentityQuadReproducesTheSourceAtEveryDepthAndQuality) {
     SetQuadMapperFastPaths(true);
 }
 
+TEST(QuadMapper, QualitiesFromNowhereSampleTheNearestPixel) {
+    // Halved: destination centre 0.5 lands on source position 1.0, which a half-pixel shift
+    // would move into pixel 0.
+    CImageTile8 src(8, 1);
+    for (int x = 0; x < 8; ++x) src.SetPixel(x, 0, uint8_t(10 + x));
+    CQuadPlotter plotter;
+    CImageTile8 nearest(4, 1);
+    ASSERT_TRUE(DrawMappedQuad8(plotter, nearest, src, nullptr, Rect(0, 0, 4, 1, 0, 0, 8, 1)));
+    EXPECT_EQ(nearest.GetPixel(0, 0), 11);
+    for (int quality : {-1, 3, std::numeric_limits<int>::max()}) {
+        plotter.quality = quality;
+        CImageTile8 dst(4, 1);
+        ASSERT_TRUE(DrawMappedQuad8(plotter, dst, src, nullptr, Rect(0, 0, 4, 1, 0, 0, 8, 1)));
+        EXPECT_EQ(CountDifferences(nearest, dst), 0) << quality;
+    }
+}
+
 // --- Scan conversion rules -----------------------------------------------------------------------
 
 // Columns and rows a quad draws from a uniform source onto an empty 8-bit image.
