@@ -360,12 +360,15 @@ NEET_DAB_INLINE uint32_t MaskOf(bool c) {
     return 0u - static_cast<uint32_t>(c);
 }
 
-// One colour channel of a pixel whose case masks are known.
+// One colour channel of a pixel whose case masks are known. An opaque pixel's keep is 65535 - k,
+// so the layer blend's sum is the opaque mix's too, only rounded instead of divided.
 NEET_DAB_INLINE uint32_t CompositeChannel(uint32_t oc, uint32_t sc, uint32_t k, uint32_t keep,
                                           uint32_t g, float twoOverG, uint32_t opaque,
                                           uint32_t toSource, uint32_t keepOld) {
-    uint32_t r = LayerMix(oc, sc, keep, k, g, twoOverG);
-    r = Pick(opaque, OpaqueMix(oc, sc, k), r);
+    const uint32_t sum = oc * keep + sc * k;
+    const uint32_t q = DivExact(sum, g, twoOverG);
+    uint32_t r = q > 65535 ? 65535 : q;
+    r = Pick(opaque, Div65535U(sum), r);
     r = Pick(toSource, sc, r);
     return Pick(keepOld, oc, r);
 }
@@ -443,6 +446,21 @@ NEET_DAB_INLINE void CompositeRun(uint64_t* d, const int32_t* vals, int32_t v, u
                                   int n) {
     const uint32_t sb = uint32_t(colour) & 0xFFFF, sg = uint32_t(colour >> 16) & 0xFFFF;
     const uint32_t sr = uint32_t(colour >> 32) & 0xFFFF, ca = uint32_t(colour >> 48);
+    if (n >= kBlock && n % kBlock != 0) {
+        // The last block ends at the row's end and overlaps the one before: worked out from the
+        // old pixels first, it gives the overlap the same pixels the block before writes.
+        uint64_t last[kBlock];
+        const int t = n - kBlock;
+        for (int j = 0; j < kBlock; ++j)
+            last[j] =
+                CompositeOne<Kind>(d[t + j], colour, sb, sg, sr, ca, Constant ? v : vals[t + j]);
+        for (int i = 0; i + kBlock <= n; i += kBlock)
+            for (int j = 0; j < kBlock; ++j)
+                d[i + j] = CompositeOne<Kind>(d[i + j], colour, sb, sg, sr, ca,
+                                              Constant ? v : vals[i + j]);
+        std::memcpy(d + t, last, sizeof(last));
+        return;
+    }
     int i = 0;
     for (; i + kBlock <= n; i += kBlock)
         for (int j = 0; j < kBlock; ++j)
@@ -477,6 +495,15 @@ NEET_DAB_INLINE void CompositeRow64Body(uint64_t* d, const int32_t* vals, int32_
 }
 
 NEET_DAB_INLINE void FalloffRunBlocked(const TFalloffRun& f, int n, int32_t* out) {
+    if (n >= kBlock) {
+        // The last block ends at the run's end, overlapping the one before with the same weights.
+        TFalloffRun g = f;
+        for (int i = 0; i + kBlock <= n; i += kBlock, g.dx0 -= 8 * kBlock)
+            FalloffRunBody(g, kBlock, out + i);
+        g.dx0 = f.dx0 - 8 * (n - kBlock);
+        FalloffRunBody(g, kBlock, out + n - kBlock);
+        return;
+    }
     int i = 0;
     TFalloffRun g = f;
     for (; i + kBlock <= n; i += kBlock, g.dx0 -= 8 * kBlock) FalloffRunBody(g, kBlock, out + i);
