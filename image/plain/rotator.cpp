@@ -209,8 +209,9 @@ bool MakePlan(const CImage32& dst, const CImage32& src, double angle, double sca
     return true;
 }
 
-// Draws rows [y0, y1) of columns [x0, x1), a part of the destination already clipped.
-void DrawRowRange(CImage32& dst, const TPlan& plan, int x0, int x1, int y0, int y1) {
+// Draws rows [y0, y1) of columns [x0, x1), a part of the destination already clipped; each row's
+// inside span is worked out exactly, so no pixel tests its own bounds.
+void DrawStrip(CImage32& dst, const TPlan& plan, int x0, int x1, int y0, int y1) {
     const TMapping& m = plan.m;
     const int width = x1 - x0;
     for (int y = y0; y < y1; ++y) {
@@ -234,6 +235,19 @@ void DrawRowRange(CImage32& dst, const TPlan& plan, int x0, int x1, int y0, int 
         const int64_t u = static_cast<int64_t>(a + Wide(m.dU) * lo) + plan.bias;
         const int64_t v = static_cast<int64_t>(b + Wide(m.dV) * lo) + plan.bias;
         plan.row(row + first, last - first, u, v, m.dU, m.dV, plan.src);
+    }
+}
+
+// A turned row walks across many source rows, each on pages of its own; strips of this many
+// columns keep the source lines and pages of one strip's rows in cache from row to row.
+constexpr int kStripColumns = 64;
+
+// Draws rows [y0, y1) of columns [x0, x1) strip by strip; the pixels do not depend on the strips.
+void DrawRowRange(CImage32& dst, const TPlan& plan, int x0, int x1, int y0, int y1) {
+    for (int x = x0; x < x1;) {
+        const int end = x1 - x > kStripColumns ? x + kStripColumns : x1;
+        DrawStrip(dst, plan, x, end, y0, y1);
+        x = end;
     }
 }
 

@@ -352,8 +352,9 @@ void ReferenceDraw(CImage32& dst, const CImage32& src, double angle, double scal
 }
 
 TEST(ImageRotator, MatchesThePixelByPixelMapping) {
-    // Sizes odd and even, turns of every quadrant, zooms both ways, flipped and not: the inside
-    // spans must begin and end on exactly the columns the per-pixel tests pick.
+    // Sizes odd and even and wider than a strip of columns, turns of every quadrant, zooms both
+    // ways, flipped and not: the inside spans must begin and end on exactly the columns the
+    // per-pixel tests pick.
     const CImage32 src = Varied(37, 28);
     uint32_t seed = 12345;
     auto next = [&seed] {
@@ -361,7 +362,7 @@ TEST(ImageRotator, MatchesThePixelByPixelMapping) {
         return (seed >> 8) & 0xFFFF;
     };
     for (int i = 0; i < 60; ++i) {
-        const int w = 20 + int(next() % 41), h = 15 + int(next() % 37);
+        const int w = 20 + int(next() % 141), h = 15 + int(next() % 37);
         const double angle = (int(next() % 2001) - 1000) * 0.00629;
         const double scale = (i % 7 == 6 ? -1 : 1) * (0.2 + (next() % 1000) * 0.004);
         const double fx = i % 3 == 0 ? -1.0 : 1.0;
