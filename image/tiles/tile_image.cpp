@@ -428,6 +428,8 @@ inline auto SkipWhenFillKept(Op& op) {
 
 template <class T, int N>
 void CImageTile<T, N>::BlendPixel(int x, int y, Pixel value, int opacity) {
+    // Out-of-range opacities clamp: as a byte, 256 would paint nothing and -1 everything.
+    opacity = std::clamp(opacity, 0, int(kFullOpacity));
     auto write = [&](auto op) { WritePixel(x, y, SkipWhenFillKept<Pixel>(op), op); };
     if constexpr (kBitsPerPixel == 8) {
         write([&](Pixel& p) { p = BlendValueTrunc8(p, value, opacity); });

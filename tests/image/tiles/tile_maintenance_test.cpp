@@ -144,6 +144,23 @@ TEST(TileMaintenance, BlendPixelOfTheFillColourAllocatesNothing) {
     EXPECT_EQ(img.CountAllocatedTiles(), 0);
 }
 
+TEST(TileMaintenance, BlendPixelClampsTheOpacity) {
+    CImageTile32 img(8, 1);
+    img.Clear(0xFF000000u);
+    img.BlendPixel(0, 0, 0xFFFFFFFFu, 256);   // full, not 0
+    img.BlendPixel(1, 0, 0xFFFFFFFFu, -1);    // nothing, not 255
+    img.BlendPixel(2, 0, 0xFFFFFFFFu, 1000);  // full
+    EXPECT_EQ(img.GetPixel(0, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(img.GetPixel(1, 0), 0xFF000000u);
+    EXPECT_EQ(img.GetPixel(2, 0), 0xFFFFFFFFu);
+    CImageTile8 m(4, 1);
+    m.Clear(100);
+    m.BlendPixel(0, 0, 200, -300);
+    m.BlendPixel(1, 0, 200, 300);
+    EXPECT_EQ(m.GetPixel(0, 0), 100);
+    EXPECT_EQ(m.GetPixel(1, 0), 200);
+}
+
 TEST(TileMaintenance, BlendPixelProtectedKeepsTransparencyAsItIs) {
     CImageTile32 img(256, 128);
     img.SetTileValue(1, 0, 0x80000000u);  // half-transparent black
