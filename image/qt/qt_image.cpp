@@ -1,12 +1,11 @@
 #include "image/qt/qt_image.h"
 
 #include <QImage>
-#include <climits>
-#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "base/numeric/bits.h"
+#include "base/numeric/math_util.h"
 #include "base/numeric/pixel_value.h"
 #include "image/plain/image.h"
 #include "image/tiles/tile_image.h"
@@ -14,8 +13,6 @@
 namespace neet {
 
 namespace {
-
-constexpr double kInchesPerMetre = 39.37007874015748;
 
 bool IsArgbWords(QImage::Format f) {
     return f == QImage::Format_ARGB32 || f == QImage::Format_RGB32;
@@ -58,15 +55,9 @@ int OverlapWidth(int a, int b) {
 
 }  // namespace
 
-int DpiToDotsPerMeter(double dpi) {
-    if (!(dpi > 0)) return 0;
-    const double dots = std::round(dpi * kInchesPerMetre);
-    return dots >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(dots);
-}
-
-void SetImageDpi(QImage& image, double dpi) {
+void SetImageDpi(QImage& image, int dpi) {
+    if (dpi <= 0) return;
     const int dots = DpiToDotsPerMeter(dpi);
-    if (dots <= 0) return;
     image.setDotsPerMeterX(dots);
     image.setDotsPerMeterY(dots);
 }
@@ -160,7 +151,7 @@ bool QImageToImage1(const QImage& source, CImage1& image) {
     return true;
 }
 
-void CopyToQImage(const CImage32& image, QImage& target, double dpi) {
+void CopyToQImage(const CImage32& image, QImage& target, int dpi) {
     if (target.width() != image.width || target.height() != image.height) return;
     const int w = image.width;
     const int h = image.height;
@@ -179,7 +170,7 @@ void CopyToQImage(const CImage32& image, QImage& target, double dpi) {
     SetImageDpi(target, dpi);
 }
 
-void TiledToQImage32(const CImageTile<CImage32, 128>& tiled, QImage& target, double dpi) {
+void TiledToQImage32(const CImageTile<CImage32, 128>& tiled, QImage& target, int dpi) {
     const int w = OverlapWidth(tiled.width, target.width());
     const int h = OverlapWidth(tiled.height, target.height());
     CTiledRowReader<CImage32> reader(tiled);
@@ -198,7 +189,7 @@ void TiledToQImage32(const CImageTile<CImage32, 128>& tiled, QImage& target, dou
     SetImageDpi(target, dpi);
 }
 
-void TiledToQImage8(const CImageTile<CImage8, 128>& tiled, QImage& target, double dpi) {
+void TiledToQImage8(const CImageTile<CImage8, 128>& tiled, QImage& target, int dpi) {
     const int w = OverlapWidth(tiled.width, target.width());
     const int h = OverlapWidth(tiled.height, target.height());
     CTiledRowReader<CImage8> reader(tiled);
@@ -217,7 +208,7 @@ void TiledToQImage8(const CImageTile<CImage8, 128>& tiled, QImage& target, doubl
     SetImageDpi(target, dpi);
 }
 
-void TiledToQImage1(const CImageTile<CImage1, 128>& tiled, QImage& target, double dpi) {
+void TiledToQImage1(const CImageTile<CImage1, 128>& tiled, QImage& target, int dpi) {
     const int w = OverlapWidth(tiled.width, target.width());
     const int h = OverlapWidth(tiled.height, target.height());
     CTiledRowReader<CImage1> reader(tiled);

@@ -16,11 +16,9 @@ class CImage32;
 template <class T, int N>
 class CImageTile;
 
-// Dots per metre for a resolution in dots per inch, rounded half away from zero; 0 for dpi that
-// is not above 0 (NaN included), and never past the int range.
-int DpiToDotsPerMeter(double dpi);
-// Sets both axes' dots per metre; nothing unless dpi > 0.
-void SetImageDpi(QImage& image, double dpi);
+// Sets both axes' dots per metre from dots per inch, rounded half away from zero (350 dpi gives
+// 13780); nothing unless dpi > 0.
+void SetImageDpi(QImage& image, int dpi);
 
 // Each resizes the image to the QImage's size and copies every pixel. False, with the image
 // unchanged, for a null QImage or one of a depth the form does not take, and false when the resize
@@ -40,16 +38,16 @@ bool QImageToImage1(const QImage& source, CImage1& image);
 
 // The image's pixels into a QImage of the same size, then its resolution; a QImage of another
 // size is left as it was, resolution included.
-void CopyToQImage(const CImage32& image, QImage& target, double dpi);
+void CopyToQImage(const CImage32& image, QImage& target, int dpi);
 
 // The tiled image's pixels (an unwritten tile reads as its fill) into the caller's QImage, then
 // its resolution. Pixels outside either image are not touched, so a QImage of the wrong size gets
 // the part that overlaps. 32-bit: the words as they are (RGB32 targets made opaque). 8-bit:
 // index 255 - v (grey of that value in formats without a table). 1-bit: index 1 - v, so ink is
 // index 0 (black, in formats without a table).
-void TiledToQImage32(const CImageTile<CImage32, 128>& tiled, QImage& target, double dpi);
-void TiledToQImage8(const CImageTile<CImage8, 128>& tiled, QImage& target, double dpi);
-void TiledToQImage1(const CImageTile<CImage1, 128>& tiled, QImage& target, double dpi);
+void TiledToQImage32(const CImageTile<CImage32, 128>& tiled, QImage& target, int dpi);
+void TiledToQImage8(const CImageTile<CImage8, 128>& tiled, QImage& target, int dpi);
+void TiledToQImage1(const CImageTile<CImage1, 128>& tiled, QImage& target, int dpi);
 
 // The tiled image flattened into a plain image of its size (unwritten tiles as their fill). False
 // for an empty tiled image, with the image unchanged, or when the resize fails.

@@ -5,9 +5,7 @@
 #include <QImage>
 #include <QVector>
 #include <climits>
-#include <cmath>
 #include <cstring>
-#include <limits>
 #include <vector>
 
 #include "image/plain/image.h"
@@ -27,27 +25,24 @@ std::vector<uint8_t> Bytes(const QImage& q) {
     return std::vector<uint8_t>(q.constBits(), q.constBits() + q.sizeInBytes());
 }
 
-TEST(QtImageTest, DpiToDotsPerMeter) {
-    const double inf = std::numeric_limits<double>::infinity();
-    const struct {
-        double dpi;
-        int dots;
-    } cases[] = {{350, 13780}, {72, 2835},     {600, 23622},    {96, 3780},
-                 {0.5, 20},    {0, 0},         {-72, 0},        {std::nan(""), 0},
-                 {-inf, 0},    {inf, INT_MAX}, {1e300, INT_MAX}};
-    for (const auto& c : cases) EXPECT_EQ(neet::DpiToDotsPerMeter(c.dpi), c.dots) << c.dpi;
-}
-
 TEST(QtImageTest, SetImageDpiSetsBothAxesOnlyForPositiveDpi) {
+    const struct {
+        int dpi;
+        int dots;
+    } cases[] = {{350, 13780}, {72, 2835}, {600, 23622}, {96, 3780}, {1, 39}, {INT_MAX, INT_MAX}};
+    for (const auto& c : cases) {
+        QImage q(4, 4, QImage::Format_ARGB32);
+        neet::SetImageDpi(q, c.dpi);
+        EXPECT_EQ(q.dotsPerMeterX(), c.dots) << c.dpi;
+        EXPECT_EQ(q.dotsPerMeterY(), c.dots) << c.dpi;
+    }
     QImage q(4, 4, QImage::Format_ARGB32);
     neet::SetImageDpi(q, 350);
-    EXPECT_EQ(q.dotsPerMeterX(), 13780);
-    EXPECT_EQ(q.dotsPerMeterY(), 13780);
-    neet::SetImageDpi(q, 0);
-    neet::SetImageDpi(q, -1);
-    neet::SetImageDpi(q, std::nan(""));
-    EXPECT_EQ(q.dotsPerMeterX(), 13780);
-    EXPECT_EQ(q.dotsPerMeterY(), 13780);
+    for (int dpi : {0, -1, INT_MIN}) {
+        neet::SetImageDpi(q, dpi);
+        EXPECT_EQ(q.dotsPerMeterX(), 13780) << dpi;
+        EXPECT_EQ(q.dotsPerMeterY(), 13780) << dpi;
+    }
 }
 
 // --- QImage to image ---------------------------------------------------------------------------
