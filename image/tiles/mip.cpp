@@ -1,0 +1,698 @@
+// Mip-map chains: level sizing, the 2 x 2 reduction kernels per depth, and the rebuilds. Every
+// rebuild runs through one planner that walks destination tiles: a tile whose four source tiles
+// are absent with one reduced value becomes a fill without touching pixels; any other gets its
+// quadrants reduced (here or on the thread pool), and comes back to a fill when it turned out
+// uniform, so partial and whole rebuilds keep level tiles in the same form.
+#include "image/tiles/mip.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <type_traits>
+
+#include "base/system/parallel.h"
+#include "image/plain/image.h"
+#include "image/tiles/tile_image.h"
+
+namespace neet {
+
+namespace {
+
+constexpr int kTile = 128;
+constexpr int kQuad = kTile / 2;
+
+// Reciprocals that make the alpha-weighted divisions exact multiplications: for the 32-bit
+// rule ceil(2^32 / s) for s in 1..1020 (numerators below 2^18, so the error stays under one
+// unit), for the 64-bit rule ceil(2^48 / c) for c in 1..65535 (numerators below 2^32).
+const uint64_t* Reciprocals32() {
+    static const auto table = [] {
+        static uint64_t t[1021];
+        t[0] = 0;
+        for (uint64_t s = 1; s <= 1020; ++s) t[s] = ((uint64_t(1) << 32) + s - 1) / s;
+        return t;
+    }();
+    return table;
+}
+
+const uint64_t* Reciprocals64() {
+    static const auto table = [] {
+        static uint64_t t[65536];
+        t[0] = 0;
+        for (uint64_t c = 1; c <= 65535; ++c) t[c] = ((uint64_t(1) << 48) + c - 1) / c;
+        return t;
+    }();
+    return table;
+}
+
+inline uint32_t Div32(uint32_t n, const uint64_t* recip, uint32_t s) {
+    return uint32_t((uint64_t(n) * recip[s]) >> 32);
+}
+
+inline uint64_t Div64(uint64_t n, const uint64_t* recip, uint64_t c) {
+    return uint64_t((static_cast<unsigned __int128>(n) * recip[c]) >> 48);
+}
+
+inline uint32_t Reduce32With(uint32_t p0, uint32_t p1, uint32_t p2, uint32_t p3,
+                             const uint64_t* recip) {
+    if (((p0 ^ p1) | (p0 ^ p2) | (p0 ^ p3)) < 0x01000000u) {
+        // Equal alphas: the weighted mean is the plain one; two channels per 16-bit lane.
+        if (p0 < 0x01000000u) return 0;
+        const uint32_t rb =
+            (((p0 & 0xFF00FFu) + (p1 & 0xFF00FFu) + (p2 & 0xFF00FFu) + (p3 & 0xFF00FFu)) >> 2) &
+            0xFF00FFu;
+        const uint32_t ga = ((((p0 >> 8) & 0xFF00FFu) + ((p1 >> 8) & 0xFF00FFu) +
+                              ((p2 >> 8) & 0xFF00FFu) + ((p3 >> 8) & 0xFF00FFu)) >>
+                             2) &
+                            0xFF00FFu;
+        return rb | (ga << 8);
+    }
+    const uint32_t a0 = p0 >> 24, a1 = p1 >> 24, a2 = p2 >> 24, a3 = p3 >> 24;
+    const uint32_t s = a0 + a1 + a2 + a3;
+    auto ch = [&](int shift) {
+        const uint32_t n = ((p0 >> shift) & 0xFF) * a0 + ((p1 >> shift) & 0xFF) * a1 +
+                           ((p2 >> shift) & 0xFF) * a2 + ((p3 >> shift) & 0xFF) * a3;
+        return Div32(n, recip, s);
+    };
+    return ch(0) | (ch(8) << 8) | (ch(16) << 16) | ((s >> 2) << 24);
+}
+
+inline uint64_t Reduce64With(uint64_t p0, uint64_t p1, uint64_t p2, uint64_t p3,
+                             const uint64_t* recip) {
+    const uint64_t a0 = p0 >> 48, a1 = p1 >> 48, a2 = p2 >> 48, a3 = p3 >> 48;
+    if (a0 == a1 && a0 == a2 && a0 == a3) {
+        if (a0 == 0) return 0;
+        auto mean = [&](int shift) {
+            return (((p0 >> shift) & 0xFFFF) + ((p1 >> shift) & 0xFFFF) + ((p2 >> shift) & 0xFFFF) +
+                    ((p3 >> shift) & 0xFFFF)) >>
+                   2;
+        };
+        return mean(0) | (mean(16) << 16) | (mean(32) << 32) | (a0 << 48);
+    }
+    // Quartered alphas weigh the channels and their quartered sum divides.
+    const uint64_t c = (a0 + a1 + a2 + a3) >> 2;
+    if (c == 0) return 0;
+    const uint64_t w0 = a0 >> 2, w1 = a1 >> 2, w2 = a2 >> 2, w3 = a3 >> 2;
+    auto ch = [&](int shift) {
+        const uint64_t n = ((p0 >> shift) & 0xFFFF) * w0 + ((p1 >> shift) & 0xFFFF) * w1 +
+                           ((p2 >> shift) & 0xFFFF) * w2 + ((p3 >> shift) & 0xFFFF) * w3;
+        return Div64(n, recip, c);
+    };
+    return ch(0) | (ch(16) << 16) | (ch(32) << 32) | (c << 48);
+}
+
+// What one pixel of a uniform (or absent) source tile reduces to: four equal pixels.
+inline uint64_t UniformOf32(uint64_t v) {
+    return (v >> 24) & 0xFF ? v & 0xFFFFFFFFu : 0;
+}
+inline uint64_t UniformOf64(uint64_t v) {
+    return (v >> 48) ? v : 0;
+}
+
+template <class P>
+bool AllEqual(const P* p, size_t n, P& value) {
+    const P v = p[0];
+    for (size_t i = 1; i < n; ++i)
+        if (p[i] != v) return false;
+    value = v;
+    return true;
+}
+
+template <class P>
+void FillQuadrant(P* q, P v) {
+    for (int y = 0; y < kQuad; ++y) std::fill_n(q + y * kTile, kQuad, v);
+}
+
+template <class P>
+bool QuadrantUniform(const P* q, uint64_t& value) {
+    const P v = q[0];
+    for (int y = 0; y < kQuad; ++y) {
+        const P* row = q + y * kTile;
+        for (int x = 0; x < kQuad; ++x)
+            if (row[x] != v) return false;
+    }
+    value = v;
+    return true;
+}
+
+// A whole-pixel source tile (8, 16, 32 or 64 bits) into a quadrant; Row reduces one output
+// row from two source rows, Uniform maps a uniform source value to its reduction.
+template <class P, class Row, class Uniform>
+bool ReduceWords(const P* source, P* quadrant, uint64_t fill, uint64_t& value, Row row,
+                 Uniform uniform) {
+    P v;
+    if (source && AllEqual(source, size_t(kTile) * kTile, v)) {
+        fill = v;
+        source = nullptr;
+    }
+    if (!source) {
+        const P u = static_cast<P>(uniform(fill));
+        FillQuadrant(quadrant, u);
+        value = u;
+        return true;
+    }
+    for (int y = 0; y < kQuad; ++y)
+        row(source + 2 * y * kTile, source + (2 * y + 1) * kTile, quadrant + y * kTile);
+    return QuadrantUniform(quadrant, value);
+}
+
+template <class P>
+void PlainMeanRow(const P* s0, const P* s1, P* d) {
+    for (int x = 0; x < kQuad; ++x)
+        d[x] =
+            static_cast<P>((uint32_t(s0[2 * x]) + s0[2 * x + 1] + s1[2 * x] + s1[2 * x + 1]) >> 2);
+}
+
+// Set pixels per 2-bit pair of a byte, one count (0..2) per output byte.
+struct TPairCounts {
+    uint32_t counts[256];
+    TPairCounts() {
+        for (int b = 0; b < 256; ++b) {
+            uint32_t packed = 0;
+            for (int j = 0; j < 4; ++j)
+                packed |= uint32_t(((b >> (2 * j)) & 1) + ((b >> (2 * j + 1)) & 1)) << (8 * j);
+            counts[b] = packed;
+        }
+    }
+};
+
+constexpr uint8_t kCoverage[5] = {0, 64, 128, 192, 255};
+
+}  // namespace
+
+// --- Sizes and single blocks -----------------------------------------------------------------
+
+int MipLevelSide(int baseSide, int level) {
+    if (baseSide < 0) baseSide = 0;
+    if (level < 1) return baseSide;
+    double f = 1.0;
+    for (int k = 0; k < level; ++k) f *= 0.5;
+    int side = static_cast<int>(baseSide * f);
+    if (side & 1) ++side;
+    return side < 1 ? 1 : side;
+}
+
+uint8_t MipReduce8(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
+    return uint8_t((uint32_t(a) + b + c + d) >> 2);
+}
+
+uint16_t MipReduce16(uint16_t a, uint16_t b, uint16_t c, uint16_t d) {
+    return uint16_t((uint32_t(a) + b + c + d) >> 2);
+}
+
+uint32_t MipReduce32(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    return Reduce32With(a, b, c, d, Reciprocals32());
+}
+
+uint64_t MipReduce64(uint64_t a, uint64_t b, uint64_t c, uint64_t d) {
+    return Reduce64With(a, b, c, d, Reciprocals64());
+}
+
+uint8_t MipCoverage1(int setCount) {
+    return setCount <= 0 ? 0 : kCoverage[setCount > 4 ? 4 : setCount];
+}
+
+// --- Quadrant kernels ------------------------------------------------------------------------
+
+bool ReduceTile8(const uint8_t* source, uint8_t* quadrant, uint64_t fill, uint64_t& value) {
+    return ReduceWords<uint8_t>(source, quadrant, fill, value, PlainMeanRow<uint8_t>,
+                                [](uint64_t v) { return v & 0xFF; });
+}
+
+bool ReduceTile16(const uint16_t* source, uint16_t* quadrant, uint64_t fill, uint64_t& value) {
+    return ReduceWords<uint16_t>(source, quadrant, fill, value, PlainMeanRow<uint16_t>,
+                                 [](uint64_t v) { return v & 0xFFFF; });
+}
+
+bool ReduceTile32(const uint32_t* source, uint32_t* quadrant, uint64_t fill, uint64_t& value) {
+    const uint64_t* recip = Reciprocals32();
+    return ReduceWords<uint32_t>(
+        source, quadrant, fill, value,
+        [recip](const uint32_t* s0, const uint32_t* s1, uint32_t* d) {
+            for (int x = 0; x < kQuad; ++x)
+                d[x] = Reduce32With(s0[2 * x], s0[2 * x + 1], s1[2 * x], s1[2 * x + 1], recip);
+        },
+        UniformOf32);
+}
+
+bool ReduceTile64(const uint64_t* source, uint64_t* quadrant, uint64_t fill, uint64_t& value) {
+    const uint64_t* recip = Reciprocals64();
+    return ReduceWords<uint64_t>(
+        source, quadrant, fill, value,
+        [recip](const uint64_t* s0, const uint64_t* s1, uint64_t* d) {
+            for (int x = 0; x < kQuad; ++x)
+                d[x] = Reduce64With(s0[2 * x], s0[2 * x + 1], s1[2 * x], s1[2 * x + 1], recip);
+        },
+        UniformOf64);
+}
+
+bool ReduceTile1(const uint8_t* source, uint8_t* quadrant, uint64_t fill, uint64_t& value) {
+    constexpr int kRowBytes = kTile / 8;
+    uint8_t v;
+    if (source && AllEqual(source, size_t(kRowBytes) * kTile, v) && (v == 0 || v == 0xFF)) {
+        fill = v & 1;
+        source = nullptr;
+    }
+    if (!source) {
+        const uint8_t u = (fill & 1) ? 255 : 0;
+        FillQuadrant(quadrant, u);
+        value = u;
+        return true;
+    }
+    static const TPairCounts pairs;
+    for (int y = 0; y < kQuad; ++y) {
+        const uint8_t* r0 = source + 2 * y * kRowBytes;
+        const uint8_t* r1 = r0 + kRowBytes;
+        uint8_t* d = quadrant + y * kTile;
+        // Eight source pixels of two rows give four outputs; counts of at most 4 add per byte.
+        for (int k = 0; k < kRowBytes; ++k) {
+            const uint32_t n = pairs.counts[r0[k]] + pairs.counts[r1[k]];
+            d[4 * k + 0] = kCoverage[n & 0xFF];
+            d[4 * k + 1] = kCoverage[(n >> 8) & 0xFF];
+            d[4 * k + 2] = kCoverage[(n >> 16) & 0xFF];
+            d[4 * k + 3] = kCoverage[n >> 24];
+        }
+    }
+    return QuadrantUniform(quadrant, value);
+}
+
+// --- Reduce jobs -----------------------------------------------------------------------------
+
+std::vector<std::vector<int>> GroupMipRecords(int recordCount, int workers) {
+    std::vector<std::vector<int>> groups;
+    if (recordCount <= 0) return groups;
+    if (workers < 1) workers = 1;
+    if (recordCount <= workers) {
+        groups.resize(static_cast<size_t>(recordCount));
+        for (int j = 0; j < recordCount; ++j) groups[static_cast<size_t>(j)].push_back(j);
+        return groups;
+    }
+    groups.resize(static_cast<size_t>(workers));
+    for (int j = 0; j < recordCount; ++j) groups[static_cast<size_t>(j % workers)].push_back(j);
+    return groups;
+}
+
+namespace {
+
+struct TMipJobGroup {
+    TMipReduceRecord* records = nullptr;
+    const std::vector<int>* indices = nullptr;
+    TMipReduceKernel kernel = nullptr;
+};
+
+inline void RunRecord(TMipReduceRecord& r, TMipReduceKernel kernel) {
+    r.uniform = kernel(r.source, r.quadrant, r.fill, r.value);
+}
+
+void MipReduceGroupJob(TParallelFuncParam* param) {
+    auto* group = static_cast<TMipJobGroup*>(param->item);
+    for (int j : *group->indices) RunRecord(group->records[j], group->kernel);
+}
+
+}  // namespace
+
+void RunMipReduceJobs(std::vector<TMipReduceRecord>& records, TMipReduceKernel kernel,
+                      int requestedThreads) {
+    if (records.empty() || !kernel) return;
+    const int workers = GetThreadCount(requestedThreads);
+    const std::vector<std::vector<int>> groups =
+        GroupMipRecords(static_cast<int>(records.size()), workers);
+    std::vector<TMipJobGroup> items(groups.size());
+    std::vector<void*> pointers(groups.size());
+    for (size_t g = 0; g < groups.size(); ++g) {
+        items[g] = TMipJobGroup{records.data(), &groups[g], kernel};
+        pointers[g] = &items[g];
+    }
+    TParallelFunc run(&MipReduceGroupJob);
+    run.threads = records.size() <= static_cast<size_t>(workers) ? 0 : requestedThreads;
+    run.Run(pointers);
+}
+
+// --- The planner -----------------------------------------------------------------------------
+
+namespace {
+
+template <class T>
+struct TDepth;
+template <>
+struct TDepth<CImage1> {
+    static uint64_t Uniform(uint64_t fill) { return (fill & 1) ? 255 : 0; }
+    static bool Kernel(const void* s, void* q, uint64_t fill, uint64_t& value) {
+        return ReduceTile1(static_cast<const uint8_t*>(s), static_cast<uint8_t*>(q), fill, value);
+    }
+};
+template <>
+struct TDepth<CImage8> {
+    static uint64_t Uniform(uint64_t fill) { return fill & 0xFF; }
+    static bool Kernel(const void* s, void* q, uint64_t fill, uint64_t& value) {
+        return ReduceTile8(static_cast<const uint8_t*>(s), static_cast<uint8_t*>(q), fill, value);
+    }
+};
+template <>
+struct TDepth<CImage16> {
+    static uint64_t Uniform(uint64_t fill) { return fill & 0xFFFF; }
+    static bool Kernel(const void* s, void* q, uint64_t fill, uint64_t& value) {
+        return ReduceTile16(static_cast<const uint16_t*>(s), static_cast<uint16_t*>(q), fill,
+                            value);
+    }
+};
+template <>
+struct TDepth<CImage32> {
+    static uint64_t Uniform(uint64_t fill) { return UniformOf32(fill); }
+    static bool Kernel(const void* s, void* q, uint64_t fill, uint64_t& value) {
+        return ReduceTile32(static_cast<const uint32_t*>(s), static_cast<uint32_t*>(q), fill,
+                            value);
+    }
+};
+template <>
+struct TDepth<CImage64> {
+    static uint64_t Uniform(uint64_t fill) { return UniformOf64(fill); }
+    static bool Kernel(const void* s, void* q, uint64_t fill, uint64_t& value) {
+        return ReduceTile64(static_cast<const uint64_t*>(s), static_cast<uint64_t*>(q), fill,
+                            value);
+    }
+};
+
+// Source tiles [c0, c1) x [r0, r1) of one level, in its tile units.
+struct TTileRange {
+    int64_t c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+    bool Contains(int64_t c, int64_t r) const { return c >= c0 && c < c1 && r >= r0 && r < r1; }
+};
+
+// A destination tile being rebuilt: its records, and the quadrants it keeps as they were.
+struct TDestTask {
+    int col = 0;
+    int row = 0;
+    size_t first = 0;
+    int count = 0;
+    int keptMask = 0;
+    void* pixels = nullptr;
+};
+
+template <class D>
+void FinishTask(CImageTile<D, 128>& dst, const TDestTask& task,
+                const std::vector<TMipReduceRecord>& records) {
+    using DP = typename CImageTile<D, 128>::Pixel;
+    if (task.count == 0) return;
+    uint64_t u = 0;
+    for (int k = 0; k < task.count; ++k) {
+        const TMipReduceRecord& r = records[task.first + static_cast<size_t>(k)];
+        if (!r.uniform || (k > 0 && r.value != u)) return;
+        u = r.value;
+    }
+    const DP* px = static_cast<const DP*>(task.pixels);
+    for (int q = 0; q < 4; ++q) {
+        if (!(task.keptMask & (1 << q))) continue;
+        uint64_t v = 0;
+        if (!QuadrantUniform(px + (q >> 1) * kQuad * kTile + (q & 1) * kQuad, v) || v != u) return;
+    }
+    dst.SetTileValue(task.col, task.row, static_cast<DP>(u));
+}
+
+// Rebuilds the destination tiles that source tiles of the range feed. Quadrants outside the
+// source grid always read as 0, so every form computes the same tiles.
+template <class S, class D>
+void RebuildRange(CImageTile<D, 128>& dst, const CImageTile<S, 128>& src, const TTileRange& range,
+                  bool parallel) {
+    using DP = typename CImageTile<D, 128>::Pixel;
+    if (!dst.tiles || !dst.fills || dst.columns <= 0 || dst.rows <= 0) return;
+    if (range.c0 >= range.c1 || range.r0 >= range.r1) return;
+    const bool srcOk = src.tiles != nullptr && src.fills != nullptr;
+    const int dc0 = static_cast<int>(std::max<int64_t>(range.c0 >> 1, 0));
+    const int dc1 = static_cast<int>(std::min<int64_t>((range.c1 + 1) >> 1, dst.columns));
+    const int dr0 = static_cast<int>(std::max<int64_t>(range.r0 >> 1, 0));
+    const int dr1 = static_cast<int>(std::min<int64_t>((range.r1 + 1) >> 1, dst.rows));
+    if (dc0 >= dc1 || dr0 >= dr1) return;
+
+    std::vector<TMipReduceRecord> records;
+    std::vector<TDestTask> tasks;
+    int64_t sourceTiles = 0;
+    for (int dr = dr0; dr < dr1; ++dr) {
+        for (int dc = dc0; dc < dc1; ++dc) {
+            const int di = dc + dr * dst.columns;
+            const bool dstAllocated = dst.tiles[di] != nullptr;
+            bool inRange[4], known[4];
+            uint64_t value[4], fill[4];
+            const void* source[4];
+            for (int q = 0; q < 4; ++q) {
+                const int sc = 2 * dc + (q & 1), sr = 2 * dr + (q >> 1);
+                source[q] = nullptr;
+                fill[q] = 0;
+                if (!srcOk || !src.InGrid(sc, sr)) {
+                    inRange[q] = true;
+                } else if (range.Contains(sc, sr)) {
+                    inRange[q] = true;
+                    ++sourceTiles;
+                    const int si = sc + sr * src.columns;
+                    if (src.tiles[si]) source[q] = src.tiles[si]->pixels;
+                    fill[q] = src.fills[si];
+                } else {
+                    inRange[q] = false;
+                }
+                if (inRange[q]) {
+                    known[q] = source[q] == nullptr;
+                    value[q] = TDepth<S>::Uniform(fill[q]);
+                } else {
+                    known[q] = !dstAllocated;
+                    value[q] = dst.fills[di];
+                }
+            }
+            if (known[0] && known[1] && known[2] && known[3] && value[0] == value[1] &&
+                value[0] == value[2] && value[0] == value[3]) {
+                dst.SetTileValue(dc, dr, static_cast<DP>(value[0]));
+                continue;
+            }
+            D* tile = dst.GetTileNoCheck(dc, dr);
+            if (!tile) continue;  // counted by the image; the rest of the level goes on
+            DP* px = reinterpret_cast<DP*>(tile->pixels);
+            TDestTask task;
+            task.col = dc;
+            task.row = dr;
+            task.first = records.size();
+            task.pixels = px;
+            for (int q = 0; q < 4; ++q) {
+                if (!inRange[q]) {
+                    task.keptMask |= 1 << q;
+                    continue;
+                }
+                TMipReduceRecord r;
+                r.source = source[q];
+                r.quadrant = px + (q >> 1) * kQuad * kTile + (q & 1) * kQuad;
+                r.fill = fill[q];
+                records.push_back(r);
+                ++task.count;
+            }
+            if (!parallel) {
+                for (int k = 0; k < task.count; ++k)
+                    RunRecord(records[task.first + static_cast<size_t>(k)], TDepth<S>::Kernel);
+                FinishTask(dst, task, records);
+                records.clear();
+            } else {
+                tasks.push_back(task);
+            }
+        }
+    }
+    if (!parallel || records.empty()) return;
+    // Small ranges are not worth the pool.
+    if (sourceTiles < 16) {
+        for (TMipReduceRecord& r : records) RunRecord(r, TDepth<S>::Kernel);
+    } else {
+        RunMipReduceJobs(records, TDepth<S>::Kernel, 0);
+    }
+    for (const TDestTask& task : tasks) FinishTask(dst, task, records);
+}
+
+template <class S>
+TTileRange WholeRange(const CImageTile<S, 128>& src) {
+    // Every destination tile, so tiles past the source grid are rewritten as well.
+    (void)src;
+    TTileRange r;
+    r.c1 = r.r1 = int64_t(1) << 30;  // clipped to the destination grid
+    return r;
+}
+
+// The source tiles of level `level` that the base rectangle [x0, x1) x [y0, y1) reaches: the
+// rectangle aligned outward to whole 2 x 2 blocks of that level, then to its tile grid.
+TTileRange LevelRange(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int level) {
+    const int64_t step = int64_t(1) << (level + 1);
+    auto floorTo = [step](int64_t v) { return (v / step) * step; };
+    auto ceilTo = [step](int64_t v) { return ((v + step - 1) / step) * step; };
+    const int64_t lx0 = floorTo(x0) >> level, lx1 = ceilTo(x1) >> level;
+    const int64_t ly0 = floorTo(y0) >> level, ly1 = ceilTo(y1) >> level;
+    TTileRange r;
+    r.c0 = lx0 / kTile;
+    r.c1 = (lx1 + kTile - 1) / kTile;
+    r.r0 = ly0 / kTile;
+    r.r1 = (ly1 + kTile - 1) / kTile;
+    return r;
+}
+
+}  // namespace
+
+// --- The chain -------------------------------------------------------------------------------
+
+template <class B, class L>
+CImageTileMip<B, L>::CImageTileMip() {
+    for (LevelImage*& level : levels) level = new (std::nothrow) LevelImage();
+}
+
+template <class B, class L>
+CImageTileMip<B, L>::~CImageTileMip() {
+    DestroyLevels();
+}
+
+template <class B, class L>
+bool CImageTileMip<B, L>::AttachBase(BaseImage* image) {
+    base = image;
+    return image != nullptr && ResizeLevels();
+}
+
+template <class B, class L>
+void CImageTileMip<B, L>::DestroyLevels() {
+    for (LevelImage*& level : levels) {
+        delete level;
+        level = nullptr;
+    }
+}
+
+template <class B, class L>
+bool CImageTileMip<B, L>::ResizeLevels() {
+    if (!base) return false;
+    for (int n = 1; n <= kMipLevelCount; ++n) {
+        LevelImage* level = levels[n - 1];
+        // A level that cannot be had stays empty; the others are still sized.
+        if (level) level->Resize(MipLevelSide(base->width, n), MipLevelSide(base->height, n));
+    }
+    return true;
+}
+
+template <class B, class L>
+void CImageTileMip<B, L>::ClearLevels() {
+    for (LevelImage* level : levels)
+        if (level) level->ClearToDefault();
+}
+
+template <class B, class L>
+typename CImageTileMip<B, L>::LevelImage* CImageTileMip<B, L>::GetLevel(int n) const {
+    if (n >= 1 && n <= kMipLevelCount) return levels[n - 1];
+    if constexpr (std::is_same<B, L>::value) {
+        if (n == 0) return base;
+    }
+    return nullptr;
+}
+
+template <class B, class L>
+template <class S>
+void CImageTileMip<B, L>::ReduceLevel(LevelImage* destination, const CImageTile<S, 128>* source) {
+    if (!destination || !source) return;
+    RebuildRange(*destination, *source, WholeRange(*source), false);
+}
+
+template <class B, class L>
+bool CImageTileMip<B, L>::RebuildLevel(int n) {
+    if (!base || n < 0 || n >= kMipLevelCount) return false;
+    if (n == 0)
+        ReduceLevel(levels[0], base);
+    else
+        ReduceLevel(levels[n], levels[n - 1]);
+    return true;
+}
+
+template <class B, class L>
+bool CImageTileMip<B, L>::RebuildLevels() {
+    if (!base) return false;
+    for (int n = 0; n < kMipLevelCount; ++n) RebuildLevel(n);
+    return true;
+}
+
+template <class B, class L>
+bool CImageTileMip<B, L>::RebuildFull() {
+    if (!base) return false;
+    RebuildRect(TRect(0, 0, base->width, base->height));
+    return true;
+}
+
+template <class B, class L>
+bool CImageTileMip<B, L>::RebuildAll() {
+    return ResizeLevels() && RebuildFull();
+}
+
+namespace {
+
+// Runs one pass per level over the base rectangle; false when there is nothing to do.
+template <class B, class L>
+bool RebuildRectLevels(CImageTile<B, 128>* base, CImageTile<L, 128>* const* levels,
+                       const TRect& rect, bool parallel) {
+    if (!base || rect.w <= 0 || rect.h <= 0) return false;
+    const int64_t x0 = std::max<int64_t>(rect.x, 0), y0 = std::max<int64_t>(rect.y, 0);
+    const int64_t x1 = std::min<int64_t>(int64_t(rect.x) + rect.w, base->width);
+    const int64_t y1 = std::min<int64_t>(int64_t(rect.y) + rect.h, base->height);
+    if (x0 >= x1 || y0 >= y1) return false;
+    for (int i = 0; i < kMipLevelCount; ++i) {
+        CImageTile<L, 128>* dst = levels[i];
+        if (!dst) break;  // each level comes from the one above
+        const TTileRange range = LevelRange(x0, y0, x1, y1, i);
+        if (i == 0)
+            RebuildRange(*dst, *base, range, parallel);
+        else if (levels[i - 1])
+            RebuildRange(*dst, *levels[i - 1], range, parallel);
+    }
+    return true;
+}
+
+}  // namespace
+
+template <class B, class L>
+bool CImageTileMip<B, L>::RebuildRectSerial(const TRect& rect) {
+    return RebuildRectLevels(base, levels, rect, false);
+}
+
+template <class B, class L>
+bool CImageTileMip<B, L>::RebuildRect(const TRect& rect) {
+    return RebuildRectLevels(base, levels, rect, true);
+}
+
+template <class B, class L>
+void CImageTileMip<B, L>::OptimizeRect(const TRect& rect) {
+    if (!base || rect.w <= 0 || rect.h <= 0) return;
+    const int64_t x0 = std::max<int64_t>(rect.x, 0), y0 = std::max<int64_t>(rect.y, 0);
+    const int64_t x1 = std::min<int64_t>(int64_t(rect.x) + rect.w, base->width);
+    const int64_t y1 = std::min<int64_t>(int64_t(rect.y) + rect.h, base->height);
+    if (x0 >= x1 || y0 >= y1) return;
+    for (int n = 1; n <= kMipLevelCount; ++n) {
+        LevelImage* level = levels[n - 1];
+        if (!level) continue;
+        const int64_t lx0 = x0 >> n, ly0 = y0 >> n;
+        const int64_t lx1 = (x1 + (int64_t(1) << n) - 1) >> n;
+        const int64_t ly1 = (y1 + (int64_t(1) << n) - 1) >> n;
+        level->OptimizeRect(TRect(int(lx0), int(ly0), int(lx1 - lx0), int(ly1 - ly0)));
+    }
+}
+
+template <class B, class L>
+size_t CImageTileMip<B, L>::LevelBytes() const {
+    size_t bytes = 0;
+    for (const LevelImage* level : levels)
+        if (level) bytes += level->GetMemorySize();
+    return bytes;
+}
+
+template class CImageTileMip<CImage1, CImage8>;
+template class CImageTileMip<CImage8>;
+template class CImageTileMip<CImage16>;
+template class CImageTileMip<CImage32>;
+template class CImageTileMip<CImage64>;
+
+template void CImageTileMip<CImage1, CImage8>::ReduceLevel<CImage1>(
+    CImageTile<CImage8, 128>*, const CImageTile<CImage1, 128>*);
+template void CImageTileMip<CImage1, CImage8>::ReduceLevel<CImage8>(
+    CImageTile<CImage8, 128>*, const CImageTile<CImage8, 128>*);
+template void CImageTileMip<CImage8>::ReduceLevel<CImage8>(CImageTile<CImage8, 128>*,
+                                                           const CImageTile<CImage8, 128>*);
+template void CImageTileMip<CImage16>::ReduceLevel<CImage16>(CImageTile<CImage16, 128>*,
+                                                             const CImageTile<CImage16, 128>*);
+template void CImageTileMip<CImage32>::ReduceLevel<CImage32>(CImageTile<CImage32, 128>*,
+                                                             const CImageTile<CImage32, 128>*);
+template void CImageTileMip<CImage64>::ReduceLevel<CImage64>(CImageTile<CImage64, 128>*,
+                                                             const CImageTile<CImage64, 128>*);
+
+}  // namespace neet
