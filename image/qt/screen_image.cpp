@@ -82,12 +82,17 @@ void CImageView::DrawAtOrigin(QPainter* painter) const {
 
 void CImageView::Draw(QPainter* painter, int x, int y) const {
     if (!painter || !image) return;
-    painter->drawImage(QPoint(x, y), *image, QRect(0, 0, width, height));
+    // Double rectangles: Qt's int ones keep their far edge in an int, which x and y near the
+    // limits overflow; such places are off any device and drawn as nothing.
+    painter->drawImage(QRectF(x, y, width, height), *image, QRectF(0, 0, width, height));
 }
 
 void CImageView::DrawRect(QPainter* painter, const TRect& r) const {
-    if (!painter || !image || r.w <= 0 || r.h <= 0) return;
-    painter->drawImage(QPoint(r.x, r.y), *image, QRect(r.x, r.y, r.w, r.h));
+    if (!painter || !image) return;
+    const TRect part = TRect::Intersect(r, TRect(0, 0, width, height));
+    if (part.w <= 0 || part.h <= 0) return;
+    const QRectF area(part.x, part.y, part.w, part.h);
+    painter->drawImage(area, *image, area);
 }
 
 CImageViewWin32::CImageViewWin32() : CImage32(NoStorage{}) {

@@ -208,6 +208,27 @@ TEST(ImageViewTest, DrawPutsTheImageWhereAsked) {
     EXPECT_EQ(target.pixel(3, 1), 0xFF808080u);
     EXPECT_EQ(target.pixel(1, 2), 0xFF808080u);
 
+    // A part reaching past the image draws only what the image has.
+    target.fill(0xFF808080u);
+    {
+        QPainter painter(&target);
+        view.DrawRect(&painter, TRect(-2, -2, 100, 100));
+        view.DrawRect(&painter, TRect(INT_MIN, INT_MIN, INT_MAX, INT_MAX));
+    }
+    EXPECT_EQ(target.pixel(0, 0), 0xFF000000u);
+    EXPECT_EQ(target.pixel(3, 2), 0xFF000203u);
+    EXPECT_EQ(target.pixel(4, 2), 0xFF808080u);
+    EXPECT_EQ(target.pixel(3, 3), 0xFF808080u);
+
+    // Far off the target, nothing is drawn and nothing overflows.
+    target.fill(0xFF808080u);
+    {
+        QPainter painter(&target);
+        view.Draw(&painter, INT_MAX, INT_MAX);
+        view.Draw(&painter, INT_MIN, INT_MIN);
+    }
+    EXPECT_EQ(target.pixel(0, 0), 0xFF808080u);
+
     // A null painter does nothing.
     view.DrawAtOrigin(nullptr);
     view.Draw(nullptr, 1, 1);
