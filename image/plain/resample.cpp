@@ -1,0 +1,300 @@
+// Plain-image samplers and resampling: sources and destinations over the plain images for the
+// shared row renderer of resample.h, and the interface-image helpers built on it.
+#include "image/plain/resample.h"
+
+#include <climits>
+#include <cmath>
+
+#include "base/system/ui_scale.h"
+#include "image/plain/pixel_access.h"
+#include "image/tiles/sample.h"
+
+namespace neet {
+
+namespace {
+
+using namespace resample_detail;
+
+// An image whose pixels can be read: a screen image may have none.
+bool HasPixels(const CImageBase& img) {
+    return img.width > 0 && img.height > 0 && img.pixels != nullptr;
+}
+
+template <class P>
+inline P MixBilinear(P p00, P p10, P p01, P p11, const TBilinearWeights& w);
+
+// Equal taps come back as they are, except a clear 64-bit one, which the weighted sum makes 0.
+template <class P>
+inline bool ZeroWhenUniform(P p) {
+    if constexpr (sizeof(P) == 8) {
+        return (p >> 48) == 0;
+    } else {
+        return false;
+    }
+}
+
+template <class Img, class P>
+bool SampleFixedT(const Img& img, int x, int y, P& out) {
+    out = 0;
+    const int x0 = x >> 16, y0 = y >> 16;
+    if (x < -65536 || y < -65536 || x0 >= img.width || y0 >= img.height || !img.pixels)
+        return false;
+    P p[4] = {0, 0, 0, 0};
+    const bool left = x0 >= 0, right = x0 + 1 < img.width;
+    if (y0 >= 0) {
+        const P* r = img.RowPtr(y0);
+        if (left) p[0] = r[x0];
+        if (right) p[1] = r[x0 + 1];
+    }
+    if (y0 + 1 < img.height) {
+        const P* r = img.RowPtr(y0 + 1);
+        if (left) p[2] = r[x0];
+        if (right) p[3] = r[x0 + 1];
+    }
+    if (p[0] == p[1] && p[0] == p[2] && p[0] == p[3]) {
+        if (!ZeroWhenUniform(p[0])) out = p[0];
+        return true;
+    }
+    out = MixBilinear<P>(p[0], p[1], p[2], p[3], BilinearWeights(FractionByte(x), FractionByte(y)));
+    return true;
+}
+
+// Reads of a plain image of whole-byte pixels for the row renderer.
+template <class Img, class P>
+struct TPlainSource {
+    using Pixel = P;
+    static constexpr bool kBit = false;
+    const Img& img;
+
+    int Width() const { return img.width; }
+    int Height() const { return img.height; }
+    const P* Row(int y) const { return img.RowPtr(y); }
+    P At(int x, int y) const { return Row(y)[x]; }
+    const P* Span(int y, int x0, int) const { return Row(y) + x0; }
+    template <class F>
+    void ForRow(int y, int x0, int x1, F&& f) const {
+        const P* r = Row(y);
+        for (int x = x0; x <= x1; ++x) f(r[x]);
+    }
+    bool Uniform(int, int, int, int, P&) const { return false; }
+    P Nearest(int64_t x, int64_t y) const {
+        if (static_cast<uint64_t>(x) >= static_cast<uint64_t>(img.width) ||
+            static_cast<uint64_t>(y) >= static_cast<uint64_t>(img.height))
+            return 0;
+        return Row(static_cast<int>(y))[x];
+    }
+    bool Bilinear(int x, int y, P& out) const { return SampleFixedT(img, x, y, out); }
+    void Bicubic(int x, int y, P& out) const { SampleBicubic(img, x, y, out, false); }
+};
+
+// Bits as 0/1 for the area sums; the nearest read gives 255 for a set bit, so the resampler's
+// nearest path turns bits into grey levels.
+struct TBitSource {
+    using Pixel = uint8_t;
+    static constexpr bool kBit = true;
+    const CImage1& img;
+
+    int Width() const { return img.width; }
+    int Height() const { return img.height; }
+    uint8_t At(int x, int y) const { return GetPixel(img, x, y) & 1; }
+    const uint8_t* Span(int, int, int) const { return nullptr; }
+    template <class F>
+    void ForRow(int y, int x0, int x1, F&& f) const {
+        const uint8_t* r = img.RowPtr(y);
+        for (int x = x0; x <= x1; ++x) f(uint8_t((r[x >> 3] >> (x & 7)) & 1));
+    }
+    bool Uniform(int, int, int, int, uint8_t&) const { return false; }
+    uint8_t Nearest(int64_t x, int64_t y) const {
+        if (static_cast<uint64_t>(x) >= static_cast<uint64_t>(img.width) ||
+            static_cast<uint64_t>(y) >= static_cast<uint64_t>(img.height))
+            return 0;
+        return At(static_cast<int>(x), static_cast<int>(y)) ? 255 : 0;
+    }
+    // Not reached: the caller asks for nearest or area only.
+    bool Bilinear(int x, int y, uint8_t& out) const {
+        out = Nearest(x >> 16, y >> 16);
+        return true;
+    }
+    void Bicubic(int x, int y, uint8_t& out) const { out = Nearest(x >> 16, y >> 16); }
+};
+
+template <class Img, class P>
+bool ResampleT(Img& dst, const Img& src, int x, int y, int width, int height, int mode,
+               TProgressFunc progress) {
+    if (!HasPixels(src) || !HasPixels(dst)) return false;
+    TPlainDest<Img, P> out{dst};
+    return RunScale(out, TPlainSource<Img, P>{src}, x, y, width, height, mode, progress);
+}
+
+template <class Img, class P>
+void SampleAreaPlain(const Img& img, int stepX, int stepY, int column, int row, P& out) {
+    out = 0;
+    if (!HasPixels(img)) return;
+    out = SampleAreaT(TPlainSource<Img, P>{img}, stepX, stepY, column, row);
+}
+
+}  // namespace
+
+namespace resample_detail {
+
+TPlanResult PlanScale(int dstW, int dstH, int srcW, int srcH, int x, int y, int width, int height,
+                      int mode, TScalePlan& plan) {
+    if (dstW <= 0 || dstH <= 0 || srcW <= 0 || srcH <= 0) return TPlanResult::kFail;
+    // The clip in 64 bits: x + width may pass the int range.
+    int64_t x0 = x, y0 = y, x1 = int64_t(x) + width, y1 = int64_t(y) + height;
+    if (x0 < 0) x0 = 0;
+    if (y0 < 0) y0 = 0;
+    if (x1 > dstW) x1 = dstW;
+    if (y1 > dstH) y1 = dstH;
+    if (x1 <= x0 || y1 <= y0) return TPlanResult::kNothing;
+    double rx, ry;
+    if (dstW % srcW == 0 && dstH % srcH == 0) {
+        mode = kResampleNearest;
+        rx = double(srcW) / dstW;
+        ry = double(srcH) / dstH;
+    } else if (mode == kResampleNearest || mode == kResampleArea) {
+        rx = double(srcW) / dstW;
+        ry = double(srcH) / dstH;
+    } else if (mode == kResampleBilinear || mode == kResampleBicubic) {
+        // Corner to corner: the last destination pixel samples the last source pixel.
+        rx = dstW < 2 ? 0.0 : double(srcW - 1) / (dstW - 1);
+        ry = dstH < 2 ? 0.0 : double(srcH - 1) / (dstH - 1);
+    } else {
+        return TPlanResult::kNothing;
+    }
+    plan.mode = mode;
+    plan.stepX = static_cast<int64_t>(rx * 65536.0);
+    plan.stepY = static_cast<int64_t>(ry * 65536.0);
+    // The interpolating samplers take int positions, which reach (size - 1) x step.
+    if ((mode == kResampleBilinear || mode == kResampleBicubic) &&
+        (int64_t(dstW - 1) * plan.stepX > INT_MAX || int64_t(dstH - 1) * plan.stepY > INT_MAX))
+        return TPlanResult::kFail;
+    plan.x0 = static_cast<int>(x0);
+    plan.y0 = static_cast<int>(y0);
+    plan.x1 = static_cast<int>(x1);
+    plan.y1 = static_cast<int>(y1);
+    return TPlanResult::kDraw;
+}
+
+}  // namespace resample_detail
+
+void SampleArea(const CImage8& img, int stepX, int stepY, int column, int row, uint8_t& out) {
+    SampleAreaPlain(img, stepX, stepY, column, row, out);
+}
+void SampleArea(const CImage16& img, int stepX, int stepY, int column, int row, uint16_t& out) {
+    SampleAreaPlain(img, stepX, stepY, column, row, out);
+}
+void SampleArea(const CImage32& img, int stepX, int stepY, int column, int row, uint32_t& out) {
+    SampleAreaPlain(img, stepX, stepY, column, row, out);
+}
+void SampleArea(const CImage64& img, int stepX, int stepY, int column, int row, uint64_t& out) {
+    SampleAreaPlain(img, stepX, stepY, column, row, out);
+}
+void SampleArea8(const CImage1& img, int stepX, int stepY, int column, int row, uint8_t& out) {
+    out = 0;
+    if (!HasPixels(img)) return;
+    out = SampleAreaT(TBitSource{img}, stepX, stepY, column, row);
+}
+
+bool SampleFixed(const CImage8& img, int x, int y, uint8_t& out) {
+    return SampleFixedT(img, x, y, out);
+}
+bool SampleFixed(const CImage16& img, int x, int y, uint16_t& out) {
+    return SampleFixedT(img, x, y, out);
+}
+bool SampleFixed(const CImage32& img, int x, int y, uint32_t& out) {
+    return SampleFixedT(img, x, y, out);
+}
+bool SampleFixed(const CImage64& img, int x, int y, uint64_t& out) {
+    return SampleFixedT(img, x, y, out);
+}
+
+bool ResampleImage8(CImage8& dst, const CImage8& src, int x, int y, int width, int height, int mode,
+                    TProgressFunc progress) {
+    return ResampleT<CImage8, uint8_t>(dst, src, x, y, width, height, mode, progress);
+}
+bool ResampleImage16(CImage16& dst, const CImage16& src, int x, int y, int width, int height,
+                     int mode, TProgressFunc progress) {
+    return ResampleT<CImage16, uint16_t>(dst, src, x, y, width, height, mode, progress);
+}
+bool ResampleImage32(CImage32& dst, const CImage32& src, int x, int y, int width, int height,
+                     int mode, TProgressFunc progress) {
+    return ResampleT<CImage32, uint32_t>(dst, src, x, y, width, height, mode, progress);
+}
+bool ResampleImage64(CImage64& dst, const CImage64& src, int x, int y, int width, int height,
+                     int mode, TProgressFunc progress) {
+    return ResampleT<CImage64, uint64_t>(dst, src, x, y, width, height, mode, progress);
+}
+bool ResampleImage1To8(CImage8& dst, const CImage1& src, int x, int y, int width, int height,
+                       int mode, TProgressFunc progress) {
+    if (!HasPixels(src) || !HasPixels(dst)) return false;
+    TPlainDest<CImage8, uint8_t> out{dst};
+    return RunScale(out, TBitSource{src}, x, y, width, height,
+                    mode == kResampleArea ? kResampleArea : kResampleNearest, progress);
+}
+
+bool ScaleImage32(CImage32* image, double factor) {
+    if (!image) return false;
+    const double s = GetUIScale();
+    if (s == 1.0 && factor == 1.0) return true;
+    if (!HasPixels(*image) || !std::isfinite(factor) || !(factor > 0.0)) return false;
+    const double w = std::ceil(image->width * s * factor);
+    const double h = std::ceil(image->height * s * factor);
+    // A plain image addresses at most INT_MAX pixels.
+    if (!(w >= 1.0 && h >= 1.0 && w * h <= double(INT_MAX))) return false;
+    const int nw = static_cast<int>(w), nh = static_cast<int>(h);
+    CImage32 scaled(nw, nh);
+    if (scaled.width != nw || scaled.height != nh) return false;
+    ResampleImage32(scaled, *image, 0, 0, nw, nh, kResampleArea);
+    if (!image->Resize(nw, nh) || image->width != nw || image->height != nh) return false;
+    for (int y = 0; y < nh; ++y) {
+        const uint32_t* from = scaled.RowPtr(y);
+        uint32_t* to = image->RowPtr(y);
+        if (from && to)
+            for (int x = 0; x < nw; ++x) to[x] = from[x];
+    }
+    return true;
+}
+
+void TintIconForTheme(CImage32& image) {
+    if (!HasPixels(image)) return;
+    const uint32_t grey = IsDarkTheme() ? 220u : 128u;
+    const uint32_t colour = grey | grey << 8 | grey << 16;
+    for (int y = 0; y < image.height; ++y) {
+        uint32_t* r = image.RowPtr(y);
+        if (!r) continue;
+        for (int x = 0; x < image.width; ++x) r[x] = (r[x] & 0xFF000000u) | colour;
+    }
+}
+
+// --- Bilinear mix --------------------------------------------------------------------------
+
+namespace {
+
+template <class P>
+inline P MixBilinear(P p00, P p10, P p01, P p11, const TBilinearWeights& w) {
+    if constexpr (sizeof(P) <= 2) {
+        const uint32_t s = p00 * w.w00 + p10 * w.w10 + p01 * w.w01 + p11 * w.w11;
+        return static_cast<P>(sizeof(P) == 1 ? Div255Sum8(s) : Div255Round(s));
+    } else {
+        constexpr int kBits = sizeof(P) == 4 ? 8 : 16;
+        constexpr uint64_t kMax = (uint64_t(1) << kBits) - 1;
+        const P p[4] = {p00, p10, p01, p11};
+        const uint32_t wt[4] = {w.w00, w.w10, w.w01, w.w11};
+        uint64_t sa = 0, sc[3] = {0, 0, 0};
+        for (int i = 0; i < 4; ++i) {
+            const uint64_t r = ((p[i] >> (3 * kBits)) & kMax) * wt[i];
+            sa += r;
+            for (int c = 0; c < 3; ++c) sc[c] += r * ((p[i] >> (c * kBits)) & kMax);
+        }
+        if (sa == 0) return 0;
+        const uint32_t a = kBits == 8 ? Div255Sum8(uint32_t(sa)) : Div255Round(uint32_t(sa));
+        P out = P(a) << (3 * kBits);
+        for (int c = 0; c < 3; ++c) out |= P(sc[c] / sa) << (c * kBits);
+        return out;
+    }
+}
+
+}  // namespace
+
+}  // namespace neet

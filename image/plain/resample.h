@@ -1,0 +1,375 @@
+// Resampling plain images to a new size and the point samplers it rests on: the area average (a
+// box filter over the source area one destination pixel stands for), the bilinear and the bicubic
+// read at 16.16 positions, for every depth. The templates at the end are the one row renderer
+// that the tiled scaling (image/tiles/scale.h) shares, so both give the same pixels.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+#include "base/system/progress.h"
+#include "image/plain/image.h"
+
+namespace neet {
+
+// Resampling modes; any other value draws nothing, unless whole-multiple sizes turn the call
+// into a nearest copy.
+constexpr int kResampleNearest = 0;
+constexpr int kResampleBilinear = 1;
+constexpr int kResampleBicubic = 2;
+constexpr int kResampleArea = 3;
+
+// --- Point samplers ------------------------------------------------------------------------
+// Area average of destination pixel (column, row) of a rescale whose destination pixels are
+// stepX by stepY source pixels (16.16). Colours are weighted by alpha, so a clear area is 0 and
+// transparent pixels add no colour; an area of one value (one alpha) keeps it exactly; an area
+// starting beyond the image, or negative steps, give 0.
+void SampleArea(const CImage8& img, int stepX, int stepY, int column, int row, uint8_t& out);
+void SampleArea(const CImage16& img, int stepX, int stepY, int column, int row, uint16_t& out);
+void SampleArea(const CImage32& img, int stepX, int stepY, int column, int row, uint32_t& out);
+void SampleArea(const CImage64& img, int stepX, int stepY, int column, int row, uint64_t& out);
+// 8-bit coverage (0..255) of the bits of the area.
+void SampleArea8(const CImage1& img, int stepX, int stepY, int column, int row, uint8_t& out);
+
+// Bilinear sample over the four pixels from (x >> 16, y >> 16), weighted by the top fraction
+// bytes, colours by alpha; pixels outside read 0. False with 0 when x or y is below -65536 or
+// its pixel index is at least the size.
+bool SampleFixed(const CImage8& img, int x, int y, uint8_t& out);
+bool SampleFixed(const CImage16& img, int x, int y, uint16_t& out);
+bool SampleFixed(const CImage32& img, int x, int y, uint32_t& out);
+bool SampleFixed(const CImage64& img, int x, int y, uint64_t& out);
+
+// --- Resampling ----------------------------------------------------------------------------
+// Stretches the whole source over the whole destination and writes the destination pixels of
+// the region (x, y, width, height), clipped to the destination. Sizes that are whole multiples
+// (equal sizes included) copy nearest pixels whatever the mode; otherwise nearest and area use
+// the size ratios and bilinear and bicubic map corner to corner. Progress is reported after each
+// row and cannot cancel. False, with nothing written, when either image is empty, or for
+// bilinear and bicubic when the source is too large for 16.16 positions (32768 pixels or more
+// along a stretched side). True otherwise, also when the region or the mode leaves nothing to
+// draw.
+bool ResampleImage8(CImage8& dst, const CImage8& src, int x, int y, int width, int height, int mode,
+                    TProgressFunc progress = nullptr);
+bool ResampleImage16(CImage16& dst, const CImage16& src, int x, int y, int width, int height,
+                     int mode, TProgressFunc progress = nullptr);
+bool ResampleImage32(CImage32& dst, const CImage32& src, int x, int y, int width, int height,
+                     int mode, TProgressFunc progress = nullptr);
+bool ResampleImage64(CImage64& dst, const CImage64& src, int x, int y, int width, int height,
+                     int mode, TProgressFunc progress = nullptr);
+// Bits to grey levels: the area mode gives coverage, every other mode 255 for a set bit.
+bool ResampleImage1To8(CImage8& dst, const CImage1& src, int x, int y, int width, int height,
+                       int mode, TProgressFunc progress = nullptr);
+
+// Rescales an interface image by the interface scale times factor (sides rounded up), area
+// averaged. Nothing to do (true) when both are 1. False, with the image unchanged, for a null
+// image, a factor that is not a positive finite number or a size that cannot be had.
+bool ScaleImage32(CImage32* image, double factor);
+// Every pixel keeps its alpha and becomes the theme's icon grey (220 dark, 128 light).
+void TintIconForTheme(CImage32& image);
+
+// --- Shared with the tiled scaling ---------------------------------------------------------
+namespace resample_detail {
+
+// A call worked out: the mode after the whole-multiple rule, the steps and the clipped region.
+struct TScalePlan {
+    int mode = kResampleNearest;
+    int64_t stepX = 0;
+    int64_t stepY = 0;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // region, x1 and y1 exclusive
+};
+enum class TPlanResult { kFail, kNothing, kDraw };
+TPlanResult PlanScale(int dstW, int dstH, int srcW, int srcH, int x, int y, int width, int height,
+                      int mode, TScalePlan& plan);
+
+// n / d (d > 0) through a reciprocal, corrected to the exact truncated quotient; n / d must be
+// well below 2^52.
+inline uint64_t DivExact(uint64_t n, uint64_t d, double inv) {
+    uint64_t q = static_cast<uint64_t>(static_cast<double>(n) * inv);
+    if (q * d > n) {
+        --q;
+    } else if ((q + 1) * d <= n) {
+        ++q;
+    }
+    return q;
+}
+// s * 255 / t, with s * 255 past 64 bits taken in 128.
+inline uint64_t MulDiv255(uint64_t s, uint64_t t) {
+    if (s <= UINT64_MAX / 255) return s * 255 / t;
+    return static_cast<uint64_t>(static_cast<unsigned __int128>(s) * 255 / t);
+}
+// The weight of a border pixel: never below 255.
+inline uint64_t RaiseWeight(uint64_t w) {
+    return w < 255 ? 255 : w;
+}
+// v * w / 255 as the coverage arithmetic rounds it.
+inline uint64_t Contribution(uint64_t v, uint64_t w) {
+    const uint64_t t = v * w + 1;
+    return (t + (t >> 8)) >> 8;
+}
+
+// Single values of 8 or 16 bits; Bit: the 0/1 values of a 1-bit source, whose contributions are
+// not divided and which have no all-equal shortcut.
+template <class V, bool Bit>
+struct TAreaValueSum {
+    using Out = V;
+    uint64_t s = 0;
+    V first = 0;
+    uint32_t diff = 0;
+    void Start(V v) { first = v; }
+    void Border(V v, uint64_t w) {
+        if constexpr (Bit) {
+            s += v * w;
+        } else {
+            s += Contribution(v, w);
+            diff |= uint32_t(v ^ first);
+        }
+    }
+    void Inside(V v) {
+        if constexpr (Bit) {
+            s += uint64_t(v) * 65025;
+        } else {
+            s += uint64_t(v) * 255;
+            diff |= uint32_t(v ^ first);
+        }
+    }
+    Out Result(uint64_t t) const {
+        if (s == 0) return 0;
+        if (!Bit && diff == 0) return first;
+        return static_cast<Out>(MulDiv255(s, t));
+    }
+};
+
+// Colour words B, G, R, A of 8 (32-bit) or 16 bits (64-bit), weighted by alpha.
+template <class P>
+struct TAreaColourSum {
+    using Out = P;
+    static constexpr int kBits = sizeof(P) == 4 ? 8 : 16;
+    static constexpr uint64_t kMask = (uint64_t(1) << kBits) - 1;
+    // 64-bit sums of a large area pass 2^64.
+    using Total = typename std::conditional<sizeof(P) == 8, unsigned __int128, uint64_t>::type;
+    uint64_t s = 0;
+    Total c0 = 0, c1 = 0, c2 = 0;
+    uint64_t firstAlpha = 0;
+    uint64_t diff = 0;
+    void Start(P p) { firstAlpha = uint64_t(p) >> (3 * kBits); }
+    void Add(P p, uint64_t c) {
+        s += c;
+        c0 += c * (p & kMask);
+        c1 += c * ((p >> kBits) & kMask);
+        c2 += c * ((p >> (2 * kBits)) & kMask);
+    }
+    void Border(P p, uint64_t w) {
+        const uint64_t a = uint64_t(p) >> (3 * kBits);
+        diff |= a ^ firstAlpha;
+        Add(p, Contribution(a, w));
+    }
+    void Inside(P p) {
+        const uint64_t a = uint64_t(p) >> (3 * kBits);
+        diff |= a ^ firstAlpha;
+        Add(p, a * 255);
+    }
+    static uint64_t Channel(Total sum, uint64_t s, double inv) {
+        if constexpr (sizeof(P) == 8) {
+            if (sum >> 64) return static_cast<uint64_t>(sum / s);
+        }
+        return DivExact(static_cast<uint64_t>(sum), s, inv);
+    }
+    Out Result(uint64_t t) const {
+        if (s == 0) return 0;
+        const double inv = 1.0 / static_cast<double>(s);
+        const uint64_t a = diff == 0 ? firstAlpha : MulDiv255(s, t);
+        return static_cast<P>(Channel(c0, s, inv) | Channel(c1, s, inv) << kBits |
+                              Channel(c2, s, inv) << (2 * kBits) | a << (3 * kBits));
+    }
+};
+
+template <class Pixel, bool Bit>
+struct TAreaSumOf {
+    using Type = TAreaValueSum<Pixel, Bit>;
+};
+template <>
+struct TAreaSumOf<uint32_t, false> {
+    using Type = TAreaColourSum<uint32_t>;
+};
+template <>
+struct TAreaSumOf<uint64_t, false> {
+    using Type = TAreaColourSum<uint64_t>;
+};
+
+// The source columns (or rows) an area covers and their weights in 255ths: head for the first,
+// tail for the last, one when they coincide. A last column cut back to the image counts as
+// covered to its right edge.
+struct TAreaSpan {
+    int first = 0, last = -1;
+    uint64_t head = 255, tail = 255, one = 255;
+};
+inline bool AreaSpan(int64_t p0, int64_t step, int size, TAreaSpan& span) {
+    if (p0 < 0 || step < 0) return false;
+    const int64_t p1 = p0 + step;
+    const int64_t c0 = p0 >> 16;
+    int64_t c1 = p1 >> 16;
+    bool cut = false;
+    if (c1 >= size) {
+        c1 = int64_t(size) - 1;
+        cut = true;
+    }
+    if (c1 < c0) return false;
+    span.first = static_cast<int>(c0);
+    span.last = static_cast<int>(c1);
+    const int64_t head = 255 - ((p0 >> 8) & 255);
+    const int64_t tail = cut ? 255 : ((p1 >> 8) & 255);
+    span.head = static_cast<uint64_t>(head);
+    span.tail = static_cast<uint64_t>(tail);
+    // Both corrections on one column; never negative, since p1 >= p0 in the same column.
+    span.one = static_cast<uint64_t>(head + tail - 255);
+    return true;
+}
+
+// One source row of an area into the sum; returns the row's total weight. A source gives
+// At (x, y inside), Span (the pixels x0..x1 of row y in one block, or null) and ForRow (calls f
+// on each pixel x0..x1 of row y).
+template <class Source, class Sum>
+uint64_t AddAreaRow(const Source& src, Sum& sum, int y, const TAreaSpan& cx, uint64_t wy,
+                    bool borderRow) {
+    if (cx.first == cx.last) {
+        const uint64_t w = RaiseWeight(cx.one * wy);
+        sum.Border(src.At(cx.first, y), w);
+        return w;
+    }
+    const uint64_t wf = RaiseWeight(cx.head * wy), wl = RaiseWeight(cx.tail * wy);
+    const int inner = cx.last - cx.first - 1;
+    const uint64_t wm = borderRow ? RaiseWeight(255 * wy) : 65025;
+    if (const auto* p = src.Span(y, cx.first, cx.last)) {
+        sum.Border(p[0], wf);
+        if (borderRow) {
+            for (int i = 1; i <= inner; ++i) sum.Border(p[i], wm);
+        } else {
+            for (int i = 1; i <= inner; ++i) sum.Inside(p[i]);
+        }
+        sum.Border(p[inner + 1], wl);
+    } else {
+        sum.Border(src.At(cx.first, y), wf);
+        if (inner > 0) {
+            if (borderRow) {
+                src.ForRow(y, cx.first + 1, cx.last - 1, [&](auto v) { sum.Border(v, wm); });
+            } else {
+                src.ForRow(y, cx.first + 1, cx.last - 1, [&](auto v) { sum.Inside(v); });
+            }
+        }
+        sum.Border(src.At(cx.last, y), wl);
+    }
+    return wf + wl + wm * static_cast<uint64_t>(inner);
+}
+
+// The area average of destination pixel (column, row). A source also gives Width, Height,
+// Uniform (true with the value when the area lies in one block of one value) and kBit.
+template <class Source>
+typename TAreaSumOf<typename Source::Pixel, Source::kBit>::Type::Out SampleAreaT(
+    const Source& src, int64_t stepX, int64_t stepY, int column, int row) {
+    using Sum = typename TAreaSumOf<typename Source::Pixel, Source::kBit>::Type;
+    TAreaSpan cx, cy;
+    if (!AreaSpan(column * stepX, stepX, src.Width(), cx) ||
+        !AreaSpan(row * stepY, stepY, src.Height(), cy))
+        return 0;
+    if constexpr (!Source::kBit) {
+        typename Source::Pixel v;
+        if (src.Uniform(cx.first, cy.first, cx.last, cy.last, v)) {
+            // What the sums give for one value: the value, or 0 without alpha.
+            if constexpr (sizeof(v) >= 4) {
+                constexpr int kAlphaShift = sizeof(v) == 4 ? 24 : 48;
+                if ((uint64_t(v) >> kAlphaShift) == 0) return 0;
+            }
+            return v;
+        }
+    }
+    Sum sum;
+    sum.Start(src.At(cx.first, cy.first));
+    uint64_t t = 0;
+    if (cy.first == cy.last) {
+        t = AddAreaRow(src, sum, cy.first, cx, cy.one, true);
+    } else {
+        t += AddAreaRow(src, sum, cy.first, cx, cy.head, true);
+        for (int y = cy.first + 1; y < cy.last; ++y) t += AddAreaRow(src, sum, y, cx, 255, false);
+        t += AddAreaRow(src, sum, cy.last, cx, cy.tail, true);
+    }
+    return sum.Result(t);
+}
+
+// Destination pixels x0 .. x0 + n - 1 of row y in the planned mode. Bilinear leaves a pixel
+// whose position is outside the source as it was. A source also gives Nearest (0 outside),
+// Bilinear and Bicubic at int positions, which the plan keeps in range.
+template <class Source, class Pixel>
+void RenderRow(const Source& src, const TScalePlan& plan, int y, int x0, int n, Pixel* out) {
+    const int64_t sx = plan.stepX, sy = plan.stepY;
+    switch (plan.mode) {
+        case kResampleNearest: {
+            const int64_t py = (y * sy + sy / 2) >> 16;
+            int64_t px = x0 * sx + sx / 2;
+            for (int i = 0; i < n; ++i, px += sx) out[i] = src.Nearest(px >> 16, py);
+            break;
+        }
+        case kResampleBilinear: {
+            const int py = static_cast<int>(y * sy);
+            int64_t px = x0 * sx;
+            for (int i = 0; i < n; ++i, px += sx) {
+                Pixel v;
+                if (src.Bilinear(static_cast<int>(px), py, v)) out[i] = v;
+            }
+            break;
+        }
+        case kResampleBicubic: {
+            const int py = static_cast<int>(y * sy);
+            int64_t px = x0 * sx;
+            for (int i = 0; i < n; ++i, px += sx) src.Bicubic(static_cast<int>(px), py, out[i]);
+            break;
+        }
+        case kResampleArea:
+            for (int i = 0; i < n; ++i) out[i] = SampleAreaT(src, sx, sy, x0 + i, y);
+            break;
+        default:
+            break;
+    }
+}
+
+// Rows of a plain destination, written in place; an image without pixels counts as empty.
+template <class Img, class P>
+struct TPlainDest {
+    Img& img;
+
+    int Width() const { return img.pixels ? img.width : 0; }
+    int Height() const { return img.pixels ? img.height : 0; }
+    bool Prepare(int) { return true; }
+    P* BeginRow(int y, int x0, int, bool) {
+        P* r = img.RowPtr(y);
+        return r ? r + x0 : nullptr;
+    }
+    void EndRow(int, int, int) {}
+    bool Finish() const { return true; }
+};
+
+// A whole call: plan, then each row of the region into the destination. A destination gives
+// Width, Height, BeginRow (where row y's pixels from x0 go; keep: it must hold the old
+// pixels), EndRow and Finish (false when a write failed).
+template <class Source, class Dest>
+bool RunScale(Dest& dst, const Source& src, int x, int y, int width, int height, int mode,
+              TProgressFunc progress) {
+    TScalePlan plan;
+    const TPlanResult r = PlanScale(dst.Width(), dst.Height(), src.Width(), src.Height(), x, y,
+                                    width, height, mode, plan);
+    if (r == TPlanResult::kFail) return false;
+    if (r == TPlanResult::kNothing) return true;
+    const int n = plan.x1 - plan.x0;
+    if (!dst.Prepare(n)) return false;
+    for (int row = plan.y0; row < plan.y1; ++row) {
+        if (auto* out = dst.BeginRow(row, plan.x0, n, plan.mode == kResampleBilinear)) {
+            RenderRow(src, plan, row, plan.x0, n, out);
+            dst.EndRow(row, plan.x0, n);
+        }
+        ReportProgress(progress, row - plan.y0, plan.y1 - plan.y0);
+    }
+    return dst.Finish();
+}
+
+}  // namespace resample_detail
+
+}  // namespace neet

@@ -1,0 +1,323 @@
+// Scaling of tiled images: a tiled source and a tiled destination for the shared row renderer of
+// image/plain/resample.h, and the per-tile jobs of the parallel area scaling.
+#include "image/tiles/scale.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "base/system/parallel.h"
+#include "image/plain/resample.h"
+#include "image/tiles/tile_image.h"
+
+namespace neet {
+
+namespace {
+
+using namespace resample_detail;
+
+// Reads of a tiled image for the row renderer: unallocated tiles give their fill.
+template <class T>
+struct TTileSource {
+    using Image = CImageTile<T, 128>;
+    using Pixel = typename Image::Pixel;
+    static constexpr int kN = Image::kTileSize;
+    static constexpr bool kBit = false;
+    const Image& img;
+
+    int Width() const { return img.width; }
+    int Height() const { return img.height; }
+    Pixel At(int x, int y) const { return img.GetPixel(x, y); }
+    // Pixels x0..x1 of row y when they lie in one allocated tile.
+    const Pixel* Span(int y, int x0, int x1) const {
+        if ((x0 ^ x1) & ~(kN - 1)) return nullptr;
+        const T* tile = img.tiles[x0 / kN + (y / kN) * img.columns];
+        if (!tile) return nullptr;
+        return reinterpret_cast<const Pixel*>(tile->pixels) + (y & (kN - 1)) * kN + (x0 & (kN - 1));
+    }
+    template <class F>
+    void ForRow(int y, int x0, int x1, F&& f) const {
+        const int base = (y / kN) * img.columns, ty = y & (kN - 1);
+        for (int x = x0; x <= x1;) {
+            const int i = base + x / kN;
+            const int end = std::min(x1, x | (kN - 1));
+            if (const T* tile = img.tiles[i]) {
+                const Pixel* p = reinterpret_cast<const Pixel*>(tile->pixels) + ty * kN;
+                for (; x <= end; ++x) f(p[x & (kN - 1)]);
+            } else {
+                const Pixel v = img.fills[i];
+                for (; x <= end; ++x) f(v);
+            }
+        }
+    }
+    // The area lies in one unallocated tile: its fill.
+    bool Uniform(int x0, int y0, int x1, int y1, Pixel& v) const {
+        if (((x0 ^ x1) | (y0 ^ y1)) & ~(kN - 1)) return false;
+        const int i = x0 / kN + (y0 / kN) * img.columns;
+        if (img.tiles[i]) return false;
+        v = img.fills[i];
+        return true;
+    }
+    Pixel Nearest(int64_t x, int64_t y) const {
+        if (static_cast<uint64_t>(x) >= static_cast<uint64_t>(img.width) ||
+            static_cast<uint64_t>(y) >= static_cast<uint64_t>(img.height))
+            return 0;
+        return img.GetPixel(static_cast<int>(x), static_cast<int>(y));
+    }
+    bool Bilinear(int x, int y, Pixel& out) const { return img.SampleBilinear(x, y, out); }
+    void Bicubic(int x, int y, Pixel& out) const { img.SampleBicubic(x, y, out, false); }
+};
+
+// A tiled destination: each row is rendered into a buffer, then copied into the tiles it meets;
+// a tile is made only when some value differs from its fill.
+template <class T>
+struct TTileDest {
+    using Image = CImageTile<T, 128>;
+    using Pixel = typename Image::Pixel;
+    static constexpr int kN = Image::kTileSize;
+    Image& img;
+    std::unique_ptr<Pixel[]> buffer;
+    bool failed = false;
+
+    explicit TTileDest(Image& image) : img(image) {}
+
+    int Width() const { return img.width; }
+    int Height() const { return img.height; }
+    bool Prepare(int n) {
+        buffer.reset(new (std::nothrow) Pixel[static_cast<size_t>(n)]);
+        return buffer != nullptr;
+    }
+    Pixel* BeginRow(int y, int x0, int n, bool keep) {
+        if (keep)
+            for (int i = 0; i < n; ++i) buffer[i] = img.GetPixel(x0 + i, y);
+        return buffer.get();
+    }
+    void EndRow(int y, int x0, int n) {
+        const int row = y / kN, ty = y & (kN - 1);
+        for (int x = x0; x < x0 + n;) {
+            const int col = x / kN;
+            const int end = std::min(x0 + n, (col + 1) * kN);
+            const Pixel* from = buffer.get() + (x - x0);
+            const int count = end - x;
+            const int i = col + row * img.columns;
+            if (!img.tiles[i] &&
+                std::all_of(from, from + count, [&](Pixel v) { return v == img.fills[i]; })) {
+                x = end;
+                continue;
+            }
+            if (T* tile = img.GetTileNoCheck(col, row)) {
+                std::memcpy(reinterpret_cast<Pixel*>(tile->pixels) + ty * kN + (x & (kN - 1)), from,
+                            static_cast<size_t>(count) * sizeof(Pixel));
+            } else {
+                failed = true;
+            }
+            x = end;
+        }
+    }
+    bool Finish() const { return !failed; }
+};
+
+template <class T>
+bool ScaleSerialT(CImageTile<T, 128>& dst, const CImageTile<T, 128>& src, int x, int y, int width,
+                  int height, int mode, TProgressFunc progress) {
+    TTileDest<T> out{dst};
+    return RunScale(out, TTileSource<T>{src}, x, y, width, height, mode, progress);
+}
+
+template <class Img, class T>
+bool ScaleToImageT(Img& dst, const CImageTile<T, 128>& src, int x, int y, int width, int height,
+                   int mode, TProgressFunc progress) {
+    TPlainDest<Img, typename CImageTile<T, 128>::Pixel> out{dst};
+    return RunScale(out, TTileSource<T>{src}, x, y, width, height, mode, progress);
+}
+
+// One destination tile of a parallel area scale: its pixels inside the region.
+template <class T>
+struct TScaleAreaJob {
+    T* tile = nullptr;
+    int originX = 0;
+    int originY = 0;
+    const CImageTile<T, 128>* source = nullptr;
+    TScalePlan plan;  // the region and the steps
+};
+
+template <class T>
+void ScaleAreaJob(TParallelFuncParam* param) {
+    using Pixel = typename CImageTile<T, 128>::Pixel;
+    constexpr int kN = CImageTile<T, 128>::kTileSize;
+    const auto* job = static_cast<const TScaleAreaJob<T>*>(TParallelFuncParam::GetItem(param));
+    const TScalePlan& plan = job->plan;
+    const int x0 = std::max(plan.x0, job->originX), x1 = std::min(plan.x1, job->originX + kN);
+    const int y0 = std::max(plan.y0, job->originY), y1 = std::min(plan.y1, job->originY + kN);
+    const TTileSource<T> src{*job->source};
+    Pixel* pixels = reinterpret_cast<Pixel*>(job->tile->pixels);
+    for (int y = y0; y < y1; ++y)
+        RenderRow(src, plan, y, x0, x1 - x0,
+                  pixels + (y - job->originY) * kN + (x0 - job->originX));
+}
+
+template <class T>
+bool ScaleParallelT(CImageTile<T, 128>& dst, const CImageTile<T, 128>& src, int x, int y, int width,
+                    int height, int mode, TProgressFunc progress) {
+    constexpr int kN = CImageTile<T, 128>::kTileSize;
+    TScalePlan plan;
+    const TPlanResult r =
+        PlanScale(dst.width, dst.height, src.width, src.height, x, y, width, height, mode, plan);
+    if (r == TPlanResult::kFail) return false;
+    if (r == TPlanResult::kNothing) return true;
+    if (plan.mode != kResampleArea)
+        return ScaleSerialT(dst, src, x, y, width, height, mode, progress);
+    const int col0 = plan.x0 / kN, col1 = (plan.x1 - 1) / kN;
+    const int row0 = plan.y0 / kN, row1 = (plan.y1 - 1) / kN;
+    std::vector<TScaleAreaJob<T>> jobs;
+    jobs.reserve(static_cast<size_t>(col1 - col0 + 1) * static_cast<size_t>(row1 - row0 + 1));
+    bool ok = true;
+    // Tiles are made here, so the jobs allocate nothing and write disjoint tiles.
+    for (int row = row0; row <= row1; ++row)
+        for (int col = col0; col <= col1; ++col) {
+            T* tile = dst.GetTile(col, row);
+            if (!tile) {
+                ok = false;
+                continue;
+            }
+            TScaleAreaJob<T> job;
+            job.tile = tile;
+            job.originX = col * kN;
+            job.originY = row * kN;
+            job.source = &src;
+            job.plan = plan;
+            jobs.push_back(job);
+        }
+    std::vector<void*> items;
+    items.reserve(jobs.size());
+    for (auto& job : jobs) items.push_back(&job);
+    TParallelFunc run(ScaleAreaJob<T>, progress);
+    run.Run(items);
+    // A scale cannot be cancelled: a refusal from the callback only ends the reports.
+    if (run.state != kParallelFinished) {
+        run.progress = nullptr;
+        run.Run(items);
+    }
+    return ok;
+}
+
+// A double to int, held inside the int range (the value is finite).
+int ClampToInt(double v) {
+    if (v <= double(INT_MIN)) return INT_MIN;
+    if (v >= double(INT_MAX)) return INT_MAX;
+    return static_cast<int>(v);
+}
+
+template <class Scale>
+bool ScaleRect16(CImageTile<CImage16, 128>& dst, const CImageTile<CImage16, 128>& src,
+                 const TRect& r, int mode, TProgressFunc progress, Scale scale) {
+    if (dst.width <= 0 || dst.height <= 0 || src.width <= 0 || src.height <= 0) return false;
+    const double kx = double(dst.width) / src.width, ky = double(dst.height) / src.height;
+    const int x = ClampToInt(std::trunc(r.x * kx)), y = ClampToInt(std::trunc(r.y * ky));
+    const int w = ClampToInt(std::trunc(r.w * kx) + 1), h = ClampToInt(std::trunc(r.h * ky) + 1);
+    return scale(dst, src, x, y, w, h, mode, progress);
+}
+
+}  // namespace
+
+void SampleArea(const CImageTile<CImage8, 128>& img, int stepX, int stepY, int column, int row,
+                uint8_t& out) {
+    out = SampleAreaT(TTileSource<CImage8>{img}, stepX, stepY, column, row);
+}
+void SampleArea(const CImageTile<CImage16, 128>& img, int stepX, int stepY, int column, int row,
+                uint16_t& out) {
+    out = SampleAreaT(TTileSource<CImage16>{img}, stepX, stepY, column, row);
+}
+void SampleArea(const CImageTile<CImage32, 128>& img, int stepX, int stepY, int column, int row,
+                uint32_t& out) {
+    out = SampleAreaT(TTileSource<CImage32>{img}, stepX, stepY, column, row);
+}
+void SampleArea(const CImageTile<CImage64, 128>& img, int stepX, int stepY, int column, int row,
+                uint64_t& out) {
+    out = SampleAreaT(TTileSource<CImage64>{img}, stepX, stepY, column, row);
+}
+
+bool ScaleTile8(CImageTile<CImage8, 128>& dst, const CImageTile<CImage8, 128>& src, int x, int y,
+                int width, int height, int mode, TProgressFunc progress) {
+    return ScaleSerialT(dst, src, x, y, width, height, mode, progress);
+}
+bool ScaleTile16(CImageTile<CImage16, 128>& dst, const CImageTile<CImage16, 128>& src, int x, int y,
+                 int width, int height, int mode, TProgressFunc progress) {
+    return ScaleSerialT(dst, src, x, y, width, height, mode, progress);
+}
+bool ScaleTile32(CImageTile<CImage32, 128>& dst, const CImageTile<CImage32, 128>& src, int x, int y,
+                 int width, int height, int mode, TProgressFunc progress) {
+    return ScaleSerialT(dst, src, x, y, width, height, mode, progress);
+}
+bool ScaleTile64(CImageTile<CImage64, 128>& dst, const CImageTile<CImage64, 128>& src, int x, int y,
+                 int width, int height, int mode, TProgressFunc progress) {
+    return ScaleSerialT(dst, src, x, y, width, height, mode, progress);
+}
+
+bool ScaleTileToImage8(CImage8& dst, const CImageTile<CImage8, 128>& src, int x, int y, int width,
+                       int height, int mode, TProgressFunc progress) {
+    return ScaleToImageT(dst, src, x, y, width, height, mode, progress);
+}
+bool ScaleTileToImage16(CImage16& dst, const CImageTile<CImage16, 128>& src, int x, int y,
+                        int width, int height, int mode, TProgressFunc progress) {
+    return ScaleToImageT(dst, src, x, y, width, height, mode, progress);
+}
+bool ScaleTileToImage32(CImage32& dst, const CImageTile<CImage32, 128>& src, int x, int y,
+                        int width, int height, int mode, TProgressFunc progress) {
+    return ScaleToImageT(dst, src, x, y, width, height, mode, progress);
+}
+bool ScaleTileToImage64(CImage64& dst, const CImageTile<CImage64, 128>& src, int x, int y,
+                        int width, int height, int mode, TProgressFunc progress) {
+    return ScaleToImageT(dst, src, x, y, width, height, mode, progress);
+}
+
+bool ScaleTile1(CImageTile<CImage1, 128>& dst, const CImageTile<CImage1, 128>& src, int x, int y,
+                int width, int height, TProgressFunc progress) {
+    TScalePlan plan;
+    // Nearest with the size ratios, which is what the plan gives the nearest mode.
+    const TPlanResult r = PlanScale(dst.width, dst.height, src.width, src.height, x, y, width,
+                                    height, kResampleNearest, plan);
+    if (r == TPlanResult::kFail) return false;
+    if (r == TPlanResult::kNothing) return true;
+    const uint64_t failedBefore = dst.CountFailedAllocations();
+    for (int row = plan.y0; row < plan.y1; ++row) {
+        const int sy = static_cast<int>((row * plan.stepY + plan.stepY / 2) >> 16);
+        int64_t px = plan.x0 * plan.stepX + plan.stepX / 2;
+        for (int col = plan.x0; col < plan.x1; ++col, px += plan.stepX)
+            dst.SetPixel(col, row, src.GetPixel(static_cast<int>(px >> 16), sy));
+        ReportProgress(progress, row - plan.y0, plan.y1 - plan.y0);
+    }
+    return dst.CountFailedAllocations() == failedBefore;
+}
+
+bool ScaleTile8Parallel(CImageTile<CImage8, 128>& dst, const CImageTile<CImage8, 128>& src, int x,
+                        int y, int width, int height, int mode, TProgressFunc progress) {
+    return ScaleParallelT(dst, src, x, y, width, height, mode, progress);
+}
+bool ScaleTile16Parallel(CImageTile<CImage16, 128>& dst, const CImageTile<CImage16, 128>& src,
+                         int x, int y, int width, int height, int mode, TProgressFunc progress) {
+    return ScaleParallelT(dst, src, x, y, width, height, mode, progress);
+}
+bool ScaleTile32Parallel(CImageTile<CImage32, 128>& dst, const CImageTile<CImage32, 128>& src,
+                         int x, int y, int width, int height, int mode, TProgressFunc progress) {
+    return ScaleParallelT(dst, src, x, y, width, height, mode, progress);
+}
+bool ScaleTile64Parallel(CImageTile<CImage64, 128>& dst, const CImageTile<CImage64, 128>& src,
+                         int x, int y, int width, int height, int mode, TProgressFunc progress) {
+    return ScaleParallelT(dst, src, x, y, width, height, mode, progress);
+}
+
+bool ScaleTileRect16(CImageTile<CImage16, 128>& dst, const CImageTile<CImage16, 128>& src,
+                     const TRect& sourceRect, int mode, TProgressFunc progress) {
+    return ScaleRect16(dst, src, sourceRect, mode, progress, ScaleTile16);
+}
+bool ScaleTileRect16Parallel(CImageTile<CImage16, 128>& dst, const CImageTile<CImage16, 128>& src,
+                             const TRect& sourceRect, int mode, TProgressFunc progress) {
+    return ScaleRect16(dst, src, sourceRect, mode, progress, ScaleTile16Parallel);
+}
+
+}  // namespace neet

@@ -1,0 +1,299 @@
+// Scaling tiled images: the worked area cases through every entry point, serial against
+// per-tile parallel and against the plain resampler across tile seams, tiles made only where
+// needed, empty and absurd inputs, the rectangle wrapper and the 1-bit scale.
+#include "image/tiles/scale.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "base/system/parallel.h"
+#include "image/plain/pixel_access.h"
+#include "image/plain/resample.h"
+#include "image/tiles/tile_image.h"
+
+namespace neet {
+namespace {
+
+constexpr int kOne = 1 << 16;
+
+template <class T>
+using Tile = CImageTile<T, 128>;
+
+template <class T>
+using ScaleFn = bool (*)(Tile<T>&, const Tile<T>&, int, int, int, int, int, TProgressFunc);
+
+// Random pixels, some tiles left unallocated with a fill of their own, and for colour depths
+// some clear and some opaque pixels, so uniform and weighted paths both run.
+template <class T>
+void Paint(Tile<T>& img, uint64_t seed) {
+    using Pixel = typename Tile<T>::Pixel;
+    std::mt19937_64 rng(seed);
+    for (int row = 0; row < img.rows; ++row)
+        for (int col = 0; col < img.columns; ++col)
+            if ((col + row) % 3 == 1) img.SetTileValue(col, row, static_cast<Pixel>(rng()));
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            if (((x / 128) + (y / 128)) % 3 == 1) continue;
+            Pixel v = static_cast<Pixel>(rng());
+            if constexpr (sizeof(Pixel) >= 4) {
+                const int kind = static_cast<int>(rng() % 4);
+                const int shift = sizeof(Pixel) == 4 ? 24 : 48;
+                if (kind == 0) v &= ~(Pixel(sizeof(Pixel) == 4 ? 0xFF : 0xFFFF) << shift);
+                if (kind == 1) v |= Pixel(sizeof(Pixel) == 4 ? 0xFF : 0xFFFF) << shift;
+            }
+            img.SetPixel(x, y, v);
+        }
+}
+
+template <class T>
+bool SamePixels(const Tile<T>& a, const Tile<T>& b) {
+    if (a.width != b.width || a.height != b.height) return false;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            if (a.GetPixel(x, y) != b.GetPixel(x, y)) return false;
+    return true;
+}
+
+TEST(ScaleTile, WorkedAreaCasesThroughEveryEntryPoint) {
+    const struct {
+        std::vector<uint8_t> src;
+        int width;
+        std::vector<int> want;
+    } cases[] = {
+        {{10, 20, 30, 40}, 2, {15, 34}},
+        {{10, 20, 30}, 2, {13, 26}},
+        {{0, 90, 180}, 4, {0, 60, 120, 180}},
+    };
+    for (const auto& c : cases) {
+        Tile<CImage8> src(static_cast<int>(c.src.size()), 1);
+        for (size_t i = 0; i < c.src.size(); ++i) src.SetPixel(static_cast<int>(i), 0, c.src[i]);
+        for (ScaleFn<CImage8> scale : {ScaleFn<CImage8>(ScaleTile8), ScaleTile8Parallel}) {
+            Tile<CImage8> dst(c.width, 1);
+            ASSERT_TRUE(scale(dst, src, 0, 0, c.width, 1, kResampleArea, nullptr));
+            for (int x = 0; x < c.width; ++x) EXPECT_EQ(dst.GetPixel(x, 0), c.want[x]) << x;
+        }
+        CImage8 plain(c.width, 1);
+        ASSERT_TRUE(ScaleTileToImage8(plain, src, 0, 0, c.width, 1, kResampleArea));
+        for (int x = 0; x < c.width; ++x) EXPECT_EQ(GetPixel(plain, x, 0), c.want[x]) << x;
+    }
+    // The 4 x 4 case, and the area sampler of the tiled image on its own.
+    Tile<CImage8> src(4, 4);
+    src.SetPixel(3, 2, 200);
+    src.SetPixel(3, 3, 200);
+    Tile<CImage8> dst(2, 2);
+    ASSERT_TRUE(ScaleTile8(dst, src, 0, 0, 2, 2, kResampleArea));
+    EXPECT_EQ(dst.GetPixel(0, 0), 0);
+    EXPECT_EQ(dst.GetPixel(1, 0), 0);
+    EXPECT_EQ(dst.GetPixel(0, 1), 0);
+    EXPECT_EQ(dst.GetPixel(1, 1), 99);
+    uint8_t v = 0;
+    SampleArea(src, 2 * kOne, 2 * kOne, 1, 1, v);
+    EXPECT_EQ(v, 99);
+    src.SetPixel(2, 2, 200);
+    src.SetPixel(2, 3, 200);
+    SampleArea(src, 2 * kOne, 2 * kOne, 1, 1, v);
+    EXPECT_EQ(v, 200);
+}
+
+// The serial and the per-tile scales used to weigh the clamped last column differently; both
+// now follow one rule, so they must agree pixel for pixel, also with the plain resampler.
+template <class T, class Img>
+void ExpectSerialEqualsParallel(ScaleFn<T> serial, ScaleFn<T> parallel,
+                                bool (*toImage)(Img&, const Tile<T>&, int, int, int, int, int,
+                                                TProgressFunc)) {
+    const struct {
+        int sw, sh, dw, dh, x, y, w, h;
+    } cases[] = {
+        {300, 260, 113, 97, 0, 0, 113, 97},      // last column and row cut back
+        {300, 260, 113, 97, 20, 5, 200, 60},     // a region
+        {200, 150, 333, 170, -7, -9, 400, 400},  // enlarging
+        {257, 129, 128, 64, 0, 0, 128, 64},      // just past a whole multiple
+        {129, 300, 300, 129, 100, 0, 150, 129},  // tiles the region only touches
+    };
+    for (const auto& c : cases) {
+        Tile<T> src(c.sw, c.sh);
+        Paint(src, uint64_t(c.sw * 7 + c.dw));
+        Tile<T> a(c.dw, c.dh), b(c.dw, c.dh);
+        ASSERT_TRUE(serial(a, src, c.x, c.y, c.w, c.h, kResampleArea, nullptr));
+        ASSERT_TRUE(parallel(b, src, c.x, c.y, c.w, c.h, kResampleArea, nullptr));
+        EXPECT_TRUE(SamePixels(a, b)) << c.sw << " -> " << c.dw;
+        Img plain(c.dw, c.dh);
+        ASSERT_TRUE(toImage(plain, src, c.x, c.y, c.w, c.h, kResampleArea, nullptr));
+        int differ = 0;
+        for (int y = std::max(c.y, 0); y < std::min(c.y + c.h, c.dh); ++y)
+            for (int x = std::max(c.x, 0); x < std::min(c.x + c.w, c.dw); ++x)
+                differ += GetPixel(plain, x, y) != a.GetPixel(x, y);
+        EXPECT_EQ(differ, 0) << c.sw << " -> " << c.dw;
+    }
+}
+
+TEST(ScaleTile, SerialAndPerTileParallelGiveTheSamePixels) {
+    ExpectSerialEqualsParallel<CImage8, CImage8>(ScaleTile8, ScaleTile8Parallel, ScaleTileToImage8);
+    ExpectSerialEqualsParallel<CImage16, CImage16>(ScaleTile16, ScaleTile16Parallel,
+                                                   ScaleTileToImage16);
+    ExpectSerialEqualsParallel<CImage32, CImage32>(ScaleTile32, ScaleTile32Parallel,
+                                                   ScaleTileToImage32);
+    ExpectSerialEqualsParallel<CImage64, CImage64>(ScaleTile64, ScaleTile64Parallel,
+                                                   ScaleTileToImage64);
+}
+
+TEST(ScaleTile, ParallelScaleMatchesWithThreadingOff) {
+    Tile<CImage32> src(400, 300);
+    Paint(src, 5);
+    Tile<CImage32> a(150, 111), b(150, 111);
+    ASSERT_TRUE(ScaleTile32Parallel(a, src, 0, 0, 150, 111, kResampleArea));
+    SetMultiThreaded(false);
+    ASSERT_TRUE(ScaleTile32Parallel(b, src, 0, 0, 150, 111, kResampleArea));
+    SetMultiThreaded(true);
+    EXPECT_TRUE(SamePixels(a, b));
+}
+
+TEST(ScaleTile, TiledAndPlainSourcesAgreeInEveryMode) {
+    Tile<CImage32> src(140, 133);
+    Paint(src, 9);
+    CImage32 plainSrc(140, 133);
+    for (int y = 0; y < 133; ++y)
+        for (int x = 0; x < 140; ++x) SetPixel(plainSrc, x, y, src.GetPixel(x, y));
+    for (int mode : {0, 1, 2, 3}) {
+        CImage32 a(97, 201), b(97, 201);
+        ASSERT_TRUE(ScaleTileToImage32(a, src, 0, 0, 97, 201, mode));
+        ASSERT_TRUE(ResampleImage32(b, plainSrc, 0, 0, 97, 201, mode));
+        for (int y = 0; y < 201; ++y)
+            for (int x = 0; x < 97; ++x)
+                ASSERT_EQ(GetPixel(a, x, y), GetPixel(b, x, y)) << mode << " " << x << "," << y;
+    }
+}
+
+TEST(ScaleTile, WholeMultiplesAndEqualSizesCopyInEveryMode) {
+    Tile<CImage64> src(10, 10);
+    Paint(src, 4);
+    for (int mode : {0, 1, 2, 3, 4}) {
+        Tile<CImage64> same(10, 10), twice(20, 20);
+        ASSERT_TRUE(ScaleTile64(same, src, 0, 0, 10, 10, mode));
+        EXPECT_TRUE(SamePixels(same, src)) << mode;
+        ASSERT_TRUE(ScaleTile64Parallel(twice, src, 0, 0, 20, 20, mode));
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x)
+                ASSERT_EQ(twice.GetPixel(x, y), src.GetPixel(x / 2, y / 2)) << mode;
+    }
+}
+
+TEST(ScaleTile, SerialMakesTilesOnlyWhereAValueDiffersFromTheFill) {
+    Tile<CImage32> src(1000, 1000);
+    src.SetPixel(999, 999, 0xFF00FF00u);
+    Tile<CImage32> dst(500, 500);
+    ASSERT_TRUE(ScaleTile32(dst, src, 0, 0, 500, 500, kResampleArea));
+    EXPECT_EQ(dst.CountAllocatedTiles(), 1);
+    EXPECT_EQ(dst.GetPixel(499, 499) >> 24, 63u);
+    // A region keeps the pixels outside it, tiles included.
+    Tile<CImage8> grey(300, 10), out(200, 10);
+    grey.Clear(40);
+    out.Clear(7);
+    ASSERT_TRUE(ScaleTile8(out, grey, -5, 0, 20, 10, kResampleArea));
+    for (int x = 0; x < 200; ++x) EXPECT_EQ(out.GetPixel(x, 3), x < 15 ? 40 : 7) << x;
+}
+
+TEST(ScaleTile, EmptySourceOrDestinationFailsAndWritesNothing) {
+    Tile<CImage32> empty, src(64, 64), dst(32, 32);
+    src.Clear(0xFF0000FFu);
+    dst.Clear(0x12345678u);
+    for (int mode : {0, 1, 2, 3}) {
+        // The whole-multiple test would divide by the empty source's size.
+        EXPECT_FALSE(ScaleTile32(dst, empty, 0, 0, 32, 32, mode));
+        EXPECT_FALSE(ScaleTile32Parallel(dst, empty, 0, 0, 32, 32, mode));
+        EXPECT_FALSE(ScaleTile32(empty, src, 0, 0, 32, 32, mode));
+        EXPECT_FALSE(ScaleTile32Parallel(empty, src, 0, 0, 32, 32, mode));
+        CImage32 plain(4, 4);
+        SetPixel(plain, 0, 0, 0x01010101u);
+        EXPECT_FALSE(ScaleTileToImage32(plain, empty, 0, 0, 4, 4, mode));
+        EXPECT_EQ(GetPixel(plain, 0, 0), 0x01010101u);
+    }
+    EXPECT_EQ(dst.CountAllocatedTiles(), 0);
+    EXPECT_EQ(dst.GetPixel(5, 5), 0x12345678u);
+    EXPECT_EQ(empty.width, 0);
+    Tile<CImage1> bits, bitsDst(8, 8);
+    EXPECT_FALSE(ScaleTile1(bitsDst, bits, 0, 0, 8, 8));
+    EXPECT_EQ(bitsDst.CountAllocatedTiles(), 0);
+    Tile<CImage16> e16, s16(10, 10);
+    EXPECT_FALSE(ScaleTileRect16(e16, s16, TRect(0, 0, 10, 10), kResampleArea));
+    EXPECT_FALSE(ScaleTileRect16Parallel(s16, e16, TRect(0, 0, 10, 10), kResampleArea));
+    uint32_t v = 9;
+    SampleArea(empty, kOne, kOne, 0, 0, v);
+    EXPECT_EQ(v, 0u);
+}
+
+TEST(ScaleTile, HugeSourcesAndRegions) {
+    // Wider than 16.16 positions reach: interpolating modes refuse, the area mode steps in 64
+    // bits.
+    Tile<CImage8> wide(40000, 2), small(3, 1);
+    wide.Clear(90);
+    small.Clear(1);
+    EXPECT_FALSE(ScaleTile8(small, wide, 0, 0, 3, 1, kResampleBilinear));
+    EXPECT_FALSE(ScaleTile8(small, wide, 0, 0, 3, 1, kResampleBicubic));
+    EXPECT_EQ(small.GetPixel(0, 0), 1);
+    ASSERT_TRUE(ScaleTile8Parallel(small, wide, 0, 0, 3, 1, kResampleArea));
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(small.GetPixel(x, 0), 90);
+    for (const TRect& r : {TRect(INT_MIN, INT_MIN, INT_MAX, INT_MAX),
+                           TRect(INT_MAX, INT_MAX, INT_MAX, INT_MAX), TRect(0, 0, INT_MIN, 5)}) {
+        Tile<CImage8> dst(3, 1);
+        EXPECT_TRUE(ScaleTile8Parallel(dst, wide, r.x, r.y, r.w, r.h, kResampleArea));
+        EXPECT_EQ(dst.CountAllocatedTiles(), 0);
+    }
+    // 64-bit colour sums of a large area pass 2^64: one opaque fill must come back exactly.
+    Tile<CImage64> big(6000, 6000);
+    big.Clear(0xFFFFFFFFFFFFFFFFull);
+    big.SetPixel(0, 0, 0xFFFF000000000000ull);
+    Tile<CImage64> one(1, 1);
+    ASSERT_TRUE(ScaleTile64(one, big, 0, 0, 1, 1, kResampleArea));
+    // One black pixel of 36 million pulls each channel just below white; wrapped sums would
+    // give anything.
+    EXPECT_EQ(one.GetPixel(0, 0), 0xFFFFFFFEFFFEFFFEull);
+}
+
+TEST(ScaleTile, RectangleWrapperMapsSourceRectToDestinationRegion) {
+    Tile<CImage16> src(100, 100), dst(50, 50), dstParallel(50, 50);
+    src.Clear(1000);
+    dst.Clear(5);
+    dstParallel.Clear(5);
+    // Source 10..29 maps to destination 5..14, and one more for the truncation: 5..15.
+    ASSERT_TRUE(ScaleTileRect16(dst, src, TRect(10, 10, 20, 20), kResampleArea));
+    ASSERT_TRUE(ScaleTileRect16Parallel(dstParallel, src, TRect(10, 10, 20, 20), kResampleArea));
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 50; ++x) {
+            const bool inside = x >= 5 && x <= 15 && y >= 5 && y <= 15;
+            ASSERT_EQ(dst.GetPixel(x, y), inside ? 1000 : 5) << x << "," << y;
+            ASSERT_EQ(dstParallel.GetPixel(x, y), dst.GetPixel(x, y));
+        }
+    // Absurd rectangles are held to the int range and clipped.
+    EXPECT_TRUE(ScaleTileRect16(dst, src, TRect(INT_MAX, INT_MIN, INT_MAX, INT_MAX), 3));
+}
+
+TEST(ScaleTile, OneBitNearest) {
+    Tile<CImage1> src(4, 4), dst(8, 8);
+    src.SetPixel(1, 2, 1);
+    src.SetPixel(3, 0, 1);
+    ASSERT_TRUE(ScaleTile1(dst, src, 0, 0, 8, 8));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) ASSERT_EQ(dst.GetPixel(x, y), src.GetPixel(x / 2, y / 2));
+}
+
+bool Refuse(TProgressInfo*) {
+    return false;
+}
+
+TEST(ScaleTile, ARefusingProgressCallbackDoesNotCutTheParallelScaleShort) {
+    Tile<CImage32> src(1024, 1024);
+    Paint(src, 2);
+    Tile<CImage32> a(700, 700), b(700, 700);
+    ASSERT_TRUE(ScaleTile32(a, src, 0, 0, 700, 700, kResampleArea));
+    ASSERT_TRUE(ScaleTile32Parallel(b, src, 0, 0, 700, 700, kResampleArea, Refuse));
+    EXPECT_TRUE(SamePixels(a, b));
+}
+
+}  // namespace
+}  // namespace neet
