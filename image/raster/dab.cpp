@@ -290,15 +290,17 @@ inline void ValueRange(const P& p, TRowCtx& c, int x0, int x1, int32_t* out) {
 // an int, as ValueRange finds them (-1 where the weight is 0), in 32-bit lanes so the loop
 // vectorises: the float estimate of each index is within one of it and corrected exactly.
 struct TFalloffRun {
-    const uint64_t* table;
-    int32_t dx0;  // centre minus the first pixel's centre, 1/8 pixel
+    const void* table;  // entries of the kernel's type
+    int32_t dx0;        // centre minus the first pixel's centre, 1/8 pixel
     int32_t dy2, outer2, tableScale, tableOuter;
     int shift;
     float inverse;
 };
 
-NEET_DAB_INLINE void FalloffRunBody(const TFalloffRun& f, int n, int32_t* out) {
-    const uint64_t* table = f.table;
+// The weights never alias the output, which a table of 32-bit entries must be told.
+template <class Entry>
+NEET_DAB_INLINE void FalloffRunBody(const TFalloffRun& f, int n, int32_t* __restrict out) {
+    const Entry* __restrict table = static_cast<const Entry*>(f.table);
     const int32_t dx0 = f.dx0, dy2 = f.dy2, outer2 = f.outer2;
     const int32_t tableScale = f.tableScale, tableOuter = f.tableOuter;
     const int shift = f.shift;
@@ -494,23 +496,25 @@ NEET_DAB_INLINE void CompositeRow64Body(uint64_t* d, const int32_t* vals, int32_
         CompositeRun<kRowMixed, Constant>(d, vals, v, colour, n);
 }
 
+template <class Entry>
 NEET_DAB_INLINE void FalloffRunBlocked(const TFalloffRun& f, int n, int32_t* out) {
     if (n >= kBlock) {
         // The last block ends at the run's end, overlapping the one before with the same weights.
         TFalloffRun g = f;
         for (int i = 0; i + kBlock <= n; i += kBlock, g.dx0 -= 8 * kBlock)
-            FalloffRunBody(g, kBlock, out + i);
+            FalloffRunBody<Entry>(g, kBlock, out + i);
         g.dx0 = f.dx0 - 8 * (n - kBlock);
-        FalloffRunBody(g, kBlock, out + n - kBlock);
+        FalloffRunBody<Entry>(g, kBlock, out + n - kBlock);
         return;
     }
     int i = 0;
     TFalloffRun g = f;
-    for (; i + kBlock <= n; i += kBlock, g.dx0 -= 8 * kBlock) FalloffRunBody(g, kBlock, out + i);
+    for (; i + kBlock <= n; i += kBlock, g.dx0 -= 8 * kBlock)
+        FalloffRunBody<Entry>(g, kBlock, out + i);
     const int m = n - i;
     if (m <= 0) return;
     int32_t block[kBlock];
-    FalloffRunBody(g, kBlock, block);
+    FalloffRunBody<Entry>(g, kBlock, block);
     std::memcpy(out + i, block, sizeof(int32_t) * m);
 }
 
@@ -518,6 +522,8 @@ NEET_DAB_INLINE void FalloffRunBlocked(const TFalloffRun& f, int n, int32_t* out
 struct TDabKernels {
     void (*composite)(uint64_t* d, const int32_t* vals, int32_t v, uint64_t colour, int n);
     void (*falloff)(const TFalloffRun& f, int n, int32_t* out);
+    // The same from a table of 32-bit entries, whose lookups take half the gathers.
+    void (*falloff32)(const TFalloffRun& f, int n, int32_t* out);
 };
 
 // DabComposite64 pixel by pixel. With SSE2 alone the branch-free composite is slower than this (no
@@ -525,39 +531,13 @@ struct TDabKernels {
 // shorter than kShortRow (small dabs) take it too, being cheaper than a padded block.
 constexpr int kShortRow = 8;
 
-// DabComposite64 with its cases as branches, as a pixel at a time runs it best, but in 32-bit
-// arithmetic: the layer blend's three 64-bit divisions become one float reciprocal and exact
-// corrections (values 0..65535, as the dab renderers make them).
-inline uint64_t CompositeBranchy64(uint64_t old, uint64_t colour, uint32_t v) {
-    constexpr uint64_t kRgb = 0x0000FFFFFFFFFFFFull;
-    const uint32_t oa = uint32_t(old >> 48), ca = uint32_t(colour >> 48);
-    if (oa == 0) return v >= 65535 ? colour : (colour & kRgb) | (uint64_t(Div65535U(ca * v)) << 48);
-    if (ca == 65535 && v >= 65535) return colour;
-    const uint32_t ob = uint32_t(old) & 0xFFFF, og = uint32_t(old >> 16) & 0xFFFF;
-    const uint32_t orr = uint32_t(old >> 32) & 0xFFFF;
-    const uint32_t sb = uint32_t(colour) & 0xFFFF, sg = uint32_t(colour >> 16) & 0xFFFF;
-    const uint32_t sr = uint32_t(colour >> 32) & 0xFFFF;
-    const uint32_t k = Div65535U(ca * v);
-    if (oa == 65535)
-        return uint64_t(OpaqueMix(ob, sb, k)) | (uint64_t(OpaqueMix(og, sg, k)) << 16) |
-               (uint64_t(OpaqueMix(orr, sr, k)) << 32) | (uint64_t(65535) << 48);
-    const uint32_t g = Div65535U(oa * 65535 + ca * v - oa * k);
-    if (g == 0) return old;
-    const uint32_t keep = Div65535U((65535 - k) * oa);
-    const float twoOverG = 2.0f / static_cast<float>(static_cast<int32_t>(g));
-    return uint64_t(LayerMix(ob, sb, keep, k, g, twoOverG)) |
-           (uint64_t(LayerMix(og, sg, keep, k, g, twoOverG)) << 16) |
-           (uint64_t(LayerMix(orr, sr, keep, k, g, twoOverG)) << 32) | (uint64_t(g) << 48);
-}
-
 void CompositeScalar(uint64_t* d, const int32_t* vals, int32_t v, uint64_t colour, int n) {
     if (!vals) {
-        for (int i = 0; i < n; ++i)
-            d[i] = CompositeBranchy64(d[i], colour, static_cast<uint32_t>(v));
+        for (int i = 0; i < n; ++i) d[i] = DabComposite64(d[i], colour, static_cast<uint32_t>(v));
         return;
     }
     for (int i = 0; i < n; ++i)
-        if (vals[i] >= 0) d[i] = CompositeBranchy64(d[i], colour, static_cast<uint32_t>(vals[i]));
+        if (vals[i] >= 0) d[i] = DabComposite64(d[i], colour, static_cast<uint32_t>(vals[i]));
 }
 
 #define NEET_DAB_KERNELS(Name, Target)                                                        \
@@ -571,15 +551,21 @@ void CompositeScalar(uint64_t* d, const int32_t* vals, int32_t v, uint64_t colou
             CompositeRow64Body<true>(d, vals, v, colour, n);                                  \
     }                                                                                         \
     Target void Falloff##Name(const TFalloffRun& f, int n, int32_t* out) {                    \
-        FalloffRunBlocked(f, n, out);                                                         \
+        FalloffRunBlocked<uint64_t>(f, n, out);                                               \
     }                                                                                         \
-    constexpr TDabKernels k##Name##Kernels{&Composite##Name, &Falloff##Name};
+    Target void Falloff32##Name(const TFalloffRun& f, int n, int32_t* out) {                  \
+        FalloffRunBlocked<int32_t>(f, n, out);                                                \
+    }                                                                                         \
+    constexpr TDabKernels k##Name##Kernels{&Composite##Name, &Falloff##Name, &Falloff32##Name};
 
 void FalloffSse2(const TFalloffRun& f, int n, int32_t* out) {
-    FalloffRunBlocked(f, n, out);
+    FalloffRunBlocked<uint64_t>(f, n, out);
+}
+void Falloff32Sse2(const TFalloffRun& f, int n, int32_t* out) {
+    FalloffRunBlocked<int32_t>(f, n, out);
 }
 
-constexpr TDabKernels kSse2Kernels{&CompositeScalar, &FalloffSse2};
+constexpr TDabKernels kSse2Kernels{&CompositeScalar, &FalloffSse2, &Falloff32Sse2};
 
 #if defined(NEET_DAB_X86)
 NEET_DAB_KERNELS(Sse41, __attribute__((target("sse4.1"))))
@@ -1122,6 +1108,15 @@ struct TFalloffCache {
     int amplitude = 0;
     int kind = 0;
     uint64_t powerBits = 0;
+    // The weights again in 32 bits (they are at most 65535), made on first need.
+    int32_t* narrow = nullptr;
+    int narrowSize = 0;
+    bool narrowValid = false;
+
+    TFalloffCache() = default;
+    TFalloffCache(const TFalloffCache&) = delete;
+    TFalloffCache& operator=(const TFalloffCache&) = delete;
+    ~TFalloffCache() { std::free(narrow); }
 };
 
 TFalloffCache& FalloffCache() {
@@ -1136,6 +1131,7 @@ void CachedFalloffTable(CFalloffTable& t, double r, int amplitude, int kind, dou
     const bool hit = cache.table.table && cache.radius == r && cache.amplitude == amplitude &&
                      cache.kind == kind && cache.powerBits == powerBits;
     if (hit && CopyFalloffTable(t, cache.table, r)) return;
+    cache.narrowValid = false;
     BuildFalloffTable(t, r, amplitude, kind, power);
     if (!t.table || !CopyFalloffTable(cache.table, t, r)) {
         cache.table.Clear();
@@ -1147,22 +1143,43 @@ void CachedFalloffTable(CFalloffTable& t, double r, int amplitude, int kind, dou
     cache.powerBits = powerBits;
 }
 
-// The thread's cached table itself, built first where it does not serve the dab: valid until the
-// thread's next dab of other weights. Null when it could not be built.
-const uint64_t* SharedFalloffTable(double r, int amplitude, int kind, double power) {
+struct TSharedTable {
+    const uint64_t* wide = nullptr;   // null: none could be built
+    const int32_t* narrow = nullptr;  // null: none could be allocated
+};
+
+// The thread's cached table itself, built first where it does not serve the dab, with its 32-bit
+// copy: valid until the thread's next dab of other weights.
+TSharedTable SharedFalloffTable(double r, int amplitude, int kind, double power) {
     TFalloffCache& cache = FalloffCache();
     uint64_t powerBits;
     std::memcpy(&powerBits, &power, sizeof(powerBits));
     const bool hit = cache.table.table && cache.radius == r && cache.amplitude == amplitude &&
                      cache.kind == kind && cache.powerBits == powerBits;
-    if (hit) return cache.table.table;
-    BuildFalloffTable(cache.table, r, amplitude, kind, power);
-    if (!cache.table.table) return nullptr;
-    cache.radius = r;
-    cache.amplitude = amplitude;
-    cache.kind = kind;
-    cache.powerBits = powerBits;
-    return cache.table.table;
+    if (!hit) {
+        cache.narrowValid = false;
+        BuildFalloffTable(cache.table, r, amplitude, kind, power);
+        if (!cache.table.table) return TSharedTable();
+        cache.radius = r;
+        cache.amplitude = amplitude;
+        cache.kind = kind;
+        cache.powerBits = powerBits;
+    }
+    TSharedTable shared;
+    shared.wide = cache.table.table;
+    if (!cache.narrowValid) {
+        const int size = FalloffTableSize(r);
+        if (size > cache.narrowSize) {
+            std::free(cache.narrow);
+            cache.narrow = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * size));
+            cache.narrowSize = cache.narrow ? size : 0;
+        }
+        if (!cache.narrow) return shared;
+        for (int i = 0; i < size; ++i) cache.narrow[i] = static_cast<int32_t>(shared.wide[i]);
+        cache.narrowValid = true;
+    }
+    shared.narrow = cache.narrow;
+    return shared;
 }
 
 // With a source, the falloff table is copied from it instead of being computed again; without
@@ -1329,11 +1346,15 @@ bool RenderSoft64(const TDabStyle64& style, CImageTile64& image, const TCircle& 
     TDabParam64 p;
     SetupDabT(p, style, &rect, circle.x, circle.y, circle.r, nullptr, false);
     TRowCtx c;
-    c.table = SharedFalloffTable(circle.r, style.opacity, style.falloffKind, style.falloffPower);
-    if (!c.table) return false;
+    const TSharedTable shared =
+        SharedFalloffTable(circle.r, style.opacity, style.falloffKind, style.falloffPower);
+    if (!shared.wide) return false;
+    c.table = shared.wide;
     c.base = style.opacity;
     SetTableFields(p, c);
     const TDabKernels& kernels = Kernels();
+    const auto falloffFn = shared.narrow ? kernels.falloff32 : kernels.falloff;
+    const void* runTable = shared.narrow ? static_cast<const void*>(shared.narrow) : c.table;
     const uint64_t colour = style.colour;
     const uint64_t failed = image.CountFailedAllocations();
     int32_t vals[kTile];
@@ -1382,7 +1403,7 @@ bool RenderSoft64(const TDabStyle64& style, CImageTile64& image, const TCircle& 
                 if (p.small) {
                     ValueRange<64, kFlags, true>(p, c, lo, hi, vals);
                 } else if (c.narrow) {
-                    const TFalloffRun f{c.table,
+                    const TFalloffRun f{runTable,
                                         static_cast<int32_t>(p.centreX8 - 8 * int64_t(lo) - 4),
                                         static_cast<int32_t>(c.dy2),
                                         static_cast<int32_t>(p.outer2),
@@ -1390,7 +1411,7 @@ bool RenderSoft64(const TDabStyle64& style, CImageTile64& image, const TCircle& 
                                         static_cast<int32_t>(c.tableOuter),
                                         c.tableShift,
                                         c.tableInverseF};
-                    kernels.falloff(f, hi - lo, vals);
+                    falloffFn(f, hi - lo, vals);
                 } else {
                     ValueRange<64, kFlags, false>(p, c, lo, hi, vals);
                 }
