@@ -1,0 +1,314 @@
+// Textured polygon drawing of 32-bit images: rows worked out in doubles, pixels stepped in 16.16
+// by a row function chosen once per draw for the sampling, the mask and the texture mode.
+#include "image/plain/draw_rotated.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "image/pixel/blend.h"
+#include "image/plain/image.h"
+#include "image/plain/pixel_access.h"
+#include "image/plain/resample.h"
+#include "image/tiles/sample.h"
+#include "image/tiles/tile_image.h"
+#include "image/transform/quad.h"
+#include "image/transform/quad_mapper.h"
+
+namespace neet {
+
+namespace {
+
+// Source steps beyond this many pixels per destination pixel leave the row out.
+constexpr double kMaxStep = 1000.0;
+
+inline int64_t FloorMod64(int64_t c, int64_t size) {
+    const int64_t r = c % size;
+    return r < 0 ? r + size : r;
+}
+
+inline bool InInt(int64_t v) {
+    return v >= INT_MIN && v <= INT_MAX;
+}
+
+// The alpha-weighted bilinear mix of four taps: h = weight x alpha, colours sum(h c) / sum(h)
+// truncated, alpha the sum back to a byte.
+uint32_t MixWeighted(const uint32_t p[4], const TBilinearWeights& w) {
+    const uint32_t wt[4] = {w.w00, w.w10, w.w01, w.w11};
+    uint64_t t = 0, s0 = 0, s1 = 0, s2 = 0;
+    for (int i = 0; i < 4; ++i) {
+        const uint64_t h = uint64_t(p[i] >> 24) * wt[i];
+        t += h;
+        s0 += h * (p[i] & 0xFF);
+        s1 += h * ((p[i] >> 8) & 0xFF);
+        s2 += h * ((p[i] >> 16) & 0xFF);
+    }
+    if (t == 0) return 0;
+    const double inv = 1.0 / static_cast<double>(t);
+    using resample_detail::DivExact;
+    return Div255Sum8(uint32_t(t)) << 24 | uint32_t(DivExact(s2, t, inv)) << 16 |
+           uint32_t(DivExact(s1, t, inv)) << 8 | uint32_t(DivExact(s0, t, inv));
+}
+
+// SampleWrapFixed at 64-bit positions, so that wrapped draws far from the origin stay exact.
+uint32_t SampleWrap64(const CImage32& img, int64_t x, int64_t y) {
+    const int w = img.width, h = img.height;
+    const int x0 = int(FloorMod64(x >> 16, w)), y0 = int(FloorMod64(y >> 16, h));
+    const int x1 = x0 + 1 == w ? 0 : x0 + 1, y1 = y0 + 1 == h ? 0 : y0 + 1;
+    const uint32_t* r0 = img.PixelPtrUnchecked(0, y0);
+    const uint32_t* r1 = img.PixelPtrUnchecked(0, y1);
+    const uint32_t p[4] = {r0[x0], r0[x1], r1[x0], r1[x1]};
+    const uint32_t fx = uint32_t(uint64_t(x) >> 8) & 255u, fy = uint32_t(uint64_t(y) >> 8) & 255u;
+    return MixWeighted(p, BilinearWeights(fx, fy));
+}
+
+bool HasPixels(const CImageBase& img) {
+    return img.width > 0 && img.height > 0 && img.pixels != nullptr;
+}
+
+// --- Samplers, at 16.16 source positions ---------------------------------------------------
+
+struct TNearest {
+    static uint32_t Get(const CImage32& s, int64_t u, int64_t v) {
+        const int64_t x = u >> 16, y = v >> 16;
+        if (static_cast<uint64_t>(x) >= static_cast<uint64_t>(s.width) ||
+            static_cast<uint64_t>(y) >= static_cast<uint64_t>(s.height))
+            return 0;
+        return *s.PixelPtrUnchecked(int(x), int(y));
+    }
+};
+struct TNearestWrap {
+    static uint32_t Get(const CImage32& s, int64_t u, int64_t v) {
+        return *s.PixelPtrUnchecked(int(FloorMod64(u >> 16, s.width)),
+                                    int(FloorMod64(v >> 16, s.height)));
+    }
+};
+struct TBilinear {
+    static uint32_t Get(const CImage32& s, int64_t u, int64_t v) {
+        uint32_t out = 0;
+        if (InInt(u) && InInt(v)) SampleFixed(s, int(u), int(v), out);
+        return out;
+    }
+};
+struct TBilinearWrap {
+    static uint32_t Get(const CImage32& s, int64_t u, int64_t v) { return SampleWrap64(s, u, v); }
+};
+struct TBicubic {
+    static uint32_t Get(const CImage32& s, int64_t u, int64_t v) {
+        uint32_t out = 0;
+        if (InInt(u) && InInt(v)) SampleBicubic(s, int(u), int(v), out, false);
+        return out;
+    }
+};
+
+// --- Coverage: the mask value, then the texture ------------------------------------------------
+
+struct TDraw {
+    CImage32* dst = nullptr;
+    const CImage32* src = nullptr;
+    const CImageTile<CImage8, 128>* mask = nullptr;
+    const CImage8* texture = nullptr;
+    int strength = 255;    // of the texture
+    int opacity = 255;     // of every plot
+    int64_t textureX = 0;  // texel offsets
+    int64_t textureY = 0;
+};
+
+// kMode -1: no texture. Mode 1 reports a pixel that loses all coverage as 0, which is not drawn.
+template <bool kMask, int kMode>
+class TCoverage {
+public:
+    TCoverage(const TDraw& d, int x0, int y) : d_(d), y_(y) {
+        if constexpr (kMode >= 0) {
+            const CImage8& tex = *d.texture;
+            width_ = tex.width;
+            tx_ = int(FloorMod64(x0 + d.textureX, tex.width));
+            row_ = tex.PixelPtrUnchecked(0, int(FloorMod64(y + d.textureY, tex.height)));
+        }
+    }
+    int Next(int x) {
+        int m = 255;
+        if constexpr (kMask) m = d_.mask->GetPixel(x, y_);
+        if constexpr (kMode >= 0) {
+            const int t = row_[tx_];
+            if (++tx_ == width_) tx_ = 0;
+            const int s = d_.strength;
+            if constexpr (kMode == 0) {
+                m = Div255((255 - s) * m + s * Div255(t * m));
+            } else if constexpr (kMode == 1) {
+                int j = 255 - t;
+                if (s != 255) j = Div255(s * j);
+                m = m > j ? m - j : 0;
+            } else {
+                m = Div255(t * m);
+                if (s != 255) m = Div255(s * m);
+            }
+        }
+        return m;
+    }
+
+private:
+    const TDraw& d_;
+    int y_;
+    int width_ = 0;
+    int tx_ = 0;
+    const uint8_t* row_ = nullptr;
+};
+
+using TRowFunc = void (*)(const TDraw& d, int y, int c0, int c1, int64_t u, int64_t v, int64_t du,
+                          int64_t dv);
+
+template <class Sampler, bool kMask, int kMode>
+void DrawRow(const TDraw& d, int y, int c0, int c1, int64_t u, int64_t v, int64_t du, int64_t dv) {
+    TCoverage<kMask, kMode> cover(d, c0, y);
+    CImage32& dst = *d.dst;
+    const CImage32& src = *d.src;
+    for (int x = c0; x < c1; ++x, u += du, v += dv) {
+        const int m = cover.Next(x);
+        if (m == 0) continue;
+        PaintPixel(dst, x, y, Sampler::Get(src, u, v), Div255(m * d.opacity));
+    }
+}
+
+template <class Sampler, bool kMask>
+TRowFunc PickTexture(const TDraw& d, int mode) {
+    if (!d.texture) return DrawRow<Sampler, kMask, -1>;
+    switch (mode) {
+        case 0:
+            return DrawRow<Sampler, kMask, 0>;
+        case 1:
+            return DrawRow<Sampler, kMask, 1>;
+        case 2:
+            return DrawRow<Sampler, kMask, 2>;
+        default:
+            return DrawRow<Sampler, kMask, -1>;
+    }
+}
+
+template <class Sampler>
+TRowFunc PickMask(const TDraw& d, int mode) {
+    return d.mask ? PickTexture<Sampler, true>(d, mode) : PickTexture<Sampler, false>(d, mode);
+}
+
+TRowFunc PickRow(const TDraw& d, const CQuadPlotter& p) {
+    switch (p.quality) {
+        case 1:
+            return p.wrap ? PickMask<TBilinearWrap>(d, p.textureMode)
+                          : PickMask<TBilinear>(d, p.textureMode);
+        case 2:
+            return PickMask<TBicubic>(d, p.textureMode);
+        default:
+            return p.wrap ? PickMask<TNearestWrap>(d, p.textureMode)
+                          : PickMask<TNearest>(d, p.textureMode);
+    }
+}
+
+// A crossing of a row with an edge.
+struct TCrossing {
+    double x, u, v;
+};
+
+}  // namespace
+
+void SampleWrapFixed(const CImage32& img, int x, int y, uint32_t& out) {
+    out = HasPixels(img) ? SampleWrap64(img, x, y) : 0;
+}
+
+bool FillTexturedPolygon(const CQuadPlotter& plotter, CImage32& dst, const CImage32& src,
+                         const CImageTile<CImage8, 128>* mask, const TQuadPoints& points) {
+    const int n = std::min(points.count, 4);
+    if (n < 3 || !IsQuadMappable(points)) return false;
+    if (!HasPixels(dst) || !HasPixels(src)) return false;
+    const int W = dst.width, H = dst.height;
+
+    double yMin = points.points[0].y, yMax = yMin;
+    for (int k = 1; k < n; ++k) {
+        yMin = std::min(yMin, points.points[k].y);
+        yMax = std::max(yMax, points.points[k].y);
+    }
+    // A row is drawn when its centre lies in [yMin, yMax].
+    int r0 = static_cast<int>(yMin), r1 = static_cast<int>(yMax);
+    if (yMin - r0 > 0.5) ++r0;
+    if (yMax - r1 < 0.5) --r1;
+    r0 = std::clamp(r0, 0, H - 1);
+    r1 = std::clamp(r1, 0, H - 1);
+
+    CQuadFiller edges;
+    for (int k = 0; k < n; ++k) edges.AddEdge(&points.points[k], &points.points[(k + 1) % n]);
+
+    TDraw d;
+    d.dst = &dst;
+    d.src = &src;
+    d.mask = mask && mask->tiles ? mask : nullptr;
+    if (plotter.texture && HasPixels(*plotter.texture)) {
+        d.texture = plotter.texture;
+        d.strength = std::clamp(plotter.textureStrength, 0, 255);
+        d.textureX = plotter.textureOffsetX;
+        d.textureY = plotter.textureOffsetY;
+    }
+    d.opacity = plotter.Strength();
+    const TRowFunc row = PickRow(d, plotter);
+    // The interpolating samplers read pixel centres at whole positions.
+    const int64_t centre = plotter.quality == 1 || plotter.quality == 2 ? 32768 : 0;
+
+    for (int y = r0; y <= r1; ++y) {
+        const double yc = y + 0.5;
+        TCrossing c[2];
+        int found = 0;
+        for (int k = 0; k < edges.count && found < 2; ++k) {
+            TCrossing e;
+            if (!edges.Interpolate(k, yc, e.x, e.u, e.v)) continue;
+            if (found == 1 && e.x == c[0].x) continue;
+            c[found++] = e;
+        }
+        if (found < 2) continue;
+        if (c[1].x < c[0].x) std::swap(c[0], c[1]);
+        TCrossing a = c[0];
+        double xb = c[1].x;
+        if (!(xb > 0.0 && a.x < W)) continue;
+        const double span = xb - a.x;
+        const double du = (c[1].u - a.u) / span, dv = (c[1].v - a.v) / span;
+        if (!(std::fabs(du) <= kMaxStep && std::fabs(dv) <= kMaxStep)) continue;
+        if (a.x < 0.0) {
+            a.u -= a.x * du;
+            a.v -= a.x * dv;
+            a.x = 0.0;
+        }
+        if (xb > W) xb = W;
+        const int ia = static_cast<int>(a.x), ib = static_cast<int>(xb);
+        const double fa = a.x - ia, fb = xb - ib;
+        const int c0 = fa > 0.5 ? ia + 1 : ia;
+        const int c1 = std::min(fb > 0.5 ? ib + 1 : ib, W);
+        if (c0 >= c1) continue;
+        // To the centre of the first column.
+        const double o = fa <= 0.5 ? 0.5 - fa : 1.5 - fa;
+        const int64_t u = static_cast<int64_t>((a.u + o * du) * 65536.0) - centre;
+        const int64_t v = static_cast<int64_t>((a.v + o * dv) * 65536.0) - centre;
+        const int64_t dU = static_cast<int64_t>(du * 65536.0);
+        const int64_t dV = static_cast<int64_t>(dv * 65536.0);
+        row(d, y, c0, c1, u, v, dU, dV);
+    }
+    return true;
+}
+
+bool DrawImageRotated(const CQuadPlotter& plotter, CImage32& dst, double x, double y, double angle,
+                      double scale, bool mirror, const CImage32& src, double pivotX,
+                      double pivotY) {
+    const double sw = src.width, sh = src.height;
+    const double cs = std::cos(angle), sn = std::sin(angle);
+    const double px[4] = {-pivotX, sw - pivotX, sw - pivotX, -pivotX};
+    const double py[4] = {-pivotY, -pivotY, sh - pivotY, sh - pivotY};
+    const double us[4] = {0.0, sw, sw, 0.0};
+    const double vs[4] = {0.0, 0.0, sh, sh};
+    TQuadPoints points;
+    for (int k = 0; k < 4; ++k) {
+        double X = scale * (px[k] * cs - py[k] * sn);
+        const double Y = scale * (py[k] * cs + px[k] * sn);
+        // Negating X alone flips the image; the corners keep their own source positions.
+        if (mirror) X = -X;
+        points.AddPoint(x + X, y + Y, us[k], vs[k]);
+    }
+    return FillTexturedPolygon(plotter, dst, src, nullptr, points);
+}
+
+}  // namespace neet
