@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "image/plain/pixel_access.h"
 #include "image/tiles/sample.h"
@@ -185,25 +186,14 @@ struct TSampleBicubic {
     }
 };
 
-// The 32-bit bilinear read of the samplers with taps taken straight from the tile when all four
-// lie in one tile; the others go through the tiled image's pixel reads. Same results as
-// CImageTile32::SampleBilinear, for 64-bit positions.
-inline uint32_t Bilinear32Taps(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t fx,
-                               uint32_t fy) {
-    const TBilinearWeights w = BilinearWeights(fx, fy);
-    if (((p00 & p10 & p01 & p11) >> 24) == 255) {
-        // Opaque taps: the alpha sum is 255 x 255, so each channel is its weighted sum / 255.
-        // The weights sum to 255, so every sum fits a 16-bit lane: two channels per multiply,
-        // and floor(s / 255) as (s + 1 + (s >> 8)) >> 8, exact up to 255 x 255.
-        constexpr uint32_t kLanes = 0x00FF00FFu;
-        const uint32_t rb = (p00 & kLanes) * w.w00 + (p10 & kLanes) * w.w10 +
-                            (p01 & kLanes) * w.w01 + (p11 & kLanes) * w.w11;
-        const uint32_t ag = ((p00 >> 8) & kLanes) * w.w00 + ((p10 >> 8) & kLanes) * w.w10 +
-                            ((p01 >> 8) & kLanes) * w.w01 + ((p11 >> 8) & kLanes) * w.w11;
-        const uint32_t qrb = ((rb + 0x00010001u + ((rb >> 8) & kLanes)) >> 8) & kLanes;
-        const uint32_t qag = ((ag + 0x00010001u + ((ag >> 8) & kLanes)) >> 8) & kLanes;
-        return qrb | (qag << 8);
-    }
+// The 32-bit bilinear read of the samplers, the same results as CImageTile32::SampleBilinear
+// for 64-bit positions. Opaque taps within one tile (the bulk of any painted layer) are read
+// straight from the tile and mixed inline; the rest go out of line.
+#define NEET_MAP_INLINE __attribute__((always_inline)) inline
+
+// Taps that are not all opaque: colour weighted by alpha, returned straight.
+__attribute__((noinline)) uint32_t Bilinear32Mixed(uint32_t p00, uint32_t p10, uint32_t p01,
+                                                   uint32_t p11, TBilinearWeights w) {
     if (p00 == p10 && p00 == p01 && p00 == p11) return p00;
     uint32_t sa = 0, sb = 0, sg = 0, sr = 0;
     auto add = [&](uint32_t p, uint32_t weight) {
@@ -221,29 +211,65 @@ inline uint32_t Bilinear32Taps(uint32_t p00, uint32_t p10, uint32_t p01, uint32_
     return (Div255Sum8(sa) << 24) | ((sr / sa) << 16) | ((sg / sa) << 8) | (sb / sa);
 }
 
-inline uint32_t SampleBilinear32(const CImageTile32& src, int64_t u, int64_t v) {
-    const int64_t x0 = u >> 16, y0 = v >> 16;
-    const uint32_t fx = static_cast<uint32_t>(u >> 8) & 255u;
-    const uint32_t fy = static_cast<uint32_t>(v >> 8) & 255u;
-    if (x0 >= 0 && y0 >= 0 && x0 + 1 < src.width && y0 + 1 < src.height &&
-        (x0 & (kTile - 1)) != kTile - 1 && (y0 & (kTile - 1)) != kTile - 1) {
-        const int xi = static_cast<int>(x0), yi = static_cast<int>(y0);
-        const int index = xi / kTile + (yi / kTile) * src.columns;
-        const CImage32* tile = src.tiles[index];
-        if (!tile) return src.fills[index];
-        const uint32_t* p = reinterpret_cast<const uint32_t*>(tile->pixels) +
-                            (yi & (kTile - 1)) * kTile + (xi & (kTile - 1));
-        return Bilinear32Taps(p[0], p[1], p[kTile], p[kTile + 1], fx, fy);
-    }
+NEET_MAP_INLINE uint32_t Bilinear32Taps(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11,
+                                        uint32_t fx, uint32_t fy) {
+    const TBilinearWeights w = BilinearWeights(fx, fy);
+    if (((p00 & p10 & p01 & p11) >> 24) != 255) return Bilinear32Mixed(p00, p10, p01, p11, w);
+    // Opaque taps: the alpha sum is 255 x 255, so each channel is its weighted sum / 255. The
+    // weights sum to 255, so every sum fits a 16-bit lane: two channels per multiply, and
+    // floor(s / 255) as (s + 1 + (s >> 8)) >> 8, exact up to 255 x 255.
+    constexpr uint32_t kLanes = 0x00FF00FFu;
+    const uint32_t rb = (p00 & kLanes) * w.w00 + (p10 & kLanes) * w.w10 + (p01 & kLanes) * w.w01 +
+                        (p11 & kLanes) * w.w11;
+    const uint32_t ag = ((p00 >> 8) & kLanes) * w.w00 + ((p10 >> 8) & kLanes) * w.w10 +
+                        ((p01 >> 8) & kLanes) * w.w01 + ((p11 >> 8) & kLanes) * w.w11;
+    const uint32_t qrb = ((rb + 0x00010001u + ((rb >> 8) & kLanes)) >> 8) & kLanes;
+    const uint32_t qag = ((ag + 0x00010001u + ((ag >> 8) & kLanes)) >> 8) & kLanes;
+    return qrb | (qag << 8);
+}
+
+// Taps in different tiles or outside the image, through the tiled image's pixel reads.
+__attribute__((noinline)) uint32_t SampleBilinear32Edge(const CImageTile32& src, int64_t x0,
+                                                        int64_t y0, uint32_t fx, uint32_t fy) {
     if (x0 < -1 || x0 >= src.width || y0 < -1 || y0 >= src.height) return 0;
     const int xi = static_cast<int>(x0), yi = static_cast<int>(y0);
     return Bilinear32Taps(src.GetPixel(xi, yi), src.GetPixel(xi + 1, yi), src.GetPixel(xi, yi + 1),
                           src.GetPixel(xi + 1, yi + 1), fx, fy);
 }
 
+NEET_MAP_INLINE uint32_t SampleBilinear32(const CImageTile32& src, int64_t u, int64_t v) {
+    const int64_t x0 = u >> 16, y0 = v >> 16;
+    const uint32_t fx = static_cast<uint32_t>(u >> 8) & 255u;
+    const uint32_t fy = static_cast<uint32_t>(v >> 8) & 255u;
+    if (x0 >= 0 && y0 >= 0 && x0 + 1 < src.width && y0 + 1 < src.height &&
+        (x0 & (kTile - 1)) != kTile - 1 && (y0 & (kTile - 1)) != kTile - 1) {
+        const int xi = static_cast<int>(x0), yi = static_cast<int>(y0);
+        const int index = (xi >> 7) + (yi >> 7) * src.columns;
+        const CImage32* tile = src.tiles[index];
+        if (!tile) return src.fills[index];
+        const uint32_t* p = reinterpret_cast<const uint32_t*>(tile->pixels) +
+                            (yi & (kTile - 1)) * kTile + (xi & (kTile - 1));
+        return Bilinear32Taps(p[0], p[1], p[kTile], p[kTile + 1], fx, fy);
+    }
+    return SampleBilinear32Edge(src, x0, y0, fx, fy);
+}
+
 struct TSampleBilinear32Fast {
-    static uint32_t Get(const CImageTile32& src, int64_t u, int64_t v) {
+    NEET_MAP_INLINE static uint32_t Get(const CImageTile32& src, int64_t u, int64_t v) {
         return SampleBilinear32(src, u, v);
+    }
+    // Asks for the lower tap row of a position further along: a turned row walks the source
+    // across its rows, so that row is rarely cached yet.
+    NEET_MAP_INLINE static void Prefetch(const CImageTile32& src, int64_t u, int64_t v) {
+        const int64_t x = u >> 16, y = (v >> 16) + 1;
+        if (static_cast<uint64_t>(x) >= static_cast<uint64_t>(src.width) ||
+            static_cast<uint64_t>(y) >= static_cast<uint64_t>(src.height))
+            return;
+        const int xi = static_cast<int>(x), yi = static_cast<int>(y);
+        const CImage32* tile = src.tiles[(xi >> 7) + (yi >> 7) * src.columns];
+        if (tile)
+            __builtin_prefetch(reinterpret_cast<const uint32_t*>(tile->pixels) +
+                               (yi & (kTile - 1)) * kTile + (xi & (kTile - 1)));
     }
 };
 
@@ -374,6 +400,13 @@ struct TDirectPlot<CImageTile64> {
     }
 };
 
+template <class Sampler, class = void>
+constexpr bool kPrefetches = false;
+template <class Sampler>
+constexpr bool kPrefetches<Sampler, std::void_t<decltype(&Sampler::Prefetch)>> = true;
+// Pixels ahead whose source a prefetching sampler asks for.
+constexpr int64_t kAhead = 40;
+
 // Rows written straight into allocated destination tiles (one counter step per tile run),
 // through the plotter wherever a tile does not exist yet, so that writes keeping a fill
 // allocate nothing.
@@ -396,6 +429,8 @@ void MapRowDirect(const TMapJob<Tile>& job, int r, int x0, int x1, int64_t u, in
         Pixel* row = tile ? reinterpret_cast<Pixel*>(tile->pixels) + ty * kTile : nullptr;
         bool direct = false;
         for (; x < end; ++x, u += du, v += dv) {
+            if constexpr (kPrefetches<Sampler>)
+                Sampler::Prefetch(src, u + kAhead * du, v + kAhead * dv);
             const int c = cover.Next(x);
             if (c == 0) continue;
             const Pixel p = Sampler::Get(src, u, v);
