@@ -1,0 +1,157 @@
+// Masked blitters: thin pairs of row ends around the shared row walk.
+#include "image/tiles/masked_blit.h"
+
+#include <new>
+
+#include "image/spans/paint_init.h"
+#include "image/tiles/masked_rows_internal.h"
+
+namespace neet {
+
+namespace {
+
+using namespace masked_rows;
+
+template <class SrcImage, class DstImage, class Ctx>
+bool TiledToPlain(Ctx& ctx, DstImage& dst, int x, int y, const CImageTile<SrcImage, 128>& src,
+                  int srcX, int srcY, int width, int height, const TCompositeMaskList* masks) {
+    TTiledSource<SrcImage> from(src, ctx.slot);
+    TPlainDest<DstImage> to{dst};
+    return WalkRows<DstImage, SrcImage>(ctx, to, from, x, y, srcX, srcY, width, height,
+                                        MaySkipEmptySourceRows(ctx, src), masks);
+}
+
+}  // namespace
+
+bool BltTiled1ToImage32(TPaintContext32& ctx, CImage32& dst, int x, int y,
+                        const CImageTile<CImage1, 128>& src, int srcX, int srcY, int width,
+                        int height, const TCompositeMaskList* masks) {
+    return TiledToPlain(ctx, dst, x, y, src, srcX, srcY, width, height, masks);
+}
+
+bool BltTiled1ToImage64(TPaintContext64& ctx, CImage64& dst, int x, int y,
+                        const CImageTile<CImage1, 128>& src, int srcX, int srcY, int width,
+                        int height, const TCompositeMaskList* masks) {
+    return TiledToPlain(ctx, dst, x, y, src, srcX, srcY, width, height, masks);
+}
+
+bool BltTiled8ToImage64(TPaintContext64& ctx, CImage64& dst, int x, int y,
+                        const CImageTile<CImage8, 128>& src, int srcX, int srcY, int width,
+                        int height, const TCompositeMaskList* masks) {
+    return TiledToPlain(ctx, dst, x, y, src, srcX, srcY, width, height, masks);
+}
+
+bool BltTiled32ToImage64(TPaintContext64& ctx, CImage64& dst, int x, int y,
+                         const CImageTile<CImage32, 128>& src, int srcX, int srcY, int width,
+                         int height, const TCompositeMaskList* masks) {
+    return TiledToPlain(ctx, dst, x, y, src, srcX, srcY, width, height, masks);
+}
+
+bool BltTiled64ToImage32(TPaintContext32& ctx, CImage32& dst, int x, int y,
+                         const CImageTile<CImage64, 128>& src, int srcX, int srcY, int width,
+                         int height, const TCompositeMaskList* masks) {
+    return TiledToPlain(ctx, dst, x, y, src, srcX, srcY, width, height, masks);
+}
+
+bool BltTiled64ToImage64(TPaintContext64& ctx, CImage64& dst, int x, int y,
+                         const CImageTile<CImage64, 128>& src, int srcX, int srcY, int width,
+                         int height, const TCompositeMaskList* masks) {
+    return TiledToPlain(ctx, dst, x, y, src, srcX, srcY, width, height, masks);
+}
+
+bool BltTiled1ToImage32Whole(TPaintContext32& ctx, CImage32& dst, int x, int y,
+                             const CImageTile<CImage1, 128>& src, const TCompositeMaskList* masks) {
+    return BltTiled1ToImage32(ctx, dst, x, y, src, 0, 0, src.width, src.height, masks);
+}
+
+bool BltTiled1ToImage64Whole(TPaintContext64& ctx, CImage64& dst, int x, int y,
+                             const CImageTile<CImage1, 128>& src, const TCompositeMaskList* masks) {
+    return BltTiled1ToImage64(ctx, dst, x, y, src, 0, 0, src.width, src.height, masks);
+}
+
+bool BltTiled8ToImage64Whole(TPaintContext64& ctx, CImage64& dst, int x, int y,
+                             const CImageTile<CImage8, 128>& src, const TCompositeMaskList* masks) {
+    return BltTiled8ToImage64(ctx, dst, x, y, src, 0, 0, src.width, src.height, masks);
+}
+
+bool BltTiled32ToImage64Whole(TPaintContext64& ctx, CImage64& dst, int x, int y,
+                              const CImageTile<CImage32, 128>& src,
+                              const TCompositeMaskList* masks) {
+    return BltTiled32ToImage64(ctx, dst, x, y, src, 0, 0, src.width, src.height, masks);
+}
+
+bool BltTiled64ToImage32Whole(TPaintContext32& ctx, CImage32& dst, int x, int y,
+                              const CImageTile<CImage64, 128>& src,
+                              const TCompositeMaskList* masks) {
+    return BltTiled64ToImage32(ctx, dst, x, y, src, 0, 0, src.width, src.height, masks);
+}
+
+bool BltTiled64ToImage64Whole(TPaintContext64& ctx, CImage64& dst, int x, int y,
+                              const CImageTile<CImage64, 128>& src,
+                              const TCompositeMaskList* masks) {
+    return BltTiled64ToImage64(ctx, dst, x, y, src, 0, 0, src.width, src.height, masks);
+}
+
+bool BltImage64ToImage64(TPaintContext64& ctx, CImage64& dst, int x, int y, const CImage64& src,
+                         int srcX, int srcY, int width, int height) {
+    // One image as both ends would read rows it has already written.
+    if (&dst == &src) return false;
+    TPlainSource<CImage64> from{src};
+    TPlainDest<CImage64> to{dst};
+    return WalkRows<CImage64, CImage64>(ctx, to, from, x, y, srcX, srcY, width, height, false,
+                                        nullptr);
+}
+
+bool BltImage64ToImage64Whole(TPaintContext64& ctx, CImage64& dst, int x, int y,
+                              const CImage64& src) {
+    return BltImage64ToImage64(ctx, dst, x, y, src, 0, 0, src.width, src.height);
+}
+
+bool BltImage64ToTiled64(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst, int x, int y,
+                         const CImage64& src, int srcX, int srcY, int width, int height) {
+    TPlainSource<CImage64> from{src};
+    TTiledDest<CImage64> to(dst, ctx.slot);
+    return WalkRows<CImage64, CImage64>(ctx, to, from, x, y, srcX, srcY, width, height, false,
+                                        nullptr);
+}
+
+bool BltImage32ToTiled8(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst, int x, int y,
+                        const CImage32& src, int srcX, int srcY, int width, int height) {
+    TPlainSource<CImage32> from{src};
+    TTiledDest<CImage8> to(dst, ctx.slot);
+    return WalkRows<CImage8, CImage32>(ctx, to, from, x, y, srcX, srcY, width, height, false,
+                                       nullptr);
+}
+
+TPaintContext32& InitPaintContext32ForSlot(TPaintContext32& ctx, PaintOp op, int slot) {
+    InitPaintContext32(ctx, op);
+    ctx.slot = slot;
+    return ctx;
+}
+
+TPaintContext64& InitPaintContext64ForSlot(TPaintContext64& ctx, PaintOp op, int slot) {
+    ctx = TPaintContext64();
+    ctx.op = op;
+    ctx.slot = slot;
+    return ctx;
+}
+
+TPaintContext32& InitReplaceContext32ForSlot(TPaintContext32& ctx, int slot) {
+    return InitPaintContext32ForSlot(ctx, kOpReplace, slot);
+}
+
+bool CopyTiledFromImage64(CImageTile<CImage64, 128>& dst, const CImage64& image) {
+    if (!dst.Resize(image.width, image.height)) return false;
+    if (image.width <= 0 || image.height <= 0) return true;
+    TPaintContext64 ctx;
+    InitPaintContext64ForSlot(ctx, kOpReplace, 0);
+    return BltImage64ToTiled64(ctx, dst, 0, 0, image, 0, 0, image.width, image.height);
+}
+
+std::unique_ptr<CImageTile<CImage64, 128>> TiledCopyOfImage64(const CImage64& image) {
+    std::unique_ptr<CImageTile<CImage64, 128>> copy(new (std::nothrow) CImageTile<CImage64, 128>);
+    if (!copy || !CopyTiledFromImage64(*copy, image)) return nullptr;
+    return copy;
+}
+
+}  // namespace neet

@@ -1,0 +1,299 @@
+// The one row walk behind the masked blitters, the low-depth compositors and the image-to-tile
+// blits: a clipped rectangle moved row by row from a tiled or plain source to a tiled or plain
+// destination through the span of a paint context, the source reduced by a list of 16-bit masks
+// on the way. Only image/tiles/ includes this.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <type_traits>
+
+#include "image/plain/blit.h"
+#include "image/plain/image.h"
+#include "image/spans/paint.h"
+#include "image/tiles/composite.h"
+#include "image/tiles/tile_image.h"
+
+namespace neet {
+namespace masked_rows {
+
+// --- Mask rules: how one mask value m (0 none .. 65535 all) reduces one source element ---------
+
+inline uint32_t Mul8(uint32_t a, uint32_t b) {
+    const uint32_t t = a * b + 1;
+    return (t + (t >> 8)) >> 8;
+}
+inline uint64_t Mul16(uint64_t a, uint64_t b) {
+    const uint64_t t = a * b + 1;
+    return (t + (t >> 16)) >> 16;
+}
+
+// Coverage bytes: the top byte of the mask scales them (255 less m is exactly 255 - m).
+struct TCoverage8Rule {
+    using Elem = uint8_t;
+    static bool NoEffect(uint16_t m) { return (m >> 8) == 0; }
+    static void Apply(Elem* buf, int x, uint16_t m) {
+        const uint32_t c = buf[x];
+        buf[x] = uint8_t(c - Mul8(c, m >> 8));
+    }
+};
+// The alpha byte of 32-bit pixels, by the same rule.
+struct TAlpha8Rule {
+    using Elem = uint32_t;
+    static bool NoEffect(uint16_t m) { return (m >> 8) == 0; }
+    static void Apply(Elem* buf, int x, uint16_t m) {
+        const uint32_t p = buf[x];
+        const uint32_t a = p >> 24;
+        buf[x] = (p & 0x00FFFFFFu) | ((a - Mul8(a, m >> 8)) << 24);
+    }
+};
+struct TCoverage16Rule {
+    using Elem = uint16_t;
+    static bool NoEffect(uint16_t m) { return m == 0; }
+    static void Apply(Elem* buf, int x, uint16_t m) {
+        const uint64_t c = buf[x];
+        buf[x] = uint16_t(c - Mul16(c, m));
+    }
+};
+// The alpha word of 64-bit pixels.
+struct TAlpha16Rule {
+    using Elem = uint64_t;
+    static bool NoEffect(uint16_t m) { return m == 0; }
+    static void Apply(Elem* buf, int x, uint16_t m) {
+        const uint64_t p = buf[x];
+        const uint64_t a = p >> 48;
+        buf[x] = (p & 0x0000FFFFFFFFFFFFull) | ((a - Mul16(a, m)) << 48);
+    }
+};
+// Bits: cleared from half strength on.
+struct TBitRule {
+    using Elem = uint8_t;
+    static bool NoEffect(uint16_t m) { return m < 0x8000; }
+    static void Apply(Elem* buf, int x, uint16_t m) {
+        if (m >= 0x8000) buf[x >> 3] = uint8_t(buf[x >> 3] & ~(1u << (x & 7)));
+    }
+};
+
+// Reduces source positions x0 .. x0 + n - 1 of source row sy (buf indexed by source x) by every
+// mask of the list in order. Masks are read tile by tile, an unallocated tile's fill serving its
+// whole run; positions off any side of a mask leave the pixels alone.
+template <class Rule>
+void ApplyMasks(const TCompositeMaskList& masks, typename Rule::Elem* buf, int x0, int n, int sy) {
+    constexpr int N = 128;
+    for (const TCompositeMask& e : masks) {
+        const CImageTile<CImage16, 128>* mask = e.mask;
+        if (!mask || !mask->tiles) continue;
+        const int64_t my = int64_t(sy) + e.dy;
+        if (my < 0 || my >= mask->height) continue;
+        const int64_t mFrom = std::max<int64_t>(int64_t(x0) + e.dx, 0);
+        const int64_t mTo = std::min<int64_t>(int64_t(x0) + n + e.dx, mask->width);
+        if (mFrom >= mTo) continue;
+        const int tileRow = int(my / N), ty = int(my & (N - 1));
+        int64_t mx = mFrom;
+        while (mx < mTo) {
+            const int col = int(mx / N);
+            const int64_t runEnd = std::min<int64_t>((int64_t(col) + 1) * N, mTo);
+            const int index = col + tileRow * mask->columns;
+            const CImage16* tile = mask->tiles[index];
+            const int bx = int(mx - e.dx);
+            const int count = int(runEnd - mx);
+            if (!tile) {
+                const uint16_t m = mask->fills[index];
+                if (!Rule::NoEffect(m))
+                    for (int i = 0; i < count; ++i) Rule::Apply(buf, bx + i, m);
+            } else {
+                const uint16_t* row =
+                    reinterpret_cast<const uint16_t*>(tile->pixels) + ty * N + int(mx & (N - 1));
+                for (int i = 0; i < count; ++i)
+                    if (row[i] != 0) Rule::Apply(buf, bx + i, row[i]);
+            }
+            mx = runEnd;
+        }
+    }
+}
+
+// --- Row kinds: what a row of each image class is to the spans and to the masks ---------------
+
+template <class Image>
+struct TRowKind;
+template <>
+struct TRowKind<CImage1> {
+    using Elem = uint8_t;
+    using Rule = TBitRule;
+    static constexpr bool kBits = true;
+    template <class Ctx>
+    static auto SpanFunc(const Ctx& c) {
+        return c.GetSpanFuncMask();
+    }
+};
+template <>
+struct TRowKind<CImage8> {
+    using Elem = uint8_t;
+    using Rule = TCoverage8Rule;
+    static constexpr bool kBits = false;
+    template <class Ctx>
+    static auto SpanFunc(const Ctx& c) {
+        return c.GetSpanFuncCoverage8();
+    }
+};
+template <>
+struct TRowKind<CImage16> {
+    using Elem = uint16_t;
+    using Rule = TCoverage16Rule;
+    static constexpr bool kBits = false;
+    template <class Ctx>
+    static auto SpanFunc(const Ctx& c) {
+        return c.GetSpanFuncCoverage16();
+    }
+};
+template <>
+struct TRowKind<CImage32> {
+    using Elem = TPixel32;
+    using Rule = TAlpha8Rule;
+    static constexpr bool kBits = false;
+    template <class Ctx>
+    static auto SpanFunc(const Ctx& c) {
+        return c.GetSpanFuncImage32();
+    }
+};
+template <>
+struct TRowKind<CImage64> {
+    using Elem = TPixel64;
+    using Rule = TAlpha16Rule;
+    static constexpr bool kBits = false;
+    template <class Ctx>
+    static auto SpanFunc(const Ctx& c) {
+        return c.GetSpanFuncImage64();
+    }
+};
+
+// The span of a (destination, source) pair, fetched once, called with both rows at absolute x:
+// bit rows are handed over unadvanced with their start bit, element rows advanced.
+template <class DstImage, class SrcImage, class Ctx>
+struct TRowSpan {
+    using Fn = decltype(TRowKind<SrcImage>::SpanFunc(std::declval<const Ctx&>()));
+    using DstElem = typename TRowKind<DstImage>::Elem;
+    using SrcElem = typename TRowKind<SrcImage>::Elem;
+    Fn fn;
+
+    explicit TRowSpan(const Ctx& ctx) : fn(TRowKind<SrcImage>::SpanFunc(ctx)) {}
+    void operator()(const Ctx& c, void* dst, int dx, const void* src, int sx, int n) const {
+        if constexpr (TRowKind<SrcImage>::kBits) {
+            fn(c, static_cast<DstElem*>(dst), dx, static_cast<const uint8_t*>(src), sx, n);
+        } else if constexpr (TRowKind<DstImage>::kBits) {
+            fn(c, static_cast<uint8_t*>(dst), dx, static_cast<const SrcElem*>(src) + sx, n);
+        } else {
+            fn(c, static_cast<DstElem*>(dst) + dx, static_cast<const SrcElem*>(src) + sx, n);
+        }
+    }
+};
+
+// --- Row ends: a source gives rows to read, a destination rows to write -----------------------
+
+// A tiled source read span by span into its slot's row buffer.
+template <class Image>
+struct TTiledSource {
+    const CImageTile<Image, 128>& image;
+    typename CImageTile<Image, 128>::Pixel* buffer = nullptr;
+
+    TTiledSource(const CImageTile<Image, 128>& img, int slot)
+        : image(img), buffer(img.RowBuffer(slot)) {}
+    bool Ready() const { return buffer != nullptr; }
+    int Width() const { return image.width; }
+    int Height() const { return image.height; }
+    bool HasContent(int x, int y, int n) const { return image.SpanHasContent(x, y, n); }
+    void* Read(int x, int y, int n) const {
+        image.GetSpan(buffer, x, y, n);
+        return buffer;
+    }
+};
+
+// A plain source: its rows are read in place.
+template <class Image>
+struct TPlainSource {
+    const Image& image;
+
+    bool Ready() const { return true; }
+    int Width() const { return image.width; }
+    int Height() const { return image.height; }
+    bool HasContent(int, int, int) const { return true; }
+    const void* Read(int, int y, int) const { return image.RowPtr(y); }
+};
+
+// A tiled destination: the span goes through its slot's row buffer and is written back.
+template <class Image>
+struct TTiledDest {
+    CImageTile<Image, 128>& image;
+    typename CImageTile<Image, 128>::Pixel* buffer = nullptr;
+    uint64_t failedBefore = 0;
+
+    TTiledDest(CImageTile<Image, 128>& img, int slot)
+        : image(img), buffer(img.RowBuffer(slot)), failedBefore(img.CountFailedAllocations()) {}
+    bool Ready() const { return buffer != nullptr; }
+    int Width() const { return image.width; }
+    int Height() const { return image.height; }
+    void* Begin(int x, int y, int n) {
+        image.GetSpan(buffer, x, y, n);
+        return buffer;
+    }
+    void End(int x, int y, int n) { image.PutSpan(buffer, x, y, n); }
+    // No tile the rows reached went missing.
+    bool Sound() const { return image.CountFailedAllocations() == failedBefore; }
+};
+
+// A plain destination, written in place.
+template <class Image>
+struct TPlainDest {
+    Image& image;
+
+    bool Ready() const { return true; }
+    int Width() const { return image.width; }
+    int Height() const { return image.height; }
+    void* Begin(int, int y, int) { return image.RowPtr(y); }
+    void End(int, int, int) {}
+    bool Sound() const { return true; }
+};
+
+// Grows the context's dirty rectangle over one written row, two pixels past its end.
+template <class Ctx>
+inline void GrowDirty(Ctx& ctx, int x, int y, int w) {
+    ctx.dirty.AddPoint(x, y);
+    ctx.dirty.AddPoint(x + w + 1, y);
+}
+
+// The walk. False when nothing is left after clipping, a row buffer of the context's slot cannot
+// be had (a slot below -1 or from kRowBufferSlots on has none), or a destination tile could not
+// be had (the other rows are written). Rows without source content are passed over when the
+// context allows it (skipEmpty); masks apply to tiled sources only.
+template <class DstImage, class SrcImage, class Ctx, class Dst, class Src>
+bool WalkRows(Ctx& ctx, Dst& dst, const Src& src, int dstX, int dstY, int srcX, int srcY, int width,
+              int height, bool skipEmpty, const TCompositeMaskList* masks) {
+    BltRect b(srcX, srcY, width, height, dstX, dstY);
+    if (!ClipBlt(src.Width(), src.Height(), dst.Width(), dst.Height(), b)) return false;
+    if (!src.Ready() || !dst.Ready()) return false;
+    const TRowSpan<DstImage, SrcImage, Ctx> span(ctx);
+    using Rule = typename TRowKind<SrcImage>::Rule;
+    const bool useMasks = masks && !masks->empty();
+    for (int y = b.dstY; y < b.dstY + b.height; ++y) {
+        const int sy = b.srcY + (y - b.dstY);
+        if (skipEmpty && !src.HasContent(b.srcX, sy, b.width)) continue;
+        auto* srow = src.Read(b.srcX, sy, b.width);
+        if (!srow) continue;
+        if constexpr (!std::is_const_v<std::remove_pointer_t<decltype(srow)>>) {
+            if (useMasks)
+                ApplyMasks<Rule>(*masks, static_cast<typename Rule::Elem*>(srow), b.srcX, b.width,
+                                 sy);
+        }
+        void* drow = dst.Begin(b.dstX, y, b.width);
+        if (!drow) continue;
+        ctx.x = b.dstX;
+        ctx.y = y;
+        span(ctx, drow, b.dstX, srow, b.srcX, b.width);
+        dst.End(b.dstX, y, b.width);
+        GrowDirty(ctx, b.dstX, y, b.width);
+    }
+    return dst.Sound();
+}
+
+}  // namespace masked_rows
+}  // namespace neet
