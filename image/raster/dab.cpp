@@ -166,7 +166,8 @@ struct TRowCtx {
     const uint64_t* table = nullptr;  // the falloff weights
     bool reaches = false;
     int reachRows = 0;
-    int64_t reach[16] = {};
+    int64_t reach[16];       // the first reachRows are set
+    int64_t lastReach = -1;  // the row before's last, where the renderer keeps its context
 };
 
 constexpr int kRowReaches = 16;
@@ -179,7 +180,7 @@ void SetRowReaches(const P& p, TRowCtx& c) {
     if (!c.reaches) return;
     const int64_t sy0 = e * c.y - p.centreYE;
     int n = 0;
-    int64_t last = -1;
+    int64_t last = c.lastReach;
     for (int64_t j = 0; j * p.stepY < e; ++j, ++n) {
         const int64_t sy = sy0 + j * p.stepY;
         const int64_t room = p.radiusE2 - sy * sy;
@@ -187,6 +188,7 @@ void SetRowReaches(const P& p, TRowCtx& c) {
         c.reach[n] = last;
     }
     c.reachRows = n;
+    c.lastReach = last;
 }
 
 // Sub-samples sx0 .. sx0 + e - 1 of each sub-row counted at once: those with |sx| <= reach.
@@ -1268,30 +1270,6 @@ void SetRow(P& p, const TDabTarget& target, int y) {
     p.maskY = int64_t(y) + target.maskDy;
 }
 
-// A small dab's rows lie a tile row apart in memory, so the processor cannot see them coming;
-// asking for the ends of each of them up front lets their cache misses overlap instead of
-// queueing one behind the other. Reads the tile table only (no counters, no allocation).
-constexpr int kPrefetchRows = 16;
-
-template <int Bits>
-void PrefetchDabRows(const typename TDabDepth<Bits>::Tiled& image, const TRect& rect) {
-    using Pixel = typename TDabDepth<Bits>::Pixel;
-    if constexpr (Bits >= 8) {
-        if (rect.h > kPrefetchRows || rect.w > kTile) return;
-        const int right = rect.Right() - 1;
-        for (int y = rect.y; y < rect.Bottom(); ++y) {
-            const int row = y / kTile, ty = y & (kTile - 1);
-            for (int x : {rect.x, right}) {
-                const auto* tile = image.tiles[x / kTile + row * image.columns];
-                if (tile)
-                    __builtin_prefetch(reinterpret_cast<const Pixel*>(tile->pixels) + ty * kTile +
-                                           (x & (kTile - 1)),
-                                       1);
-            }
-        }
-    }
-}
-
 // Each row fetches every tile its tile row paints, allocating as it goes.
 template <int Bits>
 bool RenderSerial(const typename TDabDepth<Bits>::Style& style,
@@ -1300,7 +1278,6 @@ bool RenderSerial(const typename TDabDepth<Bits>::Style& style,
     using P = TDabParam<typename TDabDepth<Bits>::Style>;
     TRect rect;
     if (!PrepareDab(style, image, circle, rect)) return false;
-    PrefetchDabRows<Bits>(image, rect);
     P p;
     SetupDabT(p, style, &rect, circle.x, circle.y, circle.r);
     if (style.falloff && !p.falloff.table) return false;
@@ -1342,7 +1319,6 @@ bool RenderSoft64(const TDabStyle64& style, CImageTile64& image, const TCircle& 
     constexpr int kFlags = kFalloff | (AntiAlias ? kAntiAlias : 0);
     TRect rect;
     if (!PrepareDab(style, image, circle, rect)) return false;
-    PrefetchDabRows<64>(image, rect);
     TDabParam64 p;
     SetupDabT(p, style, &rect, circle.x, circle.y, circle.r, nullptr, false);
     TRowCtx c;
@@ -1400,6 +1376,8 @@ bool RenderSoft64(const TDabStyle64& style, CImageTile64& image, const TCircle& 
                 const int lo = std::max(col * kTile, any0);
                 const int hi = std::min(col * kTile + kTile, any1);
                 if (lo >= hi) continue;
+                uint64_t* dst =
+                    reinterpret_cast<uint64_t*>(tile->pixels) + ty * kTile + (lo & (kTile - 1));
                 if (p.small) {
                     ValueRange<64, kFlags, true>(p, c, lo, hi, vals);
                 } else if (c.narrow) {
@@ -1415,8 +1393,6 @@ bool RenderSoft64(const TDabStyle64& style, CImageTile64& image, const TCircle& 
                 } else {
                     ValueRange<64, kFlags, false>(p, c, lo, hi, vals);
                 }
-                uint64_t* dst =
-                    reinterpret_cast<uint64_t*>(tile->pixels) + ty * kTile + (lo & (kTile - 1));
                 kernels.composite(dst, vals, 0, colour, hi - lo);
             }
         }
