@@ -10,6 +10,10 @@
 #include <new>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/system/parallel.h"
 #include "image/plain/image.h"
 #include "image/tiles/tile_image.h"
@@ -223,15 +227,73 @@ bool ReduceTile16(const uint16_t* source, uint16_t* quadrant, uint64_t fill, uin
                                  [](uint64_t v) { return v & 0xFFFF; });
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// Sums of the 2 x 2 blocks of four source pixels per row (two blocks), 16 bits per channel.
+inline __m128i BlockSums(__m128i top, __m128i bottom) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(top, zero), _mm_unpacklo_epi8(bottom, zero));
+    const __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(top, zero), _mm_unpackhi_epi8(bottom, zero));
+    return _mm_unpacklo_epi64(_mm_add_epi16(lo, _mm_srli_si128(lo, 8)),
+                              _mm_add_epi16(hi, _mm_srli_si128(hi, 8)));
+}
+
+// Each of the two blocks held in four source pixels per row has four equal alphas.
+inline bool BlocksHaveEqualAlphas(__m128i top, __m128i bottom, __m128i alphaMask) {
+    const __m128i at = _mm_and_si128(top, alphaMask), ab = _mm_and_si128(bottom, alphaMask);
+    const int vertical = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(at, ab)));
+    const int across =
+        _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(at, _mm_srli_si128(at, 4))));
+    return vertical == 0xF && (across & 0x5) == 0x5;
+}
+#endif
+
+// Four outputs at a time take plain means when every block has equal alphas (opaque paint is
+// the common case), cleared where those alphas are 0; other groups go pixel by pixel.
+void Reduce32Row(const uint32_t* s0, const uint32_t* s1, uint32_t* d, const uint64_t* recip) {
+    static_assert(kQuad % 4 == 0, "whole groups of four outputs");
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 4 <= kQuad; x += 4) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s0 + 2 * x));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s0 + 2 * x + 4));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1 + 2 * x));
+        const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1 + 2 * x + 4));
+        if (BlocksHaveEqualAlphas(a, c, alphaMask) && BlocksHaveEqualAlphas(b, e, alphaMask)) {
+            const __m128i means = _mm_packus_epi16(_mm_srli_epi16(BlockSums(a, c), 2),
+                                                   _mm_srli_epi16(BlockSums(b, e), 2));
+            const __m128i clear = _mm_cmpeq_epi32(_mm_and_si128(means, alphaMask), zero);
+            // Past the cache: a level is read back only after the whole level is written.
+            _mm_stream_si128(reinterpret_cast<__m128i*>(d + x), _mm_andnot_si128(clear, means));
+        } else {
+            for (int k = x; k < x + 4; ++k)
+                d[k] = Reduce32With(s0[2 * k], s0[2 * k + 1], s1[2 * k], s1[2 * k + 1], recip);
+        }
+    }
+#else
+    for (; x < kQuad; ++x)
+        d[x] = Reduce32With(s0[2 * x], s0[2 * x + 1], s1[2 * x], s1[2 * x + 1], recip);
+#endif
+}
+
+}  // namespace
+
 bool ReduceTile32(const uint32_t* source, uint32_t* quadrant, uint64_t fill, uint64_t& value) {
     const uint64_t* recip = Reciprocals32();
-    return ReduceWords<uint32_t>(
+    const bool uniform = ReduceWords<uint32_t>(
         source, quadrant, fill, value,
         [recip](const uint32_t* s0, const uint32_t* s1, uint32_t* d) {
-            for (int x = 0; x < kQuad; ++x)
-                d[x] = Reduce32With(s0[2 * x], s0[2 * x + 1], s1[2 * x], s1[2 * x + 1], recip);
+            Reduce32Row(s0, s1, d, recip);
         },
         UniformOf32);
+#if defined(__SSE2__)
+    // The streamed rows are seen by other threads (and the next level) only after this.
+    _mm_sfence();
+#endif
+    return uniform;
 }
 
 bool ReduceTile64(const uint64_t* source, uint64_t* quadrant, uint64_t fill, uint64_t& value) {

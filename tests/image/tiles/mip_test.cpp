@@ -312,6 +312,51 @@ TEST(MipReduce, WeightedMeansMatchDivision) {
     }
 }
 
+// Whole tiles through the kernels against the block rules, with few distinct alphas so that
+// runs of equal-alpha blocks (the fast path), transparent blocks and mixed ones all occur.
+TEST(MipReduce, TileKernelsMatchTheBlockRules) {
+    std::mt19937 rng(77);
+    const uint32_t alphas32[] = {0, 0, 255, 255, 255, 128};
+    std::vector<uint32_t> s32(128 * 128), d32(128 * 128, 0xABABABABu);
+    for (int round = 0; round < 8; ++round) {
+        for (size_t i = 0; i < s32.size(); ++i) {
+            // Two rows by four columns share an alpha more often than not.
+            const size_t group = (i / 256) * 32 + (i % 128) / 4;
+            const uint32_t a = alphas32[(rng() % 8 < 7 ? group + size_t(round) : rng()) % 6];
+            s32[i] = (a << 24) | (rng() & 0xFFFFFF);
+        }
+        uint64_t value = 0;
+        EXPECT_FALSE(neet::ReduceTile32(s32.data(), d32.data(), 0, value));
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const uint32_t* b = &s32[size_t(2 * y * 128 + 2 * x)];
+                ASSERT_EQ(d32[size_t(y * 128 + x)], neet::MipReduce32(b[0], b[1], b[128], b[129]))
+                    << round << ": " << x << "," << y;
+            }
+        EXPECT_EQ(d32[64], 0xABABABABu);
+    }
+    std::vector<uint64_t> s64(128 * 128), d64(128 * 128, 0);
+    const uint64_t alphas64[] = {0, 3, 5, 65535, 65535, 40000};
+    for (size_t i = 0; i < s64.size(); ++i)
+        s64[i] = (alphas64[((i / 256) * 32 + (i % 128) / 4) % 6] << 48) |
+                 ((uint64_t(rng()) << 16) ^ rng());
+    uint64_t value = 0;
+    EXPECT_FALSE(neet::ReduceTile64(s64.data(), d64.data(), 0, value));
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const uint64_t* b = &s64[size_t(2 * y * 128 + 2 * x)];
+            ASSERT_EQ(d64[size_t(y * 128 + x)], neet::MipReduce64(b[0], b[1], b[128], b[129]));
+        }
+    std::vector<uint16_t> s16(128 * 128), d16(128 * 128, 0);
+    for (uint16_t& v : s16) v = uint16_t(rng());
+    EXPECT_FALSE(neet::ReduceTile16(s16.data(), d16.data(), 0, value));
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const uint16_t* b = &s16[size_t(2 * y * 128 + 2 * x)];
+            ASSERT_EQ(d16[size_t(y * 128 + x)], neet::MipReduce16(b[0], b[1], b[128], b[129]));
+        }
+}
+
 TEST(MipReduce, OneBitCoverage) {
     const int expected[] = {0, 64, 128, 192, 255};
     for (int n = 0; n <= 4; ++n) EXPECT_EQ(neet::MipCoverage1(n), expected[n]);
