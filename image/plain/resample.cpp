@@ -76,6 +76,10 @@ struct TPlainSource {
         const P* r = Row(y);
         for (int x = x0; x <= x1; ++x) f(r[x]);
     }
+    template <class F>
+    void ForRowRuns(int y, int x0, int x1, F&& f) const {
+        f(Row(y) + x0, P(0), x1 - x0 + 1);
+    }
     bool Uniform(int, int, int, int, P&) const { return false; }
     P Nearest(int64_t x, int64_t y) const {
         if (static_cast<uint64_t>(x) >= static_cast<uint64_t>(img.width) ||

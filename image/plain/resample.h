@@ -226,8 +226,9 @@ inline bool AreaSpan(int64_t p0, int64_t step, int size, TAreaSpan& span) {
 }
 
 // One source row of an area into the sum; returns the row's total weight. A source gives
-// At (x, y inside), Span (the pixels x0..x1 of row y in one block, or null) and ForRow (calls f
-// on each pixel x0..x1 of row y).
+// At (x, y inside), Span (the pixels x0..x1 of row y in one block, or null), ForRow (calls f on
+// each pixel x0..x1 of row y) and ForRowRuns (calls f (pixels or null, fill, count) on runs of
+// them, a null pointer standing for count copies of the fill).
 template <class Source, class Sum>
 uint64_t AddAreaRow(const Source& src, Sum& sum, int y, const TAreaSpan& cx, uint64_t wy,
                     bool borderRow) {
@@ -295,6 +296,188 @@ typename TAreaSumOf<typename Source::Pixel, Source::kBit>::Type::Out SampleAreaT
     return sum.Result(t);
 }
 
+// Channels of a colour word spread to two 32-bit lanes each, B | R and G | A, so that sums of
+// up to 65536 words of 16-bit channels stay in their lanes.
+template <class Pixel>
+inline uint64_t LanesBR(Pixel p) {
+    const uint64_t x = p;
+    if constexpr (sizeof(Pixel) == 4) {
+        return (x & 0xFF) | ((x & 0xFF0000) << 16);
+    } else {
+        return x & 0x0000FFFF0000FFFFull;
+    }
+}
+template <class Pixel>
+inline uint64_t LanesGA(Pixel p) {
+    const uint64_t x = p;
+    if constexpr (sizeof(Pixel) == 4) {
+        return ((x >> 8) & 0xFF) | ((x & 0xFF000000) << 8);
+    } else {
+        return (x >> 16) & 0x0000FFFF0000FFFFull;
+    }
+}
+
+// Area averages of a run of destination pixels of one row of a colour image. An area whose
+// pixels are all opaque has one contribution per pair of row and column weight classes, so its
+// sums are those weights times the channel sums of its first row, inner rows and last row per
+// source column, which are read once per run; this gives exactly what the per-pixel sums give.
+// Other areas, and areas too large for the column buffers, take SampleAreaT.
+template <class Source, class Pixel>
+void RenderAreaRun(const Source& src, int64_t stepX, int64_t stepY, int y, int x0, int n,
+                   Pixel* out) {
+    constexpr int kBits = sizeof(Pixel) == 4 ? 8 : 16;
+    constexpr uint64_t kMask = (uint64_t(1) << kBits) - 1;
+    constexpr int kAlphaShift = 3 * kBits;
+    constexpr int kMaxColumns = 256;  // source columns per run
+    // Rows per area that keep the lanes of a run's inner columns (and so every sum) in range.
+    constexpr int kMaxRows = sizeof(Pixel) == 4 ? 4096 : 256;
+    constexpr uint64_t kLane = 0xFFFFFFFFull;
+    TAreaSpan cy;
+    if (!AreaSpan(y * stepY, stepY, src.Height(), cy)) {
+        for (int i = 0; i < n; ++i) out[i] = 0;
+        return;
+    }
+    if (cy.last - cy.first >= kMaxRows) {
+        for (int i = 0; i < n; ++i) out[i] = SampleAreaT(src, stepX, stepY, x0 + i, y);
+        return;
+    }
+    // Row classes: 0 the first row (the only one when they coincide), 1 the inner rows, 2 the
+    // last.
+    const bool oneRow = cy.first == cy.last;
+    const uint64_t innerRows = oneRow ? 0 : uint64_t(cy.last - cy.first - 1);
+    const uint64_t rowWeight[3] = {oneRow ? cy.one : cy.head, 255, cy.tail};
+    const uint64_t rowCount[3] = {1, innerRows, oneRow ? 0 : 1};
+    // Contributions of an opaque pixel by row class: edgeOf(wx) for a first or last column of
+    // weight wx (filled on first use), inner for the inner columns, whose inner rows count in
+    // full.
+    uint64_t edgeTable[256][3], inner[3];
+    bool known[256] = {};
+    auto edgeOf = [&](uint64_t wx) -> const uint64_t* {
+        if (!known[wx]) {
+            known[wx] = true;
+            for (int r = 0; r < 3; ++r)
+                edgeTable[wx][r] =
+                    rowCount[r] ? Contribution(kMask, RaiseWeight(wx * rowWeight[r])) : 0;
+        }
+        return edgeTable[wx];
+    };
+    for (int r = 0; r < 3; ++r)
+        inner[r] = rowCount[r] == 0 ? 0
+                   : r == 1         ? kMask * 255
+                                    : Contribution(kMask, RaiseWeight(255 * rowWeight[r]));
+    // Per source column of a run: the first and last rows' pixels and the inner rows' lanes.
+    Pixel top[kMaxColumns], bottom[kMaxColumns];
+    uint64_t innerBR[kMaxColumns], innerGA[kMaxColumns];
+    TAreaSpan spans[kMaxColumns];
+    for (int i = 0; i < n;) {
+        TAreaSpan& cx = spans[0];
+        if (!AreaSpan((x0 + i) * stepX, stepX, src.Width(), cx)) {
+            out[i++] = 0;  // starts beyond the source, as every later area does
+            continue;
+        }
+        const int first = cx.first;
+        if (cx.last - first >= kMaxColumns) {
+            out[i] = SampleAreaT(src, stepX, stepY, x0 + i, y);
+            ++i;
+            continue;
+        }
+        // The run: the following areas whose columns still fit the buffers.
+        int count = 1, last = cx.last;
+        while (count < kMaxColumns && i + count < n &&
+               AreaSpan((x0 + i + count) * stepX, stepX, src.Width(), spans[count]) &&
+               spans[count].last - first < kMaxColumns) {
+            last = spans[count].last;
+            ++count;
+        }
+        const int columns = last - first + 1;
+        auto copyRow = [&](int row, Pixel* into) {
+            int k = 0;
+            src.ForRowRuns(row, first, last, [&](const Pixel* p, Pixel fill, int m) {
+                if (p) {
+                    for (int j = 0; j < m; ++j) into[k + j] = p[j];
+                } else {
+                    for (int j = 0; j < m; ++j) into[k + j] = fill;
+                }
+                k += m;
+            });
+        };
+        copyRow(cy.first, top);
+        if (!oneRow) copyRow(cy.last, bottom);
+        for (int k = 0; k < columns; ++k) innerBR[k] = innerGA[k] = 0;
+        for (int row = cy.first + 1; row < cy.last; ++row) {
+            int k = 0;
+            src.ForRowRuns(row, first, last, [&](const Pixel* p, Pixel fill, int m) {
+                if (p) {
+                    for (int j = 0; j < m; ++j) {
+                        innerBR[k + j] += LanesBR(p[j]);
+                        innerGA[k + j] += LanesGA(p[j]);
+                    }
+                } else {
+                    const uint64_t br = LanesBR(fill), ga = LanesGA(fill);
+                    for (int j = 0; j < m; ++j) {
+                        innerBR[k + j] += br;
+                        innerGA[k + j] += ga;
+                    }
+                }
+                k += m;
+            });
+        }
+        const uint64_t opaqueInner = kMask * innerRows;
+        for (int a = 0; a < count; ++a, ++i) {
+            const TAreaSpan& span = spans[a];
+            const int k0 = span.first - first, k1 = span.last - first;
+            bool opaque = true;
+            for (int k = k0; k <= k1; ++k)
+                opaque &= (uint64_t(top[k]) >> kAlphaShift) == kMask &&
+                          (oneRow || (uint64_t(bottom[k]) >> kAlphaShift) == kMask) &&
+                          (innerGA[k] >> 32) == opaqueInner;
+            if (!opaque) {
+                out[i] = SampleAreaT(src, stepX, stepY, x0 + i, y);
+                continue;
+            }
+            // Column groups: the first, the inner ones (their channels added up first) and the
+            // last; one column alone carries both corrections.
+            uint64_t s = 0, cb = 0, cg = 0, cr = 0;
+            auto add = [&](const uint64_t* c, uint64_t width, uint64_t tb, uint64_t tg, uint64_t tr,
+                           uint64_t br, uint64_t ga, uint64_t bb, uint64_t bg, uint64_t bR) {
+                s += (c[0] * rowCount[0] + c[1] * rowCount[1] + c[2] * rowCount[2]) * width;
+                cb += c[0] * tb + c[1] * (br & kLane) + c[2] * bb;
+                cg += c[0] * tg + c[1] * (ga & kLane) + c[2] * bg;
+                cr += c[0] * tr + c[1] * (br >> 32) + c[2] * bR;
+            };
+            auto addColumn = [&](const uint64_t* c, int k) {
+                const uint64_t t = top[k], b = oneRow ? 0 : uint64_t(bottom[k]);
+                add(c, 1, t & kMask, (t >> kBits) & kMask, (t >> (2 * kBits)) & kMask, innerBR[k],
+                    innerGA[k], b & kMask, (b >> kBits) & kMask, (b >> (2 * kBits)) & kMask);
+            };
+            if (k0 == k1) {
+                addColumn(edgeOf(span.one), k0);
+            } else {
+                addColumn(edgeOf(span.head), k0);
+                addColumn(edgeOf(span.tail), k1);
+                if (k1 - k0 > 1) {
+                    uint64_t tBR = 0, tGA = 0, iBR = 0, iGA = 0, bBR = 0, bGA = 0;
+                    for (int k = k0 + 1; k < k1; ++k) {
+                        tBR += LanesBR(top[k]);
+                        tGA += LanesGA(top[k]);
+                        iBR += innerBR[k];
+                        iGA += innerGA[k];
+                        if (!oneRow) {
+                            bBR += LanesBR(bottom[k]);
+                            bGA += LanesGA(bottom[k]);
+                        }
+                    }
+                    add(inner, uint64_t(k1 - k0 - 1), tBR & kLane, tGA & kLane, tBR >> 32, iBR, iGA,
+                        bBR & kLane, bGA & kLane, bBR >> 32);
+                }
+            }
+            const double inv = 1.0 / static_cast<double>(s);
+            out[i] = static_cast<Pixel>(DivExact(cb, s, inv) | DivExact(cg, s, inv) << kBits |
+                                        DivExact(cr, s, inv) << (2 * kBits) | kMask << kAlphaShift);
+        }
+    }
+}
+
 // Destination pixels x0 .. x0 + n - 1 of row y in the planned mode. Bilinear leaves a pixel
 // whose position is outside the source as it was. A source also gives Nearest (0 outside),
 // Bilinear and Bicubic at int positions, which the plan keeps in range.
@@ -324,7 +507,11 @@ void RenderRow(const Source& src, const TScalePlan& plan, int y, int x0, int n, 
             break;
         }
         case kResampleArea:
-            for (int i = 0; i < n; ++i) out[i] = SampleAreaT(src, sx, sy, x0 + i, y);
+            if constexpr ((sizeof(Pixel) == 4 || sizeof(Pixel) == 8) && !Source::kBit) {
+                RenderAreaRun(src, sx, sy, y, x0, n, out);
+            } else {
+                for (int i = 0; i < n; ++i) out[i] = SampleAreaT(src, sx, sy, x0 + i, y);
+            }
             break;
         default:
             break;

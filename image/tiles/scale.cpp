@@ -54,6 +54,21 @@ struct TTileSource {
             }
         }
     }
+    template <class F>
+    void ForRowRuns(int y, int x0, int x1, F&& f) const {
+        const int base = (y / kN) * img.columns, ty = y & (kN - 1);
+        for (int x = x0; x <= x1;) {
+            const int i = base + x / kN;
+            const int end = std::min(x1, x | (kN - 1));
+            if (const T* tile = img.tiles[i]) {
+                f(reinterpret_cast<const Pixel*>(tile->pixels) + ty * kN + (x & (kN - 1)), Pixel(0),
+                  end - x + 1);
+            } else {
+                f(static_cast<const Pixel*>(nullptr), img.fills[i], end - x + 1);
+            }
+            x = end + 1;
+        }
+    }
     // The area lies in one unallocated tile: its fill.
     bool Uniform(int x0, int y0, int x1, int y1, Pixel& v) const {
         if (((x0 ^ x1) | (y0 ^ y1)) & ~(kN - 1)) return false;

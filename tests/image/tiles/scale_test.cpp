@@ -153,6 +153,107 @@ TEST(ScaleTile, ParallelScaleMatchesWithThreadingOff) {
     EXPECT_TRUE(SamePixels(a, b));
 }
 
+// The area average written out pixel by pixel as the rule reads, with wide sums, to check the
+// row renderer's shortcuts (opaque areas summed by weight class, uniform tiles) against.
+template <class T>
+typename Tile<T>::Pixel ReferenceArea(const Tile<T>& img, int64_t stepX, int64_t stepY, int col,
+                                      int row) {
+    using Pixel = typename Tile<T>::Pixel;
+    constexpr int kBits = sizeof(Pixel) == 4 ? 8 : 16;
+    constexpr uint64_t kMask = (uint64_t(1) << kBits) - 1;
+    const int64_t x0 = col * stepX, x1 = x0 + stepX, y0 = row * stepY, y1 = y0 + stepY;
+    int64_t cx0 = x0 >> 16, cx1 = x1 >> 16, cy0 = y0 >> 16, cy1 = y1 >> 16;
+    const bool cutX = cx1 >= img.width, cutY = cy1 >= img.height;
+    if (cutX) cx1 = img.width - 1;
+    if (cutY) cy1 = img.height - 1;
+    if (cx1 < cx0 || cy1 < cy0) return 0;
+    unsigned __int128 sum[3] = {0, 0, 0};
+    uint64_t sumC = 0, sumW = 0;
+    const uint64_t firstAlpha = uint64_t(img.GetPixel(int(cx0), int(cy0))) >> (3 * kBits);
+    bool equal = true;
+    for (int64_t cy = cy0; cy <= cy1; ++cy)
+        for (int64_t cx = cx0; cx <= cx1; ++cx) {
+            int64_t wx = 255, wy = 255;
+            if (cx == cx0) wx = 255 - ((x0 >> 8) & 255);
+            if (cx == cx1 && !cutX) wx += ((x1 >> 8) & 255) - 255;
+            if (cy == cy0) wy = 255 - ((y0 >> 8) & 255);
+            if (cy == cy1 && !cutY) wy += ((y1 >> 8) & 255) - 255;
+            const Pixel p = img.GetPixel(int(cx), int(cy));
+            const uint64_t a = uint64_t(p) >> (3 * kBits);
+            equal &= a == firstAlpha;
+            uint64_t w, c;
+            if (cx == cx0 || cx == cx1 || cy == cy0 || cy == cy1) {
+                w = uint64_t(wx * wy);
+                if (w < 255) w = 255;
+                const uint64_t t = a * w + 1;
+                c = (t + (t >> 8)) >> 8;
+            } else {
+                w = 65025;
+                c = a * 255;
+            }
+            sumC += c;
+            sumW += w;
+            for (int k = 0; k < 3; ++k) sum[k] += c * ((uint64_t(p) >> (k * kBits)) & kMask);
+        }
+    if (sumC == 0) return 0;
+    uint64_t out = (equal ? firstAlpha : sumC * 255 / sumW) << (3 * kBits);
+    for (int k = 0; k < 3; ++k) out |= uint64_t(sum[k] / sumC) << (k * kBits);
+    return static_cast<Pixel>(out);
+}
+
+// Mostly opaque pixels with a few translucent ones, some opaque fills: most areas take the
+// opaque class sums, some the per-pixel sums.
+template <class T>
+void PaintMostlyOpaque(Tile<T>& img, uint64_t seed) {
+    using Pixel = typename Tile<T>::Pixel;
+    constexpr int kShift = sizeof(Pixel) == 4 ? 24 : 48;
+    constexpr Pixel kAlpha = Pixel(sizeof(Pixel) == 4 ? 0xFF : 0xFFFF) << kShift;
+    std::mt19937_64 rng(seed);
+    for (int row = 0; row < img.rows; ++row)
+        for (int col = 0; col < img.columns; ++col)
+            if ((col + row) % 3 == 1)
+                img.SetTileValue(col, row, static_cast<Pixel>(rng()) | kAlpha);
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            if (((x / 128) + (y / 128)) % 3 == 1) continue;
+            Pixel v = static_cast<Pixel>(rng());
+            if (rng() % 50 != 0) v |= kAlpha;
+            img.SetPixel(x, y, v);
+        }
+}
+
+template <class T, class Img>
+void ExpectAreaMatchesReference(bool (*scale)(Img&, const Tile<T>&, int, int, int, int, int,
+                                              TProgressFunc)) {
+    const struct {
+        int sw, sh, dw, dh;
+    } cases[] = {
+        {300, 260, 113, 97},                     // reductions with cut last columns
+        {200, 150, 333, 170},                    // enlarging: areas inside one column
+        {257, 129, 128, 64},  {1000, 30, 3, 2},  // areas wider than the column buffer
+        {40, 600, 3, 2},                         // areas taller than the row limit of 64 bits
+        {4096 + 5, 7, 5, 3},                     // very wide areas
+    };
+    for (const auto& c : cases) {
+        Tile<T> src(c.sw, c.sh);
+        PaintMostlyOpaque(src, uint64_t(c.sw + c.dh));
+        Img dst(c.dw, c.dh);
+        ASSERT_TRUE(scale(dst, src, 0, 0, c.dw, c.dh, kResampleArea, nullptr));
+        const int64_t sx = static_cast<int64_t>(double(c.sw) / c.dw * kOne);
+        const int64_t sy = static_cast<int64_t>(double(c.sh) / c.dh * kOne);
+        int differ = 0;
+        for (int y = 0; y < c.dh; ++y)
+            for (int x = 0; x < c.dw; ++x)
+                differ += GetPixel(dst, x, y) != ReferenceArea(src, sx, sy, x, y);
+        EXPECT_EQ(differ, 0) << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh;
+    }
+}
+
+TEST(ScaleTile, AreaAveragesMatchTheRuleWrittenOut) {
+    ExpectAreaMatchesReference<CImage32, CImage32>(ScaleTileToImage32);
+    ExpectAreaMatchesReference<CImage64, CImage64>(ScaleTileToImage64);
+}
+
 TEST(ScaleTile, TiledAndPlainSourcesAgreeInEveryMode) {
     Tile<CImage32> src(140, 133);
     Paint(src, 9);
