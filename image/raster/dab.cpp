@@ -144,6 +144,8 @@ enum : int {
     kFlagCount = 32,
 };
 
+constexpr int kRowReaches = 16;
+
 struct TRowCtx {
     int y = 0;
     uint32_t base = 0;  // value before the per-pixel factors
@@ -161,16 +163,14 @@ struct TRowCtx {
     int64_t maskOffset = 0;  // mask x - destination x
     const uint8_t* noiseRow = nullptr;
     const CImage8* texture = nullptr;
+    const uint64_t* table = nullptr;  // the falloff weights
     // Rim coverage by rows of sub-samples (a grid of at most kRowReaches rows, unit x step):
     // reach[j] is the largest |sx| inside the dab on sub-row j, -1 where none is.
-    const uint64_t* table = nullptr;  // the falloff weights
     bool reaches = false;
     int reachRows = 0;
-    int64_t reach[16];       // the first reachRows are set
-    int64_t lastReach = -1;  // the row before's last, where the renderer keeps its context
+    int64_t reach[kRowReaches];  // the first reachRows are set
+    int64_t lastReach = -1;      // the row before's last, where the renderer keeps its context
 };
-
-constexpr int kRowReaches = 16;
 
 // The sub-sample reaches of row c.y, when its grid allows them.
 template <class P>
@@ -1310,10 +1310,10 @@ bool IsPlainSoftDab(const TDabStyle64& style, const TDabTarget& target) {
 }
 
 // The row renderer's work on a plain soft dab, with what it does per row done once per dab: the
-// table is the thread's shared one, not a copy; the lookup fields are set once; a row's painted
-// run comes from one square root (small dabs, whose every pixel is sub-sampled, take the whole
-// rectangle: the weights leave the pixels past the rim alone). The same tiles are fetched as
-// often, so their counters move as before.
+// table is the thread's shared one, not a copy; the lookup fields are set once; each row's painted
+// run (pixel centres inside) comes from a square root walked on from the row before, and the tiles
+// of a tile row are those of the union of its rows' runs. The same tiles are fetched as often, so
+// their counters move as before.
 template <bool AntiAlias>
 bool RenderSoft64(const TDabStyle64& style, CImageTile64& image, const TCircle& circle) {
     constexpr int kFlags = kFalloff | (AntiAlias ? kAntiAlias : 0);
