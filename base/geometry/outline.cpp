@@ -151,14 +151,22 @@ int CPolygon::GetOrientation() const {
 }
 
 int CPolygon::GetConvexity() const {
-    const size_t n = points.size();
-    if (n < 3 || !AllFinite(points)) return 0;
+    if (points.size() < 3 || !AllFinite(points)) return 0;
+    // Repeated points (the closing copy of the first, a doubled vertex) have no direction: left
+    // in, they would turn the turn at their vertex into two turns of nothing and hide it.
+    std::vector<TPoint2> ring;
+    ring.reserve(points.size());
+    for (const TPoint2& p : points)
+        if (ring.empty() || p != ring.back()) ring.push_back(p);
+    while (ring.size() > 1 && ring.back() == ring.front()) ring.pop_back();
+    const size_t n = ring.size();
+    if (n < 3) return 0;
     int seen = 0;
     double turning = 0.0;
     for (size_t i = 0; i < n; ++i) {
-        const TPoint2& a = points[i];
-        const TPoint2& b = points[(i + 1) % n];
-        const TPoint2& c = points[(i + 2) % n];
+        const TPoint2& a = ring[i];
+        const TPoint2& b = ring[(i + 1) % n];
+        const TPoint2& c = ring[(i + 2) % n];
         const int s = TurnSign(a, b, c);
         if (s == 0) continue;
         if (seen != 0 && s != seen) return -1;

@@ -65,6 +65,13 @@ TEST(OutlineTest, ConvexityTable) {
         // A straight angle is no turn and does not break convexity.
         {"midpoint on an edge", {{0, 0}, {5, 0}, {10, 0}, {10, 10}, {0, 10}}, 1},
         {"repeated corner", {{0, 0}, {10, 0}, {10, 0}, {10, 10}, {0, 10}}, 1},
+        // A repeated point must not hide the turn at its vertex: the closing copy of the first
+        // point, or a doubled notch of an arrow.
+        {"closed square", {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, 1},
+        {"closed arrow from the notch", {{5, 4}, {0, 0}, {5, 10}, {10, 0}, {5, 4}}, -1},
+        {"arrow with a doubled notch", {{0, 0}, {10, 5}, {0, 10}, {3, 5}, {3, 5}}, -1},
+        {"closed bow tie", {{0, 0}, {10, 10}, {10, 0}, {0, 10}, {0, 0}}, -1},
+        {"one point repeated", {{1, 1}, {1, 1}, {1, 1}, {1, 1}}, 0},
         // A point that is not finite is never a convex quad.
         {"NaN corner", {{0, 0}, {10, 0}, {kNaN, 10}, {0, 10}}, 0},
         {"infinite corner", {{0, 0}, {10, 0}, {kInf, 10}, {0, 10}}, 0},
