@@ -1,0 +1,372 @@
+// A layer of a document: its property block and the layer object, which owns one tiled image per
+// depth with backups and mip chains, thumbnails, an optional mask, the material, effect, shape,
+// pen and text records and the compositor's per-worker scratch. Only the image of the layer's own
+// depth is sized up front; the others stay empty until a caller asks for them (PrepareDepth), so
+// an empty layer of a large canvas costs the tables of one depth, not five.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "base/geometry/rect.h"
+#include "engine/layer/layer_kind.h"
+
+namespace neet {
+
+class CImage1;
+class CImage8;
+class CImage16;
+class CImage32;
+class CImage64;
+template <class T, int N>
+class CImageTile;
+template <class B, class L>
+class CImageTileMip;
+class CDirtyTileGrid;
+class CHalftoneScreen;
+class CTextLayerData;
+class CMangaEngine;
+class CMangaLayerMask;
+class CMangaLayerOverlay;
+class CMangaLayerEffect;
+class CMangaLayerVector;
+class CMangaLayerPen;
+struct TLayerImages;
+
+// Blend-mode ids a layer may carry: 0 "through" (folders) to 24 "hard mix".
+constexpr int32_t kLayerModeFirst = 0;
+constexpr int32_t kLayerModeLast = 24;
+// Worker slots of the compositor's scratch buffers.
+constexpr int kLayerScratchSlots = 16;
+
+// The property block of a layer, copied whole for property history.
+struct CMangaLayerProp {
+    int32_t id = 0;
+    int32_t parentId = -1;
+    int32_t parentIndex = -1;
+    int32_t kind = kLayer32bpp;
+    int32_t mode = 1;  // normal
+    uint8_t lumi = 0;  // an "add" layer composites as "add2"
+    uint8_t visible = 1;
+    uint8_t alpha = 255;
+    uint32_t color = 0xFF000000u;  // 0xAARRGGBB, drawing colour of 1- and 8-bit layers
+    uint32_t uiColor = 0;
+    uint8_t draft = 0;
+    uint8_t locked = 0;
+    uint8_t clipping = 0;
+    uint8_t protectAlpha = 0;
+    uint8_t reference = 0;
+    int32_t frameNum = 1;
+    uint8_t folderOpen = 1;
+    int32_t editTarget = 0;  // 0 the pixels, 1 the mask
+    uint8_t maskLink = 1;
+    int32_t ofsx = 0;
+    int32_t ofsy = 0;
+    double moveX = 0.0;
+    double moveY = 0.0;
+    double moveStartX = 0.0;
+    double moveStartY = 0.0;
+    uint8_t masking = 0;
+    int32_t maskingType = 0;  // 0 mask, 1 stencil
+    int32_t halftoneType = 0;
+    int32_t halftoneLine = 60;
+    int32_t halftoneDensityType = 0;
+    int32_t halftoneDensityValue = 10;
+    int32_t aa = 0;
+    std::wstring name;
+
+    void Init() { *this = CMangaLayerProp(); }
+    void CopyFrom(const CMangaLayerProp& other) {
+        if (&other != this) *this = other;
+    }
+};
+
+class CMangaLayer {
+public:
+    using Image1 = CImageTile<CImage1, 128>;
+    using Image8 = CImageTile<CImage8, 128>;
+    using Image16 = CImageTile<CImage16, 128>;
+    using Image32 = CImageTile<CImage32, 128>;
+    using Image64 = CImageTile<CImage64, 128>;
+    using Mip1 = CImageTileMip<CImage1, CImage8>;
+    using Mip8 = CImageTileMip<CImage8, CImage8>;
+    using Mip16 = CImageTileMip<CImage16, CImage16>;
+    using Mip32 = CImageTileMip<CImage32, CImage32>;
+    using Mip64 = CImageTileMip<CImage64, CImage64>;
+
+    CMangaLayer();
+    ~CMangaLayer();
+    CMangaLayer(const CMangaLayer&) = delete;
+    CMangaLayer& operator=(const CMangaLayer&) = delete;
+
+    // --- Lifetime ------------------------------------------------------------------------------
+    // Sizes the layer for a document and stores the kind. False, with the layer as it was, for a
+    // kind outside 1..9, a side below 1 or past the tiled images' limit, or tables that cannot be
+    // had.
+    bool Init(int32_t kind, int width, int height, CMangaEngine* document);
+    // Gives the images in use (the depth of the kind and any depth prepared before) a new, empty
+    // size, with their backups and chains. False, with the layer as it was, when a size is bad or
+    // cannot be had.
+    bool SetSize(int width, int height);
+    // Sizes the image, backup and chain of one depth (1, 8, 16, 32, 64) to the layer size if
+    // they are still empty. False for another depth or when the tables cannot be had.
+    bool PrepareDepth(int bits);
+    bool IsDepthPrepared(int bits) const;
+    // The size every image in use has (the document size for layers without an image).
+    int GetLayerWidth() const { return layerWidth; }
+    int GetLayerHeight() const { return layerHeight; }
+
+    // Settings of another layer inside a document; pixels are not copied. The change state goes
+    // along only when withChangeState is set; the new flag always does.
+    void CopyProperties(const CMangaLayer& other, CMangaEngine* document, bool withChangeState);
+    void CopyProperties(const CMangaLayer& other, CMangaEngine* document) {
+        CopyProperties(other, document, true);
+    }
+    // Properties, pixels of the kind with their levels, overlay and mask. False when a size or
+    // tile could not be had (what could be copied is).
+    bool CopyFrom(const CMangaLayer& other, CMangaEngine* document);
+    // Bytes of the image of the kind if every tile of its grid held pixels; 0 without an image.
+    uint64_t GetImageBytes() const;
+
+    // --- Kinds ---------------------------------------------------------------------------------
+    int32_t GetKind() const { return prop.kind; }
+    bool Is1bpp() const { return prop.kind == kLayer1bpp; }
+    bool Is8bpp() const { return prop.kind == kLayer8bpp; }
+    bool Is16bpp() const { return prop.kind == kLayer16bpp; }
+    bool Is32bpp() const { return prop.kind == kLayer32bpp; }
+    bool Is64bpp() const { return prop.kind == kLayer64bpp; }
+    bool IsFolder() const { return prop.kind == kLayerFolder; }
+    bool IsVector() const { return prop.kind == kLayerVector; }
+    bool IsText() const { return prop.kind == kLayerText; }
+    bool IsPen() const { return prop.kind == kLayerPen; }
+    bool IsBitmap() const { return IsBitmapKind(prop.kind); }
+    bool IsBitmapOrPen() const { return IsBitmapOrPenKind(prop.kind); }
+    bool Is32or64bpp() const { return Is32or64bppKind(prop.kind); }
+    bool Is32bppOrPen() const { return prop.kind == kLayer32bpp || prop.kind == kLayerPen; }
+    bool Uses32bppImage() const { return Uses32bppImageKind(prop.kind); }
+    bool IsBitmapOrFolder() const { return IsBitmapOrFolderKind(prop.kind); }
+    bool Is8or16bpp() const { return Is8or16bppKind(prop.kind); }
+    bool Is1or8bpp() const { return Is1or8bppKind(prop.kind); }
+    bool IsBitmapFolderOrPen() const { return IsBitmapFolderOrPenKind(prop.kind); }
+
+    // --- Edit target ---------------------------------------------------------------------------
+    bool IsRasterTarget() const;
+    bool IsVectorTarget() const;
+    int32_t GetEditTarget() const { return prop.editTarget; }
+    // Stores t (0 or 1) only while an enabled mask exists; otherwise 0.
+    void SetEditTarget(int32_t t);
+    bool IsLayerActive() const { return !mask || prop.editTarget == 0; }
+    bool IsMaskActive() const { return mask && prop.editTarget == 1; }
+    bool IsMaskEnabled() const;
+    void GetTargets(bool& pixels, bool& maskTarget) const;
+    int GetTargetWidth() const;
+    int GetTargetHeight() const;
+    int GetTargetOffsetX() const;
+    int GetTargetOffsetY() const;
+
+    // --- Mask ----------------------------------------------------------------------------------
+    // The mask, created or resized; null when it cannot be had (the layer keeps what it had).
+    CMangaLayerMask* AddMask(int width, int height, int32_t target);
+    CMangaLayerMask* AddMask(int width, int height) { return AddMask(width, height, 1); }
+    CMangaLayerMask* AddMask(int32_t target);
+    CMangaLayerMask* AddMask() { return AddMask(1); }
+    bool RemoveMask();
+    // Bakes the mask into the pixels of the kind and removes it; true when a mask was removed.
+    bool ApplyMask();
+    bool HasMask() const { return mask != nullptr; }
+    CMangaLayerMask* GetMask() const { return mask; }
+
+    // --- Property reads ------------------------------------------------------------------------
+    const CMangaLayerProp& GetProp() const { return prop; }
+    uint8_t GetAlpha() const { return prop.alpha; }
+    int GetAlpha16() const { return prop.alpha * 65535 / 255; }
+    int32_t GetBlendMode() const { return prop.mode; }
+    bool IsThrough() const { return prop.mode == 0; }
+    uint32_t GetColor() const { return prop.color; }
+    uint32_t GetUiColor() const { return prop.uiColor; }
+    uint8_t GetVisible() const { return prop.visible; }
+    uint8_t GetLocked() const { return prop.locked; }
+    bool IsHiddenOrLocked() const { return !prop.visible || prop.locked; }
+    uint8_t GetDraft() const { return prop.draft; }
+    uint8_t GetClipping() const { return prop.clipping; }
+    uint8_t GetProtectAlpha() const { return prop.protectAlpha; }
+    uint8_t IsReference() const { return prop.reference; }
+    uint8_t GetMasking() const { return prop.masking; }
+    int32_t GetMaskingType() const { return prop.maskingType; }
+    bool IsMaskType() const { return prop.maskingType == 0; }
+    bool IsStencilType() const { return prop.maskingType == 1; }
+    bool IsClippingOrMasking() const { return prop.clipping || prop.masking; }
+    bool IsClipBase() const {
+        return (prop.kind == kLayerFolder && prop.mode == 0) || !(prop.clipping || prop.masking);
+    }
+    int32_t GetHalftoneType() const { return prop.halftoneType; }
+    int32_t GetHalftoneLine() const { return prop.halftoneLine; }
+    int32_t GetAntiAlias() const { return prop.aa; }
+    const std::wstring& GetName() const { return prop.name; }
+    int32_t GetId() const { return prop.id; }
+    int32_t GetParentId() const { return prop.parentId; }
+    int32_t GetParentIndex() const { return prop.parentIndex; }
+    bool IsTopLevel() const { return prop.parentId == -1; }
+    uint8_t GetFolderOpen() const { return prop.folderOpen; }
+    int32_t GetFrameNumber() const { return prop.frameNum; }
+    uint8_t GetMaskLink() const { return prop.maskLink; }
+    int GetOffsetX() const { return prop.ofsx; }
+    int GetOffsetY() const { return prop.ofsy; }
+    // Size of the image of the kind; the document size for folders, vector and pen layers.
+    int GetWidth() const;
+    int GetHeight() const;
+    // Paint-operation codes the layer composites with, with and without keeping the
+    // destination alpha.
+    int GetBlendOp() const;
+    int GetBlendOpKeepAlpha() const;
+    CMangaEngine* GetEngine() const { return engine; }
+
+    // --- Property setters (store only; refreshing and history are the caller's) ----------------
+    // Values from files go through these: a value out of range is refused with false and the
+    // field keeps its value.
+    bool SetAlpha(int alpha);
+    bool SetBlendMode(int32_t mode);
+    void SetLumi(uint8_t v) { prop.lumi = v ? 1 : 0; }
+    void SetVisible(uint8_t v) { prop.visible = v ? 1 : 0; }
+    void SetLocked(uint8_t v) { prop.locked = v ? 1 : 0; }
+    void SetClipping(uint8_t v) { prop.clipping = v ? 1 : 0; }
+    void SetProtectAlpha(uint8_t v) { prop.protectAlpha = v ? 1 : 0; }
+    void SetMasking(uint8_t v) { prop.masking = v ? 1 : 0; }
+    bool SetMaskingType(int32_t type);
+    void SetDraft(uint8_t v) { prop.draft = v ? 1 : 0; }
+    void SetReference(uint8_t v) { prop.reference = v ? 1 : 0; }
+    void SetFolderOpen(uint8_t v) { prop.folderOpen = v ? 1 : 0; }
+    void SetMaskLink(uint8_t v) { prop.maskLink = v ? 1 : 0; }
+    bool SetFrameNumber(int32_t frames);
+    void SetColor(uint32_t colour) { prop.color = colour; }
+    void SetUiColor(uint32_t colour) { prop.uiColor = colour; }
+    bool SetKind(int32_t kind);
+    void SetAntiAlias(int32_t aa) { prop.aa = aa; }
+    void SetId(int32_t id) { prop.id = id; }
+    void SetParentId(int32_t id) { prop.parentId = id; }
+    void SetParentIndex(int32_t index) { prop.parentIndex = index; }
+    void SetName(std::wstring name) { prop.name = std::move(name); }
+    void SetOffset(int x, int y) {
+        prop.ofsx = x;
+        prop.ofsy = y;
+    }
+    void SetMoveOffset(double x, double y);
+    // The whole block; a kind or mode out of range refuses it all.
+    bool SetProp(const CMangaLayerProp& other);
+    void SetCachedTileBounds(const TRect& r) { cachedTileBounds = r; }
+    TRect GetCachedTileBounds() const { return cachedTileBounds; }
+    void SetFolderBufferPending(uint8_t v, int slot);
+    uint8_t GetFolderBufferPending(int slot) const;
+    // Every tile counter of the image of the kind.
+    void SetChangeStamp(uint64_t stamp);
+    uint64_t GetChangeStamp() const;
+    // Halftone screen of an 8-bit layer: nothing on other kinds (false), a type outside 0..3
+    // refused; the line count is kept at 5 or more.
+    bool SetHalftone(int32_t type, int32_t lines, bool resizePreview);
+    void RefreshHalftone();
+
+    // --- Change state --------------------------------------------------------------------------
+    void MarkChanged();
+    void SetChanged(uint8_t v) {
+        changed = v != 0;
+        isNew = false;
+    }
+    void SetNew(uint8_t v) { isNew = v != 0; }
+    void SetHistogramStale(uint8_t v) { histogramStale = v != 0; }
+    bool IsChanged() const { return changed; }
+    bool IsNew() const { return isNew; }
+    bool NeedsSave() const { return changed || isNew; }
+    bool IsHistogramStale() const { return histogramStale; }
+    uint64_t GetChangeCounter() const { return changeCounter; }
+    uint64_t GetChangeTime() const { return changeTime; }
+    bool TakePendingRefresh() {
+        const bool was = pendingRefresh;
+        pendingRefresh = false;
+        return was;
+    }
+
+    // --- Content queries -----------------------------------------------------------------------
+    bool HasContent() const;
+    bool HasPendingPenWork() const;
+    bool HasSelectedPointShape() const;
+    // Colour under a document point (radius 0: one pixel, else the square of side 2r + 1).
+    bool SampleColor(int x, int y, uint32_t& colour, int radius, bool keepAlpha) const;
+
+    // --- Bounds and tile counting (kind groups) --------------------------------------------------
+    // Union of the 128-pixel squares of the kind's image that hold tiles or a non-zero fill, in
+    // layer-image coordinates; empty without an image.
+    TRect GetTileBounds() const;
+    void StoreTileBounds();
+    void ComputeContentBounds();
+    TRect GetCachedContentBounds() const { return cachedContentBounds; }
+    void EnableTileCounters();
+    void DisableTileCounters();
+
+    // --- Members -------------------------------------------------------------------------------
+    Image64& GetImage64() const;
+    Image32& GetImage32() const;
+    Image16& GetImage16() const;
+    Image8& GetImage8() const;
+    Image1& GetImage1() const;
+    Image64& GetBackup64() const;
+    Image32& GetBackup32() const;
+    Image16& GetBackup16() const;
+    Image8& GetBackup8() const;
+    Image1& GetBackup1() const;
+    CDirtyTileGrid& GetBackupGrid() const;
+    Mip64& GetMip64() const;
+    Mip32& GetMip32() const;
+    Mip16& GetMip16() const;
+    Mip8& GetMip8() const;
+    Mip1& GetMip1() const;
+    CImage64& GetThumb64() const;
+    CImage32& GetThumb32() const;
+    CImage16& GetThumb16() const;
+    CImage8& GetThumb8() const;
+    CHalftoneScreen& GetHalftoneScreen() const;
+    CMangaLayerOverlay& GetOverlay() const { return *overlay; }
+    CMangaLayerEffect& GetEffect() const { return *effect; }
+    CMangaLayerVector& GetVectorList() const { return *shapes; }
+    CMangaLayerPen& GetPen() const { return *pen; }
+    CTextLayerData& GetText() const { return *text; }
+
+    // Compositor scratch of a worker slot: a negative slot means 0, 16 or more has none.
+    CImage32* GetFolderBuffer32(int slot) const;
+    CImage64* GetFolderBuffer64(int slot) const;
+    CImage32* GetClipBuffer32(int slot) const;
+    CImage64* GetClipBuffer64(int slot) const;
+    TRect* GetClipBufferRect(int slot) const;
+
+private:
+    friend class CMangaLayerMask;
+
+    template <class Img>
+    bool SizeDepth(Img& image, Img& backup, int w, int h);
+    bool ResizeInUse(int w, int h, int bits);
+    int DocWidth() const;
+    int DocHeight() const;
+
+    CMangaEngine* engine = nullptr;
+    CMangaLayerProp prop;
+    CMangaLayerMask* mask = nullptr;
+    std::unique_ptr<CMangaLayerOverlay> overlay;
+    std::unique_ptr<CMangaLayerEffect> effect;
+    std::unique_ptr<CMangaLayerVector> shapes;
+    std::unique_ptr<CMangaLayerPen> pen;
+    std::unique_ptr<CTextLayerData> text;
+    std::unique_ptr<TLayerImages> images;
+    int layerWidth = 0;
+    int layerHeight = 0;
+    TRect cachedTileBounds;
+    TRect cachedContentBounds;
+    bool changed = false;
+    uint64_t changeTime = 0;
+    uint64_t changeCounter = 0;
+    bool isNew = true;
+    bool histogramStale = false;
+    bool pendingRefresh = false;
+    uint8_t folderBufferPending[kLayerScratchSlots] = {};
+};
+
+}  // namespace neet
