@@ -434,6 +434,25 @@ struct TDepth<CImage64> {
     }
 };
 
+// Whether an allocated source tile holds one value, and which (the bit for 1-bit tiles).
+template <class S>
+bool SourceTileUniform(const uint8_t* pixels, uint64_t& value) {
+    using P = typename CImageTile<S, 128>::Pixel;
+    if constexpr (CImageTile<S, 128>::kBitsPerPixel == 1) {
+        uint8_t v;
+        if (!AllEqual(pixels, size_t(CImageTile<S, 128>::kTileRowBytes) * kTile, v) ||
+            (v != 0 && v != 0xFF))
+            return false;
+        value = v & 1;
+        return true;
+    } else {
+        P v;
+        if (!AllEqual(reinterpret_cast<const P*>(pixels), size_t(kTile) * kTile, v)) return false;
+        value = v;
+        return true;
+    }
+}
+
 // Source tiles [c0, c1) x [r0, r1) of one level, in its tile units.
 struct TTileRange {
     int64_t c0 = 0, c1 = 0, r0 = 0, r1 = 0;
@@ -505,8 +524,11 @@ void RebuildRange(CImageTile<D, 128>& dst, const CImageTile<S, 128>& src, const 
                     inRange[q] = true;
                     ++sourceTiles;
                     const int si = sc + sr * src.columns;
-                    if (src.tiles[si]) source[q] = src.tiles[si]->pixels;
                     fill[q] = src.fills[si];
+                    // A uniform tile counts as its value, so four alike make a fill here
+                    // without a tile being made and freed again.
+                    if (src.tiles[si] && !SourceTileUniform<S>(src.tiles[si]->pixels, fill[q]))
+                        source[q] = src.tiles[si]->pixels;
                 } else {
                     inRange[q] = false;
                 }
@@ -683,13 +705,14 @@ namespace {
 // Runs one pass per level over the base rectangle; false when there is nothing to do.
 template <class B, class L>
 bool RebuildRectLevels(CImageTile<B, 128>* base, CImageTile<L, 128>* const* levels,
-                       const TRect& rect, bool parallel) {
+                       const TRect& rect, int levelCount, bool parallel) {
     if (!base || rect.w <= 0 || rect.h <= 0) return false;
+    levelCount = std::min(levelCount, kMipLevelCount);
     const int64_t x0 = std::max<int64_t>(rect.x, 0), y0 = std::max<int64_t>(rect.y, 0);
     const int64_t x1 = std::min<int64_t>(int64_t(rect.x) + rect.w, base->width);
     const int64_t y1 = std::min<int64_t>(int64_t(rect.y) + rect.h, base->height);
     if (x0 >= x1 || y0 >= y1) return false;
-    for (int i = 0; i < kMipLevelCount; ++i) {
+    for (int i = 0; i < levelCount; ++i) {
         CImageTile<L, 128>* dst = levels[i];
         if (!dst) break;  // each level comes from the one above
         const TTileRange range = LevelRange(x0, y0, x1, y1, i);
@@ -704,13 +727,13 @@ bool RebuildRectLevels(CImageTile<B, 128>* base, CImageTile<L, 128>* const* leve
 }  // namespace
 
 template <class B, class L>
-bool CImageTileMip<B, L>::RebuildRectSerial(const TRect& rect) {
-    return RebuildRectLevels(base, levels, rect, false);
+bool CImageTileMip<B, L>::RebuildRectSerial(const TRect& rect, int levelCount) {
+    return RebuildRectLevels(base, levels, rect, levelCount, false);
 }
 
 template <class B, class L>
-bool CImageTileMip<B, L>::RebuildRect(const TRect& rect) {
-    return RebuildRectLevels(base, levels, rect, true);
+bool CImageTileMip<B, L>::RebuildRect(const TRect& rect, int levelCount) {
+    return RebuildRectLevels(base, levels, rect, levelCount, true);
 }
 
 template <class B, class L>

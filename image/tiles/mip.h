@@ -124,12 +124,14 @@ public:
     bool RebuildAll();
     // Level n + 1 from level n (0: the base), whole. False without a base or outside 0..9.
     bool RebuildLevel(int n);
-    // The levels over the part of the base that rect (base pixels) reaches: every level tile the
-    // change reaches is recomputed, the rest is kept. Levels must be sized for the base. Nothing
-    // (false) without a base or when rect misses it.
-    bool RebuildRectSerial(const TRect& rect);
-    bool RebuildRect(const TRect& rect);
-    bool UpdateRect(const TRect& rect) { return RebuildRect(rect); }
+    // Levels 1..levelCount over the part of the base that rect (base pixels) reaches: every
+    // level tile the change reaches is recomputed, the rest is kept. Levels must be sized for
+    // the base. Nothing (false) without a base or when rect misses it.
+    bool RebuildRectSerial(const TRect& rect, int levelCount = kMipLevelCount);
+    bool RebuildRect(const TRect& rect, int levelCount = kMipLevelCount);
+    bool UpdateRect(const TRect& rect, int levelCount = kMipLevelCount) {
+        return RebuildRect(rect, levelCount);
+    }
     // Folds uniform level tiles over the part of the base rect reaches back into fills.
     void OptimizeRect(const TRect& rect);
     // Bytes of the allocated tiles of levels 1..10.

@@ -450,6 +450,14 @@ TEST(MipChain, UniformAreasBecomeFillsAndZeroAreasAllocateNothing) {
     EXPECT_EQ(chain.GetLevel(1)->GetTileFill(2, 2), 0xFF336699u);
     EXPECT_EQ(chain.GetLevel(2)->CountAllocatedTiles(), 1);
 
+    // Uniform source tiles need no level tile at all, not even for a moment.
+    chain.GetLevel(1)->SimulateAllocationFailure(true);
+    ASSERT_TRUE(chain.ResizeLevels());
+    ASSERT_TRUE(chain.RebuildFull());
+    EXPECT_EQ(chain.GetLevel(1)->CountFailedAllocations(), 0u);
+    EXPECT_EQ(chain.GetLevel(1)->GetPixel(300, 300), 0xFF336699u);
+    chain.GetLevel(1)->SimulateAllocationFailure(false);
+
     // Serial and rectangle forms the same.
     ASSERT_TRUE(chain.ResizeLevels());
     ASSERT_TRUE(chain.RebuildLevels());
@@ -655,6 +663,27 @@ TEST(MipRebuild, OnePixelChangeRefreshesEveryLevel) {
     EXPECT_EQ(chain.GetLevel(1)->GetCounter(7, 7), far);
     EXPECT_EQ(chain.GetLevel(1)->GetPixel(150, 150),
               neet::MipReduce32(0xFF0000FFu, 0xFF808080u, 0xFF808080u, 0xFF808080u));
+}
+
+TEST(MipRebuild, LevelCountLimitsTheRebuild) {
+    Tile16 base(1024, 1024);
+    neet::CImageTileMip16 chain;
+    ASSERT_TRUE(chain.AttachBase(&base));
+    base.FillRect(0, 0, 700, 700, 40000);
+    ASSERT_TRUE(chain.RebuildRectSerial(TRect(0, 0, 700, 700), 3));
+    EXPECT_EQ(chain.GetLevel(3)->GetPixel(10, 10), 40000);
+    EXPECT_EQ(chain.GetLevel(4)->GetPixel(10, 10), 0);
+    ASSERT_TRUE(chain.RebuildRect(TRect(0, 0, 700, 700), 4));
+    EXPECT_EQ(chain.GetLevel(4)->GetPixel(10, 10), 40000);
+    EXPECT_EQ(chain.GetLevel(5)->GetPixel(10, 10), 0);
+    // Zero or fewer levels write nothing; more than ten mean ten.
+    EXPECT_TRUE(chain.UpdateRect(TRect(0, 0, 700, 700), 0));
+    EXPECT_EQ(chain.GetLevel(5)->GetPixel(10, 10), 0);
+    EXPECT_TRUE(chain.UpdateRect(TRect(0, 0, 700, 700), 99));
+    neet::CImageTileMip16 scratch;
+    ASSERT_TRUE(scratch.AttachBase(&base));
+    ASSERT_TRUE(scratch.RebuildLevels());
+    ExpectSameChains(chain, scratch, "after ten levels");
 }
 
 TEST(MipRebuild, JobGrouping) {
