@@ -163,6 +163,13 @@ bool CMangaSelection::BeginCanvasChange(CTile8& old, int width, int height) {
     return false;
 }
 
+bool CMangaSelection::RestoreAfterFailure(const CTile8& old) {
+    // A half-made mask would select what nobody selected; the old one is what the user had.
+    mask.CopyFrom(old);
+    AfterCanvasChange();
+    return false;
+}
+
 void CMangaSelection::AfterCanvasChange() {
     AllocMipLevels(levels);
     levels.RebuildFull();
@@ -216,6 +223,7 @@ bool CMangaSelection::Scale(int width, int height, TProgressFunc progress) {
             }
             ReportProgress(progress, row, mask.rows);
         }
+        if (!ok) return RestoreAfterFailure(old);
     } else if (!mask.Resize(width, height)) {
         // Nothing was selected, so the old size is all there is to restore.
         mask.Resize(oldW, oldH);
@@ -223,7 +231,7 @@ bool CMangaSelection::Scale(int width, int height, TProgressFunc progress) {
     }
     if (!mask.HasContent()) selectionState = kStateNone;
     AfterCanvasChange();
-    return ok;
+    return true;
 }
 
 bool CMangaSelection::ResizeCanvas(const TRect& rect) {
@@ -257,6 +265,7 @@ bool CMangaSelection::ResizeCanvas(const TRect& rect) {
                 mask.OptimizeTile(col, row, false);
             }
         }
+        if (!ok) return RestoreAfterFailure(old);
     } else if (!mask.Resize(rect.w, rect.h)) {
         mask.Resize(oldW, oldH);
         return false;
@@ -270,7 +279,7 @@ bool CMangaSelection::ResizeCanvas(const TRect& rect) {
         selectionState = kStateRect;
     }
     AfterCanvasChange();
-    return ok;
+    return true;
 }
 
 }  // namespace neet

@@ -180,8 +180,8 @@ public:
     void ClearPreview();
 
     // Resamples the mask to a new canvas size (area average); uniform tiles stay uniform. False
-    // (nothing changed) for a side below 1 or past the tiled image's limit, or when the copy or
-    // the new mask cannot be had.
+    // with the mask as it was for a side below 1 or past the tiled image's limit, or when the
+    // copy, the new mask or one of its tiles cannot be had.
     bool Scale(int width, int height, TProgressFunc progress = nullptr);
     // The canvas becomes rect (old canvas coordinates): the mask takes its size and the content
     // moves by minus its origin. False (nothing changed) as for Scale.
@@ -200,6 +200,8 @@ private:
     // The temporary copy of the mask a canvas change reads from, the new size already given to
     // the mask. False (mask as it was) when either cannot be had.
     bool BeginCanvasChange(CImageTile<CImage8, 128>& old, int width, int height);
+    // A canvas change that could not have a tile: the old mask back, levels to match. False.
+    bool RestoreAfterFailure(const CImageTile<CImage8, 128>& old);
 };
 
 }  // namespace neet

@@ -917,6 +917,31 @@ TEST(SelectionCanvas, ResizeCanvasMovesContent) {
     }
 }
 
+// A canvas change that cannot have the tiles it needs leaves the selection as it was instead of
+// half made.
+TEST(SelectionCanvas, TileFailureLeavesSelectionAsItWas) {
+    for (int which = 0; which < 2; ++which) {
+        CMangaSelection s;
+        ASSERT_TRUE(s.Resize(300, 260));
+        s.mask.SetTileValue(0, 0, 255);
+        s.mask.SetTileValue(1, 1, 100);
+        s.selectionState = CMangaSelection::kStateOther;
+        CMangaSelection before;
+        ASSERT_TRUE(before.CopyFrom(s));
+        s.mask.SimulateAllocationFailure(true);
+        if (which == 0) {
+            EXPECT_FALSE(s.Scale(451, 333));
+        } else {
+            EXPECT_FALSE(s.ResizeCanvas(TRect(5, 7, 290, 250)));
+        }
+        ExpectSamePixels(s.mask, before.mask);
+        EXPECT_EQ(s.selectionState, CMangaSelection::kStateOther);
+        EXPECT_EQ(s.levels.GetLevel(1)->width, neet::MipLevelSide(300, 1));
+        EXPECT_EQ(s.levels.GetLevel(1)->GetPixel(0, 0), 255);
+        EXPECT_EQ(s.levels.GetLevel(1)->GetPixel(100, 100), 100);
+    }
+}
+
 TEST(SelectionCanvas, BadSizesChangeNothing) {
     CMangaSelection s;
     ASSERT_TRUE(s.Resize(300, 260));
