@@ -25,14 +25,15 @@ namespace {
 constexpr int kTile = 128;
 constexpr int kQuad = kTile / 2;
 
-// Reciprocals that make the alpha-weighted divisions exact multiplications: for the 32-bit
-// rule ceil(2^32 / s) for s in 1..1020 (numerators below 2^18, so the error stays under one
-// unit), for the 64-bit rule ceil(2^48 / c) for c in 1..65535 (numerators below 2^32).
-const uint64_t* Reciprocals32() {
+// Reciprocals that make the alpha-weighted divisions exact multiplications. 32-bit rule:
+// ceil(2^31 / s) for s in 1..1020; a numerator n is at most 255 s and the rounding error e of
+// the reciprocal below s, so n e < 255 * 1020^2 < 2^31 and the quotient is exact (0 for s = 0).
+// 64-bit rule: ceil(2^48 / c) for c in 1..65535, numerators below 65535 c, n e < 2^48.
+const uint32_t* Reciprocals32() {
     static const auto table = [] {
-        static uint64_t t[1021];
+        static uint32_t t[1021];
         t[0] = 0;
-        for (uint64_t s = 1; s <= 1020; ++s) t[s] = ((uint64_t(1) << 32) + s - 1) / s;
+        for (uint64_t s = 1; s <= 1020; ++s) t[s] = uint32_t(((uint64_t(1) << 31) + s - 1) / s);
         return t;
     }();
     return table;
@@ -48,8 +49,8 @@ const uint64_t* Reciprocals64() {
     return table;
 }
 
-inline uint32_t Div32(uint32_t n, const uint64_t* recip, uint32_t s) {
-    return uint32_t((uint64_t(n) * recip[s]) >> 32);
+inline uint32_t Div32(uint32_t n, const uint32_t* recip, uint32_t s) {
+    return uint32_t((uint64_t(n) * recip[s]) >> 31);
 }
 
 inline uint64_t Div64(uint64_t n, const uint64_t* recip, uint64_t c) {
@@ -57,7 +58,7 @@ inline uint64_t Div64(uint64_t n, const uint64_t* recip, uint64_t c) {
 }
 
 inline uint32_t Reduce32With(uint32_t p0, uint32_t p1, uint32_t p2, uint32_t p3,
-                             const uint64_t* recip) {
+                             const uint32_t* recip) {
     if (((p0 ^ p1) | (p0 ^ p2) | (p0 ^ p3)) < 0x01000000u) {
         // Equal alphas: the weighted mean is the plain one; two channels per 16-bit lane.
         if (p0 < 0x01000000u) return 0;
@@ -249,9 +250,50 @@ inline bool BlocksHaveEqualAlphas(__m128i top, __m128i bottom, __m128i alphaMask
 }
 #endif
 
+// Channel and alpha sums of one block as 32-bit lanes B, G, R, A: the two pixels of each row,
+// 16 bits per channel, multiplied by their alphas (the alpha lane by 1, giving the alpha sum).
+inline __m128i WeightedBlockSums(__m128i top, __m128i bottom) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alphaOne = _mm_set_epi16(1, 0, 0, 0, 1, 0, 0, 0);
+    const __m128i keepColour = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+    auto weigh = [&](__m128i px) {
+        const __m128i alphas = _mm_shufflehi_epi16(_mm_shufflelo_epi16(px, 0xFF), 0xFF);
+        return _mm_mullo_epi16(px, _mm_or_si128(_mm_and_si128(alphas, keepColour), alphaOne));
+    };
+    const __m128i t = weigh(top), b = weigh(bottom);
+    const __m128i first = _mm_add_epi32(_mm_unpacklo_epi16(t, zero), _mm_unpacklo_epi16(b, zero));
+    const __m128i second = _mm_add_epi32(_mm_unpackhi_epi16(t, zero), _mm_unpackhi_epi16(b, zero));
+    return _mm_add_epi32(first, second);
+}
+
+// The sums of one block divided by their alpha sum through the reciprocal table, as 32-bit
+// lanes B, G, R and the alpha sum / 4.
+inline __m128i DivideBlock(__m128i sums, const uint32_t* recip) {
+    const uint32_t s = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(sums, 12)));
+    const __m128i m = _mm_set1_epi32(int(recip[s]));
+    const __m128i even = _mm_srli_epi64(_mm_mul_epu32(sums, m), 31);                     // B, R
+    const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(sums, 32), m), 31);  // G
+    const __m128i bgr = _mm_or_si128(even, _mm_slli_epi64(odd, 32));
+    const __m128i alphaLane = _mm_set_epi32(-1, 0, 0, 0);
+    return _mm_or_si128(_mm_andnot_si128(alphaLane, bgr),
+                        _mm_and_si128(alphaLane, _mm_srli_epi32(sums, 2)));
+}
+
+// The alpha-weighted rule for the two blocks of four source pixels per row, as eight 16-bit
+// channels (the weighted mean equals the plain one where alphas are equal, and is 0 where all
+// four are 0, whose reciprocal is 0).
+inline __m128i WeightedMeans(__m128i top, __m128i bottom, const uint32_t* recip) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i t0 = _mm_unpacklo_epi8(top, zero), t1 = _mm_unpackhi_epi8(top, zero);
+    const __m128i b0 = _mm_unpacklo_epi8(bottom, zero), b1 = _mm_unpackhi_epi8(bottom, zero);
+    const __m128i first = DivideBlock(WeightedBlockSums(t0, b0), recip);
+    const __m128i second = DivideBlock(WeightedBlockSums(t1, b1), recip);
+    return _mm_packs_epi32(first, second);
+}
+
 // Four outputs at a time take plain means when every block has equal alphas (opaque paint is
 // the common case), cleared where those alphas are 0; other groups go pixel by pixel.
-void Reduce32Row(const uint32_t* s0, const uint32_t* s1, uint32_t* d, const uint64_t* recip) {
+void Reduce32Row(const uint32_t* s0, const uint32_t* s1, uint32_t* d, const uint32_t* recip) {
     static_assert(kQuad % 4 == 0, "whole groups of four outputs");
     int x = 0;
 #if defined(__SSE2__)
@@ -269,8 +311,8 @@ void Reduce32Row(const uint32_t* s0, const uint32_t* s1, uint32_t* d, const uint
             // Past the cache: a level is read back only after the whole level is written.
             _mm_stream_si128(reinterpret_cast<__m128i*>(d + x), _mm_andnot_si128(clear, means));
         } else {
-            for (int k = x; k < x + 4; ++k)
-                d[k] = Reduce32With(s0[2 * k], s0[2 * k + 1], s1[2 * k], s1[2 * k + 1], recip);
+            const __m128i lo = WeightedMeans(a, c, recip), hi = WeightedMeans(b, e, recip);
+            _mm_stream_si128(reinterpret_cast<__m128i*>(d + x), _mm_packus_epi16(lo, hi));
         }
     }
 #else
@@ -282,7 +324,7 @@ void Reduce32Row(const uint32_t* s0, const uint32_t* s1, uint32_t* d, const uint
 }  // namespace
 
 bool ReduceTile32(const uint32_t* source, uint32_t* quadrant, uint64_t fill, uint64_t& value) {
-    const uint64_t* recip = Reciprocals32();
+    const uint32_t* recip = Reciprocals32();
     const bool uniform = ReduceWords<uint32_t>(
         source, quadrant, fill, value,
         [recip](const uint32_t* s0, const uint32_t* s1, uint32_t* d) {
