@@ -369,6 +369,8 @@ void RenderAreaRun(const Source& src, int64_t stepX, int64_t stepY, int y, int x
     Pixel top[kMaxColumns], bottom[kMaxColumns];
     uint64_t innerBR[kMaxColumns], innerGA[kMaxColumns];
     TAreaSpan spans[kMaxColumns];
+    uint64_t invFor[16] = {};  // 0: no total yet
+    double invOf[16];
     for (int i = 0; i < n;) {
         TAreaSpan& cx = spans[0];
         if (!AreaSpan((x0 + i) * stepX, stepX, src.Width(), cx)) {
@@ -471,7 +473,14 @@ void RenderAreaRun(const Source& src, int64_t stepX, int64_t stepY, int y, int x
                         bBR & kLane, bGA & kLane, bBR >> 32);
                 }
             }
-            const double inv = 1.0 / static_cast<double>(s);
+            // The weight patterns of a row repeat with the step's fraction: the reciprocals of
+            // their totals are kept.
+            const size_t slot = (s ^ (s >> 7)) & 15;
+            if (invFor[slot] != s) {
+                invFor[slot] = s;
+                invOf[slot] = 1.0 / static_cast<double>(s);
+            }
+            const double inv = invOf[slot];
             out[i] = static_cast<Pixel>(DivExact(cb, s, inv) | DivExact(cg, s, inv) << kBits |
                                         DivExact(cr, s, inv) << (2 * kBits) | kMask << kAlphaShift);
         }
