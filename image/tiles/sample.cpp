@@ -2,14 +2,15 @@
 // positions, one template for every depth.
 #include "image/tiles/sample.h"
 
-#include <climits>
-
 #include "image/plain/pixel_access.h"
 #include "image/tiles/tile_image.h"
 
 namespace neet {
 
 namespace {
+
+// Samples ahead whose taps a bilinear row asks the cache for.
+constexpr uint64_t kRowPrefetchAhead = 8;
 
 // Colour words hold B, G, R, A of kChannelBits each; single-channel words hold one value.
 template <class Pixel>
@@ -37,18 +38,6 @@ inline uint32_t DivWeightSum(uint32_t s) {
     } else {
         return Div255Round(s);
     }
-}
-
-// n / d for d > 0 through one reciprocal shared by a pixel's three channels; the estimate is
-// within one of the quotient and is corrected to the exact truncated quotient.
-inline uint64_t DivByReciprocal(uint64_t n, uint64_t d, double inv) {
-    uint64_t q = static_cast<uint64_t>(static_cast<double>(n) * inv);
-    if (q * d > n) {
-        --q;
-    } else if ((q + 1) * d <= n) {
-        ++q;
-    }
-    return q;
 }
 
 template <class Pixel>
@@ -114,18 +103,22 @@ inline bool ZeroWhenUniform(Pixel p) {
 template <class T, int N>
 using PixelOf = typename CImageTile<T, N>::Pixel;
 
-// The four taps from (x0, y0) read straight from one allocated tile, or the fill of one
-// unallocated tile; false when they lie in several tiles or reach outside the image.
+// True when the taps (x0, y0) .. (x0 + 1, y0 + 1) lie inside the image and in one tile.
 template <class T, int N>
-inline bool ReadQuadInTile(const CImageTile<T, N>& img, int x0, int y0, PixelOf<T, N> p[4]) {
+inline bool QuadInOneTile(const CImageTile<T, N>& img, int64_t x0, int64_t y0) {
+    return x0 >= 0 && y0 >= 0 && x0 + 1 < img.width && y0 + 1 < img.height &&
+           (x0 & (N - 1)) != N - 1 && (y0 & (N - 1)) != N - 1;
+}
+
+// The four taps from (x0, y0), which QuadInOneTile accepted, read straight from their tile, or
+// its fill when the tile is unallocated.
+template <class T, int N>
+inline void ReadQuadInTile(const CImageTile<T, N>& img, int x0, int y0, PixelOf<T, N> p[4]) {
     using Pixel = PixelOf<T, N>;
-    const int tx = x0 & (N - 1), ty = y0 & (N - 1);
-    if (x0 < 0 || y0 < 0 || x0 + 1 >= img.width || y0 + 1 >= img.height || tx == N - 1 ||
-        ty == N - 1)
-        return false;
     const int i = x0 / N + (y0 / N) * img.columns;
     if (const T* tile = img.tiles[i]) {
-        const Pixel* q = reinterpret_cast<const Pixel*>(tile->pixels) + ty * N + tx;
+        const Pixel* q =
+            reinterpret_cast<const Pixel*>(tile->pixels) + (y0 & (N - 1)) * N + (x0 & (N - 1));
         p[0] = q[0];
         p[1] = q[1];
         p[2] = q[N];
@@ -133,53 +126,66 @@ inline bool ReadQuadInTile(const CImageTile<T, N>& img, int x0, int y0, PixelOf<
     } else {
         p[0] = p[1] = p[2] = p[3] = img.fills[i];
     }
-    return true;
+}
+
+// The pixel at (x, y), 0 outside the image, for coordinates of any size.
+template <class T, int N>
+inline PixelOf<T, N> TapAt(const CImageTile<T, N>& img, int64_t x, int64_t y) {
+    if (static_cast<uint64_t>(x) >= static_cast<uint64_t>(img.width) ||
+        static_cast<uint64_t>(y) >= static_cast<uint64_t>(img.height))
+        return 0;
+    return img.GetPixel(static_cast<int>(x), static_cast<int>(y));
+}
+
+// Equal taps as they are (a clear 64-bit word as 0), others mixed by the fraction bytes of x, y.
+template <class Pixel>
+inline Pixel MixTaps(const Pixel p[4], int64_t x, int64_t y) {
+    if (p[0] == p[1] && p[0] == p[2] && p[0] == p[3])
+        return ZeroWhenUniform(p[0]) ? Pixel(0) : p[0];
+    return MixBilinear<Pixel>(p[0], p[1], p[2], p[3],
+                              BilinearWeights(FractionByte(x), FractionByte(y)));
 }
 
 template <class T, int N>
-inline bool Bilinear(const CImageTile<T, N>& img, int x, int y, PixelOf<T, N>& out) {
+inline bool Bilinear(const CImageTile<T, N>& img, int64_t x, int64_t y, PixelOf<T, N>& out) {
     using Pixel = PixelOf<T, N>;
     out = 0;
-    const int x0 = x >> 16, y0 = y >> 16;
+    const int64_t x0 = x >> 16, y0 = y >> 16;
     if (x0 < -1 || y0 < -1 || x0 >= img.width || y0 >= img.height) return false;
+    // Within -1 .. size - 1 now, so both fit an int.
+    const int xi = static_cast<int>(x0), yi = static_cast<int>(y0);
     Pixel p[4];
-    if (!ReadQuadInTile(img, x0, y0, p)) {
-        p[0] = img.GetPixel(x0, y0);
-        p[1] = img.GetPixel(x0 + 1, y0);
-        p[2] = img.GetPixel(x0, y0 + 1);
-        p[3] = img.GetPixel(x0 + 1, y0 + 1);
+    if (QuadInOneTile(img, x0, y0)) {
+        ReadQuadInTile(img, xi, yi, p);
+    } else {
+        p[0] = img.GetPixel(xi, yi);
+        p[1] = img.GetPixel(xi + 1, yi);
+        p[2] = img.GetPixel(xi, yi + 1);
+        p[3] = img.GetPixel(xi + 1, yi + 1);
     }
-    if (p[0] == p[1] && p[0] == p[2] && p[0] == p[3]) {
-        if (!ZeroWhenUniform(p[0])) out = p[0];
-        return true;
-    }
-    out = MixBilinear<Pixel>(p[0], p[1], p[2], p[3],
-                             BilinearWeights(FractionByte(x), FractionByte(y)));
+    out = MixTaps(p, x, y);
     return true;
-}
-
-inline bool InIntRange(int64_t v) {
-    return v >= INT_MIN && v <= INT_MAX;
 }
 
 }  // namespace
 
 template <class T, int N>
-bool CImageTile<T, N>::SampleNearest(int x, int y, Pixel& out) const {
-    const int px = x >> 16, py = y >> 16;
-    out = GetPixel(px, py);
-    return static_cast<unsigned>(px) < static_cast<unsigned>(width) &&
-           static_cast<unsigned>(py) < static_cast<unsigned>(height);
+bool CImageTile<T, N>::SampleNearest(int64_t x, int64_t y, Pixel& out) const {
+    const int64_t px = x >> 16, py = y >> 16;
+    out = TapAt(*this, px, py);
+    return static_cast<uint64_t>(px) < static_cast<uint64_t>(width) &&
+           static_cast<uint64_t>(py) < static_cast<uint64_t>(height);
 }
 
 template <class T, int N>
-typename CImageTile<T, N>::Pixel CImageTile<T, N>::SampleWrap(int x, int y) const {
+typename CImageTile<T, N>::Pixel CImageTile<T, N>::SampleWrap(int64_t x, int64_t y) const {
     if (width <= 0 || height <= 0) return 0;
-    return GetPixel(WrapFloorMod(x >> 16, width), WrapFloorMod(y >> 16, height));
+    return GetPixel(static_cast<int>(WrapFloorMod64(x >> 16, width)),
+                    static_cast<int>(WrapFloorMod64(y >> 16, height)));
 }
 
 template <class T, int N>
-bool CImageTile<T, N>::SampleBilinear(int x, int y, Pixel& out) const {
+bool CImageTile<T, N>::SampleBilinear(int64_t x, int64_t y, Pixel& out) const {
     return Bilinear(*this, x, y, out);
 }
 
@@ -193,17 +199,13 @@ void CImageTile<T, N>::SampleBilinearRow(int64_t x, int64_t y, int64_t dx, int64
     const Pixel* block = nullptr;
     for (int i = 0; i < n; ++i, ux += static_cast<uint64_t>(dx), uy += static_cast<uint64_t>(dy)) {
         const int64_t sx = static_cast<int64_t>(ux), sy = static_cast<int64_t>(uy);
-        if (!InIntRange(sx) || !InIntRange(sy)) {
-            out[i] = 0;
+        const int64_t x0 = sx >> 16, y0 = sy >> 16;
+        if (!QuadInOneTile(*this, x0, y0)) {
+            Bilinear(*this, sx, sy, out[i]);
             continue;
         }
-        const int x0 = static_cast<int>(sx >> 16), y0 = static_cast<int>(sy >> 16);
-        const int tx = x0 & (N - 1), ty = y0 & (N - 1);
-        if (x0 < 0 || y0 < 0 || x0 + 1 >= width || y0 + 1 >= height || tx == N - 1 || ty == N - 1) {
-            Bilinear(*this, static_cast<int>(sx), static_cast<int>(sy), out[i]);
-            continue;
-        }
-        const int index = (x0 / N) + (y0 / N) * columns;
+        const int xi = static_cast<int>(x0), yi = static_cast<int>(y0);
+        const int index = (xi / N) + (yi / N) * columns;
         if (index != cached) {
             cached = index;
             const T* tile = tiles[index];
@@ -213,39 +215,37 @@ void CImageTile<T, N>::SampleBilinearRow(int64_t x, int64_t y, int64_t dx, int64
             out[i] = ZeroWhenUniform(fills[index]) ? Pixel(0) : fills[index];
             continue;
         }
-        const Pixel* q = block + ty * N + tx;
+        const Pixel* q = block + (yi & (N - 1)) * N + (xi & (N - 1));
         {
             // The taps a few samples on, when they stay in this tile: a turned walk crosses
             // the cache lines of its rows faster than the hardware learns them.
-            const uint64_t ax = ux + 8 * static_cast<uint64_t>(dx);
-            const uint64_t ay = uy + 8 * static_cast<uint64_t>(dy);
-            const int ox = static_cast<int>(static_cast<int64_t>(ax) >> 16) - (x0 & ~(N - 1));
-            const int oy = static_cast<int>(static_cast<int64_t>(ay) >> 16) - (y0 & ~(N - 1));
-            if (static_cast<unsigned>(ox) < unsigned(N - 1) &&
-                static_cast<unsigned>(oy) < unsigned(N - 1)) {
+            const uint64_t ax = ux + kRowPrefetchAhead * static_cast<uint64_t>(dx);
+            const uint64_t ay = uy + kRowPrefetchAhead * static_cast<uint64_t>(dy);
+            const uint64_t ox =
+                static_cast<uint64_t>((static_cast<int64_t>(ax) >> 16) - (xi & ~(N - 1)));
+            const uint64_t oy =
+                static_cast<uint64_t>((static_cast<int64_t>(ay) >> 16) - (yi & ~(N - 1)));
+            if (ox < uint64_t(N - 1) && oy < uint64_t(N - 1)) {
                 __builtin_prefetch(block + oy * N + ox);
                 __builtin_prefetch(block + (oy + 1) * N + ox);
             }
         }
-        const Pixel p00 = q[0], p10 = q[1], p01 = q[N], p11 = q[N + 1];
-        if (p00 == p10 && p00 == p01 && p00 == p11) {
-            out[i] = ZeroWhenUniform(p00) ? Pixel(0) : p00;
-            continue;
-        }
-        out[i] = MixBilinear<Pixel>(p00, p10, p01, p11,
-                                    BilinearWeights(FractionByte(static_cast<int>(sx)),
-                                                    FractionByte(static_cast<int>(sy))));
+        const Pixel p[4] = {q[0], q[1], q[N], q[N + 1]};
+        out[i] = MixTaps(p, sx, sy);
     }
 }
 
 template <class T, int N>
-typename CImageTile<T, N>::Pixel CImageTile<T, N>::SampleBilinearWrap(int x, int y,
+typename CImageTile<T, N>::Pixel CImageTile<T, N>::SampleBilinearWrap(int64_t x, int64_t y,
                                                                       Pixel& out) const {
     out = 0;
     if (width <= 0 || height <= 0) return 0;
-    const int x0 = WrapFloorMod(x >> 16, width), y0 = WrapFloorMod(y >> 16, height);
+    const int x0 = static_cast<int>(WrapFloorMod64(x >> 16, width));
+    const int y0 = static_cast<int>(WrapFloorMod64(y >> 16, height));
     Pixel p[4];
-    if (!ReadQuadInTile(*this, x0, y0, p)) {
+    if (QuadInOneTile(*this, x0, y0)) {
+        ReadQuadInTile(*this, x0, y0, p);
+    } else {
         const int x1 = x0 + 1 == width ? 0 : x0 + 1;
         const int y1 = y0 + 1 == height ? 0 : y0 + 1;
         p[0] = GetPixel(x0, y0);
@@ -259,15 +259,17 @@ typename CImageTile<T, N>::Pixel CImageTile<T, N>::SampleBilinearWrap(int x, int
 }
 
 template <class T, int N>
-bool CImageTile<T, N>::SampleBicubic(int x, int y, Pixel& out, bool wrap) const {
-    const int x0 = x >> 16, y0 = y >> 16;
-    const int tx = (x0 - 1) & (N - 1), ty = (y0 - 1) & (N - 1);
+bool CImageTile<T, N>::SampleBicubic(int64_t x, int64_t y, Pixel& out, bool wrap) const {
+    const int64_t x0 = x >> 16, y0 = y >> 16;
     Pixel taps[16];
-    if (x0 >= 1 && y0 >= 1 && x0 + 2 < width && y0 + 2 < height && tx <= N - 4 && ty <= N - 4) {
+    if (x0 >= 1 && y0 >= 1 && x0 + 2 < width && y0 + 2 < height && ((x0 - 1) & (N - 1)) <= N - 4 &&
+        ((y0 - 1) & (N - 1)) <= N - 4) {
         // The whole patch in one tile.
-        const int i = (x0 - 1) / N + ((y0 - 1) / N) * columns;
+        const int xi = static_cast<int>(x0) - 1, yi = static_cast<int>(y0) - 1;
+        const int i = xi / N + (yi / N) * columns;
         if (const T* tile = tiles[i]) {
-            const Pixel* q = reinterpret_cast<const Pixel*>(tile->pixels) + ty * N + tx;
+            const Pixel* q =
+                reinterpret_cast<const Pixel*>(tile->pixels) + (yi & (N - 1)) * N + (xi & (N - 1));
             for (int j = 0; j < 4; ++j)
                 for (int k = 0; k < 4; ++k) taps[4 * j + k] = q[j * N + k];
         } else {
@@ -275,11 +277,12 @@ bool CImageTile<T, N>::SampleBicubic(int x, int y, Pixel& out, bool wrap) const 
             return true;
         }
     } else {
+        const int64_t w = width, h = height;
         for (int j = 0; j < 4; ++j) {
-            const int ry = wrap ? WrapOnce(y0 - 1 + j, height) : y0 - 1 + j;
+            const int64_t ry = wrap ? WrapOnce(y0 - 1 + j, h) : y0 - 1 + j;
             for (int k = 0; k < 4; ++k) {
-                const int rx = wrap ? WrapOnce(x0 - 1 + k, width) : x0 - 1 + k;
-                taps[4 * j + k] = GetPixel(rx, ry);
+                const int64_t rx = wrap ? WrapOnce(x0 - 1 + k, w) : x0 - 1 + k;
+                taps[4 * j + k] = TapAt(*this, rx, ry);
             }
         }
     }
@@ -290,16 +293,16 @@ bool CImageTile<T, N>::SampleBicubic(int x, int y, Pixel& out, bool wrap) const 
 }
 
 // Nearest and wrapped reads at every depth; the interpolating ones from 8 bits up.
-#define NEET_SAMPLE_NEAREST(T)                                               \
-    template bool CImageTile<T, 128>::SampleNearest(int, int, Pixel&) const; \
-    template CImageTile<T, 128>::Pixel CImageTile<T, 128>::SampleWrap(int, int) const;
+#define NEET_SAMPLE_NEAREST(T)                                                       \
+    template bool CImageTile<T, 128>::SampleNearest(int64_t, int64_t, Pixel&) const; \
+    template CImageTile<T, 128>::Pixel CImageTile<T, 128>::SampleWrap(int64_t, int64_t) const;
 #define NEET_SAMPLE_FILTERED(T)                                                                  \
-    template bool CImageTile<T, 128>::SampleBilinear(int, int, Pixel&) const;                    \
+    template bool CImageTile<T, 128>::SampleBilinear(int64_t, int64_t, Pixel&) const;            \
     template void CImageTile<T, 128>::SampleBilinearRow(int64_t, int64_t, int64_t, int64_t, int, \
                                                         Pixel*) const;                           \
-    template CImageTile<T, 128>::Pixel CImageTile<T, 128>::SampleBilinearWrap(int, int, Pixel&)  \
-        const;                                                                                   \
-    template bool CImageTile<T, 128>::SampleBicubic(int, int, Pixel&, bool) const;
+    template CImageTile<T, 128>::Pixel CImageTile<T, 128>::SampleBilinearWrap(int64_t, int64_t,  \
+                                                                              Pixel&) const;     \
+    template bool CImageTile<T, 128>::SampleBicubic(int64_t, int64_t, Pixel&, bool) const;
 
 NEET_SAMPLE_NEAREST(CImage1)
 NEET_SAMPLE_NEAREST(CImage8)

@@ -222,32 +222,33 @@ public:
     Pixel* PeekTilePixel(int x, int y, Pixel& fill) { return PixelPtrOrFill(x, y, fill); }
 
     // --- Samplers (bodies in sample.cpp) -----------------------------------------------------
-    // Positions are 16.16 fixed point; the integer part is taken by an arithmetic shift and the
-    // top byte of the fraction weights the taps. No half-pixel offset is applied: a position
-    // with fraction 0 reads exactly that pixel. Taps outside the image read 0 (transparent),
-    // taps in an unallocated tile its fill. Reading allocates nothing and moves no counter, so
-    // threads may sample one image at once while nobody writes it.
+    // Positions are 16.16 fixed point in 64 bits, so every pixel of the widest image is
+    // reachable; the integer part is taken by an arithmetic shift and the top byte of the
+    // fraction weights the taps. No half-pixel offset is applied: a position with fraction 0
+    // reads exactly that pixel. Taps outside the image read 0 (transparent), taps in an
+    // unallocated tile its fill. Reading allocates nothing and moves no counter, so threads may
+    // sample one image at once while nobody writes it.
     //
     // Pixel (x >> 16, y >> 16); false with 0 outside. Every depth.
-    bool SampleNearest(int x, int y, Pixel& out) const;
+    bool SampleNearest(int64_t x, int64_t y, Pixel& out) const;
     // The pixel at the integer position wrapped into the image by floor modulo (any distance).
     // An empty image reads 0. Every depth.
-    Pixel SampleWrap(int x, int y) const;
+    Pixel SampleWrap(int64_t x, int64_t y) const;
     // Bilinear over the four taps from (x >> 16, y >> 16); colour depths weight the channels by
     // alpha, so transparent taps add no colour, and return straight alpha. A uniform area comes
     // back exactly. False with 0 when an integer part is below -1 or at least the size.
     // 8, 16, 32, 64.
-    bool SampleBilinear(int x, int y, Pixel& out) const;
-    // n samples from (x, y) stepping (dx, dy), each as SampleBilinear (0 where it fails);
-    // positions past the int range fail. 8, 16, 32, 64.
+    bool SampleBilinear(int64_t x, int64_t y, Pixel& out) const;
+    // n samples from (x, y) stepping (dx, dy), each as SampleBilinear (0 where it fails); steps
+    // that leave the 64-bit range wrap around. 8, 16, 32, 64.
     void SampleBilinearRow(int64_t x, int64_t y, int64_t dx, int64_t dy, int n, Pixel* out) const;
     // Bilinear with every tap wrapped by floor modulo and nothing rejected; the value is written
     // and returned. An empty image gives 0. 8, 16, 32, 64.
-    Pixel SampleBilinearWrap(int x, int y, Pixel& out) const;
+    Pixel SampleBilinearWrap(int64_t x, int64_t y, Pixel& out) const;
     // Cubic convolution over the 4 x 4 taps from (x >> 16) - 1, (y >> 16) - 1, clamped to the
     // range of the taps. With wrap a tap coordinate moves by one period only, so positions
     // further out still read 0. Always true. 8, 16, 32, 64.
-    bool SampleBicubic(int x, int y, Pixel& out, bool wrap) const;
+    bool SampleBicubic(int64_t x, int64_t y, Pixel& out, bool wrap) const;
 
     // --- Row protocol ------------------------------------------------------------------------
     // Reads the whole tile rows covering [x, x + n) of row y into buf at absolute positions.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <type_traits>
 
 #include "image/plain/pixel_access.h"
@@ -121,37 +120,23 @@ private:
     int lastRow_ = -1;
 };
 
-// The samplers take 16.16 positions as int, which reach 32767 pixels: a position past that lies
-// outside every source they can address and reads 0 without them.
-inline bool FitsSampler(int64_t u, int64_t v) {
-    return u >= std::numeric_limits<int>::min() && u <= std::numeric_limits<int>::max() &&
-           v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
-}
-
-// Floor modulo of a 64-bit value into 0..size - 1 (size > 0).
-inline int64_t FloorMod64(int64_t c, int64_t size) {
-    const int64_t r = c % size;
-    return r < 0 ? r + size : r;
-}
-
 // --- Samplers (chosen once per draw) -----------------------------------------------------------
+// The tiled images' own samplers, which take the mapper's 64-bit positions whole. A sampler with
+// a Row reads a run of positions in one call; the direct rows use it.
 
 template <class Tile>
 struct TSampleNearest {
     static typename Tile::Pixel Get(const Tile& src, int64_t u, int64_t v) {
-        const int64_t x = u >> 16, y = v >> 16;
-        if (static_cast<uint64_t>(x) >= static_cast<uint64_t>(src.width) ||
-            static_cast<uint64_t>(y) >= static_cast<uint64_t>(src.height))
-            return 0;
-        return src.GetPixel(static_cast<int>(x), static_cast<int>(y));
+        typename Tile::Pixel out = 0;
+        src.SampleNearest(u, v, out);
+        return out;
     }
 };
 
 template <class Tile>
 struct TSampleNearestWrap {
     static typename Tile::Pixel Get(const Tile& src, int64_t u, int64_t v) {
-        const int64_t x = FloorMod64(u >> 16, src.width), y = FloorMod64(v >> 16, src.height);
-        return src.GetPixel(static_cast<int>(x), static_cast<int>(y));
+        return src.SampleWrap(u, v);
     }
 };
 
@@ -159,20 +144,20 @@ template <class Tile>
 struct TSampleBilinear {
     static typename Tile::Pixel Get(const Tile& src, int64_t u, int64_t v) {
         typename Tile::Pixel out = 0;
-        if (FitsSampler(u, v)) src.SampleBilinear(int(u), int(v), out);
+        src.SampleBilinear(u, v, out);
         return out;
+    }
+    static void Row(const Tile& src, int64_t u, int64_t v, int64_t du, int64_t dv, int n,
+                    typename Tile::Pixel* out) {
+        src.SampleBilinearRow(u, v, du, dv, n, out);
     }
 };
 
-// Wrapping is periodic, so the position is first brought into one period (which keeps it in
-// the int range for every source the samplers can address).
 template <class Tile>
 struct TSampleBilinearWrap {
     static typename Tile::Pixel Get(const Tile& src, int64_t u, int64_t v) {
         typename Tile::Pixel out = 0;
-        const int64_t pu = FloorMod64(u, int64_t(src.width) << 16);
-        const int64_t pv = FloorMod64(v, int64_t(src.height) << 16);
-        if (FitsSampler(pu, pv)) src.SampleBilinearWrap(int(pu), int(pv), out);
+        src.SampleBilinearWrap(u, v, out);
         return out;
     }
 };
@@ -181,97 +166,15 @@ template <class Tile>
 struct TSampleBicubic {
     static typename Tile::Pixel Get(const Tile& src, int64_t u, int64_t v) {
         typename Tile::Pixel out = 0;
-        if (FitsSampler(u, v)) src.SampleBicubic(int(u), int(v), out, false);
+        src.SampleBicubic(u, v, out, false);
         return out;
     }
 };
 
-// The 32-bit bilinear read of the samplers, the same results as CImageTile32::SampleBilinear
-// for 64-bit positions. Opaque taps within one tile (the bulk of any painted layer) are read
-// straight from the tile and mixed inline; the rest go out of line.
-#define NEET_MAP_INLINE __attribute__((always_inline)) inline
-
-// Taps that are not all opaque: colour weighted by alpha, returned straight.
-__attribute__((noinline)) uint32_t Bilinear32Mixed(uint32_t p00, uint32_t p10, uint32_t p01,
-                                                   uint32_t p11, TBilinearWeights w) {
-    if (p00 == p10 && p00 == p01 && p00 == p11) return p00;
-    uint32_t sa = 0, sb = 0, sg = 0, sr = 0;
-    auto add = [&](uint32_t p, uint32_t weight) {
-        const uint32_t r = (p >> 24) * weight;
-        sa += r;
-        sb += r * (p & 255);
-        sg += r * ((p >> 8) & 255);
-        sr += r * ((p >> 16) & 255);
-    };
-    add(p00, w.w00);
-    add(p10, w.w10);
-    add(p01, w.w01);
-    add(p11, w.w11);
-    if (sa == 0) return 0;
-    return (Div255Sum8(sa) << 24) | ((sr / sa) << 16) | ((sg / sa) << 8) | (sb / sa);
-}
-
-NEET_MAP_INLINE uint32_t Bilinear32Taps(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11,
-                                        uint32_t fx, uint32_t fy) {
-    const TBilinearWeights w = BilinearWeights(fx, fy);
-    if (((p00 & p10 & p01 & p11) >> 24) != 255) return Bilinear32Mixed(p00, p10, p01, p11, w);
-    // Opaque taps: the alpha sum is 255 x 255, so each channel is its weighted sum / 255. The
-    // weights sum to 255, so every sum fits a 16-bit lane: two channels per multiply, and
-    // floor(s / 255) as (s + 1 + (s >> 8)) >> 8, exact up to 255 x 255.
-    constexpr uint32_t kLanes = 0x00FF00FFu;
-    const uint32_t rb = (p00 & kLanes) * w.w00 + (p10 & kLanes) * w.w10 + (p01 & kLanes) * w.w01 +
-                        (p11 & kLanes) * w.w11;
-    const uint32_t ag = ((p00 >> 8) & kLanes) * w.w00 + ((p10 >> 8) & kLanes) * w.w10 +
-                        ((p01 >> 8) & kLanes) * w.w01 + ((p11 >> 8) & kLanes) * w.w11;
-    const uint32_t qrb = ((rb + 0x00010001u + ((rb >> 8) & kLanes)) >> 8) & kLanes;
-    const uint32_t qag = ((ag + 0x00010001u + ((ag >> 8) & kLanes)) >> 8) & kLanes;
-    return qrb | (qag << 8);
-}
-
-// Taps in different tiles or outside the image, through the tiled image's pixel reads.
-__attribute__((noinline)) uint32_t SampleBilinear32Edge(const CImageTile32& src, int64_t x0,
-                                                        int64_t y0, uint32_t fx, uint32_t fy) {
-    if (x0 < -1 || x0 >= src.width || y0 < -1 || y0 >= src.height) return 0;
-    const int xi = static_cast<int>(x0), yi = static_cast<int>(y0);
-    return Bilinear32Taps(src.GetPixel(xi, yi), src.GetPixel(xi + 1, yi), src.GetPixel(xi, yi + 1),
-                          src.GetPixel(xi + 1, yi + 1), fx, fy);
-}
-
-NEET_MAP_INLINE uint32_t SampleBilinear32(const CImageTile32& src, int64_t u, int64_t v) {
-    const int64_t x0 = u >> 16, y0 = v >> 16;
-    const uint32_t fx = static_cast<uint32_t>(u >> 8) & 255u;
-    const uint32_t fy = static_cast<uint32_t>(v >> 8) & 255u;
-    if (x0 >= 0 && y0 >= 0 && x0 + 1 < src.width && y0 + 1 < src.height &&
-        (x0 & (kTile - 1)) != kTile - 1 && (y0 & (kTile - 1)) != kTile - 1) {
-        const int xi = static_cast<int>(x0), yi = static_cast<int>(y0);
-        const int index = (xi >> 7) + (yi >> 7) * src.columns;
-        const CImage32* tile = src.tiles[index];
-        if (!tile) return src.fills[index];
-        const uint32_t* p = reinterpret_cast<const uint32_t*>(tile->pixels) +
-                            (yi & (kTile - 1)) * kTile + (xi & (kTile - 1));
-        return Bilinear32Taps(p[0], p[1], p[kTile], p[kTile + 1], fx, fy);
-    }
-    return SampleBilinear32Edge(src, x0, y0, fx, fy);
-}
-
-struct TSampleBilinear32Fast {
-    NEET_MAP_INLINE static uint32_t Get(const CImageTile32& src, int64_t u, int64_t v) {
-        return SampleBilinear32(src, u, v);
-    }
-    // Asks for the lower tap row of a position further along: a turned row walks the source
-    // across its rows, so that row is rarely cached yet.
-    NEET_MAP_INLINE static void Prefetch(const CImageTile32& src, int64_t u, int64_t v) {
-        const int64_t x = u >> 16, y = (v >> 16) + 1;
-        if (static_cast<uint64_t>(x) >= static_cast<uint64_t>(src.width) ||
-            static_cast<uint64_t>(y) >= static_cast<uint64_t>(src.height))
-            return;
-        const int xi = static_cast<int>(x), yi = static_cast<int>(y);
-        const CImage32* tile = src.tiles[(xi >> 7) + (yi >> 7) * src.columns];
-        if (tile)
-            __builtin_prefetch(reinterpret_cast<const uint32_t*>(tile->pixels) +
-                               (yi & (kTile - 1)) * kTile + (xi & (kTile - 1)));
-    }
-};
+template <class Sampler, class = void>
+constexpr bool kSamplesRows = false;
+template <class Sampler>
+constexpr bool kSamplesRows<Sampler, std::void_t<decltype(&Sampler::Row)>> = true;
 
 // --- Coverage ----------------------------------------------------------------------------------
 
@@ -296,9 +199,9 @@ public:
         if constexpr (kMode >= 0) {
             const CImage8& tex = *k.texture;
             width_ = tex.width;
-            tx_ = static_cast<int>(FloorMod64(x0 + k.offsetX, tex.width));
-            row_ =
-                tex.PixelPtrUnchecked(0, static_cast<int>(FloorMod64(r + k.offsetY, tex.height)));
+            tx_ = static_cast<int>(WrapFloorMod64(x0 + k.offsetX, tex.width));
+            row_ = tex.PixelPtrUnchecked(
+                0, static_cast<int>(WrapFloorMod64(r + k.offsetY, tex.height)));
         }
     }
     // Coverage of column x, the next column of the row.
@@ -400,13 +303,6 @@ struct TDirectPlot<CImageTile64> {
     }
 };
 
-template <class Sampler, class = void>
-constexpr bool kPrefetches = false;
-template <class Sampler>
-constexpr bool kPrefetches<Sampler, std::void_t<decltype(&Sampler::Prefetch)>> = true;
-// Pixels ahead whose source a prefetching sampler asks for.
-constexpr int64_t kAhead = 40;
-
 // Rows written straight into allocated destination tiles (one counter step per tile run),
 // through the plotter wherever a tile does not exist yet, so that writes keeping a fill
 // allocate nothing.
@@ -428,12 +324,19 @@ void MapRowDirect(const TMapJob<Tile>& job, int r, int x0, int x1, int64_t u, in
         auto* tile = dst.tiles[index];
         Pixel* row = tile ? reinterpret_cast<Pixel*>(tile->pixels) + ty * kTile : nullptr;
         bool direct = false;
+        // A run is at most one tile wide.
+        [[maybe_unused]] Pixel samples[kTile];
+        [[maybe_unused]] const int first = x;
+        if constexpr (kSamplesRows<Sampler>) Sampler::Row(src, u, v, du, dv, end - x, samples);
         for (; x < end; ++x, u += du, v += dv) {
-            if constexpr (kPrefetches<Sampler>)
-                Sampler::Prefetch(src, u + kAhead * du, v + kAhead * dv);
             const int c = cover.Next(x);
             if (c == 0) continue;
-            const Pixel p = Sampler::Get(src, u, v);
+            Pixel p;
+            if constexpr (kSamplesRows<Sampler>) {
+                p = samples[x - first];
+            } else {
+                p = Sampler::Get(src, u, v);
+            }
             if (row) {
                 plot(row[x & (kTile - 1)], p, c);
                 direct = true;
@@ -488,10 +391,6 @@ TRowFunc<Tile> PickRow(const CQuadPlotter& plotter, const TCoverContext& k) {
     constexpr int kBits = Tile::kBitsPerPixel;
     const int mode = plotter.textureMode;
     const int quality = SamplingOf<Tile>(plotter);
-    if constexpr (kBits == 32) {
-        if (gFastPaths && quality == 1 && !plotter.wrap)
-            return PickCover<Tile, TSampleBilinear32Fast>(k, mode);
-    }
     if constexpr (kBits != 1) {
         if (quality == 1) {
             return plotter.wrap ? PickCover<Tile, TSampleBilinearWrap<Tile>>(k, mode)

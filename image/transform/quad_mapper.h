@@ -73,9 +73,9 @@ bool DrawMappedQuadClipped(const CQuadPlotter& plotter, CImageTile<CImage64, 128
 // step of the mapper can overflow.
 bool IsQuadMappable(const TQuadPoints& quad);
 
-// Tests: off sends every draw through the tiled images' samplers and the plotter's Plot, so that
-// the fast rows (writes straight into allocated tiles, the 32-bit bilinear read of taps within
-// one tile) can be compared against them.
+// Tests: off sends every draw through the tiled images' point samplers and the plotter's Plot,
+// so that the fast rows (writes straight into allocated tiles, bilinear runs read by the row
+// sampler) can be compared against them.
 void SetQuadMapperFastPaths(bool on);
 
 }  // namespace neet
