@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <vector>
 
 #include "image/pixel/blend.h"
 #include "image/plain/image.h"
@@ -31,10 +32,25 @@ inline bool InInt(int64_t v) {
     return v >= INT_MIN && v <= INT_MAX;
 }
 
+// Four opaque taps: the alpha weights cancel, so each channel is sum(w c) / 255 truncated, two
+// channels to a word in 16-bit lanes (a lane's sum is at most 255 x 255, where floor(s / 255) is
+// (s + (s >> 8) + 1) >> 8).
+inline uint32_t MixOpaque(const uint32_t p[4], const uint32_t wt[4]) {
+    uint32_t rb = 0, g = 0;
+    for (int i = 0; i < 4; ++i) {
+        rb += (p[i] & 0x00FF00FFu) * wt[i];
+        g += ((p[i] >> 8) & 0xFFu) * wt[i];
+    }
+    rb = ((rb + ((rb >> 8) & 0x00FF00FFu) + 0x00010001u) >> 8) & 0x00FF00FFu;
+    g = (g + (g >> 8) + 1) >> 8;
+    return 0xFF000000u | rb | (g << 8);
+}
+
 // The alpha-weighted bilinear mix of four taps: h = weight x alpha, colours sum(h c) / sum(h)
 // truncated, alpha the sum back to a byte.
 uint32_t MixWeighted(const uint32_t p[4], const TBilinearWeights& w) {
     const uint32_t wt[4] = {w.w00, w.w10, w.w01, w.w11};
+    if ((p[0] & p[1] & p[2] & p[3]) >= 0xFF000000u) return MixOpaque(p, wt);
     uint64_t t = 0, s0 = 0, s1 = 0, s2 = 0;
     for (int i = 0; i < 4; ++i) {
         const uint64_t h = uint64_t(p[i] >> 24) * wt[i];
@@ -50,14 +66,28 @@ uint32_t MixWeighted(const uint32_t p[4], const TBilinearWeights& w) {
            uint32_t(DivExact(s1, t, inv)) << 8 | uint32_t(DivExact(s0, t, inv));
 }
 
+// A source's rows looked up once per draw: a screen image addresses its pixels through virtual
+// calls, which would otherwise be paid per sample.
+struct TSource {
+    const CImage32* img = nullptr;
+    std::vector<const uint32_t*> rows;
+    int width = 0;
+    int height = 0;
+
+    explicit TSource(const CImage32& image)
+        : img(&image), width(image.width), height(image.height) {
+        rows.resize(size_t(height));
+        for (int y = 0; y < height; ++y) rows[size_t(y)] = image.PixelPtrUnchecked(0, y);
+    }
+    uint32_t At(int x, int y) const { return rows[size_t(y)][x]; }
+};
+
 // SampleWrapFixed at 64-bit positions, so that wrapped draws far from the origin stay exact.
-uint32_t SampleWrap64(const CImage32& img, int64_t x, int64_t y) {
-    const int w = img.width, h = img.height;
+template <class Rows>
+uint32_t SampleWrap64(const Rows& at, int w, int h, int64_t x, int64_t y) {
     const int x0 = int(FloorMod64(x >> 16, w)), y0 = int(FloorMod64(y >> 16, h));
     const int x1 = x0 + 1 == w ? 0 : x0 + 1, y1 = y0 + 1 == h ? 0 : y0 + 1;
-    const uint32_t* r0 = img.PixelPtrUnchecked(0, y0);
-    const uint32_t* r1 = img.PixelPtrUnchecked(0, y1);
-    const uint32_t p[4] = {r0[x0], r0[x1], r1[x0], r1[x1]};
+    const uint32_t p[4] = {at(x0, y0), at(x1, y0), at(x0, y1), at(x1, y1)};
     const uint32_t fx = uint32_t(uint64_t(x) >> 8) & 255u, fy = uint32_t(uint64_t(y) >> 8) & 255u;
     return MixWeighted(p, BilinearWeights(fx, fy));
 }
@@ -69,34 +99,48 @@ bool HasPixels(const CImageBase& img) {
 // --- Samplers, at 16.16 source positions ---------------------------------------------------
 
 struct TNearest {
-    static uint32_t Get(const CImage32& s, int64_t u, int64_t v) {
+    static uint32_t Get(const TSource& s, int64_t u, int64_t v) {
         const int64_t x = u >> 16, y = v >> 16;
         if (static_cast<uint64_t>(x) >= static_cast<uint64_t>(s.width) ||
             static_cast<uint64_t>(y) >= static_cast<uint64_t>(s.height))
             return 0;
-        return *s.PixelPtrUnchecked(int(x), int(y));
+        return s.At(int(x), int(y));
     }
 };
 struct TNearestWrap {
-    static uint32_t Get(const CImage32& s, int64_t u, int64_t v) {
-        return *s.PixelPtrUnchecked(int(FloorMod64(u >> 16, s.width)),
-                                    int(FloorMod64(v >> 16, s.height)));
+    static uint32_t Get(const TSource& s, int64_t u, int64_t v) {
+        return s.At(int(FloorMod64(u >> 16, s.width)), int(FloorMod64(v >> 16, s.height)));
     }
 };
 struct TBilinear {
-    static uint32_t Get(const CImage32& s, int64_t u, int64_t v) {
+    static uint32_t Get(const TSource& s, int64_t u, int64_t v) {
+        const int64_t x0 = u >> 16, y0 = v >> 16;
+        if (x0 >= 0 && y0 >= 0 && x0 + 1 < s.width && y0 + 1 < s.height) {
+            // Opaque taps inside the image are the common case of a drawn photo or layer.
+            const uint32_t* r0 = s.rows[size_t(y0)] + x0;
+            const uint32_t* r1 = s.rows[size_t(y0) + 1] + x0;
+            const uint32_t p[4] = {r0[0], r0[1], r1[0], r1[1]};
+            if ((p[0] & p[1] & p[2] & p[3]) >= 0xFF000000u) {
+                const TBilinearWeights w =
+                    BilinearWeights(FractionByte(int(u)), FractionByte(int(v)));
+                const uint32_t wt[4] = {w.w00, w.w10, w.w01, w.w11};
+                return MixOpaque(p, wt);
+            }
+        }
         uint32_t out = 0;
-        if (InInt(u) && InInt(v)) SampleFixed(s, int(u), int(v), out);
+        if (InInt(u) && InInt(v)) SampleFixed(*s.img, int(u), int(v), out);
         return out;
     }
 };
 struct TBilinearWrap {
-    static uint32_t Get(const CImage32& s, int64_t u, int64_t v) { return SampleWrap64(s, u, v); }
+    static uint32_t Get(const TSource& s, int64_t u, int64_t v) {
+        return SampleWrap64([&s](int x, int y) { return s.At(x, y); }, s.width, s.height, u, v);
+    }
 };
 struct TBicubic {
-    static uint32_t Get(const CImage32& s, int64_t u, int64_t v) {
+    static uint32_t Get(const TSource& s, int64_t u, int64_t v) {
         uint32_t out = 0;
-        if (InInt(u) && InInt(v)) SampleBicubic(s, int(u), int(v), out, false);
+        if (InInt(u) && InInt(v)) SampleBicubic(*s.img, int(u), int(v), out, false);
         return out;
     }
 };
@@ -105,7 +149,7 @@ struct TBicubic {
 
 struct TDraw {
     CImage32* dst = nullptr;
-    const CImage32* src = nullptr;
+    const TSource* src = nullptr;
     const CImageTile<CImage8, 128>* mask = nullptr;
     const CImage8* texture = nullptr;
     int strength = 255;    // of the texture
@@ -161,12 +205,16 @@ using TRowFunc = void (*)(const TDraw& d, int y, int c0, int c1, int64_t u, int6
 template <class Sampler, bool kMask, int kMode>
 void DrawRow(const TDraw& d, int y, int c0, int c1, int64_t u, int64_t v, int64_t du, int64_t dv) {
     TCoverage<kMask, kMode> cover(d, c0, y);
-    CImage32& dst = *d.dst;
-    const CImage32& src = *d.src;
+    const TSource& src = *d.src;
+    // The caller keeps y and the columns inside the destination.
+    uint32_t* row = d.dst->PixelPtrUnchecked(0, y);
     for (int x = c0; x < c1; ++x, u += du, v += dv) {
         const int m = cover.Next(x);
         if (m == 0) continue;
-        PaintPixel(dst, x, y, Sampler::Get(src, u, v), Div255(m * d.opacity));
+        const uint32_t colour = Sampler::Get(src, u, v);
+        const int c = Div255(m * d.opacity);
+        row[x] =
+            (c >= 255 && colour >= 0xFF000000u) ? colour : PaintPixelValue32(row[x], colour, c);
     }
 }
 
@@ -211,7 +259,12 @@ struct TCrossing {
 }  // namespace
 
 void SampleWrapFixed(const CImage32& img, int x, int y, uint32_t& out) {
-    out = HasPixels(img) ? SampleWrap64(img, x, y) : 0;
+    if (!HasPixels(img)) {
+        out = 0;
+        return;
+    }
+    const auto at = [&img](int px, int py) { return *img.PixelPtrUnchecked(px, py); };
+    out = SampleWrap64(at, img.width, img.height, x, y);
 }
 
 bool FillTexturedPolygon(const CQuadPlotter& plotter, CImage32& dst, const CImage32& src,
@@ -236,9 +289,10 @@ bool FillTexturedPolygon(const CQuadPlotter& plotter, CImage32& dst, const CImag
     CQuadFiller edges;
     for (int k = 0; k < n; ++k) edges.AddEdge(&points.points[k], &points.points[(k + 1) % n]);
 
+    const TSource source(src);
     TDraw d;
     d.dst = &dst;
-    d.src = &src;
+    d.src = &source;
     d.mask = mask && mask->tiles ? mask : nullptr;
     if (plotter.texture && HasPixels(*plotter.texture)) {
         d.texture = plotter.texture;
