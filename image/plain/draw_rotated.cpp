@@ -2,7 +2,9 @@
 // by a row function chosen once per draw for the sampling, the mask and the texture mode.
 #include "image/plain/draw_rotated.h"
 
+#include <emmintrin.h>
 #include <algorithm>
+
 #include <climits>
 #include <cmath>
 #include <vector>
@@ -33,17 +35,22 @@ inline bool InInt(int64_t v) {
 }
 
 // Four opaque taps: the alpha weights cancel, so each channel is sum(w c) / 255 truncated, two
-// channels to a word in 16-bit lanes (a lane's sum is at most 255 x 255, where floor(s / 255) is
+// channels in 16-bit lanes (a lane's sum is at most 255 x 255, where floor(s / 255) is
 // (s + (s >> 8) + 1) >> 8).
 inline uint32_t MixOpaque(const uint32_t p[4], const uint32_t wt[4]) {
-    uint32_t rb = 0, g = 0;
-    for (int i = 0; i < 4; ++i) {
-        rb += (p[i] & 0x00FF00FFu) * wt[i];
-        g += ((p[i] >> 8) & 0xFFu) * wt[i];
-    }
-    rb = ((rb + ((rb >> 8) & 0x00FF00FFu) + 0x00010001u) >> 8) & 0x00FF00FFu;
-    g = (g + (g >> 8) + 1) >> 8;
-    return 0xFF000000u | rb | (g << 8);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_unpacklo_epi8(
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(p[0])), _mm_cvtsi32_si128(int(p[1]))), zero);
+    const __m128i bottom = _mm_unpacklo_epi8(
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(p[2])), _mm_cvtsi32_si128(int(p[3]))), zero);
+    const __m128i wTop =
+        _mm_unpacklo_epi64(_mm_set1_epi16(short(wt[0])), _mm_set1_epi16(short(wt[1])));
+    const __m128i wBottom =
+        _mm_unpacklo_epi64(_mm_set1_epi16(short(wt[2])), _mm_set1_epi16(short(wt[3])));
+    __m128i s = _mm_add_epi16(_mm_mullo_epi16(top, wTop), _mm_mullo_epi16(bottom, wBottom));
+    s = _mm_add_epi16(s, _mm_srli_si128(s, 8));  // at most 255 x 255 per lane
+    s = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(s, _mm_srli_epi16(s, 8)), _mm_set1_epi16(1)), 8);
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(s, s))) | 0xFF000000u;
 }
 
 // The alpha-weighted bilinear mix of four taps: h = weight x alpha, colours sum(h c) / sum(h)

@@ -9,6 +9,7 @@
 
 #include "image/plain/image.h"
 #include "image/plain/pixel_access.h"
+#include "image/plain/resample.h"
 #include "image/tiles/tile_image.h"
 #include "image/transform/quad.h"
 
@@ -201,6 +202,38 @@ TEST(DrawRotatedTest, BilinearLeftOfTheFirstCentreWrapsOrFades) {
     EXPECT_GT(w & 0xFFu, 100u);          // blue from the last column
     EXPECT_GT((w >> 16) & 0xFFu, 100u);  // red from the first
     EXPECT_EQ(neet::GetPixel(wrapped, 2, 0), neet::GetPixel(faded, 2, 0));  // inside: the same
+}
+
+// A quarter-pixel shift samples every destination pixel at (x + 0.25, y + 0.25): the plain
+// bilinear sampler's value there, for opaque and translucent taps, wrapped or not inside.
+TEST(DrawRotatedTest, BilinearDrawReadsAsThePlainSampler) {
+    CImage32 src(24, 20);
+    uint32_t seed = 12345;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 24; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const uint32_t alpha = (x >= 16 && y >= 10) ? (seed >> 24) : 255u;
+            neet::SetPixel(src, x, y, (alpha << 24) | (seed & 0x00FFFFFFu));
+        }
+    for (const bool wrap : {false, true}) {
+        CQuadPlotter p;
+        p.quality = 1;
+        p.wrap = wrap;
+        CImage32 dst(24, 20);
+        FillAll(dst, 0);
+        ASSERT_TRUE(neet::FillTexturedPolygon(p, dst, src, nullptr,
+                                              Rect(0, 0, 24, 20, 0.25, 0.25, 24.25, 20.25)));
+        for (int y = 0; y + 1 < 20; ++y)
+            for (int x = 0; x + 1 < 24; ++x) {
+                uint32_t want = 0;
+                neet::SampleFixed(src, x * 65536 + 16384, y * 65536 + 16384, want);
+                uint32_t wrapped = 0;
+                neet::SampleWrapFixed(src, x * 65536 + 16384, y * 65536 + 16384, wrapped);
+                EXPECT_EQ(wrapped, want) << x << "," << y;
+                EXPECT_EQ(neet::GetPixel(dst, x, y), neet::PaintPixelValue32(0, want, 255))
+                    << x << "," << y << " wrap " << wrap;
+            }
+    }
 }
 
 TEST(DrawRotatedTest, NearestWrapTilesTheSource) {
