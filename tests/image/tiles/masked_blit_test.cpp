@@ -235,6 +235,14 @@ TEST(MaskedBlitTest, EveryPairMovesItsRectangleAndGrowsTheDirtyRectangle) {
     ASSERT_TRUE(neet::BltTiled1ToImage32Whole(cb, dstBits, 0, 0, bits));
     EXPECT_EQ(neet::GetPixel(dstBits, 3, 1), 0xFF112233u);
     EXPECT_EQ(neet::GetPixel(dstBits, 4, 1), 0u);
+    // Through a mask at half strength the bit is gone before the span sees it.
+    Tile16 half(16, 4);
+    half.SetPixel(3, 1, 0x8000);
+    const TCompositeMaskList halfList{TCompositeMask{&half, 0, 0}};
+    FillPlain(dstBits, 0u);
+    ASSERT_TRUE(neet::BltTiled1ToImage32Whole(cb, dstBits, 0, 0, bits, &halfList));
+    EXPECT_EQ(neet::GetPixel(dstBits, 3, 1), 0u);
+    EXPECT_EQ(bits.GetPixel(3, 1), 1);  // the source itself is left as it was
 
     CImage64 dst64(16, 4);
     FillPlain(dst64, uint64_t(0));
