@@ -347,29 +347,32 @@ void RenderAreaRun(const Source& src, int64_t stepX, int64_t stepY, int y, int x
     const uint64_t innerRows = oneRow ? 0 : uint64_t(cy.last - cy.first - 1);
     const uint64_t rowWeight[3] = {oneRow ? cy.one : cy.head, 255, cy.tail};
     const uint64_t rowCount[3] = {1, innerRows, oneRow ? 0 : 1};
-    // Contributions of an opaque pixel by row class: edgeOf(wx) for a first or last column of
-    // weight wx (filled on first use), inner for the inner columns, whose inner rows count in
-    // full.
-    uint64_t edgeTable[256][3], inner[3];
+    // Contributions of an opaque pixel by row class, then their total over the column's rows:
+    // edgeOf(wx) for a first or last column of weight wx (filled on first use), inner for an
+    // inner column, whose inner rows count in full.
+    uint64_t edgeTable[256][4], inner[4];
     bool known[256] = {};
     auto edgeOf = [&](uint64_t wx) -> const uint64_t* {
+        uint64_t* c = edgeTable[wx];
         if (!known[wx]) {
             known[wx] = true;
             for (int r = 0; r < 3; ++r)
-                edgeTable[wx][r] =
-                    rowCount[r] ? Contribution(kMask, RaiseWeight(wx * rowWeight[r])) : 0;
+                c[r] = rowCount[r] ? Contribution(kMask, RaiseWeight(wx * rowWeight[r])) : 0;
+            c[3] = c[0] * rowCount[0] + c[1] * rowCount[1] + c[2] * rowCount[2];
         }
-        return edgeTable[wx];
+        return c;
     };
     for (int r = 0; r < 3; ++r)
         inner[r] = rowCount[r] == 0 ? 0
                    : r == 1         ? kMask * 255
                                     : Contribution(kMask, RaiseWeight(255 * rowWeight[r]));
+    inner[3] = inner[0] * rowCount[0] + inner[1] * rowCount[1] + inner[2] * rowCount[2];
     // Per source column of a run: the first and last rows' pixels and the inner rows' lanes.
     Pixel top[kMaxColumns], bottom[kMaxColumns];
     uint64_t innerBR[kMaxColumns], innerGA[kMaxColumns];
     TAreaSpan spans[kMaxColumns];
-    uint64_t invFor[16] = {};  // 0: no total yet
+    int notOpaque[kMaxColumns + 1];  // columns with a translucent pixel before column k
+    uint64_t invFor[16] = {};        // 0: no total yet
     double invOf[16];
     for (int i = 0; i < n;) {
         TAreaSpan& cx = spans[0];
@@ -425,15 +428,16 @@ void RenderAreaRun(const Source& src, int64_t stepX, int64_t stepY, int y, int x
             });
         }
         const uint64_t opaqueInner = kMask * innerRows;
+        notOpaque[0] = 0;
+        for (int k = 0; k < columns; ++k)
+            notOpaque[k + 1] =
+                notOpaque[k] + !((uint64_t(top[k]) >> kAlphaShift) == kMask &&
+                                 (oneRow || (uint64_t(bottom[k]) >> kAlphaShift) == kMask) &&
+                                 (innerGA[k] >> 32) == opaqueInner);
         for (int a = 0; a < count; ++a, ++i) {
             const TAreaSpan& span = spans[a];
             const int k0 = span.first - first, k1 = span.last - first;
-            bool opaque = true;
-            for (int k = k0; k <= k1; ++k)
-                opaque &= (uint64_t(top[k]) >> kAlphaShift) == kMask &&
-                          (oneRow || (uint64_t(bottom[k]) >> kAlphaShift) == kMask) &&
-                          (innerGA[k] >> 32) == opaqueInner;
-            if (!opaque) {
+            if (notOpaque[k1 + 1] != notOpaque[k0]) {
                 out[i] = SampleAreaT(src, stepX, stepY, x0 + i, y);
                 continue;
             }
@@ -442,7 +446,7 @@ void RenderAreaRun(const Source& src, int64_t stepX, int64_t stepY, int y, int x
             uint64_t s = 0, cb = 0, cg = 0, cr = 0;
             auto add = [&](const uint64_t* c, uint64_t width, uint64_t tb, uint64_t tg, uint64_t tr,
                            uint64_t br, uint64_t ga, uint64_t bb, uint64_t bg, uint64_t bR) {
-                s += (c[0] * rowCount[0] + c[1] * rowCount[1] + c[2] * rowCount[2]) * width;
+                s += c[3] * width;
                 cb += c[0] * tb + c[1] * (br & kLane) + c[2] * bb;
                 cg += c[0] * tg + c[1] * (ga & kLane) + c[2] * bg;
                 cr += c[0] * tr + c[1] * (br >> 32) + c[2] * bR;
