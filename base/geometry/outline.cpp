@@ -488,15 +488,17 @@ bool CPolygon::MakeAxisOffset(CPolygon& output, int dx, int dy) const {
     }
     cx /= static_cast<double>(n);
     cy /= static_cast<double>(n);
-    // The shift of each edge.
+    // The shift of each edge, negated in doubles: the lowest int has no int negation.
+    const double sx = dx;
+    const double sy = dy;
     std::vector<TPoint2> shifts(n);
     for (size_t i = 0; i < n; ++i) {
         const TPoint2& a = v[i];
         const TPoint2& b = v[(i + 1) % n];
         if (std::fabs(b.x - a.x) >= std::fabs(b.y - a.y)) {
-            shifts[i] = TPoint2(0.0, cy > (a.y + b.y) / 2 ? -dy : dy);
+            shifts[i] = TPoint2(0.0, cy > (a.y + b.y) / 2 ? -sy : sy);
         } else {
-            shifts[i] = TPoint2(cx > (a.x + b.x) / 2 ? -dx : dx, 0.0);
+            shifts[i] = TPoint2(cx > (a.x + b.x) / 2 ? -sx : sx, 0.0);
         }
     }
     output.points.resize(n);

@@ -476,6 +476,21 @@ TEST(OutlineTest, AxisOffsetMovesEdgesAwayFromTheCentroid) {
     EXPECT_TRUE(out.points.empty());
 }
 
+TEST(OutlineTest, AxisOffsetTakesTheWholeIntRange) {
+    // The steps are negated for the edges on the far side: the lowest int has no int negation.
+    const int lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+    const CPolygon square = Poly({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+    CPolygon out;
+    ASSERT_TRUE(square.MakeAxisOffset(out, lo, lo));
+    const double l = lo;
+    ExpectPoints(out.points, {{10 + l, -l}, {10 + l, 10 + l}, {-l, 10 + l}, {-l, -l}}, "lowest int",
+                 0);
+    ASSERT_TRUE(square.MakeAxisOffset(out, hi, hi));
+    const double h = hi;
+    ExpectPoints(out.points, {{10 + h, -h}, {10 + h, 10 + h}, {-h, 10 + h}, {-h, -h}},
+                 "highest int", 0);
+}
+
 TEST(OutlineTest, EditingAndSmallQueries) {
     CPolygon p = Poly({{0, 0}, {4, 0}, {4, 2}});
     p.Close();
