@@ -172,6 +172,10 @@ public:
     CMangaLayerMask* AddMask(int32_t target);
     CMangaLayerMask* AddMask() { return AddMask(1); }
     bool RemoveMask();
+    // Moves the mask content by (dx, dy) document pixels and re-lays the mask image out around
+    // it (offsets multiples of 128, covering the document). False without a mask, or when the
+    // new size is out of range or cannot be had (the mask is then as it was).
+    bool MoveMask(int dx, int dy);
     // Bakes the mask into the pixels of the kind and removes it; true when a mask was removed.
     bool ApplyMask();
     bool HasMask() const { return mask != nullptr; }
@@ -295,7 +299,8 @@ public:
 
     // --- Bounds and tile counting (kind groups) --------------------------------------------------
     // Union of the 128-pixel squares of the kind's image that hold tiles or a non-zero fill, in
-    // layer-image coordinates; empty without an image.
+    // layer-image coordinates; the text box of a text layer; the document of folders and vector
+    // layers.
     TRect GetTileBounds() const;
     void StoreTileBounds();
     void ComputeContentBounds();

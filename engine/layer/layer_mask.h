@@ -28,6 +28,9 @@ public:
     void OnUpdate();
     void UpdateRect(int x, int y, int w, int h);
     void UpdateRect(const TRect& r) { UpdateRect(r.x, r.y, r.w, r.h); }
+    // Grows the image by the margins (negative ones crop), keeping its pixels and its offset.
+    // False, with the mask as it was, when the new size is out of range or cannot be had.
+    bool ExpandCanvas(int top, int bottom, int left, int right);
     // Sizes the levels to the image (after the image was read or resized).
     bool ResizeMipChain();
     // The preview is kept at its size here; drawing it belongs to the thumbnails.
