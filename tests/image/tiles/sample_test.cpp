@@ -610,6 +610,121 @@ TEST(Sample, BilinearRowEqualsSingleSamples) {
     img.SampleBilinearRow(0, 0, 1, 1, 0, nullptr);  // nothing asked, nothing written
 }
 
+// --- Sources past 32767 pixels
+// --------------------------------------------------------------------
+
+// 16.16 position of pixel i with fraction byte f, for pixels beyond the int range of 16.16.
+constexpr int64_t Pos64(int64_t i, int f) {
+    return i * kOne + (f << 8);
+}
+
+// A varied pixel of every depth, never fully transparent.
+template <class Tile>
+typename Tile::Pixel WidePixel(std::mt19937& rng) {
+    using P = typename Tile::Pixel;
+    if constexpr (Tile::kBitsPerPixel == 1) return P(rng() & 1);
+    if constexpr (Tile::kBitsPerPixel == 32) return P(rng() | 0x01000000u);
+    if constexpr (Tile::kBitsPerPixel == 64)
+        return P((uint64_t(rng()) << 32 | rng()) | C64(1, 0, 0, 0));
+    return P(rng());
+}
+
+// A 40000 x 2 source read past 32767 must give what the same pixels give near the origin: the
+// windows [base, base + 8) are copied into a small reference image, and every sampler is asked
+// at the same fractions in both. The window at 32764 straddles 32768, the first pixel whose
+// 16.16 position does not fit an int (and a tile seam); the one at 39036 the seam at 39040; the
+// last ends at the right edge.
+template <class Tile>
+void ExpectWideSourceSamplesAsNearTheOrigin() {
+    SCOPED_TRACE(testing::Message() << Tile::kBitsPerPixel << "-bit");
+    using P = typename Tile::Pixel;
+    constexpr int kWidth = 40000;
+    std::mt19937 rng(Tile::kBitsPerPixel);
+    Tile img(kWidth, 2);
+    for (int64_t base : {int64_t(32764), int64_t(39036), int64_t(kWidth - 8)}) {
+        SCOPED_TRACE(testing::Message() << "window at " << base);
+        Tile ref(8, 2);
+        for (int y = 0; y < 2; ++y)
+            for (int i = 0; i < 8; ++i) {
+                const P p = WidePixel<Tile>(rng);
+                img.SetPixel(int(base) + i, y, p);
+                ref.SetPixel(i, y, p);
+            }
+        for (int i = 0; i < 8; ++i)
+            for (int f : {0, 1, 128, 255})
+                for (int fy : {0, 100}) {
+                    const int64_t x = Pos64(base + i, f), y = Pos(0, fy);
+                    const int rx = Pos(i, f), ry = Pos(0, fy);
+                    P a = 1, b = 2;
+                    EXPECT_EQ(img.SampleNearest(x, y, a), ref.SampleNearest(rx, ry, b));
+                    EXPECT_EQ(a, b) << i << " " << f;
+                    // The wrap reaches any distance, so a period further along reads the same.
+                    EXPECT_EQ(img.SampleWrap(x + Pos64(kWidth, 0), y), a);
+                    if constexpr (Tile::kBitsPerPixel > 1) {
+                        // Pixels next to a window are unset, so they read 0 as the outside
+                        // of the reference does.
+                        EXPECT_EQ(img.SampleBilinear(x, y, a), ref.SampleBilinear(rx, ry, b));
+                        EXPECT_EQ(a, b) << "bilinear " << i << " " << f;
+                        P row[1] = {1};
+                        img.SampleBilinearRow(x, y, 0, 0, 1, row);
+                        EXPECT_EQ(row[0], a) << "row " << i << " " << f;
+                        EXPECT_EQ(img.SampleBilinearWrap(x - Pos64(kWidth, 0), y, a),
+                                  img.SampleBilinearWrap(x, y, b));
+                        EXPECT_EQ(a, b) << "wrapped bilinear " << i << " " << f;
+                        ASSERT_TRUE(img.SampleBicubic(x, y, a, false));
+                        ASSERT_TRUE(ref.SampleBicubic(rx, ry, b, false));
+                        EXPECT_EQ(a, b) << "bicubic " << i << " " << f;
+                    }
+                }
+    }
+    if constexpr (Tile::kBitsPerPixel > 1) {
+        // At the width the bilinear sampler refuses, one short of it it fades toward the
+        // outside column.
+        P v = 1;
+        EXPECT_FALSE(img.SampleBilinear(Pos64(kWidth, 0), 0, v));
+        EXPECT_EQ(v, P(0));
+        EXPECT_TRUE(img.SampleBilinear(Pos64(kWidth - 1, 0), 0, v));
+        EXPECT_EQ(v, img.GetPixel(kWidth - 1, 0));
+        // A row walking across 32768 equals its single samples, and reads real pixels there.
+        P row[12];
+        img.SampleBilinearRow(Pos64(32762, 64), Pos(0, 30), kOne + 999, 0, 12, row);
+        for (int k = 0; k < 12; ++k) {
+            P one = 1;
+            img.SampleBilinear(Pos64(32762, 64) + k * int64_t(kOne + 999), Pos(0, 30), one);
+            EXPECT_EQ(row[k], one) << k;
+        }
+    }
+}
+
+TEST(Sample, SourcesWiderThan32767AreReachableAtEveryDepth) {
+    ExpectWideSourceSamplesAsNearTheOrigin<CImageTile1>();
+    ExpectWideSourceSamplesAsNearTheOrigin<CImageTile8>();
+    ExpectWideSourceSamplesAsNearTheOrigin<CImageTile16>();
+    ExpectWideSourceSamplesAsNearTheOrigin<CImageTile32>();
+    ExpectWideSourceSamplesAsNearTheOrigin<CImageTile64>();
+
+    // By hand, on the seam where 16.16 leaves the int range: taps 100 and 200 at fraction 128
+    // weigh 127 and 128 (100 x 127 + 200 x 128 = 38300, byte-rounded to 150).
+    CImageTile8 img(40000, 2);
+    img.SetPixel(32767, 0, 100);
+    img.SetPixel(32768, 0, 200);
+    uint8_t v = 0;
+    ASSERT_TRUE(img.SampleBilinear(Pos64(32767, 128), 0, v));
+    EXPECT_EQ(v, 150);
+    ASSERT_TRUE(img.SampleBilinear(Pos64(32768, 0), 0, v));
+    EXPECT_EQ(v, 200);
+    ASSERT_TRUE(img.SampleBicubic(Pos64(32768, 0), 0, v, false));
+    EXPECT_EQ(v, 200);
+    // Tall sources likewise.
+    CImageTile16 tall(2, 40000);
+    tall.SetPixel(0, 39000, 4321);
+    uint16_t t = 0;
+    ASSERT_TRUE(tall.SampleBilinear(0, Pos64(39000, 0), t));
+    EXPECT_EQ(t, 4321);
+    ASSERT_TRUE(tall.SampleBicubic(0, Pos64(39000, 0), t, true));
+    EXPECT_EQ(t, 4321);
+}
+
 // An empty image (never sized, sized 0 x 0, or whose size was refused) samples as transparent.
 TEST(Sample, EmptyImagesSampleAsZero) {
     auto check = [](auto& img, const char* name) {

@@ -513,6 +513,44 @@ TEST(QuadMapper, SourcePositionsPastThe16BitRangeStepExactly) {
     EXPECT_EQ(dst32.GetPixel(1, 0), 0xFF123456u);
 }
 
+// A 40000 x 2 source mapped one to one from columns past 32767 (across 32768, where 16.16 leaves
+// the int range, and at 39000) gives its pixels back at every quality, through the fast rows and
+// through the samplers alone.
+template <class Tile>
+void ExpectWideSourceMapsExactly() {
+    Tile src(40000, 2);
+    std::mt19937 rng(Tile::kBitsPerPixel);
+    for (int base : {32760, 39000})
+        for (int y = 0; y < 2; ++y)
+            for (int x = base; x < base + 16; ++x) src.SetPixel(x, y, RandomPixel<Tile>(rng));
+    for (int quality = 0; quality <= 2; ++quality)
+        for (bool fast : {true, false})
+            for (int base : {32760, 39000}) {
+                SCOPED_TRACE(testing::Message() << Tile::kBitsPerPixel << "-bit, quality "
+                                                << quality << ", fast " << fast << ", " << base);
+                CQuadPlotter plotter;
+                plotter.quality = quality;
+                Tile dst(16, 2);
+                SetQuadMapperFastPaths(fast);
+                const bool ok = Draw(plotter, dst, src, Rect(0, 0, 16, 2, base, 0, base + 16, 2));
+                SetQuadMapperFastPaths(true);
+                ASSERT_TRUE(ok);
+                int wrong = 0;
+                for (int y = 0; y < 2; ++y)
+                    for (int x = 0; x < 16; ++x)
+                        wrong += dst.GetPixel(x, y) != src.GetPixel(base + x, y);
+                EXPECT_EQ(wrong, 0);
+            }
+}
+
+TEST(QuadMapper, SourcesWiderThan32767MapExactlyAtEveryQuality) {
+    ExpectWideSourceMapsExactly<CImageTile1>();
+    ExpectWideSourceMapsExactly<CImageTile8>();
+    ExpectWideSourceMapsExactly<CImageTile16>();
+    ExpectWideSourceMapsExactly<CImageTile32>();
+    ExpectWideSourceMapsExactly<CImageTile64>();
+}
+
 // --- Bad input -----------------------------------------------------------------------------------
 
 TEST(QuadMapper, BadQuadsAndEmptyImagesWriteNothing) {
