@@ -293,6 +293,19 @@ inline __m128i WeightedMeans(__m128i top, __m128i bottom, const uint32_t* recip)
 
 // Four outputs at a time take plain means when every block has equal alphas (opaque paint is
 // the common case), cleared where those alphas are 0; other groups go pixel by pixel.
+#if defined(__SSE2__)
+// Streamed past the cache when the row is 16-byte aligned (tile rows are): a level is read back
+// only after the whole level is written.
+template <bool kStream>
+inline void Store4(uint32_t* d, __m128i v) {
+    if constexpr (kStream)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(d), v);
+    else
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), v);
+}
+#endif
+
+template <bool kStream>
 void Reduce32Row(const uint32_t* s0, const uint32_t* s1, uint32_t* d, const uint32_t* recip) {
     static_assert(kQuad % 4 == 0, "whole groups of four outputs");
     int x = 0;
@@ -308,11 +321,10 @@ void Reduce32Row(const uint32_t* s0, const uint32_t* s1, uint32_t* d, const uint
             const __m128i means = _mm_packus_epi16(_mm_srli_epi16(BlockSums(a, c), 2),
                                                    _mm_srli_epi16(BlockSums(b, e), 2));
             const __m128i clear = _mm_cmpeq_epi32(_mm_and_si128(means, alphaMask), zero);
-            // Past the cache: a level is read back only after the whole level is written.
-            _mm_stream_si128(reinterpret_cast<__m128i*>(d + x), _mm_andnot_si128(clear, means));
+            Store4<kStream>(d + x, _mm_andnot_si128(clear, means));
         } else {
             const __m128i lo = WeightedMeans(a, c, recip), hi = WeightedMeans(b, e, recip);
-            _mm_stream_si128(reinterpret_cast<__m128i*>(d + x), _mm_packus_epi16(lo, hi));
+            Store4<kStream>(d + x, _mm_packus_epi16(lo, hi));
         }
     }
 #else
@@ -325,10 +337,14 @@ void Reduce32Row(const uint32_t* s0, const uint32_t* s1, uint32_t* d, const uint
 
 bool ReduceTile32(const uint32_t* source, uint32_t* quadrant, uint64_t fill, uint64_t& value) {
     const uint32_t* recip = Reciprocals32();
+    const bool aligned = (reinterpret_cast<uintptr_t>(quadrant) & 15) == 0;
     const bool uniform = ReduceWords<uint32_t>(
         source, quadrant, fill, value,
-        [recip](const uint32_t* s0, const uint32_t* s1, uint32_t* d) {
-            Reduce32Row(s0, s1, d, recip);
+        [recip, aligned](const uint32_t* s0, const uint32_t* s1, uint32_t* d) {
+            if (aligned)
+                Reduce32Row<true>(s0, s1, d, recip);
+            else
+                Reduce32Row<false>(s0, s1, d, recip);
         },
         UniformOf32);
 #if defined(__SSE2__)
@@ -413,6 +429,14 @@ void MipReduceGroupJob(TParallelFuncParam* param) {
 }
 
 }  // namespace
+
+namespace {
+uint64_t mipJobRuns = 0;
+}  // namespace
+
+uint64_t CountMipJobRuns() {
+    return __atomic_load_n(&mipJobRuns, __ATOMIC_RELAXED);
+}
 
 void RunMipReduceJobs(std::vector<TMipReduceRecord>& records, TMipReduceKernel kernel,
                       int requestedThreads) {
@@ -622,6 +646,7 @@ void RebuildRange(CImageTile<D, 128>& dst, const CImageTile<S, 128>& src, const 
     if (sourceTiles < 16) {
         for (TMipReduceRecord& r : records) RunRecord(r, TDepth<S>::Kernel);
     } else {
+        __atomic_fetch_add(&mipJobRuns, 1, __ATOMIC_RELAXED);
         RunMipReduceJobs(records, TDepth<S>::Kernel, 0);
     }
     for (const TDestTask& task : tasks) FinishTask(dst, task, records);

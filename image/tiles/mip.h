@@ -91,6 +91,9 @@ std::vector<std::vector<int>> GroupMipRecords(int recordCount, int workers);
 // when all are done. Jobs never allocate and write only their own quadrant.
 void RunMipReduceJobs(std::vector<TMipReduceRecord>& records, TMipReduceKernel kernel,
                       int requestedThreads);
+// Tests: how many times the rebuilds have handed a level's records to the thread pool (a level
+// range of fewer than 16 source tiles is reduced on the calling thread instead).
+uint64_t CountMipJobRuns();
 
 // The chain. B is the base's pixel class, L the levels' (8-bit levels over a 1-bit base hold
 // coverage 0..255). The base is not owned; the ten levels are.

@@ -335,12 +335,18 @@ TEST(MipReduce, TileKernelsMatchTheBlockRules) {
             }
         EXPECT_EQ(d32[64], 0xABABABABu);
     }
+    // A quadrant off the 16-byte grid is written as well (no streaming stores there).
+    std::vector<uint32_t> shifted(128 * 128 + 1, 0);
+    uint64_t value = 0;
+    EXPECT_FALSE(neet::ReduceTile32(s32.data(), shifted.data() + 1, 0, value));
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            ASSERT_EQ(shifted[size_t(y * 128 + x) + 1], d32[size_t(y * 128 + x)]);
     std::vector<uint64_t> s64(128 * 128), d64(128 * 128, 0);
     const uint64_t alphas64[] = {0, 3, 5, 65535, 65535, 40000};
     for (size_t i = 0; i < s64.size(); ++i)
         s64[i] = (alphas64[((i / 256) * 32 + (i % 128) / 4) % 6] << 48) |
                  ((uint64_t(rng()) << 16) ^ rng());
-    uint64_t value = 0;
     EXPECT_FALSE(neet::ReduceTile64(s64.data(), d64.data(), 0, value));
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) {
@@ -684,6 +690,24 @@ TEST(MipRebuild, LevelCountLimitsTheRebuild) {
     ASSERT_TRUE(scratch.AttachBase(&base));
     ASSERT_TRUE(scratch.RebuildLevels());
     ExpectSameChains(chain, scratch, "after ten levels");
+}
+
+// A level range of 15 source tiles is reduced on the calling thread, one of 16 through jobs.
+TEST(MipRebuild, SmallRangesSkipThePool) {
+    Tile8 base(1024, 1024);
+    base.FillRect(0, 0, 1024, 1024, 9);
+    for (int y = 5; y < 1024; y += 128)
+        for (int x = 5; x < 1024; x += 128) base.SetPixel(x, y, 1);  // no tile uniform
+    neet::CImageTileMip8 chain;
+    ASSERT_TRUE(chain.AttachBase(&base));
+    const uint64_t before = neet::CountMipJobRuns();
+    ASSERT_TRUE(chain.RebuildRect(TRect(0, 0, 3 * 128, 5 * 128)));  // 3 x 5, then 2 x 3 ...
+    EXPECT_EQ(neet::CountMipJobRuns(), before);
+    ASSERT_TRUE(chain.RebuildRect(TRect(0, 0, 4 * 128, 4 * 128)));  // 4 x 4, then 2 x 2 ...
+    EXPECT_EQ(neet::CountMipJobRuns(), before + 1);
+    ASSERT_TRUE(chain.RebuildRectSerial(TRect(0, 0, 1024, 1024)));
+    EXPECT_EQ(neet::CountMipJobRuns(), before + 1);
+    EXPECT_EQ(chain.GetLevel(2)->GetPixel(100, 100), 9);
 }
 
 TEST(MipRebuild, JobGrouping) {
