@@ -2,11 +2,16 @@
 // operation (replace, the blend modes, erasing) can put an image into a layer.
 #pragma once
 
-#include "image/plain/image.h"
-#include "image/spans/paint.h"
-#include "image/tiles/tile_image.h"
+#include "base/geometry/rect.h"
 
 namespace neet {
+
+class CImage32;
+template <class T, int N>
+class CImageTile;
+template <int Bits>
+struct TPaintContext;
+typedef TPaintContext<32> TPaintContext32;
 
 // The block (srcX, srcY, width, height) of src at (dstX, dstY) of dst, clipped to both, row by
 // row through the row buffer of the context's slot (-1 for 0) and the context's span for 32-bit
