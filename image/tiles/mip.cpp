@@ -189,6 +189,7 @@ constexpr uint8_t kCoverage[5] = {0, 64, 128, 192, 255};
 int MipLevelSide(int baseSide, int level) {
     if (baseSide < 0) baseSide = 0;
     if (level < 1) return baseSide;
+    if (level > 64) level = 64;  // every int side is below 1 by then
     double f = 1.0;
     for (int k = 0; k < level; ++k) f *= 0.5;
     int side = static_cast<int>(baseSide * f);

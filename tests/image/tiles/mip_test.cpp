@@ -91,6 +91,9 @@ TEST(MipLevelSide, TableOfBaseSides) {
         for (int n = 1; n <= 10; ++n)
             EXPECT_EQ(neet::MipLevelSide(c.base, n), c.sides[size_t(n - 1)])
                 << "base " << c.base << " level " << n;
+    EXPECT_EQ(neet::MipLevelSide(INT_MAX, 1), 1073741824);  // 1073741823.5 -> odd -> + 1
+    EXPECT_EQ(neet::MipLevelSide(INT_MAX, INT_MAX), 1);
+    EXPECT_EQ(neet::MipLevelSide(77, 0), 77);
 }
 
 TEST(MipChain, ResizeSizesEveryLevelFromTheBase) {
