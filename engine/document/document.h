@@ -1,0 +1,310 @@
+// One open document: its size, resolution, paper, title and time stamps, the layer list with the
+// panel's selected flags, the selection slots, the rulers, guides and comic page guide, the
+// active layer's backups and the merged-image caches, with the small records the document reads
+// of the application (tool state, brushes, live ruler, settings).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/geometry/rect.h"
+#include "engine/document/object_list.h"
+
+namespace neet {
+
+class CImage1;
+class CImage8;
+class CImage16;
+class CImage32;
+class CImage64;
+template <class T, int N>
+class CImageTile;
+class CMangaLayer;
+class CMangaSelection;
+class CMangaEngine;
+
+constexpr int32_t kDocumentMaxSide = 32760;
+constexpr int32_t kDocumentMaxLayers = kPtrListCapacity;
+constexpr int32_t kDocumentMaxSelections = 16;
+constexpr int32_t kDocumentDefaultDpi = 600;
+
+// --- What the document reads of the application ----------------------------------------------
+
+// Current tool and its sub-modes.
+struct CMangaToolState {
+    int32_t tool = 0;
+    int32_t combineMode = 0;  // selection combine mode: 0 replace, 1 add, 2 subtract, 3 intersect
+};
+
+// Current brush, colours and tool options.
+class CBrushManager {};
+
+// Live ruler of the drawing assist; kind 0 is off.
+struct CMangaSnapState {
+    int32_t kind = 0;
+};
+
+// Application settings the document and its layers read.
+struct CMangaSettings {
+    // Side of a layer thumbnail: 36 design pixels at the interface scale.
+    int32_t GetThumbnailSize() const;
+    // "env/layerThumbMin": thumbnails show only the part of a layer that holds tiles.
+    bool layerThumbMin = false;
+};
+
+// The four application records a document links to, held together for documents that no
+// window shows (brush previews, files opened only for their merged image or thumbnail).
+struct CMangaAppContext {
+    CMangaToolState toolState;
+    CBrushManager brushManager;
+    CMangaSnapState snapState;
+    CMangaSettings settings;
+};
+
+// --- Drawing aids kept with the document -----------------------------------------------------
+
+// One stored ruler; type 0 parallel lines, 1 radial, 2 circles, 3 curve, 4 vanishing point.
+struct CMangaSnap {
+    struct TPoint {
+        double x = 0.0;
+        double y = 0.0;
+    };
+    int32_t type = 0;
+    std::wstring name;
+    double rad = 0.0;
+    int32_t x = 0;
+    int32_t y = 0;
+    std::vector<TPoint> points;
+    bool ellipse = false;
+    bool close = false;
+    TPoint vanish[4];
+    int32_t vanishCount = 0;
+};
+
+// A guide line: direction 0 is a vertical line at x = position, 1 a horizontal one.
+struct CMangaGuide {
+    void Init() { *this = CMangaGuide(); }
+    int32_t direction = 0;
+    double position = 0.0;
+    uint32_t color = 0xFF00E0E0u;
+};
+
+// The comic page guide; sizes in their unit (0 pixels, 1 centimetres, 2 inches).
+struct CMangaComicGuide {
+    bool visible = false;
+    bool defined = false;
+    int32_t dpi = kDocumentDefaultDpi;
+    bool spread = false;
+    double bleed = 0.3;  // centimetres
+    double spineWidth = 0.0;
+    double innerWidth = 5.0;
+    double innerHeight = 5.0;
+    double outerWidth = 10.0;
+    double outerHeight = 10.0;
+    int32_t innerWidthUnit = 1;
+    int32_t innerHeightUnit = 1;
+    int32_t outerWidthUnit = 1;
+    int32_t outerHeightUnit = 1;
+};
+
+// --- Objects the document owns whose work comes with the compositor, animation, view caches
+// and colour management; each keeps what the document record itself needs of it.
+
+// Stroke work images sized to the canvas.
+class CBrushWorkBuffer {
+public:
+    bool Prepare(int w, int h) {
+        width = w;
+        height = h;
+        return true;
+    }
+    void Clear(int /*flags*/) {}
+    uint64_t GetMemorySize() const { return 0; }
+
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+class CMangaAnime {
+public:
+    explicit CMangaAnime(CMangaEngine* e) : engine(e) {}
+    CMangaEngine* engine;
+};
+
+class CMangaTileCache {
+public:
+    void Resize(int w, int h) {
+        width = w;
+        height = h;
+    }
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+class CMangaDrawer {
+public:
+    explicit CMangaDrawer(CMangaEngine* e) : engine(e) {}
+    CMangaEngine* engine;
+};
+
+// Images drawn over the layers by the compositor (at most 8).
+class CMangaOverlayImages {
+public:
+    explicit CMangaOverlayImages(CMangaEngine* e) : engine(e) {}
+    void Clear() { count = 0; }
+    CMangaEngine* engine;
+    int32_t count = 0;
+};
+
+class CMangaICCProfiles {};
+
+// --- The document record ---------------------------------------------------------------------
+
+class CMangaEngine {
+public:
+    // A document of its own application records, for documents no window shows.
+    CMangaEngine();
+    explicit CMangaEngine(CMangaAppContext& context);
+    CMangaEngine(CMangaToolState* toolState, CBrushManager* brushManager,
+                 CMangaSnapState* snapState, CMangaSettings* settings);
+    ~CMangaEngine();
+    CMangaEngine(const CMangaEngine&) = delete;
+    CMangaEngine& operator=(const CMangaEngine&) = delete;
+
+    int GetWidth() const { return width; }
+    int GetHeight() const { return height; }
+    int GetDpi() const { return dpi; }
+    // Resolutions below 1 become the default.
+    void SetDpi(int d) { dpi = d > 0 ? d : kDocumentDefaultDpi; }
+    std::wstring GetTitle() const { return title; }
+    void SetTitle(const std::wstring& s) { title = s; }
+    bool IsModified() const { return modified; }
+    void SetModified() { modified = true; }
+    void ClearModified() { modified = false; }
+    int64_t GetEditCount() const { return editCount; }
+    void IncrementEditCount() { ++editCount; }
+    void DecrementEditCount() { --editCount; }
+    int64_t GetCreateTime() const { return createTime; }
+    void SetCreateTime(int64_t t) { createTime = t; }
+    uint64_t GetRevision() const { return revision; }
+    void IncrementRevision() { ++revision; }
+    bool IsShiftDown() const { return shiftDown; }
+    bool IsCtrlDown() const { return ctrlDown; }
+    // Shift and Ctrl as the window system holds them now.
+    void CaptureModifierKeys();
+    bool IsAxisConstrained() const { return constrainAxis; }
+    void SetAxisConstrained(bool b) { constrainAxis = b; }
+    bool GetVectorHighlight() const { return vectorHighlight; }
+    int32_t GetVectorHighlightIndex() const { return vectorHighlightIndex; }
+    void SetVectorHighlight(bool b, int32_t i) {
+        vectorHighlight = b;
+        vectorHighlightIndex = i;
+    }
+    bool IsWorking() const { return working; }
+    bool GetShowActiveOnly() const { return showActiveOnly; }
+    void SetShowActiveOnly(bool b) { showActiveOnly = b; }
+    CMangaObjectList* GetLayers() { return &layers; }
+    const CMangaObjectList* GetLayers() const { return &layers; }
+    CMangaAnime* GetAnime() { return anime.get(); }
+    CMangaOverlayImages* GetOverlayImages() { return overlayImages.get(); }
+    TRect* GetContentBounds() { return &contentBounds; }
+    CMangaSelection* GetSelection(int i) const {
+        return (i >= 0 && i < selectionCount) ? selections[i] : nullptr;
+    }
+    int GetSelectionCount() const { return selectionCount; }
+
+    // The settings of another document (state, title, drawing aids, time stamps, size, dpi,
+    // paper); no layer, selection or cache, and the checkerboard's colour pair stays.
+    void CopyDocumentSettings(const CMangaEngine& other);
+    // The navigator's images and scale out to a caller and back.
+    void SaveNaviImages(CImage32& image1, CImage32& image2, double& scale) const;
+    void RestoreNaviImages(const CImage32& image1, const CImage32& image2, double scale);
+
+    // Sides clamped to 1 .. kDocumentMaxSide; the canvas-sized caches and backups follow,
+    // cleared. False, with the size and every buffer as they were, when one cannot be had.
+    bool SetCanvasSize(int w, int h);
+    // Empties the merged-row cache and the composite image.
+    void ClearComposite();
+    void DeleteAllSelections();
+
+    // --- Links --------------------------------------------------------------------------------
+    CMangaToolState* toolState = nullptr;
+    CBrushManager* brushManager = nullptr;
+    CMangaSnapState* snapState = nullptr;
+    CMangaSettings* settings = nullptr;
+
+    // --- State and settings -------------------------------------------------------------------
+    bool modified = false;
+    int64_t editCount = 0;
+    std::wstring title = L"Untitled";
+    int64_t createTime = 0;  // seconds since 1970-01-01 UTC; 0 until the first save
+    uint64_t revision = 0;
+    int32_t width = 10;
+    int32_t height = 10;
+    int32_t dpi = kDocumentDefaultDpi;
+    uint32_t bgColor = 0xFFFFFFFFu;  // 0xAARRGGBB
+    bool checkerBG = true;
+    bool checkerDark = false;
+    std::unique_ptr<CImage32> naviImage;
+    std::unique_ptr<CImage32> reducedImage;
+    double reducedScale = 0.25;
+
+    // Copies of the active layer's image of its depth, its mask and the selection, taken before
+    // a stroke or filter changes them.
+    std::unique_ptr<CImageTile<CImage64, 128>> backup64;
+    std::unique_ptr<CImageTile<CImage32, 128>> backup32;
+    std::unique_ptr<CImageTile<CImage16, 128>> backup16;
+    std::unique_ptr<CImageTile<CImage8, 128>> backup8;
+    std::unique_ptr<CImageTile<CImage1, 128>> backup1;
+    std::unique_ptr<CImageTile<CImage8, 128>> selectionBackup;
+    std::unique_ptr<CImageTile<CImage16, 128>> maskBackup;
+    int32_t backupLayerId = -1;
+
+    bool vectorHighlight = false;
+    int32_t vectorHighlightIndex = -1;
+    CMangaComicGuide comicGuide;
+    std::vector<CMangaSnap> snaps;
+    std::vector<CMangaGuide> guides;
+    bool shiftDown = false;
+    bool ctrlDown = false;
+    bool constrainAxis = false;
+    bool working = false;
+    int32_t layerPanelScroll = 0;
+    bool liquifyPending = false;
+    bool showActiveOnly = false;
+    int32_t highDepth = 0;
+
+    // --- Layers and selections ----------------------------------------------------------------
+    CMangaObjectList layers;
+    int32_t selectionCount = 0;
+    CMangaSelection* selections[kDocumentMaxSelections] = {};
+    int32_t currentSelection = 0;
+
+    // --- Caches -------------------------------------------------------------------------------
+    std::unique_ptr<CImageTile<CImage32, 128>> compositeCache;
+    TRect contentBounds;
+    // One entry per document row, each null or an owned row of width merged pixels.
+    uint32_t** rowCache = nullptr;
+    int32_t rowCacheCount = 0;
+    // Handed out when a cached row cannot be built: transparent black.
+    uint32_t* fallbackRow = nullptr;
+
+    std::unique_ptr<CMangaAnime> anime;
+    std::unique_ptr<CMangaTileCache> tileCache;
+    std::unique_ptr<CMangaDrawer> drawer;
+    std::unique_ptr<CMangaOverlayImages> overlayImages;
+    std::unique_ptr<CMangaICCProfiles> iccProfiles;
+    CBrushWorkBuffer brushWork;
+
+private:
+    void Construct();
+    void CreateSubObjects();
+    void FreeRowCache();
+
+    // Links of the records a document without a window owns itself.
+    std::unique_ptr<CMangaAppContext> ownContext;
+};
+
+}  // namespace neet
