@@ -759,6 +759,8 @@ bool CImageTileMip<B, L>::RebuildLevels() {
 template <class B, class L>
 bool CImageTileMip<B, L>::RebuildFull() {
     if (!base) return false;
+    // An empty base has no rectangle to rebuild over; its levels still become zeros.
+    if (base->width <= 0 || base->height <= 0) return RebuildLevels();
     RebuildRect(TRect(0, 0, base->width, base->height));
     return true;
 }

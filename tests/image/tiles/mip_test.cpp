@@ -791,11 +791,13 @@ TEST(MipChain, AbsurdRectanglesAndUnsizedLevels) {
     EXPECT_FALSE(chain.RebuildLevel(10));
     EXPECT_FALSE(chain.RebuildLevel(-1));
 
-    // A zero-sized base: ten 1 x 1 levels of 0.
+    // A zero-sized base: ten 1 x 1 levels of 0, even over what the levels held before.
     Tile32 empty(0, 0);
     neet::CImageTileMip32 emptyChain;
     ASSERT_TRUE(emptyChain.AttachBase(&empty));
+    emptyChain.GetLevel(1)->SetPixel(0, 0, 0xFF00FF00u);
     EXPECT_TRUE(emptyChain.RebuildFull());
+    EXPECT_EQ(emptyChain.GetLevel(1)->GetPixel(0, 0), 0u);
     EXPECT_TRUE(emptyChain.RebuildLevels());
     EXPECT_EQ(emptyChain.GetLevel(1)->width, 1);
     EXPECT_EQ(emptyChain.GetLevel(1)->GetPixel(0, 0), 0u);
