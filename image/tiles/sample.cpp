@@ -12,82 +12,6 @@ namespace {
 // Samples ahead whose taps a bilinear row asks the cache for.
 constexpr uint64_t kRowPrefetchAhead = 8;
 
-// Colour words hold B, G, R, A of kChannelBits each; single-channel words hold one value.
-template <class Pixel>
-struct TSampleTraits {
-    static constexpr bool kColour = false;
-};
-template <>
-struct TSampleTraits<uint32_t> {
-    static constexpr bool kColour = true;
-    static constexpr int kChannelBits = 8;
-};
-template <>
-struct TSampleTraits<uint64_t> {
-    static constexpr bool kColour = true;
-    static constexpr int kChannelBits = 16;
-};
-
-// A weighted sum (weights totalling 255) back to one value. Bytes keep the byte rounding of the
-// coverage arithmetic; 16-bit values take the exact division, since the byte rounding loses a
-// unit on their larger sums.
-template <class Pixel>
-inline uint32_t DivWeightSum(uint32_t s) {
-    if constexpr (sizeof(Pixel) == 1 || sizeof(Pixel) == 4) {
-        return Div255Sum8(s);
-    } else {
-        return Div255Round(s);
-    }
-}
-
-template <class Pixel>
-inline Pixel MixBilinear(Pixel p00, Pixel p10, Pixel p01, Pixel p11, const TBilinearWeights& w) {
-    if constexpr (!TSampleTraits<Pixel>::kColour) {
-        const uint32_t s = p00 * w.w00 + p10 * w.w10 + p01 * w.w01 + p11 * w.w11;
-        return static_cast<Pixel>(DivWeightSum<Pixel>(s));
-    } else {
-        constexpr int kBits = TSampleTraits<Pixel>::kChannelBits;
-        constexpr uint64_t kMax = (uint64_t(1) << kBits) - 1;
-        constexpr int kAlphaShift = 3 * kBits;
-        const Pixel p[4] = {p00, p10, p01, p11};
-        const uint32_t wt[4] = {w.w00, w.w10, w.w01, w.w11};
-        if (((p00 & p10 & p01 & p11) >> kAlphaShift) == kMax) {
-            // All opaque: the alpha weights cancel, so each channel is its plain weighted mean
-            // (sum of weight x channel, truncated by 255) and the alpha stays full.
-            if constexpr (kBits == 8) {
-                // Two channels to a word, in 16-bit lanes: a lane's sum is at most 255 x 255,
-                // and floor(s / 255) = (s + (s >> 8) + 1) >> 8 there.
-                uint32_t rb = 0, g = 0;
-                for (int i = 0; i < 4; ++i) {
-                    rb += (p[i] & 0x00FF00FFu) * wt[i];
-                    g += ((p[i] >> 8) & 0xFFu) * wt[i];
-                }
-                rb = ((rb + ((rb >> 8) & 0x00FF00FFu) + 0x00010001u) >> 8) & 0x00FF00FFu;
-                g = (g + (g >> 8) + 1) >> 8;
-                return 0xFF000000u | rb | (g << 8);
-            }
-            Pixel out = Pixel(kMax) << kAlphaShift;
-            for (int c = 0; c < 3; ++c) {
-                uint32_t s = 0;
-                for (int i = 0; i < 4; ++i) s += wt[i] * uint32_t((p[i] >> (c * kBits)) & kMax);
-                out |= Pixel((uint64_t(s) * 0x80808081ull) >> 39) << (c * kBits);
-            }
-            return out;
-        }
-        uint64_t sa = 0, sc[3] = {0, 0, 0};
-        for (int i = 0; i < 4; ++i) {
-            const uint64_t r = ((p[i] >> kAlphaShift) & kMax) * wt[i];
-            sa += r;
-            for (int c = 0; c < 3; ++c) sc[c] += r * ((p[i] >> (c * kBits)) & kMax);
-        }
-        if (sa == 0) return 0;
-        const double inv = 1.0 / static_cast<double>(sa);
-        Pixel out = Pixel(DivWeightSum<Pixel>(static_cast<uint32_t>(sa))) << kAlphaShift;
-        for (int c = 0; c < 3; ++c) out |= Pixel(DivByReciprocal(sc[c], sa, inv)) << (c * kBits);
-        return out;
-    }
-}
-
 // Equal taps come back as they are, except a clear 64-bit one: there the weighted sum rules
 // (no alpha, no colour), as it has no shortcut of its own. A clear 32-bit word keeps its colour,
 // as callers that read the taps themselves expect.
@@ -142,8 +66,8 @@ template <class Pixel>
 inline Pixel MixTaps(const Pixel p[4], int64_t x, int64_t y) {
     if (p[0] == p[1] && p[0] == p[2] && p[0] == p[3])
         return ZeroWhenUniform(p[0]) ? Pixel(0) : p[0];
-    return MixBilinear<Pixel>(p[0], p[1], p[2], p[3],
-                              BilinearWeights(FractionByte(x), FractionByte(y)));
+    return MixBilinearTaps<Pixel>(p[0], p[1], p[2], p[3],
+                                  BilinearWeights(FractionByte(x), FractionByte(y)));
 }
 
 template <class T, int N>
@@ -253,8 +177,8 @@ typename CImageTile<T, N>::Pixel CImageTile<T, N>::SampleBilinearWrap(int64_t x,
         p[2] = GetPixel(x0, y1);
         p[3] = GetPixel(x1, y1);
     }
-    out = MixBilinear<Pixel>(p[0], p[1], p[2], p[3],
-                             BilinearWeights(FractionByte(x), FractionByte(y)));
+    out = MixBilinearTaps<Pixel>(p[0], p[1], p[2], p[3],
+                                 BilinearWeights(FractionByte(x), FractionByte(y)));
     return out;
 }
 

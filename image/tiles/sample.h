@@ -1,8 +1,8 @@
 // Small arithmetic the point samplers of the tiled images share with their callers: wrapping a
-// coordinate into an image, the bilinear tap weights of a 16.16 position and the divisions by 255
-// that turn weighted sums back into pixel values. The samplers themselves are members of the
-// tiled image (tile_image.h); they take 16.16 positions in 64 bits, so that sources wider or
-// taller than 32767 pixels are reachable.
+// coordinate into an image, the bilinear tap weights of a 16.16 position, the divisions by 255
+// that turn weighted sums back into pixel values and the bilinear mix of four taps. The samplers
+// themselves are members of the tiled image (tile_image.h); they take 16.16 positions in 64 bits,
+// so that sources wider or taller than 32767 pixels are reachable.
 #pragma once
 
 #include <cstdint>
@@ -77,6 +77,92 @@ inline uint64_t DivByReciprocal(uint64_t n, uint64_t d, double inv) {
         ++q;
     }
     return q;
+}
+
+namespace sample_detail {
+
+// Colour words hold B, G, R, A of kChannelBits each; single-channel words hold one value.
+template <class Pixel>
+struct TSampleTraits {
+    static constexpr bool kColour = false;
+};
+template <>
+struct TSampleTraits<uint32_t> {
+    static constexpr bool kColour = true;
+    static constexpr int kChannelBits = 8;
+};
+template <>
+struct TSampleTraits<uint64_t> {
+    static constexpr bool kColour = true;
+    static constexpr int kChannelBits = 16;
+};
+
+// A weighted sum (weights totalling 255) back to one value. Bytes keep the byte rounding of the
+// coverage arithmetic; 16-bit values take the exact division, since the byte rounding loses a
+// unit on their larger sums.
+template <class Pixel>
+inline uint32_t DivWeightSum(uint32_t s) {
+    if constexpr (sizeof(Pixel) == 1 || sizeof(Pixel) == 4) {
+        return Div255Sum8(s);
+    } else {
+        return Div255Round(s);
+    }
+}
+
+}  // namespace sample_detail
+
+// The bilinear mix of four taps of one pixel type (uint8_t, uint16_t, 32-bit ARGB, 64-bit
+// four-channel words) with weights summing to 255: single channels as their rounded weighted
+// mean, colours weighted by alpha (clear taps add no colour) and returned straight, alpha as
+// its rounded weighted mean. Opaque taps stay opaque and a uniform set comes back exactly.
+template <class Pixel>
+inline Pixel MixBilinearTaps(Pixel p00, Pixel p10, Pixel p01, Pixel p11,
+                             const TBilinearWeights& w) {
+    if constexpr (!sample_detail::TSampleTraits<Pixel>::kColour) {
+        const uint32_t s = p00 * w.w00 + p10 * w.w10 + p01 * w.w01 + p11 * w.w11;
+        return static_cast<Pixel>(sample_detail::DivWeightSum<Pixel>(s));
+    } else {
+        constexpr int kBits = sample_detail::TSampleTraits<Pixel>::kChannelBits;
+        constexpr uint64_t kMax = (uint64_t(1) << kBits) - 1;
+        constexpr int kAlphaShift = 3 * kBits;
+        const Pixel p[4] = {p00, p10, p01, p11};
+        const uint32_t wt[4] = {w.w00, w.w10, w.w01, w.w11};
+        if (((p00 & p10 & p01 & p11) >> kAlphaShift) == kMax) {
+            // All opaque: the alpha weights cancel, so each channel is its plain weighted mean
+            // (sum of weight x channel, truncated by 255) and the alpha stays full.
+            if constexpr (kBits == 8) {
+                // Two channels to a word, in 16-bit lanes: a lane's sum is at most 255 x 255,
+                // and floor(s / 255) = (s + (s >> 8) + 1) >> 8 there.
+                uint32_t rb = 0, g = 0;
+                for (int i = 0; i < 4; ++i) {
+                    rb += (p[i] & 0x00FF00FFu) * wt[i];
+                    g += ((p[i] >> 8) & 0xFFu) * wt[i];
+                }
+                rb = ((rb + ((rb >> 8) & 0x00FF00FFu) + 0x00010001u) >> 8) & 0x00FF00FFu;
+                g = (g + (g >> 8) + 1) >> 8;
+                return 0xFF000000u | rb | (g << 8);
+            }
+            Pixel out = Pixel(kMax) << kAlphaShift;
+            for (int c = 0; c < 3; ++c) {
+                uint32_t s = 0;
+                for (int i = 0; i < 4; ++i) s += wt[i] * uint32_t((p[i] >> (c * kBits)) & kMax);
+                out |= Pixel((uint64_t(s) * 0x80808081ull) >> 39) << (c * kBits);
+            }
+            return out;
+        }
+        uint64_t sa = 0, sc[3] = {0, 0, 0};
+        for (int i = 0; i < 4; ++i) {
+            const uint64_t r = ((p[i] >> kAlphaShift) & kMax) * wt[i];
+            sa += r;
+            for (int c = 0; c < 3; ++c) sc[c] += r * ((p[i] >> (c * kBits)) & kMax);
+        }
+        if (sa == 0) return 0;
+        const double inv = 1.0 / static_cast<double>(sa);
+        Pixel out = Pixel(sample_detail::DivWeightSum<Pixel>(static_cast<uint32_t>(sa)))
+                    << kAlphaShift;
+        for (int c = 0; c < 3; ++c) out |= Pixel(DivByReciprocal(sc[c], sa, inv)) << (c * kBits);
+        return out;
+    }
 }
 
 }  // namespace neet
