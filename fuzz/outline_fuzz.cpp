@@ -135,9 +135,9 @@ void CheckQueries(TFuzzInput& in, const CPolygon& poly) {
         FUZZ_CHECK(!bounds.IsEmpty());
         for (const TPoint2& p : poly.points) {
             FUZZ_CHECK(p.x >= bounds.x && p.y >= bounds.y);
-            // The far edge is x + w, rounded at the size of the numbers involved.
-            const double slackX = (std::fabs(bounds.x) + std::fabs(bounds.w)) * 1e-15;
-            const double slackY = (std::fabs(bounds.y) + std::fabs(bounds.h)) * 1e-15;
+            // The far edge is x + w; each move of the near edge rounds the width once more.
+            const double slackX = (std::fabs(bounds.x) + std::fabs(bounds.w)) * 1e-12;
+            const double slackY = (std::fabs(bounds.y) + std::fabs(bounds.h)) * 1e-12;
             if (std::isfinite(bounds.x + bounds.w)) FUZZ_CHECK(p.x <= bounds.x + bounds.w + slackX);
             if (std::isfinite(bounds.y + bounds.h)) FUZZ_CHECK(p.y <= bounds.y + bounds.h + slackY);
         }
