@@ -9,6 +9,7 @@
 
 #include "base/system/progress.h"
 #include "image/plain/image.h"
+#include "image/tiles/sample.h"
 
 namespace neet {
 
@@ -81,16 +82,9 @@ enum class TPlanResult { kFail, kNothing, kDraw };
 TPlanResult PlanScale(int dstW, int dstH, int srcW, int srcH, int x, int y, int width, int height,
                       int mode, TScalePlan& plan);
 
-// n / d (d > 0) through a reciprocal, corrected to the exact truncated quotient; n / d must be
-// well below 2^52.
+// The name other rasterisers know the shared division by a reciprocal by.
 inline uint64_t DivExact(uint64_t n, uint64_t d, double inv) {
-    uint64_t q = static_cast<uint64_t>(static_cast<double>(n) * inv);
-    if (q * d > n) {
-        --q;
-    } else if ((q + 1) * d <= n) {
-        ++q;
-    }
-    return q;
+    return DivByReciprocal(n, d, inv);
 }
 // s * 255 / t, with s * 255 past 64 bits taken in 128.
 inline uint64_t MulDiv255(uint64_t s, uint64_t t) {
@@ -172,7 +166,7 @@ struct TAreaColourSum {
         if constexpr (sizeof(P) == 8) {
             if (sum >> 64) return static_cast<uint64_t>(sum / s);
         }
-        return DivExact(static_cast<uint64_t>(sum), s, inv);
+        return DivByReciprocal(static_cast<uint64_t>(sum), s, inv);
     }
     Out Result(uint64_t t) const {
         if (s == 0) return 0;
@@ -485,8 +479,9 @@ void RenderAreaRun(const Source& src, int64_t stepX, int64_t stepY, int y, int x
                 invOf[slot] = 1.0 / static_cast<double>(s);
             }
             const double inv = invOf[slot];
-            out[i] = static_cast<Pixel>(DivExact(cb, s, inv) | DivExact(cg, s, inv) << kBits |
-                                        DivExact(cr, s, inv) << (2 * kBits) | kMask << kAlphaShift);
+            out[i] = static_cast<Pixel>(
+                DivByReciprocal(cb, s, inv) | DivByReciprocal(cg, s, inv) << kBits |
+                DivByReciprocal(cr, s, inv) << (2 * kBits) | kMask << kAlphaShift);
         }
     }
 }
