@@ -1,0 +1,92 @@
+// Memory of empty layers on a 20000 x 20000 document: 1 and 100 empty 32-bit layers made, and the
+// growth of the resident set (from /proc/self/statm) and of the layers' tile tables per layer
+// reported as counters. The goal is at most 4 MB per empty layer; sizing all five depths with
+// their backups and chains, as a layer built to the letter would, is measured beside it as the
+// reference ("all_depths").
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "engine/document/document.h"
+#include "engine/layer/layer.h"
+#include "image/tiles/mip.h"
+#include "image/tiles/tile_image.h"
+
+namespace {
+
+constexpr int kSide = 20000;
+
+double ResidentBytes() {
+    long pages = 0, resident = 0;
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return 0.0;
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+    return double(resident) * double(sysconf(_SC_PAGESIZE));
+}
+
+template <class Img>
+size_t LevelTables(const Img& chain) {
+    size_t bytes = 0;
+    for (int i = 1; i <= neet::kMipLevelCount; ++i)
+        if (auto* l = chain.GetLevel(i)) bytes += l->GetTableMemorySize();
+    return bytes;
+}
+
+size_t LayerTables(const neet::CMangaLayer& l) {
+    return l.GetImage64().GetTableMemorySize() + l.GetImage32().GetTableMemorySize() +
+           l.GetImage16().GetTableMemorySize() + l.GetImage8().GetTableMemorySize() +
+           l.GetImage1().GetTableMemorySize() + l.GetBackup64().GetTableMemorySize() +
+           l.GetBackup32().GetTableMemorySize() + l.GetBackup16().GetTableMemorySize() +
+           l.GetBackup8().GetTableMemorySize() + l.GetBackup1().GetTableMemorySize() +
+           LevelTables(l.GetMip64()) + LevelTables(l.GetMip32()) + LevelTables(l.GetMip16()) +
+           LevelTables(l.GetMip8()) + LevelTables(l.GetMip1());
+}
+
+void EmptyLayers(benchmark::State& state, bool allDepths) {
+    const int count = int(state.range(0));
+    double rssPerLayer = 0.0, tablesPerLayer = 0.0;
+    for (auto _ : state) {
+        neet::CMangaEngine doc;
+        doc.width = kSide;
+        doc.height = kSide;
+        const double before = ResidentBytes();
+        std::vector<std::unique_ptr<neet::CMangaLayer>> layers;
+        size_t tables = 0;
+        for (int i = 0; i < count; ++i) {
+            auto layer = std::make_unique<neet::CMangaLayer>();
+            if (!layer->Init(neet::kLayer32bpp, kSide, kSide, &doc)) {
+                state.SkipWithError("layer could not be sized");
+                return;
+            }
+            if (allDepths)
+                for (int bits : {1, 8, 16, 64}) layer->PrepareDepth(bits);
+            tables += LayerTables(*layer);
+            layers.push_back(std::move(layer));
+        }
+        rssPerLayer = (ResidentBytes() - before) / count;
+        tablesPerLayer = double(tables) / count;
+        benchmark::DoNotOptimize(layers.data());
+    }
+    state.counters["rss_per_layer_MB"] = rssPerLayer / (1 << 20);
+    state.counters["tables_per_layer_MB"] = tablesPerLayer / (1 << 20);
+}
+
+void BM_EmptyLayers(benchmark::State& state) {
+    EmptyLayers(state, false);
+}
+void BM_EmptyLayersAllDepths(benchmark::State& state) {
+    EmptyLayers(state, true);
+}
+
+BENCHMARK(BM_EmptyLayers)->Arg(1)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmptyLayersAllDepths)->Arg(1)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
