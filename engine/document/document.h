@@ -211,7 +211,8 @@ public:
     CMangaOverlayImages* GetOverlayImages() { return overlayImages.get(); }
     TRect* GetContentBounds() { return &contentBounds; }
     CMangaSelection* GetSelection(int i) const {
-        return (i >= 0 && i < selectionCount) ? selections[i] : nullptr;
+        return (i >= 0 && i < selectionCount && i < kDocumentMaxSelections) ? selections[i]
+                                                                            : nullptr;
     }
     int GetSelectionCount() const { return selectionCount; }
 

@@ -3,6 +3,7 @@
 // item kept beside it through every reordering.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -104,9 +105,9 @@ public:
     // to pos when pos lies before the first of them, else to pos minus their number; the rest
     // keep their order around them. The current index keeps its number.
     bool MoveIndicesTo(int32_t pos, const std::vector<int32_t>& indices) {
-        if (count < 2 || indices.empty()) return false;
+        if (count < 2 || indices.empty() || indices.size() > static_cast<size_t>(count))
+            return false;
         const int32_t n = static_cast<int32_t>(indices.size());
-        if (n > count) return false;
         for (int32_t k = 0; k < n; ++k) {
             if (indices[k] < 0 || indices[k] >= count) return false;
             if (k > 0 && indices[k] <= indices[k - 1]) return false;

@@ -307,6 +307,8 @@ TEST(Document, LayerListHoldsAtMostTheLimit) {
     EXPECT_EQ(layers->AppendNewLayer(nullptr), nullptr);
     EXPECT_EQ(layers->InsertNewLayerAt(0), nullptr);
     EXPECT_EQ(layers->GetCount(), neet::kDocumentMaxLayers);
+    // No panel flag is added for a layer that was refused.
+    EXPECT_EQ(layers->GetFlags().GetCount(), neet::kDocumentMaxLayers);
     EXPECT_EQ(layers->GetCurrent(), neet::kDocumentMaxLayers - 1);
     EXPECT_EQ(layers->CountSelected(), 1);
     layers->DeleteAllLayers();

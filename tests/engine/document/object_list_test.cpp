@@ -211,9 +211,13 @@ TEST_F(ObjectListTest, RemoveKeepsCurrentInRange) {
     {
         List list;
         Fill(list, 3);
+        // A current item that is not selected stays current: a refused removal does not
+        // tidy the selection either.
+        list.SetCurrent(0);
         for (int32_t bad : {-1, 3, INT32_MIN, INT32_MAX}) EXPECT_FALSE(list.RemoveAt(bad)) << bad;
         EXPECT_EQ(Ids(list), "abc");
-        EXPECT_EQ(list.GetCurrent(), 2);
+        EXPECT_EQ(list.GetCurrent(), 0);
+        EXPECT_EQ(SelectedIds(list), "c");
     }
 }
 
