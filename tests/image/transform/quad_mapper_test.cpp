@@ -12,6 +12,7 @@
 
 #include "image/tiles/tile_image.h"
 #include "image/transform/quad.h"
+#include "tests/image/transform/transform_test_util.h"
 
 namespace neet {
 namespace {
@@ -46,18 +47,10 @@ typename Tile::Pixel RandomPixel(std::mt19937& rng) {
 
 template <class Tile>
 void FillRandom(Tile& img, unsigned seed) {
-    std::mt19937 rng(seed);
-    for (int y = 0; y < img.height; ++y)
-        for (int x = 0; x < img.width; ++x) img.SetPixel(x, y, RandomPixel<Tile>(rng));
+    transform_test::FillPixels(img, seed, RandomPixel<Tile>);
 }
 
-template <class Tile>
-int CountDifferences(const Tile& a, const Tile& b) {
-    int n = 0;
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x) n += a.GetPixel(x, y) != b.GetPixel(x, y);
-    return n;
-}
+using transform_test::CountDifferences;
 
 bool Draw(const CQuadPlotter& p, CImageTile1& d, const CImageTile1& s, const TQuadPoints& q) {
     return DrawMappedQuad1(p, d, s, nullptr, q);

@@ -15,6 +15,7 @@
 #include "image/transform/quad.h"
 #include "image/transform/quad_mapper.h"
 #include "image/transform/transform.h"
+#include "tests/image/transform/transform_test_util.h"
 
 namespace neet {
 namespace {
@@ -29,18 +30,10 @@ typename Tile::Pixel RandomPixel(std::mt19937& rng) {
 
 template <class Tile>
 void FillRandom(Tile& img, unsigned seed) {
-    std::mt19937 rng(seed);
-    for (int y = 0; y < img.height; ++y)
-        for (int x = 0; x < img.width; ++x) img.SetPixel(x, y, RandomPixel<Tile>(rng));
+    transform_test::FillPixels(img, seed, RandomPixel<Tile>);
 }
 
-template <class Tile>
-int CountDifferences(const Tile& a, const Tile& b) {
-    int n = 0;
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x) n += a.GetPixel(x, y) != b.GetPixel(x, y);
-    return n;
-}
+using transform_test::CountDifferences;
 
 // Restores the process-wide thread settings a test changes.
 struct ThreadSettings {
