@@ -87,8 +87,14 @@ struct TPlainSource {
             return 0;
         return Row(static_cast<int>(y))[x];
     }
-    bool Bilinear(int x, int y, P& out) const { return SampleFixedT(img, x, y, out); }
-    void Bicubic(int x, int y, P& out) const { SampleBicubic(img, x, y, out, false); }
+    // The plan keeps positions in the int range for these samplers.
+    static constexpr bool kWidePositions = false;
+    bool Bilinear(int64_t x, int64_t y, P& out) const {
+        return SampleFixedT(img, static_cast<int>(x), static_cast<int>(y), out);
+    }
+    void Bicubic(int64_t x, int64_t y, P& out) const {
+        SampleBicubic(img, static_cast<int>(x), static_cast<int>(y), out, false);
+    }
 };
 
 // Bits as 0/1 for the area sums; the nearest read gives 255 for a set bit, so the resampler's
@@ -115,11 +121,12 @@ struct TBitSource {
         return At(static_cast<int>(x), static_cast<int>(y)) ? 255 : 0;
     }
     // Not reached: the caller asks for nearest or area only.
-    bool Bilinear(int x, int y, uint8_t& out) const {
+    static constexpr bool kWidePositions = false;
+    bool Bilinear(int64_t x, int64_t y, uint8_t& out) const {
         out = Nearest(x >> 16, y >> 16);
         return true;
     }
-    void Bicubic(int x, int y, uint8_t& out) const { out = Nearest(x >> 16, y >> 16); }
+    void Bicubic(int64_t x, int64_t y, uint8_t& out) const { out = Nearest(x >> 16, y >> 16); }
 };
 
 template <class Img, class P>
@@ -142,7 +149,7 @@ void SampleAreaPlain(const Img& img, int stepX, int stepY, int column, int row, 
 namespace resample_detail {
 
 TPlanResult PlanScale(int dstW, int dstH, int srcW, int srcH, int x, int y, int width, int height,
-                      int mode, TScalePlan& plan) {
+                      int mode, bool wide, TScalePlan& plan) {
     if (dstW <= 0 || dstH <= 0 || srcW <= 0 || srcH <= 0) return TPlanResult::kFail;
     // The clip in 64 bits: x + width may pass the int range.
     int64_t x0 = x, y0 = y, x1 = int64_t(x) + width, y1 = int64_t(y) + height;
@@ -170,7 +177,7 @@ TPlanResult PlanScale(int dstW, int dstH, int srcW, int srcH, int x, int y, int 
     plan.stepX = static_cast<int64_t>(rx * 65536.0);
     plan.stepY = static_cast<int64_t>(ry * 65536.0);
     // The interpolating samplers take int positions, which reach (size - 1) x step.
-    if ((mode == kResampleBilinear || mode == kResampleBicubic) &&
+    if (!wide && (mode == kResampleBilinear || mode == kResampleBicubic) &&
         (int64_t(dstW - 1) * plan.stepX > INT_MAX || int64_t(dstH - 1) * plan.stepY > INT_MAX))
         return TPlanResult::kFail;
     plan.x0 = static_cast<int>(x0);

@@ -79,8 +79,10 @@ struct TScalePlan {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // region, x1 and y1 exclusive
 };
 enum class TPlanResult { kFail, kNothing, kDraw };
+// wide: the source's interpolating samplers take 64-bit positions; otherwise bilinear and
+// bicubic fail where positions would pass the int range.
 TPlanResult PlanScale(int dstW, int dstH, int srcW, int srcH, int x, int y, int width, int height,
-                      int mode, TScalePlan& plan);
+                      int mode, bool wide, TScalePlan& plan);
 
 // The name other rasterisers know the shared division by a reciprocal by.
 inline uint64_t DivExact(uint64_t n, uint64_t d, double inv) {
@@ -488,7 +490,8 @@ void RenderAreaRun(const Source& src, int64_t stepX, int64_t stepY, int y, int x
 
 // Destination pixels x0 .. x0 + n - 1 of row y in the planned mode. Bilinear leaves a pixel
 // whose position is outside the source as it was. A source also gives Nearest (0 outside),
-// Bilinear and Bicubic at int positions, which the plan keeps in range.
+// Bilinear and Bicubic at 16.16 positions, which the plan keeps in the int range unless
+// kWidePositions says the source takes them in 64 bits.
 template <class Source, class Pixel>
 void RenderRow(const Source& src, const TScalePlan& plan, int y, int x0, int n, Pixel* out) {
     const int64_t sx = plan.stepX, sy = plan.stepY;
@@ -500,18 +503,18 @@ void RenderRow(const Source& src, const TScalePlan& plan, int y, int x0, int n, 
             break;
         }
         case kResampleBilinear: {
-            const int py = static_cast<int>(y * sy);
+            const int64_t py = y * sy;
             int64_t px = x0 * sx;
             for (int i = 0; i < n; ++i, px += sx) {
                 Pixel v;
-                if (src.Bilinear(static_cast<int>(px), py, v)) out[i] = v;
+                if (src.Bilinear(px, py, v)) out[i] = v;
             }
             break;
         }
         case kResampleBicubic: {
-            const int py = static_cast<int>(y * sy);
+            const int64_t py = y * sy;
             int64_t px = x0 * sx;
-            for (int i = 0; i < n; ++i, px += sx) src.Bicubic(static_cast<int>(px), py, out[i]);
+            for (int i = 0; i < n; ++i, px += sx) src.Bicubic(px, py, out[i]);
             break;
         }
         case kResampleArea:
@@ -550,7 +553,7 @@ bool RunScale(Dest& dst, const Source& src, int x, int y, int width, int height,
               TProgressFunc progress) {
     TScalePlan plan;
     const TPlanResult r = PlanScale(dst.Width(), dst.Height(), src.Width(), src.Height(), x, y,
-                                    width, height, mode, plan);
+                                    width, height, mode, Source::kWidePositions, plan);
     if (r == TPlanResult::kFail) return false;
     if (r == TPlanResult::kNothing) return true;
     const int n = plan.x1 - plan.x0;

@@ -83,8 +83,10 @@ struct TTileSource {
             return 0;
         return img.GetPixel(static_cast<int>(x), static_cast<int>(y));
     }
-    bool Bilinear(int x, int y, Pixel& out) const { return img.SampleBilinear(x, y, out); }
-    void Bicubic(int x, int y, Pixel& out) const { img.SampleBicubic(x, y, out, false); }
+    // The tiled samplers take 64-bit positions: every source size is reachable.
+    static constexpr bool kWidePositions = true;
+    bool Bilinear(int64_t x, int64_t y, Pixel& out) const { return img.SampleBilinear(x, y, out); }
+    void Bicubic(int64_t x, int64_t y, Pixel& out) const { img.SampleBicubic(x, y, out, false); }
 };
 
 // A tiled destination: each row is rendered into a buffer, then copied into the tiles it meets;
@@ -180,8 +182,8 @@ bool ScaleParallelT(CImageTile<T, 128>& dst, const CImageTile<T, 128>& src, int 
                     int height, int mode, TProgressFunc progress) {
     constexpr int kN = CImageTile<T, 128>::kTileSize;
     TScalePlan plan;
-    const TPlanResult r =
-        PlanScale(dst.width, dst.height, src.width, src.height, x, y, width, height, mode, plan);
+    const TPlanResult r = PlanScale(dst.width, dst.height, src.width, src.height, x, y, width,
+                                    height, mode, true, plan);
     if (r == TPlanResult::kFail) return false;
     if (r == TPlanResult::kNothing) return true;
     if (plan.mode != kResampleArea)
@@ -295,7 +297,7 @@ bool ScaleTile1(CImageTile<CImage1, 128>& dst, const CImageTile<CImage1, 128>& s
     TScalePlan plan;
     // Nearest with the size ratios, which is what the plan gives the nearest mode.
     const TPlanResult r = PlanScale(dst.width, dst.height, src.width, src.height, x, y, width,
-                                    height, kResampleNearest, plan);
+                                    height, kResampleNearest, true, plan);
     if (r == TPlanResult::kFail) return false;
     if (r == TPlanResult::kNothing) return true;
     const uint64_t failedBefore = dst.CountFailedAllocations();

@@ -35,9 +35,9 @@ void SampleArea(const CImageTile<CImage64, 128>& img, int stepX, int stepY, int 
 // The whole source stretched over the whole destination; the destination pixels of the region
 // (x, y, width, height), clipped, are written: modes and steps as ResampleImage32 (whole
 // multiples copy nearest pixels in any mode), progress after each row, never cancelled. A tiled
-// destination gets a tile only where a written value differs from the tile's fill. False when
-// either image is empty (nothing written), when bilinear or bicubic meet a source too large for
-// 16.16 positions, or when a destination tile could not be had (the other pixels are written).
+// destination gets a tile only where a written value differs from the tile's fill; positions
+// are stepped in 64 bits, so sources of any size are reached. False when either image is empty
+// (nothing written) or when a destination tile could not be had (the other pixels are written).
 bool ScaleTile8(CImageTile<CImage8, 128>& dst, const CImageTile<CImage8, 128>& src, int x, int y,
                 int width, int height, int mode, TProgressFunc progress = nullptr);
 bool ScaleTile16(CImageTile<CImage16, 128>& dst, const CImageTile<CImage16, 128>& src, int x, int y,

@@ -329,16 +329,19 @@ TEST(ScaleTile, EmptySourceOrDestinationFailsAndWritesNothing) {
 }
 
 TEST(ScaleTile, HugeSourcesAndRegions) {
-    // Wider than 16.16 positions reach: interpolating modes refuse, the area mode steps in 64
-    // bits.
-    Tile<CImage8> wide(40000, 2), small(3, 1);
+    // Wider than 32-bit 16.16 positions reach: every mode steps in 64 bits and reaches the
+    // last column.
+    Tile<CImage8> wide(40000, 2);
     wide.Clear(90);
-    small.Clear(1);
-    EXPECT_FALSE(ScaleTile8(small, wide, 0, 0, 3, 1, kResampleBilinear));
-    EXPECT_FALSE(ScaleTile8(small, wide, 0, 0, 3, 1, kResampleBicubic));
-    EXPECT_EQ(small.GetPixel(0, 0), 1);
-    ASSERT_TRUE(ScaleTile8Parallel(small, wide, 0, 0, 3, 1, kResampleArea));
-    for (int x = 0; x < 3; ++x) EXPECT_EQ(small.GetPixel(x, 0), 90);
+    wide.SetPixel(39999, 0, 200);
+    for (int mode : {0, 1, 2, 3}) {
+        Tile<CImage8> small(3, 1);
+        small.Clear(1);
+        ASSERT_TRUE(ScaleTile8Parallel(small, wide, 0, 0, 3, 1, mode)) << mode;
+        EXPECT_EQ(small.GetPixel(0, 0), 90) << mode;
+        // Corner to corner, the last pixel samples the last column.
+        EXPECT_EQ(small.GetPixel(2, 0), mode == 1 || mode == 2 ? 200 : 90) << mode;
+    }
     for (const TRect& r : {TRect(INT_MIN, INT_MIN, INT_MAX, INT_MAX),
                            TRect(INT_MAX, INT_MAX, INT_MAX, INT_MAX), TRect(0, 0, INT_MIN, 5)}) {
         Tile<CImage8> dst(3, 1);
