@@ -1,8 +1,7 @@
 // Memory of empty layers on a 20000 x 20000 document: 1 and 100 empty 32-bit layers made, and the
 // growth of the resident set (from /proc/self/statm) and of the layers' tile tables per layer
-// reported as counters. The goal is at most 4 MB per empty layer; sizing all five depths with
-// their backups and chains, as a layer built to the letter would, is measured beside it as the
-// reference ("all_depths").
+// reported as counters. The goal is at most 4 MB per empty layer; layers with all five depths
+// sized up front, with their backups and chains, are measured beside them as the reference.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>

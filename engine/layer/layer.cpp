@@ -98,8 +98,8 @@ bool CMangaLayer::PrepareDepth(int bits) {
     }
 }
 
-// The literal design sizes all five depths; an empty layer of a 20000 x 20000 canvas then holds
-// about 6 MB of tables it never reads. Only the kind's depth and depths already in use are sized.
+// Sizing all five depths would give an empty layer of a 20000 x 20000 canvas about 5 MB of tables
+// it never reads; only the kind's depth and depths already in use are sized.
 bool CMangaLayer::ResizeInUse(int w, int h, int bits) {
     TLayerImages& im = *images;
     bool ok = true;

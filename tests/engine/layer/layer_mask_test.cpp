@@ -128,6 +128,26 @@ TEST(LayerMask, CopyFromCopiesImageLevelsAndSettings) {
     EXPECT_EQ(b.GetWidth(), 256);
 }
 
+TEST(LayerMask, LevelsFollowTheImage) {
+    CMangaLayerMask mask;
+    ASSERT_TRUE(mask.image.Resize(512, 512));
+    ASSERT_TRUE(mask.ResizeMipChain());
+    ASSERT_TRUE(mask.image.FillRect(300, 300, 2, 2, 65535));
+    mask.UpdateRect(300, 300, 2, 2);
+    EXPECT_EQ(mask.levels.GetLevel(1)->GetPixel(150, 150), 65535);
+    EXPECT_EQ(mask.levels.GetLevel(2)->GetPixel(75, 75), MipReduce16(65535, 0, 0, 0));
+    // Only the tiles the rectangle reaches are rebuilt.
+    ASSERT_TRUE(mask.image.FillRect(0, 0, 2, 2, 65535));
+    mask.UpdateRect(300, 300, 2, 2);
+    EXPECT_EQ(mask.levels.GetLevel(1)->GetPixel(0, 0), 0);
+    mask.OnUpdate();
+    EXPECT_EQ(mask.levels.GetLevel(1)->GetPixel(0, 0), 65535);
+    // Uniform level tiles are folded back into fills.
+    ASSERT_TRUE(mask.image.FillRect(0, 0, 2, 2, 0));
+    mask.OnUpdate();
+    EXPECT_FALSE(mask.levels.GetLevel(1)->IsTileAllocated(0, 0));
+}
+
 // --- ApplyMask ---------------------------------------------------------------------------------
 
 // A layer of one depth filled with full coverage over 300 x 200, a mask whose pixels (i, 0) take
