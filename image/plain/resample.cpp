@@ -20,9 +20,6 @@ bool HasPixels(const CImageBase& img) {
     return img.width > 0 && img.height > 0 && img.pixels != nullptr;
 }
 
-template <class P>
-inline P MixBilinear(P p00, P p10, P p01, P p11, const TBilinearWeights& w);
-
 // Equal taps come back as they are, except a clear 64-bit one, which the weighted sum makes 0.
 template <class P>
 inline bool ZeroWhenUniform(P p) {
@@ -55,7 +52,8 @@ bool SampleFixedT(const Img& img, int x, int y, P& out) {
         if (!ZeroWhenUniform(p[0])) out = p[0];
         return true;
     }
-    out = MixBilinear<P>(p[0], p[1], p[2], p[3], BilinearWeights(FractionByte(x), FractionByte(y)));
+    out = MixBilinearTaps<P>(p[0], p[1], p[2], p[3],
+                             BilinearWeights(FractionByte(x), FractionByte(y)));
     return true;
 }
 
@@ -277,35 +275,5 @@ void TintIconForTheme(CImage32& image) {
         for (int x = 0; x < image.width; ++x) r[x] = (r[x] & 0xFF000000u) | colour;
     }
 }
-
-// --- Bilinear mix --------------------------------------------------------------------------
-
-namespace {
-
-template <class P>
-inline P MixBilinear(P p00, P p10, P p01, P p11, const TBilinearWeights& w) {
-    if constexpr (sizeof(P) <= 2) {
-        const uint32_t s = p00 * w.w00 + p10 * w.w10 + p01 * w.w01 + p11 * w.w11;
-        return static_cast<P>(sizeof(P) == 1 ? Div255Sum8(s) : Div255Round(s));
-    } else {
-        constexpr int kBits = sizeof(P) == 4 ? 8 : 16;
-        constexpr uint64_t kMax = (uint64_t(1) << kBits) - 1;
-        const P p[4] = {p00, p10, p01, p11};
-        const uint32_t wt[4] = {w.w00, w.w10, w.w01, w.w11};
-        uint64_t sa = 0, sc[3] = {0, 0, 0};
-        for (int i = 0; i < 4; ++i) {
-            const uint64_t r = ((p[i] >> (3 * kBits)) & kMax) * wt[i];
-            sa += r;
-            for (int c = 0; c < 3; ++c) sc[c] += r * ((p[i] >> (c * kBits)) & kMax);
-        }
-        if (sa == 0) return 0;
-        const uint32_t a = kBits == 8 ? Div255Sum8(uint32_t(sa)) : Div255Round(uint32_t(sa));
-        P out = P(a) << (3 * kBits);
-        for (int c = 0; c < 3; ++c) out |= P(sc[c] / sa) << (c * kBits);
-        return out;
-    }
-}
-
-}  // namespace
 
 }  // namespace neet
