@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "base/system/parallel.h"
 #include "image/raster/dab.h"
@@ -112,6 +113,36 @@ void BM_SoftDab64Level(benchmark::State& state) {
     neet::SetDabKernelLevel(-1);
 }
 BENCHMARK(BM_SoftDab64Level)->ArgsProduct({{0, 1, 2, 3}, {2, 20, 200}})->UseRealTime();
+
+// The composite row kernel alone by build, on a row of n translucent and opaque pixels with soft
+// weights, as the middle of a stroke gives it: pixels per second.
+void BM_DabCompositeRowLevel(benchmark::State& state) {
+    if (!neet::SetDabKernelLevel(static_cast<int>(state.range(0)))) {
+        state.SkipWithError("instruction set missing");
+        return;
+    }
+    const int n = static_cast<int>(state.range(1));
+    std::vector<uint64_t> row(n), work(n);
+    std::vector<int32_t> vals(n);
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int i = 0; i < n; ++i) {
+        const uint64_t a = (next() & 3) == 0 ? 65535 : 20000 + next() % 40000;
+        row[i] = (a << 48) | (uint64_t(next() & 0xFFFF) << 32) | (next() & 0xFFFFFFFFu);
+        vals[i] = static_cast<int32_t>(next() % 65536);
+    }
+    for (auto _ : state) {
+        work = row;
+        neet::DabCompositeRow64(work.data(), vals.data(), 0, 0xFFFFFFFFFFFFFFFFull, n);
+        benchmark::DoNotOptimize(work.data());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    neet::SetDabKernelLevel(-1);
+}
+BENCHMARK(BM_DabCompositeRowLevel)->ArgsProduct({{0, 2, 3}, {5, 40, 128}});
 
 #if defined(BRELVANE_HAVE_MYPAINT)
 void BM_SoftDabMyPaint(benchmark::State& state) {

@@ -21,6 +21,7 @@
 #include "image/pixel/blend.h"
 #include "image/plain/blit.h"
 #include "image/plain/pixel_access.h"
+#include "image/raster/dab_avx512_internal.h"
 #include "image/raster/dab_depth_internal.h"
 #include "image/raster/falloff.h"
 
@@ -526,6 +527,8 @@ struct TDabKernels {
     void (*falloff)(const TFalloffRun& f, int n, int32_t* out);
     // The same from a table of 32-bit entries, whose lookups take half the gathers.
     void (*falloff32)(const TFalloffRun& f, int n, int32_t* out);
+    // Weights by squared distance composited in the same pass; null where the build has none.
+    void (*keyed)(uint64_t* d, const TKeyedRun& run, uint64_t colour, int n);
 };
 
 // DabComposite64 pixel by pixel. With SSE2 alone the branch-free composite is slower than this (no
@@ -558,7 +561,8 @@ void CompositeScalar(uint64_t* d, const int32_t* vals, int32_t v, uint64_t colou
     Target void Falloff32##Name(const TFalloffRun& f, int n, int32_t* out) {                  \
         FalloffRunBlocked<int32_t>(f, n, out);                                                \
     }                                                                                         \
-    constexpr TDabKernels k##Name##Kernels{&Composite##Name, &Falloff##Name, &Falloff32##Name};
+    [[maybe_unused]] constexpr TDabKernels k##Name##Kernels{&Composite##Name, &Falloff##Name, \
+                                                            &Falloff32##Name, nullptr};
 
 void FalloffSse2(const TFalloffRun& f, int n, int32_t* out) {
     FalloffRunBlocked<uint64_t>(f, n, out);
@@ -567,13 +571,17 @@ void Falloff32Sse2(const TFalloffRun& f, int n, int32_t* out) {
     FalloffRunBlocked<int32_t>(f, n, out);
 }
 
-constexpr TDabKernels kSse2Kernels{&CompositeScalar, &FalloffSse2, &Falloff32Sse2};
+constexpr TDabKernels kSse2Kernels{&CompositeScalar, &FalloffSse2, &Falloff32Sse2, nullptr};
 
 #if defined(NEET_DAB_X86)
 NEET_DAB_KERNELS(Sse41, __attribute__((target("sse4.1"))))
 NEET_DAB_KERNELS(Avx2, __attribute__((target("avx2"))))
-NEET_DAB_KERNELS(Avx512, __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq,"
-                                               "prefer-vector-width=512"))))
+NEET_DAB_KERNELS(Avx512Auto, __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq,"
+                                                   "prefer-vector-width=512"))))
+// The composite and the keyed rows written by hand; the falloff weights as the compiler builds
+// them.
+constexpr TDabKernels kAvx512Kernels{&DabCompositeRowAvx512, &FalloffAvx512Auto,
+                                     &Falloff32Avx512Auto, &DabKeyedRowAvx512};
 #endif
 #undef NEET_DAB_KERNELS
 
@@ -1114,11 +1122,23 @@ struct TFalloffCache {
     int32_t* narrow = nullptr;
     int narrowSize = 0;
     bool narrowValid = false;
+    // The weight of every key (a pixel centre's squared distance shifted by keyShift) up to the
+    // rim's, -1 for 0, made on first need.
+    int32_t* byKey = nullptr;
+    int byKeySize = 0;
+    bool byKeyValid = false;
+    // The first kReg16Keys of them in 16 bits, 0 for none and past the last key; valid with
+    // byKey where the dab has no more keys.
+    uint16_t byKey16[kReg16Keys] = {};
+    bool byKey16Valid = false;
 
     TFalloffCache() = default;
     TFalloffCache(const TFalloffCache&) = delete;
     TFalloffCache& operator=(const TFalloffCache&) = delete;
-    ~TFalloffCache() { std::free(narrow); }
+    ~TFalloffCache() {
+        std::free(narrow);
+        std::free(byKey);
+    }
 };
 
 TFalloffCache& FalloffCache() {
@@ -1134,6 +1154,7 @@ void CachedFalloffTable(CFalloffTable& t, double r, int amplitude, int kind, dou
                      cache.kind == kind && cache.powerBits == powerBits;
     if (hit && CopyFalloffTable(t, cache.table, r)) return;
     cache.narrowValid = false;
+    cache.byKeyValid = false;
     BuildFalloffTable(t, r, amplitude, kind, power);
     if (!t.table || !CopyFalloffTable(cache.table, t, r)) {
         cache.table.Clear();
@@ -1160,6 +1181,7 @@ TSharedTable SharedFalloffTable(double r, int amplitude, int kind, double power)
                      cache.kind == kind && cache.powerBits == powerBits;
     if (!hit) {
         cache.narrowValid = false;
+        cache.byKeyValid = false;
         BuildFalloffTable(cache.table, r, amplitude, kind, power);
         if (!cache.table.table) return TSharedTable();
         cache.radius = r;
@@ -1182,6 +1204,44 @@ TSharedTable SharedFalloffTable(double r, int amplitude, int kind, double power)
     }
     shared.narrow = cache.narrow;
     return shared;
+}
+
+// Dabs with more keys than this look their weights up by index: the table would outgrow the caches.
+constexpr int64_t kMaxKeys = int64_t(1) << 18;
+
+// The weights by key of the dab p (whose weights SharedFalloffTable has just served), c holding its
+// lookup fields: the thread's, kept while the weights are; null where there would be too many keys
+// or no memory. Each key's weight is the one its index gives, walked on from the key before.
+const int32_t* KeyedWeights(const TDabParam64& p, const TRowCtx& c) {
+    TFalloffCache& cache = FalloffCache();
+    if (p.outer2 <= 0 || c.tableOuter <= 0 || !cache.table.table) return nullptr;
+    const int64_t keys = ((p.outer2 - 1) >> c.tableShift) + 1;
+    if (keys > kMaxKeys) return nullptr;
+    if (cache.byKeyValid) return cache.byKey;
+    if (keys > cache.byKeySize) {
+        std::free(cache.byKey);
+        cache.byKey = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * size_t(keys)));
+        cache.byKeySize = cache.byKey ? static_cast<int>(keys) : 0;
+        if (!cache.byKey) return nullptr;
+    }
+    const int64_t last = FalloffTableSize(p.r) - 1;
+    if (last < 0) return nullptr;
+    const uint64_t* table = cache.table.table;
+    int64_t index = 0;
+    for (int64_t key = 0; key < keys; ++key) {
+        const int64_t num = p.tableScale * key;
+        while ((index + 1) * c.tableOuter <= num) ++index;
+        const uint64_t v = table[std::min(index, last)];
+        cache.byKey[key] = v != 0 ? static_cast<int32_t>(v) : -1;
+    }
+    cache.byKeyValid = true;
+    cache.byKey16Valid = keys <= kReg16Keys;
+    if (cache.byKey16Valid) {
+        std::fill(cache.byKey16, cache.byKey16 + kReg16Keys, uint16_t(0));
+        for (int64_t key = 0; key < keys; ++key)
+            cache.byKey16[key] = static_cast<uint16_t>(std::max(cache.byKey[key], 0));
+    }
+    return cache.byKey;
 }
 
 // With a source, the falloff table is copied from it instead of being computed again; without
@@ -1330,6 +1390,10 @@ bool RenderSoft64(const TDabStyle64& style, CImageTile64& image, const TCircle& 
     SetTableFields(p, c);
     const TDabKernels& kernels = Kernels();
     const auto falloffFn = shared.narrow ? kernels.falloff32 : kernels.falloff;
+    // Where the build has it, weights by key composited in one pass.
+    const int32_t* byKey = kernels.keyed && c.narrow && !p.small ? KeyedWeights(p, c) : nullptr;
+    const TFalloffCache& cache = FalloffCache();
+    const uint16_t* byKey16 = byKey && cache.byKey16Valid ? cache.byKey16 : nullptr;
     const void* runTable = shared.narrow ? static_cast<const void*>(shared.narrow) : c.table;
     const uint64_t colour = style.colour;
     const uint64_t failed = image.CountFailedAllocations();
@@ -1378,6 +1442,16 @@ bool RenderSoft64(const TDabStyle64& style, CImageTile64& image, const TCircle& 
                 if (lo >= hi) continue;
                 uint64_t* dst =
                     reinterpret_cast<uint64_t*>(tile->pixels) + ty * kTile + (lo & (kTile - 1));
+                if (byKey) {
+                    const TKeyedRun run{byKey,
+                                        byKey16,
+                                        static_cast<int32_t>(p.centreX8 - 8 * int64_t(lo) - 4),
+                                        static_cast<int32_t>(c.dy2),
+                                        static_cast<int32_t>(p.outer2),
+                                        c.tableShift};
+                    kernels.keyed(dst, run, colour, hi - lo);
+                    continue;
+                }
                 if (p.small) {
                     ValueRange<64, kFlags, true>(p, c, lo, hi, vals);
                 } else if (c.narrow) {
