@@ -374,6 +374,17 @@ TEST(Layer, CopyFromWithAndWithoutMask) {
     EXPECT_EQ(copy.GetEditTarget(), 0);
 }
 
+TEST(Layer, CopyFromALayerNeverSizedReportsFailure) {
+    CMangaLayer blank;  // constructed, never given a size
+    CMangaLayer copy;
+    ASSERT_TRUE(copy.Init(kLayer32bpp, 64, 64, nullptr));
+    copy.GetImage32().SetPixel(1, 1, 0xFF000000u);
+    EXPECT_FALSE(copy.CopyFrom(blank, nullptr));
+    EXPECT_EQ(copy.GetKind(), kLayer32bpp);
+    EXPECT_FALSE(copy.HasContent());
+    EXPECT_TRUE(copy.CopyFrom(copy, nullptr));  // a copy onto itself changes nothing
+}
+
 TEST(Layer, CopyFromAFolderCopiesPropertiesOnly) {
     auto doc = MakeTestDocument(200, 200);
     CMangaLayer folder;
