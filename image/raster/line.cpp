@@ -95,6 +95,9 @@ bool DrawLineAAT(CImageTile<T, 128>& image, double x0, double y0, int startOpaci
     TClippedLine l;
     if (!ClipToImage(image.width, image.height, x0, y0, x1, y1, l)) return false;
     int s = ClampOpacity(startOpacity), e = ClampOpacity(endOpacity);
+    // A line that is one point has no direction to say which end comes first: it takes the
+    // middle of its ramp, so that it too is the same drawn from either end.
+    if (x0 == x1 && y0 == y1) s = e = (s + e + 1) / 2;
     if (l.swapped) std::swap(s, e);
     if (l.xMajor) {
         StepAntialiased(l, s, e, [&](int a, int b, int o) { image.PaintPixel(a, b, colour, o); });

@@ -75,9 +75,15 @@ TEST(LineAA, RampIsTheSameFromEitherEnd) {
         int s, e;
     };
     const Case cases[] = {
-        {0, 4, 255, 4, 255, 0},          {3.7, 2.2, 190.4, 61.9, 255, 40},
-        {10.5, 3, 30.25, 200.8, 0, 255}, {-50, -20, 400, 150, 200, 17},
-        {250, 5, 5, 250, 128, 255},      {7.2, 7.5, 7.9, 7.6, 90, 30},
+        {0, 4, 255, 4, 255, 0},
+        {3.7, 2.2, 190.4, 61.9, 255, 40},
+        {10.5, 3, 30.25, 200.8, 0, 255},
+        {-50, -20, 400, 150, 200, 17},
+        {250, 5, 5, 250, 128, 255},
+        {7.2, 7.5, 7.9, 7.6, 90, 30},
+        // Both ends on one point: no direction tells which end's opacity comes first.
+        {7.25, 7.5, 7.25, 7.5, 0, 255},
+        {4, 4, 4, 4, 255, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x0 << "," << c.y0 << " -> " << c.x1 << "," << c.y1);
@@ -137,6 +143,11 @@ TEST(LineAA, SinglePointPaintsOneStep) {
     ASSERT_TRUE(DrawLineAA(img, 3.2, 4.7, 200, 3.8, 4.1, 200, 255));
     EXPECT_EQ(NonZero(img), (Cells{{3, 4}}));
     EXPECT_EQ(img.GetPixel(3, 4), 200);
+    // A line that is one point takes the middle of its ramp.
+    Tile8 point(10, 10);
+    ASSERT_TRUE(DrawLineAA(point, 5, 5, 0, 5, 5, 255, 255));
+    EXPECT_EQ(NonZero(point), (Cells{{5, 5}}));
+    EXPECT_EQ(point.GetPixel(5, 5), 128);
 }
 
 // Opacities outside 0..255 are held to it.
