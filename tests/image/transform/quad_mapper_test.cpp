@@ -385,16 +385,7 @@ TEST(QuadMapper, OneBitPlotNeedsCoverageOf128) {
 
 // --- Clipping and fast rows ----------------------------------------------------------------------
 
-TQuadPoints Rotated(double cx, double cy, double angle, double w, double h, double scale) {
-    const double c = std::cos(angle), s = std::sin(angle);
-    const double ox[4] = {-w / 2, w / 2, w / 2, -w / 2}, oy[4] = {-h / 2, -h / 2, h / 2, h / 2};
-    const double us[4] = {0, w, w, 0}, vs[4] = {0, 0, h, h};
-    TQuadPoints q;
-    for (int i = 0; i < 4; ++i)
-        q.AddPoint(cx + scale * (ox[i] * c - oy[i] * s), cy + scale * (oy[i] * c + ox[i] * s),
-                   us[i], vs[i]);
-    return q;
-}
+using transform_test::Rotated;
 
 TEST(QuadMapper, DrawsClippedToEachTileGiveTheWholeDraw) {
     CImageTile32 src(300, 260), whole(400, 400), tiled(400, 400);

@@ -78,16 +78,7 @@ DEPTH_CALLS(32, C, CImageTile32)
 DEPTH_CALLS(64, D, CImageTile64)
 #undef DEPTH_CALLS
 
-TQuadPoints Rotated(double cx, double cy, double angle, double w, double h, double scale) {
-    const double c = std::cos(angle), s = std::sin(angle);
-    const double ox[4] = {-w / 2, w / 2, w / 2, -w / 2}, oy[4] = {-h / 2, -h / 2, h / 2, h / 2};
-    const double us[4] = {0, w, w, 0}, vs[4] = {0, 0, h, h};
-    TQuadPoints q;
-    for (int i = 0; i < 4; ++i)
-        q.AddPoint(cx + scale * (ox[i] * c - oy[i] * s), cy + scale * (oy[i] * c + ox[i] * s),
-                   us[i], vs[i]);
-    return q;
-}
+using transform_test::Rotated;
 
 // --- Tile jobs against the serial path -----------------------------------------------------------
 

@@ -1,7 +1,11 @@
-// Random tiled images and pixel-by-pixel comparison, shared by the transform tests.
+// Random tiled images, turned quads and pixel-by-pixel comparison, shared by the transform
+// tests.
 #pragma once
 
+#include <cmath>
 #include <random>
+
+#include "image/transform/quad.h"
 
 namespace neet {
 namespace transform_test {
@@ -21,6 +25,19 @@ int CountDifferences(const Tile& a, const Tile& b) {
     for (int y = 0; y < a.height; ++y)
         for (int x = 0; x < a.width; ++x) n += a.GetPixel(x, y) != b.GetPixel(x, y);
     return n;
+}
+
+// The quad of a w x h source turned by angle about (cx, cy) and scaled, corners listed from the
+// source's top left.
+inline TQuadPoints Rotated(double cx, double cy, double angle, double w, double h, double scale) {
+    const double c = std::cos(angle), s = std::sin(angle);
+    const double ox[4] = {-w / 2, w / 2, w / 2, -w / 2}, oy[4] = {-h / 2, -h / 2, h / 2, h / 2};
+    const double us[4] = {0, w, w, 0}, vs[4] = {0, 0, h, h};
+    TQuadPoints q;
+    for (int i = 0; i < 4; ++i)
+        q.AddPoint(cx + scale * (ox[i] * c - oy[i] * s), cy + scale * (oy[i] * c + ox[i] * s),
+                   us[i], vs[i]);
+    return q;
 }
 
 }  // namespace transform_test
