@@ -1,8 +1,9 @@
 // Rotating a fully painted 4096 x 4096 32-bit tiled image by 30 degrees with bilinear sampling:
 // the rotate entry on the calling thread and as tile jobs, beside pixman drawing the same
 // destination pixels (premultiplied a8r8g8b8, converted before timing) with PIXMAN_OP_SRC, an
-// affine transform and PIXMAN_FILTER_BILINEAR, row by row over the same spans. Items are the
-// pixels drawn, so items_per_second / 1e6 is Mpixel/s.
+// affine transform and PIXMAN_FILTER_BILINEAR, row by row over the same spans; and the 8- and
+// 64-bit rows on a smaller source. Items are the source pixels drawn, so items_per_second / 1e6
+// is Mpixel/s.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -84,6 +85,53 @@ void BM_RotateTileJobs(benchmark::State& state) {
 }
 BENCHMARK(BM_RotateSerial)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RotateTileJobs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The other depths' bilinear rows, serial, on a 2048 x 2048 source turned by the same angle:
+// 8-bit (masks, selections) and 64-bit layers.
+template <class Tile>
+void RotateDepth(benchmark::State& state) {
+    constexpr int kSmall = 2048, kSmallDst = 2800;
+    Tile src(kSmall, kSmall), dst(kSmallDst, kSmallDst);
+    src.EnsureTilesInRect(0, 0, kSmall, kSmall);
+    dst.EnsureTilesInRect(0, 0, kSmallDst, kSmallDst);
+    for (int y = 0; y < kSmall; ++y)
+        for (int x = 0; x < kSmall; ++x) {
+            const uint64_t p = SourcePixel(x, y);
+            if constexpr (Tile::kBitsPerPixel == 8) {
+                src.SetPixel(x, y, uint8_t(p));
+            } else {
+                // Every 8-bit channel widened to 16 bits, alpha opaque.
+                src.SetPixel(x, y,
+                             (p & 0xFF) * 0x101 | ((p >> 8) & 0xFF) * 0x101 << 16 |
+                                 ((p >> 16) & 0xFF) * 0x101 << 32 | uint64_t(0xFFFF) << 48);
+            }
+        }
+    neet::SetMultiThreaded(false);
+    neet::CQuadPlotter plotter;
+    plotter.quality = 1;
+    for (auto _ : state) {
+        bool ok;
+        if constexpr (Tile::kBitsPerPixel == 8) {
+            ok = plotter.RenderRotated8(dst, src, kSmallDst / 2.0, kSmallDst / 2.0, kAngle, 1.0,
+                                        1.0, false, false, nullptr);
+        } else {
+            ok = plotter.RenderRotated64(dst, src, kSmallDst / 2.0, kSmallDst / 2.0, kAngle, 1.0,
+                                         1.0, false, false, nullptr);
+        }
+        benchmark::DoNotOptimize(ok);
+    }
+    neet::SetMultiThreaded(true);
+    state.SetItemsProcessed(state.iterations() * int64_t(kSmall) * kSmall);
+    state.counters["threads"] = 1;
+}
+void BM_RotateSerial8(benchmark::State& state) {
+    RotateDepth<neet::CImageTile<neet::CImage8, 128>>(state);
+}
+void BM_RotateSerial64(benchmark::State& state) {
+    RotateDepth<neet::CImageTile<neet::CImage64, 128>>(state);
+}
+BENCHMARK(BM_RotateSerial8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RotateSerial64)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #if BRELVANE_HAVE_PIXMAN
 
