@@ -328,6 +328,26 @@ TEST(ScaleTile, EmptySourceOrDestinationFailsAndWritesNothing) {
     EXPECT_EQ(v, 0u);
 }
 
+TEST(ScaleTile, ATileThatCannotBeHadIsReportedNotPassedOver) {
+    Tile<CImage32> src(300, 300);
+    Paint(src, 8);
+    for (ScaleFn<CImage32> scale : {ScaleFn<CImage32>(ScaleTile32), ScaleTile32Parallel}) {
+        Tile<CImage32> dst(200, 200);
+        dst.SimulateAllocationFailure(true);
+        EXPECT_FALSE(scale(dst, src, 0, 0, 200, 200, kResampleArea, nullptr));
+        EXPECT_EQ(dst.CountAllocatedTiles(), 0);
+    }
+    // Nothing to store (the values equal the fill): no tile is asked for, and the serial scale
+    // succeeds even so.
+    Tile<CImage32> clear(300, 300), dst(200, 200);
+    dst.SimulateAllocationFailure(true);
+    EXPECT_TRUE(ScaleTile32(dst, clear, 0, 0, 200, 200, kResampleArea));
+    Tile<CImage1> bits(4, 4), bitsDst(8, 8);
+    bits.SetPixel(1, 1, 1);
+    bitsDst.SimulateAllocationFailure(true);
+    EXPECT_FALSE(ScaleTile1(bitsDst, bits, 0, 0, 8, 8));
+}
+
 TEST(ScaleTile, HugeSourcesAndRegions) {
     // Wider than 32-bit 16.16 positions reach: every mode steps in 64 bits and reaches the
     // last column.
