@@ -529,6 +529,8 @@ struct TDabKernels {
     void (*falloff32)(const TFalloffRun& f, int n, int32_t* out);
     // Weights by squared distance composited in the same pass; null where the build has none.
     void (*keyed)(uint64_t* d, const TKeyedRun& run, uint64_t colour, int n);
+    // A small dab's weights and coverage composited in the same pass; null where none.
+    void (*small)(uint64_t* d, const TSmallRun& run, uint64_t colour, int n);
 };
 
 // DabComposite64 pixel by pixel. With SSE2 alone the branch-free composite is slower than this (no
@@ -571,7 +573,8 @@ void Falloff32Sse2(const TFalloffRun& f, int n, int32_t* out) {
     FalloffRunBlocked<int32_t>(f, n, out);
 }
 
-constexpr TDabKernels kSse2Kernels{&CompositeScalar, &FalloffSse2, &Falloff32Sse2, nullptr};
+constexpr TDabKernels kSse2Kernels{&CompositeScalar, &FalloffSse2, &Falloff32Sse2, nullptr,
+                                   nullptr};
 
 #if defined(NEET_DAB_X86)
 NEET_DAB_KERNELS(Sse41, __attribute__((target("sse4.1"))))
@@ -581,7 +584,7 @@ NEET_DAB_KERNELS(Avx512Auto, __attribute__((target("avx2,avx512f,avx512bw,avx512
 // The composite and the keyed rows written by hand; the falloff weights as the compiler builds
 // them.
 constexpr TDabKernels kAvx512Kernels{&DabCompositeRowAvx512, &FalloffAvx512Auto,
-                                     &Falloff32Avx512Auto, &DabKeyedRowAvx512};
+                                     &Falloff32Avx512Auto, &DabKeyedRowAvx512, &DabSmallRowAvx512};
 #endif
 #undef NEET_DAB_KERNELS
 
@@ -1393,6 +1396,23 @@ bool RenderSoft64(const TDabStyle64& style, CImageTile64& image, const TCircle& 
     // Where the build has it, weights by key composited in one pass.
     const int32_t* byKey = kernels.keyed && c.narrow && !p.small ? KeyedWeights(p, c) : nullptr;
     const TFalloffCache& cache = FalloffCache();
+    // Small dabs on a sub-sample grid the kernel walks, with a 32-bit table it holds in registers.
+    const int tableSize = FalloffTableSize(circle.r);
+    const bool smallKernel = kernels.small && p.small && shared.narrow && p.outer2 > 0 &&
+                             tableSize > 0 && tableSize <= kSmallTable &&
+                             p.supersample <= kSmallReaches && p.stepX == 1;
+    TSmallRun small{};
+    int32_t reach[kSmallReaches];
+    if (smallKernel) {
+        small.table = shared.narrow;
+        small.tableSize = tableSize;
+        small.outer2 = static_cast<int32_t>(p.outer2);
+        small.tableScale = p.tableScale;
+        small.reach = reach;
+        small.e = p.supersample;
+        small.samples = p.samples;
+        small.antiAlias = AntiAlias;
+    }
     const uint16_t* byKey16 = byKey && cache.byKey16Valid ? cache.byKey16 : nullptr;
     const void* runTable = shared.narrow ? static_cast<const void*>(shared.narrow) : c.table;
     const uint64_t colour = style.colour;
@@ -1450,6 +1470,18 @@ bool RenderSoft64(const TDabStyle64& style, CImageTile64& image, const TCircle& 
                                         static_cast<int32_t>(p.outer2),
                                         c.tableShift};
                     kernels.keyed(dst, run, colour, hi - lo);
+                    continue;
+                }
+                if (smallKernel && c.reaches) {
+                    small.dx0 = static_cast<int32_t>(p.centreX8 - 8 * int64_t(lo) - 4);
+                    small.dy2 = static_cast<int32_t>(c.dy2);
+                    small.sx0 = static_cast<int32_t>(int64_t(p.supersample) * lo - p.centreXE);
+                    small.reachRows = c.reachRows;
+                    small.align = lo & 7;
+                    small.room = kTile - (lo & (kTile - 1));
+                    for (int j = 0; j < c.reachRows; ++j)
+                        reach[j] = static_cast<int32_t>(c.reach[j]);
+                    kernels.small(dst, small, colour, hi - lo);
                     continue;
                 }
                 if (p.small) {

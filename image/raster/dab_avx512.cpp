@@ -62,13 +62,25 @@ NEET_AVX512_INLINE __m512i Channel(__m512i oc, __m512i sc, __m512i k, __m512i ke
     return _mm512_mask_mov_epi32(r, keepOld, oc);
 }
 
+// Eight pixels, masked only where some are not there: a store-forwarding stall waits on masked
+// stores, and a stroke's next dab reads back what this one wrote.
+NEET_AVX512_INLINE __m512i LoadHalf(const uint64_t* p, __mmask8 m) {
+    return m == 0xFF ? _mm512_loadu_si512(p) : _mm512_maskz_loadu_epi64(m, p);
+}
+NEET_AVX512_INLINE void StoreHalf(uint64_t* p, __mmask8 m, __m512i v) {
+    if (m == 0xFF)
+        _mm512_storeu_si512(p, v);
+    else
+        _mm512_mask_storeu_epi64(p, m, v);
+}
+
 // Sixteen pixels from d (the lanes of live only), composited with values sv (below 0: left
 // alone), stored back to the live lanes.
 NEET_AVX512_INLINE void Composite16(uint64_t* d, __m512i sv, __mmask16 live,
                                     const TColourLanes& c) {
     const __mmask8 liveLo = static_cast<__mmask8>(live), liveHi = static_cast<__mmask8>(live >> 8);
-    const __m512i lo = _mm512_maskz_loadu_epi64(liveLo, d);
-    const __m512i hi = _mm512_maskz_loadu_epi64(liveHi, d + 8);
+    const __m512i lo = LoadHalf(d, liveLo);
+    const __m512i hi = LoadHalf(d + 8, liveHi);
     const __m512i even =
         _mm512_set_epi32(30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
     const __m512i odd = _mm512_set_epi32(31, 29, 27, 25, 23, 21, 19, 17, 15, 13, 11, 9, 7, 5, 3, 1);
@@ -120,11 +132,12 @@ NEET_AVX512_INLINE void Composite16(uint64_t* d, __m512i sv, __mmask16 live,
     const __m512i first = _mm512_set_epi32(23, 7, 22, 6, 21, 5, 20, 4, 19, 3, 18, 2, 17, 1, 16, 0);
     const __m512i second =
         _mm512_set_epi32(31, 15, 30, 14, 29, 13, 28, 12, 27, 11, 26, 10, 25, 9, 24, 8);
-    _mm512_mask_storeu_epi64(d, liveLo, _mm512_permutex2var_epi32(outBg, first, outRa));
-    _mm512_mask_storeu_epi64(d + 8, liveHi, _mm512_permutex2var_epi32(outBg, second, outRa));
+    StoreHalf(d, liveLo, _mm512_permutex2var_epi32(outBg, first, outRa));
+    StoreHalf(d + 8, liveHi, _mm512_permutex2var_epi32(outBg, second, outRa));
 }
 
 NEET_AVX512_INLINE __mmask16 LiveLanes(int left) {
+    if (left <= 0) return 0;
     return left >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << left) - 1);
 }
 
@@ -195,6 +208,74 @@ NEET_AVX512 void DabKeyedRowAvx512(uint64_t* d, const TKeyedRun& run, uint64_t c
         KeyedRow<true>(d, run, colour, n);
     else
         KeyedRow<false>(d, run, colour, n);
+}
+
+namespace {
+
+template <bool AntiAlias>
+NEET_AVX512_INLINE void SmallRow(uint64_t* d, const TSmallRun& run, uint64_t colour, int n) {
+    const TColourLanes c = SplitColour(colour);
+    const __m512i lanes = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    const __m512i dy2 = _mm512_set1_epi32(run.dy2), outer2 = _mm512_set1_epi32(run.outer2);
+    const __m512i last = _mm512_set1_epi32(run.outer2 - 1);
+    const __m512i scale = _mm512_set1_epi32(run.tableScale);
+    const __m512 outerF = _mm512_set1_ps(static_cast<float>(run.outer2));
+    const __m512 samplesF = _mm512_set1_ps(static_cast<float>(run.samples));
+    const __m512i e = _mm512_set1_epi32(run.e), eLess = _mm512_set1_epi32(run.e - 1);
+    const __mmask16 lowTable = LiveLanes(run.tableSize);
+    const __mmask16 highTable = LiveLanes(run.tableSize - 16);
+    const __m512i t0 = _mm512_maskz_loadu_epi32(lowTable, run.table);
+    const __m512i t1 = _mm512_maskz_loadu_epi32(highTable, run.table + 16);
+    const __m512i none = _mm512_set1_epi32(-1), zero = _mm512_setzero_si512();
+    // Blocks start on the tile row's eighth pixels, so that the next dab's loads meet whole
+    // stores of this one; the pixels around the run go through unchanged.
+    uint64_t* const base = d - run.align;
+    for (int i = 0; i < n + run.align; i += 16) {
+        const __mmask16 live = LiveLanes(run.room + run.align - i);
+        const __mmask16 run16 =
+            static_cast<__mmask16>(LiveLanes(n + run.align - i) & ~LiveLanes(run.align - i));
+        const __m512i x = _mm512_add_epi32(lanes, _mm512_set1_epi32(i - run.align));
+        const __m512i dx = _mm512_sub_epi32(_mm512_set1_epi32(run.dx0), _mm512_slli_epi32(x, 3));
+        const __m512i d2 = _mm512_add_epi32(_mm512_mullo_epi32(dx, dx), dy2);
+        const __mmask16 inside = _mm512_mask_cmplt_epi32_mask(run16, d2, outer2);
+        // Every operand is exact in a float and the quotient below 2^5: the rounded quotient
+        // truncates to the true one.
+        const __m512i num = _mm512_mullo_epi32(scale, _mm512_min_epi32(d2, last));
+        const __m512i index = _mm512_cvttps_epi32(_mm512_div_ps(_mm512_cvtepi32_ps(num), outerF));
+        const __m512i w = _mm512_permutex2var_epi32(t0, index, t1);
+        // Sub-samples inside per pixel, sub-row by sub-row.
+        const __m512i sxa = _mm512_add_epi32(_mm512_set1_epi32(run.sx0), _mm512_mullo_epi32(x, e));
+        const __m512i sxb = _mm512_add_epi32(sxa, eLess);
+        __m512i hits = zero;
+        for (int j = 0; j < run.reachRows; ++j) {
+            const __m512i m = _mm512_set1_epi32(run.reach[j]);
+            const __m512i span = _mm512_sub_epi32(_mm512_min_epi32(sxb, m),
+                                                  _mm512_max_epi32(sxa, _mm512_sub_epi32(zero, m)));
+            hits = _mm512_add_epi32(
+                hits, _mm512_max_epi32(_mm512_add_epi32(span, _mm512_set1_epi32(1)), zero));
+        }
+        // hits * 255 / samples: at most 255, so the rounded float quotient truncates exactly.
+        __m512i cov = _mm512_cvttps_epi32(_mm512_div_ps(
+            _mm512_cvtepi32_ps(_mm512_mullo_epi32(hits, _mm512_set1_epi32(255))), samplesF));
+        __mmask16 painted = _mm512_mask_test_epi32_mask(inside, w, w);
+        if constexpr (!AntiAlias) {
+            painted = _mm512_mask_cmpge_epi32_mask(painted, cov, _mm512_set1_epi32(128));
+            cov = _mm512_set1_epi32(255);
+        }
+        // Div255 of the weight times the coverage, below 2^24.
+        const __m512i x1 = _mm512_add_epi32(_mm512_mullo_epi32(w, cov), _mm512_set1_epi32(1));
+        const __m512i v = _mm512_srli_epi32(_mm512_add_epi32(x1, _mm512_srli_epi32(x1, 8)), 8);
+        Composite16(base + i, _mm512_mask_mov_epi32(none, painted, v), live, c);
+    }
+}
+
+}  // namespace
+
+NEET_AVX512 void DabSmallRowAvx512(uint64_t* d, const TSmallRun& run, uint64_t colour, int n) {
+    if (run.antiAlias)
+        SmallRow<true>(d, run, colour, n);
+    else
+        SmallRow<false>(d, run, colour, n);
 }
 
 }  // namespace neet

@@ -26,4 +26,24 @@ struct TKeyedRun {
 constexpr int kReg16Keys = 128;
 void DabKeyedRowAvx512(uint64_t* d, const TKeyedRun& run, uint64_t colour, int n);
 
+// A row of a small soft dab (every pixel sub-sampled on the rim rule), its weights and coverage
+// worked out in the same pass as the composite: weight table[tableScale * d2 / outer2] (d2 as
+// above, below outer2), coverage of sub-rows j < reachRows whose samples |sx| <= reach[j] count,
+// sx from sx0 for the first pixel's first sample on in steps of 1, e per pixel.
+constexpr int kSmallTable = 32;
+constexpr int kSmallReaches = 16;
+struct TSmallRun {
+    const int32_t* table;  // at least tableSize entries, tableSize <= kSmallTable
+    int tableSize;
+    int32_t dx0, dy2, outer2, tableScale;  // outer2 > 0
+    const int32_t* reach;                  // reachRows entries, -1 where a sub-row has none
+    int reachRows;                         // 0 .. kSmallReaches
+    int32_t sx0, e, samples;               // e * reachRows == samples, both at most 256
+    bool antiAlias;                        // off: coverage below half paints nothing, else full
+    // d's pixel in its eight-pixel block of the tile row, and the pixels from d to the row's end
+    // (align + room a multiple of 8): the kernel reads and writes back whole blocks.
+    int align, room;
+};
+void DabSmallRowAvx512(uint64_t* d, const TSmallRun& run, uint64_t colour, int n);
+
 }  // namespace neet
