@@ -342,7 +342,7 @@ void RenderAreaRun(const Source& src, int64_t stepX, int64_t stepY, int y, int x
     const bool oneRow = cy.first == cy.last;
     const uint64_t innerRows = oneRow ? 0 : uint64_t(cy.last - cy.first - 1);
     const uint64_t rowWeight[3] = {oneRow ? cy.one : cy.head, 255, cy.tail};
-    const uint64_t rowCount[3] = {1, innerRows, oneRow ? 0 : 1};
+    const uint64_t rowCount[3] = {1, innerRows, oneRow ? 0u : 1u};
     // Contributions of an opaque pixel by row class, then their total over the column's rows:
     // edgeOf(wx) for a first or last column of weight wx (filled on first use), inner for an
     // inner column, whose inner rows count in full.

@@ -88,7 +88,9 @@ TEST_F(ProfilerTest, SlotLimits) {
         for (uint64_t v : p.totalMs) sum += v;
         EXPECT_EQ(sum, c.inside ? 41u : 0u) << c.slot;
         EXPECT_EQ(p.GetTime(c.slot), c.inside ? 41 : 0) << c.slot;
-        if (!c.inside) EXPECT_EQ(p.GetTicks(c.slot), 0u) << c.slot;
+        if (!c.inside) {
+            EXPECT_EQ(p.GetTicks(c.slot), 0u) << c.slot;
+        }
     }
 }
 

@@ -624,7 +624,9 @@ TEST_F(ObjectListTest, RandomSequencesMatchTheModel) {
                 ASSERT_TRUE(list.IsSelected(list.GetCurrent())) << step;
             }
         }
-        if (seq.maxIndex > kPtrListCapacity) EXPECT_EQ(peak, kPtrListCapacity);
+        if (seq.maxIndex > kPtrListCapacity) {
+            EXPECT_EQ(peak, kPtrListCapacity);
+        }
     }
 }
 
