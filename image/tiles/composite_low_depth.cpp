@@ -7,30 +7,8 @@
 
 namespace neet {
 
-namespace {
-
-using namespace masked_rows;
-
-template <class DstImage, class SrcImage, class Ctx>
-bool TiledToTiled(Ctx& ctx, CImageTile<DstImage, 128>& dst, int dstX, int dstY,
-                  const CImageTile<SrcImage, 128>& src, int srcX, int srcY, int width, int height,
-                  const TCompositeMaskList* masks) {
-    TTiledSource<SrcImage> from(src, ctx.slot);
-    TTiledDest<DstImage> to(dst, ctx.slot);
-    return WalkRows<DstImage, SrcImage>(ctx, to, from, dstX, dstY, srcX, srcY, width, height,
-                                        MaySkipEmptySourceRows(ctx, src), masks);
-}
-
-template <class Image, class Ctx>
-bool TiledToPlain(Ctx& ctx, Image& dst, int dstX, int dstY, const CImageTile<Image, 128>& src,
-                  int srcX, int srcY, int width, int height, const TCompositeMaskList* masks) {
-    TTiledSource<Image> from(src, ctx.slot);
-    TPlainDest<Image> to{dst};
-    return WalkRows<Image, Image>(ctx, to, from, dstX, dstY, srcX, srcY, width, height,
-                                  MaySkipEmptySourceRows(ctx, src), masks);
-}
-
-}  // namespace
+using masked_rows::TiledToPlain;
+using masked_rows::TiledToTiled;
 
 bool CompositeFrom16(TPaintContext1& ctx, CImageTile<CImage1, 128>& dst, int dstX, int dstY,
                      const CImageTile<CImage16, 128>& src, int srcX, int srcY, int width,

@@ -12,12 +12,21 @@
 #include "base/numeric/math_util.h"
 #include "image/plain/blit.h"
 #include "image/tiles/composite.h"
+#include "image/tiles/masked_rows_internal.h"
 
 namespace neet {
 
 namespace {
 
 constexpr int kTile = 128;
+
+using masked_rows::GrowDirty;
+using masked_rows::TRowKind;
+
+// A thread per 32 jobs, within the pool's limit.
+inline int ThreadsForJobs(size_t jobs) {
+    return std::min(std::max(1, static_cast<int>(jobs / 32)), GetThreadLimit());
+}
 
 // The shared work list of the job runners: each runner takes the next index until none is left.
 template <class Job>
@@ -50,25 +59,10 @@ void RunTileCompositeQueue(const std::vector<Job>& jobs, int threads) {
     func.Run(items);
 }
 
-// Element of a destination tile row as the depth's coverage span function takes it.
+// A destination tile row as the depth's span functions take it.
 template <class T>
-struct TTileElem;
-template <>
-struct TTileElem<CImage8> {
-    using Type = uint8_t;
-};
-template <>
-struct TTileElem<CImage32> {
-    using Type = TPixel32;
-};
-template <>
-struct TTileElem<CImage64> {
-    using Type = TPixel64;
-};
-
-template <class T>
-inline typename TTileElem<T>::Type* TileRow(T* tile, int y) {
-    return reinterpret_cast<typename TTileElem<T>::Type*>(tile->pixels) + y * kTile;
+inline typename TRowKind<T>::Elem* TileRow(T* tile, int y) {
+    return reinterpret_cast<typename TRowKind<T>::Elem*>(tile->pixels) + y * kTile;
 }
 inline const uint8_t* TileRow8(const CImage8* tile, int y) {
     return tile->pixels + y * kTile;
@@ -199,9 +193,7 @@ bool CompositeTilesParallelT(Ctx& ctx, CImageTile<T, 128>& dst, int dx, int dy,
                         jobs.push_back(job);
                     });
 
-    int threads = std::max(1, static_cast<int>(jobs.size() / 32));
-    threads = std::min(threads, GetThreadLimit());
-    RunTileCompositeJobGroups(jobs, threads);
+    RunTileCompositeJobGroups(jobs, ThreadsForJobs(jobs.size()));
     return ok;
 }
 
@@ -211,32 +203,15 @@ bool CompositeTilesParallelT(Ctx& ctx, CImageTile<T, 128>& dst, int dx, int dy,
 // row on the stack that is stored only where PutSpan would have stored it.
 
 template <class T>
-struct TImageRowKind;
-template <>
-struct TImageRowKind<CImage32> {
-    using Elem = TPixel32;
-    static TPaintContext32::SpanImage32 SpanFunc(const TPaintContext32& c) {
-        return c.GetSpanFuncImage32();
-    }
-};
-template <>
-struct TImageRowKind<CImage64> {
-    using Elem = TPixel64;
-    static TPaintContext64::SpanImage64 SpanFunc(const TPaintContext64& c) {
-        return c.GetSpanFuncImage64();
-    }
-};
-
-template <class T>
 using TImageSpan =
-    decltype(TImageRowKind<T>::SpanFunc(std::declval<const typename TTileTraits<T>::Context&>()));
+    decltype(TRowKind<T>::SpanFunc(std::declval<const typename TTileTraits<T>::Context&>()));
 
 // One destination tile cell of an image composite; part and origin are in destination pixels.
 template <class T>
 struct TImageTileJob {
     using Tile = CImageTile<T, 128>;
     using Context = typename TTileTraits<T>::Context;
-    using Elem = typename TImageRowKind<T>::Elem;
+    using Elem = typename TRowKind<T>::Elem;
     using Pixel = typename Tile::Pixel;
 
     const Context* context = nullptr;
@@ -297,10 +272,10 @@ struct TImageTileJob {
 };
 
 // The walk of both forms: clips as the row compositor does, skips the tile rows it would skip,
-// grows the dirty rectangle over every row it would write and hands each cell to run.
+// grows the dirty rectangle over every row it would write and hands each cell to run as a job.
 template <class T, class Run>
-bool ForEachImageTileCell(typename TTileTraits<T>::Context& ctx, CImageTile<T, 128>& dst, int dx,
-                          int dy, const CImageTile<T, 128>& src, const TRect& rect, Run run) {
+bool ForEachImageTileJob(typename TTileTraits<T>::Context& ctx, CImageTile<T, 128>& dst, int dx,
+                         int dy, const CImageTile<T, 128>& src, const TRect& rect, Run run) {
     if (!IsTileAligned(dx, dy) || &dst == &src) return false;
     TRect r = TRect::Intersect(rect, TRect(0, 0, src.width, src.height));
     if (r.w <= 0 || r.h <= 0) return false;
@@ -311,6 +286,10 @@ bool ForEachImageTileCell(typename TTileTraits<T>::Context& ctx, CImageTile<T, 1
     const bool skipEmpty = MaySkipEmptySourceRows(ctx, src);
     const int offCol = dx / kTile, offRow = dy / kTile;
     const int yEnd = b.dstY + b.height, xEnd = b.dstX + b.width;
+    TImageTileJob<T> job;
+    job.context = &ctx;
+    job.fn = TRowKind<T>::SpanFunc(ctx);
+    job.dst = &dst;
     for (int y0 = b.dstY; y0 < yEnd;) {
         const int row = y0 / kTile;
         const int y1 = std::min(yEnd, (row + 1) * kTile);
@@ -320,14 +299,15 @@ bool ForEachImageTileCell(typename TTileTraits<T>::Context& ctx, CImageTile<T, 1
                 const int col = x0 / kTile;
                 const int x1 = std::min(xEnd, (col + 1) * kTile);
                 const int sc = col - offCol, sr = row - offRow;
-                run(col, row, src.tiles[sc + sr * src.columns], src.GetTileFill(sc, sr),
-                    TRect(x0, y0, x1 - x0, y1 - y0));
+                job.source = src.tiles[sc + sr * src.columns];
+                job.sourceFill = src.GetTileFill(sc, sr);
+                job.col = col;
+                job.row = row;
+                job.part = TRect(x0, y0, x1 - x0, y1 - y0);
+                run(job);
                 x0 = x1;
             }
-            for (int y = y0; y < y1; ++y) {
-                ctx.dirty.AddPoint(b.dstX, y);
-                ctx.dirty.AddPoint(b.dstX + b.width + 1, y);
-            }
+            for (int y = y0; y < y1; ++y) GrowDirty(ctx, b.dstX, y, b.width);
         }
         y0 = y1;
     }
@@ -338,20 +318,8 @@ template <class T>
 bool CompositeImageTilesT(typename TTileTraits<T>::Context& ctx, CImageTile<T, 128>& dst, int dx,
                           int dy, const CImageTile<T, 128>& src, const TRect& rect) {
     const uint64_t failed = dst.CountFailedAllocations();
-    TImageTileJob<T> job;
-    job.fn = TImageRowKind<T>::SpanFunc(ctx);
-    job.dst = &dst;
-    const bool walked =
-        ForEachImageTileCell(ctx, dst, dx, dy, src, rect,
-                             [&](int col, int row, const T* source,
-                                 typename CImageTile<T, 128>::Pixel fill, const TRect& part) {
-                                 job.source = source;
-                                 job.sourceFill = fill;
-                                 job.col = col;
-                                 job.row = row;
-                                 job.part = part;
-                                 job.RunWith(ctx);
-                             });
+    const bool walked = ForEachImageTileJob(ctx, dst, dx, dy, src, rect,
+                                            [&](const TImageTileJob<T>& j) { j.RunWith(ctx); });
     return walked && dst.CountFailedAllocations() == failed;
 }
 
@@ -361,27 +329,12 @@ bool CompositeImageTilesParallelT(typename TTileTraits<T>::Context& ctx, CImageT
                                   const TRect& rect) {
     const uint64_t failed = dst.CountFailedAllocations();
     std::vector<TImageTileJob<T>> jobs;
-    TImageTileJob<T> job;
-    job.context = &ctx;
-    job.fn = TImageRowKind<T>::SpanFunc(ctx);
-    job.dst = &dst;
-    const bool walked =
-        ForEachImageTileCell(ctx, dst, dx, dy, src, rect,
-                             [&](int col, int row, const T* source,
-                                 typename CImageTile<T, 128>::Pixel fill, const TRect& part) {
-                                 job.source = source;
-                                 job.sourceFill = fill;
-                                 job.col = col;
-                                 job.row = row;
-                                 job.part = part;
-                                 jobs.push_back(job);
-                             });
+    const bool walked = ForEachImageTileJob(ctx, dst, dx, dy, src, rect,
+                                            [&](const TImageTileJob<T>& j) { jobs.push_back(j); });
     if (!walked) return false;
     // Each job owns its destination cell: the tiles it may make and their counters (atomic) are
     // its own, and the walk above already grew the dirty rectangle.
-    int threads = std::max(1, static_cast<int>(jobs.size() / 32));
-    threads = std::min(threads, GetThreadLimit());
-    RunTileCompositeQueue(jobs, threads);
+    RunTileCompositeQueue(jobs, ThreadsForJobs(jobs.size()));
     return dst.CountFailedAllocations() == failed;
 }
 }  // namespace

@@ -8,11 +8,7 @@ namespace neet {
 
 bool BltToTiles(TPaintContext32& ctx, CImageTile<CImage32, 128>& dst, int dstX, int dstY,
                 const CImage32& src, int srcX, int srcY, int width, int height) {
-    using namespace masked_rows;
-    TPlainSource<CImage32> from{src};
-    TTiledDest<CImage32> to(dst, ctx.slot);
-    return WalkRows<CImage32, CImage32>(ctx, to, from, dstX, dstY, srcX, srcY, width, height, false,
-                                        nullptr);
+    return masked_rows::PlainToTiled(ctx, dst, dstX, dstY, src, srcX, srcY, width, height);
 }
 
 bool BltImageToTiles(CImageTile<CImage32, 128>& dst, int x, int y, const CImage32& src,

@@ -8,20 +8,8 @@
 
 namespace neet {
 
-namespace {
-
-using namespace masked_rows;
-
-template <class SrcImage, class DstImage, class Ctx>
-bool TiledToPlain(Ctx& ctx, DstImage& dst, int x, int y, const CImageTile<SrcImage, 128>& src,
-                  int srcX, int srcY, int width, int height, const TCompositeMaskList* masks) {
-    TTiledSource<SrcImage> from(src, ctx.slot);
-    TPlainDest<DstImage> to{dst};
-    return WalkRows<DstImage, SrcImage>(ctx, to, from, x, y, srcX, srcY, width, height,
-                                        MaySkipEmptySourceRows(ctx, src), masks);
-}
-
-}  // namespace
+using masked_rows::PlainToTiled;
+using masked_rows::TiledToPlain;
 
 bool BltTiled1ToImage32(TPaintContext32& ctx, CImage32& dst, int x, int y,
                         const CImageTile<CImage1, 128>& src, int srcX, int srcY, int width,
@@ -96,10 +84,10 @@ bool BltImage64ToImage64(TPaintContext64& ctx, CImage64& dst, int x, int y, cons
                          int srcX, int srcY, int width, int height) {
     // One image as both ends would read rows it has already written.
     if (&dst == &src) return false;
-    TPlainSource<CImage64> from{src};
-    TPlainDest<CImage64> to{dst};
-    return WalkRows<CImage64, CImage64>(ctx, to, from, x, y, srcX, srcY, width, height, false,
-                                        nullptr);
+    masked_rows::TPlainSource<CImage64> from{src};
+    masked_rows::TPlainDest<CImage64> to{dst};
+    return masked_rows::WalkRows<CImage64, CImage64>(ctx, to, from, x, y, srcX, srcY, width, height,
+                                                     false, nullptr);
 }
 
 bool BltImage64ToImage64Whole(TPaintContext64& ctx, CImage64& dst, int x, int y,
@@ -109,18 +97,12 @@ bool BltImage64ToImage64Whole(TPaintContext64& ctx, CImage64& dst, int x, int y,
 
 bool BltImage64ToTiled64(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst, int x, int y,
                          const CImage64& src, int srcX, int srcY, int width, int height) {
-    TPlainSource<CImage64> from{src};
-    TTiledDest<CImage64> to(dst, ctx.slot);
-    return WalkRows<CImage64, CImage64>(ctx, to, from, x, y, srcX, srcY, width, height, false,
-                                        nullptr);
+    return PlainToTiled(ctx, dst, x, y, src, srcX, srcY, width, height);
 }
 
 bool BltImage32ToTiled8(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst, int x, int y,
                         const CImage32& src, int srcX, int srcY, int width, int height) {
-    TPlainSource<CImage32> from{src};
-    TTiledDest<CImage8> to(dst, ctx.slot);
-    return WalkRows<CImage8, CImage32>(ctx, to, from, x, y, srcX, srcY, width, height, false,
-                                       nullptr);
+    return PlainToTiled(ctx, dst, x, y, src, srcX, srcY, width, height);
 }
 
 TPaintContext32& InitPaintContext32ForSlot(TPaintContext32& ctx, PaintOp op, int slot) {

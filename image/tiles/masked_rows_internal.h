@@ -1,7 +1,8 @@
-// The one row walk behind the masked blitters, the low-depth compositors and the image-to-tile
-// blits: a clipped rectangle moved row by row from a tiled or plain source to a tiled or plain
-// destination through the span of a paint context, the source reduced by a list of 16-bit masks
-// on the way. Only image/tiles/ includes this.
+// The one row walk behind every row compositor, masked blitter and image-to-tile blit: a clipped
+// rectangle moved row by row from a tiled or plain source to a tiled or plain destination through
+// the span of a paint context, a tiled source reduced by a list of 16-bit masks on the way; with
+// the mask rules, the row kinds of each depth and the span adaptors the tile-aligned compositors
+// share. Only image/tiles/ includes this.
 #pragma once
 
 #include <algorithm>
@@ -190,15 +191,22 @@ struct TRowSpan {
 
 // --- Row ends: a source gives rows to read, a destination rows to write -----------------------
 
+// Row ends ask for their row buffers only once the rectangle is known to be non-empty (Acquire),
+// so a blit that clips to nothing makes no buffer.
+
 // A tiled source read span by span into its slot's row buffer.
 template <class Image>
 struct TTiledSource {
     const CImageTile<Image, 128>& image;
+    int slot = -1;
     typename CImageTile<Image, 128>::Pixel* buffer = nullptr;
 
-    TTiledSource(const CImageTile<Image, 128>& img, int slot)
-        : image(img), buffer(img.RowBuffer(slot)) {}
-    bool Ready() const { return buffer != nullptr; }
+    TTiledSource(const CImageTile<Image, 128>& img, int bufferSlot)
+        : image(img), slot(bufferSlot) {}
+    bool Acquire() {
+        buffer = image.RowBuffer(slot);
+        return buffer != nullptr;
+    }
     int Width() const { return image.width; }
     int Height() const { return image.height; }
     bool HasContent(int x, int y, int n) const { return image.SpanHasContent(x, y, n); }
@@ -213,7 +221,7 @@ template <class Image>
 struct TPlainSource {
     const Image& image;
 
-    bool Ready() const { return true; }
+    bool Acquire() { return true; }
     int Width() const { return image.width; }
     int Height() const { return image.height; }
     bool HasContent(int, int, int) const { return true; }
@@ -224,12 +232,17 @@ struct TPlainSource {
 template <class Image>
 struct TTiledDest {
     CImageTile<Image, 128>& image;
+    int slot = -1;
     typename CImageTile<Image, 128>::Pixel* buffer = nullptr;
     uint64_t failedBefore = 0;
 
-    TTiledDest(CImageTile<Image, 128>& img, int slot)
-        : image(img), buffer(img.RowBuffer(slot)), failedBefore(img.CountFailedAllocations()) {}
-    bool Ready() const { return buffer != nullptr; }
+    TTiledDest(CImageTile<Image, 128>& img, int bufferSlot) : image(img), slot(bufferSlot) {}
+    // Counts from after the buffer, so only tiles the rows miss make the walk unsound.
+    bool Acquire() {
+        buffer = image.RowBuffer(slot);
+        failedBefore = image.CountFailedAllocations();
+        return buffer != nullptr;
+    }
     int Width() const { return image.width; }
     int Height() const { return image.height; }
     void* Begin(int x, int y, int n) {
@@ -246,7 +259,7 @@ template <class Image>
 struct TPlainDest {
     Image& image;
 
-    bool Ready() const { return true; }
+    bool Acquire() { return true; }
     int Width() const { return image.width; }
     int Height() const { return image.height; }
     void* Begin(int, int y, int) { return image.RowPtr(y); }
@@ -266,11 +279,14 @@ inline void GrowDirty(Ctx& ctx, int x, int y, int w) {
 // be had (the other rows are written). Rows without source content are passed over when the
 // context allows it (skipEmpty); masks apply to tiled sources only.
 template <class DstImage, class SrcImage, class Ctx, class Dst, class Src>
-bool WalkRows(Ctx& ctx, Dst& dst, const Src& src, int dstX, int dstY, int srcX, int srcY, int width,
+bool WalkRows(Ctx& ctx, Dst& dst, Src& src, int dstX, int dstY, int srcX, int srcY, int width,
               int height, bool skipEmpty, const TCompositeMaskList* masks) {
     BltRect b(srcX, srcY, width, height, dstX, dstY);
     if (!ClipBlt(src.Width(), src.Height(), dst.Width(), dst.Height(), b)) return false;
-    if (!src.Ready() || !dst.Ready()) return false;
+    // Both ends ask, so a failure is counted by each image that had one.
+    const bool srcReady = src.Acquire();
+    const bool dstReady = dst.Acquire();
+    if (!srcReady || !dstReady) return false;
     const TRowSpan<DstImage, SrcImage, Ctx> span(ctx);
     using Rule = typename TRowKind<SrcImage>::Rule;
     const bool useMasks = masks && !masks->empty();
@@ -293,6 +309,40 @@ bool WalkRows(Ctx& ctx, Dst& dst, const Src& src, int dstX, int dstY, int srcX, 
         GrowDirty(ctx, b.dstX, y, b.width);
     }
     return dst.Sound();
+}
+
+// --- The pairs of row ends the blitters use -----------------------------------------------------
+
+// Tiled onto tiled. One image as both ends would read rows it has already written: false.
+template <class DstImage, class SrcImage, class Ctx>
+bool TiledToTiled(Ctx& ctx, CImageTile<DstImage, 128>& dst, int dstX, int dstY,
+                  const CImageTile<SrcImage, 128>& src, int srcX, int srcY, int width, int height,
+                  const TCompositeMaskList* masks) {
+    if (static_cast<const void*>(&dst) == static_cast<const void*>(&src)) return false;
+    TTiledSource<SrcImage> from(src, ctx.slot);
+    TTiledDest<DstImage> to(dst, ctx.slot);
+    return WalkRows<DstImage, SrcImage>(ctx, to, from, dstX, dstY, srcX, srcY, width, height,
+                                        MaySkipEmptySourceRows(ctx, src), masks);
+}
+
+// Tiled onto plain.
+template <class DstImage, class SrcImage, class Ctx>
+bool TiledToPlain(Ctx& ctx, DstImage& dst, int dstX, int dstY, const CImageTile<SrcImage, 128>& src,
+                  int srcX, int srcY, int width, int height, const TCompositeMaskList* masks) {
+    TTiledSource<SrcImage> from(src, ctx.slot);
+    TPlainDest<DstImage> to{dst};
+    return WalkRows<DstImage, SrcImage>(ctx, to, from, dstX, dstY, srcX, srcY, width, height,
+                                        MaySkipEmptySourceRows(ctx, src), masks);
+}
+
+// Plain onto tiled: every row is painted, nothing masks a plain source.
+template <class DstImage, class SrcImage, class Ctx>
+bool PlainToTiled(Ctx& ctx, CImageTile<DstImage, 128>& dst, int dstX, int dstY, const SrcImage& src,
+                  int srcX, int srcY, int width, int height) {
+    TPlainSource<SrcImage> from{src};
+    TTiledDest<DstImage> to(dst, ctx.slot);
+    return WalkRows<DstImage, SrcImage>(ctx, to, from, dstX, dstY, srcX, srcY, width, height, false,
+                                        nullptr);
 }
 
 }  // namespace masked_rows
