@@ -7,6 +7,12 @@
 
 #include <immintrin.h>
 
+// GCC 12's unmasked AVX-512 intrinsics start from an undefined vector, which it then reports as
+// maybe used uninitialised.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #define NEET_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq")))
 // Every helper must fold into its kernel; a call would pass vectors through memory.
 #define NEET_AVX512_INLINE __attribute__((always_inline)) inline NEET_AVX512
@@ -142,6 +148,17 @@ NEET_AVX512_INLINE __mmask16 LiveLanes(int left) {
 }
 
 }  // namespace
+
+NEET_AVX512 void DabDivideAvx512(const uint32_t* n, const uint32_t* g, uint32_t* q, int count) {
+    for (int i = 0; i < count; i += 16) {
+        const __mmask16 live = LiveLanes(count - i);
+        // Dead lanes divide by 1.
+        const __m512i gs = _mm512_mask_loadu_epi32(_mm512_set1_epi32(1), live, g + i);
+        const __m512 inverse = _mm512_div_ps(_mm512_set1_ps(1.0f), _mm512_cvtepi32_ps(gs));
+        const __m512i nn = _mm512_maskz_loadu_epi32(live, n + i);
+        _mm512_mask_storeu_epi32(q + i, live, DivExact(nn, gs, inverse));
+    }
+}
 
 NEET_AVX512 void DabCompositeRowAvx512(uint64_t* d, const int32_t* vals, int32_t v, uint64_t colour,
                                        int n) {

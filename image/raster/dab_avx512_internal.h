@@ -30,6 +30,9 @@ void DabKeyedRowAvx512(uint64_t* d, const TKeyedRun& run, uint64_t colour, int n
 // worked out in the same pass as the composite: weight table[tableScale * d2 / outer2] (d2 as
 // above, below outer2), coverage of sub-rows j < reachRows whose samples |sx| <= reach[j] count,
 // sx from sx0 for the first pixel's first sample on in steps of 1, e per pixel.
+// Tests: n[i] / g[i] as the composite divides, for 1 <= g[i] <= 65535 and quotients below 2^17.
+void DabDivideAvx512(const uint32_t* n, const uint32_t* g, uint32_t* q, int count);
+
 constexpr int kSmallTable = 32;
 constexpr int kSmallReaches = 16;
 struct TSmallRun {
