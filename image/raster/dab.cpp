@@ -564,7 +564,7 @@ void CompositeScalar(uint64_t* d, const int32_t* vals, int32_t v, uint64_t colou
         FalloffRunBlocked<int32_t>(f, n, out);                                                \
     }                                                                                         \
     [[maybe_unused]] constexpr TDabKernels k##Name##Kernels{&Composite##Name, &Falloff##Name, \
-                                                            &Falloff32##Name, nullptr};
+                                                            &Falloff32##Name, nullptr, nullptr};
 
 void FalloffSse2(const TFalloffRun& f, int n, int32_t* out) {
     FalloffRunBlocked<uint64_t>(f, n, out);
