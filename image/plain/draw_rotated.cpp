@@ -13,6 +13,7 @@
 #include "image/plain/image.h"
 #include "image/plain/pixel_access.h"
 #include "image/plain/resample.h"
+#include "image/plain/texture_cover.h"
 #include "image/tiles/sample.h"
 #include "image/tiles/tile_image.h"
 #include "image/transform/quad.h"
@@ -24,11 +25,6 @@ namespace {
 
 // Source steps beyond this many pixels per destination pixel leave the row out.
 constexpr double kMaxStep = 1000.0;
-
-inline int64_t FloorMod64(int64_t c, int64_t size) {
-    const int64_t r = c % size;
-    return r < 0 ? r + size : r;
-}
 
 inline bool InInt(int64_t v) {
     return v >= INT_MIN && v <= INT_MAX;
@@ -53,24 +49,13 @@ inline uint32_t MixOpaque(const uint32_t p[4], const uint32_t wt[4]) {
     return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(s, s))) | 0xFF000000u;
 }
 
-// The alpha-weighted bilinear mix of four taps: h = weight x alpha, colours sum(h c) / sum(h)
-// truncated, alpha the sum back to a byte.
-uint32_t MixWeighted(const uint32_t p[4], const TBilinearWeights& w) {
-    const uint32_t wt[4] = {w.w00, w.w10, w.w01, w.w11};
-    if ((p[0] & p[1] & p[2] & p[3]) >= 0xFF000000u) return MixOpaque(p, wt);
-    uint64_t t = 0, s0 = 0, s1 = 0, s2 = 0;
-    for (int i = 0; i < 4; ++i) {
-        const uint64_t h = uint64_t(p[i] >> 24) * wt[i];
-        t += h;
-        s0 += h * (p[i] & 0xFF);
-        s1 += h * ((p[i] >> 8) & 0xFF);
-        s2 += h * ((p[i] >> 16) & 0xFF);
+// The samplers' bilinear mix, with opaque taps taken in SSE2 lanes.
+inline uint32_t MixWeighted(const uint32_t p[4], const TBilinearWeights& w) {
+    if ((p[0] & p[1] & p[2] & p[3]) >= 0xFF000000u) {
+        const uint32_t wt[4] = {w.w00, w.w10, w.w01, w.w11};
+        return MixOpaque(p, wt);
     }
-    if (t == 0) return 0;
-    const double inv = 1.0 / static_cast<double>(t);
-    using resample_detail::DivExact;
-    return Div255Sum8(uint32_t(t)) << 24 | uint32_t(DivExact(s2, t, inv)) << 16 |
-           uint32_t(DivExact(s1, t, inv)) << 8 | uint32_t(DivExact(s0, t, inv));
+    return MixBilinearTaps<uint32_t>(p[0], p[1], p[2], p[3], w);
 }
 
 // A source's rows looked up once per draw: a screen image addresses its pixels through virtual
@@ -92,11 +77,10 @@ struct TSource {
 // SampleWrapFixed at 64-bit positions, so that wrapped draws far from the origin stay exact.
 template <class Rows>
 uint32_t SampleWrap64(const Rows& at, int w, int h, int64_t x, int64_t y) {
-    const int x0 = int(FloorMod64(x >> 16, w)), y0 = int(FloorMod64(y >> 16, h));
+    const int x0 = int(WrapFloorMod64(x >> 16, w)), y0 = int(WrapFloorMod64(y >> 16, h));
     const int x1 = x0 + 1 == w ? 0 : x0 + 1, y1 = y0 + 1 == h ? 0 : y0 + 1;
     const uint32_t p[4] = {at(x0, y0), at(x1, y0), at(x0, y1), at(x1, y1)};
-    const uint32_t fx = uint32_t(uint64_t(x) >> 8) & 255u, fy = uint32_t(uint64_t(y) >> 8) & 255u;
-    return MixWeighted(p, BilinearWeights(fx, fy));
+    return MixWeighted(p, BilinearWeights(FractionByte(x), FractionByte(y)));
 }
 
 bool HasPixels(const CImageBase& img) {
@@ -116,7 +100,7 @@ struct TNearest {
 };
 struct TNearestWrap {
     static uint32_t Get(const TSource& s, int64_t u, int64_t v) {
-        return s.At(int(FloorMod64(u >> 16, s.width)), int(FloorMod64(v >> 16, s.height)));
+        return s.At(int(WrapFloorMod64(u >> 16, s.width)), int(WrapFloorMod64(v >> 16, s.height)));
     }
 };
 struct TBilinear {
@@ -128,8 +112,7 @@ struct TBilinear {
             const uint32_t* r1 = s.rows[size_t(y0) + 1] + x0;
             const uint32_t p[4] = {r0[0], r0[1], r1[0], r1[1]};
             if ((p[0] & p[1] & p[2] & p[3]) >= 0xFF000000u) {
-                const TBilinearWeights w =
-                    BilinearWeights(FractionByte(int(u)), FractionByte(int(v)));
+                const TBilinearWeights w = BilinearWeights(FractionByte(u), FractionByte(v));
                 const uint32_t wt[4] = {w.w00, w.w10, w.w01, w.w11};
                 return MixOpaque(p, wt);
             }
@@ -157,61 +140,16 @@ struct TBicubic {
 struct TDraw {
     CImage32* dst = nullptr;
     const TSource* src = nullptr;
-    const CImageTile<CImage8, 128>* mask = nullptr;
-    const CImage8* texture = nullptr;
-    int strength = 255;    // of the texture
-    int opacity = 255;     // of every plot
-    int64_t textureX = 0;  // texel offsets
-    int64_t textureY = 0;
-};
-
-// kMode -1: no texture. Mode 1 reports a pixel that loses all coverage as 0, which is not drawn.
-template <bool kMask, int kMode>
-class TCoverage {
-public:
-    TCoverage(const TDraw& d, int x0, int y) : d_(d), y_(y) {
-        if constexpr (kMode >= 0) {
-            const CImage8& tex = *d.texture;
-            width_ = tex.width;
-            tx_ = int(FloorMod64(x0 + d.textureX, tex.width));
-            row_ = tex.PixelPtrUnchecked(0, int(FloorMod64(y + d.textureY, tex.height)));
-        }
-    }
-    int Next(int x) {
-        int m = 255;
-        if constexpr (kMask) m = d_.mask->GetPixel(x, y_);
-        if constexpr (kMode >= 0) {
-            const int t = row_[tx_];
-            if (++tx_ == width_) tx_ = 0;
-            const int s = d_.strength;
-            if constexpr (kMode == 0) {
-                m = Div255((255 - s) * m + s * Div255(t * m));
-            } else if constexpr (kMode == 1) {
-                int j = 255 - t;
-                if (s != 255) j = Div255(s * j);
-                m = m > j ? m - j : 0;
-            } else {
-                m = Div255(t * m);
-                if (s != 255) m = Div255(s * m);
-            }
-        }
-        return m;
-    }
-
-private:
-    const TDraw& d_;
-    int y_;
-    int width_ = 0;
-    int tx_ = 0;
-    const uint8_t* row_ = nullptr;
+    TCoverInputs<CImageTile<CImage8, 128>> cover;  // mask and texture
+    int opacity = 255;                             // of every plot
 };
 
 using TRowFunc = void (*)(const TDraw& d, int y, int c0, int c1, int64_t u, int64_t v, int64_t du,
                           int64_t dv);
 
-template <class Sampler, bool kMask, int kMode>
+template <class Sampler, bool kMask, class Texture>
 void DrawRow(const TDraw& d, int y, int c0, int c1, int64_t u, int64_t v, int64_t du, int64_t dv) {
-    TCoverage<kMask, kMode> cover(d, c0, y);
+    TRowCover<CImageTile<CImage8, 128>, kMask, Texture> cover(d.cover, c0, y);
     const TSource& src = *d.src;
     // The caller keeps y and the columns inside the destination.
     uint32_t* row = d.dst->PixelPtrUnchecked(0, y);
@@ -225,24 +163,21 @@ void DrawRow(const TDraw& d, int y, int c0, int c1, int64_t u, int64_t v, int64_
     }
 }
 
+// A mode of no known kind draws without the texture.
 template <class Sampler, bool kMask>
 TRowFunc PickTexture(const TDraw& d, int mode) {
-    if (!d.texture) return DrawRow<Sampler, kMask, -1>;
-    switch (mode) {
-        case 0:
-            return DrawRow<Sampler, kMask, 0>;
-        case 1:
-            return DrawRow<Sampler, kMask, 1>;
-        case 2:
-            return DrawRow<Sampler, kMask, 2>;
-        default:
-            return DrawRow<Sampler, kMask, -1>;
-    }
+    TRowFunc row = DrawRow<Sampler, kMask, TNoTexture>;
+    if (d.cover.texture)
+        WithTextureCover<false>(mode, d.cover.strength, [&](auto cover) {
+            row = DrawRow<Sampler, kMask, decltype(cover)>;
+        });
+    return row;
 }
 
 template <class Sampler>
 TRowFunc PickMask(const TDraw& d, int mode) {
-    return d.mask ? PickTexture<Sampler, true>(d, mode) : PickTexture<Sampler, false>(d, mode);
+    return d.cover.mask ? PickTexture<Sampler, true>(d, mode)
+                        : PickTexture<Sampler, false>(d, mode);
 }
 
 TRowFunc PickRow(const TDraw& d, const CQuadPlotter& p) {
@@ -300,12 +235,12 @@ bool FillTexturedPolygon(const CQuadPlotter& plotter, CImage32& dst, const CImag
     TDraw d;
     d.dst = &dst;
     d.src = &source;
-    d.mask = mask && mask->tiles ? mask : nullptr;
+    d.cover.mask = mask && mask->tiles ? mask : nullptr;
     if (plotter.texture && HasPixels(*plotter.texture)) {
-        d.texture = plotter.texture;
-        d.strength = std::clamp(plotter.textureStrength, 0, 255);
-        d.textureX = plotter.textureOffsetX;
-        d.textureY = plotter.textureOffsetY;
+        d.cover.texture = plotter.texture;
+        d.cover.strength = std::clamp(plotter.textureStrength, 0, 255);
+        d.cover.offsetX = plotter.textureOffsetX;
+        d.cover.offsetY = plotter.textureOffsetY;
     }
     d.opacity = plotter.Strength();
     const TRowFunc row = PickRow(d, plotter);

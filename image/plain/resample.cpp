@@ -20,16 +20,6 @@ bool HasPixels(const CImageBase& img) {
     return img.width > 0 && img.height > 0 && img.pixels != nullptr;
 }
 
-// Equal taps come back as they are, except a clear 64-bit one, which the weighted sum makes 0.
-template <class P>
-inline bool ZeroWhenUniform(P p) {
-    if constexpr (sizeof(P) == 8) {
-        return (p >> 48) == 0;
-    } else {
-        return false;
-    }
-}
-
 template <class Img, class P>
 bool SampleFixedT(const Img& img, int x, int y, P& out) {
     out = 0;
@@ -48,12 +38,7 @@ bool SampleFixedT(const Img& img, int x, int y, P& out) {
         if (left) p[2] = r[x0];
         if (right) p[3] = r[x0 + 1];
     }
-    if (p[0] == p[1] && p[0] == p[2] && p[0] == p[3]) {
-        if (!ZeroWhenUniform(p[0])) out = p[0];
-        return true;
-    }
-    out = MixBilinearTaps<P>(p[0], p[1], p[2], p[3],
-                             BilinearWeights(FractionByte(x), FractionByte(y)));
+    out = MixBilinearAt(p, x, y);
     return true;
 }
 

@@ -84,10 +84,6 @@ enum class TPlanResult { kFail, kNothing, kDraw };
 TPlanResult PlanScale(int dstW, int dstH, int srcW, int srcH, int x, int y, int width, int height,
                       int mode, bool wide, TScalePlan& plan);
 
-// The name other rasterisers know the shared division by a reciprocal by.
-inline uint64_t DivExact(uint64_t n, uint64_t d, double inv) {
-    return DivByReciprocal(n, d, inv);
-}
 // s * 255 / t, with s * 255 past 64 bits taken in 128.
 inline uint64_t MulDiv255(uint64_t s, uint64_t t) {
     if (s <= UINT64_MAX / 255) return s * 255 / t;

@@ -13,6 +13,7 @@
 
 #include "image/plain/image_ops.h"
 #include "image/plain/pixel_access.h"
+#include "image/plain/texture_cover.h"
 #include "image/raster/falloff_table.h"
 #include "image/raster/wrap_internal.h"
 
@@ -222,36 +223,14 @@ void ShadeRow(const CPolygonFiller& f, int32_t* cov, int c0, int c1, int row, in
     }
 
     if (const CImage8* tex = f.texture) {
-        const int64_t s = f.textureStrength;
         // The texture wraps, so offsets reduce to within its size and sums stay in range.
         const int ty = WrapInto(int64_t(row) + f.textureOffsetY, tex->height);
         const int tx = WrapInto(f.textureOffsetX, tex->width);
-        switch (f.textureMode) {
-            case 0:
-                for (int c = c0; c <= c1; ++c) {
-                    const int64_t m = Mul(cov[c], SampleWrap(*tex, c + tx, ty));
-                    const int64_t t = m * s + (255 - s) * cov[c] + 1;
-                    cov[c] = int32_t((t + (t >> 8)) >> 8);
-                }
-                break;
-            case 1:
-                for (int c = c0; c <= c1; ++c) {
-                    int64_t sub = 255 - SampleWrap(*tex, c + tx, ty);
-                    if (s != 255) sub = Mul(sub, s);
-                    if constexpr (Wide) sub *= 257;
-                    cov[c] = cov[c] > sub ? int32_t(cov[c] - sub) : 0;
-                }
-                break;
-            case 2:
-                for (int c = c0; c <= c1; ++c) {
-                    int64_t v = Mul(cov[c], SampleWrap(*tex, c + tx, ty));
-                    if (s != 255) v = Mul(v, s);
-                    cov[c] = int32_t(v);
-                }
-                break;
-            default:
-                break;
-        }
+        WithTextureCover<Wide>(
+            f.textureMode, std::clamp(f.textureStrength, 0, 255), [&](auto cover) {
+                for (int c = c0; c <= c1; ++c)
+                    cov[c] = int32_t(cover(int64_t(cov[c]), int64_t(SampleWrap(*tex, c + tx, ty))));
+            });
     }
 
     if (f.threshold) {

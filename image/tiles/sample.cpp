@@ -12,18 +12,6 @@ namespace {
 // Samples ahead whose taps a bilinear row asks the cache for.
 constexpr uint64_t kRowPrefetchAhead = 8;
 
-// Equal taps come back as they are, except a clear 64-bit one: there the weighted sum rules
-// (no alpha, no colour), as it has no shortcut of its own. A clear 32-bit word keeps its colour,
-// as callers that read the taps themselves expect.
-template <class Pixel>
-inline bool ZeroWhenUniform(Pixel p) {
-    if constexpr (sizeof(Pixel) == 8) {
-        return (p >> 48) == 0;
-    } else {
-        return false;
-    }
-}
-
 template <class T, int N>
 using PixelOf = typename CImageTile<T, N>::Pixel;
 
@@ -61,15 +49,6 @@ inline PixelOf<T, N> TapAt(const CImageTile<T, N>& img, int64_t x, int64_t y) {
     return img.GetPixel(static_cast<int>(x), static_cast<int>(y));
 }
 
-// Equal taps as they are (a clear 64-bit word as 0), others mixed by the fraction bytes of x, y.
-template <class Pixel>
-inline Pixel MixTaps(const Pixel p[4], int64_t x, int64_t y) {
-    if (p[0] == p[1] && p[0] == p[2] && p[0] == p[3])
-        return ZeroWhenUniform(p[0]) ? Pixel(0) : p[0];
-    return MixBilinearTaps<Pixel>(p[0], p[1], p[2], p[3],
-                                  BilinearWeights(FractionByte(x), FractionByte(y)));
-}
-
 template <class T, int N>
 inline bool Bilinear(const CImageTile<T, N>& img, int64_t x, int64_t y, PixelOf<T, N>& out) {
     using Pixel = PixelOf<T, N>;
@@ -87,7 +66,7 @@ inline bool Bilinear(const CImageTile<T, N>& img, int64_t x, int64_t y, PixelOf<
         p[2] = img.GetPixel(xi, yi + 1);
         p[3] = img.GetPixel(xi + 1, yi + 1);
     }
-    out = MixTaps(p, x, y);
+    out = MixBilinearAt(p, x, y);
     return true;
 }
 
@@ -136,7 +115,7 @@ void CImageTile<T, N>::SampleBilinearRow(int64_t x, int64_t y, int64_t dx, int64
             block = tile ? reinterpret_cast<const Pixel*>(tile->pixels) : nullptr;
         }
         if (!block) {
-            out[i] = ZeroWhenUniform(fills[index]) ? Pixel(0) : fills[index];
+            out[i] = MixUniformTaps(fills[index]);
             continue;
         }
         const Pixel* q = block + (yi & (N - 1)) * N + (xi & (N - 1));
@@ -155,7 +134,7 @@ void CImageTile<T, N>::SampleBilinearRow(int64_t x, int64_t y, int64_t dx, int64
             }
         }
         const Pixel p[4] = {q[0], q[1], q[N], q[N + 1]};
-        out[i] = MixTaps(p, sx, sy);
+        out[i] = MixBilinearAt(p, sx, sy);
     }
 }
 

@@ -165,4 +165,24 @@ inline Pixel MixBilinearTaps(Pixel p00, Pixel p10, Pixel p01, Pixel p11,
     }
 }
 
+// What four equal taps mix to: the tap itself, except a clear 64-bit word, which comes back 0 as
+// its weighted sum does. A clear 32-bit word keeps its colour, as callers that read the taps
+// themselves expect.
+template <class Pixel>
+inline Pixel MixUniformTaps(Pixel p) {
+    if constexpr (sizeof(Pixel) == 8) {
+        if ((p >> 48) == 0) return 0;
+    }
+    return p;
+}
+
+// Taps (x0, y0), (x0 + 1, y0), (x0, y0 + 1), (x0 + 1, y0 + 1) mixed at the fraction bytes of the
+// 16.16 position (x, y); equal taps as MixUniformTaps gives them.
+template <class Pixel>
+inline Pixel MixBilinearAt(const Pixel p[4], int64_t x, int64_t y) {
+    if (p[0] == p[1] && p[0] == p[2] && p[0] == p[3]) return MixUniformTaps(p[0]);
+    return MixBilinearTaps<Pixel>(p[0], p[1], p[2], p[3],
+                                  BilinearWeights(FractionByte(x), FractionByte(y)));
+}
+
 }  // namespace neet

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "image/plain/pixel_access.h"
+#include "image/plain/texture_cover.h"
 #include "image/tiles/sample.h"
 #include "image/tiles/tile_image.h"
 #include "image/transform/quad.h"
@@ -178,61 +179,10 @@ constexpr bool kSamplesRows<Sampler, std::void_t<decltype(&Sampler::Row)>> = tru
 
 // --- Coverage ----------------------------------------------------------------------------------
 
-inline int Div255(int z) {
-    return ((z + 1) + ((z + 1) >> 8)) >> 8;
-}
+using TCoverContext = TCoverInputs<CImageTile8>;
 
-struct TCoverContext {
-    const CImageTile8* mask = nullptr;
-    const CImage8* texture = nullptr;
-    int strength = 255;
-    int64_t offsetX = 0;
-    int64_t offsetY = 0;
-};
-
-// Coverage along one row from column x0: the mask value (or 255), then the texture step of the
-// given mode (-1 for none). The texel column steps with the pixel, wrapped without a division.
-template <bool kMask, int kMode>
-class TCover {
-public:
-    TCover(const TCoverContext& k, int x0, int r) : k_(k), r_(r) {
-        if constexpr (kMode >= 0) {
-            const CImage8& tex = *k.texture;
-            width_ = tex.width;
-            tx_ = static_cast<int>(WrapFloorMod64(x0 + k.offsetX, tex.width));
-            row_ = tex.PixelPtrUnchecked(
-                0, static_cast<int>(WrapFloorMod64(r + k.offsetY, tex.height)));
-        }
-    }
-    // Coverage of column x, the next column of the row.
-    int Next(int x) {
-        int c = 255;
-        if constexpr (kMask) c = k_.mask->GetPixel(x, r_);
-        if constexpr (kMode >= 0) {
-            const int t = row_[tx_];
-            if (++tx_ == width_) tx_ = 0;
-            const int s = k_.strength;
-            if constexpr (kMode == 0) {
-                c = Div255((255 - s) * c + s * Div255(t * c));
-            } else if constexpr (kMode == 1) {
-                int m = 255 - t;
-                if (s != 255) m = Div255(s * m);
-                c = c > m ? c - m : 0;
-            } else {
-                c = Div255(t * c);
-                if (s != 255) c = Div255(s * c);
-            }
-        }
-        return c;
-    }
-
-private:
-    const TCoverContext& k_;
-    int r_;
-    int width_ = 0;
-    int tx_ = 0;
-    const uint8_t* row_ = nullptr;
-};
+template <bool kMask, class Texture>
+using TCover = TRowCover<CImageTile8, kMask, Texture>;
 
 // --- Rows --------------------------------------------------------------------------------------
 
@@ -359,23 +309,21 @@ TRowFunc<Tile> RowFor() {
     return MapRow<Tile, Sampler, Cover>;
 }
 
+template <class Tile, class Sampler, class Texture>
+TRowFunc<Tile> PickMask(const TCoverContext& k) {
+    return k.mask ? RowFor<Tile, Sampler, TCover<true, Texture>>()
+                  : RowFor<Tile, Sampler, TCover<false, Texture>>();
+}
+
 template <class Tile, class Sampler>
 TRowFunc<Tile> PickCover(const TCoverContext& k, int mode) {
-    const bool mask = k.mask != nullptr;
-    if (!k.texture)
-        return mask ? RowFor<Tile, Sampler, TCover<true, -1>>()
-                    : RowFor<Tile, Sampler, TCover<false, -1>>();
-    switch (mode) {
-        case 0:
-            return mask ? RowFor<Tile, Sampler, TCover<true, 0>>()
-                        : RowFor<Tile, Sampler, TCover<false, 0>>();
-        case 2:
-            return mask ? RowFor<Tile, Sampler, TCover<true, 2>>()
-                        : RowFor<Tile, Sampler, TCover<false, 2>>();
-        default:
-            return mask ? RowFor<Tile, Sampler, TCover<true, 1>>()
-                        : RowFor<Tile, Sampler, TCover<false, 1>>();
-    }
+    if (!k.texture) return PickMask<Tile, Sampler, TNoTexture>(k);
+    TRowFunc<Tile> row = nullptr;
+    // A mode of no known kind subtracts, the plotter's default.
+    if (mode != kTextureBlend && mode != kTextureMultiply) mode = kTextureSubtract;
+    WithTextureCover<false>(mode, k.strength,
+                            [&](auto cover) { row = PickMask<Tile, Sampler, decltype(cover)>(k); });
+    return row;
 }
 
 // The sampling a draw uses: 1-bit images have only the nearest read, and a quality other than
