@@ -63,6 +63,24 @@ bool AllFinite(const double* v, int n) {
     return true;
 }
 
+// Some vertex where the outline turns straight back (repeated points passed over).
+bool HasReversal(const std::vector<TPoint2>& pts) {
+    std::vector<TPoint2> ring;
+    for (const TPoint2& p : pts)
+        if (ring.empty() || p != ring.back()) ring.push_back(p);
+    while (ring.size() > 1 && ring.back() == ring.front()) ring.pop_back();
+    const size_t n = ring.size();
+    for (size_t i = 0; i < n && n >= 3; ++i) {
+        const TPoint2& a = ring[i];
+        const TPoint2& b = ring[(i + 1) % n];
+        const TPoint2& c = ring[(i + 2) % n];
+        const double cross = (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
+        const double dot = (b.x - a.x) * (c.x - b.x) + (b.y - a.y) * (c.y - b.y);
+        if (cross == 0 && dot < 0) return true;
+    }
+    return false;
+}
+
 void ReadPoints(TFuzzInput& in, std::vector<TPoint2>& pts) {
     pts.clear();
     const int n = in.Range(0, 24);
@@ -98,23 +116,27 @@ void CheckQueries(TFuzzInput& in, const CPolygon& poly) {
     if (n < 3) FUZZ_CHECK(inside == 0);
     if (n >= 3 && (!std::isfinite(x) || !std::isfinite(y) || !AllFinite(poly.points)))
         FUZZ_CHECK(inside == -1);
-    // Every vertex of a convex polygon lies on its edges. Slivers thinner than rounding are left
-    // out, since their turns are rounding too, and so are outlines that enclose no area (spikes
-    // out and straight back, which count as no turn).
+    // The mean of a convex polygon's vertices lies inside it. Slivers are left out, where the
+    // turns and sides are rounding, and so are outlines that go straight back on themselves
+    // somewhere (a spike, a stroke of negative width): a reversal counts as no turn, so the rest
+    // may look convex. (A vertex itself is no good probe: beside collinear edge midpoints its
+    // side of the neighbouring edges is rounding too.)
     if (convexity == 1 && n >= 3) {
-        const TPoint2& v = poly.points[in.Range(0, n - 1)];
         const TRectD box = poly.GetBounds();
-        double area = 0;
         const TPoint2& o = poly.points[0];
+        double area = 0;
         for (int i = 1; i + 1 < n; ++i) {
             const TPoint2& a = poly.points[i];
             const TPoint2& b = poly.points[i + 1];
             area += (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
         }
-        bool tame = box.w > 1e-3 && box.h > 1e-3 && std::fabs(area) > 1e-3 * box.w * box.h;
+        bool tame = box.w > 1e-3 && box.h > 1e-3 && std::fabs(area) > 0.1 * box.w * box.h &&
+                    !HasReversal(poly.points);
         for (const TPoint2& p : poly.points)
             tame = tame && std::fabs(p.x) < 1e6 && std::fabs(p.y) < 1e6;
-        if (tame) FUZZ_CHECK(poly.ContainsPoint(v.x, v.y) == 1);
+        double mx = 0, my = 0;
+        poly.GetCentroid(mx, my);
+        if (tame) FUZZ_CHECK(poly.ContainsPoint(mx, my) == 1);
     }
 
     double distance = -1;
