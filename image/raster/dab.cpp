@@ -581,8 +581,8 @@ NEET_DAB_KERNELS(Sse41, __attribute__((target("sse4.1"))))
 NEET_DAB_KERNELS(Avx2, __attribute__((target("avx2"))))
 NEET_DAB_KERNELS(Avx512Auto, __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq,"
                                                    "prefer-vector-width=512"))))
-// The composite and the keyed rows written by hand; the falloff weights as the compiler builds
-// them.
+// The composite, keyed and small-dab rows written by hand; the falloff weights as the compiler
+// builds them.
 constexpr TDabKernels kAvx512Kernels{&DabCompositeRowAvx512, &FalloffAvx512Auto,
                                      &Falloff32Avx512Auto, &DabKeyedRowAvx512, &DabSmallRowAvx512};
 #endif
@@ -1125,8 +1125,8 @@ struct TFalloffCache {
     int32_t* narrow = nullptr;
     int narrowSize = 0;
     bool narrowValid = false;
-    // The weight of every key (a pixel centre's squared distance shifted by keyShift) up to the
-    // rim's, -1 for 0, made on first need.
+    // The weight of every key (a pixel centre's squared distance shifted as the lookup shifts it)
+    // up to the rim's, -1 for 0, made on first need.
     int32_t* byKey = nullptr;
     int byKeySize = 0;
     bool byKeyValid = false;
