@@ -2,6 +2,7 @@
 // shared row walk.
 #include "image/tiles/composite.h"
 
+#include "image/tiles/masked_blit.h"
 #include "image/tiles/masked_rows_internal.h"
 
 namespace neet {
@@ -102,9 +103,7 @@ bool BltImage(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst, int dstX, int 
 bool CopyRectMasked64(CImageTile<CImage64, 128>& dst, const CImageTile<CImage32, 128>& src,
                       const TRect& rect, const TCompositeMaskList* masks) {
     TPaintContext64 ctx;
-    ctx.slot = -1;
-    ctx.op = kOpReplace;
-    ctx.opacity = 65535;
+    InitPaintContext64ForSlot(ctx, kOpReplace, -1);
     return CompositeFrom32(ctx, dst, rect.x, rect.y, src, rect.x, rect.y, rect.w, rect.h, masks);
 }
 

@@ -87,6 +87,18 @@ inline bool PaintsPerPosition(const Ctx& ctx) {
     return ctx.texture != nullptr || ctx.falloff != nullptr;
 }
 
+// The destination tile a cell is composited into: one that exists counts the access, a missing
+// one is made (null when it cannot be had).
+template <class T>
+T* TileToWrite(CImageTile<T, 128>& dst, int col, int row) {
+    const int index = col + row * dst.columns;
+    if (T* tile = dst.tiles[index]) {
+        dst.TouchTile(index);
+        return tile;
+    }
+    return dst.GetTile(col, row);
+}
+
 // Composites rows part.y .. part.y + part.h - 1 of one tile pair; ctx receives the span positions.
 template <class T, class Ctx>
 void CompositeTileRows(Ctx& ctx, typename Ctx::SpanCoverage8 fn, const CImage8* source,
@@ -139,11 +151,7 @@ bool CompositeTilesSerial(Ctx& ctx, CImageTile<T, 128>& dst, int dx, int dy,
     ForEachTileCell(ctx, dst, dx, dy, src, rect,
                     [&](int dc, int dr, const TRect& square, const TRect& part,
                         const CImage8* source, uint8_t fill, bool) {
-                        T* tile = dst.tiles[dc + dr * dst.columns];
-                        if (tile)
-                            dst.TouchTileAt(dc, dr);
-                        else
-                            tile = dst.GetTile(dc, dr);
+                        T* tile = TileToWrite(dst, dc, dr);
                         if (!tile) {
                             ok = false;
                             return;
@@ -170,18 +178,14 @@ bool CompositeTilesParallelT(Ctx& ctx, CImageTile<T, 128>& dst, int dx, int dy,
                     [&](int dc, int dr, const TRect& square, const TRect& part,
                         const CImage8* source, uint8_t fill, bool full) {
                         const int index = dc + dr * dst.columns;
-                        T* tile = dst.tiles[index];
-                        if (tile) {
-                            dst.TouchTile(index);
-                        } else if (!source && full && uniformOk) {
+                        if (!dst.tiles[index] && !source && full && uniformOk) {
                             dst.SetTileValue(dc, dr, PaintFill(ctx, dst.fills[index], fill));
                             return;
-                        } else {
-                            tile = dst.GetTile(dc, dr);
-                            if (!tile) {
-                                ok = false;
-                                return;
-                            }
+                        }
+                        T* tile = TileToWrite(dst, dc, dr);
+                        if (!tile) {
+                            ok = false;
+                            return;
                         }
                         TTileCompositeJob<T> job;
                         job.context = &ctx;

@@ -322,6 +322,32 @@ TEST(MaskedBlitTest, OutsideOrWithoutARowBufferFailsAndWritesNothing) {
     EXPECT_EQ(PlainPixels(dst), before);
 }
 
+// Row buffers are asked for only once something is left after clipping: a blit off the image (by
+// one pixel, exactly past the last column) makes none, one that lands makes one per tiled end.
+TEST(MaskedBlitTest, ABlitThatClipsToNothingMakesNoRowBuffer) {
+    for (const int x : {16, 15}) {
+        const int made = x == 16 ? 0 : 1;
+        Tile64 tiledSrc(16, 16);
+        CImage64 plain(16, 16);
+        neet::TPaintContext64 ctx64;
+        neet::InitPaintContext64ForSlot(ctx64, neet::kOpReplace, -1);
+        EXPECT_EQ(neet::BltTiled64ToImage64(ctx64, plain, x, 0, tiledSrc, 0, 0, 16, 16), x == 15);
+        EXPECT_EQ(tiledSrc.CountRowBuffers(), made) << x;
+
+        Tile64 tiledDst(16, 16);
+        EXPECT_EQ(neet::BltImage64ToTiled64(ctx64, tiledDst, x, 0, plain, 0, 0, 16, 16), x == 15);
+        EXPECT_EQ(tiledDst.CountRowBuffers(), made) << x;
+
+        Tile16 coverage(16, 16);
+        Tile32 layer(16, 16);
+        neet::TPaintContext32 ctx32;
+        neet::InitPaintContext32ForSlot(ctx32, neet::kOpEraseProportional, -1);
+        EXPECT_EQ(neet::CompositeFrom16(ctx32, layer, x, 0, coverage, 0, 0, 16, 16), x == 15);
+        EXPECT_EQ(coverage.CountRowBuffers(), made) << x;
+        EXPECT_EQ(layer.CountRowBuffers(), made) << x;
+    }
+}
+
 TEST(MaskedBlitTest, SlotInitialisersKeepTheDefaults) {
     neet::TPaintContext32 c32;
     c32.opacity = 3;
