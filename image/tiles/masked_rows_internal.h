@@ -1,8 +1,8 @@
-// The one row walk behind every row compositor, masked blitter and image-to-tile blit: a clipped
-// rectangle moved row by row from a tiled or plain source to a tiled or plain destination through
-// the span of a paint context, a tiled source reduced by a list of 16-bit masks on the way; with
-// the mask rules, the row kinds of each depth and the span adaptors the tile-aligned compositors
-// share. Only image/tiles/ includes this.
+// The one row walk behind the row compositors, the masked blitters and the image-to-tile blits:
+// a clipped rectangle moved row by row from a tiled or plain source to a tiled or plain
+// destination through the span of a paint context, a tiled source reduced by a list of 16-bit
+// masks on the way. Its row kinds of each depth and its dirty-row growth serve the tile-aligned
+// compositors too. Only image/tiles/ includes this.
 #pragma once
 
 #include <algorithm>
