@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "image/plain/image.h"
@@ -507,6 +510,31 @@ TEST(PolygonPipelineTest, TextureModes) {
         ASSERT_TRUE(f.FillTile(&t, Square(4, 4, 20, 20), 255, 255));
         EXPECT_EQ(t.GetPixel(10, 10), c.want) << c.mode << " " << c.strength;
     }
+}
+
+TEST(PolygonPipelineTest, TextureStrengthOutOfRangeIsClamped) {
+    // Strengths past either end draw as the nearest end, as the other textured drawers take
+    // them, instead of pushing the coverage past its scale.
+    CImage8 tex(2, 2);
+    std::fill_n(tex.pixels, 4, uint8_t(128));
+    struct Case {
+        int strength;
+        int as;
+    };
+    const Case cases[] = {{256, 255}, {1000, 255}, {INT_MAX, 255}, {-1, 0}, {INT_MIN, 0}};
+    for (int mode : {0, 1, 2})
+        for (const Case& c : cases) {
+            Tile8 got(32, 32), want(32, 32);
+            for (auto [tile, strength] :
+                 {std::pair<Tile8*, int>{&got, c.strength}, std::pair<Tile8*, int>{&want, c.as}}) {
+                CPolygonFiller f(true);
+                f.texture = &tex;
+                f.textureMode = mode;
+                f.textureStrength = strength;
+                ASSERT_TRUE(f.FillTile(tile, Square(4, 4, 20, 20), 255, 255));
+            }
+            EXPECT_EQ(got.GetPixel(10, 10), want.GetPixel(10, 10)) << mode << " " << c.strength;
+        }
 }
 
 TEST(PolygonPipelineTest, RadialWeightStopsAtTheRadius) {

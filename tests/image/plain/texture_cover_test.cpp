@@ -1,0 +1,105 @@
+// Texture coverage: the three modes on both coverage scales at the strength ends, the choice of
+// functor for each mode, and the row walk of a mask and a wrapped texture.
+#include "image/plain/texture_cover.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "image/tiles/tile_image.h"
+
+namespace neet {
+namespace {
+
+// x / 255 truncated, the quotient the coverage arithmetic approximates.
+int64_t Quot255(int64_t x) {
+    return x / 255;
+}
+
+TEST(TextureCoverTest, FullStrengthIsTheTextureAlone) {
+    // At strength 255 on the byte scale, every mode is exactly its texel rule: the strength
+    // product is skipped by no branch, so it must give back its input for every value.
+    for (int64_t c = 0; c <= 255; ++c)
+        for (int64_t t = 0; t <= 255; ++t) {
+            const int64_t product = Quot255(c * t);
+            ASSERT_EQ(TTextureCover<kTextureMultiply>{255}(c, t), product) << c << " " << t;
+            ASSERT_EQ(TTextureCover<kTextureBlend>{255}(c, t), product) << c << " " << t;
+            const int64_t missing = 255 - t;
+            ASSERT_EQ(TTextureCover<kTextureSubtract>{255}(c, t), c > missing ? c - missing : 0)
+                << c << " " << t;
+        }
+}
+
+TEST(TextureCoverTest, ZeroStrength) {
+    // Blend and subtract leave the coverage; multiply clears it.
+    for (int c : {0, 1, 128, 254, 255}) {
+        EXPECT_EQ(TTextureCover<kTextureBlend>{0}(c, 0), c);
+        EXPECT_EQ(TTextureCover<kTextureSubtract>{0}(c, 0), c);
+        EXPECT_EQ(TTextureCover<kTextureMultiply>{0}(c, 255), 0);
+    }
+}
+
+TEST(TextureCoverTest, WideScale) {
+    struct Case {
+        int mode;
+        int strength;
+        int64_t c, t, want;
+    };
+    const Case cases[] = {
+        // A full-strength multiply takes one product; the strength's product would lose a
+        // further unit on the wide scale (65533 here).
+        {kTextureMultiply, 255, 65535, 255, 65534},
+        {kTextureMultiply, 255, 65535, 128, 32895},
+        {kTextureMultiply, 254, 65535, 255, 65276},
+        // Subtracted texels count in 257ths, and the result stops at 0.
+        {kTextureSubtract, 255, 65535, 128, 65535 - 127 * 257},
+        {kTextureSubtract, 255, 127 * 257, 128, 0},
+        {kTextureSubtract, 255, 127 * 257 + 1, 128, 1},
+        {kTextureSubtract, 128, 65535, 0, 65535 - 128 * 257},
+    };
+    for (const Case& k : cases) {
+        int64_t got = -1;
+        ASSERT_TRUE(
+            WithTextureCover<true>(k.mode, k.strength, [&](auto cover) { got = cover(k.c, k.t); }));
+        EXPECT_EQ(got, k.want) << k.mode << " " << k.strength << " " << k.c << " " << k.t;
+    }
+}
+
+TEST(TextureCoverTest, UnknownModesCallNothing) {
+    for (int mode : {-1, 3, 1000}) {
+        bool called = false;
+        EXPECT_FALSE(WithTextureCover<false>(mode, 255, [&](auto) { called = true; }));
+        EXPECT_FALSE(called);
+    }
+}
+
+TEST(TextureCoverTest, RowWalkWrapsTheTextureAndReadsTheMask) {
+    CImage8 tex(3, 2);
+    ASSERT_EQ(tex.width, 3);
+    const uint8_t texels[6] = {255, 0, 128, 10, 20, 30};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) *tex.PixelPtrUnchecked(x, y) = texels[y * 3 + x];
+    CImageTile<CImage8, 128> mask(16, 4);
+    mask.FillRect(0, 0, 16, 4, 200);
+    TCoverInputs<CImageTile<CImage8, 128>> in;
+    in.texture = &tex;
+    // Offsets far from the origin, negative: column -3 000 000 001 + 5 wraps to texel 1 of the
+    // row -7 + 2 = -5, which is row 1.
+    in.offsetX = -3000000001LL;
+    in.offsetY = -7;
+    TRowCover<CImageTile<CImage8, 128>, false, TTextureCover<kTextureMultiply>> plain(in, 5, 2);
+    // (5 - 3000000001) mod 3 = 1: texels 20, 30, 10, 20 of row 1.
+    EXPECT_EQ(plain.Next(5), 20);
+    EXPECT_EQ(plain.Next(6), 30);
+    EXPECT_EQ(plain.Next(7), 10);
+    EXPECT_EQ(plain.Next(8), 20);
+    in.mask = &mask;
+    TRowCover<CImageTile<CImage8, 128>, true, TTextureCover<kTextureMultiply>> masked(in, 5, 2);
+    EXPECT_EQ(masked.Next(5), TTextureCover<kTextureMultiply>{255}(200, 20));
+    TRowCover<CImageTile<CImage8, 128>, true, TNoTexture> maskOnly(in, 0, 0);
+    EXPECT_EQ(maskOnly.Next(0), 200);
+}
+
+}  // namespace
+}  // namespace neet
