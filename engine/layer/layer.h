@@ -308,6 +308,39 @@ public:
     void EnableTileCounters();
     void DisableTileCounters();
 
+    // --- Derived images and change tracking ------------------------------------------------------
+    // Levels, halftone preview, cached tile bounds and (with the flag) thumbnails after the
+    // pixels of the kind changed: whole, or over a rectangle of layer-image pixels.
+    void OnUpdate() { RefreshAll(true); }
+    void RefreshAll(bool withThumbnails);
+    void UpdateCache(int x, int y, int w, int h, bool withThumbnails = true);
+    void UpdateCacheRect(const TRect& r) { UpdateCache(r.x, r.y, r.w, r.h, true); }
+    void UpdateCacheRect(const TRect& r, bool withThumbnails) {
+        UpdateCache(r.x, r.y, r.w, r.h, withThumbnails);
+    }
+    // Only the levels of the kind's chain (painting calls this per stroke rectangle).
+    void UpdateRect(int x, int y, int w, int h);
+    void UpdateRect(const TRect& r) { UpdateRect(r.x, r.y, r.w, r.h); }
+    // After the edit target was cleared whole: its levels and previews back to empty.
+    void ResetTargetDerived();
+    // Uniform tiles of the kind's image become fills.
+    void Optimize();
+    // Level 0 is the image, 1..10 the chain levels, anything else null.
+    Image32* GetMipLevel32(int level) const;
+    Image64* GetMipLevel64(int level) const;
+    // The levels of the chain rebuilt from another image of the layer's size (filter previews);
+    // the chain keeps the layer image as its base. False for another size.
+    bool RebuildMip32From(Image32& source);
+    bool RebuildMip64From(Image64& source);
+    // A one-colour 32-bit layer becomes 1-bit (all opaque) or 8-bit, and an 8-bit layer of only
+    // 0 and 255 becomes 1-bit. True when the depth changed; false, with the layer as it was,
+    // when it may not or the new image cannot be had.
+    bool ReduceDepth();
+    // Draws the layer into the target of its kind (null targets are passed over). The layer's
+    // own thumbnails are first fitted into the thumbnail square; other targets keep their size.
+    void MakeThumbnail(CImage64* t64, CImage32* t32, CImage16* t16, CImage8* t8, bool wholeLayer);
+    void UpdateThumbnail();
+
     // --- Members -------------------------------------------------------------------------------
     Image64& GetImage64() const;
     Image32& GetImage32() const;
