@@ -55,11 +55,6 @@ struct TPlainSource {
     P At(int x, int y) const { return Row(y)[x]; }
     const P* Span(int y, int x0, int) const { return Row(y) + x0; }
     template <class F>
-    void ForRow(int y, int x0, int x1, F&& f) const {
-        const P* r = Row(y);
-        for (int x = x0; x <= x1; ++x) f(r[x]);
-    }
-    template <class F>
     void ForRowRuns(int y, int x0, int x1, F&& f) const {
         f(Row(y) + x0, P(0), x1 - x0 + 1);
     }

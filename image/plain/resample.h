@@ -217,10 +217,27 @@ inline bool AreaSpan(int64_t p0, int64_t step, int size, TAreaSpan& span) {
     return true;
 }
 
+// Calls f on each pixel x0..x1 of row y: through the source's ForRow for a bit source, else
+// unpacked from its runs.
+template <class Source, class F>
+void ForEachInRow(const Source& src, int y, int x0, int x1, F&& f) {
+    if constexpr (Source::kBit) {
+        src.ForRow(y, x0, x1, f);
+    } else {
+        src.ForRowRuns(y, x0, x1, [&](const auto* p, auto fill, int m) {
+            if (p) {
+                for (int j = 0; j < m; ++j) f(p[j]);
+            } else {
+                for (int j = 0; j < m; ++j) f(fill);
+            }
+        });
+    }
+}
+
 // One source row of an area into the sum; returns the row's total weight. A source gives
-// At (x, y inside), Span (the pixels x0..x1 of row y in one block, or null), ForRow (calls f on
-// each pixel x0..x1 of row y) and ForRowRuns (calls f (pixels or null, fill, count) on runs of
-// them, a null pointer standing for count copies of the fill).
+// At (x, y inside), Span (the pixels x0..x1 of row y in one block, or null) and ForRowRuns (calls
+// f (pixels or null, fill, count) on runs of them, a null pointer standing for count copies of
+// the fill); a bit source gives ForRow (calls f on each pixel x0..x1 of row y) instead.
 template <class Source, class Sum>
 uint64_t AddAreaRow(const Source& src, Sum& sum, int y, const TAreaSpan& cx, uint64_t wy,
                     bool borderRow) {
@@ -244,9 +261,9 @@ uint64_t AddAreaRow(const Source& src, Sum& sum, int y, const TAreaSpan& cx, uin
         sum.Border(src.At(cx.first, y), wf);
         if (inner > 0) {
             if (borderRow) {
-                src.ForRow(y, cx.first + 1, cx.last - 1, [&](auto v) { sum.Border(v, wm); });
+                ForEachInRow(src, y, cx.first + 1, cx.last - 1, [&](auto v) { sum.Border(v, wm); });
             } else {
-                src.ForRow(y, cx.first + 1, cx.last - 1, [&](auto v) { sum.Inside(v); });
+                ForEachInRow(src, y, cx.first + 1, cx.last - 1, [&](auto v) { sum.Inside(v); });
             }
         }
         sum.Border(src.At(cx.last, y), wl);
@@ -388,15 +405,7 @@ void RenderAreaRun(const Source& src, int64_t stepX, int64_t stepY, int y, int x
         }
         const int columns = last - first + 1;
         auto copyRow = [&](int row, Pixel* into) {
-            int k = 0;
-            src.ForRowRuns(row, first, last, [&](const Pixel* p, Pixel fill, int m) {
-                if (p) {
-                    for (int j = 0; j < m; ++j) into[k + j] = p[j];
-                } else {
-                    for (int j = 0; j < m; ++j) into[k + j] = fill;
-                }
-                k += m;
-            });
+            ForEachInRow(src, row, first, last, [&](Pixel v) { *into++ = v; });
         };
         copyRow(cy.first, top);
         if (!oneRow) copyRow(cy.last, bottom);

@@ -9,6 +9,7 @@
 #include "base/system/parallel.h"
 #include "image/plain/blit.h"
 #include "image/plain/image.h"
+#include "image/tiles/sample.h"
 
 namespace neet {
 
@@ -136,14 +137,13 @@ void NearestRow(uint32_t* out, int count, int64_t u, int64_t v, int64_t du, int6
     }
 }
 
-// Blue and red share one multiply, green rides with alpha in another: each 16-bit lane holds at
-// most 255 x 255 + 510, so the lanes never carry into each other.
+// The samplers' tap weights, mixed as opaque: blue and red share one multiply, green rides with
+// alpha in another; each 16-bit lane holds at most 255 x 255 + 510, so the lanes never carry
+// into each other.
 inline uint32_t Bilerp(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t a,
                        uint32_t b) {
-    const uint32_t w00 = ((256 - a) * (255 - b)) >> 8;
-    const uint32_t w10 = ((a + 1) * (255 - b)) >> 8;
-    const uint32_t w01 = ((256 - a) * b) >> 8;
-    const uint32_t w11 = 255 - w00 - w10 - w01;
+    const TBilinearWeights w = BilinearWeights(a, b);
+    const uint32_t w00 = w.w00, w10 = w.w10, w01 = w.w01, w11 = w.w11;
     constexpr uint32_t kLanes = 0x00FF00FFu, kRound = 0x01FE01FEu;
     const uint32_t rb = (p00 & kLanes) * w00 + (p10 & kLanes) * w10 + (p01 & kLanes) * w01 +
                         (p11 & kLanes) * w11 + kRound;
@@ -162,8 +162,7 @@ void BilinearRow(uint32_t* out, int count, int64_t u, int64_t v, int64_t du, int
         const uint32_t p10 = Reader::Right(src, p, sx, sy);
         const uint32_t p01 = Reader::Below(src, p, sx, sy);
         const uint32_t p11 = Reader::BelowRight(src, p, sx, sy);
-        const uint32_t mixed = Bilerp(p00, p10, p01, p11, static_cast<uint32_t>(u >> 8) & 255,
-                                      static_cast<uint32_t>(v >> 8) & 255);
+        const uint32_t mixed = Bilerp(p00, p10, p01, p11, FractionByte(u), FractionByte(v));
         // Four equal taps keep the pixel, alpha included.
         out[i] = (p00 == p10 && p00 == p01 && p00 == p11) ? p00 : mixed;
         u += du;

@@ -40,21 +40,6 @@ struct TTileSource {
         return reinterpret_cast<const Pixel*>(tile->pixels) + (y & (kN - 1)) * kN + (x0 & (kN - 1));
     }
     template <class F>
-    void ForRow(int y, int x0, int x1, F&& f) const {
-        const int base = (y / kN) * img.columns, ty = y & (kN - 1);
-        for (int x = x0; x <= x1;) {
-            const int i = base + x / kN;
-            const int end = std::min(x1, x | (kN - 1));
-            if (const T* tile = img.tiles[i]) {
-                const Pixel* p = reinterpret_cast<const Pixel*>(tile->pixels) + ty * kN;
-                for (; x <= end; ++x) f(p[x & (kN - 1)]);
-            } else {
-                const Pixel v = img.fills[i];
-                for (; x <= end; ++x) f(v);
-            }
-        }
-    }
-    template <class F>
     void ForRowRuns(int y, int x0, int x1, F&& f) const {
         const int base = (y / kN) * img.columns, ty = y & (kN - 1);
         for (int x = x0; x <= x1;) {
