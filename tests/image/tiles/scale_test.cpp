@@ -348,6 +348,50 @@ TEST(ScaleTile, ATileThatCannotBeHadIsReportedNotPassedOver) {
     EXPECT_FALSE(ScaleTile1(bitsDst, bits, 0, 0, 8, 8));
 }
 
+// Sources past 32767 pixels: every destination pixel of a bilinear or bicubic scale is the
+// tiled sampler's read at the corner-to-corner position, which passes the int range from the
+// second column on; a tiled or a plain destination alike.
+template <class T>
+void CheckWideScale() {
+    using Pixel = typename Tile<T>::Pixel;
+    Tile<T> wide(40000, 2);
+    Paint(wide, 40000);
+    constexpr int kW = 7, kH = 2;
+    // (40000 - 1) / (7 - 1) source pixels per destination pixel across, 1 down.
+    const int64_t stepX = static_cast<int64_t>(39999.0 / 6.0 * 65536.0), stepY = kOne;
+    for (int mode : {kResampleBilinear, kResampleBicubic}) {
+        Tile<T> dst(kW, kH);
+        if constexpr (sizeof(Pixel) == 1) {
+            ASSERT_TRUE(ScaleTile8(dst, wide, 0, 0, kW, kH, mode)) << mode;
+        } else {
+            ASSERT_TRUE(ScaleTile32(dst, wide, 0, 0, kW, kH, mode)) << mode;
+        }
+        T plain(kW, kH);
+        ASSERT_EQ(plain.width, kW);
+        if constexpr (sizeof(Pixel) == 1) {
+            ASSERT_TRUE(ScaleTileToImage8(plain, wide, 0, 0, kW, kH, mode)) << mode;
+        } else {
+            ASSERT_TRUE(ScaleTileToImage32(plain, wide, 0, 0, kW, kH, mode)) << mode;
+        }
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                Pixel want = 0;
+                if (mode == kResampleBilinear) {
+                    ASSERT_TRUE(wide.SampleBilinear(x * stepX, y * stepY, want));
+                } else {
+                    ASSERT_TRUE(wide.SampleBicubic(x * stepX, y * stepY, want, false));
+                }
+                EXPECT_EQ(dst.GetPixel(x, y), want) << mode << " " << x << " " << y;
+                EXPECT_EQ(*plain.PixelPtrUnchecked(x, y), want) << mode << " " << x << " " << y;
+            }
+    }
+}
+
+TEST(ScaleTile, WideSourcesFollowTheSamplersRule) {
+    CheckWideScale<CImage8>();
+    CheckWideScale<CImage32>();
+}
+
 TEST(ScaleTile, HugeSourcesAndRegions) {
     // Wider than 32-bit 16.16 positions reach: every mode steps in 64 bits and reaches the
     // last column.
