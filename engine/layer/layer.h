@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/geometry/rect.h"
+#include "base/system/progress.h"
 #include "engine/layer/layer_kind.h"
 
 namespace neet {
@@ -340,6 +341,54 @@ public:
     // own thumbnails are first fitted into the thumbnail square; other targets keep their size.
     void MakeThumbnail(CImage64* t64, CImage32* t32, CImage16* t16, CImage8* t8, bool wholeLayer);
     void UpdateThumbnail();
+
+    // --- Geometry, moves, scale and memory -------------------------------------------------------
+    // Pending move of a drag (document pixels). With the document's axis lock on, the smaller
+    // component reads 0 (equal magnitudes keep both); the int forms round as floor(v + 0.5).
+    void AddMoveOffset(double dx, double dy);
+    void BeginMove();
+    bool HasMoveOffset() const;
+    double GetMoveXf() const;
+    double GetMoveYf() const;
+    double GetMoveStartX() const;
+    double GetMoveStartY() const;
+    int GetMoveX() const;
+    int GetMoveY() const;
+    // Moves what painting edits (pixels, mask or both) by (dx, dy) and re-lays the image out:
+    // it covers the document, grows left and up in whole tiles and right and down to the
+    // content. False, with the layer as it was, when the new size is out of range or cannot be
+    // had.
+    bool MoveTarget(int dx, int dy);
+    bool MoveImage(int dx, int dy);
+    // Brings a loaded layer into that shape when its size or offsets differ from it.
+    bool FitToDocument(int width, int height);
+    bool IsOffsetTileAligned() const { return prop.ofsx % 128 == 0 && prop.ofsy % 128 == 0; }
+    bool HasNoOffset() const { return prop.ofsx == 0 && prop.ofsy == 0; }
+    // Grows the raster image and its backup by margins (negative ones crop); offsets kept.
+    bool ExpandCanvas(int top, int bottom, int left, int right);
+    // Derived images follow a new image size: chain, backups, overlay, effect, mask levels.
+    void OnImageResized(int width, int height);
+    bool ResizeBackups();
+    bool ResizeMipChain();
+    // Exact bounds of the non-zero pixels of the kind's image (layer coordinates), and both
+    // bounds moved into the document for raster kinds.
+    TRect GetPixelBounds() const;
+    TRect GetTileBoundsInDocument() const;
+    TRect GetPixelBoundsInDocument() const;
+    TRect GetContentBoundsCached();
+    // Resamples the layer (and its mask) by the factors when the document is resized. False,
+    // with the layer as it was, for factors that are not finite and positive, a size out of
+    // range or memory that cannot be had.
+    bool Scale(double sx, double sy, TProgressFunc progress = nullptr);
+    // Byte counts: the object, scratch, images, backups, chains, effect, pen, overlay,
+    // thumbnails, mask.
+    static constexpr int kMemoryItemCount = 10;
+    void GetMemoryItems(uint64_t items[kMemoryItemCount]) const;
+    uint64_t GetMemoryUsage() const;
+    // Pixel bytes in allocated tiles and scratch images only.
+    uint64_t GetTileMemory() const;
+    // KiB of the kind's image and its chain, for the layer panel.
+    int64_t GetImageMemoryKB() const;
 
     // --- Members -------------------------------------------------------------------------------
     Image64& GetImage64() const;

@@ -1,0 +1,188 @@
+// Resampling a layer when the document is resized: the image of the kind and the mask are
+// scaled over their content only, into new images that replace the old ones once complete, and
+// the derived images follow the new size.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "base/system/parallel.h"
+#include "engine/document/document.h"
+#include "engine/layer/layer.h"
+#include "engine/layer/layer_geometry_internal.h"
+#include "engine/layer/layer_mask.h"
+#include "engine/layer/layer_parts.h"
+#include "image/tiles/scale.h"
+
+namespace neet {
+
+namespace {
+
+// Area average, which the resamplers turn into nearest sampling for whole multiples.
+constexpr int kScaleMode = 3;
+
+// round(side x f), half away from zero; false when it leaves 1 .. maxSide.
+bool ScaledSide(int side, double f, int maxSide, int& out) {
+    const double v = std::round(double(side) * f);
+    if (!(v >= 1.0 && v <= double(maxSide))) return false;
+    out = int(v);
+    return true;
+}
+
+// trunc(offset x f), kept inside int.
+int ScaledOffset(int offset, double f) {
+    const double v = std::trunc(double(offset) * f);
+    if (v <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+    if (v >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    return int(v);
+}
+
+bool ScaleRegion(CImageTile8& d, const CImageTile8& s, const TRect& r, TProgressFunc p) {
+    return IsMultiThreaded() ? ScaleTile8Parallel(d, s, r.x, r.y, r.w, r.h, kScaleMode, p)
+                             : ScaleTile8(d, s, r.x, r.y, r.w, r.h, kScaleMode, p);
+}
+bool ScaleRegion(CImageTile16& d, const CImageTile16& s, const TRect& r, TProgressFunc p) {
+    return IsMultiThreaded() ? ScaleTile16Parallel(d, s, r.x, r.y, r.w, r.h, kScaleMode, p)
+                             : ScaleTile16(d, s, r.x, r.y, r.w, r.h, kScaleMode, p);
+}
+bool ScaleRegion(CImageTile32& d, const CImageTile32& s, const TRect& r, TProgressFunc p) {
+    return IsMultiThreaded() ? ScaleTile32Parallel(d, s, r.x, r.y, r.w, r.h, kScaleMode, p)
+                             : ScaleTile32(d, s, r.x, r.y, r.w, r.h, kScaleMode, p);
+}
+bool ScaleRegion(CImageTile64& d, const CImageTile64& s, const TRect& r, TProgressFunc p) {
+    return IsMultiThreaded() ? ScaleTile64Parallel(d, s, r.x, r.y, r.w, r.h, kScaleMode, p)
+                             : ScaleTile64(d, s, r.x, r.y, r.w, r.h, kScaleMode, p);
+}
+// Bits have no average: nearest at pixel centres.
+bool ScaleRegion(CImageTile1& d, const CImageTile1& s, const TRect& r, TProgressFunc p) {
+    return ScaleTile1(d, s, r.x, r.y, r.w, r.h, p);
+}
+
+// The content of image resampled into fresh, sized newW x newH: only the source's tile bounds
+// are resampled (their edges scaled by the actual size ratios, one pixel more for the
+// truncation); the rest stays at the fill and uniform tiles are folded back.
+template <class Img>
+bool ScaleInto(Img& fresh, const Img& image, int newW, int newH, TProgressFunc progress) {
+    fresh.defaultFill = image.defaultFill;
+    if (!fresh.Resize(newW, newH)) return false;
+    const TRect b = image.GetTileBounds();
+    if (b.w <= 0 || b.h <= 0 || image.width <= 0 || image.height <= 0) return true;
+    const double rx = double(newW) / image.width;
+    const double ry = double(newH) / image.height;
+    const TRect region(int(b.x * rx), int(b.y * ry), int(b.w * rx) + 1, int(b.h * ry) + 1);
+    if (!ScaleRegion(fresh, image, region, progress)) return false;
+    fresh.Optimize();
+    return true;
+}
+
+}  // namespace
+
+bool CMangaLayer::Scale(double sx, double sy, TProgressFunc progress) {
+    if (!std::isfinite(sx) || !std::isfinite(sy) || sx <= 0.0 || sy <= 0.0) return false;
+    TLayerImages& im = *images;
+    // Everything that can fail is built beside the layer first.
+    CImageTile1 fresh1;
+    CImageTile8 fresh8;
+    CImageTile16 fresh16;
+    CImageTile32 fresh32;
+    CImageTile64 fresh64;
+    const int bits = IsBitmapKind(prop.kind) ? LayerKindDepth(prop.kind) : 0;
+    int newW = 0, newH = 0;
+    bool ok = true;
+    const auto scaleKind = [&](auto& image, auto& fresh) {
+        ok = ScaledSide(image.width, sx, image.kMaxSide, newW) &&
+             ScaledSide(image.height, sy, image.kMaxSide, newH) &&
+             ScaleInto(fresh, image, newW, newH, progress);
+    };
+    switch (bits) {
+        case 1:
+            scaleKind(im.image1, fresh1);
+            break;
+        case 8:
+            scaleKind(im.image8, fresh8);
+            break;
+        case 16:
+            scaleKind(im.image16, fresh16);
+            break;
+        case 32:
+            scaleKind(im.image32, fresh32);
+            break;
+        case 64:
+            scaleKind(im.image64, fresh64);
+            break;
+        default:
+            break;
+    }
+    if (!ok) return false;
+
+    // Pen and vector layers draw into a 32-bit image that only takes the new size.
+    const bool redrawn = prop.kind == kLayerPen || prop.kind == kLayerVector;
+    if (redrawn) {
+        if (!ScaledSide(std::max(im.image32.width, 1), sx, CImageTile32::kMaxSide, newW) ||
+            !ScaledSide(std::max(im.image32.height, 1), sy, CImageTile32::kMaxSide, newH) ||
+            !fresh32.Resize(newW, newH))
+            return false;
+    }
+
+    CImageTile16 freshMask;
+    if (mask) {
+        int mw = 0, mh = 0;
+        CImageTile16& m = mask->image;
+        freshMask.defaultFill = m.defaultFill;
+        if (!ScaledSide(m.width, sx, m.kMaxSide, mw) || !ScaledSide(m.height, sy, m.kMaxSide, mh) ||
+            !freshMask.Resize(mw, mh))
+            return false;
+        const TRect b = m.GetTileBounds();
+        if (b.w > 0 && b.h > 0) {
+            const bool scaled = IsMultiThreaded()
+                                    ? ScaleTileRect16Parallel(freshMask, m, b, kScaleMode, progress)
+                                    : ScaleTileRect16(freshMask, m, b, kScaleMode, progress);
+            if (!scaled) return false;
+            freshMask.Optimize();
+        }
+    }
+
+    // Nothing can fail from here on.
+    switch (bits) {
+        case 1:
+            SwapTileImage(im.image1, fresh1);
+            break;
+        case 8:
+            SwapTileImage(im.image8, fresh8);
+            break;
+        case 16:
+            SwapTileImage(im.image16, fresh16);
+            break;
+        case 32:
+            SwapTileImage(im.image32, fresh32);
+            break;
+        case 64:
+            SwapTileImage(im.image64, fresh64);
+            break;
+        default:
+            break;
+    }
+    if (redrawn) SwapTileImage(im.image32, fresh32);
+    if (bits != 0) {
+        prop.ofsx = ScaledOffset(prop.ofsx, sx);
+        prop.ofsy = ScaledOffset(prop.ofsy, sy);
+    }
+    if (prop.kind == kLayerText) {
+        text->offsetX = ScaledOffset(text->offsetX, sx);
+        text->offsetY = ScaledOffset(text->offsetY, sy);
+    }
+    if (mask) {
+        SwapTileImage(mask->image, freshMask);
+        mask->ofsx = ScaledOffset(mask->ofsx, sx);
+        mask->ofsy = ScaledOffset(mask->ofsy, sy);
+    }
+    // Layers without an image of their own take the document's (new) size, not a placeholder.
+    if (bits == 0 && !redrawn) {
+        newW = DocWidth();
+        newH = DocHeight();
+    }
+    OnImageResized(newW, newH);
+    MarkChanged();
+    return true;
+}
+
+}  // namespace neet
