@@ -7,7 +7,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/geometry/point.h"
+#include "image/plain/draw_rotated.h"
+#include "image/raster/polygon.h"
 #include "image/tiles/tile_image.h"
+#include "image/transform/quad.h"
+#include "image/transform/quad_mapper.h"
 
 namespace neet {
 namespace {
@@ -99,6 +104,68 @@ TEST(TextureCoverTest, RowWalkWrapsTheTextureAndReadsTheMask) {
     EXPECT_EQ(masked.Next(5), TTextureCover<kTextureMultiply>{255}(200, 20));
     TRowCover<CImageTile<CImage8, 128>, true, TNoTexture> maskOnly(in, 0, 0);
     EXPECT_EQ(maskOnly.Next(0), 200);
+}
+
+TEST(TextureCoverTest, PolygonsQuadsAndRotatedDrawsAgree) {
+    // A full-coverage square under one texture, drawn by the polygon filler, the quad mapper and
+    // textured drawing of plain images: each pixel's coverage is the same in all three.
+    CImage8 tex(5, 3);
+    ASSERT_EQ(tex.width, 5);
+    for (int i = 0; i < 15; ++i) *tex.PixelPtrUnchecked(i % 5, i / 5) = uint8_t(i * 37 + 11);
+    constexpr int kSide = 16;
+    CImageTile<CImage8, 128> white8(kSide, kSide);
+    white8.FillRect(0, 0, kSide, kSide, 255);
+    CImage32 white32(kSide, kSide);
+    ASSERT_EQ(white32.width, kSide);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) *white32.PixelPtrUnchecked(x, y) = 0xFFFFFFFFu;
+    TQuadPoints quad;
+    quad.AddPoint(0, 0, 0, 0);
+    quad.AddPoint(kSide, 0, kSide, 0);
+    quad.AddPoint(kSide, kSide, kSide, kSide);
+    quad.AddPoint(0, kSide, 0, kSide);
+    const std::vector<TPoint2> square = {
+        {0, 0}, {double(kSide), 0}, {double(kSide), double(kSide)}, {0, double(kSide)}};
+    for (int mode : {kTextureBlend, kTextureSubtract, kTextureMultiply})
+        for (int strength : {0, 100, 255}) {
+            CPolygonFiller filler;
+            filler.texture = &tex;
+            filler.textureMode = mode;
+            filler.textureStrength = strength;
+            filler.textureOffsetX = 7;
+            filler.textureOffsetY = -4;
+            CImageTile<CImage8, 128> byPolygon(kSide, kSide);
+            ASSERT_TRUE(filler.FillTile(&byPolygon, square, 255, 255));
+
+            CQuadPlotter plotter;
+            plotter.texture = &tex;
+            plotter.textureMode = mode;
+            plotter.textureStrength = strength;
+            plotter.textureOffsetX = 7;
+            plotter.textureOffsetY = -4;
+            CImageTile<CImage8, 128> byQuad(kSide, kSide);
+            ASSERT_TRUE(DrawMappedQuad8(plotter, byQuad, white8, nullptr, quad));
+            CImage32 byRotated(kSide, kSide);
+            ASSERT_EQ(byRotated.width, kSide);
+            for (int y = 0; y < kSide; ++y)
+                for (int x = 0; x < kSide; ++x) *byRotated.PixelPtrUnchecked(x, y) = 0;
+            ASSERT_TRUE(FillTexturedPolygon(plotter, byRotated, white32, nullptr, quad));
+
+            for (int y = 0; y < kSide; ++y)
+                for (int x = 0; x < kSide; ++x) {
+                    // Full coverage under the texel that the offsets bring to (x, y).
+                    const int texel = *tex.PixelPtrUnchecked((x + 7) % 5, (y - 4 + 6) % 3);
+                    int want = -1;
+                    WithTextureCover<false>(mode, strength,
+                                            [&](auto cover) { want = cover(255, texel); });
+                    ASSERT_EQ(byPolygon.GetPixel(x, y), want)
+                        << mode << " " << strength << " " << x << " " << y;
+                    ASSERT_EQ(byQuad.GetPixel(x, y), want)
+                        << mode << " " << strength << " " << x << " " << y;
+                    ASSERT_EQ(int(*byRotated.PixelPtrUnchecked(x, y) >> 24), want)
+                        << mode << " " << strength << " " << x << " " << y;
+                }
+        }
 }
 
 }  // namespace
