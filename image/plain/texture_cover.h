@@ -96,9 +96,9 @@ struct TCoverInputs {
     int64_t offsetY = 0;
 };
 
-// Coverage along one row from column x0: the mask value (or 255), then the texture of the
-// functor Texture (TNoTexture for none; the inputs must then hold a texture with pixels). The
-// texel column steps with the pixel, wrapped without a division.
+// Coverage along one row from column x0: the mask value (or 255), then the texture through the
+// functor Texture. With a TTextureCover the inputs must hold a texture with pixels; TNoTexture
+// reads none. The texel column steps with the pixel, wrapped without a division.
 template <class Mask, bool kMask, class Texture>
 class TRowCover {
 public:
