@@ -72,27 +72,29 @@ bool MirrorSelectedT(CImageTile<T, 128>& layer, const CImageTile<CImage8, 128>& 
                                           layer.width, layer.height);
     const TRect lifted = TRect::Intersect(flip, selInLayer);
 
-    bool ok = true;
+    // The copy is made and flipped whole before the layer is touched, so a scratch tile that
+    // cannot be had loses nothing.
     CImageTile<T, 128> copy;
     if (!copy.Resize(layer.width, layer.height)) return false;
-    if (lifted.w > 0 && lifted.h > 0) {
-        // Selection pixels of the lifted area (lifted lies inside the placed selection).
-        const TRect s(lifted.x - dx, lifted.y - dy, lifted.w, lifted.h);
-        ok &= copy.BltCopy(lifted.x, lifted.y, layer, lifted.x, lifted.y, lifted.w, lifted.h);
+    const bool lift = lifted.w > 0 && lifted.h > 0;
+    // Selection pixels of the lifted area (lifted lies inside the placed selection).
+    const TRect s = lift ? TRect(lifted.x - dx, lifted.y - dy, lifted.w, lifted.h) : TRect();
+    if (lift) {
+        Ctx keepCtx = MakeContext<Ctx>(keep);
+        if (!copy.BltCopy(lifted.x, lifted.y, layer, lifted.x, lifted.y, lifted.w, lifted.h) ||
+            !CoverageOnto(keepCtx, copy, lifted.x, lifted.y, selection, s))
+            return false;
+    }
+    if (!(horizontal ? MirrorHorizontal(copy, flip) : MirrorVertical(copy, flip))) return false;
+    const uint64_t failed = layer.CountFailedAllocations();
+    if (lift) {
         Ctx cutCtx = MakeContext<Ctx>(cut);
         CoverageOnto(cutCtx, layer, lifted.x, lifted.y, selection, s);
-        Ctx keepCtx = MakeContext<Ctx>(keep);
-        ok &= CoverageOnto(keepCtx, copy, lifted.x, lifted.y, selection, s);
     }
-    // An empty copy flips and merges to nothing: the layer keeps its pixels.
-    if (horizontal)
-        ok &= MirrorHorizontal(copy, flip);
-    else
-        ok &= MirrorVertical(copy, flip);
+    // An empty copy merges to nothing: the layer keeps its pixels.
     Ctx mergeCtx = MakeContext<Ctx>(merge);
-    const uint64_t failed = layer.CountFailedAllocations();
     Composite(mergeCtx, layer, flip.x, flip.y, copy, flip.x, flip.y, flip.w, flip.h);
-    return ok && layer.CountFailedAllocations() == failed;
+    return layer.CountFailedAllocations() == failed;
 }
 
 }  // namespace

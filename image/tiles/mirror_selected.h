@@ -20,8 +20,8 @@ class CImageTile;
 // are and a soft edge keeps the amounts it had: a pixel of coverage c gives c of its alpha (its
 // value, at 8 bits) to the mirrored place and leaves the rest. 1-bit pixels count as selected
 // from coverage 128 on. An empty selection or rectangle changes nothing. False when nothing was
-// to be done or a scratch tile or row buffer could not be had (the selected pixels of such a
-// tile may then be lost, as a failed mirror loses them).
+// to be done, when the scratch copy could not be had (the layer is then untouched), or when a
+// layer tile could not be had for the merge (that tile's moved pixels are lost).
 bool MirrorSelected1(CImageTile<CImage1, 128>& layer, const CImageTile<CImage8, 128>& selection,
                      const TRect& rect, int dx, int dy, bool horizontal);
 bool MirrorSelected8(CImageTile<CImage8, 128>& layer, const CImageTile<CImage8, 128>& selection,

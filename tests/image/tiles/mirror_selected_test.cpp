@@ -257,5 +257,18 @@ TEST(MirrorSelectedSoft, OneBitCountsFromHalfCoverage) {
     EXPECT_EQ(layer.GetPixel(7, 1), 0);
 }
 
+TEST(MirrorSelectedFailure, LayerTileThatCannotBeHadIsReported) {
+    // A uniform layer tile must be allocated to be cut; when it cannot, the failure is reported
+    // and the pixels are still there.
+    Tile<CImage32> layer(128, 128);
+    layer.SetTileValue(0, 0, 0xFF00FF00u);
+    Tile<CImage8> sel(128, 128);
+    sel.FillRect(0, 0, 10, 128, 255);
+    layer.SimulateAllocationFailure(true);
+    EXPECT_FALSE(MirrorSelected32(layer, sel, TRect(0, 0, 10, 128), 0, 0, true));
+    layer.SimulateAllocationFailure(false);
+    for (int x : {0, 5, 9, 10, 127}) EXPECT_EQ(layer.GetPixel(x, 3), 0xFF00FF00u) << x;
+}
+
 }  // namespace
 }  // namespace neet
