@@ -390,6 +390,40 @@ public:
     // KiB of the kind's image and its chain, for the layer panel.
     int64_t GetImageMemoryKB() const;
 
+    // --- Pixel operations: backups, clipping, colour analyses, flat renders ---------------------
+    // The backups keep the earlier content of tiles a long edit reshapes. Clearing frees them and
+    // unmarks every cell; restoring puts each marked tile back into the image of the kind (a
+    // backup tile never written gives its fill) and refreshes the derived images over them.
+    // Restoring is false, with nothing changed, when no cell is marked, the kind has no raster
+    // image or the backup does not have the image's size; the marks stay.
+    void ClearBackups();
+    bool HasBackupTiles() const;
+    bool RestoreFromBackup();
+    // Erases the pixels of the kind (1, 2, 4, 5) where the selection, 8-bit coverage in document
+    // coordinates, does not cover them; pixels beyond the selection count as not covered. An
+    // empty selection clips nothing. True when the layer was clipped.
+    bool ClipToSelection(const Image8& selection);
+    // Scans the visible pixels of the 32-bit image (a non-zero fill of an absent tile counts as
+    // one pixel): opaqueSingle stays true while all are opaque and of one colour, single while
+    // all share one colour, which colour receives with alpha 0 (it is left alone when every pixel
+    // is transparent). False as soon as both flags fell.
+    bool AnalyzeColors32(bool& opaqueSingle, bool& single, uint32_t& colour) const;
+    // Every pixel and absent-tile fill of the 8-bit image is 0 or 255.
+    bool IsBinary8() const;
+    // The layer's own pixels (kinds 1, 2, 4; 1- and 8-bit ones as opaque black ink) into a flat
+    // image sized to the content bounds, or to the whole layer without crop; colour, opacity,
+    // blend, mask and offsets are not applied. False, target untouched, when the bounds are
+    // empty, the kind has no such image, or the target cannot be sized.
+    bool RenderToImage(CImage32& target, bool crop) const;
+    // Empties the 1-, 8-, 32- and 64-bit images (and their levels) the kind does not use; the
+    // 16-bit image is kept.
+    void FreeOtherDepths();
+    void ClearThumbnails();
+    // Something a tool could edit: never on a locked layer; always on folders, text and 16-bit
+    // layers; pixels (tiles or a non-zero fill) on 1-, 8-, 32-, 64-bit and pen layers; a selected
+    // shape other than a comic frame on vector layers.
+    bool HasEditableContent() const;
+
     // --- Members -------------------------------------------------------------------------------
     Image64& GetImage64() const;
     Image32& GetImage32() const;
