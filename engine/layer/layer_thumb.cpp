@@ -127,37 +127,42 @@ bool ScaleInto(CImage8& t, const CImageTile1& base) {
     return CopyRegion(base, 0, 0, base.width, base.height, flat) && ResampleInto(t, flat);
 }
 
-// One level into the target: whole, or the part under crop (base pixels) at the level's scale.
+// The part of level n that the region r of base pixels covers, scaled into the target. Whole
+// level pixels only: past the image a level holds padding (odd sides are raised by one) that
+// reads as empty, and stretching it in would fade the picture's right and bottom edges.
 template <class Target, class Level>
-void DrawLevel(Target& t, const Level* level, int n, const TRect* crop) {
+void DrawLevel(Target& t, const Level* level, int n, const TRect& r) {
     if (!level || level->width <= 0 || level->height <= 0 || !level->HasContent()) {
         ZeroImage(t);
         return;
     }
-    if (!crop) {
-        if (!ScaleInto(t, *level)) ZeroImage(t);
-        return;
+    // Exact: the factor is a power of two and the region starts inside the base.
+    const int x = r.x >> n, y = r.y >> n;
+    const int w = std::max(r.w >> n, 1), h = std::max(r.h >> n, 1);
+    bool ok;
+    if (x == 0 && y == 0 && w == level->width && h == level->height) {
+        ok = ScaleInto(t, *level);
+    } else {
+        typename TFlatOf<Level>::Type flat;
+        ok = CopyRegion(*level, x, y, w, h, flat) && ResampleInto(t, flat);
     }
-    // Exact: the factor is a power of two and the crop lies inside the base.
-    const int w = std::max(crop->w >> n, 1), h = std::max(crop->h >> n, 1);
-    typename TFlatOf<Level>::Type flat;
-    if (!CopyRegion(*level, crop->x >> n, crop->y >> n, w, h, flat) || !ResampleInto(t, flat))
-        ZeroImage(t);
+    if (!ok) ZeroImage(t);
 }
 
+// The chain drawn into the target: the whole base, or the crop region of it.
 template <class Target, class B, class L>
 void DrawFromChain(Target& t, const CImageTileMip<B, L>& chain, const TRect* crop) {
     if (t.width <= 0 || t.height <= 0) return;
-    if (!chain.base) {
+    if (!chain.base || chain.base->width <= 0 || chain.base->height <= 0) {
         ZeroImage(t);
         return;
     }
-    const int n = crop ? ChooseMipLevel(crop->w, crop->h, t.width, t.height)
-                       : ChooseMipLevel(chain, t.width, t.height);
+    const TRect r = crop ? *crop : TRect(chain.base->width, chain.base->height);
+    const int n = ChooseMipLevel(r.w, r.h, t.width, t.height);
     if (n == 0)
-        DrawLevel(t, chain.base, 0, crop);
+        DrawLevel(t, chain.base, 0, r);
     else
-        DrawLevel(t, chain.levels[n - 1], n, crop);
+        DrawLevel(t, chain.levels[n - 1], n, r);
 }
 
 }  // namespace
