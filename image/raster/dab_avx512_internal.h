@@ -1,6 +1,7 @@
 // The 64-bit soft dabs' row kernels written for AVX-512 by hand: the straight-alpha composite of a
-// row, and the falloff weights looked up by squared distance and composited in the same pass.
-// Callers check the processor first. Internal to the folder.
+// row, the falloff weights looked up by squared distance and composited in the same pass, and the
+// same for small dabs' rows with their rim coverage. Callers check the processor first. Internal
+// to the folder.
 #pragma once
 
 #include <cstdint>
@@ -30,9 +31,6 @@ void DabKeyedRowAvx512(uint64_t* d, const TKeyedRun& run, uint64_t colour, int n
 // worked out in the same pass as the composite: weight table[tableScale * d2 / outer2] (d2 as
 // above, below outer2), coverage of sub-rows j < reachRows whose samples |sx| <= reach[j] count,
 // sx from sx0 for the first pixel's first sample on in steps of 1, e per pixel.
-// Tests: n[i] / g[i] as the composite divides, for 1 <= g[i] <= 65535 and quotients below 2^17.
-void DabDivideAvx512(const uint32_t* n, const uint32_t* g, uint32_t* q, int count);
-
 constexpr int kSmallTable = 32;
 constexpr int kSmallReaches = 16;
 struct TSmallRun {
@@ -41,12 +39,15 @@ struct TSmallRun {
     int32_t dx0, dy2, outer2, tableScale;  // outer2 > 0
     const int32_t* reach;                  // reachRows entries, -1 where a sub-row has none
     int reachRows;                         // 0 .. kSmallReaches
-    int32_t sx0, e, samples;               // e * reachRows == samples, both at most 256
+    int32_t sx0, e, samples;               // samples == e * reachRows, at most 256
     bool antiAlias;                        // off: coverage below half paints nothing, else full
     // d's pixel in its eight-pixel block of the tile row, and the pixels from d to the row's end
     // (align + room a multiple of 8): the kernel reads and writes back whole blocks.
     int align, room;
 };
 void DabSmallRowAvx512(uint64_t* d, const TSmallRun& run, uint64_t colour, int n);
+
+// Tests: n[i] / g[i] as the composite divides, for 1 <= g[i] <= 65535 and quotients below 2^17.
+void DabDivideAvx512(const uint32_t* n, const uint32_t* g, uint32_t* q, int count);
 
 }  // namespace neet
