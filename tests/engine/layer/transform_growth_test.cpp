@@ -141,6 +141,25 @@ TEST(TransformGrowth, MeshPointsAndShiftBack) {
     EXPECT_EQ(t.GetMeshPoint(2, 2)->y, 85.5);
 }
 
+TEST(TransformGrowth, MeshPatchBulgingPastItsNodes) {
+    // Every node lies inside the 100 x 80 layer, but the smooth curve through a row that rises
+    // and falls again swings past its highest nodes: the layer grows to hold it.
+    Fixture f;
+    CTransform t;
+    t.SetMeshSize(4, 2);
+    const double ys[4] = {10, 70, 70, 10};
+    for (int c = 0; c < 4; ++c) {
+        *t.GetMeshPoint(c, 0) = TPoint2(30 * c, ys[c]);
+        *t.GetMeshPoint(c, 1) = TPoint2(30 * c, ys[c] + 5);
+    }
+    TGrowthMargins m;
+    ASSERT_TRUE(GrowForMesh(t, &f.layer, nullptr, m));
+    EXPECT_EQ(m.left + m.top + m.right, 0);
+    EXPECT_GT(m.bottom, 0);
+    EXPECT_EQ(f.layer.GetHeight(), 80 + m.bottom);
+    EXPECT_EQ(t.GetMeshPoint(1, 1)->y, 75);  // nothing grew left or up: the nodes stay
+}
+
 TEST(TransformGrowth, TurnedBox) {
     Fixture f;
     // A 100 x 80 box turned by 90 degrees about (50, 40): 80 wide, 100 high, 10 past top and
