@@ -1,7 +1,8 @@
 // Memory of empty layers on a 20000 x 20000 document: 1 and 100 empty 32-bit layers made, and the
 // growth of the resident set (from /proc/self/statm) and of the layers' tile tables per layer
-// reported as counters. The goal is at most 4 MB per empty layer; layers with all five depths
-// sized up front, with their backups and chains, are measured beside them as the reference.
+// reported as counters, with the layers' own GetMemoryUsage. The goal is at most 4 MB per empty
+// layer; layers with all five depths sized up front, with their backups and chains, are measured
+// beside them as the reference.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -49,7 +50,7 @@ size_t LayerTables(const neet::CMangaLayer& l) {
 
 void EmptyLayers(benchmark::State& state, bool allDepths) {
     const int count = int(state.range(0));
-    double rssPerLayer = 0.0, tablesPerLayer = 0.0;
+    double rssPerLayer = 0.0, tablesPerLayer = 0.0, usagePerLayer = 0.0;
     for (auto _ : state) {
         neet::CMangaEngine doc;
         doc.width = kSide;
@@ -57,6 +58,7 @@ void EmptyLayers(benchmark::State& state, bool allDepths) {
         const double before = ResidentBytes();
         std::vector<std::unique_ptr<neet::CMangaLayer>> layers;
         size_t tables = 0;
+        uint64_t usage = 0;
         for (int i = 0; i < count; ++i) {
             auto layer = std::make_unique<neet::CMangaLayer>();
             if (!layer->Init(neet::kLayer32bpp, kSide, kSide, &doc)) {
@@ -66,14 +68,18 @@ void EmptyLayers(benchmark::State& state, bool allDepths) {
             if (allDepths)
                 for (int bits : {1, 8, 16, 64}) layer->PrepareDepth(bits);
             tables += LayerTables(*layer);
+            usage += layer->GetMemoryUsage();
             layers.push_back(std::move(layer));
         }
         rssPerLayer = (ResidentBytes() - before) / count;
         tablesPerLayer = double(tables) / count;
+        usagePerLayer = double(usage) / count;
         benchmark::DoNotOptimize(layers.data());
     }
     state.counters["rss_per_layer_MB"] = rssPerLayer / (1 << 20);
     state.counters["tables_per_layer_MB"] = tablesPerLayer / (1 << 20);
+    // What the layer itself reports to the history's budget and the memory report.
+    state.counters["usage_per_layer_MB"] = usagePerLayer / (1 << 20);
 }
 
 void BM_EmptyLayers(benchmark::State& state) {
