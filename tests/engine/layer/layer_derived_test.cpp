@@ -127,7 +127,14 @@ TEST(LayerDerived, RectangleUpdateLeavesLevelsOutsideItAlone) {
     layer.RefreshAll(false);
     layer.GetImage32().SetPixel(400, 400, 0xFF0000FFu);
     layer.GetImage32().SetPixel(10, 10, 0xFF0000FFu);
-    layer.UpdateCache(0, 0, 128, 128, false);
+    layer.SetChanged(0);
+    const uint64_t stamp = layer.GetChangeStamp();
+    EXPECT_GT(stamp, 0u);
+    layer.UpdateCache(0, 0, 128, 128, true);
+    // Refreshing derived images is not a change of the layer.
+    EXPECT_FALSE(layer.IsChanged());
+    EXPECT_FALSE(layer.TakePendingRefresh());
+    EXPECT_EQ(layer.GetChangeStamp(), stamp);
     CImageTile32& level1 = *layer.GetMip32().levels[0];
     EXPECT_NE(level1.GetPixel(5, 5), 0u);
     EXPECT_EQ(level1.GetPixel(200, 200), 0u);  // not in the rectangle: still the old level
