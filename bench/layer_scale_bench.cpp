@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -50,20 +51,22 @@ void ScaleLayer(benchmark::State& state, bool threaded) {
     doc.height = kSize / 2;
     for (auto _ : state) {
         state.PauseTiming();
-        neet::CMangaLayer layer;
-        if (!layer.Init(neet::kLayer32bpp, kSize, kSize, &doc) ||
-            !layer.GetImage32().CopyFrom(Painted())) {
+        auto layer = std::make_unique<neet::CMangaLayer>();
+        if (!layer->Init(neet::kLayer32bpp, kSize, kSize, &doc) ||
+            !layer->GetImage32().CopyFrom(Painted())) {
             state.SkipWithError("layer could not be painted");
             break;
         }
         state.ResumeTiming();
-        if (!layer.Scale(0.5, 0.5)) {
+        if (!layer->Scale(0.5, 0.5)) {
             state.SkipWithError("scale failed");
             break;
         }
-        benchmark::DoNotOptimize(layer.GetImage32().tiles);
+        benchmark::DoNotOptimize(layer->GetImage32().tiles);
+        // Checking and freeing the result are not part of the scale.
         state.PauseTiming();
-        if (layer.GetWidth() != kSize / 2) state.SkipWithError("wrong size");
+        if (layer->GetWidth() != kSize / 2) state.SkipWithError("wrong size");
+        layer.reset();
         state.ResumeTiming();
     }
     neet::SetMultiThreaded(was);
