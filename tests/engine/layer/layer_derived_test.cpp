@@ -28,7 +28,9 @@ void ExpectSameImage(const Img& a, const Img& b, const char* what) {
         for (int c = 0; c < a.columns; ++c) {
             ASSERT_EQ(a.IsTileAllocated(c, r), b.IsTileAllocated(c, r))
                 << what << " " << c << "," << r;
-            if (!a.IsTileAllocated(c, r)) ASSERT_EQ(a.GetTileFill(c, r), b.GetTileFill(c, r));
+            if (!a.IsTileAllocated(c, r)) {
+                ASSERT_EQ(a.GetTileFill(c, r), b.GetTileFill(c, r));
+            }
         }
     for (int y = 0; y < a.height; ++y)
         for (int x = 0; x < a.width; ++x)
@@ -417,6 +419,29 @@ TEST(LayerDerived, ReduceOpaqueOneColourLayerToOneBit) {
     EXPECT_EQ(bits.GetTileFill(1, 1), 1);
     EXPECT_EQ(bits.GetPixel(200, 200), 1);
     EXPECT_EQ(layer.GetMip1().levels[0]->GetPixel(100, 100), 255);
+}
+
+TEST(LayerDerived, ReduceChoosesOneBitOnlyWhenEveryPixelIsOpaque) {
+    auto doc = MakeTestDocument(64, 64);
+    const struct {
+        uint32_t second;
+        int32_t kind;
+    } cases[] = {{0xFF00FF00u, kLayer1bpp}, {0xFE00FF00u, kLayer8bpp}, {0x0100FF00u, kLayer8bpp}};
+    for (const auto& c : cases) {
+        CMangaLayer layer;
+        ASSERT_TRUE(layer.Init(kLayer32bpp, 64, 64, doc.get()));
+        layer.GetImage32().SetPixel(1, 1, 0xFF00FF00u);
+        layer.GetImage32().SetPixel(2, 1, c.second);
+        EXPECT_TRUE(layer.ReduceDepth());
+        EXPECT_EQ(layer.GetKind(), c.kind) << std::hex << c.second;
+        EXPECT_EQ(layer.GetColor(), 0xFF00FF00u);
+        if (c.kind == kLayer8bpp) {
+            EXPECT_EQ(layer.GetImage8().GetPixel(1, 1), 255);
+            EXPECT_EQ(layer.GetImage8().GetPixel(2, 1), c.second >> 24);
+        } else {
+            EXPECT_EQ(layer.GetImage1().GetPixel(2, 1), 1);
+        }
+    }
 }
 
 TEST(LayerDerived, ReduceRefusalsKeepTheLayer) {
