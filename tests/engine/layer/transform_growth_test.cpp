@@ -115,6 +115,29 @@ TEST(TransformGrowth, LayerAndMaskGrowAlike) {
     EXPECT_EQ(mask->GetHeight(), 120);
 }
 
+TEST(TransformGrowth, MaskThatCannotGrowPutsTheLayerBack) {
+    // The mask is as wide as a tiled image may be: the layer can take a tile more on the left,
+    // the mask cannot, and the layer must not be left grown and moved on its own.
+    Fixture f;
+    const int wide = CImageTile<CImage16, 128>::kMaxSide - 100;
+    CMangaLayerMask* mask = f.layer.AddMask(wide, 80);
+    ASSERT_NE(mask, nullptr);
+    ASSERT_EQ(mask->GetWidth(), wide);
+    mask->image.SetPixel(3, 3, 0x8000);
+    CTransform t;
+    SetBox(t, -10, 0, 90, 70);
+    TGrowthMargins m;
+    EXPECT_FALSE(GrowForTransformBox(t, &f.layer, mask, m));
+    EXPECT_EQ(m.left, 0);
+    EXPECT_EQ(t.GetCorner(0)->x, -10);
+    EXPECT_EQ(f.layer.GetWidth(), 100);
+    EXPECT_EQ(f.layer.GetOffsetX(), 7);
+    EXPECT_EQ(f.layer.GetImage32().GetPixel(5, 6), kInk);
+    EXPECT_EQ(mask->GetWidth(), wide);
+    EXPECT_EQ(mask->GetOffsetX(), 0);
+    EXPECT_EQ(mask->image.GetPixel(3, 3), 0x8000);
+}
+
 TEST(TransformGrowth, MeshPointsAndShiftBack) {
     Fixture f;
     CTransform t;
