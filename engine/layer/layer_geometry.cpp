@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
@@ -159,16 +160,21 @@ bool CMangaLayer::ExpandCanvas(int top, int bottom, int left, int right) {
     if (top == 0 && bottom == 0 && left == 0 && right == 0) return true;
     if (!IsBitmapKind(prop.kind)) return true;
     bool ok = false;
-    int w = 0, h = 0;
     WithDepth(*images, LayerKindDepth(prop.kind), [&](auto& image, auto& backup, auto&) {
-        ok = ExpandImage(image, top, bottom, left, right);
-        if (ok && backup.width > 0) ExpandImage(backup, top, bottom, left, right);
-        w = image.width;
-        h = image.height;
+        if (!ExpandImage(image, top, bottom, left, right)) return;
+        ok = true;
+        using Img = std::remove_reference_t<decltype(backup)>;
+        // The backup grows alike and keeps its pixels: it is held aside while the derived
+        // images follow the new size (which sizes backups afresh) and put back after.
+        Img grown;
+        const bool keep = backup.width > 0 && ExpandImage(backup, top, bottom, left, right) &&
+                          backup.width == image.width && backup.height == image.height;
+        if (keep) SwapTileImage(grown, backup);
+        OnImageResized(image.width, image.height);
+        if (keep && backup.width == grown.width && backup.height == grown.height)
+            SwapTileImage(backup, grown);
     });
-    if (!ok) return false;
-    OnImageResized(w, h);
-    return true;
+    return ok;
 }
 
 // --- After an image size change --------------------------------------------------------------

@@ -273,7 +273,10 @@ TEST(LayerCanvas, ExpandCanvasGrowsImageAndBackupKeepingOffsets) {
     EXPECT_TRUE(layer.ExpandCanvas(0, 0, 0, 0));
     EXPECT_EQ(layer.GetImage32().MaxCounter(), stamp);  // not even a refresh
 
+    ASSERT_TRUE(layer.GetBackup32().FillRect(1, 2, 1, 1, 0xFF445566u));
     ASSERT_TRUE(layer.ExpandCanvas(10, 5, 20, -30));
+    // The backup grew alike, keeping its pixels.
+    EXPECT_EQ(layer.GetBackup32().GetPixel(21, 12), 0xFF445566u);
     EXPECT_EQ(layer.GetWidth(), 90);
     EXPECT_EQ(layer.GetHeight(), 115);
     EXPECT_EQ(layer.GetBackup32().width, 90);
