@@ -413,7 +413,7 @@ public:
     // The layer's own pixels (kinds 1, 2, 4; 1- and 8-bit ones as opaque black ink) into a flat
     // image sized to the content bounds, or to the whole layer without crop; colour, opacity,
     // blend, mask and offsets are not applied. False, target untouched, when the bounds are
-    // empty, the kind has no such image, or the target cannot be sized.
+    // empty or the kind has no such image; false also when the target cannot be sized.
     bool RenderToImage(CImage32& target, bool crop) const;
     // Empties the 1-, 8-, 32- and 64-bit images (and their levels) the kind does not use; the
     // 16-bit image is kept.

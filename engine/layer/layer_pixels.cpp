@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <type_traits>
 
 #include "base/geometry/rect.h"
@@ -41,8 +40,8 @@ bool VisitPixels(const CImageTile<T, 128>& image, Visit visit, VisitFill visitFi
     return true;
 }
 
-// Writes the part of a tiled image inside b into a flat 32-bit image (already b's size and
-// cleared to 0), each pixel through convert. A tile that was never written gives its fill.
+// Writes the part of a tiled image inside b into every pixel of a flat 32-bit image of b's
+// size, each pixel through convert. A tile that was never written gives its fill.
 template <class T, class Convert>
 void FlattenInto(const CImageTile<T, 128>& image, const TRect& b, CImage32& target,
                  Convert convert) {
@@ -82,15 +81,10 @@ bool RenderTiled(const CImageTile<T, 128>& image, bool crop, CImage32& target, C
     if (image.width <= 0 || image.height <= 0) return false;
     const TRect b = crop ? image.GetContentBounds() : TRect(0, 0, image.width, image.height);
     if (b.w <= 0 || b.h <= 0) return false;
-    CImage32 flat;
-    if (!flat.Resize(b.w, b.h) || flat.width != b.w || flat.height != b.h) return false;
-    FillRect(flat, 0, 0, b.w, b.h, 0u);
-    FlattenInto(image, b, flat, convert);
-    // Swapped in only once whole, so a failure leaves the caller's image as it was.
-    target.Resize(b.w, b.h);
-    if (target.width != b.w || target.height != b.h) return false;
-    for (int y = 0; y < b.h; ++y)
-        std::memcpy(target.RowPtr(y), flat.RowPtr(y), size_t(b.w) * sizeof(uint32_t));
+    // Drawn straight into the target: a second full-size buffer would double the peak memory of
+    // a large layer.
+    if (!target.Resize(b.w, b.h) || target.width != b.w || target.height != b.h) return false;
+    FlattenInto(image, b, target, convert);
     return true;
 }
 
