@@ -405,7 +405,15 @@ void RenderAreaRun(const Source& src, int64_t stepX, int64_t stepY, int y, int x
         }
         const int columns = last - first + 1;
         auto copyRow = [&](int row, Pixel* into) {
-            ForEachInRow(src, row, first, last, [&](Pixel v) { *into++ = v; });
+            int k = 0;
+            src.ForRowRuns(row, first, last, [&](const Pixel* p, Pixel fill, int m) {
+                if (p) {
+                    for (int j = 0; j < m; ++j) into[k + j] = p[j];
+                } else {
+                    for (int j = 0; j < m; ++j) into[k + j] = fill;
+                }
+                k += m;
+            });
         };
         copyRow(cy.first, top);
         if (!oneRow) copyRow(cy.last, bottom);
