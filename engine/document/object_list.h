@@ -18,10 +18,10 @@ constexpr int32_t kPtrListCapacity = 1024;
 template <class T>
 class CPtrList1024 {
 public:
-    CPtrList1024() : slots(new (std::nothrow) T*[kPtrListCapacity]()) {}
+    CPtrList1024() : items(new (std::nothrow) T*[kPtrListCapacity]()) {}
     ~CPtrList1024() {
         Clear();
-        delete[] slots;
+        delete[] items;
     }
     CPtrList1024(const CPtrList1024&) = delete;
     CPtrList1024& operator=(const CPtrList1024&) = delete;
@@ -32,16 +32,16 @@ public:
     void SetCurrent(int32_t i) {
         if (i >= 0 && i < count) current = i;
     }
-    T* Get(int32_t i) const { return (i >= 0 && i < count) ? slots[i] : nullptr; }
+    T* Get(int32_t i) const { return (i >= 0 && i < count) ? items[i] : nullptr; }
 
     // A new element at i; an index that is not a move target (count, negative, past the end)
     // leaves it at the end. It becomes current. Null when full or out of memory.
     T* Add(int32_t i) {
-        if (!slots || count >= kPtrListCapacity) return nullptr;
+        if (!items || count >= kPtrListCapacity) return nullptr;
         T* element = new (std::nothrow) T();
         if (!element) return nullptr;
         const int32_t at = count;
-        slots[at] = element;
+        items[at] = element;
         current = at;
         ++count;
         Move(i, at);
@@ -50,10 +50,10 @@ public:
 
     bool RemoveAt(int32_t i) {
         if (i < 0 || i >= count) return false;
-        delete slots[i];
-        std::memmove(slots + i, slots + i + 1, sizeof(T*) * static_cast<size_t>(count - i - 1));
+        delete items[i];
+        std::memmove(items + i, items + i + 1, sizeof(T*) * static_cast<size_t>(count - i - 1));
         --count;
-        slots[count] = nullptr;
+        items[count] = nullptr;
         if (current >= count) --current;
         if (current < 0) current = 0;
         return true;
@@ -63,13 +63,13 @@ public:
     bool Move(int32_t to, int32_t from) {
         if (count < 2 || to == from || to < 0 || to >= count || from < 0 || from >= count)
             return false;
-        T* element = slots[from];
+        T* element = items[from];
         if (from < to)
-            std::memmove(slots + from, slots + from + 1,
+            std::memmove(items + from, items + from + 1,
                          sizeof(T*) * static_cast<size_t>(to - from));
         else
-            std::memmove(slots + to + 1, slots + to, sizeof(T*) * static_cast<size_t>(from - to));
-        slots[to] = element;
+            std::memmove(items + to + 1, items + to, sizeof(T*) * static_cast<size_t>(from - to));
+        items[to] = element;
         current = to;
         return true;
     }
@@ -83,19 +83,19 @@ public:
         if (n < 1 || n > count - first) return false;
         if (to > first && to < first + n) return false;
         T* copy[kPtrListCapacity];
-        std::memcpy(copy, slots, sizeof(T*) * static_cast<size_t>(count));
+        std::memcpy(copy, items, sizeof(T*) * static_cast<size_t>(count));
         // The list without the run, then the run put back at its place in that list.
         int32_t at = to >= first ? to - n : to;
         int32_t w = 0;
         for (int32_t r = 0; r < count; ++r) {
             if (w == at) {
-                for (int32_t k = 0; k < n; ++k) slots[w++] = copy[first + k];
+                for (int32_t k = 0; k < n; ++k) items[w++] = copy[first + k];
             }
             if (r >= first && r < first + n) continue;
-            slots[w++] = copy[r];
+            items[w++] = copy[r];
         }
         if (w == at) {
-            for (int32_t k = 0; k < n; ++k) slots[w++] = copy[first + k];
+            for (int32_t k = 0; k < n; ++k) items[w++] = copy[first + k];
         }
         current = at + n - 1;
         return true;
@@ -121,31 +121,31 @@ public:
             if (start > count - n) start = count - n;
         }
         T* copy[kPtrListCapacity];
-        std::memcpy(copy, slots, sizeof(T*) * static_cast<size_t>(count));
+        std::memcpy(copy, items, sizeof(T*) * static_cast<size_t>(count));
         for (int32_t k = 0; k < n; ++k) {
-            slots[start + k] = copy[indices[k]];
+            items[start + k] = copy[indices[k]];
             copy[indices[k]] = nullptr;
         }
         int32_t r = 0;
         for (int32_t w = 0; w < count; ++w) {
             if (w >= start && w < start + n) continue;
             while (!copy[r]) ++r;
-            slots[w] = copy[r++];
+            items[w] = copy[r++];
         }
         return true;
     }
 
     void Clear() {
         for (int32_t i = 0; i < count; ++i) {
-            delete slots[i];
-            slots[i] = nullptr;
+            delete items[i];
+            items[i] = nullptr;
         }
         count = 0;
         current = 0;
     }
 
 private:
-    T** slots;
+    T** items;
     int32_t count = 0;
     int32_t current = 0;
 };

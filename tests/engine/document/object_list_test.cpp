@@ -1,6 +1,10 @@
 // The owning object list: inserting and removing with the current index and selected flags,
 // the moves of single items, blocks and index lists, refused arguments, and random operation
 // sequences checked against a plain vector model.
+// Qt's keyword macros (slots, signals, emit) come first on purpose: the list must compile beside
+// any Qt header, whatever the order of includes.
+#include <QObject>
+
 #include "engine/document/object_list.h"
 
 #include <gtest/gtest.h>
