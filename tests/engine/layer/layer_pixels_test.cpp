@@ -151,10 +151,10 @@ TEST(LayerPixels, ClipToSelectionAtEveryDepth) {
             else
                 EXPECT_EQ(uint64_t(image.GetPixel(80, 3)), c.half) << c.kind;
             if (c.kind == kLayer64bpp) {
-                EXPECT_EQ(image.GetPixel(69, 3) >> 48, 0u);
-                EXPECT_EQ(image.GetPixel(81, 3) >> 48, 0u);
-                EXPECT_EQ(image.GetPixel(10, 3) >> 48, 0u);
-                EXPECT_EQ(image.GetPixel(390, 3) >> 48, 0u);
+                EXPECT_EQ(uint64_t(image.GetPixel(69, 3)) >> 48, 0u);
+                EXPECT_EQ(uint64_t(image.GetPixel(81, 3)) >> 48, 0u);
+                EXPECT_EQ(uint64_t(image.GetPixel(10, 3)) >> 48, 0u);
+                EXPECT_EQ(uint64_t(image.GetPixel(390, 3)) >> 48, 0u);
             } else {
                 EXPECT_EQ(uint64_t(image.GetPixel(69, 3)), 0u) << c.kind;
                 EXPECT_EQ(uint64_t(image.GetPixel(81, 3)), 0u) << c.kind;

@@ -25,8 +25,8 @@ void RunJob(void (*job)(TParallelFuncParam*), Item& item) {
 
 uint32_t Colour(int x, int y) {
     const uint32_t a = (x % 7) ? 0xFF : 0x80;
-    return a << 24 | uint32_t(x * 5 + y) << 16 & 0xFF0000u | uint32_t(y * 3) << 8 & 0xFF00u |
-           uint32_t(x ^ y) & 0xFFu;
+    return a << 24 | ((uint32_t(x * 5 + y) << 16) & 0xFF0000u) |
+           ((uint32_t(y * 3) << 8) & 0xFF00u) | (uint32_t(x ^ y) & 0xFFu);
 }
 
 // Tile by tile, the job's pixels are the tiled scaler's for the same step.

@@ -231,8 +231,9 @@ TEST(TransformGrowth, BadInputChangesNothing) {
 
         double cx = 10, cy = 10;
         EXPECT_FALSE(GrowForRotatedBox(cx, cy, v, 10, 0.0, &f.layer, nullptr, m));
-        if (!std::isfinite(v))
+        if (!std::isfinite(v)) {
             EXPECT_FALSE(GrowForRotatedBox(cx, cy, 10, 10, v, &f.layer, nullptr, m));
+        }
         EXPECT_EQ(cx, 10);
         EXPECT_EQ(f.layer.GetWidth(), 100);
     }
