@@ -27,34 +27,6 @@ int RoundMove(double v) {
     return int(r);
 }
 
-// The content of image moved by (dx, dy) and re-laid out for a docW x docH document, built in a
-// new image and put in place only once complete, so a failure leaves image and offsets as they
-// were.
-template <class Img>
-bool RelayoutInPlace(Img& image, int& ofsx, int& ofsy, int dx, int dy, int docW, int docH) {
-    if (docW < 1 || docH < 1 || docW > Img::kMaxSide || docH > Img::kMaxSide) return false;
-    const TRect b = image.GetContentBounds();
-    Img fresh;
-    fresh.defaultFill = image.defaultFill;
-    if (b.w <= 0 || b.h <= 0) {
-        if (!fresh.Resize(docW, docH)) return false;
-        SwapTileImage(image, fresh);
-        ofsx = ofsy = 0;
-        return true;
-    }
-    TRelayoutPlan plan;
-    if (!PlanRelayout(b, ofsx, ofsy, dx, dy, docW, docH, Img::kMaxSide, plan)) return false;
-    if (!fresh.Resize(plan.width, plan.height)) return false;
-    if (!fresh.BltCopy(plan.pasteX, plan.pasteY, image, b.x, b.y, b.w, b.h) ||
-        fresh.CountFailedAllocations())
-        return false;
-    fresh.Optimize();
-    SwapTileImage(image, fresh);
-    ofsx = plan.ofsx;
-    ofsy = plan.ofsy;
-    return true;
-}
-
 }  // namespace
 
 // --- Pending move ----------------------------------------------------------------------------
@@ -139,7 +111,7 @@ bool CMangaLayer::MoveImage(int dx, int dy) {
     bool ok = false;
     int w = 0, h = 0;
     WithDepth(*images, bits, [&](auto& image, auto&, auto&) {
-        ok = RelayoutInPlace(image, prop.ofsx, prop.ofsy, dx, dy, DocWidth(), DocHeight());
+        ok = RelayoutImage(image, prop.ofsx, prop.ofsy, dx, dy, DocWidth(), DocHeight());
         w = image.width;
         h = image.height;
     });

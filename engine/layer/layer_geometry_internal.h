@@ -1,38 +1,12 @@
-// Helpers the layer's move, scale and memory code share: putting a fully built replacement image
-// in place of a layer image without allocating, and reaching the image, backup and chain of a
-// depth by its bit count.
+// Helpers the layer's move, scale and memory code share: reaching the image, backup and chain of a
+// depth by its bit count (and, through the re-layout header, putting a fully built replacement
+// image in place of a layer image).
 #pragma once
 
-#include <algorithm>
-#include <cstdint>
-#include <utility>
-
 #include "engine/layer/layer_images_internal.h"
+#include "engine/layer/tile_relayout_internal.h"
 
 namespace neet {
-
-// Exchanges the pixels, grid and row buffers of two tiled images; the objects (and so the
-// chains attached to them), the default fill and the counting switch stay where they were. The
-// layer's image then shows the new content with counters past its old maximum, as after a
-// resize. Nothing is allocated, so a replacement built beside the image is put in place or not
-// at all.
-template <class Img>
-void SwapTileImage(Img& image, Img& fresh) {
-    const uint64_t lifted = std::max(image.MaxCounter(), fresh.MaxCounter()) + 1;
-    std::swap(image.width, fresh.width);
-    std::swap(image.height, fresh.height);
-    for (int i = 0; i < Img::kRowBufferSlots; ++i)
-        std::swap(image.rowBuffers[i], fresh.rowBuffers[i]);
-    std::swap(image.rowBufferCount, fresh.rowBufferCount);
-    std::swap(image.tiles, fresh.tiles);
-    std::swap(image.columns, fresh.columns);
-    std::swap(image.rows, fresh.rows);
-    std::swap(image.tileCount, fresh.tileCount);
-    std::swap(image.fills, fresh.fills);
-    std::swap(image.records, fresh.records);
-    std::swap(image.recordCount, fresh.recordCount);
-    image.SetAllCounters(lifted);
-}
 
 // Calls f(image, backup, chain) for the depth of bits (1, 8, 16, 32, 64); false otherwise.
 template <class F>

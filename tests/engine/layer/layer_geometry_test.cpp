@@ -287,6 +287,29 @@ TEST(LayerCanvas, ExpandCanvasGrowsImageAndBackupKeepingOffsets) {
     EXPECT_EQ(layer.GetWidth(), 90);
 }
 
+// The grown image is built beside the old one, so when the paste cannot get the buffer it reads
+// through, the failure is reported and the layer keeps its size and pixels.
+TEST(LayerCanvas, AGrowthThatCannotBeCompletedLeavesTheLayerAsItWas) {
+    auto doc = MakeTestDocument(300, 200);
+    CMangaLayer layer;
+    ASSERT_TRUE(layer.Init(kLayer32bpp, 300, 200, doc.get()));
+    CImageTile32& image = layer.GetImage32();
+    ASSERT_TRUE(image.FillRect(130, 10, 40, 30, 0xFF112233u));
+    const uint64_t counter = layer.GetChangeCounter();
+    // Drops the buffers made so far, so the next blit has to allocate one.
+    ASSERT_TRUE(image.AllocRowBuffers(CImageTile32::kRowBufferSlots));
+    image.SimulateAllocationFailure(true);
+    const bool grown = layer.ExpandCanvas(10, 0, 20, 0);
+    image.SimulateAllocationFailure(false);
+    EXPECT_FALSE(grown);
+    EXPECT_EQ(layer.GetWidth(), 300);
+    EXPECT_EQ(image.width, 300);
+    EXPECT_EQ(image.height, 200);
+    EXPECT_EQ(layer.GetPixelBounds(), TRect(130, 10, 40, 30));
+    EXPECT_EQ(image.GetPixel(130, 10), 0xFF112233u);
+    EXPECT_EQ(layer.GetChangeCounter(), counter);
+}
+
 TEST(LayerBounds, DocumentBoundsMoveRasterKindsOnly) {
     auto doc = MakeTestDocument(300, 200);
     CMangaLayer raster;

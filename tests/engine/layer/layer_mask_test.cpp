@@ -411,5 +411,36 @@ TEST(LayerMask, ExpandCanvasGrowsAndCropsKeepingTheOffset) {
     }
 }
 
+TEST(LayerMask, CroppingToTheLastColumnKeepsItAndPastItLeavesAnEmptyMask) {
+    CMangaLayerMask mask;
+    ASSERT_TRUE(mask.image.Resize(200, 100));
+    mask.ResizeMipChain();
+    mask.image.SetPixel(199, 20, 500);
+    ASSERT_TRUE(mask.ExpandCanvas(0, 0, -199, 0));
+    EXPECT_EQ(mask.GetWidth(), 1);
+    EXPECT_EQ(mask.image.GetPixel(0, 20), 500);
+    // The old column lands just left of the new one: nothing of it is left, which is no failure.
+    ASSERT_TRUE(mask.ExpandCanvas(0, 0, -1, 1));
+    EXPECT_EQ(mask.GetWidth(), 1);
+    EXPECT_EQ(mask.image.GetContentBounds().w, 0);
+}
+
+TEST(LayerMask, AGrowthThatCannotBeCompletedLeavesTheMaskAsItWas) {
+    CMangaLayerMask mask;
+    ASSERT_TRUE(mask.image.Resize(200, 100));
+    mask.ResizeMipChain();
+    ASSERT_TRUE(mask.image.FillRect(10, 20, 30, 40, 700));
+    // Drops the buffers made so far, so the next blit has to allocate one.
+    ASSERT_TRUE(mask.image.AllocRowBuffers(CImageTile16::kRowBufferSlots));
+    mask.image.SimulateAllocationFailure(true);
+    const bool grown = mask.ExpandCanvas(0, 8, 0, 9);
+    mask.image.SimulateAllocationFailure(false);
+    EXPECT_FALSE(grown);
+    EXPECT_EQ(mask.GetWidth(), 200);
+    EXPECT_EQ(mask.GetHeight(), 100);
+    EXPECT_EQ(mask.image.GetContentBounds(), TRect(10, 20, 30, 40));
+    EXPECT_EQ(mask.image.GetPixel(10, 20), 700);
+}
+
 }  // namespace
 }  // namespace neet
