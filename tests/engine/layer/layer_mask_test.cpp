@@ -383,6 +383,28 @@ TEST(LayerMask, AMoveBeyondReachChangesNothing) {
     }
 }
 
+// The moved mask is built beside the old one, so tiles the mask's own image can no longer get do
+// not cost its content: the move is made in the new image, or not at all.
+TEST(LayerMask, AMoveKeepsTheContentWhenTheMaskCannotGetTiles) {
+    auto doc = MakeTestDocument(1000, 800);
+    CMangaLayer layer;
+    ASSERT_TRUE(layer.Init(kLayer32bpp, 1000, 800, doc.get()));
+    CMangaLayerMask* mask = layer.AddMask(1000, 800);
+    ASSERT_NE(mask, nullptr);
+    ASSERT_TRUE(mask->image.FillRect(0, 0, 50, 50, 900));
+    mask->image.SimulateAllocationFailure(true);
+    const bool moved = layer.MoveMask(-10, 0);
+    mask->image.SimulateAllocationFailure(false);
+    if (moved) {
+        EXPECT_EQ(mask->GetOffsetX(), -128);
+        EXPECT_EQ(mask->image.GetContentBounds(), TRect(118, 0, 50, 50));
+        EXPECT_EQ(mask->image.GetPixel(118, 0), 900);
+    } else {
+        EXPECT_TRUE(mask->HasNoOffset());
+        EXPECT_EQ(mask->image.GetContentBounds(), TRect(0, 0, 50, 50));
+    }
+}
+
 TEST(LayerMask, ExpandCanvasGrowsAndCropsKeepingTheOffset) {
     CMangaLayerMask mask;
     ASSERT_TRUE(mask.image.Resize(200, 100));
