@@ -301,62 +301,6 @@ bool CMangaLayer::RebuildMip64From(Image64& source) {
 
 namespace {
 
-enum class TReduceTo { kNone, kOneBit, kEightBit };
-
-// Whether every pixel that is not fully transparent has one RGB; which depth that allows.
-TReduceTo AnalyzeOneColour(const CImageTile32& image, uint32_t& rgb) {
-    bool seen = false, allOpaque = true;
-    rgb = 0;
-    auto visit = [&](uint32_t p) {
-        if ((p >> 24) == 0) return true;
-        if (!seen) {
-            seen = true;
-            rgb = p & 0xFFFFFFu;
-        } else if ((p & 0xFFFFFFu) != rgb) {
-            return false;
-        }
-        if ((p >> 24) != 255) allOpaque = false;
-        return true;
-    };
-    for (int r = 0; r < image.rows; ++r) {
-        for (int c = 0; c < image.columns; ++c) {
-            const CImage32* tile = image.tiles[c + r * image.columns];
-            if (!tile) {
-                if (!visit(image.fills[c + r * image.columns])) return TReduceTo::kNone;
-                continue;
-            }
-            const int tw = std::min(128, image.width - c * 128);
-            const int th = std::min(128, image.height - r * 128);
-            const uint32_t* px = reinterpret_cast<const uint32_t*>(tile->pixels);
-            for (int ty = 0; ty < th; ++ty)
-                for (int tx = 0; tx < tw; ++tx)
-                    if (!visit(px[ty * 128 + tx])) return TReduceTo::kNone;
-        }
-    }
-    return allOpaque ? TReduceTo::kOneBit : TReduceTo::kEightBit;
-}
-
-bool IsBinaryImage8(const CImageTile8& image) {
-    for (int r = 0; r < image.rows; ++r) {
-        for (int c = 0; c < image.columns; ++c) {
-            const CImage8* tile = image.tiles[c + r * image.columns];
-            if (!tile) {
-                const uint8_t f = image.fills[c + r * image.columns];
-                if (f != 0 && f != 255) return false;
-                continue;
-            }
-            const int tw = std::min(128, image.width - c * 128);
-            const int th = std::min(128, image.height - r * 128);
-            for (int ty = 0; ty < th; ++ty) {
-                const uint8_t* row = tile->pixels + ty * 128;
-                for (int tx = 0; tx < tw; ++tx)
-                    if (uint8_t(row[tx] + 1) > 1) return false;  // neither 0 nor 255
-            }
-        }
-    }
-    return true;
-}
-
 // Writes the reduced tiles into dst (sized and empty); the source is left untouched. toPixel
 // maps a source pixel to the destination value: a bit (0, 1) for 1-bit, a byte for 8-bit.
 template <class Dst, class Src, class ToPixel>
@@ -408,11 +352,14 @@ bool CMangaLayer::ReduceDepth() {
     if (prop.kind == kLayer32bpp) {
         CImageTile32& src = im.image32;
         if (src.width <= 0 || src.height <= 0) return false;
+        // Only a layer of one colour reduces: to 1 bit when it is also opaque, else to 8-bit
+        // coverage.
+        bool oneBit = true, single = true;
         uint32_t rgb = 0;
-        const TReduceTo to = AnalyzeOneColour(src, rgb);
-        if (to == TReduceTo::kNone) return false;
+        AnalyzeColors32(oneBit, single, rgb);
+        if (!single) return false;
         bool ok;
-        if (to == TReduceTo::kOneBit) {
+        if (oneBit) {
             ok = SizeFresh(im.image1, im.backup1, im.mip1, src.width, src.height) &&
                  ReduceTiles(im.image1, src, [](uint32_t p) { return uint8_t((p >> 24) != 0); });
         } else {
@@ -421,13 +368,13 @@ bool CMangaLayer::ReduceDepth() {
         }
         if (!ok) {
             // Nothing lost: the 32-bit pixels are untouched and the half-made image is dropped.
-            if (to == TReduceTo::kOneBit)
+            if (oneBit)
                 im.image1.ClearToDefault();
             else
                 im.image8.ClearToDefault();
             return false;
         }
-        prop.kind = to == TReduceTo::kOneBit ? kLayer1bpp : kLayer8bpp;
+        prop.kind = oneBit ? kLayer1bpp : kLayer8bpp;
         prop.color = 0xFF000000u | rgb;
         RefreshAll(true);
         MarkChanged();
@@ -437,7 +384,7 @@ bool CMangaLayer::ReduceDepth() {
     }
     if (prop.kind == kLayer8bpp) {
         CImageTile8& src = im.image8;
-        if (src.width <= 0 || src.height <= 0 || !IsBinaryImage8(src)) return false;
+        if (src.width <= 0 || src.height <= 0 || !IsBinary8()) return false;
         // The 1-bit image held the halftone preview until now.
         if (!SizeFresh(im.image1, im.backup1, im.mip1, src.width, src.height) ||
             !ReduceTiles(im.image1, src, [](uint8_t p) { return uint8_t(p == 255); })) {
