@@ -8,6 +8,7 @@
 #include <new>
 
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_derived.h"
 #include "engine/layer/layer_images_internal.h"
 #include "engine/layer/tile_relayout_internal.h"
 #include "image/spans/paint_init.h"
@@ -66,8 +67,7 @@ bool CMangaLayerMask::ResizeMipChain() {
 }
 
 void CMangaLayerMask::UpdatePreview(CImage16* target) {
-    // The picture itself is drawn with the layer thumbnails; nothing to do without a target.
-    (void)target;
+    DrawMaskPreview(*this, target);
 }
 
 // --- Mask operations of the layer --------------------------------------------------------------

@@ -33,7 +33,8 @@ public:
     bool ExpandCanvas(int top, int bottom, int left, int right);
     // Sizes the levels to the image (after the image was read or resized).
     bool ResizeMipChain();
-    // The preview is kept at its size here; drawing it belongs to the thumbnails.
+    // The mask drawn into target from the level nearest its size (null is passed over); the
+    // mask's own preview is first fitted into the thumbnail square, other targets keep their size.
     void UpdatePreview(CImage16* target);
 
     bool HasNoOffset() const { return ofsx == 0 && ofsy == 0; }

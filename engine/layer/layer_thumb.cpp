@@ -223,8 +223,10 @@ void DrawMaskPreview(CMangaLayerMask& mask, CImage16* target) {
     if (!target) return;
     const CMangaEngine* engine = mask.engine;
     if (!engine && mask.owner) engine = mask.owner->GetEngine();
-    const TRect fit = FittedSize(ThumbnailSide(engine), mask.image.width, mask.image.height);
-    mask.preview.Resize(fit.w, fit.h);
+    if (target == &mask.preview) {
+        const TRect fit = FittedSize(ThumbnailSide(engine), mask.image.width, mask.image.height);
+        mask.preview.Resize(fit.w, fit.h);
+    }
     if (target->width <= 0 || target->height <= 0) return;
     DrawFromChain(*target, mask.levels, nullptr);
 }

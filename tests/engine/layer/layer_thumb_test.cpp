@@ -290,5 +290,57 @@ TEST_F(LayerThumb, MaskPreview) {
     DrawMaskPreview(*mask, nullptr);
 }
 
+TEST_F(LayerThumb, MaskPreviewFollowsEditsOfTheMask) {
+    CMangaLayer layer;
+    ASSERT_TRUE(layer.Init(kLayer32bpp, 1000, 500, doc.get()));
+    CMangaLayerMask* mask = layer.AddMask(1000, 500, 1);
+    ASSERT_NE(mask, nullptr);
+    ASSERT_EQ(mask->preview.width, 36);
+    ASSERT_EQ(mask->preview.height, 18);
+    ExpectAll(mask->preview, 0);
+
+    ASSERT_TRUE(mask->image.FillRect(0, 0, 500, 500, 65535));
+    mask->UpdateRect(0, 0, 500, 500);
+    EXPECT_EQ(Px(mask->preview, 3, 3), 65535);
+    EXPECT_EQ(Px(mask->preview, 30, 3), 0);
+
+    ASSERT_TRUE(mask->image.FillRect(500, 0, 500, 500, 65535));
+    mask->levels.RebuildFull();
+    mask->UpdatePreview(&mask->preview);
+    ExpectAll(mask->preview, 65535);
+
+    mask->Reset();
+    mask->OnUpdate();
+    ExpectAll(mask->preview, 0);
+}
+
+// A target of another owner keeps its size and leaves the mask's own preview as it was.
+TEST_F(LayerThumb, MaskPreviewIntoAForeignTarget) {
+    CMangaLayer layer;
+    ASSERT_TRUE(layer.Init(kLayer32bpp, 1000, 500, doc.get()));
+    CMangaLayerMask* mask = layer.AddMask(1000, 500, 1);
+    ASSERT_NE(mask, nullptr);
+    ASSERT_TRUE(mask->image.FillRect(0, 0, 1000, 500, 4000));
+    mask->OnUpdate();
+    ExpectAll(mask->preview, 4000);
+    // The mask takes another shape; only the levels follow, the own preview is not redrawn.
+    ASSERT_TRUE(mask->image.Resize(500, 500));
+    ASSERT_TRUE(mask->ResizeMipChain());
+    ASSERT_TRUE(mask->image.FillRect(0, 0, 500, 500, 4000));
+    mask->levels.RebuildFull();
+    CImage16 other;
+    ASSERT_TRUE(other.Resize(10, 4));
+    Scribble(other);
+    mask->UpdatePreview(&other);
+    EXPECT_EQ(other.width, 10);
+    EXPECT_EQ(other.height, 4);
+    ExpectAll(other, 4000);
+    EXPECT_EQ(mask->preview.width, 36);
+    EXPECT_EQ(mask->preview.height, 18);
+    ExpectAll(mask->preview, 4000);
+    mask->UpdatePreview(nullptr);
+    ExpectAll(mask->preview, 4000);
+}
+
 }  // namespace
 }  // namespace neet
