@@ -4,6 +4,7 @@
 // that the tiled scaling (image/tiles/scale.h) shares, so both give the same pixels.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <type_traits>
 
@@ -501,6 +502,81 @@ void RenderAreaRun(const Source& src, int64_t stepX, int64_t stepY, int y, int x
     }
 }
 
+// Area averages of a run of a halving (both steps exactly two source pixels). An area then
+// starts on a pixel edge and ends on the next one, so it covers a 3 x 3 block whose last row and
+// column carry the raised border weight; for opaque blocks those weights are constants and the
+// sums are taken straight from three copied rows. Translucent blocks, and the areas cut back at
+// the source's right or bottom edge, take the general path.
+template <class Source, class Pixel>
+void RenderHalfRun(const Source& src, int64_t stepX, int64_t stepY, int y, int x0, int n,
+                   Pixel* out) {
+    constexpr int kBits = sizeof(Pixel) == 4 ? 8 : 16;
+    constexpr uint64_t kMask = (uint64_t(1) << kBits) - 1;
+    constexpr int kAlphaShift = 3 * kBits;
+    constexpr int kChunk = 128;  // destination pixels per copied block of rows
+    const int64_t sy0 = int64_t(y) * 2;
+    if (y < 0 || x0 < 0 || sy0 + 2 >= src.Height()) {
+        RenderAreaRun(src, stepX, stepY, y, x0, n, out);
+        return;
+    }
+    // The weights of an opaque block as the general sums give them: a (head or edge) pixel of
+    // the first two rows and columns, the inner pixel, and the raised last row and column.
+    const uint64_t wa = Contribution(kMask, 65025), wm = kMask * 255;
+    const uint64_t wb = Contribution(kMask, 255);
+    const uint64_t total = 3 * wa + wm + 5 * wb;
+    const double inv = 1.0 / static_cast<double>(total);
+    Pixel rows[3][2 * kChunk + 1];
+    const int width = src.Width();
+    for (int i0 = 0; i0 < n; i0 += kChunk) {
+        const int m = std::min(kChunk, n - i0);
+        const int64_t first = (int64_t(x0) + i0) * 2;
+        // Areas whose third column lies beyond the source are cut: left to the general path.
+        const int64_t fullEnd = std::min<int64_t>(m, (int64_t(width) - 1) / 2 - (x0 + i0));
+        const int full = fullEnd < 0 ? 0 : int(fullEnd);
+        if (full > 0) {
+            const int f = int(first), l = int(first + 2 * full);
+            for (int r = 0; r < 3; ++r) {
+                Pixel* into = rows[r];
+                int k = 0;
+                src.ForRowRuns(int(sy0) + r, f, l, [&](const Pixel* p, Pixel fill, int count) {
+                    if (p) {
+                        std::copy(p, p + count, into + k);
+                    } else {
+                        std::fill(into + k, into + k + count, fill);
+                    }
+                    k += count;
+                });
+            }
+        }
+        for (int i = 0; i < m; ++i) {
+            Pixel* o = out + i0 + i;
+            if (i >= full) {
+                *o = SampleAreaT(src, stepX, stepY, x0 + i0 + i, y);
+                continue;
+            }
+            const Pixel* t = rows[0] + 2 * i;
+            const Pixel* c = rows[1] + 2 * i;
+            const Pixel* b = rows[2] + 2 * i;
+            const uint64_t alphas =
+                uint64_t(t[0] & t[1] & t[2] & c[0] & c[1] & c[2] & b[0] & b[1] & b[2]) >>
+                kAlphaShift;
+            if (alphas != kMask) {
+                *o = SampleAreaT(src, stepX, stepY, x0 + i0 + i, y);
+                continue;
+            }
+            uint64_t word = kMask << kAlphaShift;
+            for (int ch = 0; ch < 3; ++ch) {
+                const int sh = ch * kBits;
+                auto v = [&](Pixel p) { return (uint64_t(p) >> sh) & kMask; };
+                const uint64_t sum = wa * (v(t[0]) + v(t[1]) + v(c[0])) + wm * v(c[1]) +
+                                     wb * (v(t[2]) + v(c[2]) + v(b[0]) + v(b[1]) + v(b[2]));
+                word |= DivByReciprocal(sum, total, inv) << sh;
+            }
+            *o = static_cast<Pixel>(word);
+        }
+    }
+}
+
 // Destination pixels x0 .. x0 + n - 1 of row y in the planned mode. Bilinear leaves a pixel
 // whose position is outside the source as it was. A source also gives Nearest (0 outside),
 // Bilinear and Bicubic at 16.16 positions, which the plan keeps in the int range unless
@@ -532,7 +608,11 @@ void RenderRow(const Source& src, const TScalePlan& plan, int y, int x0, int n, 
         }
         case kResampleArea:
             if constexpr ((sizeof(Pixel) == 4 || sizeof(Pixel) == 8) && !Source::kBit) {
-                RenderAreaRun(src, sx, sy, y, x0, n, out);
+                if (sx == 0x20000 && sy == 0x20000) {
+                    RenderHalfRun(src, sx, sy, y, x0, n, out);
+                } else {
+                    RenderAreaRun(src, sx, sy, y, x0, n, out);
+                }
             } else {
                 for (int i = 0; i < n; ++i) out[i] = SampleAreaT(src, sx, sy, x0 + i, y);
             }

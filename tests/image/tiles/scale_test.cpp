@@ -233,6 +233,8 @@ void ExpectAreaMatchesReference(bool (*scale)(Img&, const Tile<T>&, int, int, in
         {257, 129, 128, 64},  {1000, 30, 3, 2},  // areas wider than the column buffer
         {40, 600, 3, 2},                         // areas taller than the row limit of 64 bits
         {4096 + 5, 7, 5, 3},                     // very wide areas
+        {300, 260, 150, 130},  // halvings: 3 x 3 blocks across tile edges, the last ones cut
+        {258, 6, 129, 3},     {2, 2, 1, 1},     {4, 2, 2, 1},
     };
     for (const auto& c : cases) {
         Tile<T> src(c.sw, c.sh);
@@ -252,6 +254,51 @@ void ExpectAreaMatchesReference(bool (*scale)(Img&, const Tile<T>&, int, int, in
 TEST(ScaleTile, AreaAveragesMatchTheRuleWrittenOut) {
     ExpectAreaMatchesReference<CImage32, CImage32>(ScaleTileToImage32);
     ExpectAreaMatchesReference<CImage64, CImage64>(ScaleTileToImage64);
+}
+
+// A halving of part of the destination, starting at odd columns and rows and ending before the
+// cut edge, in tiled and plain destinations, serial and per tile.
+template <class T>
+void ExpectHalvedRegionMatchesReference() {
+    Tile<T> src(520, 300);
+    PaintMostlyOpaque(src, 11);
+    const struct {
+        int x, y, w, h;
+    } regions[] = {{1, 3, 200, 100}, {63, 64, 197, 86}, {0, 0, 260, 150}, {259, 149, 1, 1}};
+    const ScaleFn<T> fns[] = {
+        [](Tile<T>& d, const Tile<T>& s, int x, int y, int w, int h, int m, TProgressFunc p) {
+            if constexpr (sizeof(typename Tile<T>::Pixel) == 4) {
+                return ScaleTile32(d, s, x, y, w, h, m, p);
+            } else {
+                return ScaleTile64(d, s, x, y, w, h, m, p);
+            }
+        },
+        [](Tile<T>& d, const Tile<T>& s, int x, int y, int w, int h, int m, TProgressFunc p) {
+            if constexpr (sizeof(typename Tile<T>::Pixel) == 4) {
+                return ScaleTile32Parallel(d, s, x, y, w, h, m, p);
+            } else {
+                return ScaleTile64Parallel(d, s, x, y, w, h, m, p);
+            }
+        }};
+    for (const auto& r : regions)
+        for (const auto& fn : fns) {
+            Tile<T> dst(260, 150);
+            ASSERT_TRUE(fn(dst, src, r.x, r.y, r.w, r.h, kResampleArea, nullptr));
+            int differ = 0;
+            for (int y = 0; y < dst.height; ++y)
+                for (int x = 0; x < dst.width; ++x) {
+                    const bool in = x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+                    const auto want = in ? ReferenceArea(src, 2 * kOne, 2 * kOne, x, y)
+                                         : typename Tile<T>::Pixel(0);
+                    differ += dst.GetPixel(x, y) != want;
+                }
+            EXPECT_EQ(differ, 0) << r.x << "," << r.y << " " << r.w << "x" << r.h;
+        }
+}
+
+TEST(ScaleTile, HalvingsOfRegionsMatchTheRuleWrittenOut) {
+    ExpectHalvedRegionMatchesReference<CImage32>();
+    ExpectHalvedRegionMatchesReference<CImage64>();
 }
 
 TEST(ScaleTile, TiledAndPlainSourcesAgreeInEveryMode) {
