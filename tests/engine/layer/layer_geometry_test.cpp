@@ -17,29 +17,6 @@
 namespace neet {
 namespace {
 
-template <class Img>
-Img& KindImage(CMangaLayer& l);
-template <>
-CImageTile1& KindImage(CMangaLayer& l) {
-    return l.GetImage1();
-}
-template <>
-CImageTile8& KindImage(CMangaLayer& l) {
-    return l.GetImage8();
-}
-template <>
-CImageTile16& KindImage(CMangaLayer& l) {
-    return l.GetImage16();
-}
-template <>
-CImageTile32& KindImage(CMangaLayer& l) {
-    return l.GetImage32();
-}
-template <>
-CImageTile64& KindImage(CMangaLayer& l) {
-    return l.GetImage64();
-}
-
 struct RelayoutCase {
     int layerW;    // image width before the move (document 1000 x 800)
     int contentW;  // content from x 0, 50 high

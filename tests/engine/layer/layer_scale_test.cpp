@@ -27,29 +27,6 @@ private:
     bool was;
 };
 
-template <class Img>
-Img& KindImage(CMangaLayer& l);
-template <>
-CImageTile1& KindImage(CMangaLayer& l) {
-    return l.GetImage1();
-}
-template <>
-CImageTile8& KindImage(CMangaLayer& l) {
-    return l.GetImage8();
-}
-template <>
-CImageTile16& KindImage(CMangaLayer& l) {
-    return l.GetImage16();
-}
-template <>
-CImageTile32& KindImage(CMangaLayer& l) {
-    return l.GetImage32();
-}
-template <>
-CImageTile64& KindImage(CMangaLayer& l) {
-    return l.GetImage64();
-}
-
 // A pattern with hard edges, gradients and transparent holes.
 template <class Img>
 void Paint(Img& image, int w, int h) {
