@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "base/system/parallel.h"
@@ -118,38 +120,17 @@ bool CMangaLayer::Scale(double sx, double sy, TProgressFunc progress) {
     if (!std::isfinite(sx) || !std::isfinite(sy) || sx <= 0.0 || sy <= 0.0) return false;
     TLayerImages& im = *images;
     // Everything that can fail is built beside the layer first.
-    CImageTile1 fresh1;
-    CImageTile8 fresh8;
-    CImageTile16 fresh16;
-    CImageTile32 fresh32;
-    CImageTile64 fresh64;
+    std::tuple<CImageTile1, CImageTile8, CImageTile16, CImageTile32, CImageTile64> fresh;
+    CImageTile32& fresh32 = std::get<CImageTile32>(fresh);
     const int bits = IsBitmapKind(prop.kind) ? LayerKindDepth(prop.kind) : 0;
     int newW = 0, newH = 0;
     bool ok = true;
-    const auto scaleKind = [&](auto& image, auto& fresh) {
+    WithDepth(im, bits, [&](auto& image, auto&, auto&) {
+        auto& made = std::get<std::decay_t<decltype(image)>>(fresh);
         ok = ScaledSide(image.width, sx, image.kMaxSide, newW) &&
              ScaledSide(image.height, sy, image.kMaxSide, newH) &&
-             ScaleInto(fresh, image, newW, newH, progress);
-    };
-    switch (bits) {
-        case 1:
-            scaleKind(im.image1, fresh1);
-            break;
-        case 8:
-            scaleKind(im.image8, fresh8);
-            break;
-        case 16:
-            scaleKind(im.image16, fresh16);
-            break;
-        case 32:
-            scaleKind(im.image32, fresh32);
-            break;
-        case 64:
-            scaleKind(im.image64, fresh64);
-            break;
-        default:
-            break;
-    }
+             ScaleInto(made, image, newW, newH, progress);
+    });
     if (!ok) return false;
 
     // Pen and vector layers draw into a 32-bit image that only takes the new size.
@@ -180,25 +161,9 @@ bool CMangaLayer::Scale(double sx, double sy, TProgressFunc progress) {
     }
 
     // Nothing can fail from here on.
-    switch (bits) {
-        case 1:
-            SwapTileImage(im.image1, fresh1);
-            break;
-        case 8:
-            SwapTileImage(im.image8, fresh8);
-            break;
-        case 16:
-            SwapTileImage(im.image16, fresh16);
-            break;
-        case 32:
-            SwapTileImage(im.image32, fresh32);
-            break;
-        case 64:
-            SwapTileImage(im.image64, fresh64);
-            break;
-        default:
-            break;
-    }
+    WithDepth(im, bits, [&](auto& image, auto&, auto&) {
+        SwapTileImage(image, std::get<std::decay_t<decltype(image)>>(fresh));
+    });
     if (redrawn) SwapTileImage(im.image32, fresh32);
     if (bits != 0) {
         prop.ofsx = ScaledOffset(prop.ofsx, sx);
