@@ -154,54 +154,45 @@ uint64_t CMangaLayer::GetImageBytes() const {
     }
 }
 
-int CMangaLayer::GetWidth() const {
-    int w = 0;
-    switch (prop.kind) {
+namespace {
+
+// The size of the image that sizes the kind (text layers draw into the 32-bit one); false for
+// kinds the document sizes.
+bool KindImageSize(const TLayerImages& im, int32_t kind, int& w, int& h) {
+    const auto take = [&](const auto& image) {
+        w = image.width;
+        h = image.height;
+        return true;
+    };
+    switch (kind) {
         case kLayer1bpp:
-            w = images->image1.width;
-            break;
+            return take(im.image1);
         case kLayer8bpp:
-            w = images->image8.width;
-            break;
+            return take(im.image8);
         case kLayer16bpp:
-            w = images->image16.width;
-            break;
+            return take(im.image16);
         case kLayer32bpp:
         case kLayerText:
-            w = images->image32.width;
-            break;
+            return take(im.image32);
         case kLayer64bpp:
-            w = images->image64.width;
-            break;
+            return take(im.image64);
         default:
-            return DocWidth();
+            return false;
     }
-    // A kind whose image was never sized (the kind was set after sizing) has the layer's size.
+}
+
+}  // namespace
+
+// A kind whose image was never sized (the kind was set after sizing) has the layer's size.
+int CMangaLayer::GetWidth() const {
+    int w = 0, h = 0;
+    if (!KindImageSize(*images, prop.kind, w, h)) return DocWidth();
     return w > 0 ? w : layerWidth;
 }
 
 int CMangaLayer::GetHeight() const {
-    int h = 0;
-    switch (prop.kind) {
-        case kLayer1bpp:
-            h = images->image1.height;
-            break;
-        case kLayer8bpp:
-            h = images->image8.height;
-            break;
-        case kLayer16bpp:
-            h = images->image16.height;
-            break;
-        case kLayer32bpp:
-        case kLayerText:
-            h = images->image32.height;
-            break;
-        case kLayer64bpp:
-            h = images->image64.height;
-            break;
-        default:
-            return DocHeight();
-    }
+    int w = 0, h = 0;
+    if (!KindImageSize(*images, prop.kind, w, h)) return DocHeight();
     return h > 0 ? h : layerHeight;
 }
 

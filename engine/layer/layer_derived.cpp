@@ -9,6 +9,7 @@
 
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_derived_internal.h"
+#include "engine/layer/layer_geometry_internal.h"
 #include "engine/layer/layer_images_internal.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/layer/layer_parts.h"
@@ -241,26 +242,9 @@ void CMangaLayer::ResetTargetDerived() {
 }
 
 void CMangaLayer::Optimize() {
-    TLayerImages& im = *images;
-    switch (prop.kind) {
-        case kLayer64bpp:
-            im.image64.Optimize();
-            break;
-        case kLayer32bpp:
-            im.image32.Optimize();
-            break;
-        case kLayer16bpp:
-            im.image16.Optimize();
-            break;
-        case kLayer8bpp:
-            im.image8.Optimize();
-            break;
-        case kLayer1bpp:
-            im.image1.Optimize();
-            break;
-        default:
-            break;
-    }
+    if (!IsBitmapKind(prop.kind)) return;
+    WithDepth(*images, LayerKindDepth(prop.kind),
+              [](auto& image, auto&, auto&) { image.Optimize(); });
 }
 
 CMangaLayer::Image32* CMangaLayer::GetMipLevel32(int level) const {
