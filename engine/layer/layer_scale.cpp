@@ -7,7 +7,6 @@
 #include <limits>
 #include <tuple>
 #include <type_traits>
-#include <vector>
 
 #include "base/system/parallel.h"
 #include "engine/document/document.h"
@@ -61,41 +60,6 @@ bool ScaleRegion(CImageTile1& d, const CImageTile1& s, const TRect& r, TProgress
     return ScaleTile1(d, s, r.x, r.y, r.w, r.h, p);
 }
 
-// One tile row of a destination to make before the resampling jobs run.
-template <class Img>
-struct TMakeTilesItem {
-    Img* image = nullptr;
-    int row = 0;
-    int col0 = 0;
-    int col1 = 0;
-};
-
-template <class Img>
-void MakeTilesJob(TParallelFuncParam* param) {
-    const auto* item = static_cast<const TMakeTilesItem<Img>*>(TParallelFuncParam::GetItem(param));
-    for (int c = item->col0; c < item->col1; ++c) item->image->GetTile(c, item->row);
-}
-
-// The resampler makes its destination tiles on the calling thread before its jobs start, and a
-// new tile's first fill is where its fresh pages are faulted in: over a large layer that serial
-// walk costs as much as the resampling. Each job here makes the tiles of its own row only, so
-// no two jobs touch one tile, and the resampler then finds them made.
-template <class Img>
-void MakeTilesInParallel(Img& image, const TRect& region) {
-    const int64_t x0 = std::max(region.x, 0), y0 = std::max(region.y, 0);
-    const int64_t x1 = std::min<int64_t>(int64_t(region.x) + region.w, image.width);
-    const int64_t y1 = std::min<int64_t>(int64_t(region.y) + region.h, image.height);
-    if (x0 >= x1 || y0 >= y1) return;
-    const int n = Img::kTileSize;
-    std::vector<TMakeTilesItem<Img>> items;
-    for (int64_t r = y0 / n; r <= (y1 - 1) / n; ++r)
-        items.push_back({&image, int(r), int(x0 / n), int((x1 - 1) / n + 1)});
-    std::vector<void*> list;
-    for (auto& item : items) list.push_back(&item);
-    TParallelFunc run(&MakeTilesJob<Img>);
-    run.Run(list);
-}
-
 // The content of image resampled into fresh, sized newW x newH: only the source's tile bounds
 // are resampled (their edges scaled by the actual size ratios, one pixel more for the
 // truncation); the rest stays at the fill and uniform tiles are folded back.
@@ -108,7 +72,6 @@ bool ScaleInto(Img& fresh, const Img& image, int newW, int newH, TProgressFunc p
     const double rx = double(newW) / image.width;
     const double ry = double(newH) / image.height;
     const TRect region(int(b.x * rx), int(b.y * ry), int(b.w * rx) + 1, int(b.h * ry) + 1);
-    if (IsMultiThreaded()) MakeTilesInParallel(fresh, region);
     if (!ScaleRegion(fresh, image, region, progress)) return false;
     fresh.Optimize();
     return true;

@@ -137,29 +137,37 @@ bool ScaleToImageT(Img& dst, const CImageTile<T, 128>& src, int x, int y, int wi
     return RunScale(out, TTileSource<T>{src}, x, y, width, height, mode, progress);
 }
 
-// One destination tile of a parallel area scale: its pixels inside the region.
+// One destination tile of a parallel area scale: its pixels inside the region. The job makes
+// its own tile, so a new tile's pages are first touched on the thread that fills them; jobs
+// own distinct tile slots.
 template <class T>
 struct TScaleAreaJob {
-    T* tile = nullptr;
-    int originX = 0;
-    int originY = 0;
+    CImageTile<T, 128>* dest = nullptr;
+    int column = 0;
+    int row = 0;
     const CImageTile<T, 128>* source = nullptr;
-    TScalePlan plan;  // the region and the steps
+    const TScalePlan* plan = nullptr;  // the region and the steps
+    bool failed = false;
 };
 
 template <class T>
 void ScaleAreaJob(TParallelFuncParam* param) {
     using Pixel = typename CImageTile<T, 128>::Pixel;
     constexpr int kN = CImageTile<T, 128>::kTileSize;
-    const auto* job = static_cast<const TScaleAreaJob<T>*>(TParallelFuncParam::GetItem(param));
-    const TScalePlan& plan = job->plan;
-    const int x0 = std::max(plan.x0, job->originX), x1 = std::min(plan.x1, job->originX + kN);
-    const int y0 = std::max(plan.y0, job->originY), y1 = std::min(plan.y1, job->originY + kN);
+    auto* job = static_cast<TScaleAreaJob<T>*>(TParallelFuncParam::GetItem(param));
+    T* tile = job->dest->GetTileNoCheck(job->column, job->row);
+    if (!tile) {
+        job->failed = true;
+        return;
+    }
+    const TScalePlan& plan = *job->plan;
+    const int originX = job->column * kN, originY = job->row * kN;
+    const int x0 = std::max(plan.x0, originX), x1 = std::min(plan.x1, originX + kN);
+    const int y0 = std::max(plan.y0, originY), y1 = std::min(plan.y1, originY + kN);
     const TTileSource<T> src{*job->source};
-    Pixel* pixels = reinterpret_cast<Pixel*>(job->tile->pixels);
+    Pixel* pixels = reinterpret_cast<Pixel*>(tile->pixels);
     for (int y = y0; y < y1; ++y)
-        RenderRow(src, plan, y, x0, x1 - x0,
-                  pixels + (y - job->originY) * kN + (x0 - job->originX));
+        RenderRow(src, plan, y, x0, x1 - x0, pixels + (y - originY) * kN + (x0 - originX));
 }
 
 template <class T>
@@ -177,21 +185,14 @@ bool ScaleParallelT(CImageTile<T, 128>& dst, const CImageTile<T, 128>& src, int 
     const int row0 = plan.y0 / kN, row1 = (plan.y1 - 1) / kN;
     std::vector<TScaleAreaJob<T>> jobs;
     jobs.reserve(static_cast<size_t>(col1 - col0 + 1) * static_cast<size_t>(row1 - row0 + 1));
-    bool ok = true;
-    // Tiles are made here, so the jobs allocate nothing and write disjoint tiles.
     for (int row = row0; row <= row1; ++row)
         for (int col = col0; col <= col1; ++col) {
-            T* tile = dst.GetTile(col, row);
-            if (!tile) {
-                ok = false;
-                continue;
-            }
             TScaleAreaJob<T> job;
-            job.tile = tile;
-            job.originX = col * kN;
-            job.originY = row * kN;
+            job.dest = &dst;
+            job.column = col;
+            job.row = row;
             job.source = &src;
-            job.plan = plan;
+            job.plan = &plan;
             jobs.push_back(job);
         }
     std::vector<void*> items;
@@ -199,12 +200,14 @@ bool ScaleParallelT(CImageTile<T, 128>& dst, const CImageTile<T, 128>& src, int 
     for (auto& job : jobs) items.push_back(&job);
     TParallelFunc run(ScaleAreaJob<T>, progress);
     run.Run(items);
-    // A scale cannot be cancelled: a refusal from the callback only ends the reports.
+    // A scale cannot be cancelled: a refusal from the callback only ends the reports. The jobs
+    // that ran already made their tiles and rerun the same pixels.
     if (run.state != kParallelFinished) {
         run.progress = nullptr;
+        for (auto& job : jobs) job.failed = false;
         run.Run(items);
     }
-    return ok;
+    return std::none_of(jobs.begin(), jobs.end(), [](const auto& job) { return job.failed; });
 }
 
 // A double to int, held inside the int range (the value is finite).

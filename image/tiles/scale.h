@@ -58,9 +58,10 @@ bool ScaleTileToImage64(CImage64& dst, const CImageTile<CImage64, 128>& src, int
 bool ScaleTile1(CImageTile<CImage1, 128>& dst, const CImageTile<CImage1, 128>& src, int x, int y,
                 int width, int height, TProgressFunc progress = nullptr);
 
-// The area mode as one job per destination tile on the thread pool: every destination tile of
-// the region is made first on the calling thread, the jobs write disjoint tiles. The pixels are
-// those of the serial members; other modes (and whole multiples) run the serial member.
+// The area mode as one job per destination tile on the thread pool: each job makes its own tile
+// (so its fresh pages are first touched by the thread that fills them) and writes only that
+// tile. The pixels are those of the serial members; other modes (and whole multiples) run the
+// serial member. False when a tile could not be had (the other tiles are written).
 bool ScaleTile8Parallel(CImageTile<CImage8, 128>& dst, const CImageTile<CImage8, 128>& src, int x,
                         int y, int width, int height, int mode, TProgressFunc progress = nullptr);
 bool ScaleTile16Parallel(CImageTile<CImage16, 128>& dst, const CImageTile<CImage16, 128>& src,

@@ -296,6 +296,26 @@ void ExpectHalvedRegionMatchesReference() {
         }
 }
 
+// The per-tile jobs make their own tiles: one that cannot be had is reported, and the tiles
+// that exist are still written in full.
+TEST(ScaleTile, ParallelScaleReportsATileItCouldNotHave) {
+    Tile<CImage32> src(520, 300);
+    PaintMostlyOpaque(src, 5);
+    Tile<CImage32> want(260, 150), dst(260, 150);
+    ASSERT_TRUE(ScaleTile32(want, src, 0, 0, 260, 150, kResampleArea, nullptr));
+    ASSERT_NE(dst.GetTile(1, 0), nullptr);
+    dst.SimulateAllocationFailure(true);
+    EXPECT_FALSE(ScaleTile32Parallel(dst, src, 0, 0, 260, 150, kResampleArea, nullptr));
+    EXPECT_EQ(dst.tiles[0], nullptr);
+    int differ = 0;
+    for (int y = 0; y < 128; ++y)
+        for (int x = 128; x < 256; ++x) differ += dst.GetPixel(x, y) != want.GetPixel(x, y);
+    EXPECT_EQ(differ, 0);
+    dst.SimulateAllocationFailure(false);
+    EXPECT_TRUE(ScaleTile32Parallel(dst, src, 0, 0, 260, 150, kResampleArea, nullptr));
+    EXPECT_TRUE(SamePixels(dst, want));
+}
+
 TEST(ScaleTile, HalvingsOfRegionsMatchTheRuleWrittenOut) {
     ExpectHalvedRegionMatchesReference<CImage32>();
     ExpectHalvedRegionMatchesReference<CImage64>();
