@@ -9,6 +9,10 @@
 #include "image/plain/pixel_access.h"
 #include "image/tiles/sample.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace neet {
 
 namespace {
@@ -255,5 +259,80 @@ void TintIconForTheme(CImage32& image) {
         for (int x = 0; x < image.width; ++x) r[x] = (r[x] & 0xFF000000u) | colour;
     }
 }
+
+namespace resample_detail {
+
+namespace {
+
+// The opaque halving's weights as the area sums give them (see RenderHalfRun): 65024 for the
+// first two pixels of the first row and the first of the second, 65025 for the inner pixel, 255
+// for the raised last row and column.
+constexpr uint64_t kHalfTotal = 3 * 65024 + 65025 + 5 * 255;
+// Channel sums stay below 2^27; q = sum x kHalfMul >> kHalfShift is their exact quotient since
+// the multiplier's excess over 2^kHalfShift / total stays within 2^(kHalfShift - 27).
+constexpr int kHalfShift = 49;
+constexpr uint64_t kHalfMul = ((uint64_t(1) << kHalfShift) + kHalfTotal - 1) / kHalfTotal;
+static_assert(kHalfMul < (uint64_t(1) << 32), "multiplier must fit 32 bits");
+static_assert(kHalfMul * kHalfTotal - (uint64_t(1) << kHalfShift) <=
+                  (uint64_t(1) << (kHalfShift - 27)),
+              "quotients must be exact");
+static_assert(255 * kHalfTotal < (uint64_t(1) << 27), "sums must stay below 2^27");
+
+// sum = 65025 (a + m) - a + 255 b for the first-pixel, inner and last-row-or-column sums.
+inline uint32_t HalfChannel(uint32_t a, uint32_t m, uint32_t b) {
+    const uint64_t sum = uint64_t(65025) * (a + m) - a + uint64_t(255) * b;
+    return static_cast<uint32_t>((sum * kHalfMul) >> kHalfShift);
+}
+
+}  // namespace
+
+void HalveOpaqueRows32(const uint32_t* r0, const uint32_t* r1, const uint32_t* r2, int n,
+                       uint32_t* out) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i mul = _mm_set1_epi32(static_cast<int>(kHalfMul));
+    auto widen = [&](const uint32_t* p) {
+        return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(*p)), zero),
+                                  zero);
+    };
+    for (; i < n; ++i) {
+        const uint32_t* t = r0 + 2 * i;
+        const uint32_t* c = r1 + 2 * i;
+        const uint32_t* b = r2 + 2 * i;
+        const __m128i a = _mm_add_epi32(_mm_add_epi32(widen(t), widen(t + 1)), widen(c));
+        const __m128i m = widen(c + 1);
+        const __m128i l = _mm_add_epi32(_mm_add_epi32(_mm_add_epi32(widen(t + 2), widen(c + 2)),
+                                                      _mm_add_epi32(widen(b), widen(b + 1))),
+                                        widen(b + 2));
+        // 65025 x = (x << 16) - (x << 9) + x and 255 x = (x << 8) - x, in 32-bit lanes.
+        const __m128i am = _mm_add_epi32(a, m);
+        __m128i sum =
+            _mm_add_epi32(_mm_sub_epi32(_mm_slli_epi32(am, 16), _mm_slli_epi32(am, 9)), am);
+        sum = _mm_sub_epi32(sum, a);
+        sum = _mm_add_epi32(sum, _mm_sub_epi32(_mm_slli_epi32(l, 8), l));
+        const __m128i q02 = _mm_srli_epi64(_mm_mul_epu32(sum, mul), kHalfShift);
+        const __m128i q13 = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(sum, 32), mul), kHalfShift);
+        const __m128i q = _mm_or_si128(q02, _mm_slli_epi64(q13, 32));
+        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(q, zero), zero);
+        out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(packed)) | 0xFF000000u;
+    }
+#endif
+    for (; i < n; ++i) {
+        const uint32_t* t = r0 + 2 * i;
+        const uint32_t* c = r1 + 2 * i;
+        const uint32_t* b = r2 + 2 * i;
+        uint32_t word = 0xFF000000u;
+        for (int sh = 0; sh < 24; sh += 8) {
+            auto v = [&](uint32_t p) { return (p >> sh) & 255; };
+            word |= HalfChannel(v(t[0]) + v(t[1]) + v(c[0]), v(c[1]),
+                                v(t[2]) + v(c[2]) + v(b[0]) + v(b[1]) + v(b[2]))
+                    << sh;
+        }
+        out[i] = word;
+    }
+}
+
+}  // namespace resample_detail
 
 }  // namespace neet

@@ -502,6 +502,11 @@ void RenderAreaRun(const Source& src, int64_t stepX, int64_t stepY, int y, int x
     }
 }
 
+// The halving's 3 x 3 averages of n opaque 32-bit blocks whose rows are r0, r1 and r2 (2n + 1
+// pixels each, block i starting at pixel 2i); the translucent ones are the caller's to redo.
+void HalveOpaqueRows32(const uint32_t* r0, const uint32_t* r1, const uint32_t* r2, int n,
+                       uint32_t* out);
+
 // Area averages of a run of a halving (both steps exactly two source pixels). An area then
 // starts on a pixel edge and ends on the next one, so it covers a 3 x 3 block whose last row and
 // column carry the raised border weight; for opaque blocks those weights are constants and the
@@ -548,6 +553,8 @@ void RenderHalfRun(const Source& src, int64_t stepX, int64_t stepY, int y, int x
                 });
             }
         }
+        if constexpr (sizeof(Pixel) == 4)
+            HalveOpaqueRows32(rows[0], rows[1], rows[2], full, out + i0);
         for (int i = 0; i < m; ++i) {
             Pixel* o = out + i0 + i;
             if (i >= full) {
@@ -564,6 +571,7 @@ void RenderHalfRun(const Source& src, int64_t stepX, int64_t stepY, int y, int x
                 *o = SampleAreaT(src, stepX, stepY, x0 + i0 + i, y);
                 continue;
             }
+            if constexpr (sizeof(Pixel) == 4) continue;
             uint64_t word = kMask << kAlphaShift;
             for (int ch = 0; ch < 3; ++ch) {
                 const int sh = ch * kBits;
