@@ -337,6 +337,25 @@ TEST(ScaleTile, TiledAndPlainSourcesAgreeInEveryMode) {
     }
 }
 
+// Halvings take their own opaque-block path; a plain source must reach it with the same rows.
+TEST(ScaleTile, TiledAndPlainSourcesAgreeOnHalvings) {
+    Tile<CImage32> src(280, 134);
+    PaintMostlyOpaque(src, 21);
+    CImage32 plainSrc(280, 134);
+    for (int y = 0; y < 134; ++y)
+        for (int x = 0; x < 280; ++x) SetPixel(plainSrc, x, y, src.GetPixel(x, y));
+    CImage32 a(140, 67), b(140, 67);
+    ASSERT_TRUE(ScaleTileToImage32(a, src, 0, 0, 140, 67, kResampleArea));
+    ASSERT_TRUE(ResampleImage32(b, plainSrc, 0, 0, 140, 67, kResampleArea));
+    int differ = 0;
+    for (int y = 0; y < 67; ++y)
+        for (int x = 0; x < 140; ++x) {
+            differ += GetPixel(a, x, y) != GetPixel(b, x, y);
+            differ += GetPixel(a, x, y) != ReferenceArea(src, 2 * kOne, 2 * kOne, x, y);
+        }
+    EXPECT_EQ(differ, 0);
+}
+
 TEST(ScaleTile, WholeMultiplesAndEqualSizesCopyInEveryMode) {
     Tile<CImage64> src(10, 10);
     Paint(src, 4);
