@@ -83,10 +83,6 @@ uint32_t SampleWrap64(const Rows& at, int w, int h, int64_t x, int64_t y) {
     return MixWeighted(p, BilinearWeights(FractionByte(x), FractionByte(y)));
 }
 
-bool HasPixels(const CImageBase& img) {
-    return img.width > 0 && img.height > 0 && img.pixels != nullptr;
-}
-
 // --- Samplers, at 16.16 source positions ---------------------------------------------------
 
 struct TNearest {
@@ -201,7 +197,7 @@ struct TCrossing {
 }  // namespace
 
 void SampleWrapFixed(const CImage32& img, int x, int y, uint32_t& out) {
-    if (!HasPixels(img)) {
+    if (!img.HasPixels()) {
         out = 0;
         return;
     }
@@ -213,7 +209,7 @@ bool FillTexturedPolygon(const CQuadPlotter& plotter, CImage32& dst, const CImag
                          const CImageTile<CImage8, 128>* mask, const TQuadPoints& points) {
     const int n = std::min(points.count, 4);
     if (n < 3 || !IsQuadMappable(points)) return false;
-    if (!HasPixels(dst) || !HasPixels(src)) return false;
+    if (!dst.HasPixels() || !src.HasPixels()) return false;
     const int W = dst.width, H = dst.height;
 
     double yMin = points.points[0].y, yMax = yMin;
@@ -236,7 +232,7 @@ bool FillTexturedPolygon(const CQuadPlotter& plotter, CImage32& dst, const CImag
     d.dst = &dst;
     d.src = &source;
     d.cover.mask = mask && mask->tiles ? mask : nullptr;
-    if (plotter.texture && HasPixels(*plotter.texture)) {
+    if (plotter.texture && plotter.texture->HasPixels()) {
         d.cover.texture = plotter.texture;
         d.cover.strength = std::clamp(plotter.textureStrength, 0, 255);
         d.cover.offsetX = plotter.textureOffsetX;

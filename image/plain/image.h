@@ -30,6 +30,8 @@ public:
     uint8_t* Pixels() { return pixels; }
     const uint8_t* Pixels() const { return pixels; }
     bool UsesInlineBuffer() const { return pixels == inlineBuffer; }
+    // Pixels that can be read: a screen image may have none.
+    bool HasPixels() const { return width > 0 && height > 0 && pixels != nullptr; }
 
     // True when the rectangle clipped to the image keeps a positive width and height.
     bool IntersectsRect(int x, int y, int w, int h) const;

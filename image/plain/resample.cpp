@@ -19,11 +19,6 @@ namespace {
 
 using namespace resample_detail;
 
-// An image whose pixels can be read: a screen image may have none.
-bool HasPixels(const CImageBase& img) {
-    return img.width > 0 && img.height > 0 && img.pixels != nullptr;
-}
-
 template <class Img, class P>
 bool SampleFixedT(const Img& img, int x, int y, P& out) {
     out = 0;
@@ -114,7 +109,7 @@ struct TBitSource {
 template <class Img, class P>
 bool ResampleT(Img& dst, const Img& src, int x, int y, int width, int height, int mode,
                TProgressFunc progress) {
-    if (!HasPixels(src) || !HasPixels(dst)) return false;
+    if (!src.HasPixels() || !dst.HasPixels()) return false;
     TPlainDest<Img, P> out{dst};
     return RunScale(out, TPlainSource<Img, P>{src}, x, y, width, height, mode, progress);
 }
@@ -122,7 +117,7 @@ bool ResampleT(Img& dst, const Img& src, int x, int y, int width, int height, in
 template <class Img, class P>
 void SampleAreaPlain(const Img& img, int stepX, int stepY, int column, int row, P& out) {
     out = 0;
-    if (!HasPixels(img)) return;
+    if (!img.HasPixels()) return;
     out = SampleAreaT(TPlainSource<Img, P>{img}, stepX, stepY, column, row);
 }
 
@@ -185,7 +180,7 @@ void SampleArea(const CImage64& img, int stepX, int stepY, int column, int row, 
 }
 void SampleArea8(const CImage1& img, int stepX, int stepY, int column, int row, uint8_t& out) {
     out = 0;
-    if (!HasPixels(img)) return;
+    if (!img.HasPixels()) return;
     out = SampleAreaT(TBitSource{img}, stepX, stepY, column, row);
 }
 
@@ -220,7 +215,7 @@ bool ResampleImage64(CImage64& dst, const CImage64& src, int x, int y, int width
 }
 bool ResampleImage1To8(CImage8& dst, const CImage1& src, int x, int y, int width, int height,
                        int mode, TProgressFunc progress) {
-    if (!HasPixels(src) || !HasPixels(dst)) return false;
+    if (!src.HasPixels() || !dst.HasPixels()) return false;
     TPlainDest<CImage8, uint8_t> out{dst};
     return RunScale(out, TBitSource{src}, x, y, width, height,
                     mode == kResampleArea ? kResampleArea : kResampleNearest, progress);
@@ -230,7 +225,7 @@ bool ScaleImage32(CImage32* image, double factor) {
     if (!image) return false;
     const double s = GetUIScale();
     if (s == 1.0 && factor == 1.0) return true;
-    if (!HasPixels(*image) || !std::isfinite(factor) || !(factor > 0.0)) return false;
+    if (!image->HasPixels() || !std::isfinite(factor) || !(factor > 0.0)) return false;
     const double w = std::ceil(image->width * s * factor);
     const double h = std::ceil(image->height * s * factor);
     // A plain image addresses at most INT_MAX pixels.
@@ -250,7 +245,7 @@ bool ScaleImage32(CImage32* image, double factor) {
 }
 
 void TintIconForTheme(CImage32& image) {
-    if (!HasPixels(image)) return;
+    if (!image.HasPixels()) return;
     const uint32_t grey = IsDarkTheme() ? 220u : 128u;
     const uint32_t colour = grey | grey << 8 | grey << 16;
     for (int y = 0; y < image.height; ++y) {
