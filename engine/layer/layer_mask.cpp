@@ -7,10 +7,10 @@
 #include <memory>
 #include <new>
 
+#include "engine/layer/derived/layer_derived.h"
+#include "engine/layer/geometry/tile_relayout_internal.h"
 #include "engine/layer/layer.h"
-#include "engine/layer/layer_derived.h"
 #include "engine/layer/layer_images_internal.h"
-#include "engine/layer/tile_relayout_internal.h"
 #include "image/spans/paint_init.h"
 #include "image/tiles/composite.h"
 

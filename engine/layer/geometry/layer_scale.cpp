@@ -10,8 +10,8 @@
 
 #include "base/system/parallel.h"
 #include "engine/document/document.h"
+#include "engine/layer/geometry/layer_geometry_internal.h"
 #include "engine/layer/layer.h"
-#include "engine/layer/layer_geometry_internal.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/layer/layer_parts.h"
 #include "image/tiles/scale.h"

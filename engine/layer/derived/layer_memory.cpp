@@ -3,8 +3,8 @@
 // pointer arrays are counted, nothing is allocated.
 #include <cstdint>
 
+#include "engine/layer/geometry/layer_geometry_internal.h"
 #include "engine/layer/layer.h"
-#include "engine/layer/layer_geometry_internal.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/layer/layer_parts.h"
 

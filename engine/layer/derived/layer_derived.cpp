@@ -1,15 +1,15 @@
 // Keeping a layer's derived images in step with its pixels (levels of the kind's chain, halftone
 // preview, cached tile bounds, thumbnails), level choice and level copies, and the depth
 // reduction that turns one-colour layers into 1- or 8-bit ones.
-#include "engine/layer/layer_derived.h"
+#include "engine/layer/derived/layer_derived.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
+#include "engine/layer/derived/layer_derived_internal.h"
+#include "engine/layer/geometry/layer_geometry_internal.h"
 #include "engine/layer/layer.h"
-#include "engine/layer/layer_derived_internal.h"
-#include "engine/layer/layer_geometry_internal.h"
 #include "engine/layer/layer_images_internal.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/layer/layer_parts.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "engine/document/document.h"
+#include "engine/layer/derived/layer_derived.h"
+#include "engine/layer/derived/layer_derived_internal.h"
 #include "engine/layer/layer.h"
-#include "engine/layer/layer_derived.h"
-#include "engine/layer/layer_derived_internal.h"
 #include "engine/layer/layer_images_internal.h"
 #include "engine/layer/layer_mask.h"
 #include "image/plain/resample.h"

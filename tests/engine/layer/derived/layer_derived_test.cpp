@@ -1,7 +1,7 @@
 // Derived images of a layer: whole and rectangle refreshes of the levels of every depth, level
 // choice, level reads and rebuilds from other images, resets after a clear, the 1-bit coverage
 // level, level copies and the depth reduction of one-colour layers.
-#include "engine/layer/layer_derived.h"
+#include "engine/layer/derived/layer_derived.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Growing layers and masks before a transform is drawn into them: boxes inside and past each
 // edge, the whole-tile rule on the left and top, the exact rule on the right and bottom, the
 // shift back, meshes, turned boxes, masks, and input that must change nothing.
-#include "engine/layer/transform_growth.h"
+#include "engine/layer/geometry/transform_growth.h"
 
 #include <gtest/gtest.h>
 

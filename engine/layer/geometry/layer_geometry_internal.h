@@ -3,8 +3,8 @@
 // image in place of a layer image).
 #pragma once
 
+#include "engine/layer/geometry/tile_relayout_internal.h"
 #include "engine/layer/layer_images_internal.h"
-#include "engine/layer/tile_relayout_internal.h"
 
 namespace neet {
 

@@ -1,5 +1,5 @@
 // The per-tile area and displacement jobs, one template each over the pixel depth.
-#include "engine/layer/tile_jobs.h"
+#include "engine/layer/geometry/tile_jobs.h"
 
 #include <algorithm>
 #include <type_traits>

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "engine/document/document.h"
+#include "engine/layer/derived/layer_derived.h"
 #include "engine/layer/layer.h"
-#include "engine/layer/layer_derived.h"
 #include "engine/layer/layer_mask.h"
 #include "image/plain/image.h"
 #include "image/tiles/mip.h"

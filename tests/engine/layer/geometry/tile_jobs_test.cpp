@@ -2,7 +2,7 @@
 // weights' edge cases (a uniform span, transparent spans, the clamped last column); the
 // displacement job copies, shifts by whole and fractional offsets, samples outside as 0, and
 // ignores items it cannot use.
-#include "engine/layer/tile_jobs.h"
+#include "engine/layer/geometry/tile_jobs.h"
 
 #include <gtest/gtest.h>
 

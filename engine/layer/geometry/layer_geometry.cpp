@@ -8,11 +8,11 @@
 #include <type_traits>
 
 #include "engine/document/document.h"
+#include "engine/layer/geometry/layer_geometry_internal.h"
+#include "engine/layer/geometry/tile_relayout_internal.h"
 #include "engine/layer/layer.h"
-#include "engine/layer/layer_geometry_internal.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/layer/layer_parts.h"
-#include "engine/layer/tile_relayout_internal.h"
 
 namespace neet {
 

@@ -1,7 +1,7 @@
 // The growth rule shared by the three transform kinds: bounds of the points, margins, and the
 // enlargement of the layer image and mask.
 
-#include "engine/layer/transform_growth.h"
+#include "engine/layer/geometry/transform_growth.h"
 
 #include <cmath>
 #include <cstdint>
