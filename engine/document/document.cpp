@@ -7,7 +7,11 @@
 
 #include "base/system/key_state.h"
 #include "base/system/ui_scale.h"
+#include "engine/anime/anime.h"
+#include "engine/color/icc_profiles.h"
 #include "engine/layer/layer.h"
+#include "engine/render/drawer.h"
+#include "engine/render/tile_cache.h"
 #include "engine/selection/selection.h"
 #include "image/plain/image.h"
 #include "image/plain/image_ops.h"
@@ -78,7 +82,7 @@ void CMangaEngine::CreateSubObjects() {
     rowCacheCount = 0;
     fallbackRow = nullptr;
     anime.reset(new CMangaAnime(this));
-    tileCache.reset(new CMangaTileCache());
+    tileCache.reset(new CMangaTileCache(this));
     drawer.reset(new CMangaDrawer(this));
     overlayImages.reset(new CMangaOverlayImages(this));
     iccProfiles.reset(new CMangaICCProfiles());

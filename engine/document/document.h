@@ -109,8 +109,8 @@ struct CMangaComicGuide {
     int32_t outerHeightUnit = 1;
 };
 
-// --- Objects the document owns whose work comes with the compositor, animation, view caches
-// and colour management; each keeps what the document record itself needs of it.
+// --- Objects the document owns; the compositor, animation, tile cache and colour management
+// live in engine/render, engine/anime and engine/color.
 
 // Stroke work images sized to the canvas.
 class CBrushWorkBuffer {
@@ -127,38 +127,11 @@ public:
     int32_t height = 0;
 };
 
-class CMangaAnime {
-public:
-    explicit CMangaAnime(CMangaEngine* e) : engine(e) {}
-    CMangaEngine* engine;
-};
-
-class CMangaTileCache {
-public:
-    void Resize(int w, int h) {
-        width = w;
-        height = h;
-    }
-    int32_t width = 0;
-    int32_t height = 0;
-};
-
-class CMangaDrawer {
-public:
-    explicit CMangaDrawer(CMangaEngine* e) : engine(e) {}
-    CMangaEngine* engine;
-};
-
-// Images drawn over the layers by the compositor (at most 8).
-class CMangaOverlayImages {
-public:
-    explicit CMangaOverlayImages(CMangaEngine* e) : engine(e) {}
-    void Clear() { count = 0; }
-    CMangaEngine* engine;
-    int32_t count = 0;
-};
-
-class CMangaICCProfiles {};
+class CMangaAnime;
+class CMangaTileCache;
+class CMangaDrawer;
+class CMangaOverlayImages;
+class CMangaICCProfiles;
 
 // --- The document record ---------------------------------------------------------------------
 

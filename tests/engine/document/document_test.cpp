@@ -2,6 +2,8 @@
 // settings copies between documents, the navigator images, and teardown with layers and
 // selections in place.
 #include "engine/document/document.h"
+#include "engine/render/drawer.h"
+#include "engine/render/tile_cache.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,66 @@
+// The layer compositor: the options of one compositing call, the document's drawer that merges
+// the layer tree band by band into flat 32- and 64-bit images, and the images drawn over every
+// layer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace neet {
+
+class CImage32;
+class CImage64;
+template <class T, int N>
+class CImageTile;
+class CMangaEngine;
+
+// The options of one compositing call, filled by the caller.
+struct CMangaDrawOption {
+    // Resets every field to its default.
+    void Init() { *this = CMangaDrawOption(); }
+
+    uint32_t background = 0xFFFFFFFFu;  // 0xAARRGGBB; the 64-bit target gets each channel x 257
+    bool monochrome = false;      // 1- and 8-bit drawing colours become black or white by luma
+    bool ignoreHalftone = false;  // halftoned 8-bit layers are drawn from their 8-bit image
+    bool skipText = false;        // text layers and text objects are left out
+    bool drawDraft = false;       // draft layers are drawn
+    bool drawGuides = false;      // vector objects are drawn with their editing aids
+    bool colorManage = false;     // the 32-bit target goes through the display transform
+    bool blackInk = false;        // 1- and 8-bit drawing colours become opaque black
+    int32_t tolerance = 1;        // read by the band-to-8-bit conversions only
+    int32_t targetLayerId = -1;   // a layer (or folder with its contents) drawn alone; -1 all
+    bool rasterOnly = false;      // with a target layer: raster layers and folders only
+    bool activeOnly = false;      // only the active layer, without clipping or masking
+    bool selectedOnly = false;    // only layers selected in the layer panel, or inside one
+};
+
+// The document's compositor.
+class CMangaDrawer {
+public:
+    explicit CMangaDrawer(CMangaEngine* e) : engine(e) {}
+
+    CMangaEngine* engine;
+};
+
+// One image drawn over every layer, with its mip chain (level 0 is the image) and its document
+// position.
+class CMangaOverlayImage;
+
+// The images drawn over every layer (at most 8).
+class CMangaOverlayImages {
+public:
+    static constexpr int kCapacity = 8;
+
+    explicit CMangaOverlayImages(CMangaEngine* e) : engine(e) {}
+    ~CMangaOverlayImages();
+    CMangaOverlayImages(const CMangaOverlayImages&) = delete;
+    CMangaOverlayImages& operator=(const CMangaOverlayImages&) = delete;
+
+    void Clear();
+
+    CMangaEngine* engine;
+    CMangaOverlayImage* items[kCapacity] = {};
+    int32_t count = 0;
+};
+
+}  // namespace neet
