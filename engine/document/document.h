@@ -272,6 +272,18 @@ public:
     std::unique_ptr<CMangaICCProfiles> iccProfiles;
     CBrushWorkBuffer brushWork;
 
+    // --- Layer tree queries and command availability ------------------------------------------
+    // (end of layer tree queries)
+
+    // --- Full renders, region maps and single-layer renders -----------------------------------
+    // (end of full renders)
+
+    // --- Animation frames and frame renders ---------------------------------------------------
+    // (end of animation frames)
+
+    // --- Colour management --------------------------------------------------------------------
+    // (end of colour management)
+
 private:
     void Construct();
     void CreateSubObjects();

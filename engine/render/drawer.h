@@ -39,6 +39,21 @@ class CMangaDrawer {
 public:
     explicit CMangaDrawer(CMangaEngine* e) : engine(e) {}
 
+    // Draws band `band` of the document (rows band * h .. band * h + h - 1, h the target's
+    // height) into either target or both; document column x lands at target column x + xOffset.
+    // slot: -1 for a caller on its own, the worker index 0..15 inside a parallel job.
+    void Draw(CImage32* target32, CImage64* target64, const CMangaDrawOption& option, int band,
+              int xOffset, int slot);
+    void DrawDefault(CImage32* target32, CImage64* target64, const CMangaDrawOption& option,
+                     int band, int xOffset) {
+        Draw(target32, target64, option, band, xOffset, -1);
+    }
+    // Document tile (column, row) into a 128 x 128 image; nothing for another size.
+    void DrawTile(CImage32* tile, const CMangaDrawOption& option, int column, int row);
+    // Plain compositing of one tile: no visibility, folders, clipping or masks; layer offsets
+    // in whole tiles.
+    void DrawTileQuick(CImage32* tile, const CMangaDrawOption& option, int column, int row);
+
     CMangaEngine* engine;
 };
 
