@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/geometry/rect.h"
+#include "base/system/progress.h"
 #include "engine/document/object_list.h"
 
 namespace neet {
@@ -130,6 +131,8 @@ public:
 class CMangaAnime;
 class CMangaTileCache;
 class CMangaDrawer;
+struct CMangaDrawOption;
+struct CMangaLayerProp;
 class CMangaOverlayImages;
 class CMangaICCProfiles;
 
@@ -276,6 +279,55 @@ public:
     // (end of layer tree queries)
 
     // --- Full renders, region maps and single-layer renders -----------------------------------
+    // Every render cuts the document into 128-row bands drawn by the compositor; a null drawer
+    // means the document's own. Failures (no target, a target that cannot be sized, a band image
+    // that cannot be had) return false.
+
+    // bgColor, or 0 (transparent) with the checker background.
+    uint32_t GetBackgroundColor() const;
+    // Bands pasted into a flat image, clipped to it; progress once per band.
+    bool RenderToImage(CMangaDrawer* drawer, CImage32& target, const CMangaDrawOption& option,
+                       TProgressFunc progress);
+    // Bands united into an empty tiled image of any size; uniform tiles stay unallocated.
+    bool RenderToTiledImage(CMangaDrawer* drawer, CImageTile<CImage32, 128>& target,
+                            const CMangaDrawOption& option);
+    bool RenderToTiledImage64(CMangaDrawer* drawer, CImageTile<CImage64, 128>& target,
+                              const CMangaDrawOption& option);
+    // Only the bands meeting rows firstRow .. firstRow + rowCount - 1 (a band just touching the
+    // range counts); progress is still reported for every band.
+    bool RenderRowsToTiledImage(CMangaDrawer* drawer, CImageTile<CImage32, 128>& target,
+                                const CMangaDrawOption& option, int firstRow, int rowCount,
+                                TProgressFunc progress);
+    bool RenderRowsToTiledImage64(CMangaDrawer* drawer, CImageTile<CImage64, 128>& target,
+                                  const CMangaDrawOption& option, int firstRow, int rowCount,
+                                  TProgressFunc progress);
+    // The bands as jobs of the parallel-for, into a 32-bit target (replaced) and/or an 8-bit one;
+    // a target layer's clipping, masking and draft flags are off for the duration.
+    static bool RenderToImageParallel(CImageTile<CImage32, 128>* target32,
+                                      CImageTile<CImage8, 128>* target8, CMangaEngine* document,
+                                      const CMangaDrawOption& option, TProgressFunc progress);
+    // 8-bit map of where the merged picture differs from `reference` (beyond the option's
+    // tolerance), band jobs in parallel; bands wholly clear of `rect` (when given) are left out.
+    static bool RenderRegionMap(CImageTile<CImage8, 128>* target, CMangaEngine* document,
+                                const CMangaDrawOption& option, uint32_t reference,
+                                const TRect* rect, TProgressFunc progress);
+    // The same tile by tile on this thread; with a hint image, tiles with no hint content within
+    // one tile are left out.
+    bool RenderRegionMapTiles(CMangaDrawer* drawer, CImageTile<CImage8, 128>* target,
+                              const CImageTile<CImage8, 128>* hint, const CMangaDrawOption& option,
+                              uint32_t reference);
+    // One layer's own pixels (or a folder drawn alone) into a target sized to the document.
+    bool RenderLayerToTiledImage(CMangaDrawer* drawer, CImageTile<CImage32, 128>* target,
+                                 CMangaLayer* layer);
+    // A folder's contents at full opacity, as normal even when pass-through, raster layers only.
+    static bool RenderFolderContents(int folderIndex, CImageTile<CImage32, 128>* target,
+                                     CMangaEngine* document, TProgressFunc progress);
+    // Clears the clipping and masking flags outside a folder's contents and of the folder itself,
+    // returning every layer's property block in list order to restore afterwards.
+    static std::vector<CMangaLayerProp> IsolateFolderForRender(CMangaEngine* document,
+                                                               int folderIndex);
+    static void RestoreLayerPropsAll(const std::vector<CMangaLayerProp>& saved,
+                                     CMangaEngine* document);
     // (end of full renders)
 
     // --- Animation frames and frame renders ---------------------------------------------------

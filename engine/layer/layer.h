@@ -415,6 +415,9 @@ public:
     // blend, mask and offsets are not applied. False, target untouched, when the bounds are
     // empty or the kind has no such image; false also when the target cannot be sized.
     bool RenderToImage(CImage32& target, bool crop) const;
+    // Full renders: the layer drawn alone into a target sized to the document (a folder with its
+    // contents at full opacity, through the parallel render). False without a document.
+    bool RenderToTiledImage(Image32& target, CMangaEngine* document, TProgressFunc progress);
     // Empties the 1-, 8-, 32- and 64-bit images (and their levels) the kind does not use; the
     // 16-bit image is kept.
     void FreeOtherDepths();

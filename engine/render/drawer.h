@@ -18,6 +18,8 @@ class CMangaEngine;
 struct CMangaDrawOption {
     // Resets every field to its default.
     void Init() { *this = CMangaDrawOption(); }
+    // background = the document's bgColor, or `colour` when it shows the checker background.
+    void SetBackground(const CMangaEngine& document, uint32_t colour);
 
     uint32_t background = 0xFFFFFFFFu;  // 0xAARRGGBB; the 64-bit target gets each channel x 257
     bool monochrome = false;      // 1- and 8-bit drawing colours become black or white by luma

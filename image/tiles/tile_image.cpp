@@ -767,6 +767,24 @@ int CImageTile<T, N>::CountContentTiles() const {
     return n;
 }
 
+template <class T, int N>
+int CImageTile<T, N>::CountTilesAround(int column, int row, int radius) const {
+    if (!tiles || radius < 0) return 0;
+    // 64-bit bounds: a cell or radius near the int limits must not wrap.
+    const int64_t c0 = std::max<int64_t>(0, int64_t(column) - radius);
+    const int64_t c1 = std::min<int64_t>(columns - 1, int64_t(column) + radius);
+    const int64_t r0 = std::max<int64_t>(0, int64_t(row) - radius);
+    const int64_t r1 = std::min<int64_t>(rows - 1, int64_t(row) + radius);
+    int n = 0;
+    for (int64_t r = r0; r <= r1; ++r) {
+        for (int64_t c = c0; c <= c1; ++c) {
+            const int64_t i = c + r * columns;
+            n += (tiles[i] || fills[i] != 0);
+        }
+    }
+    return n;
+}
+
 // --- Copies and blits ------------------------------------------------------------------------
 
 template <class T, int N>

@@ -270,6 +270,9 @@ public:
     bool HasAnyTile() const;  // some tile allocated
     bool HasContent() const;  // some tile allocated or with a non-zero fill
     int CountContentTiles() const;
+    // Tiles with content in the (2 radius + 1) square of cells around (column, row), clipped to
+    // the grid; 0 for a negative radius.
+    int CountTilesAround(int column, int row, int radius) const;
     // Tile-wise copy of the cells meeting rect from a source of the same size. False when the
     // rectangle is null or empty, the sizes differ, the source is this image, or a tile could not
     // be had (the other cells are copied).
