@@ -334,6 +334,8 @@ public:
     // (end of animation frames)
 
     // --- Colour management --------------------------------------------------------------------
+    CMangaICCProfiles* GetICCProfiles() { return iccProfiles.get(); }
+    const CMangaICCProfiles* GetICCProfiles() const { return iccProfiles.get(); }
     // (end of colour management)
 
 private:
