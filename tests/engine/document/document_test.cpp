@@ -155,7 +155,7 @@ TEST(Document, CanvasSizeIsClampedAndCachesFollow) {
         EXPECT_EQ(doc.backup1->height, c.expectH);
         EXPECT_EQ(doc.selectionBackup->width, c.expectW);
         EXPECT_EQ(doc.maskBackup->height, c.expectH);
-        EXPECT_EQ(doc.tileCache->width, c.expectW);
+        EXPECT_EQ(doc.tileCache->GetWidth(), c.expectW);
         EXPECT_EQ(doc.brushWork.height, c.expectH);
         // A quarter of the canvas, never an empty image.
         EXPECT_EQ(doc.reducedImage->width, std::max(c.expectW / 4, 1));
