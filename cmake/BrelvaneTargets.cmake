@@ -48,6 +48,14 @@ function(brelvane_add_tests folder)
       set(sources_${program})
     endif()
     list(APPEND sources_${program} "${src}")
+    # Helpers beside the tests (fixtures, reference implementations) go into the same program.
+    file(GLOB helpers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
+    list(FILTER helpers EXCLUDE REGEX "_test\\.cpp$")
+    foreach(helper IN LISTS helpers)
+      if(NOT helper IN_LIST sources_${program})
+        list(APPEND sources_${program} "${helper}")
+      endif()
+    endforeach()
   endforeach()
 
   # Relative to the tests' working directory, so that no absolute path of the checkout enters a

@@ -1,0 +1,396 @@
+// The reference compositor on hand-made documents whose pixels are worked out by hand, and the
+// random documents it is compared on.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/document/document.h"
+#include "engine/layer/layer.h"
+#include "engine/layer/layer_mask.h"
+#include "engine/render/drawer.h"
+#include "image/tiles/tile_image.h"
+#include "tests/engine/render/compositor_reference.h"
+#include "tests/engine/render/random_document.h"
+
+namespace neet {
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kRed = 0xFFFF0000u;
+constexpr uint32_t kGreen = 0xFF00FF00u;
+constexpr uint32_t kBlue = 0xFF0000FFu;
+constexpr uint32_t kBlack = 0xFF000000u;
+
+// Small documents built layer by layer; a folder is added after its contents, with the id its
+// contents already name.
+class CDocBuilder {
+public:
+    CDocBuilder(int w, int h) : doc(std::make_unique<CMangaEngine>()), width(w), height(h) {
+        EXPECT_TRUE(doc->SetCanvasSize(w, h));
+    }
+    CMangaLayer& Add(int kind, int id, int parentId = -1) {
+        CMangaLayer* l = doc->GetLayers()->Append(nullptr);
+        EXPECT_NE(l, nullptr);
+        EXPECT_TRUE(l->Init(kind, width, height, doc.get()));
+        l->SetId(id);
+        l->SetParentId(parentId);
+        return *l;
+    }
+    // A 32-bit layer holding one colour over the rectangle.
+    CMangaLayer& AddRect32(int id, uint32_t colour, int x, int y, int w, int h, int parentId = -1) {
+        CMangaLayer& l = Add(kLayer32bpp, id, parentId);
+        l.GetImage32().FillRect(x, y, w, h, colour);
+        return l;
+    }
+    std::unique_ptr<CMangaEngine> Finish(int active = 0) {
+        CMangaObjectList& list = *doc->GetLayers();
+        for (int i = 0; i < list.GetCount(); ++i) {
+            CMangaLayer& l = *list.GetItem(i);
+            l.SetParentIndex(-1);
+            for (int j = 0; j < list.GetCount(); ++j)
+                if (list.GetItem(j)->GetId() == l.GetParentId()) l.SetParentIndex(j);
+        }
+        list.SetCurrent(active);
+        return std::move(doc);
+    }
+
+private:
+    std::unique_ptr<CMangaEngine> doc;
+    int width;
+    int height;
+};
+
+struct TProbe {
+    int x;
+    int y;
+    uint32_t pixel32;
+};
+
+struct THandCase {
+    const char* name;
+    std::function<std::unique_ptr<CMangaEngine>()> build;
+    std::function<void(CMangaDrawOption&)> setOption;
+    std::vector<TProbe> probes;
+};
+
+std::vector<THandCase> HandCases() {
+    const auto none = [](CMangaDrawOption&) {};
+    return {
+        {"hidden layer leaves the background",
+         [] {
+             CDocBuilder b(16, 8);
+             b.AddRect32(1, kRed, 0, 0, 16, 8).SetVisible(0);
+             return b.Finish();
+         },
+         none,
+         {{0, 0, kWhite}, {15, 7, kWhite}}},
+        {"opacity 128 mixes an opaque layer half way",
+         [] {
+             CDocBuilder b(16, 8);
+             b.AddRect32(1, kRed, 0, 0, 16, 8).SetAlpha(128);
+             return b.Finish();
+         },
+         none,
+         // w = Div255(255 * 128) = 128; green and blue Div255(255 * 127) = 127.
+         {{3, 3, 0xFFFF7F7Fu}}},
+        {"pass-through folder blends its contents into what lies below",
+         [] {
+             CDocBuilder b(16, 8);
+             b.AddRect32(1, kRed, 0, 0, 16, 8, 2).SetBlendMode(12);
+             b.Add(kLayerFolder, 2).SetBlendMode(0);
+             return b.Finish();
+         },
+         none,
+         // Difference of red against white: cyan.
+         {{5, 5, 0xFF00FFFFu}}},
+        {"normal folder blends its contents among themselves first",
+         [] {
+             CDocBuilder b(16, 8);
+             b.AddRect32(1, kRed, 0, 0, 16, 8, 2).SetBlendMode(12);
+             b.Add(kLayerFolder, 2);
+             return b.Finish();
+         },
+         none,
+         // Difference against the empty folder buffer is the layer itself.
+         {{5, 5, kRed}}},
+        {"pass-through folder opacity scales the layers inside",
+         [] {
+             CDocBuilder b(16, 8);
+             b.AddRect32(1, kRed, 0, 0, 16, 8, 2);
+             CMangaLayer& f = b.Add(kLayerFolder, 2);
+             f.SetBlendMode(0);
+             f.SetAlpha(128);
+             return b.Finish();
+         },
+         none,
+         {{5, 5, 0xFFFF7F7Fu}}},
+        {"clipping layer paints only over its base",
+         [] {
+             CDocBuilder b(16, 8);
+             b.AddRect32(1, kBlue, 0, 0, 5, 8);
+             b.AddRect32(2, kRed, 0, 0, 16, 8).SetClipping(1);
+             return b.Finish();
+         },
+         none,
+         {{4, 0, kRed}, {5, 0, kWhite}}},
+        {"hidden top member still merges the group",
+         [] {
+             CDocBuilder b(16, 8);
+             b.AddRect32(1, kBlue, 0, 0, 5, 8);
+             CMangaLayer& c = b.AddRect32(2, kRed, 0, 0, 16, 8);
+             c.SetClipping(1);
+             c.SetVisible(0);
+             return b.Finish();
+         },
+         none,
+         {{4, 0, kBlue}, {5, 0, kWhite}}},
+        {"hidden base hides its clipping layers",
+         [] {
+             CDocBuilder b(16, 8);
+             b.AddRect32(1, kBlue, 0, 0, 5, 8).SetVisible(0);
+             b.AddRect32(2, kRed, 0, 0, 16, 8).SetClipping(1);
+             return b.Finish();
+         },
+         none,
+         {{4, 0, kWhite}, {5, 0, kWhite}}},
+        {"masking layer erases the group inside its pixels",
+         [] {
+             CDocBuilder b(16, 8);
+             b.AddRect32(1, kBlue, 0, 0, 16, 8);
+             b.AddRect32(2, kGreen, 0, 0, 5, 8).SetMasking(1);
+             return b.Finish();
+         },
+         none,
+         {{4, 0, kWhite}, {5, 0, kBlue}}},
+        {"stencil layer erases the group outside its pixels",
+         [] {
+             CDocBuilder b(16, 8);
+             b.AddRect32(1, kBlue, 0, 0, 16, 8);
+             CMangaLayer& m = b.AddRect32(2, kGreen, 0, 0, 5, 8);
+             m.SetMasking(1);
+             m.SetMaskingType(1);
+             return b.Finish();
+         },
+         none,
+         {{4, 0, kBlue}, {5, 0, kWhite}}},
+        {"layer mask hides, halves and shows, in document coordinates",
+         [] {
+             CDocBuilder b(20, 4);
+             CMangaLayer& l = b.AddRect32(1, kRed, 0, 0, 20, 4);
+             CMangaLayerMask* m = l.AddMask(20, 4, 0);
+             m->image.FillRect(0, 0, 5, 4, 65535);
+             m->image.FillRect(5, 0, 5, 4, 32768);
+             m->SetOffset(3, 0);
+             return b.Finish();
+         },
+         none,
+         // Alpha 255 under 32768 becomes 127: green and blue Div255(255 * 128) = 128.
+         {{2, 0, kRed},
+          {3, 0, kWhite},
+          {7, 0, kWhite},
+          {8, 0, 0xFFFF8080u},
+          {12, 0, 0xFFFF8080u},
+          {13, 0, kRed}}},
+        {"mask of a pass-through folder applies to its contents",
+         [] {
+             CDocBuilder b(16, 4);
+             b.AddRect32(1, kRed, 0, 0, 16, 4, 2);
+             CMangaLayer& f = b.Add(kLayerFolder, 2);
+             f.SetBlendMode(0);
+             f.AddMask(16, 4, 0)->image.FillRect(0, 0, 5, 4, 65535);
+             return b.Finish();
+         },
+         none,
+         {{4, 0, kWhite}, {5, 0, kRed}}},
+        {"mask of a normal folder applies when the folder is merged",
+         [] {
+             CDocBuilder b(16, 4);
+             b.AddRect32(1, kRed, 0, 0, 16, 4, 2);
+             b.Add(kLayerFolder, 2).AddMask(16, 4, 0)->image.FillRect(0, 0, 5, 4, 65535);
+             return b.Finish();
+         },
+         none,
+         {{4, 0, kWhite}, {5, 0, kRed}}},
+        {"1-bit layer paints its colour where bits are set",
+         [] {
+             CDocBuilder b(16, 4);
+             CMangaLayer& l = b.Add(kLayer1bpp, 1);
+             l.SetColor(kGreen);
+             l.GetImage1().FillRect(0, 0, 5, 4, 1);
+             return b.Finish();
+         },
+         none,
+         {{4, 0, kGreen}, {5, 0, kWhite}}},
+        {"halftoned 8-bit layer is drawn from its 1-bit image",
+         [] {
+             CDocBuilder b(16, 4);
+             CMangaLayer& l = b.Add(kLayer8bpp, 1);
+             l.GetImage8().FillRect(0, 0, 16, 4, 255);
+             CMangaLayerProp p = l.GetProp();
+             p.halftoneType = 1;
+             EXPECT_TRUE(l.SetProp(p));
+             EXPECT_TRUE(l.PrepareDepth(1));
+             l.GetImage1().FillRect(0, 0, 5, 4, 1);
+             return b.Finish();
+         },
+         none,
+         {{4, 0, kBlack}, {5, 0, kWhite}}},
+        {"ignoreHalftone draws the 8-bit image",
+         [] {
+             CDocBuilder b(16, 4);
+             CMangaLayer& l = b.Add(kLayer8bpp, 1);
+             l.GetImage8().FillRect(0, 0, 16, 4, 255);
+             CMangaLayerProp p = l.GetProp();
+             p.halftoneType = 1;
+             EXPECT_TRUE(l.SetProp(p));
+             EXPECT_TRUE(l.PrepareDepth(1));
+             l.GetImage1().FillRect(0, 0, 5, 4, 1);
+             return b.Finish();
+         },
+         [](CMangaDrawOption& o) { o.ignoreHalftone = true; },
+         {{4, 0, kBlack}, {5, 0, kBlack}}},
+        {"layer inside a draft folder is left out",
+         [] {
+             CDocBuilder b(16, 4);
+             b.AddRect32(1, kRed, 0, 0, 16, 4, 2);
+             b.Add(kLayerFolder, 2).SetDraft(1);
+             return b.Finish();
+         },
+         none,
+         {{0, 0, kWhite}}},
+        {"drawDraft draws drafts",
+         [] {
+             CDocBuilder b(16, 4);
+             b.AddRect32(1, kRed, 0, 0, 16, 4, 2);
+             b.Add(kLayerFolder, 2).SetDraft(1);
+             return b.Finish();
+         },
+         [](CMangaDrawOption& o) { o.drawDraft = true; },
+         {{0, 0, kRed}}},
+        {"target layer is drawn alone",
+         [] {
+             CDocBuilder b(16, 4);
+             b.AddRect32(1, kRed, 0, 0, 16, 4);
+             b.AddRect32(2, kGreen, 0, 0, 5, 4);
+             return b.Finish();
+         },
+         [](CMangaDrawOption& o) {
+             o.targetLayerId = 2;
+             o.background = 0;
+         },
+         {{4, 0, kGreen}, {5, 0, 0u}}},
+        {"unknown target layer leaves the background",
+         [] {
+             CDocBuilder b(16, 4);
+             b.AddRect32(1, kRed, 0, 0, 16, 4);
+             return b.Finish();
+         },
+         [](CMangaDrawOption& o) { o.targetLayerId = 999; },
+         {{0, 0, kWhite}}},
+        {"target folder inside a folder goes straight to the band",
+         [] {
+             CDocBuilder b(16, 4);
+             b.AddRect32(1, kRed, 0, 0, 5, 4, 2);
+             b.Add(kLayerFolder, 2, 3);
+             b.Add(kLayerFolder, 3).SetAlpha(0);
+             return b.Finish();
+         },
+         [](CMangaDrawOption& o) { o.targetLayerId = 2; },
+         {{4, 0, kRed}, {5, 0, kWhite}}},
+        {"activeOnly draws a clipping active layer as a plain layer",
+         [] {
+             CDocBuilder b(16, 4);
+             b.AddRect32(1, kBlue, 0, 0, 5, 4);
+             b.AddRect32(2, kRed, 0, 0, 16, 4).SetClipping(1);
+             return b.Finish(1);
+         },
+         [](CMangaDrawOption& o) { o.activeOnly = true; },
+         {{4, 0, kRed}, {5, 0, kRed}}},
+        {"selectedOnly draws the selected layers only",
+         [] {
+             CDocBuilder b(16, 4);
+             b.AddRect32(1, kRed, 0, 0, 16, 4);
+             b.AddRect32(2, kGreen, 0, 0, 5, 4);
+             auto doc = b.Finish(1);
+             doc->GetLayers()->ClearSelection();
+             doc->GetLayers()->SetSelected(1, true);
+             return doc;
+         },
+         [](CMangaDrawOption& o) { o.selectedOnly = true; },
+         {{4, 0, kGreen}, {5, 0, kWhite}}},
+    };
+}
+
+TEST(CompositorReference, HandCases) {
+    for (const THandCase& c : HandCases()) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CMangaEngine> doc = c.build();
+        if (!doc) continue;
+        CMangaDrawOption option;
+        c.setOption(option);
+        const TRefBand band = RefCompose(*doc, option, 0, 0, doc->GetWidth(), doc->GetHeight());
+        for (const TProbe& p : c.probes) {
+            SCOPED_TRACE(testing::Message() << "pixel " << p.x << "," << p.y);
+            EXPECT_EQ(band.At32(p.x, p.y), p.pixel32);
+        }
+    }
+}
+
+TEST(CompositorReference, WideTargetGetsTheWidenedPixels) {
+    CDocBuilder b(16, 4);
+    b.AddRect32(1, kRed, 4, 0, 12, 4).SetAlpha(128);
+    CMangaLayer& bits = b.Add(kLayer1bpp, 2);
+    bits.SetColor(kGreen);
+    bits.GetImage1().FillRect(0, 0, 2, 4, 1);
+    auto doc = b.Finish();
+    CMangaDrawOption option;
+    option.background = 0xFF112233u;
+    const TRefBand band = RefCompose(*doc, option, 0, 0, 16, 4);
+    EXPECT_EQ(band.At64(2, 0), 0xFFFF111122223333ull);  // each channel times 257
+    EXPECT_EQ(band.At64(0, 0), 0xFFFF0000FFFF0000ull);  // opaque green stored whole
+    EXPECT_EQ(band.At32(0, 0), kGreen);
+    // Red at opacity 128 * 257 over the widened background mixes every channel half way.
+    option.background = kWhite;
+    const TRefBand white = RefCompose(*doc, option, 0, 0, 16, 4);
+    EXPECT_EQ(white.At64(4, 0), 0xFFFFFFFF7F7F7F7Full);
+    EXPECT_EQ(white.At32(4, 0), 0xFFFF7F7Fu);
+}
+
+TEST(CompositorReference, BandAndOffsetPlaceDocumentPixels) {
+    CDocBuilder b(300, 260);
+    b.AddRect32(1, kRed, 130, 140, 1, 1);
+    auto doc = b.Finish();
+    CMangaDrawOption option;
+    // Band 1 of 128 rows starts at document row 128; column 130 lands at 130 - 128.
+    const TRefBand band = RefCompose(*doc, option, 1, -128, 128, 128);
+    EXPECT_EQ(band.At32(2, 12), kRed);
+    EXPECT_EQ(band.At32(3, 12), kWhite);
+    EXPECT_EQ(band.At32(2, 11), kWhite);
+    // The layer offset moves the pixels with it.
+    doc->GetLayers()->GetItem(0)->SetOffset(-1, 1);
+    const TRefBand moved = RefCompose(*doc, option, 1, -128, 128, 128);
+    EXPECT_EQ(moved.At32(1, 13), kRed);
+    EXPECT_EQ(moved.At32(2, 12), kWhite);
+}
+
+TEST(CompositorReference, EmptyBandAndBrokenTreesEndQuietly) {
+    CDocBuilder b(16, 4);
+    b.AddRect32(1, kRed, 0, 0, 16, 4, 2);
+    b.Add(kLayerFolder, 2, 3);
+    b.Add(kLayerFolder, 3, 2);  // two folders naming each other
+    auto doc = b.Finish();
+    CMangaDrawOption option;
+    EXPECT_EQ(RefCompose(*doc, option, 0, 0, 0, 4).pixels32.size(), 0u);
+    EXPECT_EQ(RefCompose(*doc, option, 0, 0, 16, -1).pixels64.size(), 0u);
+    // A cycle of parents never reaches the top level, so nothing in it counts as visible.
+    const TRefBand band = RefCompose(*doc, option, 0, 0, 16, 4);
+    EXPECT_EQ(band.At32(0, 0), kWhite);
+}
+
+}  // namespace
+}  // namespace neet
