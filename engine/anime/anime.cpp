@@ -50,27 +50,6 @@ bool IsTopLevel(const CMangaLayer* layer) {
     return layer && layer->GetParentId() == -1;
 }
 
-// Climbs by parent id to the top-level entry; -1 when a parent is missing. A broken tree may
-// hold a cycle, so the climb takes at most one step per layer.
-int32_t TopLevelIndex(const CMangaEngine* doc, int32_t i) {
-    const int32_t n = LayerCount(doc);
-    const CMangaLayer* layer = LayerAt(doc, i);
-    for (int32_t steps = 0; layer && steps <= n; ++steps) {
-        const int32_t parent = layer->GetParentId();
-        if (parent == -1) return i;
-        i = -1;
-        for (int32_t j = 0; j < n; ++j) {
-            const CMangaLayer* candidate = LayerAt(doc, j);
-            if (candidate && candidate->GetId() == parent) {
-                i = j;
-                break;
-            }
-        }
-        layer = LayerAt(doc, i);
-    }
-    return -1;
-}
-
 }  // namespace
 
 int32_t CMangaAnime::GetFrameNumber(int32_t i) const {
@@ -99,7 +78,7 @@ std::vector<int32_t> CMangaAnime::BuildFrameList() const {
     std::vector<int32_t> list;
     const int32_t n = LayerCount(document);
     for (int32_t i = 0; i < n; ++i) {
-        const int32_t top = TopLevelIndex(document, i);
+        const int32_t top = document->GetTopLevelIndex(i);
         if (top < 0) continue;
         if (list.empty() || list.back() != top) list.push_back(top);
     }
@@ -126,7 +105,7 @@ int32_t CMangaAnime::ActiveFrameNeighbour(int step) const {
     if (!document) return -1;
     const std::vector<int32_t> list = BuildFrameList();
     if (list.size() < 2) return -1;
-    const int32_t top = TopLevelIndex(document, document->GetLayers()->GetCurrent());
+    const int32_t top = document->GetTopLevelIndex(document->GetLayers()->GetCurrent());
     for (size_t k = 0; k < list.size(); ++k) {
         if (list[k] != top) continue;
         const int64_t other = static_cast<int64_t>(k) + step;
@@ -134,6 +113,19 @@ int32_t CMangaAnime::ActiveFrameNeighbour(int step) const {
         return list[static_cast<size_t>(other)];
     }
     return -1;
+}
+
+bool CMangaEngine::IsInActiveOrBaseFrame(int32_t index) const {
+    if (!anime || !anime->enabled) return true;
+    const CMangaLayer* layer = layers.GetItem(index);
+    const CMangaLayer* frame = layer ? GetTopFolderByIdCached(layer->GetId()) : nullptr;
+    if (anime->baseLayer && frame && !anime->frameList.empty() &&
+        frame == layers.GetItem(anime->frameList.front())) {
+        return true;
+    }
+    const CMangaLayer* active = layers.GetCurrentItem();
+    const CMangaLayer* activeFrame = active ? GetTopFolderByIdCached(active->GetId()) : nullptr;
+    return !(frame && activeFrame && frame != activeFrame);
 }
 
 int32_t CMangaAnime::NextFrameIndex() const {

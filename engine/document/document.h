@@ -331,6 +331,16 @@ public:
     // (end of full renders)
 
     // --- Animation frames and frame renders ---------------------------------------------------
+    // Whether layer index belongs to the frame of the active layer or, with the base layer on,
+    // to the base frame. True outside animation mode and whenever either frame cannot be found.
+    bool IsInActiveOrBaseFrame(int32_t index) const;
+    // Frame list[k] drawn alone into target at the document's size, the base frame under it when
+    // the base layer is on and baseIndex names another, visible layer. A hidden frame gives an
+    // empty target; nothing is written when list[k] names no layer.
+    static void RenderFrameToImage(CImageTile<CImage32, 128>* target, CMangaEngine* document,
+                                   const std::vector<int32_t>& list, int32_t k, int32_t baseIndex);
+    // Lays every pixel of target over the paper colour (white with the checkerboard).
+    static void FlattenOnBackground(CImageTile<CImage32, 128>* target, CMangaEngine* document);
     // (end of animation frames)
 
     // --- Colour management --------------------------------------------------------------------
