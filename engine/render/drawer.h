@@ -73,6 +73,12 @@ public:
     CMangaOverlayImages(const CMangaOverlayImages&) = delete;
     CMangaOverlayImages& operator=(const CMangaOverlayImages&) = delete;
 
+    // A new empty entry in the next slot; null when all eight exist or memory runs out.
+    CMangaOverlayImage* Add();
+    // Entry i, null outside 0..count-1.
+    CMangaOverlayImage* Get(int i) const;
+    int32_t GetCount() const { return count; }
+    // Deletes every entry.
     void Clear();
 
     CMangaEngine* engine;
