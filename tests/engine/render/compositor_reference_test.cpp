@@ -2,6 +2,7 @@
 // random documents it is compared on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -390,6 +391,100 @@ TEST(CompositorReference, EmptyBandAndBrokenTreesEndQuietly) {
     // A cycle of parents never reaches the top level, so nothing in it counts as visible.
     const TRefBand band = RefCompose(*doc, option, 0, 0, 16, 4);
     EXPECT_EQ(band.At32(0, 0), kWhite);
+}
+
+// --- The random document generator ---------------------------------------------------------------
+
+// Every folder's contents lie directly below it, and every parent named is a folder above.
+void ExpectWellFormedTree(const CMangaEngine& doc) {
+    const CMangaObjectList& list = *doc.GetLayers();
+    const int n = list.GetCount();
+    for (int i = 0; i < n; ++i) {
+        const CMangaLayer& l = *list.GetItem(i);
+        if (l.GetParentId() == -1) continue;
+        const int p = l.GetParentIndex();
+        ASSERT_GT(p, i) << DescribeDocument(doc);
+        ASSERT_LT(p, n);
+        EXPECT_TRUE(list.GetItem(p)->IsFolder());
+        EXPECT_EQ(list.GetItem(p)->GetId(), l.GetParentId());
+        for (int k = i + 1; k < p; ++k) {
+            // Everything between a layer and its folder is inside that folder too.
+            int up = k;
+            while (up != -1 && up != p) up = list.GetItem(up)->GetParentIndex();
+            EXPECT_EQ(up, p) << "layer " << k << " between " << i << " and its folder\n"
+                             << DescribeDocument(doc);
+        }
+    }
+}
+
+TEST(RandomDocument, SameSeedSameDocument) {
+    TRandomDocumentSpec spec;
+    spec.clipChance = 30;
+    spec.layerMaskChance = 30;
+    std::mt19937 a(77), b(77);
+    auto first = MakeRandomDocument(a, spec);
+    auto second = MakeRandomDocument(b, spec);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(DescribeDocument(*first), DescribeDocument(*second));
+    CMangaDrawOption option;
+    const int w = first->GetWidth(), h = std::min(first->GetHeight(), 128);
+    EXPECT_EQ(RefCompose(*first, option, 0, 0, w, h).pixels32,
+              RefCompose(*second, option, 0, 0, w, h).pixels32);
+}
+
+TEST(RandomDocument, TreesAreWellFormedAndSized) {
+    TRandomDocumentSpec spec;
+    spec.folderChance = 60;
+    for (uint32_t seed = 0; seed < 200; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        std::mt19937 rng(seed);
+        auto doc = MakeRandomDocument(rng, spec);
+        ASSERT_TRUE(doc);
+        const int n = doc->GetLayers()->GetCount();
+        EXPECT_GE(n, spec.minLayers);
+        EXPECT_LE(n, spec.maxLayers);
+        EXPECT_GE(doc->GetWidth(), 1);
+        EXPECT_LE(doc->GetWidth(), spec.maxWidth);
+        EXPECT_LE(doc->GetHeight(), spec.maxHeight);
+        ExpectWellFormedTree(*doc);
+    }
+}
+
+// The features a family asks for do turn up, so its tests exercise them.
+TEST(RandomDocument, AskedFeaturesAppear) {
+    TRandomDocumentSpec spec;
+    spec.folderChance = 40;
+    spec.clipChance = 30;
+    spec.maskingChance = 30;
+    spec.layerMaskChance = 30;
+    spec.draftChance = 30;
+    spec.halftoneChance = 60;
+    spec.hiddenChance = 30;
+    int through = 0, normalFolder = 0, clip = 0, masking = 0, stencil = 0, mask = 0, draft = 0,
+        halftone = 0, hidden = 0, offset = 0;
+    int kinds[6] = {};
+    for (uint32_t seed = 0; seed < 60; ++seed) {
+        std::mt19937 rng(seed);
+        auto doc = MakeRandomDocument(rng, spec);
+        ASSERT_TRUE(doc);
+        const CMangaObjectList& list = *doc->GetLayers();
+        for (int i = 0; i < list.GetCount(); ++i) {
+            const CMangaLayer& l = *list.GetItem(i);
+            if (l.IsFolder()) (l.IsThrough() ? through : normalFolder)++;
+            if (l.GetKind() < 6) kinds[l.GetKind()]++;
+            clip += l.GetClipping();
+            if (l.GetMasking()) (l.GetMaskingType() ? stencil : masking)++;
+            mask += l.HasMask();
+            draft += l.GetDraft();
+            halftone += l.GetHalftoneType() != 0;
+            hidden += !l.GetVisible();
+            offset += l.GetOffsetX() != 0 || l.GetOffsetY() != 0;
+        }
+    }
+    for (int count : {through, normalFolder, clip, masking, stencil, mask, draft, halftone, hidden,
+                      offset, kinds[1], kinds[2], kinds[4], kinds[5]})
+        EXPECT_GT(count, 0);
+    EXPECT_EQ(kinds[3], 0);  // 16-bit layers are not asked for
 }
 
 }  // namespace
