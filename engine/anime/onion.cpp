@@ -54,10 +54,10 @@ void CMangaAnime::RenderSlot(TOnionCache& cache, int32_t frame) {
     }
     mask.Optimize();
     cache.maskMips.AttachBase(&mask);
-    cache.maskMips.RebuildLevels();
+    cache.maskMips.RebuildFull();
     if (onionBlend == 2) {
         cache.colorMips.AttachBase(&color);
-        cache.colorMips.RebuildLevels();
+        cache.colorMips.RebuildFull();
     } else {
         color.ClearToDefault();
         cache.colorMips.AttachBase(&color);

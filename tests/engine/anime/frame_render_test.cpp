@@ -44,8 +44,8 @@ std::unique_ptr<CMangaEngine> MakeDoc(const std::vector<TRow>& rows) {
 }
 
 // Frames: 0 a 32-bit layer (opaque red on the left, nothing on the right); 1 a folder holding
-// an 8-bit ink layer and a half-transparent 32-bit layer; 2 a 32-bit layer with blue squares,
-// one of them half transparent.
+// an 8-bit ink layer and a half-transparent 32-bit layer; 2 a 32-bit layer, moved, with blue
+// squares, one of them half transparent.
 std::unique_ptr<CMangaEngine> MakeAnimation() {
     auto doc = MakeDoc({{kLayer32bpp, -1},
                         {kLayer8bpp, 3},
@@ -59,6 +59,7 @@ std::unique_ptr<CMangaEngine> MakeAnimation() {
     doc->GetLayer(2)->GetImage32().FillRect(30, 5, 20, 60, 0x80FFFF00u);
     doc->GetLayer(4)->GetImage32().FillRect(60, 20, 30, 30, 0xFF0000FFu);
     doc->GetLayer(4)->GetImage32().FillRect(5, 40, 30, 20, 0x800000FFu);
+    doc->GetLayer(4)->SetOffset(3, -2);
     return doc;
 }
 
@@ -177,7 +178,7 @@ TEST(AnimeFrameRender, BaseFrameLiesUnderTheFrame) {
         ExpectSameImage(frame, expected, 1, "frame over base");
         // Opaque frame pixels cover the base; where the frame is empty the base shows.
         if (k == 1) {
-            EXPECT_EQ(frame.GetPixel(70, 30), 0xFF0000FFu);
+            EXPECT_EQ(frame.GetPixel(73, 28), 0xFF0000FFu);
             EXPECT_EQ(frame.GetPixel(2, 2), 0xFFFF0000u);
             EXPECT_EQ(frame.GetPixel(kW - 1, 2), 0u);
         }
