@@ -148,4 +148,55 @@ bool DrawLineClipped32(CImage32& image, double x0, double y0, double x1, double 
     return true;
 }
 
+bool DrawLineClippedAA32(CImage32& image, double x0, double y0, double x1, double y1,
+                         uint32_t colour) {
+    TClippedLine l;
+    if (!ClipToImage(image.width, image.height, x0, y0, x1, y1, l)) return false;
+    if (l.xMajor) {
+        StepAntialiased(l, 255, 255,
+                        [&](int a, int b, int o) { PaintPixel(image, a, b, colour, o); });
+    } else {
+        StepAntialiased(l, 255, 255,
+                        [&](int a, int b, int o) { PaintPixel(image, b, a, colour, o); });
+    }
+    return true;
+}
+
+namespace {
+
+bool DrawLineOnce(CImage32& image, double x0, double y0, double x1, double y1, uint32_t colour,
+                  bool antiAlias) {
+    return antiAlias ? DrawLineClippedAA32(image, x0, y0, x1, y1, colour)
+                     : DrawLineClipped32(image, x0, y0, x1, y1, colour, 255);
+}
+
+}  // namespace
+
+bool DrawRect32(CImage32& image, int x, int y, int w, int h, uint32_t colour, bool antiAlias) {
+    if (w <= 0 || h <= 0) return false;
+    // Far edges in doubles: x + w - 1 near the int limit must not wrap.
+    const double x0 = x, y0 = y;
+    const double x1 = double(x) + w - 1, y1 = double(y) + h - 1;
+    bool any = DrawLineOnce(image, x0, y0, x1, y0, colour, antiAlias);
+    if (h > 1) any |= DrawLineOnce(image, x0, y1, x1, y1, colour, antiAlias);
+    if (h > 2) {
+        any |= DrawLineOnce(image, x0, y0 + 1, x0, y1 - 1, colour, antiAlias);
+        if (w > 1) any |= DrawLineOnce(image, x1, y0 + 1, x1, y1 - 1, colour, antiAlias);
+    }
+    return any;
+}
+
+bool DrawFrame32(CImage32& image, uint32_t colour, bool antiAlias) {
+    return DrawRect32(image, 0, 0, image.width, image.height, colour, antiAlias);
+}
+
+bool DrawLine32(CImage32& image, double x0, double y0, double x1, double y1, uint32_t colour1,
+                uint32_t colour2, bool antiAlias) {
+    const bool wide = std::fabs(x1 - x0) > std::fabs(y1 - y0);
+    const double dx = wide ? 0.0 : 1.0, dy = wide ? 1.0 : 0.0;
+    bool any = DrawLineOnce(image, x0, y0, x1, y1, colour1, antiAlias);
+    any |= DrawLineOnce(image, x0 + dx, y0 + dy, x1 + dx, y1 + dy, colour2, antiAlias);
+    return any;
+}
+
 }  // namespace neet

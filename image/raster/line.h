@@ -40,4 +40,20 @@ bool DrawLineAA(CImageTile<CImage8, 128>& image, double x0, double y0, int start
 bool DrawLineClipped32(CImage32& image, double x0, double y0, double x1, double y1, uint32_t colour,
                        int opacity);
 
+// Anti-aliased line on a plain image at full opacity: the two-pixel steps of DrawLineAA.
+bool DrawLineClippedAA32(CImage32& image, double x0, double y0, double x1, double y1,
+                         uint32_t colour);
+
+// Outline of the rectangle (x, y, w, h) in four lines, no pixel painted twice, so translucent
+// colours stay even at the corners. False, nothing written, for an empty rectangle or when the
+// outline misses the image.
+bool DrawRect32(CImage32& image, int x, int y, int w, int h, uint32_t colour, bool antiAlias);
+// The outline of the whole image.
+bool DrawFrame32(CImage32& image, uint32_t colour, bool antiAlias);
+// The line in colour1 and beside it a line in colour2 one pixel across the main direction (down
+// for lines wider than tall, else right), so guides and previews show on any background. False
+// when neither line reaches the image or an end is not finite.
+bool DrawLine32(CImage32& image, double x0, double y0, double x1, double y1, uint32_t colour1,
+                uint32_t colour2, bool antiAlias);
+
 }  // namespace neet

@@ -1,0 +1,134 @@
+// The band jobs of the parallel renders and region maps, and the parallel-for runs that deal
+// them out to the workers.
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "base/system/parallel.h"
+#include "engine/document/document.h"
+#include "engine/render/drawer.h"
+#include "engine/render/render_jobs_internal.h"
+#include "image/plain/image.h"
+#include "image/spans/paint_init.h"
+#include "image/tiles/image_blit.h"
+#include "image/tiles/masked_blit.h"
+
+namespace neet {
+
+namespace {
+
+// A band image as wide as the document; kept when it already has that size.
+bool SizeBand(CImage32& band, int width) {
+    if (band.width == width && band.height == kRenderBandRows && band.pixels) return true;
+    return band.Resize(width, kRenderBandRows);
+}
+
+// What one parallel-for item runs: one or more jobs in order, on the band image of the slot that
+// runs them (a slot runs one item at a time, so its image is never shared).
+template <class Job>
+struct TBandWork {
+    std::vector<const Job*> jobs;
+    std::unique_ptr<CImage32>* images = nullptr;  // kMaxThreads, made on first use
+    std::atomic<bool>* ok = nullptr;
+};
+
+template <class Job>
+void BandWorkEntry(TParallelFuncParam* param) {
+    auto* work = static_cast<TBandWork<Job>*>(param->item);
+    const int slot = param->threadIndex;
+    if (slot < 0 || slot >= kMaxThreads) {
+        work->ok->store(false);
+        return;
+    }
+    std::unique_ptr<CImage32>& image = work->images[slot];
+    if (!image) image.reset(new (std::nothrow) CImage32());
+    if (!image) {
+        work->ok->store(false);
+        return;
+    }
+    for (const Job* job : work->jobs) {
+        if (!job->Run(*image, slot)) work->ok->store(false);
+    }
+}
+
+template <class Job>
+bool RunWork(std::vector<TBandWork<Job>>& work, TProgressFunc progress, std::atomic<bool>& ok) {
+    std::vector<void*> items;
+    items.reserve(work.size());
+    for (TBandWork<Job>& w : work) items.push_back(&w);
+    TParallelFunc func(BandWorkEntry<Job>, progress);
+    func.Run(items);
+    return ok.load() && (items.empty() || func.state == kParallelFinished);
+}
+
+}  // namespace
+
+bool CMangaBandJob::Run(CImage32& bandImage, int slot) const {
+    if (!document || !document->drawer || !option) return false;
+    if (!SizeBand(bandImage, document->GetWidth())) return false;
+    document->drawer->Draw(&bandImage, nullptr, *option, band, 0, slot);
+    bool ok = true;
+    const int y = band * kRenderBandRows;
+    if (target32) {
+        TPaintContext32 ctx;
+        InitReplaceContext32ForSlot(ctx, slot);
+        ok &= BltToTiles(ctx, *target32, 0, y, bandImage, 0, 0, bandImage.width, bandImage.height);
+    }
+    if (target8) {
+        TPaintContext8 ctx;
+        InitPaintContext8(ctx, kOpReplace);
+        ctx.slot = slot;
+        ok &= BltImage32ToTiled8(ctx, *target8, 0, y, bandImage, 0, 0, bandImage.width,
+                                 bandImage.height);
+    }
+    return ok;
+}
+
+bool CMangaRegionBandJob::Run(CImage32& bandImage, int slot) const {
+    if (!document || !document->drawer || !option || !target) return false;
+    if (!SizeBand(bandImage, document->GetWidth())) return false;
+    document->drawer->Draw(&bandImage, nullptr, *option, band, 0, slot);
+    TPaintContext8 ctx;
+    InitPaintContext8(ctx, kOpDifferenceMask);
+    ctx.slot = slot;
+    ctx.reference = TPixel32::FromWord(reference);
+    ctx.tolerance = option->tolerance;
+    return BltImage32ToTiled8(ctx, *target, 0, band * kRenderBandRows, bandImage, 0, 0,
+                              bandImage.width, bandImage.height);
+}
+
+bool RunBandJobs(const std::vector<CMangaBandJob>& jobs, TProgressFunc progress) {
+    std::unique_ptr<CImage32> images[kMaxThreads];
+    std::atomic<bool> ok{true};
+    std::vector<TBandWork<CMangaBandJob>> work;
+    const int n = GetThreadCount(0);
+    const size_t count = jobs.size();
+    if (!progress && n > 0 && static_cast<size_t>(n) < count) {
+        // Round-robin lists keep neighbouring bands on different workers.
+        work.resize(static_cast<size_t>(n));
+        for (size_t j = 0; j < count; ++j)
+            work[j % static_cast<size_t>(n)].jobs.push_back(&jobs[j]);
+    } else {
+        work.resize(count);
+        for (size_t j = 0; j < count; ++j) work[j].jobs.push_back(&jobs[j]);
+    }
+    for (auto& w : work) {
+        w.images = images;
+        w.ok = &ok;
+    }
+    return RunWork(work, progress, ok);
+}
+
+bool RunRegionBandJobs(const std::vector<CMangaRegionBandJob>& jobs, TProgressFunc progress) {
+    std::unique_ptr<CImage32> images[kMaxThreads];
+    std::atomic<bool> ok{true};
+    std::vector<TBandWork<CMangaRegionBandJob>> work(jobs.size());
+    for (size_t j = 0; j < jobs.size(); ++j) {
+        work[j].jobs.push_back(&jobs[j]);
+        work[j].images = images;
+        work[j].ok = &ok;
+    }
+    return RunWork(work, progress, ok);
+}
+
+}  // namespace neet

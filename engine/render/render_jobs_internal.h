@@ -1,0 +1,54 @@
+// The jobs of the parallel full renders and region maps: one band of 128 document rows each,
+// drawn by the compositor with the worker's slot and moved into the caller's tiled targets.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/system/parallel.h"
+#include "engine/render/drawer.h"
+
+namespace neet {
+
+class CImage8;
+class CImage32;
+template <class T, int N>
+class CImageTile;
+class CMangaEngine;
+
+constexpr int kRenderBandRows = 128;
+
+// One band of a parallel render: replaced into the 32-bit target and/or converted (code 0) into
+// the 8-bit one.
+struct CMangaBandJob {
+    CImageTile<CImage32, 128>* target32 = nullptr;
+    CImageTile<CImage8, 128>* target8 = nullptr;
+    CMangaEngine* document = nullptr;
+    const CMangaDrawOption* option = nullptr;
+    int32_t band = 0;
+
+    // band is the image reused between the jobs a worker runs; false when it cannot be sized or
+    // a target row buffer or tile cannot be had.
+    bool Run(CImage32& bandImage, int slot) const;
+};
+
+// One band of a region map: the difference mask (code 65) of the band against a colour.
+struct CMangaRegionBandJob {
+    CImageTile<CImage8, 128>* target = nullptr;
+    CMangaEngine* document = nullptr;
+    const CMangaDrawOption* option = nullptr;
+    uint32_t reference = 0;
+    int32_t band = 0;
+
+    bool Run(CImage32& bandImage, int slot) const;
+};
+
+// Runs every band job on the parallel-for. With a progress callback each job is one item;
+// without one the jobs are dealt round-robin into one list per thread, each list run in order by
+// one worker on one band image. False when any job failed.
+bool RunBandJobs(const std::vector<CMangaBandJob>& jobs, TProgressFunc progress);
+// One item per job, with the callback.
+bool RunRegionBandJobs(const std::vector<CMangaRegionBandJob>& jobs, TProgressFunc progress);
+
+}  // namespace neet
