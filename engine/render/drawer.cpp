@@ -182,6 +182,16 @@ Image* ReadyBuffer(Image* buffer, const Image* target) {
     return buffer;
 }
 
+struct TThreadScratch {
+    TCompositeMaskList masks;
+    std::unique_ptr<Tiled32> vectorScratch;
+};
+
+TThreadScratch& ThreadScratch() {
+    thread_local TThreadScratch scratch;
+    return scratch;
+}
+
 class CBandDrawer {
 public:
     CBandDrawer(CMangaEngine& doc, const CMangaDrawOption& opt, CImage32* target32,
@@ -194,9 +204,7 @@ public:
           yOffset(yOff),
           slot(workerSlot),
           slotHasBuffers(workerSlot >= -1 && workerSlot < kLayerScratchSlots),
-          trace(tr) {
-        masks.reserve(8);
-    }
+          trace(tr) {}
 
     void DrawLayers();
 
@@ -221,8 +229,9 @@ private:
     int activeIndex = -1;
     int throughDest = -1;
     std::bitset<kDocumentMaxLayers> clipReady;
-    TCompositeMaskList masks;
-    std::unique_ptr<Tiled32> vectorScratch;
+    // Scratch of the calling thread, kept between bands so no band allocates them again.
+    TCompositeMaskList& masks = ThreadScratch().masks;
+    std::unique_ptr<Tiled32>& vectorScratch = ThreadScratch().vectorScratch;
 };
 
 TDest CBandDrawer::ClipBuffers(int b) {
