@@ -506,7 +506,8 @@ int CMangaEngine::GetThroughDestination(int index, bool& visible, int& opacity,
         }
         if (p != skipIndex) {
             if (!parent.GetVisible()) visible = false;
-            opacity = parent.GetAlpha() * opacity / 255;
+            // Wide, so an opacity out of 0..255 from a caller cannot overflow.
+            opacity = static_cast<int>(int64_t(parent.GetAlpha()) * opacity / 255);
         }
         return true;
     });

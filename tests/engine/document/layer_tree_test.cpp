@@ -398,6 +398,11 @@ TEST(LayerTreeThrough, DestinationOpacityAndVisibility) {
     int opacity = 255;
     EXPECT_EQ(doc->GetThroughDestination(4, visible, opacity, -1), -1);
     EXPECT_EQ(opacity, 255);
+    // An opacity far outside 0..255 scales without overflowing.
+    opacity = INT_MAX;
+    visible = true;
+    EXPECT_EQ(doc->GetThroughDestination(0, visible, opacity, -1), 3);
+    EXPECT_EQ(opacity, static_cast<int>(int64_t(200) * (int64_t(128) * INT_MAX / 255) / 255));
     // Every pass-through ancestor to the top: no destination folder.
     doc->GetLayer(3)->SetBlendMode(0);
     EXPECT_EQ(doc->GetThroughDestination(0, visible, opacity, -1), -1);
