@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "base/numeric/pixel_value.h"
+#include "engine/anime/anime.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
@@ -594,6 +595,56 @@ TEST(Drawer, BandAndColumnOffsetsPlaceTheLayer) {
     EXPECT_EQ(*tile.PixelPtr(37, 21), kRed);
 }
 
+TEST(Drawer, AnimationModeDrawsOnlyTheShownFrame) {
+    TestDoc d;
+    d.Add(kLayer32bpp)->GetImage32().SetPixel(0, 0, kRed);
+    CMangaLayer* second = d.Add(kLayer32bpp);
+    second->GetImage32().SetPixel(1, 0, kBlue);
+    CMangaAnime& anime = *d->GetAnime();
+    anime.enabled = true;
+    anime.currentFrame = 0;
+    EXPECT_EQ(Draw32(*d, DefaultOption(), 0, 0), kRed);
+    EXPECT_EQ(Draw32(*d, DefaultOption(), 1, 0), kWhite);
+    anime.currentFrame = 1;
+    EXPECT_EQ(Draw32(*d, DefaultOption(), 0, 0), kWhite);
+    EXPECT_EQ(Draw32(*d, DefaultOption(), 1, 0), kBlue);
+    // A target layer is drawn whatever frame is shown.
+    anime.currentFrame = 0;
+    CMangaDrawOption o = DefaultOption();
+    o.targetLayerId = second->GetId();
+    EXPECT_EQ(Draw32(*d, o, 1, 0), kBlue);
+    anime.enabled = false;
+    EXPECT_EQ(Draw32(*d, DefaultOption(), 0, 0), kRed);
+    EXPECT_EQ(Draw32(*d, DefaultOption(), 1, 0), kBlue);
+}
+
+TEST(Drawer, RasterOnlyTargetLeavesTextOutAndDrawsDrafts) {
+    TestDoc d;
+    CMangaLayer* f = d.AddFolder();
+    CMangaLayer* draft = d.Add(kLayer32bpp, f->GetId());
+    draft->GetImage32().SetPixel(0, 0, kRed);
+    draft->SetDraft(1);
+    CMangaLayer* text = d.Add(kLayerText, f->GetId());
+    text->GetImage32().SetPixel(1, 0, kBlue);
+    d->GetLayers()->Move(2, 0);  // draft, text, folder
+    d->RebuildParentIndices();
+    CMangaDrawOption o = DefaultOption();
+    o.targetLayerId = f->GetId();
+    EXPECT_EQ(Draw32(*d, o, 0, 0), kWhite);
+    EXPECT_EQ(Draw32(*d, o, 1, 0), kBlue);
+    o.rasterOnly = true;
+    EXPECT_EQ(Draw32(*d, o, 0, 0), kRed);
+    EXPECT_EQ(Draw32(*d, o, 1, 0), kWhite);
+}
+
+TEST(Drawer, ColourManagementOffLeavesTheBand) {
+    TestDoc d;
+    d.AddFilled(0xFF336699u);
+    CMangaDrawOption o = DefaultOption();
+    o.colorManage = true;
+    EXPECT_EQ(Draw32(*d, o), 0xFF336699u);
+}
+
 // --- Both depths at once, slots and threads --------------------------------------------------
 
 // A document exercising folders, a pass-through folder with a mask, a clip group, a masking
@@ -714,6 +765,13 @@ TEST(DrawerBadInput, NullAndEmptyTargetsDoNothing) {
     Fill(t64, 0);
     d->drawer->Draw(&empty32, &t64, DefaultOption(), 0, 0, -1);
     EXPECT_NE(*t64.PixelPtr(0, 0), 0u);
+    // Targets of different sizes: each is drawn to its own size, nothing is read past either.
+    CImage32 wide(kW, 16);
+    CImage64 narrow(kW / 2, 8);
+    d->drawer->Draw(&wide, &narrow, DefaultOption(), 1, 0, 2);
+    CImage32 wideAlone(kW, 16);
+    d->drawer->Draw(&wideAlone, nullptr, DefaultOption(), 1, 0, 2);
+    EXPECT_EQ(*wide.PixelPtr(kW - 1, 15), *wideAlone.PixelPtr(kW - 1, 15));
     CImage32 odd(200, 7);
     d->drawer->DrawTile(&odd, DefaultOption(), 0, 0);  // not a tile: untouched
     Fill(odd, 0x01020304u);
