@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -811,6 +812,40 @@ TEST(LayerTreeCorrupt, DuplicateOfTheLargestPossibleId) {
     doc->FixDuplicateIds();
     EXPECT_EQ(doc->GetLayer(0)->GetId(), INT32_MAX);
     EXPECT_EQ(doc->GetLayer(2)->GetId(), 0);
+}
+
+TEST(LayerTreeCorrupt, RandomParentLinksEndAndRepairToAConsistentTree) {
+    // Parent ids anywhere (themselves, below, above, nothing, repeated ids), cached indices
+    // stale or out of range: every query comes back and one repair leaves a consistent tree
+    // that a second repair does not change.
+    std::mt19937 random(1234);
+    for (int round = 0; round < 40; ++round) {
+        const int n = 2 + static_cast<int>(random() % 14);
+        auto doc = MakeFlat(n);
+        for (int i = 0; i < n; ++i) {
+            CMangaLayer* l = doc->GetLayer(i);
+            if (random() % 2) l->SetKind(kLayerFolder);
+            if (random() % 8 == 0) l->SetId(1 + static_cast<int32_t>(random() % n));
+            const int pick = static_cast<int>(random() % (n + 3));
+            l->SetParentId(pick < n ? pick + 1 : pick == n ? -1 : 1000 + pick);
+            if (random() % 4 == 0) l->SetParentIndex(static_cast<int>(random() % (2 * n)) - n / 2);
+        }
+        AskEverything(*doc);
+        doc->RepairTree();
+        EXPECT_TRUE(doc->IsTreeConsistent()) << round;
+        std::vector<int32_t> parents;
+        for (int i = 0; i < n; ++i) parents.push_back(doc->GetLayer(i)->GetParentId());
+        AskEverything(*doc);
+        doc->RepairTree();
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(doc->GetLayer(i)->GetParentId(), parents[static_cast<size_t>(i)]) << round;
+        for (int i = 0; i < n; ++i) {
+            bool broken = true;
+            doc->IsVisibleInTreeCached(i, broken);
+            EXPECT_FALSE(broken) << round << " " << i;
+            EXPECT_LT(doc->GetFolderDepth(i), n);
+        }
+    }
 }
 
 TEST(LayerTreeCorrupt, RepairKeepsASoundTreeAsItIs) {
