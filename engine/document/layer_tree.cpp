@@ -111,39 +111,40 @@ int CMangaEngine::GetParentIndex(int index) const {
     return l ? GetLayerIndexById(l->GetParentId()) : -1;
 }
 
-CMangaLayer* CMangaEngine::GetTopFolderById(int32_t id) const {
-    const int start = GetLayerIndexById(id);
-    if (start < 0) return nullptr;
-    int top = start;
-    const TClimbEnd end = ClimbById(*this, start, [&](int p, const CMangaLayer&) {
-        top = p;
-        return true;
-    });
-    if (end != TClimbEnd::kTopLevel) return nullptr;
-    CMangaLayer* l = GetLayer(top);
-    return l->IsFolder() ? l : nullptr;
-}
+namespace {
 
-CMangaLayer* CMangaEngine::GetTopFolderByIdCached(int32_t id) const {
-    const int start = GetLayerIndexById(id);
-    if (start < 0) return nullptr;
-    int top = start;
-    const TClimbEnd end = ClimbCached(*this, start, [&](int p, const CMangaLayer&) {
-        top = p;
-        return true;
-    });
-    if (end != TClimbEnd::kTopLevel) return nullptr;
-    CMangaLayer* l = GetLayer(top);
-    return l->IsFolder() ? l : nullptr;
-}
-
-int CMangaEngine::GetTopLevelIndex(int index) const {
+// The top-level ancestor-or-self reached by a climb, -1 when the climb does not get there.
+template <class Climb>
+int TopLevelOf(const CMangaEngine& e, int index, Climb climb) {
     int top = index;
-    const TClimbEnd end = ClimbById(*this, index, [&](int p, const CMangaLayer&) {
+    const TClimbEnd end = climb(e, index, [&](int p, const CMangaLayer&) {
         top = p;
         return true;
     });
     return end == TClimbEnd::kTopLevel ? top : -1;
+}
+
+constexpr auto kById = [](const CMangaEngine& e, int i, auto&& f) { return ClimbById(e, i, f); };
+constexpr auto kCached = [](const CMangaEngine& e, int i, auto&& f) {
+    return ClimbCached(e, i, f);
+};
+
+CMangaLayer* FolderOrNull(CMangaLayer* l) {
+    return l && l->IsFolder() ? l : nullptr;
+}
+
+}  // namespace
+
+CMangaLayer* CMangaEngine::GetTopFolderById(int32_t id) const {
+    return FolderOrNull(GetLayer(TopLevelOf(*this, GetLayerIndexById(id), kById)));
+}
+
+CMangaLayer* CMangaEngine::GetTopFolderByIdCached(int32_t id) const {
+    return FolderOrNull(GetLayer(TopLevelOf(*this, GetLayerIndexById(id), kCached)));
+}
+
+int CMangaEngine::GetTopLevelIndex(int index) const {
+    return TopLevelOf(*this, index, kById);
 }
 
 int CMangaEngine::CountTopLevelLayers() const {
@@ -445,24 +446,29 @@ int CMangaEngine::FindClipBaseIndex(int index) const {
     return -1;
 }
 
-CImage32* CMangaEngine::GetClipBaseCache32(int index, TRect*& rect, int& baseIndex,
-                                           int slot) const {
-    baseIndex = FindClipBaseIndex(index);
+namespace {
+
+template <class Image>
+Image* ClipBaseCache(const CMangaEngine& e, int index, TRect*& rect, int& baseIndex, int slot,
+                     Image* (CMangaLayer::*buffer)(int) const) {
+    baseIndex = e.FindClipBaseIndex(index);
     rect = nullptr;
-    const CMangaLayer* base = GetLayer(baseIndex);
+    const CMangaLayer* base = e.GetLayer(baseIndex);
     if (!base) return nullptr;
     rect = base->GetClipBufferRect(slot);
-    return base->GetClipBuffer32(slot);
+    return (base->*buffer)(slot);
+}
+
+}  // namespace
+
+CImage32* CMangaEngine::GetClipBaseCache32(int index, TRect*& rect, int& baseIndex,
+                                           int slot) const {
+    return ClipBaseCache(*this, index, rect, baseIndex, slot, &CMangaLayer::GetClipBuffer32);
 }
 
 CImage64* CMangaEngine::GetClipBaseCache64(int index, TRect*& rect, int& baseIndex,
                                            int slot) const {
-    baseIndex = FindClipBaseIndex(index);
-    rect = nullptr;
-    const CMangaLayer* base = GetLayer(baseIndex);
-    if (!base) return nullptr;
-    rect = base->GetClipBufferRect(slot);
-    return base->GetClipBuffer64(slot);
+    return ClipBaseCache(*this, index, rect, baseIndex, slot, &CMangaLayer::GetClipBuffer64);
 }
 
 bool CMangaEngine::EndsClipGroup(int index, bool& ends) const {
@@ -655,22 +661,27 @@ std::vector<int32_t> CMangaEngine::GetSelectedRoots() const {
     return out;
 }
 
-std::vector<int32_t> CMangaEngine::GetSelectedBitmapLayers() const {
+namespace {
+
+// Selected (itself or through a folder), visible and unlocked layers of which kindTest holds.
+std::vector<int32_t> SelectedEditable(const CMangaEngine& e,
+                                      bool (CMangaLayer::*kindTest)() const) {
     std::vector<int32_t> out;
-    for (int i = 0; i < layers.GetCount(); ++i) {
-        const CMangaLayer* l = GetLayer(i);
-        if (IsLayerSelected(i) && !l->IsHiddenOrLocked() && l->IsBitmap()) out.push_back(i);
+    for (int i = 0; i < e.layers.GetCount(); ++i) {
+        const CMangaLayer* l = e.GetLayer(i);
+        if (e.IsLayerSelected(i) && !l->IsHiddenOrLocked() && (l->*kindTest)()) out.push_back(i);
     }
     return out;
 }
 
+}  // namespace
+
+std::vector<int32_t> CMangaEngine::GetSelectedBitmapLayers() const {
+    return SelectedEditable(*this, &CMangaLayer::IsBitmap);
+}
+
 std::vector<int32_t> CMangaEngine::GetSelectedTextLayers() const {
-    std::vector<int32_t> out;
-    for (int i = 0; i < layers.GetCount(); ++i) {
-        const CMangaLayer* l = GetLayer(i);
-        if (IsLayerSelected(i) && !l->IsHiddenOrLocked() && l->IsText()) out.push_back(i);
-    }
-    return out;
+    return SelectedEditable(*this, &CMangaLayer::IsText);
 }
 
 std::vector<int32_t> CMangaEngine::GetSelectedWithContents(bool rasterOnly) const {
