@@ -438,6 +438,24 @@ TEST(Drawer, TargetFolderInsideAFolderGoesStraightToTheBand) {
     EXPECT_TRUE(Has(LinesOf(lines, 3), "Unbelonged Layer"));
 }
 
+TEST(Drawer, TargetClippingLayerNeverSeesAnEarlierCallsGroup) {
+    // The base is left out of a call for its clipping member, so the group buffer must not hold
+    // what an earlier call put there.
+    auto build = [](TestDoc& d) {
+        d.AddFilled(kRed);
+        d.AddFilled(kGreen)->SetClipping(1);
+    };
+    TestDoc fresh, used;
+    build(fresh);
+    build(used);
+    CMangaDrawOption o = DefaultOption();
+    o.targetLayerId = 1;
+    const uint32_t alone = Draw32(*fresh, o, 0, 0, 0);
+    EXPECT_EQ(Draw32(*used, DefaultOption(), 0, 0, 0), kGreen);
+    EXPECT_EQ(Draw32(*used, o, 0, 0, 0), alone);
+    EXPECT_EQ(alone, kWhite);
+}
+
 TEST(Drawer, UnknownTargetLayerKeepsTheBackground) {
     TestDoc d;
     d.AddFilled(kRed);
