@@ -61,9 +61,14 @@ bool ReadJpegIccProfile(const std::wstring& path, std::vector<uint8_t>& profile)
     while ((marker >> 8) == 0xFF && marker != 0xFFD9 && marker != 0xFFDA) {
         if (!file.Read(b, 2)) break;
         const int64_t payload = static_cast<int64_t>(BigEndian16(b)) - 2;
-        // A segment length under 2 or past the end of the file: the file is damaged, and so is
-        // whatever profile it holds.
-        if (payload < 0 || payload > fileSize - file.GetPosition()) return false;
+        // A segment length under 2 leaves nothing to trust; a profile piece past the end of the
+        // file is cut short. Other segments cut short end the scan: the picture may be damaged,
+        // the pieces before them are whole.
+        if (payload < 0) return false;
+        if (payload > fileSize - file.GetPosition()) {
+            if (marker == 0xFFE2) return false;
+            break;
+        }
         if (marker == 0xFFE2 && payload >= kJpegIccHeader) {
             if (!file.Read(b, kJpegIccHeader)) return false;
             // Other APP2 users (FlashPix, multi-picture info) carry no profile.

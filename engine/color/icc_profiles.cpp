@@ -76,9 +76,11 @@ int IccIntentToLcms(int intent) {
 
 std::wstring GetProfileDescription(void* profile) {
     if (profile == nullptr) return std::wstring();
+    // Empty codes, but three bytes each: Little CMS reads two characters of both.
+    static const char kNoCode[3] = {0, 0, 0};
     char buffer[256] = {};
-    const cmsUInt32Number n = cmsGetProfileInfoASCII(AsProfile(profile), cmsInfoDescription, "", "",
-                                                     buffer, sizeof(buffer));
+    const cmsUInt32Number n = cmsGetProfileInfoASCII(AsProfile(profile), cmsInfoDescription,
+                                                     kNoCode, kNoCode, buffer, sizeof(buffer));
     if (n == 0) return std::wstring();
     buffer[sizeof(buffer) - 1] = '\0';
     return Widen(buffer);

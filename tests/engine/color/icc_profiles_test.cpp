@@ -1,0 +1,943 @@
+// Colour management: profile loading and the description and kind of real profiles, the display
+// conversion and the soft proof through a CMYK profile, the settings that shape the transforms,
+// conversions from two threads at once, and the profiles embedded in JPEG and PNG files, sound,
+// split, damaged and cut short.
+#include "engine/color/icc_profiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "base/io/compress.h"
+#include "base/io/file.h"
+#include "engine/document/document.h"
+#include "image/plain/image.h"
+
+namespace {
+
+using neet::CImage32;
+using neet::CMangaICCProfiles;
+using Bytes = std::vector<uint8_t>;
+
+const std::string kIccDir = std::string(BRELVANE_TESTDATA_DIR) + "/icc/";
+const std::string kPngDir = std::string(BRELVANE_TESTDATA_DIR) + "/png/pillow/";
+// Debian's libgs-common, installed with the build dependencies.
+const std::string kCmykProfile = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
+
+std::wstring Wide(const std::string& s) {
+    return std::wstring(s.begin(), s.end());
+}
+
+Bytes ReadBytes(const std::string& path) {
+    neet::CFileBuffer file;
+    if (!file.Load(Wide(path))) return Bytes();
+    return Bytes(file.GetData(), file.GetData() + file.GetSize());
+}
+
+std::wstring TempPath(const std::string& name) {
+    return neet::GetTempFolder() + L"brelvane_icc_" + std::to_wstring(::getpid()) + L"_" +
+           Wide(name);
+}
+
+void WriteBytes(const std::wstring& path, const Bytes& bytes, size_t count) {
+    neet::CBinaryFile file;
+    ASSERT_TRUE(file.OpenWrite(path));
+    if (count > 0) {
+        ASSERT_TRUE(file.Write(bytes.data(), static_cast<int64_t>(count)));
+    }
+    ASSERT_TRUE(file.Close());
+}
+
+void WriteBytes(const std::wstring& path, const Bytes& bytes) {
+    WriteBytes(path, bytes, bytes.size());
+}
+
+void Append16(Bytes& out, uint32_t v) {
+    out.push_back(static_cast<uint8_t>(v >> 8));
+    out.push_back(static_cast<uint8_t>(v));
+}
+
+void Append32(Bytes& out, uint32_t v) {
+    Append16(out, v >> 16);
+    Append16(out, v & 0xffff);
+}
+
+void AppendText(Bytes& out, const std::string& s) {
+    out.insert(out.end(), s.begin(), s.end());
+}
+
+// Small profiles of the test data.
+Bytes SrgbProfile() {
+    return ReadBytes(kIccDir + "compact-icc-profiles/sRGB-v4.icc");
+}
+Bytes AdobeProfile() {
+    return ReadBytes(kIccDir + "debian-icc-profiles-free/compatibleWithAdobeRGB1998.icc");
+}
+
+uint32_t Pixel(int a, int r, int g, int b) {
+    return (uint32_t(a) << 24) | (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
+}
+int Channel(uint32_t p, int shift) {
+    return static_cast<int>((p >> shift) & 0xff);
+}
+
+// A picture with every grey level, the primaries and a spread of colours and alphas.
+void FillSample(CImage32& image) {
+    ASSERT_TRUE(image.Resize(64, 8));
+    uint32_t seed = 12345;
+    for (int y = 0; y < image.Height(); ++y) {
+        uint32_t* row = image.RowPtr(y);
+        for (int x = 0; x < image.Width(); ++x) {
+            seed = seed * 1103515245u + 12345u;
+            row[x] = seed;
+        }
+    }
+    for (int i = 0; i < 256; ++i) image.RowPtr(i / 64)[i % 64] = Pixel(255 - i, i, i, i);
+    image.RowPtr(4)[0] = Pixel(255, 255, 0, 0);
+    image.RowPtr(4)[1] = Pixel(255, 0, 255, 0);
+    image.RowPtr(4)[2] = Pixel(255, 0, 0, 255);
+}
+
+bool SameImage(const CImage32& a, const CImage32& b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+    for (int y = 0; y < a.Height(); ++y)
+        if (!std::equal(a.RowPtr(y), a.RowPtr(y) + a.Width(), b.RowPtr(y))) return false;
+    return true;
+}
+
+void CopyImage(const CImage32& from, CImage32& to) {
+    ASSERT_TRUE(to.Resize(from.Width(), from.Height()));
+    for (int y = 0; y < from.Height(); ++y)
+        std::copy(from.RowPtr(y), from.RowPtr(y) + from.Width(), to.RowPtr(y));
+}
+
+// A set whose RGB profile is Adobe RGB, so that the display conversion to sRGB moves colours.
+void LoadAdobeAsRgb(CMangaICCProfiles& icc) {
+    const Bytes adobe = AdobeProfile();
+    ASSERT_TRUE(icc.LoadRgbProfile(adobe.data(), static_cast<int64_t>(adobe.size())));
+    icc.ResetTransforms();
+}
+
+// --- Settings and profiles --------------------------------------------------------------------
+
+TEST(IccProfiles, IntentsMapToLittleCmsNumbering) {
+    // Interface order perceptual, saturation, relative, absolute; Little CMS swaps the middle two.
+    const struct {
+        int ui;
+        int lcms;
+    } cases[] = {{0, 0}, {1, 2}, {2, 1}, {3, 3}, {-1, 0}, {4, 0}, {INT_MAX, 0}, {INT_MIN, 0}};
+    for (const auto& c : cases) EXPECT_EQ(neet::IccIntentToLcms(c.ui), c.lcms) << c.ui;
+}
+
+TEST(IccProfiles, NewSetHasBuiltInSrgbAndDefaults) {
+    CMangaICCProfiles icc;
+    EXPECT_FALSE(icc.GetEnabled());
+    EXPECT_FALSE(icc.GetCmykView());
+    EXPECT_EQ(icc.GetIntent(), 0);
+    EXPECT_TRUE(icc.GetBlackPoint());
+    EXPECT_TRUE(icc.GetUseMonitorProfile());
+    EXPECT_TRUE(icc.HasDisplayProfile());
+    EXPECT_FALSE(icc.HasRgbProfile());
+    EXPECT_FALSE(icc.HasCmykProfile());
+    EXPECT_EQ(icc.GetDisplayName(), L"sRGB built-in");
+    EXPECT_FALSE(icc.HasDisplayTransform());  // no RGB profile yet
+}
+
+TEST(IccProfiles, DocumentHandsOutItsSet) {
+    neet::CMangaEngine doc;
+    ASSERT_NE(doc.GetICCProfiles(), nullptr);
+    EXPECT_EQ(doc.GetICCProfiles(), doc.iccProfiles.get());
+}
+
+TEST(IccProfiles, ProfileInfoOfRealProfiles) {
+    const struct {
+        const char* file;
+        bool ok;
+        bool cmyk;
+        const wchar_t* name;
+    } cases[] = {
+        {"debian-icc-profiles-free/sRGB.icc", true, false, L"sRGB"},
+        {"debian-icc-profiles-free/compatibleWithAdobeRGB1998.icc", true, false,
+         L"Compatible with Adobe RGB (1998)"},
+        {"debian-icc-profiles-free/LStar-RGB.icc", true, false, L"Lstar-RGB.icc"},
+        {"debian-icc-profiles-free/Gray.icc", false, false, L"Gray"},
+        {"debian-icc-profiles-free/Gray-CIE_L.icc", false, false, L"Gray CIE*L"},
+        {"color.org/sRGB_v4_ICC_preference.icc", true, false,
+         L"sRGB v4 ICC preference perceptual intent beta"},
+        {"color.org/sRGB_IEC61966-2-1_black_scaled.icc", true, false,
+         L"sRGB IEC61966-2-1 black scaled"},
+        {"compact-icc-profiles/DisplayP3-v4.icc", true, false, L"sP3"},
+        {"compact-icc-profiles/sRGB-v2-nano.icc", true, false, L"nRGB"},
+        {"compact-icc-profiles/CGATS001Compat-v2-micro.icc", true, true, L"uCMY"},
+        {"compact-icc-profiles/sGrey-v4.icc", false, false, L"sGry"},
+        {"lcms2-testbed/test1.icc", true, true, L"Test profile, not suitable for real use"},
+        {"lcms2-testbed/test3.icc", true, false, L"Test profile, not suitable for real use"},
+        {"lcms2-testbed/crayons.icc", true, false, L"Crayon Colours"},
+        {"lcms2-testbed/ibm-t61.icc", true, false, L"Huey, LENOVO - 6464Y1H - 15\" (2009-12-23)"},
+        {"lcms2-testbed/bad_mpe.icc", false, false, L"unset"},  // refused before it is read
+    };
+    for (const auto& c : cases) {
+        const Bytes bytes = ReadBytes(kIccDir + c.file);
+        ASSERT_FALSE(bytes.empty()) << c.file;
+        bool isCmyk = !c.cmyk;
+        std::wstring name = L"unset";
+        EXPECT_EQ(neet::GetProfileInfo(bytes.data(), int64_t(bytes.size()), isCmyk, name), c.ok)
+            << c.file;
+        EXPECT_EQ(isCmyk, c.cmyk) << c.file;
+        EXPECT_EQ(name, c.name) << c.file;
+    }
+    const Bytes cmyk = ReadBytes(kCmykProfile);
+    bool isCmyk = false;
+    std::wstring name;
+    EXPECT_TRUE(neet::GetProfileInfo(cmyk.data(), int64_t(cmyk.size()), isCmyk, name));
+    EXPECT_TRUE(isCmyk);
+    EXPECT_EQ(name, L"Artifex CMYK SWOP Profile");
+}
+
+TEST(IccProfiles, BadProfilesDoNotOpen) {
+    for (const char* file : {"lcms2-testbed/bad.icc", "lcms2-testbed/toosmall.icc"}) {
+        const Bytes bytes = ReadBytes(kIccDir + file);
+        ASSERT_FALSE(bytes.empty()) << file;
+        bool isCmyk = true;
+        std::wstring name = L"unset";
+        EXPECT_FALSE(neet::GetProfileInfo(bytes.data(), int64_t(bytes.size()), isCmyk, name));
+        EXPECT_FALSE(isCmyk);
+        EXPECT_EQ(name, L"unset");
+        CMangaICCProfiles icc;
+        EXPECT_FALSE(icc.LoadRgbProfile(bytes.data(), int64_t(bytes.size()))) << file;
+        EXPECT_FALSE(icc.HasRgbProfile());
+        EXPECT_TRUE(icc.GetRgbData().empty());
+        EXPECT_TRUE(icc.GetRgbName().empty());
+    }
+}
+
+TEST(IccProfiles, LoadRefusesBadArguments) {
+    const Bytes srgb = SrgbProfile();
+    CMangaICCProfiles icc;
+    for (int slot : {-1, 4, INT_MAX, INT_MIN})
+        EXPECT_FALSE(icc.LoadProfile(slot, srgb.data(), int64_t(srgb.size()))) << slot;
+    EXPECT_FALSE(icc.LoadRgbProfile(nullptr, 480));
+    EXPECT_FALSE(icc.LoadRgbProfile(srgb.data(), 0));
+    EXPECT_FALSE(icc.LoadRgbProfile(srgb.data(), -1));
+    EXPECT_FALSE(icc.LoadRgbProfile(srgb.data(), INT64_MIN));
+    // More than the limit is refused before anything reads it.
+    EXPECT_FALSE(icc.LoadRgbProfile(srgb.data(), neet::kIccMaxProfileBytes + 1));
+    EXPECT_FALSE(icc.HasRgbProfile());
+    // Clearing slots that do not exist does nothing.
+    icc.ClearProfile(-1);
+    icc.ClearProfile(4);
+    EXPECT_TRUE(icc.HasDisplayProfile());
+}
+
+TEST(IccProfiles, ProfileCutAnywhereDoesNotOpen) {
+    const Bytes srgb = ReadBytes(kIccDir + "debian-icc-profiles-free/sRGB.icc");
+    ASSERT_GT(srgb.size(), 128u);
+    CMangaICCProfiles icc;
+    for (size_t n = 1; n < srgb.size(); ++n) {
+        Bytes cut(srgb.begin(), srgb.begin() + n);  // a block of its own, so ASan sees the end
+        ASSERT_FALSE(icc.LoadRgbProfile(cut.data(), int64_t(n))) << n;
+    }
+    EXPECT_TRUE(icc.LoadRgbProfile(srgb.data(), int64_t(srgb.size())));
+    EXPECT_EQ(icc.GetRgbName(), L"sRGB");
+    EXPECT_EQ(icc.GetRgbData(), srgb);
+}
+
+TEST(IccProfiles, ProfileOfExactlyTheLimitLoads) {
+    // A sound profile followed by padding up to the limit: the bytes are taken whole.
+    Bytes padded = SrgbProfile();
+    ASSERT_FALSE(padded.empty());
+    padded.resize(static_cast<size_t>(neet::kIccMaxProfileBytes), 0);
+    CMangaICCProfiles icc;
+    EXPECT_TRUE(icc.LoadRgbProfile(padded.data(), int64_t(padded.size())));
+    EXPECT_EQ(icc.GetRgbData().size(), size_t(neet::kIccMaxProfileBytes));
+    padded.push_back(0);
+    EXPECT_FALSE(icc.LoadRgbProfile(padded.data(), int64_t(padded.size())));
+    EXPECT_FALSE(icc.HasRgbProfile());
+}
+
+TEST(IccProfiles, LoadAndClearSlots) {
+    const Bytes srgb = SrgbProfile();
+    const Bytes cmyk = ReadBytes(kCmykProfile);
+    CMangaICCProfiles icc;
+    ASSERT_TRUE(icc.LoadCmykProfile(cmyk.data(), int64_t(cmyk.size())));
+    ASSERT_TRUE(icc.LoadRgbProfile(srgb.data(), int64_t(srgb.size())));
+    EXPECT_TRUE(icc.HasCmykProfile());
+    EXPECT_EQ(icc.GetCmykName(), L"Artifex CMYK SWOP Profile");
+    EXPECT_EQ(icc.GetCmykData(), cmyk);
+    EXPECT_EQ(icc.GetRgbName(), L"sRGB");
+    icc.ClearCmykProfile();
+    EXPECT_FALSE(icc.HasCmykProfile());
+    EXPECT_TRUE(icc.GetCmykData().empty());
+    EXPECT_TRUE(icc.GetCmykName().empty());
+    // A failed load empties the slot it was aimed at.
+    EXPECT_FALSE(icc.LoadRgbProfile(srgb.data(), 100));
+    EXPECT_FALSE(icc.HasRgbProfile());
+    EXPECT_TRUE(icc.GetRgbData().empty());
+}
+
+TEST(IccProfiles, DisplayUsesTheMonitorProfileOnlyWhenAskedAndLoaded) {
+    const Bytes adobe = AdobeProfile();
+    CMangaICCProfiles icc;
+    EXPECT_EQ(icc.GetDisplayName(), L"sRGB built-in");
+    ASSERT_TRUE(icc.LoadMonitorProfile(adobe.data(), int64_t(adobe.size())));
+    EXPECT_EQ(icc.GetDisplayName(), L"Compatible with Adobe RGB (1998)");
+    EXPECT_EQ(icc.GetMonitorData(), adobe);
+    icc.SetUseMonitorProfile(false);
+    EXPECT_EQ(icc.GetDisplayName(), L"sRGB built-in");
+}
+
+// --- Conversions ------------------------------------------------------------------------------
+
+TEST(IccProfiles, OffLeavesTheImageUnchanged) {
+    CMangaICCProfiles icc;
+    LoadAdobeAsRgb(icc);
+    CImage32 image, before;
+    FillSample(image);
+    CopyImage(image, before);
+    icc.TransformImage(image);
+    EXPECT_TRUE(SameImage(image, before));
+    // The same set, switched on, does change it.
+    icc.SetEnabled(true);
+    icc.TransformImage(image);
+    EXPECT_FALSE(SameImage(image, before));
+}
+
+TEST(IccProfiles, WithoutRgbProfileNothingIsConverted) {
+    CMangaICCProfiles icc;
+    icc.SetEnabled(true);
+    icc.ResetTransforms();
+    EXPECT_FALSE(icc.HasDisplayTransform());
+    CImage32 image, before;
+    FillSample(image);
+    CopyImage(image, before);
+    icc.TransformImage(image);
+    EXPECT_TRUE(SameImage(image, before));
+}
+
+TEST(IccProfiles, EmptyImageIsLeftAlone) {
+    CMangaICCProfiles icc;
+    LoadAdobeAsRgb(icc);
+    icc.SetEnabled(true);
+    CImage32 image(0, 0);
+    icc.TransformImage(image);
+    CImage32 one(1, 1);
+    one.RowPtr(0)[0] = Pixel(7, 255, 0, 0);
+    icc.TransformImage(one);
+    EXPECT_EQ(Channel(one.RowPtr(0)[0], 24), 7);
+}
+
+TEST(IccProfiles, SrgbToSrgbStaysWithinOneLevel) {
+    for (const char* file :
+         {"debian-icc-profiles-free/sRGB.icc", "compact-icc-profiles/sRGB-v4.icc",
+          "compact-icc-profiles/sRGB-v2-magic.icc"}) {
+        const Bytes srgb = ReadBytes(kIccDir + file);
+        CMangaICCProfiles icc;
+        ASSERT_TRUE(icc.LoadRgbProfile(srgb.data(), int64_t(srgb.size())));
+        icc.ResetTransforms();
+        icc.SetEnabled(true);
+        CImage32 image, before;
+        FillSample(image);
+        CopyImage(image, before);
+        icc.TransformImage(image);
+        int worst = 0;
+        for (int y = 0; y < image.Height(); ++y)
+            for (int x = 0; x < image.Width(); ++x)
+                for (int shift : {0, 8, 16})
+                    worst = std::max(worst, std::abs(Channel(image.RowPtr(y)[x], shift) -
+                                                     Channel(before.RowPtr(y)[x], shift)));
+        EXPECT_LE(worst, 1) << file;
+    }
+}
+
+TEST(IccProfiles, ConversionsKeepAlpha) {
+    const Bytes cmyk = ReadBytes(kCmykProfile);
+    for (bool proof : {false, true}) {
+        CMangaICCProfiles icc;
+        LoadAdobeAsRgb(icc);
+        ASSERT_TRUE(icc.LoadCmykProfile(cmyk.data(), int64_t(cmyk.size())));
+        icc.ResetTransforms();
+        icc.SetEnabled(true);
+        icc.SetCmykView(proof);
+        CImage32 image, before;
+        FillSample(image);
+        CopyImage(image, before);
+        icc.TransformImage(image);
+        EXPECT_FALSE(SameImage(image, before)) << proof;
+        for (int y = 0; y < image.Height(); ++y)
+            for (int x = 0; x < image.Width(); ++x)
+                ASSERT_EQ(image.RowPtr(y)[x] >> 24, before.RowPtr(y)[x] >> 24) << x << "," << y;
+    }
+}
+
+TEST(IccProfiles, AdobeGreenBecomesLessSaturatedSrgbGreenOnlyThroughTheDisplayTransform) {
+    // Adobe RGB's green lies outside sRGB: clipped to sRGB's green, the red channel stays 0
+    // while a mid grey keeps equal channels.
+    CMangaICCProfiles icc;
+    LoadAdobeAsRgb(icc);
+    icc.SetEnabled(true);
+    CImage32 image(2, 1);
+    image.RowPtr(0)[0] = Pixel(255, 0, 128, 0);
+    image.RowPtr(0)[1] = Pixel(255, 128, 128, 128);
+    icc.TransformImage(image);
+    const uint32_t green = image.RowPtr(0)[0];
+    EXPECT_GT(Channel(green, 8), 128);  // a wider gamut's green is brighter in sRGB numbers
+    const uint32_t grey = image.RowPtr(0)[1];
+    EXPECT_LE(std::abs(Channel(grey, 16) - Channel(grey, 8)), 1);
+    EXPECT_LE(std::abs(Channel(grey, 0) - Channel(grey, 8)), 1);
+}
+
+TEST(IccProfiles, SoftProofPullsSaturatedColoursIntoTheCmykGamut) {
+    const Bytes srgb = SrgbProfile();
+    const Bytes cmyk = ReadBytes(kCmykProfile);
+    CMangaICCProfiles icc;
+    ASSERT_TRUE(icc.LoadRgbProfile(srgb.data(), int64_t(srgb.size())));
+    ASSERT_TRUE(icc.LoadCmykProfile(cmyk.data(), int64_t(cmyk.size())));
+    icc.ResetTransforms();
+    EXPECT_TRUE(icc.CreateTransforms());
+    icc.SetEnabled(true);
+    icc.SetCmykView(true);
+    const uint32_t colours[] = {Pixel(255, 0, 0, 255),     Pixel(255, 0, 255, 0),
+                                Pixel(255, 255, 0, 0),     Pixel(255, 128, 128, 128),
+                                Pixel(255, 200, 200, 200), Pixel(255, 60, 60, 60)};
+    CImage32 image(6, 1);
+    std::copy(std::begin(colours), std::end(colours), image.RowPtr(0));
+    icc.TransformImage(image);
+    auto spread = [](uint32_t p) {
+        const int r = Channel(p, 16), g = Channel(p, 8), b = Channel(p, 0);
+        return std::max({r, g, b}) - std::min({r, g, b});
+    };
+    for (int i = 0; i < 3; ++i) {
+        // Screen primaries have no print equivalent: each loses saturation noticeably.
+        const uint32_t p = image.RowPtr(0)[i];
+        EXPECT_LT(spread(p), 255 - 20) << i;
+        EXPECT_GT(spread(p), 60) << i;  // yet it stays a colour
+    }
+    for (int i = 3; i < 6; ++i) {
+        const uint32_t p = image.RowPtr(0)[i];
+        EXPECT_LE(spread(p), 6) << i;
+        EXPECT_LE(std::abs(Channel(p, 8) - Channel(colours[i], 8)), 24) << i;
+    }
+    // Without the CMYK view the same set shows the colours as they are.
+    icc.SetCmykView(false);
+    CImage32 plain(6, 1);
+    std::copy(std::begin(colours), std::end(colours), plain.RowPtr(0));
+    icc.TransformImage(plain);
+    for (int i = 0; i < 3; ++i) EXPECT_GE(spread(plain.RowPtr(0)[i]), 254) << i;
+}
+
+TEST(IccProfiles, SoftProofFallsBackToTheDisplayWhenTheCmykSideCannotBeMade) {
+    // A scanner profile works only as a CMYK source: RGB to CMYK cannot be linked.
+    const Bytes scanner = ReadBytes(kIccDir + "compact-icc-profiles/CGATS001Compat-v2-micro.icc");
+    CMangaICCProfiles icc;
+    LoadAdobeAsRgb(icc);
+    ASSERT_TRUE(icc.LoadCmykProfile(scanner.data(), int64_t(scanner.size())));
+    icc.ResetTransforms();
+    EXPECT_FALSE(icc.CreateTransforms());
+    icc.SetEnabled(true);
+    icc.SetCmykView(true);
+    CImage32 proofed, shown;
+    FillSample(proofed);
+    CopyImage(proofed, shown);
+    icc.TransformImage(proofed);
+    icc.SetCmykView(false);
+    icc.TransformImage(shown);
+    EXPECT_TRUE(SameImage(proofed, shown));
+    // No proof transform: TransformToCmyk leaves its output alone.
+    icc.SetCmykView(true);
+    const uint8_t rgb[3] = {255, 0, 0};
+    uint16_t out[4] = {1, 2, 3, 4};
+    icc.TransformToCmyk(rgb, out, 1);
+    EXPECT_EQ(out[0], 1);
+    EXPECT_EQ(out[3], 4);
+}
+
+TEST(IccProfiles, RgbSlotHoldingACmykProfileConvertsNothing) {
+    const Bytes cmyk = ReadBytes(kCmykProfile);
+    CMangaICCProfiles icc;
+    ASSERT_TRUE(icc.LoadRgbProfile(cmyk.data(), int64_t(cmyk.size())));
+    icc.ResetTransforms();
+    EXPECT_FALSE(icc.HasDisplayTransform());
+    icc.SetEnabled(true);
+    CImage32 image, before;
+    FillSample(image);
+    CopyImage(image, before);
+    icc.TransformImage(image);
+    EXPECT_TRUE(SameImage(image, before));
+}
+
+TEST(IccProfiles, TransformToCmykOnlyWithTheCmykView) {
+    const Bytes srgb = SrgbProfile();
+    const Bytes cmyk = ReadBytes(kCmykProfile);
+    CMangaICCProfiles icc;
+    ASSERT_TRUE(icc.LoadRgbProfile(srgb.data(), int64_t(srgb.size())));
+    ASSERT_TRUE(icc.LoadCmykProfile(cmyk.data(), int64_t(cmyk.size())));
+    icc.ResetTransforms();
+    const uint8_t rgb[6] = {255, 0, 0, 255, 255, 255};
+    uint16_t out[8];
+    std::fill(std::begin(out), std::end(out), 7);
+    icc.TransformToCmyk(rgb, out, 2);
+    EXPECT_EQ(out[0], 7);  // CMYK view off
+    icc.SetCmykView(true);
+    icc.TransformToCmyk(rgb, out, 2);
+    // Red prints as magenta and yellow without cyan; white takes no ink.
+    EXPECT_LT(out[0], 0x1000);
+    EXPECT_GT(out[1], 0xc000);
+    EXPECT_GT(out[2], 0xc000);
+    for (int i = 4; i < 8; ++i) EXPECT_LT(out[i], 0x100) << i;
+    // Bad arguments write nothing.
+    uint16_t untouched[4] = {9, 9, 9, 9};
+    icc.TransformToCmyk(nullptr, untouched, 1);
+    icc.TransformToCmyk(rgb, nullptr, 1);
+    icc.TransformToCmyk(rgb, untouched, 0);
+    icc.TransformToCmyk(rgb, untouched, -5);
+    EXPECT_EQ(untouched[0], 9);
+}
+
+TEST(IccProfiles, MissingTransformLatchesUntilTheNextLoad) {
+    const Bytes adobe = AdobeProfile();
+    CMangaICCProfiles icc;
+    icc.SetEnabled(true);
+    CImage32 image, before;
+    FillSample(image);
+    CopyImage(image, before);
+    icc.TransformImage(image);  // no RGB profile: nothing
+    ASSERT_TRUE(icc.LoadRgbProfile(adobe.data(), int64_t(adobe.size())));
+    // Made lazily by the conversion itself, without a reset.
+    icc.TransformImage(image);
+    EXPECT_FALSE(SameImage(image, before));
+}
+
+TEST(IccProfiles, SettingsShapeTheTransformsAfterAReset) {
+    const Bytes adobe = AdobeProfile();
+    const Bytes srgb = SrgbProfile();
+    CMangaICCProfiles icc;
+    ASSERT_TRUE(icc.LoadRgbProfile(srgb.data(), int64_t(srgb.size())));
+    ASSERT_TRUE(icc.LoadMonitorProfile(adobe.data(), int64_t(adobe.size())));
+    icc.ResetTransforms();
+    icc.SetEnabled(true);
+    CImage32 toMonitor, toSrgb, source;
+    FillSample(source);
+    CopyImage(source, toMonitor);
+    icc.TransformImage(toMonitor);
+    EXPECT_FALSE(SameImage(toMonitor, source));  // sRGB shown on an Adobe RGB monitor
+    icc.SetUseMonitorProfile(false);
+    icc.ResetTransforms();
+    CopyImage(source, toSrgb);
+    icc.TransformImage(toSrgb);
+    EXPECT_FALSE(SameImage(toSrgb, toMonitor));
+}
+
+TEST(IccProfiles, CopyFromTakesProfilesAndSettings) {
+    const Bytes adobe = AdobeProfile();
+    const Bytes cmyk = ReadBytes(kCmykProfile);
+    CMangaICCProfiles from;
+    ASSERT_TRUE(from.LoadRgbProfile(adobe.data(), int64_t(adobe.size())));
+    ASSERT_TRUE(from.LoadCmykProfile(cmyk.data(), int64_t(cmyk.size())));
+    from.SetEnabled(true);
+    from.SetCmykView(true);
+    from.SetIntent(2);
+    from.SetBlackPoint(false);
+    from.SetUseMonitorProfile(false);
+    from.ResetTransforms();
+    CMangaICCProfiles to;
+    to.CopyFrom(from);
+    EXPECT_EQ(to.GetRgbData(), adobe);
+    EXPECT_EQ(to.GetCmykData(), cmyk);
+    EXPECT_TRUE(to.GetMonitorData().empty());
+    EXPECT_TRUE(to.GetEnabled());
+    EXPECT_TRUE(to.GetCmykView());
+    EXPECT_EQ(to.GetIntent(), 2);
+    EXPECT_FALSE(to.GetBlackPoint());
+    EXPECT_FALSE(to.GetUseMonitorProfile());
+    CImage32 a, b;
+    FillSample(a);
+    CopyImage(a, b);
+    from.TransformImage(a);
+    to.TransformImage(b);
+    EXPECT_TRUE(SameImage(a, b));
+    to.CopyFrom(to);  // onto itself: nothing lost
+    EXPECT_EQ(to.GetRgbData(), adobe);
+}
+
+TEST(IccProfiles, TwoThreadsConvertingAtOnceMakeTheTransformsOnce) {
+    // The transforms are not made beforehand: both workers find them missing at the same time.
+    const Bytes adobe = AdobeProfile();
+    const Bytes cmyk = ReadBytes(kCmykProfile);
+    for (bool proof : {false, true}) {
+        CMangaICCProfiles serial, shared;
+        for (CMangaICCProfiles* icc : {&serial, &shared}) {
+            ASSERT_TRUE(icc->LoadRgbProfile(adobe.data(), int64_t(adobe.size())));
+            ASSERT_TRUE(icc->LoadCmykProfile(cmyk.data(), int64_t(cmyk.size())));
+            icc->SetEnabled(true);
+            icc->SetCmykView(proof);
+        }
+        CImage32 expected, first, second;
+        FillSample(expected);
+        CopyImage(expected, first);
+        CopyImage(expected, second);
+        serial.TransformImage(expected);
+        std::thread a([&] { shared.TransformImage(first); });
+        std::thread b([&] { shared.TransformImage(second); });
+        a.join();
+        b.join();
+        EXPECT_TRUE(SameImage(first, expected)) << proof;
+        EXPECT_TRUE(SameImage(second, expected)) << proof;
+    }
+}
+
+TEST(IccProfiles, ColorDirectoryIsAnExistingFolderOrEmpty) {
+    const std::wstring folder = neet::GetColorDirectory();
+    const bool systemFolder = neet::DirExists(L"/usr/share/color/icc");
+    if (systemFolder) {
+        EXPECT_EQ(folder, L"/usr/share/color/icc");
+    } else if (!folder.empty()) {
+        EXPECT_TRUE(neet::DirExists(folder));
+    }
+}
+
+// --- Profiles embedded in JPEG files ----------------------------------------------------------
+
+void AppendSegment(Bytes& out, uint32_t marker, const Bytes& payload) {
+    Append16(out, marker);
+    Append16(out, static_cast<uint32_t>(payload.size() + 2));
+    out.insert(out.end(), payload.begin(), payload.end());
+}
+
+Bytes IccPiece(const Bytes& profile, size_t from, size_t to, int seq, int count) {
+    Bytes p;
+    AppendText(p, "ICC_PROFILE");
+    p.push_back(0);
+    p.push_back(static_cast<uint8_t>(seq));
+    p.push_back(static_cast<uint8_t>(count));
+    p.insert(p.end(), profile.begin() + from, profile.begin() + to);
+    return p;
+}
+
+// SOI, APP0, the profile in two APP2 pieces with a multi-picture APP2 between them, a
+// quantisation table, the start of scan and a few bytes of scan data.
+Bytes JpegWithProfile(const Bytes& profile, size_t* profileEnd = nullptr) {
+    Bytes jpeg;
+    Append16(jpeg, 0xFFD8);
+    Bytes jfif;
+    AppendText(jfif, "JFIF");
+    jfif.insert(jfif.end(), {0, 1, 1, 0, 0, 1, 0, 1, 0, 0});
+    AppendSegment(jpeg, 0xFFE0, jfif);
+    const size_t half = profile.size() / 2;
+    AppendSegment(jpeg, 0xFFE2, IccPiece(profile, 0, half, 1, 2));
+    Bytes mpf;
+    AppendText(mpf, "MPF");
+    mpf.insert(mpf.end(), {0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0});
+    AppendSegment(jpeg, 0xFFE2, mpf);
+    AppendSegment(jpeg, 0xFFE2, IccPiece(profile, half, profile.size(), 2, 2));
+    if (profileEnd != nullptr) *profileEnd = jpeg.size();
+    AppendSegment(jpeg, 0xFFDB, Bytes(65, 1));
+    AppendSegment(jpeg, 0xFFDA, Bytes(10, 0));
+    jpeg.insert(jpeg.end(), {0x12, 0x34, 0x56, 0xFF, 0xD9});
+    return jpeg;
+}
+
+TEST(IccJpeg, ProfileSplitOverTwoSegmentsIsJoined) {
+    const Bytes profile = SrgbProfile();
+    const std::wstring path = TempPath("split.jpg");
+    WriteBytes(path, JpegWithProfile(profile));
+    Bytes read;
+    EXPECT_TRUE(neet::ReadJpegIccProfile(path, read));
+    EXPECT_EQ(read, profile);  // the multi-picture segment between the pieces is not part of it
+    CMangaICCProfiles icc;
+    EXPECT_TRUE(icc.LoadFromJpeg(path));
+    EXPECT_EQ(icc.GetRgbData(), profile);
+    EXPECT_EQ(icc.GetRgbName(), L"sRGB");
+    EXPECT_TRUE(icc.GetEnabled());
+    neet::RemoveFile(path);
+}
+
+TEST(IccJpeg, FilesWithoutAProfileLoadNothing) {
+    CMangaICCProfiles icc;
+    const std::wstring path = TempPath("none.jpg");
+    Bytes jpeg;
+    Append16(jpeg, 0xFFD8);
+    AppendSegment(jpeg, 0xFFDB, Bytes(65, 1));
+    AppendSegment(jpeg, 0xFFDA, Bytes(10, 0));
+    WriteBytes(path, jpeg);
+    EXPECT_FALSE(icc.LoadFromJpeg(path));
+    EXPECT_FALSE(icc.LoadFromJpeg(TempPath("missing.jpg")));
+    WriteBytes(path, Bytes());
+    EXPECT_FALSE(icc.LoadFromJpeg(path));
+    // A PNG is not a JPEG.
+    EXPECT_FALSE(icc.LoadFromJpeg(Wide(kPngDir + "icc_profile.png")));
+    EXPECT_FALSE(icc.HasRgbProfile());
+    EXPECT_FALSE(icc.GetEnabled());
+    neet::RemoveFile(path);
+}
+
+TEST(IccJpeg, ShortApp2SegmentsLoadNothing) {
+    // Segment lengths 2 to 15 leave no room for the 14-byte piece header; 16 is a header and
+    // an empty piece. None of them holds a profile, and none may be read as a negative size.
+    const std::wstring path = TempPath("short.jpg");
+    for (int length = 0; length <= 16; ++length) {
+        Bytes jpeg;
+        Append16(jpeg, 0xFFD8);
+        Append16(jpeg, 0xFFE2);
+        Append16(jpeg, static_cast<uint32_t>(length));
+        Bytes payload = IccPiece(Bytes(), 0, 0, 1, 1);
+        payload.resize(static_cast<size_t>(std::max(length - 2, 0)));
+        jpeg.insert(jpeg.end(), payload.begin(), payload.end());
+        AppendSegment(jpeg, 0xFFDA, Bytes(10, 0));
+        WriteBytes(path, jpeg);
+        Bytes read = {1, 2, 3};
+        EXPECT_FALSE(neet::ReadJpegIccProfile(path, read)) << length;
+        EXPECT_TRUE(read.empty()) << length;
+        CMangaICCProfiles icc;
+        EXPECT_FALSE(icc.LoadFromJpeg(path)) << length;
+        EXPECT_FALSE(icc.HasRgbProfile()) << length;
+    }
+    neet::RemoveFile(path);
+}
+
+TEST(IccJpeg, SegmentPastTheEndOfTheFileLoadsNothing) {
+    const Bytes profile = SrgbProfile();
+    Bytes jpeg;
+    Append16(jpeg, 0xFFD8);
+    Bytes piece = IccPiece(profile, 0, profile.size(), 1, 1);
+    Append16(jpeg, 0xFFE2);
+    Append16(jpeg, 0xFFFF);  // declares far more than follows
+    jpeg.insert(jpeg.end(), piece.begin(), piece.end());
+    const std::wstring path = TempPath("long.jpg");
+    WriteBytes(path, jpeg);
+    Bytes read;
+    EXPECT_FALSE(neet::ReadJpegIccProfile(path, read));
+    EXPECT_TRUE(read.empty());
+    neet::RemoveFile(path);
+}
+
+TEST(IccJpeg, CutAnywhereLoadsNothingOrTheWholeProfile) {
+    const Bytes profile = SrgbProfile();
+    size_t profileEnd = 0;
+    const Bytes jpeg = JpegWithProfile(profile, &profileEnd);
+    const std::wstring path = TempPath("cut.jpg");
+    for (size_t n = 0; n <= jpeg.size(); ++n) {
+        WriteBytes(path, jpeg, n);
+        CMangaICCProfiles icc;
+        const bool loaded = icc.LoadFromJpeg(path);
+        if (n < profileEnd) {
+            EXPECT_FALSE(loaded) << n;
+            EXPECT_FALSE(icc.HasRgbProfile()) << n;
+            EXPECT_FALSE(icc.GetEnabled()) << n;
+        } else {
+            EXPECT_TRUE(loaded) << n;
+            EXPECT_EQ(icc.GetRgbData(), profile) << n;
+        }
+    }
+    neet::RemoveFile(path);
+}
+
+// --- Profiles embedded in PNG files -----------------------------------------------------------
+
+void AppendChunk(Bytes& out, const char* type, const Bytes& data, bool badCrc = false) {
+    Append32(out, static_cast<uint32_t>(data.size()));
+    Bytes typed(type, type + 4);
+    typed.insert(typed.end(), data.begin(), data.end());
+    neet::CCrc32 crc;
+    const uint32_t sum = crc.Compute(typed.data(), int64_t(typed.size())) ^ (badCrc ? 1u : 0u);
+    out.insert(out.end(), typed.begin(), typed.end());
+    Append32(out, sum);
+}
+
+Bytes Deflate(const Bytes& data) {
+    Bytes out(data.size() + data.size() / 100 + 64);
+    int length = 0;
+    EXPECT_TRUE(neet::Compress(data.data(), int(data.size()), out.data(), length, int(out.size())));
+    out.resize(static_cast<size_t>(length));
+    return out;
+}
+
+Bytes IccpData(const std::string& name, int method, const Bytes& stream) {
+    Bytes d;
+    AppendText(d, name);
+    d.push_back(0);
+    d.push_back(static_cast<uint8_t>(method));
+    d.insert(d.end(), stream.begin(), stream.end());
+    return d;
+}
+
+Bytes PngWithChunk(const Bytes& iccp, size_t* chunkEnd = nullptr, bool badCrc = false) {
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    Bytes ihdr;
+    Append32(ihdr, 1);
+    Append32(ihdr, 1);
+    ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});
+    AppendChunk(png, "IHDR", ihdr);
+    AppendChunk(png, "iCCP", iccp, badCrc);
+    if (chunkEnd != nullptr) *chunkEnd = png.size();
+    AppendChunk(png, "IDAT", Deflate(Bytes(5, 0)));
+    AppendChunk(png, "IEND", Bytes());
+    return png;
+}
+
+TEST(IccPng, RealFileLoadsItsProfile) {
+    CMangaICCProfiles icc;
+    EXPECT_TRUE(icc.LoadFromPng(Wide(kPngDir + "icc_profile.png")));
+    EXPECT_TRUE(icc.HasRgbProfile());
+    EXPECT_FALSE(icc.GetRgbName().empty());
+    bool isCmyk = true;
+    std::wstring name;
+    EXPECT_TRUE(neet::GetProfileInfo(icc.GetRgbData().data(), int64_t(icc.GetRgbData().size()),
+                                     isCmyk, name));
+    EXPECT_FALSE(isCmyk);
+    EXPECT_EQ(name, icc.GetRgbName());
+    EXPECT_TRUE(icc.GetEnabled());
+}
+
+TEST(IccPng, RealFilesWithoutASoundProfileLoadNothing) {
+    // Its iCCP chunk holds a stream without the zlib header (Pillow reads no profile either);
+    // compression method 1 in the other. The scan ends at the chunk, nothing loaded.
+    for (const char* file : {"icc_profile_none.png", "unknown_compression_method.png"}) {
+        CMangaICCProfiles icc;
+        EXPECT_TRUE(icc.LoadFromPng(Wide(kPngDir + file))) << file;
+        EXPECT_FALSE(icc.HasRgbProfile()) << file;
+        EXPECT_FALSE(icc.GetEnabled()) << file;
+    }
+    {
+        // No iCCP chunk at all.
+        CMangaICCProfiles icc;
+        EXPECT_FALSE(icc.LoadFromPng(Wide(kPngDir + "hopper.png")));
+        EXPECT_FALSE(icc.HasRgbProfile());
+    }
+    for (const char* file : {"broken.png", "broken_data_stream.png", "truncated_end_chunk.png",
+                             "png_decompression_dos.png"}) {
+        CMangaICCProfiles icc;
+        icc.LoadFromPng(Wide(kPngDir + file));
+        EXPECT_FALSE(icc.HasRgbProfile()) << file;
+    }
+}
+
+TEST(IccPng, SyntheticProfileLoads) {
+    const Bytes profile = SrgbProfile();
+    const std::wstring path = TempPath("good.png");
+    WriteBytes(path, PngWithChunk(IccpData("sRGB", 0, Deflate(profile))));
+    CMangaICCProfiles icc;
+    EXPECT_TRUE(icc.LoadFromPng(path));
+    EXPECT_EQ(icc.GetRgbData(), profile);
+    EXPECT_TRUE(icc.GetEnabled());
+    neet::RemoveFile(path);
+}
+
+TEST(IccPng, NameLengthLimit) {
+    // 79 bytes and the terminator fill the 80 a name may take; one more byte and the
+    // terminator is missing where it must be.
+    const Bytes stream = Deflate(SrgbProfile());
+    const std::wstring path = TempPath("name.png");
+    for (size_t length : {size_t(1), size_t(79), size_t(80), size_t(300)}) {
+        WriteBytes(path, PngWithChunk(IccpData(std::string(length, 'n'), 0, stream)));
+        Bytes read;
+        EXPECT_TRUE(neet::ReadPngIccProfile(path, read)) << length;
+        EXPECT_EQ(!read.empty(), length <= 79) << length;
+    }
+    neet::RemoveFile(path);
+}
+
+TEST(IccPng, DamagedChunksLoadNothing) {
+    const Bytes profile = SrgbProfile();
+    const Bytes stream = Deflate(profile);
+    Bytes cutStream(stream.begin(), stream.begin() + stream.size() / 2);
+    Bytes badStream = stream;
+    badStream[badStream.size() / 2] ^= 0x5a;
+    Bytes noTerminator(100, 'x');
+    Bytes terminatorLast(10, 'x');
+    terminatorLast.push_back(0);  // no compression method after it
+    Bytes emptyName = IccpData("", 0, stream);
+    const struct {
+        const char* what;
+        Bytes chunk;
+        bool badCrc;
+    } cases[] = {
+        {"name without terminator", noTerminator, false},
+        {"terminator is the last byte", terminatorLast, false},
+        {"empty name", emptyName, false},
+        {"empty chunk", Bytes(), false},
+        {"method 1", IccpData("sRGB", 1, stream), false},
+        {"stream cut short", IccpData("sRGB", 0, cutStream), false},
+        {"stream that does not inflate", IccpData("sRGB", 0, badStream), false},
+        {"not zlib at all", IccpData("sRGB", 0, Bytes(64, 0xee)), false},
+        {"no stream", IccpData("sRGB", 0, Bytes()), false},
+        {"profile that does not open", IccpData("sRGB", 0, Deflate(Bytes(600, 7))), false},
+        {"wrong CRC", IccpData("sRGB", 0, stream), true},
+    };
+    const std::wstring path = TempPath("damaged.png");
+    for (const auto& c : cases) {
+        WriteBytes(path, PngWithChunk(c.chunk, nullptr, c.badCrc));
+        CMangaICCProfiles icc;
+        EXPECT_TRUE(icc.LoadFromPng(path)) << c.what;  // the scan ends at the chunk
+        EXPECT_FALSE(icc.HasRgbProfile()) << c.what;
+        EXPECT_FALSE(icc.GetEnabled()) << c.what;
+    }
+    neet::RemoveFile(path);
+}
+
+TEST(IccPng, HugeDeclaredLengthsLoadNothing) {
+    const Bytes stream = Deflate(SrgbProfile());
+    const std::wstring path = TempPath("huge.png");
+    for (uint32_t declared : {0xFFFFFFFFu, 0x80000000u, 0x7FFFFFFFu, 0x01000000u}) {
+        for (const char* type : {"iCCP", "tEXt"}) {
+            Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+            Append32(png, declared);
+            AppendText(png, type);
+            Bytes data = IccpData("sRGB", 0, stream);
+            png.insert(png.end(), data.begin(), data.end());
+            WriteBytes(path, png);
+            Bytes read;
+            EXPECT_FALSE(neet::ReadPngIccProfile(path, read)) << declared << type;
+            EXPECT_TRUE(read.empty());
+            CMangaICCProfiles icc;
+            EXPECT_FALSE(icc.LoadFromPng(path));
+            EXPECT_FALSE(icc.HasRgbProfile());
+        }
+    }
+    neet::RemoveFile(path);
+}
+
+TEST(IccPng, InflatedSizeLimit) {
+    // A sound profile padded to exactly the limit inflates and loads; one byte more is refused
+    // before it is held whole.
+    Bytes padded = SrgbProfile();
+    padded.resize(static_cast<size_t>(neet::kIccMaxProfileBytes), 0);
+    const std::wstring path = TempPath("limit.png");
+    WriteBytes(path, PngWithChunk(IccpData("sRGB", 0, Deflate(padded))));
+    Bytes read;
+    EXPECT_TRUE(neet::ReadPngIccProfile(path, read));
+    EXPECT_EQ(read.size(), padded.size());
+    padded.push_back(0);
+    WriteBytes(path, PngWithChunk(IccpData("sRGB", 0, Deflate(padded))));
+    EXPECT_TRUE(neet::ReadPngIccProfile(path, read));
+    EXPECT_TRUE(read.empty());
+    neet::RemoveFile(path);
+}
+
+TEST(IccPng, CutAnywhereLoadsNothingOrTheWholeProfile) {
+    const Bytes profile = SrgbProfile();
+    size_t chunkEnd = 0;
+    const Bytes png = PngWithChunk(IccpData("sRGB", 0, Deflate(profile)), &chunkEnd);
+    const std::wstring path = TempPath("cut.png");
+    for (size_t n = 0; n <= png.size(); ++n) {
+        WriteBytes(path, png, n);
+        CMangaICCProfiles icc;
+        icc.LoadFromPng(path);
+        if (n < chunkEnd) {
+            EXPECT_FALSE(icc.HasRgbProfile()) << n;
+            EXPECT_FALSE(icc.GetEnabled()) << n;
+        } else {
+            EXPECT_EQ(icc.GetRgbData(), profile) << n;
+        }
+    }
+    neet::RemoveFile(path);
+}
+
+}  // namespace
