@@ -276,6 +276,143 @@ public:
     CBrushWorkBuffer brushWork;
 
     // --- Layer tree queries and command availability ------------------------------------------
+    // Every climb to a parent takes at most as many steps as there are layers, so a corrupt tree
+    // (a folder inside itself, two folders naming each other) ends every query; an index outside
+    // the list or a missing layer gives the "none" answer (null, -1, false, 0).
+
+    // Lookup, ids and names.
+    CMangaLayer* GetLayer(int index) const;
+    CMangaLayer* GetLayerById(int32_t id) const;  // the first with that id; null for -1
+    int GetLayerIndexById(int32_t id) const;
+    int GetParentIndex(int index) const;  // found by id; -1 at top level or when missing
+    CMangaLayer* GetTopFolderById(int32_t id) const;
+    CMangaLayer* GetTopFolderByIdCached(int32_t id) const;
+    int GetTopLevelIndex(int index) const;
+    int CountTopLevelLayers() const;
+    int32_t GetMaxLayerId() const;  // 0 for an empty list
+    int32_t GetMinLayerId() const;  // 9999999 for an empty list
+    int32_t GetNextLayerId() const;
+    bool ListContainsLayerId(const std::vector<int32_t>& indices, int32_t id) const;
+    class CShapeObject* GetVectorObject(int index, int objectIndex) const;
+    // base + the smallest n >= 1 that no layer is named exactly.
+    std::wstring GenerateLayerName(const std::wstring& base) const;
+
+    // Folder structure.
+    bool IsDescendantOf(int index, int32_t folderId) const;
+    std::vector<int32_t> GetFolderContents(int index) const;
+    bool GetFolderBlock(int index, int& first, int& last) const;
+    bool GetFolderContentRange(int index, int& first, int& last) const;
+    int GetFolderDepth(int index) const;
+    int GetPanelIndent(int index, bool& clipMark) const;
+
+    // Flags through the tree.
+    bool IsVisibleInTree(int index) const;
+    bool IsVisibleInTreeCached(int index, bool& broken) const;
+    bool IsLockedInTree(int index) const;
+    bool IsReferenceInTree(int index) const;
+    bool IsDraftInTree(int index) const;
+    bool IsSelectedInTree(int index) const;
+    bool IsAncestorSelected(int index) const;
+    bool IsLayerSelected(int index) const;
+    bool AreAncestorsOpen(int index) const;
+    void OpenAncestors(int index);
+    bool IsOrContainsHiddenRaster(int index) const;
+    // For a folder the contents of the active folder are examined (callers pass the active one).
+    bool HasContent(const CMangaLayer* layer) const;
+
+    // Clipping groups and pass-through folders, asked by the compositor for every band.
+    bool IsClipGroupBase(int index) const;
+    int GetClipBase(int index) const;
+    // The nearest layer at or below index in the same folder that can be a clip base (index
+    // itself when it can be one); -1 when none.
+    int FindClipBaseIndex(int index) const;
+    CImage32* GetClipBaseCache32(int index, TRect*& rect, int& baseIndex, int slot) const;
+    CImage64* GetClipBaseCache64(int index, TRect*& rect, int& baseIndex, int slot) const;
+    // ends is set, and returned, for a clipping or masking layer with visible ancestors whose
+    // group ends with it.
+    bool EndsClipGroup(int index, bool& ends) const;
+    int GetClipGroupBaseIfLast(int index) const;
+    int GetThroughDestination(int index, bool& visible, int& opacity, int skipIndex) const;
+    std::vector<int32_t> GetThroughAncestors(int index, bool directParentOnly) const;
+    void RebuildThroughLists(bool directParentOnly);
+    // The list RebuildThroughLists stored for a layer index; empty outside the list.
+    const std::vector<int32_t>& GetThroughList(int index) const;
+    void InvalidateLayerCaches(int slot);
+
+    // Layer panel rows.
+    void GetPanelLayers(std::vector<CMangaLayer*>& outLayers,
+                        std::vector<int32_t>& outIndices) const;
+    int GetPanelRow(int index) const;
+    int RowToLayerIndex(const std::vector<int32_t>& rows, int row) const;
+
+    // Placement of a new layer.
+    CMangaLayer* GetInsertParent(bool& inFolder, bool& atActive, bool emptyFolderClosed,
+                                 bool useActive, int& insertIndex) const;
+    bool ShouldNewLayerClip(bool& clip) const;
+
+    // Layer sets for commands (ascending indices unless said).
+    std::vector<int32_t> SaveLayerSelection() const;
+    std::vector<int32_t> GetPanelSelection() const;
+    std::vector<int32_t> GetSelectedLayers() const;
+    std::vector<int32_t> GetSelectedLayersExpanded() const;
+    std::vector<int32_t> GetSelectedRoots() const;
+    std::vector<int32_t> GetSelectedBitmapLayers() const;
+    std::vector<int32_t> GetSelectedTextLayers() const;
+    std::vector<int32_t> GetSelectedWithContents(bool rasterOnly) const;
+    std::vector<int32_t> GetFilterTargets() const;
+    int GetFilterTargetDepth() const;
+    std::vector<int32_t> GetLayersInRect(const TRect& rect, bool selectedOnly,
+                                         bool skipClipping) const;
+
+    // Bounds for the transform and object tools.
+    TRect GetFolderContentBounds(int index, bool exact) const;
+    TRect GetEditBounds(bool exact) const;
+
+    // Document-wide tests.
+    bool HasTextLayer() const;
+    bool AnyLayerDirty() const;
+    bool HasMisplacedRasterLayers() const;
+    uint64_t GetLargestLayerBytes() const;
+
+    // Repairs of the tree's bookkeeping (ids, parent ids, cached parent indices).
+    void RebuildParentIndices();
+    void FixDuplicateIds();
+    // After loading: parents naming nothing, parent cycles and layers outside their parent's
+    // block go to the top level, keeping their places in the list.
+    void RepairTree();
+
+    // Availability tests of layer commands.
+    bool CanAddLayer() const;
+    bool CanDuplicate() const;
+    bool IsSingleOrEmptyFolder() const;
+    bool CanAddTopLevelAboveActive() const;
+    bool CanAddMask() const;
+    bool ActiveHasMask() const;
+    bool ActiveMaskEnabled() const;
+    bool IsActiveEditable(bool allowFolder, bool allowVector) const;
+    bool IsActiveFilterable() const;
+    bool IsLayerEditableInTree(int index) const;
+    bool AnySelectedHasContent() const;
+    bool CanTransformLayer(const CMangaLayer* layer) const;
+    bool CanTransformSelected() const;
+    bool HasSelection() const;
+    bool CanTransformSelection(bool ignoreSelection) const;
+    bool CanSetClipping(int count) const;
+    bool CanMoveSingle() const;
+    bool CanMoveLayer(int target, int source, int32_t targetParentId) const;
+    bool CanStartLayerDrag() const;
+    bool CanDropIntoFolder() const;
+    bool FolderHasContents() const;
+    bool HasMultipleSelected() const;
+    bool CanRemoveLayer() const;
+    bool CanMergeDown() const;
+    bool IsInsideParentBlock(int index) const;
+    bool IsTreeConsistent() const;
+    // Hides every non-folder layer that is not a reference layer, itself or through a folder.
+    void HideNonReferenceLayers();
+
+    // Pass-through ancestors per layer index, filled by RebuildThroughLists.
+    std::vector<std::vector<int32_t>> throughLists;
     // (end of layer tree queries)
 
     // --- Full renders, region maps and single-layer renders -----------------------------------
