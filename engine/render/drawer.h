@@ -60,7 +60,7 @@ public:
 };
 
 // One image drawn over every layer, with its mip chain (level 0 is the image) and its document
-// position.
+// position; engine/render/overlay_images.h.
 class CMangaOverlayImage;
 
 // The images drawn over every layer (at most 8).
