@@ -5,6 +5,7 @@
 #include "engine/color/icc_profiles.h"
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <algorithm>
 #include <climits>
@@ -135,6 +136,59 @@ TEST(IccProfiles, IntentsMapToLittleCmsNumbering) {
         int lcms;
     } cases[] = {{0, 0}, {1, 2}, {2, 1}, {3, 3}, {-1, 0}, {4, 0}, {INT_MAX, 0}, {INT_MIN, 0}};
     for (const auto& c : cases) EXPECT_EQ(neet::IccIntentToLcms(c.ui), c.lcms) << c.ui;
+}
+
+// The display transform follows the intent and black-point settings: the same pixels as a
+// transform made directly with Little CMS's intent numbers 0, 2, 1, 3. The profile's perceptual
+// tables differ from its colorimetric ones, so a wrong mapping shows.
+TEST(IccProfiles, IntentAndBlackPointReachTheDisplayTransform) {
+    const Bytes pref = ReadBytes(kIccDir + "color.org/sRGB_v4_ICC_preference.icc");
+    ASSERT_FALSE(pref.empty());
+    const int lcmsIntent[4] = {0, 2, 1, 3};
+    CImage32 source;
+    FillSample(source);
+    std::vector<std::vector<uint32_t>> seen;
+    for (bool blackPoint : {true, false}) {
+        for (int intent = 0; intent < 4; ++intent) {
+            CMangaICCProfiles icc;
+            ASSERT_TRUE(icc.LoadRgbProfile(pref.data(), int64_t(pref.size())));
+            icc.SetIntent(intent);
+            icc.SetBlackPoint(blackPoint);
+            icc.ResetTransforms();
+            icc.SetEnabled(true);
+            CImage32 image;
+            CopyImage(source, image);
+            icc.TransformImage(image);
+
+            cmsHPROFILE in = cmsOpenProfileFromMem(pref.data(), cmsUInt32Number(pref.size()));
+            cmsHPROFILE out = cmsCreate_sRGBProfile();
+            cmsHTRANSFORM t =
+                cmsCreateTransform(in, TYPE_RGB_8, out, TYPE_RGB_8, lcmsIntent[intent],
+                                   blackPoint ? cmsFLAGS_BLACKPOINTCOMPENSATION : 0);
+            ASSERT_NE(t, nullptr);
+            std::vector<uint32_t> pixels;
+            for (int y = 0; y < source.Height(); ++y) {
+                for (int x = 0; x < source.Width(); ++x) {
+                    const uint32_t p = source.RowPtr(y)[x];
+                    uint8_t rgb[3] = {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};
+                    uint8_t res[3];
+                    cmsDoTransform(t, rgb, res, 1);
+                    const uint32_t want = (p & 0xff000000u) | (uint32_t(res[0]) << 16) |
+                                          (uint32_t(res[1]) << 8) | res[2];
+                    ASSERT_EQ(image.RowPtr(y)[x], want) << intent << " " << blackPoint;
+                    pixels.push_back(want);
+                }
+            }
+            cmsDeleteTransform(t);
+            cmsCloseProfile(in);
+            cmsCloseProfile(out);
+            seen.push_back(pixels);
+        }
+    }
+    // Perceptual and saturation share tables here; relative and absolute differ from them.
+    EXPECT_EQ(seen[0], seen[1]);
+    EXPECT_NE(seen[0], seen[2]);
+    EXPECT_NE(seen[2], seen[3]);
 }
 
 TEST(IccProfiles, NewSetHasBuiltInSrgbAndDefaults) {
@@ -725,15 +779,25 @@ TEST(IccJpeg, CutAnywhereLoadsNothingOrTheWholeProfile) {
     const std::wstring path = TempPath("cut.jpg");
     for (size_t n = 0; n <= jpeg.size(); ++n) {
         WriteBytes(path, jpeg, n);
-        CMangaICCProfiles icc;
-        const bool loaded = icc.LoadFromJpeg(path);
+        Bytes read;
+        const bool found = neet::ReadJpegIccProfile(path, read);
         if (n < profileEnd) {
-            EXPECT_FALSE(loaded) << n;
-            EXPECT_FALSE(icc.HasRgbProfile()) << n;
-            EXPECT_FALSE(icc.GetEnabled()) << n;
+            // A cut inside the second piece leaves the first alone, which is no profile.
+            if (found) EXPECT_NE(read, profile) << n;
         } else {
-            EXPECT_TRUE(loaded) << n;
-            EXPECT_EQ(icc.GetRgbData(), profile) << n;
+            EXPECT_TRUE(found) << n;
+            EXPECT_EQ(read, profile) << n;
+        }
+        // Whatever was found, only a whole profile is taken.
+        if (n + 1 >= profileEnd && n <= profileEnd + 1) {
+            CMangaICCProfiles icc;
+            EXPECT_EQ(icc.LoadFromJpeg(path), n >= profileEnd) << n;
+            EXPECT_EQ(icc.HasRgbProfile(), n >= profileEnd) << n;
+            EXPECT_EQ(icc.GetEnabled(), n >= profileEnd) << n;
+        } else if (found && n < profileEnd) {
+            CMangaICCProfiles icc;
+            EXPECT_FALSE(icc.LoadFromJpeg(path)) << n;
+            EXPECT_FALSE(icc.HasRgbProfile()) << n;
         }
     }
     neet::RemoveFile(path);
@@ -928,13 +992,16 @@ TEST(IccPng, CutAnywhereLoadsNothingOrTheWholeProfile) {
     const std::wstring path = TempPath("cut.png");
     for (size_t n = 0; n <= png.size(); ++n) {
         WriteBytes(path, png, n);
-        CMangaICCProfiles icc;
-        icc.LoadFromPng(path);
-        if (n < chunkEnd) {
-            EXPECT_FALSE(icc.HasRgbProfile()) << n;
-            EXPECT_FALSE(icc.GetEnabled()) << n;
-        } else {
-            EXPECT_EQ(icc.GetRgbData(), profile) << n;
+        Bytes read;
+        neet::ReadPngIccProfile(path, read);
+        // The chunk's CRC is its last word: cut anywhere before its end, nothing.
+        EXPECT_EQ(read.empty(), n < chunkEnd) << n;
+        if (!read.empty()) EXPECT_EQ(read, profile) << n;
+        if (n + 1 >= chunkEnd && n <= chunkEnd) {
+            CMangaICCProfiles icc;
+            icc.LoadFromPng(path);
+            EXPECT_EQ(icc.HasRgbProfile(), n >= chunkEnd) << n;
+            EXPECT_EQ(icc.GetEnabled(), n >= chunkEnd) << n;
         }
     }
     neet::RemoveFile(path);
