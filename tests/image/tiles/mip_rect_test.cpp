@@ -1,0 +1,147 @@
+// Rectangle updates of 32-bit chains as the display cache makes them after each drawn tile: every
+// level over the changed rectangle, on odd sizes and on tile edges, equal to a whole rebuild.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+
+#include "image/plain/image.h"
+#include "image/tiles/mip.h"
+#include "image/tiles/tile_image.h"
+
+namespace {
+
+using neet::CImage32;
+using neet::TRect;
+using Tile32 = neet::CImageTile<CImage32, 128>;
+using Chain32 = neet::CImageTileMip32;
+
+void ExpectSameLevels(const Chain32& a, const Chain32& b) {
+    for (int n = 1; n <= neet::kMipLevelCount; ++n) {
+        SCOPED_TRACE(testing::Message() << "level " << n);
+        const Tile32& la = *a.GetLevel(n);
+        const Tile32& lb = *b.GetLevel(n);
+        ASSERT_EQ(la.width, lb.width);
+        ASSERT_EQ(la.height, lb.height);
+        for (int i = 0; i < la.tileCount; ++i) {
+            ASSERT_EQ(la.tiles[i] != nullptr, lb.tiles[i] != nullptr) << "tile " << i;
+            if (la.tiles[i])
+                ASSERT_EQ(0, std::memcmp(la.tiles[i]->pixels, lb.tiles[i]->pixels, 65536))
+                    << "tile " << i;
+            else
+                ASSERT_EQ(la.fills[i], lb.fills[i]) << "tile " << i;
+        }
+    }
+}
+
+uint32_t RandomPixel(std::mt19937& rng) {
+    const uint32_t v[] = {0, 0x00FF0000u, 0xFFFF0000u, 0x80102030u, 0x01FFFFFFu, 0xFF000000u};
+    return (rng() & 1) ? v[rng() % 6] : uint32_t(rng());
+}
+
+// Changes only the pixels inside r (clipped), so r is exactly what the update is told.
+void Scribble(Tile32& image, const TRect& r, std::mt19937& rng, bool uniform) {
+    const uint32_t one = RandomPixel(rng);
+    for (int y = r.y; y < r.y + r.h; ++y)
+        for (int x = r.x; x < r.x + r.w; ++x)
+            image.SetPixel(x, y, uniform ? one : RandomPixel(rng));
+}
+
+TEST(MipRectUpdate32, OddSizesAndTileEdgesMatchAWholeRebuild) {
+    const int sizes[][2] = {{1, 1}, {129, 1}, {3, 257}, {257, 255}, {301, 203}, {645, 515}};
+    for (const auto& s : sizes) {
+        const int w = s[0], h = s[1];
+        const TRect rects[] = {
+            TRect(128, 0, 128, 1),      // one tile column
+            TRect(127, 0, 2, 2),        // across a tile edge
+            TRect(0, 127, 3, 2),        // across a tile row edge
+            TRect(w - 1, h - 1, 1, 1),  // the very last pixel
+            TRect(w - 2, 0, 2, h),      // the last two columns
+            TRect(128, 128, 128, 128),  // w + h = 256: by tiles
+            TRect(128, 128, 127, 128),  // w + h = 255: by pixels
+            TRect(-5, -5, 10, 10),      // partly outside
+            TRect(0, 0, w, h),          // the whole base
+            TRect(255, 1, 2, 300),      // tall and thin over two columns of tiles
+        };
+        std::mt19937 rng(uint32_t(w * 7919 + h));
+        Tile32 base(w, h);
+        Scribble(base, TRect(0, 0, w, h), rng, false);
+        Chain32 chain;
+        ASSERT_TRUE(chain.AttachBase(&base));
+        ASSERT_TRUE(chain.RebuildLevels());
+        for (const TRect& r : rects) {
+            SCOPED_TRACE(testing::Message() << w << " x " << h << " rect " << r.x << "," << r.y
+                                            << " " << r.w << " x " << r.h);
+            for (bool uniform : {false, true}) {
+                Scribble(base, r, rng, uniform);
+                const bool inside = TRect::Intersect(r, TRect(0, 0, w, h)).w > 0;
+                EXPECT_EQ(chain.RebuildRectSerial(r, neet::kMipLevelCount), inside);
+                Chain32 whole;
+                ASSERT_TRUE(whole.AttachBase(&base));
+                ASSERT_TRUE(whole.RebuildLevels());
+                ExpectSameLevels(chain, whole);
+            }
+        }
+    }
+}
+
+// A one-pixel change at x = 128 lies in the second base tile but in the first level-1 tile:
+// leaving out the block on the tile edge would miss it.
+TEST(MipRectUpdate32, OnePixelOnATileEdge) {
+    Tile32 base(1024, 1024);
+    Chain32 chain;
+    ASSERT_TRUE(chain.AttachBase(&base));
+    base.SetPixel(128, 128, 0xFF0000FFu);
+    ASSERT_TRUE(chain.RebuildRectSerial(TRect(128, 128, 1, 1), neet::kMipLevelCount));
+    EXPECT_EQ(chain.GetLevel(1)->GetPixel(64, 64), 0x3F0000FFu);
+    EXPECT_EQ(chain.GetLevel(2)->GetPixel(32, 32), 0x0F0000FFu);
+    EXPECT_EQ(chain.GetLevel(3)->GetPixel(16, 16), 0x030000FFu);
+    EXPECT_EQ(chain.GetLevel(1)->GetPixel(63, 63), 0u);
+    EXPECT_EQ(chain.GetLevel(1)->CountAllocatedTiles(), 1);
+}
+
+// A large rectangle works by tiles: a uniform source tile gives its 64 x 64 block its colour, an
+// unallocated one its fill value, and a transparent fill with colour bytes gives 0.
+TEST(MipRectUpdate32, UniformAndAbsentTilesFillTheirBlocks) {
+    Tile32 base(512, 512);
+    Chain32 chain;
+    ASSERT_TRUE(chain.AttachBase(&base));
+    base.FillRect(0, 0, 128, 128, 0xFF224466u);  // allocated, uniform
+    base.SetTileValue(1, 0, 0x80C08040u);        // absent, translucent fill
+    base.SetTileValue(2, 0, 0x00FFFFFFu);        // absent, transparent with colour
+    base.FillRect(384, 0, 128, 128, 0xFF000000u);
+    base.SetPixel(400, 10, 0xFFFFFFFFu);  // not uniform
+    ASSERT_TRUE(chain.RebuildRectSerial(TRect(0, 0, 512, 128), 1));
+    const Tile32& l1 = *chain.GetLevel(1);
+    for (int y = 0; y < 64; y += 21) {
+        for (int x = 0; x < 64; x += 9) {
+            EXPECT_EQ(l1.GetPixel(x, y), 0xFF224466u);
+            EXPECT_EQ(l1.GetPixel(64 + x, y), 0x80C08040u);
+            EXPECT_EQ(l1.GetPixel(128 + x, y), 0u);
+        }
+    }
+    EXPECT_EQ(l1.GetPixel(200, 5),
+              neet::MipReduce32(0xFFFFFFFFu, 0xFF000000u, 0xFF000000u, 0xFF000000u));
+    EXPECT_EQ(l1.GetPixel(192, 63), 0xFF000000u);
+    // Only level 1 was asked for.
+    EXPECT_EQ(chain.GetLevel(2)->GetPixel(0, 0), 0u);
+}
+
+// What the layers' memory report reads: allocated level tiles times 64 KiB, the base left out.
+TEST(MipRectUpdate32, LevelBytesCountLevelTilesOnly) {
+    Tile32 base(1000, 600);
+    Chain32 chain;
+    ASSERT_TRUE(chain.AttachBase(&base));
+    EXPECT_EQ(chain.LevelBytes(), 0u);
+    base.SetPixel(0, 0, 0xFF0000FFu);      // one tile per level
+    base.SetPixel(999, 599, 0xFF0000FFu);  // the far corner
+    ASSERT_TRUE(chain.RebuildRectSerial(TRect(0, 0, 1000, 600), neet::kMipLevelCount));
+    size_t tiles = 0;
+    for (int n = 1; n <= neet::kMipLevelCount; ++n)
+        tiles += size_t(chain.GetLevel(n)->CountAllocatedTiles());
+    EXPECT_GE(tiles, 4u);  // two per level while the corners keep some alpha
+    EXPECT_EQ(chain.LevelBytes(), tiles * 65536);
+}
+
+}  // namespace
