@@ -487,5 +487,331 @@ TEST(RandomDocument, AskedFeaturesAppear) {
     EXPECT_EQ(kinds[3], 0);  // 16-bit layers are not asked for
 }
 
+// --- The compositor against the reference on random documents ---------------------------------
+
+struct TDrawCall {
+    int band = 0;
+    int xOffset = 0;
+    int width = 0;
+    int height = 0;
+    int slot = -1;
+    bool with32 = true;
+    bool with64 = true;
+};
+
+// The first differing pixel and how many differ, or empty when the compositor agrees.
+std::string CompareDraw(CMangaEngine& doc, const CMangaDrawOption& option, const TDrawCall& call) {
+    CImage32 t32;
+    CImage64 t64;
+    if (!t32.Resize(call.width, call.height) || !t64.Resize(call.width, call.height))
+        return "targets could not be had";
+    CMangaDrawer drawer(&doc);
+    drawer.Draw(call.with32 ? &t32 : nullptr, call.with64 ? &t64 : nullptr, option, call.band,
+                call.xOffset, call.slot);
+    const TRefBand ref = RefCompose(doc, option, call.band, call.xOffset, call.width, call.height);
+    std::string out;
+    int differing = 0;
+    char line[160];
+    for (int y = 0; y < call.height; ++y) {
+        for (int x = 0; x < call.width; ++x) {
+            const uint32_t got32 = *t32.PixelPtr(x, y);
+            const uint64_t got64 = *t64.PixelPtr(x, y);
+            const bool bad32 = call.with32 && got32 != ref.At32(x, y);
+            const bool bad64 = call.with64 && got64 != ref.At64(x, y);
+            if (!bad32 && !bad64) continue;
+            if (differing++ == 0) {
+                std::snprintf(line, sizeof(line),
+                              "pixel %d,%d: 32-bit expected %08X got %08X; 64-bit expected "
+                              "%016llX got %016llX\n",
+                              x, y, unsigned(ref.At32(x, y)), unsigned(got32),
+                              static_cast<unsigned long long>(ref.At64(x, y)),
+                              static_cast<unsigned long long>(got64));
+                out = line;
+            }
+        }
+    }
+    if (differing) out += std::to_string(differing) + " pixels differ\n";
+    return out;
+}
+
+// Drops layers (non-folders and empty folders, top first) while the compositor still disagrees,
+// so that a failure reports a small document.
+void MinimiseDocument(CMangaEngine& doc, const CMangaDrawOption& option, const TDrawCall& call) {
+    CMangaObjectList& list = *doc.GetLayers();
+    bool dropped = true;
+    while (dropped) {
+        dropped = false;
+        for (int i = list.GetCount() - 1; i >= 0 && list.GetCount() > 1; --i) {
+            const CMangaLayer& l = *list.GetItem(i);
+            bool hasChildren = false;
+            for (int j = 0; j < list.GetCount(); ++j)
+                hasChildren = hasChildren || list.GetItem(j)->GetParentId() == l.GetId();
+            if (hasChildren || l.GetId() == option.targetLayerId) continue;
+            // Try it on a copy: the layer list cannot take a layer back.
+            auto trial = std::make_unique<CMangaEngine>();
+            if (!trial->SetCanvasSize(doc.GetWidth(), doc.GetHeight())) return;
+            for (int j = 0; j < list.GetCount(); ++j) {
+                if (j == i) continue;
+                CMangaLayer* copy = trial->GetLayers()->Append(nullptr);
+                if (!copy || !copy->CopyFrom(*list.GetItem(j), trial.get())) return;
+                trial->GetLayers()->SetSelected(trial->GetLayers()->GetCount() - 1,
+                                                list.IsSelected(j));
+            }
+            CMangaObjectList& tl = *trial->GetLayers();
+            for (int j = 0; j < tl.GetCount(); ++j) {
+                CMangaLayer& t = *tl.GetItem(j);
+                t.SetParentIndex(-1);
+                for (int k = 0; k < tl.GetCount(); ++k)
+                    if (tl.GetItem(k)->GetId() == t.GetParentId()) t.SetParentIndex(k);
+            }
+            const int current = list.GetCurrent();
+            tl.SetCurrent(current > i ? current - 1 : current == i ? 0 : current);
+            if (CompareDraw(*trial, option, call).empty()) continue;
+            list.RemoveAt(i);
+            for (int j = 0; j < list.GetCount(); ++j) {
+                CMangaLayer& t = *list.GetItem(j);
+                t.SetParentIndex(-1);
+                for (int k = 0; k < list.GetCount(); ++k)
+                    if (list.GetItem(k)->GetId() == t.GetParentId()) t.SetParentIndex(k);
+                list.SetSelected(j, tl.IsSelected(j));
+            }
+            list.SetCurrent(tl.GetCurrent());
+            dropped = true;
+        }
+    }
+}
+
+// A layer id worth drawing alone: a folder, or a top-level layer, neither of them clipping or
+// masking (a lone group member has no base drawn in the call to clip to).
+int PickTargetId(const CMangaEngine& doc, std::mt19937& rng) {
+    const CMangaObjectList& list = *doc.GetLayers();
+    std::vector<int> ids;
+    for (int i = 0; i < list.GetCount(); ++i) {
+        const CMangaLayer& l = *list.GetItem(i);
+        if (l.GetClipping() || l.GetMasking()) continue;
+        if (l.IsFolder() || l.GetParentId() == -1) ids.push_back(l.GetId());
+    }
+    if (ids.empty()) return -1;
+    // Rather one that shows something: an empty or hidden target compares only the background.
+    int id = -1;
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        id = ids[std::uniform_int_distribution<size_t>(0, ids.size() - 1)(rng)];
+        CMangaDrawOption probe;
+        probe.targetLayerId = id;
+        const int h = std::min(doc.GetHeight(), 128);
+        for (uint32_t p : RefCompose(doc, probe, 0, 0, doc.GetWidth(), h).pixels32)
+            if (p != probe.background) return id;
+    }
+    return id;
+}
+
+struct TFamily {
+    const char* name;
+    std::function<void(TRandomDocumentSpec&)> spec;
+    std::function<void(CMangaDrawOption&, CMangaEngine&, std::mt19937&)> option;
+};
+
+std::vector<TFamily> Families() {
+    const auto noOption = [](CMangaDrawOption&, CMangaEngine&, std::mt19937&) {};
+    const auto coin = [](std::mt19937& rng) { return (rng() & 1) != 0; };
+    return {
+        {"normal layers", [](TRandomDocumentSpec& s) { s.folderChance = 0; }, noOption},
+        {"normal layers in blend modes",
+         [](TRandomDocumentSpec& s) {
+             s.folderChance = 0;
+             s.blendModes = true;
+         },
+         noOption},
+        {"normal, pass-through, hidden and translucent folders",
+         [](TRandomDocumentSpec& s) {
+             s.folderChance = 45;
+             s.hiddenChance = 20;
+             s.translucentChance = 50;
+             s.blendModes = true;
+         },
+         noOption},
+        {"clipping groups with hidden members and bases",
+         [](TRandomDocumentSpec& s) {
+             s.folderChance = 20;
+             s.clipChance = 45;
+             s.hiddenChance = 25;
+         },
+         noOption},
+        {"masking layers of both types",
+         [](TRandomDocumentSpec& s) {
+             s.folderChance = 20;
+             s.clipChance = 20;
+             s.maskingChance = 40;
+             s.hiddenChance = 15;
+         },
+         noOption},
+        {"masks on layers and folders",
+         [](TRandomDocumentSpec& s) {
+             s.folderChance = 40;
+             s.throughChance = 60;
+             s.layerMaskChance = 50;
+             s.clipChance = 15;
+         },
+         noOption},
+        {"1-bit layers", [](TRandomDocumentSpec& s) { s.kinds = 1u << kLayer1bpp; }, noOption},
+        {"8-bit layers", [](TRandomDocumentSpec& s) { s.kinds = 1u << kLayer8bpp; }, noOption},
+        {"32-bit layers", [](TRandomDocumentSpec& s) { s.kinds = 1u << kLayer32bpp; }, noOption},
+        {"64-bit layers", [](TRandomDocumentSpec& s) { s.kinds = 1u << kLayer64bpp; }, noOption},
+        {"halftoned 8-bit layers",
+         [](TRandomDocumentSpec& s) {
+             s.kinds = 1u << kLayer8bpp;
+             s.halftoneChance = 60;
+         },
+         [coin](CMangaDrawOption& o, CMangaEngine&, std::mt19937& rng) {
+             o.ignoreHalftone = coin(rng);
+         }},
+        {"drafts",
+         [](TRandomDocumentSpec& s) {
+             s.draftChance = 35;
+             s.folderChance = 30;
+         },
+         [coin](CMangaDrawOption& o, CMangaEngine&, std::mt19937& rng) {
+             o.drawDraft = coin(rng);
+         }},
+        {"a target layer",
+         [](TRandomDocumentSpec& s) {
+             s.folderChance = 45;
+             s.clipChance = 20;
+             s.layerMaskChance = 30;
+             s.draftChance = 15;
+         },
+         [coin](CMangaDrawOption& o, CMangaEngine& doc, std::mt19937& rng) {
+             o.targetLayerId = PickTargetId(doc, rng);
+             o.rasterOnly = coin(rng);
+             if (coin(rng)) o.background = 0;
+         }},
+        {"activeOnly",
+         [](TRandomDocumentSpec& s) {
+             s.folderChance = 30;
+             s.clipChance = 30;
+             s.maskingChance = 15;
+         },
+         [](CMangaDrawOption& o, CMangaEngine& doc, std::mt19937& rng) {
+             o.activeOnly = true;
+             // A folder or a layer in a hidden folder as the active layer would show nothing.
+             CMangaObjectList& list = *doc.GetLayers();
+             std::vector<int> raster;
+             for (int i = 0; i < list.GetCount(); ++i) {
+                 bool shown = !list.GetItem(i)->IsFolder();
+                 for (int k = i; shown && k >= 0; k = list.GetItem(k)->GetParentIndex())
+                     shown = list.GetItem(k)->GetVisible() != 0;
+                 if (shown) raster.push_back(i);
+             }
+             if (!raster.empty())
+                 list.SetCurrent(
+                     raster[std::uniform_int_distribution<size_t>(0, raster.size() - 1)(rng)]);
+         }},
+        {"selectedOnly",
+         [](TRandomDocumentSpec& s) {
+             s.folderChance = 35;
+             s.clipChance = 20;
+             s.selectedChance = 55;
+         },
+         [](CMangaDrawOption& o, CMangaEngine&, std::mt19937&) { o.selectedOnly = true; }},
+        {"monochrome and black ink",
+         [](TRandomDocumentSpec& s) { s.kinds = (1u << kLayer1bpp) | (1u << kLayer8bpp); },
+         [coin](CMangaDrawOption& o, CMangaEngine&, std::mt19937& rng) {
+             o.monochrome = coin(rng);
+             o.blackInk = coin(rng);
+         }},
+    };
+}
+
+// Band heights of the full renders (128), the merged-row caches (64, 1) and tile-wide targets
+// shifted by whole and partial tiles, so bands and offsets cross tile edges.
+TDrawCall PickCall(const CMangaEngine& doc, std::mt19937& rng) {
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    TDrawCall call;
+    static const int kHeights[] = {128, 128, 128, 64, 1};
+    call.height = kHeights[pick(0, 4)];
+    const int bands = (doc.GetHeight() + call.height - 1) / call.height;
+    call.band = pick(0, bands - 1);
+    switch (pick(0, 2)) {
+        case 0:
+            call.width = doc.GetWidth();
+            break;
+        case 1:
+            call.width = 128;
+            call.xOffset = -128 * pick(0, (doc.GetWidth() - 1) / 128);
+            break;
+        default:
+            call.width = pick(1, 300);
+            call.xOffset = pick(-200, 60);
+            break;
+    }
+    static const int kSlots[] = {-1, 0, 7, 15};
+    call.slot = kSlots[pick(0, 3)];
+    const int which = pick(0, 3);
+    call.with32 = which != 1;
+    call.with64 = which != 2;
+    return call;
+}
+
+constexpr int kSeedsPerFamily = 24;
+
+// Calls whose band shows something besides the background; a family where most bands were
+// plain background would compare little.
+bool ShowsSomething(const CMangaEngine& doc, const CMangaDrawOption& option,
+                    const TDrawCall& call) {
+    const TRefBand ref = RefCompose(doc, option, call.band, call.xOffset, call.width, call.height);
+    for (uint32_t p : ref.pixels32)
+        if (p != option.background) return true;
+    return false;
+}
+
+TEST(CompositorAgainstReference, RandomDocuments) {
+    for (const TFamily& family : Families()) {
+        int calls = 0, showing = 0;
+        for (uint32_t seed = 1; seed <= kSeedsPerFamily; ++seed) {
+            std::mt19937 rng(seed);
+            TRandomDocumentSpec spec;
+            family.spec(spec);
+            auto doc = MakeRandomDocument(rng, spec);
+            ASSERT_TRUE(doc);
+            CMangaDrawOption option;
+            family.option(option, *doc, rng);
+            // Two calls on the same slot: the second must not see what the first left behind.
+            for (int k = 0; k < 2; ++k) {
+                const TDrawCall call = PickCall(*doc, rng);
+                ++calls;
+                showing += ShowsSomething(*doc, option, call);
+                std::string diff = CompareDraw(*doc, option, call);
+                if (diff.empty()) continue;
+                MinimiseDocument(*doc, option, call);
+                diff = CompareDraw(*doc, option, call);
+                ADD_FAILURE() << family.name << ", seed " << seed << ", call " << k << ": band "
+                              << call.band << " x " << call.height << ", width " << call.width
+                              << ", xOffset " << call.xOffset << ", slot " << call.slot
+                              << (call.with32 ? " 32" : "") << (call.with64 ? " 64" : "")
+                              << ", target " << option.targetLayerId
+                              << (option.rasterOnly ? " rasterOnly" : "") << "\n"
+                              << diff << DescribeDocument(*doc);
+                break;
+            }
+        }
+        EXPECT_GE(showing * 4, calls)
+            << family.name << ": too few bands show anything, " << showing << " of " << calls;
+    }
+}
+
+// The hand-made documents through the compositor too.
+TEST(CompositorAgainstReference, HandCases) {
+    for (const THandCase& c : HandCases()) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CMangaEngine> doc = c.build();
+        CMangaDrawOption option;
+        c.setOption(option);
+        TDrawCall call;
+        call.width = doc->GetWidth();
+        call.height = doc->GetHeight();
+        EXPECT_EQ(CompareDraw(*doc, option, call), "");
+    }
+}
+
 }  // namespace
 }  // namespace neet
