@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <QColorSpace>
+#include <QImage>
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -448,6 +451,36 @@ TEST(IccProfiles, AdobeGreenBecomesLessSaturatedSrgbGreenOnlyThroughTheDisplayTr
     EXPECT_LE(std::abs(Channel(grey, 0) - Channel(grey, 8)), 1);
 }
 
+// Qt's own colour conversion, an independent engine, agrees with the display conversion of
+// an Adobe RGB picture to sRGB within two levels (both colorimetric, neither needs to clip
+// much for these colours).
+TEST(IccProfiles, DisplayConversionAgreesWithQt) {
+    const QColorSpace adobe(QColorSpace::AdobeRgb);
+    const QByteArray iccBytes = adobe.iccProfile();
+    ASSERT_FALSE(iccBytes.isEmpty());
+    CMangaICCProfiles icc;
+    ASSERT_TRUE(icc.LoadRgbProfile(iccBytes.constData(), iccBytes.size()));
+    icc.SetIntent(neet::kIccIntentRelative);
+    icc.ResetTransforms();
+    icc.SetEnabled(true);
+    CImage32 image;
+    FillSample(image);
+    QImage picture(image.Width(), image.Height(), QImage::Format_ARGB32);
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x)
+            picture.setPixel(x, y, image.RowPtr(y)[x] | 0xff000000u);
+    picture.setColorSpace(adobe);
+    picture.convertToColorSpace(QColorSpace(QColorSpace::SRgb));
+    icc.TransformImage(image);
+    int worst = 0;
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x)
+            for (int shift : {0, 8, 16})
+                worst = std::max(worst, std::abs(Channel(image.RowPtr(y)[x], shift) -
+                                                 Channel(picture.pixel(x, y), shift)));
+    EXPECT_LE(worst, 2);
+}
+
 TEST(IccProfiles, SoftProofPullsSaturatedColoursIntoTheCmykGamut) {
     const Bytes srgb = SrgbProfile();
     const Bytes cmyk = ReadBytes(kCmykProfile);
@@ -709,6 +742,29 @@ TEST(IccJpeg, ProfileSplitOverTwoSegmentsIsJoined) {
     EXPECT_TRUE(icc.LoadFromJpeg(path));
     EXPECT_EQ(icc.GetRgbData(), profile);
     EXPECT_EQ(icc.GetRgbName(), L"sRGB");
+    EXPECT_TRUE(icc.GetEnabled());
+    neet::RemoveFile(path);
+}
+
+// A JPEG written by Qt's libjpeg writer, with the profile Qt makes for a colour space.
+TEST(IccJpeg, FileWrittenByQtLoadsItsProfile) {
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(QColor(200, 40, 60));
+    picture.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
+    const std::wstring path = TempPath("qt.jpg");
+    ASSERT_TRUE(picture.save(QString::fromStdWString(path), "JPEG"));
+    Bytes read;
+    ASSERT_TRUE(neet::ReadJpegIccProfile(path, read));
+    bool isCmyk = true;
+    std::wstring name;
+    EXPECT_TRUE(neet::GetProfileInfo(read.data(), int64_t(read.size()), isCmyk, name));
+    EXPECT_FALSE(isCmyk);
+    EXPECT_EQ(QColorSpace::fromIccProfile(
+                  QByteArray(reinterpret_cast<const char*>(read.data()), int(read.size()))),
+              QColorSpace(QColorSpace::AdobeRgb));
+    CMangaICCProfiles icc;
+    EXPECT_TRUE(icc.LoadFromJpeg(path));
+    EXPECT_EQ(icc.GetRgbData(), read);
     EXPECT_TRUE(icc.GetEnabled());
     neet::RemoveFile(path);
 }
