@@ -14,6 +14,7 @@
 #include "image/plain/image.h"
 #include "image/tiles/mip.h"
 #include "image/tiles/tile_image.h"
+#include "tests/image/tiles/mip_compare_util.h"
 
 namespace {
 
@@ -83,21 +84,7 @@ void ExpectMipsMatchWholeRebuild(CMangaTileCache& cache) {
     neet::CImageTileMip32 scratch;
     ASSERT_TRUE(scratch.AttachBase(cache.image.get()));
     ASSERT_TRUE(scratch.RebuildLevels());
-    for (int n = 1; n <= neet::kMipLevelCount; ++n) {
-        SCOPED_TRACE(testing::Message() << "level " << n);
-        const Tile32& a = *cache.mips->GetLevel(n);
-        const Tile32& b = *scratch.GetLevel(n);
-        ASSERT_EQ(a.width, b.width);
-        ASSERT_EQ(a.height, b.height);
-        for (int i = 0; i < a.tileCount; ++i) {
-            ASSERT_EQ(a.tiles[i] != nullptr, b.tiles[i] != nullptr) << "tile " << i;
-            if (a.tiles[i])
-                ASSERT_EQ(0, std::memcmp(a.tiles[i]->pixels, b.tiles[i]->pixels, 65536))
-                    << "tile " << i;
-            else
-                ASSERT_EQ(a.fills[i], b.fills[i]) << "tile " << i;
-        }
-    }
+    neet::ExpectSameMipLevels32(*cache.mips, scratch);
 }
 
 std::set<Cell> InvalidCells(const CMangaTileCache& cache) {

@@ -9,6 +9,7 @@
 #include "image/plain/image.h"
 #include "image/tiles/mip.h"
 #include "image/tiles/tile_image.h"
+#include "tests/image/tiles/mip_compare_util.h"
 
 namespace {
 
@@ -16,24 +17,6 @@ using neet::CImage32;
 using neet::TRect;
 using Tile32 = neet::CImageTile<CImage32, 128>;
 using Chain32 = neet::CImageTileMip32;
-
-void ExpectSameLevels(const Chain32& a, const Chain32& b) {
-    for (int n = 1; n <= neet::kMipLevelCount; ++n) {
-        SCOPED_TRACE(testing::Message() << "level " << n);
-        const Tile32& la = *a.GetLevel(n);
-        const Tile32& lb = *b.GetLevel(n);
-        ASSERT_EQ(la.width, lb.width);
-        ASSERT_EQ(la.height, lb.height);
-        for (int i = 0; i < la.tileCount; ++i) {
-            ASSERT_EQ(la.tiles[i] != nullptr, lb.tiles[i] != nullptr) << "tile " << i;
-            if (la.tiles[i])
-                ASSERT_EQ(0, std::memcmp(la.tiles[i]->pixels, lb.tiles[i]->pixels, 65536))
-                    << "tile " << i;
-            else
-                ASSERT_EQ(la.fills[i], lb.fills[i]) << "tile " << i;
-        }
-    }
-}
 
 uint32_t RandomPixel(std::mt19937& rng) {
     const uint32_t v[] = {0, 0x00FF0000u, 0xFFFF0000u, 0x80102030u, 0x01FFFFFFu, 0xFF000000u};
@@ -80,7 +63,7 @@ TEST(MipRectUpdate32, OddSizesAndTileEdgesMatchAWholeRebuild) {
                 Chain32 whole;
                 ASSERT_TRUE(whole.AttachBase(&base));
                 ASSERT_TRUE(whole.RebuildLevels());
-                ExpectSameLevels(chain, whole);
+                neet::ExpectSameMipLevels32(chain, whole);
             }
         }
     }
