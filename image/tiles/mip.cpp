@@ -536,14 +536,14 @@ struct TDestTask {
     void* pixels = nullptr;
 };
 
+// Folds a rebuilt tile back into a fill when it came out one value; records are the task's own.
 template <class D>
-void FinishTask(CImageTile<D, 128>& dst, const TDestTask& task,
-                const std::vector<TMipReduceRecord>& records) {
+void FinishTask(CImageTile<D, 128>& dst, const TDestTask& task, const TMipReduceRecord* records) {
     using DP = typename CImageTile<D, 128>::Pixel;
     if (task.count == 0) return;
     uint64_t u = 0;
     for (int k = 0; k < task.count; ++k) {
-        const TMipReduceRecord& r = records[task.first + static_cast<size_t>(k)];
+        const TMipReduceRecord& r = records[k];
         if (!r.uniform || (k > 0 && r.value != u)) return;
         u = r.value;
     }
@@ -556,86 +556,118 @@ void FinishTask(CImageTile<D, 128>& dst, const TDestTask& task,
     dst.SetTileValue(task.col, task.row, static_cast<DP>(u));
 }
 
-// Rebuilds the destination tiles that source tiles of the range feed. Quadrants outside the
-// source grid always read as 0, so every form computes the same tiles.
+// Plans destination tile (dc, dr) from the source tiles of the range that feed it. A tile whose
+// four quadrants are known to be one value becomes that fill; otherwise its tile is had (made
+// when absent) and one record per quadrant to reduce goes to records (room for four), counted
+// in task.count. False when nothing is left to reduce. Touches only this tile's slot, so
+// distinct tiles may be planned on many threads at once. Quadrants outside the source grid
+// always read as 0, so every form computes the same tiles.
+template <class S, class D>
+bool PlanDestTile(CImageTile<D, 128>& dst, const CImageTile<S, 128>& src, bool srcOk,
+                  const TTileRange& range, int dc, int dr, TMipReduceRecord* records,
+                  TDestTask& task, int64_t& sourceTiles) {
+    using DP = typename CImageTile<D, 128>::Pixel;
+    const int di = dc + dr * dst.columns;
+    const bool dstAllocated = dst.tiles[di] != nullptr;
+    bool inRange[4], known[4];
+    uint64_t value[4], fill[4];
+    const void* source[4];
+    for (int q = 0; q < 4; ++q) {
+        const int sc = 2 * dc + (q & 1), sr = 2 * dr + (q >> 1);
+        source[q] = nullptr;
+        fill[q] = 0;
+        if (!srcOk || !src.InGrid(sc, sr)) {
+            inRange[q] = true;
+        } else if (range.Contains(sc, sr)) {
+            inRange[q] = true;
+            ++sourceTiles;
+            const int si = sc + sr * src.columns;
+            fill[q] = src.fills[si];
+            // A uniform tile counts as its value, so four alike make a fill here
+            // without a tile being made and freed again.
+            if (src.tiles[si] && !SourceTileUniform<S>(src.tiles[si]->pixels, fill[q]))
+                source[q] = src.tiles[si]->pixels;
+        } else {
+            inRange[q] = false;
+        }
+        if (inRange[q]) {
+            known[q] = source[q] == nullptr;
+            value[q] = TDepth<S>::Uniform(fill[q]);
+        } else {
+            known[q] = !dstAllocated;
+            value[q] = dst.fills[di];
+        }
+    }
+    if (known[0] && known[1] && known[2] && known[3] && value[0] == value[1] &&
+        value[0] == value[2] && value[0] == value[3]) {
+        dst.SetTileValue(dc, dr, static_cast<DP>(value[0]));
+        return false;
+    }
+    D* tile = dst.GetTileNoCheck(dc, dr);
+    if (!tile) return false;  // counted by the image; the rest of the level goes on
+    DP* px = reinterpret_cast<DP*>(tile->pixels);
+    task.col = dc;
+    task.row = dr;
+    task.count = 0;
+    task.keptMask = 0;
+    task.pixels = px;
+    for (int q = 0; q < 4; ++q) {
+        if (!inRange[q]) {
+            task.keptMask |= 1 << q;
+            continue;
+        }
+        TMipReduceRecord& r = records[task.count++];
+        r = TMipReduceRecord();
+        r.source = source[q];
+        r.quadrant = px + (q >> 1) * kQuad * kTile + (q & 1) * kQuad;
+        r.fill = fill[q];
+    }
+    return true;
+}
+
+// The destination tiles that source tiles of the range feed, clipped to the destination grid.
+struct TDestSpan {
+    int c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+    bool Empty() const { return c0 >= c1 || r0 >= r1; }
+};
+
+template <class D>
+TDestSpan DestSpanOf(const CImageTile<D, 128>& dst, const TTileRange& range) {
+    TDestSpan d;
+    if (!dst.tiles || !dst.fills || dst.columns <= 0 || dst.rows <= 0) return d;
+    if (range.c0 >= range.c1 || range.r0 >= range.r1) return d;
+    d.c0 = static_cast<int>(std::max<int64_t>(range.c0 >> 1, 0));
+    d.c1 = static_cast<int>(std::min<int64_t>((range.c1 + 1) >> 1, dst.columns));
+    d.r0 = static_cast<int>(std::max<int64_t>(range.r0 >> 1, 0));
+    d.r1 = static_cast<int>(std::min<int64_t>((range.r1 + 1) >> 1, dst.rows));
+    return d;
+}
+
+// Rebuilds the destination tiles that source tiles of the range feed: serially, or with the
+// quadrant reductions handed to the pool as records once the range is large.
 template <class S, class D>
 void RebuildRange(CImageTile<D, 128>& dst, const CImageTile<S, 128>& src, const TTileRange& range,
                   bool parallel) {
-    using DP = typename CImageTile<D, 128>::Pixel;
-    if (!dst.tiles || !dst.fills || dst.columns <= 0 || dst.rows <= 0) return;
-    if (range.c0 >= range.c1 || range.r0 >= range.r1) return;
+    const TDestSpan span = DestSpanOf(dst, range);
+    if (span.Empty()) return;
     const bool srcOk = src.tiles != nullptr && src.fills != nullptr;
-    const int dc0 = static_cast<int>(std::max<int64_t>(range.c0 >> 1, 0));
-    const int dc1 = static_cast<int>(std::min<int64_t>((range.c1 + 1) >> 1, dst.columns));
-    const int dr0 = static_cast<int>(std::max<int64_t>(range.r0 >> 1, 0));
-    const int dr1 = static_cast<int>(std::min<int64_t>((range.r1 + 1) >> 1, dst.rows));
-    if (dc0 >= dc1 || dr0 >= dr1) return;
 
     std::vector<TMipReduceRecord> records;
     std::vector<TDestTask> tasks;
     int64_t sourceTiles = 0;
-    for (int dr = dr0; dr < dr1; ++dr) {
-        for (int dc = dc0; dc < dc1; ++dc) {
-            const int di = dc + dr * dst.columns;
-            const bool dstAllocated = dst.tiles[di] != nullptr;
-            bool inRange[4], known[4];
-            uint64_t value[4], fill[4];
-            const void* source[4];
-            for (int q = 0; q < 4; ++q) {
-                const int sc = 2 * dc + (q & 1), sr = 2 * dr + (q >> 1);
-                source[q] = nullptr;
-                fill[q] = 0;
-                if (!srcOk || !src.InGrid(sc, sr)) {
-                    inRange[q] = true;
-                } else if (range.Contains(sc, sr)) {
-                    inRange[q] = true;
-                    ++sourceTiles;
-                    const int si = sc + sr * src.columns;
-                    fill[q] = src.fills[si];
-                    // A uniform tile counts as its value, so four alike make a fill here
-                    // without a tile being made and freed again.
-                    if (src.tiles[si] && !SourceTileUniform<S>(src.tiles[si]->pixels, fill[q]))
-                        source[q] = src.tiles[si]->pixels;
-                } else {
-                    inRange[q] = false;
-                }
-                if (inRange[q]) {
-                    known[q] = source[q] == nullptr;
-                    value[q] = TDepth<S>::Uniform(fill[q]);
-                } else {
-                    known[q] = !dstAllocated;
-                    value[q] = dst.fills[di];
-                }
-            }
-            if (known[0] && known[1] && known[2] && known[3] && value[0] == value[1] &&
-                value[0] == value[2] && value[0] == value[3]) {
-                dst.SetTileValue(dc, dr, static_cast<DP>(value[0]));
-                continue;
-            }
-            D* tile = dst.GetTileNoCheck(dc, dr);
-            if (!tile) continue;  // counted by the image; the rest of the level goes on
-            DP* px = reinterpret_cast<DP*>(tile->pixels);
+    for (int dr = span.r0; dr < span.r1; ++dr) {
+        for (int dc = span.c0; dc < span.c1; ++dc) {
             TDestTask task;
-            task.col = dc;
-            task.row = dr;
             task.first = records.size();
-            task.pixels = px;
-            for (int q = 0; q < 4; ++q) {
-                if (!inRange[q]) {
-                    task.keptMask |= 1 << q;
-                    continue;
-                }
-                TMipReduceRecord r;
-                r.source = source[q];
-                r.quadrant = px + (q >> 1) * kQuad * kTile + (q & 1) * kQuad;
-                r.fill = fill[q];
-                records.push_back(r);
-                ++task.count;
-            }
+            records.resize(task.first + 4);
+            const bool planned = PlanDestTile(dst, src, srcOk, range, dc, dr,
+                                              records.data() + task.first, task, sourceTiles);
+            records.resize(task.first + static_cast<size_t>(planned ? task.count : 0));
+            if (!planned) continue;
             if (!parallel) {
                 for (int k = 0; k < task.count; ++k)
                     RunRecord(records[task.first + static_cast<size_t>(k)], TDepth<S>::Kernel);
-                FinishTask(dst, task, records);
+                FinishTask(dst, task, records.data() + task.first);
                 records.clear();
             } else {
                 tasks.push_back(task);
@@ -650,7 +682,81 @@ void RebuildRange(CImageTile<D, 128>& dst, const CImageTile<S, 128>& src, const 
         __atomic_fetch_add(&mipJobRuns, 1, __ATOMIC_RELAXED);
         RunMipReduceJobs(records, TDepth<S>::Kernel, 0);
     }
-    for (const TDestTask& task : tasks) FinishTask(dst, task, records);
+    for (const TDestTask& task : tasks) FinishTask(dst, task, records.data() + task.first);
+}
+
+// One worker's share of a level rebuilt tile by tile: the destination tiles of the span whose
+// row-major index is slot mod stride. Each tile is planned, made, reduced and folded by the
+// worker itself, so a fresh tile's pages are first touched by the thread that fills it, and
+// workers own distinct tile slots.
+template <class S, class D>
+struct TLevelShare {
+    CImageTile<D, 128>* dst = nullptr;
+    const CImageTile<S, 128>* src = nullptr;
+    const TTileRange* range = nullptr;
+    TDestSpan span;
+    bool srcOk = false;
+    int slot = 0;
+    int stride = 1;
+};
+
+template <class S, class D>
+void RebuildLevelShare(TLevelShare<S, D>& share) {
+    const int cols = share.span.c1 - share.span.c0;
+    const int64_t count = int64_t(cols) * (share.span.r1 - share.span.r0);
+    int64_t unused = 0;
+    for (int64_t i = share.slot; i < count; i += share.stride) {
+        const int dc = share.span.c0 + static_cast<int>(i % cols);
+        const int dr = share.span.r0 + static_cast<int>(i / cols);
+        TMipReduceRecord records[4];
+        TDestTask task;
+        if (!PlanDestTile(*share.dst, *share.src, share.srcOk, *share.range, dc, dr, records, task,
+                          unused))
+            continue;
+        for (int k = 0; k < task.count; ++k) RunRecord(records[k], TDepth<S>::Kernel);
+        FinishTask(*share.dst, task, records);
+    }
+}
+
+template <class S, class D>
+void RebuildLevelShareJob(TParallelFuncParam* param) {
+    RebuildLevelShare(*static_cast<TLevelShare<S, D>*>(TParallelFuncParam::GetItem(param)));
+}
+
+// The same tiles as RebuildRange, with whole destination tiles spread over the pool once the
+// range reaches 16 source tiles (below that, on the calling thread).
+template <class S, class D>
+void RebuildRangeByTiles(CImageTile<D, 128>& dst, const CImageTile<S, 128>& src,
+                         const TTileRange& range) {
+    const TDestSpan span = DestSpanOf(dst, range);
+    if (span.Empty()) return;
+    TLevelShare<S, D> whole;
+    whole.dst = &dst;
+    whole.src = &src;
+    whole.range = &range;
+    whole.span = span;
+    whole.srcOk = src.tiles != nullptr && src.fills != nullptr;
+    const int64_t sc0 = std::max<int64_t>(range.c0, 0), sr0 = std::max<int64_t>(range.r0, 0);
+    const int64_t sc1 = std::min<int64_t>(range.c1, src.columns);
+    const int64_t sr1 = std::min<int64_t>(range.r1, src.rows);
+    const int64_t sourceTiles = (sc1 > sc0 && sr1 > sr0) ? (sc1 - sc0) * (sr1 - sr0) : 0;
+    const int64_t destTiles = int64_t(span.c1 - span.c0) * (span.r1 - span.r0);
+    const int workers = static_cast<int>(std::min<int64_t>(GetThreadCount(0), destTiles));
+    if (sourceTiles < 16 || workers < 2 || !IsMultiThreaded()) {
+        RebuildLevelShare(whole);
+        return;
+    }
+    __atomic_fetch_add(&mipJobRuns, 1, __ATOMIC_RELAXED);
+    std::vector<TLevelShare<S, D>> shares(static_cast<size_t>(workers), whole);
+    std::vector<void*> items(shares.size());
+    for (size_t t = 0; t < shares.size(); ++t) {
+        shares[t].slot = static_cast<int>(t);
+        shares[t].stride = workers;
+        items[t] = &shares[t];
+    }
+    TParallelFunc run(&RebuildLevelShareJob<S, D>);
+    run.threads = workers;
+    run.Run(items);
 }
 
 template <class S>
@@ -757,25 +863,29 @@ bool CImageTileMip<B, L>::RebuildLevels() {
 }
 
 template <class B, class L>
-bool CImageTileMip<B, L>::RebuildFull() {
-    if (!base) return false;
-    // An empty base has no rectangle to rebuild over; its levels still become zeros.
-    if (base->width <= 0 || base->height <= 0) return RebuildLevels();
-    RebuildRect(TRect(0, 0, base->width, base->height));
-    return true;
-}
-
-template <class B, class L>
 bool CImageTileMip<B, L>::RebuildAll() {
     return ResizeLevels() && RebuildFull();
 }
 
 namespace {
 
+// How a level's tiles are rebuilt: all on the calling thread, with the quadrant reductions
+// handed to the pool as records, or with whole destination tiles shared among the workers.
+enum class ERebuildForm { kSerial, kRecordJobs, kTileJobs };
+
+template <class S, class D>
+void RebuildRangeAs(ERebuildForm form, CImageTile<D, 128>& dst, const CImageTile<S, 128>& src,
+                    const TTileRange& range) {
+    if (form == ERebuildForm::kTileJobs)
+        RebuildRangeByTiles(dst, src, range);
+    else
+        RebuildRange(dst, src, range, form == ERebuildForm::kRecordJobs);
+}
+
 // Runs one pass per level over the base rectangle; false when there is nothing to do.
 template <class B, class L>
 bool RebuildRectLevels(CImageTile<B, 128>* base, CImageTile<L, 128>* const* levels,
-                       const TRect& rect, int levelCount, bool parallel) {
+                       const TRect& rect, int levelCount, ERebuildForm form) {
     if (!base || rect.w <= 0 || rect.h <= 0) return false;
     levelCount = std::min(levelCount, kMipLevelCount);
     const int64_t x0 = std::max<int64_t>(rect.x, 0), y0 = std::max<int64_t>(rect.y, 0);
@@ -787,9 +897,9 @@ bool RebuildRectLevels(CImageTile<B, 128>* base, CImageTile<L, 128>* const* leve
         if (!dst) break;  // each level comes from the one above
         const TTileRange range = LevelRange(x0, y0, x1, y1, i);
         if (i == 0)
-            RebuildRange(*dst, *base, range, parallel);
+            RebuildRangeAs(form, *dst, *base, range);
         else if (levels[i - 1])
-            RebuildRange(*dst, *levels[i - 1], range, parallel);
+            RebuildRangeAs(form, *dst, *levels[i - 1], range);
     }
     return true;
 }
@@ -797,13 +907,23 @@ bool RebuildRectLevels(CImageTile<B, 128>* base, CImageTile<L, 128>* const* leve
 }  // namespace
 
 template <class B, class L>
+bool CImageTileMip<B, L>::RebuildFull() {
+    if (!base) return false;
+    // An empty base has no rectangle to rebuild over; its levels still become zeros.
+    if (base->width <= 0 || base->height <= 0) return RebuildLevels();
+    RebuildRectLevels(base, levels, TRect(0, 0, base->width, base->height), kMipLevelCount,
+                      ERebuildForm::kTileJobs);
+    return true;
+}
+
+template <class B, class L>
 bool CImageTileMip<B, L>::RebuildRectSerial(const TRect& rect, int levelCount) {
-    return RebuildRectLevels(base, levels, rect, levelCount, false);
+    return RebuildRectLevels(base, levels, rect, levelCount, ERebuildForm::kSerial);
 }
 
 template <class B, class L>
 bool CImageTileMip<B, L>::RebuildRect(const TRect& rect, int levelCount) {
-    return RebuildRectLevels(base, levels, rect, levelCount, true);
+    return RebuildRectLevels(base, levels, rect, levelCount, ERebuildForm::kRecordJobs);
 }
 
 template <class B, class L>

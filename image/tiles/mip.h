@@ -91,7 +91,7 @@ std::vector<std::vector<int>> GroupMipRecords(int recordCount, int workers);
 // when all are done. Jobs never allocate and write only their own quadrant.
 void RunMipReduceJobs(std::vector<TMipReduceRecord>& records, TMipReduceKernel kernel,
                       int requestedThreads);
-// Tests: how many times the rebuilds have handed a level's records to the thread pool (a level
+// Tests: how many times the rebuilds have handed a level to the thread pool (a level
 // range of fewer than 16 source tiles is reduced on the calling thread instead).
 uint64_t CountMipJobRuns();
 
@@ -121,7 +121,8 @@ public:
     LevelImage* GetLevel(int n) const;
 
     // Whole rebuilds; false without a base. RebuildLevels runs on the calling thread,
-    // RebuildFull spreads large levels over the thread pool, RebuildAll first sizes the levels.
+    // RebuildFull shares whole level tiles among the pool's workers once a level is large,
+    // RebuildAll first sizes the levels.
     bool RebuildLevels();
     bool RebuildFull();
     bool RebuildAll();

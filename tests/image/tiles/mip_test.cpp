@@ -629,6 +629,56 @@ TYPED_TEST(MipRebuildForms, EveryFormMatchesARebuildFromScratch) {
     }
 }
 
+// A whole rebuild shares level tiles among the workers. On bases of odd sides, over level
+// tiles left from an earlier picture (rewritten, folded or kept as fills), it leaves the levels
+// and every tile's change counter as the calling thread alone does, and the levels of a
+// rebuild from scratch.
+TYPED_TEST(MipRebuildForms, WholeRebuildOnWorkersEqualsSerialOnOddSides) {
+    using T = TypeParam;
+    using Chain = typename TDepthInfo<T>::Chain;
+    ThreadGuard guard;
+    struct Size {
+        int w, h;
+    };
+    const Size sizes[] = {{2049, 1537}, {129, 4095}, {3001, 257}};
+    for (const Size& size : sizes) {
+        for (int threads : {3, 8}) {
+            SCOPED_TRACE(testing::Message() << size.w << " x " << size.h << ", " << threads);
+            std::mt19937 rng(unsigned(size.w * 31 + size.h + threads));
+            CImageTile<T, 128> base(size.w, size.h);
+            Chain alone, pooled;
+            ASSERT_TRUE(alone.AttachBase(&base));
+            ASSERT_TRUE(pooled.AttachBase(&base));
+            for (int i = 0; i < 12; ++i) RandomEdit(base, rng);
+            alone.RebuildLevels();
+            pooled.RebuildLevels();
+            for (int i = 0; i < 30; ++i) RandomEdit(base, rng);
+            base.ClearTile(0, 0);  // an earlier level tile to fold back into a fill
+
+            neet::SetMultiThreaded(false);
+            ASSERT_TRUE(alone.RebuildFull());
+            neet::SetMultiThreaded(true);
+            neet::SetThreadCount(threads);
+            const uint64_t before = neet::CountMipJobRuns();
+            ASSERT_TRUE(pooled.RebuildFull());
+            EXPECT_GT(neet::CountMipJobRuns(), before);  // the workers did take levels
+
+            ExpectSameChains(pooled, alone, "workers against the calling thread");
+            for (int n = 1; n <= 10; ++n) {
+                const auto& a = *alone.GetLevel(n);
+                const auto& b = *pooled.GetLevel(n);
+                for (int i = 0; i < a.tileCount; ++i)
+                    ASSERT_EQ(a.records[i].changeCounter, b.records[i].changeCounter)
+                        << "level " << n << " tile " << i;
+            }
+            Chain scratch;
+            ASSERT_TRUE(scratch.AttachBase(&base));
+            ASSERT_TRUE(scratch.RebuildLevels());
+            ExpectSameChains(pooled, scratch, "workers against a rebuild from scratch");
+        }
+    }
+}
+
 TEST(MipRebuild, ParallelEqualsSerialWithPoolOnOrOff) {
     ThreadGuard guard;
     std::mt19937 rng(99);
