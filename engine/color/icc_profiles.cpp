@@ -137,13 +137,18 @@ void CMangaICCProfiles::ResetDefaultProfile() {
 bool CMangaICCProfiles::LoadProfile(int slot, const void* bytes, int64_t length) {
     if (slot < 0 || slot >= kIccSlotCount) return false;
     ClearLatches();
+    // The bytes may be the slot's own (a reload), so they are taken before the slot is emptied.
+    std::vector<uint8_t> copy;
+    if (bytes != nullptr && length >= kIccHeaderBytes && length <= kIccMaxProfileBytes) {
+        const uint8_t* p = static_cast<const uint8_t*>(bytes);
+        copy.assign(p, p + length);
+    }
     ClearProfile(slot);
-    cmsHPROFILE profile = OpenProfile(bytes, length);
+    cmsHPROFILE profile = OpenProfile(copy.data(), static_cast<int64_t>(copy.size()));
     if (profile == nullptr) return false;
     profiles[slot] = profile;
     names[slot] = GetProfileDescription(profile);
-    const uint8_t* p = static_cast<const uint8_t*>(bytes);
-    data[slot].assign(p, p + length);
+    data[slot].swap(copy);
     return true;
 }
 

@@ -340,6 +340,17 @@ TEST(IccProfiles, LoadAndClearSlots) {
     EXPECT_TRUE(icc.GetRgbData().empty());
 }
 
+TEST(IccProfiles, SlotReloadsFromItsOwnBytes) {
+    // The slot's bytes are the source: they must be read before the slot is emptied.
+    const Bytes adobe = AdobeProfile();
+    CMangaICCProfiles icc;
+    ASSERT_TRUE(icc.LoadRgbProfile(adobe.data(), int64_t(adobe.size())));
+    const std::vector<uint8_t>& own = icc.GetRgbData();
+    EXPECT_TRUE(icc.LoadRgbProfile(own.data(), int64_t(own.size())));
+    EXPECT_EQ(icc.GetRgbData(), adobe);
+    EXPECT_EQ(icc.GetRgbName(), L"Compatible with Adobe RGB (1998)");
+}
+
 TEST(IccProfiles, DisplayUsesTheMonitorProfileOnlyWhenAskedAndLoaded) {
     const Bytes adobe = AdobeProfile();
     CMangaICCProfiles icc;
