@@ -317,7 +317,7 @@ public:
     bool AreAncestorsOpen(int index) const;
     void OpenAncestors(int index);
     bool IsOrContainsHiddenRaster(int index) const;
-    // For a folder the contents of the active folder are examined (callers pass the active one).
+    // Raster and pen layers: pixels of their depth; a folder: a tile in one of its raster layers.
     bool HasContent(const CMangaLayer* layer) const;
 
     // Clipping groups and pass-through folders, asked by the compositor for every band.
