@@ -214,6 +214,34 @@ struct TTiledSource {
         image.GetSpan(buffer, x, y, n);
         return buffer;
     }
+
+    // Element rows can be handed to the span straight from the tiles, saving the copy of every
+    // row into the buffer; bit rows and masked rows still go through Read.
+    static constexpr bool kInPlace = !TRowKind<Image>::kBits;
+    // Calls fn(x, pixels, count) for each tile's part of [x, x + n) of row y, left to right:
+    // the tile's own row, or the row buffer holding the fill of a tile that is not allocated.
+    // With skipEmpty the parts of unallocated tiles at the default fill are passed over.
+    template <class Fn>
+    void ForEachPart(int x, int y, int n, bool skipEmpty, Fn fn) const {
+        using Pixel = typename CImageTile<Image, 128>::Pixel;
+        constexpr int kSide = 128;
+        const int row = y / kSide, ty = y % kSide;
+        const int end = x + n;
+        for (int px = x; px < end;) {
+            const int col = px / kSide;
+            const int count = std::min(end, (col + 1) * kSide) - px;
+            const int index = col + row * image.columns;
+            if (const Image* tile = image.tiles[index]) {
+                const Pixel* pixels = reinterpret_cast<const Pixel*>(tile->pixels);
+                fn(px, pixels + ty * CImageTile<Image, 128>::kTileRowElems + (px - col * kSide),
+                   count);
+            } else if (!skipEmpty || image.fills[index] != image.defaultFill) {
+                std::fill_n(buffer + px, count, image.fills[index]);
+                fn(px, static_cast<const Pixel*>(buffer + px), count);
+            }
+            px += count;
+        }
+    }
 };
 
 // A plain source: its rows are read in place.
@@ -267,6 +295,12 @@ struct TPlainDest {
     bool Sound() const { return true; }
 };
 
+// Whether a source end can hand rows over in place, part by part.
+template <class Src, class = void>
+struct TInPlace : std::false_type {};
+template <class Src>
+struct TInPlace<Src, std::enable_if_t<Src::kInPlace>> : std::true_type {};
+
 // Grows the context's dirty rectangle over one written row, two pixels past its end.
 template <class Ctx>
 inline void GrowDirty(Ctx& ctx, int x, int y, int w) {
@@ -293,6 +327,23 @@ bool WalkRows(Ctx& ctx, Dst& dst, Src& src, int dstX, int dstY, int srcX, int sr
     for (int y = b.dstY; y < b.dstY + b.height; ++y) {
         const int sy = b.srcY + (y - b.dstY);
         if (skipEmpty && !src.HasContent(b.srcX, sy, b.width)) continue;
+        if constexpr (TInPlace<Src>::value) {
+            if (!useMasks) {
+                void* drow = dst.Begin(b.dstX, y, b.width);
+                if (!drow) continue;
+                ctx.y = y;
+                // Per-pixel spans give the same pixels over the parts as over the whole row; each
+                // part is told its own position.
+                src.ForEachPart(b.srcX, sy, b.width, skipEmpty, [&](int sx, const void* p, int n) {
+                    ctx.x = b.dstX + (sx - b.srcX);
+                    span(ctx, drow, ctx.x, p, 0, n);
+                });
+                ctx.x = b.dstX;
+                dst.End(b.dstX, y, b.width);
+                GrowDirty(ctx, b.dstX, y, b.width);
+                continue;
+            }
+        }
         auto* srow = src.Read(b.srcX, sy, b.width);
         if (!srow) continue;
         if constexpr (!std::is_const_v<std::remove_pointer_t<decltype(srow)>>) {
