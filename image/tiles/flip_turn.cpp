@@ -1,0 +1,405 @@
+// Whole-image turns: the result is assembled cell by cell in a second tiled image that reads the
+// original's tiles directly, then takes the original's place. Each result cell is cut into at
+// most four pieces, one per source tile it reads from, and every piece is a strided copy.
+#include "image/tiles/flip_turn.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "image/spans/paint_init.h"
+#include "image/tiles/masked_rows_internal.h"
+#include "image/tiles/tile_image.h"
+
+namespace neet {
+
+namespace {
+
+constexpr int kSide = 128;
+
+std::atomic<int> gFailAfterBlocks{-1};
+
+// Source position of result pixel (X, Y): sx = ax * X + bx * Y + cx, sy = ay * X + by * Y + cy.
+struct TInverseMap {
+    int ax, bx, cx;
+    int ay, by, cy;
+};
+
+bool MapOf(int turn, int w, int h, TInverseMap& m) {
+    switch (turn) {
+        case kTurnClockwise:  // (x, y) -> (H - 1 - y, x): source (Y, H - 1 - X)
+            m = {0, 1, 0, -1, 0, h - 1};
+            return true;
+        case kTurnCounterClockwise:  // (x, y) -> (y, W - 1 - x): source (W - 1 - Y, X)
+            m = {0, -1, w - 1, 1, 0, 0};
+            return true;
+        case kTurnFlipHorizontal:
+            m = {-1, 0, w - 1, 0, 1, 0};
+            return true;
+        case kTurnFlipVertical:
+            m = {1, 0, 0, 0, -1, h - 1};
+            return true;
+        case kTurnHalf:
+            m = {-1, 0, w - 1, 0, -1, h - 1};
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Split points of [from, to) where the source coordinate a * v + c (a = +-1, or 0 when it does
+// not depend on v) enters another tile; at most two pieces for a range inside one result cell.
+int SplitRange(int from, int to, int a, int c, int cuts[3]) {
+    cuts[0] = from;
+    int n = 1;
+    if (a != 0) {
+        for (int v = from + 1; v < to; ++v) {
+            // Tile of a * v + c differs from that of the previous value.
+            if (((a * v + c) >> 7) != ((a * (v - 1) + c) >> 7)) {
+                cuts[n++] = v;
+                break;  // a cell spans 128 values, so it meets at most one boundary
+            }
+        }
+    }
+    cuts[n] = to;
+    return n;
+}
+
+template <class T>
+using Tiled = CImageTile<T, kSide>;
+
+// Writes one piece [x0, x1) x [y0, y1) (cell-local) of a result block from one source tile:
+// pixel (x, y) takes source element base + x * stepX + y * stepY. Returns whether any written
+// value differs from fill.
+template <class Pixel>
+bool CopyPiece(Pixel* block, int x0, int x1, int y0, int y1, const Pixel* src, int base, int stepX,
+               int stepY, Pixel fill) {
+    Pixel differs = 0;
+    for (int y = y0; y < y1; ++y) {
+        Pixel* d = block + y * kSide;
+        const Pixel* s = src + base + (y - y0) * stepY;
+        if (stepX == 1) {
+            std::memcpy(d + x0, s, sizeof(Pixel) * (x1 - x0));
+            for (int x = x0; x < x1; ++x) differs |= d[x] ^ fill;
+        } else {
+            for (int x = x0; x < x1; ++x) {
+                const Pixel v = *s;
+                s += stepX;
+                d[x] = v;
+                differs |= v ^ fill;
+            }
+        }
+    }
+    return differs != 0;
+}
+
+// Quarter-turn pieces read source columns; moving 8 x 8 squares keeps both sides in cache lines.
+template <class Pixel>
+bool CopyPieceTransposed(Pixel* block, int x0, int x1, int y0, int y1, const Pixel* src, int base,
+                         int stepX, int stepY, Pixel fill) {
+    constexpr int kB = 8;
+    Pixel differs = 0;
+    for (int by = y0; by < y1; by += kB) {
+        const int ey = std::min(by + kB, y1);
+        for (int bx = x0; bx < x1; bx += kB) {
+            const int ex = std::min(bx + kB, x1);
+            for (int y = by; y < ey; ++y) {
+                Pixel* d = block + y * kSide;
+                const Pixel* s = src + base + (y - y0) * stepY + (bx - x0) * stepX;
+                for (int x = bx; x < ex; ++x) {
+                    const Pixel v = *s;
+                    s += stepX;
+                    d[x] = v;
+                    differs |= v ^ fill;
+                }
+            }
+        }
+    }
+    return differs != 0;
+}
+
+template <class Pixel>
+void FillPiece(Pixel* block, int x0, int x1, int y0, int y1, Pixel value) {
+    for (int y = y0; y < y1; ++y) std::fill(block + y * kSide + x0, block + y * kSide + x1, value);
+}
+
+// 1-bit blocks: 16 bytes a row, lowest bit leftmost.
+constexpr int kBitRowBytes = kSide / 8;
+
+inline int ReadBit(const uint8_t* tile, int lx, int ly) {
+    return (tile[ly * kBitRowBytes + (lx >> 3)] >> (lx & 7)) & 1;
+}
+inline void WriteBit(uint8_t* tile, int x, int y, int bit) {
+    uint8_t& b = tile[y * kBitRowBytes + (x >> 3)];
+    b = uint8_t((b & ~(1u << (x & 7))) | (unsigned(bit) << (x & 7)));
+}
+
+// The counters of the result: a cell keeps its counter (or, on a new grid, starts where a resize
+// would put it) and rises by one when the turn changes what it holds, or when it held anything
+// a clear would have touched.
+template <class T>
+void SetResultCounters(const Tiled<T>& image, Tiled<T>& out, bool sameGrid,
+                       const std::vector<uint8_t>& written) {
+    if (image.noCount) {
+        for (int i = 0; i < out.tileCount; ++i)
+            out.records[i].changeCounter = sameGrid ? image.records[i].changeCounter : 0;
+        return;
+    }
+    const uint64_t maxCounter = image.MaxCounter();
+    for (int i = 0; i < out.tileCount; ++i) {
+        uint64_t c;
+        bool touched = written[static_cast<size_t>(i)] != 0;
+        if (sameGrid) {
+            c = image.records[i].changeCounter;
+            touched |= image.tiles[i] != nullptr || image.fills[i] != image.defaultFill;
+        } else {
+            c = maxCounter != 0 ? maxCounter + 1 : 0;
+        }
+        out.records[i].changeCounter = c + (touched ? 1 : 0);
+    }
+}
+
+// Moves the finished result's grid into the image; the old grid leaves with `out`.
+template <class T>
+void Adopt(Tiled<T>& image, Tiled<T>& out) {
+    const bool newColumns = image.columns != out.columns;
+    std::swap(image.width, out.width);
+    std::swap(image.height, out.height);
+    std::swap(image.tiles, out.tiles);
+    std::swap(image.columns, out.columns);
+    std::swap(image.rows, out.rows);
+    std::swap(image.tileCount, out.tileCount);
+    std::swap(image.fills, out.fills);
+    std::swap(image.records, out.records);
+    std::swap(image.recordCount, out.recordCount);
+    // Row buffers hold one tile row per column.
+    if (newColumns || image.rowBufferCount == 0) {
+        image.FreeRowBuffers();
+        image.AllocRowBuffers(Tiled<T>::kRowBufferSlots);
+    }
+}
+
+}  // namespace
+
+void SimulateTurnAllocationFailure(int blocks) {
+    gFailAfterBlocks.store(blocks < 0 ? -1 : blocks);
+}
+
+template <class T>
+bool TurnTiled(Tiled<T>& image, int turn, TProgressFunc progress) {
+    using Pixel = typename Tiled<T>::Pixel;
+    constexpr bool kBits = Tiled<T>::kBitsPerPixel == 1;
+    const int w = image.width, h = image.height;
+    TInverseMap m;
+    if (!MapOf(turn, w, h, m)) return false;
+    if (!image.tiles) return true;  // never sized: nothing to turn
+    const bool quarter = turn == kTurnClockwise || turn == kTurnCounterClockwise;
+    const int ow = quarter ? h : w, oh = quarter ? w : h;
+    const bool sameGrid = ow == w && oh == h;
+    const int failAfter = gFailAfterBlocks.load();
+
+    Tiled<T> out;
+    out.noCount = true;
+    if (!out.Resize(ow, oh)) return false;
+    out.FreeRowBuffers();  // the result takes the image's own buffers
+    const Pixel cleared = sameGrid ? image.defaultFill : Pixel(0);
+    out.defaultFill = image.defaultFill;
+    std::fill_n(out.fills, out.tileCount, cleared);
+    std::vector<uint8_t> written(static_cast<size_t>(out.tileCount), 0);
+    int blocksMade = 0;
+
+    for (int row = 0; row < out.rows; ++row) {
+        for (int col = 0; col < out.columns; ++col) {
+            const int cx = col * kSide, cy = row * kSide;
+            const int cw = std::min(kSide, ow - cx), ch = std::min(kSide, oh - cy);
+            // Pieces: the source coordinate along result x is sx when ax != 0, else sy.
+            int xCuts[3], yCuts[3];
+            const int nx =
+                SplitRange(cx, cx + cw, m.ax != 0 ? m.ax : m.ay, m.ax != 0 ? m.cx : m.cy, xCuts);
+            const int ny =
+                SplitRange(cy, cy + ch, m.bx != 0 ? m.bx : m.by, m.bx != 0 ? m.cx : m.cy, yCuts);
+
+            struct TPiece {
+                int x0, x1, y0, y1;  // cell-local
+                const T* tile;
+                Pixel value;  // for a piece without a source block
+                int sx, sy;   // source position of the piece's first pixel
+            };
+            TPiece pieces[4];
+            int count = 0;
+            bool needBlock = false;
+            for (int j = 0; j < ny; ++j) {
+                for (int i = 0; i < nx; ++i) {
+                    TPiece& p = pieces[count++];
+                    p.x0 = xCuts[i] - cx, p.x1 = xCuts[i + 1] - cx;
+                    p.y0 = yCuts[j] - cy, p.y1 = yCuts[j + 1] - cy;
+                    const int X = xCuts[i], Y = yCuts[j];
+                    p.sx = m.ax * X + m.bx * Y + m.cx;
+                    p.sy = m.ay * X + m.by * Y + m.cy;
+                    const int index = (p.sx >> 7) + (p.sy >> 7) * image.columns;
+                    p.tile = image.tiles[index];
+                    const Pixel fill = image.fills[index];
+                    p.value = fill != 0 ? fill : cleared;
+                    if (p.tile || p.value != cleared) needBlock = true;
+                }
+            }
+            if (needBlock) {
+                const int cellIndex = col + row * out.columns;
+                if (failAfter >= 0 && blocksMade >= failAfter) return false;
+                T* block = out.GetTileNoCheck(col, row);
+                if (!block) return false;
+                ++blocksMade;
+                bool differs = false;
+                for (int k = 0; k < count; ++k) {
+                    const TPiece& p = pieces[k];
+                    const int lx = p.sx & (kSide - 1), ly = p.sy & (kSide - 1);
+                    if constexpr (kBits) {
+                        uint8_t* bits = block->pixels;
+                        for (int y = p.y0; y < p.y1; ++y) {
+                            for (int x = p.x0; x < p.x1; ++x) {
+                                const int dx = x - p.x0, dy = y - p.y0;
+                                const int v =
+                                    p.tile ? ReadBit(p.tile->pixels, lx + m.ax * dx + m.bx * dy,
+                                                     ly + m.ay * dx + m.by * dy)
+                                           : p.value;
+                                WriteBit(bits, x, y, v);
+                                differs |= Pixel(v) != cleared;
+                            }
+                        }
+                    } else {
+                        Pixel* pixels = reinterpret_cast<Pixel*>(block->pixels);
+                        if (!p.tile) {
+                            FillPiece(pixels, p.x0, p.x1, p.y0, p.y1, p.value);
+                            differs |= p.value != cleared;
+                            continue;
+                        }
+                        const Pixel* src = reinterpret_cast<const Pixel*>(p.tile->pixels);
+                        const int base = lx + ly * kSide;
+                        const int stepX = m.ax + m.ay * kSide, stepY = m.bx + m.by * kSide;
+                        if (quarter)
+                            differs |= CopyPieceTransposed(pixels, p.x0, p.x1, p.y0, p.y1, src,
+                                                           base, stepX, stepY, cleared);
+                        else
+                            differs |= CopyPiece(pixels, p.x0, p.x1, p.y0, p.y1, src, base, stepX,
+                                                 stepY, cleared);
+                    }
+                }
+                // A block that came out all fill is not kept.
+                if (!differs)
+                    out.SetTileValue(col, row, cleared);
+                else
+                    written[static_cast<size_t>(cellIndex)] = 1;
+            }
+        }
+        ReportProgress(progress, row + 1, out.rows);
+    }
+
+    SetResultCounters(image, out, sameGrid, written);
+    Adopt(image, out);
+    return true;
+}
+
+template bool TurnTiled(Tiled<CImage1>&, int, TProgressFunc);
+template bool TurnTiled(Tiled<CImage8>&, int, TProgressFunc);
+template bool TurnTiled(Tiled<CImage16>&, int, TProgressFunc);
+template bool TurnTiled(Tiled<CImage32>&, int, TProgressFunc);
+template bool TurnTiled(Tiled<CImage64>&, int, TProgressFunc);
+
+// The named members of each operation and depth.
+bool FlipTiledH1(Tiled<CImage1>& i, TProgressFunc p) {
+    return TurnTiled(i, kTurnFlipHorizontal, p);
+}
+bool FlipTiledH8(Tiled<CImage8>& i, TProgressFunc p) {
+    return TurnTiled(i, kTurnFlipHorizontal, p);
+}
+bool FlipTiledH16(Tiled<CImage16>& i, TProgressFunc p) {
+    return TurnTiled(i, kTurnFlipHorizontal, p);
+}
+bool FlipTiledH32(Tiled<CImage32>& i, TProgressFunc p) {
+    return TurnTiled(i, kTurnFlipHorizontal, p);
+}
+bool FlipTiledH64(Tiled<CImage64>& i, TProgressFunc p) {
+    return TurnTiled(i, kTurnFlipHorizontal, p);
+}
+bool FlipTiledV1(Tiled<CImage1>& i, TProgressFunc p) {
+    return TurnTiled(i, kTurnFlipVertical, p);
+}
+bool FlipTiledV8(Tiled<CImage8>& i, TProgressFunc p) {
+    return TurnTiled(i, kTurnFlipVertical, p);
+}
+bool FlipTiledV16(Tiled<CImage16>& i, TProgressFunc p) {
+    return TurnTiled(i, kTurnFlipVertical, p);
+}
+bool FlipTiledV32(Tiled<CImage32>& i, TProgressFunc p) {
+    return TurnTiled(i, kTurnFlipVertical, p);
+}
+bool FlipTiledV64(Tiled<CImage64>& i, TProgressFunc p) {
+    return TurnTiled(i, kTurnFlipVertical, p);
+}
+bool RotateTiled180x1(Tiled<CImage1>& i, TProgressFunc p) {
+    return TurnTiled(i, kTurnHalf, p);
+}
+bool RotateTiled180x8(Tiled<CImage8>& i, TProgressFunc p) {
+    return TurnTiled(i, kTurnHalf, p);
+}
+bool RotateTiled180x16(Tiled<CImage16>& i, TProgressFunc p) {
+    return TurnTiled(i, kTurnHalf, p);
+}
+bool RotateTiled180x32(Tiled<CImage32>& i, TProgressFunc p) {
+    return TurnTiled(i, kTurnHalf, p);
+}
+bool RotateTiled180x64(Tiled<CImage64>& i, TProgressFunc p) {
+    return TurnTiled(i, kTurnHalf, p);
+}
+bool RotateTiledCW1(Tiled<CImage1>& i, TProgressFunc p) {
+    return TurnTiled(i, kTurnClockwise, p);
+}
+bool RotateTiledCW8(Tiled<CImage8>& i, TProgressFunc p) {
+    return TurnTiled(i, kTurnClockwise, p);
+}
+bool RotateTiledCW16(Tiled<CImage16>& i, TProgressFunc p) {
+    return TurnTiled(i, kTurnClockwise, p);
+}
+bool RotateTiledCW32(Tiled<CImage32>& i, TProgressFunc p) {
+    return TurnTiled(i, kTurnClockwise, p);
+}
+bool RotateTiledCW64(Tiled<CImage64>& i, TProgressFunc p) {
+    return TurnTiled(i, kTurnClockwise, p);
+}
+bool RotateTiledCCW1(Tiled<CImage1>& i, TProgressFunc p) {
+    return TurnTiled(i, kTurnCounterClockwise, p);
+}
+bool RotateTiledCCW8(Tiled<CImage8>& i, TProgressFunc p) {
+    return TurnTiled(i, kTurnCounterClockwise, p);
+}
+bool RotateTiledCCW16(Tiled<CImage16>& i, TProgressFunc p) {
+    return TurnTiled(i, kTurnCounterClockwise, p);
+}
+bool RotateTiledCCW32(Tiled<CImage32>& i, TProgressFunc p) {
+    return TurnTiled(i, kTurnCounterClockwise, p);
+}
+bool RotateTiledCCW64(Tiled<CImage64>& i, TProgressFunc p) {
+    return TurnTiled(i, kTurnCounterClockwise, p);
+}
+
+// --- Pastes of plain images --------------------------------------------------------------------
+
+bool PasteImage1(Tiled<CImage1>& tiled, int x, int y, const CImage1& image) {
+    TPaintContext1 ctx;
+    InitPaintContext8From1(ctx, kOpReplace);
+    ctx.slot = -1;
+    ctx.colour = 1;
+    return masked_rows::PlainToTiled(ctx, tiled, x, y, image, 0, 0, image.width, image.height);
+}
+
+bool PasteImage8(Tiled<CImage8>& tiled, int x, int y, const CImage8& image) {
+    TPaintContext8 ctx;
+    InitPaintContext8(ctx, kOpReplace);
+    ctx.slot = -1;
+    ctx.colour = 255;
+    return masked_rows::PlainToTiled(ctx, tiled, x, y, image, 0, 0, image.width, image.height);
+}
+
+}  // namespace neet
