@@ -198,6 +198,11 @@ bool CMangaEngine::SetCanvasSize(int w, int h) {
         brushWork.Prepare(width, height);
         return false;
     }
+    // The tile cache keeps its old picture when it cannot take the new size.
+    if (!tileCache->Resize(w, h)) {
+        brushWork.Prepare(width, height);
+        return false;
+    }
 
     ClearComposite();
     FreeRowCache();
@@ -206,7 +211,6 @@ bool CMangaEngine::SetCanvasSize(int w, int h) {
     rowCache = newRows.release();
     rowCacheCount = h;
     fallbackRow = newFallback.release();
-    tileCache->Resize(w, h);
     compositeCache = std::move(composite);
     backup64 = std::move(b64);
     backup32 = std::move(b32);
