@@ -485,6 +485,52 @@ public:
     const CMangaICCProfiles* GetICCProfiles() const { return iccProfiles.get(); }
     // (end of colour management)
 
+    // --- Full update and composite sampling -------------------------------------------------
+    // After the active layer or the tree changed: re-takes the active layer's backups, sizes the
+    // stroke work images, rebuilds the tree caches and, in animation mode, the frame data. Each
+    // step is timed in profiler slots 81..86.
+    void UpdateAll(int index);
+    // After a layer was added: refreshes it, makes the current index (clamped into the list)
+    // active and selected alone, then runs the full update.
+    void RefreshAfterInsert(CMangaLayer* layer);
+    // Bakes the active layer's mask into its pixels; nothing (no update) without a mask.
+    void ApplyActiveMask();
+    // Row y of the merged picture (width pixels; transparent background), composited 64 rows
+    // at a time and kept until ClearComposite. With withSelection the selection pulls selected
+    // pixels toward mid-grey; such rows are kept apart from the plain ones and are rebuilt from
+    // them at each call, so they follow the current selection. Null for a row outside the
+    // document, or with withSelection and no current selection; a row that cannot be had comes
+    // back transparent.
+    const uint32_t* GetCompositeRow(int y, bool withSelection);
+    // 8-bit layers re-apply their halftone screens at the document's resolution.
+    void RefreshHalftones();
+    void ClearStrokeWork(bool clearBackups);
+    // After a save: no layer is marked changed.
+    void ClearChangedFlags();
+
+    // Merged pixel at a point from the document-sized composite cache, one 128 x 128 tile
+    // rendered on first use (transparent background); 0 outside the canvas.
+    uint32_t GetCompositePixel(int x, int y);
+    // Merged pixel over the document background, row y rendered fresh (nothing cached); 0
+    // outside the canvas. The mono form draws 1- and 8-bit colours as black or white.
+    uint32_t SampleCompositeRow(int x, int y);
+    uint32_t SampleCompositeRowMono(int x, int y);
+    // Merged pixel composited over opaque white. With keepTransparency a point outside the
+    // canvas gives 0 and a transparent pixel comes back as it is.
+    uint32_t GetCompositeColor(int x, int y, bool blackInk, bool hideDrafts, bool keepTransparency);
+    // Indices, top down, of the layers with a visible pixel (or a material item) at a document
+    // point; clipping layers count only where their base has one. False when none.
+    bool PickLayersAt(int x, int y, bool skipDrafts, std::vector<int32_t>& indices) const;
+    // A nearest-sampled snapshot of source (document pixels) at outWidth x outHeight, each
+    // layer blended per pixel (no folders, clipping or masks) and laid over white. False, out
+    // untouched, for an empty source or output size, or an output that cannot be had.
+    bool RenderScaledPreview(const TRect& source, int outWidth, int outHeight, CImage32& out) const;
+
+    // Selection-tinted merged rows, width pixels each, built on demand from the plain rows.
+    std::vector<std::unique_ptr<uint32_t[]>> tintedRows;
+    int32_t tintedRowWidth = 0;
+    // (end of full update and composite sampling)
+
 private:
     void Construct();
     void CreateSubObjects();
