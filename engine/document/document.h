@@ -11,7 +11,9 @@
 
 #include "base/geometry/rect.h"
 #include "base/system/progress.h"
+#include "engine/document/drawing_aids.h"
 #include "engine/document/object_list.h"
+#include "engine/document/snap_state.h"
 
 namespace neet {
 
@@ -42,11 +44,6 @@ struct CMangaToolState {
 // Current brush, colours and tool options.
 class CBrushManager {};
 
-// Live ruler of the drawing assist; kind 0 is off.
-struct CMangaSnapState {
-    int32_t kind = 0;
-};
-
 // Application settings the document and its layers read.
 struct CMangaSettings {
     // Side of a layer thumbnail: 36 design pixels at the interface scale.
@@ -62,52 +59,6 @@ struct CMangaAppContext {
     CBrushManager brushManager;
     CMangaSnapState snapState;
     CMangaSettings settings;
-};
-
-// --- Drawing aids kept with the document -----------------------------------------------------
-
-// One stored ruler; type 0 parallel lines, 1 radial, 2 circles, 3 curve, 4 vanishing point.
-struct CMangaSnap {
-    struct TPoint {
-        double x = 0.0;
-        double y = 0.0;
-    };
-    int32_t type = 0;
-    std::wstring name;
-    double rad = 0.0;
-    int32_t x = 0;
-    int32_t y = 0;
-    std::vector<TPoint> points;
-    bool ellipse = false;
-    bool close = false;
-    TPoint vanish[4];
-    int32_t vanishCount = 0;
-};
-
-// A guide line: direction 0 is a vertical line at x = position, 1 a horizontal one.
-struct CMangaGuide {
-    void Init() { *this = CMangaGuide(); }
-    int32_t direction = 0;
-    double position = 0.0;
-    uint32_t color = 0xFF00E0E0u;
-};
-
-// The comic page guide; sizes in their unit (0 pixels, 1 centimetres, 2 inches).
-struct CMangaComicGuide {
-    bool visible = false;
-    bool defined = false;
-    int32_t dpi = kDocumentDefaultDpi;
-    bool spread = false;
-    double bleed = 0.3;  // centimetres
-    double spineWidth = 0.0;
-    double innerWidth = 5.0;
-    double innerHeight = 5.0;
-    double outerWidth = 10.0;
-    double outerHeight = 10.0;
-    int32_t innerWidthUnit = 1;
-    int32_t innerHeightUnit = 1;
-    int32_t outerWidthUnit = 1;
-    int32_t outerHeightUnit = 1;
 };
 
 // --- Objects the document owns; the compositor, animation, tile cache and colour management
@@ -526,10 +477,25 @@ public:
     // untouched, for an empty source or output size, or an output that cannot be had.
     bool RenderScaledPreview(const TRect& source, int outWidth, int outHeight, CImage32& out) const;
 
-    // Selection-tinted merged rows, width pixels each, built on demand from the plain rows.
+    // Selection-tinted merged rows, built on demand from the plain rows. Both row tables hold
+    // rows of cachedRowWidth pixels; a table of another size is started again.
     std::vector<std::unique_ptr<uint32_t[]>> tintedRows;
-    int32_t tintedRowWidth = 0;
+    int32_t cachedRowWidth = 0;
+    // Tests: the merged band and row allocations fail.
+    bool failCompositeAllocations = false;
     // (end of full update and composite sampling)
+
+    // --- Rulers, guides and comic guide -------------------------------------------------------
+    // Stores the live ruler under name at the front of snaps, dropping the oldest beyond ten.
+    void StoreSnapFromState(const CMangaSnapState& state, const std::wstring& name);
+    // Fits the comic guide to the document's size and resolution; returns its margin.
+    double ResetComicGuide();
+    // The guides, the stored rulers and the linked live ruler moved or scaled with the canvas
+    // (vertical guides by x, horizontal ones by y). Non-finite factors change nothing and
+    // return false.
+    void OffsetDrawingAids(int dx, int dy);
+    bool ScaleDrawingAids(double sx, double sy);
+    // (end of rulers, guides and comic guide)
 
 private:
     void Construct();

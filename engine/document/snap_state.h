@@ -1,0 +1,140 @@
+// The live ruler of the drawing assist (one per process, linked by every document): its kind,
+// centre, vanishing points and curve points with the on-canvas editing state, the moves and
+// scales that follow canvas changes, and the snapping of points to the grid.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/geometry/point.h"
+#include "base/geometry/rect.h"
+
+namespace neet {
+
+// Ruler kinds of the live state.
+enum ESnapKind : int32_t {
+    kSnapOff = 0,
+    kSnapParallel = 1,
+    kSnapCrisscross = 2,
+    kSnapVanishing = 3,
+    kSnapRadial = 4,
+    kSnapCircle = 5,
+    kSnapCurve = 6,
+    kSnap3D = 7,
+    kSnapGrid = 8,
+    kSnapGuide = 9,
+};
+
+// The grid part of the application settings that point snapping reads. Units: 0 pixels,
+// 1 centimetres, 2 millimetres, 3 divisions of the canvas.
+struct CMangaGridSetting {
+    int32_t unit = 1;
+    bool gridShown = true;
+    int32_t pixelX = 100;
+    int32_t pixelY = 100;
+    double cmX = 1.0;
+    double cmY = 1.0;
+    double mmX = 10.0;
+    double mmY = 10.0;
+    int32_t divX = 2;
+    int32_t divY = 2;
+    int32_t subdivisions = 1;
+
+    bool IsGridShown() const { return gridShown; }
+    // Both centimetre sizes exactly 1 and one centimetre at least 100 screen pixels: the grid
+    // then snaps to millimetres.
+    bool UseMillimetreSubGrid(double zoom, int dpi) const;
+};
+
+struct CMangaSnapState {
+    CMangaSnapState();
+
+    int32_t gridSnap = 0;  // 1: shape drags of the fill and selection tools snap to the grid
+    int32_t kind = kSnapOff;
+    int32_t centreX = 10;  // radial and circle rulers, document pixels
+    int32_t centreY = 10;
+    TPoint2 vanish[4];  // the first two and the last two each fix a line
+    int32_t vanishCount = 0;
+    int32_t vanishX = 0;  // intersection of the two lines, kept by the ruler drawing
+    int32_t vanishY = 0;
+    double angle = 0.0;                // parallel ruler direction, radians
+    std::vector<TPoint2> points;       // curve being edited
+    std::vector<TPoint2> savedPoints;  // curve as a cancelled or finished drag leaves it
+    std::vector<TPoint2> extraPoints;  // moved and scaled with the other two
+    TRect panel;                       // on-canvas control panel, screen pixels
+    bool movingPanel = false;
+    bool pointSelected = false;
+    int32_t selectedPoint = -1;
+    TPoint2 cursor;  // cross shown while the vanishing points are placed
+    bool editFlag = false;
+    bool close = false;
+    bool ellipse = false;
+    bool savedEllipse = false;
+    bool draggingPoint = false;
+    uint64_t createdMs = 0;
+    TRect closeButton;
+    TRect flipVButton;
+    TRect flipHButton;
+    TRect rotateButton;
+    bool rotating = false;
+    int64_t rotateStart = 0;
+    TRect scaleXHandle;
+    TRect scaleYHandle;
+    TRect scaleBothHandle;
+    bool scalingX = false;
+    bool scalingY = false;
+    bool scalingBoth = false;
+    int32_t hover[5] = {-1, -1, -1, -1, -1};
+    bool editing = false;
+
+    bool IsCircle() const { return kind == kSnapCircle; }
+    bool IsCurve() const { return kind == kSnapCurve; }
+    bool IsCircleOrCurve() const { return IsCircle() || IsCurve(); }
+    bool Is3D() const { return kind == kSnap3D; }
+    bool IsGrid() const { return kind == kSnapGrid; }
+    bool IsGuide() const { return kind == kSnapGuide; }
+
+    // --- On-canvas editing steps
+    void BeginEdit();
+    // 65 points round the ellipse, the last equal to the first. Non-finite arguments leave the
+    // curve as it was and return false.
+    bool MakeEllipseCurve(double cx, double cy, double rx, double ry);
+    void CommitEllipse();
+    void RevertCurve();
+    // Mirrors the curve within its own extent; fewer than 2 points do nothing.
+    void FlipCurveX();
+    void FlipCurveY();
+    void EndPanelDrag();
+    void EndRotate();
+    void EndScale();
+    void EndPointDrag();
+    void ResetHover();
+    void ResetVanishing();
+    bool IsEditing() const;
+    // Screen point in the panel or one of the scale handles.
+    bool HitTest(int x, int y) const;
+
+    // --- Canvas changes: the centre and every point move (or scale) together; angles stay.
+    // Scaled centres truncate; centres saturate at the int range. Non-finite factors change
+    // nothing and return false.
+    void Offset(int dx, int dy);
+    bool Scale(double sx, double sy);
+    // Every point p becomes (xx p.x + xy p.y + tx, yx p.x + yy p.y + ty), the centre rounded to
+    // the nearest pixel, the parallel angle turned with the map; for the quarter turns and flips
+    // of the canvas.
+    bool Transform(double xx, double xy, double yx, double yy, double tx, double ty);
+};
+
+// Snaps (x, y) to the grid step of its unit (see the source for the rule). False, nothing
+// written, for null settings or a non-finite or absurd position; a step under a thousandth of a
+// pixel (or none at all) leaves that coordinate as it is.
+bool SnapToGrid(const CMangaGridSetting* grid, double zoom, int docWidth, int docHeight, int dpi,
+                double x, double y, double& outX, double& outY);
+
+// Rounds (x, y) to whole pixels, snapped to the grid first when the grid is shown and the live
+// state asks for it. Null grid settings or a non-finite position: false, nothing written.
+bool SnapPoint(const CMangaSnapState& state, const CMangaGridSetting* grid, double zoom,
+               int docWidth, int docHeight, int dpi, double x, double y, double& outX,
+               double& outY);
+
+}  // namespace neet
