@@ -38,6 +38,8 @@ bool CMangaLayerMask::CopyFrom(const CMangaLayerMask& other) {
 void CMangaLayerMask::Reset() {
     image.ClearToDefault();
     levels.ClearLevels();
+    // The panel shows the preview, so it must not keep the content just cleared.
+    UpdatePreview(&preview);
 }
 
 void CMangaLayerMask::OnUpdate() {

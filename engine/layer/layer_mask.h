@@ -22,7 +22,7 @@ public:
     // Image (size and tiles), levels, enabled flag and offsets of another mask. False when the
     // size or a tile could not be had.
     bool CopyFrom(const CMangaLayerMask& other);
-    // Everything back to 0 (shows the whole layer); size kept.
+    // Everything back to 0 (shows the whole layer), the preview too; size kept.
     void Reset();
     // Rebuilds the levels from the image and folds uniform level tiles.
     void OnUpdate();

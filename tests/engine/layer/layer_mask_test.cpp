@@ -128,6 +128,30 @@ TEST(LayerMask, CopyFromCopiesImageLevelsAndSettings) {
     EXPECT_EQ(b.GetWidth(), 256);
 }
 
+// The panel shows the preview: after a reset it is drawn from the cleared mask, not left
+// showing the content that was there.
+TEST(LayerMask, ResetClearsThePreviewWithTheMask) {
+    auto doc = MakeTestDocument(512, 384);
+    CMangaLayer layer;
+    ASSERT_TRUE(layer.Init(kLayer32bpp, 512, 384, doc.get()));
+    CMangaLayerMask* mask = layer.AddMask();
+    ASSERT_NE(mask, nullptr);
+    ASSERT_TRUE(mask->image.FillRect(0, 0, 512, 384, 65535));
+    mask->OnUpdate();
+    const CImage16& preview = mask->preview;
+    ASSERT_GT(preview.width, 0);
+    ASSERT_GT(preview.height, 0);
+    ASSERT_EQ(preview.PixelPtr(0, 0)[0], 65535);
+    const int w = preview.width, h = preview.height;
+
+    mask->Reset();
+    EXPECT_FALSE(mask->image.HasContent());
+    EXPECT_EQ(preview.width, w);
+    EXPECT_EQ(preview.height, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) ASSERT_EQ(preview.PixelPtr(0, y)[x], 0) << x << ", " << y;
+}
+
 TEST(LayerMask, LevelsFollowTheImage) {
     CMangaLayerMask mask;
     ASSERT_TRUE(mask.image.Resize(512, 512));
@@ -242,6 +266,26 @@ TEST(LayerMask, ApplyMaskBakesEveryRasterDepth) {
                 break;
         }
     }
+}
+
+// A disabled mask hides nothing on screen, yet applying it still bakes it: it is a command on
+// the mask itself, and removing it alone would lose what it holds.
+TEST(LayerMask, ApplyingADisabledMaskStillErasesWhatItCovers) {
+    CMangaLayer layer;
+    ASSERT_TRUE(layer.Init(kLayer8bpp, 256, 128, nullptr));
+    FillLayer(layer.GetImage8(), 255);
+    CMangaLayerMask* mask = layer.AddMask(256, 128);
+    ASSERT_NE(mask, nullptr);
+    mask->image.SetPixel(10, 10, 65535);
+    mask->image.SetPixel(11, 10, 32768);
+    mask->SetEnabled(false);
+    layer.SetEditTarget(1);
+    EXPECT_EQ(layer.GetEditTarget(), 0);
+    ASSERT_TRUE(layer.ApplyMask());
+    EXPECT_FALSE(layer.HasMask());
+    EXPECT_EQ(layer.GetImage8().GetPixel(10, 10), 0);
+    EXPECT_EQ(layer.GetImage8().GetPixel(11, 10), 127);
+    EXPECT_EQ(layer.GetImage8().GetPixel(12, 10), 255);
 }
 
 TEST(LayerMask, ApplyMaskFollowsBothOffsets) {
