@@ -1,7 +1,8 @@
 // Round dabs per second into an 8-bit coverage tiled image (the stroke's work image), by radius:
 // the serial renderer, and the banded renderer with the thread pool on and off (600 shows the
 // size the bands are made for). Soft dabs into a 64-bit tiled image, 16 per round, side by side
-// with libmypaint's tiled surface painting the same dabs where it is installed.
+// with libmypaint's tiled surface painting the same dabs where it is installed. Textured dabs
+// through the per-tile renderers.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "base/system/parallel.h"
 #include "image/raster/dab.h"
 #include "image/raster/dab_depth_internal.h"
+#include "image/raster/dab_tile.h"
 
 #if defined(BRELVANE_HAVE_MYPAINT)
 #include <mypaint-fixed-tiled-surface.h>
@@ -143,6 +145,45 @@ void BM_DabCompositeRowLevel(benchmark::State& state) {
     neet::SetDabKernelLevel(-1);
 }
 BENCHMARK(BM_DabCompositeRowLevel)->ArgsProduct({{0, 2, 3}, {5, 40, 128}});
+
+// Textured dabs through the per-tile renderers, one 128 x 128 tile a dab: the texture mode
+// (0 blend, 1 subtract, 2 multiply), its strength (partial, full), the radius (30: the sampled
+// edge renderer, 100: the large one) and the tile depth (8 or 64 bits). Items are dab tiles.
+void TexturedDabTile(benchmark::State& state, bool wide) {
+    neet::CImage8 texture(61, 47);  // odd sides, so the wrap comes every few dozen pixels
+    for (int y = 0; y < texture.height; ++y)
+        for (int x = 0; x < texture.width; ++x)
+            texture.PixelPtr(0, y)[x] = static_cast<uint8_t>(x * 37 + y * 11);
+    neet::TDabTileJob job;
+    job.x = 64.3;
+    job.y = 63.7;
+    job.r = static_cast<double>(state.range(2));
+    job.w = job.h = 128;
+    job.texture = &texture;
+    job.textureMode = static_cast<int32_t>(state.range(0));
+    job.textureStrength = static_cast<int32_t>(state.range(1));
+    neet::TDabStyle8 style8;
+    style8.opacity = 200;
+    neet::TDabStyle64 style64;
+    style64.opacity = 50000;
+    neet::CImage8 tile8(128, 128);
+    neet::CImage64 tile64(128, 128);
+    for (auto _ : state) {
+        const bool ok = wide ? neet::PaintDabTile64(style64, tile64, job)
+                             : neet::PaintDabTile8(style8, tile8, job);
+        benchmark::DoNotOptimize(ok);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+void BM_TexturedDabTile8(benchmark::State& state) {
+    TexturedDabTile(state, false);
+}
+void BM_TexturedDabTile64(benchmark::State& state) {
+    TexturedDabTile(state, true);
+}
+BENCHMARK(BM_TexturedDabTile8)->ArgsProduct({{0, 1, 2}, {200, 255}, {30, 100}});
+BENCHMARK(BM_TexturedDabTile64)->ArgsProduct({{0, 1, 2}, {200, 255}, {30, 100}});
 
 #if defined(BRELVANE_HAVE_MYPAINT)
 void BM_SoftDabMyPaint(benchmark::State& state) {

@@ -13,6 +13,7 @@
 #include "image/plain/blit.h"
 #include "image/plain/image_ops.h"
 #include "image/plain/pixel_access.h"
+#include "image/plain/texture_cover.h"
 #include "image/raster/dab_depth_internal.h"
 #include "image/raster/falloff.h"
 #include "image/raster/wrap_internal.h"
@@ -62,23 +63,19 @@ struct TTileGeom {
 
 enum : int { kRimNone = 0, kRimSample = 1, kRimThreshold = 2 };
 
+// The texel under pixel (i, j) laid over the value v by the shared texture rule; a wide
+// full-strength multiply takes the form that skips the strength's product.
 template <uint32_t Full, int Tex>
 inline uint32_t Texture(const TTileGeom& g, uint32_t v, int i, int j) {
-    const TDabTileJob& job = *g.job;
-    const uint64_t t = SampleWrap(*job.texture, g.textureX + i, g.textureY + j);
-    const uint64_t s = g.textureStrength;
-    if constexpr (Tex == 0) {
-        return static_cast<uint32_t>(R8((255 - s) * v + s * R8(v * t)));
-    } else if constexpr (Tex == 1) {
-        uint64_t k = 255 - t;
-        if (s != 255) k = R8(s * k);
-        const uint64_t cut = Full == 255 ? k : 257 * k;
-        return v > cut ? static_cast<uint32_t>(v - cut) : 0;
-    } else {
-        uint64_t w = R8(v * t);
-        if (s != 255) w = R8(s * w);
-        return static_cast<uint32_t>(w);
+    constexpr bool kWide = Full != 255;
+    const uint64_t t = SampleWrap(*g.job->texture, g.textureX + i, g.textureY + j);
+    const int s = static_cast<int>(g.textureStrength);
+    if constexpr (kWide && Tex == kTextureMultiply) {
+        if (s == 255)
+            return static_cast<uint32_t>(
+                TTextureCover<kTextureMultiply, true, true>{s}(uint64_t(v), t));
     }
+    return static_cast<uint32_t>(TTextureCover<Tex, kWide>{s}(uint64_t(v), t));
 }
 
 template <uint32_t Full, bool Mask, bool Falloff, int Tex>

@@ -8,6 +8,7 @@
 #include "image/pixel/pixel_mix.h"
 #include "image/plain/image_ops.h"
 #include "image/plain/pixel_access.h"
+#include "image/plain/texture_cover.h"
 #include "image/raster/falloff.h"
 
 namespace neet {
@@ -410,6 +411,58 @@ TEST(DabTile, FalloffBeyondTheTableRadiusIsRefused) {
     job.r = kMaxFalloffRadius + 0.5;
     EXPECT_FALSE(PaintDabTile8(s, tile, job));
     EXPECT_EQ(GetPixel(tile, 0, 64), 7);
+}
+
+// A texture shades dab tiles by the shared texture rule: a textured dab leaves the pixel that an
+// untextured dab of the shaded opacity leaves, for every mode, the strength and texel ends and
+// their neighbours, at each tile depth and in both renderers (small r 20, large r 60).
+template <class Style, class Img, class Paint>
+void CheckTextureRule(uint32_t full, uint64_t background, Paint paint) {
+    const bool wide = full != 255;
+    const int values[] = {0, 1, 127, 128, 254, 255};
+    const uint32_t opacities[] = {full, full / 3, 1};
+    for (int mode = kTextureBlend; mode <= kTextureMultiply; ++mode)
+        for (int strength : values)
+            for (int texel : values)
+                for (uint32_t opacity : opacities)
+                    for (double r : {20.0, 60.0}) {
+                        SCOPED_TRACE(testing::Message()
+                                     << "mode " << mode << " strength " << strength << " texel "
+                                     << texel << " opacity " << opacity << " r " << r);
+                        CImage8 texture(1, 1);
+                        Fill(texture, texel);
+                        uint64_t shaded = 0;
+                        const auto shade = [&](auto cover) {
+                            shaded = cover(uint64_t(opacity), uint64_t(texel));
+                        };
+                        ASSERT_TRUE(wide ? WithTextureCover<true>(mode, strength, shade)
+                                         : WithTextureCover<false>(mode, strength, shade));
+                        TDabTileJob job = Job(64, 64, r);
+                        job.texture = &texture;
+                        job.textureMode = mode;
+                        job.textureStrength = strength;
+                        Style textured, plain;
+                        textured.opacity = static_cast<decltype(textured.opacity)>(opacity);
+                        plain.opacity = static_cast<decltype(plain.opacity)>(shaded);
+                        Img a(128, 128), b(128, 128);
+                        Fill(a, background);
+                        Fill(b, background);
+                        ASSERT_TRUE(paint(textured, a, job));
+                        job.texture = nullptr;
+                        paint(plain, b, job);  // an opacity of 0 may be refused: b stays as it is
+                        ASSERT_EQ(GetPixel(a, 64, 64), GetPixel(b, 64, 64));
+                    }
+}
+
+TEST(DabTile, TexturesShadeByTheSharedRuleInEveryMode) {
+    CheckTextureRule<TDabStyle8, CImage8>(
+        255, 40, [](auto& s, auto& img, const auto& job) { return PaintDabTile8(s, img, job); });
+    CheckTextureRule<TDabStyle16, CImage16>(65535, 9000, [](auto& s, auto& img, const auto& job) {
+        return PaintDabTile16(s, img, job);
+    });
+    CheckTextureRule<TDabStyle64, CImage64>(
+        65535, 0x4000200010003000ull,
+        [](auto& s, auto& img, const auto& job) { return PaintDabTile64(s, img, job); });
 }
 
 }  // namespace
