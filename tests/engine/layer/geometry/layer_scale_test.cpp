@@ -11,6 +11,7 @@
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/layer/layer_parts.h"
+#include "image/tiles/mip.h"
 #include "image/tiles/scale.h"
 #include "image/tiles/tile_image.h"
 #include "tests/engine/layer/layer_test_util.h"
@@ -119,6 +120,57 @@ TEST(LayerScale, SizesAndSerialEqualsParallelAtEveryRasterDepth) {
     CheckSizesAndThreads<CImageTile16>(kLayer16bpp);
     CheckSizesAndThreads<CImageTile32>(kLayer32bpp);
     CheckSizesAndThreads<CImageTile64>(kLayer64bpp);
+}
+
+// Same pixels, and each tile held the same way (made, or a fill).
+template <class Img>
+void ExpectSameLevel(const Img& a, const Img& b, int level) {
+    SCOPED_TRACE(testing::Message() << "level " << level);
+    ExpectSamePixels(a, b);
+    ASSERT_EQ(a.tileCount, b.tileCount);
+    for (int i = 0; i < a.tileCount; ++i)
+        ASSERT_EQ(a.tiles[i] != nullptr, b.tiles[i] != nullptr) << "tile " << i;
+}
+
+// With multithreading on, the levels are rebuilt after the scale with whole level tiles shared
+// among the workers; an odd-sided layer large enough for that ends with the pixels and levels
+// of the scale made on the calling thread alone.
+template <class Img, class GetChain>
+void CheckLevelsAfterThreadedScale(int kind, GetChain chainOf) {
+    SCOPED_TRACE(testing::Message() << "kind " << kind);
+    const int w = 1301, h = 1097;  // halves to 651 x 549: 6 x 5 tiles feed level 1
+    auto doc = MakeTestDocument(w, h);
+    CMangaLayer serial, parallel;
+    ASSERT_TRUE(serial.Init(kind, w, h, doc.get()));
+    ASSERT_TRUE(parallel.Init(kind, w, h, doc.get()));
+    Paint(KindImage<Img>(serial), w, h);
+    Paint(KindImage<Img>(parallel), w, h);
+    {
+        MultiThreadSwitch off(false);
+        ASSERT_TRUE(serial.Scale(0.5, 0.5));
+    }
+    const int was = GetConfiguredThreadCount();
+    SetThreadCount(4);  // workers even on a small machine
+    const uint64_t before = CountMipJobRuns();
+    {
+        MultiThreadSwitch on(true);
+        ASSERT_TRUE(parallel.Scale(0.5, 0.5));
+    }
+    const uint64_t runs = CountMipJobRuns() - before;
+    SetThreadCount(was);
+    EXPECT_GT(runs, 0u);
+    ASSERT_EQ(serial.GetWidth(), 651);
+    ASSERT_EQ(serial.GetHeight(), 549);
+    ExpectSameLevel(KindImage<Img>(serial), KindImage<Img>(parallel), 0);
+    for (int n = 1; n <= kMipLevelCount; ++n)
+        ExpectSameLevel(*chainOf(serial).GetLevel(n), *chainOf(parallel).GetLevel(n), n);
+}
+
+TEST(LayerScale, LevelsRebuiltOnWorkersEqualThoseOfASerialScaleOnOddSides) {
+    CheckLevelsAfterThreadedScale<CImageTile32>(
+        kLayer32bpp, [](CMangaLayer& l) -> CMangaLayer::Mip32& { return l.GetMip32(); });
+    CheckLevelsAfterThreadedScale<CImageTile64>(
+        kLayer64bpp, [](CMangaLayer& l) -> CMangaLayer::Mip64& { return l.GetMip64(); });
 }
 
 // The layer gives what the tiled resampler gives for its content region.
