@@ -445,7 +445,9 @@ void CBandDrawer::DrawLayer(int i) {
         default:
             break;
     }
-    // The watercolour edge has no rendered output yet: such a layer draws its own pixels.
+    // A watercolour edge is drawn from its output, which level 0 of the layer's 32-bit chain
+    // gives while the effect is on.
+    if (kind != 0 && layer.GetEffect().IsActive()) kind = 4;
     if (!drawFlag) kind = 0;
 
     bool shown = !option.activeOnly || active;
@@ -545,16 +547,18 @@ void CBandDrawer::DrawPixels(CMangaLayer& layer, int kind, const TDest& dest, TP
                 trace.Line("Skip 32 bpp");
                 return;
             }
-            const Tiled32& src = layer.GetImage32();
-            if (dest.d32) BltTiled32ToImage32Whole(c32, *dest.d32, x, y, src, m);
-            if (dest.d64) BltTiled32ToImage64Whole(c64, *dest.d64, x, y, src, m);
+            const Tiled32* src = layer.GetMipLevel32(0);
+            if (!src) return;
+            if (dest.d32) BltTiled32ToImage32Whole(c32, *dest.d32, x, y, *src, m);
+            if (dest.d64) BltTiled32ToImage64Whole(c64, *dest.d64, x, y, *src, m);
             trace.Line("Draw 32 bpp");
             return;
         }
         case 5: {
-            const Tiled64& src = layer.GetImage64();
-            if (dest.d32) BltTiled64ToImage32Whole(c32, *dest.d32, x, y, src, m);
-            if (dest.d64) BltTiled64ToImage64Whole(c64, *dest.d64, x, y, src, m);
+            const Tiled64* src = layer.GetMipLevel64(0);
+            if (!src) return;
+            if (dest.d32) BltTiled64ToImage32Whole(c32, *dest.d32, x, y, *src, m);
+            if (dest.d64) BltTiled64ToImage64Whole(c64, *dest.d64, x, y, *src, m);
             trace.Line("Draw 64 bpp");
             return;
         }
