@@ -387,6 +387,7 @@ bool RotateTiledCCW64(Tiled<CImage64>& i, TProgressFunc p) {
 // --- Pastes of plain images --------------------------------------------------------------------
 
 bool PasteImage1(Tiled<CImage1>& tiled, int x, int y, const CImage1& image) {
+    if (!image.HasPixels()) return false;
     TPaintContext1 ctx;
     InitPaintContext8From1(ctx, kOpReplace);
     ctx.slot = -1;
@@ -395,6 +396,7 @@ bool PasteImage1(Tiled<CImage1>& tiled, int x, int y, const CImage1& image) {
 }
 
 bool PasteImage8(Tiled<CImage8>& tiled, int x, int y, const CImage8& image) {
+    if (!image.HasPixels()) return false;
     TPaintContext8 ctx;
     InitPaintContext8(ctx, kOpReplace);
     ctx.slot = -1;
