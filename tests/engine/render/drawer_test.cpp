@@ -456,6 +456,64 @@ TEST(Drawer, TargetClippingLayerNeverSeesAnEarlierCallsGroup) {
     EXPECT_EQ(alone, kWhite);
 }
 
+TEST(Drawer, TargetPassThroughFolderIsMergedByItsDestinationFolder) {
+    TestDoc d;
+    CMangaLayer* outer = d.AddFolder();
+    CMangaLayer* through = d.AddFolder(outer->GetId(), 0);
+    d.AddFilled(kRed, through->GetId());
+    d.AddFilled(kBlue);
+    d->GetLayers()->Move(0, 2);  // red, outer, through, blue
+    d->GetLayers()->Move(2, 1);  // red, through, outer, blue
+    d->RebuildParentIndices();
+    outer->SetAlpha(128);
+    CMangaLayerMask* mask = outer->AddMask(kW, kH);
+    ASSERT_NE(mask, nullptr);
+    mask->image.SetPixel(1, 0, 65535);
+    CMangaDrawOption o = DefaultOption();
+    o.targetLayerId = through->GetId();
+    Traced tr;
+    CImage32 t(kW, kH);
+    auto lines = tr.Run(*d, o, t);
+    EXPECT_EQ(*t.PixelPtr(0, 0), Over(kWhite, kRed, 128));
+    EXPECT_EQ(*t.PixelPtr(1, 0), kWhite);
+    EXPECT_TRUE(Has(LinesOf(lines, 1), "* FolderThroughIndex: 2"));
+    EXPECT_FALSE(Has(LinesOf(lines, 1), "Force Merge Folder"));
+    EXPECT_TRUE(Has(LinesOf(lines, 2), "* Through Dest Folder"));
+    EXPECT_TRUE(Has(LinesOf(lines, 2), "ApplyDatMask"));
+    EXPECT_TRUE(Has(LinesOf(lines, 3), "Unbelonged Layer"));
+    // Raster-only renders leave the destination folder's own mask out.
+    o.rasterOnly = true;
+    lines = tr.Run(*d, o, t);
+    EXPECT_EQ(*t.PixelPtr(1, 0), Over(kWhite, kRed, 128));
+    EXPECT_FALSE(Has(LinesOf(lines, 2), "ApplyDatMask"));
+}
+
+TEST(Drawer, RasterOnlySkipsThroughMasksWhileTheActiveFolderEditsPixelsOnly) {
+    TestDoc d;
+    CMangaLayer* through = d.AddFolder(-1, 0);
+    d.AddFilled(kRed, through->GetId());
+    d->GetLayers()->Move(1, 0);  // red, through
+    d->RebuildParentIndices();
+    CMangaLayerMask* mask = through->AddMask(kW, kH);
+    ASSERT_NE(mask, nullptr);
+    mask->image.SetPixel(0, 0, 65535);
+    d.SetActive(1);
+    CMangaDrawOption o = DefaultOption();
+    o.targetLayerId = through->GetId();
+    o.rasterOnly = true;
+    // A linked mask makes mask and pixels both edit targets: the mask applies.
+    through->SetMaskLink(1);
+    EXPECT_EQ(Draw32(*d, o), kWhite);
+    through->SetMaskLink(0);
+    through->SetEditTarget(0);
+    EXPECT_EQ(Draw32(*d, o), kRed);
+    through->SetEditTarget(1);
+    EXPECT_EQ(Draw32(*d, o), kWhite);
+    o.rasterOnly = false;
+    through->SetEditTarget(0);
+    EXPECT_EQ(Draw32(*d, o), kWhite);
+}
+
 TEST(Drawer, UnknownTargetLayerKeepsTheBackground) {
     TestDoc d;
     d.AddFilled(kRed);
