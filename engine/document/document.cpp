@@ -118,7 +118,9 @@ void CMangaEngine::ClearComposite() {
         delete[] rowCache[i];
         rowCache[i] = nullptr;
     }
-    if (compositeCache) compositeCache->FreeTiles();
+    // Back to the default fill with the grid kept: freeing the tiles would also free the
+    // tables and leave a sized image without them.
+    if (compositeCache) compositeCache->ClearToDefault();
 }
 
 void CMangaEngine::CaptureModifierKeys() {

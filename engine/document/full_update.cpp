@@ -1,0 +1,139 @@
+// The full update after the active layer or the tree changed, the refreshes around it, and the
+// merged-row cache the bucket fill reads.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "engine/document/document.h"
+#include "engine/layer/layer.h"
+#include "engine/render/drawer.h"
+#include "engine/selection/selection.h"
+#include "image/pixel/blend.h"
+#include "image/plain/image.h"
+#include "image/spans/paint.h"
+#include "image/tiles/tile_image.h"
+
+namespace neet {
+
+namespace {
+
+constexpr int kBandRows = 64;
+
+// Handed out for a row that cannot be had: transparent, and read-only so that no caller can
+// leave colour in it for the next.
+const uint32_t kTransparentRow[kDocumentMaxSide] = {};
+
+}  // namespace
+
+// --- Merged-row cache ------------------------------------------------------------------------
+
+namespace {
+
+// Makes both row tables fit the canvas; a table of another size is emptied and made again.
+// False when the plain table cannot be had.
+bool FitRowTables(CMangaEngine& doc) {
+    const bool fits =
+        doc.rowCache && doc.rowCacheCount == doc.height && doc.cachedRowWidth == doc.width;
+    if (fits) return true;
+    uint32_t** table = new (std::nothrow) uint32_t*[size_t(doc.height)]();
+    if (!table) return false;
+    for (int32_t i = 0; i < doc.rowCacheCount; ++i) delete[] doc.rowCache[i];
+    delete[] doc.rowCache;
+    doc.rowCache = table;
+    doc.rowCacheCount = doc.height;
+    doc.tintedRows.clear();
+    doc.cachedRowWidth = doc.width;
+    return true;
+}
+
+// Row y of the plain merged picture, compositing its 64-row band when the row is not cached;
+// null when the band image or the row cannot be had.
+const uint32_t* PlainRow(CMangaEngine& doc, int y) {
+    if (!FitRowTables(doc)) return nullptr;
+    if (doc.rowCache[y]) return doc.rowCache[y];
+    if (doc.failCompositeAllocations || !doc.drawer) return nullptr;
+    CImage32 band;
+    if (!band.Resize(doc.width, kBandRows)) return nullptr;
+    CMangaDrawOption option;
+    option.background = 0;
+    option.ignoreHalftone = true;
+    option.activeOnly = doc.showActiveOnly;
+    const int b = y / kBandRows;
+    doc.drawer->DrawDefault(&band, nullptr, option, b, 0);
+    const int first = b * kBandRows;
+    const int last = std::min(first + kBandRows, doc.height);
+    for (int row = first; row < last; ++row) {
+        // A row a caller already holds keeps its address.
+        if (doc.rowCache[row]) continue;
+        uint32_t* copy = new (std::nothrow) uint32_t[size_t(doc.width)];
+        if (!copy) continue;
+        std::memcpy(copy, band.RowPtr(row - first), size_t(doc.width) * sizeof(uint32_t));
+        doc.rowCache[row] = copy;
+    }
+    return doc.rowCache[y];
+}
+
+}  // namespace
+
+const uint32_t* CMangaEngine::GetCompositeRow(int y, bool withSelection) {
+    if (y < 0 || y >= height || width <= 0 || width > kDocumentMaxSide) return nullptr;
+    CMangaSelection* selection = nullptr;
+    if (withSelection) {
+        selection = GetSelection(currentSelection);
+        if (!selection) return nullptr;
+    }
+    const uint32_t* plain = PlainRow(*this, y);
+    if (!plain) return kTransparentRow;
+    if (!withSelection) return plain;
+
+    if (tintedRows.size() != size_t(height)) {
+        tintedRows.clear();
+        tintedRows.resize(size_t(height));
+    }
+    std::unique_ptr<uint32_t[]>& tinted = tintedRows[size_t(y)];
+    if (!tinted && !failCompositeAllocations)
+        tinted.reset(new (std::nothrow) uint32_t[size_t(width)]);
+    if (!tinted) return kTransparentRow;
+    // Rebuilt at every call from the plain row, so the tint follows the selection as it is now
+    // and a plain row is never handed out for a tinted one or the other way round.
+    std::memcpy(tinted.get(), plain, size_t(width) * sizeof(uint32_t));
+    CImageTile<CImage8, 128>& mask = selection->mask;
+    const int n = std::min(width, mask.width);
+    if (y < mask.height && n > 0) {
+        uint8_t* buffer = mask.RowBuffer(-1);
+        if (buffer) {
+            const uint8_t* coverage = mask.GetSpan(buffer, 0, y, n);
+            TPaintContext32 ctx;
+            ctx.op = kOpPullToGrey;
+            ctx.opacity = 255;
+            ctx.RunSpanCoverage8(coverage, 0, reinterpret_cast<TPixel32*>(tinted.get()), 0, n);
+        }
+    }
+    return tinted.get();
+}
+
+// --- Other refreshes -------------------------------------------------------------------------
+
+void CMangaEngine::RefreshHalftones() {
+    for (int i = 0; i < layers.GetCount(); ++i) {
+        CMangaLayer* layer = GetLayer(i);
+        if (layer && layer->Is8bpp()) {
+            layer->RefreshHalftone();
+            layer->OnUpdate();
+        }
+    }
+}
+
+void CMangaEngine::ClearStrokeWork(bool clearBackups) {
+    brushWork.Clear(0);
+    if (!clearBackups) return;
+    for (int i = 0; i < layers.GetCount(); ++i)
+        if (CMangaLayer* layer = GetLayer(i)) layer->ClearBackups();
+}
+
+void CMangaEngine::ClearChangedFlags() {
+    for (int i = 0; i < layers.GetCount(); ++i)
+        if (CMangaLayer* layer = GetLayer(i)) layer->SetChanged(0);
+}
+
+}  // namespace neet

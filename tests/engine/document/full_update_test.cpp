@@ -1,0 +1,236 @@
+// The merged-row cache (band compositing, plain and selection-tinted rows kept apart, rows that
+// cannot be had) and the small document-wide refreshes.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/document/document.h"
+#include "engine/layer/layer.h"
+#include "engine/selection/selection.h"
+#include "image/plain/image.h"
+#include "image/tiles/tile_image.h"
+#include "tests/engine/document/tree_fixture.h"
+
+namespace neet {
+namespace {
+
+constexpr int kW = 40;
+constexpr int kH = 150;  // two whole 64-row bands and a short third
+constexpr uint32_t kRed = 0xFFFF0000u;
+constexpr uint32_t kBlue = 0xFF0000FFu;
+
+std::unique_ptr<CMangaEngine> MakeDoc(int w = kW, int h = kH) {
+    auto doc = std::make_unique<CMangaEngine>();
+    EXPECT_TRUE(doc->SetCanvasSize(w, h));
+    return doc;
+}
+
+CMangaLayer* AddLayer(CMangaEngine& doc, int kind = kLayer32bpp) {
+    CMangaLayer* l = tree_fixture::AppendLayer(doc, kind);
+    doc.RebuildParentIndices();
+    return l;
+}
+
+// A current selection of the canvas size, nothing selected.
+CMangaSelection* AddSelection(CMangaEngine& doc) {
+    auto* s = new CMangaSelection();
+    s->engine = &doc;
+    EXPECT_TRUE(s->Resize(doc.width, doc.height));
+    doc.selections[doc.selectionCount] = s;
+    doc.currentSelection = doc.selectionCount++;
+    return s;
+}
+
+TEST(CompositeRow, RowsOutsideTheDocumentAreNull) {
+    auto doc = MakeDoc();
+    AddLayer(*doc)->GetImage32().Clear(kRed);
+    AddSelection(*doc);
+    for (bool tinted : {false, true}) {
+        EXPECT_EQ(doc->GetCompositeRow(-1, tinted), nullptr);
+        EXPECT_EQ(doc->GetCompositeRow(kH, tinted), nullptr);
+        EXPECT_EQ(doc->GetCompositeRow(INT32_MIN, tinted), nullptr);
+        ASSERT_NE(doc->GetCompositeRow(kH - 1, tinted), nullptr);
+    }
+}
+
+TEST(CompositeRow, MergesTheLayersOverATransparentBackground) {
+    auto doc = MakeDoc();
+    doc->checkerBG = false;  // the paper colour must not show in the merged rows
+    doc->bgColor = 0xFF00FF00u;
+    CMangaLayer* l = AddLayer(*doc);
+    l->GetImage32().SetPixel(5, 70, kRed);
+    const uint32_t* row = doc->GetCompositeRow(70, false);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row[5], kRed);
+    EXPECT_EQ(row[4], 0u);
+    EXPECT_EQ(row[kW - 1], 0u);
+}
+
+// The rows of one 64-row band come from one compositing: a change made after the first row was
+// read shows neither in row 0 nor in row 63 until ClearComposite, while row 64 (the next band,
+// composited after the change) has it.
+TEST(CompositeRow, OneCompositePerBandUntilCleared) {
+    auto doc = MakeDoc();
+    CMangaLayer* l = AddLayer(*doc);
+    CMangaLayer::Image32& image = l->GetImage32();
+    const uint32_t* row0 = doc->GetCompositeRow(0, false);
+    ASSERT_NE(row0, nullptr);
+    EXPECT_EQ(row0[1], 0u);
+
+    image.SetPixel(1, 0, kRed);
+    image.SetPixel(1, 63, kRed);
+    image.SetPixel(1, 64, kRed);
+    EXPECT_EQ(doc->GetCompositeRow(0, false), row0);  // the same cached row, not a new one
+    EXPECT_EQ(row0[1], 0u);
+    EXPECT_EQ(doc->GetCompositeRow(63, false)[1], 0u);
+    EXPECT_EQ(doc->GetCompositeRow(64, false)[1], kRed);
+
+    doc->ClearComposite();
+    EXPECT_EQ(doc->GetCompositeRow(63, false)[1], kRed);
+    EXPECT_EQ(doc->GetCompositeRow(0, false)[1], kRed);
+}
+
+TEST(CompositeRow, ShortLastBandStopsAtTheLastRow) {
+    auto doc = MakeDoc();
+    CMangaLayer* l = AddLayer(*doc);
+    l->GetImage32().SetPixel(kW - 1, kH - 1, kBlue);
+    const uint32_t* last = doc->GetCompositeRow(kH - 1, false);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last[kW - 1], kBlue);
+    EXPECT_EQ(doc->GetCompositeRow(128, false)[kW - 1], 0u);
+}
+
+TEST(CompositeRow, ActiveOnlyViewDrawsOnlyTheActiveLayer) {
+    auto doc = MakeDoc();
+    AddLayer(*doc)->GetImage32().SetPixel(2, 2, kRed);
+    AddLayer(*doc)->GetImage32().SetPixel(3, 2, kBlue);  // appended last: active
+    doc->SetShowActiveOnly(true);
+    const uint32_t* row = doc->GetCompositeRow(2, false);
+    EXPECT_EQ(row[2], 0u);
+    EXPECT_EQ(row[3], kBlue);
+}
+
+// Pull toward mid-grey at full coverage: every byte moves by 127 toward 128.
+TEST(CompositeRow, TintedAndPlainRowsAreNeverMixed) {
+    auto doc = MakeDoc();
+    AddLayer(*doc)->GetImage32().Clear(kRed);
+    CMangaSelection* s = AddSelection(*doc);
+    s->mask.SetPixel(3, 5, 255);
+    const uint32_t kRedTinted = 0x80807F7Fu;  // A 255->128, R 255->128, G 0->127, B 0->127
+
+    // Plain first, then tinted, then plain again; and the other order on another band.
+    const uint32_t* plain = doc->GetCompositeRow(5, false);
+    EXPECT_EQ(plain[3], kRed);
+    const uint32_t* tinted = doc->GetCompositeRow(5, true);
+    EXPECT_NE(tinted, plain);
+    EXPECT_EQ(tinted[3], kRedTinted);
+    EXPECT_EQ(tinted[2], kRed);  // coverage 0 leaves the pixel alone
+    EXPECT_EQ(doc->GetCompositeRow(5, false)[3], kRed);
+    EXPECT_EQ(plain[3], kRed);
+
+    s->mask.SetPixel(0, 100, 255);
+    EXPECT_EQ(doc->GetCompositeRow(100, true)[0], kRedTinted);
+    EXPECT_EQ(doc->GetCompositeRow(100, false)[0], kRed);
+    EXPECT_EQ(doc->GetCompositeRow(100, true)[0], kRedTinted);
+}
+
+// Half coverage: the shift is Div255(Div255(128 * 255) * 127) = 63.
+TEST(CompositeRow, TintFollowsTheSelectionAsItIsNow) {
+    auto doc = MakeDoc();
+    AddLayer(*doc)->GetImage32().Clear(kRed);
+    CMangaSelection* s = AddSelection(*doc);
+    EXPECT_EQ(doc->GetCompositeRow(9, true)[4], kRed);
+    s->mask.SetPixel(4, 9, 128);
+    EXPECT_EQ(doc->GetCompositeRow(9, true)[4], 0xC0C03F3Fu);
+}
+
+TEST(CompositeRow, TintedRowWithoutACurrentSelectionIsNull) {
+    auto doc = MakeDoc();
+    AddLayer(*doc)->GetImage32().Clear(kRed);
+    EXPECT_EQ(doc->GetCompositeRow(0, true), nullptr);
+    EXPECT_NE(doc->GetCompositeRow(0, false), nullptr);
+    AddSelection(*doc);
+    doc->currentSelection = 5;  // names an empty slot
+    EXPECT_EQ(doc->GetCompositeRow(0, true), nullptr);
+}
+
+// A row that cannot be had comes back transparent (never grey, never stale) and is not cached,
+// so the next call once memory is back composites it.
+TEST(CompositeRow, FailedAllocationYieldsATransparentRow) {
+    auto doc = MakeDoc();
+    AddLayer(*doc)->GetImage32().Clear(kRed);
+    CMangaSelection* s = AddSelection(*doc);
+    s->mask.Clear(255);
+    doc->failCompositeAllocations = true;
+    for (bool tinted : {false, true}) {
+        const uint32_t* row = doc->GetCompositeRow(10, tinted);
+        ASSERT_NE(row, nullptr);
+        for (int x = 0; x < kW; ++x) ASSERT_EQ(row[x], 0u) << "x " << x << " tinted " << tinted;
+    }
+    doc->failCompositeAllocations = false;
+    EXPECT_EQ(doc->GetCompositeRow(10, false)[0], kRed);
+    // The plain row exists now; only the tinted row's own allocation fails.
+    doc->failCompositeAllocations = true;
+    EXPECT_EQ(doc->GetCompositeRow(10, true)[0], 0u);
+    EXPECT_EQ(doc->GetCompositeRow(10, false)[0], kRed);
+}
+
+// Documents sized by their fields (no row table yet) and canvases that change size under a
+// filled cache get tables of the new size: every row read stays inside its allocation.
+TEST(CompositeRow, TablesFollowTheCanvasSize) {
+    auto doc = std::make_unique<CMangaEngine>();
+    doc->width = 20;
+    doc->height = 70;
+    CMangaLayer* l = AddLayer(*doc);
+    l->GetImage32().SetPixel(19, 69, kRed);
+    AddSelection(*doc);
+    EXPECT_EQ(doc->GetCompositeRow(69, false)[19], kRed);
+    EXPECT_EQ(doc->GetCompositeRow(69, true)[19], kRed);
+
+    ASSERT_TRUE(doc->SetCanvasSize(kW, kH));
+    ASSERT_TRUE(l->SetSize(kW, kH));
+    ASSERT_TRUE(doc->GetSelection(0)->Resize(kW, kH));
+    l->GetImage32().SetPixel(kW - 1, 69, kBlue);
+    EXPECT_EQ(doc->GetCompositeRow(69, false)[kW - 1], kBlue);
+    EXPECT_EQ(doc->GetCompositeRow(69, true)[kW - 1], kBlue);
+
+    doc->width = 60;  // set directly, as the size fields are public
+    ASSERT_TRUE(l->SetSize(60, kH));
+    l->GetImage32().SetPixel(59, 0, kRed);
+    EXPECT_EQ(doc->GetCompositeRow(0, false)[59], kRed);
+    EXPECT_EQ(doc->GetCompositeRow(0, true)[59], kRed);
+}
+
+// Clearing empties the composite image back to its fill but keeps it sized with its grid, so
+// the next read renders again instead of reading a table that is gone.
+TEST(CompositeRow, ClearCompositeKeepsTheCachesUsable) {
+    auto doc = MakeDoc(200, 140);
+    AddLayer(*doc)->GetImage32().Clear(kRed);
+    EXPECT_EQ(doc->GetCompositePixel(150, 130), kRed);
+    const uint32_t* row = doc->GetCompositeRow(130, false);
+    ASSERT_NE(row, nullptr);
+    doc->ClearComposite();
+    ASSERT_NE(doc->compositeCache->tiles, nullptr);
+    EXPECT_EQ(doc->compositeCache->width, 200);
+    EXPECT_EQ(doc->compositeCache->CountAllocatedTiles(), 0);
+    EXPECT_EQ(doc->compositeCache->GetPixel(150, 130), 0u);
+    EXPECT_EQ(doc->rowCacheCount, 140);
+    EXPECT_EQ(doc->rowCache[130], nullptr);
+    EXPECT_EQ(doc->GetCompositePixel(150, 130), kRed);
+    EXPECT_EQ(doc->GetCompositeRow(130, false)[199], kRed);
+}
+
+TEST(FullUpdate, ClearChangedFlagsClearsEveryLayer) {
+    auto doc = MakeDoc(16, 16);
+    for (int i = 0; i < 3; ++i) AddLayer(*doc)->MarkChanged();
+    doc->ClearChangedFlags();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(doc->GetLayer(i)->IsChanged());
+        EXPECT_FALSE(doc->GetLayer(i)->NeedsSave());
+    }
+}
+
+}  // namespace
+}  // namespace neet
