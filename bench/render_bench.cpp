@@ -5,6 +5,9 @@
 // Mpixel * layers / s. Also one DrawTile of the 20-layer document, and the memory of the per-slot
 // folder and clip buffers after a parallel render of a document with 20 folders.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <chrono>
 
 #include <cstdint>
 #include <cstring>
@@ -42,6 +45,14 @@ uint32_t Hash(uint32_t x) {
 // every tile is allocated and no row is uniform.
 uint32_t LayerPixel(int layer, int x, int y) {
     return (Hash(uint32_t(layer * 7919 + x * 131 + y * 65599)) & 0x00FFFFFFu) | 0x80000000u;
+}
+
+// User and system time of every thread of the process so far.
+double ProcessCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 struct TBenchDocument {
@@ -133,10 +144,16 @@ void RenderParallel(benchmark::State& state) {
     const CMangaDrawOption option = WhiteOption();
     // Once untimed: the target's tiles and the slots' buffers are made.
     CMangaEngine::RenderToImageParallel(&target, nullptr, doc, option, nullptr);
+    const double cpu0 = ProcessCpuSeconds();
+    const auto wall0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         CMangaEngine::RenderToImageParallel(&target, nullptr, doc, option, nullptr);
         benchmark::DoNotOptimize(target.tiles);
     }
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+    // Cores kept busy on average: on a shared machine the rate says little without it.
+    state.counters["cores_busy"] = wall > 0 ? (ProcessCpuSeconds() - cpu0) / wall : 0.0;
     SetMultiThreaded(was);
     state.counters["threads"] = threads ? GetThreadLimit() : 1;
     SetRate(state, layers);
@@ -183,25 +200,29 @@ void FolderSlotMemory(benchmark::State& state) {
     SetMultiThreaded(was);
     double bytes = 0;
     int slotsUsed = 0;
+    int slot0Buffers = 0;
+    for (int i = 0; i < doc->layers.GetCount(); ++i) {
+        const CMangaLayer* l = doc->layers.GetItem(i);
+        const CImage32* b[] = {l->GetFolderBuffer32(0), l->GetClipBuffer32(0)};
+        for (const CImage32* x : b) slot0Buffers += x && x->width * x->height > 1;
+    }
+    // A buffer never used keeps the 1 x 1 pixel of an empty image.
+    auto size = [](const CImageBase* b) {
+        return b && b->width * double(b->height) > 1 ? double(b->bytesPerRow) * b->height : 0.0;
+    };
     for (int s = 0; s < kMaxThreads; ++s) {
         double slotBytes = 0;
         for (int i = 0; i < doc->layers.GetCount(); ++i) {
             const CMangaLayer* l = doc->layers.GetItem(i);
-            if (const CImage32* b = l->GetFolderBuffer32(s))
-                slotBytes += double(b->width) * b->height * 4;
-            if (const CImage64* b = l->GetFolderBuffer64(s))
-                slotBytes += double(b->width) * b->height * 8;
-            if (const CImage32* b = l->GetClipBuffer32(s))
-                slotBytes += double(b->width) * b->height * 4;
-            if (const CImage64* b = l->GetClipBuffer64(s))
-                slotBytes += double(b->width) * b->height * 8;
+            slotBytes += size(l->GetFolderBuffer32(s)) + size(l->GetFolderBuffer64(s)) +
+                         size(l->GetClipBuffer32(s)) + size(l->GetClipBuffer64(s));
         }
-        // Empty buffers keep their 1 x 1 inline pixel only.
-        if (slotBytes > 40 * 12) ++slotsUsed;
+        if (slotBytes > 0) ++slotsUsed;
         bytes += slotBytes;
     }
     state.counters["slot_buffers_MB"] = bytes / (1024.0 * 1024.0);
     state.counters["slots_used"] = slotsUsed;
+    state.counters["buffers32_in_slot0"] = slot0Buffers;
     state.counters["MB_per_used_slot"] = slotsUsed ? bytes / (1024.0 * 1024.0) / slotsUsed : 0.0;
 }
 

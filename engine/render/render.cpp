@@ -167,18 +167,21 @@ bool CMangaEngine::RenderToImage(CMangaDrawer* drawer, CImage32& target,
                                  const CMangaDrawOption& option, TProgressFunc progress) {
     CMangaDrawer* d = DrawerOf(*this, drawer);
     if (!d || !target.HasPixels()) return false;
-    CImage32 band;
-    if (!band.Resize(target.width, kRenderBandRows)) return false;
+    CImage32 chunk;
     const int last = target.height / kRenderBandRows;
+    bool ok = true;
     for (int k = 0; k <= last; ++k) {
         // The last step of an exact multiple of 128 rows lies below the target: nothing to draw.
         if (int64_t(k) * kRenderBandRows < target.height) {
-            d->DrawDefault(&band, nullptr, option, k, 0);
-            Paste(target, 0, k * kRenderBandRows, band);
+            ok &= DrawBandInChunks(
+                *d, chunk, target.width, option, k, -1, [&](CImage32& c, int x, int w) {
+                    PasteRectAt(target, x, k * kRenderBandRows, c, 0, 0, w, c.height);
+                    return true;
+                });
         }
         ReportProgressCount(progress, k, last);
     }
-    return true;
+    return ok;
 }
 
 bool CMangaEngine::RenderToTiledImage(CMangaDrawer* drawer, CImageTile<CImage32, 128>& target,

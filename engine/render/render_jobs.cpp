@@ -17,12 +17,6 @@ namespace neet {
 
 namespace {
 
-// A band image as wide as the document; kept when it already has that size.
-bool SizeBand(CImage32& band, int width) {
-    if (band.width == width && band.height == kRenderBandRows && band.pixels) return true;
-    return band.Resize(width, kRenderBandRows);
-}
-
 // What one parallel-for item runs: one or more jobs in order, on the band image of the slot that
 // runs them (a slot runs one item at a time, so its image is never shared).
 template <class Job>
@@ -65,36 +59,39 @@ bool RunWork(std::vector<TBandWork<Job>>& work, TProgressFunc progress, std::ato
 
 bool CMangaBandJob::Run(CImage32& bandImage, int slot) const {
     if (!document || !document->drawer || !option) return false;
-    if (!SizeBand(bandImage, document->GetWidth())) return false;
-    document->drawer->Draw(&bandImage, nullptr, *option, band, 0, slot);
-    bool ok = true;
     const int y = band * kRenderBandRows;
-    if (target32) {
-        TPaintContext32 ctx;
-        InitReplaceContext32ForSlot(ctx, slot);
-        ok &= BltToTiles(ctx, *target32, 0, y, bandImage, 0, 0, bandImage.width, bandImage.height);
-    }
-    if (target8) {
-        TPaintContext8 ctx;
-        InitPaintContext8(ctx, kOpReplace);
-        ctx.slot = slot;
-        ok &= BltImage32ToTiled8(ctx, *target8, 0, y, bandImage, 0, 0, bandImage.width,
-                                 bandImage.height);
-    }
-    return ok;
+    return DrawBandInChunks(
+        *document->drawer, bandImage, document->GetWidth(), *option, band, slot,
+        [&](CImage32& chunk, int x, int w) {
+            bool ok = true;
+            if (target32) {
+                TPaintContext32 ctx;
+                InitReplaceContext32ForSlot(ctx, slot);
+                ok &= BltToTiles(ctx, *target32, x, y, chunk, 0, 0, w, chunk.height);
+            }
+            if (target8) {
+                TPaintContext8 ctx;
+                InitPaintContext8(ctx, kOpReplace);
+                ctx.slot = slot;
+                ok &= BltImage32ToTiled8(ctx, *target8, x, y, chunk, 0, 0, w, chunk.height);
+            }
+            return ok;
+        });
 }
 
 bool CMangaRegionBandJob::Run(CImage32& bandImage, int slot) const {
     if (!document || !document->drawer || !option || !target) return false;
-    if (!SizeBand(bandImage, document->GetWidth())) return false;
-    document->drawer->Draw(&bandImage, nullptr, *option, band, 0, slot);
     TPaintContext8 ctx;
     InitPaintContext8(ctx, kOpDifferenceMask);
     ctx.slot = slot;
     ctx.reference = TPixel32::FromWord(reference);
     ctx.tolerance = option->tolerance;
-    return BltImage32ToTiled8(ctx, *target, 0, band * kRenderBandRows, bandImage, 0, 0,
-                              bandImage.width, bandImage.height);
+    const int y = band * kRenderBandRows;
+    return DrawBandInChunks(*document->drawer, bandImage, document->GetWidth(), *option, band, slot,
+                            [&](CImage32& chunk, int x, int w) {
+                                return BltImage32ToTiled8(ctx, *target, x, y, chunk, 0, 0, w,
+                                                          chunk.height);
+                            });
 }
 
 bool RunBandJobs(const std::vector<CMangaBandJob>& jobs, TProgressFunc progress) {

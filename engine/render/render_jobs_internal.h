@@ -8,16 +8,40 @@
 
 #include "base/system/parallel.h"
 #include "engine/render/drawer.h"
+#include "image/plain/image.h"
 
 namespace neet {
 
 class CImage8;
-class CImage32;
 template <class T, int N>
 class CImageTile;
 class CMangaEngine;
 
 constexpr int kRenderBandRows = 128;
+// Bands are drawn this many columns at a time: the chunk and the folder and clip buffers the
+// compositor sizes to it stay in the core's cache while every layer passes over them, and the
+// per-slot buffers stay small.
+constexpr int kRenderChunkColumns = 512;
+
+// Draws band `band` of a picture `width` columns wide in chunks of kRenderChunkColumns into
+// `chunk` (kept between calls), handing each to put(chunk, first column, columns); the last
+// chunk is drawn whole but only its columns inside the width count. False when the chunk
+// cannot be sized or a put failed.
+template <class Put>
+bool DrawBandInChunks(CMangaDrawer& drawer, CImage32& chunk, int width,
+                      const CMangaDrawOption& option, int band, int slot, Put put) {
+    if (width <= 0) return false;
+    const int columns = width < kRenderChunkColumns ? width : kRenderChunkColumns;
+    if (chunk.width != columns || chunk.height != kRenderBandRows || !chunk.HasPixels()) {
+        if (!chunk.Resize(columns, kRenderBandRows) || !chunk.HasPixels()) return false;
+    }
+    bool ok = true;
+    for (int x0 = 0; x0 < width; x0 += columns) {
+        drawer.Draw(&chunk, nullptr, option, band, -x0, slot);
+        ok &= put(chunk, x0, width - x0 < columns ? width - x0 : columns);
+    }
+    return ok;
+}
 
 // One band of a parallel render: replaced into the 32-bit target and/or converted (code 0) into
 // the 8-bit one.

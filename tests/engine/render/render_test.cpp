@@ -139,8 +139,11 @@ public:
 // --- Every entry gives the same pixels --------------------------------------------------------
 
 TEST(RenderTest, EveryEntryGivesTheSamePixelsSerialOrParallel) {
-    // Heights on either side of the band edge; widths under and over one tile.
-    const struct { int w, h; } sizes[] = {{1, 1}, {130, 127}, {130, 128}, {61, 129}, {200, 300}};
+    // Heights on either side of the band edge; widths under and over one tile, and one that
+    // the band jobs draw in several column chunks.
+    const struct {
+        int w, h;
+    } sizes[] = {{1, 1}, {130, 127}, {130, 128}, {61, 129}, {200, 300}, {1100, 140}};
     for (const auto& s : sizes) {
         SCOPED_TRACE(testing::Message() << s.w << " x " << s.h);
         auto doc = MakeDocument(s.w, s.h, uint32_t(s.w * 1000 + s.h));
@@ -349,17 +352,18 @@ TEST(RenderTest, BackgroundColourAndOptionBackground) {
 // ----------------------------------------------------------------------------------
 
 TEST(RenderTest, RegionMapEqualsTheTileByTileMap) {
-    auto doc = MakeDocument(300, 270, 11);
+    // Wider than one column chunk of the band jobs.
+    auto doc = MakeDocument(700, 270, 11);
     CMangaDrawOption option = DefaultOption(*doc);
     option.tolerance = 20;
     const uint32_t reference = 0xFFF0E0D0u;  // the background: the map marks the painted parts
-    Tiled8 bands(300, 270), tiles(300, 270);
+    Tiled8 bands(700, 270), tiles(700, 270);
     for (bool threads : {false, true}) {
         MultiThreadGuard guard(threads);
-        bands.Resize(300, 270);
+        bands.Resize(700, 270);
         ASSERT_TRUE(
             CMangaEngine::RenderRegionMap(&bands, doc.get(), option, reference, nullptr, nullptr));
-        tiles.Resize(300, 270);
+        tiles.Resize(700, 270);
         ASSERT_TRUE(doc->RenderRegionMapTiles(nullptr, &tiles, nullptr, option, reference));
         const std::vector<uint8_t> a = Pixels8(bands);
         EXPECT_EQ(a, Pixels8(tiles)) << "threads " << threads;
