@@ -229,6 +229,9 @@ private:
     int activeIndex = -1;
     int throughDest = -1;
     std::bitset<kDocumentMaxLayers> clipReady;
+    // The pass-through ancestors of the last layer asked for, by its parent index.
+    int throughKey = -2;
+    std::vector<int32_t> throughAncestors;
     // Scratch of the calling thread, kept between bands so no band allocates them again.
     TCompositeMaskList& masks = ThreadScratch().masks;
     std::unique_ptr<Tiled32>& vectorScratch = ThreadScratch().vectorScratch;
@@ -394,9 +397,13 @@ void CBandDrawer::DrawLayer(int i) {
     }
     const bool skipThroughMasks = option.rasterOnly && activeLayer && activeLayer->IsFolder() &&
                                   activeLayer->IsThrough() && activePixelsOnly;
-    if (!skipThroughMasks && !layer.IsFolder() && layer.GetParentId() != -1) {
-        const std::vector<int32_t> ancestors =
-            document.GetThroughAncestors(i, option.targetLayerId != -1);
+    if (!skipThroughMasks && !layer.IsFolder()) {
+        // Siblings climb the same chain: the list is asked for once per run of them.
+        if (layer.GetParentIndex() != throughKey) {
+            throughAncestors = document.GetThroughAncestors(i, option.targetLayerId != -1);
+            throughKey = layer.GetParentIndex();
+        }
+        const std::vector<int32_t>& ancestors = throughAncestors;
         for (int32_t a : ancestors) {
             CMangaLayer* folder = document.GetLayer(a);
             if (!folder || !folder->IsMaskEnabled()) continue;
