@@ -92,6 +92,46 @@ TEST(CompositeRow, OneCompositePerBandUntilCleared) {
     EXPECT_EQ(doc->GetCompositeRow(0, false)[1], kRed);
 }
 
+// Every compositor call marks each layer's folder-buffer flag of its slot (slot 0 for a caller
+// on its own); clearing the flag before each read tells whether that read composited.
+template <class Read>
+int CountCompositings(CMangaEngine& doc, int reads, Read read) {
+    CMangaLayer* probe = doc.GetLayer(0);
+    int count = 0;
+    for (int i = 0; i < reads; ++i) {
+        probe->SetFolderBufferPending(0, 0);
+        read(i);
+        if (probe->GetFolderBufferPending(0)) ++count;
+    }
+    return count;
+}
+
+TEST(CompositeRow, RowWalkCompositesEachBandOnce) {
+    auto doc = MakeDoc();
+    AddLayer(*doc)->GetImage32().Clear(kRed);
+    AddSelection(*doc);
+    auto plain = [&](int y) { ASSERT_EQ(doc->GetCompositeRow(y, false)[0], kRed); };
+    auto tinted = [&](int y) { ASSERT_NE(doc->GetCompositeRow(y, true), nullptr); };
+    EXPECT_EQ(CountCompositings(*doc, kH, plain), 3);  // bands 0-63, 64-127, 128-149
+    EXPECT_EQ(CountCompositings(*doc, kH, plain), 0);
+    EXPECT_EQ(CountCompositings(*doc, kH, tinted), 0);
+    doc->ClearComposite();
+    EXPECT_EQ(CountCompositings(*doc, kH, [&](int y) { tinted(kH - 1 - y); }), 3);
+    EXPECT_EQ(CountCompositings(*doc, kH, plain), 0);
+}
+
+TEST(CompositePixelCache, EachTileIsRenderedOnce) {
+    auto doc = MakeDoc(300, 200);  // 3 x 2 tiles
+    AddLayer(*doc)->GetImage32().Clear(kBlue);
+    auto read = [&](int i) {
+        ASSERT_EQ(doc->GetCompositePixel((i * 37) % 300, (i * 53) % 200), kBlue);
+    };
+    EXPECT_EQ(CountCompositings(*doc, 600, read), 6);
+    EXPECT_EQ(CountCompositings(*doc, 600, read), 0);
+    doc->ClearComposite();
+    EXPECT_EQ(CountCompositings(*doc, 1, read), 1);
+}
+
 TEST(CompositeRow, ShortLastBandStopsAtTheLastRow) {
     auto doc = MakeDoc();
     CMangaLayer* l = AddLayer(*doc);
