@@ -73,8 +73,8 @@ CMangaDrawOption RowSampleOption(const CMangaEngine& doc) {
 
 // Whether a layer's own pixel at a document point is empty, by its kind: alpha 0 for 32- and
 // 64-bit pixels (text read at its text offset), 0 for 8- and 1-bit values. Vector shapes have
-// no rasteriser yet, so a vector layer is empty everywhere; kinds without pixels of their own
-// (folders, 16-bit, adjustment) are never judged empty here.
+// no rasteriser yet, so a vector layer is empty everywhere, as are the kinds the compositor
+// draws nothing of (16-bit, adjustment).
 bool IsPixelEmpty(const CMangaLayer& layer, int x, int y) {
     int64_t qx = int64_t(x) - layer.GetOffsetX();
     int64_t qy = int64_t(y) - layer.GetOffsetY();
@@ -95,10 +95,8 @@ bool IsPixelEmpty(const CMangaLayer& layer, int x, int y) {
             return layer.GetImage8().GetPixel(ix, iy) == 0;
         case kLayer1bpp:
             return layer.GetImage1().GetPixel(ix, iy) == 0;
-        case kLayerVector:
-            return true;
         default:
-            return false;
+            return true;
     }
 }
 
@@ -160,7 +158,9 @@ bool CMangaEngine::PickLayersAt(int x, int y, bool skipDrafts,
         if (layer->IsFolder() || layer->GetMasking()) continue;
         if (layer->GetClipping()) {
             const CMangaLayer* base = GetLayer(GetClipBase(i));
-            if (!base || !base->GetVisible() || IsPixelEmpty(*base, x, y)) continue;
+            if (!base || !base->GetVisible()) continue;
+            // A folder base has no pixels of its own to judge by.
+            if (!base->IsFolder() && IsPixelEmpty(*base, x, y)) continue;
         }
         // Comic-material items have no positions of their own yet, so none is ever hit.
         if (!IsPixelEmpty(*layer, x, y)) indices.push_back(i);

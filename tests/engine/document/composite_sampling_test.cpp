@@ -241,6 +241,29 @@ TEST(PickLayers, ClippingLayerNeedsAVisibleBasePixel) {
     EXPECT_FALSE(doc->PickLayersAt(5, 3, false, out));
 }
 
+TEST(PickLayers, KindsWithoutDrawnPixelsAreNeverPicked) {
+    auto doc = MakeDoc(16, 16);
+    AddLayer(*doc, kLayer16bpp)->GetImage16().Clear(65535);
+    AddLayer(*doc, kLayerVector)->GetImage32().Clear(kRed);  // shapes are drawn, not the image
+    std::vector<int32_t> out;
+    EXPECT_FALSE(doc->PickLayersAt(3, 3, false, out));
+}
+
+TEST(PickLayers, ClippingLayerOverAPassThroughFolderBase) {
+    auto doc = MakeDoc(16, 16);
+    CMangaLayer* folder = AddLayer(*doc, kLayerFolder);
+    folder->SetBlendMode(0);
+    CMangaLayer* clip = AddLayer(*doc);
+    clip->SetClipping(1);
+    clip->GetImage32().SetPixel(3, 3, kRed);
+    doc->RebuildParentIndices();
+    std::vector<int32_t> out;
+    EXPECT_TRUE(doc->PickLayersAt(3, 3, false, out));
+    EXPECT_EQ(out, std::vector<int32_t>{1});
+    folder->SetVisible(0);
+    EXPECT_FALSE(doc->PickLayersAt(3, 3, false, out));
+}
+
 TEST(PickLayers, OffsetsAndTextOffsetsMoveThePixel) {
     auto doc = MakeDoc(32, 32);
     CMangaLayer* l = AddLayer(*doc);
