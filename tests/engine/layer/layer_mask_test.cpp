@@ -131,21 +131,19 @@ TEST(LayerMask, CopyFromCopiesImageLevelsAndSettings) {
 // The panel shows the preview: after a reset it is drawn from the cleared mask, not left
 // showing the content that was there.
 TEST(LayerMask, ResetClearsThePreviewWithTheMask) {
-    auto doc = MakeTestDocument(512, 384);
-    CMangaLayer layer;
-    ASSERT_TRUE(layer.Init(kLayer32bpp, 512, 384, doc.get()));
-    CMangaLayerMask* mask = layer.AddMask();
-    ASSERT_NE(mask, nullptr);
-    ASSERT_TRUE(mask->image.FillRect(0, 0, 512, 384, 65535));
-    mask->OnUpdate();
-    const CImage16& preview = mask->preview;
+    CMangaLayerMask mask;
+    ASSERT_TRUE(mask.image.Resize(512, 384));
+    ASSERT_TRUE(mask.ResizeMipChain());
+    ASSERT_TRUE(mask.image.FillRect(0, 0, 512, 384, 65535));
+    mask.OnUpdate();
+    const CImage16& preview = mask.preview;
     ASSERT_GT(preview.width, 0);
     ASSERT_GT(preview.height, 0);
     ASSERT_EQ(preview.PixelPtr(0, 0)[0], 65535);
     const int w = preview.width, h = preview.height;
 
-    mask->Reset();
-    EXPECT_FALSE(mask->image.HasContent());
+    mask.Reset();
+    EXPECT_FALSE(mask.image.HasContent());
     EXPECT_EQ(preview.width, w);
     EXPECT_EQ(preview.height, h);
     for (int y = 0; y < h; ++y)
