@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "engine/document/document.h"
@@ -270,6 +271,54 @@ TEST(FullUpdate, ClearChangedFlagsClearsEveryLayer) {
         EXPECT_FALSE(doc->GetLayer(i)->IsChanged());
         EXPECT_FALSE(doc->GetLayer(i)->NeedsSave());
     }
+}
+
+TEST(LayerPropCopy, CopiesEveryFieldAndKeepsTheNameOnASelfCopy) {
+    CMangaLayerProp a;
+    a.id = 7;
+    a.parentId = 3;
+    a.parentIndex = 2;
+    a.kind = kLayer8bpp;
+    a.mode = 12;
+    a.lumi = 1;
+    a.visible = 0;
+    a.alpha = 17;
+    a.color = 0x11223344u;
+    a.uiColor = 0x55667788u;
+    a.draft = a.locked = a.clipping = a.protectAlpha = a.reference = 1;
+    a.frameNum = 4;
+    a.folderOpen = 0;
+    a.editTarget = 1;
+    a.maskLink = 0;
+    a.ofsx = -5;
+    a.ofsy = 9;
+    a.moveX = 1.5;
+    a.moveY = -2.5;
+    a.moveStartX = 3.25;
+    a.moveStartY = 4.75;
+    a.masking = 1;
+    a.maskingType = 1;
+    a.halftoneType = 2;
+    a.halftoneLine = 85;
+    a.halftoneDensityType = 1;
+    a.halftoneDensityValue = 33;
+    a.aa = 2;
+    a.name = L"Ink";
+
+    CMangaLayerProp b;
+    b.CopyFrom(a);
+    auto fields = [](const CMangaLayerProp& p) {
+        return std::make_tuple(p.id, p.parentId, p.parentIndex, p.kind, p.mode, p.lumi, p.visible,
+                               p.alpha, p.color, p.uiColor, p.draft, p.locked, p.clipping,
+                               p.protectAlpha, p.reference, p.frameNum, p.folderOpen, p.editTarget,
+                               p.maskLink, p.ofsx, p.ofsy, p.moveX, p.moveY, p.moveStartX,
+                               p.moveStartY, p.masking, p.maskingType, p.halftoneType,
+                               p.halftoneLine, p.halftoneDensityType, p.halftoneDensityValue, p.aa);
+    };
+    EXPECT_TRUE(fields(b) == fields(a));
+    EXPECT_EQ(b.name, L"Ink");
+    a.CopyFrom(a);
+    EXPECT_EQ(a.name, L"Ink");
 }
 
 }  // namespace
