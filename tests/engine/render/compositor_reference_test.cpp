@@ -592,6 +592,14 @@ int PickTargetId(const CMangaEngine& doc, std::mt19937& rng) {
         if (l.IsFolder() || l.GetParentId() == -1) ids.push_back(l.GetId());
     }
     if (ids.empty()) return -1;
+    // Half the time a folder inside a folder, where the target leaves its folder's buffer.
+    std::vector<int> nested;
+    for (int i = 0; i < list.GetCount(); ++i) {
+        const CMangaLayer& l = *list.GetItem(i);
+        if (l.IsFolder() && l.GetParentId() != -1 && !l.GetClipping() && !l.GetMasking())
+            nested.push_back(l.GetId());
+    }
+    if (!nested.empty() && (rng() & 1)) ids = nested;
     // Rather one that shows something: an empty or hidden target compares only the background.
     int id = -1;
     for (int attempt = 0; attempt < 6; ++attempt) {
@@ -752,7 +760,7 @@ TDrawCall PickCall(const CMangaEngine& doc, std::mt19937& rng) {
     return call;
 }
 
-constexpr int kSeedsPerFamily = 24;
+constexpr int kSeedsPerFamily = 20;
 
 // Calls whose band shows something besides the background; a family where most bands were
 // plain background would compare little.

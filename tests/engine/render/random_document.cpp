@@ -2,6 +2,7 @@
 // below their own entry, as documents keep them), then each layer is made, flagged and painted.
 #include "tests/engine/render/random_document.h"
 
+#include <algorithm>
 #include <sstream>
 #include <vector>
 
@@ -127,6 +128,8 @@ public:
         if (!m) return false;
         m->SetOffset(Range(-64, 64), Range(-64, 64));
         m->SetEnabled(Range(0, 4) != 0);
+        // Half the masks cover their whole image, so that they meet the layer's pixels.
+        if (Range(0, 1)) m->image.FillRect(0, 0, w, h, uint16_t(Range(1, 65535)));
         PaintRects(m->image, [&] {
             static const uint16_t kEdges[] = {0, 0x7FFF, 0x8000, 0xFF00, 0xFFFF, 256};
             return uint16_t(Range(0, 1) ? Range(0, 65535) : kEdges[Range(0, 5)]);
@@ -134,10 +137,17 @@ public:
         return true;
     }
 
+    int Side(bool tiny, int lo, int hi) {
+        if (hi <= lo) return lo;
+        return tiny ? Range(lo, std::min(hi, lo + 15)) : Range(std::max(lo, std::min(hi, 64)), hi);
+    }
+
     std::unique_ptr<CMangaEngine> Make() {
         auto doc = std::make_unique<CMangaEngine>();
-        const int w = Range(spec.minWidth, spec.maxWidth);
-        const int h = Range(spec.minHeight, spec.maxHeight);
+        // Mostly canvases of one to three tiles each way; now and then a tiny one.
+        const bool tiny = Range(0, 7) == 0;
+        const int w = Side(tiny, spec.minWidth, spec.maxWidth);
+        const int h = Side(tiny, spec.minHeight, spec.maxHeight);
         if (!doc->SetCanvasSize(w, h)) return nullptr;
 
         std::vector<TNode> nodes;
