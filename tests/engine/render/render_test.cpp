@@ -136,7 +136,7 @@ public:
     ~ProgressCapture() { SetTimeSource(nullptr); }
 };
 
-// --- Every entry gives the same pixels --------------------------------------------------------
+// --- Every entry gives the same pixels ---------------------------------------------------------
 
 TEST(RenderTest, EveryEntryGivesTheSamePixelsSerialOrParallel) {
     // Heights on either side of the band edge; widths under and over one tile, and one that
@@ -217,7 +217,7 @@ TEST(RenderTest, Tiled64MatchesTheFlatRenderWidenedForOpaqueLayers) {
     }
 }
 
-// --- Bands ------------------------------------------------------------------------------------
+// --- Bands -------------------------------------------------------------------------------------
 
 TEST(RenderTest, OneHundredTwentyEightRowsMakeOneBandAndOneMoreMakesTwo) {
     // A target taller than the document shows which bands were drawn: a band is drawn whole, so
@@ -292,7 +292,7 @@ TEST(RenderTest, FlatRenderReportsEveryStepAndClipsTheLastBand) {
     EXPECT_EQ(target.RowPtr(255)[9], 0xFF00FF00u);
 }
 
-// --- Target layers and flags ------------------------------------------------------------------
+// --- Target layers and flags -------------------------------------------------------------------
 
 TEST(RenderTest, TargetLayerIsDrawnPlainAndItsFlagsComeBack) {
     CMangaEngine doc;
@@ -330,7 +330,7 @@ TEST(RenderTest, TargetLayerIdNamingNothingLeavesTheBackground) {
         for (int x : {0, 25, 49}) EXPECT_EQ(target.GetPixel(x, y), 0xFFF0E0D0u);
 }
 
-// --- Background ---------------------------------------------------------------------------------
+// --- Background --------------------------------------------------------------------------------
 
 TEST(RenderTest, BackgroundColourAndOptionBackground) {
     CMangaEngine doc;
@@ -348,8 +348,7 @@ TEST(RenderTest, BackgroundColourAndOptionBackground) {
     EXPECT_EQ(o.background, 0xFF123456u);
 }
 
-// --- Region maps
-// ----------------------------------------------------------------------------------
+// --- Region maps -------------------------------------------------------------------------------
 
 TEST(RenderTest, RegionMapEqualsTheTileByTileMap) {
     // Wider than one column chunk of the band jobs.
@@ -428,7 +427,7 @@ TEST(RenderTest, RegionMapRectangleRuleAtItsThresholds) {
     }
 }
 
-// --- Colour management --------------------------------------------------------------------------
+// --- Colour management -------------------------------------------------------------------------
 
 TEST(RenderTest, ColourManagedParallelRenderEqualsTheSerialOne) {
     auto doc = MakeDocument(160, 520, 21);
@@ -444,8 +443,7 @@ TEST(RenderTest, ColourManagedParallelRenderEqualsTheSerialOne) {
     EXPECT_EQ(Pixels(par), Pixels(flat));
 }
 
-// --- Single layers and folders
-// --------------------------------------------------------------------
+// --- Single layers and folders -----------------------------------------------------------------
 
 TEST(RenderTest, LayerRenderPutsTheLayerPixelsAtItsOffset) {
     CMangaEngine doc;
@@ -569,8 +567,7 @@ TEST(RenderTest, FolderContentsRenderThroughFolderAsNormalAndRestoresIt) {
     EXPECT_FALSE(CMangaEngine::RenderFolderContents(9, &target, &doc, nullptr));
 }
 
-// --- Quick tile path
-// ------------------------------------------------------------------------------
+// --- Quick tile path ---------------------------------------------------------------------------
 
 TEST(RenderTest, QuickTileShowsHiddenLayersInWholeTileOffsets) {
     CMangaEngine doc;
@@ -609,8 +606,41 @@ TEST(RenderTest, QuickTileShowsHiddenLayersInWholeTileOffsets) {
     doc.drawer->DrawTileQuick(nullptr, option, 0, 0);
 }
 
-// --- Bad input
-// --------------------------------------------------------------------------------------
+TEST(RenderTest, QuickTileDrawsOneBitLayersInTheDrawingColourAfterTheInkRules) {
+    CMangaEngine doc;
+    doc.width = 256;
+    doc.height = 128;
+    doc.checkerBG = false;
+    CMangaLayer* bits = AddLayer(doc, kLayer1bpp);
+    bits->GetImage1().FillRect(0, 0, 3, 128, 1);  // an allocated tile, three columns set
+    bits->GetImage1().SetTileValue(1, 0, 1);      // a tile that is all set, unallocated
+    CImage32 tile(128, 128);
+    // (layer colour, monochrome, black ink, colour drawn): grey 0x80 has luma 128 exactly, which
+    // is not below 128.
+    const struct {
+        uint32_t colour;
+        bool mono, ink;
+        uint32_t drawn;
+    } cases[] = {
+        {0xFFFF0000u, false, false, 0xFFFF0000u}, {0xFF808080u, true, false, 0xFFFFFFFFu},
+        {0xFF7F7F7Fu, true, false, 0xFF000000u},  {0xFFFFFFFFu, true, true, 0xFF000000u},
+        {0xFF00FF00u, false, true, 0xFF000000u},
+    };
+    for (const auto& c : cases) {
+        bits->SetColor(c.colour);
+        CMangaDrawOption option;
+        option.background = 0xFF0000FFu;
+        option.monochrome = c.mono;
+        option.blackInk = c.ink;
+        doc.drawer->DrawTileQuick(&tile, option, 0, 0);
+        EXPECT_EQ(tile.RowPtr(7)[2], c.drawn) << std::hex << c.colour;
+        EXPECT_EQ(tile.RowPtr(7)[3], 0xFF0000FFu) << std::hex << c.colour;
+        doc.drawer->DrawTileQuick(&tile, option, 1, 0);
+        EXPECT_EQ(tile.RowPtr(100)[100], c.drawn) << std::hex << c.colour;
+    }
+}
+
+// --- Bad input ---------------------------------------------------------------------------------
 
 TEST(RenderTest, BadTargetsFailWithoutWriting) {
     auto doc = MakeDocument(40, 40, 1);
