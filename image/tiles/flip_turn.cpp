@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,7 @@ namespace {
 constexpr int kSide = 128;
 
 std::atomic<int> gFailAfterBlocks{-1};
+std::atomic<int> gBlocksMade{0};
 
 // Source position of result pixel (X, Y): sx = ax * X + bx * Y + cx, sy = ay * X + by * Y + cy.
 struct TInverseMap {
@@ -141,7 +143,8 @@ inline void WriteBit(uint8_t* tile, int x, int y, int bit) {
 // a clear would have touched.
 template <class T>
 void SetResultCounters(const Tiled<T>& image, Tiled<T>& out, bool sameGrid,
-                       const std::vector<uint8_t>& written) {
+                       const std::vector<uint8_t>& written,
+                       const std::vector<uint8_t>& hadContent) {
     if (image.noCount) {
         for (int i = 0; i < out.tileCount; ++i)
             out.records[i].changeCounter = sameGrid ? image.records[i].changeCounter : 0;
@@ -153,7 +156,7 @@ void SetResultCounters(const Tiled<T>& image, Tiled<T>& out, bool sameGrid,
         bool touched = written[static_cast<size_t>(i)] != 0;
         if (sameGrid) {
             c = image.records[i].changeCounter;
-            touched |= image.tiles[i] != nullptr || image.fills[i] != image.defaultFill;
+            touched |= hadContent[static_cast<size_t>(i)] != 0;
         } else {
             c = maxCounter != 0 ? maxCounter + 1 : 0;
         }
@@ -181,16 +184,129 @@ void Adopt(Tiled<T>& image, Tiled<T>& out) {
     }
 }
 
+// The pieces of one result cell: up to four rectangles (cell-local), each read from one source
+// cell; a piece from a source cell without a block stands for one value.
+template <class T>
+struct TCellPieces {
+    struct TPiece {
+        int x0, x1, y0, y1;
+        int sourceIndex;
+        const T* tile;
+        typename Tiled<T>::Pixel value;
+        int sx, sy;  // source position of the piece's first pixel
+    };
+    TPiece pieces[4];
+    int count = 0;
+    int width = 0, height = 0;  // of the cell's part inside the image
+    bool needBlock = false;     // some piece holds a block or a value other than the cleared one
+};
+
+template <class T>
+void PlanCell(const Tiled<T>& image, const TInverseMap& m, int ow, int oh, int col, int row,
+              typename Tiled<T>::Pixel cleared, TCellPieces<T>& cell) {
+    const int cx = col * kSide, cy = row * kSide;
+    cell.width = std::min(kSide, ow - cx);
+    cell.height = std::min(kSide, oh - cy);
+    // The source coordinate along result x is sx when ax != 0, else sy; likewise along y.
+    int xCuts[3], yCuts[3];
+    const int nx =
+        SplitRange(cx, cx + cell.width, m.ax != 0 ? m.ax : m.ay, m.ax != 0 ? m.cx : m.cy, xCuts);
+    const int ny =
+        SplitRange(cy, cy + cell.height, m.bx != 0 ? m.bx : m.by, m.bx != 0 ? m.cx : m.cy, yCuts);
+    cell.count = 0;
+    cell.needBlock = false;
+    for (int j = 0; j < ny; ++j) {
+        for (int i = 0; i < nx; ++i) {
+            auto& p = cell.pieces[cell.count++];
+            p.x0 = xCuts[i] - cx, p.x1 = xCuts[i + 1] - cx;
+            p.y0 = yCuts[j] - cy, p.y1 = yCuts[j + 1] - cy;
+            const int X = xCuts[i], Y = yCuts[j];
+            p.sx = m.ax * X + m.bx * Y + m.cx;
+            p.sy = m.ay * X + m.by * Y + m.cy;
+            p.sourceIndex = (p.sx >> 7) + (p.sy >> 7) * image.columns;
+            p.tile = image.tiles[p.sourceIndex];
+            const auto fill = image.fills[p.sourceIndex];
+            p.value = fill != 0 ? fill : cleared;
+            if (p.tile || p.value != cleared) cell.needBlock = true;
+        }
+    }
+}
+
+// Writes every pixel of a result block: the pieces, and the cleared value beyond the image (a
+// recycled block holds old pixels). True when some pixel differs from the cleared value.
+template <class T>
+bool WriteCell(T* block, const TCellPieces<T>& cell, const TInverseMap& m, bool quarter,
+               typename Tiled<T>::Pixel cleared) {
+    using Pixel = typename Tiled<T>::Pixel;
+    bool differs = false;
+    if constexpr (Tiled<T>::kBitsPerPixel == 1) {
+        uint8_t* bits = block->pixels;
+        if (cell.width < kSide || cell.height < kSide)
+            std::memset(bits, cleared ? 0xFF : 0, static_cast<size_t>(kBitRowBytes) * kSide);
+        for (int k = 0; k < cell.count; ++k) {
+            const auto& p = cell.pieces[k];
+            const int lx = p.sx & (kSide - 1), ly = p.sy & (kSide - 1);
+            for (int y = p.y0; y < p.y1; ++y) {
+                const int dy = y - p.y0;
+                for (int x = p.x0; x < p.x1; ++x) {
+                    const int dx = x - p.x0;
+                    const int v = p.tile ? ReadBit(p.tile->pixels, lx + m.ax * dx + m.bx * dy,
+                                                   ly + m.ay * dx + m.by * dy)
+                                         : p.value;
+                    WriteBit(bits, x, y, v);
+                    differs |= Pixel(v) != cleared;
+                }
+            }
+        }
+    } else {
+        Pixel* pixels = reinterpret_cast<Pixel*>(block->pixels);
+        if (cell.width < kSide) FillPiece(pixels, cell.width, kSide, 0, cell.height, cleared);
+        if (cell.height < kSide) FillPiece(pixels, 0, kSide, cell.height, kSide, cleared);
+        for (int k = 0; k < cell.count; ++k) {
+            const auto& p = cell.pieces[k];
+            if (!p.tile) {
+                FillPiece(pixels, p.x0, p.x1, p.y0, p.y1, p.value);
+                differs |= p.value != cleared;
+                continue;
+            }
+            const Pixel* src = reinterpret_cast<const Pixel*>(p.tile->pixels);
+            const int base = (p.sx & (kSide - 1)) + (p.sy & (kSide - 1)) * kSide;
+            const int stepX = m.ax + m.ay * kSide, stepY = m.bx + m.by * kSide;
+            if (quarter)
+                differs |= CopyPieceTransposed(pixels, p.x0, p.x1, p.y0, p.y1, src, base, stepX,
+                                               stepY, cleared);
+            else
+                differs |=
+                    CopyPiece(pixels, p.x0, p.x1, p.y0, p.y1, src, base, stepX, stepY, cleared);
+        }
+    }
+    return differs;
+}
+
+// A fresh block of the depth's tile size, or null.
+template <class T>
+T* NewBlock() {
+    T* t = new (std::nothrow) T();
+    if (t && !t->Resize(kSide, kSide)) {
+        delete t;
+        t = nullptr;
+    }
+    return t;
+}
+
 }  // namespace
 
 void SimulateTurnAllocationFailure(int blocks) {
     gFailAfterBlocks.store(blocks < 0 ? -1 : blocks);
 }
 
+int CountTurnBlocksMade() {
+    return gBlocksMade.load();
+}
+
 template <class T>
 bool TurnTiled(Tiled<T>& image, int turn, TProgressFunc progress) {
     using Pixel = typename Tiled<T>::Pixel;
-    constexpr bool kBits = Tiled<T>::kBitsPerPixel == 1;
     const int w = image.width, h = image.height;
     TInverseMap m;
     if (!MapOf(turn, w, h, m)) return false;
@@ -200,6 +316,7 @@ bool TurnTiled(Tiled<T>& image, int turn, TProgressFunc progress) {
     const bool sameGrid = ow == w && oh == h;
     const int failAfter = gFailAfterBlocks.load();
 
+    // The new grid, empty.
     Tiled<T> out;
     out.noCount = true;
     if (!out.Resize(ow, oh)) return false;
@@ -207,96 +324,83 @@ bool TurnTiled(Tiled<T>& image, int turn, TProgressFunc progress) {
     const Pixel cleared = sameGrid ? image.defaultFill : Pixel(0);
     out.defaultFill = image.defaultFill;
     std::fill_n(out.fills, out.tileCount, cleared);
-    std::vector<uint8_t> written(static_cast<size_t>(out.tileCount), 0);
-    int blocksMade = 0;
 
+    // Plan: a source block whose last reader is done serves a later result cell, so only the
+    // blocks needed before enough are freed are made new, and they are all made before the
+    // image is touched. Cells whose block comes out all cleared give it back early, which only
+    // leaves spare blocks.
+    std::vector<uint8_t> readers(static_cast<size_t>(image.tileCount), 0);
+    std::vector<uint8_t> hadContent(static_cast<size_t>(image.tileCount), 0);
+    for (int i = 0; i < image.tileCount; ++i)
+        hadContent[static_cast<size_t>(i)] =
+            image.tiles[i] != nullptr || image.fills[i] != image.defaultFill;
+    TCellPieces<T> cell;
+    for (int row = 0; row < out.rows; ++row)
+        for (int col = 0; col < out.columns; ++col) {
+            PlanCell(image, m, ow, oh, col, row, cleared, cell);
+            for (int k = 0; k < cell.count; ++k)
+                ++readers[static_cast<size_t>(cell.pieces[k].sourceIndex)];
+        }
+    std::vector<uint8_t> left = readers;
+    size_t freed = 0, needed = 0;
+    for (int row = 0; row < out.rows; ++row)
+        for (int col = 0; col < out.columns; ++col) {
+            PlanCell(image, m, ow, oh, col, row, cleared, cell);
+            if (cell.needBlock) {
+                if (freed > 0)
+                    --freed;
+                else
+                    ++needed;
+            }
+            for (int k = 0; k < cell.count; ++k) {
+                const int si = cell.pieces[k].sourceIndex;
+                if (--left[static_cast<size_t>(si)] == 0 && image.tiles[si]) ++freed;
+            }
+        }
+    std::vector<T*> spare;
+    spare.reserve(needed + static_cast<size_t>(image.CountAllocatedTiles()));
+    for (size_t i = 0; i < needed; ++i) {
+        T* block = (failAfter >= 0 && static_cast<int>(i) >= failAfter) ? nullptr : NewBlock<T>();
+        if (!block) {
+            for (T* t : spare) delete t;
+            return false;
+        }
+        spare.push_back(block);
+    }
+    gBlocksMade.store(static_cast<int>(needed));
+
+    // Build. Nothing below can fail.
+    std::vector<uint8_t> written(static_cast<size_t>(out.tileCount), 0);
     for (int row = 0; row < out.rows; ++row) {
         for (int col = 0; col < out.columns; ++col) {
-            const int cx = col * kSide, cy = row * kSide;
-            const int cw = std::min(kSide, ow - cx), ch = std::min(kSide, oh - cy);
-            // Pieces: the source coordinate along result x is sx when ax != 0, else sy.
-            int xCuts[3], yCuts[3];
-            const int nx =
-                SplitRange(cx, cx + cw, m.ax != 0 ? m.ax : m.ay, m.ax != 0 ? m.cx : m.cy, xCuts);
-            const int ny =
-                SplitRange(cy, cy + ch, m.bx != 0 ? m.bx : m.by, m.bx != 0 ? m.cx : m.cy, yCuts);
-
-            struct TPiece {
-                int x0, x1, y0, y1;  // cell-local
-                const T* tile;
-                Pixel value;  // for a piece without a source block
-                int sx, sy;   // source position of the piece's first pixel
-            };
-            TPiece pieces[4];
-            int count = 0;
-            bool needBlock = false;
-            for (int j = 0; j < ny; ++j) {
-                for (int i = 0; i < nx; ++i) {
-                    TPiece& p = pieces[count++];
-                    p.x0 = xCuts[i] - cx, p.x1 = xCuts[i + 1] - cx;
-                    p.y0 = yCuts[j] - cy, p.y1 = yCuts[j + 1] - cy;
-                    const int X = xCuts[i], Y = yCuts[j];
-                    p.sx = m.ax * X + m.bx * Y + m.cx;
-                    p.sy = m.ay * X + m.by * Y + m.cy;
-                    const int index = (p.sx >> 7) + (p.sy >> 7) * image.columns;
-                    p.tile = image.tiles[index];
-                    const Pixel fill = image.fills[index];
-                    p.value = fill != 0 ? fill : cleared;
-                    if (p.tile || p.value != cleared) needBlock = true;
+            PlanCell(image, m, ow, oh, col, row, cleared, cell);
+            if (cell.needBlock) {
+                // The plan leaves a block for every such cell; the guard only keeps a planning
+                // slip from reading past the list.
+                T* block = spare.empty() ? NewBlock<T>() : spare.back();
+                if (!spare.empty()) spare.pop_back();
+                if (!block) continue;
+                const int index = col + row * out.columns;
+                if (WriteCell(block, cell, m, quarter, cleared)) {
+                    out.tiles[index] = block;
+                    written[static_cast<size_t>(index)] = 1;
+                } else {
+                    spare.push_back(block);  // all cleared: no block
                 }
             }
-            if (needBlock) {
-                const int cellIndex = col + row * out.columns;
-                if (failAfter >= 0 && blocksMade >= failAfter) return false;
-                T* block = out.GetTileNoCheck(col, row);
-                if (!block) return false;
-                ++blocksMade;
-                bool differs = false;
-                for (int k = 0; k < count; ++k) {
-                    const TPiece& p = pieces[k];
-                    const int lx = p.sx & (kSide - 1), ly = p.sy & (kSide - 1);
-                    if constexpr (kBits) {
-                        uint8_t* bits = block->pixels;
-                        for (int y = p.y0; y < p.y1; ++y) {
-                            for (int x = p.x0; x < p.x1; ++x) {
-                                const int dx = x - p.x0, dy = y - p.y0;
-                                const int v =
-                                    p.tile ? ReadBit(p.tile->pixels, lx + m.ax * dx + m.bx * dy,
-                                                     ly + m.ay * dx + m.by * dy)
-                                           : p.value;
-                                WriteBit(bits, x, y, v);
-                                differs |= Pixel(v) != cleared;
-                            }
-                        }
-                    } else {
-                        Pixel* pixels = reinterpret_cast<Pixel*>(block->pixels);
-                        if (!p.tile) {
-                            FillPiece(pixels, p.x0, p.x1, p.y0, p.y1, p.value);
-                            differs |= p.value != cleared;
-                            continue;
-                        }
-                        const Pixel* src = reinterpret_cast<const Pixel*>(p.tile->pixels);
-                        const int base = lx + ly * kSide;
-                        const int stepX = m.ax + m.ay * kSide, stepY = m.bx + m.by * kSide;
-                        if (quarter)
-                            differs |= CopyPieceTransposed(pixels, p.x0, p.x1, p.y0, p.y1, src,
-                                                           base, stepX, stepY, cleared);
-                        else
-                            differs |= CopyPiece(pixels, p.x0, p.x1, p.y0, p.y1, src, base, stepX,
-                                                 stepY, cleared);
-                    }
+            for (int k = 0; k < cell.count; ++k) {
+                const int si = cell.pieces[k].sourceIndex;
+                if (--readers[static_cast<size_t>(si)] == 0 && image.tiles[si]) {
+                    spare.push_back(image.tiles[si]);
+                    image.tiles[si] = nullptr;
                 }
-                // A block that came out all fill is not kept.
-                if (!differs)
-                    out.SetTileValue(col, row, cleared);
-                else
-                    written[static_cast<size_t>(cellIndex)] = 1;
             }
         }
         ReportProgress(progress, row + 1, out.rows);
     }
+    for (T* t : spare) delete t;
 
-    SetResultCounters(image, out, sameGrid, written);
+    SetResultCounters(image, out, sameGrid, written, hadContent);
     Adopt(image, out);
     return true;
 }

@@ -26,12 +26,13 @@ enum TTileTurn : int {
     kTurnHalf = 4,              // to (W - 1 - x, H - 1 - y)
 };
 
-// Turns the image in place. Cells of the result are built from the image's own tiles and take
-// a pixel block only when some pixel they cover differs from their fill; a source tile without
-// a block and with fill 0 leaves the place it maps to at the cleared value (the default fill, or
-// 0 when a quarter turn changes the size and so the grid). Tiles that change get a higher change
-// counter (none with counting off). The whole result is built before the image is touched, so a
-// block or table that cannot be had, or an unknown code, leaves the image as it was: false.
+// Turns the image in place. Cells of the result take a pixel block only when some pixel they
+// cover differs from their fill; a source tile without a block and with fill 0 leaves the place
+// it maps to at the cleared value (the default fill, or 0 when a quarter turn changes the size
+// and so the grid). Tiles that change get a higher change counter (none with counting off).
+// Blocks of the image pass to the result once every result cell reading them is done, so the
+// turn needs few new blocks; those are all made, and the new grid sized, before the image is
+// touched: when one cannot be had, or the code is unknown, the image stays as it was (false).
 // Progress is reported once per tile row of the result; its answer is not consulted.
 template <class T>
 bool TurnTiled(CImageTile<T, 128>& image, int turn, TProgressFunc progress = nullptr);
@@ -62,9 +63,11 @@ bool RotateTiledCCW16(CImageTile<CImage16, 128>& image, TProgressFunc progress =
 bool RotateTiledCCW32(CImageTile<CImage32, 128>& image, TProgressFunc progress = nullptr);
 bool RotateTiledCCW64(CImageTile<CImage64, 128>& image, TProgressFunc progress = nullptr);
 
-// Tests: the next turns fail once `blocks` pixel blocks of their result have been made (0: the
-// first block fails); a negative count switches the failure off.
+// Tests: the next turns fail once `blocks` new pixel blocks have been made (0: the first new
+// block fails); a negative count switches the failure off. CountTurnBlocksMade gives the number
+// of new blocks the last turn that got that far made.
 void SimulateTurnAllocationFailure(int blocks);
+int CountTurnBlocksMade();
 
 // The whole plain image replaced into the tiled image with its top-left corner at (x, y),
 // clipped to the tiled image: every bit, or byte, of the plain image is copied. False when

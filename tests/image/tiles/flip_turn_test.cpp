@@ -311,19 +311,17 @@ TYPED_TEST(FlipTurnTest, ChangedCellsRaiseTheirCounters) {
     EXPECT_EQ(Counters(quiet), quietBefore);
 }
 
-// Every block of the result is made before the image is touched: a failure at the first, a middle
-// or the last block, or an unknown code, leaves size, pixels, blocks and counters as they were.
+// Every new block is made before the image is touched: a failure at the first, a middle or the
+// last new block, or an unknown code, leaves size, pixels, blocks and counters as they were.
 TYPED_TEST(FlipTurnTest, FailedBlockLeavesTheImageAsItWas) {
     using T = TypeParam;
-    Tile<T> probe;
-    MakeFixture(probe, 300, 130, 31);
-    Tile<T> counted;
-    MakeFixture(counted, 300, 130, 31);
-    ASSERT_TRUE(TurnTiled(counted, kTurnClockwise));
-    const int blocks = counted.CountAllocatedTiles();
-    ASSERT_GT(blocks, 1);
     for (int turn : kTurns) {
-        for (int failAt : {0, blocks / 2, blocks - 1}) {
+        Tile<T> counted;
+        MakeFixture(counted, 300, 130, 31);
+        ASSERT_TRUE(TurnTiled(counted, turn));
+        const int made = CountTurnBlocksMade();
+        ASSERT_GT(made, 0);
+        for (int failAt : {0, made / 2, made - 1}) {
             SCOPED_TRACE(::testing::Message() << "turn " << turn << " fail at " << failAt);
             Tile<T> image;
             MakeFixture(image, 300, 130, 31);
@@ -336,6 +334,12 @@ TYPED_TEST(FlipTurnTest, FailedBlockLeavesTheImageAsItWas) {
             EXPECT_TRUE(StateOf(image) == before);
             EXPECT_EQ(Counters(image), counters);
         }
+        // One more than it needs: the turn goes through.
+        Tile<T> image;
+        MakeFixture(image, 300, 130, 31);
+        SimulateTurnAllocationFailure(made);
+        EXPECT_TRUE(TurnTiled(image, turn));
+        SimulateTurnAllocationFailure(-1);
     }
     Tile<T> image;
     MakeFixture(image, 300, 130, 31);
@@ -346,6 +350,28 @@ TYPED_TEST(FlipTurnTest, FailedBlockLeavesTheImageAsItWas) {
     // With the failure switched off the same turn goes through.
     EXPECT_TRUE(TurnTiled(image, kTurnClockwise));
     EXPECT_EQ(image.width, 130);
+}
+
+// The image's own blocks carry the result: a turn of a fully painted, tile-aligned image makes
+// one new block whatever its size; an unaligned one about a row of cells (4 x 3 cells here).
+TYPED_TEST(FlipTurnTest, TurnsReuseTheImageBlocks) {
+    using T = TypeParam;
+    for (int turn : kTurns) {
+        SCOPED_TRACE(::testing::Message() << "turn " << turn);
+        Tile<T> image(512, 384);
+        image.FillRect(0, 0, 512, 384, Value<T>(0x3535353535353535ull));
+        for (int r = 0; r < image.rows; ++r)
+            for (int c = 0; c < image.columns; ++c) ASSERT_NE(image.GetTile(c, r), nullptr);
+        image.SetPixel(7, 9, Value<T>(0x7070707070707070ull));
+        ASSERT_TRUE(TurnTiled(image, turn));
+        EXPECT_EQ(CountTurnBlocksMade(), 1);
+        EXPECT_EQ(image.CountAllocatedTiles(), 12);
+
+        Tile<T> odd;
+        MakeFixture(odd, 385, 383, 51);
+        ASSERT_TRUE(TurnTiled(odd, turn));
+        EXPECT_LE(CountTurnBlocksMade(), 6);
+    }
 }
 
 TYPED_TEST(FlipTurnTest, ImageKeepsWorkingAfterTheTurn) {
