@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/numeric/random.h"
 #include "base/system/parallel.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
@@ -32,19 +33,12 @@ using namespace neet;
 constexpr int kSide = 4096;
 constexpr int kTile = 128;
 
-uint32_t Hash(uint32_t x) {
-    x ^= x >> 16;
-    x *= 0x7feb352dU;
-    x ^= x >> 15;
-    x *= 0x846ca68bU;
-    x ^= x >> 16;
-    return x;
-}
-
 // Half-transparent straight-alpha pixels that differ from pixel to pixel and layer to layer, so
 // every tile is allocated and no row is uniform.
 uint32_t LayerPixel(int layer, int x, int y) {
-    return (Hash(uint32_t(layer * 7919 + x * 131 + y * 65599)) & 0x00FFFFFFu) | 0x80000000u;
+    const uint64_t key =
+        uint64_t(uint32_t(x)) | uint64_t(uint32_t(y)) << 16 | uint64_t(layer) << 32;
+    return (HashInt31(key, 0) & 0x00FFFFFFu) | 0x80000000u;
 }
 
 // User and system time of every thread of the process so far.

@@ -149,6 +149,30 @@ int IndexOfLayer(const CMangaEngine& document, const CMangaLayer* layer) {
     return -1;
 }
 
+// Tile (c, r) of a 1- or 8-bit layer image, or `scratch` filled with the tile's fill value; null
+// when the fill is 0 (nothing to paint) or the scratch cannot be had.
+template <class Img>
+const Img* TileOrFill(CImageTile<Img, 128>& image, int c, int r, std::unique_ptr<Img>& scratch) {
+    if (image.IsTileAllocated(c, r)) return image.PeekTile(c, r);
+    const auto v = image.GetTileFill(c, r);
+    if (!v) return nullptr;
+    if (!scratch) scratch.reset(new (std::nothrow) Img());
+    if (!scratch || !scratch->Resize(128, 128) || !scratch->HasPixels()) return nullptr;
+    Fill(*scratch, v);
+    return scratch.get();
+}
+
+// run(source row, tile row) for the 128 rows of a document tile, the context told where each is.
+template <class Img, class Run>
+void PaintTileRows(CImage32& tile, TPaintContext32& ctx, const Img& source, int column, int row,
+                   Run run) {
+    for (int y = 0; y < 128; ++y) {
+        ctx.x = 128 * column;
+        ctx.y = 128 * row + y;
+        run(source.RowPtr(y), reinterpret_cast<TPixel32*>(tile.RowPtr(y)));
+    }
+}
+
 }  // namespace
 
 // --- Options and background -------------------------------------------------------------------
@@ -406,7 +430,7 @@ void CMangaDrawer::DrawTileQuick(CImage32* tile, const CMangaDrawOption& option,
     std::unique_ptr<CImage1> fill1;
     const CMangaObjectList& layers = engine->layers;
     for (int i = 0; i < layers.GetCount(); ++i) {
-        const CMangaLayer* layer = layers.GetItem(i);
+        CMangaLayer* layer = layers.GetItem(i);
         if (!layer) continue;
         const int kind = layer->GetKind();
         if (kind != kLayer32bpp && kind != kLayer8bpp && kind != kLayer1bpp) continue;
@@ -425,40 +449,17 @@ void CMangaDrawer::DrawTileQuick(CImage32* tile, const CMangaDrawOption& option,
                 FillWith(*tile, ctx);
             }
         } else if (kind == kLayer8bpp) {
-            Tiled8& image = layer->GetImage8();
-            const CImage8* t = image.IsTileAllocated(c, r) ? image.PeekTile(c, r) : nullptr;
-            if (!t) {
-                const uint8_t v = image.GetTileFill(c, r);
-                if (!v) continue;
-                if (!fill8) fill8.reset(new (std::nothrow) CImage8());
-                if (!fill8 || !fill8->Resize(128, 128)) continue;
-                Fill(*fill8, v);
-                t = fill8.get();
+            if (const CImage8* t = TileOrFill(layer->GetImage8(), c, r, fill8)) {
+                const auto span = ctx.GetSpanFuncCoverage8();
+                PaintTileRows(*tile, ctx, *t, column, row, [&](const uint8_t* s, TPixel32* d) {
+                    RunSpanRows(ctx, span, s, 0, d, 0, 128);
+                });
             }
-            const auto span = ctx.GetSpanFuncCoverage8();
-            for (int y = 0; y < 128; ++y) {
-                ctx.x = 128 * column;
-                ctx.y = 128 * row + y;
-                RunSpanRows(ctx, span, t->RowPtr(y), 0,
-                            reinterpret_cast<TPixel32*>(tile->RowPtr(y)), 0, 128);
-            }
-        } else {
-            CMangaLayer::Image1& image = layer->GetImage1();
-            const CImage1* t = image.IsTileAllocated(c, r) ? image.PeekTile(c, r) : nullptr;
-            if (!t) {
-                if (!image.GetTileFill(c, r)) continue;
-                if (!fill1) fill1.reset(new (std::nothrow) CImage1());
-                if (!fill1 || !fill1->Resize(128, 128)) continue;
-                Fill(*fill1, 1);
-                t = fill1.get();
-            }
+        } else if (const CImage1* t = TileOrFill(layer->GetImage1(), c, r, fill1)) {
             const auto span = ctx.GetSpanFuncMask();
-            for (int y = 0; y < 128; ++y) {
-                ctx.x = 128 * column;
-                ctx.y = 128 * row + y;
-                RunSpanMask1(ctx, span, t->RowPtr(y), 0,
-                             reinterpret_cast<TPixel32*>(tile->RowPtr(y)), 0, 128);
-            }
+            PaintTileRows(*tile, ctx, *t, column, row, [&](const uint8_t* s, TPixel32* d) {
+                RunSpanMask1(ctx, span, s, 0, d, 0, 128);
+            });
         }
     }
 }

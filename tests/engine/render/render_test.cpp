@@ -117,6 +117,16 @@ std::vector<uint8_t> Pixels8(const Tiled8& t) {
     return out;
 }
 
+// The threaded parallel render gives the pixels of the serial flat render.
+void ExpectThreadedEqualsSerial(CMangaEngine& doc, const CMangaDrawOption& option) {
+    CImage32 flat(doc.width, doc.height);
+    ASSERT_TRUE(doc.RenderToImage(nullptr, flat, option, nullptr));
+    MultiThreadGuard guard(true);
+    Tiled32 par(doc.width, doc.height);
+    ASSERT_TRUE(CMangaEngine::RenderToImageParallel(&par, nullptr, &doc, option, nullptr));
+    EXPECT_EQ(Pixels(par), Pixels(flat));
+}
+
 // Progress reports, each one let through the throttle by a clock that jumps a second per read.
 int64_t g_clock = 0;
 int64_t JumpingClock() {
@@ -181,13 +191,7 @@ TEST(RenderTest, EveryEntryGivesTheSamePixelsSerialOrParallel) {
 TEST(RenderTest, ManyBandsDealtIntoFewerListsThanBands) {
     // More bands than threads: the jobs go round-robin into one list per thread.
     auto doc = MakeDocument(40, 128 * 20 + 3, 7);
-    const CMangaDrawOption option = DefaultOption(*doc);
-    CImage32 flat(doc->width, doc->height);
-    ASSERT_TRUE(doc->RenderToImage(nullptr, flat, option, nullptr));
-    MultiThreadGuard guard(true);
-    Tiled32 par(doc->width, doc->height);
-    ASSERT_TRUE(CMangaEngine::RenderToImageParallel(&par, nullptr, doc.get(), option, nullptr));
-    EXPECT_EQ(Pixels(par), Pixels(flat));
+    ExpectThreadedEqualsSerial(*doc, DefaultOption(*doc));
 }
 
 TEST(RenderTest, Tiled64MatchesTheFlatRenderWidenedForOpaqueLayers) {
@@ -435,12 +439,7 @@ TEST(RenderTest, ColourManagedParallelRenderEqualsTheSerialOne) {
     doc->iccProfiles->SetEnabled(true);
     CMangaDrawOption option = DefaultOption(*doc);
     option.colorManage = true;
-    CImage32 flat(doc->width, doc->height);
-    ASSERT_TRUE(doc->RenderToImage(nullptr, flat, option, nullptr));
-    MultiThreadGuard guard(true);
-    Tiled32 par(doc->width, doc->height);
-    ASSERT_TRUE(CMangaEngine::RenderToImageParallel(&par, nullptr, doc.get(), option, nullptr));
-    EXPECT_EQ(Pixels(par), Pixels(flat));
+    ExpectThreadedEqualsSerial(*doc, option);
 }
 
 // --- Single layers and folders -----------------------------------------------------------------
