@@ -1,8 +1,9 @@
 // Whole-image turns and rotated drawing of tiled layer images beside pixman. A 4096 x 4096
 // 32-bit tiled image with a block in every tile is turned a quarter clockwise (the result built
 // beside it, blocks made and the old ones freed, as the canvas rotation does), and drawn turned
-// 30 degrees with bilinear sampling into a cleared 4096 x 4096 tiled image (the layer rotation's
-// draw, destination blocks made as they are reached). pixman does the same on a8r8g8b8 images
+// 30 degrees with bilinear sampling into a transparent 4096 x 4096 tiled image (the layer
+// rotation's draw), once with the destination's blocks already there and once making them as the
+// draw reaches them. pixman does the same on a8r8g8b8 images
 // in the same run: the quarter turn as an OP_SRC composite with a 90-degree transform and the
 // nearest filter (its dedicated rotation path), the 30-degree draw with the bilinear filter.
 // Items are destination pixels, so items_per_second / 1e6 is Mpixel/s; the ratio goal is at
@@ -57,12 +58,16 @@ void BM_TurnTiledQuarter(benchmark::State& state) {
 }
 BENCHMARK(BM_TurnTiledQuarter)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_RotateScaleTile32Bilinear30(benchmark::State& state) {
+// fresh: the destination starts without blocks and makes them as the draw reaches them (the
+// layer rotation's case); otherwise every destination block exists, transparent, as pixman's
+// destination buffer does.
+void RotateScale(benchmark::State& state, bool fresh) {
     neet::CImageTile32 source, destination(kSize, kSize);
     FillSource(source);
     for (auto _ : state) {
         state.PauseTiming();
         destination.ClearToDefault();
+        if (!fresh) destination.AllocateAllTiles();
         state.ResumeTiming();
         neet::RotateScaleTile32(destination, source, kAngle, 1.0, neet::kRotateBilinear, nullptr, 0,
                                 0, kSize, kSize, kSize * 0.5, kSize * 0.5, 0, 0);
@@ -70,7 +75,14 @@ void BM_RotateScaleTile32Bilinear30(benchmark::State& state) {
     }
     Finish(state);
 }
+void BM_RotateScaleTile32Bilinear30(benchmark::State& state) {
+    RotateScale(state, false);
+}
+void BM_RotateScaleTile32Bilinear30FreshBlocks(benchmark::State& state) {
+    RotateScale(state, true);
+}
 BENCHMARK(BM_RotateScaleTile32Bilinear30)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RotateScaleTile32Bilinear30FreshBlocks)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #if BRELVANE_HAVE_PIXMAN
 
