@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "base/system/profiler.h"
+#include "engine/anime/anime.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
 #include "engine/render/drawer.h"
@@ -24,6 +26,63 @@ constexpr int kBandRows = 64;
 const uint32_t kTransparentRow[kDocumentMaxSide] = {};
 
 }  // namespace
+
+// --- The full update -------------------------------------------------------------------------
+
+void CMangaEngine::UpdateAll(int index) {
+    CProfiler& profiler = GetProfiler();
+    profiler.Start(81);
+    if (selectionBackup) {
+        selectionBackup->ClearToDefault();
+        if (const CMangaSelection* selection = GetSelection(currentSelection))
+            selectionBackup->CopyFrom(selection->mask);
+    }
+    profiler.Stop(81);
+
+    profiler.Start(82);
+    brushWork.Prepare(width, height);
+    profiler.Stop(82);
+
+    profiler.Start(83);
+    RebuildParentIndices();
+    profiler.Stop(83);
+
+    profiler.Start(84);
+    RebuildThroughLists(false);
+    profiler.Stop(84);
+
+    profiler.Start(86);
+    if (anime && anime->enabled) {
+        anime->frameList = anime->BuildFrameList();
+        const int top = GetTopLevelIndex(index);
+        anime->SetCurrentFrameFromLayer(top);
+        anime->UpdateOnionCaches(top);
+    }
+    profiler.Stop(86);
+}
+
+void CMangaEngine::RefreshAfterInsert(CMangaLayer* layer) {
+    if (layer) {
+        layer->OnUpdate();
+        layer->SetHistogramStale(1);
+    }
+    const int count = layers.GetCount();
+    int current = -1;
+    if (count > 0) {
+        current = std::min(std::max(layers.GetCurrent(), 0), count - 1);
+        layers.SetCurrent(current);
+        layers.SelectOnly(current);
+    }
+    UpdateAll(current);
+}
+
+void CMangaEngine::ApplyActiveMask() {
+    CMangaLayer* layer = layers.GetCurrentItem();
+    if (!layer || !layer->HasMask()) return;
+    layer->ApplyMask();
+    layer->OnUpdate();
+    UpdateAll(layers.GetCurrent());
+}
 
 // --- Merged-row cache ------------------------------------------------------------------------
 

@@ -7,8 +7,10 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/anime/anime.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_mask.h"
 #include "engine/selection/selection.h"
 #include "image/plain/image.h"
 #include "image/tiles/tile_image.h"
@@ -271,6 +273,103 @@ TEST(FullUpdate, ClearChangedFlagsClearsEveryLayer) {
         EXPECT_FALSE(doc->GetLayer(i)->IsChanged());
         EXPECT_FALSE(doc->GetLayer(i)->NeedsSave());
     }
+}
+
+// Rows bottom up: 0 layer inside 1, 1 pass-through folder, 2 top layer (active).
+std::unique_ptr<CMangaEngine> MakeFolderDoc() {
+    auto doc = MakeDoc(16, 16);
+    AddLayer(*doc);
+    AddLayer(*doc, kLayerFolder)->SetBlendMode(0);
+    AddLayer(*doc);
+    doc->GetLayer(0)->SetParentId(doc->GetLayer(1)->GetId());
+    doc->RebuildParentIndices();
+    return doc;
+}
+
+TEST(FullUpdate, RebuildsTheTreeCachesAndTakesTheSelection) {
+    auto doc = MakeFolderDoc();
+    CMangaSelection* s = AddSelection(*doc);
+    s->mask.SetPixel(4, 5, 200);
+    doc->GetLayer(0)->SetParentIndex(2);  // stale cached index
+    doc->throughLists.clear();
+    doc->selectionBackup->SetPixel(9, 9, 77);
+
+    doc->UpdateAll(2);
+    EXPECT_EQ(doc->GetLayer(0)->GetParentIndex(), 1);
+    EXPECT_EQ(doc->GetThroughList(0), std::vector<int32_t>{1});
+    EXPECT_TRUE(doc->GetThroughList(2).empty());
+    EXPECT_EQ(doc->selectionBackup->GetPixel(4, 5), 200);
+    EXPECT_EQ(doc->selectionBackup->GetPixel(9, 9), 0);
+    EXPECT_EQ(doc->brushWork.width, 16);
+    EXPECT_EQ(doc->brushWork.height, 16);
+
+    // Without a current selection the copy is simply empty.
+    doc->currentSelection = 3;
+    doc->UpdateAll(2);
+    EXPECT_EQ(doc->selectionBackup->GetPixel(4, 5), 0);
+}
+
+TEST(FullUpdate, HiddenLayersGetNoPassThroughList) {
+    auto doc = MakeFolderDoc();
+    doc->GetLayer(0)->SetVisible(0);
+    doc->UpdateAll(2);
+    EXPECT_TRUE(doc->GetThroughList(0).empty());
+}
+
+TEST(FullUpdate, AnimationModeShowsTheFrameOfTheIndex) {
+    auto doc = MakeFolderDoc();  // frames: the folder (index 1, holding 0) and layer 2
+    doc->anime->enabled = true;
+    doc->anime->frameList.clear();
+    doc->UpdateAll(0);
+    EXPECT_EQ(doc->anime->frameList, doc->anime->BuildFrameList());
+    EXPECT_EQ(doc->anime->frameList.size(), 2u);
+    EXPECT_EQ(doc->anime->currentFrame, doc->anime->GetFrameNumber(1));
+    doc->UpdateAll(2);
+    EXPECT_EQ(doc->anime->currentFrame, doc->anime->GetFrameNumber(2));
+    EXPECT_NE(doc->anime->GetFrameNumber(1), doc->anime->GetFrameNumber(2));
+}
+
+TEST(FullUpdate, RefreshAfterInsertMakesTheCurrentLayerActiveAndAloneSelected) {
+    auto doc = MakeFolderDoc();
+    doc->layers.SetCurrent(1);
+    doc->layers.SetSelected(0, true);
+    doc->layers.SetSelected(2, true);
+    doc->GetLayer(0)->SetParentIndex(-1);
+    doc->RefreshAfterInsert(doc->GetLayer(1));
+    EXPECT_EQ(doc->layers.GetCurrent(), 1);
+    EXPECT_FALSE(doc->layers.IsSelected(0));
+    EXPECT_TRUE(doc->layers.IsSelected(1));
+    EXPECT_FALSE(doc->layers.IsSelected(2));
+    EXPECT_EQ(doc->GetLayer(0)->GetParentIndex(), 1);  // the full update ran
+
+    // No layer, no layer to refresh: nothing to select, and no crash.
+    auto empty = MakeDoc(8, 8);
+    empty->RefreshAfterInsert(nullptr);
+    EXPECT_EQ(empty->layers.GetCount(), 0);
+}
+
+TEST(FullUpdate, ApplyActiveMaskWithoutAMaskChangesNothingAndRunsNoUpdate) {
+    auto doc = MakeFolderDoc();
+    doc->GetLayer(2)->GetImage32().Clear(kRed);
+    doc->GetLayer(0)->SetParentIndex(2);
+    doc->ApplyActiveMask();
+    EXPECT_EQ(doc->GetLayer(0)->GetParentIndex(), 2);
+    EXPECT_EQ(doc->GetLayer(2)->GetImage32().GetPixel(3, 3), kRed);
+}
+
+TEST(FullUpdate, ApplyActiveMaskBakesTheMaskAndUpdates) {
+    auto doc = MakeFolderDoc();
+    CMangaLayer* l = doc->GetLayer(2);
+    l->GetImage32().Clear(kRed);
+    CMangaLayerMask* m = l->AddMask(16, 16);
+    ASSERT_NE(m, nullptr);
+    m->image.SetPixel(3, 3, 65535);  // hidden there
+    doc->GetLayer(0)->SetParentIndex(2);
+    doc->ApplyActiveMask();
+    EXPECT_FALSE(l->HasMask());
+    EXPECT_EQ(l->GetImage32().GetPixel(3, 3) >> 24, 0u);
+    EXPECT_EQ(l->GetImage32().GetPixel(4, 3), kRed);
+    EXPECT_EQ(doc->GetLayer(0)->GetParentIndex(), 1);
 }
 
 TEST(LayerPropCopy, CopiesEveryFieldAndKeepsTheNameOnASelfCopy) {
