@@ -495,6 +495,11 @@ public:
     // return false.
     void OffsetDrawingAids(int dx, int dy);
     bool ScaleDrawingAids(double sx, double sy);
+    // The same under the map p -> (xx p.x + xy p.y + tx, yx p.x + yy p.y + ty) of a flip or
+    // quarter turn: guides keep or exchange their direction with the axes, and when the axes
+    // exchange a defined single-page comic guide exchanges its widths and heights (units stay).
+    // False, nothing changed, for a value that is not finite or a map that tilts the axes.
+    bool TransformDrawingAids(double xx, double xy, double yx, double yy, double tx, double ty);
     // (end of rulers, guides and comic guide)
 
 private:

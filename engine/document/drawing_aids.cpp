@@ -4,10 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <utility>
 
 #include "base/numeric/math_util.h"
 #include "engine/document/document.h"
+#include "engine/document/ruler_geometry_internal.h"
 #include "engine/document/snap_state.h"
 #include "image/plain/image.h"
 #include "image/tiles/tile_image.h"
@@ -22,12 +23,6 @@ constexpr double kMinPageSizeCm = 0.1;
 
 int ClampVanishCount(int n) {
     return std::clamp(n, 0, 4);
-}
-
-int SaturatingAdd(int v, int d) {
-    const int64_t r = int64_t(v) + d;
-    return static_cast<int>(
-        std::clamp<int64_t>(r, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 }  // namespace
@@ -99,38 +94,22 @@ void CMangaSnap::ToState(CMangaSnapState& state) const {
     }
 }
 
+template <class F>
+void CMangaSnap::ForEachPoint(F f) {
+    for (TPoint& p : points) f(p);
+    for (TPoint& p : vanish) f(p);
+}
+
 void CMangaSnap::Offset(int dx, int dy) {
-    x = SaturatingAdd(x, dx);
-    y = SaturatingAdd(y, dy);
-    for (TPoint& p : points) p.x += dx, p.y += dy;
-    for (TPoint& p : vanish) p.x += dx, p.y += dy;
+    OffsetRuler(x, y, dx, dy, [&](auto f) { ForEachPoint(f); });
 }
 
 bool CMangaSnap::Scale(double sx, double sy) {
-    if (!std::isfinite(sx) || !std::isfinite(sy)) return false;
-    x = TruncToInt(x * sx);
-    y = TruncToInt(y * sy);
-    for (TPoint& p : points) p.x *= sx, p.y *= sy;
-    for (TPoint& p : vanish) p.x *= sx, p.y *= sy;
-    return true;
+    return ScaleRuler(x, y, sx, sy, [&](auto f) { ForEachPoint(f); });
 }
 
 bool CMangaSnap::Transform(double xx, double xy, double yx, double yy, double tx, double ty) {
-    for (double v : {xx, xy, yx, yy, tx, ty})
-        if (!std::isfinite(v)) return false;
-    auto map = [&](TPoint& p) {
-        const double px = p.x, py = p.y;
-        p.x = xx * px + xy * py + tx;
-        p.y = yx * px + yy * py + ty;
-    };
-    const double cx = x, cy = y;
-    x = TruncToInt(std::floor(xx * cx + xy * cy + tx + 0.5));
-    y = TruncToInt(std::floor(yx * cx + yy * cy + ty + 0.5));
-    for (TPoint& p : points) map(p);
-    for (TPoint& p : vanish) map(p);
-    const double c = std::cos(rad), s = std::sin(rad);
-    rad = std::atan2(yx * c + yy * s, xx * c + xy * s);
-    return true;
+    return TransformRuler(x, y, rad, xx, xy, yx, yy, tx, ty, [&](auto f) { ForEachPoint(f); });
 }
 
 void StoreSnap(std::vector<CMangaSnap>& snaps, const CMangaSnap& snap) {
@@ -284,6 +263,34 @@ bool CMangaEngine::ScaleDrawingAids(double sx, double sy) {
     for (CMangaGuide& g : guides) g.position *= g.direction == 0 ? sx : sy;
     for (CMangaSnap& s : snaps) s.Scale(sx, sy);
     if (snapState) snapState->Scale(sx, sy);
+    return true;
+}
+
+bool CMangaEngine::TransformDrawingAids(double xx, double xy, double yx, double yy, double tx,
+                                        double ty) {
+    for (double v : {xx, xy, yx, yy, tx, ty})
+        if (!std::isfinite(v)) return false;
+    const bool keep = xy == 0.0 && yx == 0.0 && xx != 0.0 && yy != 0.0;
+    const bool exchange = xx == 0.0 && yy == 0.0 && xy != 0.0 && yx != 0.0;
+    // A guide is a whole line along an axis; no other map keeps it one.
+    if (!keep && !exchange) return false;
+    for (CMangaGuide& g : guides) {
+        // A vertical line x = p holds the points (p, y): their x is xx p + tx when the axes
+        // stay, their y is yx p + ty when they exchange; likewise for horizontal lines.
+        const bool vertical = g.direction == 0;
+        if (keep) {
+            g.position = vertical ? xx * g.position + tx : yy * g.position + ty;
+        } else {
+            g.position = vertical ? yx * g.position + ty : xy * g.position + tx;
+            g.direction = vertical ? 1 : 0;
+        }
+    }
+    for (CMangaSnap& s : snaps) s.Transform(xx, xy, yx, yy, tx, ty);
+    if (snapState) snapState->Transform(xx, xy, yx, yy, tx, ty);
+    if (exchange && comicGuide.defined && !comicGuide.spread) {
+        std::swap(comicGuide.innerWidth, comicGuide.innerHeight);
+        std::swap(comicGuide.outerWidth, comicGuide.outerHeight);
+    }
     return true;
 }
 

@@ -45,6 +45,11 @@ struct CMangaSnap {
     void Offset(int dx, int dy);
     bool Scale(double sx, double sy);
     bool Transform(double xx, double xy, double yx, double yy, double tx, double ty);
+
+private:
+    // Calls f on the curve points and the four vanishing points.
+    template <class F>
+    void ForEachPoint(F f);
 };
 
 // Puts a ruler at the front of a list, newest first, dropping the oldest beyond ten.

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include "base/numeric/math_util.h"
 #include "base/system/clock.h"
+#include "engine/document/ruler_geometry_internal.h"
 
 namespace neet {
 namespace {
@@ -31,12 +31,6 @@ void ForEachPoint(CMangaSnapState& s, F f) {
     for (TPoint2& p : s.savedPoints) f(p);
     for (TPoint2& p : s.extraPoints) f(p);
     for (TPoint2& p : s.vanish) f(p);
-}
-
-int SaturatingAdd(int v, int d) {
-    const int64_t r = int64_t(v) + d;
-    return static_cast<int>(
-        std::clamp<int64_t>(r, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 // v on a grid of step s: thousandths truncated, ties and negative remainders toward zero.
@@ -155,39 +149,16 @@ bool CMangaSnapState::HitTest(int x, int y) const {
 }
 
 void CMangaSnapState::Offset(int dx, int dy) {
-    centreX = SaturatingAdd(centreX, dx);
-    centreY = SaturatingAdd(centreY, dy);
-    ForEachPoint(*this, [&](TPoint2& p) {
-        p.x += dx;
-        p.y += dy;
-    });
+    OffsetRuler(centreX, centreY, dx, dy, [&](auto f) { ForEachPoint(*this, f); });
 }
 
 bool CMangaSnapState::Scale(double sx, double sy) {
-    if (!std::isfinite(sx) || !std::isfinite(sy)) return false;
-    centreX = TruncToInt(centreX * sx);
-    centreY = TruncToInt(centreY * sy);
-    ForEachPoint(*this, [&](TPoint2& p) {
-        p.x *= sx;
-        p.y *= sy;
-    });
-    return true;
+    return ScaleRuler(centreX, centreY, sx, sy, [&](auto f) { ForEachPoint(*this, f); });
 }
 
 bool CMangaSnapState::Transform(double xx, double xy, double yx, double yy, double tx, double ty) {
-    for (double v : {xx, xy, yx, yy, tx, ty})
-        if (!std::isfinite(v)) return false;
-    const double cx = centreX, cy = centreY;
-    centreX = TruncToInt(std::floor(xx * cx + xy * cy + tx + 0.5));
-    centreY = TruncToInt(std::floor(yx * cx + yy * cy + ty + 0.5));
-    ForEachPoint(*this, [&](TPoint2& p) {
-        const double px = p.x, py = p.y;
-        p.x = xx * px + xy * py + tx;
-        p.y = yx * px + yy * py + ty;
-    });
-    const double c = std::cos(angle), s = std::sin(angle);
-    angle = std::atan2(yx * c + yy * s, xx * c + xy * s);
-    return true;
+    return TransformRuler(centreX, centreY, angle, xx, xy, yx, yy, tx, ty,
+                          [&](auto f) { ForEachPoint(*this, f); });
 }
 
 bool SnapToGrid(const CMangaGridSetting* grid, double zoom, int docWidth, int docHeight, int dpi,

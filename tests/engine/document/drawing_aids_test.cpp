@@ -320,6 +320,89 @@ TEST(DocumentAids, OffsetAndScaleMoveGuidesRulersAndLiveRuler) {
     EXPECT_EQ(app.snapState.centreX, 71);
 }
 
+// A quarter turn to the right of a canvas 100 pixels tall, (x, y) -> (100 - y, x): vertical guides
+// become horizontal ones at the same distance from the top, horizontal guides vertical ones.
+TEST(DocumentAids, QuarterTurnExchangesGuideDirections) {
+    CMangaAppContext app;
+    CMangaEngine doc(app);
+    CMangaGuide v, h;
+    v.direction = 0;
+    v.position = 30;
+    h.direction = 1;
+    h.position = 20;
+    doc.guides = {v, h};
+    CMangaSnap r;
+    r.x = 15;
+    r.y = 25;
+    doc.snaps = {r};
+    app.snapState.centreX = 40;
+    app.snapState.centreY = 10;
+    doc.comicGuide.defined = true;
+    doc.comicGuide.outerWidth = 18;
+    doc.comicGuide.outerHeight = 25;
+    doc.comicGuide.innerWidth = 15;
+    doc.comicGuide.innerHeight = 22;
+    doc.comicGuide.outerHeightUnit = 2;
+
+    ASSERT_TRUE(doc.TransformDrawingAids(0, -1, 1, 0, 100, 0));
+    EXPECT_EQ(doc.guides[0].direction, 1);
+    EXPECT_EQ(doc.guides[0].position, 30);
+    EXPECT_EQ(doc.guides[1].direction, 0);
+    EXPECT_EQ(doc.guides[1].position, 80);
+    EXPECT_EQ(doc.snaps[0].x, 75);
+    EXPECT_EQ(doc.snaps[0].y, 15);
+    EXPECT_EQ(app.snapState.centreX, 90);
+    EXPECT_EQ(app.snapState.centreY, 40);
+    EXPECT_EQ(doc.comicGuide.outerWidth, 25);
+    EXPECT_EQ(doc.comicGuide.outerHeight, 18);
+    EXPECT_EQ(doc.comicGuide.innerWidth, 22);
+    EXPECT_EQ(doc.comicGuide.innerHeight, 15);
+    EXPECT_EQ(doc.comicGuide.outerHeightUnit, 2);  // units stay where they are
+
+    // A mirror left to right in a 200-pixel-wide canvas keeps the directions and the page.
+    ASSERT_TRUE(doc.TransformDrawingAids(-1, 0, 0, 1, 200, 0));
+    EXPECT_EQ(doc.guides[0].direction, 1);
+    EXPECT_EQ(doc.guides[0].position, 30);
+    EXPECT_EQ(doc.guides[1].position, 120);
+    EXPECT_EQ(doc.snaps[0].x, 125);
+    EXPECT_EQ(doc.comicGuide.outerWidth, 25);
+
+    // A spread, or a guide that is not defined, keeps its sides under a quarter turn.
+    doc.comicGuide.spread = true;
+    ASSERT_TRUE(doc.TransformDrawingAids(0, 1, -1, 0, 0, 100));
+    EXPECT_EQ(doc.comicGuide.outerWidth, 25);
+    doc.comicGuide.spread = false;
+    doc.comicGuide.defined = false;
+    ASSERT_TRUE(doc.TransformDrawingAids(0, 1, -1, 0, 0, 100));
+    EXPECT_EQ(doc.comicGuide.outerWidth, 25);
+}
+
+// A tilted map has no guide lines to give, and values that are not finite none at all: both are
+// refused before anything moves.
+TEST(DocumentAids, TiltedOrBadMapsChangeNothing) {
+    CMangaAppContext app;
+    CMangaEngine doc(app);
+    CMangaGuide v;
+    v.position = 30;
+    doc.guides = {v};
+    CMangaSnap r;
+    r.x = 15;
+    doc.snaps = {r};
+    app.snapState.centreX = 40;
+    const double c = std::cos(0.5), s = std::sin(0.5);
+    const double maps[][6] = {
+        {c, -s, s, c, 0, 0},   {1, 0.5, 0, 1, 0, 0},  {0, 0, 0, 0, 0, 0},     {1, 0, 0, 0, 0, 0},
+        {kNaN, 0, 0, 1, 0, 0}, {1, 0, 0, 1, kInf, 0}, {0, 1, 1, 0, 0, -kInf},
+    };
+    for (const auto& m : maps) {
+        EXPECT_FALSE(doc.TransformDrawingAids(m[0], m[1], m[2], m[3], m[4], m[5]));
+        EXPECT_EQ(doc.guides[0].direction, 0);
+        EXPECT_EQ(doc.guides[0].position, 30);
+        EXPECT_EQ(doc.snaps[0].x, 15);
+        EXPECT_EQ(app.snapState.centreX, 40);
+    }
+}
+
 TEST(DocumentAids, StoreLiveRulerUnderAName) {
     CMangaEngine doc;
     for (int i = 0; i < 11; ++i) {
