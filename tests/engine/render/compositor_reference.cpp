@@ -148,9 +148,9 @@ public:
     static bool ClipOrMask(const CMangaLayer& l) { return l.GetClipping() || l.GetMasking(); }
     static bool CanBeBase(const CMangaLayer& l) { return IsThroughFolder(l) || !ClipOrMask(l); }
 
-    // Parent by the cached index: -1 at top level or when the index is broken.
+    // Parent by the cached index: -1 where the climb ends (top level, or an index outside the
+    // list) and for a layer cached as its own parent.
     int CachedParent(int i) const {
-        if (At(i).GetParentId() == -1) return -1;
         const int p = At(i).GetParentIndex();
         return Valid(p) && p != i ? p : -1;
     }
@@ -169,13 +169,14 @@ public:
         return -1;
     }
 
-    // Every ancestor (by cached index) visible; false when the climb breaks.
+    // Every ancestor (by cached index) visible. The climb ends at an index outside the list;
+    // a layer cached as its own parent, or a cycle, counts as not visible.
     bool AncestorsVisible(int i) const {
         int k = i;
         for (int step = 0; step <= n; ++step) {
-            if (At(k).GetParentId() == -1) return true;
-            const int p = CachedParent(k);
-            if (p < 0 || !At(p).GetVisible()) return false;
+            const int p = At(k).GetParentIndex();
+            if (!Valid(p)) return true;
+            if (p == k || !At(p).GetVisible()) return false;
             k = p;
         }
         return false;
@@ -195,7 +196,6 @@ public:
         int k = i;
         for (int step = 0; step <= n; ++step) {
             if (At(k).GetParentId() == folderId) return true;
-            if (At(k).GetParentId() == -1) return false;
             const int p = CachedParent(k);
             if (p < 0) return false;
             k = p;

@@ -821,5 +821,50 @@ TEST(CompositorAgainstReference, HandCases) {
     }
 }
 
+// Trees as a damaged file may leave them: the compositor ends, agrees with the reference, and a
+// layer whose folder is missing is drawn as a top-level one while layers under a cycle of
+// folders are not drawn.
+TEST(CompositorAgainstReference, CorruptTreesEndAndAgree) {
+    struct TCorrupt {
+        const char* name;
+        int folderParent;  // of the folder holding the blue layer (id 2)
+        int otherParent;   // of the second folder (id 3)
+        bool through;
+        bool clipping;
+    };
+    const TCorrupt cases[] = {
+        {"a folder that is its own parent", 2, -1, false, false},
+        {"two folders naming each other", 3, 2, false, false},
+        {"two pass-through folders naming each other", 3, 2, true, false},
+        {"a clipping folder that is its own parent", 2, -1, false, true},
+    };
+    for (const TCorrupt& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDocBuilder b(8, 2);
+        b.AddRect32(1, kBlue, 0, 0, 5, 2, 2);
+        CMangaLayer& folder = b.Add(kLayerFolder, 2, c.folderParent);
+        CMangaLayer& other = b.Add(kLayerFolder, 3, c.otherParent);
+        b.AddRect32(4, kRed, 5, 0, 3, 2, 99);  // its folder does not exist
+        if (c.through) {
+            folder.SetBlendMode(0);
+            other.SetBlendMode(0);
+        }
+        folder.SetClipping(c.clipping);
+        auto doc = b.Finish();
+        for (int target : {-1, 2, 4}) {
+            SCOPED_TRACE(testing::Message() << "target " << target);
+            CMangaDrawOption option;
+            option.targetLayerId = target;
+            TDrawCall call;
+            call.width = 8;
+            call.height = 2;
+            EXPECT_EQ(CompareDraw(*doc, option, call), "");
+            const TRefBand ref = RefCompose(*doc, option, 0, 0, 8, 2);
+            EXPECT_EQ(ref.At32(0, 0), kWhite);
+            EXPECT_EQ(ref.At32(5, 1), target == 2 ? kWhite : kRed);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace neet
