@@ -372,6 +372,22 @@ TEST(FullUpdate, ApplyActiveMaskBakesTheMaskAndUpdates) {
     EXPECT_EQ(doc->GetLayer(0)->GetParentIndex(), 1);
 }
 
+TEST(FullUpdate, ClearStrokeWorkFreesLayerBackupsOnlyWhenAsked) {
+    auto doc = MakeDoc(16, 16);
+    for (int i = 0; i < 2; ++i) {
+        CMangaLayer* l = AddLayer(*doc);
+        l->GetBackup32().SetPixel(1, 1, kRed);
+        l->GetBackupGrid().MarkRect(0, 0, 4, 4);
+    }
+    doc->ClearStrokeWork(false);
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(doc->GetLayer(i)->HasBackupTiles());
+    doc->ClearStrokeWork(true);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(doc->GetLayer(i)->HasBackupTiles());
+        EXPECT_EQ(doc->GetLayer(i)->GetBackup32().GetPixel(1, 1), 0u);
+    }
+}
+
 TEST(LayerPropCopy, CopiesEveryFieldAndKeepsTheNameOnASelfCopy) {
     CMangaLayerProp a;
     a.id = 7;
