@@ -643,6 +643,7 @@ std::vector<TFamily> Families() {
              s.folderChance = 20;
              s.clipChance = 45;
              s.hiddenChance = 25;
+             s.blendModes = true;  // clipping layers then blend keeping the base's alpha
          },
          noOption},
         {"masking layers of both types",
@@ -721,6 +722,22 @@ std::vector<TFamily> Families() {
              s.selectedChance = 55;
          },
          [](CMangaDrawOption& o, CMangaEngine&, std::mt19937&) { o.selectedOnly = true; }},
+        {"everything at once",
+         [](TRandomDocumentSpec& s) {
+             s.folderChance = 35;
+             s.clipChance = 25;
+             s.maskingChance = 15;
+             s.layerMaskChance = 25;
+             s.draftChance = 10;
+             s.halftoneChance = 30;
+             s.hiddenChance = 15;
+             s.blendModes = true;
+         },
+         [coin](CMangaDrawOption& o, CMangaEngine&, std::mt19937& rng) {
+             o.drawDraft = coin(rng);
+             o.ignoreHalftone = coin(rng);
+             o.selectedOnly = (rng() % 4) == 0;
+         }},
         {"monochrome and black ink",
          [](TRandomDocumentSpec& s) { s.kinds = (1u << kLayer1bpp) | (1u << kLayer8bpp); },
          [coin](CMangaDrawOption& o, CMangaEngine&, std::mt19937& rng) {
