@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
@@ -171,7 +172,10 @@ bool CMangaEngine::PickLayersAt(int x, int y, bool skipDrafts,
 bool CMangaEngine::RenderScaledPreview(const TRect& source, int outWidth, int outHeight,
                                        CImage32& out) const {
     if (source.w <= 0 || source.h <= 0 || outWidth <= 0 || outHeight <= 0) return false;
-    if (!out.Resize(outWidth, outHeight)) return false;
+    if (outWidth > kDocumentMaxSide || outHeight > kDocumentMaxSide) return false;
+    // Sized aside first, so a size that cannot be had leaves the caller's image as it was.
+    CImage32 image;
+    if (!image.Resize(outWidth, outHeight)) return false;
     const uint32_t background = GetBackgroundColor();
     const bool animation = anime && anime->enabled;
 
@@ -196,7 +200,7 @@ bool CMangaEngine::RenderScaledPreview(const TRect& source, int outWidth, int ou
     }
 
     for (int j = 0; j < outHeight; ++j) {
-        uint32_t* row = out.RowPtr(j);
+        uint32_t* row = image.RowPtr(j);
         const int64_t py = int64_t(j) * source.h / outHeight + source.y;
         for (int i = 0; i < outWidth; ++i) {
             const int64_t px = int64_t(i) * source.w / outWidth + source.x;
@@ -240,6 +244,9 @@ bool CMangaEngine::RenderScaledPreview(const TRect& source, int outWidth, int ou
             row[i] = OverWhite(m.ToWord());
         }
     }
+    if (!out.Resize(outWidth, outHeight)) return false;
+    for (int j = 0; j < outHeight; ++j)
+        std::memcpy(out.RowPtr(j), image.RowPtr(j), size_t(outWidth) * sizeof(uint32_t));
     return true;
 }
 

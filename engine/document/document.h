@@ -473,8 +473,9 @@ public:
     // point; clipping layers count only where their base has one. False when none.
     bool PickLayersAt(int x, int y, bool skipDrafts, std::vector<int32_t>& indices) const;
     // A nearest-sampled snapshot of source (document pixels) at outWidth x outHeight, each
-    // layer blended per pixel (no folders, clipping or masks) and laid over white. False, out
-    // untouched, for an empty source or output size, or an output that cannot be had.
+    // layer blended per pixel (no folders, clipping or masks) and laid over white. False for an
+    // empty source or an output side outside 1..kDocumentMaxSide (out untouched), and when the
+    // output cannot be had.
     bool RenderScaledPreview(const TRect& source, int outWidth, int outHeight, CImage32& out) const;
 
     // Selection-tinted merged rows, built on demand from the plain rows. Both row tables hold

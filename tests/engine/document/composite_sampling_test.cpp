@@ -368,6 +368,7 @@ TEST(ScaledPreview, EmptyOrImpossibleSizesAreRefusedLeavingTheOutput) {
     EXPECT_FALSE(doc->RenderScaledPreview(TRect{0, 0, 4, 4}, 4, -1, out));
     EXPECT_FALSE(doc->RenderScaledPreview(TRect{0, 0, 0, 4}, 4, 4, out));
     EXPECT_FALSE(doc->RenderScaledPreview(TRect{0, 0, 4, -4}, 4, 4, out));
+    EXPECT_FALSE(doc->RenderScaledPreview(TRect{0, 0, 4, 4}, INT_MAX, INT_MAX, out));
     EXPECT_EQ(out.width, 3);
     EXPECT_EQ(*out.PixelPtr(0, 0), 0x12345678u);
     // Extreme source rectangles sample far outside without overflow.
