@@ -13,6 +13,7 @@
 #include "engine/layer/layer_mask.h"
 #include "engine/selection/selection.h"
 #include "image/plain/image.h"
+#include "image/raster/halftone.h"
 #include "image/tiles/tile_image.h"
 #include "tests/engine/document/tree_fixture.h"
 
@@ -386,6 +387,19 @@ TEST(FullUpdate, ClearStrokeWorkFreesLayerBackupsOnlyWhenAsked) {
         EXPECT_FALSE(doc->GetLayer(i)->HasBackupTiles());
         EXPECT_EQ(doc->GetLayer(i)->GetBackup32().GetPixel(1, 1), 0u);
     }
+}
+
+TEST(FullUpdate, RefreshHalftonesRebuildsScreensAtTheNewResolution) {
+    auto doc = MakeDoc(16, 16);
+    doc->SetDpi(600);
+    CMangaLayer* ink = AddLayer(*doc, kLayer8bpp);
+    ASSERT_TRUE(ink->SetHalftone(1, 60, true));
+    const int before = ink->GetHalftoneScreen().CellWidth();
+    doc->SetDpi(300);
+    EXPECT_EQ(ink->GetHalftoneScreen().CellWidth(), before);
+    doc->RefreshHalftones();
+    EXPECT_LT(ink->GetHalftoneScreen().CellWidth(), before);
+    EXPECT_EQ(ink->GetHalftoneScreen().Type(), 1);
 }
 
 TEST(LayerPropCopy, CopiesEveryFieldAndKeepsTheNameOnASelfCopy) {
