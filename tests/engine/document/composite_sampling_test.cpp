@@ -5,12 +5,14 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "engine/document/composite_sampling.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_parts.h"
+#include "engine/render/drawer.h"
 #include "image/pixel/blend.h"
 #include "image/plain/image.h"
 #include "image/tiles/tile_image.h"
@@ -84,6 +86,62 @@ TEST(CompositePixel, CacheFollowsADocumentSizedByItsFields) {
     doc->height = 20;
     AddLayer(*doc)->GetImage32().SetPixel(19, 19, kRed);
     EXPECT_EQ(doc->GetCompositePixel(19, 19), kRed);
+}
+
+// A document with offsets, a clipping group in a folder, blend modes, opacity and a halftoned
+// ink layer, over three columns and two rows of tiles.
+std::unique_ptr<CMangaEngine> MakeRichDoc() {
+    auto doc = MakeDoc(300, 200);
+    CMangaLayer* paper = AddLayer(*doc);
+    for (int y = 0; y < 200; y += 3)
+        for (int x = 0; x < 300; x += 2)
+            paper->GetImage32().SetPixel(x, y, 0xFF000000u | uint32_t(x * 7919 + y * 104729));
+    CMangaLayer* ink = AddLayer(*doc, kLayer8bpp);
+    ink->SetColor(0xFF2040A0u);
+    ink->GetImage8().FillRect(20, 30, 200, 100, 150);
+    EXPECT_TRUE(ink->SetHalftone(1, 30, true));
+    CMangaLayer* inFolder = AddLayer(*doc);
+    inFolder->GetImage32().FillRect(0, 0, 180, 150, 0xC0FF8000u);
+    inFolder->SetOffset(37, -11);
+    CMangaLayer* clip = AddLayer(*doc);
+    clip->GetImage32().Clear(0x8000FFFFu);
+    clip->SetClipping(1);
+    EXPECT_TRUE(clip->SetBlendMode(4));
+    CMangaLayer* folder = AddLayer(*doc, kLayerFolder);
+    EXPECT_TRUE(folder->SetAlpha(200));
+    inFolder->SetParentId(folder->GetId());
+    clip->SetParentId(folder->GetId());
+    doc->RebuildParentIndices();
+    return doc;
+}
+
+// Every read equals the full render of the same options, pixel for pixel.
+TEST(CompositeReads, EqualTheFullRender) {
+    auto doc = MakeRichDoc();
+    doc->checkerBG = false;
+    doc->bgColor = 0xFFF0E0D0u;
+    CMangaDrawOption transparent;
+    transparent.background = 0;
+    transparent.ignoreHalftone = true;
+    CMangaDrawOption paper = transparent;
+    paper.background = doc->bgColor;
+    CImage32 merged(300, 200), overPaper(300, 200);
+    ASSERT_TRUE(doc->RenderToImage(nullptr, merged, transparent, nullptr));
+    ASSERT_TRUE(doc->RenderToImage(nullptr, overPaper, paper, nullptr));
+    std::set<uint32_t> colours;
+    for (int x = 0; x < 300; ++x) colours.insert(*merged.PixelPtr(x, 60));
+    ASSERT_GT(colours.size(), 100u);  // the layers really show
+    for (int y = 0; y < 200; ++y) {
+        const uint32_t* row = doc->GetCompositeRow(y, false);
+        ASSERT_NE(row, nullptr);
+        for (int x = 0; x < 300; ++x) {
+            ASSERT_EQ(row[x], *merged.PixelPtr(x, y)) << x << "," << y;
+            ASSERT_EQ(doc->GetCompositePixel(x, y), *merged.PixelPtr(x, y)) << x << "," << y;
+        }
+    }
+    for (int y : {0, 63, 64, 127, 128, 199})
+        for (int x : {0, 37, 128, 255, 299})
+            EXPECT_EQ(doc->SampleCompositeRow(x, y), *overPaper.PixelPtr(x, y)) << x << "," << y;
 }
 
 // --- Fresh row samples -------------------------------------------------------------------------
