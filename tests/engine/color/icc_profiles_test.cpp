@@ -194,6 +194,30 @@ TEST(IccProfiles, IntentAndBlackPointReachTheDisplayTransform) {
     EXPECT_NE(seen[2], seen[3]);
 }
 
+TEST(IccProfiles, OutOfRangeIntentsConvertAsPerceptual) {
+    const Bytes pref = ReadBytes(kIccDir + "color.org/sRGB_v4_ICC_preference.icc");
+    CImage32 source;
+    FillSample(source);
+    auto convert = [&](int intent, CImage32& image) {
+        CMangaICCProfiles icc;
+        ASSERT_TRUE(icc.LoadRgbProfile(pref.data(), int64_t(pref.size())));
+        icc.SetIntent(intent);
+        icc.ResetTransforms();
+        icc.SetEnabled(true);
+        CopyImage(source, image);
+        icc.TransformImage(image);
+    };
+    CImage32 perceptual, relative;
+    convert(0, perceptual);
+    convert(2, relative);
+    ASSERT_FALSE(SameImage(perceptual, relative));
+    for (int intent : {-1, 4, 99, INT_MIN, INT_MAX}) {
+        CImage32 image;
+        convert(intent, image);
+        EXPECT_TRUE(SameImage(image, perceptual)) << intent;
+    }
+}
+
 TEST(IccProfiles, NewSetHasBuiltInSrgbAndDefaults) {
     CMangaICCProfiles icc;
     EXPECT_FALSE(icc.GetEnabled());
