@@ -8,8 +8,10 @@
 
 #include <cstdint>
 #include <random>
+#include <thread>
 #include <vector>
 
+#include "base/system/progress.h"
 #include "image/plain/image.h"
 #include "image/plain/pixel_access.h"
 #include "image/tiles/tile_image.h"
@@ -410,6 +412,27 @@ TEST(FlipTurnNames, NamedMembersRunTheirOperation) {
     f.SetPixel(2, 1, 9);
     ASSERT_TRUE(RotateTiledCW32(f));
     EXPECT_EQ(f.GetPixel(0, 2), 9u);
+}
+
+std::vector<TProgressInfo> gReports;
+bool Record(TProgressInfo* info) {
+    gReports.push_back(*info);
+    return false;  // asks to cancel; the turn must go on
+}
+
+// Reports are throttled to one per 100 ms, so after a pause the first tile row's report reaches
+// the callback: 1 of the result's 3 tile rows. A cancel answer does not stop the turn.
+TEST(FlipTurnNames, FirstReportIsTheFirstTileRowAndCancelIsIgnored) {
+    Tile<CImage32> image(300, 130);
+    image.SetPixel(0, 0, 0xFF000001u);
+    ReportProgressPercent(Record, 0);  // starts the throttle's clock
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    gReports.clear();
+    ASSERT_TRUE(RotateTiledCW32(image, Record));
+    ASSERT_FALSE(gReports.empty());
+    EXPECT_EQ(gReports[0].kind, 0);
+    EXPECT_DOUBLE_EQ(gReports[0].percent, 100.0 / 3.0);
+    EXPECT_EQ(image.GetPixel(129, 0), 0xFF000001u);
 }
 
 // --- Pastes ----------------------------------------------------------------------------------

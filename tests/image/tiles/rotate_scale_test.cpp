@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <thread>
 #include <vector>
 
+#include "base/system/progress.h"
 #include "image/tiles/tile_image.h"
 
 namespace neet {
@@ -305,6 +307,29 @@ TEST(RotateScaleNames, LargestStepIsDrawn) {
                                  0, 2, 0, 0));
     // Column 2 is the centre and samples column 0; its neighbours lie 2^24 pixels off.
     for (int x = 0; x < 4; ++x) EXPECT_EQ(dst.GetPixel(x, 2), x == 2 ? 50 : 0) << x;
+}
+
+std::vector<TProgressInfo> gReports;
+bool Record(TProgressInfo* info) {
+    gReports.push_back(*info);
+    return false;  // asks to cancel; the draw must go on
+}
+
+// Reports are throttled to one per 100 ms, so after a pause the first row's report reaches the
+// callback: row 0 of the clipped height, 0 percent. A cancel answer does not stop the draw.
+TEST(RotateScaleNames, FirstReportIsRowZeroAndCancelIsIgnored) {
+    Tile<CImage8> src(64, 64), dst(64, 64);
+    src.Clear(9);
+    ReportProgressPercent(Record, 0);  // starts the throttle's clock
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    gReports.clear();
+    ASSERT_TRUE(RotateScaleTile8(dst, src, 0, 1, kRotateNearest, nullptr, 0, -10, 64, 40, 32, 32, 0,
+                                 0, Record));
+    ASSERT_FALSE(gReports.empty());
+    EXPECT_EQ(gReports[0].kind, 0);
+    EXPECT_EQ(gReports[0].percent, 0.0);
+    EXPECT_EQ(dst.GetPixel(10, 29), 9);  // the last row was drawn
+    EXPECT_EQ(dst.GetPixel(10, 30), 0);
 }
 
 }  // namespace
