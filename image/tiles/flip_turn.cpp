@@ -1,6 +1,8 @@
-// Whole-image turns: the result is assembled cell by cell in a second tiled image that reads the
-// original's tiles directly, then takes the original's place. Each result cell is cut into at
-// most four pieces, one per source tile it reads from, and every piece is a strided copy.
+// Whole-image turns: the result is assembled cell by cell in a new grid that reads the image's
+// tiles directly, then takes the image's place. Each result cell is cut into at most four pieces,
+// one per source tile it reads from, and every piece is a strided copy. A source block whose
+// readers are all done is reused for a later result cell, so a turn costs little more memory
+// than the image, and the few new blocks are planned and made before anything is moved.
 #include "image/tiles/flip_turn.h"
 
 #include <algorithm>
