@@ -3,6 +3,8 @@
 // decision trace, the overlay images, both target depths at once, worker slots and bad input.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +30,12 @@
 #include "image/spans/paint.h"
 #include "image/spans/paint_init.h"
 #include "image/tiles/tile_image.h"
+
+// The sanitizer runtimes can report every allocation; without one the allocation test is skipped.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*,
+                                                                             size_t),
+                                                         void (*free_hook)(const volatile void*))
+    __attribute__((weak));
 
 namespace neet {
 namespace {
@@ -824,6 +832,53 @@ TEST(DrawerSlots, TwoThreadsOnSlotsZeroAndOneMatchSerialCalls) {
                 ASSERT_EQ(*b.PixelPtr(x, y), *serial1.PixelPtr(x, y));
             }
     }
+}
+
+std::atomic<bool> gCountAllocations{false};
+std::atomic<int64_t> gAllocations{0};
+void CountMalloc(const volatile void*, size_t) {
+    if (gCountAllocations.load(std::memory_order_relaxed)) gAllocations.fetch_add(1);
+}
+void IgnoreFree(const volatile void*) {}
+
+// Allocations of one band once the buffers exist, for a folder, a pass-through folder inside it
+// holding `inner` layers, a clip group and a layer mask.
+int64_t AllocationsOfABand(int inner) {
+    TestDoc d;
+    CMangaLayer* folder = d.AddFolder();
+    CMangaLayer* through = d.AddFolder(folder->GetId(), 0);
+    if (!through->AddMask(kW, kH)) return -1;
+    for (int k = 0; k < inner; ++k) {
+        CMangaLayer* l = d.AddFilled(0x80102030u + uint32_t(k), through->GetId());
+        if (k % 3 == 1) l->SetClipping(1);
+        if (k % 4 == 2 && !l->AddMask(kW, kH)) return -1;
+    }
+    // Bottom to top: the inner layers, through, folder.
+    CMangaObjectList& list = *d->GetLayers();
+    list.Move(list.GetCount() - 1, 1);
+    list.Move(list.GetCount() - 1, 0);
+    d->RebuildParentIndices();
+    if (!d->IsTreeConsistent()) return -1;
+    CImage32 t32(kW, kH);
+    CImage64 t64(kW, kH);
+    const CMangaDrawOption o = DefaultOption();
+    d->drawer->Draw(&t32, &t64, o, 0, 0, 0);
+    gAllocations = 0;
+    gCountAllocations = true;
+    d->drawer->Draw(&t32, &t64, o, 0, 0, 0);
+    gCountAllocations = false;
+    return gAllocations.load();
+}
+
+TEST(DrawerMemory, NoAllocationPerLayerOnceTheBuffersExist) {
+    static const bool hooked = __sanitizer_install_malloc_and_free_hooks &&
+                               __sanitizer_install_malloc_and_free_hooks(CountMalloc, IgnoreFree);
+    if (!hooked) GTEST_SKIP() << "no allocation hooks in this build";
+    const int64_t few = AllocationsOfABand(2);
+    const int64_t many = AllocationsOfABand(14);
+    ASSERT_GE(few, 0);
+    EXPECT_EQ(many, few);
+    EXPECT_LE(few, 2);
 }
 
 // --- Bad input ----------------------------------------------------------------------------
