@@ -247,18 +247,25 @@ bool WriteCell(T* block, const TCellPieces<T>& cell, const TInverseMap& m, bool 
             std::memset(bits, cleared ? 0xFF : 0, static_cast<size_t>(kBitRowBytes) * kSide);
         for (int k = 0; k < cell.count; ++k) {
             const auto& p = cell.pieces[k];
+            if (!p.tile) {
+                for (int y = p.y0; y < p.y1; ++y)
+                    for (int x = p.x0; x < p.x1; ++x) WriteBit(bits, x, y, p.value);
+                differs |= p.value != cleared;
+                continue;
+            }
             const int lx = p.sx & (kSide - 1), ly = p.sy & (kSide - 1);
+            int seen = 0;  // bits that differ from the cleared one
             for (int y = p.y0; y < p.y1; ++y) {
                 const int dy = y - p.y0;
                 for (int x = p.x0; x < p.x1; ++x) {
                     const int dx = x - p.x0;
-                    const int v = p.tile ? ReadBit(p.tile->pixels, lx + m.ax * dx + m.bx * dy,
-                                                   ly + m.ay * dx + m.by * dy)
-                                         : p.value;
+                    const int v = ReadBit(p.tile->pixels, lx + m.ax * dx + m.bx * dy,
+                                          ly + m.ay * dx + m.by * dy);
                     WriteBit(bits, x, y, v);
-                    differs |= Pixel(v) != cleared;
+                    seen |= v ^ int(cleared);
                 }
             }
+            differs |= seen != 0;
         }
     } else {
         Pixel* pixels = reinterpret_cast<Pixel*>(block->pixels);
