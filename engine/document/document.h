@@ -503,6 +503,95 @@ public:
     bool TransformDrawingAids(double xx, double xy, double yx, double yy, double tx, double ty);
     // (end of rulers, guides and comic guide)
 
+    // --- Active layer, panel selection, adding layers ------------------------------------------
+    // Changing the active layer re-takes its backups through the full update. Adders change only
+    // the list and the new layer: they return it current and alone selected (null, nothing
+    // added, when the list is full), and the caller records history and makes it active.
+
+    // Active layer and panel selection. An index is clamped into the list.
+    void SetActiveLayer(int index);
+    // Nothing happens when no layer has the id.
+    void SetActiveLayerById(int32_t id);
+    void UpdateActive();
+    // Every folder holding the active layer remembers it as its active child (not for a folder).
+    void PropagateActiveId();
+    // A folder hands over to its remembered child, or to its lowest content when it has none.
+    void ActivateLayerOrChild(int index);
+    void StepFrame(bool forward);
+    // The first entry becomes active, the further valid ones join the panel selection.
+    void RestoreLayerSelection(const std::vector<int32_t>& indices);
+    // Puts layer into the list at index; the old object is the caller's (the history's).
+    bool ReplaceLayer(int index, CMangaLayer* layer);
+    std::vector<CMangaLayerProp> SaveLayerProps() const;
+    // False, no layer changed, when the vector does not match the layer count.
+    bool RestoreLayerProps(const std::vector<CMangaLayerProp>& props);
+
+    // Backups of the active layer's image of its depth, its mask and the current selection.
+    void BackupActiveLayer();
+    void BackupActiveLayerRect(int x, int y, int w, int h);
+    void RestoreActiveLayerRect(const TRect& rect);
+    void BackupActiveMask();
+    void BackupActiveMaskRect(int x, int y, int w, int h);
+    void BackupSelection();
+    void BackupSelectionRect(int x, int y, int w, int h);
+    void RestoreSelectionRect(const TRect& rect);
+    void ClearLayerBackups();
+    void RevertDirtyTiles();
+
+    // Whole-document refreshes after structural changes.
+    void MarkChangedWithParents(CMangaLayer* layer);
+    void MarkAllLayersChanged();
+    void UpdateLayerBounds();
+    void UpdateFolderBounds(int index);
+    void UpdateAllFolderBounds();
+    void ResizeLayerMips(CMangaLayer* layer);
+    void UpdateLayerMipsInRect(const TRect& rect);
+    void UpdateAllThumbnails();
+    void ClearVectorFlags();
+    void SetDpiAndRefresh(int dpi);
+
+    // Adders, one per kind. index (may be null) receives the insert position; relative places
+    // the layer by the active one (into an open active folder, else beside the active layer in
+    // its folder), below puts it under the active layer instead of above.
+    CMangaLayer* AddLayer(int* index, bool relative, bool below);
+    CMangaLayer* Add64bppLayer(int* index, bool relative, bool below);
+    CMangaLayer* Add16bppLayer(int type, int* index, bool relative, bool below);
+    // type 1: a mask layer, type 2: a stencil layer, anything else a plain 8-bit layer.
+    CMangaLayer* Add8bppLayer(int type, int* index, bool relative, bool below);
+    CMangaLayer* Add1bppLayer(int* index, bool relative, bool below);
+    CMangaLayer* AddFolder(int* index, bool relative, bool below);
+    CMangaLayer* AddVectorLayer(int* index, bool relative, bool below);
+    CMangaLayer* AddTextLayer(int* index, bool relative, bool below);
+    CMangaLayer* AddPenLayer(int* index, bool relative, bool below);
+    // Not sized and not named: only its link, kind, id and parent.
+    CMangaLayer* AddAdjustLayer(int* index, bool relative, bool below);
+    // A 1-bit layer named "BG" at the bottom with every pixel set in the given colour.
+    CMangaLayer* AddBackgroundLayer(uint32_t color);
+    // A layer at index from the given images (null ones skipped, the last given decides the kind).
+    CMangaLayer* AddLayerFromImages(int index, const CImage32* image32, const CImage8* image8,
+                                    const CImage1* image1);
+    // A full copy of source, ids included, at index + 1.
+    CMangaLayer* InsertLayerCopy(int index, const CMangaLayer* source);
+    // After a copy from another document: the copy's id (and a parent id that names a layer of
+    // the source) moves to follow baseId, keeping pasted folders and contents linked.
+    static void RemapPastedId(CMangaLayer* layer, const CMangaEngine* sourceDocument,
+                              const CMangaLayer* sourceLayer, int32_t baseId);
+    // A new shape at index of a vector layer, current and alone selected; null for another kind,
+    // a missing layer or a full list.
+    class CShapeObject* AddShape(CMangaLayer* layer, int index);
+    void AddMaskToActive();
+    CMangaLayer* SetClippedIf(CMangaLayer* layer, bool flag);
+    // A new selection slot of w x h made current; nothing when all slots are in use.
+    void AddSelect(int w, int h);
+    // Adds the valid indices other than the active layer to the panel selection.
+    void SelectLayers(const std::vector<int32_t>& indices);
+    // Dissolves the folder at index: its contents move to the folder's parent, the folder entry
+    // goes. Always false.
+    bool CancelFolder(int index);
+    // The default name words of new layers.
+    static const wchar_t* LayerNameWord(int textId);
+    // (end of active layer, panel selection, adding layers)
+
 private:
     void Construct();
     void CreateSubObjects();

@@ -76,6 +76,8 @@ struct CMangaLayerProp {
     int32_t halftoneDensityValue = 10;
     int32_t aa = 0;
     std::wstring name;
+    // A folder's remembered active child: the id of the layer inside it that was active last.
+    int32_t activeChildId = -1;
 
     void Init() { *this = CMangaLayerProp(); }
     void CopyFrom(const CMangaLayerProp& other) {
@@ -212,6 +214,7 @@ public:
     int32_t GetId() const { return prop.id; }
     int32_t GetParentId() const { return prop.parentId; }
     int32_t GetParentIndex() const { return prop.parentIndex; }
+    int32_t GetActiveChildId() const { return prop.activeChildId; }
     bool IsTopLevel() const { return prop.parentId == -1; }
     uint8_t GetFolderOpen() const { return prop.folderOpen; }
     int32_t GetFrameNumber() const { return prop.frameNum; }
@@ -251,6 +254,7 @@ public:
     void SetId(int32_t id) { prop.id = id; }
     void SetParentId(int32_t id) { prop.parentId = id; }
     void SetParentIndex(int32_t index) { prop.parentIndex = index; }
+    void SetActiveChildId(int32_t id) { prop.activeChildId = id; }
     void SetName(std::wstring name) { prop.name = std::move(name); }
     void SetOffset(int x, int y) {
         prop.ofsx = x;
