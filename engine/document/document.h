@@ -520,8 +520,6 @@ public:
     void StepFrame(bool forward);
     // The first entry becomes active, the further valid ones join the panel selection.
     void RestoreLayerSelection(const std::vector<int32_t>& indices);
-    // Puts layer into the list at index; the old object is the caller's (the history's).
-    bool ReplaceLayer(int index, CMangaLayer* layer);
     std::vector<CMangaLayerProp> SaveLayerProps() const;
     // False, no layer changed, when the vector does not match the layer count.
     bool RestoreLayerProps(const std::vector<CMangaLayerProp>& props);
@@ -547,7 +545,6 @@ public:
     void ResizeLayerMips(CMangaLayer* layer);
     void UpdateLayerMipsInRect(const TRect& rect);
     void UpdateAllThumbnails();
-    void ClearVectorFlags();
     void SetDpiAndRefresh(int dpi);
 
     // Adders, one per kind. index (may be null) receives the insert position; relative places
@@ -563,8 +560,6 @@ public:
     CMangaLayer* AddVectorLayer(int* index, bool relative, bool below);
     CMangaLayer* AddTextLayer(int* index, bool relative, bool below);
     CMangaLayer* AddPenLayer(int* index, bool relative, bool below);
-    // Not sized and not named: only its link, kind, id and parent.
-    CMangaLayer* AddAdjustLayer(int* index, bool relative, bool below);
     // A 1-bit layer named "BG" at the bottom with every pixel set in the given colour.
     CMangaLayer* AddBackgroundLayer(uint32_t color);
     // A layer at index from the given images (null ones skipped, the last given decides the kind).
@@ -581,8 +576,9 @@ public:
     class CShapeObject* AddShape(CMangaLayer* layer, int index);
     void AddMaskToActive();
     CMangaLayer* SetClippedIf(CMangaLayer* layer, bool flag);
-    // A new selection slot of w x h made current; nothing when all slots are in use.
-    void AddSelect(int w, int h);
+    // A new selection slot of w x h made current. False, nothing changed, when all slots are in
+    // use or the size is refused.
+    bool AddSelect(int w, int h);
     // Adds the valid indices other than the active layer to the panel selection.
     void SelectLayers(const std::vector<int32_t>& indices);
     // Dissolves the folder at index: its contents move to the folder's parent, the folder entry
