@@ -51,29 +51,31 @@ uint32_t DrawColour(uint32_t colour, const CMangaDrawOption& option) {
     return colour;
 }
 
-// One band of the serial tiled renders: drawn, united into the empty target, its tiles
-// optimised.
+// One band of the serial tiled renders: drawn chunk by chunk, united into the empty target, its
+// tiles optimised.
 bool StoreBand32(CMangaDrawer& drawer, Tiled32& target, const CMangaDrawOption& option,
-                 CImage32& band, int k) {
-    Fill(band, 0u);
-    drawer.DrawDefault(&band, nullptr, option, k, 0);
-    TPaintContext32 ctx;
-    InitPaintContext32ForSlot(ctx, kOpUnion, -1);
+                 CImage32& chunk, int k) {
     const int y = k * kRenderBandRows;
-    const bool ok = BltToTiles(ctx, target, 0, y, band, 0, 0, band.width, band.height);
-    target.OptimizeRect(TRect(0, y, band.width, band.height));
+    const bool ok = DrawBandInChunks(drawer, chunk, target.width, option, k, -1,
+                                     [&](CImage32& c, int x, int w) {
+                                         TPaintContext32 ctx;
+                                         InitPaintContext32ForSlot(ctx, kOpUnion, -1);
+                                         return BltToTiles(ctx, target, x, y, c, 0, 0, w, c.height);
+                                     });
+    target.OptimizeRect(TRect(0, y, target.width, kRenderBandRows));
     return ok;
 }
 
 bool StoreBand64(CMangaDrawer& drawer, Tiled64& target, const CMangaDrawOption& option,
-                 CImage64& band, int k) {
-    Fill(band, uint64_t(0));
-    drawer.DrawDefault(nullptr, &band, option, k, 0);
-    TPaintContext64 ctx;
-    InitPaintContext64ForSlot(ctx, kOpUnion, -1);
+                 CImage64& chunk, int k) {
     const int y = k * kRenderBandRows;
-    const bool ok = BltImage64ToTiled64(ctx, target, 0, y, band, 0, 0, band.width, band.height);
-    target.OptimizeRect(TRect(0, y, band.width, band.height));
+    const bool ok = DrawBandInChunks(
+        drawer, chunk, target.width, option, k, -1, [&](CImage64& c, int x, int w) {
+            TPaintContext64 ctx;
+            InitPaintContext64ForSlot(ctx, kOpUnion, -1);
+            return BltImage64ToTiled64(ctx, target, x, y, c, 0, 0, w, c.height);
+        });
+    target.OptimizeRect(TRect(0, y, target.width, kRenderBandRows));
     return ok;
 }
 
@@ -83,8 +85,7 @@ bool RenderRows(CMangaEngine& document, CMangaDrawer* drawer, Target& target,
                 TProgressFunc progress, bool withProgress, Store store) {
     CMangaDrawer* d = DrawerOf(document, drawer);
     if (!d || target.width <= 0 || target.height <= 0) return false;
-    Band band;
-    if (!band.Resize(target.width, kRenderBandRows)) return false;
+    Band chunk;
     const int bands = BandCount(target.height);
     bool ok = true;
     for (int k = 0; k < bands; ++k) {
@@ -92,7 +93,7 @@ bool RenderRows(CMangaEngine& document, CMangaDrawer* drawer, Target& target,
         const int64_t top = int64_t(k) * kRenderBandRows;
         // A band that only touches the range still counts.
         if (top + kRenderBandRows >= firstRow && top < firstRow + rowCount)
-            ok &= store(*d, target, option, band, k);
+            ok &= store(*d, target, option, chunk, k);
     }
     return ok;
 }

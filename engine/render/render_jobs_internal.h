@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "base/system/parallel.h"
@@ -24,12 +25,12 @@ constexpr int kRenderBandRows = 128;
 constexpr int kRenderChunkColumns = 512;
 
 // Draws band `band` of a picture `width` columns wide in chunks of kRenderChunkColumns into
-// `chunk` (kept between calls), handing each to put(chunk, first column, columns); the last
-// chunk is drawn whole but only its columns inside the width count. False when the chunk
-// cannot be sized or a put failed.
-template <class Put>
-bool DrawBandInChunks(CMangaDrawer& drawer, CImage32& chunk, int width,
-                      const CMangaDrawOption& option, int band, int slot, Put put) {
+// `chunk` (a CImage32 or CImage64, kept between calls), handing each to put(chunk, first column,
+// columns); the last chunk is drawn whole but only its columns inside the width count. False
+// when the chunk cannot be sized or a put failed.
+template <class Image, class Put>
+bool DrawBandInChunks(CMangaDrawer& drawer, Image& chunk, int width, const CMangaDrawOption& option,
+                      int band, int slot, Put put) {
     if (width <= 0) return false;
     const int columns = width < kRenderChunkColumns ? width : kRenderChunkColumns;
     if (chunk.width != columns || chunk.height != kRenderBandRows || !chunk.HasPixels()) {
@@ -37,7 +38,10 @@ bool DrawBandInChunks(CMangaDrawer& drawer, CImage32& chunk, int width,
     }
     bool ok = true;
     for (int x0 = 0; x0 < width; x0 += columns) {
-        drawer.Draw(&chunk, nullptr, option, band, -x0, slot);
+        if constexpr (std::is_same_v<Image, CImage64>)
+            drawer.Draw(nullptr, &chunk, option, band, -x0, slot);
+        else
+            drawer.Draw(&chunk, nullptr, option, band, -x0, slot);
         ok &= put(chunk, x0, width - x0 < columns ? width - x0 : columns);
     }
     return ok;

@@ -117,6 +117,18 @@ std::vector<uint8_t> Pixels8(const Tiled8& t) {
     return out;
 }
 
+// The document drawn straight through the compositor in bands of its whole width, as the
+// reference the renders, which draw in column chunks and jobs, must give again.
+std::vector<uint32_t> FullWidthBands(CMangaEngine& doc, const CMangaDrawOption& option) {
+    CImage32 band(doc.width, 128);
+    std::vector<uint32_t> out;
+    for (int y = 0; y < doc.height; ++y) {
+        if (y % 128 == 0) doc.drawer->DrawDefault(&band, nullptr, option, y / 128, 0);
+        for (int x = 0; x < doc.width; ++x) out.push_back(band.RowPtr(y % 128)[x]);
+    }
+    return out;
+}
+
 // The threaded parallel render gives the pixels of the serial flat render.
 void ExpectThreadedEqualsSerial(CMangaEngine& doc, const CMangaDrawOption& option) {
     CImage32 flat(doc.width, doc.height);
@@ -162,6 +174,7 @@ TEST(RenderTest, EveryEntryGivesTheSamePixelsSerialOrParallel) {
         CImage32 flat(s.w, s.h);
         ASSERT_TRUE(doc->RenderToImage(nullptr, flat, option, nullptr));
         const std::vector<uint32_t> expected = Pixels(flat);
+        EXPECT_EQ(expected, FullWidthBands(*doc, option)) << "RenderToImage";
         // Something other than the background must be in the picture for the test to mean
         // anything.
         ASSERT_NE(expected[0], 0u);
@@ -197,12 +210,12 @@ TEST(RenderTest, ManyBandsDealtIntoFewerListsThanBands) {
 TEST(RenderTest, Tiled64MatchesTheFlatRenderWidenedForOpaqueLayers) {
     // Opaque pixels over an opaque background: each 64-bit channel is the 8-bit one x 257.
     CMangaEngine doc;
-    doc.width = 150;
+    doc.width = 600;  // two column chunks
     doc.height = 140;
     doc.checkerBG = false;
     doc.bgColor = 0xFF102030u;
     CMangaLayer* l = AddLayer(doc, kLayer32bpp);
-    l->GetImage32().FillRect(10, 20, 100, 110, 0xFF804020u);
+    l->GetImage32().FillRect(400, 20, 180, 110, 0xFF804020u);
     const CMangaDrawOption option = DefaultOption(doc);
     CImage32 flat(doc.width, doc.height);
     ASSERT_TRUE(doc.RenderToImage(nullptr, flat, option, nullptr));
