@@ -303,6 +303,87 @@ std::vector<THandCase> HandCases() {
          },
          [](CMangaDrawOption& o) { o.targetLayerId = 2; },
          {{4, 0, kRed}, {5, 0, kWhite}}},
+        {"a target folder takes the mask of a layer's direct pass-through parent only",
+         [] {
+             CDocBuilder b(8, 2);
+             b.AddRect32(1, kRed, 0, 0, 8, 2, 2);
+             CMangaLayer& inner = b.Add(kLayerFolder, 2, 3);
+             inner.SetBlendMode(0);
+             inner.AddMask(8, 2, 0)->image.FillRect(4, 0, 2, 2, 65535);
+             b.Add(kLayerFolder, 3, 4);
+             CMangaLayer& outer = b.Add(kLayerFolder, 4);
+             outer.SetBlendMode(0);
+             outer.AddMask(8, 2, 0)->image.FillRect(0, 0, 4, 2, 65535);
+             return b.Finish();
+         },
+         [](CMangaDrawOption& o) { o.targetLayerId = 3; },
+         {{0, 0, kRed}, {4, 0, kWhite}, {6, 0, kRed}}},
+        {"without a target every pass-through ancestor's mask applies",
+         [] {
+             CDocBuilder b(8, 2);
+             b.AddRect32(1, kRed, 0, 0, 8, 2, 2);
+             CMangaLayer& inner = b.Add(kLayerFolder, 2, 3);
+             inner.SetBlendMode(0);
+             inner.AddMask(8, 2, 0)->image.FillRect(4, 0, 2, 2, 65535);
+             b.Add(kLayerFolder, 3, 4);
+             CMangaLayer& outer = b.Add(kLayerFolder, 4);
+             outer.SetBlendMode(0);
+             outer.AddMask(8, 2, 0)->image.FillRect(0, 0, 4, 2, 65535);
+             return b.Finish();
+         },
+         none,
+         {{0, 0, kWhite}, {4, 0, kWhite}, {6, 0, kRed}}},
+        {"raster only: an active pass-through folder editing its pixels drops through masks",
+         [] {
+             CDocBuilder b(8, 2);
+             b.AddRect32(1, kRed, 0, 0, 8, 2, 2);
+             CMangaLayer& f = b.Add(kLayerFolder, 2);
+             f.SetBlendMode(0);
+             f.AddMask(8, 2, 0)->image.FillRect(0, 0, 4, 2, 65535);
+             f.SetMaskLink(0);
+             return b.Finish(1);
+         },
+         [](CMangaDrawOption& o) {
+             o.targetLayerId = 2;
+             o.rasterOnly = true;
+         },
+         {{0, 0, kRed}, {6, 0, kRed}}},
+        {"the same pass-through folder without raster only keeps its mask",
+         [] {
+             CDocBuilder b(8, 2);
+             b.AddRect32(1, kRed, 0, 0, 8, 2, 2);
+             CMangaLayer& f = b.Add(kLayerFolder, 2);
+             f.SetBlendMode(0);
+             f.AddMask(8, 2, 0)->image.FillRect(0, 0, 4, 2, 65535);
+             f.SetMaskLink(0);
+             return b.Finish(1);
+         },
+         [](CMangaDrawOption& o) { o.targetLayerId = 2; },
+         {{0, 0, kWhite}, {6, 0, kRed}}},
+        {"raster only: the active target folder is merged without its own mask",
+         [] {
+             CDocBuilder b(8, 2);
+             b.AddRect32(1, kRed, 0, 0, 8, 2, 2);
+             b.Add(kLayerFolder, 2).AddMask(8, 2, 0)->image.FillRect(0, 0, 4, 2, 65535);
+             return b.Finish(1);
+         },
+         [](CMangaDrawOption& o) {
+             o.targetLayerId = 2;
+             o.rasterOnly = true;
+         },
+         {{0, 0, kRed}, {6, 0, kRed}}},
+        {"raster only draws drafts",
+         [] {
+             CDocBuilder b(8, 2);
+             b.AddRect32(1, kRed, 0, 0, 8, 2, 2).SetDraft(1);
+             b.Add(kLayerFolder, 2);
+             return b.Finish();
+         },
+         [](CMangaDrawOption& o) {
+             o.targetLayerId = 2;
+             o.rasterOnly = true;
+         },
+         {{0, 0, kRed}}},
         {"activeOnly draws a clipping active layer as a plain layer",
          [] {
              CDocBuilder b(16, 4);
@@ -693,6 +774,31 @@ std::vector<TFamily> Families() {
              o.targetLayerId = PickTargetId(doc, rng);
              o.rasterOnly = coin(rng);
              if (coin(rng)) o.background = 0;
+             // The target as the active layer: rasterOnly then leaves out some masks.
+             CMangaObjectList& list = *doc.GetLayers();
+             if (coin(rng))
+                 for (int i = 0; i < list.GetCount(); ++i)
+                     if (list.GetItem(i)->GetId() == o.targetLayerId) list.SetCurrent(i);
+         }},
+        {"a target folder among masked pass-through folders, raster only",
+         [](TRandomDocumentSpec& s) {
+             s.minLayers = 6;
+             s.folderChance = 60;
+             s.throughChance = 60;
+             s.layerMaskChance = 50;
+             s.draftChance = 25;
+         },
+         [coin](CMangaDrawOption& o, CMangaEngine& doc, std::mt19937& rng) {
+             o.targetLayerId = PickTargetId(doc, rng);
+             o.rasterOnly = true;
+             // The active layer decides which masks raster-only renders leave out.
+             CMangaObjectList& list = *doc.GetLayers();
+             std::vector<int> folders;
+             for (int i = 0; i < list.GetCount(); ++i)
+                 if (list.GetItem(i)->IsFolder()) folders.push_back(i);
+             if (!folders.empty() && coin(rng))
+                 list.SetCurrent(
+                     folders[std::uniform_int_distribution<size_t>(0, folders.size() - 1)(rng)]);
          }},
         {"activeOnly",
          [](TRandomDocumentSpec& s) {
