@@ -197,6 +197,43 @@ std::vector<THandCase> HandCases() {
           {8, 0, 0xFFFF8080u},
           {12, 0, 0xFFFF8080u},
           {13, 0, kRed}}},
+        {"a 1-bit pixel survives a mask value of 0x7FFF and goes at 0x8000",
+         [] {
+             CDocBuilder b(8, 2);
+             CMangaLayer& l = b.Add(kLayer1bpp, 1);
+             l.SetColor(kGreen);
+             l.GetImage1().FillRect(0, 0, 8, 2, 1);
+             CMangaLayerMask* m = l.AddMask(8, 2, 0);
+             m->image.FillRect(0, 0, 4, 2, 0x7FFF);
+             m->image.FillRect(4, 0, 4, 2, 0x8000);
+             return b.Finish();
+         },
+         none,
+         {{3, 0, kGreen}, {4, 0, kWhite}}},
+        {"8-bit coverage 255 under 0xFF00 goes, under 0xFEFF keeps 1",
+         [] {
+             CDocBuilder b(8, 2);
+             CMangaLayer& l = b.Add(kLayer8bpp, 1);
+             l.GetImage8().FillRect(0, 0, 8, 2, 255);
+             CMangaLayerMask* m = l.AddMask(8, 2, 0);
+             m->image.FillRect(0, 0, 4, 2, 0xFF00);
+             m->image.FillRect(4, 0, 4, 2, 0xFEFF);
+             return b.Finish();
+         },
+         none,
+         // Black at coverage 1 over white: Div255(255 * 254) = 254.
+         {{3, 0, kWhite}, {4, 0, 0xFFFEFEFEu}}},
+        {"64-bit alpha 32768 under a full mask goes",
+         [] {
+             CDocBuilder b(8, 2);
+             CMangaLayer& l = b.Add(kLayer64bpp, 1);
+             l.GetImage64().FillRect(0, 0, 8, 2, 0x8000FFFF00000000ull);
+             l.AddMask(8, 2, 0)->image.FillRect(0, 0, 4, 2, 65535);
+             return b.Finish();
+         },
+         none,
+         // Unmasked: red at alpha 0x80 over white.
+         {{3, 0, kWhite}, {4, 0, 0xFFFF7F7Fu}}},
         {"mask of a pass-through folder applies to its contents",
          [] {
              CDocBuilder b(16, 4);
