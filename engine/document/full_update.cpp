@@ -32,11 +32,9 @@ const uint32_t kTransparentRow[kDocumentMaxSide] = {};
 void CMangaEngine::UpdateAll(int index) {
     CProfiler& profiler = GetProfiler();
     profiler.Start(81);
-    if (selectionBackup) {
-        selectionBackup->ClearToDefault();
-        if (const CMangaSelection* selection = GetSelection(currentSelection))
-            selectionBackup->CopyFrom(selection->mask);
-    }
+    BackupActiveLayer();
+    BackupSelection();
+    BackupActiveMask();
     profiler.Stop(81);
 
     profiler.Start(82);
@@ -50,6 +48,11 @@ void CMangaEngine::UpdateAll(int index) {
     profiler.Start(84);
     RebuildThroughLists(false);
     profiler.Stop(84);
+
+    profiler.Start(85);
+    UpdateAllFolderBounds();
+    UpdateLayerBounds();
+    profiler.Stop(85);
 
     profiler.Start(86);
     if (anime && anime->enabled) {
@@ -74,6 +77,7 @@ void CMangaEngine::RefreshAfterInsert(CMangaLayer* layer) {
         layers.SelectOnly(current);
     }
     UpdateAll(current);
+    PropagateActiveId();
 }
 
 void CMangaEngine::ApplyActiveMask() {
@@ -82,6 +86,7 @@ void CMangaEngine::ApplyActiveMask() {
     layer->ApplyMask();
     layer->OnUpdate();
     UpdateAll(layers.GetCurrent());
+    PropagateActiveId();
 }
 
 // --- Merged-row cache ------------------------------------------------------------------------
@@ -185,9 +190,7 @@ void CMangaEngine::RefreshHalftones() {
 
 void CMangaEngine::ClearStrokeWork(bool clearBackups) {
     brushWork.Clear(0);
-    if (!clearBackups) return;
-    for (int i = 0; i < layers.GetCount(); ++i)
-        if (CMangaLayer* layer = GetLayer(i)) layer->ClearBackups();
+    if (clearBackups) ClearLayerBackups();
 }
 
 void CMangaEngine::ClearChangedFlags() {

@@ -310,6 +310,26 @@ TEST(FullUpdate, RebuildsTheTreeCachesAndTakesTheSelection) {
     EXPECT_EQ(doc->selectionBackup->GetPixel(4, 5), 0);
 }
 
+TEST(FullUpdate, TakesTheActiveLayerAndMaskBackupsAndTheBounds) {
+    auto doc = MakeFolderDoc();
+    CMangaLayer* inner = doc->GetLayer(0);
+    inner->GetImage32().SetPixel(5, 6, kBlue);
+    inner->StoreTileBounds();
+    CMangaLayerMask* m = inner->AddMask(16, 16);
+    ASSERT_NE(m, nullptr);
+    m->image.SetPixel(2, 2, 1234);
+    doc->layers.SetCurrent(0);
+    doc->backup32->SetPixel(9, 9, kRed);
+
+    doc->UpdateAll(0);
+    EXPECT_EQ(doc->backupLayerId, inner->GetId());
+    EXPECT_EQ(doc->backup32->GetPixel(5, 6), kBlue);
+    EXPECT_EQ(doc->backup32->GetPixel(9, 9), 0u);
+    EXPECT_EQ(doc->maskBackup->GetPixel(2, 2), 1234);
+    EXPECT_FALSE(doc->contentBounds.IsEmpty());
+    EXPECT_FALSE(doc->GetLayer(1)->GetCachedTileBounds().IsEmpty());  // the folder's bounds
+}
+
 TEST(FullUpdate, HiddenLayersGetNoPassThroughList) {
     auto doc = MakeFolderDoc();
     doc->GetLayer(0)->SetVisible(0);
@@ -342,6 +362,12 @@ TEST(FullUpdate, RefreshAfterInsertMakesTheCurrentLayerActiveAndAloneSelected) {
     EXPECT_TRUE(doc->layers.IsSelected(1));
     EXPECT_FALSE(doc->layers.IsSelected(2));
     EXPECT_EQ(doc->GetLayer(0)->GetParentIndex(), 1);  // the full update ran
+    EXPECT_EQ(doc->backupLayerId, doc->GetLayer(1)->GetId());
+
+    // Inside a folder, the folder remembers the new active layer.
+    doc->layers.SetCurrent(0);
+    doc->RefreshAfterInsert(doc->GetLayer(0));
+    EXPECT_EQ(doc->GetLayer(1)->GetActiveChildId(), doc->GetLayer(0)->GetId());
 
     // No layer, no layer to refresh: nothing to select, and no crash.
     auto empty = MakeDoc(8, 8);
