@@ -588,6 +588,51 @@ public:
     static const wchar_t* LayerNameWord(int textId);
     // (end of active layer, panel selection, adding layers)
 
+    // --- Duplicate, delete and depth conversion ----------------------------------------------
+    // Every operation here checks first and refuses (false or null) before it changes anything:
+    // a copy that would pass 1024 layers, a layer index outside the list, a conversion without a
+    // pixel rule. The caller records history before calling and makes a new layer active.
+
+    // A copy of the active layer (same name, id = highest + 1) directly above it, made active;
+    // index (may be null) receives its position. A folder with contents is copied whole through
+    // InsertCopies and gives null; null also when the list has no room.
+    CMangaLayer* DuplicateActiveLayer(int* index);
+    // Copies of a folder block (bottom to top, ending with the folder) above the folder at
+    // folderIndex, ids moved past the highest id and parents inside the block re-mapped; the
+    // folder copy keeps its source's parent. The index above the folder, or -1, nothing
+    // inserted, when the block does not fit or an argument is bad.
+    int InsertCopies(const std::vector<CMangaLayer*>& block, int folderIndex);
+    // Copies of the selected layers (with the contents of selected folders) above the topmost
+    // of them, forming the same tree; false, nothing changed, when they do not fit.
+    bool DuplicateSelectedLayers();
+    // Removes a layer, a folder with all its contents; false for an index outside the list.
+    bool DeleteLayer(int index);
+    // RemoveSelectedLayers without force: the last layers of a document stay.
+    bool DeleteSelectedLayers();
+    // Removes the selected layers and the contents of selected folders; layers left without
+    // their folder go to the top level. False when nothing was removed.
+    bool RemoveSelectedLayers(bool force);
+    // Destroys the active layer's mask; false when it has none.
+    bool RemoveActiveMask();
+
+    // Depth conversions of one raster layer in place. True when the layer ends in the target
+    // kind (at once when it already has it); false, nothing changed, for a layer of this
+    // document that has no pixel rule to the target (16-bit, folder, adjustment; text, vector and
+    // pen layers to 64 bits), a layer not in this document, or an image that cannot be had. The
+    // progress callback's cancel answer is not heeded.
+    bool ConvertTo1bpp(CMangaLayer* layer, TProgressFunc progress);
+    // densityFromColour: every set bit of a 1-bit layer takes 255 - luma(colour) and the colour
+    // becomes black (merging); otherwise 255 in the kept colour.
+    bool ConvertTo8bpp(CMangaLayer* layer, bool densityFromColour, TProgressFunc progress);
+    bool ConvertTo32bpp(CMangaLayer* layer, TProgressFunc progress);
+    bool ConvertTo64bpp(CMangaLayer* layer, TProgressFunc progress);
+    // Selected, visible, unlocked, non-masking layers a "to bits" command converts (1, 8, 32),
+    // ascending; only layers a conversion accepts are listed.
+    std::vector<int32_t> GetLayersToConvert(int bits) const;
+    // Some 1- or 8-bit layer has a colour other than opaque black and opaque white.
+    bool HasColouredMonoLayers() const;
+    // (end of duplicate, delete and depth conversion)
+
 private:
     void Construct();
     void CreateSubObjects();
