@@ -633,6 +633,28 @@ public:
     bool HasColouredMonoLayers() const;
     // (end of duplicate, delete and depth conversion)
 
+    // --- Merging layers --------------------------------------------------------------------------
+    // Each folds layers into one raster layer and returns false, with nothing changed, when it
+    // refuses. The caller records history first.
+
+    // The layer at index goes into the one below it (1-, 8-, 32- or 64-bit; an upper layer of
+    // another depth is converted to the lower one's, text, vector and pen layers rasterised
+    // first) and is deleted; its enabled mask is baked into its own pixels first, so the lower
+    // layer's mask and pixels stay as they were. Refused when either layer is missing or has no
+    // pixel path between them (a 16-bit, folder, text, vector, pen or adjustment layer below; a
+    // 16-bit, folder or adjustment layer above). The merged layer ends active and alone
+    // selected.
+    bool MergeDown(int index);
+    // The active folder and its contents become one 32-bit layer in the folder's place, drawn as
+    // the compositor draws the folder. Refused when the active layer is not a folder, the list
+    // is full or the render cannot be had.
+    bool MergeFolder();
+    // The layers selected in the panel (with the contents of selected folders) become one layer
+    // of the document's compositing depth, drawn as the compositor draws them. Refused for fewer
+    // than two layers or a render that cannot be had.
+    bool MergeSelected();
+    // (end of merging layers)
+
 private:
     void Construct();
     void CreateSubObjects();
