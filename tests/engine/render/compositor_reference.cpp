@@ -11,6 +11,7 @@
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/render/drawer.h"
+#include "engine/render/overlay_images.h"
 #include "image/pixel/blend.h"
 #include "image/spans/paint.h"
 #include "image/spans/paint_init.h"
@@ -430,6 +431,20 @@ public:
                 const Ctx paste = MakeContext<Bits>(ModeOp(tree.At(groupBase), false),
                                                     TDepth<Bits>::Opacity(255), Px{});
                 MergeBuffer(clip[size_t(groupBase)], paste, TRefMasks(), *pasteDest);
+            }
+        }
+        // The document's overlay images go over everything, without masks.
+        if (const CMangaOverlayImages* overlays = doc.overlayImages.get()) {
+            const Ctx over = MakeContext<Bits>(kOpNormal, TDepth<Bits>::Opacity(255), Px{});
+            for (int k = 0; k < overlays->GetCount(); ++k) {
+                const CMangaOverlayImage* entry = overlays->Get(k);
+                if (!entry) continue;
+                const auto& img = entry->image;
+                ForSource(entry->x + xOfs, entry->y + yOfs, img.width, img.height,
+                          [&](size_t at, int sx, int sy) {
+                              const TPixel32 s = TPixel32::FromWord(img.GetPixel(sx, sy));
+                              target[at] = PixelImage32<Bits>(over, target[at], s);
+                          });
             }
         }
         return target;

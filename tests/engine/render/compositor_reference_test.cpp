@@ -14,6 +14,7 @@
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/render/drawer.h"
+#include "engine/render/overlay_images.h"
 #include "image/tiles/tile_image.h"
 #include "tests/engine/render/compositor_reference.h"
 #include "tests/engine/render/random_document.h"
@@ -430,6 +431,21 @@ std::vector<THandCase> HandCases() {
          },
          [](CMangaDrawOption& o) { o.activeOnly = true; },
          {{4, 0, kRed}, {5, 0, kRed}}},
+        {"overlay images go over every layer at their document position",
+         [] {
+             CDocBuilder b(16, 4);
+             b.AddRect32(1, kBlue, 0, 0, 16, 4);
+             auto doc = b.Finish();
+             CMangaOverlayImage* over = doc->GetOverlayImages()->Add();
+             EXPECT_NE(over, nullptr);
+             EXPECT_TRUE(over->image.Resize(4, 4));
+             over->image.FillRect(0, 0, 4, 4, kRed);
+             over->x = 5;
+             over->y = 1;
+             return doc;
+         },
+         none,
+         {{4, 1, kBlue}, {5, 1, kRed}, {8, 3, kRed}, {9, 3, kBlue}, {5, 0, kBlue}}},
         {"selectedOnly draws the selected layers only",
          [] {
              CDocBuilder b(16, 4);
@@ -854,9 +870,16 @@ std::vector<TFamily> Families() {
                      shown = list.GetItem(k)->GetVisible() != 0;
                  if (shown) raster.push_back(i);
              }
-             if (!raster.empty())
+             // Rather one that shows something in the first band.
+             for (int attempt = 0; attempt < 6 && !raster.empty(); ++attempt) {
                  list.SetCurrent(
                      raster[std::uniform_int_distribution<size_t>(0, raster.size() - 1)(rng)]);
+                 const int h = std::min(doc.GetHeight(), 128);
+                 bool shows = false;
+                 for (uint32_t p : RefCompose(doc, o, 0, 0, doc.GetWidth(), h).pixels32)
+                     shows = shows || p != o.background;
+                 if (shows) break;
+             }
          }},
         {"selectedOnly",
          [](TRandomDocumentSpec& s) {
@@ -875,6 +898,7 @@ std::vector<TFamily> Families() {
              s.halftoneChance = 30;
              s.hiddenChance = 15;
              s.blendModes = true;
+             s.overlayImages = 2;
          },
          [coin](CMangaDrawOption& o, CMangaEngine&, std::mt19937& rng) {
              o.drawDraft = coin(rng);

@@ -9,6 +9,8 @@
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
+#include "engine/render/drawer.h"
+#include "engine/render/overlay_images.h"
 #include "image/tiles/tile_image.h"
 
 namespace neet {
@@ -175,8 +177,7 @@ public:
             if (through) {
                 l.SetBlendMode(0);
             } else if (spec.blendModes && Range(0, 2) == 0) {
-                static const int kModes[] = {2, 3, 9, 12, 15};
-                l.SetBlendMode(kModes[Range(0, 4)]);
+                l.SetBlendMode(Range(2, 24));
                 if (l.GetBlendMode() == 3 && Range(0, 1)) l.SetLumi(1);
             }
             l.SetVisible(!Chance(spec.hiddenChance));
@@ -203,6 +204,13 @@ public:
                 if (!l.SetProp(p) || !l.PrepareDepth(1)) return nullptr;
                 PaintRects(l.GetImage1(), [&] { return uint8_t(1); });
             }
+        }
+        for (int k = Range(0, spec.overlayImages); k > 0; --k) {
+            CMangaOverlayImage* entry = doc->GetOverlayImages()->Add();
+            if (!entry || !entry->image.Resize(Range(1, w), Range(1, h))) return nullptr;
+            entry->x = Range(-w / 2, w - 1);
+            entry->y = Range(-h / 2, h - 1);
+            PaintRects(entry->image, [&] { return PickColour(); });
         }
         for (int i = 0; i < list.GetCount(); ++i) list.SetSelected(i, Chance(spec.selectedChance));
         list.SetCurrent(Range(0, list.GetCount() - 1));

@@ -32,7 +32,8 @@ struct TRandomDocumentSpec {
     int halftoneChance = 0;   // an 8-bit layer gets a halftone screen with its own 1-bit image
     int selectedChance = 30;  // panel flag
     int maxOffset = 40;       // layer offsets in -maxOffset..maxOffset
-    bool blendModes = false;  // modes besides normal (mul, add, screen, diff, and add with lumi)
+    int overlayImages = 0;    // up to this many images over every layer
+    bool blendModes = false;  // every mode besides normal, and add with the luminosity flag
     // Raster kinds drawn from: bit 1 1-bit, bit 2 8-bit, bit 4 32-bit, bit 5 64-bit.
     uint32_t kinds = (1u << 1) | (1u << 2) | (1u << 4) | (1u << 5);
 };
