@@ -2,7 +2,8 @@
 // from the input, then turned by a series of codes (unknown ones too, some with a block
 // allocation made to fail) and compared pixel for pixel with the same turns of a plain copy, and
 // drawn rotated with sizes, angles, scales, centres and rectangles straight from the input
-// (NaN, infinities and extremes included): a refused draw must leave the destination alone.
+// (NaN, infinities and extremes included): a refused draw must leave the destination alone. A
+// cell without a block and with fill 0 moves as the cleared value, not as its zeros.
 #include <cstdint>
 #include <vector>
 
@@ -74,6 +75,14 @@ void Run(TFuzzInput& in) {
     for (int t = 0; t < turns; ++t) {
         const int code = in.Range(-1, 5);
         const int failAt = in.Range(0, 3) == 0 ? in.Range(0, 4) : -1;
+        // Cells without a block and with fill 0 hold nothing to move: their place in the result
+        // takes the cleared value, the default fill unless the grid changes.
+        std::vector<uint8_t> empty(plain.size());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                empty[size_t(y) * size_t(w) + size_t(x)] =
+                    !image.IsTileAllocated(x / 128, y / 128) &&
+                    image.GetTileFill(x / 128, y / 128) == 0;
         SimulateTurnAllocationFailure(failAt);
         const bool ok = TurnTiled(image, code, nullptr);
         SimulateTurnAllocationFailure(-1);
@@ -81,6 +90,7 @@ void Run(TFuzzInput& in) {
             FUZZ_CHECK(code >= 0 && code <= 4);
             const bool quarter = code == kTurnClockwise || code == kTurnCounterClockwise;
             const int ow = quarter ? h : w, oh = quarter ? w : h;
+            const Pixel cleared = (ow == w && oh == h) ? image.defaultFill : Pixel(0);
             std::vector<Pixel> turned(plain.size());
             for (int y = 0; y < h; ++y) {
                 for (int x = 0; x < w; ++x) {
@@ -89,8 +99,9 @@ void Run(TFuzzInput& in) {
                     if (code == kTurnCounterClockwise) nx = y, ny = w - 1 - x;
                     if (code == kTurnFlipHorizontal || code == kTurnHalf) nx = w - 1 - x;
                     if (code == kTurnFlipVertical || code == kTurnHalf) ny = h - 1 - y;
+                    const size_t from = size_t(y) * size_t(w) + size_t(x);
                     turned[size_t(ny) * size_t(ow) + size_t(nx)] =
-                        plain[size_t(y) * size_t(w) + size_t(x)];
+                        empty[from] ? cleared : plain[from];
                 }
             }
             plain.swap(turned);
