@@ -634,6 +634,9 @@ struct TDrawCall {
 };
 
 // The first differing pixel and how many differ, or empty when the compositor agrees.
+// Exact everywhere, the floating-point modes (hue, saturation, color, luminosity) included: both
+// sides run the same per-pixel kernels, so a difference is always one of the compositor's
+// decisions.
 std::string CompareDraw(CMangaEngine& doc, const CMangaDrawOption& option, const TDrawCall& call) {
     CImage32 t32;
     CImage64 t64;
@@ -835,6 +838,7 @@ std::vector<TFamily> Families() {
          }},
         {"a target folder among masked pass-through folders, raster only",
          [](TRandomDocumentSpec& s) {
+             s.kinds |= 1u << kLayerPen;  // left out of raster-only renders
              s.minLayers = 6;
              s.folderChance = 60;
              s.throughChance = 60;
@@ -899,6 +903,7 @@ std::vector<TFamily> Families() {
              s.hiddenChance = 15;
              s.blendModes = true;
              s.overlayImages = 2;
+             s.kinds |= 1u << kLayerPen;
          },
          [coin](CMangaDrawOption& o, CMangaEngine&, std::mt19937& rng) {
              o.drawDraft = coin(rng);

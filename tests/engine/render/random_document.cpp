@@ -46,7 +46,7 @@ public:
     }
 
     int PickKind() {
-        static const int kKinds[] = {kLayer1bpp, kLayer8bpp, kLayer32bpp, kLayer64bpp};
+        static const int kKinds[] = {kLayer1bpp, kLayer8bpp, kLayer32bpp, kLayer64bpp, kLayerPen};
         std::vector<int> allowed;
         for (int k : kKinds)
             if (spec.kinds & (1u << k)) allowed.push_back(k);
@@ -110,6 +110,7 @@ public:
                 });
                 break;
             case kLayer32bpp:
+            case kLayerPen:
                 PaintRects(l.GetImage32(), [&] { return PickColour(); });
                 break;
             case kLayer64bpp:

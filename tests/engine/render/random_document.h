@@ -34,7 +34,8 @@ struct TRandomDocumentSpec {
     int maxOffset = 40;       // layer offsets in -maxOffset..maxOffset
     int overlayImages = 0;    // up to this many images over every layer
     bool blendModes = false;  // every mode besides normal, and add with the luminosity flag
-    // Raster kinds drawn from: bit 1 1-bit, bit 2 8-bit, bit 4 32-bit, bit 5 64-bit.
+    // Kinds drawn from: bit 1 1-bit, bit 2 8-bit, bit 4 32-bit, bit 5 64-bit, bit 9 pen layers
+    // (pixels in a 32-bit image, but not raster layers).
     uint32_t kinds = (1u << 1) | (1u << 2) | (1u << 4) | (1u << 5);
 };
 
