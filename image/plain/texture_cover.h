@@ -31,10 +31,13 @@ constexpr I Div255(I x) {
 // (0..255), with the strength s (0..255). A subtracted texel counts in 257ths on the wide
 // scale. The multiply's second product is not exact for wide coverage, so a wide full-strength
 // multiply is its own functor (kFull) that skips it; on the byte scale a full strength changes
-// nothing, which lets every narrow mode run without a branch.
+// nothing, which lets every narrow mode run without a branch. A caller that already knows the
+// strength is full may also take kFull for a narrow multiply or for a subtract, to save the
+// product (the values are the same).
 template <int kMode, bool kWide = false, bool kFull = false>
 struct TTextureCover {
     static_assert(kMode >= kTextureBlend && kMode <= kTextureMultiply, "no such texture mode");
+    static_assert(!kFull || kMode != kTextureBlend, "a full-strength blend has no form of its own");
     int s = 255;
 
     template <class I>
@@ -44,7 +47,7 @@ struct TTextureCover {
         if constexpr (kMode == kTextureBlend) {
             return Div255(Div255(c * t) * k + (255 - k) * c);
         } else if constexpr (kMode == kTextureSubtract) {
-            I m = Div255((255 - t) * k);
+            I m = kFull ? 255 - t : Div255((255 - t) * k);
             if constexpr (kWide) m *= 257;
             return c > m ? c - m : 0;
         } else {

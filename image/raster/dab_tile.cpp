@@ -63,17 +63,16 @@ struct TTileGeom {
 
 enum : int { kRimNone = 0, kRimSample = 1, kRimThreshold = 2 };
 
-// The texel under pixel (i, j) laid over the value v by the shared texture rule; a wide
-// full-strength multiply takes the form that skips the strength's product.
+// The texel under pixel (i, j) laid over the value v by the shared texture rule; at full
+// strength a subtract or multiply takes the form that skips the strength's product.
 template <uint32_t Full, int Tex>
 inline uint32_t Texture(const TTileGeom& g, uint32_t v, int i, int j) {
     constexpr bool kWide = Full != 255;
     const uint64_t t = SampleWrap(*g.job->texture, g.textureX + i, g.textureY + j);
     const int s = static_cast<int>(g.textureStrength);
-    if constexpr (kWide && Tex == kTextureMultiply) {
+    if constexpr (Tex != kTextureBlend) {
         if (s == 255)
-            return static_cast<uint32_t>(
-                TTextureCover<kTextureMultiply, true, true>{s}(uint64_t(v), t));
+            return static_cast<uint32_t>(TTextureCover<Tex, kWide, true>{s}(uint64_t(v), t));
     }
     return static_cast<uint32_t>(TTextureCover<Tex, kWide>{s}(uint64_t(v), t));
 }

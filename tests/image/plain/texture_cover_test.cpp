@@ -36,6 +36,26 @@ TEST(TextureCoverTest, FullStrengthIsTheTextureAlone) {
         }
 }
 
+TEST(TextureCoverTest, FullFormsGiveTheGeneralValuesWhereTheyAreExact) {
+    // The forms that skip the strength's product may stand in for the general ones at strength
+    // 255: narrow multiply and subtract, and a wide subtract (whose product is on the byte scale).
+    for (int64_t t = 0; t <= 255; ++t) {
+        for (int64_t c = 0; c <= 255; ++c) {
+            ASSERT_EQ((TTextureCover<kTextureMultiply, false, true>{255}(c, t)),
+                      TTextureCover<kTextureMultiply>{255}(c, t))
+                << c << " " << t;
+            ASSERT_EQ((TTextureCover<kTextureSubtract, false, true>{255}(c, t)),
+                      TTextureCover<kTextureSubtract>{255}(c, t))
+                << c << " " << t;
+        }
+        for (int64_t c = 0; c <= 65535; c += 257)
+            for (int64_t d : {int64_t(0), int64_t(1), int64_t(128), int64_t(256)})
+                ASSERT_EQ((TTextureCover<kTextureSubtract, true, true>{255}(c + d, t)),
+                          (TTextureCover<kTextureSubtract, true>{255}(c + d, t)))
+                    << c + d << " " << t;
+    }
+}
+
 TEST(TextureCoverTest, ZeroStrength) {
     // Blend and subtract leave the coverage; multiply clears it.
     for (int c : {0, 1, 128, 254, 255}) {
