@@ -1,0 +1,372 @@
+// Duplicating and deleting layers: ids past the highest, copies of folders and of the panel
+// selection forming the same tree, deleting folders with their contents, the last layers kept,
+// masks removed, the full list refused before anything changes, and the tree whole after every
+// step of a long random sequence.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/document/document.h"
+#include "engine/layer/layer.h"
+#include "image/tiles/tile_image.h"
+#include "tests/engine/document/tree_fixture.h"
+#include "tests/engine/document/tree_integrity.h"
+
+namespace neet {
+namespace {
+
+using tree_fixture::MakeFlat;
+using tree_fixture::MakeTree;
+
+std::vector<int32_t> Ids(const CMangaEngine& doc) {
+    std::vector<int32_t> out;
+    for (int i = 0; i < doc.layers.GetCount(); ++i) out.push_back(doc.GetLayer(i)->GetId());
+    return out;
+}
+
+std::vector<int32_t> Parents(const CMangaEngine& doc) {
+    std::vector<int32_t> out;
+    for (int i = 0; i < doc.layers.GetCount(); ++i) out.push_back(doc.GetLayer(i)->GetParentId());
+    return out;
+}
+
+// Gives the rows the ids listed (parents follow the renumbering).
+void Renumber(CMangaEngine& doc, const std::vector<int32_t>& ids) {
+    std::vector<int32_t> oldIds = Ids(doc);
+    for (int i = 0; i < doc.layers.GetCount(); ++i) {
+        CMangaLayer* l = doc.GetLayer(i);
+        for (size_t k = 0; k < oldIds.size(); ++k)
+            if (l->GetParentId() == oldIds[k]) {
+                l->SetParentId(ids[k]);
+                break;
+            }
+    }
+    for (int i = 0; i < doc.layers.GetCount(); ++i) doc.GetLayer(i)->SetId(ids[size_t(i)]);
+    doc.RebuildParentIndices();
+}
+
+// --- Duplicating the active layer ----------------------------------------------------------
+
+TEST(DuplicateLayer, CopyHasTheSameNameAboveItActiveWithHighestIdPlusOne) {
+    auto doc = MakeTree({{kLayer32bpp, -1, ""},
+                         {kLayer32bpp, 3, "a"},
+                         {kLayer1bpp, 3, ""},
+                         {kLayerFolder, -1, ""}});
+    ASSERT_NE(doc, nullptr);
+    Renumber(*doc, {4, 9, 2, 6});
+    CMangaLayer* source = doc->GetLayer(1);
+    source->SetName(L"Ink");
+    source->GetImage32().SetPixel(3, 5, 0xFF102030u);
+    int index = -1;
+    CMangaLayer* copy = doc->DuplicateActiveLayer(&index);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(doc->GetLayer(2), copy);
+    EXPECT_EQ(copy->GetName(), L"Ink");
+    EXPECT_EQ(copy->GetId(), 10);
+    EXPECT_EQ(copy->GetParentId(), 6);
+    EXPECT_EQ(copy->GetImage32().GetPixel(3, 5), 0xFF102030u);
+    EXPECT_TRUE(copy->IsChanged());
+    EXPECT_EQ(doc->layers.GetCurrent(), 2);
+    EXPECT_EQ(doc->layers.GetSelectedIndices(), std::vector<int32_t>({2}));
+    // The source is untouched.
+    EXPECT_EQ(doc->GetLayer(1)->GetId(), 9);
+    EXPECT_EQ(Ids(*doc), std::vector<int32_t>({4, 9, 10, 2, 6}));
+    ExpectTreeIntegrity(*doc);
+}
+
+// Folder 7 holding 5 and 6 in a document whose highest id is 9: copies 10 and 11 inside the
+// copy 12, which stays in the source folder's own parent.
+TEST(DuplicateLayer, FolderIsCopiedWithItsContentsAndIdsPastTheHighest) {
+    auto doc = MakeTree({{kLayer32bpp, -1, ""},
+                         {kLayer32bpp, 3, ""},
+                         {kLayer8bpp, 3, ""},
+                         {kLayerFolder, 4, "a"},
+                         {kLayerFolder, -1, ""}});
+    ASSERT_NE(doc, nullptr);
+    Renumber(*doc, {8, 5, 6, 7, 9});
+    EXPECT_EQ(doc->DuplicateActiveLayer(nullptr), nullptr);
+    EXPECT_EQ(Ids(*doc), std::vector<int32_t>({8, 5, 6, 7, 10, 11, 12, 9}));
+    EXPECT_EQ(Parents(*doc), std::vector<int32_t>({-1, 7, 7, 9, 12, 12, 9, -1}));
+    EXPECT_EQ(doc->GetLayer(5)->GetKind(), kLayer8bpp);
+    ExpectTreeIntegrity(*doc);
+}
+
+TEST(DuplicateLayer, NestedFoldersKeepTheirShapeInTheCopy) {
+    // rows: 0 in 2, 1 in 2... a folder 3 holding a folder 2 holding 0 and 1.
+    auto doc = MakeTree({{kLayer32bpp, 2, ""},
+                         {kLayer32bpp, 2, ""},
+                         {kLayerFolder, 3, ""},
+                         {kLayerFolder, -1, "a"}});
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->DuplicateActiveLayer(nullptr), nullptr);
+    // Ids 1..4 shift by 4.
+    EXPECT_EQ(Ids(*doc), std::vector<int32_t>({1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(Parents(*doc), std::vector<int32_t>({3, 3, 4, -1, 7, 7, 8, -1}));
+    ExpectTreeIntegrity(*doc);
+}
+
+TEST(DuplicateLayer, EmptyFolderIsCopiedLikeALayer) {
+    auto doc = MakeTree({{kLayer32bpp, -1, ""}, {kLayerFolder, -1, "a"}});
+    ASSERT_NE(doc, nullptr);
+    int index = -1;
+    CMangaLayer* copy = doc->DuplicateActiveLayer(&index);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(index, 2);
+    EXPECT_TRUE(copy->IsFolder());
+    EXPECT_EQ(copy->GetId(), 3);
+    ExpectTreeIntegrity(*doc);
+}
+
+// --- Duplicating the panel selection --------------------------------------------------------
+
+// Layers 2 and 5 selected (neither a folder): the copies go to 6 and 7 with layer 5's parent.
+TEST(DuplicateSelected, CopiesGoAboveTheTopmostWithItsParent) {
+    auto doc = MakeTree({{kLayer32bpp, -1, ""},
+                         {kLayer32bpp, -1, ""},
+                         {kLayer32bpp, -1, "s"},
+                         {kLayer32bpp, -1, ""},
+                         {kLayer32bpp, 6, ""},
+                         {kLayer32bpp, 6, "sa"},
+                         {kLayerFolder, -1, ""},
+                         {kLayer32bpp, -1, ""}});
+    ASSERT_NE(doc, nullptr);
+    doc->GetLayer(2)->SetName(L"two");
+    ASSERT_TRUE(doc->DuplicateSelectedLayers());
+    ASSERT_EQ(doc->layers.GetCount(), 10);
+    EXPECT_EQ(doc->GetLayer(6)->GetName(), L"two");
+    EXPECT_EQ(doc->GetLayer(6)->GetId(), 9);
+    EXPECT_EQ(doc->GetLayer(7)->GetId(), 10);
+    EXPECT_EQ(doc->GetLayer(6)->GetParentId(), 7);
+    EXPECT_EQ(doc->GetLayer(7)->GetParentId(), 7);
+    EXPECT_TRUE(doc->GetLayer(8)->IsFolder());
+    // The last copy is active and alone selected.
+    EXPECT_EQ(doc->layers.GetCurrent(), 7);
+    EXPECT_EQ(doc->layers.GetSelectedIndices(), std::vector<int32_t>({7}));
+    ExpectTreeIntegrity(*doc);
+}
+
+TEST(DuplicateSelected, SelectedFolderCopiesLinkToTheFolderCopy) {
+    auto doc = MakeTree({{kLayer32bpp, 2, ""},
+                         {kLayer32bpp, 2, ""},
+                         {kLayerFolder, -1, "sa"},
+                         {kLayer32bpp, -1, ""}});
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->DuplicateSelectedLayers());
+    EXPECT_EQ(Ids(*doc), std::vector<int32_t>({1, 2, 3, 5, 6, 7, 4}));
+    EXPECT_EQ(Parents(*doc), std::vector<int32_t>({3, 3, -1, 7, 7, -1, -1}));
+    ExpectTreeIntegrity(*doc);
+}
+
+// --- The full list ---------------------------------------------------------------------------
+
+TEST(DuplicateSelected, ASetThatDoesNotFitIsRefusedBeforeAnythingChanges) {
+    auto doc = MakeFlat(kDocumentMaxLayers - 1);
+    ASSERT_NE(doc, nullptr);
+    doc->layers.SetCurrent(500);
+    doc->layers.SelectOnly(500);
+    doc->layers.SetSelected(3, true);
+    const std::vector<int32_t> ids = Ids(*doc);
+    const std::vector<int32_t> selected = doc->layers.GetSelectedIndices();
+    // 1023 + 2 > 1024.
+    EXPECT_FALSE(doc->DuplicateSelectedLayers());
+    EXPECT_EQ(Ids(*doc), ids);
+    EXPECT_EQ(doc->layers.GetCurrent(), 500);
+    EXPECT_EQ(doc->layers.GetSelectedIndices(), selected);
+    ExpectTreeIntegrity(*doc);
+    // One copy exactly fills the list.
+    doc->layers.SelectOnly(500);
+    EXPECT_TRUE(doc->DuplicateSelectedLayers());
+    EXPECT_EQ(doc->layers.GetCount(), kDocumentMaxLayers);
+    ExpectTreeIntegrity(*doc);
+}
+
+TEST(DuplicateLayer, AtTheLimitNothingChanges) {
+    auto doc = MakeFlat(kDocumentMaxLayers);
+    ASSERT_NE(doc, nullptr);
+    doc->layers.SetCurrent(10);
+    doc->layers.SelectOnly(10);
+    const std::vector<int32_t> ids = Ids(*doc);
+    int index = -7;
+    EXPECT_EQ(doc->DuplicateActiveLayer(&index), nullptr);
+    EXPECT_EQ(index, -7);
+    EXPECT_FALSE(doc->DuplicateSelectedLayers());
+    EXPECT_EQ(doc->InsertCopies({doc->GetLayer(3)}, 3), -1);
+    EXPECT_EQ(Ids(*doc), ids);
+    EXPECT_EQ(doc->layers.GetCurrent(), 10);
+    EXPECT_EQ(doc->layers.GetSelectedIndices(), std::vector<int32_t>({10}));
+    ExpectTreeIntegrity(*doc);
+}
+
+// A folder block of three fits in 1021 layers and not in 1022.
+TEST(DuplicateLayer, FolderBlockOnTheLimit) {
+    for (int others : {kDocumentMaxLayers - 6, kDocumentMaxLayers - 5}) {
+        SCOPED_TRACE(others);
+        std::vector<tree_fixture::TTreeRow> rows(size_t(others),
+                                                 tree_fixture::TTreeRow{kLayer32bpp, -1, ""});
+        rows.push_back({kLayer32bpp, others + 2, ""});
+        rows.push_back({kLayer32bpp, others + 2, ""});
+        rows.push_back({kLayerFolder, -1, "a"});
+        auto doc = MakeTree(rows);
+        ASSERT_NE(doc, nullptr);
+        const int before = doc->layers.GetCount();
+        const std::vector<int32_t> ids = Ids(*doc);
+        EXPECT_EQ(doc->DuplicateActiveLayer(nullptr), nullptr);
+        if (before + 3 <= kDocumentMaxLayers) {
+            EXPECT_EQ(doc->layers.GetCount(), before + 3);
+        } else {
+            EXPECT_EQ(Ids(*doc), ids);
+            EXPECT_EQ(doc->layers.GetCurrent(), before - 1);
+        }
+        ExpectTreeIntegrity(*doc);
+    }
+}
+
+TEST(DuplicateLayer, InsertCopiesRefusesBadArguments) {
+    auto doc = MakeTree({{kLayer32bpp, 1, ""}, {kLayerFolder, -1, "a"}});
+    ASSERT_NE(doc, nullptr);
+    auto other = MakeFlat(1);
+    const std::vector<int32_t> ids = Ids(*doc);
+    EXPECT_EQ(doc->InsertCopies({}, 1), -1);
+    EXPECT_EQ(doc->InsertCopies({doc->GetLayer(0), nullptr}, 1), -1);
+    EXPECT_EQ(doc->InsertCopies({other->GetLayer(0)}, 1), -1);
+    EXPECT_EQ(doc->InsertCopies({doc->GetLayer(0), doc->GetLayer(1)}, 5), -1);
+    EXPECT_EQ(doc->InsertCopies({doc->GetLayer(0), doc->GetLayer(1)}, -1), -1);
+    EXPECT_EQ(Ids(*doc), ids);
+    // Ids that would pass the int32 range.
+    doc->GetLayer(1)->SetId(INT32_MAX);
+    EXPECT_EQ(doc->InsertCopies({doc->GetLayer(0), doc->GetLayer(1)}, 1), -1);
+    EXPECT_EQ(doc->layers.GetCount(), 2);
+    EXPECT_EQ(doc->DuplicateActiveLayer(nullptr), nullptr);
+    EXPECT_EQ(doc->layers.GetCount(), 2);
+}
+
+// --- Deleting --------------------------------------------------------------------------------
+
+TEST(DeleteLayer, FolderGoesWithItsContentsAndTheClampedIndexBecomesActive) {
+    // Folder 4 holds 1 and folder 3, which holds 2.
+    auto doc = MakeTree({{kLayer32bpp, -1, ""},
+                         {kLayer32bpp, 4, ""},
+                         {kLayer32bpp, 3, ""},
+                         {kLayerFolder, 4, ""},
+                         {kLayerFolder, -1, "a"}});
+    ASSERT_NE(doc, nullptr);
+    ExpectTreeIntegrity(*doc);
+    EXPECT_TRUE(doc->DeleteLayer(4));
+    EXPECT_EQ(Ids(*doc), std::vector<int32_t>({1}));
+    EXPECT_EQ(doc->layers.GetCurrent(), 0);
+    EXPECT_EQ(doc->layers.GetSelectedIndices(), std::vector<int32_t>({0}));
+    ExpectTreeIntegrity(*doc);
+}
+
+TEST(DeleteLayer, OneLayerAndBadIndices) {
+    auto doc = MakeFlat(3);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_FALSE(doc->DeleteLayer(-1));
+    EXPECT_FALSE(doc->DeleteLayer(3));
+    EXPECT_EQ(doc->layers.GetCount(), 3);
+    EXPECT_TRUE(doc->DeleteLayer(1));
+    EXPECT_EQ(Ids(*doc), std::vector<int32_t>({1, 3}));
+    ExpectTreeIntegrity(*doc);
+}
+
+TEST(DeleteSelected, EveryLayerSelectedDoesNothingWithoutForce) {
+    auto doc = MakeTree({{kLayer32bpp, -1, "s"}, {kLayer32bpp, 2, ""}, {kLayerFolder, -1, "sa"}});
+    ASSERT_NE(doc, nullptr);
+    // Row 1 is selected through its folder.
+    EXPECT_FALSE(doc->DeleteSelectedLayers());
+    EXPECT_EQ(doc->layers.GetCount(), 3);
+    EXPECT_TRUE(doc->RemoveSelectedLayers(true));
+    EXPECT_EQ(doc->layers.GetCount(), 0);
+    ExpectTreeIntegrity(*doc);
+}
+
+TEST(DeleteSelected, SelectedFolderTakesItsContentsAndOrphansGoToTheTop) {
+    auto doc = MakeTree({{kLayer32bpp, -1, ""},
+                         {kLayer32bpp, 2, ""},
+                         {kLayerFolder, -1, "s"},
+                         {kLayer32bpp, -1, "sa"},
+                         {kLayer32bpp, -1, ""}});
+    ASSERT_NE(doc, nullptr);
+    // A damaged entry naming a layer that is not there.
+    doc->GetLayer(4)->SetParentId(99);
+    EXPECT_TRUE(doc->DeleteSelectedLayers());
+    EXPECT_EQ(Ids(*doc), std::vector<int32_t>({1, 5}));
+    EXPECT_EQ(Parents(*doc), std::vector<int32_t>({-1, -1}));
+    EXPECT_TRUE(doc->layers.IsSelected(doc->layers.GetCurrent()));
+    EXPECT_EQ(doc->layers.CountSelected(), 1);
+    ExpectTreeIntegrity(*doc);
+}
+
+TEST(RemoveMask, OnlyALayerWithAMask) {
+    auto doc = MakeFlat(2);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_FALSE(doc->RemoveActiveMask());
+    CMangaLayer* l = doc->layers.GetCurrentItem();
+    ASSERT_NE(l->AddMask(), nullptr);
+    EXPECT_TRUE(doc->RemoveActiveMask());
+    EXPECT_FALSE(l->HasMask());
+    EXPECT_FALSE(doc->RemoveActiveMask());
+    ExpectTreeIntegrity(*doc);
+}
+
+// --- Random sequences ------------------------------------------------------------------------
+
+TEST(DuplicateDelete, EveryStepOfARandomSequenceKeepsTheTreeWhole) {
+    auto doc = std::make_unique<CMangaEngine>();
+    ASSERT_TRUE(doc->SetCanvasSize(40, 40));
+    uint32_t seed = 777;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    ASSERT_NE(doc->AddLayer(nullptr, false, false), nullptr);
+    for (int step = 0; step < 400; ++step) {
+        const int n = doc->layers.GetCount();
+        if (n > 0) {
+            const int a = int(next() % uint32_t(n));
+            doc->layers.SetCurrent(a);
+            doc->layers.SelectOnly(a);
+            for (int extra = int(next() % 3); extra > 0; --extra)
+                doc->layers.SetSelected(int(next() % uint32_t(n)), true);
+            doc->layers.FixSelection();
+        }
+        const int op = int(next() % 8);
+        const int countBefore = doc->layers.GetCount();
+        switch (op) {
+            case 0:
+                doc->AddLayer(nullptr, true, next() % 2 == 0);
+                break;
+            case 1:
+                doc->AddFolder(nullptr, true, false);
+                break;
+            case 2:
+            case 3:
+                doc->DuplicateActiveLayer(nullptr);
+                break;
+            case 4:
+                doc->DuplicateSelectedLayers();
+                break;
+            case 5:
+                if (n > 0) doc->DeleteLayer(int(next() % uint32_t(n)));
+                break;
+            case 6:
+                doc->DeleteSelectedLayers();
+                break;
+            default:
+                if (doc->layers.GetCount() < 2) doc->AddLayer(nullptr, false, false);
+                break;
+        }
+        if (doc->layers.GetCount() == 0) ASSERT_NE(doc->AddLayer(nullptr, false, false), nullptr);
+        doc->RebuildParentIndices();
+        const ::testing::AssertionResult whole = tree_integrity::TreeIntegrity(*doc);
+        ASSERT_TRUE(whole) << "step " << step << " op " << op << " count " << countBefore;
+    }
+    EXPECT_GT(doc->layers.GetCount(), 3);
+}
+
+}  // namespace
+}  // namespace neet
