@@ -195,6 +195,13 @@ void FillLayer(Img& image, typename Img::Pixel value) {
     ASSERT_TRUE(image.FillRect(0, 0, image.width, image.height, value));
 }
 
+// An 8-bit layer of w x h filled with value, with a mask of its size; null when either fails.
+CMangaLayerMask* FilledLayerWithMask8(CMangaLayer& layer, int w, int h, uint8_t value) {
+    if (!layer.Init(kLayer8bpp, w, h, nullptr) || !layer.GetImage8().FillRect(0, 0, w, h, value))
+        return nullptr;
+    return layer.AddMask(w, h);
+}
+
 TEST(LayerMask, ApplyMaskBakesEveryRasterDepth) {
     const int32_t kinds[] = {kLayer1bpp, kLayer8bpp, kLayer16bpp, kLayer32bpp, kLayer64bpp};
     for (int32_t kind : kinds) {
@@ -270,9 +277,7 @@ TEST(LayerMask, ApplyMaskBakesEveryRasterDepth) {
 // the mask itself, and removing it alone would lose what it holds.
 TEST(LayerMask, ApplyingADisabledMaskStillErasesWhatItCovers) {
     CMangaLayer layer;
-    ASSERT_TRUE(layer.Init(kLayer8bpp, 256, 128, nullptr));
-    FillLayer(layer.GetImage8(), 255);
-    CMangaLayerMask* mask = layer.AddMask(256, 128);
+    CMangaLayerMask* mask = FilledLayerWithMask8(layer, 256, 128, 255);
     ASSERT_NE(mask, nullptr);
     mask->image.SetPixel(10, 10, 65535);
     mask->image.SetPixel(11, 10, 32768);
@@ -304,9 +309,7 @@ TEST(LayerMask, ApplyMaskFollowsBothOffsets) {
 
 TEST(LayerMask, ApplyMaskFarAwayOnlyRemovesTheMask) {
     CMangaLayer layer;
-    ASSERT_TRUE(layer.Init(kLayer8bpp, 128, 128, nullptr));
-    FillLayer(layer.GetImage8(), 200);
-    CMangaLayerMask* mask = layer.AddMask(128, 128);
+    CMangaLayerMask* mask = FilledLayerWithMask8(layer, 128, 128, 200);
     ASSERT_NE(mask, nullptr);
     mask->image.FillRect(0, 0, 128, 128, 65535);
     layer.SetOffset(INT32_MIN, INT32_MIN);
