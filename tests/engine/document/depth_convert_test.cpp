@@ -351,6 +351,20 @@ TEST(DepthConvert, NullOrForeignLayerIsRefused) {
     EXPECT_EQ(foreign->GetKind(), kLayer32bpp);
 }
 
+// A layer that was never sized has no image to convert: refused, the layer as it was.
+TEST(DepthConvert, UnsizedLayerIsRefused) {
+    for (int bits : {1, 8, 64}) {
+        SCOPED_TRACE(bits);
+        auto doc = std::make_unique<CMangaEngine>();
+        ASSERT_TRUE(doc->SetCanvasSize(16, 16));
+        CMangaLayer* l = doc->layers.Append(nullptr);
+        ASSERT_NE(l, nullptr);
+        EXPECT_FALSE(Convert(*doc, l, bits));
+        EXPECT_EQ(l->GetKind(), kLayer32bpp);
+        EXPECT_FALSE(doc->working);
+    }
+}
+
 // --- State after a conversion ---------------------------------------------------------------
 
 TEST(DepthConvert, SameKindChangesNothingNotEvenWorking) {

@@ -244,6 +244,38 @@ TEST(DuplicateLayer, InsertCopiesRefusesBadArguments) {
     EXPECT_EQ(doc->layers.GetCount(), 2);
 }
 
+// A copy that cannot be completed (here the mask, which a canvas of width 0 cannot hold) takes
+// back every copy made before it, the panel as it was.
+TEST(DuplicateLayer, ACopyThatFailsIsTakenBackWithEveryEarlierCopy) {
+    auto doc = MakeTree({{kLayer32bpp, 2, "s"},
+                         {kLayer32bpp, 2, ""},
+                         {kLayerFolder, -1, ""},
+                         {kLayer32bpp, -1, "s"},
+                         {kLayer32bpp, -1, "sa"}});
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(doc->GetLayer(1)->AddMask(), nullptr);
+    ASSERT_NE(doc->GetLayer(3)->AddMask(), nullptr);
+    ASSERT_NE(doc->GetLayer(4)->AddMask(), nullptr);
+    ExpectTreeIntegrity(*doc);
+    const std::vector<int32_t> ids = Ids(*doc);
+    const std::vector<int32_t> selected = doc->layers.GetSelectedIndices();
+    doc->width = 0;
+    auto unchanged = [&]() {
+        EXPECT_EQ(Ids(*doc), ids);
+        EXPECT_EQ(doc->layers.GetCurrent(), 4);
+        EXPECT_EQ(doc->layers.GetSelectedIndices(), selected);
+        ExpectTreeIntegrity(*doc);
+    };
+    EXPECT_EQ(doc->DuplicateActiveLayer(nullptr), nullptr);
+    unchanged();
+    // Layer 0 copies, layer 3 fails.
+    EXPECT_FALSE(doc->DuplicateSelectedLayers());
+    unchanged();
+    // Layer 0 copies, layer 1 fails.
+    EXPECT_EQ(doc->InsertCopies({doc->GetLayer(0), doc->GetLayer(1), doc->GetLayer(2)}, 2), -1);
+    unchanged();
+}
+
 // --- Deleting --------------------------------------------------------------------------------
 
 TEST(DeleteLayer, FolderGoesWithItsContentsAndTheClampedIndexBecomesActive) {
