@@ -38,6 +38,14 @@ void TakeBackInserted(CMangaObjectList& list, int first, int last, const TPanelS
     list.FixSelection();
 }
 
+// Layers whose folder is gone (or never was) go to the top level.
+void LiftOrphans(CMangaEngine& doc) {
+    for (int i = 0; i < doc.layers.GetCount(); ++i) {
+        CMangaLayer* l = doc.GetLayer(i);
+        if (l->GetParentId() != -1 && !doc.GetLayerById(l->GetParentId())) l->SetParentId(-1);
+    }
+}
+
 bool HasRoom(const CMangaObjectList& list, size_t n) {
     return size_t(list.GetCount()) + n <= size_t(kDocumentMaxLayers);
 }
@@ -105,6 +113,7 @@ int CMangaEngine::InsertCopies(const std::vector<CMangaLayer*>& block, int folde
             (l->GetParentId() != -1 && int64_t(l->GetParentId()) + shift > INT32_MAX))
             return -1;
 
+    const int32_t folderParent = block.back()->GetParentId();
     const TPanelSnapshot before = TakeSnapshot(layers);
     for (int i = 0; i < n; ++i) {
         const CMangaLayer& source = *block[size_t(i)];
@@ -114,9 +123,12 @@ int CMangaEngine::InsertCopies(const std::vector<CMangaLayer*>& block, int folde
             return -1;
         }
         copy->SetId(int32_t(source.GetId() + shift));
+        // The folder's copy stands beside its source, in the same parent; so does a layer whose
+        // parent is not in the block (a damaged tree), which would otherwise name no layer.
         const int32_t p = source.GetParentId();
-        // The folder's copy stands beside its source, in the same parent.
-        if (p != -1 && i < n - 1) copy->SetParentId(int32_t(p + shift));
+        bool inBlock = false;
+        for (int k = 0; k < n && !inBlock; ++k) inBlock = block[size_t(k)]->GetId() == p;
+        if (i < n - 1) copy->SetParentId(inBlock ? int32_t(p + shift) : folderParent);
     }
     SetActiveLayer(folderIndex + n);
     return folderIndex + 1;
@@ -156,6 +168,8 @@ bool CMangaEngine::DeleteLayer(int index) {
     int first = index, last = index;
     if (!GetFolderBlock(index, first, last)) first = last = index;
     for (int i = last; i >= first; --i) layers.RemoveAt(i);
+    // Contents of a damaged tree that stood apart from their folder's block stay, at the top.
+    LiftOrphans(*this);
     SetActiveLayer(layers.GetCurrent());
     return true;
 }
@@ -170,10 +184,7 @@ bool CMangaEngine::RemoveSelectedLayers(bool force) {
     if (!force && set.size() >= size_t(layers.GetCount())) return false;
     for (size_t k = set.size(); k-- > 0;) layers.RemoveAt(set[k]);
     if (layers.GetCount() == 0) return true;
-    for (int i = 0; i < layers.GetCount(); ++i) {
-        CMangaLayer* l = GetLayer(i);
-        if (l->GetParentId() != -1 && !GetLayerById(l->GetParentId())) l->SetParentId(-1);
-    }
+    LiftOrphans(*this);
     SetActiveLayer(layers.GetCurrent());
     return true;
 }

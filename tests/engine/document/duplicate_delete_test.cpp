@@ -241,7 +241,37 @@ TEST(DuplicateLayer, InsertCopiesRefusesBadArguments) {
     EXPECT_EQ(doc->InsertCopies({doc->GetLayer(0), doc->GetLayer(1)}, 1), -1);
     EXPECT_EQ(doc->layers.GetCount(), 2);
     EXPECT_EQ(doc->DuplicateActiveLayer(nullptr), nullptr);
+    EXPECT_FALSE(doc->DuplicateSelectedLayers());
     EXPECT_EQ(doc->layers.GetCount(), 2);
+}
+
+// A block member naming a parent outside the block (a damaged tree) joins the folder copy's
+// parent instead of naming no layer.
+TEST(DuplicateLayer, BlockMemberWithAParentOutsideTheBlockStaysInTheTree) {
+    // Row 0 lies in the outer folder 4, below the inner folder 3's block (row 1).
+    auto doc = MakeTree({{kLayer32bpp, 3, ""},
+                         {kLayer32bpp, 2, ""},
+                         {kLayerFolder, 3, ""},
+                         {kLayerFolder, -1, "a"}});
+    ASSERT_NE(doc, nullptr);
+    ExpectTreeIntegrity(*doc);
+    EXPECT_EQ(doc->InsertCopies({doc->GetLayer(0), doc->GetLayer(1), doc->GetLayer(2)}, 2), 3);
+    // Shift 4: the copy of 1 joins folder 4 with the folder copy, the copy of 2 the copy 7.
+    EXPECT_EQ(Ids(*doc), std::vector<int32_t>({1, 2, 3, 5, 6, 7, 4}));
+    EXPECT_EQ(Parents(*doc), std::vector<int32_t>({4, 3, 4, 4, 7, 4, -1}));
+    ExpectTreeIntegrity(*doc);
+}
+
+TEST(DeleteLayer, ContentsApartFromTheirFolderGoToTheTop) {
+    auto doc = MakeTree({{kLayer32bpp, 3, ""},
+                         {kLayer32bpp, -1, ""},
+                         {kLayer32bpp, 3, ""},
+                         {kLayerFolder, -1, "a"}});
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(doc->DeleteLayer(3));
+    EXPECT_EQ(Ids(*doc), std::vector<int32_t>({1, 2}));
+    EXPECT_EQ(Parents(*doc), std::vector<int32_t>({-1, -1}));
+    ExpectTreeIntegrity(*doc);
 }
 
 // A copy that cannot be completed (here the mask, which a canvas of width 0 cannot hold) takes
