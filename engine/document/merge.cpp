@@ -124,6 +124,38 @@ int OffsetDelta(int a, int b) {
     return static_cast<int>(std::max<int64_t>(INT32_MIN / 2, std::min<int64_t>(INT32_MAX / 2, d)));
 }
 
+// Grows the lower layer's image so that the upper one's tiles, at (dx, dy) in its coordinates,
+// land inside it; pixels beyond the canvas are kept as the upper layer kept them. Leftward and
+// upward growth comes in whole tiles, with the offset moved to match. False, the lower layer as
+// it was, when the grown image would be too large or cannot be had.
+bool GrowToHold(CMangaLayer& lower, const CMangaLayer& upper, int& dx, int& dy) {
+    const TRect tiles = upper.GetTileBounds();
+    if (tiles.w <= 0 || tiles.h <= 0) return true;
+    const int64_t x0 = int64_t(dx) + std::max(tiles.x, 0);
+    const int64_t y0 = int64_t(dy) + std::max(tiles.y, 0);
+    const int64_t x1 =
+        int64_t(dx) + std::min(int64_t(tiles.x) + tiles.w, int64_t(upper.GetWidth()));
+    const int64_t y1 =
+        int64_t(dy) + std::min(int64_t(tiles.y) + tiles.h, int64_t(upper.GetHeight()));
+    if (x1 <= x0 || y1 <= y0) return true;
+    const int64_t w = lower.GetWidth();
+    const int64_t h = lower.GetHeight();
+    const int64_t left = x0 < 0 ? (-x0 + 127) / 128 * 128 : 0;
+    const int64_t top = y0 < 0 ? (-y0 + 127) / 128 * 128 : 0;
+    const int64_t right = std::max<int64_t>(0, x1 - w);
+    const int64_t bottom = std::max<int64_t>(0, y1 - h);
+    if (left == 0 && top == 0 && right == 0 && bottom == 0) return true;
+    // Sides past the image limit are refused by the growth itself; these only keep the sums in
+    // range.
+    const int64_t limit = int64_t(kDocumentMaxSide) * 4;
+    if (left + w + right > limit || top + h + bottom > limit) return false;
+    if (!lower.ExpandCanvas(int(top), int(bottom), int(left), int(right))) return false;
+    lower.SetOffset(lower.GetOffsetX() - int(left), lower.GetOffsetY() - int(top));
+    dx += int(left);
+    dy += int(top);
+    return true;
+}
+
 }  // namespace
 
 bool CMangaEngine::MergeDown(int index) {
@@ -136,8 +168,10 @@ bool CMangaEngine::MergeDown(int index) {
     if (!PrepareUpper(*this, *upper, lower->GetKind())) return false;
 
     // Taken after the conversions: rasterised text and vector layers land at their own place.
-    const int dx = OffsetDelta(upper->GetOffsetX(), lower->GetOffsetX());
-    const int dy = OffsetDelta(upper->GetOffsetY(), lower->GetOffsetY());
+    int dx = OffsetDelta(upper->GetOffsetX(), lower->GetOffsetX());
+    int dy = OffsetDelta(upper->GetOffsetY(), lower->GetOffsetY());
+    // Clipping onto the image would drop the upper layer's pixels beyond it.
+    if (!GrowToHold(*lower, *upper, dx, dy)) return false;
     PaintUpperOnto(*upper, *lower, dx, dy);
     lower->OnUpdate();
     MarkChangedWithParents(lower);

@@ -3,6 +3,7 @@
 // against the compositor's picture and the tree's integrity.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -122,6 +123,53 @@ TEST(MergeDown, OffsetsBlitAtTheirDifference) {
     ExpectTreeIntegrity(*doc);
 }
 
+// Pixels of the upper layer beyond the lower one's image (off the canvas) are kept: the lower
+// image grows, leftward and upward in whole tiles with its offset following.
+TEST(MergeDown, UpperPixelsBeyondTheLowerImageAreKept) {
+    struct TCase {
+        int upperX, upperY;  // the upper layer's offset; its pixel sits at its image's (1, 2)
+        int growLeft, growTop;
+    };
+    const TCase cases[] = {
+        {40, 0, 0, 0}, {0, 31, 0, 0}, {-3, 0, 128, 0}, {0, -130, 0, 256}, {-129, -1, 256, 128},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "upper at " << c.upperX << ", " << c.upperY);
+        auto doc = MakeDoc({{kLayer32bpp, -1, ""}, {kLayer32bpp, -1, "a"}});
+        CMangaLayer* lower = doc->GetLayer(0);
+        CMangaLayer* upper = doc->GetLayer(1);
+        lower->GetImage32().SetPixel(5, 5, kBlue);
+        upper->SetOffset(c.upperX, c.upperY);
+        upper->GetImage32().SetPixel(1, 2, kRed);
+        doc->UpdateAll(1);
+        const auto before = Render(*doc, false);
+        ASSERT_TRUE(doc->MergeDown(1));
+        EXPECT_EQ(lower->GetOffsetX(), -c.growLeft);
+        EXPECT_EQ(lower->GetOffsetY(), -c.growTop);
+        const auto& image = lower->GetImage32();
+        EXPECT_EQ(image.GetPixel(c.upperX + 1 + c.growLeft, c.upperY + 2 + c.growTop), kRed);
+        EXPECT_EQ(image.GetPixel(5 + c.growLeft, 5 + c.growTop), kBlue);
+        EXPECT_GE(image.width, kSide + c.growLeft);
+        EXPECT_EQ(CountDifferences(*before, *Render(*doc, false), 0), 0);
+        ExpectTreeIntegrity(*doc);
+    }
+}
+
+TEST(MergeDown, OffsetsTooFarApartAreRefusedKeepingBothLayers) {
+    auto doc = MakeDoc({{kLayer32bpp, -1, ""}, {kLayer32bpp, -1, "a"}});
+    CMangaLayer* lower = doc->GetLayer(0);
+    CMangaLayer* upper = doc->GetLayer(1);
+    upper->GetImage32().SetPixel(0, 0, kRed);
+    for (const int offset : {INT32_MAX, INT32_MIN, 200000}) {
+        upper->SetOffset(offset, 0);
+        EXPECT_FALSE(doc->MergeDown(1)) << offset;
+        ASSERT_EQ(doc->layers.GetCount(), 2);
+        EXPECT_EQ(lower->GetOffsetX(), 0);
+        EXPECT_EQ(lower->GetWidth(), kSide);
+        EXPECT_EQ(upper->GetImage32().GetPixel(0, 0), kRed);
+    }
+}
+
 // Normal blends at every pairing of the colour depths: the document looks as it did.
 TEST(MergeDown, NormalBlendsEqualTheCompositor) {
     struct TCase {
@@ -133,6 +181,8 @@ TEST(MergeDown, NormalBlendsEqualTheCompositor) {
         {kLayer32bpp, kLayer32bpp, 255, 0}, {kLayer32bpp, kLayer32bpp, 128, 0},
         {kLayer32bpp, kLayer32bpp, 0, 0},   {kLayer64bpp, kLayer64bpp, 200, 1},
         {kLayer64bpp, kLayer32bpp, 255, 1}, {kLayer32bpp, kLayer64bpp, 100, 1},
+        {kLayer32bpp, kLayer8bpp, 180, 1},  {kLayer32bpp, kLayer1bpp, 255, 0},
+        {kLayer64bpp, kLayer8bpp, 255, 1},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "lower " << c.lowerKind << " upper " << c.upperKind
@@ -144,10 +194,19 @@ TEST(MergeDown, NormalBlendsEqualTheCompositor) {
             Paint64(*lower, 1);
         else
             Paint32(*lower, 1);
-        if (upper->Is64bpp())
-            Paint64(*upper, 2);
-        else
-            Paint32(*upper, 2);
+        if (upper->Is64bpp()) Paint64(*upper, 2);
+        if (upper->Is32bpp()) Paint32(*upper, 2);
+        if (upper->Is8bpp() || upper->Is1bpp()) {
+            upper->SetColor(0xFF3080C0u);
+            for (int y = 0; y < kSide; ++y) {
+                for (int x = 0; x < kSide; ++x) {
+                    const int v = int(Pattern(x, y, 3) >> 24);
+                    if (upper->Is8bpp()) upper->GetImage8().SetPixel(x, y, uint8_t(v));
+                    if (upper->Is1bpp()) upper->GetImage1().SetPixel(x, y, v >= 0x80 ? 1 : 0);
+                }
+            }
+            upper->OnUpdate();
+        }
         upper->SetAlpha(c.opacity);
         upper->SetOffset(5, -3);
         doc->UpdateAll(1);
@@ -191,6 +250,39 @@ TEST(MergeDown, ClippingOntoAClippingLayerUsesThePlainOp) {
     EXPECT_EQ(lower->GetImage32().GetPixel(2, 0), kRed);
     EXPECT_TRUE(lower->GetClipping());
     ExpectTreeIntegrity(*doc);
+}
+
+TEST(MergeDown, SixtyFourBitClippingKeepsTheBaseAlpha) {
+    auto doc = MakeDoc({{kLayer64bpp, -1, ""}, {kLayer64bpp, -1, "ca"}});
+    CMangaLayer* base = doc->GetLayer(0);
+    base->GetImage64().SetPixel(0, 0, Widen(kHalfGreen));
+    doc->GetLayer(1)->GetImage64().SetPixel(0, 0, Widen(kRed));
+    doc->GetLayer(1)->GetImage64().SetPixel(1, 0, Widen(kRed));
+    ASSERT_TRUE(doc->MergeDown(1));
+    EXPECT_EQ(base->GetImage64().GetPixel(0, 0) >> 48, 0x8080u);
+    EXPECT_EQ(base->GetImage64().GetPixel(1, 0), 0u);
+}
+
+// A mask layer erases the layer below where it has pixels, a stencil layer where it has none.
+TEST(MergeDown, MaskingLayersEraseAsTheCompositorMasks) {
+    for (const int type : {0, 1}) {
+        SCOPED_TRACE(type);
+        auto doc = MakeDoc({{kLayer32bpp, -1, ""}, {kLayer32bpp, -1, "ma"}});
+        CMangaLayer* lower = doc->GetLayer(0);
+        CMangaLayer* upper = doc->GetLayer(1);
+        ASSERT_TRUE(upper->SetMaskingType(type));
+        for (int x = 0; x < 4; ++x) lower->GetImage32().SetPixel(x, 0, kBlue);
+        upper->GetImage32().SetPixel(0, 0, kRed);
+        upper->GetImage32().SetPixel(1, 0, 0x80FF0000u);
+        lower->OnUpdate();
+        upper->OnUpdate();
+        doc->UpdateAll(1);
+        const auto before = Render(*doc, false);
+        ASSERT_TRUE(doc->MergeDown(1));
+        EXPECT_EQ(lower->GetImage32().GetPixel(type == 0 ? 0 : 2, 0) >> 24, 0u);
+        EXPECT_EQ(lower->GetImage32().GetPixel(type == 0 ? 2 : 0, 0), kBlue);
+        EXPECT_EQ(CountDifferences(*before, *Render(*doc, false), 1), 0);
+    }
 }
 
 // The upper layer's mask hides only its own pixels; the lower layer keeps its pixels and mask.
