@@ -138,6 +138,22 @@ TEST(AddLayer, New16BitLayerIsEmpty) {
         EXPECT_EQ(image.GetPixel(p.first, p.second), 0) << p.first << "," << p.second;
 }
 
+// A new document's first layer keeps the constructor's id 0; the next added layer is 1.
+TEST(AddLayer, FirstLayerKeepsIdZeroAndTheNextIsOne) {
+    auto doc = MakeEmpty();
+    CMangaLayer* first = tree_fixture::AppendLayer(*doc, kLayer32bpp);
+    ASSERT_NE(first, nullptr);
+    first->SetId(0);
+    CMangaLayer* next = doc->AddLayer(nullptr, true, false);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(first->GetId(), 0);
+    EXPECT_EQ(next->GetId(), 1);
+    CMangaLayer* third = doc->AddFolder(nullptr, true, true);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->GetId(), 2);
+    ExpectTreeIntegrity(*doc);
+}
+
 TEST(AddLayer, IdIsHighestPlusOneWithGaps) {
     auto doc = MakeFlat(3);
     doc->GetLayer(0)->SetId(3);
