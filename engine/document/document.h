@@ -655,6 +655,81 @@ public:
     bool MergeSelected();
     // (end of merging layers)
 
+    // --- Reset, sizing, copies and canvas geometry --------------------------------------------
+    // An empty canvas of w x h (sides clamped to 1 .. kDocumentMaxSide): no layer, one empty
+    // selection, no overlay image, the comic guide fitted to the canvas and switched off. Title,
+    // resolution, depth and colour settings stay. False, with the document as it was, when the
+    // canvas-sized buffers or the selection cannot be had.
+    bool Reset(int w, int h);
+    // Reset, then one layer of the kind (id 0, named "Layer1"), active and alone selected.
+    // False, with an empty canvas, for a kind a layer cannot have or memory that cannot be had.
+    bool Initialize(int w, int h, int32_t kind);
+    // One 32-bit layer per image, bottom first; asFrames puts each in a folder of its own (one
+    // animation frame per image). No image gives a 320 x 240 canvas with one 32-bit layer.
+    bool InitializeFromImages(const std::vector<const CImage32*>& images, bool asFrames);
+    // A document of the source's size whose one layer (kind of the source's depth) holds it.
+    bool InitializeFromTiles1(const CImageTile<CImage1, 128>& source);
+    bool InitializeFromTiles8(const CImageTile<CImage8, 128>& source);
+    bool InitializeFromTiles32(const CImageTile<CImage32, 128>& source);
+    bool InitializeFromTiles64(const CImageTile<CImage64, 128>& source);
+    bool InitializeFromImage1(const CImage1& source);
+    bool InitializeFromImage8(const CImage8& source);
+    bool InitializeFromImage32(const CImage32& source);
+    void SetHighDepth(int32_t value) { highDepth = value; }
+    // 16- and 64-bit first layers make a high-depth document.
+    void SetHighDepthFromKind(int32_t kind) { highDepth = (kind == 5 || kind == 3) ? 1 : 0; }
+    bool IsHighDepth() const { return highDepth == 1; }
+    bool IsStandardDepth() const { return highDepth == 0; }
+    // The navigator image of w x h and the reduced image at the largest power-of-two fraction of
+    // the canvas the navigator still holds. False, nothing changed, for a side below 1.
+    bool SetNaviSize(int w, int h);
+    // Settings, depth, canvas size, one empty layer per layer of other and as many selections
+    // (at most kDocumentMaxSelections), the last current.
+    bool CopyStructureFrom(const CMangaEngine& other);
+    // A whole copy of other: layers (ids renumbered from 1), selections, overlay images, active
+    // layer. False when a size or tile cannot be had (the copy is then incomplete).
+    bool CopyDocumentFrom(const CMangaEngine& other);
+    // Bytes of the canvas caches; with each layer's images and the selections; with each
+    // layer's backups and chains too.
+    uint64_t GetCacheMemorySize() const;
+    uint64_t GetMemorySize() const;
+    uint64_t GetTotalMemorySize() const;
+
+    // Canvas geometry. Each changes the canvas, every layer (pixels, offsets, masks), every
+    // selection, the guides, the stored rulers and the linked live ruler together, and keeps the
+    // active layer and panel selection. `working` is set while they run. False, with the
+    // document as it was, when memory cannot be had or an argument is refused.
+
+    // Resamples every layer and selection to w x h (sides clamped to 1 .. kDocumentMaxSide).
+    bool ResizeImage(int w, int h, TProgressFunc progress);
+    // The canvas becomes w x h placed by anchor 0..8 (rows top, middle, bottom; columns left,
+    // centre, right); crop drops what falls outside, otherwise layers keep it off-canvas.
+    bool ResizeCanvas(int w, int h, int anchor, bool crop, TProgressFunc progress);
+    // Where a w x h canvas placed by anchor starts on the current one; an unknown anchor is 0.
+    void GetAnchorOffset(int w, int h, int anchor, int& x, int& y) const;
+    // The canvas becomes rect, given in the current canvas's coordinates.
+    bool CropCanvas(const TRect& rect, bool crop, TProgressFunc progress);
+    // kind: 0 quarter turn clockwise, 1 counter-clockwise, 2 mirror left-right, 3 mirror
+    // top-bottom, 4 half turn; other kinds are refused.
+    bool RotateFlipCanvas(int kind, TProgressFunc progress);
+    bool RotateCanvasRight(TProgressFunc progress) { return RotateFlipCanvas(0, progress); }
+    bool RotateCanvasLeft(TProgressFunc progress) { return RotateFlipCanvas(1, progress); }
+    bool FlipCanvasHorizontal(TProgressFunc progress) { return RotateFlipCanvas(2, progress); }
+    bool FlipCanvasVertical(TProgressFunc progress) { return RotateFlipCanvas(3, progress); }
+    bool RotateCanvas180(TProgressFunc progress) { return RotateFlipCanvas(4, progress); }
+    // One layer's own move: raster, text and vector layers move their edit target.
+    struct TLayerOffset {
+        int32_t index = 0;
+        int32_t dx = 0;
+        int32_t dy = 0;
+    };
+    // Moves each listed layer by (dx, dy), or back with negate; then re-takes the backups.
+    void OffsetLayers(const std::vector<TLayerOffset>& moves, bool negate);
+    // Tests: the canvas geometry refuses, as when memory runs out, once this many layers and
+    // selections have been prepared (negative: never).
+    int32_t failCanvasAfter = -1;
+    // (end of reset, sizing, copies and canvas geometry)
+
 private:
     void Construct();
     void CreateSubObjects();

@@ -34,6 +34,7 @@ class CMangaLayerEffect;
 class CMangaLayerVector;
 class CMangaLayerPen;
 struct TLayerImages;
+struct TLayerCanvasChange;
 
 // Blend-mode ids a layer may carry: 0 "through" (folders) to 24 "hard mix".
 constexpr int32_t kLayerModeFirst = 0;
@@ -384,6 +385,23 @@ public:
     // with the layer as it was, for factors that are not finite and positive, a size out of
     // range or memory that cannot be had.
     bool Scale(double sx, double sy, TProgressFunc progress = nullptr);
+    // --- Canvas resize and turns (layer_canvas.cpp) ---------------------------------------------
+    // Re-bases the layer on a new canvas given as a rectangle of the old one (origin negative
+    // when the canvas grows left or up); the document has the new size already. crop cuts the
+    // pixels and the mask to the canvas (offsets 0); otherwise both move by minus the origin and
+    // are kept whole, re-laid out on the 128 grid. Change stamp raised, layer marked changed.
+    // False, with the layer as it was, when the new images cannot be had.
+    bool ResizeCanvas(const TRect& rect, bool crop);
+    // The same in two steps for a document that changes every layer or none: Prepare builds the
+    // new images beside the layer (false, nothing changed, when they cannot be had); Commit puts
+    // them in place and cannot fail.
+    bool PrepareCanvasChange(const TRect& rect, bool crop, TLayerCanvasChange& change) const;
+    void CommitCanvasChange(TLayerCanvasChange& change);
+    // The layer turned or mirrored with a canvasW x canvasH canvas (turn codes of TurnTiled);
+    // pixels and mask turn, their offsets follow and both are re-laid out on the new canvas.
+    // False, with the layer as it was, for an unknown code or memory that cannot be had.
+    bool TurnWithCanvas(int turn, int canvasW, int canvasH);
+    // (end of canvas resize and turns)
     // Byte counts: the object, scratch, images, backups, chains, effect, pen, overlay,
     // thumbnails, mask.
     static constexpr int kMemoryItemCount = 10;

@@ -1,0 +1,234 @@
+// Whole-canvas geometry: resampling the image to a new size, resizing or trimming the canvas
+// around an anchor or a rectangle, turning and mirroring it, and moving several layers at once.
+// Every layer, mask, selection, guide and ruler changes together, or nothing does.
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "engine/document/document.h"
+#include "engine/layer/geometry/layer_canvas.h"
+#include "engine/layer/layer.h"
+#include "engine/selection/selection.h"
+#include "image/tiles/flip_turn.h"
+#include "image/tiles/mip.h"
+#include "image/tiles/tile_image.h"
+
+namespace neet {
+
+namespace {
+
+int ClampCanvasSide(int v) {
+    return std::min(std::max(v, 1), kDocumentMaxSide);
+}
+
+// Sets the working flag and keeps the active layer and panel selection for the operation's end.
+class CCanvasOperation {
+public:
+    explicit CCanvasOperation(CMangaEngine& e) : doc(e), saved(e.SaveLayerSelection()) {
+        doc.working = true;
+    }
+    ~CCanvasOperation() {
+        doc.RestoreLayerSelection(saved);
+        doc.working = false;
+    }
+
+private:
+    CMangaEngine& doc;
+    std::vector<int32_t> saved;
+};
+
+// The test hook: true when the step-th layer or selection is to fail as if memory ran out.
+bool HookRefuses(const CMangaEngine& doc, int step) {
+    return doc.failCanvasAfter >= 0 && step >= doc.failCanvasAfter;
+}
+
+}  // namespace
+
+void CMangaEngine::GetAnchorOffset(int w, int h, int anchor, int& x, int& y) const {
+    // Whole-int arithmetic in 64 bits: sides are clamped, but callers may pass anything.
+    const int64_t W = width, H = height;
+    const int64_t col = (anchor >= 0 && anchor <= 8) ? anchor % 3 : 0;
+    const int64_t row = (anchor >= 0 && anchor <= 8) ? anchor / 3 : 0;
+    const int64_t ox = col == 0 ? 0 : col == 1 ? W / 2 - int64_t(w) / 2 : W - w;
+    const int64_t oy = row == 0 ? 0 : row == 1 ? H / 2 - int64_t(h) / 2 : H - h;
+    x = int(std::min<int64_t>(std::max<int64_t>(ox, INT32_MIN), INT32_MAX));
+    y = int(std::min<int64_t>(std::max<int64_t>(oy, INT32_MIN), INT32_MAX));
+}
+
+bool CMangaEngine::ResizeCanvas(int w, int h, int anchor, bool crop, TProgressFunc progress) {
+    w = ClampCanvasSide(w);
+    h = ClampCanvasSide(h);
+    int x = 0, y = 0;
+    GetAnchorOffset(w, h, anchor, x, y);
+    return CropCanvas(TRect(x, y, w, h), crop, progress);
+}
+
+bool CMangaEngine::CropCanvas(const TRect& rect, bool crop, TProgressFunc progress) {
+    if (rect.w < 1 || rect.h < 1 || rect.w > kDocumentMaxSide || rect.h > kDocumentMaxSide)
+        return false;
+    CCanvasOperation frame(*this);
+    const int n = layers.GetCount();
+    const int total = n + selectionCount;
+
+    // Everything new is built first; the document changes only once all of it is had.
+    std::vector<std::unique_ptr<TLayerCanvasChange>> changes{static_cast<size_t>(n)};
+    for (int i = 0; i < n; ++i) {
+        CMangaLayer* layer = GetLayer(i);
+        if (!layer) continue;
+        changes[size_t(i)].reset(new (std::nothrow) TLayerCanvasChange());
+        if (!changes[size_t(i)] || HookRefuses(*this, i) ||
+            !layer->PrepareCanvasChange(rect, crop, *changes[size_t(i)]))
+            return false;
+        ReportProgressCount(progress, i, total);
+    }
+    std::vector<std::unique_ptr<CMangaSelection>> newSelections{
+        static_cast<size_t>(selectionCount)};
+    for (int j = 0; j < selectionCount; ++j) {
+        std::unique_ptr<CMangaSelection> s(new (std::nothrow) CMangaSelection());
+        if (!s || HookRefuses(*this, n + j) || !s->CopyFrom(*selections[j]) ||
+            !s->ResizeCanvas(rect))
+            return false;
+        s->engine = this;
+        newSelections[size_t(j)] = std::move(s);
+        ReportProgressCount(progress, n + j, total);
+    }
+    if (!SetCanvasSize(rect.w, rect.h)) return false;
+
+    for (int i = 0; i < n; ++i) {
+        CMangaLayer* layer = GetLayer(i);
+        if (!layer || !changes[size_t(i)]) continue;
+        layer->CommitCanvasChange(*changes[size_t(i)]);
+        changes[size_t(i)].reset();
+        MarkChangedWithParents(layer);
+    }
+    for (int j = 0; j < selectionCount; ++j) {
+        delete selections[j];
+        selections[j] = newSelections[size_t(j)].release();
+    }
+    OffsetDrawingAids(-rect.x, -rect.y);
+    ReportProgressCount(progress, total, total);
+    return true;
+}
+
+bool CMangaEngine::ResizeImage(int w, int h, TProgressFunc progress) {
+    // The factors come from the size the canvas really gets.
+    w = ClampCanvasSide(w);
+    h = ClampCanvasSide(h);
+    const int n = layers.GetCount();
+    const int total = n + selectionCount;
+    if (HookRefuses(*this, 0) && total > 0) return false;
+    const double sx = double(w) / double(width);
+    const double sy = double(h) / double(height);
+    CCanvasOperation frame(*this);
+    if (!SetCanvasSize(w, h)) return false;
+    bool ok = true;
+    for (int i = 0; i < n; ++i) {
+        SetProgressStage(i, total);
+        CMangaLayer* layer = GetLayer(i);
+        if (!layer) continue;
+        // A layer that cannot be scaled keeps its pixels; the others go on, so that the document
+        // stays usable, and the failure is reported.
+        if (!layer->Scale(sx, sy, progress)) ok = false;
+        MarkChangedWithParents(layer);
+    }
+    for (int j = 0; j < selectionCount; ++j) {
+        SetProgressStage(n + j, total);
+        if (!selections[j]->Scale(w, h, progress)) {
+            ok = false;
+            selections[j]->Resize(w, h);
+        }
+    }
+    SetProgressStage(0, 0);
+    ScaleDrawingAids(sx, sy);
+    return ok;
+}
+
+bool CMangaEngine::RotateFlipCanvas(int kind, TProgressFunc progress) {
+    if (kind < kTurnClockwise || kind > kTurnHalf) return false;
+    const bool quarter = kind == kTurnClockwise || kind == kTurnCounterClockwise;
+    const int W = width, H = height;
+    const int newW = quarter ? H : W;
+    const int newH = quarter ? W : H;
+    const int inverse = kind == kTurnClockwise          ? kTurnCounterClockwise
+                        : kind == kTurnCounterClockwise ? kTurnClockwise
+                                                        : kind;
+    const int n = layers.GetCount();
+    const int total = n + selectionCount;
+    CCanvasOperation frame(*this);
+    // The new size first, so that the layers lay themselves out on it.
+    if (!SetCanvasSize(newW, newH)) return false;
+
+    // A step that fails turns the ones before it back.
+    int turnedLayers = 0, turnedSelections = 0;
+    bool ok = true;
+    for (; turnedLayers < n; ++turnedLayers) {
+        ReportProgressCount(progress, turnedLayers, total);
+        CMangaLayer* layer = GetLayer(turnedLayers);
+        if (!layer) continue;
+        if (HookRefuses(*this, turnedLayers) || !layer->TurnWithCanvas(kind, W, H)) {
+            ok = false;
+            break;
+        }
+    }
+    for (; ok && turnedSelections < selectionCount; ++turnedSelections) {
+        ReportProgressCount(progress, n + turnedSelections, total);
+        if (HookRefuses(*this, n + turnedSelections) ||
+            !TurnTiled(selections[turnedSelections]->mask, kind))
+            ok = false;
+    }
+    if (!ok) {
+        if (turnedSelections > 0) --turnedSelections;  // the failed one is unchanged
+        for (int j = 0; j < selectionCount && j < turnedSelections; ++j)
+            TurnTiled(selections[j]->mask, inverse);
+        for (int i = 0; i < turnedLayers; ++i)
+            if (CMangaLayer* layer = GetLayer(i)) layer->TurnWithCanvas(inverse, newW, newH);
+        SetCanvasSize(W, H);
+        return false;
+    }
+    for (int j = 0; j < selectionCount; ++j) {
+        CMangaSelection* s = selections[j];
+        s->mask.Optimize();
+        AllocMipLevels(s->levels);
+        s->RebuildLevels();
+        s->outline.ClearEdges();
+        s->outline.Invalidate();
+        s->ResizePreview();
+    }
+    for (int i = 0; i < n; ++i)
+        if (CMangaLayer* layer = GetLayer(i)) MarkChangedWithParents(layer);
+
+    // Guides, rulers and the live ruler turn with the canvas, in continuous coordinates.
+    switch (kind) {
+        case kTurnClockwise:
+            TransformDrawingAids(0, -1, 1, 0, H, 0);
+            break;
+        case kTurnCounterClockwise:
+            TransformDrawingAids(0, 1, -1, 0, 0, W);
+            break;
+        case kTurnFlipHorizontal:
+            TransformDrawingAids(-1, 0, 0, 1, W, 0);
+            break;
+        case kTurnFlipVertical:
+            TransformDrawingAids(1, 0, 0, -1, 0, H);
+            break;
+        default:
+            TransformDrawingAids(-1, 0, 0, -1, W, H);
+            break;
+    }
+    ReportProgressCount(progress, total, total);
+    return true;
+}
+
+void CMangaEngine::OffsetLayers(const std::vector<TLayerOffset>& moves, bool negate) {
+    for (const TLayerOffset& m : moves) {
+        CMangaLayer* layer = GetLayer(m.index);
+        if (!layer || !(layer->IsBitmap() || layer->IsText() || layer->IsVector())) continue;
+        // Negating INT_MIN would overflow; such a move is out of every canvas anyway.
+        if (negate && (m.dx == INT32_MIN || m.dy == INT32_MIN)) continue;
+        layer->MoveTarget(negate ? -m.dx : m.dx, negate ? -m.dy : m.dy);
+    }
+    BackupActiveLayer();
+}
+
+}  // namespace neet
