@@ -4,11 +4,14 @@
 // "to bits" command converts and the black-or-white thresholds.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "base/numeric/pixel_value.h"
+#include "base/system/clock.h"
 #include "base/system/progress.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
@@ -403,15 +406,26 @@ TEST(DepthConvert, NewImageCountsAsNewerThanTheOldStampAndTheLayerIsChanged) {
     EXPECT_EQ(l->GetId(), 1);
 }
 
-bool Cancel(TProgressInfo*) {
+int g_reports = 0;
+double g_firstPercent = -1.0;
+bool CountAndCancel(TProgressInfo* info) {
+    if (g_reports++ == 0) g_firstPercent = info->percent;
     return false;
 }
 
-TEST(DepthConvert, ACancelAnswerDoesNotStopAConversion) {
+TEST(DepthConvert, ProgressIsReportedAndACancelAnswerDoesNotStopAConversion) {
     auto doc = MakeDoc(kLayer32bpp);
     CMangaLayer* l = doc->GetLayer(0);
     SetPixel(*l, 32, 299, 129, 0xFF000000u);
-    ASSERT_TRUE(doc->ConvertTo64bpp(l, Cancel));
+    g_reports = 0;
+    // Past the reporter's throttle (its clock starts on first reading), so the first row's
+    // report reaches the callback.
+    GetTimeMs();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ASSERT_TRUE(doc->ConvertTo64bpp(l, CountAndCancel));
+    EXPECT_GE(g_reports, 1);
+    // Row 0 of 130.
+    EXPECT_DOUBLE_EQ(g_firstPercent, 0.0);
     EXPECT_EQ(GetPixel(*l, 64, 299, 129), Pixel32To64(0xFF000000u));
 }
 
