@@ -222,6 +222,18 @@ TEST(RotateScaleNames, ScaleTwoStepsHalfAPixelAndScaleHalfTwoPixels) {
     }
 }
 
+// Positions past 32767 pixels do not fit 16.16 in 32 bits: a 40000-pixel row is still drawn
+// column for column to its far end.
+TEST(RotateScaleNames, WideSourcesReachTheirLastColumn) {
+    Tile<CImage8> src(40000, 2), dst(40000, 2);
+    for (int x : {0, 32767, 32768, 39999}) src.SetPixel(x, 0, uint8_t(1 + x % 200));
+    ASSERT_TRUE(
+        RotateScaleTile8(dst, src, 0, 1, kRotateNearest, nullptr, 0, 0, 40000, 1, 20000, 1, 0, 0));
+    for (int x : {0, 32767, 32768, 39999}) EXPECT_EQ(dst.GetPixel(x, 0), 1 + x % 200) << x;
+    EXPECT_EQ(dst.GetPixel(39998, 0), 0);
+    EXPECT_EQ(dst.CountAllocatedTiles(), 4);
+}
+
 TEST(RotateScaleNames, NegativeWidthCoversTheColumnsToTheLeft) {
     Tile<CImage32> src(64, 4), dst(64, 4);
     src.Clear(0xFF102030u);
