@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>  // liquify15: the cell list of ApplyLiquify
 
 #include "base/geometry/rect.h"
 #include "base/system/progress.h"
@@ -448,6 +449,29 @@ public:
     // layers; pixels (tiles or a non-zero fill) on 1-, 8-, 32-, 64-bit and pen layers; a selected
     // shape other than a comic frame on vector layers.
     bool HasEditableContent() const;
+
+    // --- liquify15: liquify from the backups, backup tile exchange, halftone preview
+    // --------------- One liquify step of a raster layer (kinds 1, 2, 4, 5; others untouched): the
+    // cells listed (128 x 128 rectangles, layer coordinates) first take a copy of the layer's tiles
+    // into the backup, then every layer tile the document rectangle reaches is drawn from the
+    // backup moved by the displacement map (document-sized, 16.16 x in the low and y in the high 32
+    // bits; absent tiles move nothing). mode 0 nearest, 1 bilinear, 2 bicubic; another mode is
+    // nearest. False, with the tiles that could be drawn drawn, when a tile could not be had.
+    bool ApplyLiquify(const std::vector<TRect>& newCells, const Image64& displacement, int mode,
+                      const TRect& documentRect);
+    // Exchanges the pixels of the image of the kind and its backup wherever the backup holds
+    // something. False when a tile could not be had (that cell stays as it was).
+    bool SwapBackupTiles();
+    // The backup grid marks exactly the allocated tiles of the kind's backup.
+    void MarkBackupTiles();
+    // An 8-bit layer with a screen: its 1-bit preview drawn from the coverage over a rectangle
+    // (layer-image pixels), with the preview's levels. Nothing on other layers. False when a
+    // tile could not be had.
+    bool DrawHalftone(int x, int y, int w, int h);
+    bool DrawHalftoneRect(const TRect& r) { return DrawHalftone(r.x, r.y, r.w, r.h); }
+    // The preview emptied and drawn again over the whole coverage.
+    bool RebuildHalftone();
+    // (end of liquify15)
 
     // --- Members -------------------------------------------------------------------------------
     Image64& GetImage64() const;
