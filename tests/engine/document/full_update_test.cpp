@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/system/profiler.h"
 #include "engine/anime/anime.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
@@ -328,6 +329,21 @@ TEST(FullUpdate, TakesTheActiveLayerAndMaskBackupsAndTheBounds) {
     EXPECT_EQ(doc->maskBackup->GetPixel(2, 2), 1234);
     EXPECT_FALSE(doc->contentBounds.IsEmpty());
     EXPECT_FALSE(doc->GetLayer(1)->GetCachedTileBounds().IsEmpty());  // the folder's bounds
+}
+
+// Each step of the update is timed in its own profiler slot, 81 to 86.
+TEST(FullUpdate, EveryStepIsTimedInItsSlot) {
+    auto doc = MakeFolderDoc();
+    CProfiler& profiler = GetProfiler();
+    const bool wasEnabled = profiler.enabled;
+    profiler.enabled = true;
+    for (int slot = 80; slot <= 87; ++slot) profiler.startTicks[size_t(slot)] = 0;
+    doc->UpdateAll(2);
+    for (int slot = 81; slot <= 86; ++slot)
+        EXPECT_NE(profiler.startTicks[size_t(slot)], 0u) << slot;
+    EXPECT_EQ(profiler.startTicks[80], 0u);
+    EXPECT_EQ(profiler.startTicks[87], 0u);
+    profiler.enabled = wasEnabled;
 }
 
 TEST(FullUpdate, HiddenLayersGetNoPassThroughList) {
