@@ -614,6 +614,12 @@ public:
     bool RemoveSelectedLayers(bool force);
     // Destroys the active layer's mask; false when it has none.
     bool RemoveActiveMask();
+    // The internal clipboard: this document becomes a copy of other's settings and size with
+    // copies of other's selected layers (and the contents of selected folders), each cut to
+    // other's first selection when that holds pixels, the canvas then cropped to the selection's
+    // bounds; with no layer selected, one empty 32-bit layer. The topmost layer ends active.
+    // False when other is this document or a size or copy cannot be had.
+    bool CopySelectedLayersFrom(const CMangaEngine& other);
 
     // Depth conversions of one raster layer in place. True when the layer ends in the target
     // kind (at once when it already has it); false, nothing changed, for a layer of this

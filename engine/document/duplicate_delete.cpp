@@ -10,6 +10,8 @@
 
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
+#include "engine/selection/selection.h"
+#include "image/tiles/tile_image.h"
 
 namespace neet {
 
@@ -197,6 +199,35 @@ bool CMangaEngine::RemoveActiveMask() {
     UpdateAll(layers.GetCurrent());
     PropagateActiveId();
     return true;
+}
+
+bool CMangaEngine::CopySelectedLayersFrom(const CMangaEngine& other) {
+    if (&other == this) return false;
+    CopyDocumentSettings(other);
+    if (!Reset(other.width, other.height)) return false;
+    const CMangaSelection* selection = other.GetSelection(0);
+    const bool cut = selection && selection->IsSelected();
+    bool ok = true;
+    for (int32_t i : other.GetSelectedLayersExpanded()) {
+        CMangaLayer* layer = layers.AppendNewLayer(nullptr);
+        if (!layer) {
+            ok = false;
+            break;
+        }
+        if (!layer->CopyFrom(*other.GetLayer(i), this)) ok = false;
+        if (cut) layer->ClipToSelection(selection->mask);
+    }
+    if (layers.GetCount() == 0) return Initialize(other.width, other.height, kLayer32bpp) && ok;
+    // A layer copied without its folder goes to the top level.
+    LiftOrphans(*this);
+    DeleteAllSelections();
+    if (!AddSelect(width, height)) ok = false;
+    if (cut) {
+        const TRect bounds = selection->mask.GetContentBounds();
+        if (bounds.w > 0 && bounds.h > 0 && !CropCanvas(bounds, true, nullptr)) ok = false;
+    }
+    SetActiveLayer(layers.GetCount() - 1);
+    return ok;
 }
 
 }  // namespace neet

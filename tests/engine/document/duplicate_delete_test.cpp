@@ -11,6 +11,7 @@
 
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
+#include "engine/selection/selection.h"
 #include "image/tiles/tile_image.h"
 #include "tests/engine/document/tree_fixture.h"
 #include "tests/engine/document/tree_integrity.h"
@@ -373,6 +374,78 @@ TEST(RemoveMask, OnlyALayerWithAMask) {
     EXPECT_FALSE(l->HasMask());
     EXPECT_FALSE(doc->RemoveActiveMask());
     ExpectTreeIntegrity(*doc);
+}
+
+// --- The internal clipboard ----------------------------------------------------------------
+
+TEST(CopySelectedLayers, SelectedLayersCutToTheSelectionOnACroppedCanvas) {
+    // Folder 3 (selected) holds rows 0 and 1; row 3 selected and active; row 4 not selected.
+    auto source = MakeTree({{kLayer32bpp, 2, ""},
+                            {kLayer8bpp, 2, ""},
+                            {kLayerFolder, -1, "s"},
+                            {kLayer32bpp, -1, "sa"},
+                            {kLayer32bpp, -1, ""}});
+    ASSERT_NE(source, nullptr);
+    ASSERT_TRUE(source->AddSelect(source->width, source->height));
+    CMangaSelection* selection = source->GetSelection(0);
+    // Two squares: their bounds are {10, 20, 20, 12}, the point (25, 22) lies between them.
+    selection->mask.FillRect(10, 20, 8, 8, 255);
+    selection->mask.FillRect(22, 26, 8, 6, 255);
+    CMangaLayer* ink = source->GetLayer(0);
+    ink->GetImage32().SetPixel(12, 22, 0xFF0000FFu);
+    ink->GetImage32().SetPixel(25, 22, 0xFF00FF00u);
+    ink->GetImage32().SetPixel(1, 1, 0xFFFF0000u);
+
+    CMangaEngine clip;
+    ASSERT_TRUE(clip.CopySelectedLayersFrom(*source));
+    EXPECT_EQ(clip.width, 20);
+    EXPECT_EQ(clip.height, 12);
+    EXPECT_EQ(Ids(clip), std::vector<int32_t>({1, 2, 3, 4}));
+    EXPECT_EQ(Parents(clip), std::vector<int32_t>({3, 3, -1, -1}));
+    EXPECT_EQ(clip.GetLayer(1)->GetKind(), kLayer8bpp);
+    const CMangaLayer* copy = clip.GetLayer(0);
+    auto at = [&](int x, int y) {
+        return copy->GetImage32().GetPixel(x - copy->GetOffsetX(), y - copy->GetOffsetY());
+    };
+    EXPECT_EQ(at(2, 2), 0xFF0000FFu);
+    EXPECT_EQ(at(15, 2), 0u);
+    // One empty selection of the new canvas; the topmost layer active and alone selected.
+    EXPECT_EQ(clip.GetSelectionCount(), 1);
+    EXPECT_FALSE(clip.GetSelection(0)->IsSelected());
+    EXPECT_EQ(clip.layers.GetCurrent(), 3);
+    EXPECT_EQ(clip.layers.GetSelectedIndices(), std::vector<int32_t>({3}));
+    ExpectTreeIntegrity(clip);
+    // The source keeps its pixels.
+    EXPECT_EQ(ink->GetImage32().GetPixel(25, 22), 0xFF00FF00u);
+}
+
+TEST(CopySelectedLayers, WithoutASelectionEveryPixelAndTheSizeStay) {
+    auto source = MakeTree({{kLayer32bpp, 1, "s"}, {kLayerFolder, -1, ""}, {kLayer1bpp, -1, ""}});
+    ASSERT_NE(source, nullptr);
+    source->GetLayer(0)->GetImage32().SetPixel(31, 31, 0xFF123456u);
+    CMangaEngine clip;
+    ASSERT_TRUE(clip.CopySelectedLayersFrom(*source));
+    EXPECT_EQ(clip.width, source->width);
+    EXPECT_EQ(clip.height, source->height);
+    ASSERT_EQ(clip.layers.GetCount(), 1);
+    // Copied without its folder: at the top level.
+    EXPECT_EQ(clip.GetLayer(0)->GetParentId(), -1);
+    EXPECT_EQ(clip.GetLayer(0)->GetImage32().GetPixel(31, 31), 0xFF123456u);
+    ExpectTreeIntegrity(clip);
+}
+
+TEST(CopySelectedLayers, NoLayerGivesOneEmptyLayerAndItselfIsRefused) {
+    CMangaEngine empty;
+    ASSERT_TRUE(empty.SetCanvasSize(50, 40));
+    CMangaEngine clip;
+    ASSERT_TRUE(clip.CopySelectedLayersFrom(empty));
+    ASSERT_EQ(clip.layers.GetCount(), 1);
+    EXPECT_EQ(clip.GetLayer(0)->GetKind(), kLayer32bpp);
+    EXPECT_EQ(clip.width, 50);
+    EXPECT_EQ(clip.height, 40);
+    ExpectTreeIntegrity(clip);
+    EXPECT_FALSE(clip.CopySelectedLayersFrom(clip));
+    EXPECT_EQ(clip.layers.GetCount(), 1);
 }
 
 // --- Random sequences ------------------------------------------------------------------------
