@@ -542,6 +542,25 @@ void I64Max(const C64& ctx, TPixel64* d, const TPixel32* s, int n) {
     span::WithOrder(span::TextureOrder(ctx), [&](auto t) { I64MaxLoop<t>(ctx, d, s, n); });
 }
 
+// Masking layers of 32 bits erase 64-bit rows as they erase 32-bit ones, by the widened alpha.
+inline void LowerAlpha64(TPixel64& p, uint32_t b) {
+    p.a = uint16_t(p.a > b ? p.a - b : 0);
+}
+
+void I64Erase(const C64& ctx, TPixel64* d, const TPixel32* s, int n) {
+    const uint32_t o = ctx.opacity;
+    for (int i = 0; i < n; ++i) {
+        if (s[i].a != 0) LowerAlpha64(d[i], span::ScaleBy16(s[i].a * 257u, o));
+    }
+}
+
+void I64EraseOutside(const C64& ctx, TPixel64* d, const TPixel32* s, int n) {
+    const uint32_t o = ctx.opacity;
+    for (int i = 0; i < n; ++i) {
+        if (s[i].a != 255) LowerAlpha64(d[i], span::ScaleBy16((255u - s[i].a) * 257u, o));
+    }
+}
+
 constexpr TSpanTable<C64::SpanImage32> kImage64 = [] {
     TSpanTable<C64::SpanImage32> t(I64Copy);
     t.f[kOpNormalKeepAlpha] = I64Normal;
@@ -549,6 +568,8 @@ constexpr TSpanTable<C64::SpanImage32> kImage64 = [] {
         t, [](auto k) { return I64Keep<k>; }, [](auto k, auto l) { return I64Full<k, l>; });
     t.f[kOpNormal] = I64LayerNormal;
     t.f[kOpMax] = I64Max;
+    t.f[kOpErase] = I64Erase;
+    t.f[kOpEraseOutside] = I64EraseOutside;
     return t;
 }();
 

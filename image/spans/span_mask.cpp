@@ -226,12 +226,32 @@ typedef TPaintContext64 C64;
 
 // There is no 16-bit inverse kernel: the inverse codes leave 64-bit rows alone.
 
+// A 1-bit masking layer erases 64-bit rows as it erases 32-bit ones, by the 16-bit opacity.
+inline void EraseAlpha64(TPixel64& p, uint32_t o) {
+    p.a = uint16_t(p.a > o ? p.a - o : 0);
+}
+
+void Mask64Erase(const C64& ctx, TPixel64* d, int start, const uint8_t* mask, int bit, int n) {
+    const uint32_t o = ctx.opacity;
+    d += start;
+    ForSetBits(mask, bit, n, [&](int i) { EraseAlpha64(d[i], o); });
+}
+
+void Mask64EraseOutside(const C64& ctx, TPixel64* d, int start, const uint8_t* mask, int bit,
+                        int n) {
+    const uint32_t o = ctx.opacity;
+    d += start;
+    ForClearBits(mask, bit, n, [&](int i) { EraseAlpha64(d[i], o); });
+}
+
 constexpr TSpanTable<C64::SpanMask> kMask64 = [] {
     TSpanTable<C64::SpanMask> t(MaskKernel<C64, BlendLayerNormal64>);
     t.f[kOpNormalKeepAlpha] = MaskKernel<C64, BlendNormal64>;
     span::FillModes<TPixel64>(
         t, [](auto k) { return MaskKernel<C64, k()>; },
         [](auto k, auto l) { return MaskFull<C64, k(), l()>; });
+    t.f[kOpErase] = Mask64Erase;
+    t.f[kOpEraseOutside] = Mask64EraseOutside;
     return t;
 }();
 

@@ -39,7 +39,7 @@ TEST(PaintDispatch, MaskOnto32Bit) {
 }
 
 TEST(PaintDispatch, MaskOnto64Bit) {
-    Groups g{{28, 0, 1, 2, 3, 52, 53}, {4}, {27, 51}};
+    Groups g{{28, 0, 1, 2, 3}, {4}, {27, 51}, {52}, {53}};
     AddSingles(g, 5, 26);
     AddSingles(g, 29, 50);
     CheckDispatch(
@@ -83,7 +83,7 @@ TEST(PaintDispatch, Image32Onto32Bit) {
 }
 
 TEST(PaintDispatch, Image32Onto64Bit) {
-    Groups g{{0}, {4}, {27, 51}, {28}, {58}};
+    Groups g{{0}, {4}, {27, 51}, {28}, {52}, {53}, {58}};
     AddSingles(g, 5, 26);
     AddSingles(g, 29, 50);
     CheckDispatch(

@@ -163,6 +163,17 @@ TPixel64 Px64(const TPaintContext64& ctx, TPixel64 pixel, uint32_t source) {
     return pixel;
 }
 
+// 32-bit masking layers erase 64-bit rows by their widened alpha, as they erase 32-bit rows.
+TEST(Image32To64, EraseCodesLowerAlphaByTheWidenedSource) {
+    EXPECT_EQ(Px64(Ctx64(52), Q(1, 2, 3, 51400), 0xFF000000), Q(1, 2, 3, 0));
+    EXPECT_EQ(Px64(Ctx64(52), Q(1, 2, 3, 51400), 0x64000000), Q(1, 2, 3, 25700));
+    EXPECT_EQ(Px64(Ctx64(52), Q(1, 2, 3, 25700), 0x64000000), Q(1, 2, 3, 0));  // equal: gone
+    EXPECT_EQ(Px64(Ctx64(52, 32768), Q(1, 2, 3, 51400), 0xC8000000), Q(1, 2, 3, 25700));
+    EXPECT_EQ(Px64(Ctx64(52), Q(1, 2, 3, 51400), 0x00000000), Q(1, 2, 3, 51400));
+    EXPECT_EQ(Px64(Ctx64(53), Q(1, 2, 3, 51400), 0x9B000000), Q(1, 2, 3, 25700));
+    EXPECT_EQ(Px64(Ctx64(53), Q(1, 2, 3, 51400), 0xFF000000), Q(1, 2, 3, 51400));
+}
+
 TEST(Image32To64, CopyShiftsBy8NotTimes257) {
     EXPECT_EQ(Px64(Ctx64(0), Q(1, 1, 1, 1), 0xFFFF0001), Q(0x100, 0, 0xFF00, 0xFF00));
     EXPECT_EQ(Px64(Ctx64(1), Q(1, 1, 1, 1), 0x00000000), Q(0, 0, 0, 0));

@@ -228,8 +228,8 @@ TPixel64 Q(uint16_t b, uint16_t g, uint16_t r, uint16_t a) {
     return TPixel64{b, g, r, a};
 }
 
-TEST(MaskSpan64, ReplaceBitAndEraseCodesCompositeNormally) {
-    for (int op : {0, 1, 2, 3, 28, 52, 53, 99}) {
+TEST(MaskSpan64, ReplaceAndBitCodesCompositeNormally) {
+    for (int op : {0, 1, 2, 3, 28, 99}) {
         TPaintContext64 ctx;
         ctx.op = static_cast<PaintOp>(op);
         ctx.colour = Q(0, 0, 65535, 65535);
@@ -238,6 +238,34 @@ TEST(MaskSpan64, ReplaceBitAndEraseCodesCompositeNormally) {
         RunSpanMask1(ctx, ctx.GetSpanFuncMask(), &mask, 0, d, 0, 2);
         EXPECT_EQ(d[0], Q(0, 0, 65535, 65535)) << "code " << op;
         EXPECT_EQ(d[1], Q(1, 2, 3, 4)) << "code " << op;  // clear bit untouched
+    }
+}
+
+// A 1-bit masking layer must erase in a 64-bit render as it does in a 32-bit one, not paint its
+// colour; the alpha drops by the 16-bit opacity and stops at 0 (exactly at the opacity too).
+TEST(MaskSpan64, EraseLowersAlphaUnderSetBitsEraseOutsideUnderClearBits) {
+    const uint8_t mask = 0x05;  // bits 0 and 2 set
+    struct Case {
+        int op;
+        uint16_t opacity;
+        uint16_t expect[4];
+    } cases[] = {
+        {52, 65535, {0, 51400, 0, 12850}},
+        {52, 25700, {25700, 51400, 0, 12850}},
+        {52, 51400, {0, 51400, 0, 12850}},  // alpha equal to the opacity: all gone
+        {53, 25700, {51400, 25700, 12850, 0}},
+    };
+    for (const Case& c : cases) {
+        TPaintContext64 ctx;
+        ctx.op = static_cast<PaintOp>(c.op);
+        ctx.opacity = c.opacity;
+        ctx.colour = Q(0, 0, 65535, 65535);
+        TPixel64 d[4] = {Q(1, 2, 3, 51400), Q(1, 2, 3, 51400), Q(1, 2, 3, 12850),
+                         Q(1, 2, 3, 12850)};
+        RunSpanMask1(ctx, ctx.GetSpanFuncMask(), &mask, 0, d, 0, 4);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(d[i], Q(1, 2, 3, c.expect[i])) << "code " << c.op << " pixel " << i;
+        }
     }
 }
 
