@@ -34,28 +34,20 @@ bool IsWhole(int x, int y, int w, int h, int width, int height) {
 }
 
 // Copies {x, y, w, h} of source into backup: whole when the rectangle is the image or the backup
-// does not match the image yet, else the tiles meeting the rectangle.
+// does not match the image yet, else the tiles meeting the rectangle (wholeTiles) or just its
+// pixels.
 template <class Tiles>
-void BackupRectTiles(Tiles& backup, const Tiles& source, int x, int y, int w, int h) {
+void BackupRect(Tiles& backup, const Tiles& source, int x, int y, int w, int h, bool wholeTiles) {
     if (IsWhole(x, y, w, h, source.width, source.height) || backup.width != source.width ||
         backup.height != source.height) {
         backup.CopyFrom(source);
         return;
     }
     TRect r;
-    if (ClipToImage(x, y, w, h, source.width, source.height, r)) backup.CopyTilesFrom(source, r);
-}
-
-// The same through a plain copy of the pixels of the rectangle.
-template <class Tiles>
-void BackupRectPixels(Tiles& backup, const Tiles& source, int x, int y, int w, int h) {
-    if (IsWhole(x, y, w, h, source.width, source.height) || backup.width != source.width ||
-        backup.height != source.height) {
-        backup.CopyFrom(source);
-        return;
-    }
-    TRect r;
-    if (ClipToImage(x, y, w, h, source.width, source.height, r))
+    if (!ClipToImage(x, y, w, h, source.width, source.height, r)) return;
+    if (wholeTiles)
+        backup.CopyTilesFrom(source, r);
+    else
         backup.BltCopy(r.x, r.y, source, r.x, r.y, r.w, r.h);
 }
 
@@ -218,20 +210,20 @@ void CMangaEngine::BackupActiveLayerRect(int x, int y, int w, int h) {
     backupLayerId = layer->GetId();
     switch (layer->GetKind()) {
         case kLayer64bpp:
-            BackupRectTiles(*backup64, layer->GetImage64(), x, y, w, h);
+            BackupRect(*backup64, layer->GetImage64(), x, y, w, h, true);
             break;
         case kLayer32bpp:
         case kLayerPen:
-            BackupRectTiles(*backup32, layer->GetImage32(), x, y, w, h);
+            BackupRect(*backup32, layer->GetImage32(), x, y, w, h, true);
             break;
         case kLayer16bpp:
-            BackupRectTiles(*backup16, layer->GetImage16(), x, y, w, h);
+            BackupRect(*backup16, layer->GetImage16(), x, y, w, h, true);
             break;
         case kLayer8bpp:
-            BackupRectTiles(*backup8, layer->GetImage8(), x, y, w, h);
+            BackupRect(*backup8, layer->GetImage8(), x, y, w, h, true);
             break;
         case kLayer1bpp:
-            BackupRectTiles(*backup1, layer->GetImage1(), x, y, w, h);
+            BackupRect(*backup1, layer->GetImage1(), x, y, w, h, true);
             break;
         default:
             break;
@@ -277,7 +269,7 @@ void CMangaEngine::BackupActiveMask() {
 void CMangaEngine::BackupActiveMaskRect(int x, int y, int w, int h) {
     const CMangaLayer* layer = layers.GetCurrentItem();
     if (!layer || !layer->HasMask()) return;
-    BackupRectPixels(*maskBackup, layer->GetMask()->image, x, y, w, h);
+    BackupRect(*maskBackup, layer->GetMask()->image, x, y, w, h, false);
 }
 
 void CMangaEngine::BackupSelection() {
@@ -289,7 +281,7 @@ void CMangaEngine::BackupSelection() {
 void CMangaEngine::BackupSelectionRect(int x, int y, int w, int h) {
     const CMangaSelection* selection = GetSelection(currentSelection);
     if (!selection) return;
-    BackupRectPixels(*selectionBackup, selection->mask, x, y, w, h);
+    BackupRect(*selectionBackup, selection->mask, x, y, w, h, false);
 }
 
 void CMangaEngine::RestoreSelectionRect(const TRect& rect) {

@@ -33,17 +33,8 @@ std::unique_ptr<CMangaEngine> MakeEmpty(int w = 64, int h = 64) {
     return doc;
 }
 
-std::vector<int32_t> Ids(const CMangaEngine& doc) {
-    std::vector<int32_t> out;
-    for (int i = 0; i < doc.layers.GetCount(); ++i) out.push_back(doc.GetLayer(i)->GetId());
-    return out;
-}
-
-std::vector<int32_t> Parents(const CMangaEngine& doc) {
-    std::vector<int32_t> out;
-    for (int i = 0; i < doc.layers.GetCount(); ++i) out.push_back(doc.GetLayer(i)->GetParentId());
-    return out;
-}
+using tree_integrity::LayerIds;
+using tree_integrity::LayerParents;
 
 using TAdder = std::function<CMangaLayer*(CMangaEngine&, int*, bool, bool)>;
 
@@ -299,7 +290,7 @@ TEST(AddLayer, AtTheLimitEveryAdderRefusesAndChangesNothing) {
     doc->layers.SetCurrent(500);
     doc->layers.SelectOnly(500);
     doc->layers.SetSelected(3, true);
-    const std::vector<int32_t> ids = Ids(*doc);
+    const std::vector<int32_t> ids = LayerIds(*doc);
     const std::vector<int32_t> selected = doc->layers.GetSelectedIndices();
     for (const TAdderCase& c : AllAdders()) {
         SCOPED_TRACE(c.label);
@@ -307,7 +298,7 @@ TEST(AddLayer, AtTheLimitEveryAdderRefusesAndChangesNothing) {
         EXPECT_EQ(c.add(*doc, &index, true, false), nullptr);
         EXPECT_EQ(index, -7);
         EXPECT_EQ(doc->layers.GetCount(), kDocumentMaxLayers);
-        EXPECT_EQ(Ids(*doc), ids);
+        EXPECT_EQ(LayerIds(*doc), ids);
         EXPECT_EQ(doc->layers.GetCurrent(), 500);
         EXPECT_EQ(doc->layers.GetSelectedIndices(), selected);
     }
@@ -315,7 +306,7 @@ TEST(AddLayer, AtTheLimitEveryAdderRefusesAndChangesNothing) {
     EXPECT_EQ(doc->AddBackgroundLayer(0xFF000000u), nullptr);
     EXPECT_EQ(doc->AddLayerFromImages(0, &image, nullptr, nullptr), nullptr);
     EXPECT_EQ(doc->InsertLayerCopy(0, doc->GetLayer(0)), nullptr);
-    EXPECT_EQ(Ids(*doc), ids);
+    EXPECT_EQ(LayerIds(*doc), ids);
     EXPECT_EQ(doc->layers.GetSelectedIndices(), selected);
     ExpectTreeIntegrity(*doc);
 }
@@ -326,11 +317,11 @@ TEST(AddLayer, ALayerThatCannotBeSizedIsTakenBack) {
     doc->layers.SetCurrent(1);
     doc->layers.SelectOnly(1);
     doc->layers.SetSelected(0, true);
-    const std::vector<int32_t> ids = Ids(*doc);
+    const std::vector<int32_t> ids = LayerIds(*doc);
     doc->width = 0;  // a canvas no layer can take
     EXPECT_EQ(doc->AddLayer(nullptr, true, false), nullptr);
     EXPECT_EQ(doc->AddBackgroundLayer(0), nullptr);
-    EXPECT_EQ(Ids(*doc), ids);
+    EXPECT_EQ(LayerIds(*doc), ids);
     EXPECT_EQ(doc->layers.GetCurrent(), 1);
     EXPECT_EQ(doc->layers.GetSelectedIndices(), std::vector<int32_t>({0, 1}));
     ExpectTreeIntegrity(*doc);
@@ -562,8 +553,8 @@ TEST(AddLayer, DissolvingAFolderKeepsItsContentsAtItsParent) {
     EXPECT_EQ(doc->GetLayer(1), b);
     EXPECT_EQ(doc->GetLayer(2), c);
     EXPECT_EQ(doc->GetLayer(3), d);
-    EXPECT_EQ(Ids(*doc), std::vector<int32_t>({1, 2, 3, 5, 6, 7}));
-    EXPECT_EQ(Parents(*doc), std::vector<int32_t>({-1, 6, 6, 6, -1, -1}));
+    EXPECT_EQ(LayerIds(*doc), std::vector<int32_t>({1, 2, 3, 5, 6, 7}));
+    EXPECT_EQ(LayerParents(*doc), std::vector<int32_t>({-1, 6, 6, 6, -1, -1}));
     EXPECT_EQ(doc->layers.GetCurrent(), 3);  // the former folder position
     ExpectTreeIntegrity(*doc);
 }
@@ -576,20 +567,20 @@ TEST(AddLayer, DissolvingTheTopFolderLeavesTheNewTopActive) {
                          {kLayerFolder, -1, ""}});
     EXPECT_FALSE(doc->CancelFolder(3));
     ASSERT_EQ(doc->layers.GetCount(), 3);
-    EXPECT_EQ(Parents(*doc), std::vector<int32_t>({-1, -1, -1}));
+    EXPECT_EQ(LayerParents(*doc), std::vector<int32_t>({-1, -1, -1}));
     EXPECT_EQ(doc->layers.GetCurrent(), 2);
     ExpectTreeIntegrity(*doc);
 }
 
 TEST(AddLayer, DissolvingSomethingElseRemovesNothing) {
     auto doc = MakeTree(NestedRows("", "", ""));
-    const std::vector<int32_t> ids = Ids(*doc);
+    const std::vector<int32_t> ids = LayerIds(*doc);
     EXPECT_FALSE(doc->CancelFolder(2));  // a plain layer: it just becomes active
-    EXPECT_EQ(Ids(*doc), ids);
+    EXPECT_EQ(LayerIds(*doc), ids);
     EXPECT_EQ(doc->layers.GetCurrent(), 2);
     // An index past the list is clamped to the top layer, which is no folder.
     EXPECT_FALSE(doc->CancelFolder(INT_MAX));
-    EXPECT_EQ(Ids(*doc), ids);
+    EXPECT_EQ(LayerIds(*doc), ids);
     EXPECT_EQ(doc->layers.GetCurrent(), 6);
     ExpectTreeIntegrity(*doc);
     auto empty = MakeEmpty();

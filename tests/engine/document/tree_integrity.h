@@ -7,6 +7,7 @@
 
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
@@ -77,6 +78,19 @@ inline ::testing::AssertionResult TreeIntegrity(const CMangaEngine& doc) {
         }
     }
     return ::testing::AssertionSuccess();
+}
+
+// Ids and parent ids in list order, for comparing a tree before and after an operation.
+inline std::vector<int32_t> LayerIds(const CMangaEngine& doc) {
+    std::vector<int32_t> out;
+    for (int i = 0; i < doc.layers.GetCount(); ++i) out.push_back(doc.GetLayer(i)->GetId());
+    return out;
+}
+
+inline std::vector<int32_t> LayerParents(const CMangaEngine& doc) {
+    std::vector<int32_t> out;
+    for (int i = 0; i < doc.layers.GetCount(); ++i) out.push_back(doc.GetLayer(i)->GetParentId());
+    return out;
 }
 
 }  // namespace tree_integrity
