@@ -190,7 +190,10 @@ CMangaLayer* CMangaEngine::AddFolder(int* index, bool relative, bool below) {
 }
 
 CMangaLayer* CMangaEngine::AddVectorLayer(int* index, bool relative, bool below) {
-    return AddNamed(*this, kLayerVector, kTextLayer, index, relative, below);
+    CMangaLayer* layer = AddNamed(*this, kLayerVector, kTextLayer, index, relative, below);
+    // The navigator draws vector layers from the reduced image: refit it to the navigator.
+    if (layer && naviImage) SetNaviSize(naviImage->width, naviImage->height);
+    return layer;
 }
 
 CMangaLayer* CMangaEngine::AddTextLayer(int* index, bool relative, bool below) {

@@ -111,6 +111,18 @@ TEST(AddLayer, MaskAndStencilLayersMask) {
     EXPECT_EQ(plain->GetName(), L"Layer1");
 }
 
+TEST(AddLayer, VectorLayerRefitsTheNavigatorImages) {
+    auto doc = MakeEmpty(64, 64);
+    ASSERT_EQ(doc->naviImage->width, 1);
+    ASSERT_NE(doc->AddLayer(nullptr, true, false), nullptr);
+    EXPECT_EQ(doc->reducedScale, 0.25);
+    ASSERT_NE(doc->AddVectorLayer(nullptr, true, false), nullptr);
+    // A 1 x 1 navigator holds the canvas at 1/64: the reduced image follows at 1/32.
+    EXPECT_EQ(doc->reducedScale, 1.0 / 32);
+    EXPECT_EQ(doc->reducedImage->width, 2);
+    EXPECT_EQ(doc->reducedImage->height, 2);
+}
+
 TEST(AddLayer, FolderIsPassThrough) {
     auto doc = MakeEmpty();
     CMangaLayer* f = doc->AddFolder(nullptr, true, false);
