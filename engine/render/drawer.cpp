@@ -350,6 +350,9 @@ void CBandDrawer::DrawLayer(int i) {
             trace.Line("* FolderThroughIndex: ", destFolder);
         }
     }
+    // A single layer drawn alone would otherwise land in a folder buffer that no folder of this
+    // call merges, and the render would come out empty.
+    if (&layer == targetLayer && !layer.IsFolder()) dest = TDest{t32, t64};
 
     bool createdClip = false;
     if (canBase && !layer.IsClippingOrMasking() && document.IsClipGroupBase(i)) {

@@ -379,6 +379,58 @@ TEST(Drawer, MaskingLayerTypesEraseInsideOrOutside) {
     EXPECT_EQ(r, kWhite);
 }
 
+// The same masking layer of 1 or 32 bits erases in a 64-bit target as in a 32-bit one, where
+// the 64-bit spans once painted its colour (1 bit) or copied it (32 bits) instead.
+TEST(Drawer, MaskingLayersOfOneAndThirtyTwoBitsEraseInSixtyFourBitTargets) {
+    for (int kind : {kLayer1bpp, kLayer32bpp}) {
+        for (int type : {0, 1}) {
+            TestDoc d;
+            d.AddFilled(kRed);
+            CMangaLayer* m = d.Add(kind);
+            for (int y = 0; y < kH; ++y) {
+                for (int x = 0; x < kW / 2; ++x) {
+                    if (kind == kLayer1bpp) {
+                        m->GetImage1().SetPixel(x, y, 1);
+                    } else {
+                        m->GetImage32().SetPixel(x, y, kBlue);
+                    }
+                }
+            }
+            m->SetColor(0xFF0000FFu);
+            m->SetMasking(1);
+            ASSERT_TRUE(m->SetMaskingType(type));
+            CImage32 t32(kW, kH);
+            CImage64 t64(kW, kH);
+            d->drawer->Draw(&t32, &t64, DefaultOption(), 0, 0, -1);
+            for (int x : {0, kW / 2 - 1, kW / 2, kW - 1}) {
+                const uint32_t p32 = *t32.PixelPtr(x, 0);
+                const uint64_t p64 = *t64.PixelPtr(x, 0);
+                const bool erased = (x < kW / 2) == (type == 0);
+                EXPECT_EQ(p32, erased ? kWhite : kRed) << "kind " << kind << " type " << type;
+                const uint64_t want = Pixel32To64(erased ? kWhite : kRed);
+                EXPECT_EQ(p64, want) << "kind " << kind << " type " << type << " x " << x;
+            }
+        }
+    }
+}
+
+// A single raster layer inside a normal folder, drawn alone, reaches the band; before, it went
+// into the folder's buffer, which nothing merged in that call.
+TEST(Drawer, TargetLayerInsideANormalFolderIsDrawn) {
+    TestDoc d;
+    CMangaLayer* folder = d.AddFolder();
+    CMangaLayer* red = d.AddFilled(kRed, folder->GetId());
+    d.AddFilled(kBlue);    // left out
+    folder->SetAlpha(64);  // the folder's opacity is not the layer's
+    CMangaDrawOption o = DefaultOption();
+    o.background = 0;
+    o.targetLayerId = red->GetId();
+    EXPECT_EQ(Draw32(*d, o), kRed);
+    CImage64 t64(kW, kH);
+    d->drawer->Draw(nullptr, &t64, o, 0, 0, -1);
+    EXPECT_EQ(*t64.PixelPtr(3, 3), Pixel32To64(kRed));
+}
+
 TEST(Drawer, HalftonedEightBitLayerIsDrawnFromItsOneBitImage) {
     TestDoc d;
     CMangaLayer* l = d.Add(kLayer8bpp);
