@@ -527,6 +527,7 @@ public:
     // Backups of the active layer's image of its depth, its mask and the current selection.
     void BackupActiveLayer();
     void BackupActiveLayerRect(int x, int y, int w, int h);
+    // Nothing when the backups were taken of another layer (backupLayerId) or another size.
     void RestoreActiveLayerRect(const TRect& rect);
     void BackupActiveMask();
     void BackupActiveMaskRect(int x, int y, int w, int h);
@@ -549,13 +550,16 @@ public:
 
     // Adders, one per kind. index (may be null) receives the insert position; relative places
     // the layer by the active one (into an open active folder, else beside the active layer in
-    // its folder), below puts it under the active layer instead of above.
+    // its folder), below puts it under the active layer (a folder: under its whole block);
+    // without relative the layer goes to the top level above the entry holding the active one.
+    // The id is the highest + 1 (the smallest free one past the int32 range).
     CMangaLayer* AddLayer(int* index, bool relative, bool below);
     CMangaLayer* Add64bppLayer(int* index, bool relative, bool below);
     CMangaLayer* Add16bppLayer(int type, int* index, bool relative, bool below);
     // type 1: a mask layer, type 2: a stencil layer, anything else a plain 8-bit layer.
     CMangaLayer* Add8bppLayer(int type, int* index, bool relative, bool below);
     CMangaLayer* Add1bppLayer(int* index, bool relative, bool below);
+    // In animation mode with a frame folder active: a new frame "Frame n" beside it.
     CMangaLayer* AddFolder(int* index, bool relative, bool below);
     CMangaLayer* AddVectorLayer(int* index, bool relative, bool below);
     CMangaLayer* AddTextLayer(int* index, bool relative, bool below);
@@ -565,7 +569,7 @@ public:
     // A layer at index from the given images (null ones skipped, the last given decides the kind).
     CMangaLayer* AddLayerFromImages(int index, const CImage32* image32, const CImage8* image8,
                                     const CImage1* image1);
-    // A full copy of source, ids included, at index + 1.
+    // A full copy of source, ids included (the caller renumbers), at index + 1.
     CMangaLayer* InsertLayerCopy(int index, const CMangaLayer* source);
     // After a copy from another document: the copy's id (and a parent id that names a layer of
     // the source) moves to follow baseId, keeping pasted folders and contents linked.
