@@ -74,7 +74,8 @@ struct TWorkingScope {
 template <class D, class S>
 bool PrepareTarget(CMangaLayer& layer, int bits, CImageTile<D, 128>& dst,
                    const CImageTile<S, 128>& src) {
-    if (!layer.PrepareDepth(bits)) return false;
+    // A source never sized has nothing to give; its layer stays as it is.
+    if (src.width <= 0 || src.height <= 0 || !layer.PrepareDepth(bits)) return false;
     if (!dst.Resize(src.width, src.height)) return false;
     dst.ClearToDefault();
     return true;

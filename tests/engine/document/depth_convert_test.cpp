@@ -354,7 +354,8 @@ TEST(DepthConvert, NullOrForeignLayerIsRefused) {
     EXPECT_EQ(foreign->GetKind(), kLayer32bpp);
 }
 
-// A layer that was never sized has no image to convert: refused, the layer as it was.
+// A layer, or a depth, that was never sized has no image to convert: refused, the layer as
+// it was.
 TEST(DepthConvert, UnsizedLayerIsRefused) {
     for (int bits : {1, 8, 64}) {
         SCOPED_TRACE(bits);
@@ -365,6 +366,16 @@ TEST(DepthConvert, UnsizedLayerIsRefused) {
         EXPECT_FALSE(Convert(*doc, l, bits));
         EXPECT_EQ(l->GetKind(), kLayer32bpp);
         EXPECT_FALSE(doc->working);
+    }
+    // A sized layer whose kind names a depth it never sized.
+    for (int bits : {1, 32, 64}) {
+        SCOPED_TRACE(bits);
+        auto doc = MakeDoc(kLayer32bpp);
+        CMangaLayer* l = doc->GetLayer(0);
+        ASSERT_TRUE(l->SetKind(kLayer8bpp));
+        ASSERT_FALSE(l->IsDepthPrepared(8));
+        EXPECT_FALSE(Convert(*doc, l, bits));
+        EXPECT_EQ(l->GetKind(), kLayer8bpp);
     }
 }
 
