@@ -246,6 +246,20 @@ TEST(DepthConvert, OneAndEightBitTargetsDropTheTransparencyLock) {
     }
 }
 
+// White gives density 0, which is never written, and a tile of one density folds into a fill.
+TEST(DepthConvert, WhiteIsNotWrittenAndUniformTilesFold) {
+    auto doc = MakeDoc(kLayer32bpp);
+    CMangaLayer* l = doc->GetLayer(0);
+    ASSERT_TRUE(l->GetImage32().FillRect(0, 0, 128, 128, 0xFFFFFFFFu));
+    ASSERT_TRUE(l->GetImage32().FillRect(128, 0, 128, 128, 0xFF000000u));
+    ASSERT_TRUE(doc->ConvertTo8bpp(l, false, nullptr));
+    const CMangaLayer::Image8& image = l->GetImage8();
+    EXPECT_EQ(image.CountAllocatedTiles(), 0);
+    EXPECT_EQ(image.GetTileFill(0, 0), 0);
+    EXPECT_EQ(image.GetTileFill(1, 0), 255);
+    EXPECT_EQ(image.GetPixel(200, 100), 255);
+}
+
 // --- Halftoned 8-bit layers --------------------------------------------------------------------
 
 TEST(DepthConvert, HalftonedEightBitLayerFollowsItsScreenInDocumentSpace) {
