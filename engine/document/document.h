@@ -478,6 +478,20 @@ public:
     // output cannot be had.
     bool RenderScaledPreview(const TRect& source, int outWidth, int outHeight, CImage32& out) const;
 
+    // Liquify: the displacement map of the canvas (per pixel a 16.16 x offset in the low and a
+    // 16.16 y offset in the high 32 bits; 0 moves nothing) and its companion image, sized to
+    // the canvas on first use; null when that cannot be had.
+    CImageTile<CImage64, 128>* GetLiquifyMap();
+    // One liquify step: every selected, visible and unlocked layer is drawn from its backup
+    // through the map inside rect (document pixels). With whole the rectangle first grows to
+    // the map's content and each layer's newly touched cells are copied into its backup first.
+    // mode 0 nearest, 1 bilinear, 2 bicubic. Nothing without an active layer.
+    void ApplyLiquifyToLayers(int mode, const TRect& rect, bool whole, bool markChanged);
+    // Both displacement images back to no displacement; every layer's backups freed.
+    void ResetLiquify();
+    std::unique_ptr<CImageTile<CImage64, 128>> liquifyMap;
+    std::unique_ptr<CImageTile<CImage64, 128>> liquifyMapCopy;
+
     // Selection-tinted merged rows, built on demand from the plain rows. Both row tables hold
     // rows of cachedRowWidth pixels; a table of another size is started again.
     std::vector<std::unique_ptr<uint32_t[]>> tintedRows;

@@ -1,8 +1,13 @@
 // The full update after the active layer or the tree changed, the refreshes around it, and the
 // merged-row cache the bucket fill reads.
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "base/system/profiler.h"
 #include "engine/anime/anime.h"
@@ -174,6 +179,71 @@ const uint32_t* CMangaEngine::GetCompositeRow(int y, bool withSelection) {
         }
     }
     return tinted.get();
+}
+
+// --- Liquify over the selected layers --------------------------------------------------------
+
+namespace {
+
+// A rectangle moved by minus an offset, kept inside int: far rectangles end up far, never wrap.
+TRect MovedBack(const TRect& r, int dx, int dy) {
+    const int64_t x =
+        std::min<int64_t>(std::max<int64_t>(int64_t(r.x) - dx, INT32_MIN / 2), INT32_MAX / 2);
+    const int64_t y =
+        std::min<int64_t>(std::max<int64_t>(int64_t(r.y) - dy, INT32_MIN / 2), INT32_MAX / 2);
+    return TRect(int(x), int(y), r.w, r.h);
+}
+
+// Both maps sized to the canvas; a map of another size is replaced by an empty one.
+bool FitLiquifyMap(std::unique_ptr<CImageTile<CImage64, 128>>& map, int w, int h) {
+    if (map && map->tiles && map->width == w && map->height == h) return true;
+    std::unique_ptr<CImageTile<CImage64, 128>> fresh(new (std::nothrow)
+                                                         CImageTile<CImage64, 128>());
+    if (!fresh || !fresh->Resize(w, h)) return false;
+    map = std::move(fresh);
+    return true;
+}
+
+}  // namespace
+
+CImageTile<CImage64, 128>* CMangaEngine::GetLiquifyMap() {
+    if (width <= 0 || height <= 0) return nullptr;
+    if (!FitLiquifyMap(liquifyMap, width, height)) return nullptr;
+    if (!FitLiquifyMap(liquifyMapCopy, width, height)) return nullptr;
+    return liquifyMap.get();
+}
+
+void CMangaEngine::ApplyLiquifyToLayers(int mode, const TRect& rect, bool whole, bool markChanged) {
+    if (!layers.GetCurrentItem()) return;
+    CImageTile<CImage64, 128>* map = GetLiquifyMap();
+    if (!map) return;
+    TRect area = rect;
+    if (area.w <= 0 || area.h <= 0) area.Clear();
+    if (whole) area.Union(map->GetTileBounds());
+    if (area.IsEmpty()) return;
+    std::vector<TRect> cells;
+    for (int i = 0; i < layers.GetCount(); ++i) {
+        CMangaLayer* layer = GetLayer(i);
+        if (!layer || !layer->GetVisible() || layer->GetLocked() || !IsSelectedInTree(i)) continue;
+        const TRect local =
+            TRect::Intersect(MovedBack(area, layer->GetOffsetX(), layer->GetOffsetY()),
+                             TRect(0, 0, layer->GetWidth(), layer->GetHeight()));
+        if (local.IsEmpty()) continue;
+        cells.clear();
+        if (whole) {
+            layer->GetBackupGrid().MarkRect(local);
+            layer->GetBackupGrid().TakeDirtyRects(cells);
+        }
+        layer->ApplyLiquify(cells, *map, mode, area);
+        layer->UpdateCacheRect(local);
+        if (markChanged) layer->MarkChanged();
+    }
+}
+
+void CMangaEngine::ResetLiquify() {
+    if (liquifyMap) liquifyMap->ClearToDefault();
+    if (liquifyMapCopy) liquifyMapCopy->ClearToDefault();
+    ClearLayerBackups();
 }
 
 // --- Other refreshes -------------------------------------------------------------------------

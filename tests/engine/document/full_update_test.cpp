@@ -2,6 +2,7 @@
 // cannot be had) and the small document-wide refreshes.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <tuple>
@@ -442,6 +443,121 @@ TEST(FullUpdate, RefreshHalftonesRebuildsScreensAtTheNewResolution) {
     doc->RefreshHalftones();
     EXPECT_LT(ink->GetHalftoneScreen().CellWidth(), before);
     EXPECT_EQ(ink->GetHalftoneScreen().Type(), 1);
+}
+
+// --- Liquify over the selected layers ---------------------------------------------------------
+
+uint32_t Pattern(int x, int y) {
+    return 0xFF000000u | uint32_t(x * 2654435761u + y * 40503u) >> 8;
+}
+
+CMangaLayer* AddPatternLayer(CMangaEngine& doc) {
+    CMangaLayer* l = AddLayer(doc);
+    for (int y = 0; y < doc.height; ++y)
+        for (int x = 0; x < doc.width; ++x) l->GetImage32().SetPixel(x, y, Pattern(x, y));
+    return l;
+}
+
+// Every map pixel of the rectangle moves by dx whole pixels to the right (16.16 in the low half).
+void FillShift(CMangaEngine& doc, const TRect& r, int dx) {
+    CMangaLayer::Image64* map = doc.GetLiquifyMap();
+    ASSERT_NE(map, nullptr);
+    map->ClearToDefault();
+    for (int y = r.y; y < r.y + r.h; ++y)
+        for (int x = r.x; x < r.x + r.w; ++x) map->SetPixel(x, y, uint64_t(uint32_t(dx << 16)));
+}
+
+TEST(Liquify, AZeroMapReproducesTheLayerAndTakesItsBackup) {
+    auto doc = MakeDoc(200, 140);
+    CMangaLayer* l = AddPatternLayer(*doc);
+    ASSERT_NE(doc->GetLiquifyMap(), nullptr);
+    doc->ApplyLiquifyToLayers(0, TRect(10, 10, 150, 100), true, false);
+    EXPECT_TRUE(l->HasBackupTiles());
+    for (int y = 0; y < 140; y += 7)
+        for (int x = 0; x < 200; x += 5) ASSERT_EQ(l->GetImage32().GetPixel(x, y), Pattern(x, y));
+    EXPECT_FALSE(l->IsChanged());
+}
+
+// Each step draws from the backup with the whole displacement: a second step with a larger
+// shift gives that shift of the original, not the sum of both.
+TEST(Liquify, StepsDrawFromTheBackupNotTheLastResult) {
+    auto doc = MakeDoc(200, 140);
+    CMangaLayer* l = AddPatternLayer(*doc);
+    const TRect area(20, 30, 100, 50);
+    FillShift(*doc, area, 1);
+    doc->ApplyLiquifyToLayers(0, area, true, true);
+    EXPECT_TRUE(l->IsChanged());
+    EXPECT_EQ(l->GetImage32().GetPixel(20, 30), Pattern(21, 30));
+    EXPECT_EQ(l->GetImage32().GetPixel(119, 79), Pattern(120, 79));
+    EXPECT_EQ(l->GetImage32().GetPixel(19, 30), Pattern(19, 30));  // outside the map's content
+    EXPECT_EQ(l->GetImage32().GetPixel(120, 79), Pattern(120, 79));
+
+    FillShift(*doc, area, 2);
+    doc->ApplyLiquifyToLayers(0, area, false, false);
+    EXPECT_EQ(l->GetImage32().GetPixel(20, 30), Pattern(22, 30));
+    EXPECT_EQ(l->GetImage32().GetPixel(119, 79), Pattern(121, 79));
+    doc->ApplyLiquifyToLayers(0, area, true, false);
+    EXPECT_EQ(l->GetImage32().GetPixel(20, 30), Pattern(22, 30));
+}
+
+// With whole the step covers the whole map even when the rectangle names a corner of it.
+TEST(Liquify, WholeGrowsTheRectangleToTheMap) {
+    auto doc = MakeDoc(300, 140);
+    CMangaLayer* l = AddPatternLayer(*doc);
+    FillShift(*doc, TRect(200, 10, 20, 10), 3);
+    doc->ApplyLiquifyToLayers(0, TRect(0, 0, 1, 1), true, false);
+    EXPECT_EQ(l->GetImage32().GetPixel(205, 12), Pattern(208, 12));
+}
+
+TEST(Liquify, OnlySelectedVisibleUnlockedLayersMove) {
+    auto doc = MakeDoc(140, 140);
+    std::vector<CMangaLayer*> ls;
+    for (int i = 0; i < 4; ++i) ls.push_back(AddPatternLayer(*doc));
+    doc->layers.SetCurrent(0);
+    doc->layers.ClearSelection();
+    for (int i = 0; i < 3; ++i) doc->layers.SetSelected(i, true);  // 3 stays unselected
+    ls[1]->SetVisible(0);
+    ls[2]->SetLocked(1);
+    const TRect area(0, 0, 64, 64);
+    FillShift(*doc, area, 1);
+    doc->ApplyLiquifyToLayers(1, area, true, true);
+    EXPECT_EQ(ls[0]->GetImage32().GetPixel(5, 5), Pattern(6, 5));
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_EQ(ls[size_t(i)]->GetImage32().GetPixel(5, 5), Pattern(5, 5)) << i;
+        EXPECT_FALSE(ls[size_t(i)]->IsChanged()) << i;
+        EXPECT_FALSE(ls[size_t(i)]->HasBackupTiles()) << i;
+    }
+}
+
+TEST(Liquify, ResetClearsTheMapsAndEveryBackup) {
+    auto doc = MakeDoc(140, 140);
+    CMangaLayer* l = AddPatternLayer(*doc);
+    const TRect area(0, 0, 64, 64);
+    FillShift(*doc, area, 1);
+    doc->liquifyMapCopy->SetPixel(3, 3, 77);
+    doc->ApplyLiquifyToLayers(0, area, true, false);
+    ASSERT_TRUE(l->HasBackupTiles());
+    doc->ResetLiquify();
+    EXPECT_FALSE(l->HasBackupTiles());
+    EXPECT_FALSE(doc->liquifyMap->HasContent());
+    EXPECT_FALSE(doc->liquifyMapCopy->HasContent());
+    EXPECT_EQ(l->GetImage32().GetPixel(5, 5), Pattern(6, 5));  // the drawn step stays
+}
+
+TEST(Liquify, BadRectanglesFarOffsetsAndNoActiveLayerChangeNothing) {
+    auto doc = MakeDoc(140, 140);
+    FillShift(*doc, TRect(0, 0, 64, 64), 1);
+    doc->ApplyLiquifyToLayers(0, TRect(0, 0, 64, 64), true, true);  // no layer at all
+    CMangaLayer* l = AddPatternLayer(*doc);
+    for (const TRect& r : {TRect(0, 0, -5, 10), TRect(INT32_MAX, INT32_MAX, INT32_MAX, 1),
+                           TRect(INT32_MIN, 0, 10, 10)})
+        doc->ApplyLiquifyToLayers(7, r, false, true);
+    EXPECT_EQ(l->GetImage32().GetPixel(5, 5), Pattern(5, 5));
+    EXPECT_FALSE(l->IsChanged());
+    l->SetOffset(INT32_MIN, INT32_MAX);
+    doc->ApplyLiquifyToLayers(0, TRect(0, 0, 64, 64), true, true);
+    l->SetOffset(0, 0);
+    EXPECT_EQ(l->GetImage32().GetPixel(5, 5), Pattern(5, 5));
 }
 
 TEST(LayerPropCopy, CopiesEveryFieldAndKeepsTheNameOnASelfCopy) {
