@@ -9,6 +9,7 @@
 #include "engine/document/document.h"
 #include "engine/layer/geometry/layer_canvas.h"
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_mask.h"
 #include "engine/selection/selection.h"
 #include "image/tiles/flip_turn.h"
 #include "image/tiles/mip.h"
@@ -115,33 +116,62 @@ bool CMangaEngine::ResizeImage(int w, int h, TProgressFunc progress) {
     // The factors come from the size the canvas really gets.
     w = ClampCanvasSide(w);
     h = ClampCanvasSide(h);
+    const int W = width, H = height;
     const int n = layers.GetCount();
     const int total = n + selectionCount;
-    if (HookRefuses(*this, 0) && total > 0) return false;
-    const double sx = double(w) / double(width);
-    const double sy = double(h) / double(height);
+    const double sx = double(w) / double(W);
+    const double sy = double(h) / double(H);
     CCanvasOperation frame(*this);
     if (!SetCanvasSize(w, h)) return false;
+
+    // Resampling cannot be undone, so each layer and selection is copied before it changes and
+    // a failure puts the copies back.
+    std::vector<std::unique_ptr<CMangaLayer>> savedLayers;
+    std::vector<std::unique_ptr<CMangaSelection>> savedSelections;
     bool ok = true;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; ok && i < n; ++i) {
         SetProgressStage(i, total);
         CMangaLayer* layer = GetLayer(i);
-        if (!layer) continue;
-        // A layer that cannot be scaled keeps its pixels; the others go on, so that the document
-        // stays usable, and the failure is reported.
-        if (!layer->Scale(sx, sy, progress)) ok = false;
-        MarkChangedWithParents(layer);
-    }
-    for (int j = 0; j < selectionCount; ++j) {
-        SetProgressStage(n + j, total);
-        if (!selections[j]->Scale(w, h, progress)) {
-            ok = false;
-            selections[j]->Resize(w, h);
+        std::unique_ptr<CMangaLayer> copy(new (std::nothrow) CMangaLayer());
+        ok = layer && copy && !HookRefuses(*this, i) && copy->CopyFrom(*layer, this);
+        if (!ok) break;
+        savedLayers.push_back(std::move(copy));
+        ok = layer->Scale(sx, sy, progress);
+        if (!ok) {
+            savedLayers.pop_back();  // Scale leaves the layer as it was
+            break;
         }
+        // Scaled offsets are truncated; the layer goes back onto the 128 grid around its
+        // content, pixels and mask each.
+        if (layer->IsBitmap() && !layer->IsOffsetTileAligned()) layer->MoveImage(0, 0);
+        if (const CMangaLayerMask* m = layer->GetMask())
+            if (m->ofsx % 128 != 0 || m->ofsy % 128 != 0) layer->MoveMask(0, 0);
+    }
+    for (int j = 0; ok && j < selectionCount; ++j) {
+        SetProgressStage(n + j, total);
+        std::unique_ptr<CMangaSelection> copy(new (std::nothrow) CMangaSelection());
+        ok = copy && !HookRefuses(*this, n + j) && copy->CopyFrom(*selections[j]);
+        if (!ok) break;
+        savedSelections.push_back(std::move(copy));
+        ok = selections[j]->Scale(w, h, progress);
+        if (!ok) savedSelections.pop_back();
     }
     SetProgressStage(0, 0);
+    if (!ok) {
+        SetCanvasSize(W, H);
+        for (size_t i = 0; i < savedLayers.size(); ++i)
+            GetLayer(int(i))->CopyFrom(*savedLayers[i], this);
+        for (size_t j = 0; j < savedSelections.size(); ++j) {
+            CMangaSelection* s = selections[j];
+            s->CopyFrom(*savedSelections[j]);
+            s->engine = this;
+        }
+        return false;
+    }
+    for (int i = 0; i < n; ++i)
+        if (CMangaLayer* layer = GetLayer(i)) MarkChangedWithParents(layer);
     ScaleDrawingAids(sx, sy);
-    return ok;
+    return true;
 }
 
 bool CMangaEngine::RotateFlipCanvas(int kind, TProgressFunc progress) {
@@ -159,14 +189,17 @@ bool CMangaEngine::RotateFlipCanvas(int kind, TProgressFunc progress) {
     // The new size first, so that the layers lay themselves out on it.
     if (!SetCanvasSize(newW, newH)) return false;
 
-    // A step that fails turns the ones before it back.
+    // A step that fails turns the ones before it back; the layers are laid out on the new
+    // canvas only once every turn is done, so that turning back restores them exactly.
+    std::vector<uint64_t> stamps(static_cast<size_t>(n), 0);
     int turnedLayers = 0, turnedSelections = 0;
     bool ok = true;
     for (; turnedLayers < n; ++turnedLayers) {
         ReportProgressCount(progress, turnedLayers, total);
         CMangaLayer* layer = GetLayer(turnedLayers);
         if (!layer) continue;
-        if (HookRefuses(*this, turnedLayers) || !layer->TurnWithCanvas(kind, W, H)) {
+        stamps[size_t(turnedLayers)] = layer->GetChangeStamp();
+        if (HookRefuses(*this, turnedLayers) || !layer->TurnImagesWithCanvas(kind, W, H)) {
             ok = false;
             break;
         }
@@ -174,17 +207,27 @@ bool CMangaEngine::RotateFlipCanvas(int kind, TProgressFunc progress) {
     for (; ok && turnedSelections < selectionCount; ++turnedSelections) {
         ReportProgressCount(progress, n + turnedSelections, total);
         if (HookRefuses(*this, n + turnedSelections) ||
-            !TurnTiled(selections[turnedSelections]->mask, kind))
+            !TurnTiled(selections[turnedSelections]->mask, kind)) {
             ok = false;
+            break;
+        }
     }
     if (!ok) {
-        if (turnedSelections > 0) --turnedSelections;  // the failed one is unchanged
-        for (int j = 0; j < selectionCount && j < turnedSelections; ++j)
-            TurnTiled(selections[j]->mask, inverse);
-        for (int i = 0; i < turnedLayers; ++i)
-            if (CMangaLayer* layer = GetLayer(i)) layer->TurnWithCanvas(inverse, newW, newH);
+        for (int j = 0; j < turnedSelections; ++j) TurnTiled(selections[j]->mask, inverse);
+        for (int i = 0; i < turnedLayers; ++i) {
+            CMangaLayer* layer = GetLayer(i);
+            if (!layer) continue;
+            layer->TurnImagesWithCanvas(inverse, newW, newH);
+            layer->OnImageResized(layer->GetLayerWidth(), layer->GetLayerHeight());
+        }
         SetCanvasSize(W, H);
         return false;
+    }
+    for (int i = 0; i < n; ++i) {
+        if (CMangaLayer* layer = GetLayer(i)) {
+            layer->SettleOnCanvas(newW, newH, stamps[size_t(i)]);
+            MarkChangedWithParents(layer);
+        }
     }
     for (int j = 0; j < selectionCount; ++j) {
         CMangaSelection* s = selections[j];
@@ -195,8 +238,6 @@ bool CMangaEngine::RotateFlipCanvas(int kind, TProgressFunc progress) {
         s->outline.Invalidate();
         s->ResizePreview();
     }
-    for (int i = 0; i < n; ++i)
-        if (CMangaLayer* layer = GetLayer(i)) MarkChangedWithParents(layer);
 
     // Guides, rulers and the live ruler turn with the canvas, in continuous coordinates.
     switch (kind) {

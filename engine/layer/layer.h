@@ -402,6 +402,11 @@ public:
     // pixels and mask turn, their offsets follow and both are re-laid out on the new canvas.
     // False, with the layer as it was, for an unknown code or memory that cannot be had.
     bool TurnWithCanvas(int turn, int canvasW, int canvasH);
+    // The same in two steps for a document: the first turns pixels and mask and their offsets
+    // only (the inverse turn undoes it exactly); the second lays both out on the new canvas,
+    // refreshes the derived images and sets the change stamp to stamp + 1.
+    bool TurnImagesWithCanvas(int turn, int canvasW, int canvasH);
+    void SettleOnCanvas(int canvasW, int canvasH, uint64_t stamp);
     // (end of canvas resize and turns)
     // Byte counts: the object, scratch, images, backups, chains, effect, pen, overlay,
     // thumbnails, mask.

@@ -212,11 +212,15 @@ bool CMangaLayer::ResizeCanvas(const TRect& rect, bool crop) {
 bool CMangaLayer::TurnWithCanvas(int turn, int canvasW, int canvasH) {
     if (turn < kTurnClockwise || turn > kTurnHalf || canvasW < 1 || canvasH < 1) return false;
     const bool quarter = turn == kTurnClockwise || turn == kTurnCounterClockwise;
-    const int newW = quarter ? canvasH : canvasW;
-    const int newH = quarter ? canvasW : canvasH;
     const uint64_t stamp = GetChangeStamp();
-    const int bits = CanvasDepth(prop.kind);
+    if (!TurnImagesWithCanvas(turn, canvasW, canvasH)) return false;
+    SettleOnCanvas(quarter ? canvasH : canvasW, quarter ? canvasW : canvasH, stamp);
+    return true;
+}
 
+bool CMangaLayer::TurnImagesWithCanvas(int turn, int canvasW, int canvasH) {
+    if (turn < kTurnClockwise || turn > kTurnHalf || canvasW < 1 || canvasH < 1) return false;
+    const int bits = CanvasDepth(prop.kind);
     // Offsets first, so that a turn refused for its numbers changes nothing.
     int64_t nx = prop.ofsx, ny = prop.ofsy, mx = 0, my = 0;
     int lw = canvasW, lh = canvasH;
@@ -245,28 +249,32 @@ bool CMangaLayer::TurnWithCanvas(int turn, int canvasW, int canvasH) {
     }
     prop.ofsx = int(nx);
     prop.ofsy = int(ny);
-    int w = newW, h = newH;
-    if (bits)
-        WithDepth(*images, bits, [&](auto& image, auto&, auto&) {
-            // Back on the 128 grid around the turned content; should that fail the turned
-            // image still shows the right picture at its exact offset.
-            if (IsBitmapKind(prop.kind) &&
-                (prop.ofsx != 0 || prop.ofsy != 0 || image.width != newW || image.height != newH))
-                RelayoutImage(image, prop.ofsx, prop.ofsy, 0, 0, newW, newH);
-            w = image.width;
-            h = image.height;
-        });
     if (mask) {
         mask->ofsx = int(mx);
         mask->ofsy = int(my);
-        if (mask->ofsx != 0 || mask->ofsy != 0 || mask->image.width != newW ||
-            mask->image.height != newH)
-            RelayoutImage(mask->image, mask->ofsx, mask->ofsy, 0, 0, newW, newH);
     }
+    return true;
+}
+
+void CMangaLayer::SettleOnCanvas(int canvasW, int canvasH, uint64_t stamp) {
+    const int bits = CanvasDepth(prop.kind);
+    int w = canvasW, h = canvasH;
+    if (bits)
+        WithDepth(*images, bits, [&](auto& image, auto&, auto&) {
+            // Back on the 128 grid around the content; should that fail the image still shows
+            // the right picture at its exact offset.
+            if (IsBitmapKind(prop.kind) && (prop.ofsx != 0 || prop.ofsy != 0 ||
+                                            image.width != canvasW || image.height != canvasH))
+                RelayoutImage(image, prop.ofsx, prop.ofsy, 0, 0, canvasW, canvasH);
+            w = image.width;
+            h = image.height;
+        });
+    if (mask && (mask->ofsx != 0 || mask->ofsy != 0 || mask->image.width != canvasW ||
+                 mask->image.height != canvasH))
+        RelayoutImage(mask->image, mask->ofsx, mask->ofsy, 0, 0, canvasW, canvasH);
     OnImageResized(w, h);
     SetChangeStamp(stamp + 1);
     MarkChanged();
-    return true;
 }
 
 }  // namespace neet
