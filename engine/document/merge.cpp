@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/document/document.h"
@@ -197,18 +198,21 @@ bool CMangaEngine::MergeFolder() {
     const int32_t parentId = folder->GetParentId();
     const int32_t mode = folder->GetBlendMode();
 
-    folder->SetVisible(1);
-    CImageTile<CImage32, 128> rendered;
-    if (!RenderLayerToTiledImage(nullptr, &rendered, folder)) {
-        folder->SetVisible(visible);
-        return false;
+    // The folder and its ancestors are shown for the render: a folder inside a hidden one would
+    // otherwise come out empty and its contents be lost.
+    std::vector<std::pair<CMangaLayer*, uint8_t>> shown;
+    for (CMangaLayer* l = folder; l && shown.size() <= size_t(layers.GetCount());
+         l = GetLayerById(l->GetParentId())) {
+        shown.emplace_back(l, l->GetVisible());
+        l->SetVisible(1);
     }
+    CImageTile<CImage32, 128> rendered;
+    const bool renderedOk = RenderLayerToTiledImage(nullptr, &rendered, folder);
+    for (const auto& entry : shown) entry.first->SetVisible(entry.second);
+    if (!renderedOk) return false;
     int at = -1;
     CMangaLayer* merged = AddLayer(&at, false, false);
-    if (!merged) {
-        folder->SetVisible(visible);
-        return false;
-    }
+    if (!merged) return false;
     // Directly above the folder's entry, as its sibling: the folder's parent block holds it.
     layers.Move(folderIndex + 1, at);
     const TRect whole(0, 0, rendered.width, rendered.height);
@@ -265,6 +269,22 @@ bool CMangaEngine::MergeSelected() {
     if (clipResult)
         for (int32_t i : listed) GetLayer(i)->SetClipping(0);
 
+    // Folders that stay (not merged) are shown for the render: a visible layer merged out of a
+    // hidden folder would otherwise be lost.
+    std::vector<bool> isListed(size_t(layers.GetCount()), false);
+    for (int32_t i : listed) isListed[size_t(i)] = true;
+    std::vector<std::pair<CMangaLayer*, uint8_t>> shown;
+    for (int32_t i : listed) {
+        int steps = 0;
+        for (int p = GetParentIndex(i); p >= 0 && steps < layers.GetCount();
+             p = GetParentIndex(p), ++steps) {
+            CMangaLayer* folder = GetLayer(p);
+            if (isListed[size_t(p)] || folder->GetVisible()) continue;
+            shown.emplace_back(folder, folder->GetVisible());
+            folder->SetVisible(1);
+        }
+    }
+
     CMangaDrawOption option;
     option.background = 0;
     option.selectedOnly = true;
@@ -274,6 +294,7 @@ bool CMangaEngine::MergeSelected() {
     bool ok =
         deep ? rendered64.Resize(width, height) && RenderToTiledImage64(nullptr, rendered64, option)
              : rendered32.Resize(width, height) && RenderToTiledImage(nullptr, rendered32, option);
+    for (const auto& entry : shown) entry.first->SetVisible(entry.second);
     if (!ok) {
         RestoreLayerProps(savedProps);
         return false;

@@ -490,6 +490,36 @@ TEST(MergeFolder, NormalFolderEqualsTheCompositor) {
     }
 }
 
+TEST(MergeFolder, FolderMaskIsDrawnIntoTheMergedLayer) {
+    auto doc = MakeFolderDoc("");
+    CMangaLayerMask* mask = doc->GetLayer(3)->AddMask(0);
+    ASSERT_NE(mask, nullptr);
+    for (int x = 0; x < kSide; ++x) mask->image.SetPixel(x, 8, 65535);
+    mask->OnUpdate();
+    doc->UpdateAll(3);
+    const auto before = Render(*doc, false);
+    ASSERT_TRUE(doc->MergeFolder());
+    const CMangaLayer* merged = doc->layers.GetCurrentItem();
+    EXPECT_FALSE(merged->HasMask());
+    EXPECT_EQ(merged->GetImage32().GetPixel(10, 8), 0u);
+    EXPECT_EQ(CountDifferences(*before, *Render(*doc, false), 0), 0);
+}
+
+// A folder inside a hidden folder still gives its pixels, not an empty layer.
+TEST(MergeFolder, FolderUnderAHiddenParentKeepsItsPixels) {
+    auto doc = MakeDoc({{kLayer32bpp, 1, ""},
+                        {kLayerFolder, 3, "a"},
+                        {kLayer32bpp, 3, ""},
+                        {kLayerFolder, -1, "h"}});
+    doc->GetLayer(0)->GetImage32().SetPixel(3, 3, kRed);
+    doc->UpdateAll(1);
+    ASSERT_TRUE(doc->MergeFolder());
+    const CMangaLayer* merged = doc->layers.GetCurrentItem();
+    EXPECT_EQ(merged->GetParentId(), 4);
+    EXPECT_EQ(merged->GetImage32().GetPixel(3, 3), kRed);
+    ExpectTreeIntegrity(*doc);
+}
+
 TEST(MergeFolder, PassThroughFolderBecomesNormal) {
     auto doc = MakeFolderDoc("t");
     ASSERT_TRUE(doc->MergeFolder());
@@ -654,6 +684,22 @@ TEST(MergeSelected, LayersFromDifferentFoldersKeepTheTreeWhole) {
     doc->UpdateAll(4);
     ASSERT_TRUE(doc->MergeSelected());
     EXPECT_EQ(doc->layers.GetCount(), 4);
+    ExpectTreeIntegrity(*doc);
+}
+
+// Layers merged out of a hidden folder keep their pixels; the folder stays hidden.
+TEST(MergeSelected, LayersInAHiddenFolderKeepTheirPixels) {
+    auto doc = MakeDoc({{kLayer32bpp, 2, "s"}, {kLayer32bpp, 2, "sa"}, {kLayerFolder, -1, "h"}});
+    doc->GetLayer(0)->GetImage32().SetPixel(3, 3, kRed);
+    doc->GetLayer(1)->GetImage32().SetPixel(4, 3, kBlue);
+    doc->UpdateAll(1);
+    ASSERT_TRUE(doc->MergeSelected());
+    ASSERT_EQ(doc->layers.GetCount(), 2);
+    const CMangaLayer* merged = doc->GetLayer(0);
+    EXPECT_EQ(merged->GetParentId(), 3);
+    EXPECT_EQ(merged->GetImage32().GetPixel(3, 3), kRed);
+    EXPECT_EQ(merged->GetImage32().GetPixel(4, 3), kBlue);
+    EXPECT_FALSE(doc->GetLayer(1)->GetVisible());
     ExpectTreeIntegrity(*doc);
 }
 
