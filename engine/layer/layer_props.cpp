@@ -158,6 +158,7 @@ void CMangaLayer::RefreshHalftone() {
     }
     im.halftone.Build(prop.halftoneType, prop.halftoneLine, DocumentDpi(engine));
     SizeHalftonePreview(im);
+    DrawHalftoneRect(im.image8.GetTileBounds());
 }
 
 // --- Content queries ---------------------------------------------------------------------------

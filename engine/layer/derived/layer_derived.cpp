@@ -166,16 +166,14 @@ void CMangaLayer::RefreshAll(bool withThumbnails) {
             break;
     }
     // The halftone preview of an 8-bit layer is drawn anew from the 8-bit pixels.
-    if (prop.kind == kLayer8bpp && im.image1.width > 0) {
-        im.image1.ClearToDefault();
-        im.mip1.ClearLevels();
-    }
+    if (prop.kind == kLayer8bpp) RebuildHalftone();
     cachedTileBounds = GetTileBounds();
     if (withThumbnails) UpdateThumbnail();
 }
 
 void CMangaLayer::UpdateCache(int x, int y, int w, int h, bool withThumbnails) {
     UpdateRect(x, y, w, h);
+    if (prop.kind == kLayer8bpp) DrawHalftone(x, y, w, h);
     cachedTileBounds = GetTileBounds();
     if (withThumbnails) UpdateThumbnail();
 }

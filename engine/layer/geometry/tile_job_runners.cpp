@@ -16,5 +16,8 @@ void RunDisplaceJobs32(std::vector<TDisplaceJobItem<CImage32>>& jobs) {
 void RunDisplaceJobs64(std::vector<TDisplaceJobItem<CImage64>>& jobs) {
     RunTileJobs(jobs, DisplaceJob64);
 }
+void RunHalftoneJobs(std::vector<THalftoneJobItem>& jobs) {
+    RunTileJobs(jobs, HalftoneJob);
+}
 
 }  // namespace neet
