@@ -74,7 +74,6 @@ struct TWorkingScope {
 template <class D, class S>
 bool PrepareTarget(CMangaLayer& layer, int bits, CImageTile<D, 128>& dst,
                    const CImageTile<S, 128>& src) {
-    // A source never sized has nothing to give; its layer stays as it is.
     if (src.width <= 0 || src.height <= 0 || !layer.PrepareDepth(bits)) return false;
     if (!dst.Resize(src.width, src.height)) return false;
     dst.ClearToDefault();
@@ -113,6 +112,11 @@ uint8_t DensityOfColour64(uint64_t p) {
     const int e = GetLuminance64(p);
     if (65535 - e <= 0) return 0;
     return BlendValueTrunc8(0, uint8_t(255 - (e >> 8)), a16 >> 8);
+}
+
+// Transparent pixels, whatever their colour bits, stay empty.
+uint64_t Widen32(int, int, uint32_t p) {
+    return (p >> 24) != 0 ? Pixel32To64(p) : 0;
 }
 
 // An 8-bit density in the layer colour over a cleared 64-bit pixel; 255 gives the full colour.
@@ -277,30 +281,40 @@ bool To64(CMangaLayer& l, TProgressFunc progress) {
         }
         case kLayer32bpp: {
             const CMangaLayer::Image32& src = l.GetImage32();
-            return PrepareTarget(l, 64, dst, src) && ConvertTiledDepth(
-                                                         dst, src,
-                                                         [](int, int, uint32_t p) {
-                                                             return (p >> 24) != 0 ? Pixel32To64(p)
-                                                                                   : uint64_t(0);
-                                                         },
-                                                         progress);
+            return PrepareTarget(l, 64, dst, src) && ConvertTiledDepth(dst, src, Widen32, progress);
         }
         default:
             return false;
     }
 }
 
-}  // namespace
+// Whether the image of the layer's own depth was ever sized; text, vector and pen layers check
+// their own.
+bool SourceSized(const CMangaLayer& l) {
+    switch (l.GetKind()) {
+        case kLayer1bpp:
+            return l.GetImage1().width > 0 && l.GetImage1().height > 0;
+        case kLayer8bpp:
+            return l.GetImage8().width > 0 && l.GetImage8().height > 0;
+        case kLayer32bpp:
+            return l.GetImage32().width > 0 && l.GetImage32().height > 0;
+        case kLayer64bpp:
+            return l.GetImage64().width > 0 && l.GetImage64().height > 0;
+        default:
+            return true;
+    }
+}
 
 // The frame every conversion shares: checks, the new image, then the layer's kind, stamp and
 // derived images.
-static bool ConvertLayer(CMangaEngine& doc, CMangaLayer* layer, int bits, bool densityFromColour,
-                         TProgressFunc progress) {
+bool ConvertLayer(CMangaEngine& doc, CMangaLayer* layer, int bits, bool densityFromColour,
+                  TProgressFunc progress) {
     if (!InDocument(doc, layer)) return false;
     const int32_t target = KindOfBits(bits);
     const int32_t kind = layer->GetKind();
     if (kind == target) return true;
-    if (!HasRule(kind, bits)) return false;
+    // A source never sized has nothing to give; its layer stays as it is.
+    if (!HasRule(kind, bits) || !SourceSized(*layer)) return false;
 
     TWorkingScope working(doc);
     const uint64_t stamp = layer->GetChangeStamp();
@@ -359,6 +373,8 @@ static bool ConvertLayer(CMangaEngine& doc, CMangaLayer* layer, int bits, bool d
     if (bits == 1 || bits == 8) layer->GetOverlay().Rasterize();
     return true;
 }
+
+}  // namespace
 
 bool CMangaEngine::ConvertTo1bpp(CMangaLayer* layer, TProgressFunc progress) {
     return ConvertLayer(*this, layer, 1, false, progress);
