@@ -95,7 +95,10 @@ void CMangaAnime::GetFrameList(std::vector<int32_t>& list, int32_t& baseIndex) c
 }
 
 bool CMangaAnime::IsLayerInShownFrame(int32_t i) const {
-    const int32_t frame = GetFrameNumber(i);
+    return IsFrameShown(GetFrameNumber(i));
+}
+
+bool CMangaAnime::IsFrameShown(int32_t frame) const {
     if (frame < 0) return false;
     if (baseLayer && frame == 0) return true;
     return frame == currentFrame;
@@ -157,24 +160,30 @@ TOnionCache* CMangaAnime::GetNextCache(int slot) {
     return (slot >= 0 && slot < kAnimeMaxOnionCount) ? &next[slot] : nullptr;
 }
 
+namespace {
+
+// A chain of a slot that may not exist.
+template <class Mips>
+Mips* ChainOf(TOnionCache* cache, Mips TOnionCache::*chain) {
+    return cache ? &(cache->*chain) : nullptr;
+}
+
+}  // namespace
+
 CImageTileMip8* CMangaAnime::GetPrevMaskMips(int slot) {
-    TOnionCache* c = GetPrevCache(slot);
-    return c ? &c->maskMips : nullptr;
+    return ChainOf(GetPrevCache(slot), &TOnionCache::maskMips);
 }
 
 CImageTileMip32* CMangaAnime::GetPrevColorMips(int slot) {
-    TOnionCache* c = GetPrevCache(slot);
-    return c ? &c->colorMips : nullptr;
+    return ChainOf(GetPrevCache(slot), &TOnionCache::colorMips);
 }
 
 CImageTileMip8* CMangaAnime::GetNextMaskMips(int slot) {
-    TOnionCache* c = GetNextCache(slot);
-    return c ? &c->maskMips : nullptr;
+    return ChainOf(GetNextCache(slot), &TOnionCache::maskMips);
 }
 
 CImageTileMip32* CMangaAnime::GetNextColorMips(int slot) {
-    TOnionCache* c = GetNextCache(slot);
-    return c ? &c->colorMips : nullptr;
+    return ChainOf(GetNextCache(slot), &TOnionCache::colorMips);
 }
 
 }  // namespace neet

@@ -53,6 +53,9 @@ public:
     // Whether the compositor draws layer i in animation mode: it is in the frame shown, or in
     // the base frame when that is on. False for an index outside the list.
     bool IsLayerInShownFrame(int32_t i) const;
+    // The same answer for a layer whose frame number is already known (a caller walking the
+    // list bottom to top counts the top-level entries as it goes); false for a negative frame.
+    bool IsFrameShown(int32_t frame) const;
     // Layer index of the frame after / before the one holding the active layer; -1 when there
     // is none (no wrap-around) or fewer than two frames.
     int32_t NextFrameIndex() const;

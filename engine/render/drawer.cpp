@@ -228,6 +228,8 @@ private:
     CMangaLayer* activeLayer = nullptr;
     int activeIndex = -1;
     int throughDest = -1;
+    // Top-level entries below the layer being drawn: its animation frame.
+    int32_t frameOfLayer = 0;
     std::bitset<kDocumentMaxLayers> clipReady;
     // The pass-through ancestors of the last layer asked for, by its parent index.
     int throughKey = -2;
@@ -262,7 +264,14 @@ void CBandDrawer::DrawLayers() {
         targetLayer = document.GetLayerById(option.targetLayerId);
         if (!targetLayer) return;
     }
-    for (int i = 0; i < count && i < kDocumentMaxLayers; ++i) DrawLayer(i);
+    // Frame numbers counted on the way up: asking the animation per layer would walk the list
+    // below every layer again.
+    frameOfLayer = 0;
+    for (int i = 0; i < count && i < kDocumentMaxLayers; ++i) {
+        DrawLayer(i);
+        const CMangaLayer* layer = document.GetLayer(i);
+        if (layer && layer->GetParentId() == -1) ++frameOfLayer;
+    }
 }
 
 void CBandDrawer::DrawLayer(int i) {
@@ -368,7 +377,7 @@ void CBandDrawer::DrawLayer(int i) {
     bool draftAllowed = option.drawDraft || !document.IsDraftInTree(i);
     if (!targetLayer) {
         const CMangaAnime* anime = document.GetAnime();
-        if (anime && anime->enabled) visible = visible && anime->IsLayerInShownFrame(i);
+        if (anime && anime->enabled) visible = visible && anime->IsFrameShown(frameOfLayer);
     } else if (option.rasterOnly) {
         if (!layer.IsBitmap()) visible = visible && layer.IsFolder();
         draftAllowed = true;

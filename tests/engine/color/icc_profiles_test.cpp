@@ -123,6 +123,21 @@ void CopyImage(const CImage32& from, CImage32& to) {
         std::copy(from.RowPtr(y), from.RowPtr(y) + from.Width(), to.RowPtr(y));
 }
 
+// The sample picture before and after one conversion.
+struct TConversion {
+    CImage32 before;
+    CImage32 after;
+    bool Changed() const { return !SameImage(before, after); }
+};
+
+TConversion ConvertSample(CMangaICCProfiles& icc) {
+    TConversion c;
+    FillSample(c.before);
+    CopyImage(c.before, c.after);
+    icc.TransformImage(c.after);
+    return c;
+}
+
 // A set whose RGB profile is Adobe RGB, so that the display conversion to sRGB moves colours.
 void LoadAdobeAsRgb(CMangaICCProfiles& icc) {
     const Bytes adobe = AdobeProfile();
@@ -391,15 +406,12 @@ TEST(IccProfiles, DisplayUsesTheMonitorProfileOnlyWhenAskedAndLoaded) {
 TEST(IccProfiles, OffLeavesTheImageUnchanged) {
     CMangaICCProfiles icc;
     LoadAdobeAsRgb(icc);
-    CImage32 image, before;
-    FillSample(image);
-    CopyImage(image, before);
-    icc.TransformImage(image);
-    EXPECT_TRUE(SameImage(image, before));
+    TConversion off = ConvertSample(icc);
+    EXPECT_FALSE(off.Changed());
     // The same set, switched on, does change it.
     icc.SetEnabled(true);
-    icc.TransformImage(image);
-    EXPECT_FALSE(SameImage(image, before));
+    icc.TransformImage(off.after);
+    EXPECT_TRUE(off.Changed());
 }
 
 TEST(IccProfiles, WithoutRgbProfileNothingIsConverted) {
@@ -407,11 +419,7 @@ TEST(IccProfiles, WithoutRgbProfileNothingIsConverted) {
     icc.SetEnabled(true);
     icc.ResetTransforms();
     EXPECT_FALSE(icc.HasDisplayTransform());
-    CImage32 image, before;
-    FillSample(image);
-    CopyImage(image, before);
-    icc.TransformImage(image);
-    EXPECT_TRUE(SameImage(image, before));
+    EXPECT_FALSE(ConvertSample(icc).Changed());
 }
 
 TEST(IccProfiles, EmptyImageIsLeftAlone) {
@@ -435,16 +443,13 @@ TEST(IccProfiles, SrgbToSrgbStaysWithinOneLevel) {
         ASSERT_TRUE(icc.LoadRgbProfile(srgb.data(), int64_t(srgb.size())));
         icc.ResetTransforms();
         icc.SetEnabled(true);
-        CImage32 image, before;
-        FillSample(image);
-        CopyImage(image, before);
-        icc.TransformImage(image);
+        const TConversion c = ConvertSample(icc);
         int worst = 0;
-        for (int y = 0; y < image.Height(); ++y)
-            for (int x = 0; x < image.Width(); ++x)
+        for (int y = 0; y < c.after.Height(); ++y)
+            for (int x = 0; x < c.after.Width(); ++x)
                 for (int shift : {0, 8, 16})
-                    worst = std::max(worst, std::abs(Channel(image.RowPtr(y)[x], shift) -
-                                                     Channel(before.RowPtr(y)[x], shift)));
+                    worst = std::max(worst, std::abs(Channel(c.after.RowPtr(y)[x], shift) -
+                                                     Channel(c.before.RowPtr(y)[x], shift)));
         EXPECT_LE(worst, 1) << file;
     }
 }
@@ -458,14 +463,11 @@ TEST(IccProfiles, ConversionsKeepAlpha) {
         icc.ResetTransforms();
         icc.SetEnabled(true);
         icc.SetCmykView(proof);
-        CImage32 image, before;
-        FillSample(image);
-        CopyImage(image, before);
-        icc.TransformImage(image);
-        EXPECT_FALSE(SameImage(image, before)) << proof;
-        for (int y = 0; y < image.Height(); ++y)
-            for (int x = 0; x < image.Width(); ++x)
-                ASSERT_EQ(image.RowPtr(y)[x] >> 24, before.RowPtr(y)[x] >> 24) << x << "," << y;
+        const TConversion c = ConvertSample(icc);
+        EXPECT_TRUE(c.Changed()) << proof;
+        for (int y = 0; y < c.after.Height(); ++y)
+            for (int x = 0; x < c.after.Width(); ++x)
+                ASSERT_EQ(c.after.RowPtr(y)[x] >> 24, c.before.RowPtr(y)[x] >> 24) << x << "," << y;
     }
 }
 
@@ -565,13 +567,9 @@ TEST(IccProfiles, SoftProofFallsBackToTheDisplayWhenTheCmykSideCannotBeMade) {
     EXPECT_FALSE(icc.CreateTransforms());
     icc.SetEnabled(true);
     icc.SetCmykView(true);
-    CImage32 proofed, shown;
-    FillSample(proofed);
-    CopyImage(proofed, shown);
-    icc.TransformImage(proofed);
+    const CImage32 proofed = ConvertSample(icc).after;
     icc.SetCmykView(false);
-    icc.TransformImage(shown);
-    EXPECT_TRUE(SameImage(proofed, shown));
+    EXPECT_TRUE(SameImage(proofed, ConvertSample(icc).after));
     // No proof transform: TransformToCmyk leaves its output alone.
     icc.SetCmykView(true);
     const uint8_t rgb[3] = {255, 0, 0};
@@ -588,11 +586,7 @@ TEST(IccProfiles, RgbSlotHoldingACmykProfileConvertsNothing) {
     icc.ResetTransforms();
     EXPECT_FALSE(icc.HasDisplayTransform());
     icc.SetEnabled(true);
-    CImage32 image, before;
-    FillSample(image);
-    CopyImage(image, before);
-    icc.TransformImage(image);
-    EXPECT_TRUE(SameImage(image, before));
+    EXPECT_FALSE(ConvertSample(icc).Changed());
 }
 
 TEST(IccProfiles, TransformToCmykOnlyWithTheCmykView) {
@@ -627,14 +621,11 @@ TEST(IccProfiles, MissingTransformLatchesUntilTheNextLoad) {
     const Bytes adobe = AdobeProfile();
     CMangaICCProfiles icc;
     icc.SetEnabled(true);
-    CImage32 image, before;
-    FillSample(image);
-    CopyImage(image, before);
-    icc.TransformImage(image);  // no RGB profile: nothing
+    TConversion c = ConvertSample(icc);  // no RGB profile: nothing
     ASSERT_TRUE(icc.LoadRgbProfile(adobe.data(), int64_t(adobe.size())));
     // Made lazily by the conversion itself, without a reset.
-    icc.TransformImage(image);
-    EXPECT_FALSE(SameImage(image, before));
+    icc.TransformImage(c.after);
+    EXPECT_TRUE(c.Changed());
 }
 
 TEST(IccProfiles, SettingsShapeTheTransformsAfterAReset) {
@@ -645,16 +636,11 @@ TEST(IccProfiles, SettingsShapeTheTransformsAfterAReset) {
     ASSERT_TRUE(icc.LoadMonitorProfile(adobe.data(), int64_t(adobe.size())));
     icc.ResetTransforms();
     icc.SetEnabled(true);
-    CImage32 toMonitor, toSrgb, source;
-    FillSample(source);
-    CopyImage(source, toMonitor);
-    icc.TransformImage(toMonitor);
-    EXPECT_FALSE(SameImage(toMonitor, source));  // sRGB shown on an Adobe RGB monitor
+    const TConversion toMonitor = ConvertSample(icc);
+    EXPECT_TRUE(toMonitor.Changed());  // sRGB shown on an Adobe RGB monitor
     icc.SetUseMonitorProfile(false);
     icc.ResetTransforms();
-    CopyImage(source, toSrgb);
-    icc.TransformImage(toSrgb);
-    EXPECT_FALSE(SameImage(toSrgb, toMonitor));
+    EXPECT_FALSE(SameImage(ConvertSample(icc).after, toMonitor.after));
 }
 
 TEST(IccProfiles, CopyFromTakesProfilesAndSettings) {
@@ -679,12 +665,7 @@ TEST(IccProfiles, CopyFromTakesProfilesAndSettings) {
     EXPECT_EQ(to.GetIntent(), 2);
     EXPECT_FALSE(to.GetBlackPoint());
     EXPECT_FALSE(to.GetUseMonitorProfile());
-    CImage32 a, b;
-    FillSample(a);
-    CopyImage(a, b);
-    from.TransformImage(a);
-    to.TransformImage(b);
-    EXPECT_TRUE(SameImage(a, b));
+    EXPECT_TRUE(SameImage(ConvertSample(from).after, ConvertSample(to).after));
     to.CopyFrom(to);  // onto itself: nothing lost
     EXPECT_EQ(to.GetRgbData(), adobe);
 }
@@ -701,11 +682,11 @@ TEST(IccProfiles, TwoThreadsConvertingAtOnceMakeTheTransformsOnce) {
             icc->SetEnabled(true);
             icc->SetCmykView(proof);
         }
-        CImage32 expected, first, second;
-        FillSample(expected);
-        CopyImage(expected, first);
-        CopyImage(expected, second);
-        serial.TransformImage(expected);
+        const TConversion c = ConvertSample(serial);
+        const CImage32& expected = c.after;
+        CImage32 first, second;
+        CopyImage(c.before, first);
+        CopyImage(c.before, second);
         std::thread a([&] { shared.TransformImage(first); });
         std::thread b([&] { shared.TransformImage(second); });
         a.join();
@@ -874,7 +855,9 @@ TEST(IccJpeg, CutAnywhereLoadsNothingOrTheWholeProfile) {
         const bool found = neet::ReadJpegIccProfile(path, read);
         if (n < profileEnd) {
             // A cut inside the second piece leaves the first alone, which is no profile.
-            if (found) EXPECT_NE(read, profile) << n;
+            if (found) {
+                EXPECT_NE(read, profile) << n;
+            }
         } else {
             EXPECT_TRUE(found) << n;
             EXPECT_EQ(read, profile) << n;
@@ -1087,7 +1070,9 @@ TEST(IccPng, CutAnywhereLoadsNothingOrTheWholeProfile) {
         neet::ReadPngIccProfile(path, read);
         // The chunk's CRC is its last word: cut anywhere before its end, nothing.
         EXPECT_EQ(read.empty(), n < chunkEnd) << n;
-        if (!read.empty()) EXPECT_EQ(read, profile) << n;
+        if (!read.empty()) {
+            EXPECT_EQ(read, profile) << n;
+        }
         if (n + 1 >= chunkEnd && n <= chunkEnd) {
             CMangaICCProfiles icc;
             icc.LoadFromPng(path);

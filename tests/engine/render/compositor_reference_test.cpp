@@ -50,14 +50,8 @@ public:
         return l;
     }
     std::unique_ptr<CMangaEngine> Finish(int active = 0) {
-        CMangaObjectList& list = *doc->GetLayers();
-        for (int i = 0; i < list.GetCount(); ++i) {
-            CMangaLayer& l = *list.GetItem(i);
-            l.SetParentIndex(-1);
-            for (int j = 0; j < list.GetCount(); ++j)
-                if (list.GetItem(j)->GetId() == l.GetParentId()) l.SetParentIndex(j);
-        }
-        list.SetCurrent(active);
+        doc->RebuildParentIndices();
+        doc->GetLayers()->SetCurrent(active);
         return std::move(doc);
     }
 
@@ -80,8 +74,68 @@ struct THandCase {
     std::vector<TProbe> probes;
 };
 
+using TBuild = std::function<std::unique_ptr<CMangaEngine>()>;
+using TSetUp = std::function<void(CMangaLayer& lower, CMangaLayer& upper)>;
+
+// Two 32-bit layers (ids 1 and 2), each over the left columns of the document.
+TBuild TwoRects(int w, int h, uint32_t lowerColour, int lowerWidth, uint32_t upperColour,
+                int upperWidth, TSetUp setUp, int active = 0) {
+    return [=] {
+        CDocBuilder b(w, h);
+        CMangaLayer& lower = b.AddRect32(1, lowerColour, 0, 0, lowerWidth, h);
+        setUp(lower, b.AddRect32(2, upperColour, 0, 0, upperWidth, h));
+        return b.Finish(active);
+    };
+}
+
+// A red layer (id 1) over the whole document inside a normal folder (id 2).
+TBuild RedInFolder(int w, int h, TSetUp setUp, int active = 0) {
+    return [=] {
+        CDocBuilder b(w, h);
+        CMangaLayer& layer = b.AddRect32(1, kRed, 0, 0, w, h, 2);
+        setUp(layer, b.Add(kLayerFolder, 2));
+        return b.Finish(active);
+    };
+}
+
 std::vector<THandCase> HandCases() {
     const auto none = [](CMangaDrawOption&) {};
+    const auto noSetUp = [](CMangaLayer&, CMangaLayer&) {};
+    // Documents that two cases draw with different options.
+    const TBuild draftFolder =
+        RedInFolder(16, 4, [](CMangaLayer&, CMangaLayer& f) { f.SetDraft(1); });
+    const TBuild activeMaskedThrough = RedInFolder(
+        8, 2,
+        [](CMangaLayer&, CMangaLayer& f) {
+            f.SetBlendMode(0);
+            f.AddMask(8, 2, 0)->image.FillRect(0, 0, 4, 2, 65535);
+            f.SetMaskLink(0);
+        },
+        1);
+    const TBuild maskedThroughInFolders = [] {
+        CDocBuilder b(8, 2);
+        b.AddRect32(1, kRed, 0, 0, 8, 2, 2);
+        CMangaLayer& inner = b.Add(kLayerFolder, 2, 3);
+        inner.SetBlendMode(0);
+        inner.AddMask(8, 2, 0)->image.FillRect(4, 0, 2, 2, 65535);
+        b.Add(kLayerFolder, 3, 4);
+        CMangaLayer& outer = b.Add(kLayerFolder, 4);
+        outer.SetBlendMode(0);
+        outer.AddMask(8, 2, 0)->image.FillRect(0, 0, 4, 2, 65535);
+        return b.Finish();
+    };
+    // An 8-bit layer full of ink whose 1-bit halftone covers the left five columns.
+    const TBuild halftoned = [] {
+        CDocBuilder b(16, 4);
+        CMangaLayer& l = b.Add(kLayer8bpp, 1);
+        l.GetImage8().FillRect(0, 0, 16, 4, 255);
+        CMangaLayerProp p = l.GetProp();
+        p.halftoneType = 1;
+        EXPECT_TRUE(l.SetProp(p));
+        EXPECT_TRUE(l.PrepareDepth(1));
+        l.GetImage1().FillRect(0, 0, 5, 4, 1);
+        return b.Finish();
+    };
     return {
         {"hidden layer leaves the background",
          [] {
@@ -101,83 +155,59 @@ std::vector<THandCase> HandCases() {
          // w = Div255(255 * 128) = 128; green and blue Div255(255 * 127) = 127.
          {{3, 3, 0xFFFF7F7Fu}}},
         {"pass-through folder blends its contents into what lies below",
-         [] {
-             CDocBuilder b(16, 8);
-             b.AddRect32(1, kRed, 0, 0, 16, 8, 2).SetBlendMode(12);
-             b.Add(kLayerFolder, 2).SetBlendMode(0);
-             return b.Finish();
-         },
+         RedInFolder(16, 8,
+                     [](CMangaLayer& l, CMangaLayer& f) {
+                         l.SetBlendMode(12);
+                         f.SetBlendMode(0);
+                     }),
          none,
          // Difference of red against white: cyan.
          {{5, 5, 0xFF00FFFFu}}},
         {"normal folder blends its contents among themselves first",
-         [] {
-             CDocBuilder b(16, 8);
-             b.AddRect32(1, kRed, 0, 0, 16, 8, 2).SetBlendMode(12);
-             b.Add(kLayerFolder, 2);
-             return b.Finish();
-         },
+         RedInFolder(16, 8, [](CMangaLayer& l, CMangaLayer&) { l.SetBlendMode(12); }),
          none,
          // Difference against the empty folder buffer is the layer itself.
          {{5, 5, kRed}}},
         {"pass-through folder opacity scales the layers inside",
-         [] {
-             CDocBuilder b(16, 8);
-             b.AddRect32(1, kRed, 0, 0, 16, 8, 2);
-             CMangaLayer& f = b.Add(kLayerFolder, 2);
-             f.SetBlendMode(0);
-             f.SetAlpha(128);
-             return b.Finish();
-         },
+         RedInFolder(16, 8,
+                     [](CMangaLayer&, CMangaLayer& f) {
+                         f.SetBlendMode(0);
+                         f.SetAlpha(128);
+                     }),
          none,
          {{5, 5, 0xFFFF7F7Fu}}},
         {"clipping layer paints only over its base",
-         [] {
-             CDocBuilder b(16, 8);
-             b.AddRect32(1, kBlue, 0, 0, 5, 8);
-             b.AddRect32(2, kRed, 0, 0, 16, 8).SetClipping(1);
-             return b.Finish();
-         },
+         TwoRects(16, 8, kBlue, 5, kRed, 16,
+                  [](CMangaLayer&, CMangaLayer& c) { c.SetClipping(1); }),
          none,
          {{4, 0, kRed}, {5, 0, kWhite}}},
         {"hidden top member still merges the group",
-         [] {
-             CDocBuilder b(16, 8);
-             b.AddRect32(1, kBlue, 0, 0, 5, 8);
-             CMangaLayer& c = b.AddRect32(2, kRed, 0, 0, 16, 8);
-             c.SetClipping(1);
-             c.SetVisible(0);
-             return b.Finish();
-         },
+         TwoRects(16, 8, kBlue, 5, kRed, 16,
+                  [](CMangaLayer&, CMangaLayer& c) {
+                      c.SetClipping(1);
+                      c.SetVisible(0);
+                  }),
          none,
          {{4, 0, kBlue}, {5, 0, kWhite}}},
         {"hidden base hides its clipping layers",
-         [] {
-             CDocBuilder b(16, 8);
-             b.AddRect32(1, kBlue, 0, 0, 5, 8).SetVisible(0);
-             b.AddRect32(2, kRed, 0, 0, 16, 8).SetClipping(1);
-             return b.Finish();
-         },
+         TwoRects(16, 8, kBlue, 5, kRed, 16,
+                  [](CMangaLayer& base, CMangaLayer& c) {
+                      base.SetVisible(0);
+                      c.SetClipping(1);
+                  }),
          none,
          {{4, 0, kWhite}, {5, 0, kWhite}}},
         {"masking layer erases the group inside its pixels",
-         [] {
-             CDocBuilder b(16, 8);
-             b.AddRect32(1, kBlue, 0, 0, 16, 8);
-             b.AddRect32(2, kGreen, 0, 0, 5, 8).SetMasking(1);
-             return b.Finish();
-         },
+         TwoRects(16, 8, kBlue, 16, kGreen, 5,
+                  [](CMangaLayer&, CMangaLayer& m) { m.SetMasking(1); }),
          none,
          {{4, 0, kWhite}, {5, 0, kBlue}}},
         {"stencil layer erases the group outside its pixels",
-         [] {
-             CDocBuilder b(16, 8);
-             b.AddRect32(1, kBlue, 0, 0, 16, 8);
-             CMangaLayer& m = b.AddRect32(2, kGreen, 0, 0, 5, 8);
-             m.SetMasking(1);
-             m.SetMaskingType(1);
-             return b.Finish();
-         },
+         TwoRects(16, 8, kBlue, 16, kGreen, 5,
+                  [](CMangaLayer&, CMangaLayer& m) {
+                      m.SetMasking(1);
+                      m.SetMaskingType(1);
+                  }),
          none,
          {{4, 0, kBlue}, {5, 0, kWhite}}},
         {"layer mask hides, halves and shows, in document coordinates",
@@ -236,23 +266,18 @@ std::vector<THandCase> HandCases() {
          // Unmasked: red at alpha 0x80 over white.
          {{3, 0, kWhite}, {4, 0, 0xFFFF7F7Fu}}},
         {"mask of a pass-through folder applies to its contents",
-         [] {
-             CDocBuilder b(16, 4);
-             b.AddRect32(1, kRed, 0, 0, 16, 4, 2);
-             CMangaLayer& f = b.Add(kLayerFolder, 2);
-             f.SetBlendMode(0);
-             f.AddMask(16, 4, 0)->image.FillRect(0, 0, 5, 4, 65535);
-             return b.Finish();
-         },
+         RedInFolder(16, 4,
+                     [](CMangaLayer&, CMangaLayer& f) {
+                         f.SetBlendMode(0);
+                         f.AddMask(16, 4, 0)->image.FillRect(0, 0, 5, 4, 65535);
+                     }),
          none,
          {{4, 0, kWhite}, {5, 0, kRed}}},
         {"mask of a normal folder applies when the folder is merged",
-         [] {
-             CDocBuilder b(16, 4);
-             b.AddRect32(1, kRed, 0, 0, 16, 4, 2);
-             b.Add(kLayerFolder, 2).AddMask(16, 4, 0)->image.FillRect(0, 0, 5, 4, 65535);
-             return b.Finish();
-         },
+         RedInFolder(16, 4,
+                     [](CMangaLayer&, CMangaLayer& f) {
+                         f.AddMask(16, 4, 0)->image.FillRect(0, 0, 5, 4, 65535);
+                     }),
          none,
          {{4, 0, kWhite}, {5, 0, kRed}}},
         {"1-bit layer paints its colour where bits are set",
@@ -266,58 +291,20 @@ std::vector<THandCase> HandCases() {
          none,
          {{4, 0, kGreen}, {5, 0, kWhite}}},
         {"halftoned 8-bit layer is drawn from its 1-bit image",
-         [] {
-             CDocBuilder b(16, 4);
-             CMangaLayer& l = b.Add(kLayer8bpp, 1);
-             l.GetImage8().FillRect(0, 0, 16, 4, 255);
-             CMangaLayerProp p = l.GetProp();
-             p.halftoneType = 1;
-             EXPECT_TRUE(l.SetProp(p));
-             EXPECT_TRUE(l.PrepareDepth(1));
-             l.GetImage1().FillRect(0, 0, 5, 4, 1);
-             return b.Finish();
-         },
+         halftoned,
          none,
          {{4, 0, kBlack}, {5, 0, kWhite}}},
         {"ignoreHalftone draws the 8-bit image",
-         [] {
-             CDocBuilder b(16, 4);
-             CMangaLayer& l = b.Add(kLayer8bpp, 1);
-             l.GetImage8().FillRect(0, 0, 16, 4, 255);
-             CMangaLayerProp p = l.GetProp();
-             p.halftoneType = 1;
-             EXPECT_TRUE(l.SetProp(p));
-             EXPECT_TRUE(l.PrepareDepth(1));
-             l.GetImage1().FillRect(0, 0, 5, 4, 1);
-             return b.Finish();
-         },
+         halftoned,
          [](CMangaDrawOption& o) { o.ignoreHalftone = true; },
          {{4, 0, kBlack}, {5, 0, kBlack}}},
-        {"layer inside a draft folder is left out",
-         [] {
-             CDocBuilder b(16, 4);
-             b.AddRect32(1, kRed, 0, 0, 16, 4, 2);
-             b.Add(kLayerFolder, 2).SetDraft(1);
-             return b.Finish();
-         },
-         none,
-         {{0, 0, kWhite}}},
+        {"layer inside a draft folder is left out", draftFolder, none, {{0, 0, kWhite}}},
         {"drawDraft draws drafts",
-         [] {
-             CDocBuilder b(16, 4);
-             b.AddRect32(1, kRed, 0, 0, 16, 4, 2);
-             b.Add(kLayerFolder, 2).SetDraft(1);
-             return b.Finish();
-         },
+         draftFolder,
          [](CMangaDrawOption& o) { o.drawDraft = true; },
          {{0, 0, kRed}}},
         {"target layer is drawn alone",
-         [] {
-             CDocBuilder b(16, 4);
-             b.AddRect32(1, kRed, 0, 0, 16, 4);
-             b.AddRect32(2, kGreen, 0, 0, 5, 4);
-             return b.Finish();
-         },
+         TwoRects(16, 4, kRed, 16, kGreen, 5, noSetUp),
          [](CMangaDrawOption& o) {
              o.targetLayerId = 2;
              o.background = 0;
@@ -342,93 +329,46 @@ std::vector<THandCase> HandCases() {
          [](CMangaDrawOption& o) { o.targetLayerId = 2; },
          {{4, 0, kRed}, {5, 0, kWhite}}},
         {"a target folder takes the mask of a layer's direct pass-through parent only",
-         [] {
-             CDocBuilder b(8, 2);
-             b.AddRect32(1, kRed, 0, 0, 8, 2, 2);
-             CMangaLayer& inner = b.Add(kLayerFolder, 2, 3);
-             inner.SetBlendMode(0);
-             inner.AddMask(8, 2, 0)->image.FillRect(4, 0, 2, 2, 65535);
-             b.Add(kLayerFolder, 3, 4);
-             CMangaLayer& outer = b.Add(kLayerFolder, 4);
-             outer.SetBlendMode(0);
-             outer.AddMask(8, 2, 0)->image.FillRect(0, 0, 4, 2, 65535);
-             return b.Finish();
-         },
+         maskedThroughInFolders,
          [](CMangaDrawOption& o) { o.targetLayerId = 3; },
          {{0, 0, kRed}, {4, 0, kWhite}, {6, 0, kRed}}},
         {"without a target every pass-through ancestor's mask applies",
-         [] {
-             CDocBuilder b(8, 2);
-             b.AddRect32(1, kRed, 0, 0, 8, 2, 2);
-             CMangaLayer& inner = b.Add(kLayerFolder, 2, 3);
-             inner.SetBlendMode(0);
-             inner.AddMask(8, 2, 0)->image.FillRect(4, 0, 2, 2, 65535);
-             b.Add(kLayerFolder, 3, 4);
-             CMangaLayer& outer = b.Add(kLayerFolder, 4);
-             outer.SetBlendMode(0);
-             outer.AddMask(8, 2, 0)->image.FillRect(0, 0, 4, 2, 65535);
-             return b.Finish();
-         },
+         maskedThroughInFolders,
          none,
          {{0, 0, kWhite}, {4, 0, kWhite}, {6, 0, kRed}}},
         {"raster only: an active pass-through folder editing its pixels drops through masks",
-         [] {
-             CDocBuilder b(8, 2);
-             b.AddRect32(1, kRed, 0, 0, 8, 2, 2);
-             CMangaLayer& f = b.Add(kLayerFolder, 2);
-             f.SetBlendMode(0);
-             f.AddMask(8, 2, 0)->image.FillRect(0, 0, 4, 2, 65535);
-             f.SetMaskLink(0);
-             return b.Finish(1);
-         },
+         activeMaskedThrough,
          [](CMangaDrawOption& o) {
              o.targetLayerId = 2;
              o.rasterOnly = true;
          },
          {{0, 0, kRed}, {6, 0, kRed}}},
         {"the same pass-through folder without raster only keeps its mask",
-         [] {
-             CDocBuilder b(8, 2);
-             b.AddRect32(1, kRed, 0, 0, 8, 2, 2);
-             CMangaLayer& f = b.Add(kLayerFolder, 2);
-             f.SetBlendMode(0);
-             f.AddMask(8, 2, 0)->image.FillRect(0, 0, 4, 2, 65535);
-             f.SetMaskLink(0);
-             return b.Finish(1);
-         },
+         activeMaskedThrough,
          [](CMangaDrawOption& o) { o.targetLayerId = 2; },
          {{0, 0, kWhite}, {6, 0, kRed}}},
         {"raster only: the active target folder is merged without its own mask",
-         [] {
-             CDocBuilder b(8, 2);
-             b.AddRect32(1, kRed, 0, 0, 8, 2, 2);
-             b.Add(kLayerFolder, 2).AddMask(8, 2, 0)->image.FillRect(0, 0, 4, 2, 65535);
-             return b.Finish(1);
-         },
+         RedInFolder(
+             8, 2,
+             [](CMangaLayer&, CMangaLayer& f) {
+                 f.AddMask(8, 2, 0)->image.FillRect(0, 0, 4, 2, 65535);
+             },
+             1),
          [](CMangaDrawOption& o) {
              o.targetLayerId = 2;
              o.rasterOnly = true;
          },
          {{0, 0, kRed}, {6, 0, kRed}}},
         {"raster only draws drafts",
-         [] {
-             CDocBuilder b(8, 2);
-             b.AddRect32(1, kRed, 0, 0, 8, 2, 2).SetDraft(1);
-             b.Add(kLayerFolder, 2);
-             return b.Finish();
-         },
+         RedInFolder(8, 2, [](CMangaLayer& l, CMangaLayer&) { l.SetDraft(1); }),
          [](CMangaDrawOption& o) {
              o.targetLayerId = 2;
              o.rasterOnly = true;
          },
          {{0, 0, kRed}}},
         {"activeOnly draws a clipping active layer as a plain layer",
-         [] {
-             CDocBuilder b(16, 4);
-             b.AddRect32(1, kBlue, 0, 0, 5, 4);
-             b.AddRect32(2, kRed, 0, 0, 16, 4).SetClipping(1);
-             return b.Finish(1);
-         },
+         TwoRects(
+             16, 4, kBlue, 5, kRed, 16, [](CMangaLayer&, CMangaLayer& c) { c.SetClipping(1); }, 1),
          [](CMangaDrawOption& o) { o.activeOnly = true; },
          {{4, 0, kRed}, {5, 0, kRed}}},
         {"overlay images go over every layer at their document position",
@@ -447,11 +387,8 @@ std::vector<THandCase> HandCases() {
          none,
          {{4, 1, kBlue}, {5, 1, kRed}, {8, 3, kRed}, {9, 3, kBlue}, {5, 0, kBlue}}},
         {"selectedOnly draws the selected layers only",
-         [] {
-             CDocBuilder b(16, 4);
-             b.AddRect32(1, kRed, 0, 0, 16, 4);
-             b.AddRect32(2, kGreen, 0, 0, 5, 4);
-             auto doc = b.Finish(1);
+         [twoRects = TwoRects(16, 4, kRed, 16, kGreen, 5, noSetUp, 1)] {
+             auto doc = twoRects();
              doc->GetLayers()->ClearSelection();
              doc->GetLayers()->SetSelected(1, true);
              return doc;
@@ -694,24 +631,14 @@ void MinimiseDocument(CMangaEngine& doc, const CMangaDrawOption& option, const T
                 trial->GetLayers()->SetSelected(trial->GetLayers()->GetCount() - 1,
                                                 list.IsSelected(j));
             }
+            trial->RebuildParentIndices();
             CMangaObjectList& tl = *trial->GetLayers();
-            for (int j = 0; j < tl.GetCount(); ++j) {
-                CMangaLayer& t = *tl.GetItem(j);
-                t.SetParentIndex(-1);
-                for (int k = 0; k < tl.GetCount(); ++k)
-                    if (tl.GetItem(k)->GetId() == t.GetParentId()) t.SetParentIndex(k);
-            }
             const int current = list.GetCurrent();
             tl.SetCurrent(current > i ? current - 1 : current == i ? 0 : current);
             if (CompareDraw(*trial, option, call).empty()) continue;
             list.RemoveAt(i);
-            for (int j = 0; j < list.GetCount(); ++j) {
-                CMangaLayer& t = *list.GetItem(j);
-                t.SetParentIndex(-1);
-                for (int k = 0; k < list.GetCount(); ++k)
-                    if (list.GetItem(k)->GetId() == t.GetParentId()) t.SetParentIndex(k);
-                list.SetSelected(j, tl.IsSelected(j));
-            }
+            doc.RebuildParentIndices();
+            for (int j = 0; j < list.GetCount(); ++j) list.SetSelected(j, tl.IsSelected(j));
             list.SetCurrent(tl.GetCurrent());
             dropped = true;
         }

@@ -3,6 +3,7 @@
 // decision trace, the overlay images, both target depths at once, worker slots and bad input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -84,6 +85,13 @@ public:
 CMangaDrawOption DefaultOption() {
     CMangaDrawOption o;
     o.Init();
+    return o;
+}
+
+// The default option with one switch turned on.
+CMangaDrawOption OptionWith(bool CMangaDrawOption::*flag) {
+    CMangaDrawOption o = DefaultOption();
+    o.*flag = true;
     return o;
 }
 
@@ -447,8 +455,7 @@ TEST(Drawer, HalftonedEightBitLayerIsDrawnFromItsOneBitImage) {
     EXPECT_EQ(*t.PixelPtr(0, 0), kRed);
     EXPECT_EQ(*t.PixelPtr(1, 0), kWhite);
     EXPECT_TRUE(Has(lines, "Draw 1 bpp"));
-    CMangaDrawOption o = DefaultOption();
-    o.ignoreHalftone = true;
+    const CMangaDrawOption o = OptionWith(&CMangaDrawOption::ignoreHalftone);
     lines = tr.Run(*d, o, t);
     EXPECT_EQ(*t.PixelPtr(1, 0), kRed);
     EXPECT_TRUE(Has(lines, "Draw 8 bpp"));
@@ -460,8 +467,7 @@ TEST(Drawer, ActiveOnlyDrawsAClippingActiveLayerPlainly) {
     base->GetImage32().SetPixel(0, 0, kRed);
     d.AddFilled(kGreen)->SetClipping(1);
     d.SetActive(1);
-    CMangaDrawOption o = DefaultOption();
-    o.activeOnly = true;
+    const CMangaDrawOption o = OptionWith(&CMangaDrawOption::activeOnly);
     Traced tr;
     CImage32 t(kW, kH);
     const auto lines = tr.Run(*d, o, t);
@@ -598,8 +604,7 @@ TEST(Drawer, DraftLayersOnlyWithDrawDraft) {
     d->RebuildParentIndices();
     f->SetDraft(1);
     EXPECT_EQ(Draw32(*d, DefaultOption()), kWhite);
-    CMangaDrawOption o = DefaultOption();
-    o.drawDraft = true;
+    const CMangaDrawOption o = OptionWith(&CMangaDrawOption::drawDraft);
     EXPECT_EQ(Draw32(*d, o), kRed);
 }
 
@@ -610,8 +615,7 @@ TEST(Drawer, SelectedOnlyFollowsThePanelFlagsOfAncestors) {
     d.AddFilled(kBlue, f->GetId());
     d->GetLayers()->Move(1, 2);  // red, blue, folder
     d->RebuildParentIndices();
-    CMangaDrawOption o = DefaultOption();
-    o.selectedOnly = true;
+    const CMangaDrawOption o = OptionWith(&CMangaDrawOption::selectedOnly);
     d->GetLayers()->SelectOnly(2);
     EXPECT_EQ(Draw32(*d, o), kBlue);
     d->GetLayers()->SelectOnly(0);
@@ -708,8 +712,7 @@ TEST(Drawer, SkipTextLeavesTextLayersOut) {
     t->GetImage32().SetPixel(0, 0, kRed);
     t->GetText().offsetX = 2;
     EXPECT_EQ(Draw32(*d, DefaultOption(), 2, 0), kRed);
-    CMangaDrawOption o = DefaultOption();
-    o.skipText = true;
+    const CMangaDrawOption o = OptionWith(&CMangaDrawOption::skipText);
     Traced tr;
     CImage32 img(kW, kH);
     const auto lines = tr.Run(*d, o, img);
@@ -754,6 +757,52 @@ TEST(Drawer, AnimationModeDrawsOnlyTheShownFrame) {
     EXPECT_EQ(Draw32(*d, DefaultOption(), 1, 0), kBlue);
 }
 
+// A long list of frames, some of them folders, each layer owning one pixel: the compositor
+// draws exactly the layers the animation says are in the frame shown (or the base frame).
+TEST(Drawer, AnimationModeOnAThousandLayersDrawsTheShownFrameOnly) {
+    constexpr int kCount = 1000;
+    auto doc = std::make_unique<CMangaEngine>();
+    ASSERT_TRUE(doc->SetCanvasSize(kW, kH));
+    CMangaObjectList& list = *doc->GetLayers();
+    // Runs of 0..3 layers below a folder holding them; a run of 0 is a top-level layer.
+    int frames = 0;
+    for (int i = 0; i < kCount;) {
+        const int children = std::min((i * 7 + 3) % 4, kCount - 1 - i);
+        for (int k = 0; k <= children; ++k, ++i) {
+            const bool folder = children > 0 && k == children;
+            CMangaLayer* l = list.Insert(list.GetCount());
+            ASSERT_NE(l, nullptr);
+            ASSERT_TRUE(l->Init(folder ? kLayerFolder : kLayer32bpp, kW, kH, doc.get()));
+            l->SetId(i);
+            l->SetParentId(k == children ? -1 : i - k + children);
+            if (!folder) l->GetImage32().SetPixel(i % kW, i / kW, kRed);
+        }
+        ++frames;
+    }
+    doc->RebuildParentIndices();
+    ASSERT_EQ(list.GetCount(), kCount);
+    CMangaAnime& anime = *doc->GetAnime();
+    anime.enabled = true;
+    for (bool base : {false, true}) {
+        for (int frame : {0, 1, frames / 2, frames - 1, frames}) {
+            SCOPED_TRACE(testing::Message() << "frame " << frame << (base ? " with base" : ""));
+            anime.baseLayer = base;
+            anime.currentFrame = frame;
+            CImage32 t(kW, kH);
+            doc->drawer->Draw(&t, nullptr, DefaultOption(), 0, 0, -1);
+            int shown = 0;
+            for (int i = 0; i < kCount; ++i) {
+                if (list.GetItem(i)->IsFolder()) continue;
+                const bool in = anime.IsLayerInShownFrame(i);
+                shown += in;
+                EXPECT_EQ(*t.PixelPtr(i % kW, i / kW), in ? kRed : kWhite) << "layer " << i;
+            }
+            // Every frame but the one past the end shows something.
+            EXPECT_EQ(shown > 0, frame < frames || base);
+        }
+    }
+}
+
 TEST(Drawer, RasterOnlyTargetLeavesTextOutAndDrawsDrafts) {
     TestDoc d;
     CMangaLayer* f = d.AddFolder();
@@ -776,8 +825,7 @@ TEST(Drawer, RasterOnlyTargetLeavesTextOutAndDrawsDrafts) {
 TEST(Drawer, ColourManagementOffLeavesTheBand) {
     TestDoc d;
     d.AddFilled(0xFF336699u);
-    CMangaDrawOption o = DefaultOption();
-    o.colorManage = true;
+    const CMangaDrawOption o = OptionWith(&CMangaDrawOption::colorManage);
     EXPECT_EQ(Draw32(*d, o), 0xFF336699u);
 }
 

@@ -46,6 +46,16 @@ CMangaLayer* AddLayer(CMangaEngine& doc, int32_t kind, int32_t parentId = -1) {
     return l;
 }
 
+// A document of one colour without the checker background, with one empty 32-bit layer, which
+// is returned.
+CMangaLayer* PlainDocument(CMangaEngine& doc, int w, int h, uint32_t bgColor) {
+    doc.width = w;
+    doc.height = h;
+    doc.checkerBG = false;
+    doc.bgColor = bgColor;
+    return AddLayer(doc, kLayer32bpp);
+}
+
 // Random translucent rectangles, so bands and tiles differ from each other.
 void PaintRects(CMangaLayer& layer, std::mt19937& rng, int count) {
     Tiled32& image = layer.GetImage32();
@@ -210,11 +220,7 @@ TEST(RenderTest, ManyBandsDealtIntoFewerListsThanBands) {
 TEST(RenderTest, Tiled64MatchesTheFlatRenderWidenedForOpaqueLayers) {
     // Opaque pixels over an opaque background: each 64-bit channel is the 8-bit one x 257.
     CMangaEngine doc;
-    doc.width = 600;  // two column chunks
-    doc.height = 140;
-    doc.checkerBG = false;
-    doc.bgColor = 0xFF102030u;
-    CMangaLayer* l = AddLayer(doc, kLayer32bpp);
+    CMangaLayer* l = PlainDocument(doc, 600, 140, 0xFF102030u);  // two column chunks wide
     l->GetImage32().FillRect(400, 20, 180, 110, 0xFF804020u);
     const CMangaDrawOption option = DefaultOption(doc);
     CImage32 flat(doc.width, doc.height);
@@ -242,11 +248,7 @@ TEST(RenderTest, OneHundredTwentyEightRowsMakeOneBandAndOneMoreMakesTwo) {
     for (int h : {128, 129}) {
         SCOPED_TRACE(h);
         CMangaEngine doc;
-        doc.width = 8;
-        doc.height = h;
-        doc.checkerBG = false;
-        doc.bgColor = 0xFF336699u;
-        AddLayer(doc, kLayer32bpp);
+        PlainDocument(doc, 8, h, 0xFF336699u);
         const CMangaDrawOption option = DefaultOption(doc);
         Tiled32 target(8, 256);
         ASSERT_TRUE(CMangaEngine::RenderToImageParallel(&target, nullptr, &doc, option, nullptr));
@@ -258,11 +260,7 @@ TEST(RenderTest, OneHundredTwentyEightRowsMakeOneBandAndOneMoreMakesTwo) {
 
 TEST(RenderTest, RowRangeRendersOnlyItsBandsAndReportsEveryBand) {
     CMangaEngine doc;
-    doc.width = 20;
-    doc.height = 384;
-    doc.checkerBG = false;
-    doc.bgColor = 0xFF000080u;
-    AddLayer(doc, kLayer32bpp);
+    PlainDocument(doc, 20, 384, 0xFF000080u);
     const CMangaDrawOption option = DefaultOption(doc);
     Tiled32 target(20, 384);
     {
@@ -294,11 +292,7 @@ TEST(RenderTest, RowRangeRendersOnlyItsBandsAndReportsEveryBand) {
 
 TEST(RenderTest, FlatRenderReportsEveryStepAndClipsTheLastBand) {
     CMangaEngine doc;
-    doc.width = 10;
-    doc.height = 256;
-    doc.checkerBG = false;
-    doc.bgColor = 0xFF00FF00u;
-    AddLayer(doc, kLayer32bpp);
+    PlainDocument(doc, 10, 256, 0xFF00FF00u);
     CImage32 target(10, 256);
     ProgressCapture capture;
     ASSERT_TRUE(doc.RenderToImage(nullptr, target, DefaultOption(doc), RecordProgress));
@@ -414,11 +408,7 @@ TEST(RenderTest, RegionMapTilesFollowTheHint) {
 
 TEST(RenderTest, RegionMapRectangleRuleAtItsThresholds) {
     CMangaEngine doc;
-    doc.width = 16;
-    doc.height = 384;
-    doc.checkerBG = false;
-    doc.bgColor = 0xFFFFFFFFu;
-    AddLayer(doc, kLayer32bpp);
+    PlainDocument(doc, 16, 384, 0xFFFFFFFFu);
     const CMangaDrawOption option = DefaultOption(doc);
     // Every pixel differs from a black reference, so a drawn band is all marked.
     const uint32_t reference = 0xFF000000u;
