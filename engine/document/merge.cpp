@@ -208,7 +208,8 @@ bool CMangaEngine::MergeFolder() {
     }
     CImageTile<CImage32, 128> rendered;
     const bool renderedOk = RenderLayerToTiledImage(nullptr, &rendered, folder);
-    for (const auto& entry : shown) entry.first->SetVisible(entry.second);
+    // Backwards, so that a folder met twice in a damaged tree gets its own flag back.
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it) it->first->SetVisible(it->second);
     if (!renderedOk) return false;
     int at = -1;
     CMangaLayer* merged = AddLayer(&at, false, false);
@@ -224,7 +225,8 @@ bool CMangaEngine::MergeFolder() {
     const int32_t mergedId = merged->GetId();
 
     SetActiveLayer(folderIndex);
-    DeleteLayer(GetLayerIndexById(folder->GetId()));
+    // By place, not by id: ids from a damaged file may repeat.
+    if (GetLayer(folderIndex) == folder) DeleteLayer(folderIndex);
     SetActiveLayerById(mergedId);
 
     CMangaLayer* active = GetLayerById(mergedId);

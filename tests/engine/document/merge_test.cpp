@@ -559,6 +559,22 @@ TEST(MergeFolder, NestedFolderStaysInItsParent) {
     EXPECT_EQ(CountDifferences(*before, *Render(*doc, false), 0), 0);
 }
 
+// A damaged tree (a folder naming itself as its parent) ends the walk and keeps its flags.
+TEST(MergeFolder, FolderThatNamesItselfAsParentEndsTheWalk) {
+    auto doc = MakeDoc({{kLayer32bpp, -1, ""}, {kLayer32bpp, 2, ""}, {kLayerFolder, -1, "ha"}});
+    CMangaLayer* folder = doc->GetLayer(2);
+    folder->SetParentId(folder->GetId());
+    doc->GetLayer(1)->GetImage32().SetPixel(2, 2, kRed);
+    const CMangaLayer* bottom = doc->GetLayer(0);
+    EXPECT_TRUE(doc->MergeFolder());
+    ASSERT_GE(doc->layers.GetCount(), 1);
+    EXPECT_EQ(doc->GetLayer(0), bottom);
+    const CMangaLayer* merged = doc->layers.GetCurrentItem();
+    ASSERT_NE(merged, nullptr);
+    EXPECT_FALSE(merged->IsFolder());
+    EXPECT_FALSE(merged->GetVisible());
+}
+
 TEST(MergeFolder, FullListIsRefusedBeforeAnythingChanges) {
     auto doc = MakeFolderDoc("h");
     while (doc->layers.GetCount() < kDocumentMaxLayers)
