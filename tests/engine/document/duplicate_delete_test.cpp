@@ -469,7 +469,7 @@ TEST(DuplicateDelete, EveryStepOfARandomSequenceKeepsTheTreeWhole) {
                 doc->layers.SetSelected(int(next() % uint32_t(n)), true);
             doc->layers.FixSelection();
         }
-        const int op = int(next() % 8);
+        const int op = int(next() % 9);
         const int countBefore = doc->layers.GetCount();
         switch (op) {
             case 0:
@@ -490,6 +490,9 @@ TEST(DuplicateDelete, EveryStepOfARandomSequenceKeepsTheTreeWhole) {
                 break;
             case 6:
                 doc->DeleteSelectedLayers();
+                break;
+            case 7:
+                if (next() % 4 == 0) doc->RemoveSelectedLayers(true);
                 break;
             default:
                 if (doc->layers.GetCount() < 2) doc->AddLayer(nullptr, false, false);
