@@ -75,7 +75,8 @@ bool Liquify(CImageTile<T, 128>& image, CImageTile<T, 128>& backup,
              const std::vector<TRect>& newCells, const CImageTile<CImage64, 128>& map, int mode,
              const TRect& documentRect, int offsetX, int offsetY) {
     // A backup of another size cannot hold the layer's tiles: rendering from it would lose them.
-    if (backup.width != image.width || backup.height != image.height || !image.tiles) return false;
+    if (backup.width != image.width || backup.height != image.height) return false;
+    if (!image.tiles) return true;  // an empty image has nothing to move
     bool ok = true;
     // The originals, the first time a cell is touched; the backup tile is made even where the
     // layer tile is only a fill, so the walk below renders that place too.

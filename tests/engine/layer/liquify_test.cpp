@@ -351,6 +351,11 @@ TEST(Liquify, BadCellsAndRectanglesAreHarmless) {
         EXPECT_EQ(Pixels(f.layer.GetImage8()), original);
     }
     EXPECT_EQ(f.layer.GetBackup8().CountAllocatedTiles(), 0);
+    // An image and backup emptied to 0 x 0 have nothing to move.
+    ASSERT_TRUE(f.layer.GetImage8().Resize(0, 0));
+    ASSERT_TRUE(f.layer.GetBackup8().Resize(0, 0));
+    EXPECT_TRUE(f.StepAll(2));
+    EXPECT_EQ(f.layer.GetImage8().width, 0);
 }
 
 TEST(Liquify, ReportsATileThatCouldNotBeHad) {
