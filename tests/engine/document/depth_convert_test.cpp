@@ -354,8 +354,9 @@ TEST(DepthConvert, KindsWithoutARuleAreRefusedWithNothingChanged) {
         EXPECT_EQ(l->GetKind(), c.kind);
         EXPECT_FALSE(doc->working);
         EXPECT_EQ(l->GetChangeStamp(), stamp);
-        if (c.kind != kLayerFolder)
+        if (c.kind != kLayerFolder) {
             EXPECT_EQ(GetPixel(*l, own, 3, 4), own == 16 ? 0x1234u : 0xFF112233u);
+        }
     }
 }
 
