@@ -498,7 +498,9 @@ TEST(DuplicateDelete, EveryStepOfARandomSequenceKeepsTheTreeWhole) {
                 if (doc->layers.GetCount() < 2) doc->AddLayer(nullptr, false, false);
                 break;
         }
-        if (doc->layers.GetCount() == 0) ASSERT_NE(doc->AddLayer(nullptr, false, false), nullptr);
+        if (doc->layers.GetCount() == 0) {
+            ASSERT_NE(doc->AddLayer(nullptr, false, false), nullptr);
+        }
         doc->RebuildParentIndices();
         const ::testing::AssertionResult whole = tree_integrity::TreeIntegrity(*doc);
         ASSERT_TRUE(whole) << "step " << step << " op " << op << " count " << countBefore;
