@@ -118,6 +118,16 @@ void PaintUpperOnto(const CMangaLayer& upper, CMangaLayer& lower, int dx, int dy
     }
 }
 
+// A 16-bit layer with pixels among the layers to merge: the compositor does not draw that
+// depth, so merging would drop its pixels.
+bool HoldsUndrawnPixels(const CMangaEngine& doc, const std::vector<int32_t>& indices) {
+    for (int32_t i : indices) {
+        const CMangaLayer* l = doc.GetLayer(i);
+        if (l && l->Is16bpp() && l->HasContent()) return true;
+    }
+    return false;
+}
+
 // The difference of two offsets, clamped into int so that offsets from a damaged file cannot
 // overflow; a layer that far away misses the image either way.
 int OffsetDelta(int a, int b) {
@@ -189,6 +199,7 @@ bool CMangaEngine::MergeFolder() {
     if (!folder || !folder->IsFolder()) return false;
     // The new layer comes before the folder goes, so it needs a free place.
     if (layers.GetCount() >= kDocumentMaxLayers) return false;
+    if (HoldsUndrawnPixels(*this, GetFolderContents(folderIndex))) return false;
 
     const std::wstring name = folder->GetName();
     const uint8_t clipping = folder->GetClipping();
@@ -246,7 +257,7 @@ bool CMangaEngine::MergeFolder() {
 
 bool CMangaEngine::MergeSelected() {
     const std::vector<int32_t> listed = GetSelectedLayersExpanded();
-    if (listed.size() < 2) return false;
+    if (listed.size() < 2 || HoldsUndrawnPixels(*this, listed)) return false;
     const std::vector<CMangaLayerProp> savedProps = SaveLayerProps();
 
     CMangaLayer* active = layers.GetCurrentItem();

@@ -597,6 +597,31 @@ TEST(MergeFolder, FullListIsRefusedBeforeAnythingChanges) {
     ExpectTreeIntegrity(*doc);
 }
 
+// The compositor does not draw 16-bit layers: a folder or selection holding one with pixels is
+// refused rather than merged without them; an empty one is no loss.
+TEST(MergeFolder, SixteenBitPixelsInsideAreRefused) {
+    for (const bool withPixels : {true, false}) {
+        SCOPED_TRACE(withPixels);
+        auto doc = MakeDoc({{kLayer32bpp, 2, ""}, {kLayer16bpp, 2, ""}, {kLayerFolder, -1, "a"}});
+        if (withPixels) doc->GetLayer(1)->GetImage16().SetPixel(1, 1, 1);
+        EXPECT_EQ(doc->MergeFolder(), !withPixels);
+        EXPECT_EQ(doc->layers.GetCount(), withPixels ? 3 : 1);
+        ExpectTreeIntegrity(*doc);
+    }
+}
+
+TEST(MergeSelected, SixteenBitPixelsAreRefused) {
+    for (const bool withPixels : {true, false}) {
+        SCOPED_TRACE(withPixels);
+        auto doc = MakeDoc({{kLayer32bpp, -1, "s"}, {kLayer16bpp, -1, "sa"}});
+        if (withPixels) doc->GetLayer(1)->GetImage16().SetPixel(1, 1, 1);
+        EXPECT_EQ(doc->MergeSelected(), !withPixels);
+        EXPECT_EQ(doc->layers.GetCount(), withPixels ? 2 : 1);
+        EXPECT_EQ(doc->IsModified(), !withPixels);
+        ExpectTreeIntegrity(*doc);
+    }
+}
+
 TEST(MergeFolder, ActiveLayerThatIsNoFolderIsRefused) {
     auto doc = MakeFolderDoc("");
     doc->layers.SetCurrent(4);
