@@ -144,7 +144,10 @@ bool CMangaLayer::SetHalftone(int32_t type, int32_t lines, bool resizePreview) {
         return true;
     }
     im.halftone.Build(type, prop.halftoneLine, DocumentDpi(engine));
-    if (resizePreview) SizeHalftonePreview(im);
+    if (resizePreview) {
+        SizeHalftonePreview(im);
+        DrawHalftoneRect(im.image8.GetTileBounds());
+    }
     return true;
 }
 

@@ -162,7 +162,13 @@ TEST(HalftonePreview, PreviewFollowsEditsAndRefreshes) {
     l.layer.UpdateCache(10, 20, 40, 30, false);
     EXPECT_EQ(bits.GetPixel(10, 20), 0);
     EXPECT_EQ(l.layer.GetMip1().GetLevel(1)->GetPixel(10, 15), 0);
-    // A new screen draws the preview again at once.
+    // A screen set with its preview sized draws the preview at once.
+    image.FillRect(0, 0, kW, kH, 90);
+    ASSERT_TRUE(l.layer.SetHalftone(kHalftoneCircle, 30, true));
+    for (int y = 0; y < kH; y += 3)
+        for (int x = 0; x < kW; x += 3)
+            ASSERT_EQ(bits.GetPixel(x, y), l.layer.GetHalftoneScreen().Test(x, y, 90));
+    // A refreshed screen draws the preview again at once.
     image.FillRect(0, 0, kW, kH, 128);
     l.layer.RefreshAll(false);
     CMangaLayerProp p = l.layer.GetProp();
