@@ -38,10 +38,8 @@ void SetPixels(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * int64_t(kSide) * kSide);
 }
 
-void BM_TransformImageDisplay(benchmark::State& state) {
-    const QByteArray adobe = AdobeProfile();
-    neet::CMangaICCProfiles icc;
-    icc.LoadRgbProfile(adobe.constData(), adobe.size());
+// The picture converted again and again by a set that is switched on here.
+void RunTransformImage(benchmark::State& state, neet::CMangaICCProfiles& icc) {
     icc.ResetTransforms();
     icc.SetEnabled(true);
     neet::CImage32 image;
@@ -51,6 +49,13 @@ void BM_TransformImageDisplay(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     SetPixels(state);
+}
+
+void BM_TransformImageDisplay(benchmark::State& state) {
+    const QByteArray adobe = AdobeProfile();
+    neet::CMangaICCProfiles icc;
+    icc.LoadRgbProfile(adobe.constData(), adobe.size());
+    RunTransformImage(state, icc);
 }
 BENCHMARK(BM_TransformImageDisplay)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -64,16 +69,8 @@ void BM_TransformImageSoftProof(benchmark::State& state) {
     neet::CMangaICCProfiles icc;
     icc.LoadRgbProfile(adobe.constData(), adobe.size());
     icc.LoadCmykProfile(cmyk.GetData(), cmyk.GetSize());
-    icc.ResetTransforms();
-    icc.SetEnabled(true);
     icc.SetCmykView(true);
-    neet::CImage32 image;
-    FillPicture(image);
-    for (auto _ : state) {
-        icc.TransformImage(image);
-        benchmark::ClobberMemory();
-    }
-    SetPixels(state);
+    RunTransformImage(state, icc);
 }
 BENCHMARK(BM_TransformImageSoftProof)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -45,14 +45,19 @@ std::vector<uint8_t> InflateProfile(const uint8_t* stream, int64_t length) {
     return out;
 }
 
+// Opens a picture to read its profile from; false for a missing, empty or unreadable file.
+bool OpenPicture(const std::wstring& path, CBinaryFile& file, int64_t& fileSize) {
+    fileSize = GetFileSize(path);
+    return fileSize > 0 && file.OpenRead(path);
+}
+
 }  // namespace
 
 bool ReadJpegIccProfile(const std::wstring& path, std::vector<uint8_t>& profile) {
     profile.clear();
-    const int64_t fileSize = GetFileSize(path);
-    if (fileSize <= 0) return false;
+    int64_t fileSize = 0;
     CBinaryFile file;
-    if (!file.OpenRead(path)) return false;
+    if (!OpenPicture(path, file, fileSize)) return false;
     uint8_t b[kJpegIccHeader];
     if (!file.Read(b, 2) || BigEndian16(b) != 0xFFD8) return false;
     std::vector<uint8_t> joined;
@@ -96,10 +101,9 @@ bool ReadJpegIccProfile(const std::wstring& path, std::vector<uint8_t>& profile)
 
 bool ReadPngIccProfile(const std::wstring& path, std::vector<uint8_t>& profile) {
     profile.clear();
-    const int64_t fileSize = GetFileSize(path);
-    if (fileSize <= 0) return false;
+    int64_t fileSize = 0;
     CBinaryFile file;
-    if (!file.OpenRead(path)) return false;
+    if (!OpenPicture(path, file, fileSize)) return false;
     uint8_t b[8];
     if (!file.Read(b, 8)) return false;  // signature
     CCrc32 crc;

@@ -12,34 +12,18 @@
 #include "engine/render/drawer.h"
 #include "image/plain/image.h"
 #include "image/tiles/tile_image.h"
+#include "tests/engine/anime/anime_doc.h"
 
 namespace neet {
 namespace {
 
 constexpr int kSide = 40;  // not a tile multiple, so edge tiles are partial
 
-struct TRow {
-    int32_t kind;
-    int32_t parentRow;  // -1 at top level
-    bool visible;
-};
+using anime_doc::TRow;
 
 // Layers bottom to top; ids are row + 1. The top row is active.
 std::unique_ptr<CMangaEngine> MakeDoc(const std::vector<TRow>& rows, int side = kSide) {
-    auto doc = std::make_unique<CMangaEngine>();
-    doc->width = side;
-    doc->height = side;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        int32_t index = -1;
-        CMangaLayer* l = doc->layers.Append(&index);
-        if (!l || !l->Init(rows[i].kind, side, side, doc.get())) return nullptr;
-        l->SetId(index + 1);
-        l->SetParentId(rows[i].parentRow < 0 ? -1 : rows[i].parentRow + 1);
-        l->SetVisible(rows[i].visible ? 1 : 0);
-    }
-    doc->layers.SetCurrent(static_cast<int32_t>(rows.size()) - 1);
-    doc->RebuildParentIndices();
-    return doc;
+    return anime_doc::MakeDoc(rows, side, side);
 }
 
 // n top-level 32-bit layers; layer k is filled with FrameColour(k).

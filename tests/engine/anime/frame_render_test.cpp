@@ -12,6 +12,7 @@
 #include "engine/render/drawer.h"
 #include "image/plain/image.h"
 #include "image/tiles/tile_image.h"
+#include "tests/engine/anime/anime_doc.h"
 
 namespace neet {
 namespace {
@@ -22,25 +23,10 @@ using Tiled32 = CImageTile<CImage32, 128>;
 constexpr int kW = 150;
 constexpr int kH = 70;
 
-struct TRow {
-    int32_t kind;
-    int32_t parentRow;
-};
+using anime_doc::TRow;
 
 std::unique_ptr<CMangaEngine> MakeDoc(const std::vector<TRow>& rows) {
-    auto doc = std::make_unique<CMangaEngine>();
-    doc->width = kW;
-    doc->height = kH;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        int32_t index = -1;
-        CMangaLayer* l = doc->layers.Append(&index);
-        if (!l || !l->Init(rows[i].kind, kW, kH, doc.get())) return nullptr;
-        l->SetId(index + 1);
-        l->SetParentId(rows[i].parentRow < 0 ? -1 : rows[i].parentRow + 1);
-    }
-    doc->layers.SetCurrent(static_cast<int32_t>(rows.size()) - 1);
-    doc->RebuildParentIndices();
-    return doc;
+    return anime_doc::MakeDoc(rows, kW, kH);
 }
 
 // Frames: 0 a 32-bit layer (opaque red on the left, nothing on the right); 1 a folder holding

@@ -747,6 +747,15 @@ Bytes JpegWithProfile(const Bytes& profile, size_t* profileEnd = nullptr) {
     return jpeg;
 }
 
+// The picture file's profile loads as the RGB profile and switches the set on; the file goes.
+void ExpectLoadsAsRgb(CMangaICCProfiles& icc, bool (CMangaICCProfiles::*load)(const std::wstring&),
+                      const std::wstring& path, const Bytes& profile) {
+    EXPECT_TRUE((icc.*load)(path));
+    EXPECT_EQ(icc.GetRgbData(), profile);
+    EXPECT_TRUE(icc.GetEnabled());
+    neet::RemoveFile(path);
+}
+
 TEST(IccJpeg, ProfileSplitOverTwoSegmentsIsJoined) {
     const Bytes profile = SrgbProfile();
     const std::wstring path = TempPath("split.jpg");
@@ -755,11 +764,8 @@ TEST(IccJpeg, ProfileSplitOverTwoSegmentsIsJoined) {
     EXPECT_TRUE(neet::ReadJpegIccProfile(path, read));
     EXPECT_EQ(read, profile);  // the multi-picture segment between the pieces is not part of it
     CMangaICCProfiles icc;
-    EXPECT_TRUE(icc.LoadFromJpeg(path));
-    EXPECT_EQ(icc.GetRgbData(), profile);
+    ExpectLoadsAsRgb(icc, &CMangaICCProfiles::LoadFromJpeg, path, profile);
     EXPECT_EQ(icc.GetRgbName(), L"sRGB");
-    EXPECT_TRUE(icc.GetEnabled());
-    neet::RemoveFile(path);
 }
 
 // A JPEG written by Qt's libjpeg writer, with the profile Qt makes for a colour space.
@@ -779,10 +785,7 @@ TEST(IccJpeg, FileWrittenByQtLoadsItsProfile) {
                   QByteArray(reinterpret_cast<const char*>(read.data()), int(read.size()))),
               QColorSpace(QColorSpace::AdobeRgb));
     CMangaICCProfiles icc;
-    EXPECT_TRUE(icc.LoadFromJpeg(path));
-    EXPECT_EQ(icc.GetRgbData(), read);
-    EXPECT_TRUE(icc.GetEnabled());
-    neet::RemoveFile(path);
+    ExpectLoadsAsRgb(icc, &CMangaICCProfiles::LoadFromJpeg, path, read);
 }
 
 TEST(IccJpeg, FilesWithoutAProfileLoadNothing) {
@@ -962,10 +965,7 @@ TEST(IccPng, SyntheticProfileLoads) {
     const std::wstring path = TempPath("good.png");
     WriteBytes(path, PngWithChunk(IccpData("sRGB", 0, Deflate(profile))));
     CMangaICCProfiles icc;
-    EXPECT_TRUE(icc.LoadFromPng(path));
-    EXPECT_EQ(icc.GetRgbData(), profile);
-    EXPECT_TRUE(icc.GetEnabled());
-    neet::RemoveFile(path);
+    ExpectLoadsAsRgb(icc, &CMangaICCProfiles::LoadFromPng, path, profile);
 }
 
 TEST(IccPng, NameLengthLimit) {

@@ -15,24 +15,13 @@
 #include "image/tiles/tile_image.h"
 #include "tests/engine/document/tree_fixture.h"
 
+namespace neet {
 namespace {
 
-using neet::CMangaEngine;
-using neet::CMangaLayer;
-using neet::kDocumentMaxLayers;
-using neet::kLayer16bpp;
-using neet::kLayer1bpp;
-using neet::kLayer32bpp;
-using neet::kLayer64bpp;
-using neet::kLayer8bpp;
-using neet::kLayerFolder;
-using neet::kLayerPen;
-using neet::kLayerText;
-using neet::kLayerVector;
-using neet::tree_fixture::AppendLayer;
-using neet::tree_fixture::MakeFlat;
-using neet::tree_fixture::MakeTree;
-using neet::tree_fixture::TTreeRow;
+using tree_fixture::AppendLayer;
+using tree_fixture::MakeFlat;
+using tree_fixture::MakeTree;
+using tree_fixture::TTreeRow;
 
 // --- The list capacity -------------------------------------------------------------------------
 
@@ -395,3 +384,4 @@ TEST(LayerAvailability, InsideParentBlockAndConsistency) {
 }
 
 }  // namespace
+}  // namespace neet

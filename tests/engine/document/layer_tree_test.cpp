@@ -19,21 +19,12 @@
 #include "image/tiles/tile_image.h"
 #include "tests/engine/document/tree_fixture.h"
 
+namespace neet {
 namespace {
 
-using neet::CMangaEngine;
-using neet::CMangaLayer;
-using neet::kLayer16bpp;
-using neet::kLayer1bpp;
-using neet::kLayer32bpp;
-using neet::kLayer64bpp;
-using neet::kLayer8bpp;
-using neet::kLayerFolder;
-using neet::kLayerText;
-using neet::kLayerVector;
-using neet::tree_fixture::MakeFlat;
-using neet::tree_fixture::MakeTree;
-using neet::tree_fixture::TTreeRow;
+using tree_fixture::MakeFlat;
+using tree_fixture::MakeTree;
+using tree_fixture::TTreeRow;
 
 using Ids = std::vector<int32_t>;
 
@@ -269,10 +260,10 @@ TEST(LayerTreeFlags, FolderContentFromItsRasterLayers) {
     // The question is answered for the folder asked, not for the active one.
     EXPECT_FALSE(doc->HasContent(doc->GetLayer(6)));
     EXPECT_FALSE(doc->HasContent(nullptr));
-    EXPECT_EQ(doc->GetFolderContentBounds(4, false), neet::TRect(0, 0, 32, 32));
-    EXPECT_EQ(doc->GetFolderContentBounds(4, true), neet::TRect(3, 4, 1, 1));
+    EXPECT_EQ(doc->GetFolderContentBounds(4, false), TRect(0, 0, 32, 32));
+    EXPECT_EQ(doc->GetFolderContentBounds(4, true), TRect(3, 4, 1, 1));
     doc->GetLayer(1)->SetOffset(10, -2);
-    EXPECT_EQ(doc->GetFolderContentBounds(4, true), neet::TRect(13, 2, 1, 1));
+    EXPECT_EQ(doc->GetFolderContentBounds(4, true), TRect(13, 2, 1, 1));
     EXPECT_TRUE(doc->GetFolderContentBounds(5, true).IsEmpty());
 }
 
@@ -339,7 +330,7 @@ TEST(LayerTreeClipping, PassThroughFolderCanBeABaseButIsNoLaterMember) {
 
 TEST(LayerTreeClipping, ClipBuffersOfTheBaseBySlot) {
     auto doc = MakeTree({{kLayer32bpp, -1, ""}, {kLayer32bpp, -1, "c"}, {kLayer32bpp, -1, "m"}});
-    neet::TRect* rect = nullptr;
+    TRect* rect = nullptr;
     int base = -9;
     EXPECT_EQ(doc->GetClipBaseCache32(2, rect, base, 3), doc->GetLayer(0)->GetClipBuffer32(3));
     EXPECT_EQ(base, 0);
@@ -553,14 +544,14 @@ TEST(LayerTreeSets, LayersInRectSkipHiddenLockedFoldersAndClipping) {
                          {kLayer32bpp, -1, "l"},
                          {kLayer32bpp, -1, "s"}});
     for (int i : {0, 1, 2, 4, 5}) doc->GetLayer(i)->GetImage32().SetPixel(5, 5, 0xFF000000u);
-    EXPECT_EQ(doc->GetLayersInRect(neet::TRect(0, 0, 8, 8), false, false), (Ids{0, 1, 5}));
-    EXPECT_EQ(doc->GetLayersInRect(neet::TRect(0, 0, 8, 8), false, true), (Ids{0, 5}));
-    EXPECT_EQ(doc->GetLayersInRect(neet::TRect(0, 0, 8, 8), true, false), (Ids{5}));
+    EXPECT_EQ(doc->GetLayersInRect(TRect(0, 0, 8, 8), false, false), (Ids{0, 1, 5}));
+    EXPECT_EQ(doc->GetLayersInRect(TRect(0, 0, 8, 8), false, true), (Ids{0, 5}));
+    EXPECT_EQ(doc->GetLayersInRect(TRect(0, 0, 8, 8), true, false), (Ids{5}));
     // The layer offset moves the bounds: the image at 0..31 shifted by 200 misses the rect.
     doc->GetLayer(0)->SetOffset(200, 0);
-    EXPECT_EQ(doc->GetLayersInRect(neet::TRect(0, 0, 8, 8), false, false), (Ids{1, 5}));
-    EXPECT_EQ(doc->GetLayersInRect(neet::TRect(231, 0, 1, 1), false, false), (Ids{0}));
-    EXPECT_EQ(doc->GetLayersInRect(neet::TRect(232, 0, 1, 1), false, false), Ids{});
+    EXPECT_EQ(doc->GetLayersInRect(TRect(0, 0, 8, 8), false, false), (Ids{1, 5}));
+    EXPECT_EQ(doc->GetLayersInRect(TRect(231, 0, 1, 1), false, false), (Ids{0}));
+    EXPECT_EQ(doc->GetLayersInRect(TRect(232, 0, 1, 1), false, false), Ids{});
 }
 
 TEST(LayerTreeSets, DocumentWideTests) {
@@ -584,8 +575,8 @@ TEST(LayerTreeSets, EditBoundsOfSelectedLayersGrowByOne) {
     EXPECT_TRUE(doc->GetEditBounds(true).IsEmpty());
     doc->GetLayer(0)->GetImage32().SetPixel(10, 20, 0xFF000000u);
     doc->GetLayer(1)->GetImage32().SetPixel(30, 30, 0xFF000000u);  // not selected
-    EXPECT_EQ(doc->GetEditBounds(true), neet::TRect(9, 19, 3, 3));
-    EXPECT_EQ(doc->GetEditBounds(false), neet::TRect(-1, -1, 34, 34));
+    EXPECT_EQ(doc->GetEditBounds(true), TRect(9, 19, 3, 3));
+    EXPECT_EQ(doc->GetEditBounds(false), TRect(-1, -1, 34, 34));
 }
 
 // --- Bad indices -------------------------------------------------------------------------------
@@ -628,7 +619,7 @@ void AskEverything(CMangaEngine& doc) {
     for (int i = 0; i < n; ++i) {
         bool broken = false, ends = false, clip = false, visible = true;
         int first = 0, last = 0, opacity = 255, base = 0;
-        neet::TRect* rect = nullptr;
+        TRect* rect = nullptr;
         const int32_t id = doc.GetLayer(i)->GetId();
         doc.IsVisibleInTree(i);
         doc.IsVisibleInTreeCached(i, broken);
@@ -661,7 +652,7 @@ void AskEverything(CMangaEngine& doc) {
     doc.GetSelectedLayersExpanded();
     doc.GetSelectedRoots();
     doc.GetFilterTargets();
-    doc.GetLayersInRect(neet::TRect(0, 0, 8, 8), true, true);
+    doc.GetLayersInRect(TRect(0, 0, 8, 8), true, true);
     doc.RebuildThroughLists(false);
     doc.IsTreeConsistent();
     doc.CanRemoveLayer();
@@ -859,3 +850,4 @@ TEST(LayerTreeCorrupt, RepairKeepsASoundTreeAsItIs) {
 }
 
 }  // namespace
+}  // namespace neet

@@ -103,25 +103,28 @@ typename TDepth<Bits>::Ctx MakeContext(int op, int opacity, const typename TDept
     return ctx;
 }
 
-// One pixel of each source kind through the context, as the span of that kind does it.
-template <int Bits>
-typename TDepth<Bits>::Pixel PixelImage32(const typename TDepth<Bits>::Ctx& ctx,
-                                          typename TDepth<Bits>::Pixel d, TPixel32 s) {
-    const auto dp = TDepth<Bits>::Px::FromWord(d);
-    return ctx.PaintPixelImage32(&dp, &s).ToWord();
+// The per-pixel kernel of each source kind, as the span of that kind calls it.
+template <class Ctx, class Px>
+auto Kernel(const Ctx& ctx, const Px* d, const TPixel32* s) {
+    return ctx.PaintPixelImage32(d, s);
 }
-template <int Bits>
-typename TDepth<Bits>::Pixel PixelImage64(const typename TDepth<Bits>::Ctx& ctx,
-                                          typename TDepth<Bits>::Pixel d, TPixel64 s) {
-    const auto dp = TDepth<Bits>::Px::FromWord(d);
-    return ctx.PaintPixelImage64(&dp, &s).ToWord();
+template <class Ctx, class Px>
+auto Kernel(const Ctx& ctx, const Px* d, const TPixel64* s) {
+    return ctx.PaintPixelImage64(d, s);
 }
-template <int Bits>
-typename TDepth<Bits>::Pixel PixelCoverage(const typename TDepth<Bits>::Ctx& ctx,
-                                           typename TDepth<Bits>::Pixel d, uint8_t c) {
-    const auto dp = TDepth<Bits>::Px::FromWord(d);
-    return ctx.PaintPixelCoverage8(&dp, &c).ToWord();
+template <class Ctx, class Px>
+auto Kernel(const Ctx& ctx, const Px* d, const uint8_t* coverage) {
+    return ctx.PaintPixelCoverage8(d, coverage);
 }
+
+// One pixel of a source (a 32- or 64-bit pixel, or an 8-bit coverage) through the context.
+template <int Bits, class Src>
+typename TDepth<Bits>::Pixel PaintOne(const typename TDepth<Bits>::Ctx& ctx,
+                                      typename TDepth<Bits>::Pixel d, Src s) {
+    const auto dp = TDepth<Bits>::Px::FromWord(d);
+    return Kernel(ctx, &dp, &s).ToWord();
+}
+// A 1-bit source goes through the mask span, as the compositor draws it.
 template <int Bits>
 typename TDepth<Bits>::Pixel PixelBit(const typename TDepth<Bits>::Ctx& ctx,
                                       typename TDepth<Bits>::Pixel d, bool bit) {
@@ -443,7 +446,7 @@ public:
                 ForSource(entry->x + xOfs, entry->y + yOfs, img.width, img.height,
                           [&](size_t at, int sx, int sy) {
                               const TPixel32 s = TPixel32::FromWord(img.GetPixel(sx, sy));
-                              target[at] = PixelImage32<Bits>(over, target[at], s);
+                              target[at] = PaintOne<Bits>(over, target[at], s);
                           });
             }
         }
@@ -516,21 +519,21 @@ private:
             ForSource(x, y, img.width, img.height, [&](size_t at, int sx, int sy) {
                 TPixel32 s = TPixel32::FromWord(img.GetPixel(sx, sy));
                 for (const TRefMask& m : masks) s.a = ReduceByte(s.a, MaskValue(m, sx, sy));
-                dst[at] = PixelImage32<Bits>(ctx, dst[at], s);
+                dst[at] = PaintOne<Bits>(ctx, dst[at], s);
             });
         } else if (kind == 5) {
             const auto& img = l.GetImage64();
             ForSource(x, y, img.width, img.height, [&](size_t at, int sx, int sy) {
                 TPixel64 s = TPixel64::FromWord(img.GetPixel(sx, sy));
                 for (const TRefMask& m : masks) s.a = ReduceWord(s.a, MaskValue(m, sx, sy));
-                dst[at] = PixelImage64<Bits>(ctx, dst[at], s);
+                dst[at] = PaintOne<Bits>(ctx, dst[at], s);
             });
         } else if (kind == 2) {
             const auto& img = l.GetImage8();
             ForSource(x, y, img.width, img.height, [&](size_t at, int sx, int sy) {
                 uint8_t c = img.GetPixel(sx, sy);
                 for (const TRefMask& m : masks) c = ReduceByte(c, MaskValue(m, sx, sy));
-                dst[at] = PixelCoverage<Bits>(ctx, dst[at], c);
+                dst[at] = PaintOne<Bits>(ctx, dst[at], c);
             });
         } else if (kind == 1) {
             const auto& img = l.GetImage1();
@@ -548,11 +551,11 @@ private:
             if constexpr (Bits == 32) {
                 TPixel32 s = TPixel32::FromWord(src[at]);
                 for (const TRefMask& m : masks) s.a = ReduceByte(s.a, MaskValue(m, sx, sy));
-                dst[at] = PixelImage32<Bits>(ctx, dst[at], s);
+                dst[at] = PaintOne<Bits>(ctx, dst[at], s);
             } else {
                 TPixel64 s = TPixel64::FromWord(src[at]);
                 for (const TRefMask& m : masks) s.a = ReduceWord(s.a, MaskValue(m, sx, sy));
-                dst[at] = PixelImage64<Bits>(ctx, dst[at], s);
+                dst[at] = PaintOne<Bits>(ctx, dst[at], s);
             }
         });
     }

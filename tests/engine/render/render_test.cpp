@@ -46,12 +46,17 @@ CMangaLayer* AddLayer(CMangaEngine& doc, int32_t kind, int32_t parentId = -1) {
     return l;
 }
 
-// A document of one colour without the checker background, with one empty 32-bit layer, which
-// is returned.
-CMangaLayer* PlainDocument(CMangaEngine& doc, int w, int h, uint32_t bgColor) {
+// The canvas size, with the checker background off.
+void SetPlainCanvas(CMangaEngine& doc, int w, int h) {
     doc.width = w;
     doc.height = h;
     doc.checkerBG = false;
+}
+
+// A document of one colour without the checker background, with one empty 32-bit layer, which
+// is returned.
+CMangaLayer* PlainDocument(CMangaEngine& doc, int w, int h, uint32_t bgColor) {
+    SetPlainCanvas(doc, w, h);
     doc.bgColor = bgColor;
     return AddLayer(doc, kLayer32bpp);
 }
@@ -73,9 +78,7 @@ void PaintRects(CMangaLayer& layer, std::mt19937& rng, int count) {
 // folder holding a base with a clipping layer.
 std::unique_ptr<CMangaEngine> MakeDocument(int w, int h, uint32_t seed) {
     auto doc = std::make_unique<CMangaEngine>();
-    doc->width = w;
-    doc->height = h;
-    doc->checkerBG = false;
+    SetPlainCanvas(*doc, w, h);
     doc->bgColor = 0xFFF0E0D0u;
     std::mt19937 rng(seed);
     CMangaLayer* a = AddLayer(*doc, kLayer32bpp);
@@ -307,9 +310,7 @@ TEST(RenderTest, FlatRenderReportsEveryStepAndClipsTheLastBand) {
 
 TEST(RenderTest, TargetLayerIsDrawnPlainAndItsFlagsComeBack) {
     CMangaEngine doc;
-    doc.width = 64;
-    doc.height = 64;
-    doc.checkerBG = false;
+    SetPlainCanvas(doc, 64, 64);
     CMangaLayer* base = AddLayer(doc, kLayer32bpp);
     base->GetImage32().FillRect(0, 0, 32, 64, 0xFF0000FFu);
     CMangaLayer* clip = AddLayer(doc, kLayer32bpp);
@@ -573,9 +574,7 @@ TEST(RenderTest, FolderContentsRenderThroughFolderAsNormalAndRestoresIt) {
 
 TEST(RenderTest, QuickTileShowsHiddenLayersInWholeTileOffsets) {
     CMangaEngine doc;
-    doc.width = 512;
-    doc.height = 256;
-    doc.checkerBG = false;
+    SetPlainCanvas(doc, 512, 256);
     CMangaLayer* hidden = AddLayer(doc, kLayer32bpp);
     hidden->GetImage32().FillRect(0, 0, 128, 128, 0xFF0000FFu);
     hidden->SetVisible(0);
@@ -610,9 +609,7 @@ TEST(RenderTest, QuickTileShowsHiddenLayersInWholeTileOffsets) {
 
 TEST(RenderTest, QuickTileDrawsOneBitLayersInTheDrawingColourAfterTheInkRules) {
     CMangaEngine doc;
-    doc.width = 256;
-    doc.height = 128;
-    doc.checkerBG = false;
+    SetPlainCanvas(doc, 256, 128);
     CMangaLayer* bits = AddLayer(doc, kLayer1bpp);
     bits->GetImage1().FillRect(0, 0, 3, 128, 1);  // an allocated tile, three columns set
     bits->GetImage1().SetTileValue(1, 0, 1);      // a tile that is all set, unallocated
