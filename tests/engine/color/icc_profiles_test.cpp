@@ -756,6 +756,19 @@ void ExpectLoadsAsRgb(CMangaICCProfiles& icc, bool (CMangaICCProfiles::*load)(co
     neet::RemoveFile(path);
 }
 
+// A damaged picture file: the reader finds nothing and leaves its output empty, and the set
+// loads no profile from it.
+void ExpectNoProfileIn(const std::wstring& path,
+                       bool (*read)(const std::wstring&, std::vector<uint8_t>&),
+                       bool (CMangaICCProfiles::*load)(const std::wstring&)) {
+    Bytes got = {1, 2, 3};
+    EXPECT_FALSE(read(path, got));
+    EXPECT_TRUE(got.empty());
+    CMangaICCProfiles icc;
+    EXPECT_FALSE((icc.*load)(path));
+    EXPECT_FALSE(icc.HasRgbProfile());
+}
+
 TEST(IccJpeg, ProfileSplitOverTwoSegmentsIsJoined) {
     const Bytes profile = SrgbProfile();
     const std::wstring path = TempPath("split.jpg");
@@ -821,12 +834,8 @@ TEST(IccJpeg, ShortApp2SegmentsLoadNothing) {
         jpeg.insert(jpeg.end(), payload.begin(), payload.end());
         AppendSegment(jpeg, 0xFFDA, Bytes(10, 0));
         WriteBytes(path, jpeg);
-        Bytes read = {1, 2, 3};
-        EXPECT_FALSE(neet::ReadJpegIccProfile(path, read)) << length;
-        EXPECT_TRUE(read.empty()) << length;
-        CMangaICCProfiles icc;
-        EXPECT_FALSE(icc.LoadFromJpeg(path)) << length;
-        EXPECT_FALSE(icc.HasRgbProfile()) << length;
+        SCOPED_TRACE(testing::Message() << "length " << length);
+        ExpectNoProfileIn(path, neet::ReadJpegIccProfile, &CMangaICCProfiles::LoadFromJpeg);
     }
     neet::RemoveFile(path);
 }
@@ -841,9 +850,7 @@ TEST(IccJpeg, SegmentPastTheEndOfTheFileLoadsNothing) {
     jpeg.insert(jpeg.end(), piece.begin(), piece.end());
     const std::wstring path = TempPath("long.jpg");
     WriteBytes(path, jpeg);
-    Bytes read;
-    EXPECT_FALSE(neet::ReadJpegIccProfile(path, read));
-    EXPECT_TRUE(read.empty());
+    ExpectNoProfileIn(path, neet::ReadJpegIccProfile, &CMangaICCProfiles::LoadFromJpeg);
     neet::RemoveFile(path);
 }
 
@@ -1031,12 +1038,8 @@ TEST(IccPng, HugeDeclaredLengthsLoadNothing) {
             Bytes data = IccpData("sRGB", 0, stream);
             png.insert(png.end(), data.begin(), data.end());
             WriteBytes(path, png);
-            Bytes read;
-            EXPECT_FALSE(neet::ReadPngIccProfile(path, read)) << declared << type;
-            EXPECT_TRUE(read.empty());
-            CMangaICCProfiles icc;
-            EXPECT_FALSE(icc.LoadFromPng(path));
-            EXPECT_FALSE(icc.HasRgbProfile());
+            SCOPED_TRACE(testing::Message() << declared << type);
+            ExpectNoProfileIn(path, neet::ReadPngIccProfile, &CMangaICCProfiles::LoadFromPng);
         }
     }
     neet::RemoveFile(path);
