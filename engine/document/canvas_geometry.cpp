@@ -11,6 +11,7 @@
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/selection/selection.h"
+#include "image/plain/image.h"
 #include "image/tiles/flip_turn.h"
 #include "image/tiles/mip.h"
 #include "image/tiles/tile_image.h"
@@ -18,6 +19,10 @@
 namespace neet {
 
 namespace {
+
+int64_t FloorDiv128(int64_t v) {
+    return v >= 0 ? v / 128 : -((-v + 127) / 128);
+}
 
 int ClampCanvasSide(int v) {
     return std::min(std::max(v, 1), kDocumentMaxSide);
@@ -270,6 +275,37 @@ void CMangaEngine::OffsetLayers(const std::vector<TLayerOffset>& moves, bool neg
         layer->MoveTarget(negate ? -m.dx : m.dx, negate ? -m.dy : m.dy);
     }
     BackupActiveLayer();
+}
+
+void CMangaEngine::GetMaxDisplacement(const CImageTile<CImage64, 128>& field, const TRect& rect,
+                                      int& maxX, int& maxY) {
+    int64_t mx = 0, my = 0;
+    if (rect.w > 0 && rect.h > 0) {
+        // Whole tiles around the rectangle, clipped to the grid, in 64 bits against overflow.
+        const int64_t c0 = std::max<int64_t>(FloorDiv128(rect.x), 0);
+        const int64_t r0 = std::max<int64_t>(FloorDiv128(rect.y), 0);
+        const int64_t c1 =
+            std::min<int64_t>(FloorDiv128(int64_t(rect.x) + rect.w - 1), field.columns - 1);
+        const int64_t r1 =
+            std::min<int64_t>(FloorDiv128(int64_t(rect.y) + rect.h - 1), field.rows - 1);
+        for (int64_t row = r0; row <= r1; ++row) {
+            for (int64_t col = c0; col <= c1; ++col) {
+                const CImage64* tile = field.tiles[col + row * field.columns];
+                if (!tile) continue;
+                for (int j = 0; j < tile->height; ++j) {
+                    const uint64_t* p = tile->PixelPtr(0, j);
+                    for (int i = 0; i < tile->width; ++i) {
+                        const int64_t dx = int32_t(uint32_t(p[i]));
+                        const int64_t dy = int32_t(uint32_t(p[i] >> 32));
+                        mx = std::max(mx, dx < 0 ? -dx : dx);
+                        my = std::max(my, dy < 0 ? -dy : dy);
+                    }
+                }
+            }
+        }
+    }
+    maxX = int(mx >> 16) + 1;
+    maxY = int(my >> 16) + 1;
 }
 
 }  // namespace neet

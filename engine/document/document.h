@@ -749,6 +749,11 @@ public:
     };
     // Moves each listed layer by (dx, dy), or back with negate; then re-takes the backups.
     void OffsetLayers(const std::vector<TLayerOffset>& moves, bool negate);
+    // Largest displacement, in whole pixels + 1, of the liquify field (16.16 x in the low and y in
+    // the high 32 bits) over the allocated tiles meeting rect widened to whole tiles; 1 and 1
+    // when none.
+    static void GetMaxDisplacement(const CImageTile<CImage64, 128>& field, const TRect& rect,
+                                   int& maxX, int& maxY);
     // Tests: the canvas geometry refuses, as when memory runs out, once this many layers and
     // selections have been prepared (negative: never).
     int32_t failCanvasAfter = -1;

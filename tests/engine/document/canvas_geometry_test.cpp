@@ -666,5 +666,33 @@ TEST(CanvasGeometry, OffsetLayersMovesAndMovesBack) {
     EXPECT_EQ(l->GetImage32().GetPixel(10 - l->GetOffsetX(), 10 - l->GetOffsetY()), 0xFFABCDEFu);
 }
 
+// Tiles count when the rectangle, widened to whole tiles, meets them: a rectangle ending on the
+// last column of tile 0 leaves tile 1 out, one pixel more takes it in.
+TEST(CanvasGeometry, MaxDisplacementOverWidenedTiles) {
+    CImageTile<CImage64, 128> field;
+    ASSERT_TRUE(field.Resize(300, 200));
+    int x = 0, y = 0;
+    CMangaEngine::GetMaxDisplacement(field, TRect(0, 0, 300, 200), x, y);
+    EXPECT_EQ(x, 1);
+    EXPECT_EQ(y, 1);
+    const int32_t dx = -(5 * 65536 + 32768);  // -5.5 pixels
+    const int32_t dy = 3 * 65536;
+    field.SetPixel(130, 5, uint64_t(uint32_t(dy)) << 32 | uint32_t(dx));
+    CMangaEngine::GetMaxDisplacement(field, TRect(127, 0, 1, 1), x, y);
+    EXPECT_EQ(x, 1);
+    EXPECT_EQ(y, 1);
+    CMangaEngine::GetMaxDisplacement(field, TRect(127, 0, 2, 1), x, y);
+    EXPECT_EQ(x, 6);
+    EXPECT_EQ(y, 4);
+    // The most negative component has the largest magnitude, without overflow.
+    field.SetPixel(0, 0, uint64_t(0x80000000u) << 32 | 0x80000000u);
+    CMangaEngine::GetMaxDisplacement(field, TRect(-1000, -1000, INT32_MAX, INT32_MAX), x, y);
+    EXPECT_EQ(x, 32769);
+    EXPECT_EQ(y, 32769);
+    CMangaEngine::GetMaxDisplacement(field, TRect(0, 0, 0, 5), x, y);
+    EXPECT_EQ(x, 1);
+    EXPECT_EQ(y, 1);
+}
+
 }  // namespace
 }  // namespace neet
