@@ -138,8 +138,14 @@ public:
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         return lines;
     }
+    // Into the tracer's own document-sized image, read back with Pixel.
+    std::vector<std::string> Run(CMangaEngine& doc, const CMangaDrawOption& o) {
+        return Run(doc, o, image);
+    }
+    uint32_t Pixel(int x, int y) const { return *image.PixelPtr(x, y); }
 
     std::filesystem::path dir;
+    CImage32 image{kW, kH};
 };
 
 bool Has(const std::vector<std::string>& lines, const std::string& text) {
@@ -217,10 +223,9 @@ TEST(Drawer, OneHiddenLayerGivesTheBackgroundAndIsIgnored) {
     CMangaDrawOption o = DefaultOption();
     o.background = 0xFF123456u;
     Traced tr;
-    CImage32 t(kW, kH);
-    const auto lines = tr.Run(*d, o, t);
-    EXPECT_EQ(*t.PixelPtr(0, 0), 0xFF123456u);
-    EXPECT_EQ(*t.PixelPtr(kW - 1, kH - 1), 0xFF123456u);
+    const auto lines = tr.Run(*d, o);
+    EXPECT_EQ(tr.Pixel(0, 0), 0xFF123456u);
+    EXPECT_EQ(tr.Pixel(kW - 1, kH - 1), 0xFF123456u);
     const std::vector<std::string> want = {"*** Layer Index: 0 ***", "Type: Bitmap", "LVF Ignored"};
     EXPECT_EQ(lines, want);
 }
@@ -230,13 +235,12 @@ TEST(Drawer, TraceOfAPlainLayerAndBlankLinesBetweenLayers) {
     d.AddFilled(kRed);
     d.Add(kLayer16bpp);
     Traced tr;
-    CImage32 t(kW, kH);
-    const auto lines = tr.Run(*d, DefaultOption(), t);
+    const auto lines = tr.Run(*d, DefaultOption());
     const std::vector<std::string> want = {
         "*** Layer Index: 0 ***", "Type: Bitmap", "Merge Type: 0", "Draw 32 bpp", "",
         "*** Layer Index: 1 ***", "Type: Bitmap", "Merge Type: 0"};
     EXPECT_EQ(lines, want);
-    EXPECT_EQ(*t.PixelPtr(3, 3), kRed);
+    EXPECT_EQ(tr.Pixel(3, 3), kRed);
 }
 
 TEST(Drawer, NoTraceOnOtherSlotsOrWithTheDumpOff) {
@@ -259,9 +263,8 @@ TEST(Drawer, ClippingLayerAboveAHiddenBaseDrawsNothing) {
     d.AddFilled(kRed)->SetVisible(0);
     d.AddFilled(kGreen)->SetClipping(1);
     Traced tr;
-    CImage32 t(kW, kH);
-    const auto lines = tr.Run(*d, DefaultOption(), t);
-    EXPECT_EQ(*t.PixelPtr(5, 5), kWhite);
+    const auto lines = tr.Run(*d, DefaultOption());
+    EXPECT_EQ(tr.Pixel(5, 5), kWhite);
     const auto l1 = LinesOf(lines, 1);
     ASSERT_EQ(l1.size(), 3u);
     EXPECT_EQ(l1[2], "Clipping Base Invisible");
@@ -271,9 +274,8 @@ TEST(Drawer, ClippingWithoutAnyBaseIsNotFound) {
     TestDoc d;
     d.AddFilled(kGreen)->SetClipping(1);
     Traced tr;
-    CImage32 t(kW, kH);
-    const auto lines = tr.Run(*d, DefaultOption(), t);
-    EXPECT_EQ(*t.PixelPtr(5, 5), kWhite);
+    const auto lines = tr.Run(*d, DefaultOption());
+    EXPECT_EQ(tr.Pixel(5, 5), kWhite);
     EXPECT_TRUE(Has(lines, "Clip Buffer Not Found"));
 }
 
@@ -344,9 +346,8 @@ TEST(Drawer, PassThroughAndNormalFoldersApplyOpacityDifferently) {
     ASSERT_NE(viaThrough, viaBuffer);
     EXPECT_EQ(Draw32(*through, DefaultOption()), viaThrough);
     Traced tr;
-    CImage32 t(kW, kH);
-    const auto lines = tr.Run(*normal, DefaultOption(), t);
-    EXPECT_EQ(*t.PixelPtr(1, 1), viaBuffer);
+    const auto lines = tr.Run(*normal, DefaultOption());
+    EXPECT_EQ(tr.Pixel(1, 1), viaBuffer);
     const auto l0 = LinesOf(lines, 0);
     EXPECT_TRUE(Has(l0, "Target Folder Index: 2"));
     EXPECT_TRUE(Has(l0, "First Folder Init"));
@@ -450,14 +451,13 @@ TEST(Drawer, HalftonedEightBitLayerIsDrawnFromItsOneBitImage) {
     ASSERT_TRUE(l->SetProp(p));
     l->SetColor(kRed);
     Traced tr;
-    CImage32 t(kW, kH);
-    auto lines = tr.Run(*d, DefaultOption(), t);
-    EXPECT_EQ(*t.PixelPtr(0, 0), kRed);
-    EXPECT_EQ(*t.PixelPtr(1, 0), kWhite);
+    auto lines = tr.Run(*d, DefaultOption());
+    EXPECT_EQ(tr.Pixel(0, 0), kRed);
+    EXPECT_EQ(tr.Pixel(1, 0), kWhite);
     EXPECT_TRUE(Has(lines, "Draw 1 bpp"));
     const CMangaDrawOption o = OptionWith(&CMangaDrawOption::ignoreHalftone);
-    lines = tr.Run(*d, o, t);
-    EXPECT_EQ(*t.PixelPtr(1, 0), kRed);
+    lines = tr.Run(*d, o);
+    EXPECT_EQ(tr.Pixel(1, 0), kRed);
     EXPECT_TRUE(Has(lines, "Draw 8 bpp"));
 }
 
@@ -469,10 +469,9 @@ TEST(Drawer, ActiveOnlyDrawsAClippingActiveLayerPlainly) {
     d.SetActive(1);
     const CMangaDrawOption o = OptionWith(&CMangaDrawOption::activeOnly);
     Traced tr;
-    CImage32 t(kW, kH);
-    const auto lines = tr.Run(*d, o, t);
-    EXPECT_EQ(*t.PixelPtr(0, 0), kGreen);
-    EXPECT_EQ(*t.PixelPtr(kW - 1, kH - 1), kGreen);
+    const auto lines = tr.Run(*d, o);
+    EXPECT_EQ(tr.Pixel(0, 0), kGreen);
+    EXPECT_EQ(tr.Pixel(kW - 1, kH - 1), kGreen);
     EXPECT_TRUE(Has(LinesOf(lines, 1), "Merge Type: 0"));
     // Without the filter the member only shows over its base.
     EXPECT_EQ(Draw32(*d, DefaultOption(), kW - 1, kH - 1), kWhite);
@@ -495,9 +494,8 @@ TEST(Drawer, TargetFolderInsideAFolderGoesStraightToTheBand) {
     CMangaDrawOption o = DefaultOption();
     o.targetLayerId = inner->GetId();
     Traced tr;
-    CImage32 t(kW, kH);
-    const auto lines = tr.Run(*d, o, t);
-    EXPECT_EQ(*t.PixelPtr(2, 2), kRed);
+    const auto lines = tr.Run(*d, o);
+    EXPECT_EQ(tr.Pixel(2, 2), kRed);
     EXPECT_TRUE(Has(LinesOf(lines, 1), "Force Merge Folder"));
     EXPECT_TRUE(Has(LinesOf(lines, 1), "Folder Merged"));
     EXPECT_TRUE(Has(LinesOf(lines, 2), "Unbelonged Layer"));
@@ -538,10 +536,9 @@ TEST(Drawer, TargetPassThroughFolderIsMergedByItsDestinationFolder) {
     CMangaDrawOption o = DefaultOption();
     o.targetLayerId = through->GetId();
     Traced tr;
-    CImage32 t(kW, kH);
-    auto lines = tr.Run(*d, o, t);
-    EXPECT_EQ(*t.PixelPtr(0, 0), Over(kWhite, kRed, 128));
-    EXPECT_EQ(*t.PixelPtr(1, 0), kWhite);
+    auto lines = tr.Run(*d, o);
+    EXPECT_EQ(tr.Pixel(0, 0), Over(kWhite, kRed, 128));
+    EXPECT_EQ(tr.Pixel(1, 0), kWhite);
     EXPECT_TRUE(Has(LinesOf(lines, 1), "* FolderThroughIndex: 2"));
     EXPECT_FALSE(Has(LinesOf(lines, 1), "Force Merge Folder"));
     EXPECT_TRUE(Has(LinesOf(lines, 2), "* Through Dest Folder"));
@@ -549,8 +546,8 @@ TEST(Drawer, TargetPassThroughFolderIsMergedByItsDestinationFolder) {
     EXPECT_TRUE(Has(LinesOf(lines, 3), "Unbelonged Layer"));
     // Raster-only renders leave the destination folder's own mask out.
     o.rasterOnly = true;
-    lines = tr.Run(*d, o, t);
-    EXPECT_EQ(*t.PixelPtr(1, 0), Over(kWhite, kRed, 128));
+    lines = tr.Run(*d, o);
+    EXPECT_EQ(tr.Pixel(1, 0), Over(kWhite, kRed, 128));
     EXPECT_FALSE(Has(LinesOf(lines, 2), "ApplyDatMask"));
 }
 
@@ -636,12 +633,11 @@ TEST(Drawer, LayerMaskAndPassThroughFolderMaskReduceTheLayer) {
     lm->image.SetPixel(2, 0, 65535);
     lm->image.SetPixel(3, 0, 32768);
     Traced tr;
-    CImage32 t(kW, kH);
-    const auto lines = tr.Run(*d, DefaultOption(), t);
-    EXPECT_EQ(*t.PixelPtr(0, 0), kRed);
-    EXPECT_EQ(*t.PixelPtr(1, 0), kWhite);
-    EXPECT_EQ(*t.PixelPtr(2, 0), kWhite);
-    EXPECT_EQ(*t.PixelPtr(3, 0), Over(kWhite, 0x7FFF0000u, 255));
+    const auto lines = tr.Run(*d, DefaultOption());
+    EXPECT_EQ(tr.Pixel(0, 0), kRed);
+    EXPECT_EQ(tr.Pixel(1, 0), kWhite);
+    EXPECT_EQ(tr.Pixel(2, 0), kWhite);
+    EXPECT_EQ(tr.Pixel(3, 0), Over(kWhite, 0x7FFF0000u, 255));
     const auto l0 = LinesOf(lines, 0);
     EXPECT_TRUE(Has(l0, "BltRectMask Added (ID): " + std::to_string(f->GetId())));
     EXPECT_TRUE(Has(l0, "ApplyThroughMask"));
@@ -714,9 +710,8 @@ TEST(Drawer, SkipTextLeavesTextLayersOut) {
     EXPECT_EQ(Draw32(*d, DefaultOption(), 2, 0), kRed);
     const CMangaDrawOption o = OptionWith(&CMangaDrawOption::skipText);
     Traced tr;
-    CImage32 img(kW, kH);
-    const auto lines = tr.Run(*d, o, img);
-    EXPECT_EQ(*img.PixelPtr(2, 0), kWhite);
+    const auto lines = tr.Run(*d, o);
+    EXPECT_EQ(tr.Pixel(2, 0), kWhite);
     EXPECT_TRUE(Has(lines, "Skip 32 bpp"));
 }
 
@@ -897,8 +892,7 @@ TEST(DrawerDepths, MixedDocumentUsesEveryStep) {
     TestDoc d;
     BuildMixed(d);
     Traced tr;
-    CImage32 t(kW, kH);
-    const auto lines = tr.Run(*d, DefaultOption(), t);
+    const auto lines = tr.Run(*d, DefaultOption());
     EXPECT_TRUE(Has(lines, "Draw 64 bpp"));
     EXPECT_TRUE(Has(lines, "Draw 8 bpp"));
     EXPECT_TRUE(Has(lines, "Draw 1 bpp"));
