@@ -79,7 +79,8 @@ std::unique_ptr<CMangaEngine> MakeDocument() {
     const TLayerSpec specs[] = {{kLayer1bpp, -140, 20, 0xFF204080u},
                                 {kLayer8bpp, 50, -70, 0xFF802000u},
                                 {kLayer32bpp, -200, -150, 0},
-                                {kLayer64bpp, 90, -45, 0}};
+                                {kLayer64bpp, 90, -45, 0},
+                                {kLayer16bpp, -30, 70, 0}};
     int seed = 1;
     for (const TLayerSpec& s : specs) {
         CMangaLayer* l = Append(*doc, s.kind);
@@ -96,6 +97,9 @@ std::unique_ptr<CMangaEngine> MakeDocument() {
                         break;
                     case kLayer32bpp:
                         l->GetImage32().SetPixel(x, y, p);
+                        break;
+                    case kLayer16bpp:
+                        l->GetImage16().SetPixel(x, y, uint16_t(p >> 16));
                         break;
                     default:
                         l->GetImage64().SetPixel(x, y, Widen(p));
@@ -114,6 +118,9 @@ std::unique_ptr<CMangaEngine> MakeDocument() {
                 break;
             case kLayer32bpp:
                 ClearOffCanvas(l->GetImage32(), l->GetOffsetX(), l->GetOffsetY());
+                break;
+            case kLayer16bpp:
+                ClearOffCanvas(l->GetImage16(), l->GetOffsetX(), l->GetOffsetY());
                 break;
             default:
                 ClearOffCanvas(l->GetImage64(), l->GetOffsetX(), l->GetOffsetY());
@@ -256,9 +263,21 @@ TGeometry Turn(int kind) {
     return g;
 }
 
+// The compositor leaves 16-bit layers out, so the 16-bit layer (the last) is read directly.
+constexpr int k16BitLayer = 4;
+
+uint16_t Pixel16At(const CMangaEngine& doc, int x, int y) {
+    const CMangaLayer* l = doc.GetLayer(k16BitLayer);
+    const int ix = x - l->GetOffsetX(), iy = y - l->GetOffsetY();
+    const auto& image = l->GetImage16();
+    if (ix < 0 || iy < 0 || ix >= image.width || iy >= image.height) return 0;
+    return image.GetPixel(ix, iy);
+}
+
 struct TBefore {
     std::unique_ptr<Tiled32> picture;
     std::vector<uint8_t> selection;
+    std::vector<uint16_t> pixels16;
     std::vector<uint64_t> stamps;
 };
 
@@ -266,8 +285,12 @@ TBefore Capture(CMangaEngine& doc) {
     TBefore b;
     b.picture = Render(doc);
     const CMangaSelection* sel = doc.GetSelection(0);
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) b.selection.push_back(sel->mask.GetPixel(x, y));
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+            b.selection.push_back(sel->mask.GetPixel(x, y));
+            b.pixels16.push_back(doc.layers.GetCount() > k16BitLayer ? Pixel16At(doc, x, y) : 0);
+        }
+    }
     for (int i = 0; i < doc.layers.GetCount(); ++i)
         b.stamps.push_back(doc.GetLayer(i)->GetChangeStamp());
     return b;
@@ -286,6 +309,12 @@ int CountDifferences(const TGeometry& g, const TBefore& before, CMangaEngine& do
             const uint8_t wantSel = inside ? before.selection[size_t(sy * kW + sx)] : 0;
             const uint32_t got = after->GetPixel(x, y);
             const uint8_t gotSel = withSelection ? sel->mask.GetPixel(x, y) : wantSel;
+            const uint16_t want16 = inside ? before.pixels16[size_t(sy * kW + sx)] : 0;
+            const uint16_t got16 =
+                doc.layers.GetCount() > k16BitLayer ? Pixel16At(doc, x, y) : want16;
+            if (want16 != got16 && n++ == 0 && expectSame)
+                ADD_FAILURE() << g.name << ": 16-bit layer differs first at (" << x << ", " << y
+                              << "): " << want16 << " vs " << got16;
             if ((want != got || wantSel != gotSel) && n++ == 0 && expectSame)
                 ADD_FAILURE() << g.name << ": first difference at (" << x << ", " << y
                               << "): " << std::hex << want << " vs " << got << ", selection "
@@ -621,7 +650,7 @@ TEST(CanvasGeometry, FailurePartWayChangesNothing) {
     };
     for (const auto& op : ops) {
         // After two layers, and at the selection (after every layer).
-        for (const int failAt : {2, 4}) {
+        for (const int failAt : {2, 5}) {
             SCOPED_TRACE(op.first + " failing at " + std::to_string(failAt));
             auto doc = MakeDocument();
             const TBefore before = Capture(*doc);
