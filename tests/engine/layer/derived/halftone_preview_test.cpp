@@ -4,6 +4,7 @@
 // preview does not belong to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -65,11 +66,13 @@ TEST(HalftonePreview, DotsStandStillInTheDocumentWhateverTheOffset) {
             for (int x = 0; x < kW; ++x)
                 ASSERT_EQ(plain.Bit(x, y), screen.Test(x, y, Coverage(x + 1000, y + 1000)))
                     << x << "," << y;
-        for (auto ofs : {std::pair<int, int>(-128, -128), {-100, -37}, {-256, 0}, {-3, -130}}) {
+        // A loaded layer may also start right of or below the document's corner.
+        for (auto ofs :
+             {std::pair<int, int>(-128, -128), {-100, -37}, {-256, 0}, {-3, -130}, {29, 41}}) {
             SCOPED_TRACE(testing::Message() << ofs.first << "," << ofs.second);
             Layer moved(type, ofs.first, ofs.second);
-            for (int y = 0; y < kH; ++y)
-                for (int x = 0; x < kW; ++x)
+            for (int y = std::max(ofs.second, 0); y < kH; ++y)
+                for (int x = std::max(ofs.first, 0); x < kW; ++x)
                     ASSERT_EQ(moved.Bit(x, y), plain.Bit(x, y)) << x << "," << y;
         }
     }
