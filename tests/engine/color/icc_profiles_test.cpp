@@ -138,6 +138,15 @@ TConversion ConvertSample(CMangaICCProfiles& icc) {
     return c;
 }
 
+// A set holding sRGB and the CMYK profile, its transforms made anew.
+void LoadSrgbAndCmyk(CMangaICCProfiles& icc) {
+    const Bytes srgb = SrgbProfile();
+    const Bytes cmyk = ReadBytes(kCmykProfile);
+    ASSERT_TRUE(icc.LoadRgbProfile(srgb.data(), int64_t(srgb.size())));
+    ASSERT_TRUE(icc.LoadCmykProfile(cmyk.data(), int64_t(cmyk.size())));
+    icc.ResetTransforms();
+}
+
 // A set whose RGB profile is Adobe RGB, so that the display conversion to sRGB moves colours.
 void LoadAdobeAsRgb(CMangaICCProfiles& icc) {
     const Bytes adobe = AdobeProfile();
@@ -519,12 +528,8 @@ TEST(IccProfiles, DisplayConversionAgreesWithQt) {
 }
 
 TEST(IccProfiles, SoftProofPullsSaturatedColoursIntoTheCmykGamut) {
-    const Bytes srgb = SrgbProfile();
-    const Bytes cmyk = ReadBytes(kCmykProfile);
     CMangaICCProfiles icc;
-    ASSERT_TRUE(icc.LoadRgbProfile(srgb.data(), int64_t(srgb.size())));
-    ASSERT_TRUE(icc.LoadCmykProfile(cmyk.data(), int64_t(cmyk.size())));
-    icc.ResetTransforms();
+    ASSERT_NO_FATAL_FAILURE(LoadSrgbAndCmyk(icc));
     EXPECT_TRUE(icc.CreateTransforms());
     icc.SetEnabled(true);
     icc.SetCmykView(true);
@@ -590,12 +595,8 @@ TEST(IccProfiles, RgbSlotHoldingACmykProfileConvertsNothing) {
 }
 
 TEST(IccProfiles, TransformToCmykOnlyWithTheCmykView) {
-    const Bytes srgb = SrgbProfile();
-    const Bytes cmyk = ReadBytes(kCmykProfile);
     CMangaICCProfiles icc;
-    ASSERT_TRUE(icc.LoadRgbProfile(srgb.data(), int64_t(srgb.size())));
-    ASSERT_TRUE(icc.LoadCmykProfile(cmyk.data(), int64_t(cmyk.size())));
-    icc.ResetTransforms();
+    ASSERT_NO_FATAL_FAILURE(LoadSrgbAndCmyk(icc));
     const uint8_t rgb[6] = {255, 0, 0, 255, 255, 255};
     uint16_t out[8];
     std::fill(std::begin(out), std::end(out), 7);
