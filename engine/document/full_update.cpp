@@ -253,7 +253,7 @@ void CMangaEngine::RefreshHalftones() {
         CMangaLayer* layer = GetLayer(i);
         if (layer && layer->Is8bpp()) {
             layer->RefreshHalftone();
-            layer->OnUpdate();
+            layer->RebuildHalftone();
         }
     }
 }

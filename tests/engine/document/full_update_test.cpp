@@ -432,17 +432,42 @@ TEST(FullUpdate, ClearStrokeWorkFreesLayerBackupsOnlyWhenAsked) {
     }
 }
 
+// The screen and the 1-bit preview follow the new resolution: the preview equals that of a
+// layer made at that resolution in the first place.
 TEST(FullUpdate, RefreshHalftonesRebuildsScreensAtTheNewResolution) {
-    auto doc = MakeDoc(16, 16);
+    auto makeInk = [](CMangaEngine& doc) {
+        CMangaLayer* ink = AddLayer(doc, kLayer8bpp);
+        ink->GetImage8().FillRect(0, 0, 40, 30, 100);
+        EXPECT_TRUE(ink->SetHalftone(1, 60, true));
+        EXPECT_TRUE(ink->RebuildHalftone());
+        return ink;
+    };
+    auto doc = MakeDoc(40, 30);
     doc->SetDpi(600);
-    CMangaLayer* ink = AddLayer(*doc, kLayer8bpp);
-    ASSERT_TRUE(ink->SetHalftone(1, 60, true));
+    CMangaLayer* ink = makeInk(*doc);
+    CMangaLayer* plain = AddLayer(*doc);
+    plain->GetImage32().SetPixel(1, 1, kRed);
+    auto fresh = MakeDoc(40, 30);
+    fresh->SetDpi(300);
+    CMangaLayer* expected = makeInk(*fresh);
+
     const int before = ink->GetHalftoneScreen().CellWidth();
+    int differing = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            differing += ink->GetImage1().GetPixel(x, y) != expected->GetImage1().GetPixel(x, y);
+    ASSERT_GT(differing, 0);
+
     doc->SetDpi(300);
     EXPECT_EQ(ink->GetHalftoneScreen().CellWidth(), before);
     doc->RefreshHalftones();
     EXPECT_LT(ink->GetHalftoneScreen().CellWidth(), before);
-    EXPECT_EQ(ink->GetHalftoneScreen().Type(), 1);
+    EXPECT_EQ(ink->GetHalftoneScreen().CellWidth(), expected->GetHalftoneScreen().CellWidth());
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(ink->GetImage1().GetPixel(x, y), expected->GetImage1().GetPixel(x, y))
+                << x << "," << y;
+    EXPECT_EQ(plain->GetImage32().GetPixel(1, 1), kRed);
 }
 
 // --- Liquify over the selected layers ---------------------------------------------------------
