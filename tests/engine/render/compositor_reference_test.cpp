@@ -645,6 +645,24 @@ void MinimiseDocument(CMangaEngine& doc, const CMangaDrawOption& option, const T
     }
 }
 
+// One entry of a non-empty list, picked at random.
+int PickOne(const std::vector<int>& from, std::mt19937& rng) {
+    return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(rng)];
+}
+
+// Whether the reference band shows anything besides the background.
+bool BandShows(const CMangaEngine& doc, const CMangaDrawOption& option, int band, int xOffset,
+               int width, int height) {
+    for (uint32_t p : RefCompose(doc, option, band, xOffset, width, height).pixels32)
+        if (p != option.background) return true;
+    return false;
+}
+
+// The same for the first band of a full render.
+bool FirstBandShows(const CMangaEngine& doc, const CMangaDrawOption& option) {
+    return BandShows(doc, option, 0, 0, doc.GetWidth(), std::min(doc.GetHeight(), 128));
+}
+
 // A layer id worth drawing alone: a folder, or a top-level layer, neither of them clipping or
 // masking (a lone group member has no base drawn in the call to clip to).
 int PickTargetId(const CMangaEngine& doc, std::mt19937& rng) {
@@ -667,12 +685,10 @@ int PickTargetId(const CMangaEngine& doc, std::mt19937& rng) {
     // Rather one that shows something: an empty or hidden target compares only the background.
     int id = -1;
     for (int attempt = 0; attempt < 6; ++attempt) {
-        id = ids[std::uniform_int_distribution<size_t>(0, ids.size() - 1)(rng)];
+        id = PickOne(ids, rng);
         CMangaDrawOption probe;
         probe.targetLayerId = id;
-        const int h = std::min(doc.GetHeight(), 128);
-        for (uint32_t p : RefCompose(doc, probe, 0, 0, doc.GetWidth(), h).pixels32)
-            if (p != probe.background) return id;
+        if (FirstBandShows(doc, probe)) return id;
     }
     return id;
 }
@@ -780,9 +796,7 @@ std::vector<TFamily> Families() {
              std::vector<int> folders;
              for (int i = 0; i < list.GetCount(); ++i)
                  if (list.GetItem(i)->IsFolder()) folders.push_back(i);
-             if (!folders.empty() && coin(rng))
-                 list.SetCurrent(
-                     folders[std::uniform_int_distribution<size_t>(0, folders.size() - 1)(rng)]);
+             if (!folders.empty() && coin(rng)) list.SetCurrent(PickOne(folders, rng));
          }},
         {"activeOnly",
          [](TRandomDocumentSpec& s) {
@@ -803,13 +817,8 @@ std::vector<TFamily> Families() {
              }
              // Rather one that shows something in the first band.
              for (int attempt = 0; attempt < 6 && !raster.empty(); ++attempt) {
-                 list.SetCurrent(
-                     raster[std::uniform_int_distribution<size_t>(0, raster.size() - 1)(rng)]);
-                 const int h = std::min(doc.GetHeight(), 128);
-                 bool shows = false;
-                 for (uint32_t p : RefCompose(doc, o, 0, 0, doc.GetWidth(), h).pixels32)
-                     shows = shows || p != o.background;
-                 if (shows) break;
+                 list.SetCurrent(PickOne(raster, rng));
+                 if (FirstBandShows(doc, o)) break;
              }
          }},
         {"selectedOnly",
@@ -882,10 +891,7 @@ constexpr int kSeedsPerFamily = 20;
 // plain background would compare little.
 bool ShowsSomething(const CMangaEngine& doc, const CMangaDrawOption& option,
                     const TDrawCall& call) {
-    const TRefBand ref = RefCompose(doc, option, call.band, call.xOffset, call.width, call.height);
-    for (uint32_t p : ref.pixels32)
-        if (p != option.background) return true;
-    return false;
+    return BandShows(doc, option, call.band, call.xOffset, call.width, call.height);
 }
 
 TEST(CompositorAgainstReference, RandomDocuments) {
