@@ -77,6 +77,23 @@ struct THandCase {
 using TBuild = std::function<std::unique_ptr<CMangaEngine>()>;
 using TSetUp = std::function<void(CMangaLayer& lower, CMangaLayer& upper)>;
 
+// Flags of a layer pair by letter: h hidden, c clipping, m masking, s masking outside the pixels
+// (a stencil).
+void ApplyFlags(CMangaLayer& layer, const std::string& flags) {
+    const auto has = [&flags](char c) { return flags.find(c) != std::string::npos; };
+    if (has('h')) layer.SetVisible(0);
+    if (has('c')) layer.SetClipping(1);
+    if (has('m') || has('s')) layer.SetMasking(1);
+    if (has('s')) layer.SetMaskingType(1);
+}
+
+TSetUp Flags(std::string lower, std::string upper) {
+    return [=](CMangaLayer& l, CMangaLayer& u) {
+        ApplyFlags(l, lower);
+        ApplyFlags(u, upper);
+    };
+}
+
 // Two 32-bit layers (ids 1 and 2), each over the left columns of the document.
 TBuild TwoRects(int w, int h, uint32_t lowerColour, int lowerWidth, uint32_t upperColour,
                 int upperWidth, TSetUp setUp, int active = 0) {
@@ -177,37 +194,23 @@ std::vector<THandCase> HandCases() {
          none,
          {{5, 5, 0xFFFF7F7Fu}}},
         {"clipping layer paints only over its base",
-         TwoRects(16, 8, kBlue, 5, kRed, 16,
-                  [](CMangaLayer&, CMangaLayer& c) { c.SetClipping(1); }),
+         TwoRects(16, 8, kBlue, 5, kRed, 16, Flags("", "c")),
          none,
          {{4, 0, kRed}, {5, 0, kWhite}}},
         {"hidden top member still merges the group",
-         TwoRects(16, 8, kBlue, 5, kRed, 16,
-                  [](CMangaLayer&, CMangaLayer& c) {
-                      c.SetClipping(1);
-                      c.SetVisible(0);
-                  }),
+         TwoRects(16, 8, kBlue, 5, kRed, 16, Flags("", "ch")),
          none,
          {{4, 0, kBlue}, {5, 0, kWhite}}},
         {"hidden base hides its clipping layers",
-         TwoRects(16, 8, kBlue, 5, kRed, 16,
-                  [](CMangaLayer& base, CMangaLayer& c) {
-                      base.SetVisible(0);
-                      c.SetClipping(1);
-                  }),
+         TwoRects(16, 8, kBlue, 5, kRed, 16, Flags("h", "c")),
          none,
          {{4, 0, kWhite}, {5, 0, kWhite}}},
         {"masking layer erases the group inside its pixels",
-         TwoRects(16, 8, kBlue, 16, kGreen, 5,
-                  [](CMangaLayer&, CMangaLayer& m) { m.SetMasking(1); }),
+         TwoRects(16, 8, kBlue, 16, kGreen, 5, Flags("", "m")),
          none,
          {{4, 0, kWhite}, {5, 0, kBlue}}},
         {"stencil layer erases the group outside its pixels",
-         TwoRects(16, 8, kBlue, 16, kGreen, 5,
-                  [](CMangaLayer&, CMangaLayer& m) {
-                      m.SetMasking(1);
-                      m.SetMaskingType(1);
-                  }),
+         TwoRects(16, 8, kBlue, 16, kGreen, 5, Flags("", "s")),
          none,
          {{4, 0, kBlue}, {5, 0, kWhite}}},
         {"layer mask hides, halves and shows, in document coordinates",
@@ -367,8 +370,7 @@ std::vector<THandCase> HandCases() {
          },
          {{0, 0, kRed}}},
         {"activeOnly draws a clipping active layer as a plain layer",
-         TwoRects(
-             16, 4, kBlue, 5, kRed, 16, [](CMangaLayer&, CMangaLayer& c) { c.SetClipping(1); }, 1),
+         TwoRects(16, 4, kBlue, 5, kRed, 16, Flags("", "c"), 1),
          [](CMangaDrawOption& o) { o.activeOnly = true; },
          {{4, 0, kRed}, {5, 0, kRed}}},
         {"overlay images go over every layer at their document position",
