@@ -108,10 +108,15 @@ bool CMangaEngine::InitializeFromImages(const std::vector<const CImage32*>& imag
 
 namespace {
 
+// A source the canvas can hold whole; anything else is refused before the document changes.
+bool FitsCanvas(int w, int h) {
+    return w >= 1 && h >= 1 && w <= kDocumentMaxSide && h <= kDocumentMaxSide;
+}
+
 template <class Img>
 bool InitFromTiles(CMangaEngine& doc, const Img& source, int32_t kind,
                    Img& (CMangaLayer::*get)() const) {
-    if (source.width < 1 || source.height < 1) return false;
+    if (!FitsCanvas(source.width, source.height)) return false;
     if (!doc.Initialize(source.width, source.height, kind)) return false;
     CMangaLayer* layer = doc.GetLayer(0);
     if (!layer || (layer->*get)().width != source.width ||
@@ -138,7 +143,7 @@ bool CMangaEngine::InitializeFromTiles64(const CImageTile<CImage64, 128>& source
 }
 
 bool CMangaEngine::InitializeFromImage1(const CImage1& source) {
-    if (source.width < 1 || source.height < 1) return false;
+    if (!FitsCanvas(source.width, source.height)) return false;
     if (!Initialize(source.width, source.height, kLayer1bpp)) return false;
     CMangaLayer* layer = GetLayer(0);
     if (!layer || !PasteImage1(layer->GetImage1(), 0, 0, source)) return false;
@@ -148,7 +153,7 @@ bool CMangaEngine::InitializeFromImage1(const CImage1& source) {
 }
 
 bool CMangaEngine::InitializeFromImage8(const CImage8& source) {
-    if (source.width < 1 || source.height < 1) return false;
+    if (!FitsCanvas(source.width, source.height)) return false;
     if (!Initialize(source.width, source.height, kLayer8bpp)) return false;
     CMangaLayer* layer = GetLayer(0);
     if (!layer || !PasteImage8(layer->GetImage8(), 0, 0, source)) return false;
@@ -158,7 +163,7 @@ bool CMangaEngine::InitializeFromImage8(const CImage8& source) {
 }
 
 bool CMangaEngine::InitializeFromImage32(const CImage32& source) {
-    if (source.width < 1 || source.height < 1) return false;
+    if (!FitsCanvas(source.width, source.height)) return false;
     if (!Initialize(source.width, source.height, kLayer32bpp)) return false;
     CMangaLayer* layer = GetLayer(0);
     if (!layer || !BltImageToTiles(layer->GetImage32(), 0, 0, source)) return false;

@@ -156,6 +156,18 @@ TEST(DocumentReset, InitializeFromTiledImages) {
     CImageTile<CImage32, 128> empty;
     CMangaEngine c;
     EXPECT_FALSE(c.InitializeFromTiles32(empty));
+
+    // One pixel wider than a canvas can be: refused, the document as it was.
+    CImageTile<CImage32, 128> wide;
+    ASSERT_TRUE(wide.Resize(kDocumentMaxSide + 1, 1));
+    ASSERT_TRUE(c.Initialize(20, 10, kLayer32bpp));
+    EXPECT_FALSE(c.InitializeFromTiles32(wide));
+    EXPECT_EQ(c.width, 20);
+    EXPECT_EQ(c.layers.GetCount(), 1);
+    CImageTile<CImage32, 128> widest;
+    ASSERT_TRUE(widest.Resize(kDocumentMaxSide, 1));
+    EXPECT_TRUE(c.InitializeFromTiles32(widest));
+    EXPECT_EQ(c.width, kDocumentMaxSide);
 }
 
 TEST(DocumentReset, InitializeFromImagesAsFrames) {
