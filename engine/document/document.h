@@ -483,8 +483,9 @@ public:
     // the canvas on first use; null when that cannot be had.
     CImageTile<CImage64, 128>* GetLiquifyMap();
     // One liquify step: every selected, visible and unlocked layer is drawn from its backup
-    // through the map inside rect (document pixels). With whole the rectangle first grows to
-    // the map's content and each layer's newly touched cells are copied into its backup first.
+    // through the map inside rect (document pixels). With whole the rectangle first grows by
+    // the largest displacement in it and each layer's newly touched cells are copied into its
+    // backup first.
     // mode 0 nearest, 1 bilinear, 2 bicubic. Nothing without an active layer.
     void ApplyLiquifyToLayers(int mode, const TRect& rect, bool whole, bool markChanged);
     // Both displacement images back to no displacement; every layer's backups freed.

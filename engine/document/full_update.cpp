@@ -219,8 +219,13 @@ void CMangaEngine::ApplyLiquifyToLayers(int mode, const TRect& rect, bool whole,
     if (!map) return;
     TRect area = rect;
     if (area.w <= 0 || area.h <= 0) area.Clear();
-    if (whole) area.Union(map->GetTileBounds());
     if (area.IsEmpty()) return;
+    if (whole) {
+        // Pixels moved from beyond the step's rectangle are drawn too.
+        int reachX = 1, reachY = 1;
+        GetMaxDisplacement(*map, area, reachX, reachY);
+        area.Inflate(reachX, reachY);
+    }
     std::vector<TRect> cells;
     for (int i = 0; i < layers.GetCount(); ++i) {
         CMangaLayer* layer = GetLayer(i);

@@ -525,13 +525,22 @@ TEST(Liquify, StepsDrawFromTheBackupNotTheLastResult) {
     EXPECT_EQ(l->GetImage32().GetPixel(20, 30), Pattern(22, 30));
 }
 
-// With whole the step covers the whole map even when the rectangle names a corner of it.
-TEST(Liquify, WholeGrowsTheRectangleToTheMap) {
+// Layers are drawn by whole tiles; with whole the step's rectangle first grows by the largest
+// displacement in it (3 whole pixels + 1 = 4), so a step starting 3 pixels past a tile edge
+// reaches the tile before it and one starting 4 pixels past, exactly the reach, does not.
+TEST(Liquify, WholeGrowsTheRectangleByTheLargestDisplacement) {
     auto doc = MakeDoc(300, 140);
     CMangaLayer* l = AddPatternLayer(*doc);
-    FillShift(*doc, TRect(200, 10, 20, 10), 3);
-    doc->ApplyLiquifyToLayers(0, TRect(0, 0, 1, 1), true, false);
-    EXPECT_EQ(l->GetImage32().GetPixel(205, 12), Pattern(208, 12));
+    FillShift(*doc, TRect(100, 10, 60, 10), 3);
+    doc->ApplyLiquifyToLayers(0, TRect(133, 12, 5, 5), true, false);
+    EXPECT_EQ(l->GetImage32().GetPixel(140, 12), Pattern(143, 12));
+    EXPECT_EQ(l->GetImage32().GetPixel(120, 12), Pattern(120, 12));
+    doc->ApplyLiquifyToLayers(0, TRect(132, 12, 5, 5), true, false);
+    EXPECT_EQ(l->GetImage32().GetPixel(120, 12), Pattern(120, 12));
+    doc->ApplyLiquifyToLayers(0, TRect(131, 12, 5, 5), false, false);
+    EXPECT_EQ(l->GetImage32().GetPixel(120, 12), Pattern(120, 12));
+    doc->ApplyLiquifyToLayers(0, TRect(131, 12, 5, 5), true, false);
+    EXPECT_EQ(l->GetImage32().GetPixel(120, 12), Pattern(123, 12));
 }
 
 TEST(Liquify, OnlySelectedVisibleUnlockedLayersMove) {
