@@ -18,6 +18,7 @@
 #include "engine/render/drawer.h"
 #include "engine/selection/selection.h"
 #include "image/plain/image.h"
+#include "image/tiles/flip_turn.h"
 #include "image/tiles/tile_image.h"
 
 namespace neet {
@@ -721,6 +722,46 @@ TEST(CanvasGeometry, MaxDisplacementOverWidenedTiles) {
     CMangaEngine::GetMaxDisplacement(field, TRect(0, 0, 0, 5), x, y);
     EXPECT_EQ(x, 1);
     EXPECT_EQ(y, 1);
+}
+
+// A real allocation failure inside a turn: the first layer turns, the second cannot have its new
+// pixel blocks, and the first is turned back, so the document is exactly as it was.
+TEST(CanvasGeometry, TurnThatCannotHaveItsBlocksChangesNothing) {
+    CMangaEngine doc;
+    ASSERT_TRUE(doc.Reset(300, 200));
+    // A full layer turns reusing its own blocks; one pixel in a corner tile needs more new ones,
+    // since its tile's block cannot serve the turned grid.
+    CMangaLayer* full = Append(doc, kLayer32bpp);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x) full->GetImage32().SetPixel(x, y, Pattern(x, y, 3) | 1);
+    CMangaLayer* small = Append(doc, kLayer32bpp);
+    small->GetImage32().SetPixel(5, 6, 0xFF00FF00u);
+    doc.SetActiveLayer(0);
+    Tiled32 probe;
+    ASSERT_TRUE(probe.CopyFrom(full->GetImage32()));
+    ASSERT_TRUE(TurnTiled(probe, kTurnClockwise));
+    const int fullBlocks = CountTurnBlocksMade();
+    Tiled32 probeSmall;
+    ASSERT_TRUE(probeSmall.CopyFrom(small->GetImage32()));
+    ASSERT_TRUE(TurnTiled(probeSmall, kTurnClockwise));
+    ASSERT_GT(CountTurnBlocksMade(), fullBlocks);
+
+    auto before = Render(doc);
+    SimulateTurnAllocationFailure(fullBlocks);
+    const bool turned = doc.RotateFlipCanvas(kTurnClockwise, nullptr);
+    SimulateTurnAllocationFailure(-1);
+    EXPECT_FALSE(turned);
+    EXPECT_EQ(doc.width, 300);
+    EXPECT_EQ(doc.height, 200);
+    EXPECT_EQ(full->GetImage32().width, 300);
+    EXPECT_EQ(full->GetImage32().GetPixel(7, 9), Pattern(7, 9, 3) | 1);
+    EXPECT_EQ(small->GetImage32().GetPixel(5, 6), 0xFF00FF00u);
+    auto after = Render(doc);
+    int n = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x) n += before->GetPixel(x, y) != after->GetPixel(x, y);
+    EXPECT_EQ(n, 0);
+    EXPECT_FALSE(doc.IsWorking());
 }
 
 }  // namespace
