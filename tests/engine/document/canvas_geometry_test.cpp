@@ -764,5 +764,23 @@ TEST(CanvasGeometry, TurnThatCannotHaveItsBlocksChangesNothing) {
     EXPECT_FALSE(doc.IsWorking());
 }
 
+// A document without layers (just reset) takes every operation; only its size and selection
+// change.
+TEST(CanvasGeometry, DocumentWithoutLayers) {
+    CMangaEngine doc;
+    ASSERT_TRUE(doc.Reset(50, 40));
+    ASSERT_TRUE(doc.RotateFlipCanvas(1, nullptr));
+    EXPECT_EQ(doc.width, 40);
+    EXPECT_EQ(doc.height, 50);
+    ASSERT_TRUE(doc.ResizeCanvas(60, 70, 8, true, nullptr));
+    ASSERT_TRUE(doc.CropCanvas(TRect(-5, -5, 10, 10), false, nullptr));
+    ASSERT_TRUE(doc.ResizeImage(20, 30, nullptr));
+    EXPECT_EQ(doc.width, 20);
+    EXPECT_EQ(doc.height, 30);
+    EXPECT_EQ(doc.GetSelection(0)->mask.width, 20);
+    EXPECT_EQ(doc.GetSelection(0)->mask.height, 30);
+    EXPECT_EQ(doc.layers.GetCount(), 0);
+}
+
 }  // namespace
 }  // namespace neet

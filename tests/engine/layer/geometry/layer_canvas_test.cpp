@@ -307,5 +307,25 @@ TEST(LayerCanvas, TurnKeepsPixelsAndMaskTogetherOnTheGrid) {
     EXPECT_FALSE(l->TurnWithCanvas(0, 0, kH));
 }
 
+// Layers without a raster image of their own take the new canvas size in both modes and turns.
+TEST(LayerCanvas, OtherKindsTakeTheNewCanvasSize) {
+    for (const int32_t kind : {kLayerFolder, kLayerVector, kLayerText, kLayerPen}) {
+        for (const bool crop : {true, false}) {
+            CMangaEngine doc;
+            ASSERT_TRUE(doc.SetCanvasSize(kW, kH));
+            CMangaLayer* l = AddLayer(doc, kind);
+            ASSERT_TRUE(doc.SetCanvasSize(kW + 10, kH - 20));
+            ASSERT_TRUE(l->ResizeCanvas(TRect(-10, 20, kW + 10, kH - 20), crop)) << kind;
+            EXPECT_EQ(l->GetLayerWidth(), kW + 10) << kind;
+            EXPECT_EQ(l->GetLayerHeight(), kH - 20) << kind;
+            EXPECT_TRUE(l->HasNoOffset()) << kind;
+            ASSERT_TRUE(doc.SetCanvasSize(kH - 20, kW + 10));
+            ASSERT_TRUE(l->TurnWithCanvas(0, kW + 10, kH - 20)) << kind;
+            EXPECT_EQ(l->GetLayerWidth(), kH - 20) << kind;
+            EXPECT_EQ(l->GetLayerHeight(), kW + 10) << kind;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace neet
