@@ -604,6 +604,26 @@ TEST(CanvasGeometry, ResizeImageOfTheFullDocument) {
         ny = 2 * y;
     };
     CheckAidsAndLayers(g, before, *doc);
+    // Each old pixel becomes a 2 x 2 block; its pixels may mix in neighbours, so the comparison
+    // is the mean channel error, which a picture shifted by one old pixel already multiplies.
+    auto after = Render(*doc);
+    auto meanError = [&](int shift) {
+        int64_t sum = 0, count = 0;
+        for (int y = 0; y < kH; ++y) {
+            for (int x = 0; x + shift < kW; ++x) {
+                const uint32_t p = before.picture->GetPixel(x + shift, y);
+                const uint32_t q = after->GetPixel(2 * x, 2 * y);
+                for (int c = 0; c < 32; c += 8)
+                    sum += std::abs(int((p >> c) & 0xFF) - int((q >> c) & 0xFF));
+                count += 4;
+            }
+        }
+        return double(sum) / double(count);
+    };
+    const double error = meanError(0);
+    const double shifted = meanError(1);
+    EXPECT_LT(error, 1.0);
+    EXPECT_GT(shifted, 20.0);
     EXPECT_EQ(doc->GetSelection(0)->mask.GetPixel(41, 21), 255);
     EXPECT_EQ(doc->GetSelection(0)->mask.GetPixel(39, 21), 0);
 }
