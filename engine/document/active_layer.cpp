@@ -149,6 +149,10 @@ void CMangaEngine::RestoreLayerSelection(const std::vector<int32_t>& indices) {
     layers.FixSelection();
 }
 
+CMangaLayer* CMangaEngine::ReplaceLayer(int index, CMangaLayer* layer) {
+    return layers.Exchange(index, layer);
+}
+
 std::vector<CMangaLayerProp> CMangaEngine::SaveLayerProps() const {
     std::vector<CMangaLayerProp> out;
     out.reserve(size_t(layers.GetCount()));

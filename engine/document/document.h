@@ -605,6 +605,10 @@ public:
     bool CancelFolder(int index);
     // The default name words of new layers.
     static const wchar_t* LayerNameWord(int textId);
+    // Puts layer at index and hands back the layer that was there, not destroyed (the history
+    // owns it); panel flags cleared and the active layer selected again. Null, nothing changed,
+    // for an index outside the list or no layer.
+    CMangaLayer* ReplaceLayer(int index, CMangaLayer* layer);
     // (end of active layer, panel selection, adding layers)
 
     // --- Duplicate, delete and depth conversion ----------------------------------------------

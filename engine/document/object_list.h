@@ -34,6 +34,15 @@ public:
     }
     T* Get(int32_t i) const { return (i >= 0 && i < count) ? items[i] : nullptr; }
 
+    // Puts element at i in place of the one there and hands that one back, not destroyed: its
+    // owner now is the caller. Null, nothing changed, for an index outside the list or no element.
+    T* Exchange(int32_t i, T* element) {
+        if (!element || i < 0 || i >= count) return nullptr;
+        T* old = items[i];
+        items[i] = element;
+        return old;
+    }
+
     // A new element at i; an index that is not a move target (count, negative, past the end)
     // leaves it at the end. It becomes current. Null when full or out of memory.
     T* Add(int32_t i) {
@@ -190,6 +199,17 @@ public:
         T* item = Insert(items.GetCount());
         if (item && index) *index = items.GetCurrent();
         return item;
+    }
+
+    // Item i becomes the given one, every selected flag is cleared and the current item is
+    // selected again; the item that was there is handed back, not destroyed. Null, nothing
+    // changed, for an index outside the list or no item.
+    T* Exchange(int32_t i, T* item) {
+        T* old = items.Exchange(i, item);
+        if (!old) return nullptr;
+        ClearSelection();
+        FixSelection();
+        return old;
     }
 
     // Removes and destroys item i; an index outside the list changes nothing, selection included.

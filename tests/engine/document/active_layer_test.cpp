@@ -77,6 +77,34 @@ TEST(ActiveLayer, SetActiveLayerClampsIntoTheList) {
     }
 }
 
+// Undo puts a stored layer back in place of the one on the list; the one taken out goes to the
+// caller alive, the tree stays whole, and bad arguments change nothing.
+TEST(ActiveLayer, ReplaceLayerHandsBackTheLayerItTookOut) {
+    auto doc = MakeTree(NestedRows());
+    ASSERT_NE(doc, nullptr);
+    Point(*doc, 4);
+    doc->layers.SetSelected(0, true);
+    auto incoming = std::make_unique<CMangaLayer>();
+    ASSERT_TRUE(incoming->Init(kLayer32bpp, kW, kH, doc.get()));
+    incoming->SetId(doc->GetLayer(2)->GetId());
+    incoming->SetParentId(doc->GetLayer(2)->GetParentId());
+    CMangaLayer* want = incoming.get();
+    std::unique_ptr<CMangaLayer> old(doc->ReplaceLayer(2, incoming.get()));
+    ASSERT_NE(old, nullptr);
+    incoming.release();
+    EXPECT_EQ(doc->GetLayer(2), want);
+    EXPECT_EQ(old->GetId(), want->GetId());
+    EXPECT_EQ(doc->layers.GetSelectedIndices(), std::vector<int32_t>({4}));
+    doc->RebuildParentIndices();
+    ExpectTreeIntegrity(*doc);
+
+    CMangaLayer spare;
+    for (int i : {-1, 7, INT_MIN, INT_MAX}) EXPECT_EQ(doc->ReplaceLayer(i, &spare), nullptr);
+    EXPECT_EQ(doc->ReplaceLayer(0, nullptr), nullptr);
+    EXPECT_EQ(doc->GetLayer(2), want);
+    EXPECT_EQ(doc->layers.GetCount(), 7);
+}
+
 TEST(ActiveLayer, SetActiveLayerOnAnEmptyDocumentSelectsNothing) {
     auto doc = MakeCanvas();
     doc->backupLayerId = 42;

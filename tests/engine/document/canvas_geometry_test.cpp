@@ -51,10 +51,18 @@ template <class Img>
 void ClearOffCanvas(Img& image, int ofsx, int ofsy) {
     const int x0 = -ofsx, y0 = -ofsy;
     const int w = image.width, h = image.height;
-    if (y0 > 0) EXPECT_TRUE(image.FillRect(0, 0, w, y0, 0));
-    if (y0 + kH < h) EXPECT_TRUE(image.FillRect(0, y0 + kH, w, h - y0 - kH, 0));
-    if (x0 > 0) EXPECT_TRUE(image.FillRect(0, 0, x0, h, 0));
-    if (x0 + kW < w) EXPECT_TRUE(image.FillRect(x0 + kW, 0, w - x0 - kW, h, 0));
+    if (y0 > 0) {
+        EXPECT_TRUE(image.FillRect(0, 0, w, y0, 0));
+    }
+    if (y0 + kH < h) {
+        EXPECT_TRUE(image.FillRect(0, y0 + kH, w, h - y0 - kH, 0));
+    }
+    if (x0 > 0) {
+        EXPECT_TRUE(image.FillRect(0, 0, x0, h, 0));
+    }
+    if (x0 + kW < w) {
+        EXPECT_TRUE(image.FillRect(x0 + kW, 0, w - x0 - kW, h, 0));
+    }
 }
 
 CMangaLayer* Append(CMangaEngine& doc, int32_t kind) {
@@ -447,7 +455,8 @@ TEST(CanvasGeometry, ShortcutsAreTheFiveKinds) {
     for (int kind = 0; kind <= 4; ++kind) {
         auto doc = MakeDocument();
         const TBefore before = Capture(*doc);
-        ASSERT_TRUE(((*doc).*calls[kind])(nullptr));
+        const TCall call = calls[kind];
+        ASSERT_TRUE(((*doc).*call)(nullptr));
         EXPECT_EQ(CountDifferences(Turn(kind), before, *doc), 0);
     }
 }

@@ -323,7 +323,9 @@ TEST(MergeDown, UpperMaskIsBakedIntoTheUpperPixelsOnly) {
             EXPECT_EQ(lower->GetMask()->image.GetPixel(1, 0), 0);
         }
         // The lower layer's own mask goes on hiding what lands under it.
-        if (!lowerHasMask) EXPECT_EQ(CountDifferences(*before, *Render(*doc, false), 1), 0);
+        if (!lowerHasMask) {
+            EXPECT_EQ(CountDifferences(*before, *Render(*doc, false), 1), 0);
+        }
     }
 }
 

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -632,6 +634,36 @@ TEST_F(ObjectListTest, RandomSequencesMatchTheModel) {
             EXPECT_EQ(peak, kPtrListCapacity);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The history swaps a stored layer back in: the item handed out must stay alive and owned by the
+// caller, and the list must keep its count, order and a selected current item.
+TEST_F(ObjectListTest, ExchangeHandsBackTheOldItemAndSelectsTheCurrentOnly) {
+    List list;
+    Fill(list, 4);
+    list.SetCurrent(2);
+    list.SetSelected(0, true);
+    list.SetSelected(3, true);
+    std::unique_ptr<TItem> incoming(new TItem());
+    incoming->id = 7;
+    std::unique_ptr<TItem> old(list.Exchange(1, incoming.get()));
+    ASSERT_NE(old, nullptr);
+    incoming.release();
+    EXPECT_EQ(old->id, 1);
+    EXPECT_EQ(Ids(list), "ahcd");
+    EXPECT_EQ(SelectedIds(list), "c");
+    EXPECT_EQ(TItem::live, 5);  // the four in the list and the one handed back
+
+    // Bad index or no item: nothing changes, nothing is handed back.
+    TItem spare;
+    for (int32_t i : {-1, 4, INT32_MIN, INT32_MAX}) EXPECT_EQ(list.Exchange(i, &spare), nullptr);
+    EXPECT_EQ(list.Exchange(0, nullptr), nullptr);
+    EXPECT_EQ(Ids(list), "ahcd");
+    EXPECT_EQ(SelectedIds(list), "c");
 }
 
 }  // namespace
