@@ -1,0 +1,281 @@
+#include "base/io/block_compress.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace neet {
+
+namespace {
+
+constexpr int kHashSize = 8192;
+constexpr int kMaxCopy = 32;
+// Level 1 reaches 8192 bytes back; level 2 writes nearer matches with 13 bits and the rest as
+// far matches with a 16-bit field past that.
+constexpr int kNearWindow = 8191;
+constexpr int kLevel1Window = 8192;
+constexpr int kLevel2Window = 65535 + kNearWindow - 1;
+constexpr int kLevel2Threshold = 65536;
+
+inline uint32_t HashAt(const uint8_t* p) {
+    uint32_t v = uint32_t(p[0]) | (uint32_t(p[1]) << 8);
+    v ^= (uint32_t(p[1]) | (uint32_t(p[2]) << 8)) ^ (v >> 3);
+    return v & (kHashSize - 1);
+}
+
+template <int Level>
+int CompressLevel(const void* input, int length, void* output) {
+    if (length <= 0 || !input || !output) return 0;
+    const uint8_t* in = static_cast<const uint8_t*>(input);
+    uint8_t* out = static_cast<uint8_t*>(output);
+    if (length < 4) {
+        out[0] = uint8_t(length - 1);
+        std::memcpy(out + 1, in, size_t(length));
+        return length + 1;
+    }
+
+    const int n = length;
+    const int bound = n - 2;
+    const int limit = n - 12;
+    int32_t table[kHashSize] = {};  // every entry at the input start
+
+    int op = 0;
+    int copy = 2;
+    out[op++] = kMaxCopy - 1;
+    out[op++] = in[0];
+    out[op++] = in[1];
+    int ip = 2;
+
+    while (ip < limit) {
+        const int anchor = ip;
+        int len = 3;
+        int distance = 0;
+        bool match = false;
+        if (Level == 2 && in[ip] == in[ip - 1] && in[ip - 1] == in[ip + 1] &&
+            in[ip] == in[ip + 2]) {
+            distance = 1;
+            match = true;
+        } else {
+            const uint32_t h = HashAt(in + ip);
+            const int ref = table[h];
+            table[h] = anchor;
+            distance = anchor - ref;
+            const int window = Level == 1 ? kLevel1Window : kLevel2Window;
+            if (distance > 0 && distance < window && in[ref] == in[ip] &&
+                in[ref + 1] == in[ip + 1] && in[ref + 2] == in[ip + 2]) {
+                match = true;
+                if (Level == 2 && distance >= kNearWindow) {
+                    // A far match costs two bytes more, so it must cover five.
+                    if (in[ref + 3] != in[ip + 3] || in[ref + 4] != in[ip + 4])
+                        match = false;
+                    else
+                        len = 5;
+                }
+            }
+        }
+
+        if (!match) {
+            out[op++] = in[anchor];
+            ip = anchor + 1;
+            if (++copy == kMaxCopy) {
+                copy = 0;
+                out[op++] = kMaxCopy - 1;
+            }
+            continue;
+        }
+
+        // Extend the match. The rule (eight unconditional pairs, then up to the bound, the last
+        // compared byte always left out) is the one that gives FastLZ's exact bytes.
+        int p = anchor + len;
+        int s = p - distance;
+        if (distance == 1) {
+            const uint8_t x = in[p - 1];
+            while (p < bound && in[s++] == x) ++p;
+        } else {
+            bool stopped = false;
+            for (int k = 0; k < 8 && !stopped; ++k) stopped = in[s++] != in[p++];
+            if (!stopped)
+                while (p < bound)
+                    if (in[s++] != in[p++]) break;
+        }
+        const int end = p - 1;
+
+        if (copy)
+            out[op - copy - 1] = uint8_t(copy - 1);
+        else
+            --op;  // the placeholder control byte received no literal
+        copy = 0;
+
+        int code = end - anchor - 2;
+        int biased = distance - 1;
+        if (Level == 1) {
+            while (code > 262) {
+                out[op++] = uint8_t(224 + (biased >> 8));
+                out[op++] = 253;
+                out[op++] = uint8_t(biased & 255);
+                code -= 262;
+            }
+            if (code < 7) {
+                out[op++] = uint8_t((code << 5) + (biased >> 8));
+                out[op++] = uint8_t(biased & 255);
+            } else {
+                out[op++] = uint8_t(224 + (biased >> 8));
+                out[op++] = uint8_t(code - 7);
+                out[op++] = uint8_t(biased & 255);
+            }
+        } else if (biased < kNearWindow) {
+            if (code < 7) {
+                out[op++] = uint8_t((code << 5) + (biased >> 8));
+            } else {
+                out[op++] = uint8_t(224 + (biased >> 8));
+                for (code -= 7; code >= 255; code -= 255) out[op++] = 255;
+                out[op++] = uint8_t(code);
+            }
+            out[op++] = uint8_t(biased & 255);
+        } else {
+            biased -= kNearWindow;
+            if (code < 7) {
+                out[op++] = uint8_t((code << 5) + 31);
+            } else {
+                out[op++] = 255;
+                for (code -= 7; code >= 255; code -= 255) out[op++] = 255;
+                out[op++] = uint8_t(code);
+            }
+            out[op++] = 255;
+            out[op++] = uint8_t(biased >> 8);
+            out[op++] = uint8_t(biased & 255);
+        }
+
+        // A far match may end on the last input byte; the hash of the position before it would
+        // read past the input, and the table is not consulted again once past the limit.
+        if (end < limit) {
+            table[HashAt(in + end - 2)] = end - 2;
+            table[HashAt(in + end - 1)] = end - 1;
+        }
+        ip = end;
+        out[op++] = kMaxCopy - 1;
+    }
+
+    // A new control byte only when input remains: one opened after the last literal would be
+    // dropped again, but written one byte past the promised room first.
+    while (ip < n) {
+        out[op++] = in[ip++];
+        if (++copy == kMaxCopy && ip < n) {
+            copy = 0;
+            out[op++] = kMaxCopy - 1;
+        }
+    }
+    if (copy)
+        out[op - copy - 1] = uint8_t(copy - 1);
+    else
+        --op;
+
+    if (Level == 2) out[0] |= 1 << 5;
+    return op;
+}
+
+// Walks the block's instructions; with out set it also copies them. Returns the decoded size,
+// or 0 when an instruction is cut off or would write past capacity or read before the output.
+template <int Level>
+size_t Walk(const uint8_t* in, size_t n, uint8_t* out, size_t capacity) {
+    size_t ip = 0;
+    size_t op = 0;
+    uint32_t ctrl = in[ip++] & 31;
+    for (;;) {
+        if (ctrl < 32) {
+            const size_t run = ctrl + 1;
+            if (run > capacity - op || run > n - ip) return 0;
+            if (out) std::memcpy(out + op, in + ip, run);
+            op += run;
+            ip += run;
+        } else {
+            size_t len = (ctrl >> 5) - 1;
+            const size_t high = size_t(ctrl & 31) << 8;
+            if (len == 6) {
+                if (Level == 1) {
+                    if (ip >= n) return 0;
+                    len += in[ip++];
+                } else {
+                    uint8_t extra = 0;
+                    do {
+                        if (ip >= n) return 0;
+                        extra = in[ip++];
+                        len += extra;
+                    } while (extra == 255);
+                }
+            }
+            if (ip >= n) return 0;
+            const uint8_t low = in[ip++];
+            size_t distance = high + low + 1;
+            if (Level == 2 && low == 255 && high == (31u << 8)) {
+                if (n - ip < 2) return 0;
+                distance = ((size_t(in[ip]) << 8) | in[ip + 1]) + kNearWindow + 1;
+                ip += 2;
+            }
+            len += 3;
+            if (len > capacity - op || distance > op) return 0;
+            if (out) {
+                uint8_t* dst = out + op;
+                const uint8_t* src = dst - distance;
+                if (distance >= len) {
+                    std::memcpy(dst, src, len);
+                } else {
+                    // Overlapping: byte by byte, so a short distance repeats a pattern.
+                    for (size_t i = 0; i < len; ++i) dst[i] = src[i];
+                }
+            }
+            op += len;
+        }
+        if (ip >= n) break;
+        ctrl = in[ip++];
+    }
+    return op;
+}
+
+template <int Level>
+int DecompressLevel(const void* input, int length, void* output, int capacity) {
+    if (!input || length <= 0 || !output || capacity <= 0) return 0;
+    const uint8_t* in = static_cast<const uint8_t*>(input);
+    // Checked in full first, so that a damaged block leaves the output untouched.
+    const size_t total = Walk<Level>(in, size_t(length), nullptr, size_t(capacity));
+    if (total == 0) return 0;
+    Walk<Level>(in, size_t(length), static_cast<uint8_t*>(output), size_t(capacity));
+    return int(total);
+}
+
+}  // namespace
+
+int fastlz_bound(int length) {
+    return length > 0 ? length + (length - 1) / 32 + 1 : 0;
+}
+
+int fastlz1_compress(const void* input, int length, void* output) {
+    return CompressLevel<1>(input, length, output);
+}
+
+int fastlz2_compress(const void* input, int length, void* output) {
+    return CompressLevel<2>(input, length, output);
+}
+
+int fastlz1_decompress(const void* input, int length, void* output, int capacity) {
+    return DecompressLevel<1>(input, length, output, capacity);
+}
+
+int fastlz2_decompress(const void* input, int length, void* output, int capacity) {
+    return DecompressLevel<2>(input, length, output, capacity);
+}
+
+int fastlz_compress(const void* input, int length, void* output) {
+    return length < kLevel2Threshold ? fastlz1_compress(input, length, output)
+                                     : fastlz2_compress(input, length, output);
+}
+
+int fastlz_decompress(const void* input, int length, void* output, int capacity) {
+    if (!input || length <= 0) return 0;
+    const int level = (static_cast<const uint8_t*>(input)[0] >> 5) + 1;
+    if (level == 1) return fastlz1_decompress(input, length, output, capacity);
+    if (level == 2) return fastlz2_decompress(input, length, output, capacity);
+    return 0;
+}
+
+}  // namespace neet
