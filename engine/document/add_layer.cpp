@@ -101,10 +101,14 @@ CMangaLayer* AddCommon(CMangaEngine& doc, const TAddRequest& request, int* outIn
     CMangaLayer* layer = list.Insert(insertIndex);
     if (!layer) return nullptr;
     const int at = list.GetCurrent();
-    if (!layer->Init(request.kind, doc.width, doc.height, &doc)) {
+    // Adjustment layers hold no pixels: only their link and kind are set, never a size.
+    const bool sized = request.kind != kLayerAdjust;
+    if (sized ? !layer->Init(request.kind, doc.width, doc.height, &doc)
+              : !layer->SetKind(request.kind)) {
         TakeBack(list, at, before);
         return nullptr;
     }
+    if (!sized) layer->SetEngine(&doc);
     layer->SetId(NextFreeId(doc, layer));
     layer->SetName(request.name);
     layer->SetParentId(parentId);
@@ -204,6 +208,14 @@ CMangaLayer* CMangaEngine::AddPenLayer(int* index, bool relative, bool below) {
     CMangaLayer* layer = AddNamed(*this, kLayerPen, kTextLayer, index, relative, below);
     if (layer) layer->SetHistogramStale(1);
     return layer;
+}
+
+CMangaLayer* CMangaEngine::AddAdjustLayer(int* index, bool relative, bool below) {
+    TAddRequest request;
+    request.kind = kLayerAdjust;  // and no name
+    request.relative = relative;
+    request.below = below;
+    return AddCommon(*this, request, index);
 }
 
 // --- Other insertions ------------------------------------------------------------------------

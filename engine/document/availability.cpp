@@ -221,6 +221,8 @@ bool CMangaEngine::CanMergeDown() const {
     if (p->GetParentId() != q->GetParentId()) return false;
     if (p->GetLocked() || q->GetLocked() || p->IsFolder() || q->IsFolder()) return false;
     if (q->IsText() || q->IsVector()) return false;
+    // Adjustment layers have no pixels to give or take.
+    if (p->GetKind() == kLayerAdjust || q->GetKind() == kLayerAdjust) return false;
     // A merge has nothing to write into on a 16-bit or pen layer below: refuse before the
     // upper layer could be lost.
     if (q->Is16bpp() || q->IsPen()) return false;

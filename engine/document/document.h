@@ -579,6 +579,8 @@ public:
     CMangaLayer* AddVectorLayer(int* index, bool relative, bool below);
     CMangaLayer* AddTextLayer(int* index, bool relative, bool below);
     CMangaLayer* AddPenLayer(int* index, bool relative, bool below);
+    // An adjustment layer: not sized and not named.
+    CMangaLayer* AddAdjustLayer(int* index, bool relative, bool below);
     // A 1-bit layer named "BG" at the bottom with every pixel set in the given colour.
     CMangaLayer* AddBackgroundLayer(uint32_t color);
     // A layer at index from the given images (null ones skipped, the last given decides the kind).

@@ -231,6 +231,8 @@ public:
     int GetBlendOp() const;
     int GetBlendOpKeepAlpha() const;
     CMangaEngine* GetEngine() const { return engine; }
+    // Links an adjustment layer, which is never sized, to its document.
+    void SetEngine(CMangaEngine* document) { engine = document; }
 
     // --- Property setters (store only; refreshing and history are the caller's) ----------------
     // Values from files go through these: a value out of range is refused with false and the

@@ -7,19 +7,20 @@
 namespace neet {
 
 enum TLayerKind : int32_t {
-    kLayer1bpp = 1,    // one colour through bits
-    kLayer8bpp = 2,    // one colour through 8-bit coverage, optionally halftoned
-    kLayer16bpp = 3,   // 16-bit coverage
-    kLayer32bpp = 4,   // colour, the default
-    kLayer64bpp = 5,   // colour with 16-bit channels
-    kLayerFolder = 6,  // no pixels
-    kLayerVector = 7,  // shapes drawn into the 32-bit image
-    kLayerText = 8,    // text drawn into the 32-bit image
-    kLayerPen = 9,     // pen strokes drawn into the 32-bit image
+    kLayer1bpp = 1,     // one colour through bits
+    kLayer8bpp = 2,     // one colour through 8-bit coverage, optionally halftoned
+    kLayer16bpp = 3,    // 16-bit coverage
+    kLayer32bpp = 4,    // colour, the default
+    kLayer64bpp = 5,    // colour with 16-bit channels
+    kLayerFolder = 6,   // no pixels
+    kLayerVector = 7,   // shapes drawn into the 32-bit image
+    kLayerText = 8,     // text drawn into the 32-bit image
+    kLayerPen = 9,      // pen strokes drawn into the 32-bit image
+    kLayerAdjust = 10,  // adjustment layer: no pixels and no size of its own
 };
 
 constexpr int32_t kLayerKindFirst = kLayer1bpp;
-constexpr int32_t kLayerKindLast = kLayerPen;
+constexpr int32_t kLayerKindLast = kLayerAdjust;
 
 constexpr bool IsValidLayerKind(int32_t kind) {
     return kind >= kLayerKindFirst && kind <= kLayerKindLast;

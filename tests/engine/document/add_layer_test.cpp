@@ -14,6 +14,7 @@
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_parts.h"
+#include "engine/render/drawer.h"
 #include "engine/selection/selection.h"
 #include "image/plain/image.h"
 #include "image/tiles/tile_image.h"
@@ -72,6 +73,9 @@ std::vector<TAdderCase> AllAdders() {
          kLayerText, L"Layer1"},
         {"pen", [](CMangaEngine& d, int* i, bool r, bool b) { return d.AddPenLayer(i, r, b); },
          kLayerPen, L"Layer1"},
+        {"adjust",
+         [](CMangaEngine& d, int* i, bool r, bool b) { return d.AddAdjustLayer(i, r, b); },
+         kLayerAdjust, L""},
     };
 }
 
@@ -320,6 +324,38 @@ TEST(AddLayer, AtTheLimitEveryAdderRefusesAndChangesNothing) {
     EXPECT_EQ(doc->InsertLayerCopy(0, doc->GetLayer(0)), nullptr);
     EXPECT_EQ(LayerIds(*doc), ids);
     EXPECT_EQ(doc->layers.GetSelectedIndices(), selected);
+    ExpectTreeIntegrity(*doc);
+}
+
+// An adjustment layer is linked and numbered but never sized, so it costs no image memory, the
+// compositor draws nothing of it and nothing merges into or out of it.
+TEST(AddLayer, AdjustmentLayerIsNotSizedAndDrawsNothing) {
+    auto doc = MakeEmpty(300, 200);
+    CMangaLayer* below = doc->AddLayer(nullptr, true, false);
+    ASSERT_NE(below, nullptr);
+    below->GetImage32().Clear(0xFF336699u);
+    CMangaLayer* adjust = doc->AddAdjustLayer(nullptr, true, false);
+    ASSERT_NE(adjust, nullptr);
+    EXPECT_EQ(adjust->GetEngine(), doc.get());
+    EXPECT_EQ(adjust->GetKind(), kLayerAdjust);
+    EXPECT_EQ(adjust->GetId(), below->GetId() + 1);
+    // No image was sized: it holds what a layer holds before any size, and reports the canvas
+    // size as a folder does.
+    const CMangaLayer unsized;
+    EXPECT_EQ(adjust->GetMemoryUsage(), unsized.GetMemoryUsage());
+    EXPECT_EQ(adjust->GetImage32().width, 0);
+    EXPECT_EQ(adjust->GetWidth(), 300);
+    EXPECT_EQ(adjust->GetHeight(), 200);
+    EXPECT_FALSE(adjust->HasContent());
+    doc->SetActiveLayer(1);
+    EXPECT_FALSE(doc->CanMergeDown());
+    EXPECT_FALSE(doc->MergeDown(1));
+    EXPECT_EQ(doc->layers.GetCount(), 2);
+    CMangaDrawOption o;
+    o.Init();
+    CImage32 band(300, 128);
+    doc->drawer->Draw(&band, nullptr, o, 0, 0, -1);
+    EXPECT_EQ(*band.PixelPtr(299, 127), 0xFF336699u);
     ExpectTreeIntegrity(*doc);
 }
 

@@ -14,7 +14,7 @@
 namespace neet {
 namespace {
 
-// One row per kind 1..9: which tests answer true.
+// One row per kind 1..10: which tests answer true.
 struct TKindRow {
     int32_t kind;
     bool is1, is32, is64, folder, vector, text, pen;
@@ -32,6 +32,7 @@ const TKindRow kRows[] = {
     {7, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
     {8, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0},
     {9, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 1, 1, 0, 0, 0, 1},
+    {10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
 };
 
 TEST(LayerKind, EveryTestOverEveryKind) {
@@ -59,7 +60,7 @@ TEST(LayerKind, EveryTestOverEveryKind) {
 }
 
 TEST(LayerKind, NumbersThatAreNoKind) {
-    for (int32_t k : {0, 10, -1, INT32_MAX, INT32_MIN}) {
+    for (int32_t k : {0, 11, -1, INT32_MAX, INT32_MIN}) {
         EXPECT_FALSE(IsValidLayerKind(k)) << k;
         EXPECT_EQ(LayerKindDepth(k), 0) << k;
         EXPECT_EQ(LayerKindTypeName(k), nullptr) << k;

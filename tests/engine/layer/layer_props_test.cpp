@@ -27,7 +27,7 @@ TEST(LayerProps, OutOfRangeValuesAreRefusedAndKeepTheField) {
     for (int m : {-1, 25, 99}) EXPECT_FALSE(layer.SetBlendMode(m)) << m;
     EXPECT_EQ(layer.GetBlendMode(), 0);
 
-    for (int k : {0, 10, -4}) EXPECT_FALSE(layer.SetKind(k)) << k;
+    for (int k : {0, 11, -4}) EXPECT_FALSE(layer.SetKind(k)) << k;
     EXPECT_EQ(layer.GetKind(), kLayer32bpp);
     EXPECT_TRUE(layer.SetKind(kLayerPen));
     EXPECT_TRUE(layer.SetKind(kLayer1bpp));

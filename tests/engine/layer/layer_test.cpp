@@ -96,7 +96,7 @@ TEST(Layer, InitRefusesBadKindsAndSizesAndKeepsTheLayer) {
         int w, h;
     };
     const Case bad[] = {{0, 10, 10},
-                        {10, 10, 10},
+                        {11, 10, 10},
                         {-1, 10, 10},
                         {kLayer32bpp, 0, 10},
                         {kLayer32bpp, 10, 0},
