@@ -16,6 +16,10 @@ constexpr int kNearWindow = 8191;
 constexpr int kLevel1Window = 8192;
 constexpr int kLevel2Window = 65535 + kNearWindow - 1;
 constexpr int kLevel2Threshold = 65536;
+// The longest input whose output room still fits in an int; longer ones are refused.
+constexpr int kMaxInput = 2082408384;
+static_assert(int64_t(kMaxInput) + (kMaxInput + 31) / 32 <= INT32_MAX, "room fits");
+static_assert(int64_t(kMaxInput) + 1 + (kMaxInput + 32) / 32 > INT32_MAX, "largest such input");
 
 inline uint32_t HashAt(const uint8_t* p) {
     uint32_t v = uint32_t(p[0]) | (uint32_t(p[1]) << 8);
@@ -25,7 +29,7 @@ inline uint32_t HashAt(const uint8_t* p) {
 
 template <int Level>
 int CompressLevel(const void* input, int length, void* output) {
-    if (length <= 0 || !input || !output) return 0;
+    if (length <= 0 || length > kMaxInput || !input || !output) return 0;
     const uint8_t* in = static_cast<const uint8_t*>(input);
     uint8_t* out = static_cast<uint8_t*>(output);
     if (length < 4) {
@@ -246,7 +250,7 @@ int DecompressLevel(const void* input, int length, void* output, int capacity) {
 }  // namespace
 
 int fastlz_bound(int length) {
-    return length > 0 ? length + (length - 1) / 32 + 1 : 0;
+    return length > 0 && length <= kMaxInput ? length + (length - 1) / 32 + 1 : 0;
 }
 
 int fastlz1_compress(const void* input, int length, void* output) {

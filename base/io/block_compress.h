@@ -5,12 +5,13 @@
 namespace neet {
 
 // The output room the compressors need: the input plus one control byte per started 32 bytes.
-// 0 for lengths below 1.
+// 0 for lengths below 1 and for lengths whose room would not fit in an int (about 1.94 GiB and
+// more), which the compressors refuse.
 int fastlz_bound(int length);
 
 // Compresses length bytes into output (at least fastlz_bound(length) bytes) and returns the block
-// size. Inputs below 65536 bytes use level 1, larger ones level 2. An empty, negative or null
-// input gives 0.
+// size. Inputs below 65536 bytes use level 1, larger ones level 2. An empty, negative, null or
+// refused input gives 0 and writes nothing.
 int fastlz_compress(const void* input, int length, void* output);
 
 // Decodes a block of length bytes into output and returns the number of bytes written, at most

@@ -320,6 +320,22 @@ TEST(BlockCompress, BadArgumentsGiveZero) {
     EXPECT_EQ(neet::fastlz_bound(33), 35);
 }
 
+TEST(BlockCompress, InputsWhoseRoomWouldOverflowAnIntAreRefused) {
+    // The largest accepted input's room is just below INT_MAX; one byte more does not fit.
+    EXPECT_EQ(neet::fastlz_bound(2082408384), 2147483646);
+    EXPECT_EQ(neet::fastlz_bound(2082408385), 0);
+    EXPECT_EQ(neet::fastlz_bound(2147483647), 0);
+    // Refused before a byte is read or written, so small buffers are safe here.
+    uint8_t in[16] = {};
+    uint8_t out[4] = {0xA5, 0xA5, 0xA5, 0xA5};
+    for (int length : {2082408385, 2147483647}) {
+        EXPECT_EQ(neet::fastlz_compress(in, length, out), 0);
+        EXPECT_EQ(neet::fastlz1_compress(in, length, out), 0);
+        EXPECT_EQ(neet::fastlz2_compress(in, length, out), 0);
+    }
+    EXPECT_TRUE(Untouched(Bytes(out, out + 4)));
+}
+
 TEST(BlockCompress, TruncatedBlocksGiveAPrefixOrFail) {
     std::mt19937 rng(4);
     Bytes data = Random(3000, 8);
