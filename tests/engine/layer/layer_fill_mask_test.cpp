@@ -92,7 +92,9 @@ struct Fixture {
         EXPECT_NE(layer, nullptr);
         EXPECT_TRUE(layer->Init(kind, kW, kH, doc.get()));
         doc->GetLayers()->SetCurrent(0);
-        if (withMask) EXPECT_NE(layer->AddMask(kW, kH), nullptr);
+        if (withMask) {
+            EXPECT_NE(layer->AddMask(kW, kH), nullptr);
+        }
     }
     // A selection of the document's size (or another), current.
     CImageTile<CImage8, 128>& Select(int w = kW, int h = kH) {
