@@ -36,6 +36,7 @@ struct TFill1 {
     using Context = TPaintContext1;
     static constexpr bool kTilePath = false;
     static constexpr bool kProfiled = true;
+    static constexpr bool kIsLayerMask = false;
     static Image* Target(CMangaLayer& l) { return l.Is1bpp() ? &l.GetImage1() : nullptr; }
     static int OffsetX(const CMangaLayer& l) { return l.GetOffsetX(); }
     static int OffsetY(const CMangaLayer& l) { return l.GetOffsetY(); }
@@ -59,6 +60,7 @@ struct TFill8 {
     using Context = TPaintContext8;
     static constexpr bool kTilePath = true;
     static constexpr bool kProfiled = true;
+    static constexpr bool kIsLayerMask = false;
     static Image* Target(CMangaLayer& l) { return l.Is8bpp() ? &l.GetImage8() : nullptr; }
     static int OffsetX(const CMangaLayer& l) { return l.GetOffsetX(); }
     static int OffsetY(const CMangaLayer& l) { return l.GetOffsetY(); }
@@ -89,6 +91,7 @@ struct TFill32 {
     using Context = TPaintContext32;
     static constexpr bool kTilePath = true;
     static constexpr bool kProfiled = true;
+    static constexpr bool kIsLayerMask = false;
     static Image* Target(CMangaLayer& l) { return l.Is32bppOrPen() ? &l.GetImage32() : nullptr; }
     static int OffsetX(const CMangaLayer& l) { return l.GetOffsetX(); }
     static int OffsetY(const CMangaLayer& l) { return l.GetOffsetY(); }
@@ -114,6 +117,7 @@ struct TFill64 {
     using Context = TPaintContext64;
     static constexpr bool kTilePath = true;
     static constexpr bool kProfiled = true;
+    static constexpr bool kIsLayerMask = false;
     static Image* Target(CMangaLayer& l) { return l.Is64bpp() ? &l.GetImage64() : nullptr; }
     static int OffsetX(const CMangaLayer& l) { return l.GetOffsetX(); }
     static int OffsetY(const CMangaLayer& l) { return l.GetOffsetY(); }
@@ -140,6 +144,7 @@ struct TFill16 {
     using Context = TPaintContext16;
     static constexpr bool kTilePath = false;
     static constexpr bool kProfiled = false;
+    static constexpr bool kIsLayerMask = true;
     static Image* Target(CMangaLayer& l) { return l.GetMask() ? &l.GetMask()->image : nullptr; }
     static int OffsetX(const CMangaLayer& l) { return l.GetMask()->GetOffsetX(); }
     static int OffsetY(const CMangaLayer& l) { return l.GetMask()->GetOffsetY(); }
@@ -246,7 +251,7 @@ TRect FillByMask(uint32_t colour, Coverage* mask, CMangaEngine* engine, CFillHis
         TPhase<Tr::kProfiled> phase(kSlotOptimize);
         target->OptimizeRect(t);
     }
-    if constexpr (!Tr::kProfiled) {
+    if constexpr (Tr::kIsLayerMask) {
         // The stroke history restores the layer mask from this copy.
         if (engine->maskBackup) engine->maskBackup->CopyRect(*target, &t);
     }

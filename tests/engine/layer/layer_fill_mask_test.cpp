@@ -366,6 +366,16 @@ TEST(FillLayerByMask, EmptySelectionCutsNothing) {
     EXPECT_EQ(f.layer->GetImage8().GetPixel(305, 305), 255);
 }
 
+TEST(FillLayerByMask, WholeSelectionCutsNothing) {
+    Fixture f(kLayer32bpp);
+    f.Select().FillRect(0, 0, kW, kH, 255);
+    f.mask.FillRect(300, 300, 10, 10, 90);
+    EXPECT_EQ(FillLayerByMask32(0xFF0000FFu, &f.mask, f.doc.get(), &f.undo, ""),
+              TRect(300, 300, 10, 10));
+    EXPECT_EQ(f.mask.GetPixel(309, 309), 90);
+    EXPECT_EQ(f.layer->GetImage32().GetPixel(309, 309), 0x5A0000FFu);
+}
+
 // --- Uniform fills ------------------------------------------------------------------------------
 
 TEST(FillLayerByMask, WholeTileOfOneColourEndsAsAFill) {
