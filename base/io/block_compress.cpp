@@ -178,9 +178,9 @@ int CompressLevel(const void* input, int length, void* output) {
     return op;
 }
 
-// Walks the block's instructions; with out set it also copies them. Returns the decoded size,
+// Walks the block's instructions; with Write it also copies them. Returns the decoded size,
 // or 0 when an instruction is cut off or would write past capacity or read before the output.
-template <int Level>
+template <int Level, bool Write>
 size_t Walk(const uint8_t* in, size_t n, uint8_t* out, size_t capacity) {
     size_t ip = 0;
     size_t op = 0;
@@ -189,7 +189,7 @@ size_t Walk(const uint8_t* in, size_t n, uint8_t* out, size_t capacity) {
         if (ctrl < 32) {
             const size_t run = ctrl + 1;
             if (run > capacity - op || run > n - ip) return 0;
-            if (out) std::memcpy(out + op, in + ip, run);
+            if (Write) std::memcpy(out + op, in + ip, run);
             op += run;
             ip += run;
         } else {
@@ -218,14 +218,23 @@ size_t Walk(const uint8_t* in, size_t n, uint8_t* out, size_t capacity) {
             }
             len += 3;
             if (len > capacity - op || distance > op) return 0;
-            if (out) {
+            if (Write) {
                 uint8_t* dst = out + op;
                 const uint8_t* src = dst - distance;
                 if (distance >= len) {
                     std::memcpy(dst, src, len);
+                } else if (distance == 1) {
+                    std::memset(dst, *src, len);
                 } else {
-                    // Overlapping: byte by byte, so a short distance repeats a pattern.
-                    for (size_t i = 0; i < len; ++i) dst[i] = src[i];
+                    // A distance shorter than the length repeats a pattern: what a byte-by-byte
+                    // copy gives, in chunks that double as the repeated part grows.
+                    size_t left = len;
+                    while (left) {
+                        const size_t chunk = left < size_t(dst - src) ? left : size_t(dst - src);
+                        std::memcpy(dst, src, chunk);
+                        dst += chunk;
+                        left -= chunk;
+                    }
                 }
             }
             op += len;
@@ -241,9 +250,9 @@ int DecompressLevel(const void* input, int length, void* output, int capacity) {
     if (!input || length <= 0 || !output || capacity <= 0) return 0;
     const uint8_t* in = static_cast<const uint8_t*>(input);
     // Checked in full first, so that a damaged block leaves the output untouched.
-    const size_t total = Walk<Level>(in, size_t(length), nullptr, size_t(capacity));
+    const size_t total = Walk<Level, false>(in, size_t(length), nullptr, size_t(capacity));
     if (total == 0) return 0;
-    Walk<Level>(in, size_t(length), static_cast<uint8_t*>(output), size_t(capacity));
+    Walk<Level, true>(in, size_t(length), static_cast<uint8_t*>(output), size_t(capacity));
     return int(total);
 }
 

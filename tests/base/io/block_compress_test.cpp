@@ -296,10 +296,23 @@ TEST(BlockCompress, DamagedBlocksFailWithoutWriting) {
 }
 
 TEST(BlockCompress, OverlappingMatchRepeatsAPattern) {
-    // "ab" then a match of 5 at distance 2.
-    const TUnpacked u = Unpack({1, 'a', 'b', 0x60, 1}, 7);
-    EXPECT_EQ(u.result, 7);
-    EXPECT_EQ(std::string(u.bytes.begin(), u.bytes.end()), "abababa");
+    struct TCase {
+        Bytes block;
+        std::string expected;
+    };
+    const TCase cases[] = {
+        {{1, 'a', 'b', 0x60, 1}, "abababa"},                // 5 at distance 2
+        {{2, 'a', 'b', 'c', 0xE0, 1, 2}, "abcabcabcabca"},  // 10 at distance 3
+        {{2, 'a', 'b', 'c', 0x20, 0}, "abcccc"},            // 3 at distance 1
+        {{2, 'a', 'b', 'c', 0x20, 2}, "abcabc"},            // 3 at distance 3: no overlap
+        {{3, 'a', 'b', 'c', 'd', 0x40, 3}, "abcdabcd"},     // 4 at distance 4: just touching
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.expected);
+        const TUnpacked u = Unpack(c.block, int(c.expected.size()), ELevel::One);
+        EXPECT_EQ(u.result, int(c.expected.size()));
+        EXPECT_EQ(std::string(u.bytes.begin(), u.bytes.end()), c.expected);
+    }
 }
 
 TEST(BlockCompress, BadArgumentsGiveZero) {
