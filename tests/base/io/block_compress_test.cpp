@@ -92,7 +92,7 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
 // --- Round trips ---
 
 TEST(BlockCompress, RoundTripsEveryKindOfDataAtTheInterestingSizes) {
-    const int sizes[] = {0, 1, 2, 3, 4, 13, 14, 33, 16384, 65535, 65536, 65537};
+    const int sizes[] = {0, 1, 2, 3, 4, 13, 14, 33, 16384, 16385, 65535, 65536, 65537};
     for (int n : sizes) {
         const Bytes kinds[] = {Random(size_t(n), 7u + uint32_t(n)), Bytes(size_t(n), 0x5C),
                                Bytes(size_t(n), 0), NoRepeatedTriples(size_t(n))};
