@@ -1,0 +1,87 @@
+// The history's tile stores: the 128 x 128 tiles of one tiled image that a history step may
+// change, kept empty, as one uniform value or compressed, so that undo or redo writes them back.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "base/geometry/rect.h"
+
+namespace neet {
+
+class CBitStream;
+class CImage1;
+class CImage8;
+class CImage16;
+class CImage32;
+class CImage64;
+template <class T, int N>
+class CImageTile;
+
+// One store per tile depth; T is the tile image class (CImage1 ... CImage64).
+template <class T>
+class CMangaUndoTiles {
+public:
+    using Image = CImageTile<T, 128>;
+
+    // Record kinds in the stream.
+    static constexpr int kKindStored = 0;
+    static constexpr int kKindCompressed = 1;
+    static constexpr int kKindEmpty = 128;
+    static constexpr int kKindUniform = 255;
+
+    // mode 0 keeps pixel tiles as they are, 1 compresses them.
+    explicit CMangaUndoTiles(int mode = 1);
+    ~CMangaUndoTiles();
+    CMangaUndoTiles(const CMangaUndoTiles&) = delete;
+    CMangaUndoTiles& operator=(const CMangaUndoTiles&) = delete;
+
+    // Saves the tiles meeting rect (null: the whole image); fold records a tile whose pixels are
+    // all equal as one value. Replaces what the store held. False, the store left unsaved, when
+    // memory for the records could not be had.
+    bool SaveRect(const Image& image, const TRect* rect, bool fold);
+    // Saves the cells the grid flags. A grid that flags nothing saves nothing and leaves the
+    // store as it was (true).
+    bool SaveDirty(const Image& image, const CDirtyTileGrid& grid, bool fold);
+    // Writes the saved tiles back. False, with the image untouched, when nothing was saved, the
+    // image's size differs from the saved one, a tile cannot be allocated or the records are
+    // damaged. The store stays as it is, so it can be restored again.
+    bool Restore(Image& image) const;
+
+    bool IsSaved() const { return saved; }
+    int64_t GetMode() const { return mode; }
+    // Bytes of the stream's buffer (what the history counts against its budget).
+    int64_t GetMemorySize() const;
+    // Bytes of records written by the last save.
+    int GetStoredBytes() const { return length; }
+    // Tests: makes the next saves fail as if the record memory could not be had.
+    void SimulateAllocationFailure(bool on) { failAllocations = on; }
+
+    bool saved = false;
+    int64_t mode = 1;
+    int width = 0;
+    int height = 0;
+
+private:
+    std::unique_ptr<CBitStream> stream;
+    int length = 0;
+    bool failAllocations = false;
+
+    // cells holds count (column, row) pairs.
+    bool SaveCells(const Image& image, const int* cells, int count, bool fold);
+    void Drop();
+};
+
+using CMangaUndoTiles1 = CMangaUndoTiles<CImage1>;
+using CMangaUndoTiles8 = CMangaUndoTiles<CImage8>;
+using CMangaUndoTiles16 = CMangaUndoTiles<CImage16>;
+using CMangaUndoTiles32 = CMangaUndoTiles<CImage32>;
+using CMangaUndoTiles64 = CMangaUndoTiles<CImage64>;
+
+extern template class CMangaUndoTiles<CImage1>;
+extern template class CMangaUndoTiles<CImage8>;
+extern template class CMangaUndoTiles<CImage16>;
+extern template class CMangaUndoTiles<CImage32>;
+extern template class CMangaUndoTiles<CImage64>;
+
+}  // namespace neet
