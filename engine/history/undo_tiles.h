@@ -54,6 +54,8 @@ public:
     int64_t GetMemorySize() const;
     // Bytes of records written by the last save.
     int GetStoredBytes() const { return length; }
+    // The records, for writers that keep stores elsewhere (and tests that damage them).
+    CBitStream* GetStream() { return stream.get(); }
     // Tests: makes the next saves fail as if the record memory could not be had.
     void SimulateAllocationFailure(bool on) { failAllocations = on; }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/geometry/rect.h"
+#include "base/io/bit_stream.h"
 #include "image/tiles/tile_image.h"
 
 namespace neet {
@@ -300,6 +301,44 @@ TYPED_TEST(UndoTilesTest, RectangleOutsideSavesNothing) {
     EXPECT_GT(store.GetMemorySize(), 0);
     EXPECT_EQ(store.GetMemorySize() % 1024, 0);
     EXPECT_GE(store.GetMemorySize(), store.GetStoredBytes());
+}
+
+// Damaged records are refused without a crash; what the first reading pass can see leaves the
+// image untouched.
+TEST(UndoTiles32Test, DamagedRecordsRefused) {
+    struct TCase {
+        const char* what;
+        int offset;
+        int32_t value;
+        bool untouched;
+    };
+    // Record 0 (the painted tile (0,0)): column at 4, row 8, kind 12, counter 16 and 20, byte
+    // count 24, compressed bytes from 28.
+    const TCase cases[] = {
+        {"huge tile count", 0, INT32_MAX, true},
+        {"negative tile count", 0, -1, true},
+        {"one record too many", 0, 2, true},
+        {"column outside", 4, 3, true},
+        {"negative row", 8, -1, true},
+        {"unknown kind", 12, 77, true},
+        {"huge byte count", 24, INT32_MAX, true},
+        {"byte count past the end", 24, 65536, true},
+        {"zero byte count", 24, 0, true},
+        {"garbled block", 28, -1, false},
+    };
+    for (const TCase& c : cases) {
+        CImageTile<CImage32, 128> image;
+        Paint(image);
+        const TRect first(0, 0, 1, 1);
+        CMangaUndoTiles32 store;
+        ASSERT_TRUE(store.SaveRect(image, &first, false));
+        ASSERT_GT(store.GetStoredBytes(), 32);
+        std::memcpy(store.GetStream()->GetBuffer() + c.offset, &c.value, 4);
+        Scribble(image);
+        const auto before = Snapshot(image);
+        EXPECT_FALSE(store.Restore(image)) << c.what;
+        if (c.untouched) EXPECT_TRUE(Snapshot(image) == before) << c.what;
+    }
 }
 
 // Only tiles with varying pixels cost more than a record head.
