@@ -356,6 +356,69 @@ TEST(UndoTiles32Test, RecordSizes) {
     EXPECT_LT(store.GetStoredBytes(), 4 + 24 + 24 + 65536 / 8);
 }
 
+// A tile that does not compress is kept as its raw bytes, never more; the buffer the history
+// counts is the records rounded up to the next 1024-byte step.
+TEST(UndoTiles32Test, IncompressibleTileKeptRaw) {
+    CImageTile<CImage32, 128> image;
+    ASSERT_TRUE(image.Resize(128, 128));
+    uint32_t seed = 99;
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            image.SetPixel(x, y, seed);
+        }
+    const auto before = Snapshot(image);
+    CMangaUndoTiles32 store(1);
+    ASSERT_TRUE(store.SaveRect(image, nullptr, true));
+    EXPECT_EQ(store.GetStoredBytes(), 4 + 24 + 65536);
+    EXPECT_EQ(store.GetMemorySize(), 1024 * (store.GetStoredBytes() / 1024 + 1));
+    image.Clear(0);
+    ASSERT_TRUE(store.Restore(image));
+    EXPECT_TRUE(Snapshot(image) == before);
+}
+
+// Modes other than compression keep tiles raw, so no mode loses pixels.
+TEST(UndoTiles32Test, OtherModesKeepTilesRaw) {
+    for (int mode : {0, 2, -1, INT_MAX}) {
+        CImageTile<CImage32, 128> image;
+        Paint(image);
+        const auto before = Snapshot(image);
+        CMangaUndoTiles32 store(mode);
+        EXPECT_EQ(store.GetMode(), mode);
+        ASSERT_TRUE(store.SaveRect(image, nullptr, false));
+        Scribble(image);
+        ASSERT_TRUE(store.Restore(image)) << mode;
+        EXPECT_TRUE(Snapshot(image) == before) << mode;
+    }
+}
+
+// An empty image saves zero tiles and restores into an empty image only.
+TEST(UndoTiles8Test, EmptyImage) {
+    CImageTile<CImage8, 128> empty;
+    CMangaUndoTiles8 store;
+    ASSERT_TRUE(store.SaveRect(empty, nullptr, true));
+    EXPECT_EQ(store.GetStoredBytes(), 4);
+    EXPECT_TRUE(store.Restore(empty));
+    CImageTile<CImage8, 128> one;
+    ASSERT_TRUE(one.Resize(1, 1));
+    EXPECT_FALSE(store.Restore(one));
+}
+
+// Cells a grid flags beyond the image are not saved.
+TEST(UndoTiles8Test, DirtyGridLargerThanImage) {
+    CImageTile<CImage8, 128> image;
+    ASSERT_TRUE(image.Resize(200, 100));
+    image.SetPixel(150, 50, 9);
+    CDirtyTileGrid grid(1000, 1000);
+    grid.MarkRect(TRect(140, 40, 500, 500));
+    CMangaUndoTiles8 store;
+    ASSERT_TRUE(store.SaveDirty(image, grid, true));
+    EXPECT_TRUE(store.IsSaved());
+    image.Clear(0);
+    ASSERT_TRUE(store.Restore(image));
+    EXPECT_EQ(image.GetPixel(150, 50), 9);
+}
+
 // 1-bit tiles fold only when every byte is 0x00 or every byte is 0xFF.
 TEST(UndoTiles1Test, OneBitFolding) {
     CImageTile<CImage1, 128> image;
