@@ -147,12 +147,7 @@ bool CMangaUndoTiles<T>::SaveRect(const Image& image, const TRect* rect, bool fo
         const int c0 = static_cast<int>(x0 / kTile), r0 = static_cast<int>(y0 / kTile);
         const int c1 = static_cast<int>((x1 + kTile - 1) / kTile);
         const int r1 = static_cast<int>((y1 + kTile - 1) / kTile);
-        try {
-            cells.reserve(static_cast<size_t>(c1 - c0) * static_cast<size_t>(r1 - r0) * 2);
-        } catch (const std::bad_alloc&) {
-            Drop();
-            return false;
-        }
+        cells.reserve(static_cast<size_t>(c1 - c0) * static_cast<size_t>(r1 - r0) * 2);
         for (int r = r0; r < r1; ++r)
             for (int c = c0; c < c1; ++c) {
                 cells.push_back(c);
@@ -259,13 +254,9 @@ bool CMangaUndoTiles<T>::Restore(Image& image) const {
     // tile that cannot be had fails before one pixel is written.
     CRecordReader reader(stream->GetBuffer(), length);
     int32_t count = 0;
-    if (!reader.Int(count) || count < 0 || count > image.columns * image.rows * 4 + 1) return false;
-    std::vector<TRecord> list;
-    try {
-        list.resize(static_cast<size_t>(count));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    // Every record takes at least 20 bytes, so a damaged count cannot ask for a huge list.
+    if (!reader.Int(count) || count < 0 || count > length / 20) return false;
+    std::vector<TRecord> list(static_cast<size_t>(count));
     for (TRecord& rec : list) {
         int32_t lo = 0, hi = 0, size = 0;
         if (!reader.Int(rec.col) || !reader.Int(rec.row) || !reader.Int(rec.kind) ||
@@ -298,6 +289,8 @@ bool CMangaUndoTiles<T>::Restore(Image& image) const {
 
     std::vector<int> made;
     std::vector<uint64_t> madeCounters;
+    made.reserve(list.size());
+    madeCounters.reserve(list.size());
     const auto undoMade = [&]() {
         for (size_t k = 0; k < made.size(); ++k) {
             const int i = made[k];
@@ -310,13 +303,8 @@ bool CMangaUndoTiles<T>::Restore(Image& image) const {
         const int i = rec.col + rec.row * image.columns;
         if (image.tiles[i]) continue;
         const uint64_t before = image.records[i].changeCounter;
-        try {
-            made.push_back(i);
-            madeCounters.push_back(before);
-        } catch (const std::bad_alloc&) {
-            undoMade();
-            return false;
-        }
+        made.push_back(i);
+        madeCounters.push_back(before);
         if (!image.GetTile(rec.col, rec.row)) {
             made.pop_back();
             madeCounters.pop_back();
