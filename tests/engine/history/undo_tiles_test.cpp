@@ -337,7 +337,9 @@ TEST(UndoTiles32Test, DamagedRecordsRefused) {
         Scribble(image);
         const auto before = Snapshot(image);
         EXPECT_FALSE(store.Restore(image)) << c.what;
-        if (c.untouched) EXPECT_TRUE(Snapshot(image) == before) << c.what;
+        if (c.untouched) {
+            EXPECT_TRUE(Snapshot(image) == before) << c.what;
+        }
     }
 }
 
