@@ -15,23 +15,12 @@
 #include "image/plain/image.h"
 #include "image/plain/pixel_access.h"
 #include "image/tiles/tile_image.h"
+#include "tests/image/tiles/tile_test_util.h"
 
 namespace neet {
 namespace {
 
-template <class T>
-using Tile = CImageTile<T, 128>;
-template <class T>
-using Pix = typename Tile<T>::Pixel;
-
-template <class T>
-Pix<T> Value(uint64_t v) {
-    if constexpr (Tile<T>::kBitsPerPixel == 1) {
-        return static_cast<Pix<T>>(v & 1);
-    } else {
-        return static_cast<Pix<T>>(v);
-    }
-}
+using namespace tile_test;
 
 // The turns as the reference steps them: copy, clear (or resize), then every position of every
 // tile of the copy that has a block or a non-zero fill set through SetPixel at its new place.

@@ -10,31 +10,12 @@
 
 #include "base/geometry/rect.h"
 #include "image/tiles/tile_image.h"
+#include "tests/image/tiles/tile_test_util.h"
 
 namespace neet {
 namespace {
 
-template <class T>
-using Tile = CImageTile<T, 128>;
-template <class T>
-using Pix = typename Tile<T>::Pixel;
-
-template <class T>
-Pix<T> Value(uint64_t v) {
-    if constexpr (Tile<T>::kBitsPerPixel == 1) {
-        return static_cast<Pix<T>>(v & 1);
-    } else {
-        return static_cast<Pix<T>>(v);
-    }
-}
-
-template <class T>
-std::vector<Pix<T>> Snapshot(const Tile<T>& img) {
-    std::vector<Pix<T>> out;
-    for (int y = 0; y < img.height; ++y)
-        for (int x = 0; x < img.width; ++x) out.push_back(img.GetPixel(x, y));
-    return out;
-}
+using namespace tile_test;
 
 template <class T>
 std::vector<bool> Allocation(const Tile<T>& img) {
@@ -150,13 +131,13 @@ TYPED_TEST(MirrorTest, MatchesAPixelByPixelFlipAndTwiceRestores) {
                                                 << " " << r.w << "x" << r.h);
                 Tile<T> img;
                 MakeMixed(img, rng);
-                const std::vector<Pix<T>> before = Snapshot(img);
+                const std::vector<Pix<T>> before = Pixels(img);
                 const std::vector<bool> allocBefore = Allocation(img);
                 ASSERT_TRUE(Mirror(img, r, horizontal));
-                EXPECT_EQ(Snapshot(img), Flipped<T>(before, 300, 260, r, horizontal));
+                EXPECT_EQ(Pixels(img), Flipped<T>(before, 300, 260, r, horizontal));
                 // A pixel flip allocates an unallocated tile only when a value other than its
                 // fill lands in it; this flip allocates no more than that.
-                const std::vector<Pix<T>> after = Snapshot(img);
+                const std::vector<Pix<T>> after = Pixels(img);
                 const std::vector<bool> allocAfter = Allocation(img);
                 for (int tr = 0; tr < img.rows; ++tr) {
                     for (int tc = 0; tc < img.columns; ++tc) {
@@ -172,7 +153,7 @@ TYPED_TEST(MirrorTest, MatchesAPixelByPixelFlipAndTwiceRestores) {
                     }
                 }
                 ASSERT_TRUE(Mirror(img, r, horizontal));
-                EXPECT_EQ(Snapshot(img), before);
+                EXPECT_EQ(Pixels(img), before);
             }
         }
     }
@@ -193,7 +174,7 @@ TYPED_TEST(MirrorTest, FlatTilesSwapFillsWithoutAllocating) {
         int c = 0, r = 0;
         cell(0, c, r);
         img.SetTileValue(c, r, b);
-        const std::vector<Pix<T>> before = Snapshot(img);
+        const std::vector<Pix<T>> before = Pixels(img);
         const TRect all(0, 0, img.width, img.height);
         // Over the tile-aligned part (256 pixels) each tile's mirrored area is one flat tile.
         const TRect aligned(0, 0, horizontal ? 256 : 100, horizontal ? 100 : 256);
@@ -203,16 +184,16 @@ TYPED_TEST(MirrorTest, FlatTilesSwapFillsWithoutAllocating) {
         EXPECT_EQ(img.GetTileFill(c, r), a);
         cell(1, c, r);
         EXPECT_EQ(img.GetTileFill(c, r), b);
-        EXPECT_EQ(Snapshot(img), Flipped<T>(before, img.width, img.height, aligned, horizontal));
+        EXPECT_EQ(Pixels(img), Flipped<T>(before, img.width, img.height, aligned, horizontal));
         ASSERT_TRUE(Mirror(img, aligned, horizontal));
         EXPECT_EQ(img.CountAllocatedTiles(), 0);
-        EXPECT_EQ(Snapshot(img), before);
+        EXPECT_EQ(Pixels(img), before);
         // Over the whole image the middle tile's mirrored area straddles two fills, so it takes
         // pixels; the pixels are right either way, and a second flip restores them.
         ASSERT_TRUE(Mirror(img, all, horizontal));
-        EXPECT_EQ(Snapshot(img), Flipped<T>(before, img.width, img.height, all, horizontal));
+        EXPECT_EQ(Pixels(img), Flipped<T>(before, img.width, img.height, all, horizontal));
         ASSERT_TRUE(Mirror(img, all, horizontal));
-        EXPECT_EQ(Snapshot(img), before);
+        EXPECT_EQ(Pixels(img), before);
     }
 }
 
@@ -255,7 +236,7 @@ TYPED_TEST(MirrorTest, OddExtentKeepsTheMiddleLine) {
     Tile<T> img(129, 129);
     for (int y = 0; y < 129; ++y)
         for (int x = 0; x < 129; ++x) img.SetPixel(x, y, Value<T>(rng()));
-    const std::vector<Pix<T>> before = Snapshot(img);
+    const std::vector<Pix<T>> before = Pixels(img);
     ASSERT_TRUE(MirrorHorizontal(img, TRect(0, 0, 129, 129)));
     for (int y = 0; y < 129; ++y) EXPECT_EQ(img.GetPixel(64, y), before[y * 129 + 64]);
     ASSERT_TRUE(MirrorVertical(img, TRect(0, 0, 129, 129)));
@@ -283,13 +264,13 @@ TYPED_TEST(MirrorTest, RectanglesAreClippedToTheImage) {
         EXPECT_EQ(at(0), p[1]);
         EXPECT_EQ(at(3), p[0]);
         // Outside, empty or degenerate: false, nothing changes.
-        const std::vector<Pix<T>> before = Snapshot(img);
+        const std::vector<Pix<T>> before = Pixels(img);
         for (const TRect& r : {TRect(4, 0, 5, 5), TRect(0, 4, 5, 5), TRect(-5, 0, 5, 1),
                                TRect(0, 0, 0, 1), TRect(0, 0, 4, -1), TRect(INT32_MAX, 0, 5, 1),
                                TRect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX)}) {
             EXPECT_FALSE(Mirror(img, r, horizontal)) << r.x << "," << r.y << " " << r.w;
         }
-        EXPECT_EQ(Snapshot(img), before);
+        EXPECT_EQ(Pixels(img), before);
     }
     Tile<T> none;
     EXPECT_FALSE(MirrorHorizontal(none, TRect(0, 0, 10, 10)));

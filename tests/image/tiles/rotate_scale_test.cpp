@@ -16,25 +16,15 @@
 
 #include "base/system/progress.h"
 #include "image/tiles/tile_image.h"
+#include "tests/image/tiles/tile_test_util.h"
 
 namespace neet {
 namespace {
 
-template <class T>
-using Tile = CImageTile<T, 128>;
-template <class T>
-using Pix = typename Tile<T>::Pixel;
+using namespace tile_test;
 
 constexpr double kPi = 3.14159265358979323846;
 
-template <class T>
-Pix<T> Value(uint64_t v) {
-    if constexpr (Tile<T>::kBitsPerPixel == 1) {
-        return static_cast<Pix<T>>(v & 1);
-    } else {
-        return static_cast<Pix<T>>(v);
-    }
-}
 // n in the low bits, opaque at the colour depths (where a transparent sample paints nothing).
 template <class T>
 Pix<T> Opaque(uint64_t n) {
