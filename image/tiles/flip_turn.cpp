@@ -14,6 +14,7 @@
 
 #include "image/spans/paint_init.h"
 #include "image/tiles/masked_rows_internal.h"
+#include "image/tiles/tile_grid_swap.h"
 #include "image/tiles/tile_image.h"
 
 namespace neet {
@@ -170,15 +171,7 @@ void SetResultCounters(const Tiled<T>& image, Tiled<T>& out, bool sameGrid,
 template <class T>
 void Adopt(Tiled<T>& image, Tiled<T>& out) {
     const bool newColumns = image.columns != out.columns;
-    std::swap(image.width, out.width);
-    std::swap(image.height, out.height);
-    std::swap(image.tiles, out.tiles);
-    std::swap(image.columns, out.columns);
-    std::swap(image.rows, out.rows);
-    std::swap(image.tileCount, out.tileCount);
-    std::swap(image.fills, out.fills);
-    std::swap(image.records, out.records);
-    std::swap(image.recordCount, out.recordCount);
+    SwapTileGrid(image, out);
     // Row buffers hold one tile row per column.
     if (newColumns || image.rowBufferCount == 0) {
         image.FreeRowBuffers();

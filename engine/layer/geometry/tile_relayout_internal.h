@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/geometry/rect.h"
+#include "image/tiles/tile_grid_swap.h"
 #include "image/tiles/tile_image.h"
 
 namespace neet {
@@ -60,18 +61,10 @@ inline bool PlanRelayout(const TRect& b, int ofsx, int ofsy, int dx, int dy, int
 template <class Img>
 void SwapTileImage(Img& image, Img& fresh) {
     const uint64_t lifted = std::max(image.MaxCounter(), fresh.MaxCounter()) + 1;
-    std::swap(image.width, fresh.width);
-    std::swap(image.height, fresh.height);
+    SwapTileGrid(image, fresh);
     for (int i = 0; i < Img::kRowBufferSlots; ++i)
         std::swap(image.rowBuffers[i], fresh.rowBuffers[i]);
     std::swap(image.rowBufferCount, fresh.rowBufferCount);
-    std::swap(image.tiles, fresh.tiles);
-    std::swap(image.columns, fresh.columns);
-    std::swap(image.rows, fresh.rows);
-    std::swap(image.tileCount, fresh.tileCount);
-    std::swap(image.fills, fresh.fills);
-    std::swap(image.records, fresh.records);
-    std::swap(image.recordCount, fresh.recordCount);
     image.SetAllCounters(lifted);
 }
 
