@@ -132,20 +132,6 @@ int32_t MaskOffset(int64_t v) {
     return int32_t(v < -kMaxPosition ? -kMaxPosition : v > kMaxPosition ? kMaxPosition : v);
 }
 
-uint32_t DrawingColour32(uint32_t colour, const CMangaDrawOption& option) {
-    if (option.monochrome) colour = GetLuminance32(colour) < 128 ? 0xFF000000u : 0xFFFFFFFFu;
-    if (option.blackInk) colour = 0xFF000000u;
-    return colour;
-}
-
-uint64_t DrawingColour64(uint32_t colour, const CMangaDrawOption& option) {
-    constexpr uint64_t kBlack = uint64_t(0xFFFF) << 48;
-    uint64_t c = Pixel32To64(colour);
-    if (option.monochrome) c = GetLuminance64(c) > 0x7FFF ? ~uint64_t(0) : kBlack;
-    if (option.blackInk) c = kBlack;
-    return c;
-}
-
 // Decision lines of one band, built only while the debug dump is on.
 class CTrace {
 public:
@@ -679,6 +665,20 @@ void CMangaDrawer::DrawTile(CImage32* tile, const CMangaDrawOption& option, int 
     if (!tile || tile->width != 128 || tile->height != 128) return;
     if (column < -(1 << 22) || column > (1 << 22)) return;
     Draw(tile, nullptr, option, row, -128 * column, -1);
+}
+
+uint32_t DrawingColour32(uint32_t colour, const CMangaDrawOption& option) {
+    if (option.monochrome) colour = GetLuminance32(colour) < 128 ? 0xFF000000u : 0xFFFFFFFFu;
+    if (option.blackInk) colour = 0xFF000000u;
+    return colour;
+}
+
+uint64_t DrawingColour64(uint32_t colour, const CMangaDrawOption& option) {
+    constexpr uint64_t kBlack = uint64_t(0xFFFF) << 48;
+    uint64_t c = Pixel32To64(colour);
+    if (option.monochrome) c = GetLuminance64(c) > 0x7FFF ? ~uint64_t(0) : kBlack;
+    if (option.blackInk) c = kBlack;
+    return c;
 }
 
 }  // namespace neet

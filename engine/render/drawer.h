@@ -36,6 +36,11 @@ struct CMangaDrawOption {
     bool selectedOnly = false;    // only layers selected in the layer panel, or inside one
 };
 
+// The drawing colour of 1- and 8-bit layers after the monochrome and black-ink options, for a
+// 32-bit and for a 64-bit target.
+uint32_t DrawingColour32(uint32_t colour, const CMangaDrawOption& option);
+uint64_t DrawingColour64(uint32_t colour, const CMangaDrawOption& option);
+
 // The document's compositor.
 class CMangaDrawer {
 public:

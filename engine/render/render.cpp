@@ -45,12 +45,6 @@ void PrepareColourManagement(CMangaEngine& document, const CMangaDrawOption& opt
 }
 
 // The drawing colour of 1- and 8-bit layers under the option's monochrome and black-ink rules.
-uint32_t DrawColour(uint32_t colour, const CMangaDrawOption& option) {
-    if (option.monochrome) colour = GetLuminance32(colour) < 128 ? 0xFF000000u : 0xFFFFFFFFu;
-    if (option.blackInk) colour = 0xFF000000u;
-    return colour;
-}
-
 // One band of the serial tiled renders: drawn chunk by chunk, united into the empty target, its
 // tiles optimised.
 bool StoreBand32(CMangaDrawer& drawer, Tiled32& target, const CMangaDrawOption& option,
@@ -438,7 +432,7 @@ void CMangaDrawer::DrawTileQuick(CImage32* tile, const CMangaDrawOption& option,
         TPaintContext32 ctx;
         InitPaintContext32(ctx, static_cast<PaintOp>(layer->GetBlendOp()));
         ctx.opacity = layer->GetAlpha();
-        ctx.colour = TPixel32::FromWord(DrawColour(layer->GetColor(), option));
+        ctx.colour = TPixel32::FromWord(DrawingColour32(layer->GetColor(), option));
         const int c = column - layer->GetOffsetX() / 128;
         const int r = row - layer->GetOffsetY() / 128;
         if (kind == kLayer32bpp) {
