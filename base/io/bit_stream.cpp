@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/system/alloc_fault.h"
+
 namespace neet {
 
 CBitStream::CBitStream(int chunk, bool doubling)
@@ -25,8 +27,9 @@ bool CBitStream::Reserve(int n) {
     if (n >= step) step *= n / step + 1;
     const int64_t capacity = m_capacity + step;
     // A stream beyond the int range cannot be addressed; treat it as a failed allocation.
-    void* grown =
-        capacity <= INT_MAX ? std::realloc(m_buffer, static_cast<size_t>(capacity)) : nullptr;
+    void* grown = capacity <= INT_MAX && AllocationAllowed()
+                      ? std::realloc(m_buffer, static_cast<size_t>(capacity))
+                      : nullptr;
     if (grown == nullptr) {
         std::free(m_buffer);
         m_buffer = nullptr;

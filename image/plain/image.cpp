@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/system/alloc_fault.h"
+
 namespace neet {
 
 namespace {
@@ -18,7 +20,7 @@ bool IsPowerOfTwoOrZero(int v) {
 }  // namespace
 
 void* AllocFlagged(size_t bytes) {
-    void* p = std::malloc(bytes);
+    void* p = AllocationAllowed() ? std::malloc(bytes) : nullptr;
     if (!p) g_outOfMemory.store(true, std::memory_order_relaxed);
     return p;
 }

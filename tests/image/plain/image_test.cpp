@@ -1,5 +1,7 @@
 #include "image/plain/image.h"
 
+#include "base/system/alloc_fault.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -355,6 +357,19 @@ TEST(ImageTest, ScreenImageHooksAreVirtual) {
     ASSERT_EQ(copy.width, 3);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x) EXPECT_EQ(*copy.PixelPtr(x, y), 10u * y + x);
+}
+
+TEST(ImageTest, AnArmedAllocationFailureFailsTheResizeToTheOnePixelFallback) {
+    CImage32 image;
+    ASSERT_TRUE(image.Resize(4, 4));
+    *image.PixelPtr(1, 1) = 0x12345678u;
+    neet::ArmAllocationFailure(1);
+    EXPECT_FALSE(image.Resize(64, 64));
+    neet::DisarmAllocationFailure();
+    EXPECT_TRUE(neet::AllocationFailureFired());
+    EXPECT_EQ(image.width, 1);
+    EXPECT_EQ(image.height, 1);
+    EXPECT_TRUE(image.Resize(64, 64));
 }
 
 }  // namespace
