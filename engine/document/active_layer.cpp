@@ -300,6 +300,12 @@ void CMangaEngine::ClearLayerBackups() {
     for (int i = 0; i < layers.GetCount(); ++i) GetLayer(i)->ClearBackups();
 }
 
+bool CMangaEngine::HasLayerBackupTiles() const {
+    for (int i = 0; i < layers.GetCount(); ++i)
+        if (GetLayer(i)->HasBackupTiles()) return true;
+    return false;
+}
+
 void CMangaEngine::RevertDirtyTiles() {
     for (int i = 0; i < layers.GetCount(); ++i) GetLayer(i)->RestoreFromBackup();
 }

@@ -233,6 +233,26 @@ bool CMangaEngine::CanMergeDown() const {
     return q->Is32bpp() || p->Is32or64bpp() || !p->IsClippingOrMasking();
 }
 
+bool CMangaEngine::CanFlipLayer() const {
+    if (layers.CountSelected() > 1) return false;
+    const CMangaLayer* l = GetLayer(layers.GetCurrent());
+    if (!l) return false;
+    if (l->IsBitmap() || l->IsVector()) return true;
+    if (!l->IsFolder()) return false;
+    // With a selection only the selected part would turn, which a folder has no pixels for.
+    return !HasSelection();
+}
+
+bool CMangaEngine::HasMovableContent() const {
+    TRect u;
+    for (int32_t i : GetSelectedLayers()) {
+        const CMangaLayer* l = GetLayer(i);
+        if (!l || l->IsHiddenOrLocked()) continue;
+        u.Union(l->GetPixelBoundsInDocument());
+    }
+    return !u.IsEmpty();
+}
+
 bool CMangaEngine::IsInsideParentBlock(int index) const {
     const CMangaLayer* l = GetLayer(index);
     if (!l) return false;

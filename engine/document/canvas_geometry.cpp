@@ -266,15 +266,32 @@ bool CMangaEngine::RotateFlipCanvas(int kind, TProgressFunc progress) {
     return true;
 }
 
-void CMangaEngine::OffsetLayers(const std::vector<TLayerOffset>& moves, bool negate) {
-    for (const TLayerOffset& m : moves) {
+bool CMangaEngine::OffsetLayers(const std::vector<TLayerOffset>& moves, bool negate) {
+    size_t done = 0;
+    bool ok = true;
+    for (; done < moves.size(); ++done) {
+        const TLayerOffset& m = moves[done];
         CMangaLayer* layer = GetLayer(m.index);
         if (!layer || !(layer->IsBitmap() || layer->IsText() || layer->IsVector())) continue;
         // Negating INT_MIN would overflow; such a move is out of every canvas anyway.
         if (negate && (m.dx == INT32_MIN || m.dy == INT32_MIN)) continue;
-        layer->MoveTarget(negate ? -m.dx : m.dx, negate ? -m.dy : m.dy);
+        if (!layer->MoveTarget(negate ? -m.dx : m.dx, negate ? -m.dy : m.dy)) {
+            ok = false;
+            break;
+        }
+    }
+    if (!ok) {
+        // The moves made so far go back, newest first, so a layer listed twice ends where it was.
+        while (done-- > 0) {
+            const TLayerOffset& m = moves[done];
+            CMangaLayer* layer = GetLayer(m.index);
+            if (!layer || !(layer->IsBitmap() || layer->IsText() || layer->IsVector())) continue;
+            if (m.dx == INT32_MIN || m.dy == INT32_MIN) continue;
+            layer->MoveTarget(negate ? m.dx : -m.dx, negate ? m.dy : -m.dy);
+        }
     }
     BackupActiveLayer();
+    return ok;
 }
 
 void CMangaEngine::GetMaxDisplacement(const CImageTile<CImage64, 128>& field, const TRect& rect,

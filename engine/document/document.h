@@ -42,7 +42,21 @@ struct CMangaToolState {
 };
 
 // Current brush, colours and tool options.
-class CBrushManager {};
+class CBrushManager {
+public:
+    // The foreground colour, 0xAARRGGBB, always opaque.
+    uint32_t GetForeColor() const { return foreColor | 0xFF000000u; }
+    void SetForeColor(uint32_t colour) { foreColor = colour; }
+
+    // Selection tools: partial coverage on shape edges ("tool/selectAA"), rounded rectangle
+    // corners and smoothed polygons, and the rounding amount (the tool bar's percentage / 100).
+    bool selectAntialias = true;
+    bool selectRounding = false;
+    double selectRoundingAmount = 1.0;
+
+private:
+    uint32_t foreColor = 0xFF000000u;
+};
 
 // Application settings the document and its layers read.
 struct CMangaSettings {
@@ -50,6 +64,11 @@ struct CMangaSettings {
     int32_t GetThumbnailSize() const;
     // "env/layerThumbMin": thumbnails show only the part of a layer that holds tiles.
     bool layerThumbMin = false;
+    // "env/layerFolderType": 1 gives a folder made to gather layers the blend mode "normal"
+    // instead of "through".
+    int32_t layerFolderType = 0;
+    // Adding a folder while several layers are selected gathers them into it.
+    bool newFolderCombines = false;
 };
 
 // The four application records a document links to, held together for documents that no
@@ -357,6 +376,12 @@ public:
     bool HasMultipleSelected() const;
     bool CanRemoveLayer() const;
     bool CanMergeDown() const;
+    // One layer selected at most, and it is a raster or vector layer, or a folder while nothing
+    // is selected on the canvas (a folder turns only whole).
+    bool CanFlipLayer() const;
+    // Some visible, unlocked layer among the selected ones (and the contents of selected folders)
+    // has pixels.
+    bool HasMovableContent() const;
     bool IsInsideParentBlock(int index) const;
     bool IsTreeConsistent() const;
     // Hides every non-folder layer that is not a reference layer, itself or through a folder.
@@ -550,6 +575,8 @@ public:
     void BackupSelectionRect(int x, int y, int w, int h);
     void RestoreSelectionRect(const TRect& rect);
     void ClearLayerBackups();
+    // Some layer still holds backup tiles of a liquify not yet made permanent.
+    bool HasLayerBackupTiles() const;
     void RevertDirtyTiles();
 
     // Whole-document refreshes after structural changes.
@@ -674,7 +701,8 @@ public:
     // layer's mask and pixels stay as they were. Refused when either layer is missing or has no
     // pixel path between them (a 16-bit, folder, text, vector, pen or adjustment layer below; a
     // 16-bit, folder or adjustment layer above). The merged layer ends active and alone
-    // selected.
+    // selected. Memory that runs out part way also gives false, but then the upper layer may be
+    // converted and the lower one partly painted: the caller puts both back from its copies.
     bool MergeDown(int index);
     // The active folder and its contents become one 32-bit layer in the folder's place, drawn as
     // the compositor draws the folder. Refused when the active layer is not a folder, the list
@@ -755,7 +783,8 @@ public:
         int32_t dy = 0;
     };
     // Moves each listed layer by (dx, dy), or back with negate; then re-takes the backups.
-    void OffsetLayers(const std::vector<TLayerOffset>& moves, bool negate);
+    // False, with every layer where it was, when a move cannot be had.
+    bool OffsetLayers(const std::vector<TLayerOffset>& moves, bool negate);
     // Largest displacement, in whole pixels + 1, of the liquify field (16.16 x in the low and y in
     // the high 32 bits) over the allocated tiles meeting rect widened to whole tiles; 1 and 1
     // when none.

@@ -71,8 +71,18 @@ bool PrepareUpper(CMangaEngine& doc, CMangaLayer& upper, int32_t targetKind) {
     }
 }
 
+// Blits source onto target and tells whether every tile and row buffer the blit needed could be
+// had (a blit that has nothing to write is no failure).
+template <class Tiled, class Context>
+bool BltWhole(Tiled& target, const Context& ctx, int dx, int dy, const Tiled& source) {
+    const uint64_t failed = target.CountFailedAllocations() + source.CountFailedAllocations();
+    target.Blt(ctx, dx, dy, source, 0, 0, source.width, source.height);
+    return target.CountFailedAllocations() + source.CountFailedAllocations() == failed;
+}
+
 // Paints the upper layer's image (same kind as the lower one) onto the lower one's at (dx, dy).
-void PaintUpperOnto(const CMangaLayer& upper, CMangaLayer& lower, int dx, int dy) {
+// False when memory ran out part way (the lower layer is then partly painted).
+bool PaintUpperOnto(const CMangaLayer& upper, CMangaLayer& lower, int dx, int dy) {
     // A clipping layer merged onto its base must not paint where the base is transparent.
     const bool clipOnto = upper.GetClipping() && !lower.GetClipping();
     const PaintOp blendOp =
@@ -83,9 +93,7 @@ void PaintUpperOnto(const CMangaLayer& upper, CMangaLayer& lower, int dx, int dy
             InitPaintContext64(ctx);
             ctx.op = blendOp;
             ctx.opacity = static_cast<TPaintContext64::Opacity>(upper.GetAlpha16());
-            const auto& src = upper.GetImage64();
-            lower.GetImage64().Blt(ctx, dx, dy, src, 0, 0, src.width, src.height);
-            break;
+            return BltWhole(lower.GetImage64(), ctx, dx, dy, upper.GetImage64());
         }
         case kLayer32bpp: {
             TPaintContext32 ctx;
@@ -93,28 +101,22 @@ void PaintUpperOnto(const CMangaLayer& upper, CMangaLayer& lower, int dx, int dy
             if (upper.GetMasking()) op = upper.GetMaskingType() != 0 ? kOpEraseOutside : kOpErase;
             InitPaintContext32(ctx, op);
             ctx.opacity = upper.GetAlpha();
-            const auto& src = upper.GetImage32();
-            lower.GetImage32().Blt(ctx, dx, dy, src, 0, 0, src.width, src.height);
-            break;
+            return BltWhole(lower.GetImage32(), ctx, dx, dy, upper.GetImage32());
         }
         case kLayer8bpp: {
             // Density images add up; the blend mode has no meaning here.
             TPaintContext8 ctx;
             InitPaintContext8(ctx, kOpNormalKeepAlpha);
             ctx.opacity = upper.GetAlpha();
-            const auto& src = upper.GetImage8();
-            lower.GetImage8().Blt(ctx, dx, dy, src, 0, 0, src.width, src.height);
-            break;
+            return BltWhole(lower.GetImage8(), ctx, dx, dy, upper.GetImage8());
         }
         case kLayer1bpp: {
             TPaintContext1 ctx;
             InitPaintContext8From1(ctx, kOpUnion);
-            const auto& src = upper.GetImage1();
-            lower.GetImage1().Blt(ctx, dx, dy, src, 0, 0, src.width, src.height);
-            break;
+            return BltWhole(lower.GetImage1(), ctx, dx, dy, upper.GetImage1());
         }
         default:
-            break;
+            return true;
     }
 }
 
@@ -183,8 +185,11 @@ bool CMangaEngine::MergeDown(int index) {
     int dy = OffsetDelta(upper->GetOffsetY(), lower->GetOffsetY());
     // Clipping onto the image would drop the upper layer's pixels beyond it.
     if (!GrowToHold(*lower, *upper, dx, dy)) return false;
-    PaintUpperOnto(*upper, *lower, dx, dy);
+    // The upper layer stays when the paint cannot be had whole, so that nothing is lost; the
+    // caller puts the lower one back (the history keeps both).
+    const bool painted = PaintUpperOnto(*upper, *lower, dx, dy);
     lower->OnUpdate();
+    if (!painted) return false;
     MarkChangedWithParents(lower);
 
     layers.RemoveAt(index);

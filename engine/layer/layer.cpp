@@ -2,6 +2,8 @@
 // blend operations, change state and the compositor's scratch.
 #include "engine/layer/layer.h"
 
+#include <utility>
+
 #include "base/system/clock.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer_images_internal.h"
@@ -307,6 +309,35 @@ bool CMangaLayer::CopyFrom(const CMangaLayer& other, CMangaEngine* document) {
     }
     cachedTileBounds = GetTileBounds();
     return ok;
+}
+
+void CMangaLayer::SwapWith(CMangaLayer& other) {
+    if (&other == this) return;
+    std::swap(engine, other.engine);
+    std::swap(prop, other.prop);
+    std::swap(mask, other.mask);
+    std::swap(overlay, other.overlay);
+    std::swap(effect, other.effect);
+    std::swap(shapes, other.shapes);
+    std::swap(pen, other.pen);
+    std::swap(text, other.text);
+    std::swap(images, other.images);
+    std::swap(layerWidth, other.layerWidth);
+    std::swap(layerHeight, other.layerHeight);
+    std::swap(cachedTileBounds, other.cachedTileBounds);
+    std::swap(cachedContentBounds, other.cachedContentBounds);
+    std::swap(changed, other.changed);
+    std::swap(changeTime, other.changeTime);
+    std::swap(changeCounter, other.changeCounter);
+    std::swap(isNew, other.isNew);
+    std::swap(histogramStale, other.histogramStale);
+    std::swap(pendingRefresh, other.pendingRefresh);
+    std::swap(folderBufferPending, other.folderBufferPending);
+    // The pen record and the mask name the layer that owns them.
+    pen->SetOwner(this);
+    other.pen->SetOwner(&other);
+    if (mask) mask->owner = this;
+    if (other.mask) other.mask->owner = &other;
 }
 
 // --- Change state ----------------------------------------------------------------------------

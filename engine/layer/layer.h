@@ -30,12 +30,14 @@ class CHalftoneScreen;
 class CTextLayerData;
 class CMangaEngine;
 class CMangaLayerMask;
+class CMangaSelection;
 class CMangaLayerOverlay;
 class CMangaLayerEffect;
 class CMangaLayerVector;
 class CMangaLayerPen;
 struct TLayerImages;
 struct TLayerCanvasChange;
+struct TLayerRotation;
 
 // Blend-mode ids a layer may carry: 0 "through" (folders) to 24 "hard mix".
 constexpr int32_t kLayerModeFirst = 0;
@@ -133,6 +135,9 @@ public:
     bool CopyFrom(const CMangaLayer& other, CMangaEngine* document);
     // Bytes of the image of the kind if every tile of its grid held pixels; 0 without an image.
     uint64_t GetImageBytes() const;
+    // Exchanges everything the two layers hold, so that a layer built beside this one takes its
+    // place while the document keeps pointing at the same object.
+    void SwapWith(CMangaLayer& other);
 
     // --- Kinds ---------------------------------------------------------------------------------
     int32_t GetKind() const { return prop.kind; }
@@ -410,6 +415,24 @@ public:
     bool TurnImagesWithCanvas(int turn, int canvasW, int canvasH);
     void SettleOnCanvas(int canvasW, int canvasH, uint64_t stamp);
     // (end of canvas resize and turns)
+    // --- Rotation by an angle (layer_rotate.cpp) ---------------------------------------------
+    // Turns the layer about its centre by angle (radians; a positive angle turns the content
+    // counter-clockwise on screen): the image of its depth (kinds 1 to 5) and its mask are drawn
+    // turned onto images that hold the whole turned rectangle plus 2 pixels on each side, the
+    // offsets keep the content centred where it was, and both are re-laid out on the 128 grid.
+    // Right angles are always sampled nearest, so they stay exact; otherwise smooth samples
+    // bilinearly (never for 1-bit pixels). A text layer turns its text angle the other way
+    // (kept within -pi to pi) and a folder or pen layer turns only its mask; a vector layer is
+    // left alone. False, with the layer as it was, for an angle that is not finite, a turned size
+    // beyond the tiled images' limit or memory that cannot be had.
+    bool Rotate(double angle, bool smooth, TProgressFunc progress = nullptr);
+    // The same in two steps, for a command that records its history step in between: Prepare
+    // builds the turned images beside the layer (false, nothing changed, as Rotate refuses);
+    // Commit puts them in place and cannot fail.
+    bool PrepareRotation(double angle, bool smooth, TLayerRotation& rotation,
+                         TProgressFunc progress = nullptr) const;
+    void CommitRotation(TLayerRotation& rotation);
+    // (end of rotation by an angle)
     // Byte counts: the object, scratch, images, backups, chains, effect, pen, overlay,
     // thumbnails, mask.
     static constexpr int kMemoryItemCount = 10;
@@ -456,6 +479,15 @@ public:
     // layers; pixels (tiles or a non-zero fill) on 1-, 8-, 32-, 64-bit and pen layers; a selected
     // shape other than a comic frame on vector layers.
     bool HasEditableContent() const;
+
+    // --- Fill through a coverage mask (layer_fill_rects.cpp) ------------------------------------
+    // The working rectangles of a fill through mask (8-bit coverage in document coordinates):
+    // documentRect the exact bounds of its non-zero pixels; targetRect those bounds moved by minus
+    // the offset of the edit target (the mask's while the mask is edited, else the layer's) and,
+    // when the selection has content (a tile allocated or a non-zero fill), clipped to its tile
+    // bounds moved the same way. False, both null, when a move would leave the int range.
+    bool GetMaskFillRects(const CMangaSelection* selection, const Image8& mask, TRect& documentRect,
+                          TRect& targetRect) const;
 
     // --- liquify15: liquify from the backups, backup tile exchange, halftone preview
     // --------------- One liquify step of a raster layer (kinds 1, 2, 4, 5; others untouched): the

@@ -1,6 +1,5 @@
 #include "engine/layer/layer_fill_mask.h"
 
-#include <climits>
 #include <cstdint>
 #include <string>
 
@@ -180,19 +179,6 @@ struct TPhase {
     int slot;
 };
 
-bool FitsInt(int64_t v) {
-    return v >= INT_MIN && v <= INT_MAX;
-}
-
-// r moved by (dx, dy), false when a side would leave the int range.
-bool Moved(const TRect& r, int64_t dx, int64_t dy, TRect& out) {
-    const int64_t x = r.x + dx;
-    const int64_t y = r.y + dy;
-    if (!FitsInt(x) || !FitsInt(y) || !FitsInt(x + r.w) || !FitsInt(y + r.h)) return false;
-    out = TRect(static_cast<int>(x), static_cast<int>(y), r.w, r.h);
-    return true;
-}
-
 template <class Tr>
 TRect FillByMask(uint32_t colour, Coverage* mask, CMangaEngine* engine, CFillHistory* undo,
                  const std::string& label) {
@@ -204,33 +190,28 @@ TRect FillByMask(uint32_t colour, Coverage* mask, CMangaEngine* engine, CFillHis
     if (!layer) return TRect();
     typename Tr::Image* target = Tr::Target(*layer);
     if (!target) return TRect();
+    // The rectangles are taken in the edit target's coordinates; a member writing the other
+    // image would record its history step over the wrong area.
+    if (Tr::kIsLayerMask != layer->IsMaskActive()) return TRect();
     const int64_t ox = Tr::OffsetX(*layer);
     const int64_t oy = Tr::OffsetY(*layer);
 
-    CMangaSelection* selection = engine->GetSelection(engine->currentSelection);
-    const Coverage* selected = selection ? selection->GetMaskImage() : nullptr;
-    if (selected && (selected->width != mask->width || selected->height != mask->height))
-        return TRect();
+    const CMangaSelection* selection = engine->GetSelection(engine->currentSelection);
+    const Coverage* selected = selection ? &selection->mask : nullptr;
     const bool cut = selected && selected->HasContent();
+    if (cut && (selected->width != mask->width || selected->height != mask->height)) return TRect();
 
-    const TRect d = mask->GetContentBounds();
-    TRect t;  // d in target coordinates
+    TRect d;
     TRect r;
-    if (!d.IsEmpty()) {
-        if (!Moved(d, -ox, -oy, t)) return TRect();
-        r = t;
-        if (cut) {
-            TRect bounds;
-            if (!Moved(selected->GetTileBounds(), -ox, -oy, bounds)) return TRect();
-            r = TRect::Intersect(t, bounds);
-        }
-    }
+    if (!layer->GetMaskFillRects(selection, *mask, d, r)) return TRect();
 
     {
         TPhase<Tr::kProfiled> phase(kSlotHistory);
         if (undo && !Tr::Push(*undo, *target, r, index, label)) return TRect();
     }
     if (d.IsEmpty()) return r;
+    // d in target coordinates; GetMaskFillRects has found that this move fits.
+    const TRect t(static_cast<int>(d.x - ox), static_cast<int>(d.y - oy), d.w, d.h);
 
     if (cut) {
         TPhase<Tr::kProfiled> phase(kSlotCut);

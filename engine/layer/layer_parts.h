@@ -15,6 +15,7 @@ class CShapeObject {
 public:
     void CopyFrom(const CShapeObject& other) { *this = other; }
     TRect GetBounds() const { return bounds; }
+    void Offset(int dx, int dy) { bounds.Offset(dx, dy); }
     // Point lists (polylines, curves, pen strokes, polygons) as opposed to boxes and text.
     bool IsPointListKind() const { return kind == 2 || kind == 5 || kind == 9 || kind == 10; }
 

@@ -13,6 +13,12 @@ namespace neet {
 namespace {
 // Set from whichever thread's allocation failed (tiles are allocated by parallel jobs too).
 std::atomic<bool> g_outOfMemory{false};
+std::atomic<uint64_t> g_failedAllocations{0};
+
+void NoteFailedAllocation() {
+    g_outOfMemory.store(true, std::memory_order_relaxed);
+    g_failedAllocations.fetch_add(1, std::memory_order_relaxed);
+}
 
 bool IsPowerOfTwoOrZero(int v) {
     return (v & (v - 1)) == 0;
@@ -21,12 +27,16 @@ bool IsPowerOfTwoOrZero(int v) {
 
 void* AllocFlagged(size_t bytes) {
     void* p = AllocationAllowed() ? std::malloc(bytes) : nullptr;
-    if (!p) g_outOfMemory.store(true, std::memory_order_relaxed);
+    if (!p) NoteFailedAllocation();
     return p;
 }
 
 bool OutOfMemoryFlag() {
     return g_outOfMemory.load(std::memory_order_relaxed);
+}
+
+uint64_t CountFlaggedAllocationFailures() {
+    return g_failedAllocations.load(std::memory_order_relaxed);
 }
 
 CImageBase::~CImageBase() {
@@ -82,7 +92,7 @@ bool CImageBase::AllocateBlock(int w, int h, int bitsPerPixel) {
                               : static_cast<size_t>(units) * static_cast<size_t>(bitsPerPixel / 8);
         block = AllocFlagged(bytes);
     } else {
-        g_outOfMemory.store(true, std::memory_order_relaxed);
+        NoteFailedAllocation();
     }
     if (!block) {
         pixels = inlineBuffer;

@@ -11,6 +11,10 @@ namespace neet {
 void* AllocFlagged(size_t bytes);
 // True once any flagged allocation has failed; nothing clears it.
 bool OutOfMemoryFlag();
+// Flagged allocations refused so far in the process. Several calls report a refused level or
+// preview table by nothing at all; an operation that must be all-or-nothing compares this count
+// before and after them.
+uint64_t CountFlaggedAllocationFailures();
 
 // Size, stride and one pixel block. The inline buffer keeps every image usable as a 1 x 1 image
 // when its block cannot be had. Copying a base is not allowed: it owns its block.

@@ -118,11 +118,12 @@ bool CImageTile<T, N>::Resize(int w, int h) {
     tiles = static_cast<T**>(AllocFlagged(n * sizeof(T*)));
     fills = static_cast<Pixel*>(AllocFlagged(n * sizeof(Pixel)));
     records = static_cast<TileRecord*>(AllocFlagged(n * sizeof(TileRecord)));
+    // Cleared before the check: releasing after a failed table deletes every entry.
+    if (tiles) std::memset(tiles, 0, n * sizeof(T*));
     if (!tiles || !fills || !records) {
         ReleaseAll();
         return false;
     }
-    std::memset(tiles, 0, n * sizeof(T*));
     std::memset(fills, 0, n * sizeof(Pixel));
     for (size_t i = 0; i < n; ++i) records[i] = TileRecord();
     recordCount = tileCount;

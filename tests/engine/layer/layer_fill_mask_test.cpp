@@ -412,6 +412,37 @@ TEST(FillLayerByMask, BadInputWritesNothing) {
     EXPECT_EQ(f.mask.GetPixel(9, 9), 255);
 }
 
+// The rectangle is taken in the edit target's coordinates, so a member writing the other image
+// would record its step over the wrong area: it is refused.
+TEST(FillLayerByMask, MemberOfTheOtherEditTargetWritesNothing) {
+    Fixture f(kLayer32bpp, true);
+    f.layer->GetMask()->SetOffset(-128, 0);
+    f.mask.FillRect(0, 0, 10, 10, 255);
+    ASSERT_TRUE(f.layer->IsMaskActive());
+    EXPECT_TRUE(FillLayerByMask32(0xFFFF0000u, &f.mask, f.doc.get(), &f.undo, "").IsEmpty());
+    f.layer->SetEditTarget(0);
+    EXPECT_TRUE(FillLayerByMask16(0xFF000000u, &f.mask, f.doc.get(), &f.undo, "").IsEmpty());
+    EXPECT_TRUE(f.undo.pushes.empty());
+    EXPECT_FALSE(f.layer->GetImage32().HasContent());
+    EXPECT_FALSE(f.layer->GetMask()->image.HasContent());
+    // The matching member still fills.
+    EXPECT_EQ(FillLayerByMask32(0xFFFF0000u, &f.mask, f.doc.get(), &f.undo, ""),
+              TRect(0, 0, 10, 10));
+}
+
+// A selection whose only tile is allocated but holds zeros selects nothing: the cut empties
+// the coverage, and the step covers that tile only.
+TEST(FillLayerByMask, AllocatedTileOfZerosSelectsNothing) {
+    Fixture f(kLayer32bpp);
+    ASSERT_NE(f.Select().GetTile(1, 0), nullptr);
+    f.mask.FillRect(100, 0, 200, 10, 255);
+    EXPECT_EQ(FillLayerByMask32(0xFFFF0000u, &f.mask, f.doc.get(), &f.undo, ""),
+              TRect(128, 0, 128, 10));
+    EXPECT_TRUE(f.mask.GetContentBounds().IsEmpty());
+    EXPECT_EQ(f.layer->GetImage32().GetPixel(150, 5), 0u);
+    EXPECT_EQ(f.layer->GetImage32().GetPixel(100, 5), 0u);
+}
+
 TEST(FillLayerByMask, NoLayerOrSelectionOfAnotherSizeWritesNothing) {
     {
         CMangaEngine doc;

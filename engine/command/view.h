@@ -1,0 +1,87 @@
+// What a command or the history tells after it changed a layer, a mask or the selection: the
+// engine-side refresh (derived images, backups, change marks, content bounds) runs here, and the
+// canvas view's own caches hear of it through a sink the view installs.
+#pragma once
+
+#include "base/geometry/rect.h"
+
+namespace neet {
+
+class CMangaEngine;
+class CMangaLayer;
+class CMangaSelection;
+
+// The canvas view's side of a change. With no sink installed the engine side still runs.
+class CMangaViewSink {
+public:
+    virtual ~CMangaViewSink() = default;
+    // Every cached view tile is stale.
+    virtual void InvalidateCache() = 0;
+    // The view's tiles over a document rectangle are stale.
+    virtual void InvalidateDocumentRect(const TRect& rect) = 0;
+    // Redraw the whole view.
+    virtual void UpdateAll() = 0;
+    // The canvas size changed: centre the document in the view.
+    virtual void CenterDocument() = 0;
+};
+
+// How the canvas view shows the document; shape commands build their shapes turned by the angle.
+struct CMangaViewParam {
+    double angle = 0.0;  // radians, kept in [0, 2 pi)
+    double zoom = 1.0;   // 1.0 shows 100 %
+    double flip = 1.0;   // -1.0 mirrors horizontally
+};
+
+class CMangaView {
+public:
+    explicit CMangaView(CMangaEngine* engine, CMangaViewSink* sink = nullptr)
+        : engine(engine), sink(sink) {}
+
+    CMangaViewParam param;
+
+    CMangaEngine* GetEngine() const { return engine; }
+    void SetSink(CMangaViewSink* s) { sink = s; }
+    CMangaViewSink* GetSink() const { return sink; }
+
+    // Every display tile of the composite cache dirty, and the view's cache emptied.
+    void InvalidateCache();
+    // The rectangle only, in the composite cache and the view.
+    void InvalidateDocumentRect(const TRect& rect);
+    void InvalidateDocRect(const TRect& rect) { InvalidateDocumentRect(rect); }
+    void UpdateAll();
+    void CenterDocument();
+
+    // Layers (rectangles in layer coordinates).
+    void OnLayerChanged(CMangaLayer* layer);
+    void OnLayerRectChanged(CMangaLayer* layer, int x, int y, int w, int h);
+    void OnLayerRectChanged(CMangaLayer* layer, const TRect& r) {
+        OnLayerRectChanged(layer, r.x, r.y, r.w, r.h);
+    }
+    void OnLayerReplaced(CMangaLayer* layer, bool retakeBackup);
+    void OnLayerCleared(CMangaLayer* layer);
+    // Masks (rectangles in mask coordinates); false, nothing done, when the layer has no mask.
+    bool OnMaskChanged(CMangaLayer* layer);
+    bool OnMaskRectChanged(CMangaLayer* layer, int x, int y, int w, int h);
+    bool OnMaskRectChanged(CMangaLayer* layer, const TRect& r) {
+        return OnMaskRectChanged(layer, r.x, r.y, r.w, r.h);
+    }
+    void OnMaskCleared(CMangaLayer* layer);
+    // The selection; these do not mark the document modified.
+    void OnSelectionChanged(CMangaSelection* selection);
+    void OnSelectionRectChanged(CMangaSelection* selection, int x, int y, int w, int h);
+    void OnSelectionRectChanged(CMangaSelection* selection, const TRect& r) {
+        OnSelectionRectChanged(selection, r.x, r.y, r.w, r.h);
+    }
+    void OnSelectionCleared(CMangaSelection* selection);
+    void OnSelectionFilled(CMangaSelection* selection);
+    void OnSelectionReplaced(CMangaSelection* selection, const TRect& rect);
+
+private:
+    // Modified, changed marks up the tree, and (withBounds) the document's content bounds.
+    void MarkLayerChanged(CMangaLayer* layer, bool withBounds);
+
+    CMangaEngine* engine = nullptr;
+    CMangaViewSink* sink = nullptr;
+};
+
+}  // namespace neet

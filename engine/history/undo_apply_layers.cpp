@@ -1,0 +1,629 @@
+// Undo and redo of the layer-structure steps: whole layers and groups of layers, adding and
+// deleting layers, folders, masks, order and folder membership, properties, visibility, layer
+// moves and the liquify tool's work.
+//
+// A restore made of several parts that can each run out of memory puts its earlier parts back
+// when a later one fails, from the step's other item, which describes the document as it is.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/command/view.h"
+#include "engine/document/document.h"
+#include "engine/history/undo.h"
+#include "engine/history/undo_apply_internal.h"
+#include "engine/history/undo_payload.h"
+#include "engine/history/undo_tiles.h"
+#include "engine/layer/layer.h"
+#include "engine/layer/layer_mask.h"
+#include "engine/layer/layer_parts.h"
+#include "engine/selection/selection.h"
+#include "image/tiles/tile_image.h"
+
+namespace neet {
+
+namespace {
+
+// The liquify brush's sampling is not kept with the document, so its steps are redrawn with
+// the bilinear one.
+constexpr int kLiquifyRedrawMode = 1;
+
+// The panel's current index and selected flags, to put back when an insert is taken back.
+struct TPanelState {
+    int32_t current = -1;
+    std::vector<int32_t> selected;
+};
+
+TPanelState SavePanel(const CMangaObjectList& list) {
+    return TPanelState{list.GetCurrent(), list.GetSelectedIndices()};
+}
+
+void RestorePanel(CMangaObjectList& list, const TPanelState& state) {
+    list.ClearSelection();
+    for (int32_t i : state.selected) list.SetSelected(i, true);
+    list.SetCurrent(state.current);
+    list.FixSelection();
+}
+
+std::vector<int32_t> ParentIds(const CMangaEngine* document) {
+    const CMangaObjectList* list = document->GetLayers();
+    std::vector<int32_t> out(static_cast<size_t>(list->GetCount()));
+    for (int32_t i = 0; i < list->GetCount(); ++i) out[size_t(i)] = list->GetItem(i)->GetParentId();
+    return out;
+}
+
+// Layer i takes parents[i] as its parent id, for the layers both cover.
+void Reparent(CMangaEngine* document, const std::vector<int32_t>& parents) {
+    const int n = std::min(document->GetLayers()->GetCount(), static_cast<int>(parents.size()));
+    for (int i = 0; i < n; ++i) document->GetLayer(i)->SetParentId(parents[size_t(i)]);
+}
+
+// A property block SetProp takes.
+bool IsStorableProp(const CMangaLayerProp& prop) {
+    return IsValidLayerKind(prop.kind) && prop.mode >= kLayerModeFirst &&
+           prop.mode <= kLayerModeLast;
+}
+
+// Slot i of the list takes order[i]; order is a rearrangement of the list's own layers, so none
+// is lost or held twice. The panel flags stay where they were.
+void Rearrange(CMangaObjectList& list, const std::vector<CMangaLayer*>& order) {
+    for (size_t i = 0; i < order.size(); ++i) list.GetItems().Exchange(int32_t(i), order[i]);
+}
+
+// For every id in turn, the first layer not taken yet that has it; false when one has none.
+bool MatchLayersById(const CMangaObjectList& list, const std::vector<int32_t>& ids,
+                     std::vector<CMangaLayer*>& matched, std::vector<char>& taken) {
+    const int n = list.GetCount();
+    taken.assign(size_t(n), 0);
+    matched.clear();
+    for (int32_t id : ids) {
+        int found = -1;
+        for (int i = 0; i < n && found < 0; ++i)
+            if (!taken[size_t(i)] && list.GetItem(i)->GetId() == id) found = i;
+        if (found < 0) return false;
+        taken[size_t(found)] = 1;
+        matched.push_back(list.GetItem(found));
+    }
+    return true;
+}
+
+// --- Redo capture --------------------------------------------------------------------------------
+
+// A layer that is gone leaves the copy empty.
+bool CaptureLayerCopy(CMangaEngine* document, int index, std::unique_ptr<CMangaUndoLayer>& copy) {
+    const CMangaLayer* layer = document->GetLayer(index);
+    if (!layer) return true;
+    copy = NewUndoPayload<CMangaUndoLayer>();
+    return copy && copy->Capture(layer, document);
+}
+
+bool CaptureLiquifyMap(const CMangaUndoItem& undoItem, CMangaUndoItem& redo, CMangaEngine* document,
+                       int mode) {
+    const CImageTile<CImage64, 128>* map = document->GetLiquifyMap();
+    if (!map) return false;
+    redo.tiles64 = SaveUndoTiles(*map, &undoItem.rect, mode);
+    return redo.tiles64 != nullptr;
+}
+
+// --- Restores ------------------------------------------------------------------------------------
+
+// Nothing when the layer or the copy is missing.
+bool RestoreLayerCopy(CMangaEngine* document, int index,
+                      const std::unique_ptr<CMangaUndoLayer>& copy) {
+    CMangaLayer* layer = document->GetLayer(index);
+    if (!layer || !copy) return true;
+    return copy->Restore(layer, document);
+}
+
+bool RestoreTwoLayers(CMangaUndoItem& item, const TUndoApply& apply) {
+    CMangaEngine* document = apply.document;
+    if (!RestoreLayerCopy(document, item.value1, item.layerCopy)) return false;
+    if (!RestoreLayerCopy(document, item.value2, item.layerCopy2)) {
+        RestoreLayerCopy(document, item.value1, apply.present->layerCopy);
+        return false;
+    }
+    document->UpdateActive();
+    return true;
+}
+
+bool RestoreLayerAndSelection(CMangaUndoItem& item, const TUndoApply& apply) {
+    CMangaEngine* document = apply.document;
+    if (!RestoreLayerCopy(document, item.value1, item.layerCopy)) return false;
+    CMangaSelection* selection = document->GetSelection(document->currentSelection);
+    if (selection && item.tiles8) {
+        if (!item.tiles8->Restore(selection->mask)) {
+            RestoreLayerCopy(document, item.value1, apply.present->layerCopy);
+            return false;
+        }
+        // A shape state kept from before would send masked operations down a fast path the
+        // restored mask no longer fits.
+        selection->selectionState =
+            selection->IsSelected() ? CMangaSelection::kStateOther : CMangaSelection::kStateNone;
+        selection->outline.Invalidate();
+        selection->RebuildLevels();
+    }
+    document->UpdateActive();
+    return true;
+}
+
+// The displacement image from the item's tiles, and its second copy made equal to it.
+bool RestoreLiquifyMap(CMangaUndoItem& item, const TUndoApply& apply) {
+    CMangaEngine* document = apply.document;
+    CImageTile<CImage64, 128>* map = document->GetLiquifyMap();
+    if (!map) return false;
+    if (!item.tiles64) return true;
+    if (!item.tiles64->Restore(*map)) return false;
+    std::unique_ptr<CImageTile<CImage64, 128>> copy = NewUndoPayload<CImageTile<CImage64, 128>>();
+    if (!copy || !copy->CopyFrom(*map)) {
+        if (apply.present->tiles64) apply.present->tiles64->Restore(*map);
+        return false;
+    }
+    document->liquifyMapCopy = std::move(copy);
+    return true;
+}
+
+bool RestoreLiquify(CMangaUndoItem& item, const TUndoApply& apply) {
+    CMangaEngine* document = apply.document;
+    if (!RestoreLiquifyMap(item, apply)) return false;
+    document->SetActiveLayer(item.value1);
+    document->SelectLayers(item.indices);
+    // Redo draws the whole reach of the displacement again, as the drag did.
+    document->ApplyLiquifyToLayers(kLiquifyRedrawMode, item.rect, !apply.undo, true);
+    document->BackupActiveLayer();
+    return true;
+}
+
+bool RestoreLiquifyDone(CMangaUndoItem& item, const TUndoApply& apply) {
+    CMangaEngine* document = apply.document;
+    if (item.document && !item.document->RestoreLayersRect(document, item.indices, true))
+        return false;
+    if (apply.undo && !RestoreLiquifyMap(item, apply)) {
+        if (apply.present->document)
+            apply.present->document->RestoreLayersRect(document, item.indices, true);
+        return false;
+    }
+    document->SetActiveLayer(item.value1);
+    document->SelectLayers(item.indices);
+    if (apply.undo)
+        document->ApplyLiquifyToLayers(kLiquifyRedrawMode, item.rect, false, true);
+    else
+        document->ResetLiquify();
+    document->BackupActiveLayer();
+    return true;
+}
+
+bool RestoreRemovedMask(CMangaUndoItem& item, const TUndoApply& apply) {
+    CMangaEngine* document = apply.document;
+    CMangaLayer* layer = document->GetLayer(item.value1);
+    if (!layer) return true;
+    if (!apply.undo) {
+        layer->RemoveMask();
+        document->UpdateActive();
+        return true;
+    }
+    // A layer that had no mask when the step was recorded gets none.
+    if (!item.tilesMask || layer->HasMask()) return true;
+    const int w = item.rect.w > 0 ? item.rect.w : item.tilesMask->width;
+    const int h = item.rect.h > 0 ? item.rect.h : item.tilesMask->height;
+    CMangaLayerMask* mask = layer->AddMask(w, h, 0);
+    if (!mask) return false;
+    if (!item.tilesMask->Restore(mask->image)) {
+        layer->RemoveMask();
+        return false;
+    }
+    mask->OnUpdate();
+    mask->SetEnabled(item.value2 != 0);
+    mask->SetOffset(item.value3, item.value4);
+    layer->SetEditTarget(item.real1 == 1.0 ? 1 : 0);
+    document->UpdateActive();
+    return true;
+}
+
+bool RestoreMerge(CMangaUndoItem& item, const TUndoApply& apply) {
+    CMangaEngine* document = apply.document;
+    if (!apply.undo) {
+        if (document->MergeDown(item.value1)) return true;
+        // A merge that ran out of memory part way leaves both layers changed; the undo item
+        // holds them as they are before this redo.
+        RestoreLayerCopy(document, item.value1, apply.present->layerCopy);
+        RestoreLayerCopy(document, item.value2, apply.present->layerCopy2);
+        return false;
+    }
+    CMangaObjectList& list = document->layers;
+    const TPanelState before = SavePanel(list);
+    // The upper layer comes back first: its insert can be taken back without a trace.
+    if (!apply.history->InsertLayerCopy(document, &item, item.value1)) return false;
+    const int lowerIndex = item.value2 < item.value1 ? item.value2 : item.value2 + 1;
+    CMangaLayer* lower = document->GetLayer(lowerIndex);
+    if (lower && item.layerCopy2) {
+        if (!item.layerCopy2->Restore(lower, document)) {
+            list.RemoveAt(item.value1);
+            RestorePanel(list, before);
+            return false;
+        }
+        lower->MarkChanged();
+    }
+    document->SetActiveLayer(item.value1);
+    return true;
+}
+
+// The order-restore of code 24: the layers are put in the order of the stored ids and given the
+// stored parents, each when the document still has as many layers as the list holds.
+bool RestoreOrder(CMangaUndoItem& item, const TUndoApply& apply) {
+    CMangaEngine* document = apply.document;
+    CMangaObjectList& list = document->layers;
+    std::vector<CMangaLayer*> order;
+    std::vector<char> taken;
+    if (size_t(list.GetCount()) == item.ids.size() &&
+        MatchLayersById(list, item.ids, order, taken)) {
+        Rearrange(list, order);
+        list.ClearSelection();
+        list.FixSelection();
+    }
+    if (size_t(list.GetCount()) == item.indices.size()) Reparent(document, item.indices);
+    document->SetActiveLayer(item.value1);
+    return true;
+}
+
+// The folder-restore of code 32: every layer back at the place and with the properties of its
+// stored block; the folder the combine made goes on undo and comes back on redo.
+bool RestoreFolders(CMangaUndoItem& item, const TUndoApply& apply) {
+    CMangaEngine* document = apply.document;
+    CMangaObjectList& list = document->layers;
+    const std::vector<CMangaLayerProp>& blocks = item.layerProps;
+    for (const CMangaLayerProp& block : blocks)
+        if (!IsStorableProp(block)) return false;
+
+    const TPanelState before = SavePanel(list);
+    bool created = false;
+    if (!apply.undo) {
+        for (const CMangaLayerProp& block : blocks) {
+            if (document->GetLayerById(block.id)) continue;
+            CMangaLayer* folder = list.Insert(0);
+            if (!folder) return false;
+            if (!folder->Init(kLayerFolder, document->GetWidth(), document->GetHeight(),
+                              document) ||
+                !folder->SetProp(block)) {
+                list.RemoveAt(0);
+                RestorePanel(list, before);
+                return false;
+            }
+            created = true;
+            break;
+        }
+    }
+
+    std::vector<int32_t> ids;
+    ids.reserve(blocks.size());
+    for (const CMangaLayerProp& block : blocks) ids.push_back(block.id);
+    std::vector<CMangaLayer*> order;
+    std::vector<char> taken;
+    const bool matched = MatchLayersById(list, ids, order, taken);
+    // Only the folder the combine made may be left over; anything else means the document is
+    // not the one the step was recorded on, and nothing is changed.
+    const size_t leftOver = size_t(list.GetCount()) - order.size();
+    if (!matched || leftOver > 1) {
+        if (created) {
+            list.RemoveAt(0);
+            RestorePanel(list, before);
+        }
+        return false;
+    }
+    for (int i = 0; i < list.GetCount(); ++i)
+        if (!taken[size_t(i)]) order.push_back(list.GetItem(i));
+    Rearrange(list, order);
+    for (int i = list.GetCount() - 1; i >= static_cast<int>(blocks.size()); --i) list.RemoveAt(i);
+    for (size_t l = 0; l < blocks.size(); ++l) list.GetItem(int32_t(l))->SetProp(blocks[l]);
+    list.ClearSelection();
+    list.FixSelection();
+    document->SetActiveLayer(item.value1);
+    return true;
+}
+
+bool RestoreProps(CMangaUndoItem& item, const TUndoApply& apply) {
+    CMangaEngine* document = apply.document;
+    const size_t n = std::min(item.indices.size(), item.layerProps.size());
+    // Checked first, so that a block SetProp refuses leaves every layer as it was.
+    for (size_t i = 0; i < n; ++i)
+        if (document->GetLayer(item.indices[i]) && !IsStorableProp(item.layerProps[i]))
+            return false;
+    for (size_t i = 0; i < n; ++i)
+        if (CMangaLayer* layer = document->GetLayer(item.indices[i]))
+            layer->SetProp(item.layerProps[i]);
+    // A blend mode to or from pass-through changes what the layers composite through.
+    document->RebuildThroughLists(false);
+    return true;
+}
+
+// What the layer move of code 34 does to one layer: 1 moved, 0 a kind it leaves, -1 a move
+// that cannot be had (the layer as it was).
+int MoveListedLayer(CMangaLayer* layer, int dx, int dy) {
+    if (layer->IsBitmapOrPen() || layer->IsText() || (layer->IsFolder() && layer->HasMask()))
+        return layer->MoveTarget(dx, dy) ? 1 : -1;
+    if (layer->IsVector()) {
+        for (CShapeObject& shape : layer->GetVectorList().shapes) shape.Offset(dx, dy);
+        return 1;
+    }
+    return 0;
+}
+
+bool RestoreMoveMany(CMangaUndoItem& item, const TUndoApply& apply) {
+    CMangaEngine* document = apply.document;
+    // An offset of INT_MIN has no opposite.
+    if (item.value2 == INT32_MIN || item.value3 == INT32_MIN) return false;
+    const int dx = apply.undo ? -item.value2 : item.value2;
+    const int dy = apply.undo ? -item.value3 : item.value3;
+    std::vector<CMangaLayer*> moved;
+    for (int32_t index : item.indices) {
+        CMangaLayer* layer = document->GetLayer(index);
+        if (!layer) continue;
+        const int result = MoveListedLayer(layer, dx, dy);
+        if (result < 0) {
+            for (auto it = moved.rbegin(); it != moved.rend(); ++it) MoveListedLayer(*it, -dx, -dy);
+            return false;
+        }
+        if (result > 0) moved.push_back(layer);
+    }
+    for (CMangaLayer* layer : moved) {
+        if (layer->IsFolder()) apply.view->OnMaskChanged(layer);
+        apply.view->OnLayerReplaced(layer, layer == document->layers.GetCurrentItem());
+    }
+    return true;
+}
+
+}  // namespace
+
+// --- Capture and restore of codes 13 to 35 -------------------------------------------------------
+
+bool CaptureLayerStep(const CMangaUndoItem& undoItem, CMangaUndoItem& redo, CMangaEngine* document,
+                      int compression) {
+    switch (undoItem.code) {
+        case UNDO_LAYER:
+        case UNDO_LAYER_ADD:
+            return CaptureLayerCopy(document, undoItem.value1, redo.layerCopy);
+        case UNDO_LAYER2:
+            return CaptureLayerCopy(document, undoItem.value1, redo.layerCopy) &&
+                   CaptureLayerCopy(document, undoItem.value2, redo.layerCopy2);
+        case UNDO_LAYER_SELECT: {
+            if (!CaptureLayerCopy(document, undoItem.value1, redo.layerCopy)) return false;
+            const CMangaSelection* selection = document->GetSelection(document->currentSelection);
+            if (!selection) return true;
+            redo.tiles8 = SaveUndoTiles(selection->mask, nullptr, compression);
+            return redo.tiles8 != nullptr;
+        }
+        case UNDO_LAYER_INDEX:
+            redo.indices = undoItem.indices;
+            redo.document = NewUndoPayload<CMangaUndoDocument>();
+            return redo.document &&
+                   redo.document->CaptureLayers(document, undoItem.indices, undoItem.value1 == 1);
+        case UNDO_LAYER_INDEX_RECT:
+            redo.indices = undoItem.indices;
+            redo.document = NewUndoPayload<CMangaUndoDocument>();
+            return redo.document && redo.document->CaptureLayersRect(document, undoItem.indices,
+                                                                     undoItem.rect, false);
+        case UNDO_LAYER_LIQUIFY:
+            redo.indices = undoItem.indices;
+            return CaptureLiquifyMap(undoItem, redo, document, compression);
+        case UNDO_LAYER_LIQUIFY_DONE:
+            redo.indices = undoItem.indices;
+            redo.document = NewUndoPayload<CMangaUndoDocument>();
+            if (!redo.document ||
+                !redo.document->CaptureLayersRect(document, undoItem.indices, undoItem.rect, true))
+                return false;
+            return CaptureLiquifyMap(undoItem, redo, document, compression);
+        case UNDO_LAYER_CANCEL_FOLDER:
+        case UNDO_LAYER_MOVE_MANY:
+        case UNDO_LAYER_MOVE_EACH:
+            redo.indices = undoItem.indices;
+            return true;
+        case UNDO_LAYER_INSERT:
+            redo.indices = ParentIds(document);
+            return true;
+        case UNDO_LAYER_INSERT_MANY: {
+            const CMangaObjectList* list = document->GetLayers();
+            redo.ids.resize(size_t(list->GetCount()));
+            for (int32_t i = 0; i < list->GetCount(); ++i)
+                redo.ids[size_t(i)] = list->GetItem(i)->GetId();
+            redo.indices = ParentIds(document);
+            redo.value1 = list->GetCurrent();
+            return true;
+        }
+        case UNDO_LAYER_PROP: {
+            const CMangaLayer* layer = document->GetLayer(undoItem.value1);
+            if (!layer) return true;
+            redo.layerProp = NewUndoPayload<CMangaLayerProp>(layer->GetProp());
+            redo.effectSettings = NewUndoPayload<TUndoEffectSettings>();
+            if (!redo.layerProp || !redo.effectSettings) return false;
+            // The effect keeps only its kind so far; the other three settings stay 0.
+            redo.effectSettings->kind = layer->GetEffect().type;
+            return true;
+        }
+        case UNDO_LAYER_PROP_MANY:
+            redo.indices = undoItem.indices;
+            redo.layerProps.reserve(undoItem.indices.size());
+            for (int32_t i : undoItem.indices) {
+                const CMangaLayer* layer = document->GetLayer(i);
+                redo.layerProps.push_back(layer ? layer->GetProp() : CMangaLayerProp());
+            }
+            return true;
+        case UNDO_LAYER_PROP_LM: {
+            const CMangaLayer* layer = document->GetLayer(undoItem.value1);
+            redo.value2 = layer && layer->HasMask() && layer->GetMask()->IsEnabled() ? 1 : 0;
+            return true;
+        }
+        case UNDO_LAYER_VISIBLES: {
+            const CMangaObjectList* list = document->GetLayers();
+            redo.indices.resize(size_t(list->GetCount()));
+            for (int32_t i = 0; i < list->GetCount(); ++i)
+                redo.indices[size_t(i)] = list->GetItem(i)->GetVisible() ? 1 : 0;
+            return true;
+        }
+        case UNDO_LAYER_COMBINE_IN_FOLDER:
+            redo.layerProps = document->SaveLayerProps();
+            redo.value1 = document->GetLayers()->GetCurrent();
+            return true;
+        default:
+            // 21, 25, 26, 27 and 33 need nothing beyond the plain fields.
+            return true;
+    }
+}
+
+bool RestoreLayerStep(CMangaUndoItem& item, const TUndoApply& apply) {
+    CMangaEngine* document = apply.document;
+    CMangaObjectList& list = document->layers;
+    switch (item.code) {
+        case UNDO_LAYER:
+            if (!RestoreLayerCopy(document, item.value1, item.layerCopy)) return false;
+            document->UpdateActive();
+            return true;
+        case UNDO_LAYER2:
+            return RestoreTwoLayers(item, apply);
+        case UNDO_LAYER_SELECT:
+            return RestoreLayerAndSelection(item, apply);
+        case UNDO_LAYER_INDEX:
+            if (item.document && !item.document->RestoreLayers(document, item.indices))
+                return false;
+            document->UpdateActive();
+            return true;
+        case UNDO_LAYER_INDEX_RECT:
+            if (item.document && !item.document->RestoreLayersRect(document, item.indices, false))
+                return false;
+            document->UpdateActive();
+            return true;
+        case UNDO_LAYER_LIQUIFY:
+            return RestoreLiquify(item, apply);
+        case UNDO_LAYER_LIQUIFY_DONE:
+            return RestoreLiquifyDone(item, apply);
+        case UNDO_LAYER_ADD:
+            if (apply.undo) {
+                list.RemoveAt(item.value1);
+                if (list.GetCount() > 0)
+                    document->SetActiveLayer(item.value2);
+                else
+                    document->UpdateActive();
+                return true;
+            }
+            if (!apply.history->InsertLayerCopy(document, &item, item.value1)) return false;
+            document->UpdateActive();
+            return true;
+        case UNDO_LAYER_DELETE:
+            if (apply.undo) {
+                if (!apply.history->InsertLayerCopy(document, &item, item.value1)) return false;
+                document->UpdateActive();
+                return true;
+            }
+            list.RemoveAt(item.value1);
+            if (list.GetCount() > 0) document->SetActiveLayer(item.value1 - 1);
+            document->UpdateActive();
+            return true;
+        case UNDO_LAYER_CANCEL_FOLDER:
+            if (!apply.undo) {
+                document->CancelFolder(item.value1);
+                return true;
+            }
+            if (!apply.history->InsertLayerCopy(document, &item, item.value1)) return false;
+            Reparent(document, item.indices);
+            document->UpdateActive();
+            return true;
+        case UNDO_LAYER_INSERT:
+            // A move into a folder may keep the index, so the parents are given back even when
+            // the list refuses the move.
+            if (apply.undo)
+                list.Move(item.value2, item.value1);
+            else
+                list.Move(item.value1, item.value2);
+            Reparent(document, item.indices);
+            document->UpdateActive();
+            return true;
+        case UNDO_LAYER_INSERT_MANY:
+            return RestoreOrder(item, apply);
+        case UNDO_LAYER_ADD_LM: {
+            CMangaLayer* layer = document->GetLayer(item.value1);
+            if (!layer) return true;
+            if (apply.undo)
+                layer->RemoveMask();
+            else if (!layer->HasMask() && !layer->AddMask())
+                return false;
+            // The engine's mask backup must follow, or the next mask stroke records from a
+            // mask that is gone.
+            document->UpdateActive();
+            return true;
+        }
+        case UNDO_LAYER_REMOVE_LM:
+            return RestoreRemovedMask(item, apply);
+        case UNDO_LAYER_MERGE:
+            return RestoreMerge(item, apply);
+        case UNDO_LAYER_PROP: {
+            CMangaLayer* layer = document->GetLayer(item.value1);
+            if (!layer || !item.layerProp) return true;
+            if (!layer->SetProp(*item.layerProp)) return false;
+            if (item.effectSettings) layer->GetEffect().type = item.effectSettings->kind;
+            layer->RefreshHalftone();
+            layer->OnUpdate();
+            document->RebuildThroughLists(false);
+            return true;
+        }
+        case UNDO_LAYER_PROP_MANY:
+            return RestoreProps(item, apply);
+        case UNDO_LAYER_PROP_LM: {
+            CMangaLayer* layer = document->GetLayer(item.value1);
+            if (layer && layer->HasMask()) {
+                layer->GetMask()->SetEnabled(item.value2 == 1);
+                layer->OnUpdate();
+            }
+            return true;
+        }
+        case UNDO_LAYER_VISIBLES: {
+            const int n = std::min(list.GetCount(), static_cast<int>(item.indices.size()));
+            for (int i = 0; i < n; ++i)
+                document->GetLayer(i)->SetVisible(item.indices[size_t(i)] == 1 ? 1 : 0);
+            return true;
+        }
+        case UNDO_LAYER_COMBINE_IN_FOLDER:
+            return RestoreFolders(item, apply);
+        case UNDO_LAYER_MOVE: {
+            CMangaLayer* layer = document->GetLayer(item.value1);
+            if (!layer) return true;
+            // An offset of INT_MIN has no opposite.
+            if (item.value2 == INT32_MIN || item.value3 == INT32_MIN) return false;
+            const int dx = apply.undo ? -item.value2 : item.value2;
+            const int dy = apply.undo ? -item.value3 : item.value3;
+            if (!layer->MoveTarget(dx, dy)) return false;
+            apply.view->OnLayerChanged(layer);
+            return true;
+        }
+        case UNDO_LAYER_MOVE_MANY:
+            return RestoreMoveMany(item, apply);
+        case UNDO_LAYER_MOVE_EACH: {
+            std::vector<CMangaEngine::TLayerOffset> moves;
+            moves.reserve(item.indices.size() / 3);
+            for (size_t k = 0; k + 2 < item.indices.size(); k += 3)
+                moves.push_back({item.indices[k], item.indices[k + 1], item.indices[k + 2]});
+            return document->OffsetLayers(moves, apply.undo);
+        }
+        default:
+            return true;
+    }
+}
+
+// --- Inserting a layer from a copy ---------------------------------------------------------------
+
+bool CMangaUndo::InsertLayerCopy(CMangaEngine* document, CMangaUndoItem* item, int index) {
+    if (!document || !item || !item->layerCopy || !item->layerCopy->layer) return false;
+    CMangaObjectList& list = document->layers;
+    if (index < 0 || index > list.GetCount()) return false;
+    const TPanelState before = SavePanel(list);
+    CMangaLayer* layer = list.Insert(index);
+    if (!layer) return false;
+    if (!item->layerCopy->Restore(layer, document)) {
+        list.RemoveAt(index);
+        RestorePanel(list, before);
+        return false;
+    }
+    layer->MarkChanged();
+    return true;
+}
+
+}  // namespace neet
