@@ -224,6 +224,20 @@ void CMangaUndo::TrimToBudget() {
     }
 }
 
+bool CMangaUndo::DiscardNewest() {
+    if (count == 0 || undoneOffset != 0) return false;
+    const int slot = Wrap(position - 1);
+    undoItems[slot].Clear();
+    redoItems[slot].Clear();
+    position = slot;
+    --count;
+    --level;
+    // Views compare the counter: the history moved, even though it moved back.
+    ++changeCounter;
+    if (engine) engine->DecrementEditCount();
+    return true;
+}
+
 int64_t CMangaUndo::GetMemorySize() const {
     int64_t bytes = 0;
     for (int i = 0; i < kUndoSteps; ++i)

@@ -196,6 +196,11 @@ public:
     int GetPosition() const { return position; }
     int GetCount() const { return count; }
     int GetUndoneOffset() const { return undoneOffset; }
+    // Takes back the newest step of a command whose change failed after it was recorded and that
+    // left the document as it was: the step goes as if it had never been pushed (the steps its
+    // push dropped stay dropped). False, nothing changed, when the newest step is undone or there
+    // is none.
+    bool DiscardNewest();
     // Bytes held by all 256 items.
     int64_t GetMemorySize() const;
     // Bytes held by the steps the ring keeps (the sum the budget bounds).

@@ -451,6 +451,7 @@ bool CaptureLayerStep(const CMangaUndoItem& undoItem, CMangaUndoItem& redo, CMan
         case UNDO_LAYER_PROP_LM: {
             const CMangaLayer* layer = document->GetLayer(undoItem.value1);
             redo.value2 = layer && layer->HasMask() && layer->GetMask()->IsEnabled() ? 1 : 0;
+            redo.value3 = layer ? layer->GetEditTarget() : 0;
             return true;
         }
         case UNDO_LAYER_VISIBLES: {
@@ -571,6 +572,8 @@ bool RestoreLayerStep(CMangaUndoItem& item, const TUndoApply& apply) {
             CMangaLayer* layer = document->GetLayer(item.value1);
             if (layer && layer->HasMask()) {
                 layer->GetMask()->SetEnabled(item.value2 == 1);
+                // Switching the mask off sends editing to the pixels; undo gives the mask back.
+                layer->SetEditTarget(item.value3);
                 layer->OnUpdate();
             }
             return true;

@@ -319,6 +319,9 @@ struct TStagedRect {
         const CMangaUndoLayer& p = *payload;
         CMangaLayer& t = *target;
         t.CopyProperties(*p.layer, document, false);
+        // The copy has no mask, so its properties say the pixels are edited; the target keeps
+        // its mask, and with it the edit target it had.
+        t.SetEditTarget(p.editTarget);
         const int depth = StoredDepth(t.GetKind());
         WithDepth(depth, [&](auto slots) {
             Image(slots).Commit();
@@ -515,6 +518,7 @@ bool CMangaUndoLayer::CaptureRect(const CMangaLayer* source, CMangaEngine* docum
     layer = NewObject<CMangaLayer>();
     if (!layer) return false;
     layer->CopyProperties(*source, document, true);
+    editTarget = source->GetEditTarget();
 
     const TRect inImage = MoveRectBack(rect, source->GetOffsetX(), source->GetOffsetY());
     const bool stored = WithDepth(StoredDepth(source->GetKind()), [&](auto slots) {

@@ -336,7 +336,8 @@ bool CMangaUndo::PushLayerDelete(const CMangaLayer* layer, int index, const std:
 
 bool CMangaUndo::PushCancelFolder(CMangaEngine* document, const CMangaLayer* folder,
                                   int folderIndex, const std::string& label) {
-    if (!document || !folder) return false;
+    // Undo puts the folder back: a step for anything else would add a layer.
+    if (!document || !folder || !folder->IsFolder()) return false;
     TStage stage(UNDO_LAYER_CANCEL_FOLDER, label);
     stage.item.value1 = folderIndex;
     stage.item.indices = ParentIds(document);
@@ -427,6 +428,8 @@ bool CMangaUndo::PushLayerMaskEnable(const CMangaLayer* layer, int index,
     TStage stage(UNDO_LAYER_PROP_LM, label);
     stage.item.value1 = index;
     stage.item.value2 = layer->HasMask() && layer->GetMask()->IsEnabled() ? 1 : 0;
+    // The edit target too: switching the mask off moves it to the pixels.
+    stage.item.value3 = layer->GetEditTarget();
     return CommitStaged(stage.item, stage.started);
 }
 

@@ -26,12 +26,10 @@ namespace {
 constexpr uint64_t kFnvOffset = 14695981039346656037ull;
 constexpr uint64_t kFnvPrime = 1099511628211ull;
 
+// One multiply and shift per value: the pixels of every tile pass through here.
 uint64_t Mix(uint64_t h, uint64_t value) {
-    for (int i = 0; i < 8; ++i) {
-        h ^= (value >> (8 * i)) & 0xFF;
-        h *= kFnvPrime;
-    }
-    return h;
+    h = (h ^ value) * kFnvPrime;
+    return h ^ (h >> 29);
 }
 
 uint64_t MixText(uint64_t h, const std::string& s) {

@@ -286,7 +286,9 @@ std::vector<TRoundTrip> RoundTrips() {
                  [](TSetup& s) { s.Layer(0)->AddMask(); },
                  [](TSetup& s) {
                      if (!s.undo.PushLayerMaskEnable(s.Layer(0), 0, "Enable LM")) return false;
+                     // As the command does: a disabled mask cannot stay the edit target.
                      s.Layer(0)->GetMask()->SetEnabled(false);
+                     s.Layer(0)->SetEditTarget(0);
                      return true;
                  },
                  UNDO_LAYER_PROP_LM,

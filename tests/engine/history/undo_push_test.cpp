@@ -163,7 +163,10 @@ TEST(UndoPush, LayerStructureFields) {
     EXPECT_EQ(undo.GetUndoItem(1)->value2, 1);
     EXPECT_EQ(undo.GetUndoItem(1)->indices, many->indices);
 
-    ASSERT_TRUE(undo.PushCancelFolder(doc.get(), doc->GetLayer(1), 1, "Cancel Folder"));
+    int folder = 0;
+    while (!doc->GetLayer(folder)->IsFolder()) ++folder;
+    EXPECT_FALSE(undo.PushCancelFolder(doc.get(), doc->GetLayer(0), 0, "Cancel Folder"));
+    ASSERT_TRUE(undo.PushCancelFolder(doc.get(), doc->GetLayer(folder), folder, "Cancel Folder"));
     EXPECT_EQ(undo.GetUndoItem(2)->code, UNDO_LAYER_CANCEL_FOLDER);
     EXPECT_TRUE(undo.GetUndoItem(2)->layerCopy);
     EXPECT_EQ(undo.GetUndoItem(2)->indices, many->indices);
@@ -220,6 +223,8 @@ TEST(UndoPush, MaskStepsOnLayersWithAndWithoutAMask) {
     EXPECT_EQ(undo.GetUndoItem(2)->value2, 0);
     ASSERT_TRUE(undo.PushLayerMaskEnable(masked, 0, "Enable LM"));
     EXPECT_EQ(undo.GetUndoItem(3)->value2, 1);
+    ASSERT_EQ(masked->GetEditTarget(), 1);
+    EXPECT_EQ(undo.GetUndoItem(3)->value3, 1);
 }
 
 TEST(UndoPush, AnEmptyDocumentRecordsEmptyListsAndNoCurrentLayer) {

@@ -384,3 +384,38 @@ TEST(UndoRingBudget, AnUndosRedoCaptureKeepsTheHeldStepsWithinTheBudget) {
 
 }  // namespace
 }  // namespace neet
+
+namespace neet {
+namespace {
+
+TEST(UndoRingDiscard, TheNewestStepGoesAsIfNeverPushed) {
+    CMangaEngine doc;
+    ASSERT_TRUE(doc.Initialize(64, 64, kLayer32bpp));
+    CMangaUndo undo(&doc);
+    EXPECT_FALSE(undo.DiscardNewest());
+    ASSERT_TRUE(undo.PushDpi(1, 2, "a"));
+    ASSERT_TRUE(undo.PushDpi(2, 3, "b"));
+    const int64_t edits = doc.GetEditCount();
+    const uint64_t counter = undo.changeCounter;
+    ASSERT_TRUE(undo.DiscardNewest());
+    EXPECT_EQ(undo.GetCount(), 1);
+    EXPECT_EQ(undo.GetPosition(), 1);
+    EXPECT_EQ(undo.level, 1);
+    EXPECT_EQ(doc.GetEditCount(), edits - 1);
+    EXPECT_EQ(undo.changeCounter, counter + 1);
+    EXPECT_TRUE(undo.GetUndoItem(1)->IsEmpty());
+    EXPECT_EQ(undo.GetUndoableSlots(), std::vector<int>{0});
+    // The next push takes the freed slot.
+    ASSERT_TRUE(undo.PushDpi(5, 6, "c"));
+    EXPECT_EQ(undo.GetUndoItem(1)->label, "c");
+
+    // An undone newest step is not discarded: it is the user's redo.
+    int code = 0;
+    undo.Undo(&doc, nullptr, &code);
+    ASSERT_EQ(code, UNDO_DPI);
+    EXPECT_FALSE(undo.DiscardNewest());
+    EXPECT_TRUE(undo.CanRedo());
+}
+
+}  // namespace
+}  // namespace neet
