@@ -1,5 +1,6 @@
 #include "base/geometry/outline.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/numeric/math_util.h"
@@ -568,6 +569,23 @@ void NormalizeRectD(double& x, double& y, double& w, double& h) {
         y += h;
         h = -h;
     }
+}
+
+bool NormalizeClipRectD(int width, int height, double& x, double& y, double& w, double& h) {
+    NormalizeRectD(x, y, w, h);
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h))
+        return false;
+    // Clipped in doubles, so that values far outside the int range are cut before converting.
+    const double tx = std::trunc(x), ty = std::trunc(y);
+    const double left = std::max(tx, 0.0), top = std::max(ty, 0.0);
+    const double right = std::min(tx + std::trunc(w), double(width));
+    const double bottom = std::min(ty + std::trunc(h), double(height));
+    if (!(right > left) || !(bottom > top)) return false;
+    x = left;
+    y = top;
+    w = right - left;
+    h = bottom - top;
+    return true;
 }
 
 }  // namespace neet

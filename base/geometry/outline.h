@@ -93,5 +93,10 @@ public:
 
 // Makes a dragged box's width and height non-negative by moving its origin.
 void NormalizeRectD(double& x, double& y, double& w, double& h);
+// NormalizeRectD, then the four values truncated toward zero and the box clipped to
+// {0, 0, width, height}. When something is left, its integers are written back and the result
+// is true; otherwise (nothing left, or a value that is not finite) x, y, w, h stay as the sign
+// fix left them and the result is false.
+bool NormalizeClipRectD(int width, int height, double& x, double& y, double& w, double& h);
 
 }  // namespace neet

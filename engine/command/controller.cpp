@@ -1,6 +1,7 @@
 // The command frame: committing pending liquify, the filters' history and refresh entry points,
 // and the fill through a coverage mask.
 #include "engine/command/controller.h"
+#include "engine/command/command_scopes_internal.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -18,30 +19,6 @@
 namespace neet {
 
 namespace {
-
-// The wait cursor for the rest of a scope; the cursor before it comes back on every return.
-class CWaitCursorScope {
-public:
-    CWaitCursorScope() : previous(BeginWaitCursor()) {}
-    ~CWaitCursorScope() { RestoreCursor(previous); }
-    CWaitCursorScope(const CWaitCursorScope&) = delete;
-    CWaitCursorScope& operator=(const CWaitCursorScope&) = delete;
-
-private:
-    TCursorHandle previous;
-};
-
-// r moved by minus (ox, oy), in 64 bits and cut to a w x h image at the origin: the part of a
-// document rectangle that lies on a layer image.
-TRect OnImage(const TRect& r, int ox, int oy, int w, int h) {
-    if (r.w <= 0 || r.h <= 0) return TRect();
-    const int64_t x0 = std::max<int64_t>(int64_t(r.x) - ox, 0);
-    const int64_t y0 = std::max<int64_t>(int64_t(r.y) - oy, 0);
-    const int64_t x1 = std::min<int64_t>(int64_t(r.x) - ox + r.w, w);
-    const int64_t y1 = std::min<int64_t>(int64_t(r.y) - oy + r.h, h);
-    if (x1 <= x0 || y1 <= y0) return TRect();
-    return TRect(int(x0), int(y0), int(x1 - x0), int(y1 - y0));
-}
 
 // The layer image a rectangle step can record: the kinds of 1, 8, 32 and 64 bits.
 bool HasRectStepImage(const CMangaLayer& layer) {

@@ -226,6 +226,8 @@ bool CMangaEngine::CanMergeDown() const {
     // A merge has nothing to write into on a 16-bit or pen layer below: refuse before the
     // upper layer could be lost.
     if (q->Is16bpp() || q->IsPen()) return false;
+    // Nor is there a rule from 16-bit pixels above: the merge would refuse after its step.
+    if (p->Is16bpp()) return false;
     if (!(p->IsBitmap() && q->IsBitmap()) && p->GetKind() != q->GetKind() &&
         !(q->IsBitmap() && (p->IsText() || p->IsVector())))
         return false;

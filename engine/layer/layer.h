@@ -89,6 +89,28 @@ struct CMangaLayerProp {
     }
 };
 
+// Where a layer's images lie: the image of its kind (size and the layer offsets) and its mask
+// (offsets and size). History steps that move or turn layers keep it, because the tiles earlier
+// steps recorded are only valid in the layout they were taken in.
+struct TLayerLayout {
+    int ofsx = 0;
+    int ofsy = 0;
+    int width = 0;
+    int height = 0;
+    bool hasMask = false;
+    int maskOfsx = 0;
+    int maskOfsy = 0;
+    int maskWidth = 0;
+    int maskHeight = 0;
+
+    bool operator==(const TLayerLayout& o) const {
+        return ofsx == o.ofsx && ofsy == o.ofsy && width == o.width && height == o.height &&
+               hasMask == o.hasMask && maskOfsx == o.maskOfsx && maskOfsy == o.maskOfsy &&
+               maskWidth == o.maskWidth && maskHeight == o.maskHeight;
+    }
+    bool operator!=(const TLayerLayout& o) const { return !(*this == o); }
+};
+
 class CMangaLayer {
 public:
     using Image1 = CImageTile<CImage1, 128>;
@@ -375,6 +397,15 @@ public:
     bool MoveImage(int dx, int dy);
     // Brings a loaded layer into that shape when its size or offsets differ from it.
     bool FitToDocument(int width, int height);
+    // The layout of the image of the kind and of the mask (see TLayerLayout); layers without a
+    // raster image of their own give their size and offsets all the same.
+    TLayerLayout GetLayout() const;
+    // Lays the image of the kind (raster kinds only) and the mask (when both the layer and the
+    // layout have one) out at exactly the recorded offsets and sizes, every pixel kept at its
+    // document position; what follows the image size follows as after a move. False, with the
+    // layer as it was, when a size is out of range, the frame would not hold the content, or the
+    // new images cannot be had.
+    bool SetLayout(const TLayerLayout& layout);
     bool IsOffsetTileAligned() const { return prop.ofsx % 128 == 0 && prop.ofsy % 128 == 0; }
     bool HasNoOffset() const { return prop.ofsx == 0 && prop.ofsy == 0; }
     // Grows the raster image and its backup by margins (negative ones crop); offsets kept.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -23,7 +24,11 @@ namespace {
 
 // Sample lines sit this far below their nominal y, so they never pass exactly through a vertex.
 constexpr double kSampleNudge = 0.00123456789;
-constexpr int kMaxCrossings = 256;  // per sample line; the 256th ends the fill
+// Room for this many crossings per sample line is made up front; a band with more edges grows
+// it, since an edge crosses a line at most once.
+constexpr size_t kInitialCrossings = 256;
+// Crossings of this many or fewer are sorted in place by insertion.
+constexpr int kInsertionSortLimit = 32;
 // Crossings are kept within this range: far enough outside every image to draw the same, near
 // enough that any later integer conversion is defined.
 constexpr double kFarX = 1e15;
@@ -91,53 +96,96 @@ inline int64_t Mul(int64_t a, int64_t b) {
     return (t + (t >> 8)) >> 8;
 }
 
-// Crossings of one sample line, sorted ascending (direction bytes move with their crossings).
-// -1 when a 256th crossing turns up.
-int CollectCrossings(const CPolygonEdgeList& band, double y, double* xs, uint8_t* dirs) {
+// One crossing of a sample line and the direction of its edge.
+struct TCrossing {
+    double x;
+    uint8_t down;
+};
+
+struct TFreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+
+// The crossings of one sample line, in storage that grows to the edges of the current band.
+class CCrossingBuffer {
+public:
+    // Room for n crossings; false (the old room kept) when it cannot be had.
+    bool Reserve(size_t n) {
+        n = std::max(n, kInitialCrossings);
+        if (n <= capacity) return true;
+        if (n > SIZE_MAX / sizeof(TCrossing)) return false;
+        TCrossing* grown = static_cast<TCrossing*>(AllocFlagged(n * sizeof(TCrossing)));
+        if (!grown) return false;
+        block.reset(grown);
+        capacity = n;
+        return true;
+    }
+    TCrossing* Data() const { return block.get(); }
+    size_t Capacity() const { return capacity; }
+
+private:
+    std::unique_ptr<TCrossing, TFreeDeleter> block;
+    size_t capacity = 0;
+};
+
+// Stable, so crossings at equal x keep their edge order for the winding sums.
+void SortCrossings(TCrossing* c, int n) {
+    if (n > kInsertionSortLimit) {
+        std::stable_sort(c, c + n,
+                         [](const TCrossing& a, const TCrossing& b) { return a.x < b.x; });
+        return;
+    }
+    for (int k = 1; k < n; ++k) {
+        const TCrossing v = c[k];
+        int j = k;
+        for (; j > 0 && c[j - 1].x > v.x; --j) c[j] = c[j - 1];
+        c[j] = v;
+    }
+}
+
+// Crossings of one sample line, sorted ascending. The buffer holds room for every edge of band.
+int CollectCrossings(const CPolygonEdgeList& band, double y, TCrossing* c) {
     int n = 0;
     const int count = band.Count();
     for (int i = 0; i < count; ++i) {
         double x;
         if (!band.EdgeX(i, y, x) || std::isnan(x)) continue;
-        if (n == kMaxCrossings - 1) return -1;
-        xs[n] = std::min(std::max(x, -kFarX), kFarX);
-        dirs[n] = band.EdgeDirection(i);
+        c[n].x = std::min(std::max(x, -kFarX), kFarX);
+        c[n].down = band.EdgeDirection(i);
         ++n;
     }
-    // Bubble sort: stable, so crossings at equal x keep their edge order for the winding sums.
-    for (int pass = 0; pass < n - 1; ++pass) {
-        bool swapped = false;
-        for (int k = 0; k < n - 1 - pass; ++k) {
-            if (xs[k] > xs[k + 1]) {
-                std::swap(xs[k], xs[k + 1]);
-                std::swap(dirs[k], dirs[k + 1]);
-                swapped = true;
-            }
-        }
-        if (!swapped) break;
-    }
+    SortCrossings(c, n);
     return n;
+}
+
+// The band of the rows from row on, prepared, with room for its crossings. False when that
+// room cannot be had.
+bool LoadBand(const CPolygonEdgeList& edges, int64_t row, CPolygonEdgeList& band,
+              CCrossingBuffer& crossings) {
+    band.Clear();
+    edges.EdgesInBand(band, double(row), kBandRows);
+    band.PrepareEdges();
+    return crossings.Reserve(size_t(band.Count()));
 }
 
 // Even-odd pairs (an unpaired last crossing is ignored) or non-zero intervals.
 template <bool NonZero, class Emit>
-void ForEachSpan(const double* xs, const uint8_t* dirs, int n, Emit emit) {
+void ForEachSpan(const TCrossing* c, int n, Emit emit) {
     if constexpr (!NonZero) {
-        (void)dirs;
-        for (int k = 0; k + 1 < n; k += 2) emit(xs[k], xs[k + 1]);
+        for (int k = 0; k + 1 < n; k += 2) emit(c[k].x, c[k + 1].x);
     } else {
         int winding = 0;
         bool drawn = false;
         double lastEnd = 0.0;
         for (int k = 0; k + 1 < n; ++k) {
-            winding += dirs[k] ? 1 : -1;
+            winding += c[k].down ? 1 : -1;
             if (winding == 0) continue;
-            double x0 = xs[k];
+            double x0 = c[k].x;
             // Meeting the previous interval: start on its pixel, so no seam shows.
             if (drawn && x0 == lastEnd) x0 = std::trunc(x0);
             drawn = true;
-            lastEnd = xs[k + 1];
-            emit(x0, xs[k + 1]);
+            lastEnd = c[k + 1].x;
+            emit(x0, c[k + 1].x);
         }
     }
 }
@@ -167,19 +215,15 @@ bool FillPlain(const CPolygonFiller& f, Target& t, const CPolygonEdgeList& edges
     const int width = t.Width();
     CPolygonEdgeList band;
     band.edges.reserve(edges.edges.size());
-    double xs[kMaxCrossings];
-    uint8_t dirs[kMaxCrossings];
+    CCrossingBuffer crossings;
     for (int64_t row = firstRow; row <= lastRow; ++row) {
         if (row == firstRow || row % kBandRows == 0) {
-            band.Clear();
-            edges.EdgesInBand(band, double(row), kBandRows);
-            band.PrepareEdges();
+            if (!LoadBand(edges, row, band, crossings)) return false;
         }
-        const int n = CollectCrossings(band, double(row), xs, dirs);
-        if (n < 0) return false;
+        const int n = CollectCrossings(band, double(row), crossings.Data());
         if (n == 0 || (n & 1) || !f.draw) continue;
         const int y = int(row);
-        ForEachSpan<NonZero>(xs, dirs, n, [&](double x0, double x1) {
+        ForEachSpan<NonZero>(crossings.Data(), n, [&](double x0, double x1) {
             if (x1 < 0 || x0 >= width || x0 == x1) return;
             x0 = std::max(x0, 0.0);
             x1 = std::min(x1, double(width));
@@ -198,10 +242,6 @@ bool FillPlain(const CPolygonFiller& f, Target& t, const CPolygonEdgeList& edges
 // --- General worker ------------------------------------------------------------------------------
 
 enum EWrite { kWritePaint, kWriteMax, kWriteCover };
-
-struct TFreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
 
 // The coverage pipeline of one row over columns c0..c1 of cov; each stage is its own loop.
 template <bool Wide>
@@ -275,21 +315,17 @@ bool FillGeneral(const CPolygonFiller& f, Target& t, const CPolygonEdgeList& edg
 
     CPolygonEdgeList band;
     band.edges.reserve(edges.edges.size());
-    double xs[kMaxCrossings];
-    uint8_t dirs[kMaxCrossings];
+    CCrossingBuffer crossings;
     for (int64_t row = firstRow; row <= lastRow; ++row) {
         if (row == firstRow || row % kBandRows == 0) {
-            band.Clear();
-            edges.EdgesInBand(band, double(row), kBandRows);
-            band.PrepareEdges();
+            if (!LoadBand(edges, row, band, crossings)) return false;
         }
         int left = INT_MAX, right = INT_MIN;
         for (int j = 0; j < subRows; ++j) {
             const double y = double(row) + (j + 0.5) / subRows;
-            const int n = CollectCrossings(band, y, xs, dirs);
-            if (n < 0) return false;
+            const int n = CollectCrossings(band, y, crossings.Data());
             if (!f.draw) continue;
-            ForEachSpan<NonZero>(xs, dirs, n, [&](double x0, double x1) {
+            ForEachSpan<NonZero>(crossings.Data(), n, [&](double x0, double x1) {
                 if (x1 < 0 || x0 >= width || x0 == x1) return;
                 NearSpan(x0, x1, width);
                 int first, last;

@@ -50,7 +50,8 @@ public:
 
     // Whole polygons (closed implicitly). False when nothing can be drawn: an empty target, fewer
     // than 3 points, a coordinate that is not finite, a polygon wholly above or below the target,
-    // more than 255 crossings on one sample line, or no memory for the coverage buffer.
+    // or no memory for the coverage or crossing buffers. A sample line may cross any number of
+    // edges.
     bool FillImage(CImage32* target, const std::vector<TPoint2>& points, uint32_t colour,
                    int opacity);
     bool FillTile(CImageTile<CImage1, 128>* target, const std::vector<TPoint2>& points, int colour,

@@ -392,24 +392,46 @@ TEST(PolygonFillerTest, HugeCoordinatesAroundTheImageFillIt) {
 // --- Limits and switches -----------------------------------------------------------------------
 
 // A comb whose teeth cross row 20 twice each, plus the closing edge.
-Points Comb(int teeth) {
+// Teeth two pixels wide at columns 4k, 4k + 1 hanging from row 10 to row 49 on a base of rows
+// 50..59: every row of the teeth crosses 2 x teeth vertical edges at integer x, so hard and
+// anti-aliased fills give the same exact pixels.
+Points Battlement(int teeth) {
     Points p;
     for (int k = 0; k < teeth; ++k) {
-        p.emplace_back(2.0 * k, 10);
-        p.emplace_back(2.0 * k + 1, 50);
+        p.emplace_back(4.0 * k, 10);
+        p.emplace_back(4.0 * k + 2, 10);
+        p.emplace_back(4.0 * k + 2, 50);
+        p.emplace_back(4.0 * k + 4, 50);
     }
-    p.emplace_back(2.0 * teeth, 60);
+    p.emplace_back(4.0 * teeth, 60);
     p.emplace_back(0, 60);
     return p;
 }
 
-TEST(PolygonFillerTest, TheTwoHundredFiftySixthCrossingFails) {
-    for (bool antialias : {false, true}) {
-        Tile8 ok(300, 64), bad(300, 64);
-        CPolygonFiller f(antialias);
-        EXPECT_TRUE(f.FillTile(&ok, Comb(127), 255, 255));  // 254 crossings
-        EXPECT_FALSE(f.FillTile(&bad, Comb(128), 255, 255));
-        EXPECT_GT(CountSet(ok), 0);
+bool InBattlement(int teeth, int x, int y) {
+    if (x < 0 || x >= 4 * teeth) return false;
+    if (y >= 50 && y < 60) return true;
+    return y >= 10 && y < 50 && x % 4 < 2;
+}
+
+TEST(PolygonFillerTest, AnyNumberOfCrossingsOnARowFills) {
+    // 254, 256 and 258 crossings around the old fixed limit of 255, and far more.
+    for (int teeth : {127, 128, 129, 700}) {
+        for (bool antialias : {false, true}) {
+            for (bool nonZero : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << teeth << " teeth, aa " << antialias << ", non-zero " << nonZero);
+                Tile8 t(4 * teeth + 8, 64);
+                CPolygonFiller f(antialias);
+                if (nonZero) f.SetNonZero();
+                ASSERT_TRUE(f.FillTile(&t, Battlement(teeth), 255, 255));
+                int wrong = 0;
+                for (int y = 0; y < t.height; ++y)
+                    for (int x = 0; x < t.width; ++x)
+                        wrong += t.GetPixel(x, y) != (InBattlement(teeth, x, y) ? 255 : 0);
+                EXPECT_EQ(wrong, 0);
+            }
+        }
     }
 }
 
@@ -420,8 +442,9 @@ TEST(PolygonFillerTest, DrawOffCountsButWritesNothing) {
         f.draw = false;
         EXPECT_TRUE(f.FillTile(&t, Star(32, 32, 30), 255, 255));
         EXPECT_EQ(t.CountAllocatedTiles(), 0);
-        Tile8 wide(300, 64);
-        EXPECT_FALSE(f.FillTile(&wide, Comb(128), 255, 255));
+        Tile8 wide(600, 64);
+        EXPECT_TRUE(f.FillTile(&wide, Battlement(140), 255, 255));
+        EXPECT_EQ(wide.CountAllocatedTiles(), 0);
     }
 }
 

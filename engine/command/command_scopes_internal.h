@@ -1,0 +1,49 @@
+// Small helpers the command files share: the wait cursor and the re-entry flag held for a scope,
+// and a document rectangle cut to a layer image.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "base/geometry/rect.h"
+#include "base/system/wait_cursor.h"
+
+namespace neet {
+
+// The wait cursor for the rest of a scope; the cursor before it comes back on every return.
+class CWaitCursorScope {
+public:
+    CWaitCursorScope() : previous(BeginWaitCursor()) {}
+    ~CWaitCursorScope() { RestoreCursor(previous); }
+    CWaitCursorScope(const CWaitCursorScope&) = delete;
+    CWaitCursorScope& operator=(const CWaitCursorScope&) = delete;
+
+private:
+    TCursorHandle previous;
+};
+
+// Holds the controller's re-entry flag for a scope, so a command arriving meanwhile refuses.
+class CBusyScope {
+public:
+    explicit CBusyScope(bool& flag) : flag(flag) { flag = true; }
+    ~CBusyScope() { flag = false; }
+    CBusyScope(const CBusyScope&) = delete;
+    CBusyScope& operator=(const CBusyScope&) = delete;
+
+private:
+    bool& flag;
+};
+
+// r moved by minus (ox, oy), in 64 bits and cut to a w x h image at the origin: the part of a
+// document rectangle that lies on a layer image.
+inline TRect OnImage(const TRect& r, int ox, int oy, int w, int h) {
+    if (r.w <= 0 || r.h <= 0) return TRect();
+    const int64_t x0 = std::max<int64_t>(int64_t(r.x) - ox, 0);
+    const int64_t y0 = std::max<int64_t>(int64_t(r.y) - oy, 0);
+    const int64_t x1 = std::min<int64_t>(int64_t(r.x) - ox + r.w, w);
+    const int64_t y1 = std::min<int64_t>(int64_t(r.y) - oy + r.h, h);
+    if (x1 <= x0 || y1 <= y0) return TRect();
+    return TRect(int(x0), int(y0), int(x1 - x0), int(y1 - y0));
+}
+
+}  // namespace neet

@@ -1,0 +1,500 @@
+// The commands that change which layers a document holds and where they stand: drops of the layer
+// panel, duplicating and deleting layers and masks, and moving layers (the pending move of a drag
+// or nudge, its commit as one step, the align command and per-layer moves).
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "base/system/wait_cursor.h"
+#include "engine/command/command_scopes_internal.h"
+#include "engine/command/controller.h"
+#include "engine/command/view.h"
+#include "engine/document/document.h"
+#include "engine/history/undo.h"
+#include "engine/layer/layer.h"
+#include "engine/layer/layer_parts.h"
+#include "engine/selection/selection.h"
+#include "image/tiles/tile_image.h"
+
+namespace neet {
+
+namespace {
+
+constexpr int kPlacedFlags = refresh::LAYER_R | refresh::CHILD | refresh::NAVI_R;
+constexpr int kMaskRemovedFlags = refresh::LAYER_R | refresh::CHILD | refresh::NAVI_R;
+constexpr int kMovedFlags = refresh::LAYER | refresh::OBJECT | refresh::NAVI_R | refresh::CHILD;
+constexpr int kNotMovedFlags = refresh::CHILD;
+
+// --- Drops ---------------------------------------------------------------------------------------
+
+// The folder a drop puts layers into: the given one, or for -1 the folder of the layer below the
+// drop position (the top level when there is none).
+int32_t DropParent(const CMangaEngine& engine, int position, int32_t parentId) {
+    if (parentId != -1) return parentId;
+    const CMangaLayer* below = engine.GetLayer(position - 1);
+    return below ? below->GetParentId() : -1;
+}
+
+// A parent id a layer may take: the top level or a folder of the document.
+bool IsFolderId(const CMangaEngine& engine, int32_t id) {
+    if (id == -1) return true;
+    const CMangaLayer* layer = engine.GetLayerById(id);
+    return layer && layer->IsFolder();
+}
+
+// After a layer structure change: every cached view tile is stale, the content bounds follow,
+// and the folders holding the change are marked changed.
+void NotifyStructure(CMangaEngine& engine, CMangaView& view, CMangaLayer* changed) {
+    view.InvalidateCache();
+    engine.UpdateLayerBounds();
+    if (changed) engine.MarkChangedWithParents(changed);
+    engine.SetModified();
+}
+
+// --- Moves ---------------------------------------------------------------------------------------
+
+// floor(v + 0.5) kept inside int; a value that is no number moves nothing.
+int RoundMove(double v) {
+    if (!std::isfinite(v)) return 0;
+    const double r = std::floor(v + 0.5);
+    if (r <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+    if (r >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    return int(r);
+}
+
+// The layers a move carries: a folder whose mask is edited alone, otherwise every layer selected
+// in the panel or lying in a selected folder.
+std::vector<int32_t> MoveTargets(const CMangaEngine& engine) {
+    const int current = engine.layers.GetCurrent();
+    const CMangaLayer* layer = engine.GetLayer(current);
+    if (layer && layer->IsFolder() && layer->IsMaskActive()) return {current};
+    return engine.GetSelectedLayers();
+}
+
+// Shapes and pen strokes carry their own positions, which only their own (later) editors move; a
+// move of such a layer is refused rather than recorded with nothing moved.
+bool HoldsUnmovableContent(const CMangaLayer& layer) {
+    if (layer.IsVector()) return !layer.GetVectorList().shapes.empty();
+    if (layer.IsPen()) return layer.HasContent() || layer.HasPendingPenWork();
+    return false;
+}
+
+// What the several-layer move carries of a layer: pixels, text boxes and folder masks.
+bool IsMovedWithOthers(const CMangaLayer& layer) {
+    return layer.IsBitmap() || layer.IsText() || (layer.IsFolder() && layer.HasMask());
+}
+
+void ClearAllPendingMoves(CMangaEngine& engine) {
+    for (int i = 0; i < engine.layers.GetCount(); ++i) engine.GetLayer(i)->SetMoveOffset(0.0, 0.0);
+}
+
+void MoveBack(CMangaEngine& engine, const std::vector<int32_t>& moved, int dx, int dy) {
+    for (auto it = moved.rbegin(); it != moved.rend(); ++it)
+        engine.GetLayer(*it)->MoveTarget(-dx, -dy);
+}
+
+// The refreshes after the layer's edit targets moved or changed.
+void NotifyTargets(CMangaView& view, CMangaLayer* layer) {
+    bool pixels = false, mask = false;
+    layer->GetTargets(pixels, mask);
+    if (pixels) view.OnLayerChanged(layer);
+    if (mask) view.OnMaskChanged(layer);
+}
+
+// Several layers, or a folder with what it holds: every layer with a pending move goes by the
+// offset the step records, so that undo puts each back where it was. 0 when refused.
+int MoveSeveral(CMangaEngine& engine, CMangaUndo& undo, CMangaView& view, int current, int dx,
+                int dy) {
+    std::vector<int32_t> candidates;
+    for (int i = 0; i < engine.layers.GetCount(); ++i) {
+        const CMangaLayer* layer = engine.GetLayer(i);
+        if (layer->GetMoveX() == 0 && layer->GetMoveY() == 0) continue;
+        if (HoldsUnmovableContent(*layer)) {
+            ClearAllPendingMoves(engine);
+            return 0;
+        }
+        if (IsMovedWithOthers(*layer)) candidates.push_back(i);
+    }
+    ClearAllPendingMoves(engine);
+
+    std::vector<int32_t> moved;
+    for (int32_t i : candidates) {
+        if (!engine.GetLayer(i)->MoveTarget(dx, dy)) {
+            MoveBack(engine, moved, dx, dy);
+            return 0;
+        }
+        moved.push_back(i);
+    }
+    if (moved.empty()) return kMovedFlags;
+    // The step holds the offset only, so it is recorded once every move succeeded.
+    if (!undo.PushLayerMoveMany(moved, dx, dy, "Move Layers")) {
+        MoveBack(engine, moved, dx, dy);
+        return 0;
+    }
+    for (int32_t i : moved) {
+        CMangaLayer* layer = engine.GetLayer(i);
+        if (layer->IsFolder())
+            view.OnMaskChanged(layer);
+        else
+            view.OnLayerReplaced(layer, i == current);
+    }
+    NotifyTargets(view, engine.GetLayer(current));
+    return kMovedFlags;
+}
+
+// One layer moved by (dx, dy) as one step with the label; false, nothing changed or recorded,
+// when the move or the step cannot be had.
+bool MoveOne(CMangaEngine& engine, CMangaUndo& undo, int index, int dx, int dy, const char* label) {
+    CMangaLayer* layer = engine.GetLayer(index);
+    if (!layer->MoveTarget(dx, dy)) return false;
+    if (!undo.PushLayerMove(layer, index, dx, dy, label)) {
+        layer->MoveTarget(-dx, -dy);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// --- Drops of the layer panel --------------------------------------------------------------------
+
+int CMangaController::DropLayer(int position, int index, int32_t parentId) {
+    return PlaceLayer(position, index, parentId, true);
+}
+
+int CMangaController::PlaceLayer(int position, int index, int32_t parentId, bool record) {
+    CMangaEngine* engine = GetEngine();
+    if (!engine) return 0;
+    const int count = engine->layers.GetCount();
+    if (index < 0 || index >= count || position < 0 || position > count) return 0;
+    if (!engine->CanMoveLayer(position, index, parentId)) return 0;
+    const bool placed = engine->layers.CountSelected() == 1
+                            ? PlaceOneLayer(position, index, parentId, record)
+                            : PlaceSelectedLayers(position, parentId, record);
+    return placed ? kPlacedFlags : 0;
+}
+
+bool CMangaController::PlaceOneLayer(int position, int index, int32_t parentId, bool record) {
+    CMangaEngine* engine = GetEngine();
+    if (!engine || !view || (record && !undo)) return false;
+    CMangaObjectList& list = engine->layers;
+    CMangaLayer* layer = list.GetItem(index);
+    if (!layer || position < 0 || position > list.GetCount()) return false;
+    const int32_t id = layer->GetId();
+    const int32_t parent = DropParent(*engine, position, parentId);
+    if (!IsFolderId(*engine, parent)) return false;
+
+    if (layer->IsFolder()) {
+        // A folder cannot go into itself or into anything it holds.
+        const int parentIndex = engine->GetLayerIndexById(parent);
+        if (parent == id || (parentIndex >= 0 && engine->IsDescendantOf(parentIndex, id)))
+            return false;
+        int first = index, last = index;
+        engine->GetFolderBlock(index, first, last);
+        // Dropped at or inside its own block, the folder keeps its place; only the parent may
+        // change, and that is recorded too.
+        const bool keepsPlace = position >= first && position <= index + 1;
+        if (keepsPlace && parent == layer->GetParentId()) return false;
+        if (record && !undo->PushLayerInsertMany(engine, "Layer (Inserts)")) return false;
+        if (!keepsPlace) list.MoveBlock(position, first, index - first + 1);
+    } else {
+        // The position counts above the layer's old slot.
+        const int to = index < position ? position - 1 : position;
+        if (to == index && parent == layer->GetParentId()) return false;
+        if (record && !undo->PushLayerInsert(engine, to, index, "Layer (Insert)")) return false;
+        list.Move(to, index);
+    }
+    layer->SetParentId(parent);
+    engine->SetActiveLayerById(id);
+    NotifyStructure(*engine, *view, layer);
+    return true;
+}
+
+bool CMangaController::PlaceSelectedLayers(int position, int32_t parentId, bool record) {
+    CMangaEngine* engine = GetEngine();
+    if (!engine || !view || (record && !undo)) return false;
+    CMangaObjectList& list = engine->layers;
+    if (position < 0 || position > list.GetCount()) return false;
+    const std::vector<int32_t> moved = engine->GetSelectedWithContents(false);
+    if (moved.empty()) return false;
+    const int32_t parent = DropParent(*engine, position, parentId);
+    // A moved folder cannot take the others (or itself) in.
+    if (!IsFolderId(*engine, parent) || engine->ListContainsLayerId(moved, parent)) return false;
+    if (record && !undo->PushLayerInsertMany(engine, "Layer (Inserts)")) return false;
+
+    const CMangaLayer* current = list.GetCurrentItem();
+    const int32_t currentId = current ? current->GetId() : -1;
+    // Layers deeper than the topmost moved one whose folder moves with them stay in it; every
+    // other moved layer goes into the new parent. Depths are read before any parent changes.
+    const int referenceDepth = engine->GetFolderDepth(moved.back());
+    std::vector<int> depths;
+    for (int32_t i : moved) depths.push_back(engine->GetFolderDepth(i));
+    std::vector<int32_t> ids;
+    for (size_t k = 0; k < moved.size(); ++k) {
+        CMangaLayer* layer = engine->GetLayer(moved[k]);
+        ids.push_back(layer->GetId());
+        if (!engine->ListContainsLayerId(moved, layer->GetParentId()) ||
+            depths[k] <= referenceDepth)
+            layer->SetParentId(parent);
+    }
+    list.MoveIndicesTo(position, moved);
+
+    list.ClearSelection();
+    engine->SetActiveLayerById(currentId);
+    for (int32_t id : ids) {
+        list.SetSelected(engine->GetLayerIndexById(id), true);
+        list.FixSelection();
+    }
+    NotifyStructure(*engine, *view, nullptr);
+    return true;
+}
+
+// --- Duplicating ---------------------------------------------------------------------------------
+
+void CMangaController::DuplicateLayer() {
+    FinishLiquify();
+    CMangaEngine* engine = GetEngine();
+    if (!engine || !undo || !view) return;
+    const int previous = engine->layers.GetCurrent();
+    if (!engine->GetLayer(previous)) return;
+    CWaitCursorScope cursor;
+
+    if (engine->IsSingleOrEmptyFolder()) {
+        int added = -1;
+        CMangaLayer* copy = engine->DuplicateActiveLayer(&added);
+        if (!copy) return;
+        // An addition is recorded once it exists.
+        if (!undo->PushLayerAdd(added, previous, "Layer (Duplicate)")) {
+            engine->layers.RemoveAt(added);
+            engine->SetActiveLayer(previous);
+            return;
+        }
+        engine->SetActiveLayer(added);
+        NotifyStructure(*engine, *view, copy);
+        return;
+    }
+
+    // A folder with contents is copied whole, block and all; refused before the step when the
+    // copies would pass the layer limit.
+    int first = previous, last = previous;
+    engine->GetFolderBlock(previous, first, last);
+    if (engine->layers.GetCount() + (last - first + 1) > kDocumentMaxLayers) return;
+    if (!undo->PushAll(engine, "Folder (Duplicate)", nullptr)) return;
+    const int before = engine->layers.GetCount();
+    engine->DuplicateActiveLayer(nullptr);
+    engine->UpdateActive();
+    if (engine->layers.GetCount() != before)
+        NotifyStructure(*engine, *view, engine->layers.GetCurrentItem());
+}
+
+void CMangaController::DuplicateSelectedLayers() {
+    FinishLiquify();
+    CMangaEngine* engine = GetEngine();
+    if (!engine || !undo || !view) return;
+    const std::vector<int32_t> copied = engine->GetSelectedLayersExpanded();
+    if (copied.empty() ||
+        size_t(engine->layers.GetCount()) + copied.size() > size_t(kDocumentMaxLayers))
+        return;
+    CWaitCursorScope cursor;
+    if (!undo->PushAll(engine, "Layers (Duplicate)", nullptr)) return;
+    if (engine->DuplicateSelectedLayers()) NotifyStructure(*engine, *view, nullptr);
+}
+
+// --- Deleting ------------------------------------------------------------------------------------
+
+bool CMangaController::RemoveLayer() {
+    CMangaEngine* engine = GetEngine();
+    if (!engine || !engine->CanRemoveLayer()) return false;
+    CWaitCursorScope cursor;
+    return engine->layers.CountSelected() == 1 ? DeleteLayer() : DeleteSelectedLayers();
+}
+
+bool CMangaController::DeleteLayer() {
+    FinishLiquify();
+    CMangaEngine* engine = GetEngine();
+    if (!engine || !undo || !view || !engine->CanRemoveLayer()) return false;
+    const int index = engine->layers.GetCurrent();
+    CMangaLayer* layer = engine->GetLayer(index);
+    if (layer->IsMaskActive()) return RemoveMask() != 0;
+
+    int first = index, last = index;
+    if (layer->IsFolder()) {
+        engine->GetFolderBlock(index, first, last);
+        if (!undo->PushAll(engine, "Layer (Deletes)", nullptr)) return false;
+    } else if (!undo->PushLayerDelete(layer, index, "Layer (Delete)")) {
+        return false;
+    }
+    const int32_t parentId = layer->GetParentId();
+    if (!engine->DeleteLayer(index)) return false;
+    // The layer below what went becomes active, the one redoing the step makes active.
+    engine->SetActiveLayer(std::max(first - 1, 0));
+    NotifyStructure(*engine, *view, engine->GetLayerById(parentId));
+    return true;
+}
+
+bool CMangaController::DeleteSelectedLayers() {
+    FinishLiquify();
+    CMangaEngine* engine = GetEngine();
+    if (!engine || !undo || !view) return false;
+    const int current = engine->layers.GetCurrent();
+    const size_t removed = engine->GetSelectedLayersExpanded().size();
+    // The last layers of a document stay, and so does a layer locked in the tree.
+    if (!engine->GetLayer(current) || engine->IsLockedInTree(current) || removed == 0 ||
+        removed >= size_t(engine->layers.GetCount()))
+        return false;
+    if (!undo->PushAll(engine, "Layer (Deletes)", nullptr)) return false;
+    if (!engine->DeleteSelectedLayers()) return false;
+    NotifyStructure(*engine, *view, nullptr);
+    return true;
+}
+
+int CMangaController::RemoveMask() {
+    FinishLiquify();
+    CMangaEngine* engine = GetEngine();
+    if (!engine || !undo || !view) return 0;
+    const int index = engine->layers.GetCurrent();
+    CMangaLayer* layer = engine->GetLayer(index);
+    if (!layer || !layer->HasMask()) return 0;
+    CWaitCursorScope cursor;
+    if (!undo->PushLayerRemoveMask(layer, index, "Remove Mask")) return 0;
+    engine->RemoveActiveMask();
+    view->OnLayerChanged(layer);
+    return kMaskRemovedFlags;
+}
+
+// --- Moving --------------------------------------------------------------------------------------
+
+void CMangaController::DragLayers(double dx, double dy, bool set) {
+    CMangaEngine* engine = GetEngine();
+    if (!engine || !std::isfinite(dx) || !std::isfinite(dy)) return;
+    for (int32_t i : MoveTargets(*engine)) {
+        CMangaLayer* layer = engine->GetLayer(i);
+        if (set)
+            layer->SetMoveOffset(dx, dy);
+        else
+            layer->AddMoveOffset(dx, dy);
+    }
+}
+
+void CMangaController::NudgeLayers(int dx, int dy) {
+    CMangaEngine* engine = GetEngine();
+    if (!engine) return;
+    CMangaLayer* current = engine->layers.GetCurrentItem();
+    if (!current) return;
+    // With a selection the step moves the selected pixels floating in the view's transform,
+    // which this program does not have yet: refused, nothing changed.
+    const CMangaSelection* selection = engine->GetSelection(engine->currentSelection);
+    if (selection && selection->IsSelected()) return;
+    pendingNudge = true;
+    for (int32_t i : MoveTargets(*engine)) engine->GetLayer(i)->AddMoveOffset(dx, dy);
+    current->BeginMove();
+}
+
+void CMangaController::MoveLayerBy(int dx, int dy) {
+    CMangaEngine* engine = GetEngine();
+    if (!engine) return;
+    for (int32_t i : MoveTargets(*engine)) engine->GetLayer(i)->SetMoveOffset(dx, dy);
+    ApplyPendingMove(false);
+    ClearPendingMoves();
+}
+
+int CMangaController::CommitMove(bool snap) {
+    const int flags = ApplyPendingMove(snap);
+    ClearPendingMoves();
+    return flags;
+}
+
+int CMangaController::ApplyPendingMove(bool snap) {
+    FinishLiquify();
+    CMangaEngine* engine = GetEngine();
+    if (!engine || !undo || !view) return 0;
+    const int index = engine->layers.GetCurrent();
+    CMangaLayer* layer = engine->GetLayer(index);
+    if (!layer) return 0;
+    const int dx = RoundMove(layer->GetMoveStartX());
+    const int dy = RoundMove(layer->GetMoveStartY());
+    if (dx == 0 && dy == 0) return kNotMovedFlags;
+    // Undo moves back by the opposite offset, which INT_MIN does not have.
+    if (dx == std::numeric_limits<int>::min() || dy == std::numeric_limits<int>::min()) {
+        ClearAllPendingMoves(*engine);
+        return 0;
+    }
+    if (engine->layers.CountSelected() > 1 || layer->IsFolder())
+        return MoveSeveral(*engine, *undo, *view, index, dx, dy);
+
+    ClearAllPendingMoves(*engine);
+    if (layer->IsHiddenOrLocked()) return 0;
+    // Snapping adjusts only shape moves, which are refused here with every other vector move.
+    (void)snap;
+    if (layer->IsVector() || HoldsUnmovableContent(*layer)) return 0;
+    if (layer->IsText()) {
+        if (!MoveOne(*engine, *undo, index, dx, dy, "Move Text")) return 0;
+        view->OnLayerChanged(layer);
+    } else if (layer->IsBitmap() && layer->HasEditableContent()) {
+        if (!MoveOne(*engine, *undo, index, dx, dy, "Move Layer")) return 0;
+        NotifyTargets(*view, layer);
+    }
+    return kMovedFlags;
+}
+
+void CMangaController::ClearPendingMoves() {
+    if (CMangaEngine* engine = GetEngine()) ClearAllPendingMoves(*engine);
+}
+
+void CMangaController::AlignToCanvas(int anchor) {
+    CMangaEngine* engine = GetEngine();
+    if (!engine) return;
+    TRect u;
+    for (int32_t i : engine->GetSelectedLayers()) {
+        const CMangaLayer* layer = engine->GetLayer(i);
+        if (!layer->IsFolder()) u.Union(layer->GetPixelBoundsInDocument());
+    }
+    if (u.w <= 0 || u.h <= 0) return;
+    if (anchor < 0 || anchor > 8) anchor = 0;
+    // Each half is taken on its own, truncated; in 64 bits, since bounds may lie far off.
+    const int64_t w = engine->GetWidth(), h = engine->GetHeight();
+    const int64_t steps[2][3] = {
+        {-int64_t(u.x), -int64_t(u.x) + w / 2 - u.w / 2, -int64_t(u.x) + w - u.w},
+        {-int64_t(u.y), -int64_t(u.y) + h / 2 - u.h / 2, -int64_t(u.y) + h - u.h}};
+    const int64_t dx = steps[0][anchor % 3], dy = steps[1][anchor / 3];
+    if (dx <= std::numeric_limits<int>::min() || dx > std::numeric_limits<int>::max() ||
+        dy <= std::numeric_limits<int>::min() || dy > std::numeric_limits<int>::max())
+        return;
+    MoveLayerBy(int(dx), int(dy));
+}
+
+int CMangaController::MoveLayersEach(const std::vector<int32_t>& moves) {
+    FinishLiquify();
+    CMangaEngine* engine = GetEngine();
+    if (!engine || !undo || !view || moves.empty() || moves.size() % 3 != 0) return 0;
+    std::vector<CMangaEngine::TLayerOffset> offsets;
+    bool any = false;
+    for (size_t k = 0; k < moves.size(); k += 3) {
+        const CMangaEngine::TLayerOffset m{moves[k], moves[k + 1], moves[k + 2]};
+        const CMangaLayer* layer = engine->GetLayer(m.index);
+        // Undo needs the opposite of every offset.
+        if (!layer || m.dx == std::numeric_limits<int32_t>::min() ||
+            m.dy == std::numeric_limits<int32_t>::min())
+            return 0;
+        if (m.dx == 0 && m.dy == 0) continue;
+        if (HoldsUnmovableContent(*layer)) return 0;
+        any = true;
+        offsets.push_back(m);
+    }
+    // Nothing to move records nothing.
+    if (!any) return 0;
+    CWaitCursorScope cursor;
+    if (!engine->OffsetLayers(offsets, false)) return 0;
+    if (!undo->PushLayerMoveEach(moves, "Layer Move Each")) {
+        engine->OffsetLayers(offsets, true);
+        return 0;
+    }
+    // The moves re-took the active layer's backup already.
+    for (const CMangaEngine::TLayerOffset& m : offsets)
+        view->OnLayerReplaced(engine->GetLayer(m.index), false);
+    return 0;
+}
+
+}  // namespace neet

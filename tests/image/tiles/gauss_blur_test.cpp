@@ -1,0 +1,547 @@
+// The Gaussian blur of tiled images: its weights, the switch between the direct convolution and
+// the box passes, every depth against a pixel-by-pixel reference with and without a mask and
+// rectangle, the edges of the rectangle, the mask mix, threads, and failures that leave the
+// image as it was.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/system/alloc_fault.h"
+#include "base/system/clock.h"
+#include "base/system/parallel.h"
+#include "image/tiles/filter_context.h"
+#include "image/tiles/gauss_blur.h"
+#include "image/tiles/tile_image.h"
+#include "tests/image/tiles/gauss_reference.h"
+
+namespace neet {
+namespace {
+
+template <class Img>
+typename Img::Pixel Opaque(uint64_t grey) {
+    if constexpr (Img::kBitsPerPixel == 32) {
+        const uint32_t g = uint32_t(grey & 0xFF);
+        return 0xFF000000u | g << 16 | g << 8 | g;
+    } else if constexpr (Img::kBitsPerPixel == 64) {
+        const uint64_t g = grey & 0xFFFF;
+        return uint64_t(0xFFFF) << 48 | g << 32 | g << 16 | g;
+    } else {
+        return typename Img::Pixel(grey);
+    }
+}
+
+// Content of every kind: a uniform tile, opaque and translucent shapes across tile edges,
+// transparent pixels with colour, noise, and empty tiles.
+template <class Img>
+void FillImage(Img& img, int w, int h, unsigned seed) {
+    using P = typename Img::Pixel;
+    ASSERT_TRUE(img.Resize(w, h));
+    std::mt19937_64 rng(seed);
+    img.SetTileValue(1, 0, Opaque<Img>(0xC0C0));
+    img.FillRect(40, 100, 120, 50, Opaque<Img>(0x4040));
+    for (int i = 0; i < 800; ++i) {
+        const int x = int(rng() % uint64_t(w)), y = int(rng() % uint64_t(h / 2));
+        img.SetPixel(x, y, P(rng()));
+    }
+    for (int y = 170; y < std::min(h, 230); ++y)
+        for (int x = 120; x < std::min(w, 260); ++x) img.SetPixel(x, y, P(rng() >> (x & 7)));
+}
+
+template <class Img>
+bool SameImage(const Img& a, const Img& b, std::string* where = nullptr) {
+    if (a.width != b.width || a.height != b.height) return false;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            if (a.GetPixel(x, y) != b.GetPixel(x, y)) {
+                if (where)
+                    *where = std::to_string(x) + ", " + std::to_string(y) + ": " +
+                             std::to_string(uint64_t(a.GetPixel(x, y))) + " vs " +
+                             std::to_string(uint64_t(b.GetPixel(x, y)));
+                return false;
+            }
+    return true;
+}
+
+template <class Img>
+void Copy(Img& dst, const Img& src) {
+    ASSERT_TRUE(dst.CopyFrom(src));
+}
+
+CImageFilter Context(int w, int h) {
+    CImageFilter ctx;
+    ctx.SetTargetSized(w, h, nullptr);
+    return ctx;
+}
+
+// A soft mask larger than the image, read with an offset.
+void MakeMask(CImageTile8& mask, int w, int h) {
+    ASSERT_TRUE(mask.Resize(w + 64, h + 64));
+    for (int y = 0; y < mask.height; ++y)
+        for (int x = 0; x < mask.width; ++x)
+            mask.SetPixel(x, y, uint8_t(x < 100 ? 0 : (x < 200 ? (x * 7 + y) & 0xFF : 255)));
+}
+
+template <class Img>
+bool BlurOf(const CImageFilter& ctx, Img& img, double radius) {
+    if constexpr (Img::kBitsPerPixel == 8) return CGaussBlur::Blur8(ctx, img, radius);
+    if constexpr (Img::kBitsPerPixel == 16) return CGaussBlur::Blur16(ctx, img, radius);
+    if constexpr (Img::kBitsPerPixel == 32) return CGaussBlur::Blur32(ctx, img, radius);
+    if constexpr (Img::kBitsPerPixel == 64) return CGaussBlur::Blur64(ctx, img, radius);
+    return false;
+}
+
+template <class Img>
+class GaussBlurDepthTest : public ::testing::Test {};
+using Depths = ::testing::Types<CImageTile8, CImageTile16, CImageTile32, CImageTile64>;
+TYPED_TEST_SUITE(GaussBlurDepthTest, Depths);
+
+TYPED_TEST(GaussBlurDepthTest, MatchesTheReference) {
+    using Img = TypeParam;
+    Img source;
+    FillImage(source, 300, 260, 17);
+    CImageTile8 mask;
+    MakeMask(mask, 300, 260);
+    const TRect rects[] = {TRect(0, 0, 300, 260), TRect(37, 61, 201, 150)};
+    for (const double radius : {0.6, 2.5, 8.9, 9.0, 13.0, 40.0})
+        for (const TRect& rect : rects)
+            for (const bool masked : {false, true}) {
+                CImageFilter ctx = Context(300, 260);
+                ctx.rect = rect;
+                if (masked) {
+                    ctx.mask = &mask;
+                    ctx.offsetX = 21;
+                    ctx.offsetY = 9;
+                }
+                Img got, want;
+                Copy(got, source);
+                Copy(want, source);
+                ASSERT_TRUE(BlurOf(ctx, got, radius));
+                gauss_reference::Blur(ctx, want, radius);
+                std::string where;
+                EXPECT_TRUE(SameImage(got, want, &where))
+                    << "radius " << radius << " rect " << rect.x << " masked " << masked << " at "
+                    << where;
+            }
+}
+
+TYPED_TEST(GaussBlurDepthTest, ParallelEqualsSerial) {
+    using Img = TypeParam;
+    Img source;
+    FillImage(source, 700, 560, 3);
+    for (const double radius : {3.0, 12.0}) {
+        Img serial, threaded;
+        Copy(serial, source);
+        Copy(threaded, source);
+        CImageFilter ctx = Context(700, 560);
+        ctx.rect = TRect(5, 3, 690, 550);
+        SetMultiThreaded(false);
+        ASSERT_TRUE(BlurOf(ctx, serial, radius));
+        SetMultiThreaded(true);
+        ASSERT_TRUE(BlurOf(ctx, threaded, radius));
+        std::string where;
+        EXPECT_TRUE(SameImage(serial, threaded, &where)) << radius << " at " << where;
+    }
+}
+
+TYPED_TEST(GaussBlurDepthTest, NoRadiusOrNoRectangleChangesNothing) {
+    using Img = TypeParam;
+    Img img, before;
+    FillImage(img, 200, 150, 5);
+    Copy(before, img);
+    const uint64_t counter = img.MaxCounter();
+    CImageFilter ctx = Context(200, 150);
+    for (const double radius : {0.0, -0.0, -3.0, -1e300})
+        EXPECT_TRUE(BlurOf(ctx, img, radius)) << radius;
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double radius : {std::nan(""), inf, -inf})
+        EXPECT_FALSE(BlurOf(ctx, img, radius)) << radius;
+    for (const TRect& rect : {TRect(200, 0, 50, 50), TRect(-90, -90, 90, 300), TRect(10, 10, 0, 5),
+                              TRect(INT_MAX, INT_MAX, INT_MAX, INT_MAX)}) {
+        ctx.rect = rect;
+        EXPECT_TRUE(BlurOf(ctx, img, 4.0)) << rect.x;
+        EXPECT_TRUE(BlurOf(ctx, img, 20.0)) << rect.x;
+    }
+    EXPECT_TRUE(SameImage(img, before));
+    EXPECT_EQ(img.MaxCounter(), counter);
+}
+
+TYPED_TEST(GaussBlurDepthTest, EveryAllocationFailureLeavesTheImageAsItWas) {
+    using Img = TypeParam;
+    SetMultiThreaded(false);
+    Img source;
+    FillImage(source, 300, 260, 8);
+    CImageTile8 mask;
+    MakeMask(mask, 300, 260);
+    for (const double radius : {3.0, 12.0}) {
+        int failures = 0;
+        for (int64_t n = 1;; ++n) {
+            Img img;
+            Copy(img, source);
+            CImageFilter ctx = Context(300, 260);
+            ctx.mask = &mask;
+            ArmAllocationFailure(n);
+            const bool ok = BlurOf(ctx, img, radius);
+            const int64_t passed = AllocationPointsPassed();
+            DisarmAllocationFailure();
+            if (passed < n) {
+                EXPECT_TRUE(ok);
+                break;
+            }
+            ++failures;
+            ASSERT_FALSE(ok) << radius << " n=" << n;
+            ASSERT_TRUE(SameImage(img, source)) << radius << " n=" << n;
+            ASSERT_LT(n, 5000);
+        }
+        EXPECT_GT(failures, 0);
+    }
+    SetMultiThreaded(true);
+}
+
+// --- The weights and the switch between the two paths ------------------------------------------
+
+TEST(GaussBlurTest, Weights) {
+    std::vector<int> w;
+    ASSERT_TRUE(CGaussBlur::GaussWeights(2.5, w));
+    EXPECT_EQ(w, (std::vector<int>{64, 59, 46, 31, 17, 8, 3, 1}));
+    ASSERT_TRUE(CGaussBlur::GaussWeights(8.0, w));
+    ASSERT_EQ(w.size(), 25u);
+    EXPECT_EQ(w[0], 64);
+    EXPECT_EQ(w[24], 0);
+    ASSERT_TRUE(CGaussBlur::GaussWeights(8.9, w));
+    EXPECT_EQ(w.size(), 27u);  // 26 taps to each side
+    for (const double bad : {0.0, -1.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
+        EXPECT_FALSE(CGaussBlur::GaussWeights(bad, w)) << bad;
+        EXPECT_TRUE(w.empty());
+    }
+}
+
+// The result of the direct passes, or of the box passes, run one by one.
+void Direct(const CImageTile32& source, double radius, CImageTile32& img) {
+    CImageTile32 work(source.width, source.height);
+    img.CopyFrom(source);
+    const CImageFilter ctx = Context(source.width, source.height);
+    EXPECT_TRUE(CGaussBlur::GaussRows(ctx, work, img, radius));
+    EXPECT_TRUE(CGaussBlur::GaussColumns(ctx, img, work, radius));
+}
+
+void Box(CImageTile32& img, int r) {
+    CImageTile32 work(img.width, img.height);
+    const CImageFilter ctx = Context(img.width, img.height);
+    EXPECT_TRUE(CGaussBlur::BoxRows(ctx, work, img, r, 0));
+    EXPECT_TRUE(CGaussBlur::BoxColumns(ctx, img, work, r, 1));
+}
+
+TEST(GaussBlurTest, DirectUpToNineBoxFromNine) {
+    CImageTile32 source;
+    FillImage(source, 260, 200, 4);
+    const CImageFilter ctx = Context(260, 200);
+    for (const double radius : {8.9, 8.999, 9.0, 9.5}) {
+        CImageTile32 got, box;
+        got.CopyFrom(source);
+        box.CopyFrom(source);
+        ASSERT_TRUE(CGaussBlur::Blur32(ctx, got, radius));
+        Box(box, 9);
+        CImageTile32 direct;
+        Direct(source, radius, direct);
+        const bool isDirect = radius < 9.0;
+        EXPECT_EQ(SameImage(got, direct), isDirect) << radius;
+        EXPECT_EQ(SameImage(got, box), !isDirect) << radius;
+    }
+    // The direct path with any radius, on request.
+    CImageTile32 forced;
+    forced.CopyFrom(source);
+    ASSERT_TRUE(CGaussBlur::BlurDirect(ctx, forced, 12.0));
+    CImageTile32 direct;
+    Direct(source, 12.0, direct);
+    EXPECT_TRUE(SameImage(forced, direct));
+    EXPECT_FALSE(CGaussBlur::BlurDirect(ctx, forced, 101.0));
+}
+
+// --- Rectangle edges
+// -------------------------------------------------------------------------------
+
+TEST(GaussBlurTest, TheRectangleIsTheEdgeOfTheBlur) {
+    for (const double radius : {3.0, 15.0}) {
+        CImageTile32 img(300, 300), before;
+        img.FillRect(0, 0, 300, 300, 0xFF102030);
+        img.FillRect(100, 100, 100, 100, 0xFFF0E0D0);
+        before.CopyFrom(img);
+        CImageFilter ctx = Context(300, 300);
+        ctx.rect = TRect(100, 100, 100, 100);
+        ASSERT_TRUE(CGaussBlur::Blur32(ctx, img, radius));
+        // Nothing outside changes, nothing outside bleeds in: the inside was uniform.
+        EXPECT_TRUE(SameImage(img, before)) << radius;
+        ctx.rect = TRect(50, 50, 100, 100);
+        ASSERT_TRUE(CGaussBlur::Blur32(ctx, img, radius));
+        EXPECT_EQ(img.GetPixel(49, 120), 0xFF102030u);
+        EXPECT_EQ(img.GetPixel(150, 120), 0xFFF0E0D0u);
+        EXPECT_EQ(img.GetPixel(120, 150), 0xFFF0E0D0u);
+        EXPECT_NE(img.GetPixel(99, 120), 0xFF102030u);
+    }
+}
+
+TEST(GaussBlurTest, TheFirstPixelOfARectangleAveragesOnlyInside) {
+    // One box pass of r = 10: the window of the rectangle's first pixel holds 11 pixels.
+    CImageTile8 src(100, 1), dst(100, 1);
+    for (int x = 0; x < 100; ++x) src.SetPixel(x, 0, uint8_t(x < 30 ? 250 : x));
+    CImageFilter ctx = Context(100, 1);
+    ctx.rect = TRect(30, 0, 40, 1);
+    ASSERT_TRUE(CGaussBlur::BoxRowsOnce(ctx, dst, src, 10, 0));
+    EXPECT_EQ(dst.GetPixel(30, 0), (30 + 40) * 11 / 2 / 11);  // mean of 30 .. 40
+    EXPECT_EQ(dst.GetPixel(40, 0), 40);                       // 30 .. 50, all inside
+    EXPECT_EQ(dst.GetPixel(69, 0), (59 + 69) / 2);            // 59 .. 69
+    EXPECT_EQ(dst.GetPixel(29, 0), 0);
+    EXPECT_EQ(dst.GetPixel(70, 0), 0);
+}
+
+TEST(GaussBlurTest, AnEmptyLineLeavesTheDestinationAsItWas) {
+    CImageTile8 src(64, 3), dst(64, 3);
+    for (int x = 0; x < 64; ++x) dst.SetPixel(x, 1, 99);
+    src.SetPixel(5, 0, 200);
+    const CImageFilter ctx = Context(64, 3);
+    ASSERT_TRUE(CGaussBlur::BoxRowsOnce(ctx, dst, src, 4, 0));
+    ASSERT_TRUE(CGaussBlur::GaussRows(ctx, dst, src, 2.0));
+    for (int x = 0; x < 64; ++x) ASSERT_EQ(dst.GetPixel(x, 1), 99) << x;
+    EXPECT_NE(dst.GetPixel(5, 0), 0);
+    // A row with content only in reach beyond the rectangle is blurred (to 0 inside it).
+    CImageTile8 src2(64, 1), dst2(64, 1);
+    src2.SetPixel(40, 0, 255);
+    for (int x = 0; x < 64; ++x) dst2.SetPixel(x, 0, 7);
+    CImageFilter part = Context(64, 1);
+    part.rect = TRect(0, 0, 30, 1);
+    ASSERT_TRUE(CGaussBlur::BoxRowsOnce(part, dst2, src2, 10, 0));
+    EXPECT_EQ(dst2.GetPixel(29, 0), 0);  // 40 is within 30 + 10
+    EXPECT_EQ(dst2.GetPixel(30, 0), 7);
+    // With r = 9 the pixel at 40 lies beyond the reach 0 .. 39: the row stays.
+    for (int x = 0; x < 64; ++x) dst2.SetPixel(x, 0, 7);
+    ASSERT_TRUE(CGaussBlur::BoxRowsOnce(part, dst2, src2, 9, 0));
+    EXPECT_EQ(dst2.GetPixel(29, 0), 7);
+}
+
+TEST(GaussBlurTest, AnEmptyColumnLeavesTheDestinationAsItWas) {
+    CImageTile8 src(3, 64), dst(3, 64);
+    for (int y = 0; y < 64; ++y) dst.SetPixel(1, y, 99);
+    src.SetPixel(0, 5, 200);
+    const CImageFilter ctx = Context(3, 64);
+    ASSERT_TRUE(CGaussBlur::BoxColumnsOnce(ctx, dst, src, 4, 0));
+    ASSERT_TRUE(CGaussBlur::GaussColumns(ctx, dst, src, 2.0));
+    for (int y = 0; y < 64; ++y) ASSERT_EQ(dst.GetPixel(1, y), 99) << y;
+    EXPECT_NE(dst.GetPixel(0, 5), 0);
+    // Reach counts rows beyond the rectangle: 40 lies within 30 + 10, not within 30 + 9.
+    CImageTile8 src2(1, 64);
+    src2.SetPixel(0, 40, 255);
+    CImageFilter part = Context(1, 64);
+    part.rect = TRect(0, 0, 1, 30);
+    for (const int r : {10, 9}) {
+        CImageTile8 dst2(1, 64);
+        for (int y = 0; y < 64; ++y) dst2.SetPixel(0, y, 7);
+        ASSERT_TRUE(CGaussBlur::BoxColumnsOnce(part, dst2, src2, r, 0));
+        EXPECT_EQ(dst2.GetPixel(0, 29), r == 10 ? 0 : 7) << r;
+        EXPECT_EQ(dst2.GetPixel(0, 30), 7) << r;
+    }
+}
+
+TEST(GaussBlurTest, AFaintPixelThatRowsBlurAwayIsLeftAsItWas) {
+    // The rows turn a lone 1 into 0 everywhere, so the columns find nothing and write nothing.
+    CImageTile8 img(50, 50);
+    img.SetPixel(20, 20, 1);
+    ASSERT_TRUE(CGaussBlur::Blur8(Context(50, 50), img, 2.5));
+    EXPECT_EQ(img.GetPixel(20, 20), 1);
+    // Beside a stronger pixel in its column the same pixel is blurred.
+    img.SetPixel(20, 22, 255);
+    ASSERT_TRUE(CGaussBlur::Blur8(Context(50, 50), img, 2.5));
+    EXPECT_NE(img.GetPixel(20, 20), 1);
+}
+
+TEST(GaussBlurTest, AnOpaquePixelKeepsItsColourExactly) {
+    CImageTile32 img(200, 1), work(200, 1);
+    img.SetPixel(100, 0, 0xFFFF0000u);
+    const CImageFilter ctx = Context(200, 1);
+    ASSERT_TRUE(CGaussBlur::BoxRows(ctx, work, img, 10, 0));
+    int coloured = 0;
+    for (int x = 0; x < 200; ++x) {
+        const uint32_t p = work.GetPixel(x, 0);
+        if (p >> 24) {
+            ++coloured;
+            EXPECT_EQ(p & 0xFFFFFFu, 0xFF0000u) << x;
+        }
+    }
+    EXPECT_GT(coloured, 20);
+    EXPECT_LT(work.GetPixel(100, 0) >> 24, 255u);
+}
+
+// --- The mask
+// --------------------------------------------------------------------------------------
+
+TEST(GaussBlurTest, MaskMix) {
+    CImageTile32 img(256, 128), plain;
+    img.FillRect(0, 0, 128, 128, 0xFF2080C0u);
+    plain.CopyFrom(img);
+    CImageFilter ctx = Context(256, 128);
+    ASSERT_TRUE(CGaussBlur::Blur32(ctx, plain, 6.0));
+
+    // Half strength over a transparent pixel: the blurred colour exactly and half its alpha.
+    CImageTile8 half(256, 128);
+    half.FillRect(0, 0, 256, 128, 128);
+    CImageTile32 mixed;
+    mixed.CopyFrom(img);
+    ctx.mask = &half;
+    ASSERT_TRUE(CGaussBlur::Blur32(ctx, mixed, 6.0));
+    const uint32_t b = plain.GetPixel(131, 60), m = mixed.GetPixel(131, 60);
+    ASSERT_NE(b >> 24, 0u);
+    EXPECT_EQ(m & 0xFFFFFFu, b & 0xFFFFFFu);
+    const uint32_t a = (b >> 24) * 128 + 1;
+    EXPECT_EQ(m >> 24, ((a >> 8) + a) >> 8);
+    // An opaque pixel mixes each differing channel.
+    EXPECT_EQ(mixed.GetPixel(10, 10), img.GetPixel(10, 10));  // blur of a uniform area
+
+    // Full strength everywhere equals no mask; none leaves the image.
+    CImageTile8 full(256, 128), none(256, 128);
+    full.FillRect(0, 0, 256, 128, 255);
+    CImageTile32 byFull, byNone;
+    byFull.CopyFrom(img);
+    byNone.CopyFrom(img);
+    ctx.mask = &full;
+    ASSERT_TRUE(CGaussBlur::Blur32(ctx, byFull, 6.0));
+    ctx.mask = &none;
+    ASSERT_TRUE(CGaussBlur::Blur32(ctx, byNone, 6.0));
+    EXPECT_TRUE(SameImage(byFull, plain));
+    EXPECT_TRUE(SameImage(byNone, img));
+
+    // ApplyMasked alone; a mask offset far away reads 0.
+    CImageTile32 target;
+    target.CopyFrom(img);
+    ctx.mask = &half;
+    ctx.offsetX = INT_MAX;
+    ASSERT_TRUE(CGaussBlur::ApplyMasked(ctx, target, plain));
+    EXPECT_TRUE(SameImage(target, img));
+    ctx.offsetX = 0;
+    ASSERT_TRUE(CGaussBlur::ApplyMasked(ctx, target, plain));
+    EXPECT_EQ(target.GetPixel(131, 60), m);
+    CImageTile32 small(10, 10);
+    EXPECT_FALSE(CGaussBlur::ApplyMasked(ctx, target, small));
+}
+
+TEST(GaussBlurTest, SixteenBitMaskMixAtTheEnds) {
+    // 255 takes the blurred value as it is; the mix formula alone would lose the top value.
+    CImageTile16 target(4, 1), blurred(4, 1);
+    CImageTile8 mask(4, 1);
+    for (int x = 0; x < 4; ++x) blurred.SetPixel(x, 0, 65535);
+    mask.SetPixel(0, 0, 255);
+    mask.SetPixel(1, 0, 128);
+    mask.SetPixel(2, 0, 1);
+    CImageFilter ctx = Context(4, 1);
+    ctx.mask = &mask;
+    ASSERT_TRUE(CGaussBlur::ApplyMasked(ctx, target, blurred));
+    EXPECT_EQ(target.GetPixel(0, 0), 65535);
+    const uint32_t a = 65535u * 128 + 1;
+    EXPECT_EQ(target.GetPixel(1, 0), ((a >> 8) + a) >> 8);
+    EXPECT_EQ(target.GetPixel(3, 0), 0);
+}
+
+// --- Sparse images, counters, progress -------------------------------------------------------
+
+TEST(GaussBlurTest, SparseImagesStaySparse) {
+    CImageTile32 img(2048, 2048);
+    img.FillRect(1000, 1000, 20, 20, 0xFF000000u);
+    const uint64_t far = img.GetCounter(0, 0);
+    ASSERT_TRUE(CGaussBlur::Blur32(Context(2048, 2048), img, 30.0));
+    EXPECT_LE(img.CountAllocatedTiles(), 4);
+    EXPECT_EQ(img.GetCounter(0, 0), far);
+    EXPECT_NE(img.GetPixel(1000 - 40, 1010) >> 24, 0u);
+    EXPECT_EQ(img.GetPixel(1000 - 95, 1010), 0u);
+}
+
+int64_t g_now = 0;
+int64_t SteppingClock() {
+    return g_now += 1000;
+}
+std::vector<TProgressInfo> g_reports;
+bool Record(TProgressInfo* info) {
+    g_reports.push_back(*info);
+    return false;  // a blur cannot be stopped
+}
+
+TEST(GaussBlurTest, ProgressCountsWhenThreadedAndPercentagesWhenNot) {
+    SetTimeSource(SteppingClock);
+    CImageTile32 source;
+    FillImage(source, 600, 600, 2);
+    for (const bool threaded : {true, false}) {
+        CImageTile32 img;
+        img.CopyFrom(source);
+        CImageFilter ctx = Context(600, 600);
+        ctx.progress = Record;
+        g_reports.clear();
+        SetMultiThreaded(threaded);
+        ASSERT_TRUE(CGaussBlur::Blur32(ctx, img, 20.0));
+        ASSERT_EQ(g_reports.size(), 2u) << threaded;
+        EXPECT_EQ(g_reports[0].kind, threaded ? 1 : 0);
+        EXPECT_EQ(g_reports[1].kind, threaded ? 1 : 0);
+        if (threaded) {
+            EXPECT_EQ(g_reports[0].done, 1);
+            EXPECT_EQ(g_reports[1].done, 2);
+            EXPECT_EQ(g_reports[1].total, 2);
+        } else {
+            EXPECT_DOUBLE_EQ(g_reports[1].percent, 100.0);
+        }
+        // Stopping was asked for and ignored: the image is blurred all the same.
+        CImageTile32 quiet;
+        quiet.CopyFrom(source);
+        ctx.progress = nullptr;
+        ASSERT_TRUE(CGaussBlur::Blur32(ctx, quiet, 20.0));
+        EXPECT_TRUE(SameImage(img, quiet));
+    }
+    SetMultiThreaded(true);
+    SetTimeSource(nullptr);
+}
+
+// --- Rectangle blurs of the brush ----------------------------------------------------------------
+
+TEST(GaussBlurTest, BlurRectIsTheWholeBlurOverTheRectangle) {
+    CImageTile32 source32;
+    FillImage(source32, 400, 300, 6);
+    CImageTile64 source(400, 300);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x) {
+            const uint32_t p = source32.GetPixel(x, y);
+            source.SetPixel(x, y,
+                            uint64_t(p & 0xFF) * 257 | uint64_t((p >> 8) & 0xFF) * 257 << 16 |
+                                uint64_t((p >> 16) & 0xFF) * 257 << 32 |
+                                uint64_t(p >> 24) * 257 << 48);
+        }
+    for (const double radius : {2.0, 11.0}) {
+        CImageTile64 whole;
+        whole.CopyFrom(source);
+        ASSERT_TRUE(CGaussBlur::Blur64(Context(400, 300), whole, radius));
+        const TRect rect(90, 70, 150, 120);
+        CImageTile64 dst(500, 400), dst32(500, 400);
+        dst.FillRect(0, 0, 500, 400, 5);
+        dst32.FillRect(0, 0, 500, 400, 5);
+        ASSERT_TRUE(BlurRect(dst, 200, 10, source, rect, radius));
+        ASSERT_TRUE(BlurRectFrom32(dst32, 200, 10, source32, rect, radius));
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 500; ++x) {
+                const bool in = x >= 200 && x < 350 && y >= 10 && y < 130;
+                const uint64_t want = in ? whole.GetPixel(x - 110, y + 60) : 5;
+                ASSERT_EQ(dst.GetPixel(x, y), want) << radius << " " << x << ", " << y;
+                ASSERT_EQ(dst32.GetPixel(x, y), want) << radius << " " << x << ", " << y;
+            }
+    }
+    CImageTile64 dst(50, 50);
+    EXPECT_FALSE(BlurRect(dst, 0, 0, source, TRect(0, 0, 10, 10), std::nan("")));
+    EXPECT_TRUE(BlurRect(dst, 60, 60, source, TRect(0, 0, 10, 10), 2.0));  // lands outside
+    EXPECT_FALSE(dst.HasContent());
+    ASSERT_TRUE(BlurRect(dst, -5, -5, source, TRect(40, 100, 10, 10), 0.0));  // a plain copy
+    EXPECT_EQ(dst.GetPixel(0, 0), source.GetPixel(45, 105));
+    EXPECT_EQ(dst.GetPixel(4, 4), source.GetPixel(49, 109));
+    EXPECT_EQ(dst.GetPixel(5, 5), 0u);
+}
+
+}  // namespace
+}  // namespace neet
