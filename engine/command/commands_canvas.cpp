@@ -64,12 +64,6 @@ int CanvasTurnOfKind(int kind) {
     }
 }
 
-int InverseTurn(int turn) {
-    return turn == kTurnClockwise          ? kTurnCounterClockwise
-           : turn == kTurnCounterClockwise ? kTurnClockwise
-                                           : turn;
-}
-
 // --- Rasterize ---------------------------------------------------------------------------------
 
 bool RenderRows(CMangaEngine& e, CImageTile32& target, const CMangaDrawOption& option, int y,
@@ -450,12 +444,11 @@ bool CMangaController::RotateCanvas(int kind, TProgressFunc progress) {
     CWaitCursorScope cursor;
     const int turn = CanvasTurnOfKind(kind);
     const int oldWidth = e->GetWidth(), oldHeight = e->GetHeight();
-    // The step holds only the kind, so it is recorded after the turn: a turn that cannot be had
-    // then leaves no step whose undo would turn the untouched canvas back.
-    if (!e->RotateFlipCanvas(turn, progress)) return false;
-    if (!undo->PushRotate(kind, kLabels[kind])) {
-        e->RotateFlipCanvas(InverseTurn(turn), nullptr);
-        AfterCanvasChange(*e, *view, oldWidth, oldHeight);
+    // The step keeps the layouts from before the turn, so it is recorded first and taken back
+    // when the turn cannot be had (a refused turn leaves the canvas exactly as it was).
+    if (!undo->PushRotate(e, kind, kLabels[kind])) return false;
+    if (!e->RotateFlipCanvas(turn, progress)) {
+        undo->DiscardNewest();
         return false;
     }
     AfterCanvasChange(*e, *view, oldWidth, oldHeight);

@@ -90,9 +90,15 @@ void ClearAllPendingMoves(CMangaEngine& engine) {
     for (int i = 0; i < engine.layers.GetCount(); ++i) engine.GetLayer(i)->SetMoveOffset(0.0, 0.0);
 }
 
-void MoveBack(CMangaEngine& engine, const std::vector<int32_t>& moved, int dx, int dy) {
-    for (auto it = moved.rbegin(); it != moved.rend(); ++it)
-        engine.GetLayer(*it)->MoveTarget(-dx, -dy);
+// Takes the moves made so far back; each layer then gets the layout it had before, which moving
+// back alone does not give (earlier steps were recorded in it).
+void MoveBack(CMangaEngine& engine, const std::vector<int32_t>& moved,
+              const std::vector<TLayerLayout>& before, int dx, int dy) {
+    for (size_t k = moved.size(); k-- > 0;) {
+        CMangaLayer* layer = engine.GetLayer(moved[k]);
+        layer->MoveTarget(-dx, -dy);
+        layer->SetLayout(before[k]);
+    }
 }
 
 // The refreshes after the layer's edit targets moved or changed.
@@ -119,19 +125,22 @@ int MoveSeveral(CMangaEngine& engine, CMangaUndo& undo, CMangaView& view, int cu
     }
     ClearAllPendingMoves(engine);
 
+    if (candidates.empty()) return kMovedFlags;
+    // The step keeps the layouts from before the moves, so it is recorded first and taken back
+    // when a move cannot be had.
+    if (!undo.PushLayerMoveMany(&engine, candidates, dx, dy, "Move Layers")) return 0;
     std::vector<int32_t> moved;
+    std::vector<TLayerLayout> before;
     for (int32_t i : candidates) {
-        if (!engine.GetLayer(i)->MoveTarget(dx, dy)) {
-            MoveBack(engine, moved, dx, dy);
+        CMangaLayer* layer = engine.GetLayer(i);
+        const TLayerLayout layout = layer->GetLayout();
+        if (!layer->MoveTarget(dx, dy)) {
+            MoveBack(engine, moved, before, dx, dy);
+            undo.DiscardNewest();
             return 0;
         }
         moved.push_back(i);
-    }
-    if (moved.empty()) return kMovedFlags;
-    // The step holds the offset only, so it is recorded once every move succeeded.
-    if (!undo.PushLayerMoveMany(moved, dx, dy, "Move Layers")) {
-        MoveBack(engine, moved, dx, dy);
-        return 0;
+        before.push_back(layout);
     }
     for (int32_t i : moved) {
         CMangaLayer* layer = engine.GetLayer(i);
@@ -148,9 +157,13 @@ int MoveSeveral(CMangaEngine& engine, CMangaUndo& undo, CMangaView& view, int cu
 // when the move or the step cannot be had.
 bool MoveOne(CMangaEngine& engine, CMangaUndo& undo, int index, int dx, int dy, const char* label) {
     CMangaLayer* layer = engine.GetLayer(index);
-    if (!layer->MoveTarget(dx, dy)) return false;
-    if (!undo.PushLayerMove(layer, index, dx, dy, label)) {
-        layer->MoveTarget(-dx, -dy);
+    // Recorded first: the step keeps the layout from before the move.
+    if (!undo.PushLayerMove(layer, index, dx, dy, label)) return false;
+    const TLayerLayout before = layer->GetLayout();
+    if (!layer->MoveTarget(dx, dy)) {
+        // A linked mask that cannot follow takes the pixels back, re-laid out.
+        layer->SetLayout(before);
+        undo.DiscardNewest();
         return false;
     }
     return true;
@@ -486,9 +499,16 @@ int CMangaController::MoveLayersEach(const std::vector<int32_t>& moves) {
     // Nothing to move records nothing.
     if (!any) return 0;
     CWaitCursorScope cursor;
-    if (!engine->OffsetLayers(offsets, false)) return 0;
-    if (!undo->PushLayerMoveEach(moves, "Layer Move Each")) {
-        engine->OffsetLayers(offsets, true);
+    // Recorded first: the step keeps the layouts from before the moves.
+    if (!undo->PushLayerMoveEach(engine, moves, "Layer Move Each")) return 0;
+    std::vector<TLayerLayout> before;
+    for (const CMangaEngine::TLayerOffset& m : offsets)
+        before.push_back(engine->GetLayer(m.index)->GetLayout());
+    if (!engine->OffsetLayers(offsets, false)) {
+        // The moves made were taken back; the layouts go back as they were, newest first.
+        for (size_t k = offsets.size(); k-- > 0;)
+            engine->GetLayer(offsets[k].index)->SetLayout(before[k]);
+        undo->DiscardNewest();
         return 0;
     }
     // The moves re-took the active layer's backup already.

@@ -114,6 +114,7 @@ void CMangaUndoItem::Clear() {
     selectionState = 0;
     rotation = 0;
     std::vector<CMangaGuide>().swap(guides);
+    std::vector<std::pair<int32_t, TLayerLayout>>().swap(layouts);
 }
 
 int64_t CMangaUndoItem::GetMemorySize() const {

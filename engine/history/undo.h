@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/geometry/rect.h"
@@ -165,6 +166,9 @@ public:
     int32_t selectionState = 0;
     int32_t rotation = 0;
     std::vector<CMangaGuide> guides;
+    // Moves and turns: the layouts of the layers they move (layer index, layout), put back after
+    // the move or turn is taken back or done again.
+    std::vector<std::pair<int32_t, TLayerLayout>> layouts;
 };
 
 class CMangaUndo : public CFillHistory {
@@ -215,8 +219,13 @@ public:
     bool PushAll(CMangaEngine* document, const std::string& label, TProgressFunc progress);
     bool PushDpi(int oldDpi, int newDpi, const std::string& label);
     bool PushBackground(CMangaEngine* document, const std::string& label);
-    // rotation: 0 right, 1 left, 2 half turn, 3 mirror, 4 upside down.
-    bool PushRotate(int rotation, const std::string& label);
+    // rotation: 0 right, 1 left, 2 half turn, 3 mirror, 4 upside down. Called before the turn:
+    // the layouts of every layer of the document are kept (none without a document; the form
+    // without one takes the history's own).
+    bool PushRotate(CMangaEngine* document, int rotation, const std::string& label);
+    bool PushRotate(int rotation, const std::string& label) {
+        return PushRotate(engine, rotation, label);
+    }
     // value 0: compositing at 8 bits per channel, 1: at 16.
     bool PushHighDepth(int value, const std::string& label);
     bool PushGuides(CMangaEngine* document, const std::string& label);
@@ -280,12 +289,22 @@ public:
     bool PushLayerMaskEnable(const CMangaLayer* layer, int index, const std::string& label);
     bool PushLayerVisibles(CMangaEngine* document, const std::string& label);
     bool PushCombineInFolder(CMangaEngine* document, const std::string& label);
+    // The moves are pushed before the change: they keep the layouts of the layers they move, so
+    // that taking the move back leaves the images laid out as the earlier steps recorded them.
     bool PushLayerMove(const CMangaLayer* layer, int index, int dx, int dy,
                        const std::string& label);
+    bool PushLayerMoveMany(CMangaEngine* document, const std::vector<int32_t>& indices, int dx,
+                           int dy, const std::string& label);
     bool PushLayerMoveMany(const std::vector<int32_t>& indices, int dx, int dy,
-                           const std::string& label);
+                           const std::string& label) {
+        return PushLayerMoveMany(engine, indices, dx, dy, label);
+    }
     // triples: (layer index, dx, dy) one after another.
-    bool PushLayerMoveEach(const std::vector<int32_t>& triples, const std::string& label);
+    bool PushLayerMoveEach(CMangaEngine* document, const std::vector<int32_t>& triples,
+                           const std::string& label);
+    bool PushLayerMoveEach(const std::vector<int32_t>& triples, const std::string& label) {
+        return PushLayerMoveEach(engine, triples, label);
+    }
 
     // --- Undo and redo -------------------------------------------------------------------------
     // The refresh flags of the step undone or redone; *code gets its entry code, or -1 when

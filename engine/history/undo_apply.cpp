@@ -122,6 +122,7 @@ bool CaptureRedo(const CMangaUndoItem& undoItem, CMangaUndoItem& redo, CMangaEng
             return true;
         case UNDO_ROT:
             redo.rotation = undoItem.rotation;
+            CaptureLayouts(undoItem, redo, document);
             return true;
         case UNDO_GUIDE:
             redo.guides = document->guides;
@@ -258,7 +259,13 @@ bool RestoreStep(CMangaUndoItem& item, const TUndoApply& apply) {
             return true;
         case UNDO_ROT: {
             const int turn = CanvasTurnFor(item.rotation, apply.undo);
-            return turn < 0 || document->RotateFlipCanvas(turn, nullptr);
+            if (turn < 0) return true;
+            if (!document->RotateFlipCanvas(turn, nullptr)) return false;
+            if (PutLayouts(document, item)) return true;
+            // The turn back is exact; the layouts then go back as they were.
+            document->RotateFlipCanvas(CanvasTurnFor(item.rotation, !apply.undo), nullptr);
+            if (apply.present) PutLayouts(document, *apply.present);
+            return false;
         }
         case UNDO_HIGH_DEPTH:
             if (item.value1 == 0 || item.value1 == 1) document->SetHighDepth(item.value1);

@@ -56,4 +56,10 @@ bool CaptureLayerStep(const CMangaUndoItem& undoItem, CMangaUndoItem& redo, CMan
                       int compression);
 bool RestoreLayerStep(CMangaUndoItem& item, const TUndoApply& apply);
 
+// Moves and turns: redo keeps the present layouts of the layers the undo item keeps layouts of.
+void CaptureLayouts(const CMangaUndoItem& undoItem, CMangaUndoItem& redo, CMangaEngine* document);
+// Puts the kept layouts back (an index that names no layer is passed over). False as soon as one
+// cannot be had; the caller then takes its change back and puts back the present item's.
+bool PutLayouts(CMangaEngine* document, const CMangaUndoItem& item);
+
 }  // namespace neet

@@ -366,6 +366,11 @@ bool RestoreMoveMany(CMangaUndoItem& item, const TUndoApply& apply) {
         }
         if (result > 0) moved.push_back(layer);
     }
+    if (!PutLayouts(document, item)) {
+        for (auto it = moved.rbegin(); it != moved.rend(); ++it) MoveListedLayer(*it, -dx, -dy);
+        if (apply.present) PutLayouts(document, *apply.present);
+        return false;
+    }
     for (CMangaLayer* layer : moved) {
         if (layer->IsFolder()) apply.view->OnMaskChanged(layer);
         apply.view->OnLayerReplaced(layer, layer == document->layers.GetCurrentItem());
@@ -374,6 +379,23 @@ bool RestoreMoveMany(CMangaUndoItem& item, const TUndoApply& apply) {
 }
 
 }  // namespace
+
+// --- Layouts of moves and turns ------------------------------------------------------------------
+
+void CaptureLayouts(const CMangaUndoItem& undoItem, CMangaUndoItem& redo, CMangaEngine* document) {
+    redo.layouts.clear();
+    for (const auto& kept : undoItem.layouts)
+        if (const CMangaLayer* layer = document->GetLayer(kept.first))
+            redo.layouts.emplace_back(kept.first, layer->GetLayout());
+}
+
+bool PutLayouts(CMangaEngine* document, const CMangaUndoItem& item) {
+    for (const auto& kept : item.layouts) {
+        CMangaLayer* layer = document->GetLayer(kept.first);
+        if (layer && !layer->SetLayout(kept.second)) return false;
+    }
+    return true;
+}
 
 // --- Capture and restore of codes 13 to 35 -------------------------------------------------------
 
@@ -414,9 +436,15 @@ bool CaptureLayerStep(const CMangaUndoItem& undoItem, CMangaUndoItem& redo, CMan
                 return false;
             return CaptureLiquifyMap(undoItem, redo, document, compression);
         case UNDO_LAYER_CANCEL_FOLDER:
+            redo.indices = undoItem.indices;
+            return true;
+        case UNDO_LAYER_MOVE:
+            CaptureLayouts(undoItem, redo, document);
+            return true;
         case UNDO_LAYER_MOVE_MANY:
         case UNDO_LAYER_MOVE_EACH:
             redo.indices = undoItem.indices;
+            CaptureLayouts(undoItem, redo, document);
             return true;
         case UNDO_LAYER_INSERT:
             redo.indices = ParentIds(document);
@@ -594,6 +622,11 @@ bool RestoreLayerStep(CMangaUndoItem& item, const TUndoApply& apply) {
             const int dx = apply.undo ? -item.value2 : item.value2;
             const int dy = apply.undo ? -item.value3 : item.value3;
             if (!layer->MoveTarget(dx, dy)) return false;
+            if (!PutLayouts(document, item)) {
+                layer->MoveTarget(-dx, -dy);
+                if (apply.present) PutLayouts(document, *apply.present);
+                return false;
+            }
             apply.view->OnLayerChanged(layer);
             return true;
         }
@@ -604,7 +637,11 @@ bool RestoreLayerStep(CMangaUndoItem& item, const TUndoApply& apply) {
             moves.reserve(item.indices.size() / 3);
             for (size_t k = 0; k + 2 < item.indices.size(); k += 3)
                 moves.push_back({item.indices[k], item.indices[k + 1], item.indices[k + 2]});
-            return document->OffsetLayers(moves, apply.undo);
+            if (!document->OffsetLayers(moves, apply.undo)) return false;
+            if (PutLayouts(document, item)) return true;
+            document->OffsetLayers(moves, !apply.undo);
+            if (apply.present) PutLayouts(document, *apply.present);
+            return false;
         }
         default:
             return true;

@@ -62,6 +62,13 @@ bool AllIndicesValid(const CMangaEngine* document, const std::vector<int32_t>& i
     return true;
 }
 
+// Appends the layout of the layer at index; an index that names no layer keeps nothing.
+void KeepLayout(const CMangaEngine* document, int32_t index,
+                std::vector<std::pair<int32_t, TLayerLayout>>& layouts) {
+    const CMangaLayer* layer = document ? document->GetLayer(index) : nullptr;
+    if (layer) layouts.emplace_back(index, layer->GetLayout());
+}
+
 std::vector<int32_t> ParentIds(const CMangaEngine* document) {
     const CMangaObjectList* list = document->GetLayers();
     std::vector<int32_t> out(static_cast<size_t>(list->GetCount()));
@@ -99,9 +106,12 @@ bool CMangaUndo::PushBackground(CMangaEngine* document, const std::string& label
     return CommitStaged(stage.item, stage.started);
 }
 
-bool CMangaUndo::PushRotate(int rotation, const std::string& label) {
+bool CMangaUndo::PushRotate(CMangaEngine* document, int rotation, const std::string& label) {
     TStage stage(UNDO_ROT, label);
     stage.item.rotation = rotation;
+    if (document)
+        for (int32_t i = 0; i < document->GetLayers()->GetCount(); ++i)
+            KeepLayout(document, i, stage.item.layouts);
     return CommitStaged(stage.item, stage.started);
 }
 
@@ -458,22 +468,27 @@ bool CMangaUndo::PushLayerMove(const CMangaLayer* layer, int index, int dx, int 
     stage.item.value1 = index;
     stage.item.value2 = dx;
     stage.item.value3 = dy;
+    stage.item.layouts.emplace_back(index, layer->GetLayout());
     return CommitStaged(stage.item, stage.started);
 }
 
-bool CMangaUndo::PushLayerMoveMany(const std::vector<int32_t>& indices, int dx, int dy,
-                                   const std::string& label) {
+bool CMangaUndo::PushLayerMoveMany(CMangaEngine* document, const std::vector<int32_t>& indices,
+                                   int dx, int dy, const std::string& label) {
     TStage stage(UNDO_LAYER_MOVE_MANY, label);
     stage.item.indices = indices;
     stage.item.value2 = dx;
     stage.item.value3 = dy;
+    for (int32_t i : indices) KeepLayout(document, i, stage.item.layouts);
     return CommitStaged(stage.item, stage.started);
 }
 
-bool CMangaUndo::PushLayerMoveEach(const std::vector<int32_t>& triples, const std::string& label) {
+bool CMangaUndo::PushLayerMoveEach(CMangaEngine* document, const std::vector<int32_t>& triples,
+                                   const std::string& label) {
     if (triples.size() % 3 != 0) return false;
     TStage stage(UNDO_LAYER_MOVE_EACH, label);
     stage.item.indices = triples;
+    for (size_t k = 0; k < triples.size(); k += 3)
+        KeepLayout(document, triples[k], stage.item.layouts);
     return CommitStaged(stage.item, stage.started);
 }
 

@@ -689,7 +689,8 @@ bool EditMoveLayer(THistoryWorld& w, TEditRecord& r) {
     return true;
 }
 
-// Several layers moved together, recorded after the move.
+// Several layers moved together, recorded before the moves (the step keeps their layouts); a
+// move that cannot be had takes the others back, their layouts too, and the step.
 bool EditMoveLayers(THistoryWorld& w, TEditRecord& r) {
     const std::vector<int32_t> list = RandomIndices(w, 3, [](const CMangaLayer& l) {
         return l.IsBitmapOrPen() || (l.IsFolder() && l.HasMask());
@@ -697,14 +698,22 @@ bool EditMoveLayers(THistoryWorld& w, TEditRecord& r) {
     if (list.empty()) return false;
     const int dx = w.rng.Int(-140, 140), dy = w.rng.Int(-140, 140);
     if (dx == 0 && dy == 0) return false;
-    std::vector<int32_t> moved;
-    for (int32_t i : list)
-        if (w.doc.GetLayer(i)->MoveTarget(dx, dy)) moved.push_back(i);
-    if (moved.empty()) return false;
     r.code = UNDO_LAYER_MOVE_MANY;
     r.label = "Move Layers";
-    r.detail = "layers " + ListText(moved) + " by " + Num(dx) + "," + Num(dy);
-    w.undo.PushLayerMoveMany(moved, dx, dy, r.label);
+    r.detail = "layers " + ListText(list) + " by " + Num(dx) + "," + Num(dy);
+    if (!w.undo.PushLayerMoveMany(&w.doc, list, dx, dy, r.label)) return false;
+    std::vector<TLayerLayout> before;
+    for (size_t k = 0; k < list.size(); ++k) {
+        CMangaLayer* layer = w.doc.GetLayer(list[k]);
+        before.push_back(layer->GetLayout());
+        if (layer->MoveTarget(dx, dy)) continue;
+        for (size_t j = k; j-- > 0;) {
+            w.doc.GetLayer(list[j])->MoveTarget(-dx, -dy);
+            w.doc.GetLayer(list[j])->SetLayout(before[j]);
+        }
+        w.undo.DiscardNewest();
+        return false;
+    }
     return true;
 }
 

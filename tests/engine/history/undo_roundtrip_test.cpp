@@ -1,0 +1,227 @@
+// Random round trips through the history: a seeded generator makes edits of every kind on a
+// document with folders, masks, offsets and every raster depth, each recorded by its push; the
+// document's digest after each is kept, and undo to the start, redo to the end and random mixes
+// of undo, redo and new edits must reach exactly the recorded digests.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/document/document.h"
+#include "engine/history/undo.h"
+#include "engine/selection/selection.h"
+#include "tests/engine/history/document_digest.h"
+#include "tests/engine/history/random_edits.h"
+
+namespace neet {
+namespace {
+
+constexpr int kCanvasWidth = 300;
+constexpr int kCanvasHeight = 200;
+constexpr int kEdits = 200;
+constexpr int kMixActions = 200;
+
+struct TStep {
+    const char* edit = "";
+    TEditRecord record;
+};
+
+// One seed's run: states[k] is the digest before step k, steps[k] the edit that led on to
+// states[k + 1]; cur is the state the document is in. The two lists follow the history as it
+// drops steps (undone ones at a new edit, the oldest past 128).
+class CRoundTrip {
+public:
+    explicit CRoundTrip(uint32_t seed) : world(seed), seed(seed) {}
+
+    bool Start() {
+        if (!BuildTestDocument(world.doc, kCanvasWidth, kCanvasHeight, seed)) {
+            ADD_FAILURE() << "seed " << seed << ": the test document could not be built";
+            return false;
+        }
+        states.push_back(DigestDocument(world.doc));
+        return true;
+    }
+
+    // False after a failure was reported.
+    bool Edit(const char* phase) {
+        ++action;
+        CMangaUndo& undo = world.undo;
+        const uint64_t before = undo.changeCounter;
+        TEditRecord record;
+        const TEditKind* kind = ApplyRandomEdit(world, record);
+        if (!kind) return true;
+        TDocumentDigest now = DigestDocument(world.doc);
+        if (undo.changeCounter == before) {
+            if (!SameDocumentState(states[size_t(cur)], now))
+                return Fail(phase, kind->name, record,
+                            "the edit changed the document without a history step",
+                            states[size_t(cur)], now);
+            return true;
+        }
+        const CMangaUndoItem* item =
+            undo.GetUndoItem((undo.GetPosition() + kUndoSteps - 1) % kUndoSteps);
+        if (item->code != record.code || item->label != record.label)
+            return Fail(phase, kind->name, record,
+                        "the newest step holds code " + std::to_string(item->code) + " '" +
+                            item->label + "'",
+                        now, now);
+        states.resize(size_t(cur) + 1);
+        steps.resize(size_t(cur));
+        states.push_back(std::move(now));
+        steps.push_back(TStep{kind->name, record});
+        while (states.size() > size_t(undo.GetCount()) + 1) {
+            states.erase(states.begin());
+            steps.erase(steps.begin());
+        }
+        cur = static_cast<int>(states.size()) - 1;
+        return CheckRing(phase);
+    }
+
+    bool Undo(const char* phase) {
+        ++action;
+        const TStep& step = steps[size_t(cur) - 1];
+        int code = -2;
+        world.undo.Undo(&world.doc, &world.view, &code);
+        if (code != step.record.code)
+            return Fail(phase, step.edit, step.record, "undo reported code " + std::to_string(code),
+                        states[size_t(cur) - 1], DigestDocument(world.doc));
+        --cur;
+        return Compare(phase, "undo", step) && CheckRing(phase);
+    }
+
+    bool Redo(const char* phase) {
+        ++action;
+        const TStep& step = steps[size_t(cur)];
+        int code = -2;
+        world.undo.Redo(&world.doc, &world.view, &code);
+        if (code != step.record.code)
+            return Fail(phase, step.edit, step.record, "redo reported code " + std::to_string(code),
+                        states[size_t(cur) + 1], DigestDocument(world.doc));
+        ++cur;
+        return Compare(phase, "redo", step) && CheckRing(phase);
+    }
+
+    bool CanUndo() const { return cur > 0; }
+    bool CanRedo() const { return size_t(cur) + 1 < states.size(); }
+    int Current() const { return cur; }
+    int Steps() const { return static_cast<int>(steps.size()); }
+
+    THistoryWorld world;
+
+private:
+    bool Compare(const char* phase, const char* move, const TStep& step) {
+        const TDocumentDigest now = DigestDocument(world.doc);
+        if (SameDocumentState(states[size_t(cur)], now)) return true;
+        return Fail(phase, step.edit, step.record,
+                    std::string(move) + " did not reach the recorded state " + std::to_string(cur),
+                    states[size_t(cur)], now);
+    }
+
+    bool CheckRing(const char* phase) {
+        const CMangaUndo& undo = world.undo;
+        const bool ok = states.size() == size_t(undo.GetCount()) + 1 &&
+                        cur == undo.GetCount() + undo.GetUndoneOffset() &&
+                        undo.CanUndo() == CanUndo() && undo.CanRedo() == CanRedo();
+        if (ok) return true;
+        ADD_FAILURE() << "seed " << seed << ", action " << action << " (" << phase
+                      << "): the ring holds " << undo.GetCount() << " steps, offset "
+                      << undo.GetUndoneOffset() << "; expected " << states.size() - 1
+                      << " steps at state " << cur;
+        return false;
+    }
+
+    bool Fail(const char* phase, const char* edit, const TEditRecord& record,
+              const std::string& what, const TDocumentDigest& expected,
+              const TDocumentDigest& actual) {
+        ADD_FAILURE() << "seed " << seed << ", action " << action << " (" << phase << "), state "
+                      << cur << ", edit '" << edit << "' code " << record.code << " '"
+                      << record.label << "' " << record.detail << ": " << what << "\n"
+                      << DescribeDigestDifference(expected, actual);
+        return false;
+    }
+
+    uint32_t seed;
+    int action = 0;
+    int cur = 0;
+    std::vector<TDocumentDigest> states;
+    std::vector<TStep> steps;
+};
+
+class UndoRoundTrip : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(UndoRoundTrip, EveryStateReachedEqualsTheRecordedOne) {
+    CRoundTrip run(GetParam());
+    ASSERT_TRUE(run.Start());
+    for (int i = 0; i < kEdits; ++i)
+        if (!run.Edit("edits")) return;
+    ASSERT_GT(run.Steps(), kEdits / 2) << "too few edits applied to mean anything";
+
+    while (run.CanUndo())
+        if (!run.Undo("undo to the start")) return;
+    EXPECT_FALSE(run.world.undo.CanUndo());
+    int code = -2;
+    const TDocumentDigest start = DigestDocument(run.world.doc);
+    EXPECT_EQ(run.world.undo.Undo(&run.world.doc, &run.world.view, &code), 0);
+    EXPECT_EQ(code, -1);
+    EXPECT_EQ(DigestDocument(run.world.doc), start)
+        << "an undo past the start changed the document";
+
+    while (run.CanRedo())
+        if (!run.Redo("redo to the end")) return;
+    EXPECT_FALSE(run.world.undo.CanRedo());
+    code = -2;
+    EXPECT_EQ(run.world.undo.Redo(&run.world.doc, &run.world.view, &code), 0);
+    EXPECT_EQ(code, -1);
+
+    TEditRng choice(GetParam() + 7919u);
+    for (int i = 0; i < kMixActions; ++i) {
+        const int pick = choice.Int(0, 99);
+        bool ok = true;
+        if (pick < 40 && run.CanUndo())
+            ok = run.Undo("mix");
+        else if (pick < 70 && run.CanRedo())
+            ok = run.Redo("mix");
+        else
+            ok = run.Edit("mix");
+        if (!ok) return;
+    }
+    while (run.CanUndo())
+        if (!run.Undo("final undo")) return;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, UndoRoundTrip, ::testing::Values(1u, 2u, 3u, 4u, 5u));
+
+// The state comparison lets the selection's shape state differ only in the documented ways.
+TEST(UndoRoundTripCompare, OnlyTheDocumentedSelectionStatesAreTolerated) {
+    auto digest = [](const char* state, const char* tile) {
+        TDocumentDigest d;
+        d.lines = {"canvas: 10x10", std::string("selection: slots 1 current 0 state ") + state,
+                   std::string("selection mask tile 0,0: ") + tile};
+        return d;
+    };
+    struct TCase {
+        const char* expected;
+        const char* actual;
+        const char* tile;
+        bool same;
+    };
+    const TCase cases[] = {
+        {"1", "3", "P 12ab", true},  {"2", "3", "U ff", true},    {"3", "1", "P 12ab", false},
+        {"1", "2", "U ff", false},   {"0", "3", "U 0", true},     {"3", "0", "U 0", true},
+        {"0", "3", "P 12ab", false}, {"3", "0", "P 12ab", false}, {"1", "0", "U 0", false},
+        {"0", "1", "U 0", false},    {"2", "2", "U ff", true},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(SameDocumentState(digest(c.expected, c.tile), digest(c.actual, c.tile)), c.same)
+            << c.expected << " -> " << c.actual << " over " << c.tile;
+
+    TDocumentDigest otherCanvas = digest("3", "P 12ab");
+    otherCanvas.lines[0] = "canvas: 10x11";
+    EXPECT_FALSE(SameDocumentState(digest("1", "P 12ab"), otherCanvas));
+    TDocumentDigest otherPixels = digest("3", "P 12ac");
+    EXPECT_FALSE(SameDocumentState(digest("1", "P 12ab"), otherPixels));
+}
+
+}  // namespace
+}  // namespace neet
