@@ -1,12 +1,16 @@
 #include "engine/history/undo_tiles.h"
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cstring>
 #include <new>
 #include <vector>
 
 #include "base/io/bit_stream.h"
 #include "base/io/block_compress.h"
+#include "base/system/alloc_fault.h"
+#include "base/system/parallel.h"
 #include "image/tiles/tile_image.h"
 
 namespace neet {
@@ -15,7 +19,6 @@ namespace {
 
 constexpr int kTile = 128;
 constexpr int kStoreChunk = 1024;
-constexpr int kSaveChunk = 1 << 20;
 
 // Bounds-checked little-endian reads over the saved records; any read past the end fails the
 // reader for good, so a damaged store can never read outside its buffer.
@@ -53,20 +56,19 @@ private:
 };
 
 // All pixels of a tile equal; the value is returned through value.
-template <class T>
-bool TileIsUniform(const T& tile, typename CImageTile<T, kTile>::Pixel& value) {
-    using Tiled = CImageTile<T, kTile>;
+template <class Tiled>
+bool TileIsUniform(const uint8_t* pixels, typename Tiled::Pixel& value) {
     using Pixel = typename Tiled::Pixel;
     constexpr int kBytes = Tiled::kTileRowBytes * kTile;
     if constexpr (Tiled::kBitsPerPixel == 1) {
-        const uint8_t first = tile.pixels[0];
+        const uint8_t first = pixels[0];
         if (first != 0x00 && first != 0xFF) return false;
         for (int i = 1; i < kBytes; ++i)
-            if (tile.pixels[i] != first) return false;
+            if (pixels[i] != first) return false;
         value = static_cast<Pixel>(first & 1);
         return true;
     } else {
-        const Pixel* p = reinterpret_cast<const Pixel*>(tile.pixels);
+        const Pixel* p = reinterpret_cast<const Pixel*>(pixels);
         constexpr int kCount = kTile * kTile;
         const Pixel first = p[0];
         // Branch-free inner accumulation so the whole tile is one vectorised pass.
@@ -110,6 +112,116 @@ struct TRecord {
     const uint8_t* payload = nullptr;
     int payloadSize = 0;
 };
+
+// The record kinds, alike at every depth.
+using Kinds = CMangaUndoTiles<CImage1>;
+
+// One position of a save: what the grid holds there, then the record it becomes. Positions are
+// settled independently (in parallel for large saves) and written in their order afterwards.
+struct TSaveCell {
+    int col = 0;
+    int row = 0;
+    uint64_t counter = 0;
+    const uint8_t* pixels = nullptr;  // the allocated tile's pixels, or none
+    uint64_t value = 0;               // the fill, or the value a folded tile has
+    int kind = 0;
+    const uint8_t* payload = nullptr;  // the tile's own pixels or packed
+    int payloadSize = 0;
+    std::unique_ptr<uint8_t[]> packed;
+};
+
+// Below this many pixel bytes to compress or decode (two 32-bit tiles), handing tiles to the pool
+// costs about what it gives; from three such tiles on it gains half the time (tile store
+// benchmark).
+constexpr int64_t kParallelMinBytes = 128 * 1024;
+
+// Runners for items tiles of work bytes in all; 1 runs them on the calling thread.
+int ChooseRunners(TTileThreading threading, int items, int64_t bytes) {
+    if (items < 2 || threading == TTileThreading::kSerial) return 1;
+    if (threading == TTileThreading::kAuto && (bytes < kParallelMinBytes || !IsMultiThreaded()))
+        return 1;
+    return std::min(GetThreadLimit(), items);
+}
+
+// The shared list of a parallel tile pass: every runner takes the next index until none is left,
+// so a slow tile never keeps the other runners waiting behind it.
+template <class Fn>
+struct TTileQueue {
+    const Fn* fn = nullptr;
+    int count = 0;
+    std::atomic<int> next{0};
+};
+
+template <class Fn>
+void TileQueueEntry(TParallelFuncParam* param) {
+    auto* queue = static_cast<TTileQueue<Fn>*>(TParallelFuncParam::GetItem(param));
+    for (int i = queue->next.fetch_add(1, std::memory_order_relaxed); i < queue->count;
+         i = queue->next.fetch_add(1, std::memory_order_relaxed))
+        (*queue->fn)(i, param->threadIndex);
+}
+
+// Calls fn(index, slot) for every index below count; slot < runners names the runner, so it can
+// keep its own scratch. One runner works on the calling thread.
+template <class Fn>
+void RunTileQueue(int count, int runners, const Fn& fn) {
+    if (runners <= 1) {
+        for (int i = 0; i < count; ++i) fn(i, 0);
+        return;
+    }
+    TTileQueue<Fn> queue;
+    queue.fn = &fn;
+    queue.count = count;
+    std::vector<void*> items(static_cast<size_t>(runners), &queue);
+    TParallelFunc run(TileQueueEntry<Fn>);
+    run.threads = runners;
+    run.Run(items);
+}
+
+// Settles one position of a save: empty, uniform, packed into scratch and kept in a buffer of
+// its own, or the tile's pixels as they are. False when that buffer cannot be had or the records
+// would outgrow what a stream can address (payloadBytes counts every position's payload).
+template <class Tiled>
+bool SettleCell(TSaveCell& cell, bool fold, int64_t mode, uint8_t* scratch,
+                std::atomic<int64_t>& payloadBytes) {
+    using Pixel = typename Tiled::Pixel;
+    constexpr int kRaw = Tiled::kTileRowBytes * kTile;
+    Pixel value = static_cast<Pixel>(cell.value);
+    if (!cell.pixels || (fold && TileIsUniform<Tiled>(cell.pixels, value))) {
+        cell.value = value;
+        cell.kind = value == 0 ? Kinds::kKindEmpty : Kinds::kKindUniform;
+        return true;
+    }
+    // The compressor picks the level by size (2 from 64 KiB on). Level 1 packs 32-bit tiles
+    // barely faster but unpacks them slower and keeps more (tile store benchmark), so it stays.
+    const int packed =
+        mode == Kinds::kKindCompressed ? fastlz_compress(cell.pixels, kRaw, scratch) : 0;
+    // Incompressible tiles are kept as they are: never larger than the raw bytes.
+    const bool keepPacked = packed > 0 && packed < kRaw;
+    const int size = keepPacked ? packed : kRaw;
+    if (payloadBytes.fetch_add(size, std::memory_order_relaxed) + size > INT_MAX) return false;
+    cell.payloadSize = size;
+    if (!keepPacked) {
+        cell.kind = Kinds::kKindStored;
+        cell.payload = cell.pixels;
+        return true;
+    }
+    cell.packed.reset(AllocationAllowed() ? new (std::nothrow) uint8_t[static_cast<size_t>(size)]
+                                          : nullptr);
+    if (!cell.packed) return false;
+    std::memcpy(cell.packed.get(), scratch, static_cast<size_t>(size));
+    cell.kind = Kinds::kKindCompressed;
+    cell.payload = cell.packed.get();
+    return true;
+}
+
+// The bytes a settled position's record takes in the stream.
+template <class Pixel>
+int64_t RecordBytes(const TSaveCell& cell) {
+    int64_t n = 20;  // column, row, kind, counter
+    if (cell.kind == Kinds::kKindUniform) n += (sizeof(Pixel) + 3) / 4 * 4;
+    if (cell.payload) n += 4 + (static_cast<int64_t>(cell.payloadSize) + 3) / 4 * 4;
+    return n;
+}
 
 }  // namespace
 
@@ -181,65 +293,94 @@ template <class T>
 bool CMangaUndoTiles<T>::SaveCells(const Image& image, const int* cells, int count, bool fold) {
     using Pixel = typename Image::Pixel;
     constexpr int kRaw = Image::kTileRowBytes * kTile;
-    std::unique_ptr<uint8_t[]> scratch(
-        failAllocations ? nullptr : new (std::nothrow) uint8_t[static_cast<size_t>(kRaw) * 2]);
-    std::unique_ptr<CBitStream> records(
-        failAllocations ? nullptr : new (std::nothrow) CBitStream(kSaveChunk));
-    if (!scratch || !records || !stream) {
+    if (failAllocations || !stream) {
         Drop();
         return false;
     }
-    CBitStream& s = *records;
-    s.WriteInt32(count);
-    bool ok = true;
-    for (int i = 0; i < count && ok; ++i) {
-        const int col = cells[2 * i], row = cells[2 * i + 1];
-        const uint64_t counter = image.GetCounter(col, row);
-        s.WriteInt32(col);
-        s.WriteInt32(row);
-        const T* tile = image.InGrid(col, row) ? image.tiles[col + row * image.columns] : nullptr;
-        Pixel value = image.GetTileFill(col, row);
-        if (!tile || (fold && TileIsUniform(*tile, value))) {
-            if (value == 0) {
-                s.WriteInt32(kKindEmpty);
-                WriteCounter(s, counter);
-            } else {
-                s.WriteInt32(kKindUniform);
-                WriteCounter(s, counter);
-                WriteValue(s, value);
+    std::vector<TSaveCell> list(static_cast<size_t>(count));
+    int pixelTiles = 0;
+    for (int i = 0; i < count; ++i) {
+        TSaveCell& cell = list[static_cast<size_t>(i)];
+        cell.col = cells[2 * i];
+        cell.row = cells[2 * i + 1];
+        cell.counter = image.GetCounter(cell.col, cell.row);
+        cell.value = image.GetTileFill(cell.col, cell.row);
+        if (image.IsTileAllocated(cell.col, cell.row)) {
+            cell.pixels = image.tiles[cell.col + cell.row * image.columns]->pixels;
+            ++pixelTiles;
+        }
+    }
+
+    // Settling is all the work (the fold test, compression); only positions with a tile have
+    // any, and with neither folding nor compression none has.
+    const bool compress = mode == kKindCompressed;
+    const int64_t work = compress || fold ? static_cast<int64_t>(pixelTiles) * kRaw : 0;
+    const int runners = ChooseRunners(threading, pixelTiles, work);
+    std::vector<std::unique_ptr<uint8_t[]>> scratch;
+    if (compress && pixelTiles > 0) {
+        scratch.resize(static_cast<size_t>(runners));
+        for (auto& buffer : scratch) {
+            buffer.reset(AllocationAllowed() ? new (std::nothrow)
+                                                   uint8_t[static_cast<size_t>(kRaw) * 2]
+                                             : nullptr);
+            if (!buffer) {
+                Drop();
+                return false;
             }
-            continue;
         }
-        int packed = 0;
-        if (mode == kKindCompressed) packed = fastlz_compress(tile->pixels, kRaw, scratch.get());
-        if (packed > 0 && packed < kRaw) {
-            s.WriteInt32(kKindCompressed);
-            WriteCounter(s, counter);
-            s.WriteInt32(packed);
-            s.WriteBytes(scratch.get(), packed);
-        } else {
-            // Incompressible tiles are kept as they are: never larger than the raw bytes.
-            s.WriteInt32(kKindStored);
-            WriteCounter(s, counter);
-            s.WriteInt32(kRaw);
-            s.WriteBytes(tile->pixels, kRaw);
-        }
-        s.PadTo4(false);
-        ok = !s.IsFailed();
     }
-    scratch.reset();
-    // A shortened record list must never pass for a saved step.
-    if (!ok || s.IsFailed()) {
+    std::atomic<int64_t> payloadBytes{0};
+    std::atomic<bool> failed{false};
+    const auto settle = [&](int i, int slot) {
+        if (failed.load(std::memory_order_relaxed)) return;
+        uint8_t* buffer = scratch.empty() ? nullptr : scratch[static_cast<size_t>(slot)].get();
+        if (!SettleCell<Image>(list[static_cast<size_t>(i)], fold, mode, buffer, payloadBytes))
+            failed.store(true, std::memory_order_relaxed);
+    };
+    // Positions without a tile settle here at once; those with one are handed out.
+    std::vector<int> busy;
+    busy.reserve(static_cast<size_t>(pixelTiles));
+    for (int i = 0; i < count; ++i) {
+        if (list[static_cast<size_t>(i)].pixels)
+            busy.push_back(i);
+        else
+            settle(i, 0);
+    }
+    RunTileQueue(pixelTiles, runners, [&](int k, int slot) { settle(busy[k], slot); });
+    scratch.clear();
+
+    int64_t total = 4;
+    for (const TSaveCell& cell : list) total += RecordBytes<Pixel>(cell);
+    if (failed.load() || total > INT_MAX) {
         Drop();
         return false;
     }
-    const int size = s.GetPosition();
+    // The stream takes exactly the records, in a buffer rounded up to its growth step.
     stream->Clear();
-    if (stream->IsFailed() || !stream->WriteBytes(s.GetBuffer(), size) || stream->IsFailed()) {
+    if (!stream->Reserve(static_cast<int>(total))) {
         Drop();
         return false;
     }
-    length = size;
+    CBitStream& s = *stream;
+    s.WriteInt32(count);
+    for (const TSaveCell& cell : list) {
+        s.WriteInt32(cell.col);
+        s.WriteInt32(cell.row);
+        s.WriteInt32(cell.kind);
+        WriteCounter(s, cell.counter);
+        if (cell.kind == kKindUniform) WriteValue(s, static_cast<Pixel>(cell.value));
+        if (cell.payload) {
+            s.WriteInt32(cell.payloadSize);
+            s.WriteBytes(cell.payload, cell.payloadSize);
+            s.PadTo4(false);
+        }
+    }
+    // A shortened record list must never pass for a saved step.
+    if (s.IsFailed() || s.GetPosition() != total) {
+        Drop();
+        return false;
+    }
+    length = static_cast<int>(total);
     saved = true;
     return true;
 }
@@ -257,6 +398,8 @@ bool CMangaUndoTiles<T>::Restore(Image& image) const {
     // Every record takes at least 20 bytes, so a damaged count cannot ask for a huge list.
     if (!reader.Int(count) || count < 0 || count > length / 20) return false;
     std::vector<TRecord> list(static_cast<size_t>(count));
+    std::vector<int> cellsSeen;
+    cellsSeen.reserve(list.size());
     for (TRecord& rec : list) {
         int32_t lo = 0, hi = 0, size = 0;
         if (!reader.Int(rec.col) || !reader.Int(rec.row) || !reader.Int(rec.kind) ||
@@ -265,6 +408,7 @@ bool CMangaUndoTiles<T>::Restore(Image& image) const {
         rec.counter =
             static_cast<uint32_t>(lo) | (static_cast<uint64_t>(static_cast<uint32_t>(hi)) << 32);
         if (!image.InGrid(rec.col, rec.row)) return false;
+        cellsSeen.push_back(rec.col + rec.row * image.columns);
         switch (rec.kind) {
             case kKindEmpty:
                 break;
@@ -286,9 +430,13 @@ bool CMangaUndoTiles<T>::Restore(Image& image) const {
                 return false;
         }
     }
+    // A save records each cell once; a cell twice is damage, and would have two writers.
+    std::sort(cellsSeen.begin(), cellsSeen.end());
+    if (std::adjacent_find(cellsSeen.begin(), cellsSeen.end()) != cellsSeen.end()) return false;
 
     std::vector<int> made;
     std::vector<uint64_t> madeCounters;
+    std::vector<const TRecord*> pixelRecords;
     made.reserve(list.size());
     madeCounters.reserve(list.size());
     const auto undoMade = [&]() {
@@ -300,6 +448,7 @@ bool CMangaUndoTiles<T>::Restore(Image& image) const {
     };
     for (const TRecord& rec : list) {
         if (rec.kind != kKindStored && rec.kind != kKindCompressed) continue;
+        pixelRecords.push_back(&rec);
         const int i = rec.col + rec.row * image.columns;
         if (image.tiles[i]) continue;
         const uint64_t before = image.records[i].changeCounter;
@@ -313,33 +462,32 @@ bool CMangaUndoTiles<T>::Restore(Image& image) const {
         }
     }
 
-    // Second pass: write. Decoding goes straight into the tile; a block that does not decode to
-    // a whole tile is damage the first pass could not see, and is reported.
-    bool ok = true;
+    // Second pass: write. Every cell is distinct, so the tiles with pixels decode on their own,
+    // in parallel when there are enough; a block that does not decode to a whole tile is damage
+    // the first pass could not see, and is reported.
     for (const TRecord& rec : list) {
-        const int i = rec.col + rec.row * image.columns;
-        switch (rec.kind) {
-            case kKindEmpty:
-                image.ClearTile(rec.col, rec.row);
-                break;
-            case kKindUniform:
-                image.SetTileValue(rec.col, rec.row, static_cast<Pixel>(rec.value));
-                break;
-            case kKindStored:
-                if (image.tiles[i])
-                    std::memcpy(image.tiles[i]->pixels, rec.payload, kRaw);
-                else
-                    ok = false;
-                break;
-            case kKindCompressed:
-                if (image.tiles[i] && fastlz_decompress(rec.payload, rec.payloadSize,
-                                                        image.tiles[i]->pixels, kRaw) != kRaw)
-                    ok = false;
-                break;
-        }
-        if (!image.noCount) image.records[i].changeCounter = rec.counter;
+        if (rec.kind == kKindEmpty)
+            image.ClearTile(rec.col, rec.row);
+        else if (rec.kind == kKindUniform)
+            image.SetTileValue(rec.col, rec.row, static_cast<Pixel>(rec.value));
     }
-    return ok;
+    const int pixelCount = static_cast<int>(pixelRecords.size());
+    const int runners =
+        ChooseRunners(threading, pixelCount, static_cast<int64_t>(pixelCount) * kRaw);
+    std::atomic<bool> damaged{false};
+    RunTileQueue(pixelCount, runners, [&](int k, int) {
+        const TRecord& rec = *pixelRecords[static_cast<size_t>(k)];
+        uint8_t* pixels = image.tiles[rec.col + rec.row * image.columns]->pixels;
+        if (rec.kind == kKindStored)
+            std::memcpy(pixels, rec.payload, kRaw);
+        else if (fastlz_decompress(rec.payload, rec.payloadSize, pixels, kRaw) != kRaw)
+            damaged.store(true, std::memory_order_relaxed);
+    });
+    if (!image.noCount) {
+        for (const TRecord& rec : list)
+            image.records[rec.col + rec.row * image.columns].changeCounter = rec.counter;
+    }
+    return !damaged.load();
 }
 
 template class CMangaUndoTiles<CImage1>;

@@ -1,5 +1,6 @@
 // The history's tile stores: the 128 x 128 tiles of one tiled image that a history step may
 // change, kept empty, as one uniform value or compressed, so that undo or redo writes them back.
+// Large saves and restores spread their tiles over the thread pool; the records are the same.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,10 @@ class CImage32;
 class CImage64;
 template <class T, int N>
 class CImageTile;
+
+// How a store's save or restore spreads its tiles over threads: by the amount of work, or forced
+// one way (tests and benchmarks compare the two; the records and the image are the same).
+enum class TTileThreading { kAuto, kSerial, kParallel };
 
 // One store per tile depth; T is the tile image class (CImage1 ... CImage64).
 template <class T>
@@ -45,7 +50,8 @@ public:
     bool SaveDirty(const Image& image, const CDirtyTileGrid& grid, bool fold);
     // Writes the saved tiles back. False, with the image untouched, when nothing was saved, the
     // image's size differs from the saved one, a tile cannot be allocated or the records are
-    // damaged. The store stays as it is, so it can be restored again.
+    // damaged (a cell recorded twice included). The store stays as it is, so it can be restored
+    // again.
     bool Restore(Image& image) const;
 
     bool IsSaved() const { return saved; }
@@ -58,6 +64,7 @@ public:
     CBitStream* GetStream() { return stream.get(); }
     // Tests: makes the next saves fail as if the record memory could not be had.
     void SimulateAllocationFailure(bool on) { failAllocations = on; }
+    void SetThreading(TTileThreading t) { threading = t; }
 
     bool saved = false;
     int64_t mode = 1;
@@ -68,6 +75,7 @@ private:
     std::unique_ptr<CBitStream> stream;
     int length = 0;
     bool failAllocations = false;
+    TTileThreading threading = TTileThreading::kAuto;
 
     // cells holds count (column, row) pairs.
     bool SaveCells(const Image& image, const int* cells, int count, bool fold);

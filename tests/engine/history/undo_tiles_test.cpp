@@ -1,9 +1,11 @@
 // The history's tile stores: which tiles a save keeps, how empty, uniform and painted tiles come
-// back, change counters, and the refusals (unsaved store, another size, no memory, damage).
+// back, change counters, and the refusals (unsaved store, another size, no memory, damage); saves
+// and restores spread over threads give the same records and the same image as on one thread.
 #include "engine/history/undo_tiles.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +14,9 @@
 
 #include "base/geometry/rect.h"
 #include "base/io/bit_stream.h"
+#include "base/io/block_compress.h"
+#include "base/system/alloc_fault.h"
+#include "base/system/parallel.h"
 #include "image/tiles/tile_image.h"
 
 namespace neet {
@@ -92,6 +97,63 @@ void Scribble(CImageTile<T, 128>& image) {
     image.Clear(static_cast<typename CImageTile<T, 128>::Pixel>(0));
     for (int y = 0; y < image.height; y += 7)
         for (int x = 0; x < image.width; x += 11) image.SetPixel(x, y, Value<T>(y, x));
+}
+
+// 5 x 4 tiles of 600 x 500 pixels, the last column and row cut by the edges: painted tiles of
+// varied content, one of noise that does not compress, an allocated one-colour tile, an
+// unallocated tile with a non-zero fill and unallocated tiles at 0.
+template <class T>
+void PaintMany(CImageTile<T, 128>& image) {
+    using Pixel = typename CImageTile<T, 128>::Pixel;
+    ASSERT_TRUE(image.Resize(600, 500));
+    uint32_t seed = 7;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 5; ++c) {
+            const int i = c + r * 5;
+            const int x0 = c * 128, y0 = r * 128;
+            const int x1 = std::min(x0 + 128, 600), y1 = std::min(y0 + 128, 500);
+            if (i % 5 == 0) continue;
+            if (i == 3) {
+                image.SetTileValue(c, r, Full<T>());
+                continue;
+            }
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) {
+                    seed = seed * 1664525u + 1013904223u;
+                    Pixel v = Full<T>();
+                    if (i == 11)
+                        v = static_cast<Pixel>((static_cast<uint64_t>(seed) << 32) | (seed >> 7));
+                    else if (i != 7 && (x + y * i) % (i + 2) == 0)
+                        v = Value<T>(x * i, y);
+                    image.SetPixel(x, y, v);
+                }
+        }
+    ASSERT_TRUE(image.IsTileAllocated(2, 1));  // cell 7, one colour
+    ASSERT_FALSE(image.IsTileAllocated(3, 0));
+}
+
+// Workers even on a small machine, and the pool switched on; both put back afterwards.
+class TThreadsGuard {
+public:
+    TThreadsGuard() : count(GetConfiguredThreadCount()), on(IsMultiThreaded()) {
+        SetThreadCount(4);
+        SetMultiThreaded(true);
+    }
+    ~TThreadsGuard() {
+        SetThreadCount(count);
+        SetMultiThreaded(on);
+    }
+
+private:
+    int count;
+    bool on;
+};
+
+// The records of a store, as bytes.
+template <class T>
+std::vector<uint8_t> Records(CMangaUndoTiles<T>& store) {
+    const uint8_t* p = store.GetStream()->GetBuffer();
+    return std::vector<uint8_t>(p, p + store.GetStoredBytes());
 }
 
 template <class T>
@@ -301,6 +363,234 @@ TYPED_TEST(UndoTilesTest, RectangleOutsideSavesNothing) {
     EXPECT_GT(store.GetMemorySize(), 0);
     EXPECT_EQ(store.GetMemorySize() % 1024, 0);
     EXPECT_GE(store.GetMemorySize(), store.GetStoredBytes());
+}
+
+// Tiles settled on several threads are written in the order of the serial save: the records are
+// the same bytes for every kind of save, mode and fold, and so is the buffer the history counts.
+TYPED_TEST(UndoTilesTest, ParallelSaveWritesTheSerialBytes) {
+    const TThreadsGuard threads;
+    CImageTile<TypeParam, 128> image;
+    PaintMany(image);
+    CDirtyTileGrid grid(600, 500);
+    grid.MarkRect(TRect(130, 10, 300, 5));     // cells 1 to 3 of row 0
+    grid.MarkRect(TRect(300, 300, 300, 200));  // cells 2 to 4 of rows 2 and 3
+    const TRect part(200, 100, 300, 200);
+    using Save = bool (*)(CMangaUndoTiles<TypeParam>&, const CImageTile<TypeParam, 128>&,
+                          const CDirtyTileGrid&, const TRect&, bool);
+    const std::pair<const char*, Save> saves[] = {
+        {"whole", [](auto& s, const auto& im, const auto&, const TRect&,
+                     bool fold) { return s.SaveRect(im, nullptr, fold); }},
+        {"part", [](auto& s, const auto& im, const auto&, const TRect& r,
+                    bool fold) { return s.SaveRect(im, &r, fold); }},
+        {"dirty", [](auto& s, const auto& im, const auto& g, const TRect&,
+                     bool fold) { return s.SaveDirty(im, g, fold); }},
+    };
+    for (const auto& save : saves)
+        for (int mode : {0, 1})
+            for (bool fold : {false, true}) {
+                SCOPED_TRACE(std::string(save.first) + " mode " + std::to_string(mode) + " fold " +
+                             std::to_string(fold));
+                CMangaUndoTiles<TypeParam> serial(mode);
+                serial.SetThreading(TTileThreading::kSerial);
+                ASSERT_TRUE(save.second(serial, image, grid, part, fold));
+                ASSERT_GT(serial.GetStoredBytes(), 4);
+                for (TTileThreading t : {TTileThreading::kParallel, TTileThreading::kAuto}) {
+                    CMangaUndoTiles<TypeParam> other(mode);
+                    other.SetThreading(t);
+                    ASSERT_TRUE(save.second(other, image, grid, part, fold));
+                    EXPECT_EQ(other.GetMemorySize(), serial.GetMemorySize());
+                    EXPECT_TRUE(Records(other) == Records(serial));
+                }
+            }
+}
+
+// Auto spreads a save from two 32-bit tiles on: one painted tile, exactly two and three give the
+// serial bytes.
+TEST(UndoTiles32Test, AutoThreadingAroundItsThreshold) {
+    const TThreadsGuard threads;
+    CImageTile<CImage32, 128> image;
+    PaintMany(image);
+    for (int tiles : {1, 2, 3}) {
+        const TRect r(128, 128, 128 * tiles, 1);  // cells 6, 7 and 8, each with a tile
+        CMangaUndoTiles32 serial, automatic;
+        serial.SetThreading(TTileThreading::kSerial);
+        ASSERT_TRUE(serial.SaveRect(image, &r, false));
+        ASSERT_TRUE(automatic.SaveRect(image, &r, false));
+        EXPECT_TRUE(Records(automatic) == Records(serial)) << tiles;
+    }
+}
+
+// A restore spread over threads writes exactly what the serial one writes, counters included.
+TYPED_TEST(UndoTilesTest, ParallelRestoreMatchesSerial) {
+    const TThreadsGuard threads;
+    CImageTile<TypeParam, 128> image;
+    PaintMany(image);
+    image.records[8].changeCounter = (uint64_t{1} << 40) + 3;
+    const auto before = Snapshot(image);
+    for (int mode : {0, 1}) {
+        CMangaUndoTiles<TypeParam> store(mode);
+        ASSERT_TRUE(store.SaveRect(image, nullptr, false));
+        std::vector<TCellState> restored[2];
+        int k = 0;
+        for (TTileThreading t : {TTileThreading::kSerial, TTileThreading::kParallel}) {
+            CImageTile<TypeParam, 128> target;
+            ASSERT_TRUE(target.Resize(600, 500));
+            Scribble(target);
+            store.SetThreading(t);
+            ASSERT_TRUE(store.Restore(target));
+            restored[k++] = Snapshot(target);
+        }
+        EXPECT_TRUE(restored[0] == before) << mode;
+        EXPECT_TRUE(restored[1] == before) << mode;
+    }
+}
+
+// Every allocation of a parallel save fails in turn: the failure is reported, the store is left
+// unsaved (an earlier save included) and the image untouched; past the last point the save
+// succeeds with the serial bytes.
+TYPED_TEST(UndoTilesTest, ParallelSaveWalksEveryAllocationFailure) {
+    const TThreadsGuard threads;
+    CImageTile<TypeParam, 128> image;
+    PaintMany(image);
+    const auto before = Snapshot(image);
+    CMangaUndoTiles<TypeParam> reference;
+    reference.SetThreading(TTileThreading::kSerial);
+    ASSERT_TRUE(reference.SaveRect(image, nullptr, true));
+    int failures = 0;
+    for (int64_t n = 1;; ++n) {
+        ASSERT_LT(n, 1000) << "the save never got past its allocations";
+        CMangaUndoTiles<TypeParam> store;
+        const TRect corner(0, 0, 1, 1);
+        ASSERT_TRUE(store.SaveRect(image, &corner, true));
+        store.SetThreading(TTileThreading::kParallel);
+        ArmAllocationFailure(n);
+        const bool ok = store.SaveRect(image, nullptr, true);
+        const bool fired = AllocationFailureFired();
+        const int64_t passed = AllocationPointsPassed();
+        DisarmAllocationFailure();
+        EXPECT_TRUE(Snapshot(image) == before) << n;
+        if (!fired) {
+            EXPECT_LT(passed, n);
+            ASSERT_TRUE(ok);
+            EXPECT_TRUE(Records(store) == Records(reference));
+            break;
+        }
+        ++failures;
+        EXPECT_FALSE(ok) << n;
+        EXPECT_FALSE(store.IsSaved()) << n;
+        EXPECT_EQ(store.GetStoredBytes(), 0) << n;
+        EXPECT_FALSE(store.Restore(image)) << n;
+    }
+    // The scratch of each runner, the packed tiles and the records.
+    EXPECT_GT(failures, 4);
+}
+
+// Every tile allocation of a parallel restore fails in turn: the failure is reported before a
+// pixel is written; past the last point the image comes back whole.
+TYPED_TEST(UndoTilesTest, ParallelRestoreWalksEveryAllocationFailure) {
+    const TThreadsGuard threads;
+    CImageTile<TypeParam, 128> image;
+    PaintMany(image);
+    const auto saved = Snapshot(image);
+    CMangaUndoTiles<TypeParam> store;
+    ASSERT_TRUE(store.SaveRect(image, nullptr, false));
+    store.SetThreading(TTileThreading::kParallel);
+    image.Clear(static_cast<typename CImageTile<TypeParam, 128>::Pixel>(0));
+    int failures = 0;
+    for (int64_t n = 1;; ++n) {
+        ASSERT_LT(n, 1000) << "the restore never got past its allocations";
+        const auto before = Snapshot(image);
+        ArmAllocationFailure(n);
+        const bool ok = store.Restore(image);
+        const bool fired = AllocationFailureFired();
+        const int64_t passed = AllocationPointsPassed();
+        DisarmAllocationFailure();
+        if (!fired) {
+            EXPECT_LT(passed, n);
+            ASSERT_TRUE(ok);
+            EXPECT_TRUE(Snapshot(image) == saved);
+            break;
+        }
+        ++failures;
+        EXPECT_FALSE(ok) << n;
+        EXPECT_TRUE(Snapshot(image) == before) << n;
+    }
+    EXPECT_GT(failures, 0);
+}
+
+// The decoder takes the level from the block: a store whose tile was packed at either level of
+// the block compressor restores, whichever level the depth's tiles are packed at now.
+TYPED_TEST(UndoTilesTest, BlocksOfEitherLevelRestore) {
+    using Tiled = CImageTile<TypeParam, 128>;
+    constexpr int kRaw = Tiled::kTileRowBytes * 128;
+    Tiled image;
+    PaintMany(image);
+    const auto before = Snapshot(image);
+    // Cells 1 (painted) and 11 (noise, kept raw): the raw record leaves room for a first record
+    // of any block size.
+    for (int level : {1, 2}) {
+        CMangaUndoTiles<TypeParam> store(1);
+        CDirtyTileGrid grid(600, 500);
+        grid.MarkRect(TRect(128, 0, 1, 1));
+        grid.MarkRect(TRect(128, 256, 1, 1));
+        ASSERT_TRUE(store.SaveDirty(image, grid, false));
+        uint8_t* records = store.GetStream()->GetBuffer();
+        int32_t kind = 0, size = 0;
+        std::memcpy(&kind, records + 12, 4);
+        std::memcpy(&size, records + 24, 4);
+        ASSERT_EQ(kind, 1);
+        std::vector<uint8_t> block(static_cast<size_t>(fastlz_bound(kRaw)));
+        const uint8_t* pixels = image.tiles[1]->pixels;
+        const int packed = level == 1 ? fastlz1_compress(pixels, kRaw, block.data())
+                                      : fastlz2_compress(pixels, kRaw, block.data());
+        ASSERT_GT(packed, 0);
+        ASSERT_LT(packed, kRaw);
+        ASSERT_EQ(block[0] >> 5, level - 1);
+        ASSERT_LE(28 + packed, store.GetStoredBytes());
+        const int32_t one = 1;
+        std::memcpy(records, &one, 4);  // the first record only
+        std::memcpy(records + 24, &packed, 4);
+        std::memcpy(records + 28, block.data(), static_cast<size_t>(packed));
+        Tiled target;
+        ASSERT_TRUE(target.Resize(600, 500));
+        Scribble(target);
+        ASSERT_TRUE(store.Restore(target)) << level;
+        EXPECT_TRUE(CellState(target, 1, 0) == before[1]) << level;
+    }
+}
+
+// A cell recorded twice is damage a save never writes: refused before anything is written, for
+// uniform and for packed records.
+TEST(UndoTiles32Test, CellRecordedTwiceRefused) {
+    for (bool packed : {false, true}) {
+        CImageTile<CImage32, 128> image;
+        ASSERT_TRUE(image.Resize(256, 128));
+        for (int c = 0; c < 2; ++c) {
+            image.SetTileValue(c, 0, 0xFF102030u);
+            if (packed) image.SetPixel(c * 128 + 5, 5, 0xFF00FF00u);
+        }
+        CMangaUndoTiles32 store;
+        ASSERT_TRUE(store.SaveRect(image, nullptr, true));
+        uint8_t* records = store.GetStream()->GetBuffer();
+        int32_t second = 28;  // a uniform record: 5 ints and the value
+        if (packed) {
+            int32_t size = 0;
+            std::memcpy(&size, records + 24, 4);
+            second = 28 + (size + 3) / 4 * 4;
+        }
+        int32_t col = -1;
+        std::memcpy(&col, records + second, 4);
+        ASSERT_EQ(col, 1);
+        const int32_t zero = 0;
+        std::memcpy(records + second, &zero, 4);
+        Scribble(image);
+        const auto before = Snapshot(image);
+        for (TTileThreading t : {TTileThreading::kSerial, TTileThreading::kParallel}) {
+            store.SetThreading(t);
+            EXPECT_FALSE(store.Restore(image)) << packed;
+            EXPECT_TRUE(Snapshot(image) == before) << packed;
+        }
+    }
 }
 
 // Damaged records are refused without a crash; what the first reading pass can see leaves the
