@@ -406,8 +406,8 @@ bool ValidIndices(const CMangaEngine& document, const std::vector<int32_t>& indi
 
 // Runs a capture; one that fails, or saw an allocation refused anywhere below it, leaves the
 // payload empty.
-template <class F>
-bool Watched(CMangaUndoDocument& payload, F&& capture) {
+template <class Payload, class F>
+bool Watched(Payload& payload, F&& capture) {
     const CFailureWatch watch;
     if (capture() && !watch.Failed()) return true;
     payload.Clear();
@@ -448,112 +448,82 @@ void CMangaUndoLayer::Clear() {
 }
 
 bool CMangaUndoLayer::Capture(const CMangaLayer* source, CMangaEngine* document) {
-    const CFailureWatch watch;
-    Clear();
-    if (!source) return false;
-    layer = NewObject<CMangaLayer>();
-    if (!layer) return false;
-    layer->CopyProperties(*source, document, true);
-    const int32_t kind = source->GetKind();
+    return Watched(*this, [&] {
+        Clear();
+        if (!source) return false;
+        layer = NewObject<CMangaLayer>();
+        if (!layer) return false;
+        layer->CopyProperties(*source, document, true);
+        const int32_t kind = source->GetKind();
 
-    const bool stored = WithDepth(StoredDepth(kind), [&](auto slots) {
-        using S = decltype(slots);
-        S::Tiles(*this) = SaveStore(S::Image(*source), nullptr, true, mode);
-        return S::Tiles(*this) != nullptr;
+        const bool stored = WithDepth(StoredDepth(kind), [&](auto slots) {
+            using S = decltype(slots);
+            S::Tiles(*this) = SaveStore(S::Image(*source), nullptr, true, mode);
+            return S::Tiles(*this) != nullptr;
+        });
+        if (!stored) return false;
+        if (KeepsTextData(kind)) layer->GetText().CopyFrom(source->GetText());
+
+        if (const CMangaLayerMask* mask = source->GetMask()) {
+            maskTiles = SaveStore(mask->image, nullptr, true, mode);
+            if (!maskTiles) return false;
+            maskWidth = mask->GetWidth();
+            maskHeight = mask->GetHeight();
+            editTarget = source->GetEditTarget();
+            maskOfsx = mask->GetOffsetX();
+            maskOfsy = mask->GetOffsetY();
+            maskEnabled = mask->IsEnabled();
+        }
+        if (kind == kLayerPen) {
+            pen = NewObject<CMangaLayerPen>();
+            if (!pen) return false;
+            pen->CopyFrom(source->GetPen());
+        }
+        if (source->GetOverlay().HasItems()) {
+            overlay = NewObject<CMangaLayerOverlay>();
+            if (!overlay) return false;
+            overlay->CopyFrom(source->GetOverlay());
+        }
+        return CaptureGridAndSize(*source);
     });
-    if (!stored) {
-        Clear();
-        return false;
-    }
-    if (KeepsTextData(kind)) layer->GetText().CopyFrom(source->GetText());
-
-    if (const CMangaLayerMask* mask = source->GetMask()) {
-        maskTiles = SaveStore(mask->image, nullptr, true, mode);
-        if (!maskTiles) {
-            Clear();
-            return false;
-        }
-        maskWidth = mask->GetWidth();
-        maskHeight = mask->GetHeight();
-        editTarget = source->GetEditTarget();
-        maskOfsx = mask->GetOffsetX();
-        maskOfsy = mask->GetOffsetY();
-        maskEnabled = mask->IsEnabled();
-    }
-    if (kind == kLayerPen) {
-        pen = NewObject<CMangaLayerPen>();
-        if (!pen) {
-            Clear();
-            return false;
-        }
-        pen->CopyFrom(source->GetPen());
-    }
-    if (source->GetOverlay().HasItems()) {
-        overlay = NewObject<CMangaLayerOverlay>();
-        if (!overlay) {
-            Clear();
-            return false;
-        }
-        overlay->CopyFrom(source->GetOverlay());
-    }
-    backupGrid = CopyGrid(source->GetBackupGrid());
-    if (!backupGrid) {
-        Clear();
-        return false;
-    }
-    if (watch.Failed()) {
-        Clear();
-        return false;
-    }
-    width = source->GetWidth();
-    height = source->GetHeight();
-    return true;
 }
 
 bool CMangaUndoLayer::CaptureRect(const CMangaLayer* source, CMangaEngine* document,
                                   const TRect& rect, bool withBackups) {
-    const CFailureWatch watch;
-    Clear();
-    if (!source) return false;
-    layer = NewObject<CMangaLayer>();
-    if (!layer) return false;
-    layer->CopyProperties(*source, document, true);
-    editTarget = source->GetEditTarget();
+    return Watched(*this, [&] {
+        Clear();
+        if (!source) return false;
+        layer = NewObject<CMangaLayer>();
+        if (!layer) return false;
+        layer->CopyProperties(*source, document, true);
+        editTarget = source->GetEditTarget();
 
-    const TRect inImage = MoveRectBack(rect, source->GetOffsetX(), source->GetOffsetY());
-    const bool stored = WithDepth(StoredDepth(source->GetKind()), [&](auto slots) {
-        using S = decltype(slots);
-        S::Tiles(*this) = SaveStore(S::Image(*source), &inImage, true, mode);
-        if (!S::Tiles(*this)) return false;
-        const auto& backupImage = S::BackupImage(*source);
-        if (!withBackups || !backupImage.HasContent()) return true;
-        // Backups are written back tile by tile as they were, so nothing is folded.
-        S::Backup(*this) = SaveStore(backupImage, &inImage, false, mode);
-        return S::Backup(*this) != nullptr;
-    });
-    if (!stored) {
-        Clear();
-        return false;
-    }
-    if (const CMangaLayerMask* mask = source->GetMask()) {
-        const TRect inMask = MoveRectBack(rect, mask->GetOffsetX(), mask->GetOffsetY());
-        maskTiles = SaveStore(mask->image, &inMask, true, mode);
-        if (!maskTiles) {
-            Clear();
-            return false;
+        const TRect inImage = MoveRectBack(rect, source->GetOffsetX(), source->GetOffsetY());
+        const bool stored = WithDepth(StoredDepth(source->GetKind()), [&](auto slots) {
+            using S = decltype(slots);
+            S::Tiles(*this) = SaveStore(S::Image(*source), &inImage, true, mode);
+            if (!S::Tiles(*this)) return false;
+            const auto& backupImage = S::BackupImage(*source);
+            if (!withBackups || !backupImage.HasContent()) return true;
+            // Backups are written back tile by tile as they were, so nothing is folded.
+            S::Backup(*this) = SaveStore(backupImage, &inImage, false, mode);
+            return S::Backup(*this) != nullptr;
+        });
+        if (!stored) return false;
+        if (const CMangaLayerMask* mask = source->GetMask()) {
+            const TRect inMask = MoveRectBack(rect, mask->GetOffsetX(), mask->GetOffsetY());
+            maskTiles = SaveStore(mask->image, &inMask, true, mode);
+            if (!maskTiles) return false;
         }
-    }
-    backupGrid = CopyGrid(source->GetBackupGrid());
-    if (!backupGrid) {
-        Clear();
-        return false;
-    }
-    if (watch.Failed()) {
-        Clear();
-        return false;
-    }
-    width = source->GetWidth();
-    height = source->GetHeight();
+        return CaptureGridAndSize(*source);
+    });
+}
+
+bool CMangaUndoLayer::CaptureGridAndSize(const CMangaLayer& source) {
+    backupGrid = CopyGrid(source.GetBackupGrid());
+    if (!backupGrid) return false;
+    width = source.GetWidth();
+    height = source.GetHeight();
     return true;
 }
 

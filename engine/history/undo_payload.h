@@ -69,6 +69,10 @@ public:
     std::unique_ptr<CMangaLayerOverlay> overlay;
     std::unique_ptr<CMangaLayerPen> pen;
     std::unique_ptr<CDirtyTileGrid> backupGrid;
+
+private:
+    // The end both captures share: the backup grid and the layer's size.
+    bool CaptureGridAndSize(const CMangaLayer& source);
 };
 
 class CMangaUndoDocument {
