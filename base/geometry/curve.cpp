@@ -1,6 +1,8 @@
 #include "base/geometry/curve.h"
 
 #include <cmath>
+#include <cstddef>
+#include <iterator>
 
 #include "base/geometry/polyline.h"
 #include "base/geometry/segment.h"
@@ -16,6 +18,30 @@ constexpr double kCurveSpacing = 1.0 / 256;
 double Clamp01(double v) {
     return v > 1 ? 1.0 : v > 0 ? v : 0.0;  // NaN becomes 0
 }
+
+// 0, 1, 2, ... as doubles: the identity table is written in one pass instead of being zeroed
+// first, which halves the memory traffic of building it.
+struct TCountingIterator {
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = double;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const double*;
+    using reference = double;
+
+    int i;
+    double operator*() const { return i; }
+    TCountingIterator& operator++() {
+        ++i;
+        return *this;
+    }
+    TCountingIterator operator++(int) {
+        TCountingIterator old = *this;
+        ++i;
+        return old;
+    }
+    bool operator==(const TCountingIterator& o) const { return i == o.i; }
+    bool operator!=(const TCountingIterator& o) const { return i != o.i; }
+};
 
 }  // namespace
 
@@ -160,13 +186,13 @@ void CEditCurve::BuildTable16(std::vector<double>& values) const {
 }
 
 void CEditCurve::BuildTable(std::vector<double>& values, int size) const {
+    if (identity_) {
+        values.assign(TCountingIterator{0}, TCountingIterator{size});
+        return;
+    }
     values.assign(size, 0.0);
     const int lastIndex = size - 1;
     const double top = lastIndex;
-    if (identity_) {
-        for (int i = 0; i < size; ++i) values[i] = i;
-        return;
-    }
     // Inputs outside the control points hold the height of the nearer end point. Points the
     // editor dragged outside the square only shorten these runs, never run past the table.
     if (!controlPoints_.empty()) {

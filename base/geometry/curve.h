@@ -41,6 +41,8 @@ public:
     // Only inner points may be removed; the two ends always stay.
     bool IsInnerPoint(int index) const;
     void FlipVertical();
+    // Turns the curve upside down (y -> 1 - y); the identity becomes the falling line.
+    void Invert() { FlipVertical(); }
 
     double DistanceToCurve(double x, double y, int& segment) const;
     double NearestControlPoint(double x, double y, int& index) const;

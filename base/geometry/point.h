@@ -12,6 +12,8 @@ struct TPoint2 {
 
     bool operator==(const TPoint2& o) const { return x == o.x && y == o.y; }
     bool operator!=(const TPoint2& o) const { return !(*this == o); }
+    // Both coordinates compare equal (so a NaN coordinate is never equal).
+    bool Equals(const TPoint2& o) const { return *this == o; }
 };
 
 }  // namespace neet

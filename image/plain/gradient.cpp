@@ -205,6 +205,36 @@ float HueShiftOf(int32_t hue) {
 
 }  // namespace
 
+void CGradient::Reset(const std::wstring& newName, int32_t newType, int32_t newSpread) {
+    name = newName;
+    type = newType;
+    spread = newSpread;
+    antiAlias = 1;
+    hue = 0;
+    repeat = 1;
+    stops.clear();
+}
+
+void CGradient::NormalizeEnds(std::vector<TGradientStop>& list, bool setRevertPoint) {
+    const size_t n = list.size();
+    if (n >= 2) {
+        list.front().position = 0.0;
+        list.back().position = 1.0;
+        if (list[n - 2].interpolation == TGradientStop::kFlat)
+            list.back().colour = list[n - 2].colour;
+    }
+    if (setRevertPoint) SetRevertPoint();
+}
+
+CGradient CGradient::MakeDefault(const std::wstring& newName) {
+    CGradient g;
+    g.Reset(newName, 0, 0);
+    g.AddStop(TGradientStop::kForeground, 1.0, TGradientStop::kLinear, 0.0);
+    g.AddStop(TGradientStop::kBackground, 1.0, TGradientStop::kLinear, 1.0);
+    g.NormalizeEnds(g.stops, true);
+    return g;
+}
+
 void CGradient::AddStop(int32_t colourType, double alpha, int32_t interpolation, double position) {
     TGradientStop s;
     s.position = position;

@@ -71,6 +71,16 @@ public:
     int32_t stored = 1;  // written to the list or a file; only the low byte counts
     std::wstring importFileName;
 
+    // Name, type and spread set, the other options back at their defaults, no stops; the revert
+    // point is left alone.
+    void Reset(const std::wstring& newName, int32_t newType, int32_t newSpread);
+    // Pins the first of two or more stops to 0 and the last to 1; after a flat stop the last one
+    // takes its colour word, so the colour it would never show is not kept either. Then sets the
+    // revert point when asked. list is `stops` or `savedStops`.
+    void NormalizeEnds(std::vector<TGradientStop>& list, bool setRevertPoint);
+    // Foreground to background colour, linear, no spread, revert point set.
+    static CGradient MakeDefault(const std::wstring& newName);
+
     // A stop of colour type fore or back keeps the colour word 0xFF000000.
     void AddStop(int32_t colourType, double alpha, int32_t interpolation, double position);
     void AddSpecStop(uint32_t colour, double alpha, int32_t interpolation, double position);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/system/alloc_fault.h"
+#include "image/plain/lut.h"
 
 namespace neet {
 
@@ -128,6 +129,20 @@ uint8_t* CImage1::RowPtrSigned(int y) {
 CImage8::CImage8() : CImage8(1, 1) {}
 CImage8::CImage8(int w, int h) {
     Resize(w, h);
+}
+
+void CImage8::ApplyTable(const uint8_t* table) {
+    if (!table || !pixels) return;
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = RowAt(y);
+        for (int x = 0; x < width; ++x) row[x] = table[row[x]];
+    }
+}
+
+void CImage8::ApplyBrightnessContrast(int brightness, int contrast) {
+    uint8_t table[256];
+    MakeBrightnessContrastTable8(brightness, contrast, table);
+    ApplyTable(table);
 }
 
 CImage16::CImage16() : CImage16(1, 1) {}

@@ -127,6 +127,11 @@ public:
     const uint8_t* PixelPtrUnchecked(int x, int y) const { return UncheckedAt(x, y); }
     uint8_t* RowPtr(int y) { return RowAtChecked(y); }
     const uint8_t* RowPtr(int y) const { return RowAtChecked(y); }
+
+    // Every pixel v becomes table[v] (256 entries).
+    void ApplyTable(const uint8_t* table);
+    // Through the 8-bit brightness/contrast table (image/plain/lut.h).
+    void ApplyBrightnessContrast(int brightness, int contrast);
 };
 
 class CImage16 : public CImagePlain<uint16_t> {

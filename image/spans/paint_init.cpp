@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "image/pixel/color_space.h"
+
 namespace neet {
 
 namespace {
@@ -69,42 +71,7 @@ double Normalize2(TPoint2& p) {
 
 bool HsvToRgb(float hue, float saturation, float value, uint8_t out[3]) {
     float r, g, b;
-    if (saturation == 0.0f) {
-        r = g = b = value;
-    } else {
-        if (hue == 360.0f) hue = 0.0f;
-        const float h = hue / 60.0f;
-        const float fi = std::floor(h);
-        // Hues outside 0..360 (NaN included) fall to black without an out-of-range conversion.
-        const int i = (fi >= 0.0f && fi < 6.0f) ? static_cast<int>(fi) : -1;
-        const float f = h - fi;
-        const float p = (1.0f - saturation) * value;
-        const float q = (1.0f - f * saturation) * value;
-        const float t = (1.0f - (1.0f - f) * saturation) * value;
-        switch (i) {
-            case 0:
-                r = value, g = t, b = p;
-                break;
-            case 1:
-                r = q, g = value, b = p;
-                break;
-            case 2:
-                r = p, g = value, b = t;
-                break;
-            case 3:
-                r = p, g = q, b = value;
-                break;
-            case 4:
-                r = t, g = p, b = value;
-                break;
-            case 5:
-                r = value, g = p, b = q;
-                break;
-            default:
-                r = g = b = 0.0f;
-                break;
-        }
-    }
+    HsvToUnit(hue, saturation, value, r, g, b);
     out[0] = ChannelByte(b);
     out[1] = ChannelByte(g);
     out[2] = ChannelByte(r);

@@ -179,6 +179,36 @@ TEST(EditCurve, FlipVerticalMirrorsTheTable) {
     EXPECT_EQ(curve.Samples().size(), 2u);
 }
 
+TEST(EditCurve, InvertGivesTheFallingLineAndBack) {
+    CEditCurve curve;
+    curve.Invert();
+    EXPECT_EQ(curve.ControlPoints(), (std::vector<TPoint2>{{0, 1}, {1, 0}}));
+    EXPECT_FALSE(curve.IsIdentity());
+    std::vector<double> table;
+    curve.BuildTable16(table);
+    ASSERT_EQ(table.size(), 65536u);
+    EXPECT_EQ(table[0], 65535);
+    EXPECT_NEAR(table[65535], 0, 1e-6);
+    EXPECT_NEAR(table[16384], 65535 - 16384, 1.0);
+
+    // A curve with an inner point: only the heights turn, the identity flag follows the points.
+    curve.SetPoints({{0, 0.2}, {0.5, 0.9}, {1, 1}});
+    curve.Invert();
+    const std::vector<TPoint2>& p = curve.ControlPoints();
+    ASSERT_EQ(p.size(), 3u);
+    EXPECT_NEAR(p[0].y, 0.8, 1e-12);
+    EXPECT_NEAR(p[1].y, 0.1, 1e-12);
+    EXPECT_EQ(p[2].y, 0.0);
+    EXPECT_EQ(p[1].x, 0.5);
+    EXPECT_FALSE(curve.IsIdentity());
+
+    curve.Reset();
+    curve.Invert();
+    curve.Invert();
+    EXPECT_TRUE(curve.IsIdentity());
+    EXPECT_EQ(curve.Samples().size(), 2u);
+}
+
 TEST(EditCurve, DistanceToCurveAndNearestControlPoint) {
     CEditCurve curve;
     int segment = 7;

@@ -83,6 +83,85 @@ TEST(GradientTest, CopyIsDeepAndKeepsEveryField) {
     EXPECT_EQ(list[3].name, L"other");
 }
 
+TEST(GradientTest, ResetKeepsTheRevertPoint) {
+    CGradient g = ForeToBack();
+    g.name = L"old";
+    g.antiAlias = 0;
+    g.hue = 40;
+    g.repeat = 5;
+    g.SetRevertPoint();
+    g.Reset(L"new", 1, 2);
+    EXPECT_EQ(g.name, L"new");
+    EXPECT_EQ(g.type, 1);
+    EXPECT_EQ(g.spread, 2);
+    EXPECT_EQ(g.antiAlias, 1);
+    EXPECT_EQ(g.hue, 0);
+    EXPECT_EQ(g.repeat, 1);
+    EXPECT_TRUE(g.stops.empty());
+    EXPECT_EQ(g.savedName, L"old");
+    EXPECT_EQ(g.savedStops.size(), 2u);
+    EXPECT_EQ(g.savedHue, 40);
+}
+
+TEST(GradientTest, NormalizeEndsPinsTheEndsAndCopiesAfterAFlatStop) {
+    struct Case {
+        int32_t beforeLast;
+        uint32_t lastColour;
+    };
+    const Case cases[] = {{TGradientStop::kFlat, 0xFF00FF00u},
+                          {TGradientStop::kLinear, 0xFF0000FFu}};
+    for (const Case& c : cases) {
+        CGradient g;
+        g.AddSpecStop(0xFFFF0000u, 1.0, TGradientStop::kLinear, 0.1);
+        g.AddSpecStop(0xFF00FF00u, 1.0, c.beforeLast, 0.5);
+        g.AddSpecStop(0xFF0000FFu, 1.0, TGradientStop::kLinear, 0.9);
+        g.NormalizeEnds(g.stops, false);
+        EXPECT_EQ(g.stops[0].position, 0.0);
+        EXPECT_EQ(g.stops[1].position, 0.5);
+        EXPECT_EQ(g.stops[2].position, 1.0);
+        EXPECT_EQ(g.stops[2].colour, c.lastColour);
+        EXPECT_EQ(g.stops[0].colour, 0xFFFF0000u);
+        EXPECT_TRUE(g.savedStops.empty());  // no revert point asked for
+        g.NormalizeEnds(g.stops, true);
+        EXPECT_FALSE(g.IsModified());
+    }
+    // The saved list can be normalised on its own; one stop is left where it is.
+    CGradient g;
+    g.savedStops.resize(1);
+    g.savedStops[0].position = 0.4;
+    g.NormalizeEnds(g.savedStops, false);
+    EXPECT_EQ(g.savedStops[0].position, 0.4);
+    g.NormalizeEnds(g.stops, false);
+    EXPECT_TRUE(g.stops.empty());
+}
+
+TEST(GradientTest, MakeDefaultIsForeToBackWithItsRevertPoint) {
+    for (const std::wstring& name : {std::wstring(), std::wstring(L"Fore Color -> BG Color")}) {
+        const CGradient g = CGradient::MakeDefault(name);
+        EXPECT_EQ(g.name, name);
+        EXPECT_EQ(g.type, 0);
+        EXPECT_EQ(g.spread, 0);
+        EXPECT_EQ(g.antiAlias, 1);
+        EXPECT_EQ(g.repeat, 1);
+        ASSERT_EQ(g.stops.size(), 2u);
+        EXPECT_EQ(g.stops[0].colourType, TGradientStop::kForeground);
+        EXPECT_EQ(g.stops[1].colourType, TGradientStop::kBackground);
+        for (const TGradientStop& s : g.stops) {
+            EXPECT_EQ(s.alpha, 1.0);
+            EXPECT_EQ(s.interpolation, TGradientStop::kLinear);
+            EXPECT_EQ(s.colour, 0xFF000000u);
+        }
+        EXPECT_EQ(g.stops[0].position, 0.0);
+        EXPECT_EQ(g.stops[1].position, 1.0);
+        EXPECT_EQ(g.savedName, name);
+        EXPECT_FALSE(g.IsModified());
+        TGradientTable32 t;
+        g.MakeTable32(t, 0xFF000000u, 0xFFFFFFFFu);
+        EXPECT_EQ(t.table[0], 0xFF000000u);
+        EXPECT_EQ(t.table[65535], Grey(254));
+    }
+}
+
 TEST(GradientTest, StoredFlagReadsTheLowByte) {
     CGradient g;
     g.stored = 0x100;
