@@ -1,0 +1,246 @@
+// One brush as a plain value: its kind, sizes, opacity, blend mode, three parameter sets, pen
+// post-processing and option table, with the operations on the brush as a whole (copying,
+// identity, sizes, kinds and their option lists, lookup tables, the files it refers to).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "brush/model/brush_param.h"
+#include "brush/model/brush_pp.h"
+
+namespace neet {
+
+// Brush kinds.
+enum : int32_t {
+    kBrushPen = 0,
+    kBrushAir = 1,
+    kBrushWc = 2,
+    kBrushErase = 3,
+    kBrushDot = 4,
+    kBrushEdge = 5,
+    kBrushEdge2 = 6,
+    kBrushBlur = 7,
+    kBrushFinger = 8,
+    kBrushMix = 9,
+    kBrushScript = 10,
+    kBrushBitmap = 11,
+    kBrushBitmapWc = 12,
+    kBrushScatter = 13,
+    kBrushScatterWc = 14,
+    kBrushScatterMix = 15,
+    kBrushKind16 = 16,
+    kBrushPattern = 17,
+    kBrushRoller = 18,
+    kBrushUnified = 19,
+    kBrushLiquify = 20,
+    kBrushKindCount = 21
+};
+
+// The parameter block: unified-brush settings and the three parameter sets.
+class CBrushProperty {
+public:
+    static constexpr int kParamCount = 3;
+
+    int32_t uDest = 1;   // 0 "mono", 1 "color", 2 "layer"
+    int32_t uOrder = 0;  // 0 "above", 1 "below"
+    uint8_t uEraser = 0;
+    uint8_t uEraseThrough = 0;
+    int32_t uEraseThroughType = 0;  // 0 none, 1 "folder", 2 "selected"
+    uint8_t uTriLinear = 1;
+    uint8_t uOldTextureApply = 0;
+    double uUpdateDeltaMinPx = 0.01;
+    CBrushParam params[kParamCount];
+
+    CBrushProperty() = default;
+    void SetDefault();
+    void SetTriLinear(bool b) { uTriLinear = b ? 1 : 0; }
+    void SetOldTextureApply(bool b) { uOldTextureApply = b ? 1 : 0; }
+    bool GetOldTextureApply() const { return uOldTextureApply != 0; }
+    void SetUpdateDeltaMinPx(double x) { uUpdateDeltaMinPx = x; }
+    void ResetFirstMerge() { params[0].uMerge = kMergeNormal; }
+    // The stroke goes below the layer ("below").
+    bool IsMergeClipping() const { return uOrder == 1; }
+};
+
+// Settings of the liquify kind.
+struct TLiquifySettings {
+    int32_t mode = 0;  // 2 follows the stroke direction
+    int32_t amount = 10;
+    int32_t value2 = 100;
+    int32_t value3 = 1;
+    uint8_t flag = 0;  // consulted by the stroke tool when a stroke ends
+};
+
+// The option table of a kind or of a brush script, and the script's own fields.
+class CBrushScriptParam {
+public:
+    static constexpr int kSlotCount = 10;
+
+    int32_t count = 0;
+    std::wstring names[kSlotCount];
+    std::wstring toolTips[kSlotCount];
+    int32_t values[kSlotCount];
+    int32_t mins[kSlotCount];
+    int32_t maxs[kSlotCount];
+    int32_t defaults[kSlotCount];
+    int32_t offsets[kSlotCount];
+    int32_t dependsOn[kSlotCount];
+    uint8_t needsTips[kSlotCount];
+    int32_t dotSize = 1;
+    TLiquifySettings liquify;
+    std::wstring scriptFile;
+    uint8_t useBase = 0;
+    double baseX = -1.0;
+    double baseY = -1.0;
+    double anchorX = 0.0;
+    double anchorY = 0.0;
+    uint8_t dabFlag = 0;
+
+    CBrushScriptParam();
+    // Resets count and every slot; the liquify settings, script file and anchor stay.
+    void SetDefault();
+    bool GetUseBase(int32_t kind) const { return kind == kBrushScript && useBase != 0; }
+    void ClampValues();
+    bool IsCheckbox(int n) const;
+    // Moves the values of older brush files to the current option lists.
+    void UpgradeOptions1();  // "bitmap"
+    void UpgradeOptions2();  // "bitmapwc"
+    void UpgradeOptions3();  // "scatter"
+    void UpgradeOptions4();  // "scatterwc"
+};
+
+class CBrushInfo {
+public:
+    static constexpr double kMinSize = 0.1;
+    static constexpr double kMaxSize = 2000.0;
+
+    int32_t kind = kBrushPen;
+    CBrushProperty property;
+    int32_t serial = 0;
+    uint8_t tablesReady = 0;
+    std::wstring name;
+    int32_t group = -1;
+    int32_t blend = 1;
+    double curR = 10.0;
+    double R = 10.0;
+    double minR = 0.0;
+    double alpha = 1.0;
+    TBrushPP pp;
+    double control = 1.0;
+    int32_t correction = -1;
+    double sizePower = 1.0;
+    double opacityPower = 1.0;
+    CBrushScriptParam options;
+
+    CBrushInfo();
+    CBrushInfo(const CBrushInfo& other);
+    CBrushInfo& operator=(const CBrushInfo& other);
+    // Member-wise copy, serial and built tables included; tip caches and texture images are
+    // shared by pointer.
+    void Assign(const CBrushInfo& other);
+    // New serial, kind 0 and the brush-level defaults; the parameter sets and option rows stay.
+    void SetDefault();
+    void NewSerial();
+
+    CBrushParam& GetParam(int n) { return property.params[n]; }
+    const CBrushParam& GetParam(int n) const { return property.params[n]; }
+    int CountEnabledParams() const;
+    CBrushScriptParam& GetScriptParams() { return options; }
+    const CBrushScriptParam& GetScriptParams() const { return options; }
+    bool HasScriptBase() const;
+    bool UsesScriptFile(const std::wstring& file) const { return options.scriptFile == file; }
+
+    // Sizes are held to 0.1..2000 and the minimum ratio to 0..1; non-finite values are ignored.
+    void SetSize(double size, bool both);
+    void SetCurrentSize(double size);
+    void SetMinSize(double ratio);
+    double GetSize() const { return curR; }
+    void SetPreset(double size, bool pressWidth, bool pressTrans, double minRatio);
+    int32_t GetAlpha16() const;
+    int32_t GetAlpha255() const;
+
+    // Files of the enabled parameter sets.
+    std::vector<std::wstring> GetTipFiles() const;
+    bool UsesTipFile(const std::wstring& file) const;
+    std::vector<std::wstring> GetTextureFiles() const;
+    bool UsesTextureFile(const std::wstring& file) const;
+    std::wstring GetResourceKey() const;
+
+    // Kinds and their option lists.
+    void SetType(int32_t newKind);
+    void SetTypeErase();
+    void SetTypeEdge();
+    void SetTypeEdge2();
+    void SetTypeBlur();
+    void SetTypeFinger();
+    void SetTypeBitmap();
+    void SetTypeBitmapWc();
+    void SetTypeScatter();
+    void SetTypeScatterWc();
+    void SetTypePattern();
+    void SetTypeRoller();
+    void SetTypePen();
+    void SetTypeAir();
+    void SetTypeWc();
+    void SetTypeDot();
+    void SetTypeMix();
+    void SetTypeScript();
+    void SetTypeUnified();
+    void SetTypeLiquify();
+    void AddMixOptions(int a, int b);
+    void AddRotationOptions(int a, int b, int c, bool withRandom);
+    void AddScatterOptions(int a, int b, int c, bool strong);
+
+    // Fixed unified brushes of the preset dialog and the stroke benchmark.
+    void ResetAsPreset1();
+    void ResetAsPreset2();
+    void ResetAsPreset3();
+    void ResetAsPreset4();
+    void ResetAsPreset5();
+    void ResetAsBenchmark();
+
+    bool IsScriptBrush() const { return kind == kBrushScript; }
+    bool IsUnified() const { return kind == kBrushUnified; }
+    bool IsKind20() const { return kind == kBrushLiquify; }
+    bool IsBitmapKind() const { return kind == kBrushBitmap || kind == kBrushBitmapWc; }
+    bool IsEdgeKind() const { return kind == kBrushEdge || kind == kBrushEdge2; }
+    bool IsScatterKind() const { return kind >= kBrushScatter && kind <= kBrushScatterMix; }
+    bool UsesTipImage() const;
+    bool UsesTexture() const;
+    bool UsesWaterColor() const;
+    bool HasSoftEdge() const;
+    bool HasSoftEdgeTip() const;
+    bool UsesFlowScale(int n) const;
+    bool UsesDrawColor() const;
+    bool IsOpaqueEdge() const;
+    bool AppliesForeColor() const;
+    bool IsEraseThrough() const;
+    bool UsesRoller() const;
+    bool IsScatterSet(int n) const;
+
+    // Lookup tables of all three sets for a pair of 0xAARRGGBB colours.
+    void PrepareTables(uint32_t fore, uint32_t back);
+    void ReleaseTables();
+
+    // Size by pen input through the size controls.
+    double GetSizeAtPressure(double pressure) const;
+    double ScaleByControl(double value, double pressure) const;
+    double GetFullPressureSize(int n) const;
+    double ApplySizeControl(int n, double size, double pressure, double speed) const;
+    // Base dab spacing of a kind, as a fraction of the dab size; n names the set of a unified
+    // brush.
+    double GetBaseInterval(int32_t forKind, int n) const;
+};
+
+// Pressure exponents of a brush: 0 below 0, else p raised to the brush's `control`,
+// `opacityPower` or `sizePower` (unchanged when that is exactly 1).
+double ApplyCurvePower(const CBrushInfo& brush, double p);
+double ApplyCurvePower2(const CBrushInfo& brush, double p);
+double ApplyCurvePower3(const CBrushInfo& brush, double p);
+
+// Hands out the next brush serial (one counter for the whole process).
+int32_t NextBrushSerial();
+
+}  // namespace neet
