@@ -6,6 +6,7 @@
 
 #include "base/numeric/pixel_value.h"
 #include "base/system/parallel.h"
+#include "brush/model/tip_pyramid.h"
 #include "image/pixel/blend.h"
 #include "image/plain/image_ops.h"
 #include "image/plain/resample.h"
@@ -142,9 +143,14 @@ namespace {
 void BuildPyramids(CBrushTipImage& tip) {
     const int w = tip.image.Width(), h = tip.image.Height();
     const int threads = IsMultiThreaded() ? GetThreadLimit() : 1;
+    // Levels that halve the picture exactly come from partial sums; the rest are resampled.
+    int exact = CountExactTipLevels(w, h, CBrushTipImage::kLevelCount - 1);
     if (threads < 2 || int64_t(w) * h < kParallelPixels) {
         tip.hasAlpha = BuildMaskRows(tip.image, tip.mask, 0, h) != 0 ? 1 : 0;
-        for (int k = 1; k < CBrushTipImage::kLevelCount; ++k) {
+        if (exact > 0 && !(BuildExactTipLevels32(tip.levels32, exact, 1) &&
+                           BuildExactTipLevels8(tip.levels8, exact, 1)))
+            exact = 0;
+        for (int k = exact + 1; k < CBrushTipImage::kLevelCount; ++k) {
             BuildTipLevel32(*tip.levels32[k], tip.image, *tip.levels32[k - 1]);
             BuildTipLevel8(*tip.levels8[k], tip.mask, *tip.levels8[k - 1]);
         }
@@ -164,12 +170,15 @@ void BuildPyramids(CBrushTipImage& tip) {
     uint32_t notOpaque = 0;
     for (const TLevelJob& job : jobs) notOpaque |= job.notOpaque;
     tip.hasAlpha = notOpaque != 0 ? 1 : 0;
+    if (exact > 0 && !(BuildExactTipLevels32(tip.levels32, exact, threads) &&
+                       BuildExactTipLevels8(tip.levels8, exact, threads)))
+        exact = 0;
 
     // Every averaged level reads the whole picture, so a row of level k costs about the picture
     // over its row count; colour rows weigh twice a mask row. Levels below a single pixel fade
     // from the level above and wait for it.
     std::vector<TLevelPiece> pieces;
-    for (int k = 1; k < CBrushTipImage::kLevelCount; ++k) {
+    for (int k = exact + 1; k < CBrushTipImage::kLevelCount; ++k) {
         if (tip.levels32[k - 1]->Width() == 1 && tip.levels32[k - 1]->Height() == 1) break;
         const int rows = tip.levels32[k]->Height();
         const int count = std::min(rows, 2 * threads);
@@ -196,8 +205,8 @@ void BuildPyramids(CBrushTipImage& tip) {
         load[j] += p.cost;
         jobs[j].pieces.push_back(p);
     }
-    TParallelFunc(LevelJob).Run(items);
-    for (int k = 1; k < CBrushTipImage::kLevelCount; ++k) {
+    if (!pieces.empty()) TParallelFunc(LevelJob).Run(items);
+    for (int k = exact + 1; k < CBrushTipImage::kLevelCount; ++k) {
         if (tip.levels32[k - 1]->Width() != 1 || tip.levels32[k - 1]->Height() != 1) continue;
         BuildTipLevel32(*tip.levels32[k], tip.image, *tip.levels32[k - 1]);
         BuildTipLevel8(*tip.levels8[k], tip.mask, *tip.levels8[k - 1]);
