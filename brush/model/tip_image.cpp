@@ -11,6 +11,10 @@
 #include "image/plain/image_ops.h"
 #include "image/plain/resample.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace neet {
 
 namespace {
@@ -34,6 +38,39 @@ inline uint8_t MaskOf(uint32_t p) {
         255 - GetLuminance32(uint32_t(b) | uint32_t(g) << 8 | uint32_t(r) << 16 | 0xFF000000u));
 }
 
+#if defined(__SSE2__)
+// The luminance of four pixels laid over white, in 32-bit lanes. Every step fits 16 bits up to
+// the weighted sum: c a + 255 (255 - a) is at most 65025, and the division by 255 is Div255's.
+// The green weight passes the signed 16-bit range, so madd takes it less 65536 and the 65536 g
+// comes back from g's own place in the word.
+inline __m128i LumaOverWhite2(__m128i px) {
+    const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(px, 0xFF), 0xFF);
+    const __m128i k255 = _mm_set1_epi16(255);
+    __m128i t = _mm_add_epi16(_mm_mullo_epi16(px, alpha),
+                              _mm_mullo_epi16(_mm_sub_epi16(k255, alpha), k255));
+    t = _mm_add_epi16(t, _mm_set1_epi16(1));
+    t = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    t = _mm_or_si128(_mm_and_si128(t, _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1)),
+                     _mm_set_epi16(1, 0, 0, 0, 1, 0, 0, 0));
+    const __m128i weights = _mm_set_epi16(1, int16_t(kLumaWeightR), int16_t(kLumaWeightG - 65536),
+                                          int16_t(kLumaWeightB), 1, int16_t(kLumaWeightR),
+                                          int16_t(kLumaWeightG - 65536), int16_t(kLumaWeightB));
+    const __m128i m = _mm_madd_epi16(t, weights);
+    __m128i sum = _mm_add_epi32(_mm_add_epi32(m, _mm_srli_epi64(m, 32)),
+                                _mm_and_si128(t, _mm_set1_epi64x(0xFFFF0000)));
+    sum = _mm_srli_epi32(_mm_add_epi32(sum, _mm_srli_epi32(sum, 16)), 16);
+    return _mm_shuffle_epi32(sum, _MM_SHUFFLE(3, 1, 2, 0));  // the two values in lanes 0, 1
+}
+
+// The ink of four pixels in 32-bit lanes.
+inline __m128i Ink4(__m128i px) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lo = LumaOverWhite2(_mm_unpacklo_epi8(px, zero));
+    const __m128i hi = LumaOverWhite2(_mm_unpackhi_epi8(px, zero));
+    return _mm_sub_epi32(_mm_set1_epi32(255), _mm_unpacklo_epi64(lo, hi));
+}
+#endif
+
 // Rows y0..y1 of the mask; returns the alpha bits that are not set (0 when all are opaque).
 uint32_t BuildMaskRows(const CImage32& image, CImage8& mask, int y0, int y1) {
     uint32_t notOpaque = 0;
@@ -41,7 +78,22 @@ uint32_t BuildMaskRows(const CImage32& image, CImage8& mask, int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
         const uint32_t* src = image.RowPtr(y);
         uint8_t* dst = mask.RowPtr(y);
-        for (int x = 0; x < w; ++x) {
+        int x = 0;
+#if defined(__SSE2__)
+        __m128i clear = _mm_setzero_si128();
+        for (; x + 8 <= w; x += 8) {
+            const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+            const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x + 4));
+            clear = _mm_or_si128(clear, _mm_andnot_si128(_mm_and_si128(p0, p1),
+                                                         _mm_set1_epi32(int32_t(0xFF000000u))));
+            const __m128i ink = _mm_packs_epi32(Ink4(p0), Ink4(p1));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + x), _mm_packus_epi16(ink, ink));
+        }
+        clear = _mm_or_si128(clear, _mm_shuffle_epi32(clear, _MM_SHUFFLE(1, 0, 3, 2)));
+        clear = _mm_or_si128(clear, _mm_shuffle_epi32(clear, _MM_SHUFFLE(2, 3, 0, 1)));
+        notOpaque |= uint32_t(_mm_cvtsi128_si32(clear));
+#endif
+        for (; x < w; ++x) {
             notOpaque |= ~src[x] & 0xFF000000u;
             dst[x] = MaskOf(src[x]);
         }

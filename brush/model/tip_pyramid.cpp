@@ -71,11 +71,17 @@ struct TTipPixel<uint32_t> {
     static uint32_t Result(const uint64_t* s, bool uniform, uint32_t value, uint64_t total,
                            double invTotal) {
         if (s[0] == 0) return 0;
-        const double inv = 1.0 / static_cast<double>(s[0]);
-        const uint64_t a = uniform ? value : DivByReciprocal(s[0] * 255, total, invTotal);
-        return static_cast<uint32_t>(DivByReciprocal(s[1], s[0], inv) |
-                                     DivByReciprocal(s[2], s[0], inv) << 8 |
-                                     DivByReciprocal(s[3], s[0], inv) << 16 | a << 24);
+        // floor(n / d) as (n + 1/2) / d truncated, exact for sums below 2^40 (see ColourOfSums).
+        (void)total;
+        // Signed conversions: the unsigned ones cost a branch each without AVX-512.
+        const double inv = 1.0 / static_cast<double>(static_cast<int64_t>(s[0]));
+        const auto quotient = [](uint64_t n, double r) {
+            return static_cast<uint64_t>(
+                static_cast<int64_t>((static_cast<double>(static_cast<int64_t>(n)) + 0.5) * r));
+        };
+        const uint64_t a = uniform ? value : quotient(s[0] * 255, invTotal);
+        return static_cast<uint32_t>(quotient(s[1], inv) | quotient(s[2], inv) << 8 |
+                                     quotient(s[3], inv) << 16 | a << 24);
     }
 };
 
@@ -179,49 +185,55 @@ struct TLevelSums {
     std::unique_ptr<uint32_t[]> topA, topN, leftA, leftN;
     std::unique_ptr<uint8_t[]> range;  // block min, max, row min, max, column min, max
 
+    size_t capacity = 0;  // blocks the arrays hold; kept from one build to the next
+
     bool Allocate(int x, int y, int side) {
         nx = x;
         ny = y;
         s = side;
         const size_t n = size_t(nx) * size_t(ny);
+        if (n <= capacity) return true;
+        capacity = 0;
         blk.reset(new (std::nothrow) uint64_t[n * N]);
         topA.reset(new (std::nothrow) uint32_t[n * N]);
         topN.reset(new (std::nothrow) uint32_t[n * N]);
         leftA.reset(new (std::nothrow) uint32_t[n * N]);
         leftN.reset(new (std::nothrow) uint32_t[n * N]);
         range.reset(new (std::nothrow) uint8_t[n * 6]);
-        return blk && topA && topN && leftA && leftN && range;
+        if (!(blk && topA && topN && leftA && leftN && range)) return false;
+        capacity = n;
+        return true;
     }
 };
 
-// The sums of block rows y0..y1 (exclusive) of a level straight from the picture.
+// The sums of block rows y0..y1 (exclusive), blocks bx0 on, of a level straight from the picture.
 template <class P, class Img>
-void GatherRows(const Img& src, TLevelSums<TTipPixel<P>::kN>& sums, int y0, int y1) {
+void GatherRows(const Img& src, TLevelSums<TTipPixel<P>::kN>& sums, int y0, int y1, int bx0 = 0) {
     using T = TTipPixel<P>;
     constexpr int N = T::kN;
-    const int s = sums.s, nx = sums.nx;
+    const int s = sums.s, nx = sums.nx, m = nx - bx0;
     for (int by = y0; by < y1; ++by) {
-        const size_t base = size_t(by) * size_t(nx);
+        const size_t base = size_t(by) * size_t(nx) + size_t(bx0);
         uint64_t* blk = sums.blk.get() + base * N;
         uint32_t* topA = sums.topA.get() + base * N;
         uint32_t* topN = sums.topN.get() + base * N;
         uint32_t* leftA = sums.leftA.get() + base * N;
         uint32_t* leftN = sums.leftN.get() + base * N;
         uint8_t* range = sums.range.get() + base * 6;
-        std::fill(blk, blk + size_t(nx) * N, 0);
-        std::fill(topA, topA + size_t(nx) * N, 0u);
-        std::fill(topN, topN + size_t(nx) * N, 0u);
-        std::fill(leftA, leftA + size_t(nx) * N, 0u);
-        std::fill(leftN, leftN + size_t(nx) * N, 0u);
-        for (int bx = 0; bx < nx; ++bx) {
+        std::fill(blk, blk + size_t(m) * N, 0);
+        std::fill(topA, topA + size_t(m) * N, 0u);
+        std::fill(topN, topN + size_t(m) * N, 0u);
+        std::fill(leftA, leftA + size_t(m) * N, 0u);
+        std::fill(leftN, leftN + size_t(m) * N, 0u);
+        for (int bx = 0; bx < m; ++bx) {
             uint8_t* r = range + size_t(bx) * 6;
             r[0] = r[2] = r[4] = 255;
             r[1] = r[3] = r[5] = 0;
         }
         for (int dy = 0; dy < s; ++dy) {
             const P* row = RowOf(src, by * s + dy);
-            for (int bx = 0; bx < nx; ++bx) {
-                const P* p = row + size_t(bx) * s;
+            for (int bx = 0; bx < m; ++bx) {
+                const P* p = row + size_t(bx0 + bx) * s;
                 uint32_t acc[N] = {};
                 uint32_t lo = 255, hi = 0;
                 for (int i = 0; i < s; ++i) {
@@ -249,6 +261,89 @@ void GatherRows(const Img& src, TLevelSums<TTipPixel<P>::kN>& sums, int y0, int 
         }
     }
 }
+
+#if defined(__SSE2__)
+// Sums of the 4-value groups in 32-bit lanes of values in 16-bit lanes.
+inline __m128i GroupSums(__m128i pairs) {
+    return _mm_madd_epi16(pairs, _mm_set1_epi16(1));
+}
+
+// Byte 0 of each 32-bit lane: the least (greatest) of the lane's four bytes.
+inline __m128i LaneMin(__m128i v) {
+    v = _mm_min_epu8(v, _mm_srli_epi32(v, 8));
+    return _mm_min_epu8(v, _mm_srli_epi32(v, 16));
+}
+inline __m128i LaneMax(__m128i v) {
+    v = _mm_max_epu8(v, _mm_srli_epi32(v, 8));
+    return _mm_max_epu8(v, _mm_srli_epi32(v, 16));
+}
+
+// The level-2 sums of block rows y0..y1 (exclusive) of a mask, four blocks at a time.
+void GatherRows8(const CImage8& src, TLevelSums<1>& sums, int y0, int y1) {
+    const int nx = sums.nx, vx = nx & ~3;
+    const __m128i low = _mm_set1_epi16(0xFF), two = _mm_set1_epi8(2), one = _mm_set1_epi8(1);
+    const __m128i byte0 = _mm_set1_epi32(0xFF), zero = _mm_setzero_si128();
+    for (int by = y0; by < y1; ++by) {
+        const uint8_t* rows[4];
+        for (int dy = 0; dy < 4; ++dy) rows[dy] = RowOf(src, by * 4 + dy);
+        const size_t base = size_t(by) * size_t(nx);
+        for (int bx = 0; bx < vx; bx += 4) {
+            __m128i pairs = zero, leftA = zero, leftN = zero, topA = zero, topN = zero;
+            __m128i lo = _mm_set1_epi8(-1), hi = zero, leftLo = lo, leftHi = zero;
+            for (int dy = 0; dy < 4; ++dy) {
+                const __m128i v =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[dy] + 4 * bx));
+                const __m128i big = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, two), v), one);
+                const __m128i p = _mm_add_epi16(_mm_and_si128(v, low), _mm_srli_epi16(v, 8));
+                pairs = _mm_add_epi16(pairs, p);
+                leftA = _mm_add_epi32(leftA, _mm_and_si128(v, byte0));
+                leftN = _mm_add_epi32(leftN, _mm_and_si128(big, byte0));
+                lo = _mm_min_epu8(lo, v);
+                hi = _mm_max_epu8(hi, v);
+                leftLo = _mm_min_epu8(leftLo, v);
+                leftHi = _mm_max_epu8(leftHi, v);
+                if (dy == 0) {
+                    topA = GroupSums(p);
+                    topN =
+                        GroupSums(_mm_add_epi16(_mm_and_si128(big, low), _mm_srli_epi16(big, 8)));
+                    const __m128i rowLo = LaneMin(v), rowHi = LaneMax(v);
+                    alignas(16) uint32_t l[4], h[4];
+                    _mm_store_si128(reinterpret_cast<__m128i*>(l), rowLo);
+                    _mm_store_si128(reinterpret_cast<__m128i*>(h), rowHi);
+                    for (int i = 0; i < 4; ++i) {
+                        uint8_t* r = &sums.range[(base + bx + i) * 6];
+                        r[2] = uint8_t(l[i]);
+                        r[3] = uint8_t(h[i]);
+                    }
+                }
+            }
+            const size_t o = base + bx;
+            const __m128i blk = GroupSums(pairs);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(&sums.blk[o]),
+                             _mm_unpacklo_epi32(blk, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(&sums.blk[o + 2]),
+                             _mm_unpackhi_epi32(blk, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(&sums.topA[o]), topA);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(&sums.topN[o]), topN);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(&sums.leftA[o]), leftA);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(&sums.leftN[o]), leftN);
+            alignas(16) uint32_t bl[4], bh[4], ll[4], lh[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(bl), LaneMin(lo));
+            _mm_store_si128(reinterpret_cast<__m128i*>(bh), LaneMax(hi));
+            _mm_store_si128(reinterpret_cast<__m128i*>(ll), leftLo);
+            _mm_store_si128(reinterpret_cast<__m128i*>(lh), leftHi);
+            for (int i = 0; i < 4; ++i) {
+                uint8_t* r = &sums.range[(o + i) * 6];
+                r[0] = uint8_t(bl[i]);
+                r[1] = uint8_t(bh[i]);
+                r[4] = uint8_t(ll[i]);
+                r[5] = uint8_t(lh[i]);
+            }
+        }
+    }
+    if (vx < nx) GatherRows<uint8_t>(src, sums, y0, y1, vx);
+}
+#endif
 
 // The next level's sums from this level's: four blocks, two row pieces, two column pieces.
 template <int N>
@@ -368,15 +463,18 @@ inline __m128i High32(__m128i v) {
 }
 
 // The pixel of sums (b, g, r, weight) in 32-bit lanes: channels over the weight and the alpha as
-// weight x 255 over the area's total, both exact through doubles (quotients below 2^8 of
-// integers below 2^40 land nowhere near the next integer).
-inline uint32_t ColourOfSums(__m128i sum, double total) {
+// weight x 255 over the area's total (invTotal its reciprocal). Each floor(n / d) is taken as
+// (n + 1/2) x (1 / d) truncated: that quotient lies at least 1/(2d) from any integer, far beyond
+// the rounding of doubles for sums below 2^40, so one division serves all four.
+inline uint32_t ColourOfSums(__m128i sum, double invTotal) {
+    const __m128d half = _mm_set1_pd(0.5);
     const __m128d bg = _mm_cvtepi32_pd(sum);
     const __m128d rs = _mm_cvtepi32_pd(_mm_srli_si128(sum, 8));
     const __m128d weight = _mm_unpackhi_pd(rs, rs);
-    const __m128d qbg = _mm_div_pd(bg, weight);
-    const __m128d qra = _mm_div_pd(_mm_mul_pd(rs, _mm_set_pd(255.0, 1.0)),
-                                   _mm_shuffle_pd(weight, _mm_set1_pd(total), 2));
+    const __m128d inv = _mm_div_pd(_mm_set1_pd(1.0), weight);
+    const __m128d qbg = _mm_mul_pd(_mm_add_pd(bg, half), inv);
+    const __m128d qra = _mm_mul_pd(_mm_add_pd(_mm_mul_pd(rs, _mm_set_pd(255.0, 1.0)), half),
+                                   _mm_unpacklo_pd(inv, _mm_set1_pd(invTotal)));
     const __m128i q = _mm_unpacklo_epi64(_mm_cvttpd_epi32(qbg), _mm_cvttpd_epi32(qra));
     const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(q, q), q);
     return static_cast<uint32_t>(_mm_cvtsi128_si32(packed));
@@ -385,7 +483,7 @@ inline uint32_t ColourOfSums(__m128i sum, double total) {
 // Inner level-1 pixels 0..n-1 of one row from source rows t, c and b (2n + 2 pixels each).
 void HalfRow32(const uint32_t* t, const uint32_t* c, const uint32_t* b, int n, const TWeights& wt,
                uint32_t* out) {
-    const double total = static_cast<double>(wt.total[0]);
+    const double invTotal = wt.inv[0];
     TPairTerms pt = PairTerms(t), pc = PairTerms(c), pb = PairTerms(b);
     for (int i = 0; i < n; ++i) {
         const TPairTerms nt = PairTerms(t + 2 * i + 2), nc = PairTerms(c + 2 * i + 2),
@@ -408,13 +506,84 @@ void HalfRow32(const uint32_t* t, const uint32_t* c, const uint32_t* b, int n, c
         if (_mm_cvtsi128_si32(_mm_srli_si128(sum, 12)) == 0) {
             out[i] = 0;
         } else {
-            const uint32_t word = ColourOfSums(sum, total);
+            const uint32_t word = ColourOfSums(sum, invTotal);
             out[i] = diff >> 24 ? word : (word & 0x00FFFFFFu) | (first & 0xFF000000u);
         }
         pt = nt;
         pc = nc;
         pb = nb;
     }
+}
+
+// floor(x / t) of four non-negative 32-bit x below 2^31 in one vector, given inv = 1 / t: the
+// quotient of x + 1/2 lies at least 1/(2t) from any integer, far beyond the rounding of doubles.
+inline __m128i DivideByTotal(__m128i x, double inv) {
+    const __m128d half = _mm_set1_pd(0.5), scale = _mm_set1_pd(inv);
+    const __m128i lo = _mm_cvttpd_epi32(_mm_mul_pd(_mm_add_pd(_mm_cvtepi32_pd(x), half), scale));
+    const __m128i hi = _mm_cvttpd_epi32(
+        _mm_mul_pd(_mm_add_pd(_mm_cvtepi32_pd(_mm_srli_si128(x, 8)), half), scale));
+    return _mm_unpacklo_epi64(lo, hi);
+}
+
+// 255 x + n, with n in -3..0 in 16-bit lanes, of the low (high) four 16-bit lanes of x.
+inline __m128i Times255Low(__m128i x, __m128i n) {
+    const __m128i v = _mm_unpacklo_epi16(x, _mm_setzero_si128());
+    return _mm_add_epi32(_mm_sub_epi32(_mm_slli_epi32(v, 8), v),
+                         _mm_srai_epi32(_mm_unpacklo_epi16(n, n), 16));
+}
+inline __m128i Times255High(__m128i x, __m128i n) {
+    const __m128i v = _mm_unpackhi_epi16(x, _mm_setzero_si128());
+    return _mm_add_epi32(_mm_sub_epi32(_mm_slli_epi32(v, 8), v),
+                         _mm_srai_epi32(_mm_unpackhi_epi16(n, n), 16));
+}
+
+// The first inner level-1 mask values from source rows t, c and b, eight at a time while the
+// loads stay inside the rows of w values; returns how many it wrote.
+int HalfRow8(const uint8_t* t, const uint8_t* c, const uint8_t* b, int w, const TWeights& wt,
+             uint8_t* out) {
+    const __m128i low = _mm_set1_epi16(0xFF), one = _mm_set1_epi16(1), zero = _mm_setzero_si128();
+    int i = 0;
+    for (; 2 * i + 18 <= w; i += 8) {
+        const __m128i rt = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 2 * i));
+        const __m128i rc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 2 * i));
+        const __m128i rb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 2 * i));
+        const __m128i t0 = _mm_and_si128(rt, low), t1 = _mm_srli_epi16(rt, 8);
+        const __m128i c0 = _mm_and_si128(rc, low), c1 = _mm_srli_epi16(rc, 8);
+        const __m128i b0 = _mm_and_si128(rb, low), b1 = _mm_srli_epi16(rb, 8);
+        const __m128i t2 =
+            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 2 * i + 2)), low);
+        const __m128i c2 =
+            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 2 * i + 2)), low);
+        const __m128i b2 =
+            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 2 * i + 2)), low);
+        const __m128i blk = _mm_add_epi16(_mm_add_epi16(t0, t1), _mm_add_epi16(c0, c1));
+        const __m128i strip =
+            _mm_add_epi16(_mm_add_epi16(_mm_add_epi16(t2, c2), b2), _mm_add_epi16(b0, b1));
+        const __m128i border =
+            _mm_add_epi16(_mm_add_epi16(_mm_cmpgt_epi16(t0, one), _mm_cmpgt_epi16(t1, one)),
+                          _mm_cmpgt_epi16(c0, one));
+        const __m128i sumLo =
+            _mm_add_epi32(Times255Low(blk, border), _mm_unpacklo_epi16(strip, zero));
+        const __m128i sumHi =
+            _mm_add_epi32(Times255High(blk, border), _mm_unpackhi_epi16(strip, zero));
+        const __m128i qLo =
+            DivideByTotal(_mm_sub_epi32(_mm_slli_epi32(sumLo, 8), sumLo), wt.inv[0]);
+        const __m128i qHi =
+            DivideByTotal(_mm_sub_epi32(_mm_slli_epi32(sumHi, 8), sumHi), wt.inv[0]);
+        const __m128i none =
+            _mm_packs_epi32(_mm_cmpeq_epi32(sumLo, zero), _mm_cmpeq_epi32(sumHi, zero));
+        const __m128i diff =
+            _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_xor_si128(t1, t0), _mm_xor_si128(t2, t0)),
+                                      _mm_or_si128(_mm_xor_si128(c0, t0), _mm_xor_si128(c1, t0))),
+                         _mm_or_si128(_mm_or_si128(_mm_xor_si128(c2, t0), _mm_xor_si128(b0, t0)),
+                                      _mm_or_si128(_mm_xor_si128(b1, t0), _mm_xor_si128(b2, t0))));
+        const __m128i same = _mm_cmpeq_epi16(diff, zero);
+        __m128i r = _mm_andnot_si128(none, _mm_packs_epi32(qLo, qHi));
+        r = _mm_or_si128(_mm_and_si128(same, t0), _mm_andnot_si128(same, r));
+        // The loads reach 2 i + 17 < w, so all eight values are inner ones (n = w / 2 - 1).
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(r, r));
+    }
+    return i;
 }
 
 // Lanes (b, g, r, weight) in the sums' order (weight, b, g, r).
@@ -540,14 +709,20 @@ void HalfRows(Img& dst, const Img& src, const TWeights& wt, int y0, int y1) {
         const P* t = RowOf(src, 2 * by);
         const P* c = RowOf(src, 2 * by + 1);
         const P* b = RowOf(src, 2 * by + 2);
+        int start = 0;  // the first pixel left to the plain loop
 #if defined(__SSE2__)
         if constexpr (sizeof(P) == 4) {
             HalfRow32(t, c, b, nx - 1, wt, out);
             out[nx - 1] = HalfPixel<P>(src, nx - 1, by, nx, ny, wt);
             continue;
+        } else {
+            start = HalfRow8(t, c, b, src.Width(), wt, out);
         }
 #endif
-        for (int bx = 0; bx < nx - 1; ++bx, t += 2, c += 2, b += 2) {
+        t += 2 * start;
+        c += 2 * start;
+        b += 2 * start;
+        for (int bx = start; bx < nx - 1; ++bx, t += 2, c += 2, b += 2) {
             uint64_t blk[N] = {}, strip[N] = {}, sum[N];
             T::AddA(blk, t[0]);
             T::AddA(blk, t[1]);
@@ -630,6 +805,10 @@ struct TBuild {
             GatherRows32(*b.levels[0], b.sums[2], y0, y1);
             return;
         }
+        if constexpr (sizeof(P) == 1) {
+            GatherRows8(*b.levels[0], b.sums[2], y0, y1);
+            return;
+        }
 #endif
         GatherRows<P>(*b.levels[0], b.sums[2], y0, y1);
     }
@@ -649,7 +828,10 @@ bool BuildExact(Img* const* levels, int count, int threads) {
     const Img& src = *levels[0];
     const int w = src.Width(), h = src.Height();
     if (w >= (1 << 24) || h >= (1 << 24)) return false;
-    std::unique_ptr<TBuild<P, Img>> build(new (std::nothrow) TBuild<P, Img>);
+    // The sums outlive the call: decoding tip after tip reuses them instead of faulting in
+    // megabytes of fresh pages each time. Each calling thread keeps its own.
+    thread_local std::unique_ptr<TBuild<P, Img>> build;
+    if (!build) build.reset(new (std::nothrow) TBuild<P, Img>);
     if (!build) return false;
     TBuild<P, Img>& b = *build;
     b.levels = levels;

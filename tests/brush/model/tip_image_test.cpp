@@ -188,6 +188,31 @@ TEST(TipImage, MaskMatchesTheBlendForEveryAlphaAndChannel) {
                 << "a " << a << " c " << c;
 }
 
+// Rows are taken eight pixels at a time and the rest one by one: widths on either side of the
+// step, with the one translucent pixel in each place.
+TEST(TipImage, MaskAndAlphaFlagAcrossRowWidths) {
+    for (int w : {1, 7, 8, 9, 15, 16, 17, 23}) {
+        for (int hole = 0; hole < w; ++hole) {
+            CImage32 picture = Picture(w, 2, uint32_t(w * 31 + hole));
+            for (int x = 0; x < w; ++x) {
+                *picture.PixelPtr(x, 0) |= 0xFF000000u;
+                *picture.PixelPtr(x, 1) |= 0xFF000000u;
+            }
+            *picture.PixelPtr(hole, 1) &= 0xFEFFFFFFu;
+            CBrushTipImage tip;
+            ASSERT_TRUE(tip.SetImage(picture, L"", 0));
+            EXPECT_EQ(tip.hasAlpha, 1) << w << " " << hole;
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < w; ++x)
+                    ASSERT_EQ(*tip.mask.PixelPtr(x, y), ReferenceMask(*picture.PixelPtr(x, y)))
+                        << w << " " << x;
+        }
+        CBrushTipImage opaque;
+        ASSERT_TRUE(opaque.SetImage(Solid(w, 2, 0xFF123456u), L"", 0));
+        EXPECT_EQ(opaque.hasAlpha, 0) << w;
+    }
+}
+
 TEST(TipImage, AlphaFlagOnTheLastTranslucentValue) {
     for (const auto& c :
          {std::make_pair(255u, 0), std::make_pair(254u, 1), std::make_pair(0u, 1)}) {

@@ -132,11 +132,12 @@ struct TSizeCase {
     int w, h, exact;
 };
 // 1x1 and odd sides have no exact level; a side's power of two bounds the exact levels, and
-// the smaller of the two sides' bounds wins.
-const TSizeCase kSizes[] = {{1, 1, 0},   {2, 2, 1},       {3, 5, 0},     {2, 1, 0},
-                            {4, 2, 1},   {2, 64, 1},      {64, 64, 6},   {100, 60, 2},
-                            {96, 40, 3}, {128, 128, 7},   {257, 129, 0}, {256, 8, 3},
-                            {48, 48, 4}, {1024, 1024, 10}};
+// the smaller of the two sides' bounds wins. Widths 34 and 36 put the last eight-wide step of
+// the mask's level 1 exactly on the row's end and one short of it.
+const TSizeCase kSizes[] = {{1, 1, 0},   {2, 2, 1},        {3, 5, 0},     {2, 1, 0},
+                            {4, 2, 1},   {2, 64, 1},       {64, 64, 6},   {100, 60, 2},
+                            {96, 40, 3}, {128, 128, 7},    {257, 129, 0}, {256, 8, 3},
+                            {48, 48, 4}, {1024, 1024, 10}, {34, 6, 1},    {36, 8, 2}};
 
 TEST(TipPyramid, CountsExactLevels) {
     for (const TSizeCase& c : kSizes)
