@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/numeric/math_util.h"
 #include "base/numeric/pixel_value.h"
 #include "base/system/parallel.h"
 #include "base/system/profiler.h"
@@ -223,10 +224,13 @@ TRect FillByMask(uint32_t colour, Coverage* mask, CMangaEngine* engine, CFillHis
         TPhase<Tr::kProfiled> phase(kSlotFill);
         typename Tr::Context ctx;
         Tr::Init(ctx, colour, *layer);
-        // The tile path refuses offsets off the tile grid; the rows then do the same fill.
-        const bool tiled = Tr::kTilePath && IsMultiThreaded() &&
-                           Tr::Tiles(ctx, *target, t.x - d.x, t.y - d.y, *mask, d);
-        if (!tiled) Tr::Rows(ctx, *target, t.x, t.y, *mask, d);
+        // The tile path takes only offsets on the tile grid; the rows do the same fill for the
+        // others. Once the tile path has run it is not repeated by the rows: a tile it could not
+        // allocate stays as it was, while running the rows again would blend the done tiles twice.
+        if (Tr::kTilePath && IsMultiThreaded() && IsTileAligned(t.x - d.x, t.y - d.y))
+            Tr::Tiles(ctx, *target, t.x - d.x, t.y - d.y, *mask, d);
+        else
+            Tr::Rows(ctx, *target, t.x, t.y, *mask, d);
     }
     {
         TPhase<Tr::kProfiled> phase(kSlotOptimize);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/numeric/pixel_value.h"
+#include "base/system/alloc_fault.h"
 #include "base/system/parallel.h"
 #include "engine/document/document.h"
 #include "engine/document/object_list.h"
@@ -500,6 +501,53 @@ TEST(FillLayerByMask, OffsetsNearTheIntLimitsWriteNothing) {
             EXPECT_FALSE(f.layer->GetImage8().HasContent());
         }
     }
+}
+
+}  // namespace
+}  // namespace neet
+
+namespace neet {
+namespace {
+
+// --- Memory running out in the tile path ------------------------------------------------------
+
+// The coverage 128 with one other pixel per tile, so that every tile of it is allocated; the
+// layer stays empty, so the fill has to allocate each of its tiles.
+void Prepare(Fixture& f) {
+    ASSERT_TRUE(f.mask.FillRect(0, 0, kW, kH, 128));
+    for (int y = 1; y < kH; y += 128)
+        for (int x = 1; x < kW; x += 128) f.mask.SetPixel(x, y, 127);
+}
+
+// A fill whose tile path cannot allocate some tiles leaves those tiles as they were and never
+// blends a done tile a second time (the rows are not run again after the tiles).
+TEST(FillLayerByMaskMemory, ATileThatCannotBeHadIsNotBlendedTwice) {
+    TThreadSwitch sw(true);
+    const uint32_t before = 0;
+    // The one-pass result, for comparison.
+    Fixture reference(kLayer32bpp);
+    Prepare(reference);
+    FillLayerByMask32(0xC0FF0000u, &reference.mask, reference.doc.get(), nullptr, "Fill");
+    const uint32_t once = reference.layer->GetImage32().GetPixel(5, 5);
+    ASSERT_NE(once, before);
+
+    int n = 1;
+    for (;; ++n) {
+        SCOPED_TRACE(n);
+        Fixture f(kLayer32bpp);
+        Prepare(f);
+        ArmAllocationFailure(n);
+        FillLayerByMask32(0xC0FF0000u, &f.mask, f.doc.get(), nullptr, "Fill");
+        const bool reached = AllocationPointsPassed() >= n;
+        DisarmAllocationFailure();
+        for (int y = 0; y < kH; y += 64)
+            for (int x = 0; x < kW; x += 64) {
+                const uint32_t p = f.layer->GetImage32().GetPixel(x, y);
+                ASSERT_TRUE(p == before || p == once) << x << "," << y << " " << std::hex << p;
+            }
+        if (!reached) break;
+    }
+    EXPECT_GT(n, 2);  // the fill did allocate tiles
 }
 
 }  // namespace
