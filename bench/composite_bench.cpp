@@ -1,13 +1,16 @@
 // Putting a 4096 x 4096 stroke coverage onto a 32-bit layer: the row compositor, the tile-aligned
 // serial form and the tile-aligned parallel form (threads on and off). Then a 4096 x 4096 32-bit
 // layer OVER a half-transparent and an opaque 32-bit layer: the row compositor, the tile walk,
-// the same span over plain rows and pixman's OVER on plain premultiplied rows. Items are pixels,
-// so items_per_second / 1e6 is Mpixel/s.
+// the same span over plain rows and pixman's OVER on plain premultiplied rows. Then 16-bit stroke
+// coverage onto 32- and 64-bit layers through the tile-aligned serial and threaded forms, beside
+// pixman putting the same coverage (as an a8 mask) OVER a solid colour onto a 32-bit image. Items
+// are pixels, so items_per_second / 1e6 is Mpixel/s.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "base/system/parallel.h"
@@ -15,6 +18,7 @@
 #include "image/spans/paint.h"
 #include "image/spans/paint_init.h"
 #include "image/tiles/composite.h"
+#include "image/tiles/composite_aligned.h"
 #include "image/tiles/tile_image.h"
 
 #if BRELVANE_HAVE_PIXMAN
@@ -296,5 +300,131 @@ BENCHMARK(BM_CompositeTilesParallel)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_CompositeTilesParallelSwitchOff)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// --- 16-bit stroke coverage onto 32- and 64-bit layers
+// ---------------------------------------------
+
+using Tile16 = neet::CImageTile<neet::CImage16, 128>;
+using Tile64 = neet::CImageTile<neet::CImage64, 128>;
+
+// Coverage of a stroke over the whole rectangle, every tile allocated; the value of pixel k of
+// tile i, so pixman's mask can hold the same high bytes.
+inline uint16_t StrokeCoverage(int i, int k) {
+    return uint16_t((k * 37 + i * 11) * 13);
+}
+
+const Tile16& Coverage16() {
+    static Tile16* image = [] {
+        auto* t = new Tile16(kSize, kSize);
+        t->EnsureTilesInRect(0, 0, kSize, kSize);
+        for (int i = 0; i < t->tileCount; ++i) {
+            auto* p = reinterpret_cast<uint16_t*>(t->tiles[i]->pixels);
+            for (int k = 0; k < 128 * 128; ++k) p[k] = StrokeCoverage(i, k);
+        }
+        return t;
+    }();
+    return *image;
+}
+
+Tile64& Layer64() {
+    static Tile64* image = [] {
+        auto* t = new Tile64(kSize, kSize);
+        t->FillRect(0, 0, kSize, kSize, 0xFFFF800090A0B000ull);
+        t->EnsureTilesInRect(0, 0, kSize, kSize);
+        return t;
+    }();
+    return *image;
+}
+
+// Opacity 200 / 255, or full (which some spans have a faster path for).
+template <class Ctx>
+void InitStroke(Ctx& ctx, bool full) {
+    ctx = Ctx();
+    ctx.op = neet::kOpNormal;
+    if constexpr (std::is_same_v<Ctx, neet::TPaintContext32>) {
+        ctx.colour = neet::TPixel32::FromWord(0xFF2050A0u);
+        ctx.opacity = full ? 255 : 200;
+    } else {
+        ctx.colour = neet::TPixel64::FromWord(0xFFFF20005000A000ull);
+        ctx.opacity = full ? 65535 : 51400;
+    }
+}
+
+// Arguments: 0 for the serial form, else the threaded entry with that many threads; 1 for full
+// opacity.
+template <class Ctx, class Dst>
+void RunStroke16(benchmark::State& state, Dst& dst) {
+    const Tile16& src = Coverage16();
+    const int threads = static_cast<int>(state.range(0));
+    const bool full = state.range(1) != 0;
+    const bool was = neet::IsMultiThreaded();
+    const int wasCount = neet::GetConfiguredThreadCount();
+    neet::SetMultiThreaded(threads > 0);
+    if (threads > 0) neet::SetThreadCount(threads);
+    const neet::TRect all(0, 0, kSize, kSize);
+    for (auto _ : state) {
+        Ctx ctx;
+        InitStroke(ctx, full);
+        if (threads > 0)
+            neet::BlendTilesAlignedMT(ctx, dst, 0, 0, src, all);
+        else
+            neet::BlendTilesAligned(ctx, dst, 0, 0, src, all);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kPixels);
+    state.counters["threads"] = std::max(threads, 1);
+    neet::SetMultiThreaded(was);
+    neet::SetThreadCount(wasCount);
+}
+
+void BM_Stroke16To32(benchmark::State& state) {
+    RunStroke16<neet::TPaintContext32>(state, Layer());
+}
+void BM_Stroke16To64(benchmark::State& state) {
+    RunStroke16<neet::TPaintContext64>(state, Layer64());
+}
+BENCHMARK(BM_Stroke16To32)
+    ->ArgsProduct({{0, 1, 2, 4, 8}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Stroke16To64)
+    ->ArgsProduct({{0, 1, 2, 4, 8}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+#if BRELVANE_HAVE_PIXMAN
+// The same coverage's high bytes as an a8 mask, a solid colour OVER an opaque a8r8g8b8 image: the
+// reference for one thread. Argument: 1 for full opacity.
+void BM_PixmanStrokeMaskOver(benchmark::State& state) {
+    const uint32_t opacity = state.range(0) != 0 ? 255 : 200;
+    std::vector<uint8_t> mask(static_cast<size_t>(kPixels));
+    const int columns = kSize / 128;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const int i = x / 128 + (y / 128) * columns, k = (x % 128) + (y % 128) * 128;
+            mask[size_t(y) * kSize + size_t(x)] = uint8_t(StrokeCoverage(i, k) >> 8);
+        }
+    std::vector<uint32_t> dst(static_cast<size_t>(kPixels), 0xFF8090A0u);
+    pixman_image_t* maskImage = pixman_image_create_bits(
+        PIXMAN_a8, kSize, kSize, reinterpret_cast<uint32_t*>(mask.data()), kSize);
+    pixman_image_t* dstImage =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, kSize, kSize, dst.data(), kSize * 4);
+    // (0x20, 0x50, 0xA0) at the opacity, premultiplied.
+    const pixman_color_t colour{uint16_t(0x2020 * opacity / 255), uint16_t(0x5050 * opacity / 255),
+                                uint16_t(0xA0A0 * opacity / 255), uint16_t(0xFFFF * opacity / 255)};
+    pixman_image_t* solid = pixman_image_create_solid_fill(&colour);
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_OVER, solid, maskImage, dstImage, 0, 0, 0, 0, 0, 0,
+                                 kSize, kSize);
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    pixman_image_unref(solid);
+    pixman_image_unref(dstImage);
+    pixman_image_unref(maskImage);
+    state.SetItemsProcessed(state.iterations() * kPixels);
+}
+BENCHMARK(BM_PixmanStrokeMaskOver)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 
 }  // namespace

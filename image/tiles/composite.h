@@ -1,17 +1,16 @@
 // Tile-to-tile compositing: the row compositors that put a tiled (or plain) source onto a tiled
-// destination through a paint context and an optional list of masks, the tile-aligned serial
-// and parallel compositors of 8-bit coverage onto 8-, 32- and 64-bit tiled images, and the
-// tile-aligned ones of 32- and 64-bit layers onto layers of their depth.
+// destination through a paint context and an optional list of masks, and the tile-aligned
+// compositors of 32- and 64-bit layers onto layers of their depth (those of work images are in
+// composite_aligned.h).
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "base/geometry/rect.h"
-#include "base/system/parallel.h"
-#include "base/system/progress.h"
 #include "image/plain/image.h"
 #include "image/spans/paint.h"
+#include "image/tiles/composite_aligned.h"
 #include "image/tiles/tile_image.h"
 
 namespace neet {
@@ -93,27 +92,6 @@ bool BltImage(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst, int dstX, int 
 bool CopyRectMasked64(CImageTile<CImage64, 128>& dst, const CImageTile<CImage32, 128>& src,
                       const TRect& rect, const TCompositeMaskList* masks);
 
-// --- Tile-aligned compositing of 8-bit coverage ------------------------------------------------
-// Source pixel (x, y) lands on destination pixel (x + dx, y + dy); rect is in source coordinates.
-// False, with nothing done, unless dx and dy are multiples of 128; false also when a destination
-// tile could not be allocated (the other tiles are done). The serial forms write the
-// context's span position but never its rectangle; the parallel forms leave the context alone
-// unless they fall back to the serial form for areas of fewer than 16 tiles.
-
-bool CompositeTiles(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst, int dx, int dy,
-                    const CImageTile<CImage8, 128>& src, const TRect& rect);
-bool CompositeTilesFrom8(TPaintContext32& ctx, CImageTile<CImage32, 128>& dst, int dx, int dy,
-                         const CImageTile<CImage8, 128>& src, const TRect& rect);
-bool CompositeTilesFrom8(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst, int dx, int dy,
-                         const CImageTile<CImage8, 128>& src, const TRect& rect);
-
-bool CompositeTilesParallel(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst, int dx, int dy,
-                            const CImageTile<CImage8, 128>& src, const TRect& rect);
-bool CompositeTilesFrom8Parallel(TPaintContext32& ctx, CImageTile<CImage32, 128>& dst, int dx,
-                                 int dy, const CImageTile<CImage8, 128>& src, const TRect& rect);
-bool CompositeTilesFrom8Parallel(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst, int dx,
-                                 int dy, const CImageTile<CImage8, 128>& src, const TRect& rect);
-
 // --- Tile-aligned compositing of image layers -------------------------------------------------
 // Source pixel (x, y) onto destination pixel (x + dx, y + dy) of an image of the same depth, for
 // rect in source coordinates, without masks: the pixels, allocated tiles, change counters and
@@ -132,35 +110,5 @@ bool CompositeImageTilesParallel(TPaintContext32& ctx, CImageTile<CImage32, 128>
                                  int dy, const CImageTile<CImage32, 128>& src, const TRect& rect);
 bool CompositeImageTilesParallel(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst, int dx,
                                  int dy, const CImageTile<CImage64, 128>& src, const TRect& rect);
-
-// One tile of a tile-aligned composite; T is the destination tile's image class (8, 32, 64-bit).
-template <class T>
-struct TTileCompositeJob {
-    using Context = typename TTileTraits<T>::Context;
-
-    const Context* context = nullptr;  // read only; Run works on a copy
-    const CImage8* source = nullptr;   // null: the source tile is its fill value
-    uint8_t fill = 0;
-    T* destination = nullptr;  // always allocated
-    TRect tile;                // the source tile's square in source coordinates
-    TRect part;                // the part to composite, in tile coordinates, never empty
-
-    void Run() const;
-};
-
-template <class T>
-void TileCompositeJobEntry(TParallelFuncParam* param);
-
-// One parallel-for item per job (automatic thread count); the parallel-for's final state.
-template <class T>
-int RunTileCompositeJobs(const std::vector<TTileCompositeJob<T>>& jobs, TProgressFunc progress);
-// Runs every job once on up to `threads` threads (0 automatic), each taking the next job off a
-// shared list; returns when all are done.
-template <class T>
-void RunTileCompositeJobGroups(const std::vector<TTileCompositeJob<T>>& jobs, int threads);
-
-extern template struct TTileCompositeJob<CImage8>;
-extern template struct TTileCompositeJob<CImage32>;
-extern template struct TTileCompositeJob<CImage64>;
 
 }  // namespace neet

@@ -366,38 +366,9 @@ TEST(TileAlignedTest, CellsOffTheDestinationGridAreIgnored) {
     ASSERT_TRUE(neet::CompositeTilesParallel(ctx, dst, -256, -256, src, TRect(0, 0, 1024, 1024)));
     for (int r = 0; r < dst.rows; ++r)
         for (int c = 0; c < dst.columns; ++c) EXPECT_EQ(dst.GetTileFill(c, r), 255);
-    // A rectangle far outside everything does nothing and costs nothing.
-    ASSERT_TRUE(neet::CompositeTilesParallel(ctx, dst, 0, 0, src,
-                                             TRect(-2000000000, -2000000000, 2100000000, 10)));
-}
-
-// Every job runs exactly once however the runner splits them into groups.
-TEST(TileAlignedTest, GroupedRunnerRunsEveryJobOnce) {
-    MultiThreadGuard guard;
-    neet::SetMultiThreaded(true);
-    for (int count : {0, 5, 20, 100}) {
-        for (int threads : {1, 3, 16}) {
-            Tile8 dst(128 * count + 1, 128);
-            dst.EnsureTilesInRect(0, 0, dst.width, 128);
-            neet::TPaintContext8 ctx;
-            neet::InitPaintContext8(ctx, neet::kOpAddKeepAlpha);  // counts each run
-            ctx.colour = 10;
-            std::vector<neet::TTileCompositeJob<CImage8>> jobs(static_cast<size_t>(count));
-            for (int i = 0; i < count; ++i) {
-                auto& job = jobs[static_cast<size_t>(i)];
-                job.context = &ctx;
-                job.fill = 255;
-                job.destination = dst.tiles[i];
-                job.tile = TRect(i * 128, 0, 128, 128);
-                job.part = TRect(0, 0, 128, 128);
-            }
-            neet::RunTileCompositeJobGroups(jobs, threads);
-            const uint8_t zero = 0, full = 255;
-            const uint8_t once = ctx.PaintPixelCoverage8(&zero, &full);
-            for (int i = 0; i < count; ++i)
-                ASSERT_EQ(dst.GetPixel(i * 128 + 77, 33), once) << count << " " << threads;
-        }
-    }
+    // A rectangle far outside everything is refused and costs nothing.
+    EXPECT_FALSE(neet::CompositeTilesParallel(ctx, dst, 0, 0, src,
+                                              TRect(-2000000000, -2000000000, 2100000000, 10)));
 }
 
 }  // namespace

@@ -1,0 +1,172 @@
+// Tile-aligned compositing of work images: a tiled source whose tile grid lies on the
+// destination's (the offsets are whole tiles) is blended tile against tile through a paint
+// context, serially or as one job per destination tile on the thread pool.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/geometry/rect.h"
+#include "base/system/parallel.h"
+#include "base/system/progress.h"
+#include "image/plain/image.h"
+#include "image/spans/paint.h"
+#include "image/tiles/tile_image.h"
+
+namespace neet {
+
+// (context, destination, dx, dy, source, rect): source pixel (x, y) lands on destination pixel
+// (x + dx, y + dy); rect is in source coordinates, and source tiles beyond the source's grid
+// read as its default fill. The context's operation, opacity, colour and texture decide the
+// pixels; the span positions it receives are in source coordinates.
+//
+// False, with nothing changed, unless dx and dy are multiples of 128, or when nothing of rect is
+// left on the destination's grid; false also when a destination tile could not be allocated
+// (every other tile is still done). True otherwise, also when every tile was skipped: a fully
+// covered tile whose source is uniform zero is skipped when the operation leaves pixels alone
+// under zero coverage. The context's rectangle and row-buffer slot are not used.
+//
+// BlendTilesAligned is the serial form; it leaves the context's span position at the last row.
+// BlendTilesAlignedMT runs the serial form below 16 tile cells, else allocates and counts on the
+// calling thread and runs one job per destination tile, each on its own copy of the context (the
+// caller's is left alone); a fully covered unallocated destination tile under a uniform source
+// only changes its fill value, unless the context paints by position (texture or soft edge).
+
+// 16-bit coverage sources.
+bool BlendTilesAligned(TPaintContext1& ctx, CImageTile<CImage1, 128>& dst, int dx, int dy,
+                       const CImageTile<CImage16, 128>& src, const TRect& rect);
+bool BlendTilesAligned(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst, int dx, int dy,
+                       const CImageTile<CImage16, 128>& src, const TRect& rect);
+bool BlendTilesAligned(TPaintContext16& ctx, CImageTile<CImage16, 128>& dst, int dx, int dy,
+                       const CImageTile<CImage16, 128>& src, const TRect& rect);
+bool BlendTilesAligned(TPaintContext32& ctx, CImageTile<CImage32, 128>& dst, int dx, int dy,
+                       const CImageTile<CImage16, 128>& src, const TRect& rect);
+bool BlendTilesAligned(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst, int dx, int dy,
+                       const CImageTile<CImage16, 128>& src, const TRect& rect);
+// 8-bit coverage sources.
+bool BlendTilesAligned(TPaintContext1& ctx, CImageTile<CImage1, 128>& dst, int dx, int dy,
+                       const CImageTile<CImage8, 128>& src, const TRect& rect);
+bool BlendTilesAligned(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst, int dx, int dy,
+                       const CImageTile<CImage8, 128>& src, const TRect& rect);
+bool BlendTilesAligned(TPaintContext16& ctx, CImageTile<CImage16, 128>& dst, int dx, int dy,
+                       const CImageTile<CImage8, 128>& src, const TRect& rect);
+bool BlendTilesAligned(TPaintContext32& ctx, CImageTile<CImage32, 128>& dst, int dx, int dy,
+                       const CImageTile<CImage8, 128>& src, const TRect& rect);
+bool BlendTilesAligned(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst, int dx, int dy,
+                       const CImageTile<CImage8, 128>& src, const TRect& rect);
+// Colour sources.
+bool BlendTilesAligned(TPaintContext32& ctx, CImageTile<CImage32, 128>& dst, int dx, int dy,
+                       const CImageTile<CImage32, 128>& src, const TRect& rect);
+bool BlendTilesAligned(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst, int dx, int dy,
+                       const CImageTile<CImage64, 128>& src, const TRect& rect);
+bool BlendTilesAligned(TPaintContext32& ctx, CImageTile<CImage32, 128>& dst, int dx, int dy,
+                       const CImageTile<CImage64, 128>& src, const TRect& rect);
+bool BlendTilesAligned(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst, int dx, int dy,
+                       const CImageTile<CImage64, 128>& src, const TRect& rect);
+
+bool BlendTilesAlignedMT(TPaintContext1& ctx, CImageTile<CImage1, 128>& dst, int dx, int dy,
+                         const CImageTile<CImage16, 128>& src, const TRect& rect);
+bool BlendTilesAlignedMT(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst, int dx, int dy,
+                         const CImageTile<CImage16, 128>& src, const TRect& rect);
+bool BlendTilesAlignedMT(TPaintContext16& ctx, CImageTile<CImage16, 128>& dst, int dx, int dy,
+                         const CImageTile<CImage16, 128>& src, const TRect& rect);
+bool BlendTilesAlignedMT(TPaintContext32& ctx, CImageTile<CImage32, 128>& dst, int dx, int dy,
+                         const CImageTile<CImage16, 128>& src, const TRect& rect);
+bool BlendTilesAlignedMT(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst, int dx, int dy,
+                         const CImageTile<CImage16, 128>& src, const TRect& rect);
+bool BlendTilesAlignedMT(TPaintContext1& ctx, CImageTile<CImage1, 128>& dst, int dx, int dy,
+                         const CImageTile<CImage8, 128>& src, const TRect& rect);
+bool BlendTilesAlignedMT(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst, int dx, int dy,
+                         const CImageTile<CImage8, 128>& src, const TRect& rect);
+bool BlendTilesAlignedMT(TPaintContext16& ctx, CImageTile<CImage16, 128>& dst, int dx, int dy,
+                         const CImageTile<CImage8, 128>& src, const TRect& rect);
+bool BlendTilesAlignedMT(TPaintContext32& ctx, CImageTile<CImage32, 128>& dst, int dx, int dy,
+                         const CImageTile<CImage8, 128>& src, const TRect& rect);
+bool BlendTilesAlignedMT(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst, int dx, int dy,
+                         const CImageTile<CImage8, 128>& src, const TRect& rect);
+bool BlendTilesAlignedMT(TPaintContext32& ctx, CImageTile<CImage32, 128>& dst, int dx, int dy,
+                         const CImageTile<CImage32, 128>& src, const TRect& rect);
+bool BlendTilesAlignedMT(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst, int dx, int dy,
+                         const CImageTile<CImage64, 128>& src, const TRect& rect);
+bool BlendTilesAlignedMT(TPaintContext32& ctx, CImageTile<CImage32, 128>& dst, int dx, int dy,
+                         const CImageTile<CImage64, 128>& src, const TRect& rect);
+bool BlendTilesAlignedMT(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst, int dx, int dy,
+                         const CImageTile<CImage64, 128>& src, const TRect& rect);
+
+// Earlier names of the 8-bit coverage pairs.
+bool CompositeTiles(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst, int dx, int dy,
+                    const CImageTile<CImage8, 128>& src, const TRect& rect);
+bool CompositeTilesFrom8(TPaintContext32& ctx, CImageTile<CImage32, 128>& dst, int dx, int dy,
+                         const CImageTile<CImage8, 128>& src, const TRect& rect);
+bool CompositeTilesFrom8(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst, int dx, int dy,
+                         const CImageTile<CImage8, 128>& src, const TRect& rect);
+bool CompositeTilesParallel(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst, int dx, int dy,
+                            const CImageTile<CImage8, 128>& src, const TRect& rect);
+bool CompositeTilesFrom8Parallel(TPaintContext32& ctx, CImageTile<CImage32, 128>& dst, int dx,
+                                 int dy, const CImageTile<CImage8, 128>& src, const TRect& rect);
+bool CompositeTilesFrom8Parallel(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst, int dx,
+                                 int dy, const CImageTile<CImage8, 128>& src, const TRect& rect);
+
+// --- Jobs ----------------------------------------------------------------------------------------
+
+// One destination tile of a tile-aligned composite; T and S are the destination's and the
+// source's tile image classes.
+template <class T, class S>
+struct TTileBlendJob {
+    using Context = typename TTileTraits<T>::Context;
+    using SourcePixel = typename TTileTraits<S>::Pixel;
+
+    const Context* context = nullptr;  // read only; Run works on a copy
+    const S* source = nullptr;         // null: the source tile is its fill value
+    SourcePixel fill = 0;
+    T* destination = nullptr;  // allocated before the job exists
+    TRect tile;                // the source tile's square in source coordinates
+    TRect part;                // the part to composite, in tile coordinates
+
+    // Does nothing without a context or destination, or for a part not inside the tile.
+    void Run() const;
+};
+
+template <class T>
+using TTileCompositeJob = TTileBlendJob<T, CImage8>;
+
+// Jobs of one thread: indices into the job vector, increasing.
+template <class T, class S>
+struct TTileBlendGroup {
+    const std::vector<TTileBlendJob<T, S>>* jobs = nullptr;
+    std::vector<uint64_t> indices;
+};
+
+// Threads asked for `jobs` jobs: one per full 32 jobs, at least one, at most the thread limit.
+int TileBlendThreads(size_t jobs);
+// Job i goes to group i mod groups; no groups for groups < 1.
+std::vector<std::vector<uint64_t>> DealTileBlendJobs(size_t jobs, int groups);
+
+// Runs every job and returns when all are done: each its own item when there are no more jobs
+// than threads, else dealt into one group per thread (GetThreadCount(requested)) that run at once.
+template <class T, class S>
+void RunTileBlendJobs(const std::vector<TTileBlendJob<T, S>>& jobs, int requested);
+// Every job as an item of its own, automatic thread count; the parallel-for's final state.
+template <class T, class S>
+int RunTileBlendJobsEach(const std::vector<TTileBlendJob<T, S>>& jobs, TProgressFunc progress);
+template <class T, class S>
+void TileBlendJobFunc(TParallelFuncParam* param);
+template <class T, class S>
+void TileBlendGroupFunc(TParallelFuncParam* param);
+
+extern template struct TTileBlendJob<CImage1, CImage16>;
+extern template struct TTileBlendJob<CImage8, CImage16>;
+extern template struct TTileBlendJob<CImage16, CImage16>;
+extern template struct TTileBlendJob<CImage32, CImage16>;
+extern template struct TTileBlendJob<CImage64, CImage16>;
+extern template struct TTileBlendJob<CImage1, CImage8>;
+extern template struct TTileBlendJob<CImage8, CImage8>;
+extern template struct TTileBlendJob<CImage16, CImage8>;
+extern template struct TTileBlendJob<CImage32, CImage8>;
+extern template struct TTileBlendJob<CImage64, CImage8>;
+extern template struct TTileBlendJob<CImage32, CImage32>;
+extern template struct TTileBlendJob<CImage8, CImage64>;
+extern template struct TTileBlendJob<CImage32, CImage64>;
+extern template struct TTileBlendJob<CImage64, CImage64>;
+
+}  // namespace neet
