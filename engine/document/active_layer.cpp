@@ -205,7 +205,7 @@ void CMangaEngine::BackupActiveLayer() {
         default:
             break;
     }
-    brushWork.Prepare(layer->GetWidth(), layer->GetHeight());
+    brushWork.ResizeStrokeImages(layer->GetWidth(), layer->GetHeight());
 }
 
 void CMangaEngine::BackupActiveLayerRect(int x, int y, int w, int h) {
@@ -232,7 +232,7 @@ void CMangaEngine::BackupActiveLayerRect(int x, int y, int w, int h) {
         default:
             break;
     }
-    brushWork.Clear(0);
+    brushWork.ClearStrokeImages();
 }
 
 void CMangaEngine::RestoreActiveLayerRect(const TRect& rect) {

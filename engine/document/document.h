@@ -14,6 +14,7 @@
 #include "engine/document/drawing_aids.h"
 #include "engine/document/object_list.h"
 #include "engine/document/snap_state.h"
+#include "engine/document/work_buffer.h"
 
 namespace neet {
 
@@ -28,7 +29,7 @@ class CMangaLayer;
 class CMangaSelection;
 class CMangaEngine;
 
-constexpr int32_t kDocumentMaxSide = 32760;
+constexpr int32_t kDocumentMaxSide = CBrushWorkBuffer::kMaxSide;
 constexpr int32_t kDocumentMaxLayers = kPtrListCapacity;
 constexpr int32_t kDocumentMaxSelections = 16;
 constexpr int32_t kDocumentDefaultDpi = 600;
@@ -83,20 +84,6 @@ struct CMangaAppContext {
 // --- Objects the document owns; the compositor, animation, tile cache and colour management
 // live in engine/render, engine/anime and engine/color.
 
-// Stroke work images sized to the canvas.
-class CBrushWorkBuffer {
-public:
-    bool Prepare(int w, int h) {
-        width = w;
-        height = h;
-        return true;
-    }
-    void Clear(int /*flags*/) {}
-    uint64_t GetMemorySize() const { return 0; }
-
-    int32_t width = 0;
-    int32_t height = 0;
-};
 
 class CMangaAnime;
 class CMangaTileCache;
@@ -220,6 +207,8 @@ public:
     bool working = false;
     int32_t layerPanelScroll = 0;
     bool liquifyPending = false;
+    // Erasing through layers passes over clipping layers.
+    bool eraseThroughSkipsClipping = false;
     bool showActiveOnly = false;
     int32_t highDepth = 0;
 

@@ -264,7 +264,9 @@ void CMangaEngine::RefreshHalftones() {
 }
 
 void CMangaEngine::ClearStrokeWork(bool clearBackups) {
-    brushWork.Clear(0);
+    // A finished stroke leaves nothing behind but the liquify displacement.
+    brushWork.Clear(true, false);
+    brushWork.ClearStrokeImages();
     if (clearBackups) ClearLayerBackups();
 }
 

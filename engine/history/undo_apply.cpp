@@ -347,7 +347,7 @@ int CMangaUndo::Apply(int direction, CMangaEngine* document, CMangaView* view, i
     if (keepsRedo) previousRedo = std::move(redoItems[slot]);
 
     CMangaUndoItem* item = undo ? FetchUndo(document) : FetchRedo();
-    document->brushWork.Clear(1);
+    document->brushWork.Clear(true, false);
     if (!item) {
         if (keepsRedo) redoItems[slot] = std::move(previousRedo);
         return 0;
