@@ -1,0 +1,185 @@
+// Parallel dab jobs: per-tile records of round dabs and dab blits, and the runners that deal
+// them round-robin into one group per thread on the global thread pool. Every record writes only
+// its own destination tile, allocated by the caller, so the jobs take no locks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "base/geometry/rect.h"
+#include "base/system/parallel.h"
+#include "brush/raster/round_dab.h"
+#include "image/plain/blit.h"
+#include "image/plain/image.h"
+#include "image/spans/paint.h"
+
+namespace neet {
+
+// --- Round dabs ---------------------------------------------------------------------------------
+
+template <class Dab>
+struct TRoundDabTileOf;
+template <>
+struct TRoundDabTileOf<TRoundDab16> {
+    using Tile = CImage16;
+};
+template <>
+struct TRoundDabTileOf<TRoundDab64> {
+    using Tile = CImage64;
+};
+template <>
+struct TRoundDabTileOf<TRoundDab8> {
+    using Tile = CImage8;
+};
+
+// One tile of a round dab: the settings, the allocated destination tile and its part.
+template <class Dab>
+struct TRoundDabJob {
+    using Tile = typename TRoundDabTileOf<Dab>::Tile;
+
+    const Dab* dab = nullptr;
+    Tile* tile = nullptr;
+    TRoundDabTile part;
+
+    void Run() {
+        if (dab && tile) dab->DrawTile(*tile, part);
+    }
+};
+
+using TRoundDabJob16 = TRoundDabJob<TRoundDab16>;
+using TRoundDabJob64 = TRoundDabJob<TRoundDab64>;
+using TRoundDabJob8 = TRoundDabJob<TRoundDab8>;
+
+// --- Dab blits ----------------------------------------------------------------------------------
+
+template <class Image>
+struct TBlitTileDepth;
+template <>
+struct TBlitTileDepth<CImage16> {
+    using Context = TPaintContext16;
+};
+template <>
+struct TBlitTileDepth<CImage64> {
+    using Context = TPaintContext64;
+};
+template <>
+struct TBlitTileDepth<CImage8> {
+    using Context = TPaintContext8;
+};
+
+// One destination tile of a dab blit (the fields the job runner needs; the masked blits fill
+// them). The context is the record's own copy: the job moves its position before every row.
+template <class Source, class Tile>
+struct TTileBlitJob {
+    using Context = typename TBlitTileDepth<Tile>::Context;
+
+    Context ctx;
+    BltRect rect;  // srcX and srcY advance with the rows
+    int32_t tileX = 0;
+    int32_t tileY = 0;
+    const Source* source = nullptr;
+    Tile* tile = nullptr;
+    TRect tileRect;  // tile-local
+
+    // Paints the tile rectangle row by row through the context's span for the source kind. Rows
+    // whose source start lies outside the source, and parts outside the tile, are left alone.
+    void Run();
+};
+
+using TTileBlitJob32x16 = TTileBlitJob<CImage32, CImage16>;
+using TTileBlitJob32x64 = TTileBlitJob<CImage32, CImage64>;
+using TTileBlitJob32x8 = TTileBlitJob<CImage32, CImage8>;
+using TTileBlitJob8x16 = TTileBlitJob<CImage8, CImage16>;
+using TTileBlitJob8x64 = TTileBlitJob<CImage8, CImage64>;
+using TTileBlitJob8x8 = TTileBlitJob<CImage8, CImage8>;
+
+// One entry of a blit's mask list: source pixel (x, y) is weighted by mask pixel (x + dx,
+// y + dy); an entry without a mask is skipped.
+struct TTileMask {
+    CImageTile16* mask = nullptr;
+    int32_t dx = 0;
+    int32_t dy = 0;
+};
+
+// --- Runners ------------------------------------------------------------------------------------
+
+// Records of one runner call dealt out to one thread: indices g, g + n, g + 2n, ...
+template <class Job>
+struct TDabJobGroup {
+    std::vector<Job>* records = nullptr;
+    std::vector<uint64_t> indices;
+};
+
+// The indices of n groups over count records, round-robin: group g holds g, g + n, ...
+std::vector<std::vector<uint64_t>> DealDabJobs(size_t count, int groups);
+
+// Parallel-for job functions: one record, or one group of records in list order.
+template <class Job>
+void DabJobFunc(TParallelFuncParam* param) {
+    static_cast<Job*>(GetParallelParam(param, nullptr, nullptr, nullptr))->Run();
+}
+template <class Job>
+void DabGroupFunc(TParallelFuncParam* param) {
+    auto* group =
+        static_cast<TDabJobGroup<Job>*>(GetParallelParam(param, nullptr, nullptr, nullptr));
+    for (uint64_t i : group->indices) (*group->records)[i].Run();
+}
+
+// Every record an item of its own; returns when all have run.
+template <class Job>
+void RunDabJobsEach(std::vector<Job>& records, TProgressFunc progress = nullptr) {
+    if (records.empty()) return;
+    std::vector<Job*> items;
+    items.reserve(records.size());
+    for (Job& job : records) items.push_back(&job);
+    TParallelFunc func(&DabJobFunc<Job>, progress);
+    func.Run(items);
+}
+
+// One group per thread (GetThreadCount(requested)); no more records than threads run one item
+// each. The parallel-for is handed the caller's requested count, 0 for automatic.
+template <class Job>
+void RunDabJobs(std::vector<Job>& records, int requested) {
+    if (records.empty()) return;
+    const int n = GetThreadCount(requested);
+    if (records.size() <= static_cast<size_t>(n)) {
+        RunDabJobsEach(records);
+        return;
+    }
+    std::vector<std::vector<uint64_t>> dealt = DealDabJobs(records.size(), n);
+    std::vector<TDabJobGroup<Job>> groups(dealt.size());
+    std::vector<TDabJobGroup<Job>*> items;
+    for (size_t g = 0; g < dealt.size(); ++g) {
+        groups[g].records = &records;
+        groups[g].indices = std::move(dealt[g]);
+        items.push_back(&groups[g]);
+    }
+    TParallelFunc func(&DabGroupFunc<Job>);
+    func.threads = requested;
+    func.Run(items);
+}
+
+// The entries by the names the painters use.
+inline void RunRoundDabJobs(std::vector<TRoundDabJob16>& records, int requested) {
+    RunDabJobs(records, requested);
+}
+inline void RunRoundDabJobs(std::vector<TRoundDabJob64>& records, int requested) {
+    RunDabJobs(records, requested);
+}
+inline void RunRoundDabJobs(std::vector<TRoundDabJob8>& records, int requested) {
+    RunDabJobs(records, requested);
+}
+template <class Source, class Tile>
+void RunTileBlitJobs(std::vector<TTileBlitJob<Source, Tile>>& records, int requested) {
+    RunDabJobs(records, requested);
+}
+
+extern template struct TTileBlitJob<CImage32, CImage16>;
+extern template struct TTileBlitJob<CImage32, CImage64>;
+extern template struct TTileBlitJob<CImage32, CImage8>;
+extern template struct TTileBlitJob<CImage8, CImage16>;
+extern template struct TTileBlitJob<CImage8, CImage64>;
+extern template struct TTileBlitJob<CImage8, CImage8>;
+
+}  // namespace neet

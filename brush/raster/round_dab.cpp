@@ -1,0 +1,213 @@
+// The round-dab tile driver: one template over the three target depths.
+#include "brush/raster/round_dab.h"
+
+#include <cmath>
+#include <vector>
+
+#include "base/system/clock.h"
+#include "brush/raster/dab_jobs.h"
+#include "brush/raster/round_dab_internal.h"
+#include "image/plain/blit.h"
+#include "image/raster/falloff.h"
+
+namespace neet {
+
+namespace {
+
+constexpr int kTile = 128;
+
+template <class Dab>
+struct TDriverDepth;
+template <>
+struct TDriverDepth<TRoundDab16> {
+    using Tiled = CImageTile16;
+    static constexpr uint32_t kFull = 65535;
+    static uint16_t FillValue(const TRoundDab16& d) { return ApplyDabOpacity16(d.colour, d); }
+    static bool ShortcutStyle(const TRoundDab16&) { return true; }
+    static bool FillExact(const TRoundDab16&) { return true; }
+    static bool ReadsTarget(const TRoundDab16&, const CImageTile16&) { return false; }
+};
+template <>
+struct TDriverDepth<TRoundDab8> {
+    using Tiled = CImageTile8;
+    static constexpr uint32_t kFull = 255;
+    static uint8_t FillValue(const TRoundDab8& d) { return ApplyDabOpacity8(d.colour, d); }
+    static bool ShortcutStyle(const TRoundDab8&) { return true; }
+    static bool FillExact(const TRoundDab8&) { return true; }
+    static bool ReadsTarget(const TRoundDab8&, const CImageTile8&) { return false; }
+};
+template <>
+struct TDriverDepth<TRoundDab64> {
+    using Tiled = CImageTile64;
+    static constexpr uint32_t kFull = 65535;
+    static uint64_t FillValue(const TRoundDab64& d) { return ApplyDabOpacity64(d.colour, d); }
+    // The pick-up, liquify and alpha-keeping writers read the tile's own pixels: one value per
+    // tile cannot stand for them.
+    static bool ShortcutStyle(const TRoundDab64& d) {
+        return !d.pickup && !d.displacement && !d.mixAlpha && !d.keepAlpha;
+    }
+    // A translucent colour composites onto what is there; only an opaque one replaces it.
+    static bool FillExact(const TRoundDab64& d) { return (d.colour >> 48) == 0xFFFF; }
+    // A pick-up or displacement read from the target itself reaches into neighbouring tiles,
+    // which parallel jobs would be writing meanwhile.
+    static bool ReadsTarget(const TRoundDab64& d, const CImageTile64& target) {
+        return d.pickup == &target || d.displacement == &target;
+    }
+};
+
+// Strictly inside: the radius exceeds the distance.
+inline bool Inside(const TCircle& c, double px, double py) {
+    const double dx = px - c.x, dy = py - c.y;
+    return dx * dx + dy * dy < c.r * c.r;
+}
+
+inline bool CellHolds(int x0, int y0, double px, double py) {
+    const int64_t ix = static_cast<int64_t>(px), iy = static_cast<int64_t>(py);
+    return ix >= x0 && ix < x0 + kTile && iy >= y0 && iy < y0 + kTile;
+}
+
+// The disc's centre, or one of the points r + 1 beyond its rim, lies in the cell.
+bool RimReaches(const TCircle& c, int x0, int y0) {
+    const double reach = c.r + 1;
+    return CellHolds(x0, y0, c.x, c.y) || CellHolds(x0, y0, c.x, c.y - reach) ||
+           CellHolds(x0, y0, c.x, c.y + reach) || CellHolds(x0, y0, c.x - reach, c.y) ||
+           CellHolds(x0, y0, c.x + reach, c.y);
+}
+
+// No paint is held back anywhere in the cell: no mask, or an unallocated mask tile at 255.
+bool MaskFull(CImageTile8* mask, int col, int row) {
+    if (!mask) return true;
+    if (mask->PeekTileChecked(col, row)) return false;
+    return mask->GetTileFill(col, row) == 255;
+}
+
+CImage8* MaskTile(CImageTile8* mask, int col, int row) {
+    if (!mask || !mask->InGrid(col, row)) return nullptr;
+    return mask->tiles[col + row * mask->columns];
+}
+
+struct TQueued {
+    int col = 0;
+    int row = 0;
+    int uniform = 0;
+};
+
+template <class Dab>
+bool DrawRoundDabT(const Dab& dab, typename TDriverDepth<Dab>::Tiled& target, const TCircle& c,
+                   const TDabMaskTexture& extra, TRoundDabStats& stats) {
+    using Depth = TDriverDepth<Dab>;
+    stats = TRoundDabStats();
+    stats.entered = true;
+    if (!RoundDabFits(dab, c)) return false;
+    TRect box = CircleBounds(c);
+    if (!ClipRect(target.width, target.height, box) || box.w <= 0 || box.h <= 0) return false;
+    const int col0 = box.x / kTile, col1 = (box.Right() - 1) / kTile;
+    const int row0 = box.y / kTile, row1 = (box.Bottom() - 1) / kTile;
+    stats.tiles = (col1 - col0 + 1) * (row1 - row0 + 1);
+
+    // Built before any tile is touched, so a table that cannot be had leaves the image as it was.
+    CFalloffTable table;
+    if (dab.falloff && c.r > 3) {
+        const int64_t t0 = GetTimeMs();
+        BuildFalloffTable(table, c.r, Depth::kFull, dab.falloffKind, dab.falloffPower);
+        stats.falloffMs = GetTimeMs() - t0;
+        if (!table.table) return false;
+    }
+
+    const int64_t t1 = GetTimeMs();
+    const bool shortcutStyle = !dab.noShortcut && !dab.dither && !dab.maxMode && !dab.perPixel &&
+                               !extra.texture && Depth::ShortcutStyle(dab);
+    const bool fullOpacity = dab.opacity == Depth::kFull;
+    const bool fillExact = Depth::FillExact(dab);
+    std::vector<TQueued> queue;
+    for (int row = row0; row <= row1; ++row) {
+        for (int col = col0; col <= col1; ++col) {
+            const bool allocated = target.PeekTile(col, row) != nullptr;
+            const auto fill = target.GetTileFill(col, row);
+            const int x0 = col * kTile, y0 = row * kTile;
+            int n = Inside(c, x0, y0) + Inside(c, x0 + kTile, y0) + Inside(c, x0, y0 + kTile) +
+                    Inside(c, x0 + kTile, y0 + kTile);
+            if ((dab.falloff || dab.perPixel) && n == 4) n = 1;
+            if (n == 0 && RimReaches(c, x0, y0)) n = 1;
+            if (n == 0) {
+                ++stats.skipped;
+                continue;
+            }
+            int uniform = 0;
+            if (n == 4) {
+                const bool empty = !allocated && fill == 0;
+                const bool allowed = shortcutStyle && MaskFull(extra.mask, col, row);
+                if ((!fullOpacity || !fillExact) && !empty) {
+                    uniform = allowed ? 1 : 0;
+                } else if (allowed) {
+                    target.SetTileValue(col, row, Depth::FillValue(dab));
+                    ++stats.filled;
+                    continue;
+                }
+            }
+            queue.push_back({col, row, uniform});
+            ++stats.queued;
+        }
+    }
+    stats.classifyMs = GetTimeMs() - t1;
+
+    const int64_t t2 = GetTimeMs();
+    const bool parallel =
+        queue.size() >= static_cast<size_t>(kParallelDabTiles) && !Depth::ReadsTarget(dab, target);
+    std::vector<TRoundDabJob<Dab>> jobs;
+    if (parallel) jobs.reserve(queue.size());
+    for (const TQueued& q : queue) {
+        CImage8* maskTile = MaskTile(extra.mask, q.col, q.row);
+        if (extra.mask && !maskTile && extra.mask->GetTileFill(q.col, q.row) == 0) continue;
+        auto* tile = target.GetTile(q.col, q.row);
+        if (!tile) continue;
+        TRoundDabTile part;
+        part.tileX = q.col * kTile;
+        part.tileY = q.row * kTile;
+        part.x = c.x;
+        part.y = c.y;
+        part.r = c.r;
+        TRect local = box.Translated(-part.tileX, -part.tileY);
+        ClipRect(kTile, kTile, local);
+        part.x0 = local.x;
+        part.y0 = local.y;
+        part.w = local.w;
+        part.h = local.h;
+        part.full = q.uniform;
+        part.falloff = table.table;
+        part.mask = maskTile;
+        part.strength = extra.mask && !maskTile ? extra.mask->GetTileFill(q.col, q.row) : 255;
+        part.texture = extra.texture;
+        part.textureMode = extra.textureMode;
+        part.textureStrength = extra.textureStrength;
+        part.textureX = extra.textureX;
+        part.textureY = extra.textureY;
+        if (parallel)
+            jobs.push_back({&dab, tile, part});
+        else
+            dab.DrawTile(*tile, part);
+    }
+    if (parallel) {
+        RunRoundDabJobs(jobs, 0);
+        stats.threads = GetThreadLimit();
+    }
+    stats.renderMs = GetTimeMs() - t2;
+    return true;
+}
+
+}  // namespace
+
+bool DrawRoundDab16(const TRoundDab16& dab, CImageTile16& target, const TCircle& circle,
+                    const TDabMaskTexture& extra, TRoundDabStats& stats) {
+    return DrawRoundDabT(dab, target, circle, extra, stats);
+}
+bool DrawRoundDab64(const TRoundDab64& dab, CImageTile64& target, const TCircle& circle,
+                    const TDabMaskTexture& extra, TRoundDabStats& stats) {
+    return DrawRoundDabT(dab, target, circle, extra, stats);
+}
+bool DrawRoundDab8(const TRoundDab8& dab, CImageTile8& target, const TCircle& circle,
+                   const TDabMaskTexture& extra, TRoundDabStats& stats) {
+    return DrawRoundDabT(dab, target, circle, extra, stats);
+}
+
+}  // namespace neet
