@@ -12,6 +12,9 @@
 
 namespace neet {
 
+class CBrushEngine;
+struct TDabContext;
+
 // Brush kinds.
 enum : int32_t {
     kBrushPen = 0,
@@ -219,6 +222,9 @@ public:
     bool IsEraseThrough() const;
     bool UsesRoller() const;
     bool IsScatterSet(int n) const;
+    // The erase kind, a unified brush with its eraser flag, or any other kind whose first set
+    // draws transparent.
+    bool IsErasingBrush() const;
 
     // Lookup tables of all three sets for a pair of 0xAARRGGBB colours.
     void PrepareTables(uint32_t fore, uint32_t back);
@@ -232,6 +238,16 @@ public:
     // Base dab spacing of a kind, as a fraction of the dab size; n names the set of a unified
     // brush.
     double GetBaseInterval(int32_t forKind, int n) const;
+
+    // Per-dab randomisation of a placed dab: tip size and shape, rotation, tip choice, scatter
+    // offset and the dab's random numbers, drawn from the process-wide generator in a fixed
+    // order. Not const: the shuffled tip order of a set is rebuilt as the stroke runs.
+    void RandomizeDab(const CBrushEngine& engine, TDabContext& dab);
+    // Rotation in radians of the dab's unified tip; the seed fixes the per-stroke part.
+    double GetTipRotation(const TDabContext& dab, int set, uint32_t seed) const;
+    // Whether the dabs of the set depend on the direction of travel, so that the first dab waits
+    // until the pen has moved.
+    bool UsesStrokeDirection(const CBrushEngine& engine, int set) const;
 };
 
 // Pressure exponents of a brush: 0 below 0, else p raised to the brush's `control`,

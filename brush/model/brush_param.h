@@ -17,6 +17,7 @@ namespace neet {
 class CBrushTipCache;
 class CBrushTipImage;
 class CImage8;
+struct TPenInput;
 
 enum : int32_t { kTipEmpty = 0, kTipCircle = 1, kTipBmp = 2, kTipPath = 3 };
 enum : int32_t { kRotNone = 0, kRotAlong = 1, kRotAzimuth = 2 };
@@ -164,6 +165,9 @@ public:
     int32_t uContrast = 0;
     uint8_t uRandomOfs = 0;
     double scatterCarry[2] = {0.0, 0.0};
+    // Offset copies (kind 16): the source point the copy tool chose minus the press point.
+    int32_t copyOffsetX = 0;
+    int32_t copyOffsetY = 0;
 
     static constexpr int kControlCount = 9;
 
@@ -233,6 +237,10 @@ public:
     void BuildTipIndexList();
     // Parses every path tip not parsed yet.
     void LoadPathTips();
+    // Tip of the dab-th dab by the set's tip order and direction; the seed fixes the weighted
+    // draws of one stroke. 0 without tips. Not const: the shuffled order is rebuilt at the start
+    // of every round.
+    int PickTipIndex(int dabIndex, double speed, const TPenInput& pen, uint32_t seed);
 
     // Texture images: the source, its scaled and adjusted copy and the inverse of that.
     void SetImages(CImage8* source, CImage8* scaled, CImage8* mask);

@@ -110,6 +110,11 @@ public:
                              double* length = nullptr) const;
     bool InterpolateCurved(int index, double f, TStrokePoint& out, double* length = nullptr) const;
 
+    // The point at index + fraction and the point a hundredth of a segment further on (moving
+    // into the next segment past its end), pressures held to 0..1. False when either cannot be
+    // interpolated.
+    bool InterpolatePair(int index, double f, TStrokePoint& a, TStrokePoint& b) const;
+
     // Sum of the chords between consecutive points; 0 below two points.
     double GetTotalLength() const;
 

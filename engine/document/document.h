@@ -84,7 +84,6 @@ struct CMangaAppContext {
 // --- Objects the document owns; the compositor, animation, tile cache and colour management
 // live in engine/render, engine/anime and engine/color.
 
-
 class CMangaAnime;
 class CMangaTileCache;
 class CMangaDrawer;

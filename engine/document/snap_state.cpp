@@ -30,6 +30,7 @@ void ForEachPoint(CMangaSnapState& s, F f) {
     for (TPoint2& p : s.points) f(p);
     for (TPoint2& p : s.savedPoints) f(p);
     for (TPoint2& p : s.extraPoints) f(p);
+    for (TPoint2& p : s.polyline) f(p);
     for (TPoint2& p : s.vanish) f(p);
 }
 

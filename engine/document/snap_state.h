@@ -23,6 +23,7 @@ enum ESnapKind : int32_t {
     kSnap3D = 7,
     kSnapGrid = 8,
     kSnapGuide = 9,
+    kSnapPolyline = 11,
 };
 
 // The grid part of the application settings that point snapping reads. Units: 0 pixels,
@@ -61,6 +62,7 @@ struct CMangaSnapState {
     std::vector<TPoint2> points;       // curve being edited
     std::vector<TPoint2> savedPoints;  // curve as a cancelled or finished drag leaves it
     std::vector<TPoint2> extraPoints;  // moved and scaled with the other two
+    std::vector<TPoint2> polyline;     // polyline ruler, document pixels
     TRect panel;                       // on-canvas control panel, screen pixels
     bool movingPanel = false;
     bool pointSelected = false;
@@ -90,6 +92,7 @@ struct CMangaSnapState {
     bool IsCircle() const { return kind == kSnapCircle; }
     bool IsCurve() const { return kind == kSnapCurve; }
     bool IsCircleOrCurve() const { return IsCircle() || IsCurve(); }
+    bool IsPolyline() const { return kind == kSnapPolyline; }
     bool Is3D() const { return kind == kSnap3D; }
     bool IsGrid() const { return kind == kSnapGrid; }
     bool IsGuide() const { return kind == kSnapGuide; }

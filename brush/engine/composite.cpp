@@ -1,0 +1,572 @@
+// Compositing the stroke onto its target: the entry that picks the rectangles, and the compositor
+// of each target depth. Every compositor first restores the target from the stroke backup over
+// its rectangle and then blends the whole accumulated work image again, so compositing twice
+// gives the same pixels and overlapping dabs never darken beyond what the work image holds.
+#include <algorithm>
+#include <vector>
+
+#include "base/numeric/pixel_value.h"
+#include "base/system/profiler.h"
+#include "base/system/ui_scale.h"
+#include "brush/engine/composite_internal.h"
+#include "brush/engine/stroke_restore.h"
+#include "brush/model/brush_info.h"
+#include "image/spans/paint_init.h"
+
+namespace neet {
+
+// --- Shared helpers ------------------------------------------------------------------------------
+
+TPaintContext1 MakeContext1(PaintOp op) {
+    TPaintContext1 ctx;
+    InitPaintContext8From1(ctx, op);
+    ctx.linear = IsLinearLightBlend();
+    return ctx;
+}
+
+TPaintContext8 MakeContext8(PaintOp op, uint8_t value, int opacity) {
+    TPaintContext8 ctx;
+    InitPaintContext8(ctx, op);
+    ctx.colour = value;
+    ctx.opacity = static_cast<uint8_t>(opacity);
+    ctx.linear = IsLinearLightBlend();
+    return ctx;
+}
+
+TPaintContext16 MakeContext16(PaintOp op, uint16_t value, int opacity) {
+    TPaintContext16 ctx;
+    InitPaintContext16(ctx);
+    ctx.op = op;
+    ctx.colour = value;
+    ctx.opacity = static_cast<uint16_t>(opacity);
+    ctx.linear = IsLinearLightBlend();
+    return ctx;
+}
+
+TPaintContext32 MakeContext32(PaintOp op, uint32_t colour, int opacity) {
+    TPaintContext32 ctx;
+    InitPaintContext32(ctx, op);
+    ctx.colour = TPixel32::FromWord(colour);
+    ctx.opacity = static_cast<uint8_t>(opacity);
+    ctx.linear = IsLinearLightBlend();
+    return ctx;
+}
+
+TPaintContext64 MakeContext64(PaintOp op, uint64_t colour, int opacity) {
+    TPaintContext64 ctx;
+    InitPaintContext64(ctx);
+    ctx.op = op;
+    ctx.colour = TPixel64::FromWord(colour);
+    ctx.opacity = static_cast<uint16_t>(opacity);
+    ctx.linear = IsLinearLightBlend();
+    return ctx;
+}
+
+TRect ClipToSize(const TRect& rect, int width, int height) {
+    if (rect.w <= 0 || rect.h <= 0) return TRect();
+    const long long x0 = std::max<long long>(rect.x, 0);
+    const long long y0 = std::max<long long>(rect.y, 0);
+    const long long x1 = std::min<long long>(static_cast<long long>(rect.x) + rect.w, width);
+    const long long y1 = std::min<long long>(static_cast<long long>(rect.y) + rect.h, height);
+    if (x1 <= x0 || y1 <= y0) return TRect();
+    return TRect(static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
+                 static_cast<int>(y1 - y0));
+}
+
+uint32_t StrokeColour32(const CBrushInfo& brush, const TStrokeSettings& settings) {
+    return brush.GetParam(0).IsColorBack() ? settings.background : settings.foreground;
+}
+
+bool UseDirtyRectList(const CDirtyTileGrid& grid, bool singleCopy) {
+    if (!IsBrushDirtyView()) return false;
+    if (!singleCopy) return true;
+    const TRect bounds = grid.GetBounds();
+    return static_cast<long long>(bounds.w) * bounds.h >= 16384 && grid.GetCoverage() <= 50;
+}
+
+namespace {
+
+// What the script kind draws in its two composited modes.
+enum : int32_t { kScriptColourMode = 0, kScriptCoverageMode = 1 };
+
+bool IsColourKind(int32_t kind) {
+    return kind == kBrushWc || kind == kBrushBitmap || kind == kBrushBitmapWc ||
+           kind == kBrushScatter || kind == kBrushScatterWc;
+}
+
+bool IsEdgeKindOf(int32_t kind) {
+    return kind == kBrushEdge || kind == kBrushEdge2;
+}
+
+// The target rectangle clipped to the target; the document rectangle is that moved by the origin.
+bool ClipToTarget(const CBrushEngine& engine, const TRect& rect, TRect& clipped) {
+    clipped = ClipToSize(rect, engine.GetTargetWidth(), engine.GetTargetHeight());
+    return !clipped.IsEmpty();
+}
+
+template <class Img>
+void Restore(Img* target, const Img* backup, const TRect& rect) {
+    if (target && backup) SyncRect(*target, *backup, rect);
+}
+
+template <class Img>
+void ClearRect(Img* image, const TRect& rect) {
+    if (image) image->FillRect(rect.x, rect.y, rect.w, rect.h, 0);
+}
+
+}  // namespace
+
+// --- The entry -----------------------------------------------------------------------------------
+
+bool CBrushEngine::Composite(const CBrushInfo& brush, const TStrokeSettings& settings,
+                             TRect& outRect, CDirtyTileGrid& grid) {
+    const bool script = kind == kBrushScript;
+    if (script)
+        for (const CScriptInstance& instance : scripts) grid.Merge(instance.dirtyGrid);
+
+    outRect = grid.GetBounds();
+    if (outRect.IsEmpty()) return false;
+    if (script) {
+        outRect.Inflate(2, 2);
+        if (!scripts.empty() && (outRect.w >= 256 || outRect.h >= 256))
+            scripts[0].largeUpdate = true;
+    }
+
+    const bool singleCopy = GetCopyCount() <= 1;
+    std::vector<TRect> rects;
+    if (script || UseDirtyRectList(grid, singleCopy))
+        rects = grid.GetRectList(singleCopy);
+    else
+        rects.push_back(outRect);
+
+    GetProfiler().Start(18);
+    for (const TRect& r : rects) {
+        switch (targetDepth) {
+            case kTarget64:
+                Composite64(brush, settings, r);
+                break;
+            case kTarget32:
+                Composite32(brush, settings, r);
+                break;
+            case kTarget16:
+                Composite16(brush, settings, r);
+                break;
+            case kTarget8:
+                Composite8(brush, settings, r);
+                break;
+            case kTarget1:
+                Composite1(brush, settings, r);
+                break;
+            default:
+                break;
+        }
+    }
+    GetProfiler().Stop(18);
+
+    strokeRect.Union(outRect);
+    // A stroke grid of another layout would drop the marks.
+    if (strokeGrid.Width() != grid.Width() || strokeGrid.Height() != grid.Height() ||
+        strokeGrid.TileSize() != grid.TileSize())
+        strokeGrid.Resize(grid.Width(), grid.Height(), grid.TileSize());
+    strokeGrid.Merge(grid);
+    for (CScriptInstance& instance : scripts) instance.dirtyGrid.Reset();
+    return true;
+}
+
+// --- 64-bit targets ------------------------------------------------------------------------------
+
+void CBrushEngine::Composite64(const CBrushInfo& brush, const TStrokeSettings& settings,
+                               const TRect& area) {
+    if (kind == kBrushUnified) return CompositeCore(brush, settings, area, kTarget64);
+    if (kind == kBrushLiquify) return CompositeLiquify(brush, area);
+    TRect rect;
+    if (!ClipToTarget(*this, area, rect)) return;
+    const TRect doc = rect.Translated(originX, originY);
+    TBrushTargets& t = targets;
+    CImageTile64* target = t.layer64;
+    const PaintOp blend = PaintModeToOp(brush.blend, protectAlpha != 0);
+    const uint64_t colour = Pixel32To64(StrokeColour32(brush, settings));
+    const int opacity = settings.GetOpacity16();
+    const int full = 65535;
+    const int mode = scriptState.drawMode;
+
+    if (kind == kBrushErase && brush.IsEraseThrough() && t.document) {
+        if (t.setDensity[0]) EraseThroughLayers(brush, doc, *t.setDensity[0]);
+        return;
+    }
+    const bool restores =
+        kind == kBrushPen || kind == kBrushErase || kind == kBrushDot || kind == kBrushAir ||
+        kind == kBrushRoller || IsColourKind(kind) || IsEdgeKindOf(kind) ||
+        (kind == kBrushScript && (mode == kScriptColourMode || mode == kScriptCoverageMode));
+    if (restores) Restore(target, t.backup64, rect);
+
+    switch (kind) {
+        case kBrushPen:
+            BlendWork(MakeContext64(erase ? kOpErase : blend, colour, opacity), target,
+                      t.setDensity[0], doc, originX, originY);
+            break;
+        case kBrushScript:
+            // The script writes its coverage into the 8-bit density image on every depth.
+            if (mode == kScriptCoverageMode)
+                BlendWork(erase ? MakeContext64(kOpEraseProportional, colour, full)
+                                : MakeContext64(blend, colour, opacity),
+                          target, t.density8, doc, originX, originY);
+            else if (mode == kScriptColourMode)
+                BlendWork(MakeContext64(erase ? kOpEraseProportional : blend, colour, full), target,
+                          t.setColour[0], doc, originX, originY);
+            break;
+        case kBrushErase:
+            BlendWork(MakeContext64(kOpEraseProportional, colour, full), target, t.setDensity[0],
+                      doc, originX, originY);
+            break;
+        case kBrushDot: {
+            const PaintOp op = settings.antiAlias ? (erase ? kOpEraseProportional : blend)
+                               : erase            ? kOpEraseHalf
+                               : protectAlpha     ? kOpNormalHalf
+                                                  : kOpLayerNormalHalf;
+            BlendWork(MakeContext64(op, colour, opacity), target, t.density8, doc, originX,
+                      originY);
+            break;
+        }
+        case kBrushEdge:
+        case kBrushEdge2: {
+            CImageTile64* ring = t.setColour[0];
+            if (!ring) break;
+            const bool swap = brush.options.values[1] == 1;
+            const uint64_t fore = Pixel32To64(swap ? settings.background : settings.foreground);
+            const uint64_t back = Pixel32To64(swap ? settings.foreground : settings.background);
+            ClearRect(ring, doc);
+            BlendWork(MakeContext64(kOpNormal, fore, full), ring, t.edge1, doc, 0, 0);
+            BlendWork(MakeContext64(kOpNormal, back, full), ring, t.edge2, doc, 0, 0);
+            BlendWork(MakeContext64(erase ? kOpErase : blend, colour, full), target, ring, doc,
+                      originX, originY);
+            ClearRect(ring, doc);
+            break;
+        }
+        case kBrushAir:
+            BlendWork(MakeContext64(erase ? kOpEraseProportional : blend, colour, full), target,
+                      t.setDensity[0], doc, originX, originY);
+            break;
+        case kBrushFinger:
+        case kBrushMix:
+        case kBrushScatterMix:
+            TakeLayerTiles64(doc);
+            BlendWork(MakeContext64(kOpReplace, colour, full), target, t.setColour[0], doc, originX,
+                      originY);
+            break;
+        case kBrushBlur:
+            CompositeBlur64(*this, brush, rect);
+            break;
+        case kBrushRoller:
+            BlendWork(MakeContext64(erase ? kOpErase : blend, colour, opacity), target,
+                      t.setColour[0], doc, originX, originY);
+            break;
+        default:
+            if (IsColourKind(kind))
+                BlendWork(MakeContext64(erase ? kOpEraseProportional : blend, colour, full), target,
+                          t.setColour[0], doc, originX, originY);
+            break;
+    }
+}
+
+// --- 32-bit targets ------------------------------------------------------------------------------
+
+void CBrushEngine::Composite32(const CBrushInfo& brush, const TStrokeSettings& settings,
+                               const TRect& area) {
+    if (kind == kBrushUnified) return CompositeCore(brush, settings, area, kTarget32);
+    if (kind == kBrushLiquify) return CompositeLiquify(brush, area);
+    TRect rect;
+    if (!ClipToTarget(*this, area, rect)) return;
+    const TRect doc = rect.Translated(originX, originY);
+    TBrushTargets& t = targets;
+    CImageTile32* target = t.layer32;
+    const PaintOp blend = PaintModeToOp(brush.blend, protectAlpha != 0);
+    const uint32_t colour = StrokeColour32(brush, settings);
+    const int opacity = settings.GetOpacity8();
+    const int full = 255;
+    const int mode = scriptState.drawMode;
+
+    if (kind == kBrushErase && brush.IsEraseThrough() && t.document) {
+        if (t.setDensity[0]) EraseThroughLayers(brush, doc, *t.setDensity[0]);
+        return;
+    }
+    const bool restores =
+        kind == kBrushPen || kind == kBrushErase || kind == kBrushDot || kind == kBrushAir ||
+        kind == kBrushRoller || kind == kBrushKind16 || kind == kBrushPattern ||
+        IsColourKind(kind) || IsEdgeKindOf(kind) ||
+        (kind == kBrushScript && (mode == kScriptColourMode || mode == kScriptCoverageMode));
+    if (restores) Restore(target, t.backup32, rect);
+
+    switch (kind) {
+        case kBrushPen:
+            BlendWork(MakeContext32(erase ? kOpErase : blend, colour, opacity), target, t.density8,
+                      doc, originX, originY);
+            break;
+        case kBrushScript:
+            if (mode == kScriptCoverageMode)
+                BlendWork(erase ? MakeContext32(kOpEraseProportional, colour, full)
+                                : MakeContext32(blend, colour, opacity),
+                          target, t.density8, doc, originX, originY);
+            else if (mode == kScriptColourMode)
+                BlendWork(MakeContext32(erase ? kOpEraseProportional : blend, colour, full), target,
+                          t.colour32, doc, originX, originY);
+            break;
+        case kBrushErase:
+            BlendWork(MakeContext32(kOpEraseProportional, colour, full), target, t.setDensity[0],
+                      doc, originX, originY);
+            break;
+        case kBrushDot: {
+            const PaintOp op = settings.antiAlias ? (erase ? kOpEraseProportional : blend)
+                               : erase            ? kOpEraseHalf
+                               : protectAlpha     ? kOpNormalHalf
+                                                  : kOpLayerNormalHalf;
+            BlendWork(MakeContext32(op, colour, opacity), target, t.density8, doc, originX,
+                      originY);
+            break;
+        }
+        case kBrushEdge:
+        case kBrushEdge2: {
+            CImageTile32* ring = t.colour32;
+            if (!ring) break;
+            const bool swap = brush.options.values[1] == 1;
+            const uint32_t fore = swap ? settings.background : settings.foreground;
+            const uint32_t back = swap ? settings.foreground : settings.background;
+            ClearRect(ring, doc);
+            BlendWork(MakeContext32(kOpNormal, fore, full), ring, t.edge1, doc, 0, 0);
+            BlendWork(MakeContext32(kOpNormal, back, full), ring, t.edge2, doc, 0, 0);
+            BlendWork(MakeContext32(erase ? kOpErase : blend, colour, full), target, ring, doc,
+                      originX, originY);
+            ClearRect(ring, doc);
+            break;
+        }
+        case kBrushAir:
+            BlendWork(MakeContext32(erase ? kOpEraseProportional : blend, colour, full), target,
+                      t.setDensity[0], doc, originX, originY);
+            break;
+        case kBrushFinger:
+        case kBrushMix:
+        case kBrushScatterMix:
+            TakeLayerTiles32(doc);
+            BlendWork(MakeContext32(kOpReplace, colour, full), target, t.setColour[0], doc, originX,
+                      originY);
+            break;
+        case kBrushBlur:
+            CompositeBlur32(*this, brush, rect);
+            break;
+        case kBrushKind16:
+            CompositeClone32(*this, brush, rect);
+            break;
+        case kBrushPattern:
+            CompositePattern32(*this, brush, settings, rect);
+            break;
+        case kBrushRoller:
+            BlendWork(MakeContext32(erase ? kOpErase : blend, colour, opacity), target, t.colour32,
+                      doc, originX, originY);
+            break;
+        default:
+            if (IsColourKind(kind))
+                BlendWork(MakeContext32(erase ? kOpEraseProportional : blend, colour, full), target,
+                          t.setColour[0], doc, originX, originY);
+            break;
+    }
+}
+
+// --- 16-bit targets (masks) ----------------------------------------------------------------------
+
+void CBrushEngine::Composite16(const CBrushInfo& brush, const TStrokeSettings& settings,
+                               const TRect& area) {
+    if (kind == kBrushUnified) return CompositeCore(brush, settings, area, kTarget16);
+    if (kind == kBrushLiquify) return CompositeLiquify(brush, area);
+    TRect rect;
+    if (!ClipToTarget(*this, area, rect)) return;
+    const TRect doc = rect.Translated(originX, originY);
+    TBrushTargets& t = targets;
+    CImageTile16* target = t.layer16;
+    const uint16_t fore = settings.GetFore16();
+    const int opacity = settings.GetOpacity16();
+    const int full = 65535;
+    const PaintOp ink = erase ? kOpSubKeepAlpha : kOpNormalKeepAlpha;
+    const int mode = scriptState.drawMode;
+
+    if (kind == kBrushErase && brush.IsEraseThrough() && t.document) {
+        if (t.setDensity[0]) EraseThroughLayers(brush, doc, *t.setDensity[0]);
+        return;
+    }
+    const bool restores = kind == kBrushPen || kind == kBrushErase || kind == kBrushAir ||
+                          kind == kBrushRoller || IsEdgeKindOf(kind) ||
+                          (kind == kBrushScript && mode == kScriptCoverageMode);
+    if (restores) Restore(target, t.backup16, rect);
+
+    switch (kind) {
+        case kBrushPen:
+            BlendWork(MakeContext16(ink, fore, opacity), target, t.setDensity[0], doc, originX,
+                      originY);
+            break;
+        case kBrushScript:
+            if (mode == kScriptCoverageMode)
+                BlendWork(MakeContext16(ink, fore, erase ? full : opacity), target, t.density8, doc,
+                          originX, originY);
+            break;
+        case kBrushErase:
+            BlendWork(MakeContext16(kOpSubKeepAlpha, fore, full), target, t.setDensity[0], doc,
+                      originX, originY);
+            break;
+        case kBrushEdge:
+        case kBrushEdge2:
+            BlendWork(MakeContext16(ink, fore, full), target, t.edge1, doc, originX, originY);
+            BlendWork(MakeContext16(ink, settings.GetBack16(), full), target, t.edge2, doc, originX,
+                      originY);
+            break;
+        case kBrushAir:
+            BlendWork(MakeContext16(kOpNormal, erase ? 0 : fore, full), target, t.setDensity[0],
+                      doc, originX, originY);
+            break;
+        case kBrushFinger:
+        case kBrushMix:
+        case kBrushScatterMix:
+            TakeLayerTiles16(doc);
+            BlendWork(MakeContext16(kOpReplace, fore, full), target, t.setDensity[0], doc, originX,
+                      originY);
+            break;
+        case kBrushRoller:
+            BlendWork(MakeContext16(ink, fore, full), target, t.setDensity[0], doc, originX,
+                      originY);
+            break;
+        default:
+            break;
+    }
+}
+
+// --- 8-bit targets -------------------------------------------------------------------------------
+
+void CBrushEngine::Composite8(const CBrushInfo& brush, const TStrokeSettings& settings,
+                              const TRect& area) {
+    if (kind == kBrushUnified) return CompositeCore(brush, settings, area, kTarget8);
+    if (kind == kBrushLiquify) return CompositeLiquify(brush, area);
+    TRect rect;
+    if (!ClipToTarget(*this, area, rect)) return;
+    const TRect doc = rect.Translated(originX, originY);
+    TBrushTargets& t = targets;
+    CImageTile8* target = t.layer8;
+    const uint8_t fore = settings.GetFore8();
+    const int opacity = settings.GetOpacity8();
+    const int full = 255;
+    const PaintOp ink = erase ? kOpSubKeepAlpha : kOpNormalKeepAlpha;
+    const int mode = scriptState.drawMode;
+
+    if (kind == kBrushErase && brush.IsEraseThrough() && t.document) {
+        if (t.setDensity[0]) EraseThroughLayers(brush, doc, *t.setDensity[0]);
+        return;
+    }
+    const bool restores = kind == kBrushPen || kind == kBrushErase || kind == kBrushDot ||
+                          kind == kBrushAir || kind == kBrushRoller || kind == kBrushPattern ||
+                          IsEdgeKindOf(kind) ||
+                          (kind == kBrushScript && mode == kScriptCoverageMode);
+    if (restores) Restore(target, t.backup8, rect);
+
+    switch (kind) {
+        case kBrushPen:
+            BlendWork(MakeContext8(ink, fore, opacity), target, t.density8, doc, originX, originY);
+            break;
+        case kBrushScript:
+            if (mode == kScriptCoverageMode)
+                BlendWork(erase ? MakeContext8(kOpEraseProportional2, fore, full)
+                                : MakeContext8(kOpNormalKeepAlpha, fore, opacity),
+                          target, t.density8, doc, originX, originY);
+            break;
+        case kBrushErase:
+            BlendWork(MakeContext8(kOpEraseProportional2, fore, full), target, t.setDensity[0], doc,
+                      originX, originY);
+            break;
+        case kBrushDot: {
+            const PaintOp op = settings.antiAlias ? ink : erase ? kOpEraseHalf : kOpNormalHalf;
+            BlendWork(MakeContext8(op, fore, full), target, t.density8, doc, originX, originY);
+            break;
+        }
+        case kBrushEdge:
+        case kBrushEdge2:
+            BlendWork(MakeContext8(ink, fore, full), target, t.edge1, doc, originX, originY);
+            BlendWork(MakeContext8(ink, settings.GetBack8(), full), target, t.edge2, doc, originX,
+                      originY);
+            break;
+        case kBrushAir:
+            BlendWork(MakeContext8(kOpNormalKeepAlpha, erase ? 0 : fore, full), target,
+                      t.setDensity[0], doc, originX, originY);
+            break;
+        case kBrushFinger:
+        case kBrushMix:
+        case kBrushScatterMix:
+            TakeLayerTiles8(doc);
+            BlendWork(MakeContext8(kOpReplace, fore, full), target, t.setDensity[0], doc, originX,
+                      originY);
+            break;
+        case kBrushBlur:
+            CompositeBlur8(*this, brush, rect);
+            break;
+        case kBrushPattern:
+            CompositePattern8(*this, brush, settings, rect);
+            break;
+        case kBrushRoller:
+            BlendWork(MakeContext8(ink, fore, full), target, t.density8, doc, originX, originY);
+            break;
+        default:
+            break;
+    }
+}
+
+// --- 1-bit targets -------------------------------------------------------------------------------
+
+void CBrushEngine::Composite1(const CBrushInfo& brush, const TStrokeSettings& settings,
+                              const TRect& area) {
+    if (kind == kBrushUnified) return CompositeCore(brush, settings, area, kTarget1);
+    if (kind == kBrushLiquify) return CompositeLiquify(brush, area);
+    TRect rect;
+    if (!ClipToTarget(*this, area, rect)) return;
+    const TRect doc = rect.Translated(originX, originY);
+    TBrushTargets& t = targets;
+    CImageTile1* target = t.layer1;
+    // A light colour or erasing clears bits, a dark colour sets them.
+    const PaintOp ink = erase || !settings.GetFore1() ? kOpSubKeepAlpha : kOpUnion;
+
+    if (kind == kBrushErase && brush.IsEraseThrough() && t.document) {
+        if (t.setDensity[0]) EraseThroughLayers(brush, doc, *t.setDensity[0]);
+        return;
+    }
+    const bool restores = kind == kBrushPen || kind == kBrushScript || kind == kBrushErase ||
+                          kind == kBrushDot || kind == kBrushRoller || kind == kBrushPattern ||
+                          IsEdgeKindOf(kind);
+    if (restores) Restore(target, t.backup1, rect);
+
+    switch (kind) {
+        case kBrushPen:
+        case kBrushScript:
+        case kBrushRoller:
+            BlendWork(MakeContext1(ink), target, t.density8, doc, originX, originY);
+            break;
+        case kBrushErase:
+            BlendWork(MakeContext1(kOpSubKeepAlpha), target, t.setDensity[0], doc, originX,
+                      originY);
+            break;
+        case kBrushDot:
+            BlendWork(MakeContext1(ink == kOpUnion ? kOpNormalHalf : kOpEraseHalf), target,
+                      t.density8, doc, originX, originY);
+            break;
+        case kBrushEdge:
+        case kBrushEdge2: {
+            const bool foreDark = settings.GetFore1() && !erase;
+            const bool backDark = settings.GetBack1() && !erase;
+            BlendWork(MakeContext1(foreDark ? kOpUnion : kOpSubKeepAlpha), target, t.edge1, doc,
+                      originX, originY);
+            BlendWork(MakeContext1(backDark ? kOpUnion : kOpSubKeepAlpha), target, t.edge2, doc,
+                      originX, originY);
+            break;
+        }
+        case kBrushPattern:
+            CompositePattern1(*this, brush, settings, rect);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace neet
