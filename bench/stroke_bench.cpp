@@ -1,0 +1,443 @@
+// Whole strokes of the pen through the stroke engine on a 4096 x 4096 32-bit layer, as the brush
+// tool feeds them: one pen sample added, then DrawSegment, 200 times with changing pressure, at
+// radius 5, 50 and 500, with the thread pool off and on. Where libmypaint is installed its hard
+// round brush paints the same samples on its fixed tiled surface in the same run, serially and
+// with its OpenMP threads, and a table of speed ratios (libmypaint time / ours) closes the run;
+// with --benchmark_repetitions the table takes the medians.
+//
+// Matching the two brushes:
+// - Radius: our dab radius is half the stroke size, so size = 2r, with the pen's size control
+//   switched off so pressure leaves the radius alone; libmypaint's radius_logarithmic = ln r (no
+//   radius mappings).
+// - Edge: our pen is hard with an anti-aliased rim; libmypaint hardness 1, anti_aliasing 1.
+// - Opacity: our pen takes pressure into opacity (the opacity control's pressure input on), so a
+//   dab's opacity is the pressure; libmypaint opaque 1 with opaque_multiply = pressure (its
+//   default mapping) and opaque_linearize 0, so its per-dab opacity is the pressure too.
+// - Spacing: the pen's base interval is 0.1, measured in mean radii of consecutive dabs (not in
+//   dab sizes), and its candidates lie 0.1 r (r < 15) or 0.02 r apart, so most dabs are 0.1 r
+//   apart and a few 0.2 r, where a candidate falls a rounding error short of the bound. The run
+//   measures the spacing ours painted (path length / dabs, over the radius) and gives libmypaint
+//   dabs_per_actual_radius = r / spacing (about 7.5 at r 5, 9 above; 5 would be the nominal 0.2 r
+//   of a base interval taken in dab sizes, and would halve libmypaint's dabs), with
+//   dabs_per_basic_radius and dabs_per_second 0, so both paint the same number of dabs; the figure
+//   is printed in the table.
+// - Time: 8 ms between samples (dtime 0.008); no slow tracking, no random offsets.
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/geometry/rect.h"
+#include "base/numeric/random.h"
+#include "base/system/clock.h"
+#include "base/system/parallel.h"
+#include "brush/engine/brush_engine.h"
+#include "brush/model/brush_info.h"
+#include "brush/model/brush_param.h"
+#include "brush/model/stroke_input.h"
+#include "engine/document/work_buffer.h"
+
+#if defined(BRELVANE_HAVE_MYPAINT)
+#include <mypaint-brush.h>
+#include <mypaint-fixed-tiled-surface.h>
+#include <mypaint-surface.h>
+#endif
+
+namespace {
+
+constexpr int kLayerSide = 4096;
+constexpr int kSamples = 200;
+constexpr uint64_t kSampleMs = 8;
+
+struct TSample {
+    double x;
+    double y;
+    double pressure;
+    uint64_t time;
+};
+
+// A wave across the layer, kept a large dab's radius from every edge; the pressure rises and
+// falls three times between 0.25 and 1 so opacity changes from dab to dab.
+const std::vector<TSample>& StrokeSamples() {
+    static const std::vector<TSample> samples = [] {
+        std::vector<TSample> out;
+        const double pi = 3.14159265358979323846;
+        for (int i = 0; i < kSamples; ++i) {
+            const double t = static_cast<double>(i) / (kSamples - 1);
+            TSample s;
+            s.x = 600.0 + 2900.0 * t;
+            s.y = 2048.0 + 1100.0 * std::sin(2.0 * pi * 1.5 * t);
+            s.pressure = 0.625 - 0.375 * std::cos(2.0 * pi * 3.0 * t);
+            s.time = 1000 + kSampleMs * static_cast<uint64_t>(i);
+            out.push_back(s);
+        }
+        return out;
+    }();
+    return samples;
+}
+
+int64_t FixedClock() {
+    return 424242;
+}
+
+// Dabs and spacing of the last stroke ours painted at each radius, read from the engine's stroke
+// records; the libmypaint runs take their spacing from here.
+struct TStrokeFigures {
+    int64_t dabs = 0;
+    double spacingOverRadius = 0.0;
+};
+std::map<int, TStrokeFigures>& OurFigures() {
+    static std::map<int, TStrokeFigures> figures;
+    return figures;
+}
+
+// The layer, its stroke backup (the clear layer) and the document's work buffer, tiles made
+// before the clock starts as libmypaint's fixed surface makes its whole buffer when it is made.
+struct TOurCanvas {
+    neet::CBrushWorkBuffer work;
+    neet::CImageTile32 layer;
+    neet::CImageTile32 backup;
+
+    bool Make() {
+        if (!work.Prepare(kLayerSide, kLayerSide)) return false;
+        if (!work.ResizeStrokeImages(kLayerSide, kLayerSide)) return false;
+        if (!layer.Resize(kLayerSide, kLayerSide) || !layer.AllocateAllTiles()) return false;
+        if (!backup.Resize(kLayerSide, kLayerSide)) return false;
+        return backup.CopyFrom(layer);
+    }
+    // Back to the state before a stroke: the work images freed, the layer equal to its backup.
+    bool Reset() {
+        work.Clear(true);
+        return layer.CopyFrom(backup);
+    }
+};
+
+neet::CBrushInfo MakePen(double radius) {
+    neet::CBrushInfo brush;
+    brush.SetType(neet::kBrushPen);
+    neet::CBrushParam& set = brush.GetParam(0);
+    set.uEnabled = 1;
+    set.uSizeControl.inputs[neet::kControlPressure] = 0;
+    set.uSizeControl.inputs[neet::kControlSpeed] = 0;
+    set.uOpacityControl.inputs[neet::kControlPressure] = 1;
+    brush.SetSize(2.0 * radius, true);
+    return brush;
+}
+
+// One stroke sample by sample, as the tool draws it; the dabs of set 0 afterwards.
+int64_t PaintOurStroke(TOurCanvas& canvas, neet::CBrushInfo& brush,
+                       const neet::TStrokeSettings& settings) {
+    neet::CBrushEngine engine;
+    engine.SetBrushKind(neet::kBrushPen);
+    engine.StartTimer();
+    neet::CStrokeInput input;
+    input.SetBrush(&brush);
+    for (const TSample& s : StrokeSamples()) {
+        neet::TStrokePoint p;
+        p.Set(s.x, s.y, s.pressure);
+        p.time = s.time;
+        const int before = input.GetCount();
+        if (!input.AddPoint(p)) continue;
+        engine.SetCanvasInfo(kLayerSide, kLayerSide, 600, 0.0, 1.0);
+        engine.SetOrigin(0, 0);
+        engine.SetProtectAlpha(0);
+        engine.SetTargetLayer32(nullptr, &canvas.layer, &canvas.backup, nullptr, &canvas.work);
+        neet::TRect rect;
+        neet::CDirtyTileGrid grid(kLayerSide, kLayerSide, 128);
+        const bool changed = engine.DrawSegment(input, settings, before, rect, grid);
+        benchmark::DoNotOptimize(changed);
+    }
+    return static_cast<int64_t>(engine.GetStrokeRecords(0).size());
+}
+
+double PathLength() {
+    const std::vector<TSample>& samples = StrokeSamples();
+    double length = 0.0;
+    for (size_t i = 1; i < samples.size(); ++i)
+        length += std::hypot(samples[i].x - samples[i - 1].x, samples[i].y - samples[i - 1].y);
+    return length;
+}
+
+void OurStroke(benchmark::State& state, bool threaded) {
+    const int radius = static_cast<int>(state.range(0));
+    TOurCanvas canvas;
+    if (!canvas.Make()) {
+        state.SkipWithError("no memory for the layer");
+        return;
+    }
+    neet::CBrushInfo brush = MakePen(radius);
+    neet::TStrokeSettings settings;
+    settings.baseSize = 2.0 * radius;
+    settings.opacity = 1.0;
+    neet::SetMultiThreaded(threaded);
+    neet::SetTimeSource(FixedClock);
+    int64_t dabs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool reset = canvas.Reset();
+        neet::SRand(1234);
+        state.ResumeTiming();
+        if (!reset) {
+            state.SkipWithError("no memory to restore the layer");
+            break;
+        }
+        dabs = PaintOurStroke(canvas, brush, settings);
+    }
+    neet::SetTimeSource(nullptr);
+    neet::SetMultiThreaded(true);
+    if (dabs > 0) OurFigures()[radius] = {dabs, PathLength() / dabs / radius};
+    state.counters["dabs"] = static_cast<double>(dabs);
+    state.counters["dabs_per_s"] = benchmark::Counter(
+        static_cast<double>(dabs), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["threads"] = threaded ? neet::GetThreadLimit() : 1;
+}
+
+void BM_StrokePen32Serial(benchmark::State& state) {
+    OurStroke(state, false);
+}
+void BM_StrokePen32Threaded(benchmark::State& state) {
+    OurStroke(state, true);
+}
+BENCHMARK(BM_StrokePen32Serial)
+    ->Arg(5)
+    ->Arg(50)
+    ->Arg(500)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StrokePen32Threaded)
+    ->Arg(5)
+    ->Arg(50)
+    ->Arg(500)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+#if defined(BRELVANE_HAVE_MYPAINT)
+
+// libmypaint threads its tile processing with OpenMP; the thread count is set through the
+// runtime it already loaded, found at run time so the bench does not link it itself.
+using TOmpSetThreads = void (*)(int);
+using TOmpGetThreads = int (*)();
+
+int DefaultOmpThreads() {
+    static const int threads = [] {
+        auto get = reinterpret_cast<TOmpGetThreads>(dlsym(RTLD_DEFAULT, "omp_get_max_threads"));
+        return get ? get() : 1;
+    }();
+    return threads;
+}
+
+void SetOmpThreads(int n) {
+    auto set = reinterpret_cast<TOmpSetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+    if (set) set(n);
+}
+
+// Spacing in libmypaint's terms: dabs per actual radius for the spacing ours painted, the
+// nominal 0.2 r before ours has run at that radius.
+double MyPaintDabsPerRadius(int radius) {
+    const auto found = OurFigures().find(radius);
+    if (found == OurFigures().end() || found->second.spacingOverRadius <= 0.0) return 5.0;
+    return 1.0 / found->second.spacingOverRadius;
+}
+
+MyPaintBrush* MakeMyPaintBrush(int radius) {
+    MyPaintBrush* brush = mypaint_brush_new();
+    mypaint_brush_from_defaults(brush);
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_RADIUS_LOGARITHMIC,
+                                 static_cast<float>(std::log(static_cast<double>(radius))));
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_HARDNESS, 1.0f);
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_ANTI_ALIASING, 1.0f);
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_OPAQUE, 1.0f);
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_OPAQUE_LINEARIZE, 0.0f);
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_OPAQUE_MULTIPLY, 0.0f);
+    mypaint_brush_set_mapping_n(brush, MYPAINT_BRUSH_SETTING_OPAQUE_MULTIPLY,
+                                MYPAINT_BRUSH_INPUT_PRESSURE, 2);
+    mypaint_brush_set_mapping_point(brush, MYPAINT_BRUSH_SETTING_OPAQUE_MULTIPLY,
+                                    MYPAINT_BRUSH_INPUT_PRESSURE, 0, 0.0f, 0.0f);
+    mypaint_brush_set_mapping_point(brush, MYPAINT_BRUSH_SETTING_OPAQUE_MULTIPLY,
+                                    MYPAINT_BRUSH_INPUT_PRESSURE, 1, 1.0f, 1.0f);
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_DABS_PER_ACTUAL_RADIUS,
+                                 static_cast<float>(MyPaintDabsPerRadius(radius)));
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_DABS_PER_BASIC_RADIUS, 0.0f);
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_DABS_PER_SECOND, 0.0f);
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_SLOW_TRACKING, 0.0f);
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_SLOW_TRACKING_PER_DAB, 0.0f);
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_TRACKING_NOISE, 0.0f);
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_OFFSET_BY_RANDOM, 0.0f);
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_RADIUS_BY_RANDOM, 0.0f);
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_COLOR_V, 0.0f);
+    return brush;
+}
+
+// A surface that counts the dabs libmypaint asks for and passes them on; used once per radius
+// outside the timed loop.
+struct TCountingSurface {
+    MyPaintSurface base;
+    MyPaintSurface* inner;
+    int64_t dabs;
+};
+
+int CountingDrawDab(MyPaintSurface* self, float x, float y, float radius, float r, float g, float b,
+                    float opaque, float hardness, float alphaEraser, float aspectRatio, float angle,
+                    float lockAlpha, float colorize) {
+    TCountingSurface* counting = reinterpret_cast<TCountingSurface*>(self);
+    ++counting->dabs;
+    return counting->inner->draw_dab(counting->inner, x, y, radius, r, g, b, opaque, hardness,
+                                     alphaEraser, aspectRatio, angle, lockAlpha, colorize);
+}
+void CountingGetColor(MyPaintSurface* self, float x, float y, float radius, float* r, float* g,
+                      float* b, float* a) {
+    MyPaintSurface* inner = reinterpret_cast<TCountingSurface*>(self)->inner;
+    inner->get_color(inner, x, y, radius, r, g, b, a);
+}
+void CountingBegin(MyPaintSurface* self) {
+    mypaint_surface_begin_atomic(reinterpret_cast<TCountingSurface*>(self)->inner);
+}
+void CountingEnd(MyPaintSurface* self, MyPaintRectangle* roi) {
+    mypaint_surface_end_atomic(reinterpret_cast<TCountingSurface*>(self)->inner, roi);
+}
+
+// One stroke sample by sample, each bracketed as MyPaint brackets a motion event.
+void PaintMyPaintStroke(MyPaintBrush* brush, MyPaintSurface* surface) {
+    mypaint_brush_reset(brush);
+    mypaint_brush_new_stroke(brush);
+    bool first = true;
+    for (const TSample& s : StrokeSamples()) {
+        mypaint_surface_begin_atomic(surface);
+        mypaint_brush_stroke_to(brush, surface, static_cast<float>(s.x), static_cast<float>(s.y),
+                                static_cast<float>(s.pressure), 0.0f, 0.0f,
+                                first ? 0.0 : kSampleMs / 1000.0);
+        MyPaintRectangle roi;
+        mypaint_surface_end_atomic(surface, &roi);
+        benchmark::DoNotOptimize(roi);
+        first = false;
+    }
+}
+
+void MyPaintStroke(benchmark::State& state, bool threaded) {
+    const int radius = static_cast<int>(state.range(0));
+    MyPaintFixedTiledSurface* fixed = mypaint_fixed_tiled_surface_new(kLayerSide, kLayerSide);
+    if (!fixed) {
+        state.SkipWithError("no memory for libmypaint's surface");
+        return;
+    }
+    MyPaintSurface* surface = mypaint_fixed_tiled_surface_interface(fixed);
+    MyPaintBrush* brush = MakeMyPaintBrush(radius);
+    const int threads = threaded ? DefaultOmpThreads() : 1;
+    SetOmpThreads(threads);
+
+    TCountingSurface counting{};
+    counting.base.draw_dab = CountingDrawDab;
+    counting.base.get_color = CountingGetColor;
+    counting.base.begin_atomic = CountingBegin;
+    counting.base.end_atomic = CountingEnd;
+    counting.inner = surface;
+    PaintMyPaintStroke(brush, &counting.base);
+
+    for (auto _ : state) PaintMyPaintStroke(brush, surface);
+
+    SetOmpThreads(DefaultOmpThreads());
+    mypaint_brush_unref(brush);
+    mypaint_surface_unref(surface);
+    state.counters["dabs"] = static_cast<double>(counting.dabs);
+    state.counters["dabs_per_s"] = benchmark::Counter(
+        static_cast<double>(counting.dabs), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["threads"] = threads;
+    state.counters["dabs_per_r"] = MyPaintDabsPerRadius(radius);
+}
+
+void BM_StrokeMyPaintSerial(benchmark::State& state) {
+    MyPaintStroke(state, false);
+}
+void BM_StrokeMyPaintThreaded(benchmark::State& state) {
+    MyPaintStroke(state, true);
+}
+BENCHMARK(BM_StrokeMyPaintSerial)
+    ->Arg(5)
+    ->Arg(50)
+    ->Arg(500)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StrokeMyPaintThreaded)
+    ->Arg(5)
+    ->Arg(50)
+    ->Arg(500)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+#endif
+
+// Keeps the real time per stroke of every run (the median when repetitions are asked for, else
+// the last plain run) and prints the speed ratios after the console table.
+class CRatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        benchmark::ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            const std::string name = run.run_name.str();
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (median) {
+                medians_[name] = run.GetAdjustedRealTime();
+            } else if (run.run_type == Run::RT_Iteration) {
+                plain_[name] = run.GetAdjustedRealTime();
+            }
+        }
+    }
+
+    void Finalize() override {
+        benchmark::ConsoleReporter::Finalize();
+        std::printf(
+            "\nSpeed ratio per radius: libmypaint ms per stroke / ours (>= 1: ours as fast "
+            "or faster)\n");
+        std::printf("%8s %12s %12s %10s %12s %12s %10s %10s\n", "radius", "ours ser", "mypaint ser",
+                    "ratio ser", "ours thr", "mypaint thr", "ratio thr", "dabs/r");
+        for (int radius : {5, 50, 500}) {
+            const std::string r = "/" + std::to_string(radius) + "/real_time";
+            const double ourSerial = Time("BM_StrokePen32Serial" + r);
+            const double ourThreaded = Time("BM_StrokePen32Threaded" + r);
+            const double theirSerial = Time("BM_StrokeMyPaintSerial" + r);
+            const double theirThreaded = Time("BM_StrokeMyPaintThreaded" + r);
+            const auto found = OurFigures().find(radius);
+            const double dabsPerRadius =
+                found == OurFigures().end() ? 0.0 : 1.0 / found->second.spacingOverRadius;
+            std::printf("%8d %12.3f %12.3f %10.3f %12.3f %12.3f %10.3f %10.3f\n", radius, ourSerial,
+                        theirSerial, Ratio(theirSerial, ourSerial), ourThreaded, theirThreaded,
+                        Ratio(theirThreaded, ourThreaded), dabsPerRadius);
+        }
+    }
+
+private:
+    double Time(const std::string& name) const {
+        const auto m = medians_.find(name);
+        if (m != medians_.end()) return m->second;
+        const auto p = plain_.find(name);
+        return p != plain_.end() ? p->second : 0.0;
+    }
+    static double Ratio(double theirs, double ours) {
+        return theirs > 0.0 && ours > 0.0 ? theirs / ours : 0.0;
+    }
+
+    std::map<std::string, double> medians_;
+    std::map<std::string, double> plain_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#if defined(BRELVANE_HAVE_MYPAINT)
+    DefaultOmpThreads();  // before any run changes it
+#endif
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    CRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
