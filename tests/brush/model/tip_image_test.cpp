@@ -245,6 +245,17 @@ TEST(TipImage, SetImageAgainResizesEverything) {
     ASSERT_TRUE(tip.SetImage(tip.image, L"c", 4));
     EXPECT_TRUE(SamePixels(tip.image, before));
     EXPECT_EQ(tip.name, L"c");
+    // One of its own levels as the source, which the decode resizes: the same tip as from a copy.
+    ASSERT_TRUE(tip.SetImage(Picture(64, 48), L"d", 0));
+    const CImage32 level1(*tip.levels32[1]);
+    CBrushTipImage fromCopy;
+    ASSERT_TRUE(fromCopy.SetImage(level1, L"", 0));
+    ASSERT_TRUE(tip.SetImage(*tip.levels32[1], L"e", 0));
+    EXPECT_TRUE(SamePixels(tip.image, level1));
+    for (int k = 0; k < CBrushTipImage::kLevelCount; ++k) {
+        EXPECT_TRUE(SamePixels(*tip.levels32[k], *fromCopy.levels32[k])) << k;
+        EXPECT_TRUE(SamePixels(*tip.levels8[k], *fromCopy.levels8[k])) << k;
+    }
 }
 
 TEST(TipImage, ThreadedBuildMatchesSerial) {

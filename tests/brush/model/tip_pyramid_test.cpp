@@ -1,6 +1,8 @@
 // The fast build of exact tip levels: which levels count as exact, and pixel for pixel the same
 // levels as the area resampling from the full picture, for both pyramids, serial and threaded,
-// over sizes, alpha patterns and uniform pictures; sizes it cannot take are refused.
+// over sizes, alpha patterns and uniform pictures; sizes it cannot take are refused. The decode
+// in one pass gives the same copy, mask and levels however its bands split the rows, on every
+// instruction-set level the processor has.
 #include "brush/model/tip_pyramid.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +11,10 @@
 #include <memory>
 #include <vector>
 
+#include "base/numeric/pixel_value.h"
+#include "base/system/cpu_dispatch.h"
 #include "base/system/parallel.h"
+#include "image/pixel/blend.h"
 #include "image/plain/image_ops.h"
 #include "image/plain/resample.h"
 
@@ -206,6 +211,156 @@ TEST(TipPyramid, RefusesLevelsItCannotBuild) {
     TLevels<CImage8> masks(mask);
     masks.ptr[1] = nullptr;
     EXPECT_FALSE(BuildExactTipLevels8(masks.ptr.data(), 1, 1));
+}
+
+// ---- The decode in one pass ----
+
+// The ink of one pixel as the blend kernel gives it.
+uint8_t ReferenceInk(uint32_t p) {
+    TPixel32 d = TPixel32::FromWord(0xFFFFFFFFu);
+    BlendLayerNormal32(d, TPixel32::FromWord(p), 255);
+    return static_cast<uint8_t>(255 - GetLuminance32(d.ToWord()));
+}
+
+// The copy, the mask and levels 1..exact of the one-pass decode against the plain way: the
+// picture itself, the blend kernel's ink and the area resampling of each.
+void ExpectDecodeAsPlain(const CImage32& picture, int bands, int threads) {
+    SCOPED_TRACE(::testing::Message() << picture.Width() << "x" << picture.Height() << " bands "
+                                      << bands << " threads " << threads);
+    const int exact = CountExactTipLevels(picture.Width(), picture.Height(), 10);
+    CImage32 image(picture.Width(), picture.Height());
+    CImage8 mask(picture.Width(), picture.Height());
+    Fill(image, 0xA5A5A5A5u);
+    Fill(mask, uint8_t(0xA5));
+    TLevels<CImage32> levels(image);
+    TLevels<CImage8> masks(mask);
+    for (int k = 1; k <= 10; ++k) {
+        Fill(*levels.ptr[k], 0xA5A5A5A5u);
+        Fill(*masks.ptr[k], uint8_t(0xA5));
+    }
+    bool notOpaque = false;
+    ASSERT_EQ(BuildTipPyramids(picture, levels.ptr.data(), masks.ptr.data(), exact, threads, bands,
+                               notOpaque),
+              exact);
+    CImage8 wantMask(picture.Width(), picture.Height());
+    bool wantNotOpaque = false;
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x) {
+            const uint32_t p = *picture.PixelPtr(x, y);
+            *wantMask.PixelPtr(x, y) = ReferenceInk(p);
+            wantNotOpaque = wantNotOpaque || (p >> 24) != 255;
+        }
+    EXPECT_EQ(notOpaque, wantNotOpaque);
+    EXPECT_EQ(FirstDifference(image, picture), -1) << "copy";
+    EXPECT_EQ(FirstDifference(mask, wantMask), -1) << "mask";
+    for (int k = 1; k <= exact; ++k) {
+        CImage32 want32(levels.ptr[k]->Width(), levels.ptr[k]->Height());
+        CImage8 want8(want32.Width(), want32.Height());
+        ASSERT_TRUE(Resample(want32, picture));
+        ASSERT_TRUE(Resample(want8, wantMask));
+        EXPECT_EQ(FirstDifference(*levels.ptr[k], want32), -1) << "colour level " << k;
+        EXPECT_EQ(FirstDifference(*masks.ptr[k], want8), -1) << "mask level " << k;
+    }
+}
+
+// Runs a check once per instruction-set level the processor has, then back to the best.
+template <class F>
+void ForEachCpuLevel(F check) {
+    for (int level = 0; level < kCpuLevels; ++level) {
+        if (!SetTipPyramidCpuLevel(level)) continue;
+        SCOPED_TRACE(::testing::Message() << "cpu level " << level);
+        check();
+    }
+    SetTipPyramidCpuLevel(-1);
+}
+
+// Heights that split into uneven bands, bands down to one unit of rows (one row where no level
+// is exact), more bands asked than there are units, widths off the 8- and 16-pixel steps, and a
+// row of level 1 longer than the stretches its quotients are taken in.
+TEST(TipPyramidDecode, SameAsPlainOverSizesAndBands) {
+    const TSizeCase sizes[] = {{64, 64, 6}, {100, 60, 2}, {36, 8, 2}, {96, 40, 3}, {34, 6, 1},
+                               {20, 12, 2}, {37, 23, 0},  {2, 2, 1},  {1, 1, 0},   {4, 28, 2},
+                               {48, 44, 2}, {256, 8, 3},  {600, 8, 3}};
+    ForEachCpuLevel([&] {
+        uint32_t seed = 31;
+        for (const TSizeCase& c : sizes) {
+            CImage32 picture(c.w, c.h);
+            Paint(picture, Content::kRandom, 0, seed++);
+            for (int bands : {1, 2, 3, 5, 1000})
+                for (int threads : {1, 4}) ExpectDecodeAsPlain(picture, bands, threads);
+        }
+    });
+}
+
+// Uniform pictures take the "one alpha" rule on every level, across band edges; an opaque one
+// reports no alpha.
+TEST(TipPyramidDecode, UniformPicturesAcrossBands) {
+    ForEachCpuLevel([&] {
+        for (uint32_t alpha : {0u, 1u, 2u, 255u}) {
+            SCOPED_TRACE(alpha);
+            CImage32 picture(48, 64);
+            Paint(picture, Content::kOneColour, alpha, 3);
+            ExpectDecodeAsPlain(picture, 3, 4);
+            Paint(picture, Content::kOneAlpha, alpha, 5);
+            ExpectDecodeAsPlain(picture, 7, 1);
+        }
+    });
+}
+
+// The picture may be level 0 itself: nothing is copied and the levels are the same.
+TEST(TipPyramidDecode, InPlacePicture) {
+    CImage32 picture(64, 32);
+    Paint(picture, Content::kRandom, 0, 77);
+    const CImage32 copy = picture;
+    TLevels<CImage32> levels(picture);
+    CImage8 mask(64, 32);
+    TLevels<CImage8> masks(mask);
+    bool notOpaque = false;
+    ASSERT_EQ(BuildTipPyramids(picture, levels.ptr.data(), masks.ptr.data(), 5, 4, 3, notOpaque),
+              5);
+    EXPECT_TRUE(notOpaque);
+    EXPECT_EQ(FirstDifference(picture, copy), -1);
+    for (int k = 1; k <= 5; ++k) {
+        CImage32 want(levels.ptr[k]->Width(), levels.ptr[k]->Height());
+        ASSERT_TRUE(Resample(want, copy));
+        EXPECT_EQ(FirstDifference(*levels.ptr[k], want), -1) << "level " << k;
+    }
+}
+
+// Level 0 not matching the picture does nothing; a level of the wrong size or more levels than
+// are exact stop the levels there, and the copy and the mask are made all the same.
+TEST(TipPyramidDecode, BadLevelsAreRefusedOrCut) {
+    CImage32 picture(64, 64);
+    Paint(picture, Content::kOneAlpha, 255, 1);
+    CImage32 image(64, 64);
+    CImage8 mask(64, 64);
+    TLevels<CImage32> levels(image);
+    TLevels<CImage8> masks(mask);
+    bool notOpaque = true;
+    CImage32 wrong(64, 63);
+    TLevels<CImage32> wrongLevels(wrong);
+    Fill(mask, uint8_t(7));
+    EXPECT_EQ(
+        BuildTipPyramids(picture, wrongLevels.ptr.data(), masks.ptr.data(), 6, 1, 0, notOpaque),
+        -1);
+    EXPECT_EQ(*mask.PixelPtr(0, 0), 7);
+    EXPECT_EQ(BuildTipPyramids(picture, nullptr, masks.ptr.data(), 6, 1, 0, notOpaque), -1);
+    EXPECT_EQ(BuildTipPyramids(picture, levels.ptr.data(), masks.ptr.data(), 9, 1, 0, notOpaque),
+              6);
+    ASSERT_TRUE(masks.ptr[3]->Resize(8, 7));
+    EXPECT_EQ(BuildTipPyramids(picture, levels.ptr.data(), masks.ptr.data(), 6, 4, 0, notOpaque),
+              2);
+    EXPECT_FALSE(notOpaque);
+    EXPECT_EQ(FirstDifference(image, picture), -1);
+    EXPECT_EQ(*mask.PixelPtr(5, 5), ReferenceInk(*picture.PixelPtr(5, 5)));
+    EXPECT_EQ(BuildTipPyramids(picture, levels.ptr.data(), masks.ptr.data(), -3, 1, 0, notOpaque),
+              0);
+}
+
+TEST(TipPyramidDecode, CpuLevelHook) {
+    EXPECT_TRUE(SetTipPyramidCpuLevel(kCpuSse2));
+    EXPECT_FALSE(SetTipPyramidCpuLevel(kCpuLevels));
+    EXPECT_TRUE(SetTipPyramidCpuLevel(-1));
 }
 
 }  // namespace
