@@ -24,6 +24,7 @@
 #include "image/raster/dab_avx512_internal.h"
 #include "image/raster/dab_depth_internal.h"
 #include "image/raster/falloff.h"
+#include "image/raster/sub_sample_internal.h"
 
 // The row kernels are built again for SSE4.1, AVX2 and AVX-512, picked at run time; their per-pixel
 // helpers must fold into each build, whatever GCC's inlining budget says.
@@ -43,28 +44,6 @@ inline uint32_t Scale8(uint32_t v, uint32_t k) {
     return static_cast<uint32_t>(Div255(static_cast<int32_t>(v * k)));
 }
 
-// Largest m >= 0 with m * m < k, for k > 0.
-int64_t SqrtBelow(int64_t k) {
-    int64_t m = static_cast<int64_t>(std::sqrt(static_cast<double>(k)));
-    while (m > 0 && m * m >= k) --m;
-    while ((m + 1) * (m + 1) < k) ++m;
-    return m;
-}
-// SqrtBelow(k) walked to from the answer for a nearby k, as neighbouring rows of a circle have;
-// a guess that is none (below 0) or far off takes the square root.
-inline int64_t SqrtBelowNear(int64_t k, int64_t guess) {
-    if (guess < 0) return SqrtBelow(k);
-    int64_t m = guess;
-    for (int steps = 0; steps < 16; ++steps) {
-        if (m > 0 && m * m >= k)
-            --m;
-        else if ((m + 1) * (m + 1) < k)
-            ++m;
-        else
-            return m;
-    }
-    return SqrtBelow(k);
-}
 inline int64_t FloorDiv8(int64_t a) {
     return a >= 0 ? a / 8 : -((-a + 7) / 8);
 }

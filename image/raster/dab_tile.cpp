@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 #include "image/pixel/pixel_mix.h"
@@ -16,6 +18,7 @@
 #include "image/plain/texture_cover.h"
 #include "image/raster/dab_depth_internal.h"
 #include "image/raster/falloff.h"
+#include "image/raster/sub_sample_internal.h"
 #include "image/raster/wrap_internal.h"
 #include "image/spans/paint_init.h"
 
@@ -54,6 +57,15 @@ struct TTileGeom {
     int64_t cx8 = 0, cy8 = 0, outer2 = 0, tableScale = 0;
     int64_t cxE = 0, cyE = 0, radiusE2 = 0;
     int64_t e = 1, stepX = 1, stepY = 1, samples = 1;
+    TSampleShare share;
+    // Rim pixels count their sub-samples by lines: the sub-rows of their row, or where a pixel
+    // has fewer sub-columns, its sub-columns. The job's runs are laid out per pixel row (or
+    // column) from lineOrigin, lineStride apart; without them each row works out its own.
+    TSubSteps steps;  // positions across the lines
+    bool byColumns = false;
+    const int32_t* lineLo = nullptr;
+    const int32_t* lineHi = nullptr;
+    int lines = 0, lineStride = 0, lineOrigin = 0;
     int64_t rimInner2 = 0;  // the rim fade applies beyond this; max when there is no rim
     int rim = 0;
     double falloffPower = 1.0;
@@ -108,70 +120,179 @@ void LargeValues(const TTileGeom& g, int j, int i0, int n, int32_t* out) {
 // What cuts the small renderer's value: nothing, the mask, or the job's strength.
 enum : int { kCutNone = 0, kCutMask = 1, kCutStrength = 2 };
 
+// One row of the small renderer: what its pixels share.
+struct TSmallRow {
+    int j = 0;
+    int64_t t = 0;  // top edge from the centre, 1/8 pixel
+    const uint8_t* maskRow = nullptr;
+    // Pixel i's lines of sub-samples: lines runs at lo and hi + (i - x0) * stride, its
+    // positions across them from cBase + i * cStep.
+    const int32_t* lo = nullptr;
+    const int32_t* hi = nullptr;
+    int lines = 0, stride = 0, x0 = 0;
+    int64_t cBase = 0, cStep = 0;
+    TSubRowRuns rowRuns;
+
+    void SetLines(const TTileGeom& g) {
+        lines = g.lines;
+        if (g.byColumns) {
+            lo = g.lineLo;
+            hi = g.lineHi;
+            stride = g.lineStride;
+            x0 = g.lineOrigin;
+            cBase = g.e * j - g.cyE;
+            cStep = 0;
+            return;
+        }
+        if (g.lineLo) {
+            const ptrdiff_t at = ptrdiff_t(j - g.lineOrigin) * g.lineStride;
+            lo = g.lineLo + at;
+            hi = g.lineHi + at;
+        } else {
+            rowRuns.Set(g.e * j - g.cyE, g.stepY, g.lines, g.radiusE2);
+            lo = rowRuns.lo;
+            hi = rowRuns.hi;
+        }
+        stride = 0;
+        x0 = 0;
+        cBase = -g.cxE;
+        cStep = g.e;
+    }
+};
+
+// Largest |l| of a corner inside the dab on the edge line at t (1/8 pixel), -1 for none.
+inline int64_t CornerReach(const TTileGeom& g, int64_t t) {
+    const int64_t room = g.outer2 - t * t;
+    return room > 0 ? SqrtBelow(room) : -1;
+}
+
+inline int64_t FloorDiv8(int64_t a) {
+    return a >= 0 ? a / 8 : -((-a + 7) / 8);
+}
+
+// A pixel counts the corners l, l + 8 on its top and bottom edges inside the dab: all four
+// where l >= -min reach and l + 8 <= min reach, some where l lies in [-max reach - 8, max reach]
+// (one run when the wider edge reaches 4 or more, so that no pixel straddles it unseen). Sets
+// the pixel runs [any0, any1) and [full0, full1) inside it; false where the row needs testing
+// pixel by pixel.
+inline bool CornerRuns(const TTileGeom& g, int64_t t, int64_t& any0, int64_t& any1, int64_t& full0,
+                       int64_t& full1) {
+    const int64_t top = CornerReach(g, t), bottom = CornerReach(g, t + 8);
+    const int64_t wide = std::max(top, bottom), narrow = std::min(top, bottom);
+    if (wide < 0) {
+        any0 = any1 = full0 = full1 = 0;
+        return true;
+    }
+    if (wide < 4) return false;
+    // l = 8 i - cx8.
+    any0 = -FloorDiv8(-(g.cx8 - wide - 8));
+    any1 = FloorDiv8(g.cx8 + wide) + 1;
+    full0 = -FloorDiv8(-(g.cx8 - narrow));
+    full1 = FloorDiv8(g.cx8 + narrow - 8) + 1;
+    if (narrow < 4 || full0 >= full1) full0 = full1 = any1;
+    return true;
+}
+
+// One pixel of the small renderer; AtRim where some but not all of its corners lie inside (or
+// where every pixel is sampled), so its sub-samples are counted; Fade where the job has a soft
+// rim, which pixels near the edge fade over.
+template <uint32_t Full, int Cut, bool Falloff, int Tex, int Rim, bool Small, bool AtRim, bool Fade>
+inline void SmallPixel(const TTileGeom& g, const TSmallRow& row, int i, int32_t* out) {
+    const TDabTileJob& job = *g.job;
+    const int j = row.j;
+    *out = -1;
+    uint64_t v = g.opacity;
+    if constexpr (Rim != kRimNone && AtRim) {
+        const ptrdiff_t at = ptrdiff_t(i - row.x0) * row.stride;
+        const int64_t hits =
+            SubSampleHits(g.steps, row.lo + at, row.hi + at, row.lines, row.cBase + i * row.cStep);
+        v = R8(v * g.share.Of(hits));
+    }
+    const float ddx = (i + 0.5f) - g.fcx, ddy = (j + 0.5f) - g.fcy;
+    const int64_t l = 8 * int64_t(i) - g.cx8;
+    if (Fade && l * l + row.t * row.t > g.rimInner2) {
+        const float dist = std::sqrt(ddx * ddx + ddy * ddy);
+        if (dist >= g.fr) {
+            v = 0;
+        } else if (g.fr - dist < g.rim + 1) {
+            v = static_cast<uint64_t>(v * (g.fr - dist) / (g.rim + 1));
+        }
+    }
+    if constexpr (Rim == kRimThreshold) v = v < (g.opacity >> 1) ? 0 : g.opacity;
+    if constexpr (Cut == kCutMask) {
+        const uint64_t m = row.maskRow ? row.maskRow[i] : 0;
+        if (m == 0) return;
+        v = R8(v * m);
+    } else if constexpr (Cut == kCutStrength) {
+        v = R8(v * g.strength);
+    }
+    if constexpr (Falloff) {
+        if constexpr (Small) {
+            const double u = std::sqrt(ddx * ddx + ddy * ddy) / g.r;  // single precision
+            const double w = u < 1 ? BrushFalloff(u, g.falloffPower) : 0.0;
+            v = w > 0 ? static_cast<uint64_t>(v * std::min(w, 1.0)) : 0;  // also NaN
+        } else {
+            const int64_t fx = g.cx8 - 8 * int64_t(i) - 4, fy = g.cy8 - 8 * int64_t(j) - 4;
+            const int64_t d2 = fx * fx + fy * fy;
+            if (d2 >= g.outer2) return;
+            v = RFull<Full>(v * job.falloff[d2 * g.tableScale / g.outer2]);
+        }
+    }
+    if constexpr (Tex >= 0) v = Texture<Full, Tex>(g, static_cast<uint32_t>(v), i, j);
+    *out = static_cast<int32_t>(v);
+}
+
+// The pixels [i0, i1) of one row in runs of one kind, Fade chosen once per row.
+template <uint32_t Full, int Cut, bool Falloff, int Tex, int Rim, bool Small, bool Fade>
+void SmallRow(const TTileGeom& g, const TSmallRow& row, int i0, int i1, int32_t* out) {
+    auto at = [&](auto atRim, int i) {
+        SmallPixel<Full, Cut, Falloff, Tex, Rim, Small, decltype(atRim)::value, Fade>(
+            g, row, i, out + (i - i0));
+    };
+    if constexpr (Small) {
+        for (int i = i0; i < i1; ++i) at(std::true_type{}, i);
+    } else {
+        int64_t any0, any1, full0, full1;
+        if (!CornerRuns(g, row.t, any0, any1, full0, full1)) {
+            // The dab's top or bottom tip: few pixels, each tested corner by corner.
+            const int64_t t = row.t, b = t + 8;
+            for (int i = i0; i < i1; ++i) {
+                const int64_t l = 8 * int64_t(i) - g.cx8, r = l + 8;
+                const int corners = (l * l + t * t < g.outer2) + (r * r + t * t < g.outer2) +
+                                    (l * l + b * b < g.outer2) + (r * r + b * b < g.outer2);
+                if (corners == 0)
+                    out[i - i0] = -1;
+                else if (corners == 4)
+                    at(std::false_type{}, i);
+                else
+                    at(std::true_type{}, i);
+            }
+            return;
+        }
+        auto clip = [&](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, i0, i1)); };
+        const int a0 = clip(any0), a1 = std::max(clip(any1), a0);
+        const int f0 = std::clamp(clip(full0), a0, a1), f1 = std::clamp(clip(full1), f0, a1);
+        int i = i0;
+        for (; i < a0; ++i) out[i - i0] = -1;
+        for (; i < f0; ++i) at(std::true_type{}, i);
+        for (; i < f1; ++i) at(std::false_type{}, i);
+        for (; i < a1; ++i) at(std::true_type{}, i);
+        for (; i < i1; ++i) out[i - i0] = -1;
+    }
+}
+
 // Small is r <= 3: every pixel is sampled and the falloff is the curve itself.
 template <uint32_t Full, int Cut, bool Falloff, int Tex, int Rim, bool Small>
 void SmallValues(const TTileGeom& g, int j, int i0, int n, int32_t* out) {
-    const TDabTileJob& job = *g.job;
-    const int64_t t = 8 * int64_t(j) - g.cy8, b = t + 8;
-    const uint8_t* maskRow = nullptr;
-    if constexpr (Cut == kCutMask) maskRow = job.mask->PixelPtr(0, j);
-    for (int k = 0; k < n; ++k) {
-        const int i = i0 + k;
-        out[k] = -1;
-        const int64_t l = 8 * int64_t(i) - g.cx8, r = l + 8;
-        const int corners = (l * l + t * t < g.outer2) + (r * r + t * t < g.outer2) +
-                            (l * l + b * b < g.outer2) + (r * r + b * b < g.outer2);
-        const int count = Small ? 1 : corners;
-        if (count == 0) continue;
-        uint64_t v = g.opacity;
-        if constexpr (Rim != kRimNone) {
-            if (count != 4) {
-                const int64_t sx0 = g.e * i - g.cxE, sy0 = g.e * j - g.cyE;
-                int64_t hits = 0;
-                for (int64_t y = 0; y * g.stepY < g.e; ++y) {
-                    const int64_t sy = sy0 + y * g.stepY;
-                    const int64_t room = g.radiusE2 - sy * sy;
-                    if (room <= 0) continue;
-                    for (int64_t x = 0; x * g.stepX < g.e; ++x) {
-                        const int64_t sx = sx0 + x * g.stepX;
-                        hits += sx * sx < room;
-                    }
-                }
-                v = R8(v * static_cast<uint64_t>(hits * 255 / g.samples));
-            }
-        }
-        const float ddx = (i + 0.5f) - g.fcx, ddy = (j + 0.5f) - g.fcy;
-        if (l * l + t * t > g.rimInner2) {
-            const float dist = std::sqrt(ddx * ddx + ddy * ddy);
-            if (dist >= g.fr) {
-                v = 0;
-            } else if (g.fr - dist < g.rim + 1) {
-                v = static_cast<uint64_t>(v * (g.fr - dist) / (g.rim + 1));
-            }
-        }
-        if constexpr (Rim == kRimThreshold) v = v < (g.opacity >> 1) ? 0 : g.opacity;
-        if constexpr (Cut == kCutMask) {
-            const uint64_t m = maskRow ? maskRow[i] : 0;
-            if (m == 0) continue;
-            v = R8(v * m);
-        } else if constexpr (Cut == kCutStrength) {
-            v = R8(v * g.strength);
-        }
-        if constexpr (Falloff) {
-            if constexpr (Small) {
-                const double u = std::sqrt(ddx * ddx + ddy * ddy) / g.r;  // single precision
-                const double w = u < 1 ? BrushFalloff(u, g.falloffPower) : 0.0;
-                v = w > 0 ? static_cast<uint64_t>(v * std::min(w, 1.0)) : 0;  // also NaN
-            } else {
-                const int64_t fx = g.cx8 - 8 * int64_t(i) - 4, fy = g.cy8 - 8 * int64_t(j) - 4;
-                const int64_t d2 = fx * fx + fy * fy;
-                if (d2 >= g.outer2) continue;
-                v = RFull<Full>(v * job.falloff[d2 * g.tableScale / g.outer2]);
-            }
-        }
-        if constexpr (Tex >= 0) v = Texture<Full, Tex>(g, static_cast<uint32_t>(v), i, j);
-        out[k] = static_cast<int32_t>(v);
-    }
+    TSmallRow row;
+    row.j = j;
+    row.t = 8 * int64_t(j) - g.cy8;
+    if constexpr (Cut == kCutMask) row.maskRow = g.job->mask->PixelPtr(0, j);
+    if constexpr (Rim != kRimNone) row.SetLines(g);
+    if (g.rim > 0)
+        SmallRow<Full, Cut, Falloff, Tex, Rim, Small, true>(g, row, i0, i0 + n, out);
+    else
+        SmallRow<Full, Cut, Falloff, Tex, Rim, Small, false>(g, row, i0, i0 + n, out);
 }
 
 using TTileValueFn = void (*)(const TTileGeom&, int, int, int, int32_t*);
@@ -233,22 +354,22 @@ void WriteValues(const TTileWriteCtx<typename TDabDepth<Bits>::Style>& c, void* 
     constexpr uint64_t kFull = TDabDepth<Bits>::kFull;
     Pixel* d = static_cast<Pixel*>(row);
     const uint64_t colour = c.style->colour;
+    // Every pixel is stored, the old value where it is left alone, so the loop has no branches.
     for (int k = 0; k < n; ++k) {
-        if (vals[k] < 0) continue;
-        const uint64_t v = static_cast<uint64_t>(vals[k]), old = d[k];
+        const int32_t raw = vals[k];
+        const uint64_t v = static_cast<uint64_t>(std::max(raw, 0)), old = d[k];
+        uint64_t out;
         if constexpr (Kind == kTileMix) {
-            if (v == kFull) {
-                d[k] = static_cast<Pixel>(colour);
-            } else {
-                const uint64_t z = colour * v + (kFull - v) * old + 1;
-                d[k] =
-                    static_cast<Pixel>((z + (z >> (Bits == 8 ? 8 : 16))) >> (Bits == 8 ? 8 : 16));
-            }
+            const uint64_t z = colour * v + (kFull - v) * old + 1;
+            const uint64_t mixed = (z + (z >> (Bits == 8 ? 8 : 16))) >> (Bits == 8 ? 8 : 16);
+            out = v == kFull ? colour : mixed;
         } else {
-            if (Kind == kTileMaxPreSkip && old >= c.maxLevel) continue;
             const uint64_t h = v == kFull ? colour : RFull<uint32_t(kFull)>(colour * v);
-            if (h > old) d[k] = static_cast<Pixel>(h);
+            bool write = h > old;
+            if constexpr (Kind == kTileMaxPreSkip) write = write && old < c.maxLevel;
+            out = write ? h : old;
         }
+        d[k] = static_cast<Pixel>(raw < 0 ? old : out);
     }
 }
 
@@ -364,6 +485,7 @@ void FillGeom(TTileGeom& g, const Style& s, const TDabTileJob& job) {
     g.stepX = s.stepX;
     g.stepY = s.stepY;
     g.samples = ((g.e + g.stepX - 1) / g.stepX) * ((g.e + g.stepY - 1) / g.stepY);
+    g.share.Set(g.samples);
     g.cxE = static_cast<int64_t>(std::floor(g.e * cxd));
     g.cyE = static_cast<int64_t>(std::floor(g.e * cyd));
     g.radiusE2 = static_cast<int64_t>((g.e * job.r) * (g.e * job.r));
@@ -374,6 +496,33 @@ void FillGeom(TTileGeom& g, const Style& s, const TDabTileJob& job) {
     g.rim = std::max(rim, 0);
     g.rimInner2 = g.rim > 0 ? in8 * in8 : std::numeric_limits<int64_t>::max();
     g.falloffPower = s.falloffPower;
+}
+
+// Lines of sub-samples per job: a pixel's sub-columns where it has fewer of them than sub-rows,
+// else its sub-rows; worked out for the whole job at once where they fit the buffer (a
+// pixel's sub-columns always do, as they are fewer than 256 and a job at most 128 wide).
+constexpr int kMaxJobLines = 2048;
+
+struct TJobRuns {
+    int32_t lo[kMaxJobLines];
+    int32_t hi[kMaxJobLines];
+};
+
+void SetSubSampleLines(TTileGeom& g, const TRect& rect, TJobRuns& runs) {
+    const int nx = static_cast<int>((g.e + g.stepX - 1) / g.stepX);
+    const int ny = static_cast<int>((g.e + g.stepY - 1) / g.stepY);
+    g.byColumns = nx < ny && int64_t(SubSampleRunRoom(nx)) * rect.w <= kMaxJobLines;
+    g.lines = g.byColumns ? nx : ny;
+    g.lineStride = SubSampleRunRoom(g.lines);
+    g.steps.Set(g.e, g.byColumns ? g.stepY : g.stepX);
+    const int count = g.byColumns ? rect.w : rect.h;
+    if (int64_t(g.lineStride) * count > kMaxJobLines) return;
+    g.lineOrigin = g.byColumns ? rect.x : rect.y;
+    const int64_t first = g.byColumns ? g.e * rect.x - g.cxE : g.e * rect.y - g.cyE;
+    SubSampleRuns(first, g.e, g.byColumns ? g.stepX : g.stepY, g.lines, count, g.radiusE2, runs.lo,
+                  runs.hi);
+    g.lineLo = runs.lo;
+    g.lineHi = runs.hi;
 }
 
 template <int Bits>
@@ -422,6 +571,8 @@ bool PaintPart(const typename TDabDepth<Bits>::Style& s, typename TDabDepth<Bits
     int rimKind = kRimNone;
     if (s.antiAlias) rimKind = kRimSample;
     if (!s.antiAlias && job.r <= 3) rimKind = kRimThreshold;
+    TJobRuns runs;
+    if (!large && rimKind != kRimNone) SetSubSampleLines(g, rect, runs);
     const int cut = job.mask ? kCutMask : job.strength != 255 ? kCutStrength : kCutNone;
     const TTileValueFn valueFn =
         GetTileValueFn<kFull>(large, cut, falloff, texMode, rimKind, g.small);

@@ -485,8 +485,11 @@ void RefTile(const typename TTileRef<Tile>::Style& s, Tile& tile, const TDabTile
     }
 }
 
+// penGrids: the sub-sample grids the pen paints with (11, 16 or 25 cells, every fourth or fifth
+// row or column), small dabs, often centred on the grid so that sub-samples fall exactly on the
+// circle.
 template <class Tile>
-void CheckTilesAgainstReference(int rounds, uint32_t seed) {
+void CheckTilesAgainstReference(int rounds, uint32_t seed, bool penGrids = false) {
     using Style = typename TTileRef<Tile>::Style;
     constexpr uint64_t kFull = TTileRef<Tile>::kFull;
     std::mt19937 rng(seed);
@@ -512,12 +515,24 @@ void CheckTilesAgainstReference(int rounds, uint32_t seed) {
         s.falloff = rng() % 3 == 0;
         s.falloffPower = rng() % 2 ? 1.0 : uni(0.5, 3);
         const int pick = int(rng() % 4);
-        const double r = pick == 0 ? uni(0.3, 3) : pick == 1 ? uni(3, 49.99) : uni(50, 90);
+        double r = pick == 0 ? uni(0.3, 3) : pick == 1 ? uni(3, 49.99) : uni(50, 90);
         TDabTileJob job;
         job.tileX = 128 * int(rng() % 3);
         job.tileY = 128 * int(rng() % 3);
         job.x = job.tileX + uni(-20, 150);
         job.y = job.tileY + uni(-20, 150);
+        if (penGrids) {
+            const int grids[] = {11, 16, 25}, steps[] = {1, 4, 5};
+            s.supersample = grids[rng() % 3];
+            s.stepX = s.stepY = 1;
+            (rng() % 2 ? s.stepX : s.stepY) = steps[rng() % 3];
+            r = rng() % 2 ? double(1 + rng() % 49) : pick == 0 ? uni(0.3, 3) : uni(3, 49.99);
+            if (rng() % 2) {
+                const double e = s.supersample;
+                job.x = job.tileX + int(rng() % 170) - 20 + int(rng() % s.supersample) / e;
+                job.y = job.tileY + int(rng() % 170) - 20 + int(rng() % s.supersample) / e;
+            }
+        }
         job.r = r;
         job.x0 = int(rng() % 40);
         job.y0 = int(rng() % 40);
@@ -560,6 +575,10 @@ TEST(DabTileRules, EightBitTilesMatchThePixelRules) {
 }
 TEST(DabTileRules, SixteenBitTilesMatchThePixelRules) {
     CheckTilesAgainstReference<CImage16>(200, 22);
+}
+TEST(DabTileRules, PenGridsMatchThePixelRules) {
+    CheckTilesAgainstReference<CImage8>(300, 23, true);
+    CheckTilesAgainstReference<CImage16>(100, 24, true);
 }
 
 TEST(DabTileRules, TinySoftDabWeighsBySinglePrecisionDistance) {
