@@ -41,6 +41,11 @@ struct TRoundDab16 : TRoundDabOf<TDabStyle16> {
     // renderers would refuse.
     bool DrawSmudge(CImageTile16& target, const TCircle& circle, const TDabMask& mask,
                     const CImageTile16* source, int sourceX, int sourceY) const;
+    // A hard disc, one span per row measured at the row's top edge, from trunc(cx - s) to
+    // trunc(cx + s) inclusive, blended by the opacity (or kept at the larger with maxMode); no
+    // anti-aliasing. False, nothing written, for a dab the renderers would refuse or one that
+    // misses the image; true otherwise, also when no row was wide enough to paint.
+    bool FillCircle(CImageTile16& target, const TCircle& circle) const;
 };
 
 // Colour of four 16-bit channels B, G, R, A, straight alpha; opacity on the 16-bit scale.

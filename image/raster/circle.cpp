@@ -15,6 +15,7 @@
 #include "image/plain/image_ops.h"
 #include "image/plain/pixel_access.h"
 #include "image/raster/dab.h"
+#include "image/raster/sub_sample_internal.h"
 
 namespace neet {
 
@@ -61,14 +62,6 @@ TCircleGrid MakeGrid(const Style& s, const TCircle& c, int unit) {
     g.samples = static_cast<int32_t>(std::max<int64_t>(1, nx * ny));
     g.small = IsSmallDab(c.r);
     return g;
-}
-
-// Largest m >= 0 with m * m < k, for k > 0.
-int64_t SqrtBelow(int64_t k) {
-    int64_t m = static_cast<int64_t>(std::sqrt(static_cast<double>(k)));
-    while (m > 0 && m * m >= k) --m;
-    while ((m + 1) * (m + 1) < k) ++m;
-    return m;
 }
 
 int64_t FloorDiv(int64_t a, int64_t d) {
@@ -210,6 +203,37 @@ struct TWriter1 {
     }
 };
 
+// Covered pixels take the colour by the 8-bit alpha; OverTransparent off leaves transparent ones.
+template <bool AntiAlias, bool OverTransparent>
+struct TWriter32 {
+    CImage32* image;
+    uint32_t colour, opacity;
+    uint32_t* row = nullptr;
+
+    void Row(int y) { row = image->RowPtr(y); }
+    void Put(uint32_t& p, uint32_t alpha) const {
+        if constexpr (OverTransparent) {
+            p = PaintPixelValue32(p, colour, int(alpha));
+        } else if (p >> 24) {
+            // The normal blend that keeps the pixel's alpha, as a locked layer paints.
+            TPixel32 d = TPixel32::FromWord(p);
+            BlendNormal32(d, TPixel32::FromWord(colour), uint8_t(alpha));
+            p = d.ToWord();
+        }
+    }
+    void Full(int x0, int x1) {
+        for (int x = x0; x < x1; ++x) Put(row[x], opacity);
+    }
+    void Partial(int x, uint32_t coverage) {
+        if constexpr (!AntiAlias) {
+            if (coverage < 128) return;
+            coverage = 255;
+        }
+        const uint32_t v = R8(opacity * coverage);
+        if (v != 0) Put(row[x], v);
+    }
+};
+
 // The checks and clipping of every depth; rect receives the clipped bounds, never empty.
 template <class Style, class Image>
 bool Prepare(const Style& s, const Image& image, const TCircle& c, TRect& rect) {
@@ -255,6 +279,31 @@ bool FillCircleAA(const TDabStyle8& style, CImage8& image, const TCircle& circle
     } else {
         TWriter8<false> w{&image, style.colour, style.opacity};
         Rasterise(g, rect, w);
+    }
+    return true;
+}
+
+bool FillCircleAA(const TCircleFillOption& options, CImage32& image, const TCircle& circle) {
+    TRect rect;
+    if (!Prepare(options, image, circle, rect)) return false;
+    TCircleGrid g = MakeGrid(options, circle, 32);
+    // Radii truncated first, then squared.
+    const int64_t r32 = static_cast<int64_t>(circle.r * 32);
+    const int64_t rn = static_cast<int64_t>(circle.r * options.supersample);
+    g.outer2 = r32 * r32;
+    g.radiusE2 = rn * rn;
+    const uint32_t colour = options.colour, opacity = options.opacity;
+    auto run = [&](auto writer) { Rasterise(g, rect, writer); };
+    if (options.antiAlias) {
+        if (options.composite)
+            run(TWriter32<true, true>{&image, colour, opacity});
+        else
+            run(TWriter32<true, false>{&image, colour, opacity});
+    } else {
+        if (options.composite)
+            run(TWriter32<false, true>{&image, colour, opacity});
+        else
+            run(TWriter32<false, false>{&image, colour, opacity});
     }
     return true;
 }

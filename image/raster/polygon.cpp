@@ -12,11 +12,13 @@
 #include <memory>
 #include <type_traits>
 
+#include "image/pixel/blend.h"
 #include "image/plain/image_ops.h"
 #include "image/plain/pixel_access.h"
 #include "image/plain/texture_cover.h"
 #include "image/raster/falloff_table.h"
 #include "image/raster/wrap_internal.h"
+#include "image/spans/paint.h"
 
 namespace neet {
 
@@ -89,11 +91,59 @@ struct TTargetTile64 {
     void Cover(int x, int y, Colour c, int k) { img.CoverPixel(x, y, c, k); }
 };
 
+// 16-bit tiles: opacity and weights on the 0..65535 scale. Spans blend toward the value rather
+// than store it, and the maximum write scales the value by the weight first.
+struct TTargetTile16 {
+    using Image = CImageTile<CImage16, 128>;
+    using Colour = uint16_t;
+    static constexpr bool kWide = true;
+    Image& img;
+    int Width() const { return img.width; }
+    int Height() const { return img.height; }
+    // Pixel writes cannot return a tile they could not have; the image counts them.
+    uint64_t FailedTiles() const { return img.CountFailedAllocations(); }
+    void Span(int a, int b, int y, Colour c, int o) { HLineBlend(img, a, b, y, c, uint16_t(o)); }
+    void SpanAA(double x0, double x1, int y, Colour c, int o) {
+        HLineAA(img, x0, x1, y, c, uint16_t(o));
+    }
+    void Paint(int x, int y, Colour c, int k) { img.BlendPixel(x, y, c, k); }
+    void Max(int x, int y, Colour c, int k) {
+        img.MaxPixel(x, y, Colour(Div65535(uint64_t(c) * uint64_t(k))));
+    }
+    // Makes the pixel's tile and counts a change on it; the pixel stays.
+    void Cover(int x, int y, Colour c, int k) { img.CoverPixel(x, y, c, k); }
+};
+
+// Plain 8-bit images (tip images): spans and pixels mix by the 8-bit weight.
+struct TTargetImage8 {
+    using Colour = uint8_t;
+    static constexpr bool kWide = false;
+    CImage8& img;
+    int Width() const { return img.width; }
+    int Height() const { return img.height; }
+    uint64_t FailedTiles() const { return 0; }
+    void Span(int a, int b, int y, Colour c, int o) { HLine(img, a, b, y, c, o); }
+    void SpanAA(double x0, double x1, int y, Colour c, int o) { HLineAA(img, x0, x1, y, c, o); }
+    void Paint(int x, int y, Colour c, int k) { PaintPixel(img, x, y, c, k); }
+    void Max(int x, int y, Colour c, int k) { MaxPixelScaled(img, x, y, c, k); }
+    void Cover(int, int, Colour, int) {}
+};
+
 // --- Crossings and spans -------------------------------------------------------------------------
 
 inline int64_t Mul(int64_t a, int64_t b) {
     const int64_t t = a * b + 1;
     return (t + (t >> 8)) >> 8;
+}
+
+// A coverage scaled by an 8-bit factor. The rounded byte product is exact only for two bytes, so
+// a 16-bit coverage divides exactly: full coverage times 255 stays full.
+template <bool Wide>
+inline int64_t ScaleCover(int64_t c, int64_t k) {
+    if constexpr (Wide)
+        return c * k / 255;
+    else
+        return Mul(c, k);
 }
 
 // One crossing of a sample line and the direction of its edge.
@@ -258,7 +308,9 @@ void ShadeRow(const CPolygonFiller& f, int32_t* cov, int c0, int c1, int row, in
         for (int c = c0; c <= c1; ++c) {
             const int64_t dx = int64_t(c) - r->centerXi;
             const int64_t d2 = dx * dx + dy * dy;
-            cov[c] = d2 < r->radiusSq ? int32_t(Mul(cov[c], int64_t(r->table[(4 * d2) / div]))) : 0;
+            cov[c] = d2 < r->radiusSq
+                         ? int32_t(ScaleCover<Wide>(cov[c], int64_t(r->table[(4 * d2) / div])))
+                         : 0;
         }
     }
 
@@ -292,7 +344,7 @@ void ShadeRow(const CPolygonFiller& f, int32_t* cov, int c0, int c1, int row, in
         for (int c = c0; c < in0; ++c) cov[c] = 0;
         for (int64_t c = in0; c < in1; ++c) {
             const int v = m->GetPixel(int(c + dx), int(my));
-            if (v != 255) cov[c] = int32_t(Mul(cov[c], v));
+            if (v != 255) cov[c] = int32_t(ScaleCover<Wide>(cov[c], v));
         }
         for (int64_t c = in1; c <= c1; ++c) cov[c] = 0;
     }
@@ -418,13 +470,41 @@ inline int TruncRow(double y) {
     return int(std::trunc(std::min(std::max(y, -1073741824.0), 1073741824.0)));
 }
 
+// The edges of one closed polygon, less those wholly above row 0 or wholly below the image.
+void AddPolygonEdges(CPolygonEdgeList& edges, const std::vector<TPoint2>& points, int height) {
+    const size_t n = points.size();
+    for (size_t i = 1; i <= n; ++i) {
+        const TPoint2* a = &points[i - 1];
+        const TPoint2* b = &points[i % n];
+        if (a->y < 0 && b->y < 0) continue;
+        if (a->y > height && b->y > height) continue;
+        edges.AddEdge(a, b);
+    }
+}
+
+bool AllFinite(const std::vector<TPoint2>& points) {
+    for (const TPoint2& p : points)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+    return true;
+}
+
+// Rows top - 1 .. bottom + 1 of the vertices' extent, the vertex rows kept within the image.
+template <class Target>
+bool FillEdgesOver(const CPolygonFiller& f, Target& t, const CPolygonEdgeList& edges, double minY,
+                   double maxY, typename Target::Colour colour, int opacity) {
+    const int height = t.Height();
+    const int firstRow = std::max(TruncRow(minY), 0) - 1;
+    const int lastRow = std::min(TruncRow(maxY), height - 1) + 1;
+    const uint64_t failed = t.FailedTiles();
+    const bool ok = FillRows(f, t, edges, colour, opacity, firstRow, lastRow);
+    return ok && t.FailedTiles() == failed;  // a tile that could not be had was not painted
+}
+
 template <class Target>
 bool FillPoints(const CPolygonFiller& f, Target& t, const std::vector<TPoint2>& points,
                 typename Target::Colour colour, int opacity) {
     const size_t n = points.size();
-    if (n < 3) return false;
-    for (const TPoint2& p : points)
-        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+    if (n < 3 || !AllFinite(points)) return false;
     const int height = t.Height();
     if (t.Width() < 1 || height < 1) return false;
     double minY = points[0].y, maxY = points[0].y;
@@ -433,21 +513,40 @@ bool FillPoints(const CPolygonFiller& f, Target& t, const std::vector<TPoint2>& 
         maxY = std::max(maxY, p.y);
     }
     const int top = TruncRow(minY), bottom = TruncRow(maxY);
+    if (std::max(top, 0) >= height || bottom < 0) return false;
     CPolygonEdgeList edges;
     edges.edges.reserve(n);
-    for (size_t i = 1; i <= n; ++i) {
-        const TPoint2* a = &points[i - 1];
-        const TPoint2* b = &points[i % n];
-        if (a->y < 0 && b->y < 0) continue;
-        if (a->y > height && b->y > height) continue;
-        edges.AddEdge(a, b);
+    AddPolygonEdges(edges, points, height);
+    return FillEdgesOver(f, t, edges, minY, maxY, colour, opacity);
+}
+
+// Every polygon of three or more points into one edge list, filled in one pass.
+template <class Target>
+bool FillPolygonList(const CPolygonFiller& f, Target& t, const TPolygonList& polygons,
+                     typename Target::Colour colour, int opacity) {
+    size_t edgeCount = 0;
+    for (const std::vector<TPoint2>& points : polygons) {
+        if (points.size() < 3) continue;
+        if (!AllFinite(points)) return false;
+        edgeCount += points.size();
     }
-    if (std::max(top, 0) >= height || bottom < 0) return false;
-    const int firstRow = std::max(top, 0) - 1;
-    const int lastRow = std::min(bottom, height - 1) + 1;
-    const uint64_t failed = t.FailedTiles();
-    const bool ok = FillRows(f, t, edges, colour, opacity, firstRow, lastRow);
-    return ok && t.FailedTiles() == failed;  // a tile that could not be had was not painted
+    const int height = t.Height();
+    if (t.Width() < 1 || height < 1) return false;
+    if (edgeCount == 0) return true;
+    CPolygonEdgeList edges;
+    edges.edges.reserve(edgeCount);
+    bool any = false;
+    double minY = 0.0, maxY = 0.0;
+    for (const std::vector<TPoint2>& points : polygons) {
+        if (points.size() < 3) continue;
+        for (const TPoint2& p : points) {
+            minY = any ? std::min(minY, p.y) : p.y;
+            maxY = any ? std::max(maxY, p.y) : p.y;
+            any = true;
+        }
+        AddPolygonEdges(edges, points, height);
+    }
+    return FillEdgesOver(f, t, edges, minY, maxY, colour, opacity);
 }
 
 }  // namespace
@@ -486,6 +585,27 @@ bool CPolygonEdgeList::EdgeX(int i, double y, double& x) const {
 
 void CPolygonFiller::InitDefault() {
     *this = CPolygonFiller(false);
+}
+
+bool CPolygonFiller::FillPolygons16(CImageTile16* target, const TPolygonList& polygons,
+                                    uint16_t value, int opacity) {
+    if (!target) return false;
+    TTargetTile16 t{*target};
+    return FillPolygonList(*this, t, polygons, value, opacity);
+}
+
+bool CPolygonFiller::FillPolygons64(CImageTile64* target, const TPolygonList& polygons,
+                                    uint64_t colour, int opacity) {
+    if (!target) return false;
+    TTargetTile64 t{*target};
+    return FillPolygonList(*this, t, polygons, colour, opacity);
+}
+
+bool CPolygonFiller::FillPolygonsImage8(CImage8* target, const TPolygonList& polygons,
+                                        uint8_t value, int opacity) {
+    if (!target) return false;
+    TTargetImage8 t{*target};
+    return FillPolygonList(*this, t, polygons, value, opacity);
 }
 
 bool CPolygonFiller::FillImage(CImage32* target, const std::vector<TPoint2>& points,
@@ -640,6 +760,84 @@ bool CPolygonFiller::FillEdgesNonZeroPlain(CImageTile64* target, const CPolygonE
     return target && colour &&
            RunWorker<true, true>(*this, TTargetTile64{*target}, edges, *colour, opacity, firstRow,
                                  lastRow);
+}
+
+bool CPolygonFiller::FillEvenOdd16(CImageTile16* target, const CPolygonEdgeList& edges,
+                                   uint16_t value, int opacity, int firstRow, int lastRow) {
+    return target && RunWorker<false, false>(*this, TTargetTile16{*target}, edges, value, opacity,
+                                             firstRow, lastRow);
+}
+bool CPolygonFiller::FillEvenOddDirect16(CImageTile16* target, const CPolygonEdgeList& edges,
+                                         uint16_t value, int opacity, int firstRow, int lastRow) {
+    return target && RunWorker<false, true>(*this, TTargetTile16{*target}, edges, value, opacity,
+                                            firstRow, lastRow);
+}
+bool CPolygonFiller::FillNonZero16(CImageTile16* target, const CPolygonEdgeList& edges,
+                                   uint16_t value, int opacity, int firstRow, int lastRow) {
+    return target && RunWorker<true, false>(*this, TTargetTile16{*target}, edges, value, opacity,
+                                            firstRow, lastRow);
+}
+bool CPolygonFiller::FillNonZeroDirect16(CImageTile16* target, const CPolygonEdgeList& edges,
+                                         uint16_t value, int opacity, int firstRow, int lastRow) {
+    return target && RunWorker<true, true>(*this, TTargetTile16{*target}, edges, value, opacity,
+                                           firstRow, lastRow);
+}
+
+bool CPolygonFiller::FillEvenOddImage8(CImage8* target, const CPolygonEdgeList& edges,
+                                       uint8_t value, int opacity, int firstRow, int lastRow) {
+    return target && RunWorker<false, false>(*this, TTargetImage8{*target}, edges, value, opacity,
+                                             firstRow, lastRow);
+}
+bool CPolygonFiller::FillEvenOddDirectImage8(CImage8* target, const CPolygonEdgeList& edges,
+                                             uint8_t value, int opacity, int firstRow,
+                                             int lastRow) {
+    return target && RunWorker<false, true>(*this, TTargetImage8{*target}, edges, value, opacity,
+                                            firstRow, lastRow);
+}
+bool CPolygonFiller::FillNonZeroImage8(CImage8* target, const CPolygonEdgeList& edges,
+                                       uint8_t value, int opacity, int firstRow, int lastRow) {
+    return target && RunWorker<true, false>(*this, TTargetImage8{*target}, edges, value, opacity,
+                                            firstRow, lastRow);
+}
+bool CPolygonFiller::FillNonZeroDirectImage8(CImage8* target, const CPolygonEdgeList& edges,
+                                             uint8_t value, int opacity, int firstRow,
+                                             int lastRow) {
+    return target && RunWorker<true, true>(*this, TTargetImage8{*target}, edges, value, opacity,
+                                           firstRow, lastRow);
+}
+
+// --- Span fillers of 16-bit tiles ----------------------------------------------------------------
+
+namespace {
+
+// One row of the 16-bit image through a solid context of the given code.
+bool SolidSpan16(CImageTile16& image, int x0, int x1, int y, uint16_t value, uint16_t opacity,
+                 PaintOp op) {
+    if (y < 0 || y >= image.height) return false;
+    if (x1 < x0) std::swap(x0, x1);
+    if (x1 < 0 || x0 >= image.width) return false;
+    x0 = std::max(x0, 0);
+    x1 = std::min(x1, image.width - 1);
+    TPaintContext16 ctx;
+    ctx.op = op;
+    ctx.opacity = opacity;
+    ctx.colour = value;
+    return image.FillRectOp(ctx, x0, y, x1 - x0 + 1, 1);
+}
+
+}  // namespace
+
+// On 16-bit rows the solid run mixes by the opacity under code 4 and stores under code 28.
+bool HLineBlend(CImageTile16& image, int x0, int x1, int y, uint16_t value, uint16_t opacity) {
+    return SolidSpan16(image, x0, x1, y, value, opacity, kOpNormalKeepAlpha);
+}
+
+bool HLineMax(CImageTile16& image, int x0, int x1, int y, uint16_t value, uint16_t opacity) {
+    return SolidSpan16(image, x0, x1, y, value, opacity, kOpMax);
+}
+
+bool HLineAA(CImageTile16& image, double x0, double x1, int y, uint16_t value, uint16_t opacity) {
+    return image.PaintHSpanAA(x0, x1, y, value, opacity);
 }
 
 }  // namespace neet

@@ -1,6 +1,7 @@
 // The scanline polygon filler: edge lists built from point lists, even-odd and non-zero fills with
 // optional vertical supersampling, anti-aliased span ends and a per-pixel coverage pipeline
-// (opacity, radial weight, texture, threshold, mask), into plain 32-bit and tiled images.
+// (opacity, radial weight, texture, threshold, mask), into plain 8- and 32-bit and tiled images;
+// and the span fillers of 16-bit tiled images that the fills and the hard round dabs share.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,22 @@
 namespace neet {
 
 class CFalloffTable;
+
+// Polygons filled together as one shape, each closed implicitly.
+using TPolygonList = std::vector<std::vector<TPoint2>>;
+
+// Span fillers of 16-bit tiled images, through the image's first row buffer, so one thread per
+// image. Ends in either order, clipped to the row. False when the row or the whole span is
+// outside, a buffer cannot be had or a tile could not be had. HLineBlend moves each pixel toward
+// the value by the opacity (65535 stores it); HLineMax keeps the larger of the pixel and the
+// value scaled by the opacity; HLineAA blends pixels trunc(x0)..trunc(x1), the two end pixels by
+// their covered fraction.
+bool HLineBlend(CImageTile<CImage16, 128>& image, int x0, int x1, int y, uint16_t value,
+                uint16_t opacity);
+bool HLineMax(CImageTile<CImage16, 128>& image, int x0, int x1, int y, uint16_t value,
+              uint16_t opacity);
+bool HLineAA(CImageTile<CImage16, 128>& image, double x0, double x1, int y, uint16_t value,
+             uint16_t opacity);
 
 // One edge; it points into the caller's point storage, which must not move while it is used.
 // slope and down are valid after CPolygonEdgeList::PrepareEdges.
@@ -64,6 +81,18 @@ public:
     bool FillTile(CImageTile<CImage64, 128>* target, const std::vector<TPoint2>& points,
                   const uint64_t* colour, int opacity);
 
+    // A list of polygons as one shape under the fill rule; polygons of fewer than 3 points are
+    // left out. True when the fill ran, also when nothing was left to draw; false, with nothing
+    // drawn, for a null or empty target or a coordinate that is not finite, and false when a
+    // buffer or tile could not be had. Any number of crossings per sample line is filled.
+    // 16 and 64 bits: opacity 0..65535 and weights on that scale; 8 bits: opacity 0..255.
+    bool FillPolygons16(CImageTile<CImage16, 128>* target, const TPolygonList& polygons,
+                        uint16_t value, int opacity);
+    bool FillPolygons64(CImageTile<CImage64, 128>* target, const TPolygonList& polygons,
+                        uint64_t colour, int opacity);
+    bool FillPolygonsImage8(CImage8* target, const TPolygonList& polygons, uint8_t value,
+                            int opacity);
+
     // Row workers over rows firstRow..lastRow of an edge list holding every edge of the shape
     // (no preparation needed). fillRule and IsPlain tell callers which one to use.
     bool FillEdgesEvenOdd(CImage32* target, const CPolygonEdgeList& edges, uint32_t colour,
@@ -110,6 +139,24 @@ public:
                                const uint64_t* colour, int opacity, int firstRow, int lastRow);
     bool FillEdgesNonZeroPlain(CImageTile<CImage64, 128>* target, const CPolygonEdgeList& edges,
                                const uint64_t* colour, int opacity, int firstRow, int lastRow);
+
+    // The same four workers on 16-bit tiles and plain 8-bit images; Direct is the plain worker.
+    bool FillEvenOdd16(CImageTile<CImage16, 128>* target, const CPolygonEdgeList& edges,
+                       uint16_t value, int opacity, int firstRow, int lastRow);
+    bool FillEvenOddDirect16(CImageTile<CImage16, 128>* target, const CPolygonEdgeList& edges,
+                             uint16_t value, int opacity, int firstRow, int lastRow);
+    bool FillNonZero16(CImageTile<CImage16, 128>* target, const CPolygonEdgeList& edges,
+                       uint16_t value, int opacity, int firstRow, int lastRow);
+    bool FillNonZeroDirect16(CImageTile<CImage16, 128>* target, const CPolygonEdgeList& edges,
+                             uint16_t value, int opacity, int firstRow, int lastRow);
+    bool FillEvenOddImage8(CImage8* target, const CPolygonEdgeList& edges, uint8_t value,
+                           int opacity, int firstRow, int lastRow);
+    bool FillEvenOddDirectImage8(CImage8* target, const CPolygonEdgeList& edges, uint8_t value,
+                                 int opacity, int firstRow, int lastRow);
+    bool FillNonZeroImage8(CImage8* target, const CPolygonEdgeList& edges, uint8_t value,
+                           int opacity, int firstRow, int lastRow);
+    bool FillNonZeroDirectImage8(CImage8* target, const CPolygonEdgeList& edges, uint8_t value,
+                                 int opacity, int firstRow, int lastRow);
 
     int32_t quality = 1;   // 4 x quality sub-rows per row when supersampling
     bool draw = true;      // false: crossings are counted, nothing is written
