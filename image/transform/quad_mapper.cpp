@@ -9,6 +9,7 @@
 #include "image/tiles/sample.h"
 #include "image/tiles/tile_image.h"
 #include "image/transform/quad.h"
+#include "image/transform/quad_scan.h"
 
 namespace neet {
 
@@ -19,107 +20,7 @@ bool gFastPaths = true;
 // Corners beyond this keep every 16.16 product of the row set-up inside 64 bits (2^30 pixels
 // times the largest step of 1000, times 65536, is below 2^57).
 constexpr double kMaxCorner = 1073741824.0;
-// A row whose source moves further than this per destination pixel is skipped.
-constexpr double kMaxStep = 1000.0;
-
 constexpr int kTile = 128;
-
-// One row as the whole quad gives it: columns [s, e) and the 16.16 source position of the
-// centre of column s (half-pixel shift applied), with its steps.
-struct TMapRow {
-    int s = 0;
-    int e = 0;
-    int64_t u = 0;
-    int64_t v = 0;
-    int64_t du = 0;
-    int64_t dv = 0;
-};
-
-// The scan conversion of one quad: rows, edge crossings, steps and clipping in double, once per
-// row, the same for every caller whatever part of the destination it draws.
-class CQuadScan {
-public:
-    CQuadScan(const TQuadPoints& quad, int width, int height, bool halfShift)
-        : width_(width), height_(height), halfShift_(halfShift) {
-        corners_ = quad;
-        for (int i = 0; i < corners_.count; ++i)
-            filler_.AddEdge(&corners_.points[i], &corners_.points[(i + 1) % corners_.count]);
-        double ymin = corners_.points[0].y, ymax = ymin;
-        for (int i = 1; i < corners_.count; ++i) {
-            ymin = std::min(ymin, corners_.points[i].y);
-            ymax = std::max(ymax, corners_.points[i].y);
-        }
-        // A row is drawn when its centre lies in [ymin, ymax).
-        const double t0 = std::trunc(ymin), t1 = std::trunc(ymax);
-        firstRow_ = static_cast<int>(t0) + (ymin - t0 > 0.5 ? 1 : 0);
-        lastRow_ = static_cast<int>(t1) - (ymax - t1 < 0.5 ? 1 : 0);
-        firstRow_ = std::max(firstRow_, 0);
-        lastRow_ = std::min(lastRow_, height_ - 1);
-    }
-    CQuadScan(const CQuadScan&) = delete;
-    CQuadScan& operator=(const CQuadScan&) = delete;
-
-    int FirstRow() const { return firstRow_; }
-    int LastRow() const { return lastRow_; }
-
-    // False when row r draws nothing.
-    bool Row(int r, TMapRow& out) const {
-        const double y = r + 0.5;
-        double x[2], u[2], v[2];
-        int n = 0;
-        for (int i = 0; i < filler_.count && n < 2; ++i) {
-            double cx, cu, cv;
-            if (!filler_.Interpolate(i, y, cx, cu, cv)) continue;
-            if (n == 1 && cx == x[0]) continue;
-            x[n] = cx;
-            u[n] = cu;
-            v[n] = cv;
-            ++n;
-        }
-        if (n < 2) return false;
-        const double w = width_;
-        if ((x[0] <= 0.0 && x[1] <= 0.0) || (x[0] >= w && x[1] >= w)) return false;
-        const int l = x[0] < x[1] ? 0 : 1, rt = 1 - l;
-        double xl = x[l], ul = u[l], vl = v[l], xr = x[rt];
-        const double du = (u[rt] - ul) / (xr - xl), dv = (v[rt] - vl) / (xr - xl);
-        if (!(std::fabs(du) <= kMaxStep && std::fabs(dv) <= kMaxStep)) return false;
-        if (xl < 0.0) {
-            ul += -xl * du;
-            vl += -xl * dv;
-            xl = 0.0;
-        }
-        if (xr > w) xr = w;
-        const double tr = std::trunc(xr);
-        int e = static_cast<int>(tr) + (xr - tr > 0.5 ? 1 : 0);
-        const double tl = std::trunc(xl), phi = xl - tl;
-        const int s = static_cast<int>(tl) + (phi > 0.5 ? 1 : 0);
-        const double c = phi <= 0.5 ? 0.5 - phi : 1.5 - phi;
-        ul += c * du;
-        vl += c * dv;
-        e = std::min(e, width_);
-        if (s >= e) return false;
-        out.s = s;
-        out.e = e;
-        out.u = static_cast<int64_t>(ul * 65536.0);
-        out.v = static_cast<int64_t>(vl * 65536.0);
-        out.du = static_cast<int64_t>(du * 65536.0);
-        out.dv = static_cast<int64_t>(dv * 65536.0);
-        if (halfShift_) {
-            out.u -= 0x8000;
-            out.v -= 0x8000;
-        }
-        return true;
-    }
-
-private:
-    TQuadPoints corners_;
-    CQuadFiller filler_;
-    int width_;
-    int height_;
-    bool halfShift_;
-    int firstRow_ = 0;
-    int lastRow_ = -1;
-};
 
 // --- Samplers (chosen once per draw) -----------------------------------------------------------
 // The tiled images' own samplers, which take the mapper's 64-bit positions whole. A sampler with
@@ -383,7 +284,7 @@ bool MapQuad(const CQuadPlotter& plotter, Tile& dst, const Tile& src, const CIma
 
     CQuadScan scan(quad, dst.width, dst.height, quality != 0);
     const int r0 = std::max(scan.FirstRow(), clip.y0), r1 = std::min(scan.LastRow(), clip.y1 - 1);
-    TMapRow row;
+    TQuadRow row;
     for (int r = r0; r <= r1; ++r) {
         if (!scan.Row(r, row)) continue;
         const int s = std::max(row.s, clip.x0), e = std::min(row.e, clip.x1);
