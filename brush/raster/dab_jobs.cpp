@@ -1,4 +1,4 @@
-// The tile blit job and the round-robin deal of the dab job runners.
+// The tile blit rows and the round-robin deal of the dab job runners.
 #include "brush/raster/dab_jobs.h"
 
 #include <algorithm>
@@ -13,10 +13,12 @@ std::vector<std::vector<uint64_t>> DealDabJobs(size_t count, int groups) {
 }
 
 template <class Source, class Tile>
-void TTileBlitJob<Source, Tile>::Run() {
+void PaintTileBlitRows(typename TBlitTileDepth<Tile>::Context& ctx, BltRect& rect, int tileX,
+                       int tileY, const Source* source, Tile* tile, const TRect& tileRect) {
     if (!source || !tile || tileRect.w <= 0 || tileRect.h <= 0) return;
-    using Colour = typename Context::Colour;
-    const auto fn = [this] {
+    using Context = typename TBlitTileDepth<Tile>::Context;
+    constexpr bool kBits = std::is_same<Tile, CImage1>::value;
+    const auto fn = [&ctx] {
         if constexpr (std::is_same<Source, CImage32>::value)
             return ctx.GetSpanFuncImage32();
         else
@@ -29,26 +31,45 @@ void TTileBlitJob<Source, Tile>::Run() {
     const int x = tileRect.x + skip;
     for (int r = tileRect.y; r < tileRect.y + tileRect.h; ++r, ++rect.srcY) {
         if (r < 0 || r >= tile->height) continue;
-        ctx.x = tileRect.x + tileX;
+        ctx.x = x + tileX;
         ctx.y = r + tileY;
         const auto* start = source->PixelPtr(rect.srcX, rect.srcY);
         if (!start) continue;
         const int64_t n = std::min<int64_t>({int64_t(tileRect.w) - skip, int64_t(tile->width) - x,
                                              int64_t(source->width) - rect.srcX - skip});
         if (n <= 0) continue;
-        auto* dst = reinterpret_cast<Colour*>(tile->PixelPtrUnchecked(x, r));
-        if constexpr (std::is_same<Source, CImage32>::value)
-            fn(ctx, dst, reinterpret_cast<const TPixel32*>(start) + skip, static_cast<int>(n));
-        else
-            fn(ctx, dst, start + skip, static_cast<int>(n));
+        const auto* from = [&] {
+            if constexpr (std::is_same<Source, CImage32>::value)
+                return reinterpret_cast<const TPixel32*>(start) + skip;
+            else
+                return start + skip;
+        }();
+        if constexpr (kBits) {
+            // Bit rows go over whole, with the first pixel's x.
+            fn(ctx, tile->RowPtr(r), x, from, static_cast<int>(n));
+        } else {
+            using Colour = typename Context::Colour;
+            fn(ctx, reinterpret_cast<Colour*>(tile->PixelPtrUnchecked(x, r)), from,
+               static_cast<int>(n));
+        }
     }
 }
 
-template struct TTileBlitJob<CImage32, CImage16>;
-template struct TTileBlitJob<CImage32, CImage64>;
-template struct TTileBlitJob<CImage32, CImage8>;
-template struct TTileBlitJob<CImage8, CImage16>;
-template struct TTileBlitJob<CImage8, CImage64>;
-template struct TTileBlitJob<CImage8, CImage8>;
+template void PaintTileBlitRows(TPaintContext16&, BltRect&, int, int, const CImage32*, CImage16*,
+                                const TRect&);
+template void PaintTileBlitRows(TPaintContext64&, BltRect&, int, int, const CImage32*, CImage64*,
+                                const TRect&);
+template void PaintTileBlitRows(TPaintContext8&, BltRect&, int, int, const CImage32*, CImage8*,
+                                const TRect&);
+template void PaintTileBlitRows(TPaintContext1&, BltRect&, int, int, const CImage32*, CImage1*,
+                                const TRect&);
+template void PaintTileBlitRows(TPaintContext16&, BltRect&, int, int, const CImage8*, CImage16*,
+                                const TRect&);
+template void PaintTileBlitRows(TPaintContext64&, BltRect&, int, int, const CImage8*, CImage64*,
+                                const TRect&);
+template void PaintTileBlitRows(TPaintContext8&, BltRect&, int, int, const CImage8*, CImage8*,
+                                const TRect&);
+template void PaintTileBlitRows(TPaintContext1&, BltRect&, int, int, const CImage8*, CImage1*,
+                                const TRect&);
 
 }  // namespace neet

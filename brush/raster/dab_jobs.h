@@ -1,6 +1,7 @@
-// Parallel dab jobs: per-tile records of round dabs and dab blits, and the runners that deal
-// them round-robin into one group per thread on the global thread pool. Every record writes only
-// its own destination tile, allocated by the caller, so the jobs take no locks.
+// Parallel dab jobs: per-tile records of round dabs and dab blits, per-band records of
+// transformed tip draws, and the runners that deal them round-robin into one group per thread on
+// the global thread pool. Every record writes only its own destination tile (or rows), allocated
+// by the caller, so the jobs take no locks.
 #pragma once
 
 #include <cstddef>
@@ -11,8 +12,10 @@
 #include "base/system/parallel.h"
 #include "brush/raster/round_dab.h"
 #include "image/plain/blit.h"
+#include "image/plain/draw_transformed.h"
 #include "image/plain/image.h"
 #include "image/spans/paint.h"
+#include "image/tiles/composite.h"
 
 namespace neet {
 
@@ -67,9 +70,24 @@ template <>
 struct TBlitTileDepth<CImage8> {
     using Context = TPaintContext8;
 };
+// 1-bit tiles are painted only on the calling thread; no job carries one.
+template <>
+struct TBlitTileDepth<CImage1> {
+    using Context = TPaintContext1;
+};
 
-// One destination tile of a dab blit (the fields the job runner needs; the masked blits fill
-// them). The context is the record's own copy: the job moves its position before every row.
+// Paints tileRect (tile-local) of one destination tile row by row through the context's span for
+// the source kind: before each row the context's position becomes the target position of the
+// row's first painted pixel, the source row starts at (rect.srcX, rect.srcY) and rect.srcY
+// advances by one. Rows whose source start lies outside the source, and parts outside the tile or
+// past the source row's end, are left alone. The serial blits and the tile blit jobs share it, so
+// both give the same pixels.
+template <class Source, class Tile>
+void PaintTileBlitRows(typename TBlitTileDepth<Tile>::Context& ctx, BltRect& rect, int tileX,
+                       int tileY, const Source* source, Tile* tile, const TRect& tileRect);
+
+// One destination tile of a dab blit, filled by the parallel blits of dab_blit.h. The context is
+// the record's own copy: the job moves its position before every row.
 template <class Source, class Tile>
 struct TTileBlitJob {
     using Context = typename TBlitTileDepth<Tile>::Context;
@@ -82,9 +100,8 @@ struct TTileBlitJob {
     Tile* tile = nullptr;
     TRect tileRect;  // tile-local
 
-    // Paints the tile rectangle row by row through the context's span for the source kind. Rows
-    // whose source start lies outside the source, and parts outside the tile, are left alone.
-    void Run();
+    // Paints the tile rectangle with the record's own context (PaintTileBlitRows).
+    void Run() { PaintTileBlitRows(ctx, rect, tileX, tileY, source, tile, tileRect); }
 };
 
 using TTileBlitJob32x16 = TTileBlitJob<CImage32, CImage16>;
@@ -95,12 +112,43 @@ using TTileBlitJob8x64 = TTileBlitJob<CImage8, CImage64>;
 using TTileBlitJob8x8 = TTileBlitJob<CImage8, CImage8>;
 
 // One entry of a blit's mask list: source pixel (x, y) is weighted by mask pixel (x + dx,
-// y + dy); an entry without a mask is skipped.
-struct TTileMask {
-    CImageTile16* mask = nullptr;
-    int32_t dx = 0;
-    int32_t dy = 0;
+// y + dy); an entry without a mask is skipped. The compositor's entry, so the masked blits and
+// the row compositors take the same lists.
+using TTileMask = TCompositeMask;
+
+// --- Transformed draws -------------------------------------------------------------------------
+
+// One band of destination rows of a transformed draw (image/plain/draw_transformed.h): every
+// argument of the draw, with the band's first row and row count in place of the rectangle's.
+// Bands write disjoint rows and only read the source.
+template <class Image>
+struct TTransformBandJob {
+    Image* dst = nullptr;
+    const Image* src = nullptr;
+    int32_t bandHeight = 0;
+    int32_t bandIndex = 0;  // recorded, not read
+    double angle = 0.0;
+    double scale = 1.0;
+    int32_t sampling = 0;
+    const double* axis = nullptr;
+    int32_t x = 0;
+    int32_t y = 0;  // the band's first row
+    int32_t w = 0;
+    int32_t h = 0;  // the band's rows
+    double anchorX = 0.0;
+    double anchorY = 0.0;
+    double offsetX = 0.0;
+    double offsetY = 0.0;
+
+    void Run() {
+        if (dst && src)
+            DrawTransformed(*dst, *src, angle, scale, sampling, axis, x, y, w, h, anchorX, anchorY,
+                            offsetX, offsetY);
+    }
 };
+
+using TTransformBandJob32 = TTransformBandJob<CImage32>;
+using TTransformBandJob8 = TTransformBandJob<CImage8>;
 
 // --- Runners ------------------------------------------------------------------------------------
 
@@ -170,16 +218,31 @@ inline void RunRoundDabJobs(std::vector<TRoundDabJob64>& records, int requested)
 inline void RunRoundDabJobs(std::vector<TRoundDabJob8>& records, int requested) {
     RunDabJobs(records, requested);
 }
+// Every band an item of its own, automatic thread count; returns when all bands are drawn.
+template <class Image>
+void RunTransformBandJobs(std::vector<TTransformBandJob<Image>>& records) {
+    RunDabJobsEach(records);
+}
 template <class Source, class Tile>
 void RunTileBlitJobs(std::vector<TTileBlitJob<Source, Tile>>& records, int requested) {
     RunDabJobs(records, requested);
 }
 
-extern template struct TTileBlitJob<CImage32, CImage16>;
-extern template struct TTileBlitJob<CImage32, CImage64>;
-extern template struct TTileBlitJob<CImage32, CImage8>;
-extern template struct TTileBlitJob<CImage8, CImage16>;
-extern template struct TTileBlitJob<CImage8, CImage64>;
-extern template struct TTileBlitJob<CImage8, CImage8>;
+extern template void PaintTileBlitRows(TPaintContext16&, BltRect&, int, int, const CImage32*,
+                                       CImage16*, const TRect&);
+extern template void PaintTileBlitRows(TPaintContext64&, BltRect&, int, int, const CImage32*,
+                                       CImage64*, const TRect&);
+extern template void PaintTileBlitRows(TPaintContext8&, BltRect&, int, int, const CImage32*,
+                                       CImage8*, const TRect&);
+extern template void PaintTileBlitRows(TPaintContext1&, BltRect&, int, int, const CImage32*,
+                                       CImage1*, const TRect&);
+extern template void PaintTileBlitRows(TPaintContext16&, BltRect&, int, int, const CImage8*,
+                                       CImage16*, const TRect&);
+extern template void PaintTileBlitRows(TPaintContext64&, BltRect&, int, int, const CImage8*,
+                                       CImage64*, const TRect&);
+extern template void PaintTileBlitRows(TPaintContext8&, BltRect&, int, int, const CImage8*,
+                                       CImage8*, const TRect&);
+extern template void PaintTileBlitRows(TPaintContext1&, BltRect&, int, int, const CImage8*,
+                                       CImage1*, const TRect&);
 
 }  // namespace neet

@@ -80,6 +80,23 @@ bool BltTiled64ToImage64Whole(TPaintContext64& ctx, CImage64& dst, int x, int y,
     return BltTiled64ToImage64(ctx, dst, x, y, src, 0, 0, src.width, src.height, masks);
 }
 
+bool BltTiledToImageMasked(TPaintContext32& ctx, CImage32& dst, int x, int y,
+                           const CImageTile<CImage8, 128>& src, int srcX, int srcY, int width,
+                           int height, const TCompositeMaskList* masks) {
+    return TiledToPlain(ctx, dst, x, y, src, srcX, srcY, width, height, masks);
+}
+
+bool BltTiledToImage8Masked(TPaintContext8& ctx, CImage8& dst, int x, int y,
+                            const CImageTile<CImage8, 128>& src, int srcX, int srcY, int width,
+                            int height, const TCompositeMaskList* masks) {
+    return TiledToPlain(ctx, dst, x, y, src, srcX, srcY, width, height, masks);
+}
+
+bool BltTiledWholeMasked(TPaintContext32& ctx, CImage32& dst, int x, int y,
+                         const CImageTile<CImage8, 128>& src, const TCompositeMaskList* masks) {
+    return BltTiledToImageMasked(ctx, dst, x, y, src, 0, 0, src.width, src.height, masks);
+}
+
 bool BltImage64ToImage64(TPaintContext64& ctx, CImage64& dst, int x, int y, const CImage64& src,
                          int srcX, int srcY, int width, int height) {
     // One image as both ends would read rows it has already written.

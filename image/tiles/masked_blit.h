@@ -63,6 +63,20 @@ bool BltTiled64ToImage64Whole(TPaintContext64& ctx, CImage64& dst, int x, int y,
                               const CImageTile<CImage64, 128>& src,
                               const TCompositeMaskList* masks = nullptr);
 
+// 8-bit coverage (typically the selection) onto a plain 32-bit or 8-bit image, as the blitters
+// above; a mask value m takes the 8-bit product of the coverage and m >> 8 away, so 65535 clears
+// it and values below 256 take nothing.
+bool BltTiledToImageMasked(TPaintContext32& ctx, CImage32& dst, int x, int y,
+                           const CImageTile<CImage8, 128>& src, int srcX, int srcY, int width,
+                           int height, const TCompositeMaskList* masks = nullptr);
+bool BltTiledToImage8Masked(TPaintContext8& ctx, CImage8& dst, int x, int y,
+                            const CImageTile<CImage8, 128>& src, int srcX, int srcY, int width,
+                            int height, const TCompositeMaskList* masks = nullptr);
+// The whole source at (x, y).
+bool BltTiledWholeMasked(TPaintContext32& ctx, CImage32& dst, int x, int y,
+                         const CImageTile<CImage8, 128>& src,
+                         const TCompositeMaskList* masks = nullptr);
+
 // Plain sources: no masks, every row is painted.
 bool BltImage64ToImage64(TPaintContext64& ctx, CImage64& dst, int x, int y, const CImage64& src,
                          int srcX, int srcY, int width, int height);
