@@ -214,6 +214,8 @@ public:
     uint8_t protectAlpha = 0;
     uint8_t erase = 0;
     std::vector<TDabContext> strokeRecords[3];
+    // The dabs a drawing call places, kept from call to call so that their room is reused.
+    std::vector<TDabContext> placedDabs;
     std::vector<int32_t> dabCounters[3];
     uint64_t startTime = 0;
     double strokeRandom = 0.0;

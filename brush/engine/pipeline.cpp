@@ -119,7 +119,7 @@ bool CBrushEngine::DrawRange(CStrokeInput& input, const TStrokeSettings& setting
     if (!PrepareSegment(input, settings, a, b, grid)) return false;
     CBrushInfo& brush = *input.GetBrush();
     bool painted = false;
-    std::vector<TDabContext> dabs;
+    std::vector<TDabContext>& dabs = placedDabs;
     for (int s = 0; s < CBrushProperty::kParamCount; ++s) {
         if (brush.GetParam(s).uEnabled == 0) continue;
         dabs.clear();

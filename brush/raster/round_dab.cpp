@@ -119,7 +119,14 @@ bool DrawRoundDabT(const Dab& dab, typename TDriverDepth<Dab>::Tiled& target, co
                                !extra.texture && Depth::ShortcutStyle(dab);
     const bool fullOpacity = dab.opacity == Depth::kFull;
     const bool fillExact = Depth::FillExact(dab);
-    std::vector<TQueued> queue;
+    // A small dab's few tiles queue on the stack: no allocation per dab.
+    constexpr size_t kStackTiles = 16;
+    const size_t most = size_t(col1 - col0 + 1) * size_t(row1 - row0 + 1);
+    TQueued stackQueue[kStackTiles];
+    std::vector<TQueued> heapQueue;
+    if (most > kStackTiles) heapQueue.resize(most);
+    TQueued* const queue = most > kStackTiles ? heapQueue.data() : stackQueue;
+    size_t queued = 0;
     for (int row = row0; row <= row1; ++row) {
         for (int col = col0; col <= col1; ++col) {
             const bool allocated = target.PeekTile(col, row) != nullptr;
@@ -145,7 +152,7 @@ bool DrawRoundDabT(const Dab& dab, typename TDriverDepth<Dab>::Tiled& target, co
                     continue;
                 }
             }
-            queue.push_back({col, row, uniform});
+            queue[queued++] = {col, row, uniform};
             ++stats.queued;
         }
     }
@@ -153,10 +160,11 @@ bool DrawRoundDabT(const Dab& dab, typename TDriverDepth<Dab>::Tiled& target, co
 
     const int64_t t2 = GetTimeMs();
     const bool parallel =
-        queue.size() >= static_cast<size_t>(kParallelDabTiles) && !Depth::ReadsTarget(dab, target);
+        queued >= static_cast<size_t>(kParallelDabTiles) && !Depth::ReadsTarget(dab, target);
     std::vector<TRoundDabJob<Dab>> jobs;
-    if (parallel) jobs.reserve(queue.size());
-    for (const TQueued& q : queue) {
+    if (parallel) jobs.reserve(queued);
+    for (size_t k = 0; k < queued; ++k) {
+        const TQueued& q = queue[k];
         CImage8* maskTile = MaskTile(extra.mask, q.col, q.row);
         if (extra.mask && !maskTile && extra.mask->GetTileFill(q.col, q.row) == 0) continue;
         auto* tile = target.GetTile(q.col, q.row);

@@ -67,6 +67,11 @@ struct TTileGeom {
     const int32_t* lineHi = nullptr;
     int lines = 0, lineStride = 0, lineOrigin = 0;
     int64_t rimInner2 = 0;  // the rim fade applies beyond this; max when there is no rim
+    // The runs of the job's pixel edges (rows rect.y, rect.y + 1, ... from edgeOrigin) on the
+    // 1/8 pixel grid, worked out at once where they fit; without them each row works out its own.
+    const int32_t* edgeLo = nullptr;
+    const int32_t* edgeHi = nullptr;
+    int edgeOrigin = 0;
     int rim = 0;
     double falloffPower = 1.0;
 };
@@ -124,6 +129,8 @@ enum : int { kCutNone = 0, kCutMask = 1, kCutStrength = 2 };
 struct TSmallRow {
     int j = 0;
     int64_t t = 0;  // top edge from the centre, 1/8 pixel
+    // Largest |l| of a corner inside the dab on the top and bottom edges, -1 for none.
+    int64_t topReach = -1, bottomReach = -1;
     const uint8_t* maskRow = nullptr;
     // Pixel i's lines of sub-samples: lines runs at lo and hi + (i - x0) * stride, its
     // positions across them from cBase + i * cStep.
@@ -166,6 +173,11 @@ inline int64_t CornerReach(const TTileGeom& g, int64_t t) {
     return room > 0 ? SqrtBelow(room) : -1;
 }
 
+// The corner reach of edge line k of the job's edge runs.
+inline int64_t EdgeReach(const TTileGeom& g, int k) {
+    return g.edgeLo[k] != 0 ? g.edgeHi[k] : -1;
+}
+
 inline int64_t FloorDiv8(int64_t a) {
     return a >= 0 ? a / 8 : -((-a + 7) / 8);
 }
@@ -175,9 +187,9 @@ inline int64_t FloorDiv8(int64_t a) {
 // (one run when the wider edge reaches 4 or more, so that no pixel straddles it unseen). Sets
 // the pixel runs [any0, any1) and [full0, full1) inside it; false where the row needs testing
 // pixel by pixel.
-inline bool CornerRuns(const TTileGeom& g, int64_t t, int64_t& any0, int64_t& any1, int64_t& full0,
-                       int64_t& full1) {
-    const int64_t top = CornerReach(g, t), bottom = CornerReach(g, t + 8);
+inline bool CornerRuns(const TTileGeom& g, const TSmallRow& row, int64_t& any0, int64_t& any1,
+                       int64_t& full0, int64_t& full1) {
+    const int64_t top = row.topReach, bottom = row.bottomReach;
     const int64_t wide = std::max(top, bottom), narrow = std::min(top, bottom);
     if (wide < 0) {
         any0 = any1 = full0 = full1 = 0;
@@ -253,7 +265,7 @@ void SmallRow(const TTileGeom& g, const TSmallRow& row, int i0, int i1, int32_t*
         for (int i = i0; i < i1; ++i) at(std::true_type{}, i);
     } else {
         int64_t any0, any1, full0, full1;
-        if (!CornerRuns(g, row.t, any0, any1, full0, full1)) {
+        if (!CornerRuns(g, row, any0, any1, full0, full1)) {
             // The dab's top or bottom tip: few pixels, each tested corner by corner.
             const int64_t t = row.t, b = t + 8;
             for (int i = i0; i < i1; ++i) {
@@ -289,6 +301,15 @@ void SmallValues(const TTileGeom& g, int j, int i0, int n, int32_t* out) {
     row.t = 8 * int64_t(j) - g.cy8;
     if constexpr (Cut == kCutMask) row.maskRow = g.job->mask->PixelPtr(0, j);
     if constexpr (Rim != kRimNone) row.SetLines(g);
+    if constexpr (!Small) {
+        if (g.edgeLo) {
+            row.topReach = EdgeReach(g, j - g.edgeOrigin);
+            row.bottomReach = EdgeReach(g, j - g.edgeOrigin + 1);
+        } else {
+            row.topReach = CornerReach(g, row.t);
+            row.bottomReach = CornerReach(g, row.t + 8);
+        }
+    }
     if (g.rim > 0)
         SmallRow<Full, Cut, Falloff, Tex, Rim, Small, true>(g, row, i0, i0 + n, out);
     else
@@ -351,22 +372,33 @@ template <int Bits, int Kind>
 void WriteValues(const TTileWriteCtx<typename TDabDepth<Bits>::Style>& c, void* row, int i0, int j,
                  const int32_t* vals, int n) {
     using Pixel = typename TDabDepth<Bits>::Pixel;
-    constexpr uint64_t kFull = TDabDepth<Bits>::kFull;
+    // 8-bit products and sums stay below 2^17, so 32-bit words, four or more to a vector, do.
+    using Word = std::conditional_t<Bits == 8, uint32_t, uint64_t>;
+    constexpr Word kFull = TDabDepth<Bits>::kFull;
+    constexpr int kShift = Bits == 8 ? 8 : 16;
     Pixel* d = static_cast<Pixel*>(row);
-    const uint64_t colour = c.style->colour;
+    const Word colour = c.style->colour;
+    const Word maxLevel = static_cast<Word>(c.maxLevel);
     // Every pixel is stored, the old value where it is left alone, so the loop has no branches.
     for (int k = 0; k < n; ++k) {
         const int32_t raw = vals[k];
-        const uint64_t v = static_cast<uint64_t>(std::max(raw, 0)), old = d[k];
-        uint64_t out;
+        const Word v = static_cast<Word>(std::max(raw, 0)), old = d[k];
+        Word out;
         if constexpr (Kind == kTileMix) {
-            const uint64_t z = colour * v + (kFull - v) * old + 1;
-            const uint64_t mixed = (z + (z >> (Bits == 8 ? 8 : 16))) >> (Bits == 8 ? 8 : 16);
+            const Word z = colour * v + (kFull - v) * old + 1;
+            const Word mixed = (z + (z >> kShift)) >> kShift;
             out = v == kFull ? colour : mixed;
         } else {
-            const uint64_t h = v == kFull ? colour : RFull<uint32_t(kFull)>(colour * v);
+            Word h;
+            if constexpr (Bits == 8) {
+                const Word z = colour * v + 1;
+                h = (z + (z >> 8)) >> 8;
+            } else {
+                h = RFull<uint32_t(kFull)>(colour * v);
+            }
+            h = v == kFull ? colour : h;
             bool write = h > old;
-            if constexpr (Kind == kTileMaxPreSkip) write = write && old < c.maxLevel;
+            if constexpr (Kind == kTileMaxPreSkip) write = write && old < maxLevel;
             out = write ? h : old;
         }
         d[k] = static_cast<Pixel>(raw < 0 ? old : out);
@@ -503,10 +535,24 @@ void FillGeom(TTileGeom& g, const Style& s, const TDabTileJob& job) {
 // pixel's sub-columns always do, as they are fewer than 256 and a job at most 128 wide).
 constexpr int kMaxJobLines = 2048;
 
+constexpr int kMaxJobEdges = 256;
+
 struct TJobRuns {
     int32_t lo[kMaxJobLines];
     int32_t hi[kMaxJobLines];
+    int32_t edgeLo[kMaxJobEdges];
+    int32_t edgeHi[kMaxJobEdges];
 };
+
+// The corner reaches of the job's rows' top and bottom edges, two square roots a row otherwise.
+void SetEdgeReaches(TTileGeom& g, const TRect& rect, TJobRuns& runs) {
+    const int edges = rect.h + 1;
+    if (SubSampleRunRoom(edges) > kMaxJobEdges) return;
+    SubSampleRuns(8 * int64_t(rect.y) - g.cy8, 0, 8, edges, 1, g.outer2, runs.edgeLo, runs.edgeHi);
+    g.edgeLo = runs.edgeLo;
+    g.edgeHi = runs.edgeHi;
+    g.edgeOrigin = rect.y;
+}
 
 void SetSubSampleLines(TTileGeom& g, const TRect& rect, TJobRuns& runs) {
     const int nx = static_cast<int>((g.e + g.stepX - 1) / g.stepX);
@@ -573,6 +619,7 @@ bool PaintPart(const typename TDabDepth<Bits>::Style& s, typename TDabDepth<Bits
     if (!s.antiAlias && job.r <= 3) rimKind = kRimThreshold;
     TJobRuns runs;
     if (!large && rimKind != kRimNone) SetSubSampleLines(g, rect, runs);
+    if (!large && !g.small) SetEdgeReaches(g, rect, runs);
     const int cut = job.mask ? kCutMask : job.strength != 255 ? kCutStrength : kCutNone;
     const TTileValueFn valueFn =
         GetTileValueFn<kFull>(large, cut, falloff, texMode, rimKind, g.small);

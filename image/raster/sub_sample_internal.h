@@ -91,11 +91,23 @@ struct TSubRowRuns {
 };
 
 // Sub-samples inside among a pixel's lines whose positions across the lines start at c0,
-// counted with the table of that axis.
+// counted with the table of that axis. Runs lie about the dab's centre line (lo = -hi - 1, or
+// 0 and 0 for none), so a pixel wholly past it (c0 >= 1) needs only each run's upper end and
+// one wholly before it (c0 + e <= 0) only its lower end.
 inline int64_t SubSampleHits(const TSubSteps& steps, const int32_t* lo, const int32_t* hi,
                              int lines, int64_t c0) {
     const int64_t top = steps.e - 1;
     int64_t hits = 0;
+    if (c0 >= 1) {
+        for (int k = 0; k < lines; ++k)
+            hits += steps.upTo[std::clamp<int64_t>(hi[k] - c0, -1, top) + 1];
+        return hits;
+    }
+    if (c0 <= -steps.e) {
+        for (int k = 0; k < lines; ++k)
+            hits -= steps.upTo[std::clamp<int64_t>(lo[k] - c0, -1, top) + 1];
+        return hits + int64_t(lines) * steps.upTo[steps.e];
+    }
     for (int k = 0; k < lines; ++k) {
         const int64_t a = std::clamp<int64_t>(lo[k] - c0, -1, top);
         const int64_t b = std::clamp<int64_t>(hi[k] - c0, -1, top);

@@ -183,6 +183,40 @@ TEST(DabTile, SmallRendererMatchesRoundDabCoverage) {
             ASSERT_EQ(GetPixel(tile, x, y), ref.GetPixel(x + 128, y)) << x << ", " << y;
 }
 
+TEST(DabTile, TallImagesMatchTileSizedOnes) {
+    // A job taller than a tile works out its rows' edges and sub-sample lines row by row; the same
+    // dab in a tile-sized image, where they are worked out for the whole job, paints alike.
+    for (int grid = 0; grid < 3; ++grid) {
+        TDabStyle8 s;
+        s.colour = 230;
+        s.antiAlias = true;
+        s.softEdge = grid == 2 ? 2 : 0;
+        s.supersample = grid == 2 ? 11 : 25;
+        (grid == 0 ? s.stepX : s.stepY) = 5;
+        const double x = 30.3125, y = 270.5625, r = 20.6;
+        CImage8 tall(64, 300), tile(64, 128);
+        Fill(tall, 17);
+        Fill(tile, 17);
+        TDabTileJob job = Job(x, y, r);
+        job.w = 64;
+        job.h = 300;
+        ASSERT_TRUE(PaintDabTileSmall8(s, tall, job));
+        job.h = 128;
+        job.tileY = 200;
+        ASSERT_TRUE(PaintDabTileSmall8(s, tile, job));
+        int painted = 0;
+        for (int j = 0; j < 300; ++j) {
+            for (int i = 0; i < 64; ++i) {
+                const int want = j < 200 ? 17 : GetPixel(tile, i, j - 200);
+                ASSERT_EQ(GetPixel(tall, i, j), want)
+                    << "grid " << grid << " at " << i << ", " << j;
+                painted += want != 17;
+            }
+        }
+        EXPECT_GT(painted, 1200);  // about pi r^2
+    }
+}
+
 TEST(DabTile, MaskAndStrength) {
     CImage8 mask(128, 128);
     Fill(mask, 0);

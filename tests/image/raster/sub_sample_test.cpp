@@ -3,6 +3,7 @@
 // and the share of 255 taken without a division.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -109,6 +110,58 @@ TEST(SubSampleTest, RunsCountLikeTestingEverySubSample) {
             }
         }
     }
+}
+
+// Both ends of every run looked up, wherever the pixel lies.
+int64_t HitsBothEnds(const TSubSteps& steps, const int32_t* lo, const int32_t* hi, int lines,
+                     int64_t c0) {
+    const int64_t top = steps.e - 1;
+    int64_t hits = 0;
+    for (int k = 0; k < lines; ++k) {
+        const int64_t a = std::clamp<int64_t>(lo[k] - c0, -1, top);
+        const int64_t b = std::clamp<int64_t>(hi[k] - c0, -1, top);
+        hits += steps.upTo[b + 1] - steps.upTo[a + 1];
+    }
+    return hits;
+}
+
+TEST(SubSampleTest, OneEndedCountsMatchBothEnds) {
+    // Pixels wholly past the centre line (c0 >= 1) or wholly before it (c0 + e <= 0) look up one
+    // end of each run; every c0 around both switches, with empty, short and full runs.
+    std::mt19937 rng(77);
+    for (const TGrid& g : kGrids) {
+        TSubSteps steps;
+        steps.Set(g.e, g.stepX);
+        const int n = static_cast<int>((g.e + g.stepY - 1) / g.stepY);
+        for (double r : {0.3, 1.0, 2.5, 5.0, 12.0}) {
+            const int64_t radiusE2 = int64_t((g.e * r) * (g.e * r));
+            for (int round = 0; round < 6; ++round) {
+                const int64_t s0 = -int64_t(g.e * r) - g.e + int64_t(rng() % uint32_t(2 * g.e));
+                int32_t lo[SubSampleRunRoom(kMaxSubSampleGrid)],
+                    hi[SubSampleRunRoom(kMaxSubSampleGrid)];
+                SubSampleRuns(s0, 0, g.stepY, n, 1, radiusE2, lo, hi);
+                const int64_t reach = int64_t(g.e * r) + 2 * g.e;
+                for (int64_t c0 = -reach; c0 <= reach; ++c0)
+                    ASSERT_EQ(SubSampleHits(steps, lo, hi, n, c0),
+                              HitsBothEnds(steps, lo, hi, n, c0))
+                        << "e " << g.e << " r " << r << " c0 " << c0;
+                for (int64_t c0 : {int64_t(1), int64_t(0), -g.e, -g.e + 1, -g.e - 1})
+                    ASSERT_EQ(SubSampleHits(steps, lo, hi, n, c0),
+                              HitsBothEnds(steps, lo, hi, n, c0));
+            }
+        }
+    }
+    // A run through the centre and an empty line, at the switches themselves.
+    TSubSteps steps;
+    steps.Set(25, 5);
+    const int32_t lo[2] = {-13, 0}, hi[2] = {12, 0};
+    EXPECT_EQ(SubSampleHits(steps, lo, hi, 2, 0), 3);  // positions 0, 5, 10
+    EXPECT_EQ(SubSampleHits(steps, lo, hi, 2, 1), 3);  // 1, 6, 11
+    EXPECT_EQ(SubSampleHits(steps, lo, hi, 2, 13), 0);
+    EXPECT_EQ(SubSampleHits(steps, lo, hi, 2, -25), 2);  // -10, -5
+    EXPECT_EQ(SubSampleHits(steps, lo, hi, 2, -24), 2);  // -9, -4
+    EXPECT_EQ(SubSampleHits(steps, lo, hi, 2, -12), 5);  // -12 .. 8
+    EXPECT_EQ(SubSampleHits(steps, lo, hi, 2, -38), 0);
 }
 
 TEST(SubSampleTest, SamplesOnTheCircleAreOutside) {
