@@ -22,6 +22,11 @@
 //   dabs_per_basic_radius and dabs_per_second 0, so both paint the same number of dabs; the figure
 //   is printed in the table.
 // - Time: 8 ms between samples (dtime 0.008); no slow tracking, no random offsets.
+//
+// A unified brush (one parameter set, one hard circle tip, colour destination, its size control
+// off and its opacity on pressure like the pen) paints the same samples at radius 50, and
+// libmypaint paints them once more with the spacing the unified stroke painted; the table closes
+// with that pair.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
@@ -97,6 +102,10 @@ std::map<int, TStrokeFigures>& OurFigures() {
     static std::map<int, TStrokeFigures> figures;
     return figures;
 }
+std::map<int, TStrokeFigures>& UnifiedFigures() {
+    static std::map<int, TStrokeFigures> figures;
+    return figures;
+}
 
 // The layer, its stroke backup (the clear layer) and the document's work buffer, tiles made
 // before the clock starts as libmypaint's fixed surface makes its whole buffer when it is made.
@@ -131,11 +140,30 @@ neet::CBrushInfo MakePen(double radius) {
     return brush;
 }
 
+// The unified twin of the pen: one set with one hard circle tip painting colour. Its spacing is a
+// fraction of the dab size, half the pen's fraction of the radius.
+neet::CBrushInfo MakeUnified(double radius) {
+    neet::CBrushInfo brush;
+    brush.SetType(neet::kBrushUnified);
+    brush.property.uDest = 1;
+    neet::CBrushParam& set = brush.GetParam(0);
+    set.uEnabled = 1;
+    set.uSizeControl.inputs[neet::kControlPressure] = 0;
+    set.uSizeControl.inputs[neet::kControlSpeed] = 0;
+    set.uOpacityControl.inputs[neet::kControlPressure] = 1;
+    set.SetInterval(0.05);
+    set.tips.resize(1);
+    set.tips[0].uType = neet::kTipCircle;
+    set.tips[0].uRotType = neet::kRotNone;
+    brush.SetSize(2.0 * radius, true);
+    return brush;
+}
+
 // One stroke sample by sample, as the tool draws it; the dabs of set 0 afterwards.
 int64_t PaintOurStroke(TOurCanvas& canvas, neet::CBrushInfo& brush,
                        const neet::TStrokeSettings& settings) {
     neet::CBrushEngine engine;
-    engine.SetBrushKind(neet::kBrushPen);
+    engine.SetBrushKind(brush.kind);
     engine.StartTimer();
     neet::CStrokeInput input;
     input.SetBrush(&brush);
@@ -165,14 +193,14 @@ double PathLength() {
     return length;
 }
 
-void OurStroke(benchmark::State& state, bool threaded) {
+void OurStroke(benchmark::State& state, bool threaded, bool unified = false) {
     const int radius = static_cast<int>(state.range(0));
     TOurCanvas canvas;
     if (!canvas.Make()) {
         state.SkipWithError("no memory for the layer");
         return;
     }
-    neet::CBrushInfo brush = MakePen(radius);
+    neet::CBrushInfo brush = unified ? MakeUnified(radius) : MakePen(radius);
     neet::TStrokeSettings settings;
     settings.baseSize = 2.0 * radius;
     settings.opacity = 1.0;
@@ -192,7 +220,8 @@ void OurStroke(benchmark::State& state, bool threaded) {
     }
     neet::SetTimeSource(nullptr);
     neet::SetMultiThreaded(true);
-    if (dabs > 0) OurFigures()[radius] = {dabs, PathLength() / dabs / radius};
+    if (dabs > 0)
+        (unified ? UnifiedFigures() : OurFigures())[radius] = {dabs, PathLength() / dabs / radius};
     state.counters["dabs"] = static_cast<double>(dabs);
     state.counters["dabs_per_s"] = benchmark::Counter(
         static_cast<double>(dabs), benchmark::Counter::kIsIterationInvariantRate);
@@ -204,6 +233,12 @@ void BM_StrokePen32Serial(benchmark::State& state) {
 }
 void BM_StrokePen32Threaded(benchmark::State& state) {
     OurStroke(state, true);
+}
+void BM_StrokeUnified32Serial(benchmark::State& state) {
+    OurStroke(state, false, true);
+}
+void BM_StrokeUnified32Threaded(benchmark::State& state) {
+    OurStroke(state, true, true);
 }
 BENCHMARK(BM_StrokePen32Serial)
     ->Arg(5)
@@ -217,6 +252,9 @@ BENCHMARK(BM_StrokePen32Threaded)
     ->Arg(500)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_StrokeUnified32Serial)->Arg(50)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StrokeUnified32Threaded)->Arg(50)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 #if defined(BRELVANE_HAVE_MYPAINT)
 
@@ -240,13 +278,14 @@ void SetOmpThreads(int n) {
 
 // Spacing in libmypaint's terms: dabs per actual radius for the spacing ours painted, the
 // nominal 0.2 r before ours has run at that radius.
-double MyPaintDabsPerRadius(int radius) {
-    const auto found = OurFigures().find(radius);
-    if (found == OurFigures().end() || found->second.spacingOverRadius <= 0.0) return 5.0;
+double MyPaintDabsPerRadius(int radius, bool unified = false) {
+    const std::map<int, TStrokeFigures>& figures = unified ? UnifiedFigures() : OurFigures();
+    const auto found = figures.find(radius);
+    if (found == figures.end() || found->second.spacingOverRadius <= 0.0) return 5.0;
     return 1.0 / found->second.spacingOverRadius;
 }
 
-MyPaintBrush* MakeMyPaintBrush(int radius) {
+MyPaintBrush* MakeMyPaintBrush(int radius, bool unified) {
     MyPaintBrush* brush = mypaint_brush_new();
     mypaint_brush_from_defaults(brush);
     mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_RADIUS_LOGARITHMIC,
@@ -263,7 +302,7 @@ MyPaintBrush* MakeMyPaintBrush(int radius) {
     mypaint_brush_set_mapping_point(brush, MYPAINT_BRUSH_SETTING_OPAQUE_MULTIPLY,
                                     MYPAINT_BRUSH_INPUT_PRESSURE, 1, 1.0f, 1.0f);
     mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_DABS_PER_ACTUAL_RADIUS,
-                                 static_cast<float>(MyPaintDabsPerRadius(radius)));
+                                 static_cast<float>(MyPaintDabsPerRadius(radius, unified)));
     mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_DABS_PER_BASIC_RADIUS, 0.0f);
     mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_DABS_PER_SECOND, 0.0f);
     mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_SLOW_TRACKING, 0.0f);
@@ -320,7 +359,7 @@ void PaintMyPaintStroke(MyPaintBrush* brush, MyPaintSurface* surface) {
     }
 }
 
-void MyPaintStroke(benchmark::State& state, bool threaded) {
+void MyPaintStroke(benchmark::State& state, bool threaded, bool unified = false) {
     const int radius = static_cast<int>(state.range(0));
     MyPaintFixedTiledSurface* fixed = mypaint_fixed_tiled_surface_new(kLayerSide, kLayerSide);
     if (!fixed) {
@@ -328,7 +367,7 @@ void MyPaintStroke(benchmark::State& state, bool threaded) {
         return;
     }
     MyPaintSurface* surface = mypaint_fixed_tiled_surface_interface(fixed);
-    MyPaintBrush* brush = MakeMyPaintBrush(radius);
+    MyPaintBrush* brush = MakeMyPaintBrush(radius, unified);
     const int threads = threaded ? DefaultOmpThreads() : 1;
     SetOmpThreads(threads);
 
@@ -349,7 +388,7 @@ void MyPaintStroke(benchmark::State& state, bool threaded) {
     state.counters["dabs_per_s"] = benchmark::Counter(
         static_cast<double>(counting.dabs), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["threads"] = threads;
-    state.counters["dabs_per_r"] = MyPaintDabsPerRadius(radius);
+    state.counters["dabs_per_r"] = MyPaintDabsPerRadius(radius, unified);
 }
 
 void BM_StrokeMyPaintSerial(benchmark::State& state) {
@@ -357,6 +396,13 @@ void BM_StrokeMyPaintSerial(benchmark::State& state) {
 }
 void BM_StrokeMyPaintThreaded(benchmark::State& state) {
     MyPaintStroke(state, true);
+}
+// The same samples with the unified stroke's spacing (registered after the unified runs).
+void BM_StrokeMyPaintUnifiedSerial(benchmark::State& state) {
+    MyPaintStroke(state, false, true);
+}
+void BM_StrokeMyPaintUnifiedThreaded(benchmark::State& state) {
+    MyPaintStroke(state, true, true);
 }
 BENCHMARK(BM_StrokeMyPaintSerial)
     ->Arg(5)
@@ -370,6 +416,8 @@ BENCHMARK(BM_StrokeMyPaintThreaded)
     ->Arg(500)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StrokeMyPaintUnifiedSerial)->Arg(50)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StrokeMyPaintUnifiedThreaded)->Arg(50)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 #endif
 
@@ -411,6 +459,17 @@ public:
                         theirSerial, Ratio(theirSerial, ourSerial), ourThreaded, theirThreaded,
                         Ratio(theirThreaded, ourThreaded), dabsPerRadius);
         }
+        const std::string r = "/50/real_time";
+        const double ourSerial = Time("BM_StrokeUnified32Serial" + r);
+        const double ourThreaded = Time("BM_StrokeUnified32Threaded" + r);
+        const double theirSerial = Time("BM_StrokeMyPaintUnifiedSerial" + r);
+        const double theirThreaded = Time("BM_StrokeMyPaintUnifiedThreaded" + r);
+        const auto found = UnifiedFigures().find(50);
+        const double dabsPerRadius =
+            found == UnifiedFigures().end() ? 0.0 : 1.0 / found->second.spacingOverRadius;
+        std::printf("%8s %12.3f %12.3f %10.3f %12.3f %12.3f %10.3f %10.3f\n", "u 50", ourSerial,
+                    theirSerial, Ratio(theirSerial, ourSerial), ourThreaded, theirThreaded,
+                    Ratio(theirThreaded, ourThreaded), dabsPerRadius);
     }
 
 private:

@@ -1,7 +1,8 @@
 // Stamping a 256 x 256 colour tip turned by 30 degrees and scaled by 0.7 into a 64-bit tiled
 // work image with StampTip32 and the layer-normal blend, beside pixman compositing the same tip
 // with the same affine transform, bilinear filtering and PIXMAN_OP_OVER into a 32-bit image in
-// the same run. Compare the stamps per second (items per second).
+// the same run; and the brush engine's whole tip stamp of one dab (prepare, render, composite)
+// for the same tip and transform. Compare the stamps per second (items per second).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,6 +12,10 @@
 #include <pixman.h>
 #endif
 
+#include "brush/engine/brush_engine.h"
+#include "brush/engine/dab_stamp.h"
+#include "brush/model/brush_info.h"
+#include "brush/model/tip_image.h"
 #include "brush/raster/tip_stamp.h"
 #include "image/plain/image.h"
 #include "image/plain/image_ops.h"
@@ -56,6 +61,41 @@ void BM_StampTip32(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_StampTip32)->Unit(benchmark::kMicrosecond);
+
+// One bitmap dab of the tip, uncoloured: the stamp rendered at level 0 (s = 0.7) and laid onto
+// the 64-bit work image of a 32-bit layer.
+void BM_EngineTipStamp(benchmark::State& state) {
+    CImage32 tip(kTip, kTip);
+    Picture(tip);
+    CBrushTipCache cache;
+    cache.LoadImage(tip, L"bench", 0, 0);
+    CBrushInfo brush;
+    brush.SetType(kBrushBitmap);
+    brush.GetParam(0).SetTipCache(&cache);
+    CStrokeInput input;
+    input.SetBrush(&brush);
+    TStrokeSettings settings;
+    CImageTile64 target(kTarget, kTarget);
+    target.AllocateAllTiles();
+    CBrushEngine engine;
+    engine.targetDepth = kTarget32;
+    engine.targets.setColour[0] = &target;
+    TDabContext dab(&input, &settings);
+    dab.x = kCentreX;
+    dab.y = kCentreY;
+    dab.tipSize = kTip * kScale;
+    dab.angle = kAngle;
+    dab.opacity = 40000.0 / 65535.0;
+    for (auto _ : state) {
+        TTipStamp stamp;
+        brush.PrepareTipStamp(dab, engine, false, stamp, false, true);
+        engine.CompositeTipStamp(dab, stamp, 0, 0);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+    brush.GetParam(0).SetTipCache(nullptr);
+}
+BENCHMARK(BM_EngineTipStamp)->Unit(benchmark::kMicrosecond);
 
 #if BRELVANE_HAVE_PIXMAN
 void BM_PixmanStamp(benchmark::State& state) {

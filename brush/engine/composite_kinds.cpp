@@ -122,6 +122,12 @@ void CompositeBlur8(CBrushEngine& e, const CBrushInfo& brush, const TRect& rect)
 
 namespace {
 
+inline int WrapClone(int64_t v, int n) {
+    if (n <= 0) return 0;
+    const int64_t m = v % n;
+    return static_cast<int>(m < 0 ? m + n : m);
+}
+
 template <bool kProtect>
 void CloneRect(CImageTile32& target, const CImageTile32& backup, const CImageTile8& density,
                const TRect& rect, int originX, int originY, int dx, int dy) {
@@ -129,7 +135,9 @@ void CloneRect(CImageTile32& target, const CImageTile32& backup, const CImageTil
         for (int x = rect.x; x < rect.Right(); ++x) {
             const int c = density.GetPixel(x + originX, y + originY);
             if (c == 0) continue;
-            const uint32_t source = backup.GetPixel(x + dx, y + dy);
+            // The source wraps around the layer, as the 8- and 1-bit copy dabs read it.
+            const uint32_t source = backup.GetPixel(WrapClone(int64_t(x) + dx, backup.width),
+                                                    WrapClone(int64_t(y) + dy, backup.height));
             if (kProtect)
                 target.BlendPixelProtected(x, y, source, c);
             else

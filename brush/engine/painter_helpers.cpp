@@ -15,6 +15,10 @@
 
 namespace neet {
 
+int BrushOption(const CBrushInfo& brush, int n) {
+    return brush.options.values[n];
+}
+
 namespace {
 
 std::atomic<uint8_t> g_previewRightHanded{1};

@@ -14,6 +14,26 @@ namespace neet {
 class CBrushInfo;
 class CBrushTipImage;
 
+// --- Shared by the painters -------------------------------------------------------------------
+
+// The brush of the dab's stroke; null without a stroke input.
+inline const CBrushInfo* DabBrush(const TDabContext& dab) {
+    return dab.input ? dab.input->GetBrush() : nullptr;
+}
+// The value of the brush's kind option n (the painters read options by slot).
+int BrushOption(const CBrushInfo& brush, int n);
+// The stroke's anti-alias flag; on when a single dab is painted without stroke settings.
+inline bool StrokeAntiAlias(const TDabContext& dab) {
+    return !dab.settings || dab.settings->antiAlias != 0;
+}
+// A fraction as an opacity of the given full scale: held to 0..1, NaN as 0.
+template <int Full>
+int ScaleOpacity(double f) {
+    if (!(f > 0.0)) return 0;
+    if (f >= 1.0) return Full;
+    return static_cast<int>(f * Full);
+}
+
 // --- Roller ----------------------------------------------------------------------------------
 
 // Keeps the last three centres in the copy state. From the third on, appends the quad between

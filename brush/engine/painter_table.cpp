@@ -17,20 +17,20 @@ int ClampedTrunc(double v) {
     return TruncToInt(std::fmin(kCoordLimit, std::fmax(-kCoordLimit, v)));
 }
 
-// Kinds in file order; the tip-image, unified and script painters are not built yet.
+// Kinds in file order.
 constexpr TPainter kPainters[kBrushKindCount] = {
-    PaintDabPen,     PaintDabAir,   PaintDabWaterColor, PaintDabErase,  PaintDabDot,
-    PaintDabEdge,    PaintDabEdge2, PaintDabBlur,       PaintDabFinger, PaintDabMix,
-    PaintDabNothing,  // script
-    PaintDabNothing,  // bitmap
-    PaintDabNothing,  // bitmap water colour
-    PaintDabNothing,  // scatter
-    PaintDabNothing,  // scatter water colour
-    PaintDabNothing,  // scatter mix
-    PaintDabNothing,  // offset copy
+    PaintDabPen,        PaintDabAir,   PaintDabWaterColor, PaintDabErase,  PaintDabDot,
+    PaintDabEdge,       PaintDabEdge2, PaintDabBlur,       PaintDabFinger, PaintDabMix,
+    PaintDabScript,      // script
+    PaintDabBitmap,      // bitmap
+    PaintDabBitmapWc,    // bitmap water colour
+    PaintDabScatter,     // scatter
+    PaintDabScatterWc,   // scatter water colour
+    PaintDabScatterMix,  // scatter mix
+    PaintDabCopy,        // offset copy
     PaintDabPattern,
-    PaintDabNothing,  // roller
-    PaintDabNothing,  // unified
+    PaintDabRoller,   // roller
+    PaintDabUnified,  // unified
     PaintDabLiquify,
 };
 

@@ -27,10 +27,6 @@ constexpr int kProfileMixSample = 19;
 // The smudge never takes more than this of the picked-up pixels, so no dab replaces them outright.
 constexpr int kFingerMaxOpacity = 250;
 
-const CBrushInfo* BrushOf(const TDabContext& dab) {
-    return dab.input ? dab.input->GetBrush() : nullptr;
-}
-
 // Positions a painter can turn into pixel indices: finite and inside the renderers' range, with
 // the previous position too (the smudge kinds read from there).
 bool IsPaintable(const CBrushEngine& engine, const TDabContext& dab) {
@@ -43,22 +39,10 @@ bool IsPaintable(const CBrushEngine& engine, const TDabContext& dab) {
 // The common entry: nothing for a dab without a brush or with unusable numbers, else the
 // rectangle grown. The stroke settings may be missing in tests of single dabs.
 const CBrushInfo* BeginDab(const CBrushEngine& engine, TDabContext& dab) {
-    const CBrushInfo* brush = BrushOf(dab);
+    const CBrushInfo* brush = DabBrush(dab);
     if (!brush || !IsPaintable(engine, dab)) return nullptr;
     DabRectGrow(dab);
     return brush;
-}
-
-bool StrokeAntiAlias(const TDabContext& dab) {
-    return !dab.settings || dab.settings->antiAlias != 0;
-}
-
-// A fraction as an opacity of the given full scale: held to 0..1, NaN as 0.
-template <int Full>
-int Scale(double f) {
-    if (!(f > 0.0)) return 0;
-    if (f >= 1.0) return Full;
-    return static_cast<int>(f * Full);
 }
 
 bool BrushDither(const CBrushInfo& brush) {
@@ -68,10 +52,6 @@ bool BrushDither(const CBrushInfo& brush) {
 bool FirstTipSoft(const CBrushInfo& brush) {
     const CBrushParam& set = brush.GetParam(0);
     return !set.tips.empty() && set.tips[0].uSoftEdge != 0;
-}
-
-int Option(const CBrushInfo& brush, int n) {
-    return brush.options.values[n];
 }
 
 TCircle WorkCircle(const CBrushEngine& engine, const TDabContext& dab) {
@@ -172,7 +152,7 @@ void PaintAir1(CBrushEngine& engine, const CBrushInfo& brush, TDabContext& dab) 
     TRoundDab16 d;
     InitDab(d, true, 5, 1, 1);
     d.colour = 65535;
-    d.opacity = static_cast<uint16_t>(Scale<65535>(dab.opacity));
+    d.opacity = static_cast<uint16_t>(ScaleOpacity<65535>(dab.opacity));
     d.falloff = true;
     const TDabMaskTexture extra = MaskTexture(engine, brush, false);
     const TCircle c = WorkCircle(engine, dab);
@@ -275,7 +255,7 @@ void PaintWaterColor64(CBrushEngine& engine, const CBrushInfo& brush, TDabContex
     TRoundDab64 d;
     InitDab(d, StrokeAntiAlias(dab), 5, 1, 1);
     d.colour = colour;
-    d.opacity = static_cast<uint16_t>(Scale<65535>(dab.opacity));
+    d.opacity = static_cast<uint16_t>(ScaleOpacity<65535>(dab.opacity));
     d.falloff = FirstTipSoft(brush);
     d.dither = BrushDither(brush);
     TRoundDabStats stats;
@@ -338,7 +318,7 @@ TRect SmudgeRect(const CBrushEngine& engine, double x, double y, double r) {
 }
 
 double FingerPower(const CBrushInfo& brush) {
-    return 1.0 + 2.0 * std::clamp(Option(brush, 0), 0, 100) / 100.0;
+    return 1.0 + 2.0 * std::clamp(BrushOption(brush, 0), 0, 100) / 100.0;
 }
 
 }  // namespace
@@ -389,7 +369,7 @@ void PaintDabPen(CBrushEngine& engine, TDabContext& dab, bool& drew) {
             TRoundDab16 d;
             InitDabGrid(d, aa, dab);
             d.colour = 65535;
-            d.opacity = static_cast<uint16_t>(Scale<65535>(dab.flow));
+            d.opacity = static_cast<uint16_t>(ScaleOpacity<65535>(dab.flow));
             d.dither = BrushDither(*brush);
             d.maxMode = true;
             DrawDensity16(engine, d, c, extra);
@@ -401,7 +381,7 @@ void PaintDabPen(CBrushEngine& engine, TDabContext& dab, bool& drew) {
             TRoundDab8 d;
             InitDabGrid(d, aa, dab);
             d.colour = 255;
-            d.opacity = static_cast<uint8_t>(Scale<255>(dab.flow));
+            d.opacity = static_cast<uint8_t>(ScaleOpacity<255>(dab.flow));
             d.dither = BrushDither(*brush);
             d.maxMode = true;
             DrawDensity8(engine.targets.density8, d, c, extra);
@@ -425,7 +405,7 @@ void PaintDabAir(CBrushEngine& engine, TDabContext& dab, bool& drew) {
             TRoundDab16 d;
             InitDab(d, StrokeAntiAlias(dab), 5, 1, 1);
             d.colour = 65535;
-            d.opacity = static_cast<uint16_t>(Scale<65535>(dab.opacity));
+            d.opacity = static_cast<uint16_t>(ScaleOpacity<65535>(dab.opacity));
             d.falloff = true;
             d.dither = BrushDither(*brush);
             DrawDensity16(engine, d, WorkCircle(engine, dab), MaskTexture(engine, *brush, true));
@@ -447,8 +427,8 @@ void PaintDabWaterColor(CBrushEngine& engine, TDabContext& dab, bool& drew) {
     if (depth < kTarget8 || depth > kTarget64) return;
     TWaterColorState* state = engine.GetWaterColorState(dab.copyIndex);
     if (!state) return;
-    const double ease = std::clamp(Option(*brush, 0), 0, 100) / 100.0 * 0.2;
-    const double refill = std::clamp(Option(*brush, 1), 0, 100) / 100.0 * 0.15;
+    const double ease = std::clamp(BrushOption(*brush, 0), 0, 100) / 100.0 * 0.2;
+    const double refill = std::clamp(BrushOption(*brush, 1), 0, 100) / 100.0 * 0.15;
     if (depth == kTarget32 || depth == kTarget64) {
         PaintWaterColor64(engine, *brush, dab, *state, ease, refill, depth == kTarget64);
     } else {
@@ -459,13 +439,14 @@ void PaintDabWaterColor(CBrushEngine& engine, TDabContext& dab, bool& drew) {
             UpdateWaterColor16(*state, samples, ease, refill, 0.0);
             PaintWaterColorGrey<TRoundDab16>(engine, *brush, dab, engine.targets.layer16,
                                              GetWaterColorPixel16(*state),
-                                             Scale<65535>(dab.opacity));
+                                             ScaleOpacity<65535>(dab.opacity));
         } else {
             uint8_t samples[4];
             for (int i = 0; i < 4; ++i) samples[i] = engine.PickWaterColor8(k.x[i], k.y[i]);
             UpdateWaterColor8(*state, samples, ease, refill, 0.0);
             PaintWaterColorGrey<TRoundDab8>(engine, *brush, dab, engine.targets.layer8,
-                                            GetWaterColorPixel8(*state), Scale<255>(dab.opacity));
+                                            GetWaterColorPixel8(*state),
+                                            ScaleOpacity<255>(dab.opacity));
         }
     }
     drew = true;
@@ -481,7 +462,7 @@ void PaintDabErase(CBrushEngine& engine, TDabContext& dab, bool& drew) {
     TRoundDab16 d;
     InitDabGrid(d, aa, dab);
     d.colour = 65535;
-    d.opacity = static_cast<uint16_t>(Scale<65535>(dab.opacity));
+    d.opacity = static_cast<uint16_t>(ScaleOpacity<65535>(dab.opacity));
     d.falloff = soft;
     // Soft erasing builds up; a hard eraser keeps the single-dab value where dabs overlap.
     d.maxMode = !soft;
@@ -519,7 +500,7 @@ void PaintEdges(CBrushEngine& engine, const CBrushInfo& brush, TDabContext& dab,
     TRoundDab8 d;
     InitDabGrid(d, StrokeAntiAlias(dab), dab);
     d.colour = 255;
-    d.opacity = static_cast<uint8_t>(Scale<255>(dab.opacity));
+    d.opacity = static_cast<uint8_t>(ScaleOpacity<255>(dab.opacity));
     d.dither = BrushDither(brush);
     d.maxMode = true;
     const TDabMaskTexture extra = MaskTexture(engine, brush, false);
@@ -537,7 +518,7 @@ void PaintDabEdge(CBrushEngine& engine, TDabContext& dab, bool& drew) {
     const CBrushInfo* brush = BeginDab(engine, dab);
     if (!brush) return;
     if (engine.targetDepth < kTarget1 || engine.targetDepth > kTarget64) return;
-    const int w = std::clamp(Option(*brush, 0), 5, 80);
+    const int w = std::clamp(BrushOption(*brush, 0), 5, 80);
     PaintEdges(engine, *brush, dab, dab.radius * (1.0 - w / 100.0));
     drew = true;
 }
@@ -546,7 +527,7 @@ void PaintDabEdge2(CBrushEngine& engine, TDabContext& dab, bool& drew) {
     const CBrushInfo* brush = BeginDab(engine, dab);
     if (!brush) return;
     if (engine.targetDepth < kTarget1 || engine.targetDepth > kTarget64) return;
-    const int w = std::clamp(Option(*brush, 0), 1, 100);
+    const int w = std::clamp(BrushOption(*brush, 0), 1, 100);
     PaintEdges(engine, *brush, dab, std::max(0.0, dab.radius - w));
     drew = true;
 }
@@ -559,7 +540,7 @@ void PaintDabBlur(CBrushEngine& engine, TDabContext& dab, bool& drew) {
     TRoundDab8 d;
     InitDab(d, StrokeAntiAlias(dab), 3, 1, 1);
     d.colour = 255;
-    d.opacity = static_cast<uint8_t>(Scale<255>(dab.opacity));
+    d.opacity = static_cast<uint8_t>(ScaleOpacity<255>(dab.opacity));
     d.falloff = true;
     DrawDensity8(engine.targets.density8, d, WorkCircle(engine, dab),
                  MaskTexture(engine, *brush, false));
@@ -570,7 +551,7 @@ void PaintDabFinger(CBrushEngine& engine, TDabContext& dab, bool& drew) {
     const CBrushInfo* brush = BeginDab(engine, dab);
     if (!brush) return;
     const int depth = engine.targetDepth;
-    const int opacity = std::min(Scale<255>(dab.opacity), kFingerMaxOpacity) * 256;
+    const int opacity = std::min(ScaleOpacity<255>(dab.opacity), kFingerMaxOpacity) * 256;
     const TRect source = SmudgeRect(engine, dab.previousX, dab.previousY, dab.radius);
     // The tiles under the new disc are taken too: a tile painted before it is taken would be
     // overwritten by the layer's pixels when it is.
@@ -641,7 +622,7 @@ void PaintDabMix(CBrushEngine& engine, TDabContext& dab, bool& drew) {
     const int cy = static_cast<int>(dab.y + engine.originY);
     const TCircle c = WorkCircle(engine, dab);
     const bool soft = FirstTipSoft(*brush);
-    const int opacity = Scale<65535>(dab.opacity);
+    const int opacity = ScaleOpacity<65535>(dab.opacity);
     if (depth == kTarget32 || depth == kTarget64) {
         CImageTile64* work = engine.targets.setColour[0];
         if (!work) return;
@@ -701,7 +682,7 @@ void PaintDabPattern(CBrushEngine& engine, TDabContext& dab, bool& drew) {
         TRoundDab8 d;
         InitDabGrid(d, StrokeAntiAlias(dab), dab);
         d.colour = 255;
-        d.opacity = static_cast<uint8_t>(Scale<255>(dab.opacity));
+        d.opacity = static_cast<uint8_t>(ScaleOpacity<255>(dab.opacity));
         d.falloff = FirstTipSoft(*brush);
         d.dither = BrushDither(*brush);
         d.maxMode = true;
@@ -725,7 +706,7 @@ void PaintDabLiquify(CBrushEngine& engine, TDabContext& dab, bool& drew) {
         TRoundDab64 d;
         InitDab(d, StrokeAntiAlias(dab), 5, 1, 1);
         d.colour = 0xFFFF000000000000ull;
-        d.opacity = static_cast<uint16_t>(Scale<65535>(dab.opacity));
+        d.opacity = static_cast<uint16_t>(ScaleOpacity<65535>(dab.opacity));
         d.falloff = true;
         d.dither = BrushDither(*brush);
         d.displacement = &copy;

@@ -13,6 +13,8 @@
 namespace neet {
 
 class CBrushEngine;
+struct TTipStamp;
+class CBrushTipImage;
 struct TDabContext;
 
 // Brush kinds.
@@ -204,6 +206,11 @@ public:
     void ResetAsPreset5();
     void ResetAsBenchmark();
 
+    // A script brush (kind 10) fills its option table from its script: names and ranges of the
+    // options it defines, with applyDefaults also their values, its size and minimum ratio; with
+    // readName its name. Returns the script's load error (UTF-8), empty when it loads; other kinds
+    // are left unchanged. Defined with the script host (brush/script/script_painter.cpp).
+    std::string LoadScriptParams(bool applyDefaults, bool readName);
     bool IsScriptBrush() const { return kind == kBrushScript; }
     bool IsUnified() const { return kind == kBrushUnified; }
     bool IsKind20() const { return kind == kBrushLiquify; }
@@ -225,6 +232,10 @@ public:
     // The erase kind, a unified brush with its eraser flag, or any other kind whose first set
     // draws transparent.
     bool IsErasingBrush() const;
+    // Whether a brush of the kind may paint on a target of the class: 1 a 1-bit layer, 8 an
+    // 8-bit layer or the selection, 16 a layer mask, 32 a 32-bit or pen layer, 64 a 64-bit
+    // layer. False for a kind outside 0..20.
+    static bool CanPaintOnTarget(int32_t kind, int32_t targetClass);
 
     // Lookup tables of all three sets for a pair of 0xAARRGGBB colours.
     void PrepareTables(uint32_t fore, uint32_t back);
@@ -248,6 +259,18 @@ public:
     // Whether the dabs of the set depend on the direction of travel, so that the first dab waits
     // until the pen has moved.
     bool UsesStrokeDirection(const CBrushEngine& engine, int set) const;
+    // The dab's tip stamp (brush/engine/dab_stamp.h): picks the tip image (a unified set's own
+    // tip, else the set's tip cache), its mip level, the stamp's size and place; unless
+    // measureOnly is set or the tip is sampled tri-linearly, renders the level image rotated and
+    // scaled into the stamp. False when the set has no tip image.
+    bool PrepareTipStamp(const TDabContext& dab, const CBrushEngine& engine, bool mono,
+                         TTipStamp& stamp, bool measureOnly, bool useMipLevels) const;
+    // The dab's tip image with its size, angle (negated for a flipped dab) and the scale that
+    // makes its longer side the size; null when the set has none.
+    const CBrushTipImage* GetDabTip(const TDabContext& dab, double& size, double& angle,
+                                    double& scale) const;
+    // Small unified tips that the unified painter stamps straight from two mip levels.
+    bool UsesTrilinearTip(const TDabContext& dab, double size) const;
 };
 
 // Pressure exponents of a brush: 0 below 0, else p raised to the brush's `control`,

@@ -57,9 +57,10 @@ const TPaintCell kPaintCells[] = {
     {kBrushEdge, 1, {true, true, true, true, true}},
     {kBrushEdge2, 1, {true, true, true, true, true}},
     {kBrushBlur, 1, {true, true, false, true, false}},
-    {kBrushScript, 1, {true, true, true, true, true}},
-    {kBrushScript, 0, {true, true, false, false, true}},
-    {kBrushScript, 2, {false, false, false, false, true}},
+    // On 1-bit layers the script's own drawing is the stroke: nothing to composite.
+    {kBrushScript, 1, {true, true, true, true, false}},
+    {kBrushScript, 0, {true, true, false, false, false}},
+    {kBrushScript, 2, {false, false, false, false, false}},
     {kBrushBitmap, 1, {true, true, false, false, false}},
     {kBrushBitmapWc, 1, {true, true, false, false, false}},
     {kBrushScatter, 1, {true, true, false, false, false}},
@@ -213,7 +214,6 @@ const TOpCell kOpCells[] = {
     // 1-bit targets: the fore colour is dark.
     {kTarget1, kBrushPen, 1, false, false, true, kWorkD8, kOpUnion, kFore, false},
     {kTarget1, kBrushPen, 1, true, false, true, kWorkD8, kOpSubKeepAlpha, kFore, false},
-    {kTarget1, kBrushScript, 0, false, false, true, kWorkD8, kOpUnion, kFore, false},
     {kTarget1, kBrushErase, 1, false, false, true, kWorkSD0, kOpSubKeepAlpha, kFore, false},
     {kTarget1, kBrushDot, 1, false, false, true, kWorkD8, kOpNormalHalf, kFore, false},
     {kTarget1, kBrushDot, 1, true, false, true, kWorkD8, kOpEraseHalf, kFore, false},
@@ -503,6 +503,38 @@ TEST(Composite, OffsetCopyPaintsTheBackupFromItsOffsetThroughTheDensity) {
     rig.work.density.SetPixel(95, 98, 255);
     ASSERT_TRUE(rig.Composite(out));
     EXPECT_EQ(rig.layer32.GetPixel(95, 98), 0xFF102030u);
+}
+
+TEST(Composite, OffsetCopySourcesWrapAroundTheLayer) {
+    TRig rig(kTarget32, kBrushKind16);
+    const int w = rig.backup32.width;
+    const int h = rig.backup32.height;
+    struct Case {
+        int64_t dx, dy;
+        int x, y;
+        int sourceX, sourceY;
+    };
+    // Offsets past each edge, exactly one layer size back, and x + dx beyond the int range.
+    const Case cases[] = {
+        {-60, 0, 50, 40, w - 10, 40},
+        {w - 10, 0, 60, 42, 50, 42},
+        {0, -h, 70, 44, 70, 44},
+        {3, h + 1, 80, 46, 83, 47},
+        {-w, -50, 90, 48, 90, h - 2},
+        {INT32_MAX, 0, 100, 50, int((100 + int64_t(INT32_MAX)) % w), 50},
+        {INT32_MIN, INT32_MIN, 110, 52, int(((110 + int64_t(INT32_MIN)) % w + w) % w),
+         int(((52 + int64_t(INT32_MIN)) % h + h) % h)},
+    };
+    for (const Case& c : cases) {
+        rig.brush.GetParam(0).copyOffsetX = int(c.dx);
+        rig.brush.GetParam(0).copyOffsetY = int(c.dy);
+        rig.backup32.SetPixel(c.sourceX, c.sourceY, 0xFF405060u);
+        rig.work.density.ClearToDefault();
+        rig.work.density.SetPixel(c.x, c.y, 255);
+        TRect out;
+        ASSERT_TRUE(rig.Composite(out));
+        EXPECT_EQ(rig.layer32.GetPixel(c.x, c.y), 0xFF405060u) << c.dx << "," << c.dy;
+    }
 }
 
 TEST(Composite, PatternPaintsTheForegroundOrPatternThroughTheDensity) {

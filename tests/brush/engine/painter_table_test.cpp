@@ -26,10 +26,10 @@ TDabContext DabAt(double x, double y, double r) {
 
 TEST(PainterTable, EveryKind) {
     const TPainter expected[kBrushKindCount] = {
-        PaintDabPen,     PaintDabAir,     PaintDabWaterColor, PaintDabErase,   PaintDabDot,
-        PaintDabEdge,    PaintDabEdge2,   PaintDabBlur,       PaintDabFinger,  PaintDabMix,
-        PaintDabNothing, PaintDabNothing, PaintDabNothing,    PaintDabNothing, PaintDabNothing,
-        PaintDabNothing, PaintDabNothing, PaintDabPattern,    PaintDabNothing, PaintDabNothing,
+        PaintDabPen,        PaintDabAir,    PaintDabWaterColor, PaintDabErase,   PaintDabDot,
+        PaintDabEdge,       PaintDabEdge2,  PaintDabBlur,       PaintDabFinger,  PaintDabMix,
+        PaintDabScript,     PaintDabBitmap, PaintDabBitmapWc,   PaintDabScatter, PaintDabScatterWc,
+        PaintDabScatterMix, PaintDabCopy,   PaintDabPattern,    PaintDabRoller,  PaintDabUnified,
         PaintDabLiquify};
     for (int kind = 0; kind < kBrushKindCount; ++kind)
         EXPECT_EQ(GetPainterForKind(kind), expected[kind]) << kind;
