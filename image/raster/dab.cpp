@@ -1685,6 +1685,10 @@ void DabCompositeRow64(uint64_t* d, const int32_t* vals, int32_t v, uint64_t col
     Kernels().composite(d, vals, v, colour, n);
 }
 
+TDabCompositeRowFn DabCompositeRowKernel() {
+    return Kernels().composite;
+}
+
 bool SetDabKernelLevel(int level) {
     if (level >= 0) return g_kernels.Force(level);
     g_kernels.ForceBest();

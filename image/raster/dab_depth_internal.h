@@ -44,6 +44,10 @@ struct TDabDepth<64> : TDabDepthOf<CImageTile64, CImage64, TDabStyle64, uint64_t
 // picks one (0 SSE2, 1 SSE4.1, 2 AVX2, 3 AVX-512, below 0 the best), false where the processor
 // lacks it.
 void DabCompositeRow64(uint64_t* d, const int32_t* vals, int32_t v, uint64_t colour, int n);
+// The build DabCompositeRow64 runs now, for renderers that pick it once per dab.
+using TDabCompositeRowFn = void (*)(uint64_t* d, const int32_t* vals, int32_t v, uint64_t colour,
+                                    int n);
+TDabCompositeRowFn DabCompositeRowKernel();
 bool SetDabKernelLevel(int level);
 // Test hook: soft dabs look their weights up pixel by pixel as before the falloff row kernel.
 void ForceDabScalarFalloff(bool on);

@@ -94,31 +94,57 @@ inline uint32_t Texture(const TTileGeom& g, uint32_t v, int i, int j) {
     return static_cast<uint32_t>(TTextureCover<Tex, kWide>{s}(uint64_t(v), t));
 }
 
+// The pixels of row j inside the dab are one run, |i - cx| <= m with m * m < bigR2 - dy * dy, so
+// only that run is walked; without per-pixel factors the part of it short of the rim ramp (where
+// bigR2 - d2 >= ramp, that is dx * dx <= bigR2 - ramp - dy * dy) takes the base value whole.
 template <uint32_t Full, bool Mask, bool Falloff, int Tex>
 void LargeValues(const TTileGeom& g, int j, int i0, int n, int32_t* out) {
     const TDabTileJob& job = *g.job;
     const int64_t dy = j - g.cy;
+    const int64_t room = g.bigR2 - dy * dy;
+    const int64_t end = int64_t(i0) + n;
+    auto clip = [&](int64_t v, int64_t lo) { return std::clamp<int64_t>(v, lo, end); };
+    int64_t a = end, b = end;
+    if (room > 0) {
+        const int64_t m = SqrtBelow(room);
+        a = clip(g.cx - m, i0);
+        b = clip(g.cx + m + 1, a);
+    }
+    std::fill(out, out + (a - i0), -1);
+    std::fill(out + (b - i0), out + n, -1);
     const uint8_t* maskRow = nullptr;
     if constexpr (Mask) maskRow = job.mask->PixelPtr(0, j);
-    for (int k = 0; k < n; ++k) {
-        const int i = i0 + k;
-        out[k] = -1;
+    auto pixel = [&](int64_t i) {
         const int64_t dx = i - g.cx;
         const int64_t d2 = dx * dx + dy * dy;
-        if (d2 >= g.bigR2) continue;
         uint64_t v;
         if constexpr (Mask) {
             const uint64_t m = maskRow ? maskRow[i] : 0;
-            if (m == 0) continue;
+            if (m == 0) return int32_t(-1);
             v = R8(g.opacity * m);
         } else {
             v = g.base;
         }
         if constexpr (Falloff) v = RFull<Full>(v * job.falloff[d2 * 4 / g.bigR]);
-        if constexpr (Tex >= 0) v = Texture<Full, Tex>(g, static_cast<uint32_t>(v), i, j);
+        if constexpr (Tex >= 0)
+            v = Texture<Full, Tex>(g, static_cast<uint32_t>(v), static_cast<int>(i), j);
         const int64_t inside = g.bigR2 - d2;
         if (inside < g.ramp) v = v * inside / g.ramp;
-        out[k] = static_cast<int32_t>(v);
+        return static_cast<int32_t>(v);
+    };
+    if constexpr (!Mask && !Falloff && Tex < 0) {
+        const int64_t flat = room - g.ramp;
+        int64_t p = b, q = b;
+        if (flat >= 0) {
+            const int64_t m = SqrtBelow(flat + 1);
+            p = clip(g.cx - m, a);
+            q = std::min(clip(g.cx + m + 1, p), b);
+        }
+        for (int64_t i = a; i < p; ++i) out[i - i0] = pixel(i);
+        std::fill(out + (p - i0), out + (q - i0), static_cast<int32_t>(g.base));
+        for (int64_t i = q; i < b; ++i) out[i - i0] = pixel(i);
+    } else {
+        for (int64_t i = a; i < b; ++i) out[i - i0] = pixel(i);
     }
 }
 
@@ -362,7 +388,8 @@ struct TTileWriteCtx {
     uint64_t maxLevel = 0;
     // 64-bit only.
     int32_t dirX16 = 0, dirY16 = 0;
-    uint64_t keepMask = 0;  // alpha bits restored after the composite
+    uint64_t keepMask = 0;                   // alpha bits restored after the composite
+    TDabCompositeRowFn composite = nullptr;  // the row kernel, picked once per job
 };
 
 template <class Style>
@@ -411,7 +438,6 @@ enum : int {
     kWrite64MixAlpha = 2,
     kWrite64Max = 3,
     kWrite64Linear = 4,
-    kWrite64Composite = 5,
 };
 
 template <int Kind>
@@ -447,15 +473,31 @@ void Write64(const TTileWriteCtx<TDabStyle64>& c, void* row, int i0, int j, cons
                 out = BlendOver64(old, colour, static_cast<int>(v));
             } else if constexpr (Kind == kWrite64Max) {
                 out = SourceOverMaxAlpha64(old, colour, static_cast<int>(v));
-            } else if constexpr (Kind == kWrite64Linear) {
+            } else {
+                static_assert(Kind == kWrite64Linear, "no such 64-bit writer");
                 TPixel64 p = TPixel64::FromWord(old);
                 OverLinear64(p, TPixel64::FromWord(colour), v);
                 out = p.ToWord();
-            } else {
-                out = DabComposite64(old, colour, v);
             }
             d[k] = (out & ~c.keepMask) | (old & c.keepMask);
         }
+    }
+}
+
+// The plain composite (DabComposite64 of every pixel whose value is not below 0) through the
+// vectorised row kernel; keeping the alpha puts the row's old alphas back afterwards.
+template <bool KeepAlpha>
+void WriteComposite64(const TTileWriteCtx<TDabStyle64>& c, void* row, int, int, const int32_t* vals,
+                      int n) {
+    uint64_t* d = static_cast<uint64_t*>(row);
+    if constexpr (KeepAlpha) {
+        constexpr uint64_t kAlpha = 0xFFFF000000000000ull;
+        uint64_t alpha[kChunk];
+        for (int k = 0; k < n; ++k) alpha[k] = d[k] & kAlpha;
+        c.composite(d, vals, 0, c.style->colour, n);
+        for (int k = 0; k < n; ++k) d[k] = (d[k] & ~kAlpha) | alpha[k];
+    } else {
+        c.composite(d, vals, 0, c.style->colour, n);
     }
 }
 
@@ -594,7 +636,7 @@ TTileWriteFn<typename TDabDepth<Bits>::Style> GetTileWriter(
         if (s.mixAlpha) return &Write64<kWrite64MixAlpha>;
         if (s.maxMode) return &Write64<kWrite64Max>;
         if (s.linearLight) return &Write64<kWrite64Linear>;
-        return &Write64<kWrite64Composite>;
+        return s.keepAlpha ? &WriteComposite64<true> : &WriteComposite64<false>;
     } else {
         if (!s.maxMode) return &WriteValues<Bits, kTileMix>;
         return large ? &WriteValues<Bits, kTileMax> : &WriteValues<Bits, kTileMaxPreSkip>;
@@ -639,6 +681,7 @@ bool PaintPart(const typename TDabDepth<Bits>::Style& s, typename TDabDepth<Bits
         wc.dirY16 = static_cast<int32_t>(std::clamp(dy, -1.0, 1.0) * 65536);
         wc.keepMask = s.keepAlpha ? 0xFFFF000000000000ull : 0;
         wc.maxLevel = 0;
+        wc.composite = DabCompositeRowKernel();
     }
     RunRows<Bits>(tile, rect, g, valueFn, GetTileWriter<Bits>(s, large), wc);
     return true;
