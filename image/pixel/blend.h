@@ -471,9 +471,14 @@ inline void BlendLayerNormal64(TPixel64& d, const TPixel64& s, uint16_t w) {
     const uint64_t g = Div65535(ad * 65535 + sw - ad * a);
     if (g == 0) return;
     const uint64_t keep = Div65535((65535 - a) * ad);
+    // One reciprocal serves the three quotients. keep + a is at most 65535, so a numerator n
+    // is below 2^32, and (n + 0.5) / g lies at least 0.5 / g from every integer: far beyond
+    // the double rounding, so truncating it gives n / g exactly.
+    const double inv = 1.0 / static_cast<double>(g);
     // The two rounded alphas can sum to one more than g; keep the channels in range.
     auto ch = [&](uint64_t dc, uint64_t sc) {
-        const uint64_t v = (dc * keep + sc * a) / g;
+        const int64_t n = static_cast<int64_t>(dc * keep + sc * a);
+        const int64_t v = static_cast<int64_t>((static_cast<double>(n) + 0.5) * inv);
         return uint16_t(v > 65535 ? 65535 : v);
     };
     d = TPixel64{ch(d.b, s.b), ch(d.g, s.g), ch(d.r, s.r), uint16_t(g)};

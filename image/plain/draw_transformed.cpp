@@ -5,9 +5,15 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/system/cpu_dispatch.h"
 #include "image/plain/bilinear_taps.h"
 #include "image/plain/image.h"
 #include "image/plain/pixel_access.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define NEET_TRANSFORM_AVX2 1
+#endif
 
 namespace neet {
 
@@ -22,6 +28,126 @@ constexpr int kMaxBicubicSide = 32000;
 
 int64_t ToFixed(double v, double limit) {
     return static_cast<int64_t>(std::clamp(v * 65536.0, -limit, limit));
+}
+
+// A row of bilinear colour samples: out[i] is the sample at (u + i * du, v + i * dv).
+using TBilinearRow32 = void (*)(uint32_t* out, int n, const uint32_t* pixels, int sw, int sh,
+                                int64_t u, int64_t v, int64_t du, int64_t dv);
+
+void BilinearRow32(uint32_t* out, int n, const uint32_t* pixels, int sw, int sh, int64_t u,
+                   int64_t v, int64_t du, int64_t dv) {
+    for (int i = 0; i < n; ++i, u += du, v += dv) out[i] = BilinearAt(pixels, sw, sh, u, v);
+}
+
+#if defined(NEET_TRANSFORM_AVX2)
+#define NEET_AVX2 __attribute__((target("avx2")))
+
+// The vector row takes sources whose 16.16 positions and tap indices fit 32-bit lanes.
+constexpr int kMaxVectorSide = 32767;
+
+// BilinearAt of eight positions whose four taps all lie inside the source, the same mix in
+// 32-bit lanes. Every sum stays below 2^24, so the single-precision quotient is exact and
+// truncates to the integer one: a quotient below 256 that is not whole lies at least 1 / 65025
+// under the next integer, more than half a float step there.
+NEET_AVX2 __attribute__((always_inline)) inline __m256i BilinearInside8(const uint32_t* pixels,
+                                                                        int sw, __m256i u,
+                                                                        __m256i v) {
+    const __m256i k255 = _mm256_set1_epi32(255);
+    const __m256i x0 = _mm256_srai_epi32(u, 16), y0 = _mm256_srai_epi32(v, 16);
+    const __m256i idx = _mm256_add_epi32(_mm256_mullo_epi32(y0, _mm256_set1_epi32(sw)), x0);
+    const int* base = reinterpret_cast<const int*>(pixels);
+    __m256i p[4];
+    p[0] = _mm256_i32gather_epi32(base, idx, 4);
+    p[1] = _mm256_i32gather_epi32(base + 1, idx, 4);
+    p[2] = _mm256_i32gather_epi32(base + sw, idx, 4);
+    p[3] = _mm256_i32gather_epi32(base + sw + 1, idx, 4);
+    // Weights as BilinearWeights gives them; every product is below 2^16, so 16-bit products
+    // of the low halves are whole.
+    const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(u, 8), k255);
+    const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(v, 8), k255);
+    const __m256i gx = _mm256_sub_epi32(_mm256_set1_epi32(256), fx);
+    const __m256i gy = _mm256_sub_epi32(k255, fy);
+    __m256i w[4];
+    w[0] = _mm256_srli_epi32(_mm256_mullo_epi16(gx, gy), 8);
+    w[1] = _mm256_srli_epi32(_mm256_mullo_epi16(_mm256_add_epi32(fx, _mm256_set1_epi32(1)), gy), 8);
+    w[2] = _mm256_srli_epi32(_mm256_mullo_epi16(gx, fy), 8);
+    w[3] = _mm256_sub_epi32(k255, _mm256_add_epi32(_mm256_add_epi32(w[0], w[1]), w[2]));
+    __m256i sa = _mm256_setzero_si256(), sb = sa, sg = sa, sr = sa;
+    for (int i = 0; i < 4; ++i) {
+        const __m256i r = _mm256_mullo_epi16(_mm256_srli_epi32(p[i], 24), w[i]);
+        sa = _mm256_add_epi32(sa, r);
+        sb = _mm256_add_epi32(sb, _mm256_mullo_epi32(r, _mm256_and_si256(p[i], k255)));
+        sg = _mm256_add_epi32(
+            sg, _mm256_mullo_epi32(r, _mm256_and_si256(_mm256_srli_epi32(p[i], 8), k255)));
+        sr = _mm256_add_epi32(
+            sr, _mm256_mullo_epi32(r, _mm256_and_si256(_mm256_srli_epi32(p[i], 16), k255)));
+    }
+    const __m256 fa = _mm256_cvtepi32_ps(sa);
+    const __m256i qb = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(sb), fa));
+    const __m256i qg = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(sg), fa));
+    const __m256i qr = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(sr), fa));
+    const __m256i t = _mm256_add_epi32(sa, _mm256_set1_epi32(1));
+    const __m256i qa = _mm256_srli_epi32(_mm256_add_epi32(t, _mm256_srli_epi32(t, 8)), 8);
+    __m256i out =
+        _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(qa, 24), _mm256_slli_epi32(qr, 16)),
+                        _mm256_or_si256(_mm256_slli_epi32(qg, 8), qb));
+    // Clear taps mix to 0 (their quotients are not numbers); equal taps give the tap itself.
+    out = _mm256_andnot_si256(_mm256_cmpeq_epi32(sa, _mm256_setzero_si256()), out);
+    const __m256i same = _mm256_and_si256(
+        _mm256_cmpeq_epi32(p[0], p[1]),
+        _mm256_and_si256(_mm256_cmpeq_epi32(p[0], p[2]), _mm256_cmpeq_epi32(p[0], p[3])));
+    return _mm256_blendv_epi8(out, p[0], same);
+}
+
+// Eight pixels at a time where the first and the eighth position have all their taps inside
+// (the positions between lie on the segment, so theirs are inside too); the scalar sample
+// elsewhere.
+NEET_AVX2 void BilinearRow32Avx2(uint32_t* out, int n, const uint32_t* pixels, int sw, int sh,
+                                 int64_t u, int64_t v, int64_t du, int64_t dv) {
+    const int64_t uMax = int64_t(sw - 1) << 16, vMax = int64_t(sh - 1) << 16;
+    auto inside = [&](int64_t pu, int64_t pv) {
+        return pu >= 0 && pu < uMax && pv >= 0 && pv < vMax;
+    };
+    // Lane offsets in wrapping 32-bit arithmetic: inside the source every lane's true position
+    // is below 2^31, so the wrapped sum is that position.
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i stepU = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int32_t(uint32_t(du))));
+    const __m256i stepV = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int32_t(uint32_t(dv))));
+    int i = 0;
+    for (; i + 8 <= n; i += 8, u += 8 * du, v += 8 * dv) {
+        if (inside(u, v) && inside(u + 7 * du, v + 7 * dv)) {
+            const __m256i pu = _mm256_add_epi32(_mm256_set1_epi32(int32_t(u)), stepU);
+            const __m256i pv = _mm256_add_epi32(_mm256_set1_epi32(int32_t(v)), stepV);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                                BilinearInside8(pixels, sw, pu, pv));
+        } else {
+            BilinearRow32(out + i, 8, pixels, sw, sh, u, v, du, dv);
+        }
+    }
+    BilinearRow32(out + i, n - i, pixels, sw, sh, u, v, du, dv);
+}
+
+#undef NEET_AVX2
+#endif
+
+CCpuDispatch<TBilinearRow32> g_bilinearRow32({
+    &BilinearRow32, nullptr,
+#if defined(NEET_TRANSFORM_AVX2)
+        &BilinearRow32Avx2,
+#else
+        nullptr,
+#endif
+        nullptr
+});
+
+// The row of this call: the vector rows need sources whose positions fit their lanes.
+TBilinearRow32 ChooseBilinearRow32(int sw, int sh) {
+#if defined(NEET_TRANSFORM_AVX2)
+    if (sw <= kMaxVectorSide && sh <= kMaxVectorSide) return g_bilinearRow32.Get();
+#else
+    (void)sw, (void)sh;
+#endif
+    return &BilinearRow32;
 }
 
 template <class Img, class P>
@@ -61,6 +187,8 @@ void DrawTransformedT(Img& dst, const Img& src, double angle, double scale, int 
     }
     const int sw = src.width, sh = src.height;
     const P* spix = reinterpret_cast<const P*>(src.pixels);
+    TBilinearRow32 row32 = nullptr;
+    if constexpr (sizeof(P) == 4) row32 = ChooseBilinearRow32(sw, sh);
     for (int row = y; row < y + h; ++row) {
         int64_t u = u00 + x * dux + row * duy;
         int64_t v = v00 + x * dvx + row * dvy;
@@ -75,8 +203,12 @@ void DrawTransformedT(Img& dst, const Img& src, double angle, double scale, int 
                 }
                 break;
             case kTransformBilinear:
-                for (int i = 0; i < w; ++i, u += dux, v += dvx)
-                    out[i] = BilinearAt(spix, sw, sh, u, v);
+                if constexpr (sizeof(P) == 4) {
+                    row32(out, w, spix, sw, sh, u, v, dux, dvx);
+                } else {
+                    for (int i = 0; i < w; ++i, u += dux, v += dvx)
+                        out[i] = BilinearAt(spix, sw, sh, u, v);
+                }
                 break;
             default:
                 for (int i = 0; i < w; ++i, u += dux, v += dvx) {
@@ -93,6 +225,12 @@ void DrawTransformedT(Img& dst, const Img& src, double angle, double scale, int 
 }
 
 }  // namespace
+
+bool SetDrawTransformedCpuLevel(int level) {
+    if (level >= 0) return g_bilinearRow32.Force(level);
+    g_bilinearRow32.ForceBest();
+    return true;
+}
 
 bool ClipTransformRect(int imageW, int imageH, int& x, int& y, int& w, int& h) {
     int64_t x0 = x, y0 = y, x1 = int64_t(x) + w, y1 = int64_t(y) + h;

@@ -35,6 +35,11 @@ void DrawTransformed(CImage32& dst, const CImage32& src, double angle, double sc
                      const double* axis, int x, int y, int w, int h, double anchorX, double anchorY,
                      double offsetX, double offsetY);
 
+// Tests: the instruction-set level (ECpuLevel) of the bilinear 32-bit rows from now on; false,
+// with nothing changed, where that level has no build or the processor lacks it. -1 goes back
+// to the best level.
+bool SetDrawTransformedCpuLevel(int level);
+
 // The rectangle normalised (negative sizes turned) and clipped to a w x h image; false when
 // nothing is left.
 bool ClipTransformRect(int imageW, int imageH, int& x, int& y, int& w, int& h);

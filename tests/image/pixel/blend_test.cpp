@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace neet {
 namespace {
@@ -960,6 +962,49 @@ TEST(BlendLayer, NormalOverHalfTransparent64) {
     BlendLayerNormal64(d, TPixel64{50000, 25000, 5000, 50000}, 40000);
     EXPECT_EQ(d.a, 48026);
     EXPECT_EQ(d.b, 35417);
+}
+
+// The layer-normal 64-bit channels are whole quotients by the result alpha G: the truncated
+// integer division, also where the quotient is whole, where G is 1 and where the numerator
+// reaches a multiple of G minus one.
+TEST(BlendLayer, NormalChannels64AreTruncatedQuotients) {
+    auto expected = [](TPixel64 d, const TPixel64& s, uint16_t w) {
+        const uint64_t a = Div65535(uint64_t(s.a) * w);
+        const uint64_t g = Div65535(uint64_t(d.a) * 65535 + uint64_t(s.a) * w - d.a * a);
+        if (g == 0) return d;
+        const uint64_t keep = Div65535((65535 - a) * d.a);
+        auto ch = [&](uint64_t dc, uint64_t sc) {
+            const uint64_t v = (dc * keep + sc * a) / g;
+            return uint16_t(v > 65535 ? 65535 : v);
+        };
+        return TPixel64{ch(d.b, s.b), ch(d.g, s.g), ch(d.r, s.r), uint16_t(g)};
+    };
+    const uint16_t edges[] = {0, 1, 2, 255, 256, 257, 32767, 32768, 65279, 65534, 65535};
+    std::vector<std::array<uint16_t, 5>> cases;  // d.a, s.a, w, d channel, s channel
+    for (uint16_t da : edges)
+        for (uint16_t sa : edges)
+            for (uint16_t w : edges)
+                for (uint16_t dc : {uint16_t(0), uint16_t(1), uint16_t(65534), uint16_t(65535)})
+                    cases.push_back({da, sa, w, dc, uint16_t(65535 - dc)});
+    std::mt19937 rng(7);
+    for (int i = 0; i < 400000; ++i) {
+        const uint32_t r = rng(), q = rng();
+        // Small alphas give small G, where the quotients are most often whole.
+        const uint16_t da = uint16_t(i % 3 == 0 ? r & 7 : r);
+        const uint16_t sa = uint16_t(i % 3 == 1 ? (r >> 16) & 7 : r >> 16);
+        cases.push_back({da, sa, uint16_t(q), uint16_t(q >> 16), uint16_t(rng())});
+    }
+    int bad = 0;
+    for (const auto& k : cases) {
+        const TPixel64 s{k[4], uint16_t(k[4] ^ 0x5555), uint16_t(~k[4]), k[1]};
+        TPixel64 d{k[3], uint16_t(k[3] ^ 0xAAAA), uint16_t(~k[3]), k[0]};
+        const TPixel64 want = expected(d, s, k[2]);
+        BlendLayerNormal64(d, s, k[2]);
+        if (d != want && ++bad <= 5)
+            ADD_FAILURE() << "d.a " << k[0] << " s.a " << k[1] << " w " << k[2] << " channels "
+                          << k[3] << ", " << k[4];
+    }
+    EXPECT_EQ(bad, 0);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,12 +1,15 @@
 #include "image/plain/draw_transformed.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "base/system/cpu_dispatch.h"
 #include "image/plain/image.h"
 #include "image/plain/pixel_access.h"
 
@@ -118,6 +121,104 @@ TYPED_TEST(DrawTransformedDepth, BadArgumentsDrawNothing) {
     DrawTransformed(dst, src, 0, 1e6, kTransformNearest, nullptr, 0, 0, 16, 16, 4, 4, 0, 0);
     for (uint64_t v : All(dst)) EXPECT_EQ(v, GetPixel(src, 4, 4));
 }
+
+// Colour sources with what the bilinear mix treats apart: clear pixels that keep a colour, runs
+// of equal pixels, opaque patches and partial alphas.
+void Mottled(CImage32& img, uint32_t seed) {
+    std::mt19937 rng(seed);
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const uint32_t r = rng();
+            uint32_t alpha = r >> 24;
+            if ((x / 3 + y / 2) % 5 == 0) alpha = 0;
+            if ((x / 4 + y / 3) % 7 == 1) alpha = 255;
+            const bool run = (x / 5 + y / 5) % 4 == 2;
+            SetPixel(img, x, y, run ? 0x80336699u : alpha << 24 | (rng() & 0xFFFFFFu));
+        }
+}
+
+// The bilinear colour rows of one instruction-set level, put back to the best one after.
+struct TRowLevel {
+    explicit TRowLevel(int level) : ok(SetDrawTransformedCpuLevel(level)) {}
+    ~TRowLevel() { SetDrawTransformedCpuLevel(-1); }
+    bool ok;
+};
+
+class DrawTransformedLevel : public ::testing::TestWithParam<int> {};
+
+// Every build of the bilinear colour rows writes the pixels of the SSE2 one, the per-pixel
+// sampler: on sources too small for inside positions, too wide for the vector lanes, and under
+// turns and scales whose rows cross the source's edges at whole pixels and in between.
+TEST_P(DrawTransformedLevel, BilinearColourMatchesScalarBuild) {
+    const int level = GetParam();
+    if (!CpuHasLevel(level)) GTEST_SKIP() << "no such instruction set here";
+    struct TSize {
+        int w, h;
+    };
+    const TSize sizes[] = {{1, 1}, {2, 2}, {1, 9}, {9, 1}, {37, 23}, {256, 256}, {32768, 2}};
+    struct TPose {
+        double angle, scale, fx, fy, offsetX, offsetY;
+    };
+    const TPose poses[] = {
+        {0, 1, 1, 1, 0, 0},          {0, 1, 1, 1, 0.5, -0.25}, {0.5236, 0.7, 1, 1, -0.3, 0.4},
+        {2.5, 2.3, 1, 1, 0.1, 0.9},  {-0.7, 0.05, 1, 1, 0, 0}, {3.14159, 13, 1, 1, 0.7, 0.2},
+        {1.0, 1.1, 1.5, 0.75, 0, 0}, {0, 0.999, 1, 1, 0, 0}};
+    int seed = 1;
+    for (const TSize& size : sizes) {
+        CImage32 src(size.w, size.h);
+        Mottled(src, uint32_t(seed++));
+        for (const TPose& pose : poses) {
+            const double axis[2] = {pose.fx, pose.fy};
+            const double* ax = pose.fx == 1 && pose.fy == 1 ? nullptr : axis;
+            // Rows longer than the source's sides start and end outside it.
+            const int dw = std::min(size.w, 300) + 45, dh = std::min(size.h, 300) + 21;
+            CImage32 want(dw, dh), got(dw, dh);
+            {
+                TRowLevel scalar(kCpuSse2);
+                ASSERT_TRUE(scalar.ok);
+                DrawTransformed(want, src, pose.angle, pose.scale, kTransformBilinear, ax, 0, 0, dw,
+                                dh, size.w / 2, size.h / 2, pose.offsetX, pose.offsetY);
+            }
+            {
+                TRowLevel chosen(level);
+                if (!chosen.ok) GTEST_SKIP() << "no build for this level";
+                DrawTransformed(got, src, pose.angle, pose.scale, kTransformBilinear, ax, 0, 0, dw,
+                                dh, size.w / 2, size.h / 2, pose.offsetX, pose.offsetY);
+            }
+            EXPECT_EQ(All(got), All(want)) << "source " << size.w << " x " << size.h << " angle "
+                                           << pose.angle << " scale " << pose.scale;
+        }
+    }
+}
+
+// A clear source that keeps a colour: four equal taps give the tap, colour and all, while a
+// position on the last column or row (whose right or lower taps lie outside) gives 0, also where
+// an eight-pixel run of the row ends exactly on that column.
+TEST_P(DrawTransformedLevel, ClearSourceKeepsItsColourOnlyInside) {
+    TRowLevel chosen(GetParam());
+    if (!CpuHasLevel(GetParam()) || !chosen.ok) GTEST_SKIP() << "no build for this level";
+    constexpr uint32_t kClear = 0x00123456u;
+    const int sw = 20, sh = 6, dw = 40, dh = 10;
+    CImage32 src(sw, sh);
+    for (int y = 0; y < sh; ++y)
+        for (int x = 0; x < sw; ++x) SetPixel(src, x, y, kClear);
+    for (int shift = 0; shift < 8; ++shift) {
+        CImage32 dst(dw, dh);
+        DrawTransformed(dst, src, 0, 1, kTransformBilinear, nullptr, 0, 0, dw, dh, sw / 2, sh / 2,
+                        shift, 0);
+        for (int y = 0; y < dh; ++y)
+            for (int x = 0; x < dw; ++x) {
+                const int sx = x - dw / 2 + sw / 2 + shift, sy = y - dh / 2 + sh / 2;
+                const bool inside = sx >= 0 && sx <= sw - 2 && sy >= 0 && sy <= sh - 2;
+                ASSERT_EQ(GetPixel(dst, x, y), inside ? kClear : 0u)
+                    << x << "," << y << " shift " << shift;
+            }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, DrawTransformedLevel,
+                         ::testing::Values(int(kCpuSse2), int(kCpuSse41), int(kCpuAvx2),
+                                           int(kCpuAvx512)));
 
 }  // namespace
 }  // namespace neet
