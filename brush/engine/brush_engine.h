@@ -5,23 +5,30 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "base/geometry/point.h"
 #include "base/geometry/rect.h"
 #include "base/geometry/symmetry.h"
+#include "base/geometry/vector_path.h"
 #include "brush/model/stroke_input.h"
 #include "image/plain/image.h"
 #include "image/tiles/tile_image.h"
+
+struct lua_State;
 
 namespace neet {
 
 class CBrushInfo;
 class CBrushScriptParam;
 class CBrushEngine;
+struct TTipStamp;
 class CBrushWorkBuffer;
 class CMangaEngine;
 struct CMangaSnapState;
+struct TScriptContext;
 
 // Target depth kinds.
 enum : int32_t {
@@ -136,6 +143,8 @@ struct TBrushTargets {
 
     TBrushTargets() = default;
     void Clear() { *this = TBrushTargets(); }
+    // Cuts a prepared tip stamp by the selection (nothing without one); dab_stamp.cpp.
+    void MaskStamp(TTipStamp& stamp) const;
 };
 
 // Per symmetry copy: the state of the roller and unified painters.
@@ -175,18 +184,60 @@ public:
     }
 };
 
-// One running copy of a brush script and the drawing state the script functions work on. The
-// script host fills them in; the engine constructs, resizes and closes them.
+// One running copy of a brush script (one per symmetry copy of the stroke). The Lua state and
+// its context (engine, copy, memory and time limits; brush/script/script_context.h) are owned
+// and closed by the script host (CloseScripts, the engine's destructor); an instance is moved,
+// never copied.
 struct CScriptInstance {
+    lua_State* lua = nullptr;
+    TScriptContext* context = nullptr;
     bool loaded = false;
-    bool largeUpdate = false;
     TRect dirtyRect;
     CDirtyTileGrid dirtyGrid;
+    bool largeUpdate = false;
+    std::vector<std::string> log;  // bs_debug_log lines; only the first copy's are kept
+
+    CScriptInstance() = default;
+    CScriptInstance(const CScriptInstance&) = delete;
+    CScriptInstance& operator=(const CScriptInstance&) = delete;
+    CScriptInstance(CScriptInstance&& other) noexcept;
+    CScriptInstance& operator=(CScriptInstance&& other) noexcept;
+    ~CScriptInstance();
+    // Closes the Lua state and frees its context; the instance is then not loaded.
+    void Close();
 };
 
+// The drawing state the bs_ functions read and draw through; one per engine, shared by its
+// copies. Draw mode, guide and interval belong to the engine (not to the process) so that a
+// preview on another thread cannot change a running stroke.
 struct TScriptDrawState {
-    int32_t drawMode = 1;   // 0 colour into the colour image, 1 coverage into the density image
+    double direction[2] = {0.0, 0.0};  // unit stroke direction at the dab
+    double normal[2] = {0.0, 0.0};     // the direction turned by +90 degrees
+    std::vector<TPoint2> polygon;      // bs_polygon points
+    CVectorPath bezier;                // built by the bs_bezier_ functions
+    uint32_t foreground = 0xFF000000u;
+    uint32_t background = 0xFFFFFFFFu;
+    double width = 1.0;
+    double widthMax = 1.0;
+    double widthMin = 0.5;
+    double opacity = 1.0;
+    bool antialias = true;
+    int32_t values[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    double baseX = -1.0;  // (-1, -1): no base point
+    double baseY = -1.0;
+    // Scratch images of the layer's size (and an 8-bit one of the document's size) in which a
+    // shape is rasterised when the selection or the erase mode must be applied afterwards.
+    std::unique_ptr<CImageTile<CImage64, 128>> scratch64;
+    std::unique_ptr<CImageTile<CImage32, 128>> scratch32;
+    std::unique_ptr<CImageTile<CImage8, 128>> scratch8;
+    std::unique_ptr<CImageTile<CImage1, 128>> scratch1;
+    std::unique_ptr<CImageTile<CImage8, 128>> scratchDocument8;
+    std::string errorText;  // message of the last failed load or main call
+    int32_t drawMode = 0;   // 0 colour image, 1 density image, 2 the layer itself
+    int32_t guide = 0;
     double interval = 0.0;  // the script's own dab spacing in pixels; 0 leaves it to the brush
+    bool preview = false;   // set while a brush preview renders
+    bool stopped = false;   // a copy hit the time or memory limit: no copy runs until reloaded
 };
 
 // A painter draws one dab for the engine's kind and target depth.
@@ -246,6 +297,9 @@ public:
     double cachedSegmentLength = 0.0;
     uint64_t dabColour[3] = {0, 0, 0};
     double setRandom[3] = {0.0, 0.0, 0.0};
+    // The unified painter's centre-mode water-colour reservoir of each set: colour and amount.
+    uint64_t wcReservoir[3] = {0, 0, 0};
+    double wcReservoirAmount[3] = {0.0, 0.0, 0.0};
     TScriptDrawState scriptState;
 
     CBrushEngine();
@@ -305,6 +359,29 @@ public:
     int GetTargetWidth() const;
     int GetTargetHeight() const;
 
+    // --- Brush scripts (brush/script/script_host.cpp) -------------------------------------------
+    // (Re)creates the current copy's Lua state and runs the brush's script file; the first copy
+    // also resets the drawing state and closes every other copy's state.
+    void LoadScript(CStrokeInput& input);
+    // Test run: loads, calls main(0, 0, 1) and closes every state; the error text stays.
+    bool RunScriptMain(CStrokeInput& input);
+    // Queries: each loads the script afresh, asks the first copy and closes every state. False
+    // (outputs untouched) when the script does not load or the function is missing or fails.
+    bool ReadUseBase(CStrokeInput& input, bool& useBase);
+    bool ReadDefaultName(CStrokeInput& input, std::wstring& name);
+    bool ReadDefaultSize(CStrokeInput& input, double& size, double& minRatio);
+    bool ReadParam(CStrokeInput& input, int n, std::wstring& name, int32_t& minimum,
+                   int32_t& maximum, int32_t& defaultValue);
+    // Calls every copy's last(x, y, pressure) and composites what they drew; false when a
+    // loaded copy has no last function or no copy is loaded.
+    bool ScriptLast(CStrokeInput& input, const TStrokeSettings& settings, double x, double y,
+                    double pressure);
+    CScriptInstance* GetScript(int index);
+    int GetScriptCount() const { return static_cast<int>(scripts.size()); }
+    bool IsFirstScript() const { return currentCopy == 0; }
+    int32_t GetOriginX() const { return originX; }
+    int32_t GetOriginY() const { return originY; }
+
     // --- Pipeline --------------------------------------------------------------------------------
     bool DrawSegment(CStrokeInput& input, const TStrokeSettings& settings, int previousCount,
                      TRect& outRect, CDirtyTileGrid& grid);
@@ -354,6 +431,13 @@ public:
     void TakeLayerTiles8(const TRect& documentRect);
     void TakeLayerTilesForSet(int set, const TRect& documentRect);
     void TakeLayerTilesBlurred(int set, const TRect& documentRect, double radius);
+    // A prepared tip stamp onto the target of the engine's depth: plain, mixing with the colour
+    // under it, or in the water-colour state's colour (dab_stamp.cpp).
+    void CompositeTipStamp(const TDabContext& dab, const TTipStamp& stamp, int colourJitter,
+                           int hueJitter);
+    void CompositeTipStampMix(const TDabContext& dab, const TTipStamp& stamp);
+    void CompositeTipStampWc(const TDabContext& dab, const TTipStamp& stamp,
+                             const TWaterColorState& state);
 
     // --- Stroke records, guide and painter helpers -----------------------------------------------
     const std::vector<TDabContext>& GetStrokeRecords(int set) const;
@@ -374,6 +458,45 @@ public:
     uint16_t PickWaterColor16(int x, int y) const;
     uint32_t PickWaterColor32(int x, int y) const;
     uint64_t PickWaterColor64(int x, int y) const;
+
+    // --- Script drawing primitives (brush/script/script_draw.cpp) --------------------------------
+    // Positions are layer pixels; colours opaque 0xAARRGGBB with an alpha 0..255. Each draws into
+    // the images the script draw mode and the target depth select and marks its area in the
+    // current script instance, also when nothing could be drawn.
+    void ScriptDrawDab(double x, double y, double r, uint32_t colour, int alpha);
+    void ScriptSetPixel(int x, int y, int r, int g, int b, int a);
+    void ScriptFillRect(int x, int y, int w, int h, uint32_t colour, int alpha);
+    void ScriptFillPolygon(const std::vector<TPoint2>& points, uint32_t colour, int alpha);
+    void ScriptFillPolygons(const std::vector<std::vector<TPoint2>>& lines, uint32_t colour,
+                            int alpha);
+    // Readers of the target layer (and of the layer n places from the current one), 0xAARRGGBB.
+    uint32_t ScriptGetPixel(int x, int y) const;
+    int ScriptGetAlpha(int x, int y) const;
+    uint32_t ScriptGetLayerPixel(int x, int y, int n) const;
+    uint32_t ScriptCircleAverage(double x, double y, double r) const;
+    // The same average as fractions 0..1; all 0 without a target.
+    void ScriptCircleAverageF(double x, double y, double r, double& red, double& green,
+                              double& blue, double& alpha) const;
+    // The first copy puts the layer back to its backup and clears the work images; every copy
+    // forgets its own dirty area.
+    void ScriptReset();
+
+    // --- Pen-layer redraw: a stroke's dabs repainted one tile at a time (pen_redraw.cpp) ---------
+    // Document square a dab of the set may touch: ceil(2r) around its whole-pixel centre, grown
+    // by 2; a scattered unified set measures its tip stamp instead. Null for a dab without finite
+    // numbers.
+    TRect GetDabRect(const TDabContext& dab, int set = 0) const;
+    // Adds the dab (keeping the larger coverage) to the set-0 16-bit density tile under the
+    // tile rectangle's corner (document coordinates).
+    void BlendDabTile(const TDabContext& dab, const TRect& tile);
+    // Paints that density tile, if it holds anything, onto the 32-bit layer tile in the colour
+    // (0xAARRGGBB) and clears it.
+    void FlushDensityTile(uint32_t colour, const TRect& tile);
+    // FlushDensityTile in the foreground of the dab's stroke settings (black without them).
+    void TouchWorkTile(const TDabContext& dab, const TRect& tile);
+    // Frees the 32-bit layer tile holding the pixel (or the rectangle's corner).
+    void ClearTileAt(int x, int y);
+    void ClearTileAt(const TRect& tile) { ClearTileAt(tile.x, tile.y); }
 
     // --- Time-sliced painting --------------------------------------------------------------------
     bool PaintDabSlice(std::vector<TDabContext>& dabs, CStrokeInput& input,

@@ -532,14 +532,13 @@ void CBrushEngine::Composite1(const CBrushInfo& brush, const TStrokeSettings& se
         if (t.setDensity[0]) EraseThroughLayers(brush, doc, *t.setDensity[0]);
         return;
     }
-    const bool restores = kind == kBrushPen || kind == kBrushScript || kind == kBrushErase ||
-                          kind == kBrushDot || kind == kBrushRoller || kind == kBrushPattern ||
-                          IsEdgeKindOf(kind);
+    // Scripts write 1-bit layers themselves in every draw mode; restoring here would wipe them.
+    const bool restores = kind == kBrushPen || kind == kBrushErase || kind == kBrushDot ||
+                          kind == kBrushRoller || kind == kBrushPattern || IsEdgeKindOf(kind);
     if (restores) Restore(target, t.backup1, rect);
 
     switch (kind) {
         case kBrushPen:
-        case kBrushScript:
         case kBrushRoller:
             BlendWork(MakeContext1(ink), target, t.density8, doc, originX, originY);
             break;

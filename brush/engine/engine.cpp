@@ -153,15 +153,6 @@ bool CBrushEngine::IsSmudgeKind() const {
     return kind == 7 || kind == 8 || kind == 9 || kind == 16 || kind == 17;
 }
 
-// The interpreters and scratch images belong to the script host; until a script has been run
-// there is nothing open, and an instance only needs to forget that it was loaded.
-void CBrushEngine::CloseScripts() {
-    for (CScriptInstance& instance : scripts) {
-        instance.loaded = false;
-        instance.largeUpdate = false;
-    }
-}
-
 int CBrushEngine::GetTargetWidth() const {
     switch (targetDepth) {
         case kTarget64:

@@ -16,6 +16,7 @@
 #include "image/plain/image_ops.h"
 #include "image/plain/pixel_access.h"
 #include "image/plain/texture_cover.h"
+#include "image/raster/dab.h"
 #include "image/raster/falloff_table.h"
 #include "image/raster/wrap_internal.h"
 #include "image/spans/paint.h"
@@ -608,6 +609,27 @@ bool CPolygonFiller::FillPolygonsImage8(CImage8* target, const TPolygonList& pol
     return FillPolygonList(*this, t, polygons, value, opacity);
 }
 
+bool CPolygonFiller::FillPolygonsTiled1(CImageTile1* target, const TPolygonList& polygons,
+                                        int value, int opacity) {
+    if (!target) return false;
+    TTargetTile<CImage1> t{*target};
+    return FillPolygonList(*this, t, polygons, uint8_t(value & 1), opacity);
+}
+
+bool CPolygonFiller::FillPolygonsTiled(CImageTile8* target, const TPolygonList& polygons,
+                                       uint8_t value, int opacity) {
+    if (!target) return false;
+    TTargetTile<CImage8> t{*target};
+    return FillPolygonList(*this, t, polygons, value, opacity);
+}
+
+bool CPolygonFiller::FillPolygonsTiled2(CImageTile32* target, const TPolygonList& polygons,
+                                        uint32_t colour, int opacity) {
+    if (!target) return false;
+    TTargetTile<CImage32> t{*target};
+    return FillPolygonList(*this, t, polygons, colour, opacity);
+}
+
 bool CPolygonFiller::FillImage(CImage32* target, const std::vector<TPoint2>& points,
                                uint32_t colour, int opacity) {
     if (!target) return false;
@@ -804,6 +826,32 @@ bool CPolygonFiller::FillNonZeroDirectImage8(CImage8* target, const CPolygonEdge
                                              int lastRow) {
     return target && RunWorker<true, true>(*this, TTargetImage8{*target}, edges, value, opacity,
                                            firstRow, lastRow);
+}
+
+// --- Hard 1-bit disc
+// ------------------------------------------------------------------------------
+
+bool FillCircle1(int value, CImageTile1& image, double x, double y, double r) {
+    if (!(r > 0.0) || r > kMaxDabRadius) return false;
+    if (!(std::fabs(x) <= kMaxDabCoordinate) || !(std::fabs(y) <= kMaxDabCoordinate)) return false;
+    const int left = std::max(int(std::floor(x - r)), 0);
+    const int top = std::max(int(std::floor(y - r)), 0);
+    const int right = std::min(int(std::ceil(x + r)), image.width);
+    const int bottom = std::min(int(std::ceil(y + r)), image.height);
+    if (left >= right || top >= bottom) return false;
+    const uint8_t bit = uint8_t(value & 1);
+    const double r2 = r * r;
+    for (int i = top; i < bottom; ++i) {
+        const double dy = i - y;
+        const double d = r2 - dy * dy;
+        if (d <= 0.0) continue;
+        const double h = std::sqrt(d);
+        const int a = std::max(0, int(std::trunc(x - h)));
+        const int b = std::min(image.width, int(std::trunc(x + h)));
+        if (b < 0 || a >= image.width) continue;
+        image.PaintHSpan(a, b, i, bit, 255);
+    }
+    return true;
 }
 
 // --- Span fillers of 16-bit tiles ----------------------------------------------------------------

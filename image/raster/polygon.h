@@ -1,7 +1,8 @@
 // The scanline polygon filler: edge lists built from point lists, even-odd and non-zero fills with
 // optional vertical supersampling, anti-aliased span ends and a per-pixel coverage pipeline
 // (opacity, radial weight, texture, threshold, mask), into plain 8- and 32-bit and tiled images;
-// and the span fillers of 16-bit tiled images that the fills and the hard round dabs share.
+// the span fillers of 16-bit tiled images that the fills and the hard round dabs share, and the
+// hard disc of 1-bit tiled images.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,12 @@ bool HLineMax(CImageTile<CImage16, 128>& image, int x0, int x1, int y, uint16_t 
               uint16_t opacity);
 bool HLineAA(CImageTile<CImage16, 128>& image, double x0, double x1, int y, uint16_t value,
              uint16_t opacity);
+
+// A hard disc of the value's lowest bit: row i (within the circle's integer bounds, clipped to
+// the image) gets pixels trunc(x - h) .. trunc(x + h) with h = sqrt(r^2 - (i - y)^2), rows with
+// nothing under the root skipped. False, nothing written, for a radius that is not positive, a
+// circle that is not finite or lies beyond the dab limits, or one wholly outside the image.
+bool FillCircle1(int value, CImageTile<CImage1, 128>& image, double x, double y, double r);
 
 // One edge; it points into the caller's point storage, which must not move while it is used.
 // slope and down are valid after CPolygonEdgeList::PrepareEdges.
@@ -92,6 +99,13 @@ public:
                         uint64_t colour, int opacity);
     bool FillPolygonsImage8(CImage8* target, const TPolygonList& polygons, uint8_t value,
                             int opacity);
+    // The same on 1-, 8- and 32-bit tiles (1 bit: the value's lowest bit; opacity 0..255).
+    bool FillPolygonsTiled1(CImageTile<CImage1, 128>* target, const TPolygonList& polygons,
+                            int value, int opacity);
+    bool FillPolygonsTiled(CImageTile<CImage8, 128>* target, const TPolygonList& polygons,
+                           uint8_t value, int opacity);
+    bool FillPolygonsTiled2(CImageTile<CImage32, 128>* target, const TPolygonList& polygons,
+                            uint32_t colour, int opacity);
 
     // Row workers over rows firstRow..lastRow of an edge list holding every edge of the shape
     // (no preparation needed). fillRule and IsPlain tell callers which one to use.

@@ -1,0 +1,50 @@
+// What every Lua state of a brush script carries: the engine and symmetry copy it draws for, the
+// memory it holds against its cap and the time budget of the running call. The bs_ functions
+// find their engine here, never in a process-wide variable.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct lua_State;
+
+namespace neet {
+
+class CBrushEngine;
+
+// Limits of one script state.
+constexpr size_t kScriptMemoryCap = size_t(64) << 20;  // bytes the Lua allocator may hold
+constexpr int64_t kScriptCallBudgetMs = 250;           // one call of main, last or a query
+constexpr int64_t kScriptLoadBudgetMs = 1000;          // the chunk's top-level code
+constexpr size_t kScriptMaxPolygonPoints = size_t(1) << 20;
+constexpr size_t kScriptMaxBezierNodes = size_t(1) << 20;
+constexpr size_t kScriptMaxLogLines = 1000;
+
+struct TScriptContext {
+    CBrushEngine* engine = nullptr;
+    int32_t instance = 0;  // index of the engine's script instance (symmetry copy)
+    size_t memoryUsed = 0;
+    size_t memoryCap = kScriptMemoryCap;
+    bool memoryExceeded = false;  // the cap struck at least once in this state
+    int64_t deadlineMs = 0;       // monotonic clock (ScriptClockMs) at which the call is stopped
+    bool budgetExceeded = false;  // stays set once struck, so pcall cannot swallow the stop
+};
+
+// The context of a state made by the host; null for a state it did not make.
+TScriptContext* GetScriptContext(lua_State* L);
+// The engine of the state; null when none (the bs_ functions then do nothing).
+CBrushEngine* GetScriptEngine(lua_State* L);
+// For long-running C functions (pattern matching, big fills): raises the budget error when the
+// running call's time is spent. Returns only when it is not.
+void CheckScriptBudget(lua_State* L);
+
+// Raises the memory-limit error (and marks the state so that pcall cannot swallow it), for
+// host-side lists that reach their cap. Never returns.
+int RaiseScriptMemoryLimit(lua_State* L);
+// Milliseconds of the raw monotonic clock: the budget ignores the test time source.
+int64_t ScriptClockMs();
+
+// Registers the bs_ functions as globals of the state.
+void RegisterBrushScriptApi(lua_State* L);
+
+}  // namespace neet
