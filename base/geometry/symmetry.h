@@ -33,7 +33,17 @@ struct TSymmetry {
     double offsetX = 0.0;
     double offsetY = 0.0;
     TSegment line{0, 0, 100, 100};  // mirror line of the line axis
-    bool reservedFlag = false;
+    // Symmetry placement holds the axis or centre on the canvas centre once its offset reached
+    // 0, until the pointer moves the snap distance away.
+    bool centreLatch = false;
+
+    // The centre offset in place, for the ruler drag that moves both coordinates at once.
+    struct TOffsetRef {
+        double& x;
+        double& y;
+    };
+    TOffsetRef GetCentreOffset() { return {offsetX, offsetY}; }
+    TPoint2 GetCentreOffset() const { return {offsetX, offsetY}; }
 
     // Stores both clamped to 1..kMaxTiles.
     void SetTiling(int32_t columnCount, int32_t rowCount);

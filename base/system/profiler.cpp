@@ -6,6 +6,8 @@ namespace neet {
 
 namespace {
 
+constexpr auto kRelaxed = std::memory_order_relaxed;
+
 uint64_t NowMs() {
     return static_cast<uint64_t>(GetTimeMs());
 }
@@ -13,54 +15,55 @@ uint64_t NowTicks() {
     return static_cast<uint64_t>(GetTimeTicks());
 }
 
-std::vector<std::vector<uint64_t>> ZeroGrid() {
-    return std::vector<std::vector<uint64_t>>(CGridProfiler::kRows,
-                                              std::vector<uint64_t>(CGridProfiler::kColumns, 0));
+// Unsigned arithmetic: a Stop without its Start, or a clock a test set back, wraps instead of
+// overflowing a signed total.
+void AddSince(TProfileCell& total, const TProfileCell& start, uint64_t now) {
+    total.fetch_add(now - start.load(kRelaxed), kRelaxed);
 }
 
 }  // namespace
 
-CProfiler::CProfiler()
-    : startMs(kSlots, 0), totalMs(kSlots, 0), startTicks(kSlots, 0), totalTicks(kSlots, 0) {}
-
-void CProfiler::Start(int slot) {
-    if (!enabled || !IsSlot(slot)) return;
-    startMs[slot] = NowMs();
-    startTicks[slot] = NowTicks();
+CProfiler::CProfiler() {
+    ResetAll();
 }
 
-// Unsigned arithmetic: a Stop without its Start, or a clock a test set back, wraps instead of
-// overflowing a signed total.
+void CProfiler::Start(int slot) {
+    if (!IsEnabled() || !IsSlot(slot)) return;
+    startMs[slot].store(NowMs(), kRelaxed);
+    startTicks[slot].store(NowTicks(), kRelaxed);
+}
+
 void CProfiler::Stop(int slot) {
-    if (!enabled || !IsSlot(slot)) return;
-    totalMs[slot] += NowMs() - startMs[slot];
-    totalTicks[slot] += NowTicks() - startTicks[slot];
+    if (!IsEnabled() || !IsSlot(slot)) return;
+    AddSince(totalMs[slot], startMs[slot], NowMs());
+    AddSince(totalTicks[slot], startTicks[slot], NowTicks());
 }
 
 void CProfiler::Count(int slot) {
-    if (!enabled || !IsSlot(slot)) return;
-    ++totalMs[slot];
-    ++totalTicks[slot];
+    if (!IsEnabled() || !IsSlot(slot)) return;
+    totalMs[slot].fetch_add(1, kRelaxed);
+    totalTicks[slot].fetch_add(1, kRelaxed);
 }
 
 int CProfiler::GetTime(int slot) const {
     if (!IsSlot(slot)) return 0;
-    return static_cast<int>(static_cast<uint32_t>(totalMs[slot]));
+    return static_cast<int>(static_cast<uint32_t>(totalMs[slot].load(kRelaxed)));
 }
 
 uint64_t CProfiler::GetTicks(int slot) const {
-    return IsSlot(slot) ? totalTicks[slot] : 0;
+    return IsSlot(slot) ? totalTicks[slot].load(kRelaxed) : 0;
 }
 
 void CProfiler::ResetRange(int first, int last) {
     for (int i = first; i <= last; ++i) {
-        totalMs[i] = 0;
-        totalTicks[i] = 0;
+        totalMs[i].store(0, kRelaxed);
+        totalTicks[i].store(0, kRelaxed);
     }
 }
 
-CGridProfiler::CGridProfiler()
-    : startMs(ZeroGrid()), totalMs(ZeroGrid()), startTicks(ZeroGrid()), totalTicks(ZeroGrid()) {}
+CGridProfiler::CGridProfiler() {
+    ResetAll();
+}
 
 bool CGridProfiler::TakeCell(int& row, int column) {
     if (static_cast<unsigned>(column) >= kColumns || row >= kRows) return false;
@@ -69,27 +72,32 @@ bool CGridProfiler::TakeCell(int& row, int column) {
 }
 
 void CGridProfiler::Start(int row, int column) {
-    if (!enabled || !TakeCell(row, column)) return;
-    startMs[row][column] = NowMs();
-    startTicks[row][column] = NowTicks();
+    if (!IsEnabled() || !TakeCell(row, column)) return;
+    startMs[row][column].store(NowMs(), kRelaxed);
+    startTicks[row][column].store(NowTicks(), kRelaxed);
 }
 
 void CGridProfiler::Stop(int row, int column) {
-    if (!enabled || !TakeCell(row, column)) return;
-    totalMs[row][column] += NowMs() - startMs[row][column];
-    totalTicks[row][column] += NowTicks() - startTicks[row][column];
+    if (!IsEnabled() || !TakeCell(row, column)) return;
+    AddSince(totalMs[row][column], startMs[row][column], NowMs());
+    AddSince(totalTicks[row][column], startTicks[row][column], NowTicks());
 }
 
-int CGridProfiler::ColumnTotal(int column) const {
+int CGridProfiler::GetColumnTime(int column) const {
     if (static_cast<unsigned>(column) >= kColumns) return 0;
     uint32_t sum = 0;  // the low 32 bits of each cell, summed modulo 2^32
-    for (int row = 0; row < kRows; ++row) sum += static_cast<uint32_t>(totalMs[row][column]);
+    for (int row = 0; row < kRows; ++row)
+        sum += static_cast<uint32_t>(totalMs[row][column].load(kRelaxed));
     return static_cast<int>(sum);
 }
 
 void CGridProfiler::ResetAll() {
-    totalMs = ZeroGrid();
-    totalTicks = ZeroGrid();
+    for (int row = 0; row < kRows; ++row) {
+        for (int column = 0; column < kColumns; ++column) {
+            totalMs[row][column].store(0, kRelaxed);
+            totalTicks[row][column].store(0, kRelaxed);
+        }
+    }
 }
 
 CProfiler& GetProfiler() {
@@ -100,6 +108,36 @@ CProfiler& GetProfiler() {
 CGridProfiler& GetGridProfiler() {
     static CGridProfiler profiler;
     return profiler;
+}
+
+void ResetViewBench() {
+    GetProfiler().ResetViewGroup();
+    GetGridProfiler().ResetAll();
+}
+
+void ResetBrushBench() {
+    CProfiler& p = GetProfiler();
+    p.ResetSegmentGroup();
+    p.ResetDabGroup();
+    p.ResetDabTickGroup();
+    p.ResetWatercolourGroup();
+}
+
+void ResetBucketBench() {
+    GetProfiler().ResetBucketGroup();
+}
+
+void ResetFillBench() {
+    GetProfiler().ResetFillGroup();
+}
+
+void ResetLassoBench() {
+    GetProfiler().ResetLassoShapeGroup();
+    GetProfiler().ResetLassoFillGroup();
+}
+
+void ResetLayerBench() {
+    GetProfiler().ResetLayerGroup();
 }
 
 }  // namespace neet

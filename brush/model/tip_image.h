@@ -1,5 +1,6 @@
 // Decoded brush tips: the 32-bit tip picture with its 8-bit ink mask and ten halved copies of
-// both, and the 64-slot caches the parameter sets of a brush point into.
+// both, the 64-slot caches the parameter sets of a brush point into, and the per-brush set of
+// those caches with the texture images.
 #pragma once
 
 #include <cstdint>
@@ -67,6 +68,28 @@ public:
 
 private:
     std::unique_ptr<CBrushTipImage> slots_[kSlotCount];
+};
+
+// The tip caches and texture images of the brush in use: one 64-slot cache per parameter set,
+// and per set the texture's source, its scaled copy and the scaled copy's inverse, which the
+// set's texture pointers name while it is attached.
+class CBrushTipCacheSet {
+public:
+    static constexpr int kSetCount = 3;
+
+    CBrushTipCache caches[kSetCount];
+    CImage8 textureSources[kSetCount];
+    CImage8 textureScaled[kSetCount];
+    CImage8 textureMasks[kSetCount];
+
+    CBrushTipCacheSet() = default;
+    CBrushTipCacheSet(const CBrushTipCacheSet&) = delete;
+    CBrushTipCacheSet& operator=(const CBrushTipCacheSet&) = delete;
+
+    // Null outside 0..2.
+    CBrushTipCache* GetCache(int set) {
+        return set >= 0 && set < kSetCount ? &caches[set] : nullptr;
+    }
 };
 
 }  // namespace neet

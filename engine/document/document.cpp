@@ -21,17 +21,11 @@ namespace neet {
 
 namespace {
 
-constexpr int kThumbnailDesignSize = 36;
-
 int ClampSide(int v) {
     return std::min(std::max(v, 1), kDocumentMaxSide);
 }
 
 }  // namespace
-
-int32_t CMangaSettings::GetThumbnailSize() const {
-    return ScaleUI(kThumbnailDesignSize);
-}
 
 CMangaEngine::CMangaEngine() : ownContext(new CMangaAppContext()) {
     toolState = &ownContext->toolState;
@@ -49,7 +43,7 @@ CMangaEngine::CMangaEngine(CMangaAppContext& context)
     Construct();
 }
 
-CMangaEngine::CMangaEngine(CMangaToolState* toolStateLink, CBrushManager* brushManagerLink,
+CMangaEngine::CMangaEngine(CMangaToolState* toolStateLink, CToolOptions* brushManagerLink,
                            CMangaSnapState* snapStateLink, CMangaSettings* settingsLink)
     : toolState(toolStateLink),
       brushManager(brushManagerLink),

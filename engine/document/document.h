@@ -1,7 +1,7 @@
 // One open document: its size, resolution, paper, title and time stamps, the layer list with the
 // panel's selected flags, the selection slots, the rulers, guides and comic page guide, the
 // active layer's backups and the merged-image caches, with the small records the document reads
-// of the application (tool state, brushes, live ruler, settings).
+// of the application (tool state, colours and tool options, live ruler, settings).
 #pragma once
 
 #include <cstdint>
@@ -11,9 +11,12 @@
 
 #include "base/geometry/rect.h"
 #include "base/system/progress.h"
+#include "engine/document/app_settings.h"
 #include "engine/document/drawing_aids.h"
 #include "engine/document/object_list.h"
 #include "engine/document/snap_state.h"
+#include "engine/document/tool_options.h"
+#include "engine/document/tool_state.h"
 #include "engine/document/work_buffer.h"
 
 namespace neet {
@@ -36,47 +39,11 @@ constexpr int32_t kDocumentDefaultDpi = 600;
 
 // --- What the document reads of the application ----------------------------------------------
 
-// Current tool and its sub-modes.
-struct CMangaToolState {
-    int32_t tool = 0;
-    int32_t combineMode = 0;  // selection combine mode: 0 replace, 1 add, 2 subtract, 3 intersect
-};
-
-// Current brush, colours and tool options.
-class CBrushManager {
-public:
-    // The foreground colour, 0xAARRGGBB, always opaque.
-    uint32_t GetForeColor() const { return foreColor | 0xFF000000u; }
-    void SetForeColor(uint32_t colour) { foreColor = colour; }
-
-    // Selection tools: partial coverage on shape edges ("tool/selectAA"), rounded rectangle
-    // corners and smoothed polygons, and the rounding amount (the tool bar's percentage / 100).
-    bool selectAntialias = true;
-    bool selectRounding = false;
-    double selectRoundingAmount = 1.0;
-
-private:
-    uint32_t foreColor = 0xFF000000u;
-};
-
-// Application settings the document and its layers read.
-struct CMangaSettings {
-    // Side of a layer thumbnail: 36 design pixels at the interface scale.
-    int32_t GetThumbnailSize() const;
-    // "env/layerThumbMin": thumbnails show only the part of a layer that holds tiles.
-    bool layerThumbMin = false;
-    // "env/layerFolderType": 1 gives a folder made to gather layers the blend mode "normal"
-    // instead of "through".
-    int32_t layerFolderType = 0;
-    // Adding a folder while several layers are selected gathers them into it.
-    bool newFolderCombines = false;
-};
-
 // The four application records a document links to, held together for documents that no
 // window shows (brush previews, files opened only for their merged image or thumbnail).
 struct CMangaAppContext {
     CMangaToolState toolState;
-    CBrushManager brushManager;
+    CToolOptions brushManager;
     CMangaSnapState snapState;
     CMangaSettings settings;
 };
@@ -99,8 +66,8 @@ public:
     // A document of its own application records, for documents no window shows.
     CMangaEngine();
     explicit CMangaEngine(CMangaAppContext& context);
-    CMangaEngine(CMangaToolState* toolState, CBrushManager* brushManager,
-                 CMangaSnapState* snapState, CMangaSettings* settings);
+    CMangaEngine(CMangaToolState* toolState, CToolOptions* brushManager, CMangaSnapState* snapState,
+                 CMangaSettings* settings);
     ~CMangaEngine();
     CMangaEngine(const CMangaEngine&) = delete;
     CMangaEngine& operator=(const CMangaEngine&) = delete;
@@ -164,7 +131,7 @@ public:
 
     // --- Links --------------------------------------------------------------------------------
     CMangaToolState* toolState = nullptr;
-    CBrushManager* brushManager = nullptr;
+    CToolOptions* brushManager = nullptr;
     CMangaSnapState* snapState = nullptr;
     CMangaSettings* settings = nullptr;
 

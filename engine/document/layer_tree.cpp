@@ -24,25 +24,6 @@ namespace {
 
 constexpr int32_t kEmptyMinLayerId = 9999999;
 
-// Bytes of one tile of the image of a kind.
-uint64_t TileBytesOfKind(int32_t kind) {
-    switch (kind) {
-        case kLayer64bpp:
-            return 131072;
-        case kLayer32bpp:
-        case kLayerPen:
-            return 65536;
-        case kLayer16bpp:
-            return 32768;
-        case kLayer8bpp:
-            return 16384;
-        case kLayer1bpp:
-            return 2048;
-        default:
-            return 0;
-    }
-}
-
 int AllocatedTilesOfKind(const CMangaLayer& l) {
     switch (l.GetKind()) {
         case kLayer64bpp:

@@ -52,6 +52,73 @@ bool CMangaGridSetting::UseMillimetreSubGrid(double zoom, int dpi) const {
     return cmX == 1.0 && cmY == 1.0 && CmToPixels(std::min(cmX, cmY), dpi) * zoom >= 100.0;
 }
 
+namespace {
+
+double ClampFinite(double v, double lo, double hi, double old) {
+    return std::isnan(v) ? old : std::min(std::max(v, lo), hi);
+}
+
+}  // namespace
+
+void CMangaGridSetting::SetPixelX(int32_t v) {
+    pixelX = std::clamp(v, kPixelMin, kPixelMax);
+}
+void CMangaGridSetting::SetPixelY(int32_t v) {
+    pixelY = std::clamp(v, kPixelMin, kPixelMax);
+}
+void CMangaGridSetting::SetCmX(double v) {
+    cmX = ClampFinite(v, kCmMin, kCmMax, cmX);
+}
+void CMangaGridSetting::SetCmY(double v) {
+    cmY = ClampFinite(v, kCmMin, kCmMax, cmY);
+}
+void CMangaGridSetting::SetMmX(double v) {
+    mmX = ClampFinite(v, kMmMin, kMmMax, mmX);
+}
+void CMangaGridSetting::SetMmY(double v) {
+    mmY = ClampFinite(v, kMmMin, kMmMax, mmY);
+}
+void CMangaGridSetting::SetDivX(int32_t v) {
+    divX = std::clamp(v, kDivMin, kDivMax);
+}
+void CMangaGridSetting::SetDivY(int32_t v) {
+    divY = std::clamp(v, kDivMin, kDivMax);
+}
+void CMangaGridSetting::SetSubdivisions(int32_t v) {
+    subdivisions = std::clamp(v, kSubMin, kSubMax);
+}
+
+void CMangaGridSetting::SetPixels(int32_t x, int32_t y) {
+    SetPixelX(x);
+    SetPixelY(y);
+    unit = kGridPixels;
+}
+void CMangaGridSetting::SetCm(double x, double y) {
+    SetCmX(x);
+    SetCmY(y);
+    unit = kGridCentimetres;
+}
+void CMangaGridSetting::SetMm(double x, double y) {
+    SetMmX(x);
+    SetMmY(y);
+    unit = kGridMillimetres;
+}
+void CMangaGridSetting::SetDivisions(int32_t x, int32_t y) {
+    SetDivX(x);
+    SetDivY(y);
+    unit = kGridDivisions;
+}
+
+// The file's numbering swaps millimetres and divisions; the swap is its own inverse.
+int32_t CMangaGridSetting::UnitFromFile(int32_t stored) {
+    if (stored == 2) return kGridDivisions;
+    if (stored == 3) return kGridMillimetres;
+    return stored;
+}
+int32_t CMangaGridSetting::UnitToFile(int32_t u) {
+    return UnitFromFile(u);
+}
+
 CMangaSnapState::CMangaSnapState() : angle(kPi / 4) {}
 
 void CMangaSnapState::BeginEdit() {

@@ -26,10 +26,29 @@ enum ESnapKind : int32_t {
     kSnapPolyline = 11,
 };
 
-// The grid part of the application settings that point snapping reads. Units: 0 pixels,
-// 1 centimetres, 2 millimetres, 3 divisions of the canvas.
+// The grid part of the application settings, read by point snapping and the grid drawing.
+// Units: 0 pixels, 1 centimetres, 2 millimetres, 3 divisions of the canvas.
+enum EGridUnit : int32_t {
+    kGridPixels = 0,
+    kGridCentimetres = 1,
+    kGridMillimetres = 2,
+    kGridDivisions = 3
+};
+
 struct CMangaGridSetting {
-    int32_t unit = 1;
+    // Limits of the setters.
+    static constexpr int32_t kPixelMin = 5;
+    static constexpr int32_t kPixelMax = 1000;
+    static constexpr double kCmMin = 0.1;
+    static constexpr double kCmMax = 100.0;
+    static constexpr double kMmMin = 1.0;
+    static constexpr double kMmMax = 1000.0;
+    static constexpr int32_t kDivMin = 1;
+    static constexpr int32_t kDivMax = 100;
+    static constexpr int32_t kSubMin = 1;
+    static constexpr int32_t kSubMax = 10;
+
+    int32_t unit = kGridCentimetres;
     bool gridShown = true;
     int32_t pixelX = 100;
     int32_t pixelY = 100;
@@ -37,11 +56,45 @@ struct CMangaGridSetting {
     double cmY = 1.0;
     double mmX = 10.0;
     double mmY = 10.0;
+    double reservedX = 1.0;  // kept with the record, read by nothing yet
+    double reservedY = 1.0;
     int32_t divX = 2;
     int32_t divY = 2;
     int32_t subdivisions = 1;
+    bool pixelGridShown = true;
+    int32_t latticeMajorPeriod = 8;  // every 8th lattice line stronger, every 64th stronger still
+    double latticeMinZoom = 6.0;     // the pixel lattice shows from this zoom up
 
     bool IsGridShown() const { return gridShown; }
+    void SetGridShown(bool b) { gridShown = b; }
+    bool IsPixelGridShown() const { return pixelGridShown; }
+    void SetPixelGridShown(bool b) { pixelGridShown = b; }
+    int32_t GetUnit() const { return unit; }
+    double GetCmX() const { return cmX; }
+    double GetCmY() const { return cmY; }
+    int32_t GetSubdivisions() const { return subdivisions; }
+
+    // Store within the limits above and leave the unit alone; a value that is not a number
+    // leaves the size as it was.
+    void SetPixelX(int32_t v);
+    void SetPixelY(int32_t v);
+    void SetCmX(double v);
+    void SetCmY(double v);
+    void SetMmX(double v);
+    void SetMmY(double v);
+    void SetDivX(int32_t v);
+    void SetDivY(int32_t v);
+    void SetSubdivisions(int32_t v);
+    // Both sizes and the unit, as the grid dialog sets them.
+    void SetPixels(int32_t x, int32_t y);
+    void SetCm(double x, double y);
+    void SetMm(double x, double y);
+    void SetDivisions(int32_t x, int32_t y);
+
+    // The settings file numbers millimetres 3 and divisions 2; other values pass unchanged.
+    static int32_t UnitFromFile(int32_t stored);
+    static int32_t UnitToFile(int32_t unit);
+
     // Both centimetre sizes exactly 1 and one centimetre at least 100 screen pixels: the grid
     // then snaps to millimetres.
     bool UseMillimetreSubGrid(double zoom, int dpi) const;

@@ -72,6 +72,12 @@ constexpr int LayerKindDepth(int32_t kind) {
     }
 }
 
+// Bytes of one 128 x 128 tile of the raster a kind owns; 0 for kinds without a raster of their
+// own (vector and text layers draw into an image they do not count, folders have none).
+constexpr uint64_t TileBytesOfKind(int32_t kind) {
+    return IsBitmapOrPenKind(kind) ? uint64_t(128) * 128 * uint64_t(LayerKindDepth(kind)) / 8 : 0;
+}
+
 // The type name the document writer uses, null for the 16-bit kind and for non-kinds; and back,
 // 0 for an unknown name.
 const char* LayerKindTypeName(int32_t kind);

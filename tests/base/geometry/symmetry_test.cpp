@@ -262,5 +262,28 @@ TEST(Symmetry, NaNAndAbsurdInputsStayDefined) {
     EXPECT_EQ(Copy(s, {30, 20}, 5, 100, 100, TPoint2(kNaN, kNaN)), TPoint2(30, 20));
 }
 
+// The ruler drag writes both coordinates of one record through the offset; copies taken earlier
+// (stroke records, presets) keep theirs, and the whole record copies, the latch included.
+TEST(Symmetry, CentreOffsetWritesInPlaceOnly) {
+    TSymmetry s;
+    s.mode = TSymmetry::kRotation;
+    s.centreLatch = true;
+    s.reservedInt = 3;
+    const TSymmetry before = s;
+    TSymmetry::TOffsetRef offset = s.GetCentreOffset();
+    offset.x = 12.5;
+    offset.y = -4.0;
+    EXPECT_EQ(s.offsetX, 12.5);
+    EXPECT_EQ(s.offsetY, -4.0);
+    EXPECT_EQ(static_cast<const TSymmetry&>(s).GetCentreOffset(), TPoint2(12.5, -4.0));
+    EXPECT_EQ(before.offsetX, 0.0);
+    EXPECT_EQ(before.offsetY, 0.0);
+    const TSymmetry copy = s;
+    EXPECT_TRUE(copy.centreLatch);
+    EXPECT_EQ(copy.reservedInt, 3);
+    EXPECT_EQ(copy.offsetX, 12.5);
+    EXPECT_FALSE(TSymmetry().centreLatch);
+}
+
 }  // namespace
 }  // namespace neet

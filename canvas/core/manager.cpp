@@ -1,0 +1,185 @@
+#include "canvas/core/manager.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+#include "base/system/alloc_fault.h"
+#include "base/system/ui_scale.h"
+#include "base/system/wait_cursor.h"
+#include "brush/engine/brush_manager.h"
+#include "engine/document/document.h"
+#include "engine/history/undo.h"
+#include "engine/layer/layer.h"
+
+namespace neet {
+
+namespace {
+
+constexpr int kTileSide = 128;
+
+uint64_t TilesAcross(int side) {
+    return side > 0 ? (static_cast<uint64_t>(side) + kTileSide - 1) / kTileSide : 0;
+}
+
+template <class T>
+std::unique_ptr<T> MakeNoThrow() {
+    return std::unique_ptr<T>(new (std::nothrow) T());
+}
+
+TCursorHandle g_busyCursor;
+
+}  // namespace
+
+// --- Tablet sample -------------------------------------------------------------------------------
+
+void CMangaTabletState::SetTilt(double tiltX, double tiltY) {
+    TiltToAzimuthAltitude(tiltX, tiltY, azimuth, altitude);
+}
+
+// --- Document ------------------------------------------------------------------------------------
+
+CMangaDocument::CMangaDocument(CMangaManager& manager) : engine(manager.NewEngine()) {
+    if (engine) undo.reset(new (std::nothrow) CMangaUndo(engine.get()));
+}
+
+CMangaDocument::~CMangaDocument() {
+    undo.reset();  // the history refers to its engine
+    engine.reset();
+}
+
+// --- Manager -------------------------------------------------------------------------------------
+
+CMangaManager& CMangaManager::Instance() {
+    // Never deleted: canvases and statics of other files may still reach it at exit.
+    static CMangaManager* instance = new CMangaManager();
+    return *instance;
+}
+
+CMangaManager::CMangaManager()
+    : toolState(MakeNoThrow<CMangaToolState>()),
+      snapState(MakeNoThrow<CMangaSnapState>()),
+      brushManager(MakeNoThrow<CBrushManager>()),
+      settings(MakeNoThrow<CMangaSettings>()),
+      tabletState(MakeNoThrow<CMangaTabletState>()) {}
+
+// The documents go first: they link to the shared records until they are gone.
+CMangaManager::~CMangaManager() {
+    for (auto& d : documents) d.reset();
+    ownClipboard.document.reset();
+    toolState.reset();
+    snapState.reset();
+    brushManager.reset();
+    settings.reset();
+    tabletState.reset();
+}
+
+std::unique_ptr<CMangaEngine> CMangaManager::NewEngine() {
+    return std::unique_ptr<CMangaEngine>(new (std::nothrow) CMangaEngine(
+        toolState.get(), brushManager.get(), snapState.get(), settings.get()));
+}
+
+int CMangaManager::FindSlot(const CMangaDocument* document) const {
+    if (!document) return -1;
+    for (int i = 0; i < kDocumentSlots; ++i)
+        if (documents[i].get() == document) return i;
+    return -1;
+}
+
+CMangaDocument* CMangaManager::AttachDocument() {
+    for (int i = 0; i < kDocumentSlots; ++i) {
+        if (documents[i]) continue;
+        std::unique_ptr<CMangaDocument> d(new (std::nothrow) CMangaDocument(*this));
+        if (!d || !d->IsValid()) return nullptr;
+        documents[i] = std::move(d);
+        refCounts[i] = 1;
+        return documents[i].get();
+    }
+    return nullptr;
+}
+
+CMangaDocument* CMangaManager::AddRefDocument(CMangaDocument* document) {
+    const int i = FindSlot(document);
+    if (i < 0) return nullptr;
+    ++refCounts[i];
+    return document;
+}
+
+void CMangaManager::ReleaseDocument(CMangaDocument* document) {
+    const int i = FindSlot(document);
+    if (i < 0) return;
+    if (--refCounts[i] > 0) return;
+    refCounts[i] = 0;
+    documents[i].reset();
+}
+
+int CMangaManager::GetSlotRefCount(const CMangaDocument* document) const {
+    const int i = FindSlot(document);
+    return i < 0 ? 0 : refCounts[i];
+}
+
+bool CMangaManager::HasFreeSlot() const {
+    return std::any_of(documents.begin(), documents.end(), [](const auto& d) { return !d; });
+}
+
+CMangaDocument* CMangaManager::GetSlotDocument(int slot) const {
+    return static_cast<unsigned>(slot) < kDocumentSlots ? documents[slot].get() : nullptr;
+}
+
+int64_t CMangaManager::MakeDocumentId(int64_t nowSeconds) {
+    lastDocumentId = nowSeconds > lastDocumentId ? nowSeconds : lastDocumentId + 1;
+    return lastDocumentId;
+}
+
+void CMangaManager::ApplyWindowPreset() {
+    if (settings) {
+        settings->rulerShown = false;
+        settings->grid.gridShown = false;
+        settings->selectHighlight = 3;
+        settings->wheelReverse = false;
+        settings->rotateStep = 30;
+        settings->rightSpoit = true;
+        settings->zoomType = 1;
+        settings->layerFolderType = 1;
+    }
+    SetBrushDirtyView(true);
+}
+
+bool CMangaManager::SelectToolBrush(CBrushInfo* brush) {
+    const bool brushTool = toolState && toolState->IsBrushFamily();
+    const int32_t subMode = brushTool ? toolState->brushMode : kBrushModeBrush;
+    if (brushManager) brushManager->SelectToolBrush(subMode, brush);
+    return subMode == kBrushModeDot;
+}
+
+uint64_t CMangaManager::GetLargestLayerMemory(const CMangaEngine& engine) {
+    uint64_t best = 0;
+    for (int i = 0; i < engine.GetLayers()->GetCount(); ++i) {
+        const CMangaLayer* l = engine.GetLayer(i);
+        if (!l) continue;
+        const uint64_t bytes = TilesAcross(l->GetWidth()) * TilesAcross(l->GetHeight()) *
+                               TileBytesOfKind(l->GetKind());
+        best = std::max(best, bytes);
+    }
+    return best;
+}
+
+bool CMangaManager::HeapTest(const CMangaEngine& engine, uint64_t& requiredBytes) {
+    requiredBytes = std::max(GetLargestLayerMemory(engine), kHeapTestMinBytes);
+    if (!AllocationAllowed() || requiredBytes > SIZE_MAX) return false;
+    // volatile: the block is never touched, and an unused malloc/free pair may be dropped.
+    void* volatile block = std::malloc(static_cast<size_t>(requiredBytes));
+    if (!block) return false;
+    std::free(block);
+    return true;
+}
+
+void BeginBusy() {
+    g_busyCursor = BeginWaitCursor();
+}
+
+void EndBusy() {
+    RestoreCursor(g_busyCursor);
+}
+
+}  // namespace neet

@@ -1,0 +1,156 @@
+// The process-wide core of the canvas side: the tool state, live ruler, brush manager, settings
+// and last tablet sample that every open document shares, the internal clipboard, and the table
+// of 32 open documents that canvases attach to and release.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "base/geometry/rect.h"
+
+namespace neet {
+
+class CBrushInfo;
+class CBrushManager;
+class CMangaEngine;
+class CMangaSettings;
+struct CMangaSnapState;
+class CMangaToolState;
+class CMangaUndo;
+class CMangaManager;
+
+// The last tablet sample, carried from the tablet path to the mouse path that drives strokes.
+struct CMangaTabletState {
+    bool tabletSeen = false;   // the pen came into proximity once this run; never cleared
+    bool inProximity = false;  // between the pen's proximity enter and leave
+    double x = 0.0;
+    double y = 0.0;
+    double pressure = 0.0;  // 0..1
+    double altitude = 0.0;  // 1 upright, 0 flat; -1 while the right button is held on the canvas
+    double azimuth = 0.0;   // fraction of a full turn in [0, 1)
+
+    // Altitude and azimuth from the pen's tilt angles in degrees.
+    void SetTilt(double tiltX, double tiltY);
+    // The right button makes the samples act as the secondary button until it is released;
+    // the release keeps position and pressure and sets the pen upright.
+    void PressRightButton() { altitude = -1.0; }
+    void ReleaseRightButton() { altitude = 1.0; }
+};
+
+// One open document as the core holds it: the document and its history, deleted together.
+class CMangaDocument {
+public:
+    // A new, empty document of the manager's shared records. IsValid is false when memory ran
+    // out on the way; such a document holds nothing.
+    explicit CMangaDocument(CMangaManager& manager);
+    ~CMangaDocument();
+    CMangaDocument(const CMangaDocument&) = delete;
+    CMangaDocument& operator=(const CMangaDocument&) = delete;
+
+    bool IsValid() const { return engine && undo; }
+    CMangaEngine* GetEngine() const { return engine.get(); }
+    CMangaUndo* GetUndo() const { return undo.get(); }
+    int64_t GetId() const { return id; }
+    void SetId(int64_t v) { id = v; }
+
+private:
+    std::unique_ptr<CMangaEngine> engine;
+    std::unique_ptr<CMangaUndo> undo;  // declared after the engine: deleted first
+    int64_t id = 0;                    // names the document's auto-save files
+};
+
+// The internal clipboard: a document of its own and the region it was copied from.
+struct CMangaOwnClipboard {
+    std::unique_ptr<CMangaDocument> document;  // null when empty
+    TRect rect;
+};
+
+class CMangaManager {
+public:
+    static constexpr int kDocumentSlots = 32;
+    // HeapTest never asks for less than this.
+    static constexpr uint64_t kHeapTestMinBytes = 64ull << 20;
+
+    // The shared instance, made on first use (GUI thread, before any canvas thread runs) and
+    // kept until the process ends.
+    static CMangaManager& Instance();
+
+    // A private core with its own tool state, brushes, settings and documents (reference-image
+    // window, benchmark runs, brush previews). An owned record that cannot be had stays null.
+    CMangaManager();
+    ~CMangaManager();
+    CMangaManager(const CMangaManager&) = delete;
+    CMangaManager& operator=(const CMangaManager&) = delete;
+
+    CMangaToolState* GetToolState() const { return toolState.get(); }
+    CMangaSnapState* GetSnapState() const { return snapState.get(); }
+    CBrushManager* GetBrushManager() const { return brushManager.get(); }
+    CMangaSettings* GetSettings() const { return settings.get(); }
+    CMangaTabletState* GetTabletState() const { return tabletState.get(); }
+    CMangaOwnClipboard& GetOwnClipboard() { return ownClipboard; }
+
+    // A new document linked to this core's records; null when memory ran out.
+    std::unique_ptr<CMangaEngine> NewEngine();
+
+    // --- Document slots ------------------------------------------------------------------------
+    // Stores a new document in the lowest free slot with count 1. Null, with nothing created,
+    // when all slots are taken or the document cannot be made.
+    CMangaDocument* AttachDocument();
+    // A further canvas on a held document: its count grows by one. Null for a document the
+    // table does not hold.
+    CMangaDocument* AddRefDocument(CMangaDocument* document);
+    // A canvas closed: the count drops, and at 0 the document and its history are deleted and
+    // the slot freed. A document the table does not hold is ignored.
+    void ReleaseDocument(CMangaDocument* document);
+    // Canvases on the document; 0 for one the table does not hold.
+    int GetSlotRefCount(const CMangaDocument* document) const;
+    bool HasFreeSlot() const;
+    // The document of a slot; null when free or outside the table.
+    CMangaDocument* GetSlotDocument(int slot) const;
+
+    // The id the canvas gives a new document: the time in whole seconds, or one more than the
+    // last id when the time is not larger, so ids strictly increase within a run.
+    int64_t MakeDocumentId(int64_t nowSeconds);
+
+    // --- Settings presets and switches ---------------------------------------------------------
+    // The main window's preset, applied before the settings file is read.
+    void ApplyWindowPreset();
+    bool IsSingleTouchPaint() const { return singleTouchPaint; }
+    void SetSingleTouchPaint(bool b) { singleTouchPaint = b; }
+    bool IsMultiTouchRotate() const { return multiTouchRotate; }
+    void SetMultiTouchRotate(bool b) { multiTouchRotate = b; }
+
+    // The brush manager's current brush for the tool: its pattern, liquify or dot brush for
+    // those brush sub-modes, else `brush` (the brush list's brush or eraser). True when the dot
+    // brush is active.
+    bool SelectToolBrush(CBrushInfo* brush);
+
+    // The memory the engine's largest layer needs with every tile of its grid allocated, at
+    // least kHeapTestMinBytes, through requiredBytes; whether a block of that size can be
+    // allocated now (it is freed at once).
+    static bool HeapTest(const CMangaEngine& engine, uint64_t& requiredBytes);
+    // Bytes of the layer grid of the largest raster layer with every tile allocated.
+    static uint64_t GetLargestLayerMemory(const CMangaEngine& engine);
+
+private:
+    int FindSlot(const CMangaDocument* document) const;
+
+    std::unique_ptr<CMangaToolState> toolState;
+    std::unique_ptr<CMangaSnapState> snapState;
+    std::unique_ptr<CBrushManager> brushManager;
+    std::unique_ptr<CMangaSettings> settings;
+    std::unique_ptr<CMangaTabletState> tabletState;
+    CMangaOwnClipboard ownClipboard;
+    bool singleTouchPaint = false;
+    bool multiTouchRotate = false;
+    std::array<std::unique_ptr<CMangaDocument>, kDocumentSlots> documents;
+    std::array<int32_t, kDocumentSlots> refCounts{};
+    int64_t lastDocumentId = 0;
+};
+
+// Long document commands bracket their work with these: the wait cursor shows in between.
+void BeginBusy();
+void EndBusy();
+
+}  // namespace neet

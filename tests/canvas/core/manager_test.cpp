@@ -1,0 +1,289 @@
+#include "canvas/core/manager.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "base/system/alloc_fault.h"
+#include "base/system/ui_scale.h"
+#include "brush/engine/brush_manager.h"
+#include "engine/document/document.h"
+#include "engine/history/undo.h"
+#include "engine/layer/layer.h"
+
+namespace {
+
+using namespace neet;
+
+TEST(Manager, NewCoreHoldsItsRecordsAndNoDocument) {
+    CMangaManager m;
+    ASSERT_NE(m.GetToolState(), nullptr);
+    ASSERT_NE(m.GetSnapState(), nullptr);
+    ASSERT_NE(m.GetBrushManager(), nullptr);
+    ASSERT_NE(m.GetSettings(), nullptr);
+    ASSERT_NE(m.GetTabletState(), nullptr);
+    EXPECT_TRUE(m.GetToolState()->IsBrush());
+    EXPECT_FALSE(m.IsSingleTouchPaint());
+    EXPECT_FALSE(m.IsMultiTouchRotate());
+    EXPECT_EQ(m.GetOwnClipboard().document, nullptr);
+    EXPECT_TRUE(m.HasFreeSlot());
+    for (int i = 0; i < CMangaManager::kDocumentSlots; ++i)
+        EXPECT_EQ(m.GetSlotDocument(i), nullptr);
+    EXPECT_EQ(m.GetSlotDocument(-1), nullptr);
+    EXPECT_EQ(m.GetSlotDocument(32), nullptr);
+    const CMangaTabletState& t = *m.GetTabletState();
+    EXPECT_FALSE(t.tabletSeen || t.inProximity);
+    EXPECT_EQ(t.x + t.y + t.pressure + t.altitude + t.azimuth, 0.0);
+}
+
+TEST(Manager, TheSharedInstanceIsOne) {
+    EXPECT_EQ(&CMangaManager::Instance(), &CMangaManager::Instance());
+}
+
+// Documents link to the records of the core that made them, in the engine's order.
+TEST(Manager, DocumentsShareTheCoreRecords) {
+    CMangaManager m;
+    CMangaDocument* d = m.AttachDocument();
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(d->IsValid());
+    CMangaEngine* e = d->GetEngine();
+    EXPECT_EQ(e->toolState, m.GetToolState());
+    EXPECT_EQ(e->brushManager, m.GetBrushManager());
+    EXPECT_EQ(e->snapState, m.GetSnapState());
+    EXPECT_EQ(e->settings, m.GetSettings());
+    EXPECT_NE(d->GetUndo(), nullptr);
+    EXPECT_EQ(d->GetId(), 0);
+}
+
+TEST(Manager, ThirtyThreeDocumentsDoNotFit) {
+    CMangaManager m;
+    std::vector<CMangaDocument*> docs;
+    for (int i = 0; i < 32; ++i) {
+        docs.push_back(m.AttachDocument());
+        ASSERT_NE(docs.back(), nullptr) << i;
+        EXPECT_EQ(m.GetSlotDocument(i), docs.back());
+        EXPECT_EQ(m.HasFreeSlot(), i < 31) << i;
+    }
+    EXPECT_EQ(m.AttachDocument(), nullptr);
+    for (int i = 0; i < 32; ++i) {
+        EXPECT_EQ(m.GetSlotDocument(i), docs[i]) << i;
+        EXPECT_EQ(m.GetSlotRefCount(docs[i]), 1) << i;
+    }
+    // Freeing one slot makes room again, in that slot.
+    m.ReleaseDocument(docs[17]);
+    EXPECT_TRUE(m.HasFreeSlot());
+    CMangaDocument* again = m.AttachDocument();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(m.GetSlotDocument(17), again);
+}
+
+TEST(Manager, TwoCanvasesOnOneDocument) {
+    CMangaManager m;
+    CMangaDocument* a = m.AttachDocument();
+    CMangaDocument* b = m.AttachDocument();
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(m.AddRefDocument(a), a);
+    EXPECT_EQ(m.GetSlotRefCount(a), 2);
+    m.ReleaseDocument(a);
+    EXPECT_EQ(m.GetSlotRefCount(a), 1);
+    EXPECT_EQ(m.GetSlotDocument(0), a);
+    m.ReleaseDocument(a);  // deleted: the pointer is not used again below
+    EXPECT_EQ(m.GetSlotDocument(0), nullptr);
+    // The lowest free slot is taken first.
+    CMangaDocument* c = m.AttachDocument();
+    EXPECT_EQ(m.GetSlotDocument(0), c);
+    EXPECT_EQ(m.GetSlotDocument(1), b);
+    EXPECT_EQ(m.GetSlotRefCount(b), 1);
+}
+
+TEST(Manager, DocumentsTheTableDoesNotHoldAreIgnored) {
+    CMangaManager m;
+    CMangaManager other;
+    CMangaDocument* mine = m.AttachDocument();
+    CMangaDocument* foreign = other.AttachDocument();
+    ASSERT_TRUE(mine && foreign);
+    for (CMangaDocument* d : {foreign, static_cast<CMangaDocument*>(nullptr)}) {
+        EXPECT_EQ(m.GetSlotRefCount(d), 0);
+        EXPECT_EQ(m.AddRefDocument(d), nullptr);
+        m.ReleaseDocument(d);
+    }
+    EXPECT_EQ(m.GetSlotRefCount(mine), 1);
+    EXPECT_EQ(other.GetSlotRefCount(foreign), 1);
+}
+
+// A failed allocation on the way leaves the table as it was: the attach either fails with no
+// slot taken, or (where the document absorbs the failure itself) gives a whole document.
+TEST(Manager, AttachThatRunsOutOfMemoryTakesNoSlot) {
+    CMangaManager m;
+    CMangaDocument* first = m.AttachDocument();
+    ASSERT_NE(first, nullptr);
+    ArmAllocationFailure(INT64_MAX);
+    m.ReleaseDocument(m.AttachDocument());
+    const int64_t points = AllocationPointsPassed();
+    DisarmAllocationFailure();
+    ASSERT_GT(points, 0);
+    for (int64_t n = 1; n <= points; ++n) {
+        ArmAllocationFailure(n);
+        CMangaDocument* d = m.AttachDocument();
+        const bool fired = AllocationFailureFired();
+        DisarmAllocationFailure();
+        EXPECT_TRUE(fired) << n;
+        if (d) {
+            EXPECT_TRUE(d->IsValid()) << n;
+            EXPECT_EQ(m.GetSlotDocument(1), d) << n;
+            m.ReleaseDocument(d);
+        }
+        EXPECT_EQ(m.GetSlotDocument(1), nullptr) << n;
+        EXPECT_EQ(m.GetSlotRefCount(first), 1) << n;
+    }
+}
+
+TEST(Manager, DocumentIdsStrictlyIncrease) {
+    CMangaManager m;
+    const struct {
+        int64_t now;
+        int64_t id;
+    } steps[] = {{100, 100}, {100, 101}, {50, 102}, {102, 103}, {200, 200}, {-5, 201}};
+    for (const auto& s : steps) EXPECT_EQ(m.MakeDocumentId(s.now), s.id) << s.now;
+}
+
+TEST(Manager, WindowPresetSetsTheSettingsAndTheDirtyRepaint) {
+    CMangaManager m;
+    SetBrushDirtyView(false);
+    CMangaSettings& s = *m.GetSettings();
+    s.wheelReverse = true;
+    s.rotateStep = 45;
+    m.ApplyWindowPreset();
+    EXPECT_FALSE(s.rulerShown);
+    EXPECT_FALSE(s.grid.gridShown);
+    EXPECT_EQ(s.selectHighlight, 3);
+    EXPECT_FALSE(s.wheelReverse);
+    EXPECT_EQ(s.rotateStep, 30);
+    EXPECT_TRUE(s.rightSpoit);
+    EXPECT_EQ(s.zoomType, 1);
+    EXPECT_EQ(s.layerFolderType, 1);
+    EXPECT_TRUE(IsBrushDirtyView());
+    SetBrushDirtyView(false);
+}
+
+TEST(Manager, TouchSwitches) {
+    CMangaManager m;
+    m.SetSingleTouchPaint(true);
+    m.SetMultiTouchRotate(true);
+    EXPECT_TRUE(m.IsSingleTouchPaint());
+    EXPECT_TRUE(m.IsMultiTouchRotate());
+    m.SetSingleTouchPaint(false);
+    EXPECT_FALSE(m.IsSingleTouchPaint());
+    EXPECT_TRUE(m.IsMultiTouchRotate());
+}
+
+TEST(Manager, ToolBrushFollowsTheBrushSubMode) {
+    CMangaManager m;
+    CBrushManager& b = *m.GetBrushManager();
+    CMangaToolState& t = *m.GetToolState();
+    CBrushInfo list;
+    struct Case {
+        const char* name;
+        void (CMangaToolState::*set)();
+        CBrushInfo* want;
+        bool dot;
+    };
+    const Case cases[] = {
+        {"brush", &CMangaToolState::SetBrush, &list, false},
+        {"eraser", &CMangaToolState::SetEraser, &list, false},
+        {"dot", &CMangaToolState::SetDotBrush, &b.dotBrush, true},
+        {"liquify", &CMangaToolState::SetLiquify, &b.liquifyBrush, false},
+        {"bucket", &CMangaToolState::SetBucket, &list, false},
+        {"hand", &CMangaToolState::SetHand, &list, false},
+    };
+    for (const Case& c : cases) {
+        (t.*c.set)();
+        EXPECT_EQ(m.SelectToolBrush(&list), c.dot) << c.name;
+        EXPECT_EQ(b.GetCurrentBrush(), c.want) << c.name;
+    }
+    t.tool = kToolBrush;
+    t.brushMode = kBrushModePattern;
+    EXPECT_FALSE(m.SelectToolBrush(&list));
+    EXPECT_EQ(b.GetCurrentBrush(), &b.patternBrush);
+    // A dot sub-mode left behind does not count for another tool.
+    t.brushMode = kBrushModeDot;
+    t.tool = kToolFill;
+    EXPECT_FALSE(m.SelectToolBrush(&list));
+    EXPECT_EQ(b.GetCurrentBrush(), &list);
+}
+
+// Largest grid with every tile allocated, never below 64 MiB.
+TEST(Manager, HeapTestSizesTheLargestLayerGrid) {
+    struct Case {
+        int w;
+        int h;
+        int32_t kind;
+        uint64_t bytes;
+    };
+    const uint64_t minBytes = 64ull << 20;
+    const Case cases[] = {
+        {1, 1, kLayer64bpp, minBytes},
+        {128, 128, kLayer32bpp, minBytes},
+        {4096, 4096, kLayer32bpp, minBytes},            // 1024 tiles x 64 KiB: exactly 64 MiB
+        {4097, 4096, kLayer32bpp, 33ull * 32 * 65536},  // one more column of tiles
+        {20000, 20000, kLayer64bpp, 157ull * 157 * 131072},
+        {20000, 20000, kLayer1bpp, minBytes},
+        {20000, 20000, kLayer8bpp, 157ull * 157 * 16384},
+        {20000, 20000, kLayerPen, 157ull * 157 * 65536},
+    };
+    for (const Case& c : cases) {
+        CMangaEngine doc;
+        ASSERT_TRUE(doc.SetCanvasSize(c.w, c.h));
+        int32_t index = -1;
+        CMangaLayer* l = doc.layers.Append(&index);
+        ASSERT_NE(l, nullptr);
+        l->Init(c.kind, c.w, c.h, &doc);
+        uint64_t required = 0;
+        const bool ok = CMangaManager::HeapTest(doc, required);
+        EXPECT_EQ(required, c.bytes) << c.w << "x" << c.h << " kind " << c.kind;
+        EXPECT_TRUE(ok) << c.w << "x" << c.h << " kind " << c.kind;
+    }
+}
+
+TEST(Manager, HeapTestReportsAFailedAllocationWithItsSize) {
+    CMangaEngine doc;
+    uint64_t required = 0;
+    ArmAllocationFailure(1);
+    EXPECT_FALSE(CMangaManager::HeapTest(doc, required));
+    DisarmAllocationFailure();
+    EXPECT_EQ(required, 64ull << 20);
+}
+
+TEST(Manager, TabletSampleAndRightButton) {
+    CMangaTabletState t;
+    t.SetTilt(0, 0);
+    EXPECT_NEAR(t.altitude, 1.0, 1e-12);
+    t.x = 10;
+    t.y = 20;
+    t.pressure = 0.5;
+    t.PressRightButton();
+    EXPECT_EQ(t.altitude, -1.0);
+    t.ReleaseRightButton();
+    EXPECT_EQ(t.altitude, 1.0);
+    EXPECT_EQ(t.x, 10);
+    EXPECT_EQ(t.y, 20);
+    EXPECT_EQ(t.pressure, 0.5);
+    t.SetTilt(NAN, 30);  // not finite: upright
+    EXPECT_TRUE(std::isfinite(t.altitude) && std::isfinite(t.azimuth));
+}
+
+// The clipboard document survives the closing of every canvas and goes with the core.
+TEST(Manager, ClipboardDocumentIsNoSlot) {
+    CMangaManager m;
+    m.GetOwnClipboard().document.reset(new CMangaDocument(m));
+    ASSERT_TRUE(m.GetOwnClipboard().document->IsValid());
+    CMangaDocument* d = m.AttachDocument();
+    m.ReleaseDocument(d);
+    EXPECT_NE(m.GetOwnClipboard().document, nullptr);
+    EXPECT_EQ(m.GetSlotRefCount(m.GetOwnClipboard().document.get()), 0);
+    EXPECT_EQ(m.GetSlotDocument(0), nullptr);
+}
+
+}  // namespace
