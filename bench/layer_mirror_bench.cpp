@@ -14,7 +14,7 @@
 
 #include "base/geometry/rect.h"
 #include "engine/command/controller.h"
-#include "engine/command/view.h"
+#include "engine/command/document_view.h"
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
@@ -49,7 +49,7 @@ void Finish(benchmark::State& state) {
 // A document of one painted layer with its view, history and controller.
 struct TMirrorDoc {
     neet::CMangaEngine doc;
-    neet::CMangaView view{&doc};
+    neet::CMangaDocumentView view{&doc};
     neet::CMangaUndo undo{&doc};
     neet::CMangaController controller{&view, &undo};
 

@@ -12,7 +12,7 @@
 
 #include "base/system/parallel.h"
 #include "engine/command/controller.h"
-#include "engine/command/view.h"
+#include "engine/command/document_view.h"
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
@@ -52,7 +52,7 @@ void SelectForeColor(benchmark::State& state) {
         for (int x = 0; x < kWidth; ++x) image.SetPixel(x, y, PicturePixel(x, y));
     doc.GetLayer(0)->OnUpdate();
     doc.brushManager->SetForeColor(kFore);
-    neet::CMangaView view(&doc);
+    neet::CMangaDocumentView view(&doc);
     neet::CMangaUndo undo(&doc);
     neet::CMangaController controller(&view, &undo);
     neet::CMangaSelection* selection = doc.GetSelection(doc.currentSelection);

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/command/view.h"
+#include "engine/command/document_view.h"
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
@@ -109,7 +109,7 @@ BENCHMARK(BM_PushAll_Zlib1)->Unit(benchmark::kMillisecond);
 void BM_UndoAll_Ours(benchmark::State& state) {
     CMangaEngine& doc = Document();
     CMangaUndo undo(&doc);
-    CMangaView view(&doc);
+    CMangaDocumentView view(&doc);
     if (!undo.PushAll(&doc, "Resize", nullptr)) {
         state.SkipWithError("the step could not be recorded");
         return;

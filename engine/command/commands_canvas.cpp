@@ -12,8 +12,8 @@
 #include "base/system/wait_cursor.h"
 #include "engine/command/command_scopes_internal.h"
 #include "engine/command/controller.h"
+#include "engine/command/document_view.h"
 #include "engine/command/rasterize_options.h"
-#include "engine/command/view.h"
 #include "engine/document/document.h"
 #include "engine/document/drawing_aids.h"
 #include "engine/history/undo.h"
@@ -40,7 +40,8 @@ bool IsCanvasSide(int v) {
 
 // After the canvas changed as a whole: the active layer's and the selection's backups again, the
 // tree caches, and the view redrawn (centred when the size changed).
-void AfterCanvasChange(CMangaEngine& engine, CMangaView& view, int oldWidth, int oldHeight) {
+void AfterCanvasChange(CMangaEngine& engine, CMangaDocumentView& view, int oldWidth,
+                       int oldHeight) {
     engine.UpdateAll(engine.GetLayers()->GetCurrent());
     view.InvalidateCache();
     if (engine.GetWidth() != oldWidth || engine.GetHeight() != oldHeight) view.CenterDocument();
@@ -291,8 +292,8 @@ struct TMirrorLabels {
     int folderFlags;
 };
 
-int MirrorFolder(CMangaEngine& e, CMangaUndo& undo, CMangaView& view, int index, bool horizontal,
-                 const TMirrorLabels& labels) {
+int MirrorFolder(CMangaEngine& e, CMangaUndo& undo, CMangaDocumentView& view, int index,
+                 bool horizontal, const TMirrorLabels& labels) {
     const std::vector<int32_t> contents = e.GetFolderContents(index);
     if (contents.empty()) return 0;
     for (const int32_t i : contents) {
@@ -317,7 +318,7 @@ int MirrorCommand(CMangaController& c, bool horizontal, const TMirrorLabels& lab
     c.FinishLiquify();
     CMangaEngine* e = c.GetEngine();
     CMangaUndo* undo = c.GetUndo();
-    CMangaView* view = c.GetView();
+    CMangaDocumentView* view = c.GetView();
     if (!e || !undo || !view) return 0;
     const int index = e->GetLayers()->GetCurrent();
     CMangaLayer* layer = e->GetLayer(index);

@@ -14,7 +14,7 @@
 #include "base/system/wait_cursor.h"
 #include "engine/command/command_scopes_internal.h"
 #include "engine/command/controller.h"
-#include "engine/command/view.h"
+#include "engine/command/document_view.h"
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
@@ -48,7 +48,7 @@ uint8_t InkOf(uint32_t colour) {
 
 // Undoes the step just recorded and drops it, for a change that failed part way. When even the
 // undo cannot be had the step stays, so the user can still take the change back.
-void TakeBackStep(CMangaUndo& undo, CMangaEngine& engine, CMangaView* view) {
+void TakeBackStep(CMangaUndo& undo, CMangaEngine& engine, CMangaDocumentView* view) {
     int code = -1;
     undo.Undo(&engine, view, &code);
     // Begin drops the undone steps; nothing is committed after it.
@@ -287,7 +287,7 @@ void ClearKindImage(CMangaLayer& layer) {
 
 // Tells the view about a changed rectangle of the layer's edit target.
 template <class Tr>
-void NotifyRect(CMangaView& view, CMangaLayer* layer, const TRect& r) {
+void NotifyRect(CMangaDocumentView& view, CMangaLayer* layer, const TRect& r) {
     if (r.IsEmpty()) return;
     if constexpr (Tr::kMask) {
         view.OnMaskRectChanged(layer, r);
@@ -387,7 +387,7 @@ bool ConvertSelected(CMangaController& controller, int bits, bool densityFromCol
     controller.FinishLiquify();
     CMangaEngine* engine = controller.GetEngine();
     CMangaUndo* undo = controller.GetUndo();
-    CMangaView* view = controller.GetView();
+    CMangaDocumentView* view = controller.GetView();
     if (!engine || !undo) return false;
     CWaitCursorScope cursor;
     const std::vector<int32_t> eligible = engine->GetLayersToConvert(bits);

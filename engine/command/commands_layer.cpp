@@ -7,7 +7,7 @@
 #include "base/system/wait_cursor.h"
 #include "engine/command/command_scopes_internal.h"
 #include "engine/command/controller.h"
-#include "engine/command/view.h"
+#include "engine/command/document_view.h"
 #include "engine/document/document.h"
 #include "engine/document/layer_alignment.h"
 #include "engine/history/undo.h"

@@ -10,7 +10,7 @@
 #include "base/system/wait_cursor.h"
 #include "engine/command/command_scopes_internal.h"
 #include "engine/command/controller.h"
-#include "engine/command/view.h"
+#include "engine/command/document_view.h"
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
@@ -46,7 +46,7 @@ bool IsFolderId(const CMangaEngine& engine, int32_t id) {
 
 // After a layer structure change: every cached view tile is stale, the content bounds follow,
 // and the folders holding the change are marked changed.
-void NotifyStructure(CMangaEngine& engine, CMangaView& view, CMangaLayer* changed) {
+void NotifyStructure(CMangaEngine& engine, CMangaDocumentView& view, CMangaLayer* changed) {
     view.InvalidateCache();
     engine.UpdateLayerBounds();
     if (changed) engine.MarkChangedWithParents(changed);
@@ -102,7 +102,7 @@ void MoveBack(CMangaEngine& engine, const std::vector<int32_t>& moved,
 }
 
 // The refreshes after the layer's edit targets moved or changed.
-void NotifyTargets(CMangaView& view, CMangaLayer* layer) {
+void NotifyTargets(CMangaDocumentView& view, CMangaLayer* layer) {
     bool pixels = false, mask = false;
     layer->GetTargets(pixels, mask);
     if (pixels) view.OnLayerChanged(layer);
@@ -111,8 +111,8 @@ void NotifyTargets(CMangaView& view, CMangaLayer* layer) {
 
 // Several layers, or a folder with what it holds: every layer with a pending move goes by the
 // offset the step records, so that undo puts each back where it was. 0 when refused.
-int MoveSeveral(CMangaEngine& engine, CMangaUndo& undo, CMangaView& view, int current, int dx,
-                int dy) {
+int MoveSeveral(CMangaEngine& engine, CMangaUndo& undo, CMangaDocumentView& view, int current,
+                int dx, int dy) {
     std::vector<int32_t> candidates;
     for (int i = 0; i < engine.layers.GetCount(); ++i) {
         const CMangaLayer* layer = engine.GetLayer(i);

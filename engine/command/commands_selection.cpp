@@ -19,7 +19,7 @@
 #include "base/system/wait_cursor.h"
 #include "engine/command/command_scopes_internal.h"
 #include "engine/command/controller.h"
-#include "engine/command/view.h"
+#include "engine/command/document_view.h"
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
 #include "engine/render/drawer.h"
@@ -46,7 +46,7 @@ constexpr double kFarCoordinate = 268435456.0;
 // What a selection command works on: the current selection and its slot.
 struct TTarget {
     CMangaEngine* engine = nullptr;
-    CMangaView* view = nullptr;
+    CMangaDocumentView* view = nullptr;
     CMangaUndo* undo = nullptr;
     CMangaSelection* selection = nullptr;
     int slot = 0;
@@ -72,20 +72,20 @@ bool TakeTarget(const CMangaController& controller, TTarget& t) {
            t.selection->mask.height > 0;
 }
 
-const CBrushManager& ToolOptions(const TTarget& t) {
-    static const CBrushManager defaults;
+const CToolOptions& ToolOptions(const TTarget& t) {
+    static const CToolOptions defaults;
     return t.engine->brushManager ? *t.engine->brushManager : defaults;
 }
 
 // The rounding amount held to 0..1; 0 when it is not a number.
-double RoundingAmount(const CBrushManager& options) {
+double RoundingAmount(const CToolOptions& options) {
     const double a = options.selectRoundingAmount;
     return std::isfinite(a) ? std::min(std::max(a, 0.0), 1.0) : 0.0;
 }
 
 // The view's rotation; 0 when it is not a finite angle.
 double ViewAngle(const TTarget& t) {
-    const double a = t.view->param.angle;
+    const double a = t.view->GetShapeParam().angle;
     return std::isfinite(a) ? a : 0.0;
 }
 
@@ -433,7 +433,7 @@ void CMangaController::SelectRect(double x, double y, double w, double h, double
     NormalizeRectD(x, y, w, h);
     const double angle = ViewAngle(t);
     const bool rotated = angle != 0.0;
-    const CBrushManager& options = ToolOptions(t);
+    const CToolOptions& options = ToolOptions(t);
     const bool rounding = options.selectRounding;
 
     // A plain rectangle is cut to the canvas; one wholly outside it selects nothing.
@@ -495,7 +495,7 @@ void CMangaController::SelectPolygon(const std::vector<TPoint2>& points, int mod
     job.label = ShapeLabel("Polygon", mode);
     job.polygon = true;
     job.nonZero = true;
-    const CBrushManager& options = ToolOptions(t);
+    const CToolOptions& options = ToolOptions(t);
     if (options.selectRounding && smooth && points.size() >= 3) {
         CVectorPath path;
         path.FromPolylineSmooth(points, RoundingAmount(options));

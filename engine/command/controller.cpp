@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "base/system/wait_cursor.h"
-#include "engine/command/view.h"
+#include "engine/command/document_view.h"
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"

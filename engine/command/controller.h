@@ -17,13 +17,13 @@ template <class T, int N>
 class CImageTile;
 class CMangaEngine;
 class CMangaUndo;
-class CMangaView;
+class CMangaDocumentView;
 
 class CMangaController {
 public:
-    CMangaController(CMangaView* view, CMangaUndo* undo) : view(view), undo(undo) {}
+    CMangaController(CMangaDocumentView* view, CMangaUndo* undo) : view(view), undo(undo) {}
 
-    CMangaView* GetView() const { return view; }
+    CMangaDocumentView* GetView() const { return view; }
     CMangaUndo* GetUndo() const { return undo; }
     CMangaEngine* GetEngine() const;
 
@@ -319,7 +319,7 @@ public:
     // (end of the canvas, mirror and rotate commands)
 
 private:
-    CMangaView* view = nullptr;
+    CMangaDocumentView* view = nullptr;
     CMangaUndo* undo = nullptr;
 };
 

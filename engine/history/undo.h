@@ -24,7 +24,7 @@ namespace neet {
 class CDirtyTileGrid;
 class CShapeObject;
 class CMangaSelection;
-class CMangaView;
+class CMangaDocumentView;
 template <class T>
 class CMangaUndoTiles;
 class CMangaUndoLayer;
@@ -310,10 +310,10 @@ public:
     // The refresh flags of the step undone or redone; *code gets its entry code, or -1 when
     // nothing was undone or redone (nothing to do, or the step refused because memory ran out,
     // in which case the history and the document are as they were).
-    int Undo(CMangaEngine* document, CMangaView* view, int* code);
-    int Redo(CMangaEngine* document, CMangaView* view, int* code);
+    int Undo(CMangaEngine* document, CMangaDocumentView* view, int* code);
+    int Redo(CMangaEngine* document, CMangaDocumentView* view, int* code);
     // direction 0 undo, 1 redo.
-    int Apply(int direction, CMangaEngine* document, CMangaView* view, int* code);
+    int Apply(int direction, CMangaEngine* document, CMangaDocumentView* view, int* code);
     // Moves the ring one step back after capturing the current state into that step's redo item
     // and returns the undo item; null, nothing changed, when nothing can be undone or the
     // capture cannot be had.

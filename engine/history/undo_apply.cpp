@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "base/system/wait_cursor.h"
-#include "engine/command/view.h"
+#include "engine/command/document_view.h"
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
 #include "engine/history/undo_apply_internal.h"
@@ -301,11 +301,11 @@ bool RestoreStep(CMangaUndoItem& item, const TUndoApply& apply) {
 
 // --- Undo and redo -------------------------------------------------------------------------------
 
-int CMangaUndo::Undo(CMangaEngine* document, CMangaView* view, int* code) {
+int CMangaUndo::Undo(CMangaEngine* document, CMangaDocumentView* view, int* code) {
     return Apply(0, document, view, code);
 }
 
-int CMangaUndo::Redo(CMangaEngine* document, CMangaView* view, int* code) {
+int CMangaUndo::Redo(CMangaEngine* document, CMangaDocumentView* view, int* code) {
     return Apply(1, document, view, code);
 }
 
@@ -326,7 +326,7 @@ CMangaUndoItem* CMangaUndo::FetchRedo() {
     return &redoItems[slot];
 }
 
-int CMangaUndo::Apply(int direction, CMangaEngine* document, CMangaView* view, int* code) {
+int CMangaUndo::Apply(int direction, CMangaEngine* document, CMangaDocumentView* view, int* code) {
     if (code) *code = -1;
     if (!CanUndo() && !CanRedo()) return 0;
     if (!document || (direction != 0 && direction != 1)) return 0;
@@ -354,7 +354,7 @@ int CMangaUndo::Apply(int direction, CMangaEngine* document, CMangaView* view, i
     }
 
     const TCursorHandle cursor = BeginWaitCursor();
-    CMangaView standIn(document);
+    CMangaDocumentView standIn(document);
     TUndoApply apply;
     apply.history = this;
     apply.document = document;

@@ -15,14 +15,14 @@
 namespace neet {
 
 class CMangaEngine;
-class CMangaView;
+class CMangaDocumentView;
 
 // What one restore works with.
 struct TUndoApply {
     CMangaUndo* history = nullptr;
     CMangaEngine* document = nullptr;
     // Never null: without the caller's view a view of the document with no sink stands in.
-    CMangaView* view = nullptr;
+    CMangaDocumentView* view = nullptr;
     bool undo = true;
     // The step's other item. It describes the document as it is before this restore, so a
     // restore whose later part cannot be had puts its earlier parts back from it.

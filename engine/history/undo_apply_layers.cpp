@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/command/view.h"
+#include "engine/command/document_view.h"
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
 #include "engine/history/undo_apply_internal.h"

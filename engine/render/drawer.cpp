@@ -428,31 +428,7 @@ void CBandDrawer::DrawLayer(int i) {
 
     const bool drawFlag = visible && draftAllowed;
 
-    int kind = 0;
-    switch (layer.GetKind()) {
-        case kLayer32bpp:
-        case kLayerText:
-        case kLayerPen:
-            kind = 4;
-            break;
-        case kLayer64bpp:
-            kind = 5;
-            break;
-        case kLayer8bpp:
-            kind = (layer.GetHalftoneType() != 0 && !option.ignoreHalftone) ? 1 : 2;
-            break;
-        case kLayer1bpp:
-            kind = 1;
-            break;
-        case kLayerVector:
-            kind = 7;
-            break;
-        default:
-            break;
-    }
-    // A watercolour edge is drawn from its output, which level 0 of the layer's 32-bit chain
-    // gives while the effect is on.
-    if (kind != 0 && layer.GetEffect().IsActive()) kind = 4;
+    int kind = LayerDrawKind(layer, !option.ignoreHalftone, true);
     if (!drawFlag) kind = 0;
 
     bool shown = !option.activeOnly || active;
@@ -679,6 +655,35 @@ uint64_t DrawingColour64(uint32_t colour, const CMangaDrawOption& option) {
     if (option.monochrome) c = GetLuminance64(c) > 0x7FFF ? ~uint64_t(0) : kBlack;
     if (option.blackInk) c = kBlack;
     return c;
+}
+
+int LayerDrawKind(const CMangaLayer& layer, bool halftone, bool effectOnVector) {
+    int kind = 0;
+    switch (layer.GetKind()) {
+        case kLayer32bpp:
+        case kLayerText:
+        case kLayerPen:
+            kind = 4;
+            break;
+        case kLayer64bpp:
+            kind = 5;
+            break;
+        case kLayer8bpp:
+            kind = (halftone && layer.GetHalftoneType() != 0) ? 1 : 2;
+            break;
+        case kLayer1bpp:
+            kind = 1;
+            break;
+        case kLayerVector:
+            kind = 7;
+            break;
+        default:
+            break;
+    }
+    // A watercolour edge is drawn from its output, which level 0 of the layer's 32-bit chain
+    // gives while the effect is on.
+    if (kind != 0 && (effectOnVector || kind != 7) && layer.GetEffect().IsActive()) kind = 4;
+    return kind;
 }
 
 }  // namespace neet

@@ -13,6 +13,7 @@ class CImage64;
 template <class T, int N>
 class CImageTile;
 class CMangaEngine;
+class CMangaLayer;
 
 // The options of one compositing call, filled by the caller.
 struct CMangaDrawOption {
@@ -40,6 +41,12 @@ struct CMangaDrawOption {
 // 32-bit and for a 64-bit target.
 uint32_t DrawingColour32(uint32_t colour, const CMangaDrawOption& option);
 uint64_t DrawingColour64(uint32_t colour, const CMangaDrawOption& option);
+
+// How the compositor draws a layer: 0 not at all, 1 from its 1-bit (or halftone) image, 2 its
+// 8-bit image, 4 its 32-bit image, 5 its 64-bit image, 7 as vector objects. halftone: an 8-bit
+// layer with a halftone type is drawn as its halftone; effectOnVector: an active water-colour
+// edge also turns a vector layer into its 32-bit output.
+int LayerDrawKind(const CMangaLayer& layer, bool halftone, bool effectOnVector);
 
 // The document's compositor.
 class CMangaDrawer {

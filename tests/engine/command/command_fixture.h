@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/command/controller.h"
-#include "engine/command/view.h"
+#include "engine/command/document_view.h"
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
@@ -45,7 +45,7 @@ public:
 struct TCommandDoc {
     CMangaEngine doc;
     CRecordingSink sink;
-    CMangaView view{&doc, &sink};
+    CMangaDocumentView view{&doc, &sink};
     CMangaUndo undo{&doc};
     CMangaController controller{&view, &undo};
 

@@ -13,7 +13,7 @@
 #include "base/numeric/pixel_value.h"
 #include "base/system/alloc_fault.h"
 #include "engine/command/controller.h"
-#include "engine/command/view.h"
+#include "engine/command/document_view.h"
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
@@ -603,7 +603,7 @@ TEST(LayerFill, SelectionOffTheLayerRecordsAndPaintsNothing) {
 // multiplies by its tiles and levels.
 struct TSmallDoc {
     CMangaEngine doc;
-    CMangaView view{&doc};
+    CMangaDocumentView view{&doc};
     CMangaUndo undo{&doc};
     CMangaController controller{&view, &undo};
 

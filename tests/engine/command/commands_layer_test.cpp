@@ -11,7 +11,7 @@
 
 #include "base/system/alloc_fault.h"
 #include "engine/command/controller.h"
-#include "engine/command/view.h"
+#include "engine/command/document_view.h"
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
@@ -235,7 +235,7 @@ std::vector<TCommandCase> CommandTable() {
                      EXPECT_EQ(d.Layer(3)->GetDraft(), 1);
                  }});
     t.push_back(
-        {"SetLayerColorToFore", [](TTreeDoc& d) { d.doc.brushManager->SetForeColor(0x00123456u); },
+        {"SetLayerColorToFore", [](TTreeDoc& d) { d.doc.brushManager->SetForeColor(0x80123456u); },
          [](TTreeDoc& d) { d.controller.SetLayerColorToFore(); }, UNDO_LAYER_PROP_MANY,
          "LayerColor", [](TTreeDoc& d) { EXPECT_EQ(d.Layer(3)->GetColor(), 0xFF123456u); }});
     t.push_back({"PushLayerVisibles", Nothing,
@@ -556,7 +556,7 @@ struct TFullDoc {
         doc.SetActiveLayer(count - 1);
     }
     CMangaEngine doc;
-    CMangaView view{&doc};
+    CMangaDocumentView view{&doc};
     CMangaUndo undo{&doc};
     CMangaController controller{&view, &undo};
 };
@@ -614,7 +614,7 @@ TEST(ToggleLock, SeveralLayersTakeTheInverseOfTheActiveOne) {
 TEST(SetLayerColorToFore, OnlyVisibleUnlocked1And8BitLayersChange) {
     TTreeDoc d;
     d.Append(kLayer8bpp)->SetLocked(1);  // 4
-    d.doc.brushManager->SetForeColor(0x00FF8000u);
+    d.doc.brushManager->SetForeColor(0x80FF8000u);
     d.Select(3, {0, 1, 4});
     d.controller.SetLayerColorToFore();
     ASSERT_EQ(d.Steps(), (TSteps{{UNDO_LAYER_PROP_MANY, "LayerColor"}}));

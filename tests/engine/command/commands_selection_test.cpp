@@ -16,7 +16,7 @@
 
 #include "base/system/alloc_fault.h"
 #include "engine/command/controller.h"
-#include "engine/command/view.h"
+#include "engine/command/document_view.h"
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
@@ -43,6 +43,11 @@ struct TSelDoc : TCommandDoc {
 
     CImageTile8& Mask() { return Selection()->mask; }
     int State() { return Selection()->selectionState; }
+    void SetViewAngle(double radians) {
+        TViewShapeParam p = view.GetShapeParam();
+        p.angle = radians;
+        view.SetShapeParam(p);
+    }
 
     // The selection as a command would leave it after drawing into the mask directly.
     void Settle(int state) {
@@ -229,7 +234,7 @@ std::vector<TCommandCase> CommandTable() {
          [](TSelDoc& d) {
              d.Layer()->GetImage32().FillRect(30, 40, 50, 20, 0xFF123456u);
              d.Layer()->OnUpdate();
-             d.doc.brushManager->SetForeColor(0x123456u);
+             d.doc.brushManager->SetForeColor(0x80123456u);
          },
          [](TSelDoc& d) { d.controller.SelectForeColor(); }, "Select (ForeColor)"},
         {"move", Block, [](TSelDoc& d) { d.controller.SelectMove(-30, 17); }, "Select (Move)"},
@@ -395,7 +400,7 @@ TEST(SelectionCommands, AbsurdSizesStillGiveOneUndoableStep) {
         {"ellipse", [](TSelDoc& d) { d.controller.SelectEllipse(-1e12, 5, 3e12, 1e9, 1, 1, 1); }},
         {"rotated rect",
          [](TSelDoc& d) {
-             d.view.param.angle = 1.0;
+             d.SetViewAngle(1.0);
              d.controller.SelectRect(0, 0, 10, 10, 1e200, 1e200, 3);
          }},
         {"polygon",
@@ -476,7 +481,7 @@ TEST(SelectionCommands, RectangleSelectsTheTruncatedIntegerRectangle) {
 
 TEST(SelectionCommands, RotatedViewUsesTheSquareAboutTheCentre) {
     TSelDoc d;
-    d.view.param.angle = 0.5;
+    d.SetViewAngle(0.5);
     // Box centre (125, 115); shape 60 x 80: d = 50, side int(2 sqrt 2 50 + 10) = 151.
     d.controller.SelectEllipse(100, 100, 50, 30, 60, 80, 1);
     EXPECT_EQ(d.LastRect(), TRect(49, 39, 151, 151));
@@ -703,7 +708,7 @@ TEST(SelectionCommands, ForeColorSelectsOpaquePixelsOfExactlyThatColourInTheMerg
     CMangaLayer* above = d.Append(kLayer32bpp);
     above->GetImage32().FillRect(20, 10, 5, 5, 0x80FF0000u);
     above->OnUpdate();
-    d.doc.brushManager->SetForeColor(0x00123456u);  // the alpha is taken as 255
+    d.doc.brushManager->SetForeColor(0x80123456u);  // stored opaque
     d.SelectBlock();
     // A merged tile cached before is freed with the rest.
     d.doc.GetCompositePixel(0, 0);

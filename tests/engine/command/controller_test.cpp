@@ -10,7 +10,7 @@
 #include "base/numeric/pixel_value.h"
 #include "base/system/alloc_fault.h"
 #include "engine/command/controller.h"
-#include "engine/command/view.h"
+#include "engine/command/document_view.h"
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/command/view.h"
+#include "engine/command/document_view.h"
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
 
@@ -45,7 +45,7 @@ struct THistoryWorld {
     explicit THistoryWorld(uint64_t seed) : undo(&doc), view(&doc), rng(seed) {}
     CMangaEngine doc;
     CMangaUndo undo;
-    CMangaView view;
+    CMangaDocumentView view;
     TEditRng rng;
 };
 

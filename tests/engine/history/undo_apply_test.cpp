@@ -8,7 +8,7 @@
 
 #include "base/geometry/rect.h"
 #include "base/system/alloc_fault.h"
-#include "engine/command/view.h"
+#include "engine/command/document_view.h"
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
@@ -35,7 +35,7 @@ protected:
     CMangaEngine doc;
     CMangaUndo undo{&doc};
     TRecordingSink sink;
-    CMangaView view{&doc, &sink};
+    CMangaDocumentView view{&doc, &sink};
     int code = 0;
 };
 
@@ -116,7 +116,7 @@ TEST_F(UndoApply, PixelStepsGiveTheSamePixelsAtEveryUndoAndRedo) {
     for (const TCase& c : cases) {
         CMangaEngine d;
         CMangaUndo u(&d);
-        CMangaView v(&d);
+        CMangaDocumentView v(&d);
         ASSERT_TRUE(d.Initialize(300, 200, c.kind));
         CMangaLayer& layer = *d.GetLayer(0);
         Paint(layer, TRect(10, 10, 50, 50), 0x7F7F7F7F7F7F7F7Full);

@@ -12,7 +12,7 @@
 
 #include "base/geometry/rect.h"
 #include "base/system/alloc_fault.h"
-#include "engine/command/view.h"
+#include "engine/command/document_view.h"
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
@@ -237,7 +237,7 @@ inline TRingState Ring(CMangaUndo& undo, const CMangaEngine& doc) {
 // for n = 1, 2, ... until a run passes fewer points than n. A run that refuses must leave the
 // history and the document exactly as they were; one that goes through must give the state of
 // a run without failures. Leaves the step undone; returns the number of refused runs.
-inline int WalkAllocationFailures(CMangaEngine& doc, CMangaUndo& undo, CMangaView& view) {
+inline int WalkAllocationFailures(CMangaEngine& doc, CMangaUndo& undo, CMangaDocumentView& view) {
     int code = 0;
     const TDocState after = Snapshot(doc);
     undo.Undo(&doc, &view, &code);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/geometry/rect.h"
-#include "engine/command/view.h"
+#include "engine/command/document_view.h"
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
 #include "engine/history/undo_payload.h"
@@ -59,7 +59,7 @@ struct TSetup {
     std::unique_ptr<CMangaEngine> doc;
     CMangaUndo undo;
     TRecordingSink sink;
-    CMangaView view{doc.get(), &sink};
+    CMangaDocumentView view{doc.get(), &sink};
     int code = 0;
 };
 

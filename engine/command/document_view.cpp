@@ -1,6 +1,6 @@
 // What the view does when told of a change: the engine's derived images, backups, change marks
 // and content bounds first, then the composite tile cache and the canvas view's own caches.
-#include "engine/command/view.h"
+#include "engine/command/document_view.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -32,26 +32,26 @@ TRect DocumentPart(int x, int y, int w, int h, int ox, int oy, const CMangaEngin
 
 // --- The view's caches ---------------------------------------------------------------------------
 
-void CMangaView::InvalidateCache() {
+void CMangaDocumentView::InvalidateCache() {
     if (engine && engine->tileCache) engine->tileCache->InvalidateAll();
     if (sink) sink->InvalidateCache();
 }
 
-void CMangaView::InvalidateDocumentRect(const TRect& rect) {
+void CMangaDocumentView::InvalidateDocumentRect(const TRect& rect) {
     if (rect.w <= 0 || rect.h <= 0) return;
     if (engine && engine->tileCache) engine->tileCache->Invalidate(rect.x, rect.y, rect.w, rect.h);
     if (sink) sink->InvalidateDocumentRect(rect);
 }
 
-void CMangaView::UpdateAll() {
+void CMangaDocumentView::UpdateAll() {
     if (sink) sink->UpdateAll();
 }
 
-void CMangaView::CenterDocument() {
+void CMangaDocumentView::CenterDocument() {
     if (sink) sink->CenterDocument();
 }
 
-void CMangaView::MarkLayerChanged(CMangaLayer* layer, bool withBounds) {
+void CMangaDocumentView::MarkLayerChanged(CMangaLayer* layer, bool withBounds) {
     if (!engine) {
         layer->MarkChanged();
         return;
@@ -63,11 +63,11 @@ void CMangaView::MarkLayerChanged(CMangaLayer* layer, bool withBounds) {
 
 // --- Layers --------------------------------------------------------------------------------------
 
-void CMangaView::OnLayerChanged(CMangaLayer* layer) {
+void CMangaDocumentView::OnLayerChanged(CMangaLayer* layer) {
     OnLayerReplaced(layer, true);
 }
 
-void CMangaView::OnLayerRectChanged(CMangaLayer* layer, int x, int y, int w, int h) {
+void CMangaDocumentView::OnLayerRectChanged(CMangaLayer* layer, int x, int y, int w, int h) {
     if (!layer || w <= 0 || h <= 0) return;
     layer->UpdateCache(x, y, w, h, true);
     if (engine) {
@@ -78,7 +78,7 @@ void CMangaView::OnLayerRectChanged(CMangaLayer* layer, int x, int y, int w, int
     MarkLayerChanged(layer, true);
 }
 
-void CMangaView::OnLayerReplaced(CMangaLayer* layer, bool retakeBackup) {
+void CMangaDocumentView::OnLayerReplaced(CMangaLayer* layer, bool retakeBackup) {
     if (!layer) return;
     layer->ClearThumbnails();
     layer->OnUpdate();
@@ -87,7 +87,7 @@ void CMangaView::OnLayerReplaced(CMangaLayer* layer, bool retakeBackup) {
     MarkLayerChanged(layer, true);
 }
 
-void CMangaView::OnLayerCleared(CMangaLayer* layer) {
+void CMangaDocumentView::OnLayerCleared(CMangaLayer* layer) {
     if (!layer) return;
     layer->ResetTargetDerived();
     if (engine) engine->BackupActiveLayer();
@@ -97,13 +97,13 @@ void CMangaView::OnLayerCleared(CMangaLayer* layer) {
 
 // --- Masks ---------------------------------------------------------------------------------------
 
-bool CMangaView::OnMaskChanged(CMangaLayer* layer) {
+bool CMangaDocumentView::OnMaskChanged(CMangaLayer* layer) {
     if (!layer || !layer->HasMask()) return false;
     const CMangaLayerMask* mask = layer->GetMask();
     return OnMaskRectChanged(layer, 0, 0, mask->GetWidth(), mask->GetHeight());
 }
 
-bool CMangaView::OnMaskRectChanged(CMangaLayer* layer, int x, int y, int w, int h) {
+bool CMangaDocumentView::OnMaskRectChanged(CMangaLayer* layer, int x, int y, int w, int h) {
     if (!layer || !layer->HasMask()) return false;
     // An empty rectangle changed nothing.
     if (w <= 0 || h <= 0) return true;
@@ -118,7 +118,7 @@ bool CMangaView::OnMaskRectChanged(CMangaLayer* layer, int x, int y, int w, int 
     return true;
 }
 
-void CMangaView::OnMaskCleared(CMangaLayer* layer) {
+void CMangaDocumentView::OnMaskCleared(CMangaLayer* layer) {
     if (!layer) return;
     layer->OnUpdate();
     if (engine) engine->BackupActiveMask();
@@ -131,12 +131,13 @@ void CMangaView::OnMaskCleared(CMangaLayer* layer) {
 // --- The selection -------------------------------------------------------------------------------
 // The marching ants are traced from the levels, so every change asks for a new trace.
 
-void CMangaView::OnSelectionChanged(CMangaSelection* selection) {
+void CMangaDocumentView::OnSelectionChanged(CMangaSelection* selection) {
     if (!selection) return;
     OnSelectionRectChanged(selection, 0, 0, selection->mask.width, selection->mask.height);
 }
 
-void CMangaView::OnSelectionRectChanged(CMangaSelection* selection, int x, int y, int w, int h) {
+void CMangaDocumentView::OnSelectionRectChanged(CMangaSelection* selection, int x, int y, int w,
+                                                int h) {
     if (!selection) return;
     selection->mask.Optimize();
     if (w > 0 && h > 0) {
@@ -147,7 +148,7 @@ void CMangaView::OnSelectionRectChanged(CMangaSelection* selection, int x, int y
     InvalidateCache();
 }
 
-void CMangaView::OnSelectionCleared(CMangaSelection* selection) {
+void CMangaDocumentView::OnSelectionCleared(CMangaSelection* selection) {
     if (!selection) return;
     selection->ResetLevels();
     selection->outline.Invalidate();
@@ -155,7 +156,7 @@ void CMangaView::OnSelectionCleared(CMangaSelection* selection) {
     InvalidateCache();
 }
 
-void CMangaView::OnSelectionFilled(CMangaSelection* selection) {
+void CMangaDocumentView::OnSelectionFilled(CMangaSelection* selection) {
     if (!selection) return;
     selection->FillLevels();
     selection->outline.Invalidate();
@@ -163,7 +164,7 @@ void CMangaView::OnSelectionFilled(CMangaSelection* selection) {
     InvalidateCache();
 }
 
-void CMangaView::OnSelectionReplaced(CMangaSelection* selection, const TRect& rect) {
+void CMangaDocumentView::OnSelectionReplaced(CMangaSelection* selection, const TRect& rect) {
     if (!selection) return;
     selection->mask.Optimize();
     selection->ResetLevelsRect(rect.x, rect.y, rect.w, rect.h);

@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "engine/command/view.h"
+#include "engine/command/document_view.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"

@@ -1,6 +1,6 @@
-// What a command or the history tells after it changed a layer, a mask or the selection: the
-// engine-side refresh (derived images, backups, change marks, content bounds) runs here, and the
-// canvas view's own caches hear of it through a sink the view installs.
+// The document's side of a view: what a command or the history tells after it changed a layer, a
+// mask or the selection. The engine-side refresh (derived images, backups, change marks, content
+// bounds) runs here; the canvas view derives from it and redraws, or a sink hears of it.
 #pragma once
 
 #include "base/geometry/rect.h"
@@ -26,30 +26,37 @@ public:
 };
 
 // How the canvas view shows the document; shape commands build their shapes turned by the angle.
-struct CMangaViewParam {
-    double angle = 0.0;  // radians, kept in [0, 2 pi)
+struct TViewShapeParam {
+    double angle = 0.0;  // radians, kept in [0, 2 pi]
     double zoom = 1.0;   // 1.0 shows 100 %
     double flip = 1.0;   // -1.0 mirrors horizontally
 };
 
-class CMangaView {
+// The canvas view overrides the refresh calls and the shape parameters; without it (history
+// tests, tools run headless) the engine side runs alone and the sink, when installed, hears of it.
+class CMangaDocumentView {
 public:
-    explicit CMangaView(CMangaEngine* engine, CMangaViewSink* sink = nullptr)
+    explicit CMangaDocumentView(CMangaEngine* engine, CMangaViewSink* sink = nullptr)
         : engine(engine), sink(sink) {}
-
-    CMangaViewParam param;
+    virtual ~CMangaDocumentView() = default;
+    CMangaDocumentView(const CMangaDocumentView&) = delete;
+    CMangaDocumentView& operator=(const CMangaDocumentView&) = delete;
 
     CMangaEngine* GetEngine() const { return engine; }
     void SetSink(CMangaViewSink* s) { sink = s; }
     CMangaViewSink* GetSink() const { return sink; }
 
+    // How the document is shown now.
+    virtual TViewShapeParam GetShapeParam() const { return shape; }
+    virtual void SetShapeParam(const TViewShapeParam& p) { shape = p; }
+
     // Every display tile of the composite cache dirty, and the view's cache emptied.
-    void InvalidateCache();
-    // The rectangle only, in the composite cache and the view.
-    void InvalidateDocumentRect(const TRect& rect);
+    virtual void InvalidateCache();
+    // The rectangle only, in the composite cache and the view; an empty one does nothing.
+    virtual void InvalidateDocumentRect(const TRect& rect);
     void InvalidateDocRect(const TRect& rect) { InvalidateDocumentRect(rect); }
-    void UpdateAll();
-    void CenterDocument();
+    virtual void UpdateAll();
+    virtual void CenterDocument();
 
     // Layers (rectangles in layer coordinates).
     void OnLayerChanged(CMangaLayer* layer);
@@ -76,12 +83,15 @@ public:
     void OnSelectionFilled(CMangaSelection* selection);
     void OnSelectionReplaced(CMangaSelection* selection, const TRect& rect);
 
+protected:
+    CMangaEngine* engine = nullptr;
+
 private:
     // Modified, changed marks up the tree, and (withBounds) the document's content bounds.
     void MarkLayerChanged(CMangaLayer* layer, bool withBounds);
 
-    CMangaEngine* engine = nullptr;
     CMangaViewSink* sink = nullptr;
+    TViewShapeParam shape;
 };
 
 }  // namespace neet

@@ -1,0 +1,390 @@
+// The canvas view: construction, size, mappings, scroll bars, invalidation, update requests and
+// the pending-repaint list. The update pipeline itself is in view_update.cpp.
+#include "canvas/view/view.h"
+
+#include <cmath>
+#include <new>
+
+#include "canvas/view/view_layer_cache.h"
+#include "canvas/view/view_renderer.h"
+#include "canvas/view/view_settings.h"
+#include "canvas/view/view_tile_cache.h"
+#include "engine/color/icc_profiles.h"
+#include "engine/document/app_settings.h"
+#include "engine/document/document.h"
+#include "engine/render/tile_cache.h"
+#include "image/plain/image_ops.h"
+#include "image/spans/paint.h"
+#include "image/transform/transform.h"
+
+namespace neet {
+
+CMangaView::CMangaView(CMangaEngine* document)
+    : CMangaDocumentView(document),
+      param(new CMangaViewParam(this)),
+      transform(new CTransform()),
+      renderer(new CMangaViewRenderer(this)),
+      layerCache(new CMangaViewLayerCache(this)),
+      tileCache(new CMangaViewTileCache(this)),
+      screen(new CImageViewWin32()),
+      screenCopy(new CImageViewWin32()),
+      work(new CImage32()),
+      display(new CImage32()),
+      overlay(new CImage32()) {}
+
+CMangaView::~CMangaView() {
+    if (renderer) renderer->FreeQuadLists();
+}
+
+const CMangaSettings& CMangaView::Settings() const {
+    return ViewSettingsOf(engine);
+}
+
+bool CMangaView::SetSize(int w, int h) {
+    if (w < 1 || h < 1 || w > kMaxViewSide || h > kMaxViewSide) return false;
+    screen->Resize(w, h);
+    screenCopy->Resize(w, h);
+    display->Resize(w, h);
+    overlay->Resize(w, h);
+    tileCache->Resize(w, h);
+    width = w;
+    height = h;
+    return true;
+}
+
+// --- Mappings ------------------------------------------------------------------------------------
+
+TViewFrame CMangaView::Frame() const {
+    TViewFrame f;
+    f.w = width;
+    f.h = height;
+    f.dw = engine ? engine->GetWidth() : 1;
+    f.dh = engine ? engine->GetHeight() : 1;
+    return f;
+}
+
+TViewFrame CMangaView::ScreenFrame() const {
+    TViewFrame f = Frame();
+    f.w = screen->width;
+    f.h = screen->height;
+    return f;
+}
+
+void CMangaView::ScreenToDocument(double sx, double sy, double& dx, double& dy) const {
+    if (param->IsTransformed())
+        param->ScreenToDocumentRotated(ScreenFrame(), sx, sy, dx, dy);
+    else
+        param->ScreenToDocument(Frame(), sx, sy, dx, dy);
+}
+
+void CMangaView::DocumentToScreen(double dx, double dy, double& sx, double& sy) const {
+    if (param->IsTransformed())
+        param->DocumentToScreenRotated(ScreenFrame(), dx, dy, sx, sy);
+    else
+        param->DocumentToScreen(Frame(), dx, dy, sx, sy);
+}
+
+void CMangaView::GetCenterInDocument(double& x, double& y) const {
+    ScreenToDocument(width * 0.5, height * 0.5, x, y);
+}
+
+void CMangaView::CenterOn(double x, double y) {
+    const TViewFrame f = Frame();
+    param->SetScroll((f.dw * 0.5 - x) * param->GetZoom(), (f.dh * 0.5 - y) * param->GetZoom());
+}
+
+void CMangaView::CenterDocument() {
+    const TViewFrame f = Frame();
+    CenterOn(f.dw * 0.5, f.dh * 0.5);
+    CMangaDocumentView::CenterDocument();
+}
+
+void CMangaView::PlaceDocumentPoint(double x, double y, int vx, int vy) {
+    const TViewFrame f = Frame();
+    // Not CenterDocument: that one tells the sink the canvas size changed.
+    CenterOn(f.dw * 0.5, f.dh * 0.5);
+    const double zoom = param->GetZoom();
+    param->ScrollBy((f.dw * 0.5 - x) * zoom, (f.dh * 0.5 - y) * zoom);
+    if (param->IsFlippedX()) vx = width - vx;
+    const double u = vx - width * 0.5, v = vy - height * 0.5;
+    const double t = param->GetAngle();
+    param->ScrollBy(std::cos(t) * u - std::sin(t) * v, std::sin(t) * u + std::cos(t) * v);
+}
+
+namespace {
+
+// Truncation toward zero held inside the int range.
+int TruncInt(double v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return 2147483647;
+    if (v <= -2147483648.0) return -2147483647 - 1;
+    return int(v);
+}
+
+}  // namespace
+
+TRect CMangaView::GetVisibleDocumentRect() const {
+    double x = 0, y = 0;
+    param->ScreenToDocument(Frame(), 0, 0, x, y);
+    const double zoom = param->GetZoom();
+    TRect r(TruncInt(x), TruncInt(y), TruncInt(screen->width * (1 / zoom)),
+            TruncInt(screen->height * (1 / zoom)));
+    const double t = param->GetAngle();
+    if (t != 0) {
+        double ew = 0, eh = 0;
+        r.RotatedExtent(t, ew, eh);
+        r = TRect(TruncInt(r.x + r.w * 0.5 - ew * 0.5), TruncInt(r.y + r.h * 0.5 - eh * 0.5),
+                  TruncInt(ew), TruncInt(eh));
+    }
+    if (r.x < 0) {
+        r.w += r.x;
+        r.x = 0;
+    }
+    if (r.y < 0) {
+        r.h += r.y;
+        r.y = 0;
+    }
+    const TViewFrame f = Frame();
+    if (r.w > f.dw) r.w = int(f.dw);
+    if (r.h > f.dh) r.h = int(f.dh);
+    return r;
+}
+
+void CMangaView::SnapScreenAngle(double& x0, double& y0, double& x1, double& y1) const {
+    double sx0 = 0, sy0 = 0, sx1 = 0, sy1 = 0;
+    DocumentToScreen(x0, y0, sx0, sy0);
+    DocumentToScreen(x1, y1, sx1, sy1);
+    SnapAngle45(sx0, sy0, sx1, sy1);
+    ScreenToDocument(sx0, sy0, x0, y0);
+    ScreenToDocument(sx1, sy1, x1, y1);
+}
+
+void CMangaView::SnapScreenAngleInt(bool skip, int x0, int y0, int& x1, int& y1) const {
+    if (skip) return;
+    double a = x0, b = y0, c = x1, d = y1;
+    SnapScreenAngle(a, b, c, d);
+    x1 = TruncInt(c);
+    y1 = TruncInt(d);
+}
+
+void CMangaView::SnapScreenAngleIf(bool flag, double& x0, double& y0, double& x1,
+                                   double& y1) const {
+    if (flag) SnapScreenAngle(x0, y0, x1, y1);
+}
+
+void CMangaView::ScalePointFromRectOrigin(double x, double y, double s, const TRect& r, double& ox,
+                                          double& oy) const {
+    ox = x * s - r.x * s;
+    oy = y * s - r.y * s;
+}
+
+// --- Scroll bars ---------------------------------------------------------------------------------
+
+void CMangaView::UpdateScrollRange() {
+    if (!hScrollBar || !vScrollBar) return;
+    const TViewFrame f = Frame();
+    double ew = 0, eh = 0;
+    TRect(0, 0, int(f.dw), int(f.dh)).RotatedExtent(param->GetAngle(), ew, eh);
+    const double zoom = param->GetZoom();
+    hScrollBar->SetRange(0, TruncInt(ew * zoom + 2.0 * width));
+    hScrollBar->SetPageStep(width);
+    vScrollBar->SetRange(0, TruncInt(eh * zoom + 2.0 * height));
+    vScrollBar->SetPageStep(height);
+    SyncScrollBars();
+}
+
+void CMangaView::SyncScrollBars() {
+    if (!hScrollBar || !vScrollBar) return;
+    const double t = param->GetAngle();
+    const double c = std::cos(-t), s = std::sin(-t);
+    const double sx = param->GetScrollX(), sy = param->GetScrollY();
+    const double rx = c * sx - s * sy, ry = c * sy + s * sx;
+    const int hMax = hScrollBar->GetMaximum(), vMax = vScrollBar->GetMaximum();
+    int h = TruncInt(hMax / 2 - rx);
+    const int v = TruncInt(vMax / 2 - ry);
+    if (param->IsFlippedX()) h = hMax - h;
+    if (hScrollBar->GetValue() != h) hScrollBar->SetValue(h);
+    if (vScrollBar->GetValue() != v) vScrollBar->SetValue(v);
+}
+
+void CMangaView::OnScrollBarsMoved() {
+    if (!hScrollBar || !vScrollBar) return;
+    double d = hScrollBar->GetMaximum() / 2 - hScrollBar->GetValue();
+    const double f = vScrollBar->GetMaximum() / 2 - vScrollBar->GetValue();
+    if (param->IsFlippedX()) d = -d;
+    const double t = param->GetAngle();
+    param->SetScroll(std::cos(t) * d - std::sin(t) * f, std::sin(t) * d + std::cos(t) * f);
+}
+
+// --- Invalidation --------------------------------------------------------------------------------
+
+// The base marks the composite cache and tells the sink.
+void CMangaView::InvalidateDocumentRect(const TRect& r) {
+    if (r.w <= 0 || r.h <= 0) return;
+    CMangaDocumentView::InvalidateDocumentRect(r);
+    tileCache->Invalidate(r, param->GetMipLevel().scale);
+}
+
+void CMangaView::InvalidateComposite(int x, int y, int w, int h) {
+    if (engine && engine->tileCache) engine->tileCache->Invalidate(x, y, w, h);
+}
+
+void CMangaView::InvalidateCache() {
+    CMangaDocumentView::InvalidateCache();
+    tileCache->Clear();
+}
+
+TViewShapeParam CMangaView::GetShapeParam() const {
+    TViewShapeParam p;
+    p.angle = param->GetAngle();
+    p.zoom = param->GetZoom();
+    p.flip = param->GetFlipX();
+    return p;
+}
+
+void CMangaView::SetShapeParam(const TViewShapeParam& p) {
+    param->SetAngle(p.angle);
+    param->SetZoom(p.zoom);
+    param->SetFlipX(p.flip < 0);
+}
+
+// --- Update requests -----------------------------------------------------------------------------
+
+void CMangaView::Update(const TViewUpdateOptions& options) {
+    if (!engine) return;
+    if (engine->IsWorking()) {
+        AddPendingImage(screen.get());
+        return;
+    }
+    RefreshVectorLayers(-1);
+    UpdateRect(0, 0, 0, 0, options);
+}
+
+void CMangaView::UpdateAll() {
+    Update(TViewUpdateOptions());
+    CMangaDocumentView::UpdateAll();
+}
+
+void CMangaView::UpdateInteractive() {
+    TViewUpdateOptions options;
+    options.interactive = true;
+    Update(options);
+}
+
+void CMangaView::RebuildAll() {
+    InvalidateCache();
+    UpdateAll();
+}
+
+void CMangaView::RebuildWithDraftFilter() {
+    const uint32_t kept = renderer->filter;
+    renderer->filter = 0;
+    RebuildAll();
+    renderer->filter = kept;
+}
+
+bool CMangaView::RedrawPreview(bool keep) {
+    const CMangaSettings& settings = Settings();
+    if (!settings.previewRedraw) return false;
+    if (!keep) {
+        if (engine && engine->tileCache) engine->tileCache->InvalidateAll();
+        tileCache->MarkAllDirty();
+    }
+    const int before = tileCache->CountDirty();
+    const uint32_t kept = renderer->filter;
+    renderer->filter = 0;
+    TViewUpdateOptions options;
+    options.timeBudgetMs = settings.previewBudget;
+    options.resizeWork = false;
+    Update(options);
+    renderer->filter = kept;
+    return tileCache->CountDirty() != before;
+}
+
+void CMangaView::UpdateFull() {
+    Present(TRect(0, 0, width, height), TViewUpdateOptions());
+}
+
+void CMangaView::RedrawOverlays() {
+    const TViewUpdateOptions options;
+    DrawOverlays(TRect(0, 0, width, height), options);
+    Present(TRect(0, 0, width, height), options);
+}
+
+void CMangaView::DrawOverlayFullWith(const TViewUpdateOptions& options) {
+    DrawOverlays(TRect(0, 0, width, height), options);
+}
+
+void CMangaView::DrawOverlays(const TRect& rect, const TViewUpdateOptions& options) {
+    if (!options.overlays) return;
+    // The overlay painter's elements (handles, guides, rulers, buttons) come with the painter;
+    // until then the overlay is cleared so that nothing stale covers the document.
+    FillTRect(*overlay, rect, 0);
+}
+
+// --- Pending repaints
+// ------------------------------------------------------------------------------
+
+void CMangaView::AddPending(const CImage32* image, int x, int y, int w, int h) {
+    if (!image || w <= 0 || h <= 0) return;
+    // Always locked: the drain runs on another thread while the canvas thread produces, and an
+    // unlocked append can reallocate the list under a draining reader.
+    std::lock_guard<std::mutex> lock(pendingMutex);
+    pending.MarkDirty(image, x, y, w, h);
+}
+
+void CMangaView::AddPendingImage(const CImage32* image) {
+    if (image) AddPending(image, 0, 0, image->width, image->height);
+}
+
+void CMangaView::TakePending(CDirtyImageList& out) {
+    std::lock_guard<std::mutex> lock(pendingMutex);
+    out = std::move(pending);
+    pending.Clear();
+}
+
+int CMangaView::CountPending() {
+    std::lock_guard<std::mutex> lock(pendingMutex);
+    return pending.Size();
+}
+
+// --- Other operations
+// ------------------------------------------------------------------------------
+
+void CMangaView::SaveScreenCopy() {
+    screenCopy->Resize(screen->width, screen->height);
+    PasteRectAt(*screenCopy, 0, 0, *screen, 0, 0, screen->width, screen->height);
+}
+
+void CMangaView::DrawSprite(int x, int y, const CImage32& image) {
+    const TRect r(x, y, image.width, image.height);
+    Present(r, TViewUpdateOptions());
+    TPaintContext32 ctx;
+    ctx.op = kOpNormalKeepAlpha;
+    PasteWith(*screen, ctx, x, y, image);
+    AddPending(screen.get(), r.x, r.y, r.w, r.h);
+}
+
+int64_t CMangaView::GetMemorySize() const {
+    int64_t bytes = 0;
+    const CImage32* images[] = {work.get(), display.get(), overlay.get(), screenCopy.get(),
+                                screen.get()};
+    for (const CImage32* image : images) bytes += int64_t(image->height) * image->bytesPerRow;
+    return bytes;
+}
+
+void SetSelectionTintContext(TPaintContext32& ctx, const CMangaSettings& settings, bool highlight,
+                             bool selectPen) {
+    if (highlight) {
+        ctx.op = kOpPaintOutside;
+        ctx.colour = TPixel32::FromWord(settings.selectHighlightColor);
+        ctx.opacity = settings.selectHighlightOpacity;
+    }
+    if (selectPen) {
+        ctx.op = kOpNormalKeepAlpha;
+        ctx.colour = TPixel32::FromWord(settings.selectToolColor);
+        ctx.opacity = settings.selectToolOpacity;
+    }
+}
+
+}  // namespace neet

@@ -1,0 +1,228 @@
+// The canvas view of one document window: its transform, the work, display, overlay and screen
+// images, the tile renderer and caches it owns, the mappings between view and document pixels,
+// the scroll-bar coupling, invalidation, the update pipeline and the pending-repaint list that
+// the canvas drains. It is the document's view as well, so commands and the history redraw it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "base/geometry/rect.h"
+#include "canvas/view/view_param.h"
+#include "engine/command/document_view.h"
+#include "image/plain/image.h"
+#include "image/qt/screen_image.h"
+#include "image/spans/paint.h"
+
+namespace neet {
+
+class CBrushInfo;
+class CMangaEngine;
+class CMangaViewLayerCache;
+class CMangaViewRenderer;
+class CMangaViewTileCache;
+class CTransform;
+class CMangaSettings;
+
+// The options of one view update.
+struct TViewUpdateOptions {
+    bool interactive = false;  // the view itself is being turned or dragged
+    bool noSmoothing = false;
+    bool smoothing = true;
+    bool overlays = true;
+    int64_t timeBudgetMs = 0;  // serial tile rendering stops after this long; 0 never
+    bool resizeWork = true;    // a full update first sizes and clears the work image
+    bool curveRuler = true;
+    bool penStrokes = false;
+    int32_t penHoverStroke = -1;
+    bool queueRepaint = true;  // the presented rectangle joins the pending list
+};
+
+// A scroll bar the view is coupled with; the window's widget adapts its own bar to this.
+class CViewScrollBar {
+public:
+    virtual ~CViewScrollBar() = default;
+    virtual int GetMaximum() const = 0;
+    virtual int GetValue() const = 0;
+    virtual void SetRange(int minimum, int maximum) = 0;
+    virtual void SetPageStep(int step) = 0;
+    virtual void SetValue(int value) = 0;
+};
+
+// The document-side notifications reach the tile caches through the overridden invalidation
+// calls, and the shape parameters are read from this view's transform.
+class CMangaView : public CMangaDocumentView {
+public:
+    // Views are held to this many pixels on a side.
+    static constexpr int kMaxViewSide = 16384;
+
+    explicit CMangaView(CMangaEngine* document);
+    ~CMangaView() override;
+    CMangaView(const CMangaView&) = delete;
+    CMangaView& operator=(const CMangaView&) = delete;
+
+    // --- Accessors -----------------------------------------------------------------------------
+    int GetWidth() const { return width; }
+    int GetHeight() const { return height; }
+    CImageViewWin32* GetScreenImage() { return screen.get(); }
+    CImageViewWin32* GetScreenCopy() { return screenCopy.get(); }
+    CImage32* GetOverlayImage() { return overlay.get(); }
+    CImage32* GetDisplayImage() { return display.get(); }
+    CImage32* GetWorkImage() { return work.get(); }
+    CMangaViewParam* GetParam() { return param.get(); }
+    const CMangaViewParam* GetParam() const { return param.get(); }
+    CMangaViewRenderer* GetRenderer() { return renderer.get(); }
+    CMangaViewTileCache* GetTileCache() { return tileCache.get(); }
+    CMangaViewLayerCache* GetLayerCache() { return layerCache.get(); }
+    CTransform* GetTransform() { return transform.get(); }
+    void SetScrollBars(CViewScrollBar* horizontal, CViewScrollBar* vertical) {
+        hScrollBar = horizontal;
+        vScrollBar = vertical;
+    }
+    void SetCurrentBrush(CBrushInfo* brush) { currentBrush = brush; }
+    CBrushInfo* GetCurrentBrush() const { return currentBrush; }
+    void SetPointerInside(bool inside) {
+        pointerInside = inside;
+        pointerRect.Clear();
+    }
+    bool IsPointerInside() const { return pointerInside; }
+    const CMangaSettings& Settings() const;
+
+    // Screen, its copy, display and overlay images and the tile cache take the size; the work
+    // image waits for the next full update. False, nothing changed, for a side below 1 or above
+    // kMaxViewSide.
+    bool SetSize(int w, int h);
+
+    // --- Mappings (view pixels <-> document pixels) ---------------------------------------------
+    void ScreenToDocument(double sx, double sy, double& dx, double& dy) const;
+    void DocumentToScreen(double dx, double dy, double& sx, double& sy) const;
+    void GetCenterInDocument(double& x, double& y) const;
+    void CenterOn(double x, double y);
+    void CenterDocument() override;
+    // Scrolls so that the document point shows at the view point.
+    void PlaceDocumentPoint(double x, double y, int vx, int vy);
+    TRect GetVisibleDocumentRect() const;
+    void SnapScreenAngle(double& x0, double& y0, double& x1, double& y1) const;
+    void SnapScreenAngleInt(bool skip, int x0, int y0, int& x1, int& y1) const;
+    void SnapScreenAngleIf(bool flag, double& x0, double& y0, double& x1, double& y1) const;
+    void ScalePointFromRectOrigin(double x, double y, double s, const TRect& r, double& ox,
+                                  double& oy) const;
+    TViewFrame Frame() const;
+    // The frame of the rotated forms: the screen image's size.
+    TViewFrame ScreenFrame() const;
+
+    // --- Scroll bars ---------------------------------------------------------------------------
+    void UpdateScrollRange();
+    void SyncScrollBars();
+    void OnScrollBarsMoved();
+
+    // --- Invalidation (document pixels) ----------------------------------------------------------
+    void InvalidateDocumentRect(int x, int y, int w, int h) {
+        InvalidateDocumentRect(TRect(x, y, w, h));
+    }
+    void InvalidateDocumentRect(const TRect& r) override;
+    void InvalidateRect(const TRect& r) { InvalidateDocumentRect(r); }
+    void InvalidateComposite(int x, int y, int w, int h);
+    void InvalidateCache() override;
+
+    // --- The document side ----------------------------------------------------------------------
+    // The transform's angle, zoom and horizontal mirror; setting them goes through the transform.
+    TViewShapeParam GetShapeParam() const override;
+    void SetShapeParam(const TViewShapeParam& p) override;
+
+    // --- Update requests -----------------------------------------------------------------------
+    void Update(const TViewUpdateOptions& options);
+    void UpdateAll() override;
+    void UpdateInteractive();
+    void RebuildAll();
+    void RebuildWithDraftFilter();
+    void Refresh() { RebuildWithDraftFilter(); }
+    // Progressive redraw of filter previews while the settings allow it; true when it rendered
+    // some dirty tile.
+    bool RedrawPreview(bool keep);
+    // The pipeline for a document rectangle; all four 0 is the whole document.
+    void UpdateRect(int x, int y, int w, int h, const TViewUpdateOptions& options);
+    void RenderRectDefault(const TRect& r) { UpdateRect(r.x, r.y, r.w, r.h, TViewUpdateOptions()); }
+    void RenderRect(const TRect& r, const TViewUpdateOptions& options) {
+        UpdateRect(r.x, r.y, r.w, r.h, options);
+    }
+    void UpdateFull();
+    void RedrawOverlays();
+    void DrawOverlayFull() { DrawOverlayFullWith(TViewUpdateOptions()); }
+    void DrawOverlayFullWith(const TViewUpdateOptions& options);
+    // Clears the rectangle of the overlay image and draws the view-space overlays there.
+    void DrawOverlays(const TRect& rect, const TViewUpdateOptions& options);
+
+    // --- Pipeline steps ------------------------------------------------------------------------
+    void ChooseRenderScale(double mipScale, double remainder, double zoomValue);
+    void GetWorkImageSize(int w, int h, double residual, int& outWidth, int& outHeight) const;
+    void ResizeWorkImage(double residual);
+    void CollectVisibleTiles(int x, int y, int w, int h, double m, double mag, double r);
+    void FillTiles(const TViewUpdateOptions& options, double m, int level);
+    void ComposeTiles(int x, int y, int w, int h, bool full, double m, double mag,
+                      const TViewUpdateOptions& options);
+    TRect DocumentRectToScreenRect(int x, int y, int w, int h) const;
+    bool UseSmoothing(double r, double t, const TViewUpdateOptions& options) const;
+    void Present(const TRect& rect, const TViewUpdateOptions& options);
+
+    // --- Pending repaints ----------------------------------------------------------------------
+    // Marks a rectangle of an image for repaint (locked while the canvas thread is on).
+    void AddPending(const CImage32* image, int x, int y, int w, int h);
+    void AddPendingImage(const CImage32* image);
+    void InvalidateScreen() { AddPendingImage(screen.get()); }
+    // The consumer's drain: under the mutex, hands every entry over and empties the list.
+    void TakePending(CDirtyImageList& out);
+    // Entries waiting (under the mutex).
+    int CountPending();
+    std::mutex& PendingMutex() { return pendingMutex; }
+
+    // --- Other operations ----------------------------------------------------------------------
+    void SaveScreenCopy();
+    void DrawSprite(int x, int y, const CImage32& image);
+    int64_t GetMemorySize() const;
+    // Vector shapes have no rasteriser yet; a vector layer contributes nothing.
+    void RefreshVectorLayers(int n) {}
+    void RefreshAllVectorLayers() { RefreshVectorLayers(-1); }
+
+    // --- State ---------------------------------------------------------------------------------
+    double renderScale = 1.0;
+    double residualScale = 1.0;
+    int workOriginX = 0;
+    int workOriginY = 0;
+    TRect highlightRect;
+
+private:
+    std::unique_ptr<CMangaViewParam> param;
+    std::unique_ptr<CTransform> transform;
+    std::unique_ptr<CMangaViewRenderer> renderer;
+    std::unique_ptr<CMangaViewLayerCache> layerCache;
+    std::unique_ptr<CMangaViewTileCache> tileCache;
+    CViewScrollBar* hScrollBar = nullptr;
+    CViewScrollBar* vScrollBar = nullptr;
+    CDirtyImageList pending;
+    std::mutex pendingMutex;
+    CBrushInfo* currentBrush = nullptr;
+    std::unique_ptr<CImageViewWin32> screen;
+    std::unique_ptr<CImageViewWin32> screenCopy;
+    std::unique_ptr<CImage32> work;
+    std::unique_ptr<CImage32> display;
+    std::unique_ptr<CImage32> overlay;
+    int width = 1;
+    int height = 1;
+    bool pointerInside = true;
+    TRect pointerRect;
+};
+
+// The selection display's context: operation 61 in the highlight tint, or operation 4 in the
+// select-pen colour, which wins when both are asked.
+void SetSelectionTintContext(TPaintContext32& ctx, const CMangaSettings& settings, bool highlight,
+                             bool selectPen);
+// Not within 0.1 degree of a quarter turn (0 itself is on axis).
+bool IsOffAxisAngle(double radians);
+// Composites the source onto the destination in n horizontal bands on the thread pool.
+void ParallelBlendBands(const TPaintContext32& ctx, CImage32& destination, const CImage32& source,
+                        int n);
+
+}  // namespace neet

@@ -1,0 +1,68 @@
+// The preview layer cache: private copies of the layers a filter preview changes, taken at the
+// view's reduction level over the visible area plus a margin, which the tile renderer draws in
+// place of the layers' own level images while the preview runs.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/geometry/rect.h"
+#include "image/plain/image.h"
+#include "image/tiles/tile_image.h"
+
+namespace neet {
+
+class CMangaLayer;
+class CMangaView;
+
+struct TViewLayerCacheEntry {
+    int layerIndex = -1;
+    std::unique_ptr<CImageTile<CImage64, 128>> image64;
+    std::unique_ptr<CImageTile<CImage32, 128>> image32;
+    std::unique_ptr<CImageTile<CImage8, 128>> image8;  // also a 1-bit layer's reduction
+    std::unique_ptr<CImageTile<CImage1, 128>> image1;
+    std::unique_ptr<CImageTile<CImage16, 128>> mask;
+};
+
+class CMangaViewLayerCache {
+public:
+    explicit CMangaViewLayerCache(CMangaView* ownerView);
+    ~CMangaViewLayerCache();
+    CMangaViewLayerCache(const CMangaViewLayerCache&) = delete;
+    CMangaViewLayerCache& operator=(const CMangaViewLayerCache&) = delete;
+
+    // Replaces every entry with copies of these layers at the current level; an index outside
+    // the layer list gives an empty entry. The cache is active from here until Drop.
+    void Update(const std::vector<int32_t>& indices, int margin);
+    void UpdateActiveLayer(int margin);
+    void Drop();
+    // The visible document area in level pixels of a part of the layer (0 edit target, 1 its
+    // pixels, 2 its mask); also stores the scale, offsets and the selection's level mask.
+    TRect ComputeRect(const CMangaLayer* layer, int part);
+
+    int GetCount() const { return int(entries.size()); }
+    int GetLayerIndex(int entry) const;
+    int FindEntry(int layerIndex) const;
+    const TViewLayerCacheEntry* GetEntry(int entry) const;
+    TViewLayerCacheEntry* GetEntry(int entry);
+    void GetOffsets(int& x, int& y) const {
+        x = offsetX;
+        y = offsetY;
+    }
+    bool IsActive() const { return active != 0; }
+    double GetScale() const { return scale; }
+    int GetLevel() const { return level; }
+    const CImageTile<CImage8, 128>* GetSelectionLevelMask() const { return selectionLevelMask; }
+
+    CMangaView* owner;
+    const CImageTile<CImage8, 128>* selectionLevelMask = nullptr;
+    int offsetX = 0;
+    int offsetY = 0;
+    double scale = 1.0;
+    int level = 0;
+    uint8_t active = 0;
+    std::vector<TViewLayerCacheEntry> entries;
+};
+
+}  // namespace neet

@@ -1,0 +1,589 @@
+// The view tile renderer. The layer walk follows the document compositor's rules step for step,
+// reading every image at the tile's mip level, so at level 0 a view tile is the compositor's
+// picture of the same square.
+#include "canvas/view/view_renderer.h"
+
+#include <algorithm>
+#include <bitset>
+#include <cmath>
+#include <memory>
+#include <new>
+
+#include "base/numeric/pixel_value.h"
+#include "base/system/profiler.h"
+#include "base/system/ui_scale.h"
+#include "canvas/view/view.h"
+#include "canvas/view/view_layer_cache.h"
+#include "canvas/view/view_settings.h"
+#include "engine/anime/anime.h"
+#include "engine/color/icc_profiles.h"
+#include "engine/document/app_settings.h"
+#include "engine/document/document.h"
+#include "engine/layer/layer.h"
+#include "engine/layer/layer_mask.h"
+#include "engine/layer/layer_parts.h"
+#include "engine/render/drawer.h"
+#include "engine/render/overlay_images.h"
+#include "engine/render/tile_cache.h"
+#include "engine/selection/selection.h"
+#include "image/plain/image_ops.h"
+#include "image/spans/paint.h"
+#include "image/tiles/composite_pairs.h"
+#include "image/tiles/image_blit.h"
+#include "image/tiles/masked_blit.h"
+#include "image/tiles/mip.h"
+#include "image/tiles/tile_image.h"
+#include "image/transform/transform.h"
+
+namespace neet {
+
+namespace {
+
+using Tiled1 = CImageTile<CImage1, 128>;
+using Tiled8 = CImageTile<CImage8, 128>;
+using Tiled16 = CImageTile<CImage16, 128>;
+using Tiled32 = CImageTile<CImage32, 128>;
+using Tiled64 = CImageTile<CImage64, 128>;
+
+// Target positions past this are far outside any tile; such images are not drawn.
+constexpr double kMaxPosition = double(1 << 30);
+
+bool Placeable(double v) {
+    return v >= -kMaxPosition && v <= kMaxPosition;
+}
+
+// Level n of a chain whose level 0 is the given base.
+template <class Chain, class Base>
+auto LevelOf(Chain& chain, Base* base, int level) -> decltype(chain.GetLevel(1)) {
+    if (level == 0) return base;
+    return chain.GetLevel(level);
+}
+
+// One row of the compositor's per-slot scratch for vector layers, whose shapes have no
+// rasteriser yet: an empty image still goes through the context, as erasing codes act on it.
+Tiled32* EmptyScratch(int w, int h) {
+    thread_local std::unique_ptr<Tiled32> scratch;
+    if (!scratch) scratch.reset(new (std::nothrow) Tiled32());
+    if (!scratch) return nullptr;
+    if (scratch->width != w || scratch->height != h) {
+        if (!scratch->Resize(w, h)) return nullptr;
+    }
+    return scratch.get();
+}
+
+// Gives a per-slot buffer the target's size, cleared; null when it cannot be had.
+CImage32* ReadyBuffer(CImage32* buffer, const CImage32* target) {
+    if (!buffer || !target) return nullptr;
+    if (!buffer->Resize(target->width, target->height) || !buffer->HasPixels()) return nullptr;
+    Fill(*buffer, 0);
+    return buffer;
+}
+
+// The layer walk of one render.
+class CTileLayerWalk {
+public:
+    CTileLayerWalk(CMangaView* v, CMangaEngine& doc, CImage32* t, const TRect& r, int lv, double sc,
+                   int sl)
+        : view(v),
+          document(doc),
+          target(t),
+          rect(r),
+          level(lv),
+          scale(sc),
+          slot(sl),
+          slotHasBuffers(sl >= -1 && sl < kLayerScratchSlots) {
+        CMangaViewLayerCache* cache = view ? view->GetLayerCache() : nullptr;
+        layerCache = cache && cache->IsActive() ? cache : nullptr;
+        const CTransform* tr = view ? view->GetTransform() : nullptr;
+        transformActive = tr && tr->inProgress;
+    }
+
+    void DrawLayers();
+
+private:
+    void DrawLayer(int i);
+    CImage32* ClipBuffer(int b);
+    void DrawPixels(CMangaLayer& layer, int layerIndex, int kind, CImage32* dest,
+                    TPaintContext32& ctx, int px, int py);
+    int Pos(double p) const { return ToTargetPosition(p, 0.0, scale); }
+    const Tiled16* MaskLevel(const CMangaLayer& layer, int layerIndex) const;
+
+    CMangaView* view;
+    CMangaEngine& document;
+    CImage32* target;
+    TRect rect;
+    int level;
+    double scale;
+    int slot;
+    bool slotHasBuffers;
+    CMangaViewLayerCache* layerCache = nullptr;
+    bool transformActive = false;
+    CMangaLayer* activeLayer = nullptr;
+    int activeIndex = -1;
+    std::bitset<kDocumentMaxLayers> clipReady;
+    TCompositeMaskList masks;
+};
+
+const Tiled16* CTileLayerWalk::MaskLevel(const CMangaLayer& layer, int layerIndex) const {
+    CMangaLayerMask* mask = layer.GetMask();
+    if (!mask) return nullptr;
+    if (layerCache && layer.IsMaskActive()) {
+        const int e = layerCache->FindEntry(layerIndex);
+        const Tiled16* copy = e >= 0 ? layerCache->GetEntry(e)->mask.get() : nullptr;
+        if (copy) return copy;
+    }
+    return LevelOf(mask->levels, &mask->image, level);
+}
+
+CImage32* CTileLayerWalk::ClipBuffer(int b) {
+    CMangaLayer* base = document.GetLayer(b);
+    if (!base || !slotHasBuffers || b < 0 || b >= kDocumentMaxLayers) return nullptr;
+    if (!clipReady[size_t(b)]) {
+        ReadyBuffer(base->GetClipBuffer32(slot), target);
+        clipReady[size_t(b)] = true;
+    }
+    CImage32* c = base->GetClipBuffer32(slot);
+    return c && c->HasPixels() ? c : nullptr;
+}
+
+void CTileLayerWalk::DrawLayers() {
+    const CMangaObjectList& layers = *document.GetLayers();
+    activeIndex = layers.GetCurrent();
+    activeLayer = document.GetLayer(activeIndex);
+    for (int i = 0; i < layers.GetCount() && i < kDocumentMaxLayers; ++i) {
+        GetGridProfiler().Start(slot, 0);
+        DrawLayer(i);
+        GetGridProfiler().Stop(slot, 0);
+    }
+}
+
+void CTileLayerWalk::DrawLayer(int i) {
+    CMangaLayer* layerPtr = document.GetLayer(i);
+    if (!layerPtr) return;
+    CMangaLayer& layer = *layerPtr;
+    const bool isCurrent = i == activeIndex;
+
+    // Hidden last members of a clip group still come through, so the group is merged.
+    bool broken = false;
+    bool processed = document.IsVisibleInTreeCached(i, broken);
+    if (!processed && layer.IsClippingOrMasking()) {
+        bool ends = false;
+        document.EndsClipGroup(i, ends);
+        processed = ends;
+    }
+    if (!processed) return;
+    const CMangaAnime* anime = document.GetAnime();
+    const bool animation = anime && anime->enabled;
+    if (animation && !isCurrent && !anime->IsLayerInShownFrame(i)) return;
+
+    bool visible = layer.GetVisible() != 0;
+    int opacity = layer.GetAlpha();
+
+    const bool canBase = layer.IsClipBase();
+    int baseIndex = -1;
+    {
+        TRect* groupRect = nullptr;
+        document.GetClipBaseCache32(i, groupRect, baseIndex, slot);
+        if (!canBase && baseIndex < 0) return;
+    }
+    CMangaLayer* base = document.GetLayer(baseIndex);
+    if (base && !base->GetVisible()) return;
+
+    // Pass-through folders fold their visibility and opacity into the layer; the first normal
+    // folder receives it.
+    const int destFolder = document.GetThroughDestination(i, visible, opacity, -1);
+    CImage32* dest = target;
+    if (destFolder >= 0) {
+        CMangaLayer* folder = document.GetLayer(destFolder);
+        if (!folder || !slotHasBuffers) return;
+        if (folder->GetFolderBufferPending(slot)) {
+            ReadyBuffer(folder->GetFolderBuffer32(slot), target);
+            folder->SetFolderBufferPending(0, slot);
+        }
+        CImage32* f = folder->GetFolderBuffer32(slot);
+        dest = f && f->HasPixels() ? f : nullptr;
+    }
+
+    bool createdClip = false;
+    if (canBase && !layer.IsClippingOrMasking() && document.IsClipGroupBase(i)) {
+        if (slotHasBuffers && i < kDocumentMaxLayers) {
+            ReadyBuffer(layer.GetClipBuffer32(slot), target);
+            clipReady[size_t(i)] = true;
+        }
+        createdClip = true;
+    }
+
+    const bool activeOnly = document.GetShowActiveOnly();
+    const int merge = activeOnly ? 0
+                                 : CombineFlagsToLevel(layer.GetClipping() != 0,
+                                                       layer.GetMasking() != 0, createdClip);
+
+    // Positions: the offset, text offsets, and the pending move while the pixels are edited.
+    bool pixelsTarget = false, maskTarget = false;
+    layer.GetTargets(pixelsTarget, maskTarget);
+    double layerX = double(layer.GetOffsetX()) - rect.x;
+    double layerY = double(layer.GetOffsetY()) - rect.y;
+    if (layer.IsText()) {
+        layerX += layer.GetText().offsetX;
+        layerY += layer.GetText().offsetY;
+    }
+    if (pixelsTarget && !layer.IsVector() && layer.HasMoveOffset()) {
+        layerX += layer.GetMoveX();
+        layerY += layer.GetMoveY();
+    }
+    const double px = std::floor(layerX * scale), py = std::floor(layerY * scale);
+    const bool placed = Placeable(px) && Placeable(py);
+
+    masks.clear();
+    if (!layer.IsFolder()) {
+        for (int32_t a : document.GetThroughAncestors(i, false)) {
+            CMangaLayer* folder = document.GetLayer(a);
+            if (!folder || !folder->IsMaskEnabled()) continue;
+            const CMangaLayerMask* mask = folder->GetMask();
+            const Tiled16* image = MaskLevel(*folder, a);
+            const double fx = std::floor((double(mask->GetOffsetX()) - rect.x) * scale);
+            const double fy = std::floor((double(mask->GetOffsetY()) - rect.y) * scale);
+            if (image && placed && Placeable(fx) && Placeable(fy))
+                masks.push_back({image, int32_t(px - fx), int32_t(py - fy)});
+        }
+    }
+    const Tiled16* ownMask = nullptr;
+    double mx = 0, my = 0;
+    if (layer.IsMaskEnabled()) {
+        const CMangaLayerMask* mask = layer.GetMask();
+        double maskX = double(mask->GetOffsetX()) - rect.x;
+        double maskY = double(mask->GetOffsetY()) - rect.y;
+        if (maskTarget && !layer.IsVector() && layer.HasMoveOffset()) {
+            maskX += layer.GetMoveX();
+            maskY += layer.GetMoveY();
+        }
+        mx = std::floor(maskX * scale);
+        my = std::floor(maskY * scale);
+        const Tiled16* image = MaskLevel(layer, i);
+        if (image && placed && Placeable(mx) && Placeable(my)) {
+            masks.push_back({image, int32_t(px - mx), int32_t(py - my)});
+            ownMask = image;
+        }
+    }
+
+    bool drawFlag = visible;
+    if (activeOnly) {
+        if (activeLayer && activeLayer->IsFolder())
+            drawFlag = drawFlag && document.IsDescendantOf(i, activeLayer->GetId());
+        else
+            drawFlag = drawFlag && isCurrent;
+    }
+
+    int kind = LayerDrawKind(layer, !layerCache && !transformActive, false);
+    if (!drawFlag) kind = 0;
+
+    PaintOp op = kOpNormal;
+    uint8_t ctxOpacity = uint8_t(opacity < 0 ? 0 : opacity > 255 ? 255 : opacity);
+    switch (merge) {
+        case 0:
+            op = PaintOp(layer.GetBlendOp());
+            break;
+        case 1:
+            op = PaintOp(layer.GetBlendOpKeepAlpha());
+            break;
+        case 2:
+            op = layer.GetMaskingType() == 1 ? kOpEraseOutside : kOpErase;
+            if (op == kOpEraseOutside && transformActive && isCurrent) op = kOpNormal;
+            break;
+        default:
+            op = kOpNormal;
+            break;
+    }
+    TPaintContext32 ctx;
+    InitPaintContext32ForSlot(ctx, op, slot);
+    ctx.linear = GetCompositeOption();
+    ctx.opacity = ctxOpacity;
+    ctx.colour = TPixel32::FromWord(layer.GetColor());
+
+    CImage32* drawDest = merge == 0 ? dest : ClipBuffer(baseIndex);
+    GetGridProfiler().Start(slot, 4);
+    if (kind != 0 && placed && drawDest)
+        DrawPixels(layer, i, kind, drawDest, ctx, int(px), int(py));
+    GetGridProfiler().Stop(slot, 4);
+
+    // Folder end: the folder's buffer goes into its own destination, through its own mask.
+    GetGridProfiler().Start(slot, 7);
+    if (layer.IsFolder() && drawFlag && slotHasBuffers && !layer.GetFolderBufferPending(slot)) {
+        CImage32* mergeDest = merge == 0 ? dest : ClipBuffer(baseIndex);
+        CImage32* src = layer.GetFolderBuffer32(slot);
+        if (mergeDest && src && src->HasPixels()) {
+            if (ownMask) {
+                TCompositeMaskList own{{ownMask, int32_t(-mx), int32_t(-my)}};
+                thread_local Tiled32 tiled;
+                if (tiled.width != src->width || tiled.height != src->height)
+                    tiled.Resize(src->width, src->height);
+                else
+                    tiled.ClearToDefault();
+                if (BltImageToTiles(tiled, 0, 0, *src))
+                    BltTiledWhole(ctx, *mergeDest, 0, 0, tiled, &own);
+            } else {
+                BltImageWhole(ctx, *mergeDest, 0, 0, *src);
+            }
+        }
+    }
+    GetGridProfiler().Stop(slot, 7);
+
+    GetGridProfiler().Start(slot, 8);
+    const int groupBase = document.GetClipGroupBaseIfLast(i);
+    if (groupBase >= 0) {
+        CMangaLayer* b = document.GetLayer(groupBase);
+        if (b && slotHasBuffers && groupBase < kDocumentMaxLayers && clipReady[size_t(groupBase)]) {
+            CImage32* from = ClipBuffer(groupBase);
+            if (dest && from) {
+                TPaintContext32 p;
+                InitPaintContext32ForSlot(p, PaintOp(b->GetBlendOp()), slot);
+                p.linear = GetCompositeOption();
+                PasteWith(*dest, p, 0, 0, *from);
+            }
+        }
+    }
+    GetGridProfiler().Stop(slot, 8);
+}
+
+void CTileLayerWalk::DrawPixels(CMangaLayer& layer, int layerIndex, int kind, CImage32* dest,
+                                TPaintContext32& ctx, int px, int py) {
+    const TCompositeMaskList* m = masks.empty() ? nullptr : &masks;
+    // A filter preview's copies stand in for the layer's own level images.
+    const TViewLayerCacheEntry* entry = nullptr;
+    if (layerCache && layer.IsLayerActive() && !layer.IsText() && !layer.IsVector()) {
+        const int e = layerCache->FindEntry(layerIndex);
+        entry = e >= 0 ? layerCache->GetEntry(e) : nullptr;
+    }
+    switch (kind) {
+        case 4: {
+            const Tiled32* src =
+                entry && entry->image32 ? entry->image32.get() : layer.GetMipLevel32(level);
+            if (src) BltTiledWhole(ctx, *dest, px, py, *src, m);
+            return;
+        }
+        case 5: {
+            const Tiled64* src =
+                entry && entry->image64 ? entry->image64.get() : layer.GetMipLevel64(level);
+            if (src) BltTiled64ToImage32Whole(ctx, *dest, px, py, *src, m);
+            return;
+        }
+        case 2: {
+            const Tiled8* src = entry && entry->image8
+                                    ? entry->image8.get()
+                                    : LevelOf(layer.GetMip8(), &layer.GetImage8(), level);
+            if (src) BltTiledWholeMasked(ctx, *dest, px, py, *src, m);
+            return;
+        }
+        case 1: {
+            if (level == 0) {
+                const Tiled1* src =
+                    entry && entry->image1 ? entry->image1.get() : &layer.GetImage1();
+                BltTiled1ToImage32Whole(ctx, *dest, px, py, *src, m);
+            } else {
+                const Tiled8* src =
+                    entry && entry->image8 ? entry->image8.get() : layer.GetMip1().GetLevel(level);
+                if (src) BltTiledWholeMasked(ctx, *dest, px, py, *src, m);
+            }
+            return;
+        }
+        case 7: {
+            Tiled32* scratch = EmptyScratch(target->width, target->height);
+            if (scratch) BltTiledWhole(ctx, *dest, 0, 0, *scratch, m);
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+}  // namespace
+
+int ToTargetPosition(double p, double origin, double scale) {
+    const double v = std::floor((p - origin) * scale);
+    return int(v < -kMaxPosition ? -kMaxPosition : v > kMaxPosition ? kMaxPosition : v);
+}
+
+CMangaViewRenderer::CMangaViewRenderer(CMangaView* ownerView) : view(ownerView) {}
+
+CMangaViewRenderer::~CMangaViewRenderer() {
+    FreeQuadLists();
+}
+
+void CMangaViewRenderer::FreeQuadLists() {
+    layerMeshQuads.clear();
+    maskMeshQuads.clear();
+}
+
+CMangaEngine* CMangaViewRenderer::GetEngine() const {
+    return view ? view->GetEngine() : nullptr;
+}
+
+void CMangaViewRenderer::PrepareMeshQuads(int level) {
+    FreeQuadLists();
+}
+
+bool CMangaViewRenderer::IsLayerTransformed(int layerIndex) const {
+    // No transform tool drives the view's transform object yet, so no layer is ever previewed
+    // transformed; the selection tint still hides while the object reports a transform.
+    return false;
+}
+
+void CMangaViewRenderer::RenderTile(CImage32* target, const TRect& rect, int level, double scale,
+                                    int slot) {
+    if (!target) return;
+    RenderContent(target, rect, level, scale, slot);
+    FillOutsideCanvas(target, rect, scale);
+}
+
+void CMangaViewRenderer::RenderContent(CImage32* target, const TRect& rect, int level, double scale,
+                                       int slot) {
+    if (!target || !target->HasPixels()) return;
+    CMangaEngine* doc = GetEngine();
+    const CMangaSettings& settings = ViewSettingsOf(doc);
+    if (!doc) {
+        Fill(*target, settings.referenceBackground);
+        return;
+    }
+    Fill(*target, doc->checkerBG ? 0u : doc->bgColor);
+    const int ox = ToTargetPosition(0, rect.x, scale);
+    const int oy = ToTargetPosition(0, rect.y, scale);
+
+    CMangaTileCache* cache = doc->tileCache.get();
+    if (cache && cache->IsComplete() && cache->image) {
+        const Tiled32* image = level == 0 ? cache->image.get()
+                                          : (cache->mips ? cache->mips->GetLevel(level) : nullptr);
+        if (image) {
+            TPaintContext32 ctx;
+            InitPaintContext32ForSlot(ctx, kOpNormal, slot);
+            BltTiledWhole(ctx, *target, ox, oy, *image);
+        }
+    } else {
+        RenderLayers(target, rect, level, scale, slot);
+    }
+    DrawFloatingImages(target, rect, level, scale, slot);
+    if (doc->iccProfiles && doc->iccProfiles->GetEnabled())
+        doc->iccProfiles->TransformImage(*target);
+
+    if (doc->checkerBG) {
+        int cell = ScaleUIStep(settings.checkerLightCell);
+        // The board's arithmetic needs a power of two; anything else falls back to 16.
+        if (cell <= 0 || (cell & (cell - 1)) != 0) cell = 16;
+        const uint32_t c1 = doc->checkerDark ? settings.checkerDark1 : settings.checkerLight1;
+        const uint32_t c2 = doc->checkerDark ? settings.checkerDark2 : settings.checkerLight2;
+        const int half = cell / 2;
+        const int cx0 = ((ox % cell) + cell) % cell;
+        const int cy0 = ((oy % cell) + cell) % cell;
+        for (int r = 0; r < target->height; ++r) {
+            uint32_t* row = target->RowPtr(r);
+            const bool rowFirst = ((r - cy0) & (cell - 1)) < half;
+            for (int c = 0; c < target->width; ++c) {
+                const uint32_t p = row[c];
+                const uint32_t a = p >> 24;
+                if (a == 255) continue;
+                const bool colFirst = ((c - cx0) & (cell - 1)) < half;
+                const uint32_t k = rowFirst != colFirst ? c2 : c1;
+                if (a == 0) {
+                    row[c] = k;
+                    continue;
+                }
+                uint32_t out = 0xFF000000u;
+                for (int sh = 0; sh < 24; sh += 8) {
+                    const uint32_t v = ((p >> sh) & 255) * a + ((k >> sh) & 255) * (255 - a);
+                    out |= (((v + 1 + ((v + 1) >> 8)) >> 8) & 255) << sh;
+                }
+                row[c] = out;
+            }
+        }
+    }
+
+    // The selection, unless a transform is under way.
+    const CTransform* tr = view ? view->GetTransform() : nullptr;
+    if (tr && tr->inProgress) return;
+    CMangaSelection* selection = doc->GetSelection(doc->currentSelection);
+    if (!selection || !HasAnyTile(selection->mask)) return;
+    const bool pen = settings.selectToolActive;
+    const bool highlight = settings.selectHighlight == 2 || settings.selectHighlight == 3;
+    if (!pen && !highlight) return;
+    const Tiled8* mask = LevelOf(selection->levels, &selection->mask, level);
+    if (!mask) return;
+    TPaintContext32 ctx;
+    InitPaintContext32ForSlot(ctx, kOpNormal, slot);
+    SetSelectionTintContext(ctx, settings, highlight, pen);
+    BltTiledWholeMasked(ctx, *target, ox, oy, *mask);
+}
+
+void CMangaViewRenderer::RenderLayers(CImage32* target, const TRect& rect, int level, double scale,
+                                      int slot) {
+    CMangaEngine* doc = GetEngine();
+    if (!target || !doc || !target->HasPixels() || level < 0 || level > kMipLevelCount) return;
+    const CMangaSettings& settings = ViewSettingsOf(doc);
+    if (settings.onionBelow) DrawOnionSkin(target, rect, level, scale, slot);
+    const bool slotHasBuffers = slot >= -1 && slot < kLayerScratchSlots;
+    if (slotHasBuffers) doc->InvalidateLayerCaches(slot);
+    CTileLayerWalk(view, *doc, target, rect, level, scale, slot).DrawLayers();
+    if (!settings.onionBelow) DrawOnionSkin(target, rect, level, scale, slot);
+}
+
+void CMangaViewRenderer::DrawOnionSkin(CImage32* target, const TRect& rect, int level, double scale,
+                                       int slot) {
+    CMangaEngine* doc = GetEngine();
+    CMangaAnime* anime = doc ? doc->GetAnime() : nullptr;
+    if (!target || !anime || !anime->enabled || !anime->showNextPrev) return;
+    const CMangaSettings& settings = ViewSettingsOf(doc);
+    const int ox = ToTargetPosition(0, rect.x, scale);
+    const int oy = ToTargetPosition(0, rect.y, scale);
+    const int count = std::min(std::max(anime->GetOnionCount(), 0), kAnimeMaxOnionCount);
+    for (int side = 0; side < 2; ++side) {
+        int opacity = settings.onionOpacity & 255;
+        const uint32_t colour = side == 0 ? settings.onionColorPrev : settings.onionColorNext;
+        for (int k = 0; k < count; ++k) {
+            TOnionCache* cache = side == 0 ? anime->GetPrevCache(k) : anime->GetNextCache(k);
+            TPaintContext32 ctx;
+            InitPaintContext32ForSlot(ctx, kOpNormal, slot);
+            ctx.opacity = uint8_t(opacity);
+            ctx.colour = TPixel32::FromWord(colour);
+            if (cache && anime->onionBlend == 2 && cache->color) {
+                const Tiled32* image = LevelOf(cache->colorMips, cache->color.get(), level);
+                if (image) BltTiledWhole(ctx, *target, ox, oy, *image);
+            } else if (cache && cache->mask) {
+                const Tiled8* image = LevelOf(cache->maskMips, cache->mask.get(), level);
+                if (image) BltTiledWholeMasked(ctx, *target, ox, oy, *image);
+            }
+            opacity = int(opacity * 0.55);
+        }
+    }
+}
+
+void CMangaViewRenderer::DrawFloatingImages(CImage32* target, const TRect& rect, int level,
+                                            double scale, int slot) {
+    CMangaEngine* doc = GetEngine();
+    CMangaOverlayImages* list = doc ? doc->GetOverlayImages() : nullptr;
+    if (!target || !list) return;
+    for (int k = 0; k < list->GetCount(); ++k) {
+        CMangaOverlayImage* entry = list->Get(k);
+        if (!entry) continue;
+        const Tiled32* image = LevelOf(entry->levels, &entry->image, level);
+        if (!image) continue;
+        TPaintContext32 ctx;
+        InitPaintContext32ForSlot(ctx, kOpNormal, slot);
+        BltTiledWhole(ctx, *target, ToTargetPosition(entry->x, rect.x, scale),
+                      ToTargetPosition(entry->y, rect.y, scale), *image);
+    }
+}
+
+void CMangaViewRenderer::FillOutsideCanvas(CImage32* target, const TRect& rect, double scale) {
+    CMangaEngine* doc = GetEngine();
+    if (!target || !doc) return;
+    const uint32_t colour = ViewSettingsOf(doc).referenceBackground;
+    const int64_t w = doc->GetWidth(), h = doc->GetHeight();
+    if (int64_t(rect.x) + rect.w > w) {
+        const int c = int(w * scale) % 128;
+        FillRect(*target, c, 0, target->width - c, target->height, colour);
+    }
+    if (int64_t(rect.y) + rect.h > h) {
+        const int r = int(h * scale) % 128;
+        FillRect(*target, 0, r, target->width, target->height - r, colour);
+    }
+}
+
+}  // namespace neet

@@ -1,0 +1,241 @@
+// The view tile cache.
+#include "canvas/view/view_tile_cache.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "canvas/view/view_renderer.h"
+#include "image/plain/image.h"
+#include "image/plain/image_ops.h"
+
+namespace neet {
+
+CMangaViewTileCache::CMangaViewTileCache(CMangaView* ownerView) : owner(ownerView) {
+    Resize(128, 128);
+}
+
+CMangaViewTileCache::~CMangaViewTileCache() {
+    Clear();
+}
+
+int CMangaViewTileCache::SquareSide(double scale) {
+    if (!(scale > 0) || !(scale <= 1.0)) return 0;
+    const double side = 128.0 / scale;
+    return side > double(1 << 30) ? 0 : int(side);
+}
+
+bool CMangaViewTileCache::Resize(int viewWidth, int viewHeight) {
+    Clear();
+    slots.reset();
+    slotCount = 0;
+    const int w = std::min(std::max(viewWidth, 1), kMaxViewSide);
+    const int h = std::min(std::max(viewHeight, 1), kMaxViewSide);
+    const int count = (w / kTileSide + 1) * (h / kTileSide + 1) * 16;
+    slots.reset(new (std::nothrow) TViewTileSlot[size_t(count)]);
+    if (!slots) return false;
+    slotCount = count;
+    return true;
+}
+
+void CMangaViewTileCache::Free(TViewTileSlot& slot) {
+    slot.image.reset();
+    slot.scale = 1.0;
+    slot.dirty.Clear();
+}
+
+void CMangaViewTileCache::Clear() {
+    for (int i = 0; i < slotCount; ++i) Free(slots[i]);
+}
+
+void CMangaViewTileCache::EvictLeastRecent() {
+    int oldest = -1;
+    for (int i = 0; i < slotCount; ++i) {
+        if (!slots[i].image) return;
+        if (oldest < 0 || slots[i].stamp < slots[oldest].stamp) oldest = i;
+    }
+    if (oldest >= 0) Free(slots[oldest]);
+}
+
+const TViewTileSlot* CMangaViewTileCache::GetSlot(int i) const {
+    return i >= 0 && i < slotCount ? &slots[i] : nullptr;
+}
+
+int CMangaViewTileCache::Search(int x, int y, double scale, bool& found) {
+    found = false;
+    const int side = SquareSide(scale);
+    if (side <= 0) return -1;
+    const TRect key(x, y, side, side);
+    for (int i = 0; i < slotCount; ++i) {
+        TViewTileSlot& s = slots[i];
+        if (!s.image) return i;
+        if (s.rect == key && s.scale == scale) {
+            Stamp(s);
+            found = true;
+            return i;
+        }
+    }
+    return -1;
+}
+
+bool CMangaViewTileCache::Occupy(TViewTileSlot& slot, int x, int y, double scale) {
+    std::unique_ptr<CImage32> image(new (std::nothrow) CImage32());
+    if (!image || !image->Resize(kTileSide, kTileSide)) return false;
+    slot.image = std::move(image);
+    slot.scale = scale;
+    slot.dirty.Clear();
+    const int side = SquareSide(scale);
+    slot.rect = TRect(x, y, side, side);
+    Stamp(slot);
+    return true;
+}
+
+int CMangaViewTileCache::Acquire(int x, int y, double scale) {
+    EvictLeastRecent();
+    bool found = false;
+    const int i = Search(x, y, scale, found);
+    if (i < 0) return -1;
+    if (found) return slots[i].dirty.IsEmpty() ? -1 : i;
+    return Occupy(slots[i], x, y, scale) ? i : -1;
+}
+
+void CMangaViewTileCache::RenderSlot(CMangaViewRenderer* renderer, int slot, int x, int y,
+                                     int level, double scale, int rowSlot) {
+    if (!renderer || slot < 0 || slot >= slotCount) return;
+    TViewTileSlot& s = slots[slot];
+    const int side = SquareSide(scale);
+    if (!s.image || side <= 0) return;
+    const TRect square(x, y, side, side);
+    if (s.dirty.IsEmpty() || (s.dirty.w == side && s.dirty.h == side)) {
+        renderer->RenderTile(s.image.get(), square, level, scale, rowSlot);
+    } else {
+        // One tile pixel covers 1 / scale document pixels: the part grows to whole tile pixels.
+        TRect part = s.dirty;
+        part.AlignToGrid(int(1.0 / scale));
+        const TRect doc(x + part.x, y + part.y, part.w, part.h);
+        CImage32 temp;
+        if (temp.Resize(int(part.w * scale), int(part.h * scale))) {
+            renderer->RenderContent(&temp, doc, level, scale, rowSlot);
+            Paste(*s.image, int(part.x * scale), int(part.y * scale), temp);
+            renderer->FillOutsideCanvas(s.image.get(), doc, scale);
+        } else {
+            // Without room for the part the whole tile is drawn in place.
+            renderer->RenderTile(s.image.get(), square, level, scale, rowSlot);
+        }
+    }
+    s.dirty.Clear();
+}
+
+CImage32* CMangaViewTileCache::GetOrRender(CMangaViewRenderer* renderer, int x, int y, int level,
+                                           double scale, bool& fromCache) {
+    fromCache = false;
+    EvictLeastRecent();
+    bool found = false;
+    const int i = Search(x, y, scale, found);
+    if (i < 0) return nullptr;
+    TViewTileSlot& s = slots[i];
+    const TRect square(x, y, SquareSide(scale), SquareSide(scale));
+    if (found) {
+        if (s.dirty.IsEmpty()) {
+            fromCache = true;
+        } else {
+            if (renderer) renderer->RenderTile(s.image.get(), square, level, scale, -1);
+            s.dirty.Clear();
+        }
+        return s.image.get();
+    }
+    if (!Occupy(s, x, y, scale)) return nullptr;
+    if (renderer) renderer->RenderTile(s.image.get(), square, level, scale, -1);
+    return s.image.get();
+}
+
+CImage32* CMangaViewTileCache::Find(int x, int y, double scale) {
+    const int side = SquareSide(scale);
+    if (side <= 0) return nullptr;
+    const TRect key(x, y, side, side);
+    for (int i = 0; i < slotCount; ++i) {
+        TViewTileSlot& s = slots[i];
+        if (s.image && s.rect == key && s.scale == scale) {
+            Stamp(s);
+            return s.image.get();
+        }
+    }
+    return nullptr;
+}
+
+void CMangaViewTileCache::Invalidate(const TRect& rect, double scale) {
+    const int side = SquareSide(scale);
+    if (side <= 0 || rect.w <= 0 || rect.h <= 0) return;
+    // The rectangle aligned outward to the squares, in 64 bits so no far-off rectangle wraps.
+    auto floorTo = [side](int64_t v) {
+        return (v >= 0 ? v / side : -((-v + side - 1) / side)) * side;
+    };
+    const int64_t ax0 = floorTo(rect.x), ay0 = floorTo(rect.y);
+    const int64_t ax1 = -floorTo(-(int64_t(rect.x) + rect.w));
+    const int64_t ay1 = -floorTo(-(int64_t(rect.y) + rect.h));
+    const int64_t rx1 = int64_t(rect.x) + rect.w, ry1 = int64_t(rect.y) + rect.h;
+    // Every slot meets at most one square of its own scale, so walking the slots gives what
+    // walking the squares would, at a cost that does not grow with the rectangle.
+    for (int i = 0; i < slotCount; ++i) {
+        TViewTileSlot& s = slots[i];
+        if (!s.image) continue;
+        const int64_t sx0 = s.rect.x, sy0 = s.rect.y;
+        const int64_t sx1 = sx0 + s.rect.w, sy1 = sy0 + s.rect.h;
+        if (sx1 <= ax0 || sx0 >= ax1 || sy1 <= ay0 || sy0 >= ay1) continue;
+        if (s.scale != scale) {
+            Free(s);
+            continue;
+        }
+        const int64_t px0 = std::max<int64_t>(rect.x, sx0), py0 = std::max<int64_t>(rect.y, sy0);
+        const int64_t px1 = std::min(rx1, sx1), py1 = std::min(ry1, sy1);
+        if (px1 <= px0 || py1 <= py0) continue;
+        if (px1 - px0 == side && py1 - py0 == side) {
+            Free(s);
+            continue;
+        }
+        s.dirty.Union(TRect(int(px0 - sx0), int(py0 - sy0), int(px1 - px0), int(py1 - py0)));
+    }
+}
+
+void CMangaViewTileCache::MarkAllDirty() {
+    for (int i = 0; i < slotCount; ++i)
+        if (slots[i].image) slots[i].dirty = TRect(0, 0, slots[i].rect.w, slots[i].rect.h);
+}
+
+int CMangaViewTileCache::CountDirty() const {
+    int n = 0;
+    for (int i = 0; i < slotCount; ++i)
+        if (slots[i].image && !slots[i].dirty.IsEmpty()) ++n;
+    return n;
+}
+
+bool CMangaViewTileCache::HasDirty() const {
+    return CountDirty() > 0;
+}
+
+int CMangaViewTileCache::CountOccupied() const {
+    int n = 0;
+    for (int i = 0; i < slotCount; ++i)
+        if (slots[i].image) ++n;
+    return n;
+}
+
+int CMangaViewTileCache::CountAtScale(double scale) const {
+    int n = 0;
+    for (int i = 0; i < slotCount; ++i)
+        if (slots[i].image && slots[i].scale == scale) ++n;
+    return n;
+}
+
+double CMangaViewTileCache::GetUsedMegabytes() const {
+    double bytes = 0;
+    for (int i = 0; i < slotCount; ++i)
+        if (slots[i].image) bytes += double(slots[i].image->height) * slots[i].image->bytesPerRow;
+    return bytes / 1048576.0;
+}
+
+double CMangaViewTileCache::GetCapacityMegabytes() const {
+    return double(slotCount) * 65536.0 / 1048576.0;
+}
+
+}  // namespace neet

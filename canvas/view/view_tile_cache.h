@@ -1,0 +1,90 @@
+// The view tile cache: rendered 128 x 128 view tiles keyed by document square and display scale,
+// with least-recently-used eviction and dirty parts that are rendered again alone, and the two
+// tile lists of the view's current update.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/geometry/rect.h"
+
+namespace neet {
+
+class CImage32;
+class CMangaView;
+class CMangaViewRenderer;
+
+struct TViewTileSlot {
+    std::unique_ptr<CImage32> image;  // null: the slot is free
+    double scale = 1.0;
+    TRect rect;         // the document square {x, y, side, side}
+    int64_t stamp = 0;  // use counter at the last use
+    TRect dirty;        // relative to the square's corner; all zero when clean
+};
+
+class CMangaViewTileCache {
+public:
+    static constexpr int kTileSide = 128;
+    // Views larger than this on a side are cached as if they had it.
+    static constexpr int kMaxViewSide = 16384;
+
+    explicit CMangaViewTileCache(CMangaView* ownerView);
+    ~CMangaViewTileCache();
+    CMangaViewTileCache(const CMangaViewTileCache&) = delete;
+    CMangaViewTileCache& operator=(const CMangaViewTileCache&) = delete;
+
+    // (w / 128 + 1) x (h / 128 + 1) x 16 empty slots; sizes below 1 count as 1. False with no
+    // slots at all when the slot block cannot be had.
+    bool Resize(int viewWidth, int viewHeight);
+    void Clear();
+    // Frees the least recently used slot, only when every slot is occupied.
+    void EvictLeastRecent();
+
+    // The slot to render for the tile at (x, y) and scale, or -1 when it is cached and clean.
+    int Acquire(int x, int y, double scale);
+    // Renders what the slot needs (all of a fresh slot, only the dirty part otherwise).
+    void RenderSlot(CMangaViewRenderer* renderer, int slot, int x, int y, int level, double scale,
+                    int rowSlot);
+    // The tile, rendered whole first when missing or dirty; null without any slot.
+    CImage32* GetOrRender(CMangaViewRenderer* renderer, int x, int y, int level, double scale,
+                          bool& fromCache);
+    // The cached tile, clean or dirty, without rendering; null when not cached.
+    CImage32* Find(int x, int y, double scale);
+
+    // A document rectangle changed: tiles it covers whole are dropped, tiles of other scales it
+    // touches are dropped, the others of this scale are marked dirty there.
+    void Invalidate(const TRect& rect, double scale);
+    void MarkAllDirty();
+    int CountDirty() const;
+    bool HasDirty() const;
+    int CountOccupied() const;
+    // Occupied slots of exactly this scale.
+    int CountAtScale(double scale) const;
+    double GetUsedMegabytes() const;
+    double GetCapacityMegabytes() const;
+
+    int GetSlotCount() const { return slotCount; }
+    const TViewTileSlot* GetSlot(int i) const;
+    // The side of a tile square at a scale: (int)(128 / scale), 0 for a scale it cannot have.
+    static int SquareSide(double scale);
+
+    CMangaView* owner;
+    std::unique_ptr<TViewTileSlot[]> slots;
+    int slotCount = 0;
+    int64_t useCounter = 0;
+    std::vector<TRect> visibleTiles;  // document squares of the current update
+    std::vector<TRect> workRects;     // where each lands in the work image
+
+private:
+    // Acquire's and GetOrRender's search: the matching slot (found = true) or the first free
+    // one; -1 when neither exists.
+    int Search(int x, int y, double scale, bool& found);
+    void Stamp(TViewTileSlot& slot) { slot.stamp = ++useCounter; }
+    // Takes a free slot for a key: a new 128 x 128 image, clean, stamped. False when the image
+    // cannot be had (the slot stays free).
+    bool Occupy(TViewTileSlot& slot, int x, int y, double scale);
+    static void Free(TViewTileSlot& slot);
+};
+
+}  // namespace neet

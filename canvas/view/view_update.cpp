@@ -1,0 +1,391 @@
+// The view update pipeline: a document rectangle (or the whole document) becomes view pixels
+// through cached view tiles at the display level, the unrotated work image, the rotated display
+// image and the overlays, presented into the screen image and queued for repaint.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "base/numeric/math_util.h"
+#include "base/system/clock.h"
+#include "base/system/parallel.h"
+#include "base/system/profiler.h"
+#include "canvas/view/view.h"
+#include "canvas/view/view_renderer.h"
+#include "canvas/view/view_settings.h"
+#include "canvas/view/view_tile_cache.h"
+#include "engine/document/app_settings.h"
+#include "engine/document/document.h"
+#include "image/plain/image_ops.h"
+#include "image/plain/rotator.h"
+#include "image/spans/paint.h"
+#include "image/tiles/composite_pairs.h"
+
+namespace neet {
+
+namespace {
+
+int TruncInt(double v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return 2147483647;
+    if (v <= -2147483648.0) return -2147483647 - 1;
+    return int(v);
+}
+
+// One tile to render on a worker.
+struct TViewTileJob {
+    int x = 0;
+    int y = 0;
+    int level = 0;
+    double scale = 1.0;
+    int slot = -1;
+    CMangaViewTileCache* cache = nullptr;
+    CMangaViewRenderer* renderer = nullptr;
+};
+
+// The tiles one worker renders in order.
+struct TViewTileGroup {
+    std::vector<TViewTileJob*> jobs;
+};
+
+void RenderTileGroup(TParallelFuncParam* param) {
+    int thread = 0;
+    auto* group = static_cast<TViewTileGroup*>(GetParallelParam(param, &thread, nullptr, nullptr));
+    if (!group) return;
+    for (TViewTileJob* job : group->jobs) {
+        GetProfiler().Start(5);
+        job->cache->RenderSlot(job->renderer, job->slot, job->x, job->y, job->level, job->scale,
+                               thread);
+        GetProfiler().Stop(5);
+    }
+}
+
+// Renders every job, in groups of jobs whose indices agree modulo the thread count when there
+// are more jobs than threads.
+void ParallelForTileGroups(std::vector<TViewTileJob>& jobs, int requested) {
+    if (jobs.empty()) return;
+    const int t = GetThreadCount(requested);
+    const size_t groupCount = size_t(t) < jobs.size() ? size_t(t) : jobs.size();
+    std::vector<TViewTileGroup> groups(groupCount);
+    for (size_t j = 0; j < jobs.size(); ++j) groups[j % groupCount].jobs.push_back(&jobs[j]);
+    std::vector<TViewTileGroup*> items;
+    for (TViewTileGroup& g : groups) items.push_back(&g);
+    TParallelFunc run(RenderTileGroup);
+    run.Run(items);
+}
+
+struct TBandJob {
+    TPaintContext32 ctx;
+    TRect band;
+    const CImage32* source = nullptr;
+    CImage32* destination = nullptr;
+};
+
+void BlendBand(TParallelFuncParam* param) {
+    auto* job = static_cast<TBandJob*>(GetParallelParam(param, nullptr, nullptr, nullptr));
+    if (!job) return;
+    BltImageRect(job->ctx, *job->destination, job->band.x, job->band.y, *job->source, job->band.x,
+                 job->band.y, job->band.w, job->band.h);
+}
+
+uint32_t RandomOpaqueColour() {
+    const uint32_t r = uint32_t(std::rand()) & 255, g = uint32_t(std::rand()) & 255;
+    const uint32_t b = uint32_t(std::rand()) & 255;
+    return 0xFF000000u | (r << 16) | (g << 8) | b;
+}
+
+}  // namespace
+
+bool IsOffAxisAngle(double radians) {
+    if (radians == 0) return false;
+    const double d = RadToDeg(radians);
+    for (double q : {90.0, 180.0, 270.0, 360.0})
+        if (std::fabs(d - q) < 0.1) return false;
+    return true;
+}
+
+void ParallelBlendBands(const TPaintContext32& ctx, CImage32& destination, const CImage32& source,
+                        int n) {
+    const int b = ClampThreadCount(n);
+    const int c = (source.height + b - 1) / b;
+    if (c <= 0) return;
+    std::vector<TBandJob> jobs(static_cast<size_t>(b));
+    std::vector<TBandJob*> items;
+    for (int k = 0; k < b; ++k) {
+        // Each band has its own context: the blit writes the context's position and dirty area.
+        jobs[size_t(k)].ctx = ctx;
+        jobs[size_t(k)].band = TRect(0, k * c, source.width, c);
+        jobs[size_t(k)].source = &source;
+        jobs[size_t(k)].destination = &destination;
+        items.push_back(&jobs[size_t(k)]);
+    }
+    TParallelFunc run(BlendBand);
+    run.Run(items);
+}
+
+void CMangaView::ChooseRenderScale(double mipScale, double remainder, double zoomValue) {
+    if (zoomValue > 1) {
+        double s = 128;
+        for (double c : {2.0, 4.0, 8.0, 16.0, 32.0, 64.0}) {
+            if (c >= zoomValue) {
+                s = c;
+                break;
+            }
+        }
+        renderScale = s;
+        residualScale = zoomValue / s;
+    } else {
+        renderScale = mipScale;
+        residualScale = remainder;
+    }
+}
+
+void CMangaView::GetWorkImageSize(int w, int h, double residual, int& outWidth,
+                                  int& outHeight) const {
+    const double t = param->GetAngle();
+    if (residual == 1.0 && t == 0) {
+        outWidth = w;
+        outHeight = h;
+        return;
+    }
+    double ew = 0, eh = 0;
+    TRect(0, 0, w + 2, h + 2).RotatedExtent(t, ew, eh);
+    outWidth = TruncInt(ew / residual + 1);
+    outHeight = TruncInt(eh / residual + 1);
+    if (outWidth & 1) ++outWidth;
+    if (outHeight & 1) ++outHeight;
+}
+
+void CMangaView::ResizeWorkImage(double residual) {
+    int w = 1, h = 1;
+    GetWorkImageSize(screen->width, screen->height, residual, w, h);
+    work->Resize(w, h);
+    Fill(*work, Settings().referenceBackground);
+}
+
+void CMangaView::CollectVisibleTiles(int x, int y, int w, int h, double m, double mag, double r) {
+    std::vector<TRect>& listA = tileCache->visibleTiles;
+    std::vector<TRect>& listB = tileCache->workRects;
+    listA.clear();
+    listB.clear();
+    const int g = CMangaViewTileCache::SquareSide(m);
+    if (g <= 0) return;
+    TRect cells(x, y, w, h);
+    cells.ToGridCells(g);
+    const TViewFrame f = Frame();
+    const double k = m * mag;
+    workOriginX = TruncInt(work->width * 0.5 - f.dw * 0.5 * k + param->GetScrollX() / r);
+    workOriginY = TruncInt(work->height * 0.5 - f.dh * 0.5 * k + param->GetScrollY() / r);
+    const int side = TruncInt(std::ceil(mag * 128));
+    for (int j = cells.y; j < cells.y + cells.h; ++j) {
+        const int64_t top = int64_t(TruncInt(j * 128.0 * mag)) + workOriginY;
+        if (top + side < 0 || top >= work->height) continue;
+        for (int i = cells.x; i < cells.x + cells.w; ++i) {
+            const int64_t left = int64_t(TruncInt(i * 128.0 * mag)) + workOriginX;
+            if (left + side < 0 || left >= work->width) continue;
+            listB.push_back(TRect(int(left), int(top), side, side));
+            listA.push_back(TRect(i * g, j * g, g, g));
+        }
+    }
+}
+
+void CMangaView::FillTiles(const TViewUpdateOptions& options, double m, int level) {
+    const std::vector<TRect>& listA = tileCache->visibleTiles;
+    const size_t n = listA.size();
+    if (n == 0) return;
+    CProfiler& profiler = GetProfiler();
+    if (IsMultiThreaded() && n >= 16) {
+        std::vector<TViewTileJob> jobs;
+        for (const TRect& tile : listA) {
+            profiler.Start(4);
+            const int slot = tileCache->Acquire(tile.x, tile.y, m);
+            profiler.Stop(4);
+            if (slot < 0) continue;
+            profiler.Count(6);
+            TViewTileJob job;
+            job.x = tile.x;
+            job.y = tile.y;
+            job.level = level;
+            job.scale = m;
+            job.slot = slot;
+            job.cache = tileCache.get();
+            job.renderer = renderer.get();
+            jobs.push_back(job);
+        }
+        ParallelForTileGroups(jobs, 0);
+        return;
+    }
+    profiler.Start(5);
+    const int64_t start = GetTimeMs();
+    for (const TRect& tile : listA) {
+        bool fromCache = false;
+        tileCache->GetOrRender(renderer.get(), tile.x, tile.y, level, m, fromCache);
+        if (!fromCache) profiler.Count(6);
+        if (options.timeBudgetMs != 0 && GetTimeMs() - start >= options.timeBudgetMs) break;
+    }
+    profiler.Stop(5);
+}
+
+void CMangaView::ComposeTiles(int x, int y, int w, int h, bool full, double m, double mag,
+                              const TViewUpdateOptions& options) {
+    CProfiler& profiler = GetProfiler();
+    profiler.Start(7);
+    const std::vector<TRect>& listA = tileCache->visibleTiles;
+    const std::vector<TRect>& listB = tileCache->workRects;
+    TRect dirty;
+    const TRect area(x, y, w, h);
+    TPaintContext32 replace;
+    replace.op = kOpReplace;
+    for (size_t i = 0; i < listA.size() && i < listB.size(); ++i) {
+        const CImage32* tile = tileCache->Find(listA[i].x, listA[i].y, m);
+        if (!tile) continue;
+        const TRect& b = listB[i];
+        if (m >= 1.0) {
+            const TRect c = TRect::Intersect(listA[i], area);
+            if (c.w > 0 && c.h > 0 && (c.w != 128 || c.h != 128)) {
+                const int cx = c.x & 127, cy = c.y & 127;
+                TRect target;
+                if (mag <= 1) {
+                    target = TRect(b.x + cx, b.y + cy, c.w, c.h);
+                    PasteRectAt(*work, target.x, target.y, *tile, cx, cy, c.w, c.h);
+                } else {
+                    const int k = int(mag);
+                    target = TRect(b.x + cx * k, b.y + cy * k, c.w * k, c.h * k);
+                    StretchBlt(*work, replace, target.x, target.y, target.w, target.h, *tile, cx,
+                               cy, c.w, c.h);
+                }
+                dirty.Union(target);
+                continue;
+            }
+        }
+        if (mag <= 1)
+            Paste(*work, b.x, b.y, *tile);
+        else
+            StretchPaste(*work, b, *tile);
+        dirty.Union(b);
+    }
+    profiler.Stop(7);
+    // The grid and snap rulers drawn into the work image come with the overlay painter.
+    profiler.Start(8);
+    profiler.Stop(8);
+
+    const TRect sr = DocumentRectToScreenRect(x, y, w, h);
+    profiler.Start(9);
+    const double angle = param->GetAngle();
+    const bool smooth = UseSmoothing(residualScale, angle, options);
+    const int cx = TruncInt(work->width * 0.5), cy = TruncInt(work->height * 0.5);
+    const double factors[2] = {param->GetFlipX(), param->GetFlipY()};
+    const bool parallel = IsMultiThreaded();
+    // Unturned, unscaled and unmirrored, the rotator's nearest sampling maps every display pixel
+    // to the work pixel at the same place: a plain copy gives the same pixels for less.
+    if (angle == 0 && residualScale == 1.0 && !smooth && factors[0] == 1.0 && factors[1] == 1.0 &&
+        work->width == display->width && work->height == display->height) {
+        const TRect part = full
+                               ? TRect(0, 0, display->width, display->height)
+                               : TRect::Intersect(sr, TRect(0, 0, display->width, display->height));
+        if (part.w > 0 && part.h > 0)
+            PasteRectAt(*display, part.x, part.y, *work, part.x, part.y, part.w, part.h);
+        profiler.Stop(9);
+        return;
+    }
+    if (full) {
+        if (parallel)
+            CImageRotator::DrawParallel(*display, *work, angle, residualScale, smooth, factors, cx,
+                                        cy);
+        else
+            CImageRotator::Draw(*display, *work, angle, residualScale, smooth, factors, cx, cy);
+    } else {
+        const TRect part = TRect::Intersect(sr, TRect(0, 0, display->width, display->height));
+        if (part.w > 0 && part.h > 0) {
+            if (parallel && (int64_t(part.w) * part.h) / 16384 >= 16)
+                CImageRotator::DrawRectParallel(*display, *work, angle, residualScale, smooth,
+                                                factors, part.x, part.y, part.w, part.h, cx, cy);
+            else
+                CImageRotator::DrawRect(*display, *work, angle, residualScale, smooth, factors,
+                                        part.x, part.y, part.w, part.h, cx, cy);
+        }
+    }
+    profiler.Stop(9);
+}
+
+TRect CMangaView::DocumentRectToScreenRect(int x, int y, int w, int h) const {
+    const double R = renderScale;
+    double sx = 0, sy = 0;
+    DocumentToScreen(x + w * 0.5, y + h * 0.5, sx, sy);
+    if (param->IsTransformed()) {
+        const int side = TruncInt(std::sqrt(2.0) * std::max(w, h) * R + 2);
+        return TRect(TruncInt(sx - side / 2), TruncInt(sy - side / 2), side, side);
+    }
+    const double ws = w * R, hs = h * R;
+    return TRect(TruncInt(sx - std::trunc(ws * 0.5) - 1), TruncInt(sy - std::trunc(hs * 0.5) - 1),
+                 TruncInt(ws) + 2, TruncInt(hs) + 2);
+}
+
+bool CMangaView::UseSmoothing(double r, double t, const TViewUpdateOptions& options) const {
+    bool s = r != 1.0 || IsOffAxisAngle(t);
+    if (options.interactive && IsOffAxisAngle(t)) s = false;
+    return options.smoothing && !options.noSmoothing ? s : false;
+}
+
+void CMangaView::Present(const TRect& rect, const TViewUpdateOptions& options) {
+    const TRect r = TRect::Intersect(rect, TRect(0, 0, screen->width, screen->height));
+    if (r.w <= 0 || r.h <= 0) return;
+    CProfiler& profiler = GetProfiler();
+    profiler.Start(10);
+    PasteRectAt(*screen, r.x, r.y, *display, r.x, r.y, r.w, r.h);
+    TPaintContext32 ctx;
+    ctx.op = kOpNormal;
+    const int n = GetThreadsForItems(r.h, 128);
+    if (IsMultiThreaded() && r == TRect(0, 0, width, height) && n > 1)
+        ParallelBlendBands(ctx, *screen, *overlay, n);
+    else
+        BltImageRect(ctx, *screen, r.x, r.y, *overlay, r.x, r.y, r.w, r.h);
+    if (Settings().debugUpdateRegion) BlendTRect(*screen, r, RandomOpaqueColour(), 64);
+    if (options.queueRepaint) AddPending(screen.get(), r.x, r.y, r.w, r.h);
+    profiler.Stop(10);
+}
+
+void CMangaView::UpdateRect(int x, int y, int w, int h, const TViewUpdateOptions& options) {
+    if (!engine) return;
+    const int dw = engine->GetWidth(), dh = engine->GetHeight();
+    const bool full = x == 0 && y == 0 && w == 0 && h == 0;
+    if (full) {
+        w = dw;
+        h = dh;
+        Fill(*display, Settings().referenceBackground);
+    } else {
+        if (w <= 0 || h <= 0) return;
+        const TRect c = TRect::Intersect(TRect(x, y, w, h), TRect(0, 0, dw, dh));
+        if (c.w <= 0 || c.h <= 0) return;
+        x = c.x;
+        y = c.y;
+        w = c.w;
+        h = c.h;
+    }
+    const TMipLevel mip = param->GetMipLevel();
+    // A zoom below every display level has nothing to render (the zoom range never gets there).
+    if (mip.level < 0) return;
+    ChooseRenderScale(mip.scale, mip.remainder, param->GetZoom());
+    const double mag = renderScale > 1 ? renderScale : 1.0;
+    const double r = renderScale > 1 ? residualScale : mip.remainder;
+    CProfiler& profiler = GetProfiler();
+    if (full) {
+        if (options.resizeWork) {
+            profiler.Start(1);
+            ResizeWorkImage(residualScale);
+            profiler.Stop(1);
+        }
+        renderer->PrepareMeshQuads(mip.level);
+    }
+    CollectVisibleTiles(x, y, w, h, mip.scale, mag, r);
+    profiler.Start(3);
+    FillTiles(options, mip.scale, mip.level);
+    profiler.Stop(3);
+    ComposeTiles(x, y, w, h, full, mip.scale, mag, options);
+    const TRect presented =
+        full ? TRect(0, 0, width, height) : DocumentRectToScreenRect(x, y, w, h);
+    DrawOverlays(presented, options);
+    Present(presented, options);
+}
+
+}  // namespace neet

@@ -1,0 +1,209 @@
+// The view tile cache: capacity, lookup, least-recently-used eviction, fine-grained
+// invalidation, partial re-rendering of a dirty part, and refused input.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <memory>
+
+#include "base/system/alloc_fault.h"
+#include "canvas/view/view.h"
+#include "canvas/view/view_renderer.h"
+#include "canvas/view/view_tile_cache.h"
+#include "engine/document/document.h"
+#include "engine/layer/layer.h"
+#include "image/plain/image.h"
+#include "image/plain/image_ops.h"
+#include "image/tiles/tile_image.h"
+
+namespace neet {
+namespace {
+
+class TileCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(doc.Initialize(1100, 900, kLayer32bpp));
+        doc.checkerBG = false;
+        layer = doc.GetLayer(0);
+        ASSERT_NE(layer, nullptr);
+        Paint(0, 0, 1100, 900, 0xFF204060u);
+        view.reset(new CMangaView(&doc));
+        cache = view->GetTileCache();
+        renderer = view->GetRenderer();
+    }
+    // Paints a rectangle of the layer and refreshes its levels there.
+    void Paint(int x, int y, int w, int h, uint32_t colour) {
+        layer->GetImage32().FillRect(x, y, w, h, colour);
+        layer->UpdateCache(x, y, w, h, false);
+    }
+    uint32_t At(const CImage32* image, int x, int y) { return image->RowPtr(y)[x]; }
+
+    CMangaEngine doc;
+    CMangaLayer* layer = nullptr;
+    std::unique_ptr<CMangaView> view;
+    CMangaViewTileCache* cache = nullptr;
+    CMangaViewRenderer* renderer = nullptr;
+};
+
+TEST(ViewTileCache, CapacityFollowsTheViewSize) {
+    CMangaViewTileCache cache(nullptr);
+    EXPECT_EQ(cache.GetSlotCount(), 64);
+    const struct {
+        int w, h, slots;
+    } cases[] = {{1920, 1080, 2304}, {128, 128, 64}, {127, 127, 16},
+                 {1, 1, 16},         {0, -5, 16},    {256, 1, 48}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(cache.Resize(c.w, c.h));
+        EXPECT_EQ(cache.GetSlotCount(), c.slots) << c.w << "x" << c.h;
+        EXPECT_DOUBLE_EQ(cache.GetCapacityMegabytes(), c.slots / 16.0);
+        EXPECT_EQ(cache.GetUsedMegabytes(), 0.0);
+    }
+    // An absurd view is cached as the largest view; nothing is allocated but the slot table.
+    ASSERT_TRUE(cache.Resize(INT_MAX, INT_MAX));
+    EXPECT_EQ(cache.GetSlotCount(), 129 * 129 * 16);
+    EXPECT_EQ(cache.CountOccupied(), 0);
+}
+
+TEST_F(TileCacheTest, MissRendersThenHitIsClean) {
+    bool fromCache = true;
+    CImage32* tile = cache->GetOrRender(renderer, 128, 256, 0, 1.0, fromCache);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_FALSE(fromCache);
+    EXPECT_EQ(At(tile, 5, 5), 0xFF204060u);
+    EXPECT_EQ(cache->GetOrRender(renderer, 128, 256, 0, 1.0, fromCache), tile);
+    EXPECT_TRUE(fromCache);
+    EXPECT_EQ(cache->Acquire(128, 256, 1.0), -1);
+    EXPECT_EQ(cache->Find(128, 256, 1.0), tile);
+    EXPECT_EQ(cache->Find(128, 256, 0.5), nullptr);
+    EXPECT_EQ(cache->Find(0, 0, 1.0), nullptr);
+    EXPECT_DOUBLE_EQ(cache->GetUsedMegabytes(), 1.0 / 16);
+}
+
+TEST_F(TileCacheTest, PartialInvalidationRendersOnlyTheAlignedDirtyPart) {
+    // Scale 0.25: one tile covers the document square of 512 at (0, 0).
+    const int slot = cache->Acquire(0, 0, 0.25);
+    ASSERT_GE(slot, 0);
+    cache->RenderSlot(renderer, slot, 0, 0, 2, 0.25, -1);
+    EXPECT_EQ(cache->Acquire(0, 0, 0.25), -1);
+    // Pixels change in and around the rectangle; only the rectangle is invalidated.
+    Paint(96, 96, 24, 24, 0xFFFF0000u);
+    cache->Invalidate(TRect(100, 100, 10, 10), 0.25);
+    const TViewTileSlot* s = cache->GetSlot(slot);
+    EXPECT_EQ(s->dirty, TRect(100, 100, 10, 10));
+    EXPECT_EQ(cache->CountDirty(), 1);
+    EXPECT_EQ(cache->Acquire(0, 0, 0.25), slot);
+    cache->RenderSlot(renderer, slot, 0, 0, 2, 0.25, -1);
+    EXPECT_TRUE(s->dirty.IsEmpty());
+    // {100, 100, 10, 10} aligned to 4 is {100, 100, 12, 12}: tile pixels 25..27.
+    const CImage32* tile = s->image.get();
+    for (int y = 23; y <= 29; ++y)
+        for (int x = 23; x <= 29; ++x) {
+            const bool redrawn = x >= 25 && x <= 27 && y >= 25 && y <= 27;
+            EXPECT_EQ(At(tile, x, y), redrawn ? 0xFFFF0000u : 0xFF204060u) << x << "," << y;
+        }
+}
+
+TEST_F(TileCacheTest, WholeSquaresAreDroppedAndOtherScalesToo) {
+    bool fromCache = false;
+    cache->GetOrRender(renderer, 0, 0, 0, 1.0, fromCache);
+    cache->GetOrRender(renderer, 128, 0, 0, 1.0, fromCache);
+    cache->GetOrRender(renderer, 0, 0, 1, 0.5, fromCache);
+    EXPECT_EQ(cache->CountOccupied(), 3);
+    // Exactly the whole square at scale 1: freed, not dirty.
+    cache->Invalidate(TRect(0, 0, 128, 128), 1.0);
+    EXPECT_EQ(cache->Find(0, 0, 1.0), nullptr);
+    // The scale-0.5 tile over the same place went too.
+    EXPECT_EQ(cache->Find(0, 0, 0.5), nullptr);
+    EXPECT_NE(cache->Find(128, 0, 1.0), nullptr);
+    EXPECT_GE(cache->Acquire(0, 0, 1.0), 0);
+    // One pixel short of a whole square only marks it.
+    cache->Invalidate(TRect(128, 0, 127, 128), 1.0);
+    EXPECT_NE(cache->Find(128, 0, 1.0), nullptr);
+    EXPECT_EQ(cache->CountDirty(), 1);
+    // A small change at scale 1 drops a scale-0.5 tile of the square it falls in.
+    cache->GetOrRender(renderer, 256, 256, 1, 0.5, fromCache);
+    cache->GetOrRender(renderer, 0, 256, 1, 0.5, fromCache);
+    cache->Invalidate(TRect(300, 300, 2, 2), 1.0);
+    EXPECT_EQ(cache->Find(256, 256, 0.5), nullptr);
+    // The square of 256 beside it does not meet the changed square and stays.
+    EXPECT_NE(cache->Find(0, 256, 0.5), nullptr);
+    cache->Invalidate(TRect(200, 300, 2, 2), 1.0);
+    EXPECT_EQ(cache->CountAtScale(0.5), 0);
+}
+
+TEST_F(TileCacheTest, FindReturnsDirtyTilesAndGetOrRenderRendersThemWhole) {
+    bool fromCache = false;
+    CImage32* tile = cache->GetOrRender(renderer, 0, 0, 0, 1.0, fromCache);
+    Paint(0, 0, 128, 128, 0xFF00FF00u);
+    cache->Invalidate(TRect(10, 10, 5, 5), 1.0);
+    EXPECT_TRUE(cache->HasDirty());
+    EXPECT_EQ(cache->Find(0, 0, 1.0), tile);
+    EXPECT_EQ(At(tile, 50, 50), 0xFF204060u);
+    EXPECT_EQ(cache->GetOrRender(renderer, 0, 0, 0, 1.0, fromCache), tile);
+    EXPECT_FALSE(fromCache);
+    EXPECT_EQ(At(tile, 50, 50), 0xFF00FF00u);
+    EXPECT_FALSE(cache->HasDirty());
+    cache->MarkAllDirty();
+    EXPECT_EQ(cache->GetSlot(0)->dirty, TRect(0, 0, 128, 128));
+    EXPECT_EQ(cache->CountDirty(), 1);
+}
+
+TEST_F(TileCacheTest, EvictionIsLeastRecentlyUsed) {
+    ASSERT_EQ(cache->GetSlotCount(), 64);
+    bool fromCache = false;
+    for (int i = 0; i < 64; ++i)
+        cache->GetOrRender(renderer, (i % 8) * 128, (i / 8) * 128, 0, 1.0, fromCache);
+    EXPECT_EQ(cache->CountOccupied(), 64);
+    // The first tile is used again, so the second is now the oldest.
+    ASSERT_NE(cache->Find(0, 0, 1.0), nullptr);
+    const int slot = cache->Acquire(0, 1024, 1.0);
+    ASSERT_GE(slot, 0);
+    EXPECT_NE(cache->Find(0, 0, 1.0), nullptr);
+    EXPECT_EQ(cache->Find(128, 0, 1.0), nullptr);
+    EXPECT_EQ(cache->CountOccupied(), 64);
+    EXPECT_EQ(cache->GetSlot(slot)->rect, TRect(0, 1024, 128, 128));
+}
+
+TEST_F(TileCacheTest, RefusedInputChangesNothing) {
+    bool fromCache = false;
+    cache->GetOrRender(renderer, 0, 0, 0, 1.0, fromCache);
+    const double badScales[] = {0.0, -1.0, 2.0, 1e-300};
+    for (double s : badScales) {
+        EXPECT_EQ(cache->Acquire(0, 0, s), -1);
+        EXPECT_EQ(cache->Find(0, 0, s), nullptr);
+        EXPECT_EQ(cache->GetOrRender(renderer, 0, 0, 0, s, fromCache), nullptr);
+        cache->Invalidate(TRect(0, 0, 10, 10), s);
+    }
+    cache->RenderSlot(renderer, -1, 0, 0, 0, 1.0, -1);
+    cache->RenderSlot(renderer, 1 << 20, 0, 0, 0, 1.0, -1);
+    cache->Invalidate(TRect(5, 5, 0, 10), 1.0);
+    cache->Invalidate(TRect(5, 5, -10, 10), 1.0);
+    EXPECT_EQ(cache->CountOccupied(), 1);
+    EXPECT_EQ(cache->CountDirty(), 0);
+    // A rectangle reaching past the int range drops what it covers and nothing overflows.
+    cache->Invalidate(TRect(INT_MIN, INT_MIN, INT_MAX, INT_MAX), 1.0);
+    cache->Invalidate(TRect(-5, -5, INT_MAX, INT_MAX), 1.0);
+    EXPECT_EQ(cache->CountOccupied(), 0);
+}
+
+TEST_F(TileCacheTest, AFailedTileImageLeavesTheSlotFree) {
+    bool fromCache = false;
+    cache->GetOrRender(renderer, 0, 0, 0, 1.0, fromCache);
+    for (int64_t n = 1; n < 200; ++n) {
+        cache->Clear();
+        ArmAllocationFailure(n);
+        CImage32* tile = cache->GetOrRender(renderer, 128, 0, 0, 1.0, fromCache);
+        const int slot = cache->Acquire(256, 0, 1.0);
+        const bool fired = AllocationFailureFired();
+        DisarmAllocationFailure();
+        // Every tile handed out is a whole 128 x 128 image; a refused one leaves no slot behind.
+        if (tile) EXPECT_EQ(tile->width, 128);
+        EXPECT_EQ(cache->CountOccupied(), (tile ? 1 : 0) + (slot >= 0 ? 1 : 0)) << n;
+        if (!fired) break;
+    }
+    cache->Clear();
+    ASSERT_NE(cache->GetOrRender(renderer, 128, 0, 0, 1.0, fromCache), nullptr);
+    EXPECT_EQ(cache->CountOccupied(), 1);
+}
+
+}  // namespace
+}  // namespace neet

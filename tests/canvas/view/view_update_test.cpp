@@ -1,0 +1,447 @@
+// The view update pipeline: render scales and work-image sizes, the picture on screen under
+// zoom, rotation and mirror, partial redraws against full ones, parallel against serial
+// rendering, time-budgeted redraws, the pending-repaint list across threads, and bad input.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <thread>
+
+#include "base/system/clock.h"
+#include "base/system/parallel.h"
+#include "canvas/view/view.h"
+#include "canvas/view/view_renderer.h"
+#include "canvas/view/view_tile_cache.h"
+#include "engine/document/app_settings.h"
+#include "engine/document/document.h"
+#include "engine/layer/layer.h"
+#include "image/plain/image.h"
+#include "image/plain/image_ops.h"
+#include "image/tiles/tile_image.h"
+
+namespace neet {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// A document of coloured blocks, so that a wrong place on screen shows.
+class UpdateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetMultiThreaded(false);
+        ASSERT_TRUE(doc.Initialize(900, 700, kLayer32bpp));
+        doc.checkerBG = false;
+        doc.bgColor = 0xFFFFFFFFu;
+        layer = doc.GetLayer(0);
+        for (int by = 0; by < 700; by += 50)
+            for (int bx = 0; bx < 900; bx += 50)
+                Paint(bx, by, 50, 50,
+                      0xFF000000u | uint32_t(bx * 131 + by * 7919) * 2654435761u >> 8);
+    }
+    void TearDown() override {
+        SetMultiThreaded(true);
+        SetTimeSource(nullptr);
+    }
+    void Paint(int x, int y, int w, int h, uint32_t colour) {
+        layer->GetImage32().FillRect(x, y, w, h, colour | 0xFF000000u);
+        layer->UpdateCache(x, y, w, h, false);
+    }
+    std::unique_ptr<CMangaView> MakeView(int w, int h, double zoom, double angle, bool flip) {
+        std::unique_ptr<CMangaView> v(new CMangaView(&doc));
+        EXPECT_TRUE(v->SetSize(w, h));
+        v->GetParam()->SetZoom(zoom);
+        v->GetParam()->SetAngle(angle);
+        v->GetParam()->SetFlipX(flip);
+        v->GetParam()->SetScroll(13, -21);
+        return v;
+    }
+    static int CountDifferent(const CImage32& a, const CImage32& b) {
+        if (a.width != b.width || a.height != b.height) return -1;
+        int n = 0;
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x) n += a.RowPtr(y)[x] != b.RowPtr(y)[x];
+        return n;
+    }
+
+    CMangaEngine doc;
+    CMangaLayer* layer = nullptr;
+};
+
+TEST(ViewPipeline, RenderScaleTable) {
+    CMangaEngine doc;
+    ASSERT_TRUE(doc.Reset(100, 100));
+    CMangaView view(&doc);
+    const struct {
+        double zoom, render, residual;
+    } cases[] = {{3.0, 4.0, 0.75},  {2.0, 2.0, 1.0},  {0.3, 0.5, 0.6},   {1.0, 1.0, 1.0},
+                 {64.0, 64.0, 1.0}, {1.5, 2.0, 0.75}, {0.75, 1.0, 0.75}, {0.015625, 0.015625, 1.0}};
+    for (const auto& c : cases) {
+        const TMipLevel m = MipLevelForZoom(c.zoom);
+        view.ChooseRenderScale(m.scale, m.remainder, c.zoom);
+        EXPECT_DOUBLE_EQ(view.renderScale, c.render) << c.zoom;
+        EXPECT_DOUBLE_EQ(view.residualScale, c.residual) << c.zoom;
+    }
+}
+
+TEST(ViewPipeline, WorkImageSizeAndSmoothing) {
+    CMangaEngine doc;
+    ASSERT_TRUE(doc.Reset(100, 100));
+    CMangaView view(&doc);
+    int w = 0, h = 0;
+    view.GetWorkImageSize(1000, 700, 0.75, w, h);
+    EXPECT_EQ(w, 1338);
+    EXPECT_EQ(h, 938);
+    view.GetWorkImageSize(1000, 700, 1.0, w, h);
+    EXPECT_EQ(w, 1000);
+    EXPECT_EQ(h, 700);
+    view.GetParam()->SetAngle(kPi / 2);
+    view.GetWorkImageSize(1000, 700, 1.0, w, h);
+    EXPECT_EQ(w, 704);
+    EXPECT_EQ(h, 1004);
+
+    TViewUpdateOptions plain, interactive, none;
+    interactive.interactive = true;
+    none.noSmoothing = true;
+    EXPECT_FALSE(view.UseSmoothing(1.0, 0, plain));
+    EXPECT_FALSE(view.UseSmoothing(1.0, kPi / 2, plain));
+    EXPECT_TRUE(view.UseSmoothing(1.0, kPi / 4, plain));
+    EXPECT_FALSE(view.UseSmoothing(1.0, kPi / 4, interactive));
+    EXPECT_TRUE(view.UseSmoothing(0.75, 0, interactive));
+    EXPECT_FALSE(view.UseSmoothing(0.75, 0, none));
+    // 0.1 degree from a quarter turn is the edge: below it is on axis.
+    const double deg = kPi / 180;
+    EXPECT_FALSE(IsOffAxisAngle(0));
+    EXPECT_FALSE(IsOffAxisAngle(90 * deg + 0.0999 * deg));
+    EXPECT_TRUE(IsOffAxisAngle(90 * deg + 0.1001 * deg));
+    EXPECT_FALSE(IsOffAxisAngle(2 * kPi));
+    EXPECT_TRUE(IsOffAxisAngle(0.0001));
+}
+
+TEST_F(UpdateTest, ScreenShowsEachDocumentPixelWhereTheMappingPutsIt) {
+    const struct {
+        double zoom, angle;
+        bool flip;
+    } cases[] = {
+        {1.0, 0, false},      {1.0, 0, true},   {2.0, 0, false}, {1.0, kPi / 2, false},
+        {1.0, kPi / 2, true}, {3.0, kPi, true}, {0.5, 0, false}, {0.25, 3 * kPi / 2, false}};
+    for (const auto& c : cases) {
+        std::unique_ptr<CMangaView> v = MakeView(640, 480, c.zoom, c.angle, c.flip);
+        v->UpdateAll();
+        const CImage32& screen = *v->GetScreenImage();
+        int checked = 0, wrong = 0;
+        for (int by = 0; by < 700; by += 50)
+            for (int bx = 0; bx < 900; bx += 50) {
+                // The centre of a block, far from its edges at these zooms.
+                double sx = 0, sy = 0;
+                v->DocumentToScreen(bx + 25, by + 25, sx, sy);
+                if (sx < 2 || sy < 2 || sx >= 638 || sy >= 478) continue;
+                const uint32_t want = layer->GetImage32().GetPixel(bx + 25, by + 25);
+                wrong += screen.RowPtr(int(sy))[int(sx)] != want;
+                ++checked;
+            }
+        EXPECT_GT(checked, 10);
+        EXPECT_EQ(wrong, 0) << c.zoom << " " << c.angle << " " << c.flip;
+        // The view outside the document shows the reference background.
+        double sx = 0, sy = 0;
+        v->DocumentToScreen(-40, -40, sx, sy);
+        if (sx >= 0 && sy >= 0 && sx < 640 && sy < 480)
+            EXPECT_EQ(screen.RowPtr(int(sy))[int(sx)], 0xFF707070u);
+    }
+}
+
+TEST_F(UpdateTest, PartialRedrawEqualsFullRedrawAndTouchesOnlyDirtyTiles) {
+    const struct {
+        double zoom, angle;
+        bool flip;
+    } cases[] = {
+        {1.0, 0, false}, {2.0, 0, true}, {0.3, 0, false}, {1.0, 0.6, false}, {0.75, 2.0, true}};
+    for (const auto& c : cases) {
+        std::unique_ptr<CMangaView> v = MakeView(512, 384, c.zoom, c.angle, c.flip);
+        v->UpdateAll();
+        CMangaViewTileCache& cache = *v->GetTileCache();
+        const int occupied = cache.CountOccupied();
+        Paint(430, 330, 37, 45, 0xFF00FF00u);
+        v->InvalidateDocumentRect(430, 330, 37, 45);
+        // Small parts of tiles at this scale: they are marked, none is dropped.
+        const int dirty = cache.CountDirty();
+        EXPECT_GE(dirty, 1) << c.zoom << " " << c.angle;
+        EXPECT_LE(dirty, 4);
+        EXPECT_EQ(cache.CountOccupied(), occupied);
+        v->RenderRectDefault(TRect(430, 330, 37, 45));
+        EXPECT_EQ(cache.CountDirty(), 0);
+        EXPECT_EQ(cache.CountOccupied(), occupied);
+
+        std::unique_ptr<CMangaView> fresh = MakeView(512, 384, c.zoom, c.angle, c.flip);
+        fresh->UpdateAll();
+        EXPECT_EQ(CountDifferent(*v->GetScreenImage(), *fresh->GetScreenImage()), 0)
+            << c.zoom << " " << c.angle << " " << c.flip;
+        Paint(430, 330, 37, 45, 0xFF123456u);
+    }
+}
+
+TEST_F(UpdateTest, FullUpdateEqualsASequenceOfSmallUpdates) {
+    std::unique_ptr<CMangaView> a = MakeView(500, 400, 1.5, 0.3, false);
+    std::unique_ptr<CMangaView> b = MakeView(500, 400, 1.5, 0.3, false);
+    a->UpdateAll();
+    b->UpdateAll();
+    Paint(0, 0, 900, 700, 0xFF446688u);
+    Paint(100, 120, 300, 200, 0xFFAA2200u);
+    a->InvalidateCache();
+    a->UpdateAll();
+    for (int y = 0; y < 700; y += 90)
+        for (int x = 0; x < 900; x += 110) {
+            b->InvalidateDocumentRect(x, y, 110, 90);
+            b->RenderRectDefault(TRect(x, y, 110, 90));
+        }
+    EXPECT_EQ(CountDifferent(*a->GetScreenImage(), *b->GetScreenImage()), 0);
+}
+
+TEST_F(UpdateTest, ParallelRenderingEqualsSerial) {
+    for (double zoom : {1.0, 0.6, 2.0})
+        for (double angle : {0.0, 0.5}) {
+            SetMultiThreaded(false);
+            std::unique_ptr<CMangaView> serial = MakeView(800, 600, zoom, angle, false);
+            serial->UpdateAll();
+            SetMultiThreaded(true);
+            std::unique_ptr<CMangaView> parallel = MakeView(800, 600, zoom, angle, false);
+            parallel->UpdateAll();
+            if (zoom <= 1.0) EXPECT_GE(parallel->GetTileCache()->visibleTiles.size(), 16u);
+            EXPECT_EQ(CountDifferent(*serial->GetScreenImage(), *parallel->GetScreenImage()), 0)
+                << zoom << " " << angle;
+            // Again with only a few dirty tiles, on the parallel path.
+            Paint(400, 300, 20, 20, 0xFF0000FFu);
+            parallel->InvalidateDocumentRect(0, 0, 900, 700);
+            parallel->UpdateAll();
+            SetMultiThreaded(false);
+            serial->InvalidateDocumentRect(0, 0, 900, 700);
+            serial->UpdateAll();
+            EXPECT_EQ(CountDifferent(*serial->GetScreenImage(), *parallel->GetScreenImage()), 0);
+            Paint(400, 300, 20, 20, 0xFF808080u);
+        }
+}
+
+// A clock on which rendering a tile takes 12 ms and everything else no time: it moves whenever
+// the watched cache gained a tile since it was last read.
+int64_t fakeNow = 0;
+int lastOccupied = 0;
+const CMangaViewTileCache* watched = nullptr;
+int64_t FakeClock() {
+    const int occupied = watched ? watched->CountOccupied() : 0;
+    if (occupied != lastOccupied) {
+        lastOccupied = occupied;
+        fakeNow += 12;
+    }
+    return fakeNow;
+}
+
+TEST_F(UpdateTest, TimeBudgetedRedrawConverges) {
+    std::unique_ptr<CMangaView> v = MakeView(640, 480, 1.0, 0, false);
+    std::unique_ptr<CMangaView> reference = MakeView(640, 480, 1.0, 0, false);
+    reference->UpdateAll();
+    watched = v->GetTileCache();
+    lastOccupied = 0;
+    SetTimeSource(FakeClock);
+    TViewUpdateOptions budget;
+    budget.timeBudgetMs = 20;
+    v->Update(budget);
+    const size_t listed = v->GetTileCache()->visibleTiles.size();
+    ASSERT_GT(listed, 8u);
+    // Two tiles fit in one call's 20 ms.
+    EXPECT_EQ(v->GetTileCache()->CountOccupied(), 2);
+    budget.resizeWork = false;
+    int calls = 1;
+    while (size_t(v->GetTileCache()->CountOccupied()) < listed && calls < 100) {
+        v->Update(budget);
+        ++calls;
+    }
+    EXPECT_EQ(size_t(calls), (listed + 1) / 2);
+    v->Update(budget);
+    SetTimeSource(nullptr);
+    watched = nullptr;
+    EXPECT_EQ(CountDifferent(*v->GetScreenImage(), *reference->GetScreenImage()), 0);
+}
+
+TEST_F(UpdateTest, PendingRectanglesMergePerImage) {
+    std::unique_ptr<CMangaView> v = MakeView(600, 400, 1.0, 0, false);
+    CImage32* screen = v->GetScreenImage();
+    v->AddPending(screen, 10, 10, 50, 50);
+    v->AddPending(screen, 40, 40, 200, 20);
+    v->AddPending(screen, 0, 0, 0, 30);
+    v->AddPending(screen, 0, 0, 30, -1);
+    v->AddPending(nullptr, 0, 0, 30, 30);
+    EXPECT_EQ(v->CountPending(), 1);
+    v->SaveScreenCopy();
+    v->AddPendingImage(v->GetScreenCopy());
+    EXPECT_EQ(v->CountPending(), 2);
+    CDirtyImageList drained;
+    v->TakePending(drained);
+    EXPECT_EQ(v->CountPending(), 0);
+    ASSERT_EQ(drained.Size(), 2);
+    EXPECT_EQ(drained.At(0)->target, screen);
+    std::vector<TRect> cells;
+    drained.At(0)->grid.GetDirtyRects(cells);
+    EXPECT_EQ(cells.size(), 2u);  // cells (0, 0) and (1, 0) of 128 pixels
+}
+
+TEST_F(UpdateTest, UpdatesQueueWhatTheyPresent) {
+    std::unique_ptr<CMangaView> v = MakeView(600, 400, 1.0, 0, false);
+    v->UpdateAll();
+    CDirtyImageList drained;
+    v->TakePending(drained);
+    ASSERT_EQ(drained.Size(), 1);
+    EXPECT_EQ(drained.At(0)->grid.GetBounds(), TRect(0, 0, 600, 400));
+    // Outside the document: nothing drawn, nothing queued.
+    const uint32_t before = v->GetScreenImage()->RowPtr(5)[5];
+    v->RenderRectDefault(TRect(-500, -500, 100, 100));
+    v->RenderRectDefault(TRect(900, 0, 100, 100));
+    v->RenderRectDefault(TRect(0, 0, 0, 100));
+    EXPECT_EQ(v->CountPending(), 0);
+    EXPECT_EQ(v->GetScreenImage()->RowPtr(5)[5], before);
+    // While the document works only the screen is queued, pixels untouched.
+    Paint(0, 0, 900, 700, 0xFF000000u);
+    doc.working = true;
+    v->UpdateAll();
+    doc.working = false;
+    v->TakePending(drained);
+    ASSERT_EQ(drained.Size(), 1);
+    EXPECT_EQ(drained.At(0)->grid.GetBounds(), TRect(0, 0, 600, 400));
+    EXPECT_EQ(v->GetScreenImage()->RowPtr(5)[5], before);
+    // Without queueRepaint nothing is added.
+    TViewUpdateOptions quiet;
+    quiet.queueRepaint = false;
+    v->Update(quiet);
+    EXPECT_EQ(v->CountPending(), 0);
+}
+
+// Also with the canvas-thread switch off: the list is locked whichever thread adds.
+class DrainTest : public UpdateTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DrainTest, DrainWhileAnotherThreadAddsLosesNothing) {
+    std::unique_ptr<CMangaView> v = MakeView(1280, 1280, 1.0, 0, false);
+    doc.settings->canvasThread = GetParam();
+    const CImage32* screen = v->GetScreenImage();
+    constexpr int kCells = 100;
+    std::atomic<bool> done{false};
+    std::thread producer([&] {
+        for (int k = 0; k < kCells; ++k)
+            v->AddPending(screen, (k % 10) * 128 + 3, (k / 10) * 128 + 5, 9, 9);
+        done = true;
+    });
+    std::vector<bool> seen(kCells, false);
+    auto collect = [&] {
+        CDirtyImageList drained;
+        v->TakePending(drained);
+        for (int i = 0; i < drained.Size(); ++i) {
+            std::vector<TRect> cells;
+            drained.At(i)->grid.GetDirtyRects(cells);
+            for (const TRect& c : cells) seen[size_t(c.x / 128 + (c.y / 128) * 10)] = true;
+        }
+    };
+    while (!done) collect();
+    producer.join();
+    collect();
+    int missing = 0;
+    for (bool s : seen) missing += !s;
+    EXPECT_EQ(missing, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(CanvasThread, DrainTest, ::testing::Bool());
+
+TEST_F(UpdateTest, SpritesAndUpdateRegionsLandOnTheScreenOnly) {
+    std::unique_ptr<CMangaView> v = MakeView(300, 200, 1.0, 0, false);
+    v->UpdateAll();
+    CDirtyImageList drained;
+    v->TakePending(drained);
+    CImage32 sprite;
+    ASSERT_TRUE(sprite.Resize(4, 4));
+    Fill(sprite, 0xFFFF00FFu);
+    const uint32_t under = v->GetScreenImage()->RowPtr(51)[101];
+    v->DrawSprite(100, 50, sprite);
+    EXPECT_EQ(v->GetScreenImage()->RowPtr(51)[101], 0xFFFF00FFu);
+    EXPECT_EQ(v->GetDisplayImage()->RowPtr(51)[101], under);
+    v->TakePending(drained);
+    ASSERT_EQ(drained.Size(), 1);
+    EXPECT_EQ(drained.At(0)->grid.GetBounds(), TRect(100, 50, 4, 4));
+    // Presenting again restores the screen from the display image.
+    v->UpdateFull();
+    EXPECT_EQ(v->GetScreenImage()->RowPtr(51)[101], under);
+    // "Show Update Region" tints every presented rectangle.
+    doc.settings->debugUpdateRegion = true;
+    v->UpdateFull();
+    EXPECT_NE(v->GetScreenImage()->RowPtr(51)[101], under);
+    doc.settings->debugUpdateRegion = false;
+}
+
+TEST_F(UpdateTest, PreviewRedrawRunsOnlyWhenSwitchedOnAndWithinItsBudget) {
+    std::unique_ptr<CMangaView> v = MakeView(640, 480, 1.0, 0, false);
+    v->UpdateAll();
+    EXPECT_FALSE(v->RedrawPreview(false));
+    EXPECT_FALSE(v->GetTileCache()->HasDirty());
+    doc.settings->previewRedraw = true;
+    watched = v->GetTileCache();
+    lastOccupied = watched->CountOccupied();
+    SetTimeSource(FakeClock);
+    // Every tile becomes dirty; rendered tiles do not change the count of occupied slots, so
+    // this clock never runs out and the whole picture is redrawn at once.
+    EXPECT_TRUE(v->RedrawPreview(false));
+    EXPECT_FALSE(v->GetTileCache()->HasDirty());
+    EXPECT_FALSE(v->RedrawPreview(true));
+    watched = nullptr;
+}
+
+TEST_F(UpdateTest, SetSizeAndBadViewSizes) {
+    std::unique_ptr<CMangaView> v(new CMangaView(&doc));
+    EXPECT_EQ(v->GetWidth(), 1);
+    EXPECT_EQ(v->GetScreenImage()->width, 8);
+    v->UpdateAll();  // a 1 x 1 view before any size: no crash
+    EXPECT_FALSE(v->SetSize(0, 0));
+    EXPECT_FALSE(v->SetSize(-3, 10));
+    EXPECT_FALSE(v->SetSize(1 << 20, 10));
+    EXPECT_EQ(v->GetWidth(), 1);
+    ASSERT_TRUE(v->SetSize(1, 1));
+    v->UpdateAll();
+    ASSERT_TRUE(v->SetSize(800, 600));
+    EXPECT_EQ(v->GetScreenImage()->width, 800);
+    EXPECT_EQ(v->GetScreenCopy()->height, 600);
+    EXPECT_EQ(v->GetDisplayImage()->width, 800);
+    EXPECT_EQ(v->GetOverlayImage()->height, 600);
+    EXPECT_EQ(v->GetWorkImage()->width, 1);  // sized by the next full update
+    v->UpdateAll();
+    EXPECT_EQ(v->GetWorkImage()->width, 800);
+    v->SetPointerInside(false);
+    EXPECT_FALSE(v->IsPointerInside());
+}
+
+TEST(ViewBadInput, ExtremeDocumentsZoomsAndRectangles) {
+    SetMultiThreaded(false);
+    for (int side : {1, 20000}) {
+        CMangaEngine doc;
+        ASSERT_TRUE(doc.Initialize(side, side, kLayer32bpp));
+        CMangaLayer* layer = doc.GetLayer(0);
+        CMangaView v(&doc);
+        ASSERT_TRUE(v.SetSize(300, 200));
+        for (double zoom : {0.015625, 1.0, 64.0})
+            for (double angle : {0.0, 1.0}) {
+                v.GetParam()->SetZoom(zoom);
+                v.GetParam()->SetAngle(angle);
+                v.UpdateAll();
+                v.RenderRectDefault(TRect(side / 2, side / 2, 3, 3));
+                v.InvalidateDocumentRect(-1000000, -1000000, 2000000000, 2000000000);
+                v.RenderRectDefault(TRect(-5, -5, 2000000000, 2000000000));
+                v.RenderRectDefault(TRect(2000000000, 2000000000, 100, 100));
+            }
+        // Far scrolls and refused values leave a working view.
+        EXPECT_FALSE(v.GetParam()->SetScroll(std::nan(""), 0));
+        EXPECT_FALSE(v.GetParam()->SetAngle(INFINITY));
+        v.GetParam()->SetScroll(1e12, -1e12);
+        v.UpdateAll();
+        // Rendering reads the layer; it never allocates its untouched tiles.
+        EXPECT_FALSE(layer->GetImage32().HasAnyTile());
+        EXPECT_LE(v.GetTileCache()->CountOccupied(), v.GetTileCache()->GetSlotCount());
+    }
+    SetMultiThreaded(true);
+}
+
+}  // namespace
+}  // namespace neet
