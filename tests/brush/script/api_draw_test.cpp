@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/document/document.h"
+#include "engine/layer/layer.h"
 #include "tests/brush/script/api_rig.h"
 
 namespace neet {
@@ -326,6 +328,63 @@ bs_pixel_get_layer(0, 0, 1e9)
             }
         }
     }
+}
+
+}  // namespace
+}  // namespace neet
+
+namespace neet {
+namespace {
+
+// bs_pixel_get_layer reads the layer n places from the current one at the same document pixel,
+// whatever the two layers' offsets, in each kind's own way.
+TEST(ScriptDrawReading, LayerPixelOfEveryKindAtTheSameDocumentPixel) {
+    CMangaEngine doc;
+    ASSERT_TRUE(doc.SetCanvasSize(64, 64));
+    int i1 = -1, i8 = -1, i32 = -1, i64 = -1;
+    CMangaLayer* one = doc.Add1bppLayer(&i1, false, false);
+    CMangaLayer* grey = doc.Add8bppLayer(0, &i8, false, false);
+    CMangaLayer* colour = doc.Add64bppLayer(&i64, false, false);
+    CMangaLayer* current = doc.AddLayer(&i32, false, false);
+    ASSERT_TRUE(one && grey && colour && current);
+    i1 = doc.GetLayerIndexById(one->GetId());
+    i8 = doc.GetLayerIndexById(grey->GetId());
+    i64 = doc.GetLayerIndexById(colour->GetId());
+    i32 = doc.GetLayerIndexById(current->GetId());
+    doc.GetLayers()->SetCurrent(i32);
+    current->SetOffset(4, 2);
+    grey->SetOffset(-3, 1);
+    // Document pixel (14, 12) in each layer.
+    one->GetImage1().SetPixel(14, 12, 1);
+    grey->GetImage8().SetPixel(17, 11, 200);
+    colour->GetImage64().SetPixel(14, 12, 0x8080111122223333ull);
+    current->GetImage32().SetPixel(10, 10, 0xFF445566u);
+
+    TScriptRig rig(kTarget32);
+    rig.engine.targets.document = &doc;
+    struct Case {
+        int n;
+        double r, g, b, a;
+    };
+    const Case cases[] = {{0, 0x44, 0x55, 0x66, 255}, {i8 - i32, 55, 55, 55, 255},
+                          {i1 - i32, 0, 0, 0, 255},   {i64 - i32, 0x11, 0x22, 0x33, 0x80},
+                          {-100, 0, 0, 0, 0},         {100, 0, 0, 0, 0}};
+    for (const Case& c : cases) {
+        const TValues v = rig.Eval("bs_pixel_get_layer(10, 10, " + std::to_string(c.n) + ")");
+        ASSERT_TRUE(v.ok) << v.error;
+        EXPECT_EQ(v[0], c.r) << c.n;
+        EXPECT_EQ(v[1], c.g) << c.n;
+        EXPECT_EQ(v[2], c.b) << c.n;
+        EXPECT_EQ(v[3], c.a) << c.n;
+    }
+    // Outside its image an 8-bit layer reads white and a 1-bit layer white.
+    for (int n : {i8 - i32, i1 - i32}) {
+        const TValues v = rig.Eval("bs_pixel_get_layer(500, 10, " + std::to_string(n) + ")");
+        EXPECT_EQ(v[0], 255.0) << n;
+        EXPECT_EQ(v[3], 255.0) << n;
+    }
+    // Take the document back before it goes: the rig's engine must not outlive it.
+    rig.engine.targets.document = nullptr;
 }
 
 }  // namespace
