@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "brush/script/lua_sandbox.h"
 #include "brush/script/script_context.h"
 #include "host_rig.h"
 
@@ -42,11 +43,16 @@ class StrokeLimit : public ::testing::TestWithParam<TLimitCase> {};
 TEST_P(StrokeLimit, StopsWithinAboutOneBudget) {
     CStrokeRig rig;
     CBrushInfo brush = MakeScriptBrush(DataPath(GetParam().file));
+    // A memory case must meet its cap however slow the machine (sanitizers, a loaded CI runner):
+    // with the time hook armed, a slow run would be stopped by the clock first.
+    const bool memoryCase = std::string(GetParam().limit) == "memory limit";
+    if (memoryCase) SetScriptTimeHookArmed(false);
     const int64_t start = NowMs();
     rig.Stroke(brush, 40);
     const int64_t elapsed = NowMs() - start;
+    SetScriptTimeHookArmed(true);
     EXPECT_TRUE(Names(rig.Error(), GetParam().limit)) << GetParam().file << ": " << rig.Error();
-    EXPECT_LT(elapsed, kCallSlackMs) << GetParam().file;
+    if (!memoryCase) EXPECT_LT(elapsed, kCallSlackMs) << GetParam().file;
     EXPECT_TRUE(rig.engine.scriptState.stopped);
     EXPECT_EQ(rig.engine.scripts[0].lua, nullptr) << "the stopped state is closed";
     ExpectNormalStrokePaints(rig);
