@@ -1,0 +1,178 @@
+// The freehand brush tool of one canvas: it smooths the pointer samples of a press-drag-release
+// gesture, snaps them to the active ruler, paints them through the stroke engine into the layer,
+// its mask or the selection, shows the changed tiles in the view and records the stroke as one
+// history step. The ruler projections themselves live in ruler_snap.cpp.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/geometry/rect.h"
+#include "brush/engine/brush_engine.h"
+#include "brush/model/stroke_input.h"
+#include "canvas/tools/ruler_snap.h"
+
+namespace neet {
+
+class CBrushInfo;
+class CBrushManager;
+class CMangaEngine;
+class CMangaKeyState;
+class CMangaLayer;
+class CMangaSettings;
+class CMangaToolState;
+class CMangaUndo;
+class CMangaView;
+struct CMangaSnapState;
+
+// What the tool dispatcher knows of the pointer and the controller's modes, read by the brush
+// tool; the dispatcher owns it and keeps it current.
+struct TBrushPointerState {
+    int32_t pressedButton = 0;  // 0 none, 1 primary, 2 secondary, 4 middle
+    double pressX = 0.0;        // press position, document pixels
+    double pressY = 0.0;
+    double lastBrushX = 0.0;  // end of the last brush input, document pixels
+    double lastBrushY = 0.0;
+    double pointerX = 0.0;  // snap state's pointer position for the curve hit test
+    double pointerY = 0.0;
+    bool penActive = false;            // a tablet pen stroke is under way
+    bool pointerInput = false;         // samples come from pointer messages (first pressure scaled)
+    bool barrelButton = false;         // the pen's barrel button is held
+    bool nearCurve = false;            // the press landed near the curve ruler
+    int64_t curveCommitMs = -1000000;  // when a curve drawn with Ctrl was last committed
+    bool ctrlLatched = false;          // the controller's Ctrl latch of opaque edge brushes
+    bool normalMode = true;            // the controller is in its normal mode
+    bool transformRunning = false;     // the view's transform object has a transform in progress
+    // Held keys by virtual-key code; null asks the window system.
+    bool (*isKeyDown)(int virtualKey) = nullptr;
+};
+
+// The records the tool works on; the controller fills them and they outlive the tool.
+struct TBrushToolLinks {
+    CMangaEngine* engine = nullptr;
+    CMangaUndo* undo = nullptr;
+    CMangaView* view = nullptr;  // may be null: nothing is shown
+    CBrushManager* brushManager = nullptr;
+    CMangaToolState* toolState = nullptr;
+    CMangaSnapState* snapState = nullptr;
+    CMangaSettings* settings = nullptr;
+    CMangaKeyState* keys = nullptr;  // may be null: no chord
+    TBrushPointerState* pointer = nullptr;
+};
+
+// Where the points of a stroke are painted.
+enum EBrushTarget : int32_t {
+    kBrushTargetLayer = 0,
+    kBrushTargetMask = 1,
+    kBrushTargetSelection = 2
+};
+
+// Why a stroke cannot start on the current layer (GetBlockReason).
+enum EBrushBlock : int32_t {
+    kBrushBlockNone = 0,
+    kBrushBlockHidden = 1,
+    kBrushBlockLocked = 2,
+    kBrushBlockPenEditing = 3,
+    kBrushBlockDepth = 4,
+};
+
+class CMangaBrushTool {
+public:
+    static constexpr int64_t kSlowSegmentMs = 50;
+    static constexpr int64_t kThrottleMs = 100;
+    static constexpr double kDirectionPixels = 15.0;
+
+    explicit CMangaBrushTool(const TBrushToolLinks& links);
+    CMangaBrushTool(const CMangaBrushTool&) = delete;
+    CMangaBrushTool& operator=(const CMangaBrushTool&) = delete;
+
+    const TBrushToolLinks& Links() const { return links; }
+
+    // --- Questions of the canvas, the dispatcher and the cursor -------------------------------
+    bool IsThreadEligible() const;
+    bool CanStroke() const { return GetBlockReason() == kBrushBlockNone; }
+    int GetBlockReason() const;
+    bool CanPaintLayerDepth() const;
+    bool CheckModifierKeys() const;
+    bool IsStroking() const { return stroking; }
+    int FindCurveRulerPoint() const;
+
+    // --- The stroke ------------------------------------------------------------------------------
+    // point in document coordinates; it is moved into target coordinates in place.
+    void AddPoint(TStrokePoint& point, bool force, bool paint);
+    // points in target coordinates.
+    void DrawSegment(std::vector<TStrokePoint>& points, bool paint);
+    // The release point in document coordinates; always 0.
+    int EndStroke(const TStrokePoint& release);
+    int EndStrokeAtLastPoint();
+    void CancelStroke(bool& undoAfter);
+    void ResetStroke();
+
+    void RecordEraseThrough(CMangaLayer* layer, const TRect& rect);
+    void RecordLiquify(CMangaLayer* layer, const TRect& rect);
+    void CommitBackupRect(CMangaLayer* layer, const TRect& rect);
+
+    // --- Stroke set-up ---------------------------------------------------------------------------
+    void SetUpSmoothing();
+    void SetUpEngine(bool erase);
+    void SetUpDrawColor();
+
+    // --- Ruler snapping (ruler_snap.cpp) ---------------------------------------------------------
+    bool IsRulerSnapActive() const;
+    void SnapPoint(TStrokePoint& point);
+    void FixRulerDirection();
+    void ProjectParallel(double x, double y, double& outX, double& outY) const;
+    void ProjectGrid(double x, double y, double& outX, double& outY) const;
+    void ProjectObject(double x, double y, double& outX, double& outY) const;
+    void ProjectCrisscrossAll(CStrokeInput& input);
+    void ProjectParallelAll(CStrokeInput& input);
+    void ProjectGridAll(CStrokeInput& input);
+    void ProjectGuideAll(CStrokeInput& input);
+    void ProjectObjectAll(CStrokeInput& input);
+
+    // --- Coordinates -----------------------------------------------------------------------------
+    EBrushTarget GetTarget() const;
+    void ToLayerPoint(TStrokePoint& p) const;
+    void ToDocumentPoint(TStrokePoint& p) const;
+    void ToLayerPoint(double& x, double& y) const;
+    void ToDocumentPoint(double& x, double& y) const;
+
+    // --- State -----------------------------------------------------------------------------------
+    const std::vector<TStrokePoint>& GetAccepted() const { return accepted; }
+    int32_t GetDrawnCount() const { return drawnCount; }
+    bool IsDirectionFixed() const { return directionFixed; }
+    const TStrokeSettings& GetDrawColor() const { return drawColor; }
+    // The dispatcher adds each pointer move (view pixels) to it, then scales it by 0.7.
+    double direction[2] = {0.0, 0.0};
+    // The directional ruler's decisions and options.
+    TRulerSnapChoice snapChoice;
+
+private:
+    bool IsSelectionPen() const;
+    bool IsEraseThroughBrush() const;
+    CMangaLayer* CurrentLayer() const;
+    int CurrentLayerIndex() const;
+    bool KeyDown(int virtualKey) const;
+    void TargetOffset(int& dx, int& dy) const;
+    // Sets the engine's target for the layer image of the given pass depth (1, 8, 32, 64), the
+    // mask or the selection; false when the image is missing.
+    bool SetUpTarget(int depth);
+    void ShowRect(const TRect& targetRect, const CDirtyTileGrid* grid, bool overlays);
+    void ProjectAll(CStrokeInput& input, int kind);
+    void ProjectOne(double& x, double& y, int kind) const;
+    void RepaintAfterFix(const TRect& area);
+
+    TBrushToolLinks links;
+    bool directionFixed = false;
+    TStrokeSettings drawColor;
+    bool stroking = false;
+    int32_t drawnCount = 0;
+    int64_t lastPaintTime = 0;
+    bool slowSegments = false;
+    TStrokePoint lastPoint;
+    std::vector<TStrokePoint> accepted;
+    // Set when the stroke erases because of the Z chord or the select eraser.
+    bool chordErase = false;
+};
+
+}  // namespace neet
