@@ -1,0 +1,298 @@
+// The tool side of a canvas controller: the pointer and key entry points of one canvas, the
+// temporary tool modes the held keys give, the direct tablet path, the long-press timer, the
+// picks, predicates and view steps the tools ask, and the shape finish. The document commands
+// stay those of the engine's controller, which this class extends.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/geometry/point.h"
+#include "brush/model/stroke_input.h"
+#include "canvas/core/key_chords.h"
+#include "engine/command/controller.h"
+
+namespace neet {
+
+class CBrushManager;
+class CMangaBrushTool;
+class CMangaManager;
+class CMangaSettings;
+class CMangaShapePreview;
+class CMangaToolState;
+class CMangaView;
+class CVectorEditTool;
+struct CMangaSnapState;
+struct CMangaTabletState;
+
+// Temporary tool modes of the held keys.
+enum ETempMode : int32_t {
+    kTempNone = 0,
+    kTempHand = 1,
+    kTempRotate = 2,
+    kTempEyedropper = 3,
+    kTempEyedropperInvert = 4,
+    kTempPatternSource = 5,
+    kTempZoomIn = 6,
+    kTempZoomOut = 7,
+    kTempStraightLine = 8,
+    kTempBrushSize = 10,
+    kTempLayerPick = 12,
+    kTempCtrl = 13,
+};
+
+// Refresh flags of the main window's panels that the entry points answer.
+constexpr int kRefreshNavi = 16;
+constexpr int kRefreshColorChange = 0x1000;
+constexpr int kRefreshLayerPick = 0x20202;
+constexpr int kRefreshView = 0x40014;
+constexpr int kRefreshShapeFinish = 0x13;
+
+// What the operation tool hovers or drags.
+struct TOperationHover {
+    int32_t layer = -1;
+    int32_t shape = -1;
+    int32_t handle = -1;
+    int32_t materialHandle = 0;
+    std::vector<TPoint2> points;  // the shape before its transform
+    bool vertexHovered = false;
+    bool insertHovered = false;
+    bool materialHovered = false;
+    bool otherHovered = false;
+    bool anchorMove = false;
+    bool shapeTransform = false;
+    bool refreshAtRelease = false;
+    bool finishAtRelease = false;
+    bool active = false;
+    bool changed = false;
+    int32_t insertSegment = -1;
+    TPoint2 insertPoint;
+
+    // At every release: the flags and the insertion point; indices and points stay.
+    void Reset();
+};
+
+// Hit state of the free-transform handles.
+struct TTransformHover {
+    int32_t handle = -1;
+    int32_t value1 = 0;
+    int32_t value2 = 0;
+    bool handleGrabbed = false;
+    bool insideGrabbed = false;
+    bool outsideGrabbed = false;
+    int32_t hitPart = -1;  // -1 none, 0 handle, 1 inside, 2 outside
+
+    void Reset();
+    bool IsDragging() const { return handleGrabbed || insideGrabbed || outsideGrabbed; }
+};
+
+class CMangaCanvasController : public CMangaController {
+public:
+    using TPreviewCallback = std::function<void(CMangaCanvasController&)>;
+    // The window under a view position of the canvas window; replaceable by the widget.
+    using TWindowAt = void* (*)(void* canvasWindow, double vx, double vy);
+
+    // The view, history and the core's shared records (tool state, snap state, brush manager,
+    // settings, tablet state) are not owned and must outlive the controller.
+    CMangaCanvasController(CMangaView* view, CMangaUndo* history, CMangaManager& core);
+    ~CMangaCanvasController();
+    CMangaCanvasController(const CMangaCanvasController&) = delete;
+    CMangaCanvasController& operator=(const CMangaCanvasController&) = delete;
+
+    // --- Links ---------------------------------------------------------------------------------
+    CMangaView* GetCanvasView() const { return canvasView; }
+    CMangaUndo* GetHistory() const { return GetUndo(); }
+    CBrushManager* GetToolSettings() const { return toolSettings; }
+    CMangaTabletState* GetPenInput() const { return penInput; }
+    CMangaToolState* GetToolState() const { return toolState; }
+    CMangaSnapState* GetSnapState() const { return snapState; }
+    CMangaSettings* GetSettings() const { return settings; }
+    CMangaManager& GetCore() const { return core; }
+    CMangaBrushTool* GetBrushTool() const { return brushTool.get(); }
+    CMangaShapePreview* GetShapePreview() const { return shapePreview.get(); }
+    CVectorEditTool* GetDispatcher() const { return dispatcher.get(); }
+    CMangaKeyState& GetKeys() { return keys; }
+    const CMangaKeyState& GetKeys() const { return keys; }
+
+    // Physical key state: the platform's, or the test's query.
+    bool IsKeyHeld(int vk) const;
+    void SetKeyQuery(CMangaKeyState::TKeyQuery query) { keyQuery = query; }
+    CMangaKeyState::TKeyQuery GetKeyQuery() const { return keyQuery; }
+
+    // --- Pointer entry points (view pixels; buttons 1 primary, 2 secondary, 4 middle) ----------
+    int OnPress(int button, double x, double y, double pressure);
+    int OnPressPen(int button, double x, double y, const TPenInput& pen);
+    int OnMove(double x, double y);
+    int OnDrag(int button, double x, double y, double pressure);
+    int OnDragPen(int button, double x, double y, const TPenInput& pen);
+    int OnRelease(int button, double x, double y, double pressure);
+    // A double click of the primary button (the widget's event), after its press.
+    int OnDoubleClick();
+    int OnTabletSample(const TStrokePoint& sample, bool& strokeEnded);
+    int StrokeTo(int button, double x, double y, const TPenInput& pen);
+    int EndTabletStroke(const TStrokePoint& p);
+    void CancelTabletStroke(bool& undoAfter);
+    void OnTimer(bool& longPressHandled, bool& redrawNeeded);
+    void RefreshPreviewAfterMove();
+    void RunPreviewCallback();
+    // Whether the direct tablet path must leave this stroke to the press and drag events.
+    bool NeedsOrdinaryPath() const;
+
+    // --- Keys ----------------------------------------------------------------------------------
+    int OnKeyPress(uint64_t vk);
+    int OnKeyRelease(uint64_t vk);
+    void UpdateTempMode();
+    void ResetKeyState();
+    int CommitPendingEdit();
+    int DropPendingMoves();
+    void ResetTool(bool resetKeys);
+    int32_t GetTempMode() const { return tempMode; }
+    // At a release: the temporary mode and the view catch up with deferred key events.
+    void ApplyDeferredKeys();
+
+    // --- Mode ----------------------------------------------------------------------------------
+    void SetMode(uint32_t m);
+    void SetPreviewCallback(TPreviewCallback callback) { previewCallback = std::move(callback); }
+    uint32_t GetMode() const { return mode; }
+
+    // --- View steps ----------------------------------------------------------------------------
+    int WheelZoom(double delta);
+    int WheelZoomAt(double x, double y, double delta);
+    int ZoomInAt(double x, double y);
+    int ZoomIn();
+    int ZoomOutAt(double x, double y);
+    int ZoomOut();
+    void ZoomByDrag(double x0, double y0, double x1, double y1, double amount);
+    // direction set turns back to the previous multiple of step degrees, clear to the next.
+    int RotateViewStep(bool direction, int step);
+    void NavigatorScrollTo(double x, double y);
+    void NavigatorZoomBy(double x, double y, double amount);
+    void NavigatorRelease();
+    void RefreshView();
+
+    // --- Picks (document pixels) ---------------------------------------------------------------
+    bool CanPickColorAt(int x, int y, bool invert) const;
+    bool CanPickColorAtPointer(bool invert) const;
+    int PickColorAt(int x, int y, bool invert);
+    // The averaged composite colour (0xAARRGGBB) at (x, y); false when nothing was sampled.
+    bool SampleColorAt(uint32_t& colour, int x, int y) const;
+    int PickLayerAt(int x, int y, bool toggle);
+    int PickLayerAtPress(bool toggle);
+    void GetLayersAt(std::vector<int32_t>& out, int x, int y) const;
+    bool PickTextTarget(int32_t& layer) const;
+    bool PickVectorLayerAt(int32_t& layer, int32_t& shape, bool select);
+    bool CanAddTextAt(int x, int y) const;
+    int32_t MaterialAtPointer() const;
+    int32_t CurvePointAtPointer() const;
+
+    // --- Predicates ----------------------------------------------------------------------------
+    bool CanDrawOnLayer() const;
+    bool CanUseTextTool(bool newText, int32_t hitLayer) const;
+    bool CanUseSelectionTools() const;
+    bool CanUseShapeOnLayer() const;
+    bool IsPointerInDocument() const;
+    bool IsPointerInSelection() const;
+    uint8_t SelectionValueAtPointer() const;
+    bool IsCtrlChord() const { return keys.IsExactlyKey(17); }
+    bool NoKeyHeld() const { return keys.IsEmpty(); }
+    bool AllowsToolKeys() const { return keys.AllowsToolKeys(); }
+    bool IsPenActive() const;
+    bool IsSubpixelStroke() const;
+    bool HasPendingEdit() const;
+    bool IsCtrlLatched() const { return ctrlLatch; }
+    bool IsNormalMode() const { return mode == 0; }
+    bool IsFreeTransformActive() const;
+    bool IsStroking() const;
+    // 0 new, 1 add, 2 subtract, 3 intersect.
+    int SelectCombineMode() const;
+    double DragDeltaX() const;
+    double DragDeltaY() const;
+
+    // --- Status texts --------------------------------------------------------------------------
+    void UpdateStatusText();
+    void UpdatePickStatus();
+    void UpdateShapeStatus();
+    void UpdateDistanceStatus();
+    void ClearStatusText();
+    const std::wstring& GetStatusText() const { return statusText; }
+    const std::wstring& GetColorText() const { return colorText; }
+
+    // --- Call-backs of the tools ---------------------------------------------------------------
+    bool SetRulerEllipseFromDrag(bool check);
+    void DrawBaseCross();
+    void BeginCtrlLatch();
+    void EndCtrlLatch();
+    int FinishShape();
+    // Strokes the points with the brush as one "Brush (Shape)" step: a line, an open or closed
+    // outline, or a curve.
+    int BrushShape(const std::vector<TPoint2>& points, bool closed, bool curve);
+
+    // --- Commands of the fill, gradient, wand and comic tools --------------------------------
+    // The dispatcher reaches them here; each is a document command that comes with its tool.
+    // The filled shape of a fill sub-mode (box corners for the box shapes, else the points).
+    int FillShape(int32_t fillMode, const std::vector<TPoint2>& points);
+    int FillBucket(int x, int y);
+    int SelectAuto(int x, int y, int combine);
+    int DrawGradient(double x0, double y0, double x1, double y1);
+    int DividePanel(int x0, int y0, int x1, int y1, bool ctrl);
+
+    // --- Fields --------------------------------------------------------------------------------
+    bool subpixelInput = false;
+    bool rulerButtonPressed = false;
+    void* lastPenWindow = nullptr;
+    void* canvasWindow = nullptr;
+    TWindowAt windowAt = nullptr;
+    bool keyDuringStroke = false;
+    bool baseCrossShown = false;
+    bool ctrlLatch = false;
+    TOperationHover operationHover;
+    double anchorRect[4] = {0.0, 0.0, 0.0, 0.0};
+    int32_t segmentEnds[4] = {0, 0, 0, 0};
+    TTransformHover transformHover;
+    std::vector<TPoint2> shapePoints;
+    int64_t scalar64 = -1;
+    uint16_t flagWord = 0;
+    void (*materialButtonAction)() = nullptr;
+    bool layerPicked = false;
+    // The select-mode buttons' combine mode (0 new, 1 add, 2 subtract, 3 intersect).
+    int32_t selectCombineOption = 0;
+    // Set between a registered press and its release (on whichever thread runs the pointer
+    // events). While the canvas thread runs a stroke, key events only record their key: the
+    // temporary mode and the view follow at the release, on the stroke's thread.
+    std::atomic<bool> pointerBusy{false};
+    std::atomic<bool> keysDeferred{false};
+    // The end of the last brush input, document pixels, for the straight-line mode.
+    TPoint2 lastStrokeEnd;
+    bool hasLastStrokeEnd = false;
+
+private:
+    void FullUpdate();
+    // True when a key event arrives while the canvas thread runs the pointer: it is deferred.
+    bool DeferKeyEvent();
+    // The document's snapshot of the held Shift and Ctrl keys.
+    void SnapshotModifiers();
+
+    CMangaView* canvasView;
+    CBrushManager* toolSettings;
+    CMangaTabletState* penInput;
+    CMangaToolState* toolState;
+    CMangaSnapState* snapState;
+    CMangaSettings* settings;
+    CMangaManager& core;
+    std::unique_ptr<CMangaBrushTool> brushTool;
+    std::unique_ptr<CMangaShapePreview> shapePreview;
+    std::unique_ptr<CVectorEditTool> dispatcher;
+    CMangaKeyState keys;
+    CMangaKeyState::TKeyQuery keyQuery = nullptr;
+    uint32_t mode = 0;
+    TPreviewCallback previewCallback;
+    std::wstring statusText;
+    std::wstring colorText;
+    int32_t tempMode = 0;
+};
+
+}  // namespace neet

@@ -1,0 +1,556 @@
+// The controller's picks, predicates, view steps, status texts and the shape finish: the
+// questions the tools and the cursor ask and the call-backs they make.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "base/system/key_state.h"
+#include "brush/engine/brush_manager.h"
+#include "canvas/controller/controller.h"
+#include "canvas/controller/dispatch.h"
+#include "canvas/core/manager.h"
+#include "canvas/tools/brush_tool.h"
+#include "canvas/view/view.h"
+#include "engine/document/app_settings.h"
+#include "engine/document/document.h"
+#include "engine/document/snap_state.h"
+#include "engine/document/tool_state.h"
+#include "engine/layer/layer.h"
+#include "engine/selection/selection.h"
+#include "image/raster/overlay_segments.h"
+
+namespace neet {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kCurvePointPixels = 8.0;
+// A ruler ellipse dragged out smaller than this (product of the half extents) is refused.
+constexpr double kMinRulerEllipse = 9.0;
+
+// Zoom steps toward the sign of delta, one per whole 120 (at least one for a non-zero delta).
+int WheelSteps(double delta) {
+    if (!std::isfinite(delta) || delta == 0.0) return 0;
+    const double steps = std::max(1.0, std::floor(std::fabs(delta) / 120.0));
+    return static_cast<int>(std::min(steps, 64.0)) * (delta > 0 ? 1 : -1);
+}
+
+}  // namespace
+
+// --- View steps ------------------------------------------------------------------------------
+
+int CMangaCanvasController::WheelZoom(double delta) {
+    return WheelZoomAt(std::floor(dispatcher->viewX), std::floor(dispatcher->viewY), delta);
+}
+
+int CMangaCanvasController::WheelZoomAt(double x, double y, double delta) {
+    if (!std::isfinite(x) || !std::isfinite(y)) return 0;
+    int steps = WheelSteps(delta);
+    if (settings->wheelReverse) steps = -steps;
+    double dx = 0.0, dy = 0.0;
+    canvasView->ScreenToDocument(x, y, dx, dy);
+    CMangaViewParam* param = canvasView->GetParam();
+    for (int i = 0; i < std::abs(steps); ++i)
+        steps > 0 ? param->ZoomInStep() : param->ZoomOutStep();
+    canvasView->PlaceDocumentPoint(dx, dy, static_cast<int>(x), static_cast<int>(y));
+    if (IsFreeTransformActive()) dispatcher->OnDrag(1, x, y, TPenInput(0.0));
+    return kRefreshView;
+}
+
+int CMangaCanvasController::ZoomInAt(double x, double y) {
+    if (!std::isfinite(x) || !std::isfinite(y)) return 0;
+    double dx = 0.0, dy = 0.0;
+    canvasView->ScreenToDocument(x, y, dx, dy);
+    canvasView->GetParam()->ZoomInStep();
+    canvasView->PlaceDocumentPoint(dx, dy, static_cast<int>(x), static_cast<int>(y));
+    if (IsFreeTransformActive()) dispatcher->OnDrag(1, x, y, TPenInput(0.0));
+    return kRefreshView;
+}
+
+int CMangaCanvasController::ZoomIn() {
+    return ZoomInAt(std::floor(dispatcher->viewX), std::floor(dispatcher->viewY));
+}
+
+int CMangaCanvasController::ZoomOutAt(double x, double y) {
+    if (!std::isfinite(x) || !std::isfinite(y)) return 0;
+    double dx = 0.0, dy = 0.0;
+    canvasView->ScreenToDocument(x, y, dx, dy);
+    canvasView->GetParam()->ZoomOutStep();
+    canvasView->PlaceDocumentPoint(dx, dy, static_cast<int>(x), static_cast<int>(y));
+    if (IsFreeTransformActive()) dispatcher->OnDrag(1, x, y, TPenInput(0.0));
+    return kRefreshView;
+}
+
+int CMangaCanvasController::ZoomOut() {
+    return ZoomOutAt(std::floor(dispatcher->viewX), std::floor(dispatcher->viewY));
+}
+
+void CMangaCanvasController::ZoomByDrag(double x0, double y0, double x1, double y1, double amount) {
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1) ||
+        !std::isfinite(amount))
+        return;
+    CMangaViewParam* param = canvasView->GetParam();
+    param->SetZoom(param->GetZoom() * (1.0 - amount / 125.0));
+    canvasView->PlaceDocumentPoint(x0, y0, static_cast<int>(x1), static_cast<int>(y1));
+}
+
+int CMangaCanvasController::RotateViewStep(bool direction, int step) {
+    if (step < 1) return 0;
+    BeginBusy();
+    CMangaViewParam* param = canvasView->GetParam();
+    const int d = static_cast<int>(std::round(param->GetAngle() * 180.0 / kPi));
+    const int rest = ((d % step) + step) % step;
+    if (param->IsFlippedX()) direction = !direction;
+    const int angle = direction ? (rest == 0 ? d - step : d - rest) : d + (step - rest);
+    double cx = 0.0, cy = 0.0;
+    canvasView->GetCenterInDocument(cx, cy);
+    param->SetAngle(angle * kPi / 180.0);
+    canvasView->CenterOn(cx, cy);
+    canvasView->SyncScrollBars();
+    EndBusy();
+    return kRefreshNavi;
+}
+
+void CMangaCanvasController::NavigatorScrollTo(double x, double y) {
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
+    canvasView->CenterOn(x, y);
+    RefreshPreviewAfterMove();
+}
+
+void CMangaCanvasController::NavigatorZoomBy(double x, double y, double amount) {
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(amount)) return;
+    CMangaViewParam* param = canvasView->GetParam();
+    param->SetZoom(param->GetZoom() * (1.0 - amount / 100.0));
+    canvasView->CenterOn(x, y);
+}
+
+void CMangaCanvasController::NavigatorRelease() {
+    RefreshView();
+    RunPreviewCallback();
+}
+
+void CMangaCanvasController::RefreshView() {
+    BeginBusy();
+    canvasView->GetParam()->SnapScroll();
+    FullUpdate();
+    EndBusy();
+}
+
+// --- Picks -----------------------------------------------------------------------------------
+
+bool CMangaCanvasController::CanPickColorAt(int x, int y, bool /*invert*/) const {
+    if (IsFreeTransformActive()) return false;
+    const CMangaEngine* e = GetEngine();
+    if (!e) return false;
+    if (toolSettings->spoitTransparent) return true;
+    return x >= 0 && y >= 0 && x < e->GetWidth() && y < e->GetHeight();
+}
+
+bool CMangaCanvasController::CanPickColorAtPointer(bool invert) const {
+    if (!std::isfinite(dispatcher->docX) || !std::isfinite(dispatcher->docY)) return false;
+    return CanPickColorAt(static_cast<int>(std::floor(dispatcher->docX)),
+                          static_cast<int>(std::floor(dispatcher->docY)), invert);
+}
+
+bool CMangaCanvasController::SampleColorAt(uint32_t& colour, int x, int y) const {
+    CMangaEngine* e = GetEngine();
+    colour = 0;
+    if (!e) return false;
+    const int r = std::max(0, std::min(toolSettings->spoitAveraging, 64));
+    const bool keep = toolSettings->spoitTransparent != 0;
+    if (r == 0) {
+        colour = e->GetCompositeColor(x, y, toolSettings->spoitIgnoreLayerColor != 0,
+                                      toolSettings->spoitIgnoreDraft != 0, keep);
+        return true;
+    }
+    const bool layerOnly = toolSettings->spoitReference == 1;
+    const CMangaLayer* layer = e->GetLayer(e->GetLayers()->GetCurrent());
+    double sum[3] = {0.0, 0.0, 0.0};
+    double alphaSum = 0.0;
+    int samples = 0;
+    for (int sy = y - r; sy <= y + r; ++sy) {
+        for (int sx = x - r; sx <= x + r; ++sx) {
+            if (IsFreeTransformActive()) continue;
+            const bool inside = sx >= 0 && sy >= 0 && sx < e->GetWidth() && sy < e->GetHeight();
+            if (!inside && !keep) continue;
+            if (layerOnly) {
+                uint32_t own = 0;
+                if (!layer || !layer->SampleColor(sx, sy, own, 0, true) || (own >> 24) == 0)
+                    continue;
+            }
+            const uint32_t c =
+                e->GetCompositeColor(sx, sy, toolSettings->spoitIgnoreLayerColor != 0,
+                                     toolSettings->spoitIgnoreDraft != 0, keep);
+            const double a = static_cast<double>(c >> 24);
+            sum[0] += ((c >> 16) & 0xFF) * a;
+            sum[1] += ((c >> 8) & 0xFF) * a;
+            sum[2] += (c & 0xFF) * a;
+            alphaSum += a;
+            ++samples;
+        }
+    }
+    if (samples == 0) return false;
+    if (alphaSum <= 0.0) return true;
+    auto channel = [&](int i) {
+        return static_cast<uint32_t>(std::min(255.0, std::floor(sum[i] / alphaSum + 0.5)));
+    };
+    const uint32_t a = static_cast<uint32_t>(std::min(255.0, std::floor(alphaSum / samples + 0.5)));
+    colour = (a << 24) | (channel(0) << 16) | (channel(1) << 8) | channel(2);
+    return true;
+}
+
+int CMangaCanvasController::PickColorAt(int x, int y, bool invert) {
+    if (!CanPickColorAt(x, y, invert)) return 0;
+    CMangaEngine* e = GetEngine();
+    const int source = (toolSettings->spoitReference == 1) != invert ? 1 : 0;
+    uint32_t colour = 0;
+    if (source == 0) {
+        if (!SampleColorAt(colour, x, y)) return 0;
+    } else {
+        const CMangaLayer* layer = e->GetLayer(e->GetLayers()->GetCurrent());
+        const int r = std::max(0, std::min(toolSettings->spoitAveraging, 64));
+        if (!layer || !layer->SampleColor(x, y, colour, r, toolSettings->spoitTransparent != 0))
+            return 0;
+    }
+    toolSettings->SetForeColor(colour);
+    return kRefreshColorChange;
+}
+
+int CMangaCanvasController::PickLayerAt(int x, int y, bool toggle) {
+    std::vector<int32_t> candidates;
+    GetLayersAt(candidates, x, y);
+    // Animation frames limit the candidates once frame picking is wired to the tool options.
+    if (candidates.empty()) {
+        layerPicked = false;
+        return 0;
+    }
+    CMangaEngine* e = GetEngine();
+    BeginBusy();
+    const int32_t first = candidates.front();
+    CMangaObjectList* layers = e->GetLayers();
+    if (first != layers->GetCurrent()) CommitPendingEdit();
+    if (toggle && layers->IsSelected(first) && layers->GetSelectedIndices().size() > 1) {
+        layers->SetSelected(first, false);
+        layers->FixSelection();
+    } else {
+        e->SetActiveLayer(first);
+    }
+    layerPicked = true;
+    // Comic materials and vector shapes under the point are chosen by the object tools.
+    EndBusy();
+    return kRefreshLayerPick;
+}
+
+int CMangaCanvasController::PickLayerAtPress(bool toggle) {
+    if (!std::isfinite(dispatcher->pressDocX) || !std::isfinite(dispatcher->pressDocY)) return 0;
+    return PickLayerAt(static_cast<int>(std::floor(dispatcher->pressDocX)),
+                       static_cast<int>(std::floor(dispatcher->pressDocY)), toggle);
+}
+
+void CMangaCanvasController::GetLayersAt(std::vector<int32_t>& out, int x, int y) const {
+    out.clear();
+    const CMangaEngine* e = GetEngine();
+    if (!e || x < 0 || y < 0 || x >= e->GetWidth() || y >= e->GetHeight()) return;
+    e->PickLayersAt(x, y, toolSettings->pathIgnoreDraft != 0, out);
+}
+
+// Text layers, vector shapes and comic materials are picked by the text and object tools,
+// which come with their own issue; until then nothing is found.
+bool CMangaCanvasController::PickTextTarget(int32_t& layer) const {
+    layer = -1;
+    return false;
+}
+
+bool CMangaCanvasController::PickVectorLayerAt(int32_t& layer, int32_t& shape, bool /*select*/) {
+    layer = -1;
+    shape = -1;
+    return false;
+}
+
+bool CMangaCanvasController::CanAddTextAt(int /*x*/, int /*y*/) const {
+    if (!toolState->IsText() || !keys.IsEmpty() || IsFreeTransformActive()) return false;
+    int32_t layer = -1;
+    return !PickTextTarget(layer);
+}
+
+int32_t CMangaCanvasController::MaterialAtPointer() const {
+    return -1;
+}
+
+int32_t CMangaCanvasController::CurvePointAtPointer() const {
+    if (!snapState->IsCurve() || snapState->editing || snapState->editFlag ||
+        !IsKeyHeld(kVkControl))
+        return -1;
+    double px = 0.0, py = 0.0;
+    canvasView->DocumentToScreen(snapState->cursor.x, snapState->cursor.y, px, py);
+    int32_t best = -1;
+    double bestDistance = kCurvePointPixels;
+    for (size_t i = 0; i < snapState->points.size(); ++i) {
+        double sx = 0.0, sy = 0.0;
+        canvasView->DocumentToScreen(snapState->points[i].x, snapState->points[i].y, sx, sy);
+        const double d = std::hypot(sx - px, sy - py);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = static_cast<int32_t>(i);
+        }
+    }
+    return best;
+}
+
+// --- Predicates ------------------------------------------------------------------------------
+
+bool CMangaCanvasController::CanDrawOnLayer() const {
+    if (mode != 0 || IsFreeTransformActive() || dispatcher->button == 4 || toolState->IsViewTool())
+        return false;
+    if (settings->selectToolActive) return true;
+    const CMangaEngine* e = GetEngine();
+    if (!e) return false;
+    const int current = e->GetLayers()->GetCurrent();
+    if (!e->GetLayer(current)) return false;
+    if (!e->IsVisibleInTree(current) || e->IsLockedInTree(current)) return false;
+    return !(settings->rightSpoit && dispatcher->penDown && dispatcher->button == 2 &&
+             shapePoints.empty());
+}
+
+bool CMangaCanvasController::CanUseTextTool(bool newText, int32_t hitLayer) const {
+    if (IsFreeTransformActive() || dispatcher->button == 4) return false;
+    if (settings->selectToolActive) return true;
+    const CMangaEngine* e = GetEngine();
+    if (!e) return false;
+    const int index = newText ? e->GetLayers()->GetCurrent() : hitLayer;
+    const CMangaLayer* layer = e->GetLayer(index);
+    if (!layer) return false;
+    if (newText && !layer->IsVector()) {
+        if (!e->IsActiveEditable(false, true)) return false;
+    } else if (!e->IsVisibleInTree(index) || e->IsLockedInTree(index)) {
+        return false;
+    }
+    return !(settings->rightSpoit && dispatcher->penDown && dispatcher->button == 2 &&
+             shapePoints.empty());
+}
+
+bool CMangaCanvasController::CanUseSelectionTools() const {
+    if (mode != 0 || IsFreeTransformActive() || dispatcher->button == 4) return false;
+    return !(settings->rightSpoit && dispatcher->penDown && dispatcher->button == 2 &&
+             shapePoints.empty());
+}
+
+bool CMangaCanvasController::CanUseShapeOnLayer() const {
+    const CMangaEngine* e = GetEngine();
+    const CMangaLayer* layer = e ? e->GetLayer(e->GetLayers()->GetCurrent()) : nullptr;
+    if (!layer) return false;
+    if (!layer->IsVector() || !canvasView->GetParam()->IsTransformed()) return true;
+    return !(toolState->IsFillShape0() || toolState->IsFillShape1() || toolState->IsFillShape2());
+}
+
+bool CMangaCanvasController::IsPointerInDocument() const {
+    const CMangaEngine* e = GetEngine();
+    return e && dispatcher->docX >= 0.0 && dispatcher->docY >= 0.0 &&
+           dispatcher->docX < e->GetWidth() && dispatcher->docY < e->GetHeight();
+}
+
+bool CMangaCanvasController::IsPointerInSelection() const {
+    const CMangaEngine* e = GetEngine();
+    const CMangaSelection* s = e ? e->GetSelection(e->currentSelection) : nullptr;
+    if (!s || !s->IsSelected()) return false;
+    return SelectionValueAtPointer() != 0;
+}
+
+uint8_t CMangaCanvasController::SelectionValueAtPointer() const {
+    const CMangaEngine* e = GetEngine();
+    const CMangaSelection* s = e ? e->GetSelection(e->currentSelection) : nullptr;
+    if (!s || !s->IsSelected()) return 255;
+    if (!std::isfinite(dispatcher->docX) || !std::isfinite(dispatcher->docY)) return 0;
+    const int x = static_cast<int>(std::floor(dispatcher->docX));
+    const int y = static_cast<int>(std::floor(dispatcher->docY));
+    if (x < 0 || y < 0 || x >= e->GetWidth() || y >= e->GetHeight()) return 0;
+    return static_cast<uint8_t>(s->mask.GetPixel(x, y));
+}
+
+bool CMangaCanvasController::IsPenActive() const {
+    return penInput && penInput->tabletSeen && penInput->inProximity;
+}
+
+bool CMangaCanvasController::IsSubpixelStroke() const {
+    // The sub-pixel stroke option is not among the tool options yet: strokes are whole-pixel.
+    return false;
+}
+
+bool CMangaCanvasController::HasPendingEdit() const {
+    return dispatcher->HasPendingMove() || IsFreeTransformActive();
+}
+
+int CMangaCanvasController::SelectCombineMode() const {
+    int m = selectCombineOption;
+    if (keys.IsIntersectChord())
+        m = 3;
+    else if (keys.IsSubtractChord())
+        m = 2;
+    else if (keys.IsAddChord())
+        m = 1;
+    return m;
+}
+
+double CMangaCanvasController::DragDeltaX() const {
+    return dispatcher->selectionMove ? dispatcher->docX - dispatcher->pressDocX : 0.0;
+}
+
+double CMangaCanvasController::DragDeltaY() const {
+    return dispatcher->selectionMove ? dispatcher->docY - dispatcher->pressDocY : 0.0;
+}
+
+// --- Status texts ----------------------------------------------------------------------------
+// The full status strings come with the status bar; these keep the position and the colour.
+
+void CMangaCanvasController::UpdateStatusText() {
+    if (IsStroking()) return;
+    statusText = L"(" + std::to_wstring(static_cast<int>(std::floor(dispatcher->docX))) + L", " +
+                 std::to_wstring(static_cast<int>(std::floor(dispatcher->docY))) + L")";
+}
+
+void CMangaCanvasController::UpdatePickStatus() {
+    UpdateStatusText();
+    uint32_t colour = 0;
+    if (CanPickColorAtPointer(false) &&
+        SampleColorAt(colour, static_cast<int>(std::floor(dispatcher->docX)),
+                      static_cast<int>(std::floor(dispatcher->docY)))) {
+        wchar_t text[16];
+        swprintf(text, 16, L"#%08X", colour);
+        colorText = text;
+    } else {
+        colorText.clear();
+    }
+}
+
+void CMangaCanvasController::UpdateShapeStatus() {
+    if (!shapePoints.empty()) UpdateStatusText();
+}
+
+void CMangaCanvasController::UpdateDistanceStatus() {
+    UpdateStatusText();
+    const double d = std::hypot(dispatcher->docX - dispatcher->pressDocX,
+                                dispatcher->docY - dispatcher->pressDocY);
+    statusText += L" " + std::to_wstring(static_cast<int>(std::round(d))) + L"px";
+}
+
+void CMangaCanvasController::ClearStatusText() {
+    statusText.clear();
+    colorText.clear();
+}
+
+// --- Call-backs of the tools -----------------------------------------------------------------
+
+bool CMangaCanvasController::SetRulerEllipseFromDrag(bool check) {
+    snapState->points.clear();
+    const double cx = (dispatcher->pressDocX + dispatcher->docX) * 0.5;
+    const double cy = (dispatcher->pressDocY + dispatcher->docY) * 0.5;
+    const double rx = dispatcher->docX - cx;
+    const double ry = dispatcher->docY - cy;
+    if (check && std::fabs(rx) * std::fabs(ry) <= kMinRulerEllipse) return false;
+    return snapState->MakeEllipseCurve(cx, cy, rx, ry);
+}
+
+void CMangaCanvasController::DrawBaseCross() {
+    CImageViewWin32* copy = canvasView->GetScreenCopy();
+    CImageViewWin32* screen = canvasView->GetScreenImage();
+    if (!copy || !screen) return;
+    canvasView->SaveScreenCopy();
+    const int w = copy->Width(), h = copy->Height();
+    const int px = static_cast<int>(dispatcher->viewX), py = static_cast<int>(dispatcher->viewY);
+    auto blend = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= w || y >= h) return;
+        uint32_t* p = copy->PixelPtr(x, y);
+        if (!p) return;
+        const uint32_t c = *p;
+        auto mix = [](uint32_t a, uint32_t b) { return (a * 127 + b * 128 + 127) / 255; };
+        const uint32_t r = mix((c >> 16) & 0xFF, 0xFF);
+        const uint32_t g = mix((c >> 8) & 0xFF, 0);
+        const uint32_t b = mix(c & 0xFF, 0);
+        *p = (c & 0xFF000000u) | (r << 16) | (g << 8) | b;
+    };
+    for (int x = 0; x < w; ++x) blend(x, py);
+    for (int y = 0; y < h; ++y)
+        if (y != py) blend(px, y);
+    canvasView->AddPendingImage(copy);
+}
+
+void CMangaCanvasController::BeginCtrlLatch() {
+    const bool ctrl = IsKeyHeld(kVkControl);
+    if (!ctrl) {
+        ctrlLatch = false;
+        if (CMangaEngine* e = GetEngine()) e->brushWork.ResetAux8();
+    }
+    // Opaque edge brushes keep their coverage while Ctrl is held across strokes.
+    const CBrushInfo* brush = toolSettings->GetCurrentBrush();
+    if (brush->IsEdgeKind()) ctrlLatch = ctrl;
+    dispatcher->brushPointer.ctrlLatched = ctrlLatch;
+}
+
+void CMangaCanvasController::EndCtrlLatch() {
+    CMangaEngine* e = GetEngine();
+    if (!e) return;
+    if (!(ctrlLatch && IsKeyHeld(kVkControl))) e->brushWork.ResetAux8();
+    dispatcher->brushPointer.ctrlLatched = ctrlLatch;
+}
+
+int CMangaCanvasController::FinishShape() {
+    if (!toolState->IsLasso() && shapePoints.empty()) return 0;
+    BeginBusy();
+    if (toolState->IsFillFamily()) {
+        FillShape(toolState->fillMode, shapePoints);
+    } else if (toolState->IsSelectShape3() || toolState->IsLasso()) {
+        const int combine = SelectCombineMode();
+        if (!dispatcher->selectionMove) {
+            std::vector<TPoint2> points = shapePoints;
+            if (toolState->IsSelectShape3())
+                SelectPolygon(points, combine, toolSettings->selectRounding != 0);
+            else if (points.size() >= 3)
+                SelectLasso(points, combine);
+            else
+                SelectClear();
+        }
+    } else if (toolState->IsBrushFamily()) {
+        const int32_t shape = toolSettings->shapeMode;
+        BrushShape(shapePoints, shape == 3 || shape == 8, shape == 7 || shape == 8);
+    }
+    shapePoints.clear();
+    FullUpdate();
+    GetOutlineSegments().Clear();
+    EndBusy();
+    return kRefreshShapeFinish;
+}
+
+// The fill shapes, the bucket, the gradient and the lasso fill are commands of the fill tools;
+// the magic wand's selection and the panel division come with the wand and the comic tools.
+// Each will record its own step; until they come nothing is changed or recorded.
+int CMangaCanvasController::FillShape(int32_t /*fillMode*/,
+                                      const std::vector<TPoint2>& /*points*/) {
+    return 0;
+}
+
+int CMangaCanvasController::FillBucket(int /*x*/, int /*y*/) {
+    return 0;
+}
+
+int CMangaCanvasController::SelectAuto(int /*x*/, int /*y*/, int /*combine*/) {
+    return 0;
+}
+
+int CMangaCanvasController::DrawGradient(double /*x0*/, double /*y0*/, double /*x1*/,
+                                         double /*y1*/) {
+    return 0;
+}
+
+int CMangaCanvasController::DividePanel(int /*x0*/, int /*y0*/, int /*x1*/, int /*y1*/,
+                                        bool /*ctrl*/) {
+    return 0;
+}
+
+int CMangaCanvasController::BrushShape(const std::vector<TPoint2>& /*points*/, bool /*closed*/,
+                                       bool /*curve*/) {
+    // Stroking a shape with the brush is a shape command of the fill and shape tools, which
+    // come with their own issue; nothing is painted or recorded until then.
+    return 0;
+}
+
+}  // namespace neet

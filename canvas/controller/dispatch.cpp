@@ -1,0 +1,709 @@
+// The tool dispatch of a canvas: what a press, move, drag and release do for each tool, in the
+// order the handlers take their steps.
+#include "canvas/controller/dispatch.h"
+
+#include <cmath>
+
+#include "base/system/clock.h"
+#include "base/system/key_state.h"
+#include "brush/engine/brush_manager.h"
+#include "canvas/controller/controller.h"
+#include "canvas/core/manager.h"
+#include "canvas/view/view.h"
+#include "engine/document/app_settings.h"
+#include "engine/document/document.h"
+#include "engine/document/snap_state.h"
+#include "engine/document/tool_state.h"
+#include "engine/layer/layer.h"
+#include "image/raster/overlay_segments.h"
+
+namespace neet {
+
+namespace {
+
+constexpr uint64_t kAlt = 18;
+// Zoom drags: steps of this many view pixels (the first is longer), or the continuous zoom
+// once the pointer moved this far.
+constexpr double kZoomStepPixels = 60.0;
+constexpr double kZoomNextStepPixels = 30.0;
+constexpr double kZoomContinuousPixels = 15.0;
+// Brush-size drags: radius change per view pixel at zoom 1, doubled above this radius.
+constexpr double kSizePerPixel = 0.25;
+constexpr double kSizeFastRadius = 100.0;
+// Refresh flags the dispatcher adds.
+constexpr int kFlagLongPress = 0x100;
+constexpr int kFlagBrushSize = 0x404;
+constexpr int kFlagPatternSource = 0x2000;
+constexpr int kFlagRulerSet = 0x40;
+constexpr int kFlagDropMoves = 0x2A0;
+constexpr int kFlagGradient = 657;
+constexpr int kFlagPanelDivide = 161;
+
+bool IsBrushShapeBox(int32_t shape) {
+    return shape == 1 || shape == 4 || shape == 5 || shape == 6;
+}
+bool IsBrushShapePoints(int32_t shape) {
+    return shape == 2 || shape == 3 || shape == 7 || shape == 8;
+}
+
+}  // namespace
+
+CVectorEditTool::CVectorEditTool(CMangaCanvasController* owner) : controller(owner) {}
+
+uint64_t CVectorEditTool::NowMs() const {
+    return static_cast<uint64_t>(GetTimeMs());
+}
+
+bool CVectorEditTool::IsInsideView(double vx, double vy) const {
+    const CMangaView* view = controller->GetCanvasView();
+    return std::isfinite(vx) && std::isfinite(vy) && vx >= 0.0 && vy >= 0.0 &&
+           vx < view->GetWidth() && vy < view->GetHeight();
+}
+
+void CVectorEditTool::MapPoint(double vx, double vy) {
+    if (!std::isfinite(vx) || !std::isfinite(vy)) return;
+    if (hasLastEvent) {
+        moveDX = vx - viewX;
+        moveDY = vy - viewY;
+    } else {
+        moveDX = moveDY = 0.0;
+    }
+    hasLastEvent = true;
+    viewX = vx;
+    viewY = vy;
+    controller->GetCanvasView()->ScreenToDocument(vx, vy, docX, docY);
+    // Grid snapping of shape drags comes with the grid tools; the snapped point is the pointer.
+    snapX = docX;
+    snapY = docY;
+}
+
+void CVectorEditTool::PushSample(const TStrokePoint& p) {
+    samples[2] = samples[1];
+    samples[1] = samples[0];
+    samples[0] = p;
+}
+
+void CVectorEditTool::SyncToolInputs() {
+    // The button of the registered press, 1 between presses (eligibility asks before a press).
+    brushPointer.pressedButton = button;
+    brushPointer.pressX = pressDocX;
+    brushPointer.pressY = pressDocY;
+    brushPointer.lastBrushX = controller->lastStrokeEnd.x;
+    brushPointer.lastBrushY = controller->lastStrokeEnd.y;
+    brushPointer.pointerX = docX;
+    brushPointer.pointerY = docY;
+    brushPointer.penActive = controller->IsPenActive();
+    brushPointer.ctrlLatched = controller->ctrlLatch;
+    brushPointer.normalMode = controller->IsNormalMode();
+    brushPointer.transformRunning = controller->IsFreeTransformActive();
+    brushPointer.isKeyDown = controller->GetKeyQuery();
+
+    previewInput.pressX = pressDocX;
+    previewInput.pressY = pressDocY;
+    previewInput.pressSnappedX = pressSnapX;
+    previewInput.pressSnappedY = pressSnapY;
+    previewInput.pointerX = docX;
+    previewInput.pointerY = docY;
+    previewInput.pointerSnappedX = snapX;
+    previewInput.pointerSnappedY = snapY;
+    previewInput.lastBrushX = controller->lastStrokeEnd.x;
+    previewInput.lastBrushY = controller->lastStrokeEnd.y;
+    previewInput.selectionMoving = selectionMove;
+    previewInput.shapeOnLayer = controller->CanUseShapeOnLayer();
+    if (const CMangaEngine* e = controller->GetEngine()) previewInput.shiftDown = e->IsShiftDown();
+    previewInput.clicked = controller->shapePoints;
+}
+
+void CVectorEditTool::UpdatePreview() {
+    if (!penDown && controller->shapePoints.empty()) return;
+    // Each preview replaces the one before it.
+    GetOutlineSegments().Clear();
+    const CMangaToolState* ts = controller->GetToolState();
+    const int32_t shape = controller->GetToolSettings()->shapeMode;
+    CMangaShapePreview* preview = controller->GetShapePreview();
+    if (ts->IsBrushFamily()) {
+        if (shape == 1)
+            preview->LinePreview();
+        else if (shape == 4)
+            preview->RectanglePreview();
+        else if (shape == 5 || shape == 6)
+            preview->EllipsePreview(shape == 6);
+        else if (IsBrushShapePoints(shape))
+            preview->PolylinePreview(shape == 3 || shape == 8);
+    } else if (ts->IsFillShape3() || ts->IsSelectShape3()) {
+        preview->PolygonPreview(true);
+    } else if (ts->IsFillLine() || ts->IsFillLine2() || ts->IsFillFrame()) {
+        preview->PolylinePreview(ts->IsFillFrame());
+    } else if ((ts->IsSelectFamily() || ts->IsFillFamily()) && penDown && !selectionMove) {
+        if (ts->IsSelectShape0() || ts->IsSelectShape1() || ts->IsSelectShape2() ||
+            ts->IsFillShape0() || ts->IsFillShape1() || ts->IsFillShape2())
+            preview->RubberBandRect();
+    } else if ((ts->IsGradient() || ts->IsPanelDivide()) && penDown) {
+        preview->LinePreview();
+    }
+}
+
+// --- Press -----------------------------------------------------------------------------------
+
+int CVectorEditTool::OnPress(int pressButton, double vx, double vy, const TPenInput& pen) {
+    int flags = 0;
+    // A second press without a release first ends the gesture that ran, so no stroke is left
+    // half open.
+    if (penDown) flags |= OnRelease(button, viewX, viewY, pressPen);
+
+    pressTime = NowMs();
+    pressPen = pen;
+    flags |= OnMove(vx, vy);
+    pressViewX = viewX;
+    pressViewY = viewY;
+    pressDocX = docX;
+    pressDocY = docY;
+    pressSnapX = snapX;
+    pressSnapY = snapY;
+    dragLastX = viewX;
+    dragLastY = viewY;
+    pressInside = IsInsideView(vx, vy);
+    if (!pressInside) return flags;
+    if (pressButton != 1 && pressButton != 2 && pressButton != 4) {
+        pressInside = false;
+        return flags;
+    }
+    if (!controller->IsFreeTransformActive()) controller->UpdateStatusText();
+    // Hit tests of rulers, handles and overlay buttons, and symmetry placement by press, come
+    // with the object tools; none takes the press before then.
+
+    penDown = true;
+    controller->pointerBusy.store(true);
+    button = pressButton;
+    spaceAtPress = controller->IsKeyHeld(kVkSpace);
+    pointsAtPress = !controller->shapePoints.empty();
+    longPressDone = false;
+    zoomSteps = 0;
+    zoomAccum = 0.0;
+    controller->CommitLiquifyIfPending(controller->GetToolState()->IsLiquify());
+    controller->liquifyUsed = controller->liquifyUsed || controller->GetToolState()->IsLiquify();
+    SyncToolInputs();
+    flags |= PressTool(pressButton, pen);
+    SyncToolInputs();
+    return flags;
+}
+
+void CVectorEditTool::AppendShapePoint(int pressButton) {
+    const CMangaToolState* ts = controller->GetToolState();
+    if (!controller->AllowsToolKeys()) return;
+    if (ts->IsFillFamily() && !controller->NoKeyHeld()) return;
+    if (ts->IsBrushFamily() && controller->IsKeyHeld(kVkShift)) return;
+    if (!ts->IsSelectFamily()) {
+        const CMangaEngine* e = controller->GetEngine();
+        if (!e || e->IsLockedInTree(e->GetLayers()->GetCurrent())) return;
+    }
+    std::vector<TPoint2>& points = controller->shapePoints;
+    if (pressButton == 2) {
+        if (!points.empty()) points.pop_back();
+        return;
+    }
+    if (pressButton != 1) return;
+    TPoint2 p = ts->IsBrushFamily() ? TPoint2(std::floor(snapX) + 0.5, std::floor(snapY) + 0.5)
+                                    : TPoint2(std::floor(snapX + 0.5), std::floor(snapY + 0.5));
+    if (!points.empty() && points.back().x == p.x && points.back().y == p.y) return;
+    points.push_back(p);
+}
+
+int CVectorEditTool::PressTool(int pressButton, const TPenInput& pen) {
+    CMangaToolState* ts = controller->GetToolState();
+    CBrushManager* options = controller->GetToolSettings();
+    const int32_t mode = controller->GetTempMode();
+    const bool eyedropChord = controller->NoKeyHeld() || controller->GetKeys().IsExactly({16});
+
+    if (((ts->IsEyedropper() && eyedropChord) ||
+         ((mode == kTempEyedropper || mode == kTempEyedropperInvert) &&
+          ts->AllowsAltEyedropper())) &&
+        !ts->IsPatternBrush()) {
+        if (pressButton == 1 && (controller->IsPointerInDocument() || options->spoitTransparent))
+            return controller->PickColorAt(static_cast<int>(std::floor(docX)),
+                                           static_cast<int>(std::floor(docY)),
+                                           controller->IsKeyHeld(kVkShift));
+        return 0;
+    }
+    if (mode == kTempPatternSource && pressButton == 1) {
+        options->patternBrush.options.anchorX = docX;
+        options->patternBrush.options.anchorY = docY;
+        return kFlagPatternSource;
+    }
+    // View gestures act in the drag and release.
+    if (pressButton == 4 || mode == kTempHand || mode == kTempRotate || mode == kTempZoomIn ||
+        mode == kTempZoomOut || mode == kTempLayerPick || ts->IsViewTool())
+        return 0;
+
+    if (ts->IsBrushFamilyOrSelectPen()) {
+        CBrushInfo* brush = options->GetCurrentBrush();
+        if (mode == kTempBrushSize) {
+            if (brush->kind == 4) return 0;
+            brushSizeDrag = true;
+            sizeDragStart = brush->GetSize();
+            sizeDragMoved = 0.0;
+            return 0;
+        }
+        const int32_t shape = options->shapeMode;
+        if (mode == kTempStraightLine && pressButton == 1 && shape == kBrushShapeFreehand &&
+            !controller->GetSnapState()->editing) {
+            BeginBusy();
+            std::vector<TPoint2> line = {controller->lastStrokeEnd, TPoint2(docX, docY)};
+            const int flags = controller->BrushShape(line, false, false);
+            controller->lastStrokeEnd = TPoint2(docX, docY);
+            EndBusy();
+            return flags;
+        }
+        if (shape == kBrushShapeFreehand) {
+            if ((mode == kTempNone || mode == kTempCtrl) &&
+                controller->GetBrushTool()->IsThreadEligible()) {
+                controller->BeginCtrlLatch();
+                SyncToolInputs();
+                TStrokePoint s(TPenEvent(viewX, viewY, pen, NowMs()));
+                PushSample(s);
+                return controller->StrokeTo(pressButton, viewX, viewY, pen);
+            }
+            return 0;
+        }
+        if (IsBrushShapePoints(shape)) AppendShapePoint(pressButton);
+        return 0;
+    }
+    if (ts->IsFillFamily()) {
+        if (ts->IsFillShape3() || ts->IsFillLine() || ts->IsFillLine2() || ts->IsFillFrame())
+            AppendShapePoint(pressButton);
+        // The bucket and the shape fills are fill commands that come with the fill tools.
+        return 0;
+    }
+    if (ts->IsSelectFamily()) {
+        const CMangaSettings* settings = controller->GetSettings();
+        if (pressButton == 1 && controller->NoKeyHeld() && controller->SelectCombineMode() == 0 &&
+            !settings->selectToolActive && controller->shapePoints.empty() &&
+            controller->IsPointerInSelection()) {
+            selectionMove = true;
+            return 0;
+        }
+        if (ts->IsSelectShape3()) AppendShapePoint(pressButton);
+        return 0;
+    }
+    if (ts->IsMove()) {
+        int flags = 0;
+        if (controller->AllowsToolKeys() && controller->CanUseSelectionTools() &&
+            options->movePickLayer)
+            flags |= controller->PickLayerAtPress(false);
+        if (controller->CanDrawOnLayer() && controller->GetKeys().AllowsMoveKeys() &&
+            pressButton == 1) {
+            if (CMangaEngine* e = controller->GetEngine()) {
+                e->SetAxisConstrained(controller->IsKeyHeld(kVkShift));
+                e->CaptureModifierKeys();
+            }
+            layerMove = true;
+        }
+        return flags;
+    }
+    // Text, operation, panel-divide and gradient presses belong to the text, object, comic and
+    // gradient tools, which come with their own issue.
+    return 0;
+}
+
+// --- Move and drag ---------------------------------------------------------------------------
+
+int CVectorEditTool::OnMove(double vx, double vy) {
+    if (!std::isfinite(vx) || !std::isfinite(vy)) return 0;
+    MapPoint(vx, vy);
+    CMangaBrushTool* brush = controller->GetBrushTool();
+    brush->direction[0] = (brush->direction[0] + moveDX) * 0.7;
+    brush->direction[1] = (brush->direction[1] + moveDY) * 0.7;
+
+    CBrushInfo* current = controller->GetToolSettings()->GetCurrentBrush();
+    if (current->options.GetUseBase(current->kind)) {
+        current->options.baseX = docX;
+        current->options.baseY = docY;
+        if (controller->baseCrossShown && !controller->IsFreeTransformActive()) {
+            controller->DrawBaseCross();
+            return 0;
+        }
+    }
+    controller->UpdateStatusText();
+    CMangaSnapState* snap = controller->GetSnapState();
+    snap->cursor = TPoint2(docX, docY);
+    const CMangaToolState* ts = controller->GetToolState();
+    const int32_t mode = controller->GetTempMode();
+    if (ts->IsEyedropper() ||
+        ((mode == kTempEyedropper || mode == kTempEyedropperInvert) && !ts->IsPatternBrush()))
+        controller->UpdatePickStatus();
+    SyncToolInputs();
+    UpdatePreview();
+    return 0;
+}
+
+int CVectorEditTool::DragZoom(double vx, double vy) {
+    const CMangaSettings* settings = controller->GetSettings();
+    double d = settings->zoomDir == 1 ? vx - pressViewX : vy - pressViewY;
+    if (settings->zoomDir != 1 && settings->wheelReverse) d = -d;
+    const bool zoomIn = controller->GetTempMode() == kTempZoomIn;
+    if (settings->zoomType == 0) {
+        const double moved = d - zoomAccum;
+        const double need = zoomSteps == 0 ? kZoomStepPixels : kZoomNextStepPixels;
+        if (std::fabs(moved) > need) {
+            moved > 0 ? controller->ZoomInAt(pressViewX, pressViewY)
+                      : controller->ZoomOutAt(pressViewX, pressViewY);
+            zoomAccum = d;
+            ++zoomSteps;
+        }
+        (void)zoomIn;
+        return 0;
+    }
+    if (zoomSteps == 0 && std::fabs(d) <= kZoomContinuousPixels) return 0;
+    if (zoomSteps == 0) {
+        zoomDragStartZoom = controller->GetCanvasView()->GetParam()->GetZoom();
+        zoomSteps = 1;
+    }
+    controller->GetCanvasView()->GetParam()->SetZoom(zoomDragStartZoom);
+    controller->ZoomByDrag(pressDocX, pressDocY, pressViewX, pressViewY, -d);
+    return 0;
+}
+
+int CVectorEditTool::DragView(int dragButton, double vx, double vy, double ddx, double ddy) {
+    CMangaView* view = controller->GetCanvasView();
+    CMangaViewParam* param = view->GetParam();
+    const CMangaToolState* ts = controller->GetToolState();
+    const int32_t mode = controller->GetTempMode();
+    if (controller->IsKeyHeld(kVkControl) || selectionMove) return 0;
+    const bool hand = ts->IsHand() || mode == kTempHand || dragButton == 4;
+    const bool rotate = (ts->IsRotateTool() && !controller->IsFreeTransformActive()) ||
+                        mode == kTempRotate ||
+                        ((ts->IsHand() || dragButton == 4) && controller->IsKeyHeld(kVkShift));
+    if (ts->IsHand() && mode == kTempNone && dragButton != 4 && controller->IsFreeTransformActive())
+        return 0;
+    if (rotate) {
+        if (rotateResetTime != 0 && NowMs() - rotateResetTime < kRotateLockMs) return 0;
+        const double cx = view->GetWidth() * 0.5, cy = view->GetHeight() * 0.5;
+        const double a0 = std::atan2(vy - ddy - cy, vx - ddx - cx);
+        const double a1 = std::atan2(vy - cy, vx - cx);
+        double change = a1 - a0;
+        param->RotateBy(param->IsFlippedX() ? change : -change);
+        return 0;
+    }
+    if (hand) param->ScrollByRotated(ddx, ddy);
+    return 0;
+}
+
+int CVectorEditTool::OnDrag(int dragButton, double vx, double vy, const TPenInput& pen) {
+    if (!std::isfinite(vx) || !std::isfinite(vy)) return 0;
+    if (!penDown) return OnMove(vx, vy);
+    // The canvas may run the move handler at the same point first, so drags measure from the
+    // previous drag rather than from the previous event.
+    const double ddx = vx - dragLastX, ddy = vy - dragLastY;
+    dragLastX = vx;
+    dragLastY = vy;
+    CMangaBrushTool* brush = controller->GetBrushTool();
+    if (brush->IsStroking()) {
+        MapPoint(vx, vy);
+        // The direction takes each movement once, whether or not the move handler saw it.
+        if (moveDX != 0.0 || moveDY != 0.0) {
+            brush->direction[0] = (brush->direction[0] + moveDX) * 0.7;
+            brush->direction[1] = (brush->direction[1] + moveDY) * 0.7;
+        }
+        PushSample(TStrokePoint(TPenEvent(vx, vy, pen, NowMs())));
+        SyncToolInputs();
+        return controller->StrokeTo(button, vx, vy, pen);
+    }
+    OnMove(vx, vy);
+    const CMangaToolState* ts = controller->GetToolState();
+    const int32_t mode = controller->GetTempMode();
+    CBrushManager* options = controller->GetToolSettings();
+
+    if (brushSizeDrag) {
+        CBrushInfo* current = options->GetCurrentBrush();
+        const double zoom = controller->GetCanvasView()->GetParam()->GetZoom();
+        double change = ddx * kSizePerPixel / zoom;
+        if (current->GetSize() > kSizeFastRadius) change *= 2.0;
+        current->SetCurrentSize(current->GetSize() + change);
+        sizeDragMoved += std::fabs(ddx);
+        return 0;
+    }
+    if (mode == kTempZoomIn || mode == kTempZoomOut) return DragZoom(vx, vy);
+    if (dragButton == 4 || mode == kTempHand || mode == kTempRotate || ts->IsHand() ||
+        ts->IsRotateTool())
+        return DragView(dragButton, vx, vy, ddx, ddy);
+    if ((ts->IsLasso() || ts->IsLassoFill()) && button == 1 && controller->AllowsToolKeys()) {
+        controller->shapePoints.push_back(TPoint2(docX, docY));
+        SyncToolInputs();
+        return 0;
+    }
+    if (ts->IsEyedropper() && options->spoitDrag && button == 1 &&
+        (controller->IsPointerInDocument() || options->spoitTransparent))
+        return controller->PickColorAt(static_cast<int>(std::floor(docX)),
+                                       static_cast<int>(std::floor(docY)),
+                                       controller->IsKeyHeld(kVkShift));
+    if (layerMove) controller->DragLayers(docX - pressDocX, docY - pressDocY, true);
+    return 0;
+}
+
+// --- Release ---------------------------------------------------------------------------------
+
+int CVectorEditTool::ReleaseBox(int releaseButton) {
+    const CMangaToolState* ts = controller->GetToolState();
+    if (!controller->AllowsToolKeys() || !controller->CanUseShapeOnLayer() ||
+        controller->GetSnapState()->editing)
+        return 0;
+    if (!ts->IsSelectFamily()) {
+        if (!controller->CanDrawOnLayer() || snapX == pressSnapX || snapY == pressSnapY) return 0;
+        const std::vector<TPoint2> box = {TPoint2(pressSnapX, pressSnapY), TPoint2(snapX, snapY)};
+        return controller->FillShape(ts->fillMode, box);
+    }
+    if (releaseButton != 1 || !controller->CanUseSelectionTools() || selectionMove) return 0;
+    const CBrushManager* options = controller->GetToolSettings();
+    double x0 = pressSnapX, y0 = pressSnapY, x1 = snapX, y1 = snapY;
+    double w = x1 - x0, h = y1 - y0;
+    if (options->selectConstrain) {
+        const double side = std::max(std::fabs(w), std::fabs(h));
+        w = w < 0 ? -side : side;
+        h = h < 0 ? -side : side;
+    }
+    if (options->selectFromCenter) {
+        x0 -= w;
+        y0 -= h;
+        w *= 2.0;
+        h *= 2.0;
+    }
+    const double x = w < 0 ? x0 + w : x0, y = h < 0 ? y0 + h : y0;
+    w = std::fabs(w);
+    h = std::fabs(h);
+    const int combine = controller->SelectCombineMode();
+    if (ts->IsSelectShape0())
+        controller->SelectRect(x, y, w, h, w, h, combine);
+    else if (ts->IsSelectShape1())
+        controller->SelectEllipse(x, y, w, h, w, h, combine);
+    else if (ts->IsSelectShape2())
+        controller->SelectSuperEllipse(x, y, w, h, w, h, options->GetSlider3Pos(), combine);
+    return 0;
+}
+
+int CVectorEditTool::ReleaseTool(int releaseButton, double vx, double vy, const TPenInput& pen) {
+    CMangaToolState* ts = controller->GetToolState();
+    CBrushManager* options = controller->GetToolSettings();
+    const int32_t mode = controller->GetTempMode();
+    int flags = 0;
+
+    if (controller->GetBrushTool()->IsStroking()) {
+        TStrokePoint release(TPenEvent(docX, docY, pen, NowMs()));
+        if (!options->usePressure) release.pen.pressure = 1.0;
+        release.pen.altitude = button == 2 ? -1.0 : 0.0;
+        flags |= controller->EndTabletStroke(release);
+        controller->EndCtrlLatch();
+        return flags;
+    }
+    if (brushSizeDrag) {
+        CBrushInfo* current = options->GetCurrentBrush();
+        if (sizeDragMoved == 0.0) current->SetCurrentSize(current->R);
+        controller->GetCanvasView()->UpdateAll();
+        return kFlagBrushSize;
+    }
+    if (mode == kTempZoomIn || mode == kTempZoomOut) {
+        if (zoomSteps == 0)
+            flags |=
+                mode == kTempZoomIn ? controller->ZoomInAt(vx, vy) : controller->ZoomOutAt(vx, vy);
+        return flags;
+    }
+    if (releaseButton == 4 || mode == kTempHand || mode == kTempRotate || ts->IsHand() ||
+        ts->IsRotateTool()) {
+        if (controller->NoKeyHeld() || releaseButton == 4) controller->RefreshView();
+        return kRefreshNavi;
+    }
+    if (controller->GetSettings()->rightSpoit && releaseButton == 2) {
+        if (!pointsAtPress && controller->shapePoints.empty())
+            flags |= controller->PickColorAt(static_cast<int>(std::floor(docX)),
+                                             static_cast<int>(std::floor(docY)),
+                                             controller->IsKeyHeld(kVkShift));
+        return flags;
+    }
+    if (mode == kTempLayerPick) {
+        if (controller->CanUseSelectionTools()) flags |= controller->PickLayerAtPress(false);
+        return flags;
+    }
+    if (selectionMove) {
+        const int dx = static_cast<int>(std::floor(docX - pressDocX + 0.5));
+        const int dy = static_cast<int>(std::floor(docY - pressDocY + 0.5));
+        if (dx != 0 || dy != 0) controller->SelectMove(dx, dy);
+        return flags;
+    }
+    if (ts->IsBrushFamilyOrSelectPen()) {
+        const int32_t shape = options->shapeMode;
+        if (IsBrushShapeBox(shape) && controller->CanDrawOnLayer() &&
+            controller->GetBrushTool()->CheckModifierKeys()) {
+            std::vector<TPoint2> box = {TPoint2(pressDocX, pressDocY), TPoint2(docX, docY)};
+            flags |= controller->BrushShape(box, false, false);
+        }
+        return flags;
+    }
+    if (ts->IsFillLine2()) {
+        AppendShapePoint(1);
+        return flags | controller->FinishShape();
+    }
+    if (ts->IsLasso()) {
+        if (controller->AllowsToolKeys()) flags |= controller->FinishShape();
+        return flags;
+    }
+    if (ts->IsLassoFill()) return flags | controller->FinishShape();
+    if (ts->IsSelectShape0() || ts->IsSelectShape1() || ts->IsSelectShape2() ||
+        ts->IsFillShape0() || ts->IsFillShape1() || ts->IsFillShape2() || ts->IsFillRectFrame() ||
+        ts->IsFillEllipse2())
+        return flags | ReleaseBox(releaseButton);
+    const bool toolKeys = controller->AllowsToolKeys() && !spaceAtPress;
+    if (ts->IsBucket()) {
+        if (releaseButton == 1 && toolKeys)
+            flags |= controller->FillBucket(static_cast<int>(std::floor(pressDocX)),
+                                            static_cast<int>(std::floor(pressDocY)));
+        return flags;
+    }
+    if (ts->IsMagicWand()) {
+        if (releaseButton == 1 && toolKeys && !selectionMove)
+            flags |= controller->SelectAuto(static_cast<int>(std::floor(pressDocX)),
+                                            static_cast<int>(std::floor(pressDocY)),
+                                            controller->SelectCombineMode());
+        return flags;
+    }
+    if (ts->IsGradient()) {
+        if (toolKeys)
+            controller->DrawGradient(std::floor(pressSnapX) + 0.5, std::floor(pressSnapY) + 0.5,
+                                     std::floor(snapX) + 0.5, std::floor(snapY) + 0.5);
+        return kFlagGradient;
+    }
+    if (ts->IsPanelDivide()) {
+        if (!controller->GetSnapState()->editing)
+            controller->DividePanel(static_cast<int>(pressDocX), static_cast<int>(pressDocY),
+                                    static_cast<int>(docX), static_cast<int>(docY),
+                                    controller->IsKeyHeld(kVkControl));
+        return kFlagPanelDivide;
+    }
+    if (ts->IsMove() && layerMove) {
+        const CMangaEngine* e = controller->GetEngine();
+        const CMangaLayer* layer = e ? e->GetLayer(e->GetLayers()->GetCurrent()) : nullptr;
+        if (options->moveEachDrag || (layer && layer->IsVector()) || (e && e->IsAxisConstrained()))
+            flags |= controller->CommitMove(false);
+        return flags;
+    }
+    // Text and object releases come with the text and object tools.
+    return flags;
+}
+
+int CVectorEditTool::OnRelease(int releaseButton, double vx, double vy, const TPenInput& pen) {
+    int flags = 0;
+    const bool finite = std::isfinite(vx) && std::isfinite(vy);
+    if (finite) MapPoint(vx, vy);
+    if (!penDown) {
+        controller->ResetTool(false);
+    } else {
+        SyncToolInputs();
+        flags |= ReleaseTool(releaseButton, viewX, viewY, pen);
+    }
+
+    CMangaSnapState* snap = controller->GetSnapState();
+    if (snap->IsCurve()) {
+        snap->EndPointDrag();
+        if (snap->editing && controller->IsCtrlChord() && controller->SetRulerEllipseFromDrag(true))
+            flags |= kFlagRulerSet;
+    }
+    if (controller->keyDuringStroke) controller->RefreshView();
+    if (CMangaKeyState::NoKeyPhysicallyHeld(controller->GetKeyQuery())) {
+        controller->GetKeys().Clear();
+        controller->UpdateTempMode();
+    }
+    penDown = false;
+    controller->pointerBusy.store(false);
+    controller->ApplyDeferredKeys();
+    button = 1;
+    zoomSteps = 0;
+    zoomAccum = 0.0;
+    controller->keyDuringStroke = false;
+    controller->operationHover.Reset();
+    controller->transformHover.Reset();
+    if (controller->shapePoints.empty()) GetOutlineSegments().Clear();
+    ResetDrag();
+    SyncToolInputs();
+    return flags;
+}
+
+// --- Double click, long press and state ------------------------------------------------------
+
+int CVectorEditTool::OnDoubleClick() {
+    const CMangaToolState* ts = controller->GetToolState();
+    const int32_t shape = controller->GetToolSettings()->shapeMode;
+    int flags = 0;
+    const bool polygonRow = (ts->IsBrushFamily() && IsBrushShapePoints(shape)) ||
+                            ts->IsFillShape3() || ts->IsSelectShape3() || ts->IsFillLine() ||
+                            ts->IsFillLine2() || ts->IsFillFrame();
+    if (polygonRow && controller->AllowsToolKeys()) flags |= controller->FinishShape();
+    if (ts->IsLasso() && controller->AllowsToolKeys() && !controller->IsFreeTransformActive()) {
+        controller->shapePoints.clear();
+        controller->SelectClear();
+    }
+    if (ts->IsRotateTool() || controller->GetTempMode() == kTempRotate ||
+        (ts->IsHand() && controller->IsKeyHeld(kVkShift))) {
+        BeginBusy();
+        controller->GetCanvasView()->GetParam()->SetAngle(0.0);
+        EndBusy();
+        controller->RefreshView();
+        rotateResetTime = NowMs();
+        flags |= kRefreshNavi;
+    }
+    return flags;
+}
+
+int CVectorEditTool::CheckLongPress(uint64_t nowMs) {
+    if (!penDown || longPressDone || nowMs < pressTime || nowMs - pressTime < kLongPressMs)
+        return 0;
+    const CMangaToolState* ts = controller->GetToolState();
+    const bool family =
+        ts->IsFillFamily() || (ts->IsSelectFamily() && !ts->IsLasso()) || ts->IsBrushFamily();
+    const bool rulerPlacing = ts->IsBrushFamily() && controller->GetSnapState()->editing &&
+                              !controller->GetBrushTool()->IsStroking();
+    if (!(family && !controller->shapePoints.empty()) && !rulerPlacing) return 0;
+    longPressDone = true;
+    return OnDoubleClick() | kFlagLongPress;
+}
+
+void CVectorEditTool::ResetDrag() {
+    selectionMove = false;
+    brushSizeDrag = false;
+    layerMove = false;
+    zoomSteps = 0;
+    zoomAccum = 0.0;
+    sizeDragMoved = 0.0;
+}
+
+void CVectorEditTool::ResetState() {
+    ResetDrag();
+    penDown = false;
+    button = 1;
+    handFlag = false;
+    rotateFlag = false;
+    pressInside = false;
+    longPressDone = false;
+    for (TStrokePoint& s : samples) s = TStrokePoint();
+    SyncToolInputs();
+}
+
+bool CVectorEditTool::HasPendingMove() const {
+    const CMangaEngine* e = controller->GetEngine();
+    if (!e) return false;
+    for (int i = 0; i < e->GetLayers()->GetCount(); ++i) {
+        const CMangaLayer* layer = e->GetLayer(i);
+        if (layer && (layer->GetMoveStartX() != 0.0 || layer->GetMoveStartY() != 0.0)) return true;
+    }
+    return false;
+}
+
+int CVectorEditTool::CommitPendingEdit() {
+    if (!HasPendingMove()) return 0;
+    return controller->CommitMove(false);
+}
+
+int CVectorEditTool::DropPendingMoves() {
+    if (!HasPendingMove()) return 0;
+    controller->ClearPendingMoves();
+    return kFlagDropMoves;
+}
+
+}  // namespace neet

@@ -1,0 +1,120 @@
+// The tool dispatcher of one canvas controller: it keeps the pointer's positions and the state of
+// the running gesture (press, button, hand and rotate flags, drags of the view, the brush size,
+// the selection and the bucket) and decides, tool by tool, what a press, move, drag and release
+// do, calling back into the controller for strokes, picks and document commands.
+#pragma once
+
+#include <cstdint>
+
+#include "brush/model/stroke_input.h"
+#include "canvas/tools/brush_tool.h"
+#include "canvas/tools/shape_preview.h"
+
+namespace neet {
+
+class CMangaCanvasController;
+
+class CVectorEditTool {
+public:
+    // A press held this long acts once as a double click while shape points are collected.
+    static constexpr uint64_t kLongPressMs = 500;
+    // No rotation for this long after a double click reset it.
+    static constexpr uint64_t kRotateLockMs = 500;
+
+    explicit CVectorEditTool(CMangaCanvasController* owner);
+
+    // Refresh flags as the controller's entry points answer them.
+    int OnPress(int button, double vx, double vy, const TPenInput& pen);
+    int OnMove(double vx, double vy);
+    int OnDrag(int button, double vx, double vy, const TPenInput& pen);
+    int OnRelease(int button, double vx, double vy, const TPenInput& pen);
+    int OnDoubleClick();
+    // Runs the double click once per press when the press is still held long enough.
+    int CheckLongPress(uint64_t nowMs);
+
+    // Forgets the drag state of the running gesture (zoom steps, size drag, selection move,
+    // bucket).
+    void ResetDrag();
+    // Forgets the registered press as well.
+    void ResetState();
+    // After a cancelled stroke: the layer's state is read again at the next press.
+    void UpdateForLayer() {}
+    // A pending layer move or free transform is made permanent; refresh flags.
+    int CommitPendingEdit();
+    // Pending layer offsets are dropped; 0x2A0 when something was pending.
+    int DropPendingMoves();
+    bool HasPendingMove() const;
+
+    // Maps a view position into the stored pointer fields (view, document, grid-snapped).
+    void MapPoint(double vx, double vy);
+    // Copies the gesture into the records the brush tool and the previews read.
+    void SyncToolInputs();
+    // Stores the newest raw sample, shifting the older two.
+    void PushSample(const TStrokePoint& p);
+    const TStrokePoint& GetSample(int age) const {
+        return samples[age < 0 ? 0 : (age > 2 ? 2 : age)];
+    }
+
+    // --- Gesture state, read by the controller -----------------------------------------------
+    bool penDown = false;  // a press is registered and not yet released
+    // Set by the canvas while more than one contact is down (needs: read it where a second
+    // contact matters to a tool).
+    bool multiContact = false;
+    int button = 1;  // button of the registered press, 1 between presses
+    bool handFlag = false;
+    bool rotateFlag = false;
+    bool selectionMove = false;
+    bool brushSizeDrag = false;
+
+    double viewX = 0.0;  // pointer, view pixels
+    double viewY = 0.0;
+    double moveDX = 0.0;  // movement since the previous event, view pixels
+    double moveDY = 0.0;
+    double docX = 0.0;  // pointer, document pixels
+    double docY = 0.0;
+    double snapX = 0.0;  // pointer, grid-snapped document pixels
+    double snapY = 0.0;
+    double pressViewX = 0.0;
+    double pressViewY = 0.0;
+    double pressDocX = 0.0;
+    double pressDocY = 0.0;
+    double pressSnapX = 0.0;
+    double pressSnapY = 0.0;
+    uint64_t pressTime = 0;
+    TPenInput pressPen;
+    // What the brush tool and the shape previews read of the gesture; kept current here.
+    TBrushPointerState brushPointer;
+    TShapePreviewInput previewInput;
+    double prevX = 0.0;  // the stored previous point of the zoom drags
+    double prevY = 0.0;
+    double dragLastX = 0.0;  // view position of the previous drag (the press at first)
+    double dragLastY = 0.0;
+
+private:
+    bool IsInsideView(double vx, double vy) const;
+    int PressTool(int button, const TPenInput& pen);
+    int DragView(int button, double vx, double vy, double ddx, double ddy);
+    int DragZoom(double vx, double vy);
+    int ReleaseTool(int button, double vx, double vy, const TPenInput& pen);
+    int ReleaseBox(int button);
+    void AppendShapePoint(int button);
+    void UpdatePreview();
+    uint64_t NowMs() const;
+
+    CMangaCanvasController* controller;
+    TStrokePoint samples[3];
+    bool hasLastEvent = false;
+    bool pressInside = false;
+    bool spaceAtPress = false;
+    bool pointsAtPress = false;
+    bool longPressDone = false;
+    bool layerMove = false;
+    int zoomSteps = 0;
+    double zoomAccum = 0.0;
+    double zoomDragStartZoom = 1.0;
+    double sizeDragStart = 0.0;
+    double sizeDragMoved = 0.0;
+    uint64_t rotateResetTime = 0;
+};
+
+}  // namespace neet
