@@ -1,0 +1,234 @@
+// The benchmark stroke through the canvas: 1000 samples on a circle on a 5000 x 5000 document
+// shown in a 2000 x 2000 view, as press, moves and release reach the canvas, with the canvas
+// thread off and on; and in the same run the bare stroke engine painting the same accepted
+// points on a layer of the same size. Time per sample for each; the closing table gives the
+// canvas's cost over the bare engine (the goal is at most 1.5: canvas, tool and view together
+// cost no more than half again the engine's own work).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/geometry/rect.h"
+#include "brush/engine/brush_engine.h"
+#include "brush/engine/brush_manager.h"
+#include "brush/model/brush_info.h"
+#include "brush/model/stroke_input.h"
+#include "canvas/controller/controller.h"
+#include "canvas/core/manager.h"
+#include "canvas/input/canvas.h"
+#include "canvas/input/canvas_thread.h"
+#include "canvas/tools/brush_tool.h"
+#include "canvas/view/view.h"
+#include "engine/document/app_settings.h"
+#include "engine/document/document.h"
+#include "engine/document/work_buffer.h"
+#include "engine/history/undo.h"
+#include "engine/layer/layer.h"
+#include "image/tiles/tile_image.h"
+
+namespace {
+
+constexpr int kDocumentSide = 5000;
+constexpr int kViewSide = 2000;
+constexpr int kSamples = 1000;
+
+struct TSample {
+    double x;
+    double y;
+    double pressure;
+};
+
+// One turn on a circle in the middle of the view, the pressure rising and falling twice.
+const std::vector<TSample>& Samples() {
+    static const std::vector<TSample> samples = [] {
+        std::vector<TSample> out;
+        const double pi = 3.14159265358979323846;
+        for (int i = 0; i < kSamples; ++i) {
+            const double a = 2.0 * pi * i / kSamples;
+            out.push_back({kViewSide / 2 + 700.0 * std::cos(a), kViewSide / 2 + 700.0 * std::sin(a),
+                           0.6 - 0.3 * std::cos(2.0 * a)});
+        }
+        return out;
+    }();
+    return samples;
+}
+
+// The accepted points and stroke settings of the last canvas stroke, which the bare engine
+// paints again.
+struct TCapturedStroke {
+    std::vector<neet::TStrokePoint> points;
+    neet::TStrokeSettings settings;
+    neet::CBrushInfo brush;
+    bool valid = false;
+};
+TCapturedStroke& Captured() {
+    static TCapturedStroke captured;
+    return captured;
+}
+
+struct TBenchCanvas {
+    std::unique_ptr<neet::CMangaManager> manager;
+    std::unique_ptr<neet::KeshelCanvas> canvas;
+    std::unique_ptr<neet::KeshelCanvasThread> thread;
+
+    bool Make(bool threaded) {
+        manager = std::make_unique<neet::CMangaManager>();
+        canvas = std::make_unique<neet::KeshelCanvas>(manager.get());
+        if (!canvas->IsValid()) return false;
+        if (!canvas->GetEngine()->Initialize(kDocumentSide, kDocumentSide, neet::kLayer32bpp))
+            return false;
+        if (!canvas->Resize(kViewSide, kViewSide)) return false;
+        canvas->GetView()->GetParam()->SetZoom(1.0);
+        canvas->GetView()->PlaceDocumentPoint(kDocumentSide / 2, kDocumentSide / 2, kViewSide / 2,
+                                              kViewSide / 2);
+        canvas->UpdateView();
+        manager->GetSettings()->canvasThread = threaded;
+        thread = std::make_unique<neet::KeshelCanvasThread>();
+        thread->SetCanvas(canvas.get());
+        return true;
+    }
+    ~TBenchCanvas() {
+        thread.reset();
+        canvas.reset();
+        manager.reset();
+    }
+
+    // The tool's accepted points before the release ends the stroke.
+    void Capture() {
+        neet::CBrushManager& bm = *manager->GetBrushManager();
+        TCapturedStroke& c = Captured();
+        c.points = bm.strokeInput.points;
+        c.settings = canvas->GetController()->GetBrushTool()->GetDrawColor();
+        c.brush = *bm.GetCurrentBrush();
+        c.valid = !c.points.empty();
+    }
+
+    void Stroke() {
+        const std::vector<TSample>& s = Samples();
+        thread->Press(s[0].x, s[0].y, neet::TPenInput(s[0].pressure), -1, neet::kButtonLeft);
+        for (int i = 1; i < kSamples; ++i)
+            thread->Move(s[i].x, s[i].y, neet::TPenInput(s[i].pressure), -1, neet::kButtonLeft);
+        if (!manager->GetSettings()->canvasThread) Capture();
+        thread->Release(s.back().x, s.back().y, neet::TPenInput(s.back().pressure), -1,
+                        neet::kButtonLeft);
+        thread->WaitDrained(600000);
+        canvas->Repaint(nullptr);
+    }
+};
+
+void BM_CanvasStroke(benchmark::State& state, bool threaded) {
+    TBenchCanvas bench;
+    if (!bench.Make(threaded)) {
+        state.SkipWithError("no canvas");
+        return;
+    }
+    for (auto _ : state) {
+        bench.Stroke();
+        state.PauseTiming();
+        bench.canvas->Undo();
+        state.ResumeTiming();
+    }
+    state.counters["us_per_sample"] =
+        benchmark::Counter(double(kSamples) * state.iterations(),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_CanvasStrokeThreadOff(benchmark::State& state) {
+    BM_CanvasStroke(state, false);
+}
+void BM_CanvasStrokeThreadOn(benchmark::State& state) {
+    BM_CanvasStroke(state, true);
+}
+
+// The bare engine on a layer, its backup and the work buffer of the document's size.
+void BM_BareEngine(benchmark::State& state) {
+    TCapturedStroke& c = Captured();
+    if (!c.valid) {
+        state.SkipWithError("run a canvas stroke first");
+        return;
+    }
+    neet::CBrushWorkBuffer work;
+    neet::CImageTile32 layer, backup;
+    if (!work.Prepare(kDocumentSide, kDocumentSide) ||
+        !work.ResizeStrokeImages(kDocumentSide, kDocumentSide) ||
+        !layer.Resize(kDocumentSide, kDocumentSide) ||
+        !backup.Resize(kDocumentSide, kDocumentSide)) {
+        state.SkipWithError("no memory");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        layer.ClearToDefault();
+        work.Clear(true);
+        neet::CBrushInfo brush = c.brush;
+        neet::CBrushEngine engine;
+        neet::CStrokeInput input;
+        input.SetBrush(&brush);
+        state.ResumeTiming();
+        engine.SetBrushKind(brush.kind);
+        engine.StartTimer();
+        for (const neet::TStrokePoint& p : c.points) {
+            const int before = input.GetCount();
+            input.points.push_back(p);
+            engine.SetCanvasInfo(kDocumentSide, kDocumentSide, 350, 0.0, 1.0);
+            engine.SetOrigin(0, 0);
+            engine.SetProtectAlpha(0);
+            engine.SetTargetLayer32(nullptr, &layer, &backup, nullptr, &work);
+            neet::TRect rect;
+            neet::CDirtyTileGrid grid(kDocumentSide, kDocumentSide, 128);
+            benchmark::DoNotOptimize(engine.DrawSegment(input, c.settings, before, rect, grid));
+        }
+    }
+    state.counters["us_per_sample"] =
+        benchmark::Counter(double(kSamples) * state.iterations(),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_CanvasStrokeThreadOff)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CanvasStrokeThreadOn)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareEngine)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Prints the canvas's time per sample over the bare engine's after the console table.
+class CRatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        benchmark::ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+                times_[run.run_name.function_name] = run.GetAdjustedRealTime();
+    }
+    void Finalize() override {
+        benchmark::ConsoleReporter::Finalize();
+        const double bare = Time("BM_BareEngine");
+        std::printf("\nCanvas stroke over the bare engine (goal <= 1.5)\n");
+        for (const char* name : {"BM_CanvasStrokeThreadOff", "BM_CanvasStrokeThreadOn"}) {
+            const double t = Time(name);
+            std::printf("%-28s %10.3f us/sample  ratio %6.3f\n", name, t * 1000.0 / kSamples,
+                        bare > 0.0 ? t / bare : 0.0);
+        }
+        std::printf("%-28s %10.3f us/sample\n", "BM_BareEngine", bare * 1000.0 / kSamples);
+    }
+
+private:
+    double Time(const std::string& name) const {
+        const auto it = times_.find(name);
+        return it == times_.end() ? 0.0 : it->second;
+    }
+    std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    CRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,554 @@
+// The canvas keeps no lock of its own: its pointer entry points run on one thread at a time
+// (the GUI thread, or the canvas thread while that one holds queued events).
+#include "canvas/input/canvas.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <new>
+
+#include "base/system/clock.h"
+#include "base/system/ui_scale.h"
+#include "canvas/controller/controller.h"
+#include "canvas/controller/dispatch.h"
+#include "canvas/core/manager.h"
+#include "canvas/tools/brush_tool.h"
+#include "canvas/view/view.h"
+#include "engine/document/app_settings.h"
+#include "engine/document/document.h"
+#include "engine/document/tool_state.h"
+#include "engine/history/undo.h"
+#include "image/qt/screen_image.h"
+#include "image/transform/transform.h"
+
+namespace neet {
+
+namespace {
+
+std::atomic<int32_t> canvasSerial{0};
+
+constexpr double kPi = 3.14159265358979323846;
+
+bool IsMouseType(int32_t type) {
+    return type == kButtonLeft || type == kButtonMiddle || type == kButtonRight;
+}
+
+bool IsPenType(int32_t type) {
+    return type == kButtonPen || type == kButtonPenSecondary;
+}
+
+bool IsFinite(double x, double y) {
+    return std::isfinite(x) && std::isfinite(y);
+}
+
+// The pen sample's pressure, a missing or absurd reading held to its range.
+double PressureOf(const TPenInput& pen) {
+    TPenInput p = pen;
+    p.Clamp();
+    return p.pressure;
+}
+
+}  // namespace
+
+void TPenTransition::Update(double pressure) {
+    if (pressure > 0.0) {
+        transition = down ? 1 : 0;
+        down = true;
+    } else {
+        transition = down ? 2 : 1;
+        down = false;
+    }
+}
+
+KeshelCanvas::KeshelCanvas(CMangaManager* m) : manager(m) {
+    serial = canvasSerial.fetch_add(1);
+    if (manager) document = manager->AttachDocument();
+    Init();
+}
+
+KeshelCanvas::KeshelCanvas(CMangaManager* m, CMangaDocument* d) : manager(m) {
+    serial = canvasSerial.fetch_add(1);
+    if (manager && d) document = manager->AddRefDocument(d);
+    Init();
+}
+
+KeshelCanvas::~KeshelCanvas() {
+    // The controller's stroke and the view both point into the document: they go first.
+    controller.reset();
+    view.reset();
+    if (manager && document) manager->ReleaseDocument(document);
+    document = nullptr;
+}
+
+void KeshelCanvas::Init() {
+    pinchScale = 1.0;
+    pinchRotation = 0.0;
+    mouseSuppressMs = kMouseSuppressMs;
+    if (!manager || !document || !document->IsValid()) return;
+    view.reset(new (std::nothrow) CMangaView(document->GetEngine()));
+    if (!view) return;
+    controller.reset(new (std::nothrow)
+                         CMangaCanvasController(view.get(), document->GetUndo(), *manager));
+}
+
+CMangaEngine* KeshelCanvas::GetEngine() const {
+    return document ? document->GetEngine() : nullptr;
+}
+
+CMangaUndo* KeshelCanvas::GetUndo() const {
+    return document ? document->GetUndo() : nullptr;
+}
+
+int KeshelCanvas::FindContact(int32_t id) const {
+    for (size_t i = 0; i < contacts.size(); ++i)
+        if (contacts[i].id == id) return int(i);
+    return -1;
+}
+
+int KeshelCanvas::GetButton(int32_t id) const {
+    int button = manager && manager->IsSingleTouchPaint() ? 1 : 0;
+    const int i = FindContact(id);
+    if (i < 0) return button;
+    switch (contacts[i].type) {
+        case kButtonPen:
+        case kButtonLeft:
+            return 1;
+        case kButtonPenSecondary:
+        case kButtonRight:
+            return 2;
+        case kButtonMiddle:
+            return 4;
+        default:
+            return button;
+    }
+}
+
+bool KeshelCanvas::IsStrokeRunning() const {
+    const CMangaBrushTool* tool = controller ? controller->GetBrushTool() : nullptr;
+    return tool && tool->IsStroking();
+}
+
+bool KeshelCanvas::IsTransforming() const {
+    CTransform* tr = view ? view->GetTransform() : nullptr;
+    return tr && tr->inProgress;
+}
+
+bool KeshelCanvas::IsToolBusy() const {
+    return controller && controller->GetDispatcher() && controller->GetDispatcher()->penDown;
+}
+
+bool KeshelCanvas::CanUndo() const {
+    const CMangaEngine* engine = GetEngine();
+    const CMangaUndo* undo = GetUndo();
+    if (!engine || !undo || !engine->GetLayer(engine->GetLayers()->GetCurrent())) return false;
+    return undo->CanUndo() || (controller && controller->HasPendingEdit()) || IsTransforming();
+}
+
+bool KeshelCanvas::CanRedo() const {
+    const CMangaUndo* undo = GetUndo();
+    return undo && !IsTransforming() && undo->CanRedo();
+}
+
+int KeshelCanvas::OnPress(double x, double y, const TPenInput& pen, int32_t id, int32_t type) {
+    if (!IsValid() || !IsFinite(x, y) || type < kButtonTouch || type > kButtonRight) return 0;
+    const int64_t now = GetTimeMs();
+    const double pressure = PressureOf(pen);
+    if (contacts.empty()) {
+        firstPressTime = now;
+        maxContacts = 0;
+    }
+    CMangaToolState* tools = manager->GetToolState();
+    const bool liquifyCurrent = tools && tools->IsBrushFamily() && tools->IsLiquify();
+    if (liquifyCurrent) {
+        GetEngine()->liquifyPending = true;
+    } else {
+        controller->CommitLiquifyIfPending(false);
+    }
+    if (IsMouseType(type) &&
+        (now - lastTouchRelease < mouseSuppressMs || now - lastPenRelease < mouseSuppressMs))
+        return 0;
+
+    const int existing = FindContact(id);
+    if (existing >= 0) {
+        TouchPoint& c = contacts[existing];
+        c.x = x;
+        c.y = y;
+        c.pressure = pressure;
+        c.time = now;
+    }
+    for (const TouchPoint& c : contacts)
+        if (c.type == kButtonPen) return 0;
+    bool touchDown = false;
+    for (const TouchPoint& c : contacts) touchDown = touchDown || c.type == kButtonTouch;
+    if (touchDown && type != kButtonTouch) {
+        if (IsMouseType(type)) ++ignoredMouse;
+        return 0;
+    }
+    if (type == kButtonTouch) {
+        if (IsStrokeRunning()) ++cancelledStrokes;
+        const bool toolHeld = IsToolBusy();
+        bool undoAfter = false;
+        controller->CancelTabletStroke(undoAfter);
+        if (undoAfter) Undo();
+        // The press the tool had is gone with its stroke: its release no longer reaches it.
+        if (toolHeld) toolContacts = 0;
+    }
+    if (existing < 0) {
+        if (int(contacts.size()) >= kMaxContacts) return 0;
+        if (!contacts.empty()) controller->GetDispatcher()->multiContact = true;
+        TouchPoint c;
+        c.x = c.startX = x;
+        c.y = c.startY = y;
+        c.pressure = c.startPressure = pressure;
+        c.time = now;
+        c.id = id;
+        c.type = type;
+        contacts.push_back(c);
+    }
+
+    int result = 0;
+    if (contacts.size() == 1) {
+        const int button = GetButton(id);
+        if (button != 0) {
+            // A repeated press of the contact the tool holds is not a second stroke.
+            if (toolContacts > 0) {
+                result = controller->OnRelease(button, x, y, pressure);
+                toolContacts = 0;
+            }
+            TPenInput p = pen;
+            p.Clamp();
+            result |= controller->OnPressPen(button, x, y, p);
+            ++toolContacts;
+        }
+    }
+    if (contacts.size() == 2) {
+        for (TouchPoint& c : contacts) {
+            c.startX = c.x;
+            c.startY = c.y;
+            c.startPressure = c.pressure;
+        }
+    }
+    if (contacts.size() >= 2) {
+        ComputeGesture();
+        gestureActive = true;
+    }
+    maxContacts = std::max(maxContacts, int32_t(contacts.size()));
+    return result;
+}
+
+int KeshelCanvas::OnMove(double x, double y, const TPenInput& pen, int32_t id, int32_t type) {
+    if (!IsValid() || !IsFinite(x, y)) return 0;
+    const int i = FindContact(id);
+    if (i < 0) return controller->OnMove(x, y);
+    int result = 0;
+    if (i == 0) result = controller->OnMove(x, y);
+    TouchPoint& c = contacts[i];
+    c.x = x;
+    c.y = y;
+    c.pressure = PressureOf(pen);
+    c.time = GetTimeMs();
+    if (contacts.size() < 2) {
+        TPenInput p = pen;
+        p.Clamp();
+        result |= controller->OnDragPen(GetButton(id), x, y, p);
+        controller->RefreshPreviewAfterMove();
+        return result;
+    }
+    ComputeGesture();
+    if (manager->GetSettings() && manager->GetSettings()->twoFingerGestures &&
+        i == int(contacts.size()) - 1)
+        RedrawGestureLive();
+    controller->RefreshPreviewAfterMove();
+    return result;
+}
+
+int KeshelCanvas::OnRelease(double x, double y, const TPenInput& pen, int32_t id, int32_t type) {
+    if (!IsValid()) return 0;
+    const int i = FindContact(id);
+    if (i < 0) return 0;
+    const int64_t now = GetTimeMs();
+    // A release without a usable position ends where the contact last was.
+    if (!IsFinite(x, y)) {
+        x = contacts[i].x;
+        y = contacts[i].y;
+    }
+    const double pressure = PressureOf(pen);
+    if (contacts[i].type == kButtonTouch) lastTouchRelease = now;
+    if (IsPenType(contacts[i].type)) lastPenRelease = now;
+    if (contacts.size() <= 1) controller->GetDispatcher()->multiContact = false;
+    int result = 0;
+    if (contacts.size() == 1) {
+        const int button = GetButton(id);
+        if (button != 0 && toolContacts > 0) {
+            result = controller->OnRelease(button, x, y, pressure);
+            --toolContacts;
+        }
+    }
+    if (gestureActive && contacts.size() <= 2) {
+        CommitGesture();
+        gestureActive = false;
+        pinchScale = 1.0;
+        pinchRotation = 0.0;
+    }
+    controller->RunPreviewCallback();
+    contacts.erase(contacts.begin() + i);
+    if (contacts.empty() && now - firstPressTime < kTapMs) {
+        const CMangaSettings* settings = manager->GetSettings();
+        if (settings && settings->doubleTapUndo && maxContacts == 2) result |= Undo();
+        if (settings && settings->tripleTapRedo && maxContacts == 3) result |= Redo();
+    }
+    return result;
+}
+
+void KeshelCanvas::ComputeGesture() {
+    pinchScale = 1.0;
+    pinchRotation = 0.0;
+    if (contacts.size() < 2) return;
+    const TouchPoint& a = contacts[0];
+    const TouchPoint& b = contacts[1];
+    const double d0 = std::hypot(a.startX - b.startX, a.startY - b.startY);
+    const double d1 = std::hypot(a.x - b.x, a.y - b.y);
+    if (d0 > 0.0 && d1 > 0.0) pinchScale = d1 / d0;
+    if (manager->IsMultiTouchRotate()) {
+        pinchRotation =
+            std::atan2(a.startY - b.startY, a.startX - b.startX) - std::atan2(a.y - b.y, a.x - b.x);
+        if (view->GetParam()->IsFlippedX()) pinchRotation = -pinchRotation;
+    }
+}
+
+namespace {
+
+void Centroids(const std::vector<TouchPoint>& contacts, double& sx, double& sy, double& cx,
+               double& cy) {
+    const size_t n = std::min<size_t>(contacts.size(), 2);
+    sx = sy = cx = cy = 0.0;
+    if (n == 0) return;
+    for (size_t i = 0; i < n; ++i) {
+        sx += contacts[i].startX;
+        sy += contacts[i].startY;
+        cx += contacts[i].x;
+        cy += contacts[i].y;
+    }
+    sx /= n;
+    sy /= n;
+    cx /= n;
+    cy /= n;
+}
+
+}  // namespace
+
+void KeshelCanvas::RedrawGestureLive() {
+    CMangaViewParam* param = view->GetParam();
+    const CMangaViewParam saved = *param;
+    double sx, sy, cx, cy, dx, dy;
+    Centroids(contacts, sx, sy, cx, cy);
+    view->ScreenToDocument(sx, sy, dx, dy);
+    param->SetZoom(saved.GetZoom() * pinchScale);
+    param->SetAngle(saved.GetAngle() + pinchRotation);
+    view->PlaceDocumentPoint(dx, dy, int(cx), int(cy));
+    view->UpdateAll();
+    *param = saved;
+}
+
+void KeshelCanvas::CommitGesture() {
+    CMangaViewParam* param = view->GetParam();
+    double sx, sy, cx, cy, dx, dy;
+    Centroids(contacts, sx, sy, cx, cy);
+    view->ScreenToDocument(sx, sy, dx, dy);
+    double angle = param->GetAngle() + pinchRotation;
+    if (std::isfinite(angle)) {
+        angle = std::fmod(angle, 2.0 * kPi);
+        if (angle < 0.0) angle += 2.0 * kPi;
+    } else {
+        angle = param->GetAngle();
+    }
+    const CMangaSettings* settings = manager->GetSettings();
+    const double degrees = angle * 180.0 / kPi;
+    if (settings && settings->rotateSnap &&
+        (degrees < kRotateSnapDegrees || degrees > 360.0 - kRotateSnapDegrees))
+        angle = 0.0;
+    param->SetZoom(param->GetZoom() * pinchScale);
+    param->SetAngle(angle);
+    view->PlaceDocumentPoint(dx, dy, int(cx), int(cy));
+    view->UpdateAll();
+}
+
+int KeshelCanvas::OnWheel(int32_t delta) {
+    if (!IsValid()) return 0;
+    delta = std::max(-120, std::min(120, delta));
+    const CMangaSettings* settings = manager->GetSettings();
+    int result = 0;
+    if (settings && settings->wheelSmooth) {
+        result = controller->WheelZoom(delta);
+    } else {
+        wheelAccumulator += delta;
+        if (wheelAccumulator <= -120) {
+            BeginBusy();
+            result = controller->ZoomIn();
+            EndBusy();
+        } else if (wheelAccumulator >= 120) {
+            BeginBusy();
+            result = controller->ZoomOut();
+            EndBusy();
+        }
+        if (wheelAccumulator <= -120 || wheelAccumulator >= 120) wheelAccumulator = 0;
+    }
+    controller->RunPreviewCallback();
+    return result;
+}
+
+int KeshelCanvas::Undo() {
+    if (!IsValid()) return 0;
+    if (IsTransforming()) {
+        // The transform keeps its own state history; until the transform tool drives it the
+        // view is rebuilt from the untouched layers.
+        view->RebuildAll();
+        return 0x100;
+    }
+    int code = -1;
+    return GetUndo()->Undo(GetEngine(), view.get(), &code);
+}
+
+int KeshelCanvas::Redo() {
+    if (!IsValid()) return 0;
+    int code = -1;
+    return GetUndo()->Redo(GetEngine(), view.get(), &code);
+}
+
+bool KeshelCanvas::Repaint(const TRepaintFunc& repaint) {
+    if (!view) return false;
+    // The list is taken whole under the view's mutex, so a stroke on the canvas thread goes on
+    // adding to a fresh one while these rectangles are painted.
+    CDirtyImageList list;
+    view->TakePending(list);
+    if (list.Size() == 0) return false;
+    if (!repaint) return true;
+    if (IsBrushDirtyView() && IsStrokeRunning()) {
+        for (int i = 0; i < list.Size(); ++i) {
+            const TDirtyImageEntry* entry = list.At(i);
+            if (!entry) continue;
+            const TRect bounds = entry->grid.GetBounds();
+            if (bounds.IsEmpty()) continue;
+            if (int64_t(bounds.w) * bounds.h < kWholeRepaintPixels) {
+                std::vector<TRect> rects;
+                entry->grid.GetDirtyRects(rects);
+                for (const TRect& r : rects) repaint(r, entry->target);
+            } else {
+                repaint(bounds, entry->target);
+            }
+        }
+    } else {
+        const TRect bounds = list.BoundsOfFirst();
+        if (!bounds.IsEmpty()) repaint(bounds, list.FirstImage());
+    }
+    return true;
+}
+
+const CImage32& KeshelCanvas::RenderReduced(int width, int height,
+                                            const CMangaReducedDrawOptions& options, bool reuse) {
+    if (!IsValid()) return reducedImage;
+    // The engine keeps no state link that tells a changed document, so a picture is reused only
+    // while nothing could have changed it: the same history step and transform state, and the
+    // document not marked modified since.
+    const CMangaUndo* undo = GetUndo();
+    const void* link =
+        reinterpret_cast<const void*>((uintptr_t(uint32_t(undo->GetPosition())) << 32) ^
+                                      (uintptr_t(uint32_t(undo->GetCount())) << 16) ^
+                                      uintptr_t(uint32_t(undo->GetUndoneOffset())));
+    const bool noTransform = !IsTransforming();
+    if (reuse && reducedImage.HasPixels() && link == reducedStateLink &&
+        noTransform == reducedNoTransform && !GetEngine()->IsModified())
+        return reducedImage;
+    reducedStateLink = link;
+    reducedNoTransform = noTransform;
+    const int64_t start = GetTimeMs();
+    double scale = 1.0;
+    RenderFitPow2(*view, reducedImage, width, height, options, scale);
+    reducedRenderMs = GetTimeMs() - start;
+    return reducedImage;
+}
+
+const CImage32& KeshelCanvas::RenderReducedForBench(int width, int height, bool reuse) {
+    CMangaReducedDrawOptions options;
+    if (GetEngine()) options.background = GetDisplayBackground(*GetEngine());
+    options.showSelection = IsTransforming() ? 0 : 1;
+    options.includeDraft = 1;
+    options.applyFlipX = 1;
+    return RenderReduced(width, height, options, reuse);
+}
+
+int KeshelCanvas::CommitPending(bool finishLiquify) {
+    if (!IsValid()) return 0;
+    controller->operationHover.Reset();
+    const int result = controller->CommitPendingEdit();
+    if (finishLiquify) controller->FinishLiquify();
+    return result;
+}
+
+void KeshelCanvas::BeginFilterPreview(std::function<void(CMangaCanvasController&)> callback) {
+    if (!IsValid()) return;
+    controller->SetMode(1);
+    controller->SetPreviewCallback(std::move(callback));
+    view->InvalidateCache();
+}
+
+bool KeshelCanvas::InitDocument(int width, int height, int32_t kind, int32_t dpi) {
+    CMangaEngine* engine = GetEngine();
+    // The engine would clamp an absurd size; the new-document request is refused instead.
+    if (width < 1 || height < 1 || width > kDocumentMaxSide || height > kDocumentMaxSide)
+        return false;
+    if (!IsValid() || !engine->Initialize(width, height, kind)) return false;
+    if (dpi > 0) engine->SetDpi(dpi);
+    view->UpdateAll();
+    return true;
+}
+
+void KeshelCanvas::OnTimer(bool& longPressHandled, bool& redrawNeeded) {
+    longPressHandled = false;
+    redrawNeeded = false;
+    if (IsValid()) controller->OnTimer(longPressHandled, redrawNeeded);
+}
+
+int KeshelCanvas::OnDoubleClick() {
+    if (!IsValid() || !controller->GetDispatcher()) return 0;
+    return controller->GetDispatcher()->OnDoubleClick();
+}
+
+bool KeshelCanvas::Resize(int width, int height) {
+    if (!view || !view->SetSize(width, height)) return false;
+    view->UpdateAll();
+    return true;
+}
+
+void KeshelCanvas::UpdateView() {
+    if (view) view->UpdateAll();
+}
+
+void KeshelCanvas::RebuildView() {
+    if (view) view->RebuildAll();
+}
+
+void KeshelCanvas::ReleaseCaches() {
+    if (!IsValid()) return;
+    view->InvalidateCache();
+    GetUndo()->ClearAll();
+}
+
+void KeshelCanvas::ResetContacts() {
+    if (controller && controller->GetDispatcher()) {
+        controller->GetDispatcher()->penDown = false;
+        controller->GetDispatcher()->multiContact = false;
+    }
+    toolContacts = 0;
+    contacts.clear();
+    gestureActive = false;
+    pinchScale = 1.0;
+    pinchRotation = 0.0;
+}
+
+void KeshelCanvas::ResetContactsIfPenNear() {
+    const CMangaTabletState* tablet = manager ? manager->GetTabletState() : nullptr;
+    if (tablet && tablet->inProximity) ResetContacts();
+}
+
+}  // namespace neet

@@ -1,0 +1,175 @@
+// The engine side of one canvas window: the contacts of mouse, pen and touch, what each event
+// means (a tool event for the controller, a two-finger pan, pinch and rotation of the view, a
+// two- or three-finger tap for undo or redo), wheel zoom, undo and redo, the drain of the view's
+// pending repaints and the reduced copy of the whole document.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "base/geometry/rect.h"
+#include "brush/model/stroke_input.h"
+#include "canvas/view/reduced_draw.h"
+#include "image/plain/image.h"
+
+namespace neet {
+
+class CMangaCanvasController;
+class CMangaDocument;
+class CMangaEngine;
+class CMangaManager;
+class CMangaUndo;
+class CMangaView;
+
+// The contact type of every canvas event.
+enum TButtonType : int32_t {
+    kButtonTouch = 0,
+    kButtonPen = 1,
+    kButtonPenSecondary = 2,
+    kButtonLeft = 3,
+    kButtonMiddle = 4,
+    kButtonRight = 5,
+};
+
+// One active contact.
+struct TouchPoint {
+    double x = 0.0;  // current position, view pixels
+    double y = 0.0;
+    double pressure = 0.0;
+    double startX = 0.0;  // at the press, or where the gesture was anchored
+    double startY = 0.0;
+    double startPressure = 0.0;
+    int64_t time = 0;  // ms of the contact's last event
+    int32_t id = -1;   // -1 the mouse
+    int32_t type = kButtonLeft;
+};
+
+// Press, move and release from the pointer-message hook of a pen that reports only pressure.
+struct TPenTransition {
+    bool down = false;
+    int32_t transition = 1;  // 0 press, 1 move, 2 release
+
+    void Update(double pressure);
+    int32_t Get() const { return transition; }
+};
+
+// What the widget receives when the view's pending rectangles are drained: one immediate
+// repaint per rectangle, in view pixels, with the image to paint that rectangle from.
+using TRepaintFunc = std::function<void(const TRect& rect, const CImage32* source)>;
+
+class KeshelCanvas {
+public:
+    static constexpr int64_t kMouseSuppressMs = 500;
+    static constexpr int64_t kTapMs = 200;
+    static constexpr double kRotateSnapDegrees = 3.0;
+    // A stroke's dirty grid at least this large repaints as one rectangle.
+    static constexpr int64_t kWholeRepaintPixels = 0x40000;
+    // Contacts beyond this many are not tracked (they carry no meaning to any gesture).
+    static constexpr int kMaxContacts = 16;
+
+    // A canvas on a new document slot of the manager; IsValid is false when no slot or no
+    // document could be had.
+    explicit KeshelCanvas(CMangaManager* manager);
+    // A further window on a document the manager holds.
+    KeshelCanvas(CMangaManager* manager, CMangaDocument* document);
+    ~KeshelCanvas();
+    KeshelCanvas(const KeshelCanvas&) = delete;
+    KeshelCanvas& operator=(const KeshelCanvas&) = delete;
+
+    bool IsValid() const { return document && controller && view; }
+
+    // --- Pointer events (view pixels; results are refresh flags) --------------------------------
+    int OnPress(double x, double y, const TPenInput& pen, int32_t id, int32_t type);
+    int OnMove(double x, double y, const TPenInput& pen, int32_t id, int32_t type);
+    int OnRelease(double x, double y, const TPenInput& pen, int32_t id, int32_t type);
+    int OnWheel(int32_t delta);
+    int Undo();
+    int Redo();
+
+    // The controller's button code for the contact of the id: 1 primary, 2 secondary, 4 middle,
+    // 0 none.
+    int GetButton(int32_t id) const;
+
+    // Drains the view's pending list into repaints; false when nothing was pending.
+    bool Repaint(const TRepaintFunc& repaint);
+
+    // --- Reduced copies ------------------------------------------------------------------------
+    const CImage32& RenderReduced(int width, int height, const CMangaReducedDrawOptions& options,
+                                  bool reuse);
+    const CImage32& RenderReducedForBench(int width, int height, bool reuse);
+    int64_t GetReducedRenderMs() const { return reducedRenderMs; }
+
+    // --- Queries and forwards ------------------------------------------------------------------
+    CMangaManager* GetManager() const { return manager; }
+    CMangaDocument* GetDocument() const { return document; }
+    CMangaEngine* GetEngine() const;
+    CMangaUndo* GetUndo() const;
+    CMangaView* GetView() const { return view.get(); }
+    CMangaCanvasController* GetController() const { return controller.get(); }
+    int32_t GetSerial() const { return serial; }
+    int GetContactCount() const { return int(contacts.size()); }
+    const std::vector<TouchPoint>& GetContacts() const { return contacts; }
+    bool IsMultiTouch() const { return contacts.size() >= 2; }
+    bool IsGestureActive() const { return gestureActive; }
+    int32_t GetCancelledStrokes() const { return cancelledStrokes; }
+    int32_t GetIgnoredMouse() const { return ignoredMouse; }
+    int32_t GetToolContacts() const { return toolContacts; }
+    int32_t GetWheelAccumulator() const { return wheelAccumulator; }
+    double GetPinchScale() const { return pinchScale; }
+    double GetPinchRotation() const { return pinchRotation; }
+    bool IsStrokeRunning() const;
+    bool IsTransforming() const;
+    bool IsToolBusy() const;
+    bool CanUndo() const;
+    bool CanRedo() const;
+    // Return or Enter: a pending move or transform is made permanent, with finishLiquify also
+    // pending liquify work; refresh flags.
+    int CommitPending(bool finishLiquify);
+    // A filter dialog with live preview opens: the callback runs after each move and release.
+    void BeginFilterPreview(std::function<void(CMangaCanvasController&)> callback);
+    // A new document of the size and kind; false, nothing changed, when it cannot be had.
+    bool InitDocument(int width, int height, int32_t kind, int32_t dpi);
+    void OnTimer(bool& longPressHandled, bool& redrawNeeded);
+    int OnDoubleClick();
+    bool Resize(int width, int height);
+    void UpdateView();
+    void RebuildView();
+    void ReleaseCaches();
+    // The main window lost activation: every contact is forgotten.
+    void ResetContacts();
+    void ResetContactsIfPenNear();
+
+private:
+    void Init();
+    int FindContact(int32_t id) const;
+    void ComputeGesture();
+    void RedrawGestureLive();
+    void CommitGesture();
+
+    CMangaManager* manager = nullptr;
+    CMangaDocument* document = nullptr;
+    std::unique_ptr<CMangaCanvasController> controller;
+    std::unique_ptr<CMangaView> view;
+    int32_t serial = 0;
+    std::vector<TouchPoint> contacts;
+    bool gestureActive = false;
+    int64_t lastTouchRelease = INT64_MIN / 2;
+    int64_t lastPenRelease = INT64_MIN / 2;
+    int64_t mouseSuppressMs = kMouseSuppressMs;
+    int64_t firstPressTime = 0;
+    int32_t maxContacts = 0;
+    int32_t toolContacts = 0;
+    int32_t cancelledStrokes = 0;
+    int32_t ignoredMouse = 0;
+    int32_t wheelAccumulator = 0;
+    CImage32 reducedImage;
+    int64_t reducedRenderMs = 0;
+    const void* reducedStateLink = reinterpret_cast<const void*>(~uintptr_t(0));
+    bool reducedNoTransform = true;
+    double pinchScale = 1.0;
+    double pinchRotation = 0.0;
+};
+
+}  // namespace neet

@@ -1,0 +1,224 @@
+// The queue's mutex guards only the queue and the next index; the flags the widget polls are
+// atomics, drained stored last (release) so results are complete when it is seen.
+#include "canvas/input/canvas_thread.h"
+
+#include <chrono>
+#include <new>
+
+#include "base/system/clock.h"
+#include "canvas/controller/controller.h"
+#include "canvas/controller/dispatch.h"
+#include "canvas/core/manager.h"
+#include "canvas/input/canvas.h"
+#include "canvas/tools/brush_tool.h"
+#include "engine/document/app_settings.h"
+
+namespace neet {
+
+KeshelCanvasThread::KeshelCanvasThread() = default;
+
+KeshelCanvasThread::~KeshelCanvasThread() {
+    Stop();
+}
+
+void KeshelCanvasThread::Stop() {
+    stopping.store(true, std::memory_order_release);
+    if (thread.joinable()) thread.join();
+    stopped.store(true, std::memory_order_release);
+    std::lock_guard<std::mutex> lock(mutex);
+    queue.clear();
+    next = 0;
+}
+
+bool KeshelCanvasThread::IsEnabled() const {
+    const CMangaManager* manager = canvas ? canvas->GetManager() : nullptr;
+    const CMangaSettings* settings = manager ? manager->GetSettings() : nullptr;
+    return settings && settings->canvasThread;
+}
+
+bool KeshelCanvasThread::CanQueue() const {
+    return IsEnabled() && !stopped.load(std::memory_order_acquire) &&
+           eligible.load(std::memory_order_acquire);
+}
+
+bool KeshelCanvasThread::IsDispatcherBusy() const {
+    return canvas && canvas->IsToolBusy();
+}
+
+bool KeshelCanvasThread::HasPending() {
+    if (!IsEnabled()) return false;
+    std::lock_guard<std::mutex> lock(mutex);
+    return !queue.empty();
+}
+
+size_t KeshelCanvasThread::GetQueueSize() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return queue.size();
+}
+
+size_t KeshelCanvasThread::GetNextIndex() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return next;
+}
+
+void KeshelCanvasThread::RecheckEligible() {
+    if (!canvas) return;
+    if (IsEnabled() && HasPending()) return;
+    const CMangaCanvasController* controller = canvas->GetController();
+    const CMangaBrushTool* tool = controller ? controller->GetBrushTool() : nullptr;
+    eligible.store(tool && tool->IsThreadEligible(), std::memory_order_release);
+}
+
+int KeshelCanvasThread::Press(double x, double y, const TPenInput& pen, int32_t id, int32_t type) {
+    if (!canvas) return 0;
+    RecheckEligible();
+    if (CanQueue()) {
+        Enqueue(CanvasInputEvent::kPress, x, y, pen, id, type);
+        return 0;
+    }
+    return canvas->OnPress(x, y, pen, id, type);
+}
+
+int KeshelCanvasThread::Move(double x, double y, const TPenInput& pen, int32_t id, int32_t type) {
+    if (!canvas) return 0;
+    if (CanQueue()) {
+        Enqueue(CanvasInputEvent::kMove, x, y, pen, id, type);
+        return 0;
+    }
+    return canvas->OnMove(x, y, pen, id, type);
+}
+
+int KeshelCanvasThread::Release(double x, double y, const TPenInput& pen, int32_t id,
+                                int32_t type) {
+    if (!canvas) return 0;
+    if (CanQueue()) {
+        Enqueue(CanvasInputEvent::kRelease, x, y, pen, id, type);
+        return 0;
+    }
+    return canvas->OnRelease(x, y, pen, id, type);
+}
+
+void KeshelCanvasThread::Enqueue(int32_t kind, double x, double y, const TPenInput& pen, int32_t id,
+                                 int32_t type) {
+    if (kind == CanvasInputEvent::kMove) {
+        bool empty;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            empty = queue.empty();
+        }
+        // A hover with nothing waiting runs here: with the queue empty the thread is idle, so
+        // reading the dispatcher does not race it.
+        if (empty && !IsDispatcherBusy()) {
+            canvas->OnMove(x, y, pen, id, type);
+            return;
+        }
+    }
+    std::unique_ptr<CanvasInputEvent> event(new (std::nothrow) CanvasInputEvent());
+    if (!event) return;
+    event->kind = kind;
+    event->x = x;
+    event->y = y;
+    event->pen = pen;
+    event->id = id;
+    event->type = type;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        queue.push_back(std::move(event));
+    }
+    if (notStarted) {
+        notStarted = false;
+        thread = std::thread([this] { Run(); });
+    }
+}
+
+void KeshelCanvasThread::Run() {
+    while (!stopping.load(std::memory_order_acquire)) {
+        bool idle;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            idle = next >= queue.size();
+        }
+        if (idle) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kIdleSleepMs));
+            continue;
+        }
+        Step();
+    }
+}
+
+void KeshelCanvasThread::Step() {
+    CanvasInputEvent event;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (next >= queue.size()) return;
+        event = *queue[next];
+    }
+    Dispatch(event);
+    bool cleared = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!IsDispatcherBusy() && next >= queue.size()) {
+            queue.clear();
+            next = 0;
+            cleared = true;
+        }
+    }
+    if (cleared) drained.store(true, std::memory_order_release);
+}
+
+void KeshelCanvasThread::Dispatch(const CanvasInputEvent& event) {
+    if (!canvas) return;
+    if (dispatchObserver) dispatchObserver(event);
+    switch (event.kind) {
+        case CanvasInputEvent::kPress:
+            results.store(0, std::memory_order_relaxed);
+            results.fetch_or(canvas->OnPress(event.x, event.y, event.pen, event.id, event.type),
+                             std::memory_order_release);
+            break;
+        case CanvasInputEvent::kMove: {
+            if (!canvas->IsStrokeRunning()) {
+                // Hover moves in a run collapse to the first and the last.
+                std::lock_guard<std::mutex> lock(mutex);
+                size_t last = next;
+                while (last + 1 < queue.size() && queue[last + 1]->kind == CanvasInputEvent::kMove)
+                    ++last;
+                if (last > next + 1) next = last - 1;
+            }
+            results.fetch_or(canvas->OnMove(event.x, event.y, event.pen, event.id, event.type),
+                             std::memory_order_release);
+            break;
+        }
+        case CanvasInputEvent::kRelease:
+            results.fetch_or(canvas->OnRelease(event.x, event.y, event.pen, event.id, event.type),
+                             std::memory_order_release);
+            break;
+        case CanvasInputEvent::kUndo:
+            results.fetch_or(canvas->Undo(), std::memory_order_release);
+            break;
+        case CanvasInputEvent::kRedo:
+            results.fetch_or(canvas->Redo(), std::memory_order_release);
+            break;
+        default:
+            break;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++next;
+    }
+    strokeRunning.store(canvas->IsStrokeRunning(), std::memory_order_release);
+}
+
+bool KeshelCanvasThread::WaitDrained(int64_t timeoutMs) {
+    const int64_t start = GetTimeMs();
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (queue.empty()) return true;
+        }
+        if (notStarted || stopped.load(std::memory_order_acquire)) return false;
+        if (GetTimeMs() - start > timeoutMs) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+}  // namespace neet

@@ -1,0 +1,100 @@
+// The canvas input thread: with the settings' canvas-thread switch on, the pointer events of a
+// stroke the brush tool allows are queued and replayed on a thread of their own, so the GUI
+// thread never waits for stroke computation; otherwise every event reaches the canvas at once.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "brush/model/stroke_input.h"
+
+namespace neet {
+
+class KeshelCanvas;
+
+// One queued pointer event.
+struct CanvasInputEvent {
+    enum : int32_t { kPress = 0, kMove = 1, kRelease = 2, kUndo = 3, kRedo = 4 };
+    int32_t kind = kMove;
+    double x = 0.0;
+    double y = 0.0;
+    TPenInput pen;
+    int32_t id = -1;
+    int32_t type = 0;
+};
+
+class KeshelCanvasThread {
+public:
+    // The idle loop's sleep between looks at the queue.
+    static constexpr int kIdleSleepMs = 5;
+
+    KeshelCanvasThread();
+    // Stops and joins the loop, then frees any events left.
+    ~KeshelCanvasThread();
+    KeshelCanvasThread(const KeshelCanvasThread&) = delete;
+    KeshelCanvasThread& operator=(const KeshelCanvasThread&) = delete;
+
+    // Right after construction; the canvas is not owned.
+    void SetCanvas(KeshelCanvas* c) { canvas = c; }
+    KeshelCanvas* GetCanvas() const { return canvas; }
+
+    // GUI thread. A queued event returns 0.
+    int Press(double x, double y, const TPenInput& pen, int32_t id, int32_t type);
+    int Move(double x, double y, const TPenInput& pen, int32_t id, int32_t type);
+    int Release(double x, double y, const TPenInput& pen, int32_t id, int32_t type);
+
+    bool IsEnabled() const;
+    // Menus, wheel, panels and closing wait while this holds.
+    bool HasPending();
+    void RecheckEligible();
+    bool IsEligible() const { return eligible.load(std::memory_order_acquire); }
+    bool IsDrained() const { return drained.load(std::memory_order_acquire); }
+    void SetDrained(bool b) { drained.store(b, std::memory_order_release); }
+    bool IsStrokeRunning() const { return strokeRunning.load(std::memory_order_acquire); }
+    int32_t GetResults() const { return results.load(std::memory_order_acquire); }
+    size_t GetQueueSize();
+    size_t GetNextIndex();
+    bool IsStarted() const { return !notStarted; }
+
+    // Waits (sleeping) until every queued event is dispatched and the queue emptied, or the
+    // time runs out; true when drained. Closing a window and tests use it.
+    bool WaitDrained(int64_t timeoutMs);
+    // Ends and joins the loop; queued events that were not dispatched are dropped. Later events
+    // run at once on the calling thread.
+    void Stop();
+
+    // Called on the dispatching thread before each event reaches the canvas (the widget's log).
+    using TDispatchObserver = std::function<void(const CanvasInputEvent&)>;
+    void SetDispatchObserver(TDispatchObserver observer) { dispatchObserver = std::move(observer); }
+
+    // The thread's own work, public for the loop and its tests.
+    void Step();
+    void Dispatch(const CanvasInputEvent& event);
+
+private:
+    void Run();
+    void Enqueue(int32_t kind, double x, double y, const TPenInput& pen, int32_t id, int32_t type);
+    bool CanQueue() const;
+    bool IsDispatcherBusy() const;
+
+    KeshelCanvas* canvas = nullptr;
+    bool notStarted = true;
+    std::atomic<bool> drained{false};
+    std::atomic<int32_t> results{0};
+    std::atomic<bool> strokeRunning{false};
+    std::atomic<bool> eligible{true};
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> stopped{false};
+    std::mutex mutex;
+    std::vector<std::unique_ptr<CanvasInputEvent>> queue;
+    size_t next = 0;
+    std::thread thread;
+    TDispatchObserver dispatchObserver;
+};
+
+}  // namespace neet

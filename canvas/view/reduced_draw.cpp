@@ -1,0 +1,396 @@
+// The reduced drawing runs the view renderer's layer walk over the whole document at one mip
+// level, so a reduced picture composites exactly as the view tiles do.
+#include "canvas/view/reduced_draw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "base/system/parallel.h"
+#include "canvas/view/view.h"
+#include "canvas/view/view_renderer.h"
+#include "canvas/view/view_settings.h"
+#include "engine/document/app_settings.h"
+#include "engine/document/document.h"
+#include "engine/layer/layer.h"
+#include "engine/layer/layer_mask.h"
+#include "engine/selection/selection.h"
+#include "image/plain/image_ops.h"
+#include "image/plain/resample.h"
+#include "image/tiles/masked_blit.h"
+#include "image/tiles/mip.h"
+#include "image/tiles/tile_image.h"
+#include "image/transform/transform.h"
+
+namespace neet {
+
+namespace {
+
+constexpr int kMaxReducedLevel = 9;
+
+// Each transparent or partly transparent pixel laid on the background, every alpha made 255.
+void FlattenOnto(CImage32& target, uint32_t background) {
+    for (int y = 0; y < target.height; ++y) {
+        uint32_t* row = target.RowPtr(y);
+        for (int x = 0; x < target.width; ++x) {
+            const uint32_t p = row[x];
+            const uint32_t a = p >> 24;
+            if (a == 255) continue;
+            if (a == 0) {
+                row[x] = background | 0xFF000000u;
+                continue;
+            }
+            uint32_t out = 0xFF000000u;
+            for (int sh = 0; sh < 24; sh += 8) {
+                const uint32_t v =
+                    ((p >> sh) & 255) * a + ((background >> sh) & 255) * (255 - a) + 1;
+                out |= ((((v >> 8) + v) >> 8) & 255) << sh;
+            }
+            row[x] = out;
+        }
+    }
+}
+
+void DrawSelectionTint(CMangaEngine& doc, CImage32& target, int level, int slot, int rowOffset) {
+    CMangaSelection* selection = doc.GetSelection(doc.currentSelection);
+    if (!selection || !HasAnyTile(selection->mask)) return;
+    const CMangaSettings& settings = ViewSettingsOf(&doc);
+    const bool pen = settings.selectToolActive;
+    const bool highlight = settings.selectHighlight == 2 || settings.selectHighlight == 3;
+    if (!pen && !highlight) return;
+    const CImageTile<CImage8, 128>* mask =
+        level == 0 ? &selection->mask : selection->levels.GetLevel(level);
+    if (!mask) return;
+    TPaintContext32 ctx;
+    InitPaintContext32ForSlot(ctx, kOpNormal, slot);
+    SetSelectionTintContext(ctx, settings, highlight, pen);
+    BltTiledWholeMasked(ctx, target, 0, rowOffset, *mask);
+}
+
+// Draft layers leave the picture like hidden ones while this lives: their visible flags are
+// cleared and given back. Only the calling thread's drawing does this, never a strip job.
+class CDraftHider {
+public:
+    CDraftHider(CMangaEngine& doc, bool hide) : document(doc) {
+        if (!hide) return;
+        for (int i = 0; i < doc.GetLayers()->GetCount(); ++i) {
+            CMangaLayer* layer = doc.GetLayer(i);
+            if (!layer || !layer->GetDraft() || !layer->GetVisible()) continue;
+            layer->SetVisible(0);
+            hidden.push_back(i);
+        }
+    }
+    ~CDraftHider() {
+        for (int i : hidden)
+            if (CMangaLayer* layer = document.GetLayer(i)) layer->SetVisible(1);
+    }
+    CDraftHider(const CDraftHider&) = delete;
+    CDraftHider& operator=(const CDraftHider&) = delete;
+
+private:
+    CMangaEngine& document;
+    std::vector<int> hidden;
+};
+
+void DrawReducedStrip(CMangaView& view, CImage32& target, double zoom,
+                      const CMangaReducedDrawOptions& options, int slot, int rowOffset);
+
+struct TStripJob {
+    CMangaView* view = nullptr;
+    CImage32* strip = nullptr;
+    double zoom = 1.0;
+    const CMangaReducedDrawOptions* options = nullptr;
+    int rowOffset = 0;
+};
+
+void RunStripJob(TParallelFuncParam* param) {
+    int thread = 0;
+    auto* job = static_cast<TStripJob*>(GetParallelParam(param, &thread, nullptr, nullptr));
+    if (!job) return;
+    DrawReducedStrip(*job->view, *job->strip, job->zoom, *job->options, thread, job->rowOffset);
+}
+
+}  // namespace
+
+int ReducedLevelOf(double zoom, double& residual) {
+    residual = 1.0;
+    if (!(zoom > 0.0)) return -1;
+    if (zoom > 0.5) {
+        residual = zoom;
+        return 0;
+    }
+    double scale = 0.5;
+    for (int k = 1; k <= kMaxReducedLevel; ++k, scale *= 0.5) {
+        if (zoom > scale * 0.5) {
+            residual = zoom / scale;
+            return k;
+        }
+    }
+    return -1;
+}
+
+namespace {
+
+void DrawReducedStrip(CMangaView& view, CImage32& target, double zoom,
+                      const CMangaReducedDrawOptions& options, int slot, int rowOffset) {
+    CMangaEngine* doc = view.GetEngine();
+    if (!doc || !target.HasPixels()) return;
+    // Positions use the zoom as the view transform clamps it.
+    CMangaViewParam param(&view);
+    param.SetZoom(zoom);
+    const double z = param.GetZoom();
+    double residual = 1.0;
+    const int level = ReducedLevelOf(z, residual);
+
+    Fill(target, doc->checkerBG ? 0u : options.background);
+    if (level >= 0 && residual == 1.0) {
+        const double scale = std::ldexp(1.0, -level);
+        // Target row = floor(document row x scale) + rowOffset: an exact whole origin, as the
+        // scale is a power of two.
+        const TRect rect(0, int(std::lround(-rowOffset / scale)), doc->GetWidth(),
+                         doc->GetHeight());
+        if (view.GetRenderer()) view.GetRenderer()->RenderLayers(&target, rect, level, scale, slot);
+    }
+    if (doc->checkerBG) FlattenOnto(target, options.background);
+    if (options.showSelection && level >= 0 && residual == 1.0)
+        DrawSelectionTint(*doc, target, level, slot, rowOffset);
+}
+
+}  // namespace
+
+void DrawReduced(CMangaView& view, CImage32& target, double zoom,
+                 const CMangaReducedDrawOptions& options, int slot, int rowOffset) {
+    CMangaEngine* doc = view.GetEngine();
+    if (!doc || !target.HasPixels()) return;
+    CDraftHider drafts(*doc, !options.includeDraft);
+    DrawReducedStrip(view, target, zoom, options, slot, rowOffset);
+}
+
+int ReducedStripHeight(int targetHeight, int threads) {
+    if (threads < 1) threads = 1;
+    if (targetHeight < 1) return 0;
+    return (targetHeight + threads - 1) / threads;
+}
+
+void DrawReducedParallel(CMangaView& view, CImage32& target, double zoom,
+                         const CMangaReducedDrawOptions& options) {
+    CMangaEngine* doc = view.GetEngine();
+    if (!doc || !target.HasPixels()) return;
+    CDraftHider drafts(*doc, !options.includeDraft);
+    const int n = std::min(std::max(GetThreadLimit(), 1), kMaxThreads);
+    const int h = ReducedStripHeight(target.height, n);
+    std::vector<std::unique_ptr<CImage32>> strips;
+    std::vector<TStripJob> jobs;
+    strips.reserve(n);
+    jobs.reserve(n);
+    for (int i = 0; i < n && i * h < target.height; ++i) {
+        std::unique_ptr<CImage32> strip(new (std::nothrow) CImage32());
+        if (!strip || !strip->Resize(target.width, h)) {
+            // Without strip memory the picture is drawn in one piece.
+            DrawReducedStrip(view, target, zoom, options, -1, 0);
+            return;
+        }
+        TStripJob job;
+        job.view = &view;
+        job.strip = strip.get();
+        job.zoom = zoom;
+        job.options = &options;
+        job.rowOffset = -i * h;
+        jobs.push_back(job);
+        strips.push_back(std::move(strip));
+    }
+    std::vector<TStripJob*> items;
+    for (TStripJob& job : jobs) items.push_back(&job);
+    TParallelFunc run(RunStripJob);
+    run.threads = n;
+    run.Run(items);
+    for (size_t i = 0; i < strips.size(); ++i) Paste(target, 0, int(i) * h, *strips[i]);
+}
+
+double FitScalePow2(const CMangaEngine& document, int width, int height) {
+    double e = 1.0;
+    const double w = document.GetWidth(), h = document.GetHeight();
+    for (int k = 0; k < 64 && (w * e > width || h * e > height); ++k) e *= 0.5;
+    return 2.0 * e > 1.0 ? 1.0 : 2.0 * e;
+}
+
+bool RenderFitPow2(CMangaView& view, CImage32& target, int maxWidth, int maxHeight,
+                   const CMangaReducedDrawOptions& options, double& scale) {
+    CMangaEngine* doc = view.GetEngine();
+    if (!doc) return false;
+    double e = 1.0;
+    const double w = doc->GetWidth(), h = doc->GetHeight();
+    for (int k = 0; k < 64 && (w * e > maxWidth || h * e > maxHeight); ++k) e *= 0.5;
+    scale = e;
+    const int tw = int(w * e), th = int(h * e);
+    if (tw < 2 || th < 2) return false;
+    if (!target.Resize(tw, th)) return false;
+    // A view of its own: the strips run the walk with the worker slots only.
+    std::unique_ptr<CMangaView> temporary(new (std::nothrow) CMangaView(doc));
+    if (!temporary) return false;
+    DrawReducedParallel(*temporary, target, e, options);
+    if (options.applyFlipX && view.GetParam() && view.GetParam()->IsFlippedX()) {
+        for (int y = 0; y < target.height; ++y) {
+            uint32_t* row = target.RowPtr(y);
+            std::reverse(row, row + target.width);
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// Every layer's property block and mask switch, given back whole when this goes.
+class CLayerPropsSaver {
+public:
+    explicit CLayerPropsSaver(CMangaEngine& doc) : document(doc) {
+        for (int i = 0; i < doc.GetLayers()->GetCount(); ++i) {
+            const CMangaLayer* layer = doc.GetLayer(i);
+            props.push_back(layer ? layer->GetProp() : CMangaLayerProp());
+            masks.push_back(layer && layer->GetMask() && layer->GetMask()->IsEnabled());
+        }
+    }
+    ~CLayerPropsSaver() {
+        for (size_t i = 0; i < props.size(); ++i) {
+            CMangaLayer* layer = document.GetLayer(int(i));
+            if (!layer) continue;
+            // The mask switch first: the property block's edit target depends on it.
+            if (layer->GetMask()) layer->GetMask()->SetEnabled(masks[i]);
+            layer->SetProp(props[i]);
+        }
+    }
+    CLayerPropsSaver(const CLayerPropsSaver&) = delete;
+    CLayerPropsSaver& operator=(const CLayerPropsSaver&) = delete;
+
+private:
+    CMangaEngine& document;
+    std::vector<CMangaLayerProp> props;
+    std::vector<bool> masks;
+};
+
+// Whether index lies in the folder at folder (the folder itself excluded); bounded against a
+// broken parent chain.
+bool IsInside(const CMangaEngine& doc, int index, int folder) {
+    const int n = doc.GetLayers()->GetCount();
+    int p = doc.GetLayer(index) ? doc.GetLayer(index)->GetParentIndex() : -1;
+    for (int steps = 0; p >= 0 && steps < n; ++steps) {
+        if (p == folder) return true;
+        const CMangaLayer* parent = doc.GetLayer(p);
+        p = parent ? parent->GetParentIndex() : -1;
+    }
+    return false;
+}
+
+}  // namespace
+
+void DrawLayerReduced(CMangaView& view, CImage32& target, int index, double zoom, uint32_t fill) {
+    CMangaEngine* doc = view.GetEngine();
+    if (!doc || !target.HasPixels()) return;
+    Fill(target, doc->checkerBG ? 0u : fill);
+    CMangaLayer* chosen = doc->GetLayer(index);
+    if (!chosen) {
+        if (doc->checkerBG) FlattenOnto(target, fill);
+        return;
+    }
+    CMangaViewParam param(&view);
+    param.SetZoom(zoom);
+    double residual = 1.0;
+    const int level = ReducedLevelOf(param.GetZoom(), residual);
+    if (level >= 0 && residual == 1.0 && view.GetRenderer()) {
+        CLayerPropsSaver saved(*doc);
+        const bool folder = chosen->IsFolder();
+        for (int i = 0; i < doc->GetLayers()->GetCount(); ++i) {
+            CMangaLayer* layer = doc->GetLayer(i);
+            if (!layer) continue;
+            if (layer->GetMask()) layer->GetMask()->SetEnabled(false);
+            CMangaLayerProp prop = layer->GetProp();
+            const bool inside = folder && IsInside(*doc, i, index);
+            if ((i == index || inside) && layer->Is1bpp() && level > 0) {
+                // A 1-bit layer without its reduction would be left out: it is built.
+                const auto* reduced = layer->GetMip1().GetLevel(level);
+                if (!reduced || reduced->width == 0 || reduced->height == 0) {
+                    auto& chain = layer->GetMip1();
+                    if (chain.base != &layer->GetImage1()) chain.AttachBase(&layer->GetImage1());
+                    chain.RebuildAll();
+                }
+            }
+            if (i == index) {
+                prop.visible = 1;
+                prop.clipping = 0;
+                prop.masking = 0;
+            } else if (!inside) {
+                prop.clipping = 0;
+                prop.masking = 0;
+                if (IsInside(*doc, index, i)) {
+                    // An enclosing folder only lets the picture through.
+                    prop.visible = 1;
+                    prop.mode = 0;
+                    prop.alpha = 255;
+                } else {
+                    prop.visible = 0;
+                }
+            }
+            layer->SetProp(prop);
+        }
+        const double scale = std::ldexp(1.0, -level);
+        view.GetRenderer()->RenderLayers(&target, TRect(0, 0, doc->GetWidth(), doc->GetHeight()),
+                                         level, scale, -1);
+    }
+    if (doc->checkerBG) FlattenOnto(target, fill);
+}
+
+bool DrawLayerThumbnail(CMangaView& view, CImage32& target, int index) {
+    CMangaEngine* doc = view.GetEngine();
+    if (!doc || !target.HasPixels()) return false;
+    const double z = FitScalePow2(*doc, target.width, target.height);
+    const int w = std::max(1, int(doc->GetWidth() * z));
+    const int h = std::max(1, int(doc->GetHeight() * z));
+    std::unique_ptr<CImage32> picture(new (std::nothrow) CImage32());
+    if (!picture || !picture->Resize(w, h)) return false;
+    DrawLayerReduced(view, *picture, index, z, 0xFFFFFFFFu);
+    return ResampleImage32(target, *picture, 0, 0, target.width, target.height, kResampleArea);
+}
+
+int ReducedHalvings(int documentWidth, int documentHeight, int targetWidth, int targetHeight) {
+    int i = 0;
+    double w = documentWidth, h = documentHeight;
+    while (i < 10 && (w / 2 > targetWidth || h / 2 > targetHeight)) {
+        w /= 2;
+        h /= 2;
+        ++i;
+    }
+    return i;
+}
+
+bool RenderReducedDocument(CMangaEngine& document, CImage32& target) {
+    if (!target.HasPixels()) return false;
+    const int i =
+        ReducedHalvings(document.GetWidth(), document.GetHeight(), target.width, target.height);
+    const double scale = std::ldexp(1.0, -i);
+    const int w = std::max(1, int(document.GetWidth() * scale));
+    const int h = std::max(1, int(document.GetHeight() * scale));
+    std::unique_ptr<CImage32> reduced(new (std::nothrow) CImage32());
+    std::unique_ptr<CMangaView> view(new (std::nothrow) CMangaView(&document));
+    if (!reduced || !view || !reduced->Resize(w, h)) return false;
+    CMangaReducedDrawOptions options;
+    options.background = document.checkerBG ? 0xFFFFFFFFu : document.bgColor;
+    options.showSelection = 0;
+    options.includeDraft = 1;
+    DrawReduced(*view, *reduced, scale, options, -1, 0);
+    return ResampleImage32(target, *reduced, 0, 0, target.width, target.height, kResampleArea);
+}
+
+uint32_t GetDisplayBackground(const CMangaEngine& document) {
+    if (!document.checkerBG) return document.bgColor;
+    const CMangaSettings& settings = ViewSettingsOf(&document);
+    const uint32_t a = document.checkerDark ? settings.checkerDark1 : settings.checkerLight1;
+    const uint32_t b = document.checkerDark ? settings.checkerDark2 : settings.checkerLight2;
+    uint32_t out = a & 0xFF000000u;
+    for (int sh = 0; sh < 24; sh += 8)
+        out |= (((((a >> sh) & 255) + ((b >> sh) & 255)) / 2) & 255) << sh;
+    return out;
+}
+
+}  // namespace neet

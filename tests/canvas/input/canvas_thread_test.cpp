@@ -1,0 +1,178 @@
+// The canvas input thread: off, every event runs at once; on, a stroke replayed on the thread
+// gives the same pixels and history as off; hover moves are coalesced only while no stroke runs;
+// the object stops and joins its loop when it goes with events still queued.
+#include "canvas/input/canvas_thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "canvas/input/canvas.h"
+#include "engine/document/app_settings.h"
+#include "engine/document/tool_state.h"
+#include "engine/history/undo.h"
+#include "tests/canvas/input/canvas_fixture.h"
+
+namespace neet {
+namespace {
+
+class CanvasThread : public CanvasTest {
+protected:
+    void SetUp() override {
+        CanvasTest::SetUp();
+        thread = std::make_unique<KeshelCanvasThread>();
+        thread->SetCanvas(canvas.get());
+    }
+    void TearDown() override {
+        thread.reset();
+        CanvasTest::TearDown();
+    }
+    void SetSwitch(bool on) { manager->GetSettings()->canvasThread = on; }
+
+    void ThreadStroke(const std::vector<std::pair<double, double>>& points) {
+        thread->Press(points[0].first, points[0].second, Pen(0.8), -1, kButtonLeft);
+        for (size_t i = 1; i < points.size(); ++i)
+            thread->Move(points[i].first, points[i].second, Pen(0.8), -1, kButtonLeft);
+        thread->Release(points.back().first, points.back().second, Pen(0.8), -1, kButtonLeft);
+    }
+
+    std::unique_ptr<KeshelCanvasThread> thread;
+};
+
+const std::vector<std::pair<double, double>> kPath = {{40, 40},   {60, 50},   {90, 70},  {130, 80},
+                                                      {170, 120}, {200, 160}, {230, 150}};
+
+TEST_F(CanvasThread, OffEveryEventRunsAtOnce) {
+    SetSwitch(false);
+    EXPECT_FALSE(thread->IsEnabled());
+    const int steps = HistoryCount();
+    ThreadStroke(kPath);
+    EXPECT_FALSE(thread->HasPending());
+    EXPECT_EQ(thread->GetQueueSize(), 0u);
+    EXPECT_FALSE(thread->IsStarted());
+    EXPECT_EQ(HistoryCount(), steps + 1);
+    EXPECT_TRUE(HasInk());
+}
+
+TEST_F(CanvasThread, OnAndOffGiveTheSamePixelsAndHistory) {
+    SetSwitch(false);
+    ThreadStroke(kPath);
+    const std::vector<uint32_t> off = LayerPixels();
+    const int offSteps = HistoryCount();
+    canvas->Undo();
+    const std::vector<uint32_t> blank = LayerPixels();
+
+    SetSwitch(true);
+    ThreadStroke(kPath);
+    EXPECT_TRUE(thread->IsStarted());  // the stroke went through the queue
+    ASSERT_TRUE(thread->WaitDrained(20000));
+    EXPECT_FALSE(thread->HasPending());
+    EXPECT_FALSE(canvas->IsStrokeRunning());
+    EXPECT_EQ(LayerPixels(), off);
+    EXPECT_EQ(HistoryCount(), offSteps);
+    canvas->Undo();
+    EXPECT_EQ(LayerPixels(), blank);
+}
+
+// The thread is held at the press until every event is queued, so the queue holds them all.
+class HeldThread {
+public:
+    explicit HeldThread(KeshelCanvasThread& t) {
+        t.SetDispatchObserver([this](const CanvasInputEvent& e) {
+            if (e.kind == CanvasInputEvent::kPress) gate.wait();
+            std::lock_guard<std::mutex> lock(mutex);
+            seen.push_back(e);
+        });
+    }
+    void Open() { promise.set_value(); }
+    std::vector<CanvasInputEvent> Seen() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return seen;
+    }
+
+private:
+    std::promise<void> promise;
+    std::shared_future<void> gate = promise.get_future().share();
+    std::mutex mutex;
+    std::vector<CanvasInputEvent> seen;
+};
+
+TEST_F(CanvasThread, MovesAreCoalescedOnlyWhileNoStrokeRuns) {
+    SetSwitch(true);
+    HeldThread held(*thread);
+    thread->Press(40, 40, Pen(), -1, kButtonLeft);
+    EXPECT_EQ(thread->GetQueueSize(), 1u);  // a press never runs directly while eligible
+    for (int i = 1; i <= 5; ++i) thread->Move(40 + 10 * i, 40, Pen(), -1, kButtonLeft);
+    thread->Release(90, 40, Pen(), -1, kButtonLeft);
+    // Hovers after the stroke, queued behind it.
+    for (int i = 1; i <= 5; ++i) thread->Move(200 + i, 100, Pen(), 7, kButtonLeft);
+    EXPECT_EQ(thread->GetQueueSize(), 12u);
+    EXPECT_TRUE(thread->HasPending());
+    held.Open();
+    ASSERT_TRUE(thread->WaitDrained(20000));
+    std::vector<double> xs;
+    for (const CanvasInputEvent& e : held.Seen()) xs.push_back(e.x);
+    // Every drag of the stroke, then the first and the fifth hover.
+    EXPECT_EQ(xs, (std::vector<double>{40, 50, 60, 70, 80, 90, 90, 201, 205}));
+    EXPECT_TRUE(thread->IsDrained());
+    EXPECT_FALSE(canvas->IsStrokeRunning());
+}
+
+TEST_F(CanvasThread, AHoverWithNothingQueuedRunsAtOnce) {
+    SetSwitch(true);
+    std::atomic<int> dispatched{0};
+    thread->SetDispatchObserver([&](const CanvasInputEvent&) { ++dispatched; });
+    EXPECT_EQ(thread->Move(10, 10, Pen(), -1, kButtonLeft), 0);
+    EXPECT_EQ(thread->GetQueueSize(), 0u);
+    EXPECT_FALSE(thread->IsStarted());
+    EXPECT_EQ(dispatched.load(), 0);
+}
+
+TEST_F(CanvasThread, AStrokeTheToolRejectsRunsAtOnce) {
+    SetSwitch(true);
+    manager->GetToolState()->tool = kToolView;
+    thread->Press(40, 40, Pen(), -1, kButtonLeft);
+    EXPECT_FALSE(thread->IsEligible());
+    thread->Move(60, 40, Pen(), -1, kButtonLeft);
+    thread->Release(60, 40, Pen(), -1, kButtonLeft);
+    EXPECT_EQ(thread->GetQueueSize(), 0u);
+    EXPECT_FALSE(thread->IsStarted());
+}
+
+TEST_F(CanvasThread, ClosingWithEventsQueuedStopsAndJoins) {
+    SetSwitch(true);
+    HeldThread held(*thread);
+    thread->Press(40, 40, Pen(), -1, kButtonLeft);
+    for (int i = 0; i < 200; ++i) thread->Move(40 + i, 40 + i / 2, Pen(), -1, kButtonLeft);
+    EXPECT_TRUE(thread->HasPending());
+    held.Open();
+    // The window goes: the thread object first (stops and joins), then the canvas.
+    thread.reset();
+    canvas.reset();
+    SUCCEED();
+}
+
+TEST_F(CanvasThread, StopDropsTheQueueAndLaterEventsRunAtOnce) {
+    SetSwitch(true);
+    HeldThread held(*thread);
+    thread->Press(40, 40, Pen(), -1, kButtonLeft);
+    held.Open();
+    thread->Stop();
+    EXPECT_FALSE(thread->HasPending());
+    canvas->ResetContacts();
+    const int steps = HistoryCount();
+    thread->Press(40, 40, Pen(), -1, kButtonLeft);
+    thread->Move(90, 60, Pen(), -1, kButtonLeft);
+    thread->Release(90, 60, Pen(), -1, kButtonLeft);
+    EXPECT_EQ(thread->GetQueueSize(), 0u);
+    EXPECT_FALSE(canvas->IsStrokeRunning());
+    EXPECT_GE(HistoryCount(), steps);
+}
+
+}  // namespace
+}  // namespace neet
