@@ -20,6 +20,7 @@
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/selection/selection.h"
+#include "image/tiles/mip.h"
 
 namespace neet {
 
@@ -347,7 +348,8 @@ void CMangaBrushTool::ShowRect(const TRect& targetRect, const CDirtyTileGrid* gr
     if (targetRect.IsEmpty()) return;
     CMangaLayer* layer = CurrentLayer();
     const EBrushTarget target = GetTarget();
-    std::vector<TRect> rects;
+    std::vector<TRect>& rects = shownRects;
+    rects.clear();
     const CBrushEngine& engine = links.brushManager->engine;
     if (grid && ShouldSplitDirty(*grid, engine.HasNoSymmetry()))
         SplitRects(*grid, !engine.HasNoSymmetry(), rects);
@@ -370,7 +372,7 @@ void CMangaBrushTool::ShowRect(const TRect& targetRect, const CDirtyTileGrid* gr
             l.Offset(ox - layer->GetOffsetX(), oy - layer->GetOffsetY());
             layer->UpdateRect(l);
         } else if (layer) {
-            layer->UpdateRect(r);
+            RefreshLayerLevels(*layer, r);
             if (layer->Is8bpp()) layer->DrawHalftoneRect(r);
         }
         r.Offset(ox, oy);
@@ -379,6 +381,46 @@ void CMangaBrushTool::ShowRect(const TRect& targetRect, const CDirtyTileGrid* gr
             links.view->RenderRect(r, options);
         }
     }
+}
+
+int CMangaBrushTool::ShownLevelCount() const {
+    if (!links.view) return kMipLevelCount;
+    const int level = links.view->GetParam()->GetMipLevel().level;
+    // Below the last level's zoom the view may read any of them.
+    return level < 0 ? kMipLevelCount : std::min(level, kMipLevelCount);
+}
+
+void CMangaBrushTool::RefreshLayerLevels(CMangaLayer& layer, const TRect& rect) {
+    const int shown = ShownLevelCount();
+    if (!staleRect.IsEmpty() && (layer.GetId() != staleLayerId || shown > staleFrom)) FlushLevels();
+    layer.UpdateLevelsRect(rect, shown);
+    if (shown >= kMipLevelCount) return;
+    if (staleRect.IsEmpty()) {
+        staleLayerId = layer.GetId();
+        staleFrom = shown;
+    }
+    staleFrom = std::min(staleFrom, shown);
+    staleRect.Union(rect);
+}
+
+void CMangaBrushTool::FlushLevels() {
+    if (staleRect.IsEmpty()) return;
+    // One rebuild over the union: it shares the level tiles among the pool's workers, and the
+    // untouched tiles inside cost little (most are one value).
+    const TRect rect = staleRect;
+    staleRect = TRect();
+    // The view redraws only when its zoom moved to a level that was left stale.
+    const bool render = links.view && ShownLevelCount() > staleFrom;
+    CMangaLayer* layer = CurrentLayer();
+    if (!layer || layer->GetId() != staleLayerId)
+        layer = links.engine ? links.engine->GetLayerById(staleLayerId) : nullptr;
+    if (!layer) return;
+    layer->UpdateRect(rect);
+    if (!render) return;
+    TRect shown = rect;
+    shown.Offset(layer->GetOffsetX(), layer->GetOffsetY());
+    links.view->InvalidateRect(shown);
+    links.view->RenderRect(shown, TViewUpdateOptions());
 }
 
 // --- The stroke ----------------------------------------------------------------------------------
@@ -500,7 +542,8 @@ void CMangaBrushTool::DrawSegment(std::vector<TStrokePoint>& points, bool paint)
     const int depth = target == kBrushTargetLayer ? LayerPassDepth(*layer) : 0;
     if (!SetUpTarget(depth)) return;
     TRect rect;
-    CDirtyTileGrid grid(engine.GetTargetWidth(), engine.GetTargetHeight(), 128);
+    CDirtyTileGrid& grid = segmentGrid;
+    grid.Resize(engine.GetTargetWidth(), engine.GetTargetHeight(), 128, true);
     const bool painted = engine.DrawSegment(input, drawColor, prev, rect, grid);
     if (painted) {
         const bool overlays = target != kBrushTargetSelection;
@@ -591,6 +634,7 @@ int CMangaBrushTool::EndStroke(const TStrokePoint& releasePoint) {
             ShowRect(scriptRect, nullptr, true);
         }
     }
+    FlushLevels();
     const CDirtyTileGrid& grid = engine.GetDirtyGrid();
     if (!rect.IsEmpty()) {
         CMangaEngine* doc = links.engine;
@@ -631,6 +675,7 @@ int CMangaBrushTool::EndStroke(const TStrokePoint& releasePoint) {
                 }
                 TRect shown = rect;
                 ShowRect(shown, nullptr, true);
+                FlushLevels();
             }
             const bool byTiles = IsBrushDirtyView() && !postProcess && !layer->IsPen();
             if (layer->Is64bpp())
@@ -723,6 +768,7 @@ void CMangaBrushTool::CancelStroke(bool& undoAfter) {
 
 void CMangaBrushTool::ResetStroke() {
     stroking = false;
+    FlushLevels();
     if (!links.brushManager) return;
     CBrushManager& bm = *links.brushManager;
     bm.strokeInput.Clear();

@@ -158,6 +158,13 @@ private:
     // mask or the selection; false when the image is missing.
     bool SetUpTarget(int depth);
     void ShowRect(const TRect& targetRect, const CDirtyTileGrid* grid, bool overlays);
+    // Levels of the layer chain the view reads at its zoom (10 without a view).
+    int ShownLevelCount() const;
+    // The layer's levels over a painted rectangle: those the view shows now, the rest marked
+    // stale and rebuilt by FlushLevels, so a segment does not rebuild levels nobody reads.
+    void RefreshLayerLevels(CMangaLayer& layer, const TRect& rect);
+    // Rebuilds every stale level (at stroke end, or before the view reads a stale one).
+    void FlushLevels();
     void ProjectAll(CStrokeInput& input, int kind);
     void ProjectOne(double& x, double& y, int kind) const;
     void RepaintAfterFix(const TRect& area);
@@ -173,6 +180,14 @@ private:
     std::vector<TStrokePoint> accepted;
     // Set when the stroke erases because of the Z chord or the select eraser.
     bool chordErase = false;
+    // The layer rectangle whose levels above staleFrom wait for FlushLevels, of layer
+    // staleLayerId.
+    TRect staleRect;
+    int32_t staleLayerId = -1;
+    int staleFrom = 0;
+    // Kept between segments so that a segment allocates nothing.
+    CDirtyTileGrid segmentGrid;
+    std::vector<TRect> shownRects;
 };
 
 }  // namespace neet

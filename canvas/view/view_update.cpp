@@ -218,9 +218,13 @@ void CMangaView::FillTiles(const TViewUpdateOptions& options, double m, int leve
     profiler.Start(5);
     const int64_t start = GetTimeMs();
     for (const TRect& tile : listA) {
-        bool fromCache = false;
-        tileCache->GetOrRender(renderer.get(), tile.x, tile.y, level, m, fromCache);
-        if (!fromCache) profiler.Count(6);
+        // A cached tile redraws only its stale part: a stroke segment touches a few pixels of
+        // the tiles it meets.
+        const int slot = tileCache->Acquire(tile.x, tile.y, m);
+        if (slot >= 0) {
+            tileCache->RenderSlot(renderer.get(), slot, tile.x, tile.y, level, m, -1);
+            profiler.Count(6);
+        }
         if (options.timeBudgetMs != 0 && GetTimeMs() - start >= options.timeBudgetMs) break;
     }
     profiler.Stop(5);
@@ -365,6 +369,18 @@ void CMangaView::UpdateRect(int x, int y, int w, int h, const TViewUpdateOptions
     const TMipLevel mip = param->GetMipLevel();
     // A zoom below every display level has nothing to render (the zoom range never gets there).
     if (mip.level < 0) return;
+    if (!full && mip.level > 0) {
+        // A changed document pixel changes the whole level pixel over it, which reaches past
+        // the rectangle: the presented part covers whole level pixels.
+        const int64_t step = int64_t(1) << mip.level;
+        const int64_t x0 = (int64_t(x) / step) * step, y0 = (int64_t(y) / step) * step;
+        const int64_t x1 = std::min<int64_t>((int64_t(x) + w + step - 1) / step * step, dw);
+        const int64_t y1 = std::min<int64_t>((int64_t(y) + h + step - 1) / step * step, dh);
+        x = int(x0);
+        y = int(y0);
+        w = int(x1 - x0);
+        h = int(y1 - y0);
+    }
     ChooseRenderScale(mip.scale, mip.remainder, param->GetZoom());
     const double mag = renderScale > 1 ? renderScale : 1.0;
     const double r = renderScale > 1 ? residualScale : mip.remainder;

@@ -927,13 +927,14 @@ bool CImageTileMip<B, L>::RebuildRect(const TRect& rect, int levelCount) {
 }
 
 template <class B, class L>
-void CImageTileMip<B, L>::OptimizeRect(const TRect& rect) {
+void CImageTileMip<B, L>::OptimizeRect(const TRect& rect, int levelCount) {
     if (!base || rect.w <= 0 || rect.h <= 0) return;
     const int64_t x0 = std::max<int64_t>(rect.x, 0), y0 = std::max<int64_t>(rect.y, 0);
     const int64_t x1 = std::min<int64_t>(int64_t(rect.x) + rect.w, base->width);
     const int64_t y1 = std::min<int64_t>(int64_t(rect.y) + rect.h, base->height);
     if (x0 >= x1 || y0 >= y1) return;
-    for (int n = 1; n <= kMipLevelCount; ++n) {
+    const int last = std::min(levelCount, kMipLevelCount);
+    for (int n = 1; n <= last; ++n) {
         LevelImage* level = levels[n - 1];
         if (!level) continue;
         const int64_t lx0 = x0 >> n, ly0 = y0 >> n;

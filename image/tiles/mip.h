@@ -136,8 +136,9 @@ public:
     bool UpdateRect(const TRect& rect, int levelCount = kMipLevelCount) {
         return RebuildRect(rect, levelCount);
     }
-    // Folds uniform level tiles over the part of the base rect reaches back into fills.
-    void OptimizeRect(const TRect& rect);
+    // Folds uniform tiles of levels 1..levelCount over the part of the base rect reaches back
+    // into fills.
+    void OptimizeRect(const TRect& rect, int levelCount = kMipLevelCount);
     // Bytes of the allocated tiles of levels 1..10.
     size_t LevelBytes() const;
 

@@ -126,12 +126,15 @@ bool ClipToBase(const CImageTileMip<B, L>& chain, int x, int y, int w, int h, TR
     return true;
 }
 
+// Levels 1..levelCount over the rectangle, then optimised as the whole refresh optimises them
+// (the reduction can leave colour under alpha 0, which the optimising pass clears), so a chain
+// kept by parts holds the same bytes as one refreshed whole.
 template <class B, class L>
-void RebuildPart(CImageTileMip<B, L>& chain, int x, int y, int w, int h) {
+void RebuildPart(CImageTileMip<B, L>& chain, int x, int y, int w, int h, int levelCount) {
     TRect r;
-    if (!ClipToBase(chain, x, y, w, h, r)) return;
-    chain.RebuildRect(r, kMipLevelCount);
-    chain.OptimizeRect(r);
+    if (levelCount <= 0 || !ClipToBase(chain, x, y, w, h, r)) return;
+    chain.RebuildRect(r, levelCount);
+    chain.OptimizeRect(r, levelCount);
 }
 
 }  // namespace
@@ -179,23 +182,28 @@ void CMangaLayer::UpdateCache(int x, int y, int w, int h, bool withThumbnails) {
 }
 
 void CMangaLayer::UpdateRect(int x, int y, int w, int h) {
+    UpdateLevelsRect(TRect(x, y, w, h), kMipLevelCount);
+}
+
+void CMangaLayer::UpdateLevelsRect(const TRect& rect, int levelCount) {
     TLayerImages& im = *images;
+    const int x = rect.x, y = rect.y, w = rect.w, h = rect.h;
     switch (prop.kind) {
         case kLayer64bpp:
-            RebuildPart(im.mip64, x, y, w, h);
+            RebuildPart(im.mip64, x, y, w, h, levelCount);
             break;
         case kLayer32bpp:
         case kLayerPen:
-            RebuildPart(im.mip32, x, y, w, h);
+            RebuildPart(im.mip32, x, y, w, h, levelCount);
             break;
         case kLayer16bpp:
-            RebuildPart(im.mip16, x, y, w, h);
+            RebuildPart(im.mip16, x, y, w, h, levelCount);
             break;
         case kLayer8bpp:
-            RebuildPart(im.mip8, x, y, w, h);
+            RebuildPart(im.mip8, x, y, w, h, levelCount);
             break;
         case kLayer1bpp:
-            RebuildPart(im.mip1, x, y, w, h);
+            RebuildPart(im.mip1, x, y, w, h, levelCount);
             break;
         default:
             // Text keeps its levels until the whole text is drawn again (RefreshAll).

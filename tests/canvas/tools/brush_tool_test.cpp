@@ -12,6 +12,8 @@
 #include "base/system/ui_scale.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/selection/selection.h"
+#include "image/tiles/mip.h"
+#include "image/tiles/tile_image.h"
 #include "tests/canvas/tools/tool_fixture.h"
 
 namespace neet {
@@ -383,6 +385,111 @@ TEST(BrushTool, CancelRestoresTheLayerAndTheNextStrokeStartsClean) {
     EXPECT_EQ(d.Steps(), 1);
     ASSERT_TRUE(d.Undo());
     EXPECT_EQ(Pixels32(*d.Layer()), before);
+}
+
+// Levels 1..count of the layer against a chain rebuilt whole from its pixels: every pixel and
+// every tile's form.
+void ExpectFreshLevels(CMangaLayer& layer, int count) {
+    CImageTileMip32 fresh;
+    ASSERT_TRUE(fresh.AttachBase(&layer.GetImage32()));
+    ASSERT_TRUE(fresh.RebuildFull());
+    fresh.OptimizeRect(TRect(layer.GetWidth(), layer.GetHeight()));
+    for (int i = 0; i < count; ++i) {
+        SCOPED_TRACE(i + 1);
+        const CImageTile32& a = *layer.GetMip32().levels[i];
+        const CImageTile32& b = *fresh.levels[i];
+        ASSERT_EQ(a.width, b.width);
+        ASSERT_EQ(a.height, b.height);
+        for (int r = 0; r < a.rows; ++r)
+            for (int c = 0; c < a.columns; ++c) {
+                ASSERT_EQ(a.IsTileAllocated(c, r), b.IsTileAllocated(c, r)) << c << "," << r;
+                if (!a.IsTileAllocated(c, r)) {
+                    ASSERT_EQ(a.GetTileFill(c, r), b.GetTileFill(c, r));
+                }
+            }
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x)
+                ASSERT_EQ(a.GetPixel(x, y), b.GetPixel(x, y)) << x << "," << y;
+    }
+}
+
+std::vector<uint32_t> DisplayPixels(CMangaView& view) {
+    const CImage32& image = *view.GetDisplayImage();
+    std::vector<uint32_t> out;
+    for (int y = 0; y < image.height; ++y)
+        out.insert(out.end(), image.RowPtr(y), image.RowPtr(y) + image.width);
+    return out;
+}
+
+// What a fresh view of the document shows at the zoom after a whole update.
+std::vector<uint32_t> FreshDisplay(TToolDoc& d, double zoom) {
+    CMangaView fresh(d.doc.get());
+    EXPECT_TRUE(fresh.SetSize(tool_test::kW, tool_test::kH));
+    fresh.GetParam()->SetZoom(zoom);
+    fresh.GetParam()->SetScroll(0, 0);
+    fresh.Update(TViewUpdateOptions());
+    return DisplayPixels(fresh);
+}
+
+void SetZoomAndShow(TToolDoc& d, double zoom) {
+    d.view->GetParam()->SetZoom(zoom);
+    d.view->Update(TViewUpdateOptions());
+}
+
+TEST(BrushTool, TheLevelsAndTheViewFollowTheStrokeAtEveryZoom) {
+    // Zoom 0.5 is the first that reads level 1; 0.3 reads level 1, 0.125 level 3.
+    const struct {
+        double zoom;
+        int level;
+    } cases[] = {{1.0, 0}, {0.5, 1}, {0.3, 1}, {0.125, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zoom);
+        TToolDoc d;
+        d.Brush().SetSize(20.0, true);
+        SetZoomAndShow(d, c.zoom);
+        ASSERT_EQ(d.view->GetParam()->GetMipLevel().level, c.level);
+        d.Press(kLine.front().x, kLine.front().y);
+        for (size_t i = 1; i < kLine.size(); ++i) {
+            d.Drag(kLine[i].x, kLine[i].y);
+            // Mid-stroke, the levels the view reads are up to date, and so is what it shows.
+            ExpectFreshLevels(*d.Layer(), c.level);
+            ASSERT_EQ(DisplayPixels(*d.view), FreshDisplay(d, c.zoom)) << i;
+        }
+        d.Release(kLine.back().x, kLine.back().y);
+        ExpectFreshLevels(*d.Layer(), kMipLevelCount);
+        EXPECT_EQ(DisplayPixels(*d.view), FreshDisplay(d, c.zoom));
+        ASSERT_TRUE(d.Undo());
+        ExpectFreshLevels(*d.Layer(), kMipLevelCount);
+    }
+}
+
+TEST(BrushTool, ZoomingOutMidStrokeShowsUpToDateLevels) {
+    TToolDoc d;
+    d.Brush().SetSize(20.0, true);
+    SetZoomAndShow(d, 1.0);
+    d.Press(kLine[0].x, kLine[0].y);
+    for (size_t i = 1; i < 5; ++i) d.Drag(kLine[i].x, kLine[i].y);
+    SetZoomAndShow(d, 0.25);
+    d.Drag(kLine[5].x, kLine[5].y);
+    ExpectFreshLevels(*d.Layer(), 2);
+    EXPECT_EQ(DisplayPixels(*d.view), FreshDisplay(d, 0.25));
+    d.Release(kLine[5].x, kLine[5].y);
+    ExpectFreshLevels(*d.Layer(), kMipLevelCount);
+    EXPECT_EQ(DisplayPixels(*d.view), FreshDisplay(d, 0.25));
+}
+
+TEST(BrushTool, ACancelledStrokeLeavesLevelsOfTheRestoredPixels) {
+    TToolDoc d;
+    d.Brush().SetSize(20.0, true);
+    SetZoomAndShow(d, 1.0);
+    d.Press(20, 20);
+    d.Drag(80, 60);
+    d.Drag(150, 120);
+    bool undoAfter = true;
+    d.tool->CancelStroke(undoAfter);
+    ExpectFreshLevels(*d.Layer(), kMipLevelCount);
+    EXPECT_EQ(d.Layer()->GetMip32().levels[0]->GetPixel(25, 20), 0u);
+    EXPECT_EQ(DisplayPixels(*d.view), FreshDisplay(d, 1.0));
 }
 
 TEST(BrushTool, BadInputEndsWithNoStrokeRunning) {

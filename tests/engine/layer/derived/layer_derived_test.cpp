@@ -143,6 +143,43 @@ TEST(LayerDerived, RectangleUpdateLeavesLevelsOutsideItAlone) {
     EXPECT_EQ(layer.GetCachedTileBounds(), TRect(0, 0, 512, 512));
 }
 
+TEST(LayerDerived, LevelRectangleUpdateRebuildsOnlyTheLevelsAsked) {
+    auto doc = MakeTestDocument(600, 400);
+    CMangaLayer layer;
+    ASSERT_TRUE(layer.Init(kLayer32bpp, 600, 400, doc.get()));
+    layer.RefreshAll(false);
+    const TRect change(100, 60, 300, 200);
+    Paint(layer.GetImage32(), change, 5);
+    CMangaLayer whole;
+    ASSERT_TRUE(whole.Init(kLayer32bpp, 600, 400, doc.get()));
+    Paint(whole.GetImage32(), change, 5);
+    whole.RefreshAll(false);
+    // Level counts past the chain mean every level; none and negative counts mean none.
+    const struct {
+        int asked;
+        int rebuilt;
+    } cases[] = {{-3, 0}, {0, 0}, {1, 1}, {4, 4}, {kMipLevelCount, kMipLevelCount}, {99, 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        layer.ResetTargetDerived();
+        layer.UpdateLevelsRect(change, c.asked);
+        for (int i = 0; i < kMipLevelCount; ++i) {
+            const CImageTile32& level = *layer.GetMip32().levels[i];
+            if (i < c.rebuilt) {
+                ExpectSameImage(level, *whole.GetMip32().levels[i], "rebuilt level");
+            } else {
+                EXPECT_EQ(level.GetPixel(level.width / 3, level.height / 3), 0u) << i;
+                EXPECT_FALSE(level.IsTileAllocated(0, 0)) << i;
+            }
+        }
+    }
+    // Then the rest of the levels over the same rectangle: the same as one rebuild of all.
+    layer.ResetTargetDerived();
+    layer.UpdateLevelsRect(change, 2);
+    layer.UpdateRect(change);
+    ExpectSameLevels(layer.GetMip32(), whole.GetMip32());
+}
+
 TEST(LayerDerived, BadRectanglesChangeNothing) {
     auto doc = MakeTestDocument(300, 200);
     CMangaLayer layer;
