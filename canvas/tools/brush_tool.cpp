@@ -300,8 +300,15 @@ bool CMangaBrushTool::SetUpTarget(int depth) {
     CMangaLayer* layer = CurrentLayer();
     if (!doc || !layer) return false;
     CMangaSelection* selection = doc->GetSelection(doc->currentSelection);
-    CImageTile<CImage8, 128>* selectionMask =
-        selection && selection->IsSelected() ? selection->GetMaskImage() : nullptr;
+    const void* tiles = selection ? static_cast<const void*>(selection->mask.tiles) : nullptr;
+    if (!strokeSelectionKnown || selection != strokeSelection || tiles != strokeSelectionTiles) {
+        strokeSelectionMask =
+            selection && selection->IsSelected() ? selection->GetMaskImage() : nullptr;
+        strokeSelection = selection;
+        strokeSelectionTiles = tiles;
+        strokeSelectionKnown = true;
+    }
+    CImageTile<CImage8, 128>* selectionMask = strokeSelectionMask;
     int ox = 0, oy = 0;
     TargetOffset(ox, oy);
     engine.SetOrigin(ox, oy);
@@ -445,6 +452,7 @@ void CMangaBrushTool::AddPoint(TStrokePoint& point, bool force, bool paint) {
     if (input.GetCount() == 0 && !stroking) {
         slowSegments = false;
         stroking = true;
+        strokeSelectionKnown = false;
         directionFixed = false;
         lastPoint = point;
         accepted.clear();
@@ -777,6 +785,7 @@ void CMangaBrushTool::ResetStroke() {
     bm.engine.SetReloadScripts(1);
     drawnCount = 0;
     chordErase = false;
+    strokeSelectionKnown = false;
 }
 
 void CMangaBrushTool::RecordEraseThrough(CMangaLayer* layer, const TRect& rect) {

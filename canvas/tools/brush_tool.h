@@ -19,6 +19,7 @@ class CBrushManager;
 class CMangaEngine;
 class CMangaKeyState;
 class CMangaLayer;
+class CMangaSelection;
 class CMangaSettings;
 class CMangaToolState;
 class CMangaUndo;
@@ -188,6 +189,12 @@ private:
     // Kept between segments so that a segment allocates nothing.
     CDirtyTileGrid segmentGrid;
     std::vector<TRect> shownRects;
+    // The selection mask the stroke is clipped to, asked once a stroke (asking walks every tile
+    // of the mask) and again only when the document's selection or its tile table is replaced.
+    bool strokeSelectionKnown = false;
+    const CMangaSelection* strokeSelection = nullptr;
+    const void* strokeSelectionTiles = nullptr;
+    CImageTile<CImage8, 128>* strokeSelectionMask = nullptr;
 };
 
 }  // namespace neet

@@ -54,12 +54,13 @@ void FlattenOnto(CImage32& target, uint32_t background) {
 }
 
 void DrawSelectionTint(CMangaEngine& doc, CImage32& target, int level, int slot, int rowOffset) {
-    CMangaSelection* selection = doc.GetSelection(doc.currentSelection);
-    if (!selection || !HasAnyTile(selection->mask)) return;
+    // The settings first: asking the mask walks all its tiles.
     const CMangaSettings& settings = ViewSettingsOf(&doc);
     const bool pen = settings.selectToolActive;
     const bool highlight = settings.selectHighlight == 2 || settings.selectHighlight == 3;
     if (!pen && !highlight) return;
+    CMangaSelection* selection = doc.GetSelection(doc.currentSelection);
+    if (!selection || !HasAnyTile(selection->mask)) return;
     const CImageTile<CImage8, 128>* mask =
         level == 0 ? &selection->mask : selection->levels.GetLevel(level);
     if (!mask) return;

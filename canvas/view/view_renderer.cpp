@@ -476,22 +476,28 @@ void CMangaViewRenderer::RenderContent(CImage32* target, const TRect& rect, int 
         for (int r = 0; r < target->height; ++r) {
             uint32_t* row = target->RowPtr(r);
             const bool rowFirst = ((r - cy0) & (cell - 1)) < half;
-            for (int c = 0; c < target->width; ++c) {
-                const uint32_t p = row[c];
-                const uint32_t a = p >> 24;
-                if (a == 255) continue;
-                const bool colFirst = ((c - cx0) & (cell - 1)) < half;
+            // The row goes in runs of one board colour, half a cell long but for the first.
+            int c = 0;
+            while (c < target->width) {
+                const int phase = (c - cx0) & (cell - 1);
+                const bool colFirst = phase < half;
+                const int end = std::min(target->width, c + (colFirst ? half : cell) - phase);
                 const uint32_t k = rowFirst != colFirst ? c2 : c1;
-                if (a == 0) {
-                    row[c] = k;
-                    continue;
+                for (; c < end; ++c) {
+                    const uint32_t p = row[c];
+                    const uint32_t a = p >> 24;
+                    if (a == 255) continue;
+                    if (a == 0) {
+                        row[c] = k;
+                        continue;
+                    }
+                    uint32_t out = 0xFF000000u;
+                    for (int sh = 0; sh < 24; sh += 8) {
+                        const uint32_t v = ((p >> sh) & 255) * a + ((k >> sh) & 255) * (255 - a);
+                        out |= (((v + 1 + ((v + 1) >> 8)) >> 8) & 255) << sh;
+                    }
+                    row[c] = out;
                 }
-                uint32_t out = 0xFF000000u;
-                for (int sh = 0; sh < 24; sh += 8) {
-                    const uint32_t v = ((p >> sh) & 255) * a + ((k >> sh) & 255) * (255 - a);
-                    out |= (((v + 1 + ((v + 1) >> 8)) >> 8) & 255) << sh;
-                }
-                row[c] = out;
             }
         }
     }
@@ -499,11 +505,12 @@ void CMangaViewRenderer::RenderContent(CImage32* target, const TRect& rect, int 
     // The selection, unless a transform is under way.
     const CTransform* tr = view ? view->GetTransform() : nullptr;
     if (tr && tr->inProgress) return;
-    CMangaSelection* selection = doc->GetSelection(doc->currentSelection);
-    if (!selection || !HasAnyTile(selection->mask)) return;
+    // The settings first: asking the mask walks all its tiles, and most views show no tint.
     const bool pen = settings.selectToolActive;
     const bool highlight = settings.selectHighlight == 2 || settings.selectHighlight == 3;
     if (!pen && !highlight) return;
+    CMangaSelection* selection = doc->GetSelection(doc->currentSelection);
+    if (!selection || !HasAnyTile(selection->mask)) return;
     const Tiled8* mask = LevelOf(selection->levels, &selection->mask, level);
     if (!mask) return;
     TPaintContext32 ctx;

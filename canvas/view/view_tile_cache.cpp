@@ -29,6 +29,7 @@ bool CMangaViewTileCache::Resize(int viewWidth, int viewHeight) {
     Clear();
     slots.reset();
     slotCount = 0;
+    usedEnd = 0;
     const int w = std::min(std::max(viewWidth, 1), kMaxViewSide);
     const int h = std::min(std::max(viewHeight, 1), kMaxViewSide);
     const int count = (w / kTileSide + 1) * (h / kTileSide + 1) * 16;
@@ -45,7 +46,8 @@ void CMangaViewTileCache::Free(TViewTileSlot& slot) {
 }
 
 void CMangaViewTileCache::Clear() {
-    for (int i = 0; i < slotCount; ++i) Free(slots[i]);
+    for (int i = 0; i < usedEnd; ++i) Free(slots[i]);
+    usedEnd = 0;
 }
 
 void CMangaViewTileCache::EvictLeastRecent() {
@@ -87,6 +89,7 @@ bool CMangaViewTileCache::Occupy(TViewTileSlot& slot, int x, int y, double scale
     const int side = SquareSide(scale);
     slot.rect = TRect(x, y, side, side);
     Stamp(slot);
+    usedEnd = std::max(usedEnd, int(&slot - slots.get()) + 1);
     return true;
 }
 
@@ -153,7 +156,7 @@ CImage32* CMangaViewTileCache::Find(int x, int y, double scale) {
     const int side = SquareSide(scale);
     if (side <= 0) return nullptr;
     const TRect key(x, y, side, side);
-    for (int i = 0; i < slotCount; ++i) {
+    for (int i = 0; i < usedEnd; ++i) {
         TViewTileSlot& s = slots[i];
         if (s.image && s.rect == key && s.scale == scale) {
             Stamp(s);
@@ -176,7 +179,7 @@ void CMangaViewTileCache::Invalidate(const TRect& rect, double scale) {
     const int64_t rx1 = int64_t(rect.x) + rect.w, ry1 = int64_t(rect.y) + rect.h;
     // Every slot meets at most one square of its own scale, so walking the slots gives what
     // walking the squares would, at a cost that does not grow with the rectangle.
-    for (int i = 0; i < slotCount; ++i) {
+    for (int i = 0; i < usedEnd; ++i) {
         TViewTileSlot& s = slots[i];
         if (!s.image) continue;
         const int64_t sx0 = s.rect.x, sy0 = s.rect.y;
@@ -198,13 +201,13 @@ void CMangaViewTileCache::Invalidate(const TRect& rect, double scale) {
 }
 
 void CMangaViewTileCache::MarkAllDirty() {
-    for (int i = 0; i < slotCount; ++i)
+    for (int i = 0; i < usedEnd; ++i)
         if (slots[i].image) slots[i].dirty = TRect(0, 0, slots[i].rect.w, slots[i].rect.h);
 }
 
 int CMangaViewTileCache::CountDirty() const {
     int n = 0;
-    for (int i = 0; i < slotCount; ++i)
+    for (int i = 0; i < usedEnd; ++i)
         if (slots[i].image && !slots[i].dirty.IsEmpty()) ++n;
     return n;
 }
@@ -215,21 +218,21 @@ bool CMangaViewTileCache::HasDirty() const {
 
 int CMangaViewTileCache::CountOccupied() const {
     int n = 0;
-    for (int i = 0; i < slotCount; ++i)
+    for (int i = 0; i < usedEnd; ++i)
         if (slots[i].image) ++n;
     return n;
 }
 
 int CMangaViewTileCache::CountAtScale(double scale) const {
     int n = 0;
-    for (int i = 0; i < slotCount; ++i)
+    for (int i = 0; i < usedEnd; ++i)
         if (slots[i].image && slots[i].scale == scale) ++n;
     return n;
 }
 
 double CMangaViewTileCache::GetUsedMegabytes() const {
     double bytes = 0;
-    for (int i = 0; i < slotCount; ++i)
+    for (int i = 0; i < usedEnd; ++i)
         if (slots[i].image) bytes += double(slots[i].image->height) * slots[i].image->bytesPerRow;
     return bytes / 1048576.0;
 }

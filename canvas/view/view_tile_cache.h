@@ -72,6 +72,8 @@ public:
     CMangaView* owner;
     std::unique_ptr<TViewTileSlot[]> slots;
     int slotCount = 0;
+    // Slots fill from the front, so every slot from here on is free; walks stop here.
+    int usedEnd = 0;
     int64_t useCounter = 0;
     std::vector<TRect> visibleTiles;  // document squares of the current update
     std::vector<TRect> workRects;     // where each lands in the work image

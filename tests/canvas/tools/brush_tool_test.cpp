@@ -232,6 +232,35 @@ TEST(BrushTool, TheSelectionPenPaintsTheSelectionWithItsLabel) {
     }
 }
 
+TEST(BrushTool, EachStrokeFollowsTheSelectionAsItIsWhenTheStrokeStarts) {
+    TToolDoc d;
+    CMangaSelection* s = d.doc->GetSelection(d.doc->currentSelection);
+    ASSERT_NE(s, nullptr);
+    const std::vector<uint32_t> blank = Pixels32(*d.Layer());
+    // (40, 40) lies inside the selection made below, (110, 70) outside it.
+    auto paintedAt = [&](int x, int y) {
+        return d.Layer()->GetImage32().GetPixel(x, y) != blank[size_t(y) * tool_test::kW + x];
+    };
+    d.Stroke(kLine);
+    EXPECT_TRUE(paintedAt(40, 40));
+    EXPECT_TRUE(paintedAt(110, 70));
+    ASSERT_TRUE(d.Undo());
+    ASSERT_EQ(Pixels32(*d.Layer()), blank);
+
+    s->mask.FillRect(0, 0, 80, tool_test::kH, 255);
+    s->RebuildLevels();
+    d.Stroke(kLine);
+    EXPECT_TRUE(paintedAt(40, 40));
+    EXPECT_FALSE(paintedAt(110, 70));
+    ASSERT_TRUE(d.Undo());
+
+    // Emptied again in place (the same tile table): the next stroke paints everywhere.
+    s->Clear();
+    d.Stroke(kLine);
+    EXPECT_TRUE(paintedAt(40, 40));
+    EXPECT_TRUE(paintedAt(110, 70));
+}
+
 TEST(BrushTool, BlockReasonsFollowTheLayerAndTheTool) {
     struct TCase {
         int32_t layerKind;

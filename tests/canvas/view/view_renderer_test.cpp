@@ -357,6 +357,37 @@ TEST(ViewRenderer, CheckerboardUnderTransparentPixels) {
     }
 }
 
+TEST(ViewRenderer, CheckerboardOfAPartMatchesTheWholeTile) {
+    CMangaEngine doc;
+    ASSERT_TRUE(doc.Initialize(300, 200, kLayer32bpp));
+    doc.checkerBG = true;
+    // Half-transparent pixels, transparent ones and opaque ones beside them.
+    CMangaLayer* layer = doc.GetLayer(0);
+    ASSERT_NE(layer, nullptr);
+    layer->GetImage32().FillRect(0, 0, 128, 40, 0x80FF0000u);
+    layer->GetImage32().FillRect(0, 80, 128, 20, 0xFF00FF00u);
+    layer->UpdateCache(0, 0, 300, 200, false);
+    CMangaView view(&doc);
+    CMangaViewRenderer* renderer = view.GetRenderer();
+    ASSERT_NE(renderer, nullptr);
+    CImage32 whole;
+    ASSERT_TRUE(whole.Resize(128, 128));
+    renderer->RenderContent(&whole, TRect(0, 0, 128, 128), 0, 1.0, -1);
+    // Parts starting on every phase of a 16-pixel cell, some a pixel wide, some across cells.
+    const TRect parts[] = {{1, 3, 40, 50},  {7, 7, 1, 90},     {8, 35, 9, 10},  {9, 0, 1, 1},
+                           {15, 78, 33, 5}, {37, 20, 91, 108}, {0, 0, 128, 128}};
+    for (const TRect& part : parts) {
+        CImage32 image;
+        ASSERT_TRUE(image.Resize(part.w, part.h));
+        renderer->RenderContent(&image, part, 0, 1.0, -1);
+        int mismatches = 0;
+        for (int y = 0; y < part.h; ++y)
+            for (int x = 0; x < part.w; ++x)
+                mismatches += image.RowPtr(y)[x] != whole.RowPtr(part.y + y)[part.x + x];
+        EXPECT_EQ(mismatches, 0) << part.x << "," << part.y << " " << part.w << "x" << part.h;
+    }
+}
+
 TEST(ViewRenderer, SelectionTintAndSelectPenColour) {
     CMangaEngine doc;
     ASSERT_TRUE(doc.Initialize(300, 200, kLayer32bpp));

@@ -163,6 +163,30 @@ TEST_F(TileCacheTest, EvictionIsLeastRecentlyUsed) {
     EXPECT_EQ(cache->GetSlot(slot)->rect, TRect(0, 1024, 128, 128));
 }
 
+TEST_F(TileCacheTest, FreedSlotsAreRefilledAndTilesPastThemStaySeen) {
+    bool fromCache = false;
+    for (int i = 0; i < 3; ++i) cache->GetOrRender(renderer, i * 128, 0, 0, 1.0, fromCache);
+    // The middle one goes; the last one is still found, marked and counted.
+    cache->Invalidate(TRect(128, 0, 128, 128), 1.0);
+    EXPECT_EQ(cache->CountOccupied(), 2);
+    cache->Invalidate(TRect(260, 4, 2, 2), 1.0);
+    EXPECT_NE(cache->Find(256, 0, 1.0), nullptr);
+    EXPECT_EQ(cache->CountDirty(), 1);
+    // A new tile takes the hole, not a slot past the last one.
+    EXPECT_EQ(cache->Acquire(0, 128, 1.0), 1);
+    EXPECT_EQ(cache->CountOccupied(), 3);
+    cache->MarkAllDirty();
+    EXPECT_EQ(cache->CountDirty(), 3);
+    EXPECT_DOUBLE_EQ(cache->GetUsedMegabytes(), 3.0 / 16);
+    // After a clear nothing is found and the first slot is used again.
+    cache->Clear();
+    EXPECT_EQ(cache->CountOccupied(), 0);
+    EXPECT_EQ(cache->Find(256, 0, 1.0), nullptr);
+    EXPECT_EQ(cache->Acquire(256, 0, 1.0), 0);
+    cache->Invalidate(TRect(260, 4, 2, 2), 1.0);
+    EXPECT_EQ(cache->CountDirty(), 1);
+}
+
 TEST_F(TileCacheTest, RefusedInputChangesNothing) {
     bool fromCache = false;
     cache->GetOrRender(renderer, 0, 0, 0, 1.0, fromCache);
