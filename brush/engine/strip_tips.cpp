@@ -84,9 +84,10 @@ bool FillPathMask(CImage8& mask, const CBrushTip& tip, double radius, int value,
     return true;
 }
 
-}  // namespace
-
-bool DrawSoftCircle(CImage8& image, double radius, int strength, bool antialias) {
+// The soft disc of a strip tip: the image n x n and cleared, the disc of the radius at its centre
+// (sub-sample grid 5, strides 1, falloff power 1). The option record carries the colour.
+template <class Image, class Option>
+bool SoftCircleTip(Image& image, Option& option, double radius, int strength, bool antialias) {
     int n = 0;
     if (!StripTipSide(radius, n) || !ResizeCleared(image, n, n)) {
         Empty(image);
@@ -94,48 +95,34 @@ bool DrawSoftCircle(CImage8& image, double radius, int strength, bool antialias)
     }
     CProfiler& profiler = GetProfiler();
     profiler.Start(kSlotCircleTip);
-    TDabStyle8 style;
-    style.colour = 255;
-    style.opacity = static_cast<uint8_t>(Clamp255(strength));
-    style.antiAlias = antialias;
-    style.supersample = 5;
-    style.stepX = 1;
-    style.stepY = 1;
-    style.falloffPower = 1.0;
+    option.opacity = static_cast<uint8_t>(Clamp255(strength));
+    option.antiAlias = antialias;
+    option.supersample = 5;
+    option.stepX = 1;
+    option.stepY = 1;
+    option.falloffPower = 1.0;
     TCircle circle;
     circle.x = n * 0.5;
     circle.y = n * 0.5;
     circle.r = radius;
-    FillCircleAA(style, image, circle);
+    FillCircleAA(option, image, circle);
     profiler.Stop(kSlotCircleTip);
     profiler.Count(kSlotTipCount);
     return true;
 }
 
+}  // namespace
+
+bool DrawSoftCircle(CImage8& image, double radius, int strength, bool antialias) {
+    TDabStyle8 style;
+    style.colour = 255;
+    return SoftCircleTip(image, style, radius, strength, antialias);
+}
+
 bool DrawSoftCircle(CImage32& image, double radius, int strength, uint32_t colour, bool antialias) {
-    int n = 0;
-    if (!StripTipSide(radius, n) || !ResizeCleared(image, n, n)) {
-        Empty(image);
-        return false;
-    }
-    CProfiler& profiler = GetProfiler();
-    profiler.Start(kSlotCircleTip);
     TCircleFillOption options;
     options.colour = colour;
-    options.opacity = static_cast<uint8_t>(Clamp255(strength));
-    options.antiAlias = antialias;
-    options.supersample = 5;
-    options.stepX = 1;
-    options.stepY = 1;
-    options.falloffPower = 1.0;
-    TCircle circle;
-    circle.x = n * 0.5;
-    circle.y = n * 0.5;
-    circle.r = radius;
-    FillCircleAA(options, image, circle);
-    profiler.Stop(kSlotCircleTip);
-    profiler.Count(kSlotTipCount);
-    return true;
+    return SoftCircleTip(image, options, radius, strength, antialias);
 }
 
 bool DrawPathTip(CImage8& image, const CBrushTip& tip, double radius, int value, int strength,

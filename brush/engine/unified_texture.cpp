@@ -21,12 +21,12 @@ void FillDabTexture(TDabTexture& out, const CBrushInfo& brush, int set, const CB
     out.y = engine.textureOffsetY[s];
 }
 
-void SetDabMaskTexture(TDabMaskTexture& out, const CBrushInfo& brush, int set, bool invert,
-                       CImageTile8* mask, const CBrushEngine& engine) {
-    TDabTexture t;
-    FillDabTexture(t, brush, set, engine, invert);
-    out = TDabMaskTexture();
-    out.mask = mask;
+namespace {
+
+// Paint contexts and the round-dab record name their texture fields alike; the polygon filler
+// and the quad plotter call the offsets textureOffsetX/Y.
+template <class T>
+void CopyTexture(T& out, const TDabTexture& t) {
     out.texture = t.image;
     out.textureMode = t.mode;
     out.textureStrength = t.strength;
@@ -34,36 +34,40 @@ void SetDabMaskTexture(TDabMaskTexture& out, const CBrushInfo& brush, int set, b
     out.textureY = t.y;
 }
 
+template <class T>
+void CopyTextureWithOffsets(T& out, const TDabTexture& t) {
+    out.texture = t.image;
+    out.textureMode = t.mode;
+    out.textureStrength = t.strength;
+    out.textureOffsetX = t.x;
+    out.textureOffsetY = t.y;
+}
+
+}  // namespace
+
+void SetDabMaskTexture(TDabMaskTexture& out, const CBrushInfo& brush, int set, bool invert,
+                       CImageTile8* mask, const CBrushEngine& engine) {
+    TDabTexture t;
+    FillDabTexture(t, brush, set, engine, invert);
+    out = TDabMaskTexture();
+    out.mask = mask;
+    CopyTexture(out, t);
+}
+
 void ApplyDabTexture(TPaintContext16& ctx, const TDabTexture& t) {
-    ctx.texture = t.image;
-    ctx.textureMode = t.mode;
-    ctx.textureStrength = t.strength;
-    ctx.textureX = t.x;
-    ctx.textureY = t.y;
+    CopyTexture(ctx, t);
 }
 
 void ApplyDabTexture(TPaintContext64& ctx, const TDabTexture& t) {
-    ctx.texture = t.image;
-    ctx.textureMode = t.mode;
-    ctx.textureStrength = t.strength;
-    ctx.textureX = t.x;
-    ctx.textureY = t.y;
+    CopyTexture(ctx, t);
 }
 
 void ApplyDabTexture(CPolygonFiller& filler, const TDabTexture& t) {
-    filler.texture = t.image;
-    filler.textureMode = t.mode;
-    filler.textureStrength = t.strength;
-    filler.textureOffsetX = t.x;
-    filler.textureOffsetY = t.y;
+    CopyTextureWithOffsets(filler, t);
 }
 
 void ApplyDabTexture(CQuadPlotter& plotter, const TDabTexture& t) {
-    plotter.texture = t.image;
-    plotter.textureMode = t.mode;
-    plotter.textureStrength = t.strength;
-    plotter.textureOffsetX = t.x;
-    plotter.textureOffsetY = t.y;
+    CopyTextureWithOffsets(plotter, t);
 }
 
 }  // namespace neet
