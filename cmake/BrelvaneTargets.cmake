@@ -6,6 +6,8 @@
 function(brelvane_add_layer folder)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        "${PROJECT_SOURCE_DIR}/${folder}/*.cpp" "${PROJECT_SOURCE_DIR}/${folder}/*.h")
+  # The program's entry point is built into the program, not into the app library.
+  list(FILTER sources EXCLUDE REGEX "/app/main\\.cpp$")
   if(NOT sources)
     return()
   endif()
