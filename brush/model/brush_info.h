@@ -206,6 +206,43 @@ public:
     void ResetAsPreset5();
     void ResetAsBenchmark();
 
+    // The built-in presets, each on a brush just reset to its defaults (brush_presets.cpp): kind,
+    // sizes, pressure flags, opacity and the preset's options, then the name.
+    void MakePreset1(std::wstring name);
+    void MakePreset2(std::wstring name);
+    void MakePreset3(std::wstring name);
+    void MakePreset4(std::wstring name);
+    void MakePreset5(std::wstring name);
+    void MakePreset6(std::wstring name);
+    void MakePreset7(std::wstring name);
+    void MakePreset8(std::wstring name);
+    void MakePreset9(std::wstring name);
+    void MakePreset10(std::wstring name);
+    void MakePreset11(std::wstring name);
+    void MakePreset12(std::wstring name);
+    void MakePreset13(std::wstring name);
+    void MakePreset14(std::wstring name);
+    void MakePreset15(std::wstring name);
+    void MakePreset16(std::wstring name);
+    void MakePreset17(std::wstring name);
+    void MakePreset18(std::wstring name);
+    void MakePreset19(std::wstring name);
+    void MakePreset20(std::wstring name);
+    void MakePreset21(std::wstring name);
+    void MakePreset22(std::wstring name);
+    void MakePreset23(std::wstring name);
+    void MakePreset24(std::wstring name);
+    void MakePreset25(std::wstring name);
+    void MakePreset26(std::wstring name);
+    void MakePreset27(std::wstring name);
+    void MakePreset28(std::wstring name);
+    void MakePreset29(std::wstring name);
+    void MakePreset30(std::wstring name);
+    void MakePreset31(std::wstring name);
+    void MakePreset32(std::wstring name);
+    void MakePreset34(std::wstring name);
+    void MakePreset35(std::wstring name);
+
     // A script brush (kind 10) fills its option table from its script: names and ranges of the
     // options it defines, with applyDefaults also their values, its size and minimum ratio; with
     // readName its name. Returns the script's load error (UTF-8), empty when it loads; other kinds

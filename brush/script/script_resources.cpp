@@ -2,8 +2,12 @@
 #include "brush/script/script_resources.h"
 
 #include <QtCore/qglobal.h>
+#include <QtCore/QFile>
 
 #include <atomic>
+
+#include "base/io/convert.h"
+#include "base/io/file.h"
 
 // Q_INIT_RESOURCE declares a function of the global namespace, so it is called from there.
 static void InitEmbeddedScripts() {
@@ -19,6 +23,28 @@ const char* const kBuiltInScripts[kBuiltInScriptCount] = {
 void InitBrushScriptResources() {
     static std::atomic<bool> done{false};
     if (!done.exchange(true)) InitEmbeddedScripts();
+}
+
+bool CopyBuiltInScripts(const std::wstring& folder) {
+    if (folder.empty()) return false;
+    InitBrushScriptResources();
+    bool ok = true;
+    for (const char* name : kBuiltInScripts) {
+        const std::wstring target = folder + Utf8ToWString(name);
+        if (FileExists(target)) continue;
+        QFile source(QStringLiteral(":/bs/") + QString::fromLatin1(name));
+        if (!source.open(QIODevice::ReadOnly)) {
+            ok = false;
+            continue;
+        }
+        const QByteArray bytes = source.readAll();
+        CBinaryFile out;
+        if (!out.OpenWrite(target) || !out.Write(bytes.constData(), bytes.size()) || !out.Close()) {
+            RemoveFile(target);
+            ok = false;
+        }
+    }
+    return ok;
 }
 
 }  // namespace neet
