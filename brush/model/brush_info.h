@@ -206,6 +206,17 @@ public:
     void ResetAsPreset5();
     void ResetAsBenchmark();
 
+    // Turns a brush of a classic kind into the unified kind whose first parameter set paints as
+    // the old brush did (brush_convert.cpp). Kinds without a unified counterpart (dot, edge,
+    // blur, script, offset copy, pattern, liquify) and unified brushes are refused: false, the
+    // brush unchanged.
+    bool CanConvertForMenu() const;
+    bool ConvertForMenu();
+    // When the first tip of the first set names an MDP document in the brush-image folder,
+    // appends a copy of that tip for each further layer (layer index 1, 2, ...), up to the 64
+    // tips a cache holds. Returns the number of tips added.
+    int ExpandTipLayers();
+
     // The built-in presets, each on a brush just reset to its defaults (brush_presets.cpp): kind,
     // sizes, pressure flags, opacity and the preset's options, then the name.
     void MakePreset1(std::wstring name);
