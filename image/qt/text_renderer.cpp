@@ -1,0 +1,301 @@
+// Text measuring and drawing over QFont and QPainter on QImages, and the rendered-text cache.
+#include "image/qt/text_renderer.h"
+
+#include <QColor>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QString>
+#include <algorithm>
+#include <cstdlib>
+
+#include "image/plain/image.h"
+#include "image/plain/image_ops.h"
+#include "image/qt/screen_image.h"
+#include "image/spans/paint_init.h"
+
+namespace neet {
+
+namespace {
+
+// Positions are held well inside the int range so that a cell's right edge cannot overflow.
+constexpr int64_t kPositionLimit = int64_t(1) << 30;
+
+int HoldPosition(int64_t v) {
+    return int(std::clamp<int64_t>(v, -kPositionLimit, kPositionLimit));
+}
+
+bool FitsTextBlock(int w, int h) {
+    return w >= 1 && h >= 1 && w <= kMaxTextBlockSide && h <= kMaxTextBlockSide &&
+           int64_t(w) * h <= kMaxTextBlockPixels;
+}
+
+// Measures (and, with a painter, draws) one code unit per cell; the painter already carries the
+// font and pen.
+void MeasureAndDraw(QPainter* painter, const QFont& font, const QString& text, int x, int y,
+                    int spacing, TRect& out) {
+    out.Clear();
+    // Any spacing past the block limit gives a block that is refused anyway.
+    spacing = std::clamp(spacing, -kMaxTextBlockSide - 1, kMaxTextBlockSide + 1);
+    const QFontMetrics metrics(font);
+    const int lineHeight = metrics.height();
+    const int ascent = metrics.ascent();
+    if (text.isEmpty()) {
+        out.Set(x, y, 1, lineHeight);
+        return;
+    }
+    int64_t pen = x;
+    for (const QChar unit : text) {
+        const int advance = std::max(0, metrics.horizontalAdvance(unit));
+        const int cellX = HoldPosition(pen);
+        if (painter) painter->drawText(QPointF(cellX, double(y) + ascent), QString(unit));
+        const int cellW = advance + std::max(0, spacing);
+        pen += int64_t(advance) + spacing;
+        out.Union(TRect(cellX, y, cellW, lineHeight));
+    }
+}
+
+// The text in opaque black on a transparent block of the measured size; alpha is the coverage.
+// Null when the block is over the limits.
+QImage RenderAlpha(const CTextRenderer& renderer, const QString& text, int w, int h) {
+    if (!FitsTextBlock(w, h)) return QImage();
+    QImage block(w, h, QImage::Format_ARGB32_Premultiplied);
+    if (block.isNull()) return block;
+    block.fill(Qt::transparent);
+    QPainter painter(&block);
+    const QFont font = renderer.MakeFont();
+    painter.setFont(font);
+    painter.setPen(QColor(0, 0, 0));
+    painter.setRenderHint(QPainter::TextAntialiasing, renderer.Antialias());
+    TRect ignored;
+    MeasureAndDraw(&painter, font, text, 0, 0, renderer.CharSpacing(), ignored);
+    painter.end();
+    return block;
+}
+
+void SetEmptyCoverage(CImage8& output) {
+    output.Resize(1, 1);
+    Fill(output, 0);
+}
+
+}  // namespace
+
+bool IsTextRenderingAvailable() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+bool CTextRenderer::SameSettings(const CTextRenderer& o) const {
+    return face == o.face && fontSource == o.fontSource && charSet == o.charSet &&
+           height == o.height && charSpacing == o.charSpacing && bold == o.bold &&
+           italic == o.italic && underline == o.underline && strikeOut == o.strikeOut &&
+           colour == o.colour && antialias == o.antialias;
+}
+
+QFont CTextRenderer::MakeFont() const {
+    if (fontSource == kFontDefaultGui) return QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    if (fontSource != kFontFromSettings || face.empty()) return QGuiApplication::font();
+    QFont font(QString::fromStdWString(face));
+    if (height != 0) {
+        const int64_t magnitude = std::llabs(int64_t(height));
+        font.setPixelSize(int(std::clamp<int64_t>(magnitude, 1, kMaxTextPixelHeight)));
+    }
+    font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    font.setItalic(italic);
+    font.setUnderline(underline);
+    font.setStrikeOut(strikeOut);
+    font.setStyleStrategy(antialias ? QFont::PreferAntialias : QFont::NoAntialias);
+    return font;
+}
+
+void CTextRenderer::DrawChars(QPainter* painter, const std::wstring& text, int x, int y, TRect& out,
+                              bool draw) const {
+    out.Clear();
+    if (!IsTextRenderingAvailable()) return;
+    const QFont font = MakeFont();
+    QPainter* target = draw ? painter : nullptr;
+    if (target) {
+        target->save();
+        target->setFont(font);
+        target->setPen(QColor(QRgb(colour | 0xff000000u)));
+        target->setRenderHint(QPainter::TextAntialiasing, antialias);
+    }
+    MeasureAndDraw(target, font, QString::fromStdWString(text), x, y, charSpacing, out);
+    if (target) target->restore();
+}
+
+bool CTextRenderer::DrawText(CImage32& destination, const std::wstring& text, int x, int y,
+                             TRect& out, bool draw) const {
+    DrawChars(nullptr, text, x, y, out, false);
+    if (!draw) return true;
+    if (out.w <= 0 || out.h <= 0) return false;
+    // Italic glyphs lean past their advance.
+    const int w = out.w + (italic ? out.h / 2 : 0);
+    CTextRenderer antialiased(*this);
+    antialiased.antialias = true;
+    const QImage block = RenderAlpha(antialiased, QString::fromStdWString(text), w, out.h);
+    if (block.isNull()) return false;
+
+    TPaintContext32 ctx;
+    InitPaintContext32(ctx, kOpNormal);
+    ctx.colour = TPixel32::FromWord(colour);
+    std::vector<uint8_t> coverage(size_t(block.width()));
+    for (int row = 0; row < block.height(); ++row) {
+        const int dy = out.y + row;
+        if (dy < 0 || dy >= destination.Height()) continue;
+        const int x0 = std::max(0, -out.x);
+        const int x1 = std::min(block.width(), destination.Width() - out.x);
+        if (x0 >= x1) break;
+        const QRgb* src = reinterpret_cast<const QRgb*>(block.constScanLine(row));
+        for (int i = x0; i < x1; ++i) coverage[size_t(i)] = uint8_t(qAlpha(src[i]));
+        ctx.RunSpanCoverage8(coverage.data(), x0,
+                             reinterpret_cast<TPixel32*>(destination.RowPtr(dy)), out.x + x0,
+                             x1 - x0);
+    }
+    return true;
+}
+
+bool CTextRenderer::DrawSample(CImage32& output, const std::wstring& text) const {
+    TRect r;
+    DrawChars(nullptr, text, 0, 0, r, false);
+    if (!FitsTextBlock(r.w, r.h)) {
+        output.Resize(1, 1);
+        Fill(output, 0xffffffffu);
+        return false;
+    }
+    QImage view(r.w, r.h, QImage::Format_RGB32);
+    if (view.isNull()) return false;
+    view.fill(Qt::white);
+    {
+        QPainter painter(&view);
+        DrawChars(&painter, text, 0, 0, r, true);
+    }
+    if (!output.Resize(view.width(), view.height())) return false;
+    for (int row = 0; row < view.height(); ++row) {
+        const QRgb* src = reinterpret_cast<const QRgb*>(view.constScanLine(row));
+        uint32_t* dst = output.RowPtr(row);
+        for (int i = 0; i < view.width(); ++i) dst[i] = uint32_t(src[i]) | 0xff000000u;
+    }
+    return true;
+}
+
+bool CTextRenderer::DrawCoverage(CImage8& output, const std::wstring& text) const {
+    TRect r;
+    DrawChars(nullptr, text, 0, 0, r, false);
+    const QImage block = RenderAlpha(*this, QString::fromStdWString(text), r.w, r.h);
+    if (block.isNull() || !output.Resize(block.width(), block.height())) {
+        SetEmptyCoverage(output);
+        return false;
+    }
+    for (int row = 0; row < block.height(); ++row) {
+        const QRgb* src = reinterpret_cast<const QRgb*>(block.constScanLine(row));
+        uint8_t* dst = output.RowPtr(row);
+        for (int i = 0; i < block.width(); ++i) dst[i] = uint8_t(qAlpha(src[i]));
+    }
+    return true;
+}
+
+void CTextRenderer::DrawTextInRect(CImageViewWin32& view, const std::wstring& text, int x, int y,
+                                   TRect& out, bool draw) const {
+    QImage* image = view.Image();
+    if (!draw || !image || image->isNull()) {
+        DrawChars(nullptr, text, x, y, out, false);
+        return;
+    }
+    QPainter painter(image);
+    DrawChars(&painter, text, x, y, out, true);
+}
+
+CDibSection1::~CDibSection1() {
+    Release();
+}
+
+bool CDibSection1::Create(int w, int h) {
+    Release();
+    if (!FitsTextBlock(w, h)) return false;
+    auto surface = std::make_unique<QImage>(w, h, QImage::Format_Mono);
+    if (surface->isNull()) return false;
+    surface->setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    surface->fill(0);
+    image = std::move(surface);
+    width = w;
+    height = h;
+    bitCount = 1;
+    return true;
+}
+
+void CDibSection1::Release() {
+    image.reset();
+    width = 0;
+    height = 0;
+    bitCount = 0;
+}
+
+bool CDibSection1::CopyTo(CImage1& output) const {
+    if (!image || bitCount != 1) return false;
+    if (!output.Resize(width, height) || output.Width() != width) return false;
+    const int bytes = (width + 7) / 8;
+    for (int row = 0; row < height; ++row) {
+        const uint8_t* src = image->constScanLine(row);
+        uint8_t* dst = output.RowPtr(row);
+        for (int i = 0; i < bytes; ++i) {
+            // The surface keeps its leftmost pixel in the highest bit, the image in the lowest.
+            uint8_t b = src[i];
+            b = uint8_t((b & 0xF0u) >> 4 | (b & 0x0Fu) << 4);
+            b = uint8_t((b & 0xCCu) >> 2 | (b & 0x33u) << 2);
+            b = uint8_t((b & 0xAAu) >> 1 | (b & 0x55u) << 1);
+            dst[i] = b;
+        }
+    }
+    return true;
+}
+
+CTextRenderCache::~CTextRenderCache() {
+    Clear();
+}
+
+bool CTextRenderCache::Render(const CTextRenderer& settings, CImage8& output,
+                              const std::wstring& text, bool& hit) {
+    hit = false;
+    for (TEntry& entry : entries) {
+        if (entry.text == text && entry.settings.SameSettings(settings)) {
+            CopyFrom(output, *entry.image);
+            entry.stamp = useCounter++;
+            hit = true;
+            return true;
+        }
+    }
+    if (int64_t(entries.size()) > capacity) {
+        auto oldest = entries.begin();
+        for (auto it = entries.begin(); it != entries.end(); ++it) {
+            if (it->stamp < oldest->stamp) oldest = it;
+        }
+        entries.erase(oldest);
+    }
+    const CTextRenderer fresh(settings);
+    if (!fresh.DrawCoverage(output, text)) return false;
+    TEntry entry;
+    entry.settings = settings;
+    entry.text = text;
+    entry.image = std::make_unique<CImage8>();
+    CopyFrom(*entry.image, output);
+    if (entry.image->Width() != output.Width() || entry.image->Height() != output.Height()) {
+        return true;  // no room to keep a copy; the caller still has its rendering
+    }
+    entry.stamp = useCounter++;
+    entries.push_back(std::move(entry));
+    return true;
+}
+
+void CTextRenderCache::SetCapacity(int count) {
+    Clear();
+    capacity = std::max(0, count);
+}
+
+void CTextRenderCache::Clear() {
+    entries.clear();
+}
+
+}  // namespace neet
