@@ -11,6 +11,7 @@
 #include "canvas/core/manager.h"
 #include "canvas/tools/brush_tool.h"
 #include "canvas/view/view.h"
+#include "canvas/view/view_commands.h"
 #include "engine/document/app_settings.h"
 #include "engine/document/document.h"
 #include "engine/document/snap_state.h"
@@ -33,6 +34,11 @@ int WheelSteps(double delta) {
     if (!std::isfinite(delta) || delta == 0.0) return 0;
     const double steps = std::max(1.0, std::floor(std::fabs(delta) / 120.0));
     return static_cast<int>(std::min(steps, 64.0)) * (delta > 0 ? 1 : -1);
+}
+
+// A finite view position as a whole pixel, held far enough from the int range to convert.
+int ViewPixel(double v) {
+    return static_cast<int>(std::clamp(std::floor(v), -1e9, 1e9));
 }
 
 }  // namespace
@@ -59,10 +65,8 @@ int CMangaCanvasController::WheelZoomAt(double x, double y, double delta) {
 
 int CMangaCanvasController::ZoomInAt(double x, double y) {
     if (!std::isfinite(x) || !std::isfinite(y)) return 0;
-    double dx = 0.0, dy = 0.0;
-    canvasView->ScreenToDocument(x, y, dx, dy);
-    canvasView->GetParam()->ZoomInStep();
-    canvasView->PlaceDocumentPoint(dx, dy, static_cast<int>(x), static_cast<int>(y));
+    // The view command keeps the nearest document edge point when the pointer is outside.
+    neet::ZoomInAt(*canvasView, ViewPixel(x), ViewPixel(y));
     if (IsFreeTransformActive()) dispatcher->OnDrag(1, x, y, TPenInput(0.0));
     return kRefreshView;
 }
@@ -73,10 +77,7 @@ int CMangaCanvasController::ZoomIn() {
 
 int CMangaCanvasController::ZoomOutAt(double x, double y) {
     if (!std::isfinite(x) || !std::isfinite(y)) return 0;
-    double dx = 0.0, dy = 0.0;
-    canvasView->ScreenToDocument(x, y, dx, dy);
-    canvasView->GetParam()->ZoomOutStep();
-    canvasView->PlaceDocumentPoint(dx, dy, static_cast<int>(x), static_cast<int>(y));
+    neet::ZoomOutAt(*canvasView, ViewPixel(x), ViewPixel(y));
     if (IsFreeTransformActive()) dispatcher->OnDrag(1, x, y, TPenInput(0.0));
     return kRefreshView;
 }
