@@ -11,4 +11,5 @@ cmake --build build -j "$(nproc)"
 if [ -x build/app/brelvane ]; then
   exec build/app/brelvane "$@"
 fi
-echo "Brelvane: the libraries are built, the program window is not built yet."
+echo "Brelvane: the build did not produce build/app/brelvane." >&2
+exit 1

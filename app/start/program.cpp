@@ -1,0 +1,48 @@
+#include "app/start/program.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QLockFile>
+#include <QScreen>
+#include <memory>
+
+#include "app/start/app_state.h"
+#include "app/start/product.h"
+#include "app/start/screenshots.h"
+#include "app/start/start_values.h"
+#include "app/window/main_window.h"
+#include "base/system/ui_scale.h"
+
+QString instanceLockPath(const QString& dataFolder) {
+    const QByteArray key =
+        QCryptographicHash::hash(dataFolder.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    return QDir::tempPath() + "/" + QString(kProductName).toLower() + "-" +
+           QString::fromLatin1(key) + ".lock";
+}
+
+int runProgram(int argc, char** argv, const TShownHook& onShown) {
+    setProductNames();
+    // The lock dies with its process, so a copy that crashed or was killed blocks nothing; the
+    // lock's age alone never frees it.
+    QLockFile lock(instanceLockPath(dataFolderLocation()));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0) && lock.error() == QLockFile::LockFailedError) return 0;
+
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            neet::SetUIScale(uiScaleForDpi(screen->logicalDotsPerInch()));
+        }
+        auto window = std::make_unique<MainWindow>();
+        window->setWindowTitle(mainWindowTitle());
+        window->showMaximized();
+        if (onShown) onShown(*window);
+        const QString shots = qEnvironmentVariable(kScreenshotFolderVariable);
+        if (!shots.isEmpty()) scheduleScreenshots(*window, shots);
+        result = app.exec();
+        window.reset();
+    }
+    return result;
+}

@@ -1,0 +1,51 @@
+#include "app/start/screenshots.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+
+#include "app/form/main_window_form.h"
+#include "app/window/main_window.h"
+
+const char* const kScreenshotFolderVariable = "BRELVANE_SCREENSHOTS";
+
+namespace {
+
+// What the screen shows around the window; the window alone where the platform cannot read the
+// screen back.
+QPixmap grabScreen(QWidget& window) {
+    if (QScreen* screen = window.screen()) {
+        const QPixmap shot = screen->grabWindow(0);
+        if (!shot.isNull()) return shot;
+    }
+    return window.grab();
+}
+
+}  // namespace
+
+void scheduleScreenshots(MainWindow& window, const QString& folder) {
+    QDir().mkpath(folder);
+    // Without a window manager nothing maximises the window; it takes the screen itself.
+    if (QScreen* screen = window.screen()) window.setGeometry(screen->availableGeometry());
+    QTimer::singleShot(1000, &window, [&window, folder] {
+        grabScreen(window).save(folder + "/window.png");
+        QMenu* menu = window.form()->menu_File;
+        const QRect title = window.menuBar()->actionGeometry(menu->menuAction());
+        window.menuBar()->setActiveAction(menu->menuAction());
+        QTimer::singleShot(500, &window, [&window, folder, menu, title] {
+            if (!menu->isVisible()) {
+                menu->popup(window.menuBar()->mapToGlobal(title.bottomLeft()));
+            }
+            QTimer::singleShot(500, &window, [&window, folder, menu] {
+                grabScreen(window).save(folder + "/menu_file.png");
+                menu->grab().save(folder + "/menu_file_only.png");
+                menu->hide();
+                window.close();
+            });
+        });
+    });
+}

@@ -1,0 +1,14 @@
+// Pictures of the running program for people to look at: the main window and an open menu,
+// saved as PNG files once the window is up; then the window closes.
+#pragma once
+
+#include <QString>
+
+class MainWindow;
+
+// The environment variable that names the folder to save into; unset, nothing happens.
+extern const char* const kScreenshotFolderVariable;
+
+// Saves "window.png", "menu_file.png" (the screen with the File menu open) and
+// "menu_file_only.png" (the open menu alone), then closes the window.
+void scheduleScreenshots(MainWindow& window, const QString& folder);

@@ -1,0 +1,306 @@
+#include "app/window/main_window.h"
+
+#include <sys/sysinfo.h>
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QSettings>
+#include <QThread>
+#include <QTranslator>
+#include <QWidget>
+
+#include "app/form/action_wiring.h"
+#include "app/form/main_window_form.h"
+#include "app/start/app_state.h"
+#include "app/start/product.h"
+#include "app/start/shell_open.h"
+#include "app/start/start_values.h"
+#include "base/io/settings_file.h"
+#include "base/system/resource_folders.h"
+#include "base/system/startup_log.h"
+#include "canvas/core/manager.h"
+#include "engine/document/app_settings.h"
+
+namespace {
+
+MainWindow* gMainWindow = nullptr;
+
+std::wstring toWide(const QString& text) {
+    return text.toStdWString();
+}
+
+// One named start-up step: "Begin: " before it and "End: " after it in the start-up log.
+class TStep {
+public:
+    explicit TStep(const char* name) { neet::DebugLogBegin(name); }
+    ~TStep() { neet::DebugLogEnd(); }
+    TStep(const TStep&) = delete;
+    TStep& operator=(const TStep&) = delete;
+};
+
+void logLine(const QString& text) {
+    neet::DebugLogWrite(text.toStdString());
+}
+
+void writeStartupLogHeader() {
+    logLine("Startup Log: " + QDateTime::currentDateTime().toString(Qt::TextDate));
+    logLine("");
+    logLine(QString("Version: ") + kProductVersion);
+    logLine("CPU Threads: " + QString::number(std::max(1, QThread::idealThreadCount())));
+    logLine("OS: 64bit");
+    struct sysinfo info {};
+    if (sysinfo(&info) == 0) {
+        const uint64_t unit = info.mem_unit ? info.mem_unit : 1;
+        logLine("TotalPhys: " + QString::number((uint64_t(info.totalram) * unit) >> 20) + " MB");
+        logLine("AvailPhys: " + QString::number((uint64_t(info.freeram) * unit) >> 20) + " MB");
+    }
+    logLine("");
+}
+
+// The symmetry-ruler choices of the option bars: mirrors on the three axes, rotations with two
+// to six copies (plain, then mirrored) and, for the brushes, the tilings.
+std::vector<neet::TSymmetry> symmetryPresets(bool withTilings) {
+    std::vector<neet::TSymmetry> list;
+    for (int axis = 0; axis < 3; ++axis) {
+        neet::TSymmetry s;
+        s.mode = neet::TSymmetry::kMirror;
+        s.mirrorAxis = axis;
+        list.push_back(s);
+    }
+    for (int n = 2; n <= 6; ++n) {
+        for (bool mirrored : {false, true}) {
+            neet::TSymmetry s;
+            s.mode = neet::TSymmetry::kRotation;
+            s.count = n;
+            s.mirrored = mirrored;
+            list.push_back(s);
+        }
+    }
+    if (withTilings) {
+        const struct {
+            int cells;
+            bool half;
+        } tilings[] = {{2, false}, {3, false}, {4, false}, {2, true}, {4, true}};
+        for (const auto& t : tilings) {
+            neet::TSymmetry s;
+            s.mode = neet::TSymmetry::kTiling;
+            s.columns = t.cells;
+            s.rows = t.cells;
+            s.halfOffset = t.half;
+            list.push_back(s);
+        }
+    }
+    return list;
+}
+
+}  // namespace
+
+MainWindow* MainWindow::instance() {
+    return gMainWindow;
+}
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new MainWindowForm) {
+    gMainWindow = this;
+    ui->setupUi(this);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setProductNames();
+    computePaths();
+    openStartupMarker();
+    makeFolders();
+
+    neet::SetBrushImageFolder(toWide(brushBitmapFolder));
+    neet::SetScriptFolder(toWide(brushScriptFolder));
+    neet::SetBrushFolder5(toWide(brushTextureFolder));
+
+    runStartupSteps();
+    neet::CloseDebugLog();
+}
+
+MainWindow::~MainWindow() {
+    neet::CloseDebugLog();
+    // A window that never reached its one-shot step still ended cleanly.
+    if (!abortPath.isEmpty()) QFile::remove(abortPath);
+    forgetDiagnosticWindows();
+    delete ui;
+    ui = nullptr;
+    if (gMainWindow == this) gMainWindow = nullptr;
+}
+
+void MainWindow::computePaths() {
+    dataFolder = AppState::instance()->dataFolder();
+    const auto file = [this](const char* name) { return dataFolder + name; };
+    configFile = file("Config.ini");
+    brushFile = file("Brush.ini");
+    brushGroupFile = file("BrushGroup.ini");
+    eraserFile = file("Eraser.ini");
+    eraserGroupFile = file("EraserGroup.ini");
+    brushSizeFile = file("BrushSize.ini");
+    brushListFile = file("BrushNew.xml");
+    eraserListFile = file("EraserNew.xml");
+    brushListTmpFile = file("BrushNewTmp.xml");
+    eraserListTmpFile = file("EraserNewTmp.xml");
+    initializeFile = file("Initialize.ini");
+    languageFile = file("Language.ini");
+    colorHistoryFile = file("ColorHistory.ini");
+    newHistoryFile = file("NewHistory.ini");
+    shortcutFile = file("Shortcut.ini");
+    gradientFile = file("grad.xml");
+    abortPath = file("_Abort.dat");
+    startupLogFile = file("StartupLog.txt");
+    brushBitmapFolder = file("brush_bitmap");
+    brushPathFolder = file("brush_path");
+    brushScriptFolder = file("brush_script");
+    brushTextureFolder = file("brush_texture");
+    newTemplateFolder = file("new_template");
+    timelapseFolder = file("timelapse");
+    debugFolder = file("debug");
+    refFolder = file("ref");
+    backupSettingsFolder = file("_backup_settings");
+}
+
+void MainWindow::openStartupMarker() {
+    // The single-instance lock of the entry function stands in front of this: whoever gets here
+    // is the only copy on this data folder, so a marker left behind means a start that died.
+    startupLogOpen = QFileInfo::exists(abortPath);
+    if (startupLogOpen && neet::OpenDebugLog(toWide(startupLogFile))) writeStartupLogHeader();
+    {
+        TStep step("HelpConfig");
+        if (QFileInfo::exists(abortPath)) {
+            logLine("HelpConfig Open");
+            openFolderInShell(dataFolder);
+        }
+    }
+    logLine("");
+    {
+        TStep step("CreateAbort");
+        QFile marker(abortPath);
+        if (!marker.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            logLine("CreateAbort Failed");
+        }
+    }
+    logLine("");
+}
+
+void MainWindow::makeFolders() {
+    {
+        TStep step("Mkpath");
+        for (const QString& folder :
+             {brushBitmapFolder, brushPathFolder, brushScriptFolder, brushTextureFolder,
+              newTemplateFolder, timelapseFolder, refFolder, backupSettingsFolder}) {
+            QDir().mkpath(folder);
+        }
+    }
+    logLine("");
+    for (QString* folder :
+         {&brushBitmapFolder, &brushPathFolder, &brushScriptFolder, &brushTextureFolder,
+          &newTemplateFolder, &timelapseFolder, &debugFolder, &refFolder, &backupSettingsFolder}) {
+        *folder += "/";
+    }
+}
+
+void MainWindow::chooseLanguage() {
+    languageSettings = neet::NewIniSettings(toWide(languageFile));
+    const QVariant stored = languageSettings->value("language/index");
+    languageIdx = parseLanguageIndex(stored.toString(), stored.isValid());
+    const TLanguageChoice choice = ::chooseLanguage(languageIdx, QLocale::system());
+    languageIdChosen = choice.id;
+    languageTranslateOn = choice.translate;
+    // The menu texts of other languages and the command display names come with the text
+    // tables; until then the form's English texts stay.
+    if (languageIdChosen != 0) {
+        auto* translator = new QTranslator(this);
+        static const char* const kCodes[] = {"en", "ja", "zh_CN", "zh_TW", "ko", "pt", "es",
+                                             "de", "fr", "ru",    "hi",    "bn", "pl"};
+        const QString code = kCodes[languageIdChosen];
+        if (translator->load("qt_" + code,
+                             QLibraryInfo::location(QLibraryInfo::TranslationsPath))) {
+            QCoreApplication::installTranslator(translator);
+        } else {
+            delete translator;
+        }
+    }
+}
+
+void MainWindow::runStartupSteps() {
+    TStep init("Init MainWindow");
+    {
+        TStep step("Locale");
+        chooseLanguage();
+    }
+    setCorner(Qt::TopLeftCorner, Qt::LeftDockWidgetArea);
+    setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
+    setCorner(Qt::TopRightCorner, Qt::RightDockWidgetArea);
+    setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
+    // The central widget with the document area comes with the canvas windows; until then a
+    // plain widget holds the place.
+    setCentralWidget(new QWidget(this));
+    ui->centralWidget = centralWidget();
+
+    // Steps whose subjects (brush lists, bars, docks, the UI hub) come later keep their place
+    // and their log lines.
+    { TStep step("openSettingsBrushSize"); }
+    { TStep step("InitAction"); }
+    { TStep step("InitToolbar"); }
+    { TStep step("InitWidgets"); }
+    {
+        TStep step("Init etc");
+        connectRecentActions();
+        connectActions();
+    }
+    { TStep step("Register Widgets"); }
+    {
+        TStep step("System Settings");
+        neet::CMangaManager& manager = neet::CMangaManager::Instance();
+        manager.ApplyWindowPreset();
+        if (neet::CMangaSettings* settings = manager.GetSettings()) {
+            settings->newFolderCombines = true;
+        }
+    }
+    { TStep step("SetCurrentBrush"); }
+    {
+        TStep step("openSettings");
+        openSettings();
+    }
+    { TStep step("openSettingsBrush"); }
+    { TStep step("openSettingsBrushGroup"); }
+    { TStep step("openSettingsColorPalette"); }
+    { TStep step("openSettingsColorHistory"); }
+    {
+        TStep step("Shortcut");
+        setupMenuRoles();
+    }
+    { TStep step("Grads"); }
+    updateSnapButton();
+    brushSymmetryPresets = symmetryPresets(true);
+    shapeSymmetryPresets = symmetryPresets(false);
+}
+
+void MainWindow::openSettings() {
+    configSettings = neet::NewIniSettings(toWide(configFile));
+    // A settings file that exists but cannot be read is never written over: what it holds would
+    // be lost.
+    const QFileInfo info(configFile);
+    configWritable = AppState::instance()->dataFolderUsable() &&
+                     (!info.exists() || (info.isFile() && info.isReadable()));
+    AppState::instance()->loadRecentLists(*configSettings);
+    saveMdpFastOn = configSettings->value("tool/saveMdpFast", true).toBool();
+    AppState::instance()->updateRecentActions();
+}
+
+void MainWindow::writeSettings() {
+    ++settingsWrites;
+    if (configSettings && configWritable) {
+        AppState::instance()->saveRecentLists(*configSettings);
+        configSettings->setValue("tool/saveMdpFast", saveMdpFastOn);
+    }
+    const QFileInfo language(languageFile);
+    if (languageSettings && AppState::instance()->dataFolderUsable() &&
+        (!language.exists() || (language.isFile() && language.isReadable()))) {
+        languageSettings->setValue("language/index", languageIdx);
+    }
+}

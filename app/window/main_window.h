@@ -1,0 +1,562 @@
+// The program's main window: its construction in named start-up steps, the settings files and
+// folders it keeps, its timers and events, the refresh flags that commands hand back, the
+// diagnostic sinks, and the command slots that the form's actions are wired to.
+#pragma once
+
+#include <QByteArray>
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/geometry/symmetry.h"
+
+class QSettings;
+class QKeyEvent;
+class MainWindowForm;
+class DialogBench;
+class DialogDebug;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The process-wide main window; null before construction and after destruction.
+    static MainWindow* instance();
+
+    // The generated form with every action and menu.
+    MainWindowForm* form() const { return ui; }
+    // Config.ini, open from the "openSettings" step until the close writes it; null after.
+    QSettings* config() const { return configSettings.get(); }
+
+    // Turns the flags a command returned into panel updates (see app/window/refresh_flags.h).
+    void refreshPanels(unsigned flags);
+
+    // Diagnostic sinks: every line is dropped while the window that would show it is closed.
+    void showBenchmarkWindow();
+    void showDebugWindow();
+    DialogBench* benchmarkWindow() const;
+    DialogDebug* debugWindow() const;
+    void benchLog(const QString& text);
+    void benchLogLines(const std::vector<std::wstring>& lines);
+    void debugLog(const QString& text);
+    void debugLogLines(const std::vector<std::wstring>& lines);
+    void debugLogStd(const std::vector<std::string>& lines);
+    void pointerLog(const QString& text);
+    void markTime();
+    void timedLogLine(const QString& label, uint64_t& elapsed);
+    void timedLog(const QString& label);
+    void debugStatus(int index, const QString& text);
+    void debugStatusTiming(int index, const QString& label, uint64_t ms);
+    // The number the next written trace line gets.
+    static int debugLineCounter();
+    // The number the next refresh's log line gets.
+    static int refreshCounter();
+
+    // Shows or hides the docks; none exist yet.
+    void showAllDocks(bool visible);
+
+    // Menu-state updaters run after key presses; each menu's own refresh slot does the work.
+    void updateMenuStates();
+    void updateUndoRedoEnables();
+    void updateToolbarEnables();
+    void updateSnapButton();
+
+    // Settings of the data folder the window reads and writes.
+    bool saveMdpFast() const { return saveMdpFastOn; }
+    int languageIndex() const { return languageIdx; }
+    int languageId() const { return languageIdChosen; }
+    bool languageTranslate() const { return languageTranslateOn; }
+    const QString& dataFolderPath() const { return dataFolder; }
+    const QString& abortMarkerPath() const { return abortPath; }
+    const QString& startupLogPath() const { return startupLogFile; }
+    const QString& configPath() const { return configFile; }
+    const QString& languagePath() const { return languageFile; }
+    const QString& shortcutPath() const { return shortcutFile; }
+
+    // Timer state, readable for the window's own checks.
+    bool timersStarted() const { return !firstShow; }
+    int timerStartCount() const { return timerStarts; }
+    uint64_t idleInterval() const { return idleRenderInterval; }
+    // The option bars' symmetry-ruler choices: 18 for the brushes, 13 for the shape tools.
+    const std::vector<neet::TSymmetry>& brushSymmetryList() const { return brushSymmetryPresets; }
+    const std::vector<neet::TSymmetry>& shapeSymmetryList() const { return shapeSymmetryPresets; }
+    // How many times the close sequence wrote the settings (0 or 1 per process).
+    int settingsWriteCount() const { return settingsWrites; }
+    // How many times refreshPanels ran its unconditional updates.
+    int unconditionalRefreshCount() const { return unconditionalRefreshes; }
+
+public slots:
+    bool isMenuForbidden();
+    bool isWheelForbidden();
+    void endFloating(bool endLiquify);
+    void endFloating();
+    void heapSecure();
+
+    // Recent-file and recent-folder entries of the File menu, newest first.
+    void onFileMRU0();
+    void onFileMRU1();
+    void onFileMRU2();
+    void onFileMRU3();
+    void onFileMRU4();
+    void onFileMRU5();
+    void onFileMRU6();
+    void onFileMRU7();
+    void onFileMRUFolder0();
+    void onFileMRUFolder1();
+    void onFileMRUFolder2();
+    void onFileMRUFolder3();
+    void onFileMRUFolder4();
+    void onFileMRUFolder5();
+    void onFileMRUFolder6();
+    void onFileMRUFolder7();
+
+    // Command slots wired to the form's actions (generated from the wiring table).
+public slots:
+    // BEGIN FORM SLOTS
+    // File menu.
+    void onFileNew();
+    void onFileNewTemplate();
+    void onFileNewClip();
+    void onFileOpen();
+    void onFileOpenAsLayer();
+    void onFileAutoBackup();
+    void onFileSave();
+    void onFileSaveAs();
+    void onFileSaveAsDate();
+    void onFileExport();
+    void onFileExportAGIF();
+    void onFileExportAPNG();
+    void onFileExportMP4();
+    void onFileExportCMYK();
+    void onFileExportICO();
+    void onFileExportBase64();
+    void onFileLapseBegin();
+    void onFileLapseEnd();
+    void onFileLapseAlways();
+    void onFileLapseFolder();
+    void onFileRasterize();
+    void onFileSerial();
+    void onFilePrint();
+    void onFileEnv();
+    void onFileEnvBrush();
+    void onFileStylusAPI();
+    void onFileShortcut();
+    void onFileClose();
+    // Edit menu.
+    void onEditUndo();
+    void onEditRedo();
+    void onEditCut();
+    void onEditCopy();
+    void onEditCopyMerged();
+    void onEditPaste();
+    void onEditTrimming();
+    void onEditResolution();
+    void onEditResize();
+    void onEditExpansion();
+    void onEditRotateLeft();
+    void onEditRotateRight();
+    void onEditMirror();
+    // Select menu.
+    void onSelectAll();
+    void onSelectDeselect();
+    void onSelectInverse();
+    void onSelectExpand();
+    void onSelectContract();
+    void onSelectGauss();
+    void onSelectRectize();
+    void onSelectFore();
+    void onSelectHighlight();
+    void onSelectTransform();
+    void onSelectFree();
+    void onSelectMesh();
+    void onSelectBorder();
+    void onSelectFromLayerOpacity();
+    void onSelectFromLayerBrightness();
+    // Snap menu.
+    void onSnapOff();
+    void onSnapFour();
+    void onSnapRadial();
+    void onSnapCircle();
+    void onSnapCurve();
+    void onSnap3D();
+    void onSnapGrid();
+    void onSnapGuide();
+    void onSnapAdd3D();
+    void onSnapDraw();
+    void onSnapDrawFade();
+    void onSnapSave();
+    void onSnap0();
+    void onSnap1();
+    void onSnap2();
+    void onSnap3();
+    void onSnap4();
+    void onSnap5();
+    void onSnap6();
+    void onSnap7();
+    void onSnap8();
+    void onSnap9();
+    void onSnapEdit();
+    void onSnapParaShortcut();
+    void onSnapXY();
+    void onSnapSettingButton();
+    // Color menu.
+    void onColorTrans();
+    void onColorSwap();
+    void onColorInitialize();
+    void onColorSelectedPalette();
+    void onColorRestore();
+    void onColorBar();
+    void onColorWheel();
+    void onColorClearPalette();
+    void onColorImportPalette();
+    void onColorExportPalette();
+    void onColorPaletteGroup();
+    void onColorImportACO();
+    void onColorExportACO();
+    void onColorLargePalette();
+    void onColorLockPalette();
+    void onColorGradEdit();
+    // Brush menu.
+    void onBrushStore();
+    void onBrushPrev();
+    void onBrushNext();
+    void onBrushPrevSize();
+    void onBrushNextSize();
+    void onBrushOpacityDown();
+    void onBrushOpacityUp();
+    void onBrushAdd();
+    void onBrushAddMaterial();
+    void onBrushAddScript();
+    void onBrushAddGroup();
+    void onBrushDuplicate();
+    void onBrushRemove();
+    void onBrushSizeEdit();
+    void onBrushExport();
+    void onBrushImport();
+    void onBrushInitBase();
+    void onBrushListSimple();
+    void onBrushBS();
+    void onBrushEdit();
+    // Tool menu: the same slots as the tool bar's buttons.
+    void setBrushTool();
+    void setDotTool();
+    void setLiquifyTool();
+    void setEraserTool();
+    void setMoveTool();
+    void setBucketTool();
+    void setGradTool();
+    void setFillTool();
+    void setFillLassoTool();
+    void setSelectTool();
+    void setLassoTool();
+    void setWandTool();
+    void setSelectPenTool();
+    void setSelectEraserTool();
+    void setTextTool();
+    void setOpTool();
+    void setDivTool();
+    void setSpoitTool();
+    void setHandTool();
+    // Layer menu.
+    void onLayerAdd1();
+    void onLayerAddDensity();
+    void onLayerAddARGB();
+    void onLayerAddFolder();
+    void onLayerAddMask();
+    void onLayerAddStencil();
+    void onLayerDuplicate();
+    void onLayerMerge();
+    void onLayerMergeAll();
+    void onLayerMergeFolder();
+    void onLayerCombineInFolder();
+    void onLayerRemove();
+    void onLayerVisible();
+    void onLayerProtectAlpha();
+    void onLayerClipping();
+    void onLayerLock();
+    void onLayerDraft();
+    void onLayerPropDialog();
+    void onLayerConvert32();
+    void onLayerConvert8();
+    void onLayerConvert1();
+    void onLayerConvertMask();
+    void onLayerConvertStencil();
+    void onLayerFill();
+    void onLayerClear();
+    void onLayerClearThrough();
+    void onLayerMoveOfs();
+    void onLayerAlign0();
+    void onLayerAlign1();
+    void onLayerAlign2();
+    void onLayerAlign3();
+    void onLayerAlign4();
+    void onLayerAlign5();
+    void onLayerAlign6();
+    void onLayerAlign7();
+    void onLayerAlign8();
+    void onLayerMaterialProperty();
+    void onLayerMaterialDivide();
+    void onLayerAlign();
+    void onLayerRotateV();
+    void onLayerRotateH();
+    void onLayerRotateDegree();
+    void onLayerMaterialAddKoma();
+    void onLayerMaterialRasterize();
+    // Kept for the hidden Layer entries that nothing connects.
+    void onLayerAddPen();
+    void onLayerAddAdjust();
+    void onLayerAddLM();
+    void onLayerRemoveLM();
+    void onLayerApplyLM();
+    void onLayerEnableLM();
+    // Filter menu.
+    void onFilterLast();
+    void onFilterLevel();
+    void onFilterBright();
+    void onFilterHue();
+    void onFilterToneCurve();
+    void onFilterPoster();
+    void onFilterColorBalance();
+    void onFilterGradMap();
+    void onFilterNegaPosi();
+    void onFilterMonoY();
+    void onFilterMonoRGB();
+    void onFilterChannelOp();
+    void onFilterChromaticAberration();
+    void onFilterUnsharpMask();
+    void onFilterGauss();
+    void onFilterMotionBlur();
+    void onFilterRadialBlur();
+    void onFilterLensBlur();
+    void onFilterMedian();
+    void onFilterMosaic();
+    void onFilterExtract();
+    void onFilterSwirl();
+    void onFilterWave();
+    void onFilterCloud();
+    void onFilterSand();
+    void onFilterWagara();
+    void onFilterNoise();
+    void onFilterLineConcent();
+    void onFilterLineRyusen();
+    void onFilterLineUrchin();
+    // View menu.
+    void onViewZoomIn();
+    void onViewZoomOut();
+    void onViewZoomAdjust();
+    void onViewZoom100();
+    void onViewZoom200();
+    void onViewFlip();
+    void onViewFlipInit();
+    void onViewRight();
+    void onViewLeft();
+    void onViewActiveLayer();
+    void onViewCMS();
+    void onViewCMSProof();
+    void onViewCMSSettings();
+    void onViewGrid();
+    void onViewGridSettings();
+    void onViewPixelGrid();
+    void onViewRuler();
+    void onViewRulerCm();
+    void onViewRulerInch();
+    void onViewRulerPixel();
+    void onViewGuides();
+    void onViewGuidesAdd();
+    void onViewGuidesClear();
+    void onViewBrushSize();
+    void onViewHideBrushCursor();
+    void onViewComicShow();
+    void onViewComicSettings();
+    void onViewTrans();
+    void onViewCheckerDark();
+    void onViewBG();
+    // Animation menu.
+    void onAnimeTimeline();
+    void onAnimeTimelineSettings();
+    void onAnimeMode();
+    void onAnimeNextPrev();
+    void onAnimeNextPrevLoop();
+    void onAnimeOnion1();
+    void onAnimeOnion2();
+    void onAnimeOnion3();
+    void onAnimeBase();
+    void onAnimeSettings();
+    void onAnimeBright();
+    void onAnimeOpacity();
+    void onAnimePlay();
+    void onAnimeUpper();
+    void onAnimeLower();
+    // Window menu.
+    void onWindowNewView();
+    void onWindowInitialize();
+    void onWindowShowHide();
+    void onWindowColor();
+    void onWindowColorHistory();
+    void onWindowPalette();
+    void onWindowBrushPreview();
+    void onWindowBrushControl();
+    void onWindowBrush();
+    void onWindowNavigator();
+    void onWindowLayer();
+    void onWindowReference();
+    void onWindowBrushSize();
+    void onWindowStatus();
+    // Help menu.
+    void onHelpOfficial();
+    void onHelpAbout();
+    void onHelpStaff();
+    void onHelpDebugDialog();
+    void onHelpDebugDialog2();
+    void onHelpBenchDialog();
+    void onHelpConfig();
+    void onHelpRestoreBrushBV();
+    void onHelpRestoreGrads();
+    void onHelpParentLayer();
+    void onHelpDebugUpdateRegion();
+    void onHelpDebugShowStroke();
+    void onHelpDebugShowFragment();
+    void onHelpDebugLayer();
+    void onHelpDebugLayerBound();
+    void onHelpDebugLayerTile();
+    void onHelpDebugCopyTile();
+    void onHelpDebugLayerTileEditCount();
+    void onHelpDebugChannel16();
+    void onHelpDebug0();
+    void onHelpDebug1();
+    void onHelpDebug2();
+    void onHelpDebug3();
+    void onHelpDebug4();
+    void onHelpExportSettings();
+    void onHelpImportSettings();
+    void onHelpUseBvConfig();
+    void onHelpMT();
+    void onHelpEventThread();
+    void onHelpBrushDirty();
+    void onHelpStrokeLog();
+    void onHelpFastMDP();
+    void onHelpLastStroke();
+    void onHelpLangAuto();
+    void onHelpLangEnglish();
+    void onHelpLangJapanese();
+    void onHelpLangChineseSimp();
+    void onHelpLangChineseTrad();
+    void onHelpLangKorean();
+    void onHelpLangPortugues();
+    void onHelpLangSpanish();
+    void onHelpLangGerman();
+    void onHelpLangFrench();
+    void onHelpLangRussian();
+    void onHelpLangHindi();
+    void onHelpLangBengali();
+    void onHelpLangPolish();
+    // Each top-level menu sets the states of its entries just before it shows; the File menu also
+    // shows the recent entries.
+    void onFileMenu();
+    void onEditMenu();
+    void onLayerMenu();
+    void onFilterMenu();
+    void onSelectMenu();
+    void onSnapMenu();
+    void onColorMenu();
+    void onBrushMenu();
+    void onToolMenu();
+    void onViewMenu();
+    void onAnimeMenu();
+    void onWindowMenu();
+    void onHelpMenu();
+    // Every top-level menu but Animation reports its hiding here; nothing needs it yet.
+    void onMenuHide();
+    // END FORM SLOTS
+
+public:
+    // Opens the recent entry at the position (0 the newest); beyond the list it does nothing.
+    void onFileMRU(int index);
+    void onFileMRUFolder(int index);
+
+    // The recent-list actions go to the application state and their slots.
+    void connectRecentActions();
+    // Every form action to its slot; lives with the wiring table under app/form/.
+    void connectActions();
+    // The two About entries' menu roles and the fixed Tab key; then the shortcuts.
+    void setupMenuRoles();
+
+protected:
+    bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    // The two windows are the main window's children and go with it.
+    void forgetDiagnosticWindows();
+    void runStartupSteps();
+    void computePaths();
+    void openStartupMarker();
+    void makeFolders();
+    void chooseLanguage();
+    void openSettings();
+    void writeSettings();
+
+    void onCursorTick();
+    void onIdleTick();
+    void onCanvasWatchTick();
+    void onStartupSteps();
+
+    MainWindowForm* ui = nullptr;
+    std::unique_ptr<QSettings> configSettings;
+    std::unique_ptr<QSettings> languageSettings;
+
+    // Settings of Config.ini and Language.ini.
+    int languageIdx = 0;
+    int languageIdChosen = 0;
+    bool languageTranslateOn = true;
+    bool saveMdpFastOn = true;
+    int tabletApi = -1;
+    int lastFilter = 0;
+
+    // The data folder (ends in "/") and the files and folders in it.
+    QString dataFolder;
+    QString configFile, brushFile, brushGroupFile, eraserFile, eraserGroupFile, brushSizeFile;
+    QString brushListFile, eraserListFile, brushListTmpFile, eraserListTmpFile, initializeFile;
+    QString languageFile, colorHistoryFile, newHistoryFile, shortcutFile, gradientFile;
+    QString abortPath, startupLogFile;
+    QString brushBitmapFolder, brushPathFolder, brushScriptFolder, brushTextureFolder;
+    QString newTemplateFolder, timelapseFolder, debugFolder, refFolder, backupSettingsFolder;
+
+    // Start-up and timers.
+    bool startupLogOpen = false;
+    bool penPointerActive = false;
+    bool firstShow = true;
+    int timerStarts = 0;
+    int cursorTimerId = 0;
+    int canvasWatchTimerId = 0;
+    int idleTimerId = 0;
+    int edgeScrollTimerId = 0;
+    int startupTimerId = 0;
+    uint64_t lastIdleRender = 0;
+    uint64_t idleRenderInterval = 150;
+    // The canvas active at the last watch tick; starts as a value no canvas has.
+    const void* lastActiveCanvas = reinterpret_cast<const void*>(~uintptr_t(0));
+    int currentGradient = 0;
+
+    // Config.ini is written at the close only when it could be read at the start.
+    bool configWritable = false;
+    std::vector<neet::TSymmetry> brushSymmetryPresets;
+    std::vector<neet::TSymmetry> shapeSymmetryPresets;
+
+    bool docksHidden = false;
+    QByteArray savedDockState;
+    int settingsWrites = 0;
+    int unconditionalRefreshes = 0;
+};

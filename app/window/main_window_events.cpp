@@ -1,0 +1,148 @@
+// The main window's own life: the first show and its timers, the event, change and close
+// handlers, and the key forwarding.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMetaObject>
+#include <QSettings>
+#include <QShowEvent>
+#include <QStatusBar>
+#include <QTimerEvent>
+
+#include "app/start/app_state.h"
+#include "app/start/start_values.h"
+#include "app/window/main_window.h"
+#include "base/system/clock.h"
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!firstShow) return;
+    firstShow = false;
+    ++timerStarts;
+    lastIdleRender = 0;
+    idleRenderInterval = 150;
+    cursorTimerId = startTimer(50, Qt::CoarseTimer);
+    canvasWatchTimerId = startTimer(200, Qt::CoarseTimer);
+    idleTimerId = startTimer(100, Qt::CoarseTimer);
+    edgeScrollTimerId = startTimer(33, Qt::CoarseTimer);
+    startupTimerId = startTimer(500, Qt::CoarseTimer);
+    currentGradient = 0;
+}
+
+void MainWindow::timerEvent(QTimerEvent* event) {
+    // A running controller command would drop the whole tick; there are no canvases yet.
+    const int id = event->timerId();
+    if (id == cursorTimerId) onCursorTick();
+    if (id == canvasWatchTimerId) onCanvasWatchTick();
+    if (id == idleTimerId) onIdleTick();
+    if (id == startupTimerId) onStartupSteps();
+    if (id != cursorTimerId && id != canvasWatchTimerId && id != idleTimerId &&
+        id != edgeScrollTimerId && id != startupTimerId) {
+        QMainWindow::timerEvent(event);
+    }
+}
+
+void MainWindow::onCursorTick() {
+    // Cursor tracking, the busy and recording indicators and the diagnostics line all need an
+    // active canvas.
+}
+
+void MainWindow::onIdleTick() {
+    QString status;
+    if (AppState::instance()->takeStatusText(status) && statusBar()) {
+        statusBar()->showMessage(status);
+    }
+    const uint64_t now = static_cast<uint64_t>(neet::GetTimeMs());
+    if (now - lastIdleRender < idleRenderInterval) return;
+    lastIdleRender = now;
+    // The progressive render step and the auto-save tick run on the active canvas only.
+}
+
+void MainWindow::onCanvasWatchTick() {
+    const void* active = nullptr;
+    if (active != lastActiveCanvas) {
+        debugLog("Last Canvas Not Exists");
+        updateUndoRedoEnables();
+        updateToolbarEnables();
+        updateSnapButton();
+        lastActiveCanvas = active;
+    }
+}
+
+void MainWindow::onStartupSteps() {
+    killTimer(startupTimerId);
+    startupTimerId = 0;
+    // Font list, command-line documents, auto-save recovery and the tablet question come with
+    // their subsystems.
+    QFile::remove(abortPath);
+}
+
+bool MainWindow::event(QEvent* event) {
+    bool update = false;
+    bool consumed = false;
+    AppState::instance()->handleKeyEvent(update, consumed, event);
+    if (consumed) return true;
+    if (update) updateMenuStates();
+    return QMainWindow::event(event);
+}
+
+void MainWindow::updateMenuStates() {
+    // Each menu's refresh slot; a slot not built yet is simply not found.
+    static const char* const kUpdaters[] = {
+        "onFileMenu",  "onEditMenu",   "onLayerMenu", "onFilterMenu", "onSelectMenu",
+        "onSnapMenu",  "onColorMenu",  "onBrushMenu", "onToolMenu",   "onViewMenu",
+        "onAnimeMenu", "onWindowMenu", "onHelpMenu"};
+    for (const char* name : kUpdaters) {
+        const QByteArray signature = QByteArray(name) + "()";
+        if (metaObject()->indexOfMethod(signature.constData()) >= 0) {
+            QMetaObject::invokeMethod(this, name, Qt::DirectConnection);
+        }
+    }
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange) return;
+    // Contacts of the active canvas are reset here once canvases exist.
+    penPointerActive = false;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // A busy processing indicator refuses the close; it comes with the central widget.
+    event->accept();
+    if (AppState::instance()->hasCanvas()) {
+        event->ignore();
+        return;
+    }
+    AppState* state = AppState::instance();
+    if (state->isClosing()) return;
+    state->setClosing();
+
+    for (int* id : {&cursorTimerId, &canvasWatchTimerId, &idleTimerId, &edgeScrollTimerId}) {
+        if (*id) killTimer(*id);
+        *id = 0;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    showAllDocks(true);
+    writeSettings();
+    languageSettings.reset();
+    configSettings.reset();
+    // A window closed before its one-shot step still ended cleanly.
+    QFile::remove(abortPath);
+    QApplication::restoreOverrideCursor();
+}
+
+void MainWindow::showAllDocks(bool visible) {
+    // The ten panels' docks come later.
+    docksHidden = !visible;
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    // The brush list's cursor and the active canvas take keys once they exist.
+    QMainWindow::keyPressEvent(event);
+}
+
+void MainWindow::keyReleaseEvent(QKeyEvent* event) {
+    QMainWindow::keyReleaseEvent(event);
+}

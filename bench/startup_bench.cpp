@@ -1,0 +1,150 @@
+// Start-up: each start is a fresh offscreen process, timed from its start to the main window's
+// first paint. The anchor in the same run is a minimal Qt program showing a QMainWindow with an
+// empty menu bar; both run as modes of this program. After the timings, one start is forced to
+// write its start-up log and the times of its named steps are printed.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+
+#include "app/start/program.h"
+#include "app/window/main_window.h"
+
+namespace {
+
+// Says "painted" on stdout at the window's first paint and ends the process's event loop.
+class FirstPaintWatch : public QObject {
+public:
+    explicit FirstPaintWatch(QWidget* window) : window(window) { window->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!done && watched == window && event->type() == QEvent::Paint) {
+            done = true;
+            std::printf("painted\n");
+            std::fflush(stdout);
+            QTimer::singleShot(0, window, [w = window] { w->close(); });
+        }
+        return false;
+    }
+
+private:
+    QWidget* window;
+    bool done = false;
+};
+
+int runAnchor(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QMainWindow window;
+    window.menuBar();
+    FirstPaintWatch watch(&window);
+    window.showMaximized();
+    return app.exec();
+}
+
+int runBrelvane(int argc, char** argv) {
+    std::unique_ptr<FirstPaintWatch> watch;
+    return runProgram(argc, argv, [&watch](MainWindow& window) {
+        watch = std::make_unique<FirstPaintWatch>(&window);
+    });
+}
+
+QTemporaryDir& Scratch() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QProcessEnvironment ChildEnvironment() {
+    const QString root = Scratch().path();
+    QDir().mkpath(root + "/runtime");
+    QFile::setPermissions(root + "/runtime",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("BRELVANE_DATA_DIR", root + "/data");
+    env.insert("TMPDIR", root);
+    env.insert("XDG_RUNTIME_DIR", root + "/runtime");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    return env;
+}
+
+// Milliseconds from starting the process to its first paint; negative when it never painted.
+double StartToFirstPaint(const char* mode) {
+    QProcess process;
+    process.setProcessEnvironment(ChildEnvironment());
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(QCoreApplication::applicationFilePath(), {mode});
+    QByteArray out;
+    while (!out.contains("painted") && process.state() != QProcess::NotRunning &&
+           clock.elapsed() < 30000) {
+        process.waitForReadyRead(5);
+        out += process.readAllStandardOutput();
+    }
+    const double ms = clock.nsecsElapsed() / 1e6;
+    process.waitForFinished(30000);
+    return out.contains("painted") ? ms : -1.0;
+}
+
+void RunStarts(benchmark::State& state, const char* mode) {
+    for (auto _ : state) {
+        const double ms = StartToFirstPaint(mode);
+        if (ms < 0) {
+            state.SkipWithError("the process never painted its window");
+            return;
+        }
+        state.SetIterationTime(ms / 1000.0);
+    }
+}
+
+void BM_StartAnchorMainWindow(benchmark::State& state) {
+    RunStarts(state, "--anchor");
+}
+BENCHMARK(BM_StartAnchorMainWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_StartBrelvane(benchmark::State& state) {
+    RunStarts(state, "--brelvane");
+}
+BENCHMARK(BM_StartBrelvane)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// One start after a start that "did not finish": its log lists every named step with its time.
+void PrintForcedStartupLog() {
+    const QString data = Scratch().path() + "/data";
+    QDir().mkpath(data);
+    QFile(data + "/_Abort.dat").open(QIODevice::WriteOnly);
+    if (StartToFirstPaint("--brelvane") < 0) return;
+    QFile log(data + "/StartupLog.txt");
+    if (!log.open(QIODevice::ReadOnly)) return;
+    std::printf("\nNamed start-up steps of a forced start-up log:\n");
+    static const QRegularExpression end("^(\\s*)End: (.*) \\[(\\d+) ms\\]$");
+    for (const QString& line : QString::fromUtf8(log.readAll()).split('\n')) {
+        const QRegularExpressionMatch m = end.match(line);
+        if (m.hasMatch()) {
+            std::printf("%s%-28s %5s ms\n", m.captured(1).toUtf8().constData(),
+                        m.captured(2).toUtf8().constData(), m.captured(3).toUtf8().constData());
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && QString(argv[1]) == "--anchor") return runAnchor(argc, argv);
+    if (argc >= 2 && QString(argv[1]) == "--brelvane") return runBrelvane(argc, argv);
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    PrintForcedStartupLog();
+    benchmark::Shutdown();
+    return 0;
+}

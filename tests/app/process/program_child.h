@@ -1,0 +1,30 @@
+// The test program doubles as the program under test: started with "--child <scenario>" it runs
+// the real start-up in a fresh process and reports what the scenario asks for on stdout.
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+// Runs the scenario; returns the process exit code.
+int runChildScenario(const QString& scenario, int argc, char** argv);
+
+// A folder tree for one test: data, temporary and runtime folders of its own.
+struct TChildFolders {
+    QString root;
+    QString data;
+    QString tmp;
+    QProcessEnvironment Environment() const;
+};
+
+struct TChildResult {
+    bool finished = false;
+    int exitCode = -1;
+    QString out;
+    QStringList Lines() const;
+    // The value of the first "key=value" line, or an empty text.
+    QString Value(const QString& key) const;
+};
+
+// Starts this test program as a child in the scenario and waits up to timeoutMs.
+TChildResult runChild(const TChildFolders& folders, const QString& scenario, int timeoutMs = 30000);

@@ -1,0 +1,326 @@
+// Whole starts of the program in fresh processes: the start-up marker and its log, the single
+// copy per data folder, the close that writes the settings once, and starts that survive broken
+// settings files and data folders.
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <functional>
+
+#include "app/start/product.h"
+#include "tests/app/process/program_child.h"
+
+namespace {
+
+class StartupProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(root.isValid());
+        folders.root = root.path();
+        folders.data = root.path() + "/data";
+        folders.tmp = root.path() + "/tmp";
+        QDir().mkpath(folders.tmp);
+    }
+
+    QString DataFile(const QString& name) const { return folders.data + "/" + name; }
+
+    void WriteFile(const QString& name, const QByteArray& bytes) {
+        QDir().mkpath(folders.data);
+        QFile file(DataFile(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+
+    QByteArray ReadFile(const QString& name) const {
+        QFile file(DataFile(name));
+        if (!file.open(QIODevice::ReadOnly)) return QByteArray();
+        return file.readAll();
+    }
+
+    // Every entry of the data folder with its size and modification time.
+    QStringList Snapshot() const {
+        QStringList entries;
+        QDirIterator it(folders.data, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            const QFileInfo info = it.fileInfo();
+            entries << it.filePath() + " " + QString::number(info.size()) + " " +
+                           QString::number(info.lastModified().toMSecsSinceEpoch());
+        }
+        entries.sort();
+        return entries;
+    }
+
+    QTemporaryDir root;
+    TChildFolders folders;
+};
+
+// The "Begin: " lines of a start-up log in order, without their indentation.
+QStringList BegunSteps(const QByteArray& log) {
+    QStringList steps;
+    for (const QString& line : QString::fromUtf8(log).split('\n')) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith("Begin: ")) steps << trimmed.mid(7);
+    }
+    return steps;
+}
+
+const QStringList kStartupSteps = {"HelpConfig",
+                                   "CreateAbort",
+                                   "Mkpath",
+                                   "Init MainWindow",
+                                   "Locale",
+                                   "openSettingsBrushSize",
+                                   "InitAction",
+                                   "InitToolbar",
+                                   "InitWidgets",
+                                   "Init etc",
+                                   "Register Widgets",
+                                   "System Settings",
+                                   "SetCurrentBrush",
+                                   "openSettings",
+                                   "openSettingsBrush",
+                                   "openSettingsBrushGroup",
+                                   "openSettingsColorPalette",
+                                   "openSettingsColorHistory",
+                                   "Shortcut",
+                                   "Grads"};
+
+TEST_F(StartupProcess, CleanStartWritesNoLogAndRemovesTheMarkerAfterTheStartupStep) {
+    const TChildResult run = runChild(folders, "startup");
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.Value("shown"), "1");
+    EXPECT_EQ(run.Value("abortAtShow"), "1");
+    EXPECT_EQ(run.Value("abortAfterStartup"), "0");
+    EXPECT_EQ(run.Value("maximized"), "1");
+    EXPECT_EQ(run.Value("openFolder"), "");
+    EXPECT_FALSE(QFile::exists(DataFile("StartupLog.txt")));
+    EXPECT_FALSE(QFile::exists(DataFile("_Abort.dat")));
+}
+
+TEST_F(StartupProcess, StartAfterAFailedStartWritesTheLogAndOpensTheDataFolder) {
+    WriteFile("_Abort.dat", QByteArray());
+    const TChildResult run = runChild(folders, "close");
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.Value("openFolder"), QFileInfo(folders.data).absoluteFilePath() + "/");
+
+    const QByteArray log = ReadFile("StartupLog.txt");
+    const QStringList lines = QString::fromUtf8(log).split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 6);
+    EXPECT_TRUE(lines[0].startsWith("Startup Log: ")) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], QString("Version: ") + kProductVersion);
+    EXPECT_TRUE(lines[2].startsWith("CPU Threads: "));
+    EXPECT_EQ(lines[3], "OS: 64bit");
+    EXPECT_TRUE(log.contains("\n  HelpConfig Open\n"));
+    EXPECT_FALSE(log.contains("CreateAbort Failed"));
+    EXPECT_EQ(BegunSteps(log), kStartupSteps);
+    EXPECT_EQ(lines.last(), "* Log Closed *");
+    // Every step that began also ended, at the same depth.
+    EXPECT_EQ(log.count("Begin: "), log.count("End: "));
+    EXPECT_TRUE(log.contains("\n  Begin: Locale\n"));
+    EXPECT_TRUE(log.contains("\nEnd: Init MainWindow ["));
+
+    // The clean exit removed the marker, so the next start is a clean one again.
+    EXPECT_FALSE(QFile::exists(DataFile("_Abort.dat")));
+    QFile::remove(DataFile("StartupLog.txt"));
+    const TChildResult next = runChild(folders, "close");
+    EXPECT_EQ(next.exitCode, 0);
+    EXPECT_EQ(next.Value("openFolder"), "");
+    EXPECT_FALSE(QFile::exists(DataFile("StartupLog.txt")));
+}
+
+TEST_F(StartupProcess, WindowClosedBeforeTheStartupStepLeavesNoMarker) {
+    const TChildResult run = runChild(folders, "close");
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.Value("abortAtShow"), "1");
+    EXPECT_FALSE(QFile::exists(DataFile("_Abort.dat")));
+}
+
+TEST_F(StartupProcess, SecondCopyExitsAtOnceAndAKilledCopyBlocksNothing) {
+    QDir().mkpath(folders.tmp + "/runtime");
+    QProcess first;
+    first.setProcessEnvironment(folders.Environment());
+    first.start(QCoreApplication::applicationFilePath(), {"--child", "stay"});
+    QByteArray out;
+    for (int i = 0; i < 300 && !out.contains("ready=1"); ++i) {
+        first.waitForReadyRead(100);
+        out += first.readAllStandardOutput();
+    }
+    ASSERT_TRUE(out.contains("ready=1")) << out.constData();
+
+    const QStringList before = Snapshot();
+    const TChildResult second = runChild(folders, "close", 10000);
+    ASSERT_TRUE(second.finished);
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(second.Value("shown"), "");
+    EXPECT_EQ(Snapshot(), before);
+
+    first.kill();
+    ASSERT_TRUE(first.waitForFinished(10000));
+    const TChildResult third = runChild(folders, "close");
+    ASSERT_TRUE(third.finished);
+    EXPECT_EQ(third.exitCode, 0);
+    EXPECT_EQ(third.Value("shown"), "1");
+}
+
+TEST_F(StartupProcess, CloseWritesTheSettingsOnceAndASecondCloseWritesNothing) {
+    const TChildResult run = runChild(folders, "close-twice");
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.Value("firstAccepted"), "1");
+    EXPECT_EQ(run.Value("configAfterFirst"), "1");
+    EXPECT_EQ(run.Value("secondAccepted"), "1");
+    EXPECT_EQ(run.Value("writes"), "1");
+    // Removed between the two close requests and not written again.
+    EXPECT_FALSE(QFile::exists(DataFile("Config.ini")));
+}
+
+TEST_F(StartupProcess, RecentListsAndOptionsSurviveARestart) {
+    QDir().mkpath(folders.data);
+    {
+        QSettings config(DataFile("Config.ini"), QSettings::IniFormat);
+        config.setValue("mru/file0", "/a/one.mdp");
+        config.setValue("mru/file2", "/b/three.mdp");
+        config.setValue("mru/folder5", "/a");
+        config.setValue("tool/saveMdpFast", false);
+    }
+    const TChildResult run = runChild(folders, "close");
+    ASSERT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.Value("saveMdpFast"), "0");
+    QSettings config(DataFile("Config.ini"), QSettings::IniFormat);
+    EXPECT_EQ(config.value("mru/file0").toString(), "/a/one.mdp");
+    EXPECT_EQ(config.value("mru/file1").toString(), "/b/three.mdp");
+    // The gap closed; the key past the list would read back as a duplicate, so it is gone.
+    EXPECT_FALSE(config.contains("mru/file2"));
+    EXPECT_EQ(config.value("mru/folder0").toString(), "/a");
+    EXPECT_FALSE(config.contains("mru/folder5"));
+    EXPECT_FALSE(config.value("tool/saveMdpFast", true).toBool());
+}
+
+TEST_F(StartupProcess, FirstStartWritesTheDefaults) {
+    const TChildResult run = runChild(folders, "close");
+    ASSERT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.Value("saveMdpFast"), "1");
+    QSettings config(DataFile("Config.ini"), QSettings::IniFormat);
+    EXPECT_TRUE(config.value("tool/saveMdpFast", false).toBool());
+    QSettings language(DataFile("Language.ini"), QSettings::IniFormat);
+    EXPECT_EQ(language.value("language/index").toString(), "0");
+}
+
+struct TBrokenStart {
+    const char* name;
+    std::function<void(TChildFolders&)> prepare;
+    const char* languageId;
+};
+
+class BrokenSettingsStart : public StartupProcess, public ::testing::WithParamInterface<int> {};
+
+const char kGarbageBytes[] = "\x00\xff[[[\n=\n[mru]\nfile0\n\xc3(\x01[tool]saveMdpFast=\x00zz";
+const QByteArray kGarbage(kGarbageBytes, sizeof(kGarbageBytes) - 1);
+
+// The menu titles of a start on a fresh data folder, found once.
+QString ReferenceMenus(const TChildFolders& folders) {
+    static QString menus;
+    if (menus.isEmpty()) {
+        TChildFolders plain = folders;
+        plain.data = folders.root + "/reference";
+        const TChildResult reference = runChild(plain, "close");
+        if (reference.exitCode == 0) menus = reference.Value("menus");
+    }
+    return menus;
+}
+
+const TBrokenStart kBrokenStarts[] = {
+    {"garbage Config.ini",
+     [](TChildFolders& f) {
+         QDir().mkpath(f.data);
+         QFile file(f.data + "/Config.ini");
+         file.open(QIODevice::WriteOnly);
+         file.write(kGarbage);
+     },
+     "0"},
+    {"unreadable Config.ini (a folder)",
+     [](TChildFolders& f) { QDir().mkpath(f.data + "/Config.ini"); }, "0"},
+    {"garbage Language.ini",
+     [](TChildFolders& f) {
+         QDir().mkpath(f.data);
+         QFile file(f.data + "/Language.ini");
+         file.open(QIODevice::WriteOnly);
+         file.write(kGarbage);
+     },
+     "0"},
+    {"unreadable Language.ini (a folder)",
+     [](TChildFolders& f) { QDir().mkpath(f.data + "/Language.ini"); }, "0"},
+    {"language index abc",
+     [](TChildFolders& f) {
+         QDir().mkpath(f.data);
+         QSettings(f.data + "/Language.ini", QSettings::IniFormat)
+             .setValue("language/index", "abc");
+     },
+     "0"},
+    {"language index 99",
+     [](TChildFolders& f) {
+         QDir().mkpath(f.data);
+         QSettings(f.data + "/Language.ini", QSettings::IniFormat).setValue("language/index", 99);
+     },
+     "0"},
+    {"language index 8 (id 7)",
+     [](TChildFolders& f) {
+         QDir().mkpath(f.data);
+         QSettings(f.data + "/Language.ini", QSettings::IniFormat).setValue("language/index", 8);
+     },
+     "7"},
+    {"data folder below a plain file",
+     [](TChildFolders& f) {
+         QFile file(f.root + "/plain");
+         file.open(QIODevice::WriteOnly);
+         f.data = f.root + "/plain/data";
+     },
+     "0"},
+};
+
+TEST_P(BrokenSettingsStart, StillStartsWithEnglishMenusAndExitsCleanly) {
+    const TBrokenStart& start = kBrokenStarts[GetParam()];
+    SCOPED_TRACE(start.name);
+
+    const QString menus = ReferenceMenus(folders);
+    ASSERT_FALSE(menus.isEmpty());
+
+    start.prepare(folders);
+    const TChildResult run = runChild(folders, "close");
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.Value("shown"), "1");
+    EXPECT_EQ(run.Value("languageId"), start.languageId);
+    // No language has its own menu texts yet, so every start shows the form's English titles.
+    EXPECT_EQ(run.Value("menus"), menus);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BrokenSettingsStart,
+                         ::testing::Range(0, int(std::size(kBrokenStarts))));
+
+TEST_F(StartupProcess, UnreadableConfigIsNotWrittenOver) {
+    QDir().mkpath(DataFile("Config.ini"));
+    const TChildResult run = runChild(folders, "close");
+    ASSERT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(QFileInfo(DataFile("Config.ini")).isDir());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 3 && QString(argv[1]) == "--child") return runChildScenario(argv[2], argc, argv);
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
