@@ -5,6 +5,10 @@
 #include <cmath>
 #include <new>
 
+#include "base/geometry/symmetry.h"
+#include "canvas/overlay/comic_guide.h"
+#include "canvas/overlay/overlay_painter.h"
+#include "canvas/overlay/rulers.h"
 #include "canvas/view/view_layer_cache.h"
 #include "canvas/view/view_renderer.h"
 #include "canvas/view/view_settings.h"
@@ -12,6 +16,8 @@
 #include "engine/color/icc_profiles.h"
 #include "engine/document/app_settings.h"
 #include "engine/document/document.h"
+#include "engine/document/tool_state.h"
+#include "engine/layer/layer.h"
 #include "engine/render/tile_cache.h"
 #include "image/plain/image_ops.h"
 #include "image/spans/paint.h"
@@ -23,6 +29,7 @@ CMangaView::CMangaView(CMangaEngine* document)
     : CMangaDocumentView(document),
       param(new CMangaViewParam(this)),
       transform(new CTransform()),
+      painter(new CMangaViewPainter(this)),
       renderer(new CMangaViewRenderer(this)),
       layerCache(new CMangaViewLayerCache(this)),
       tileCache(new CMangaViewTileCache(this)),
@@ -46,6 +53,7 @@ bool CMangaView::SetSize(int w, int h) {
     screenCopy->Resize(w, h);
     display->Resize(w, h);
     overlay->Resize(w, h);
+    ResizeRulers(*painter, w, h);
     tileCache->Resize(w, h);
     width = w;
     height = h;
@@ -311,15 +319,123 @@ void CMangaView::RedrawOverlays() {
     Present(TRect(0, 0, width, height), options);
 }
 
+void CMangaView::RefreshRulers() {
+    if (!Settings().rulerShown) return;
+    DrawRulerCursor(*painter);
+    const TViewUpdateOptions options;
+    for (const CImage32* strip :
+         {static_cast<const CImage32*>(&painter->HorizontalRulerWithCursor()),
+          static_cast<const CImage32*>(&painter->VerticalRulerWithCursor())}) {
+        const TRect r(0, 0, strip->width, strip->height);
+        DrawOverlays(r, options);
+        Present(r, options);
+    }
+}
+
 void CMangaView::DrawOverlayFullWith(const TViewUpdateOptions& options) {
     DrawOverlays(TRect(0, 0, width, height), options);
 }
 
+void CMangaView::DrawTransformBox() {
+    const CTransform& t = *transform;
+    if (!t.inProgress) return;
+    CImage32& target = *overlay;
+    if (t.mode == CTransform::kModeFree) {
+        if (t.applied) return;
+        TPoint2 outline[8];
+        for (int k = 0; k < 4; ++k) {
+            const TPoint2& a = t.corners[k];
+            const TPoint2& b = t.corners[(k + 1) % 4];
+            outline[2 * k] = a;
+            outline[2 * k + 1] = TPoint2((a.x + b.x) * 0.5, (a.y + b.y) * 0.5);
+        }
+        for (int i = 1; i <= 8; ++i)
+            painter->DrawDocumentLineDim(target, outline[i - 1], outline[i % 8]);
+        for (const TPoint2& p : outline) painter->DrawSquareHandle(target, p, false);
+    } else if (t.mode == CTransform::kModeDistort) {
+        for (int i = 1; i <= 4; ++i)
+            painter->DrawDocumentLineDim(target, t.corners[i - 1], t.corners[i % 4]);
+        for (const TPoint2& p : t.corners) painter->DrawSquareHandle(target, p, false);
+        for (int k = 1; k <= 4; ++k) {
+            const TPoint2& a = t.corners[k - 1];
+            const TPoint2& b = t.corners[k % 4];
+            painter->DrawSquareHandle(target, TPoint2((a.x + b.x) / 2, (a.y + b.y) / 2), false);
+        }
+    } else if (t.mode == CTransform::kModeMesh) {
+        const int columns = t.GetMeshColumns(), rows = t.GetMeshRows();
+        std::vector<TPoint2> line;
+        for (int j = 0; j < rows; ++j) {
+            line.clear();
+            for (int i = 0; i < columns; ++i) line.push_back(*t.GetMeshPoint(i, j));
+            painter->DrawDocumentPolylineDim(target, line);
+        }
+        for (int i = 0; i < columns; ++i) {
+            line.clear();
+            for (int j = 0; j < rows; ++j) line.push_back(*t.GetMeshPoint(i, j));
+            painter->DrawDocumentPolylineDim(target, line);
+        }
+        for (int j = 0; j < rows; ++j)
+            for (int i = 0; i < columns; ++i)
+                painter->DrawSquareHandle(target, *t.GetMeshPoint(i, j), false);
+    }
+}
+
+void CMangaView::DrawLayerTileRects(const CMangaLayer& layer, bool backup) {
+    std::vector<TRect> rects;
+    if (layer.Is64bpp())
+        (backup ? layer.GetBackup64() : layer.GetImage64()).GetTileRects(rects);
+    else if (layer.Is32bpp())
+        (backup ? layer.GetBackup32() : layer.GetImage32()).GetTileRects(rects);
+    else if (layer.Is16bpp())
+        (backup ? layer.GetBackup16() : layer.GetImage16()).GetTileRects(rects);
+    else if (layer.Is8bpp())
+        (backup ? layer.GetBackup8() : layer.GetImage8()).GetTileRects(rects);
+    else if (layer.Is1bpp())
+        (backup ? layer.GetBackup1() : layer.GetImage1()).GetTileRects(rects);
+    for (TRect& r : rects) {
+        r.Offset(layer.GetOffsetX(), layer.GetOffsetY());
+        painter->DrawDocumentRectBlack(*overlay, r);
+    }
+}
+
 void CMangaView::DrawOverlays(const TRect& rect, const TViewUpdateOptions& options) {
     if (!options.overlays) return;
-    // The overlay painter's elements (handles, guides, rulers, buttons) come with the painter;
-    // until then the overlay is cleared so that nothing stale covers the document.
     FillTRect(*overlay, rect, 0);
+    const TRect area = TRect::Intersect(rect, TRect(0, 0, overlay->width, overlay->height));
+    if (area.w <= 0 || area.h <= 0) return;
+    // Nothing is drawn outside the cleared rectangle: painting over the old picture there would
+    // darken it at every partial update.
+    painter->SetDrawArea(area);
+    CMangaLayer* layer = engine ? engine->GetLayer(engine->GetLayers()->GetCurrent()) : nullptr;
+    if (!options.interactive) {
+        // Vector handles join here with the vector objects.
+        DrawTransformBox();
+    }
+    // Comic-material handles join here with the comic objects; they show in interactive updates.
+    if (!options.interactive && engine) {
+        TSymmetry symmetry;
+        if (layer && engine->toolState) symmetry = engine->toolState->CopySymmetry(layer->IsPen());
+        if (engine->comicGuide.visible) {
+            painter->SetClipRect(rect);
+            DrawComicGuide(*painter, *overlay);
+        }
+        // Pen-stroke handles join here with the pen layers.
+        painter->DrawSymmetryRuler(*overlay, rect, symmetry);
+        if (options.curveRuler) painter->DrawCurveRuler(*overlay, rect);
+        // Guides, the stroke-point displays and the layer bounds join here with the object
+        // handles.
+        const CMangaSettings& settings = Settings();
+        if (layer && settings.debugLayerTile) DrawLayerTileRects(*layer, false);
+        if (layer && settings.debugCopyTile) DrawLayerTileRects(*layer, true);
+    }
+    if (!highlightRect.IsEmpty()) painter->DrawDocumentRectBlack(*overlay, highlightRect);
+    painter->DrawButtons(*overlay);
+    if (Settings().rulerShown) {
+        // The strips are smaller than the view: each copy touches only its own edge.
+        PasteRect<CImage32>(*overlay, painter->HorizontalRulerWithCursor(), area);
+        PasteRect<CImage32>(*overlay, painter->VerticalRulerWithCursor(), area);
+    }
+    painter->SetDrawArea(TRect());
 }
 
 // --- Pending repaints

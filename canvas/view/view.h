@@ -20,7 +20,9 @@ namespace neet {
 
 class CBrushInfo;
 class CMangaEngine;
+class CMangaLayer;
 class CMangaViewLayerCache;
+class CMangaViewPainter;
 class CMangaViewRenderer;
 class CMangaViewTileCache;
 class CTransform;
@@ -77,6 +79,7 @@ public:
     CMangaViewTileCache* GetTileCache() { return tileCache.get(); }
     CMangaViewLayerCache* GetLayerCache() { return layerCache.get(); }
     CTransform* GetTransform() { return transform.get(); }
+    CMangaViewPainter* GetPainter() { return painter.get(); }
     void SetScrollBars(CViewScrollBar* horizontal, CViewScrollBar* vertical) {
         hScrollBar = horizontal;
         vScrollBar = vertical;
@@ -150,10 +153,16 @@ public:
     }
     void UpdateFull();
     void RedrawOverlays();
+    // The pointer marks of the rulers moved: only the two strips are redrawn and presented.
+    void RefreshRulers();
     void DrawOverlayFull() { DrawOverlayFullWith(TViewUpdateOptions()); }
     void DrawOverlayFullWith(const TViewUpdateOptions& options);
     // Clears the rectangle of the overlay image and draws the view-space overlays there.
     void DrawOverlays(const TRect& rect, const TViewUpdateOptions& options);
+    // The box, edge handles or mesh of a transform in progress.
+    void DrawTransformBox();
+    // Outlines of the allocated tiles of a raster layer's image, or of its backup image.
+    void DrawLayerTileRects(const CMangaLayer& layer, bool backup);
 
     // --- Pipeline steps ------------------------------------------------------------------------
     void ChooseRenderScale(double mipScale, double remainder, double zoomValue);
@@ -196,6 +205,7 @@ public:
 private:
     std::unique_ptr<CMangaViewParam> param;
     std::unique_ptr<CTransform> transform;
+    std::unique_ptr<CMangaViewPainter> painter;
     std::unique_ptr<CMangaViewRenderer> renderer;
     std::unique_ptr<CMangaViewLayerCache> layerCache;
     std::unique_ptr<CMangaViewTileCache> tileCache;

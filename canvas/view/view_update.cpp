@@ -10,6 +10,8 @@
 #include "base/system/clock.h"
 #include "base/system/parallel.h"
 #include "base/system/profiler.h"
+#include "canvas/overlay/overlay_painter.h"
+#include "canvas/overlay/rulers.h"
 #include "canvas/view/view.h"
 #include "canvas/view/view_renderer.h"
 #include "canvas/view/view_settings.h"
@@ -269,8 +271,19 @@ void CMangaView::ComposeTiles(int x, int y, int w, int h, bool full, double m, d
         dirty.Union(b);
     }
     profiler.Stop(7);
-    // The grid and snap rulers drawn into the work image come with the overlay painter.
+    // The grid and the snap rulers go into the work image so that they turn and scale with the
+    // document; only where tiles were just composed, since the rest keeps its lines.
     profiler.Start(8);
+    if (!options.interactive) {
+        const TViewFrame f = Frame();
+        const TRect document(workOriginX, workOriginY, TruncInt(f.dw * m * mag),
+                             TruncInt(f.dh * m * mag));
+        const TRect clip = TRect::Intersect(dirty, document);
+        if (clip.w > 0 && clip.h > 0) {
+            painter->DrawGrid(*work, clip);
+            painter->DrawSnapRuler(*work, clip);
+        }
+    }
     profiler.Stop(8);
 
     const TRect sr = DocumentRectToScreenRect(x, y, w, h);
@@ -390,6 +403,11 @@ void CMangaView::UpdateRect(int x, int y, int w, int h, const TViewUpdateOptions
             profiler.Start(1);
             ResizeWorkImage(residualScale);
             profiler.Stop(1);
+        }
+        if (Settings().rulerShown) {
+            profiler.Start(2);
+            UpdateRulers(*painter);
+            profiler.Stop(2);
         }
         renderer->PrepareMeshQuads(mip.level);
     }

@@ -33,6 +33,9 @@ protected:
         ASSERT_TRUE(doc.Initialize(900, 700, kLayer32bpp));
         doc.checkerBG = false;
         doc.bgColor = 0xFFFFFFFFu;
+        // Only document pixels on screen: no grid lines or ruler strips over them.
+        doc.settings->grid.gridShown = false;
+        doc.settings->rulerShown = false;
         layer = doc.GetLayer(0);
         for (int by = 0; by < 700; by += 50)
             for (int bx = 0; bx < 900; bx += 50)
