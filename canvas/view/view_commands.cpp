@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "base/geometry/rect.h"
-#include "base/system/ui_scale.h"
 #include "base/system/wait_cursor.h"
+#include "canvas/overlay/rulers.h"
 #include "canvas/view/view.h"
 #include "engine/document/app_settings.h"
 #include "engine/document/document.h"
@@ -19,9 +19,6 @@ namespace neet {
 namespace {
 
 constexpr double kTwoPi = CMangaViewParam::kTwoPi;
-// The rulers' width at the left and height at the top, in design pixels.
-constexpr int kRulerLeft = 35;
-constexpr int kRulerTop = 20;
 
 // A point outside the document zooms about the nearest edge point instead, so the document
 // cannot slide out of sight.
@@ -63,8 +60,8 @@ bool ZoomToFit(CMangaView& view) {
     const bool rulers = view.Settings().rulerShown;
     int availableW = view.GetWidth(), availableH = view.GetHeight();
     if (rulers) {
-        availableW -= ScaleUI(kRulerLeft);
-        availableH -= ScaleUI(kRulerTop);
+        availableW -= RulerLeftWidth();
+        availableH -= RulerTopHeight();
     }
     if (availableW < kFitMinViewSide || availableH < kFitMinViewSide) return false;
     const TViewFrame f = view.Frame();
@@ -79,7 +76,7 @@ bool ZoomToFit(CMangaView& view) {
     }
     param->SetZoom(0.99 * std::min(availableW / extentW, availableH / extentH));
     view.CenterDocument();
-    if (rulers) param->ScrollBy(ScaleUI(kRulerLeft) / 2, ScaleUI(kRulerTop) / 2);
+    if (rulers) param->ScrollBy(RulerLeftWidth() / 2, RulerTopHeight() / 2);
     return true;
 }
 
@@ -186,8 +183,8 @@ bool DrawSelectionAnts(CMangaView& view, int phase, int docX, int docY, bool for
 
     int left = 0, top = 0;
     if (settings.rulerShown) {
-        left = ScaleUI(kRulerLeft);
-        top = ScaleUI(kRulerTop);
+        left = RulerLeftWidth();
+        top = RulerTopHeight();
     }
     const CMangaViewParam* param = view.GetParam();
     CMangaSelectionOutline& outline = selection->outline;
