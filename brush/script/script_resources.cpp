@@ -2,12 +2,11 @@
 #include "brush/script/script_resources.h"
 
 #include <QtCore/qglobal.h>
-#include <QtCore/QFile>
 
 #include <atomic>
 
 #include "base/io/convert.h"
-#include "base/io/file.h"
+#include "base/io/resource_copy.h"
 
 // Q_INIT_RESOURCE declares a function of the global namespace, so it is called from there.
 static void InitEmbeddedScripts() {
@@ -30,19 +29,7 @@ bool CopyBuiltInScripts(const std::wstring& folder) {
     InitBrushScriptResources();
     bool ok = true;
     for (const char* name : kBuiltInScripts) {
-        const std::wstring target = folder + Utf8ToWString(name);
-        if (FileExists(target)) continue;
-        QFile source(QStringLiteral(":/bs/") + QString::fromLatin1(name));
-        if (!source.open(QIODevice::ReadOnly)) {
-            ok = false;
-            continue;
-        }
-        const QByteArray bytes = source.readAll();
-        CBinaryFile out;
-        if (!out.OpenWrite(target) || !out.Write(bytes.constData(), bytes.size()) || !out.Close()) {
-            RemoveFile(target);
-            ok = false;
-        }
+        ok = CopyResourceIfMissing(std::string(":/bs/") + name, folder + Utf8ToWString(name)) && ok;
     }
     return ok;
 }

@@ -1,0 +1,555 @@
+#include "formats/mdp/mdp_blocks.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "base/io/bit_stream.h"
+#include "base/io/block_compress.h"
+#include "base/io/compress.h"
+#include "base/system/alloc_fault.h"
+#include "base/system/parallel.h"
+#include "engine/layer/layer.h"
+#include "engine/layer/layer_mask.h"
+#include "formats/mdp/mdp_options.h"
+#include "formats/mdp/mdp_pack.h"
+
+namespace neet {
+
+namespace {
+
+struct TFreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+using TBuffer = std::unique_ptr<uint8_t, TFreeDeleter>;
+
+TBuffer AllocateBuffer(size_t n) {
+    return TBuffer(AllocationAllowed() ? static_cast<uint8_t*>(std::malloc(n)) : nullptr);
+}
+
+uint32_t LoadU32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+template <class T>
+using TTiled = CImageTile<T, 128>;
+
+// Raw tile bytes of a tile's fill value.
+template <class T>
+void FillRawTile(uint8_t* raw, typename TTiled<T>::Pixel value) {
+    constexpr int bytes = MDPRawTileBytes<T>();
+    if constexpr (TTiled<T>::kBitsPerPixel == 1) {
+        std::memset(raw, (value & 1) ? 0xFF : 0x00, bytes);
+    } else {
+        using Pixel = typename TTiled<T>::Pixel;
+        Pixel* p = reinterpret_cast<Pixel*>(raw);
+        for (int i = 0; i < bytes / int(sizeof(Pixel)); ++i) p[i] = value;
+    }
+}
+
+// Colour of transparent pixels is meaningless; clearing it lets equal pictures fold equally.
+template <class T>
+void ClearTransparentRaw(uint8_t* raw) {
+    constexpr int bits = TTiled<T>::kBitsPerPixel;
+    if constexpr (bits == 32 || bits == 64) {
+        using Pixel = typename TTiled<T>::Pixel;
+        constexpr int shift = bits == 32 ? 24 : 48;
+        Pixel* p = reinterpret_cast<Pixel*>(raw);
+        for (int i = 0; i < 128 * 128; ++i)
+            if ((p[i] >> shift) == 0) p[i] = 0;
+    }
+}
+
+// The value every pixel of a raw tile holds, when they all hold one.
+template <class T>
+bool UniformRaw(const uint8_t* raw, typename TTiled<T>::Pixel& value) {
+    constexpr int bytes = MDPRawTileBytes<T>();
+    if constexpr (TTiled<T>::kBitsPerPixel == 1) {
+        if (raw[0] != 0x00 && raw[0] != 0xFF) return false;
+        for (int i = 1; i < bytes; ++i)
+            if (raw[i] != raw[0]) return false;
+        value = raw[0] ? 1 : 0;
+        return true;
+    } else {
+        using Pixel = typename TTiled<T>::Pixel;
+        const Pixel* p = reinterpret_cast<const Pixel*>(raw);
+        for (int i = 1; i < bytes / int(sizeof(Pixel)); ++i)
+            if (p[i] != p[0]) return false;
+        value = p[0];
+        return true;
+    }
+}
+
+// Inflates or block-decodes one record's data; true only for exactly a raw tile.
+template <class T>
+bool DecodeTile(uint32_t method, const uint8_t* data, uint32_t size, uint8_t* raw) {
+    constexpr int bytes = MDPRawTileBytes<T>();
+    if (size == 0 || size > INT32_MAX) return false;
+    if (method == kMDPTileZlib) {
+        int length = 0;
+        return Uncompress(data, static_cast<int>(size), raw, length, bytes) && length == bytes;
+    }
+    if (method == kMDPTileBlock)
+        return fastlz_decompress(data, static_cast<int>(size), raw, bytes) == bytes;
+    return false;
+}
+
+// Stores a decoded raw tile: uniform tiles as fill values, others as a tile.
+template <class T>
+bool StoreTile(TTiled<T>& image, int col, int row, uint8_t* raw) {
+    ClearTransparentRaw<T>(raw);
+    typename TTiled<T>::Pixel value{};
+    if (UniformRaw<T>(raw, value)) {
+        image.SetTileValue(col, row, value);
+        return true;
+    }
+    T* tile = image.GetTile(col, row);
+    if (!tile) return false;
+    std::memcpy(tile->pixels, raw, MDPRawTileBytes<T>());
+    return true;
+}
+
+// A tile's raw bytes for writing: the tile itself, or its fill expanded into scratch. Null for
+// a cell with nothing to record.
+template <class T>
+const uint8_t* RawTileForWriting(const TTiled<T>& image, int col, int row, uint8_t* fillScratch) {
+    if (!image.InGrid(col, row)) return nullptr;
+    const T* tile = image.tiles[col + row * image.columns];
+    if (tile) return tile->pixels;
+    const auto fill = image.fills[col + row * image.columns];
+    if (fill == 0) return nullptr;
+    FillRawTile<T>(fillScratch, fill);
+    return fillScratch;
+}
+
+// Compresses a raw tile into scratch (twice the raw size); -1 when it does not fit.
+template <class T>
+int CompressTile(const uint8_t* raw, uint8_t* scratch, int compress, uint32_t& method) {
+    constexpr int bytes = MDPRawTileBytes<T>();
+    if (compress == 0) {
+        method = kMDPTileBlock;
+        return fastlz_compress(raw, bytes, scratch);
+    }
+    method = kMDPTileZlib;
+    int length = 0;
+    if (!Compress(raw, bytes, scratch, length, 2 * bytes)) return -1;
+    return length;
+}
+
+template <class T>
+struct TTileStreamJob {
+    const TTiled<T>* image = nullptr;
+    uint8_t* scratch = nullptr;  // compressed tile, then the expanded fill
+    int scratchSize = 0;
+    const std::vector<TTileCell>* list = nullptr;
+    int compress = 1;
+    CBitStream* stream = nullptr;
+    int index = 0;  // the first list entry; entries step by count
+    int count = 1;
+    uint8_t failed = 0;
+};
+
+template <class T>
+void EncodeTilesJob(TParallelFuncParam* param) {
+    auto* job = static_cast<TTileStreamJob<T>*>(param->item);
+    constexpr int bytes = MDPRawTileBytes<T>();
+    uint8_t* fillScratch = job->scratch + 2 * bytes;
+    const std::vector<TTileCell>& list = *job->list;
+    for (size_t i = size_t(job->index); i < list.size(); i += size_t(job->count)) {
+        const TTileCell cell = list[i];
+        const uint8_t* raw = RawTileForWriting<T>(*job->image, cell.x, cell.y, fillScratch);
+        if (!raw) continue;
+        uint32_t method = 0;
+        const int length = CompressTile<T>(raw, job->scratch, job->compress, method);
+        if (length <= 0) {
+            job->failed = 1;
+            return;
+        }
+        CBitStream& s = *job->stream;
+        s.WriteInt32(cell.x);
+        s.WriteInt32(cell.y);
+        s.WriteInt32(static_cast<int32_t>(method));
+        s.WriteInt32(length);
+        s.WriteBytes(job->scratch, length);
+        s.PadTo4(false);
+        if (s.IsFailed()) {
+            job->failed = 1;
+            return;
+        }
+    }
+}
+
+// Bytes of the padded row of a row stream: widths rounded up to 64 pixels.
+template <class T>
+int64_t RowRecordBytes(int width) {
+    const int64_t padded = (int64_t(width) + 63) / 64 * 64;
+    return padded * TTiled<T>::kBitsPerPixel / 8;
+}
+
+// The first width pixels of src into the row buffer, leaving the rest of it as read.
+template <class T>
+void CopyRowPixels(typename TTiled<T>::Pixel* buffer, const uint8_t* src, int width) {
+    if constexpr (TTiled<T>::kBitsPerPixel == 1) {
+        const int full = width / 8;
+        std::memcpy(buffer, src, static_cast<size_t>(full));
+        if (width & 7) {
+            const uint8_t mask = uint8_t((1u << (width & 7)) - 1);
+            buffer[full] = uint8_t((buffer[full] & ~mask) | (src[full] & mask));
+        }
+    } else {
+        std::memcpy(buffer, src, static_cast<size_t>(width) * sizeof(*buffer));
+    }
+}
+
+// One tile record of a stream whose framing has been checked.
+struct TTileRecord {
+    int col = 0;
+    int row = 0;
+    uint32_t method = 0;
+    uint32_t length = 0;
+    const uint8_t* data = nullptr;
+};
+
+// Records decoded per worker at least: below this the hand-off costs more than it saves.
+constexpr int kMinRecordsPerWorker = 8;
+
+template <class T>
+struct TTileDecodeJob {
+    TTiled<T>* image = nullptr;
+    const std::vector<TTileRecord>* records = nullptr;
+    uint8_t* raw = nullptr;
+    size_t index = 0;  // the first record; records step by count
+    size_t count = 1;
+    uint8_t failed = 0;
+};
+
+template <class T>
+void DecodeTilesJob(TParallelFuncParam* param) {
+    auto* job = static_cast<TTileDecodeJob<T>*>(param->item);
+    const std::vector<TTileRecord>& records = *job->records;
+    for (size_t i = job->index; i < records.size(); i += job->count) {
+        const TTileRecord& r = records[i];
+        // Decoded aside first: a damaged record allocates nothing and changes no tile.
+        if (!DecodeTile<T>(r.method, r.data, r.length, job->raw) ||
+            !StoreTile<T>(*job->image, r.col, r.row, job->raw))
+            job->failed = 1;
+    }
+}
+
+// Decodes the records into their tiles; false when one fails. Workers own distinct tiles, so
+// records that name one tile twice are decoded in order on this thread.
+template <class T>
+bool DecodeTileRecords(TTiled<T>& image, const std::vector<TTileRecord>& records, bool repeated) {
+    if (records.empty()) return true;
+    int workers = 1;
+    if (!repeated && IsMultiThreaded())
+        workers = GetThreadsForItems(int(records.size()), kMinRecordsPerWorker);
+    std::vector<TBuffer> raw;
+    std::vector<TTileDecodeJob<T>> jobs(static_cast<size_t>(workers));
+    std::vector<void*> items;
+    for (int k = 0; k < workers; ++k) {
+        raw.push_back(AllocateBuffer(MDPRawTileBytes<T>()));
+        if (!raw.back()) return false;
+        TTileDecodeJob<T>& job = jobs[size_t(k)];
+        job.image = &image;
+        job.records = &records;
+        job.raw = raw.back().get();
+        job.index = size_t(k);
+        job.count = size_t(workers);
+        items.push_back(&job);
+    }
+    if (workers == 1) {
+        TParallelFuncParam param;
+        param.item = items[0];
+        DecodeTilesJob<T>(&param);
+    } else {
+        TParallelFunc run(&DecodeTilesJob<T>);
+        run.threads = workers;
+        run.Run(items);
+    }
+    bool ok = true;
+    for (const TTileDecodeJob<T>& job : jobs)
+        if (job.failed) ok = false;
+    return ok;
+}
+
+}  // namespace
+
+template <class T>
+bool ReadTiles(TTiled<T>& image, const uint8_t* body, int64_t size) {
+    if (size == 0) return true;
+    if (body == nullptr || size < 4) return false;
+    const uint32_t count = LoadU32(body);
+    if (count == 0) return true;
+    if (size < 8 || LoadU32(body + 4) != kMDPTileSize) return false;
+    // The framing is walked first, on this thread; the records it finds whole are decoded after,
+    // also when the stream is cut further on.
+    bool ok = true;
+    bool whole = true;
+    bool repeated = false;
+    std::vector<TTileRecord> records;
+    std::vector<uint8_t> seen(size_t(image.columns) * size_t(image.rows > 0 ? image.rows : 0));
+    int64_t at = 8;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (size - at < 16) {
+            whole = false;
+            break;
+        }
+        const uint32_t col = LoadU32(body + at);
+        const uint32_t row = LoadU32(body + at + 4);
+        const uint32_t method = LoadU32(body + at + 8);
+        const uint32_t length = LoadU32(body + at + 12);
+        at += 16;
+        if (int64_t(length) > size - at) {
+            whole = false;
+            break;
+        }
+        const uint8_t* data = body + at;
+        at += (int64_t(length) + 3) & ~int64_t(3);
+        if (col > INT32_MAX || row > INT32_MAX || !image.InGrid(int(col), int(row))) {
+            ok = false;
+            continue;
+        }
+        uint8_t& mark = seen[size_t(col) + size_t(row) * size_t(image.columns)];
+        if (mark) repeated = true;
+        mark = 1;
+        records.push_back(TTileRecord{int(col), int(row), method, length, data});
+    }
+    if (!DecodeTileRecords<T>(image, records, repeated)) ok = false;
+    return ok && whole;
+}
+
+template <class T>
+bool ReadRows(TTiled<T>& image, const uint8_t* body, int64_t size) {
+    if (size == 0) return true;
+    if (body == nullptr || size < 0) return false;
+    const int64_t rowBytes = RowRecordBytes<T>(image.width);
+    const int64_t record = 4 + rowBytes;
+    if (image.width <= 0 || image.height <= 0) return size % record == 0;
+    using Pixel = typename TTiled<T>::Pixel;
+    Pixel* buffer = image.FirstRowBuffer();
+    if (!buffer) return false;
+    bool ok = true;
+    int64_t at = 0;
+    while (at < size) {
+        if (size - at < record) return false;
+        const uint32_t y = LoadU32(body + at);
+        if (y < uint32_t(image.height)) {
+            const uint64_t failed = image.CountFailedAllocations();
+            image.GetSpan(buffer, 0, int(y), image.width);
+            CopyRowPixels<T>(buffer, body + at + 4, image.width);
+            image.PutSpan(buffer, 0, int(y), image.width);
+            if (image.CountFailedAllocations() != failed) ok = false;
+        }
+        at += record;
+    }
+    image.Optimize();
+    return ok;
+}
+
+template <class T>
+bool WriteTilesSequential(const TTiled<T>& image, CPackWriter& out, int compress) {
+    constexpr int bytes = MDPRawTileBytes<T>();
+    const int64_t start = out.GetPosition();
+    std::vector<TTileCell> cells;
+    image.GetNonEmptyTiles(cells);
+    if (!out.WriteUInt32(static_cast<uint32_t>(cells.size()))) return false;
+    if (cells.empty()) return true;
+    if (!out.WriteUInt32(kMDPTileSize)) return false;
+    TBuffer scratch = AllocateBuffer(3 * size_t(bytes));
+    if (!scratch) return false;
+    uint8_t* fillScratch = scratch.get() + 2 * bytes;
+    for (const TTileCell& cell : cells) {
+        const uint8_t* raw = RawTileForWriting<T>(image, cell.x, cell.y, fillScratch);
+        if (!raw) return false;  // the list holds only cells with something to record
+        uint32_t method = 0;
+        const int length = CompressTile<T>(raw, scratch.get(), compress, method);
+        if (length <= 0) return false;
+        if (!out.WriteUInt32(uint32_t(cell.x)) || !out.WriteUInt32(uint32_t(cell.y)) ||
+            !out.WriteUInt32(method) || !out.WriteUInt32(uint32_t(length)) ||
+            !out.Write(scratch.get(), length) || !out.PadTo4(start))
+            return false;
+    }
+    return true;
+}
+
+template <class T>
+bool WriteTiles(const TTiled<T>& image, CPackWriter& out, int compress) {
+    constexpr int bytes = MDPRawTileBytes<T>();
+    std::vector<TTileCell> cells;
+    image.GetNonEmptyTiles(cells);
+    const int n = static_cast<int>(cells.size());
+    int workers = n / MDPTilesPerWorker<T>();
+    const int limit = GetThreadLimit();
+    if (workers > limit) workers = limit;
+    if (workers < 1) workers = 1;
+    if (!IsMultiThreaded() || workers == 1) return WriteTilesSequential<T>(image, out, compress);
+
+    if (!out.WriteUInt32(static_cast<uint32_t>(n)) || !out.WriteUInt32(kMDPTileSize)) return false;
+    // Per worker: the compressed tile (twice the raw size) and an expanded fill tile.
+    std::vector<TBuffer> scratch;
+    std::vector<std::unique_ptr<CBitStream>> streams;
+    std::vector<TTileStreamJob<T>> jobs(static_cast<size_t>(workers));
+    std::vector<void*> items;
+    for (int k = 0; k < workers; ++k) {
+        scratch.push_back(AllocateBuffer(3 * size_t(bytes)));
+        if (!scratch.back()) return false;
+        streams.push_back(std::make_unique<CBitStream>(1024, true));
+        TTileStreamJob<T>& job = jobs[size_t(k)];
+        job.image = &image;
+        job.scratch = scratch.back().get();
+        job.scratchSize = 2 * bytes;
+        job.list = &cells;
+        job.compress = compress;
+        job.stream = streams.back().get();
+        job.index = k;
+        job.count = workers;
+        items.push_back(&job);
+    }
+    TParallelFunc run(&EncodeTilesJob<T>);
+    run.threads = workers;
+    run.Run(items);
+    // Streams in job order, whatever order the jobs finished in.
+    bool ok = true;
+    for (int k = 0; k < workers; ++k) {
+        const TTileStreamJob<T>& job = jobs[size_t(k)];
+        if (job.failed || job.stream->IsFailed()) ok = false;
+        if (ok && job.stream->GetPosition() > 0)
+            ok = out.Write(job.stream->GetBuffer(), job.stream->GetPosition());
+    }
+    return ok;
+}
+
+template <class T>
+bool WriteRows(const TTiled<T>& image, CBitStream& stream) {
+    using Pixel = typename TTiled<T>::Pixel;
+    const int64_t rowBytes = RowRecordBytes<T>(image.width);
+    if (image.width <= 0 || image.height <= 0) return true;
+    Pixel* buffer = image.FirstRowBuffer();
+    if (!buffer) return false;
+    const int64_t bufferBytes = int64_t(image.columns) * TTiled<T>::kTileRowBytes;
+    for (int y = 0; y < image.height; ++y) {
+        if (!image.RowHasContent(y)) continue;
+        image.GetSpan(buffer, 0, y, image.width);
+        // Padding pixels past the width are written as zeros.
+        uint8_t* bytes = reinterpret_cast<uint8_t*>(buffer);
+        if constexpr (TTiled<T>::kBitsPerPixel == 1) {
+            if (image.width & 7) bytes[image.width / 8] &= uint8_t((1u << (image.width & 7)) - 1);
+            std::memset(bytes + (image.width + 7) / 8, 0,
+                        size_t(bufferBytes - (image.width + 7) / 8));
+        } else {
+            const int64_t used = int64_t(image.width) * int64_t(sizeof(Pixel));
+            std::memset(bytes + used, 0, size_t(bufferBytes - used));
+        }
+        stream.WriteInt32(y);
+        stream.WriteBytes(buffer, static_cast<int>(rowBytes));
+        if (stream.IsFailed()) break;
+    }
+    return true;
+}
+
+template <class T>
+bool ReadImageBlock(CPackReader& reader, const std::string& name, int binType, TTiled<T>& image) {
+    TPackHeader header;
+    CPackBody body;
+    if (!reader.ReadChunk(name, header, body)) return false;
+    if (binType == kMDPBinTiles) return ReadTiles<T>(image, body.data, body.size);
+    return ReadRows<T>(image, body.data, body.size);
+}
+
+#define BRELVANE_MDP_BLOCKS(T)                                                  \
+    template bool ReadTiles<T>(TTiled<T>&, const uint8_t*, int64_t);            \
+    template bool ReadRows<T>(TTiled<T>&, const uint8_t*, int64_t);             \
+    template bool WriteTiles<T>(const TTiled<T>&, CPackWriter&, int);           \
+    template bool WriteTilesSequential<T>(const TTiled<T>&, CPackWriter&, int); \
+    template bool WriteRows<T>(const TTiled<T>&, CBitStream&);                  \
+    template bool ReadImageBlock<T>(CPackReader&, const std::string&, int, TTiled<T>&);
+BRELVANE_MDP_BLOCKS(CImage1)
+BRELVANE_MDP_BLOCKS(CImage8)
+BRELVANE_MDP_BLOCKS(CImage16)
+BRELVANE_MDP_BLOCKS(CImage32)
+BRELVANE_MDP_BLOCKS(CImage64)
+#undef BRELVANE_MDP_BLOCKS
+
+namespace {
+
+template <class T>
+bool WriteImageChunk(CPackWriter& writer, int binType, const std::string& name,
+                     const TTiled<T>& image, int compress) {
+    if (binType == kMDPBinTiles) {
+        const int64_t position = writer.ReserveChunkHeader();
+        if (position < 0) return false;
+        const int64_t start = writer.GetPosition();
+        if (!WriteTiles<T>(image, writer, compress)) return false;
+        return writer.FinishChunkHeader(position, writer.GetPosition() - start, name);
+    }
+    if (binType == kMDPBinRows) {
+        CBitStream stream(1 << 20, true);
+        if (!WriteRows<T>(image, stream) || stream.IsFailed()) return false;
+        return writer.WriteChunk(stream.GetBuffer(), stream.GetPosition(), name, kPackModeDeflated);
+    }
+    return true;
+}
+
+bool PassedOver(const CMangaLayer& layer, const MDPSaveOptions& options) {
+    return options.writeImages == 0 || (options.onlyChangedLayers && !layer.NeedsSave());
+}
+
+}  // namespace
+
+bool WriteLayerImageBlock(CPackWriter& writer, int binType, const std::string& name,
+                          const CMangaLayer& layer, const MDPSaveOptions& options) {
+    if (PassedOver(layer, options)) return true;
+    const int compress = options.compress;
+    switch (layer.GetKind()) {
+        case kLayer64bpp:
+            return WriteImageChunk(writer, binType, name, layer.GetImage64(), compress);
+        case kLayer32bpp:
+            return WriteImageChunk(writer, binType, name, layer.GetImage32(), compress);
+        case kLayer16bpp:
+            return WriteImageChunk(writer, binType, name, layer.GetImage16(), compress);
+        case kLayer8bpp:
+            return WriteImageChunk(writer, binType, name, layer.GetImage8(), compress);
+        case kLayer1bpp:
+            return WriteImageChunk(writer, binType, name, layer.GetImage1(), compress);
+        case kLayerText:
+            if (binType != kMDPBinTiles) return true;
+            return WriteImageChunk(writer, binType, name, layer.GetImage32(), compress);
+        default:
+            return true;
+    }
+}
+
+bool WriteLayerMaskBlock(CPackWriter& writer, int binType, const std::string& name,
+                         const CMangaLayer& layer, const MDPSaveOptions& options) {
+    if (PassedOver(layer, options) || !layer.HasMask() || binType != kMDPBinTiles) return true;
+    return WriteImageChunk(writer, binType, name, layer.GetMask()->image, options.compress);
+}
+
+bool ReadLayerImageBlock(CPackReader& reader, const std::string& name, int binType,
+                         CMangaLayer& layer) {
+    switch (layer.GetKind()) {
+        case kLayer64bpp:
+            return ReadImageBlock(reader, name, binType, layer.GetImage64());
+        case kLayer32bpp:
+        case kLayerText:
+            return ReadImageBlock(reader, name, binType, layer.GetImage32());
+        case kLayer16bpp:
+            return ReadImageBlock(reader, name, binType, layer.GetImage16());
+        case kLayer8bpp:
+            return ReadImageBlock(reader, name, binType, layer.GetImage8());
+        case kLayer1bpp:
+            return ReadImageBlock(reader, name, binType, layer.GetImage1());
+        default:
+            return false;
+    }
+}
+
+bool ReadLayerMaskBlock(CPackReader& reader, const std::string& name, int binType,
+                        CMangaLayer& layer) {
+    if (!layer.HasMask()) return false;
+    return ReadImageBlock(reader, name, binType, layer.GetMask()->image);
+}
+
+}  // namespace neet

@@ -1,0 +1,361 @@
+#include "formats/mdp/mdp_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <tinyxml.h>
+#include <QFile>
+#include <QString>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <set>
+
+#include "base/io/file.h"
+#include "base/system/alloc_fault.h"
+#include "engine/document/document.h"
+#include "engine/layer/layer_kind.h"
+#include "formats/mdp/mdp_blocks.h"
+#include "formats/mdp/mdp_pack.h"
+#include "formats/mdp/mdp_write_fault.h"
+#include "formats/mdp/mdp_xml.h"
+
+namespace neet {
+
+const char kMDPMagic[8] = {'r', 'e', 'z', 'o', 'r', 'i', 'd', '\0'};
+
+namespace {
+
+constexpr int64_t kCopyBufferSize = 65536;
+
+struct TFreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+using TBuffer = std::unique_ptr<uint8_t, TFreeDeleter>;
+
+TBuffer AllocateBuffer(int64_t n) {
+    if (n <= 0 || !AllocationAllowed()) return TBuffer();
+    return TBuffer(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(n))));
+}
+
+QByteArray Encode(const std::wstring& path) {
+    return QFile::encodeName(QString::fromStdWString(path));
+}
+
+uint32_t LoadU32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+void StoreU32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+bool ParseHeader(const uint8_t* bytes, TMDPHeader& header) {
+    if (std::memcmp(bytes, kMDPMagic, 8) != 0 || LoadU32(bytes + 8) != 0) return false;
+    header.xmlSize = LoadU32(bytes + 12);
+    header.binarySize = LoadU32(bytes + 16);
+    return true;
+}
+
+// Creates a new file named prefix + a random part + suffix that no one else has, with the
+// permissions new files get, and opens it for writing; its descriptor (the path in path), or -1
+// when none could be made.
+int CreateUniqueFile(const std::wstring& prefix, const std::wstring& suffix, std::wstring& path) {
+    static std::atomic<uint64_t> serial{0};
+    static thread_local std::mt19937_64 random(std::random_device{}() ^ (uint64_t(getpid()) << 32));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const uint64_t tag = random() ^ serial.fetch_add(1, std::memory_order_relaxed);
+        wchar_t part[40];
+        std::swprintf(part, 40, L"%d-%016llx", int(getpid()), (unsigned long long)tag);
+        path = prefix + part + suffix;
+        const int fd =
+            ::open(Encode(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) break;
+    }
+    path.clear();
+    return -1;
+}
+
+// A new folder of this process's own, for files whose names others choose; empty on failure.
+std::wstring CreateUniqueDir(const std::wstring& prefix) {
+    QByteArray pattern = Encode(prefix + std::to_wstring(getpid()) + L"-");
+    pattern.append("XXXXXX");
+    if (!::mkdtemp(pattern.data())) return std::wstring();
+    return QFile::decodeName(pattern).toStdWString() + L"/";
+}
+
+// Writes through the fault hook; the file's own flag keeps the failure.
+bool WriteChecked(CBinaryFile& file, const void* data, int64_t n) {
+    if (!MDPWriteAllowed()) return false;
+    return file.Write(data, n);
+}
+
+// Copies exactly n bytes of source into target.
+bool CopyBytes(CBinaryFile& source, CBinaryFile& target, uint8_t* buffer, int64_t n) {
+    while (n > 0) {
+        const int64_t step = n > kCopyBufferSize ? kCopyBufferSize : n;
+        if (!source.Read(buffer, step) || !WriteChecked(target, buffer, step)) return false;
+        n -= step;
+    }
+    return true;
+}
+
+// Flushes the file's buffers and the system's to the disk.
+bool SyncFile(CBinaryFile& file) {
+    FILE* stream = file.GetStream();
+    if (!stream || std::fflush(stream) != 0) return false;
+    if (!MDPWriteAllowed()) return false;
+    return ::fsync(fileno(stream)) == 0;
+}
+
+void SyncDirectory(const std::wstring& path) {
+    const int fd = ::open(Encode(GetDirectory(path)).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// A tile stream's records fill its body exactly; the file stands at the body.
+bool TileStreamFramingHolds(CBinaryFile& file, int64_t size) {
+    uint8_t head[16];
+    if (size < 4 || !file.Read(head, 4)) return false;
+    const uint32_t count = LoadU32(head);
+    if (count == 0) return size == 4;
+    if (size < 8 || !file.Read(head, 4) || LoadU32(head) != kMDPTileSize) return false;
+    int64_t at = 8;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (size - at < 16 || !file.Read(head, 16)) return false;
+        const int64_t length = LoadU32(head + 12);
+        const int64_t padded = (length + 3) & ~int64_t(3);
+        if (length == 0 || length > size - at - 16) return false;
+        const int64_t step = padded <= size - at - 16 ? padded : length;
+        if (!file.Skip(step)) return false;
+        at += 16 + step;
+    }
+    return at == size;
+}
+
+// The temporary parts of a save, in a folder of their own, removed with the object.
+struct TPartFiles {
+    std::wstring folder;
+    std::wstring xml;
+    std::wstring binary;
+    ~TPartFiles() {
+        if (folder.empty()) return;
+        RemoveFile(xml);
+        RemoveFile(binary);
+        RemoveDir(folder);
+    }
+};
+
+}  // namespace
+
+bool ReadMDPHeader(const std::wstring& path, TMDPHeader& header) {
+    CBinaryFile file;
+    uint8_t bytes[kMDPHeaderSize];
+    if (!file.OpenRead(path) || !file.Read(bytes, kMDPHeaderSize)) return false;
+    return ParseHeader(bytes, header);
+}
+
+bool PackMDP(const std::wstring& xmlPath, const std::wstring& binaryPath,
+             const std::wstring& targetPath) {
+    const int64_t xmlSize = GetFileSize(xmlPath);
+    const int64_t binarySize = GetFileSize(binaryPath);
+    if (xmlSize < 0 || binarySize < 0 || xmlSize > UINT32_MAX || binarySize > UINT32_MAX)
+        return false;
+    CBinaryFile xml, binary, target;
+    if ((xmlSize > 0 && !xml.OpenRead(xmlPath)) || (binarySize > 0 && !binary.OpenRead(binaryPath)))
+        return false;
+    TBuffer buffer = AllocateBuffer(kCopyBufferSize);
+    if (!buffer || !target.OpenWrite(targetPath)) return false;
+    uint8_t header[kMDPHeaderSize];
+    std::memcpy(header, kMDPMagic, 8);
+    StoreU32(header + 8, 0);
+    StoreU32(header + 12, static_cast<uint32_t>(xmlSize));
+    StoreU32(header + 16, static_cast<uint32_t>(binarySize));
+    bool ok = WriteChecked(target, header, kMDPHeaderSize);
+    ok = ok && CopyBytes(xml, target, buffer.get(), xmlSize);
+    ok = ok && CopyBytes(binary, target, buffer.get(), binarySize);
+    ok = ok && SyncFile(target);
+    const bool closed = target.Close();
+    return ok && closed && !target.WriteFailed();
+}
+
+bool UnpackMDP(const std::wstring& path, std::wstring& xmlTempPath, int64_t& binaryStart,
+               int64_t& binaryEnd) {
+    binaryStart = binaryEnd = 0;
+    // Written through the descriptor that created it: truncating a new file would make some file
+    // systems flush it to the disk on closing.
+    const int fd = CreateUniqueFile(GetTempFolder() + L"brelvane-mdp-", L".mdi", xmlTempPath);
+    if (fd < 0) return false;
+    FILE* out = ::fdopen(fd, "wb");
+    if (!out) {
+        ::close(fd);
+        return false;
+    }
+    const int64_t fileSize = GetFileSize(path);
+    CBinaryFile file;
+    uint8_t bytes[kMDPHeaderSize];
+    TMDPHeader header;
+    bool ok = fileSize >= kMDPHeaderSize && file.OpenRead(path) &&
+              file.Read(bytes, kMDPHeaderSize) && ParseHeader(bytes, header) &&
+              kMDPHeaderSize + int64_t(header.xmlSize) <= fileSize;
+    TBuffer buffer = ok ? AllocateBuffer(kCopyBufferSize) : TBuffer();
+    if (ok && buffer) {
+        binaryStart = kMDPHeaderSize + int64_t(header.xmlSize);
+        binaryEnd = binaryStart + int64_t(header.binarySize);
+        for (int64_t left = header.xmlSize; ok && left > 0;) {
+            const int64_t step = left > kCopyBufferSize ? kCopyBufferSize : left;
+            ok = file.Read(buffer.get(), step) &&
+                 std::fwrite(buffer.get(), 1, size_t(step), out) == size_t(step);
+            left -= step;
+        }
+    } else {
+        ok = false;
+    }
+    const bool closed = std::fclose(out) == 0;
+    return ok && closed;
+}
+
+bool IsValidMDP(const std::wstring& path) {
+    if (!FileExists(path)) return false;
+    const int64_t size = GetFileSize(path);
+    TMDPHeader header;
+    if (size < kMDPHeaderSize || !ReadMDPHeader(path, header)) return false;
+    return size == kMDPHeaderSize + int64_t(header.xmlSize) + int64_t(header.binarySize);
+}
+
+bool VerifyMDP(const std::wstring& path) {
+    TMDPHeader header;
+    if (!IsValidMDP(path) || !ReadMDPHeader(path, header)) return false;
+    CBinaryFile file;
+    TBuffer xml = AllocateBuffer(int64_t(header.xmlSize) + 1);
+    if (!xml || !file.OpenRead(path) || !file.Skip(kMDPHeaderSize) ||
+        (header.xmlSize > 0 && !file.Read(xml.get(), header.xmlSize)))
+        return false;
+    file.Close();
+    xml.get()[header.xmlSize] = 0;
+    TiXmlDocument document;
+    document.Parse(reinterpret_cast<const char*>(xml.get()), nullptr, TIXML_ENCODING_UTF8);
+    if (document.Error()) return false;
+    xml.reset();
+
+    const int64_t dataStart = kMDPHeaderSize + int64_t(header.xmlSize);
+    CPackReader reader;
+    if (!reader.Open(path)) return false;
+    reader.SetDataStart(dataStart);
+    // The chunks fill the binary part exactly; the first of each name is the one readers find.
+    std::set<std::string> names;
+    std::set<std::string> tileStreams;
+    const bool whole = reader.WalkChunks([&](const TPackHeader& chunk, int64_t) {
+        names.insert(PackHeaderName(chunk));
+        return true;
+    });
+    if (!whole) return false;
+
+    const TiXmlElement* root = document.FirstChildElement("Zaduda");
+    const TiXmlElement* layers = root ? root->FirstChildElement("Layers") : nullptr;
+    if (!layers) return true;
+    for (const TiXmlElement* layer = layers->FirstChildElement("Layer"); layer;
+         layer = layer->NextSiblingElement("Layer")) {
+        const char* type = layer->Attribute("type");
+        const int32_t kind = MdpLayerKindFromTypeName(type ? type : "");
+        const bool hasPixels = IsBitmapKind(kind) || kind == kLayerText;
+        const char* bin = layer->Attribute("bin");
+        const char* binType = layer->Attribute("binType");
+        if (hasPixels) {
+            if (!bin || !names.count(bin)) return false;
+            if (binType && std::strcmp(binType, "2") == 0) tileStreams.insert(bin);
+        }
+        if (const TiXmlElement* mask = layer->FirstChildElement("LayerMask")) {
+            const char* maskBin = mask->Attribute("bin");
+            const char* maskType = mask->Attribute("binType");
+            if (maskType && std::strcmp(maskType, "2") == 0) {
+                if (!maskBin || !names.count(maskBin)) return false;
+                tileStreams.insert(maskBin);
+            }
+        }
+    }
+    for (const std::string& name : tileStreams) {
+        TPackHeader chunk;
+        if (!reader.FindChunk(name, chunk) || chunk.mode != kPackModeStored ||
+            !TileStreamFramingHolds(reader.GetFile(), chunk.storedSize))
+            return false;
+    }
+    return true;
+}
+
+bool WriteMDPParts(CMangaEngine& document, const std::wstring& xmlPath, MDPSaveOptions& options) {
+    return WriteMDPXml(document, xmlPath, ReplaceExtension(xmlPath, L".mdibin"), options);
+}
+
+bool SaveMDP(CMangaEngine& document, const std::wstring& target, MDPSaveOptions& options) {
+    options.resultCode = kMDPResultOk;
+    TPartFiles parts;
+    parts.folder = CreateUniqueDir(GetTempFolder() + L"brelvane-mdp-");
+    if (parts.folder.empty()) {
+        options.resultCode = kMDPResultBinaryOpen;
+        options.message = L"No temporary folder could be created for the save.";
+        return false;
+    }
+    parts.xml = parts.folder + L"document.mdi";
+    parts.binary = ReplaceExtension(parts.xml, L".mdibin");
+    if (!WriteMDPParts(document, parts.xml, options)) {
+        if (options.resultCode == kMDPResultOk) options.resultCode = kMDPResultLayerBlock;
+        return false;
+    }
+
+    options.resultCode = PackMDPReplacing(parts.xml, parts.binary, target);
+    if (options.resultCode != kMDPResultOk) return false;
+    document.ClearChangedFlags();
+    return true;
+}
+
+int PackMDPReplacing(const std::wstring& xmlPath, const std::wstring& binaryPath,
+                     const std::wstring& target) {
+    // The new file is complete, verified and on the disk before it takes the target's name.
+    std::wstring temporary;
+    const int fd = CreateUniqueFile(target + L".saving-", L".tmp", temporary);
+    if (fd < 0) return kMDPResultPackFailed;
+    ::close(fd);
+    if (!PackMDP(xmlPath, binaryPath, temporary)) {
+        RemoveFile(temporary);
+        return kMDPResultPackFailed;
+    }
+    if (!VerifyMDP(temporary)) {
+        RemoveFile(temporary);
+        return kMDPResultVerifyFailed;
+    }
+    // The saved file keeps the permissions of the one it replaces.
+    struct stat previous;
+    if (::stat(Encode(target).constData(), &previous) == 0)
+        ::chmod(Encode(temporary).constData(), previous.st_mode & 07777);
+    if (!MDPWriteAllowed() ||
+        std::rename(Encode(temporary).constData(), Encode(target).constData()) != 0) {
+        RemoveFile(temporary);
+        return kMDPResultPackFailed;
+    }
+    SyncDirectory(target);
+    return kMDPResultOk;
+}
+
+bool LoadMDP(CMangaEngine& document, const std::wstring& path, MDPLoadOptions& options,
+             TProgressFunc progress) {
+    std::wstring xmlTemp;
+    int64_t binaryStart = 0, binaryEnd = 0;
+    const bool unpacked = UnpackMDP(path, xmlTemp, binaryStart, binaryEnd);
+    bool ok = false;
+    if (unpacked)
+        ok =
+            ReadMDPXml(document, xmlTemp, path, binaryStart, binaryEnd, nullptr, options, progress);
+    if (!xmlTemp.empty()) RemoveFile(xmlTemp);
+    return ok;
+}
+
+}  // namespace neet

@@ -1,0 +1,544 @@
+#include "formats/mdp/mdp_blocks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/io/bit_stream.h"
+#include "base/io/block_compress.h"
+#include "base/io/compress.h"
+#include "base/system/parallel.h"
+#include "engine/document/document.h"
+#include "engine/layer/layer.h"
+#include "engine/layer/layer_mask.h"
+#include "formats/mdp/mdp_options.h"
+#include "formats/mdp/mdp_pack.h"
+#include "tests/formats/mdp/mdp_test_util.h"
+
+namespace neet {
+namespace {
+
+// Threading switches restored after each test that changes them.
+class CThreadingGuard {
+public:
+    CThreadingGuard() : multi(IsMultiThreaded()), count(GetConfiguredThreadCount()) {}
+    ~CThreadingGuard() {
+        SetMultiThreaded(multi);
+        SetThreadCount(count);
+    }
+
+private:
+    bool multi;
+    int count;
+};
+
+template <class T>
+using Tiled = CImageTile<T, 128>;
+
+// A random value of the depth; colour depths keep colour only where alpha is set, since
+// transparent colour is not stored.
+template <class T>
+typename Tiled<T>::Pixel RandomPixel(std::mt19937& rng) {
+    using Pixel = typename Tiled<T>::Pixel;
+    constexpr int bits = Tiled<T>::kBitsPerPixel;
+    if constexpr (bits == 1) {
+        return Pixel(rng() & 1);
+    } else if constexpr (bits == 32) {
+        const uint32_t v = rng();
+        return (v >> 24) ? v : 0;
+    } else if constexpr (bits == 64) {
+        const uint64_t v = (uint64_t(rng()) << 32) | rng();
+        return (v >> 48) ? v : 0;
+    } else {
+        return Pixel(rng());
+    }
+}
+
+// The smallest value that is not empty, opaque in the colour depths.
+template <class T>
+typename Tiled<T>::Pixel OpaqueOne() {
+    constexpr int bits = Tiled<T>::kBitsPerPixel;
+    if constexpr (bits == 32) return 0xFF000001u;
+    if constexpr (bits == 64) return 0xFFFF000000000001ull;
+    return 1;
+}
+
+// Noisy tiles, tiles filled whole through pixels (allocated but uniform), unallocated tiles with
+// a non-zero fill, and empty tiles.
+template <class T>
+void FillImage(Tiled<T>& image, uint32_t seed) {
+    std::mt19937 rng(seed);
+    for (int row = 0; row < image.rows; ++row)
+        for (int col = 0; col < image.columns; ++col) {
+            const int what = int(rng() % 4);
+            if (what == 0) continue;
+            if (what == 1) {
+                auto v = RandomPixel<T>(rng);
+                image.SetTileValue(col, row, v ? v : OpaqueOne<T>());
+                continue;
+            }
+            const auto uniform = RandomPixel<T>(rng);
+            for (int y = row * 128; y < std::min(image.height, row * 128 + 128); ++y)
+                for (int x = col * 128; x < std::min(image.width, col * 128 + 128); ++x)
+                    image.SetPixel(x, y, what == 2 ? uniform : RandomPixel<T>(rng));
+        }
+}
+
+template <class T>
+bool SamePixels(const Tiled<T>& a, const Tiled<T>& b) {
+    if (a.width != b.width || a.height != b.height) return false;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            if (a.GetPixel(x, y) != b.GetPixel(x, y)) return false;
+    return true;
+}
+
+// The tile stream of an image as the chunk body a writer produces.
+template <class T>
+std::vector<uint8_t> TileStream(const Tiled<T>& image, int compress, bool sequential = false) {
+    CScratchDir dir;
+    const std::wstring path = dir.Path(L"tiles.bin");
+    CPackWriter writer;
+    EXPECT_TRUE(writer.Open(path));
+    const int64_t at = writer.ReserveChunkHeader();
+    const int64_t start = writer.GetPosition();
+    const bool ok = sequential ? WriteTilesSequential<T>(image, writer, compress)
+                               : WriteTiles<T>(image, writer, compress);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(writer.FinishChunkHeader(at, writer.GetPosition() - start, "t"));
+    EXPECT_TRUE(writer.Close());
+    const std::vector<uint8_t> bytes = ReadBytes(path);
+    return std::vector<uint8_t>(bytes.begin() + kPackHeaderSize, bytes.end());
+}
+
+// (column, row) of each record, in stream order.
+std::vector<std::pair<int, int>> RecordCells(const std::vector<uint8_t>& s) {
+    std::vector<std::pair<int, int>> out;
+    if (s.size() < 8) return out;
+    size_t at = 8;
+    for (uint32_t i = 0; i < LoadLE32(s.data()); ++i) {
+        out.emplace_back(int(LoadLE32(&s[at])), int(LoadLE32(&s[at + 4])));
+        at += 16 + ((LoadLE32(&s[at + 12]) + 3) & ~3u);
+    }
+    EXPECT_EQ(s.size(), at);
+    return out;
+}
+
+template <class T>
+class MdpBlocksDepth : public ::testing::Test {};
+using Depths = ::testing::Types<CImage1, CImage8, CImage16, CImage32, CImage64>;
+TYPED_TEST_SUITE(MdpBlocksDepth, Depths);
+
+TYPED_TEST(MdpBlocksDepth, TileStreamsOfBothMethodsReadBackPixelEqual) {
+    using T = TypeParam;
+    Tiled<T> image(300, 260);
+    FillImage<T>(image, 11);
+    for (int compress : {1, 0}) {
+        const std::vector<uint8_t> stream = TileStream<T>(image, compress);
+        ASSERT_GE(stream.size(), 8u);
+        EXPECT_EQ(0u, stream.size() % 4);
+        EXPECT_EQ(128u, LoadLE32(&stream[4]));
+        EXPECT_EQ(compress ? kMDPTileZlib : kMDPTileBlock, LoadLE32(&stream[16]));
+        Tiled<T> back(300, 260);
+        EXPECT_TRUE(ReadTiles<T>(back, stream.data(), int64_t(stream.size())));
+        EXPECT_TRUE(SamePixels<T>(image, back)) << "compress " << compress;
+        // Uniform tiles come back as fill values, allocating nothing.
+        for (int row = 0; row < back.rows; ++row)
+            for (int col = 0; col < back.columns; ++col)
+                if (!image.IsTileAllocated(col, row)) {
+                    EXPECT_FALSE(back.IsTileAllocated(col, row));
+                }
+    }
+}
+
+TYPED_TEST(MdpBlocksDepth, RowStreamsReadBackPixelEqualAndTileStreamsReadAsWell) {
+    using T = TypeParam;
+    for (int width : {1, 63, 64, 100, 129, 300}) {
+        Tiled<T> image(width, 200);
+        FillImage<T>(image, 20 + width);
+        CBitStream stream(1024, true);
+        ASSERT_TRUE(WriteRows<T>(image, stream));
+        ASSERT_FALSE(stream.IsFailed());
+        const int64_t record = 4 + (int64_t(width) + 63) / 64 * 64 * Tiled<T>::kBitsPerPixel / 8;
+        EXPECT_EQ(0, stream.GetPosition() % record) << width;
+        Tiled<T> back(width, 200);
+        EXPECT_TRUE(ReadRows<T>(back, stream.GetBuffer(), stream.GetPosition()));
+        EXPECT_TRUE(SamePixels<T>(image, back)) << width;
+        if (stream.GetPosition() > 0) {
+            Tiled<T> cut(width, 200);
+            EXPECT_FALSE(ReadRows<T>(cut, stream.GetBuffer(), stream.GetPosition() - 1));
+        }
+    }
+}
+
+TYPED_TEST(MdpBlocksDepth, EmptyImageIsAFourByteStreamAndFillTilesComeBackAsFills) {
+    using T = TypeParam;
+    Tiled<T> empty(200, 200);
+    const std::vector<uint8_t> stream = TileStream<T>(empty, 1);
+    EXPECT_EQ(std::vector<uint8_t>({0, 0, 0, 0}), stream);
+    EXPECT_EQ(stream, TileStream<T>(empty, 0, true));
+
+    Tiled<T> filled(200, 200);
+    filled.SetTileValue(1, 0, OpaqueOne<T>());
+    const std::vector<uint8_t> one = TileStream<T>(filled, 1);
+    ASSERT_EQ(1u, LoadLE32(one.data()));
+    int length = 0;
+    std::vector<uint8_t> raw(MDPRawTileBytes<T>() + 1);
+    ASSERT_TRUE(Uncompress(&one[24], int(LoadLE32(&one[20])), raw.data(), length, int(raw.size())));
+    EXPECT_EQ(MDPRawTileBytes<T>(), length);
+    Tiled<T> back(200, 200);
+    EXPECT_TRUE(ReadTiles<T>(back, one.data(), int64_t(one.size())));
+    EXPECT_FALSE(back.IsTileAllocated(1, 0));
+    EXPECT_EQ(filled.GetTileFill(1, 0), back.GetTileFill(1, 0));
+}
+
+TYPED_TEST(MdpBlocksDepth, ParallelAndSequentialWritersDecodeEqual) {
+    using T = TypeParam;
+    CThreadingGuard guard;
+    SetMultiThreaded(true);
+    SetThreadCount(16);
+    // Two workers' worth of tiles at every depth: the parallel path runs.
+    const int tiles = 2 * MDPTilesPerWorker<T>();
+    Tiled<T> image(128 * 64, 128 * ((tiles + 63) / 64));
+    std::mt19937 rng(5);
+    for (int i = 0; i < tiles; ++i) {
+        auto v = RandomPixel<T>(rng);
+        image.SetTileValue(i % 64, i / 64, v ? v : OpaqueOne<T>());
+    }
+    for (int x = 0; x < 300; ++x) image.SetPixel(x * 7 % image.width, x % 200, RandomPixel<T>(rng));
+    const std::vector<uint8_t> parallel = TileStream<T>(image, 0);
+    const std::vector<uint8_t> sequential = TileStream<T>(image, 0, true);
+    EXPECT_NE(RecordCells(parallel), RecordCells(sequential));
+    Tiled<T> a(image.width, image.height), b(image.width, image.height);
+    EXPECT_TRUE(ReadTiles<T>(a, parallel.data(), int64_t(parallel.size())));
+    EXPECT_TRUE(ReadTiles<T>(b, sequential.data(), int64_t(sequential.size())));
+    EXPECT_TRUE(SamePixels<T>(image, a));
+    EXPECT_TRUE(SamePixels<T>(image, b));
+}
+
+TEST(MdpBlocks, WorkersTakeEveryWthTileAndStreamsJoinInJobOrder) {
+    CThreadingGuard guard;
+    SetMultiThreaded(true);
+    SetThreadCount(16);
+    // 300 tiles of 32 bits: 300 / 64 = 4 workers.
+    Tiled<CImage32> image(128 * 20, 128 * 15);
+    for (int i = 0; i < 300; ++i) image.SetTileValue(i % 20, i / 20, 0xFF000000u | uint32_t(i));
+    std::vector<std::pair<int, int>> expected;
+    for (int k = 0; k < 4; ++k)
+        for (int i = k; i < 300; i += 4) expected.emplace_back(i % 20, i / 20);
+    EXPECT_EQ(expected, RecordCells(TileStream<CImage32>(image, 1)));
+
+    // 127 tiles stay on one thread, row-major; so does every count with threading off.
+    Tiled<CImage32> small(128 * 20, 128 * 7);
+    std::vector<std::pair<int, int>> rowMajor;
+    for (int i = 0; i < 127; ++i) {
+        small.SetTileValue(i % 20, i / 20, 0xFF000000u | uint32_t(i));
+        rowMajor.emplace_back(i % 20, i / 20);
+    }
+    EXPECT_EQ(rowMajor, RecordCells(TileStream<CImage32>(small, 1)));
+    SetMultiThreaded(false);
+    std::vector<std::pair<int, int>> all;
+    for (int i = 0; i < 300; ++i) all.emplace_back(i % 20, i / 20);
+    EXPECT_EQ(all, RecordCells(TileStream<CImage32>(image, 1)));
+}
+
+// One record of the given fields and data after a header of count and size.
+std::vector<uint8_t> Stream(uint32_t count, uint32_t size,
+                            const std::vector<std::vector<uint32_t>>& records,
+                            const std::vector<std::vector<uint8_t>>& data) {
+    std::vector<uint8_t> out;
+    auto put = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+    };
+    put(count);
+    put(size);
+    for (size_t r = 0; r < records.size(); ++r) {
+        for (uint32_t v : records[r]) put(v);
+        out.insert(out.end(), data[r].begin(), data[r].end());
+        while (out.size() % 4) out.push_back(0);
+    }
+    return out;
+}
+
+std::vector<uint8_t> Deflated(const std::vector<uint8_t>& raw) {
+    std::vector<uint8_t> out(raw.size() * 2 + 64);
+    int length = 0;
+    EXPECT_TRUE(Compress(raw.data(), int(raw.size()), out.data(), length, int(out.size())));
+    out.resize(size_t(length));
+    return out;
+}
+
+TEST(MdpBlocks, DamagedRecordsAreReportedAndLeaveTheirTilesAlone) {
+    std::vector<uint8_t> raw(128 * 128);
+    for (size_t i = 0; i < raw.size(); ++i) raw[i] = uint8_t(i * 7);
+    const std::vector<uint8_t> good = Deflated(raw);
+    std::vector<uint8_t> shortRaw(raw.begin(), raw.end() - 1);
+    std::vector<uint8_t> block(fastlz_bound(int(raw.size())));
+    block.resize(size_t(fastlz_compress(raw.data(), int(raw.size()), block.data())));
+    std::vector<uint8_t> damagedZlib = good;
+    for (size_t i = 2; i < 12; ++i) damagedZlib[i] ^= 0xA5;
+    std::vector<uint8_t> damagedBlock = block;
+    damagedBlock.resize(block.size() / 2);
+
+    struct TCase {
+        const char* what;
+        uint32_t col, method;
+        std::vector<uint8_t> data;
+        uint32_t size = 128;
+    };
+    const TCase cases[] = {
+        {"unknown method", 1, 1, good},
+        {"zlib data that does not inflate", 1, 0, damagedZlib},
+        {"zlib data one byte short of a tile", 1, 0, Deflated(shortRaw)},
+        {"block data cut in half", 1, 2, damagedBlock},
+        {"empty data", 1, 0, {}},
+        {"column outside the grid", 40, 0, good},
+        {"column past the int range", 0x80000001u, 0, good},
+        {"tile size 64", 1, 0, good, 64},
+    };
+    for (const TCase& c : cases) {
+        Tiled<CImage8> image(20 * 128, 256);
+        image.SetTileValue(1, 0, 9);
+        // A good record before and after the damaged one: both are decoded.
+        const std::vector<uint8_t> s = Stream(3, c.size,
+                                              {{0, 0, 0, uint32_t(good.size())},
+                                               {c.col, 0, c.method, uint32_t(c.data.size())},
+                                               {2, 0, 0, uint32_t(good.size())}},
+                                              {good, c.data, good});
+        EXPECT_FALSE(ReadTiles<CImage8>(image, s.data(), int64_t(s.size()))) << c.what;
+        EXPECT_FALSE(image.IsTileAllocated(1, 0)) << c.what;
+        EXPECT_EQ(9, image.GetTileFill(1, 0)) << c.what;
+        if (c.size == 128) {
+            EXPECT_EQ(raw[5], image.GetPixel(5, 0)) << c.what;
+            EXPECT_EQ(raw[5], image.GetPixel(256 + 5, 0)) << c.what;
+        }
+    }
+    // The same record whole reads.
+    Tiled<CImage8> image(20 * 128, 256);
+    const std::vector<uint8_t> s = Stream(1, 128, {{1, 1, 2, uint32_t(block.size())}}, {block});
+    EXPECT_TRUE(ReadTiles<CImage8>(image, s.data(), int64_t(s.size())));
+    EXPECT_EQ(raw[130], image.GetPixel(128 + 2, 128 + 1));
+}
+
+TEST(MdpBlocks, CutStreamsFailAtEveryLengthWithoutReadingPastTheBody) {
+    Tiled<CImage32> image(300, 200);
+    FillImage<CImage32>(image, 3);
+    const std::vector<uint8_t> stream = TileStream<CImage32>(image, 1);
+    const std::vector<std::pair<int, int>> cells = RecordCells(stream);
+    ASSERT_GE(cells.size(), 2u);
+    // The padding after the last record may be missing; nothing else may.
+    size_t at = 8, lastLength = 0;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        lastLength = LoadLE32(&stream[at + 12]);
+        at += 16 + ((lastLength + 3) & ~size_t(3));
+    }
+    const size_t lastPadding = (4 - lastLength % 4) % 4;
+    for (size_t n = 0; n < stream.size(); ++n) {
+        // A heap block of exactly n bytes, so a read past it is caught.
+        std::vector<uint8_t> cut(stream.begin(), stream.begin() + n);
+        Tiled<CImage32> back(300, 200);
+        const bool ok = ReadTiles<CImage32>(back, n ? cut.data() : nullptr, int64_t(n));
+        EXPECT_EQ(n == 0 || n >= stream.size() - lastPadding, ok) << n;
+    }
+    // A count larger than the records present fails at the end of the body.
+    std::vector<uint8_t> more = stream;
+    more[0] = uint8_t(more[0] + 1);
+    Tiled<CImage32> back(300, 200);
+    EXPECT_FALSE(ReadTiles<CImage32>(back, more.data(), int64_t(more.size())));
+    EXPECT_TRUE(SamePixels<CImage32>(image, back));
+}
+
+TEST(MdpBlocks, TransparentColourIsClearedAndRowsOutsideTheImageArePassedOver) {
+    Tiled<CImage32> image(128, 128);
+    image.SetPixel(3, 3, 0x00FFFFFFu);
+    image.SetPixel(4, 3, 0x80FFFFFFu);
+    const std::vector<uint8_t> stream = TileStream<CImage32>(image, 1);
+    Tiled<CImage32> back(128, 128);
+    EXPECT_TRUE(ReadTiles<CImage32>(back, stream.data(), int64_t(stream.size())));
+    EXPECT_EQ(0u, back.GetPixel(3, 3));
+    EXPECT_EQ(0x80FFFFFFu, back.GetPixel(4, 3));
+
+    // A uniform tile of transparent colour folds to the empty fill.
+    Tiled<CImage32> clear(128, 128);
+    clear.SetTileValue(0, 0, 0x00123456u);
+    const std::vector<uint8_t> s2 = TileStream<CImage32>(clear, 0);
+    Tiled<CImage32> back2(128, 128);
+    EXPECT_TRUE(ReadTiles<CImage32>(back2, s2.data(), int64_t(s2.size())));
+    EXPECT_FALSE(back2.IsTileAllocated(0, 0));
+    EXPECT_EQ(0u, back2.GetTileFill(0, 0));
+
+    // Rows: 100 pixels wide pads to 128; y = 5 and y = 1000 (outside).
+    std::vector<uint8_t> rows;
+    for (uint32_t y : {5u, 1000u}) {
+        for (int i = 0; i < 4; ++i) rows.push_back(uint8_t(y >> (8 * i)));
+        for (int x = 0; x < 128; ++x) rows.push_back(uint8_t(x + 1));
+    }
+    Tiled<CImage8> eight(100, 10);
+    EXPECT_TRUE(ReadRows<CImage8>(eight, rows.data(), int64_t(rows.size())));
+    EXPECT_EQ(1, eight.GetPixel(0, 5));
+    EXPECT_EQ(100, eight.GetPixel(99, 5));
+    EXPECT_EQ(0, eight.GetPixel(0, 4));
+    // 1-bit rows of 100 pixels are 16 bytes.
+    std::vector<uint8_t> bits = {2, 0, 0, 0};
+    for (int i = 0; i < 16; ++i) bits.push_back(i == 0 ? 0x05 : 0);
+    Tiled<CImage1> one(100, 10);
+    EXPECT_TRUE(ReadRows<CImage1>(one, bits.data(), int64_t(bits.size())));
+    EXPECT_EQ(1, one.GetPixel(0, 2));
+    EXPECT_EQ(0, one.GetPixel(1, 2));
+    EXPECT_EQ(1, one.GetPixel(2, 2));
+    EXPECT_FALSE(ReadRows<CImage1>(one, bits.data(), int64_t(bits.size()) - 1));
+}
+
+// A document with one layer of each raster kind and a masked layer.
+class MdpLayerBlocks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(doc.SetCanvasSize(200, 150));
+        for (int kind :
+             {kLayer1bpp, kLayer8bpp, kLayer16bpp, kLayer32bpp, kLayer64bpp, kLayerFolder}) {
+            CMangaLayer* layer = doc.GetLayers()->Append(nullptr);
+            ASSERT_NE(nullptr, layer);
+            ASSERT_TRUE(layer->Init(kind, 200, 150, &doc));
+        }
+        FillImage<CImage1>(Layer(kLayer1bpp).GetImage1(), 1);
+        FillImage<CImage8>(Layer(kLayer8bpp).GetImage8(), 2);
+        FillImage<CImage16>(Layer(kLayer16bpp).GetImage16(), 3);
+        FillImage<CImage32>(Layer(kLayer32bpp).GetImage32(), 4);
+        FillImage<CImage64>(Layer(kLayer64bpp).GetImage64(), 5);
+        CMangaLayerMask* mask = Layer(kLayer32bpp).AddMask(200, 150, 0);
+        ASSERT_NE(nullptr, mask);
+        FillImage<CImage16>(mask->image, 6);
+    }
+    CMangaLayer& Layer(int kind) {
+        for (int i = 0; i < doc.GetLayers()->GetCount(); ++i)
+            if (doc.GetLayer(i)->GetKind() == kind) return *doc.GetLayer(i);
+        return *doc.GetLayer(0);
+    }
+
+    CMangaEngine doc;
+    CScratchDir dir;
+};
+
+TEST_F(MdpLayerBlocks, EveryRasterKindAndTheMaskRoundTrip) {
+    const std::wstring path = dir.Path(L"layers.bin");
+    MDPSaveOptions options;
+    CPackWriter writer;
+    ASSERT_TRUE(writer.Open(path));
+    for (int i = 0; i < doc.GetLayers()->GetCount(); ++i) {
+        const std::string n = std::to_string(i);
+        ASSERT_TRUE(WriteLayerImageBlock(writer, kMDPBinTiles, "t" + n, *doc.GetLayer(i), options));
+        ASSERT_TRUE(WriteLayerImageBlock(writer, kMDPBinRows, "r" + n, *doc.GetLayer(i), options));
+        ASSERT_TRUE(WriteLayerMaskBlock(writer, kMDPBinTiles, "m" + n, *doc.GetLayer(i), options));
+        ASSERT_TRUE(WriteLayerMaskBlock(writer, kMDPBinRows, "x" + n, *doc.GetLayer(i), options));
+    }
+    ASSERT_TRUE(writer.Close());
+
+    CPackReader reader;
+    ASSERT_TRUE(reader.Open(path));
+    TPackHeader header;
+    for (int i = 0; i < doc.GetLayers()->GetCount(); ++i) {
+        const CMangaLayer& source = *doc.GetLayer(i);
+        const std::string n = std::to_string(i);
+        EXPECT_FALSE(reader.FindChunk("x" + n, header)) << "masks are tile streams only";
+        if (source.IsFolder()) {
+            EXPECT_FALSE(reader.FindChunk("t" + n, header));
+            continue;
+        }
+        for (const char* prefix : {"t", "r"}) {
+            CMangaEngine other;
+            ASSERT_TRUE(other.SetCanvasSize(200, 150));
+            CMangaLayer* layer = other.GetLayers()->Append(nullptr);
+            ASSERT_TRUE(layer->Init(source.GetKind(), 200, 150, &other));
+            ASSERT_TRUE(ReadLayerImageBlock(reader, prefix + n,
+                                            prefix[0] == 't' ? kMDPBinTiles : kMDPBinRows, *layer))
+                << i << prefix;
+            if (source.HasMask()) {
+                ASSERT_NE(nullptr, layer->AddMask(200, 150, 0));
+                ASSERT_TRUE(ReadLayerMaskBlock(reader, "m" + n, kMDPBinTiles, *layer));
+            }
+            switch (source.GetKind()) {
+                case kLayer1bpp:
+                    EXPECT_TRUE(SamePixels<CImage1>(source.GetImage1(), layer->GetImage1()));
+                    break;
+                case kLayer8bpp:
+                    EXPECT_TRUE(SamePixels<CImage8>(source.GetImage8(), layer->GetImage8()));
+                    break;
+                case kLayer16bpp:
+                    EXPECT_TRUE(SamePixels<CImage16>(source.GetImage16(), layer->GetImage16()));
+                    break;
+                case kLayer32bpp:
+                    EXPECT_TRUE(SamePixels<CImage32>(source.GetImage32(), layer->GetImage32()));
+                    EXPECT_TRUE(
+                        SamePixels<CImage16>(source.GetMask()->image, layer->GetMask()->image));
+                    break;
+                case kLayer64bpp:
+                    EXPECT_TRUE(SamePixels<CImage64>(source.GetImage64(), layer->GetImage64()));
+                    break;
+            }
+        }
+    }
+    CMangaEngine other;
+    CMangaLayer* folder = other.GetLayers()->Append(nullptr);
+    ASSERT_TRUE(folder->Init(kLayerFolder, 10, 10, &other));
+    EXPECT_FALSE(ReadLayerImageBlock(reader, "t0", kMDPBinTiles, *folder));
+    EXPECT_FALSE(ReadLayerMaskBlock(reader, "m0", kMDPBinTiles, *folder));
+    EXPECT_FALSE(ReadImageBlock<CImage8>(reader, "missing", kMDPBinTiles, folder->GetImage8()));
+}
+
+TEST_F(MdpLayerBlocks, OptionsPassOverLayersAsAsked) {
+    CMangaLayer& layer = Layer(kLayer32bpp);
+    struct TCase {
+        const char* what;
+        uint8_t writeImages, onlyChanged;
+        bool changed, isNew, written;
+    };
+    const TCase cases[] = {
+        {"no images", 0, 0, true, true, false},
+        {"every layer", 1, 0, false, false, true},
+        {"only changed, unchanged layer", 1, 1, false, false, false},
+        {"only changed, changed layer", 1, 1, true, false, true},
+        {"only changed, new layer", 1, 1, false, true, true},
+    };
+    for (const TCase& c : cases) {
+        layer.SetChanged(c.changed);
+        layer.SetNew(c.isNew);
+        MDPSaveOptions options;
+        options.writeImages = c.writeImages;
+        options.onlyChangedLayers = c.onlyChanged;
+        const std::wstring path = dir.Path(L"options.bin");
+        CPackWriter writer;
+        ASSERT_TRUE(writer.Open(path));
+        EXPECT_TRUE(WriteLayerImageBlock(writer, kMDPBinTiles, "img", layer, options)) << c.what;
+        EXPECT_TRUE(WriteLayerMaskBlock(writer, kMDPBinTiles, "mask", layer, options)) << c.what;
+        ASSERT_TRUE(writer.Close());
+        CPackReader reader;
+        ASSERT_TRUE(reader.Open(path));
+        TPackHeader header;
+        EXPECT_EQ(c.written, reader.FindChunk("img", header)) << c.what;
+        EXPECT_EQ(c.written, reader.FindChunk("mask", header)) << c.what;
+    }
+    const MDPSaveOptions defaults;
+    EXPECT_EQ(1, defaults.compress);
+    EXPECT_EQ(1, defaults.writeImages);
+    EXPECT_EQ(0, defaults.onlyChangedLayers);
+    EXPECT_EQ(0, defaults.resultCode);
+    EXPECT_EQ(nullptr, defaults.writer);
+}
+
+TEST_F(MdpLayerBlocks, AFailedWriteFailsTheBlock) {
+    CPackWriter writer;  // never opened
+    MDPSaveOptions options;
+    EXPECT_FALSE(WriteLayerImageBlock(writer, kMDPBinTiles, "img", Layer(kLayer8bpp), options));
+    EXPECT_FALSE(WriteLayerImageBlock(writer, kMDPBinRows, "img", Layer(kLayer8bpp), options));
+    EXPECT_FALSE(WriteLayerMaskBlock(writer, kMDPBinTiles, "m", Layer(kLayer32bpp), options));
+    // A name the container refuses fails the block too.
+    ASSERT_TRUE(writer.Open(dir.Path(L"long.bin")));
+    EXPECT_FALSE(WriteLayerImageBlock(writer, kMDPBinTiles, std::string(64, 'n'), Layer(kLayer8bpp),
+                                      options));
+}
+
+}  // namespace
+}  // namespace neet

@@ -1,0 +1,558 @@
+#include "formats/mdp/mdp_file.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QString>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/io/file.h"
+#include "base/system/parallel.h"
+#include "engine/document/document.h"
+#include "engine/layer/layer.h"
+#include "engine/layer/layer_mask.h"
+#include "formats/mdp/mdp_pack.h"
+#include "formats/mdp/mdp_write_fault.h"
+#include "tests/engine/render/random_document.h"
+#include "tests/formats/mdp/mdp_test_util.h"
+
+namespace neet {
+namespace {
+
+std::vector<uint8_t> Text(const char* s) {
+    return std::vector<uint8_t>(s, s + std::strlen(s));
+}
+
+// The header and two parts of an MDP file as bytes.
+std::vector<uint8_t> MdpBytes(const std::vector<uint8_t>& xml, const std::vector<uint8_t>& bin) {
+    std::vector<uint8_t> out = {'r', 'e', 'z', 'o', 'r', 'i', 'd', 0, 0, 0, 0, 0};
+    for (uint32_t v : {uint32_t(xml.size()), uint32_t(bin.size())})
+        for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+    out.insert(out.end(), xml.begin(), xml.end());
+    out.insert(out.end(), bin.begin(), bin.end());
+    return out;
+}
+
+// A binary part of the named chunks, each an empty tile stream.
+std::vector<uint8_t> Chunks(CScratchDir& dir, const std::vector<std::string>& names) {
+    const std::wstring path = dir.Path(L"chunks.bin");
+    CPackWriter writer;
+    EXPECT_TRUE(writer.Open(path));
+    const uint8_t empty[4] = {0, 0, 0, 0};
+    for (const std::string& name : names)
+        EXPECT_TRUE(writer.WriteChunk(empty, 4, name, kPackModeStored));
+    EXPECT_TRUE(writer.Close());
+    std::vector<uint8_t> bytes = ReadBytes(path);
+    RemoveFile(path);
+    return bytes;
+}
+
+// Files of this process's temporaries in the temporary folder.
+std::vector<std::wstring> OwnTemporaries() {
+    const QString prefix = QString("brelvane-mdp-%1-").arg(getpid());
+    std::vector<std::wstring> out;
+    for (const QString& name :
+         QDir(QString::fromStdWString(GetTempFolder()))
+             .entryList({prefix + "*"}, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
+        out.push_back(name.toStdWString());
+    return out;
+}
+
+TEST(MdpFile, PackWritesTheHeaderAndBothPartsAndUnpackFindsThem) {
+    CScratchDir dir;
+    const std::vector<uint8_t> xml = Text("<Zaduda/>"), bin = Text("0123456789");
+    ASSERT_TRUE(WriteBytes(dir.Path(L"a.mdi"), xml));
+    ASSERT_TRUE(WriteBytes(dir.Path(L"a.mdibin"), bin));
+    const std::wstring target = dir.Path(L"a.mdp");
+    ASSERT_TRUE(PackMDP(dir.Path(L"a.mdi"), dir.Path(L"a.mdibin"), target));
+    EXPECT_EQ(MdpBytes(xml, bin), ReadBytes(target));
+    EXPECT_TRUE(IsValidMDP(target));
+
+    std::wstring xmlTemp;
+    int64_t start = 0, end = 0;
+    ASSERT_TRUE(UnpackMDP(target, xmlTemp, start, end));
+    EXPECT_EQ(xml, ReadBytes(xmlTemp));
+    EXPECT_EQ(20 + int64_t(xml.size()), start);
+    EXPECT_EQ(start + int64_t(bin.size()), end);
+    RemoveFile(xmlTemp);
+
+    // A missing part counts as empty.
+    ASSERT_TRUE(PackMDP(dir.Path(L"a.mdi"), dir.Path(L"none.mdibin"), target));
+    EXPECT_EQ(MdpBytes(xml, {}), ReadBytes(target));
+}
+
+TEST(MdpFile, HeaderChecksRefuseWhatDoesNotAddUp) {
+    CScratchDir dir;
+    const std::wstring path = dir.Path(L"h.mdp");
+    const std::vector<uint8_t> good = MdpBytes(Text("<Zaduda/>"), Text("xyz"));
+    struct TCase {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool valid, unpacks;
+    };
+    std::vector<uint8_t> extra = good, magic = good, reserved = good, pastXml = good,
+                         pastBinary = good, shortBinary = good;
+    extra.push_back(0);
+    magic[0] = 'R';
+    reserved[8] = 1;
+    pastXml[12] = uint8_t(good.size());  // 20 + that runs past the file
+    pastBinary[16] = 4;
+    shortBinary[16] = 2;
+    const TCase cases[] = {
+        {"exact", good, true, true},
+        {"one extra byte", extra, false, true},
+        {"wrong magic", magic, false, false},
+        {"reserved word 1", reserved, false, false},
+        {"XML part past the end", pastXml, false, false},
+        {"binary part past the end", pastBinary, false, true},
+        {"binary part short of the end", shortBinary, false, true},
+        {"19 bytes", std::vector<uint8_t>(good.begin(), good.begin() + 19), false, false},
+        {"20 bytes", std::vector<uint8_t>(good.begin(), good.begin() + 20), false, false},
+        {"empty", {}, false, false},
+    };
+    for (const TCase& c : cases) {
+        ASSERT_TRUE(WriteBytes(path, c.bytes));
+        EXPECT_EQ(c.valid, IsValidMDP(path)) << c.what;
+        if (!c.valid) {
+            EXPECT_FALSE(VerifyMDP(path)) << c.what;
+        }
+        std::wstring xmlTemp;
+        int64_t start = 0, end = 0;
+        EXPECT_EQ(c.unpacks, UnpackMDP(path, xmlTemp, start, end)) << c.what;
+        EXPECT_FALSE(xmlTemp.empty()) << c.what;
+        RemoveFile(xmlTemp);
+        CMangaEngine doc;
+        MDPLoadOptions options = MDPLoadOptions::ForOpening();
+        if (!c.unpacks) {
+            EXPECT_FALSE(LoadMDP(doc, path, options, nullptr)) << c.what;
+        }
+    }
+    EXPECT_FALSE(IsValidMDP(dir.Path(L"missing.mdp")));
+    EXPECT_TRUE(OwnTemporaries().empty());
+}
+
+TEST(MdpFile, VerifyChecksTheChunksTheLayersName) {
+    CScratchDir dir;
+    const std::wstring path = dir.Path(L"v.mdp");
+    const char* xml =
+        "<Zaduda><Layers>"
+        "<Layer type=\"folder\" bin=\"layer0img\" binType=\"2\"/>"
+        "<Layer type=\"32bpp\" bin=\"layer1img\" binType=\"2\"><LayerMask bin=\"layer1mask\" "
+        "binType=\"2\"/></Layer>"
+        "</Layers></Zaduda>";
+    struct TCase {
+        const char* what;
+        std::vector<std::string> chunks;
+        bool ok;
+    };
+    const TCase cases[] = {
+        {"every chunk", {"layer1img", "layer1mask"}, true},
+        {"folder chunk not needed", {"layer1mask", "layer1img"}, true},
+        {"pixels missing", {"layer1mask"}, false},
+        {"mask missing", {"layer1img"}, false},
+    };
+    for (const TCase& c : cases) {
+        ASSERT_TRUE(WriteBytes(path, MdpBytes(Text(xml), Chunks(dir, c.chunks))));
+        EXPECT_EQ(c.ok, VerifyMDP(path)) << c.what;
+    }
+    // Documents without layers pass; an XML part that does not parse fails.
+    ASSERT_TRUE(WriteBytes(path, MdpBytes(Text("<Other/>"), {})));
+    EXPECT_TRUE(VerifyMDP(path));
+    ASSERT_TRUE(WriteBytes(path, MdpBytes(Text("<Zaduda><Layers>"), {})));
+    EXPECT_FALSE(VerifyMDP(path));
+
+    // Bytes after the last chunk, and a tile stream whose records do not fill its chunk.
+    std::vector<uint8_t> bin = Chunks(dir, {"layer1img", "layer1mask"});
+    bin.push_back(0);
+    ASSERT_TRUE(WriteBytes(path, MdpBytes(Text(xml), bin)));
+    EXPECT_FALSE(VerifyMDP(path));
+    bin.pop_back();
+    bin[132] = 1;  // layer1img claims one record it does not hold
+    ASSERT_TRUE(WriteBytes(path, MdpBytes(Text(xml), bin)));
+    EXPECT_FALSE(VerifyMDP(path));
+}
+
+TRandomDocumentSpec RoundTripSpec() {
+    TRandomDocumentSpec spec;
+    spec.minLayers = 4;
+    spec.maxLayers = 10;
+    spec.layerMaskChance = 30;
+    spec.clipChance = 20;
+    spec.maskingChance = 10;
+    spec.draftChance = 10;
+    spec.blendModes = true;
+    return spec;
+}
+
+TEST(MdpFile, RandomDocumentsRoundTripWithEqualPixels) {
+    CScratchDir dir;
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        std::mt19937 rng(seed);
+        std::unique_ptr<CMangaEngine> doc = MakeRandomDocument(rng, RoundTripSpec());
+        ASSERT_NE(nullptr, doc);
+        const std::wstring path = dir.Path(L"文書 " + std::to_wstring(seed) + L".mdp");
+        MDPSaveOptions save;
+        ASSERT_TRUE(SaveMDP(*doc, path, save)) << seed << " code " << save.resultCode;
+        EXPECT_EQ(0, save.resultCode);
+        EXPECT_TRUE(VerifyMDP(path));
+        for (int i = 0; i < doc->GetLayers()->GetCount(); ++i)
+            EXPECT_FALSE(doc->GetLayer(i)->NeedsSave()) << seed << " layer " << i;
+
+        CMangaEngine back;
+        MDPLoadOptions load = MDPLoadOptions::ForOpening();
+        ASSERT_TRUE(LoadMDP(back, path, load, nullptr)) << seed;
+        EXPECT_TRUE(load.failedLayers.empty()) << seed;
+        EXPECT_EQ(doc->GetWidth(), back.GetWidth());
+        EXPECT_EQ(doc->GetHeight(), back.GetHeight());
+        EXPECT_EQ("", CompareLayerPixels(*doc, back)) << seed << "\n" << DescribeDocument(*doc);
+    }
+    // The folder holds the saved files only, and no temporary is left behind.
+    EXPECT_EQ(6u, dir.Files().size());
+    EXPECT_TRUE(OwnTemporaries().empty());
+}
+
+TEST(MdpFile, SixteenBitAndAdjustmentLayersAreStoredOrRefusedNeverDropped) {
+    CScratchDir dir;
+    CMangaEngine doc;
+    ASSERT_TRUE(doc.SetCanvasSize(150, 140));
+    for (int kind : {kLayer32bpp, kLayer16bpp}) {
+        CMangaLayer* layer = doc.GetLayers()->Append(nullptr);
+        ASSERT_TRUE(layer->Init(kind, 150, 140, &doc));
+    }
+    for (int y = 0; y < 140; y += 3)
+        for (int x = 0; x < 150; x += 2)
+            doc.GetLayer(1)->GetImage16().SetPixel(x, y, uint16_t(x * y));
+    int index = 1;
+    CMangaLayer* adjust = doc.AddAdjustLayer(&index, false, false);
+    const int count = doc.GetLayers()->GetCount();
+
+    const std::wstring path = dir.Path(L"kinds.mdp");
+    MDPSaveOptions save;
+    if (!SaveMDP(doc, path, save)) {
+        EXPECT_NE(0, save.resultCode);
+        EXPECT_FALSE(save.message.empty());
+        EXPECT_FALSE(FileExists(path));
+        return;
+    }
+    CMangaEngine back;
+    MDPLoadOptions load = MDPLoadOptions::ForOpening();
+    ASSERT_TRUE(LoadMDP(back, path, load, nullptr));
+    EXPECT_TRUE(load.failedLayers.empty());
+    ASSERT_EQ(count, back.GetLayers()->GetCount());
+    EXPECT_EQ("", CompareLayerPixels(doc, back));
+    if (adjust) {
+        bool found = false;
+        for (int i = 0; i < count; ++i) found |= back.GetLayer(i)->GetKind() == kLayerAdjust;
+        EXPECT_TRUE(found);
+    }
+}
+
+// A small document of three raster kinds, a folder and a mask, for the damage walks (64-bit
+// layers go through the same tile code as 32-bit ones).
+std::unique_ptr<CMangaEngine> SmallDocument() {
+    auto doc = std::make_unique<CMangaEngine>();
+    if (!doc->SetCanvasSize(40, 30)) return nullptr;
+    const int kinds[] = {kLayer1bpp, kLayer8bpp, kLayerFolder, kLayer32bpp};
+    for (int kind : kinds) {
+        CMangaLayer* layer = doc->GetLayers()->Append(nullptr);
+        if (!layer || !layer->Init(kind, 40, 30, doc.get())) return nullptr;
+        layer->SetName(L"L" + std::to_wstring(kind));
+        layer->SetId(kind);
+    }
+    doc->GetLayer(0)->GetImage1().SetPixel(3, 4, 1);
+    doc->GetLayer(1)->GetImage8().FillRect(5, 5, 20, 10, 200);
+    doc->GetLayer(3)->GetImage32().FillRect(0, 0, 7, 9, 0xFF336699u);
+    CMangaLayerMask* mask = doc->GetLayer(3)->AddMask(40, 30, 0);
+    if (!mask) return nullptr;
+    mask->image.FillRect(10, 10, 5, 5, 0x8000);
+    return doc;
+}
+
+// The damage walks load thousands of files: one document serves them all, and layers are not
+// refreshed after reading.
+MDPLoadOptions DamageLoadOptions() {
+    MDPLoadOptions options = MDPLoadOptions::ForOpening();
+    options.refreshLayers = 0;
+    return options;
+}
+
+// Loads the file at path; a load that succeeds without naming a layer must give the document's
+// pixels back.
+void ExpectLoadsOrReports(CMangaEngine& doc, const std::wstring& path, const CMangaEngine& original,
+                          const std::string& what, bool pixelsMustMatch) {
+    MDPLoadOptions options = DamageLoadOptions();
+    const bool ok = LoadMDP(doc, path, options, nullptr);
+    if (ok && options.failedLayers.empty() && pixelsMustMatch) {
+        EXPECT_EQ("", CompareLayerPixels(original, doc)) << what;
+    }
+}
+
+class MdpDamage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        doc = SmallDocument();
+        ASSERT_NE(nullptr, doc);
+        MDPSaveOptions options;
+        ASSERT_TRUE(SaveMDP(*doc, dir.Path(L"good.mdp"), options));
+        good = ReadBytes(dir.Path(L"good.mdp"));
+        ASSERT_GT(good.size(), 20u);
+    }
+    std::unique_ptr<CMangaEngine> doc;
+    CScratchDir dir;
+    std::vector<uint8_t> good;
+    CMangaEngine back;
+};
+
+TEST_F(MdpDamage, TruncationAtEveryLengthLoadsOrReports) {
+    const std::wstring path = dir.Path(L"cut.mdp");
+    for (size_t n = 0; n < good.size(); ++n) {
+        ASSERT_TRUE(WriteBytes(path, std::vector<uint8_t>(good.begin(), good.begin() + n)));
+        MDPLoadOptions options = DamageLoadOptions();
+        const bool ok = LoadMDP(back, path, options, nullptr);
+        EXPECT_TRUE(!ok || !options.failedLayers.empty()) << n;
+    }
+    EXPECT_TRUE(OwnTemporaries().empty());
+}
+
+TEST_F(MdpDamage, EveryBitFlipOfTheHeaderAndChunkHeadersLoadsOrReports) {
+    const std::wstring path = dir.Path(L"flip.mdp");
+    // The file header and the chunk header bytes a reader consults (magic, mode, sizes, the name
+    // and its terminator) go through whole document loads; the chunk size, the reserved bytes
+    // and the name's padding, which no reader consults, through the chunk reader, which must
+    // hand back every chunk unchanged.
+    std::vector<size_t> loaded, chunkOnly;
+    std::vector<std::string> names;
+    for (size_t i = 0; i < 20; ++i) loaded.push_back(i);
+    const int64_t start = 20 + LoadLE32(&good[12]);
+    size_t at = size_t(start);
+    while (at + 132 <= good.size()) {
+        names.emplace_back(reinterpret_cast<const char*>(&good[at + 68]));
+        const size_t nameEnd = 68 + names.back().size() + 1;
+        for (size_t i = 0; i < 132; ++i)
+            ((i >= 4 && i < 8) || (i >= 20 && i < 68) || i >= nameEnd ? chunkOnly : loaded)
+                .push_back(at + i);
+        at += 132 + LoadLE32(&good[at + 12]);
+    }
+    ASSERT_EQ(good.size(), at);
+    ASSERT_GE(names.size(), 4u);
+    auto chunks = [&](const std::wstring& file) {
+        std::vector<std::vector<uint8_t>> out;
+        CPackReader reader;
+        EXPECT_TRUE(reader.Open(file));
+        reader.SetDataStart(start);
+        for (const std::string& name : names) {
+            TPackHeader header;
+            CPackBody body;
+            EXPECT_TRUE(reader.ReadChunk(name, header, body)) << name;
+            out.emplace_back(body.data, body.data + body.size);
+        }
+        return out;
+    };
+    const std::vector<std::vector<uint8_t>> expected = chunks(dir.Path(L"good.mdp"));
+    for (size_t byte : chunkOnly)
+        for (int bit = 0; bit < 8; ++bit) {
+            std::vector<uint8_t> bytes = good;
+            bytes[byte] ^= uint8_t(1 << bit);
+            ASSERT_TRUE(WriteBytes(path, bytes));
+            EXPECT_EQ(expected, chunks(path)) << byte << ":" << bit;
+        }
+    for (size_t byte : loaded)
+        for (int bit = 0; bit < 8; ++bit) {
+            std::vector<uint8_t> bytes = good;
+            bytes[byte] ^= uint8_t(1 << bit);
+            ASSERT_TRUE(WriteBytes(path, bytes));
+            ExpectLoadsOrReports(back, path, *doc, std::to_string(byte) + ":" + std::to_string(bit),
+                                 true);
+        }
+    // A chunk walk whose first size runs to the end of the 32-bit range.
+    std::vector<uint8_t> bytes = good;
+    const size_t first = 20 + LoadLE32(&good[12]);
+    for (int i = 0; i < 4; ++i) bytes[first + 12 + i] = 0xFF;
+    ASSERT_TRUE(WriteBytes(path, bytes));
+    MDPLoadOptions options = DamageLoadOptions();
+    EXPECT_TRUE(!LoadMDP(back, path, options, nullptr) || !options.failedLayers.empty());
+}
+
+TEST_F(MdpDamage, SeededRandomFlipsElsewhereNeverCrash) {
+    const std::wstring path = dir.Path(L"random.mdp");
+    std::mt19937 rng(2024);
+    for (int i = 0; i < 400; ++i) {
+        std::vector<uint8_t> bytes = good;
+        const int flips = 1 + int(rng() % 3);
+        for (int k = 0; k < flips; ++k)
+            bytes[20 + rng() % (bytes.size() - 20)] ^= uint8_t(1 << (rng() % 8));
+        ASSERT_TRUE(WriteBytes(path, bytes));
+        ExpectLoadsOrReports(back, path, *doc, std::to_string(i), false);
+    }
+}
+
+TEST_F(MdpDamage, TilesThatFailToInflateAreReported) {
+    // Flip a byte inside every deflated tile body in turn: each such load names a layer.
+    const std::wstring path = dir.Path(L"tile.mdp");
+    size_t at = 20 + LoadLE32(&good[12]);
+    int damaged = 0;
+    while (at + 132 <= good.size()) {
+        const size_t stored = LoadLE32(&good[at + 12]);
+        const std::string name(reinterpret_cast<const char*>(&good[at + 68]));
+        const size_t body = at + 132;
+        if (name.rfind("layer", 0) == 0 && stored > 8 && LoadLE32(&good[body]) > 0) {
+            const size_t data = body + 8 + 16;
+            const size_t length = LoadLE32(&good[body + 8 + 12]);
+            std::vector<uint8_t> bytes = good;
+            for (size_t i = data + 2; i < data + length; ++i) bytes[i] ^= 0x3C;
+            ASSERT_TRUE(WriteBytes(path, bytes));
+            MDPLoadOptions options = DamageLoadOptions();
+            const bool ok = LoadMDP(back, path, options, nullptr);
+            EXPECT_TRUE(!ok || !options.failedLayers.empty()) << name;
+            ++damaged;
+        }
+        at = body + stored;
+    }
+    EXPECT_GE(damaged, 3);
+}
+
+// --- Atomic save --------------------------------------------------------------------------------
+
+TEST(MdpSave, WriteFailuresAtEveryWriteKeepThePreviousFileAndTheChangedFlags) {
+    CScratchDir dir;
+    std::unique_ptr<CMangaEngine> doc = SmallDocument();
+    ASSERT_NE(nullptr, doc);
+    const std::wstring target = dir.Path(L"keep.mdp");
+    MDPSaveOptions first;
+    ASSERT_TRUE(SaveMDP(*doc, target, first));
+    const std::vector<uint8_t> previous = ReadBytes(target);
+    doc->GetLayer(3)->GetImage32().FillRect(20, 20, 5, 5, 0xFF00FF00u);
+
+    int64_t n = 1;
+    for (;; ++n) {
+        for (int i = 0; i < doc->GetLayers()->GetCount(); ++i) doc->GetLayer(i)->MarkChanged();
+        MDPSaveOptions options;
+        ArmMDPWriteFailure(n);
+        const bool ok = SaveMDP(*doc, target, options);
+        const bool fired = MDPWriteFailureFired();
+        DisarmMDPWriteFailure();
+        if (!fired) {
+            EXPECT_TRUE(ok);
+            break;
+        }
+        EXPECT_FALSE(ok) << n;
+        EXPECT_NE(0, options.resultCode) << n;
+        EXPECT_EQ(previous, ReadBytes(target)) << n;
+        EXPECT_TRUE(VerifyMDP(target)) << n;
+        for (int i = 0; i < doc->GetLayers()->GetCount(); ++i)
+            EXPECT_TRUE(doc->GetLayer(i)->NeedsSave()) << n << " layer " << i;
+        EXPECT_EQ(std::vector<std::wstring>{L"keep.mdp"}, dir.Files()) << n;
+    }
+    EXPECT_GT(n, 10);
+    EXPECT_NE(previous, ReadBytes(target));
+    CMangaEngine back;
+    MDPLoadOptions load = MDPLoadOptions::ForOpening();
+    ASSERT_TRUE(LoadMDP(back, target, load, nullptr));
+    EXPECT_EQ("", CompareLayerPixels(*doc, back));
+    EXPECT_TRUE(OwnTemporaries().empty());
+}
+
+TEST(MdpSave, TemporaryNamesAreUniqueAndSavesReplaceTheTarget) {
+    CScratchDir dir;
+    std::unique_ptr<CMangaEngine> doc = SmallDocument();
+    ASSERT_NE(nullptr, doc);
+    const std::wstring target = dir.Path(L"same.mdp");
+    // A file already holding a name a fixed scheme would use is neither used nor harmed.
+    ASSERT_TRUE(WriteBytes(dir.Path(L"same.mdp.tmp"), Text("other")));
+    ASSERT_TRUE(WriteBytes(GetTempFolder() + L"_zaduda_mdi_tmp_.mdi", Text("other")));
+    for (int i = 0; i < 3; ++i) {
+        MDPSaveOptions options;
+        ASSERT_TRUE(SaveMDP(*doc, target, options));
+    }
+    EXPECT_EQ(Text("other"), ReadBytes(dir.Path(L"same.mdp.tmp")));
+    EXPECT_EQ(Text("other"), ReadBytes(GetTempFolder() + L"_zaduda_mdi_tmp_.mdi"));
+    RemoveFile(GetTempFolder() + L"_zaduda_mdi_tmp_.mdi");
+    EXPECT_EQ(2u, dir.Files().size());
+    // A target in a folder that does not exist fails cleanly.
+    MDPSaveOptions options;
+    EXPECT_FALSE(SaveMDP(*doc, dir.Path(L"no/such/folder.mdp"), options));
+    EXPECT_EQ(kMDPResultPackFailed, options.resultCode);
+    EXPECT_TRUE(OwnTemporaries().empty());
+}
+
+TEST(MdpSave, AChildKilledDuringALongSaveLeavesThePreviousFile) {
+    CScratchDir dir;
+    const std::wstring target = dir.Path(L"killed.mdp");
+    std::unique_ptr<CMangaEngine> small = SmallDocument();
+    ASSERT_NE(nullptr, small);
+    MDPSaveOptions first;
+    ASSERT_TRUE(SaveMDP(*small, target, first));
+    const std::vector<uint8_t> previous = ReadBytes(target);
+
+    // A document whose save takes a while: noisy layers compress slowly.
+    CMangaEngine big;
+    ASSERT_TRUE(big.SetCanvasSize(768, 768));
+    std::mt19937 rng(7);
+    for (int k = 0; k < 3; ++k) {
+        CMangaLayer* layer = big.GetLayers()->Append(nullptr);
+        ASSERT_TRUE(layer->Init(kLayer32bpp, 768, 768, &big));
+        for (int y = 0; y < 768; ++y)
+            for (int x = 0; x < 768; ++x) layer->GetImage32().SetPixel(x, y, rng() | 0xFF000000u);
+    }
+    // The child has no pool threads: it saves on its own thread.
+    struct TSerial {
+        bool multi = IsMultiThreaded();
+        TSerial() { SetMultiThreaded(false); }
+        ~TSerial() { SetMultiThreaded(multi); }
+    } serial;
+    QElapsedTimer timer;
+    timer.start();
+    MDPSaveOptions timing;
+    ASSERT_TRUE(SaveMDP(big, dir.Path(L"timing.mdp"), timing));
+    const int64_t duration = std::max<int64_t>(timer.elapsed(), 1);
+    RemoveFile(dir.Path(L"timing.mdp"));
+
+    for (int round = 0; round < 8; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            MDPSaveOptions options;
+            _exit(SaveMDP(big, target, options) ? 0 : 1);
+        }
+        const int64_t delay = int64_t(rng() % uint32_t(duration * 1000));
+        usleep(useconds_t(delay));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        // The killed child's temporaries are its own; the test clears them.
+        const QString prefix = QString("brelvane-mdp-%1-").arg(child);
+        QDir temp(QString::fromStdWString(GetTempFolder()));
+        for (const QString& name :
+             temp.entryList({prefix + "*"}, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QDir part(temp.filePath(name));
+            if (!part.removeRecursively()) temp.remove(name);
+        }
+        for (const std::wstring& name : dir.Files())
+            if (name != L"killed.mdp") RemoveFile(dir.Path(name));
+
+        const std::vector<uint8_t> now = ReadBytes(target);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+            // The save won the race: the new file is whole.
+            EXPECT_TRUE(VerifyMDP(target)) << round;
+            ASSERT_TRUE(WriteBytes(target, previous));
+            continue;
+        }
+        EXPECT_EQ(previous, now) << round << " killed after " << delay << " us";
+        CMangaEngine back;
+        MDPLoadOptions load = MDPLoadOptions::ForOpening();
+        EXPECT_TRUE(LoadMDP(back, target, load, nullptr)) << round;
+        EXPECT_TRUE(load.failedLayers.empty()) << round;
+    }
+}
+
+}  // namespace
+}  // namespace neet
