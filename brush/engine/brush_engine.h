@@ -498,6 +498,13 @@ public:
     void ClearTileAt(int x, int y);
     void ClearTileAt(const TRect& tile) { ClearTileAt(tile.x, tile.y); }
 
+    // --- Previews (preview.cpp) ----------------------------------------------------------------
+    // A thumbnail of a copy of the brush whose pictures are loaded into a cache set of its own,
+    // with the failure badge when they did not all load (imagesLoaded, when given, says which).
+    // Returns a script brush's error text.
+    static std::string RenderPreview(const CBrushInfo& brush, CImage32& destination, uint32_t seed,
+                                     bool* imagesLoaded = nullptr);
+
     // --- Time-sliced painting --------------------------------------------------------------------
     bool PaintDabSlice(std::vector<TDabContext>& dabs, CStrokeInput& input,
                        const TStrokeSettings& settings, TRect& changed, CDirtyTileGrid& grid,

@@ -13,6 +13,7 @@
 namespace neet {
 
 class CBrushEngine;
+class CImage32;
 struct TTipStamp;
 class CBrushTipImage;
 struct TDabContext;
@@ -280,6 +281,10 @@ public:
     // The erase kind, a unified brush with its eraser flag, or any other kind whose first set
     // draws transparent.
     bool IsErasingBrush() const;
+    // What the brush's preview stroke is painted over (brush/engine/preview.cpp): grey for an
+    // erasing brush, a checkerboard for the kinds that smear what lies under them, stripes for a
+    // unified brush that mixes with the layer; else the image is left as it is.
+    void DrawPreviewBackground(CImage32& image) const;
     // Whether a brush of the kind may paint on a target of the class: 1 a 1-bit layer, 8 an
     // 8-bit layer or the selection, 16 a layer mask, 32 a 32-bit or pen layer, 64 a 64-bit
     // layer. False for a kind outside 0..20.

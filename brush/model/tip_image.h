@@ -11,6 +11,8 @@
 
 namespace neet {
 
+class CBrushInfo;
+
 class CBrushTipImage {
 public:
     static constexpr int kLevelCount = 11;  // level 0 and ten halved levels
@@ -90,6 +92,42 @@ public:
     CBrushTipCache* GetCache(int set) {
         return set >= 0 && set < kSetCount ? &caches[set] : nullptr;
     }
+
+    // --- Loading a brush's images (brush_images.cpp) ------------------------------------------
+    // Tips come from the brush-image folder (a name missing there falls back to the embedded
+    // preset picture of that name), textures from the brush-texture folder. Each loader returns
+    // true when every file it tried loaded; a failure leaves an empty tip or the grey default
+    // texture, so the brush still paints.
+    //
+    // For the canvas: classic kinds through LoadClassicImages; a unified brush loads the tips of
+    // its enabled sets (not their textures).
+    bool LoadBrushImages(CBrushInfo& brush);
+    // For previews: as LoadBrushImages, with a unified brush's textures too. Loading goes on
+    // after a failure.
+    bool LoadPreviewImages(CBrushInfo& brush);
+    // The tips of all three sets, enabled or not; always true (the brush list).
+    bool LoadAllSetImages(CBrushInfo& brush);
+    // The first set's tip (for the kinds that use a tip image) into cache 0, its texture by the
+    // file's type, and a script brush's option table from its script. A tip that fails leaves an
+    // empty tip in slot 0, never the previous brush's.
+    bool LoadClassicImages(CBrushInfo& brush);
+    // Frees slots 1..63 of the cache, then an MDP document's layers into slots 0, 1, ... or any
+    // other picture into slot 0. False for a file that does not load or a cache outside 0..2.
+    bool LoadTipImageFile(int cache, const std::wstring& path, int32_t kind);
+    // Frees slots 1..63 of cache k, attaches it to set k and loads every bitmap tip of the set
+    // into the slot of its index (an unnamed tip gets a 1 x 1 image). A failed file empties its
+    // slot; the others still load.
+    bool LoadSetTipImages(CBrushInfo& brush, int k);
+    // By the texture file's lower-cased extension: ".mdp", ".png", else the empty texture (true).
+    bool LoadSetTexture(CBrushInfo& brush, int k);
+    // The empty texture: 32 x 32 of 128, detached from the set.
+    void ResetSetTexture(CBrushInfo& brush, int k);
+    // The bottom 8-bit layer of an MDP document, attached to the set when the kind may carry a
+    // texture and a file is named. False when a named file does not load.
+    bool LoadSetTextureMdp(CBrushInfo& brush, int k);
+    // A picture as ink density (alpha x (255 - luma) / 255), attached to the set. False when the
+    // file cannot be read; the texture then stays the empty one.
+    bool LoadSetTexturePng(CBrushInfo& brush, int k);
 };
 
 }  // namespace neet
