@@ -19,34 +19,6 @@ const int kKeyCount = 256;
 // Written on the GUI thread by the filter, read from any thread.
 std::atomic<bool> g_held[kKeyCount];
 
-int VirtualKeyOf(int qtKey) {
-    if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return 0x41 + (qtKey - Qt::Key_A);
-    if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return 0x30 + (qtKey - Qt::Key_0);
-    switch (qtKey) {
-        case Qt::Key_Backspace:
-            return kVkBack;
-        case Qt::Key_Tab:
-            return kVkTab;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            return kVkReturn;
-        case Qt::Key_Shift:
-            return kVkShift;
-        case Qt::Key_Control:
-            return kVkControl;
-        case Qt::Key_Alt:
-            return kVkAlt;
-        case Qt::Key_Escape:
-            return kVkEscape;
-        case Qt::Key_Space:
-            return kVkSpace;
-        case Qt::Key_Delete:
-            return kVkDelete;
-        default:
-            return -1;
-    }
-}
-
 void ClearAll() {
     for (auto& held : g_held) held.store(false, std::memory_order_relaxed);
 }
@@ -82,6 +54,53 @@ protected:
 std::atomic<QObject*> g_filter{nullptr};
 
 }  // namespace
+
+int VirtualKeyOf(int qtKey) {
+    if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return 0x41 + (qtKey - Qt::Key_A);
+    if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return 0x30 + (qtKey - Qt::Key_0);
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12) return 0x70 + (qtKey - Qt::Key_F1);
+    switch (qtKey) {
+        case Qt::Key_Backspace:
+            return kVkBack;
+        case Qt::Key_Tab:
+            return kVkTab;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return kVkReturn;
+        case Qt::Key_Shift:
+            return kVkShift;
+        case Qt::Key_Control:
+            return kVkControl;
+        case Qt::Key_Alt:
+            return kVkAlt;
+        case Qt::Key_Escape:
+            return kVkEscape;
+        case Qt::Key_Space:
+            return kVkSpace;
+        case Qt::Key_Delete:
+            return kVkDelete;
+        case Qt::Key_Left:
+            return 0x25;
+        case Qt::Key_Up:
+            return 0x26;
+        case Qt::Key_Right:
+            return 0x27;
+        case Qt::Key_Down:
+            return 0x28;
+        case Qt::Key_Semicolon:
+            return 0xBA;
+        case Qt::Key_Plus:
+            return 0xBB;
+        case Qt::Key_Minus:
+            return 0xBD;
+        case Qt::Key_BracketLeft:
+            return 0xDB;
+        case Qt::Key_BracketRight:
+            return 0xDD;
+        default:
+            return -1;
+    }
+}
 
 void InstallKeyStateTracker() {
     QCoreApplication* app = QCoreApplication::instance();

@@ -14,6 +14,10 @@ constexpr int kVkEscape = 0x1B;
 constexpr int kVkSpace = 0x20;
 constexpr int kVkDelete = 0x2E;
 
+// The virtual-key code of a Qt key (letters, digits, F1-F12, arrows, the keys the tools and
+// chords know); -1 for any other key.
+int VirtualKeyOf(int qtKey);
+
 // True while the key is held. Shift, Ctrl and Alt are asked of the window system on the GUI
 // thread; every other key (and the modifiers on other threads) comes from the key events the
 // application has seen since the tracker was installed. False without a GUI application.

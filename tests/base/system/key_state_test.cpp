@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <thread>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -118,6 +119,30 @@ TEST_F(KeyStateTest, OtherThreadsSeeTheTrackedKeys) {
     EXPECT_FALSE(alt);
     Send(QEvent::KeyRelease, Qt::Key_Control);
     Send(QEvent::KeyRelease, Qt::Key_Space);
+}
+
+TEST(VirtualKeys, QtKeysMapToTheirCodes) {
+    const std::pair<int, int> cases[] = {{Qt::Key_A, 0x41},
+                                         {Qt::Key_Z, 0x5A},
+                                         {Qt::Key_0, 0x30},
+                                         {Qt::Key_9, 0x39},
+                                         {Qt::Key_F1, 0x70},
+                                         {Qt::Key_F12, 0x7B},
+                                         {Qt::Key_F13, -1},
+                                         {Qt::Key_Enter, 0x0D},
+                                         {Qt::Key_Return, 0x0D},
+                                         {Qt::Key_Space, 0x20},
+                                         {Qt::Key_Left, 0x25},
+                                         {Qt::Key_Down, 0x28},
+                                         {Qt::Key_Semicolon, 0xBA},
+                                         {Qt::Key_Plus, 0xBB},
+                                         {Qt::Key_Minus, 0xBD},
+                                         {Qt::Key_BracketLeft, 0xDB},
+                                         {Qt::Key_BracketRight, 0xDD},
+                                         {Qt::Key_Home, -1},
+                                         {0, -1},
+                                         {-5, -1}};
+    for (const auto& c : cases) EXPECT_EQ(neet::VirtualKeyOf(c.first), c.second) << c.first;
 }
 
 }  // namespace
