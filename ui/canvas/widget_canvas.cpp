@@ -1,0 +1,555 @@
+// Construction, closing and the input path of the canvas widget: mouse, wheel, keys, enter and
+// leave, and the press, move and release entries every pointer source ends in.
+#include "ui/canvas/widget_canvas.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTimer>
+#include <QWheelEvent>
+#include <algorithm>
+#include <ctime>
+
+#include "base/system/clock.h"
+#include "base/system/key_state.h"
+#include "brush/engine/brush_manager.h"
+#include "canvas/controller/controller.h"
+#include "canvas/controller/dispatch.h"
+#include "canvas/core/manager.h"
+#include "canvas/input/canvas.h"
+#include "canvas/input/canvas_thread.h"
+#include "canvas/overlay/overlay_painter.h"
+#include "canvas/tools/brush_tool.h"
+#include "canvas/view/view.h"
+#include "engine/document/app_settings.h"
+#include "engine/document/document.h"
+#include "engine/document/snap_state.h"
+#include "engine/document/tool_state.h"
+#include "engine/history/undo.h"
+#include "image/plain/image_ops.h"
+#include "image/plain/resample.h"
+#include "image/qt/image_load.h"
+#include "ui/canvas/canvas_host.h"
+#include "ui/canvas/widget_canvas_internal.h"
+
+namespace {
+
+WidgetCanvasHost g_defaultHost;
+WidgetCanvasHost* g_host = &g_defaultHost;
+
+// The overlay buttons' presses reach the window's menus for the active canvas.
+int ServiceButtonPressed(void* user, double, double) {
+    auto* canvas = static_cast<WidgetCanvas*>(user);
+    WidgetCanvas* active = WidgetCanvas::host().currentCanvas();
+    WidgetCanvas::host().showServiceMenu(active ? active : canvas);
+    return 0;
+}
+
+int SketchButtonPressed(void* user, double, double) {
+    auto* canvas = static_cast<WidgetCanvas*>(user);
+    WidgetCanvas* active = WidgetCanvas::host().currentCanvas();
+    WidgetCanvas::host().showSketchMenu(active ? active : canvas);
+    return 0;
+}
+
+}  // namespace
+
+void WidgetCanvas::setHost(WidgetCanvasHost* h) {
+    g_host = h ? h : &g_defaultHost;
+}
+
+WidgetCanvasHost& WidgetCanvas::host() {
+    return *g_host;
+}
+
+bool WidgetCanvas::hasHost() {
+    return g_host != &g_defaultHost;
+}
+
+WidgetCanvas::WidgetCanvas(QWidget* parent, neet::CMangaDocument* shared,
+                           neet::CMangaManager* manager)
+    : QWidget(parent), core(manager ? manager : &neet::CMangaManager::Instance()) {
+    // Overlay button images; a missing resource leaves an empty image and an invisible button.
+    neet::LoadImageFile(L":/images/brelvane32.png", serviceImage);
+    neet::LoadImageFile(L":/images/skrawl32.png", sketchImage);
+    if (serviceImage.HasPixels()) neet::ScaleImage32(&serviceImage, 1.0);
+    if (sketchImage.HasPixels()) neet::ScaleImage32(&sketchImage, 1.0);
+    if (serviceImage.HasPixels() && indicatorImage.Resize(serviceImage.width, serviceImage.height))
+        neet::Fill(indicatorImage, 0u);
+
+    if (shared) {
+        keshel.reset(new neet::KeshelCanvas(core, shared));
+    } else {
+        keshel.reset(new neet::KeshelCanvas(core));
+        if (keshel->GetDocument())
+            keshel->GetDocument()->SetId(core->MakeDocumentId(int64_t(std::time(nullptr))));
+    }
+
+    if (neet::CMangaView* v = view()) {
+        std::vector<neet::CMangaViewButton>& buttons = v->GetPainter()->Buttons();
+        neet::CMangaViewButton service;
+        service.userAction = ServiceButtonPressed;
+        service.user = this;
+        if (serviceImage.HasPixels()) neet::CopyFrom(service.image, serviceImage);
+        neet::CMangaViewButton sketch;
+        sketch.userAction = SketchButtonPressed;
+        sketch.user = this;
+        if (sketchImage.HasPixels()) neet::CopyFrom(sketch.image, sketchImage);
+        neet::CMangaViewButton indicator;
+        if (indicatorImage.HasPixels()) neet::CopyFrom(indicator.image, indicatorImage);
+        indicator.visible = indicatorImage.HasPixels();
+        buttons.push_back(service);
+        buttons.push_back(sketch);
+        buttons.push_back(indicator);
+    }
+
+    thread.reset(new neet::KeshelCanvasThread());
+    thread->SetCanvas(keshel.get());
+
+    setMouseTracking(true);
+    // Keys reach the tools directly, never an input method.
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+    loadCursors();
+    createScrollBars();
+    if (shared) updateMaterialButtons();
+
+    timerId = startTimer(kCoarseTimerMs, Qt::CoarseTimer);
+    strokeTimer = new QTimer(this);
+    strokeTimer->setTimerType(Qt::PreciseTimer);
+    connect(strokeTimer, &QTimer::timeout, this, &WidgetCanvas::timerBrush);
+    strokeTimer->start(kStrokeTimerMs);
+}
+
+WidgetCanvas::~WidgetCanvas() {
+    // The thread works on the canvas: it ends first.
+    if (thread) thread->Stop();
+    if (keshel && core && keshel->GetDocument() &&
+        core->GetSlotRefCount(keshel->GetDocument()) == 1)
+        host().removeAutoSave(this);
+    if (neet::CMangaView* v = view()) v->SetScrollBars(nullptr, nullptr);
+    thread.reset();
+    keshel.reset();
+}
+
+void WidgetCanvas::createScrollBars() {
+    hBar = new QScrollBar(Qt::Horizontal, this);
+    vBar = new QScrollBar(Qt::Vertical, this);
+    for (QScrollBar* bar : {hBar, vBar}) {
+        bar->setFocusPolicy(Qt::NoFocus);
+        connect(bar, &QScrollBar::sliderMoved, this, &WidgetCanvas::onScrollBarMoved);
+        connect(bar, &QScrollBar::sliderReleased, this, &WidgetCanvas::onScrollBarReleased);
+        connect(bar, &QScrollBar::actionTriggered, this, &WidgetCanvas::onScrollAction);
+    }
+    hLink.reset(new ScrollBarLink(hBar));
+    vLink.reset(new ScrollBarLink(vBar));
+    scrollPending = false;
+}
+
+// --- Links and state ---------------------------------------------------------------------------
+
+bool WidgetCanvas::isValid() const {
+    return keshel && keshel->IsValid();
+}
+
+neet::CMangaDocument* WidgetCanvas::document() const {
+    return keshel ? keshel->GetDocument() : nullptr;
+}
+
+neet::CMangaEngine* WidgetCanvas::engine() const {
+    return keshel ? keshel->GetEngine() : nullptr;
+}
+
+neet::CMangaView* WidgetCanvas::view() const {
+    return keshel ? keshel->GetView() : nullptr;
+}
+
+neet::CMangaCanvasController* WidgetCanvas::controller() const {
+    return keshel ? keshel->GetController() : nullptr;
+}
+
+void WidgetCanvas::setAttached(bool on) {
+    attached = on;
+    if (on) update();
+}
+
+bool WidgetCanvas::hasUnsavedEdits() const {
+    const neet::CMangaUndo* undoList = keshel ? keshel->GetUndo() : nullptr;
+    const neet::CMangaEngine* e = engine();
+    return undoList && e && undoList->GetCount() > 0 && e->IsModified();
+}
+
+QString WidgetCanvas::autoSaveId() const {
+    const neet::CMangaDocument* d = document();
+    return QString::number(d ? d->GetId() : 0);
+}
+
+int64_t WidgetCanvasHistoryMark(const neet::KeshelCanvas* canvas) {
+    const neet::CMangaUndo* undoList = canvas ? canvas->GetUndo() : nullptr;
+    if (!undoList) return 0;
+    // The count alone stops growing once the ring is full; the position still moves.
+    return (int64_t(undoList->GetPosition()) << 32) ^ (int64_t(undoList->GetCount()) << 8) ^
+           int64_t(undoList->GetUndoneOffset());
+}
+
+// --- Input rules -------------------------------------------------------------------------------
+
+int WidgetCanvas::buttonKind(Qt::MouseButton button) {
+    if (button == Qt::RightButton) return kKindRight;
+    if (button == Qt::MiddleButton) return kKindMiddle;
+    return kKindLeft;
+}
+
+int WidgetCanvas::wheelDelta(int angleDelta, bool invert) {
+    const int64_t d = invert ? -int64_t(angleDelta) : int64_t(angleDelta);
+    return int(std::max<int64_t>(-120, std::min<int64_t>(120, d)));
+}
+
+int WidgetCanvas::penTransition(bool& down, double pressure) {
+    if (down) {
+        if (pressure == 0.0) {
+            down = false;
+            return 2;
+        }
+        return 1;
+    }
+    if (pressure > 0.0) {
+        down = true;
+        return 0;
+    }
+    return 1;
+}
+
+bool WidgetCanvas::mouseInputAllowed() const {
+    if (!thread || !thread->IsEnabled()) return true;
+    const neet::CMangaSettings* settings = core->GetSettings();
+    const neet::CMangaCanvasController* c = controller();
+    if (!settings || !c) return true;
+    if (settings->IsQtTabletMode() && c->IsPenActive() && thread->IsStrokeRunning()) return false;
+    if (settings->IsPointerOrDefaultMode() && host().isPenContact()) return false;
+    return true;
+}
+
+bool WidgetCanvasStrokeInProgress(const neet::KeshelCanvas* canvas,
+                                  neet::KeshelCanvasThread* thread) {
+    if (!canvas) return false;
+    // While the thread runs events only its own record of the stroke may be read.
+    if (thread && thread->IsEnabled() && thread->IsStarted()) return thread->IsStrokeRunning();
+    return canvas->IsStrokeRunning();
+}
+
+// --- Mouse -------------------------------------------------------------------------------------
+
+namespace {
+
+QString Num(double v) {
+    return QString::number(v, 'g', 6);
+}
+
+}  // namespace
+
+void WidgetCanvas::mousePressEvent(QMouseEvent* event) {
+    rawSamples.clear();
+    // A press of the mouse itself means the pen has gone, whether or not its leave was reported.
+    if (event->source() == Qt::MouseEventNotSynthesized)
+        core->GetTabletState()->inProximity = false;
+    if (host().isPointerPen()) {
+        host().debugLog(QStringLiteral("mousePress Canceled"));
+        return;
+    }
+    historyAtPress = WidgetCanvasHistoryMark(keshel.get());
+    if (!mouseInputAllowed() || !isValid()) return;
+    const double x = event->localPos().x(), y = event->localPos().y();
+    const int64_t t0 = neet::GetTimeMs();
+    strokePress(x, y, neet::TPenInput(mouseFollowsPen() ? 0.0 : 1.0), -1,
+                buttonKind(event->button()));
+    host().debugStatusTiming(0, QStringLiteral("mousePress"), uint64_t(neet::GetTimeMs() - t0));
+    host().debugLog(QStringLiteral("mousePressEvent [") + Num(x) + "," + Num(y) + "]");
+}
+
+bool WidgetCanvas::mouseFollowsPen() const {
+    const neet::CMangaSettings* settings = core->GetSettings();
+    const neet::CMangaCanvasController* c = controller();
+    return settings && c && settings->IsQtTabletMode() && c->IsPenActive();
+}
+
+void WidgetCanvas::mouseMoveEvent(QMouseEvent* event) {
+    moved = true;
+    if (host().isPointerPen() || !isValid()) return;
+    double pressure = 1.0;
+    if (mouseFollowsPen()) pressure = core->GetTabletState()->pressure;
+    const double x = event->localPos().x(), y = event->localPos().y();
+    if (mouseInputAllowed()) {
+        const int64_t t0 = neet::GetTimeMs();
+        strokeMove(x, y, neet::TPenInput(pressure), -1, kKindLeft);
+        host().debugStatusTiming(1, QStringLiteral("mouseMove"), uint64_t(neet::GetTimeMs() - t0));
+    }
+    host().pointerLog(QStringLiteral("mouseMoveEvent: x ") + Num(x) + " y " + Num(y) + " p " +
+                      Num(pressure));
+}
+
+void WidgetCanvas::mouseReleaseEvent(QMouseEvent* event) {
+    lastReleaseTime = neet::GetTimeMs();
+    if (host().isPointerPen()) {
+        host().debugLog(QStringLiteral("mouseRelease Canceled"));
+        return;
+    }
+    if (!isValid()) return;
+    if (mouseInputAllowed() || event->button() != Qt::LeftButton) {
+        const double x = event->localPos().x(), y = event->localPos().y();
+        const int64_t t0 = neet::GetTimeMs();
+        strokeRelease(x, y, neet::TPenInput(mouseFollowsPen() ? 0.0 : 1.0), -1,
+                      buttonKind(event->button()));
+        host().debugStatusTiming(2, QStringLiteral("mouseRelease"),
+                                 uint64_t(neet::GetTimeMs() - t0));
+        host().debugLog(QStringLiteral("mouseReleaseEvent [") + Num(x) + "," + Num(y) + "]");
+    }
+}
+
+void WidgetCanvas::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (!isValid()) return;
+    const double x = event->localPos().x(), y = event->localPos().y();
+    host().debugLog(QStringLiteral("mouseDoubleClickEvent [") + Num(x) + "," + Num(y) + "]");
+    int flags = 0;
+    if (event->button() == Qt::LeftButton) {
+        flags = keshel->OnDoubleClick();
+        const bool done = flags != 0;
+        host().debugLog(done ? QStringLiteral("OnDoubleClick: somethingDone (true)")
+                             : QStringLiteral("OnDoubleClick: somethingDone (false)"));
+        if (!done)
+            strokePress(x, y, neet::TPenInput(mouseFollowsPen() ? 0.0 : 1.0), -1,
+                        buttonKind(event->button()));
+    }
+    refresh(flags);
+}
+
+// --- Stroke entries ----------------------------------------------------------------------------
+
+void WidgetCanvas::strokePress(double x, double y, const neet::TPenInput& sample, int id,
+                               int kind) {
+    if (!isValid()) return;
+    std::vector<neet::CMangaViewButton>& buttons = view()->GetPainter()->Buttons();
+    if (neet::CMangaViewButton* b = neet::FindHandle(buttons, int(x), int(y))) {
+        b->Invoke(x, y);
+        return;
+    }
+    if (rightDrag) return;
+    if (kind == kKindRight) rightDrag = true;
+    const int flags = thread->Press(x, y, sample, id, kind);
+    repaintDirty();
+    updateStatus();
+    refresh(flags);
+    updateCursorIfChanged();
+}
+
+void WidgetCanvas::strokeMove(double x, double y, const neet::TPenInput& sample, int id, int kind) {
+    if (!isValid()) return;
+    setLastMovePos(x, y);
+    const bool onButton =
+        neet::FindHandle(view()->GetPainter()->Buttons(), int(x), int(y)) != nullptr;
+    if (onButton != buttonHover) {
+        buttonHover = onButton;
+        repaint();
+        host().debugLog(QStringLiteral("Canvas Button transitioned"));
+    }
+    const int64_t t0 = neet::GetTimeMs();
+    const int flags = thread->Move(x, y, sample, id, kind);
+    repaintDirty();
+    neet::CMangaSnapState* snap = core->GetSnapState();
+    const bool queued = thread->HasPending();
+    const bool busy = !queued && keshel->IsToolBusy();
+    const bool rulerEdit = snap && snap->editing;
+    host().setFrameTime(rulerEdit || busy ? neet::GetTimeMs() - t0 : 0);
+    updateStatus();
+    if (flags & 0x4) {
+        refresh(flags);
+    } else if (flags & 0x1000) {
+        const int32_t mode = queued ? 0 : controller()->GetTempMode();
+        const neet::CMangaToolState* tools = core->GetToolState();
+        if (mode == neet::kTempEyedropper || mode == neet::kTempEyedropperInvert ||
+            (tools && tools->IsEyedropper()))
+            refresh(flags);
+    }
+    updateCursorIfChanged();
+    if (!queued && brushOutlineVisible()) showBrushSizePreview(0.0, false);
+}
+
+void WidgetCanvas::strokeRelease(double x, double y, const neet::TPenInput& sample, int id,
+                                 int kind) {
+    if (!isValid()) return;
+    if (kind == kKindLeft && rightDrag) return;
+    if (kind == kKindRight) rightDrag = false;
+    const int flags = thread->Release(x, y, sample, id, kind);
+    repaintDirty();
+    updateTitle();
+    updateStatus();
+    refresh(flags);
+    host().updateSnapButton();
+    updateCursorIfChanged();
+    host().updateNavigator();
+    const neet::CMangaToolState* tools = core->GetToolState();
+    if (!thread->HasPending() && WidgetCanvasHistoryMark(keshel.get()) != historyAtPress && tools &&
+        !tools->IsLiquify() && !tools->IsSelectFamily() && !tools->IsMove())
+        host().refreshColorHistoryIfVisible();
+    if (kind == kKindRight) {
+        core->GetTabletState()->ReleaseRightButton();
+        updateCursor();
+    }
+    repaintForViewOptions();
+}
+
+// --- Wheel, enter and leave --------------------------------------------------------------------
+
+void WidgetCanvas::wheelEvent(QWheelEvent* event) {
+    if (!isValid() || host().isWheelForbidden() || thread->HasPending()) return;
+    if (event->angleDelta().isNull() && event->pixelDelta().isNull()) return;
+    const neet::CMangaSettings* settings = core->GetSettings();
+    const int delta = wheelDelta(event->angleDelta().y(), settings && settings->wheelReverse);
+    host().updateNavigator();
+    const int flags = keshel->OnWheel(delta);
+    refresh(flags);
+    repaintDirty();
+    updateTitle();
+    updateStatus();
+    updateCursorIfChanged();
+}
+
+void WidgetCanvas::pointerEnter() {
+    pointerInside = true;
+    if (neet::CMangaView* v = view()) v->SetPointerInside(true);
+    if (thread && !thread->HasPending()) repaint();
+    if (neet::CMangaCanvasController* c = controller()) c->ResetKeyState();
+    setFocus(Qt::OtherFocusReason);
+    trackCursor();
+    updateCursor();
+}
+
+void WidgetCanvas::enterEvent(QEvent*) {
+    pointerEnter();
+}
+
+void WidgetCanvas::leaveEvent(QEvent*) {
+    pointerInside = false;
+    if (neet::CMangaView* v = view()) v->SetPointerInside(false);
+    if (thread && !thread->HasPending()) repaint();
+    trackCursor();
+    updateCursor();
+}
+
+// --- Keys --------------------------------------------------------------------------------------
+
+namespace {
+
+// Windows-style virtual-key codes of the keys the tools and chords know; 0 for any other key.
+uint64_t VirtualKeyOf(const QKeyEvent* event) {
+    const int vk = neet::VirtualKeyOf(event->key());
+    return vk > 0 ? uint64_t(vk) : 0;
+}
+
+}  // namespace
+
+static bool KeysRefused(neet::KeshelCanvasThread* thread, QKeyEvent* event) {
+    return (thread->IsEnabled() && thread->HasPending()) || event->isAutoRepeat();
+}
+
+void WidgetCanvas::keyPress(QKeyEvent* event) {
+    if (!event || !isValid() || KeysRefused(thread.get(), event) ||
+        WidgetCanvasStrokeInProgress(keshel.get(), thread.get()))
+        return;
+    neet::CMangaCanvasController* c = controller();
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        applyTransform();
+        const int flags = c->CommitPendingEdit();
+        refresh(0x221 | flags);
+    } else if (key == Qt::Key_Escape) {
+        if (keshel->IsTransforming()) {
+            endTransform();
+        } else {
+            c->DropPendingMoves();
+            refresh(0x220);
+            rightDrag = false;
+            host().onPenTail(false);
+            if (neet::CBrushManager* options = c->GetToolSettings()) options->sideButton = 0;
+            if (keshel->IsToolBusy()) c->OnMove(0.0, 0.0);
+            if (keshel->IsStrokeRunning()) {
+                bool undoAfter = false;
+                c->CancelTabletStroke(undoAfter);
+                if (undoAfter) undo();
+            }
+        }
+    }
+    if ((event->modifiers() & Qt::ControlModifier) && key == Qt::Key_Semicolon) {
+        zoomIn();
+        return;
+    }
+    const uint64_t vk = VirtualKeyOf(event);
+    if (vk != 0) refresh(c->OnKeyPress(vk));
+    if (cursorChanged()) {
+        updateCursor();
+        host().debugLog(QStringLiteral("onKeyPress update"));
+        onUpdate();
+    }
+    updateTitle();
+    updateStatus();
+}
+
+void WidgetCanvas::keyRelease(QKeyEvent* event) {
+    if (!event || !isValid() || KeysRefused(thread.get(), event)) return;
+    neet::CMangaCanvasController* c = controller();
+    const uint64_t vk = VirtualKeyOf(event);
+    if (vk != 0) refresh(c->OnKeyRelease(vk));
+    host().updateSnapButton();
+    if (cursorChanged()) updateCursor();
+    updateTitle();
+    updateStatus();
+}
+
+// --- Closing -----------------------------------------------------------------------------------
+
+void WidgetCanvas::closeEvent(QCloseEvent* event) {
+    const neet::CMangaEngine* e = engine();
+    if ((e && e->IsWorking()) || (thread && thread->HasPending()) ||
+        (keshel && keshel->IsToolBusy())) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (modified || hasUnsavedEdits()) {
+        const QString title = e ? QString::fromStdWString(e->GetTitle()) : QString();
+        const int answer = QMessageBox::question(
+            this, QString(), QStringLiteral("Save data before closing?") + "\n\n" + title,
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        if (answer == QMessageBox::Yes) {
+            if (save()) {
+                host().removeAutoSave(this);
+            } else {
+                event->ignore();
+            }
+        } else if (answer != QMessageBox::No) {
+            event->ignore();
+        }
+    }
+    if (event->isAccepted()) emit closed(this);
+}
+
+// --- Small helpers -----------------------------------------------------------------------------
+
+void WidgetCanvas::refresh(int flags) {
+    host().refreshPanels(unsigned(flags));
+}
+
+void WidgetCanvas::setLastMovePos(double x, double y) {
+    lastMoveX = x;
+    lastMoveY = y;
+}
+
+void WidgetCanvas::updateTitle() {
+    host().updateCanvasTitle(this);
+}
+
+void WidgetCanvas::updateStatus() {
+    host().updateStatusText(this);
+}

@@ -1,0 +1,268 @@
+// The canvas widget of one document window: it owns the engine-side canvas and its input thread,
+// turns Qt mouse, wheel, key and tablet events into press, move and release calls, copies the
+// view's changed rectangles onto itself with the brush outline on top, lays out its scroll bars
+// and overlay buttons, chooses the tool cursor, runs its two timers and carries the Edit and View
+// commands the main window forwards to the active canvas.
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/geometry/rect.h"
+#include "brush/model/stroke_input.h"
+#include "image/plain/image.h"
+
+class QCursor;
+class QEnterEvent;
+class QKeyEvent;
+class QPainter;
+class QScrollBar;
+class QTabletEvent;
+class QTimer;
+class WidgetCanvasHost;
+
+namespace neet {
+class CMangaCanvasController;
+class CMangaDocument;
+class CMangaEngine;
+class CMangaManager;
+class CMangaView;
+class CViewScrollBar;
+class KeshelCanvas;
+class KeshelCanvasThread;
+}  // namespace neet
+
+class WidgetCanvas : public QWidget {
+    Q_OBJECT
+
+public:
+    // Button kinds of every press, move and release.
+    enum ButtonKind : int {
+        kKindTouch = 0,
+        kKindPen = 1,
+        kKindLeft = 3,  // also a tablet-driven stroke
+        kKindMiddle = 4,
+        kKindRight = 5,
+    };
+    static constexpr int kCursorCount = 40;
+    static constexpr int kCoarseTimerMs = 100;
+    static constexpr int kStrokeTimerMs = 20;
+    static constexpr int kScrollBarDesign = 20;  // bar thickness, design pixels
+
+    // With no document a new blank document is made in a slot of the manager; with one, the
+    // widget becomes a further window on it. The manager defaults to the process-wide one.
+    explicit WidgetCanvas(QWidget* parent = nullptr, neet::CMangaDocument* shared = nullptr,
+                          neet::CMangaManager* manager = nullptr);
+    ~WidgetCanvas() override;
+
+    // The window that receives the widget's requests (process-wide; null restores the
+    // do-nothing host).
+    static void setHost(WidgetCanvasHost* host);
+    static WidgetCanvasHost& host();
+    // A window has installed itself as the host.
+    static bool hasHost();
+
+    // --- Links -----------------------------------------------------------------------------------
+    // Null members only when the document slot could not be had (isValid false).
+    bool isValid() const;
+    neet::KeshelCanvas* canvas() const { return keshel.get(); }
+    neet::KeshelCanvasThread* canvasThread() const { return thread.get(); }
+    neet::CMangaManager* manager() const { return core; }
+    neet::CMangaDocument* document() const;
+    neet::CMangaEngine* engine() const;
+    neet::CMangaView* view() const;
+    neet::CMangaCanvasController* controller() const;
+
+    // --- State -----------------------------------------------------------------------------------
+    // The main window placed the widget in its document area: painting and timers act.
+    bool isAttached() const { return attached; }
+    void setAttached(bool on);
+    bool isModified() const { return modified; }
+    void setModified(bool on) { modified = on; }
+    // The history holds a step and the engine is marked modified.
+    bool hasUnsavedEdits() const;
+    // The document serial as decimal text: names the auto-save files.
+    QString autoSaveId() const;
+    bool isRightDragging() const { return rightDrag; }
+    bool isPenDown() const { return penDown; }
+    bool isPointerInside() const { return pointerInside; }
+    bool isCursorInView() const { return cursorInView; }
+    double lastX() const { return lastMoveX; }
+    double lastY() const { return lastMoveY; }
+    int64_t historyCountAtPress() const { return historyAtPress; }
+    int lastCursorId() const { return cursorId; }
+    bool isScrollPending() const { return scrollPending; }
+    const std::vector<neet::TPenEvent>& rawTabletSamples() const { return rawSamples; }
+    bool isRecordingTimelapse() const { return recording; }
+    int64_t timelapseStartTime() const { return timelapseStart; }
+    QScrollBar* horizontalBar() const { return hBar; }
+    QScrollBar* verticalBar() const { return vBar; }
+    const QCursor* cursorAt(int index) const;
+
+    // --- Input rules (pure) ----------------------------------------------------------------------
+    // Right 5, middle 4, any other button 3.
+    static int buttonKind(Qt::MouseButton button);
+    // The vertical angle delta, negated when inverted, held to -120..120.
+    static int wheelDelta(int angleDelta, bool invert);
+    // What a tablet sample means with the pen-down flag (updated): 0 press, 1 move, 2 release.
+    static int penTransition(bool& penDown, double pressure);
+    // Mouse events stand aside only while the canvas thread runs a pen stroke.
+    bool mouseInputAllowed() const;
+
+    // --- Stroke entries (widget pixels)
+    // -----------------------------------------------------------
+    void strokePress(double x, double y, const neet::TPenInput& sample, int id, int kind);
+    void strokeMove(double x, double y, const neet::TPenInput& sample, int id, int kind);
+    void strokeRelease(double x, double y, const neet::TPenInput& sample, int id, int kind);
+
+    // Keys, from the main window for the active canvas.
+    void keyPress(QKeyEvent* event);
+    void keyRelease(QKeyEvent* event);
+
+    // --- Tablet ----------------------------------------------------------------------------------
+    void onTabletSample(const neet::TPenEvent& event);
+    void tabletToStroke(const neet::TPenEvent& event, int id, int kind);
+    void onTabletProximity(QEvent* event);
+
+    // --- Helpers of the other windows
+    // -------------------------------------------------------------
+    void setLastMovePos(double x, double y);
+    void updateCursor();
+    void updateCursorIfChanged();
+    void trackCursor();
+    // Paints the view's pending rectangles onto the widget at once.
+    void repaintDirty();
+    void updateTitle();
+    void updateStatus();
+
+    // --- Painting and layout ---------------------------------------------------------------------
+    // Scroll bars, material buttons and the display profile once a document is in place.
+    void updateMaterialButtons();
+    void relayout();
+    void onUpdate();
+    void onUpdateDirty();
+    void loadCursors();
+    bool brushOutlineVisible();
+    int brushOutlineDiameter() const;
+    // A diameter rounded half away from zero and made odd, so the outline has a centre pixel.
+    static int OddDiameter(double diameter);
+    void drawBrushOutline(QPainter& painter, bool centred);
+    void showBrushSizePreview(double size, bool centred);
+    void showBrushSizePreviewIfHover(double size, bool centred);
+    // The shape or cursor an id of the controller stands for: a Qt shape (>= 0) or a loaded
+    // cursor (index into the table, returned as -1 - index).
+    static int cursorForId(int id, int transformHandle, bool viewDragged);
+
+    // --- Edit and view commands (refresh flags are handed to the host)
+    // ----------------------------
+    void undo();
+    void editRedo();
+    void zoom100();
+    void zoom200();
+    void zoomFit();
+    void zoomIn();
+    void zoomOut();
+    void flipView();
+    void resetViewFlipRotation();
+    void rotateViewLeft();
+    void rotateViewRight();
+    void applyTransform();
+    void endTransform();
+    void hideTransformPanels();
+    void repaintForViewOptions();
+
+    // --- Opening and saving (ui/canvas/widget_canvas_file.cpp) -----------------------------------
+    bool openMdp(const QString& path);
+    bool save();
+    bool saveAs();
+    bool saveAsDate();
+    bool saveToFile(const QString& path, bool saveAs, bool rememberPath);
+    QString askSavePath();
+    QString askDatedSavePath(const QString& filter);
+    static QString saveFilter();
+
+signals:
+    void closed(WidgetCanvas* canvas);
+
+public slots:
+    void timerBrush();
+    void onScrollBarMoved(int value);
+    void onScrollBarReleased();
+    void onScrollAction(int action);
+    void scrollBarChanged();
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void tabletEvent(QTabletEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void enterEvent(QEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    class ScrollBarLink;
+
+    void refresh(int flags);
+    void pointerEnter();
+    void createScrollBars();
+    // Mouse events follow the pen's pressure: Qt tablet mode with the pen near.
+    bool mouseFollowsPen() const;
+    // The controller's cursor id or the dispatcher's busy state differ from the applied ones.
+    bool cursorChanged() const;
+    // Draws the rectangle of a view image onto the widget.
+    void paintFrom(QPainter& painter, const neet::CImage32* source, const QRect& rect);
+
+    // Declaration order follows the widget's record.
+    bool penDown = false;
+    bool attached = false;
+    bool moved = false;
+    int64_t timelapseStart = 0;
+    std::vector<neet::TPenEvent> rawSamples;
+    bool modified = false;
+    neet::CMangaManager* core = nullptr;
+    std::unique_ptr<neet::KeshelCanvas> keshel;
+    std::unique_ptr<neet::KeshelCanvasThread> thread;
+    bool recording = false;
+    int viewWidth = 0;
+    int viewHeight = 0;
+    int timerId = 0;
+    QTimer* strokeTimer = nullptr;
+    neet::CImage32 serviceImage;
+    neet::CImage32 sketchImage;
+    neet::CImage32 indicatorImage;
+    QPoint cursorGlobal;
+    QPoint cursorLocal;
+    bool pointerInside = false;
+    bool cursorInView = false;
+    int cursorId = -1;
+    bool cursorBusy = false;
+    bool curveHover = false;
+    double lastMoveX = 0.0;
+    double lastMoveY = 0.0;
+    bool rightDrag = false;
+    int64_t historyAtPress = 0;
+    int64_t lastReleaseTime = 0;
+    bool previewCentred = false;
+    double previewSize = 0.0;
+    neet::TRect previewRect;
+    std::array<std::unique_ptr<QCursor>, kCursorCount> cursors;
+    QScrollBar* hBar = nullptr;
+    QScrollBar* vBar = nullptr;
+    std::unique_ptr<ScrollBarLink> hLink;
+    std::unique_ptr<ScrollBarLink> vLink;
+    bool scrollPending = false;
+    bool buttonHover = false;
+    // The image a drained repaint paints from; null paints from the screen image.
+    const neet::CImage32* paintSource = nullptr;
+};

@@ -1,0 +1,219 @@
+// The Edit and View commands the main window forwards to the active canvas (undo, redo, zoom,
+// flip and rotation of the view, the transform's commit and cancel) and the widget's two timers.
+#include <QApplication>
+#include <QTimerEvent>
+
+#include "base/system/clock.h"
+#include "canvas/controller/controller.h"
+#include "canvas/core/manager.h"
+#include "canvas/input/canvas.h"
+#include "canvas/input/canvas_thread.h"
+#include "canvas/view/view.h"
+#include "canvas/view/view_commands.h"
+#include "engine/document/app_settings.h"
+#include "ui/canvas/canvas_host.h"
+#include "ui/canvas/widget_canvas.h"
+
+namespace {
+
+// Long steps show the wait cursor; the previous cursor comes back at the end of the scope.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+QString Ms(const char* label, int64_t ms) {
+    return QString::fromLatin1(label) + QString::number(ms) + QStringLiteral("[ms]");
+}
+
+}  // namespace
+
+// --- Undo and redo -----------------------------------------------------------------------------
+
+void WidgetCanvas::undo() {
+    if (!isValid() || thread->HasPending()) return;
+    if (!keshel->IsTransforming()) host().endFloating(false);
+    const int64_t t0 = neet::GetTimeMs();
+    const int flags = keshel->Undo();
+    // A restored rectangle only invalidates the view's caches: the picture is redrawn here.
+    onUpdate();
+    refresh(flags);
+    host().onEditMenu();
+    host().benchLog(Ms("Undo: ", neet::GetTimeMs() - t0));
+    repaintForViewOptions();
+    if (!keshel->IsTransforming()) hideTransformPanels();
+}
+
+void WidgetCanvas::editRedo() {
+    if (!isValid() || thread->HasPending()) return;
+    host().endFloating(false);
+    const int64_t t0 = neet::GetTimeMs();
+    const int flags = keshel->Redo();
+    onUpdate();
+    refresh(flags);
+    host().onEditMenu();
+    host().benchLog(Ms("Redo: ", neet::GetTimeMs() - t0));
+    repaintForViewOptions();
+}
+
+void WidgetCanvas::repaintForViewOptions() {
+    // The developer displays of stroke points and dabs are not offered: nothing to redraw.
+}
+
+// --- View commands -----------------------------------------------------------------------------
+
+namespace {
+
+// The zoom rows share their ending: scroll range, full redraw, panels and navigator.
+void FinishZoom(WidgetCanvas& canvas) {
+    canvas.view()->UpdateScrollRange();
+    canvas.onUpdate();
+    WidgetCanvas::host().refreshPanels(0x14);
+    WidgetCanvas::host().updateNavigator();
+}
+
+}  // namespace
+
+void WidgetCanvas::zoom100() {
+    if (!isValid() || thread->HasPending()) return;
+    WaitCursor wait;
+    neet::SetZoomAtCenter(*view(), 1.0);
+    FinishZoom(*this);
+}
+
+void WidgetCanvas::zoom200() {
+    if (!isValid() || thread->HasPending()) return;
+    WaitCursor wait;
+    neet::SetZoomAtCenter(*view(), 2.0);
+    FinishZoom(*this);
+}
+
+void WidgetCanvas::zoomFit() {
+    if (!isValid() || thread->HasPending()) return;
+    WaitCursor wait;
+    neet::ZoomToFit(*view());
+    FinishZoom(*this);
+}
+
+void WidgetCanvas::zoomIn() {
+    if (!isValid() || thread->HasPending()) return;
+    WaitCursor wait;
+    neet::ZoomIn(*view());
+    FinishZoom(*this);
+}
+
+void WidgetCanvas::zoomOut() {
+    if (!isValid() || thread->HasPending()) return;
+    WaitCursor wait;
+    neet::ZoomOut(*view());
+    FinishZoom(*this);
+}
+
+void WidgetCanvas::flipView() {
+    if (!isValid() || thread->HasPending()) return;
+    WaitCursor wait;
+    neet::ToggleFlipX(*view());
+    view()->UpdateScrollRange();
+    onUpdate();
+    refresh(0x20);
+    host().updateNavigator();
+}
+
+void WidgetCanvas::resetViewFlipRotation() {
+    if (!isValid() || thread->HasPending()) return;
+    WaitCursor wait;
+    neet::ResetRotationAndFlip(*view());
+    view()->UpdateScrollRange();
+    onUpdate();
+    refresh(0x20);
+    host().updateNavigator();
+}
+
+void WidgetCanvas::rotateViewLeft() {
+    if (!isValid() || thread->HasPending()) return;
+    WaitCursor wait;
+    const neet::CMangaSettings* settings = core->GetSettings();
+    const int flags = controller()->RotateViewStep(false, settings ? settings->rotateStep : 90);
+    view()->UpdateScrollRange();
+    onUpdate();
+    refresh(flags);
+    host().updateNavigator();
+}
+
+void WidgetCanvas::rotateViewRight() {
+    if (!isValid() || thread->HasPending()) return;
+    WaitCursor wait;
+    const neet::CMangaSettings* settings = core->GetSettings();
+    const int flags = controller()->RotateViewStep(true, settings ? settings->rotateStep : 90);
+    view()->UpdateScrollRange();
+    onUpdate();
+    refresh(flags);
+    host().updateNavigator();
+}
+
+// --- Transform ---------------------------------------------------------------------------------
+
+void WidgetCanvas::applyTransform() {
+    if (!isValid() || !keshel->IsTransforming()) return;
+    WaitCursor wait;
+    hideTransformPanels();
+    const int64_t t0 = neet::GetTimeMs();
+    const int flags = keshel->CommitPending(false);
+    host().debugLog(QStringLiteral("Transform: ") + QString::number(neet::GetTimeMs() - t0) +
+                    QStringLiteral(" [ms]"));
+    refresh(flags);
+    relayout();
+}
+
+void WidgetCanvas::endTransform() {
+    if (!isValid() || !keshel->IsTransforming()) return;
+    WaitCursor wait;
+    hideTransformPanels();
+    // The transform tool keeps the untouched layers; dropping its pending state restores them.
+    keshel->Undo();
+    repaintDirty();
+    refresh(0x21);
+}
+
+void WidgetCanvas::hideTransformPanels() {
+    // The transform panels live in the central widget, which hides them itself.
+}
+
+// --- Timers ------------------------------------------------------------------------------------
+
+void WidgetCanvas::timerEvent(QTimerEvent* event) {
+    if (!event || event->timerId() != timerId || !isValid()) return;
+    // The canvas tick reads the tools, which belong to the thread while it has events.
+    if (!thread->HasPending()) {
+        bool longHold = false, redraw = false;
+        keshel->OnTimer(longHold, redraw);
+        if (longHold) host().debugLog(QStringLiteral("Long Hold"));
+        if (redraw) repaintDirty();
+    }
+    if (scrollPending) {
+        scrollBarChanged();
+        scrollPending = false;
+    }
+}
+
+void WidgetCanvas::timerBrush() {
+    static int counter = 0;
+    if (!isValid() || !thread->IsEnabled()) return;
+    if (thread->IsDrained()) {
+        host().debugLog(QStringLiteral("[") + QString::number(counter++) +
+                        QStringLiteral("] ACT Timer Done"));
+        host().debugLog(QString());
+        thread->SetDrained(false);
+        repaintDirty();
+        refresh(thread->GetResults());
+    } else if (thread->IsStarted() && thread->HasPending()) {
+        repaintDirty();
+        host().debugLog(QStringLiteral("[") + QString::number(counter++) +
+                        QStringLiteral("] ACT Timer -> ") +
+                        QString::number(thread->GetNextIndex()) + "/" +
+                        QString::number(thread->GetQueueSize()));
+    }
+}

@@ -1,0 +1,33 @@
+// Helpers the canvas widget's own files share.
+#pragma once
+
+#include <QScrollBar>
+#include <cstdint>
+
+#include "canvas/view/view.h"
+#include "ui/canvas/widget_canvas.h"
+
+namespace neet {
+class KeshelCanvas;
+class KeshelCanvasThread;
+}  // namespace neet
+
+// A value that changes with every history step, also once the ring is full.
+int64_t WidgetCanvasHistoryMark(const neet::KeshelCanvas* canvas);
+// The brush tool has a stroke in progress, read without racing the canvas thread.
+bool WidgetCanvasStrokeInProgress(const neet::KeshelCanvas* canvas,
+                                  neet::KeshelCanvasThread* thread);
+
+// The view drives the widget's scroll bars through this adapter.
+class WidgetCanvas::ScrollBarLink : public neet::CViewScrollBar {
+public:
+    explicit ScrollBarLink(QScrollBar* b) : bar(b) {}
+    int GetMaximum() const override { return bar->maximum(); }
+    int GetValue() const override { return bar->value(); }
+    void SetRange(int minimum, int maximum) override { bar->setRange(minimum, maximum); }
+    void SetPageStep(int step) override { bar->setPageStep(step); }
+    void SetValue(int value) override { bar->setValue(value); }
+
+private:
+    QScrollBar* bar;
+};
