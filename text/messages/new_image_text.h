@@ -1,0 +1,9 @@
+// The message table of the new-image dialog and of the other dialogs that ask for a width, a
+// height, a comic guide or a colour profile.
+#pragma once
+
+#include <QString>
+
+// The text of the id in the interface language, English where that language has none, empty for
+// an id without a text.
+QString uiTextNewImage(int id);

@@ -1,0 +1,24 @@
+// The message table of a document window's file work: the question before a modified document
+// closes, save and import captions, save and open failures, export captions and time-lapse texts.
+#pragma once
+
+#include <QString>
+
+// Ids the document commands ask for by name.
+enum TSaveTextId {
+    kSaveTextAskSave = 0,       // "Save data before closing?"
+    kSaveTextSaveImage = 2,     // caption of the save dialogs
+    kSaveTextFailedToSave = 3,  // "Failed to save\n\n(...)"
+    kSaveTextLayersLost = 4,    // flat formats drop the layers
+    kSaveTextNoMemory = 5,      // a still-image save ran out of memory
+    kSaveTextLayerDataMissing = 11,
+    kSaveTextOpenAsLayer = 12,
+    kSaveTextRasterizeText = 13,
+    kSaveTextMemoryPressure = 26,
+    kSaveTextRepairTree = 27,
+    kSaveTextInvalidPsd = 100,  // PSD reader errors 1, 2, 3 are ids 100, 101, 102
+};
+
+// The text of the id in the interface language, English where that language has none, empty for
+// an id without a text. No placeholder is filled: id 20 keeps its "%1".
+QString uiTextSave(int id);

@@ -1,0 +1,31 @@
+// The tool and application message table: tool names, option bars, dock titles, and the messages
+// of opening files, auto-save, settings backups and failed operations.
+#pragma once
+
+#include <QString>
+
+// Ids the document commands ask for by name.
+enum TToolTextId {
+    kToolTextFlip = 50,             // "(Flip)"
+    kToolTextFileMissing = 51,      // "File does not exist"
+    kToolTextAlreadyOpen = 52,      // "%1 is already opened, proceed?" (filled by the table)
+    kToolTextOpenImage = 55,        // "Open Image"
+    kToolTextImages = 56,           // "Images"
+    kToolTextLanguageRestart = 66,  // the program closes to apply the language
+    kToolTextFailedToOpen = 67,     // "Failed to open"
+    kToolTextUntitled = 72,         // "Untitled"
+    kToolTextInvalidMdp = 91,       // "Invalid MDP file"
+    kToolTextInvalidMdpInfo = 92,   // "%1 could not be opened ..." (the caller fills %1)
+    kToolTextFilterBusy = 121,      // no English text
+    kToolTextAutoSaving = 130,
+    kToolTextAutoSaveDone = 131,
+    kToolTextAutoSaveNoMemory = 132,
+    kToolTextRecoverAutoSave = 133,
+    kToolTextProcessFailed = 700,  // "The process failed. ..."
+    kToolTextImageUnreadable = 701,
+};
+
+// The text of the id in the interface language, English where that language has none, empty for
+// an id without a text. Id 52 comes back with every "%1" replaced by the stored text argument of
+// UILanguage (the languages whose text has no placeholder are left as they are).
+QString uiTextTool(int id);

@@ -1,0 +1,173 @@
+// The File > New dialog and its standard tab: width and height with their units, paper and pixel
+// templates, resolution, first layer, background, and the history of sizes kept in NewHistory.ini.
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QModelIndex>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+
+class QComboBox;
+class QHideEvent;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QShowEvent;
+class QStringListModel;
+class QTabWidget;
+class WidgetBG;
+
+// One remembered size: the lengths in their units as typed, and the resolution.
+struct NewHistoryItem {
+    double width = 10;
+    double height = 10;
+    int widthUnit = 0;
+    int heightUnit = 0;
+    int dpi = 600;
+
+    bool operator==(const NewHistoryItem& o) const {
+        return width == o.width && height == o.height && widthUnit == o.widthUnit &&
+               heightUnit == o.heightUnit && dpi == o.dpi;
+    }
+};
+
+class WidgetNewStandard : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kHistoryMax = 20;
+    static constexpr int kTemplateCount = 21;  // entry 0 is empty
+    static constexpr int kDpiMax = 2400;
+
+    explicit WidgetNewStandard(QWidget* parent = nullptr);
+    ~WidgetNewStandard() override;
+
+    // The most recently constructed tab, while it lives.
+    static WidgetNewStandard* current();
+
+    // --- What the New command reads ---
+    int widthPixels() const { return pixelsX; }
+    int heightPixels() const { return pixelsY; }
+    int widthUnit() const;  // unit box indices
+    int heightUnit() const;
+    // The resolution text as an integer held to 1..2400 (no number gives 1).
+    int dpi() const;
+    int layerIndex() const;
+    int bgIndex() const;
+    uint32_t bgColor() const;
+    QString widthText() const;
+    QString heightText() const;
+
+    // --- Restoring remembered values ---
+    void setWidthPixels(int pixels);
+    void setHeightPixels(int pixels);
+    void setDpi(int dpi);
+    void setLayerIndex(int index);
+    void setWidthUnit(int unit);
+    void setHeightUnit(int unit);
+    void setWidthText(const QString& text);
+    void setHeightText(const QString& text);
+    // Selects the background entry of the current instance.
+    static void setBgIndex(int index);
+    void setBackground(int index, uint32_t color);
+
+    // --- Size history ---
+    void addHistory();
+    void loadHistory(const QString& path);
+    void saveHistory(const QString& path) const;
+    void updateHistoryList();
+    void updateDeleteButton();
+    const QList<NewHistoryItem>& history() const { return items; }
+    // The history list's line for an item.
+    static QString historyLine(const NewHistoryItem& item);
+
+    // --- Controls, for the dialog and tests ---
+    QLineEdit* widthField() const { return widthEdit; }
+    QLineEdit* heightField() const { return heightEdit; }
+    QComboBox* widthUnitBox() const { return unitXBox; }
+    QComboBox* heightUnitBox() const { return unitYBox; }
+    QComboBox* templateBox() const { return paperBox; }
+    QComboBox* dpiBox() const { return resolutionBox; }
+    QComboBox* layerBox() const { return firstLayerBox; }
+    QComboBox* backgroundBox() const { return bgBox; }
+    WidgetBG* swatch() const { return bgSwatch; }
+    QListView* historyView() const { return historyList; }
+    QPushButton* deleteButton() const { return deleteHistoryButton; }
+    QPushButton* exchangeButton() const { return reverseButton; }
+    int widthUnitState() const { return unitX; }
+    int heightUnitState() const { return unitY; }
+
+public slots:
+    void onWidthKeyUp();
+    void onHeightKeyUp();
+    void onUnitXChanged(int value);
+    void onUnitYChanged(int value);
+    void onDpiChanged(QString value);
+    void onDpiChanged2(int value);
+    void onTemplateSelect(int value);
+    void onExchange();
+    void onHistoryClick(QModelIndex mi);
+    void onComboBG(int idx);
+    void onHistoryDelete();
+
+private:
+    QLineEdit* widthEdit = nullptr;
+    QLineEdit* heightEdit = nullptr;
+    QComboBox* unitXBox = nullptr;
+    QComboBox* unitYBox = nullptr;
+    QPushButton* reverseButton = nullptr;
+    QComboBox* paperBox = nullptr;
+    QComboBox* resolutionBox = nullptr;
+    QComboBox* firstLayerBox = nullptr;
+    QComboBox* bgBox = nullptr;
+    WidgetBG* bgSwatch = nullptr;
+    QListView* historyList = nullptr;
+    QStringListModel* historyModel = nullptr;
+    QPushButton* deleteHistoryButton = nullptr;
+
+    int unitX = 0;
+    int unitY = 0;
+    int pixelsX = 1600;
+    int pixelsY = 1200;
+    QList<NewHistoryItem> items;
+};
+
+// The modal dialog of File > New. Only the standard tab exists so far; the colour-profile paths
+// it was given pass through unchanged until the profile chooser exists.
+class DialogNew : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit DialogNew(QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+
+    QTabWidget* tabWidget() const { return tabs; }
+    WidgetNewStandard* standardTab() const { return standard; }
+    // The tab shown when the dialog opens (an index without a tab shows the first).
+    int rememberedTab() const { return tabIndex; }
+    void setRememberedTab(int index) { tabIndex = index; }
+    // The tab current when OK was pressed.
+    int currentTab() const;
+
+    QString profileRGB() const { return rgbProfile; }
+    QString profileCMYK() const { return cmykProfile; }
+    void setProfileRGB(const QString& path) { rgbProfile = path; }
+    void setProfileCMYK(const QString& path) { cmykProfile = path; }
+
+    // Forgets the remembered position, so the next show centres the dialog again.
+    static void resetRememberedPosition();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QTabWidget* tabs = nullptr;
+    WidgetNewStandard* standard = nullptr;
+    int tabIndex = 0;
+    QString rgbProfile;
+    QString cmykProfile;
+};

@@ -1,0 +1,155 @@
+#include "ui/dialogs/new_document.h"
+
+#include <QMessageBox>
+#include <QSettings>
+#include <algorithm>
+#include <memory>
+
+#include "canvas/input/canvas.h"
+#include "engine/document/app_settings.h"
+#include "engine/document/document.h"
+#include "engine/layer/layer.h"
+#include "text/messages/tool_text.h"
+#include "ui/canvas/widget_canvas.h"
+#include "ui/dialogs/dialog_new_image.h"
+#include "ui/dialogs/size_fields.h"
+
+namespace {
+
+const QString kGroup = QStringLiteral("newDialog/");
+
+QString key(const char* name) {
+    return kGroup + QLatin1String(name);
+}
+
+// A remembered integer; absent keys and text that is no integer leave the control's default.
+bool readInt(const QSettings* settings, const char* name, int& out) {
+    if (!settings || !settings->contains(key(name))) return false;
+    bool ok = false;
+    const int value = settings->value(key(name)).toInt(&ok);
+    if (!ok) return false;
+    out = value;
+    return true;
+}
+
+bool readText(const QSettings* settings, const char* name, QString& out) {
+    if (!settings || !settings->contains(key(name))) return false;
+    out = settings->value(key(name)).toString();
+    return true;
+}
+
+void write(QSettings* settings, const char* name, const QVariant& value) {
+    if (settings) settings->setValue(key(name), value);
+}
+
+// A colour channel of the remembered background, held to a byte.
+void readChannel(const QSettings* settings, const char* name, int shift, uint32_t& color) {
+    int value = 0;
+    if (!readInt(settings, name, value)) return;
+    value = std::clamp(value, 0, 255);
+    color = (color & ~(0xFFu << shift)) | (uint32_t(value) << shift);
+}
+
+void restoreStandard(WidgetNewStandard& tab, const QSettings* settings,
+                     const QString& historyPath) {
+    int value = 0;
+    QString text;
+    if (readInt(settings, "width", value)) tab.setWidthPixels(value);
+    if (readInt(settings, "height", value)) tab.setHeightPixels(value);
+    if (readInt(settings, "dpi", value)) tab.setDpi(value);
+    if (readInt(settings, "layer", value)) tab.setLayerIndex(value);
+    if (readInt(settings, "widthUnit", value)) tab.setWidthUnit(value);
+    if (readInt(settings, "heightUnit", value)) tab.setHeightUnit(value);
+    if (readText(settings, "widthStr", text)) tab.setWidthText(text);
+    if (readText(settings, "heightStr", text)) tab.setHeightText(text);
+    if (readInt(settings, "bgIndex", value)) WidgetNewStandard::setBgIndex(value);
+    uint32_t color = 0xFFFFFFFFu;
+    readChannel(settings, "bgColorR", 16, color);
+    readChannel(settings, "bgColorG", 8, color);
+    readChannel(settings, "bgColorB", 0, color);
+    if (!historyPath.isEmpty()) {
+        tab.loadHistory(historyPath);
+        tab.updateHistoryList();
+    }
+    tab.setBackground(tab.bgIndex(), color);
+}
+
+// The new document of the canvas: false when it cannot be had.
+bool newDocument(WidgetCanvas& canvas, int width, int height, int dpi, int kind) {
+    if (!canvas.isValid() || !canvas.canvas()->InitDocument(width, height, kind, dpi)) return false;
+    canvas.updateMaterialButtons();
+    return true;
+}
+
+WidgetCanvas* createStandard(WidgetNewStandard& tab, QWidget* mainWindow, QSettings* settings,
+                             const QString& historyPath) {
+    auto canvas = std::make_unique<WidgetCanvas>(mainWindow);
+    // A side of 0 or less (a typed "0", a damaged key) becomes 1, as the engine would make it.
+    const int width = std::clamp(tab.widthPixels(), 1, kNewImageMaxSide);
+    const int height = std::clamp(tab.heightPixels(), 1, kNewImageMaxSide);
+    const int dpi = tab.dpi();
+    const neet::CMangaEngine* engine = canvas->engine();
+    const neet::CMangaSettings* appSettings = engine ? engine->settings : nullptr;
+    int kind = appSettings ? appSettings->GetNewColorLayerKind() : neet::kLayer32bpp;
+    if (tab.layerIndex() == 1)
+        kind = appSettings ? appSettings->GetNewGrayLayerKind() : neet::kLayer8bpp;
+    if (!newDocument(*canvas, width, height, dpi, kind)) return nullptr;
+
+    neet::CMangaEngine* document = canvas->engine();
+    const int background = tab.bgIndex();
+    document->checkerBG = background == 0;
+    if (background == 1) document->bgColor = tab.bgColor();
+    canvas->canvas()->UpdateView();
+
+    write(settings, "width", width);
+    write(settings, "height", height);
+    write(settings, "widthUnit", tab.widthUnit());
+    write(settings, "heightUnit", tab.heightUnit());
+    write(settings, "widthStr", tab.widthText());
+    write(settings, "heightStr", tab.heightText());
+    write(settings, "dpi", dpi);
+    write(settings, "layer", tab.layerIndex());
+    write(settings, "bgIndex", background);
+    if (background == 1) {
+        write(settings, "bgColorR", int((document->bgColor >> 16) & 0xFF));
+        write(settings, "bgColorG", int((document->bgColor >> 8) & 0xFF));
+        write(settings, "bgColorB", int(document->bgColor & 0xFF));
+    }
+    tab.addHistory();
+    if (!historyPath.isEmpty()) tab.saveHistory(historyPath);
+    return canvas.release();
+}
+
+}  // namespace
+
+void restoreNewDialog(DialogNew& dialog, QSettings* settings, const QString& historyPath) {
+    int tabIndex = 0;
+    if (readInt(settings, "tabIndex", tabIndex)) dialog.setRememberedTab(tabIndex);
+    QString path;
+    if (readText(settings, "profileRGB", path)) dialog.setProfileRGB(path);
+    if (readText(settings, "profileCMYK", path)) dialog.setProfileCMYK(path);
+    restoreStandard(*dialog.standardTab(), settings, historyPath);
+}
+
+WidgetCanvas* createFromNewDialog(DialogNew& dialog, QWidget* mainWindow, QSettings* settings,
+                                  const QString& historyPath) {
+    // Only the standard tab exists; any other current tab cannot be, but would make nothing.
+    if (dialog.currentTab() != 0) return nullptr;
+    WidgetCanvas* canvas = createStandard(*dialog.standardTab(), mainWindow, settings, historyPath);
+    if (!canvas) return nullptr;
+    write(settings, "tabIndex", dialog.currentTab());
+    write(settings, "profileRGB", dialog.profileRGB());
+    write(settings, "profileCMYK", dialog.profileCMYK());
+    return canvas;
+}
+
+WidgetCanvas* onFileNew(QWidget* mainWindow, QSettings* settings, const QString& historyPath) {
+    auto dialog = std::make_unique<DialogNew>(mainWindow);
+    restoreNewDialog(*dialog, settings, historyPath);
+    if (dialog->exec() != QDialog::Accepted) return nullptr;
+    WidgetCanvas* canvas = createFromNewDialog(*dialog, mainWindow, settings, historyPath);
+    if (!canvas) {
+        QMessageBox::warning(mainWindow, QString(), uiTextTool(kToolTextProcessFailed));
+    }
+    return canvas;
+}

@@ -1,0 +1,72 @@
+#include "ui/dialogs/size_fields.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QString>
+#include <cmath>
+#include <limits>
+
+#include "base/numeric/math_util.h"
+
+void fillUnitCombo(QComboBox* combo) {
+    combo->addItem(QStringLiteral("pixel"));
+    combo->addItem(QStringLiteral("cm"));
+    combo->addItem(QStringLiteral("inch"));
+}
+
+int sizeToPixels(double value, int unit, int dpi) {
+    switch (unit) {
+        case kUnitPixel:
+            return neet::TruncToInt(value);
+        case kUnitCm:
+            return neet::CmToPixelsInt(value, dpi);
+        case kUnitInch:
+            return neet::InchesToPixelsInt(value, dpi);
+        default:
+            return 0;
+    }
+}
+
+void readSizeField(int& pixels, int dpi, int unit, QLineEdit* field) {
+    const QString text = field->text();
+    bool ok = false;
+    if (unit == kUnitPixel) {
+        // A whole number of any length: one too long for int is still above the limit.
+        const qlonglong value = text.toLongLong(&ok);
+        if (!ok) return;
+        if (value > kNewImageMaxSide) {
+            field->setText(QString::number(kNewImageMaxSide));
+            pixels = kNewImageMaxSide;
+        } else {
+            pixels = value < std::numeric_limits<int>::min() ? std::numeric_limits<int>::min()
+                                                             : int(value);
+        }
+        return;
+    }
+    if (unit != kUnitCm && unit != kUnitInch) return;
+    const double value = text.toDouble(&ok);
+    // Qt reads "nan" and "inf" as numbers; they are no length.
+    if (!ok || !std::isfinite(value)) return;
+    int count = sizeToPixels(value, unit, dpi);
+    if (count < 1) count = 1;
+    if (count > kNewImageMaxSide) count = kNewImageMaxSide;
+    pixels = count;
+}
+
+QString sizeInUnitText(int pixels, int dpi, int unit) {
+    double length = 0;
+    if (unit == kUnitPixel) return QString::number(pixels);
+    if (unit == kUnitCm) {
+        length = neet::PixelsToCm(pixels, dpi);
+    } else if (unit == kUnitInch) {
+        length = neet::SafeDivide(pixels, dpi);
+    } else {
+        return QString();
+    }
+    return QString::number(std::trunc(length * 100) / 100, 'g', 6);
+}
+
+void showSizeInUnit(int pixels, int dpi, int unit, QLineEdit* field) {
+    if (unit < kUnitPixel || unit > kUnitInch) return;
+    field->setText(sizeInUnitText(pixels, dpi, unit));
+}
