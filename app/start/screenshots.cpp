@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "app/form/main_window_form.h"
+#include "app/start/document_screenshots.h"
 #include "app/window/main_window.h"
 
 const char* const kScreenshotFolderVariable = "BRELVANE_SCREENSHOTS";
@@ -44,7 +45,7 @@ void scheduleScreenshots(MainWindow& window, const QString& folder) {
                 grabScreen(window).save(folder + "/menu_file.png");
                 menu->grab().save(folder + "/menu_file_only.png");
                 menu->hide();
-                window.close();
+                scheduleDocumentScreenshots(window, folder);
             });
         });
     });

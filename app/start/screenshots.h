@@ -10,5 +10,6 @@ class MainWindow;
 extern const char* const kScreenshotFolderVariable;
 
 // Saves "window.png", "menu_file.png" (the screen with the File menu open) and
-// "menu_file_only.png" (the open menu alone), then closes the window.
+// "menu_file_only.png" (the open menu alone), then the pictures of a document's road
+// (app/start/document_screenshots.h), then closes the window.
 void scheduleScreenshots(MainWindow& window, const QString& folder);

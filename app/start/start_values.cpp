@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "text/language/ui_language.h"
+
 double uiScaleForDpi(double logicalDpi) {
     if (!std::isfinite(logicalDpi) || logicalDpi <= 0.0) return 1.0;
     const double whole = std::trunc(std::min(logicalDpi, 1e6));
@@ -13,64 +15,15 @@ double uiScaleForDpi(double logicalDpi) {
 }
 
 TLanguageChoice chooseLanguage(int index, const QLocale& system) {
+    const TInterfaceLanguage language = interfaceLanguageFor(index, system);
     TLanguageChoice choice;
-    const QLocale::Language language = system.language();
-    if (index == 1 || (index == 0 && language == QLocale::English)) {
-        choice.translate = false;
-        return choice;
-    }
-    if (index >= 2 && index <= 13) {
-        choice.id = index - 1;
-        return choice;
-    }
-    if (index != 0) return choice;
-    switch (language) {
-        case QLocale::Japanese:
-            choice.id = 1;
-            break;
-        case QLocale::Chinese: {
-            const QLocale::Country country = system.country();
-            choice.id = (country == QLocale::HongKong || country == QLocale::Taiwan) ? 3 : 2;
-            break;
-        }
-        case QLocale::Korean:
-            choice.id = 4;
-            break;
-        case QLocale::Portuguese:
-            choice.id = 5;
-            break;
-        case QLocale::Spanish:
-            choice.id = 6;
-            break;
-        case QLocale::German:
-            choice.id = 7;
-            break;
-        case QLocale::French:
-            choice.id = 8;
-            break;
-        case QLocale::Russian:
-            choice.id = 9;
-            break;
-        case QLocale::Hindi:
-            choice.id = 10;
-            break;
-        case QLocale::Bengali:
-            choice.id = 11;
-            break;
-        case QLocale::Polish:
-            choice.id = 12;
-            break;
-        default:
-            break;
-    }
+    choice.id = language.id;
+    choice.translate = language.translate;
     return choice;
 }
 
 int parseLanguageIndex(const QString& text, bool present) {
-    if (!present) return 0;
-    bool ok = false;
-    const int index = text.trimmed().toInt(&ok);
-    return ok ? index : 0;
+    return languageIndexFromText(text, present);
 }
 
 uint64_t idleRenderIntervalFor(uint64_t stepMs) {

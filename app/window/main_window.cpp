@@ -23,8 +23,14 @@
 #include "base/io/settings_file.h"
 #include "base/system/resource_folders.h"
 #include "base/system/startup_log.h"
+#include "brush/model/brush_images.h"
+#include "brush/script/script_resources.h"
 #include "canvas/core/manager.h"
 #include "engine/document/app_settings.h"
+#include "formats/mdp/mdp_variants.h"
+#include "text/language/ui_language.h"
+#include "ui/central/widget_central.h"
+#include "ui/hub/ui_hub.h"
 
 namespace {
 
@@ -118,14 +124,22 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new MainWindow
     neet::SetBrushFolder5(toWide(brushTextureFolder));
 
     runStartupSteps();
+    installDocumentHosts();
     neet::CloseDebugLog();
 }
 
 MainWindow::~MainWindow() {
+    // The document windows go with the window's children, after the window's own parts.
+    removeDocumentHosts();
     neet::CloseDebugLog();
     // A window that never reached its one-shot step still ended cleanly.
     if (!abortPath.isEmpty()) QFile::remove(abortPath);
     forgetDiagnosticWindows();
+    UIHub* hub = UIHub::instance();
+    if (hub->mainWindow == this) {
+        hub->registerWidgets(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr);
+    }
     delete ui;
     ui = nullptr;
     if (gMainWindow == this) gMainWindow = nullptr;
@@ -201,28 +215,35 @@ void MainWindow::makeFolders() {
           &newTemplateFolder, &timelapseFolder, &debugFolder, &refFolder, &backupSettingsFolder}) {
         *folder += "/";
     }
+    // Brush code finds tips, scripts and textures through these folders and reads MDP tips and
+    // textures through the format's readers. Until the brush library exists, the built-in
+    // scripts and paper textures are put into their folders here (files already there stay).
+    neet::SetBrushImageFolder(brushBitmapFolder.toStdWString());
+    neet::SetScriptFolder(brushScriptFolder.toStdWString());
+    neet::SetBrushFolder5(brushTextureFolder.toStdWString());
+    neet::InstallMdpBrushLoaders();
+    neet::CopyBuiltInScripts(brushScriptFolder.toStdWString());
+    neet::CopyPresetTextures(brushTextureFolder.toStdWString());
 }
 
 void MainWindow::chooseLanguage() {
     languageSettings = neet::NewIniSettings(toWide(languageFile));
     const QVariant stored = languageSettings->value("language/index");
-    languageIdx = parseLanguageIndex(stored.toString(), stored.isValid());
-    const TLanguageChoice choice = ::chooseLanguage(languageIdx, QLocale::system());
-    languageIdChosen = choice.id;
-    languageTranslateOn = choice.translate;
-    // The menu texts of other languages and the command display names come with the text
+    languageIdx = languageIndexFromText(stored.toString(), stored.isValid());
+    // The default locale is the system's: the program never sets one of its own.
+    UILanguage* language = UILanguage::instance();
+    language->choose(languageIdx, QLocale());
+    languageIdChosen = language->languageId();
+    languageTranslateOn = language->translate();
+    // The menu texts of other languages and the command display names come with the menu
     // tables; until then the form's English texts stay.
-    if (languageIdChosen != 0) {
-        auto* translator = new QTranslator(this);
-        static const char* const kCodes[] = {"en", "ja", "zh_CN", "zh_TW", "ko", "pt", "es",
-                                             "de", "fr", "ru",    "hi",    "bn", "pl"};
-        const QString code = kCodes[languageIdChosen];
-        if (translator->load("qt_" + code,
-                             QLibraryInfo::location(QLibraryInfo::TranslationsPath))) {
-            QCoreApplication::installTranslator(translator);
-        } else {
-            delete translator;
-        }
+    // Qt's own catalogue (standard buttons and dialogs), for every language, English included.
+    auto* translator = new QTranslator(this);
+    if (translator->load(language->locale(), "qt", "_",
+                         QLibraryInfo::location(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator);
+    } else {
+        delete translator;
     }
 }
 
@@ -236,10 +257,16 @@ void MainWindow::runStartupSteps() {
     setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
     setCorner(Qt::TopRightCorner, Qt::RightDockWidgetArea);
     setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
-    // The central widget with the document area comes with the canvas windows; until then a
-    // plain widget holds the place.
-    setCentralWidget(new QWidget(this));
-    ui->centralWidget = centralWidget();
+    centralArea = new WidgetCentral(this);
+    TCentralHooks hooks;
+    hooks.openFileDialog = [this] { onFileOpen(); };
+    hooks.debugLog = [this](const QString& line) { debugLog(line); };
+    hooks.openFileInNewCanvas = [this](const QString& path) {
+        openFileInNewCanvas(path, true, false);
+    };
+    centralArea->setHooks(hooks);
+    setCentralWidget(centralArea);
+    ui->centralWidget = centralArea;
 
     // Steps whose subjects (brush lists, bars, docks, the UI hub) come later keep their place
     // and their log lines.
@@ -252,7 +279,13 @@ void MainWindow::runStartupSteps() {
         connectRecentActions();
         connectActions();
     }
-    { TStep step("Register Widgets"); }
+    {
+        TStep step("Register Widgets");
+        // The ten panels register here once they exist.
+        UIHub::instance()->registerWidgets(this, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                           nullptr, nullptr, nullptr, nullptr, centralArea,
+                                           nullptr);
+    }
     {
         TStep step("System Settings");
         neet::CMangaManager& manager = neet::CMangaManager::Instance();

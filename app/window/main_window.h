@@ -19,6 +19,9 @@ class QKeyEvent;
 class MainWindowForm;
 class DialogBench;
 class DialogDebug;
+class WidgetCentral;
+class WidgetCanvas;
+class QMdiArea;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -32,6 +35,8 @@ public:
 
     // The generated form with every action and menu.
     MainWindowForm* form() const { return ui; }
+    // The central widget: the document area and the strips below it.
+    WidgetCentral* central() const { return centralArea; }
     // Config.ini, open from the "openSettings" step until the close writes it; null after.
     QSettings* config() const { return configSettings.get(); }
 
@@ -480,6 +485,45 @@ public:
     // Opens the recent entry at the position (0 the newest); beyond the list it does nothing.
     void onFileMRU(int index);
     void onFileMRUFolder(int index);
+    // Help > Language: a new choice is stored and the window closes; it applies at the next start.
+    void onHelpLangIndex(int index);
+
+    // --- Document windows (main_window_documents.cpp) ---
+    // The canvas of the document area's current sub-window; null without one.
+    WidgetCanvas* currentCanvas() const;
+    // Every canvas of the area in creation order.
+    std::vector<WidgetCanvas*> canvasList() const;
+    QMdiArea* documentArea() const;
+    // A new maximised sub-window holding the canvas, its document titled `title`.
+    void addCanvasWindow(WidgetCanvas* canvas, const QString& title);
+    void refreshAllTitles();
+    // The canvas whose document was opened from or saved to the path; null when none.
+    WidgetCanvas* findCanvasWindow(const QString& path) const;
+    QString canvasTitle(WidgetCanvas* canvas) const;
+    void updateCanvasTitle(WidgetCanvas* canvas);
+    QString statusLine(WidgetCanvas* canvas) const;
+    void updateStatusText(WidgetCanvas* canvas);
+    void removeAutoSave(WidgetCanvas* canvas);
+    // Folders of the file dialogs: the stored one, else the desktop; a setter stores at once.
+    QString openFolder() const;
+    QString openLayerFolder() const;
+    QString saveFolder() const;
+    QString bsEditorFolder() const;
+    void setOpenFolder(const QString& folder);
+    void setOpenLayerFolder(const QString& folder);
+    void setSaveFolder(const QString& folder);
+    void setBsEditorFolder(const QString& folder);
+
+    // --- Opening files (main_window_file.cpp) ---
+    // A new document window from the file, chosen by its suffix; null, after a message, when
+    // nothing was opened. remember stores the folder and the recent file; asUntitled drops the
+    // file's name from the document.
+    WidgetCanvas* openFileInNewCanvas(const QString& path, bool remember, bool asUntitled);
+    QString openFileDialogMain(const QString& folder);
+    QString askOpenFile();
+    void openRecentFolder(const QString& folder);
+    void updateFileMenu();
+    void updateEditMenu();
 
     // The recent-list actions go to the application state and their slots.
     void connectRecentActions();
@@ -513,7 +557,16 @@ private:
     void onCanvasWatchTick();
     void onStartupSteps();
 
+    // The canvases reach the window through hosts installed for the window's lifetime.
+    void installDocumentHosts();
+    void removeDocumentHosts();
+    WidgetCanvas* openStillImage(const QString& path);
+    WidgetCanvas* openMdpFile(const QString& path);
+    QString folderSetting(const char* key) const;
+    void setFolderSetting(const char* key, const QString& folder);
+
     MainWindowForm* ui = nullptr;
+    WidgetCentral* centralArea = nullptr;
     std::unique_ptr<QSettings> configSettings;
     std::unique_ptr<QSettings> languageSettings;
 

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMdiArea>
 #include <QMetaObject>
 #include <QSettings>
 #include <QShowEvent>
@@ -14,6 +15,7 @@
 #include "app/start/start_values.h"
 #include "app/window/main_window.h"
 #include "base/system/clock.h"
+#include "ui/central/widget_central.h"
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
@@ -109,9 +111,16 @@ void MainWindow::changeEvent(QEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // A busy processing indicator refuses the close; it comes with the central widget.
+    // A long operation showing the processing bar refuses the close silently.
+    if (centralArea && centralArea->isProcessing()) {
+        event->ignore();
+        return;
+    }
     event->accept();
-    if (AppState::instance()->hasCanvas()) {
+    // Each document window asks about its unsaved work and may refuse; one still open keeps
+    // the main window.
+    if (QMdiArea* area = documentArea()) area->closeAllSubWindows();
+    if (!canvasList().empty()) {
         event->ignore();
         return;
     }

@@ -7,6 +7,13 @@
 #include "app/window/main_window.h"
 #include "app/window/refresh_flags.h"
 #include "base/system/clock.h"
+#include "canvas/controller/controller.h"
+#include "canvas/controller/dispatch.h"
+#include "canvas/input/canvas.h"
+#include "canvas/input/canvas_thread.h"
+#include "canvas/view/view.h"
+#include "engine/document/document.h"
+#include "ui/canvas/widget_canvas.h"
 
 namespace {
 
@@ -36,8 +43,27 @@ void MainWindow::forgetDiagnosticWindows() {
 }
 
 bool MainWindow::isMenuForbidden() {
-    // Strokes, pressed buttons, working documents and event locks live on canvases; with none
-    // open nothing is forbidden.
+    WidgetCanvas* canvas = currentCanvas();
+    neet::KeshelCanvas* keshel = canvas ? canvas->canvas() : nullptr;
+    if (!keshel) return false;
+    const neet::CMangaCanvasController* controller = keshel->GetController();
+    const neet::CMangaEngine* engine = keshel->GetEngine();
+    // While the canvas thread runs events only its own record of the stroke may be read.
+    neet::KeshelCanvasThread* thread = canvas->canvasThread();
+    const bool threaded = thread && thread->IsEnabled() && thread->IsStarted();
+    if (threaded ? thread->IsStrokeRunning() : keshel->IsStrokeRunning()) {
+        debugLog("isMenuForbidden Brushing");
+        return true;
+    }
+    if (!threaded && controller && controller->GetDispatcher() &&
+        controller->GetDispatcher()->penDown) {
+        debugLog("isMenuForbidden MouseDown");
+        return true;
+    }
+    if (engine && engine->IsWorking()) {
+        debugLog("isMenuForbidden Working");
+        return true;
+    }
     return false;
 }
 
@@ -54,13 +80,23 @@ void MainWindow::endFloating() {
 }
 
 void MainWindow::heapSecure() {
-    // Frees the canvases' cached tiles; no canvas is open.
+    // Only what can be rebuilt is freed: the views' cached tiles. The histories stay, so that
+    // a failed memory test before a save never costs the user their undo steps.
+    for (WidgetCanvas* canvas : canvasList()) {
+        if (neet::CMangaView* view = canvas->view()) view->InvalidateCache();
+        canvas->onUpdate();
+    }
 }
 
 void MainWindow::refreshPanels(unsigned flags) {
     const QString line = refreshLogLine(gUpdateCounter, flags);
     if (gDebugWindow) gDebugWindow->setInfoText(8, line);
     ++gUpdateCounter;
+    if (WidgetCanvas* canvas = currentCanvas()) {
+        canvas->repaintDirty();
+        if (flags & RefreshFlag::CHILD) canvas->onUpdate();
+        if (flags & RefreshFlag::CHILD_R) canvas->relayout();
+    }
     // The canvas, layer, navigator, colour and brush panels are updated by the flags once they
     // exist; these run whatever the flags.
     ++unconditionalRefreshes;
@@ -69,9 +105,8 @@ void MainWindow::refreshPanels(unsigned flags) {
 }
 
 void MainWindow::updateUndoRedoEnables() {
-    // Without a document there is nothing to undo or redo.
-    if (ui->action_EditUndo) ui->action_EditUndo->setEnabled(false);
-    if (ui->action_EditRedo) ui->action_EditRedo->setEnabled(false);
+    // The undo bar's buttons come with the tool bars; the menu entries follow the history.
+    updateEditMenu();
 }
 
 void MainWindow::updateToolbarEnables() {

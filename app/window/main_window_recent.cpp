@@ -40,18 +40,6 @@ void MainWindow::setupMenuRoles() {
     // The shortcuts of the command table are applied here once it exists.
 }
 
-void MainWindow::onFileMRU(int index) {
-    const QStringList& files = AppState::instance()->recentFiles();
-    if (index < 0 || index >= files.size()) return;
-    // Opening a document comes with the canvas windows.
-}
-
-void MainWindow::onFileMRUFolder(int index) {
-    const QStringList& folders = AppState::instance()->recentFolders();
-    if (index < 0 || index >= folders.size()) return;
-    // The open dialog in that folder comes with the file commands.
-}
-
 void MainWindow::onFileMRU0() {
     onFileMRU(0);
 }

@@ -3,20 +3,20 @@
 #include "app/window/main_window.h"
 
 #include <QMenu>
+#include <QMessageBox>
 
 #include "app/form/main_window_form.h"
 #include "app/start/app_state.h"
+#include "text/messages/tool_text.h"
+#include "ui/central/widget_central.h"
+#include "ui/central/widget_stroke_debug.h"
+#include "ui/central/widget_timeline.h"
 
 // File menu.
-void MainWindow::onFileNew() {}
 void MainWindow::onFileNewTemplate() {}
 void MainWindow::onFileNewClip() {}
-void MainWindow::onFileOpen() {}
 void MainWindow::onFileOpenAsLayer() {}
 void MainWindow::onFileAutoBackup() {}
-void MainWindow::onFileSave() {}
-void MainWindow::onFileSaveAs() {}
-void MainWindow::onFileSaveAsDate() {}
 void MainWindow::onFileExport() {}
 void MainWindow::onFileExportAGIF() {}
 void MainWindow::onFileExportAPNG() {}
@@ -35,11 +35,8 @@ void MainWindow::onFileEnv() {}
 void MainWindow::onFileEnvBrush() {}
 void MainWindow::onFileStylusAPI() {}
 void MainWindow::onFileShortcut() {}
-void MainWindow::onFileClose() {}
 
 // Edit menu.
-void MainWindow::onEditUndo() {}
-void MainWindow::onEditRedo() {}
 void MainWindow::onEditCut() {}
 void MainWindow::onEditCopy() {}
 void MainWindow::onEditCopyMerged() {}
@@ -275,7 +272,12 @@ void MainWindow::onViewCheckerDark() {}
 void MainWindow::onViewBG() {}
 
 // Animation menu.
-void MainWindow::onAnimeTimeline() {}
+void MainWindow::onAnimeTimeline() {
+    // Like every animation command it needs a document window.
+    if (!currentCanvas()) return;
+    WidgetTimeline* timeline = centralArea->timeline();
+    timeline->setVisible(timeline->isHidden());
+}
 void MainWindow::onAnimeTimelineSettings() {}
 void MainWindow::onAnimeMode() {}
 void MainWindow::onAnimeNextPrev() {}
@@ -338,32 +340,65 @@ void MainWindow::onHelpUseBvConfig() {}
 void MainWindow::onHelpMT() {}
 void MainWindow::onHelpEventThread() {}
 void MainWindow::onHelpBrushDirty() {}
-void MainWindow::onHelpStrokeLog() {}
+void MainWindow::onHelpStrokeLog() {
+    WidgetStrokeDebug* log = centralArea->strokeLog();
+    log->setVisible(log->isHidden());
+    log->writeHeader();
+}
 void MainWindow::onHelpFastMDP() {}
 void MainWindow::onHelpLastStroke() {}
-void MainWindow::onHelpLangAuto() {}
-void MainWindow::onHelpLangEnglish() {}
-void MainWindow::onHelpLangJapanese() {}
-void MainWindow::onHelpLangChineseSimp() {}
-void MainWindow::onHelpLangChineseTrad() {}
-void MainWindow::onHelpLangKorean() {}
-void MainWindow::onHelpLangPortugues() {}
-void MainWindow::onHelpLangSpanish() {}
-void MainWindow::onHelpLangGerman() {}
-void MainWindow::onHelpLangFrench() {}
-void MainWindow::onHelpLangRussian() {}
-void MainWindow::onHelpLangHindi() {}
-void MainWindow::onHelpLangBengali() {}
-void MainWindow::onHelpLangPolish() {}
+void MainWindow::onHelpLangAuto() {
+    onHelpLangIndex(0);
+}
+void MainWindow::onHelpLangEnglish() {
+    onHelpLangIndex(1);
+}
+void MainWindow::onHelpLangJapanese() {
+    onHelpLangIndex(2);
+}
+void MainWindow::onHelpLangChineseSimp() {
+    onHelpLangIndex(3);
+}
+void MainWindow::onHelpLangChineseTrad() {
+    onHelpLangIndex(4);
+}
+void MainWindow::onHelpLangKorean() {
+    onHelpLangIndex(5);
+}
+void MainWindow::onHelpLangPortugues() {
+    onHelpLangIndex(6);
+}
+void MainWindow::onHelpLangSpanish() {
+    onHelpLangIndex(7);
+}
+void MainWindow::onHelpLangGerman() {
+    onHelpLangIndex(8);
+}
+void MainWindow::onHelpLangFrench() {
+    onHelpLangIndex(9);
+}
+void MainWindow::onHelpLangRussian() {
+    onHelpLangIndex(10);
+}
+void MainWindow::onHelpLangHindi() {
+    onHelpLangIndex(11);
+}
+void MainWindow::onHelpLangBengali() {
+    onHelpLangIndex(12);
+}
+void MainWindow::onHelpLangPolish() {
+    onHelpLangIndex(13);
+}
+
+void MainWindow::onHelpLangIndex(int index) {
+    if (index == languageIdx) return;
+    // The running program keeps its language; the stored choice applies at the next start.
+    QMessageBox::information(this, QString(), uiTextTool(kToolTextLanguageRestart));
+    languageIdx = index;
+    close();
+}
 
 // Menu refreshes: the entries' states come with the commands they belong to.
-void MainWindow::onFileMenu() {
-    AppState* state = AppState::instance();
-    state->updateRecentActions();
-    ui->menu_FileRecent->setEnabled(!state->recentFiles().isEmpty());
-    ui->menu_FileRecentFolder->setEnabled(!state->recentFolders().isEmpty());
-}
-void MainWindow::onEditMenu() {}
 void MainWindow::onLayerMenu() {}
 void MainWindow::onFilterMenu() {}
 void MainWindow::onSelectMenu() {}

@@ -17,6 +17,8 @@
 #include "app/form/main_window_form.h"
 #include "app/start/app_state.h"
 #include "app/window/refresh_flags.h"
+#include "base/system/resource_folders.h"
+#include "brush/model/mdp_brush_loaders.h"
 
 namespace {
 
@@ -253,6 +255,27 @@ TEST_F(MainWindowTest, SymmetryPresetLists) {
         EXPECT_EQ(shape[i].mode, brush[i].mode);
         EXPECT_EQ(shape[i].count, brush[i].count);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, BrushResourcesAreInPlaceAfterTheStart) {
+    // The folders end in "/"; the built-in scripts and paper textures are there, and brush code
+    // reads MDP tips and textures through the installed readers.
+    const std::wstring scripts = neet::GetScriptFolder();
+    const std::wstring textures = neet::GetBrushFolder5();
+    ASSERT_FALSE(scripts.empty());
+    ASSERT_FALSE(textures.empty());
+    EXPECT_EQ(scripts.back(), L'/');
+    EXPECT_TRUE(QFile::exists(QString::fromStdWString(scripts + L"marker.bs")));
+    EXPECT_TRUE(QFile::exists(QString::fromStdWString(textures + L"preset_canvas.mdp")));
+    const neet::TMdpBrushLoaders loaders = neet::GetMdpBrushLoaders();
+    EXPECT_NE(loaders.countLayers, nullptr);
+    EXPECT_NE(loaders.loadBottomLayer8, nullptr);
+    ASSERT_NE(loaders.countLayers, nullptr);
+    EXPECT_EQ(loaders.countLayers(textures + L"preset_canvas.mdp"), 1);
 }
 
 }  // namespace

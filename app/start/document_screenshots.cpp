@@ -1,0 +1,102 @@
+#include "app/start/document_screenshots.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QTimer>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/form/main_window_form.h"
+#include "app/window/main_window.h"
+#include "brush/engine/brush_manager.h"
+#include "canvas/core/manager.h"
+#include "engine/document/document.h"
+#include "ui/canvas/widget_canvas.h"
+
+namespace {
+
+void sendMouse(WidgetCanvas* canvas, QEvent::Type type, QPointF p) {
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, p, canvas->mapToGlobal(p.toPoint()),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
+                      Qt::NoModifier);
+    QApplication::sendEvent(canvas, &event);
+}
+
+// A wave across the middle of the canvas, as a hand would draw it.
+void drawWave(WidgetCanvas* canvas) {
+    const QPointF centre(canvas->width() / 2.0, canvas->height() / 2.0);
+    const double span = std::min(canvas->width(), canvas->height()) * 0.35;
+    const int moves = 120;
+    const auto at = [&](int i) {
+        const double t = double(i) / moves;
+        return centre + QPointF((t - 0.5) * 2.0 * span, std::sin(t * 6.2831853 * 2.0) * span * 0.4);
+    };
+    sendMouse(canvas, QEvent::MouseButtonPress, at(0));
+    for (int i = 1; i <= moves; ++i) sendMouse(canvas, QEvent::MouseMove, at(i));
+    sendMouse(canvas, QEvent::MouseButtonRelease, at(moves));
+}
+
+using TSteps = std::vector<std::function<void()>>;
+
+void runStep(MainWindow* w, std::shared_ptr<TSteps> steps, size_t index) {
+    if (index >= steps->size()) return;
+    QTimer::singleShot(600, w, [w, steps, index] {
+        (*steps)[index]();
+        runStep(w, steps, index + 1);
+    });
+}
+
+}  // namespace
+
+void scheduleDocumentScreenshots(MainWindow& window, const QString& folder) {
+    MainWindow* w = &window;
+    const QString file = QDir::tempPath() + "/screenshot-document.mdp";
+    // Each step runs on its own tick, half a second after the one before, so that the canvas
+    // thread and the window have painted.
+    auto steps = std::make_shared<TSteps>();
+    steps->push_back([w, folder] {
+        // The dialog runs modally inside the New command; a tick from inside it takes its
+        // picture and accepts it.
+        QTimer::singleShot(700, w, [folder] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                dialog->grab().save(folder + "/new_dialog.png");
+                dialog->accept();
+            }
+        });
+        neet::CMangaManager::Instance().GetBrushManager()->brush.SetPreset(12, true, false, 0.0);
+        w->form()->action_FileNew->trigger();
+    });
+    steps->push_back([w] {
+        if (WidgetCanvas* canvas = w->currentCanvas()) drawWave(canvas);
+    });
+    steps->push_back([w, folder] {
+        w->grab().save(folder + "/canvas_painted.png");
+        w->form()->action_EditUndo->trigger();
+    });
+    steps->push_back([w, folder, file] {
+        w->grab().save(folder + "/canvas_undo.png");
+        w->form()->action_EditRedo->trigger();
+        if (WidgetCanvas* canvas = w->currentCanvas()) {
+            if (canvas->saveToFile(file, true, true)) w->form()->action_FileClose->trigger();
+        }
+    });
+    steps->push_back([w, file] {
+        if (w->canvasList().empty()) w->openFileInNewCanvas(file, false, false);
+    });
+    steps->push_back([w, folder, file] {
+        w->grab().save(folder + "/canvas_reopened.png");
+        w->form()->action_FileClose->trigger();
+        QFile::remove(file);
+        w->close();
+    });
+    runStep(w, steps, 0);
+}

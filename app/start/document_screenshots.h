@@ -1,0 +1,11 @@
+// Pictures of a document's road through the window for people to look at: the New dialog, a
+// painted canvas, the canvas after Undo, and the document opened again from its saved file.
+#pragma once
+
+#include <QString>
+
+class MainWindow;
+
+// Saves "new_dialog.png", "canvas_painted.png", "canvas_undo.png" and "canvas_reopened.png" into
+// the folder, one step per timer tick, then closes the window.
+void scheduleDocumentScreenshots(MainWindow& window, const QString& folder);

@@ -1,0 +1,395 @@
+// Closing a modified document, and bad input with its message and nothing lost: missing and
+// unknown files, damaged MDP files, a file opened twice, and saves that fail part way.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QRegularExpression>
+
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "app/form/main_window_form.h"
+#include "app/start/app_state.h"
+#include "canvas/input/canvas.h"
+#include "engine/document/document.h"
+#include "formats/mdp/mdp_file.h"
+#include "tests/app/documents/documents_support.h"
+
+namespace documents_test {
+namespace {
+
+const char* const kChildFileVariable = "BRELVANE_TEST_SAVE_TARGET";
+constexpr uid_t kNobody = 65534;
+
+class DocumentErrorsTest : public DocumentWindowTest {
+protected:
+    // A saved two-stroke document at the path; its window stays open.
+    WidgetCanvas* SavedDocument(const QString& path) {
+        WidgetCanvas* canvas = NewDocument(160, 120, 96);
+        if (!canvas) return nullptr;
+        Stroke(canvas, QPointF(20, 30), QPointF(140, 30), 20);
+        script->file(path);
+        Trigger(window->form()->action_FileSaveAs);
+        EXPECT_TRUE(QFileInfo::exists(path));
+        return canvas;
+    }
+
+    void CloseAll() {
+        for (WidgetCanvas* canvas : window->canvasList()) {
+            canvas->setModified(false);
+            canvas->engine()->ClearModified();
+        }
+        for (int i = 0; i < 8 && !window->canvasList().empty(); ++i)
+            Trigger(window->form()->action_FileClose);
+        ASSERT_TRUE(window->canvasList().empty());
+    }
+
+    // Opens the path answering every box with OK; the new window or null.
+    WidgetCanvas* OpenAnsweringOk(const QString& path) {
+        for (int i = 0; i < 3; ++i) script->button(QMessageBox::Ok);
+        WidgetCanvas* canvas = window->openFileInNewCanvas(path, true, false);
+        Settle();
+        return canvas;
+    }
+
+    QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
+
+    // Runs DISABLED_ChildSaveFails in a new process on the file, after `prepare` ran in the
+    // child; expects it to pass. The child's output comes through a pipe: a log file of its own
+    // could meet a file-size limit.
+    std::string RunChildSave(const QString& path, const std::function<void()>& prepare) {
+        int out[2];
+        EXPECT_EQ(pipe(out), 0);
+        const pid_t child = fork();
+        EXPECT_GE(child, 0);
+        if (child == 0) {
+            dup2(out[1], 1);
+            dup2(out[1], 2);
+            close(out[0]);
+            close(out[1]);
+            setenv(kChildFileVariable, path.toLocal8Bit().constData(), 1);
+            prepare();
+            execl("/proc/self/exe", "test_app_documents", "--gtest_also_run_disabled_tests",
+                  "--gtest_filter=DocumentErrorsTest.DISABLED_ChildSaveFails",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        std::string output;
+        char buffer[4096];
+        for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+            output.append(buffer, size_t(n));
+        close(out[0]);
+        int status = 0;
+        EXPECT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status)) << output;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+        EXPECT_NE(output.find("[       OK ] DocumentErrorsTest.DISABLED_ChildSaveFails"),
+                  std::string::npos)
+            << output;
+        return output;
+    }
+};
+
+TEST_F(DocumentErrorsTest, ClosingAModifiedDocumentAsks) {
+    const struct {
+        QMessageBox::StandardButton answer;
+        bool staysOpen;
+        bool fileChanges;
+    } cases[] = {
+        {QMessageBox::Cancel, true, false},
+        {QMessageBox::No, false, false},
+        {QMessageBox::Yes, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        const QString path = TempPath(QString("close-%1.mdp").arg(int(c.answer)));
+        WidgetCanvas* canvas = SavedDocument(path);
+        ASSERT_NE(canvas, nullptr);
+        Stroke(canvas, QPointF(20, 90), QPointF(140, 90), 20);
+        ASSERT_TRUE(canvas->hasUnsavedEdits());
+        const TDocumentCopy edited = CopyDocument(canvas);
+        const std::string before = ReadBytes(path);
+        script->texts.clear();
+        script->button(c.answer);
+        Trigger(window->form()->action_FileClose);
+        EXPECT_EQ(script->texts, QStringList{"Save data before closing?\n\n" + path});
+        EXPECT_EQ(window->canvasList().size(), c.staysOpen ? 1u : 0u);
+        if (c.staysOpen) {
+            EXPECT_EQ(window->currentCanvas(), canvas);
+            EXPECT_TRUE(canvas->hasUnsavedEdits());
+        }
+        EXPECT_EQ(ReadBytes(path) != before, c.fileChanges);
+        if (c.fileChanges) {
+            WidgetCanvas* back = OpenAnsweringOk(path);
+            ASSERT_NE(back, nullptr);
+            EXPECT_EQ(CopyDocument(back).pixels, edited.pixels);
+        }
+        CloseAll();
+    }
+    EXPECT_EQ(script->unanswered, 0);
+}
+
+TEST_F(DocumentErrorsTest, ClosingTheWindowAsksEveryModifiedDocumentAndACancelKeepsIt) {
+    for (const char* name : {"first.mdp", "second.mdp"}) {
+        WidgetCanvas* canvas = SavedDocument(TempPath(name));
+        ASSERT_NE(canvas, nullptr);
+        Stroke(canvas, QPointF(20, 90), QPointF(140, 90), 20);
+        ASSERT_TRUE(canvas->hasUnsavedEdits());
+    }
+    const std::string first = ReadBytes(TempPath("first.mdp"));
+    const std::string second = ReadBytes(TempPath("second.mdp"));
+    script->texts.clear();
+    script->button(QMessageBox::No);
+    script->button(QMessageBox::Cancel);
+    EXPECT_FALSE(window->close());
+    Settle();
+    EXPECT_EQ(script->texts.size(), 2);
+    ASSERT_EQ(window->canvasList().size(), 1u);
+    EXPECT_TRUE(window->canvasList()[0]->hasUnsavedEdits());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->settingsWriteCount(), 0);
+
+    script->button(QMessageBox::No);
+    EXPECT_TRUE(window->close());
+    Settle();
+    EXPECT_TRUE(window->canvasList().empty());
+    EXPECT_EQ(window->settingsWriteCount(), 1);
+    // Nobody said Yes: both files are as they were.
+    EXPECT_EQ(ReadBytes(TempPath("first.mdp")), first);
+    EXPECT_EQ(ReadBytes(TempPath("second.mdp")), second);
+    EXPECT_EQ(script->unanswered, 0);
+}
+
+TEST_F(DocumentErrorsTest, FilesThatCannotBeOpenedAreReportedAndOpenNothing) {
+    const QString good = TempPath("good.mdp");
+    ASSERT_NE(SavedDocument(good), nullptr);
+    CloseAll();
+    const std::string bytes = ReadBytes(good);
+    ASSERT_GT(bytes.size(), 200u);
+    neet::TMDPHeader header;
+    ASSERT_TRUE(neet::ReadMDPHeader(good.toStdWString(), header));
+
+    const auto write = [this](const QString& name, const std::string& content) {
+        const QString path = TempPath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content.data(), qint64(content.size()));
+        return path;
+    };
+    std::string damaged = bytes;
+    // Inside the binary part, past its first chunk header: pixel data of a layer block.
+    const size_t binaryStart = neet::kMDPHeaderSize + header.xmlSize;
+    for (size_t i = binaryStart + 64; i < damaged.size() - 16; i += 7) damaged[i] ^= 0x5A;
+
+    const QString missing = TempPath("missing.mdp");
+    const QString truncated = write("truncated.mdp", bytes.substr(0, bytes.size() / 2));
+    const QString broken = write("damaged.mdp", damaged);
+    const QString unknown = write("notes.xyz", "not an image");
+    const QString fakeImage = write("fake.png", "not a png either");
+    // A layer block that does not read is named first: the document is not opened with it.
+    const struct {
+        QString path;
+        QString message;
+        QString earlier;
+    } cases[] = {
+        {missing, "File does not exist\n\n" + Native(missing), ""},
+        {truncated,
+         "Invalid MDP file\n" + Native(truncated) +
+             " could not be opened because it isn\u2019t a valid MDP file.",
+         ""},
+        {broken, "Failed to open\n\n" + Native(broken), "Layer data is missing\n\nLayer1, "},
+        {unknown, "Failed to open\n\n" + Native(unknown), ""},
+        {fakeImage, "Failed to open\n\n" + Native(fakeImage), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const std::string before = ReadBytes(c.path);
+        script->texts.clear();
+        EXPECT_EQ(OpenAnsweringOk(c.path), nullptr);
+        ASSERT_FALSE(script->texts.isEmpty());
+        EXPECT_EQ(script->texts.last(), c.message);
+        EXPECT_EQ(script->texts.size(), c.earlier.isEmpty() ? 1 : 2);
+        if (!c.earlier.isEmpty()) {
+            EXPECT_EQ(script->texts.first(), c.earlier);
+        }
+        EXPECT_TRUE(window->canvasList().empty());
+        EXPECT_EQ(ReadBytes(c.path), before);
+        EXPECT_FALSE(AppState::instance()->recentFiles().contains(Native(c.path)));
+    }
+}
+
+TEST_F(DocumentErrorsTest, TheSameFileTwiceAsksFirst) {
+    const QString path = TempPath("twice.mdp");
+    WidgetCanvas* first = SavedDocument(path);
+    ASSERT_NE(first, nullptr);
+
+    // Cancel activates the window that shows it.
+    WidgetCanvas* other = NewDocument(40, 30, 72);
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(window->currentCanvas(), other);
+    script->texts.clear();
+    script->button(QMessageBox::Cancel);
+    EXPECT_EQ(window->openFileInNewCanvas(path, true, false), nullptr);
+    Settle();
+    EXPECT_EQ(script->texts, QStringList{"twice.mdp is already opened, proceed?\n\n" + path});
+    EXPECT_EQ(window->canvasList().size(), 2u);
+    EXPECT_EQ(window->currentCanvas(), first);
+
+    // OK opens a second, separate document.
+    script->button(QMessageBox::Ok);
+    WidgetCanvas* second = window->openFileInNewCanvas(path, true, false);
+    Settle();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(window->canvasList().size(), 3u);
+    EXPECT_NE(second->document(), first->document());
+    EXPECT_EQ(CopyDocument(second).pixels, CopyDocument(first).pixels);
+    EXPECT_EQ(second->windowTitle(), "twice.mdp");
+}
+
+TEST_F(DocumentErrorsTest, SaveIntoAFolderThatCannotBeMadeFailsAndKeepsTheDocumentModified) {
+    WidgetCanvas* canvas = NewDocument(64, 48, 72);
+    ASSERT_NE(canvas, nullptr);
+    Stroke(canvas, QPointF(5, 5), QPointF(50, 40), 10);
+    // A regular file where the folder should be: no writer gets past it, not even root.
+    const QString notFolder = TempPath("plain-file");
+    {
+        QFile file(notFolder);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    const QString path = notFolder + "/doc.mdp";
+    script->texts.clear();
+    script->button(QMessageBox::Ok);
+    script->button(QMessageBox::Ok);
+    EXPECT_FALSE(canvas->saveToFile(path, true, true));
+    Settle();
+    ASSERT_FALSE(script->texts.isEmpty());
+    EXPECT_EQ(script->texts.last(),
+              "Failed to save\n\n(There is a possibility to be saved under a different "
+              "name)\n\n" +
+                  path);
+    EXPECT_TRUE(canvas->hasUnsavedEdits());
+    EXPECT_EQ(QString::fromStdWString(canvas->engine()->GetTitle()), "Untitled");
+    EXPECT_TRUE(AppState::instance()->recentFiles().isEmpty());
+}
+
+TEST_F(DocumentErrorsTest, SaveAsDateKeepsTheDocumentsNameAndGifAsksForAnotherName) {
+    WidgetCanvas* canvas = NewDocument(48, 32, 72);
+    ASSERT_NE(canvas, nullptr);
+    Stroke(canvas, QPointF(4, 4), QPointF(40, 20), 10);
+    window->setSaveFolder(folder);
+
+    // The dated name is suggested in the save folder; the filter adds the suffix.
+    script->accept();
+    Trigger(window->form()->action_FileSaveAsDate);
+    const QString dated = script->suggested;
+    EXPECT_TRUE(
+        QFileInfo(dated).fileName().contains(QRegularExpression("^\\d{4}-\\d{2}-\\d{2}_\\d{6}$")))
+        << dated.toStdString();
+    EXPECT_EQ(QFileInfo(dated).absolutePath(), folder);
+    EXPECT_TRUE(neet::IsValidMDP((dated + ".mdp").toStdWString()));
+    EXPECT_EQ(QString::fromStdWString(canvas->engine()->GetTitle()), "Untitled");
+    EXPECT_TRUE(AppState::instance()->recentFiles().isEmpty());
+    EXPECT_FALSE(canvas->isModified());
+
+    // A GIF is no save format: Save As asks for another name.
+    const QString mdp = TempPath("instead.mdp");
+    script->file(mdp);
+    EXPECT_TRUE(canvas->saveToFile(TempPath("picture.gif"), false, true));
+    Settle();
+    EXPECT_FALSE(QFileInfo::exists(TempPath("picture.gif")));
+    EXPECT_TRUE(neet::IsValidMDP(mdp.toStdWString()));
+    EXPECT_EQ(QString::fromStdWString(canvas->engine()->GetTitle()), mdp);
+
+    // A suffix no writer knows writes nothing and says so.
+    script->texts.clear();
+    script->button(QMessageBox::Ok);
+    EXPECT_FALSE(canvas->saveToFile(TempPath("notes.xyz"), true, true));
+    Settle();
+    EXPECT_EQ(script->texts.value(0).left(16), QString("Failed to save\n\n"));
+    EXPECT_FALSE(QFileInfo::exists(TempPath("notes.xyz")));
+    EXPECT_EQ(script->unanswered, 0);
+}
+
+TEST_F(DocumentErrorsTest, SaveIntoAReadOnlyFolderFailsAndKeepsThePreviousFile) {
+    // Root writes into read-only folders: the child saves as the unprivileged user instead, in
+    // a folder outside this test's private temporary one.
+    const bool root = geteuid() == 0;
+    const QString sub = root ? QDir::rootPath() + "tmp/brelvane-readonly-" +
+                                   QString::number(QCoreApplication::applicationPid())
+                             : TempPath("locked");
+    QDir(sub).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(sub));
+    const QString path = sub + "/doc.mdp";
+    ASSERT_NE(SavedDocument(path), nullptr);
+    CloseAll();
+    const std::string before = ReadBytes(path);
+    ASSERT_FALSE(before.empty());
+    if (root) {
+        ASSERT_EQ(chown(path.toLocal8Bit().constData(), kNobody, kNobody), 0);
+        ASSERT_EQ(chown(sub.toLocal8Bit().constData(), kNobody, kNobody), 0);
+    }
+    ASSERT_TRUE(QFile::setPermissions(
+        sub, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    RunChildSave(path, [root] {
+        if (!root) return;
+        setenv("TMPDIR", "/tmp", 1);
+        if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
+    });
+    QFile::setPermissions(sub, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(ReadBytes(path), before);
+    QDir(sub).removeRecursively();
+}
+
+// The child's half of the tests above and below: where its parent made writing impossible, Save
+// of a changed document must fail, say so, and leave both the document and the file as they were.
+TEST_F(DocumentErrorsTest, DISABLED_ChildSaveFails) {
+    const char* target = std::getenv(kChildFileVariable);
+    ASSERT_NE(target, nullptr);
+    const QString path = QString::fromLocal8Bit(target);
+    const std::string before = ReadBytes(path);
+    ASSERT_FALSE(before.empty());
+    WidgetCanvas* canvas = OpenAnsweringOk(path);
+    ASSERT_NE(canvas, nullptr);
+    PlaceAtOrigin(canvas);
+    for (int y = 10; y < 120; y += 12) Stroke(canvas, QPointF(5, y), QPointF(155, y + 5), 20);
+    ASSERT_TRUE(canvas->hasUnsavedEdits());
+    script->texts.clear();
+    for (int i = 0; i < 3; ++i) script->button(QMessageBox::Ok);
+    Trigger(window->form()->action_FileSave);
+    ASSERT_FALSE(script->texts.isEmpty());
+    EXPECT_TRUE(script->texts.last().startsWith("Failed to save\n\n"))
+        << script->texts.join("|").toStdString();
+    EXPECT_TRUE(canvas->hasUnsavedEdits());
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_TRUE(neet::IsValidMDP(path.toStdWString()));
+}
+
+TEST_F(DocumentErrorsTest, SaveFailingPartWayLeavesThePreviousFileByteIdentical) {
+    const QString path = TempPath("limited.mdp");
+    ASSERT_NE(SavedDocument(path), nullptr);
+    CloseAll();
+    const std::string before = ReadBytes(path);
+    ASSERT_GT(before.size(), 100u);
+
+    RunChildSave(path, [&before] {
+        // Any write that would grow a file past the limit fails instead of killing the child.
+        signal(SIGXFSZ, SIG_IGN);
+        const rlim_t limit = rlim_t(before.size() / 2);
+        const rlimit r{limit, limit};
+        setrlimit(RLIMIT_FSIZE, &r);
+    });
+    EXPECT_EQ(ReadBytes(path), before);
+}
+
+}  // namespace
+}  // namespace documents_test

@@ -1,0 +1,222 @@
+#include "tests/app/documents/documents_support.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QSettings>
+#include <QUuid>
+#include <chrono>
+#include <thread>
+
+#include "app/form/main_window_form.h"
+#include "app/start/app_state.h"
+#include "brush/engine/brush_manager.h"
+#include "canvas/core/manager.h"
+#include "canvas/input/canvas.h"
+#include "canvas/input/canvas_thread.h"
+#include "canvas/view/view.h"
+#include "engine/document/document.h"
+#include "engine/layer/layer.h"
+#include "image/tiles/tile_image.h"
+
+namespace documents_test {
+
+ModalScript::ModalScript() {
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [this] { tick(); });
+    timer.start();
+}
+
+ModalScript::~ModalScript() {
+    timer.stop();
+}
+
+void ModalScript::tick() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal == handled || !modal->isVisible()) return;
+    handled = modal;
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        QString text = box->text();
+        if (!box->informativeText().isEmpty()) text += "\n" + box->informativeText();
+        texts << text;
+    }
+    if (answers.empty()) {
+        ++unanswered;
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+        return;
+    }
+    TAnswer answer = std::move(answers.front());
+    answers.pop_front();
+    answer(modal);
+}
+
+void ModalScript::button(int standardButton) {
+    push([standardButton](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr) << "a message box was expected";
+        QAbstractButton* b = box->button(QMessageBox::StandardButton(standardButton));
+        ASSERT_NE(b, nullptr) << "the box has no such button";
+        b->click();
+    });
+}
+
+void ModalScript::file(const QString& path) {
+    push([path](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr) << "a file dialog was expected";
+        dialog->setDirectory(QFileInfo(path).absolutePath());
+        dialog->selectFile(QFileInfo(path).fileName());
+        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+    });
+}
+
+void ModalScript::accept() {
+    push([this](QWidget* modal) {
+        auto* dialog = qobject_cast<QDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+            suggested = files->selectedFiles().value(0);
+        }
+        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+    });
+}
+
+TDocumentCopy CopyDocument(WidgetCanvas* canvas) {
+    TDocumentCopy copy;
+    const neet::CMangaEngine* e = canvas ? canvas->engine() : nullptr;
+    if (!e) return copy;
+    copy.width = e->GetWidth();
+    copy.height = e->GetHeight();
+    copy.dpi = e->GetDpi();
+    for (int i = 0; i < e->GetLayers()->GetCount(); ++i) {
+        const neet::CMangaLayer* layer = e->GetLayer(i);
+        copy.names.push_back(layer->GetName());
+        copy.kinds.push_back(layer->GetKind());
+        std::vector<uint32_t> pixels;
+        if (layer->Is32bpp()) {
+            const auto& image = layer->GetImage32();
+            for (int y = 0; y < copy.height; ++y)
+                for (int x = 0; x < copy.width; ++x) pixels.push_back(image.GetPixel(x, y));
+        }
+        copy.pixels.push_back(std::move(pixels));
+    }
+    return copy;
+}
+
+std::string ReadBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::string();
+    const QByteArray bytes = file.readAll();
+    return std::string(bytes.constData(), size_t(bytes.size()));
+}
+
+void DocumentWindowTest::SetUp() {
+    AppState::instance()->clearRecentLists();
+    folder = QDir::tempPath() + "/documents-" + QUuid::createUuid().toString(QUuid::Id128);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    window = std::make_unique<MainWindow>();
+    // A window closed by an earlier test wrote its recent list into the shared settings.
+    AppState::instance()->clearRecentLists();
+    window->resize(1000, 800);
+    window->show();
+    window->showBenchmarkWindow();
+    neet::CMangaManager::Instance().GetBrushManager()->brush.SetPreset(12, true, false, 0.0);
+    script = std::make_unique<ModalScript>();
+    Settle();
+}
+
+void DocumentWindowTest::TearDown() {
+    // Whatever is still open goes without questions.
+    for (WidgetCanvas* canvas : window->canvasList()) {
+        canvas->setModified(false);
+        if (neet::CMangaEngine* e = canvas->engine()) e->ClearModified();
+    }
+    script.reset();
+    window.reset();
+    Settle();
+    QDir(folder).removeRecursively();
+}
+
+void DocumentWindowTest::Settle() {
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+void DocumentWindowTest::Trigger(QAction* action) {
+    action->trigger();
+    Settle();
+}
+
+QString DocumentWindowTest::TempPath(const QString& name) const {
+    return folder + "/" + name;
+}
+
+WidgetCanvas* DocumentWindowTest::NewDocument(int width, int height, int dpi, bool placeAtOrigin) {
+    QSettings* config = window->config();
+    config->setValue("newDialog/tabIndex", 0);
+    config->setValue("newDialog/widthUnit", 0);
+    config->setValue("newDialog/heightUnit", 0);
+    config->setValue("newDialog/width", width);
+    config->setValue("newDialog/height", height);
+    config->setValue("newDialog/widthStr", QString::number(width));
+    config->setValue("newDialog/heightStr", QString::number(height));
+    config->setValue("newDialog/dpi", dpi);
+    config->setValue("newDialog/layer", 0);
+    config->setValue("newDialog/bgIndex", 0);
+    const size_t before = window->canvasList().size();
+    script->accept();
+    Trigger(window->form()->action_FileNew);
+    EXPECT_EQ(window->canvasList().size(), before + 1);
+    WidgetCanvas* canvas = window->currentCanvas();
+    if (!canvas) return nullptr;
+    if (placeAtOrigin) PlaceAtOrigin(canvas);
+    return canvas;
+}
+
+void DocumentWindowTest::PlaceAtOrigin(WidgetCanvas* canvas) {
+    neet::CMangaView* view = canvas->view();
+    view->GetParam()->SetZoom(1.0);
+    view->PlaceDocumentPoint(0, 0, 0, 0);
+    canvas->onUpdate();
+    Settle();
+}
+
+void DocumentWindowTest::Stroke(WidgetCanvas* canvas, QPointF from, QPointF to, int moves) {
+    const auto send = [canvas](QEvent::Type type, QPointF p) {
+        const Qt::MouseButtons held =
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, p, canvas->mapToGlobal(p.toPoint()),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
+                          Qt::NoModifier);
+        QApplication::sendEvent(canvas, &event);
+    };
+    send(QEvent::MouseButtonPress, from);
+    for (int i = 1; i <= moves; ++i)
+        send(QEvent::MouseMove, from + (to - from) * (double(i) / moves));
+    send(QEvent::MouseButtonRelease, to);
+    ASSERT_TRUE(Drain(canvas));
+    Settle();
+}
+
+bool DocumentWindowTest::Drain(WidgetCanvas* canvas) {
+    neet::KeshelCanvasThread* thread = canvas->canvasThread();
+    for (int i = 0; i < 20000; ++i) {
+        if (thread->GetQueueSize() == 0) {
+            canvas->timerBrush();
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+}  // namespace documents_test

@@ -1,0 +1,94 @@
+// The real main window with its document area for the document tests: a script of answers for
+// the modal dialogs and message boxes the commands open (each answered from a timer, its text
+// recorded), mouse strokes sent to a canvas widget, and a full copy of a document's layers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QPointF>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/window/main_window.h"
+#include "ui/canvas/widget_canvas.h"
+
+namespace documents_test {
+
+// Answers the modal windows that open, one queued answer each, in order. A window left without
+// an answer is rejected (recorded as unanswered) so that no test can hang on it.
+class ModalScript {
+public:
+    using TAnswer = std::function<void(QWidget*)>;
+
+    ModalScript();
+    ~ModalScript();
+
+    void push(TAnswer answer) { answers.push_back(std::move(answer)); }
+    // A message box: the button of the role.
+    void button(int standardButton);
+    // A file dialog: the path chosen and accepted.
+    void file(const QString& path);
+    // The dialog accepted as it is; a file dialog's suggestion is kept in `suggested`.
+    void accept();
+    QString suggested;
+
+    // Texts of the message boxes seen, text and informative text joined by "\n".
+    QStringList texts;
+    int unanswered = 0;
+    int remaining() const { return int(answers.size()); }
+
+private:
+    void tick();
+
+    std::deque<TAnswer> answers;
+    QTimer timer;
+    // A box on the stack may reuse the address of the one before: the guard clears with it.
+    QPointer<QWidget> handled;
+};
+
+// One document's pixels and structure, enough to tell two documents apart.
+struct TDocumentCopy {
+    int width = 0;
+    int height = 0;
+    int dpi = 0;
+    std::vector<std::wstring> names;
+    std::vector<int> kinds;
+    std::vector<std::vector<uint32_t>> pixels;  // 32-bit layers only; empty for other kinds
+};
+TDocumentCopy CopyDocument(WidgetCanvas* canvas);
+// Raw bytes of a file; empty when it cannot be read.
+std::string ReadBytes(const QString& path);
+
+class DocumentWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // File > New by its action, the dialog accepted with a width x height document; then, when
+    // asked, document pixels become widget pixels.
+    WidgetCanvas* NewDocument(int width, int height, int dpi, bool placeAtOrigin = true);
+    // Document pixels become widget pixels: zoom 1, the document's corner at the widget's.
+    void PlaceAtOrigin(WidgetCanvas* canvas);
+    // Press, moves along the line in equal steps, release, in document pixels at zoom 1.
+    void Stroke(WidgetCanvas* canvas, QPointF from, QPointF to, int moves);
+    // The canvas thread's queue worked off and the stroke timer's work run once.
+    bool Drain(WidgetCanvas* canvas);
+    // Events and deferred deletions handled.
+    void Settle();
+    void Trigger(QAction* action);
+    QString TempPath(const QString& name) const;
+
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<ModalScript> script;
+    QString folder;
+};
+
+}  // namespace documents_test
