@@ -22,12 +22,20 @@ KeshelCanvasThread::~KeshelCanvasThread() {
 }
 
 void KeshelCanvasThread::Stop() {
-    stopping.store(true, std::memory_order_release);
+    {
+        // Stored under the mutex so the loop cannot miss the wake between its look and its wait.
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping.store(true, std::memory_order_release);
+    }
+    queued.notify_all();
     if (thread.joinable()) thread.join();
     stopped.store(true, std::memory_order_release);
-    std::lock_guard<std::mutex> lock(mutex);
-    queue.clear();
-    next = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        queue.clear();
+        next = 0;
+    }
+    emptied.notify_all();
 }
 
 bool KeshelCanvasThread::IsEnabled() const {
@@ -125,6 +133,7 @@ void KeshelCanvasThread::Enqueue(int32_t kind, double x, double y, const TPenInp
         std::lock_guard<std::mutex> lock(mutex);
         queue.push_back(std::move(event));
     }
+    queued.notify_one();
     if (notStarted) {
         notStarted = false;
         thread = std::thread([this] { Run(); });
@@ -133,14 +142,15 @@ void KeshelCanvasThread::Enqueue(int32_t kind, double x, double y, const TPenInp
 
 void KeshelCanvasThread::Run() {
     while (!stopping.load(std::memory_order_acquire)) {
-        bool idle;
         {
-            std::lock_guard<std::mutex> lock(mutex);
-            idle = next >= queue.size();
-        }
-        if (idle) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(kIdleSleepMs));
-            continue;
+            std::unique_lock<std::mutex> lock(mutex);
+            if (next >= queue.size()) {
+                // A press after a pause starts at once instead of after the rest of a sleep.
+                queued.wait_for(lock, std::chrono::milliseconds(kIdleSleepMs), [this] {
+                    return next < queue.size() || stopping.load(std::memory_order_acquire);
+                });
+                continue;
+            }
         }
         Step();
     }
@@ -163,7 +173,10 @@ void KeshelCanvasThread::Step() {
             cleared = true;
         }
     }
-    if (cleared) drained.store(true, std::memory_order_release);
+    if (cleared) {
+        drained.store(true, std::memory_order_release);
+        emptied.notify_all();
+    }
 }
 
 void KeshelCanvasThread::Dispatch(const CanvasInputEvent& event) {
@@ -210,14 +223,13 @@ void KeshelCanvasThread::Dispatch(const CanvasInputEvent& event) {
 
 bool KeshelCanvasThread::WaitDrained(int64_t timeoutMs) {
     const int64_t start = GetTimeMs();
+    std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            if (queue.empty()) return true;
-        }
+        if (queue.empty()) return true;
         if (notStarted || stopped.load(std::memory_order_acquire)) return false;
         if (GetTimeMs() - start > timeoutMs) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Woken when the loop empties the queue; the timed wait keeps the checks above live.
+        emptied.wait_for(lock, std::chrono::milliseconds(1));
     }
 }
 

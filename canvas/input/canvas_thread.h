@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,7 +31,7 @@ struct CanvasInputEvent {
 
 class KeshelCanvasThread {
 public:
-    // The idle loop's sleep between looks at the queue.
+    // The idle loop's longest sleep between looks at the queue; a queued event wakes it sooner.
     static constexpr int kIdleSleepMs = 5;
 
     KeshelCanvasThread();
@@ -91,6 +92,9 @@ private:
     std::atomic<bool> stopping{false};
     std::atomic<bool> stopped{false};
     std::mutex mutex;
+    // Both under the mutex: the loop waits on queued, WaitDrained on emptied.
+    std::condition_variable queued;
+    std::condition_variable emptied;
     std::vector<std::unique_ptr<CanvasInputEvent>> queue;
     size_t next = 0;
     std::thread thread;

@@ -3,7 +3,12 @@
 #include "canvas/view/view.h"
 
 #include <cmath>
+#include <cstdint>
 #include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "base/geometry/symmetry.h"
 #include "canvas/overlay/comic_guide.h"
@@ -24,6 +29,20 @@
 #include "image/transform/transform.h"
 
 namespace neet {
+
+void AdviseLargePages(CImage32& image) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kPage = uintptr_t(2) << 20;
+    if (!image.HasPixels() || image.UsesInlineBuffer()) return;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(image.pixels);
+    const uintptr_t bytes = uintptr_t(image.bytesPerRow) * uintptr_t(image.height);
+    const uintptr_t begin = (start + kPage - 1) & ~(kPage - 1);
+    const uintptr_t end = (start + bytes) & ~(kPage - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)image;
+#endif
+}
 
 CMangaView::CMangaView(CMangaEngine* document)
     : CMangaDocumentView(document),
@@ -53,6 +72,8 @@ bool CMangaView::SetSize(int w, int h) {
     screenCopy->Resize(w, h);
     display->Resize(w, h);
     overlay->Resize(w, h);
+    for (CImage32* image : {static_cast<CImage32*>(screen.get()), display.get(), overlay.get()})
+        AdviseLargePages(*image);
     ResizeRulers(*painter, w, h);
     tileCache->Resize(w, h);
     width = w;

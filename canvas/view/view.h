@@ -169,7 +169,8 @@ public:
     void GetWorkImageSize(int w, int h, double residual, int& outWidth, int& outHeight) const;
     void ResizeWorkImage(double residual);
     void CollectVisibleTiles(int x, int y, int w, int h, double m, double mag, double r);
-    void FillTiles(const TViewUpdateOptions& options, double m, int level);
+    // Renders the stale visible tiles; area is the document rectangle being updated.
+    void FillTiles(const TViewUpdateOptions& options, double m, int level, const TRect& area);
     void ComposeTiles(int x, int y, int w, int h, bool full, double m, double mag,
                       const TViewUpdateOptions& options);
     TRect DocumentRectToScreenRect(int x, int y, int w, int h) const;
@@ -231,6 +232,10 @@ void SetSelectionTintContext(TPaintContext32& ctx, const CMangaSettings& setting
                              bool selectPen);
 // Not within 0.1 degree of a quarter turn (0 itself is on axis).
 bool IsOffAxisAngle(double radians);
+// Asks the system to back a large image's pixels with 2 MB pages where it can: the view's images
+// are larger than the caches, and a stroke segment writes a few pixels on each of many rows of
+// every one, so they share far fewer address translations. Only advice: pixels never change.
+void AdviseLargePages(CImage32& image);
 // Composites the source onto the destination in n horizontal bands on the thread pool.
 void ParallelBlendBands(const TPaintContext32& ctx, CImage32& destination, const CImage32& source,
                         int n);

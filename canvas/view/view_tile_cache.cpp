@@ -6,6 +6,7 @@
 #include <new>
 
 #include "canvas/view/view_renderer.h"
+#include "engine/document/document.h"
 #include "image/plain/image.h"
 #include "image/plain/image_ops.h"
 
@@ -115,18 +116,93 @@ void CMangaViewTileCache::RenderSlot(CMangaViewRenderer* renderer, int slot, int
         // One tile pixel covers 1 / scale document pixels: the part grows to whole tile pixels.
         TRect part = s.dirty;
         part.AlignToGrid(int(1.0 / scale));
-        const TRect doc(x + part.x, y + part.y, part.w, part.h);
-        CImage32 temp;
-        if (temp.Resize(int(part.w * scale), int(part.h * scale))) {
-            renderer->RenderContent(&temp, doc, level, scale, rowSlot);
-            Paste(*s.image, int(part.x * scale), int(part.y * scale), temp);
-            renderer->FillOutsideCanvas(s.image.get(), doc, scale);
-        } else {
-            // Without room for the part the whole tile is drawn in place.
+        // Without room for the part the whole tile is drawn in place.
+        if (!RenderPart(renderer, s, part, x, y, level, scale, rowSlot))
             renderer->RenderTile(s.image.get(), square, level, scale, rowSlot);
-        }
     }
     s.dirty.Clear();
+}
+
+void CMangaViewTileCache::RenderSlotWithin(CMangaViewRenderer* renderer, int slot, int x, int y,
+                                           int level, double scale, const TRect& area,
+                                           int rowSlot) {
+    if (!renderer || slot < 0 || slot >= slotCount) return;
+    TViewTileSlot& s = slots[slot];
+    const int side = SquareSide(scale);
+    if (!s.image || side <= 0) return;
+    // Below scale 1 a tile is composed whole, so all of it must be current.
+    if (scale != 1.0) {
+        RenderSlot(renderer, slot, x, y, level, scale, rowSlot);
+        return;
+    }
+    // A fresh slot is stale all over.
+    const TRect stale = s.dirty.IsEmpty() ? TRect(0, 0, side, side) : s.dirty;
+    // Past the document's right and bottom edges a tile shows only the colour around it: an area
+    // that reaches an edge takes the tile's part beyond it along.
+    TRect local(area.x - x, area.y - y, area.w, area.h);
+    if (const CMangaEngine* doc = renderer->GetEngine()) {
+        if (int64_t(area.x) + area.w >= doc->GetWidth())
+            local.w = std::max(local.w, side - local.x);
+        if (int64_t(area.y) + area.h >= doc->GetHeight())
+            local.h = std::max(local.h, side - local.y);
+    }
+    const TRect part = TRect::Intersect(stale, local);
+    if (part == stale) {
+        RenderSlot(renderer, slot, x, y, level, scale, rowSlot);
+        return;
+    }
+    s.dirty = stale;
+    // A stroke segment meets a few pixels of a tile the history just dropped: those are drawn
+    // now, the rest when an update reaches it.
+    if (part.IsEmpty() || !RenderPart(renderer, s, part, x, y, level, scale, rowSlot)) return;
+    // What is left stays one rectangle when the part took a whole band off one side; otherwise
+    // the stale rectangle is kept whole (drawing current pixels again changes nothing).
+    TRect left = stale;
+    if (part.w == stale.w && part.y == stale.y)
+        left = TRect(stale.x, part.Bottom(), stale.w, stale.Bottom() - part.Bottom());
+    else if (part.w == stale.w && part.Bottom() == stale.Bottom())
+        left = TRect(stale.x, stale.y, stale.w, part.y - stale.y);
+    else if (part.h == stale.h && part.x == stale.x)
+        left = TRect(part.Right(), stale.y, stale.Right() - part.Right(), stale.h);
+    else if (part.h == stale.h && part.Right() == stale.Right())
+        left = TRect(stale.x, stale.y, part.x - stale.x, stale.h);
+    s.dirty = left;
+}
+
+namespace {
+
+// A plain 32-bit image over rows of a buffer it does not own: the per-thread scratch of partial
+// tile renders, so that a stroke segment allocates nothing.
+class CScratchImage32 : public CImage32 {
+public:
+    CScratchImage32() : CImage32(NoStorage{}) {}
+    ~CScratchImage32() override { pixels = nullptr; }
+    void FreePixels() override {}
+    bool Resize(int w, int h) override { return w == width && h == height; }
+    // Views w x h pixels of the block (at least w * h words).
+    void View(uint32_t* block, int w, int h) {
+        pixels = reinterpret_cast<uint8_t*>(block);
+        SetGeometry(w, h, 4.0);
+    }
+};
+
+}  // namespace
+
+bool CMangaViewTileCache::RenderPart(CMangaViewRenderer* renderer, TViewTileSlot& s,
+                                     const TRect& part, int x, int y, int level, double scale,
+                                     int rowSlot) {
+    const int w = int(part.w * scale), h = int(part.h * scale);
+    if (w <= 0 || h <= 0 || w > kTileSide || h > kTileSide) return false;
+    thread_local std::unique_ptr<uint32_t[]> block;
+    if (!block) block.reset(new (std::nothrow) uint32_t[kTileSide * kTileSide]);
+    if (!block) return false;
+    CScratchImage32 temp;
+    temp.View(block.get(), w, h);
+    const TRect doc(x + part.x, y + part.y, part.w, part.h);
+    renderer->RenderContent(&temp, doc, level, scale, rowSlot);
+    Paste(*s.image, int(part.x * scale), int(part.y * scale), static_cast<const CImage32&>(temp));
+    renderer->FillOutsideCanvas(s.image.get(), doc, scale);
+    return true;
 }
 
 CImage32* CMangaViewTileCache::GetOrRender(CMangaViewRenderer* renderer, int x, int y, int level,

@@ -46,6 +46,11 @@ public:
     // Renders what the slot needs (all of a fresh slot, only the dirty part otherwise).
     void RenderSlot(CMangaViewRenderer* renderer, int slot, int x, int y, int level, double scale,
                     int rowSlot);
+    // RenderSlot for an update of the document rectangle area: at scale 1, where the update
+    // composes only the part of a tile inside area, the part of the slot outside area is left
+    // dirty (unrendered, for a fresh slot) for a later update to render.
+    void RenderSlotWithin(CMangaViewRenderer* renderer, int slot, int x, int y, int level,
+                          double scale, const TRect& area, int rowSlot);
     // The tile, rendered whole first when missing or dirty; null without any slot.
     CImage32* GetOrRender(CMangaViewRenderer* renderer, int x, int y, int level, double scale,
                           bool& fromCache);
@@ -87,6 +92,10 @@ private:
     // cannot be had (the slot stays free).
     bool Occupy(TViewTileSlot& slot, int x, int y, double scale);
     static void Free(TViewTileSlot& slot);
+    // Renders the part (relative to the square's corner, whole tile pixels) of a slot through a
+    // scratch image and pastes it in; false when no scratch could be had.
+    static bool RenderPart(CMangaViewRenderer* renderer, TViewTileSlot& slot, const TRect& part,
+                           int x, int y, int level, double scale, int rowSlot);
 };
 
 }  // namespace neet

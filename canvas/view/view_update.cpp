@@ -27,6 +27,9 @@ namespace neet {
 
 namespace {
 
+// Updates up to this many view pixels prefetch their rows; larger ones stream anyway.
+constexpr int64_t kPrefetchPixels = 128 * 128;
+
 int TruncInt(double v) {
     if (!(v == v)) return 0;
     if (v >= 2147483647.0) return 2147483647;
@@ -88,6 +91,22 @@ void BlendBand(TParallelFuncParam* param) {
     if (!job) return;
     BltImageRect(job->ctx, *job->destination, job->band.x, job->band.y, *job->source, job->band.x,
                  job->band.y, job->band.w, job->band.h);
+}
+
+// Asks for the cache lines of a rectangle of a large image ahead of writing it. The view's
+// images are far larger than the caches, so a small update misses on every row of each; asked
+// for together, the misses overlap with the tile rendering instead of stalling the copies one
+// row after another.
+void PrefetchRect(const CImage32& image, const TRect& rect) {
+    const TRect r = TRect::Intersect(rect, TRect(0, 0, image.width, image.height));
+    if (r.w <= 0 || r.h <= 0 || !image.HasPixels()) return;
+    constexpr int kLineWords = 16;
+    for (int y = r.y; y < r.y + r.h; ++y) {
+        const uint32_t* row = image.RowPtr(y);
+        for (int x = r.x & ~(kLineWords - 1); x < r.x + r.w; x += kLineWords)
+            __builtin_prefetch(row + x, 1);
+        __builtin_prefetch(row + r.x + r.w - 1, 1);
+    }
 }
 
 uint32_t RandomOpaqueColour() {
@@ -162,6 +181,7 @@ void CMangaView::ResizeWorkImage(double residual) {
     int w = 1, h = 1;
     GetWorkImageSize(screen->width, screen->height, residual, w, h);
     work->Resize(w, h);
+    AdviseLargePages(*work);
     Fill(*work, Settings().referenceBackground);
 }
 
@@ -191,7 +211,8 @@ void CMangaView::CollectVisibleTiles(int x, int y, int w, int h, double m, doubl
     }
 }
 
-void CMangaView::FillTiles(const TViewUpdateOptions& options, double m, int level) {
+void CMangaView::FillTiles(const TViewUpdateOptions& options, double m, int level,
+                           const TRect& area) {
     const std::vector<TRect>& listA = tileCache->visibleTiles;
     const size_t n = listA.size();
     if (n == 0) return;
@@ -224,7 +245,7 @@ void CMangaView::FillTiles(const TViewUpdateOptions& options, double m, int leve
         // the tiles it meets.
         const int slot = tileCache->Acquire(tile.x, tile.y, m);
         if (slot >= 0) {
-            tileCache->RenderSlot(renderer.get(), slot, tile.x, tile.y, level, m, -1);
+            tileCache->RenderSlotWithin(renderer.get(), slot, tile.x, tile.y, level, m, area, -1);
             profiler.Count(6);
         }
         if (options.timeBudgetMs != 0 && GetTimeMs() - start >= options.timeBudgetMs) break;
@@ -412,8 +433,20 @@ void CMangaView::UpdateRect(int x, int y, int w, int h, const TViewUpdateOptions
         renderer->PrepareMeshQuads(mip.level);
     }
     CollectVisibleTiles(x, y, w, h, mip.scale, mag, r);
+    if (!full) {
+        // A small update: the rows it will write in the work, display, overlay and screen
+        // images are fetched while the tiles render.
+        const TRect sr = DocumentRectToScreenRect(x, y, w, h);
+        if (int64_t(sr.w) * sr.h <= kPrefetchPixels) {
+            if (work->width == display->width && work->height == display->height)
+                PrefetchRect(*work, sr);
+            PrefetchRect(*display, sr);
+            if (options.overlays) PrefetchRect(*overlay, sr);
+            PrefetchRect(*screen, sr);
+        }
+    }
     profiler.Start(3);
-    FillTiles(options, mip.scale, mip.level);
+    FillTiles(options, mip.scale, mip.level, TRect(x, y, w, h));
     profiler.Stop(3);
     ComposeTiles(x, y, w, h, full, mip.scale, mag, options);
     const TRect presented =

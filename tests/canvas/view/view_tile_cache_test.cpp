@@ -1,5 +1,6 @@
 // The view tile cache: capacity, lookup, least-recently-used eviction, fine-grained
-// invalidation, partial re-rendering of a dirty part, and refused input.
+// invalidation, partial re-rendering of a dirty part or of the part an update's area needs, and
+// refused input.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -207,6 +208,93 @@ TEST_F(TileCacheTest, RefusedInputChangesNothing) {
     cache->Invalidate(TRect(INT_MIN, INT_MIN, INT_MAX, INT_MAX), 1.0);
     cache->Invalidate(TRect(-5, -5, INT_MAX, INT_MAX), 1.0);
     EXPECT_EQ(cache->CountOccupied(), 0);
+}
+
+// Counts the pixels of a document rectangle (inside the tile at x, y) that differ from a tile
+// rendered whole.
+int CountDifferent(const CImage32& tile, const CImage32& whole, const TRect& local) {
+    int n = 0;
+    for (int y = local.y; y < local.Bottom(); ++y)
+        for (int x = local.x; x < local.Right(); ++x)
+            n += tile.RowPtr(y)[x] != whole.RowPtr(y)[x] ? 1 : 0;
+    return n;
+}
+
+// At scale 1 an update renders only the part of a stale tile inside its area; what is left stays
+// dirty (one rectangle when a whole band was taken off a side), and the pixels drawn are those
+// of a whole render.
+TEST_F(TileCacheTest, RenderWithinAnAreaLeavesTheRestStale) {
+    Paint(140, 20, 30, 70, 0xFFFF0000u);
+    Paint(200, 60, 40, 40, 0x8000FF00u);
+    CMangaView reference(&doc);
+    bool fromCache = false;
+    const CImage32* whole =
+        reference.GetTileCache()->GetOrRender(reference.GetRenderer(), 128, 0, 0, 1.0, fromCache);
+    ASSERT_NE(whole, nullptr);
+    const int slot = cache->Acquire(128, 0, 1.0);
+    ASSERT_GE(slot, 0);
+    const TViewTileSlot* s = cache->GetSlot(slot);
+    const struct {
+        TRect area;   // document pixels
+        TRect drawn;  // tile pixels the step renders
+        TRect dirty;  // what stays stale after it
+    } steps[] = {
+        // A few pixels inside: the fresh tile stays stale as a whole.
+        {TRect(150, 10, 20, 30), TRect(22, 10, 20, 30), TRect(0, 0, 128, 128)},
+        // The top band: the stale part shrinks to the rows under it.
+        {TRect(100, 0, 200, 50), TRect(0, 0, 128, 50), TRect(0, 50, 128, 78)},
+        // An area off the stale part renders nothing.
+        {TRect(0, 0, 10, 10), TRect(), TRect(0, 50, 128, 78)},
+        // The left band of what is left, then all the rest.
+        {TRect(128, 40, 10, 200), TRect(0, 50, 10, 78), TRect(10, 50, 118, 78)},
+        {TRect(0, 0, 1100, 900), TRect(10, 50, 118, 78), TRect()},
+    };
+    for (const auto& step : steps) {
+        cache->RenderSlotWithin(renderer, slot, 128, 0, 0, 1.0, step.area, -1);
+        EXPECT_EQ(s->dirty, step.dirty) << step.area.x << "," << step.area.y;
+        EXPECT_EQ(CountDifferent(*s->image, *whole, step.drawn), 0) << step.area.x;
+    }
+    EXPECT_EQ(CountDifferent(*s->image, *whole, TRect(0, 0, 128, 128)), 0);
+    EXPECT_EQ(cache->Acquire(128, 0, 1.0), -1);
+}
+
+// The part of an edge tile beyond the document goes along with an area that reaches the edge
+// (exactly at it, not one pixel short); below scale 1 the whole tile is always rendered.
+TEST_F(TileCacheTest, RenderWithinAnAreaAtTheDocumentEdge) {
+    // The tile at (1024, 896) holds document columns 1024..1099 and rows 896..899.
+    CMangaView reference(&doc);
+    bool fromCache = false;
+    const CImage32* whole = reference.GetTileCache()->GetOrRender(reference.GetRenderer(), 1024,
+                                                                  896, 0, 1.0, fromCache);
+    ASSERT_NE(whole, nullptr);
+    const struct {
+        TRect area;
+        TRect drawn;  // tile pixels
+        TRect dirty;
+    } cases[] = {
+        {TRect(1024, 896, 76, 4), TRect(0, 0, 128, 128), TRect()},
+        {TRect(1024, 896, 75, 4), TRect(0, 0, 75, 128), TRect(75, 0, 53, 128)},
+        {TRect(1024, 896, 76, 3), TRect(0, 0, 128, 3), TRect(0, 3, 128, 125)},
+    };
+    for (const auto& c : cases) {
+        cache->Clear();
+        const int slot = cache->Acquire(1024, 896, 1.0);
+        ASSERT_GE(slot, 0);
+        cache->RenderSlotWithin(renderer, slot, 1024, 896, 0, 1.0, c.area, -1);
+        const TViewTileSlot* s = cache->GetSlot(slot);
+        EXPECT_EQ(s->dirty, c.dirty) << c.area.w << "x" << c.area.h;
+        EXPECT_EQ(CountDifferent(*s->image, *whole, c.drawn), 0) << c.area.w << "x" << c.area.h;
+    }
+    cache->Clear();
+    const int half = cache->Acquire(0, 0, 0.5);
+    ASSERT_GE(half, 0);
+    cache->RenderSlotWithin(renderer, half, 0, 0, 1, 0.5, TRect(10, 10, 2, 2), -1);
+    EXPECT_TRUE(cache->GetSlot(half)->dirty.IsEmpty());
+    EXPECT_EQ(cache->Acquire(0, 0, 0.5), -1);
+    // Slots that do not exist and a missing renderer are refused.
+    cache->RenderSlotWithin(renderer, -1, 0, 0, 0, 1.0, TRect(0, 0, 10, 10), -1);
+    cache->RenderSlotWithin(renderer, 1 << 20, 0, 0, 0, 1.0, TRect(0, 0, 10, 10), -1);
+    cache->RenderSlotWithin(nullptr, half, 0, 0, 1, 0.5, TRect(0, 0, 10, 10), -1);
 }
 
 TEST_F(TileCacheTest, AFailedTileImageLeavesTheSlotFree) {
