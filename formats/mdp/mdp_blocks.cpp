@@ -1,5 +1,7 @@
 #include "formats/mdp/mdp_blocks.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -137,46 +139,65 @@ int CompressTile(const uint8_t* raw, uint8_t* scratch, int compress, uint32_t& m
     return length;
 }
 
+// Tiles per unit of the shared encoding work: small enough to balance the workers, large enough
+// that claiming one costs nothing.
+constexpr int kTilesPerEncodeUnit = 8;
+
+// The records of a tile stream in file order, encoded by all workers at once: each unit of
+// consecutive records goes to a stream of its own, and the streams join in order.
 template <class T>
-struct TTileStreamJob {
+struct TTileEncodeWork {
     const TTiled<T>* image = nullptr;
-    uint8_t* scratch = nullptr;  // compressed tile, then the expanded fill
-    int scratchSize = 0;
-    const std::vector<TTileCell>* list = nullptr;
+    const std::vector<TTileCell>* order = nullptr;
+    std::vector<std::unique_ptr<CBitStream>>* units = nullptr;
     int compress = 1;
-    CBitStream* stream = nullptr;
-    int index = 0;  // the first list entry; entries step by count
-    int count = 1;
-    uint8_t failed = 0;
+    std::atomic<int> next{0};
+    std::atomic<bool> failed{false};
 };
 
 template <class T>
-void EncodeTilesJob(TParallelFuncParam* param) {
-    auto* job = static_cast<TTileStreamJob<T>*>(param->item);
+struct TTileEncodeJob {
+    TTileEncodeWork<T>* work = nullptr;
+    uint8_t* scratch = nullptr;  // compressed tile (twice the raw size), then the expanded fill
+};
+
+// Encodes one unit into its stream; false when a tile does not compress or memory runs out.
+template <class T>
+bool EncodeUnit(TTileEncodeWork<T>& work, int unit, uint8_t* scratch) {
     constexpr int bytes = MDPRawTileBytes<T>();
-    uint8_t* fillScratch = job->scratch + 2 * bytes;
-    const std::vector<TTileCell>& list = *job->list;
-    for (size_t i = size_t(job->index); i < list.size(); i += size_t(job->count)) {
-        const TTileCell cell = list[i];
-        const uint8_t* raw = RawTileForWriting<T>(*job->image, cell.x, cell.y, fillScratch);
-        if (!raw) continue;
+    const std::vector<TTileCell>& order = *work.order;
+    const size_t first = size_t(unit) * kTilesPerEncodeUnit;
+    const size_t last = std::min(order.size(), first + kTilesPerEncodeUnit);
+    auto stream = std::make_unique<CBitStream>(1024, true);
+    for (size_t i = first; i < last; ++i) {
+        const TTileCell cell = order[i];
+        const uint8_t* raw = RawTileForWriting<T>(*work.image, cell.x, cell.y, scratch + 2 * bytes);
+        if (!raw) return false;  // the list holds only cells with something to record
         uint32_t method = 0;
-        const int length = CompressTile<T>(raw, job->scratch, job->compress, method);
-        if (length <= 0) {
-            job->failed = 1;
-            return;
-        }
-        CBitStream& s = *job->stream;
-        s.WriteInt32(cell.x);
-        s.WriteInt32(cell.y);
-        s.WriteInt32(static_cast<int32_t>(method));
-        s.WriteInt32(length);
-        s.WriteBytes(job->scratch, length);
-        s.PadTo4(false);
-        if (s.IsFailed()) {
-            job->failed = 1;
-            return;
-        }
+        const int length = CompressTile<T>(raw, scratch, work.compress, method);
+        if (length <= 0) return false;
+        stream->WriteInt32(cell.x);
+        stream->WriteInt32(cell.y);
+        stream->WriteInt32(static_cast<int32_t>(method));
+        stream->WriteInt32(length);
+        stream->WriteBytes(scratch, length);
+        stream->PadTo4(false);
+        if (stream->IsFailed()) return false;
+    }
+    (*work.units)[size_t(unit)] = std::move(stream);
+    return true;
+}
+
+template <class T>
+void EncodeTilesJob(TParallelFuncParam* param) {
+    auto* job = static_cast<TTileEncodeJob<T>*>(param->item);
+    TTileEncodeWork<T>& work = *job->work;
+    const int units = static_cast<int>(work.units->size());
+    for (;;) {
+        if (work.failed.load(std::memory_order_relaxed)) return;
+        const int unit = work.next.fetch_add(1, std::memory_order_relaxed);
+        if (unit >= units) return;
+        if (!EncodeUnit<T>(work, unit, job->scratch)) work.failed.store(true);
     }
 }
 
@@ -384,41 +405,50 @@ bool WriteTiles(const TTiled<T>& image, CPackWriter& out, int compress) {
     const int limit = GetThreadLimit();
     if (workers > limit) workers = limit;
     if (workers < 1) workers = 1;
-    if (!IsMultiThreaded() || workers == 1) return WriteTilesSequential<T>(image, out, compress);
+    if (!IsMultiThreaded() || n < 2 * kTilesPerEncodeUnit)
+        return WriteTilesSequential<T>(image, out, compress);
 
-    if (!out.WriteUInt32(static_cast<uint32_t>(n)) || !out.WriteUInt32(kMDPTileSize)) return false;
-    // Per worker: the compressed tile (twice the raw size) and an expanded fill tile.
+    // The file order: worker k of the stream takes every workers-th tile from the k-th, and
+    // the workers' records follow one another in worker order (row-major for one worker).
+    // Which thread compresses a tile does not change its bytes, so every thread of the pool
+    // shares the encoding whatever the count of workers the order is made for.
+    std::vector<TTileCell> order;
+    order.reserve(cells.size());
+    for (int k = 0; k < workers; ++k)
+        for (size_t i = size_t(k); i < cells.size(); i += size_t(workers))
+            order.push_back(cells[i]);
+    cells.clear();
+
+    std::vector<std::unique_ptr<CBitStream>> units(
+        size_t((n + kTilesPerEncodeUnit - 1) / kTilesPerEncodeUnit));
+    TTileEncodeWork<T> work;
+    work.image = &image;
+    work.order = &order;
+    work.units = &units;
+    work.compress = compress;
+    const int threads = ClampThreadCount(static_cast<int>(units.size()));
     std::vector<TBuffer> scratch;
-    std::vector<std::unique_ptr<CBitStream>> streams;
-    std::vector<TTileStreamJob<T>> jobs(static_cast<size_t>(workers));
+    std::vector<TTileEncodeJob<T>> jobs(static_cast<size_t>(threads));
     std::vector<void*> items;
-    for (int k = 0; k < workers; ++k) {
+    for (int k = 0; k < threads; ++k) {
         scratch.push_back(AllocateBuffer(3 * size_t(bytes)));
         if (!scratch.back()) return false;
-        streams.push_back(std::make_unique<CBitStream>(1024, true));
-        TTileStreamJob<T>& job = jobs[size_t(k)];
-        job.image = &image;
-        job.scratch = scratch.back().get();
-        job.scratchSize = 2 * bytes;
-        job.list = &cells;
-        job.compress = compress;
-        job.stream = streams.back().get();
-        job.index = k;
-        job.count = workers;
-        items.push_back(&job);
+        jobs[size_t(k)].work = &work;
+        jobs[size_t(k)].scratch = scratch.back().get();
+        items.push_back(&jobs[size_t(k)]);
     }
     TParallelFunc run(&EncodeTilesJob<T>);
-    run.threads = workers;
+    run.threads = threads;
     run.Run(items);
-    // Streams in job order, whatever order the jobs finished in.
-    bool ok = true;
-    for (int k = 0; k < workers; ++k) {
-        const TTileStreamJob<T>& job = jobs[size_t(k)];
-        if (job.failed || job.stream->IsFailed()) ok = false;
-        if (ok && job.stream->GetPosition() > 0)
-            ok = out.Write(job.stream->GetBuffer(), job.stream->GetPosition());
+    if (work.failed.load()) return false;
+
+    if (!out.WriteUInt32(static_cast<uint32_t>(n)) || !out.WriteUInt32(kMDPTileSize)) return false;
+    for (const std::unique_ptr<CBitStream>& unit : units) {
+        if (!unit || unit->IsFailed()) return false;
+        if (unit->GetPosition() > 0 && !out.Write(unit->GetBuffer(), unit->GetPosition()))
+            return false;
     }
-    return ok;
+    return true;
 }
 
 template <class T>

@@ -44,7 +44,9 @@ constexpr int MDPTilesPerWorker() {
 // not decode to exactly its raw size, an unknown method or a tile size other than 128 makes the
 // result false, and so does a stream cut inside a record (nothing past the body is read). Uniform
 // tiles are stored as fill values; 32- and 64-bit tiles have the colour of transparent pixels
-// cleared.
+// cleared. The framing is checked first; the records are then decoded by several workers when
+// threading is on, each into tiles of its own (a stream that names one tile twice is decoded in
+// stream order, the later record winning).
 template <class T>
 bool ReadTiles(CImageTile<T, 128>& image, const uint8_t* body, int64_t size);
 // Decodes a row stream; false for a body that is not a whole number of records (the rows before
@@ -53,8 +55,11 @@ template <class T>
 bool ReadRows(CImageTile<T, 128>& image, const uint8_t* body, int64_t size);
 
 // Appends the image as a tile stream to the writer's current chunk body: compress 1 deflates
-// each tile, 0 block-compresses it. In parallel when the image is large and threading is on.
-// False when memory cannot be had, a tile does not compress within twice its raw size, or a
+// each tile, 0 block-compresses it. With threading on, the records follow the parallel writer's
+// order (worker k of min(tiles / MDPTilesPerWorker, thread limit), at least one, takes every
+// worker-th tile from the k-th; the workers' records join in worker order) while every pool thread
+// shares the compressing; with threading off, or fewer than 16 tiles, they are written row-major
+// here. False when memory cannot be had, a tile does not compress within twice its raw size, or a
 // write fails.
 template <class T>
 bool WriteTiles(const CImageTile<T, 128>& image, CPackWriter& out, int compress);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -538,6 +539,181 @@ TEST_F(MdpLayerBlocks, AFailedWriteFailsTheBlock) {
     ASSERT_TRUE(writer.Open(dir.Path(L"long.bin")));
     EXPECT_FALSE(WriteLayerImageBlock(writer, kMDPBinTiles, std::string(64, 'n'), Layer(kLayer8bpp),
                                       options));
+}
+
+}  // namespace
+}  // namespace neet
+
+namespace neet {
+namespace {
+
+// One record of a tile stream: its cell and its bytes, padding included.
+struct TRecordBytes {
+    std::pair<int, int> cell;
+    std::vector<uint8_t> bytes;
+};
+
+std::vector<TRecordBytes> SplitRecords(const std::vector<uint8_t>& s) {
+    std::vector<TRecordBytes> out;
+    size_t at = 8;
+    for (uint32_t i = 0; s.size() >= 8 && i < LoadLE32(s.data()); ++i) {
+        const size_t end = at + 16 + ((LoadLE32(&s[at + 12]) + 3) & ~size_t(3));
+        out.push_back({{int(LoadLE32(&s[at])), int(LoadLE32(&s[at + 4]))},
+                       std::vector<uint8_t>(s.begin() + long(at), s.begin() + long(end))});
+        at = end;
+    }
+    return out;
+}
+
+// Tiles over a grid 16 wide: every third a fill, the others opaque noise over a band of rows
+// of its own height, so records differ in length and padding.
+std::unique_ptr<Tiled<CImage32>> NoisyTiles(int tiles, uint32_t seed) {
+    auto made = std::make_unique<Tiled<CImage32>>(128 * 16, 128 * ((tiles + 15) / 16));
+    Tiled<CImage32>& image = *made;
+    std::mt19937 rng(seed);
+    for (int i = 0; i < tiles; ++i) {
+        if (i % 3 == 0) {
+            image.SetTileValue(i % 16, i / 16, 0xFF000000u | uint32_t(i + 1));
+            continue;
+        }
+        CImage32* tile = image.GetTile(i % 16, i / 16);
+        EXPECT_TRUE(tile);
+        if (!tile) continue;
+        uint32_t* p = reinterpret_cast<uint32_t*>(tile->pixels);
+        const int band = 1 + int(rng() % 128);
+        for (int k = 0; k < 128 * 128; ++k) p[k] = 0xFF000000u | (k < band * 128 ? rng() : 7u);
+    }
+    return made;
+}
+
+TEST(MdpBlocks, ThreadedWriterKeepsTheBytesOfItsRecordOrder) {
+    struct TCase {
+        int tiles, threads, compress;
+        int workers;  // of the record order
+    };
+    const TCase cases[] = {
+        {15, 16, 1, 1},   // one unit short of the pool
+        {16, 16, 1, 1},   // the pool, row-major
+        {127, 16, 0, 1},  // one tile short of two workers
+        {128, 16, 1, 2},  // exactly two workers
+        {300, 16, 1, 4}, {300, 3, 0, 3}, {300, 2, 1, 2},
+    };
+    CThreadingGuard guard;
+    for (const TCase& c : cases) {
+        const std::unique_ptr<Tiled<CImage32>> made = NoisyTiles(c.tiles, uint32_t(c.tiles));
+        const Tiled<CImage32>& image = *made;
+        SetMultiThreaded(true);
+        SetThreadCount(c.threads);
+        const std::vector<uint8_t> threaded = TileStream<CImage32>(image, c.compress);
+        const std::vector<uint8_t> sequential = TileStream<CImage32>(image, c.compress, true);
+        // The sequential records (row-major), taken every workers-th from the k-th, k = 0...
+        const std::vector<TRecordBytes> records = SplitRecords(sequential);
+        ASSERT_EQ(size_t(c.tiles), records.size()) << c.tiles;
+        std::vector<uint8_t> expected(sequential.begin(), sequential.begin() + 8);
+        for (int k = 0; k < c.workers; ++k)
+            for (size_t i = size_t(k); i < records.size(); i += size_t(c.workers))
+                expected.insert(expected.end(), records[i].bytes.begin(), records[i].bytes.end());
+        EXPECT_EQ(expected, threaded) << c.tiles << " tiles, " << c.threads << " threads";
+    }
+}
+
+TEST(MdpBlocks, ThreadedReaderDecodesEveryWholeRecordAndNoDamagedOne) {
+    const std::unique_ptr<Tiled<CImage32>> made = NoisyTiles(64, 3);
+    const Tiled<CImage32>& source = *made;
+    const std::vector<uint8_t> stream = TileStream<CImage32>(source, 1, true);
+    const std::vector<TRecordBytes> records = SplitRecords(stream);
+    ASSERT_EQ(64u, records.size());
+    std::vector<size_t> offsets;  // of each record in the stream
+    for (size_t i = 0, at = 8; i < records.size(); at += records[i].bytes.size(), ++i)
+        offsets.push_back(at);
+
+    struct TCase {
+        const char* what;
+        int damaged;      // record whose data is broken, or -1
+        int outside;      // record moved outside the grid, or -1
+        int cut;          // record the stream is cut inside, or -1
+        bool expectRead;  // the reader's result
+    };
+    const TCase cases[] = {
+        {"whole", -1, -1, -1, true},
+        {"damaged data", 21, -1, -1, false},
+        {"a record outside the grid", -1, 40, -1, false},
+        {"cut inside a record", -1, -1, 50, false},
+        {"cut inside the last record", -1, -1, 63, false},
+        {"all three", 5, 6, 60, false},
+    };
+    const uint32_t kept = 0xFF0000AAu;  // the target's fill before reading
+    CThreadingGuard guard;
+    for (const TCase& c : cases) {
+        std::vector<uint8_t> s = stream;
+        if (c.damaged >= 0)
+            for (size_t i = 2; i < 14; ++i) s[offsets[size_t(c.damaged)] + 16 + i] ^= 0x5A;
+        if (c.outside >= 0) s[offsets[size_t(c.outside)]] = 16;  // the grid is 16 wide
+        if (c.cut >= 0) s.resize(offsets[size_t(c.cut)] + 20);
+        for (bool threaded : {true, false}) {
+            SetMultiThreaded(threaded);
+            SetThreadCount(16);
+            Tiled<CImage32> back(source.width, source.height);
+            for (int r = 0; r < back.rows; ++r)
+                for (int col = 0; col < back.columns; ++col) back.SetTileValue(col, r, kept);
+            EXPECT_EQ(c.expectRead, ReadTiles<CImage32>(back, s.data(), int64_t(s.size())))
+                << c.what << (threaded ? " threaded" : " serial");
+            for (size_t i = 0; i < records.size(); ++i) {
+                const int col = records[i].cell.first, row = records[i].cell.second;
+                const int index = col + row * back.columns;
+                const bool decoded =
+                    int(i) != c.damaged && int(i) != c.outside && (c.cut < 0 || int(i) < c.cut);
+                const CImage32* got = back.tiles[index];
+                const CImage32* want = source.tiles[index];
+                SCOPED_TRACE(std::string(c.what) + (threaded ? " threaded" : " serial") +
+                             " record " + std::to_string(i));
+                if (!decoded) {
+                    EXPECT_FALSE(got);
+                    EXPECT_EQ(kept, back.fills[index]);
+                } else if (want) {
+                    ASSERT_TRUE(got);
+                    EXPECT_EQ(0, std::memcmp(want->pixels, got->pixels,
+                                             size_t(MDPRawTileBytes<CImage32>())));
+                } else {
+                    EXPECT_FALSE(got);
+                    EXPECT_EQ(source.fills[index], back.fills[index]);
+                }
+            }
+        }
+    }
+}
+
+TEST(MdpBlocks, RecordsNamingOneTileTwiceDecodeInStreamOrder) {
+    auto uniform = [](uint8_t v) { return Deflated(std::vector<uint8_t>(128 * 128, v)); };
+    const std::vector<uint8_t> broken = {1, 2, 3, 4};
+    struct TCase {
+        const char* what;
+        std::vector<uint8_t> again;  // the second record of tile 3
+        bool expectRead;
+        uint8_t expected;  // tile 3's value after reading
+    };
+    const TCase cases[] = {
+        {"a later good record wins", uniform(200), true, 200},
+        {"a later damaged record leaves the earlier", broken, false, 103},
+    };
+    CThreadingGuard guard;
+    SetMultiThreaded(true);
+    SetThreadCount(16);
+    for (const TCase& c : cases) {
+        // Forty records, so several workers would share them, with tile 3 named at 3 and 30.
+        std::vector<std::vector<uint32_t>> fields;
+        std::vector<std::vector<uint8_t>> data;
+        for (uint32_t i = 0; i < 40; ++i) {
+            const uint32_t cell = i == 30 ? 3 : i;
+            data.push_back(i == 30 ? c.again : uniform(uint8_t(100 + i)));
+            fields.push_back({cell % 16, cell / 16, 0, uint32_t(data.back().size())});
+        }
+        const std::vector<uint8_t> s = Stream(40, 128, fields, data);
+        Tiled<CImage8> image(128 * 16, 128 * 3);
+        EXPECT_EQ(c.expectRead, ReadTiles<CImage8>(image, s.data(), int64_t(s.size()))) << c.what;
+        EXPECT_EQ(c.expected, image.GetTileFill(3, 0)) << c.what;
+        EXPECT_EQ(uint8_t(139), image.GetTileFill(39 % 16, 39 / 16)) << c.what;
+    }
 }
 
 }  // namespace
