@@ -1,0 +1,222 @@
+// Writes the seed inputs of the file-format harnesses with the program's own writers:
+// `fuzz_make_seeds <corpus folder>` fills <folder>/<harness>/seed_* with small valid MDP
+// files, their parts, pixel block streams, pictures, clipboard images and settings files.
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QSettings>
+#include <QString>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/io/bit_stream.h"
+#include "base/io/settings_file.h"
+#include "engine/document/document.h"
+#include "engine/layer/layer.h"
+#include "engine/layer/layer_mask.h"
+#include "formats/mdp/mdp_blocks.h"
+#include "formats/mdp/mdp_file.h"
+#include "formats/mdp/mdp_options.h"
+#include "formats/mdp/mdp_pack.h"
+#include "fuzz/fuzz_files.h"
+
+using namespace neet;
+namespace fs = std::filesystem;
+
+namespace {
+
+using TBytes = std::vector<uint8_t>;
+
+fs::path g_root;
+
+TBytes ReadAll(const std::wstring& path) {
+    std::ifstream in(fs::path(path), std::ios::binary);
+    return TBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void Put(const char* harness, const std::string& name, const TBytes& bytes) {
+    const fs::path folder = g_root / harness;
+    fs::create_directories(folder);
+    std::ofstream out(folder / ("seed_" + name), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::printf("%s/seed_%s %zu bytes\n", harness, name.c_str(), bytes.size());
+}
+
+uint32_t LE32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// A small document of the given layer kinds with a few painted pixels; the first layer gets a
+// mask when asked.
+bool SaveDocument(const std::string& name, int width, int height, const std::vector<int>& kinds,
+                  bool mask) {
+    CMangaEngine doc;
+    if (!doc.SetCanvasSize(width, height)) return false;
+    for (int kind : kinds) {
+        CMangaLayer* layer = doc.GetLayers()->Append(nullptr);
+        if (!layer || !layer->Init(kind, width, height, &doc)) return false;
+        for (int i = 0; i < 6; ++i) {
+            const int x = (i * 5) % width, y = (i * 3) % height;
+            if (kind == kLayer32bpp) layer->GetImage32().SetPixel(x, y, 0xFF102030u + i);
+            if (kind == kLayer8bpp) layer->GetImage8().SetPixel(x, y, uint8_t(40 * i + 7));
+            if (kind == kLayer1bpp) layer->GetImage1().SetPixel(x, y, 1);
+        }
+    }
+    if (mask && doc.GetLayer(0)) {
+        CMangaLayerMask* m = doc.GetLayer(0)->AddMask(width, height);
+        if (!m) return false;
+    }
+    const std::wstring path = fuzz_files::Path("seed.mdp");
+    MDPSaveOptions options;
+    if (!SaveMDP(doc, path, options)) return false;
+    const TBytes file = ReadAll(path);
+    Put("mdp_file", name, file);
+    const uint32_t xmlSize = LE32(file.data() + 12);
+    Put("mdp_xml", name,
+        TBytes(file.begin() + kMDPHeaderSize, file.begin() + kMDPHeaderSize + xmlSize));
+    TBytes pack = {0};
+    pack.insert(pack.end(), file.begin() + kMDPHeaderSize + xmlSize, file.end());
+    Put("mdp_pack", name, pack);
+    return true;
+}
+
+template <class T>
+void PutBlocks(const std::string& name, int depthChoice, int width, int height) {
+    CImageTile<T, 128> image;
+    if (!image.Resize(width, height)) return;
+    for (int i = 0; i < 40; ++i) image.SetPixel((i * 7) % width, (i * 11) % height, 0xFFu);
+    // Header: choice byte (depth and tiles/rows), width and height as 16-bit values.
+    auto header = [&](bool tiles) {
+        const int choice = depthChoice * 2 + (tiles ? 1 : 0);
+        return TBytes{uint8_t(choice), uint8_t(width), uint8_t(width >> 8), uint8_t(height),
+                      uint8_t(height >> 8)};
+    };
+    for (int compress = 0; compress < 2; ++compress) {
+        const std::wstring path = fuzz_files::Path("tiles.bin");
+        CPackWriter writer;
+        if (!writer.Open(path)) return;
+        const int64_t start = writer.ReserveChunkHeader();
+        if (!WriteTilesSequential(image, writer, compress)) return;
+        if (!writer.FinishChunkHeader(start, writer.GetPosition() - start - kPackHeaderSize, "t"))
+            return;
+        if (!writer.Close()) return;
+        const TBytes file = ReadAll(path);
+        TBytes seed = header(true);
+        seed.insert(seed.end(), file.begin() + kPackHeaderSize, file.end());
+        Put("mdp_blocks", name + "_tiles" + std::to_string(compress), seed);
+    }
+    CBitStream rows;
+    if (!WriteRows(image, rows) || rows.IsFailed()) return;
+    TBytes seed = header(false);
+    seed.insert(seed.end(), rows.GetBuffer(), rows.GetBuffer() + rows.GetPosition());
+    Put("mdp_blocks", name + "_rows", seed);
+}
+
+// A chunk container of a stored and a deflated chunk.
+void PutPack() {
+    const std::wstring path = fuzz_files::Path("pack.bin");
+    CPackWriter writer;
+    if (!writer.Open(path)) return;
+    const char text[] = "stored body of a chunk, then the same deflated";
+    writer.WriteChunk(text, sizeof text, "plain", kPackModeStored);
+    writer.WriteChunk(text, sizeof text, "packed", kPackModeDeflated);
+    writer.WriteChunk(text, 0, "empty", kPackModeStored);
+    if (!writer.Close()) return;
+    TBytes seed = {0};
+    const TBytes file = ReadAll(path);
+    seed.insert(seed.end(), file.begin(), file.end());
+    Put("mdp_pack", "chunks", seed);
+}
+
+void PutPictures() {
+    QImage image(9, 7, QImage::Format_ARGB32);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 9; ++x) image.setPixel(x, y, qRgba(x * 28, y * 36, 90, 40 + x * y * 3));
+    for (const char* format : {"PNG", "BMP", "GIF", "JPG", "PPM", "XPM"}) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, format)) continue;
+        Put("brush_picture", QString(format).toLower().toStdString(),
+            TBytes(bytes.begin(), bytes.end()));
+    }
+}
+
+void PutClipboardImages() {
+    // Format byte, width, height, then colour table entries for indexed formats and the rows.
+    const std::vector<int> formats = {QImage::Format_ARGB32,     QImage::Format_RGB32,
+                                      QImage::Format_Indexed8,   QImage::Format_Mono,
+                                      QImage::Format_Grayscale8, QImage::Format_RGB888,
+                                      QImage::Format_RGBA64};
+    for (int format : formats) {
+        const int w = 5, h = 4;
+        TBytes seed = {uint8_t(format - 1), uint8_t(w - 1), uint8_t(h - 1)};
+        if (format == QImage::Format_Indexed8 || format == QImage::Format_Mono) {
+            // The table's length: two bytes for up to 256 entries, one for up to 2.
+            seed.push_back(2);
+            if (format == QImage::Format_Indexed8) seed.push_back(0);
+            for (uint32_t c : {0xFF000000u, 0xFFFFFFFFu})
+                for (int i = 0; i < 4; ++i) seed.push_back(uint8_t(c >> (8 * i)));
+        }
+        for (int i = 0; i < 200; ++i) seed.push_back(uint8_t(i * 37 + format));
+        Put("clipboard_image", "format" + std::to_string(format), seed);
+    }
+}
+
+void PutSettings() {
+    const std::wstring path = fuzz_files::Path("settings.ini");
+    {
+        std::unique_ptr<QSettings> s = NewIniSettings(path);
+        s->setValue("tool/saveMdpFast", 1);
+        s->setValue("recent/file0", QString::fromUtf8("/home/user/\xe7\x94\xbb\xe5\x83\x8f.mdp"));
+        s->setValue("language/index", 3);
+        s->setValue("window/geometry", QByteArray("\x01\x02\x00\xff", 4));
+    }
+    TBytes seed = {5, 'v', 'a', 'l', 'u', 'e'};
+    const TBytes file = ReadAll(path);
+    seed.insert(seed.end(), file.begin(), file.end());
+    Put("settings_file", "config", seed);
+
+    const std::wstring history = fuzz_files::Path("NewHistory.ini");
+    {
+        std::unique_ptr<QSettings> s = NewIniSettings(history);
+        s->setValue("0/width", 1200.0);
+        s->setValue("0/height", 800.0);
+        s->setValue("0/widthUnit", "px");
+        s->setValue("0/heightUnit", "px");
+        s->setValue("0/dpi", 350);
+        s->setValue("1/width", 18.2);
+        s->setValue("1/height", 25.7);
+        s->setValue("1/widthUnit", "cm");
+        s->setValue("1/heightUnit", "inch");
+        s->setValue("1/dpi", 600);
+    }
+    Put("new_history", "two", ReadAll(history));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+        return 2;
+    }
+    g_root = argv[1];
+    bool ok = SaveDocument("one32", 8, 6, {kLayer32bpp}, false);
+    ok = SaveDocument("kinds", 12, 9, {kLayer8bpp, kLayer1bpp, kLayer32bpp}, true) && ok;
+    PutBlocks<CImage1>("d1", 0, 150, 20);
+    PutBlocks<CImage8>("d8", 1, 20, 20);
+    PutBlocks<CImage16>("d16", 2, 9, 9);
+    PutBlocks<CImage32>("d32", 3, 130, 5);
+    PutBlocks<CImage64>("d64", 4, 6, 6);
+    PutPack();
+    PutPictures();
+    PutClipboardImages();
+    PutSettings();
+    return ok ? 0 : 1;
+}

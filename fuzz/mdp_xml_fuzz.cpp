@@ -1,0 +1,50 @@
+// The XML part of an MDP document from the input's text: the parser with its depth guard, the
+// summary for previews and the rebuild of a document without a binary part. A document read
+// keeps a size the format allows, and a summary agrees with the document.
+#include <tinyxml.h>
+
+#include <string>
+
+#include "engine/document/document.h"
+#include "formats/mdp/mdp_options.h"
+#include "formats/mdp/mdp_xml.h"
+#include "fuzz/fuzz_files.h"
+#include "fuzz/fuzz_input.h"
+
+using namespace neet;
+
+namespace {
+
+bool SideAllowed(int side) {
+    return side >= kMdpMinSide && side <= kMdpMaxSide;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), data ? size : 0);
+    TiXmlDocument parsed;
+    const bool parses = ParseMdpXml(parsed, text);
+
+    const std::wstring path = fuzz_files::Path("part.mdi");
+    if (!fuzz_files::Write(path, data, size)) return 0;
+    MDPInfo info;
+    const bool summarised = ReadMDPInfo(info, path);
+    if (summarised) {
+        FUZZ_CHECK(parses);
+        FUZZ_CHECK(SideAllowed(info.width) && SideAllowed(info.height));
+        FUZZ_CHECK(info.layerCount >= 0);
+    }
+
+    CMangaEngine document;
+    MDPLoadOptions options = MDPLoadOptions::ForOpening();
+    const bool read =
+        ReadMDPXml(document, path, fuzz_files::Path("none.mdp"), 0, 0, nullptr, options, nullptr);
+    if (!read) return 0;
+    FUZZ_CHECK(parses);
+    FUZZ_CHECK(SideAllowed(document.GetWidth()) && SideAllowed(document.GetHeight()));
+    if (summarised) {
+        FUZZ_CHECK(info.width == document.GetWidth() && info.height == document.GetHeight());
+    }
+    return 0;
+}

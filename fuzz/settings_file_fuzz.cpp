@@ -1,0 +1,36 @@
+// Settings files of any content read through the UTF-8 INI object, then a value in any language
+// written into the same file: every key reads without harm, and the written value reads back as
+// it was, next to whatever the file held.
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "base/io/settings_file.h"
+#include "fuzz/fuzz_files.h"
+#include "fuzz/fuzz_input.h"
+
+using namespace neet;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    TFuzzInput in(data, size);
+    const std::string value = in.Text(64);
+    const std::string file = in.Rest();
+    const std::wstring path = fuzz_files::Path("settings.ini");
+    if (!fuzz_files::Write(path, reinterpret_cast<const uint8_t*>(file.data()), file.size()))
+        return 0;
+
+    const QString written = QString::fromUtf8(value.data(), int(value.size()));
+    {
+        std::unique_ptr<QSettings> settings = NewIniSettings(path);
+        for (const QString& key : settings->allKeys()) (void)settings->value(key).toString();
+        settings->setValue(QStringLiteral("fuzz/value"), written);
+        settings->sync();
+        // A file Qt cannot parse or write is left alone.
+        if (settings->status() != QSettings::NoError) return 0;
+    }
+    std::unique_ptr<QSettings> again = NewIniSettings(path);
+    if (again->status() != QSettings::NoError) return 0;
+    FUZZ_CHECK(again->value(QStringLiteral("fuzz/value")).toString() == written);
+    return 0;
+}
