@@ -1,5 +1,6 @@
 #include "base/geometry/rect.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <new>
@@ -240,6 +241,7 @@ CDirtyTileGrid::CDirtyTileGrid(const CDirtyTileGrid& other) {
     if (CellCount() == other.CellCount()) {
         for (size_t i = 0; i < CellCount(); ++i) cells_[i] = other.cells_[i];
         clean_ = other.clean_;
+        TouchAll();
     }
 }
 
@@ -252,6 +254,7 @@ CDirtyTileGrid& CDirtyTileGrid::operator=(const CDirtyTileGrid& other) {
     }
     if (CellCount() == other.CellCount()) {
         for (size_t i = 0; i < CellCount(); ++i) cells_[i] = other.cells_[i];
+        TouchAll();
     }
     return *this;
 }
@@ -259,6 +262,7 @@ CDirtyTileGrid& CDirtyTileGrid::operator=(const CDirtyTileGrid& other) {
 void CDirtyTileGrid::TakeGeometry(int w, int h, int tile) {
     delete[] cells_;
     cells_ = nullptr;
+    touchCol0_ = touchRow0_ = touchCol1_ = touchRow1_ = 0;
     width_ = w > 0 ? w : 0;
     height_ = h > 0 ? h : 0;
     tileSize_ = tile;
@@ -287,8 +291,36 @@ void CDirtyTileGrid::Resize(int w, int h, int tile, bool reset) {
 }
 
 void CDirtyTileGrid::Reset() {
-    for (size_t i = 0; i < CellCount(); ++i) cells_[i] = Cell();
+    // Only the cells that may have changed: a stroke resets the grid at every segment.
+    for (int row = touchRow0_; row < touchRow1_; ++row)
+        std::fill_n(cells_ + static_cast<size_t>(row) * columns_ + touchCol0_,
+                    touchCol1_ - touchCol0_, Cell());
+    touchCol0_ = touchRow0_ = touchCol1_ = touchRow1_ = 0;
     clean_ = true;
+}
+
+void CDirtyTileGrid::Touch(int column, int row) {
+    if (touchCol0_ >= touchCol1_) {
+        touchCol0_ = column;
+        touchRow0_ = row;
+        touchCol1_ = column + 1;
+        touchRow1_ = row + 1;
+        return;
+    }
+    touchCol0_ = std::min(touchCol0_, column);
+    touchRow0_ = std::min(touchRow0_, row);
+    touchCol1_ = std::max(touchCol1_, column + 1);
+    touchRow1_ = std::max(touchRow1_, row + 1);
+}
+
+void CDirtyTileGrid::TouchAll() {
+    touchCol0_ = touchRow0_ = 0;
+    touchCol1_ = columns_;
+    touchRow1_ = rows_;
+}
+
+TRect CDirtyTileGrid::GetResetRange() const {
+    return TRect(touchCol0_, touchRow0_, touchCol1_ - touchCol0_, touchRow1_ - touchRow0_);
 }
 
 TRect CDirtyTileGrid::TileSquare(int column, int row) const {
@@ -340,11 +372,14 @@ void CDirtyTileGrid::ClearCell(int column, int row) {
 
 CDirtyTileGrid::Cell* CDirtyTileGrid::GetCell(int column, int row) {
     if (column < 0 || column >= columns_ || row < 0 || row >= rows_) return nullptr;
+    // The caller may write the cell, so Reset must visit it.
+    Touch(column, row);
     return &cells_[static_cast<size_t>(column) + static_cast<size_t>(row) * columns_];
 }
 
 const CDirtyTileGrid::Cell* CDirtyTileGrid::GetCell(int column, int row) const {
-    return const_cast<CDirtyTileGrid*>(this)->GetCell(column, row);
+    if (column < 0 || column >= columns_ || row < 0 || row >= rows_) return nullptr;
+    return &cells_[static_cast<size_t>(column) + static_cast<size_t>(row) * columns_];
 }
 
 void CDirtyTileGrid::Merge(const CDirtyTileGrid& other) {
@@ -354,16 +389,17 @@ void CDirtyTileGrid::Merge(const CDirtyTileGrid& other) {
 TRect CDirtyTileGrid::GetBounds() const {
     TRect box;
     if (clean_) return box;
-    for (size_t i = 0; i < CellCount(); ++i)
-        if (cells_[i].dirty) box.Union(cells_[i].area);
+    for (int row = touchRow0_; row < touchRow1_; ++row)
+        for (int col = touchCol0_; col < touchCol1_; ++col)
+            if (GetCell(col, row)->dirty) box.Union(GetCell(col, row)->area);
     return box;
 }
 
 TRect CDirtyTileGrid::GetTileBounds() const {
     TRect box;
     if (clean_) return box;
-    for (int row = 0; row < rows_; ++row)
-        for (int col = 0; col < columns_; ++col)
+    for (int row = touchRow0_; row < touchRow1_; ++row)
+        for (int col = touchCol0_; col < touchCol1_; ++col)
             if (GetCell(col, row)->dirty) box.Union(TileSquare(col, row));
     return box;
 }
@@ -371,17 +407,17 @@ TRect CDirtyTileGrid::GetTileBounds() const {
 void CDirtyTileGrid::GetDirtyRects(std::vector<TRect>& out) const {
     out.clear();
     if (clean_) return;
-    for (int row = 0; row < rows_; ++row)
-        for (int col = 0; col < columns_; ++col)
+    for (int row = touchRow0_; row < touchRow1_; ++row)
+        for (int col = touchCol0_; col < touchCol1_; ++col)
             if (GetCell(col, row)->dirty) out.push_back(TileSquare(col, row));
 }
 
 void CDirtyTileGrid::TakeDirtyRects(std::vector<TRect>& out) {
     out.clear();
     if (clean_) return;
-    for (int row = 0; row < rows_; ++row) {
-        for (int col = 0; col < columns_; ++col) {
-            Cell* cell = GetCell(col, row);
+    for (int row = touchRow0_; row < touchRow1_; ++row) {
+        for (int col = touchCol0_; col < touchCol1_; ++col) {
+            Cell* cell = &cells_[static_cast<size_t>(col) + static_cast<size_t>(row) * columns_];
             if (!cell->dirty || cell->taken) continue;
             cell->taken = true;
             out.push_back(TileSquare(col, row));
@@ -392,8 +428,11 @@ void CDirtyTileGrid::TakeDirtyRects(std::vector<TRect>& out) {
 std::vector<TRect> CDirtyTileGrid::GetRects() const {
     std::vector<TRect> out;
     if (clean_) return out;
-    for (size_t i = 0; i < CellCount(); ++i)
-        if (cells_[i].dirty && !cells_[i].area.IsEmpty()) out.push_back(cells_[i].area);
+    for (int row = touchRow0_; row < touchRow1_; ++row)
+        for (int col = touchCol0_; col < touchCol1_; ++col) {
+            const Cell* cell = GetCell(col, row);
+            if (cell->dirty && !cell->area.IsEmpty()) out.push_back(cell->area);
+        }
     return out;
 }
 

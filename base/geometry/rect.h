@@ -172,8 +172,13 @@ public:
     int Columns() const { return columns_; }
     int Rows() const { return rows_; }
     int TileSize() const { return tileSize_; }
+    // Cells (column, row, columns, rows) that Reset will clear: every cell outside may be taken
+    // to be clean. Empty after Reset.
+    TRect GetResetRange() const;
 
 private:
+    void Touch(int column, int row);
+    void TouchAll();
     void TakeGeometry(int w, int h, int tile);
     TRect TileSquare(int column, int row) const;
     size_t CellCount() const { return static_cast<size_t>(columns_) * static_cast<size_t>(rows_); }
@@ -185,6 +190,11 @@ private:
     int tileSize_ = 128;
     bool clean_ = true;
     Cell* cells_ = nullptr;  // columns_ x rows_, row-major
+    // The cells handed out for writing since the last Reset, as [col0, col1) x [row0, row1).
+    int touchCol0_ = 0;
+    int touchRow0_ = 0;
+    int touchCol1_ = 0;
+    int touchRow1_ = 0;
 };
 
 }  // namespace neet

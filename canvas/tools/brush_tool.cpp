@@ -422,7 +422,8 @@ void CMangaBrushTool::FlushLevels() {
     if (!layer || layer->GetId() != staleLayerId)
         layer = links.engine ? links.engine->GetLayerById(staleLayerId) : nullptr;
     if (!layer) return;
-    layer->UpdateRect(rect);
+    // Levels up to staleFrom were kept current over every rectangle of the union.
+    layer->UpdateLevelsRect(rect, kMipLevelCount, staleFrom + 1);
     if (!render) return;
     TRect shown = rect;
     shown.Offset(layer->GetOffsetX(), layer->GetOffsetY());

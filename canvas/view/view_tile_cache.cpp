@@ -2,7 +2,9 @@
 #include "canvas/view/view_tile_cache.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "canvas/view/view_renderer.h"
@@ -29,29 +31,116 @@ int CMangaViewTileCache::SquareSide(double scale) {
 bool CMangaViewTileCache::Resize(int viewWidth, int viewHeight) {
     Clear();
     slots.reset();
+    index.reset();
+    indexMask = 0;
     slotCount = 0;
     usedEnd = 0;
     const int w = std::min(std::max(viewWidth, 1), kMaxViewSide);
     const int h = std::min(std::max(viewHeight, 1), kMaxViewSide);
     const int count = (w / kTileSide + 1) * (h / kTileSide + 1) * 16;
+    size_t positions = 1;
+    while (positions < size_t(count) * kIndexLoad) positions <<= 1;
     slots.reset(new (std::nothrow) TViewTileSlot[size_t(count)]);
-    if (!slots) return false;
+    index.reset(new (std::nothrow) int[positions]);
+    if (!slots || !index) {
+        slots.reset();
+        index.reset();
+        return false;
+    }
+    indexMask = positions - 1;
     slotCount = count;
+    IndexClear();
     return true;
 }
 
 void CMangaViewTileCache::Free(TViewTileSlot& slot) {
+    if (slot.image) {
+        const int i = int(&slot - slots.get());
+        IndexErase(i);
+        --occupied;
+        if (slot.scale == trackedScale) --trackedCount;
+        const int side = SquareSide(slot.scale);
+        if (slot.rect.x % side != 0 || slot.rect.y % side != 0) --offGrid;
+        firstFree = std::min(firstFree, i);
+    }
     slot.image.reset();
     slot.scale = 1.0;
     slot.dirty.Clear();
 }
 
 void CMangaViewTileCache::Clear() {
-    for (int i = 0; i < usedEnd; ++i) Free(slots[i]);
+    for (int i = 0; i < usedEnd; ++i) {
+        TViewTileSlot& slot = slots[i];
+        slot.image.reset();
+        slot.scale = 1.0;
+        slot.dirty.Clear();
+    }
     usedEnd = 0;
+    IndexClear();
+}
+
+// --- The index -----------------------------------------------------------------------------------
+
+size_t CMangaViewTileCache::HomeOf(int x, int y, double scale) const {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &scale, sizeof bits);
+    uint64_t h = ((uint64_t(uint32_t(x)) << 32) | uint32_t(y)) * 0x9E3779B97F4A7C15ull;
+    h ^= bits * 0xC2B2AE3D27D4EB4Full;
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 29;
+    return size_t(h) & indexMask;
+}
+
+void CMangaViewTileCache::IndexClear() {
+    if (index) std::fill_n(index.get(), indexMask + 1, -1);
+    occupied = 0;
+    firstFree = 0;
+    trackedScale = 0.0;
+    trackedCount = 0;
+    offGrid = 0;
+}
+
+void CMangaViewTileCache::IndexInsert(int slot) {
+    const TViewTileSlot& s = slots[slot];
+    size_t h = HomeOf(s.rect.x, s.rect.y, s.scale);
+    while (index[h] >= 0) h = (h + 1) & indexMask;
+    index[h] = slot;
+}
+
+void CMangaViewTileCache::IndexErase(int slot) {
+    const TViewTileSlot& s = slots[slot];
+    size_t i = HomeOf(s.rect.x, s.rect.y, s.scale);
+    while (index[i] != slot) {
+        if (index[i] < 0) return;  // not indexed
+        i = (i + 1) & indexMask;
+    }
+    // Later entries of the run move back into the hole unless that would put them before their
+    // home position, so every entry stays reachable from its home without markers.
+    for (size_t j = (i + 1) & indexMask; index[j] >= 0; j = (j + 1) & indexMask) {
+        const TViewTileSlot& t = slots[index[j]];
+        const size_t k = HomeOf(t.rect.x, t.rect.y, t.scale);
+        const bool staysAfterHome = i <= j ? (i < k && k <= j) : (i < k || k <= j);
+        if (staysAfterHome) continue;
+        index[i] = index[j];
+        i = j;
+    }
+    index[i] = -1;
+}
+
+int CMangaViewTileCache::FindSlot(int x, int y, double scale) const {
+    if (!index || SquareSide(scale) <= 0) return -1;
+    for (size_t h = HomeOf(x, y, scale);; h = (h + 1) & indexMask) {
+        const int i = index[h];
+        if (i < 0) return -1;
+        const TViewTileSlot& s = slots[i];
+        if (s.rect.x == x && s.rect.y == y && s.scale == scale) return i;
+    }
 }
 
 void CMangaViewTileCache::EvictLeastRecent() {
+    // Only a full cache evicts.
+    if (occupied < slotCount) return;
     int oldest = -1;
     for (int i = 0; i < slotCount; ++i) {
         if (!slots[i].image) return;
@@ -68,17 +157,14 @@ int CMangaViewTileCache::Search(int x, int y, double scale, bool& found) {
     found = false;
     const int side = SquareSide(scale);
     if (side <= 0) return -1;
-    const TRect key(x, y, side, side);
-    for (int i = 0; i < slotCount; ++i) {
-        TViewTileSlot& s = slots[i];
-        if (!s.image) return i;
-        if (s.rect == key && s.scale == scale) {
-            Stamp(s);
-            found = true;
-            return i;
-        }
+    const int match = FindSlot(x, y, scale);
+    if (match >= 0) {
+        Stamp(slots[match]);
+        found = true;
+        return match;
     }
-    return -1;
+    while (firstFree < slotCount && slots[firstFree].image) ++firstFree;
+    return firstFree < slotCount ? firstFree : -1;
 }
 
 bool CMangaViewTileCache::Occupy(TViewTileSlot& slot, int x, int y, double scale) {
@@ -90,7 +176,17 @@ bool CMangaViewTileCache::Occupy(TViewTileSlot& slot, int x, int y, double scale
     const int side = SquareSide(scale);
     slot.rect = TRect(x, y, side, side);
     Stamp(slot);
-    usedEnd = std::max(usedEnd, int(&slot - slots.get()) + 1);
+    const int i = int(&slot - slots.get());
+    usedEnd = std::max(usedEnd, i + 1);
+    IndexInsert(i);
+    ++occupied;
+    if (scale == trackedScale) {
+        ++trackedCount;
+    } else if (trackedCount == 0) {
+        trackedScale = scale;
+        trackedCount = 1;
+    }
+    if (x % side != 0 || y % side != 0) ++offGrid;
     return true;
 }
 
@@ -229,17 +325,45 @@ CImage32* CMangaViewTileCache::GetOrRender(CMangaViewRenderer* renderer, int x, 
 }
 
 CImage32* CMangaViewTileCache::Find(int x, int y, double scale) {
-    const int side = SquareSide(scale);
-    if (side <= 0) return nullptr;
-    const TRect key(x, y, side, side);
-    for (int i = 0; i < usedEnd; ++i) {
-        TViewTileSlot& s = slots[i];
-        if (s.image && s.rect == key && s.scale == scale) {
-            Stamp(s);
-            return s.image.get();
+    const int i = FindSlot(x, y, scale);
+    if (i < 0) return nullptr;
+    Stamp(slots[i]);
+    return slots[i].image.get();
+}
+
+void CMangaViewTileCache::InvalidateSlot(TViewTileSlot& s, const TRect& rect, double scale,
+                                         int side) {
+    if (s.scale != scale) {
+        Free(s);
+        return;
+    }
+    const int64_t sx0 = s.rect.x, sy0 = s.rect.y;
+    const int64_t sx1 = sx0 + s.rect.w, sy1 = sy0 + s.rect.h;
+    const int64_t rx1 = int64_t(rect.x) + rect.w, ry1 = int64_t(rect.y) + rect.h;
+    const int64_t px0 = std::max<int64_t>(rect.x, sx0), py0 = std::max<int64_t>(rect.y, sy0);
+    const int64_t px1 = std::min(rx1, sx1), py1 = std::min(ry1, sy1);
+    if (px1 <= px0 || py1 <= py0) return;
+    if (px1 - px0 == side && py1 - py0 == side) {
+        Free(s);
+        return;
+    }
+    s.dirty.Union(TRect(int(px0 - sx0), int(py0 - sy0), int(px1 - px0), int(py1 - py0)));
+}
+
+bool CMangaViewTileCache::InvalidateBySquares(const TRect& rect, double scale, int64_t ax0,
+                                              int64_t ay0, int64_t ax1, int64_t ay1, int side) {
+    if (offGrid != 0 || trackedScale != scale || trackedCount != occupied) return false;
+    const int64_t columns = (ax1 - ax0) / side, rows = (ay1 - ay0) / side;
+    if (columns > usedEnd || rows > usedEnd || columns * rows > usedEnd) return false;
+    for (int64_t y = ay0; y < ay1; y += side) {
+        if (y < INT_MIN || y > INT_MAX) continue;  // no slot's corner lies there
+        for (int64_t x = ax0; x < ax1; x += side) {
+            if (x < INT_MIN || x > INT_MAX) continue;
+            const int i = FindSlot(int(x), int(y), scale);
+            if (i >= 0) InvalidateSlot(slots[i], rect, scale, side);
         }
     }
-    return nullptr;
+    return true;
 }
 
 void CMangaViewTileCache::Invalidate(const TRect& rect, double scale) {
@@ -252,28 +376,24 @@ void CMangaViewTileCache::Invalidate(const TRect& rect, double scale) {
     const int64_t ax0 = floorTo(rect.x), ay0 = floorTo(rect.y);
     const int64_t ax1 = -floorTo(-(int64_t(rect.x) + rect.w));
     const int64_t ay1 = -floorTo(-(int64_t(rect.y) + rect.h));
-    const int64_t rx1 = int64_t(rect.x) + rect.w, ry1 = int64_t(rect.y) + rect.h;
-    // Every slot meets at most one square of its own scale, so walking the slots gives what
-    // walking the squares would, at a cost that does not grow with the rectangle.
+    // When every cached tile is of this scale and on its grid, the squares of a small
+    // rectangle are looked up one by one.
+    if (InvalidateBySquares(rect, scale, ax0, ay0, ax1, ay1, side)) return;
+    // Otherwise every slot meets at most one square of its own scale, so walking the slots gives
+    // what walking the squares would, at a cost that does not grow with the rectangle. The walk
+    // also counts the slots left at this scale, so the next rectangle may take the squares.
+    int atScale = 0;
     for (int i = 0; i < usedEnd; ++i) {
         TViewTileSlot& s = slots[i];
         if (!s.image) continue;
         const int64_t sx0 = s.rect.x, sy0 = s.rect.y;
         const int64_t sx1 = sx0 + s.rect.w, sy1 = sy0 + s.rect.h;
-        if (sx1 <= ax0 || sx0 >= ax1 || sy1 <= ay0 || sy0 >= ay1) continue;
-        if (s.scale != scale) {
-            Free(s);
-            continue;
-        }
-        const int64_t px0 = std::max<int64_t>(rect.x, sx0), py0 = std::max<int64_t>(rect.y, sy0);
-        const int64_t px1 = std::min(rx1, sx1), py1 = std::min(ry1, sy1);
-        if (px1 <= px0 || py1 <= py0) continue;
-        if (px1 - px0 == side && py1 - py0 == side) {
-            Free(s);
-            continue;
-        }
-        s.dirty.Union(TRect(int(px0 - sx0), int(py0 - sy0), int(px1 - px0), int(py1 - py0)));
+        if (!(sx1 <= ax0 || sx0 >= ax1 || sy1 <= ay0 || sy0 >= ay1))
+            InvalidateSlot(s, rect, scale, side);
+        if (s.image && s.scale == scale) ++atScale;
     }
+    trackedScale = scale;
+    trackedCount = atScale;
 }
 
 void CMangaViewTileCache::MarkAllDirty() {

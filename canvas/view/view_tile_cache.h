@@ -28,6 +28,8 @@ public:
     static constexpr int kTileSide = 128;
     // Views larger than this on a side are cached as if they had it.
     static constexpr int kMaxViewSide = 16384;
+    // Index positions per slot (rounded up to a power of two), so probes stay short.
+    static constexpr int kIndexLoad = 2;
 
     explicit CMangaViewTileCache(CMangaView* ownerView);
     ~CMangaViewTileCache();
@@ -73,6 +75,8 @@ public:
     const TViewTileSlot* GetSlot(int i) const;
     // The side of a tile square at a scale: (int)(128 / scale), 0 for a scale it cannot have.
     static int SquareSide(double scale);
+    // The occupied slot holding the tile at (x, y) and scale, or -1; no stamp, no rendering.
+    int FindSlot(int x, int y, double scale) const;
 
     CMangaView* owner;
     std::unique_ptr<TViewTileSlot[]> slots;
@@ -84,14 +88,36 @@ public:
     std::vector<TRect> workRects;     // where each lands in the work image
 
 private:
-    // Acquire's and GetOrRender's search: the matching slot (found = true) or the first free
-    // one; -1 when neither exists.
+    // Acquire's and GetOrRender's search: the matching slot (found = true) or else the first
+    // free one; -1 when neither exists.
     int Search(int x, int y, double scale, bool& found);
     void Stamp(TViewTileSlot& slot) { slot.stamp = ++useCounter; }
     // Takes a free slot for a key: a new 128 x 128 image, clean, stamped. False when the image
     // cannot be had (the slot stays free).
     bool Occupy(TViewTileSlot& slot, int x, int y, double scale);
-    static void Free(TViewTileSlot& slot);
+    void Free(TViewTileSlot& slot);
+    // Index of occupied slots by key: open addressing with linear probing over slot numbers
+    // (-1 empty). It is made with the slots, so a lookup or an update never allocates.
+    size_t HomeOf(int x, int y, double scale) const;
+    void IndexInsert(int slot);
+    void IndexErase(int slot);
+    void IndexClear();
+    // Invalidate's walk over the squares of one scale through the index, instead of over the
+    // slots; false when the walk over the slots is needed (other scales cached, squares not on
+    // the grid, or more squares than slots).
+    bool InvalidateBySquares(const TRect& rect, double scale, int64_t ax0, int64_t ay0, int64_t ax1,
+                             int64_t ay1, int side);
+    void InvalidateSlot(TViewTileSlot& slot, const TRect& rect, double scale, int side);
+
+    std::unique_ptr<int[]> index;
+    size_t indexMask = 0;
+    int occupied = 0;
+    // Every slot below it is occupied.
+    int firstFree = 0;
+    // Occupied slots of trackedScale, and those whose corner is off its scale's square grid.
+    double trackedScale = 0.0;
+    int trackedCount = 0;
+    int offGrid = 0;
     // Renders the part (relative to the square's corner, whole tile pixels) of a slot through a
     // scratch image and pastes it in; false when no scratch could be had.
     static bool RenderPart(CMangaViewRenderer* renderer, TViewTileSlot& slot, const TRect& part,

@@ -357,9 +357,10 @@ public:
     // Only the levels of the kind's chain (painting calls this per stroke rectangle).
     void UpdateRect(int x, int y, int w, int h);
     void UpdateRect(const TRect& r) { UpdateRect(r.x, r.y, r.w, r.h); }
-    // Only levels 1..levelCount (0: none); a stroke keeps the levels the view shows up to date
-    // and rebuilds the rest once at its end.
-    void UpdateLevelsRect(const TRect& r, int levelCount);
+    // Only levels firstLevel..levelCount (none when levelCount is below firstLevel); a stroke
+    // keeps the levels the view shows up to date and rebuilds the rest once at its end, starting
+    // below the ones already current.
+    void UpdateLevelsRect(const TRect& r, int levelCount, int firstLevel = 1);
     // After the edit target was cleared whole: its levels and previews back to empty.
     void ResetTargetDerived();
     // Uniform tiles of the kind's image become fills.

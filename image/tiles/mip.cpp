@@ -603,7 +603,9 @@ bool PlanDestTile(CImageTile<D, 128>& dst, const CImageTile<S, 128>& src, bool s
         dst.SetTileValue(dc, dr, static_cast<DP>(value[0]));
         return false;
     }
-    D* tile = dst.GetTileNoCheck(dc, dr);
+    // Every quadrant is reduced anew unless one is kept, so only a kept one needs the fill.
+    const bool keepsSome = !(inRange[0] && inRange[1] && inRange[2] && inRange[3]);
+    D* tile = keepsSome ? dst.GetTileNoCheck(dc, dr) : dst.GetTileForOverwrite(dc, dr);
     if (!tile) return false;  // counted by the image; the rest of the level goes on
     DP* px = reinterpret_cast<DP*>(tile->pixels);
     task.col = dc;
@@ -885,14 +887,14 @@ void RebuildRangeAs(ERebuildForm form, CImageTile<D, 128>& dst, const CImageTile
 // Runs one pass per level over the base rectangle; false when there is nothing to do.
 template <class B, class L>
 bool RebuildRectLevels(CImageTile<B, 128>* base, CImageTile<L, 128>* const* levels,
-                       const TRect& rect, int levelCount, ERebuildForm form) {
+                       const TRect& rect, int levelCount, ERebuildForm form, int firstLevel = 1) {
     if (!base || rect.w <= 0 || rect.h <= 0) return false;
     levelCount = std::min(levelCount, kMipLevelCount);
     const int64_t x0 = std::max<int64_t>(rect.x, 0), y0 = std::max<int64_t>(rect.y, 0);
     const int64_t x1 = std::min<int64_t>(int64_t(rect.x) + rect.w, base->width);
     const int64_t y1 = std::min<int64_t>(int64_t(rect.y) + rect.h, base->height);
     if (x0 >= x1 || y0 >= y1) return false;
-    for (int i = 0; i < levelCount; ++i) {
+    for (int i = std::max(firstLevel, 1) - 1; i < levelCount; ++i) {
         CImageTile<L, 128>* dst = levels[i];
         if (!dst) break;  // each level comes from the one above
         const TTileRange range = LevelRange(x0, y0, x1, y1, i);
@@ -922,19 +924,19 @@ bool CImageTileMip<B, L>::RebuildRectSerial(const TRect& rect, int levelCount) {
 }
 
 template <class B, class L>
-bool CImageTileMip<B, L>::RebuildRect(const TRect& rect, int levelCount) {
-    return RebuildRectLevels(base, levels, rect, levelCount, ERebuildForm::kRecordJobs);
+bool CImageTileMip<B, L>::RebuildRect(const TRect& rect, int levelCount, int firstLevel) {
+    return RebuildRectLevels(base, levels, rect, levelCount, ERebuildForm::kRecordJobs, firstLevel);
 }
 
 template <class B, class L>
-void CImageTileMip<B, L>::OptimizeRect(const TRect& rect, int levelCount) {
+void CImageTileMip<B, L>::OptimizeRect(const TRect& rect, int levelCount, int firstLevel) {
     if (!base || rect.w <= 0 || rect.h <= 0) return;
     const int64_t x0 = std::max<int64_t>(rect.x, 0), y0 = std::max<int64_t>(rect.y, 0);
     const int64_t x1 = std::min<int64_t>(int64_t(rect.x) + rect.w, base->width);
     const int64_t y1 = std::min<int64_t>(int64_t(rect.y) + rect.h, base->height);
     if (x0 >= x1 || y0 >= y1) return;
     const int last = std::min(levelCount, kMipLevelCount);
-    for (int n = 1; n <= last; ++n) {
+    for (int n = std::max(firstLevel, 1); n <= last; ++n) {
         LevelImage* level = levels[n - 1];
         if (!level) continue;
         const int64_t lx0 = x0 >> n, ly0 = y0 >> n;

@@ -130,15 +130,17 @@ public:
     bool RebuildLevel(int n);
     // Levels 1..levelCount over the part of the base that rect (base pixels) reaches: every
     // level tile the change reaches is recomputed, the rest is kept. Levels must be sized for
-    // the base. Nothing (false) without a base or when rect misses it.
+    // the base. Nothing (false) without a base or when rect misses it. RebuildRect may start at
+    // a later level when the ones above it are already current there (each level is reduced
+    // from the one before).
     bool RebuildRectSerial(const TRect& rect, int levelCount = kMipLevelCount);
-    bool RebuildRect(const TRect& rect, int levelCount = kMipLevelCount);
+    bool RebuildRect(const TRect& rect, int levelCount = kMipLevelCount, int firstLevel = 1);
     bool UpdateRect(const TRect& rect, int levelCount = kMipLevelCount) {
         return RebuildRect(rect, levelCount);
     }
-    // Folds uniform tiles of levels 1..levelCount over the part of the base rect reaches back
-    // into fills.
-    void OptimizeRect(const TRect& rect, int levelCount = kMipLevelCount);
+    // Folds uniform tiles of levels firstLevel..levelCount over the part of the base rect
+    // reaches back into fills.
+    void OptimizeRect(const TRect& rect, int levelCount = kMipLevelCount, int firstLevel = 1);
     // Bytes of the allocated tiles of levels 1..10.
     size_t LevelBytes() const;
 

@@ -246,7 +246,7 @@ bool CImageTile<T, N>::CopyTile(int col, int row, const CImageTile& source) {
     }
     const int i = col + row * columns;
     if (s) {
-        T* d = GetTile(col, row);
+        T* d = GetTileForOverwrite(col, row);
         if (!d) return false;
         std::memcpy(d->pixels, s->pixels, static_cast<size_t>(kTileRowBytes) * N);
         fills[i] = v;
@@ -271,7 +271,7 @@ bool CImageTile<T, N>::CopyFrom(const CImageTile& source) {
 // --- Tiles and counters ----------------------------------------------------------------------
 
 template <class T, int N>
-T* CImageTile<T, N>::AllocTile(int index) {
+T* CImageTile<T, N>::AllocTile(int index, bool fill) {
     T* t = failAllocations ? nullptr : new (std::nothrow) T();
     if (t && !t->Resize(N, N)) {
         delete t;
@@ -281,8 +281,9 @@ T* CImageTile<T, N>::AllocTile(int index) {
         __atomic_fetch_add(&failedAllocations, 1, __ATOMIC_RELAXED);
         return nullptr;
     }
-    std::fill_n(reinterpret_cast<Pixel*>(t->pixels), static_cast<size_t>(kTileRowElems) * N,
-                ElemOf<Pixel, kBitsPerPixel>(fills[index]));
+    if (fill)
+        std::fill_n(reinterpret_cast<Pixel*>(t->pixels), static_cast<size_t>(kTileRowElems) * N,
+                    ElemOf<Pixel, kBitsPerPixel>(fills[index]));
     tiles[index] = t;
     TouchTile(index);
     return t;
@@ -300,6 +301,16 @@ T* CImageTile<T, N>::GetTileNoCheck(int col, int row) {
     T* t = tiles[i];
     if (!t) return AllocTile(i);
     AddCount(i, 2);  // the lookup and the access
+    return t;
+}
+
+template <class T, int N>
+T* CImageTile<T, N>::GetTileForOverwrite(int col, int row) {
+    if (!InGrid(col, row)) return nullptr;
+    const int i = col + row * columns;
+    T* t = tiles[i];
+    if (!t) return AllocTile(i, false);
+    AddCount(i, 2);  // as GetTile counts
     return t;
 }
 
@@ -799,7 +810,7 @@ bool CImageTile<T, N>::CopyRect(const CImageTile& source, const TRect* rect) {
         for (int col = c0; col < c1; ++col) {
             const int i = col + row * columns;
             if (const T* s = source.tiles[i]) {
-                T* d = GetTile(col, row);
+                T* d = GetTileForOverwrite(col, row);
                 if (d)
                     std::memcpy(d->pixels, s->pixels, static_cast<size_t>(kTileRowBytes) * N);
                 else

@@ -151,6 +151,9 @@ public:
     // --- Tiles and change counters -----------------------------------------------------------
     T* GetTile(int col, int row);
     T* GetTileNoCheck(int col, int row);
+    // GetTile for a caller that writes every pixel of the tile: a tile made here is not first
+    // set to its fill, so its pixels hold garbage until written. Counted as GetTile counts.
+    T* GetTileForOverwrite(int col, int row);
     T* PeekTile(int col, int row);
     T* PeekTileChecked(int col, int row);
     void TouchTile(int index) { AddCount(index, 1); }
@@ -340,7 +343,7 @@ private:
             return reinterpret_cast<const Pixel*>(tile.pixels)[ty * N + tx];
         }
     }
-    T* AllocTile(int index);
+    T* AllocTile(int index, bool fill = true);
     Pixel* MakeRowBuffer(int slot) const;
     size_t RowBufferBytes() const;
     void ReleaseAll();

@@ -130,11 +130,13 @@ bool ClipToBase(const CImageTileMip<B, L>& chain, int x, int y, int w, int h, TR
 // (the reduction can leave colour under alpha 0, which the optimising pass clears), so a chain
 // kept by parts holds the same bytes as one refreshed whole.
 template <class B, class L>
-void RebuildPart(CImageTileMip<B, L>& chain, int x, int y, int w, int h, int levelCount) {
+void RebuildPart(CImageTileMip<B, L>& chain, int x, int y, int w, int h, int levelCount,
+                 int firstLevel) {
     TRect r;
-    if (levelCount <= 0 || !ClipToBase(chain, x, y, w, h, r)) return;
-    chain.RebuildRect(r, levelCount);
-    chain.OptimizeRect(r, levelCount);
+    firstLevel = std::max(firstLevel, 1);
+    if (levelCount < firstLevel || !ClipToBase(chain, x, y, w, h, r)) return;
+    chain.RebuildRect(r, levelCount, firstLevel);
+    chain.OptimizeRect(r, levelCount, firstLevel);
 }
 
 }  // namespace
@@ -185,25 +187,25 @@ void CMangaLayer::UpdateRect(int x, int y, int w, int h) {
     UpdateLevelsRect(TRect(x, y, w, h), kMipLevelCount);
 }
 
-void CMangaLayer::UpdateLevelsRect(const TRect& rect, int levelCount) {
+void CMangaLayer::UpdateLevelsRect(const TRect& rect, int levelCount, int firstLevel) {
     TLayerImages& im = *images;
     const int x = rect.x, y = rect.y, w = rect.w, h = rect.h;
     switch (prop.kind) {
         case kLayer64bpp:
-            RebuildPart(im.mip64, x, y, w, h, levelCount);
+            RebuildPart(im.mip64, x, y, w, h, levelCount, firstLevel);
             break;
         case kLayer32bpp:
         case kLayerPen:
-            RebuildPart(im.mip32, x, y, w, h, levelCount);
+            RebuildPart(im.mip32, x, y, w, h, levelCount, firstLevel);
             break;
         case kLayer16bpp:
-            RebuildPart(im.mip16, x, y, w, h, levelCount);
+            RebuildPart(im.mip16, x, y, w, h, levelCount, firstLevel);
             break;
         case kLayer8bpp:
-            RebuildPart(im.mip8, x, y, w, h, levelCount);
+            RebuildPart(im.mip8, x, y, w, h, levelCount, firstLevel);
             break;
         case kLayer1bpp:
-            RebuildPart(im.mip1, x, y, w, h, levelCount);
+            RebuildPart(im.mip1, x, y, w, h, levelCount, firstLevel);
             break;
         default:
             // Text keeps its levels until the whole text is drawn again (RefreshAll).

@@ -5,6 +5,8 @@
 #include <climits>
 #include <cmath>
 #include <ostream>
+#include <utility>
+#include <vector>
 
 namespace neet {
 // Readable failure messages for rectangle comparisons.
@@ -524,6 +526,91 @@ TEST(DirtyTileGridTest, Coverage) {
     huge.MarkRect(0, 0, 1 << 30, INT_MAX);
     huge.MarkRect(INT_MAX - 1, 0, 1, INT_MAX);
     EXPECT_EQ(huge.GetCoverage(), 50);
+}
+
+// Reset clears only the cells written since the last one; everything outside that range must
+// already be clean, so marks anywhere (the last cell, a lone far cell, copies) come back clean.
+TEST(DirtyTileGridTest, ResetRangeCoversExactlyTheWrittenCells) {
+    struct Case {
+        const char* name;
+        std::vector<TRect> marks;
+        TRect range;  // columns and rows
+    };
+    const Case cases[] = {
+        {"nothing marked", {}, kNull},
+        {"first cell", {{0, 0, 1, 1}}, {0, 0, 1, 1}},
+        {"last cell, last pixel", {{639, 383, 1, 1}}, {4, 2, 1, 1}},
+        {"on a cell border", {{127, 128, 2, 1}}, {0, 1, 2, 1}},
+        {"two far cells", {{10, 300, 1, 1}, {600, 10, 1, 1}}, {0, 0, 5, 3}},
+        {"outside the image", {{-50, -50, 10, 10}, {700, 10, 5, 5}}, kNull},
+        {"null rectangle marks nothing", {kNull}, kNull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDirtyTileGrid g(640, 384);  // 5 x 3 cells
+        for (const TRect& m : c.marks) g.MarkRect(m);
+        EXPECT_EQ(g.GetResetRange(), c.range);
+        g.Reset();
+        EXPECT_EQ(g.GetResetRange(), kNull);
+        EXPECT_TRUE(g.IsClean());
+        for (int r = 0; r < g.Rows(); ++r)
+            for (int col = 0; col < g.Columns(); ++col) {
+                const CDirtyTileGrid::Cell* cell = std::as_const(g).GetCell(col, r);
+                EXPECT_FALSE(cell->dirty);
+                EXPECT_FALSE(cell->taken);
+                EXPECT_EQ(cell->area, kNull);
+            }
+    }
+}
+
+TEST(DirtyTileGridTest, CellsWrittenThroughGetCellOrCopiedAreResetToo) {
+    CDirtyTileGrid g(640, 384);
+    g.GetCell(4, 2)->dirty = true;  // a caller may write a cell it was handed
+    EXPECT_EQ(g.GetResetRange(), TRect(4, 2, 1, 1));
+    EXPECT_EQ(std::as_const(g).GetCell(-1, 0), nullptr);
+    EXPECT_EQ(g.GetCell(5, 0), nullptr);  // out of the grid: nothing handed, range unchanged
+    EXPECT_EQ(g.GetResetRange(), TRect(4, 2, 1, 1));
+    g.Reset();
+    EXPECT_FALSE(std::as_const(g).GetCell(4, 2)->dirty);
+
+    CDirtyTileGrid source(640, 384);
+    source.MarkRect(600, 300, 1, 1);
+    CDirtyTileGrid copy(source);
+    CDirtyTileGrid assigned(640, 384);
+    assigned = source;
+    for (CDirtyTileGrid* d : {&copy, &assigned}) {
+        EXPECT_TRUE(std::as_const(*d).GetCell(4, 2)->dirty);  // the copied mark
+        d->Reset();
+        EXPECT_FALSE(std::as_const(*d).GetCell(4, 2)->dirty);
+        EXPECT_TRUE(d->IsClean());
+    }
+    // Taken flags set by TakeDirtyRects are cleared as well.
+    g.MarkRect(300, 200, 1, 1);
+    std::vector<TRect> list;
+    g.TakeDirtyRects(list);
+    g.Reset();
+    g.MarkRect(300, 200, 1, 1);
+    g.TakeDirtyRects(list);
+    EXPECT_EQ(list, std::vector<TRect>{TRect(256, 128, 128, 128)});
+}
+
+TEST(DirtyTileGridTest, QueriesAfterManyResetsMatchAFreshGrid) {
+    CDirtyTileGrid reused(1000, 700);
+    const TRect marks[] = {{0, 0, 5, 5}, {990, 690, 10, 10}, {100, 600, 700, 20}, {500, 0, 1, 700}};
+    for (const TRect& m : marks) {
+        reused.Reset();
+        reused.MarkRect(m);
+        CDirtyTileGrid fresh(1000, 700);
+        fresh.MarkRect(m);
+        EXPECT_EQ(reused.GetBounds(), fresh.GetBounds());
+        EXPECT_EQ(reused.GetTileBounds(), fresh.GetTileBounds());
+        EXPECT_EQ(reused.GetRects(), fresh.GetRects());
+        EXPECT_EQ(reused.GetMergedRects(), fresh.GetMergedRects());
+        std::vector<TRect> a, b;
+        reused.GetDirtyRects(a);
+        fresh.GetDirtyRects(b);
+        EXPECT_EQ(a, b);
+    }
 }
 
 }  // namespace

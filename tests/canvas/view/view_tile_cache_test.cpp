@@ -317,5 +317,103 @@ TEST_F(TileCacheTest, AFailedTileImageLeavesTheSlotFree) {
     EXPECT_EQ(cache->CountOccupied(), 1);
 }
 
+// The key index stays exact through occupations, invalidations, evictions and clears: every
+// cached tile is found in its own slot, a key not cached is not found, and no key is cached twice.
+TEST(ViewTileCache, IndexFindsEveryCachedTileAndNothingElse) {
+    CMangaViewTileCache cache(nullptr);
+    ASSERT_EQ(cache.GetSlotCount(), 64);
+    uint32_t seed = 12345;
+    auto next = [&seed](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % uint32_t(n));
+    };
+    const double scales[] = {1.0, 0.5, 0.25};
+    for (int step = 0; step < 4000; ++step) {
+        SCOPED_TRACE(step);
+        const double scale = scales[next(3) == 0 ? next(3) : 0];
+        const int side = CMangaViewTileCache::SquareSide(scale);
+        // 100 squares per scale for 64 slots, so the cache fills and evicts; a few corners off
+        // the grid.
+        const int x = (next(10) - 2) * side + (next(16) == 0 ? 3 : 0);
+        const int y = (next(10) - 2) * side;
+        switch (next(5)) {
+            case 0:
+            case 1:
+                cache.Acquire(x, y, scale);
+                break;
+            case 2:
+                cache.Invalidate(
+                    TRect(x + next(side), y + next(side), next(2 * side) + 1, next(side) + 1),
+                    scale);
+                break;
+            case 3:
+                cache.Invalidate(TRect(x, y, side, side), scale);  // a whole square
+                break;
+            default:
+                cache.Find(x, y, scale);
+                break;
+        }
+        if (next(500) == 0) cache.Clear();
+        int occupied = 0;
+        bool keyCached = false;
+        for (int i = 0; i < cache.GetSlotCount(); ++i) {
+            const TViewTileSlot* s = cache.GetSlot(i);
+            if (!s->image) continue;
+            ++occupied;
+            ASSERT_EQ(cache.FindSlot(s->rect.x, s->rect.y, s->scale), i);
+            keyCached |= s->rect.x == x && s->rect.y == y && s->scale == scale;
+        }
+        ASSERT_EQ(cache.CountOccupied(), occupied);
+        EXPECT_EQ(cache.FindSlot(x, y, scale) >= 0, keyCached);
+    }
+}
+
+// A tile cached in a later slot is found even when an earlier slot is free: it is not cached a
+// second time in the hole.
+TEST_F(TileCacheTest, ATileBehindAFreedSlotIsFoundNotCachedTwice) {
+    bool fromCache = false;
+    for (int i = 0; i < 3; ++i) cache->GetOrRender(renderer, i * 128, 0, 0, 1.0, fromCache);
+    cache->Invalidate(TRect(128, 0, 128, 128), 1.0);  // frees slot 1
+    ASSERT_EQ(cache->GetSlot(1)->image, nullptr);
+    EXPECT_EQ(cache->Acquire(256, 0, 1.0), -1);  // cached and clean
+    EXPECT_EQ(cache->CountOccupied(), 2);
+    EXPECT_EQ(cache->GetSlot(1)->image, nullptr);
+    cache->Invalidate(TRect(300, 5, 1, 1), 1.0);
+    EXPECT_EQ(cache->Acquire(256, 0, 1.0), 2);  // dirty: handed back to be rendered
+    EXPECT_EQ(cache->FindSlot(256, 0, 1.0), 2);
+    EXPECT_EQ(cache->FindSlot(256, 0, 0.5), -1);
+    EXPECT_EQ(cache->FindSlot(256, 0, 0.0), -1);
+}
+
+// Invalidation reaches the same tiles whether it looks squares up or walks the slots: with only
+// grid tiles of one scale, with a tile of another scale, and with a tile off the grid.
+TEST_F(TileCacheTest, InvalidationReachesTheSameTilesByEveryWalk) {
+    bool fromCache = false;
+    for (int i = 0; i < 4; ++i) cache->GetOrRender(renderer, i * 128, 0, 0, 1.0, fromCache);
+    // Ends exactly on a square's edge: the next square is not touched.
+    cache->Invalidate(TRect(0, 0, 128, 1), 1.0);
+    EXPECT_EQ(cache->GetSlot(0)->dirty, TRect(0, 0, 128, 1));
+    EXPECT_EQ(cache->GetSlot(1)->dirty, TRect());
+    cache->Invalidate(TRect(255, 127, 2, 1), 1.0);  // the last pixel of one, the first of the next
+    EXPECT_EQ(cache->GetSlot(1)->dirty, TRect(127, 127, 1, 1));
+    EXPECT_EQ(cache->GetSlot(2)->dirty, TRect(0, 127, 1, 1));
+    // A tile of another scale cached since: a change at scale 1 over it drops it.
+    ASSERT_GE(cache->Acquire(0, 256, 0.5), 0);
+    cache->Invalidate(TRect(10, 300, 1, 1), 1.0);
+    EXPECT_EQ(cache->Find(0, 256, 0.5), nullptr);
+    // A tile whose corner is off the grid is reached by a change meeting it only.
+    ASSERT_GE(cache->Acquire(600, 10, 1.0), 0);
+    cache->Invalidate(TRect(700, 100, 1, 1), 1.0);
+    const int off = cache->FindSlot(600, 10, 1.0);
+    ASSERT_GE(off, 0);
+    EXPECT_EQ(cache->GetSlot(off)->dirty, TRect(100, 90, 1, 1));
+    cache->Invalidate(TRect(600, 10, 128, 128), 1.0);
+    EXPECT_EQ(cache->FindSlot(600, 10, 1.0), -1);
+    // Back to grid tiles of one scale only: a rectangle far larger than the cache still reaches
+    // every tile it covers.
+    cache->Invalidate(TRect(-100000, -100000, 200000, 200000), 1.0);
+    EXPECT_EQ(cache->CountOccupied(), 0);
+}
+
 }  // namespace
 }  // namespace neet

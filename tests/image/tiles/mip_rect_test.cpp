@@ -127,4 +127,73 @@ TEST(MipRectUpdate32, LevelBytesCountLevelTilesOnly) {
     EXPECT_EQ(chain.LevelBytes(), tiles * 65536);
 }
 
+// Whether one level of two chains holds the same tiles, fills and bytes.
+bool SameLevel(const Chain32& a, const Chain32& b, int n) {
+    const Tile32& la = *a.GetLevel(n);
+    const Tile32& lb = *b.GetLevel(n);
+    if (la.width != lb.width || la.height != lb.height) return false;
+    for (int i = 0; i < la.tileCount; ++i) {
+        if ((la.tiles[i] != nullptr) != (lb.tiles[i] != nullptr)) return false;
+        if (la.tiles[i] ? std::memcmp(la.tiles[i]->pixels, lb.tiles[i]->pixels,
+                                      size_t(Tile32::kTileRowBytes) * 128) != 0
+                        : la.fills[i] != lb.fills[i])
+            return false;
+    }
+    return true;
+}
+
+// A stroke keeps the first levels current per rectangle and rebuilds the rest from a later
+// level once: the two steps give the levels of one update from level 1, and the levels below the
+// first one named are left as they were.
+TEST(MipRectUpdate32, UpdateFromALaterLevelFinishesWhatTheFirstLevelsStarted) {
+    const int w = 645, h = 515;
+    std::mt19937 rng(77);
+    Tile32 base(w, h);
+    Scribble(base, TRect(0, 0, w, h), rng, false);
+    struct Case {
+        int kept;   // levels kept current first
+        int first;  // first level of the second step
+    };
+    const Case cases[] = {{0, 1}, {1, 2}, {3, 4}, {9, 10}, {10, 11}, {0, 0}, {0, -5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kept " << c.kept << " first " << c.first);
+        Chain32 staged, reference, before;
+        ASSERT_TRUE(staged.AttachBase(&base));
+        ASSERT_TRUE(reference.AttachBase(&base));
+        ASSERT_TRUE(before.AttachBase(&base));
+        for (Chain32* chain : {&staged, &reference, &before}) {
+            ASSERT_TRUE(chain->RebuildFull());
+            chain->OptimizeRect(TRect(0, 0, w, h));
+        }
+        const TRect r(100, 60, 300, 200);
+        Scribble(base, r, rng, false);
+        staged.RebuildRect(r, c.kept);
+        staged.OptimizeRect(r, c.kept);
+        staged.RebuildRect(r, neet::kMipLevelCount, c.first);
+        staged.OptimizeRect(r, neet::kMipLevelCount, c.first);
+        reference.RebuildRect(r);
+        reference.OptimizeRect(r);
+        neet::ExpectSameMipLevels32(staged, reference);
+
+        // Only from the first level named: the ones above it keep their old tiles.
+        Chain32 partial;
+        ASSERT_TRUE(partial.AttachBase(&base));
+        Scribble(base, TRect(0, 0, w, h), rng, false);
+        ASSERT_TRUE(partial.RebuildFull());
+        partial.OptimizeRect(TRect(0, 0, w, h));
+        Chain32 old;
+        ASSERT_TRUE(old.AttachBase(&base));
+        ASSERT_TRUE(old.RebuildFull());
+        old.OptimizeRect(TRect(0, 0, w, h));
+        Scribble(base, r, rng, false);
+        partial.RebuildRect(r, neet::kMipLevelCount, c.first);
+        partial.OptimizeRect(r, neet::kMipLevelCount, c.first);
+        for (int n = 1; n <= neet::kMipLevelCount; ++n) {
+            if (n < c.first) EXPECT_TRUE(SameLevel(partial, old, n)) << "level " << n;
+            // Level 1 always changes under a new 300 x 200 scribble.
+            if (n == 1 && c.first <= 1) EXPECT_FALSE(SameLevel(partial, old, n));
+        }
+    }
+}
+
 }  // namespace

@@ -57,6 +57,44 @@ TEST(TileImage, FirstWriteAllocatesExactlyOneTileFilledWithItsFill) {
             ASSERT_EQ(img.GetPixel(x, y), (x == 261 && y == 137) ? 200 : 7) << x << "," << y;
 }
 
+// The tile for a caller that writes it whole: made when absent (its fill kept for the other
+// cells), the same tile with its pixels when present, null off the grid or when it cannot be had.
+TEST(TileImage, TileForOverwrite) {
+    CImageTile32 img(300, 200);  // 3 x 2 cells, the last ones partial
+    img.SetTileValue(2, 1, 0xFF0000FFu);
+    CImage32* fresh = img.GetTileForOverwrite(2, 1);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_TRUE(img.IsTileAllocated(2, 1));
+    EXPECT_EQ(img.CountAllocatedTiles(), 1);
+    EXPECT_EQ(img.GetTileFill(2, 1), 0xFF0000FFu);
+    uint32_t* px = reinterpret_cast<uint32_t*>(fresh->pixels);
+    for (int i = 0; i < 128 * 128; ++i) px[i] = 0xFF000000u | static_cast<uint32_t>(i);
+    EXPECT_EQ(img.GetPixel(256, 128), 0xFF000000u);
+    EXPECT_EQ(img.GetPixel(299, 199), 0xFF000000u | (71u * 128 + 43));  // last pixel
+    // Present: the same tile, pixels untouched.
+    EXPECT_EQ(img.GetTileForOverwrite(2, 1), fresh);
+    EXPECT_EQ(img.GetPixel(299, 199), 0xFF000000u | (71u * 128 + 43));
+
+    struct Outside {
+        int col, row;
+    };
+    for (const Outside o : {Outside{-1, 0}, Outside{3, 0}, Outside{0, 2}, Outside{INT_MIN, 1}}) {
+        EXPECT_EQ(img.GetTileForOverwrite(o.col, o.row), nullptr) << o.col << "," << o.row;
+    }
+    EXPECT_EQ(img.CountAllocatedTiles(), 1);
+
+    img.SimulateAllocationFailure(true);
+    const uint64_t failed = img.CountFailedAllocations();
+    EXPECT_EQ(img.GetTileForOverwrite(0, 0), nullptr);
+    EXPECT_EQ(img.CountFailedAllocations(), failed + 1);
+    EXPECT_FALSE(img.IsTileAllocated(0, 0));
+    EXPECT_EQ(img.GetTileForOverwrite(2, 1), fresh);  // a present tile needs no allocation
+    img.SimulateAllocationFailure(false);
+
+    CImageTile32 empty;
+    EXPECT_EQ(empty.GetTileForOverwrite(0, 0), nullptr);
+}
+
 TEST(TileImage, OneBitFillExpandsToWholeBytes) {
     CImageTile1 img(200, 130);
     img.SetTileValue(0, 0, 1);
@@ -137,6 +175,14 @@ TEST(TileImage, ChangeCountersAdvanceByTheTileRules) {
          },
          3, 1},
         {"GetTile outside", [](CImageTile8& i) { EXPECT_EQ(i.GetTile(-1, 0), nullptr); }, 0, 0},
+        {"GetTileForOverwrite allocates", [](CImageTile8& i) { i.GetTileForOverwrite(0, 0); }, 1,
+         1},
+        {"GetTileForOverwrite present",
+         [](CImageTile8& i) {
+             i.GetTileForOverwrite(0, 0);
+             i.GetTileForOverwrite(0, 0);
+         },
+         3, 1},
         {"PeekTile absent", [](CImageTile8& i) { EXPECT_EQ(i.PeekTile(0, 0), nullptr); }, 0, 0},
         {"PeekTile present",
          [](CImageTile8& i) {
