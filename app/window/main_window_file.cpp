@@ -31,18 +31,6 @@
 
 namespace {
 
-// Restores the cursor however the operation ends.
-class WaitCursor {
-public:
-    WaitCursor() : previous(neet::BeginWaitCursor()) {}
-    ~WaitCursor() { neet::EndWaitCursor(previous); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    neet::TCursorHandle previous;
-};
-
 bool IsStillSuffix(const QString& suffix) {
     static const char* const kStill[] = {"jpg", "jpeg", "jpe", "png", "bmp", "gif"};
     for (const char* s : kStill) {
@@ -78,7 +66,7 @@ void MainWindow::openRecentFolder(const QString& folder) {
 }
 
 WidgetCanvas* MainWindow::openStillImage(const QString& path) {
-    WaitCursor wait;
+    neet::CWaitCursorScope wait;
     QImageReader reader(path);
     QImage image = reader.read();
     if (image.isNull()) return nullptr;

@@ -19,4 +19,16 @@ inline TCursorHandle EndWaitCursor(TCursorHandle cursor) {
     return RestoreCursor(cursor);
 }
 
+// The wait cursor for the rest of a scope; the cursor before it comes back on every return.
+class CWaitCursorScope {
+public:
+    CWaitCursorScope() : previous(BeginWaitCursor()) {}
+    ~CWaitCursorScope() { RestoreCursor(previous); }
+    CWaitCursorScope(const CWaitCursorScope&) = delete;
+    CWaitCursorScope& operator=(const CWaitCursorScope&) = delete;
+
+private:
+    TCursorHandle previous;
+};
+
 }  // namespace neet

@@ -187,6 +187,9 @@ public:
     void DrawPixelGrid(CImage32& work, const TRect& area, bool highlight);
     void DrawCmGrid(CImage32& work, const TRect& area, bool highlight);
     void DrawMmGrid(CImage32& work, const TRect& area, bool highlight);
+    // The main lines of a grid in physical units, every stepX / stepY document pixels.
+    void DrawUnitGridLines(CImage32& work, const TRect& area, uint32_t colour, int64_t nx,
+                           int64_t ny, double stepX, double stepY);
     void DrawDivisionGrid(CImage32& work, const TRect& area, bool highlight);
     // Into the overlay image within area (screen pixels), by the overlay pass.
     void DrawCurveRuler(CImage32& overlay, const TRect& area);

@@ -163,6 +163,20 @@ void CMangaViewPainter::DrawPixelGrid(CImage32& work, const TRect& area, bool hi
         });
 }
 
+void CMangaViewPainter::DrawUnitGridLines(CImage32& work, const TRect& area, uint32_t colour,
+                                          int64_t nx, int64_t ny, double stepX, double stepY) {
+    const double s = owner->renderScale;
+    const double ox = owner->workOriginX, oy = owner->workOriginY;
+    ForGridLines(
+        nx, stepX * s, ox, area.x, area.Right(),
+        [&](int64_t i) { return stepX * s * double(i) + ox; },
+        [&](int64_t, int x) { DrawGridVLine(work, area, x, colour, 64); });
+    ForGridLines(
+        ny, stepY * s, oy, area.y, area.Bottom(),
+        [&](int64_t i) { return stepY * s * double(i) + oy; },
+        [&](int64_t, int y) { DrawGridHLine(work, area, y, colour, 64); });
+}
+
 void CMangaViewPainter::DrawCmGrid(CImage32& work, const TRect& area, bool highlight) {
     const CMangaEngine* e = owner->GetEngine();
     if (!e || !NotEmpty(area)) return;
@@ -186,12 +200,7 @@ void CMangaViewPainter::DrawCmGrid(CImage32& work, const TRect& area, bool highl
             [&](int64_t i) { return cy * s * double(i) / 10 + oy; },
             [&](int64_t i, int y) { DrawGridHLine(work, area, y, colour, subOpacity(i)); });
     }
-    ForGridLines(
-        nx, cx * s, ox, area.x, area.Right(), [&](int64_t i) { return cx * s * double(i) + ox; },
-        [&](int64_t, int x) { DrawGridVLine(work, area, x, colour, 64); });
-    ForGridLines(
-        ny, cy * s, oy, area.y, area.Bottom(), [&](int64_t i) { return cy * s * double(i) + oy; },
-        [&](int64_t, int y) { DrawGridHLine(work, area, y, colour, 64); });
+    DrawUnitGridLines(work, area, colour, nx, ny, cx, cy);
 }
 
 void CMangaViewPainter::DrawMmGrid(CImage32& work, const TRect& area, bool highlight) {
@@ -199,19 +208,12 @@ void CMangaViewPainter::DrawMmGrid(CImage32& work, const TRect& area, bool highl
     if (!e || !NotEmpty(area)) return;
     const CMangaGridSetting& g = owner->Settings().grid;
     const int dpi = e->GetDpi();
-    const double s = owner->renderScale;
-    const double ox = owner->workOriginX, oy = owner->workOriginY;
     const uint32_t colour = highlight ? kGridBlue : kGridRed;
     const double W = PixelsToMm(e->GetWidth(), dpi), H = PixelsToMm(e->GetHeight(), dpi);
     const double cx = MmToPixels(g.mmX, dpi), cy = MmToPixels(g.mmY, dpi);
     const int64_t nx = g.mmX > 0 ? ClampedFloor(W / g.mmX) : 0;
     const int64_t ny = g.mmY > 0 ? ClampedFloor(H / g.mmY) : 0;
-    ForGridLines(
-        nx, cx * s, ox, area.x, area.Right(), [&](int64_t i) { return cx * s * double(i) + ox; },
-        [&](int64_t, int x) { DrawGridVLine(work, area, x, colour, 64); });
-    ForGridLines(
-        ny, cy * s, oy, area.y, area.Bottom(), [&](int64_t i) { return cy * s * double(i) + oy; },
-        [&](int64_t, int y) { DrawGridHLine(work, area, y, colour, 64); });
+    DrawUnitGridLines(work, area, colour, nx, ny, cx, cy);
 }
 
 void CMangaViewPainter::DrawDivisionGrid(CImage32& work, const TRect& area, bool highlight) {

@@ -1,5 +1,5 @@
-// Small helpers the command files share: the wait cursor and the re-entry flag held for a scope,
-// and a document rectangle cut to a layer image.
+// Small helpers the command files share: the re-entry flag held for a scope and a document
+// rectangle cut to a layer image (the wait cursor for a scope is base/system/wait_cursor.h's).
 #pragma once
 
 #include <algorithm>
@@ -9,18 +9,6 @@
 #include "base/system/wait_cursor.h"
 
 namespace neet {
-
-// The wait cursor for the rest of a scope; the cursor before it comes back on every return.
-class CWaitCursorScope {
-public:
-    CWaitCursorScope() : previous(BeginWaitCursor()) {}
-    ~CWaitCursorScope() { RestoreCursor(previous); }
-    CWaitCursorScope(const CWaitCursorScope&) = delete;
-    CWaitCursorScope& operator=(const CWaitCursorScope&) = delete;
-
-private:
-    TCursorHandle previous;
-};
 
 // Holds the controller's re-entry flag for a scope, so a command arriving meanwhile refuses.
 class CBusyScope {

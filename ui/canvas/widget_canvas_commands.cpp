@@ -4,6 +4,7 @@
 #include <QTimerEvent>
 
 #include "base/system/clock.h"
+#include "base/system/wait_cursor.h"
 #include "canvas/controller/controller.h"
 #include "canvas/core/manager.h"
 #include "canvas/input/canvas.h"
@@ -15,15 +16,6 @@
 #include "ui/canvas/widget_canvas.h"
 
 namespace {
-
-// Long steps show the wait cursor; the previous cursor comes back at the end of the scope.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 QString Ms(const char* label, int64_t ms) {
     return QString::fromLatin1(label) + QString::number(ms) + QStringLiteral("[ms]");
@@ -79,42 +71,42 @@ void FinishZoom(WidgetCanvas& canvas) {
 
 void WidgetCanvas::zoom100() {
     if (!isValid() || thread->HasPending()) return;
-    WaitCursor wait;
+    neet::CWaitCursorScope wait;
     neet::SetZoomAtCenter(*view(), 1.0);
     FinishZoom(*this);
 }
 
 void WidgetCanvas::zoom200() {
     if (!isValid() || thread->HasPending()) return;
-    WaitCursor wait;
+    neet::CWaitCursorScope wait;
     neet::SetZoomAtCenter(*view(), 2.0);
     FinishZoom(*this);
 }
 
 void WidgetCanvas::zoomFit() {
     if (!isValid() || thread->HasPending()) return;
-    WaitCursor wait;
+    neet::CWaitCursorScope wait;
     neet::ZoomToFit(*view());
     FinishZoom(*this);
 }
 
 void WidgetCanvas::zoomIn() {
     if (!isValid() || thread->HasPending()) return;
-    WaitCursor wait;
+    neet::CWaitCursorScope wait;
     neet::ZoomIn(*view());
     FinishZoom(*this);
 }
 
 void WidgetCanvas::zoomOut() {
     if (!isValid() || thread->HasPending()) return;
-    WaitCursor wait;
+    neet::CWaitCursorScope wait;
     neet::ZoomOut(*view());
     FinishZoom(*this);
 }
 
 void WidgetCanvas::flipView() {
     if (!isValid() || thread->HasPending()) return;
-    WaitCursor wait;
+    neet::CWaitCursorScope wait;
     neet::ToggleFlipX(*view());
     view()->UpdateScrollRange();
     onUpdate();
@@ -124,7 +116,7 @@ void WidgetCanvas::flipView() {
 
 void WidgetCanvas::resetViewFlipRotation() {
     if (!isValid() || thread->HasPending()) return;
-    WaitCursor wait;
+    neet::CWaitCursorScope wait;
     neet::ResetRotationAndFlip(*view());
     view()->UpdateScrollRange();
     onUpdate();
@@ -134,7 +126,7 @@ void WidgetCanvas::resetViewFlipRotation() {
 
 void WidgetCanvas::rotateViewLeft() {
     if (!isValid() || thread->HasPending()) return;
-    WaitCursor wait;
+    neet::CWaitCursorScope wait;
     const neet::CMangaSettings* settings = core->GetSettings();
     const int flags = controller()->RotateViewStep(false, settings ? settings->rotateStep : 90);
     view()->UpdateScrollRange();
@@ -145,7 +137,7 @@ void WidgetCanvas::rotateViewLeft() {
 
 void WidgetCanvas::rotateViewRight() {
     if (!isValid() || thread->HasPending()) return;
-    WaitCursor wait;
+    neet::CWaitCursorScope wait;
     const neet::CMangaSettings* settings = core->GetSettings();
     const int flags = controller()->RotateViewStep(true, settings ? settings->rotateStep : 90);
     view()->UpdateScrollRange();
@@ -158,7 +150,7 @@ void WidgetCanvas::rotateViewRight() {
 
 void WidgetCanvas::applyTransform() {
     if (!isValid() || !keshel->IsTransforming()) return;
-    WaitCursor wait;
+    neet::CWaitCursorScope wait;
     hideTransformPanels();
     const int64_t t0 = neet::GetTimeMs();
     const int flags = keshel->CommitPending(false);
@@ -170,7 +162,7 @@ void WidgetCanvas::applyTransform() {
 
 void WidgetCanvas::endTransform() {
     if (!isValid() || !keshel->IsTransforming()) return;
-    WaitCursor wait;
+    neet::CWaitCursorScope wait;
     hideTransformPanels();
     // The transform tool keeps the untouched layers; dropping its pending state restores them.
     keshel->Undo();

@@ -27,18 +27,6 @@ WidgetCanvasFileHost* gFileHost = &gNoFileHost;
 
 const QString kUntitled = QStringLiteral("Untitled");
 
-// Restores the cursor however the operation ends.
-class WaitCursor {
-public:
-    WaitCursor() : previous(neet::BeginWaitCursor()) {}
-    ~WaitCursor() { neet::EndWaitCursor(previous); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    neet::TCursorHandle previous;
-};
-
 void Warn(QWidget* parent, const QString& text) {
     QMessageBox::warning(parent, QString(), text);
 }
@@ -93,7 +81,7 @@ WidgetCanvasFileHost& WidgetCanvasFileHost::get() {
 bool WidgetCanvas::openMdp(const QString& path) {
     neet::CMangaEngine* e = engine();
     if (!e || !keshel) return false;
-    WaitCursor wait;
+    neet::CWaitCursorScope wait;
     const int64_t t0 = neet::GetTimeMs();
     neet::MDPLoadOptions options = neet::MDPLoadOptions::ForOpening();
     const bool ok = neet::LoadMDP(*e, path.toStdWString(), options, nullptr);
@@ -178,7 +166,7 @@ bool WidgetCanvas::saveToFile(const QString& path, bool saveAs, bool rememberPat
 
     bool ok = false;
     if (suffix == "mdp") {
-        WaitCursor wait;
+        neet::CWaitCursorScope wait;
         const std::wstring target = path.toStdWString();
         int code = 0;
         const int64_t t0 = neet::GetTimeMs();
