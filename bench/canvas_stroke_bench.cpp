@@ -172,6 +172,8 @@ void BM_BareEngine(benchmark::State& state) {
         state.ResumeTiming();
         engine.SetBrushKind(brush.kind);
         engine.StartTimer();
+        // One grid for the stroke, reset per segment, as the brush tool keeps it.
+        neet::CDirtyTileGrid grid;
         for (const neet::TStrokePoint& p : c.points) {
             const int before = input.GetCount();
             input.points.push_back(p);
@@ -180,7 +182,7 @@ void BM_BareEngine(benchmark::State& state) {
             engine.SetProtectAlpha(0);
             engine.SetTargetLayer32(nullptr, &layer, &backup, nullptr, &work);
             neet::TRect rect;
-            neet::CDirtyTileGrid grid(kDocumentSide, kDocumentSide, 128);
+            grid.Resize(kDocumentSide, kDocumentSide, 128, true);
             benchmark::DoNotOptimize(engine.DrawSegment(input, c.settings, before, rect, grid));
         }
     }
