@@ -1,7 +1,7 @@
 // The painter of each brush kind and the dab-rectangle helpers the painters and the pipeline share.
 #include <cmath>
 
-#include "base/numeric/math_util.h"
+#include "base/numeric/clamped_int.h"
 #include "brush/engine/painters.h"
 #include "brush/model/brush_info.h"
 
@@ -14,7 +14,7 @@ namespace {
 constexpr double kCoordLimit = double(1 << 28);
 
 int ClampedTrunc(double v) {
-    return TruncToInt(std::fmin(kCoordLimit, std::fmax(-kCoordLimit, v)));
+    return TruncToIntWithin(v, kCoordLimit);
 }
 
 // Kinds in file order.

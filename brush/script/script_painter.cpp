@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "base/numeric/math_util.h"
+#include "base/numeric/clamped_int.h"
 #include "brush/engine/brush_engine.h"
 #include "brush/engine/painters.h"
 #include "brush/model/brush_info.h"
@@ -17,7 +17,7 @@ namespace {
 constexpr double kCoordLimit = double(1 << 28);
 
 int ClampedTrunc(double v) {
-    return TruncToInt(std::fmin(kCoordLimit, std::fmax(-kCoordLimit, v)));
+    return TruncToIntWithin(v, kCoordLimit);
 }
 
 }  // namespace

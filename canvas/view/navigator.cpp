@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/geometry/rect.h"
+#include "base/numeric/clamped_int.h"
 #include "base/system/ui_scale.h"
 #include "canvas/controller/controller.h"
 #include "canvas/view/reduced_draw.h"
@@ -32,7 +33,7 @@ constexpr int kSpace = 32;
 constexpr double kFarPoint = 1.0e9;
 
 int TruncHeld(double v) {
-    return int(std::clamp(v, -kFarPoint, kFarPoint));
+    return TruncToIntWithin(v, kFarPoint);
 }
 
 CImage32* NaviImageOf(const CMangaView* view) {

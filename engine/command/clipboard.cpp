@@ -61,30 +61,18 @@ struct TContextOf<CImage64> {
 
 // The selection's 8-bit coverage put through op onto dst, selection pixel (sx + i, sy + j)
 // governing dst pixel (i, j).
-bool PaintSelection(TTiled<CImage32>& dst, PaintOp op, const TTiled<CImage8>& sel, int dx, int dy) {
-    TPaintContext32 ctx;
+template <class Img>
+bool PaintSelection(TTiled<Img>& dst, PaintOp op, const TTiled<CImage8>& sel, int dx, int dy) {
+    typename TContextOf<Img>::Type ctx;
     ctx.op = op;
     return CompositeFrom8(ctx, dst, dx, dy, sel, 0, 0, sel.width, sel.height);
 }
-bool PaintSelection(TTiled<CImage64>& dst, PaintOp op, const TTiled<CImage8>& sel, int dx, int dy) {
-    TPaintContext64 ctx;
-    ctx.op = op;
-    return CompositeFrom8(ctx, dst, dx, dy, sel, 0, 0, sel.width, sel.height);
-}
-bool PaintSelection(TTiled<CImage16>& dst, PaintOp op, const TTiled<CImage8>& sel, int dx, int dy) {
-    TPaintContext16 ctx;
-    ctx.op = op;
-    return CompositeFrom8(ctx, dst, dx, dy, sel, 0, 0, sel.width, sel.height);
-}
+// An 8-bit target takes the coverage through its own same-depth composite.
+template <>
 bool PaintSelection(TTiled<CImage8>& dst, PaintOp op, const TTiled<CImage8>& sel, int dx, int dy) {
     TPaintContext8 ctx;
     ctx.op = op;
     return Composite(ctx, dst, dx, dy, sel, 0, 0, sel.width, sel.height);
-}
-bool PaintSelection(TTiled<CImage1>& dst, PaintOp op, const TTiled<CImage8>& sel, int dx, int dy) {
-    TPaintContext1 ctx;
-    ctx.op = op;
-    return CompositeFrom8(ctx, dst, dx, dy, sel, 0, 0, sel.width, sel.height);
 }
 
 // Operations masking a copy to the selection and erasing the selection from a layer.
