@@ -10,6 +10,7 @@
 #include "base/io/bit_stream.h"
 #include "base/io/block_compress.h"
 #include "base/io/compress.h"
+#include "base/numeric/bits.h"
 #include "base/system/alloc_fault.h"
 #include "base/system/parallel.h"
 #include "engine/layer/layer.h"
@@ -83,10 +84,8 @@ bool UniformRaw(const uint8_t* raw, typename TTiled<T>::Pixel& value) {
     }
 }
 
-// Inflates or block-decodes one record's data; true only for exactly a raw tile.
-template <class T>
-bool DecodeTile(uint32_t method, const uint8_t* data, uint32_t size, uint8_t* raw) {
-    constexpr int bytes = MDPRawTileBytes<T>();
+// Inflates or block-decodes one record's data; true only for exactly bytes raw bytes.
+bool DecodeRaw(uint32_t method, const uint8_t* data, uint32_t size, uint8_t* raw, int bytes) {
     if (size == 0 || size > INT32_MAX) return false;
     if (method == kMDPTileZlib) {
         int length = 0;
@@ -95,6 +94,11 @@ bool DecodeTile(uint32_t method, const uint8_t* data, uint32_t size, uint8_t* ra
     if (method == kMDPTileBlock)
         return fastlz_decompress(data, static_cast<int>(size), raw, bytes) == bytes;
     return false;
+}
+
+template <class T>
+bool DecodeTile(uint32_t method, const uint8_t* data, uint32_t size, uint8_t* raw) {
+    return DecodeRaw(method, data, size, raw, MDPRawTileBytes<T>());
 }
 
 // Stores a decoded raw tile: uniform tiles as fill values, others as a tile.
@@ -295,6 +299,72 @@ bool DecodeTileRecords(TTiled<T>& image, const std::vector<TTileRecord>& records
     return ok;
 }
 
+// Bytes of one row of a square piece of side pixels: whole bytes, as the tiles' rows are.
+template <class T>
+int64_t PieceRowBytes(int side) {
+    return (int64_t(side) * TTiled<T>::kBitsPerPixel + 7) / 8;
+}
+
+// Copies a decoded piece into the image with its corner at (x, y) inside the image, clipped to
+// it; false when a tile or the row buffer could not be had.
+template <class T>
+bool PutPiece(TTiled<T>& image, const uint8_t* raw, int side, int x, int y) {
+    using Pixel = typename TTiled<T>::Pixel;
+    const int64_t rowBytes = PieceRowBytes<T>(side);
+    const int w = std::min(side, image.width - x);
+    const int h = std::min(side, image.height - y);
+    Pixel* buffer = image.FirstRowBuffer();
+    if (!buffer) return false;
+    const uint64_t failed = image.CountFailedAllocations();
+    for (int r = 0; r < h; ++r) {
+        const uint8_t* src = raw + r * rowBytes;
+        image.GetSpan(buffer, x, y + r, w);
+        if constexpr (TTiled<T>::kBitsPerPixel == 1) {
+            BitRunCopy(src, 0, w, buffer, x, kBitOpCopy);
+        } else {
+            std::memcpy(buffer + x, src, size_t(w) * sizeof(Pixel));
+        }
+        image.PutSpan(buffer, x, y + r, w);
+    }
+    return image.CountFailedAllocations() == failed;
+}
+
+// A stream of another tile size than the image's: each record is a square piece of side pixels
+// at (column x side, row x side). Pieces share tiles, so they are placed in stream order on this
+// thread; pieces beyond the image are clipped away, and the image is folded at the end.
+template <class T>
+bool ReadPieces(TTiled<T>& image, const uint8_t* body, int64_t size, uint32_t count, int side) {
+    const int64_t rawBytes = PieceRowBytes<T>(side) * side;
+    TBuffer raw = AllocateBuffer(size_t(rawBytes));
+    if (!raw) return false;
+    bool ok = true;
+    int64_t at = 8;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (size - at < 16) {
+            ok = false;
+            break;
+        }
+        const int64_t x = int64_t(LoadU32(body + at)) * side;
+        const int64_t y = int64_t(LoadU32(body + at + 4)) * side;
+        const uint32_t method = LoadU32(body + at + 8);
+        const uint32_t length = LoadU32(body + at + 12);
+        at += 16;
+        if (int64_t(length) > size - at) {
+            ok = false;
+            break;
+        }
+        const uint8_t* data = body + at;
+        at += (int64_t(length) + 3) & ~int64_t(3);
+        if (x >= image.width || y >= image.height) continue;
+        // Decoded aside first: a damaged record changes no pixel.
+        if (!DecodeRaw(method, data, length, raw.get(), int(rawBytes)) ||
+            !PutPiece<T>(image, raw.get(), side, int(x), int(y)))
+            ok = false;
+    }
+    image.Optimize();
+    return ok;
+}
+
 }  // namespace
 
 template <class T>
@@ -303,7 +373,10 @@ bool ReadTiles(TTiled<T>& image, const uint8_t* body, int64_t size) {
     if (body == nullptr || size < 4) return false;
     const uint32_t count = LoadU32(body);
     if (count == 0) return true;
-    if (size < 8 || LoadU32(body + 4) != kMDPTileSize) return false;
+    if (size < 8) return false;
+    const uint32_t side = LoadU32(body + 4);
+    if (!MDPTileSizeReadable(side)) return false;
+    if (side != kMDPTileSize) return ReadPieces<T>(image, body, size, count, int(side));
     // The framing is walked first, on this thread; the records it finds whole are decoded after,
     // also when the stream is cut further on.
     bool ok = true;

@@ -25,8 +25,14 @@ constexpr int kMDPBinTiles = 2;
 // Tile record methods.
 constexpr uint32_t kMDPTileZlib = 0;
 constexpr uint32_t kMDPTileBlock = 2;
-// The only tile size streams carry.
+// The tile size streams are written with. Streams of other sizes (older writers) are read as
+// square pieces of that side, up to a side whose pieces are still small to decode whole; a larger
+// size is taken for damage.
 constexpr uint32_t kMDPTileSize = 128;
+constexpr uint32_t kMDPMaxReadTileSize = 1024;
+inline bool MDPTileSizeReadable(uint32_t size) {
+    return size >= 1 && size <= kMDPMaxReadTileSize;
+}
 
 // Bytes of one raw 128 x 128 tile, and the tiles per worker of the parallel writer (one worker
 // per 4 MiB of raw tiles).
@@ -41,12 +47,14 @@ constexpr int MDPTilesPerWorker() {
 
 // Decodes a tile stream of size bytes into image (sized by the caller, tiles left out keep their
 // fill). Every record whose framing is whole is decoded; a tile outside the grid, a tile that does
-// not decode to exactly its raw size, an unknown method or a tile size other than 128 makes the
-// result false, and so does a stream cut inside a record (nothing past the body is read). Uniform
-// tiles are stored as fill values; 32- and 64-bit tiles have the colour of transparent pixels
-// cleared. The framing is checked first; the records are then decoded by several workers when
-// threading is on, each into tiles of its own (a stream that names one tile twice is decoded in
-// stream order, the later record winning).
+// not decode to exactly its raw size, an unknown method or a tile size MDPTileSizeReadable refuses
+// makes the result false, and so does a stream cut inside a record (nothing past the body is
+// read). Uniform tiles are stored as fill values; 32- and 64-bit tiles have the colour of
+// transparent pixels cleared. The framing is checked first; the records are then decoded by
+// several workers when threading is on, each into tiles of its own (a stream that names one tile
+// twice is decoded in stream order, the later record winning). A stream of another tile size is
+// read on this thread, piece by piece at (column x size, row x size); pieces beyond the image are
+// clipped away without failing, and the whole image is folded after.
 template <class T>
 bool ReadTiles(CImageTile<T, 128>& image, const uint8_t* body, int64_t size);
 // Decodes a row stream; false for a body that is not a whole number of records (the rows before

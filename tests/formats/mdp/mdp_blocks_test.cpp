@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -298,7 +299,7 @@ TEST(MdpBlocks, DamagedRecordsAreReportedAndLeaveTheirTilesAlone) {
         {"empty data", 1, 0, {}},
         {"column outside the grid", 40, 0, good},
         {"column past the int range", 0x80000001u, 0, good},
-        {"tile size 64", 1, 0, good, 64},
+        {"tile size 64 with the data of 128-pixel tiles", 1, 0, good, 64},
     };
     for (const TCase& c : cases) {
         Tiled<CImage8> image(20 * 128, 256);
@@ -713,6 +714,139 @@ TEST(MdpBlocks, RecordsNamingOneTileTwiceDecodeInStreamOrder) {
         EXPECT_EQ(c.expectRead, ReadTiles<CImage8>(image, s.data(), int64_t(s.size()))) << c.what;
         EXPECT_EQ(c.expected, image.GetTileFill(3, 0)) << c.what;
         EXPECT_EQ(uint8_t(139), image.GetTileFill(39 % 16, 39 / 16)) << c.what;
+    }
+}
+
+// The raw side x side piece at cell (col, row) as a writer of another tile size stored it: rows
+// of whole bytes, lowest bit first at 1 bit, pixels beyond the image 0.
+template <class T>
+std::vector<uint8_t> RawPiece(const Tiled<T>& image, int side, int col, int row) {
+    using Pixel = typename Tiled<T>::Pixel;
+    constexpr int bits = Tiled<T>::kBitsPerPixel;
+    const size_t rowBytes = size_t(side * bits + 7) / 8;
+    std::vector<uint8_t> raw(rowBytes * size_t(side), 0);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const Pixel v = image.GetPixel(col * side + x, row * side + y);
+            uint8_t* p = &raw[size_t(y) * rowBytes];
+            if constexpr (bits == 1) {
+                if (v) p[x / 8] |= uint8_t(1u << (x & 7));
+            } else {
+                std::memcpy(p + size_t(x) * sizeof(Pixel), &v, sizeof(Pixel));
+            }
+        }
+    return raw;
+}
+
+std::vector<uint8_t> BlockCompressed(const std::vector<uint8_t>& raw) {
+    std::vector<uint8_t> out(size_t(fastlz_bound(int(raw.size()))));
+    out.resize(size_t(fastlz_compress(raw.data(), int(raw.size()), out.data())));
+    return out;
+}
+
+// The tile stream of the image at tile size side: every piece holding a non-zero pixel, then
+// pieces wholly beyond the image (one just past it, one whose position overflows 32 bits).
+template <class T>
+std::vector<uint8_t> PieceStream(const Tiled<T>& image, int side, int compress) {
+    std::vector<std::vector<uint32_t>> fields;
+    std::vector<std::vector<uint8_t>> data;
+    const int cols = (image.width + side - 1) / side, rows = (image.height + side - 1) / side;
+    for (int row = 0; row < rows; ++row)
+        for (int col = 0; col < cols; ++col) {
+            const std::vector<uint8_t> raw = RawPiece<T>(image, side, col, row);
+            if (std::all_of(raw.begin(), raw.end(), [](uint8_t b) { return b == 0; })) continue;
+            data.push_back(compress ? Deflated(raw) : BlockCompressed(raw));
+            fields.push_back({uint32_t(col), uint32_t(row), compress ? kMDPTileZlib : kMDPTileBlock,
+                              uint32_t(data.back().size())});
+        }
+    const std::vector<uint8_t> full(RawPiece<T>(image, side, 0, 0).size(), 0xFF);
+    for (uint32_t col : {uint32_t(cols), 0xFFFFFFFFu}) {
+        data.push_back(Deflated(full));
+        fields.push_back({col, 0, kMDPTileZlib, uint32_t(data.back().size())});
+    }
+    return Stream(uint32_t(fields.size()), uint32_t(side), fields, data);
+}
+
+TYPED_TEST(MdpBlocksDepth, StreamsOfOtherTileSizesReadIntoPieces) {
+    using T = TypeParam;
+    Tiled<T> image(300, 260);
+    FillImage<T>(image, 31);
+    Tiled<T> folded(300, 260);
+    folded.CopyFrom(image);
+    folded.Optimize();
+    // 24 puts 1-bit pieces off byte boundaries; 1024 is the largest side read.
+    for (int side : {64, 24, 256, 1024}) {
+        for (int compress : {1, 0}) {
+            const std::vector<uint8_t> stream = PieceStream<T>(image, side, compress);
+            Tiled<T> back(300, 260);
+            EXPECT_TRUE(ReadTiles<T>(back, stream.data(), int64_t(stream.size())))
+                << side << " compress " << compress;
+            EXPECT_TRUE(SamePixels<T>(image, back)) << side << " compress " << compress;
+            // Folded at the end: uniform tiles are fill values, as a 128 stream leaves them
+            // (tiles across the image's edge hold 0 beyond it, so only the inner ones).
+            for (int row = 0; row < back.height / 128; ++row)
+                for (int col = 0; col < back.width / 128; ++col) {
+                    EXPECT_EQ(folded.IsTileAllocated(col, row), back.IsTileAllocated(col, row))
+                        << side << " cell " << col << "," << row;
+                    EXPECT_EQ(folded.GetTileFill(col, row), back.GetTileFill(col, row))
+                        << side << " cell " << col << "," << row;
+                }
+        }
+    }
+}
+
+TEST(MdpBlocks, OtherTileSizesRefuseDamageAndReadNothingPastTheBody) {
+    Tiled<CImage8> image(130, 70);
+    for (int y = 0; y < 70; ++y)
+        for (int x = 0; x < 130; ++x) image.SetPixel(x, y, uint8_t(1 + (x * 7 + y * 3) % 250));
+    const std::vector<uint8_t> stream = PieceStream<CImage8>(image, 64, 1);
+    const std::vector<TRecordBytes> records = SplitRecords(stream);
+    ASSERT_EQ(8u, records.size());  // six pieces and the two beyond the image
+
+    // Sides outside 1..1024 are taken for damage; nothing is read.
+    for (uint32_t side : {0u, 1025u, 0xFFFFFFFFu}) {
+        std::vector<uint8_t> s = stream;
+        for (int i = 0; i < 4; ++i) s[4 + size_t(i)] = uint8_t(side >> (8 * i));
+        Tiled<CImage8> back(130, 70);
+        EXPECT_FALSE(ReadTiles<CImage8>(back, s.data(), int64_t(s.size()))) << side;
+        EXPECT_FALSE(back.HasContent()) << side;
+    }
+
+    // A damaged piece and an unknown method fail the read and change none of their pixels; the
+    // other pieces are read.
+    std::vector<uint8_t> s = stream;
+    const size_t second = 8 + records[0].bytes.size();
+    const size_t third = second + records[1].bytes.size();
+    for (size_t i = 2; i < 12; ++i) s[second + 16 + i] ^= 0xA5;
+    s[third + 8] = 1;
+    Tiled<CImage8> back(130, 70);
+    for (int row = 0; row < back.rows; ++row)
+        for (int col = 0; col < back.columns; ++col) back.SetTileValue(col, row, 77);
+    EXPECT_FALSE(ReadTiles<CImage8>(back, s.data(), int64_t(s.size())));
+    const int damaged[2][2] = {{records[1].cell.first, records[1].cell.second},
+                               {records[2].cell.first, records[2].cell.second}};
+    for (int y = 0; y < 70; ++y)
+        for (int x = 0; x < 130; ++x) {
+            bool kept = false;
+            for (const auto& cell : damaged)
+                if (x / 64 == cell[0] && y / 64 == cell[1]) kept = true;
+            ASSERT_EQ(kept ? 77 : image.GetPixel(x, y), back.GetPixel(x, y)) << x << "," << y;
+        }
+
+    // Cut at every length, in a heap block of exactly that size: the read fails unless only the
+    // last padding is missing, and what it read is right.
+    const size_t lastPadding = (4 - LoadLE32(&records.back().bytes[12]) % 4) % 4;
+    for (size_t n = 8; n < stream.size(); ++n) {
+        std::vector<uint8_t> cut(stream.begin(), stream.begin() + n);
+        Tiled<CImage8> part(130, 70);
+        EXPECT_EQ(n >= stream.size() - lastPadding,
+                  ReadTiles<CImage8>(part, cut.data(), int64_t(n)))
+            << n;
+        for (int y = 0; y < 70; y += 13)
+            for (int x = 0; x < 130; x += 11) {
+                const uint8_t got = part.GetPixel(x, y);
+                ASSERT_TRUE(got == 0 || got == image.GetPixel(x, y)) << n << " " << x << "," << y;
+            }
     }
 }
 
