@@ -81,9 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TFuzzInput values(&seed, 1);
     const std::string xml = in.Rest();
     TiXmlDocument doc;
-    doc.Parse(xml.c_str());
+    if (!neet::ParseXmlText(doc, xml.data(), xml.size())) return 0;
     TiXmlElement* root = doc.RootElement();
-    if (!root || doc.Error()) return 0;
+    if (!root) return 0;
     CheckElement(root, values, 0);
 
     TFuzzInput writes(data, size);

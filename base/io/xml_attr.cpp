@@ -6,6 +6,24 @@
 
 namespace neet {
 
+namespace {
+
+// TinyXML steps over a UTF-8 character by the length its lead byte announces, up to 4 bytes, also
+// when the text ends inside it, and then reads the byte it lands on: with this many NULs after
+// the text every such step lands on a NUL, which ends every loop of the parser.
+constexpr size_t kXmlParsePadding = 4;
+
+}  // namespace
+
+bool ParseXmlText(TiXmlDocument& document, const char* text, size_t size) {
+    std::string padded;
+    padded.reserve(size + kXmlParsePadding);
+    if (text) padded.assign(text, size);
+    padded.append(kXmlParsePadding, '\0');
+    document.Parse(padded.data(), nullptr, TIXML_ENCODING_UTF8);
+    return !document.Error();
+}
+
 std::string GetAttributeString(const TiXmlElement* element, const char* name) {
     if (!element || !name) return std::string();
     const char* v = element->Attribute(name);

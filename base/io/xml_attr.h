@@ -1,14 +1,21 @@
-// Attribute and child-element helpers over TinyXML elements for the program's XML files.
-// A missing element or attribute is never an error: readers give empty text, null or the
-// caller's default, and writers on a null element do nothing.
+// Parsing text into TinyXML documents, and attribute and child-element helpers over TinyXML
+// elements for the program's XML files. A missing element or attribute is never an error: readers
+// give empty text, null or the caller's default, and writers on a null element do nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
+class TiXmlDocument;
 class TiXmlElement;
 
 namespace neet {
+
+// Parses size bytes of UTF-8 text (no terminating NUL needed; the text ends at the first NUL)
+// into document; false when it does not parse. Safe for any bytes: nothing outside the text is
+// read.
+bool ParseXmlText(TiXmlDocument& document, const char* text, size_t size);
 
 std::string GetAttributeString(const TiXmlElement* element, const char* name);
 std::wstring GetAttributeWString(const TiXmlElement* element, const char* name);

@@ -4,6 +4,7 @@
 #include <tinyxml.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -163,6 +164,27 @@ TEST(XmlChildrenTest, IndexTwoOfTwoIsNull) {
     doc.Parse("<r><p/><p/></r>");
     EXPECT_NE(neet::FindChildElement(doc.RootElement(), "p", 1), nullptr);
     EXPECT_EQ(neet::FindChildElement(doc.RootElement(), "p", 2), nullptr);
+}
+
+TEST(XmlParseText, TextsCutAnywhereFailWithoutReadingPastTheirBytes) {
+    // Characters of 4, 3 and 2 bytes in an attribute value and in text.
+    const std::string whole =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a b=\"x\xF0\x9F\x8E\xA8\">"
+        "\xE7\xB7\x9A\xC3\xA9</a>";
+    // Once the root element has begun, every cut leaves it unclosed.
+    const size_t root = whole.find("<a ");
+    for (size_t n = 0; n < whole.size(); ++n) {
+        // Exactly n bytes, with no NUL after them.
+        const std::vector<char> cut(whole.begin(), whole.begin() + long(n));
+        TiXmlDocument doc;
+        const bool parsed = neet::ParseXmlText(doc, n ? cut.data() : nullptr, n);
+        if (n > root + 2) EXPECT_FALSE(parsed) << n;
+    }
+    const std::vector<char> bytes(whole.begin(), whole.end());
+    TiXmlDocument doc;
+    ASSERT_TRUE(neet::ParseXmlText(doc, bytes.data(), bytes.size()));
+    EXPECT_EQ(neet::GetAttributeString(doc.RootElement(), "b"), "x\xF0\x9F\x8E\xA8");
+    EXPECT_STREQ(doc.RootElement()->GetText(), "\xE7\xB7\x9A\xC3\xA9");
 }
 
 }  // namespace
