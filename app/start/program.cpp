@@ -12,7 +12,9 @@
 #include "app/start/screenshots.h"
 #include "app/start/start_values.h"
 #include "app/window/main_window.h"
+#include "base/io/file.h"
 #include "base/system/ui_scale.h"
+#include "formats/mdp/mdp_file.h"
 
 QString instanceLockPath(const QString& dataFolder) {
     const QByteArray key =
@@ -28,6 +30,8 @@ int runProgram(int argc, char** argv, const TShownHook& onShown) {
     QLockFile lock(instanceLockPath(dataFolderLocation()));
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0) && lock.error() == QLockFile::LockFailedError) return 0;
+    // Saves killed on the way (a crash, a forced end) leave full-size temporaries behind.
+    neet::RemoveDeadSaveTemporaries(neet::GetTempFolder());
 
     int result = 0;
     {

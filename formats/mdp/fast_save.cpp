@@ -1,8 +1,6 @@
 #include "formats/mdp/fast_save.h"
 
-#include <QString>
-#include <QTemporaryDir>
-#include <set>
+#include <map>
 
 #include "base/io/file.h"
 #include "base/system/clock.h"
@@ -68,15 +66,18 @@ bool SaveMDPFastImpl(CMangaEngine& document, MDPFastSaveParam& param, const std:
     reader.SetDataEnd(dataStart + int64_t(header.binarySize));
 
     // Layers matched by id; a layer that cannot take its old chunks is written anew. Only raster
-    // layers are copied: every other kind is cheap to write or has no pixel chunk.
+    // layers are copied: every other kind is cheap to write or has no pixel chunk. An id that
+    // several layers share cannot tell which of them the old chunks belong to: all are written.
     std::vector<TChunkCopy> copies;
-    std::set<int32_t> seenIds;
+    std::map<int32_t, int> idUses;
     const int count = document.GetLayers()->GetCount();
+    for (int i = 0; i < count; ++i)
+        if (const CMangaLayer* layer = document.GetLayer(i)) ++idUses[layer->GetId()];
     for (int i = 0; i < count; ++i) {
         CMangaLayer* layer = document.GetLayer(i);
         if (!layer || !IsBitmapKind(layer->GetKind()) || layer->NeedsSave()) continue;
         const int32_t id = layer->GetId();
-        const bool uniqueId = seenIds.insert(id).second;
+        const bool uniqueId = idUses[id] == 1;
         const int from = previous.GetLayerIndexById(id);
         if (uniqueId && CanCopy(*layer, previous.GetLayerById(id), from, reader))
             copies.push_back({from, i, layer->HasMask()});
@@ -86,11 +87,10 @@ bool SaveMDPFastImpl(CMangaEngine& document, MDPFastSaveParam& param, const std:
     param.stepTimes.push_back(GetTimeMs() - started);
 
     started = GetTimeMs();
-    QTemporaryDir parts(QString::fromStdWString(GetTempFolder() + L"brelvane-fast-XXXXXX"));
-    if (!parts.isValid()) return false;
-    const std::wstring folder = parts.path().toStdWString() + L"/";
-    const std::wstring xmlTemp = folder + L"document.mdi";
-    const std::wstring binaryTemp = folder + L"document.mdibin";
+    TMDPPartFiles parts;
+    if (!parts.IsValid()) return false;
+    const std::wstring& xmlTemp = parts.xml;
+    const std::wstring& binaryTemp = parts.binary;
     CPackWriter writer;
     if (!writer.Open(binaryTemp)) return false;
     MDPSaveOptions options;

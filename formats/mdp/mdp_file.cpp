@@ -1,6 +1,8 @@
 #include "formats/mdp/mdp_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +17,8 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "base/io/file.h"
 #include "base/system/alloc_fault.h"
@@ -82,6 +86,12 @@ int CreateUniqueFile(const std::wstring& prefix, const std::wstring& suffix, std
     return -1;
 }
 
+// Names of this process's temporaries in the temporary folder, followed by "<pid>-".
+const wchar_t kTempPrefix[] = L"brelvane-mdp-";
+// The names of the two parts inside a parts folder.
+const wchar_t kPartXml[] = L"document.mdi";
+const wchar_t kPartBinary[] = L"document.mdibin";
+
 // A new folder of this process's own, for files whose names others choose; empty on failure.
 std::wstring CreateUniqueDir(const std::wstring& prefix) {
     QByteArray pattern = Encode(prefix + std::to_wstring(getpid()) + L"-");
@@ -94,6 +104,16 @@ std::wstring CreateUniqueDir(const std::wstring& prefix) {
 bool WriteChecked(CBinaryFile& file, const void* data, int64_t n) {
     if (!MDPWriteAllowed()) return false;
     return file.Write(data, n);
+}
+
+// Runs one step of a save with errno cleared first. When it fails, error keeps its errno (EIO
+// when it set none), unless an earlier step's is kept already.
+template <class Step>
+bool Checked(int& error, Step step) {
+    errno = 0;
+    if (step()) return true;
+    if (error == 0) error = errno != 0 ? errno : EIO;
+    return false;
 }
 
 // Copies exactly n bytes of source into target.
@@ -127,7 +147,7 @@ bool TileStreamFramingHolds(CBinaryFile& file, int64_t size) {
     if (size < 4 || !file.Read(head, 4)) return false;
     const uint32_t count = LoadU32(head);
     if (count == 0) return size == 4;
-    if (size < 8 || !file.Read(head, 4) || LoadU32(head) != kMDPTileSize) return false;
+    if (size < 8 || !file.Read(head, 4) || !MDPTileSizeReadable(LoadU32(head))) return false;
     int64_t at = 8;
     for (uint32_t i = 0; i < count; ++i) {
         if (size - at < 16 || !file.Read(head, 16)) return false;
@@ -141,20 +161,88 @@ bool TileStreamFramingHolds(CBinaryFile& file, int64_t size) {
     return at == size;
 }
 
-// The temporary parts of a save, in a folder of their own, removed with the object.
-struct TPartFiles {
-    std::wstring folder;
-    std::wstring xml;
-    std::wstring binary;
-    ~TPartFiles() {
-        if (folder.empty()) return;
-        RemoveFile(xml);
-        RemoveFile(binary);
-        RemoveDir(folder);
+// The process id a leftover's name carries after prefix ("<pid>-..."), or 0 when it has none.
+pid_t LeftoverPid(const char* name, const std::string& prefix, const std::string& suffix) {
+    const size_t length = std::strlen(name);
+    if (length < prefix.size() + suffix.size() ||
+        std::strncmp(name, prefix.data(), prefix.size()) ||
+        std::strcmp(name + length - suffix.size(), suffix.c_str()))
+        return 0;
+    int64_t pid = 0;
+    const char* p = name + prefix.size();
+    for (; *p >= '0' && *p <= '9' && pid <= INT32_MAX; ++p) pid = pid * 10 + (*p - '0');
+    return *p == '-' && pid > 0 && pid <= INT32_MAX ? pid_t(pid) : 0;
+}
+
+// Whether a process of that id runs (one of another user's counts too).
+bool ProcessRuns(pid_t pid) {
+    return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+// Removes a leftover of this user: a file, or a parts folder with the parts a save writes into
+// it. Anything else of that name (a link, another user's entry) is left alone.
+bool RemoveLeftover(const std::string& path) {
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0 || info.st_uid != ::geteuid()) return false;
+    if (S_ISREG(info.st_mode)) return ::unlink(path.c_str()) == 0;
+    if (!S_ISDIR(info.st_mode)) return false;
+    for (const wchar_t* part : {kPartXml, kPartBinary})
+        ::unlink((path + "/" + Encode(part).constData()).c_str());
+    return ::rmdir(path.c_str()) == 0;
+}
+
+// Removes the entries of folder named prefix + "<pid>-" ... suffix whose process has ended.
+int RemoveDeadLeftovers(const std::wstring& folder, const std::string& prefix,
+                        const std::string& suffix) {
+    std::string base = Encode(folder).toStdString();
+    if (base.empty()) return 0;
+    if (base.back() != '/') base += '/';
+    DIR* dir = ::opendir(base.c_str());
+    if (!dir) return 0;
+    std::vector<std::string> dead;
+    while (const dirent* entry = ::readdir(dir)) {
+        const pid_t pid = LeftoverPid(entry->d_name, prefix, suffix);
+        if (pid > 0 && !ProcessRuns(pid)) dead.push_back(base + entry->d_name);
     }
-};
+    ::closedir(dir);
+    int removed = 0;
+    for (const std::string& path : dead)
+        if (RemoveLeftover(path)) ++removed;
+    return removed;
+}
+
+// The prefix of the temporary a save packs into beside target.
+std::wstring PackingPrefix(const std::wstring& target) {
+    return target + L".saving-";
+}
 
 }  // namespace
+
+TMDPPartFiles::TMDPPartFiles() {
+    folder = CreateUniqueDir(GetTempFolder() + kTempPrefix);
+    if (folder.empty()) {
+        error = errno;
+        return;
+    }
+    xml = folder + kPartXml;
+    binary = folder + kPartBinary;
+}
+
+TMDPPartFiles::~TMDPPartFiles() {
+    if (folder.empty()) return;
+    RemoveFile(xml);
+    RemoveFile(binary);
+    RemoveDir(folder);
+}
+
+int RemoveDeadSaveTemporaries(const std::wstring& tempFolder) {
+    return RemoveDeadLeftovers(tempFolder, Encode(kTempPrefix).toStdString(), "");
+}
+
+int RemoveDeadSaveLeftovers(const std::wstring& target) {
+    return RemoveDeadLeftovers(GetDirectory(target),
+                               Encode(GetFileName(PackingPrefix(target))).toStdString(), ".tmp");
+}
 
 bool ReadMDPHeader(const std::wstring& path, TMDPHeader& header) {
     CBinaryFile file;
@@ -164,27 +252,38 @@ bool ReadMDPHeader(const std::wstring& path, TMDPHeader& header) {
 }
 
 bool PackMDP(const std::wstring& xmlPath, const std::wstring& binaryPath,
-             const std::wstring& targetPath) {
-    const int64_t xmlSize = GetFileSize(xmlPath);
-    const int64_t binarySize = GetFileSize(binaryPath);
-    if (xmlSize < 0 || binarySize < 0 || xmlSize > UINT32_MAX || binarySize > UINT32_MAX)
-        return false;
-    CBinaryFile xml, binary, target;
-    if ((xmlSize > 0 && !xml.OpenRead(xmlPath)) || (binarySize > 0 && !binary.OpenRead(binaryPath)))
-        return false;
-    TBuffer buffer = AllocateBuffer(kCopyBufferSize);
-    if (!buffer || !target.OpenWrite(targetPath)) return false;
-    uint8_t header[kMDPHeaderSize];
-    std::memcpy(header, kMDPMagic, 8);
-    StoreU32(header + 8, 0);
-    StoreU32(header + 12, static_cast<uint32_t>(xmlSize));
-    StoreU32(header + 16, static_cast<uint32_t>(binarySize));
-    bool ok = WriteChecked(target, header, kMDPHeaderSize);
-    ok = ok && CopyBytes(xml, target, buffer.get(), xmlSize);
-    ok = ok && CopyBytes(binary, target, buffer.get(), binarySize);
-    ok = ok && SyncFile(target);
-    const bool closed = target.Close();
-    return ok && closed && !target.WriteFailed();
+             const std::wstring& targetPath, int* systemError) {
+    int error = 0;
+    const bool ok = [&] {
+        const int64_t xmlSize = GetFileSize(xmlPath);
+        const int64_t binarySize = GetFileSize(binaryPath);
+        if (xmlSize < 0 || binarySize < 0 || xmlSize > UINT32_MAX || binarySize > UINT32_MAX) {
+            error = EFBIG;
+            return false;
+        }
+        CBinaryFile xml, binary, target;
+        if (!Checked(error, [&] { return xmlSize == 0 || xml.OpenRead(xmlPath); }) ||
+            !Checked(error, [&] { return binarySize == 0 || binary.OpenRead(binaryPath); }))
+            return false;
+        TBuffer buffer = AllocateBuffer(kCopyBufferSize);
+        if (!Checked(error, [&] { return buffer != nullptr; }) ||
+            !Checked(error, [&] { return target.OpenWrite(targetPath); }))
+            return false;
+        uint8_t header[kMDPHeaderSize];
+        std::memcpy(header, kMDPMagic, 8);
+        StoreU32(header + 8, 0);
+        StoreU32(header + 12, static_cast<uint32_t>(xmlSize));
+        StoreU32(header + 16, static_cast<uint32_t>(binarySize));
+        const bool written =
+            Checked(error, [&] { return WriteChecked(target, header, kMDPHeaderSize); }) &&
+            Checked(error, [&] { return CopyBytes(xml, target, buffer.get(), xmlSize); }) &&
+            Checked(error, [&] { return CopyBytes(binary, target, buffer.get(), binarySize); }) &&
+            Checked(error, [&] { return SyncFile(target); });
+        const bool closed = Checked(error, [&] { return target.Close(); });
+        return written && closed && !target.WriteFailed();
+    }();
+    if (systemError) *systemError = ok ? 0 : error;
+    return ok;
 }
 
 bool UnpackMDP(const std::wstring& path, std::wstring& xmlTempPath, int64_t& binaryStart,
@@ -192,7 +291,7 @@ bool UnpackMDP(const std::wstring& path, std::wstring& xmlTempPath, int64_t& bin
     binaryStart = binaryEnd = 0;
     // Written through the descriptor that created it: truncating a new file would make some file
     // systems flush it to the disk on closing.
-    const int fd = CreateUniqueFile(GetTempFolder() + L"brelvane-mdp-", L".mdi", xmlTempPath);
+    const int fd = CreateUniqueFile(GetTempFolder() + kTempPrefix, L".mdi", xmlTempPath);
     if (fd < 0) return false;
     FILE* out = ::fdopen(fd, "wb");
     if (!out) {
@@ -240,10 +339,10 @@ bool VerifyMDP(const std::wstring& path) {
         (header.xmlSize > 0 && !file.Read(xml.get(), header.xmlSize)))
         return false;
     file.Close();
-    xml.get()[header.xmlSize] = 0;
     TiXmlDocument document;
-    document.Parse(reinterpret_cast<const char*>(xml.get()), nullptr, TIXML_ENCODING_UTF8);
-    if (document.Error()) return false;
+    if (!ParseMdpXml(document,
+                     std::string(reinterpret_cast<const char*>(xml.get()), size_t(header.xmlSize))))
+        return false;
     xml.reset();
 
     const int64_t dataStart = kMDPHeaderSize + int64_t(header.xmlSize);
@@ -297,52 +396,116 @@ bool WriteMDPParts(CMangaEngine& document, const std::wstring& xmlPath, MDPSaveO
 
 bool SaveMDP(CMangaEngine& document, const std::wstring& target, MDPSaveOptions& options) {
     options.resultCode = kMDPResultOk;
-    TPartFiles parts;
-    parts.folder = CreateUniqueDir(GetTempFolder() + L"brelvane-mdp-");
-    if (parts.folder.empty()) {
-        options.resultCode = kMDPResultBinaryOpen;
-        options.message = L"No temporary folder could be created for the save.";
+    options.systemError = 0;
+    options.message.clear();
+    const bool saved = [&] {
+        TMDPPartFiles parts;
+        if (!parts.IsValid()) {
+            options.resultCode = kMDPResultBinaryOpen;
+            options.systemError = parts.error;
+            return false;
+        }
+        if (!WriteMDPParts(document, parts.xml, options)) {
+            if (options.resultCode == kMDPResultOk) options.resultCode = kMDPResultLayerBlock;
+            return false;
+        }
+        options.resultCode =
+            PackMDPReplacing(parts.xml, parts.binary, target, &options.systemError);
+        return options.resultCode == kMDPResultOk;
+    }();
+    if (!saved) {
+        if (options.message.empty())
+            options.message = MDPSaveFailureText(options.resultCode, options.systemError);
         return false;
     }
-    parts.xml = parts.folder + L"document.mdi";
-    parts.binary = ReplaceExtension(parts.xml, L".mdibin");
-    if (!WriteMDPParts(document, parts.xml, options)) {
-        if (options.resultCode == kMDPResultOk) options.resultCode = kMDPResultLayerBlock;
-        return false;
-    }
-
-    options.resultCode = PackMDPReplacing(parts.xml, parts.binary, target);
-    if (options.resultCode != kMDPResultOk) return false;
     document.ClearChangedFlags();
     return true;
 }
 
 int PackMDPReplacing(const std::wstring& xmlPath, const std::wstring& binaryPath,
-                     const std::wstring& target) {
-    // The new file is complete, verified and on the disk before it takes the target's name.
-    std::wstring temporary;
-    const int fd = CreateUniqueFile(target + L".saving-", L".tmp", temporary);
-    if (fd < 0) return kMDPResultPackFailed;
-    ::close(fd);
-    if (!PackMDP(xmlPath, binaryPath, temporary)) {
-        RemoveFile(temporary);
-        return kMDPResultPackFailed;
+                     const std::wstring& target, int* systemError) {
+    int error = 0;
+    const int result = [&] {
+        // What saves killed before left beside the target goes first.
+        RemoveDeadSaveLeftovers(target);
+        // The new file is complete, verified and on the disk before it takes the target's name.
+        std::wstring temporary;
+        int fd = -1;
+        if (!Checked(error, [&] {
+                fd = CreateUniqueFile(PackingPrefix(target), L".tmp", temporary);
+                return fd >= 0;
+            }))
+            return kMDPResultPackFailed;
+        ::close(fd);
+        if (!PackMDP(xmlPath, binaryPath, temporary, &error)) {
+            RemoveFile(temporary);
+            return kMDPResultPackFailed;
+        }
+        if (!VerifyMDP(temporary)) {
+            RemoveFile(temporary);
+            return kMDPResultVerifyFailed;
+        }
+        // The saved file keeps the permissions of the one it replaces.
+        struct stat previous;
+        if (::stat(Encode(target).constData(), &previous) == 0)
+            ::chmod(Encode(temporary).constData(), previous.st_mode & 07777);
+        if (!Checked(error, [&] {
+                return MDPWriteAllowed() &&
+                       std::rename(Encode(temporary).constData(), Encode(target).constData()) == 0;
+            })) {
+            RemoveFile(temporary);
+            return kMDPResultPackFailed;
+        }
+        SyncDirectory(target);
+        return kMDPResultOk;
+    }();
+    if (systemError) *systemError = result == kMDPResultOk ? 0 : error;
+    return result;
+}
+
+std::wstring MDPSaveFailureText(int resultCode, int systemError) {
+    if (resultCode == kMDPResultOk) return std::wstring();
+    if (resultCode == kMDPResultVerifyFailed)
+        return L"The written file did not pass its check; the previous file is unchanged.";
+    const wchar_t* what = resultCode == kMDPResultPackFailed
+                              ? L"The file could not be written"
+                              : L"The temporary files of the save could not be written";
+    std::wstring why;
+    switch (systemError) {
+        case 0:
+            why = L"no reason was given";
+            break;
+        case ENOSPC:
+        case EDQUOT:
+            why = L"the disk is full";
+            break;
+        case ENOENT:
+            why = L"the folder does not exist";
+            break;
+        case ENOTDIR:
+            why = L"a part of the path is a file, not a folder";
+            break;
+        case EACCES:
+        case EPERM:
+            why = L"permission denied";
+            break;
+        case EROFS:
+            why = L"the disk is read-only";
+            break;
+        case ENAMETOOLONG:
+            why = L"the name is too long";
+            break;
+        case EFBIG:
+            why = L"the file is too large";
+            break;
+        case EIO:
+            why = L"the disk reported a read or write error";
+            break;
+        default:
+            why = QString::fromLocal8Bit(std::strerror(systemError)).toLower().toStdWString();
+            break;
     }
-    if (!VerifyMDP(temporary)) {
-        RemoveFile(temporary);
-        return kMDPResultVerifyFailed;
-    }
-    // The saved file keeps the permissions of the one it replaces.
-    struct stat previous;
-    if (::stat(Encode(target).constData(), &previous) == 0)
-        ::chmod(Encode(temporary).constData(), previous.st_mode & 07777);
-    if (!MDPWriteAllowed() ||
-        std::rename(Encode(temporary).constData(), Encode(target).constData()) != 0) {
-        RemoveFile(temporary);
-        return kMDPResultPackFailed;
-    }
-    SyncDirectory(target);
-    return kMDPResultOk;
+    return std::wstring(what) + L": " + why + L".";
 }
 
 bool LoadMDP(CMangaEngine& document, const std::wstring& path, MDPLoadOptions& options,

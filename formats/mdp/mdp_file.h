@@ -29,9 +29,10 @@ bool ReadMDPHeader(const std::wstring& path, TMDPHeader& header);
 
 // Writes header, XML part and binary part into target (created or replaced in place) and
 // flushes it to the disk. False when a write, the flush or reading a part fails, or a part is
-// too large for the header's fields.
+// too large for the header's fields; systemError, when given, then receives the errno of the
+// step that failed (0 on success).
 bool PackMDP(const std::wstring& xmlPath, const std::wstring& binaryPath,
-             const std::wstring& targetPath);
+             const std::wstring& targetPath, int* systemError = nullptr);
 // Copies the XML part out to a new temporary file (its path is set even on failure) and gives
 // where the binary part lies. False for a file the header refuses, an XML part that runs past
 // the file, or a failed copy.
@@ -45,15 +46,44 @@ bool IsValidMDP(const std::wstring& path);
 bool VerifyMDP(const std::wstring& path);
 
 // Packs the two parts into a new file under a unique temporary name beside target, verifies it,
-// flushes it to the disk and renames it over target, which keeps its permissions. 0, or
-// kMDPResultPackFailed / kMDPResultVerifyFailed with target untouched and no temporary left.
+// flushes it to the disk and renames it over target, which keeps its permissions; the leftovers
+// of earlier saves killed on the way are removed first (RemoveDeadSaveLeftovers). 0, or
+// kMDPResultPackFailed / kMDPResultVerifyFailed with target untouched and no temporary left;
+// systemError, when given, receives the errno of the step that failed (0 when none did).
 int PackMDPReplacing(const std::wstring& xmlPath, const std::wstring& binaryPath,
-                     const std::wstring& target);
+                     const std::wstring& target, int* systemError = nullptr);
+// Why a save failed, in words for the user: which files could not be written and the system's
+// reason ("The file could not be written: the disk is full."). Empty for kMDPResultOk.
+std::wstring MDPSaveFailureText(int resultCode, int systemError);
+// The temporary parts of one save (XML part and binary part) in a new folder of this process's
+// own in the temporary folder, named so that RemoveDeadSaveTemporaries knows it; the parts and
+// the folder are removed with the object.
+struct TMDPPartFiles {
+    TMDPPartFiles();
+    ~TMDPPartFiles();
+    TMDPPartFiles(const TMDPPartFiles&) = delete;
+    TMDPPartFiles& operator=(const TMDPPartFiles&) = delete;
+    bool IsValid() const { return !folder.empty(); }
+
+    std::wstring folder;  // ends in "/"; empty when it could not be made
+    std::wstring xml;
+    std::wstring binary;  // the XML part's path with the extension ".mdibin"
+    int error = 0;        // errno of the failed attempt to make the folder
+};
+
+// A save or load killed on the way leaves its temporaries behind. These remove the leftovers
+// whose process has ended, keeping those of running processes (this one's included); each gives
+// the number removed. In the temporary folder tempFolder: parts folders and unpacked XML parts.
+int RemoveDeadSaveTemporaries(const std::wstring& tempFolder);
+// Beside target: the files a save packs into before they take the target's name.
+int RemoveDeadSaveLeftovers(const std::wstring& target);
+
 // Writes the XML part to xmlPath and the binary part beside it (extension ".mdibin").
 bool WriteMDPParts(CMangaEngine& document, const std::wstring& xmlPath, MDPSaveOptions& options);
-// Saves the document to target; the reason of a failure is options.resultCode (and
-// options.message). On success every layer's changed and not-yet-saved flags are cleared; on
-// failure they stay, and the previous file at target is untouched.
+// Saves the document to target; on failure options.resultCode tells the step, systemError the
+// system's errno and message says why in words (MDPSaveFailureText). On success every layer's
+// changed and not-yet-saved flags are cleared; on failure they stay, and the previous file at
+// target is untouched.
 bool SaveMDP(CMangaEngine& document, const std::wstring& target, MDPSaveOptions& options);
 // Fills the document from the file; progress receives done/total per layer.
 bool LoadMDP(CMangaEngine& document, const std::wstring& path, MDPLoadOptions& options,

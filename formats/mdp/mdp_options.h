@@ -34,7 +34,10 @@ struct MDPSaveOptions {
     int resultCode = kMDPResultOk;  // see the kMDPResult codes
     CPackWriter* writer = nullptr;  // when set, the binary part goes here and the writer stays open
     TProgressFunc progress = nullptr;  // each layer reported as done/total
-    // A readable reason for a refused or failed save, when there is more to say than the code.
+    // The errno of the system call that failed the write (ENOSPC for a full disk, ENOENT for a
+    // missing folder, ...); 0 when none did.
+    int systemError = 0;
+    // Why a refused or failed save failed, in words for the user.
     std::wstring message;
 };
 

@@ -1,5 +1,6 @@
 #include "formats/mdp/mdp_pack.h"
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -51,15 +52,27 @@ std::string PackHeaderName(const TPackHeader& header) {
 
 // ---- CPackWriter ----
 
+void CPackWriter::NoteFailure() {
+    if (m_error == 0) m_error = errno != 0 ? errno : EIO;
+    m_failed = true;
+}
+
 bool CPackWriter::Open(const std::wstring& path) {
-    m_failed = !m_file.OpenWrite(path);
-    return !m_failed;
+    m_error = 0;
+    errno = 0;
+    if (!m_file.OpenWrite(path)) {
+        NoteFailure();
+        return false;
+    }
+    m_failed = false;
+    return true;
 }
 
 bool CPackWriter::Write(const void* data, int64_t n) {
     if (n <= 0) return n == 0;
+    errno = 0;
     if (!m_file.IsOpen() || !MDPWriteAllowed() || !m_file.Write(data, n)) {
-        m_failed = true;
+        NoteFailure();
         return false;
     }
     return true;
@@ -153,7 +166,9 @@ bool CPackWriter::Close() {
         m_failed = true;
         return false;
     }
+    errno = 0;
     const bool flushed = m_file.Close();
+    if (!flushed) NoteFailure();
     const bool ok = flushed && !m_failed && !m_file.WriteFailed();
     m_failed = true;  // nothing is open any more
     return ok;

@@ -89,12 +89,19 @@ public:
     int64_t GetPosition() const { return m_file.GetPosition(); }
     bool IsOpen() const { return m_file.IsOpen(); }
     bool HasFailed() const { return m_failed || m_file.WriteFailed(); }
+    // The errno of the first open, write or close that failed since Open (EIO when the call set
+    // none); 0 when none failed.
+    int GetError() const { return m_error; }
     // Closes the file; true only when it was open and no write failed since Open.
     bool Close();
 
 private:
+    // Marks the writer failed, keeping the errno of the first failure.
+    void NoteFailure();
+
     CBinaryFile m_file;
     bool m_failed = true;
+    int m_error = 0;
 };
 
 class CPackReader {

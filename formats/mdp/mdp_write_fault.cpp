@@ -1,6 +1,7 @@
 #include "formats/mdp/mdp_write_fault.h"
 
 #include <atomic>
+#include <cerrno>
 
 namespace neet {
 
@@ -17,6 +18,7 @@ bool MDPWriteAllowed() {
     const int64_t left = gCountdown.fetch_sub(1, std::memory_order_acq_rel) - 1;
     if (left == 0) {
         gFired.store(true, std::memory_order_relaxed);
+        errno = ENOSPC;
         return false;
     }
     if (left < 0) gCountdown.store(0, std::memory_order_relaxed);

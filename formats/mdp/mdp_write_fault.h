@@ -7,8 +7,8 @@
 
 namespace neet {
 
-// False when this write is the armed one: the caller then behaves as if the disk refused it.
-// Unarmed it costs one relaxed load.
+// False when this write is the armed one: the caller then behaves as if the disk refused it, and
+// errno is ENOSPC, as a full disk leaves it. Unarmed it costs one relaxed load.
 bool MDPWriteAllowed();
 
 // The n-th write passed from now on fails (n >= 1); 0 or a negative n disarms. Arming resets

@@ -6,6 +6,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -153,17 +154,28 @@ void WriteAnimation(CMangaEngine& document, TiXmlElement* root) {
     SetAttributeInt(e, "fps", anime->fps);
 }
 
-// Prints the document into a new file at path; false when it cannot be created or written.
-bool SaveXmlFile(const TiXmlDocument& xml, const std::wstring& path) {
+// Prints the document into a new file at path; false when it cannot be created or written, with
+// the errno of the first call that failed in error.
+bool SaveXmlFile(const TiXmlDocument& xml, const std::wstring& path, int& error) {
+    errno = 0;
     FILE* f = OpenFileW(path, L"wb");
-    if (!f) return false;
+    if (!f) {
+        error = errno != 0 ? errno : EIO;
+        return false;
+    }
     TiXmlPrinter printer;
     printer.SetIndent("    ");
     xml.Accept(&printer);
     const std::string& text = printer.Str();
+    errno = 0;
     bool ok = text.empty() || std::fwrite(text.data(), 1, text.size(), f) == text.size();
     ok = (std::fflush(f) == 0) && ok;
-    ok = (std::fclose(f) == 0) && ok;
+    if (!ok) error = errno != 0 ? errno : EIO;
+    errno = 0;
+    if (std::fclose(f) != 0 && ok) {
+        error = errno != 0 ? errno : EIO;
+        ok = false;
+    }
     return ok;
 }
 
@@ -376,8 +388,7 @@ void ReadDocumentAttributes(CMangaEngine& document, const TiXmlElement* root, CP
 
 bool ParseMdpXml(TiXmlDocument& xml, const std::string& text) {
     if (NestingDepth(text, kMdpMaxXmlDepth) > kMdpMaxXmlDepth) return false;
-    xml.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    return !xml.Error();
+    return ParseXmlText(xml, text.data(), text.size());
 }
 
 // --- Comic guide --------------------------------------------------------------------------------
@@ -428,6 +439,7 @@ bool WriteMDPXml(CMangaEngine& document, const std::wstring& xmlPath,
         own.reset(new CPackWriter);
         if (!own->Open(binaryPath)) {
             options.resultCode = kMDPResultBinaryOpen;
+            options.systemError = own->GetError();
             return false;
         }
         writer = own.get();
@@ -473,10 +485,11 @@ bool WriteMDPXml(CMangaEngine& document, const std::wstring& xmlPath,
     }
     if (!blocksOk) {
         options.resultCode = kMDPResultLayerBlock;
+        options.systemError = writer->GetError();
         if (own) own->Close();
         return false;
     }
-    if (!SaveXmlFile(xml, xmlPath)) {
+    if (!SaveXmlFile(xml, xmlPath, options.systemError)) {
         options.resultCode = kMdpResultXmlPart;
         if (own) own->Close();
         return false;
@@ -484,6 +497,7 @@ bool WriteMDPXml(CMangaEngine& document, const std::wstring& xmlPath,
     if (!own) return true;
     if (!own->Close()) {
         options.resultCode = kMDPResultBinaryClose;
+        options.systemError = own->GetError();
         return false;
     }
     return true;

@@ -1,7 +1,10 @@
 // Whole starts of the program in fresh processes: the start-up marker and its log, the single
 // copy per data folder, the close that writes the settings once, and starts that survive broken
-// settings files and data folders.
+// settings files and data folders, and the temporaries of ended saves removed at the start.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -104,6 +107,32 @@ TEST_F(StartupProcess, CleanStartWritesNoLogAndRemovesTheMarkerAfterTheStartupSt
     EXPECT_EQ(run.Value("openFolder"), "");
     EXPECT_FALSE(QFile::exists(DataFile("StartupLog.txt")));
     EXPECT_FALSE(QFile::exists(DataFile("_Abort.dat")));
+}
+
+TEST_F(StartupProcess, StartRemovesTheTemporariesOfEndedSavesAndKeepsThoseOfRunningOnes) {
+    // A process id that has just ended, as a save killed on the way leaves its own.
+    const pid_t ended = fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0) _exit(0);
+    ASSERT_EQ(ended, waitpid(ended, nullptr, 0));
+    QDir tmp(folders.tmp);
+    const QString deadFolder = QString("brelvane-mdp-%1-Ab12Cd").arg(ended);
+    const QString deadFile = QString("brelvane-mdp-%1-00ff00ff00ff00ff.mdi").arg(ended);
+    const QString liveFolder = QString("brelvane-mdp-%1-Ef34Gh").arg(getpid());
+    ASSERT_TRUE(tmp.mkdir(deadFolder));
+    ASSERT_TRUE(tmp.mkdir(liveFolder));
+    for (const QString& name : {deadFolder + "/document.mdi", deadFolder + "/document.mdibin",
+                                deadFile, liveFolder + "/document.mdi"}) {
+        QFile file(tmp.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("part");
+    }
+    const TChildResult run = runChild(folders, "close");
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_FALSE(tmp.exists(deadFolder));
+    EXPECT_FALSE(tmp.exists(deadFile));
+    EXPECT_TRUE(tmp.exists(liveFolder + "/document.mdi"));
 }
 
 TEST_F(StartupProcess, StartAfterAFailedStartWritesTheLogAndOpensTheDataFolder) {

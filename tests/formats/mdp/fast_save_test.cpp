@@ -1,6 +1,7 @@
 #include "formats/mdp/fast_save.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 
 #include <cstring>
 #include <map>
@@ -279,6 +280,66 @@ TEST(MdpFastSave, AFailedWriteLeavesThePreviousFileAndTheChangedFlags) {
     EXPECT_GT(n, 3);
     EXPECT_TRUE(NothingNeedsSaving(*doc));
     ExpectLoadsAs(*doc, target);
+}
+
+// The "Layers" element of a file's XML part as text: every layer attribute and chunk name.
+std::string LayersXml(const std::wstring& path) {
+    std::wstring xmlTemp;
+    int64_t start = 0, end = 0;
+    const bool unpacked = UnpackMDP(path, xmlTemp, start, end);
+    const std::vector<uint8_t> text = ReadBytes(xmlTemp);
+    RemoveFile(xmlTemp);
+    TiXmlDocument xml;
+    if (!unpacked || !ParseMdpXml(xml, std::string(text.begin(), text.end()))) return "unreadable";
+    const TiXmlElement* root = xml.FirstChildElement("Zaduda");
+    const TiXmlElement* layers = root ? root->FirstChildElement("Layers") : nullptr;
+    if (!layers) return "no layers";
+    TiXmlPrinter printer;
+    layers->Accept(&printer);
+    return printer.Str();
+}
+
+TEST(MdpFastSave, LayersSharingAnIdSaveAsAFullSaveDoes) {
+    // Pairs of layers of one kind and size: the second takes the first's id. Whichever of the
+    // two comes first in the list, neither may take the other's chunks.
+    std::unique_ptr<CMangaEngine> probe = TenLayers();
+    ASSERT_TRUE(probe);
+    std::map<int32_t, std::vector<int>> byKind;
+    for (int i = 0; i < probe->GetLayers()->GetCount(); ++i)
+        byKind[probe->GetLayer(i)->GetKind()].push_back(i);
+    std::vector<std::pair<int, int>> pairs;
+    for (int32_t kind : {kLayer1bpp, kLayer8bpp, kLayer64bpp}) {
+        ASSERT_GE(byKind[kind].size(), 2u) << kind;
+        pairs.emplace_back(byKind[kind][0], byKind[kind][1]);
+        pairs.emplace_back(byKind[kind][1], byKind[kind][0]);
+    }
+    for (const auto& pair : pairs) {
+        SCOPED_TRACE("layer " + std::to_string(pair.second) + " takes the id of layer " +
+                     std::to_string(pair.first));
+        CScratchDir dir;
+        std::unique_ptr<CMangaEngine> doc = TenLayers();
+        ASSERT_TRUE(doc);
+        const std::wstring fast = dir.Path(L"fast.mdp"), full = dir.Path(L"full.mdp");
+        MDPSaveOptions first;
+        ASSERT_TRUE(SaveMDP(*doc, fast, first));
+        doc->GetLayer(pair.second)->SetId(doc->GetLayer(pair.first)->GetId());
+        doc->GetLayer(pair.second)->SetName(L"shares an id");
+        ASSERT_TRUE(NothingNeedsSaving(*doc));
+
+        MDPFastSaveParam param;
+        MDPSaveOptions fallback;
+        ASSERT_EQ(EFastSaveResult::kFast, SaveMDPFast(*doc, param, fast, fallback));
+        MDPSaveOptions whole;
+        ASSERT_TRUE(SaveMDP(*doc, full, whole));
+        CMangaEngine fromFast, fromFull;
+        MDPLoadOptions a, b;
+        ASSERT_TRUE(mdptest::LoadForOpening(fromFast, fast, a));
+        ASSERT_TRUE(mdptest::LoadForOpening(fromFull, full, b));
+        EXPECT_TRUE(a.failedLayers.empty());
+        EXPECT_EQ("", CompareLayerPixels(fromFull, fromFast));
+        EXPECT_EQ("", CompareLayerPixels(*doc, fromFast));
+        EXPECT_EQ(LayersXml(full), LayersXml(fast));
+    }
 }
 
 }  // namespace

@@ -7,11 +7,14 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QString>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -484,6 +487,27 @@ TEST(MdpSave, TemporaryNamesAreUniqueAndSavesReplaceTheTarget) {
     EXPECT_TRUE(OwnTemporaries().empty());
 }
 
+// A document whose save takes a while: noisy layers compress slowly.
+std::unique_ptr<CMangaEngine> SlowDocument() {
+    auto doc = std::make_unique<CMangaEngine>();
+    if (!doc->SetCanvasSize(768, 768)) return nullptr;
+    std::mt19937 rng(7);
+    for (int k = 0; k < 3; ++k) {
+        CMangaLayer* layer = doc->GetLayers()->Append(nullptr);
+        if (!layer || !layer->Init(kLayer32bpp, 768, 768, doc.get())) return nullptr;
+        for (int y = 0; y < 768; ++y)
+            for (int x = 0; x < 768; ++x) layer->GetImage32().SetPixel(x, y, rng() | 0xFF000000u);
+    }
+    return doc;
+}
+
+// Saves on the calling thread while alive: a forked child has no pool threads.
+struct TSerialScope {
+    bool multi = IsMultiThreaded();
+    TSerialScope() { SetMultiThreaded(false); }
+    ~TSerialScope() { SetMultiThreaded(multi); }
+};
+
 TEST(MdpSave, AChildKilledDuringALongSaveLeavesThePreviousFile) {
     CScratchDir dir;
     const std::wstring target = dir.Path(L"killed.mdp");
@@ -493,22 +517,11 @@ TEST(MdpSave, AChildKilledDuringALongSaveLeavesThePreviousFile) {
     ASSERT_TRUE(SaveMDP(*small, target, first));
     const std::vector<uint8_t> previous = ReadBytes(target);
 
-    // A document whose save takes a while: noisy layers compress slowly.
-    CMangaEngine big;
-    ASSERT_TRUE(big.SetCanvasSize(768, 768));
+    std::unique_ptr<CMangaEngine> slow = SlowDocument();
+    ASSERT_NE(nullptr, slow);
+    CMangaEngine& big = *slow;
     std::mt19937 rng(7);
-    for (int k = 0; k < 3; ++k) {
-        CMangaLayer* layer = big.GetLayers()->Append(nullptr);
-        ASSERT_TRUE(layer->Init(kLayer32bpp, 768, 768, &big));
-        for (int y = 0; y < 768; ++y)
-            for (int x = 0; x < 768; ++x) layer->GetImage32().SetPixel(x, y, rng() | 0xFF000000u);
-    }
-    // The child has no pool threads: it saves on its own thread.
-    struct TSerial {
-        bool multi = IsMultiThreaded();
-        TSerial() { SetMultiThreaded(false); }
-        ~TSerial() { SetMultiThreaded(multi); }
-    } serial;
+    TSerialScope serial;
     QElapsedTimer timer;
     timer.start();
     MDPSaveOptions timing;
@@ -552,6 +565,173 @@ TEST(MdpSave, AChildKilledDuringALongSaveLeavesThePreviousFile) {
         EXPECT_TRUE(LoadMDP(back, target, load, nullptr)) << round;
         EXPECT_TRUE(load.failedLayers.empty()) << round;
     }
+}
+
+// Points the temporary folder (TMPDIR) at folder while alive, so that saves and the cleaning of
+// their temporaries stay inside the test's own folder.
+class CTempFolderScope {
+public:
+    explicit CTempFolderScope(const std::wstring& folder)
+        : had(qEnvironmentVariableIsSet("TMPDIR")), old(qgetenv("TMPDIR")) {
+        qputenv("TMPDIR", QFile::encodeName(QString::fromStdWString(folder)));
+    }
+    ~CTempFolderScope() {
+        if (had)
+            qputenv("TMPDIR", old);
+        else
+            qunsetenv("TMPDIR");
+    }
+
+private:
+    bool had;
+    QByteArray old;
+};
+
+// Entries of folder whose names start with prefix.
+std::vector<std::wstring> Entries(const std::wstring& folder, const QString& prefix) {
+    std::vector<std::wstring> out;
+    for (const QString& name :
+         QDir(QString::fromStdWString(folder))
+             .entryList({prefix + "*"}, QDir::AllEntries | QDir::NoDotAndDotDot))
+        out.push_back(name.toStdWString());
+    return out;
+}
+
+TEST(MdpSave, LeftoversOfAKilledSaveAreRemovedWhileThoseOfRunningProcessesStay) {
+    CScratchDir dir;
+    const std::wstring temp = dir.Path(L"temp");
+    const std::wstring docs = dir.Path(L"docs");
+    MakePath(temp);
+    MakePath(docs);
+    CTempFolderScope scope(temp);
+    ASSERT_EQ(temp + L"/", GetTempFolder());
+    const std::wstring target = docs + L"/killed.mdp";
+    std::unique_ptr<CMangaEngine> small = SmallDocument();
+    std::unique_ptr<CMangaEngine> slow = SlowDocument();
+    ASSERT_TRUE(small && slow);
+    MDPSaveOptions first;
+    ASSERT_TRUE(SaveMDP(*small, target, first));
+
+    // Killed while packing: its parts folder and the file it packs into are both there.
+    TSerialScope serial;
+    pid_t killed = 0;
+    for (int round = 0; round < 20 && !killed; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            MDPSaveOptions options;
+            _exit(SaveMDP(*slow, target, options) ? 0 : 1);
+        }
+        const QString packing = QString("killed.mdp.saving-%1-").arg(child);
+        int status = 0;
+        bool ended = false;
+        while (!ended) {
+            ended = waitpid(child, &status, WNOHANG) == child;
+            const std::vector<std::wstring> files = Entries(docs, packing);
+            if (!ended && !files.empty() && GetFileSize(docs + L"/" + files[0]) > 0) break;
+            usleep(100);
+        }
+        if (ended) continue;  // the save won the race
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        killed = child;
+    }
+    ASSERT_NE(0, killed);
+    const QString deadTemp = QString("brelvane-mdp-%1-").arg(killed);
+    const QString deadPacking = QString("killed.mdp.saving-%1-").arg(killed);
+    EXPECT_EQ(1u, Entries(temp, deadTemp).size());
+    EXPECT_EQ(1u, Entries(docs, deadPacking).size());
+
+    // The same names of a running process (this one) must stay.
+    const QString liveTemp = QString("brelvane-mdp-%1-").arg(getpid());
+    const std::wstring liveFile = (liveTemp + "00112233445566ff.mdi").toStdWString();
+    const std::wstring livePacking =
+        QString("killed.mdp.saving-%1-00112233445566ff.tmp").arg(getpid()).toStdWString();
+    ASSERT_TRUE(WriteBytes(temp + L"/" + liveFile, Text("live")));
+    ASSERT_TRUE(WriteBytes(docs + L"/" + livePacking, Text("live")));
+
+    EXPECT_EQ(1, RemoveDeadSaveTemporaries(GetTempFolder()));
+    EXPECT_TRUE(Entries(temp, deadTemp).empty());
+    EXPECT_EQ(std::vector<std::wstring>{liveFile}, Entries(temp, "brelvane-"));
+    // Beside the document they go before its next save.
+    EXPECT_EQ(1u, Entries(docs, deadPacking).size());
+    MDPSaveOptions next;
+    ASSERT_TRUE(SaveMDP(*small, target, next));
+    EXPECT_EQ((std::vector<std::wstring>{L"killed.mdp", livePacking}), Entries(docs, "killed"));
+    EXPECT_TRUE(VerifyMDP(target));
+    EXPECT_EQ(std::vector<std::wstring>{liveFile}, Entries(temp, "brelvane-"));
+}
+
+TEST(MdpSave, AFailedSaveSaysWhyInWords) {
+    CScratchDir dir;
+    std::unique_ptr<CMangaEngine> doc = SmallDocument();
+    ASSERT_NE(nullptr, doc);
+    ASSERT_TRUE(WriteBytes(dir.Path(L"plain"), Text("a file")));
+    struct TCase {
+        const char* what;
+        std::wstring target;
+        int systemError;
+        const wchar_t* message;
+    };
+    const TCase cases[] = {
+        {"missing folder", dir.Path(L"no/such/folder.mdp"), ENOENT,
+         L"The file could not be written: the folder does not exist."},
+        {"parent is a file", dir.Path(L"plain/doc.mdp"), ENOTDIR,
+         L"The file could not be written: a part of the path is a file, not a folder."},
+    };
+    for (const TCase& c : cases) {
+        MDPSaveOptions options;
+        EXPECT_FALSE(SaveMDP(*doc, c.target, options)) << c.what;
+        EXPECT_EQ(kMDPResultPackFailed, options.resultCode) << c.what;
+        EXPECT_EQ(c.systemError, options.systemError) << c.what;
+        EXPECT_EQ(std::wstring(c.message), options.message) << c.what;
+    }
+
+    // A full disk at every write of the save: the temporary parts or the file itself.
+    const std::wstring target = dir.Path(L"full.mdp");
+    std::set<int> codes;
+    for (int64_t n = 1;; ++n) {
+        ArmMDPWriteFailure(n);
+        MDPSaveOptions options;
+        const bool ok = SaveMDP(*doc, target, options);
+        const bool fired = MDPWriteFailureFired();
+        DisarmMDPWriteFailure();
+        if (!fired) {
+            EXPECT_TRUE(ok);
+            EXPECT_TRUE(options.message.empty());
+            break;
+        }
+        ASSERT_FALSE(ok) << n;
+        EXPECT_EQ(ENOSPC, options.systemError) << n;
+        const std::wstring where = options.resultCode == kMDPResultPackFailed
+                                       ? L"The file could not be written"
+                                       : L"The temporary files of the save could not be written";
+        EXPECT_EQ(where + L": the disk is full.", options.message) << n;
+        codes.insert(options.resultCode);
+    }
+    EXPECT_TRUE(codes.count(kMDPResultPackFailed));
+    EXPECT_GE(codes.size(), 2u);
+}
+
+TEST(MdpSave, FailureTextsNameTheReason) {
+    struct TCase {
+        int code, error;
+        const wchar_t* text;
+    };
+    const TCase cases[] = {
+        {kMDPResultOk, 0, L""},
+        {kMDPResultPackFailed, EACCES, L"The file could not be written: permission denied."},
+        {kMDPResultPackFailed, EROFS, L"The file could not be written: the disk is read-only."},
+        {kMDPResultLayerBlock, EDQUOT,
+         L"The temporary files of the save could not be written: the disk is full."},
+        {kMDPResultPackFailed, EMFILE, L"The file could not be written: too many open files."},
+        {kMDPResultPackFailed, 0, L"The file could not be written: no reason was given."},
+        {kMDPResultVerifyFailed, 0,
+         L"The written file did not pass its check; the previous file is unchanged."},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(std::wstring(c.text), MDPSaveFailureText(c.code, c.error))
+            << c.code << " " << c.error;
 }
 
 }  // namespace
