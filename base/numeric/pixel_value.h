@@ -63,8 +63,15 @@ constexpr int ColorDistanceSq(uint32_t p, uint32_t q) {
     return db * db + dg * dg + dr * dr;
 }
 
+// A colour byte spread over both bytes of its 16-bit channel.
 constexpr uint16_t Pixel8To16(uint8_t v) {
     return uint16_t(v * 257u);
+}
+
+// 8-bit coverage or ink on the 16-bit scale, as the 8-to-16-bit copy writes it: full stays full,
+// every other value keeps its byte in the high byte.
+constexpr uint16_t Widen8To16(uint8_t v) {
+    return v == 255 ? uint16_t(65535) : uint16_t(v << 8);
 }
 
 constexpr uint64_t Pixel32To64(uint32_t p) {

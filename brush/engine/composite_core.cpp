@@ -71,9 +71,8 @@ struct TCoreDepth<16> {
     static Img* Backup(TBrushTargets& t) { return t.backup16; }
     static Img* Merge(TBrushTargets& t) { return t.merge16; }
     static Ctx Make(PaintOp op, uint32_t colour, int, int opacity16) {
-        // The erase strength of masks: the ink in the high byte, black the full 0xFFFF.
-        const int ink = InkOf(colour);
-        return MakeContext16(op, uint16_t(ink == 255 ? 0xFFFF : ink << 8), opacity16);
+        // The erase strength of masks, widened as the 8-to-16-bit copy widens coverage.
+        return MakeContext16(op, Widen8To16(uint8_t(InkOf(colour))), opacity16);
     }
     static PaintOp Ink(PaintOp) { return kOpNormalKeepAlpha; }
     static PaintOp Erase() { return kOpSubKeepAlpha; }

@@ -39,7 +39,7 @@ uint8_t TStrokeSettings::GetFore8() const {
 }
 
 uint16_t TStrokeSettings::GetFore16() const {
-    return Pixel8To16(Ink8(foreground));
+    return Widen8To16(Ink8(foreground));
 }
 
 bool TStrokeSettings::GetBack1() const {
@@ -51,7 +51,7 @@ uint8_t TStrokeSettings::GetBack8() const {
 }
 
 uint16_t TStrokeSettings::GetBack16() const {
-    return Pixel8To16(Ink8(background));
+    return Widen8To16(Ink8(background));
 }
 
 uint64_t TStrokeSettings::GetBack64() const {

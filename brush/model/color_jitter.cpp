@@ -158,8 +158,7 @@ void TColorJitter::ApplyAlpha(int32_t& alpha16, double r) const {
 }
 
 int32_t EraseMaskValue16(uint32_t colour) {
-    const int l = GetAverage32(colour);
-    return l == 0 ? 0xFFFF : (255 - l) * 256;
+    return Widen8To16(uint8_t(255 - GetAverage32(colour)));
 }
 
 bool IsDarkColor(uint32_t colour) {

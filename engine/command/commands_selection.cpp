@@ -80,7 +80,7 @@ const CToolOptions& ToolOptions(const TTarget& t) {
 // The rounding amount held to 0..1; 0 when it is not a number.
 double RoundingAmount(const CToolOptions& options) {
     const double a = options.selectRoundingAmount;
-    return std::isfinite(a) ? std::min(std::max(a, 0.0), 1.0) : 0.0;
+    return std::isnan(a) ? 0.0 : std::min(std::max(a, 0.0), 1.0);
 }
 
 // The view's rotation; 0 when it is not a finite angle.

@@ -12,6 +12,7 @@
 #define NEET_COVERAGE_AVX2 1
 #endif
 
+#include "base/numeric/pixel_value.h"
 #include "base/system/cpu_dispatch.h"
 #include "image/spans/span_pixel_internal.h"
 
@@ -894,7 +895,7 @@ const TPixel64 kClear64{0, 0, 0, 0};
 void C64Erase(const C64&, TPixel64* d, const uint8_t* c, int n) {
     for (int i = 0; i < n; ++i) {
         if (c[i] == 0) continue;
-        const uint32_t e = c[i] == 255 ? 65535u : c[i] * 256u;
+        const uint32_t e = Widen8To16(c[i]);
         d[i].a = uint16_t(d[i].a > e ? d[i].a - e : 0);
     }
 }
@@ -902,7 +903,7 @@ void C64Erase(const C64&, TPixel64* d, const uint8_t* c, int n) {
 void C64EraseOutside(const C64&, TPixel64* d, const uint8_t* c, int n) {
     for (int i = 0; i < n; ++i) {
         if (c[i] == 255) continue;
-        const uint32_t e = c[i] == 0 ? 65535u : (255u - c[i]) * 256u;
+        const uint32_t e = Widen8To16(uint8_t(255 - c[i]));
         d[i].a = uint16_t(d[i].a > e ? d[i].a - e : 0);
     }
 }

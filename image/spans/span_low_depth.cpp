@@ -192,7 +192,7 @@ constexpr TSpanTable<C8::SpanCoverage8> kCov8 = [] {
 // ---- 16-bit destinations, 8-bit source values.
 
 void C16Copy(const C16&, uint16_t* d, const uint8_t* s, int n) {
-    for (int i = 0; i < n; ++i) d[i] = s[i] == 255 ? uint16_t(65535) : uint16_t(s[i] * 256);
+    for (int i = 0; i < n; ++i) d[i] = Widen8To16(s[i]);
 }
 
 // Codes 4, 28 (Max false) and 58 (Max true): the value toward the colour at the modulated

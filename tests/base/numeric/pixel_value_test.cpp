@@ -94,6 +94,14 @@ TEST(ColorDistanceSqTest, SumOfSquaresIgnoringAlpha) {
     EXPECT_EQ(neet::ColorDistanceSq(Argb(0, 0, 0, 255), Argb(0, 0, 0, 0)), 65025);
 }
 
+TEST(DepthConversionsTest, CoverageWidensWithFullKeptFull) {
+    const struct {
+        uint8_t v;
+        uint16_t wide;
+    } cases[] = {{0, 0}, {1, 256}, {128, 32768}, {254, 65024}, {255, 65535}};
+    for (const auto& c : cases) EXPECT_EQ(neet::Widen8To16(c.v), c.wide) << int(c.v);
+}
+
 TEST(DepthConversionsTest, WidenAndNarrowEveryChannelValue) {
     for (uint32_t v = 0; v < 256; ++v) {
         EXPECT_EQ(neet::Pixel8To16(uint8_t(v)), v * 257);

@@ -715,6 +715,66 @@ TEST(Composite, SerialAndParallelGiveTheSamePixels) {
     for (size_t i = 1; i < results.size(); ++i) EXPECT_EQ(results[i], results[0]) << i;
 }
 
+TEST(Composite, ClipToSizeKeepsThePartOnTheLayer) {
+    const struct {
+        TRect rect, clipped;
+    } cases[] = {
+        {TRect(-5, -3, 20, 10), TRect(0, 0, 15, 7)},
+        {TRect(-5, 40, 20, 10), TRect(0, 40, 15, 10)},
+        {TRect(40, -3, 20, 10), TRect(40, 0, 20, 7)},
+        {TRect(-1, -1, 2, 2), TRect(0, 0, 1, 1)},
+        {TRect(-30, -30, 30, 300), TRect()},
+        {TRect(-10, -10, 400, 300), TRect(0, 0, 300, 200)},
+        {TRect(290, 195, 20, 20), TRect(290, 195, 10, 5)},
+        {TRect(300, 0, 5, 5), TRect()},
+    };
+    for (const auto& c : cases) {
+        const TRect r = ClipToSize(c.rect, kLayerW, kLayerH);
+        EXPECT_EQ(r, c.clipped) << c.rect.x << "," << c.rect.y << " " << c.rect.w << "x"
+                                << c.rect.h;
+    }
+}
+
+void CompositeDepth(TRig& rig, int depth, const TRect& area) {
+    switch (depth) {
+        case kTarget64:
+            return rig.engine.Composite64(rig.brush, rig.settings, area);
+        case kTarget32:
+            return rig.engine.Composite32(rig.brush, rig.settings, area);
+        case kTarget16:
+            return rig.engine.Composite16(rig.brush, rig.settings, area);
+        case kTarget8:
+            return rig.engine.Composite8(rig.brush, rig.settings, area);
+        default:
+            return rig.engine.Composite1(rig.brush, rig.settings, area);
+    }
+}
+
+TEST(Composite, ARectangleStartingLeftOfOrAboveTheLayerPaintsOnlyItsPartOnTheLayer) {
+    // The paint area starts at (40, 30): each rectangle ends inside it, so a clip that kept the
+    // width or height would paint past the right or bottom end.
+    const struct {
+        TRect rect, onLayer;
+    } cases[] = {
+        {TRect(-60, 35, 170, 60), TRect(0, 35, 110, 60)},
+        {TRect(60, -50, 70, 130), TRect(60, 0, 70, 80)},
+        {TRect(-60, -50, 170, 130), TRect(0, 0, 110, 80)},
+    };
+    for (int depth : kDepths) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << DepthName(depth) << " " << c.rect.x << "," << c.rect.y);
+            TRig clipped(depth, kBrushPen), exact(depth, kBrushPen);
+            const std::vector<uint64_t> before = TargetPixels(exact, depth);
+            CompositeDepth(clipped, depth, c.rect);
+            CompositeDepth(exact, depth, c.onLayer);
+            const std::vector<uint64_t> after = TargetPixels(exact, depth);
+            EXPECT_NE(after, before);
+            EXPECT_EQ(TargetPixels(clipped, depth), after);
+        }
+    }
+}
+
 TEST(Composite, BadRectanglesAndMissingImagesEndQuietly) {
     for (int depth : kDepths) {
         TRig rig(depth, kBrushPen);

@@ -3,6 +3,7 @@
 // draws of a stroke's start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -105,6 +106,101 @@ TEST(Pipeline, StepAtTheIntervalThresholdEmitsTheDab) {
     std::vector<TDabContext> dabs = s.Place(0, s.input.GetCount());
     ASSERT_EQ(dabs.size(), 5u);
     for (size_t i = 0; i < dabs.size(); ++i) EXPECT_DOUBLE_EQ(dabs[i].x, 100.0 + i);
+}
+
+TEST(Pipeline, SpacingFollowsTheRadiusAsThePressureChanges) {
+    // Pressure rising and falling steeply along a line: the radius grows five-fold over 200
+    // pixels, or shrinks as much. Every dab lies the pen interval (0.1) of the mean radius of it
+    // and its predecessor from that predecessor, or at most one candidate step (2 % of the radius
+    // from radius 15 up) further.
+    const double ramps[][2] = {{0.2, 1.0}, {1.0, 0.2}};
+    for (const auto& ramp : ramps) {
+        TStroke s(kBrushPen, 200.0);
+        for (int i = 0; i <= 40; ++i)
+            s.Add(100 + 5 * i, 300, ramp[0] + (ramp[1] - ramp[0]) * i / 40);
+        std::vector<TDabContext> dabs = s.Place(0, s.input.GetCount());
+        ASSERT_GT(dabs.size(), 30u);
+        double smallest = dabs[0].radius, largest = dabs[0].radius;
+        for (size_t i = 1; i < dabs.size(); ++i) {
+            const double r = dabs[i].radius, last = dabs[i - 1].radius;
+            smallest = std::min(smallest, r);
+            largest = std::max(largest, r);
+            ASSERT_GE(r, 15.0);
+            const double gap = Gap(dabs[i - 1], dabs[i]);
+            const double spacing = 0.1 * (r + last) * 0.5;
+            EXPECT_GE(gap, spacing - 1e-9) << "dab " << i << " radius " << r;
+            // The candidate before this one was too close; its radius lay between the two.
+            const double larger = std::max(r, last);
+            EXPECT_LE(gap, 0.1 * (larger + last) * 0.5 + 0.02 * larger + 1e-9)
+                << "dab " << i << " radius " << r;
+        }
+        EXPECT_GT(largest, 4.0 * smallest);
+    }
+}
+
+TEST(Pipeline, ScatterDensityOfExactlyOneParticleEmitsOneParticle) {
+    // A unified scatter set with one particle per diameter travelled, radius 1: the first
+    // candidate of a range lies exactly one diameter from the stroke's first point, so it carries
+    // exactly one particle, and the walk goes on from it with nothing carried.
+    TStroke s(kBrushUnified, 2.0);
+    CBrushParam& p = s.brush.GetParam(0);
+    p.uDraw = kDrawNormal;
+    p.scatterEnabled = 1;
+    p.uTimes = 1.0;
+    s.Add(100, 100);
+    s.Add(102, 100);
+    s.Add(140, 100);
+    std::vector<TDabContext> dabs = s.Place(1, s.input.GetCount());
+    ASSERT_FALSE(dabs.empty());
+    EXPECT_EQ(dabs[0].pointIndex, 1);
+    EXPECT_EQ(dabs[0].fraction, 0.0);
+    EXPECT_EQ(dabs[0].radius, 1.0);
+    int atFirst = 0;
+    for (const TDabContext& d : dabs) atFirst += d.pointIndex == 1 && d.fraction == 0.0;
+    EXPECT_EQ(atFirst, 1);
+    // About one particle per two pixels of the 38-pixel segment.
+    EXPECT_GE(dabs.size(), 17u);
+    EXPECT_LE(dabs.size(), 20u);
+}
+
+TEST(Pipeline, MirroredRotationAtTheLargestCopyCount) {
+    // 256 rotated copies, each also mirrored: copies 256 to 511 are the mirrored ones. A count
+    // past the largest is held to it and gives the same dabs.
+    auto place = [](int32_t count) {
+        TStroke s(kBrushPen, 20.0);
+        TSymmetry rotation;
+        rotation.mode = TSymmetry::kRotation;
+        rotation.count = count;
+        rotation.mirrored = true;
+        s.engine.SetSymmetry(rotation);
+        s.Add(600, 450);
+        return s.Place(0, 1);
+    };
+    const int most = TSymmetry::kMaxRotationCopies;
+    ASSERT_EQ(most, 256);
+    const std::vector<TDabContext> dabs = place(most);
+    ASSERT_EQ(dabs.size(), size_t(2 * most));
+    for (int j = 0; j < 2 * most; ++j) {
+        const TDabContext& d = dabs[size_t(j)];
+        EXPECT_EQ(d.copyIndex, j);
+        EXPECT_EQ(d.flip, j >= most ? 1 : 0) << "copy " << j;
+        EXPECT_EQ(d.copyCount, 2 * most);
+        // Every copy keeps its distance from the canvas centre.
+        EXPECT_NEAR(std::hypot(d.x - 512, d.y - 512), std::hypot(600 - 512, 450 - 512), 1e-6);
+    }
+    // The mirrored copy of the drawn dab is its reflection in the line through the centre
+    // at half a sector, not the dab itself.
+    EXPECT_GT(Gap(dabs[0], dabs[size_t(most)]), 1.0);
+    for (int32_t count : {most + 1, most + 1000}) {
+        const std::vector<TDabContext> over = place(count);
+        ASSERT_EQ(over.size(), dabs.size()) << count;
+        for (size_t j = 0; j < dabs.size(); ++j) {
+            EXPECT_EQ(over[j].flip, dabs[j].flip) << count << " copy " << j;
+            EXPECT_EQ(over[j].copyCount, dabs[j].copyCount);
+            EXPECT_EQ(over[j].x, dabs[j].x) << count << " copy " << j;
+            EXPECT_EQ(over[j].y, dabs[j].y) << count << " copy " << j;
+        }
+    }
 }
 
 TEST(Pipeline, FirstRangeWithSeveralPointsPlacesNoDabBeforeTheStroke) {

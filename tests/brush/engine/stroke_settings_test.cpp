@@ -6,6 +6,7 @@
 
 #include "brush/engine/brush_engine.h"
 #include "brush/model/brush_info.h"
+#include "image/spans/paint.h"
 
 namespace neet {
 namespace {
@@ -47,11 +48,11 @@ TEST(StrokeSettings, InkPerDepth) {
         {0xFF000000u, 255, 0xFFFF, true},
         {0x00000000u, 255, 0xFFFF, true},  // alpha does not count
         {0xFFFFFFFFu, 0, 0, false},
-        {0xFF808080u, 127, 127 * 257, false},  // luminance exactly 128: not dark
-        {0xFF7F7F7Fu, 128, 128 * 257, true},
-        {0xFFFF0000u, 179, 179 * 257, true},   // red: luminance 76
-        {0xFF00FF00u, 106, 106 * 257, false},  // green: luminance 149
-        {0xFF0000FFu, 226, 226 * 257, true},   // blue: luminance 29
+        {0xFF808080u, 127, 127 * 256, false},  // luminance exactly 128: not dark
+        {0xFF7F7F7Fu, 128, 128 * 256, true},
+        {0xFFFF0000u, 179, 179 * 256, true},   // red: luminance 76
+        {0xFF00FF00u, 106, 106 * 256, false},  // green: luminance 149
+        {0xFF0000FFu, 226, 226 * 256, true},   // blue: luminance 29
     };
     for (const Case& c : cases) {
         TStrokeSettings s;
@@ -63,6 +64,30 @@ TEST(StrokeSettings, InkPerDepth) {
         EXPECT_EQ(s.GetBack16(), c.ink16) << std::hex << c.colour;
         EXPECT_EQ(s.GetFore1(), c.ink1) << std::hex << c.colour;
         EXPECT_EQ(s.GetBack1(), c.ink1) << std::hex << c.colour;
+    }
+}
+
+// Ink painted onto a 16-bit mask and 8-bit coverage copied onto one land on the same values.
+TEST(StrokeSettings, SixteenBitInkWidensAsTheEightToSixteenCopy) {
+    TPaintContext16 copy;
+    copy.op = kOpReplace;
+    const TPaintContext16::SpanCoverage8 span = copy.GetSpanFuncCoverage8();
+    const struct {
+        uint8_t ink;
+        uint16_t wide;
+    } cases[] = {{0, 0}, {1, 256}, {128, 32768}, {254, 65024}, {255, 65535}};
+    for (const auto& c : cases) {
+        // A grey's luminance is its level, so grey 255 - ink has exactly this ink.
+        const uint32_t grey = 255u - c.ink;
+        TStrokeSettings s;
+        s.foreground = 0xFF000000u | grey << 16 | grey << 8 | grey;
+        s.background = s.foreground;
+        ASSERT_EQ(s.GetFore8(), c.ink);
+        EXPECT_EQ(s.GetFore16(), c.wide) << int(c.ink);
+        EXPECT_EQ(s.GetBack16(), c.wide) << int(c.ink);
+        uint16_t copied = 0x1234;
+        span(copy, &copied, &c.ink, 1);
+        EXPECT_EQ(copied, c.wide) << int(c.ink);
     }
 }
 

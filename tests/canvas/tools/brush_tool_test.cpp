@@ -168,6 +168,21 @@ TEST(BrushTool, PointerMessagesScaleTheFirstPressure) {
     d.Release(40, 30, 0.8);
 }
 
+TEST(BrushTool, PressureGammaAboveItsMaximumActsAsTheMaximum) {
+    // Half pressure throughout, so that the gamma shapes every dab.
+    auto paint = [](double gamma, double expectExponent) {
+        TToolDoc d;
+        d.Manager().pressureGamma = gamma;
+        d.Stroke(kLine, 0.5);
+        EXPECT_EQ(d.tool->GetDrawColor().pressureExponent, expectExponent) << gamma;
+        return Pixels32(*d.Layer());
+    };
+    const std::vector<uint32_t> most = paint(4.0, 4.0);
+    EXPECT_NE(paint(3.5, 3.5), most);
+    for (double gamma : {4.0 + 1e-9, 4.5, 1e6, std::numeric_limits<double>::infinity()})
+        EXPECT_EQ(paint(gamma, 4.0), most) << gamma;
+}
+
 TEST(BrushTool, PointsAreStoredInLayerCoordinates) {
     // Raster layers lie on the tile grid.
     TToolDoc d;

@@ -183,6 +183,33 @@ TEST_F(UpdateTest, PartialRedrawEqualsFullRedrawAndTouchesOnlyDirtyTiles) {
     }
 }
 
+TEST_F(UpdateTest, ZoomedOutRedrawOfAChangeEndingInsideALevelPixelEqualsAFullRedraw) {
+    // At these zooms one view pixel stands for 2, 4 and 8 document rows and columns; each change
+    // ends part-way into a view pixel at the bottom (and some at the right), whose whole must
+    // still be drawn again, wherever the scroll puts the view pixel's edges.
+    const TRect changes[] = {TRect(256, 200, 64, 37), TRect(301, 203, 50, 50),
+                             TRect(128, 254, 128, 1), TRect(512, 129, 3, 6)};
+    for (double zoom : {0.5, 0.25, 0.125}) {
+        for (double scroll : {-21.0, 0.3, 0.7, 2.5}) {
+            for (const TRect& c : changes) {
+                std::unique_ptr<CMangaView> v = MakeView(512, 384, zoom, 0, false);
+                v->GetParam()->SetScroll(scroll, scroll);
+                v->UpdateAll();
+                Paint(c.x, c.y, c.w, c.h, 0xFF00FF00u);
+                v->InvalidateDocumentRect(c.x, c.y, c.w, c.h);
+                v->RenderRectDefault(c);
+                std::unique_ptr<CMangaView> fresh = MakeView(512, 384, zoom, 0, false);
+                fresh->GetParam()->SetScroll(scroll, scroll);
+                fresh->UpdateAll();
+                EXPECT_EQ(CountDifferent(*v->GetScreenImage(), *fresh->GetScreenImage()), 0)
+                    << zoom << " " << scroll << " " << c.x << "," << c.y << " " << c.w << "x"
+                    << c.h;
+                Paint(c.x, c.y, c.w, c.h, 0xFF123456u);
+            }
+        }
+    }
+}
+
 TEST_F(UpdateTest, FullUpdateEqualsASequenceOfSmallUpdates) {
     std::unique_ptr<CMangaView> a = MakeView(500, 400, 1.5, 0.3, false);
     std::unique_ptr<CMangaView> b = MakeView(500, 400, 1.5, 0.3, false);

@@ -642,6 +642,49 @@ TEST(SelectionCommands, LassoAndSmoothPolygonFollowACurveThroughThePoints) {
     EXPECT_TRUE(MaskIs(sharp.Mask(), [&](int x, int y) { return plain.Mask().GetPixel(x, y); }));
 }
 
+TEST(SelectionCommands, ASmoothedTriangleSwingsOutBetweenItsCorners) {
+    // Three points are enough for a smooth closed curve: the bottom edge's curve bulges about 47
+    // pixels below the edge's middle.
+    const TPoints triangle{{100, 300}, {300, 300}, {200, 100}};
+    TSelDoc sharp, smooth;
+    sharp.controller.SelectPolygon(triangle, 0, true);
+    EXPECT_EQ(sharp.Mask().GetPixel(200, 330), 0);
+    smooth.doc.brushManager->selectRounding = true;
+    smooth.controller.SelectPolygon(triangle, 0, true);
+    EXPECT_EQ(smooth.Mask().GetPixel(200, 250), 255);
+    EXPECT_EQ(smooth.Mask().GetPixel(200, 330), 255);
+    EXPECT_EQ(smooth.Mask().GetPixel(200, 355), 0);
+}
+
+TEST(SelectionCommands, RoundingAmountAboveItsMaximumActsAsTheMaximum) {
+    const TPoints square{{100, 100}, {200, 100}, {200, 200}, {100, 200}};
+    const std::function<void(TSelDoc&)> shapes[] = {
+        [&](TSelDoc& d) { d.controller.SelectPolygon(square, 0, true); },
+        [](TSelDoc& d) { d.controller.SelectRect(100, 100, 120, 80, 120, 80, 0); },
+    };
+    auto select = [](const std::function<void(TSelDoc&)>& shape, double amount, TSelDoc& d) {
+        d.doc.brushManager->selectRounding = true;
+        d.doc.brushManager->selectRoundingAmount = amount;
+        shape(d);
+    };
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        TSelDoc most, half;
+        select(shapes[i], 1.0, most);
+        select(shapes[i], 0.5, half);
+        // The amount matters up to the maximum...
+        EXPECT_FALSE(MaskIs(half.Mask(), [&](int x, int y) { return most.Mask().GetPixel(x, y); }));
+        // ...and no further.
+        for (double amount : {1.0 + 1e-9, 1.5, 40.0, std::numeric_limits<double>::infinity()}) {
+            TSelDoc over;
+            select(shapes[i], amount, over);
+            EXPECT_TRUE(MaskIs(over.Mask(), [&](int x, int y) {
+                return most.Mask().GetPixel(x, y);
+            })) << amount;
+        }
+    }
+}
+
 // --- Grow, shrink, blur --------------------------------------------------------------------------
 
 TEST(SelectionCommands, ExtendASinglePixelSquareAndRound) {
