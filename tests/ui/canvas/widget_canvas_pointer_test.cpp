@@ -1,12 +1,13 @@
 // Pointer input through the canvas widget: a stroke ends where the mouse or the pen lifts, for
 // closed and open strokes at every stabilizer setting, with the canvas thread on and off; the
 // layer a stroke leaves is what the bare engine paints for the same samples, whatever the zoom
-// and the event rate.
+// and the event rate; the wheel zooms in at the pointer when turned forward.
 #include <gtest/gtest.h>
 #include <qpa/qwindowsysteminterface.h>
 
 #include <QApplication>
 #include <QTabletEvent>
+#include <QWheelEvent>
 #include <QWindow>
 #include <cmath>
 #include <vector>
@@ -181,6 +182,42 @@ TEST_F(CanvasWidgetPointer, AFastStrokeIsPaintedAsTheBareEnginePaintsItsSamples)
         EXPECT_TRUE(neet::tool_test::Pixels32(layer) ==
                     neet::tool_test::Replay(accepted, tool->GetDrawColor(), Brush(), kW, kH));
         widget->undo();
+    }
+}
+
+void WheelAt(QWidget* w, QPointF at, int angle) {
+    QWheelEvent event(at, w->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, angle), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &event);
+}
+
+TEST_F(CanvasWidgetPointer, TheWheelTurnedForwardZoomsInAtThePointer) {
+    neet::CMangaView* view = widget->view();
+    neet::CMangaViewParam* param = view->GetParam();
+    const QPointF at(300, 70);
+    for (const bool smooth : {false, true}) {
+        for (const bool reverse : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "smooth " << smooth << " reverse " << reverse);
+            Settings().wheelSmooth = smooth;
+            Settings().wheelReverse = reverse;
+            for (const int angle : {120, -120}) {
+                param->SetZoom(1.0);
+                view->PlaceDocumentPoint(0, 0, 0, 0);
+                double dx = 0, dy = 0;
+                view->ScreenToDocument(at.x(), at.y(), dx, dy);
+                WheelAt(widget.get(), at, angle);
+                const bool in = (angle > 0) != reverse;
+                if (in)
+                    EXPECT_GT(param->GetZoom(), 1.0) << angle;
+                else
+                    EXPECT_LT(param->GetZoom(), 1.0) << angle;
+                // The document point under the pointer stays there.
+                double sx = 0, sy = 0;
+                view->DocumentToScreen(dx, dy, sx, sy);
+                EXPECT_NEAR(sx, at.x(), 1.0) << angle;
+                EXPECT_NEAR(sy, at.y(), 1.0) << angle;
+            }
+        }
     }
 }
 
