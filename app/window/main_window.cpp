@@ -125,6 +125,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new MainWindow
 
     runStartupSteps();
     installDocumentHosts();
+    qApp->installEventFilter(this);
     neet::CloseDebugLog();
 }
 

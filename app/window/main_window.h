@@ -540,8 +540,13 @@ protected:
     void timerEvent(QTimerEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    // The application's key events within this window reach the active canvas, whichever widget
+    // has the focus, so held keys form the canvas's chords.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Hands one key event to the active canvas once, however many widgets it passes.
+    void forwardCanvasKey(QKeyEvent* event);
     // The two windows are the main window's children and go with it.
     void forgetDiagnosticWindows();
     void runStartupSteps();
@@ -590,6 +595,10 @@ private:
     // Start-up and timers.
     bool startupLogOpen = false;
     bool penPointerActive = false;
+    // The key event the active canvas was handed last, to know it again on its way up.
+    const QEvent* lastCanvasKey = nullptr;
+    int lastCanvasKeyType = 0;
+    int lastCanvasKeyCode = 0;
     bool firstShow = true;
     int timerStarts = 0;
     int cursorTimerId = 0;

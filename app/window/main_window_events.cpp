@@ -15,6 +15,7 @@
 #include "app/start/start_values.h"
 #include "app/window/main_window.h"
 #include "base/system/clock.h"
+#include "ui/canvas/widget_canvas.h"
 #include "ui/central/widget_central.h"
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -145,6 +146,31 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::showAllDocks(bool visible) {
     // The ten panels' docks come later.
     docksHidden = !visible;
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this)
+        forwardCanvasKey(static_cast<QKeyEvent*>(event));
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::forwardCanvasKey(QKeyEvent* event) {
+    // An event nobody takes travels from the focus widget up to the window and passes the filter
+    // at every step; the canvas counts it once.
+    if (event == lastCanvasKey && int(event->type()) == lastCanvasKeyType &&
+        event->key() == lastCanvasKeyCode)
+        return;
+    lastCanvasKey = event;
+    lastCanvasKeyType = int(event->type());
+    lastCanvasKeyCode = event->key();
+    WidgetCanvas* canvas = currentCanvas();
+    if (!canvas) return;
+    if (event->type() == QEvent::KeyPress)
+        canvas->keyPress(event);
+    else
+        canvas->keyRelease(event);
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {

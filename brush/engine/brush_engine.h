@@ -383,6 +383,9 @@ public:
     int32_t GetOriginY() const { return originY; }
 
     // --- Pipeline --------------------------------------------------------------------------------
+    // The newest points DrawSegment leaves for a later call: a curved segment needs the points
+    // after it.
+    static int HeldBackPoints(const CStrokeInput& input) { return input.smooth == 1 ? 3 : 2; }
     bool DrawSegment(CStrokeInput& input, const TStrokeSettings& settings, int previousCount,
                      TRect& outRect, CDirtyTileGrid& grid);
     bool DrawRange(CStrokeInput& input, const TStrokeSettings& settings, int a, int b,

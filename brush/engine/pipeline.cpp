@@ -109,7 +109,7 @@ bool CBrushEngine::DrawSegment(CStrokeInput& input, const TStrokeSettings& setti
     const int n = std::max(previousCount, 0);
     // Without a new point there is nothing new to draw; drawing anyway would restart the stroke.
     if (m <= 0 || n >= m) return false;
-    const int held = input.smooth == 1 ? 3 : 2;
+    const int held = HeldBackPoints(input);
     return DrawRange(input, settings, n - held, m - held, outRect, grid);
 }
 

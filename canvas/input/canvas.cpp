@@ -7,6 +7,7 @@
 #include <cmath>
 #include <new>
 
+#include "base/numeric/clamped_int.h"
 #include "base/system/clock.h"
 #include "base/system/ui_scale.h"
 #include "canvas/controller/controller.h"
@@ -14,6 +15,7 @@
 #include "canvas/core/manager.h"
 #include "canvas/tools/brush_tool.h"
 #include "canvas/view/view.h"
+#include "canvas/view/view_commands.h"
 #include "engine/document/app_settings.h"
 #include "engine/document/document.h"
 #include "engine/document/tool_state.h"
@@ -26,8 +28,6 @@ namespace neet {
 namespace {
 
 std::atomic<int32_t> canvasSerial{0};
-
-constexpr double kPi = 3.14159265358979323846;
 
 bool IsMouseType(int32_t type) {
     return type == kButtonLeft || type == kButtonMiddle || type == kButtonRight;
@@ -373,22 +373,24 @@ void KeshelCanvas::CommitGesture() {
     view->UpdateAll();
 }
 
-int KeshelCanvas::OnWheel(int32_t delta) {
-    if (!IsValid()) return 0;
+int KeshelCanvas::OnWheel(int32_t delta, double x, double y) {
+    if (!IsValid() || !IsFinite(x, y)) return 0;
     delta = std::max(-120, std::min(120, delta));
     const CMangaSettings* settings = manager->GetSettings();
     int result = 0;
     if (settings && settings->wheelSmooth) {
-        result = controller->WheelZoom(delta);
+        WheelZoom(*view, TruncToIntWithin(std::floor(x), 1e9), TruncToIntWithin(std::floor(y), 1e9),
+                  delta);
+        result = kRefreshView;
     } else {
         wheelAccumulator += delta;
         if (wheelAccumulator <= -120) {
             BeginBusy();
-            result = controller->ZoomIn();
+            result = controller->ZoomInAt(x, y);
             EndBusy();
         } else if (wheelAccumulator >= 120) {
             BeginBusy();
-            result = controller->ZoomOut();
+            result = controller->ZoomOutAt(x, y);
             EndBusy();
         }
         if (wheelAccumulator <= -120 || wheelAccumulator >= 120) wheelAccumulator = 0;

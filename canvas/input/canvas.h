@@ -84,7 +84,9 @@ public:
     int OnPress(double x, double y, const TPenInput& pen, int32_t id, int32_t type);
     int OnMove(double x, double y, const TPenInput& pen, int32_t id, int32_t type);
     int OnRelease(double x, double y, const TPenInput& pen, int32_t id, int32_t type);
-    int OnWheel(int32_t delta);
+    // delta in the wheel table's units (negative zooms in, 120 a notch); (x, y) the pointer,
+    // which keeps its document point.
+    int OnWheel(int32_t delta, double x, double y);
     int Undo();
     int Redo();
 

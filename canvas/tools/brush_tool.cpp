@@ -499,6 +499,9 @@ void CMangaBrushTool::DrawSegment(std::vector<TStrokePoint>& points, bool paint)
     if (points.empty() || !links.engine || !links.brushManager) return;
     CMangaLayer* layer = CurrentLayer();
     if (!layer) return;
+    // The view may have zoomed to a level left stale since the last segment, and this one may
+    // paint nothing that would bring it up to date.
+    if (!staleRect.IsEmpty() && ShownLevelCount() > staleFrom) FlushLevels();
     CBrushManager& bm = *links.brushManager;
     CBrushEngine& engine = bm.engine;
     CStrokeInput& input = bm.strokeInput;
@@ -553,7 +556,20 @@ void CMangaBrushTool::DrawSegment(std::vector<TStrokePoint>& points, bool paint)
     TRect rect;
     CDirtyTileGrid& grid = segmentGrid;
     grid.Resize(engine.GetTargetWidth(), engine.GetTargetHeight(), 128, true);
-    const bool painted = engine.DrawSegment(input, drawColor, prev, rect, grid);
+    // Each new point is painted as its own engine segment, as if it had come alone: the engine
+    // spaces the dabs of a run of segments differently, so points held back by the throttle or
+    // handed on together would otherwise leave other pixels than the same points one by one.
+    bool painted = false;
+    for (int count = std::max(prev, 0) + 1; count <= drawnCount; ++count) {
+        TRect part;
+        rangeGrid.Resize(engine.GetTargetWidth(), engine.GetTargetHeight(), 128, true);
+        const int held = CBrushEngine::HeldBackPoints(input);
+        if (!engine.DrawRange(input, drawColor, count - 1 - held, count - held, part, rangeGrid))
+            continue;
+        painted = true;
+        rect.Union(part);
+        grid.Merge(rangeGrid);
+    }
     if (painted) {
         const bool overlays = target != kBrushTargetSelection;
         ShowRect(rect, target == kBrushTargetLayer ? &grid : nullptr, overlays);
@@ -605,11 +621,15 @@ int CMangaBrushTool::EndStroke(const TStrokePoint& releasePoint) {
         drawColor.foreground = erase ? 0xFFFFFFFFu : 0xFF000000u;
         postProcess = false;
     }
-    // The flush: the smoothing window drains so that the stroke ends at the release point.
+    // The flush: the smoothing window drains and the points the curve holds back are painted,
+    // so that the stroke ends at the release point. Only a click, whose every point lies on the
+    // release point, has nothing to drain; a stroke that returns to its press point has.
     if (input.GetCount() > 0 && std::isfinite(releasePoint.x) && std::isfinite(releasePoint.y)) {
-        TStrokePoint first = accepted.empty() ? TStrokePoint() : accepted.front();
-        ToDocumentPoint(first);
-        if (!(first.x == releasePoint.x && first.y == releasePoint.y)) {
+        const bool click = std::all_of(accepted.begin(), accepted.end(), [&](TStrokePoint p) {
+            ToDocumentPoint(p);
+            return p.x == releasePoint.x && p.y == releasePoint.y;
+        });
+        if (!click) {
             TStrokePoint flush = releasePoint;
             flush.speed = 0.0;
             flush.pen.pressure = releasePoint.pen.pressure == 1.0 ? 1.0 : 0.0;

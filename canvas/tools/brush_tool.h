@@ -188,6 +188,7 @@ private:
     int staleFrom = 0;
     // Kept between segments so that a segment allocates nothing.
     CDirtyTileGrid segmentGrid;
+    CDirtyTileGrid rangeGrid;
     std::vector<TRect> shownRects;
     // The selection mask the stroke is clipped to, asked once a stroke (asking walks every tile
     // of the mask) and again only when the document's selection or its tile table is replaced.

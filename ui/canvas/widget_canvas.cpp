@@ -203,7 +203,9 @@ int WidgetCanvas::buttonKind(Qt::MouseButton button) {
 }
 
 int WidgetCanvas::wheelDelta(int angleDelta, bool invert) {
-    const int64_t d = invert ? -int64_t(angleDelta) : int64_t(angleDelta);
+    // Qt counts a turn forward (away from the user) positive; the wheel table zooms in on a
+    // negative delta.
+    const int64_t d = invert ? int64_t(angleDelta) : -int64_t(angleDelta);
     return int(std::max<int64_t>(-120, std::min<int64_t>(120, d)));
 }
 
@@ -408,7 +410,7 @@ void WidgetCanvas::wheelEvent(QWheelEvent* event) {
     const neet::CMangaSettings* settings = core->GetSettings();
     const int delta = wheelDelta(event->angleDelta().y(), settings && settings->wheelReverse);
     host().updateNavigator();
-    const int flags = keshel->OnWheel(delta);
+    const int flags = keshel->OnWheel(delta, event->posF().x(), event->posF().y());
     refresh(flags);
     repaintDirty();
     updateTitle();

@@ -107,7 +107,8 @@ public:
     // --- Input rules (pure) ----------------------------------------------------------------------
     // Right 5, middle 4, any other button 3.
     static int buttonKind(Qt::MouseButton button);
-    // The vertical angle delta, negated when inverted, held to -120..120.
+    // Qt's vertical angle delta in the wheel table's units, held to -120..120: a turn forward
+    // (positive) zooms in (negative), the other way round when inverted.
     static int wheelDelta(int angleDelta, bool invert);
     // What a tablet sample means with the pen-down flag (updated): 0 press, 1 move, 2 release.
     static int penTransition(bool& penDown, double pressure);

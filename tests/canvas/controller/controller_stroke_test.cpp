@@ -11,6 +11,7 @@
 #include "engine/selection/selection.h"
 #include "image/tiles/tile_image.h"
 #include "tests/canvas/controller/controller_fixture.h"
+#include "tests/canvas/tools/tool_fixture.h"
 
 namespace neet {
 namespace controller_test {
@@ -327,35 +328,6 @@ namespace neet {
 namespace controller_test {
 namespace {
 
-// The stroke engine paints the accepted points onto a fresh document, one point at a time.
-std::vector<uint32_t> Replay(const std::vector<TStrokePoint>& points, const TStrokeSettings& s,
-                             double size) {
-    TControllerDoc ref;
-    ref.Options().brush.SetSize(size, true);
-    CBrushManager& bm = ref.Options();
-    CStrokeInput& input = bm.strokeInput;
-    input.Clear();
-    input.windowSize = 0;
-    input.smooth = 1;
-    CBrushEngine& engine = bm.engine;
-    engine.SetEraseMode(s.erase);
-    engine.SetBrushKind(bm.brush.kind);
-    engine.SetSymmetry(TSymmetry());
-    engine.SetOrigin(0, 0);
-    engine.SetCanvasInfo(ref.doc->GetWidth(), ref.doc->GetHeight(), ref.doc->GetDpi(), 0.0, 1.0);
-    CMangaLayer* layer = ref.Layer();
-    engine.SetTargetLayer32(ref.doc.get(), &layer->GetImage32(), ref.doc->backup32.get(), nullptr,
-                            &ref.doc->brushWork);
-    TRect rect;
-    CDirtyTileGrid grid(layer->GetWidth(), layer->GetHeight(), 128);
-    for (const TStrokePoint& p : points) {
-        const int previous = input.GetCount();
-        input.points.push_back(p);
-        engine.DrawSegment(input, s, previous, rect, grid);
-    }
-    return Pixels(layer);
-}
-
 TEST(ControllerStroke, EventsPaintWhatTheEngineReplayOfTheAcceptedPointsPaints) {
     for (double pressure : {1.0, 0.55}) {
         SCOPED_TRACE(pressure);
@@ -367,7 +339,8 @@ TEST(ControllerStroke, EventsPaintWhatTheEngineReplayOfTheAcceptedPointsPaints) 
         EXPECT_DOUBLE_EQ(accepted.back().x, kLine.back().first);
         EXPECT_DOUBLE_EQ(accepted.back().y, kLine.back().second);
         const std::vector<uint32_t> painted = Pixels(t.Layer());
-        EXPECT_EQ(painted, Replay(accepted, t.ctl->GetBrushTool()->GetDrawColor(), 6.0));
+        EXPECT_EQ(painted, tool_test::Replay(accepted, t.ctl->GetBrushTool()->GetDrawColor(),
+                                             t.Options().brush));
         EXPECT_GT(CountPainted(painted), 50);
     }
 }

@@ -294,23 +294,28 @@ TEST_F(Canvas, WithoutTheRotateSwitchAPinchDoesNotTurn) {
 TEST_F(Canvas, WheelStepsAccumulate) {
     CMangaViewParam& param = *canvas->GetView()->GetParam();
     const double zoom = param.GetZoom();
-    canvas->OnWheel(60);
+    canvas->OnWheel(60, 100, 100);
     EXPECT_EQ(canvas->GetWheelAccumulator(), 60);
     EXPECT_DOUBLE_EQ(param.GetZoom(), zoom);
-    canvas->OnWheel(60);
+    canvas->OnWheel(60, 100, 100);
     EXPECT_EQ(canvas->GetWheelAccumulator(), 0);
     const double out = param.GetZoom();
     EXPECT_LT(out, zoom);
-    canvas->OnWheel(60);
-    canvas->OnWheel(-120);
+    canvas->OnWheel(60, 100, 100);
+    canvas->OnWheel(-120, 100, 100);
     EXPECT_EQ(canvas->GetWheelAccumulator(), -60);
     EXPECT_DOUBLE_EQ(param.GetZoom(), out);
-    canvas->OnWheel(-60);
+    canvas->OnWheel(-60, 100, 100);
     EXPECT_EQ(canvas->GetWheelAccumulator(), 0);
     EXPECT_GT(param.GetZoom(), out);
     // Absurd deltas count as one notch.
-    canvas->OnWheel(1 << 30);
+    canvas->OnWheel(1 << 30, 100, 100);
     EXPECT_EQ(canvas->GetWheelAccumulator(), 0);
+    // A pointer that is nowhere zooms nothing.
+    const double before = param.GetZoom();
+    EXPECT_EQ(canvas->OnWheel(-120, NAN, 100), 0);
+    EXPECT_EQ(canvas->GetWheelAccumulator(), 0);
+    EXPECT_EQ(param.GetZoom(), before);
 }
 
 TEST_F(Canvas, RepaintDrainsThePendingRectangles) {

@@ -20,42 +20,11 @@ namespace neet {
 namespace {
 
 using tool_test::Pixels32;
+using tool_test::Replay;
 using tool_test::TToolDoc;
 
 const std::vector<TPoint2> kLine = {{20, 30}, {28, 34},  {40, 40},  {55, 52},  {70, 60},
                                     {90, 65}, {110, 70}, {130, 90}, {150, 100}};
-
-// The engine paints the accepted points of a stroke onto a fresh document, one point at a time as
-// the tool hands them on.
-std::vector<uint32_t> Replay(const std::vector<TStrokePoint>& points, const TStrokeSettings& s,
-                             double size) {
-    TToolDoc ref;
-    ref.Brush().SetSize(size, true);
-    CBrushManager& bm = ref.Manager();
-    CStrokeInput& input = bm.strokeInput;
-    input.Clear();
-    input.windowSize = 0;
-    input.smooth = 1;
-    for (const TStrokePoint& p : points) input.points.push_back(p);
-    CBrushEngine& engine = bm.engine;
-    engine.SetEraseMode(s.erase);
-    engine.SetBrushKind(ref.Brush().kind);
-    engine.SetSymmetry(TSymmetry());
-    engine.SetOrigin(0, 0);
-    engine.SetCanvasInfo(ref.doc->GetWidth(), ref.doc->GetHeight(), ref.doc->GetDpi(), 0.0, 1.0);
-    CMangaLayer* layer = ref.Layer();
-    engine.SetTargetLayer32(ref.doc.get(), &layer->GetImage32(), ref.doc->backup32.get(), nullptr,
-                            &ref.doc->brushWork);
-    TRect rect;
-    CDirtyTileGrid grid(layer->GetWidth(), layer->GetHeight(), 128);
-    input.points.clear();
-    for (const TStrokePoint& p : points) {
-        const int previous = input.GetCount();
-        input.points.push_back(p);
-        engine.DrawSegment(input, s, previous, rect, grid);
-    }
-    return Pixels32(*layer);
-}
 
 TEST(BrushTool, MouseAndPenStrokesEqualTheEngineReplayOfTheAcceptedPoints) {
     for (const double pressure : {1.0, 0.6}) {
@@ -66,7 +35,7 @@ TEST(BrushTool, MouseAndPenStrokesEqualTheEngineReplayOfTheAcceptedPoints) {
         const std::vector<TStrokePoint> accepted = d.tool->GetAccepted();
         ASSERT_GT(accepted.size(), kLine.size());
         const std::vector<uint32_t> painted = Pixels32(*d.Layer());
-        EXPECT_EQ(painted, Replay(accepted, d.tool->GetDrawColor(), 8.0));
+        EXPECT_EQ(painted, Replay(accepted, d.tool->GetDrawColor(), d.Brush()));
         EXPECT_NE(painted, std::vector<uint32_t>(painted.size(), painted.front()));
     }
 }
@@ -522,6 +491,30 @@ TEST(BrushTool, ZoomingOutMidStrokeShowsUpToDateLevels) {
     EXPECT_EQ(DisplayPixels(*d.view), FreshDisplay(d, 0.25));
 }
 
+TEST(BrushTool, ZoomChangesBetweenSegmentsLeaveEveryLevelAsAFullRebuild) {
+    // The zoom of each segment of one stroke: in, out, and back and forth across levels.
+    const std::vector<std::vector<double>> cases = {
+        {0.125, 1.0}, {1.0, 0.125, 1.0}, {0.5, 0.125, 0.3, 1.0, 0.125}, {0.3, 0.3, 0.5}};
+    for (const std::vector<double>& zooms : cases) {
+        SCOPED_TRACE(testing::PrintToString(zooms));
+        TToolDoc d;
+        d.Brush().SetSize(20.0, true);
+        SetZoomAndShow(d, zooms.front());
+        d.Press(kLine[0].x, kLine[0].y);
+        for (size_t i = 0; i < zooms.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "segment " << i);
+            SetZoomAndShow(d, zooms[i]);
+            d.Drag(kLine[i + 1].x, kLine[i + 1].y);
+            const int level = d.view->GetParam()->GetMipLevel().level;
+            ExpectFreshLevels(*d.Layer(), level < 0 ? kMipLevelCount : level);
+            ASSERT_EQ(DisplayPixels(*d.view), FreshDisplay(d, zooms[i])) << i;
+        }
+        d.Release(kLine[zooms.size()].x, kLine[zooms.size()].y);
+        ExpectFreshLevels(*d.Layer(), kMipLevelCount);
+        EXPECT_EQ(DisplayPixels(*d.view), FreshDisplay(d, zooms.back()));
+    }
+}
+
 TEST(BrushTool, ACancelledStrokeLeavesLevelsOfTheRestoredPixels) {
     TToolDoc d;
     d.Brush().SetSize(20.0, true);
@@ -676,6 +669,9 @@ int64_t gFakeNow = 0;
 int64_t FakeClock() {
     return gFakeNow += 40;
 }  // every reading 40 ms later
+int64_t SlowClock() {
+    return gFakeNow += 15;
+}  // every reading 15 ms later: several points wait for each painted segment
 
 TEST(BrushTool, SlowSegmentsOnTheCanvasThreadArePaintedTogetherAndAllAtRelease) {
     TToolDoc d;
@@ -696,6 +692,32 @@ TEST(BrushTool, SlowSegmentsOnTheCanvasThreadArePaintedTogetherAndAllAtRelease) 
     // The part not painted while throttled is painted by the flush.
     EXPECT_EQ(d.Layer()->GetImage32().GetPixel(60, 40) >> 24, 255u);
     EXPECT_EQ(d.Layer()->GetImage32().GetPixel(100, 60) >> 24, 255u);
+}
+
+TEST(BrushTool, PointsHeldBackByTheThrottlePaintWhatTheyPaintOneByOne) {
+    // A fast wave: long curved segments, where the spacing of dabs shows most.
+    std::vector<TPoint2> wave;
+    for (int i = 0; i <= 40; ++i)
+        wave.push_back(TPoint2(10 + 5.9 * i, 96 + 70 * std::sin(i * 0.7)));
+    TToolDoc plain;
+    plain.Stroke(wave);
+    TToolDoc throttled;
+    throttled.Settings().canvasThread = true;
+    gFakeNow = 0;
+    SetTimeSource(SlowClock);
+    throttled.Press(wave[0].x, wave[0].y);
+    bool heldBack = false;
+    for (size_t i = 1; i < wave.size(); ++i) {
+        throttled.Drag(wave[i].x, wave[i].y);
+        heldBack = heldBack || throttled.tool->GetDrawnCount() + 1 <
+                                   static_cast<int>(throttled.tool->GetAccepted().size());
+    }
+    EXPECT_TRUE(heldBack);
+    throttled.Release(wave.back().x, wave.back().y);
+    SetTimeSource(nullptr);
+    throttled.Settings().canvasThread = false;
+    ASSERT_EQ(throttled.tool->GetAccepted().size(), plain.tool->GetAccepted().size());
+    EXPECT_TRUE(Pixels32(*throttled.Layer()) == Pixels32(*plain.Layer()));
 }
 
 TEST(BrushTool, SymmetryPaintsEveryCopyInOneStep) {

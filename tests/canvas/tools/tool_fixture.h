@@ -124,8 +124,8 @@ struct TToolDoc {
 
     int Steps() const { return static_cast<int>(undo->GetUndoableSlots().size()); }
     std::string NewestLabel() {
-        const std::vector<int> slots = undo->GetUndoableSlots();
-        return slots.empty() ? std::string() : undo->GetUndoItem(slots.back())->label;
+        const std::vector<int> undoable = undo->GetUndoableSlots();
+        return undoable.empty() ? std::string() : undo->GetUndoItem(undoable.back())->label;
     }
     bool Undo() {
         int code = -1;
@@ -141,6 +141,37 @@ inline std::vector<uint32_t> Pixels32(const CMangaLayer& layer) {
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x) out.push_back(image.GetPixel(x, y));
     return out;
+}
+
+// What the bare engine paints for the accepted points of a stroke with the brush onto a fresh
+// w x h document, one point at a time as the brush tool hands them on.
+inline std::vector<uint32_t> Replay(const std::vector<TStrokePoint>& points,
+                                    const TStrokeSettings& s, const CBrushInfo& brush, int w = kW,
+                                    int h = kH) {
+    TToolDoc ref(kLayer32bpp, w, h);
+    ref.Brush() = brush;
+    CBrushManager& bm = ref.Manager();
+    CStrokeInput& input = bm.strokeInput;
+    input.Clear();
+    input.windowSize = 0;
+    input.smooth = 1;
+    CBrushEngine& engine = bm.engine;
+    engine.SetEraseMode(s.erase);
+    engine.SetBrushKind(ref.Brush().kind);
+    engine.SetSymmetry(TSymmetry());
+    engine.SetOrigin(0, 0);
+    engine.SetCanvasInfo(ref.doc->GetWidth(), ref.doc->GetHeight(), ref.doc->GetDpi(), 0.0, 1.0);
+    CMangaLayer* layer = ref.Layer();
+    engine.SetTargetLayer32(ref.doc.get(), &layer->GetImage32(), ref.doc->backup32.get(), nullptr,
+                            &ref.doc->brushWork);
+    TRect rect;
+    CDirtyTileGrid grid(layer->GetWidth(), layer->GetHeight(), 128);
+    for (const TStrokePoint& p : points) {
+        const int previous = input.GetCount();
+        input.points.push_back(p);
+        engine.DrawSegment(input, s, previous, rect, grid);
+    }
+    return Pixels32(*layer);
 }
 
 }  // namespace tool_test

@@ -32,10 +32,11 @@ TEST(CanvasWidgetRules, WheelDeltaIsHeldToOneNotch) {
         bool invert;
         int delta;
     } cases[] = {
-        {0, false, 0},         {60, false, 60},        {119, false, 119},    {120, false, 120},
-        {121, false, 120},     {240, false, 120},      {-120, false, -120},  {-121, false, -120},
-        {-240, false, -120},   {60, true, -60},        {240, true, -120},    {-240, true, 120},
-        {INT_MAX, false, 120}, {INT_MIN, false, -120}, {INT_MIN, true, 120},
+        // Forward (a positive angle) is negative: it zooms in.
+        {0, false, 0},          {60, false, -60},      {119, false, -119},    {120, false, -120},
+        {121, false, -120},     {240, false, -120},    {-120, false, 120},    {-121, false, 120},
+        {-240, false, 120},     {60, true, 60},        {240, true, 120},      {-240, true, -120},
+        {INT_MAX, false, -120}, {INT_MIN, false, 120}, {INT_MIN, true, -120},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.angle << " " << c.invert);

@@ -197,15 +197,16 @@ TEST_F(CanvasWidgetStroke, WheelSteps) {
     Wheel(widget.get(), QPoint(0, 0), QPoint(0, 0));
     EXPECT_EQ(view->GetParam()->GetZoom(), zoom);
     EXPECT_EQ(widget->canvas()->GetWheelAccumulator(), 0);
-    // A part of a notch accumulates, inverted when the setting says so.
+    // A part of a notch accumulates (forward toward zooming in), inverted when the setting
+    // says so.
     Wheel(widget.get(), QPoint(0, 60), QPoint(0, 0));
-    EXPECT_EQ(widget->canvas()->GetWheelAccumulator(), 60);
+    EXPECT_EQ(widget->canvas()->GetWheelAccumulator(), -60);
     Settings().wheelReverse = true;
     Wheel(widget.get(), QPoint(0, 60), QPoint(0, 0));
     EXPECT_EQ(widget->canvas()->GetWheelAccumulator(), 0);
     Settings().wheelReverse = false;
     // Two notches at once are one step.
-    Wheel(widget.get(), QPoint(0, -240), QPoint(0, 0));
+    Wheel(widget.get(), QPoint(0, 240), QPoint(0, 0));
     const double once = view->GetParam()->GetZoom();
     EXPECT_GT(once, zoom);
     view->GetParam()->SetZoom(zoom);

@@ -1,0 +1,225 @@
+// Pointer input through the canvas widget: a stroke ends where the mouse or the pen lifts, for
+// closed and open strokes at every stabilizer setting, with the canvas thread on and off; the
+// layer a stroke leaves is what the bare engine paints for the same samples, whatever the zoom
+// and the event rate; the wheel zooms in at the pointer when turned forward.
+#include <gtest/gtest.h>
+#include <qpa/qwindowsysteminterface.h>
+
+#include <QApplication>
+#include <QTabletEvent>
+#include <QWheelEvent>
+#include <QWindow>
+#include <cmath>
+#include <vector>
+
+#include "base/system/clock.h"
+#include "brush/engine/brush_manager.h"
+#include "canvas/controller/controller.h"
+#include "canvas/input/canvas.h"
+#include "canvas/input/canvas_thread.h"
+#include "canvas/tools/brush_tool.h"
+#include "canvas/view/view.h"
+#include "engine/document/app_settings.h"
+#include "engine/document/document.h"
+#include "engine/layer/layer.h"
+#include "image/tiles/tile_image.h"
+#include "tests/canvas/tools/tool_fixture.h"
+#include "tests/ui/canvas/canvas_widget_fixture.h"
+#include "ui/canvas/tablet_router.h"
+
+namespace canvas_widget_test {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// A clock that moves only when a test steps it.
+int64_t g_now = 0;
+int64_t SteppedClock() {
+    return g_now;
+}
+
+class CanvasWidgetPointer : public CanvasWidgetTest {
+protected:
+    void SetUp() override {
+        CanvasWidgetTest::SetUp();
+        g_now = 100000;
+        neet::SetTimeSource(&SteppedClock);
+    }
+
+    void MouseAt(QEvent::Type type, QPointF p, int64_t stepMs) {
+        g_now += stepMs;
+        Mouse(type, p.x(), p.y());
+    }
+    void PenAt(QPointF p, double pressure, int64_t stepMs) {
+        g_now += stepMs;
+        QWindow* window = widget->window()->windowHandle();
+        QWindowSystemInterface::handleTabletEvent(
+            window, p, window->mapToGlobal(p.toPoint()), QTabletEvent::Stylus, QTabletEvent::Pen,
+            pressure > 0.0 ? Qt::LeftButton : Qt::NoButton, pressure, 0, 0, 0.0, 0.0, 0, 1);
+    }
+    // The path as mouse events (press, a move to every later point, release at the last), or
+    // as pen samples at constant pressure lifted at the last point.
+    void DrawPath(const std::vector<QPointF>& path, bool pen, int64_t stepMs, int64_t pauseMs = 0) {
+        if (pen) {
+            QWindowSystemInterface::handleTabletEnterProximityEvent(QTabletEvent::Stylus,
+                                                                    QTabletEvent::Pen, 1);
+            PenAt(path.front(), 0.0, stepMs);
+            for (const QPointF& p : path) PenAt(p, 0.8, stepMs);
+            PenAt(path.back(), 0.0, stepMs + pauseMs);
+            QWindowSystemInterface::handleTabletLeaveProximityEvent(QTabletEvent::Stylus,
+                                                                    QTabletEvent::Pen, 1);
+        } else {
+            MouseAt(QEvent::MouseButtonPress, path.front(), stepMs);
+            for (size_t i = 1; i < path.size(); ++i) MouseAt(QEvent::MouseMove, path[i], stepMs);
+            MouseAt(QEvent::MouseButtonRelease, path.back(), stepMs + pauseMs);
+        }
+        if (Settings().canvasThread) ASSERT_TRUE(Drain());
+    }
+    const neet::CBrushEngine& Engine() const { return manager->GetBrushManager()->engine; }
+    neet::CBrushInfo& Brush() const { return *manager->GetBrushManager()->GetCurrentBrush(); }
+};
+
+// A square of side 160 from (100, 60) around and back to its corner, 40 moves.
+std::vector<QPointF> Square() {
+    std::vector<QPointF> path;
+    const QPointF corners[] = {{100, 60}, {260, 60}, {260, 220}, {100, 220}, {100, 60}};
+    for (int edge = 0; edge < 4; ++edge)
+        for (int i = 0; i < 10; ++i)
+            path.push_back(corners[edge] + (corners[edge + 1] - corners[edge]) * (i / 10.0));
+    path.push_back(corners[4]);
+    return path;
+}
+
+// A circle of radius 90 about (200, 150), 40 moves, ending at its start.
+std::vector<QPointF> Circle() {
+    std::vector<QPointF> path;
+    for (int i = 0; i <= 40; ++i) {
+        const double a = 2.0 * kPi * i / 40.0;
+        path.push_back(QPointF(200 + 90 * std::cos(a), 150 + 90 * std::sin(a)));
+    }
+    return path;
+}
+
+// An open zigzag from (60, 80) to (340, 240), 40 moves.
+std::vector<QPointF> Open() {
+    std::vector<QPointF> path;
+    for (int i = 0; i <= 40; ++i)
+        path.push_back(QPointF(60 + 7.0 * i, 80 + 4.0 * i + (i % 2 ? 10 : -10)));
+    return path;
+}
+
+TEST_F(CanvasWidgetPointer, TheLastDabLiesOnTheReleasePoint) {
+    const struct {
+        const char* name;
+        std::vector<QPointF> path;
+    } shapes[] = {{"square", Square()}, {"circle", Circle()}, {"open", Open()}};
+    for (const bool thread : {false, true}) {
+        for (const bool pen : {false, true}) {
+            for (const auto& shape : shapes) {
+                for (const int stabilizer : {0, 1, 3, 10, 40, 100}) {
+                    SCOPED_TRACE(testing::Message() << shape.name << " stabilizer " << stabilizer
+                                                    << " pen " << pen << " thread " << thread);
+                    Settings().canvasThread = thread;
+                    Brush().correction = stabilizer;
+                    const int steps = HistorySteps();
+                    DrawPath(shape.path, pen, 10, 200);
+                    ASSERT_EQ(HistorySteps(), steps + 1);
+                    const QPointF end = shape.path.back();
+                    const double radius = Brush().GetSize();
+                    // The dab spacing may leave the last dab short of the point by a step.
+                    EXPECT_LE(
+                        std::hypot(Engine().lastDabX[0] - end.x(), Engine().lastDabY[0] - end.y()),
+                        0.25 * radius);
+                    widget->undo();
+                }
+            }
+        }
+    }
+}
+
+TEST_F(CanvasWidgetPointer, AFastStrokeIsPaintedAsTheBareEnginePaintsItsSamples) {
+    constexpr int kW = 2500, kH = 2000;
+    ASSERT_TRUE(widget->engine()->Initialize(kW, kH, neet::kLayer32bpp));
+    Brush().correction = 0;
+    neet::CMangaView* view = widget->view();
+    const neet::CMangaBrushTool* tool = widget->controller()->GetBrushTool();
+    const struct {
+        double zoom;
+        int64_t stepMs;
+        bool thread;
+    } cases[] = {{0.04, 12, false}, {0.04, 40, false}, {0.04, 12, true},
+                 {0.04, 40, true},  {0.3, 12, false},  {1.0, 12, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << " every " << c.stepMs << " ms "
+                                        << "thread " << c.thread);
+        Settings().canvasThread = c.thread;
+        view->GetParam()->SetZoom(c.zoom);
+        view->PlaceDocumentPoint(0, 0, 0, 0);
+        view->UpdateAll();
+        // Two periods of a sine wave across what the view shows, 60 moves.
+        const double w = std::min(kW - 200.0, 380.0 / c.zoom);
+        const double h = std::min(kH - 200.0, 280.0 / c.zoom);
+        std::vector<QPointF> samples, path;
+        for (int i = 0; i <= 60; ++i) {
+            const double t = i / 60.0;
+            samples.push_back(QPointF(100 + w * t, 100 + h * 0.5 * (1 + std::sin(4 * kPi * t))));
+            double sx = 0, sy = 0;
+            view->DocumentToScreen(samples.back().x(), samples.back().y(), sx, sy);
+            path.push_back(QPointF(sx, sy));
+        }
+        const int steps = HistorySteps();
+        DrawPath(path, false, c.stepMs);
+        ASSERT_EQ(HistorySteps(), steps + 1);
+        // Every sample reaches the tool where it lies in the document, in order.
+        const std::vector<neet::TStrokePoint>& accepted = tool->GetAccepted();
+        ASSERT_GE(accepted.size(), samples.size());
+        for (size_t i = 0; i < samples.size(); ++i) {
+            EXPECT_NEAR(accepted[i].x, samples[i].x(), 1e-6) << i;
+            EXPECT_NEAR(accepted[i].y, samples[i].y(), 1e-6) << i;
+        }
+        const neet::CMangaEngine* engine = widget->engine();
+        const neet::CMangaLayer& layer = *engine->GetLayer(engine->GetLayers()->GetCurrent());
+        EXPECT_TRUE(neet::tool_test::Pixels32(layer) ==
+                    neet::tool_test::Replay(accepted, tool->GetDrawColor(), Brush(), kW, kH));
+        widget->undo();
+    }
+}
+
+void WheelAt(QWidget* w, QPointF at, int angle) {
+    QWheelEvent event(at, w->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, angle), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &event);
+}
+
+TEST_F(CanvasWidgetPointer, TheWheelTurnedForwardZoomsInAtThePointer) {
+    neet::CMangaView* view = widget->view();
+    neet::CMangaViewParam* param = view->GetParam();
+    const QPointF at(300, 70);
+    for (const bool smooth : {false, true}) {
+        for (const bool reverse : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "smooth " << smooth << " reverse " << reverse);
+            Settings().wheelSmooth = smooth;
+            Settings().wheelReverse = reverse;
+            for (const int angle : {120, -120}) {
+                param->SetZoom(1.0);
+                view->PlaceDocumentPoint(0, 0, 0, 0);
+                double dx = 0, dy = 0;
+                view->ScreenToDocument(at.x(), at.y(), dx, dy);
+                WheelAt(widget.get(), at, angle);
+                const bool in = (angle > 0) != reverse;
+                if (in)
+                    EXPECT_GT(param->GetZoom(), 1.0) << angle;
+                else
+                    EXPECT_LT(param->GetZoom(), 1.0) << angle;
+                // The document point under the pointer stays there.
+                double sx = 0, sy = 0;
+                view->DocumentToScreen(dx, dy, sx, sy);
+                EXPECT_NEAR(sx, at.x(), 1.0) << angle;
+                EXPECT_NEAR(sy, at.y(), 1.0) << angle;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace canvas_widget_test
