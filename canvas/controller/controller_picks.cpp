@@ -2,6 +2,7 @@
 // questions the tools and the cursor ask and the call-backs they make.
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <string>
 
 #include "base/system/key_state.h"
@@ -469,9 +470,13 @@ void CMangaCanvasController::DrawBaseCross() {
         const uint32_t b = mix(c & 0xFF, 0);
         *p = (c & 0xFF000000u) | (r << 16) | (g << 8) | b;
     };
-    for (int x = 0; x < w; ++x) blend(x, py);
-    for (int y = 0; y < h; ++y)
-        if (y != py) blend(px, y);
+    {
+        // The window may be painting from the copy.
+        std::lock_guard<std::mutex> lock(canvasView->ScreenMutex());
+        for (int x = 0; x < w; ++x) blend(x, py);
+        for (int y = 0; y < h; ++y)
+            if (y != py) blend(px, y);
+    }
     canvasView->AddPendingImage(copy);
 }
 
