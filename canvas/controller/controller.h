@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -218,8 +219,9 @@ public:
     void UpdateShapeStatus();
     void UpdateDistanceStatus();
     void ClearStatusText();
-    const std::wstring& GetStatusText() const { return statusText; }
-    const std::wstring& GetColorText() const { return colorText; }
+    // Copies: the canvas thread replaces the texts while the window reads them.
+    std::wstring GetStatusText() const;
+    std::wstring GetColorText() const;
 
     // --- Call-backs of the tools ---------------------------------------------------------------
     bool SetRulerEllipseFromDrag(bool check);
@@ -290,6 +292,8 @@ private:
     CMangaKeyState::TKeyQuery keyQuery = nullptr;
     uint32_t mode = 0;
     TPreviewCallback previewCallback;
+    // Guards the two texts: written on the thread that runs the pointer, read by the window.
+    mutable std::mutex statusMutex;
     std::wstring statusText;
     std::wstring colorText;
     int32_t tempMode = 0;

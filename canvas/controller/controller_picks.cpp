@@ -2,6 +2,7 @@
 // questions the tools and the cursor ask and the call-backs they make.
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <string>
 
 #include "base/system/key_state.h"
@@ -402,25 +403,47 @@ double CMangaCanvasController::DragDeltaY() const {
 
 // --- Status texts ----------------------------------------------------------------------------
 // The full status strings come with the status bar; these keep the position and the colour.
+// Each text is built outside the lock and swapped in, so a reader holds the lock only for a copy.
+
+namespace {
+
+std::wstring PositionText(double x, double y) {
+    return L"(" + std::to_wstring(static_cast<int>(std::floor(x))) + L", " +
+           std::to_wstring(static_cast<int>(std::floor(y))) + L")";
+}
+
+}  // namespace
+
+std::wstring CMangaCanvasController::GetStatusText() const {
+    std::lock_guard<std::mutex> lock(statusMutex);
+    return statusText;
+}
+
+std::wstring CMangaCanvasController::GetColorText() const {
+    std::lock_guard<std::mutex> lock(statusMutex);
+    return colorText;
+}
 
 void CMangaCanvasController::UpdateStatusText() {
     if (IsStroking()) return;
-    statusText = L"(" + std::to_wstring(static_cast<int>(std::floor(dispatcher->docX))) + L", " +
-                 std::to_wstring(static_cast<int>(std::floor(dispatcher->docY))) + L")";
+    std::wstring text = PositionText(dispatcher->docX, dispatcher->docY);
+    std::lock_guard<std::mutex> lock(statusMutex);
+    statusText.swap(text);
 }
 
 void CMangaCanvasController::UpdatePickStatus() {
     UpdateStatusText();
     uint32_t colour = 0;
+    std::wstring text;
     if (CanPickColorAtPointer(false) &&
         SampleColorAt(colour, static_cast<int>(std::floor(dispatcher->docX)),
                       static_cast<int>(std::floor(dispatcher->docY)))) {
-        wchar_t text[16];
-        swprintf(text, 16, L"#%08X", colour);
-        colorText = text;
-    } else {
-        colorText.clear();
+        wchar_t hex[16];
+        swprintf(hex, 16, L"#%08X", colour);
+        text = hex;
     }
+    std::lock_guard<std::mutex> lock(statusMutex);
+    colorText.swap(text);
 }
 
 void CMangaCanvasController::UpdateShapeStatus() {
@@ -428,15 +451,21 @@ void CMangaCanvasController::UpdateShapeStatus() {
 }
 
 void CMangaCanvasController::UpdateDistanceStatus() {
-    UpdateStatusText();
+    // During a stroke the position stays as it was, as with the plain position text.
+    std::wstring text =
+        IsStroking() ? GetStatusText() : PositionText(dispatcher->docX, dispatcher->docY);
     const double d = std::hypot(dispatcher->docX - dispatcher->pressDocX,
                                 dispatcher->docY - dispatcher->pressDocY);
-    statusText += L" " + std::to_wstring(static_cast<int>(std::round(d))) + L"px";
+    text += L" " + std::to_wstring(static_cast<int>(std::round(d))) + L"px";
+    std::lock_guard<std::mutex> lock(statusMutex);
+    statusText.swap(text);
 }
 
 void CMangaCanvasController::ClearStatusText() {
-    statusText.clear();
-    colorText.clear();
+    std::wstring status, colour;
+    std::lock_guard<std::mutex> lock(statusMutex);
+    statusText.swap(status);
+    colorText.swap(colour);
 }
 
 // --- Call-backs of the tools -----------------------------------------------------------------
@@ -469,9 +498,13 @@ void CMangaCanvasController::DrawBaseCross() {
         const uint32_t b = mix(c & 0xFF, 0);
         *p = (c & 0xFF000000u) | (r << 16) | (g << 8) | b;
     };
-    for (int x = 0; x < w; ++x) blend(x, py);
-    for (int y = 0; y < h; ++y)
-        if (y != py) blend(px, y);
+    {
+        // The window may be painting from the copy.
+        std::lock_guard<std::mutex> lock(canvasView->ScreenMutex());
+        for (int x = 0; x < w; ++x) blend(x, py);
+        for (int y = 0; y < h; ++y)
+            if (y != py) blend(px, y);
+    }
     canvasView->AddPendingImage(copy);
 }
 

@@ -68,8 +68,11 @@ const CMangaSettings& CMangaView::Settings() const {
 
 bool CMangaView::SetSize(int w, int h) {
     if (w < 1 || h < 1 || w > kMaxViewSide || h > kMaxViewSide) return false;
-    screen->Resize(w, h);
-    screenCopy->Resize(w, h);
+    {
+        std::lock_guard<std::mutex> lock(screenMutex);
+        screen->Resize(w, h);
+        screenCopy->Resize(w, h);
+    }
     display->Resize(w, h);
     overlay->Resize(w, h);
     for (CImage32* image : {static_cast<CImage32*>(screen.get()), display.get(), overlay.get()})
@@ -489,16 +492,22 @@ int CMangaView::CountPending() {
 // ------------------------------------------------------------------------------
 
 void CMangaView::SaveScreenCopy() {
+    std::lock_guard<std::mutex> lock(screenMutex);
     screenCopy->Resize(screen->width, screen->height);
     PasteRectAt(*screenCopy, 0, 0, *screen, 0, 0, screen->width, screen->height);
 }
 
 void CMangaView::DrawSprite(int x, int y, const CImage32& image) {
     const TRect r(x, y, image.width, image.height);
-    Present(r, TViewUpdateOptions());
-    TPaintContext32 ctx;
-    ctx.op = kOpNormalKeepAlpha;
-    PasteWith(*screen, ctx, x, y, image);
+    {
+        // The place restored and the sprite over it make one frame.
+        std::lock_guard<std::mutex> lock(screenMutex);
+        const TRect c = TRect::Intersect(r, TRect(0, 0, screen->width, screen->height));
+        if (c.w > 0 && c.h > 0) ComposeScreen(c);
+        TPaintContext32 ctx;
+        ctx.op = kOpNormalKeepAlpha;
+        PasteWith(*screen, ctx, x, y, image);
+    }
     AddPending(screen.get(), r.x, r.y, r.w, r.h);
 }
 

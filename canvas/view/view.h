@@ -187,6 +187,10 @@ public:
     // Entries waiting (under the mutex).
     int CountPending();
     std::mutex& PendingMutex() { return pendingMutex; }
+    // Held while the screen image or its copy is written (presenting, sprites, the saved copy)
+    // and by the window while it paints from them: the canvas thread presents while the window
+    // paints, and a frame must never reach the window half drawn.
+    std::mutex& ScreenMutex() { return screenMutex; }
 
     // --- Other operations ----------------------------------------------------------------------
     void SaveScreenCopy();
@@ -204,6 +208,10 @@ public:
     TRect highlightRect;
 
 private:
+    // The display image with the overlays over it into a rectangle of the screen (inside it);
+    // the caller holds the screen mutex.
+    void ComposeScreen(const TRect& r);
+
     std::unique_ptr<CMangaViewParam> param;
     std::unique_ptr<CTransform> transform;
     std::unique_ptr<CMangaViewPainter> painter;
@@ -214,6 +222,7 @@ private:
     CViewScrollBar* vScrollBar = nullptr;
     CDirtyImageList pending;
     std::mutex pendingMutex;
+    std::mutex screenMutex;
     CBrushInfo* currentBrush = nullptr;
     std::unique_ptr<CImageViewWin32> screen;
     std::unique_ptr<CImageViewWin32> screenCopy;

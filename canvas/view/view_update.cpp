@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
 #include "base/numeric/math_util.h"
@@ -365,11 +366,7 @@ bool CMangaView::UseSmoothing(double r, double t, const TViewUpdateOptions& opti
     return options.smoothing && !options.noSmoothing ? s : false;
 }
 
-void CMangaView::Present(const TRect& rect, const TViewUpdateOptions& options) {
-    const TRect r = TRect::Intersect(rect, TRect(0, 0, screen->width, screen->height));
-    if (r.w <= 0 || r.h <= 0) return;
-    CProfiler& profiler = GetProfiler();
-    profiler.Start(10);
+void CMangaView::ComposeScreen(const TRect& r) {
     PasteRectAt(*screen, r.x, r.y, *display, r.x, r.y, r.w, r.h);
     TPaintContext32 ctx;
     ctx.op = kOpNormal;
@@ -379,6 +376,19 @@ void CMangaView::Present(const TRect& rect, const TViewUpdateOptions& options) {
     else
         BltImageRect(ctx, *screen, r.x, r.y, *overlay, r.x, r.y, r.w, r.h);
     if (Settings().debugUpdateRegion) BlendTRect(*screen, r, RandomOpaqueColour(), 64);
+}
+
+void CMangaView::Present(const TRect& rect, const TViewUpdateOptions& options) {
+    const TRect r = TRect::Intersect(rect, TRect(0, 0, screen->width, screen->height));
+    if (r.w <= 0 || r.h <= 0) return;
+    CProfiler& profiler = GetProfiler();
+    profiler.Start(10);
+    {
+        // The whole frame goes in under the lock the window paints under; its repaint is queued
+        // once it is complete.
+        std::lock_guard<std::mutex> lock(screenMutex);
+        ComposeScreen(r);
+    }
     if (options.queueRepaint) AddPending(screen.get(), r.x, r.y, r.w, r.h);
     profiler.Stop(10);
 }

@@ -24,6 +24,15 @@ void NoteFailedAllocation() {
 bool IsPowerOfTwoOrZero(int v) {
     return (v & (v - 1)) == 0;
 }
+
+// An image constructed at a size starts with every pixel 0, so a part never drawn reads the same
+// every time. Resize to another size leaves the new pixels unset: its callers (the tiles, the
+// view's images) fill or overwrite them, and a large block is not written twice.
+void ClearPixels(CImageBase& image) {
+    if (image.pixels)
+        std::memset(image.pixels, 0,
+                    static_cast<size_t>(image.height) * static_cast<size_t>(image.bytesPerRow));
+}
 }  // namespace
 
 void* AllocFlagged(size_t bytes) {
@@ -108,6 +117,7 @@ bool CImageBase::AllocateBlock(int w, int h, int bitsPerPixel) {
 CImage1::CImage1() : CImage1(1, 1) {}
 CImage1::CImage1(int w, int h) {
     Resize(w, h);
+    ClearPixels(*this);
 }
 
 bool CImage1::Resize(int w, int h) {
@@ -129,6 +139,7 @@ uint8_t* CImage1::RowPtrSigned(int y) {
 CImage8::CImage8() : CImage8(1, 1) {}
 CImage8::CImage8(int w, int h) {
     Resize(w, h);
+    ClearPixels(*this);
 }
 
 void CImage8::ApplyTable(const uint8_t* table) {
@@ -148,11 +159,13 @@ void CImage8::ApplyBrightnessContrast(int brightness, int contrast) {
 CImage16::CImage16() : CImage16(1, 1) {}
 CImage16::CImage16(int w, int h) {
     Resize(w, h);
+    ClearPixels(*this);
 }
 
 CImage32::CImage32() : CImage32(1, 1) {}
 CImage32::CImage32(int w, int h) {
     CImage32::Resize(w, h);
+    ClearPixels(*this);
 }
 
 CImage32::CImage32(const CImage32& other) {
@@ -190,6 +203,7 @@ bool CImage32::Resize(int w, int h) {
 CImage64::CImage64() : CImage64(1, 1) {}
 CImage64::CImage64(int w, int h) {
     CImage64::Resize(w, h);
+    ClearPixels(*this);
 }
 
 CImage64::~CImage64() {

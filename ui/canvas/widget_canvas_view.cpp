@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QScrollBar>
 #include <cmath>
+#include <mutex>
 
 #include "base/system/clock.h"
 #include "base/system/ui_scale.h"
@@ -265,13 +266,18 @@ void WidgetCanvas::paintEvent(QPaintEvent* event) {
                                   .arg(r.width())
                                   .arg(r.height()));
     }
+    // The canvas thread presents into the screen images under this lock: a frame is painted
+    // whole or not yet.
+    std::unique_lock<std::mutex> screenLock(v->ScreenMutex());
     if (engine()->IsWorking()) {
         DrawImageRect(painter, v->GetScreenImage(), rect());
+        screenLock.unlock();
         neet::CDirtyImageList dropped;
         v->TakePending(dropped);
         return;
     }
     paintFrom(painter, paintSource ? paintSource : v->GetScreenImage(), event->rect());
+    screenLock.unlock();
     if (previewCentred || (!thread->HasPending() && brushOutlineVisible())) {
         drawBrushOutline(painter, previewCentred);
         previewCentred = false;

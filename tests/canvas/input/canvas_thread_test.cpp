@@ -1,17 +1,21 @@
 // The canvas input thread: off, every event runs at once; on, a stroke replayed on the thread
 // gives the same pixels and history as off; hover moves are coalesced only while no stroke runs;
-// the object stops and joins its loop when it goes with events still queued.
+// the object stops and joins its loop when it goes with events still queued; the status text
+// the thread rewrites reads whole on another thread.
 #include "canvas/input/canvas_thread.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cwchar>
 #include <future>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "canvas/controller/controller.h"
 #include "canvas/input/canvas.h"
 #include "engine/document/app_settings.h"
 #include "engine/document/tool_state.h"
@@ -121,6 +125,40 @@ TEST_F(CanvasThread, MovesAreCoalescedOnlyWhileNoStrokeRuns) {
     EXPECT_EQ(xs, (std::vector<double>{40, 50, 60, 70, 80, 90, 90, 201, 205}));
     EXPECT_TRUE(thread->IsDrained());
     EXPECT_FALSE(canvas->IsStrokeRunning());
+}
+
+// A position text "(x, y)", or none yet.
+bool IsPositionText(const std::wstring& s) {
+    if (s.empty()) return true;
+    int x = 0, y = 0;
+    wchar_t end = 0;
+    return swscanf(s.c_str(), L"(%d, %d%lc", &x, &y, &end) == 3 && end == L')' &&
+           s == L"(" + std::to_wstring(x) + L", " + std::to_wstring(y) + L")";
+}
+
+// The window reads the status text while the thread replays strokes that rewrite it: every read
+// is a whole text, and the last press's text is there at the end.
+TEST_F(CanvasThread, StatusTextReadWhileTheThreadRewritesItIsWhole) {
+    SetSwitch(true);
+    const CMangaCanvasController* controller = canvas->GetController();
+    ASSERT_NE(controller, nullptr);
+    HeldThread held(*thread);
+    constexpr int kStrokes = 30;
+    for (int k = 0; k < kStrokes; ++k) {
+        thread->Press(40 + k, 40, Pen(), -1, kButtonLeft);
+        thread->Move(50 + k, 45, Pen(), -1, kButtonLeft);
+        thread->Release(50 + k, 45, Pen(), -1, kButtonLeft);
+    }
+    held.Open();
+    int reads = 0, broken = 0;
+    while (!thread->IsDrained()) {
+        broken += !IsPositionText(controller->GetStatusText());
+        ++reads;
+    }
+    ASSERT_TRUE(thread->WaitDrained(20000));
+    EXPECT_EQ(broken, 0) << "of " << reads;
+    // The press writes the position; the stroke and its release leave it.
+    EXPECT_EQ(controller->GetStatusText(), L"(" + std::to_wstring(40 + kStrokes - 1) + L", 40)");
 }
 
 TEST_F(CanvasThread, AHoverWithNothingQueuedRunsAtOnce) {

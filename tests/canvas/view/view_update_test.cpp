@@ -1,11 +1,13 @@
 // The view update pipeline: render scales and work-image sizes, the picture on screen under
 // zoom, rotation and mirror, partial redraws against full ones, parallel against serial
-// rendering, time-budgeted redraws, the pending-repaint list across threads, and bad input.
+// rendering, time-budgeted redraws, the pending-repaint list and the screen across threads, and
+// bad input.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "base/system/clock.h"
@@ -377,6 +379,44 @@ TEST_P(DrainTest, DrainWhileAnotherThreadAddsLosesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CanvasThread, DrainTest, ::testing::Bool());
+
+// The canvas thread presents while the window paints: a reader holding the screen mutex sees
+// each frame whole, the old one or the new one, never a part of each.
+TEST_F(UpdateTest, AFrameReadUnderTheScreenLockIsNeverHalfOldHalfNew) {
+    constexpr uint32_t kColours[2] = {0xFF2040C0u, 0xFFC04020u};
+    Paint(0, 0, 900, 700, kColours[1]);
+    // The document covers the whole screen at this size and zoom.
+    std::unique_ptr<CMangaView> v = MakeView(400, 300, 1.0, 0, false);
+    v->UpdateAll();
+    constexpr int kFrames = 40;
+    std::atomic<bool> done{false};
+    std::thread producer([&] {
+        for (int k = 0; k < kFrames; ++k) {
+            Paint(0, 0, 900, 700, kColours[k & 1]);
+            v->InvalidateDocumentRect(0, 0, 900, 700);
+            v->RenderRectDefault(TRect(0, 0, 900, 700));
+        }
+        done = true;
+    });
+    const CImage32& screen = *v->GetScreenImage();
+    int looks = 0, mixed = 0, foreign = 0;
+    auto look = [&] {
+        std::lock_guard<std::mutex> lock(v->ScreenMutex());
+        const uint32_t first = screen.RowPtr(0)[0];
+        foreign += first != kColours[0] && first != kColours[1];
+        int other = 0;
+        for (int y = 0; y < screen.height; ++y)
+            for (int x = 0; x < screen.width; ++x) other += screen.RowPtr(y)[x] != first;
+        mixed += other != 0;
+        ++looks;
+    };
+    while (!done) look();
+    producer.join();
+    look();
+    EXPECT_EQ(mixed, 0) << "of " << looks;
+    EXPECT_EQ(foreign, 0);
+    EXPECT_EQ(screen.RowPtr(150)[200], kColours[(kFrames - 1) & 1]);
+}
 
 TEST_F(UpdateTest, SpritesAndUpdateRegionsLandOnTheScreenOnly) {
     std::unique_ptr<CMangaView> v = MakeView(300, 200, 1.0, 0, false);

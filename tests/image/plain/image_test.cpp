@@ -9,6 +9,8 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -181,6 +183,30 @@ TEST(ImageTest, ZeroByZeroConstructionStaysEmpty) {
         // A later resize gives a real image.
         EXPECT_TRUE(d.resize(*img, 3, 2));
         EXPECT_NE(d.pixel(*img, 2, 1), nullptr);
+    }
+}
+
+// A part never drawn reads 0, not what the block held before: the block of a dirtied image of
+// the same size is offered first. The sizes stay within the bytes the sanitizer's allocator fills
+// with a pattern, so a block left as it came shows there too.
+TEST(ImageTest, AnImageMadeAtASizeStartsClear) {
+    for (const auto& d : AllDepths()) {
+        for (const auto& size : {std::make_pair(20, 20), std::make_pair(31, 7)}) {
+            SCOPED_TRACE(std::string(d.name) + " " + std::to_string(size.first));
+            {
+                auto dirty = d.make(size.first, size.second);
+                std::memset(dirty->pixels, 0xA5,
+                            static_cast<size_t>(dirty->bytesPerRow) * dirty->height);
+            }
+            auto img = d.make(size.first, size.second);
+            ASSERT_EQ(img->width, size.first);
+            int set = 0;
+            for (int y = 0; y < img->height; ++y) {
+                const auto* row = static_cast<const uint8_t*>(d.row(*img, y));
+                for (int b = 0; b < img->bytesPerRow; ++b) set += row[b] != 0;
+            }
+            EXPECT_EQ(set, 0);
+        }
     }
 }
 
