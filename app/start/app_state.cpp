@@ -69,6 +69,10 @@ void AppState::addRecentFile(const QString& path) {
     addRecentEntry(recentFolderList, QFileInfo(file).absolutePath());
 }
 
+void AppState::removeRecentFile(const QString& path) {
+    recentFileList.removeAll(QDir::fromNativeSeparators(path));
+}
+
 void AppState::clearRecentLists() {
     recentFileList.clear();
     recentFolderList.clear();

@@ -40,6 +40,8 @@ public:
     // An opened or saved file: it goes to the front of the file list, its folder to the front of
     // the folder list.
     void addRecentFile(const QString& path);
+    // Drops the file's entry from the file list; the folder list keeps its folder.
+    void removeRecentFile(const QString& path);
     const QStringList& recentFiles() const { return recentFileList; }
     const QStringList& recentFolders() const { return recentFolderList; }
     void clearRecentLists();
@@ -71,6 +73,8 @@ public:
     void setStatusText(const QString& text);
     // The changed text, once; empty when nothing changed since the last call.
     bool takeStatusText(QString& text);
+    // The last text set, changed or not.
+    const QString& currentStatusText() const { return statusText; }
 
     int transformFilter = 2;
     int meshFilter = 2;

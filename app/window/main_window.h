@@ -566,7 +566,9 @@ private:
     void installDocumentHosts();
     void removeDocumentHosts();
     WidgetCanvas* openStillImage(const QString& path);
+    // Null after its one message when the file gives no document.
     WidgetCanvas* openMdpFile(const QString& path);
+    void warnFailedToOpen(const QString& path);
     QString folderSetting(const char* key) const;
     void setFolderSetting(const char* key, const QString& folder);
 

@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QShowEvent>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTimerEvent>
 
 #include "app/start/app_state.h"
@@ -82,6 +83,13 @@ void MainWindow::onStartupSteps() {
 }
 
 bool MainWindow::event(QEvent* event) {
+    // A menu entry or a dialog's control clears the status bar with an empty tip when the pointer
+    // leaves it; the document's line comes back instead of staying blank until it changes.
+    if (event->type() == QEvent::StatusTip &&
+        static_cast<QStatusTipEvent*>(event)->tip().isEmpty()) {
+        if (statusBar()) statusBar()->showMessage(AppState::instance()->currentStatusText());
+        return true;
+    }
     bool update = false;
     bool consumed = false;
     AppState::instance()->handleKeyEvent(update, consumed, event);

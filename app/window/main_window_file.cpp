@@ -3,6 +3,7 @@
 // suffix; and the File and Edit menus' entry states.
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
@@ -11,7 +12,9 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include "app/form/main_window_form.h"
 #include "app/start/app_state.h"
@@ -37,6 +40,16 @@ bool IsStillSuffix(const QString& suffix) {
         if (suffix == QLatin1String(s)) return true;
     }
     return false;
+}
+
+// Why an existing path cannot be read as a file (a folder, no permission), in the system's
+// words; empty when it opens for reading.
+QString UnreadableReason(const QString& path) {
+    // Opening a folder succeeds here; Qt refuses it in words of its own.
+    if (QFileInfo(path).isDir()) return QString::fromLocal8Bit(std::strerror(EISDIR));
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) return QString();
+    return file.errorString();
 }
 
 // Dots per metre to dots per inch, halves away from zero.
@@ -98,19 +111,33 @@ WidgetCanvas* MainWindow::openMdpFile(const QString& path) {
     auto* canvas = new WidgetCanvas(this);
     // A file that does not read whole gets no window: saving that window would replace the file
     // with what little was read.
-    if (!canvas->isValid() || !canvas->openMdp(path)) {
+    const WidgetCanvas::OpenResult result =
+        canvas->isValid() ? canvas->openMdp(path) : WidgetCanvas::OpenResult::kFailed;
+    if (result != WidgetCanvas::OpenResult::kOpened) {
         delete canvas;
+        if (result == WidgetCanvas::OpenResult::kFailed) warnFailedToOpen(path);
         return nullptr;
     }
     addCanvasWindow(canvas, path);
     return canvas;
 }
 
+void MainWindow::warnFailedToOpen(const QString& path) {
+    QMessageBox::warning(this, QString(), uiTextTool(kToolTextFailedToOpen) + "\n\n" + path);
+}
+
 WidgetCanvas* MainWindow::openFileInNewCanvas(const QString& path, bool remember, bool asUntitled) {
     const QString p = QDir::toNativeSeparators(path);
     const QFileInfo info(p);
-    if (p.isEmpty() || !info.exists() || info.isDir()) {
+    if (p.isEmpty() || !info.exists()) {
         QMessageBox::warning(this, QString(), uiTextTool(kToolTextFileMissing) + "\n\n" + p);
+        return nullptr;
+    }
+    const QString unreadable = UnreadableReason(p);
+    if (!unreadable.isEmpty()) {
+        QMessageBox::warning(
+            this, QString(),
+            uiTextTool(kToolTextCannotRead) + "\n\n" + p + "\n\n(" + unreadable + ")");
         return nullptr;
     }
     if (WidgetCanvas* open = findCanvasWindow(p)) {
@@ -134,9 +161,9 @@ WidgetCanvas* MainWindow::openFileInNewCanvas(const QString& path, bool remember
     if (IsStillSuffix(suffix)) {
         created = openStillImage(p);
     } else if (suffix == "mdp") {
+        // Every failure of an MDP file reports itself.
         created = openMdpFile(p);
-        // The header test reported itself.
-        if (!created && !neet::IsValidMDP(p.toStdWString())) return nullptr;
+        if (!created) return nullptr;
     }
     // Animated PNG and PSD wait for their readers: they fail like any other suffix.
 
@@ -145,7 +172,7 @@ WidgetCanvas* MainWindow::openFileInNewCanvas(const QString& path, bool remember
         created->updateTitle();
     }
     if (!created) {
-        QMessageBox::warning(this, QString(), uiTextTool(kToolTextFailedToOpen) + "\n\n" + p);
+        warnFailedToOpen(p);
         return nullptr;
     }
     if (remember) AppState::instance()->addRecentFile(p);
@@ -170,9 +197,23 @@ void MainWindow::onFileOpen() {
 
 void MainWindow::onFileMRU(int index) {
     endFloating(true);
-    const QStringList files = AppState::instance()->recentFiles();
+    AppState* state = AppState::instance();
+    const QStringList files = state->recentFiles();
     if (index < 0 || index >= files.size()) return;
-    openFileInNewCanvas(files[index], true, false);
+    const QString path = files[index];
+    if (QFileInfo::exists(path)) {
+        openFileInNewCanvas(path, true, false);
+        return;
+    }
+    // A file moved or deleted since: the entry would fail the same way every time.
+    const QString text = uiTextTool(kToolTextFileMissing) + "\n\n" +
+                         QDir::toNativeSeparators(path) + "\n\n" +
+                         uiTextTool(kToolTextRemoveRecent);
+    if (QMessageBox::question(this, QString(), text, QMessageBox::Yes | QMessageBox::No) !=
+        QMessageBox::Yes)
+        return;
+    state->removeRecentFile(path);
+    updateFileMenu();
 }
 
 void MainWindow::onFileMRUFolder(int index) {

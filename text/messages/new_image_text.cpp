@@ -54,6 +54,7 @@ const TTextRow kRows[] = {
     {71, {"Images"}},
     {72, {"Open template folder"}},
     {73, {"* Create a new file based on an image in the template folder"}},
+    {80, {"The width and height must be within %1 px. The image was reduced to %2 * %3 px."}},
 };
 
 }  // namespace

@@ -4,6 +4,11 @@
 
 #include <QString>
 
+// Ids the dialogs ask for by name.
+enum TNewImageTextId {
+    kNewImageTextSizeReduced = 80,  // "%1" the limit, "%2 * %3" the size the image got
+};
+
 // The text of the id in the interface language, English where that language has none, empty for
 // an id without a text.
 QString uiTextNewImage(int id);

@@ -1,11 +1,13 @@
 #include "text/messages/save_text.h"
 
+#include "formats/mdp/mdp_options.h"
+#include "formats/mdp/mdp_xml.h"
 #include "text/language/text_table.h"
 
 namespace {
 
-// English texts; the other columns are empty until their translations are added. Id 1 and ids 32
-// to 99 have no text. Id 6 ends with a blank and id 27 has one before its blank line.
+// English texts; the other columns are empty until their translations are added. Id 1, ids 32 to
+// 39 and ids 48 to 99 have no text. Id 6 ends with a blank and id 27 has one before its blank line.
 const TTextRow kRows[] = {
     {0, {"Save data before closing?"}},
     {2, {"Save Image"}},
@@ -48,6 +50,14 @@ const TTextRow kRows[] = {
       "a video file?"}},
     {30, {"Convert to Video File"}},
     {31, {"Do you want to rasterize and update the images of all text layers?"}},
+    {40, {"The file could not be written."}},
+    {41, {"The file could not be written into its folder."}},
+    {42, {"The written file did not pass its check."}},
+    {43, {"No temporary file could be created for the save."}},
+    {44, {"The temporary file could not be written completely."}},
+    {45, {"The layer data could not be written."}},
+    {46, {"A layer cannot be saved in this format."}},
+    {47, {"The document part of the file could not be written."}},
     {100, {"This is an invalid PSD file."}},
     {101, {"This color depth is not supported."}},
     {102, {"This color mode is not supported."}},
@@ -57,4 +67,21 @@ const TTextRow kRows[] = {
 
 QString uiTextSave(int id) {
     return lookUpText(kRows, id);
+}
+
+QString uiTextSaveFailure(int resultCode, const QString& message) {
+    if (!message.isEmpty()) return message;
+    static const struct {
+        int code;
+        int id;
+    } kReasons[] = {
+        {neet::kMDPResultPackFailed, 41}, {neet::kMDPResultVerifyFailed, 42},
+        {neet::kMDPResultBinaryOpen, 43}, {neet::kMDPResultBinaryClose, 44},
+        {neet::kMDPResultLayerBlock, 45}, {neet::kMDPResultUnstorable, 46},
+        {neet::kMdpResultXmlPart, 47},
+    };
+    for (const auto& reason : kReasons) {
+        if (reason.code == resultCode) return uiTextSave(reason.id);
+    }
+    return uiTextSave(kSaveTextWriteFailed);
 }

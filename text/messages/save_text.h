@@ -1,5 +1,6 @@
 // The message table of a document window's file work: the question before a modified document
-// closes, save and import captions, save and open failures, export captions and time-lapse texts.
+// closes, save and import captions, save and open failures with their reasons, export captions and
+// time-lapse texts.
 #pragma once
 
 #include <QString>
@@ -16,9 +17,14 @@ enum TSaveTextId {
     kSaveTextRasterizeText = 13,
     kSaveTextMemoryPressure = 26,
     kSaveTextRepairTree = 27,
+    kSaveTextWriteFailed = 40,  // reasons of a failed MDP save, 40 to 47
     kSaveTextInvalidPsd = 100,  // PSD reader errors 1, 2, 3 are ids 100, 101, 102
 };
 
 // The text of the id in the interface language, English where that language has none, empty for
 // an id without a text. No placeholder is filled: id 20 keeps its "%1".
 QString uiTextSave(int id);
+
+// Why an MDP save failed, in words: the save's own message when it has one, else the text of its
+// result code; a code without a text of its own (0 included) gets the general one.
+QString uiTextSaveFailure(int resultCode, const QString& message);

@@ -234,6 +234,8 @@ const TTextRow kRows[] = {
     {605, {"The process is taking longer than usual..."}},
     {700, {"The process failed. This is likely due to insufficient main memory."}},
     {701, {"Failed to load the image file using QImage."}},
+    {703, {"The file cannot be read"}},
+    {704, {"Remove it from the recent files?"}},
 };
 
 // Japanese, both Chinese scripts and Korean word the already-open question without "%1".

@@ -23,6 +23,8 @@ enum TToolTextId {
     kToolTextRecoverAutoSave = 133,
     kToolTextProcessFailed = 700,  // "The process failed. ..."
     kToolTextImageUnreadable = 701,
+    kToolTextCannotRead = 703,    // "The file cannot be read"
+    kToolTextRemoveRecent = 704,  // asked when a recent file is gone
 };
 
 // The text of the id in the interface language, English where that language has none, empty for

@@ -49,6 +49,8 @@ public:
         kKindMiddle = 4,
         kKindRight = 5,
     };
+    // What opening a file came to: opened, failed, or refused with a message already shown.
+    enum class OpenResult { kOpened, kFailed, kReported };
     static constexpr int kCursorCount = 40;
     static constexpr int kCoarseTimerMs = 100;
     static constexpr int kStrokeTimerMs = 20;
@@ -178,7 +180,7 @@ public:
     void repaintForViewOptions();
 
     // --- Opening and saving (ui/canvas/widget_canvas_file.cpp) -----------------------------------
-    bool openMdp(const QString& path);
+    OpenResult openMdp(const QString& path);
     bool save();
     bool saveAs();
     bool saveAsDate();

@@ -78,33 +78,33 @@ WidgetCanvasFileHost& WidgetCanvasFileHost::get() {
     return *gFileHost;
 }
 
-bool WidgetCanvas::openMdp(const QString& path) {
+WidgetCanvas::OpenResult WidgetCanvas::openMdp(const QString& path) {
     neet::CMangaEngine* e = engine();
-    if (!e || !keshel) return false;
+    if (!e || !keshel) return OpenResult::kFailed;
     neet::CWaitCursorScope wait;
     const int64_t t0 = neet::GetTimeMs();
     neet::MDPLoadOptions options = neet::MDPLoadOptions::ForOpening();
     const bool ok = neet::LoadMDP(*e, path.toStdWString(), options, nullptr);
     host().benchLog(QString());
     host().benchLog("OpenMDP: " + Ms(neet::GetTimeMs() - t0));
-    if (!ok) return false;
+    if (!ok) return OpenResult::kFailed;
     for (const neet::MDPLayerTiming& step : options.timings)
         host().benchLog(QString::fromStdWString(step.name) + " -> " + Ms(step.milliseconds));
     // A layer whose pixels could not be read would be saved back empty over the file that
     // still holds them: the document is refused, naming the layers.
     if (!options.failedLayers.empty()) {
-        QString names;
+        QStringList names;
         for (const std::wstring& name : options.failedLayers)
-            names += QString::fromStdWString(name) + ", ";
-        Warn(this, uiTextSave(kSaveTextLayerDataMissing) + "\n\n" + names);
-        return false;
+            names << QString::fromStdWString(name);
+        Warn(this, uiTextSave(kSaveTextLayerDataMissing) + "\n\n" + names.join(", "));
+        return OpenResult::kReported;
     }
     // A file carries no history: the loaded state is the saved one.
     e->ClearModified();
     modified = false;
     keshel->RebuildView();
     updateMaterialButtons();
-    return true;
+    return OpenResult::kOpened;
 }
 
 bool WidgetCanvas::save() {
@@ -165,15 +165,19 @@ bool WidgetCanvas::saveToFile(const QString& path, bool saveAs, bool rememberPat
     if (suffix == "gif") return this->saveAs();
 
     bool ok = false;
+    // Why an MDP save failed, for the one message the user gets.
+    QString reason;
     if (suffix == "mdp") {
         neet::CWaitCursorScope wait;
         const std::wstring target = path.toStdWString();
         int code = 0;
+        std::wstring message;
         const int64_t t0 = neet::GetTimeMs();
         if (saveAs || !files.saveMdpFast()) {
             neet::MDPSaveOptions options;
             ok = neet::SaveMDP(*e, target, options);
             code = options.resultCode;
+            message = options.message;
             host().benchLog("SaveMDP: " + Ms(neet::GetTimeMs() - t0));
         } else {
             // The fast writer replaces the target only with a complete, verified file and falls
@@ -186,17 +190,25 @@ bool WidgetCanvas::saveToFile(const QString& path, bool saveAs, bool rememberPat
                 host().benchLog("SaveMDPFast: " + Ms(neet::GetTimeMs() - t0));
             } else {
                 code = full.resultCode;
+                message = full.message;
                 host().benchLog("SaveMDP (SaveMDPFast Failed): " + Ms(neet::GetTimeMs() - t0));
             }
         }
-        if (code > 0) Warn(this, "Error Code = " + QString::number(code));
+        const bool written = ok;
         ok = ok && neet::IsValidMDP(target);
+        if (!ok) {
+            // A writer that claimed success left a file that does not pass the check.
+            if (written && code == 0) code = neet::kMDPResultVerifyFailed;
+            reason = uiTextSaveFailure(code, QString::fromStdWString(message));
+        }
     }
     // Still images and PSD are written by their own dialogs and codecs; any other suffix
     // writes nothing.
 
     if (!ok) {
-        Warn(this, uiTextSave(kSaveTextFailedToSave) + "\n\n" + path);
+        QString text = uiTextSave(kSaveTextFailedToSave) + "\n\n" + path;
+        if (!reason.isEmpty()) text += "\n\n" + reason;
+        Warn(this, text);
         return false;
     }
     if (rememberPath) {

@@ -241,13 +241,19 @@ QString WidgetNewStandard::heightText() const {
     return heightEdit->text();
 }
 
+bool WidgetNewStandard::sizeReduced() const {
+    return heldX || heldY || pixelsX > kNewImageMaxSide || pixelsY > kNewImageMaxSide;
+}
+
 void WidgetNewStandard::setWidthPixels(int pixels) {
     pixelsX = pixels;
+    heldX = false;
     widthEdit->setText(QString::number(pixels));
 }
 
 void WidgetNewStandard::setHeightPixels(int pixels) {
     pixelsY = pixels;
+    heldY = false;
     heightEdit->setText(QString::number(pixels));
 }
 
@@ -293,12 +299,12 @@ void WidgetNewStandard::setBackground(int index, uint32_t color) {
 // --- Handlers ---
 
 void WidgetNewStandard::onWidthKeyUp() {
-    readSizeField(pixelsX, dpi(), unitX, widthEdit);
+    heldX = readSizeField(pixelsX, dpi(), unitX, widthEdit);
     paperBox->setCurrentIndex(0);
 }
 
 void WidgetNewStandard::onHeightKeyUp() {
-    readSizeField(pixelsY, dpi(), unitY, heightEdit);
+    heldY = readSizeField(pixelsY, dpi(), unitY, heightEdit);
     paperBox->setCurrentIndex(0);
 }
 
@@ -336,6 +342,8 @@ void WidgetNewStandard::onTemplateSelect(int value) {
     const int d = dpi();
     pixelsX = sizeToPixels(widthEdit->text().toDouble(), t.unit, d);
     pixelsY = sizeToPixels(heightEdit->text().toDouble(), t.unit, d);
+    heldX = false;
+    heldY = false;
 }
 
 void WidgetNewStandard::onExchange() {
@@ -347,6 +355,7 @@ void WidgetNewStandard::onExchange() {
     unitYBox->setCurrentIndex(boxX);
     std::swap(pixelsX, pixelsY);
     std::swap(unitX, unitY);
+    std::swap(heldX, heldY);
 }
 
 void WidgetNewStandard::onComboBG(int) {
@@ -450,10 +459,14 @@ void WidgetNewStandard::onHistoryClick(QModelIndex mi) {
     // A history file may hold any numbers: the counts follow the resolution the document will
     // get and are held like typed sizes, so nothing past the document's limits comes of them.
     const int d = clampDpi(item.dpi);
-    pixelsX = std::clamp(sizeToPixels(item.width, unitW, d), 1, kNewImageMaxSide);
-    pixelsY = std::clamp(sizeToPixels(item.height, unitH, d), 1, kNewImageMaxSide);
+    const int askedX = sizeToPixels(item.width, unitW, d);
+    const int askedY = sizeToPixels(item.height, unitH, d);
+    pixelsX = std::clamp(askedX, 1, kNewImageMaxSide);
+    pixelsY = std::clamp(askedY, 1, kNewImageMaxSide);
     if (unitW == kUnitPixel && item.width > kNewImageMaxSide) setWidthPixels(pixelsX);
     if (unitH == kUnitPixel && item.height > kNewImageMaxSide) setHeightPixels(pixelsY);
+    heldX = askedX > kNewImageMaxSide;
+    heldY = askedY > kNewImageMaxSide;
     updateDeleteButton();
 }
 

@@ -50,6 +50,9 @@ public:
     // --- What the New command reads ---
     int widthPixels() const { return pixelsX; }
     int heightPixels() const { return pixelsY; }
+    // Whether a side asked for lies beyond kNewImageMaxSide, so the document gets less: a typed
+    // or remembered size held to the limit, or a paper size at a resolution too fine for it.
+    bool sizeReduced() const;
     int widthUnit() const;  // unit box indices
     int heightUnit() const;
     // The resolution text as an integer held to 1..2400 (no number gives 1).
@@ -131,6 +134,9 @@ private:
     int unitY = 0;
     int pixelsX = 1600;
     int pixelsY = 1200;
+    // The last read of the field held its count to the limit.
+    bool heldX = false;
+    bool heldY = false;
     QList<NewHistoryItem> items;
 };
 

@@ -9,6 +9,7 @@
 #include "engine/document/app_settings.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
+#include "text/messages/new_image_text.h"
 #include "text/messages/tool_text.h"
 #include "ui/canvas/widget_canvas.h"
 #include "ui/dialogs/dialog_new_image.h"
@@ -147,9 +148,19 @@ WidgetCanvas* onFileNew(QWidget* mainWindow, QSettings* settings, const QString&
     auto dialog = std::make_unique<DialogNew>(mainWindow);
     restoreNewDialog(*dialog, settings, historyPath);
     if (dialog->exec() != QDialog::Accepted) return nullptr;
+    const bool reduced = dialog->standardTab()->sizeReduced();
     WidgetCanvas* canvas = createFromNewDialog(*dialog, mainWindow, settings, historyPath);
     if (!canvas) {
         QMessageBox::warning(mainWindow, QString(), uiTextTool(kToolTextProcessFailed));
+        return nullptr;
+    }
+    const neet::CMangaEngine* document = canvas->engine();
+    if (reduced && document) {
+        QMessageBox::information(mainWindow, QString(),
+                                 uiTextNewImage(kNewImageTextSizeReduced)
+                                     .arg(kNewImageMaxSide)
+                                     .arg(document->GetWidth())
+                                     .arg(document->GetHeight()));
     }
     return canvas;
 }

@@ -12,7 +12,8 @@ class WidgetCanvas;
 // Runs the whole command. mainWindow parents the dialog and the canvas; settings is the open
 // Config.ini (may be null: nothing is read or written); historyPath names NewHistory.ini (empty:
 // no history). Returns the new canvas, which the caller puts into a document window, or null
-// after Cancel or when the document cannot be made (reported in a message box). Inside a
+// after Cancel or when the document cannot be made (reported in a message box). A size asked
+// beyond the limit is reported after the smaller document is made. Inside a
 // MainWindow member of the same name, call it as ::onFileNew.
 WidgetCanvas* onFileNew(QWidget* mainWindow, QSettings* settings, const QString& historyPath);
 

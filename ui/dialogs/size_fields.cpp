@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QString>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -27,30 +28,29 @@ int sizeToPixels(double value, int unit, int dpi) {
     }
 }
 
-void readSizeField(int& pixels, int dpi, int unit, QLineEdit* field) {
+bool readSizeField(int& pixels, int dpi, int unit, QLineEdit* field) {
     const QString text = field->text();
     bool ok = false;
     if (unit == kUnitPixel) {
         // A whole number of any length: one too long for int is still above the limit.
         const qlonglong value = text.toLongLong(&ok);
-        if (!ok) return;
+        if (!ok) return false;
         if (value > kNewImageMaxSide) {
             field->setText(QString::number(kNewImageMaxSide));
             pixels = kNewImageMaxSide;
-        } else {
-            pixels = value < std::numeric_limits<int>::min() ? std::numeric_limits<int>::min()
-                                                             : int(value);
+            return true;
         }
-        return;
+        pixels =
+            value < std::numeric_limits<int>::min() ? std::numeric_limits<int>::min() : int(value);
+        return false;
     }
-    if (unit != kUnitCm && unit != kUnitInch) return;
+    if (unit != kUnitCm && unit != kUnitInch) return false;
     const double value = text.toDouble(&ok);
     // Qt reads "nan" and "inf" as numbers; they are no length.
-    if (!ok || !std::isfinite(value)) return;
-    int count = sizeToPixels(value, unit, dpi);
-    if (count < 1) count = 1;
-    if (count > kNewImageMaxSide) count = kNewImageMaxSide;
-    pixels = count;
+    if (!ok || !std::isfinite(value)) return false;
+    const int count = sizeToPixels(value, unit, dpi);
+    pixels = std::clamp(count, 1, kNewImageMaxSide);
+    return count > kNewImageMaxSide;
 }
 
 QString sizeInUnitText(int pixels, int dpi, int unit) {

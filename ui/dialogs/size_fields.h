@@ -17,8 +17,9 @@ void fillUnitCombo(QComboBox* combo);
 
 // Updates the pixel count from the field's text in the unit at dpi. Pixels: a whole number, above
 // 20000 written back as "20000". Cm and inch: trunc(length at dpi), held to 1..20000, the text
-// left as typed. Text that is no (finite) number, and any other unit, change nothing.
-void readSizeField(int& pixels, int dpi, int unit, QLineEdit* field);
+// left as typed. Text that is no (finite) number, and any other unit, change nothing. True when
+// the count was held to 20000 from above.
+bool readSizeField(int& pixels, int dpi, int unit, QLineEdit* field);
 
 // Writes the pixel count into the field: decimal pixels, or cm and inch cut (not rounded) to two
 // decimals without trailing zeros. Any other unit writes nothing.

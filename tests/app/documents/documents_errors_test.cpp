@@ -20,7 +20,9 @@
 #include "app/start/app_state.h"
 #include "canvas/input/canvas.h"
 #include "engine/document/document.h"
+#include "engine/layer/layer.h"
 #include "formats/mdp/mdp_file.h"
+#include "formats/mdp/mdp_write_fault.h"
 #include "tests/app/documents/documents_support.h"
 
 namespace documents_test {
@@ -62,10 +64,48 @@ protected:
 
     QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
 
+    // The one message of a failed save: the failure, the path, then why in words.
+    void ExpectOneSaveFailure(const QString& path) {
+        ASSERT_EQ(script->texts.size(), 1) << script->texts.join("|").toStdString();
+        const QString head =
+            "Failed to save\n\n(There is a possibility to be saved under a different name)\n\n" +
+            path + "\n\n";
+        const QString text = script->texts.first();
+        ASSERT_TRUE(text.startsWith(head)) << text.toStdString();
+        const QString reason = text.mid(head.size());
+        EXPECT_TRUE(reason.contains(QRegularExpression("[A-Za-z]{4,}"))) << text.toStdString();
+        EXPECT_FALSE(reason.contains("Error Code")) << text.toStdString();
+    }
+
     // Runs DISABLED_ChildSaveFails in a new process on the file, after `prepare` ran in the
     // child; expects it to pass. The child's output comes through a pipe: a log file of its own
     // could meet a file-size limit.
     std::string RunChildSave(const QString& path, const std::function<void()>& prepare) {
+        return RunChild("DISABLED_ChildSaveFails", path, prepare);
+    }
+
+    // A fresh folder for a child's file. Root reads and writes whatever it likes, so its child
+    // drops to the unprivileged user, and the folder lies outside this test's private temporary
+    // one, which that user cannot enter. Empty when it cannot be made.
+    QString ChildFolder(const QString& name) {
+        const QString sub = geteuid() == 0 ? QDir::rootPath() + "tmp/brelvane-" + name + "-" +
+                                                 QString::number(QCoreApplication::applicationPid())
+                                           : TempPath(name);
+        QDir(sub).removeRecursively();
+        return QDir().mkpath(sub) ? sub : QString();
+    }
+
+    // Run in the child before its test: root becomes the unprivileged user.
+    static void DropRoot() {
+        if (geteuid() != 0) return;
+        setenv("TMPDIR", "/tmp", 1);
+        if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
+    }
+
+    // The same for any disabled test of this fixture.
+    std::string RunChild(const std::string& test, const QString& path,
+                         const std::function<void()>& prepare) {
+        const std::string filter = "--gtest_filter=DocumentErrorsTest." + test;
         int out[2];
         EXPECT_EQ(pipe(out), 0);
         const pid_t child = fork();
@@ -78,8 +118,7 @@ protected:
             setenv(kChildFileVariable, path.toLocal8Bit().constData(), 1);
             prepare();
             execl("/proc/self/exe", "test_app_documents", "--gtest_also_run_disabled_tests",
-                  "--gtest_filter=DocumentErrorsTest.DISABLED_ChildSaveFails",
-                  static_cast<char*>(nullptr));
+                  filter.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         close(out[1]);
@@ -92,8 +131,7 @@ protected:
         EXPECT_EQ(waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFEXITED(status)) << output;
         EXPECT_EQ(WEXITSTATUS(status), 0) << output;
-        EXPECT_NE(output.find("[       OK ] DocumentErrorsTest.DISABLED_ChildSaveFails"),
-                  std::string::npos)
+        EXPECT_NE(output.find("[       OK ] DocumentErrorsTest." + test), std::string::npos)
             << output;
         return output;
     }
@@ -195,7 +233,9 @@ TEST_F(DocumentErrorsTest, FilesThatCannotBeOpenedAreReportedAndOpenNothing) {
     const QString broken = write("damaged.mdp", damaged);
     const QString unknown = write("notes.xyz", "not an image");
     const QString fakeImage = write("fake.png", "not a png either");
-    // A layer block that does not read is named first: the document is not opened with it.
+    const QString folderPath = TempPath("folder.mdp");
+    ASSERT_TRUE(QDir().mkpath(folderPath));
+    // A layer block that does not read is named, once: the document is not opened with it.
     const struct {
         QString path;
         QString message;
@@ -206,7 +246,9 @@ TEST_F(DocumentErrorsTest, FilesThatCannotBeOpenedAreReportedAndOpenNothing) {
          "Invalid MDP file\n" + Native(truncated) +
              " could not be opened because it isn\u2019t a valid MDP file.",
          ""},
-        {broken, "Failed to open\n\n" + Native(broken), "Layer data is missing\n\nLayer1, "},
+        {broken, "Layer data is missing\n\nLayer1", ""},
+        {folderPath, "The file cannot be read\n\n" + Native(folderPath) + "\n\n(Is a directory)",
+         ""},
         {unknown, "Failed to open\n\n" + Native(unknown), ""},
         {fakeImage, "Failed to open\n\n" + Native(fakeImage), ""},
     };
@@ -216,7 +258,7 @@ TEST_F(DocumentErrorsTest, FilesThatCannotBeOpenedAreReportedAndOpenNothing) {
         script->texts.clear();
         EXPECT_EQ(OpenAnsweringOk(c.path), nullptr);
         ASSERT_FALSE(script->texts.isEmpty());
-        EXPECT_EQ(script->texts.last(), c.message);
+        EXPECT_EQ(script->texts.last(), c.message) << script->texts.last().toStdString();
         EXPECT_EQ(script->texts.size(), c.earlier.isEmpty() ? 1 : 2);
         if (!c.earlier.isEmpty()) {
             EXPECT_EQ(script->texts.first(), c.earlier);
@@ -269,14 +311,9 @@ TEST_F(DocumentErrorsTest, SaveIntoAFolderThatCannotBeMadeFailsAndKeepsTheDocume
     const QString path = notFolder + "/doc.mdp";
     script->texts.clear();
     script->button(QMessageBox::Ok);
-    script->button(QMessageBox::Ok);
     EXPECT_FALSE(canvas->saveToFile(path, true, true));
     Settle();
-    ASSERT_FALSE(script->texts.isEmpty());
-    EXPECT_EQ(script->texts.last(),
-              "Failed to save\n\n(There is a possibility to be saved under a different "
-              "name)\n\n" +
-                  path);
+    ExpectOneSaveFailure(path);
     EXPECT_TRUE(canvas->hasUnsavedEdits());
     EXPECT_EQ(QString::fromStdWString(canvas->engine()->GetTitle()), "Untitled");
     EXPECT_TRUE(AppState::instance()->recentFiles().isEmpty());
@@ -320,15 +357,105 @@ TEST_F(DocumentErrorsTest, SaveAsDateKeepsTheDocumentsNameAndGifAsksForAnotherNa
     EXPECT_EQ(script->unanswered, 0);
 }
 
-TEST_F(DocumentErrorsTest, SaveIntoAReadOnlyFolderFailsAndKeepsThePreviousFile) {
-    // Root writes into read-only folders: the child saves as the unprivileged user instead, in
-    // a folder outside this test's private temporary one.
-    const bool root = geteuid() == 0;
-    const QString sub = root ? QDir::rootPath() + "tmp/brelvane-readonly-" +
-                                   QString::number(QCoreApplication::applicationPid())
-                             : TempPath("locked");
+TEST_F(DocumentErrorsTest, TwoDamagedLayersAreNamedInOneMessage) {
+    const QString path = TempPath("two-layers.mdp");
+    WidgetCanvas* canvas = NewDocument(160, 120, 96);
+    ASSERT_NE(canvas, nullptr);
+    int index = -1;
+    neet::CMangaLayer* ink = canvas->engine()->AddLayer(&index, true, false);
+    ASSERT_NE(ink, nullptr);
+    ink->SetName(L"Ink");
+    Stroke(canvas, QPointF(20, 30), QPointF(140, 30), 20);
+    canvas->engine()->GetLayers()->SetCurrent(index);
+    Stroke(canvas, QPointF(20, 60), QPointF(140, 90), 20);
+    script->file(path);
+    Trigger(window->form()->action_FileSaveAs);
+    CloseAll();
+    // Every byte of the binary part past its first chunk header changed: no layer block reads.
+    std::string bytes = ReadBytes(path);
+    neet::TMDPHeader header;
+    ASSERT_TRUE(neet::ReadMDPHeader(path.toStdWString(), header));
+    for (size_t i = neet::kMDPHeaderSize + header.xmlSize + 64; i < bytes.size() - 16; i += 7)
+        bytes[i] ^= 0x5A;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes.data(), qint64(bytes.size()));
+    }
+    script->texts.clear();
+    EXPECT_EQ(OpenAnsweringOk(path), nullptr);
+    EXPECT_EQ(script->texts, QStringList{"Layer data is missing\n\nLayer1, Ink"});
+    EXPECT_TRUE(window->canvasList().empty());
+}
+
+TEST_F(DocumentErrorsTest, AWriteFailingAnywhereInASaveSaysWhyInOneMessage) {
+    WidgetCanvas* canvas = NewDocument(96, 64, 72);
+    ASSERT_NE(canvas, nullptr);
+    Stroke(canvas, QPointF(5, 5), QPointF(90, 60), 10);
+    const QString path = TempPath("faults.mdp");
+    int failures = 0;
+    for (int64_t n = 1; n < 1000; ++n) {
+        SCOPED_TRACE(n);
+        script->texts.clear();
+        script->button(QMessageBox::Ok);
+        neet::ArmMDPWriteFailure(n);
+        const bool saved = canvas->saveToFile(path, true, true);
+        const bool fired = neet::MDPWriteFailureFired();
+        neet::DisarmMDPWriteFailure();
+        Settle();
+        if (!fired) {
+            // Past the last write: the save went through without a word.
+            EXPECT_TRUE(saved);
+            EXPECT_TRUE(script->texts.isEmpty());
+            break;
+        }
+        ++failures;
+        EXPECT_FALSE(saved);
+        ExpectOneSaveFailure(path);
+        EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_TRUE(canvas->hasUnsavedEdits());
+    }
+    EXPECT_GT(failures, 3);
+    EXPECT_TRUE(neet::IsValidMDP(path.toStdWString()));
+    EXPECT_EQ(script->unanswered, 0);
+}
+
+TEST_F(DocumentErrorsTest, AFileWithoutReadPermissionSaysItCannotBeRead) {
+    // Root reads any file: the child opens it as the unprivileged user instead.
+    const QString sub = ChildFolder("unreadable");
+    ASSERT_FALSE(sub.isEmpty());
+    const QString path = sub + "/doc.mdp";
+    ASSERT_NE(SavedDocument(path), nullptr);
+    CloseAll();
+    const std::string before = ReadBytes(path);
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::Permissions()));
+    ASSERT_TRUE(QFile::setPermissions(sub, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                               QFile::ReadOther | QFile::ExeOther));
+    RunChild("DISABLED_ChildOpenFails", path, DropRoot);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(ReadBytes(path), before);
     QDir(sub).removeRecursively();
-    ASSERT_TRUE(QDir().mkpath(sub));
+}
+
+// The child's half of the test above: the file is there but may not be read.
+TEST_F(DocumentErrorsTest, DISABLED_ChildOpenFails) {
+    const char* target = std::getenv(kChildFileVariable);
+    ASSERT_NE(target, nullptr);
+    const QString path = QString::fromLocal8Bit(target);
+    ASSERT_TRUE(QFileInfo::exists(path));
+    script->texts.clear();
+    EXPECT_EQ(OpenAnsweringOk(path), nullptr);
+    EXPECT_EQ(script->texts,
+              QStringList{"The file cannot be read\n\n" + path + "\n\n(Permission denied)"});
+    EXPECT_TRUE(window->canvasList().empty());
+    EXPECT_FALSE(AppState::instance()->recentFiles().contains(path));
+}
+
+TEST_F(DocumentErrorsTest, SaveIntoAReadOnlyFolderFailsAndKeepsThePreviousFile) {
+    // Root writes into read-only folders: the child saves as the unprivileged user instead.
+    const bool root = geteuid() == 0;
+    const QString sub = ChildFolder("readonly");
+    ASSERT_FALSE(sub.isEmpty());
     const QString path = sub + "/doc.mdp";
     ASSERT_NE(SavedDocument(path), nullptr);
     CloseAll();
@@ -340,11 +467,7 @@ TEST_F(DocumentErrorsTest, SaveIntoAReadOnlyFolderFailsAndKeepsThePreviousFile) 
     }
     ASSERT_TRUE(QFile::setPermissions(
         sub, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
-    RunChildSave(path, [root] {
-        if (!root) return;
-        setenv("TMPDIR", "/tmp", 1);
-        if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
-    });
+    RunChildSave(path, DropRoot);
     QFile::setPermissions(sub, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(ReadBytes(path), before);
     QDir(sub).removeRecursively();
@@ -366,9 +489,7 @@ TEST_F(DocumentErrorsTest, DISABLED_ChildSaveFails) {
     script->texts.clear();
     for (int i = 0; i < 3; ++i) script->button(QMessageBox::Ok);
     Trigger(window->form()->action_FileSave);
-    ASSERT_FALSE(script->texts.isEmpty());
-    EXPECT_TRUE(script->texts.last().startsWith("Failed to save\n\n"))
-        << script->texts.join("|").toStdString();
+    ExpectOneSaveFailure(path);
     EXPECT_TRUE(canvas->hasUnsavedEdits());
     EXPECT_EQ(ReadBytes(path), before);
     EXPECT_TRUE(neet::IsValidMDP(path.toStdWString()));

@@ -60,9 +60,14 @@ void ModalScript::tick() {
 void ModalScript::button(int standardButton) {
     push([standardButton](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
-        ASSERT_NE(box, nullptr) << "a message box was expected";
-        QAbstractButton* b = box->button(QMessageBox::StandardButton(standardButton));
-        ASSERT_NE(b, nullptr) << "the box has no such button";
+        QAbstractButton* b =
+            box ? box->button(QMessageBox::StandardButton(standardButton)) : nullptr;
+        if (!b) {
+            ADD_FAILURE() << (box ? "the box has no such button" : "a message box was expected");
+            // Closed all the same: a test that goes wrong fails instead of waiting for ever.
+            if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+            return;
+        }
         b->click();
     });
 }

@@ -3,10 +3,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QSettings>
+#include <QStatusBar>
 #include <QThread>
 
 #include "app/diag/diagnostic_windows.h"
@@ -19,6 +23,7 @@
 #include "engine/document/app_settings.h"
 #include "engine/document/document.h"
 #include "tests/app/documents/documents_support.h"
+#include "ui/dialogs/dialog_new_image.h"
 
 namespace documents_test {
 namespace {
@@ -66,6 +71,51 @@ TEST(StatusTexts, FrameRateAndMenuTexts) {
         EXPECT_EQ(stripAccelerator(m.menu), m.stripped) << m.menu;
         EXPECT_EQ(plainMenuText(m.menu), m.plain) << m.menu;
     }
+}
+
+// Lets the idle tick run until the status bar shows the line; false when it never does.
+bool StatusBarShows(MainWindow& window, const QString& line) {
+    for (int step = 0; step < 5000; ++step) {
+        if (window.statusBar()->currentMessage() == line) return true;
+        QApplication::processEvents();
+        QThread::msleep(1);
+    }
+    return false;
+}
+
+void SendKey(QWidget* widget, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+TEST_F(DocumentWindowTest, TheStatusLineIsFilledAgainAfterAMenuAndItsDialog) {
+    WidgetCanvas* canvas = NewDocument(100, 50, 72);
+    ASSERT_NE(canvas, nullptr);
+    const QString line = window->statusLine(canvas);
+    ASSERT_FALSE(line.isEmpty());
+    ASSERT_TRUE(StatusBarShows(*window, line));
+
+    // File > New from the keyboard; the dialog is cancelled.
+    QMenu* menu = window->form()->menu_File;
+    menu->popup(window->mapToGlobal(QPoint(20, 20)));
+    Settle();
+    SendKey(menu, Qt::Key_Down);
+    ASSERT_EQ(menu->activeAction(), window->form()->action_FileNew);
+    script->push([](QWidget* modal) {
+        auto* dialog = qobject_cast<DialogNew*>(modal);
+        ASSERT_NE(dialog, nullptr) << "the New dialog was expected";
+        dialog->reject();
+    });
+    SendKey(menu, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(script->remaining(), 0);
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(window->canvasList().size(), 1u);
+    EXPECT_TRUE(StatusBarShows(*window, window->statusLine(canvas)))
+        << window->statusBar()->currentMessage().toStdString();
+    EXPECT_EQ(script->unanswered, 0);
 }
 
 TEST_F(DocumentWindowTest, ALargeDocumentIsFittedAndASmallOneKeepsTheZoom) {
@@ -176,14 +226,125 @@ TEST_F(DocumentWindowTest, RecentEntriesOutsideTheListDoNothing) {
         EXPECT_TRUE(script->texts.isEmpty());
         EXPECT_TRUE(window->canvasList().empty());
     }
-    // The last entry is in range: its file is missing, which is said.
-    script->button(QMessageBox::Ok);
+    // The last entry is in range: its file is missing, which is said; No keeps the entry.
+    script->button(QMessageBox::No);
     window->onFileMRU(2);
     Settle();
-    EXPECT_EQ(script->texts, QStringList{"File does not exist\n\n" + TempPath("c.mdp")});
+    EXPECT_EQ(script->texts, QStringList{"File does not exist\n\n" + TempPath("c.mdp") +
+                                         "\n\nRemove it from the recent files?"});
     window->onFileMenu();
     EXPECT_TRUE(window->form()->action_File2->isVisible());
     EXPECT_FALSE(window->form()->action_File3->isVisible());
+}
+
+// Replaces the field's text by typing, key by key, as the user would.
+void TypeInto(QLineEdit* field, const QString& text) {
+    field->setFocus();
+    field->selectAll();
+    for (const QChar c : text) {
+        const int key = c.unicode();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field, &release);
+    }
+}
+
+TEST_F(DocumentWindowTest, ANewSizeBeyondTheLimitIsReducedAndSaysSo) {
+    const QString told =
+        "The width and height must be within 20000 px. The image was reduced to %1 * %2 px.";
+    const struct {
+        int rememberedWidth;
+        int unit;
+        const char* typed;  // null: the remembered size is taken as it is
+        int width;
+        bool reduced;
+    } cases[] = {
+        {1600, 0, "20000", 20000, false},  // exactly on the limit
+        {1600, 0, "20001", 20000, true},   {1600, 0, "25000", 20000, true},
+        {1600, 1, "142", 19566, false},  // cm at 350 dpi
+        {1600, 1, "146", 20000, true},     {30000, 0, nullptr, 20000, true},
+        {20000, 0, nullptr, 20000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed ? c.typed : "remembered") + " unit " +
+                     std::to_string(c.unit) + " width " + std::to_string(c.rememberedWidth));
+        QSettings* config = window->config();
+        config->setValue("newDialog/tabIndex", 0);
+        config->setValue("newDialog/widthUnit", c.unit);
+        config->setValue("newDialog/heightUnit", 0);
+        config->setValue("newDialog/width", c.rememberedWidth);
+        config->setValue("newDialog/height", 8);
+        config->remove("newDialog/widthStr");
+        config->setValue("newDialog/heightStr", "8");
+        config->setValue("newDialog/dpi", 350);
+        config->setValue("newDialog/layer", 0);
+        config->setValue("newDialog/bgIndex", 0);
+        const char* typed = c.typed;
+        script->push([typed](QWidget* modal) {
+            auto* dialog = qobject_cast<DialogNew*>(modal);
+            ASSERT_NE(dialog, nullptr) << "the New dialog was expected";
+            if (typed) TypeInto(dialog->standardTab()->widthField(), QString::fromLatin1(typed));
+            QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+        });
+        if (c.reduced) script->button(QMessageBox::Ok);
+        script->texts.clear();
+        Trigger(window->form()->action_FileNew);
+        const QStringList expected =
+            c.reduced ? QStringList{told.arg(c.width).arg(8)} : QStringList{};
+        EXPECT_EQ(script->texts, expected);
+        WidgetCanvas* canvas = window->currentCanvas();
+        ASSERT_NE(canvas, nullptr);
+        EXPECT_EQ(canvas->engine()->GetWidth(), c.width);
+        EXPECT_EQ(canvas->engine()->GetHeight(), 8);
+        Trigger(window->form()->action_FileClose);
+        ASSERT_TRUE(window->canvasList().empty());
+    }
+    EXPECT_EQ(script->remaining(), 0);
+    EXPECT_EQ(script->unanswered, 0);
+}
+
+TEST_F(DocumentWindowTest, ARecentFileThatIsGoneIsOfferedForRemoval) {
+    const QString kept = TempPath("kept.mdp");
+    WidgetCanvas* canvas = NewDocument(32, 32, 72);
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_TRUE(canvas->saveToFile(kept, true, true));
+    Trigger(window->form()->action_FileClose);
+    const struct {
+        QMessageBox::StandardButton answer;
+        bool removed;
+    } cases[] = {{QMessageBox::No, false}, {QMessageBox::Yes, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        const QString gone = TempPath("gone.mdp");
+        AppState* state = AppState::instance();
+        state->clearRecentLists();
+        state->addRecentFile(gone);
+        state->addRecentFile(kept);
+        window->onFileMenu();
+        QAction* entry = window->form()->action_File1;
+        ASSERT_TRUE(entry->isVisible());
+        ASSERT_EQ(entry->text(), gone);
+        script->texts.clear();
+        script->button(c.answer);
+        Trigger(entry);
+        EXPECT_EQ(script->texts, QStringList{"File does not exist\n\n" + gone +
+                                             "\n\nRemove it from the recent files?"});
+        EXPECT_TRUE(window->canvasList().empty());
+        const QStringList expected = c.removed ? QStringList{kept} : QStringList{kept, gone};
+        EXPECT_EQ(state->recentFiles(), expected);
+        // The folder stays: the other file lies in it.
+        EXPECT_EQ(state->recentFolders(), QStringList{folder});
+        window->onFileMenu();
+        EXPECT_EQ(window->form()->action_File1->isVisible(), !c.removed);
+        EXPECT_EQ(window->form()->action_File0->text(), kept);
+    }
+    // An entry whose file is there opens without a question.
+    script->texts.clear();
+    Trigger(window->form()->action_File0);
+    EXPECT_TRUE(script->texts.isEmpty());
+    EXPECT_EQ(window->canvasList().size(), 1u);
+    EXPECT_EQ(script->unanswered, 0);
 }
 
 TEST_F(DocumentWindowTest, OpeningAFileAgainMovesItToTheFrontOnce) {

@@ -163,6 +163,19 @@ TEST_F(AppStateTest, KeyEventsAskForMenuRefreshesAndTrackAlt) {
     EXPECT_FALSE(update);
 }
 
+TEST_F(AppStateTest, RemovingARecentFileKeepsTheRestAndTheFolders) {
+    state.addRecentFile("/pics/one.mdp");
+    state.addRecentFile("/pics/two.png");
+    state.addRecentFile("/other/three.mdp");
+    state.removeRecentFile("/pics/two.png");
+    EXPECT_EQ(state.recentFiles(), QStringList({"/other/three.mdp", "/pics/one.mdp"}));
+    EXPECT_EQ(state.recentFolders(), QStringList({"/other", "/pics"}));
+    // A path not in the list changes nothing.
+    state.removeRecentFile("/pics/two.png");
+    state.removeRecentFile("/pics/ONE.mdp");
+    EXPECT_EQ(state.recentFiles(), QStringList({"/other/three.mdp", "/pics/one.mdp"}));
+}
+
 TEST_F(AppStateTest, StatusTextIsHandedOutOncePerChange) {
     QString text;
     state.setStatusText("zoom 100%");
@@ -171,6 +184,8 @@ TEST_F(AppStateTest, StatusTextIsHandedOutOncePerChange) {
     EXPECT_FALSE(state.takeStatusText(text));
     state.setStatusText("zoom 100%");
     EXPECT_FALSE(state.takeStatusText(text));
+    // The text itself stays to be shown again.
+    EXPECT_EQ(state.currentStatusText(), "zoom 100%");
 }
 
 TEST(InstanceLock, OneLockPerDataFolderInTheTemporaryFolder) {

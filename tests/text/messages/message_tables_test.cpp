@@ -41,6 +41,8 @@ const TextCase kTexts[] = {
      "An abnormality in the parent-child relationship of the layer was detected. Do you want to "
      "repair the layer state? \n\n(Layer position may shift)"},
     {"save", uiTextSave, 31, "Do you want to rasterize and update the images of all text layers?"},
+    {"save", uiTextSave, 40, "The file could not be written."},
+    {"save", uiTextSave, 47, "The document part of the file could not be written."},
     {"save", uiTextSave, 100, "This is an invalid PSD file."},
     {"save", uiTextSave, 102, "This color mode is not supported."},
     {"tool", uiTextTool, 1, "Brush Tool"},
@@ -58,6 +60,8 @@ const TextCase kTexts[] = {
     {"tool", uiTextTool, 700,
      "The process failed. This is likely due to insufficient main memory."},
     {"tool", uiTextTool, 701, "Failed to load the image file using QImage."},
+    {"tool", uiTextTool, 703, "The file cannot be read"},
+    {"tool", uiTextTool, 704, "Remove it from the recent files?"},
     {"new", uiTextNewImage, 0, "Width"},
     {"new", uiTextNewImage, 2, "Create New Image"},
     {"new", uiTextNewImage, 10, "Standard"},
@@ -66,6 +70,8 @@ const TextCase kTexts[] = {
     {"new", uiTextNewImage, 63, "Frame"},
     {"new", uiTextNewImage, 70, "Template"},
     {"new", uiTextNewImage, 73, "* Create a new file based on an image in the template folder"},
+    {"new", uiTextNewImage, 80,
+     "The width and height must be within %1 px. The image was reduced to %2 * %3 px."},
 };
 
 struct EmptyCase {
@@ -76,12 +82,13 @@ struct EmptyCase {
 
 const EmptyCase kEmpty[] = {
     {"save", uiTextSave, -1},    {"save", uiTextSave, 1},     {"save", uiTextSave, 32},
-    {"save", uiTextSave, 99},    {"save", uiTextSave, 103},   {"tool", uiTextTool, -1},
-    {"tool", uiTextTool, 0},     {"tool", uiTextTool, 25},    {"tool", uiTextTool, 100},
-    {"tool", uiTextTool, 109},   {"tool", uiTextTool, 121},   {"tool", uiTextTool, 702},
-    {"new", uiTextNewImage, -1}, {"new", uiTextNewImage, 17}, {"new", uiTextNewImage, 31},
-    {"new", uiTextNewImage, 39}, {"new", uiTextNewImage, 44}, {"new", uiTextNewImage, 53},
-    {"new", uiTextNewImage, 58}, {"new", uiTextNewImage, 69}, {"new", uiTextNewImage, 74},
+    {"save", uiTextSave, 99},    {"save", uiTextSave, 103},   {"save", uiTextSave, 39},
+    {"save", uiTextSave, 48},    {"tool", uiTextTool, -1},    {"tool", uiTextTool, 0},
+    {"tool", uiTextTool, 25},    {"tool", uiTextTool, 100},   {"tool", uiTextTool, 109},
+    {"tool", uiTextTool, 121},   {"tool", uiTextTool, 702},   {"new", uiTextNewImage, -1},
+    {"new", uiTextNewImage, 17}, {"new", uiTextNewImage, 31}, {"new", uiTextNewImage, 39},
+    {"new", uiTextNewImage, 44}, {"new", uiTextNewImage, 53}, {"new", uiTextNewImage, 58},
+    {"new", uiTextNewImage, 69}, {"new", uiTextNewImage, 74},
 };
 
 int countTexts(Table lookUp) {
@@ -112,9 +119,9 @@ TEST_F(MessageTablesTest, IdsWithoutTextAreEmpty) {
 TEST_F(MessageTablesTest, EveryRowIsThere) {
     use(kLangEnglish, false);
     language->setTextArgument(QStringLiteral("x"));
-    EXPECT_EQ(countTexts(uiTextSave), 34);
-    EXPECT_EQ(countTexts(uiTextTool), 211);
-    EXPECT_EQ(countTexts(uiTextNewImage), 47);
+    EXPECT_EQ(countTexts(uiTextSave), 42);
+    EXPECT_EQ(countTexts(uiTextTool), 213);
+    EXPECT_EQ(countTexts(uiTextNewImage), 48);
 }
 
 // Where a language has no text of its own for an id, the English one shows.
@@ -192,4 +199,32 @@ TEST_F(MessageTablesTest, FoundTextsGoThroughTheTranslationPass) {
     EXPECT_TRUE(uiTextTool(121).isEmpty());
     EXPECT_EQ(translator.asked, asked);
     QCoreApplication::removeTranslator(&translator);
+}
+
+// A failed save gives its reason in words: the writer's own, else its result code's.
+TEST_F(MessageTablesTest, SaveFailureReasons) {
+    use(kLangEnglish, false);
+    const struct {
+        int code;
+        const char* message;
+        const char* reason;
+    } cases[] = {
+        {100, "", "The file could not be written into its folder."},
+        {200, "", "The written file did not pass its check."},
+        {300, "", "No temporary file could be created for the save."},
+        {301, "", "The temporary file could not be written completely."},
+        {302, "", "The document part of the file could not be written."},
+        {500, "", "The layer data could not be written."},
+        {600, "", "A layer cannot be saved in this format."},
+        {0, "", "The file could not be written."},
+        {7, "", "The file could not be written."},
+        {-1, "", "The file could not be written."},
+        {100, "No space left on the disk.", "No space left on the disk."},
+        {600, "The layer \"Ink\" is too large.", "The layer \"Ink\" is too large."},
+    };
+    for (const auto& c : cases) {
+        const QString reason = uiTextSaveFailure(c.code, QString::fromUtf8(c.message));
+        EXPECT_EQ(reason, QString::fromUtf8(c.reason)) << c.code;
+        EXPECT_FALSE(reason.contains(QString::number(c.code))) << c.code;
+    }
 }

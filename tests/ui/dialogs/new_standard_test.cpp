@@ -176,6 +176,38 @@ TEST(NewStandardTab, TypedSizes) {
     EXPECT_EQ(tab.widthPixels(), before);
 }
 
+// Whether File > New must say that the document gets less than was asked.
+TEST(NewStandardTab, SizeReducedFollowsTheLastReadOfEachSide) {
+    WidgetNewStandard tab;
+    EXPECT_FALSE(tab.sizeReduced());
+    typeInto(tab.widthField(), QStringLiteral("20000"));
+    EXPECT_FALSE(tab.sizeReduced());
+    typeInto(tab.widthField(), QStringLiteral("20001"));
+    EXPECT_TRUE(tab.sizeReduced());
+    EXPECT_EQ(tab.widthPixels(), 20000);
+    // Reversed, the held side is the height.
+    tab.onExchange();
+    EXPECT_TRUE(tab.sizeReduced());
+    typeInto(tab.widthField(), QStringLiteral("640"));
+    EXPECT_TRUE(tab.sizeReduced());
+    typeInto(tab.heightField(), QStringLiteral("480"));
+    EXPECT_FALSE(tab.sizeReduced());
+
+    // A paper size at a resolution too fine for it: A2 is 56125 px wide at 2400 dpi.
+    tab.setDpi(2400);
+    tab.templateBox()->setCurrentIndex(1);
+    EXPECT_TRUE(tab.sizeReduced());
+    tab.setDpi(350);
+    tab.templateBox()->setCurrentIndex(3);
+    EXPECT_FALSE(tab.sizeReduced());
+
+    // A remembered count beyond the limit, as a damaged settings file may hold.
+    tab.setWidthPixels(20001);
+    EXPECT_TRUE(tab.sizeReduced());
+    tab.setWidthPixels(20000);
+    EXPECT_FALSE(tab.sizeReduced());
+}
+
 TEST(NewStandardTab, ReverseSwapsTextsUnitsAndCounts) {
     WidgetNewStandard tab;
     tab.templateBox()->setCurrentIndex(3);
@@ -372,13 +404,15 @@ TEST(NewStandardTab, HistoryClickHoldsAbsurdSizes) {
         int pixelsX;
         int pixelsY;
         const char* widthText;
+        bool reduced;
     };
     const Case cases[] = {
-        {100000, 20000, "px", 350, 20000, 20000, "20000"},
-        {20001, 0, "px", 350, 20000, 1, "20000"},
-        {1e12, 1e-9, "cm", 350, 20000, 1, "1e+12"},
-        {-50, 8.5, "inch", -3, 1, 8, "-50"},  // dpi -3 is held to 1
-        {3e9, 4e9, "px", 72, 20000, 20000, "20000"},
+        {100000, 20000, "px", 350, 20000, 20000, "20000", true},
+        {20001, 0, "px", 350, 20000, 1, "20000", true},
+        {1e12, 1e-9, "cm", 350, 20000, 1, "1e+12", true},
+        {-50, 8.5, "inch", -3, 1, 8, "-50", false},  // dpi -3 is held to 1
+        {3e9, 4e9, "px", 72, 20000, 20000, "20000", true},
+        {50, 50, "inch", 400, 20000, 20000, "50", false},  // exactly on the limit
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {
@@ -399,6 +433,7 @@ TEST(NewStandardTab, HistoryClickHoldsAbsurdSizes) {
         EXPECT_EQ(tab.widthPixels(), c.pixelsX) << c.width;
         EXPECT_EQ(tab.heightPixels(), c.pixelsY) << c.height;
         EXPECT_EQ(tab.widthText(), QString::fromLatin1(c.widthText)) << c.width;
+        EXPECT_EQ(tab.sizeReduced(), c.reduced) << c.width;
     }
 }
 

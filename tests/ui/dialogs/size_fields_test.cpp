@@ -82,6 +82,34 @@ TEST(SizeFields, ReadingATypedSize) {
     }
 }
 
+// True only when the count was held from above, exactly past the limit.
+TEST(SizeFields, ReadingTellsWhenTheCountWasHeld) {
+    const struct {
+        int unit;
+        int dpi;
+        const char* text;
+        bool held;
+    } cases[] = {
+        {kUnitPixel, 350, "20000", false},
+        {kUnitPixel, 350, "20001", true},
+        {kUnitPixel, 350, "99999999999999", true},
+        {kUnitPixel, 350, "0", false},
+        {kUnitPixel, 350, "abc", false},
+        {kUnitInch, 400, "50", false},
+        {kUnitInch, 400, "50.01", true},
+        {kUnitCm, 350, "1e300", true},
+        {kUnitCm, 350, "0.001", false},
+        {kUnitCm, 350, "inf", false},
+        {3, 350, "100000", false},
+    };
+    for (const auto& c : cases) {
+        QLineEdit field(QString::fromLatin1(c.text));
+        int pixels = 777;
+        EXPECT_EQ(readSizeField(pixels, c.dpi, c.unit, &field), c.held)
+            << c.text << " unit " << c.unit;
+    }
+}
+
 TEST(SizeFields, ShowingACountInAUnit) {
     for (const ShowCase& c : kShowCases) {
         QLineEdit field(QStringLiteral("old"));
