@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Release in build/ and starts the program with its arguments.
+# Installs what is missing, builds the program alone (no tests, benchmarks or fuzz harnesses) in
+# Release in build/ and starts it with its arguments.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 ./scripts/install-deps
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRELVANE_TESTS=OFF
-cmake --build build -j "$(nproc)"
+# Configured once: the build reruns cmake by itself when a CMakeLists.txt or a source glob changes.
+if [ ! -f build/build.ninja ]; then
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRELVANE_TESTS=OFF -DBRELVANE_BENCH=OFF
+fi
+cmake --build build -j "$(nproc)" --target brelvane
 
 if [ -x build/app/brelvane ]; then
   exec build/app/brelvane "$@"

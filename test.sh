@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 
 jobs=$(nproc)
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRELVANE_SANITIZE=ON \
-      -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
+      -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DBRELVANE_BENCH=OFF
 cmake --build build-test -j "$jobs"
 
 # Some tests provoke failing allocations on purpose; the program survives them by design.
