@@ -62,7 +62,7 @@ function(brelvane_add_tests folder)
 
   # Relative to the tests' working directory, so that no absolute path of the checkout enters a
   # compile command and a fresh clone still hits the compiler cache.
-  file(RELATIVE_PATH testdata "${CMAKE_CURRENT_BINARY_DIR}" "${PROJECT_SOURCE_DIR}/../shared/testdata")
+  file(RELATIVE_PATH testdata "${CMAKE_CURRENT_BINARY_DIR}" "${PROJECT_SOURCE_DIR}/tests/data")
   foreach(program IN LISTS programs)
     add_executable(${program} ${sources_${program}})
     target_link_libraries(${program} PRIVATE brelvane_${folder} GTest::gtest GTest::gmock

@@ -21,6 +21,8 @@ struct lua_State;
 
 namespace neet {
 
+enum TScriptStatus : int32_t;
+
 class CBrushInfo;
 class CBrushScriptParam;
 class CBrushEngine;
@@ -237,7 +239,10 @@ struct TScriptDrawState {
     int32_t guide = 0;
     double interval = 0.0;  // the script's own dab spacing in pixels; 0 leaves it to the brush
     bool preview = false;   // set while a brush preview renders
-    bool stopped = false;   // a copy hit the time or memory limit: no copy runs until reloaded
+    // A copy failed or hit a limit, or the stroke's script time ran out: no copy runs until the
+    // next stroke loads them afresh.
+    bool stopped = false;
+    int64_t strokeMs = 0;  // script-clock time of this stroke's loads and calls
 };
 
 // A painter draws one dab for the engine's kind and target depth.
@@ -376,6 +381,14 @@ public:
     // loaded copy has no last function or no copy is loaded.
     bool ScriptLast(CStrokeInput& input, const TStrokeSettings& settings, double x, double y,
                     double pressure);
+    // Script time the stroke has left for its next load or call, on the script clock.
+    int64_t ScriptTimeLeft() const;
+    // After a load or call of a copy: charges its time to the stroke. A failure, a limit or the
+    // end of the stroke's script time switches every copy off for the rest of the stroke, keeps
+    // the message as the error text and says so once in the first copy's log. False when the
+    // copies are off.
+    bool ChargeScriptRun(const CScriptInstance& instance, TScriptStatus status,
+                         const std::string& message);
     CScriptInstance* GetScript(int index);
     int GetScriptCount() const { return static_cast<int>(scripts.size()); }
     bool IsFirstScript() const { return currentCopy == 0; }

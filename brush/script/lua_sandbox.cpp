@@ -43,6 +43,7 @@ const char* const kMemoryLimitText =
     "memory limit: the script needed too much memory and was stopped";
 
 std::atomic<bool> g_timeHookArmed{true};
+std::atomic<TScriptClock> g_scriptClock{nullptr};
 
 void* ScriptAlloc(void* ud, void* ptr, size_t osize, size_t nsize) {
     auto* context = static_cast<TScriptContext*>(ud);
@@ -87,8 +88,9 @@ int RaiseStop(lua_State* L, TScriptContext* context) {
 void TimeHook(lua_State* L, lua_Debug*) {
     TScriptContext* context = GetScriptContext(L);
     if (!context) return;
+    context->steps += kHookInstructions;
     if (context->budgetExceeded || context->memoryExceeded ||
-        ScriptClockMs() >= context->deadlineMs)
+        ScriptClockMs(*context) >= context->deadlineMs)
         RaiseStop(L, context);
 }
 
@@ -239,7 +241,8 @@ inline unsigned char Uchar(char c) {
 }
 
 void CountStep(TMatchState* ms) {
-    if ((++ms->steps & (kMatchStepsPerCheck - 1)) == 0) CheckScriptBudget(ms->L);
+    if ((++ms->steps & (kMatchStepsPerCheck - 1)) == 0)
+        CheckScriptBudget(ms->L, kMatchStepsPerCheck);
 }
 
 int CheckCapture(TMatchState* ms, int l) {
@@ -898,16 +901,28 @@ TScriptStatus Finish(lua_State* L, int status, std::string& error) {
     return kScriptError;
 }
 
-void ArmDeadline(lua_State* L, int64_t budgetMs) {
-    if (TScriptContext* context = GetScriptContext(L))
-        context->deadlineMs = ScriptClockMs() + budgetMs;
+// Runs `entry` under a deadline `budgetMs` ahead on the script clock and notes the time it took.
+TScriptStatus RunTimed(lua_State* L, lua_CFunction entry, void* data, int64_t budgetMs,
+                       std::string& error) {
+    TScriptContext* context = GetScriptContext(L);
+    const int64_t start = context ? ScriptClockMs(*context) : 0;
+    if (context) context->deadlineMs = start + (budgetMs > 0 ? budgetMs : 0);
+    const int status = lua_cpcall(L, entry, data);
+    if (context) context->spentMs = ScriptClockMs(*context) - start;
+    return Finish(L, status, error);
 }
 
 }  // namespace
 
-int64_t ScriptClockMs() {
+int64_t ScriptClockMs(const TScriptContext& context) {
+    if (const TScriptClock clock = g_scriptClock.load(std::memory_order_relaxed))
+        return clock(context);
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void SetScriptClock(TScriptClock clock) {
+    g_scriptClock.store(clock, std::memory_order_relaxed);
 }
 
 TScriptContext* GetScriptContext(lua_State* L) {
@@ -922,10 +937,11 @@ CBrushEngine* GetScriptEngine(lua_State* L) {
     return context ? context->engine : nullptr;
 }
 
-void CheckScriptBudget(lua_State* L) {
+void CheckScriptBudget(lua_State* L, int64_t steps) {
     TScriptContext* context = GetScriptContext(L);
     if (!context) return;
-    if (IsStopped(context) || ScriptClockMs() >= context->deadlineMs) RaiseStop(L, context);
+    context->steps += steps;
+    if (IsStopped(context) || ScriptClockMs(*context) >= context->deadlineMs) RaiseStop(L, context);
 }
 
 int RaiseScriptMemoryLimit(lua_State* L) {
@@ -943,7 +959,7 @@ lua_State* NewScriptState(TScriptContext* context) {
     lua_State* L = lua_newstate(ScriptAlloc, context);
     if (!L) return nullptr;
     // Far from any budget while the libraries open; a call arms its own deadline.
-    context->deadlineMs = ScriptClockMs() + kScriptLoadBudgetMs;
+    context->deadlineMs = ScriptClockMs(*context) + kScriptLoadBudgetMs;
     if (lua_cpcall(L, OpenSandbox, nullptr) != 0) {
         lua_close(L);
         return nullptr;
@@ -953,19 +969,17 @@ lua_State* NewScriptState(TScriptContext* context) {
     return L;
 }
 
-TScriptStatus RunScriptChunk(lua_State* L, const std::string& text, std::string& error) {
+TScriptStatus RunScriptChunk(lua_State* L, const std::string& text, std::string& error,
+                             int64_t budgetMs) {
     if (!L) return kScriptError;
     TChunk chunk{text.c_str(), std::strlen(text.c_str())};
-    ArmDeadline(L, kScriptLoadBudgetMs);
-    const int status = lua_cpcall(L, RunChunkThunk, &chunk);
-    return Finish(L, status, error);
+    return RunTimed(L, RunChunkThunk, &chunk, budgetMs, error);
 }
 
-TScriptStatus CallScriptGlobal(lua_State* L, TScriptCall& call, std::string& error) {
+TScriptStatus CallScriptGlobal(lua_State* L, TScriptCall& call, std::string& error,
+                               int64_t budgetMs) {
     if (!L || !call.function) return kScriptError;
-    ArmDeadline(L, kScriptCallBudgetMs);
-    const int status = lua_cpcall(L, CallThunk, &call);
-    return Finish(L, status, error);
+    return RunTimed(L, CallThunk, &call, budgetMs, error);
 }
 
 }  // namespace neet

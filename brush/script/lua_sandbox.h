@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <string>
 
+#include "brush/script/script_context.h"
+
 struct lua_State;
 
 namespace neet {
-
-struct TScriptContext;
 
 enum TScriptStatus : int32_t {
     kScriptOk = 0,
@@ -44,12 +44,16 @@ struct TScriptCall {
 // libraries and the bs_ functions; null when not even that fits under the memory cap.
 lua_State* NewScriptState(TScriptContext* context);
 
-// Compiles the text (a binary chunk is refused) and runs its top-level code under the load
-// budget. The text is its own chunk name, as Lua's messages show it.
-TScriptStatus RunScriptChunk(lua_State* L, const std::string& text, std::string& error);
+// Compiles the text (a binary chunk is refused) and runs its top-level code under the budget
+// (the load budget unless the caller has less left). The text is its own chunk name, as Lua's
+// messages show it. The time it took on the script clock is left in the state's context.
+TScriptStatus RunScriptChunk(lua_State* L, const std::string& text, std::string& error,
+                             int64_t budgetMs = kScriptLoadBudgetMs);
 
-// Fetches the global and calls it under the call budget, reading its results into `call`.
-TScriptStatus CallScriptGlobal(lua_State* L, TScriptCall& call, std::string& error);
+// Fetches the global and calls it under the budget (the call budget unless the caller has less
+// left), reading its results into `call`; the time it took is left as for a chunk.
+TScriptStatus CallScriptGlobal(lua_State* L, TScriptCall& call, std::string& error,
+                               int64_t budgetMs = kScriptCallBudgetMs);
 
 // The message of a chunk that begins like compiled Lua.
 extern const char* const kScriptBinaryRefused;

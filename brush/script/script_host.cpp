@@ -1,6 +1,7 @@
 // The engine side of brush scripts: loading a script copy into a fresh sandboxed state, the
 // queries the brush editors ask (options, base point, default size and name, a test run), the
 // per-input-point `last` call with its compositing, and closing every state.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -47,6 +48,11 @@ bool ReadScriptText(const std::wstring& path, std::string& text, std::string& er
     return true;
 }
 
+// The stroke's message when its script time ran out, and the head of the log line of a stop.
+const char* const kStrokeTimeText =
+    "time limit: the script took too long in this stroke and was stopped";
+const char* const kStopLogHead = "Script stopped for the rest of the stroke: ";
+
 bool IsLimit(TScriptStatus status) {
     return status == kScriptTimeLimit || status == kScriptMemoryLimit;
 }
@@ -90,6 +96,8 @@ void CBrushEngine::LoadScript(CStrokeInput& input) {
         state.guide = 0;
         state.interval = 0.0;
         state.stopped = false;
+        state.strokeMs = 0;
+        state.errorText.clear();
         state.width = 1.0;
         state.widthMax = 1.0;
         state.widthMin = 0.5;
@@ -115,8 +123,7 @@ void CBrushEngine::LoadScript(CStrokeInput& input) {
     instance.dirtyGrid.Resize(w, h, 128);
     instance.dirtyGrid.Reset();
     instance.Close();
-    state.errorText.clear();
-    // A copy of a script that hit a limit in this stroke stays off.
+    // Once a copy failed or the stroke's script time ran out, no further copy loads.
     if (state.stopped) return;
 
     const std::wstring path = brush ? ScriptPath(brush->options.scriptFile) : std::wstring();
@@ -128,18 +135,41 @@ void CBrushEngine::LoadScript(CStrokeInput& input) {
     instance.lua = NewScriptState(instance.context);
     if (!instance.lua) {
         instance.Close();
-        state.errorText = "memory limit: the script state could not be created";
+        ChargeScriptRun(instance, kScriptMemoryLimit,
+                        "memory limit: the script state could not be created");
         return;
     }
     std::string text;
-    if (!ReadScriptText(path, text, state.errorText)) return;
-    const TScriptStatus status = RunScriptChunk(instance.lua, text, state.errorText);
-    if (status == kScriptOk) {
-        instance.loaded = true;
-    } else if (IsLimit(status)) {
-        state.stopped = true;
-        instance.Close();
+    std::string message;
+    if (!ReadScriptText(path, text, message)) {
+        ChargeScriptRun(instance, kScriptError, message);
+        return;
     }
+    const TScriptStatus status = RunScriptChunk(instance.lua, text, message,
+                                                std::min(kScriptLoadBudgetMs, ScriptTimeLeft()));
+    instance.loaded = status == kScriptOk;
+    ChargeScriptRun(instance, status, message);
+}
+
+int64_t CBrushEngine::ScriptTimeLeft() const {
+    return kScriptStrokeBudgetMs - scriptState.strokeMs;
+}
+
+bool CBrushEngine::ChargeScriptRun(const CScriptInstance& instance, TScriptStatus status,
+                                   const std::string& message) {
+    TScriptDrawState& state = scriptState;
+    if (instance.context) state.strokeMs += instance.context->spentMs;
+    if (state.stopped) return false;
+    const bool outOfTime = state.strokeMs >= kScriptStrokeBudgetMs;
+    if (status == kScriptOk && !outOfTime) return true;
+    // A call cut short because the stroke had little time left is the stroke's stop, not its own.
+    state.errorText = outOfTime && (status == kScriptOk || status == kScriptTimeLimit)
+                          ? kStrokeTimeText
+                          : message;
+    state.stopped = true;
+    for (CScriptInstance& copy : scripts) copy.Close();
+    if (!scripts.empty()) scripts[0].log.push_back(kStopLogHead + state.errorText);
+    return false;
 }
 
 namespace {
@@ -265,14 +295,10 @@ bool CBrushEngine::ScriptLast(CStrokeInput& input, const TStrokeSettings& settin
         call.resultCount = 1;
         call.skipIfNotFunction = true;
         std::string message;
-        const TScriptStatus status = CallScriptGlobal(instance.lua, call, message);
+        const TScriptStatus status = CallScriptGlobal(
+            instance.lua, call, message, std::min(kScriptCallBudgetMs, ScriptTimeLeft()));
         if (call.notFunction) return false;
-        if (IsLimit(status)) {
-            // The stop is reported like a failed main; every copy is switched off.
-            state.errorText = message;
-            state.stopped = true;
-            for (CScriptInstance& other : scripts) other.Close();
-        }
+        ChargeScriptRun(instance, status, message);
         if (brush) {
             for (const TRect& r : instance.dirtyGrid.GetMergedRects()) {
                 switch (targetDepth) {

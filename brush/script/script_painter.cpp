@@ -1,5 +1,6 @@
 // The painter of script brushes (one call of the script's main per dab and symmetry copy) and
 // the reading of a script brush's option table from its script.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -79,13 +80,11 @@ void PaintDabScript(CBrushEngine& engine, TDabContext& dab, bool& drew) {
     call.argCount = 3;
     call.resultCount = 1;
     std::string message;
-    const TScriptStatus status = CallScriptGlobal(instance->lua, call, message);
-    if (status != kScriptOk) state.errorText = message;
-    if (status == kScriptTimeLimit || status == kScriptMemoryLimit) {
-        // Switched off for the rest of the stroke; the next stroke loads afresh.
-        state.stopped = true;
-        for (int i = 0; i < engine.GetScriptCount(); ++i) engine.GetScript(i)->Close();
-    }
+    const TScriptStatus status = CallScriptGlobal(
+        instance->lua, call, message, std::min(kScriptCallBudgetMs, engine.ScriptTimeLeft()));
+    // A failure switches the script off for the rest of the stroke: a main that fails at one dab
+    // fails at every dab, each after its own wait. The next stroke loads afresh.
+    engine.ChargeScriptRun(*instance, status, message);
     if (dab.first && instance->dirtyRect.IsEmpty())
         instance->dirtyRect = TRect(ClampedTrunc(a.x), ClampedTrunc(a.y), 1, 1);
     dab.rect.Union(instance->dirtyRect);

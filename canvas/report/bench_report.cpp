@@ -194,6 +194,9 @@ TBrushBenchFacts GatherBrushBenchFacts(KeshelCanvas& canvas) {
         facts.fragments = int(brushes->engine.GetStrokeRecords(0).size());
         facts.strokeLength = brushes->engine.GetStrokeLength(0);
         facts.strokeLengthFrom = brushes->engine.GetStrokeLengthFrom(0);
+        // The script's messages (its own lines and the stop of a stroke) are shown once.
+        if (CScriptInstance* script = brushes->engine.GetScript(0))
+            facts.scriptLog.swap(script->log);
     }
     if (CBrushManager* shared = CMangaManager::Instance().GetBrushManager())
         facts.scatterSum = shared->GetCurrentBrush()->GetParam(0).scatterCarry[0];

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "base/io/convert.h"
 #include "base/system/resource_folders.h"
@@ -249,13 +250,26 @@ TEST(Painter, FirstDabMarksItsPixelWhenMainDrawsNothing) {
     EXPECT_TRUE(later.rect.IsEmpty());
 }
 
-TEST(Painter, ErrorsInMainAreKeptAndMainRunsAgain) {
+// A main that fails would fail at every dab, each after its own wait: it runs once per stroke, and
+// the stop is said once. The next stroke loads the script afresh and tries again.
+TEST(Painter, AnErrorInMainStopsTheStrokeOnce) {
     CStrokeRig rig;
-    CBrushInfo brush = ScriptBrush("n = 0\nfunction main() n = n + 1\nerror('boom ' .. n) end");
-    rig.Stroke(brush, 20);
-    const std::string& error = rig.Error();
-    ASSERT_NE(error.find("boom "), std::string::npos) << error;
-    EXPECT_GT(std::stoi(error.substr(error.find("boom ") + 5)), 1);
+    CBrushInfo brush = ScriptBrush(
+        "n = 0\nfunction main() n = n + 1\nbs_debug_log('main ' .. n)\nerror('boom ' .. n) end\n"
+        "function last() bs_debug_log('last') end");
+    for (int stroke = 0; stroke < 2; ++stroke) {
+        rig.Stroke(brush, 20);
+        EXPECT_NE(rig.Error().find("boom 1"), std::string::npos) << rig.Error();
+        EXPECT_TRUE(rig.engine.scriptState.stopped);
+        CStrokeInput input;
+        input.SetBrush(&brush);
+        rig.engine.SetReloadScripts(0);  // still the same stroke
+        EXPECT_FALSE(rig.engine.ScriptLast(input, rig.settings, 3, 4, 1.0)) << "last is not called";
+        const std::vector<std::string>& log = rig.engine.scripts[0].log;
+        ASSERT_EQ(log.size(), 2u) << stroke;
+        EXPECT_EQ(log[0], "main 1");
+        EXPECT_EQ(log[1], "Script stopped for the rest of the stroke: " + rig.Error());
+    }
 }
 
 TEST(Load, EachLoadResetsModeGuideAndInterval) {
@@ -302,10 +316,7 @@ TEST(Load, OptionValuesAndWidthsAreCopiedOnTheFirstCopy) {
 // copies log into the first copy's log, each line "count x".
 TEST(Symmetry, GlobalsArePerCopy) {
     CStrokeRig rig;
-    TSymmetry mirror;
-    mirror.mode = TSymmetry::kMirror;
-    mirror.mirrorAxis = TSymmetry::kVertical;
-    rig.engine.SetSymmetry(mirror);
+    rig.MirrorStrokes();
     ASSERT_EQ(rig.engine.GetCopyCount(), 2);
     CBrushInfo brush = ScriptBrush(
         "bs_setmode(1)\nbs_setinterval(1)\nn = 0\nfunction main(x, y) n = n + 1 "

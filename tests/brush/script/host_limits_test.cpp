@@ -1,6 +1,6 @@
-// Scripts that never end or never stop taking memory: each stops within about its budget with a
-// message naming the limit, is switched off for the rest of the stroke, gives its memory back
-// (LeakSanitizer watches), and a normal stroke paints afterwards.
+// Scripts that never end or never stop taking memory: each stops at its budget (on the tests'
+// step-counting script clock) with a message naming the limit, is switched off for the rest of the
+// stroke, gives its memory back (LeakSanitizer watches), and a normal stroke paints afterwards.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +8,7 @@
 #include "brush/script/lua_sandbox.h"
 #include "brush/script/script_context.h"
 #include "host_rig.h"
+#include "tests/brush/script/script_step_clock.h"
 
 namespace neet {
 namespace {
@@ -15,11 +16,13 @@ namespace {
 using host_rig::CStrokeRig;
 using host_rig::DataPath;
 using host_rig::MakeScriptBrush;
-using host_rig::NowMs;
+using script_step_clock::LongestRunMs;
+using script_step_clock::ResetLongestRun;
 
-// Generous against slow sanitizer builds, yet far below what an unstopped script would take.
-constexpr int64_t kCallSlackMs = 8 * kScriptCallBudgetMs;
-constexpr int64_t kLoadSlackMs = 4 * kScriptLoadBudgetMs;
+// A state's time on the step clock: what its top level took (under a millisecond in these
+// scripts) plus the stopped call.
+constexpr int64_t kCallLimitMs = kScriptCallBudgetMs + 1;
+constexpr int64_t kLoadLimitMs = kScriptLoadBudgetMs;
 
 bool Names(const std::string& error, const char* limit) {
     return error.find(limit) != std::string::npos;
@@ -47,12 +50,11 @@ TEST_P(StrokeLimit, StopsWithinAboutOneBudget) {
     // with the time hook armed, a slow run would be stopped by the clock first.
     const bool memoryCase = std::string(GetParam().limit) == "memory limit";
     if (memoryCase) SetScriptTimeHookArmed(false);
-    const int64_t start = NowMs();
+    ResetLongestRun();
     rig.Stroke(brush, 40);
-    const int64_t elapsed = NowMs() - start;
     SetScriptTimeHookArmed(true);
     EXPECT_TRUE(Names(rig.Error(), GetParam().limit)) << GetParam().file << ": " << rig.Error();
-    if (!memoryCase) EXPECT_LT(elapsed, kCallSlackMs) << GetParam().file;
+    if (!memoryCase) EXPECT_LE(LongestRunMs(), kCallLimitMs) << GetParam().file;
     EXPECT_TRUE(rig.engine.scriptState.stopped);
     EXPECT_EQ(rig.engine.scripts[0].lua, nullptr) << "the stopped state is closed";
     ExpectNormalStrokePaints(rig);
@@ -84,9 +86,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Limits, LongStrokeWithEndlessMainEndsWithinAboutOneBudget) {
     CStrokeRig rig;
     CBrushInfo brush = MakeScriptBrush(DataPath("loop_main.bs"));
-    const int64_t start = NowMs();
+    ResetLongestRun();
     rig.Stroke(brush, 200);
-    EXPECT_LT(NowMs() - start, kCallSlackMs);
+    EXPECT_LE(LongestRunMs(), kCallLimitMs);
     EXPECT_TRUE(Names(rig.Error(), "time limit")) << rig.Error();
     // The next stroke loads afresh and is stopped again, not skipped for good.
     rig.engine.scriptState.errorText.clear();
@@ -97,9 +99,9 @@ TEST(Limits, LongStrokeWithEndlessMainEndsWithinAboutOneBudget) {
 TEST(Limits, EndlessTopLevelStopsTheLoad) {
     CStrokeRig rig;
     CBrushInfo brush = MakeScriptBrush(DataPath("loop_top.bs"));
-    const int64_t start = NowMs();
+    ResetLongestRun();
     rig.Stroke(brush, 40);
-    EXPECT_LT(NowMs() - start, kLoadSlackMs);
+    EXPECT_EQ(LongestRunMs(), kLoadLimitMs);
     EXPECT_TRUE(Names(rig.Error(), "time limit")) << rig.Error();
     EXPECT_FALSE(rig.Changed());
     ExpectNormalStrokePaints(rig);
@@ -111,9 +113,9 @@ TEST(Limits, EndlessLastStopsAndSwitchesTheScriptOff) {
     CStrokeInput input;
     input.SetBrush(&brush);
     rig.engine.SetBrushKind(kBrushScript);
-    const int64_t start = NowMs();
+    ResetLongestRun();
     EXPECT_TRUE(rig.engine.ScriptLast(input, rig.settings, 10, 10, 1.0));
-    EXPECT_LT(NowMs() - start, kCallSlackMs);
+    EXPECT_LE(LongestRunMs(), kCallLimitMs);
     EXPECT_TRUE(Names(rig.Error(), "time limit")) << rig.Error();
     // Off for the rest of the stroke: a further point calls nothing.
     rig.engine.SetReloadScripts(0);
@@ -129,9 +131,9 @@ TEST(Limits, EndlessQueriesFailAndTheOptionsReportTheStop) {
     for (const TCase& c : cases) {
         CBrushInfo brush = MakeScriptBrush(DataPath(c.file));
         brush.name = L"Before";
-        const int64_t start = NowMs();
+        ResetLongestRun();
         const std::string result = brush.LoadScriptParams(true, true);
-        EXPECT_LT(NowMs() - start, kCallSlackMs) << c.file;
+        EXPECT_LE(LongestRunMs(), kCallLimitMs) << c.file;
         EXPECT_TRUE(Names(result, "time limit")) << c.file << ": " << result;
         EXPECT_EQ(brush.options.count, c.count) << c.file;
         EXPECT_EQ(brush.name, L"Before") << c.file;
@@ -152,9 +154,9 @@ TEST(Limits, EndlessQueriesFailAndTheOptionsReportTheStop) {
 // A top level that never ends is asked once, not thirteen times.
 TEST(Limits, EndlessTopLevelStopsTheOptionReadingOnce) {
     CBrushInfo brush = MakeScriptBrush(DataPath("loop_top.bs"));
-    const int64_t start = NowMs();
+    ResetLongestRun();
     const std::string result = brush.LoadScriptParams(true, true);
-    EXPECT_LT(NowMs() - start, kLoadSlackMs);
+    EXPECT_EQ(LongestRunMs(), kLoadLimitMs);
     EXPECT_TRUE(Names(result, "time limit")) << result;
     EXPECT_EQ(brush.options.count, 0);
     EXPECT_DOUBLE_EQ(brush.GetSize(), 10.0);

@@ -4,7 +4,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <fstream>
 
 #include "base/io/convert.h"
@@ -81,11 +80,6 @@ std::string WriteScript(const std::string& text) {
     return path;
 }
 
-int64_t NowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 CBrushInfo MakeScriptBrush(const std::string& path) {
     CBrushInfo brush;
     brush.SetType(kBrushScript);
@@ -148,6 +142,13 @@ bool CStrokeRig::Stroke(CBrushInfo& brush, int samples, double x0, double y0, do
     }
     engine.SetReloadScripts(1);
     return drew;
+}
+
+void CStrokeRig::MirrorStrokes() {
+    TSymmetry mirror;
+    mirror.mode = TSymmetry::kMirror;
+    mirror.mirrorAxis = TSymmetry::kVertical;
+    engine.SetSymmetry(mirror);
 }
 
 bool CStrokeRig::Changed() const {

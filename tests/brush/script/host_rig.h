@@ -20,8 +20,6 @@ std::string DataPath(const std::string& name);
 std::string WriteScript(const std::string& text);
 // The scratch folder, with a trailing "/".
 std::string ScratchFolder();
-// Milliseconds of a monotonic clock that tests cannot redirect.
-int64_t NowMs();
 
 // A script brush of size 14 whose script is the file at `path`.
 CBrushInfo MakeScriptBrush(const std::string& path);
@@ -37,6 +35,8 @@ public:
     // per sample, as the brush tool does; returns whether any call drew.
     bool Stroke(CBrushInfo& brush, int samples, double x0 = 20, double y0 = 80, double x1 = 180,
                 double y1 = 80, double pressure = 1.0);
+    // Strokes from now on are mirrored about the layer's vertical axis: two script copies.
+    void MirrorStrokes();
     // The layer differs from its state before the rig's strokes.
     bool Changed() const;
     // Puts the layer back to its first state.

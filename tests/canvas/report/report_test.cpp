@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/system/profiler.h"
+#include "brush/engine/brush_manager.h"
 #include "canvas/core/manager.h"
 #include "canvas/input/canvas.h"
 #include "canvas/report/bench_report.h"
@@ -166,6 +168,27 @@ TEST_F(ReportTest, BrushReportOfACanvas) {
     EXPECT_EQ(lines[1], L"input vertex 0 -> fragment 0");
     canvas.GetEngine()->GetLayer(0)->GetEffect().type = 1;
     EXPECT_TRUE(GatherBrushBenchFacts(canvas).watercolour);
+}
+
+// The stroke engine's script messages are printed by one report and emptied by it.
+TEST_F(ReportTest, BrushReportTakesTheScriptLogOnce) {
+    CMangaManager manager;
+    KeshelCanvas canvas(&manager);
+    ASSERT_TRUE(canvas.IsValid());
+    ASSERT_TRUE(canvas.GetEngine()->Initialize(64, 64, kLayer32bpp));
+    CBrushManager* brushes = canvas.GetManager()->GetBrushManager();
+    ASSERT_NE(brushes, nullptr);
+    CBrushEngine& engine = brushes->engine;
+    engine.scripts.resize(1);
+    engine.scripts[0].log = {"hello", "Script stopped for the rest of the stroke: boom"};
+    const TReportLines first = FormatBrushBench(canvas);
+    ASSERT_GE(first.size(), 3u);
+    EXPECT_EQ(std::vector<std::wstring>(first.end() - 3, first.end()),
+              (std::vector<std::wstring>{L"Brush Script Log:", L"hello",
+                                         L"Script stopped for the rest of the stroke: boom"}));
+    EXPECT_TRUE(engine.scripts[0].log.empty());
+    const TReportLines second = FormatBrushBench(canvas);
+    EXPECT_EQ(std::count(second.begin(), second.end(), L"Brush Script Log:"), 0);
 }
 
 // --- Memory report ------------------------------------------------------------------------------

@@ -4,10 +4,8 @@
 // "to bits" command converts and the black-or-white thresholds.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "base/numeric/pixel_value.h"
@@ -19,6 +17,7 @@
 #include "image/raster/halftone.h"
 #include "image/tiles/depth_convert.h"
 #include "image/tiles/tile_image.h"
+#include "tests/base/system/jumping_clock.h"
 #include "tests/engine/document/tree_fixture.h"
 #include "tests/engine/document/tree_integrity.h"
 
@@ -444,10 +443,8 @@ TEST(DepthConvert, ProgressIsReportedAndACancelAnswerDoesNotStopAConversion) {
     CMangaLayer* l = doc->GetLayer(0);
     SetPixel(*l, 32, 299, 129, 0xFF000000u);
     g_reports = 0;
-    // Past the reporter's throttle (its clock starts on first reading), so the first row's
-    // report reaches the callback.
-    GetTimeMs();
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // Every report passes the throttle, so the first row's report reaches the callback.
+    TJumpingClockScope clock;
     ASSERT_TRUE(doc->ConvertTo64bpp(l, CountAndCancel));
     EXPECT_GE(g_reports, 1);
     // Row 0 of 130.

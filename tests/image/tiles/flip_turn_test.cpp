@@ -8,13 +8,13 @@
 
 #include <cstdint>
 #include <random>
-#include <thread>
 #include <vector>
 
 #include "base/system/progress.h"
 #include "image/plain/image.h"
 #include "image/plain/pixel_access.h"
 #include "image/tiles/tile_image.h"
+#include "tests/base/system/jumping_clock.h"
 #include "tests/image/tiles/tile_test_util.h"
 
 namespace neet {
@@ -409,13 +409,12 @@ bool Record(TProgressInfo* info) {
     return false;  // asks to cancel; the turn must go on
 }
 
-// Reports are throttled to one per 100 ms, so after a pause the first tile row's report reaches
+// On a clock that lets every report through the throttle, the first tile row's report reaches
 // the callback: 1 of the result's 3 tile rows. A cancel answer does not stop the turn.
 TEST(FlipTurnNames, FirstReportIsTheFirstTileRowAndCancelIsIgnored) {
     Tile<CImage32> image(300, 130);
     image.SetPixel(0, 0, 0xFF000001u);
-    ReportProgressPercent(Record, 0);  // starts the throttle's clock
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    TJumpingClockScope clock;
     gReports.clear();
     ASSERT_TRUE(RotateTiledCW32(image, Record));
     ASSERT_FALSE(gReports.empty());

@@ -11,11 +11,11 @@
 #include <cstdint>
 #include <limits>
 #include <random>
-#include <thread>
 #include <vector>
 
 #include "base/system/progress.h"
 #include "image/tiles/tile_image.h"
+#include "tests/base/system/jumping_clock.h"
 #include "tests/image/tiles/tile_test_util.h"
 
 namespace neet {
@@ -317,13 +317,12 @@ bool Record(TProgressInfo* info) {
     return false;  // asks to cancel; the draw must go on
 }
 
-// Reports are throttled to one per 100 ms, so after a pause the first row's report reaches the
+// On a clock that lets every report through the throttle, the first row's report reaches the
 // callback: row 0 of the clipped height, 0 percent. A cancel answer does not stop the draw.
 TEST(RotateScaleNames, FirstReportIsRowZeroAndCancelIsIgnored) {
     Tile<CImage8> src(64, 64), dst(64, 64);
     src.Clear(9);
-    ReportProgressPercent(Record, 0);  // starts the throttle's clock
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    TJumpingClockScope clock;
     gReports.clear();
     ASSERT_TRUE(RotateScaleTile8(dst, src, 0, 1, kRotateNearest, nullptr, 0, -10, 64, 40, 32, 32, 0,
                                  0, Record));

@@ -4,17 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <random>
-#include <thread>
 
 #include "base/system/parallel.h"
 #include "image/tiles/tile_image.h"
 #include "image/transform/quad.h"
 #include "image/transform/quad_mapper.h"
 #include "image/transform/transform.h"
+#include "tests/base/system/jumping_clock.h"
 #include "tests/image/transform/transform_test_util.h"
 
 namespace neet {
@@ -235,8 +234,8 @@ TEST(TransformRender, CancelStopsBetweenBatchesAndEmptiesTheLists) {
     render.SetupJobE(job, plotter, q, src);
     ASSERT_TRUE(render.RunJob(job));
     EXPECT_EQ(render.CountBusyTiles(), 128);
-    // Past the report throttle, so that the first report reaches the callback.
-    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    // Every report passes the throttle, so the first one reaches the callback.
+    TJumpingClockScope clock;
     gProgressCalls = 0;
     EXPECT_FALSE(render.Run(CancelAtOnce));
     EXPECT_EQ(gProgressCalls, 1);
