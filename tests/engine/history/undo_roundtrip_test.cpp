@@ -192,8 +192,9 @@ TEST_P(UndoRoundTrip, EveryStateReachedEqualsTheRecordedOne) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, UndoRoundTrip, ::testing::Values(1u, 2u, 3u, 4u, 5u));
 
-// The state comparison lets the selection's shape state differ only in the documented ways.
-TEST(UndoRoundTripCompare, OnlyTheDocumentedSelectionStatesAreTolerated) {
+// The state comparison takes the selection's shape state as it is: a rectangle, all or a free
+// shape with the same pixels are three different states.
+TEST(UndoRoundTripCompare, SelectionStatesAreComparedExactly) {
     auto digest = [](const char* state, const char* tile) {
         TDocumentDigest d;
         d.lines = {"canvas: 10x10", std::string("selection: slots 1 current 0 state ") + state,
@@ -207,19 +208,19 @@ TEST(UndoRoundTripCompare, OnlyTheDocumentedSelectionStatesAreTolerated) {
         bool same;
     };
     const TCase cases[] = {
-        {"1", "3", "P 12ab", true},  {"2", "3", "U ff", true},    {"3", "1", "P 12ab", false},
-        {"1", "2", "U ff", false},   {"0", "3", "U 0", true},     {"3", "0", "U 0", true},
-        {"0", "3", "P 12ab", false}, {"3", "0", "P 12ab", false}, {"1", "0", "U 0", false},
-        {"0", "1", "U 0", false},    {"2", "2", "U ff", true},
+        {"1", "3", "P 12ab", false}, {"2", "3", "U ff", false}, {"3", "1", "P 12ab", false},
+        {"1", "2", "U ff", false},   {"0", "3", "U 0", false},  {"3", "0", "U 0", false},
+        {"1", "1", "P 12ab", true},  {"2", "2", "U ff", true},  {"3", "3", "P 12ab", true},
+        {"0", "0", "U 0", true},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(SameDocumentState(digest(c.expected, c.tile), digest(c.actual, c.tile)), c.same)
             << c.expected << " -> " << c.actual << " over " << c.tile;
 
-    TDocumentDigest otherCanvas = digest("3", "P 12ab");
+    TDocumentDigest otherCanvas = digest("1", "P 12ab");
     otherCanvas.lines[0] = "canvas: 10x11";
     EXPECT_FALSE(SameDocumentState(digest("1", "P 12ab"), otherCanvas));
-    TDocumentDigest otherPixels = digest("3", "P 12ac");
+    TDocumentDigest otherPixels = digest("1", "P 12ac");
     EXPECT_FALSE(SameDocumentState(digest("1", "P 12ab"), otherPixels));
 }
 
