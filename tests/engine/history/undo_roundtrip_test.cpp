@@ -4,6 +4,7 @@
 // of undo, redo and new edits must reach exactly the recorded digests.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -191,6 +192,106 @@ TEST_P(UndoRoundTrip, EveryStateReachedEqualsTheRecordedOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, UndoRoundTrip, ::testing::Values(1u, 2u, 3u, 4u, 5u));
+
+// Under a budget that drops steps (at the edits, and at the undos whose redo capture no longer
+// fits), every step the history still holds is undone, the step just undone is redone and must
+// give back exactly the state before its undo, and undone again. The budgets walk down from what
+// the whole history takes to nothing, where only the newest step is ever kept.
+class CBudgetWalk {
+public:
+    CBudgetWalk(uint32_t seed, int64_t budget) : world(seed), seed(seed), budget(budget) {}
+
+    bool Run(int edits) {
+        if (!BuildTestDocument(world.doc, kCanvasWidth, kCanvasHeight, seed)) {
+            ADD_FAILURE() << "seed " << seed << ": the test document could not be built";
+            return false;
+        }
+        world.undo.SetMemoryBudget(budget);
+        states.push_back(DigestDocument(world.doc));
+        for (int i = 0; i < edits; ++i) {
+            const uint64_t before = world.undo.changeCounter;
+            TEditRecord record;
+            if (!ApplyRandomEdit(world, record) || world.undo.changeCounter == before) continue;
+            states.push_back(DigestDocument(world.doc));
+        }
+        heldAfterEdits = world.undo.GetCount();
+        heldBytesAfterEdits = world.undo.GetHeldMemorySize();
+        // states[cur] is the document now; an undo leads to states[cur - 1].
+        int cur = static_cast<int>(states.size()) - 1;
+        while (world.undo.CanUndo()) {
+            const int countBefore = world.undo.GetCount();
+            if (!Move(false, states[size_t(cur) - 1], cur, "undo")) return false;
+            if (world.undo.GetCount() < countBefore) droppedAtUndo = true;
+            if (!world.undo.CanRedo()) {
+                ADD_FAILURE() << Where(cur) << ": the step just undone cannot be redone";
+                return false;
+            }
+            if (!Move(true, states[size_t(cur)], cur, "redo of the step just undone")) return false;
+            if (!Move(false, states[size_t(cur) - 1], cur, "second undo")) return false;
+            --cur;
+        }
+        undone = static_cast<int>(states.size()) - 1 - cur;
+        return true;
+    }
+
+    THistoryWorld world;
+    int heldAfterEdits = 0;
+    int64_t heldBytesAfterEdits = 0;
+    int undone = 0;
+    bool droppedAtUndo = false;
+
+private:
+    bool Move(bool redo, const TDocumentDigest& expected, int cur, const char* what) {
+        int code = -2;
+        if (redo)
+            world.undo.Redo(&world.doc, &world.view, &code);
+        else
+            world.undo.Undo(&world.doc, &world.view, &code);
+        if (code < 0) {
+            ADD_FAILURE() << Where(cur) << ": the " << what << " was refused";
+            return false;
+        }
+        const TDocumentDigest now = DigestDocument(world.doc);
+        if (SameDocumentState(expected, now)) return true;
+        ADD_FAILURE() << Where(cur) << ": the " << what << " (code " << code
+                      << ") did not reach the recorded state\n"
+                      << DescribeDigestDifference(expected, now);
+        return false;
+    }
+
+    std::string Where(int cur) const {
+        return "seed " + std::to_string(seed) + ", budget " + std::to_string(budget) + ", state " +
+               std::to_string(cur);
+    }
+
+    uint32_t seed;
+    int64_t budget;
+    std::vector<TDocumentDigest> states;
+};
+
+TEST(UndoRoundTripBudget, EveryHeldStepUndoesAndTheStepJustUndoneRedoesExactly) {
+    constexpr int kBudgetEdits = 60;
+    for (const uint32_t seed : {11u, 12u}) {
+        // What the history takes when nothing is dropped.
+        CBudgetWalk unbounded(seed, INT64_MAX);
+        ASSERT_TRUE(unbounded.Run(kBudgetEdits));
+        const int steps = unbounded.heldAfterEdits;
+        ASSERT_GT(steps, kBudgetEdits / 2);
+        EXPECT_EQ(unbounded.undone, steps);
+        const int64_t whole = unbounded.heldBytesAfterEdits;
+        bool droppedAtEdits = false, droppedAtUndo = false;
+        // Down to nothing: then only steps that hold no bytes are kept beside the newest.
+        for (int64_t budget = whole;; budget /= 3) {
+            CBudgetWalk walk(seed, budget);
+            if (!walk.Run(kBudgetEdits)) return;
+            droppedAtEdits |= walk.heldAfterEdits < steps;
+            droppedAtUndo |= walk.droppedAtUndo;
+            if (budget == 0) break;
+        }
+        EXPECT_TRUE(droppedAtEdits) << "seed " << seed << ": no budget dropped a step";
+        EXPECT_TRUE(droppedAtUndo) << "seed " << seed << ": no undo dropped a step";
+    }
+}
 
 // The state comparison takes the selection's shape state as it is: a rectangle, all or a free
 // shape with the same pixels are three different states.
