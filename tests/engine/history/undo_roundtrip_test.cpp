@@ -1,16 +1,20 @@
 // Random round trips through the history: a seeded generator makes edits of every kind on a
 // document with folders, masks, offsets and every raster depth, each recorded by its push; the
 // document's digest after each is kept, and undo to the start, redo to the end and random mixes
-// of undo, redo and new edits must reach exactly the recorded digests.
+// of undo, redo and new edits must reach exactly the recorded digests. The same runs go under
+// budgets that drop steps, and with the tile stores on one thread against four.
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "base/system/parallel.h"
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
+#include "engine/history/undo_tiles.h"
 #include "engine/selection/selection.h"
 #include "tests/engine/history/document_digest.h"
 #include "tests/engine/history/random_edits.h"
@@ -291,6 +295,53 @@ TEST(UndoRoundTripBudget, EveryHeldStepUndoesAndTheStepJustUndoneRedoesExactly) 
         EXPECT_TRUE(droppedAtEdits) << "seed " << seed << ": no budget dropped a step";
         EXPECT_TRUE(droppedAtUndo) << "seed " << seed << ": no undo dropped a step";
     }
+}
+
+// Every tile store of two runs from the same seed works on one thread in the one and over four
+// in the other: each push keeps the same bytes and each undo and redo, whole documents and every
+// depth included, gives the same document.
+TEST(UndoRoundTripThreading, ParallelStepsEqualSerialOnes) {
+    constexpr int kThreadEdits = 80;
+    const int threads = GetConfiguredThreadCount();
+    const bool multi = IsMultiThreaded();
+    SetThreadCount(4);
+    SetMultiThreaded(true);
+    THistoryWorld serial(21), parallel(21);
+    THistoryWorld* worlds[2] = {&serial, &parallel};
+    const TTileThreading ways[2] = {TTileThreading::kSerial, TTileThreading::kParallel};
+    // Runs one action in both worlds and compares them after it; false after a reported failure.
+    const auto both = [&](const char* what, int k, const std::function<void(THistoryWorld&)>& f) {
+        TDocumentDigest digests[2];
+        int64_t held[2] = {0, 0};
+        for (int i = 0; i < 2; ++i) {
+            SetUndoTileThreading(ways[i]);
+            f(*worlds[i]);
+            digests[i] = DigestDocument(worlds[i]->doc);
+            held[i] = worlds[i]->undo.GetHeldMemorySize();
+        }
+        SetUndoTileThreading(TTileThreading::kAuto);
+        if (digests[0] == digests[1] && held[0] == held[1]) return true;
+        ADD_FAILURE() << what << " " << k << ": held " << held[0] << " and " << held[1] << "\n"
+                      << DescribeDigestDifference(digests[0], digests[1]);
+        return false;
+    };
+    bool ok = both("build", 0, [](THistoryWorld& w) {
+        EXPECT_TRUE(BuildTestDocument(w.doc, kCanvasWidth, kCanvasHeight, 21));
+    });
+    int wholeDocument = 0;
+    for (int k = 0; ok && k < kThreadEdits; ++k)
+        ok = both("edit", k, [&](THistoryWorld& w) {
+            TEditRecord record;
+            ApplyRandomEdit(w, record);
+            if (&w == &serial && record.code == UNDO_ALL) ++wholeDocument;
+        });
+    for (int k = 0; ok && serial.undo.CanUndo(); ++k)
+        ok = both("undo", k, [](THistoryWorld& w) { w.undo.Undo(&w.doc, &w.view, nullptr); });
+    for (int k = 0; ok && serial.undo.CanRedo(); ++k)
+        ok = both("redo", k, [](THistoryWorld& w) { w.undo.Redo(&w.doc, &w.view, nullptr); });
+    SetThreadCount(threads);
+    SetMultiThreaded(multi);
+    EXPECT_GT(wholeDocument, 0);
 }
 
 // The state comparison takes the selection's shape state as it is: a rectangle, all or a free
