@@ -1,7 +1,9 @@
-// The whole-document history step against zlib: PushAll of a 4000 x 3000 document of ten painted
-// 32-bit layers, and the undo of that step (the redo copy taken, then every layer put back), with
-// zlib's compress2 at level 1 (and uncompress) over the same layers' allocated tiles in the same
-// run: what copying the document through zlib would cost. "bytes" is what each keeps.
+// The whole-document history step against zlib at level 1 on the same bytes, in the same run:
+// PushAll of a 4096 x 4096 document of twenty painted 32-bit layers beside zlib deflating every
+// allocated tile of those layers, and the undo of that step (the redo copy taken, then every layer
+// put back) and its redo (every layer put back) beside zlib inflating those tiles again into
+// memory of their own. The step also goes through zlib whole, deflated and inflated, as a copy of
+// the document through zlib would. "bytes" is what each keeps; "MB/s" counts the raw tile bytes.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -19,24 +21,23 @@
 namespace neet {
 namespace {
 
-constexpr int kWidth = 4000;
-constexpr int kHeight = 3000;
-constexpr int kLayers = 10;
+constexpr int kSide = 4096;
+constexpr int kLayers = 20;
 constexpr int kRaw = 128 * 128 * 4;
 
 // Soft strokes of changing colour over part of the canvas, a flat block and empty space, each
 // layer its own: tiles that compress without being uniform, as painting leaves them.
 void PaintLayer(CImageTile32& img, int layer) {
-    img.FillRect(300 * layer, 2200 - 100 * layer, 900, 600, 0xFFF0E8D0u ^ (layer * 0x00101010u));
-    for (int stroke = 0; stroke < 30; ++stroke) {
-        const double cy = 150 + stroke * 85.0 + layer * 13.0;
+    img.FillRect(150 * layer, 3000 - 100 * layer, 900, 600, 0xFFF0E8D0u ^ (layer * 0x00101010u));
+    for (int stroke = 0; stroke < 36; ++stroke) {
+        const double cy = 150 + stroke * 95.0 + layer * 13.0;
         const uint32_t rgb = (0x1F3C5Au * (stroke + 1) + 0x0A0B0Cu * layer) & 0xFFFFFFu;
-        for (int x = 100 + 50 * layer; x < 3300 + 40 * layer && x < kWidth; ++x) {
+        for (int x = 100 + 50 * layer; x < 3300 + 30 * layer && x < kSide; ++x) {
             const double y0 = cy + 40.0 * std::sin(x * 0.008 + stroke + layer);
             for (int dy = -12; dy <= 12; ++dy) {
                 const int y = static_cast<int>(y0) + dy;
                 const int a = 255 - std::abs(dy) * 18;
-                if (y < 0 || y >= kHeight || a <= 0) continue;
+                if (y < 0 || y >= kSide || a <= 0) continue;
                 img.SetPixel(x, y, (static_cast<uint32_t>(a) << 24) | rgb);
             }
         }
@@ -47,7 +48,7 @@ void PaintLayer(CImageTile32& img, int layer) {
 CMangaEngine& Document() {
     static CMangaEngine* doc = [] {
         auto* d = new CMangaEngine;
-        d->Reset(kWidth, kHeight);
+        d->Reset(kSide, kSide);
         for (int i = 0; i < kLayers; ++i) {
             int index = -1;
             CMangaLayer* layer = d->AddLayer(&index, true, false);
@@ -71,9 +72,36 @@ std::vector<const uint8_t*> AllTiles(CMangaEngine& doc) {
     return out;
 }
 
-void BM_PushAll_Ours(benchmark::State& state) {
+void SetCounters(benchmark::State& state, int64_t bytes, size_t tiles) {
+    state.counters["bytes"] = static_cast<double>(bytes);
+    state.counters["tiles"] = static_cast<double>(tiles);
+    state.counters["MB/s"] = benchmark::Counter(static_cast<double>(tiles) * kRaw / 1e6,
+                                                benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Every tile deflated at level 1, one after another, each into exactly its own bytes.
+std::vector<std::vector<uint8_t>> Deflated(const std::vector<const uint8_t*>& tiles) {
+    std::vector<std::vector<uint8_t>> packed(tiles.size());
+    std::vector<uint8_t> scratch(compressBound(kRaw));
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        uLongf size = static_cast<uLongf>(scratch.size());
+        compress2(scratch.data(), &size, tiles[i], kRaw, 1);
+        packed[i].assign(scratch.begin(), scratch.begin() + static_cast<ptrdiff_t>(size));
+    }
+    return packed;
+}
+
+int64_t PackedBytes(const std::vector<std::vector<uint8_t>>& packed) {
+    int64_t total = 0;
+    for (const std::vector<uint8_t>& p : packed) total += static_cast<int64_t>(p.size());
+    return total;
+}
+
+void BM_Push_Ours(benchmark::State& state) {
     CMangaEngine& doc = Document();
     CMangaUndo undo(&doc);
+    // The whole step is held whatever its size.
+    undo.SetMemoryBudget(INT64_MAX);
     int64_t bytes = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(undo.PushAll(&doc, "Resize", nullptr));
@@ -82,33 +110,33 @@ void BM_PushAll_Ours(benchmark::State& state) {
         undo.ClearAll();
         state.ResumeTiming();
     }
-    state.counters["bytes"] = static_cast<double>(bytes);
-    state.counters["tiles"] = static_cast<double>(AllTiles(doc).size());
+    SetCounters(state, bytes, AllTiles(doc).size());
 }
-BENCHMARK(BM_PushAll_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Push_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_PushAll_Zlib1(benchmark::State& state) {
+void BM_Push_ZlibDeflate1(benchmark::State& state) {
     const std::vector<const uint8_t*> tiles = AllTiles(Document());
-    std::vector<std::vector<uint8_t>> out(tiles.size(), std::vector<uint8_t>(compressBound(kRaw)));
-    size_t total = 0;
+    std::vector<uint8_t> out(compressBound(kRaw));
+    int64_t total = 0;
     for (auto _ : state) {
         total = 0;
-        for (size_t i = 0; i < tiles.size(); ++i) {
-            uLongf size = static_cast<uLongf>(out[i].size());
-            compress2(out[i].data(), &size, tiles[i], kRaw, 1);
-            total += size;
+        for (const uint8_t* tile : tiles) {
+            uLongf size = static_cast<uLongf>(out.size());
+            compress2(out.data(), &size, tile, kRaw, 1);
+            total += static_cast<int64_t>(size);
         }
         benchmark::DoNotOptimize(total);
     }
-    state.counters["bytes"] = static_cast<double>(total);
-    state.counters["tiles"] = static_cast<double>(tiles.size());
+    SetCounters(state, total, tiles.size());
 }
-BENCHMARK(BM_PushAll_Zlib1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Push_ZlibDeflate1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The undo of the whole-document step; the redo between two undos is not timed.
-void BM_UndoAll_Ours(benchmark::State& state) {
+// The undo of the whole-document step, or its redo; the other one between two of them is not
+// timed.
+void BM_UndoRedo_Ours(benchmark::State& state, bool timeUndo) {
     CMangaEngine& doc = Document();
     CMangaUndo undo(&doc);
+    undo.SetMemoryBudget(INT64_MAX);
     CMangaDocumentView view(&doc);
     if (!undo.PushAll(&doc, "Resize", nullptr)) {
         state.SkipWithError("the step could not be recorded");
@@ -116,41 +144,48 @@ void BM_UndoAll_Ours(benchmark::State& state) {
     }
     int code = 0;
     for (auto _ : state) {
+        if (!timeUndo) state.PauseTiming();
         undo.Undo(&doc, &view, &code);
-        state.PauseTiming();
         if (code != UNDO_ALL) state.SkipWithError("the undo was refused");
+        if (timeUndo)
+            state.PauseTiming();
+        else
+            state.ResumeTiming();
         undo.Redo(&doc, &view, &code);
+        if (timeUndo) state.ResumeTiming();
+    }
+    SetCounters(state, undo.GetMemorySize(), AllTiles(doc).size());
+}
+BENCHMARK_CAPTURE(BM_UndoRedo_Ours, Undo, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_UndoRedo_Ours, Redo, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Every tile inflated back into memory of its own, as a restore makes its tiles anew; with
+// deflate, what the undo does through zlib: the present tiles deflated first (the redo copy).
+void BM_Zlib1(benchmark::State& state, bool deflate) {
+    const std::vector<const uint8_t*> tiles = AllTiles(Document());
+    const std::vector<std::vector<uint8_t>> packed = Deflated(tiles);
+    std::vector<uint8_t> out(compressBound(kRaw));
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<uint8_t[]>> back(packed.size());
+        for (size_t i = 0; i < packed.size(); ++i) {
+            if (deflate) {
+                uLongf size = static_cast<uLongf>(out.size());
+                compress2(out.data(), &size, tiles[i], kRaw, 1);
+            }
+            back[i].reset(new uint8_t[kRaw]);
+            uLongf raw = kRaw;
+            uncompress(back[i].get(), &raw, packed[i].data(), static_cast<uLong>(packed[i].size()));
+        }
+        benchmark::DoNotOptimize(back.data());
+        benchmark::ClobberMemory();
+        state.PauseTiming();
+        back.clear();
         state.ResumeTiming();
     }
-    state.counters["bytes"] = static_cast<double>(undo.GetMemorySize());
+    SetCounters(state, PackedBytes(packed), tiles.size());
 }
-BENCHMARK(BM_UndoAll_Ours)->Unit(benchmark::kMillisecond);
-
-// What the undo does through zlib: the present tiles compressed (the redo copy), the recorded
-// ones uncompressed back.
-void BM_UndoAll_Zlib1(benchmark::State& state) {
-    const std::vector<const uint8_t*> tiles = AllTiles(Document());
-    std::vector<std::vector<uint8_t>> packed(tiles.size());
-    std::vector<std::vector<uint8_t>> out(tiles.size(), std::vector<uint8_t>(compressBound(kRaw)));
-    std::vector<uint8_t> back(static_cast<size_t>(kRaw) * tiles.size());
-    for (size_t i = 0; i < tiles.size(); ++i) {
-        uLongf size = compressBound(kRaw);
-        packed[i].resize(size);
-        compress2(packed[i].data(), &size, tiles[i], kRaw, 1);
-        packed[i].resize(size);
-    }
-    for (auto _ : state) {
-        for (size_t i = 0; i < tiles.size(); ++i) {
-            uLongf size = static_cast<uLongf>(out[i].size());
-            compress2(out[i].data(), &size, tiles[i], kRaw, 1);
-            uLongf raw = kRaw;
-            uncompress(back.data() + i * kRaw, &raw, packed[i].data(),
-                       static_cast<uLong>(packed[i].size()));
-        }
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(BM_UndoAll_Zlib1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Zlib1, UndoRedoInflate, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Zlib1, UndoDeflateInflate, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace neet

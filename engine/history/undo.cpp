@@ -209,7 +209,7 @@ void CMangaUndo::TrimToBudget() {
     // Dropping the oldest steps first keeps the longest run of newest steps that fits. Once only
     // undone steps are left, the newest of them go instead, so the step just undone stays
     // redoable; the last step stays whatever its size.
-    while (total > kUndoMemoryBudget && count > 1) {
+    while (total > memoryBudget && count > 1) {
         int slot;
         if (count > -undoneOffset) {
             slot = Wrap(position - count);

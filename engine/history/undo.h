@@ -194,6 +194,10 @@ public:
     }
     // Drops the oldest steps until the held ones fit the budget; the newest always stays.
     void TrimToBudget();
+    // The budget the held steps keep to (kUndoMemoryBudget unless set); a lower one takes effect
+    // at the next push or undo.
+    void SetMemoryBudget(int64_t bytes) { memoryBudget = bytes; }
+    int64_t GetMemoryBudget() const { return memoryBudget; }
     // slot 0..127, unchecked.
     CMangaUndoItem* GetUndoItem(int slot) { return &undoItems[slot]; }
     CMangaUndoItem* GetRedoItem(int slot) { return &redoItems[slot]; }
@@ -349,6 +353,7 @@ private:
     int count = 0;
     int position = 0;
     int undoneOffset = 0;
+    int64_t memoryBudget = kUndoMemoryBudget;
 };
 
 }  // namespace neet

@@ -77,8 +77,8 @@ bool CaptureSelection(const CMangaUndoItem& undoItem, CMangaUndoItem& redo, CMan
                       int mode) {
     const CMangaSelection* selection = document->GetSelection(undoItem.value1);
     if (!selection) return true;
-    redo.selectionState =
-        selection->IsSelected() ? CMangaSelection::kStateOther : CMangaSelection::kStateNone;
+    // The state as it is: a later trim or mirror takes its path from it.
+    redo.selectionState = selection->selectionState;
     redo.tiles8 = SaveUndoTiles(selection->mask, &undoItem.rect, mode);
     return redo.tiles8 != nullptr;
 }

@@ -137,10 +137,8 @@ bool RestoreLayerAndSelection(CMangaUndoItem& item, const TUndoApply& apply) {
             RestoreLayerCopy(document, item.value1, apply.present->layerCopy);
             return false;
         }
-        // A shape state kept from before would send masked operations down a fast path the
-        // restored mask no longer fits.
-        selection->selectionState =
-            selection->IsSelected() ? CMangaSelection::kStateOther : CMangaSelection::kStateNone;
+        // The whole mask came back, so the state recorded with it fits it.
+        selection->selectionState = item.selectionState;
         selection->outline.Invalidate();
         selection->RebuildLevels();
     }
@@ -413,6 +411,7 @@ bool CaptureLayerStep(const CMangaUndoItem& undoItem, CMangaUndoItem& redo, CMan
             const CMangaSelection* selection = document->GetSelection(document->currentSelection);
             if (!selection) return true;
             redo.tiles8 = SaveUndoTiles(selection->mask, nullptr, compression);
+            redo.selectionState = selection->selectionState;
             return redo.tiles8 != nullptr;
         }
         case UNDO_LAYER_INDEX:

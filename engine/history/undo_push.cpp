@@ -269,6 +269,7 @@ bool CMangaUndo::PushLayerSelect(const CMangaLayer* layer, int index,
     stage.item.value1 = index;
     if (!(stage.item.layerCopy = CaptureLayer(layer))) return false;
     if (!(stage.item.tiles8 = SaveTiles(selection->mask, nullptr, tileCompression))) return false;
+    stage.item.selectionState = selection->selectionState;
     return CommitStaged(stage.item, stage.started);
 }
 

@@ -135,8 +135,11 @@ struct TSaveCell {
 // benchmark).
 constexpr int64_t kParallelMinBytes = 128 * 1024;
 
+std::atomic<TTileThreading> gThreading{TTileThreading::kAuto};
+
 // Runners for items tiles of work bytes in all; 1 runs them on the calling thread.
 int ChooseRunners(TTileThreading threading, int items, int64_t bytes) {
+    if (threading == TTileThreading::kAuto) threading = gThreading.load(std::memory_order_relaxed);
     if (items < 2 || threading == TTileThreading::kSerial) return 1;
     if (threading == TTileThreading::kAuto && (bytes < kParallelMinBytes || !IsMultiThreaded()))
         return 1;
@@ -224,6 +227,10 @@ int64_t RecordBytes(const TSaveCell& cell) {
 }
 
 }  // namespace
+
+void SetUndoTileThreading(TTileThreading threading) {
+    gThreading.store(threading, std::memory_order_relaxed);
+}
 
 template <class T>
 CMangaUndoTiles<T>::CMangaUndoTiles(int m)
@@ -434,60 +441,75 @@ bool CMangaUndoTiles<T>::Restore(Image& image) const {
     std::sort(cellsSeen.begin(), cellsSeen.end());
     if (std::adjacent_find(cellsSeen.begin(), cellsSeen.end()) != cellsSeen.end()) return false;
 
-    std::vector<int> made;
-    std::vector<uint64_t> madeCounters;
     std::vector<const TRecord*> pixelRecords;
-    made.reserve(list.size());
-    madeCounters.reserve(list.size());
-    const auto undoMade = [&]() {
-        for (size_t k = 0; k < made.size(); ++k) {
-            const int i = made[k];
+    for (const TRecord& rec : list)
+        if (rec.kind == kKindStored || rec.kind == kKindCompressed) pixelRecords.push_back(&rec);
+    const int pixelCount = static_cast<int>(pixelRecords.size());
+    const int runners =
+        ChooseRunners(threading, pixelCount, static_cast<int64_t>(pixelCount) * kRaw);
+
+    // The cells that need a tile get one, on the runners: every pixel of it is written below, so
+    // it is not filled first, and its pages are first touched by the decode. A tile that cannot
+    // be had takes the ones made back out, and the image is as it was.
+    std::vector<int> missing;
+    for (const TRecord* rec : pixelRecords) {
+        const int i = rec->col + rec->row * image.columns;
+        if (!image.tiles[i]) missing.push_back(i);
+    }
+    const int missingCount = static_cast<int>(missing.size());
+    std::vector<uint64_t> madeCounters(missing.size());
+    std::vector<uint8_t> made(missing.size(), 0);
+    std::atomic<bool> noTile{false};
+    RunTileQueue(missingCount, ChooseRunners(threading, missingCount, int64_t(missingCount) * kRaw),
+                 [&](int k, int) {
+                     if (noTile.load(std::memory_order_relaxed)) return;
+                     const int i = missing[size_t(k)];
+                     madeCounters[size_t(k)] = image.records[i].changeCounter;
+                     if (image.GetTileForOverwrite(i % image.columns, i / image.columns))
+                         made[size_t(k)] = 1;
+                     else
+                         noTile.store(true, std::memory_order_relaxed);
+                 });
+    if (noTile.load()) {
+        for (int k = 0; k < missingCount; ++k) {
+            if (!made[size_t(k)]) continue;
+            const int i = missing[size_t(k)];
             image.SetTileValue(i % image.columns, i / image.columns, image.fills[i]);
-            image.records[i].changeCounter = madeCounters[k];
+            image.records[i].changeCounter = madeCounters[size_t(k)];
         }
-    };
-    for (const TRecord& rec : list) {
-        if (rec.kind != kKindStored && rec.kind != kKindCompressed) continue;
-        pixelRecords.push_back(&rec);
-        const int i = rec.col + rec.row * image.columns;
-        if (image.tiles[i]) continue;
-        const uint64_t before = image.records[i].changeCounter;
-        made.push_back(i);
-        madeCounters.push_back(before);
-        if (!image.GetTile(rec.col, rec.row)) {
-            made.pop_back();
-            madeCounters.pop_back();
-            undoMade();
-            return false;
-        }
+        return false;
     }
 
     // Second pass: write. Every cell is distinct, so the tiles with pixels decode on their own,
     // in parallel when there are enough; a block that does not decode to a whole tile is damage
-    // the first pass could not see, and is reported.
+    // the first pass could not see: the cell is left at its fill and the restore reported.
     for (const TRecord& rec : list) {
         if (rec.kind == kKindEmpty)
             image.ClearTile(rec.col, rec.row);
         else if (rec.kind == kKindUniform)
             image.SetTileValue(rec.col, rec.row, static_cast<Pixel>(rec.value));
     }
-    const int pixelCount = static_cast<int>(pixelRecords.size());
-    const int runners =
-        ChooseRunners(threading, pixelCount, static_cast<int64_t>(pixelCount) * kRaw);
-    std::atomic<bool> damaged{false};
+    std::vector<uint8_t> damaged(pixelRecords.size(), 0);
     RunTileQueue(pixelCount, runners, [&](int k, int) {
         const TRecord& rec = *pixelRecords[static_cast<size_t>(k)];
         uint8_t* pixels = image.tiles[rec.col + rec.row * image.columns]->pixels;
         if (rec.kind == kKindStored)
             std::memcpy(pixels, rec.payload, kRaw);
         else if (fastlz_decompress(rec.payload, rec.payloadSize, pixels, kRaw) != kRaw)
-            damaged.store(true, std::memory_order_relaxed);
+            damaged[static_cast<size_t>(k)] = 1;
     });
+    bool whole = true;
+    for (int k = 0; k < pixelCount; ++k) {
+        if (!damaged[size_t(k)]) continue;
+        const TRecord& rec = *pixelRecords[size_t(k)];
+        image.SetTileValue(rec.col, rec.row, image.fills[rec.col + rec.row * image.columns]);
+        whole = false;
+    }
     if (!image.noCount) {
         for (const TRecord& rec : list)
             image.records[rec.col + rec.row * image.columns].changeCounter = rec.counter;
     }
-    return !damaged.load();
+    return whole;
 }
 
 template class CMangaUndoTiles<CImage1>;

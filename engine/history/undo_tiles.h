@@ -23,6 +23,10 @@ class CImageTile;
 // one way (tests and benchmarks compare the two; the records and the image are the same).
 enum class TTileThreading { kAuto, kSerial, kParallel };
 
+// Tests and benchmarks: how the stores left at kAuto spread their tiles, for the whole process
+// (kAuto, the default: by the amount of work). Lets a test run whole history steps both ways.
+void SetUndoTileThreading(TTileThreading threading);
+
 // One store per tile depth; T is the tile image class (CImage1 ... CImage64).
 template <class T>
 class CMangaUndoTiles {
@@ -50,8 +54,9 @@ public:
     bool SaveDirty(const Image& image, const CDirtyTileGrid& grid, bool fold);
     // Writes the saved tiles back. False, with the image untouched, when nothing was saved, the
     // image's size differs from the saved one, a tile cannot be allocated or the records are
-    // damaged (a cell recorded twice included). The store stays as it is, so it can be restored
-    // again.
+    // damaged (a cell recorded twice included); a packed tile that does not unpack whole is found
+    // only while writing, and its cell is then left at its fill value. The store stays as it is,
+    // so it can be restored again.
     bool Restore(Image& image) const;
 
     bool IsSaved() const { return saved; }

@@ -411,6 +411,52 @@ TEST(ResizeCanvas, MemoryThatRunsOutLeavesTheDocumentAsItWas) {
 
 // --- Trimming ------------------------------------------------------------------------------------
 
+// A selection command taken back and done again leaves the selection's state as the command left
+// it, so the mirror and the trim that follow take the path they take without the round trip.
+TEST(Trim, ARedoneSelectionIsTrimmedAndMirroredAsTheOriginal) {
+    struct TCase {
+        const char* name;
+        std::function<void(TCommandDoc&)> select;
+        int32_t state;
+        int mirrorCode;
+        bool trimKeepsSelection;
+    };
+    const TCase cases[] = {
+        {"rectangle", [](TCommandDoc& d) { d.controller.SelectRect(10, 20, 60, 30, 60, 30, 0); },
+         CMangaSelection::kStateRect, UNDO_RECT_32, false},
+        {"all", [](TCommandDoc& d) { d.controller.SelectAll(); }, CMangaSelection::kStateAll,
+         UNDO_RECT_32, true},
+        {"free shape",
+         [](TCommandDoc& d) {
+             d.controller.SelectPolygon({TPoint2(10, 20), TPoint2(70, 20), TPoint2(10, 50)}, 0,
+                                        false);
+         },
+         CMangaSelection::kStateOther, UNDO_LAYER_SELECT, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDocPtr plain = MakeBlock();
+        TDocPtr redone = MakeBlock();
+        c.select(*plain);
+        c.select(*redone);
+        ASSERT_EQ(plain->Selection()->selectionState, c.state);
+        redone->undo.Undo(&redone->doc, &redone->view, nullptr);
+        redone->undo.Redo(&redone->doc, &redone->view, nullptr);
+        EXPECT_EQ(redone->Selection()->selectionState, c.state);
+        EXPECT_EQ(Digest(*redone), Digest(*plain))
+            << DescribeDigestDifference(Digest(*plain), Digest(*redone));
+
+        for (TCommandDoc* d : {plain.get(), redone.get()}) {
+            EXPECT_EQ(d->controller.MirrorHorizontal(), kLayerFlags);
+            EXPECT_EQ(d->Steps().back().first, c.mirrorCode);
+            ASSERT_TRUE(d->controller.Trim(true, nullptr));
+            EXPECT_EQ(d->Selection()->IsSelected(), c.trimKeepsSelection);
+        }
+        EXPECT_EQ(Digest(*redone), Digest(*plain))
+            << DescribeDigestDifference(Digest(*plain), Digest(*redone));
+    }
+}
+
 TEST(Trim, ARectangleSelectionIsDroppedAFreeOneIsCutAndKept) {
     {
         TDocPtr d = MakeOne(kLayer32bpp);

@@ -363,31 +363,8 @@ std::string DescribeDigestDifference(const TDocumentDigest& expected, const TDoc
     return out;
 }
 
-// The redo capture of a selection step records "other shape" for any selection with content
-// (its pixels come back exactly), so a redone rectangle (1) or all (2) selection reads 3. Only
-// that state line may differ, and only that way.
 bool SameDocumentState(const TDocumentDigest& expected, const TDocumentDigest& actual) {
-    if (expected == actual) return true;
-    if (expected.lines.size() != actual.lines.size()) return false;
-    // Equal lines throughout (so equal selection pixels) but for one selection state line.
-    bool emptySelection = true;
-    int stateLine = -1;
-    for (size_t i = 0; i < expected.lines.size(); ++i) {
-        const std::string& e = expected.lines[i];
-        if (e.compare(0, 20, "selection mask tile ") == 0 &&
-            e.compare(e.size() - 5, 5, ": U 0") != 0)
-            emptySelection = false;
-        if (e == actual.lines[i]) continue;
-        if (stateLine >= 0 || e.compare(0, 11, "selection: ") != 0) return false;
-        stateLine = static_cast<int>(i);
-    }
-    const std::string& e = expected.lines[size_t(stateLine)];
-    const std::string& a = actual.lines[size_t(stateLine)];
-    const size_t cut = e.rfind(" state ");
-    if (cut == std::string::npos || a.compare(0, cut, e, 0, cut) != 0) return false;
-    const std::string es = e.substr(cut + 7), as = a.substr(cut);
-    if (as == " state 3") return es == "1" || es == "2" || (es == "0" && emptySelection);
-    return as == " state 0" && es == "3" && emptySelection;
+    return expected == actual;
 }
 
 }  // namespace neet

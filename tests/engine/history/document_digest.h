@@ -29,11 +29,8 @@ TDocumentDigest DigestDocument(const CMangaEngine& doc);
 // GoogleTest prints a digest as its hash and line count; the difference says the rest.
 void PrintTo(const TDocumentDigest& digest, std::ostream* os);
 
-// Whether actual is the recorded state expected: equal digests, or equal but for the selection's
-// shape state in the two ways the history may leave it. The redo capture of a selection step
-// records "other shape" (3) for any selection with content, so a redone rectangle (1) or all (2)
-// selection reads 3 with the same pixels. And "has content" is read from allocated tiles, so a
-// selection whose pixels are all 0 may come back as 0 or 3: it selects nothing either way.
+// Whether actual is the recorded state expected: every line equal, the selection's shape state
+// included (a trim or a mirror takes its path from it).
 bool SameDocumentState(const TDocumentDigest& expected, const TDocumentDigest& actual);
 
 // The lines that differ, keyed, at most maxLines of them: "- key: expected" and "+ key: actual";

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "base/system/alloc_fault.h"
+#include "base/system/parallel.h"
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
+#include "engine/history/undo_tiles.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/selection/selection.h"
@@ -340,13 +342,35 @@ void ExpectUndoneStepsRedo(TFixture& f) {
     ExpectState(f.states[1], w, "the undone steps undone again");
 }
 
+// Parameters from here on name the same cases with every tile store spread over four threads,
+// where tiles are made and written by the pool's workers.
+constexpr size_t kParallelCase = 1000;
+
 class UndoOutOfMemory : public ::testing::TestWithParam<size_t> {
 protected:
-    void TearDown() override { DisarmAllocationFailure(); }
+    void SetUp() override {
+        if (GetParam() < kParallelCase) return;
+        threads = GetConfiguredThreadCount();
+        multi = IsMultiThreaded();
+        SetThreadCount(4);
+        SetMultiThreaded(true);
+        SetUndoTileThreading(TTileThreading::kParallel);
+    }
+    void TearDown() override {
+        DisarmAllocationFailure();
+        if (GetParam() < kParallelCase) return;
+        SetUndoTileThreading(TTileThreading::kAuto);
+        SetThreadCount(threads);
+        SetMultiThreaded(multi);
+    }
     const TStepCase& Case() {
         static const std::vector<TStepCase> cases = StepCases();
-        return cases[GetParam()];
+        return cases[GetParam() % kParallelCase];
     }
+
+private:
+    int threads = 0;
+    bool multi = false;
 };
 
 // Each allocation of the push fails in turn. A failed push leaves the fixture as it was, so the
@@ -464,10 +488,27 @@ TEST_P(UndoOutOfMemory, RedoThatCannotBeHadChangesNothing) {
 }
 
 std::string CaseName(const ::testing::TestParamInfo<size_t>& info) {
-    return StepCases()[info.param].name;
+    return std::string(StepCases()[info.param % kParallelCase].name) +
+           (info.param >= kParallelCase ? "Parallel" : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, UndoOutOfMemory, ::testing::Range<size_t>(0, StepCases().size()),
+                         CaseName);
+
+// The steps whose restores write whole layers and documents.
+std::vector<size_t> ParallelCases() {
+    std::vector<size_t> out;
+    const std::vector<TStepCase> cases = StepCases();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const int code = cases[i].code;
+        if (code == UNDO_ALL || code == UNDO_LAYER || code == UNDO_LAYER_INDEX ||
+            code == UNDO_RECT_32)
+            out.push_back(kParallelCase + i);
+    }
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(ParallelSteps, UndoOutOfMemory, ::testing::ValuesIn(ParallelCases()),
                          CaseName);
 
 }  // namespace

@@ -1,15 +1,20 @@
 // Random round trips through the history: a seeded generator makes edits of every kind on a
 // document with folders, masks, offsets and every raster depth, each recorded by its push; the
 // document's digest after each is kept, and undo to the start, redo to the end and random mixes
-// of undo, redo and new edits must reach exactly the recorded digests.
+// of undo, redo and new edits must reach exactly the recorded digests. The same runs go under
+// budgets that drop steps, and with the tile stores on one thread against four.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "base/system/parallel.h"
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
+#include "engine/history/undo_tiles.h"
 #include "engine/selection/selection.h"
 #include "tests/engine/history/document_digest.h"
 #include "tests/engine/history/random_edits.h"
@@ -192,8 +197,156 @@ TEST_P(UndoRoundTrip, EveryStateReachedEqualsTheRecordedOne) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, UndoRoundTrip, ::testing::Values(1u, 2u, 3u, 4u, 5u));
 
-// The state comparison lets the selection's shape state differ only in the documented ways.
-TEST(UndoRoundTripCompare, OnlyTheDocumentedSelectionStatesAreTolerated) {
+// Under a budget that drops steps (at the edits, and at the undos whose redo capture no longer
+// fits), every step the history still holds is undone, the step just undone is redone and must
+// give back exactly the state before its undo, and undone again. The budgets walk down from what
+// the whole history takes to nothing, where only the newest step is ever kept.
+class CBudgetWalk {
+public:
+    CBudgetWalk(uint32_t seed, int64_t budget) : world(seed), seed(seed), budget(budget) {}
+
+    bool Run(int edits) {
+        if (!BuildTestDocument(world.doc, kCanvasWidth, kCanvasHeight, seed)) {
+            ADD_FAILURE() << "seed " << seed << ": the test document could not be built";
+            return false;
+        }
+        world.undo.SetMemoryBudget(budget);
+        states.push_back(DigestDocument(world.doc));
+        for (int i = 0; i < edits; ++i) {
+            const uint64_t before = world.undo.changeCounter;
+            TEditRecord record;
+            if (!ApplyRandomEdit(world, record) || world.undo.changeCounter == before) continue;
+            states.push_back(DigestDocument(world.doc));
+        }
+        heldAfterEdits = world.undo.GetCount();
+        heldBytesAfterEdits = world.undo.GetHeldMemorySize();
+        // states[cur] is the document now; an undo leads to states[cur - 1].
+        int cur = static_cast<int>(states.size()) - 1;
+        while (world.undo.CanUndo()) {
+            const int countBefore = world.undo.GetCount();
+            if (!Move(false, states[size_t(cur) - 1], cur, "undo")) return false;
+            if (world.undo.GetCount() < countBefore) droppedAtUndo = true;
+            if (!world.undo.CanRedo()) {
+                ADD_FAILURE() << Where(cur) << ": the step just undone cannot be redone";
+                return false;
+            }
+            if (!Move(true, states[size_t(cur)], cur, "redo of the step just undone")) return false;
+            if (!Move(false, states[size_t(cur) - 1], cur, "second undo")) return false;
+            --cur;
+        }
+        undone = static_cast<int>(states.size()) - 1 - cur;
+        return true;
+    }
+
+    THistoryWorld world;
+    int heldAfterEdits = 0;
+    int64_t heldBytesAfterEdits = 0;
+    int undone = 0;
+    bool droppedAtUndo = false;
+
+private:
+    bool Move(bool redo, const TDocumentDigest& expected, int cur, const char* what) {
+        int code = -2;
+        if (redo)
+            world.undo.Redo(&world.doc, &world.view, &code);
+        else
+            world.undo.Undo(&world.doc, &world.view, &code);
+        if (code < 0) {
+            ADD_FAILURE() << Where(cur) << ": the " << what << " was refused";
+            return false;
+        }
+        const TDocumentDigest now = DigestDocument(world.doc);
+        if (SameDocumentState(expected, now)) return true;
+        ADD_FAILURE() << Where(cur) << ": the " << what << " (code " << code
+                      << ") did not reach the recorded state\n"
+                      << DescribeDigestDifference(expected, now);
+        return false;
+    }
+
+    std::string Where(int cur) const {
+        return "seed " + std::to_string(seed) + ", budget " + std::to_string(budget) + ", state " +
+               std::to_string(cur);
+    }
+
+    uint32_t seed;
+    int64_t budget;
+    std::vector<TDocumentDigest> states;
+};
+
+TEST(UndoRoundTripBudget, EveryHeldStepUndoesAndTheStepJustUndoneRedoesExactly) {
+    constexpr int kBudgetEdits = 60;
+    for (const uint32_t seed : {11u, 12u}) {
+        // What the history takes when nothing is dropped.
+        CBudgetWalk unbounded(seed, INT64_MAX);
+        ASSERT_TRUE(unbounded.Run(kBudgetEdits));
+        const int steps = unbounded.heldAfterEdits;
+        ASSERT_GT(steps, kBudgetEdits / 2);
+        EXPECT_EQ(unbounded.undone, steps);
+        const int64_t whole = unbounded.heldBytesAfterEdits;
+        bool droppedAtEdits = false, droppedAtUndo = false;
+        // Down to nothing: then only steps that hold no bytes are kept beside the newest.
+        for (int64_t budget = whole;; budget /= 3) {
+            CBudgetWalk walk(seed, budget);
+            if (!walk.Run(kBudgetEdits)) return;
+            droppedAtEdits |= walk.heldAfterEdits < steps;
+            droppedAtUndo |= walk.droppedAtUndo;
+            if (budget == 0) break;
+        }
+        EXPECT_TRUE(droppedAtEdits) << "seed " << seed << ": no budget dropped a step";
+        EXPECT_TRUE(droppedAtUndo) << "seed " << seed << ": no undo dropped a step";
+    }
+}
+
+// Every tile store of two runs from the same seed works on one thread in the one and over four
+// in the other: each push keeps the same bytes and each undo and redo, whole documents and every
+// depth included, gives the same document.
+TEST(UndoRoundTripThreading, ParallelStepsEqualSerialOnes) {
+    constexpr int kThreadEdits = 80;
+    const int threads = GetConfiguredThreadCount();
+    const bool multi = IsMultiThreaded();
+    SetThreadCount(4);
+    SetMultiThreaded(true);
+    THistoryWorld serial(21), parallel(21);
+    THistoryWorld* worlds[2] = {&serial, &parallel};
+    const TTileThreading ways[2] = {TTileThreading::kSerial, TTileThreading::kParallel};
+    // Runs one action in both worlds and compares them after it; false after a reported failure.
+    const auto both = [&](const char* what, int k, const std::function<void(THistoryWorld&)>& f) {
+        TDocumentDigest digests[2];
+        int64_t held[2] = {0, 0};
+        for (int i = 0; i < 2; ++i) {
+            SetUndoTileThreading(ways[i]);
+            f(*worlds[i]);
+            digests[i] = DigestDocument(worlds[i]->doc);
+            held[i] = worlds[i]->undo.GetHeldMemorySize();
+        }
+        SetUndoTileThreading(TTileThreading::kAuto);
+        if (digests[0] == digests[1] && held[0] == held[1]) return true;
+        ADD_FAILURE() << what << " " << k << ": held " << held[0] << " and " << held[1] << "\n"
+                      << DescribeDigestDifference(digests[0], digests[1]);
+        return false;
+    };
+    bool ok = both("build", 0, [](THistoryWorld& w) {
+        EXPECT_TRUE(BuildTestDocument(w.doc, kCanvasWidth, kCanvasHeight, 21));
+    });
+    int wholeDocument = 0;
+    for (int k = 0; ok && k < kThreadEdits; ++k)
+        ok = both("edit", k, [&](THistoryWorld& w) {
+            TEditRecord record;
+            ApplyRandomEdit(w, record);
+            if (&w == &serial && record.code == UNDO_ALL) ++wholeDocument;
+        });
+    for (int k = 0; ok && serial.undo.CanUndo(); ++k)
+        ok = both("undo", k, [](THistoryWorld& w) { w.undo.Undo(&w.doc, &w.view, nullptr); });
+    for (int k = 0; ok && serial.undo.CanRedo(); ++k)
+        ok = both("redo", k, [](THistoryWorld& w) { w.undo.Redo(&w.doc, &w.view, nullptr); });
+    SetThreadCount(threads);
+    SetMultiThreaded(multi);
+    EXPECT_GT(wholeDocument, 0);
+}
+
+// The state comparison takes the selection's shape state as it is: a rectangle, all or a free
+// shape with the same pixels are three different states.
+TEST(UndoRoundTripCompare, SelectionStatesAreComparedExactly) {
     auto digest = [](const char* state, const char* tile) {
         TDocumentDigest d;
         d.lines = {"canvas: 10x10", std::string("selection: slots 1 current 0 state ") + state,
@@ -207,19 +360,19 @@ TEST(UndoRoundTripCompare, OnlyTheDocumentedSelectionStatesAreTolerated) {
         bool same;
     };
     const TCase cases[] = {
-        {"1", "3", "P 12ab", true},  {"2", "3", "U ff", true},    {"3", "1", "P 12ab", false},
-        {"1", "2", "U ff", false},   {"0", "3", "U 0", true},     {"3", "0", "U 0", true},
-        {"0", "3", "P 12ab", false}, {"3", "0", "P 12ab", false}, {"1", "0", "U 0", false},
-        {"0", "1", "U 0", false},    {"2", "2", "U ff", true},
+        {"1", "3", "P 12ab", false}, {"2", "3", "U ff", false}, {"3", "1", "P 12ab", false},
+        {"1", "2", "U ff", false},   {"0", "3", "U 0", false},  {"3", "0", "U 0", false},
+        {"1", "1", "P 12ab", true},  {"2", "2", "U ff", true},  {"3", "3", "P 12ab", true},
+        {"0", "0", "U 0", true},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(SameDocumentState(digest(c.expected, c.tile), digest(c.actual, c.tile)), c.same)
             << c.expected << " -> " << c.actual << " over " << c.tile;
 
-    TDocumentDigest otherCanvas = digest("3", "P 12ab");
+    TDocumentDigest otherCanvas = digest("1", "P 12ab");
     otherCanvas.lines[0] = "canvas: 10x11";
     EXPECT_FALSE(SameDocumentState(digest("1", "P 12ab"), otherCanvas));
-    TDocumentDigest otherPixels = digest("3", "P 12ac");
+    TDocumentDigest otherPixels = digest("1", "P 12ac");
     EXPECT_FALSE(SameDocumentState(digest("1", "P 12ab"), otherPixels));
 }
 

@@ -594,7 +594,8 @@ TEST(UndoTiles32Test, CellRecordedTwiceRefused) {
 }
 
 // Damaged records are refused without a crash; what the first reading pass can see leaves the
-// image untouched.
+// image untouched, and a block that does not unpack leaves its cell at its fill, whether the
+// cell had a tile or the restore made one for it.
 TEST(UndoTiles32Test, DamagedRecordsRefused) {
     struct TCase {
         const char* what;
@@ -629,6 +630,14 @@ TEST(UndoTiles32Test, DamagedRecordsRefused) {
         EXPECT_FALSE(store.Restore(image)) << c.what;
         if (c.untouched) {
             EXPECT_TRUE(Snapshot(image) == before) << c.what;
+            continue;
+        }
+        CImageTile<CImage32, 128> fresh;
+        ASSERT_TRUE(fresh.Resize(300, 200));
+        EXPECT_FALSE(store.Restore(fresh)) << c.what;
+        for (const CImageTile<CImage32, 128>* target : {&image, &fresh}) {
+            EXPECT_FALSE(target->IsTileAllocated(0, 0)) << c.what;
+            EXPECT_EQ(target->GetTileFill(0, 0), 0u) << c.what;
         }
     }
 }
