@@ -120,6 +120,16 @@ void CStrokeRig::Bind() {
 
 bool CStrokeRig::Stroke(CBrushInfo& brush, int samples, double x0, double y0, double x1, double y1,
                         double pressure) {
+    return Draw(brush, samples, x0, y0, x1, y1, pressure, false);
+}
+
+bool CStrokeRig::StrokeAndRelease(CBrushInfo& brush, int samples, double x0, double y0, double x1,
+                                  double y1, double pressure) {
+    return Draw(brush, samples, x0, y0, x1, y1, pressure, true);
+}
+
+bool CStrokeRig::Draw(CBrushInfo& brush, int samples, double x0, double y0, double x1, double y1,
+                      double pressure, bool release) {
     engine.SetBrushKind(brush.kind);
     engine.SetReloadScripts(1);
     settings.baseSize = brush.GetSize();
@@ -128,17 +138,27 @@ bool CStrokeRig::Stroke(CBrushInfo& brush, int samples, double x0, double y0, do
     input.SetBrush(&brush);
     input.smooth = 0;
     bool drew = false;
-    for (int i = 0; i < samples; ++i) {
-        const double t = samples > 1 ? double(i) / (samples - 1) : 0.0;
-        TStrokePoint p;
-        p.Set(x0 + (x1 - x0) * t, y0 + (y1 - y0) * t, pressure);
-        p.time = uint64_t(i) * 10;
+    const auto add = [&](const TStrokePoint& p) {
         const int before = input.GetCount();
-        if (!input.AddPoint(p)) continue;
+        if (!input.AddPoint(p)) return;
         Bind();
         TRect rect;
         CDirtyTileGrid grid(kWidth, kHeight, 128);
         if (engine.DrawSegment(input, settings, before, rect, grid)) drew = true;
+    };
+    TStrokePoint p;
+    for (int i = 0; i < samples; ++i) {
+        const double t = samples > 1 ? double(i) / (samples - 1) : 0.0;
+        p.Set(x0 + (x1 - x0) * t, y0 + (y1 - y0) * t, pressure);
+        p.time = uint64_t(i) * 10;
+        add(p);
+    }
+    if (release && input.GetCount() > 0) {
+        // The tool's flush with smoothing off: three more of the release point drain the two
+        // points the engine holds back.
+        for (int i = 0; i < 3; ++i) add(p);
+        Bind();
+        if (engine.ScriptLast(input, settings, p.x, p.y, p.pen.pressure)) drew = true;
     }
     engine.SetReloadScripts(1);
     return drew;

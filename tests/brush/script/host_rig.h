@@ -35,6 +35,11 @@ public:
     // per sample, as the brush tool does; returns whether any call drew.
     bool Stroke(CBrushInfo& brush, int samples, double x0 = 20, double y0 = 80, double x1 = 180,
                 double y1 = 80, double pressure = 1.0);
+    // Strokes as Stroke does and then lifts the pen as the brush tool does: the points the engine
+    // holds back are drained by repeating the last one, and the script's last() is called, which
+    // loads the script afresh when no dab of the stroke did.
+    bool StrokeAndRelease(CBrushInfo& brush, int samples, double x0 = 20, double y0 = 80,
+                          double x1 = 180, double y1 = 80, double pressure = 1.0);
     // Strokes from now on are mirrored about the layer's vertical axis: two script copies.
     void MirrorStrokes();
     // The layer differs from its state before the rig's strokes.
@@ -54,6 +59,8 @@ public:
 
 private:
     void Bind();
+    bool Draw(CBrushInfo& brush, int samples, double x0, double y0, double x1, double y1,
+              double pressure, bool release);
 };
 
 }  // namespace host_rig

@@ -59,10 +59,12 @@ TEST_F(StrokeBudget, ASlowMainStopsWhenTheStrokeHasSpentItsTime) {
     EXPECT_EQ(log.back(), kStopHead + rig.Error());
     EXPECT_EQ(rig.engine.scripts[0].lua, nullptr) << "the stopped state is closed";
 
-    // The next stroke starts with the whole budget again.
-    rig.Stroke(brush, 3);
+    // The next stroke, ended as the brush tool ends one, calls the script again with the whole
+    // budget: a short one, whose few calls fit.
+    rig.StrokeAndRelease(brush, 3, 20, 80, 23, 80);
     EXPECT_FALSE(rig.engine.scriptState.stopped);
     EXPECT_EQ(rig.Error(), "");
+    EXPECT_GE(CountLines(rig.engine.scripts[0].log, "main"), 1);
     EXPECT_EQ(CountLines(rig.engine.scripts[0].log, kStopHead), 0);
 }
 
