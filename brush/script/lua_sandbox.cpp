@@ -33,6 +33,8 @@ namespace {
 constexpr int kHookInstructions = 1000;
 // Matcher steps between two looks at the clock.
 constexpr unsigned kMatchStepsPerCheck = 1u << 12;
+// Bytes of a string.rep result that count as one step of script work.
+constexpr size_t kRepBytesPerStep = 256;
 // Nesting of the pattern matcher (deeper patterns would exhaust the C stack).
 constexpr int kMaxMatchDepth = 200;
 // Longest error text kept for the brush editors.
@@ -735,6 +737,9 @@ int SafeRep(lua_State* L) {
     // Built by doubling in one scratch block: a piece-by-piece buffer would spend the budget
     // on copying long before the memory cap is reached.
     const size_t total = static_cast<size_t>(times) * length;
+    // The copy is work the instruction count never sees; charge it by its size, so that a loop
+    // of large repeats meets the time budget on a step-counting clock too.
+    CheckScriptBudget(L, static_cast<int64_t>(total / kRepBytesPerStep) + 1);
     char* block = static_cast<char*>(lua_newuserdata(L, total));
     std::memcpy(block, s, length);
     for (size_t done = length; done < total;) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -21,9 +22,13 @@ class CMangaUndo;
 class CMangaManager;
 
 // The last tablet sample, carried from the tablet path to the mouse path that drives strokes.
+// The GUI thread writes the pen flags while the canvas thread asks whether the pen is active, so
+// they are atomic; the sample itself is only read on the GUI thread.
 struct CMangaTabletState {
-    bool tabletSeen = false;   // the pen came into proximity once this run; never cleared
-    bool inProximity = false;  // between the pen's proximity enter and leave
+    // The pen came into proximity once this run; never cleared.
+    std::atomic<bool> tabletSeen{false};
+    // Between the pen's proximity enter and leave.
+    std::atomic<bool> inProximity{false};
     double x = 0.0;
     double y = 0.0;
     double pressure = 0.0;  // 0..1
