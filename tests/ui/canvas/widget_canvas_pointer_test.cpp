@@ -9,6 +9,7 @@
 #include <QTabletEvent>
 #include <QWheelEvent>
 #include <QWindow>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -32,10 +33,10 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// A clock that moves only when a test steps it.
-int64_t g_now = 0;
+// A clock that moves only when a test steps it; the canvas thread reads it too.
+std::atomic<int64_t> g_now{0};
 int64_t SteppedClock() {
-    return g_now;
+    return g_now.load();
 }
 
 class CanvasWidgetPointer : public CanvasWidgetTest {
