@@ -329,6 +329,26 @@ bool PutPiece(TTiled<T>& image, const uint8_t* raw, int side, int x, int y) {
     return image.CountFailedAllocations() == failed;
 }
 
+// Walks the framing of a tile stream's count records (16-byte header: column, row, method,
+// length; data padded to 4 bytes), handing each whole record to visit(col, row, method, length,
+// data). False when the stream ends inside a record; the records before it were visited.
+template <class Visit>
+bool WalkTileRecords(const uint8_t* body, int64_t size, uint32_t count, Visit&& visit) {
+    int64_t at = 8;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (size - at < 16) return false;
+        const uint32_t col = LoadU32(body + at);
+        const uint32_t row = LoadU32(body + at + 4);
+        const uint32_t method = LoadU32(body + at + 8);
+        const uint32_t length = LoadU32(body + at + 12);
+        at += 16;
+        if (int64_t(length) > size - at) return false;
+        visit(col, row, method, length, body + at);
+        at += (int64_t(length) + 3) & ~int64_t(3);
+    }
+    return true;
+}
+
 // A stream of another tile size than the image's: each record is a square piece of side pixels
 // at (column x side, row x side). Pieces share tiles, so they are placed in stream order on this
 // thread; pieces beyond the image are clipped away, and the image is folded at the end.
@@ -338,31 +358,19 @@ bool ReadPieces(TTiled<T>& image, const uint8_t* body, int64_t size, uint32_t co
     TBuffer raw = AllocateBuffer(size_t(rawBytes));
     if (!raw) return false;
     bool ok = true;
-    int64_t at = 8;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (size - at < 16) {
-            ok = false;
-            break;
-        }
-        const int64_t x = int64_t(LoadU32(body + at)) * side;
-        const int64_t y = int64_t(LoadU32(body + at + 4)) * side;
-        const uint32_t method = LoadU32(body + at + 8);
-        const uint32_t length = LoadU32(body + at + 12);
-        at += 16;
-        if (int64_t(length) > size - at) {
-            ok = false;
-            break;
-        }
-        const uint8_t* data = body + at;
-        at += (int64_t(length) + 3) & ~int64_t(3);
-        if (x >= image.width || y >= image.height) continue;
-        // Decoded aside first: a damaged record changes no pixel.
-        if (!DecodeRaw(method, data, length, raw.get(), int(rawBytes)) ||
-            !PutPiece<T>(image, raw.get(), side, int(x), int(y)))
-            ok = false;
-    }
+    const bool whole = WalkTileRecords(
+        body, size, count,
+        [&](uint32_t col, uint32_t row, uint32_t method, uint32_t length, const uint8_t* data) {
+            const int64_t x = int64_t(col) * side;
+            const int64_t y = int64_t(row) * side;
+            if (x >= image.width || y >= image.height) return;
+            // Decoded aside first: a damaged record changes no pixel.
+            if (!DecodeRaw(method, data, length, raw.get(), int(rawBytes)) ||
+                !PutPiece<T>(image, raw.get(), side, int(x), int(y)))
+                ok = false;
+        });
     image.Optimize();
-    return ok;
+    return ok && whole;
 }
 
 }  // namespace
@@ -380,36 +388,21 @@ bool ReadTiles(TTiled<T>& image, const uint8_t* body, int64_t size) {
     // The framing is walked first, on this thread; the records it finds whole are decoded after,
     // also when the stream is cut further on.
     bool ok = true;
-    bool whole = true;
     bool repeated = false;
     std::vector<TTileRecord> records;
     std::vector<uint8_t> seen(size_t(image.columns) * size_t(image.rows > 0 ? image.rows : 0));
-    int64_t at = 8;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (size - at < 16) {
-            whole = false;
-            break;
-        }
-        const uint32_t col = LoadU32(body + at);
-        const uint32_t row = LoadU32(body + at + 4);
-        const uint32_t method = LoadU32(body + at + 8);
-        const uint32_t length = LoadU32(body + at + 12);
-        at += 16;
-        if (int64_t(length) > size - at) {
-            whole = false;
-            break;
-        }
-        const uint8_t* data = body + at;
-        at += (int64_t(length) + 3) & ~int64_t(3);
-        if (col > INT32_MAX || row > INT32_MAX || !image.InGrid(int(col), int(row))) {
-            ok = false;
-            continue;
-        }
-        uint8_t& mark = seen[size_t(col) + size_t(row) * size_t(image.columns)];
-        if (mark) repeated = true;
-        mark = 1;
-        records.push_back(TTileRecord{int(col), int(row), method, length, data});
-    }
+    const bool whole = WalkTileRecords(
+        body, size, count,
+        [&](uint32_t col, uint32_t row, uint32_t method, uint32_t length, const uint8_t* data) {
+            if (col > INT32_MAX || row > INT32_MAX || !image.InGrid(int(col), int(row))) {
+                ok = false;
+                return;
+            }
+            uint8_t& mark = seen[size_t(col) + size_t(row) * size_t(image.columns)];
+            if (mark) repeated = true;
+            mark = 1;
+            records.push_back(TTileRecord{int(col), int(row), method, length, data});
+        });
     if (!DecodeTileRecords<T>(image, records, repeated)) ok = false;
     return ok && whole;
 }
