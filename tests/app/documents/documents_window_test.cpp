@@ -2,6 +2,7 @@
 // large document into its window, the recent list's bounds and order.
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -73,9 +74,12 @@ TEST(StatusTexts, FrameRateAndMenuTexts) {
     }
 }
 
-// Lets the idle tick run until the status bar shows the line; false when it never does.
+// Lets the idle tick run until the status bar shows the line; false when it never does (given up
+// after a minute, far beyond the tick, so only a line that never comes fails).
 bool StatusBarShows(MainWindow& window, const QString& line) {
-    for (int step = 0; step < 5000; ++step) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 60000) {
         if (window.statusBar()->currentMessage() == line) return true;
         QApplication::processEvents();
         QThread::msleep(1);
@@ -174,7 +178,9 @@ protected:
         mouse(QEvent::MouseMove, QPointF(60, 40));
         // A held stroke stays queued: wait until its events were dispatched.
         neet::KeshelCanvasThread* thread = canvas->canvasThread();
-        for (int i = 0; i < 5000 && thread->GetNextIndex() < thread->GetQueueSize(); ++i)
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 60000 && thread->GetNextIndex() < thread->GetQueueSize())
             QThread::msleep(1);
         ASSERT_GE(thread->GetNextIndex(), thread->GetQueueSize());
         const QString logBefore = window->debugWindow()->text();

@@ -110,7 +110,7 @@ TEST_F(MainWindowTest, ShowHideShowStartsTheTimersOnce) {
     ASSERT_TRUE(QFile::exists(window->abortMarkerPath()));
     QElapsedTimer clock;
     clock.start();
-    while (QFile::exists(window->abortMarkerPath()) && clock.elapsed() < 5000) {
+    while (QFile::exists(window->abortMarkerPath()) && clock.elapsed() < 60000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(10);
     }

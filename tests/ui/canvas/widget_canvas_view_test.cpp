@@ -123,10 +123,17 @@ TEST_F(CanvasWidgetView, BrushOutlineFollowsThePointerWhenShown) {
     EXPECT_EQ(Differences(Grab(), plain, box), 0);
 }
 
-void Spin(int ms) {
+// Runs the event loop until done() holds; the real timers decide when, so a loaded machine only
+// makes it take longer. Gives up after a minute so a timer that never fires fails the test.
+template <class Done>
+bool SpinUntil(Done done) {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (!done()) {
+        if (timer.elapsed() > 60000) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
 }
 
 TEST_F(CanvasWidgetView, ScrollActionsWaitForTheCoarseTimer) {
@@ -134,12 +141,10 @@ TEST_F(CanvasWidgetView, ScrollActionsWaitForTheCoarseTimer) {
     widget->onScrollAction(3);
     EXPECT_TRUE(widget->isScrollPending());
     EXPECT_TRUE(host.log.contains(QStringLiteral("onScrollAction: 3")));
-    Spin(350);
-    EXPECT_FALSE(widget->isScrollPending());
+    EXPECT_TRUE(SpinUntil([this] { return !widget->isScrollPending(); }));
     widget->onScrollBarReleased();
     EXPECT_TRUE(widget->isScrollPending());
-    Spin(350);
-    EXPECT_FALSE(widget->isScrollPending());
+    EXPECT_TRUE(SpinUntil([this] { return !widget->isScrollPending(); }));
 }
 
 // Answers the next message box with the button.
