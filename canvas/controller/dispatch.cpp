@@ -60,27 +60,30 @@ bool CVectorEditTool::IsInsideView(double vx, double vy) const {
            vx < view->GetWidth() && vy < view->GetHeight();
 }
 
-void CVectorEditTool::MapPoint(double vx, double vy) {
-    if (!std::isfinite(vx) || !std::isfinite(vy)) return;
+void CVectorEditTool::MapPoint(const TPointerEvent& e) {
+    if (!std::isfinite(e.viewX) || !std::isfinite(e.viewY) || !std::isfinite(e.x) ||
+        !std::isfinite(e.y))
+        return;
     if (hasLastEvent) {
-        moveDX = vx - viewX;
-        moveDY = vy - viewY;
+        moveDX = e.viewX - viewX;
+        moveDY = e.viewY - viewY;
     } else {
         moveDX = moveDY = 0.0;
     }
     hasLastEvent = true;
-    viewX = vx;
-    viewY = vy;
-    controller->GetCanvasView()->ScreenToDocument(vx, vy, docX, docY);
+    lastEvent = e;
+    viewX = e.viewX;
+    viewY = e.viewY;
+    docX = e.x;
+    docY = e.y;
     // Grid snapping of shape drags comes with the grid tools; the snapped point is the pointer.
     snapX = docX;
     snapY = docY;
 }
 
-void CVectorEditTool::PushSample(const TStrokePoint& p) {
-    samples[2] = samples[1];
-    samples[1] = samples[0];
-    samples[0] = p;
+void CVectorEditTool::MapPoint(double vx, double vy) {
+    MapPoint(MakePointerEvent(*controller->GetCanvasView(), TPointerEvent::kMove, vx, vy,
+                              TPenInput(), -1, kButtonLeft, NowMs()));
 }
 
 void CVectorEditTool::SyncToolInputs() {
@@ -88,8 +91,8 @@ void CVectorEditTool::SyncToolInputs() {
     brushPointer.pressedButton = button;
     brushPointer.pressX = pressDocX;
     brushPointer.pressY = pressDocY;
-    brushPointer.lastBrushX = controller->lastStrokeEnd.x;
-    brushPointer.lastBrushY = controller->lastStrokeEnd.y;
+    brushPointer.lastBrushX = lastStrokeEnd.x;
+    brushPointer.lastBrushY = lastStrokeEnd.y;
     brushPointer.pointerX = docX;
     brushPointer.pointerY = docY;
     brushPointer.penActive = controller->IsPenActive();
@@ -106,8 +109,8 @@ void CVectorEditTool::SyncToolInputs() {
     previewInput.pointerY = docY;
     previewInput.pointerSnappedX = snapX;
     previewInput.pointerSnappedY = snapY;
-    previewInput.lastBrushX = controller->lastStrokeEnd.x;
-    previewInput.lastBrushY = controller->lastStrokeEnd.y;
+    previewInput.lastBrushX = lastStrokeEnd.x;
+    previewInput.lastBrushY = lastStrokeEnd.y;
     previewInput.selectionMoving = selectionMove;
     previewInput.shapeOnLayer = controller->CanUseShapeOnLayer();
     if (const CMangaEngine* e = controller->GetEngine()) previewInput.shiftDown = e->IsShiftDown();
@@ -145,15 +148,21 @@ void CVectorEditTool::UpdatePreview() {
 
 // --- Press -----------------------------------------------------------------------------------
 
-int CVectorEditTool::OnPress(int pressButton, double vx, double vy, const TPenInput& pen) {
+int CVectorEditTool::OnPress(int pressButton, const TPointerEvent& e) {
     int flags = 0;
     // A second press without a release first ends the gesture that ran, so no stroke is left
     // half open.
-    if (penDown) flags |= OnRelease(button, viewX, viewY, pressPen);
+    if (penDown) {
+        TPointerEvent end = lastEvent;
+        end.kind = TPointerEvent::kRelease;
+        end.pen = pressPen;
+        end.time = e.time;
+        flags |= OnRelease(button, end);
+    }
 
-    pressTime = NowMs();
-    pressPen = pen;
-    flags |= OnMove(vx, vy);
+    pressTime = e.time;
+    pressPen = e.pen;
+    flags |= OnMove(e);
     pressViewX = viewX;
     pressViewY = viewY;
     pressDocX = docX;
@@ -162,7 +171,7 @@ int CVectorEditTool::OnPress(int pressButton, double vx, double vy, const TPenIn
     pressSnapY = snapY;
     dragLastX = viewX;
     dragLastY = viewY;
-    pressInside = IsInsideView(vx, vy);
+    pressInside = IsInsideView(e.viewX, e.viewY);
     if (!pressInside) return flags;
     if (pressButton != 1 && pressButton != 2 && pressButton != 4) {
         pressInside = false;
@@ -183,7 +192,7 @@ int CVectorEditTool::OnPress(int pressButton, double vx, double vy, const TPenIn
     controller->CommitLiquifyIfPending(controller->GetToolState()->IsLiquify());
     controller->liquifyUsed = controller->liquifyUsed || controller->GetToolState()->IsLiquify();
     SyncToolInputs();
-    flags |= PressTool(pressButton, pen);
+    flags |= PressTool(pressButton, e);
     SyncToolInputs();
     return flags;
 }
@@ -209,7 +218,7 @@ void CVectorEditTool::AppendShapePoint(int pressButton) {
     points.push_back(p);
 }
 
-int CVectorEditTool::PressTool(int pressButton, const TPenInput& pen) {
+int CVectorEditTool::PressTool(int pressButton, const TPointerEvent& e) {
     CMangaToolState* ts = controller->GetToolState();
     CBrushManager* options = controller->GetToolSettings();
     const int32_t mode = controller->GetTempMode();
@@ -248,9 +257,9 @@ int CVectorEditTool::PressTool(int pressButton, const TPenInput& pen) {
         if (mode == kTempStraightLine && pressButton == 1 && shape == kBrushShapeFreehand &&
             !controller->GetSnapState()->editing) {
             BeginBusy();
-            std::vector<TPoint2> line = {controller->lastStrokeEnd, TPoint2(docX, docY)};
+            std::vector<TPoint2> line = {lastStrokeEnd, TPoint2(docX, docY)};
             const int flags = controller->BrushShape(line, false, false);
-            controller->lastStrokeEnd = TPoint2(docX, docY);
+            lastStrokeEnd = TPoint2(docX, docY);
             EndBusy();
             return flags;
         }
@@ -259,9 +268,7 @@ int CVectorEditTool::PressTool(int pressButton, const TPenInput& pen) {
                 controller->GetBrushTool()->IsThreadEligible()) {
                 controller->BeginCtrlLatch();
                 SyncToolInputs();
-                TStrokePoint s(TPenEvent(viewX, viewY, pen, NowMs()));
-                PushSample(s);
-                return controller->StrokeTo(pressButton, viewX, viewY, pen);
+                return StrokeTo(pressButton, e);
             }
             return 0;
         }
@@ -307,9 +314,11 @@ int CVectorEditTool::PressTool(int pressButton, const TPenInput& pen) {
 
 // --- Move and drag ---------------------------------------------------------------------------
 
-int CVectorEditTool::OnMove(double vx, double vy) {
-    if (!std::isfinite(vx) || !std::isfinite(vy)) return 0;
-    MapPoint(vx, vy);
+int CVectorEditTool::OnMove(const TPointerEvent& e) {
+    if (!std::isfinite(e.viewX) || !std::isfinite(e.viewY) || !std::isfinite(e.x) ||
+        !std::isfinite(e.y))
+        return 0;
+    MapPoint(e);
     CMangaBrushTool* brush = controller->GetBrushTool();
     brush->direction[0] = (brush->direction[0] + moveDX) * 0.7;
     brush->direction[1] = (brush->direction[1] + moveDY) * 0.7;
@@ -388,9 +397,11 @@ int CVectorEditTool::DragView(int dragButton, double vx, double vy, double ddx, 
     return 0;
 }
 
-int CVectorEditTool::OnDrag(int dragButton, double vx, double vy, const TPenInput& pen) {
-    if (!std::isfinite(vx) || !std::isfinite(vy)) return 0;
-    if (!penDown) return OnMove(vx, vy);
+int CVectorEditTool::OnDrag(int dragButton, const TPointerEvent& e) {
+    const double vx = e.viewX, vy = e.viewY;
+    if (!std::isfinite(vx) || !std::isfinite(vy) || !std::isfinite(e.x) || !std::isfinite(e.y))
+        return 0;
+    if (!penDown) return OnMove(e);
     // The canvas may run the move handler at the same point first, so drags measure from the
     // previous drag rather than from the previous event.
     const double ddx = vx - dragLastX, ddy = vy - dragLastY;
@@ -398,17 +409,16 @@ int CVectorEditTool::OnDrag(int dragButton, double vx, double vy, const TPenInpu
     dragLastY = vy;
     CMangaBrushTool* brush = controller->GetBrushTool();
     if (brush->IsStroking()) {
-        MapPoint(vx, vy);
+        MapPoint(e);
         // The direction takes each movement once, whether or not the move handler saw it.
         if (moveDX != 0.0 || moveDY != 0.0) {
             brush->direction[0] = (brush->direction[0] + moveDX) * 0.7;
             brush->direction[1] = (brush->direction[1] + moveDY) * 0.7;
         }
-        PushSample(TStrokePoint(TPenEvent(vx, vy, pen, NowMs())));
         SyncToolInputs();
-        return controller->StrokeTo(button, vx, vy, pen);
+        return StrokeTo(button, e);
     }
-    OnMove(vx, vy);
+    OnMove(e);
     const CMangaToolState* ts = controller->GetToolState();
     const int32_t mode = controller->GetTempMode();
     CBrushManager* options = controller->GetToolSettings();
@@ -438,6 +448,31 @@ int CVectorEditTool::OnDrag(int dragButton, double vx, double vy, const TPenInpu
                                        controller->IsKeyHeld(kVkShift));
     if (layerMove) controller->DragLayers(docX - pressDocX, docY - pressDocY, true);
     return 0;
+}
+
+// --- Brush stroke --------------------------------------------------------------------------
+
+int CVectorEditTool::StrokeTo(int strokeButton, const TPointerEvent& e) {
+    if (strokeButton != 1 && strokeButton != 2) return 0;
+    TPenInput sample = e.pen;
+    if (!controller->GetToolSettings()->usePressure) sample.pressure = 1.0;
+    if (strokeButton == 2) sample.altitude = -1.0;
+    TStrokePoint p(TPenEvent(e.x, e.y, sample, e.time));
+    controller->GetBrushTool()->AddPoint(p, false, true);
+    lastStrokeEnd = TPoint2(e.x, e.y);
+    hasLastStrokeEnd = true;
+    return 0;
+}
+
+int CVectorEditTool::EndStroke(int strokeButton, const TPointerEvent& e) {
+    // The release lands where the pointer last was when the event carried no usable position.
+    TStrokePoint release(TPenEvent(docX, docY, e.pen, e.time));
+    if (!controller->GetToolSettings()->usePressure) release.pen.pressure = 1.0;
+    release.pen.altitude = strokeButton == 2 ? -1.0 : 0.0;
+    const int flags = controller->GetBrushTool()->EndStroke(release);
+    lastStrokeEnd = TPoint2(docX, docY);
+    hasLastStrokeEnd = true;
+    return flags;
 }
 
 // --- Release ---------------------------------------------------------------------------------
@@ -480,17 +515,15 @@ int CVectorEditTool::ReleaseBox(int releaseButton) {
     return 0;
 }
 
-int CVectorEditTool::ReleaseTool(int releaseButton, double vx, double vy, const TPenInput& pen) {
+int CVectorEditTool::ReleaseTool(int releaseButton, const TPointerEvent& e) {
+    const double vx = viewX, vy = viewY;
     CMangaToolState* ts = controller->GetToolState();
     CBrushManager* options = controller->GetToolSettings();
     const int32_t mode = controller->GetTempMode();
     int flags = 0;
 
     if (controller->GetBrushTool()->IsStroking()) {
-        TStrokePoint release(TPenEvent(docX, docY, pen, NowMs()));
-        if (!options->usePressure) release.pen.pressure = 1.0;
-        release.pen.altitude = button == 2 ? -1.0 : 0.0;
-        flags |= controller->EndTabletStroke(release);
+        flags |= EndStroke(button, e);
         controller->EndCtrlLatch();
         return flags;
     }
@@ -588,15 +621,14 @@ int CVectorEditTool::ReleaseTool(int releaseButton, double vx, double vy, const 
     return flags;
 }
 
-int CVectorEditTool::OnRelease(int releaseButton, double vx, double vy, const TPenInput& pen) {
+int CVectorEditTool::OnRelease(int releaseButton, const TPointerEvent& e) {
     int flags = 0;
-    const bool finite = std::isfinite(vx) && std::isfinite(vy);
-    if (finite) MapPoint(vx, vy);
+    MapPoint(e);
     if (!penDown) {
         controller->ResetTool(false);
     } else {
         SyncToolInputs();
-        flags |= ReleaseTool(releaseButton, viewX, viewY, pen);
+        flags |= ReleaseTool(releaseButton, e);
     }
 
     CMangaSnapState* snap = controller->GetSnapState();
@@ -681,7 +713,6 @@ void CVectorEditTool::ResetState() {
     rotateFlag = false;
     pressInside = false;
     longPressDone = false;
-    for (TStrokePoint& s : samples) s = TStrokePoint();
     SyncToolInputs();
 }
 

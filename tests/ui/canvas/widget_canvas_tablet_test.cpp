@@ -1,7 +1,6 @@
-// Pen strokes through Qt's window-system interface, as a tablet driver delivers them: Qt adds
-// its own mouse events for the samples the widget leaves to them, and they must not double the
-// stroke; dabs grow and shrink with the pressure on the direct path and through the canvas
-// thread; proximity and the pen record.
+// Pen strokes through Qt's window-system interface, as a tablet driver delivers them: the widget
+// takes every sample, so Qt adds no mouse events that could double the stroke; dabs grow and
+// shrink with the pressure with the canvas thread off and on; proximity and the pen record.
 #include <gtest/gtest.h>
 #include <qpa/qwindowsysteminterface.h>
 
@@ -69,14 +68,14 @@ protected:
     int Width(int x) { return PaintedInColumn(LayerPixels(), x, 100, 200); }
 };
 
-TEST_F(CanvasWidgetTablet, DirectPathDabsGrowWithPressureAndMouseEventsDoNotDouble) {
+TEST_F(CanvasWidgetTablet, DabsGrowWithPressureAndQtAddsNoMouseEvents) {
     CanvasTabletRouter router(manager.get());
     MouseCount mice(widget.get());
     const int steps = HistorySteps();
     PenStroke();
-    // Qt added its mouse events; the stroke still is one step.
-    EXPECT_EQ(mice.presses, 1);
-    EXPECT_GT(mice.moves, 10);
+    // The samples were taken: Qt made no mouse press or drag of them.
+    EXPECT_EQ(mice.presses, 0);
+    EXPECT_LE(mice.moves, 1);
     EXPECT_EQ(HistorySteps(), steps + 1);
     const int low1 = Width(80), high = Width(200), low2 = Width(320);
     EXPECT_GT(high, low1 + 4);
@@ -88,12 +87,12 @@ TEST_F(CanvasWidgetTablet, DirectPathDabsGrowWithPressureAndMouseEventsDoNotDoub
     EXPECT_FALSE(widget->isPenDown());
 }
 
-TEST_F(CanvasWidgetTablet, WithoutProximityEventsTheMouseEventsStillDoNotDouble) {
+TEST_F(CanvasWidgetTablet, WithoutProximityEventsQtStillAddsNoMouseEvents) {
     // No router: the driver reports no proximity, only samples.
     MouseCount mice(widget.get());
     const int steps = HistorySteps();
     PenStroke();
-    EXPECT_EQ(mice.presses, 1);
+    EXPECT_EQ(mice.presses, 0);
     EXPECT_EQ(HistorySteps(), steps + 1);
     EXPECT_GT(Width(200), Width(80) + 4);
     // A press of the mouse itself paints at full pressure again.
