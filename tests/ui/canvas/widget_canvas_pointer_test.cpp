@@ -202,6 +202,13 @@ std::vector<std::string> HistoryOf(neet::CMangaUndo& undo) {
     return out;
 }
 
+// Pen samples two view pixels apart at zoom 1, which an averaging path would have merged.
+std::vector<QPointF> Dense() {
+    std::vector<QPointF> path;
+    for (int i = 0; i <= 30; ++i) path.push_back(QPointF(80 + 2.0 * i, 120 + (i % 3)));
+    return path;
+}
+
 TEST_F(CanvasWidgetPointer, ThreadOnAndOffLeaveTheSameBytesAndHistory) {
     const std::vector<uint32_t> blank = LayerPixels();
     for (const bool pen : {false, true}) {
@@ -216,11 +223,11 @@ TEST_F(CanvasWidgetPointer, ThreadOnAndOffLeaveTheSameBytesAndHistory) {
                 const int steps = HistorySteps();
                 DrawPath(Open(), pen, 7);
                 DrawPath(Circle(), pen, 12, 50);
-                ASSERT_EQ(HistorySteps(), steps + 2);
+                DrawPath(Dense(), pen, 9);
+                ASSERT_EQ(HistorySteps(), steps + 3);
                 pixels[thread] = LayerPixels();
                 history[thread] = HistoryOf(*widget->canvas()->GetUndo());
-                widget->undo();
-                widget->undo();
+                for (int i = 0; i < 3; ++i) widget->undo();
                 ASSERT_TRUE(LayerPixels() == blank);
             }
             EXPECT_NE(pixels[0], blank);
@@ -228,13 +235,6 @@ TEST_F(CanvasWidgetPointer, ThreadOnAndOffLeaveTheSameBytesAndHistory) {
             EXPECT_EQ(history[0], history[1]);
         }
     }
-}
-
-// Pen samples two view pixels apart at zoom 1, which an averaging path would have merged.
-std::vector<QPointF> Dense() {
-    std::vector<QPointF> path;
-    for (int i = 0; i <= 30; ++i) path.push_back(QPointF(80 + 2.0 * i, 120 + (i % 3)));
-    return path;
 }
 
 TEST_F(CanvasWidgetPointer, EachPenSampleReachesTheBrushOnceWhereItLies) {
