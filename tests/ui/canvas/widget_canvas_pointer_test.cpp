@@ -300,6 +300,41 @@ TEST_F(CanvasWidgetPointer, ADabLandsOnItsDocumentPointInATurnedZoomedScrolledVi
     }
 }
 
+// Qt makes no double click of pen taps the widget takes; the widget tells a double tap itself.
+TEST_F(CanvasWidgetPointer, APenDoubleTapFinishesAPolylineAsADoubleClickDoes) {
+    manager->GetBrushManager()->shapeMode = 2;  // a polyline of clicked points
+    const int interval = QApplication::doubleClickInterval();
+    const int near = QApplication::startDragDistance();
+    // A touch and a lift at the point, a pause before it.
+    const auto tap = [&](QPointF p, int64_t pauseMs) {
+        PenAt(p, 0.0, pauseMs);
+        PenAt(p, 0.8, 5);  // Qt's press: the touch
+        PenAt(p, 0.8, 5);
+        PenAt(p, 0.0, 5);
+    };
+    const struct {
+        int64_t lastPauseMs;
+        double dx;  // from the third tap
+        bool finished;
+    } cases[] = {{interval - 16, 2, true},
+                 {interval - 15, 2, true},
+                 {interval - 14, 2, false},
+                 {0, double(near), true},
+                 {0, near + 0.5, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lastPauseMs << " " << c.dx);
+        tap(QPointF(100, 100), 1000);
+        tap(QPointF(200, 120), 1000);
+        tap(QPointF(220, 200), 1000);
+        ASSERT_EQ(widget->controller()->shapePoints.size(), 3u);
+        // The presses lie the pause and 15 ms apart: the lift, Qt's press and the first sample.
+        tap(QPointF(220 + c.dx, 200), c.lastPauseMs);
+        // Finished, the row of points is used up; otherwise the tap added a fourth.
+        EXPECT_EQ(widget->controller()->shapePoints.size(), c.finished ? 0u : 4u);
+        widget->controller()->shapePoints.clear();
+    }
+}
+
 void WheelAt(QWidget* w, QPointF at, int angle) {
     QWheelEvent event(at, w->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, angle), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
