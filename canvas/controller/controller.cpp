@@ -69,6 +69,16 @@ CMangaCanvasController::CMangaCanvasController(CMangaView* view, CMangaUndo* his
     previewLinks.input = &dispatcher->previewInput;
     shapePreview = std::make_unique<CMangaShapePreview>(previewLinks);
 
+    TDispatchLinks dispatchLinks;
+    dispatchLinks.view = view;
+    dispatchLinks.toolState = toolState;
+    dispatchLinks.options = toolSettings;
+    dispatchLinks.snapState = snapState;
+    dispatchLinks.settings = settings;
+    dispatchLinks.brushTool = brushTool.get();
+    dispatchLinks.shapePreview = shapePreview.get();
+    dispatcher->SetLinks(dispatchLinks);
+
     ResetTool(true);
 }
 

@@ -55,7 +55,7 @@ uint64_t CVectorEditTool::NowMs() const {
 }
 
 bool CVectorEditTool::IsInsideView(double vx, double vy) const {
-    const CMangaView* view = controller->GetCanvasView();
+    const CMangaView* view = links.view;
     return std::isfinite(vx) && std::isfinite(vy) && vx >= 0.0 && vy >= 0.0 &&
            vx < view->GetWidth() && vy < view->GetHeight();
 }
@@ -82,8 +82,8 @@ void CVectorEditTool::MapPoint(const TPointerEvent& e) {
 }
 
 void CVectorEditTool::MapPoint(double vx, double vy) {
-    MapPoint(MakePointerEvent(*controller->GetCanvasView(), TPointerEvent::kMove, vx, vy,
-                              TPenInput(), -1, kButtonLeft, NowMs()));
+    MapPoint(MakePointerEvent(*links.view, TPointerEvent::kMove, vx, vy, TPenInput(), -1,
+                              kButtonLeft, NowMs()));
 }
 
 void CVectorEditTool::SyncToolInputs() {
@@ -121,9 +121,9 @@ void CVectorEditTool::UpdatePreview() {
     if (!penDown && controller->shapePoints.empty()) return;
     // Each preview replaces the one before it.
     GetOutlineSegments().Clear();
-    const CMangaToolState* ts = controller->GetToolState();
-    const int32_t shape = controller->GetToolSettings()->shapeMode;
-    CMangaShapePreview* preview = controller->GetShapePreview();
+    const CMangaToolState* ts = links.toolState;
+    const int32_t shape = links.options->shapeMode;
+    CMangaShapePreview* preview = links.shapePreview;
     if (ts->IsBrushFamily()) {
         if (shape == 1)
             preview->LinePreview();
@@ -189,8 +189,8 @@ int CVectorEditTool::OnPress(int pressButton, const TPointerEvent& e) {
     longPressDone = false;
     zoomSteps = 0;
     zoomAccum = 0.0;
-    controller->CommitLiquifyIfPending(controller->GetToolState()->IsLiquify());
-    controller->liquifyUsed = controller->liquifyUsed || controller->GetToolState()->IsLiquify();
+    controller->CommitLiquifyIfPending(links.toolState->IsLiquify());
+    controller->liquifyUsed = controller->liquifyUsed || links.toolState->IsLiquify();
     SyncToolInputs();
     flags |= PressTool(pressButton, e);
     SyncToolInputs();
@@ -198,7 +198,7 @@ int CVectorEditTool::OnPress(int pressButton, const TPointerEvent& e) {
 }
 
 void CVectorEditTool::AppendShapePoint(int pressButton) {
-    const CMangaToolState* ts = controller->GetToolState();
+    const CMangaToolState* ts = links.toolState;
     if (!controller->AllowsToolKeys()) return;
     if (ts->IsFillFamily() && !controller->NoKeyHeld()) return;
     if (ts->IsBrushFamily() && controller->IsKeyHeld(kVkShift)) return;
@@ -219,8 +219,8 @@ void CVectorEditTool::AppendShapePoint(int pressButton) {
 }
 
 int CVectorEditTool::PressTool(int pressButton, const TPointerEvent& e) {
-    CMangaToolState* ts = controller->GetToolState();
-    CBrushManager* options = controller->GetToolSettings();
+    CMangaToolState* ts = links.toolState;
+    CBrushManager* options = links.options;
     const int32_t mode = controller->GetTempMode();
     const bool eyedropChord = controller->NoKeyHeld() || controller->GetKeys().IsExactly({16});
 
@@ -255,7 +255,7 @@ int CVectorEditTool::PressTool(int pressButton, const TPointerEvent& e) {
         }
         const int32_t shape = options->shapeMode;
         if (mode == kTempStraightLine && pressButton == 1 && shape == kBrushShapeFreehand &&
-            !controller->GetSnapState()->editing) {
+            !links.snapState->editing) {
             BeginBusy();
             std::vector<TPoint2> line = {lastStrokeEnd, TPoint2(docX, docY)};
             const int flags = controller->BrushShape(line, false, false);
@@ -264,8 +264,7 @@ int CVectorEditTool::PressTool(int pressButton, const TPointerEvent& e) {
             return flags;
         }
         if (shape == kBrushShapeFreehand) {
-            if ((mode == kTempNone || mode == kTempCtrl) &&
-                controller->GetBrushTool()->IsThreadEligible()) {
+            if ((mode == kTempNone || mode == kTempCtrl) && links.brushTool->IsThreadEligible()) {
                 controller->BeginCtrlLatch();
                 SyncToolInputs();
                 return StrokeTo(pressButton, e);
@@ -282,7 +281,7 @@ int CVectorEditTool::PressTool(int pressButton, const TPointerEvent& e) {
         return 0;
     }
     if (ts->IsSelectFamily()) {
-        const CMangaSettings* settings = controller->GetSettings();
+        const CMangaSettings* settings = links.settings;
         if (pressButton == 1 && controller->NoKeyHeld() && controller->SelectCombineMode() == 0 &&
             !settings->selectToolActive && controller->shapePoints.empty() &&
             controller->IsPointerInSelection()) {
@@ -319,11 +318,11 @@ int CVectorEditTool::OnMove(const TPointerEvent& e) {
         !std::isfinite(e.y))
         return 0;
     MapPoint(e);
-    CMangaBrushTool* brush = controller->GetBrushTool();
+    CMangaBrushTool* brush = links.brushTool;
     brush->direction[0] = (brush->direction[0] + moveDX) * 0.7;
     brush->direction[1] = (brush->direction[1] + moveDY) * 0.7;
 
-    CBrushInfo* current = controller->GetToolSettings()->GetCurrentBrush();
+    CBrushInfo* current = links.options->GetCurrentBrush();
     if (current->options.GetUseBase(current->kind)) {
         current->options.baseX = docX;
         current->options.baseY = docY;
@@ -333,9 +332,9 @@ int CVectorEditTool::OnMove(const TPointerEvent& e) {
         }
     }
     controller->UpdateStatusText();
-    CMangaSnapState* snap = controller->GetSnapState();
+    CMangaSnapState* snap = links.snapState;
     snap->cursor = TPoint2(docX, docY);
-    const CMangaToolState* ts = controller->GetToolState();
+    const CMangaToolState* ts = links.toolState;
     const int32_t mode = controller->GetTempMode();
     if (ts->IsEyedropper() ||
         ((mode == kTempEyedropper || mode == kTempEyedropperInvert) && !ts->IsPatternBrush()))
@@ -346,7 +345,7 @@ int CVectorEditTool::OnMove(const TPointerEvent& e) {
 }
 
 int CVectorEditTool::DragZoom(double vx, double vy) {
-    const CMangaSettings* settings = controller->GetSettings();
+    const CMangaSettings* settings = links.settings;
     double d = settings->zoomDir == 1 ? vx - pressViewX : vy - pressViewY;
     if (settings->zoomDir != 1 && settings->wheelReverse) d = -d;
     const bool zoomIn = controller->GetTempMode() == kTempZoomIn;
@@ -364,18 +363,18 @@ int CVectorEditTool::DragZoom(double vx, double vy) {
     }
     if (zoomSteps == 0 && std::fabs(d) <= kZoomContinuousPixels) return 0;
     if (zoomSteps == 0) {
-        zoomDragStartZoom = controller->GetCanvasView()->GetParam()->GetZoom();
+        zoomDragStartZoom = links.view->GetParam()->GetZoom();
         zoomSteps = 1;
     }
-    controller->GetCanvasView()->GetParam()->SetZoom(zoomDragStartZoom);
+    links.view->GetParam()->SetZoom(zoomDragStartZoom);
     controller->ZoomByDrag(pressDocX, pressDocY, pressViewX, pressViewY, -d);
     return 0;
 }
 
 int CVectorEditTool::DragView(int dragButton, double vx, double vy, double ddx, double ddy) {
-    CMangaView* view = controller->GetCanvasView();
+    CMangaView* view = links.view;
     CMangaViewParam* param = view->GetParam();
-    const CMangaToolState* ts = controller->GetToolState();
+    const CMangaToolState* ts = links.toolState;
     const int32_t mode = controller->GetTempMode();
     if (controller->IsKeyHeld(kVkControl) || selectionMove) return 0;
     const bool hand = ts->IsHand() || mode == kTempHand || dragButton == 4;
@@ -407,7 +406,7 @@ int CVectorEditTool::OnDrag(int dragButton, const TPointerEvent& e) {
     const double ddx = vx - dragLastX, ddy = vy - dragLastY;
     dragLastX = vx;
     dragLastY = vy;
-    CMangaBrushTool* brush = controller->GetBrushTool();
+    CMangaBrushTool* brush = links.brushTool;
     if (brush->IsStroking()) {
         MapPoint(e);
         // The direction takes each movement once, whether or not the move handler saw it.
@@ -419,13 +418,13 @@ int CVectorEditTool::OnDrag(int dragButton, const TPointerEvent& e) {
         return StrokeTo(button, e);
     }
     OnMove(e);
-    const CMangaToolState* ts = controller->GetToolState();
+    const CMangaToolState* ts = links.toolState;
     const int32_t mode = controller->GetTempMode();
-    CBrushManager* options = controller->GetToolSettings();
+    CBrushManager* options = links.options;
 
     if (brushSizeDrag) {
         CBrushInfo* current = options->GetCurrentBrush();
-        const double zoom = controller->GetCanvasView()->GetParam()->GetZoom();
+        const double zoom = links.view->GetParam()->GetZoom();
         double change = ddx * kSizePerPixel / zoom;
         if (current->GetSize() > kSizeFastRadius) change *= 2.0;
         current->SetCurrentSize(current->GetSize() + change);
@@ -455,10 +454,10 @@ int CVectorEditTool::OnDrag(int dragButton, const TPointerEvent& e) {
 int CVectorEditTool::StrokeTo(int strokeButton, const TPointerEvent& e) {
     if (strokeButton != 1 && strokeButton != 2) return 0;
     TPenInput sample = e.pen;
-    if (!controller->GetToolSettings()->usePressure) sample.pressure = 1.0;
+    if (!links.options->usePressure) sample.pressure = 1.0;
     if (strokeButton == 2) sample.altitude = -1.0;
     TStrokePoint p(TPenEvent(e.x, e.y, sample, e.time));
-    controller->GetBrushTool()->AddPoint(p, false, true);
+    links.brushTool->AddPoint(p, false, true);
     lastStrokeEnd = TPoint2(e.x, e.y);
     hasLastStrokeEnd = true;
     return 0;
@@ -467,9 +466,9 @@ int CVectorEditTool::StrokeTo(int strokeButton, const TPointerEvent& e) {
 int CVectorEditTool::EndStroke(int strokeButton, const TPointerEvent& e) {
     // The release lands where the pointer last was when the event carried no usable position.
     TStrokePoint release(TPenEvent(docX, docY, e.pen, e.time));
-    if (!controller->GetToolSettings()->usePressure) release.pen.pressure = 1.0;
+    if (!links.options->usePressure) release.pen.pressure = 1.0;
     release.pen.altitude = strokeButton == 2 ? -1.0 : 0.0;
-    const int flags = controller->GetBrushTool()->EndStroke(release);
+    const int flags = links.brushTool->EndStroke(release);
     lastStrokeEnd = TPoint2(docX, docY);
     hasLastStrokeEnd = true;
     return flags;
@@ -478,9 +477,9 @@ int CVectorEditTool::EndStroke(int strokeButton, const TPointerEvent& e) {
 // --- Release ---------------------------------------------------------------------------------
 
 int CVectorEditTool::ReleaseBox(int releaseButton) {
-    const CMangaToolState* ts = controller->GetToolState();
+    const CMangaToolState* ts = links.toolState;
     if (!controller->AllowsToolKeys() || !controller->CanUseShapeOnLayer() ||
-        controller->GetSnapState()->editing)
+        links.snapState->editing)
         return 0;
     if (!ts->IsSelectFamily()) {
         if (!controller->CanDrawOnLayer() || snapX == pressSnapX || snapY == pressSnapY) return 0;
@@ -488,7 +487,7 @@ int CVectorEditTool::ReleaseBox(int releaseButton) {
         return controller->FillShape(ts->fillMode, box);
     }
     if (releaseButton != 1 || !controller->CanUseSelectionTools() || selectionMove) return 0;
-    const CBrushManager* options = controller->GetToolSettings();
+    const CBrushManager* options = links.options;
     double x0 = pressSnapX, y0 = pressSnapY, x1 = snapX, y1 = snapY;
     double w = x1 - x0, h = y1 - y0;
     if (options->selectConstrain) {
@@ -517,12 +516,12 @@ int CVectorEditTool::ReleaseBox(int releaseButton) {
 
 int CVectorEditTool::ReleaseTool(int releaseButton, const TPointerEvent& e) {
     const double vx = viewX, vy = viewY;
-    CMangaToolState* ts = controller->GetToolState();
-    CBrushManager* options = controller->GetToolSettings();
+    CMangaToolState* ts = links.toolState;
+    CBrushManager* options = links.options;
     const int32_t mode = controller->GetTempMode();
     int flags = 0;
 
-    if (controller->GetBrushTool()->IsStroking()) {
+    if (links.brushTool->IsStroking()) {
         flags |= EndStroke(button, e);
         controller->EndCtrlLatch();
         return flags;
@@ -530,7 +529,7 @@ int CVectorEditTool::ReleaseTool(int releaseButton, const TPointerEvent& e) {
     if (brushSizeDrag) {
         CBrushInfo* current = options->GetCurrentBrush();
         if (sizeDragMoved == 0.0) current->SetCurrentSize(current->R);
-        controller->GetCanvasView()->UpdateAll();
+        links.view->UpdateAll();
         return kFlagBrushSize;
     }
     if (mode == kTempZoomIn || mode == kTempZoomOut) {
@@ -544,7 +543,7 @@ int CVectorEditTool::ReleaseTool(int releaseButton, const TPointerEvent& e) {
         if (controller->NoKeyHeld() || releaseButton == 4) controller->RefreshView();
         return kRefreshNavi;
     }
-    if (controller->GetSettings()->rightSpoit && releaseButton == 2) {
+    if (links.settings->rightSpoit && releaseButton == 2) {
         if (!pointsAtPress && controller->shapePoints.empty())
             flags |= controller->PickColorAt(static_cast<int>(std::floor(docX)),
                                              static_cast<int>(std::floor(docY)),
@@ -564,7 +563,7 @@ int CVectorEditTool::ReleaseTool(int releaseButton, const TPointerEvent& e) {
     if (ts->IsBrushFamilyOrSelectPen()) {
         const int32_t shape = options->shapeMode;
         if (IsBrushShapeBox(shape) && controller->CanDrawOnLayer() &&
-            controller->GetBrushTool()->CheckModifierKeys()) {
+            links.brushTool->CheckModifierKeys()) {
             std::vector<TPoint2> box = {TPoint2(pressDocX, pressDocY), TPoint2(docX, docY)};
             flags |= controller->BrushShape(box, false, false);
         }
@@ -604,7 +603,7 @@ int CVectorEditTool::ReleaseTool(int releaseButton, const TPointerEvent& e) {
         return kFlagGradient;
     }
     if (ts->IsPanelDivide()) {
-        if (!controller->GetSnapState()->editing)
+        if (!links.snapState->editing)
             controller->DividePanel(static_cast<int>(pressDocX), static_cast<int>(pressDocY),
                                     static_cast<int>(docX), static_cast<int>(docY),
                                     controller->IsKeyHeld(kVkControl));
@@ -631,7 +630,7 @@ int CVectorEditTool::OnRelease(int releaseButton, const TPointerEvent& e) {
         flags |= ReleaseTool(releaseButton, e);
     }
 
-    CMangaSnapState* snap = controller->GetSnapState();
+    CMangaSnapState* snap = links.snapState;
     if (snap->IsCurve()) {
         snap->EndPointDrag();
         if (snap->editing && controller->IsCtrlChord() && controller->SetRulerEllipseFromDrag(true))
@@ -660,8 +659,8 @@ int CVectorEditTool::OnRelease(int releaseButton, const TPointerEvent& e) {
 // --- Double click, long press and state ------------------------------------------------------
 
 int CVectorEditTool::OnDoubleClick() {
-    const CMangaToolState* ts = controller->GetToolState();
-    const int32_t shape = controller->GetToolSettings()->shapeMode;
+    const CMangaToolState* ts = links.toolState;
+    const int32_t shape = links.options->shapeMode;
     int flags = 0;
     const bool polygonRow = (ts->IsBrushFamily() && IsBrushShapePoints(shape)) ||
                             ts->IsFillShape3() || ts->IsSelectShape3() || ts->IsFillLine() ||
@@ -674,7 +673,7 @@ int CVectorEditTool::OnDoubleClick() {
     if (ts->IsRotateTool() || controller->GetTempMode() == kTempRotate ||
         (ts->IsHand() && controller->IsKeyHeld(kVkShift))) {
         BeginBusy();
-        controller->GetCanvasView()->GetParam()->SetAngle(0.0);
+        links.view->GetParam()->SetAngle(0.0);
         EndBusy();
         controller->RefreshView();
         rotateResetTime = NowMs();
@@ -686,11 +685,11 @@ int CVectorEditTool::OnDoubleClick() {
 int CVectorEditTool::CheckLongPress(uint64_t nowMs) {
     if (!penDown || longPressDone || nowMs < pressTime || nowMs - pressTime < kLongPressMs)
         return 0;
-    const CMangaToolState* ts = controller->GetToolState();
+    const CMangaToolState* ts = links.toolState;
     const bool family =
         ts->IsFillFamily() || (ts->IsSelectFamily() && !ts->IsLasso()) || ts->IsBrushFamily();
-    const bool rulerPlacing = ts->IsBrushFamily() && controller->GetSnapState()->editing &&
-                              !controller->GetBrushTool()->IsStroking();
+    const bool rulerPlacing =
+        ts->IsBrushFamily() && links.snapState->editing && !links.brushTool->IsStroking();
     if (!(family && !controller->shapePoints.empty()) && !rulerPlacing) return 0;
     longPressDone = true;
     return OnDoubleClick() | kFlagLongPress;

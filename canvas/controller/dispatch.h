@@ -14,7 +14,23 @@
 
 namespace neet {
 
+class CBrushManager;
 class CMangaCanvasController;
+class CMangaSettings;
+class CMangaToolState;
+class CMangaView;
+struct CMangaSnapState;
+
+// The records the dispatcher reads and the tools it drives, none owned.
+struct TDispatchLinks {
+    CMangaView* view = nullptr;
+    CMangaToolState* toolState = nullptr;
+    CBrushManager* options = nullptr;
+    CMangaSnapState* snapState = nullptr;
+    CMangaSettings* settings = nullptr;
+    CMangaBrushTool* brushTool = nullptr;
+    CMangaShapePreview* shapePreview = nullptr;
+};
 
 class CVectorEditTool {
 public:
@@ -24,6 +40,8 @@ public:
     static constexpr uint64_t kRotateLockMs = 500;
 
     explicit CVectorEditTool(CMangaCanvasController* owner);
+    // Before the first event: the tools read the dispatcher's records, so they are made after it.
+    void SetLinks(const TDispatchLinks& l) { links = l; }
 
     // Refresh flags as the controller's entry points answer them.
     int OnPress(int button, const TPointerEvent& event);
@@ -107,6 +125,7 @@ private:
     uint64_t NowMs() const;
 
     CMangaCanvasController* controller;
+    TDispatchLinks links;
     TPointerEvent lastEvent;
     bool hasLastEvent = false;
     bool pressInside = false;
