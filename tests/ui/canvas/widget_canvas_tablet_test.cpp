@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QTabletEvent>
 #include <QWindow>
+#include <limits>
 
 #include "brush/engine/brush_manager.h"
 #include "canvas/core/manager.h"
@@ -144,6 +145,48 @@ TEST_F(CanvasWidgetTablet, ThreadStrokePressesAtZeroAndIgnoresThePressureSwitchT
         EXPECT_EQ(seen[1].pen.pressure, c.movePressure);
         EXPECT_EQ(seen[3].kind, neet::CanvasInputEvent::kRelease);
         EXPECT_FALSE(widget->isPenDown());
+    }
+    widget->canvasThread()->SetDispatchObserver(nullptr);
+}
+
+// The widget holds a tablet's reading to 0..1 once, a missing one as no pressure: what the queue
+// carries is in range, and a reading of none lifts the pen.
+TEST_F(CanvasWidgetTablet, PressureIsHeldOnceAtTheWidgetAndNaNLiftsThePen) {
+    CanvasTabletRouter router(manager.get());
+    Settings().canvasThread = true;
+    std::vector<neet::CanvasInputEvent> seen;
+    widget->canvasThread()->SetDispatchObserver(
+        [&seen](const neet::CanvasInputEvent& e) { seen.push_back(e); });
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double reading;
+        int kind;
+        double pressure;
+    } cases[] = {
+        {-1.0, neet::CanvasInputEvent::kRelease, 0.0}, {0.0, neet::CanvasInputEvent::kRelease, 0.0},
+        {0.5, neet::CanvasInputEvent::kMove, 0.5},     {1.0, neet::CanvasInputEvent::kMove, 1.0},
+        {1.5, neet::CanvasInputEvent::kMove, 1.0},     {nan, neet::CanvasInputEvent::kRelease, 0.0},
+        {inf, neet::CanvasInputEvent::kMove, 1.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reading);
+        seen.clear();
+        const int steps = HistorySteps();
+        Enter();
+        Sample(100, 100, 0.0, false);
+        Sample(100, 100, 0.5, true);  // Qt's press: the touch
+        Sample(100, 100, 0.5, true);
+        Sample(120, 110, c.reading, true);
+        Sample(140, 120, 0.0, false);
+        Leave();
+        ASSERT_TRUE(Drain());
+        ASSERT_GE(seen.size(), 2u);
+        EXPECT_EQ(seen[0].kind, neet::CanvasInputEvent::kPress);
+        EXPECT_EQ(seen[1].kind, c.kind);
+        EXPECT_EQ(seen[1].pen.pressure, c.pressure);
+        EXPECT_EQ(seen[1].viewX, 120.0);
+        EXPECT_FALSE(widget->isPenDown());
+        EXPECT_EQ(HistorySteps(), steps + 1);
     }
     widget->canvasThread()->SetDispatchObserver(nullptr);
 }
