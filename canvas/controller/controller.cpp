@@ -1,5 +1,5 @@
-// The controller's construction, its pointer and key entry points, the temporary tool modes,
-// the direct tablet path and the long-press timer.
+// The controller's construction, its pointer and key entry points, the temporary tool modes and
+// the long-press timer.
 #include "canvas/controller/controller.h"
 
 #include <cmath>
@@ -20,19 +20,6 @@
 #include "image/transform/transform.h"
 
 namespace neet {
-
-namespace {
-
-// Brush kinds the direct tablet path leaves to the ordinary events, and the radius from which
-// it does so.
-constexpr int32_t kBrushKindDirectLimitA = 7;
-constexpr int32_t kBrushKindDirectLimitB = 9;
-constexpr double kDirectPathMaxRadius = 500.0;
-// Samples closer than this to the previous one are averaged at low zoom.
-constexpr double kTabletAverageDistance = 3.0;
-constexpr double kTabletAverageMaxZoom = 2.0;
-
-}  // namespace
 
 void TOperationHover::Reset() {
     vertexHovered = insertHovered = materialHovered = otherHovered = false;
@@ -82,6 +69,16 @@ CMangaCanvasController::CMangaCanvasController(CMangaView* view, CMangaUndo* his
     previewLinks.input = &dispatcher->previewInput;
     shapePreview = std::make_unique<CMangaShapePreview>(previewLinks);
 
+    TDispatchLinks dispatchLinks;
+    dispatchLinks.view = view;
+    dispatchLinks.toolState = toolState;
+    dispatchLinks.options = toolSettings;
+    dispatchLinks.snapState = snapState;
+    dispatchLinks.settings = settings;
+    dispatchLinks.brushTool = brushTool.get();
+    dispatchLinks.shapePreview = shapePreview.get();
+    dispatcher->SetLinks(dispatchLinks);
+
     ResetTool(true);
 }
 
@@ -110,18 +107,37 @@ void CMangaCanvasController::SnapshotModifiers() {
 
 // --- Pointer ---------------------------------------------------------------------------------
 
+TPointerEvent CMangaCanvasController::EventAt(int32_t kind, double x, double y,
+                                              const TPenInput& pen) const {
+    return MakePointerEvent(*canvasView, kind, x, y, pen, -1, kButtonLeft, uint64_t(GetTimeMs()));
+}
+
+int CMangaCanvasController::OnPointerPress(int button, const TPointerEvent& event) {
+    return dispatcher->OnPress(button, event);
+}
+
+int CMangaCanvasController::OnPointerMove(const TPointerEvent& event) {
+    return dispatcher->OnMove(event);
+}
+
+int CMangaCanvasController::OnPointerDrag(int button, const TPointerEvent& event) {
+    return dispatcher->OnDrag(button, event);
+}
+
+int CMangaCanvasController::OnPointerRelease(int button, const TPointerEvent& event) {
+    return dispatcher->OnRelease(button, event);
+}
+
 int CMangaCanvasController::OnPress(int button, double x, double y, double pressure) {
     return OnPressPen(button, x, y, TPenInput(pressure));
 }
 
 int CMangaCanvasController::OnPressPen(int button, double x, double y, const TPenInput& pen) {
-    TPenInput p = pen;
-    p.Clamp();
-    return dispatcher->OnPress(button, x, y, p);
+    return OnPointerPress(button, EventAt(TPointerEvent::kPress, x, y, pen));
 }
 
 int CMangaCanvasController::OnMove(double x, double y) {
-    return dispatcher->OnMove(x, y);
+    return OnPointerMove(EventAt(TPointerEvent::kMove, x, y, TPenInput()));
 }
 
 int CMangaCanvasController::OnDrag(int button, double x, double y, double pressure) {
@@ -129,115 +145,15 @@ int CMangaCanvasController::OnDrag(int button, double x, double y, double pressu
 }
 
 int CMangaCanvasController::OnDragPen(int button, double x, double y, const TPenInput& pen) {
-    TPenInput p = pen;
-    p.Clamp();
-    return dispatcher->OnDrag(button, x, y, p);
+    return OnPointerDrag(button, EventAt(TPointerEvent::kMove, x, y, pen));
 }
 
 int CMangaCanvasController::OnRelease(int button, double x, double y, double pressure) {
-    subpixelInput = false;
-    rulerButtonPressed = false;
-    TPenInput p(pressure);
-    p.Clamp();
-    return dispatcher->OnRelease(button, x, y, p);
+    return OnPointerRelease(button, EventAt(TPointerEvent::kRelease, x, y, TPenInput(pressure)));
 }
 
 int CMangaCanvasController::OnDoubleClick() {
     return dispatcher->OnDoubleClick();
-}
-
-bool CMangaCanvasController::NeedsOrdinaryPath() const {
-    if (toolSettings->tabletViaPointer || rulerButtonPressed || settings->canvasThread ||
-        snapState->editing)
-        return true;
-    if (GetBrushSymmetry().mode != TSymmetry::kNone) return true;
-    const CBrushInfo* brush = toolSettings->GetCurrentBrush();
-    if (brush->kind >= kBrushKindDirectLimitA && brush->kind <= kBrushKindDirectLimitB) return true;
-    return brush->GetSize() >= kDirectPathMaxRadius;
-}
-
-int CMangaCanvasController::OnTabletSample(const TStrokePoint& sample, bool& strokeEnded) {
-    strokeEnded = false;
-    if (!std::isfinite(sample.x) || !std::isfinite(sample.y)) return 0;
-    if (!brushTool->IsThreadEligible() || NeedsOrdinaryPath()) return 0;
-    TStrokePoint p = sample;
-    p.Clamp();
-    if (p.x != std::floor(p.x) || p.y != std::floor(p.y)) subpixelInput = true;
-
-    const double rawPressure = std::isfinite(sample.pen.pressure) ? sample.pen.pressure : 1.0;
-    const int held = toolSettings->strokeInput.GetCount();
-    p.pen.pressure = held == 0 ? 0.0 : p.pen.pressure;
-    if (!toolSettings->usePressure) p.pen.pressure = 1.0;
-
-    const TStrokePoint& last = dispatcher->GetSample(0);
-    const double zoom = canvasView->GetParam()->GetZoom();
-    if (held > 1 && std::hypot(p.x - last.x, p.y - last.y) <= kTabletAverageDistance &&
-        zoom < kTabletAverageMaxZoom) {
-        const TStrokePoint& older = dispatcher->GetSample(1);
-        p.x = (p.x + last.x + older.x) / 3.0;
-        p.y = (p.y + last.y + older.y) / 3.0;
-        p.pen.pressure = (p.pen.pressure + last.pen.pressure + older.pen.pressure) / 3.0;
-    }
-    dispatcher->PushSample(p);
-
-    const double vx = p.x, vy = p.y;
-    canvasView->ScreenToDocument(vx, vy, p.x, p.y);
-    if (p.time == 0) p.time = static_cast<uint64_t>(GetTimeMs());
-
-    if (rawPressure == 0.0) {
-        int flags = 0;
-        if (toolSettings->strokeInput.GetCount() > 0 || IsStroking()) {
-            flags = EndTabletStroke(p);
-            strokeEnded = true;
-        }
-        subpixelInput = false;
-        lastPenWindow = nullptr;
-        return flags;
-    }
-
-    if (!lastPenWindow && canvasWindow && settings->wintabSens) {
-        void* window = windowAt ? windowAt(canvasWindow, vx, vy) : nullptr;
-        if (window == canvasWindow && vx >= 0 && vy >= 0 && vx < canvasView->GetWidth() &&
-            vy < canvasView->GetHeight()) {
-            // The dispatcher's own hit tests of rulers and handles come with the object tools;
-            // until then no press is taken by them.
-            dispatcher->MapPoint(vx, vy);
-            dispatcher->penDown = true;
-        }
-        lastPenWindow = window;
-    }
-
-    if (!IsStroking()) dispatcher->penDown = true;
-    dispatcher->SyncToolInputs();
-    brushTool->AddPoint(p, false, true);
-    lastStrokeEnd = TPoint2(p.x, p.y);
-    brushTool->ToDocumentPoint(lastStrokeEnd.x, lastStrokeEnd.y);
-    hasLastStrokeEnd = true;
-    return 0;
-}
-
-int CMangaCanvasController::StrokeTo(int button, double x, double y, const TPenInput& pen) {
-    if (button != 1 && button != 2) return 0;
-    if (settings->tabletMode < kTabletModeMax && IsPenActive() && !NeedsOrdinaryPath()) return 0;
-    double dx = 0.0, dy = 0.0;
-    canvasView->ScreenToDocument(x, y, dx, dy);
-    if (!std::isfinite(dx) || !std::isfinite(dy)) return 0;
-    TPenInput sample = pen;
-    if (!toolSettings->usePressure) sample.pressure = 1.0;
-    if (button == 2) sample.altitude = -1.0;
-    TStrokePoint p(TPenEvent(dx, dy, sample, static_cast<uint64_t>(GetTimeMs())));
-    brushTool->AddPoint(p, false, true);
-    lastStrokeEnd = TPoint2(dx, dy);
-    hasLastStrokeEnd = true;
-    return 0;
-}
-
-int CMangaCanvasController::EndTabletStroke(const TStrokePoint& p) {
-    if (!IsStroking()) return 0;
-    const int flags = brushTool->EndStroke(p);
-    lastStrokeEnd = TPoint2(p.x, p.y);
-    hasLastStrokeEnd = true;
-    return flags;
 }
 
 void CMangaCanvasController::CancelTabletStroke(bool& undoAfter) {
@@ -358,8 +274,8 @@ int CMangaCanvasController::OnKeyPress(uint64_t vk) {
     if (toolSettings->shapeMode == kBrushShapeFreehand && toolState->IsBrushFamily() &&
         tempMode == kTempStraightLine && !IsFreeTransformActive() && GetEngine() &&
         GetEngine()->IsActiveEditable(false, false)) {
-        dispatcher->previewInput.lastBrushX = lastStrokeEnd.x;
-        dispatcher->previewInput.lastBrushY = lastStrokeEnd.y;
+        dispatcher->previewInput.lastBrushX = dispatcher->lastStrokeEnd.x;
+        dispatcher->previewInput.lastBrushY = dispatcher->lastStrokeEnd.y;
         shapePreview->LinePreviewFromLastPoint();
     }
     if (toolState->ShowsLinePreview(toolSettings->shapeMode) && dispatcher->penDown)

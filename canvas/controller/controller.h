@@ -1,5 +1,5 @@
 // The tool side of a canvas controller: the pointer and key entry points of one canvas, the
-// temporary tool modes the held keys give, the direct tablet path, the long-press timer, the
+// temporary tool modes the held keys give, the long-press timer, the
 // picks, predicates and view steps the tools ask, and the shape finish. The document commands
 // stay those of the engine's controller, which this class extends.
 #pragma once
@@ -15,6 +15,7 @@
 #include "base/geometry/point.h"
 #include "brush/model/stroke_input.h"
 #include "canvas/core/key_chords.h"
+#include "canvas/input/pointer_event.h"
 #include "engine/command/controller.h"
 
 namespace neet {
@@ -94,8 +95,6 @@ struct TTransformHover {
 class CMangaCanvasController : public CMangaController {
 public:
     using TPreviewCallback = std::function<void(CMangaCanvasController&)>;
-    // The window under a view position of the canvas window; replaceable by the widget.
-    using TWindowAt = void* (*)(void* canvasWindow, double vx, double vy);
 
     // The view, history and the core's shared records (tool state, snap state, brush manager,
     // settings, tablet state) are not owned and must outlive the controller.
@@ -124,7 +123,13 @@ public:
     void SetKeyQuery(CMangaKeyState::TKeyQuery query) { keyQuery = query; }
     CMangaKeyState::TKeyQuery GetKeyQuery() const { return keyQuery; }
 
-    // --- Pointer entry points (view pixels; buttons 1 primary, 2 secondary, 4 middle) ----------
+    // --- Pointer entry points (buttons 1 primary, 2 secondary, 4 middle) ------------------------
+    // The canvas hands every pointer event on here.
+    int OnPointerPress(int button, const TPointerEvent& event);
+    int OnPointerMove(const TPointerEvent& event);
+    int OnPointerDrag(int button, const TPointerEvent& event);
+    int OnPointerRelease(int button, const TPointerEvent& event);
+    // An event built here at the view position (x, y), stamped now: for callers without a canvas.
     int OnPress(int button, double x, double y, double pressure);
     int OnPressPen(int button, double x, double y, const TPenInput& pen);
     int OnMove(double x, double y);
@@ -133,15 +138,10 @@ public:
     int OnRelease(int button, double x, double y, double pressure);
     // A double click of the primary button (the widget's event), after its press.
     int OnDoubleClick();
-    int OnTabletSample(const TStrokePoint& sample, bool& strokeEnded);
-    int StrokeTo(int button, double x, double y, const TPenInput& pen);
-    int EndTabletStroke(const TStrokePoint& p);
     void CancelTabletStroke(bool& undoAfter);
     void OnTimer(bool& longPressHandled, bool& redrawNeeded);
     void RefreshPreviewAfterMove();
     void RunPreviewCallback();
-    // Whether the direct tablet path must leave this stroke to the press and drag events.
-    bool NeedsOrdinaryPath() const;
 
     // --- Keys ----------------------------------------------------------------------------------
     int OnKeyPress(uint64_t vk);
@@ -243,11 +243,6 @@ public:
     int DividePanel(int x0, int y0, int x1, int y1, bool ctrl);
 
     // --- Fields --------------------------------------------------------------------------------
-    bool subpixelInput = false;
-    bool rulerButtonPressed = false;
-    void* lastPenWindow = nullptr;
-    void* canvasWindow = nullptr;
-    TWindowAt windowAt = nullptr;
     bool keyDuringStroke = false;
     bool baseCrossShown = false;
     bool ctrlLatch = false;
@@ -267,9 +262,6 @@ public:
     // temporary mode and the view follow at the release, on the stroke's thread.
     std::atomic<bool> pointerBusy{false};
     std::atomic<bool> keysDeferred{false};
-    // The end of the last brush input, document pixels, for the straight-line mode.
-    TPoint2 lastStrokeEnd;
-    bool hasLastStrokeEnd = false;
 
 private:
     void FullUpdate();
@@ -277,6 +269,7 @@ private:
     bool DeferKeyEvent();
     // The document's snapshot of the held Shift and Ctrl keys.
     void SnapshotModifiers();
+    TPointerEvent EventAt(int32_t kind, double x, double y, const TPenInput& pen) const;
 
     CMangaView* canvasView;
     CBrushManager* toolSettings;

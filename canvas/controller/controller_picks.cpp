@@ -60,7 +60,8 @@ int CMangaCanvasController::WheelZoomAt(double x, double y, double delta) {
     for (int i = 0; i < std::abs(steps); ++i)
         steps > 0 ? param->ZoomInStep() : param->ZoomOutStep();
     canvasView->PlaceDocumentPoint(dx, dy, static_cast<int>(x), static_cast<int>(y));
-    if (IsFreeTransformActive()) dispatcher->OnDrag(1, x, y, TPenInput(0.0));
+    if (IsFreeTransformActive())
+        dispatcher->OnDrag(1, EventAt(TPointerEvent::kMove, x, y, TPenInput(0.0)));
     return kRefreshView;
 }
 
@@ -68,7 +69,8 @@ int CMangaCanvasController::ZoomInAt(double x, double y) {
     if (!std::isfinite(x) || !std::isfinite(y)) return 0;
     // The view command keeps the nearest document edge point when the pointer is outside.
     neet::ZoomInAt(*canvasView, ViewPixel(x), ViewPixel(y));
-    if (IsFreeTransformActive()) dispatcher->OnDrag(1, x, y, TPenInput(0.0));
+    if (IsFreeTransformActive())
+        dispatcher->OnDrag(1, EventAt(TPointerEvent::kMove, x, y, TPenInput(0.0)));
     return kRefreshView;
 }
 
@@ -79,7 +81,8 @@ int CMangaCanvasController::ZoomIn() {
 int CMangaCanvasController::ZoomOutAt(double x, double y) {
     if (!std::isfinite(x) || !std::isfinite(y)) return 0;
     neet::ZoomOutAt(*canvasView, ViewPixel(x), ViewPixel(y));
-    if (IsFreeTransformActive()) dispatcher->OnDrag(1, x, y, TPenInput(0.0));
+    if (IsFreeTransformActive())
+        dispatcher->OnDrag(1, EventAt(TPointerEvent::kMove, x, y, TPenInput(0.0)));
     return kRefreshView;
 }
 

@@ -55,32 +55,35 @@ uint64_t CVectorEditTool::NowMs() const {
 }
 
 bool CVectorEditTool::IsInsideView(double vx, double vy) const {
-    const CMangaView* view = controller->GetCanvasView();
+    const CMangaView* view = links.view;
     return std::isfinite(vx) && std::isfinite(vy) && vx >= 0.0 && vy >= 0.0 &&
            vx < view->GetWidth() && vy < view->GetHeight();
 }
 
-void CVectorEditTool::MapPoint(double vx, double vy) {
-    if (!std::isfinite(vx) || !std::isfinite(vy)) return;
+void CVectorEditTool::MapPoint(const TPointerEvent& e) {
+    if (!std::isfinite(e.viewX) || !std::isfinite(e.viewY) || !std::isfinite(e.x) ||
+        !std::isfinite(e.y))
+        return;
     if (hasLastEvent) {
-        moveDX = vx - viewX;
-        moveDY = vy - viewY;
+        moveDX = e.viewX - viewX;
+        moveDY = e.viewY - viewY;
     } else {
         moveDX = moveDY = 0.0;
     }
     hasLastEvent = true;
-    viewX = vx;
-    viewY = vy;
-    controller->GetCanvasView()->ScreenToDocument(vx, vy, docX, docY);
+    lastEvent = e;
+    viewX = e.viewX;
+    viewY = e.viewY;
+    docX = e.x;
+    docY = e.y;
     // Grid snapping of shape drags comes with the grid tools; the snapped point is the pointer.
     snapX = docX;
     snapY = docY;
 }
 
-void CVectorEditTool::PushSample(const TStrokePoint& p) {
-    samples[2] = samples[1];
-    samples[1] = samples[0];
-    samples[0] = p;
+void CVectorEditTool::MapPoint(double vx, double vy) {
+    MapPoint(MakePointerEvent(*links.view, TPointerEvent::kMove, vx, vy, TPenInput(), -1,
+                              kButtonLeft, NowMs()));
 }
 
 void CVectorEditTool::SyncToolInputs() {
@@ -88,8 +91,8 @@ void CVectorEditTool::SyncToolInputs() {
     brushPointer.pressedButton = button;
     brushPointer.pressX = pressDocX;
     brushPointer.pressY = pressDocY;
-    brushPointer.lastBrushX = controller->lastStrokeEnd.x;
-    brushPointer.lastBrushY = controller->lastStrokeEnd.y;
+    brushPointer.lastBrushX = lastStrokeEnd.x;
+    brushPointer.lastBrushY = lastStrokeEnd.y;
     brushPointer.pointerX = docX;
     brushPointer.pointerY = docY;
     brushPointer.penActive = controller->IsPenActive();
@@ -106,8 +109,8 @@ void CVectorEditTool::SyncToolInputs() {
     previewInput.pointerY = docY;
     previewInput.pointerSnappedX = snapX;
     previewInput.pointerSnappedY = snapY;
-    previewInput.lastBrushX = controller->lastStrokeEnd.x;
-    previewInput.lastBrushY = controller->lastStrokeEnd.y;
+    previewInput.lastBrushX = lastStrokeEnd.x;
+    previewInput.lastBrushY = lastStrokeEnd.y;
     previewInput.selectionMoving = selectionMove;
     previewInput.shapeOnLayer = controller->CanUseShapeOnLayer();
     if (const CMangaEngine* e = controller->GetEngine()) previewInput.shiftDown = e->IsShiftDown();
@@ -118,9 +121,9 @@ void CVectorEditTool::UpdatePreview() {
     if (!penDown && controller->shapePoints.empty()) return;
     // Each preview replaces the one before it.
     GetOutlineSegments().Clear();
-    const CMangaToolState* ts = controller->GetToolState();
-    const int32_t shape = controller->GetToolSettings()->shapeMode;
-    CMangaShapePreview* preview = controller->GetShapePreview();
+    const CMangaToolState* ts = links.toolState;
+    const int32_t shape = links.options->shapeMode;
+    CMangaShapePreview* preview = links.shapePreview;
     if (ts->IsBrushFamily()) {
         if (shape == 1)
             preview->LinePreview();
@@ -145,15 +148,21 @@ void CVectorEditTool::UpdatePreview() {
 
 // --- Press -----------------------------------------------------------------------------------
 
-int CVectorEditTool::OnPress(int pressButton, double vx, double vy, const TPenInput& pen) {
+int CVectorEditTool::OnPress(int pressButton, const TPointerEvent& e) {
     int flags = 0;
     // A second press without a release first ends the gesture that ran, so no stroke is left
     // half open.
-    if (penDown) flags |= OnRelease(button, viewX, viewY, pressPen);
+    if (penDown) {
+        TPointerEvent end = lastEvent;
+        end.kind = TPointerEvent::kRelease;
+        end.pen = pressPen;
+        end.time = e.time;
+        flags |= OnRelease(button, end);
+    }
 
-    pressTime = NowMs();
-    pressPen = pen;
-    flags |= OnMove(vx, vy);
+    pressTime = e.time;
+    pressPen = e.pen;
+    flags |= OnMove(e);
     pressViewX = viewX;
     pressViewY = viewY;
     pressDocX = docX;
@@ -162,7 +171,7 @@ int CVectorEditTool::OnPress(int pressButton, double vx, double vy, const TPenIn
     pressSnapY = snapY;
     dragLastX = viewX;
     dragLastY = viewY;
-    pressInside = IsInsideView(vx, vy);
+    pressInside = IsInsideView(e.viewX, e.viewY);
     if (!pressInside) return flags;
     if (pressButton != 1 && pressButton != 2 && pressButton != 4) {
         pressInside = false;
@@ -180,16 +189,16 @@ int CVectorEditTool::OnPress(int pressButton, double vx, double vy, const TPenIn
     longPressDone = false;
     zoomSteps = 0;
     zoomAccum = 0.0;
-    controller->CommitLiquifyIfPending(controller->GetToolState()->IsLiquify());
-    controller->liquifyUsed = controller->liquifyUsed || controller->GetToolState()->IsLiquify();
+    controller->CommitLiquifyIfPending(links.toolState->IsLiquify());
+    controller->liquifyUsed = controller->liquifyUsed || links.toolState->IsLiquify();
     SyncToolInputs();
-    flags |= PressTool(pressButton, pen);
+    flags |= PressTool(pressButton, e);
     SyncToolInputs();
     return flags;
 }
 
 void CVectorEditTool::AppendShapePoint(int pressButton) {
-    const CMangaToolState* ts = controller->GetToolState();
+    const CMangaToolState* ts = links.toolState;
     if (!controller->AllowsToolKeys()) return;
     if (ts->IsFillFamily() && !controller->NoKeyHeld()) return;
     if (ts->IsBrushFamily() && controller->IsKeyHeld(kVkShift)) return;
@@ -209,9 +218,9 @@ void CVectorEditTool::AppendShapePoint(int pressButton) {
     points.push_back(p);
 }
 
-int CVectorEditTool::PressTool(int pressButton, const TPenInput& pen) {
-    CMangaToolState* ts = controller->GetToolState();
-    CBrushManager* options = controller->GetToolSettings();
+int CVectorEditTool::PressTool(int pressButton, const TPointerEvent& e) {
+    CMangaToolState* ts = links.toolState;
+    CBrushManager* options = links.options;
     const int32_t mode = controller->GetTempMode();
     const bool eyedropChord = controller->NoKeyHeld() || controller->GetKeys().IsExactly({16});
 
@@ -246,22 +255,19 @@ int CVectorEditTool::PressTool(int pressButton, const TPenInput& pen) {
         }
         const int32_t shape = options->shapeMode;
         if (mode == kTempStraightLine && pressButton == 1 && shape == kBrushShapeFreehand &&
-            !controller->GetSnapState()->editing) {
+            !links.snapState->editing) {
             BeginBusy();
-            std::vector<TPoint2> line = {controller->lastStrokeEnd, TPoint2(docX, docY)};
+            std::vector<TPoint2> line = {lastStrokeEnd, TPoint2(docX, docY)};
             const int flags = controller->BrushShape(line, false, false);
-            controller->lastStrokeEnd = TPoint2(docX, docY);
+            lastStrokeEnd = TPoint2(docX, docY);
             EndBusy();
             return flags;
         }
         if (shape == kBrushShapeFreehand) {
-            if ((mode == kTempNone || mode == kTempCtrl) &&
-                controller->GetBrushTool()->IsThreadEligible()) {
+            if ((mode == kTempNone || mode == kTempCtrl) && links.brushTool->IsThreadEligible()) {
                 controller->BeginCtrlLatch();
                 SyncToolInputs();
-                TStrokePoint s(TPenEvent(viewX, viewY, pen, NowMs()));
-                PushSample(s);
-                return controller->StrokeTo(pressButton, viewX, viewY, pen);
+                return StrokeTo(pressButton, e);
             }
             return 0;
         }
@@ -275,7 +281,7 @@ int CVectorEditTool::PressTool(int pressButton, const TPenInput& pen) {
         return 0;
     }
     if (ts->IsSelectFamily()) {
-        const CMangaSettings* settings = controller->GetSettings();
+        const CMangaSettings* settings = links.settings;
         if (pressButton == 1 && controller->NoKeyHeld() && controller->SelectCombineMode() == 0 &&
             !settings->selectToolActive && controller->shapePoints.empty() &&
             controller->IsPointerInSelection()) {
@@ -307,14 +313,16 @@ int CVectorEditTool::PressTool(int pressButton, const TPenInput& pen) {
 
 // --- Move and drag ---------------------------------------------------------------------------
 
-int CVectorEditTool::OnMove(double vx, double vy) {
-    if (!std::isfinite(vx) || !std::isfinite(vy)) return 0;
-    MapPoint(vx, vy);
-    CMangaBrushTool* brush = controller->GetBrushTool();
+int CVectorEditTool::OnMove(const TPointerEvent& e) {
+    if (!std::isfinite(e.viewX) || !std::isfinite(e.viewY) || !std::isfinite(e.x) ||
+        !std::isfinite(e.y))
+        return 0;
+    MapPoint(e);
+    CMangaBrushTool* brush = links.brushTool;
     brush->direction[0] = (brush->direction[0] + moveDX) * 0.7;
     brush->direction[1] = (brush->direction[1] + moveDY) * 0.7;
 
-    CBrushInfo* current = controller->GetToolSettings()->GetCurrentBrush();
+    CBrushInfo* current = links.options->GetCurrentBrush();
     if (current->options.GetUseBase(current->kind)) {
         current->options.baseX = docX;
         current->options.baseY = docY;
@@ -324,9 +332,9 @@ int CVectorEditTool::OnMove(double vx, double vy) {
         }
     }
     controller->UpdateStatusText();
-    CMangaSnapState* snap = controller->GetSnapState();
+    CMangaSnapState* snap = links.snapState;
     snap->cursor = TPoint2(docX, docY);
-    const CMangaToolState* ts = controller->GetToolState();
+    const CMangaToolState* ts = links.toolState;
     const int32_t mode = controller->GetTempMode();
     if (ts->IsEyedropper() ||
         ((mode == kTempEyedropper || mode == kTempEyedropperInvert) && !ts->IsPatternBrush()))
@@ -337,7 +345,7 @@ int CVectorEditTool::OnMove(double vx, double vy) {
 }
 
 int CVectorEditTool::DragZoom(double vx, double vy) {
-    const CMangaSettings* settings = controller->GetSettings();
+    const CMangaSettings* settings = links.settings;
     double d = settings->zoomDir == 1 ? vx - pressViewX : vy - pressViewY;
     if (settings->zoomDir != 1 && settings->wheelReverse) d = -d;
     const bool zoomIn = controller->GetTempMode() == kTempZoomIn;
@@ -355,18 +363,18 @@ int CVectorEditTool::DragZoom(double vx, double vy) {
     }
     if (zoomSteps == 0 && std::fabs(d) <= kZoomContinuousPixels) return 0;
     if (zoomSteps == 0) {
-        zoomDragStartZoom = controller->GetCanvasView()->GetParam()->GetZoom();
+        zoomDragStartZoom = links.view->GetParam()->GetZoom();
         zoomSteps = 1;
     }
-    controller->GetCanvasView()->GetParam()->SetZoom(zoomDragStartZoom);
+    links.view->GetParam()->SetZoom(zoomDragStartZoom);
     controller->ZoomByDrag(pressDocX, pressDocY, pressViewX, pressViewY, -d);
     return 0;
 }
 
 int CVectorEditTool::DragView(int dragButton, double vx, double vy, double ddx, double ddy) {
-    CMangaView* view = controller->GetCanvasView();
+    CMangaView* view = links.view;
     CMangaViewParam* param = view->GetParam();
-    const CMangaToolState* ts = controller->GetToolState();
+    const CMangaToolState* ts = links.toolState;
     const int32_t mode = controller->GetTempMode();
     if (controller->IsKeyHeld(kVkControl) || selectionMove) return 0;
     const bool hand = ts->IsHand() || mode == kTempHand || dragButton == 4;
@@ -388,34 +396,35 @@ int CVectorEditTool::DragView(int dragButton, double vx, double vy, double ddx, 
     return 0;
 }
 
-int CVectorEditTool::OnDrag(int dragButton, double vx, double vy, const TPenInput& pen) {
-    if (!std::isfinite(vx) || !std::isfinite(vy)) return 0;
-    if (!penDown) return OnMove(vx, vy);
+int CVectorEditTool::OnDrag(int dragButton, const TPointerEvent& e) {
+    const double vx = e.viewX, vy = e.viewY;
+    if (!std::isfinite(vx) || !std::isfinite(vy) || !std::isfinite(e.x) || !std::isfinite(e.y))
+        return 0;
+    if (!penDown) return OnMove(e);
     // The canvas may run the move handler at the same point first, so drags measure from the
     // previous drag rather than from the previous event.
     const double ddx = vx - dragLastX, ddy = vy - dragLastY;
     dragLastX = vx;
     dragLastY = vy;
-    CMangaBrushTool* brush = controller->GetBrushTool();
+    CMangaBrushTool* brush = links.brushTool;
     if (brush->IsStroking()) {
-        MapPoint(vx, vy);
+        MapPoint(e);
         // The direction takes each movement once, whether or not the move handler saw it.
         if (moveDX != 0.0 || moveDY != 0.0) {
             brush->direction[0] = (brush->direction[0] + moveDX) * 0.7;
             brush->direction[1] = (brush->direction[1] + moveDY) * 0.7;
         }
-        PushSample(TStrokePoint(TPenEvent(vx, vy, pen, NowMs())));
         SyncToolInputs();
-        return controller->StrokeTo(button, vx, vy, pen);
+        return StrokeTo(button, e);
     }
-    OnMove(vx, vy);
-    const CMangaToolState* ts = controller->GetToolState();
+    OnMove(e);
+    const CMangaToolState* ts = links.toolState;
     const int32_t mode = controller->GetTempMode();
-    CBrushManager* options = controller->GetToolSettings();
+    CBrushManager* options = links.options;
 
     if (brushSizeDrag) {
         CBrushInfo* current = options->GetCurrentBrush();
-        const double zoom = controller->GetCanvasView()->GetParam()->GetZoom();
+        const double zoom = links.view->GetParam()->GetZoom();
         double change = ddx * kSizePerPixel / zoom;
         if (current->GetSize() > kSizeFastRadius) change *= 2.0;
         current->SetCurrentSize(current->GetSize() + change);
@@ -440,12 +449,37 @@ int CVectorEditTool::OnDrag(int dragButton, double vx, double vy, const TPenInpu
     return 0;
 }
 
+// --- Brush stroke --------------------------------------------------------------------------
+
+int CVectorEditTool::StrokeTo(int strokeButton, const TPointerEvent& e) {
+    if (strokeButton != 1 && strokeButton != 2) return 0;
+    TPenInput sample = e.pen;
+    if (!links.options->usePressure) sample.pressure = 1.0;
+    if (strokeButton == 2) sample.altitude = -1.0;
+    TStrokePoint p(TPenEvent(e.x, e.y, sample, e.time));
+    links.brushTool->AddPoint(p, false, true);
+    lastStrokeEnd = TPoint2(e.x, e.y);
+    hasLastStrokeEnd = true;
+    return 0;
+}
+
+int CVectorEditTool::EndStroke(int strokeButton, const TPointerEvent& e) {
+    // The release lands where the pointer last was when the event carried no usable position.
+    TStrokePoint release(TPenEvent(docX, docY, e.pen, e.time));
+    if (!links.options->usePressure) release.pen.pressure = 1.0;
+    release.pen.altitude = strokeButton == 2 ? -1.0 : 0.0;
+    const int flags = links.brushTool->EndStroke(release);
+    lastStrokeEnd = TPoint2(docX, docY);
+    hasLastStrokeEnd = true;
+    return flags;
+}
+
 // --- Release ---------------------------------------------------------------------------------
 
 int CVectorEditTool::ReleaseBox(int releaseButton) {
-    const CMangaToolState* ts = controller->GetToolState();
+    const CMangaToolState* ts = links.toolState;
     if (!controller->AllowsToolKeys() || !controller->CanUseShapeOnLayer() ||
-        controller->GetSnapState()->editing)
+        links.snapState->editing)
         return 0;
     if (!ts->IsSelectFamily()) {
         if (!controller->CanDrawOnLayer() || snapX == pressSnapX || snapY == pressSnapY) return 0;
@@ -453,7 +487,7 @@ int CVectorEditTool::ReleaseBox(int releaseButton) {
         return controller->FillShape(ts->fillMode, box);
     }
     if (releaseButton != 1 || !controller->CanUseSelectionTools() || selectionMove) return 0;
-    const CBrushManager* options = controller->GetToolSettings();
+    const CBrushManager* options = links.options;
     double x0 = pressSnapX, y0 = pressSnapY, x1 = snapX, y1 = snapY;
     double w = x1 - x0, h = y1 - y0;
     if (options->selectConstrain) {
@@ -480,24 +514,22 @@ int CVectorEditTool::ReleaseBox(int releaseButton) {
     return 0;
 }
 
-int CVectorEditTool::ReleaseTool(int releaseButton, double vx, double vy, const TPenInput& pen) {
-    CMangaToolState* ts = controller->GetToolState();
-    CBrushManager* options = controller->GetToolSettings();
+int CVectorEditTool::ReleaseTool(int releaseButton, const TPointerEvent& e) {
+    const double vx = viewX, vy = viewY;
+    CMangaToolState* ts = links.toolState;
+    CBrushManager* options = links.options;
     const int32_t mode = controller->GetTempMode();
     int flags = 0;
 
-    if (controller->GetBrushTool()->IsStroking()) {
-        TStrokePoint release(TPenEvent(docX, docY, pen, NowMs()));
-        if (!options->usePressure) release.pen.pressure = 1.0;
-        release.pen.altitude = button == 2 ? -1.0 : 0.0;
-        flags |= controller->EndTabletStroke(release);
+    if (links.brushTool->IsStroking()) {
+        flags |= EndStroke(button, e);
         controller->EndCtrlLatch();
         return flags;
     }
     if (brushSizeDrag) {
         CBrushInfo* current = options->GetCurrentBrush();
         if (sizeDragMoved == 0.0) current->SetCurrentSize(current->R);
-        controller->GetCanvasView()->UpdateAll();
+        links.view->UpdateAll();
         return kFlagBrushSize;
     }
     if (mode == kTempZoomIn || mode == kTempZoomOut) {
@@ -511,7 +543,7 @@ int CVectorEditTool::ReleaseTool(int releaseButton, double vx, double vy, const 
         if (controller->NoKeyHeld() || releaseButton == 4) controller->RefreshView();
         return kRefreshNavi;
     }
-    if (controller->GetSettings()->rightSpoit && releaseButton == 2) {
+    if (links.settings->rightSpoit && releaseButton == 2) {
         if (!pointsAtPress && controller->shapePoints.empty())
             flags |= controller->PickColorAt(static_cast<int>(std::floor(docX)),
                                              static_cast<int>(std::floor(docY)),
@@ -531,7 +563,7 @@ int CVectorEditTool::ReleaseTool(int releaseButton, double vx, double vy, const 
     if (ts->IsBrushFamilyOrSelectPen()) {
         const int32_t shape = options->shapeMode;
         if (IsBrushShapeBox(shape) && controller->CanDrawOnLayer() &&
-            controller->GetBrushTool()->CheckModifierKeys()) {
+            links.brushTool->CheckModifierKeys()) {
             std::vector<TPoint2> box = {TPoint2(pressDocX, pressDocY), TPoint2(docX, docY)};
             flags |= controller->BrushShape(box, false, false);
         }
@@ -571,7 +603,7 @@ int CVectorEditTool::ReleaseTool(int releaseButton, double vx, double vy, const 
         return kFlagGradient;
     }
     if (ts->IsPanelDivide()) {
-        if (!controller->GetSnapState()->editing)
+        if (!links.snapState->editing)
             controller->DividePanel(static_cast<int>(pressDocX), static_cast<int>(pressDocY),
                                     static_cast<int>(docX), static_cast<int>(docY),
                                     controller->IsKeyHeld(kVkControl));
@@ -588,18 +620,17 @@ int CVectorEditTool::ReleaseTool(int releaseButton, double vx, double vy, const 
     return flags;
 }
 
-int CVectorEditTool::OnRelease(int releaseButton, double vx, double vy, const TPenInput& pen) {
+int CVectorEditTool::OnRelease(int releaseButton, const TPointerEvent& e) {
     int flags = 0;
-    const bool finite = std::isfinite(vx) && std::isfinite(vy);
-    if (finite) MapPoint(vx, vy);
+    MapPoint(e);
     if (!penDown) {
         controller->ResetTool(false);
     } else {
         SyncToolInputs();
-        flags |= ReleaseTool(releaseButton, viewX, viewY, pen);
+        flags |= ReleaseTool(releaseButton, e);
     }
 
-    CMangaSnapState* snap = controller->GetSnapState();
+    CMangaSnapState* snap = links.snapState;
     if (snap->IsCurve()) {
         snap->EndPointDrag();
         if (snap->editing && controller->IsCtrlChord() && controller->SetRulerEllipseFromDrag(true))
@@ -628,8 +659,8 @@ int CVectorEditTool::OnRelease(int releaseButton, double vx, double vy, const TP
 // --- Double click, long press and state ------------------------------------------------------
 
 int CVectorEditTool::OnDoubleClick() {
-    const CMangaToolState* ts = controller->GetToolState();
-    const int32_t shape = controller->GetToolSettings()->shapeMode;
+    const CMangaToolState* ts = links.toolState;
+    const int32_t shape = links.options->shapeMode;
     int flags = 0;
     const bool polygonRow = (ts->IsBrushFamily() && IsBrushShapePoints(shape)) ||
                             ts->IsFillShape3() || ts->IsSelectShape3() || ts->IsFillLine() ||
@@ -642,7 +673,7 @@ int CVectorEditTool::OnDoubleClick() {
     if (ts->IsRotateTool() || controller->GetTempMode() == kTempRotate ||
         (ts->IsHand() && controller->IsKeyHeld(kVkShift))) {
         BeginBusy();
-        controller->GetCanvasView()->GetParam()->SetAngle(0.0);
+        links.view->GetParam()->SetAngle(0.0);
         EndBusy();
         controller->RefreshView();
         rotateResetTime = NowMs();
@@ -654,11 +685,11 @@ int CVectorEditTool::OnDoubleClick() {
 int CVectorEditTool::CheckLongPress(uint64_t nowMs) {
     if (!penDown || longPressDone || nowMs < pressTime || nowMs - pressTime < kLongPressMs)
         return 0;
-    const CMangaToolState* ts = controller->GetToolState();
+    const CMangaToolState* ts = links.toolState;
     const bool family =
         ts->IsFillFamily() || (ts->IsSelectFamily() && !ts->IsLasso()) || ts->IsBrushFamily();
-    const bool rulerPlacing = ts->IsBrushFamily() && controller->GetSnapState()->editing &&
-                              !controller->GetBrushTool()->IsStroking();
+    const bool rulerPlacing =
+        ts->IsBrushFamily() && links.snapState->editing && !links.brushTool->IsStroking();
     if (!(family && !controller->shapePoints.empty()) && !rulerPlacing) return 0;
     longPressDone = true;
     return OnDoubleClick() | kFlagLongPress;
@@ -681,7 +712,6 @@ void CVectorEditTool::ResetState() {
     rotateFlag = false;
     pressInside = false;
     longPressDone = false;
-    for (TStrokePoint& s : samples) s = TStrokePoint();
     SyncToolInputs();
 }
 

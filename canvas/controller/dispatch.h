@@ -6,13 +6,31 @@
 
 #include <cstdint>
 
+#include "base/geometry/point.h"
 #include "brush/model/stroke_input.h"
+#include "canvas/input/pointer_event.h"
 #include "canvas/tools/brush_tool.h"
 #include "canvas/tools/shape_preview.h"
 
 namespace neet {
 
+class CBrushManager;
 class CMangaCanvasController;
+class CMangaSettings;
+class CMangaToolState;
+class CMangaView;
+struct CMangaSnapState;
+
+// The records the dispatcher reads and the tools it drives, none owned.
+struct TDispatchLinks {
+    CMangaView* view = nullptr;
+    CMangaToolState* toolState = nullptr;
+    CBrushManager* options = nullptr;
+    CMangaSnapState* snapState = nullptr;
+    CMangaSettings* settings = nullptr;
+    CMangaBrushTool* brushTool = nullptr;
+    CMangaShapePreview* shapePreview = nullptr;
+};
 
 class CVectorEditTool {
 public:
@@ -22,12 +40,14 @@ public:
     static constexpr uint64_t kRotateLockMs = 500;
 
     explicit CVectorEditTool(CMangaCanvasController* owner);
+    // Before the first event: the tools read the dispatcher's records, so they are made after it.
+    void SetLinks(const TDispatchLinks& l) { links = l; }
 
     // Refresh flags as the controller's entry points answer them.
-    int OnPress(int button, double vx, double vy, const TPenInput& pen);
-    int OnMove(double vx, double vy);
-    int OnDrag(int button, double vx, double vy, const TPenInput& pen);
-    int OnRelease(int button, double vx, double vy, const TPenInput& pen);
+    int OnPress(int button, const TPointerEvent& event);
+    int OnMove(const TPointerEvent& event);
+    int OnDrag(int button, const TPointerEvent& event);
+    int OnRelease(int button, const TPointerEvent& event);
     int OnDoubleClick();
     // Runs the double click once per press when the press is still held long enough.
     int CheckLongPress(uint64_t nowMs);
@@ -45,15 +65,12 @@ public:
     int DropPendingMoves();
     bool HasPendingMove() const;
 
-    // Maps a view position into the stored pointer fields (view, document, grid-snapped).
+    // Stores the event's position in the pointer fields (view, document, grid-snapped).
+    void MapPoint(const TPointerEvent& event);
+    // The same for a view position, converted here (tests and hovers without an event).
     void MapPoint(double vx, double vy);
     // Copies the gesture into the records the brush tool and the previews read.
     void SyncToolInputs();
-    // Stores the newest raw sample, shifting the older two.
-    void PushSample(const TStrokePoint& p);
-    const TStrokePoint& GetSample(int age) const {
-        return samples[age < 0 ? 0 : (age > 2 ? 2 : age)];
-    }
 
     // --- Gesture state, read by the controller -----------------------------------------------
     bool penDown = false;  // a press is registered and not yet released
@@ -89,20 +106,27 @@ public:
     double prevY = 0.0;
     double dragLastX = 0.0;  // view position of the previous drag (the press at first)
     double dragLastY = 0.0;
+    // The end of the last brush input, document pixels, for the straight-line mode.
+    TPoint2 lastStrokeEnd;
+    bool hasLastStrokeEnd = false;
 
 private:
     bool IsInsideView(double vx, double vy) const;
-    int PressTool(int button, const TPenInput& pen);
+    int PressTool(int button, const TPointerEvent& event);
+    // The brush tool's stroke takes the event's point; the release point ends it.
+    int StrokeTo(int button, const TPointerEvent& event);
+    int EndStroke(int button, const TPointerEvent& event);
     int DragView(int button, double vx, double vy, double ddx, double ddy);
     int DragZoom(double vx, double vy);
-    int ReleaseTool(int button, double vx, double vy, const TPenInput& pen);
+    int ReleaseTool(int button, const TPointerEvent& event);
     int ReleaseBox(int button);
     void AppendShapePoint(int button);
     void UpdatePreview();
     uint64_t NowMs() const;
 
     CMangaCanvasController* controller;
-    TStrokePoint samples[3];
+    TDispatchLinks links;
+    TPointerEvent lastEvent;
     bool hasLastEvent = false;
     bool pressInside = false;
     bool spaceAtPress = false;

@@ -1,5 +1,5 @@
 // The process-wide core of the canvas side: the tool state, live ruler, brush manager, settings
-// and last tablet sample that every open document shares, the internal clipboard, and the table
+// and pen presence that every open document shares, the internal clipboard, and the table
 // of 32 open documents that canvases attach to and release.
 #pragma once
 
@@ -21,24 +21,21 @@ class CMangaToolState;
 class CMangaUndo;
 class CMangaManager;
 
-// The last tablet sample, carried from the tablet path to the mouse path that drives strokes.
-// The GUI thread writes the pen flags while the canvas thread asks whether the pen is active, so
-// they are atomic; the sample itself is only read on the GUI thread.
+// The pen's presence and pose for the cursor and the tools' questions; its samples travel in the
+// pointer events only. The GUI thread writes the pen flags while the canvas thread asks whether
+// the pen is active, so they are atomic; the pose is only read on the GUI thread.
 struct CMangaTabletState {
     // The pen came into proximity once this run; never cleared.
     std::atomic<bool> tabletSeen{false};
     // Between the pen's proximity enter and leave.
     std::atomic<bool> inProximity{false};
-    double x = 0.0;
-    double y = 0.0;
-    double pressure = 0.0;  // 0..1
     double altitude = 0.0;  // 1 upright, 0 flat; -1 while the right button is held on the canvas
     double azimuth = 0.0;   // fraction of a full turn in [0, 1)
 
     // Altitude and azimuth from the pen's tilt angles in degrees.
     void SetTilt(double tiltX, double tiltY);
     // The right button makes the samples act as the secondary button until it is released;
-    // the release keeps position and pressure and sets the pen upright.
+    // the release sets the pen upright.
     void PressRightButton() { altitude = -1.0; }
     void ReleaseRightButton() { altitude = 1.0; }
 };

@@ -41,13 +41,6 @@ bool IsFinite(double x, double y) {
     return std::isfinite(x) && std::isfinite(y);
 }
 
-// The pen sample's pressure, a missing or absurd reading held to its range.
-double PressureOf(const TPenInput& pen) {
-    TPenInput p = pen;
-    p.Clamp();
-    return p.pressure;
-}
-
 }  // namespace
 
 void TPenTransition::Update(double pressure) {
@@ -150,9 +143,42 @@ bool KeshelCanvas::CanRedo() const {
 }
 
 int KeshelCanvas::OnPress(double x, double y, const TPenInput& pen, int32_t id, int32_t type) {
-    if (!IsValid() || !IsFinite(x, y) || type < kButtonTouch || type > kButtonRight) return 0;
-    const int64_t now = GetTimeMs();
-    const double pressure = PressureOf(pen);
+    if (!IsValid()) return 0;
+    return Press(
+        MakePointerEvent(*view, TPointerEvent::kPress, x, y, pen, id, type, uint64_t(GetTimeMs())));
+}
+
+int KeshelCanvas::OnMove(double x, double y, const TPenInput& pen, int32_t id, int32_t type) {
+    if (!IsValid()) return 0;
+    return Move(
+        MakePointerEvent(*view, TPointerEvent::kMove, x, y, pen, id, type, uint64_t(GetTimeMs())));
+}
+
+int KeshelCanvas::OnRelease(double x, double y, const TPenInput& pen, int32_t id, int32_t type) {
+    if (!IsValid()) return 0;
+    return Release(MakePointerEvent(*view, TPointerEvent::kRelease, x, y, pen, id, type,
+                                    uint64_t(GetTimeMs())));
+}
+
+int KeshelCanvas::OnPointer(const TPointerEvent& event) {
+    switch (event.kind) {
+        case TPointerEvent::kPress:
+            return Press(event);
+        case TPointerEvent::kRelease:
+            return Release(event);
+        default:
+            return Move(event);
+    }
+}
+
+int KeshelCanvas::Press(const TPointerEvent& e) {
+    const int32_t id = e.id, type = e.type;
+    const double x = e.viewX, y = e.viewY;
+    if (!IsValid() || !IsFinite(x, y) || !IsFinite(e.x, e.y) || type < kButtonTouch ||
+        type > kButtonRight)
+        return 0;
+    const int64_t now = int64_t(e.time);
+    const double pressure = e.pen.pressure;
     if (contacts.empty()) {
         firstPressTime = now;
         maxContacts = 0;
@@ -173,6 +199,8 @@ int KeshelCanvas::OnPress(double x, double y, const TPenInput& pen, int32_t id, 
         TouchPoint& c = contacts[existing];
         c.x = x;
         c.y = y;
+        c.docX = e.x;
+        c.docY = e.y;
         c.pressure = pressure;
         c.time = now;
     }
@@ -199,6 +227,8 @@ int KeshelCanvas::OnPress(double x, double y, const TPenInput& pen, int32_t id, 
         TouchPoint c;
         c.x = c.startX = x;
         c.y = c.startY = y;
+        c.docX = e.x;
+        c.docY = e.y;
         c.pressure = c.startPressure = pressure;
         c.time = now;
         c.id = id;
@@ -212,12 +242,12 @@ int KeshelCanvas::OnPress(double x, double y, const TPenInput& pen, int32_t id, 
         if (button != 0) {
             // A repeated press of the contact the tool holds is not a second stroke.
             if (toolContacts > 0) {
-                result = controller->OnRelease(button, x, y, pressure);
+                TPointerEvent repeat = e;
+                repeat.kind = TPointerEvent::kRelease;
+                result = controller->OnPointerRelease(button, repeat);
                 toolContacts = 0;
             }
-            TPenInput p = pen;
-            p.Clamp();
-            result |= controller->OnPressPen(button, x, y, p);
+            result |= controller->OnPointerPress(button, e);
             ++toolContacts;
         }
     }
@@ -236,21 +266,21 @@ int KeshelCanvas::OnPress(double x, double y, const TPenInput& pen, int32_t id, 
     return result;
 }
 
-int KeshelCanvas::OnMove(double x, double y, const TPenInput& pen, int32_t id, int32_t type) {
-    if (!IsValid() || !IsFinite(x, y)) return 0;
-    const int i = FindContact(id);
-    if (i < 0) return controller->OnMove(x, y);
+int KeshelCanvas::Move(const TPointerEvent& e) {
+    if (!IsValid() || !IsFinite(e.viewX, e.viewY) || !IsFinite(e.x, e.y)) return 0;
+    const int i = FindContact(e.id);
+    if (i < 0) return controller->OnPointerMove(e);
     int result = 0;
-    if (i == 0) result = controller->OnMove(x, y);
+    if (i == 0) result = controller->OnPointerMove(e);
     TouchPoint& c = contacts[i];
-    c.x = x;
-    c.y = y;
-    c.pressure = PressureOf(pen);
-    c.time = GetTimeMs();
+    c.x = e.viewX;
+    c.y = e.viewY;
+    c.docX = e.x;
+    c.docY = e.y;
+    c.pressure = e.pen.pressure;
+    c.time = int64_t(e.time);
     if (contacts.size() < 2) {
-        TPenInput p = pen;
-        p.Clamp();
-        result |= controller->OnDragPen(GetButton(id), x, y, p);
+        result |= controller->OnPointerDrag(GetButton(e.id), e);
         controller->RefreshPreviewAfterMove();
         return result;
     }
@@ -262,25 +292,27 @@ int KeshelCanvas::OnMove(double x, double y, const TPenInput& pen, int32_t id, i
     return result;
 }
 
-int KeshelCanvas::OnRelease(double x, double y, const TPenInput& pen, int32_t id, int32_t type) {
+int KeshelCanvas::Release(const TPointerEvent& event) {
     if (!IsValid()) return 0;
-    const int i = FindContact(id);
+    const int i = FindContact(event.id);
     if (i < 0) return 0;
-    const int64_t now = GetTimeMs();
+    const int64_t now = int64_t(event.time);
+    TPointerEvent e = event;
     // A release without a usable position ends where the contact last was.
-    if (!IsFinite(x, y)) {
-        x = contacts[i].x;
-        y = contacts[i].y;
+    if (!IsFinite(e.viewX, e.viewY) || !IsFinite(e.x, e.y)) {
+        e.viewX = contacts[i].x;
+        e.viewY = contacts[i].y;
+        e.x = contacts[i].docX;
+        e.y = contacts[i].docY;
     }
-    const double pressure = PressureOf(pen);
     if (contacts[i].type == kButtonTouch) lastTouchRelease = now;
     if (IsPenType(contacts[i].type)) lastPenRelease = now;
     if (contacts.size() <= 1) controller->GetDispatcher()->multiContact = false;
     int result = 0;
     if (contacts.size() == 1) {
-        const int button = GetButton(id);
+        const int button = GetButton(e.id);
         if (button != 0 && toolContacts > 0) {
-            result = controller->OnRelease(button, x, y, pressure);
+            result = controller->OnPointerRelease(button, e);
             --toolContacts;
         }
     }

@@ -11,6 +11,7 @@
 
 #include "base/geometry/rect.h"
 #include "brush/model/stroke_input.h"
+#include "canvas/input/pointer_event.h"
 #include "canvas/view/reduced_draw.h"
 #include "image/plain/image.h"
 
@@ -23,20 +24,12 @@ class CMangaManager;
 class CMangaUndo;
 class CMangaView;
 
-// The contact type of every canvas event.
-enum TButtonType : int32_t {
-    kButtonTouch = 0,
-    kButtonPen = 1,
-    kButtonPenSecondary = 2,
-    kButtonLeft = 3,
-    kButtonMiddle = 4,
-    kButtonRight = 5,
-};
-
 // One active contact.
 struct TouchPoint {
     double x = 0.0;  // current position, view pixels
     double y = 0.0;
+    double docX = 0.0;  // the same, document pixels
+    double docY = 0.0;
     double pressure = 0.0;
     double startX = 0.0;  // at the press, or where the gesture was anchored
     double startY = 0.0;
@@ -80,7 +73,10 @@ public:
 
     bool IsValid() const { return document && controller && view; }
 
-    // --- Pointer events (view pixels; results are refresh flags) --------------------------------
+    // --- Pointer events (results are refresh flags) ---------------------------------------------
+    // Every pointer event arrives here, on whichever thread runs the input queue.
+    int OnPointer(const TPointerEvent& event);
+    // An event built here at the view position (x, y), stamped now: for callers without a widget.
     int OnPress(double x, double y, const TPenInput& pen, int32_t id, int32_t type);
     int OnMove(double x, double y, const TPenInput& pen, int32_t id, int32_t type);
     int OnRelease(double x, double y, const TPenInput& pen, int32_t id, int32_t type);
@@ -145,6 +141,9 @@ public:
 
 private:
     void Init();
+    int Press(const TPointerEvent& e);
+    int Move(const TPointerEvent& e);
+    int Release(const TPointerEvent& e);
     int FindContact(int32_t id) const;
     void ComputeGesture();
     void RedrawGestureLive();

@@ -11,6 +11,7 @@
 #include "canvas/core/manager.h"
 #include "canvas/input/canvas.h"
 #include "canvas/tools/brush_tool.h"
+#include "canvas/view/view.h"
 #include "engine/document/app_settings.h"
 
 namespace neet {
@@ -77,38 +78,31 @@ void KeshelCanvasThread::RecheckEligible() {
     eligible.store(tool && tool->IsThreadEligible(), std::memory_order_release);
 }
 
+int KeshelCanvasThread::Build(int32_t kind, double x, double y, const TPenInput& pen, int32_t id,
+                              int32_t type) {
+    const CMangaView* view = canvas ? canvas->GetView() : nullptr;
+    if (!view) return 0;
+    return Submit(MakePointerEvent(*view, kind, x, y, pen, id, type, uint64_t(GetTimeMs())));
+}
+
 int KeshelCanvasThread::Press(double x, double y, const TPenInput& pen, int32_t id, int32_t type) {
-    if (!canvas) return 0;
-    RecheckEligible();
-    if (CanQueue()) {
-        Enqueue(CanvasInputEvent::kPress, x, y, pen, id, type);
-        return 0;
-    }
-    return canvas->OnPress(x, y, pen, id, type);
+    return Build(TPointerEvent::kPress, x, y, pen, id, type);
 }
 
 int KeshelCanvasThread::Move(double x, double y, const TPenInput& pen, int32_t id, int32_t type) {
-    if (!canvas) return 0;
-    if (CanQueue()) {
-        Enqueue(CanvasInputEvent::kMove, x, y, pen, id, type);
-        return 0;
-    }
-    return canvas->OnMove(x, y, pen, id, type);
+    return Build(TPointerEvent::kMove, x, y, pen, id, type);
 }
 
 int KeshelCanvasThread::Release(double x, double y, const TPenInput& pen, int32_t id,
                                 int32_t type) {
-    if (!canvas) return 0;
-    if (CanQueue()) {
-        Enqueue(CanvasInputEvent::kRelease, x, y, pen, id, type);
-        return 0;
-    }
-    return canvas->OnRelease(x, y, pen, id, type);
+    return Build(TPointerEvent::kRelease, x, y, pen, id, type);
 }
 
-void KeshelCanvasThread::Enqueue(int32_t kind, double x, double y, const TPenInput& pen, int32_t id,
-                                 int32_t type) {
-    if (kind == CanvasInputEvent::kMove) {
+int KeshelCanvasThread::Submit(const TPointerEvent& event) {
+    if (!canvas) return 0;
+    if (event.kind == TPointerEvent::kPress) RecheckEligible();
+    if (!CanQueue()) return canvas->OnPointer(event);
+    if (event.kind == TPointerEvent::kMove) {
         bool empty;
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -117,18 +111,17 @@ void KeshelCanvasThread::Enqueue(int32_t kind, double x, double y, const TPenInp
         // A hover with nothing waiting runs here: with the queue empty the thread is idle, so
         // reading the dispatcher does not race it.
         if (empty && !IsDispatcherBusy()) {
-            canvas->OnMove(x, y, pen, id, type);
-            return;
+            canvas->OnPointer(event);
+            return 0;
         }
     }
-    std::unique_ptr<CanvasInputEvent> event(new (std::nothrow) CanvasInputEvent());
+    Enqueue(event);
+    return 0;
+}
+
+void KeshelCanvasThread::Enqueue(const TPointerEvent& e) {
+    std::unique_ptr<CanvasInputEvent> event(new (std::nothrow) CanvasInputEvent(e));
     if (!event) return;
-    event->kind = kind;
-    event->x = x;
-    event->y = y;
-    event->pen = pen;
-    event->id = id;
-    event->type = type;
     {
         std::lock_guard<std::mutex> lock(mutex);
         queue.push_back(std::move(event));
@@ -182,38 +175,15 @@ void KeshelCanvasThread::Step() {
 void KeshelCanvasThread::Dispatch(const CanvasInputEvent& event) {
     if (!canvas) return;
     if (dispatchObserver) dispatchObserver(event);
-    switch (event.kind) {
-        case CanvasInputEvent::kPress:
-            results.store(0, std::memory_order_relaxed);
-            results.fetch_or(canvas->OnPress(event.x, event.y, event.pen, event.id, event.type),
-                             std::memory_order_release);
-            break;
-        case CanvasInputEvent::kMove: {
-            if (!canvas->IsStrokeRunning()) {
-                // Hover moves in a run collapse to the first and the last.
-                std::lock_guard<std::mutex> lock(mutex);
-                size_t last = next;
-                while (last + 1 < queue.size() && queue[last + 1]->kind == CanvasInputEvent::kMove)
-                    ++last;
-                if (last > next + 1) next = last - 1;
-            }
-            results.fetch_or(canvas->OnMove(event.x, event.y, event.pen, event.id, event.type),
-                             std::memory_order_release);
-            break;
-        }
-        case CanvasInputEvent::kRelease:
-            results.fetch_or(canvas->OnRelease(event.x, event.y, event.pen, event.id, event.type),
-                             std::memory_order_release);
-            break;
-        case CanvasInputEvent::kUndo:
-            results.fetch_or(canvas->Undo(), std::memory_order_release);
-            break;
-        case CanvasInputEvent::kRedo:
-            results.fetch_or(canvas->Redo(), std::memory_order_release);
-            break;
-        default:
-            break;
+    if (event.kind == TPointerEvent::kPress) results.store(0, std::memory_order_relaxed);
+    if (event.kind == TPointerEvent::kMove && !canvas->IsStrokeRunning()) {
+        // Hover moves in a run collapse to the first and the last.
+        std::lock_guard<std::mutex> lock(mutex);
+        size_t last = next;
+        while (last + 1 < queue.size() && queue[last + 1]->kind == TPointerEvent::kMove) ++last;
+        if (last > next + 1) next = last - 1;
     }
+    results.fetch_or(canvas->OnPointer(event), std::memory_order_release);
     {
         std::lock_guard<std::mutex> lock(mutex);
         ++next;

@@ -1,6 +1,7 @@
-// The canvas input thread: with the settings' canvas-thread switch on, the pointer events of a
-// stroke the brush tool allows are queued and replayed on a thread of their own, so the GUI
-// thread never waits for stroke computation; otherwise every event reaches the canvas at once.
+// The canvas input queue: every pointer event of the widget enters it. With the settings'
+// canvas-thread switch on, the events of a stroke the brush tool allows are queued and replayed
+// on a thread of their own, so the GUI thread never waits for stroke computation; otherwise the
+// same code hands each event to the canvas at once on the calling thread.
 #pragma once
 
 #include <atomic>
@@ -13,21 +14,14 @@
 #include <vector>
 
 #include "brush/model/stroke_input.h"
+#include "canvas/input/pointer_event.h"
 
 namespace neet {
 
 class KeshelCanvas;
 
-// One queued pointer event.
-struct CanvasInputEvent {
-    enum : int32_t { kPress = 0, kMove = 1, kRelease = 2, kUndo = 3, kRedo = 4 };
-    int32_t kind = kMove;
-    double x = 0.0;
-    double y = 0.0;
-    TPenInput pen;
-    int32_t id = -1;
-    int32_t type = 0;
-};
+// The queue holds the widget's events as they were built.
+using CanvasInputEvent = TPointerEvent;
 
 class KeshelCanvasThread {
 public:
@@ -45,6 +39,8 @@ public:
     KeshelCanvas* GetCanvas() const { return canvas; }
 
     // GUI thread. A queued event returns 0.
+    int Submit(const TPointerEvent& event);
+    // An event built here at the view position (x, y), stamped now: for callers without a widget.
     int Press(double x, double y, const TPenInput& pen, int32_t id, int32_t type);
     int Move(double x, double y, const TPenInput& pen, int32_t id, int32_t type);
     int Release(double x, double y, const TPenInput& pen, int32_t id, int32_t type);
@@ -79,7 +75,8 @@ public:
 
 private:
     void Run();
-    void Enqueue(int32_t kind, double x, double y, const TPenInput& pen, int32_t id, int32_t type);
+    int Build(int32_t kind, double x, double y, const TPenInput& pen, int32_t id, int32_t type);
+    void Enqueue(const TPointerEvent& event);
     bool CanQueue() const;
     bool IsDispatcherBusy() const;
 

@@ -252,112 +252,155 @@ QString Num(double v) {
 
 }  // namespace
 
+uint32_t WidgetCanvasModifiers(Qt::KeyboardModifiers modifiers) {
+    return (modifiers & Qt::ShiftModifier ? neet::kModifierShift : 0u) |
+           (modifiers & Qt::ControlModifier ? neet::kModifierControl : 0u) |
+           (modifiers & Qt::AltModifier ? neet::kModifierAlt : 0u) |
+           (modifiers & Qt::MetaModifier ? neet::kModifierMeta : 0u);
+}
+
+uint32_t WidgetCanvasButtons(Qt::MouseButtons buttons) {
+    return (buttons & Qt::LeftButton ? neet::kPointerButtonPrimary : 0u) |
+           (buttons & Qt::RightButton ? neet::kPointerButtonSecondary : 0u) |
+           (buttons & Qt::MiddleButton ? neet::kPointerButtonMiddle : 0u);
+}
+
+bool WidgetCanvas::mousePointer(const QMouseEvent* event, int type, int kind,
+                                neet::TPointerEvent& out) const {
+    // Tablet events are taken whole (see tabletEvent): a mouse event Qt made of one would repeat
+    // its sample.
+    if (event->source() != Qt::MouseEventNotSynthesized || !isValid()) return false;
+    out = pointerEvent(type, event->localPos().x(), event->localPos().y(), neet::TPenInput(1.0), -1,
+                       kind);
+    out.modifiers = WidgetCanvasModifiers(event->modifiers());
+    out.buttons = WidgetCanvasButtons(event->buttons());
+    return true;
+}
+
 void WidgetCanvas::mousePressEvent(QMouseEvent* event) {
+    neet::TPointerEvent e;
+    if (!mousePointer(event, neet::TPointerEvent::kPress, buttonKind(event->button()), e)) return;
     rawSamples.clear();
     // A press of the mouse itself means the pen has gone, whether or not its leave was reported.
-    if (event->source() == Qt::MouseEventNotSynthesized)
-        core->GetTabletState()->inProximity = false;
+    core->GetTabletState()->inProximity = false;
     if (host().isPointerPen()) {
         host().debugLog(QStringLiteral("mousePress Canceled"));
         return;
     }
     historyAtPress = WidgetCanvasHistoryMark(keshel.get());
-    if (!mouseInputAllowed() || !isValid()) return;
-    const double x = event->localPos().x(), y = event->localPos().y();
+    if (!mouseInputAllowed()) return;
     const int64_t t0 = neet::GetTimeMs();
-    strokePress(x, y, neet::TPenInput(mouseFollowsPen() ? 0.0 : 1.0), -1,
-                buttonKind(event->button()));
+    pointerPress(e);
     host().debugStatusTiming(0, QStringLiteral("mousePress"), uint64_t(neet::GetTimeMs() - t0));
-    host().debugLog(QStringLiteral("mousePressEvent [") + Num(x) + "," + Num(y) + "]");
-}
-
-bool WidgetCanvas::mouseFollowsPen() const {
-    const neet::CMangaSettings* settings = core->GetSettings();
-    const neet::CMangaCanvasController* c = controller();
-    return settings && c && settings->IsQtTabletMode() && c->IsPenActive();
+    host().debugLog(QStringLiteral("mousePressEvent [") + Num(e.viewX) + "," + Num(e.viewY) + "]");
 }
 
 void WidgetCanvas::mouseMoveEvent(QMouseEvent* event) {
     moved = true;
-    if (host().isPointerPen() || !isValid()) return;
-    double pressure = 1.0;
-    if (mouseFollowsPen()) pressure = core->GetTabletState()->pressure;
-    const double x = event->localPos().x(), y = event->localPos().y();
+    neet::TPointerEvent e;
+    if (host().isPointerPen() || !mousePointer(event, neet::TPointerEvent::kMove, kKindLeft, e))
+        return;
     if (mouseInputAllowed()) {
         const int64_t t0 = neet::GetTimeMs();
-        strokeMove(x, y, neet::TPenInput(pressure), -1, kKindLeft);
+        pointerMove(e);
         host().debugStatusTiming(1, QStringLiteral("mouseMove"), uint64_t(neet::GetTimeMs() - t0));
     }
-    host().pointerLog(QStringLiteral("mouseMoveEvent: x ") + Num(x) + " y " + Num(y) + " p " +
-                      Num(pressure));
+    host().pointerLog(QStringLiteral("mouseMoveEvent: x ") + Num(e.viewX) + " y " + Num(e.viewY) +
+                      " p " + Num(e.pen.pressure));
 }
 
 void WidgetCanvas::mouseReleaseEvent(QMouseEvent* event) {
+    neet::TPointerEvent e;
+    if (!mousePointer(event, neet::TPointerEvent::kRelease, buttonKind(event->button()), e)) return;
     lastReleaseTime = neet::GetTimeMs();
     if (host().isPointerPen()) {
         host().debugLog(QStringLiteral("mouseRelease Canceled"));
         return;
     }
-    if (!isValid()) return;
     if (mouseInputAllowed() || event->button() != Qt::LeftButton) {
-        const double x = event->localPos().x(), y = event->localPos().y();
         const int64_t t0 = neet::GetTimeMs();
-        strokeRelease(x, y, neet::TPenInput(mouseFollowsPen() ? 0.0 : 1.0), -1,
-                      buttonKind(event->button()));
+        pointerRelease(e);
         host().debugStatusTiming(2, QStringLiteral("mouseRelease"),
                                  uint64_t(neet::GetTimeMs() - t0));
-        host().debugLog(QStringLiteral("mouseReleaseEvent [") + Num(x) + "," + Num(y) + "]");
+        host().debugLog(QStringLiteral("mouseReleaseEvent [") + Num(e.viewX) + "," + Num(e.viewY) +
+                        "]");
     }
 }
 
 void WidgetCanvas::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (!isValid()) return;
-    const double x = event->localPos().x(), y = event->localPos().y();
-    host().debugLog(QStringLiteral("mouseDoubleClickEvent [") + Num(x) + "," + Num(y) + "]");
+    neet::TPointerEvent e;
+    if (!mousePointer(event, neet::TPointerEvent::kPress, buttonKind(event->button()), e)) return;
+    host().debugLog(QStringLiteral("mouseDoubleClickEvent [") + Num(e.viewX) + "," + Num(e.viewY) +
+                    "]");
     int flags = 0;
     if (event->button() == Qt::LeftButton) {
         flags = keshel->OnDoubleClick();
         const bool done = flags != 0;
         host().debugLog(done ? QStringLiteral("OnDoubleClick: somethingDone (true)")
                              : QStringLiteral("OnDoubleClick: somethingDone (false)"));
-        if (!done)
-            strokePress(x, y, neet::TPenInput(mouseFollowsPen() ? 0.0 : 1.0), -1,
-                        buttonKind(event->button()));
+        if (!done) pointerPress(e);
     }
     refresh(flags);
 }
 
-// --- Stroke entries ----------------------------------------------------------------------------
+// --- Pointer events ----------------------------------------------------------------------------
+
+neet::TPointerEvent WidgetCanvas::pointerEvent(int type, double x, double y,
+                                               const neet::TPenInput& sample, int id,
+                                               int kind) const {
+    // Stamped on the program's clock, which the canvas's timers read too; Qt's event times
+    // count from elsewhere.
+    return neet::MakePointerEvent(*view(), type, x, y, sample, id, kind,
+                                  uint64_t(neet::GetTimeMs()));
+}
 
 void WidgetCanvas::strokePress(double x, double y, const neet::TPenInput& sample, int id,
                                int kind) {
+    if (isValid()) pointerPress(pointerEvent(neet::TPointerEvent::kPress, x, y, sample, id, kind));
+}
+
+void WidgetCanvas::strokeMove(double x, double y, const neet::TPenInput& sample, int id, int kind) {
+    if (isValid()) pointerMove(pointerEvent(neet::TPointerEvent::kMove, x, y, sample, id, kind));
+}
+
+void WidgetCanvas::strokeRelease(double x, double y, const neet::TPenInput& sample, int id,
+                                 int kind) {
+    if (isValid())
+        pointerRelease(pointerEvent(neet::TPointerEvent::kRelease, x, y, sample, id, kind));
+}
+
+void WidgetCanvas::pointerPress(const neet::TPointerEvent& event) {
     if (!isValid()) return;
+    neet::TPointerEvent e = event;
+    e.kind = neet::TPointerEvent::kPress;
     std::vector<neet::CMangaViewButton>& buttons = view()->GetPainter()->Buttons();
-    if (neet::CMangaViewButton* b = neet::FindHandle(buttons, int(x), int(y))) {
-        b->Invoke(x, y);
+    if (neet::CMangaViewButton* b = neet::FindHandle(buttons, int(e.viewX), int(e.viewY))) {
+        b->Invoke(e.viewX, e.viewY);
         return;
     }
     if (rightDrag) return;
-    if (kind == kKindRight) rightDrag = true;
-    const int flags = thread->Press(x, y, sample, id, kind);
+    if (e.type == kKindRight) rightDrag = true;
+    const int flags = thread->Submit(e);
     repaintDirty();
     updateStatus();
     refresh(flags);
     updateCursorIfChanged();
 }
 
-void WidgetCanvas::strokeMove(double x, double y, const neet::TPenInput& sample, int id, int kind) {
+void WidgetCanvas::pointerMove(const neet::TPointerEvent& event) {
     if (!isValid()) return;
-    setLastMovePos(x, y);
+    neet::TPointerEvent e = event;
+    e.kind = neet::TPointerEvent::kMove;
+    setLastMovePos(e.viewX, e.viewY);
     const bool onButton =
-        neet::FindHandle(view()->GetPainter()->Buttons(), int(x), int(y)) != nullptr;
+        neet::FindHandle(view()->GetPainter()->Buttons(), int(e.viewX), int(e.viewY)) != nullptr;
     if (onButton != buttonHover) {
         buttonHover = onButton;
         repaint();
         host().debugLog(QStringLiteral("Canvas Button transitioned"));
     }
     const int64_t t0 = neet::GetTimeMs();
-    const int flags = thread->Move(x, y, sample, id, kind);
+    const int flags = thread->Submit(e);
     repaintDirty();
     neet::CMangaSnapState* snap = core->GetSnapState();
     const bool queued = thread->HasPending();
@@ -378,12 +421,14 @@ void WidgetCanvas::strokeMove(double x, double y, const neet::TPenInput& sample,
     if (!queued && brushOutlineVisible()) showBrushSizePreview(0.0, false);
 }
 
-void WidgetCanvas::strokeRelease(double x, double y, const neet::TPenInput& sample, int id,
-                                 int kind) {
+void WidgetCanvas::pointerRelease(const neet::TPointerEvent& event) {
     if (!isValid()) return;
+    neet::TPointerEvent e = event;
+    e.kind = neet::TPointerEvent::kRelease;
+    const int kind = e.type;
     if (kind == kKindLeft && rightDrag) return;
     if (kind == kKindRight) rightDrag = false;
-    const int flags = thread->Release(x, y, sample, id, kind);
+    const int flags = thread->Submit(e);
     repaintDirty();
     updateTitle();
     updateStatus();

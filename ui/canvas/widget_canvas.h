@@ -1,5 +1,6 @@
 // The canvas widget of one document window: it owns the engine-side canvas and its input thread,
-// turns Qt mouse, wheel, key and tablet events into press, move and release calls, copies the
+// turns each Qt mouse and tablet event into one pointer event for the input queue, handles
+// wheel and key events, copies the
 // view's changed rectangles onto itself with the brush outline on top, lays out its scroll bars
 // and overlay buttons, chooses the tool cursor, runs its two timers and carries the Edit and View
 // commands the main window forwards to the active canvas.
@@ -15,11 +16,13 @@
 
 #include "base/geometry/rect.h"
 #include "brush/model/stroke_input.h"
+#include "canvas/input/pointer_event.h"
 #include "image/plain/image.h"
 
 class QCursor;
 class QEnterEvent;
 class QKeyEvent;
+class QMouseEvent;
 class QPainter;
 class QScrollBar;
 class QTabletEvent;
@@ -117,8 +120,16 @@ public:
     // Mouse events stand aside only while the canvas thread runs a pen stroke.
     bool mouseInputAllowed() const;
 
-    // --- Stroke entries (widget pixels)
-    // -----------------------------------------------------------
+    // --- Pointer events ---------------------------------------------------------------------
+    // The event at a widget position, stamped now: the one place the widget converts to document
+    // pixels and holds the pen values to their ranges.
+    neet::TPointerEvent pointerEvent(int type, double x, double y, const neet::TPenInput& sample,
+                                     int id, int kind) const;
+    // Every pointer event ends in one of these, which hand it to the input queue.
+    void pointerPress(const neet::TPointerEvent& event);
+    void pointerMove(const neet::TPointerEvent& event);
+    void pointerRelease(const neet::TPointerEvent& event);
+    // The same at a widget position.
     void strokePress(double x, double y, const neet::TPenInput& sample, int id, int kind);
     void strokeMove(double x, double y, const neet::TPenInput& sample, int id, int kind);
     void strokeRelease(double x, double y, const neet::TPenInput& sample, int id, int kind);
@@ -128,8 +139,10 @@ public:
     void keyRelease(QKeyEvent* event);
 
     // --- Tablet ----------------------------------------------------------------------------------
-    void onTabletSample(const neet::TPenEvent& event);
+    // A pen sample (widget pixels) as the tablet events make it: its pressure presses, moves and
+    // releases.
     void tabletToStroke(const neet::TPenEvent& event, int id, int kind);
+    void penToStroke(neet::TPointerEvent event, int kind);
     void onTabletProximity(QEvent* event);
 
     // --- Helpers of the other windows
@@ -219,8 +232,10 @@ private:
     void refresh(int flags);
     void pointerEnter();
     void createScrollBars();
-    // Mouse events follow the pen's pressure: Qt tablet mode with the pen near.
-    bool mouseFollowsPen() const;
+    // The mouse event as a pointer event, or false for one Qt made from a pen or a touch.
+    bool mousePointer(const QMouseEvent* event, int type, int kind, neet::TPointerEvent& out) const;
+    // A pen the settings leave to the mouse rules: its tablet event stands for the mouse event.
+    void penAsMouse(QTabletEvent* event);
     // The controller's cursor id or the dispatcher's busy state differ from the applied ones.
     bool cursorChanged() const;
     // Draws the rectangle of a view image onto the widget.
@@ -228,6 +243,11 @@ private:
 
     // Declaration order follows the widget's record.
     bool penDown = false;
+    // The pen's last press, for its double tap.
+    bool penPressed = false;
+    uint64_t lastPenPressTime = 0;
+    double lastPenPressX = 0.0;
+    double lastPenPressY = 0.0;
     bool attached = false;
     bool moved = false;
     int64_t timelapseStart = 0;

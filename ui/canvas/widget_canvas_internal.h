@@ -12,6 +12,10 @@ class KeshelCanvas;
 class KeshelCanvasThread;
 }  // namespace neet
 
+// Qt's held modifiers and buttons in the pointer event's bits.
+uint32_t WidgetCanvasModifiers(Qt::KeyboardModifiers modifiers);
+uint32_t WidgetCanvasButtons(Qt::MouseButtons buttons);
+
 // A value that changes with every history step, also once the ring is full.
 int64_t WidgetCanvasHistoryMark(const neet::KeshelCanvas* canvas);
 // The brush tool has a stroke in progress, read without racing the canvas thread.

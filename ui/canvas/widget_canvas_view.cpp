@@ -133,7 +133,6 @@ void WidgetCanvas::updateMaterialButtons() {
     neet::CMangaView* v = view();
     if (!v) return;
     v->SetScrollBars(hLink.get(), vLink.get());
-    controller()->canvasWindow = this;
     static const wchar_t* const kMaterialImages[] = {
         L":/images/material_op_rot.png", L":/images/material_op_up.png",
         L":/images/material_op_down.png", L":/images/material_op_delete.png",
@@ -195,7 +194,8 @@ void WidgetCanvas::resizeEvent(QResizeEvent*) {
     if (!isValid()) return;
     relayout();
     if (!thread->HasPending())
-        keshel->OnMove(width() / 2, height() / 2, neet::TPenInput(0.0), 0, kKindLeft);
+        thread->Submit(pointerEvent(neet::TPointerEvent::kMove, width() / 2, height() / 2,
+                                    neet::TPenInput(0.0), 0, kKindLeft));
 }
 
 void WidgetCanvas::onScrollBarMoved(int) {

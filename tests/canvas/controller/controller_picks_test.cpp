@@ -1,5 +1,5 @@
 // Picks and predicates: colour picks from either source with averaging, the pattern source
-// point, the curve-ruler point under the pointer and the tablet path's averaging rule.
+// point, the curve-ruler point under the pointer, and pen samples reaching the brush unaveraged.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -104,35 +104,29 @@ TEST(ControllerPicks, CurvePointWithinEightViewPixelsWhileCtrlHeld) {
     EXPECT_EQ(t.ctl->CurvePointAtPointer(), -1);
 }
 
-// Tablet samples at most 3 view pixels from the previous one are averaged with the two before
-// them below zoom 2; the first sample of a stroke has pressure 0.
-TEST(ControllerPicks, TabletSamplesAverageOnlyShortMovesAtLowZoom) {
-    struct {
-        double step;
-        double zoom;
-        bool averaged;
-    } cases[] = {{3.0, 1.0, true}, {3.01, 1.0, false}, {2.0, 2.0, false}, {2.0, 1.99, true}};
-    for (const auto& c : cases) {
+// Pen samples close together at low zoom reach the brush as they came, each at its own document
+// point: only the tool's stabilizer smooths a stroke.
+TEST(ControllerPicks, CloseSamplesAreNotAveraged) {
+    for (const double zoom : {1.0, 1.99}) {
+        SCOPED_TRACE(zoom);
         TControllerDoc t;
-        t.view->GetParam()->SetZoom(c.zoom);
-        bool ended = false;
-        std::vector<double> xs = {100, 120, 140};
-        for (double x : xs) {
-            TStrokePoint p;
-            p.Set(x, 80, 0.5);
-            t.ctl->OnTabletSample(p, ended);
+        t.view->GetParam()->SetZoom(zoom);
+        t.Options().GetCurrentBrush()->correction = 0;
+        const std::vector<std::pair<double, double>> points = {
+            {100, 80}, {102, 80}, {104, 81}, {106, 81}, {108, 82}};
+        t.ctl->OnPress(1, points[0].first, points[0].second, 0.5);
+        for (size_t i = 1; i < points.size(); ++i)
+            t.ctl->OnDrag(1, points[i].first, points[i].second, 0.5);
+        const std::vector<TStrokePoint>& accepted = t.ctl->GetBrushTool()->GetAccepted();
+        ASSERT_EQ(accepted.size(), points.size());
+        for (size_t i = 0; i < points.size(); ++i) {
+            double dx = 0, dy = 0;
+            t.view->ScreenToDocument(points[i].first, points[i].second, dx, dy);
+            EXPECT_DOUBLE_EQ(accepted[i].x, dx) << i;
+            EXPECT_DOUBLE_EQ(accepted[i].y, dy) << i;
+            EXPECT_DOUBLE_EQ(accepted[i].pen.pressure, 0.5) << i;
         }
-        EXPECT_EQ(t.Dispatcher().GetSample(2).pen.pressure, 0.0);
-        TStrokePoint p;
-        p.Set(140 + c.step, 80, 0.5);
-        t.ctl->OnTabletSample(p, ended);
-        SCOPED_TRACE(testing::Message() << c.step << " " << c.zoom);
-        const double expected = c.averaged ? (140 + c.step + 140 + 120) / 3.0 : 140 + c.step;
-        EXPECT_NEAR(t.Dispatcher().GetSample(0).x, expected, 1e-9);
-        TStrokePoint end;
-        end.Set(150, 80, 0.0);
-        t.ctl->OnTabletSample(end, ended);
-        EXPECT_TRUE(ended);
+        t.ctl->OnRelease(1, 108, 82, 0.0);
     }
 }
 

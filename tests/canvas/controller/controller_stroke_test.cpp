@@ -1,5 +1,5 @@
 // Strokes from pointer events through the controller: one history step per stroke with its
-// label, undo back to the same bytes, clicks, strokes that paint nothing, the direct tablet path,
+// label, undo back to the same bytes, clicks, strokes that paint nothing,
 // cancelling, and bad input that must leave no stroke running.
 #include <gtest/gtest.h>
 
@@ -174,78 +174,6 @@ TEST(ControllerStroke, RepeatedPressesEndTheRunningStroke) {
     t.ctl->OnRelease(1, 10, 20, 1.0);
     EXPECT_FALSE(t.ctl->IsStroking());
     EXPECT_EQ(t.Labels().size(), 64u);
-}
-
-TEST(ControllerStroke, TabletPathPaintsAndEndsAtZeroPressure) {
-    TControllerDoc t;
-    bool ended = true;
-    // Pressure 0 with no stroke does nothing.
-    TStrokePoint zero;
-    zero.Set(50, 50, 0.0);
-    EXPECT_EQ(t.ctl->OnTabletSample(zero, ended), 0);
-    EXPECT_FALSE(ended);
-    EXPECT_TRUE(t.Labels().empty());
-
-    for (int i = 0; i < 12; ++i) {
-        TStrokePoint p;
-        p.Set(40 + i * 6, 50 + i * 2, 0.8);
-        FakeNow() += 5;
-        t.ctl->OnTabletSample(p, ended);
-        EXPECT_FALSE(ended);
-    }
-    EXPECT_TRUE(t.ctl->IsStroking());
-    TStrokePoint end;
-    end.Set(106, 72, 0.0);
-    t.ctl->OnTabletSample(end, ended);
-    EXPECT_TRUE(ended);
-    EXPECT_FALSE(t.ctl->IsStroking());
-    EXPECT_EQ(t.Labels(), std::vector<std::string>{"Brush"});
-    EXPECT_EQ(t.ctl->lastPenWindow, nullptr);
-}
-
-TEST(ControllerStroke, TabletPathLeavesSpecialStrokesToTheEvents) {
-    TControllerDoc t;
-    EXPECT_FALSE(t.ctl->NeedsOrdinaryPath());
-    t.Settings().canvasThread = true;
-    EXPECT_TRUE(t.ctl->NeedsOrdinaryPath());
-    t.Settings().canvasThread = false;
-    t.Options().brush.SetSize(500, true);
-    EXPECT_TRUE(t.ctl->NeedsOrdinaryPath());
-    t.Options().brush.SetSize(499.9, true);
-    EXPECT_FALSE(t.ctl->NeedsOrdinaryPath());
-    t.ctl->rulerButtonPressed = true;
-    EXPECT_TRUE(t.ctl->NeedsOrdinaryPath());
-    bool ended = false;
-    TStrokePoint p;
-    p.Set(40, 40, 1.0);
-    t.ctl->OnTabletSample(p, ended);
-    EXPECT_FALSE(t.ctl->IsStroking());
-}
-
-// The first sample over another window emulates no press, and later samples do not look again.
-TEST(ControllerStroke, TabletWindowLookupOnlyAtTheFirstSample) {
-    TControllerDoc t;
-    static int lookups = 0;
-    static int canvasWindow = 0, otherWindow = 0;
-    lookups = 0;
-    t.Settings().wintabSens = true;
-    t.ctl->canvasWindow = &canvasWindow;
-    t.ctl->windowAt = [](void*, double, double) -> void* {
-        ++lookups;
-        return &otherWindow;
-    };
-    bool ended = false;
-    for (int i = 0; i < 4; ++i) {
-        TStrokePoint p;
-        p.Set(40 + i * 5, 40, 0.7);
-        t.ctl->OnTabletSample(p, ended);
-    }
-    EXPECT_EQ(lookups, 1);
-    EXPECT_EQ(t.ctl->lastPenWindow, &otherWindow);
-    TStrokePoint end;
-    end.Set(60, 40, 0.0);
-    t.ctl->OnTabletSample(end, ended);
-    EXPECT_EQ(t.ctl->lastPenWindow, nullptr);
 }
 
 TEST(ControllerStroke, KeyDuringStrokeIsNoted) {

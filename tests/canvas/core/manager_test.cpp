@@ -35,7 +35,7 @@ TEST(Manager, NewCoreHoldsItsRecordsAndNoDocument) {
     EXPECT_EQ(m.GetSlotDocument(32), nullptr);
     const CMangaTabletState& t = *m.GetTabletState();
     EXPECT_FALSE(t.tabletSeen || t.inProximity);
-    EXPECT_EQ(t.x + t.y + t.pressure + t.altitude + t.azimuth, 0.0);
+    EXPECT_EQ(t.altitude + t.azimuth, 0.0);
 }
 
 TEST(Manager, TheSharedInstanceIsOne) {
@@ -256,20 +256,14 @@ TEST(Manager, HeapTestReportsAFailedAllocationWithItsSize) {
     EXPECT_EQ(required, 64ull << 20);
 }
 
-TEST(Manager, TabletSampleAndRightButton) {
+TEST(Manager, TabletPoseAndRightButton) {
     CMangaTabletState t;
     t.SetTilt(0, 0);
     EXPECT_NEAR(t.altitude, 1.0, 1e-12);
-    t.x = 10;
-    t.y = 20;
-    t.pressure = 0.5;
     t.PressRightButton();
     EXPECT_EQ(t.altitude, -1.0);
     t.ReleaseRightButton();
     EXPECT_EQ(t.altitude, 1.0);
-    EXPECT_EQ(t.x, 10);
-    EXPECT_EQ(t.y, 20);
-    EXPECT_EQ(t.pressure, 0.5);
     t.SetTilt(NAN, 30);  // not finite: upright
     EXPECT_TRUE(std::isfinite(t.altitude) && std::isfinite(t.azimuth));
 }

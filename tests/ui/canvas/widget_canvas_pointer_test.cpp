@@ -1,7 +1,9 @@
 // Pointer input through the canvas widget: a stroke ends where the mouse or the pen lifts, for
 // closed and open strokes at every stabilizer setting, with the canvas thread on and off; the
 // layer a stroke leaves is what the bare engine paints for the same samples, whatever the zoom
-// and the event rate; the wheel zooms in at the pointer when turned forward.
+// and the event rate; the thread on and off leave the same bytes and history; each pen sample
+// reaches the brush once, where it lies in the document of a turned, zoomed and scrolled view;
+// the wheel zooms in at the pointer when turned forward.
 #include <gtest/gtest.h>
 #include <qpa/qwindowsysteminterface.h>
 
@@ -11,6 +13,7 @@
 #include <QWindow>
 #include <atomic>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "base/system/clock.h"
@@ -22,6 +25,7 @@
 #include "canvas/view/view.h"
 #include "engine/document/app_settings.h"
 #include "engine/document/document.h"
+#include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 #include "image/tiles/tile_image.h"
 #include "tests/canvas/tools/tool_fixture.h"
@@ -183,6 +187,151 @@ TEST_F(CanvasWidgetPointer, AFastStrokeIsPaintedAsTheBareEnginePaintsItsSamples)
         EXPECT_TRUE(neet::tool_test::Pixels32(layer) ==
                     neet::tool_test::Replay(accepted, tool->GetDrawColor(), Brush(), kW, kH));
         widget->undo();
+    }
+}
+
+// The history's undoable steps as text: label, code and rectangle of each.
+std::vector<std::string> HistoryOf(neet::CMangaUndo& undo) {
+    std::vector<std::string> out;
+    for (int slot : undo.GetUndoableSlots()) {
+        const neet::CMangaUndoItem& item = *undo.GetUndoItem(slot);
+        out.push_back(item.label + " " + std::to_string(item.code) + " " +
+                      std::to_string(item.rect.x) + "," + std::to_string(item.rect.y) + "," +
+                      std::to_string(item.rect.w) + "," + std::to_string(item.rect.h));
+    }
+    return out;
+}
+
+// Pen samples two view pixels apart at zoom 1, which an averaging path would have merged.
+std::vector<QPointF> Dense() {
+    std::vector<QPointF> path;
+    for (int i = 0; i <= 30; ++i) path.push_back(QPointF(80 + 2.0 * i, 120 + (i % 3)));
+    return path;
+}
+
+TEST_F(CanvasWidgetPointer, ThreadOnAndOffLeaveTheSameBytesAndHistory) {
+    const std::vector<uint32_t> blank = LayerPixels();
+    for (const bool pen : {false, true}) {
+        for (const int stabilizer : {0, 10}) {
+            SCOPED_TRACE(testing::Message() << "pen " << pen << " stabilizer " << stabilizer);
+            Brush().correction = stabilizer;
+            std::vector<uint32_t> pixels[2];
+            std::vector<std::string> history[2];
+            for (const bool thread : {false, true}) {
+                Settings().canvasThread = thread;
+                g_now = 100000;
+                const int steps = HistorySteps();
+                DrawPath(Open(), pen, 7);
+                DrawPath(Circle(), pen, 12, 50);
+                DrawPath(Dense(), pen, 9);
+                ASSERT_EQ(HistorySteps(), steps + 3);
+                pixels[thread] = LayerPixels();
+                history[thread] = HistoryOf(*widget->canvas()->GetUndo());
+                for (int i = 0; i < 3; ++i) widget->undo();
+                ASSERT_TRUE(LayerPixels() == blank);
+            }
+            EXPECT_NE(pixels[0], blank);
+            EXPECT_TRUE(pixels[0] == pixels[1]);
+            EXPECT_EQ(history[0], history[1]);
+        }
+    }
+}
+
+TEST_F(CanvasWidgetPointer, EachPenSampleReachesTheBrushOnceWhereItLies) {
+    Brush().correction = 0;
+    const neet::CMangaBrushTool* tool = widget->controller()->GetBrushTool();
+    const std::vector<QPointF> path = Dense();
+    for (const bool thread : {false, true}) {
+        SCOPED_TRACE(thread);
+        Settings().canvasThread = thread;
+        const int steps = HistorySteps();
+        DrawPath(path, true, 8);
+        ASSERT_EQ(HistorySteps(), steps + 1);
+        // Qt's press is the touch, no reading: the first sample with pressure presses, at none,
+        // and each later one drags once. A pen widens the brush's own stabilizer by a sample, so
+        // each point it takes is the mean of a sample and the one before; the release then
+        // flushes the window and three more points at the lift point.
+        const std::vector<neet::TStrokePoint>& accepted = tool->GetAccepted();
+        const size_t samples = path.size() - 1;
+        ASSERT_EQ(accepted.size(), samples + 4);
+        for (size_t i = 0; i < samples; ++i) {
+            const QPointF p = path[i + 1], before = path[std::max<size_t>(i, 1)];
+            const double pressure = i == 0 ? 0.0 : (i == 1 ? 0.4 : 0.8);
+            EXPECT_DOUBLE_EQ(accepted[i].x, (p.x() + before.x()) / 2) << i;
+            EXPECT_DOUBLE_EQ(accepted[i].y, (p.y() + before.y()) / 2) << i;
+            EXPECT_DOUBLE_EQ(accepted[i].pen.pressure, pressure) << i;
+        }
+        for (size_t i = samples + 1; i < accepted.size(); ++i) {
+            EXPECT_DOUBLE_EQ(accepted[i].x, path.back().x()) << i;
+            EXPECT_DOUBLE_EQ(accepted[i].y, path.back().y()) << i;
+        }
+        widget->undo();
+    }
+}
+
+TEST_F(CanvasWidgetPointer, ADabLandsOnItsDocumentPointInATurnedZoomedScrolledView) {
+    Brush().correction = 0;
+    neet::CMangaView* view = widget->view();
+    neet::CMangaViewParam* param = view->GetParam();
+    param->SetZoom(2.5);
+    param->SetAngle(35.0 * kPi / 180.0);
+    view->PlaceDocumentPoint(150, 100, 230, 170);
+    view->UpdateAll();
+    // Document points whose view positions lie inside the widget.
+    const QPointF targets[] = {{150, 100}, {120, 80}, {175, 130}};
+    for (const bool thread : {false, true}) {
+        for (const bool pen : {false, true}) {
+            for (const QPointF& target : targets) {
+                SCOPED_TRACE(testing::Message() << "thread " << thread << " pen " << pen << " at "
+                                                << target.x() << "," << target.y());
+                Settings().canvasThread = thread;
+                double sx = 0, sy = 0;
+                view->DocumentToScreen(target.x(), target.y(), sx, sy);
+                ASSERT_TRUE(sx > 0 && sy > 0 && sx < widget->width() && sy < widget->height());
+                const int steps = HistorySteps();
+                // A stroke of two samples ending on the point.
+                DrawPath({QPointF(sx - 6, sy), QPointF(sx - 3, sy), QPointF(sx, sy)}, pen, 10);
+                ASSERT_EQ(HistorySteps(), steps + 1);
+                EXPECT_NEAR(Engine().lastDabX[0], target.x(), 0.25 * Brush().GetSize());
+                EXPECT_NEAR(Engine().lastDabY[0], target.y(), 0.25 * Brush().GetSize());
+                widget->undo();
+            }
+        }
+    }
+}
+
+// Qt makes no double click of pen taps the widget takes; the widget tells a double tap itself.
+TEST_F(CanvasWidgetPointer, APenDoubleTapFinishesAPolylineAsADoubleClickDoes) {
+    manager->GetBrushManager()->shapeMode = 2;  // a polyline of clicked points
+    const int interval = QApplication::doubleClickInterval();
+    const int near = QApplication::startDragDistance();
+    // A touch and a lift at the point, a pause before it.
+    const auto tap = [&](QPointF p, int64_t pauseMs) {
+        PenAt(p, 0.0, pauseMs);
+        PenAt(p, 0.8, 5);  // Qt's press: the touch
+        PenAt(p, 0.8, 5);
+        PenAt(p, 0.0, 5);
+    };
+    const struct {
+        int64_t lastPauseMs;
+        double dx;  // from the third tap
+        bool finished;
+    } cases[] = {{interval - 16, 2, true},
+                 {interval - 15, 2, true},
+                 {interval - 14, 2, false},
+                 {0, double(near), true},
+                 {0, near + 0.5, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lastPauseMs << " " << c.dx);
+        tap(QPointF(100, 100), 1000);
+        tap(QPointF(200, 120), 1000);
+        tap(QPointF(220, 200), 1000);
+        ASSERT_EQ(widget->controller()->shapePoints.size(), 3u);
+        // The presses lie the pause and 15 ms apart: the lift, Qt's press and the first sample.
+        tap(QPointF(220 + c.dx, 200), c.lastPauseMs);
+        // Finished, the row of points is used up; otherwise the tap added a fourth.
+        EXPECT_EQ(widget->controller()->shapePoints.size(), c.finished ? 0u : 4u);
+        widget->controller()->shapePoints.clear();
     }
 }
 

@@ -1,7 +1,6 @@
-// Pen strokes through Qt's window-system interface, as a tablet driver delivers them: Qt adds
-// its own mouse events for the samples the widget leaves to them, and they must not double the
-// stroke; dabs grow and shrink with the pressure on the direct path and through the canvas
-// thread; proximity and the pen record.
+// Pen strokes through Qt's window-system interface, as a tablet driver delivers them: the widget
+// takes every sample, so Qt adds no mouse events that could double the stroke; dabs grow and
+// shrink with the pressure with the canvas thread off and on; proximity and the pen record.
 #include <gtest/gtest.h>
 #include <qpa/qwindowsysteminterface.h>
 
@@ -9,6 +8,7 @@
 #include <QMouseEvent>
 #include <QTabletEvent>
 #include <QWindow>
+#include <limits>
 
 #include "brush/engine/brush_manager.h"
 #include "canvas/core/manager.h"
@@ -69,14 +69,14 @@ protected:
     int Width(int x) { return PaintedInColumn(LayerPixels(), x, 100, 200); }
 };
 
-TEST_F(CanvasWidgetTablet, DirectPathDabsGrowWithPressureAndMouseEventsDoNotDouble) {
+TEST_F(CanvasWidgetTablet, DabsGrowWithPressureAndQtAddsNoMouseEvents) {
     CanvasTabletRouter router(manager.get());
     MouseCount mice(widget.get());
     const int steps = HistorySteps();
     PenStroke();
-    // Qt added its mouse events; the stroke still is one step.
-    EXPECT_EQ(mice.presses, 1);
-    EXPECT_GT(mice.moves, 10);
+    // The samples were taken: Qt made no mouse press or drag of them.
+    EXPECT_EQ(mice.presses, 0);
+    EXPECT_LE(mice.moves, 1);
     EXPECT_EQ(HistorySteps(), steps + 1);
     const int low1 = Width(80), high = Width(200), low2 = Width(320);
     EXPECT_GT(high, low1 + 4);
@@ -88,12 +88,12 @@ TEST_F(CanvasWidgetTablet, DirectPathDabsGrowWithPressureAndMouseEventsDoNotDoub
     EXPECT_FALSE(widget->isPenDown());
 }
 
-TEST_F(CanvasWidgetTablet, WithoutProximityEventsTheMouseEventsStillDoNotDouble) {
+TEST_F(CanvasWidgetTablet, WithoutProximityEventsQtStillAddsNoMouseEvents) {
     // No router: the driver reports no proximity, only samples.
     MouseCount mice(widget.get());
     const int steps = HistorySteps();
     PenStroke();
-    EXPECT_EQ(mice.presses, 1);
+    EXPECT_EQ(mice.presses, 0);
     EXPECT_EQ(HistorySteps(), steps + 1);
     EXPECT_GT(Width(200), Width(80) + 4);
     // A press of the mouse itself paints at full pressure again.
@@ -145,6 +145,48 @@ TEST_F(CanvasWidgetTablet, ThreadStrokePressesAtZeroAndIgnoresThePressureSwitchT
         EXPECT_EQ(seen[1].pen.pressure, c.movePressure);
         EXPECT_EQ(seen[3].kind, neet::CanvasInputEvent::kRelease);
         EXPECT_FALSE(widget->isPenDown());
+    }
+    widget->canvasThread()->SetDispatchObserver(nullptr);
+}
+
+// The widget holds a tablet's reading to 0..1 once, a missing one as no pressure: what the queue
+// carries is in range, and a reading of none lifts the pen.
+TEST_F(CanvasWidgetTablet, PressureIsHeldOnceAtTheWidgetAndNaNLiftsThePen) {
+    CanvasTabletRouter router(manager.get());
+    Settings().canvasThread = true;
+    std::vector<neet::CanvasInputEvent> seen;
+    widget->canvasThread()->SetDispatchObserver(
+        [&seen](const neet::CanvasInputEvent& e) { seen.push_back(e); });
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double reading;
+        int kind;
+        double pressure;
+    } cases[] = {
+        {-1.0, neet::CanvasInputEvent::kRelease, 0.0}, {0.0, neet::CanvasInputEvent::kRelease, 0.0},
+        {0.5, neet::CanvasInputEvent::kMove, 0.5},     {1.0, neet::CanvasInputEvent::kMove, 1.0},
+        {1.5, neet::CanvasInputEvent::kMove, 1.0},     {nan, neet::CanvasInputEvent::kRelease, 0.0},
+        {inf, neet::CanvasInputEvent::kMove, 1.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reading);
+        seen.clear();
+        const int steps = HistorySteps();
+        Enter();
+        Sample(100, 100, 0.0, false);
+        Sample(100, 100, 0.5, true);  // Qt's press: the touch
+        Sample(100, 100, 0.5, true);
+        Sample(120, 110, c.reading, true);
+        Sample(140, 120, 0.0, false);
+        Leave();
+        ASSERT_TRUE(Drain());
+        ASSERT_GE(seen.size(), 2u);
+        EXPECT_EQ(seen[0].kind, neet::CanvasInputEvent::kPress);
+        EXPECT_EQ(seen[1].kind, c.kind);
+        EXPECT_EQ(seen[1].pen.pressure, c.pressure);
+        EXPECT_EQ(seen[1].viewX, 120.0);
+        EXPECT_FALSE(widget->isPenDown());
+        EXPECT_EQ(HistorySteps(), steps + 1);
     }
     widget->canvasThread()->SetDispatchObserver(nullptr);
 }
