@@ -267,9 +267,12 @@ uint32_t WidgetCanvasButtons(Qt::MouseButtons buttons) {
 
 bool WidgetCanvas::mousePointer(const QMouseEvent* event, int type, int kind,
                                 neet::TPointerEvent& out) const {
-    // Tablet events are taken whole (see tabletEvent): a mouse event Qt made of one would repeat
-    // its sample.
-    if (event->source() != Qt::MouseEventNotSynthesized || !isValid()) return false;
+    // Tablet events are taken whole (see tabletEvent): a mouse event Qt made of one while the pen
+    // is near would repeat its sample. Qt's mouse events made of a finger on a touch screen are
+    // the mouse's: the pen is away then.
+    if (!isValid()) return false;
+    if (event->source() != Qt::MouseEventNotSynthesized && core->GetTabletState()->inProximity)
+        return false;
     out = pointerEvent(type, event->localPos().x(), event->localPos().y(), neet::TPenInput(1.0), -1,
                        kind);
     out.modifiers = WidgetCanvasModifiers(event->modifiers());

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTabletEvent>
+#include <QTouchDevice>
 #include <QWindow>
 #include <limits>
 
@@ -101,6 +102,53 @@ TEST_F(CanvasWidgetTablet, WithoutProximityEventsQtStillAddsNoMouseEvents) {
     MouseStroke(QPointF(60, 250), QPointF(340, 250), 40);
     EXPECT_EQ(HistorySteps(), steps + 2);
     EXPECT_GT(PaintedInColumn(LayerPixels(), 80, 200, 299), thin + 4);
+}
+
+TEST_F(CanvasWidgetTablet, AFingerOnATouchScreenDrawsAsTheMouseWhileThePenIsAway) {
+    // The canvas takes no touch events, so Qt makes mouse events of the finger: they paint.
+    static QTouchDevice* screen = [] {
+        auto* device = new QTouchDevice;  // Qt keeps registered devices to the end
+        device->setType(QTouchDevice::TouchScreen);
+        QWindowSystemInterface::registerTouchDevice(device);
+        return device;
+    }();
+    QWindow* window = widget->window()->windowHandle();
+    const int steps = HistorySteps();
+    const auto touch = [&](Qt::TouchPointState state, double x) {
+        QWindowSystemInterface::TouchPoint point;
+        point.id = 1;
+        point.state = state;
+        point.pressure = state == Qt::TouchPointReleased ? 0.0 : 1.0;
+        const QPointF global =
+            window->mapToGlobal(widget->mapTo(widget->window(), QPoint(0, 0))) + QPointF(x, 220);
+        point.area = QRectF(global - QPointF(2, 2), QSizeF(4, 4));
+        point.normalPosition = QPointF(0.5, 0.5);
+        QWindowSystemInterface::handleTouchEvent<QWindowSystemInterface::SynchronousDelivery>(
+            window, screen, {point});
+    };
+    touch(Qt::TouchPointPressed, 60);
+    for (int x = 70; x <= 340; x += 10) touch(Qt::TouchPointMoved, x);
+    touch(Qt::TouchPointReleased, 340);
+    ASSERT_TRUE(Drain());
+    EXPECT_EQ(HistorySteps(), steps + 1);
+    EXPECT_GT(PaintedInColumn(LayerPixels(), 200, 200, 240), 0);
+
+    // With the pen near, what Qt makes of a pen sample is dropped: the pen's own events count.
+    CanvasTabletRouter router(manager.get());
+    Enter();
+    const int penNear = HistorySteps();
+    ASSERT_TRUE(manager->GetTabletState()->inProximity);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(60, 280), QPointF(60, 280),
+                      widget->mapToGlobal(QPoint(60, 280)), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier, Qt::MouseEventSynthesizedByQt);
+    QApplication::sendEvent(widget.get(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(90, 280), QPointF(90, 280),
+                        widget->mapToGlobal(QPoint(90, 280)), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier, Qt::MouseEventSynthesizedByQt);
+    QApplication::sendEvent(widget.get(), &release);
+    ASSERT_TRUE(Drain());
+    EXPECT_EQ(HistorySteps(), penNear);
+    Leave();
 }
 
 TEST_F(CanvasWidgetTablet, CanvasThreadTakesTheSamplesAndQtAddsNoMouseEvents) {
