@@ -386,7 +386,7 @@ void WidgetCanvas::pointerPress(const neet::TPointerEvent& event) {
     const int flags = thread->Submit(e);
     repaintDirty();
     updateStatus();
-    refresh(flags);
+    refreshUnlessQueued(flags);
     updateCursorIfChanged();
 }
 
@@ -433,9 +433,8 @@ void WidgetCanvas::pointerRelease(const neet::TPointerEvent& event) {
     if (kind == kKindRight) rightDrag = false;
     const int flags = thread->Submit(e);
     repaintDirty();
-    updateTitle();
     updateStatus();
-    refresh(flags);
+    refreshUnlessQueued(flags);
     host().updateSnapButton();
     updateCursorIfChanged();
     host().updateNavigator();
@@ -589,6 +588,14 @@ void WidgetCanvas::closeEvent(QCloseEvent* event) {
 
 void WidgetCanvas::refresh(int flags) {
     host().refreshPanels(unsigned(flags));
+}
+
+void WidgetCanvas::refreshUnlessQueued(int flags) {
+    // While the canvas thread works through queued events the document and its history are the
+    // thread's: the title and the panels read them once it is drained (timerBrush).
+    if (thread->HasPending()) return;
+    updateTitle();
+    refresh(flags);
 }
 
 void WidgetCanvas::setLastMovePos(double x, double y) {

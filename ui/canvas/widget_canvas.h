@@ -230,6 +230,7 @@ private:
     class ScrollBarLink;
 
     void refresh(int flags);
+    void refreshUnlessQueued(int flags);
     void pointerEnter();
     void createScrollBars();
     // The mouse event as a pointer event, or false for one Qt made from a pen or a touch.

@@ -200,6 +200,7 @@ void WidgetCanvas::timerBrush() {
         host().debugLog(QString());
         thread->SetDrained(false);
         repaintDirty();
+        updateTitle();
         refresh(thread->GetResults());
     } else if (thread->IsStarted() && thread->HasPending()) {
         repaintDirty();
