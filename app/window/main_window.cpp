@@ -272,8 +272,14 @@ void MainWindow::runStartupSteps() {
     // Steps whose subjects (brush lists, bars, docks, the UI hub) come later keep their place
     // and their log lines.
     { TStep step("openSettingsBrushSize"); }
-    { TStep step("InitAction"); }
-    { TStep step("InitToolbar"); }
+    {
+        TStep step("InitAction");
+        InitAction();
+    }
+    {
+        TStep step("InitToolbar");
+        InitToolbar();
+    }
     { TStep step("InitWidgets"); }
     {
         TStep step("Init etc");
@@ -306,6 +312,7 @@ void MainWindow::runStartupSteps() {
     { TStep step("openSettingsColorHistory"); }
     {
         TStep step("Shortcut");
+        clearShortcuts();
         setupMenuRoles();
     }
     { TStep step("Grads"); }

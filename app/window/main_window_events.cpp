@@ -1,5 +1,6 @@
 // The main window's own life: the first show and its timers, the event, change and close
 // handlers, and the key forwarding.
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
@@ -7,6 +8,7 @@
 #include <QMdiArea>
 #include <QMetaObject>
 #include <QSettings>
+#include <QShortcutEvent>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -158,6 +160,10 @@ void MainWindow::showAllDocks(bool visible) {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (type == QEvent::Shortcut && qobject_cast<QAction*>(watched)) {
+        const auto* shortcut = static_cast<QShortcutEvent*>(event);
+        if (shortcut->isAmbiguous() && runSharedShortcut(shortcut->key())) return true;
+    }
     if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->window() == this)
         forwardCanvasKey(static_cast<QKeyEvent*>(event));
