@@ -34,6 +34,9 @@ protected:
         window = std::make_unique<MainWindow>();
     }
     void TearDown() override {
+        // QTest's modifier releases carry the modifier itself, and Qt keeps the modifiers of the
+        // last key event as the keyboard's state: a bare release leaves no modifier held.
+        if (window) QTest::keyRelease(window.get(), Qt::Key_Shift);
         window.reset();
         neet::CMangaManager::Instance().GetSnapState()->kind = neet::kSnapOff;
     }
