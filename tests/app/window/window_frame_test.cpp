@@ -6,6 +6,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QMap>
 #include <QSignalSpy>
@@ -242,6 +243,13 @@ TEST_F(WindowFrameTest, EveryIconResolvesAtBothScales) {
             EXPECT_TRUE(path.endsWith(suffix)) << path.toStdString();
             EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
             EXPECT_FALSE(static_cast<QAction*>(object)->icon().isNull()) << path.toStdString();
+            // A drawing that came out (nearly) empty is as bad as a missing file.
+            const QImage image(path);
+            int inked = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) inked += qAlpha(image.pixel(x, y)) > 128;
+            }
+            EXPECT_GE(inked * 20, image.width() * image.height()) << path.toStdString();
         }
     };
     check(*window, QString(".png"));
