@@ -83,6 +83,11 @@ public:
     // Checks the snap button of the engine's ruler kind.
     void applySnapButton();
 
+    // The menus' texts from the text tables; run at start only for a language other than English.
+    void InitMenuTexts();
+    // How long InitMenuTexts took, in milliseconds; 0 when it did not run.
+    int64_t translateMenuMilliseconds() const { return translateMenuMs; }
+
     // --- Tool bars (main_window_toolbar.cpp) ---
     static constexpr int kSnapActionCount = 11;
     // The tool actions in tool-index order, the main tool bar, the undo bar and the snap buttons.
@@ -699,6 +704,7 @@ private:
     QToolBar* brushBar = nullptr;
     QToolBar* dotBar = nullptr;
     QToolBar* selectPenBar = nullptr;
+    int64_t translateMenuMs = 0;
     // Pen tail: the eraser end switched the tool away from penTailIndex.
     bool penTailActive = false;
     int penTailIndex = 0;
