@@ -417,4 +417,33 @@ TEST_F(WindowFrameTest, ToolAndSnapKeysKeepWorkingAfterBarClicks) {
     EXPECT_EQ(tab.count(), 1);
 }
 
+TEST_F(WindowFrameTest, PenTailSwitchesToTheEraserAndBack) {
+    const struct {
+        int tool;
+        int whileDown;
+    } cases[] = {
+        {neet::kToolIndexBrush, neet::kToolIndexEraser},
+        {neet::kToolIndexSelectPen, neet::kToolIndexSelectEraser},
+        {neet::kToolIndexHand, neet::kToolIndexEraser},
+        // Already erasing: nothing changes, down or up.
+        {neet::kToolIndexEraser, neet::kToolIndexEraser},
+        {neet::kToolIndexSelectEraser, neet::kToolIndexSelectEraser},
+    };
+    for (const auto& c : cases) {
+        window->setTool(c.tool);
+        window->onPenTail(true);
+        EXPECT_EQ(window->currentToolIndex(), c.whileDown) << c.tool;
+        EXPECT_TRUE(window->toolAction(c.whileDown)->isChecked());
+        // A second touch while down changes nothing.
+        window->onPenTail(true);
+        EXPECT_EQ(window->currentToolIndex(), c.whileDown) << c.tool;
+        window->onPenTail(false);
+        EXPECT_EQ(window->currentToolIndex(), c.tool) << c.tool;
+        EXPECT_TRUE(window->toolAction(c.tool)->isChecked());
+        // A lift without a touch does nothing.
+        window->onPenTail(false);
+        EXPECT_EQ(window->currentToolIndex(), c.tool) << c.tool;
+    }
+}
+
 }  // namespace
