@@ -4,7 +4,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QMainWindow>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -20,6 +22,7 @@ class QKeySequence;
 class QLabel;
 class QSettings;
 class QKeyEvent;
+class QResizeEvent;
 class QToolBar;
 class QToolButton;
 class MainWindowForm;
@@ -100,6 +103,13 @@ public:
     QString uiTextToolWrap(int id) const;
     // The pen's eraser end touches (true) or leaves: the eraser while it touches, then back.
     void onPenTail(bool down);
+    // Every tool bar of the window with its icon size now.
+    QHash<QToolBar*, QSize> collectToolBarIconSizes() const;
+    // With "main/adjustIconSize" on, a window below 800 pixels shows every bar's icons at three
+    // quarters of their size at creation (18 pixels at least).
+    void setSmallIcon(bool small);
+    void setAdjustIconSize(bool on) { adjustIconSize = on; }
+    bool adjustIconSizeOn() const { return adjustIconSize; }
 
     // --- Key bindings (main_window_shortcuts.cpp) ---
     // Empties the key of every action paired with a command id.
@@ -114,7 +124,7 @@ public:
     static QString shortcutPairId(int index);
     QAction* shortcutPairAction(int index) const;
 
-    // Members of the tool action group, in declaration order (the tool index is kToolRows').
+    // The tool actions, each checkable, in one exclusive group; toolAction gives them by index.
     QActionGroup* toolActionGroup = nullptr;
     QAction* toolActionBrush = nullptr;
     QAction* toolActionDot = nullptr;
@@ -602,6 +612,7 @@ protected:
     bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -613,9 +624,9 @@ protected:
 private:
     // Hands one key event to the active canvas once, however many widgets it passes.
     void forwardCanvasKey(QKeyEvent* event);
-    // Runs the action of the key that comes first in the command table among the enabled
-    // actions holding it; false when none does.
-    bool runSharedShortcut(const QKeySequence& keys);
+    // For a key the receiving paired action shares: runs the action whose command comes first
+    // in the command table among the enabled actions holding the key; false when none does.
+    bool runSharedShortcut(const QAction* receiver, const QKeySequence& keys);
     QToolButton* makeUndoButton(const char* name, const char* icon, int textId);
     // An option bar that starts with the label and the snap buttons.
     QToolBar* makeSnapBar(const char* name, QLabel* label);
@@ -705,6 +716,11 @@ private:
     QToolBar* dotBar = nullptr;
     QToolBar* selectPenBar = nullptr;
     int64_t translateMenuMs = 0;
+    bool adjustIconSize = false;
+    bool smallIconApplied = false;
+    // The bars' icon sizes as built, recorded the first time the small icons apply.
+    QHash<QToolBar*, QSize> recordedIconSizes;
+    bool iconSizesRecorded = false;
     // Pen tail: the eraser end switched the tool away from penTailIndex.
     bool penTailActive = false;
     int penTailIndex = 0;

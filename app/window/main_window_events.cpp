@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMetaObject>
+#include <QResizeEvent>
 #include <QSettings>
 #include <QShortcutEvent>
 #include <QShowEvent>
@@ -20,6 +21,13 @@
 #include "base/system/clock.h"
 #include "ui/canvas/widget_canvas.h"
 #include "ui/central/widget_central.h"
+
+namespace {
+
+// Window heights below this take the small bar icons.
+constexpr int kSmallIconHeight = 800;
+
+}  // namespace
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
@@ -153,6 +161,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     QApplication::restoreOverrideCursor();
 }
 
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    // Low screens get smaller bar icons when the setting asks for them.
+    setSmallIcon(event->size().height() < kSmallIconHeight);
+}
+
 void MainWindow::showAllDocks(bool visible) {
     // The ten panels' docks come later.
     docksHidden = !visible;
@@ -160,9 +174,11 @@ void MainWindow::showAllDocks(bool visible) {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (type == QEvent::Shortcut && qobject_cast<QAction*>(watched)) {
+    if (type == QEvent::Shortcut) {
         const auto* shortcut = static_cast<QShortcutEvent*>(event);
-        if (shortcut->isAmbiguous() && runSharedShortcut(shortcut->key())) return true;
+        const auto* action = qobject_cast<QAction*>(watched);
+        if (action && shortcut->isAmbiguous() && runSharedShortcut(action, shortcut->key()))
+            return true;
     }
     if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->window() == this)

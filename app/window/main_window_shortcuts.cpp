@@ -226,12 +226,15 @@ void MainWindow::applyShortcuts() {
     }
 }
 
-bool MainWindow::runSharedShortcut(const QKeySequence& keys) {
+bool MainWindow::runSharedShortcut(const QAction* receiver, const QKeySequence& keys) {
     // Qt runs neither of two enabled actions holding one key; the command listed first in the
-    // command table runs instead.
+    // command table runs instead. Keys shared by other windows' actions stay Qt's affair.
     const CommandTable& table = UIHub::instance()->commandTable;
     QAction* chosen = nullptr;
     int chosenIndex = 0;
+    bool paired = false;
+    for (const TShortcutPair& pair : kShortcutPairs) paired |= ui->*pair.action == receiver;
+    if (!paired) return false;
     for (const TShortcutPair& pair : kShortcutPairs) {
         QAction* action = ui->*pair.action;
         if (!action || action->shortcut() != keys || !action->isEnabled() || !action->isVisible())

@@ -88,6 +88,8 @@ constexpr int kSnapSettingIndex = MainWindow::kSnapActionCount - 1;
 constexpr int kSnapBarIconSize = 18;
 constexpr int kMainToolBarIconSize = 24;
 constexpr int kLabelMargin = 4;
+// Small icons never go below this, whatever the interface scale.
+constexpr int kSmallestIconSize = 18;
 
 }  // namespace
 
@@ -193,6 +195,28 @@ void MainWindow::InitToolbar() {
     selectPenBar->hide();
 
     updateToolbarEnables();
+}
+
+QHash<QToolBar*, QSize> MainWindow::collectToolBarIconSizes() const {
+    QHash<QToolBar*, QSize> sizes;
+    for (QToolBar* bar : findChildren<QToolBar*>()) sizes.insert(bar, bar->iconSize());
+    return sizes;
+}
+
+void MainWindow::setSmallIcon(bool small) {
+    if (!adjustIconSize || small == smallIconApplied) return;
+    smallIconApplied = small;
+    if (!iconSizesRecorded) {
+        recordedIconSizes = collectToolBarIconSizes();
+        iconSizesRecorded = true;
+    }
+    const double factor = small ? 0.75 : 1.0;
+    for (QToolBar* bar : findChildren<QToolBar*>()) {
+        const QSize built = recordedIconSizes.value(bar, QSize(-1, -1));
+        QSize size(qRound(built.width() * factor), qRound(built.height() * factor));
+        if (size.width() < kSmallestIconSize) size = QSize(kSmallestIconSize, kSmallestIconSize);
+        bar->setIconSize(size);
+    }
 }
 
 void MainWindow::connectBarSignals() {

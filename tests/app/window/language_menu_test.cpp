@@ -91,9 +91,14 @@ TEST(HelpLanguage, MenuTextsComeFromTheTablesOutsideEnglish) {
     {
         MainWindow probe;
         path = probe.languagePath();
-        EXPECT_EQ(probe.translateMenuMilliseconds(), 0);
-        for (QAction* a : probe.findChildren<QAction*>()) english[a->objectName()] = a->text();
-        for (QMenu* m : probe.findChildren<QMenu*>()) english[m->objectName()] = m->title();
+    }
+    // English runs no text step and keeps the form's texts.
+    writeLanguageIndex(path, "1");
+    {
+        MainWindow form;
+        EXPECT_EQ(form.translateMenuMilliseconds(), 0);
+        for (QAction* a : form.findChildren<QAction*>()) english[a->objectName()] = a->text();
+        for (QMenu* m : form.findChildren<QMenu*>()) english[m->objectName()] = m->title();
     }
     writeLanguageIndex(path, "13");
     MainWindow window;

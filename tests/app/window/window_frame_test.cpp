@@ -14,6 +14,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <memory>
+#include <utility>
 
 #include "app/form/main_window_form.h"
 #include "app/start/app_state.h"
@@ -333,10 +334,17 @@ TEST_F(WindowFrameTest, ClearingAndApplyingTwiceEqualsOnce) {
     moved.key = "F5";
     table.setBinding(moved);
     table.clearBindingsOf("FileOpen");
+    // Among the paired actions that a shorter clearing list would miss.
+    for (const char* id : {"SnapGrid", "BrushPrevSize", "BrushOpacityUp", "ViewGridSettings"})
+        table.clearBindingsOf(id);
     window->clearShortcuts();
     window->applyShortcuts();
     EXPECT_EQ(window->form()->action_ToolHand->shortcut(), QKeySequence(Qt::Key_F5));
-    EXPECT_TRUE(window->form()->action_FileOpen->shortcut().isEmpty());
+    for (QAction* unbound :
+         {window->form()->action_FileOpen, window->form()->action_SnapGrid,
+          window->form()->action_BrushPrevSize, window->form()->action_BrushOpacityUp,
+          window->form()->action_ViewGridSettings})
+        EXPECT_TRUE(unbound->shortcut().isEmpty()) << unbound->objectName().toStdString();
     // Ctrl+W is never put on an action, and the table forgets it.
     CommandEntry close;
     close.id = "FileEnv";
@@ -383,6 +391,26 @@ TEST_F(WindowFrameTest, SharedKeyRunsTheFirstEnabledCommand) {
     QTest::keyClick(window.get(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(clipSpy.count(), 3);
     EXPECT_EQ(layerSpy.count(), 1);
+}
+
+TEST_F(WindowFrameTest, AKeySharedInAnotherWindowRunsNoneOfTheMenuCommands) {
+    Activate();
+    QWidget other;
+    QAction first("first", &other);
+    QAction second("second", &other);
+    for (QAction* a : {&first, &second}) {
+        a->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+        other.addAction(a);
+    }
+    other.show();
+    QApplication::setActiveWindow(&other);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    QSignalSpy clip(window->form()->action_FileNewClip, &QAction::triggered);
+    QSignalSpy layer(window->form()->action_LayerAddARGB, &QAction::triggered);
+    QTest::keyClick(&other, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyRelease(&other, Qt::Key_Shift);
+    EXPECT_EQ(clip.count(), 0);
+    EXPECT_EQ(layer.count(), 0);
 }
 
 TEST_F(WindowFrameTest, ToolAndSnapKeysKeepWorkingAfterBarClicks) {
@@ -443,6 +471,36 @@ TEST_F(WindowFrameTest, PenTailSwitchesToTheEraserAndBack) {
         // A lift without a touch does nothing.
         window->onPenTail(false);
         EXPECT_EQ(window->currentToolIndex(), c.tool) << c.tool;
+    }
+}
+
+TEST_F(WindowFrameTest, LowWindowsShrinkTheBarIconsOnlyWhenAsked) {
+    window.reset();
+    const struct {
+        double scale;
+        int main, snap;            // as built
+        int smallMain, smallSnap;  // below 800 pixels: three quarters, 18 at least
+    } cases[] = {{1.0, 24, 18, 18, 18}, {2.0, 48, 36, 36, 27}};
+    for (const auto& c : cases) {
+        ScaleGuard scale(c.scale);
+        MainWindow w;
+        w.show();
+        const auto sizes = [&w] {
+            return std::make_pair(w.findChild<QToolBar*>("ToolBar")->iconSize().width(),
+                                  w.findChild<QToolBar*>("BrushBar")->iconSize().width());
+        };
+        // Off: nothing changes at any height.
+        w.resize(1000, 700);
+        EXPECT_EQ(sizes(), std::make_pair(c.main, c.snap)) << c.scale;
+        w.resize(1000, 900);
+        w.setAdjustIconSize(true);
+        w.resize(1000, 800);
+        EXPECT_EQ(sizes(), std::make_pair(c.main, c.snap)) << c.scale;
+        w.resize(1000, 799);
+        EXPECT_EQ(sizes(), std::make_pair(c.smallMain, c.smallSnap)) << c.scale;
+        EXPECT_GE(w.findChild<QToolBar*>("UndoBar")->iconSize().width(), 18);
+        w.resize(1000, 800);
+        EXPECT_EQ(sizes(), std::make_pair(c.main, c.snap)) << c.scale;
     }
 }
 
