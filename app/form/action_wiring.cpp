@@ -424,4 +424,5 @@ int connectFormActions(MainWindow* window, const MainWindowForm& form) {
 
 void MainWindow::connectActions() {
     connectFormActions(this, *ui);
+    connectBarSignals();
 }

@@ -236,8 +236,9 @@ void MainWindow::chooseLanguage() {
     language->choose(languageIdx, QLocale());
     languageIdChosen = language->languageId();
     languageTranslateOn = language->translate();
-    // The menu texts of other languages and the command display names come with the menu
-    // tables; until then the form's English texts stay.
+    // English keeps the form's own texts; every other language takes the tables' texts, which
+    // fall back to English wording of their own.
+    if (languageIdChosen != 0) InitMenuTexts();
     // Qt's own catalogue (standard buttons and dialogs), for every language, English included.
     auto* translator = new QTranslator(this);
     if (translator->load(language->locale(), "qt", "_",
@@ -272,8 +273,14 @@ void MainWindow::runStartupSteps() {
     // Steps whose subjects (brush lists, bars, docks, the UI hub) come later keep their place
     // and their log lines.
     { TStep step("openSettingsBrushSize"); }
-    { TStep step("InitAction"); }
-    { TStep step("InitToolbar"); }
+    {
+        TStep step("InitAction");
+        InitAction();
+    }
+    {
+        TStep step("InitToolbar");
+        InitToolbar();
+    }
     { TStep step("InitWidgets"); }
     {
         TStep step("Init etc");
@@ -306,6 +313,7 @@ void MainWindow::runStartupSteps() {
     { TStep step("openSettingsColorHistory"); }
     {
         TStep step("Shortcut");
+        clearShortcuts();
         setupMenuRoles();
     }
     { TStep step("Grads"); }

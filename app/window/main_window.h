@@ -4,7 +4,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QMainWindow>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -14,8 +16,15 @@
 
 #include "base/geometry/symmetry.h"
 
+class QAction;
+class QActionGroup;
+class QKeySequence;
+class QLabel;
 class QSettings;
 class QKeyEvent;
+class QResizeEvent;
+class QToolBar;
+class QToolButton;
 class MainWindowForm;
 class DialogBench;
 class DialogDebug;
@@ -69,9 +78,73 @@ public:
 
     // Menu-state updaters run after key presses; each menu's own refresh slot does the work.
     void updateMenuStates();
+    // The Edit menu's and the undo bar's undo and redo follow the active canvas's history.
     void updateUndoRedoEnables();
     void updateToolbarEnables();
+    // The snap-setting button is enabled while a canvas is open and its ruler has a reference.
     void updateSnapButton();
+    // Checks the snap button of the engine's ruler kind.
+    void applySnapButton();
+
+    // The menus' texts from the text tables; run at start only for a language other than English.
+    void InitMenuTexts();
+    // How long InitMenuTexts took, in milliseconds; 0 when it did not run.
+    int64_t translateMenuMilliseconds() const { return translateMenuMs; }
+
+    // --- Tool bars (main_window_toolbar.cpp) ---
+    static constexpr int kSnapActionCount = 11;
+    // The tool actions in tool-index order, the main tool bar, the undo bar and the snap buttons.
+    void InitAction();
+    void InitToolbar();
+    void fillMainToolBar();
+    QAction* toolAction(int index) const;
+    int currentToolIndex() const;
+    // The tools-and-messages text of the id in the interface language; empty for an unknown id.
+    QString uiTextToolWrap(int id) const;
+    // The pen's eraser end touches (true) or leaves: the eraser while it touches, then back.
+    void onPenTail(bool down);
+    // Every tool bar of the window with its icon size now.
+    QHash<QToolBar*, QSize> collectToolBarIconSizes() const;
+    // With "main/adjustIconSize" on, a window below 800 pixels shows every bar's icons at three
+    // quarters of their size at creation (18 pixels at least).
+    void setSmallIcon(bool small);
+    void setAdjustIconSize(bool on) { adjustIconSize = on; }
+    bool adjustIconSizeOn() const { return adjustIconSize; }
+
+    // --- Key bindings (main_window_shortcuts.cpp) ---
+    // Empties the key of every action paired with a command id.
+    void clearShortcuts();
+    // The command table's key texts onto the paired actions; unbound commands are skipped, so
+    // callers clear first.
+    void applyShortcuts();
+    // Sets the keys unless they are empty.
+    void setActionShortcut(QAction* action, const QKeySequence& keys);
+    // The pairing of command ids and actions, in applying order.
+    static int shortcutPairCount();
+    static QString shortcutPairId(int index);
+    QAction* shortcutPairAction(int index) const;
+
+    // The tool actions, each checkable, in one exclusive group; toolAction gives them by index.
+    QActionGroup* toolActionGroup = nullptr;
+    QAction* toolActionBrush = nullptr;
+    QAction* toolActionDot = nullptr;
+    QAction* toolActionLiquify = nullptr;
+    QAction* toolActionEraser = nullptr;
+    QAction* toolActionMove = nullptr;
+    QAction* toolActionBucket = nullptr;
+    QAction* toolActionGradient = nullptr;
+    QAction* toolActionFill = nullptr;
+    QAction* toolActionFillLasso = nullptr;
+    QAction* toolActionSelect = nullptr;
+    QAction* toolActionLasso = nullptr;
+    QAction* toolActionMagicWand = nullptr;
+    QAction* toolActionSelectPen = nullptr;
+    QAction* toolActionSelectEraser = nullptr;
+    QAction* toolActionText = nullptr;
+    QAction* toolActionOperation = nullptr;
+    QAction* toolActionDivide = nullptr;
+    QAction* toolActionEyedropper = nullptr;
+    QAction* toolActionHand = nullptr;
 
     // Settings of the data folder the window reads and writes.
     bool saveMdpFast() const { return saveMdpFastOn; }
@@ -209,6 +282,7 @@ public slots:
     void onSnap9();
     void onSnapEdit();
     void onSnapParaShortcut();
+    void onSnapParaButton();
     void onSnapXY();
     void onSnapSettingButton();
     // Color menu.
@@ -249,7 +323,7 @@ public slots:
     void onBrushListSimple();
     void onBrushBS();
     void onBrushEdit();
-    // Tool menu: the same slots as the tool bar's buttons.
+    // Tool menu: the same slots as the tool bar's buttons. Each checks its tool button.
     void setBrushTool();
     void setDotTool();
     void setLiquifyTool();
@@ -487,6 +561,8 @@ public:
     void onFileMRUFolder(int index);
     // Help > Language: a new choice is stored and the window closes; it applies at the next start.
     void onHelpLangIndex(int index);
+    // Switches to the tool of the index and checks its button; refused while a stroke runs.
+    void setTool(int index);
 
     // --- Document windows (main_window_documents.cpp) ---
     // The canvas of the document area's current sub-window; null without one.
@@ -536,6 +612,7 @@ protected:
     bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -547,6 +624,15 @@ protected:
 private:
     // Hands one key event to the active canvas once, however many widgets it passes.
     void forwardCanvasKey(QKeyEvent* event);
+    // For a key the receiving paired action shares: runs the action whose command comes first
+    // in the command table among the enabled actions holding the key; false when none does.
+    bool runSharedShortcut(const QAction* receiver, const QKeySequence& keys);
+    QToolButton* makeUndoButton(const char* name, const char* icon, int textId);
+    // An option bar that starts with the label and the snap buttons.
+    QToolBar* makeSnapBar(const char* name, QLabel* label);
+    // The undo buttons and the snap buttons to their slots.
+    void connectBarSignals();
+    void setSnapKind(int kind);
     // The two windows are the main window's children and go with it.
     void forgetDiagnosticWindows();
     void runStartupSteps();
@@ -618,6 +704,26 @@ private:
     bool configWritable = false;
     std::vector<neet::TSymmetry> brushSymmetryPresets;
     std::vector<neet::TSymmetry> shapeSymmetryPresets;
+
+    QToolBar* mainToolBar = nullptr;
+    QToolBar* undoBar = nullptr;
+    QToolButton* undoButton = nullptr;
+    QToolButton* redoButton = nullptr;
+    QLabel* snapLabels[3] = {nullptr, nullptr, nullptr};
+    QAction* snapActions[kSnapActionCount] = {};
+    QActionGroup* snapGroup = nullptr;
+    QToolBar* brushBar = nullptr;
+    QToolBar* dotBar = nullptr;
+    QToolBar* selectPenBar = nullptr;
+    int64_t translateMenuMs = 0;
+    bool adjustIconSize = false;
+    bool smallIconApplied = false;
+    // The bars' icon sizes as built, recorded the first time the small icons apply.
+    QHash<QToolBar*, QSize> recordedIconSizes;
+    bool iconSizesRecorded = false;
+    // Pen tail: the eraser end switched the tool away from penTailIndex.
+    bool penTailActive = false;
+    int penTailIndex = 0;
 
     bool docksHidden = false;
     QByteArray savedDockState;

@@ -1,12 +1,15 @@
 // The main window's own life: the first show and its timers, the event, change and close
 // handlers, and the key forwarding.
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMetaObject>
+#include <QResizeEvent>
 #include <QSettings>
+#include <QShortcutEvent>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -18,6 +21,13 @@
 #include "base/system/clock.h"
 #include "ui/canvas/widget_canvas.h"
 #include "ui/central/widget_central.h"
+
+namespace {
+
+// Window heights below this take the small bar icons.
+constexpr int kSmallIconHeight = 800;
+
+}  // namespace
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
@@ -151,6 +161,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     QApplication::restoreOverrideCursor();
 }
 
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    // Low screens get smaller bar icons when the setting asks for them.
+    setSmallIcon(event->size().height() < kSmallIconHeight);
+}
+
 void MainWindow::showAllDocks(bool visible) {
     // The ten panels' docks come later.
     docksHidden = !visible;
@@ -158,6 +174,12 @@ void MainWindow::showAllDocks(bool visible) {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (type == QEvent::Shortcut) {
+        const auto* shortcut = static_cast<QShortcutEvent*>(event);
+        const auto* action = qobject_cast<QAction*>(watched);
+        if (action && shortcut->isAmbiguous() && runSharedShortcut(action, shortcut->key()))
+            return true;
+    }
     if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->window() == this)
         forwardCanvasKey(static_cast<QKeyEvent*>(event));

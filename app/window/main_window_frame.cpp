@@ -104,19 +104,6 @@ void MainWindow::refreshPanels(unsigned flags) {
     updateToolbarEnables();
 }
 
-void MainWindow::updateUndoRedoEnables() {
-    // The undo bar's buttons come with the tool bars; the menu entries follow the history.
-    updateEditMenu();
-}
-
-void MainWindow::updateToolbarEnables() {
-    // The tool bars come later.
-}
-
-void MainWindow::updateSnapButton() {
-    // The snap-setting button comes with the tool bars.
-}
-
 void MainWindow::showBenchmarkWindow() {
     if (!gBenchWindow) {
         gBenchWindow = new DialogBench(this);

@@ -37,7 +37,7 @@ void MainWindow::setupMenuRoles() {
     if (ui->action_HelpAbout) ui->action_HelpAbout->setMenuRole(QAction::AboutRole);
     if (ui->action_WindowShowHide)
         ui->action_WindowShowHide->setShortcut(QKeySequence(Qt::Key_Tab));
-    // The shortcuts of the command table are applied here once it exists.
+    applyShortcuts();
 }
 
 void MainWindow::onFileMRU0() {

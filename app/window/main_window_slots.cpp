@@ -67,14 +67,6 @@ void MainWindow::onSelectFromLayerOpacity() {}
 void MainWindow::onSelectFromLayerBrightness() {}
 
 // Snap menu.
-void MainWindow::onSnapOff() {}
-void MainWindow::onSnapFour() {}
-void MainWindow::onSnapRadial() {}
-void MainWindow::onSnapCircle() {}
-void MainWindow::onSnapCurve() {}
-void MainWindow::onSnap3D() {}
-void MainWindow::onSnapGrid() {}
-void MainWindow::onSnapGuide() {}
 void MainWindow::onSnapAdd3D() {}
 void MainWindow::onSnapDraw() {}
 void MainWindow::onSnapDrawFade() {}
@@ -90,8 +82,6 @@ void MainWindow::onSnap7() {}
 void MainWindow::onSnap8() {}
 void MainWindow::onSnap9() {}
 void MainWindow::onSnapEdit() {}
-void MainWindow::onSnapParaShortcut() {}
-void MainWindow::onSnapXY() {}
 void MainWindow::onSnapSettingButton() {}
 
 // Color menu.
@@ -133,27 +123,6 @@ void MainWindow::onBrushInitBase() {}
 void MainWindow::onBrushListSimple() {}
 void MainWindow::onBrushBS() {}
 void MainWindow::onBrushEdit() {}
-
-// Tool menu.
-void MainWindow::setBrushTool() {}
-void MainWindow::setDotTool() {}
-void MainWindow::setLiquifyTool() {}
-void MainWindow::setEraserTool() {}
-void MainWindow::setMoveTool() {}
-void MainWindow::setBucketTool() {}
-void MainWindow::setGradTool() {}
-void MainWindow::setFillTool() {}
-void MainWindow::setFillLassoTool() {}
-void MainWindow::setSelectTool() {}
-void MainWindow::setLassoTool() {}
-void MainWindow::setWandTool() {}
-void MainWindow::setSelectPenTool() {}
-void MainWindow::setSelectEraserTool() {}
-void MainWindow::setTextTool() {}
-void MainWindow::setOpTool() {}
-void MainWindow::setDivTool() {}
-void MainWindow::setSpoitTool() {}
-void MainWindow::setHandTool() {}
 
 // Layer menu.
 void MainWindow::onLayerAdd1() {}

@@ -6,10 +6,13 @@
 
 // Ids the document commands ask for by name.
 enum TToolTextId {
-    kToolTextFlip = 50,             // "(Flip)"
-    kToolTextFileMissing = 51,      // "File does not exist"
-    kToolTextAlreadyOpen = 52,      // "%1 is already opened, proceed?" (filled by the table)
-    kToolTextOpenImage = 55,        // "Open Image"
+    kToolTextFlip = 50,         // "(Flip)"
+    kToolTextFileMissing = 51,  // "File does not exist"
+    kToolTextAlreadyOpen = 52,  // "%1 is already opened, proceed?" (filled by the table)
+    kToolTextOpenImage = 55,    // "Open Image"
+    kToolTextUndo = 63,
+    kToolTextRedo = 64,
+    kToolTextSnap = 65,
     kToolTextImages = 56,           // "Images"
     kToolTextLanguageRestart = 66,  // the program closes to apply the language
     kToolTextFailedToOpen = 67,     // "Failed to open"

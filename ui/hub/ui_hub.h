@@ -9,6 +9,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "ui/hub/command_table.h"
+
 class QAction;
 class QFileSelector;
 class MainWindow;
@@ -58,7 +60,8 @@ public:
     WidgetPalette* palette = nullptr;
     WidgetCentral* central = nullptr;
     WidgetReference* reference = nullptr;
-    // The shortcut command table joins the hub with the command-table subsystem.
+    // The one command table, built with the hub on its first use.
+    CommandTable commandTable;
 
 private:
     UIHub() = default;

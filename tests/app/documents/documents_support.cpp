@@ -23,6 +23,7 @@
 #include "canvas/input/canvas_thread.h"
 #include "canvas/view/view.h"
 #include "engine/document/document.h"
+#include "engine/document/snap_state.h"
 #include "engine/layer/layer.h"
 #include "image/tiles/tile_image.h"
 
@@ -129,6 +130,9 @@ void DocumentWindowTest::SetUp() {
     window = std::make_unique<MainWindow>();
     // A window closed by an earlier test wrote its recent list into the shared settings.
     AppState::instance()->clearRecentLists();
+    // Tools and rulers are process-wide: a key pressed by an earlier test may have changed them.
+    window->setBrushTool();
+    neet::CMangaManager::Instance().GetSnapState()->kind = neet::kSnapOff;
     window->resize(1000, 800);
     window->show();
     window->showBenchmarkWindow();

@@ -18,6 +18,8 @@
 
 #include "app/start/product.h"
 #include "tests/app/process/program_child.h"
+#include "text/messages/general_text.h"
+#include "text/messages/menu_text.h"
 
 namespace {
 
@@ -331,8 +333,18 @@ TEST_P(BrokenSettingsStart, StillStartsWithEnglishMenusAndExitsCleanly) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.Value("shown"), "1");
     EXPECT_EQ(run.Value("languageId"), start.languageId);
-    // No language has its own menu texts yet, so every start shows the form's English titles.
-    EXPECT_EQ(run.Value("menus"), menus);
+    // English shows the form's titles; any other language the text tables' (English wording
+    // where the language has none), but for Help, whose title stays the form's.
+    const QStringList english = menus.split('|');
+    ASSERT_EQ(english.size(), 13);
+    const QString tables =
+        QStringList{uiTextMenuFile(0),   uiTextMenuEdit(0),   uiTextMenuLayer(0),
+                    uiTextMenuLayer(32), uiTextMenuSelect(0), uiTextMenuSnap(0),
+                    uiTextMenuColor(0),  uiTextGeneral(2100), uiTextMenuView(0),
+                    uiTextMenuAnime(0),  uiTextMenuTool(0),   uiTextMenuWindow(0),
+                    english[12]}
+            .join('|');
+    EXPECT_EQ(run.Value("menus"), QString(start.languageId) == "0" ? menus : tables);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BrokenSettingsStart,

@@ -6,12 +6,15 @@
 #include <QApplication>
 #include <QFile>
 #include <QLocale>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSettings>
 #include <QTimer>
+#include <map>
 #include <memory>
 
+#include "app/form/main_window_form.h"
 #include "app/start/app_state.h"
 #include "app/window/main_window.h"
 #include "text/language/ui_language.h"
@@ -48,9 +51,9 @@ TEST(HelpLanguage, StoredIndexAtStart) {
         EXPECT_EQ(window.languageIndex(), c.index) << c.stored.toStdString();
         EXPECT_EQ(UILanguage::instance()->languageId(), c.id) << c.stored.toStdString();
         EXPECT_EQ(UILanguage::instance()->translate(), c.translate) << c.stored.toStdString();
-        // The menus keep their English form texts.
+        // English keeps the form's texts; any other language takes the tables' wording.
         EXPECT_FALSE(window.menuBar()->actions().isEmpty());
-        EXPECT_EQ(window.menuBar()->actions().first()->text().remove('&'), "File");
+        EXPECT_EQ(window.menuBar()->actions().first()->text(), c.id == 0 ? "&File" : "File(&F)");
     }
 }
 
@@ -77,6 +80,58 @@ TEST(HelpLanguage, NewChoiceShowsTheNoticeStoresAndCloses) {
     window.reset();
     QSettings stored(path, QSettings::IniFormat);
     EXPECT_EQ(stored.value("language/index").toInt(), 8);
+}
+
+// Polish has no texts of its own: the menus take the tables' English wording, and the entries
+// that the tables leave alone keep the form's texts.
+TEST(HelpLanguage, MenuTextsComeFromTheTablesOutsideEnglish) {
+    QLocale::setDefault(QLocale::c());
+    QString path;
+    std::map<QString, QString> english;
+    {
+        MainWindow probe;
+        path = probe.languagePath();
+    }
+    // English runs no text step and keeps the form's texts.
+    writeLanguageIndex(path, "1");
+    {
+        MainWindow form;
+        EXPECT_EQ(form.translateMenuMilliseconds(), 0);
+        for (QAction* a : form.findChildren<QAction*>()) english[a->objectName()] = a->text();
+        for (QMenu* m : form.findChildren<QMenu*>()) english[m->objectName()] = m->title();
+    }
+    writeLanguageIndex(path, "13");
+    MainWindow window;
+    ASSERT_EQ(UILanguage::instance()->languageId(), 12);
+    const MainWindowForm& form = *window.form();
+    const struct {
+        QString text;
+        const char* expected;
+    } cases[] = {
+        {form.menu_Color->title(), "Color(&C)"},
+        {form.menu_File->title(), "File(&F)"},
+        {form.action_FileSave->text(), "Save(&S)"},
+        {form.action_BrushAddGroup->text(), "Add Brush Group..."},
+        {form.action_BrushAdd->text(), "Add Brush..."},
+        {form.action_BrushDuplicate->text(), "Duplicate Brush"},
+        {form.action_BrushSizeEdit->text(), "Edit Brush Size..."},
+        {form.menu_Brush->title(), "Brush"},
+        {form.action_LayerProtectAlpha->text(), "Protect Alpha"},
+        {form.action_LayerPropDialog->text(), "Show Property Dialog..."},
+        {form.action_HelpConfig->text(), "Open Config Folder(&C)..."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.text, c.expected);
+    for (QObject* kept : std::initializer_list<QObject*>{
+             form.menu_Help, form.menu_HelpDebug, form.menu_HelpLanguage, form.action_HelpAbout,
+             form.action_HelpQt, form.action_HelpStrokeLog, form.action_LayerAddPen,
+             form.action_FilterMedian, form.action_ViewRulerCm, form.action_AnimeTimeline,
+             form.action_WindowP1, form.action_HelpJapanese, form.action_File0}) {
+        const QString now = qobject_cast<QMenu*>(kept) ? qobject_cast<QMenu*>(kept)->title()
+                                                       : qobject_cast<QAction*>(kept)->text();
+        EXPECT_EQ(now, english[kept->objectName()]) << kept->objectName().toStdString();
+    }
+    EXPECT_GE(window.translateMenuMilliseconds(), 0);
+    writeLanguageIndex(path, "1");
 }
 
 }  // namespace

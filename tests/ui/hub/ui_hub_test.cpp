@@ -11,17 +11,9 @@
 #include <memory>
 
 #include "base/system/ui_scale.h"
+#include "tests/base/system/ui_scale_guard.h"
 
 namespace {
-
-class ScaleGuard {
-public:
-    explicit ScaleGuard(double scale) : saved(neet::GetUIScale()) { neet::SetUIScale(scale); }
-    ~ScaleGuard() { neet::SetUIScale(saved); }
-
-private:
-    double saved;
-};
 
 QSize iconSize(const QIcon& icon) {
     const QList<QSize> sizes = icon.availableSizes();

@@ -1,0 +1,131 @@
+// The default keys with a document open in the real window: each bound key runs exactly its own
+// action once, Ctrl+Z and Ctrl+Y (and the undo bar's buttons) take a stroke back and forth to the
+// byte, and Ctrl+S writes the document's file.
+#include <QAction>
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+#include <vector>
+
+#include "app/form/main_window_form.h"
+#include "tests/app/documents/documents_support.h"
+
+namespace documents_test {
+namespace {
+
+class KeyTest : public DocumentWindowTest {
+protected:
+    void SetUp() override {
+        DocumentWindowTest::SetUp();
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    // QTest's modifier releases carry the modifier itself, and Qt keeps the modifiers of the
+    // last key event as the keyboard's state: a bare release leaves no modifier held.
+    void ForgetModifiers() { QTest::keyRelease(window.get(), Qt::Key_Shift); }
+    // The key as the keyboard sends it: one key and its modifiers.
+    void Press(const QKeySequence& keys) {
+        // A dialog that a key opened may leave no active window behind it when it closes.
+        QApplication::setActiveWindow(window.get());
+        const int code = keys[0];
+        QTest::keyClick(window.get(), Qt::Key(code & ~int(Qt::KeyboardModifierMask)),
+                        Qt::KeyboardModifiers(code & int(Qt::KeyboardModifierMask)));
+        ForgetModifiers();
+        Settle();
+    }
+};
+
+TEST_F(KeyTest, EveryBoundKeyRunsItsOwnActionOnce) {
+    WidgetCanvas* canvas = NewDocument(200, 150, 72);
+    ASSERT_NE(canvas, nullptr);
+    // Something to undo, so that Ctrl+Z is live; Ctrl+Z in turn makes Ctrl+Y live.
+    Stroke(canvas, QPointF(20, 40), QPointF(180, 40), 20);
+    MainWindowForm& form = *window->form();
+
+    std::vector<QAction*> all = window->findChildren<QAction*>().toVector().toStdVector();
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (QAction* action : all)
+        spies.push_back(std::make_unique<QSignalSpy>(action, &QAction::triggered));
+    const auto counts = [&] {
+        std::vector<int> n;
+        for (const auto& spy : spies) n.push_back(spy->count());
+        return n;
+    };
+
+    // The paired actions in applying order, then the fixed Tab.
+    std::vector<QAction*> keyed;
+    for (int i = 0; i < MainWindow::shortcutPairCount(); ++i) {
+        QAction* action = window->shortcutPairAction(i);
+        if (!action->shortcut().isEmpty()) keyed.push_back(action);
+    }
+    keyed.push_back(form.action_WindowShowHide);
+    ASSERT_EQ(keyed.size(), 76u);
+
+    for (QAction* action : keyed) {
+        // The second holder of the shared key runs only while the first is disabled.
+        const bool second = action == form.action_LayerAddARGB;
+        if (second) form.action_FileNewClip->setEnabled(false);
+        const std::vector<int> before = counts();
+        Press(action->shortcut());
+        if (second) form.action_FileNewClip->setEnabled(true);
+        const std::vector<int> after = counts();
+        for (size_t i = 0; i < all.size(); ++i) {
+            EXPECT_EQ(after[i] - before[i], all[i] == action ? 1 : 0)
+                << action->objectName().toStdString() << " "
+                << action->shortcut().toString().toStdString() << " ran "
+                << all[i]->objectName().toStdString();
+        }
+        // Keys that open dialogs (New, Open, Save As) are answered by closing them.
+        ASSERT_EQ(window->canvasList().size(), 1u) << action->objectName().toStdString();
+    }
+}
+
+TEST_F(KeyTest, UndoRedoAndSaveByKey) {
+    WidgetCanvas* canvas = NewDocument(240, 160, 72);
+    ASSERT_NE(canvas, nullptr);
+    const QString path = TempPath("keys.mdp");
+    script->file(path);
+    Trigger(window->form()->action_FileSaveAs);
+    const std::string savedBlank = ReadBytes(path);
+    ASSERT_FALSE(savedBlank.empty());
+
+    const TDocumentCopy blank = CopyDocument(canvas);
+    Stroke(canvas, QPointF(30, 80), QPointF(210, 80), 30);
+    const TDocumentCopy painted = CopyDocument(canvas);
+    ASSERT_NE(painted.pixels, blank.pixels);
+
+    Press(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_EQ(CopyDocument(canvas).pixels, blank.pixels);
+    Press(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    EXPECT_EQ(CopyDocument(canvas).pixels, painted.pixels);
+
+    // The undo bar's buttons follow the history and do the same.
+    window->updateUndoRedoEnables();
+    auto* undo = window->findChild<QToolButton*>("UndoUndo");
+    auto* redo = window->findChild<QToolButton*>("UndoRedo");
+    ASSERT_NE(undo, nullptr);
+    ASSERT_NE(redo, nullptr);
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
+    QTest::mouseClick(undo, Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(CopyDocument(canvas).pixels, blank.pixels);
+    window->updateUndoRedoEnables();
+    EXPECT_TRUE(redo->isEnabled());
+    QTest::mouseClick(redo, Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(CopyDocument(canvas).pixels, painted.pixels);
+
+    Press(QKeySequence(Qt::CTRL | Qt::Key_S));
+    EXPECT_FALSE(canvas->hasUnsavedEdits());
+    const std::string savedPainted = ReadBytes(path);
+    EXPECT_FALSE(savedPainted.empty());
+    EXPECT_NE(savedPainted, savedBlank);
+    EXPECT_EQ(script->unanswered, 0);
+    EXPECT_EQ(script->texts, QStringList());
+}
+
+}  // namespace
+}  // namespace documents_test

@@ -1,0 +1,63 @@
+#include "text/messages/general_text.h"
+
+#include "text/language/text_table.h"
+
+namespace {
+
+// English texts; the translations and the tables' other rows are added with their windows.
+const TTextRow kGeneralRows[] = {
+    {900, {"Edit Brush Size"}},
+    {2100, {"Brush"}},
+    {2101, {"Previous Brush"}},
+    {2102, {"Next Brush"}},
+    {2103, {"Previous Size"}},
+    {2104, {"Next Size"}},
+    {2105, {"Brush Script Editor..."}},
+    {2106, {"Initialize Base Point"}},
+    {2107, {"Add a Brush from the Brush Store..."}},
+    {2108, {"Export as File..."}},
+    {2109, {"Import from File..."}},
+    {2110, {"Brush Edit Dialog..."}},
+    {2111, {"Simple Brush List Display"}},
+    {2112, {"Reduce Opacity"}},
+    {2113, {"Increase Opacity"}},
+    {2114, {"Adjustment"}},
+    {2200, {"(Global)"}},
+    {2201, {"Use Global Settings"}},
+    {2205, {"Anti-aliasing"}},
+    {2206, {"Enable"}},
+    {2207, {"Disable"}},
+};
+
+const TTextRow kLayerRows[] = {
+    {302, {"Protect Alpha"}}, {303, {"Clipping"}}, {304, {"Lock"}},
+    {305, {"Visible"}},       {306, {"Draft"}},    {307, {"Show Property Dialog..."}},
+};
+
+const TTextRow kBrushListRows[] = {
+    {0, {"Add Brush"}},
+    {1, {"Duplicate Brush"}},
+    {2, {"Delete Brush"}},
+    {3, {"Delete this brush?"}},
+    {4, {"Add Bitmap Brush (File)"}},
+    {5, {"Add Script Brush (File)"}},
+    {6, {"Adding a file will be canceled due to high-load script file."}},
+    {7, {"Add Brush Group"}},
+    {8, {"From Canvas"}},
+    {9, {"From File"}},
+    {10, {"Add Bitmap Brush (Canvas)"}},
+};
+
+}  // namespace
+
+QString uiTextGeneral(int id) {
+    return lookUpText(kGeneralRows, id);
+}
+
+QString uiTextLayer(int id) {
+    return lookUpText(kLayerRows, id);
+}
+
+QString uiTextBrushList(int id) {
+    return lookUpText(kBrushListRows, id);
+}
