@@ -44,7 +44,8 @@ TEST_F(KeyTest, EveryBoundKeyRunsItsOwnActionOnce) {
     Stroke(canvas, QPointF(20, 40), QPointF(180, 40), 20);
     MainWindowForm& form = *window->form();
 
-    std::vector<QAction*> all = window->findChildren<QAction*>().toVector().toStdVector();
+    const QList<QAction*> found = window->findChildren<QAction*>();
+    std::vector<QAction*> all(found.begin(), found.end());
     std::vector<std::unique_ptr<QSignalSpy>> spies;
     for (QAction* action : all)
         spies.push_back(std::make_unique<QSignalSpy>(action, &QAction::triggered));
