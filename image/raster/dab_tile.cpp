@@ -17,6 +17,7 @@
 #include "image/plain/pixel_access.h"
 #include "image/plain/texture_cover.h"
 #include "image/raster/dab_depth_internal.h"
+#include "image/raster/dab_tile_kernels_internal.h"
 #include "image/raster/falloff.h"
 #include "image/raster/sub_sample_internal.h"
 #include "image/raster/wrap_internal.h"
@@ -74,6 +75,8 @@ struct TTileGeom {
     int edgeOrigin = 0;
     int rim = 0;
     double falloffPower = 1.0;
+    // The large renderer's soft values by row kernel, where its figures fit the kernel's lanes.
+    TLargeFalloffRowFn largeFalloff = nullptr;
 };
 
 // --- Value pass ---------------------------------------------------------------------------------
@@ -132,6 +135,19 @@ void LargeValues(const TTileGeom& g, int j, int i0, int n, int32_t* out) {
         if (inside < g.ramp) v = v * inside / g.ramp;
         return static_cast<int32_t>(v);
     };
+    if constexpr (!Mask && Falloff && Tex < 0) {
+        if (g.largeFalloff && a < b) {
+            const TLargeFalloffRun run{job.falloff,
+                                       static_cast<int32_t>(a - g.cx),
+                                       static_cast<int32_t>(dy * dy),
+                                       static_cast<int32_t>(g.bigR2),
+                                       static_cast<uint32_t>(g.bigR),
+                                       g.base,
+                                       static_cast<uint32_t>(g.ramp)};
+            g.largeFalloff(run, static_cast<int>(b - a), out + (a - i0));
+            return;
+        }
+    }
     if constexpr (!Mask && !Falloff && Tex < 0) {
         const int64_t flat = room - g.ramp;
         int64_t p = b, q = b;
@@ -375,17 +391,12 @@ TTileValueFn GetTileValueFn(bool large, int cut, bool falloff, int texMode, int 
 
 // --- Write pass ---------------------------------------------------------------------------------
 
-enum : int {
-    kTileMix = 0,
-    kTileMax = 1,
-    kTileMaxPreSkip = 2,  // pixels at the dab's level already are left alone first
-};
-
 template <class Style>
 struct TTileWriteCtx {
     const Style* style = nullptr;
     const TTileGeom* geom = nullptr;
     uint64_t maxLevel = 0;
+    TTileWriteRowFn writeRow = nullptr;  // 8/16: the row kernel, picked once per job
     // 64-bit only.
     int32_t dirX16 = 0, dirY16 = 0;
     uint64_t keepMask = 0;                   // alpha bits restored after the composite
@@ -395,41 +406,9 @@ struct TTileWriteCtx {
 template <class Style>
 using TTileWriteFn = void (*)(const TTileWriteCtx<Style>&, void*, int, int, const int32_t*, int);
 
-template <int Bits, int Kind>
-void WriteValues(const TTileWriteCtx<typename TDabDepth<Bits>::Style>& c, void* row, int i0, int j,
-                 const int32_t* vals, int n) {
-    using Pixel = typename TDabDepth<Bits>::Pixel;
-    // 8-bit products and sums stay below 2^17, so 32-bit words, four or more to a vector, do.
-    using Word = std::conditional_t<Bits == 8, uint32_t, uint64_t>;
-    constexpr Word kFull = TDabDepth<Bits>::kFull;
-    constexpr int kShift = Bits == 8 ? 8 : 16;
-    Pixel* d = static_cast<Pixel*>(row);
-    const Word colour = c.style->colour;
-    const Word maxLevel = static_cast<Word>(c.maxLevel);
-    // Every pixel is stored, the old value where it is left alone, so the loop has no branches.
-    for (int k = 0; k < n; ++k) {
-        const int32_t raw = vals[k];
-        const Word v = static_cast<Word>(std::max(raw, 0)), old = d[k];
-        Word out;
-        if constexpr (Kind == kTileMix) {
-            const Word z = colour * v + (kFull - v) * old + 1;
-            const Word mixed = (z + (z >> kShift)) >> kShift;
-            out = v == kFull ? colour : mixed;
-        } else {
-            Word h;
-            if constexpr (Bits == 8) {
-                const Word z = colour * v + 1;
-                h = (z + (z >> 8)) >> 8;
-            } else {
-                h = RFull<uint32_t(kFull)>(colour * v);
-            }
-            h = v == kFull ? colour : h;
-            bool write = h > old;
-            if constexpr (Kind == kTileMaxPreSkip) write = write && old < maxLevel;
-            out = write ? h : old;
-        }
-        d[k] = static_cast<Pixel>(raw < 0 ? old : out);
-    }
+template <class Style>
+void WriteValues(const TTileWriteCtx<Style>& c, void* row, int, int, const int32_t* vals, int n) {
+    c.writeRow(row, vals, n, c.style->colour, static_cast<uint32_t>(c.maxLevel));
 }
 
 enum : int {
@@ -638,9 +617,17 @@ TTileWriteFn<typename TDabDepth<Bits>::Style> GetTileWriter(
         if (s.linearLight) return &Write64<kWrite64Linear>;
         return s.keepAlpha ? &WriteComposite64<true> : &WriteComposite64<false>;
     } else {
-        if (!s.maxMode) return &WriteValues<Bits, kTileMix>;
-        return large ? &WriteValues<Bits, kTileMax> : &WriteValues<Bits, kTileMaxPreSkip>;
+        return &WriteValues<typename TDabDepth<Bits>::Style>;
     }
+}
+
+// The write pass's kind: a mix, or the larger kept (pixels at the dab's level left alone first by
+// the small renderer).
+template <int Bits>
+TTileWriteRowFn GetTileRowWriter(const typename TDabDepth<Bits>::Style& s, bool large,
+                                 const TDabTileKernels& kernels) {
+    const int kind = !s.maxMode ? kTileMix : large ? kTileMax : kTileMaxPreSkip;
+    return Bits == 8 ? kernels.write8[kind] : kernels.write16[kind];
 }
 
 template <int Bits>
@@ -665,10 +652,15 @@ bool PaintPart(const typename TDabDepth<Bits>::Style& s, typename TDabDepth<Bits
     const int cut = job.mask ? kCutMask : job.strength != 255 ? kCutStrength : kCutNone;
     const TTileValueFn valueFn =
         GetTileValueFn<kFull>(large, cut, falloff, texMode, rimKind, g.small);
+    const TDabTileKernels& kernels = DabTileKernels();
+    // The kernel's lanes hold 4 * d2 (r <= 32768, as falloff tables are) and the ramp's products.
+    if (large && falloff && !job.mask && texMode < 0 && g.bigR <= 32768 && g.ramp <= 65535)
+        g.largeFalloff = kFull == 255 ? kernels.largeFalloff8 : kernels.largeFalloff16;
     TTileWriteCtx<Style> wc;
     wc.style = &s;
     wc.geom = &g;
     wc.maxLevel = uint64_t(s.colour) * s.opacity / kFull;
+    if constexpr (Bits != 64) wc.writeRow = GetTileRowWriter<Bits>(s, large, kernels);
     if constexpr (Bits == 64) {
         double dx = s.directionX, dy = s.directionY;
         const double len = std::sqrt(dx * dx + dy * dy);
