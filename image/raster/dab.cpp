@@ -1668,6 +1668,10 @@ void DabSpan64(CImageTile64& image, CImageTile8* mask, const CImage8* texture, T
     DabSpanT<64>(image, mask, texture, p, y);
 }
 
+const uint64_t* DabFalloffWeights(double r, int amplitude, int kind, double power) {
+    return SharedFalloffTable(r, amplitude, kind, power).wide;
+}
+
 void DabCompositeRow64(uint64_t* d, const int32_t* vals, int32_t v, uint64_t colour, int n) {
     Kernels().composite(d, vals, v, colour, n);
 }
@@ -1688,6 +1692,7 @@ void ForceDabRowRenderer(bool on) {
 
 void ForceDabScalarFalloff(bool on) {
     g_scalarFalloff.store(on, std::memory_order_relaxed);
+    SetDabTileScalarValues(on);
 }
 
 int DabNoise(int x, int y) {

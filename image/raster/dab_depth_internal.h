@@ -49,7 +49,8 @@ using TDabCompositeRowFn = void (*)(uint64_t* d, const int32_t* vals, int32_t v,
                                     int n);
 TDabCompositeRowFn DabCompositeRowKernel();
 bool SetDabKernelLevel(int level);
-// Test hook: soft dabs look their weights up pixel by pixel as before the falloff row kernel.
+// Test hook: soft dabs look their weights up pixel by pixel as before the falloff row kernels
+// (the per-tile renderers' too).
 void ForceDabScalarFalloff(bool on);
 // Test hook: 64-bit soft dabs go through the general row renderer instead of their own.
 void ForceDabRowRenderer(bool on);

@@ -75,8 +75,10 @@ struct TTileGeom {
     int edgeOrigin = 0;
     int rim = 0;
     double falloffPower = 1.0;
-    // The large renderer's soft values by row kernel, where its figures fit the kernel's lanes.
+    // The soft values by row kernel, where their figures fit the kernel's lanes: the large
+    // renderer's, and the small one's for pixels wholly inside.
     TLargeFalloffRowFn largeFalloff = nullptr;
+    TSmallFalloffRowFn smallFalloff = nullptr;
 };
 
 // --- Value pass ---------------------------------------------------------------------------------
@@ -329,6 +331,19 @@ void SmallRow(const TTileGeom& g, const TSmallRow& row, int i0, int i1, int32_t*
         int i = i0;
         for (; i < a0; ++i) out[i - i0] = -1;
         for (; i < f0; ++i) at(std::true_type{}, i);
+        if constexpr (Cut == kCutNone && Falloff && Tex < 0 && !Fade) {
+            if (g.smallFalloff && f0 < f1) {
+                const int64_t fy = g.cy8 - 8 * int64_t(row.j) - 4;
+                const TSmallFalloffRun run{g.job->falloff,
+                                           static_cast<int32_t>(g.cx8 - 8 * int64_t(f0) - 4),
+                                           static_cast<int32_t>(fy * fy),
+                                           static_cast<int32_t>(g.outer2),
+                                           static_cast<int32_t>(g.tableScale),
+                                           g.opacity};
+                g.smallFalloff(run, f1 - f0, out + (f0 - i0));
+                i = f1;
+            }
+        }
         for (; i < f1; ++i) at(std::false_type{}, i);
         for (; i < a1; ++i) at(std::true_type{}, i);
         for (; i < i1; ++i) out[i - i0] = -1;
@@ -360,11 +375,14 @@ void SmallValues(const TTileGeom& g, int j, int i0, int n, int32_t* out) {
 
 using TTileValueFn = void (*)(const TTileGeom&, int, int, int, int32_t*);
 
-// Small index: cut + 3 * (falloff + 2 * (texture mode + 1 + 4 * (rim kind + 3 * small))).
+// Small index: cut + 3 * (falloff + 2 * (texture mode + 1 + 4 * (sampled rim + 2 * small))). A
+// rim that is not sampled is thresholded on small dabs (r <= 3, anti-aliasing off) and absent on
+// the others, so the two other pairings are never built.
 template <uint32_t Full, size_t I>
 constexpr TTileValueFn SmallEntry() {
-    return &SmallValues<Full, int(I % 3), (I / 3) % 2 != 0, int((I / 6) % 4) - 1, int((I / 24) % 3),
-                        (I / 72) != 0>;
+    constexpr bool kSmall = (I / 48) != 0;
+    constexpr int kRim = (I / 24) % 2 != 0 ? kRimSample : kSmall ? kRimThreshold : kRimNone;
+    return &SmallValues<Full, int(I % 3), (I / 3) % 2 != 0, int((I / 6) % 4) - 1, kRim, kSmall>;
 }
 // Large index: mask, falloff, texture mode + 1.
 template <uint32_t Full, size_t I>
@@ -382,11 +400,12 @@ constexpr std::array<TTileValueFn, sizeof...(I)> LargeTable(std::index_sequence<
 
 template <uint32_t Full>
 TTileValueFn GetTileValueFn(bool large, int cut, bool falloff, int texMode, int rim, bool tiny) {
-    static constexpr auto small = SmallTable<Full>(std::make_index_sequence<144>());
+    static constexpr auto small = SmallTable<Full>(std::make_index_sequence<96>());
     static constexpr auto big = LargeTable<Full>(std::make_index_sequence<16>());
     if (large) return big[(cut == kCutMask ? 1 : 0) | (falloff ? 2 : 0) | size_t(texMode + 1) << 2];
+    const size_t sampled = rim == kRimSample ? 1 : 0;
     return small[size_t(cut) +
-                 3 * (size_t(falloff) + 2 * (size_t(texMode + 1) + 4 * (size_t(rim) + 3 * tiny)))];
+                 3 * (size_t(falloff) + 2 * (size_t(texMode + 1) + 4 * (sampled + 2 * tiny)))];
 }
 
 // --- Write pass ---------------------------------------------------------------------------------
@@ -653,9 +672,15 @@ bool PaintPart(const typename TDabDepth<Bits>::Style& s, typename TDabDepth<Bits
     const TTileValueFn valueFn =
         GetTileValueFn<kFull>(large, cut, falloff, texMode, rimKind, g.small);
     const TDabTileKernels& kernels = DabTileKernels();
+    const bool kernelValues = !DabTileScalarValues();
     // The kernel's lanes hold 4 * d2 (r <= 32768, as falloff tables are) and the ramp's products.
-    if (large && falloff && !job.mask && texMode < 0 && g.bigR <= 32768 && g.ramp <= 65535)
+    if (kernelValues && large && falloff && !job.mask && texMode < 0 && g.bigR <= 32768 &&
+        g.ramp <= 65535)
         g.largeFalloff = kFull == 255 ? kernels.largeFalloff8 : kernels.largeFalloff16;
+    // And tableScale * d2 for the small one, d2 below outer2.
+    if (kernelValues && !large && falloff && !g.small && cut == kCutNone && texMode < 0 &&
+        g.tableScale * g.outer2 < (int64_t(1) << 31))
+        g.smallFalloff = kFull == 255 ? kernels.smallFalloff8 : kernels.smallFalloff16;
     TTileWriteCtx<Style> wc;
     wc.style = &s;
     wc.geom = &g;

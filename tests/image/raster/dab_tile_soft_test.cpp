@@ -1,7 +1,8 @@
 // The 8- and 16-bit per-tile renderers' soft (falloff) dabs and write passes on every
-// instruction-set build, against their rule pixel by pixel: radii on the large renderer's
+// instruction-set build: the large renderer against its rule pixel by pixel (radii on its
 // threshold, at the rim and its ramp, at the table index steps and at the widest radius a weight
-// table is built for; opacities at their ends; mix, maximum and pre-skipped maximum writes.
+// table is built for), the small one against its pixel-by-pixel path; opacities at their ends;
+// mix, maximum and pre-skipped maximum writes.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -106,6 +107,28 @@ constexpr TSoftDab kDabs[] = {
 // Opacities (16-bit scale; the 8-bit runs take the top byte) at their ends and between.
 constexpr uint16_t kOpacities[] = {65535, 65534, 40000, 257, 1, 0};
 
+// A soft style at an opacity given on the 16-bit scale, in a random colour.
+template <class Style, uint32_t Full>
+Style SoftStyle(const TSoftDab& dab, uint16_t opacity, bool maxMode, std::mt19937& rng) {
+    Style s;
+    s.falloff = true;
+    s.softEdge = dab.softEdge;
+    s.opacity = static_cast<decltype(s.opacity)>(Full == 255 ? opacity >> 8 : opacity);
+    s.colour = static_cast<decltype(s.colour)>(rng() % (Full + 1));
+    s.maxMode = maxMode;
+    return s;
+}
+
+TDabTileJob SoftJob(const TSoftDab& dab, const CFalloffTable& table) {
+    TDabTileJob job;
+    job.x = dab.x;
+    job.y = dab.y;
+    job.r = dab.r;
+    job.w = job.h = 128;
+    job.falloff = table.table;
+    return job;
+}
+
 template <class Style, class Image, uint32_t Full>
 void CheckLarge(int level, bool (*paint)(const Style&, Image&, const TDabTileJob&)) {
     NEET_KERNEL_LEVEL(level);
@@ -116,19 +139,9 @@ void CheckLarge(int level, bool (*paint)(const Style&, Image&, const TDabTileJob
         ASSERT_NE(table.table, nullptr);
         for (uint16_t opacity : kOpacities) {
             for (int mode = 0; mode < 4; ++mode) {
-                Style s;
-                s.falloff = true;
-                s.softEdge = dab.softEdge;
-                s.opacity = static_cast<decltype(s.opacity)>(Full == 255 ? opacity >> 8 : opacity);
-                s.colour = static_cast<decltype(s.colour)>(rng() % (Full + 1));
-                s.maxMode = mode == 1;
+                Style s = SoftStyle<Style, Full>(dab, opacity, mode == 1, rng);
                 s.antiAlias = mode != 2;
-                TDabTileJob job;
-                job.x = dab.x;
-                job.y = dab.y;
-                job.r = dab.r;
-                job.w = job.h = 128;
-                job.falloff = table.table;
+                TDabTileJob job = SoftJob(dab, table);
                 job.strength = mode == 3 ? 100 : 255;
                 Image fast(128, 128), ref(128, 128);
                 FillRandom(fast, static_cast<uint32_t>(rng()), Full);
@@ -151,6 +164,61 @@ TEST_P(DabTileSoftTest, LargeSoftDabs8MatchTheirPixelRule) {
 
 TEST_P(DabTileSoftTest, LargeSoftDabs16MatchTheirPixelRule) {
     CheckLarge<TDabStyle16, CImage16, 65535>(GetParam(), &PaintDabTileLarge16);
+}
+
+// Soft dabs of the small renderer: centres on the pixel grid put rows' corners exactly on the
+// rim, and at radius 43.5 put pixels where the float estimate of the weight index falls one
+// short of an exact quotient; radius 3 is the last painted by the curve itself; up to 203.2
+// tableScale * outer2 fits the kernels' lanes, from 203.25 on it does not; a soft edge fades the
+// pixels near the rim.
+constexpr TSoftDab kSmallDabs[] = {
+    {64, 64, 3, 0},  {64, 64, 43.5, 0},      {64.5, 63.25, 3.01, 0},
+    {64, 64, 5, 0},  {64.3, 60.7, 20.5, 0},  {0.5, 127.5, 49.9, 0},
+    {64, 64, 20, 2}, {-100.5, 64, 203.2, 0}, {-100.5, 64, 203.25, 0},
+};
+
+// Every build against the pixel-by-pixel path as it was before the kernels, on the SSE2 build.
+template <class Style, class Image, uint32_t Full>
+void CheckSmallSoft(int level, bool (*paint)(const Style&, Image&, const TDabTileJob&)) {
+    if (!CpuHasLevel(level)) GTEST_SKIP() << "no such instruction set here";
+    std::mt19937 rng(37);
+    for (const TSoftDab& dab : kSmallDabs) {
+        CFalloffTable table;
+        BuildFalloffTable(table, dab.r, Full, 0, 1.0);
+        ASSERT_NE(table.table, nullptr);
+        for (uint16_t opacity : kOpacities) {
+            for (bool maxMode : {false, true}) {
+                const Style s = SoftStyle<Style, Full>(dab, opacity, maxMode, rng);
+                const TDabTileJob job = SoftJob(dab, table);
+                Image fast(128, 128), ref(128, 128);
+                FillRandom(fast, static_cast<uint32_t>(rng()), Full);
+                CopyFrom(ref, fast);
+                {
+                    TKernelLevel scalar(kCpuSse2);
+                    ForceDabScalarFalloff(true);
+                    const bool painted = paint(s, ref, job);
+                    ForceDabScalarFalloff(false);
+                    ASSERT_TRUE(painted);
+                }
+                {
+                    TKernelLevel chosen(level);
+                    ASSERT_TRUE(chosen.ok);
+                    ASSERT_TRUE(paint(s, fast, job));
+                }
+                ASSERT_EQ(FirstDiff(fast, ref), "none")
+                    << "dab " << dab.x << ", " << dab.y << " r " << dab.r << " soft "
+                    << dab.softEdge << " opacity " << s.opacity << " max " << maxMode;
+            }
+        }
+    }
+}
+
+TEST_P(DabTileSoftTest, SmallSoftDabs8MatchThePixelPath) {
+    CheckSmallSoft<TDabStyle8, CImage8, 255>(GetParam(), &PaintDabTileSmall8);
+}
+
+TEST_P(DabTileSoftTest, SmallSoftDabs16MatchThePixelPath) {
+    CheckSmallSoft<TDabStyle16, CImage16, 65535>(GetParam(), &PaintDabTileSmall16);
 }
 
 // The small renderer keeps its own values; its write passes must agree with the rule on every
