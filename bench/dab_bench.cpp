@@ -2,7 +2,9 @@
 // the serial renderer, and the banded renderer with the thread pool on and off (600 shows the
 // size the bands are made for). Soft dabs into a 64-bit tiled image, 16 per round, side by side
 // with libmypaint's tiled surface painting the same dabs where it is installed. Textured dabs
-// through the per-tile renderers.
+// through the per-tile renderers. The airbrush's soft dabs (radius 75, as its radius 50 is drawn)
+// into a 16-bit tiled image through the round-dab tile driver, by build of the per-tile kernels,
+// beside libmypaint's soft dabs of that radius.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "base/system/parallel.h"
+#include "brush/raster/round_dab.h"
 #include "image/raster/dab.h"
 #include "image/raster/dab_depth_internal.h"
 #include "image/raster/dab_tile.h"
@@ -146,6 +149,50 @@ void BM_DabCompositeRowLevel(benchmark::State& state) {
 }
 BENCHMARK(BM_DabCompositeRowLevel)->ArgsProduct({{0, 2, 3}, {5, 40, 128}});
 
+// The airbrush's dab as its painter sets it up: 16-bit value, falloff, mixing, the default grid,
+// at a partial opacity as pressure gives it.
+void AirDab16(benchmark::State& state, int level) {
+    if (level >= 0 && !neet::SetDabKernelLevel(level)) {
+        state.SkipWithError("instruction set missing");
+        return;
+    }
+    const double r = static_cast<double>(state.range(0));
+    neet::CImageTile16 image(kImageSize, kImageSize);
+    if (!image.AllocateAllTiles()) {
+        state.SkipWithError("no memory for the tiles");
+        return;
+    }
+    neet::TRoundDab16 d;
+    d.colour = 65535;
+    d.opacity = 40000;
+    d.supersample = 5;
+    d.falloff = true;
+    const neet::TDabMaskTexture extra;
+    int64_t i = 0;
+    for (auto _ : state) {
+        bool ok = true;
+        for (int k = 0; k < kDabsPerRound; ++k) {
+            neet::TRoundDabStats stats;
+            ok &= neet::DrawRoundDab16(d, image, DabAt(i++, r), extra, stats);
+        }
+        benchmark::DoNotOptimize(ok);
+    }
+    state.SetItemsProcessed(state.iterations() * kDabsPerRound);
+    neet::SetDabKernelLevel(-1);
+}
+void BM_AirDab16(benchmark::State& state) {
+    AirDab16(state, -1);
+}
+BENCHMARK(BM_AirDab16)->Arg(20)->Arg(75)->Arg(200)->UseRealTime();
+// 0 SSE2, 1 SSE4.1, 2 AVX2, 3 AVX-512.
+void BM_AirDab16Level(benchmark::State& state) {
+    AirDab16(state, static_cast<int>(state.range(1)));
+}
+BENCHMARK(BM_AirDab16Level)
+    ->ArgsProduct({{75}, {0, 1, 2, 3}})
+    ->ArgNames({"r", "level"})
+    ->UseRealTime();
+
 // Textured dabs through the per-tile renderers, one 128 x 128 tile a dab: the texture mode
 // (0 blend, 1 subtract, 2 multiply), its strength (partial, full), the radius (30: the sampled
 // edge renderer, 100: the large one) and the tile depth (8 or 64 bits). Items are dab tiles.
@@ -205,7 +252,7 @@ void BM_SoftDabMyPaint(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kDabsPerRound);
     mypaint_surface_unref(surface);
 }
-BENCHMARK(BM_SoftDabMyPaint)->Arg(2)->Arg(20)->Arg(200)->UseRealTime();
+BENCHMARK(BM_SoftDabMyPaint)->Arg(2)->Arg(20)->Arg(75)->Arg(200)->UseRealTime();
 #endif
 
 BENCHMARK(BM_DabSerial)->Arg(2)->Arg(20)->Arg(200)->Arg(600)->UseRealTime();

@@ -27,6 +27,11 @@
 // off and its opacity on pressure like the pen) paints the same samples at radius 50, and
 // libmypaint paints them once more with the spacing the unified stroke painted; the table closes
 // with that pair.
+//
+// The soft brush illustrators use most, the airbrush (its size control off, opacity on pressure),
+// paints 300 samples of the same wave at radius 50; its soft dabs are drawn larger than the
+// nominal radius, so libmypaint gets the radius and spacing ours painted, a soft edge (hardness
+// 0.2: its per-pixel cost does not depend on the curve) and the same per-dab opacity.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
@@ -59,6 +64,8 @@ namespace {
 
 constexpr int kLayerSide = 4096;
 constexpr int kSamples = 200;
+constexpr int kAirSamples = 300;
+constexpr int kAirRadius = 50;
 constexpr uint64_t kSampleMs = 8;
 
 struct TSample {
@@ -70,22 +77,28 @@ struct TSample {
 
 // A wave across the layer, kept a large dab's radius from every edge; the pressure rises and
 // falls three times between 0.25 and 1 so opacity changes from dab to dab.
-const std::vector<TSample>& StrokeSamples() {
-    static const std::vector<TSample> samples = [] {
-        std::vector<TSample> out;
-        const double pi = 3.14159265358979323846;
-        for (int i = 0; i < kSamples; ++i) {
-            const double t = static_cast<double>(i) / (kSamples - 1);
-            TSample s;
-            s.x = 600.0 + 2900.0 * t;
-            s.y = 2048.0 + 1100.0 * std::sin(2.0 * pi * 1.5 * t);
-            s.pressure = 0.625 - 0.375 * std::cos(2.0 * pi * 3.0 * t);
-            s.time = 1000 + kSampleMs * static_cast<uint64_t>(i);
-            out.push_back(s);
-        }
-        return out;
-    }();
-    return samples;
+std::vector<TSample> MakeSamples(int count) {
+    std::vector<TSample> out;
+    const double pi = 3.14159265358979323846;
+    for (int i = 0; i < count; ++i) {
+        const double t = static_cast<double>(i) / (count - 1);
+        TSample s;
+        s.x = 600.0 + 2900.0 * t;
+        s.y = 2048.0 + 1100.0 * std::sin(2.0 * pi * 1.5 * t);
+        s.pressure = 0.625 - 0.375 * std::cos(2.0 * pi * 3.0 * t);
+        s.time = 1000 + kSampleMs * static_cast<uint64_t>(i);
+        out.push_back(s);
+    }
+    return out;
+}
+
+// The brushes the runs compare: the pen by radius, its unified twin and the airbrush at one.
+enum EStrokeBrush { kPenStroke, kUnifiedStroke, kAirStroke };
+
+const std::vector<TSample>& StrokeSamples(EStrokeBrush kind = kPenStroke) {
+    static const std::vector<TSample> samples = MakeSamples(kSamples);
+    static const std::vector<TSample> air = MakeSamples(kAirSamples);
+    return kind == kAirStroke ? air : samples;
 }
 
 int64_t FixedClock() {
@@ -93,18 +106,15 @@ int64_t FixedClock() {
 }
 
 // Dabs and spacing of the last stroke ours painted at each radius, read from the engine's stroke
-// records; the libmypaint runs take their spacing from here.
+// records; the libmypaint runs take their spacing (and the airbrush its drawn radius) from here.
 struct TStrokeFigures {
     int64_t dabs = 0;
     double spacingOverRadius = 0.0;
+    double radius = 0.0;  // of the dabs painted
 };
-std::map<int, TStrokeFigures>& OurFigures() {
-    static std::map<int, TStrokeFigures> figures;
-    return figures;
-}
-std::map<int, TStrokeFigures>& UnifiedFigures() {
-    static std::map<int, TStrokeFigures> figures;
-    return figures;
+std::map<int, TStrokeFigures>& OurFigures(EStrokeBrush kind = kPenStroke) {
+    static std::map<int, TStrokeFigures> figures[3];
+    return figures[kind];
 }
 
 // The layer, its stroke backup (the clear layer) and the document's work buffer, tiles made
@@ -128,9 +138,10 @@ struct TOurCanvas {
     }
 };
 
-neet::CBrushInfo MakePen(double radius) {
+// The pen, or the airbrush: size control off, opacity on pressure.
+neet::CBrushInfo MakeRound(int32_t type, double radius) {
     neet::CBrushInfo brush;
-    brush.SetType(neet::kBrushPen);
+    brush.SetType(type);
     neet::CBrushParam& set = brush.GetParam(0);
     set.uEnabled = 1;
     set.uSizeControl.inputs[neet::kControlPressure] = 0;
@@ -159,15 +170,22 @@ neet::CBrushInfo MakeUnified(double radius) {
     return brush;
 }
 
-// One stroke sample by sample, as the tool draws it; the dabs of set 0 afterwards.
-int64_t PaintOurStroke(TOurCanvas& canvas, neet::CBrushInfo& brush,
-                       const neet::TStrokeSettings& settings) {
-    neet::CBrushEngine engine;
+neet::CBrushInfo MakeBrush(EStrokeBrush kind, double radius) {
+    if (kind == kUnifiedStroke) return MakeUnified(radius);
+    return MakeRound(kind == kAirStroke ? neet::kBrushAir : neet::kBrushPen, radius);
+}
+
+// One stroke sample by sample, as the tool draws it; the figures of set 0's dabs afterwards. The
+// engine lives from stroke to stroke, as the brush manager's does, and starts each stroke afresh
+// when the first segment of a new input comes.
+TStrokeFigures PaintOurStroke(neet::CBrushEngine& engine, TOurCanvas& canvas,
+                              neet::CBrushInfo& brush, const neet::TStrokeSettings& settings,
+                              const std::vector<TSample>& samples) {
     engine.SetBrushKind(brush.kind);
     engine.StartTimer();
     neet::CStrokeInput input;
     input.SetBrush(&brush);
-    for (const TSample& s : StrokeSamples()) {
+    for (const TSample& s : samples) {
         neet::TStrokePoint p;
         p.Set(s.x, s.y, s.pressure);
         p.time = s.time;
@@ -182,31 +200,36 @@ int64_t PaintOurStroke(TOurCanvas& canvas, neet::CBrushInfo& brush,
         const bool changed = engine.DrawSegment(input, settings, before, rect, grid);
         benchmark::DoNotOptimize(changed);
     }
-    return static_cast<int64_t>(engine.GetStrokeRecords(0).size());
+    const std::vector<neet::TDabContext>& records = engine.GetStrokeRecords(0);
+    TStrokeFigures figures;
+    figures.dabs = static_cast<int64_t>(records.size());
+    if (!records.empty()) figures.radius = records.front().radius;
+    return figures;
 }
 
-double PathLength() {
-    const std::vector<TSample>& samples = StrokeSamples();
+double PathLength(const std::vector<TSample>& samples) {
     double length = 0.0;
     for (size_t i = 1; i < samples.size(); ++i)
         length += std::hypot(samples[i].x - samples[i - 1].x, samples[i].y - samples[i - 1].y);
     return length;
 }
 
-void OurStroke(benchmark::State& state, bool threaded, bool unified = false) {
+void OurStroke(benchmark::State& state, bool threaded, EStrokeBrush kind = kPenStroke) {
     const int radius = static_cast<int>(state.range(0));
     TOurCanvas canvas;
     if (!canvas.Make()) {
         state.SkipWithError("no memory for the layer");
         return;
     }
-    neet::CBrushInfo brush = unified ? MakeUnified(radius) : MakePen(radius);
+    neet::CBrushInfo brush = MakeBrush(kind, radius);
+    const std::vector<TSample>& samples = StrokeSamples(kind);
     neet::TStrokeSettings settings;
     settings.baseSize = 2.0 * radius;
     settings.opacity = 1.0;
     neet::SetMultiThreaded(threaded);
     neet::SetTimeSource(FixedClock);
-    int64_t dabs = 0;
+    TStrokeFigures figures;
+    neet::CBrushEngine engine;
     for (auto _ : state) {
         state.PauseTiming();
         const bool reset = canvas.Reset();
@@ -216,15 +239,19 @@ void OurStroke(benchmark::State& state, bool threaded, bool unified = false) {
             state.SkipWithError("no memory to restore the layer");
             break;
         }
-        dabs = PaintOurStroke(canvas, brush, settings);
+        figures = PaintOurStroke(engine, canvas, brush, settings, samples);
     }
     neet::SetTimeSource(nullptr);
     neet::SetMultiThreaded(true);
-    if (dabs > 0)
-        (unified ? UnifiedFigures() : OurFigures())[radius] = {dabs, PathLength() / dabs / radius};
-    state.counters["dabs"] = static_cast<double>(dabs);
+    const double drawn = kind == kAirStroke ? figures.radius : radius;
+    if (figures.dabs > 0 && drawn > 0) {
+        figures.spacingOverRadius = PathLength(samples) / figures.dabs / drawn;
+        figures.radius = drawn;
+        OurFigures(kind)[radius] = figures;
+    }
+    state.counters["dabs"] = static_cast<double>(figures.dabs);
     state.counters["dabs_per_s"] = benchmark::Counter(
-        static_cast<double>(dabs), benchmark::Counter::kIsIterationInvariantRate);
+        static_cast<double>(figures.dabs), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["threads"] = threaded ? neet::GetThreadLimit() : 1;
 }
 
@@ -235,10 +262,16 @@ void BM_StrokePen32Threaded(benchmark::State& state) {
     OurStroke(state, true);
 }
 void BM_StrokeUnified32Serial(benchmark::State& state) {
-    OurStroke(state, false, true);
+    OurStroke(state, false, kUnifiedStroke);
 }
 void BM_StrokeUnified32Threaded(benchmark::State& state) {
-    OurStroke(state, true, true);
+    OurStroke(state, true, kUnifiedStroke);
+}
+void BM_StrokeAir32Serial(benchmark::State& state) {
+    OurStroke(state, false, kAirStroke);
+}
+void BM_StrokeAir32Threaded(benchmark::State& state) {
+    OurStroke(state, true, kAirStroke);
 }
 BENCHMARK(BM_StrokePen32Serial)
     ->Arg(5)
@@ -255,6 +288,8 @@ BENCHMARK(BM_StrokePen32Threaded)
 
 BENCHMARK(BM_StrokeUnified32Serial)->Arg(50)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StrokeUnified32Threaded)->Arg(50)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StrokeAir32Serial)->Arg(kAirRadius)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StrokeAir32Threaded)->Arg(kAirRadius)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 #if defined(BRELVANE_HAVE_MYPAINT)
 
@@ -278,19 +313,28 @@ void SetOmpThreads(int n) {
 
 // Spacing in libmypaint's terms: dabs per actual radius for the spacing ours painted, the
 // nominal 0.2 r before ours has run at that radius.
-double MyPaintDabsPerRadius(int radius, bool unified = false) {
-    const std::map<int, TStrokeFigures>& figures = unified ? UnifiedFigures() : OurFigures();
+double MyPaintDabsPerRadius(int radius, EStrokeBrush kind = kPenStroke) {
+    const std::map<int, TStrokeFigures>& figures = OurFigures(kind);
     const auto found = figures.find(radius);
     if (found == figures.end() || found->second.spacingOverRadius <= 0.0) return 5.0;
     return 1.0 / found->second.spacingOverRadius;
 }
 
-MyPaintBrush* MakeMyPaintBrush(int radius, bool unified) {
+// The radius of the dabs ours painted: the airbrush's are larger than its nominal one.
+double MyPaintRadius(int radius, EStrokeBrush kind) {
+    const auto found = OurFigures(kind).find(radius);
+    if (kind != kAirStroke || found == OurFigures(kind).end() || !(found->second.radius > 0.0))
+        return radius;
+    return found->second.radius;
+}
+
+MyPaintBrush* MakeMyPaintBrush(int radius, EStrokeBrush kind) {
     MyPaintBrush* brush = mypaint_brush_new();
     mypaint_brush_from_defaults(brush);
     mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_RADIUS_LOGARITHMIC,
-                                 static_cast<float>(std::log(static_cast<double>(radius))));
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_HARDNESS, 1.0f);
+                                 static_cast<float>(std::log(MyPaintRadius(radius, kind))));
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_HARDNESS,
+                                 kind == kAirStroke ? 0.2f : 1.0f);
     mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_ANTI_ALIASING, 1.0f);
     mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_OPAQUE, 1.0f);
     mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_OPAQUE_LINEARIZE, 0.0f);
@@ -302,7 +346,7 @@ MyPaintBrush* MakeMyPaintBrush(int radius, bool unified) {
     mypaint_brush_set_mapping_point(brush, MYPAINT_BRUSH_SETTING_OPAQUE_MULTIPLY,
                                     MYPAINT_BRUSH_INPUT_PRESSURE, 1, 1.0f, 1.0f);
     mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_DABS_PER_ACTUAL_RADIUS,
-                                 static_cast<float>(MyPaintDabsPerRadius(radius, unified)));
+                                 static_cast<float>(MyPaintDabsPerRadius(radius, kind)));
     mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_DABS_PER_BASIC_RADIUS, 0.0f);
     mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_DABS_PER_SECOND, 0.0f);
     mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_SLOW_TRACKING, 0.0f);
@@ -343,11 +387,12 @@ void CountingEnd(MyPaintSurface* self, MyPaintRectangle* roi) {
 }
 
 // One stroke sample by sample, each bracketed as MyPaint brackets a motion event.
-void PaintMyPaintStroke(MyPaintBrush* brush, MyPaintSurface* surface) {
+void PaintMyPaintStroke(MyPaintBrush* brush, MyPaintSurface* surface,
+                        const std::vector<TSample>& samples) {
     mypaint_brush_reset(brush);
     mypaint_brush_new_stroke(brush);
     bool first = true;
-    for (const TSample& s : StrokeSamples()) {
+    for (const TSample& s : samples) {
         mypaint_surface_begin_atomic(surface);
         mypaint_brush_stroke_to(brush, surface, static_cast<float>(s.x), static_cast<float>(s.y),
                                 static_cast<float>(s.pressure), 0.0f, 0.0f,
@@ -359,7 +404,7 @@ void PaintMyPaintStroke(MyPaintBrush* brush, MyPaintSurface* surface) {
     }
 }
 
-void MyPaintStroke(benchmark::State& state, bool threaded, bool unified = false) {
+void MyPaintStroke(benchmark::State& state, bool threaded, EStrokeBrush kind = kPenStroke) {
     const int radius = static_cast<int>(state.range(0));
     MyPaintFixedTiledSurface* fixed = mypaint_fixed_tiled_surface_new(kLayerSide, kLayerSide);
     if (!fixed) {
@@ -367,7 +412,8 @@ void MyPaintStroke(benchmark::State& state, bool threaded, bool unified = false)
         return;
     }
     MyPaintSurface* surface = mypaint_fixed_tiled_surface_interface(fixed);
-    MyPaintBrush* brush = MakeMyPaintBrush(radius, unified);
+    MyPaintBrush* brush = MakeMyPaintBrush(radius, kind);
+    const std::vector<TSample>& samples = StrokeSamples(kind);
     const int threads = threaded ? DefaultOmpThreads() : 1;
     SetOmpThreads(threads);
 
@@ -377,9 +423,9 @@ void MyPaintStroke(benchmark::State& state, bool threaded, bool unified = false)
     counting.base.begin_atomic = CountingBegin;
     counting.base.end_atomic = CountingEnd;
     counting.inner = surface;
-    PaintMyPaintStroke(brush, &counting.base);
+    PaintMyPaintStroke(brush, &counting.base, samples);
 
-    for (auto _ : state) PaintMyPaintStroke(brush, surface);
+    for (auto _ : state) PaintMyPaintStroke(brush, surface, samples);
 
     SetOmpThreads(DefaultOmpThreads());
     mypaint_brush_unref(brush);
@@ -388,7 +434,7 @@ void MyPaintStroke(benchmark::State& state, bool threaded, bool unified = false)
     state.counters["dabs_per_s"] = benchmark::Counter(
         static_cast<double>(counting.dabs), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["threads"] = threads;
-    state.counters["dabs_per_r"] = MyPaintDabsPerRadius(radius, unified);
+    state.counters["dabs_per_r"] = MyPaintDabsPerRadius(radius, kind);
 }
 
 void BM_StrokeMyPaintSerial(benchmark::State& state) {
@@ -399,10 +445,17 @@ void BM_StrokeMyPaintThreaded(benchmark::State& state) {
 }
 // The same samples with the unified stroke's spacing (registered after the unified runs).
 void BM_StrokeMyPaintUnifiedSerial(benchmark::State& state) {
-    MyPaintStroke(state, false, true);
+    MyPaintStroke(state, false, kUnifiedStroke);
 }
 void BM_StrokeMyPaintUnifiedThreaded(benchmark::State& state) {
-    MyPaintStroke(state, true, true);
+    MyPaintStroke(state, true, kUnifiedStroke);
+}
+// The airbrush's samples, radius and spacing, with a soft edge.
+void BM_StrokeMyPaintAirSerial(benchmark::State& state) {
+    MyPaintStroke(state, false, kAirStroke);
+}
+void BM_StrokeMyPaintAirThreaded(benchmark::State& state) {
+    MyPaintStroke(state, true, kAirStroke);
 }
 BENCHMARK(BM_StrokeMyPaintSerial)
     ->Arg(5)
@@ -418,6 +471,11 @@ BENCHMARK(BM_StrokeMyPaintThreaded)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StrokeMyPaintUnifiedSerial)->Arg(50)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StrokeMyPaintUnifiedThreaded)->Arg(50)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StrokeMyPaintAirSerial)->Arg(kAirRadius)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StrokeMyPaintAirThreaded)
+    ->Arg(kAirRadius)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 #endif
 
@@ -446,33 +504,29 @@ public:
             "or faster)\n");
         std::printf("%8s %12s %12s %10s %12s %12s %10s %10s\n", "radius", "ours ser", "mypaint ser",
                     "ratio ser", "ours thr", "mypaint thr", "ratio thr", "dabs/r");
-        for (int radius : {5, 50, 500}) {
-            const std::string r = "/" + std::to_string(radius) + "/real_time";
-            const double ourSerial = Time("BM_StrokePen32Serial" + r);
-            const double ourThreaded = Time("BM_StrokePen32Threaded" + r);
-            const double theirSerial = Time("BM_StrokeMyPaintSerial" + r);
-            const double theirThreaded = Time("BM_StrokeMyPaintThreaded" + r);
-            const auto found = OurFigures().find(radius);
-            const double dabsPerRadius =
-                found == OurFigures().end() ? 0.0 : 1.0 / found->second.spacingOverRadius;
-            std::printf("%8d %12.3f %12.3f %10.3f %12.3f %12.3f %10.3f %10.3f\n", radius, ourSerial,
-                        theirSerial, Ratio(theirSerial, ourSerial), ourThreaded, theirThreaded,
-                        Ratio(theirThreaded, ourThreaded), dabsPerRadius);
-        }
-        const std::string r = "/50/real_time";
-        const double ourSerial = Time("BM_StrokeUnified32Serial" + r);
-        const double ourThreaded = Time("BM_StrokeUnified32Threaded" + r);
-        const double theirSerial = Time("BM_StrokeMyPaintUnifiedSerial" + r);
-        const double theirThreaded = Time("BM_StrokeMyPaintUnifiedThreaded" + r);
-        const auto found = UnifiedFigures().find(50);
+        for (int radius : {5, 50, 500})
+            Row(std::to_string(radius).c_str(), "Pen32", "MyPaint", radius, kPenStroke);
+        Row("u 50", "Unified32", "MyPaintUnified", 50, kUnifiedStroke);
+        Row("a 50", "Air32", "MyPaintAir", kAirRadius, kAirStroke);
+    }
+
+private:
+    // One closing row: ours (BM_Stroke<ours>...) against libmypaint (BM_Stroke<theirs>...).
+    void Row(const char* label, const std::string& ours, const std::string& theirs, int radius,
+             EStrokeBrush kind) const {
+        const std::string r = "/" + std::to_string(radius) + "/real_time";
+        const double ourSerial = Time("BM_Stroke" + ours + "Serial" + r);
+        const double ourThreaded = Time("BM_Stroke" + ours + "Threaded" + r);
+        const double theirSerial = Time("BM_Stroke" + theirs + "Serial" + r);
+        const double theirThreaded = Time("BM_Stroke" + theirs + "Threaded" + r);
+        const auto found = OurFigures(kind).find(radius);
         const double dabsPerRadius =
-            found == UnifiedFigures().end() ? 0.0 : 1.0 / found->second.spacingOverRadius;
-        std::printf("%8s %12.3f %12.3f %10.3f %12.3f %12.3f %10.3f %10.3f\n", "u 50", ourSerial,
+            found == OurFigures(kind).end() ? 0.0 : 1.0 / found->second.spacingOverRadius;
+        std::printf("%8s %12.3f %12.3f %10.3f %12.3f %12.3f %10.3f %10.3f\n", label, ourSerial,
                     theirSerial, Ratio(theirSerial, ourSerial), ourThreaded, theirThreaded,
                     Ratio(theirThreaded, ourThreaded), dabsPerRadius);
     }
 
-private:
     double Time(const std::string& name) const {
         const auto m = medians_.find(name);
         if (m != medians_.end()) return m->second;

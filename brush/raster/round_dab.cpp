@@ -8,7 +8,6 @@
 #include "brush/raster/dab_jobs.h"
 #include "brush/raster/round_dab_internal.h"
 #include "image/plain/blit.h"
-#include "image/raster/falloff.h"
 
 namespace neet {
 
@@ -105,13 +104,13 @@ bool DrawRoundDabT(const Dab& dab, typename TDriverDepth<Dab>::Tiled& target, co
     const int row0 = box.y / kTile, row1 = (box.Bottom() - 1) / kTile;
     stats.tiles = (col1 - col0 + 1) * (row1 - row0 + 1);
 
-    // Built before any tile is touched, so a table that cannot be had leaves the image as it was.
-    CFalloffTable table;
+    // Had before any tile is touched, so weights that cannot be had leave the image as it was.
+    const uint64_t* weights = nullptr;
     if (dab.falloff && c.r > 3) {
         const int64_t t0 = GetTimeMs();
-        BuildFalloffTable(table, c.r, Depth::kFull, dab.falloffKind, dab.falloffPower);
+        weights = DabFalloffWeights(c.r, Depth::kFull, dab.falloffKind, dab.falloffPower);
         stats.falloffMs = GetTimeMs() - t0;
-        if (!table.table) return false;
+        if (!weights) return false;
     }
 
     const int64_t t1 = GetTimeMs();
@@ -182,7 +181,7 @@ bool DrawRoundDabT(const Dab& dab, typename TDriverDepth<Dab>::Tiled& target, co
         part.w = local.w;
         part.h = local.h;
         part.full = q.uniform;
-        part.falloff = table.table;
+        part.falloff = weights;
         part.mask = maskTile;
         part.strength = extra.mask && !maskTile ? extra.mask->GetTileFill(q.col, q.row) : 255;
         part.texture = extra.texture;

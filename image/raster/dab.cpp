@@ -23,12 +23,11 @@
 #include "image/plain/pixel_access.h"
 #include "image/raster/dab_avx512_internal.h"
 #include "image/raster/dab_depth_internal.h"
+#include "image/raster/dab_divide_internal.h"
+#include "image/raster/dab_tile_kernels_internal.h"
 #include "image/raster/falloff.h"
 #include "image/raster/sub_sample_internal.h"
 
-// The row kernels are built again for SSE4.1, AVX2 and AVX-512, picked at run time; their per-pixel
-// helpers must fold into each build, whatever GCC's inlining budget says.
-#define NEET_DAB_INLINE __attribute__((always_inline)) inline
 #if defined(__x86_64__) || defined(__i386__)
 #define NEET_DAB_X86 1
 #endif
@@ -309,18 +308,6 @@ NEET_DAB_INLINE void FalloffRunBody(const TFalloffRun& f, int n, int32_t* __rest
 // vectorises: every case is worked out and the pixel's own chosen by selects, in 32-bit lanes
 // (every product and sum below stays under 2^32). Values below 0 leave their pixel alone; a null
 // vals paints value v everywhere.
-NEET_DAB_INLINE uint32_t Div65535U(uint32_t x) {
-    return ((x + 1) + ((x + 1) >> 16)) >> 16;
-}
-
-// n / g for n < 2^32 and 1 <= g <= 65535, n / g below 2^17: the float estimate is within one of
-// the quotient and corrected exactly by the remainder, which fits an int.
-NEET_DAB_INLINE uint32_t DivExact(uint32_t n, uint32_t g, float twoOverG) {
-    const uint32_t q = static_cast<uint32_t>(
-        static_cast<int32_t>(static_cast<float>(static_cast<int32_t>(n >> 1)) * twoOverG));
-    const int32_t rem = static_cast<int32_t>(n - q * g);
-    return q - (rem < 0) + (rem >= static_cast<int32_t>(g));
-}
 
 // One channel of an opaque pixel: a rounded mix that stays opaque.
 NEET_DAB_INLINE uint32_t OpaqueMix(uint32_t oc, uint32_t sc, uint32_t k) {
@@ -1681,6 +1668,10 @@ void DabSpan64(CImageTile64& image, CImageTile8* mask, const CImage8* texture, T
     DabSpanT<64>(image, mask, texture, p, y);
 }
 
+const uint64_t* DabFalloffWeights(double r, int amplitude, int kind, double power) {
+    return SharedFalloffTable(r, amplitude, kind, power).wide;
+}
+
 void DabCompositeRow64(uint64_t* d, const int32_t* vals, int32_t v, uint64_t colour, int n) {
     Kernels().composite(d, vals, v, colour, n);
 }
@@ -1690,9 +1681,9 @@ TDabCompositeRowFn DabCompositeRowKernel() {
 }
 
 bool SetDabKernelLevel(int level) {
-    if (level >= 0) return g_kernels.Force(level);
+    if (level >= 0) return g_kernels.Force(level) && SetDabTileKernelLevel(level);
     g_kernels.ForceBest();
-    return true;
+    return SetDabTileKernelLevel(-1);
 }
 
 void ForceDabRowRenderer(bool on) {
@@ -1701,6 +1692,7 @@ void ForceDabRowRenderer(bool on) {
 
 void ForceDabScalarFalloff(bool on) {
     g_scalarFalloff.store(on, std::memory_order_relaxed);
+    SetDabTileScalarValues(on);
 }
 
 int DabNoise(int x, int y) {

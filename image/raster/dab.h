@@ -172,6 +172,11 @@ void DabSpan32(CImageTile32& image, CImageTile8* mask, const CImage8* texture, T
 void DabSpan64(CImageTile64& image, CImageTile8* mask, const CImage8* texture, TDabParam64& param,
                int y);
 
+// The falloff weights (BuildFalloffTable's) of a dab of radius r, from the thread's cache: built
+// only where the thread's last soft dab had other weights, so a stroke of one size builds them
+// once. Valid until the thread's next soft dab; null where none can be built.
+const uint64_t* DabFalloffWeights(double r, int amplitude, int kind, double power);
+
 // The straight-alpha composite of a dab's colour at a 16-bit value onto a 64-bit pixel: a clear
 // pixel takes the colour, an opaque one mixes its channels and stays opaque, anything else is
 // composited with a united alpha.

@@ -41,15 +41,16 @@ struct TDabDepth<64> : TDabDepthOf<CImageTile64, CImage64, TDabStyle64, uint64_t
 // The row kernels behind 64-bit composite dabs: DabComposite64 of each pixel of d with vals[i]
 // (below 0: left alone; values above 65535 are not taken), or with v everywhere for a null vals;
 // and the soft dabs' falloff weights. They run the best build the processor has; the test hook
-// picks one (0 SSE2, 1 SSE4.1, 2 AVX2, 3 AVX-512, below 0 the best), false where the processor
-// lacks it.
+// picks one for them and for the per-tile renderers' kernels (0 SSE2, 1 SSE4.1, 2 AVX2,
+// 3 AVX-512, below 0 the best), false where the processor lacks it.
 void DabCompositeRow64(uint64_t* d, const int32_t* vals, int32_t v, uint64_t colour, int n);
 // The build DabCompositeRow64 runs now, for renderers that pick it once per dab.
 using TDabCompositeRowFn = void (*)(uint64_t* d, const int32_t* vals, int32_t v, uint64_t colour,
                                     int n);
 TDabCompositeRowFn DabCompositeRowKernel();
 bool SetDabKernelLevel(int level);
-// Test hook: soft dabs look their weights up pixel by pixel as before the falloff row kernel.
+// Test hook: soft dabs look their weights up pixel by pixel as before the falloff row kernels
+// (the per-tile renderers' too).
 void ForceDabScalarFalloff(bool on);
 // Test hook: 64-bit soft dabs go through the general row renderer instead of their own.
 void ForceDabRowRenderer(bool on);

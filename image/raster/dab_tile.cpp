@@ -17,6 +17,7 @@
 #include "image/plain/pixel_access.h"
 #include "image/plain/texture_cover.h"
 #include "image/raster/dab_depth_internal.h"
+#include "image/raster/dab_tile_kernels_internal.h"
 #include "image/raster/falloff.h"
 #include "image/raster/sub_sample_internal.h"
 #include "image/raster/wrap_internal.h"
@@ -74,6 +75,10 @@ struct TTileGeom {
     int edgeOrigin = 0;
     int rim = 0;
     double falloffPower = 1.0;
+    // The soft values by row kernel, where their figures fit the kernel's lanes: the large
+    // renderer's, and the small one's for pixels wholly inside.
+    TLargeFalloffRowFn largeFalloff = nullptr;
+    TSmallFalloffRowFn smallFalloff = nullptr;
 };
 
 // --- Value pass ---------------------------------------------------------------------------------
@@ -132,6 +137,19 @@ void LargeValues(const TTileGeom& g, int j, int i0, int n, int32_t* out) {
         if (inside < g.ramp) v = v * inside / g.ramp;
         return static_cast<int32_t>(v);
     };
+    if constexpr (!Mask && Falloff && Tex < 0) {
+        if (g.largeFalloff && a < b) {
+            const TLargeFalloffRun run{job.falloff,
+                                       static_cast<int32_t>(a - g.cx),
+                                       static_cast<int32_t>(dy * dy),
+                                       static_cast<int32_t>(g.bigR2),
+                                       static_cast<uint32_t>(g.bigR),
+                                       g.base,
+                                       static_cast<uint32_t>(g.ramp)};
+            g.largeFalloff(run, static_cast<int>(b - a), out + (a - i0));
+            return;
+        }
+    }
     if constexpr (!Mask && !Falloff && Tex < 0) {
         const int64_t flat = room - g.ramp;
         int64_t p = b, q = b;
@@ -313,6 +331,19 @@ void SmallRow(const TTileGeom& g, const TSmallRow& row, int i0, int i1, int32_t*
         int i = i0;
         for (; i < a0; ++i) out[i - i0] = -1;
         for (; i < f0; ++i) at(std::true_type{}, i);
+        if constexpr (Cut == kCutNone && Falloff && Tex < 0 && !Fade) {
+            if (g.smallFalloff && f0 < f1) {
+                const int64_t fy = g.cy8 - 8 * int64_t(row.j) - 4;
+                const TSmallFalloffRun run{g.job->falloff,
+                                           static_cast<int32_t>(g.cx8 - 8 * int64_t(f0) - 4),
+                                           static_cast<int32_t>(fy * fy),
+                                           static_cast<int32_t>(g.outer2),
+                                           static_cast<int32_t>(g.tableScale),
+                                           g.opacity};
+                g.smallFalloff(run, f1 - f0, out + (f0 - i0));
+                i = f1;
+            }
+        }
         for (; i < f1; ++i) at(std::false_type{}, i);
         for (; i < a1; ++i) at(std::true_type{}, i);
         for (; i < i1; ++i) out[i - i0] = -1;
@@ -344,11 +375,14 @@ void SmallValues(const TTileGeom& g, int j, int i0, int n, int32_t* out) {
 
 using TTileValueFn = void (*)(const TTileGeom&, int, int, int, int32_t*);
 
-// Small index: cut + 3 * (falloff + 2 * (texture mode + 1 + 4 * (rim kind + 3 * small))).
+// Small index: cut + 3 * (falloff + 2 * (texture mode + 1 + 4 * (sampled rim + 2 * small))). A
+// rim that is not sampled is thresholded on small dabs (r <= 3, anti-aliasing off) and absent on
+// the others, so the two other pairings are never built.
 template <uint32_t Full, size_t I>
 constexpr TTileValueFn SmallEntry() {
-    return &SmallValues<Full, int(I % 3), (I / 3) % 2 != 0, int((I / 6) % 4) - 1, int((I / 24) % 3),
-                        (I / 72) != 0>;
+    constexpr bool kSmall = (I / 48) != 0;
+    constexpr int kRim = (I / 24) % 2 != 0 ? kRimSample : kSmall ? kRimThreshold : kRimNone;
+    return &SmallValues<Full, int(I % 3), (I / 3) % 2 != 0, int((I / 6) % 4) - 1, kRim, kSmall>;
 }
 // Large index: mask, falloff, texture mode + 1.
 template <uint32_t Full, size_t I>
@@ -366,26 +400,22 @@ constexpr std::array<TTileValueFn, sizeof...(I)> LargeTable(std::index_sequence<
 
 template <uint32_t Full>
 TTileValueFn GetTileValueFn(bool large, int cut, bool falloff, int texMode, int rim, bool tiny) {
-    static constexpr auto small = SmallTable<Full>(std::make_index_sequence<144>());
+    static constexpr auto small = SmallTable<Full>(std::make_index_sequence<96>());
     static constexpr auto big = LargeTable<Full>(std::make_index_sequence<16>());
     if (large) return big[(cut == kCutMask ? 1 : 0) | (falloff ? 2 : 0) | size_t(texMode + 1) << 2];
+    const size_t sampled = rim == kRimSample ? 1 : 0;
     return small[size_t(cut) +
-                 3 * (size_t(falloff) + 2 * (size_t(texMode + 1) + 4 * (size_t(rim) + 3 * tiny)))];
+                 3 * (size_t(falloff) + 2 * (size_t(texMode + 1) + 4 * (sampled + 2 * tiny)))];
 }
 
 // --- Write pass ---------------------------------------------------------------------------------
-
-enum : int {
-    kTileMix = 0,
-    kTileMax = 1,
-    kTileMaxPreSkip = 2,  // pixels at the dab's level already are left alone first
-};
 
 template <class Style>
 struct TTileWriteCtx {
     const Style* style = nullptr;
     const TTileGeom* geom = nullptr;
     uint64_t maxLevel = 0;
+    TTileWriteRowFn writeRow = nullptr;  // 8/16: the row kernel, picked once per job
     // 64-bit only.
     int32_t dirX16 = 0, dirY16 = 0;
     uint64_t keepMask = 0;                   // alpha bits restored after the composite
@@ -395,41 +425,9 @@ struct TTileWriteCtx {
 template <class Style>
 using TTileWriteFn = void (*)(const TTileWriteCtx<Style>&, void*, int, int, const int32_t*, int);
 
-template <int Bits, int Kind>
-void WriteValues(const TTileWriteCtx<typename TDabDepth<Bits>::Style>& c, void* row, int i0, int j,
-                 const int32_t* vals, int n) {
-    using Pixel = typename TDabDepth<Bits>::Pixel;
-    // 8-bit products and sums stay below 2^17, so 32-bit words, four or more to a vector, do.
-    using Word = std::conditional_t<Bits == 8, uint32_t, uint64_t>;
-    constexpr Word kFull = TDabDepth<Bits>::kFull;
-    constexpr int kShift = Bits == 8 ? 8 : 16;
-    Pixel* d = static_cast<Pixel*>(row);
-    const Word colour = c.style->colour;
-    const Word maxLevel = static_cast<Word>(c.maxLevel);
-    // Every pixel is stored, the old value where it is left alone, so the loop has no branches.
-    for (int k = 0; k < n; ++k) {
-        const int32_t raw = vals[k];
-        const Word v = static_cast<Word>(std::max(raw, 0)), old = d[k];
-        Word out;
-        if constexpr (Kind == kTileMix) {
-            const Word z = colour * v + (kFull - v) * old + 1;
-            const Word mixed = (z + (z >> kShift)) >> kShift;
-            out = v == kFull ? colour : mixed;
-        } else {
-            Word h;
-            if constexpr (Bits == 8) {
-                const Word z = colour * v + 1;
-                h = (z + (z >> 8)) >> 8;
-            } else {
-                h = RFull<uint32_t(kFull)>(colour * v);
-            }
-            h = v == kFull ? colour : h;
-            bool write = h > old;
-            if constexpr (Kind == kTileMaxPreSkip) write = write && old < maxLevel;
-            out = write ? h : old;
-        }
-        d[k] = static_cast<Pixel>(raw < 0 ? old : out);
-    }
+template <class Style>
+void WriteValues(const TTileWriteCtx<Style>& c, void* row, int, int, const int32_t* vals, int n) {
+    c.writeRow(row, vals, n, c.style->colour, static_cast<uint32_t>(c.maxLevel));
 }
 
 enum : int {
@@ -638,9 +636,17 @@ TTileWriteFn<typename TDabDepth<Bits>::Style> GetTileWriter(
         if (s.linearLight) return &Write64<kWrite64Linear>;
         return s.keepAlpha ? &WriteComposite64<true> : &WriteComposite64<false>;
     } else {
-        if (!s.maxMode) return &WriteValues<Bits, kTileMix>;
-        return large ? &WriteValues<Bits, kTileMax> : &WriteValues<Bits, kTileMaxPreSkip>;
+        return &WriteValues<typename TDabDepth<Bits>::Style>;
     }
+}
+
+// The write pass's kind: a mix, or the larger kept (pixels at the dab's level left alone first by
+// the small renderer).
+template <int Bits>
+TTileWriteRowFn GetTileRowWriter(const typename TDabDepth<Bits>::Style& s, bool large,
+                                 const TDabTileKernels& kernels) {
+    const int kind = !s.maxMode ? kTileMix : large ? kTileMax : kTileMaxPreSkip;
+    return Bits == 8 ? kernels.write8[kind] : kernels.write16[kind];
 }
 
 template <int Bits>
@@ -665,10 +671,21 @@ bool PaintPart(const typename TDabDepth<Bits>::Style& s, typename TDabDepth<Bits
     const int cut = job.mask ? kCutMask : job.strength != 255 ? kCutStrength : kCutNone;
     const TTileValueFn valueFn =
         GetTileValueFn<kFull>(large, cut, falloff, texMode, rimKind, g.small);
+    const TDabTileKernels& kernels = DabTileKernels();
+    const bool kernelValues = !DabTileScalarValues();
+    // The kernel's lanes hold 4 * d2 (r <= 32768, as falloff tables are) and the ramp's products.
+    if (kernelValues && large && falloff && !job.mask && texMode < 0 && g.bigR <= 32768 &&
+        g.ramp <= 65535)
+        g.largeFalloff = kFull == 255 ? kernels.largeFalloff8 : kernels.largeFalloff16;
+    // And tableScale * d2 for the small one, d2 below outer2.
+    if (kernelValues && !large && falloff && !g.small && cut == kCutNone && texMode < 0 &&
+        g.tableScale * g.outer2 < (int64_t(1) << 31))
+        g.smallFalloff = kFull == 255 ? kernels.smallFalloff8 : kernels.smallFalloff16;
     TTileWriteCtx<Style> wc;
     wc.style = &s;
     wc.geom = &g;
     wc.maxLevel = uint64_t(s.colour) * s.opacity / kFull;
+    if constexpr (Bits != 64) wc.writeRow = GetTileRowWriter<Bits>(s, large, kernels);
     if constexpr (Bits == 64) {
         double dx = s.directionX, dy = s.directionY;
         const double len = std::sqrt(dx * dx + dy * dy);

@@ -133,6 +133,47 @@ TEST(RoundDab, SoftEdgeFallsFromTheCentreToNothingAtTheRim) {
     }
 }
 
+// The weights come from the thread's cache: a soft dab must paint the same whatever soft dab the
+// thread drew before it, of another radius, curve, power or depth.
+TEST(RoundDab, SoftDabPaintsTheSameAfterDabsOfOtherWeights) {
+    TRoundDab16 dab;
+    dab.colour = 65535;
+    dab.opacity = 50000;
+    dab.falloff = true;
+    const TCircle circle{100.3, 90.6, 40.0};
+    auto paint = [&](const TRoundDab16& d, const TCircle& c, CImageTile16& image) {
+        ASSERT_TRUE(image.Resize(256, 256));
+        TRoundDabStats stats;
+        ASSERT_TRUE(DrawRoundDab16(d, image, c, TDabMaskTexture(), stats));
+    };
+    CImageTile16 first;
+    paint(dab, circle, first);
+    TRoundDab16 other = dab;
+    other.falloffKind = 1;
+    TRoundDab16 power = dab;
+    power.falloffPower = 2.0;
+    TRoundDab8 narrow;
+    narrow.falloff = true;
+    CImageTile8 narrowImage;
+    ASSERT_TRUE(narrowImage.Resize(256, 256));
+    for (int step = 0; step < 4; ++step) {
+        CImageTile16 scratch;
+        if (step == 0) paint(dab, TCircle{100.3, 90.6, 41.0}, scratch);
+        if (step == 1) paint(other, circle, scratch);
+        if (step == 2) paint(power, circle, scratch);
+        if (step == 3) {
+            TRoundDabStats stats;
+            ASSERT_TRUE(DrawRoundDab8(narrow, narrowImage, circle, TDabMaskTexture(), stats));
+        }
+        CImageTile16 again;
+        paint(dab, circle, again);
+        int diffs = 0;
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x) diffs += again.GetPixel(x, y) != first.GetPixel(x, y);
+        EXPECT_EQ(diffs, 0) << "after step " << step;
+    }
+}
+
 TEST(RoundDab, DitherMaximumPerPixelAndNoShortcutNeverFillTiles) {
     struct TCase {
         const char* name;

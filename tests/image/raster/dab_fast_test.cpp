@@ -14,21 +14,10 @@
 #include "image/pixel/blend.h"
 #include "image/raster/dab.h"
 #include "image/raster/dab_depth_internal.h"
+#include "tests/image/raster/dab_kernel_level.h"
 
 namespace neet {
 namespace {
-
-// Picks a build of the row kernels (false where the processor lacks it) and restores the best
-// one however a test ends.
-struct TKernelLevel {
-    explicit TKernelLevel(int level) : ok(SetDabKernelLevel(level)) {}
-    ~TKernelLevel() { SetDabKernelLevel(-1); }
-    bool ok;
-};
-
-#define NEET_KERNEL_LEVEL(level)     \
-    TKernelLevel kernelLevel(level); \
-    if (!kernelLevel.ok) GTEST_SKIP() << "no such instruction set here"
 
 constexpr uint16_t kEdges[] = {0, 1, 2, 127, 128, 254, 255, 256, 32767, 32768, 65533, 65534, 65535};
 

@@ -14,17 +14,10 @@
 #include "image/pixel/blend.h"
 #include "image/raster/dab.h"
 #include "image/raster/dab_depth_internal.h"
+#include "tests/image/raster/dab_kernel_level.h"
 
 namespace neet {
 namespace {
-
-// Picks a build of the row kernels (false where the processor lacks it) and restores the best
-// one however a test ends.
-struct TKernelLevel {
-    explicit TKernelLevel(int level) : ok(SetDabKernelLevel(level)) {}
-    ~TKernelLevel() { SetDabKernelLevel(-1); }
-    bool ok;
-};
 
 // The reference: the row renderer, weights looked up pixel by pixel, SSE2 kernels.
 struct TReferencePath {

@@ -21,19 +21,10 @@
 #include "image/raster/dab_depth_internal.h"
 #include "image/raster/dab_tile.h"
 #include "image/raster/falloff.h"
+#include "tests/image/raster/dab_kernel_level.h"
 
 namespace neet {
 namespace {
-
-struct TKernelLevel {
-    explicit TKernelLevel(int level) : ok(SetDabKernelLevel(level)) {}
-    ~TKernelLevel() { SetDabKernelLevel(-1); }
-    bool ok;
-};
-
-#define NEET_KERNEL_LEVEL(level)     \
-    TKernelLevel kernelLevel(level); \
-    if (!kernelLevel.ok) GTEST_SKIP() << "no such instruction set here"
 
 constexpr uint16_t kEdges[] = {0, 1, 2, 255, 256, 32767, 32768, 65534, 65535};
 

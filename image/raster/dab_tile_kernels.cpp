@@ -1,0 +1,358 @@
+// The per-tile dab renderers' row kernels, written once in 32-bit lanes and built for SSE2,
+// SSE4.1, AVX2 and AVX-512: the large and small renderers' soft values (no 64-bit division: the
+// table index and the rim ramp are divided through a float estimate corrected exactly) and the 8-
+// and 16-bit write passes, whose products and sums all stay below 2^32.
+#include "image/raster/dab_tile_kernels_internal.h"
+
+#include <algorithm>
+#include <atomic>
+#include <type_traits>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define NEET_TILE_X86 1
+// GCC 12's unmasked AVX-512 intrinsics start from an undefined vector, which it then reports as
+// maybe used uninitialised.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#endif
+
+#include "base/system/cpu_dispatch.h"
+#include "image/raster/dab_divide_internal.h"
+
+namespace neet {
+
+namespace {
+
+template <uint32_t Full>
+NEET_DAB_INLINE void LargeFalloffBody(const TLargeFalloffRun& f, int n, int32_t* __restrict out) {
+    const uint64_t* __restrict table = f.table;
+    const int32_t dx0 = f.dx0, dy2 = f.dy2, r2 = f.r2;
+    const uint32_t r = f.r, base = f.base;
+    const int32_t ramp = static_cast<int32_t>(f.ramp);
+    const uint32_t rampDivisor = f.ramp | (f.ramp == 0);
+    const float twoOverR = 2.0f / static_cast<float>(static_cast<int32_t>(r));
+    const float twoOverRamp = 2.0f / static_cast<float>(static_cast<int32_t>(rampDivisor));
+    for (int i = 0; i < n; ++i) {
+        const int32_t dx = dx0 + i;
+        const int32_t d2 = dx * dx + dy2;
+        const uint32_t w = static_cast<uint32_t>(table[DivExact(4u * uint32_t(d2), r, twoOverR)]);
+        const uint32_t z = base * w;
+        const uint32_t v = Full == 255 ? (z + 1 + ((z + 1) >> 8)) >> 8 : Div65535U(z);
+        const int32_t inside = r2 - d2;
+        // Worked out for every pixel and picked by a mask, not a branch, so that the loop
+        // vectorises.
+        const uint32_t faded = DivExact(v * uint32_t(inside), rampDivisor, twoOverRamp);
+        const uint32_t onRamp = 0u - static_cast<uint32_t>(inside < ramp);
+        out[i] = static_cast<int32_t>((faded & onRamp) | (v & ~onRamp));
+    }
+}
+
+// tableScale * d2 / outer2 through a float estimate within one of it, corrected exactly by the
+// remainder: every figure stays below 2^31.
+template <uint32_t Full>
+NEET_DAB_INLINE void SmallFalloffBody(const TSmallFalloffRun& f, int n, int32_t* __restrict out) {
+    const uint64_t* __restrict table = f.table;
+    const int32_t fx0 = f.fx0, fy2 = f.fy2, outer2 = f.outer2, tableScale = f.tableScale;
+    const uint32_t opacity = f.opacity;
+    const float inverse = 1.0f / static_cast<float>(outer2);
+    for (int i = 0; i < n; ++i) {
+        const int32_t fx = fx0 - 8 * i;
+        const int32_t d2 = fx * fx + fy2;
+        const int32_t num = tableScale * std::min(d2, outer2 - 1);
+        const int32_t q = static_cast<int32_t>(static_cast<float>(num) * inverse);
+        const int32_t rem = num - q * outer2;
+        const int32_t index = q - (rem < 0) + (rem >= outer2);
+        const uint32_t z = opacity * static_cast<uint32_t>(table[index]);
+        const uint32_t v = Full == 255 ? (z + 1 + ((z + 1) >> 8)) >> 8 : Div65535U(z);
+        // All bits set, -1, where the pixel lies outside.
+        out[i] = static_cast<int32_t>(v | (0u - static_cast<uint32_t>(d2 >= outer2)));
+    }
+}
+
+#if defined(NEET_TILE_X86)
+// The same by hand for AVX2 and AVX-512, whose table lookups the compiler would not gather: one
+// gather reads the low halves of the 64-bit weights. Lanes past the run keep their index inside
+// the table and are not stored.
+#define NEET_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+#define NEET_AVX512_TILE __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq")))
+#define NEET_AVX512_TILE_INLINE \
+    __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq"), always_inline)) inline
+
+// DivExact in eight lanes; gLess is g - 1.
+NEET_AVX2_INLINE __m256i DivExact8(__m256i n, __m256i g, __m256i gLess, __m256 twoOverG) {
+    const __m256i q =
+        _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(n, 1)), twoOverG));
+    const __m256i rem = _mm256_sub_epi32(n, _mm256_mullo_epi32(q, g));
+    // Compares give -1 where true: add one where rem < 0 falls short, take one where rem >= g.
+    return _mm256_sub_epi32(_mm256_add_epi32(q, _mm256_cmpgt_epi32(_mm256_setzero_si256(), rem)),
+                            _mm256_cmpgt_epi32(rem, gLess));
+}
+
+template <uint32_t Full>
+NEET_AVX2_INLINE __m256i ScaleFull8(__m256i z) {
+    constexpr int kShift = Full == 255 ? 8 : 16;
+    const __m256i z1 = _mm256_add_epi32(z, _mm256_set1_epi32(1));
+    return _mm256_srli_epi32(_mm256_add_epi32(z1, _mm256_srli_epi32(z1, kShift)), kShift);
+}
+
+template <uint32_t Full>
+__attribute__((target("avx2"))) void LargeFalloffAvx2(const TLargeFalloffRun& f, int n,
+                                                      int32_t* out) {
+    const int* table = reinterpret_cast<const int*>(f.table);
+    const uint32_t rampDivisor = f.ramp | (f.ramp == 0);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i dy2 = _mm256_set1_epi32(f.dy2), r2 = _mm256_set1_epi32(f.r2);
+    const __m256i r2Less = _mm256_set1_epi32(f.r2 - 1);
+    const __m256i r = _mm256_set1_epi32(static_cast<int32_t>(f.r));
+    const __m256i rLess = _mm256_set1_epi32(static_cast<int32_t>(f.r) - 1);
+    const __m256i base = _mm256_set1_epi32(static_cast<int32_t>(f.base));
+    const __m256i ramp = _mm256_set1_epi32(static_cast<int32_t>(f.ramp));
+    const __m256i rampG = _mm256_set1_epi32(static_cast<int32_t>(rampDivisor));
+    const __m256i rampLess = _mm256_set1_epi32(static_cast<int32_t>(rampDivisor) - 1);
+    const __m256 twoOverR = _mm256_set1_ps(2.0f / static_cast<float>(static_cast<int32_t>(f.r)));
+    const __m256 twoOverRamp =
+        _mm256_set1_ps(2.0f / static_cast<float>(static_cast<int32_t>(rampDivisor)));
+    for (int i = 0; i < n; i += 8) {
+        const __m256i dx = _mm256_add_epi32(_mm256_set1_epi32(f.dx0 + i), lanes);
+        const __m256i d2 = _mm256_add_epi32(_mm256_mullo_epi32(dx, dx), dy2);
+        const __m256i key = _mm256_slli_epi32(_mm256_min_epi32(d2, r2Less), 2);
+        const __m256i w = _mm256_i32gather_epi32(table, DivExact8(key, r, rLess, twoOverR), 8);
+        const __m256i v = ScaleFull8<Full>(_mm256_mullo_epi32(base, w));
+        const __m256i inside = _mm256_sub_epi32(r2, d2);
+        const __m256i faded =
+            DivExact8(_mm256_mullo_epi32(v, inside), rampG, rampLess, twoOverRamp);
+        const __m256i res = _mm256_blendv_epi8(v, faded, _mm256_cmpgt_epi32(ramp, inside));
+        if (n - i >= 8) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), res);
+        } else {
+            const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
+            _mm256_maskstore_epi32(out + i, live, res);
+        }
+    }
+}
+
+template <uint32_t Full>
+__attribute__((target("avx2"))) void SmallFalloffAvx2(const TSmallFalloffRun& f, int n,
+                                                      int32_t* out) {
+    const int* table = reinterpret_cast<const int*>(f.table);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i steps = _mm256_slli_epi32(lanes, 3);
+    const __m256i fy2 = _mm256_set1_epi32(f.fy2), outer2 = _mm256_set1_epi32(f.outer2);
+    const __m256i outerLess = _mm256_set1_epi32(f.outer2 - 1);
+    const __m256i scale = _mm256_set1_epi32(f.tableScale);
+    const __m256i opacity = _mm256_set1_epi32(static_cast<int32_t>(f.opacity));
+    const __m256 inverse = _mm256_set1_ps(1.0f / static_cast<float>(f.outer2));
+    for (int i = 0; i < n; i += 8) {
+        const __m256i fx = _mm256_sub_epi32(_mm256_set1_epi32(f.fx0 - 8 * i), steps);
+        const __m256i d2 = _mm256_add_epi32(_mm256_mullo_epi32(fx, fx), fy2);
+        const __m256i num = _mm256_mullo_epi32(scale, _mm256_min_epi32(d2, outerLess));
+        const __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(num), inverse));
+        const __m256i rem = _mm256_sub_epi32(num, _mm256_mullo_epi32(q, outer2));
+        const __m256i index =
+            _mm256_sub_epi32(_mm256_add_epi32(q, _mm256_cmpgt_epi32(_mm256_setzero_si256(), rem)),
+                             _mm256_cmpgt_epi32(rem, outerLess));
+        const __m256i w = _mm256_i32gather_epi32(table, index, 8);
+        const __m256i v = ScaleFull8<Full>(_mm256_mullo_epi32(opacity, w));
+        const __m256i res = _mm256_or_si256(v, _mm256_cmpgt_epi32(d2, outerLess));
+        if (n - i >= 8) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), res);
+        } else {
+            const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
+            _mm256_maskstore_epi32(out + i, live, res);
+        }
+    }
+}
+
+NEET_AVX512_TILE_INLINE __m512i DivExact16(__m512i n, __m512i g, __m512 twoOverG) {
+    const __m512i q =
+        _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_srli_epi32(n, 1)), twoOverG));
+    const __m512i rem = _mm512_sub_epi32(n, _mm512_mullo_epi32(q, g));
+    const __m512i one = _mm512_set1_epi32(1);
+    const __m512i low =
+        _mm512_mask_sub_epi32(q, _mm512_cmplt_epi32_mask(rem, _mm512_setzero_si512()), q, one);
+    return _mm512_mask_add_epi32(low, _mm512_cmpge_epi32_mask(rem, g), low, one);
+}
+
+template <uint32_t Full>
+NEET_AVX512_TILE void LargeFalloffAvx512(const TLargeFalloffRun& f, int n, int32_t* out) {
+    constexpr int kShift = Full == 255 ? 8 : 16;
+    const uint32_t rampDivisor = f.ramp | (f.ramp == 0);
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i dy2 = _mm512_set1_epi32(f.dy2), r2 = _mm512_set1_epi32(f.r2);
+    const __m512i r2Less = _mm512_set1_epi32(f.r2 - 1);
+    const __m512i r = _mm512_set1_epi32(static_cast<int32_t>(f.r));
+    const __m512i base = _mm512_set1_epi32(static_cast<int32_t>(f.base));
+    const __m512i ramp = _mm512_set1_epi32(static_cast<int32_t>(f.ramp));
+    const __m512i rampG = _mm512_set1_epi32(static_cast<int32_t>(rampDivisor));
+    const __m512i one = _mm512_set1_epi32(1);
+    const __m512 twoOverR = _mm512_set1_ps(2.0f / static_cast<float>(static_cast<int32_t>(f.r)));
+    const __m512 twoOverRamp =
+        _mm512_set1_ps(2.0f / static_cast<float>(static_cast<int32_t>(rampDivisor)));
+    for (int i = 0; i < n; i += 16) {
+        const __m512i dx = _mm512_add_epi32(_mm512_set1_epi32(f.dx0 + i), lanes);
+        const __m512i d2 = _mm512_add_epi32(_mm512_mullo_epi32(dx, dx), dy2);
+        const __m512i key = _mm512_slli_epi32(_mm512_min_epi32(d2, r2Less), 2);
+        const __m512i w = _mm512_i32gather_epi32(DivExact16(key, r, twoOverR), f.table, 8);
+        const __m512i z1 = _mm512_add_epi32(_mm512_mullo_epi32(base, w), one);
+        const __m512i v =
+            _mm512_srli_epi32(_mm512_add_epi32(z1, _mm512_srli_epi32(z1, kShift)), kShift);
+        const __m512i inside = _mm512_sub_epi32(r2, d2);
+        const __m512i faded = DivExact16(_mm512_mullo_epi32(v, inside), rampG, twoOverRamp);
+        const __m512i res =
+            _mm512_mask_blend_epi32(_mm512_cmplt_epi32_mask(inside, ramp), v, faded);
+        const int left = n - i;
+        const __mmask16 live = left >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << left) - 1);
+        _mm512_mask_storeu_epi32(out + i, live, res);
+    }
+}
+template <uint32_t Full>
+NEET_AVX512_TILE void SmallFalloffAvx512(const TSmallFalloffRun& f, int n, int32_t* out) {
+    constexpr int kShift = Full == 255 ? 8 : 16;
+    const __m512i steps =
+        _mm512_setr_epi32(0, 8, 16, 24, 32, 40, 48, 56, 64, 72, 80, 88, 96, 104, 112, 120);
+    const __m512i fy2 = _mm512_set1_epi32(f.fy2), outer2 = _mm512_set1_epi32(f.outer2);
+    const __m512i outerLess = _mm512_set1_epi32(f.outer2 - 1);
+    const __m512i scale = _mm512_set1_epi32(f.tableScale);
+    const __m512i opacity = _mm512_set1_epi32(static_cast<int32_t>(f.opacity));
+    const __m512i one = _mm512_set1_epi32(1);
+    const __m512 inverse = _mm512_set1_ps(1.0f / static_cast<float>(f.outer2));
+    for (int i = 0; i < n; i += 16) {
+        const __m512i fx = _mm512_sub_epi32(_mm512_set1_epi32(f.fx0 - 8 * i), steps);
+        const __m512i d2 = _mm512_add_epi32(_mm512_mullo_epi32(fx, fx), fy2);
+        const __m512i num = _mm512_mullo_epi32(scale, _mm512_min_epi32(d2, outerLess));
+        const __m512i q = _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_cvtepi32_ps(num), inverse));
+        const __m512i rem = _mm512_sub_epi32(num, _mm512_mullo_epi32(q, outer2));
+        const __m512i low =
+            _mm512_mask_sub_epi32(q, _mm512_cmplt_epi32_mask(rem, _mm512_setzero_si512()), q, one);
+        const __m512i index =
+            _mm512_mask_add_epi32(low, _mm512_cmpge_epi32_mask(rem, outer2), low, one);
+        const __m512i w = _mm512_i32gather_epi32(index, f.table, 8);
+        const __m512i z1 = _mm512_add_epi32(_mm512_mullo_epi32(opacity, w), one);
+        const __m512i v =
+            _mm512_srli_epi32(_mm512_add_epi32(z1, _mm512_srli_epi32(z1, kShift)), kShift);
+        const __m512i res =
+            _mm512_mask_mov_epi32(v, _mm512_cmpge_epi32_mask(d2, outer2), _mm512_set1_epi32(-1));
+        const int left = n - i;
+        const __mmask16 live = left >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << left) - 1);
+        _mm512_mask_storeu_epi32(out + i, live, res);
+    }
+}
+#endif
+
+// Every pixel is stored, the old value where it is left alone, so the loop has no branches.
+template <int Bits, int Kind>
+NEET_DAB_INLINE void WriteRowBody(void* row, const int32_t* __restrict vals, int n, uint32_t colour,
+                                  uint32_t maxLevel) {
+    using Pixel = std::conditional_t<Bits == 8, uint8_t, uint16_t>;
+    constexpr uint32_t kFull = Bits == 8 ? 255 : 65535;
+    constexpr int kShift = Bits == 8 ? 8 : 16;
+    Pixel* __restrict d = static_cast<Pixel*>(row);
+    for (int k = 0; k < n; ++k) {
+        const int32_t raw = vals[k];
+        const uint32_t v = static_cast<uint32_t>(std::max(raw, 0)), old = d[k];
+        uint32_t out;
+        if constexpr (Kind == kTileMix) {
+            const uint32_t z = colour * v + (kFull - v) * old + 1;
+            const uint32_t mixed = (z + (z >> kShift)) >> kShift;
+            out = v == kFull ? colour : mixed;
+        } else {
+            const uint32_t z = colour * v + 1;
+            const uint32_t h = v == kFull ? colour : (z + (z >> kShift)) >> kShift;
+            bool write = h > old;
+            if constexpr (Kind == kTileMaxPreSkip) write = write && old < maxLevel;
+            out = write ? h : old;
+        }
+        d[k] = static_cast<Pixel>(raw < 0 ? old : out);
+    }
+}
+
+#define NEET_TILE_WRITE(Name, Target, Bits, Kind)                                                  \
+    Target void Write##Bits##_##Kind##Name(void* row, const int32_t* vals, int n, uint32_t colour, \
+                                           uint32_t maxLevel) {                                    \
+        WriteRowBody<Bits, Kind>(row, vals, n, colour, maxLevel);                                  \
+    }
+
+#define NEET_TILE_VALUES(Name, Target)                                                 \
+    Target void LargeFalloff8##Name(const TLargeFalloffRun& f, int n, int32_t* out) {  \
+        LargeFalloffBody<255>(f, n, out);                                              \
+    }                                                                                  \
+    Target void LargeFalloff16##Name(const TLargeFalloffRun& f, int n, int32_t* out) { \
+        LargeFalloffBody<65535>(f, n, out);                                            \
+    }                                                                                  \
+    Target void SmallFalloff8##Name(const TSmallFalloffRun& f, int n, int32_t* out) {  \
+        SmallFalloffBody<255>(f, n, out);                                              \
+    }                                                                                  \
+    Target void SmallFalloff16##Name(const TSmallFalloffRun& f, int n, int32_t* out) { \
+        SmallFalloffBody<65535>(f, n, out);                                            \
+    }
+
+#define NEET_TILE_KERNELS(Name, Target, Large8, Large16, Small8, Small16) \
+    NEET_TILE_WRITE(Name, Target, 8, 0)                                   \
+    NEET_TILE_WRITE(Name, Target, 8, 1)                                   \
+    NEET_TILE_WRITE(Name, Target, 8, 2)                                   \
+    NEET_TILE_WRITE(Name, Target, 16, 0)                                  \
+    NEET_TILE_WRITE(Name, Target, 16, 1)                                  \
+    NEET_TILE_WRITE(Name, Target, 16, 2)                                  \
+    [[maybe_unused]] constexpr TDabTileKernels k##Name##Kernels{          \
+        Large8,                                                           \
+        Large16,                                                          \
+        Small8,                                                           \
+        Small16,                                                          \
+        {&Write8_0##Name, &Write8_1##Name, &Write8_2##Name},              \
+        {&Write16_0##Name, &Write16_1##Name, &Write16_2##Name}};
+
+// SSE2 and SSE4.1 take the portable bodies as the compiler vectorises them; AVX2 and AVX-512 the
+// gathering ones.
+NEET_TILE_VALUES(Sse2, )
+NEET_TILE_KERNELS(Sse2, , &LargeFalloff8Sse2, &LargeFalloff16Sse2, &SmallFalloff8Sse2,
+                  &SmallFalloff16Sse2)
+#if defined(NEET_TILE_X86)
+NEET_TILE_VALUES(Sse41, __attribute__((target("sse4.1"))))
+NEET_TILE_KERNELS(Sse41, __attribute__((target("sse4.1"))), &LargeFalloff8Sse41,
+                  &LargeFalloff16Sse41, &SmallFalloff8Sse41, &SmallFalloff16Sse41)
+NEET_TILE_KERNELS(Avx2, __attribute__((target("avx2"))), &LargeFalloffAvx2<255>,
+                  &LargeFalloffAvx2<65535>, &SmallFalloffAvx2<255>, &SmallFalloffAvx2<65535>)
+NEET_TILE_KERNELS(Avx512,
+                  __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq,"
+                                        "prefer-vector-width=512"))),
+                  &LargeFalloffAvx512<255>, &LargeFalloffAvx512<65535>, &SmallFalloffAvx512<255>,
+                  &SmallFalloffAvx512<65535>)
+#endif
+#undef NEET_TILE_KERNELS
+#undef NEET_TILE_VALUES
+#undef NEET_TILE_WRITE
+
+CCpuDispatch<const TDabTileKernels*> g_tileKernels({
+    &kSse2Kernels,
+#if defined(NEET_TILE_X86)
+        &kSse41Kernels, &kAvx2Kernels, &kAvx512Kernels
+#else
+        nullptr, nullptr, nullptr
+#endif
+});
+
+std::atomic<bool> g_scalarValues{false};
+
+}  // namespace
+
+const TDabTileKernels& DabTileKernels() {
+    return *g_tileKernels.Get();
+}
+
+bool SetDabTileKernelLevel(int level) {
+    if (level >= 0) return g_tileKernels.Force(level);
+    g_tileKernels.ForceBest();
+    return true;
+}
+
+bool DabTileScalarValues() {
+    return g_scalarValues.load(std::memory_order_relaxed);
+}
+
+void SetDabTileScalarValues(bool on) {
+    g_scalarValues.store(on, std::memory_order_relaxed);
+}
+
+}  // namespace neet
