@@ -28,8 +28,10 @@ using TCompositeMaskList = std::vector<TCompositeMask>;
 
 // --- Row compositors ---------------------------------------------------------------------------
 // (context, destination, dstX, dstY, source, srcX, srcY, width, height, masks). One template
-// walks the rows for every pair. They use the context's row-buffer slot of both images, write the
-// span position before every span and grow the context's rectangle over every row written. False
+// walks every pair, a destination tile at a time, blending in the tile's own rows at any offset,
+// mask list and clip. They ask for the context's row-buffer slot of both images, write the span
+// position before every span (at the end it is the last row written, from dstX) and grow the
+// context's rectangle over every row written. False
 // when the clipped rectangle is empty, source and destination are the same image, a row buffer
 // cannot be had (a slot that no worker has, below -1 or from kRowBufferSlots on, has none), or a
 // destination tile the rows reach could not be had (the other rows are still written; row jobs
