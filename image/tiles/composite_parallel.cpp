@@ -23,37 +23,6 @@ constexpr int kTile = 128;
 using masked_rows::GrowDirty;
 using masked_rows::TRowKind;
 
-// The shared work list of the job runners: each runner takes the next index until none is left.
-template <class Job>
-struct TTileCompositeQueue {
-    const Job* jobs = nullptr;
-    int64_t count = 0;
-    std::atomic<int64_t> next{0};
-};
-
-template <class Job>
-void TileCompositeQueueEntry(TParallelFuncParam* param) {
-    auto* queue = static_cast<TTileCompositeQueue<Job>*>(TParallelFuncParam::GetItem(param));
-    for (int64_t i = queue->next.fetch_add(1, std::memory_order_relaxed); i < queue->count;
-         i = queue->next.fetch_add(1, std::memory_order_relaxed))
-        queue->jobs[i].Run();
-}
-
-template <class Job>
-void RunTileCompositeQueue(const std::vector<Job>& jobs, int threads) {
-    const size_t runners = std::min(static_cast<size_t>(GetThreadCount(threads)), jobs.size());
-    if (runners == 0) return;
-    // Every runner takes the next job until none is left, so a thread that starts late or is
-    // held up elsewhere leaves its share to the others instead of keeping them waiting.
-    TTileCompositeQueue<Job> queue;
-    queue.jobs = jobs.data();
-    queue.count = static_cast<int64_t>(jobs.size());
-    std::vector<void*> items(runners, &queue);
-    TParallelFunc func(TileCompositeQueueEntry<Job>);
-    func.threads = threads;
-    func.Run(items);
-}
-
 // --- Image layers onto image layers of the same depth --------------------------------------------
 // The row compositor's results, allocations and counters, without its round trip through row
 // buffers: an allocated destination tile row is blended where it lies, an unallocated one in a
@@ -191,7 +160,7 @@ bool CompositeImageTilesParallelT(typename TTileTraits<T>::Context& ctx, CImageT
     if (!walked) return false;
     // Each job owns its destination cell: the tiles it may make and their counters (atomic) are
     // its own, and the walk above already grew the dirty rectangle.
-    RunTileCompositeQueue(jobs, TileBlendThreads(jobs.size()));
+    RunTileJobQueue(jobs, TileBlendThreads(jobs.size()));
     return dst.CountFailedAllocations() == failed;
 }
 }  // namespace
