@@ -98,11 +98,13 @@ bool CopyRectMasked64(CImageTile<CImage64, 128>& dst, const CImageTile<CImage32,
 // Source pixel (x, y) onto destination pixel (x + dx, y + dy) of an image of the same depth, for
 // rect in source coordinates, without masks: the pixels, allocated tiles, change counters and
 // dirty rectangle of Composite(ctx, dst, rect.x + dx, rect.y + dy, src, rect.x, rect.y, rect.w,
-// rect.h), but blended in the destination's tile rows instead of through row buffers, so the
-// context's slot is not used. False, with nothing done, unless dx and dy are multiples of 128, or
+// rect.h) by the same tile walk, with the rectangle in source coordinates and without asking for
+// the context's row buffers, so its slot is not used. False, with nothing done, unless dx and dy
+// are multiples of 128, or
 // when nothing is left after clipping or source and destination are one image; false also when a
 // destination tile could not be had (the other rows are written). The parallel form runs one job
-// per destination tile and grows the context's dirty rectangle on the calling thread.
+// per destination tile, each on its own copy of the context, and grows the context's dirty
+// rectangle on the calling thread.
 
 bool CompositeImageTiles(TPaintContext32& ctx, CImageTile<CImage32, 128>& dst, int dx, int dy,
                          const CImageTile<CImage32, 128>& src, const TRect& rect);

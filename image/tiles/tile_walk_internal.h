@@ -75,21 +75,21 @@ public:
           sdx_(b.srcX - b.dstX),
           sdy_(b.srcY - b.dstY) {}
 
-    // The whole rectangle, tile row by tile row; the rows left alone are those the row walk
-    // passes over. Returns the last destination row written, or -1.
-    int Run() {
+    // Calls visit(col, row, x0, w, y0, y1) for every destination cell (columns x0 .. x0 + w - 1,
+    // rows y0 .. y1 - 1) of the tile rows holding a row the row walk writes, and grows the dirty
+    // rectangle over those rows. Returns the last destination row written, or -1.
+    template <class Visit>
+    int ForEachCell(Visit visit) {
         const int xEnd = b_.dstX + b_.width, yEnd = b_.dstY + b_.height;
         int last = -1;
         for (int y0 = b_.dstY; y0 < yEnd;) {
             const int row = y0 / N;
             const int y1 = std::min(yEnd, (row + 1) * N);
-            bool any = false;
-            for (int y = y0; y < y1; ++y) any |= (live_[y - y0] = RowLive(y + sdy_));
-            if (any) {
+            if (MarkLive(y0, y1)) {
                 for (int x0 = b_.dstX; x0 < xEnd;) {
                     const int col = x0 / N;
                     const int x1 = std::min(xEnd, (col + 1) * N);
-                    BlendCell(col, row, x0, x1 - x0, y0, y1);
+                    visit(col, row, x0, x1 - x0, y0, y1);
                     x0 = x1;
                 }
                 for (int y = y0; y < y1; ++y) {
@@ -101,6 +101,20 @@ public:
             y0 = y1;
         }
         return last;
+    }
+
+    // The whole rectangle, cell by cell.
+    int Run() {
+        return ForEachCell([this](int col, int row, int x0, int w, int y0, int y1) {
+            BlendCell(col, row, x0, w, y0, y1);
+        });
+    }
+
+    // One cell ForEachCell gave, on its own (a job on its own copy of the context); the dirty
+    // rectangle is left alone.
+    void RunCell(int col, int row, int x0, int w, int y0, int y1) {
+        MarkLive(y0, y1);
+        BlendCell(col, row, x0, w, y0, y1);
     }
 
 private:
@@ -124,6 +138,12 @@ private:
     // (the answer depends only on the source's tile row, so it is asked once per tile row).
     int liveSrcRow_ = -1;
     bool liveAnswer_ = false;
+    // Marks which rows of y0 .. y1 - 1 (one tile row) are written; false when none is.
+    bool MarkLive(int y0, int y1) {
+        bool any = false;
+        for (int y = y0; y < y1; ++y) any |= (live_[y - y0] = RowLive(y + sdy_));
+        return any;
+    }
     bool RowLive(int sy) {
         if (!skipEmpty_) return true;
         if (sy / N != liveSrcRow_) {
@@ -214,6 +234,21 @@ private:
     }
 };
 
+// The walk over a clipped rectangle; the span position ends on the last row written, from its
+// left end. False when a destination tile could not be had (the other rows are written).
+template <class DstImage, class SrcImage, class Ctx>
+bool WalkTiles(Ctx& ctx, CImageTile<DstImage, 128>& dst, const CImageTile<SrcImage, 128>& src,
+               const BltRect& b, const TCompositeMaskList* masks) {
+    const uint64_t failedBefore = dst.CountFailedAllocations();
+    CTileWalk<DstImage, SrcImage, Ctx> walk(ctx, dst, src, b, masks);
+    const int last = walk.Run();
+    if (last >= 0) {
+        ctx.x = b.dstX;
+        ctx.y = last;
+    }
+    return dst.CountFailedAllocations() == failedBefore;
+}
+
 // Tiled onto tiled, by tiles. One image as both ends would read rows it has already written:
 // false. The row buffers of the context's slot are asked for as the row walk asks, so a slot
 // without one fails alike.
@@ -227,14 +262,7 @@ bool TiledToTiled(Ctx& ctx, CImageTile<DstImage, 128>& dst, int dstX, int dstY,
     const bool srcReady = src.RowBuffer(ctx.slot) != nullptr;
     const bool dstReady = dst.RowBuffer(ctx.slot) != nullptr;
     if (!srcReady || !dstReady) return false;
-    const uint64_t failedBefore = dst.CountFailedAllocations();
-    CTileWalk<DstImage, SrcImage, Ctx> walk(ctx, dst, src, b, masks);
-    const int last = walk.Run();
-    if (last >= 0) {
-        ctx.x = b.dstX;
-        ctx.y = last;
-    }
-    return dst.CountFailedAllocations() == failedBefore;
+    return WalkTiles(ctx, dst, src, b, masks);
 }
 
 }  // namespace masked_rows
