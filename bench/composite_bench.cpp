@@ -1,7 +1,8 @@
-// Putting a 4096 x 4096 stroke coverage onto a 32-bit layer: the row compositor, the tile-aligned
-// serial form and the tile-aligned parallel form (threads on and off). Then a 4096 x 4096 32-bit
-// layer OVER a half-transparent and an opaque 32-bit layer: the row compositor, the tile walk,
-// the same span over plain rows and pixman's OVER on plain premultiplied rows. Then 16-bit stroke
+// Putting a 4096 x 4096 stroke coverage onto a 32-bit layer: Composite(), the tile-aligned serial
+// form and the tile-aligned parallel form (threads on and off). Then a 4096 x 4096 32-bit layer
+// OVER a half-transparent and an opaque 32-bit layer: Composite() (the tile walk every tiled
+// compositor takes), its tile-aligned entry serially and threaded, the same span over plain rows
+// and pixman's OVER on plain premultiplied rows. Then 16-bit stroke
 // coverage onto 32- and 64-bit layers through the tile-aligned serial and threaded forms, beside
 // pixman putting the same coverage (as an a8 mask) OVER a solid colour onto a 32-bit image. Items
 // are pixels, so items_per_second / 1e6 is Mpixel/s.
@@ -68,7 +69,7 @@ void Finish(benchmark::State& state) {
     state.counters["threads"] = neet::IsMultiThreaded() ? neet::GetThreadLimit() : 1;
 }
 
-void BM_CompositeRows(benchmark::State& state) {
+void BM_CompositeFrom8(benchmark::State& state) {
     const Tile8& src = Coverage();
     Tile32& dst = Layer();
     for (auto _ : state) {
@@ -184,7 +185,7 @@ void RunLayerOver(benchmark::State& state, bool half, Pass pass) {
     state.SetItemsProcessed(state.iterations() * kPixels);
 }
 
-void BM_LayerOverRows(benchmark::State& state, bool half) {
+void BM_LayerOverComposite(benchmark::State& state, bool half) {
     RunLayerOver(state, half, [](neet::TPaintContext32& ctx, Tile32& dst, const Tile32& src) {
         neet::Composite(ctx, dst, 0, 0, src, 0, 0, kSize, kSize);
     });
@@ -269,8 +270,10 @@ BENCHMARK_CAPTURE(BM_PixmanLayerOver, opaque_dst, false)
     ->UseRealTime();
 #endif
 
-BENCHMARK_CAPTURE(BM_LayerOverRows, half_dst, true)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_LayerOverRows, opaque_dst, false)
+BENCHMARK_CAPTURE(BM_LayerOverComposite, half_dst, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_LayerOverComposite, opaque_dst, false)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_LayerOverTiles, half_dst, true)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -290,7 +293,7 @@ BENCHMARK_CAPTURE(BM_LayerOverPlainRows, opaque_dst, false)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-BENCHMARK(BM_CompositeRows)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CompositeFrom8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CompositeTilesSerial)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CompositeTilesParallel)
     ->Arg(1)

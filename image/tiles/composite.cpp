@@ -1,9 +1,10 @@
 // Row compositors: the pairs of tiled or plain source and tiled destination, each a call of the
-// shared row walk.
+// shared tile walk (tiled sources) or row walk (plain ones).
 #include "image/tiles/composite.h"
 
 #include "image/tiles/masked_blit.h"
 #include "image/tiles/masked_rows_internal.h"
+#include "image/tiles/tile_walk_internal.h"
 
 namespace neet {
 

@@ -28,8 +28,10 @@ using TCompositeMaskList = std::vector<TCompositeMask>;
 
 // --- Row compositors ---------------------------------------------------------------------------
 // (context, destination, dstX, dstY, source, srcX, srcY, width, height, masks). One template
-// walks the rows for every pair. They use the context's row-buffer slot of both images, write the
-// span position before every span and grow the context's rectangle over every row written. False
+// walks every pair, a destination tile at a time, blending in the tile's own rows at any offset,
+// mask list and clip. They ask for the context's row-buffer slot of both images, write the span
+// position before every span (at the end it is the last row written, from dstX) and grow the
+// context's rectangle over every row written. False
 // when the clipped rectangle is empty, source and destination are the same image, a row buffer
 // cannot be had (a slot that no worker has, below -1 or from kRowBufferSlots on, has none), or a
 // destination tile the rows reach could not be had (the other rows are still written; row jobs
@@ -96,11 +98,13 @@ bool CopyRectMasked64(CImageTile<CImage64, 128>& dst, const CImageTile<CImage32,
 // Source pixel (x, y) onto destination pixel (x + dx, y + dy) of an image of the same depth, for
 // rect in source coordinates, without masks: the pixels, allocated tiles, change counters and
 // dirty rectangle of Composite(ctx, dst, rect.x + dx, rect.y + dy, src, rect.x, rect.y, rect.w,
-// rect.h), but blended in the destination's tile rows instead of through row buffers, so the
-// context's slot is not used. False, with nothing done, unless dx and dy are multiples of 128, or
+// rect.h) by the same tile walk, with the rectangle in source coordinates and without asking for
+// the context's row buffers, so its slot is not used. False, with nothing done, unless dx and dy
+// are multiples of 128, or
 // when nothing is left after clipping or source and destination are one image; false also when a
 // destination tile could not be had (the other rows are written). The parallel form runs one job
-// per destination tile and grows the context's dirty rectangle on the calling thread.
+// per destination tile, each on its own copy of the context, and grows the context's dirty
+// rectangle on the calling thread.
 
 bool CompositeImageTiles(TPaintContext32& ctx, CImageTile<CImage32, 128>& dst, int dx, int dy,
                          const CImageTile<CImage32, 128>& src, const TRect& rect);

@@ -221,15 +221,6 @@ int TileBlendThreads(size_t jobs) {
                     GetThreadLimit());
 }
 
-std::vector<std::vector<uint64_t>> DealTileBlendJobs(size_t jobs, int groups) {
-    std::vector<std::vector<uint64_t>> out;
-    if (groups < 1) return out;
-    out.resize(static_cast<size_t>(groups));
-    for (auto& g : out) g.reserve(jobs / static_cast<size_t>(groups) + 1);
-    for (size_t i = 0; i < jobs; ++i) out[i % static_cast<size_t>(groups)].push_back(i);
-    return out;
-}
-
 template <class T, class S>
 void TTileBlendJob<T, S>::Run() const {
     using P = TPair<T, S>;
@@ -248,13 +239,6 @@ void TileBlendJobFunc(TParallelFuncParam* param) {
 }
 
 template <class T, class S>
-void TileBlendGroupFunc(TParallelFuncParam* param) {
-    const auto* group = static_cast<const TTileBlendGroup<T, S>*>(
-        GetParallelParam(param, nullptr, nullptr, nullptr));
-    for (const uint64_t i : group->indices) (*group->jobs)[i].Run();
-}
-
-template <class T, class S>
 int RunTileBlendJobsEach(const std::vector<TTileBlendJob<T, S>>& jobs, TProgressFunc progress) {
     std::vector<void*> items;
     items.reserve(jobs.size());
@@ -267,25 +251,7 @@ int RunTileBlendJobsEach(const std::vector<TTileBlendJob<T, S>>& jobs, TProgress
 
 template <class T, class S>
 void RunTileBlendJobs(const std::vector<TTileBlendJob<T, S>>& jobs, int requested) {
-    const int n = GetThreadCount(requested);
-    if (jobs.size() <= static_cast<size_t>(n)) {
-        RunTileBlendJobsEach(jobs, nullptr);
-        return;
-    }
-    // Dealt in turn, each thread gets tiles from all over the rectangle and finishes with the
-    // others even where the stroke covers one part densely.
-    std::vector<std::vector<uint64_t>> dealt = DealTileBlendJobs(jobs.size(), n);
-    std::vector<TTileBlendGroup<T, S>> groups(dealt.size());
-    std::vector<void*> items;
-    items.reserve(groups.size());
-    for (size_t g = 0; g < groups.size(); ++g) {
-        groups[g].jobs = &jobs;
-        groups[g].indices = std::move(dealt[g]);
-        items.push_back(&groups[g]);
-    }
-    TParallelFunc func(TileBlendGroupFunc<T, S>);
-    func.threads = requested;
-    func.Run(items);
+    RunTileJobQueue(jobs, requested);
 }
 
 // --- Entry points --------------------------------------------------------------------------------
@@ -293,7 +259,6 @@ void RunTileBlendJobs(const std::vector<TTileBlendJob<T, S>>& jobs, int requeste
 #define NEET_TILE_BLEND_PAIR(T, S)                                                                \
     template struct TTileBlendJob<T, S>;                                                          \
     template void TileBlendJobFunc<T, S>(TParallelFuncParam*);                                    \
-    template void TileBlendGroupFunc<T, S>(TParallelFuncParam*);                                  \
     template int RunTileBlendJobsEach<T, S>(const std::vector<TTileBlendJob<T, S>>&,              \
                                             TProgressFunc);                                       \
     template void RunTileBlendJobs<T, S>(const std::vector<TTileBlendJob<T, S>>&, int);           \

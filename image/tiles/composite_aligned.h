@@ -3,6 +3,8 @@
 // context, serially or as one job per destination tile on the thread pool.
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -130,20 +132,43 @@ struct TTileBlendJob {
 template <class T>
 using TTileCompositeJob = TTileBlendJob<T, CImage8>;
 
-// Jobs of one thread: indices into the job vector, increasing.
-template <class T, class S>
-struct TTileBlendGroup {
-    const std::vector<TTileBlendJob<T, S>>* jobs = nullptr;
-    std::vector<uint64_t> indices;
-};
-
 // Threads asked for `jobs` jobs: one per full 32 jobs, at least one, at most the thread limit.
 int TileBlendThreads(size_t jobs);
-// Job i goes to group i mod groups; no groups for groups < 1.
-std::vector<std::vector<uint64_t>> DealTileBlendJobs(size_t jobs, int groups);
 
-// Runs every job and returns when all are done: each its own item when there are no more jobs
-// than threads, else dealt into one group per thread (GetThreadCount(requested)) that run at once.
+// The shared work list of a job runner: each runner takes the next index until none is left.
+template <class Job>
+struct TTileJobQueue {
+    const Job* jobs = nullptr;
+    int64_t count = 0;
+    std::atomic<int64_t> next{0};
+};
+
+template <class Job>
+void TileJobQueueEntry(TParallelFuncParam* param) {
+    auto* queue = static_cast<TTileJobQueue<Job>*>(TParallelFuncParam::GetItem(param));
+    for (int64_t i = queue->next.fetch_add(1, std::memory_order_relaxed); i < queue->count;
+         i = queue->next.fetch_add(1, std::memory_order_relaxed))
+        queue->jobs[i].Run();
+}
+
+// Runs every job (anything with Run() const) once and returns when all are done: runners
+// (GetThreadCount(threads), at most one per job) each take the next job until none is left, so
+// a thread that starts late or is held up elsewhere leaves its share to the others instead of
+// keeping them waiting.
+template <class Job>
+void RunTileJobQueue(const std::vector<Job>& jobs, int threads) {
+    const size_t runners = std::min(static_cast<size_t>(GetThreadCount(threads)), jobs.size());
+    if (runners == 0) return;
+    TTileJobQueue<Job> queue;
+    queue.jobs = jobs.data();
+    queue.count = static_cast<int64_t>(jobs.size());
+    std::vector<void*> items(runners, &queue);
+    TParallelFunc func(TileJobQueueEntry<Job>);
+    func.threads = threads;
+    func.Run(items);
+}
+
+// Every job through the queue with the threads asked for.
 template <class T, class S>
 void RunTileBlendJobs(const std::vector<TTileBlendJob<T, S>>& jobs, int requested);
 // Every job as an item of its own, automatic thread count; the parallel-for's final state.
@@ -151,8 +176,6 @@ template <class T, class S>
 int RunTileBlendJobsEach(const std::vector<TTileBlendJob<T, S>>& jobs, TProgressFunc progress);
 template <class T, class S>
 void TileBlendJobFunc(TParallelFuncParam* param);
-template <class T, class S>
-void TileBlendGroupFunc(TParallelFuncParam* param);
 
 extern template struct TTileBlendJob<CImage1, CImage16>;
 extern template struct TTileBlendJob<CImage8, CImage16>;

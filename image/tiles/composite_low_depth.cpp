@@ -1,9 +1,11 @@
-// Low-depth compositors: pairs of row ends around the shared row walk.
+// Low-depth compositors: calls of the shared tile walk (tiled destinations) and pairs of row ends
+// around the shared row walk (plain ones).
 #include "image/tiles/composite_low_depth.h"
 
 #include "image/spans/paint_init.h"
 #include "image/tiles/masked_blit.h"
 #include "image/tiles/masked_rows_internal.h"
+#include "image/tiles/tile_walk_internal.h"
 
 namespace neet {
 

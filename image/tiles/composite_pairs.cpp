@@ -1,7 +1,9 @@
-// The further depth pairs and the flat 32-bit blits: pairs of row ends around the shared row walk.
+// The further depth pairs and the flat 32-bit blits: calls of the shared tile walk, and pairs of
+// row ends around the shared row walk.
 #include "image/tiles/composite_pairs.h"
 
 #include "image/tiles/masked_rows_internal.h"
+#include "image/tiles/tile_walk_internal.h"
 
 namespace neet {
 

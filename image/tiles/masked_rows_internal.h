@@ -1,8 +1,9 @@
-// The one row walk behind the row compositors, the masked blitters and the image-to-tile blits:
-// a clipped rectangle moved row by row from a tiled or plain source to a tiled or plain
-// destination through the span of a paint context, a tiled source reduced by a list of 16-bit
-// masks on the way. Its row kinds of each depth and its dirty-row growth serve the tile-aligned
-// compositors too. Only image/tiles/ includes this.
+// The one row walk behind the masked blitters, the image-to-tile blits and the compositors onto
+// plain images: a clipped rectangle moved row by row from a tiled or plain source to a tiled or
+// plain destination through the span of a paint context, a tiled source reduced by a list of
+// 16-bit masks on the way. Its row kinds of each depth, mask rules and dirty-row growth serve the
+// tile walks of tile_walk_internal.h and the tile-aligned compositors too. Only image/tiles/
+// includes this.
 #pragma once
 
 #include <algorithm>
@@ -75,11 +76,13 @@ struct TBitRule {
     }
 };
 
-// Reduces source positions x0 .. x0 + n - 1 of source row sy (buf indexed by source x) by every
-// mask of the list in order. Masks are read tile by tile, an unallocated tile's fill serving its
-// whole run; positions off any side of a mask leave the pixels alone.
+// Reduces source positions x0 .. x0 + n - 1 of source row sy (buf indexed by source x less
+// origin; a multiple of 8 for bits) by every mask of the list in order. Masks are read tile by
+// tile, an unallocated tile's fill serving its whole run; positions off any side of a mask leave
+// the pixels alone.
 template <class Rule>
-void ApplyMasks(const TCompositeMaskList& masks, typename Rule::Elem* buf, int x0, int n, int sy) {
+void ApplyMasks(const TCompositeMaskList& masks, typename Rule::Elem* buf, int x0, int n, int sy,
+                int origin = 0) {
     constexpr int N = 128;
     for (const TCompositeMask& e : masks) {
         const CImageTile<CImage16, 128>* mask = e.mask;
@@ -96,7 +99,7 @@ void ApplyMasks(const TCompositeMaskList& masks, typename Rule::Elem* buf, int x
             const int64_t runEnd = std::min<int64_t>((int64_t(col) + 1) * N, mTo);
             const int index = col + tileRow * mask->columns;
             const CImage16* tile = mask->tiles[index];
-            const int bx = int(mx - e.dx);
+            const int bx = int(mx - e.dx) - origin;
             const int count = int(runEnd - mx);
             if (!tile) {
                 const uint16_t m = mask->fills[index];
@@ -363,18 +366,6 @@ bool WalkRows(Ctx& ctx, Dst& dst, Src& src, int dstX, int dstY, int srcX, int sr
 }
 
 // --- The pairs of row ends the blitters use -----------------------------------------------------
-
-// Tiled onto tiled. One image as both ends would read rows it has already written: false.
-template <class DstImage, class SrcImage, class Ctx>
-bool TiledToTiled(Ctx& ctx, CImageTile<DstImage, 128>& dst, int dstX, int dstY,
-                  const CImageTile<SrcImage, 128>& src, int srcX, int srcY, int width, int height,
-                  const TCompositeMaskList* masks) {
-    if (static_cast<const void*>(&dst) == static_cast<const void*>(&src)) return false;
-    TTiledSource<SrcImage> from(src, ctx.slot);
-    TTiledDest<DstImage> to(dst, ctx.slot);
-    return WalkRows<DstImage, SrcImage>(ctx, to, from, dstX, dstY, srcX, srcY, width, height,
-                                        MaySkipEmptySourceRows(ctx, src), masks);
-}
 
 // Tiled onto plain.
 template <class DstImage, class SrcImage, class Ctx>

@@ -585,20 +585,9 @@ TEST(BlendTilesAlignedEdgeTest, ATileThatCannotBeHadIsReported) {
     }
 }
 
-// Jobs are dealt in turn, one group per thread; a thread per full 32 jobs.
-TEST(TileBlendJobsTest, GroupsAndThreads) {
+// A thread per full 32 jobs, at least one, at most the limit.
+TEST(TileBlendJobsTest, ThreadsPerJobs) {
     ThreadGuard guard;
-    const auto three = neet::DealTileBlendJobs(100, 3);
-    ASSERT_EQ(three.size(), 3u);
-    EXPECT_EQ(three[0].size(), 34u);
-    EXPECT_EQ(three[1].size(), 33u);
-    EXPECT_EQ(three[2].size(), 33u);
-    for (size_t g = 0; g < 3; ++g)
-        for (size_t k = 0; k < three[g].size(); ++k) EXPECT_EQ(three[g][k], g + 3 * k);
-    EXPECT_EQ(three[0].back(), 99u);
-    for (const auto& g : neet::DealTileBlendJobs(1000, 8)) EXPECT_EQ(g.size(), 125u);
-    EXPECT_TRUE(neet::DealTileBlendJobs(10, 0).empty());
-
     neet::SetThreadCount(16);
     struct Case {
         size_t jobs;
@@ -612,7 +601,8 @@ TEST(TileBlendJobsTest, GroupsAndThreads) {
     EXPECT_EQ(neet::TileBlendThreads(1000), 8);
 }
 
-// Every job runs exactly once, however they are split, and the caller's context stays as it was.
+// Every job runs exactly once, however many runners take them from the queue, and the caller's
+// context stays as it was.
 TEST(TileBlendJobsTest, EveryJobRunsOnce) {
     ThreadGuard guard;
     neet::SetMultiThreaded(true);

@@ -1,4 +1,4 @@
-// The tile walk of image layers against the row compositor it stands in for: pixels, allocated
+// The tile walk of image layers against the row walk the compositors took before: pixels, allocated
 // tiles, change counters, dirty rectangles and results over random pixels, edge alphas, every
 // paint code, aligned and unaligned rectangles and row lengths 1 to 300; the threaded form also
 // shows that every job runs exactly once (a second run would blend and count twice).
@@ -18,6 +18,8 @@
 #include "image/spans/paint_init.h"
 #include "image/tiles/composite.h"
 #include "image/tiles/tile_image.h"
+#include "tests/image/tiles/composite_rows_reference.h"
+#include "tests/image/tiles/tile_test_util.h"
 
 namespace {
 
@@ -83,22 +85,7 @@ void MakeImage(Tile& t, int w, int h, uint32_t seed) {
     }
 }
 
-// Everything a caller can see of an image: allocation, fills, counters and tile pixels. Empty
-// when equal, else the first difference.
-template <class Tile>
-std::string Difference(const Tile& a, const Tile& b) {
-    if (a.width != b.width || a.height != b.height || a.tileCount != b.tileCount) return "size";
-    for (int i = 0; i < a.tileCount; ++i) {
-        const std::string at = " of tile " + std::to_string(i);
-        if ((a.tiles[i] == nullptr) != (b.tiles[i] == nullptr)) return "allocation" + at;
-        if (a.fills[i] != b.fills[i]) return "fill" + at;
-        if (a.records[i].changeCounter != b.records[i].changeCounter) return "counter" + at;
-        if (a.tiles[i] && std::memcmp(a.tiles[i]->pixels, b.tiles[i]->pixels,
-                                      128 * 128 * sizeof(typename Tile::Pixel)) != 0)
-            return "pixels" + at;
-    }
-    return "";
-}
+using neet::tile_test::Difference;
 
 void SetupContext(neet::TPaintContext32& ctx, int op, int opacity) {
     ctx = neet::TPaintContext32();
@@ -127,7 +114,7 @@ const char* Name(Form f) {
     return f == Form::kSerial ? "serial" : f == Form::kThreadsOn ? "threads on" : "threads off";
 }
 
-// One composite by the row compositor and by each form of the tile walk, from identical
+// One composite by the row walk and by each form of the tile walk, from identical
 // fixtures; everything a caller can see must agree.
 template <class Tile, class Ctx>
 void ExpectSameAsRows(const Tile& src, uint32_t dstSeed, int dw, int dh, int op, int opacity,
@@ -138,8 +125,8 @@ void ExpectSameAsRows(const Tile& src, uint32_t dstSeed, int dw, int dh, int op,
     Ctx rowCtx;
     SetupContext(rowCtx, op, opacity);
     rowCtx.texture = texture;
-    const bool rowResult = neet::Composite(rowCtx, rows, rect.x + dx, rect.y + dy, src, rect.x,
-                                           rect.y, rect.w, rect.h);
+    const bool rowResult = neet::test::CompositeByRows(rowCtx, rows, rect.x + dx, rect.y + dy, src,
+                                                       rect.x, rect.y, rect.w, rect.h);
     for (Form form : {Form::kSerial, Form::kThreadsOn, Form::kThreadsOff}) {
         Tile tiles;
         MakeImage(tiles, dw, dh, dstSeed);
@@ -239,7 +226,7 @@ TEST(ImageTilesTest, TexturedSpansMatchRows) {
     }
 }
 
-// A destination whose default fill is not zero: the row compositor stores rows of untouched
+// A destination whose default fill is not zero: the row walk stores rows of untouched
 // tiles there, and so must the walk.
 TEST(ImageTilesTest, NonZeroDefaultFillAllocatesAsRows) {
     Tile32 src;
@@ -252,7 +239,7 @@ TEST(ImageTilesTest, NonZeroDefaultFillAllocatesAsRows) {
         neet::TPaintContext32 a, b;
         SetupContext(a, neet::kOpNormal, 255);
         SetupContext(b, neet::kOpNormal, 255);
-        ASSERT_EQ(neet::Composite(a, rows, 0, 0, src, 0, 0, 300, 200),
+        ASSERT_EQ(neet::test::CompositeByRows(a, rows, 0, 0, src, 0, 0, 300, 200),
                   neet::CompositeImageTiles(b, tiles, 0, 0, src, TRect(0, 0, 300, 200)));
         EXPECT_EQ(Difference(tiles, rows), "") << fill;
     }
@@ -299,7 +286,7 @@ TEST(ImageTilesTest, RefusalsChangeNothing) {
 }
 
 // A destination tile that cannot be had is a failure; the allocated tiles are still composited as
-// the row compositor composites them (given its row buffer beforehand).
+// the row walk composites them (given its row buffer beforehand).
 TEST(ImageTilesTest, ATileThatCannotBeHadIsReported) {
     Tile32 src;
     MakeImage(src, 512, 256, 3);
@@ -315,7 +302,7 @@ TEST(ImageTilesTest, ATileThatCannotBeHadIsReported) {
         neet::TPaintContext32 a, b;
         SetupContext(a, neet::kOpNormal, 255);
         SetupContext(b, neet::kOpNormal, 255);
-        EXPECT_FALSE(neet::Composite(a, rows, 0, 0, src, 0, 0, 512, 256));
+        EXPECT_FALSE(neet::test::CompositeByRows(a, rows, 0, 0, src, 0, 0, 512, 256));
         EXPECT_FALSE(RunForm(form, b, tiles, 0, 0, src, TRect(0, 0, 512, 256))) << Name(form);
         EXPECT_EQ(tiles.CountAllocatedTiles(), 1) << Name(form);
         EXPECT_EQ(Difference(tiles, rows), "") << Name(form);
