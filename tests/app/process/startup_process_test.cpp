@@ -19,7 +19,7 @@
 #include "app/start/product.h"
 #include "tests/app/process/program_child.h"
 
-namespace {
+namespace startup_process_test {
 
 class StartupProcess : public ::testing::Test {
 protected:
@@ -345,7 +345,7 @@ TEST_F(StartupProcess, UnreadableConfigIsNotWrittenOver) {
     EXPECT_TRUE(QFileInfo(DataFile("Config.ini")).isDir());
 }
 
-}  // namespace
+}  // namespace startup_process_test
 
 int main(int argc, char** argv) {
     if (argc >= 3 && QString(argv[1]) == "--child") return runChildScenario(argv[2], argc, argv);

@@ -17,7 +17,7 @@
 #include "text/language/ui_language.h"
 #include "text/messages/tool_text.h"
 
-namespace {
+namespace language_menu_test {
 
 void writeLanguageIndex(const QString& path, const QByteArray& value) {
     QFile file(path);
@@ -79,4 +79,4 @@ TEST(HelpLanguage, NewChoiceShowsTheNoticeStoresAndCloses) {
     EXPECT_EQ(stored.value("language/index").toInt(), 8);
 }
 
-}  // namespace
+}  // namespace language_menu_test

@@ -19,7 +19,7 @@
 #include "image/tiles/composite.h"
 #include "image/tiles/tile_image.h"
 
-namespace {
+namespace composite_fast_test {
 
 using neet::CImage32;
 using neet::CImage64;
@@ -322,4 +322,4 @@ TEST(ImageTilesTest, ATileThatCannotBeHadIsReported) {
     }
 }
 
-}  // namespace
+}  // namespace composite_fast_test
