@@ -26,14 +26,15 @@ function(brelvane_add_layer folder)
   set_target_properties(${target} PROPERTIES AUTOMOC ON)
 endfunction()
 
-# brelvane_add_tests(<folder> [OWN_PROCESS <files...>] [SHARDS <program>=<n>...])
+# brelvane_add_tests(<folder> [OWN_PROCESS <files...>] [SHARDS <program>=<n>...] [ALONE <regex>])
 # Every folder under tests/<folder>/ that holds *_test.cpp files becomes one GoogleTest program,
 # test_<folder path with _>, linked to brelvane_<folder>: a sanitized link per file costs more than
 # the file. OWN_PROCESS files (relative to tests/) get a program of their own, for tests that need
 # a fresh process (Qt allows one application object per process). SHARDS splits a long program
-# into n CTest entries that run side by side through GoogleTest's sharding.
+# into n CTest entries that run side by side through GoogleTest's sharding. Files whose path under
+# tests/ matches ALONE stay out of the unity batches (brelvane_unity_sources).
 function(brelvane_add_tests folder)
-  cmake_parse_arguments(arg "" "" "OWN_PROCESS;SHARDS" ${ARGN})
+  cmake_parse_arguments(arg "" "ALONE" "OWN_PROCESS;SHARDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp")
   list(SORT sources)
   set(programs)
@@ -64,6 +65,7 @@ function(brelvane_add_tests folder)
   # compile command and a fresh clone still hits the compiler cache.
   file(RELATIVE_PATH testdata "${CMAKE_CURRENT_BINARY_DIR}" "${PROJECT_SOURCE_DIR}/tests/data")
   foreach(program IN LISTS programs)
+    brelvane_unity_sources(${program} sources_${program} "${arg_ALONE}")
     add_executable(${program} ${sources_${program}})
     target_link_libraries(${program} PRIVATE brelvane_${folder} GTest::gtest GTest::gmock
                                              GTest::gtest_main)
@@ -90,6 +92,50 @@ function(brelvane_add_tests folder)
       endforeach()
     endif()
   endforeach()
+endfunction()
+
+# brelvane_unity_sources(<program> <list variable> <regex of files to leave alone>)
+# With BRELVANE_UNITY_TESTS at n > 0, replaces the program's sources by generated files that each
+# include n of them, so that the headers, and the inline and template code they bring, are
+# compiled once per batch instead of once per file. The files are included by their path under
+# the checkout (not CMake's own UNITY_BUILD, which writes absolute paths) so that a clone in
+# another folder still hits the compiler cache. Each test file's helpers live in a namespace of
+# their own, so files can share a translation unit in any grouping.
+function(brelvane_unity_sources program var alone)
+  set(batch ${BRELVANE_UNITY_TESTS})
+  if(NOT batch GREATER 0)
+    return()
+  endif()
+  set(units)
+  set(grouped)
+  foreach(src IN LISTS ${var})
+    file(RELATIVE_PATH rel "${CMAKE_CURRENT_SOURCE_DIR}" "${src}")
+    if(alone AND rel MATCHES "${alone}")
+      list(APPEND units "${src}")
+    else()
+      list(APPEND grouped "${src}")
+    endif()
+  endforeach()
+  set(content)
+  set(count 0)
+  set(index 0)
+  list(LENGTH grouped total)
+  foreach(src IN LISTS grouped)
+    file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${src}")
+    string(APPEND content "#include \"${rel}\"\n")
+    math(EXPR count "${count} + 1")
+    math(EXPR total "${total} - 1")
+    if(count EQUAL batch OR total EQUAL 0)
+      set(unit "${CMAKE_CURRENT_BINARY_DIR}/unity/${program}_${index}.cpp")
+      # Written only when it changes, so that a configure run rebuilds nothing by itself.
+      file(CONFIGURE OUTPUT "${unit}" CONTENT "${content}" @ONLY)
+      list(APPEND units "${unit}")
+      set(content)
+      set(count 0)
+      math(EXPR index "${index} + 1")
+    endif()
+  endforeach()
+  set(${var} ${units} PARENT_SCOPE)
 endfunction()
 
 # brelvane_use_test_pch(<target>)

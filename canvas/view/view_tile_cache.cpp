@@ -30,7 +30,7 @@ int CMangaViewTileCache::SquareSide(double scale) {
 
 bool CMangaViewTileCache::Resize(int viewWidth, int viewHeight) {
     Clear();
-    slots.reset();
+    slotArray.reset();
     index.reset();
     indexMask = 0;
     slotCount = 0;
@@ -40,10 +40,10 @@ bool CMangaViewTileCache::Resize(int viewWidth, int viewHeight) {
     const int count = (w / kTileSide + 1) * (h / kTileSide + 1) * 16;
     size_t positions = 1;
     while (positions < size_t(count) * kIndexLoad) positions <<= 1;
-    slots.reset(new (std::nothrow) TViewTileSlot[size_t(count)]);
+    slotArray.reset(new (std::nothrow) TViewTileSlot[size_t(count)]);
     index.reset(new (std::nothrow) int[positions]);
-    if (!slots || !index) {
-        slots.reset();
+    if (!slotArray || !index) {
+        slotArray.reset();
         index.reset();
         return false;
     }
@@ -55,7 +55,7 @@ bool CMangaViewTileCache::Resize(int viewWidth, int viewHeight) {
 
 void CMangaViewTileCache::Free(TViewTileSlot& slot) {
     if (slot.image) {
-        const int i = int(&slot - slots.get());
+        const int i = int(&slot - slotArray.get());
         IndexErase(i);
         --occupied;
         if (slot.scale == trackedScale) --trackedCount;
@@ -70,7 +70,7 @@ void CMangaViewTileCache::Free(TViewTileSlot& slot) {
 
 void CMangaViewTileCache::Clear() {
     for (int i = 0; i < usedEnd; ++i) {
-        TViewTileSlot& slot = slots[i];
+        TViewTileSlot& slot = slotArray[i];
         slot.image.reset();
         slot.scale = 1.0;
         slot.dirty.Clear();
@@ -102,14 +102,14 @@ void CMangaViewTileCache::IndexClear() {
 }
 
 void CMangaViewTileCache::IndexInsert(int slot) {
-    const TViewTileSlot& s = slots[slot];
+    const TViewTileSlot& s = slotArray[slot];
     size_t h = HomeOf(s.rect.x, s.rect.y, s.scale);
     while (index[h] >= 0) h = (h + 1) & indexMask;
     index[h] = slot;
 }
 
 void CMangaViewTileCache::IndexErase(int slot) {
-    const TViewTileSlot& s = slots[slot];
+    const TViewTileSlot& s = slotArray[slot];
     size_t i = HomeOf(s.rect.x, s.rect.y, s.scale);
     while (index[i] != slot) {
         if (index[i] < 0) return;  // not indexed
@@ -118,7 +118,7 @@ void CMangaViewTileCache::IndexErase(int slot) {
     // Later entries of the run move back into the hole unless that would put them before their
     // home position, so every entry stays reachable from its home without markers.
     for (size_t j = (i + 1) & indexMask; index[j] >= 0; j = (j + 1) & indexMask) {
-        const TViewTileSlot& t = slots[index[j]];
+        const TViewTileSlot& t = slotArray[index[j]];
         const size_t k = HomeOf(t.rect.x, t.rect.y, t.scale);
         const bool staysAfterHome = i <= j ? (i < k && k <= j) : (i < k || k <= j);
         if (staysAfterHome) continue;
@@ -133,7 +133,7 @@ int CMangaViewTileCache::FindSlot(int x, int y, double scale) const {
     for (size_t h = HomeOf(x, y, scale);; h = (h + 1) & indexMask) {
         const int i = index[h];
         if (i < 0) return -1;
-        const TViewTileSlot& s = slots[i];
+        const TViewTileSlot& s = slotArray[i];
         if (s.rect.x == x && s.rect.y == y && s.scale == scale) return i;
     }
 }
@@ -143,14 +143,14 @@ void CMangaViewTileCache::EvictLeastRecent() {
     if (occupied < slotCount) return;
     int oldest = -1;
     for (int i = 0; i < slotCount; ++i) {
-        if (!slots[i].image) return;
-        if (oldest < 0 || slots[i].stamp < slots[oldest].stamp) oldest = i;
+        if (!slotArray[i].image) return;
+        if (oldest < 0 || slotArray[i].stamp < slotArray[oldest].stamp) oldest = i;
     }
-    if (oldest >= 0) Free(slots[oldest]);
+    if (oldest >= 0) Free(slotArray[oldest]);
 }
 
 const TViewTileSlot* CMangaViewTileCache::GetSlot(int i) const {
-    return i >= 0 && i < slotCount ? &slots[i] : nullptr;
+    return i >= 0 && i < slotCount ? &slotArray[i] : nullptr;
 }
 
 int CMangaViewTileCache::Search(int x, int y, double scale, bool& found) {
@@ -159,11 +159,11 @@ int CMangaViewTileCache::Search(int x, int y, double scale, bool& found) {
     if (side <= 0) return -1;
     const int match = FindSlot(x, y, scale);
     if (match >= 0) {
-        Stamp(slots[match]);
+        Stamp(slotArray[match]);
         found = true;
         return match;
     }
-    while (firstFree < slotCount && slots[firstFree].image) ++firstFree;
+    while (firstFree < slotCount && slotArray[firstFree].image) ++firstFree;
     return firstFree < slotCount ? firstFree : -1;
 }
 
@@ -176,7 +176,7 @@ bool CMangaViewTileCache::Occupy(TViewTileSlot& slot, int x, int y, double scale
     const int side = SquareSide(scale);
     slot.rect = TRect(x, y, side, side);
     Stamp(slot);
-    const int i = int(&slot - slots.get());
+    const int i = int(&slot - slotArray.get());
     usedEnd = std::max(usedEnd, i + 1);
     IndexInsert(i);
     ++occupied;
@@ -195,14 +195,14 @@ int CMangaViewTileCache::Acquire(int x, int y, double scale) {
     bool found = false;
     const int i = Search(x, y, scale, found);
     if (i < 0) return -1;
-    if (found) return slots[i].dirty.IsEmpty() ? -1 : i;
-    return Occupy(slots[i], x, y, scale) ? i : -1;
+    if (found) return slotArray[i].dirty.IsEmpty() ? -1 : i;
+    return Occupy(slotArray[i], x, y, scale) ? i : -1;
 }
 
 void CMangaViewTileCache::RenderSlot(CMangaViewRenderer* renderer, int slot, int x, int y,
                                      int level, double scale, int rowSlot) {
     if (!renderer || slot < 0 || slot >= slotCount) return;
-    TViewTileSlot& s = slots[slot];
+    TViewTileSlot& s = slotArray[slot];
     const int side = SquareSide(scale);
     if (!s.image || side <= 0) return;
     const TRect square(x, y, side, side);
@@ -223,7 +223,7 @@ void CMangaViewTileCache::RenderSlotWithin(CMangaViewRenderer* renderer, int slo
                                            int level, double scale, const TRect& area,
                                            int rowSlot) {
     if (!renderer || slot < 0 || slot >= slotCount) return;
-    TViewTileSlot& s = slots[slot];
+    TViewTileSlot& s = slotArray[slot];
     const int side = SquareSide(scale);
     if (!s.image || side <= 0) return;
     // Below scale 1 a tile is composed whole, so all of it must be current.
@@ -308,7 +308,7 @@ CImage32* CMangaViewTileCache::GetOrRender(CMangaViewRenderer* renderer, int x, 
     bool found = false;
     const int i = Search(x, y, scale, found);
     if (i < 0) return nullptr;
-    TViewTileSlot& s = slots[i];
+    TViewTileSlot& s = slotArray[i];
     const TRect square(x, y, SquareSide(scale), SquareSide(scale));
     if (found) {
         if (s.dirty.IsEmpty()) {
@@ -327,8 +327,8 @@ CImage32* CMangaViewTileCache::GetOrRender(CMangaViewRenderer* renderer, int x, 
 CImage32* CMangaViewTileCache::Find(int x, int y, double scale) {
     const int i = FindSlot(x, y, scale);
     if (i < 0) return nullptr;
-    Stamp(slots[i]);
-    return slots[i].image.get();
+    Stamp(slotArray[i]);
+    return slotArray[i].image.get();
 }
 
 void CMangaViewTileCache::InvalidateSlot(TViewTileSlot& s, const TRect& rect, double scale,
@@ -360,7 +360,7 @@ bool CMangaViewTileCache::InvalidateBySquares(const TRect& rect, double scale, i
         for (int64_t x = ax0; x < ax1; x += side) {
             if (x < INT_MIN || x > INT_MAX) continue;
             const int i = FindSlot(int(x), int(y), scale);
-            if (i >= 0) InvalidateSlot(slots[i], rect, scale, side);
+            if (i >= 0) InvalidateSlot(slotArray[i], rect, scale, side);
         }
     }
     return true;
@@ -384,7 +384,7 @@ void CMangaViewTileCache::Invalidate(const TRect& rect, double scale) {
     // also counts the slots left at this scale, so the next rectangle may take the squares.
     int atScale = 0;
     for (int i = 0; i < usedEnd; ++i) {
-        TViewTileSlot& s = slots[i];
+        TViewTileSlot& s = slotArray[i];
         if (!s.image) continue;
         const int64_t sx0 = s.rect.x, sy0 = s.rect.y;
         const int64_t sx1 = sx0 + s.rect.w, sy1 = sy0 + s.rect.h;
@@ -398,13 +398,14 @@ void CMangaViewTileCache::Invalidate(const TRect& rect, double scale) {
 
 void CMangaViewTileCache::MarkAllDirty() {
     for (int i = 0; i < usedEnd; ++i)
-        if (slots[i].image) slots[i].dirty = TRect(0, 0, slots[i].rect.w, slots[i].rect.h);
+        if (slotArray[i].image)
+            slotArray[i].dirty = TRect(0, 0, slotArray[i].rect.w, slotArray[i].rect.h);
 }
 
 int CMangaViewTileCache::CountDirty() const {
     int n = 0;
     for (int i = 0; i < usedEnd; ++i)
-        if (slots[i].image && !slots[i].dirty.IsEmpty()) ++n;
+        if (slotArray[i].image && !slotArray[i].dirty.IsEmpty()) ++n;
     return n;
 }
 
@@ -415,21 +416,22 @@ bool CMangaViewTileCache::HasDirty() const {
 int CMangaViewTileCache::CountOccupied() const {
     int n = 0;
     for (int i = 0; i < usedEnd; ++i)
-        if (slots[i].image) ++n;
+        if (slotArray[i].image) ++n;
     return n;
 }
 
 int CMangaViewTileCache::CountAtScale(double scale) const {
     int n = 0;
     for (int i = 0; i < usedEnd; ++i)
-        if (slots[i].image && slots[i].scale == scale) ++n;
+        if (slotArray[i].image && slotArray[i].scale == scale) ++n;
     return n;
 }
 
 double CMangaViewTileCache::GetUsedMegabytes() const {
     double bytes = 0;
     for (int i = 0; i < usedEnd; ++i)
-        if (slots[i].image) bytes += double(slots[i].image->height) * slots[i].image->bytesPerRow;
+        if (slotArray[i].image)
+            bytes += double(slotArray[i].image->height) * slotArray[i].image->bytesPerRow;
     return bytes / 1048576.0;
 }
 

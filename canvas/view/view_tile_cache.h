@@ -79,7 +79,7 @@ public:
     int FindSlot(int x, int y, double scale) const;
 
     CMangaView* owner;
-    std::unique_ptr<TViewTileSlot[]> slots;
+    std::unique_ptr<TViewTileSlot[]> slotArray;
     int slotCount = 0;
     // Slots fill from the front, so every slot from here on is free; walks stop here.
     int usedEnd = 0;

@@ -12,7 +12,7 @@
 #include "tests/app/documents/documents_support.h"
 
 namespace documents_test {
-namespace {
+namespace documents_chords_test {
 
 class ChordTest : public DocumentWindowTest {
 protected:
@@ -85,5 +85,5 @@ TEST_F(ChordTest, WithoutAChordTheSameDragPaints) {
     EXPECT_NE(CopyDocument(canvas).pixels, before.pixels);
 }
 
-}  // namespace
+}  // namespace documents_chords_test
 }  // namespace documents_test

@@ -26,7 +26,7 @@
 #include "tests/app/documents/documents_support.h"
 
 namespace documents_test {
-namespace {
+namespace documents_errors_test {
 
 const char* const kChildFileVariable = "BRELVANE_TEST_SAVE_TARGET";
 constexpr uid_t kNobody = 65534;
@@ -512,5 +512,5 @@ TEST_F(DocumentErrorsTest, SaveFailingPartWayLeavesThePreviousFileByteIdentical)
     EXPECT_EQ(ReadBytes(path), before);
 }
 
-}  // namespace
+}  // namespace documents_errors_test
 }  // namespace documents_test

@@ -17,7 +17,7 @@
 #include "tests/app/documents/documents_support.h"
 
 namespace documents_test {
-namespace {
+namespace documents_road_test {
 
 constexpr int kW = 320;
 constexpr int kH = 240;
@@ -165,5 +165,5 @@ TEST_F(DocumentWindowTest, FileAndEditEntriesFollowTheDocument) {
     EXPECT_TRUE(form.action_FileExportAGIF->isEnabled());
 }
 
-}  // namespace
+}  // namespace documents_road_test
 }  // namespace documents_test

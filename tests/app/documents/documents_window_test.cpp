@@ -27,7 +27,7 @@
 #include "ui/dialogs/dialog_new_image.h"
 
 namespace documents_test {
-namespace {
+namespace documents_window_test {
 
 TEST_F(DocumentWindowTest, StatusLineGivesPixelsCentimetresAndDpi) {
     const struct {
@@ -374,11 +374,11 @@ TEST_F(DocumentWindowTest, OpeningAFileAgainMovesItToTheFrontOnce) {
     EXPECT_TRUE(script->texts.isEmpty());
 }
 
-}  // namespace
+}  // namespace documents_window_test
 }  // namespace documents_test
 
 namespace documents_test {
-namespace {
+namespace documents_window_test {
 
 TEST_F(DocumentWindowTest, StillImagesOpenAsOneLayerWithTheirResolution) {
     QImage image(7, 5, QImage::Format_ARGB32);
@@ -459,5 +459,5 @@ TEST_F(DocumentWindowTest, WithTheFastSaveSwitchOffSaveWritesTheWholeFile) {
     window->config()->sync();
 }
 
-}  // namespace
+}  // namespace documents_window_test
 }  // namespace documents_test

@@ -20,7 +20,7 @@
 #include "app/window/main_window.h"
 #include "form_test_support.h"
 
-namespace {
+namespace action_wiring_test {
 
 // One main window for the program, started on its own data and temporary folders.
 MainWindow* Window() {
@@ -266,4 +266,4 @@ TEST(ActionWiringTest, TheSixHiddenLayerEntriesHaveSlotsThatNothingConnects) {
     EXPECT_LT(meta->indexOfSlot("onWindowP1()"), 0);
 }
 
-}  // namespace
+}  // namespace action_wiring_test

@@ -14,7 +14,7 @@
 
 #include "form_test_support.h"
 
-namespace {
+namespace main_window_form_test {
 
 // A bare window with the form built into it.
 class FormTest : public ::testing::Test {
@@ -373,4 +373,4 @@ TEST_F(FormTest, EveryTextIsSetAndHasNoDoubledAmpersand) {
     }
 }
 
-}  // namespace
+}  // namespace main_window_form_test

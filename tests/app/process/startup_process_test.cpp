@@ -21,7 +21,7 @@
 #include "text/messages/general_text.h"
 #include "text/messages/menu_text.h"
 
-namespace {
+namespace startup_process_test {
 
 class StartupProcess : public ::testing::Test {
 protected:
@@ -357,7 +357,7 @@ TEST_F(StartupProcess, UnreadableConfigIsNotWrittenOver) {
     EXPECT_TRUE(QFileInfo(DataFile("Config.ini")).isDir());
 }
 
-}  // namespace
+}  // namespace startup_process_test
 
 int main(int argc, char** argv) {
     if (argc >= 3 && QString(argv[1]) == "--child") return runChildScenario(argv[2], argc, argv);

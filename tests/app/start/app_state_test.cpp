@@ -10,7 +10,7 @@
 
 #include "app/start/program.h"
 
-namespace {
+namespace app_state_test {
 
 QStringList Letters(const char* letters) {
     QStringList list;
@@ -196,4 +196,4 @@ TEST(InstanceLock, OneLockPerDataFolderInTheTemporaryFolder) {
     EXPECT_TRUE(a.endsWith(".lock"));
 }
 
-}  // namespace
+}  // namespace app_state_test

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-namespace {
+namespace start_values_test {
 
 TEST(StartValues, UiScaleFromTheScreensDpi) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -78,4 +78,4 @@ TEST(StartValues, IdleRenderIntervalFromTheLastStep) {
     for (const auto& c : cases) EXPECT_EQ(idleRenderIntervalFor(c.step), c.interval) << c.step;
 }
 
-}  // namespace
+}  // namespace start_values_test

@@ -20,7 +20,7 @@
 #include "text/language/ui_language.h"
 #include "text/messages/tool_text.h"
 
-namespace {
+namespace language_menu_test {
 
 void writeLanguageIndex(const QString& path, const QByteArray& value) {
     QFile file(path);
@@ -134,4 +134,4 @@ TEST(HelpLanguage, MenuTextsComeFromTheTablesOutsideEnglish) {
     writeLanguageIndex(path, "1");
 }
 
-}  // namespace
+}  // namespace language_menu_test

@@ -20,7 +20,7 @@
 #include "base/system/resource_folders.h"
 #include "brush/model/mdp_brush_loaders.h"
 
-namespace {
+namespace main_window_test {
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -257,9 +257,9 @@ TEST_F(MainWindowTest, SymmetryPresetLists) {
     }
 }
 
-}  // namespace
+}  // namespace main_window_test
 
-namespace {
+namespace main_window_test {
 
 TEST_F(MainWindowTest, BrushResourcesAreInPlaceAfterTheStart) {
     // The folders end in "/"; the built-in scripts and paper textures are there, and brush code
@@ -278,4 +278,4 @@ TEST_F(MainWindowTest, BrushResourcesAreInPlaceAfterTheStart) {
     EXPECT_EQ(loaders.countLayers(textures + L"preset_canvas.mdp"), 1);
 }
 
-}  // namespace
+}  // namespace main_window_test

@@ -16,7 +16,7 @@
 #include "ui/central/widget_timeline.h"
 #include "ui/hub/ui_hub.h"
 
-namespace {
+namespace window_central_test {
 
 class WindowCentral : public ::testing::Test {
 protected:
@@ -90,4 +90,4 @@ TEST_F(WindowCentral, StartsWithEnglishTexts) {
     EXPECT_EQ(uiTextCanvasHint(kHintLayer), L"Layer");
 }
 
-}  // namespace
+}  // namespace window_central_test

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace neet {
-namespace {
+namespace curve_test {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -334,5 +334,5 @@ TEST(EditCurve, DraggedAndNonFinitePointsGiveTablesInRange) {
     ExpectTableInRange(curve);
 }
 
-}  // namespace
+}  // namespace curve_test
 }  // namespace neet

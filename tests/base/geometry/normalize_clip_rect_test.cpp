@@ -5,7 +5,7 @@
 
 #include "base/geometry/outline.h"
 
-namespace {
+namespace normalize_clip_rect_test {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -61,4 +61,4 @@ TEST(NormalizeClipRectDTest, NonFiniteValuesAndEmptyCanvasesAreRefused) {
     EXPECT_EQ(w, 10);
 }
 
-}  // namespace
+}  // namespace normalize_clip_rect_test

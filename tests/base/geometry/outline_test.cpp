@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-namespace {
+namespace outline_test {
 
 using neet::CPolygon;
 using neet::TPoint2;
@@ -651,4 +651,4 @@ TEST(OutlineTest, BadInputGivesEmptyShapes) {
     EXPECT_TRUE(AllFinite(p.points));
 }
 
-}  // namespace
+}  // namespace outline_test

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace neet {
-namespace {
+namespace polyline_test {
 
 TEST(CatmullRom, PassesThroughInnerPoints) {
     EXPECT_DOUBLE_EQ(CatmullRom(3, 5, 9, 4, 0.0), 5.0);
@@ -135,5 +135,5 @@ TEST(MakeDiscSpans, RowsOfSmallDiscs) {
     EXPECT_EQ(spans.size(), 2u);  // appends nothing
 }
 
-}  // namespace
+}  // namespace polyline_test
 }  // namespace neet

@@ -15,7 +15,7 @@ void PrintTo(const TRect& r, std::ostream* os) {
 }
 }  // namespace neet
 
-namespace {
+namespace rect_test {
 
 using neet::CDirtyTileGrid;
 using neet::TPoint2;
@@ -613,4 +613,4 @@ TEST(DirtyTileGridTest, QueriesAfterManyResetsMatchAFreshGrid) {
     }
 }
 
-}  // namespace
+}  // namespace rect_test

@@ -5,7 +5,7 @@
 #include <cfloat>
 #include <cmath>
 
-namespace {
+namespace segment_test {
 
 using neet::TPoint2;
 using neet::TSegment;
@@ -155,4 +155,4 @@ TEST(SegmentTest, CubicHelpers) {
     EXPECT_NEAR(fine, M_PI / 2, 1e-3);
 }
 
-}  // namespace
+}  // namespace segment_test

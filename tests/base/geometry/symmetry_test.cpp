@@ -8,7 +8,7 @@
 #include "base/numeric/math_util.h"
 
 namespace neet {
-namespace {
+namespace symmetry_test {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr int kIntMin = std::numeric_limits<int>::min();
@@ -285,5 +285,5 @@ TEST(Symmetry, CentreOffsetWritesInPlaceOnly) {
     EXPECT_FALSE(TSymmetry().centreLatch);
 }
 
-}  // namespace
+}  // namespace symmetry_test
 }  // namespace neet

@@ -9,7 +9,7 @@
 
 #include "base/geometry/svg_path_parse.h"
 
-namespace {
+namespace vector_path_test {
 
 using neet::CVectorPath;
 using neet::TPoint2;
@@ -519,4 +519,4 @@ TEST(VectorPathTest, FromPolylineSmoothIsOneFigure) {
     EXPECT_EQ(points.front(), TPoint2(1, 1));
 }
 
-}  // namespace
+}  // namespace vector_path_test

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace bit_stream_test {
 
 using neet::CBitStream;
 
@@ -216,4 +216,4 @@ TEST(BitStream, ClearFreesAndAllowsReuse) {
     EXPECT_EQ(s.ReadInt32(), 42);
 }
 
-}  // namespace
+}  // namespace bit_stream_test

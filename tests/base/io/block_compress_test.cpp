@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace block_compress_test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -386,4 +386,4 @@ TEST(BlockCompress, RandomBlocksNeverWritePastTheCapacity) {
     EXPECT_GT(decoded, 0);  // some random blocks are valid, so both paths ran
 }
 
-}  // namespace
+}  // namespace block_compress_test

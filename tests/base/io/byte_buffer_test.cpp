@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace byte_buffer_test {
 
 using neet::CByteBuffer;
 
@@ -181,4 +181,4 @@ TEST(ByteBuffer, DroppedInPlaceAppendLeavesContentAndZeros) {
     ExpectZeroTail(b);
 }
 
-}  // namespace
+}  // namespace byte_buffer_test

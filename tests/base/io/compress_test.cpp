@@ -27,7 +27,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(con
                                                          void (*free_hook)(const volatile void*));
 #endif
 
-namespace {
+namespace compress_test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -354,4 +354,4 @@ TEST(Crc32, MatchesZlibAndContinues) {
     EXPECT_EQ(crc.Compute(nullptr, 0), 0u);
 }
 
-}  // namespace
+}  // namespace compress_test

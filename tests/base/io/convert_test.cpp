@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace convert_test {
 
 using neet::FormatDouble;
 
@@ -344,4 +344,4 @@ TEST(WideTextTest, Utf8RoundTrip) {
     EXPECT_EQ(neet::Utf8ToWString(std::string("a\0b", 3)).size(), 3u);
 }
 
-}  // namespace
+}  // namespace convert_test

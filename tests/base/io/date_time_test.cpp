@@ -6,7 +6,7 @@
 #include <ctime>
 #include <string>
 
-namespace {
+namespace date_time_test {
 
 TEST(PadNumber, AddsZerosUpToWidthFour) {
     struct Case {
@@ -132,4 +132,4 @@ TEST(ParseIntDefault, EmptyTextGivesTheDefault) {
     EXPECT_EQ(value, -7);
 }
 
-}  // namespace
+}  // namespace date_time_test

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace file_test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -605,4 +605,4 @@ TEST(PathHelpers, TempFolderAndSharedPath) {
               L"/usr/share/color/icc/\u30c7\u30a3\u30b9\u30d7\u30ec\u30a4.icc");
 }
 
-}  // namespace
+}  // namespace file_test

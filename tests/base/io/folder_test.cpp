@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <string>
 
-namespace {
+namespace folder_test {
 
 class FolderTest : public ::testing::Test {
 protected:
@@ -154,4 +154,4 @@ TEST_F(FolderTest, DesktopFolderIsQtsFirstDesktopLocation) {
     EXPECT_EQ(neet::GetDesktopFolder(), expected);
 }
 
-}  // namespace
+}  // namespace folder_test

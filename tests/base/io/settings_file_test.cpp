@@ -7,7 +7,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-namespace {
+namespace settings_file_test {
 
 TEST(SettingsFileTest, NonAsciiKeysValuesAndPathSurviveAsUtf8) {
     QTemporaryDir dir;
@@ -55,4 +55,4 @@ TEST(SettingsFileTest, ColonPathIsAFileNotAResource) {
     EXPECT_TRUE(QFile::exists(dir.path() + "/:odd.ini"));
 }
 
-}  // namespace
+}  // namespace settings_file_test

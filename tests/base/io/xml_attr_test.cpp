@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace xml_attr_test {
 
 // Serialises a document and parses it back, as a file write and read would.
 class XmlRoundTripTest : public ::testing::Test {
@@ -187,4 +187,4 @@ TEST(XmlParseText, TextsCutAnywhereFailWithoutReadingPastTheirBytes) {
     EXPECT_STREQ(doc.RootElement()->GetText(), "\xE7\xB7\x9A\xC3\xA9");
 }
 
-}  // namespace
+}  // namespace xml_attr_test

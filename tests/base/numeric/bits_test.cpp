@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-namespace {
+namespace bits_test {
 
 using neet::BitRunCopy;
 using neet::BitRunOp;
@@ -219,4 +219,4 @@ TEST(ByteOrder, MakeWordCutsTo16Bits) {
     EXPECT_EQ(neet::MakeWord(0x34, -128), 0x8034);
 }
 
-}  // namespace
+}  // namespace bits_test

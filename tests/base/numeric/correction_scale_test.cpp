@@ -4,7 +4,7 @@
 
 #include <climits>
 
-namespace {
+namespace correction_scale_test {
 
 using namespace neet;
 
@@ -50,4 +50,4 @@ TEST(CorrectionScale, ExtremeInputsSaturate) {
     EXPECT_EQ(StabilizerValueToIndex(INT_MAX), (INT_MAX - 40) / 10 + 41);
 }
 
-}  // namespace
+}  // namespace correction_scale_test

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-namespace {
+namespace math_util_test {
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -180,4 +180,4 @@ TEST(HasSingleBitTest, ZeroAndPowersOfTwo) {
     EXPECT_EQ(singles, 18);  // 0 and 2^0 .. 2^16
 }
 
-}  // namespace
+}  // namespace math_util_test

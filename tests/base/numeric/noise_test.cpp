@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-namespace {
+namespace noise_test {
 
 TEST(NoiseTest, LatticePointsAreOneHalf) {
     for (int x : {0, 1, 7, 255, 256, 1000, -1, -300})
@@ -92,4 +92,4 @@ TEST(NoiseTest, Octaves) {
     EXPECT_EQ(neet::OctavePerlinNoise(1.3, 2.7, 0, 2, -1.0), 0.5);  // amplitudes cancel
 }
 
-}  // namespace
+}  // namespace noise_test

@@ -10,7 +10,7 @@
 
 #include "base/numeric/random.h"
 
-namespace {
+namespace pixel_value_test {
 
 uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
     return a << 24 | r << 16 | g << 8 | b;
@@ -335,4 +335,4 @@ TEST(CountValuesTest, DegenerateInputsCountNothing) {
     for (uint64_t c : counters) EXPECT_EQ(c, 0u);
 }
 
-}  // namespace
+}  // namespace pixel_value_test

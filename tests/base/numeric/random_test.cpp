@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace random_test {
 
 TEST(RandTest, SeededSequenceIsTheClassicOne) {
     // The sequence of the Windows C runtime after srand(1), which is also its starting state.
@@ -197,4 +197,4 @@ TEST(HashInt31Test, TopBitAlwaysClear) {
     for (uint64_t k = 0; k < 5000; ++k) ASSERT_LT(neet::HashInt31(k, 0x9747B28Cu), 0x80000000u);
 }
 
-}  // namespace
+}  // namespace random_test

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace neet {
-namespace {
+namespace slider_scale_test {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -102,5 +102,5 @@ TEST(SliderScale, SingleBreakpointIsConstant) {
     EXPECT_EQ(s.ValueToPos(1, 10), 5.0);
 }
 
-}  // namespace
+}  // namespace slider_scale_test
 }  // namespace neet

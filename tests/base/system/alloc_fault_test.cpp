@@ -6,7 +6,7 @@
 #include "base/system/alloc_fault.h"
 
 namespace neet {
-namespace {
+namespace alloc_fault_test {
 
 TEST(AllocFault, UnarmedEveryAllocationIsAllowed) {
     DisarmAllocationFailure();
@@ -44,5 +44,5 @@ TEST(AllocFault, ABitStreamThatCannotGrowFails) {
     EXPECT_FALSE(stream.WriteInt32(7));
 }
 
-}  // namespace
+}  // namespace alloc_fault_test
 }  // namespace neet

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace clock_test {
 
 std::atomic<int64_t> g_fakeMs{0};
 int64_t FakeClock() {
@@ -52,4 +52,4 @@ TEST(ClockTest, TimeSourceReplacesTheClockUntilCleared) {
     EXPECT_LT(after, 123456789);
 }
 
-}  // namespace
+}  // namespace clock_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace cpu_dispatch_test {
 
 using neet::CCpuDispatch;
 using neet::CpuHasLevel;
@@ -39,4 +39,4 @@ TEST(CpuDispatch, BestBuildTheProcessorRunsAndForcedLevels) {
     EXPECT_EQ(d.Get()(), best);
 }
 
-}  // namespace
+}  // namespace cpu_dispatch_test

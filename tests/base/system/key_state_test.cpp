@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace key_state_test {
 
 int g_argc = 1;
 char g_arg0[] = "key_state_test";
@@ -145,4 +145,4 @@ TEST(VirtualKeys, QtKeysMapToTheirCodes) {
     for (const auto& c : cases) EXPECT_EQ(neet::VirtualKeyOf(c.first), c.second) << c.first;
 }
 
-}  // namespace
+}  // namespace key_state_test

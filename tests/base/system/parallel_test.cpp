@@ -13,7 +13,7 @@
 #include "base/system/clock.h"
 #include "base/system/progress.h"
 
-namespace {
+namespace parallel_test {
 
 // A clock that only the jobs move, so throttles and budgets see exactly what a test sets up.
 std::atomic<int64_t> g_nowMs{0};
@@ -491,4 +491,4 @@ TEST(ParallelBenchTest, RunsBothModesSeriallyAndThreadedAndRejectsUnknownModes) 
     neet::SetThreadCount(0);
 }
 
-}  // namespace
+}  // namespace parallel_test

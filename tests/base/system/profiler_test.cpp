@@ -8,7 +8,7 @@
 
 #include "base/system/clock.h"
 
-namespace {
+namespace profiler_test {
 
 int64_t g_nowMs = 0;
 int64_t FakeNow() {
@@ -271,4 +271,4 @@ TEST_F(ProfilerTest, GlobalTablesAreOneInstanceEach) {
     EXPECT_FALSE(neet::GetGridProfiler().IsEnabled());
 }
 
-}  // namespace
+}  // namespace profiler_test

@@ -7,7 +7,7 @@
 
 #include "base/system/clock.h"
 
-namespace {
+namespace progress_test {
 
 int64_t g_nowMs = 0;
 int64_t FakeClock() {
@@ -173,4 +173,4 @@ TEST_F(ProgressTest, CancelIsPassedOnButADroppedReportSaysGoOn) {
     EXPECT_FALSE(neet::ReportProgressCount(Record, 2, 2));
 }
 
-}  // namespace
+}  // namespace progress_test

@@ -11,7 +11,7 @@
 
 #include "base/system/ui_scale.h"
 
-namespace {
+namespace resource_folders_test {
 
 using namespace neet;
 
@@ -164,4 +164,4 @@ TEST_F(ResourceFoldersTest, ReadersOnAnotherThreadSeeWholeValues) {
     EXPECT_EQ(torn, 0);
 }
 
-}  // namespace
+}  // namespace resource_folders_test

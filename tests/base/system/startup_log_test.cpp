@@ -8,7 +8,7 @@
 
 #include "base/system/clock.h"
 
-namespace {
+namespace startup_log_test {
 
 int64_t g_nowMs = 0;
 int64_t FakeNow() {
@@ -131,4 +131,4 @@ TEST_F(StartupLogTest, NonAsciiPath) {
     EXPECT_EQ(Read(path), "ok\n* Log Closed *\n");
 }
 
-}  // namespace
+}  // namespace startup_log_test

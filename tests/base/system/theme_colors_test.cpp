@@ -4,7 +4,7 @@
 
 #include "base/system/ui_scale.h"
 
-namespace {
+namespace theme_colors_test {
 
 using namespace neet;
 
@@ -56,4 +56,4 @@ TEST_F(ThemeColorsTest, CheckerCellStepsWithTheScale) {
     }
 }
 
-}  // namespace
+}  // namespace theme_colors_test

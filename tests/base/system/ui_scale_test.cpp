@@ -8,7 +8,7 @@
 
 #include "base/geometry/rect.h"
 
-namespace {
+namespace ui_scale_test {
 
 using namespace neet;
 
@@ -327,4 +327,4 @@ TEST(TiltTest, NonFiniteTiltCountsAsUpright) {
     }
 }
 
-}  // namespace
+}  // namespace ui_scale_test

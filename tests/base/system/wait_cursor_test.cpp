@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace wait_cursor_test {
 
 int g_argc = 1;
 char g_arg0[] = "wait_cursor_test";
@@ -102,4 +102,4 @@ TEST_F(GuiWaitCursorTest, DoesNothingOffTheGuiThread) {
     EXPECT_EQ(OverrideShape(), -1);
 }
 
-}  // namespace
+}  // namespace wait_cursor_test

@@ -10,7 +10,7 @@
 #include "engine/document/document.h"
 
 namespace neet {
-namespace {
+namespace brush_manager_test {
 
 TEST(BrushManager, StartsWithAPenAndTheSubToolBrushes) {
     auto m = std::make_unique<CBrushManager>();
@@ -164,5 +164,5 @@ TEST(BrushManager, DocumentsReadTheManagersOptions) {
     EXPECT_EQ(doc.brushManager->GetDrawColor(), 0u);
 }
 
-}  // namespace
+}  // namespace brush_manager_test
 }  // namespace neet

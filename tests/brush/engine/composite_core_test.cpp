@@ -13,7 +13,7 @@
 #include "tests/brush/engine/composite_rig.h"
 
 namespace neet {
-namespace {
+namespace composite_core_test {
 
 using namespace composite_rig;
 
@@ -184,5 +184,5 @@ TEST(CompositeCore, NoSetOrMaskAndBitDepthsEndWithoutHarm) {
     }
 }
 
-}  // namespace
+}  // namespace composite_core_test
 }  // namespace neet

@@ -17,7 +17,7 @@
 #include "tests/engine/document/tree_fixture.h"
 
 namespace neet {
-namespace {
+namespace composite_document_test {
 
 // --- Erasing through layers ----------------------------------------------------------------------
 
@@ -240,5 +240,5 @@ TEST(CompositeCore, ErasingThroughUsesTheEnabledSetsCoverage) {
     }
 }
 
-}  // namespace
+}  // namespace composite_document_test
 }  // namespace neet

@@ -12,7 +12,7 @@
 #include "tests/brush/engine/composite_rig.h"
 
 namespace neet {
-namespace {
+namespace composite_layers_test {
 
 using namespace composite_rig;
 
@@ -198,5 +198,5 @@ TEST(TakeLayerTiles, ForASetOnEveryDepthAndBlurredForColourLayers) {
     rig.engine.TakeLayerTilesForSet(-1, TRect(0, 0, 10, 10));
 }
 
-}  // namespace
+}  // namespace composite_layers_test
 }  // namespace neet

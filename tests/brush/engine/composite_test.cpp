@@ -18,7 +18,7 @@
 #include "tests/brush/engine/composite_rig.h"
 
 namespace neet {
-namespace {
+namespace composite_test {
 
 using namespace composite_rig;
 
@@ -804,5 +804,5 @@ TEST(Composite, BadRectanglesAndMissingImagesEndQuietly) {
     }
 }
 
-}  // namespace
+}  // namespace composite_test
 }  // namespace neet

@@ -15,7 +15,7 @@
 #include "engine/document/work_buffer.h"
 
 namespace neet {
-namespace {
+namespace dab_slice_test {
 
 constexpr int kSize = 384;
 
@@ -295,5 +295,5 @@ TEST(DabSlice, BadCallsChangeNothing) {
     EXPECT_EQ(cursor, 0);
 }
 
-}  // namespace
+}  // namespace dab_slice_test
 }  // namespace neet

@@ -6,7 +6,7 @@
 #include "engine/document/work_buffer.h"
 
 namespace neet {
-namespace {
+namespace engine_object_test {
 
 TEST(EngineObject, FreshEngineDefaults) {
     CBrushEngine e;
@@ -148,5 +148,5 @@ TEST(EngineObject, CloseScriptsForgetsLoadedInstances) {
     }
 }
 
-}  // namespace
+}  // namespace engine_object_test
 }  // namespace neet

@@ -10,7 +10,7 @@
 #include "engine/document/snap_state.h"
 
 namespace neet {
-namespace {
+namespace guide_test {
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -371,5 +371,5 @@ TEST(StrokeGuide, BadInputNeitherCrashesNorGrowsWithoutBound) {
     EXPECT_EQ(out[0].y, 7.0);
 }
 
-}  // namespace
+}  // namespace guide_test
 }  // namespace neet

@@ -14,7 +14,7 @@
 #include "image/pixel/blend_color.h"
 
 namespace neet {
-namespace {
+namespace painter_helpers_test {
 
 const double kNan = std::numeric_limits<double>::quiet_NaN();
 
@@ -335,5 +335,5 @@ TEST(ScriptDirty, MarksTheCurrentCopysInstance) {
     EXPECT_TRUE(engine.scripts[0].dirtyRect.IsEmpty());
 }
 
-}  // namespace
+}  // namespace painter_helpers_test
 }  // namespace neet

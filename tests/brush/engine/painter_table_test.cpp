@@ -11,7 +11,7 @@
 #include "brush/model/brush_info.h"
 
 namespace neet {
-namespace {
+namespace painter_table_test {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -169,5 +169,5 @@ TEST(RectFromPolylines, UnionOverAllLines) {
     EXPECT_TRUE(out.IsEmpty());
 }
 
-}  // namespace
+}  // namespace painter_table_test
 }  // namespace neet

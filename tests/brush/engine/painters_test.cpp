@@ -14,7 +14,7 @@
 #include "engine/document/work_buffer.h"
 #include "image/pixel/blend.h"
 
-namespace {
+namespace painters_test {
 
 using namespace neet;
 
@@ -833,4 +833,4 @@ TEST(PainterTest, UnknownDepthDrawsNothing) {
     }
 }
 
-}  // namespace
+}  // namespace painters_test

@@ -13,7 +13,7 @@
 #include "image/plain/image_ops.h"
 
 namespace neet {
-namespace {
+namespace pen_redraw_test {
 
 const double kNan = std::numeric_limits<double>::quiet_NaN();
 constexpr int kSize = 300;
@@ -221,5 +221,5 @@ TEST(PenRedraw, BadInputChangesNothing) {
     EXPECT_FALSE(f.density.IsTileAllocated(0, 0));
 }
 
-}  // namespace
+}  // namespace pen_redraw_test
 }  // namespace neet

@@ -12,7 +12,7 @@
 #include "replay_harness.h"
 
 namespace neet {
-namespace {
+namespace pipeline_bad_input_test {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -218,5 +218,5 @@ TEST(PipelineBadInput, LongSegmentsHaveBoundedCandidates) {
     EXPECT_LT(dabs.size(), 1000u);
 }
 
-}  // namespace
+}  // namespace pipeline_bad_input_test
 }  // namespace neet

@@ -12,7 +12,7 @@
 #include "replay_harness.h"
 
 namespace neet {
-namespace {
+namespace pipeline_replay_test {
 
 using test::TReplayOptions;
 using test::TReplaySample;
@@ -130,5 +130,5 @@ TEST_F(PipelineReplay, KindsPaintWhereTheTableSaysSo) {
     }
 }
 
-}  // namespace
+}  // namespace pipeline_replay_test
 }  // namespace neet

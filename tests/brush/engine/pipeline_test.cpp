@@ -14,7 +14,7 @@
 #include "replay_harness.h"
 
 namespace neet {
-namespace {
+namespace pipeline_test {
 
 // One brush, its input and an engine, with the points given in target pixels.
 struct TStroke {
@@ -413,5 +413,5 @@ TEST(Pipeline, StrokeStartDrawsItsRandomNumbersInOrder) {
     EXPECT_EQ(Rand(), expected);
 }
 
-}  // namespace
+}  // namespace pipeline_test
 }  // namespace neet

@@ -29,7 +29,7 @@
 
 using namespace neet;
 
-namespace {
+namespace preview_test {
 
 constexpr int kW = 200;
 constexpr int kH = 60;
@@ -480,4 +480,4 @@ TEST_F(Preview, ScriptsSeeThePreviewFlagOnlyWhileAPreviewRenders) {
     EXPECT_EQ(out.width, kW);
 }
 
-}  // namespace
+}  // namespace preview_test

@@ -17,7 +17,7 @@
 #include "image/spans/paint_init.h"
 
 namespace neet {
-namespace {
+namespace random_test {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -718,5 +718,5 @@ TEST(InterpolatePair, RefusedWithoutPointsOrWithBrokenFraction) {
     EXPECT_TRUE(input.InterpolatePair(std::numeric_limits<int>::max(), 0.999, a, b));
 }
 
-}  // namespace
+}  // namespace random_test
 }  // namespace neet

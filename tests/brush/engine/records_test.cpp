@@ -7,7 +7,7 @@
 #include "brush/engine/brush_engine.h"
 
 namespace neet {
-namespace {
+namespace records_test {
 
 TDabContext Dab(double x, double y, double distance) {
     TDabContext d;
@@ -74,5 +74,5 @@ TEST(StrokeRecords, BadSetsAndPointsFindNothing) {
     EXPECT_EQ(engine.FindNearestDab(0, TPoint2(-1e200, 5)), 0);
 }
 
-}  // namespace
+}  // namespace records_test
 }  // namespace neet

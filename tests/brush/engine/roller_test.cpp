@@ -20,7 +20,7 @@
 #include "replay_harness.h"
 
 namespace neet {
-namespace {
+namespace roller_test {
 
 const double kNan = std::numeric_limits<double>::quiet_NaN();
 constexpr int kDoc = 384;
@@ -374,5 +374,5 @@ TEST_F(RollerReplay, SamePixelsOnEveryRunAndThreadCount) {
     }
 }
 
-}  // namespace
+}  // namespace roller_test
 }  // namespace neet

@@ -11,7 +11,7 @@
 #include "image/plain/image_ops.h"
 
 namespace neet {
-namespace {
+namespace strip_tips_test {
 
 const double kNan = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
@@ -195,5 +195,5 @@ TEST(StripTips, PathsWithoutPointsOrAreaAndBadRadiiAreRefused) {
     }
 }
 
-}  // namespace
+}  // namespace strip_tips_test
 }  // namespace neet

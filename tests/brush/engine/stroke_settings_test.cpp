@@ -9,7 +9,7 @@
 #include "image/spans/paint.h"
 
 namespace neet {
-namespace {
+namespace stroke_settings_test {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -158,5 +158,5 @@ TEST(DabContext, FreshRecord) {
     for (double v : dab.random) EXPECT_EQ(v, 0.0);
 }
 
-}  // namespace
+}  // namespace stroke_settings_test
 }  // namespace neet

@@ -11,7 +11,7 @@
 #include "replay_harness.h"
 
 namespace neet {
-namespace {
+namespace stroke_start_test {
 
 constexpr uint32_t kRed = 0xFFFF0000u;
 constexpr uint32_t kBlue = 0xFF0000FFu;
@@ -295,5 +295,5 @@ TEST(StrokeStart, ANewStrokeDoesNotReuseTheLastStrokesSegmentLength) {
         EXPECT_LE(dabs[i].x - dabs[i - 1].x, 2.4 + 1e-9) << "dab " << i;
 }
 
-}  // namespace
+}  // namespace stroke_start_test
 }  // namespace neet

@@ -21,7 +21,7 @@
 #include "tip_test_tips.h"
 
 namespace neet {
-namespace {
+namespace tip_painters_test {
 
 constexpr int kDocSize = 256;
 constexpr int kOrigin = 32;  // the layer lies inside the document, off its corner
@@ -441,5 +441,5 @@ TEST_P(TipReplay, SamePixelsOnEveryRunAndThreadCount) {
 
 INSTANTIATE_TEST_SUITE_P(TipKinds, TipReplay, ::testing::ValuesIn(kTipKinds));
 
-}  // namespace
+}  // namespace tip_painters_test
 }  // namespace neet

@@ -16,7 +16,7 @@
 #include "tip_test_tips.h"
 
 namespace neet {
-namespace {
+namespace tip_stamp_prep_test {
 
 const double kNan = std::numeric_limits<double>::quiet_NaN();
 const double kPi = 3.14159265358979323846;
@@ -367,5 +367,5 @@ TEST_F(TipStampMask, NoSelectionLeavesTheStamp) {
     stamp.Free();  // twice is harmless
 }
 
-}  // namespace
+}  // namespace tip_stamp_prep_test
 }  // namespace neet

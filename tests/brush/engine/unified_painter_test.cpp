@@ -18,7 +18,7 @@
 #include "engine/document/work_buffer.h"
 
 namespace neet {
-namespace {
+namespace unified_painter_test {
 
 constexpr int kSize = 256;
 
@@ -471,5 +471,5 @@ TEST(UnifiedPainter, TextureRecordFollowsTheSet) {
     EXPECT_EQ(t.image, &texture);
 }
 
-}  // namespace
+}  // namespace unified_painter_test
 }  // namespace neet

@@ -15,7 +15,7 @@
 #include "replay_harness.h"
 
 namespace neet {
-namespace {
+namespace unified_replay_test {
 
 using test::TReplayOptions;
 using test::TReplaySample;
@@ -199,5 +199,5 @@ TEST_F(UnifiedReplay, StrokeBelowLeavesOpaquePixelsAlone) {
     EXPECT_GT(changed, 0) << "the stroke shows through where the layer is not opaque";
 }
 
-}  // namespace
+}  // namespace unified_replay_test
 }  // namespace neet

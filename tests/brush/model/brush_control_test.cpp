@@ -7,7 +7,7 @@
 #include "brush/model/brush_info.h"
 
 namespace neet {
-namespace {
+namespace brush_control_test {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -346,5 +346,5 @@ TEST(BrushSizes, BaseIntervalOfUnifiedSets) {
     EXPECT_DOUBLE_EQ(b.GetBaseInterval(kBrushUnified, 2), 0.2);
 }
 
-}  // namespace
+}  // namespace brush_control_test
 }  // namespace neet

@@ -10,7 +10,7 @@
 
 using namespace neet;
 
-namespace {
+namespace brush_convert_test {
 
 // A fake MDP reader: "three.mdp" has three layers, "many.mdp" a thousand, everything else fails.
 int CountFakeLayers(const std::wstring& path) {
@@ -216,4 +216,4 @@ TEST_F(BrushConvert, OpacityOutsideItsRangeStaysInThePercentRange) {
     }
 }
 
-}  // namespace
+}  // namespace brush_convert_test

@@ -11,7 +11,7 @@
 #include "brush/model/brush_param.h"
 
 namespace neet {
-namespace {
+namespace brush_enums_test {
 
 struct TEnumCase {
     const char* title;
@@ -279,5 +279,5 @@ TEST(BrushEnums, PositionsOutsideTheListGiveNormal) {
     EXPECT_EQ(ListIndexToBlendMode(0, false), 1);
 }
 
-}  // namespace
+}  // namespace brush_enums_test
 }  // namespace neet

@@ -22,7 +22,7 @@
 
 using namespace neet;
 
-namespace {
+namespace brush_images_test {
 
 bool EndsWith(const std::wstring& s, const std::wstring& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -489,4 +489,4 @@ TEST(BltImageToImage8, ClipsToBothImagesAndGrowsTheDirtyRectangle) {
     EXPECT_EQ(ctx.dirty, TRect(4, 0, 2, 3));
 }
 
-}  // namespace
+}  // namespace brush_images_test

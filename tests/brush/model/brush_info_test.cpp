@@ -9,7 +9,7 @@
 #include "random_brush.h"
 
 namespace neet {
-namespace {
+namespace brush_info_test {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -447,5 +447,5 @@ TEST(BrushProperty, SetDefaultEnablesOnlyTheFirstSet) {
     EXPECT_EQ(p.params[0].uMerge, kMergeNormal);
 }
 
-}  // namespace
+}  // namespace brush_info_test
 }  // namespace neet

@@ -10,7 +10,7 @@
 #include "brush/model/brush_info.h"
 
 namespace neet {
-namespace {
+namespace brush_kinds_test {
 
 struct TOptionRow {
     const char* label;  // UTF-8
@@ -699,5 +699,5 @@ TEST(BrushKinds, ScatterSetOfAUnifiedBrush) {
     EXPECT_TRUE(scatter.IsScatterSet(-1));
 }
 
-}  // namespace
+}  // namespace brush_kinds_test
 }  // namespace neet

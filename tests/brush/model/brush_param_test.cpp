@@ -8,7 +8,7 @@
 #include "random_brush.h"
 
 namespace neet {
-namespace {
+namespace brush_param_test {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -397,5 +397,5 @@ TEST(BrushParam, CopiedSetSharesCacheAndImagesButOwnsTheRest) {
     EXPECT_NE(copy.uSizeControl.tables[0].data(), source.uSizeControl.tables[0].data());
 }
 
-}  // namespace
+}  // namespace brush_param_test
 }  // namespace neet

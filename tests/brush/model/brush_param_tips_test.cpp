@@ -17,7 +17,7 @@
 #include "image/plain/resample.h"
 
 namespace neet {
-namespace {
+namespace brush_param_tips_test {
 
 CImage32 Picture(int w, int h) {
     CImage32 img(w, h);
@@ -26,8 +26,8 @@ CImage32 Picture(int w, int h) {
 }
 
 // A cache whose filled slots are exactly the given ones; the images are told apart by width.
-void FillSlots(CBrushTipCache& cache, const std::vector<int>& slots) {
-    for (int slot : slots) ASSERT_TRUE(cache.LoadImage(Picture(slot + 2, 3), L"", slot, 0));
+void FillSlots(CBrushTipCache& cache, const std::vector<int>& filled) {
+    for (int slot : filled) ASSERT_TRUE(cache.LoadImage(Picture(slot + 2, 3), L"", slot, 0));
 }
 
 TEST(ParamTips, CountTipImages) {
@@ -365,5 +365,5 @@ TEST(ParamTexture, Effect255) {
     EXPECT_EQ(set.GetTextureEffect255(), 0);
 }
 
-}  // namespace
+}  // namespace brush_param_tips_test
 }  // namespace neet

@@ -10,7 +10,7 @@
 #include "base/numeric/random.h"
 #include "brush/model/stroke_input.h"
 
-namespace {
+namespace brush_pp_test {
 
 using namespace neet;
 
@@ -388,4 +388,4 @@ TEST(PressurePostTest, NonFiniteSettingsOrLengthsDoNotPoisonTheStroke) {
     for (const TStrokePoint& p : far.points) EXPECT_EQ(p.pen.pressure, 0.5);
 }
 
-}  // namespace
+}  // namespace brush_pp_test

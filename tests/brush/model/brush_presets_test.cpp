@@ -19,7 +19,7 @@
 
 using namespace neet;
 
-namespace {
+namespace brush_presets_test {
 
 struct TExpected {
     int n;
@@ -266,9 +266,9 @@ TEST(BrushPresets, ScriptPresetsReadTheirEmbeddedScripts) {
     SetScriptFolder(previous);
 }
 
-}  // namespace
+}  // namespace brush_presets_test
 
-namespace {
+namespace brush_presets_test {
 
 TEST(BrushPresets, EveryTipImageIsEmbeddedAndHasInk) {
     InitBrushImageResources();
@@ -286,4 +286,4 @@ TEST(BrushPresets, EveryTipImageIsEmbeddedAndHasInk) {
     }
 }
 
-}  // namespace
+}  // namespace brush_presets_test

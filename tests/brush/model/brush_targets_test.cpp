@@ -6,7 +6,7 @@
 #include "brush/model/brush_info.h"
 
 namespace neet {
-namespace {
+namespace brush_targets_test {
 
 TEST(BrushTargets, EveryKindOnEveryClass) {
     // Columns: target classes 1, 8, 16, 32, 64.
@@ -54,5 +54,5 @@ TEST(BrushTargets, UnknownKindsAreRefused) {
     }
 }
 
-}  // namespace
+}  // namespace brush_targets_test
 }  // namespace neet

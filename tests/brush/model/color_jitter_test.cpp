@@ -14,7 +14,7 @@
 #include "image/pixel/color_space.h"
 
 namespace neet {
-namespace {
+namespace color_jitter_test {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // One 16-bit step, the most a truncating back-conversion loses.
@@ -482,5 +482,5 @@ TEST(LuminanceHelpers, InverseLuminance) {
     EXPECT_EQ(InverseLuminance(0xFF3000C0u), 255 - (0x30 + 0xC0) / 3);
 }
 
-}  // namespace
+}  // namespace color_jitter_test
 }  // namespace neet

@@ -9,7 +9,7 @@
 #include "base/geometry/point.h"
 #include "base/geometry/polyline.h"
 
-namespace {
+namespace stroke_input_test {
 
 using namespace neet;
 
@@ -566,4 +566,4 @@ TEST(InterpolateHueTest, WrapsOnlyWhenMoreThanHalfATurnApart) {
     EXPECT_EQ(InterpolateHue(0.9, 0.1, 0.5), 0.0);
 }
 
-}  // namespace
+}  // namespace stroke_input_test

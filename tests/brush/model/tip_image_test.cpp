@@ -18,7 +18,7 @@
 #include "image/plain/resample.h"
 
 namespace neet {
-namespace {
+namespace tip_image_test {
 
 // Every pixel a different colour and alpha, some fully clear and some opaque.
 CImage32 Picture(int w, int h, uint32_t seed = 7) {
@@ -420,5 +420,5 @@ TEST(TipCacheMemory, LoadImageFailureEmptiesTheSlotOnly) {
     EXPECT_GT(failures, 0);
 }
 
-}  // namespace
+}  // namespace tip_image_test
 }  // namespace neet

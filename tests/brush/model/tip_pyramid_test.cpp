@@ -19,7 +19,7 @@
 #include "image/plain/resample.h"
 
 namespace neet {
-namespace {
+namespace tip_pyramid_test {
 
 int Side(int side, int k) {
     const int s = (side + (1 << k) - 1) >> k;
@@ -363,5 +363,5 @@ TEST(TipPyramidDecode, CpuLevelHook) {
     EXPECT_TRUE(SetTipPyramidCpuLevel(-1));
 }
 
-}  // namespace
+}  // namespace tip_pyramid_test
 }  // namespace neet

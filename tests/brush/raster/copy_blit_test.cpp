@@ -13,7 +13,7 @@
 #include "base/system/alloc_fault.h"
 #include "image/plain/pixel_access.h"
 
-namespace {
+namespace copy_blit_test {
 
 using neet::CImage32;
 using neet::CImageTile1;
@@ -465,4 +465,4 @@ TEST(FillPolygonsImage, BadInputIsRefusedOrClipped) {
         for (int x = 0; x < 20; ++x) ASSERT_EQ(neet::GetPixel(img, x, y), 0xFF000000u);
 }
 
-}  // namespace
+}  // namespace copy_blit_test

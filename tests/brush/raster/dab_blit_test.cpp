@@ -17,7 +17,7 @@
 #include "tests/brush/raster/dab_test_util.h"
 
 namespace neet {
-namespace {
+namespace dab_blit_test {
 
 // --- The eight pairs of source kind and destination depth -------------------------------------
 
@@ -426,5 +426,5 @@ TEST(DabBlitValues, ReplaceOperationConvertsEachSourceKind) {
     EXPECT_EQ(d64.GetPixel(299, 299), 0x8000FF0040000100ull);
 }
 
-}  // namespace
+}  // namespace dab_blit_test
 }  // namespace neet

@@ -13,7 +13,7 @@
 #include "image/spans/paint_init.h"
 
 namespace neet {
-namespace {
+namespace dab_jobs_test {
 
 class DabJobs : public ::testing::Test {
 protected:
@@ -211,5 +211,5 @@ TEST_F(DabJobs, TileBlitsDoNotDependOnTheThreads) {
     for (int threads : {1, 2, 8}) EXPECT_TRUE(paint(true, threads) == serial) << threads;
 }
 
-}  // namespace
+}  // namespace dab_jobs_test
 }  // namespace neet

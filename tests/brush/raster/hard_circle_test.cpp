@@ -8,7 +8,7 @@
 #include "brush/raster/round_dab.h"
 #include "image/tiles/tile_image.h"
 
-namespace {
+namespace hard_circle_test {
 
 using neet::CImageTile16;
 using neet::TCircle;
@@ -113,4 +113,4 @@ TEST(HardCircleTest, OffImageAndBadCircles) {
     EXPECT_EQ(wrong, 0);
 }
 
-}  // namespace
+}  // namespace hard_circle_test

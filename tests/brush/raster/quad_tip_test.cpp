@@ -18,7 +18,7 @@
 #include "tests/brush/raster/dab_test_util.h"
 
 namespace neet {
-namespace {
+namespace quad_tip_test {
 
 TQuadPoints Box(double x0, double y0, double x1, double y1, double u0, double v0, double u1,
                 double v1) {
@@ -495,5 +495,5 @@ TEST(QuadTip, EmptyTipOrTargetDrawsNothing) {
     EXPECT_TRUE(FillQuadTip8(plotter, noTarget, tip, nullptr, OneToOne(4, 4)));
 }
 
-}  // namespace
+}  // namespace quad_tip_test
 }  // namespace neet

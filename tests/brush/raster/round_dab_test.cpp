@@ -16,7 +16,7 @@
 #include "tests/brush/raster/dab_test_util.h"
 
 namespace neet {
-namespace {
+namespace round_dab_test {
 
 // A 512 x 512 image whose every pixel holds a small value that varies, so blends show.
 template <class Tiled>
@@ -614,5 +614,5 @@ TEST_F(RoundDabThreads, PickUpFromTheTargetItselfStaysOnTheCallingThread) {
     EXPECT_TRUE(serial == parallel);
 }
 
-}  // namespace
+}  // namespace round_dab_test
 }  // namespace neet

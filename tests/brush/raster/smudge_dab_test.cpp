@@ -7,7 +7,7 @@
 #include "tests/brush/raster/dab_test_util.h"
 
 namespace neet {
-namespace {
+namespace smudge_dab_test {
 
 // A source whose pixel (x, y) holds 1000 + 100 x + y.
 void Gradient(CImageTile16& image, int w, int h) {
@@ -304,5 +304,5 @@ TEST(CopyDab, RefusalsAndBadInput) {
     EXPECT_TRUE(HardCopy().DrawCopy1(bits, TCircle{10.5, 10.5, 0.1}, TDabMask(), 1, 1));
 }
 
-}  // namespace
+}  // namespace smudge_dab_test
 }  // namespace neet

@@ -17,7 +17,7 @@
 #include "tests/brush/raster/dab_test_util.h"
 
 namespace neet {
-namespace {
+namespace tip_stamp_test {
 
 // Pixel functions that show what the stamper handed over: the colour stored as it came, or
 // the strength in the first word with the last word marking the call.
@@ -421,5 +421,5 @@ TEST(TipStamp, KernelAdaptersBlend) {
     EXPECT_EQ(target16.GetPixel(8, 8), 40000u);
 }
 
-}  // namespace
+}  // namespace tip_stamp_test
 }  // namespace neet

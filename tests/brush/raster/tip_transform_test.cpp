@@ -13,7 +13,7 @@
 #include "image/plain/pixel_access.h"
 
 namespace neet {
-namespace {
+namespace tip_transform_test {
 
 class TipTransform : public ::testing::Test {
 protected:
@@ -143,5 +143,5 @@ TEST_F(TipTransform, ParallelFormRefusesAndClipsAsTheSerialOne) {
     EXPECT_NE(All(dst), before);
 }
 
-}  // namespace
+}  // namespace tip_transform_test
 }  // namespace neet

@@ -11,7 +11,7 @@
 #include "tests/brush/script/api_rig.h"
 
 namespace neet {
-namespace {
+namespace api_draw_test {
 
 using api_rig::TScriptRig;
 using api_rig::TValues;
@@ -330,11 +330,11 @@ bs_pixel_get_layer(0, 0, 1e9)
     }
 }
 
-}  // namespace
+}  // namespace api_draw_test
 }  // namespace neet
 
 namespace neet {
-namespace {
+namespace api_draw_test {
 
 // bs_pixel_get_layer reads the layer n places from the current one at the same document pixel,
 // whatever the two layers' offsets, in each kind's own way.
@@ -387,5 +387,5 @@ TEST(ScriptDrawReading, LayerPixelOfEveryKindAtTheSameDocumentPixel) {
     rig.engine.targets.document = nullptr;
 }
 
-}  // namespace
+}  // namespace api_draw_test
 }  // namespace neet

@@ -8,7 +8,7 @@
 #include "image/raster/polygon.h"
 
 namespace neet {
-namespace {
+namespace api_fillers_test {
 
 using Tile1 = CImageTile<CImage1, 128>;
 using Tile32 = CImageTile<CImage32, 128>;
@@ -100,5 +100,5 @@ TEST(FillPolygonsTiledTest, OutsideNonFiniteAndNullTargets) {
     EXPECT_FALSE(bits.HasContent());
 }
 
-}  // namespace
+}  // namespace api_fillers_test
 }  // namespace neet

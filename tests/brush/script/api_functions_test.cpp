@@ -9,7 +9,7 @@
 #include "tests/brush/script/api_rig.h"
 
 namespace neet {
-namespace {
+namespace api_functions_test {
 
 using api_rig::TScriptRig;
 using api_rig::TValues;
@@ -332,5 +332,5 @@ TEST(ScriptApiCaps, LogOfLaterCopiesGoesToTheFirst) {
     EXPECT_TRUE(rig.engine.scripts[1].log.empty());
 }
 
-}  // namespace
+}  // namespace api_functions_test
 }  // namespace neet

@@ -12,7 +12,7 @@
 #include "host_rig.h"
 
 namespace neet {
-namespace {
+namespace host_builtin_test {
 
 using host_rig::CStrokeRig;
 using host_rig::MakeScriptBrush;
@@ -68,5 +68,5 @@ INSTANTIATE_TEST_SUITE_P(Scripts, BuiltIn,
                          ::testing::ValuesIn(kBuiltInScripts,
                                              kBuiltInScripts + kBuiltInScriptCount));
 
-}  // namespace
+}  // namespace host_builtin_test
 }  // namespace neet

@@ -14,7 +14,7 @@
 #include "host_rig.h"
 
 namespace neet {
-namespace {
+namespace host_contract_test {
 
 using host_rig::CStrokeRig;
 using host_rig::DataPath;
@@ -336,5 +336,5 @@ TEST(Symmetry, GlobalsArePerCopy) {
     EXPECT_TRUE(rig.Changed());
 }
 
-}  // namespace
+}  // namespace host_contract_test
 }  // namespace neet

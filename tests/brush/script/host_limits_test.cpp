@@ -11,7 +11,7 @@
 #include "tests/brush/script/script_step_clock.h"
 
 namespace neet {
-namespace {
+namespace host_limits_test {
 
 using host_rig::CStrokeRig;
 using host_rig::DataPath;
@@ -162,5 +162,5 @@ TEST(Limits, EndlessTopLevelStopsTheOptionReadingOnce) {
     EXPECT_DOUBLE_EQ(brush.GetSize(), 10.0);
 }
 
-}  // namespace
+}  // namespace host_limits_test
 }  // namespace neet

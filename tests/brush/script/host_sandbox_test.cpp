@@ -10,7 +10,7 @@
 #include "host_rig.h"
 
 namespace neet {
-namespace {
+namespace host_sandbox_test {
 
 using host_rig::CStrokeRig;
 using host_rig::DataPath;
@@ -140,5 +140,5 @@ TEST(Sandbox, HostileArgumentsNeverCrash) {
     }
 }
 
-}  // namespace
+}  // namespace host_sandbox_test
 }  // namespace neet

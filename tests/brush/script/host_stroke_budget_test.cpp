@@ -12,7 +12,7 @@
 #include "tests/brush/script/script_step_clock.h"
 
 namespace neet {
-namespace {
+namespace host_stroke_budget_test {
 
 using host_rig::CStrokeRig;
 using host_rig::MakeScriptBrush;
@@ -122,5 +122,5 @@ TEST(StrokeCharge, StopsExactlyAtTheBudgetAndSaysSoOnce) {
     }
 }
 
-}  // namespace
+}  // namespace host_stroke_budget_test
 }  // namespace neet

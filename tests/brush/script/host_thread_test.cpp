@@ -9,7 +9,7 @@
 #include "host_rig.h"
 
 namespace neet {
-namespace {
+namespace host_thread_test {
 
 using host_rig::CStrokeRig;
 using host_rig::MakeScriptBrush;
@@ -56,5 +56,5 @@ TEST(Threads, PreviewOnAnotherThreadLeavesTheStrokeAlone) {
     EXPECT_EQ(previewTogether, preview);
 }
 
-}  // namespace
+}  // namespace host_thread_test
 }  // namespace neet

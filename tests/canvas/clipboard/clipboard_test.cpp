@@ -15,7 +15,7 @@
 #include "image/tiles/tile_image.h"
 
 namespace neet {
-namespace {
+namespace clipboard_test {
 
 void EnsureGuiApplication() {
     if (QGuiApplication::instance()) return;
@@ -249,5 +249,5 @@ TEST(ClipboardBlends, TileContentOfRows) {
     EXPECT_FALSE(TileRowHasContent16(image, 300));
 }
 
-}  // namespace
+}  // namespace clipboard_test
 }  // namespace neet

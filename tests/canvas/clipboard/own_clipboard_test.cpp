@@ -21,7 +21,7 @@
 #include "engine/selection/selection.h"
 
 namespace neet {
-namespace {
+namespace own_clipboard_test {
 
 constexpr uint32_t kRed = 0xFFFF0000u;
 
@@ -208,5 +208,5 @@ TEST_F(OwnClipboardTest, AnEmptySystemClipboardPastesNothing) {
     EXPECT_EQ(d.Engine()->layers.GetCount(), 1);
 }
 
-}  // namespace
+}  // namespace own_clipboard_test
 }  // namespace neet

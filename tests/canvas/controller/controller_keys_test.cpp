@@ -9,7 +9,7 @@
 
 namespace neet {
 namespace controller_test {
-namespace {
+namespace controller_keys_test {
 
 struct TChordCase {
     std::initializer_list<uint64_t> keys;
@@ -142,13 +142,13 @@ TEST(ControllerKeys, SetModeClearsThePreviewCallback) {
     EXPECT_EQ(calls, 1);
 }
 
-}  // namespace
+}  // namespace controller_keys_test
 }  // namespace controller_test
 }  // namespace neet
 
 namespace neet {
 namespace controller_test {
-namespace {
+namespace controller_keys_test {
 
 // Ctrl alone with a script brush that uses a base point shows the red cross through the
 // pointer in the screen's copy; another key takes it away.
@@ -174,6 +174,6 @@ TEST(ControllerKeys, CtrlShowsTheBaseCrossOfScriptBrushes) {
     EXPECT_FALSE(t.ctl->baseCrossShown);
 }
 
-}  // namespace
+}  // namespace controller_keys_test
 }  // namespace controller_test
 }  // namespace neet

@@ -8,7 +8,7 @@
 
 namespace neet {
 namespace controller_test {
-namespace {
+namespace controller_view_test {
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -178,13 +178,13 @@ TEST(ControllerView, NavigatorCentresAndZooms) {
     EXPECT_NEAR(cx, 40, 1e-9);
 }
 
-}  // namespace
+}  // namespace controller_view_test
 }  // namespace controller_test
 }  // namespace neet
 
 namespace neet {
 namespace controller_test {
-namespace {
+namespace controller_view_test {
 
 // A double click with the rotate tool resets the rotation, and for 500 ms no drag turns it.
 TEST(ControllerView, DoubleClickResetsRotationAndHoldsItBriefly) {
@@ -204,6 +204,6 @@ TEST(ControllerView, DoubleClickResetsRotationAndHoldsItBriefly) {
     t.ctl->OnRelease(1, 28, 96, 1.0);
 }
 
-}  // namespace
+}  // namespace controller_view_test
 }  // namespace controller_test
 }  // namespace neet

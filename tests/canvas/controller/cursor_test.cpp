@@ -13,7 +13,7 @@
 #include "tests/canvas/controller/controller_fixture.h"
 
 namespace neet {
-namespace {
+namespace cursor_test {
 
 using namespace controller_test;
 
@@ -660,5 +660,5 @@ TEST(Cursor, AbsurdPointersDoNoHarm) {
     }
 }
 
-}  // namespace
+}  // namespace cursor_test
 }  // namespace neet

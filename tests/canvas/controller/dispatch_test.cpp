@@ -16,7 +16,7 @@
 
 namespace neet {
 namespace controller_test {
-namespace {
+namespace dispatch_test {
 
 uint8_t SelectionAt(TControllerDoc& t, int x, int y) {
     return t.doc->GetSelection(t.doc->currentSelection)->mask.GetPixel(x, y);
@@ -261,13 +261,13 @@ TEST(Dispatch, CanDrawOnLayerRespectsModeAndTools) {
     EXPECT_TRUE(t.ctl->CanDrawOnLayer());
 }
 
-}  // namespace
+}  // namespace dispatch_test
 }  // namespace controller_test
 }  // namespace neet
 
 namespace neet {
 namespace controller_test {
-namespace {
+namespace dispatch_test {
 
 // With Alt as the subtract key, Alt alone still gives mode 3 with a selection tool, but the
 // press subtracts instead of picking.
@@ -306,13 +306,13 @@ TEST(Dispatch, MoveToolMovesTheLayerAsOneStep) {
     EXPECT_EQ(t.Layer()->GetImage32().GetPixel(12, 12) >> 24, 0xFFu);
 }
 
-}  // namespace
+}  // namespace dispatch_test
 }  // namespace controller_test
 }  // namespace neet
 
 namespace neet {
 namespace controller_test {
-namespace {
+namespace dispatch_test {
 
 // Shape previews follow the drag, once per symmetry copy, and go at the release.
 TEST(Dispatch, PreviewsFollowTheDragForEachSymmetryCopy) {
@@ -338,6 +338,6 @@ TEST(Dispatch, PreviewsFollowTheDragForEachSymmetryCopy) {
     EXPECT_EQ(counts[1], 2 * counts[0]);
 }
 
-}  // namespace
+}  // namespace dispatch_test
 }  // namespace controller_test
 }  // namespace neet

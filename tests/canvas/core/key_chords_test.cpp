@@ -9,7 +9,7 @@
 #include "base/system/key_state.h"
 #include "base/system/ui_scale.h"
 
-namespace {
+namespace key_chords_test {
 
 using namespace neet;
 
@@ -261,4 +261,4 @@ TEST_F(KeyChordsTest, ConcurrentRecordingAndTestsSeeWholeChords) {
     EXPECT_TRUE(keys.IsEmpty());
 }
 
-}  // namespace
+}  // namespace key_chords_test

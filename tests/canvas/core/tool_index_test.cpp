@@ -5,7 +5,7 @@
 #include "engine/document/app_settings.h"
 #include "engine/document/tool_state.h"
 
-namespace {
+namespace tool_index_test {
 
 using namespace neet;
 
@@ -126,4 +126,4 @@ TEST_F(ToolIndexTest, PenEraserEndLeavesAnEraserAlone) {
     }
 }
 
-}  // namespace
+}  // namespace tool_index_test

@@ -20,7 +20,7 @@
 #include "tests/canvas/input/canvas_fixture.h"
 
 namespace neet {
-namespace {
+namespace canvas_test {
 
 using Canvas = CanvasTest;
 
@@ -487,5 +487,5 @@ TEST_F(Canvas, TwoCanvasesShareOneDocumentSlot) {
     EXPECT_EQ(stray.OnPress(1, 1, Pen(), -1, kButtonLeft), 0);
 }
 
-}  // namespace
+}  // namespace canvas_test
 }  // namespace neet

@@ -23,7 +23,7 @@
 #include "tests/canvas/input/canvas_fixture.h"
 
 namespace neet {
-namespace {
+namespace canvas_thread_test {
 
 class CanvasThread : public CanvasTest {
 protected:
@@ -212,5 +212,5 @@ TEST_F(CanvasThread, StopDropsTheQueueAndLaterEventsRunAtOnce) {
     EXPECT_GE(HistoryCount(), steps);
 }
 
-}  // namespace
+}  // namespace canvas_thread_test
 }  // namespace neet

@@ -23,7 +23,7 @@
 #include "overlay_reference.h"
 
 namespace neet {
-namespace {
+namespace comic_guide_test {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kEps = 1e-9;
@@ -350,5 +350,5 @@ INSTANTIATE_TEST_SUITE_P(Pages, ComicGuidePictureTest,
                              return std::string(info.param.name);
                          });
 
-}  // namespace
+}  // namespace comic_guide_test
 }  // namespace neet

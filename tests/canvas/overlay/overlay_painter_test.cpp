@@ -14,7 +14,7 @@
 #include "overlay_reference.h"
 
 namespace neet {
-namespace {
+namespace overlay_painter_test {
 
 using overlay_test::CountVisible;
 using overlay_test::Scene;
@@ -408,5 +408,5 @@ TEST_F(PainterTest, LabelsAreCachedAndDrawnInTheirColour) {
     P().DrawLabel(overlay, font, -100000, 2000000000, kRed, L"42");
 }
 
-}  // namespace
+}  // namespace overlay_painter_test
 }  // namespace neet

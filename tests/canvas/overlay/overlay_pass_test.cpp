@@ -20,7 +20,7 @@
 #include "overlay_reference.h"
 
 namespace neet {
-namespace {
+namespace overlay_pass_test {
 
 using overlay_test::CountVisible;
 using overlay_test::Scene;
@@ -378,5 +378,5 @@ TEST(OverlayPassBadInput, ViewsAndRectanglesOfNoSize) {
     SUCCEED();
 }
 
-}  // namespace
+}  // namespace overlay_pass_test
 }  // namespace neet

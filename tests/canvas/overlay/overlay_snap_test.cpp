@@ -18,7 +18,7 @@
 #include "overlay_reference.h"
 
 namespace neet {
-namespace {
+namespace overlay_snap_test {
 
 using overlay_test::CompareWithReference;
 using overlay_test::CountNot;
@@ -666,5 +666,5 @@ TEST(OverlaySnapBadInput, AbsurdSettingsDrawWithinBounds) {
     SUCCEED();
 }
 
-}  // namespace
+}  // namespace overlay_snap_test
 }  // namespace neet

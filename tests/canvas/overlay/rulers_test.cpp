@@ -23,7 +23,7 @@
 #include "overlay_reference.h"
 
 namespace neet {
-namespace {
+namespace rulers_test {
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -499,5 +499,5 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name);
     });
 
-}  // namespace
+}  // namespace rulers_test
 }  // namespace neet

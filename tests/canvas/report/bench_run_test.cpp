@@ -12,7 +12,7 @@
 #include "image/tiles/tile_image.h"
 
 namespace neet {
-namespace {
+namespace bench_run_test {
 
 int64_t FrozenClock() {
     return 5000;
@@ -113,5 +113,5 @@ TEST_F(BenchRunTest, KindLabels) {
     }
 }
 
-}  // namespace
+}  // namespace bench_run_test
 }  // namespace neet

@@ -18,7 +18,7 @@
 #include "engine/layer/layer_parts.h"
 
 namespace neet {
-namespace {
+namespace report_test {
 
 const std::wstring S = L", \u3000";  // the brush report's separator
 
@@ -291,5 +291,5 @@ TEST(MemoryReport, AFreshCanvas) {
     EXPECT_EQ(lines.back(), L"");  // no history steps yet
 }
 
-}  // namespace
+}  // namespace report_test
 }  // namespace neet

@@ -17,7 +17,7 @@
 #include "tests/canvas/tools/tool_fixture.h"
 
 namespace neet {
-namespace {
+namespace brush_tool_test {
 
 using tool_test::Pixels32;
 using tool_test::Replay;
@@ -764,5 +764,5 @@ TEST(BrushTool, PenPostProcessingRepaintsTheStrokeAsOneStep) {
     EXPECT_EQ(Pixels32(*d.Layer()), before);
 }
 
-}  // namespace
+}  // namespace brush_tool_test
 }  // namespace neet

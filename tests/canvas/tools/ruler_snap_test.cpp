@@ -12,7 +12,7 @@
 #include "tests/canvas/tools/tool_fixture.h"
 
 namespace neet {
-namespace {
+namespace ruler_snap_test {
 
 using tool_test::TToolDoc;
 
@@ -307,5 +307,5 @@ TEST(RulerSnap, MaskTargetPointsMoveAndItsPaintIsRedrawnToo) {
     EXPECT_EQ(d.Steps(), 1);
 }
 
-}  // namespace
+}  // namespace ruler_snap_test
 }  // namespace neet

@@ -11,7 +11,7 @@
 #include "tests/canvas/tools/tool_fixture.h"
 
 namespace neet {
-namespace {
+namespace shape_preview_test {
 
 using tool_test::TToolDoc;
 
@@ -250,5 +250,5 @@ TEST_F(ShapePreviewTest, BrokenPositionsDrawNothingAndDoNotCrash) {
     empty.RubberBandRect();
 }
 
-}  // namespace
+}  // namespace shape_preview_test
 }  // namespace neet

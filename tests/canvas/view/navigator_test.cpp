@@ -17,7 +17,7 @@
 #include "tests/canvas/controller/controller_fixture.h"
 
 namespace neet {
-namespace {
+namespace navigator_test {
 
 using controller_test::HeldKeys;
 using controller_test::QueryKey;
@@ -343,5 +343,5 @@ TEST(Navigator, WheelStepsTheZoomFollowingTheReversal) {
     EXPECT_EQ(t.Param().GetZoom(), 0.665);
 }
 
-}  // namespace
+}  // namespace navigator_test
 }  // namespace neet

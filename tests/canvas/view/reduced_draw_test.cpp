@@ -29,7 +29,7 @@
 #include "tests/engine/render/random_document.h"
 
 namespace neet {
-namespace {
+namespace reduced_draw_test {
 
 TRandomDocumentSpec Spec() {
     TRandomDocumentSpec spec;
@@ -520,5 +520,5 @@ TEST(ReducedDraw, DisplayBackground) {
     EXPECT_EQ(GetDisplayBackground(*doc), 0xFF303030u);
 }
 
-}  // namespace
+}  // namespace reduced_draw_test
 }  // namespace neet

@@ -24,7 +24,7 @@
 #include "image/transform/transform.h"
 
 namespace neet {
-namespace {
+namespace view_commands_test {
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -578,5 +578,5 @@ TEST(ViewCommands, AntsFollowARotatedAndMirroredView) {
     EXPECT_GT(t.CountAnts(), 200);
 }
 
-}  // namespace
+}  // namespace view_commands_test
 }  // namespace neet

@@ -22,7 +22,7 @@
 #include "image/tiles/tile_image.h"
 
 namespace neet {
-namespace {
+namespace view_document_test {
 
 constexpr double kTwoPi = 6.283185307179586;
 
@@ -142,7 +142,7 @@ TEST_F(ViewDocumentTest, UndoThroughTheHistoryRedrawsExactlyTheChangedTiles) {
             int stale = 0;
             std::vector<std::pair<int, uint32_t>> marked;
             for (int i = 0; i < cache.GetSlotCount(); ++i) {
-                TViewTileSlot& s = cache.slots[i];
+                TViewTileSlot& s = cache.slotArray[i];
                 if (!s.image) continue;
                 if (Touches(s.rect, restored)) {
                     stale += s.dirty.w > 0 ? 1 : 0;
@@ -159,7 +159,7 @@ TEST_F(ViewDocumentTest, UndoThroughTheHistoryRedrawsExactlyTheChangedTiles) {
             EXPECT_EQ(cache.CountDirty(), 0);
             EXPECT_EQ(OccupiedKeys(cache), before);
             for (const auto& m : marked) {
-                uint32_t& pixel = cache.slots[m.first].image->RowPtr(0)[0];
+                uint32_t& pixel = cache.slotArray[m.first].image->RowPtr(0)[0];
                 EXPECT_EQ(pixel, kMarker) << "re-rendered slot " << m.first;
                 pixel = m.second;
             }
@@ -277,5 +277,5 @@ TEST_F(ViewDocumentTest, BaseCallsReachTheViewAndItsSink) {
     EXPECT_EQ(sink.centerDocument, 1);
 }
 
-}  // namespace
+}  // namespace view_document_test
 }  // namespace neet

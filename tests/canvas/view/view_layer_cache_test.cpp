@@ -16,7 +16,7 @@
 #include "image/tiles/tile_image.h"
 
 namespace neet {
-namespace {
+namespace view_layer_cache_test {
 
 class LayerCacheTest : public ::testing::Test {
 protected:
@@ -153,5 +153,5 @@ TEST_F(LayerCacheTest, RendererDrawsTheCopiesWhileActive) {
     EXPECT_EQ(tile.RowPtr(10)[10], 0xFF0000FFu);
 }
 
-}  // namespace
+}  // namespace view_layer_cache_test
 }  // namespace neet

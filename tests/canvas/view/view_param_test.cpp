@@ -10,7 +10,7 @@
 #include "engine/document/document.h"
 
 namespace neet {
-namespace {
+namespace view_param_test {
 
 constexpr double kTwoPi = CMangaViewParam::kTwoPi;
 
@@ -315,5 +315,5 @@ TEST_F(ViewParamTest, ZoomTableComesFromTheDocumentSettings) {
     EXPECT_EQ(view->GetParam()->ZoomSteps().back(), 64.0);
 }
 
-}  // namespace
+}  // namespace view_param_test
 }  // namespace neet

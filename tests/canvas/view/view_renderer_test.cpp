@@ -28,7 +28,7 @@
 #include "tests/engine/render/random_document.h"
 
 namespace neet {
-namespace {
+namespace view_renderer_test {
 
 TRandomDocumentSpec RichSpec() {
     TRandomDocumentSpec spec;
@@ -461,5 +461,5 @@ TEST(ViewRenderer, EmptyDocumentAndBadArguments) {
     EXPECT_EQ(Pixel(t, 5, 5), 0xFF336699u);
 }
 
-}  // namespace
+}  // namespace view_renderer_test
 }  // namespace neet

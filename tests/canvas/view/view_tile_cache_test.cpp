@@ -17,7 +17,7 @@
 #include "image/tiles/tile_image.h"
 
 namespace neet {
-namespace {
+namespace view_tile_cache_test {
 
 class TileCacheTest : public ::testing::Test {
 protected:
@@ -415,5 +415,5 @@ TEST_F(TileCacheTest, InvalidationReachesTheSameTilesByEveryWalk) {
     EXPECT_EQ(cache->CountOccupied(), 0);
 }
 
-}  // namespace
+}  // namespace view_tile_cache_test
 }  // namespace neet

@@ -23,7 +23,7 @@
 #include "image/tiles/tile_image.h"
 
 namespace neet {
-namespace {
+namespace view_update_test {
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -513,5 +513,5 @@ TEST(ViewBadInput, ExtremeDocumentsZoomsAndRectangles) {
     SetMultiThreaded(true);
 }
 
-}  // namespace
+}  // namespace view_update_test
 }  // namespace neet

@@ -15,7 +15,7 @@
 #include "tests/engine/anime/anime_doc.h"
 
 namespace neet {
-namespace {
+namespace anime_test {
 
 constexpr int kSide = 40;  // not a tile multiple, so edge tiles are partial
 
@@ -473,5 +473,5 @@ TEST(AnimeOnion, AccessorsHandOutOnlyThreeSlots) {
     }
 }
 
-}  // namespace
+}  // namespace anime_test
 }  // namespace neet

@@ -15,7 +15,7 @@
 #include "tests/engine/anime/anime_doc.h"
 
 namespace neet {
-namespace {
+namespace frame_render_test {
 
 using Tiled32 = CImageTile<CImage32, 128>;
 
@@ -256,5 +256,5 @@ TEST(AnimeFrameRender, CompositorDrawsTheShownFrameAndTheBase) {
     }
 }
 
-}  // namespace
+}  // namespace frame_render_test
 }  // namespace neet

@@ -25,7 +25,7 @@
 #include "engine/document/document.h"
 #include "image/plain/image.h"
 
-namespace {
+namespace icc_profiles_test {
 
 using neet::CImage32;
 using neet::CMangaICCProfiles;
@@ -1087,4 +1087,4 @@ TEST(IccPng, CutAnywhereLoadsNothingOrTheWholeProfile) {
     neet::RemoveFile(path);
 }
 
-}  // namespace
+}  // namespace icc_profiles_test

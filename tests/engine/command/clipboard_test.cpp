@@ -16,7 +16,7 @@
 #include "image/tiles/tile_image.h"
 
 namespace neet {
-namespace {
+namespace clipboard_test {
 
 using command_test::kH;
 using command_test::kW;
@@ -408,5 +408,5 @@ TEST(ClipboardCommands, AnEmptySourceRecordsNothing) {
     EXPECT_EQ(d.doc.layers.GetCount(), 1);
 }
 
-}  // namespace
+}  // namespace clipboard_test
 }  // namespace neet

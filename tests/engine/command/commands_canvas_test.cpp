@@ -31,7 +31,7 @@
 #include "tests/engine/history/document_digest.h"
 
 namespace neet {
-namespace {
+namespace commands_canvas_test {
 
 using namespace command_test;
 using tree_fixture::TTreeRow;
@@ -1085,5 +1085,5 @@ TEST(RotateLayer, MemoryThatRunsOutRecordsNothing) {
     EXPECT_GE(refused, 3);
 }
 
-}  // namespace
+}  // namespace commands_canvas_test
 }  // namespace neet

@@ -26,7 +26,7 @@
 #include "tests/engine/history/document_digest.h"
 
 namespace neet {
-namespace {
+namespace commands_fill_test {
 
 using namespace command_test;
 using TSteps = std::vector<std::pair<int, std::string>>;
@@ -1134,5 +1134,5 @@ TEST(MergeFolder, NotAFolderStillRecordsAStepThatRestoresTheSameDocument) {
     EXPECT_EQ(DigestDocument(d.doc), before);
 }
 
-}  // namespace
+}  // namespace commands_fill_test
 }  // namespace neet

@@ -23,7 +23,7 @@
 #include "tests/engine/history/document_digest.h"
 
 namespace neet {
-namespace {
+namespace commands_layer_test {
 
 using namespace command_test;
 using TSteps = std::vector<std::pair<int, std::string>>;
@@ -1021,5 +1021,5 @@ TEST(LayerAvailability, ConversionsNeedALayerOfAnotherDepth) {
     EXPECT_TRUE(d.controller.CanConvertTo1());
 }
 
-}  // namespace
+}  // namespace commands_layer_test
 }  // namespace neet

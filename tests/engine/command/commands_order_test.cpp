@@ -26,7 +26,7 @@
 #include "tests/engine/history/document_digest.h"
 
 namespace neet {
-namespace {
+namespace commands_order_test {
 
 using namespace command_test;
 using tree_fixture::TTreeRow;
@@ -873,5 +873,5 @@ TEST(MoveLayersEach, BadListsRecordNothing) {
     }
 }
 
-}  // namespace
+}  // namespace commands_order_test
 }  // namespace neet

@@ -27,7 +27,7 @@
 #include "tests/engine/history/document_digest.h"
 
 namespace neet {
-namespace {
+namespace commands_selection_test {
 
 using namespace command_test;
 using TSteps = std::vector<std::pair<int, std::string>>;
@@ -847,5 +847,5 @@ TEST(SelectionCommands, AllocationFailuresLoseNothing) {
     }
 }
 
-}  // namespace
+}  // namespace commands_selection_test
 }  // namespace neet

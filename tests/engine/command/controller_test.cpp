@@ -21,7 +21,7 @@
 #include "tests/engine/command/command_fixture.h"
 
 namespace neet {
-namespace {
+namespace command_controller_test {
 
 using namespace command_test;
 using Coverage = CImageTile<CImage8, 128>;
@@ -553,5 +553,5 @@ TEST(FillByMask, StepWithoutMemoryChangesNothing) {
     EXPECT_GE(refused, 1);
 }
 
-}  // namespace
+}  // namespace command_controller_test
 }  // namespace neet

@@ -18,7 +18,7 @@
 #include "tests/engine/command/command_fixture.h"
 
 namespace neet {
-namespace {
+namespace document_view_test {
 
 using namespace command_test;
 
@@ -358,5 +358,5 @@ TEST(ViewSelection, ReplacedRebuildsOnlyInsideTheRectangle) {
     EXPECT_FALSE(d.doc.IsModified());
 }
 
-}  // namespace
+}  // namespace document_view_test
 }  // namespace neet

@@ -20,7 +20,7 @@
 #include "tests/engine/document/tree_integrity.h"
 
 namespace neet {
-namespace {
+namespace active_layer_test {
 
 using tree_fixture::MakeFlat;
 using tree_fixture::MakeTree;
@@ -552,5 +552,5 @@ TEST(ActiveLayerRefresh, FolderBoundsLeaveHiddenLayersOut) {
     doc->UpdateFolderBounds(100);
 }
 
-}  // namespace
+}  // namespace active_layer_test
 }  // namespace neet

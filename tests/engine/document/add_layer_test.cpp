@@ -22,7 +22,7 @@
 #include "tests/engine/document/tree_integrity.h"
 
 namespace neet {
-namespace {
+namespace add_layer_test {
 
 using tree_fixture::MakeFlat;
 using tree_fixture::MakeTree;
@@ -636,5 +636,5 @@ TEST(AddLayer, DissolvingSomethingElseRemovesNothing) {
     EXPECT_EQ(empty->layers.GetCount(), 0);
 }
 
-}  // namespace
+}  // namespace add_layer_test
 }  // namespace neet

@@ -9,7 +9,7 @@
 #include "engine/document/document.h"
 #include "engine/layer/layer_kind.h"
 
-namespace {
+namespace app_settings_test {
 
 using namespace neet;
 
@@ -260,4 +260,4 @@ TEST(AppSettings, MillimetreSubGridFromOneHundredScreenPixels) {
     EXPECT_FALSE(g.UseMillimetreSubGrid(kNaN, 350));
 }
 
-}  // namespace
+}  // namespace app_settings_test

@@ -16,7 +16,7 @@
 #include "tests/engine/document/tree_fixture.h"
 
 namespace neet {
-namespace {
+namespace availability_test {
 
 using tree_fixture::AppendLayer;
 using tree_fixture::MakeFlat;
@@ -383,5 +383,5 @@ TEST(LayerAvailability, InsideParentBlockAndConsistency) {
     EXPECT_FALSE(doc->IsTreeConsistent());
 }
 
-}  // namespace
+}  // namespace availability_test
 }  // namespace neet

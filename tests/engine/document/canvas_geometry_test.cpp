@@ -22,7 +22,7 @@
 #include "image/tiles/tile_image.h"
 
 namespace neet {
-namespace {
+namespace canvas_geometry_test {
 
 using Tiled32 = CImageTile<CImage32, 128>;
 
@@ -811,5 +811,5 @@ TEST(CanvasGeometry, DocumentWithoutLayers) {
     EXPECT_EQ(doc.layers.GetCount(), 0);
 }
 
-}  // namespace
+}  // namespace canvas_geometry_test
 }  // namespace neet

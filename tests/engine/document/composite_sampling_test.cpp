@@ -19,7 +19,7 @@
 #include "tests/engine/document/tree_fixture.h"
 
 namespace neet {
-namespace {
+namespace composite_sampling_test {
 
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kRed = 0xFFFF0000u;
@@ -452,5 +452,5 @@ TEST(BlendLayerPixel, ThroughAndUnknownModesChangeNothing) {
     EXPECT_EQ(d.ToWord(), kRed);
 }
 
-}  // namespace
+}  // namespace composite_sampling_test
 }  // namespace neet

@@ -22,7 +22,7 @@
 #include "tests/engine/document/tree_integrity.h"
 
 namespace neet {
-namespace {
+namespace depth_convert_test {
 
 using tree_fixture::MakeTree;
 
@@ -534,5 +534,5 @@ TEST(DepthConvert, ConversionKeepsTheTreeWhole) {
     ExpectTreeIntegrity(*doc);
 }
 
-}  // namespace
+}  // namespace depth_convert_test
 }  // namespace neet

@@ -17,7 +17,7 @@
 #include "image/tiles/tile_image.h"
 
 namespace neet {
-namespace {
+namespace document_reset_test {
 
 TEST(DocumentReset, ClampsSidesAndKeepsSettings) {
     CMangaEngine doc;
@@ -267,5 +267,5 @@ TEST(DocumentReset, MemoryCountsPaintedTiles) {
     EXPECT_GT(doc.GetMemorySize(), cache);
 }
 
-}  // namespace
+}  // namespace document_reset_test
 }  // namespace neet

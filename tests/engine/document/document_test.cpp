@@ -17,7 +17,7 @@
 #include "image/plain/image.h"
 #include "image/tiles/tile_image.h"
 
-namespace {
+namespace document_test {
 
 using neet::CImage32;
 using neet::CMangaAppContext;
@@ -356,4 +356,4 @@ TEST(Document, TeardownFreesLayersAndSelections) {
     }
 }
 
-}  // namespace
+}  // namespace document_test

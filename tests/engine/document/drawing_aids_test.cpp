@@ -21,7 +21,7 @@
 #include "image/tiles/tile_image.h"
 
 namespace neet {
-namespace {
+namespace drawing_aids_test {
 
 using Tile32 = CImageTile<CImage32, 128>;
 using Cells = std::set<std::pair<int, int>>;
@@ -704,5 +704,5 @@ TEST(CropMarks, ClippedMissingAndBad) {
     EXPECT_FALSE(TestPage().DrawCropMarks(empty, 254));
 }
 
-}  // namespace
+}  // namespace drawing_aids_test
 }  // namespace neet

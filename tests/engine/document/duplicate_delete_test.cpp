@@ -17,7 +17,7 @@
 #include "tests/engine/document/tree_integrity.h"
 
 namespace neet {
-namespace {
+namespace duplicate_delete_test {
 
 using tree_fixture::MakeFlat;
 using tree_fixture::MakeTree;
@@ -508,5 +508,5 @@ TEST(DuplicateDelete, EveryStepOfARandomSequenceKeepsTheTreeWhole) {
     EXPECT_GT(doc->layers.GetCount(), 3);
 }
 
-}  // namespace
+}  // namespace duplicate_delete_test
 }  // namespace neet

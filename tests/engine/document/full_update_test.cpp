@@ -20,7 +20,7 @@
 #include "tests/engine/document/tree_fixture.h"
 
 namespace neet {
-namespace {
+namespace full_update_test {
 
 constexpr int kW = 40;
 constexpr int kH = 150;  // two whole 64-row bands and a short third
@@ -642,5 +642,5 @@ TEST(LayerPropCopy, CopiesEveryFieldAndKeepsTheNameOnASelfCopy) {
     EXPECT_EQ(a.name, L"Ink");
 }
 
-}  // namespace
+}  // namespace full_update_test
 }  // namespace neet

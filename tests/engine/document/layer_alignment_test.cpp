@@ -17,7 +17,7 @@
 #include "tests/engine/document/tree_fixture.h"
 
 namespace neet {
-namespace {
+namespace layer_alignment_test {
 
 using tree_fixture::MakeTree;
 using tree_fixture::TTreeRow;
@@ -186,5 +186,5 @@ TEST(ComputeLayerAlignment, NothingSelectedWithContentGivesNoMoves) {
     EXPECT_TRUE(reference.IsEmpty());
 }
 
-}  // namespace
+}  // namespace layer_alignment_test
 }  // namespace neet

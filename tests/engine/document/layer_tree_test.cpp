@@ -20,7 +20,7 @@
 #include "tests/engine/document/tree_fixture.h"
 
 namespace neet {
-namespace {
+namespace layer_tree_test {
 
 using tree_fixture::MakeFlat;
 using tree_fixture::MakeTree;
@@ -849,5 +849,5 @@ TEST(LayerTreeCorrupt, RepairKeepsASoundTreeAsItIs) {
     for (int i = 0; i < 7; ++i) EXPECT_EQ(doc->GetLayer(i)->GetParentId(), before[i]) << i;
 }
 
-}  // namespace
+}  // namespace layer_tree_test
 }  // namespace neet

@@ -20,7 +20,7 @@
 #include "tests/engine/document/tree_integrity.h"
 
 namespace neet {
-namespace {
+namespace merge_test {
 
 using tree_fixture::TTreeRow;
 using Tiled32 = CImageTile<CImage32, 128>;
@@ -757,5 +757,5 @@ TEST(MergeSelected, SiblingsInAFolderStayInIt) {
     ExpectTreeIntegrity(*doc);
 }
 
-}  // namespace
+}  // namespace merge_test
 }  // namespace neet

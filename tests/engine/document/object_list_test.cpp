@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace object_list_test {
 
 using neet::CObjectList;
 using neet::CPtrList1024;
@@ -636,9 +636,9 @@ TEST_F(ObjectListTest, RandomSequencesMatchTheModel) {
     }
 }
 
-}  // namespace
+}  // namespace object_list_test
 
-namespace {
+namespace object_list_test {
 
 // The history swaps a stored layer back in: the item handed out must stay alive and owned by the
 // caller, and the list must keep its count, order and a selected current item.
@@ -666,4 +666,4 @@ TEST_F(ObjectListTest, ExchangeHandsBackTheOldItemAndSelectsTheCurrentOnly) {
     EXPECT_EQ(SelectedIds(list), "c");
 }
 
-}  // namespace
+}  // namespace object_list_test

@@ -13,7 +13,7 @@
 #include "base/system/clock.h"
 
 namespace neet {
-namespace {
+namespace snap_state_test {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
@@ -451,5 +451,5 @@ TEST(GridSnap, SnapPointRoundsAndSnapsOnlyWhenAsked) {
     EXPECT_EQ(ox, -9);
 }
 
-}  // namespace
+}  // namespace snap_state_test
 }  // namespace neet

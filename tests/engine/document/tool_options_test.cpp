@@ -16,7 +16,7 @@
 #include "engine/document/document.h"
 #include "image/plain/image.h"
 
-namespace {
+namespace tool_options_test {
 
 using neet::CToolOptions;
 using neet::TColorProfileLists;
@@ -369,4 +369,4 @@ TEST(ToolOptionsView, ConvertsOnlyWhenColourManagementIsOn) {
     for (int x = 0; x < 4; ++x) EXPECT_EQ(*image.PixelPtr(x, 0), *expected.PixelPtr(x, 0)) << x;
 }
 
-}  // namespace
+}  // namespace tool_options_test

@@ -8,7 +8,7 @@
 
 #include "base/system/ui_scale.h"
 
-namespace {
+namespace tool_state_test {
 
 using namespace neet;
 
@@ -314,4 +314,4 @@ TEST(ToolState, CopySymmetryIsTheWholeRecordOrADefault) {
     GetBrushSymmetry() = TSymmetry();
 }
 
-}  // namespace
+}  // namespace tool_state_test

@@ -14,7 +14,7 @@
 #include "base/system/alloc_fault.h"
 #include "base/system/startup_log.h"
 
-namespace {
+namespace work_buffer_test {
 
 using neet::CBrushWorkBuffer;
 
@@ -369,4 +369,4 @@ TEST(BrushWorkBuffer, PrepareReportsEachFailedAllocation) {
     EXPECT_EQ(failures, 54);
 }
 
-}  // namespace
+}  // namespace work_buffer_test

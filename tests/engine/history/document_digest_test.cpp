@@ -17,7 +17,7 @@
 #include "image/tiles/tile_image.h"
 
 namespace neet {
-namespace {
+namespace document_digest_test {
 
 constexpr int kWidth = 200;   // the second tile column is 72 pixels wide
 constexpr int kHeight = 150;  // the second tile row is 22 pixels high
@@ -181,5 +181,5 @@ TEST(DocumentDigest, DifferenceListsBothSidesAndStopsAtTheLimit) {
               std::string::npos);
 }
 
-}  // namespace
+}  // namespace document_digest_test
 }  // namespace neet

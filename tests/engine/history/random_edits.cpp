@@ -107,7 +107,7 @@ std::string Num(int v) {
     return std::to_string(v);
 }
 
-std::string RectText(const TRect& r) {
+std::string AreaText(const TRect& r) {
     return "(" + Num(r.x) + "," + Num(r.y) + "," + Num(r.w) + "," + Num(r.h) + ")";
 }
 
@@ -182,7 +182,7 @@ bool EditFill(THistoryWorld& w, TEditRecord& r) {
                                    (w.rng.Next() & 0xFFFFFFu));
     static const char* const kLabels[] = {"Fill (Selected)", "Brush", "Gradation", "Fill (Border)"};
     r.label = colour == 0 ? "Clear (Selected)" : kLabels[w.rng.Int(0, 3)];
-    r.detail = "bits " + Num(bits) + " area " + RectText(area) + " colour " + Num(int(colour));
+    r.detail = "bits " + Num(bits) + " area " + AreaText(area) + " colour " + Num(int(colour));
     switch (bits) {
         case 1:
             r.code = UNDO_RECT_1;
@@ -238,7 +238,7 @@ bool EditSelect(THistoryWorld& w, TEditRecord& r) {
                                           "Select (Inverse)"};
     r.code = UNDO_RECT_S;
     r.label = kLabels[mode];
-    r.detail = "area " + RectText(area) + " rect " + RectText(rect);
+    r.detail = "area " + AreaText(area) + " rect " + AreaText(rect);
     w.undo.PushRectSelection(mask, rect, w.doc.currentSelection, sel->selectionState, r.label);
     bool byContent = false;
     switch (mode) {
@@ -808,7 +808,7 @@ bool EditWholeDocument(THistoryWorld& w, TEditRecord& r) {
         crop.w = w.rng.Int(std::max(1, doc.width / 2), doc.width - crop.x);
         crop.h = w.rng.Int(std::max(1, doc.height / 2), doc.height - crop.y);
         r.label = "Trimming";
-        r.detail = RectText(crop);
+        r.detail = AreaText(crop);
         if (!w.undo.PushAll(&doc, r.label, nullptr)) return true;
         doc.CropCanvas(crop, true, nullptr);
     } else {
@@ -900,7 +900,7 @@ bool EditClearLayers(THistoryWorld& w, TEditRecord& r) {
     if (area.IsEmpty()) return false;
     r.code = UNDO_LAYER_INDEX_RECT;
     r.label = "ClearMany (Selected)";
-    r.detail = "layers " + ListText(list) + " rect " + RectText(area);
+    r.detail = "layers " + ListText(list) + " rect " + AreaText(area);
     if (!w.undo.PushLayersRect(&w.doc, list, area, false, r.label)) return true;
     for (int32_t i : list) {
         CMangaLayer* layer = w.doc.GetLayer(i);

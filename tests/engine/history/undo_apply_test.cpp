@@ -19,7 +19,7 @@
 #include "tests/engine/history/undo_apply_util.h"
 
 namespace neet {
-namespace {
+namespace undo_apply_test {
 
 using undo_test::Ring;
 using undo_test::Snapshot;
@@ -572,5 +572,5 @@ TEST_F(UndoApply, UndoAndRedoOfAWholeDocumentStepSurviveEveryAllocationFailure) 
     EXPECT_GT(undo_test::WalkAllocationFailures(doc, undo, view), 0);
 }
 
-}  // namespace
+}  // namespace undo_apply_test
 }  // namespace neet

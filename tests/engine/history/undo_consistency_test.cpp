@@ -20,7 +20,7 @@
 #include "tests/engine/history/random_edits.h"
 
 namespace neet {
-namespace {
+namespace undo_consistency_test {
 
 constexpr int kWidth = 300;
 constexpr int kHeight = 200;
@@ -224,5 +224,5 @@ TEST(UndoConsistency, LayerMaskOnAMaskedLayerRecordsNoStep) {
         << DescribeDigestDifference(before, DigestDocument(w.doc));
 }
 
-}  // namespace
+}  // namespace undo_consistency_test
 }  // namespace neet

@@ -23,7 +23,7 @@
 #include "tests/engine/history/undo_apply_util.h"
 
 namespace neet {
-namespace {
+namespace undo_layers_test {
 
 using undo_test::Ring;
 using undo_test::Snapshot;
@@ -536,5 +536,5 @@ TEST(UndoInsertLayerCopy, AFullListTakesNoMore) {
     EXPECT_EQ(doc->GetLayer(kDocumentMaxLayers - 1), top);
 }
 
-}  // namespace
+}  // namespace undo_layers_test
 }  // namespace neet

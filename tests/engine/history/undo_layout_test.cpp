@@ -16,7 +16,7 @@
 #include "tests/engine/history/undo_apply_util.h"
 
 namespace neet {
-namespace {
+namespace undo_layout_test {
 
 constexpr int kWidth = 300;
 constexpr int kHeight = 200;
@@ -111,5 +111,5 @@ TEST(UndoLayout, ALayoutOfALayerThatIsGoneIsPassedOver) {
     EXPECT_EQ(layer->GetLayout(), filled);
 }
 
-}  // namespace
+}  // namespace undo_layout_test
 }  // namespace neet

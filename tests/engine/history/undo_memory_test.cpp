@@ -24,7 +24,7 @@
 #include "tests/engine/history/random_edits.h"
 
 namespace neet {
-namespace {
+namespace undo_memory_test {
 
 // Small, so that a walk over every allocation stays short: two tile columns, one row, and one
 // layer of each kind the steps need.
@@ -511,5 +511,5 @@ std::vector<size_t> ParallelCases() {
 INSTANTIATE_TEST_SUITE_P(ParallelSteps, UndoOutOfMemory, ::testing::ValuesIn(ParallelCases()),
                          CaseName);
 
-}  // namespace
+}  // namespace undo_memory_test
 }  // namespace neet

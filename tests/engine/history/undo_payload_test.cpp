@@ -27,7 +27,7 @@
 #include "image/tiles/tile_image.h"
 
 namespace neet {
-namespace {
+namespace undo_payload_test {
 
 constexpr int kW = 300;
 constexpr int kH = 260;
@@ -977,5 +977,5 @@ TEST(UndoPayloadMemory, FailedDocumentRestoresChangeNothing) {
     }
 }
 
-}  // namespace
+}  // namespace undo_payload_test
 }  // namespace neet

@@ -19,7 +19,7 @@
 #include "image/tiles/tile_image.h"
 
 namespace neet {
-namespace {
+namespace undo_push_test {
 
 constexpr int kW = 300;
 constexpr int kH = 260;
@@ -381,5 +381,5 @@ TEST(UndoPush, APushThatRunsOutOfMemoryLeavesTheHistoryAsItWas) {
     }
 }
 
-}  // namespace
+}  // namespace undo_push_test
 }  // namespace neet

@@ -9,7 +9,7 @@
 #include "image/tiles/tile_image.h"
 
 namespace neet {
-namespace {
+namespace undo_ring_test {
 
 constexpr int64_t kTileBytes = 65536;  // one 128 x 128 tile of 32-bit pixels
 
@@ -239,11 +239,11 @@ TEST(UndoRing, ClearItemEmptiesEveryField) {
     EXPECT_EQ(item.GetMemorySize(), 0);
 }
 
-}  // namespace
+}  // namespace undo_ring_test
 }  // namespace neet
 
 namespace neet {
-namespace {
+namespace undo_ring_test {
 
 // Ring moves through real undo and redo of resolution steps.
 class UndoRingMoves : public ::testing::Test {
@@ -332,11 +332,11 @@ TEST_F(UndoRingMoves, ANullRectangleStepLeavesTheUndoneStepsRedoable) {
     EXPECT_EQ(RedoOnce(), UNDO_DPI);
 }
 
-}  // namespace
+}  // namespace undo_ring_test
 }  // namespace neet
 
 namespace neet {
-namespace {
+namespace undo_ring_test {
 
 TEST(UndoRingBudget, AnUndosRedoCaptureKeepsTheHeldStepsWithinTheBudget) {
     // Uncompressed noisy tiles make every step about 19 MiB: three fit, the third's redo
@@ -382,11 +382,11 @@ TEST(UndoRingBudget, AnUndosRedoCaptureKeepsTheHeldStepsWithinTheBudget) {
     EXPECT_EQ(doc.GetLayer(0)->GetImage32().GetPixel(5, probeY), last);
 }
 
-}  // namespace
+}  // namespace undo_ring_test
 }  // namespace neet
 
 namespace neet {
-namespace {
+namespace undo_ring_test {
 
 TEST(UndoRingDiscard, TheNewestStepGoesAsIfNeverPushed) {
     CMangaEngine doc;
@@ -417,5 +417,5 @@ TEST(UndoRingDiscard, TheNewestStepGoesAsIfNeverPushed) {
     EXPECT_TRUE(undo.CanRedo());
 }
 
-}  // namespace
+}  // namespace undo_ring_test
 }  // namespace neet

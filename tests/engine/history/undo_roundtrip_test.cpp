@@ -20,7 +20,7 @@
 #include "tests/engine/history/random_edits.h"
 
 namespace neet {
-namespace {
+namespace undo_roundtrip_test {
 
 constexpr int kCanvasWidth = 300;
 constexpr int kCanvasHeight = 200;
@@ -376,5 +376,5 @@ TEST(UndoRoundTripCompare, SelectionStatesAreComparedExactly) {
     EXPECT_FALSE(SameDocumentState(digest("1", "P 12ab"), otherPixels));
 }
 
-}  // namespace
+}  // namespace undo_roundtrip_test
 }  // namespace neet

@@ -20,7 +20,7 @@
 #include "image/tiles/tile_image.h"
 
 namespace neet {
-namespace {
+namespace undo_tiles_test {
 
 // Everything a caller can see of one tile cell.
 struct TCellState {
@@ -741,5 +741,5 @@ TEST(UndoTiles1Test, OneBitFolding) {
     EXPECT_EQ(image.GetTileFill(2, 0), 0);
 }
 
-}  // namespace
+}  // namespace undo_tiles_test
 }  // namespace neet

@@ -20,7 +20,7 @@
 #include "image/tiles/tile_image.h"
 
 namespace neet {
-namespace {
+namespace layer_fill_mask_test {
 
 constexpr int kW = 512;
 constexpr int kH = 512;
@@ -503,11 +503,11 @@ TEST(FillLayerByMask, OffsetsNearTheIntLimitsWriteNothing) {
     }
 }
 
-}  // namespace
+}  // namespace layer_fill_mask_test
 }  // namespace neet
 
 namespace neet {
-namespace {
+namespace layer_fill_mask_test {
 
 // --- Memory running out in the tile path ------------------------------------------------------
 
@@ -550,5 +550,5 @@ TEST(FillLayerByMaskMemory, ATileThatCannotBeHadIsNotBlendedTwice) {
     EXPECT_GT(n, 2);  // the fill did allocate tiles
 }
 
-}  // namespace
+}  // namespace layer_fill_mask_test
 }  // namespace neet

@@ -12,7 +12,7 @@
 #include "image/tiles/tile_image.h"
 
 namespace neet {
-namespace {
+namespace layer_fill_rects_test {
 
 constexpr int kW = 512;
 constexpr int kH = 384;
@@ -165,5 +165,5 @@ TEST(GetMaskFillRects, MovesPastTheIntRangeAreRefused) {
     EXPECT_EQ(target, TRect(INT_MAX - 10, 0, 10, 10));
 }
 
-}  // namespace
+}  // namespace layer_fill_rects_test
 }  // namespace neet

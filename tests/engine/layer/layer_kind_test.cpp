@@ -12,7 +12,7 @@
 #include "tests/engine/layer/layer_test_util.h"
 
 namespace neet {
-namespace {
+namespace layer_kind_test {
 
 // One row per kind 1..10: which tests answer true.
 struct TKindRow {
@@ -156,5 +156,5 @@ TEST(LayerKind, TileCountersSwitchOffAndOn) {
     EXPECT_GT(layer.GetImage8().GetCounter(0, 0), 0u);
 }
 
-}  // namespace
+}  // namespace layer_kind_test
 }  // namespace neet

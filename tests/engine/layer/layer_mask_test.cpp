@@ -12,7 +12,7 @@
 #include "tests/engine/layer/layer_test_util.h"
 
 namespace neet {
-namespace {
+namespace layer_mask_test {
 
 TEST(LayerMask, NewMaskDefaults) {
     CMangaLayerMask mask;
@@ -351,11 +351,11 @@ TEST(LayerMask, ApplyMaskOfLayersWithoutPixelsRemovesIt) {
     EXPECT_FALSE(none.ApplyMask());
 }
 
-}  // namespace
+}  // namespace layer_mask_test
 }  // namespace neet
 
 namespace neet {
-namespace {
+namespace layer_mask_test {
 
 // --- Moving and growing --------------------------------------------------------------------------
 
@@ -509,5 +509,5 @@ TEST(LayerMask, AGrowthThatCannotBeCompletedLeavesTheMaskAsItWas) {
     EXPECT_EQ(mask.image.GetPixel(10, 20), 700);
 }
 
-}  // namespace
+}  // namespace layer_mask_test
 }  // namespace neet

@@ -14,7 +14,7 @@
 #include "tests/engine/layer/layer_test_util.h"
 
 namespace neet {
-namespace {
+namespace layer_pixels_test {
 
 struct Fixture {
     std::unique_ptr<CMangaEngine> doc = MakeTestDocument(300, 200);
@@ -352,5 +352,5 @@ TEST(LayerPixels, HasEditableContent) {
     EXPECT_TRUE(vec.layer.HasEditableContent());
 }
 
-}  // namespace
+}  // namespace layer_pixels_test
 }  // namespace neet

@@ -12,7 +12,7 @@
 #include "tests/engine/layer/layer_test_util.h"
 
 namespace neet {
-namespace {
+namespace layer_props_test {
 
 TEST(LayerProps, OutOfRangeValuesAreRefusedAndKeepTheField) {
     CMangaLayer layer;
@@ -340,5 +340,5 @@ TEST(LayerProps, SampleColorAtAbsurdPlacesAndRadii) {
     EXPECT_EQ(c, 0xFF00FF00u);
 }
 
-}  // namespace
+}  // namespace layer_props_test
 }  // namespace neet

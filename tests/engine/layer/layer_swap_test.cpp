@@ -11,7 +11,7 @@
 #include "tests/engine/layer/layer_test_util.h"
 
 namespace neet {
-namespace {
+namespace layer_swap_test {
 
 TEST(LayerSwap, EverythingChangesPlacesAndTheBackLinksFollow) {
     auto doc = MakeTestDocument(200, 150);
@@ -63,5 +63,5 @@ TEST(LayerSwap, EverythingChangesPlacesAndTheBackLinksFollow) {
     EXPECT_EQ(grey.GetPen().owner, &grey);
 }
 
-}  // namespace
+}  // namespace layer_swap_test
 }  // namespace neet

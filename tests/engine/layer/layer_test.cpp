@@ -13,7 +13,7 @@
 #include "tests/engine/layer/layer_test_util.h"
 
 namespace neet {
-namespace {
+namespace layer_test {
 
 TEST(Layer, NewLayerDefaults) {
     CMangaLayer layer;
@@ -414,5 +414,5 @@ TEST(Layer, ImageBytesCountTheWholeGrid) {
     }
 }
 
-}  // namespace
+}  // namespace layer_test
 }  // namespace neet

@@ -17,7 +17,7 @@
 #include "tests/engine/layer/layer_test_util.h"
 
 namespace neet {
-namespace {
+namespace liquify_test {
 
 constexpr int kW = 300;
 constexpr int kH = 200;
@@ -411,5 +411,5 @@ TEST(BackupTiles, MarkSetsExactlyTheAllocatedBackupTiles) {
     EXPECT_FALSE(cell->taken);
 }
 
-}  // namespace
+}  // namespace liquify_test
 }  // namespace neet

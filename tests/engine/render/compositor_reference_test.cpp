@@ -20,7 +20,7 @@
 #include "tests/engine/render/random_document.h"
 
 namespace neet {
-namespace {
+namespace compositor_reference_test {
 
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kRed = 0xFFFF0000u;
@@ -990,5 +990,5 @@ TEST(CompositorAgainstReference, CorruptTreesEndAndAgree) {
     }
 }
 
-}  // namespace
+}  // namespace compositor_reference_test
 }  // namespace neet

@@ -39,7 +39,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(con
     __attribute__((weak));
 
 namespace neet {
-namespace {
+namespace drawer_test {
 
 constexpr int kW = 64;
 constexpr int kH = 32;
@@ -1059,5 +1059,5 @@ TEST(DrawerBadInput, OutOfRangeOffsetsAreSkipped) {
     EXPECT_EQ(Draw32(*d, DefaultOption()), kBlue);
 }
 
-}  // namespace
+}  // namespace drawer_test
 }  // namespace neet

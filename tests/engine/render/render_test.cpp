@@ -20,7 +20,7 @@
 #include "image/tiles/tile_image.h"
 
 namespace neet {
-namespace {
+namespace render_test {
 
 using Tiled8 = CImageTile<CImage8, 128>;
 using Tiled32 = CImageTile<CImage32, 128>;
@@ -679,5 +679,5 @@ TEST(RenderTest, BadTargetsFailWithoutWriting) {
     EXPECT_FALSE(CMangaEngine::RenderToImageParallel(&t, nullptr, &flat, option, nullptr));
 }
 
-}  // namespace
+}  // namespace render_test
 }  // namespace neet

@@ -16,7 +16,7 @@
 #include "image/tiles/tile_image.h"
 #include "tests/image/tiles/mip_compare_util.h"
 
-namespace {
+namespace tile_cache_test {
 
 using neet::CImage32;
 using neet::CMangaEngine;
@@ -477,4 +477,4 @@ TEST(TileCache, NoDocumentDrawsNothing) {
     EXPECT_EQ(cache.changedRect, TRect(0, 0, 300, 200));
 }
 
-}  // namespace
+}  // namespace tile_cache_test

@@ -19,7 +19,7 @@
 #include "image/plain/pixel_access.h"
 #include "image/tiles/scale.h"
 
-namespace {
+namespace selection_test {
 
 using neet::CImage32;
 using neet::CImageTile8;
@@ -969,4 +969,4 @@ TEST(SelectionCanvas, BadSizesChangeNothing) {
     EXPECT_FALSE(before.IsSelected());
 }
 
-}  // namespace
+}  // namespace selection_test

@@ -18,7 +18,7 @@
 #include "tests/formats/mdp/mdp_xml_fixture.h"
 
 namespace neet {
-namespace {
+namespace auto_save_test {
 
 class MdpAutoSave : public ::testing::Test {
 protected:
@@ -305,5 +305,5 @@ TEST_F(MdpAutoSave, TheTimerTickRunsACycleAndLeavesARecoveryCopy) {
     EXPECT_TRUE(dir.Files().empty());
 }
 
-}  // namespace
+}  // namespace auto_save_test
 }  // namespace neet

@@ -26,7 +26,7 @@
 #include "tests/formats/mdp/mdp_test_util.h"
 
 namespace neet {
-namespace {
+namespace brush_images_test {
 
 // --- The built-in paper textures ------------------------------------------------------------
 
@@ -279,5 +279,5 @@ TEST_F(MdpBrushImages, TheBuiltInPaperTexturesAreGreyDocumentsOfTheirGenerator) 
     EXPECT_EQ(ReadBytes(folder + L"preset_noise.mdp").size(), 3u);
 }
 
-}  // namespace
+}  // namespace brush_images_test
 }  // namespace neet

@@ -22,7 +22,7 @@
 #include "tests/formats/mdp/mdp_xml_fixture.h"
 
 namespace neet {
-namespace {
+namespace fast_save_test {
 
 struct TChunk {
     TPackHeader header;
@@ -342,5 +342,5 @@ TEST(MdpFastSave, LayersSharingAnIdSaveAsAFullSaveDoes) {
     }
 }
 
-}  // namespace
+}  // namespace fast_save_test
 }  // namespace neet

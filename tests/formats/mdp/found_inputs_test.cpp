@@ -21,7 +21,7 @@
 #include "tests/formats/mdp/mdp_test_util.h"
 
 namespace neet {
-namespace {
+namespace found_inputs_test {
 
 std::wstring FoundPath(const std::string& name) {
     namespace fs = std::filesystem;
@@ -116,5 +116,5 @@ TEST(MdpFoundInputs, FilesWithSuchAnXmlPartFailToOpenAndToVerify) {
     }
 }
 
-}  // namespace
+}  // namespace found_inputs_test
 }  // namespace neet

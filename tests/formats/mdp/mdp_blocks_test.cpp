@@ -21,7 +21,7 @@
 #include "tests/formats/mdp/mdp_test_util.h"
 
 namespace neet {
-namespace {
+namespace mdp_blocks_test {
 
 // Threading switches restored after each test that changes them.
 class CThreadingGuard {
@@ -542,11 +542,11 @@ TEST_F(MdpLayerBlocks, AFailedWriteFailsTheBlock) {
                                       options));
 }
 
-}  // namespace
+}  // namespace mdp_blocks_test
 }  // namespace neet
 
 namespace neet {
-namespace {
+namespace mdp_blocks_test {
 
 // One record of a tile stream: its cell and its bytes, padding included.
 struct TRecordBytes {
@@ -850,5 +850,5 @@ TEST(MdpBlocks, OtherTileSizesRefuseDamageAndReadNothingPastTheBody) {
     }
 }
 
-}  // namespace
+}  // namespace mdp_blocks_test
 }  // namespace neet

@@ -29,7 +29,7 @@
 #include "tests/formats/mdp/mdp_test_util.h"
 
 namespace neet {
-namespace {
+namespace mdp_file_test {
 
 std::vector<uint8_t> Text(const char* s) {
     return std::vector<uint8_t>(s, s + std::strlen(s));
@@ -734,5 +734,5 @@ TEST(MdpSave, FailureTextsNameTheReason) {
             << c.code << " " << c.error;
 }
 
-}  // namespace
+}  // namespace mdp_file_test
 }  // namespace neet

@@ -21,7 +21,7 @@
 #include "tests/formats/mdp/mdp_xml_fixture.h"
 
 namespace neet {
-namespace {
+namespace mdp_load_refresh_test {
 
 class CThreads {
 public:
@@ -169,5 +169,5 @@ TEST(MdpLoadRefresh, OpenedLayersHoldTheDerivedImagesOfARefresh) {
     }
 }
 
-}  // namespace
+}  // namespace mdp_load_refresh_test
 }  // namespace neet

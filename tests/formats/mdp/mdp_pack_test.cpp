@@ -12,7 +12,7 @@
 #include "tests/formats/mdp/mdp_test_util.h"
 
 namespace neet {
-namespace {
+namespace mdp_pack_test {
 
 std::vector<uint8_t> Pattern(size_t n, uint32_t seed) {
     std::mt19937 rng(seed);
@@ -312,5 +312,5 @@ TEST(MdpPack, FailedWritesAreReportedByTheWriteAndByClose) {
     EXPECT_FALSE(missing.FindChunk("x", header));
 }
 
-}  // namespace
+}  // namespace mdp_pack_test
 }  // namespace neet

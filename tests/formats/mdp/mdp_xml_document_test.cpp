@@ -23,7 +23,7 @@
 #include "tests/formats/mdp/mdp_xml_fixture.h"
 
 namespace neet {
-namespace {
+namespace mdp_xml_document_test {
 
 using mdptest::CTempDir;
 
@@ -493,11 +493,11 @@ TEST_F(MdpXmlDocument, InfoSummary) {
     EXPECT_FALSE(ReadMDPInfo(info, dir.File(L"missing.mdi")));
 }
 
-}  // namespace
+}  // namespace mdp_xml_document_test
 }  // namespace neet
 
 namespace neet {
-namespace {
+namespace mdp_xml_document_test {
 
 TEST(MdpXmlParse, NestingBeyondTheLimitIsRefusedBeforeParsing) {
     CTempDir dir;
@@ -600,5 +600,5 @@ TEST(MdpXmlWrite, FilesThatCannotBeCreatedLeaveTheirCodes) {
     EXPECT_TRUE(shared.Close());
 }
 
-}  // namespace
+}  // namespace mdp_xml_document_test
 }  // namespace neet

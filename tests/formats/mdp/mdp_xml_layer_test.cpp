@@ -21,7 +21,7 @@
 #include "tests/formats/mdp/mdp_xml_fixture.h"
 
 namespace neet {
-namespace {
+namespace mdp_xml_layer_test {
 
 using mdptest::CTempDir;
 
@@ -694,11 +694,11 @@ TEST(MdpXmlNames, TypeNamesCoverEveryKind) {
     EXPECT_EQ(MdpLayerMaskChunk(0), "layer0mask");
 }
 
-}  // namespace
+}  // namespace mdp_xml_layer_test
 }  // namespace neet
 
 namespace neet {
-namespace {
+namespace mdp_xml_layer_test {
 
 // Seeded damage to the XML part of a small file with every stored kind: each load succeeds or
 // fails, never crashes, and never leaves a document without a layer.
@@ -755,11 +755,11 @@ TEST(MdpXmlDamage, FlippedBytesInTheXmlPartNeverCrash) {
     EXPECT_GT(loaded, 0);
 }
 
-}  // namespace
+}  // namespace mdp_xml_layer_test
 }  // namespace neet
 
 namespace neet {
-namespace {
+namespace mdp_xml_layer_test {
 
 TEST(MdpXmlLayerLimits, LayersPastTheListCapacityAreNamed) {
     CTempDir dir;
@@ -811,5 +811,5 @@ TEST(MdpXmlLayerLimits, UpdateByIdRestoresPixelsOfTheSameKindOnly) {
     EXPECT_TRUE(options.timings.empty());
 }
 
-}  // namespace
+}  // namespace mdp_xml_layer_test
 }  // namespace neet

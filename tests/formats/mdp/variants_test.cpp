@@ -22,7 +22,7 @@
 #include "tests/formats/mdp/mdp_xml_fixture.h"
 
 namespace neet {
-namespace {
+namespace variants_test {
 
 constexpr uint32_t kInk = 0xFF102030u;
 
@@ -322,5 +322,5 @@ TEST_F(MdpVariants, ALayerTooLargeForABrushPictureIsRefused) {
     EXPECT_FALSE(LoadMDPAsBrushImage(cache, path, kBrushRoller));
 }
 
-}  // namespace
+}  // namespace variants_test
 }  // namespace neet

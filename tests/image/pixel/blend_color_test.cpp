@@ -11,7 +11,7 @@
 #include <random>
 
 namespace neet {
-namespace {
+namespace blend_color_test {
 
 struct Hcy {
     float h, c, y;
@@ -320,5 +320,5 @@ TEST(HlsValue, Sectors) {
     EXPECT_FLOAT_EQ(float(HlsValue(0.2f, 0.8f, -330.0f)), 0.5f);  // 30
 }
 
-}  // namespace
+}  // namespace blend_color_test
 }  // namespace neet

@@ -7,7 +7,7 @@
 #include <random>
 
 namespace neet {
-namespace {
+namespace blend_single_test {
 
 TEST(BlendValue8, MatchesExactFormulaForEveryInput) {
     for (int w = 0; w <= 255; ++w) {
@@ -174,5 +174,5 @@ TEST(IsBlackRGB, IgnoresAlpha) {
     EXPECT_FALSE(IsBlackRGB(0x00010000u));
 }
 
-}  // namespace
+}  // namespace blend_single_test
 }  // namespace neet

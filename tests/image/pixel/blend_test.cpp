@@ -13,7 +13,7 @@
 #include <vector>
 
 namespace neet {
-namespace {
+namespace blend_test {
 
 // ---------------------------------------------------------------------------------------------
 // Rounding divisions
@@ -1074,5 +1074,5 @@ TEST(GammaTables, BuildAndFreeOwnCopy) {
     EXPECT_EQ(t.degamma16, nullptr);
 }
 
-}  // namespace
+}  // namespace blend_test
 }  // namespace neet

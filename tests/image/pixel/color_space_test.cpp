@@ -9,7 +9,7 @@
 #include <random>
 
 namespace neet {
-namespace {
+namespace color_space_test {
 
 struct Hls {
     float h, l, s;
@@ -233,5 +233,5 @@ TEST(ColorSpace, StoreRgbKeepsAlpha) {
     EXPECT_EQ(q.ToWord(), 0x560000FFu);
 }
 
-}  // namespace
+}  // namespace color_space_test
 }  // namespace neet

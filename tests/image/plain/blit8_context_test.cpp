@@ -10,7 +10,7 @@
 #include "image/spans/paint.h"
 
 namespace neet {
-namespace {
+namespace blit8_context_test {
 
 // Source pixel (x, y) holds 10 * y + x + 1.
 void Number(CImage8& img) {
@@ -103,5 +103,5 @@ TEST(Blit8ContextTest, NothingLeftWritesNothing) {
     EXPECT_EQ(GetPixel(dst, 5, 5), 9);
 }
 
-}  // namespace
+}  // namespace blit8_context_test
 }  // namespace neet

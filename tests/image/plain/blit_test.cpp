@@ -17,7 +17,7 @@ void PrintTo(const TRect& r, std::ostream* os) {
 }
 }  // namespace neet
 
-namespace {
+namespace blit_test {
 
 using neet::BltRect;
 using neet::TRect;
@@ -339,4 +339,4 @@ TEST(ClipSegmentToRectTest, Table) {
     }
 }
 
-}  // namespace
+}  // namespace blit_test

@@ -13,7 +13,7 @@
 #include "image/tiles/tile_image.h"
 #include "image/transform/quad.h"
 
-namespace {
+namespace draw_rotated_test {
 
 using neet::CImage32;
 using neet::CImage8;
@@ -401,4 +401,4 @@ TEST(DrawRotatedTest, FarAwayOrDegenerateGeometryIsHarmless) {
     for (const uint32_t v : Pixels(dst)) EXPECT_TRUE(v == 0 || v == 0xFFFFFFFFu);
 }
 
-}  // namespace
+}  // namespace draw_rotated_test

@@ -14,7 +14,7 @@
 #include "image/plain/pixel_access.h"
 
 namespace neet {
-namespace {
+namespace draw_transformed_test {
 
 // A source whose every pixel differs from its neighbours.
 void Pattern(CImage8& img) {
@@ -220,5 +220,5 @@ INSTANTIATE_TEST_SUITE_P(Levels, DrawTransformedLevel,
                          ::testing::Values(int(kCpuSse2), int(kCpuSse41), int(kCpuAvx2),
                                            int(kCpuAvx512)));
 
-}  // namespace
+}  // namespace draw_transformed_test
 }  // namespace neet

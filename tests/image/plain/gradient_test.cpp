@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-namespace {
+namespace gradient_test {
 
 using namespace neet;
 
@@ -505,4 +505,4 @@ TEST(GradientTableTest, BadStopsGiveADefinedTable) {
     EXPECT_EQ(s.table[65535], 0xFF0000FFu);
 }
 
-}  // namespace
+}  // namespace gradient_test

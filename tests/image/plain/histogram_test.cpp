@@ -12,7 +12,7 @@
 #include "image/plain/image_ops.h"
 #include "image/tiles/tile_image.h"
 
-namespace {
+namespace histogram_test {
 
 using neet::CImage32;
 using neet::CImage64;
@@ -274,4 +274,4 @@ TEST(HistogramChart, NarrowAndEmptyCharts) {
     EXPECT_EQ(At(kept, 3, 3), 0x12345678u);
 }
 
-}  // namespace
+}  // namespace histogram_test

@@ -13,7 +13,7 @@
 #include "image/spans/paint_init.h"
 
 namespace neet {
-namespace {
+namespace image_ops_test {
 
 CImage32 Numbered(int w, int h) {
     CImage32 img(w, h);
@@ -356,5 +356,5 @@ TEST(ImageOps, SpecialPasses) {
     EXPECT_EQ(my, 9);
 }
 
-}  // namespace
+}  // namespace image_ops_test
 }  // namespace neet

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace image_test {
 
 using neet::CImage1;
 using neet::CImage16;
@@ -398,4 +398,4 @@ TEST(ImageTest, AnArmedAllocationFailureFailsTheResizeToTheOnePixelFallback) {
     EXPECT_TRUE(image.Resize(64, 64));
 }
 
-}  // namespace
+}  // namespace image_test

@@ -11,7 +11,7 @@
 #include "image/plain/image.h"
 
 namespace neet {
-namespace {
+namespace lut_test {
 
 std::vector<uint8_t> Table8(int brightness, int contrast) {
     std::vector<uint8_t> t(256, 0xAB);
@@ -119,5 +119,5 @@ TEST(Image8Table, ApplyBrightnessContrastUsesTheTable) {
     for (int x = 0; x < 256; ++x) ASSERT_EQ(*img.PixelPtr(x, 0), t[x]);
 }
 
-}  // namespace
+}  // namespace lut_test
 }  // namespace neet

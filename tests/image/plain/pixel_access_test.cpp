@@ -6,7 +6,7 @@
 #include "image/plain/image_ops.h"
 
 namespace neet {
-namespace {
+namespace pixel_access_test {
 
 TEST(PixelAccess, ReadsOutsideGiveZero) {
     CImage32 img(2, 2);
@@ -191,5 +191,5 @@ TEST(PixelAccess, Checkerboards) {
     EXPECT_EQ(GetPixel(one, 1, 0), 0xFF123456u);
 }
 
-}  // namespace
+}  // namespace pixel_access_test
 }  // namespace neet

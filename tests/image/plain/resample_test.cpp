@@ -17,7 +17,7 @@
 #include "image/plain/pixel_access.h"
 
 namespace neet {
-namespace {
+namespace resample_test {
 
 constexpr int kOne = 1 << 16;
 
@@ -437,5 +437,5 @@ TEST(TintIconForTheme, GreyKeepsAlpha) {
     SetDarkTheme(dark);
 }
 
-}  // namespace
+}  // namespace resample_test
 }  // namespace neet

@@ -14,7 +14,7 @@
 #include "image/plain/image.h"
 
 namespace neet {
-namespace {
+namespace rotator_test {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr uint32_t kSentinel = 0x12345678u;
@@ -570,5 +570,5 @@ TEST(ImageRotator, SourcesAddressedPixelByPixelDrawTheSame) {
     }
 }
 
-}  // namespace
+}  // namespace rotator_test
 }  // namespace neet

@@ -15,7 +15,7 @@
 #include "image/transform/quad_mapper.h"
 
 namespace neet {
-namespace {
+namespace texture_cover_test {
 
 // x / 255 truncated, the quotient the coverage arithmetic approximates.
 int64_t Quot255(int64_t x) {
@@ -188,5 +188,5 @@ TEST(TextureCoverTest, PolygonsQuadsAndRotatedDrawsAgree) {
         }
 }
 
-}  // namespace
+}  // namespace texture_cover_test
 }  // namespace neet

@@ -14,7 +14,7 @@
 #include "image/plain/image_ops.h"
 #include "image/tiles/tile_image.h"
 
-namespace {
+namespace debug_dump_test {
 
 class DebugDumpTest : public ::testing::Test {
 protected:
@@ -231,4 +231,4 @@ TEST_F(DebugDumpTest, NonAsciiFolder) {
     EXPECT_TRUE(QFileInfo::exists(folder + QString::fromUtf8("/0000_名前.bmp")));
 }
 
-}  // namespace
+}  // namespace debug_dump_test

@@ -11,7 +11,7 @@
 #include "image/plain/image_ops.h"
 #include "image/plain/pixel_access.h"
 
-namespace {
+namespace image_load_test {
 
 class ImageLoadTest : public ::testing::Test {
 protected:
@@ -143,4 +143,4 @@ TEST_F(ImageLoadTest, LoadImageFileFallsBackToOneTransparentPixel) {
     EXPECT_EQ(img.width, 1);
 }
 
-}  // namespace
+}  // namespace image_load_test

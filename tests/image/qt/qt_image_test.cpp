@@ -13,7 +13,7 @@
 #include "image/plain/pixel_access.h"
 #include "image/tiles/tile_image.h"
 
-namespace {
+namespace qt_image_test {
 
 QVector<QRgb> GreyTable() {
     QVector<QRgb> t(256);
@@ -379,4 +379,4 @@ TEST(QtImageTest, CopyTiledToImageRefusesAnEmptyTiledImage) {
     EXPECT_EQ(neet::GetPixel(img, 1, 1), 5u);
 }
 
-}  // namespace
+}  // namespace qt_image_test

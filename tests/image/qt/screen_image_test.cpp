@@ -9,7 +9,7 @@
 #include "image/plain/image_ops.h"
 #include "image/plain/pixel_access.h"
 
-namespace {
+namespace screen_image_test {
 
 using namespace neet;
 
@@ -346,4 +346,4 @@ TEST(DirtyImageListTest, MarkingCreatesOneEntryPerImage) {
     EXPECT_EQ(list.FirstImage(), nullptr);
 }
 
-}  // namespace
+}  // namespace screen_image_test

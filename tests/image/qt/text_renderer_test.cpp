@@ -14,7 +14,7 @@
 #include "image/qt/screen_image.h"
 
 namespace neet {
-namespace {
+namespace text_renderer_test {
 
 // Fonts need a GUI application; the offscreen platform serves when no display is set.
 void EnsureGuiApplication() {
@@ -335,5 +335,5 @@ TEST_F(TextRendererTest, MonochromeSurfaceCopiesLeftmostPixelToBitZero) {
     EXPECT_EQ(bits.Width(), 13);  // untouched by the failed copies
 }
 
-}  // namespace
+}  // namespace text_renderer_test
 }  // namespace neet

@@ -12,7 +12,7 @@
 #include "image/plain/image_ops.h"
 #include "image/plain/pixel_access.h"
 
-namespace {
+namespace ui_scale_test {
 
 using namespace neet;
 
@@ -206,4 +206,4 @@ TEST(PanelDrawTest, FrameRingBadScalesAndHugeValuesStayDefined) {
     EXPECT_NE(*img.PixelPtr(0, 0), 0u);
 }
 
-}  // namespace
+}  // namespace ui_scale_test

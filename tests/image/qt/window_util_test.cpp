@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QPointer>
 
-namespace {
+namespace window_util_test {
 
 // The members of QWidget that the helpers use; frame is where move() puts the window, which
 // lies above and left of its geometry by the title bar and border.
@@ -93,4 +93,4 @@ TEST(WindowUtilTest, DarkWindowFrameLeavesTheWidgetAlone) {
     EXPECT_EQ(w.flags, before.flags);
 }
 
-}  // namespace
+}  // namespace window_util_test

@@ -12,7 +12,7 @@
 #include "image/raster/circle.h"
 #include "image/raster/dab.h"
 
-namespace {
+namespace circle32_test {
 
 using neet::CImage32;
 using neet::TCircle;
@@ -200,4 +200,4 @@ TEST(FillCircleAA32Test, BadAndHugeCirclesEndCleanly) {
     EXPECT_TRUE(neet::IsAll(img, 0xFF204080u));
 }
 
-}  // namespace
+}  // namespace circle32_test

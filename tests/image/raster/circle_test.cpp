@@ -12,7 +12,7 @@
 #include "image/raster/dab.h"
 
 namespace neet {
-namespace {
+namespace circle_test {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -337,5 +337,5 @@ TEST(CircleTest, SmallCirclesMatchThe8BitDab) {
     }
 }
 
-}  // namespace
+}  // namespace circle_test
 }  // namespace neet

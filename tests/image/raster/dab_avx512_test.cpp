@@ -16,7 +16,7 @@
 #include "image/raster/dab_depth_internal.h"
 
 namespace neet {
-namespace {
+namespace dab_avx512_test {
 
 #define NEET_NEED_AVX512() \
     if (!CpuHasLevel(kCpuAvx512)) GTEST_SKIP() << "no AVX-512 here"
@@ -164,5 +164,5 @@ TEST(DabAvx512, SmallDabsMatchTheReferenceAtEveryOffsetAndTileEdge) {
     }
 }
 
-}  // namespace
+}  // namespace dab_avx512_test
 }  // namespace neet

@@ -16,7 +16,7 @@
 #include "image/raster/falloff.h"
 
 namespace neet {
-namespace {
+namespace dab_rules_test {
 
 uint64_t R8(uint64_t z) {
     return (z + 1 + ((z + 1) >> 8)) >> 8;
@@ -602,5 +602,5 @@ TEST(DabTileRules, TinySoftDabWeighsBySinglePrecisionDistance) {
     EXPECT_EQ(GetPixel(tile, 64, 63), expected);
 }
 
-}  // namespace
+}  // namespace dab_rules_test
 }  // namespace neet

@@ -11,7 +11,7 @@
 #include "image/raster/falloff.h"
 
 namespace neet {
-namespace {
+namespace dab_test {
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -902,5 +902,5 @@ TEST(DabSetup, FieldsOfTheParamRecord) {
     EXPECT_FALSE(IsSmallDab(3.01));
 }
 
-}  // namespace
+}  // namespace dab_test
 }  // namespace neet

@@ -12,7 +12,7 @@
 #include "image/raster/falloff.h"
 
 namespace neet {
-namespace {
+namespace dab_tile_test {
 
 TDabTileJob Job(double x, double y, double r) {
     TDabTileJob j;
@@ -398,11 +398,11 @@ TEST(DabTile, BadJobsWriteNothing) {
         for (int x = 0; x < 128; ++x) ASSERT_EQ(GetPixel(img, x, y), 0);
 }
 
-}  // namespace
+}  // namespace dab_tile_test
 }  // namespace neet
 
 namespace neet {
-namespace {
+namespace dab_tile_test {
 
 TEST(DabTile, TextureOffsetsNearTheIntLimitsWrap) {
     CImage8 tex(3, 2);
@@ -499,5 +499,5 @@ TEST(DabTile, TexturesShadeByTheSharedRuleInEveryMode) {
         [](auto& s, auto& img, const auto& job) { return PaintDabTile64(s, img, job); });
 }
 
-}  // namespace
+}  // namespace dab_tile_test
 }  // namespace neet

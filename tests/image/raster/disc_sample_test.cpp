@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace neet {
-namespace {
+namespace disc_sample_test {
 
 TEST(SampleDisc, MeanOfGreyValuesAndFills) {
     CImageTile8 img(300, 300);
@@ -73,5 +73,5 @@ TEST(AnyInDisc, FindsPixelsAndFills) {
     EXPECT_FALSE(AnyInDisc(img64, 1000, 30, 100));
 }
 
-}  // namespace
+}  // namespace disc_sample_test
 }  // namespace neet

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace neet {
-namespace {
+namespace falloff_test {
 
 TEST(BrushFalloff, HandValues) {
     EXPECT_DOUBLE_EQ(BrushFalloff(0, 1), 1.0);
@@ -96,11 +96,11 @@ TEST(BuildFalloffTable, BadRadiiLeaveNoTable) {
     EXPECT_EQ(t.table[0], 0u);  // a negative amplitude weighs nothing
 }
 
-}  // namespace
+}  // namespace falloff_test
 }  // namespace neet
 
 namespace neet {
-namespace {
+namespace falloff_test {
 
 TEST(CopyFalloffTable, IndependentCopy) {
     CFalloffTable src, dst;
@@ -117,11 +117,11 @@ TEST(CopyFalloffTable, IndependentCopy) {
     EXPECT_EQ(FalloffTableSize(std::numeric_limits<double>::quiet_NaN()), 0);
 }
 
-}  // namespace
+}  // namespace falloff_test
 }  // namespace neet
 
 namespace neet {
-namespace {
+namespace falloff_test {
 
 TEST(CFalloffTable, FarOrNonFiniteCentresAreRefused) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -170,5 +170,5 @@ TEST(BuildFalloffTable, NegativeRadiiLeaveNoTable) {
     EXPECT_EQ(t.table[0], 255u);
 }
 
-}  // namespace
+}  // namespace falloff_test
 }  // namespace neet

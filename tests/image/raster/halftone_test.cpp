@@ -11,7 +11,7 @@
 #include "image/plain/pixel_access.h"
 
 namespace neet {
-namespace {
+namespace halftone_test {
 
 int CountSet(const CImage1& img) {
     int n = 0;
@@ -384,5 +384,5 @@ TEST(DitherSettingsTest, ScreenAtLowResolutionOrNoLines) {
     EXPECT_TRUE(fresh.Test(0, 0, 128));
 }
 
-}  // namespace
+}  // namespace halftone_test
 }  // namespace neet

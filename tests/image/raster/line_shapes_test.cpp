@@ -10,7 +10,7 @@
 #include "image/raster/line.h"
 
 namespace neet {
-namespace {
+namespace line_shapes_test {
 
 int CountPixels(const CImage32& im, uint32_t v) {
     int n = 0;
@@ -137,5 +137,5 @@ TEST(LineShapesTest, GuideLineBadInputWritesNothing) {
     EXPECT_EQ(At(im, 7, 4), 0xFF000000u);
 }
 
-}  // namespace
+}  // namespace line_shapes_test
 }  // namespace neet

@@ -15,7 +15,7 @@
 #include "image/tiles/tile_image.h"
 
 namespace neet {
-namespace {
+namespace line_test {
 
 using Tile1 = CImageTile<CImage1, 128>;
 using Tile8 = CImageTile<CImage8, 128>;
@@ -290,5 +290,5 @@ TEST(LineClipped32, BadInputDrawsNothing) {
     EXPECT_EQ(GetPixel(img, 19, 1), 0x80FFFFFFu);
 }
 
-}  // namespace
+}  // namespace line_test
 }  // namespace neet

@@ -10,7 +10,7 @@
 #include "base/geometry/point.h"
 #include "image/raster/overlay_segments.h"
 
-namespace {
+namespace overlay_segments_test {
 
 using neet::COutlineSegments;
 using neet::TOutlineSegment;
@@ -111,4 +111,4 @@ TEST(OutlineSegments, OneInstanceForTheProcess) {
     EXPECT_EQ(neet::GetOutlineSegments().Count(), 0u);
 }
 
-}  // namespace
+}  // namespace overlay_segments_test

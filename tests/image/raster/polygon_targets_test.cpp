@@ -13,7 +13,7 @@
 #include "image/raster/polygon.h"
 #include "image/tiles/tile_image.h"
 
-namespace {
+namespace polygon_targets_test {
 
 using neet::CImage8;
 using neet::CPolygonEdgeList;
@@ -513,4 +513,4 @@ TEST(TileSpan16Test, SpansOutsideTheImageFail) {
     EXPECT_EQ(t.CountAllocatedTiles(), 1);
 }
 
-}  // namespace
+}  // namespace polygon_targets_test

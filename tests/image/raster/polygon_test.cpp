@@ -15,7 +15,7 @@
 #include "image/raster/falloff_table.h"
 #include "image/tiles/tile_image.h"
 
-namespace {
+namespace polygon_test {
 
 using neet::CImage32;
 using neet::CImage64;
@@ -643,9 +643,9 @@ TEST(PolygonPipelineTest, SixtyFourBitTargetUsesSixteenBitCoverage) {
     EXPECT_EQ(u.GetPixel(10, 10), 0u);
 }
 
-}  // namespace
+}  // namespace polygon_test
 
-namespace {
+namespace polygon_test {
 
 // Offsets near the int limits: the sum with a pixel position would overflow an int.
 const int kFarOffsets[] = {std::numeric_limits<int>::max(), std::numeric_limits<int>::max() - 20,
@@ -707,4 +707,4 @@ TEST(PolygonFillerTest, EmptyTargetsReportNothingPainted) {
     }
 }
 
-}  // namespace
+}  // namespace polygon_test

@@ -10,7 +10,7 @@
 #include "image/raster/speed_line_param.h"
 #include "image/tiles/tile_image.h"
 
-namespace {
+namespace speed_line_param_test {
 
 using neet::CConcentratedLines;
 using neet::CFlowLines;
@@ -141,4 +141,4 @@ TEST(SpeedLineParams, ClipAreaMovesByTheOrigin) {
     EXPECT_EQ(p.ClipArea(), TRect(INT_MIN, INT_MAX, 5, 5));
 }
 
-}  // namespace
+}  // namespace speed_line_param_test

@@ -12,7 +12,7 @@
 #include "image/raster/sub_sample_internal.h"
 
 namespace neet {
-namespace {
+namespace sub_sample_test {
 
 int64_t SqrtBelowByDefinition(int64_t k) {
     int64_t m = static_cast<int64_t>(std::sqrt(static_cast<double>(k)));
@@ -218,5 +218,5 @@ TEST(SubSampleTest, ShareOf255MatchesTheDivision) {
     }
 }
 
-}  // namespace
+}  // namespace sub_sample_test
 }  // namespace neet

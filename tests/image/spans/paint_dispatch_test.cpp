@@ -7,7 +7,7 @@
 #include "tests/image/spans/span_dispatch_check.h"
 
 namespace neet {
-namespace {
+namespace paint_dispatch_test {
 
 using testing_span::AddSingles;
 using testing_span::Groups;
@@ -121,5 +121,5 @@ TEST(PaintDispatch, SourcePointerOverloadsGiveTheSameFunction) {
               c8.GetSpanFuncCoverage16());
 }
 
-}  // namespace
+}  // namespace paint_dispatch_test
 }  // namespace neet

@@ -6,7 +6,7 @@
 #include <cmath>
 
 namespace neet {
-namespace {
+namespace paint_init_test {
 
 TEST(PaintInit, ContextsStartFromTheDefaults) {
     TPaintContext32 c;
@@ -117,5 +117,5 @@ TEST(PaintInit, RgbToHsv) {
     EXPECT_EQ(v, 0.0f);
 }
 
-}  // namespace
+}  // namespace paint_init_test
 }  // namespace neet

@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace neet {
-namespace {
+namespace paint_test {
 
 TEST(PaintModeToOp, MapsEveryModeWithAndWithoutAlphaLock) {
     struct Case {
@@ -280,5 +280,5 @@ TEST(SpanRunner, BitDestinationsAndMasksPassRowsUnadvanced) {
     EXPECT_EQ(g_rec.srcBit, 9);
 }
 
-}  // namespace
+}  // namespace paint_test
 }  // namespace neet

@@ -12,7 +12,7 @@
 #include "tests/image/spans/span_dispatch_check.h"
 
 namespace neet {
-namespace {
+namespace span_64_test {
 
 using testing_span::AddSingles;
 using testing_span::CheckDispatch;
@@ -404,5 +404,5 @@ TEST(SpanImage64Rows, RunLengthsAndRowEdges) {
     EXPECT_EQ(d64[3], TPixel64{});
 }
 
-}  // namespace
+}  // namespace span_64_test
 }  // namespace neet

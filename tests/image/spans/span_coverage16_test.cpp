@@ -8,7 +8,7 @@
 #include "image/spans/paint.h"
 
 namespace neet {
-namespace {
+namespace span_coverage16_test {
 
 TPixel32 P(uint32_t w) {
     return TPixel32::FromWord(w);
@@ -330,5 +330,5 @@ TEST(Coverage16To1, RunsAddressBitsAcrossBytes) {
     EXPECT_EQ(row[1], 0b00000011);
 }
 
-}  // namespace
+}  // namespace span_coverage16_test
 }  // namespace neet

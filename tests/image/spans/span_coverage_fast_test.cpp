@@ -12,7 +12,7 @@
 #include "image/spans/span_internal.h"
 
 namespace neet {
-namespace {
+namespace span_coverage_fast_test {
 
 const uint8_t kEdgeBytes[] = {0, 1, 127, 128, 254, 255};
 
@@ -258,5 +258,5 @@ TEST_P(CoverageSpan64, NormalMatchesKernelEveryCoverageOnOpaquePixels) {
     }
 }
 
-}  // namespace
+}  // namespace span_coverage_fast_test
 }  // namespace neet

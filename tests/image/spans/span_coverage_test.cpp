@@ -15,7 +15,7 @@
 #include "tests/image/spans/span_dispatch_check.h"
 
 namespace neet {
-namespace {
+namespace span_coverage_test {
 
 using testing_span::AddSingles;
 using testing_span::CheckDispatch;
@@ -649,5 +649,5 @@ TEST(SpanCoverage8Codes64, HalfCoverageCodes) {
     EXPECT_EQ(Paint64(Ctx64(kOpEraseHalf, kColour64, 40000), d, 128).a, 0);
 }
 
-}  // namespace
+}  // namespace span_coverage_test
 }  // namespace neet

@@ -10,7 +10,7 @@
 #include "image/spans/paint.h"
 
 namespace neet {
-namespace {
+namespace span_image32_test {
 
 TPixel32 P(uint32_t w) {
     return TPixel32::FromWord(w);
@@ -345,5 +345,5 @@ TEST(PaintRowScaled, NearestNeighbourStepsIn16Dot16) {
     ctx.PaintRowScaled(nullptr, f, 0, 1, 0, 0);
 }
 
-}  // namespace
+}  // namespace span_image32_test
 }  // namespace neet

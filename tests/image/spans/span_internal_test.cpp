@@ -10,7 +10,7 @@
 #include "image/spans/span_internal.h"
 
 namespace neet {
-namespace {
+namespace span_internal_test {
 
 TEST(TextureModulation, EightBitModes) {
     struct Case {
@@ -143,5 +143,5 @@ TEST(PixelMix64, LinearFormsGoThroughTheGammaTables) {
     EXPECT_GT(e.b, 43690);
 }
 
-}  // namespace
+}  // namespace span_internal_test
 }  // namespace neet

@@ -12,7 +12,7 @@
 #include "tests/image/spans/span_dispatch_check.h"
 
 namespace neet {
-namespace {
+namespace span_low_depth_test {
 
 using testing_span::CheckDispatch;
 using testing_span::Groups;
@@ -376,5 +376,5 @@ TEST(SpanLowDepthInk, RunnersAndRowEdges) {
     EXPECT_EQ(cov16[1], 65024);
 }
 
-}  // namespace
+}  // namespace span_low_depth_test
 }  // namespace neet

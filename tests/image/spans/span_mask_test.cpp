@@ -8,7 +8,7 @@
 #include "image/spans/paint.h"
 
 namespace neet {
-namespace {
+namespace span_mask_test {
 
 TPixel32 P(uint32_t w) {
     return TPixel32::FromWord(w);
@@ -296,5 +296,5 @@ TEST(MaskSpan64, NormalKeepsAlphaFullLoopTakesOpacityAndInverseChangesNothing) {
     }
 }
 
-}  // namespace
+}  // namespace span_mask_test
 }  // namespace neet

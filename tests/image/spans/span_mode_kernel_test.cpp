@@ -10,7 +10,7 @@
 #include "image/spans/paint.h"
 
 namespace neet {
-namespace {
+namespace span_mode_kernel_test {
 
 const std::vector<uint32_t> kDest32 = {0xFF4080C0u, 0x8060A020u, 0x00123456u};
 const TPixel32 kColour32 = TPixel32::FromWord(0xC0A05030u);
@@ -210,5 +210,5 @@ TEST(ModeKernels, SolidRunsOnto32Bit) {
     }
 }
 
-}  // namespace
+}  // namespace span_mode_kernel_test
 }  // namespace neet

@@ -12,7 +12,7 @@
 #include "image/spans/span_internal.h"
 
 namespace neet {
-namespace {
+namespace span_over_fast_test {
 
 // The source-over as it was, with integer divisions: the reference.
 template <bool L>
@@ -219,5 +219,5 @@ TEST_P(LayerNormalSpan32, MatchesScalarKernelEveryAlphaPair) {
     }
 }
 
-}  // namespace
+}  // namespace span_over_fast_test
 }  // namespace neet

@@ -9,7 +9,7 @@
 #include "image/spans/paint.h"
 
 namespace neet {
-namespace {
+namespace span_solid_test {
 
 TPixel32 P(uint32_t w) {
     return TPixel32::FromWord(w);
@@ -252,5 +252,5 @@ TEST(AntiAliasedRun, SixtyFourBitStrengthsAreSixteenBit) {
     EXPECT_EQ(opaque[2], Q(0, 0, 0, 65535));  // the end on a boundary gets strength 0
 }
 
-}  // namespace
+}  // namespace span_solid_test
 }  // namespace neet

@@ -18,7 +18,7 @@
 #include "image/tiles/tile_image.h"
 
 namespace neet {
-namespace {
+namespace alloc_failure_test {
 
 // 5 x 5 tiles, the last column and row partial; enough cells for the parallel tile compositors.
 constexpr int kSide = 520;
@@ -348,5 +348,5 @@ TEST(TileAllocationFailure, RowJobsReportTheTilesTheyMiss) {
     }
 }
 
-}  // namespace
+}  // namespace alloc_failure_test
 }  // namespace neet

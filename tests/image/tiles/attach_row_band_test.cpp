@@ -9,7 +9,7 @@
 #include "tests/image/tiles/tile_test_util.h"
 
 namespace neet {
-namespace {
+namespace attach_row_band_test {
 
 using namespace tile_test;
 
@@ -89,5 +89,5 @@ TEST(RowBandHasContent, FillsCountAgainstTheDefaultFill) {
     EXPECT_TRUE(image.RowBandHasContent(128));
 }
 
-}  // namespace
+}  // namespace attach_row_band_test
 }  // namespace neet

@@ -16,7 +16,7 @@
 #include "image/tiles/composite_low_depth.h"
 #include "image/tiles/tile_image.h"
 
-namespace {
+namespace composite_aligned_test {
 
 using neet::CImage1;
 using neet::CImage16;
@@ -633,4 +633,4 @@ TEST(TileBlendJobsTest, EveryJobRunsOnce) {
     }
 }
 
-}  // namespace
+}  // namespace composite_aligned_test

@@ -21,7 +21,7 @@
 #include "tests/image/tiles/composite_rows_reference.h"
 #include "tests/image/tiles/tile_test_util.h"
 
-namespace {
+namespace composite_fast_test {
 
 using neet::CImage32;
 using neet::CImage64;
@@ -309,4 +309,4 @@ TEST(ImageTilesTest, ATileThatCannotBeHadIsReported) {
     }
 }
 
-}  // namespace
+}  // namespace composite_fast_test

@@ -13,7 +13,7 @@
 #include "image/tiles/masked_blit.h"
 #include "image/tiles/tile_image.h"
 
-namespace {
+namespace composite_low_depth_test {
 
 using neet::CImage1;
 using neet::CImage16;
@@ -200,4 +200,4 @@ TEST(CompositeLowDepthTest, PlainDestinationsFollowTheContextOperation) {
     for (int x = 0; x < 10; ++x) EXPECT_EQ(neet::GetPixel(plain, x, 0), (x == 4 || x == 7)) << x;
 }
 
-}  // namespace
+}  // namespace composite_low_depth_test

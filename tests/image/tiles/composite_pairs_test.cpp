@@ -11,7 +11,7 @@
 #include "image/plain/pixel_access.h"
 #include "image/spans/paint_init.h"
 
-namespace {
+namespace composite_pairs_test {
 
 using neet::CImage32;
 using neet::TCompositeMask;
@@ -237,4 +237,4 @@ TEST(CompositePairs, OneBitAndSixtyFourBitSourcesReachTheirDestinations) {
     EXPECT_EQ(untouched.CountAllocatedTiles(), 0);
 }
 
-}  // namespace
+}  // namespace composite_pairs_test

@@ -12,7 +12,7 @@
 #include "image/tiles/composite.h"
 #include "image/tiles/tile_image.h"
 
-namespace {
+namespace composite_parallel_test {
 
 using neet::CImage32;
 using neet::CImage64;
@@ -371,4 +371,4 @@ TEST(TileAlignedTest, CellsOffTheDestinationGridAreIgnored) {
                                               TRect(-2000000000, -2000000000, 2100000000, 10)));
 }
 
-}  // namespace
+}  // namespace composite_parallel_test

@@ -10,7 +10,7 @@
 #include "image/spans/paint_init.h"
 #include "image/tiles/tile_image.h"
 
-namespace {
+namespace composite_test {
 
 using neet::CImage1;
 using neet::CImage16;
@@ -499,4 +499,4 @@ TEST(CompositeTest, PlainImagesAreReadInPlace) {
     EXPECT_EQ(d1.GetPixel(125, 2), 0);
 }
 
-}  // namespace
+}  // namespace composite_test

@@ -14,7 +14,7 @@
 #include "image/tiles/tile_image.h"
 
 namespace neet {
-namespace {
+namespace copy_fill_fast_test {
 
 constexpr int kW = 300;  // two whole tile columns and a partial one
 constexpr int kH = 260;
@@ -294,5 +294,5 @@ TEST(TileCopyFillFast, CopyWithoutASourceBufferWritesNothing) {
     EXPECT_EQ(dst.MaxCounter(), 0u);
 }
 
-}  // namespace
+}  // namespace copy_fill_fast_test
 }  // namespace neet

@@ -17,7 +17,7 @@
 #include "image/tiles/composite.h"
 #include "image/tiles/tile_image.h"
 
-namespace {
+namespace fill_skip_test {
 
 using neet::CImage1;
 using neet::CImage16;
@@ -338,4 +338,4 @@ TEST(FillSkip, SixteenBitBlendOfAValueOntoItselfIsNotSkipped) {
     EXPECT_EQ(a.GetPixel(138, 5), neet::PaintValue16(v, v, o));
 }
 
-}  // namespace
+}  // namespace fill_skip_test

@@ -11,7 +11,7 @@
 #include "image/tiles/filter_context.h"
 #include "image/tiles/tile_image.h"
 
-namespace {
+namespace filter_context_test {
 
 using neet::CImageFilter;
 using neet::CImageTile1;
@@ -250,4 +250,4 @@ TEST(FilterContext, SetTargetAndClipRect) {
     EXPECT_TRUE(f.ClipRect(TRect(250, 0, 50, 50)).IsEmpty());
 }
 
-}  // namespace
+}  // namespace filter_context_test

@@ -18,7 +18,7 @@
 #include "tests/image/tiles/tile_test_util.h"
 
 namespace neet {
-namespace {
+namespace flip_turn_test {
 
 using namespace tile_test;
 
@@ -469,5 +469,5 @@ TEST(PasteImage, EightBitCopiesEveryByteAndClips) {
     EXPECT_FALSE(PasteImage8(none, 0, 0, plain));
 }
 
-}  // namespace
+}  // namespace flip_turn_test
 }  // namespace neet

@@ -21,7 +21,7 @@
 #include "tests/image/tiles/gauss_reference.h"
 
 namespace neet {
-namespace {
+namespace gauss_blur_test {
 
 template <class Img>
 typename Img::Pixel Opaque(uint64_t grey) {
@@ -543,5 +543,5 @@ TEST(GaussBlurTest, BlurRectIsTheWholeBlurOverTheRectangle) {
     EXPECT_EQ(dst.GetPixel(5, 5), 0u);
 }
 
-}  // namespace
+}  // namespace gauss_blur_test
 }  // namespace neet

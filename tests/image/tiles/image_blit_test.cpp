@@ -11,7 +11,7 @@
 #include "image/spans/paint_init.h"
 #include "image/tiles/tile_image.h"
 
-namespace {
+namespace image_blit_test {
 
 using neet::CImage32;
 using neet::TRect;
@@ -109,4 +109,4 @@ TEST(ImageBlitTest, OtherSlotsUseTheirOwnRowBuffer) {
         for (int x = 0; x < 16; ++x) EXPECT_EQ(a.GetPixel(x, y), b.GetPixel(x, y));
 }
 
-}  // namespace
+}  // namespace image_blit_test

@@ -14,7 +14,7 @@
 #include "image/tiles/tile_image.h"
 
 namespace neet {
-namespace {
+namespace in_place_rows_test {
 
 const TCompositeMaskList kNoOpMasks = {TCompositeMask{}};
 
@@ -132,5 +132,5 @@ TEST(InPlaceRowsTest, TiledOntoPlainMatchesTheBufferedRowsForEveryDepth) {
     }
 }
 
-}  // namespace
+}  // namespace in_place_rows_test
 }  // namespace neet

@@ -13,7 +13,7 @@
 #include "tests/image/tiles/tile_test_util.h"
 
 namespace neet {
-namespace {
+namespace layer_tile_helpers_test {
 
 using namespace tile_test;
 
@@ -161,5 +161,5 @@ TEST(MipmapChain8, FreshChainHasNoBaseAndTenEmptyLevels) {
     }
 }
 
-}  // namespace
+}  // namespace layer_tile_helpers_test
 }  // namespace neet

@@ -20,7 +20,7 @@
 #include "image/tiles/tile_image.h"
 
 namespace neet {
-namespace {
+namespace mask_grow_test {
 
 // A plain copy of a mask: w x h values in row order.
 struct TPlain {
@@ -611,5 +611,5 @@ TEST(MaskGrowTest, AStopRequestLeavesTheMaskAsItWas) {
     SetTimeSource(nullptr);
 }
 
-}  // namespace
+}  // namespace mask_grow_test
 }  // namespace neet

@@ -14,7 +14,7 @@
 #include "image/tiles/composite_low_depth.h"
 #include "image/tiles/tile_image.h"
 
-namespace {
+namespace masked_blit_test {
 
 using neet::CImage1;
 using neet::CImage16;
@@ -391,4 +391,4 @@ TEST(MaskedBlitTest, TiledCopyOfAPlainImageHoldsItsPixelsAndNoEmptyTiles) {
     EXPECT_EQ(copy->CountAllocatedTiles(), 0);
 }
 
-}  // namespace
+}  // namespace masked_blit_test

@@ -14,7 +14,7 @@
 #include "image/tiles/tile_image.h"
 
 namespace neet {
-namespace {
+namespace masked_coverage_blit_test {
 
 using Tile8 = CImageTile<CImage8, 128>;
 using Tile16 = CImageTile<CImage16, 128>;
@@ -262,5 +262,5 @@ TEST(MaskedCoverageBlit, BadInputPaintsNothing) {
     EXPECT_EQ(GetPixel(dst, 49, 39), src.GetPixel(49, 39));
 }
 
-}  // namespace
+}  // namespace masked_coverage_blit_test
 }  // namespace neet

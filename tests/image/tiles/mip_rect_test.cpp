@@ -11,7 +11,7 @@
 #include "image/tiles/tile_image.h"
 #include "tests/image/tiles/mip_compare_util.h"
 
-namespace {
+namespace mip_rect_test {
 
 using neet::CImage32;
 using neet::TRect;
@@ -196,4 +196,4 @@ TEST(MipRectUpdate32, UpdateFromALaterLevelFinishesWhatTheFirstLevelsStarted) {
     }
 }
 
-}  // namespace
+}  // namespace mip_rect_test

@@ -12,7 +12,7 @@
 #include "image/tiles/mip.h"
 #include "image/tiles/tile_image.h"
 
-namespace {
+namespace mip_test {
 
 using neet::CImage1;
 using neet::CImage16;
@@ -887,4 +887,4 @@ TEST(MipChain, OptimizeRectFoldsUniformLevelTiles) {
     EXPECT_EQ(chain.LevelBytes(), bytes);
 }
 
-}  // namespace
+}  // namespace mip_test

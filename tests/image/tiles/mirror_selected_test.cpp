@@ -14,7 +14,7 @@
 #include "image/tiles/tile_image.h"
 
 namespace neet {
-namespace {
+namespace mirror_selected_test {
 
 template <class T>
 using Tile = CImageTile<T, 128>;
@@ -270,5 +270,5 @@ TEST(MirrorSelectedFailure, LayerTileThatCannotBeHadIsReported) {
     for (int x : {0, 5, 9, 10, 127}) EXPECT_EQ(layer.GetPixel(x, 3), 0xFF00FF00u) << x;
 }
 
-}  // namespace
+}  // namespace mirror_selected_test
 }  // namespace neet

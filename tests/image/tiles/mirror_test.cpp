@@ -13,7 +13,7 @@
 #include "tests/image/tiles/tile_test_util.h"
 
 namespace neet {
-namespace {
+namespace mirror_test {
 
 using namespace tile_test;
 
@@ -333,5 +333,5 @@ TEST(Mirror, OneBitVerticalKeepsBits) {
     }
 }
 
-}  // namespace
+}  // namespace mirror_test
 }  // namespace neet

@@ -19,7 +19,7 @@
 #include "tests/image/tiles/tile_test_util.h"
 
 namespace neet {
-namespace {
+namespace rotate_scale_test {
 
 using namespace tile_test;
 
@@ -333,5 +333,5 @@ TEST(RotateScaleNames, FirstReportIsRowZeroAndCancelIsIgnored) {
     EXPECT_EQ(dst.GetPixel(10, 30), 0);
 }
 
-}  // namespace
+}  // namespace rotate_scale_test
 }  // namespace neet

@@ -15,7 +15,7 @@
 #include "image/tiles/tile_image.h"
 
 namespace neet {
-namespace {
+namespace sample_test {
 
 constexpr int kOne = 1 << 16;
 constexpr int kHalf = 1 << 15;
@@ -766,5 +766,5 @@ TEST(Sample, EmptyImagesSampleAsZero) {
     EXPECT_TRUE(SampleBicubic(plain, kOne, kOne, v, true));
 }
 
-}  // namespace
+}  // namespace sample_test
 }  // namespace neet

@@ -17,7 +17,7 @@
 #include "image/tiles/tile_image.h"
 
 namespace neet {
-namespace {
+namespace scale_test {
 
 constexpr int kOne = 1 << 16;
 
@@ -549,5 +549,5 @@ TEST(ScaleTile, ARefusingProgressCallbackDoesNotCutTheParallelScaleShort) {
     EXPECT_TRUE(SamePixels(a, b));
 }
 
-}  // namespace
+}  // namespace scale_test
 }  // namespace neet

@@ -7,7 +7,7 @@
 #include "image/tiles/tile_image.h"
 
 namespace neet {
-namespace {
+namespace tile_count_test {
 
 TEST(TileCountTest, TilesAroundACell) {
     // 5 x 4 cells; content at (0, 0) allocated, (2, 1) a non-zero fill, (4, 3) allocated.
@@ -45,5 +45,5 @@ TEST(TileCountTest, ExtremeCellsAndEmptyImages) {
     EXPECT_EQ(wide.CountTilesAround(0, 0, 1), 1);
 }
 
-}  // namespace
+}  // namespace tile_count_test
 }  // namespace neet

@@ -20,7 +20,7 @@
 #include "image/spans/paint_init.h"
 
 namespace neet {
-namespace {
+namespace tile_image_test {
 
 // --- Fill values and allocation ----------------------------------------------------------------
 
@@ -1218,5 +1218,5 @@ TEST(TileImage, ParallelJobsOnOwnSlotsMatchTheSerialRun) {
     EXPECT_EQ(threaded.RowBuffer(-1), threaded.FirstRowBuffer());
 }
 
-}  // namespace
+}  // namespace tile_image_test
 }  // namespace neet

@@ -13,7 +13,7 @@
 #include "image/tiles/tile_image.h"
 
 namespace neet {
-namespace {
+namespace tile_line_test {
 
 using Tile32 = CImageTile<CImage32, 128>;
 using Cells = std::set<std::pair<int, int>>;
@@ -277,5 +277,5 @@ TEST(TileLine, FarEndsDrawTheVisiblePart) {
     EXPECT_EQ(huge.CountAllocatedTiles(), 0);
 }
 
-}  // namespace
+}  // namespace tile_line_test
 }  // namespace neet

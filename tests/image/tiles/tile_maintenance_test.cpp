@@ -9,7 +9,7 @@
 #include "image/tiles/tile_image.h"
 
 namespace neet {
-namespace {
+namespace tile_maintenance_test {
 
 TEST(TileMaintenance, ClearTileDeletesOrRefillsAndCountsOnlyChanges) {
     CImageTile8 img(300, 200);
@@ -243,5 +243,5 @@ TEST(TileMaintenance, PlainBicubicWrapTakesTheLeftNeighbourFromTheLastColumn) {
     EXPECT_EQ(v, 0);  // t = 1 reads the column past the image
 }
 
-}  // namespace
+}  // namespace tile_maintenance_test
 }  // namespace neet

@@ -9,7 +9,7 @@
 #include "image/tiles/tile_image.h"
 
 namespace neet {
-namespace {
+namespace tile_resize_failure_test {
 
 TEST(TileResizeFailure, EveryTableThatFailsLeavesAnEmptyImage) {
     int failures = 0;
@@ -40,5 +40,5 @@ TEST(TileResizeFailure, EveryTableThatFailsLeavesAnEmptyImage) {
     EXPECT_GE(failures, 3);
 }
 
-}  // namespace
+}  // namespace tile_resize_failure_test
 }  // namespace neet

@@ -13,7 +13,7 @@
 #include "image/raster/falloff_table.h"
 #include "image/spans/paint.h"
 
-namespace {
+namespace zero_source_test {
 
 using neet::CFalloffTable;
 using neet::CImage8;
@@ -280,4 +280,4 @@ TEST(SpanKeepsZeroSource, CodesOutsideTheTableAndUnknownKindsNeverSkip) {
     EXPECT_FALSE(neet::SpanKeepsZeroSource(ctx, static_cast<TSpanSource>(-1)));
 }
 
-}  // namespace
+}  // namespace zero_source_test

@@ -15,7 +15,7 @@
 #include "tests/image/transform/transform_test_util.h"
 
 namespace neet {
-namespace {
+namespace quad_mapper_test {
 
 TQuadPoints Rect(double x0, double y0, double x1, double y1, double u0, double v0, double u1,
                  double v1) {
@@ -599,5 +599,5 @@ TEST(QuadMapper, BadQuadsAndEmptyImagesWriteNothing) {
     EXPECT_EQ(textured.GetPixel(3, 3), 0xFFFFFFFFu);
 }
 
-}  // namespace
+}  // namespace quad_mapper_test
 }  // namespace neet

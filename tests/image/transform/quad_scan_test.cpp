@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace neet {
-namespace {
+namespace quad_scan_test {
 
 TQuadPoints Box(double x0, double y0, double x1, double y1, double u0, double u1) {
     TQuadPoints q;
@@ -69,5 +69,5 @@ TEST(QuadScan, QuadsThatCannotBeScannedHaveNoRows) {
     EXPECT_LT(empty.LastRow(), empty.FirstRow());
 }
 
-}  // namespace
+}  // namespace quad_scan_test
 }  // namespace neet

@@ -8,7 +8,7 @@
 
 #include "image/transform/transform.h"
 
-namespace {
+namespace quad_subdivide_test {
 
 using neet::CTransform;
 using neet::TMeshArray;
@@ -489,4 +489,4 @@ TEST(QuadSubdivide, MeshBadInputGivesAnEmptyList) {
     EXPECT_TRUE(quads.empty());
 }
 
-}  // namespace
+}  // namespace quad_subdivide_test

@@ -8,7 +8,7 @@
 
 #include "image/transform/transform.h"
 
-namespace {
+namespace quad_test {
 
 using neet::CImage1;
 using neet::CImage16;
@@ -432,4 +432,4 @@ TEST(Transform, MeshSizeIsHeldSoAPointAlwaysExists) {
     EXPECT_EQ(t.GetMeshColumns(), CTransform::kMaxMeshSize);
 }
 
-}  // namespace
+}  // namespace quad_test

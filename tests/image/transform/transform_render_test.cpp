@@ -17,7 +17,7 @@
 #include "tests/image/transform/transform_test_util.h"
 
 namespace neet {
-namespace {
+namespace transform_render_test {
 
 template <class Tile>
 typename Tile::Pixel RandomPixel(std::mt19937& rng) {
@@ -468,5 +468,5 @@ TEST(TransformRender, BadInputToTheEntriesWritesNothing) {
     }
 }
 
-}  // namespace
+}  // namespace transform_render_test
 }  // namespace neet

@@ -7,7 +7,7 @@
 
 #include "tests/text/language/language_fixture.h"
 
-namespace {
+namespace canvas_hint_test {
 
 using CanvasHint = LanguageTest;
 
@@ -158,4 +158,4 @@ TEST_F(CanvasHint, WideCharactersKeepTheText) {
     EXPECT_EQ(uiTextCanvasHint(kHintLayer), L"圖層");
 }
 
-}  // namespace
+}  // namespace canvas_hint_test

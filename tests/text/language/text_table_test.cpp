@@ -6,7 +6,7 @@
 
 #include "tests/text/language/language_fixture.h"
 
-namespace {
+namespace text_table_test {
 
 const TTextRow kRows[] = {
     {0,
@@ -97,4 +97,4 @@ TEST_F(TextTable, ExplicitLanguageOutOfRangeCountsAsEnglish) {
     EXPECT_EQ(selectText(kRows, 0, 0, 0), nullptr);
 }
 
-}  // namespace
+}  // namespace text_table_test

@@ -6,7 +6,7 @@
 
 #include "tests/text/language/language_fixture.h"
 
-namespace {
+namespace ui_language_test {
 
 TEST(InterfaceLanguage, ChoiceByIndexAndSystemLocale) {
     const struct {
@@ -185,4 +185,4 @@ TEST(InterfaceLanguage, OneInstance) {
     EXPECT_EQ(UILanguage::instance(), UILanguage::instance());
 }
 
-}  // namespace
+}  // namespace ui_language_test

@@ -6,7 +6,7 @@
 
 #include "image/plain/image.h"
 
-namespace {
+namespace activity_indicators_test {
 
 constexpr int kSide = 40;
 
@@ -66,4 +66,4 @@ TEST(ActivityIndicators, RecordingMarkHasThreeRingsAndFadesAtTheEndOfTheCycle) {
     }
 }
 
-}  // namespace
+}  // namespace activity_indicators_test

@@ -10,7 +10,7 @@
 #include "ui/canvas/widget_canvas.h"
 
 namespace canvas_widget_test {
-namespace {
+namespace widget_canvas_rules_test {
 
 TEST(CanvasWidgetRules, ButtonKinds) {
     const struct {
@@ -162,5 +162,5 @@ TEST(CanvasWidgetRules, OutlineDiameterIsRoundedAndOdd) {
     EXPECT_GT(WidgetCanvas::OddDiameter(1e300), 0);
 }
 
-}  // namespace
+}  // namespace widget_canvas_rules_test
 }  // namespace canvas_widget_test

@@ -16,7 +16,7 @@
 #include "tests/ui/canvas/canvas_widget_fixture.h"
 
 namespace canvas_widget_test {
-namespace {
+namespace widget_canvas_stroke_test {
 
 const QPointF kFrom(50, 100);
 const QPointF kTo(350, 200);
@@ -263,5 +263,5 @@ TEST_F(CanvasWidgetStroke, NothingIsPaintedBeforeTheWidgetIsAttached) {
     EXPECT_FALSE(IsDark(shown.pixel(kFrom.toPoint() + QPoint(150, 50))));
 }
 
-}  // namespace
+}  // namespace widget_canvas_stroke_test
 }  // namespace canvas_widget_test

@@ -24,7 +24,7 @@
 #include "tests/ui/canvas/canvas_widget_fixture.h"
 
 namespace canvas_widget_test {
-namespace {
+namespace widget_canvas_view_test {
 
 using CanvasWidgetView = CanvasWidgetTest;
 
@@ -201,11 +201,11 @@ TEST_F(CanvasWidgetView, NothingIsAskedWhileTheThreadHasEvents) {
     ASSERT_TRUE(Drain());
 }
 
-}  // namespace
+}  // namespace widget_canvas_view_test
 }  // namespace canvas_widget_test
 
 namespace canvas_widget_test {
-namespace {
+namespace widget_canvas_view_test {
 
 TEST_F(CanvasWidgetView, MissingCursorImagesStayUsable) {
     // The test program has no cursor images: the empty cursor is invisible, the rest a cross.
@@ -290,5 +290,5 @@ TEST_F(CanvasWidgetView, CentredSizePreviewDrawsAtTheViewCentre) {
     EXPECT_EQ(Differences(onScreen(), plain, after), 0);
 }
 
-}  // namespace
+}  // namespace widget_canvas_view_test
 }  // namespace canvas_widget_test

@@ -20,7 +20,7 @@
 #include "ui/central/widget_stroke_debug.h"
 #include "ui/central/widget_timeline.h"
 
-namespace {
+namespace central_test {
 
 TEST(WidgetCentral, AreaAboveHiddenStrips) {
     WidgetCentral central;
@@ -272,4 +272,4 @@ TEST(WidgetTimeline, SqueezedToNothingKeepsWorking) {
     timeline.repaint();
 }
 
-}  // namespace
+}  // namespace central_test

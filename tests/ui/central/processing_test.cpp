@@ -9,7 +9,7 @@
 #include "ui/central/widget_central.h"
 #include "ui/central/widget_processing.h"
 
-namespace {
+namespace processing_test {
 
 int64_t gNow = 0;
 int64_t fakeNow() {
@@ -162,4 +162,4 @@ TEST_F(Processing, WithoutACentralWidgetNothingBreaks) {
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
-}  // namespace
+}  // namespace processing_test

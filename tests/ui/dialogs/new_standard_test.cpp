@@ -28,12 +28,12 @@ void typeKeys(QWidget* widget, const QString& text) {
     }
 }
 
-void typeInto(QLineEdit* field, const QString& text) {
+void retypeField(QLineEdit* field, const QString& text) {
     field->clear();
     typeKeys(field, text);
 }
 
-void activate(QComboBox* box, int index) {
+void chooseItem(QComboBox* box, int index) {
     box->setCurrentIndex(index);
     emit box->activated(index);
 }
@@ -131,7 +131,7 @@ TEST(NewStandardTab, NewResolutionRecountsCmSizesAndClearsTheTemplate) {
 
     // In pixels the counts stay whatever the resolution.
     WidgetNewStandard pixels;
-    activate(pixels.dpiBox(), 1);
+    chooseItem(pixels.dpiBox(), 1);
     EXPECT_EQ(pixels.dpi(), 600);
     EXPECT_EQ(pixels.widthPixels(), 1600);
     EXPECT_EQ(pixels.heightPixels(), 1200);
@@ -139,39 +139,39 @@ TEST(NewStandardTab, NewResolutionRecountsCmSizesAndClearsTheTemplate) {
 
 TEST(NewStandardTab, UnitSwitchShowsTheCountWithoutChangingIt) {
     WidgetNewStandard tab;
-    activate(tab.widthUnitBox(), kUnitCm);
+    chooseItem(tab.widthUnitBox(), kUnitCm);
     EXPECT_EQ(tab.widthText(), QStringLiteral("11.61"));
     EXPECT_EQ(tab.widthPixels(), 1600);
-    activate(tab.widthUnitBox(), kUnitInch);
+    chooseItem(tab.widthUnitBox(), kUnitInch);
     EXPECT_EQ(tab.widthText(), QStringLiteral("4.57"));
-    activate(tab.widthUnitBox(), kUnitPixel);
+    chooseItem(tab.widthUnitBox(), kUnitPixel);
     EXPECT_EQ(tab.widthText(), QStringLiteral("1600"));
     EXPECT_EQ(tab.widthPixels(), 1600);
     // The same unit again changes nothing, even a text typed meanwhile.
     tab.widthField()->setText(QStringLiteral("5"));
-    activate(tab.widthUnitBox(), kUnitPixel);
+    chooseItem(tab.widthUnitBox(), kUnitPixel);
     EXPECT_EQ(tab.widthText(), QStringLiteral("5"));
     EXPECT_EQ(tab.heightText(), QStringLiteral("1200"));
 }
 
 TEST(NewStandardTab, TypedSizes) {
     WidgetNewStandard tab;
-    typeInto(tab.widthField(), QStringLiteral("25000"));
+    retypeField(tab.widthField(), QStringLiteral("25000"));
     EXPECT_EQ(tab.widthText(), QStringLiteral("20000"));
     EXPECT_EQ(tab.widthPixels(), 20000);
 
-    typeInto(tab.widthField(), QStringLiteral("640"));
+    retypeField(tab.widthField(), QStringLiteral("640"));
     EXPECT_EQ(tab.widthPixels(), 640);
 
     tab.templateBox()->setCurrentIndex(3);
-    typeInto(tab.heightField(), QStringLiteral("200"));
+    retypeField(tab.heightField(), QStringLiteral("200"));
     EXPECT_EQ(tab.heightPixels(), 20000);
     EXPECT_EQ(tab.heightText(), QStringLiteral("200"));
     EXPECT_EQ(tab.templateBox()->currentIndex(), 0);
 
     // The validator keeps letters out of the field; the count stays.
     const int before = tab.widthPixels();
-    typeInto(tab.widthField(), QStringLiteral("nan"));
+    retypeField(tab.widthField(), QStringLiteral("nan"));
     EXPECT_EQ(tab.widthText(), QString());
     EXPECT_EQ(tab.widthPixels(), before);
 }
@@ -180,17 +180,17 @@ TEST(NewStandardTab, TypedSizes) {
 TEST(NewStandardTab, SizeReducedFollowsTheLastReadOfEachSide) {
     WidgetNewStandard tab;
     EXPECT_FALSE(tab.sizeReduced());
-    typeInto(tab.widthField(), QStringLiteral("20000"));
+    retypeField(tab.widthField(), QStringLiteral("20000"));
     EXPECT_FALSE(tab.sizeReduced());
-    typeInto(tab.widthField(), QStringLiteral("20001"));
+    retypeField(tab.widthField(), QStringLiteral("20001"));
     EXPECT_TRUE(tab.sizeReduced());
     EXPECT_EQ(tab.widthPixels(), 20000);
     // Reversed, the held side is the height.
     tab.onExchange();
     EXPECT_TRUE(tab.sizeReduced());
-    typeInto(tab.widthField(), QStringLiteral("640"));
+    retypeField(tab.widthField(), QStringLiteral("640"));
     EXPECT_TRUE(tab.sizeReduced());
-    typeInto(tab.heightField(), QStringLiteral("480"));
+    retypeField(tab.heightField(), QStringLiteral("480"));
     EXPECT_FALSE(tab.sizeReduced());
 
     // A paper size at a resolution too fine for it: A2 is 56125 px wide at 2400 dpi.
@@ -211,7 +211,7 @@ TEST(NewStandardTab, SizeReducedFollowsTheLastReadOfEachSide) {
 TEST(NewStandardTab, ReverseSwapsTextsUnitsAndCounts) {
     WidgetNewStandard tab;
     tab.templateBox()->setCurrentIndex(3);
-    activate(tab.heightUnitBox(), kUnitInch);
+    chooseItem(tab.heightUnitBox(), kUnitInch);
     const int w = tab.widthPixels();
     const int h = tab.heightPixels();
     const QString wText = tab.widthText();
@@ -243,7 +243,7 @@ TEST(NewStandardTab, BackgroundSwatchFollowsTheList) {
     EXPECT_EQ(tab.swatch()->image().pixel(4, 4), 0xFFFFFFFFu);
     EXPECT_EQ(tab.swatch()->image().pixel(9, 4), 0xFFE0E0E0u);
     EXPECT_EQ(tab.swatch()->image().pixel(0, 0), 0xFF202020u);
-    activate(tab.backgroundBox(), 1);
+    chooseItem(tab.backgroundBox(), 1);
     EXPECT_EQ(tab.swatch()->backgroundIndex(), 1);
     EXPECT_EQ(tab.swatch()->image().pixel(4, 4), 0xFF102030u);
     EXPECT_EQ(tab.bgColor(), 0xFF102030u);
@@ -307,7 +307,7 @@ TEST(NewStandardTab, HistoryFileRoundTrip) {
         EXPECT_FALSE(QFile::exists(path));
         tab.addHistory();
         tab.templateBox()->setCurrentIndex(3);
-        activate(tab.heightUnitBox(), kUnitInch);
+        chooseItem(tab.heightUnitBox(), kUnitInch);
         tab.addHistory();
         tab.saveHistory(path);
     }
@@ -362,7 +362,7 @@ TEST(NewStandardTab, HistoryClickRestoresTheSize) {
     tab.addHistory();
     tab.templateBox()->setCurrentIndex(0);
     tab.widthField()->setText(QStringLiteral("800"));
-    activate(tab.widthUnitBox(), kUnitPixel);
+    chooseItem(tab.widthUnitBox(), kUnitPixel);
     tab.updateHistoryList();
     clickRow(tab, 0);
     EXPECT_EQ(tab.widthText(), QStringLiteral("21"));

@@ -21,7 +21,7 @@
 #include "tests/engine/layer/layer_test_util.h"
 
 namespace neet {
-namespace {
+namespace halftone_preview_test {
 
 constexpr int kW = 300;
 constexpr int kH = 200;
@@ -261,5 +261,5 @@ TEST(HalftonePreview, ParallelRunEqualsSerialRunAndFailedTilesAreReported) {
     EXPECT_EQ(parallel.layer.GetImage1().CountAllocatedTiles(), 0);
 }
 
-}  // namespace
+}  // namespace halftone_preview_test
 }  // namespace neet

@@ -17,7 +17,7 @@
 #include "tests/engine/layer/layer_test_util.h"
 
 namespace neet {
-namespace {
+namespace layer_derived_test {
 
 // Every pixel and every tile's form (allocated or fill, and which fill) of two images.
 template <class Img>
@@ -562,5 +562,5 @@ TEST(LayerDerived, ReduceThatCannotHaveATileLosesNothing) {
     }
 }
 
-}  // namespace
+}  // namespace layer_derived_test
 }  // namespace neet

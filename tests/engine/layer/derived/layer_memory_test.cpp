@@ -12,7 +12,7 @@
 #include "tests/engine/layer/layer_test_util.h"
 
 namespace neet {
-namespace {
+namespace layer_memory_test {
 
 uint64_t Sum(const uint64_t (&items)[CMangaLayer::kMemoryItemCount]) {
     uint64_t s = 0;
@@ -134,5 +134,5 @@ TEST(LayerMemory, FoldersShowNoImageSize) {
     EXPECT_EQ(folder.GetMemoryUsage(), Sum(items));
 }
 
-}  // namespace
+}  // namespace layer_memory_test
 }  // namespace neet

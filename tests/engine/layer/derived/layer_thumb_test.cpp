@@ -15,7 +15,7 @@
 #include "tests/engine/layer/layer_test_util.h"
 
 namespace neet {
-namespace {
+namespace layer_thumb_test {
 
 template <class Img>
 auto Px(const Img& img, int x, int y) {
@@ -342,5 +342,5 @@ TEST_F(LayerThumb, MaskPreviewIntoAForeignTarget) {
     ExpectAll(mask->preview, 4000);
 }
 
-}  // namespace
+}  // namespace layer_thumb_test
 }  // namespace neet

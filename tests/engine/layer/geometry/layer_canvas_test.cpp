@@ -13,7 +13,7 @@
 #include "image/tiles/tile_image.h"
 
 namespace neet {
-namespace {
+namespace layer_canvas_test {
 
 constexpr int kW = 300;
 constexpr int kH = 200;
@@ -327,5 +327,5 @@ TEST(LayerCanvas, OtherKindsTakeTheNewCanvasSize) {
     }
 }
 
-}  // namespace
+}  // namespace layer_canvas_test
 }  // namespace neet

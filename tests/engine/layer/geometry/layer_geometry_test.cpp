@@ -15,7 +15,7 @@
 #include "tests/engine/layer/layer_test_util.h"
 
 namespace neet {
-namespace {
+namespace layer_geometry_test {
 
 struct RelayoutCase {
     int layerW;    // image width before the move (document 1000 x 800)
@@ -312,5 +312,5 @@ TEST(LayerBounds, DocumentBoundsMoveRasterKindsOnly) {
     EXPECT_EQ(folder.GetPixelBoundsInDocument(), TRect(0, 0, 300, 200));
 }
 
-}  // namespace
+}  // namespace layer_geometry_test
 }  // namespace neet

@@ -14,7 +14,7 @@
 #include "tests/engine/layer/layer_test_util.h"
 
 namespace neet {
-namespace {
+namespace layer_layout_test {
 
 constexpr int kW = 300;
 constexpr int kH = 200;
@@ -236,5 +236,5 @@ TEST(LayerLayout, EveryAllocationFailureRefusesWithNothingChanged) {
     EXPECT_GE(refused, 4);
 }
 
-}  // namespace
+}  // namespace layer_layout_test
 }  // namespace neet

@@ -20,7 +20,7 @@
 #include "tests/engine/layer/layer_test_util.h"
 
 namespace neet {
-namespace {
+namespace layer_rotate_test {
 
 constexpr int kW = 100;
 constexpr int kH = 50;
@@ -318,5 +318,5 @@ TEST(LayerRotate, MemoryThatRunsOutLeavesTheLayerAsItWas) {
     EXPECT_GE(refused, 2);
 }
 
-}  // namespace
+}  // namespace layer_rotate_test
 }  // namespace neet

@@ -17,7 +17,7 @@
 #include "tests/engine/layer/layer_test_util.h"
 
 namespace neet {
-namespace {
+namespace layer_scale_test {
 
 class MultiThreadSwitch {
 public:
@@ -313,5 +313,5 @@ TEST(LayerScale, BadFactorsAreRefusedAndChangeNothing) {
     }
 }
 
-}  // namespace
+}  // namespace layer_scale_test
 }  // namespace neet

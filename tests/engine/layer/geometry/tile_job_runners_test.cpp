@@ -12,7 +12,7 @@
 #include "image/tiles/tile_image.h"
 
 namespace neet {
-namespace {
+namespace tile_job_runners_test {
 
 uint64_t Offset(int32_t dx, int32_t dy) {
     return uint64_t(uint32_t(dx)) | uint64_t(uint32_t(dy)) << 32;
@@ -100,5 +100,5 @@ TEST(DisplaceJobRunners, EqualTheJobsRunOneByOne) {
     CheckRunner<CImage64>(RunDisplaceJobs64, DisplaceJob64, 0xFFFF200030004000ull);
 }
 
-}  // namespace
+}  // namespace tile_job_runners_test
 }  // namespace neet

@@ -14,7 +14,7 @@
 #include "image/tiles/tile_image.h"
 
 namespace neet {
-namespace {
+namespace tile_jobs_test {
 
 template <class T, class Item>
 void RunJob(void (*job)(TParallelFuncParam*), Item& item) {
@@ -222,5 +222,5 @@ TEST(DisplaceJob, SixtyFourBitsAndItemsItCannotUse) {
     EXPECT_EQ(*out.PixelPtr(1, 1), 0xFFFF123456789ABCull);
 }
 
-}  // namespace
+}  // namespace tile_jobs_test
 }  // namespace neet

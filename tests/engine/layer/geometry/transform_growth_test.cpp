@@ -15,7 +15,7 @@
 #include "tests/engine/layer/layer_test_util.h"
 
 namespace neet {
-namespace {
+namespace transform_growth_test {
 
 constexpr uint32_t kInk = 0xFF102030u;
 
@@ -259,5 +259,5 @@ TEST(TransformGrowth, LayerWithoutImageKeepsItsPlace) {
     EXPECT_EQ(t.GetCorner(0)->x, -50);
 }
 
-}  // namespace
+}  // namespace transform_growth_test
 }  // namespace neet
