@@ -1,14 +1,21 @@
 #include "image/plain/tile_pool.h"
 
 #include <sys/mman.h>
-#include <unistd.h>
 
-#include <cstring>
 #include <new>
 #include <vector>
 
 #include "base/system/alloc_fault.h"
-#include "base/system/parallel.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+// Freed blocks are poisoned, so the sanitized builds still catch a tile used after it was freed.
+#define TILE_POOL_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define TILE_POOL_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define TILE_POOL_POISON(p, n) ((void)(p), (void)(n))
+#define TILE_POOL_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
 
 namespace neet {
 
@@ -22,21 +29,8 @@ constexpr int kSmallestShift = 8;  // 256 bytes: smaller blocks stay on the heap
 constexpr int kLargestShift = 21;  // the slab
 constexpr int kProcessPools = kLargestShift - kSmallestShift + 1;
 
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23
-#endif
-
 bool IsPowerOfTwo(size_t v) {
     return v != 0 && (v & (v - 1)) == 0;
-}
-
-// Faults in the pages of the slabs handed to one job.
-void FaultSlabs(TParallelFuncParam* param) {
-    auto* base = static_cast<uint8_t*>(param->item);
-    if (madvise(base, CTilePool::kSlabBytes, MADV_POPULATE_WRITE) == 0) return;
-    // Kernels before 5.14: a write of zero to each page keeps the pages zero.
-    for (size_t off = 0; off < CTilePool::kSlabBytes; off += kPageBytes)
-        reinterpret_cast<volatile uint8_t*>(base)[off] = 0;
 }
 
 }  // namespace
@@ -45,7 +39,7 @@ struct CTilePool::TSlab {
     uint8_t* base = nullptr;
     TSlab* prev = nullptr;
     TSlab* next = nullptr;
-    TSlab** list = nullptr;      // the head of the list it is on, or null when it is full
+    TSlab** list = nullptr;      // the head of the list it is on
     void* freeBlocks = nullptr;  // released blocks, each holding the next one's address
     int used = 0;
     int fresh = 0;  // blocks from here on were never handed out, so they hold zeros
@@ -62,7 +56,10 @@ CTilePool::~CTilePool() {
     std::vector<TSlab*> all;
     for (TSlab* head : {partial, empty, full})
         for (TSlab* s = head; s; s = s->next) all.push_back(s);
-    for (TSlab* s : all) munmap(s->base, kMappedBytes);
+    for (TSlab* s : all) {
+        TILE_POOL_UNPOISON(s->base, kSlabBytes);
+        munmap(s->base, kMappedBytes);
+    }
 }
 
 CTilePool* CTilePool::ForBlockBytes(size_t bytes) {
@@ -128,6 +125,8 @@ CTilePool::TSlab* CTilePool::MapSlab() {
 void CTilePool::UnmapSlab(TSlab* slab) {
     Unlink(slab);
     --counts.slabs;
+    // The address range may be mapped again later, by anyone.
+    TILE_POOL_UNPOISON(slab->base, kSlabBytes);
     munmap(slab->base, kMappedBytes);  // the header goes with it
 }
 
@@ -151,6 +150,7 @@ void* CTilePool::Allocate(bool* zeroed) {
     void* block;
     if (slab->freeBlocks) {
         block = slab->freeBlocks;
+        TILE_POOL_UNPOISON(block, blockBytes);
         slab->freeBlocks = *static_cast<void**>(block);
     } else {
         block = slab->base + static_cast<size_t>(slab->fresh) * blockBytes;
@@ -172,6 +172,7 @@ void CTilePool::Release(void* block) {
     TSlab* slab = SlabOf(block);
     *static_cast<void**>(block) = slab->freeBlocks;
     slab->freeBlocks = block;
+    TILE_POOL_POISON(block, blockBytes);
     --slab->used;
     --counts.blocksInUse;
     if (slab->used > 0) {
@@ -179,62 +180,35 @@ void CTilePool::Release(void* block) {
         if (partial != slab) MoveTo(slab, partial);
         return;
     }
-    if (static_cast<size_t>(counts.emptySlabs + 1) * kSlabBytes > keepBytes) {
-        UnmapSlab(slab);
-        return;
-    }
     MoveTo(slab, empty);
     ++counts.emptySlabs;
+    DropEmptySlabs();
 }
 
-bool CTilePool::Reserve(int64_t count) {
-    std::vector<TSlab*> made;
-    bool ok = true;
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        int64_t room = 0;
-        for (TSlab* head : {partial, empty})
-            for (TSlab* s = head; s; s = s->next) room += blocksPerSlab - s->used;
-        while (room < count) {
-            TSlab* slab = MapSlab();
-            if (!slab) {
-                ok = false;
-                break;
-            }
-            room += blocksPerSlab;
-            made.push_back(slab);
-        }
-    }
-    if (made.empty()) return ok;
-    // The new slabs are on no list yet, so no block of them is handed out while they fault.
-    std::vector<void*> bases;
-    for (TSlab* slab : made) bases.push_back(slab->base);
-    TParallelFunc fault(FaultSlabs);
-    fault.Run(bases);
-    std::lock_guard<std::mutex> hold(lock);
-    for (TSlab* slab : made) {
-        MoveTo(slab, empty);
-        ++counts.emptySlabs;
-    }
-    return ok;
-}
-
-void CTilePool::Trim() {
-    SetKeepBytes(keepBytes, true);
-}
-
-void CTilePool::SetKeepBytes(size_t bytes) {
-    SetKeepBytes(bytes, false);
-}
-
-void CTilePool::SetKeepBytes(size_t bytes, bool trimAll) {
-    std::lock_guard<std::mutex> hold(lock);
-    keepBytes = bytes;
-    const size_t keep = trimAll ? 0 : bytes;
-    while (empty && static_cast<size_t>(counts.emptySlabs) * kSlabBytes > keep) {
+void CTilePool::DropEmptySlabs() {
+    // As many empty slabs as are in use may stay besides the floor: a step that frees what it
+    // just made anew (an undo of the whole document) then finds them all again, and a document
+    // closed gives its memory back.
+    const size_t inUse = static_cast<size_t>(counts.slabs - counts.emptySlabs) * kSlabBytes;
+    const size_t bound = keepBytes > inUse ? keepBytes : inUse;
+    while (empty && static_cast<size_t>(counts.emptySlabs) * kSlabBytes > bound) {
         UnmapSlab(empty);
         --counts.emptySlabs;
     }
+}
+
+void CTilePool::Trim() {
+    std::lock_guard<std::mutex> hold(lock);
+    while (empty) {
+        UnmapSlab(empty);
+        --counts.emptySlabs;
+    }
+}
+
+void CTilePool::SetKeepBytes(size_t bytes) {
+    std::lock_guard<std::mutex> hold(lock);
+    keepBytes = bytes;
+    DropEmptySlabs();
 }
 
 TTilePoolCounts CTilePool::Counts() const {

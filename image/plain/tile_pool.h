@@ -1,8 +1,8 @@
 // The pool tile pixel blocks come from: 2 MiB slabs mapped from the system with large pages asked
 // for, cut into blocks of one size. A freed block is handed out again before a slab is touched
-// anew, so painting and history steps that free and make tiles do not fault fresh pages; a slab
-// whose blocks are all free goes back to the system once more empty slabs than the pool keeps are
-// held.
+// anew, so painting and history steps that free and make tiles do not fault fresh pages. A slab
+// whose blocks are all free is kept while the empty slabs are no more than those in use (or a
+// small floor), and otherwise goes back to the system.
 #pragma once
 
 #include <cstddef>
@@ -22,12 +22,11 @@ struct TTilePoolCounts {
 class CTilePool {
 public:
     static constexpr size_t kSlabBytes = size_t(2) << 20;
-    // Empty slabs a process pool keeps before it unmaps them: enough that a whole-document history
-    // step can free and make its tiles again without faulting, bounded so a document once large
-    // does not keep its peak.
-    static constexpr size_t kDefaultKeepBytes = size_t(256) << 20;
+    // Empty slab bytes a process pool keeps even with no block in use.
+    static constexpr size_t kDefaultKeepBytes = size_t(64) << 20;
 
-    // blockBytes: a power of two from 64 bytes to kSlabBytes. keepBytes: empty slab bytes kept.
+    // blockBytes: a power of two from 64 bytes to kSlabBytes. keepBytes: the floor of empty slab
+    // bytes kept.
     explicit CTilePool(size_t blockBytes, size_t keepBytes = kDefaultKeepBytes);
     // Unmaps every slab, blocks in use or not (the process pools are never destroyed).
     ~CTilePool();
@@ -44,13 +43,9 @@ public:
     void* Allocate(bool* zeroed = nullptr);
     // A block of this pool, handed out by Allocate; null does nothing.
     void Release(void* block);
-    // Maps slabs until count blocks can be had without mapping, with their pages faulted in over
-    // the worker threads, so a caller about to write that many fresh blocks on several threads
-    // does not take the faults one at a time. False when a slab cannot be mapped (those mapped
-    // are kept).
-    bool Reserve(int64_t count);
     // Unmaps every empty slab.
     void Trim();
+    // A new floor; empty slabs above the bound go at once.
     void SetKeepBytes(size_t bytes);
     TTilePoolCounts Counts() const;
     // Tests: makes every later slab mapping fail.
@@ -72,7 +67,7 @@ private:
 
     TSlab* MapSlab();
     void UnmapSlab(TSlab* slab);
-    void SetKeepBytes(size_t bytes, bool trimAll);
+    void DropEmptySlabs();
     static void Unlink(TSlab* slab);
     static void MoveTo(TSlab* slab, TSlab*& head);
     static TSlab* SlabOf(void* block);

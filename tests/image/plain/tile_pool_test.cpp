@@ -17,6 +17,10 @@
 #include "image/plain/image.h"
 #include "image/tiles/tile_image.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace neet {
 namespace {
 
@@ -93,6 +97,25 @@ TEST(TilePool, KeepsEmptySlabsUpToItsBoundExactly) {
     EXPECT_EQ(pool.Counts().slabs, 0);
 }
 
+TEST(TilePool, KeepsAsManyEmptySlabsAsAreInUse) {
+    // No floor: what stays empty is bounded by the slabs still in use, so a step that frees what
+    // it made finds it again, and freeing everything gives everything back.
+    CTilePool pool(kBlock, 0);
+    std::vector<void*> first = Take(pool, kPerSlab);
+    std::vector<void*> second = Take(pool, kPerSlab);
+    std::vector<void*> third = Take(pool, kPerSlab);
+    GiveBack(pool, third);
+    TTilePoolCounts c = pool.Counts();
+    EXPECT_EQ(c.slabs, 3);
+    EXPECT_EQ(c.emptySlabs, 1);
+    GiveBack(pool, second);  // one in use, two empty: one goes
+    c = pool.Counts();
+    EXPECT_EQ(c.slabs, 2);
+    EXPECT_EQ(c.emptySlabs, 1);
+    GiveBack(pool, first);
+    EXPECT_EQ(pool.Counts().slabs, 0);
+}
+
 TEST(TilePool, TrimGivesBackEveryEmptySlabOnly) {
     CTilePool pool(kBlock);
     std::vector<void*> blocks = Take(pool, 2 * kPerSlab + 1);
@@ -136,9 +159,8 @@ TEST(TilePool, SlabFailureIsReportedAndKeepsWhatWasHanded) {
     // The freed block needs no slab; the one after does.
     EXPECT_EQ(pool.Allocate(), spare);
     EXPECT_EQ(pool.Allocate(), nullptr);
-    EXPECT_FALSE(pool.Reserve(1));
     TTilePoolCounts c = pool.Counts();
-    EXPECT_EQ(c.slabFailures, 2);
+    EXPECT_EQ(c.slabFailures, 1);
     EXPECT_EQ(c.blocksInUse, kPerSlab);
     EXPECT_EQ(c.slabs, 1);
     for (size_t i = 0; i < blocks.size(); ++i) {
@@ -154,6 +176,21 @@ TEST(TilePool, SlabFailureIsReportedAndKeepsWhatWasHanded) {
     GiveBack(pool, blocks);
     EXPECT_EQ(pool.Counts().slabs, 0);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+TEST(TilePool, FreedBlocksArePoisonedInSanitizedBuilds) {
+    CTilePool pool(kBlock);
+    auto* a = static_cast<uint8_t*>(pool.Allocate());
+    ASSERT_NE(a, nullptr);
+    EXPECT_FALSE(__asan_address_is_poisoned(a + kBlock - 1));
+    pool.Release(a);
+    EXPECT_TRUE(__asan_address_is_poisoned(a + 8));
+    EXPECT_TRUE(__asan_address_is_poisoned(a + kBlock - 1));
+    EXPECT_EQ(pool.Allocate(), a);
+    EXPECT_FALSE(__asan_address_is_poisoned(a + kBlock - 1));
+    pool.Release(a);
+}
+#endif
 
 TEST(TilePool, CountdownPicksOneAllocation) {
     CTilePool pool(kBlock);
@@ -184,28 +221,6 @@ TEST(TilePool, SizesItCannotCutHandOutNothing) {
     EXPECT_EQ(CTilePool::ForBlockBytes(128), nullptr);
     ASSERT_NE(CTilePool::ForBlockBytes(kBlock), nullptr);
     EXPECT_EQ(CTilePool::ForBlockBytes(kBlock)->BlockBytes(), kBlock);
-}
-
-TEST(TilePool, ReserveMapsAndFaultsAheadWithoutHandingOut) {
-    CTilePool pool(kBlock);
-    ASSERT_TRUE(pool.Reserve(kPerSlab + 1));
-    TTilePoolCounts c = pool.Counts();
-    EXPECT_EQ(c.slabs, 2);
-    EXPECT_EQ(c.emptySlabs, 2);
-    EXPECT_EQ(c.blocksInUse, 0);
-    // Faulted pages still read as zero, and the blocks come from the reserved slabs.
-    bool zeroed = false;
-    std::vector<void*> blocks;
-    for (int i = 0; i < kPerSlab + 1; ++i) {
-        blocks.push_back(pool.Allocate(&zeroed));
-        ASSERT_TRUE(zeroed);
-        const auto* p = static_cast<const uint8_t*>(blocks.back());
-        ASSERT_EQ(p[0] | p[4096] | p[kBlock - 1], 0);
-    }
-    EXPECT_EQ(pool.Counts().slabs, 2);
-    EXPECT_TRUE(pool.Reserve(kPerSlab - 1));  // room left in the second slab: nothing mapped
-    EXPECT_EQ(pool.Counts().slabs, 2);
-    GiveBack(pool, blocks);
 }
 
 TEST(TilePool, ThreadsAllocateAndFreeAtOnce) {
