@@ -2,7 +2,7 @@
 // growth of the resident set (from /proc/self/statm) and of the layers' tile tables per layer
 // reported as counters, with the layers' own GetMemoryUsage. The goal is at most 4 MB per empty
 // layer; layers with all five depths sized up front, with their backups and chains, are measured
-// beside them as the reference.
+// beside them as the reference. Painted layers show what the tiles themselves keep resident.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -89,7 +89,44 @@ void BM_EmptyLayersAllDepths(benchmark::State& state) {
     EmptyLayers(state, true);
 }
 
+// A document of count painted layers: each a 2048 x 2048 32-bit layer with a 640 x 640 block and
+// a band across it, about 60 tiles of its own and their levels. Reports the growth
+// of the resident set per layer, against the tiles' own bytes.
+void BM_PaintedLayers(benchmark::State& state) {
+    const int count = int(state.range(0));
+    constexpr int kDocSide = 2048;
+    double rssPerLayer = 0.0, tilesPerLayer = 0.0;
+    for (auto _ : state) {
+        neet::CMangaEngine doc;
+        doc.width = kDocSide;
+        doc.height = kDocSide;
+        const double before = ResidentBytes();
+        std::vector<std::unique_ptr<neet::CMangaLayer>> layers;
+        size_t tiles = 0;
+        for (int i = 0; i < count; ++i) {
+            auto layer = std::make_unique<neet::CMangaLayer>();
+            if (!layer->Init(neet::kLayer32bpp, kDocSide, kDocSide, &doc)) {
+                state.SkipWithError("layer could not be sized");
+                return;
+            }
+            neet::CImageTile32& image = layer->GetImage32();
+            const int at = (i * 97) % (kDocSide - 640);
+            image.FillRect(at, at, 640, 640, 0xFF204080u + uint32_t(i));
+            image.FillRect(0, (i * 31) % (kDocSide - 60), kDocSide, 60, 0x80FFFFFFu);
+            layer->OnUpdate();
+            tiles += image.GetMemorySize();
+            layers.push_back(std::move(layer));
+        }
+        rssPerLayer = (ResidentBytes() - before) / count;
+        tilesPerLayer = double(tiles) / count;
+        benchmark::DoNotOptimize(layers.data());
+    }
+    state.counters["rss_per_layer_MB"] = rssPerLayer / (1 << 20);
+    state.counters["tiles_per_layer_MB"] = tilesPerLayer / (1 << 20);
+}
+
 BENCHMARK(BM_EmptyLayers)->Arg(1)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintedLayers)->Arg(1)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyLayersAllDepths)->Arg(1)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

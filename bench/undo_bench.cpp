@@ -4,6 +4,8 @@
 // put back) and its redo (every layer put back) beside zlib inflating those tiles again into
 // memory of their own. The step also goes through zlib whole, deflated and inflated, as a copy of
 // the document through zlib would. "bytes" is what each keeps; "MB/s" counts the raw tile bytes.
+// The first undo of the process, which makes its tiles in memory never touched before, is timed
+// on its own.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -96,6 +98,28 @@ int64_t PackedBytes(const std::vector<std::vector<uint8_t>>& packed) {
     for (const std::vector<uint8_t>& p : packed) total += static_cast<int64_t>(p.size());
     return total;
 }
+
+// The first undo of the step in the process, on its own: every tile it makes is memory this
+// process has not touched yet (later undos take what the one before freed). Registered first so
+// that nothing before it has freed tiles.
+void BM_FirstUndo_Ours(benchmark::State& state) {
+    CMangaEngine& doc = Document();
+    CMangaUndo undo(&doc);
+    undo.SetMemoryBudget(INT64_MAX);
+    CMangaDocumentView view(&doc);
+    if (!undo.PushAll(&doc, "Resize", nullptr)) {
+        state.SkipWithError("the step could not be recorded");
+        return;
+    }
+    int code = 0;
+    for (auto _ : state) {
+        undo.Undo(&doc, &view, &code);
+        if (code != UNDO_ALL) state.SkipWithError("the undo was refused");
+    }
+    undo.Redo(&doc, &view, &code);  // the document as the others find it
+    SetCounters(state, undo.GetMemorySize(), AllTiles(doc).size());
+}
+BENCHMARK(BM_FirstUndo_Ours)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Push_Ours(benchmark::State& state) {
     CMangaEngine& doc = Document();

@@ -8,6 +8,7 @@
 
 #include "base/system/alloc_fault.h"
 #include "image/plain/lut.h"
+#include "image/plain/tile_pool.h"
 
 namespace neet {
 
@@ -77,8 +78,38 @@ void CImageBase::ClampSize(int& w, int& h) {
 }
 
 void CImageBase::FreeBlock() {
+    if (pooledBlock) {
+        CTilePool::ForBlockBytes(static_cast<size_t>(height) * static_cast<size_t>(bytesPerRow))
+            ->Release(pixels);
+        pooledBlock = false;
+        pixels = nullptr;
+        return;
+    }
     if (pixels && pixels != inlineBuffer) std::free(pixels);
     if (pixels != inlineBuffer) pixels = nullptr;
+}
+
+bool CImageBase::AllocateTileBlock(int side, int bitsPerPixel, bool* zeroed) {
+    if (zeroed) *zeroed = false;
+    FreeBlock();
+    // Sides past 2^14 would overflow the byte count below, and no pool takes such a block.
+    const bool fits = side > 1 && side <= (1 << 14) && bitsPerPixel >= 1 && bitsPerPixel <= 64;
+    const size_t bytes = fits ? static_cast<size_t>(side) * static_cast<size_t>(side) *
+                                    static_cast<size_t>(bitsPerPixel) / 8
+                              : 0;
+    CTilePool* pool = fits ? CTilePool::ForBlockBytes(bytes) : nullptr;
+    if (!pool) return AllocateBlock(side, side, bitsPerPixel);
+    void* block = pool->Allocate(zeroed);
+    if (!block) {
+        NoteFailedAllocation();
+        pixels = inlineBuffer;
+        SetGeometry(1, 1, bitsPerPixel / 8.0);
+        return false;
+    }
+    pixels = static_cast<uint8_t*>(block);
+    pooledBlock = true;
+    SetGeometry(side, side, bitsPerPixel / 8.0);
+    return true;
 }
 
 bool CImageBase::AllocateBlock(int w, int h, int bitsPerPixel) {

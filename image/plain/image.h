@@ -40,10 +40,18 @@ public:
     // True when the rectangle clipped to the image keeps a positive width and height.
     bool IntersectsRect(int x, int y, int w, int h) const;
 
+    // Replaces the block with one of side x side pixels from the tile pool of its byte size
+    // (image/plain/tile_pool.h), or from the heap when no pool takes that size. Its pixels are
+    // unset; zeroed, when given, tells whether they are known to be 0. One allocation point; on
+    // failure the image is 1 x 1 on the inline buffer and the failure is flagged.
+    bool AllocateTileBlock(int side, int bitsPerPixel, bool* zeroed = nullptr);
+    bool HasPooledBlock() const { return pooledBlock; }
+
     int width = 0;
     int height = 0;
     int bytesPerRow = 0;
     bool isPow2 = false;
+    bool pooledBlock = false;  // the block goes back to the tile pool of its size
     uint8_t* pixels = nullptr;
     alignas(8) uint8_t inlineBuffer[8] = {};
 

@@ -285,17 +285,6 @@ bool WriteCell(T* block, const TCellPieces<T>& cell, const TInverseMap& m, bool 
     return differs;
 }
 
-// A fresh block of the depth's tile size, or null.
-template <class T>
-T* NewBlock() {
-    T* t = new (std::nothrow) T();
-    if (t && !t->Resize(kSide, kSide)) {
-        delete t;
-        t = nullptr;
-    }
-    return t;
-}
-
 }  // namespace
 
 void SimulateTurnAllocationFailure(int blocks) {
@@ -362,7 +351,8 @@ bool TurnTiled(Tiled<T>& image, int turn, TProgressFunc progress) {
     std::vector<T*> spare;
     spare.reserve(needed + static_cast<size_t>(image.CountAllocatedTiles()));
     for (size_t i = 0; i < needed; ++i) {
-        T* block = (failAfter >= 0 && static_cast<int>(i) >= failAfter) ? nullptr : NewBlock<T>();
+        T* block = (failAfter >= 0 && static_cast<int>(i) >= failAfter) ? nullptr
+                                                                        : NewTileBlock<T, kSide>();
         if (!block) {
             for (T* t : spare) delete t;
             return false;
@@ -379,7 +369,7 @@ bool TurnTiled(Tiled<T>& image, int turn, TProgressFunc progress) {
             if (cell.needBlock) {
                 // The plan leaves a block for every such cell; the guard only keeps a planning
                 // slip from reading past the list.
-                T* block = spare.empty() ? NewBlock<T>() : spare.back();
+                T* block = spare.empty() ? NewTileBlock<T, kSide>() : spare.back();
                 if (!spare.empty()) spare.pop_back();
                 if (!block) continue;
                 const int index = col + row * out.columns;

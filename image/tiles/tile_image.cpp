@@ -272,16 +272,15 @@ bool CImageTile<T, N>::CopyFrom(const CImageTile& source) {
 
 template <class T, int N>
 T* CImageTile<T, N>::AllocTile(int index, bool fill) {
-    T* t = failAllocations ? nullptr : new (std::nothrow) T();
-    if (t && !t->Resize(N, N)) {
-        delete t;
-        t = nullptr;
-    }
+    bool zeroed = false;
+    T* t = failAllocations ? nullptr : NewTileBlock<T, N>(&zeroed);
     if (!t) {
         __atomic_fetch_add(&failedAllocations, 1, __ATOMIC_RELAXED);
         return nullptr;
     }
-    if (fill)
+    // Memory fresh from the system already holds a zero fill; not writing it leaves its pages
+    // untouched until the tile is painted.
+    if (fill && !(zeroed && fills[index] == 0))
         std::fill_n(reinterpret_cast<Pixel*>(t->pixels), static_cast<size_t>(kTileRowElems) * N,
                     ElemOf<Pixel, kBitsPerPixel>(fills[index]));
     tiles[index] = t;

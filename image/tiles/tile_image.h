@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "base/geometry/rect.h"
@@ -72,6 +73,19 @@ struct TTileTraits<CImage64> {
     static constexpr int kFullOpacity = 65535;
     static constexpr TSpanSource kSpanSource = TSpanSource::kImage64;
 };
+
+// A tile image of N x N pixels whose block comes from the tile pool, its pixels unset; zeroed,
+// when given, tells whether they are known to be 0. Null when it cannot be had (one allocation
+// point). Deleting it gives the block back.
+template <class T, int N = 128>
+T* NewTileBlock(bool* zeroed = nullptr) {
+    T* t = new (std::nothrow) T();
+    if (t && !t->AllocateTileBlock(N, TTileTraits<T>::kBits, zeroed)) {
+        delete t;
+        t = nullptr;
+    }
+    return t;
+}
 
 template <class T, int N = 128>
 class CImageTile {
