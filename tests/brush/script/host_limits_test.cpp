@@ -54,7 +54,9 @@ TEST_P(StrokeLimit, StopsWithinAboutOneBudget) {
     rig.Stroke(brush, 40);
     SetScriptTimeHookArmed(true);
     EXPECT_TRUE(Names(rig.Error(), GetParam().limit)) << GetParam().file << ": " << rig.Error();
-    if (!memoryCase) EXPECT_LE(LongestRunMs(), kCallLimitMs) << GetParam().file;
+    if (!memoryCase) {
+        EXPECT_LE(LongestRunMs(), kCallLimitMs) << GetParam().file;
+    }
     EXPECT_TRUE(rig.engine.scriptState.stopped);
     EXPECT_EQ(rig.engine.scripts[0].lua, nullptr) << "the stopped state is closed";
     ExpectNormalStrokePaints(rig);

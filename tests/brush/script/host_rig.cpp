@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "base/io/convert.h"
@@ -63,13 +64,23 @@ std::string DataPath(const std::string& name) {
     return relative;
 }
 
-std::string ScratchFolder() {
-    static const std::string folder = [] {
+// The scripts a test program writes live in one folder of its own, removed when the program ends
+// so that runs leave nothing behind.
+struct TScratchFolder {
+    std::string path;
+    TScratchFolder() {
         char pattern[] = "/tmp/brelvane_script_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made ? made : "/tmp") + "/";
-    }();
-    return folder;
+        if (const char* made = mkdtemp(pattern)) path = made;
+    }
+    ~TScratchFolder() {
+        std::error_code ignored;
+        if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+};
+
+std::string ScratchFolder() {
+    static const TScratchFolder folder;
+    return (folder.path.empty() ? std::string("/tmp") : folder.path) + "/";
 }
 
 std::string WriteScript(const std::string& text) {
