@@ -17,6 +17,8 @@
 #include "engine/document/document.h"
 #include "engine/document/snap_state.h"
 #include "engine/document/tool_state.h"
+#include "engine/layer/layer.h"
+#include "engine/selection/selection.h"
 #include "image/transform/transform.h"
 
 namespace neet {
@@ -77,6 +79,7 @@ CMangaCanvasController::CMangaCanvasController(CMangaView* view, CMangaUndo* his
     dispatchLinks.settings = settings;
     dispatchLinks.brushTool = brushTool.get();
     dispatchLinks.shapePreview = shapePreview.get();
+    dispatchLinks.shapePoints = &shapePoints;
     dispatcher->SetLinks(dispatchLinks);
 
     ResetTool(true);
@@ -85,7 +88,7 @@ CMangaCanvasController::CMangaCanvasController(CMangaView* view, CMangaUndo* his
 CMangaCanvasController::~CMangaCanvasController() = default;
 
 bool CMangaCanvasController::IsKeyHeld(int vk) const {
-    return keyQuery ? keyQuery(vk) : IsKeyDown(vk);
+    return CMangaKeyState::IsHeld(vk, keyQuery);
 }
 
 bool CMangaCanvasController::IsFreeTransformActive() const {
@@ -112,20 +115,61 @@ TPointerEvent CMangaCanvasController::EventAt(int32_t kind, double x, double y,
     return MakePointerEvent(*canvasView, kind, x, y, pen, -1, kButtonLeft, uint64_t(GetTimeMs()));
 }
 
+TToolContext CMangaCanvasController::ContextAt(double x, double y) const {
+    TToolContext context;
+    FillToolContext(context, x, y);
+    return context;
+}
+
+TToolContext CMangaCanvasController::OwnerContext() const {
+    return ContextAt(std::nan(""), std::nan(""));
+}
+
+void CMangaCanvasController::FillToolContext(TToolContext& c, double x, double y) const {
+    c.tempMode = tempMode;
+    c.noKey = keys.IsEmpty();
+    c.toolKeys = keys.AllowsToolKeys();
+    c.moveKeys = keys.AllowsMoveKeys();
+    c.ctrlChord = IsCtrlChord();
+    c.shiftChord = keys.IsExactlyKey(kVkShift);
+    c.combineMode = SelectCombineMode();
+    c.keyQuery = keyQuery;
+    c.normalMode = IsNormalMode();
+    c.freeTransform = IsFreeTransformActive();
+    c.penActive = IsPenActive();
+    c.ctrlLatched = ctrlLatch;
+    c.baseCrossShown = baseCrossShown;
+    c.keyDuringStroke = keyDuringStroke;
+    const CMangaEngine* e = GetEngine();
+    const int current = e ? e->GetLayers()->GetCurrent() : -1;
+    const CMangaLayer* layer = e ? e->GetLayer(current) : nullptr;
+    c.hasDocument = e != nullptr;
+    c.layerEditable = layer && e->IsVisibleInTree(current) && !e->IsLockedInTree(current);
+    c.layerLocked = !e || e->IsLockedInTree(current);
+    c.layerVector = layer && layer->IsVector();
+    c.shapeOnLayer = CanUseShapeOnLayer();
+    c.axisConstrained = e && e->IsAxisConstrained();
+    c.shiftCaptured = e && e->IsShiftDown();
+    const bool point = std::isfinite(x) && std::isfinite(y);
+    c.pointerInDocument = point && IsInDocument(x, y);
+    const CMangaSelection* s = point && e ? e->GetSelection(e->currentSelection) : nullptr;
+    c.pointerInSelection = s && s->IsSelected() && SelectionValueAt(x, y) != 0;
+}
+
 int CMangaCanvasController::OnPointerPress(int button, const TPointerEvent& event) {
-    return dispatcher->OnPress(button, event);
+    return dispatcher->OnPress(button, event, ContextAt(event.x, event.y));
 }
 
 int CMangaCanvasController::OnPointerMove(const TPointerEvent& event) {
-    return dispatcher->OnMove(event);
+    return dispatcher->OnMove(event, ContextAt(event.x, event.y));
 }
 
 int CMangaCanvasController::OnPointerDrag(int button, const TPointerEvent& event) {
-    return dispatcher->OnDrag(button, event);
+    return dispatcher->OnDrag(button, event, ContextAt(event.x, event.y));
 }
 
 int CMangaCanvasController::OnPointerRelease(int button, const TPointerEvent& event) {
-    return dispatcher->OnRelease(button, event);
+    return dispatcher->OnRelease(button, event, ContextAt(event.x, event.y));
 }
 
 int CMangaCanvasController::OnPress(int button, double x, double y, double pressure) {
@@ -153,7 +197,7 @@ int CMangaCanvasController::OnRelease(int button, double x, double y, double pre
 }
 
 int CMangaCanvasController::OnDoubleClick() {
-    return dispatcher->OnDoubleClick();
+    return dispatcher->OnDoubleClick(OwnerContext());
 }
 
 void CMangaCanvasController::CancelTabletStroke(bool& undoAfter) {
@@ -166,7 +210,10 @@ void CMangaCanvasController::CancelTabletStroke(bool& undoAfter) {
 }
 
 void CMangaCanvasController::OnTimer(bool& longPressHandled, bool& redrawNeeded) {
-    longPressHandled = dispatcher->CheckLongPress(static_cast<uint64_t>(GetTimeMs())) != 0;
+    // The owner's state is read only while a press is held, the one time a long press can act.
+    longPressHandled =
+        dispatcher->penDown &&
+        dispatcher->CheckLongPress(static_cast<uint64_t>(GetTimeMs()), OwnerContext()) != 0;
     redrawNeeded = false;
     if (settings->previewRedraw && !IsStroking() && canvasView->RedrawPreview(true))
         redrawNeeded = true;
@@ -190,6 +237,20 @@ bool CMangaCanvasController::DeferKeyEvent() {
     if (!settings->canvasThread || !pointerBusy.load()) return false;
     keysDeferred.store(true);
     return true;
+}
+
+void CMangaCanvasController::BeginPointerGesture(bool liquifyTool) {
+    pointerBusy.store(true);
+    CommitLiquifyIfPending(liquifyTool);
+    liquifyUsed = liquifyUsed || liquifyTool;
+}
+
+void CMangaCanvasController::EndPointerGesture() {
+    pointerBusy.store(false);
+    ApplyDeferredKeys();
+    keyDuringStroke = false;
+    operationHover.Reset();
+    transformHover.Reset();
 }
 
 void CMangaCanvasController::ApplyDeferredKeys() {
@@ -350,7 +411,7 @@ void CMangaCanvasController::ResetTool(bool resetKeys) {
     if (IsStroking()) brushTool->EndStrokeAtLastPoint();
     toolSettings->strokeInput.Clear();
     shapePoints.clear();
-    dispatcher->ResetState();
+    dispatcher->ResetState(OwnerContext());
     if (resetKeys) {
         keys.Clear();
         UpdateTempMode();

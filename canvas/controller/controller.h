@@ -1,7 +1,8 @@
 // The tool side of a canvas controller: the pointer and key entry points of one canvas, the
 // temporary tool modes the held keys give, the long-press timer, the
 // picks, predicates and view steps the tools ask, and the shape finish. The document commands
-// stay those of the engine's controller, which this class extends.
+// stay those of the engine's controller, which this class extends; the tool dispatcher reaches
+// them through CToolCommands, which this class implements.
 #pragma once
 
 #include <atomic>
@@ -14,6 +15,7 @@
 
 #include "base/geometry/point.h"
 #include "brush/model/stroke_input.h"
+#include "canvas/controller/tool_commands.h"
 #include "canvas/core/key_chords.h"
 #include "canvas/input/pointer_event.h"
 #include "engine/command/controller.h"
@@ -30,29 +32,6 @@ class CMangaView;
 class CVectorEditTool;
 struct CMangaSnapState;
 struct CMangaTabletState;
-
-// Temporary tool modes of the held keys.
-enum ETempMode : int32_t {
-    kTempNone = 0,
-    kTempHand = 1,
-    kTempRotate = 2,
-    kTempEyedropper = 3,
-    kTempEyedropperInvert = 4,
-    kTempPatternSource = 5,
-    kTempZoomIn = 6,
-    kTempZoomOut = 7,
-    kTempStraightLine = 8,
-    kTempBrushSize = 10,
-    kTempLayerPick = 12,
-    kTempCtrl = 13,
-};
-
-// Refresh flags of the main window's panels that the entry points answer.
-constexpr int kRefreshNavi = 16;
-constexpr int kRefreshColorChange = 0x1000;
-constexpr int kRefreshLayerPick = 0x20202;
-constexpr int kRefreshView = 0x40014;
-constexpr int kRefreshShapeFinish = 0x13;
 
 // What the operation tool hovers or drags.
 struct TOperationHover {
@@ -92,7 +71,7 @@ struct TTransformHover {
     bool IsDragging() const { return handleGrabbed || insideGrabbed || outsideGrabbed; }
 };
 
-class CMangaCanvasController : public CMangaController {
+class CMangaCanvasController : public CMangaController, public CToolCommands {
 public:
     using TPreviewCallback = std::function<void(CMangaCanvasController&)>;
 
@@ -147,10 +126,10 @@ public:
     int OnKeyPress(uint64_t vk);
     int OnKeyRelease(uint64_t vk);
     void UpdateTempMode();
-    void ResetKeyState();
+    void ResetKeyState() override;
     int CommitPendingEdit();
     int DropPendingMoves();
-    void ResetTool(bool resetKeys);
+    void ResetTool(bool resetKeys) override;
     int32_t GetTempMode() const { return tempMode; }
     // At a release: the temporary mode and the view catch up with deferred key events.
     void ApplyDeferredKeys();
@@ -163,26 +142,26 @@ public:
     // --- View steps ----------------------------------------------------------------------------
     int WheelZoom(double delta);
     int WheelZoomAt(double x, double y, double delta);
-    int ZoomInAt(double x, double y);
+    int ZoomInAt(double x, double y) override;
     int ZoomIn();
-    int ZoomOutAt(double x, double y);
+    int ZoomOutAt(double x, double y) override;
     int ZoomOut();
-    void ZoomByDrag(double x0, double y0, double x1, double y1, double amount);
+    void ZoomByDrag(double x0, double y0, double x1, double y1, double amount) override;
     // direction set turns back to the previous multiple of step degrees, clear to the next.
     int RotateViewStep(bool direction, int step);
     void NavigatorScrollTo(double x, double y);
     void NavigatorZoomBy(double x, double y, double amount);
     void NavigatorRelease();
-    void RefreshView();
+    void RefreshView() override;
 
     // --- Picks (document pixels) ---------------------------------------------------------------
     bool CanPickColorAt(int x, int y, bool invert) const;
     bool CanPickColorAtPointer(bool invert) const;
-    int PickColorAt(int x, int y, bool invert);
+    int PickColorAt(int x, int y, bool invert) override;
     // The averaged composite colour (0xAARRGGBB) at (x, y); false when nothing was sampled.
     bool SampleColorAt(uint32_t& colour, int x, int y) const;
     int PickLayerAt(int x, int y, bool toggle);
-    int PickLayerAtPress(bool toggle);
+    int PickLayerAtPress(bool toggle) override;
     void GetLayersAt(std::vector<int32_t>& out, int x, int y) const;
     bool PickTextTarget(int32_t& layer) const;
     bool PickVectorLayerAt(int32_t& layer, int32_t& shape, bool select);
@@ -214,8 +193,8 @@ public:
     double DragDeltaY() const;
 
     // --- Status texts --------------------------------------------------------------------------
-    void UpdateStatusText();
-    void UpdatePickStatus();
+    void UpdateStatusText() override;
+    void UpdatePickStatus() override;
     void UpdateShapeStatus();
     void UpdateDistanceStatus();
     void ClearStatusText();
@@ -224,23 +203,41 @@ public:
     std::wstring GetColorText() const;
 
     // --- Call-backs of the tools ---------------------------------------------------------------
-    bool SetRulerEllipseFromDrag(bool check);
-    void DrawBaseCross();
-    void BeginCtrlLatch();
-    void EndCtrlLatch();
-    int FinishShape();
+    bool SetRulerEllipseFromDrag(bool check) override;
+    void DrawBaseCross() override;
+    bool BeginCtrlLatch() override;
+    bool EndCtrlLatch() override;
+    int FinishShape() override;
     // Strokes the points with the brush as one "Brush (Shape)" step: a line, an open or closed
     // outline, or a curve.
-    int BrushShape(const std::vector<TPoint2>& points, bool closed, bool curve);
+    int BrushShape(const std::vector<TPoint2>& points, bool closed, bool curve) override;
 
     // --- Commands of the fill, gradient, wand and comic tools --------------------------------
     // The dispatcher reaches them here; each is a document command that comes with its tool.
     // The filled shape of a fill sub-mode (box corners for the box shapes, else the points).
-    int FillShape(int32_t fillMode, const std::vector<TPoint2>& points);
-    int FillBucket(int x, int y);
-    int SelectAuto(int x, int y, int combine);
-    int DrawGradient(double x0, double y0, double x1, double y1);
-    int DividePanel(int x0, int y0, int x1, int y1, bool ctrl);
+    int FillShape(int32_t fillMode, const std::vector<TPoint2>& points) override;
+    int FillBucket(int x, int y) override;
+    int SelectAuto(int x, int y, int combine) override;
+    int DrawGradient(double x0, double y0, double x1, double y1) override;
+    int DividePanel(int x0, int y0, int x1, int y1, bool ctrl) override;
+
+    // --- The rest of the dispatcher's commands -------------------------------------------------
+    void FillToolContext(TToolContext& context, double x, double y) const override;
+    void BeginPointerGesture(bool liquifyTool) override;
+    void EndPointerGesture() override;
+    void BeginLayerMove(bool axisConstrained) override;
+    // The engine's controller's commands, as the dispatcher asks them.
+    void SelectRect(double x, double y, double w, double h, double shapeWidth, double shapeHeight,
+                    int mode) override;
+    void SelectEllipse(double x, double y, double w, double h, double shapeWidth,
+                       double shapeHeight, int mode) override;
+    void SelectSuperEllipse(double x, double y, double w, double h, double shapeWidth,
+                            double shapeHeight, double exponent, int mode) override;
+    void SelectMove(int dx, int dy) override;
+    void SelectClear() override;
+    void DragLayers(double dx, double dy, bool set) override;
+    int CommitMove(bool snap) override;
+    void ClearPendingMoves() override;
 
     // --- Fields --------------------------------------------------------------------------------
     bool keyDuringStroke = false;
@@ -270,6 +267,11 @@ private:
     // The document's snapshot of the held Shift and Ctrl keys.
     void SnapshotModifiers();
     TPointerEvent EventAt(int32_t kind, double x, double y, const TPenInput& pen) const;
+    TToolContext ContextAt(double x, double y) const;
+    // Without a point: the point questions answer false, and the selection is left unread.
+    TToolContext OwnerContext() const;
+    bool IsInDocument(double x, double y) const;
+    uint8_t SelectionValueAt(double x, double y) const;
 
     CMangaView* canvasView;
     CBrushManager* toolSettings;

@@ -61,7 +61,7 @@ int CMangaCanvasController::WheelZoomAt(double x, double y, double delta) {
         steps > 0 ? param->ZoomInStep() : param->ZoomOutStep();
     canvasView->PlaceDocumentPoint(dx, dy, static_cast<int>(x), static_cast<int>(y));
     if (IsFreeTransformActive())
-        dispatcher->OnDrag(1, EventAt(TPointerEvent::kMove, x, y, TPenInput(0.0)));
+        OnPointerDrag(1, EventAt(TPointerEvent::kMove, x, y, TPenInput(0.0)));
     return kRefreshView;
 }
 
@@ -70,7 +70,7 @@ int CMangaCanvasController::ZoomInAt(double x, double y) {
     // The view command keeps the nearest document edge point when the pointer is outside.
     neet::ZoomInAt(*canvasView, ViewPixel(x), ViewPixel(y));
     if (IsFreeTransformActive())
-        dispatcher->OnDrag(1, EventAt(TPointerEvent::kMove, x, y, TPenInput(0.0)));
+        OnPointerDrag(1, EventAt(TPointerEvent::kMove, x, y, TPenInput(0.0)));
     return kRefreshView;
 }
 
@@ -82,7 +82,7 @@ int CMangaCanvasController::ZoomOutAt(double x, double y) {
     if (!std::isfinite(x) || !std::isfinite(y)) return 0;
     neet::ZoomOutAt(*canvasView, ViewPixel(x), ViewPixel(y));
     if (IsFreeTransformActive())
-        dispatcher->OnDrag(1, EventAt(TPointerEvent::kMove, x, y, TPenInput(0.0)));
+        OnPointerDrag(1, EventAt(TPointerEvent::kMove, x, y, TPenInput(0.0)));
     return kRefreshView;
 }
 
@@ -305,16 +305,7 @@ int32_t CMangaCanvasController::CurvePointAtPointer() const {
 // --- Predicates ------------------------------------------------------------------------------
 
 bool CMangaCanvasController::CanDrawOnLayer() const {
-    if (mode != 0 || IsFreeTransformActive() || dispatcher->button == 4 || toolState->IsViewTool())
-        return false;
-    if (settings->selectToolActive) return true;
-    const CMangaEngine* e = GetEngine();
-    if (!e) return false;
-    const int current = e->GetLayers()->GetCurrent();
-    if (!e->GetLayer(current)) return false;
-    if (!e->IsVisibleInTree(current) || e->IsLockedInTree(current)) return false;
-    return !(settings->rightSpoit && dispatcher->penDown && dispatcher->button == 2 &&
-             shapePoints.empty());
+    return dispatcher->CanDrawOnLayer(OwnerContext());
 }
 
 bool CMangaCanvasController::CanUseTextTool(bool newText, int32_t hitLayer) const {
@@ -330,14 +321,11 @@ bool CMangaCanvasController::CanUseTextTool(bool newText, int32_t hitLayer) cons
     } else if (!e->IsVisibleInTree(index) || e->IsLockedInTree(index)) {
         return false;
     }
-    return !(settings->rightSpoit && dispatcher->penDown && dispatcher->button == 2 &&
-             shapePoints.empty());
+    return !dispatcher->RightButtonPicks();
 }
 
 bool CMangaCanvasController::CanUseSelectionTools() const {
-    if (mode != 0 || IsFreeTransformActive() || dispatcher->button == 4) return false;
-    return !(settings->rightSpoit && dispatcher->penDown && dispatcher->button == 2 &&
-             shapePoints.empty());
+    return dispatcher->CanUseSelectionTools(OwnerContext());
 }
 
 bool CMangaCanvasController::CanUseShapeOnLayer() const {
@@ -348,10 +336,13 @@ bool CMangaCanvasController::CanUseShapeOnLayer() const {
     return !(toolState->IsFillShape0() || toolState->IsFillShape1() || toolState->IsFillShape2());
 }
 
-bool CMangaCanvasController::IsPointerInDocument() const {
+bool CMangaCanvasController::IsInDocument(double x, double y) const {
     const CMangaEngine* e = GetEngine();
-    return e && dispatcher->docX >= 0.0 && dispatcher->docY >= 0.0 &&
-           dispatcher->docX < e->GetWidth() && dispatcher->docY < e->GetHeight();
+    return e && x >= 0.0 && y >= 0.0 && x < e->GetWidth() && y < e->GetHeight();
+}
+
+bool CMangaCanvasController::IsPointerInDocument() const {
+    return IsInDocument(dispatcher->docX, dispatcher->docY);
 }
 
 bool CMangaCanvasController::IsPointerInSelection() const {
@@ -362,12 +353,16 @@ bool CMangaCanvasController::IsPointerInSelection() const {
 }
 
 uint8_t CMangaCanvasController::SelectionValueAtPointer() const {
+    return SelectionValueAt(dispatcher->docX, dispatcher->docY);
+}
+
+uint8_t CMangaCanvasController::SelectionValueAt(double px, double py) const {
     const CMangaEngine* e = GetEngine();
     const CMangaSelection* s = e ? e->GetSelection(e->currentSelection) : nullptr;
     if (!s || !s->IsSelected()) return 255;
-    if (!std::isfinite(dispatcher->docX) || !std::isfinite(dispatcher->docY)) return 0;
-    const int x = static_cast<int>(std::floor(dispatcher->docX));
-    const int y = static_cast<int>(std::floor(dispatcher->docY));
+    if (!std::isfinite(px) || !std::isfinite(py)) return 0;
+    const int x = static_cast<int>(std::floor(px));
+    const int y = static_cast<int>(std::floor(py));
     if (x < 0 || y < 0 || x >= e->GetWidth() || y >= e->GetHeight()) return 0;
     return static_cast<uint8_t>(s->mask.GetPixel(x, y));
 }
@@ -511,7 +506,7 @@ void CMangaCanvasController::DrawBaseCross() {
     canvasView->AddPendingImage(copy);
 }
 
-void CMangaCanvasController::BeginCtrlLatch() {
+bool CMangaCanvasController::BeginCtrlLatch() {
     const bool ctrl = IsKeyHeld(kVkControl);
     if (!ctrl) {
         ctrlLatch = false;
@@ -521,13 +516,15 @@ void CMangaCanvasController::BeginCtrlLatch() {
     const CBrushInfo* brush = toolSettings->GetCurrentBrush();
     if (brush->IsEdgeKind()) ctrlLatch = ctrl;
     dispatcher->brushPointer.ctrlLatched = ctrlLatch;
+    return ctrlLatch;
 }
 
-void CMangaCanvasController::EndCtrlLatch() {
+bool CMangaCanvasController::EndCtrlLatch() {
     CMangaEngine* e = GetEngine();
-    if (!e) return;
+    if (!e) return ctrlLatch;
     if (!(ctrlLatch && IsKeyHeld(kVkControl))) e->brushWork.ResetAux8();
     dispatcher->brushPointer.ctrlLatched = ctrlLatch;
+    return ctrlLatch;
 }
 
 int CMangaCanvasController::FinishShape() {
@@ -588,6 +585,51 @@ int CMangaCanvasController::BrushShape(const std::vector<TPoint2>& /*points*/, b
     // Stroking a shape with the brush is a shape command of the fill and shape tools, which
     // come with their own issue; nothing is painted or recorded until then.
     return 0;
+}
+
+// --- The engine's commands as the dispatcher asks them ---------------------------------------
+
+void CMangaCanvasController::BeginLayerMove(bool axisConstrained) {
+    CMangaEngine* e = GetEngine();
+    if (!e) return;
+    e->SetAxisConstrained(axisConstrained);
+    e->CaptureModifierKeys();
+}
+
+void CMangaCanvasController::SelectRect(double x, double y, double w, double h, double shapeWidth,
+                                        double shapeHeight, int mode) {
+    CMangaController::SelectRect(x, y, w, h, shapeWidth, shapeHeight, mode);
+}
+
+void CMangaCanvasController::SelectEllipse(double x, double y, double w, double h,
+                                           double shapeWidth, double shapeHeight, int mode) {
+    CMangaController::SelectEllipse(x, y, w, h, shapeWidth, shapeHeight, mode);
+}
+
+void CMangaCanvasController::SelectSuperEllipse(double x, double y, double w, double h,
+                                                double shapeWidth, double shapeHeight,
+                                                double exponent, int mode) {
+    CMangaController::SelectSuperEllipse(x, y, w, h, shapeWidth, shapeHeight, exponent, mode);
+}
+
+void CMangaCanvasController::SelectMove(int dx, int dy) {
+    CMangaController::SelectMove(dx, dy);
+}
+
+void CMangaCanvasController::SelectClear() {
+    CMangaController::SelectClear();
+}
+
+void CMangaCanvasController::DragLayers(double dx, double dy, bool set) {
+    CMangaController::DragLayers(dx, dy, set);
+}
+
+int CMangaCanvasController::CommitMove(bool snap) {
+    return CMangaController::CommitMove(snap);
+}
+
+void CMangaCanvasController::ClearPendingMoves() {
+    CMangaController::ClearPendingMoves();
 }
 
 }  // namespace neet

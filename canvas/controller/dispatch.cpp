@@ -7,7 +7,7 @@
 #include "base/system/clock.h"
 #include "base/system/key_state.h"
 #include "brush/engine/brush_manager.h"
-#include "canvas/controller/controller.h"
+#include "canvas/core/key_chords.h"
 #include "canvas/core/manager.h"
 #include "canvas/view/view.h"
 #include "engine/document/app_settings.h"
@@ -48,7 +48,7 @@ bool IsBrushShapePoints(int32_t shape) {
 
 }  // namespace
 
-CVectorEditTool::CVectorEditTool(CMangaCanvasController* owner) : controller(owner) {}
+CVectorEditTool::CVectorEditTool(CToolCommands* commands) : commands(commands) {}
 
 uint64_t CVectorEditTool::NowMs() const {
     return static_cast<uint64_t>(GetTimeMs());
@@ -58,6 +58,30 @@ bool CVectorEditTool::IsInsideView(double vx, double vy) const {
     const CMangaView* view = links.view;
     return std::isfinite(vx) && std::isfinite(vy) && vx >= 0.0 && vy >= 0.0 &&
            vx < view->GetWidth() && vy < view->GetHeight();
+}
+
+bool CVectorEditTool::RightButtonPicks() const {
+    return links.settings->rightSpoit && penDown && button == 2 && links.shapePoints->empty();
+}
+
+bool CVectorEditTool::CanDrawOnLayer(const TToolContext& c) const {
+    if (!c.normalMode || c.freeTransform || button == 4 || links.toolState->IsViewTool())
+        return false;
+    if (links.settings->selectToolActive) return true;
+    return c.layerEditable && !RightButtonPicks();
+}
+
+bool CVectorEditTool::CanUseSelectionTools(const TToolContext& c) const {
+    if (!c.normalMode || c.freeTransform || button == 4) return false;
+    return !RightButtonPicks();
+}
+
+bool CVectorEditTool::KeyHeld(int vk) const {
+    return CMangaKeyState::IsHeld(vk, context.keyQuery);
+}
+
+void CVectorEditTool::ReadContext() {
+    commands->FillToolContext(context, docX, docY);
 }
 
 void CVectorEditTool::MapPoint(const TPointerEvent& e) {
@@ -95,11 +119,11 @@ void CVectorEditTool::SyncToolInputs() {
     brushPointer.lastBrushY = lastStrokeEnd.y;
     brushPointer.pointerX = docX;
     brushPointer.pointerY = docY;
-    brushPointer.penActive = controller->IsPenActive();
-    brushPointer.ctrlLatched = controller->ctrlLatch;
-    brushPointer.normalMode = controller->IsNormalMode();
-    brushPointer.transformRunning = controller->IsFreeTransformActive();
-    brushPointer.isKeyDown = controller->GetKeyQuery();
+    brushPointer.penActive = context.penActive;
+    brushPointer.ctrlLatched = context.ctrlLatched;
+    brushPointer.normalMode = context.normalMode;
+    brushPointer.transformRunning = context.freeTransform;
+    brushPointer.isKeyDown = context.keyQuery;
 
     previewInput.pressX = pressDocX;
     previewInput.pressY = pressDocY;
@@ -112,13 +136,13 @@ void CVectorEditTool::SyncToolInputs() {
     previewInput.lastBrushX = lastStrokeEnd.x;
     previewInput.lastBrushY = lastStrokeEnd.y;
     previewInput.selectionMoving = selectionMove;
-    previewInput.shapeOnLayer = controller->CanUseShapeOnLayer();
-    if (const CMangaEngine* e = controller->GetEngine()) previewInput.shiftDown = e->IsShiftDown();
-    previewInput.clicked = controller->shapePoints;
+    previewInput.shapeOnLayer = context.shapeOnLayer;
+    if (context.hasDocument) previewInput.shiftDown = context.shiftCaptured;
+    previewInput.clicked = *links.shapePoints;
 }
 
 void CVectorEditTool::UpdatePreview() {
-    if (!penDown && controller->shapePoints.empty()) return;
+    if (!penDown && links.shapePoints->empty()) return;
     // Each preview replaces the one before it.
     GetOutlineSegments().Clear();
     const CMangaToolState* ts = links.toolState;
@@ -148,7 +172,8 @@ void CVectorEditTool::UpdatePreview() {
 
 // --- Press -----------------------------------------------------------------------------------
 
-int CVectorEditTool::OnPress(int pressButton, const TPointerEvent& e) {
+int CVectorEditTool::OnPress(int pressButton, const TPointerEvent& e, const TToolContext& c) {
+    context = c;
     int flags = 0;
     // A second press without a release first ends the gesture that ran, so no stroke is left
     // half open.
@@ -157,12 +182,14 @@ int CVectorEditTool::OnPress(int pressButton, const TPointerEvent& e) {
         end.kind = TPointerEvent::kRelease;
         end.pen = pressPen;
         end.time = e.time;
-        flags |= OnRelease(button, end);
+        flags |= OnReleaseAt(button, end);
+        // The release may have changed the keys, the latch and the layers.
+        commands->FillToolContext(context, e.x, e.y);
     }
 
     pressTime = e.time;
     pressPen = e.pen;
-    flags |= OnMove(e);
+    flags |= OnMoveAt(e);
     pressViewX = viewX;
     pressViewY = viewY;
     pressDocX = docX;
@@ -177,20 +204,18 @@ int CVectorEditTool::OnPress(int pressButton, const TPointerEvent& e) {
         pressInside = false;
         return flags;
     }
-    if (!controller->IsFreeTransformActive()) controller->UpdateStatusText();
+    if (!context.freeTransform) commands->UpdateStatusText();
     // Hit tests of rulers, handles and overlay buttons, and symmetry placement by press, come
     // with the object tools; none takes the press before then.
 
     penDown = true;
-    controller->pointerBusy.store(true);
     button = pressButton;
-    spaceAtPress = controller->IsKeyHeld(kVkSpace);
-    pointsAtPress = !controller->shapePoints.empty();
+    spaceAtPress = KeyHeld(kVkSpace);
+    pointsAtPress = !links.shapePoints->empty();
     longPressDone = false;
     zoomSteps = 0;
     zoomAccum = 0.0;
-    controller->CommitLiquifyIfPending(links.toolState->IsLiquify());
-    controller->liquifyUsed = controller->liquifyUsed || links.toolState->IsLiquify();
+    commands->BeginPointerGesture(links.toolState->IsLiquify());
     SyncToolInputs();
     flags |= PressTool(pressButton, e);
     SyncToolInputs();
@@ -199,14 +224,11 @@ int CVectorEditTool::OnPress(int pressButton, const TPointerEvent& e) {
 
 void CVectorEditTool::AppendShapePoint(int pressButton) {
     const CMangaToolState* ts = links.toolState;
-    if (!controller->AllowsToolKeys()) return;
-    if (ts->IsFillFamily() && !controller->NoKeyHeld()) return;
-    if (ts->IsBrushFamily() && controller->IsKeyHeld(kVkShift)) return;
-    if (!ts->IsSelectFamily()) {
-        const CMangaEngine* e = controller->GetEngine();
-        if (!e || e->IsLockedInTree(e->GetLayers()->GetCurrent())) return;
-    }
-    std::vector<TPoint2>& points = controller->shapePoints;
+    if (!context.toolKeys) return;
+    if (ts->IsFillFamily() && !context.noKey) return;
+    if (ts->IsBrushFamily() && KeyHeld(kVkShift)) return;
+    if (!ts->IsSelectFamily() && context.layerLocked) return;
+    std::vector<TPoint2>& points = *links.shapePoints;
     if (pressButton == 2) {
         if (!points.empty()) points.pop_back();
         return;
@@ -221,17 +243,16 @@ void CVectorEditTool::AppendShapePoint(int pressButton) {
 int CVectorEditTool::PressTool(int pressButton, const TPointerEvent& e) {
     CMangaToolState* ts = links.toolState;
     CBrushManager* options = links.options;
-    const int32_t mode = controller->GetTempMode();
-    const bool eyedropChord = controller->NoKeyHeld() || controller->GetKeys().IsExactly({16});
+    const int32_t mode = context.tempMode;
+    const bool eyedropChord = context.noKey || context.shiftChord;
 
     if (((ts->IsEyedropper() && eyedropChord) ||
          ((mode == kTempEyedropper || mode == kTempEyedropperInvert) &&
           ts->AllowsAltEyedropper())) &&
         !ts->IsPatternBrush()) {
-        if (pressButton == 1 && (controller->IsPointerInDocument() || options->spoitTransparent))
-            return controller->PickColorAt(static_cast<int>(std::floor(docX)),
-                                           static_cast<int>(std::floor(docY)),
-                                           controller->IsKeyHeld(kVkShift));
+        if (pressButton == 1 && (context.pointerInDocument || options->spoitTransparent))
+            return commands->PickColorAt(static_cast<int>(std::floor(docX)),
+                                         static_cast<int>(std::floor(docY)), KeyHeld(kVkShift));
         return 0;
     }
     if (mode == kTempPatternSource && pressButton == 1) {
@@ -258,14 +279,14 @@ int CVectorEditTool::PressTool(int pressButton, const TPointerEvent& e) {
             !links.snapState->editing) {
             BeginBusy();
             std::vector<TPoint2> line = {lastStrokeEnd, TPoint2(docX, docY)};
-            const int flags = controller->BrushShape(line, false, false);
+            const int flags = commands->BrushShape(line, false, false);
             lastStrokeEnd = TPoint2(docX, docY);
             EndBusy();
             return flags;
         }
         if (shape == kBrushShapeFreehand) {
             if ((mode == kTempNone || mode == kTempCtrl) && links.brushTool->IsThreadEligible()) {
-                controller->BeginCtrlLatch();
+                context.ctrlLatched = commands->BeginCtrlLatch();
                 SyncToolInputs();
                 return StrokeTo(pressButton, e);
             }
@@ -282,9 +303,9 @@ int CVectorEditTool::PressTool(int pressButton, const TPointerEvent& e) {
     }
     if (ts->IsSelectFamily()) {
         const CMangaSettings* settings = links.settings;
-        if (pressButton == 1 && controller->NoKeyHeld() && controller->SelectCombineMode() == 0 &&
-            !settings->selectToolActive && controller->shapePoints.empty() &&
-            controller->IsPointerInSelection()) {
+        if (pressButton == 1 && context.noKey && context.combineMode == 0 &&
+            !settings->selectToolActive && links.shapePoints->empty() &&
+            context.pointerInSelection) {
             selectionMove = true;
             return 0;
         }
@@ -293,15 +314,13 @@ int CVectorEditTool::PressTool(int pressButton, const TPointerEvent& e) {
     }
     if (ts->IsMove()) {
         int flags = 0;
-        if (controller->AllowsToolKeys() && controller->CanUseSelectionTools() &&
-            options->movePickLayer)
-            flags |= controller->PickLayerAtPress(false);
-        if (controller->CanDrawOnLayer() && controller->GetKeys().AllowsMoveKeys() &&
-            pressButton == 1) {
-            if (CMangaEngine* e = controller->GetEngine()) {
-                e->SetAxisConstrained(controller->IsKeyHeld(kVkShift));
-                e->CaptureModifierKeys();
-            }
+        if (context.toolKeys && CanUseSelectionTools(context) && options->movePickLayer) {
+            flags |= commands->PickLayerAtPress(false);
+            ReadContext();
+        }
+        if (CanDrawOnLayer(context) && context.moveKeys && pressButton == 1) {
+            commands->BeginLayerMove(KeyHeld(kVkShift));
+            ReadContext();
             layerMove = true;
         }
         return flags;
@@ -313,7 +332,12 @@ int CVectorEditTool::PressTool(int pressButton, const TPointerEvent& e) {
 
 // --- Move and drag ---------------------------------------------------------------------------
 
-int CVectorEditTool::OnMove(const TPointerEvent& e) {
+int CVectorEditTool::OnMove(const TPointerEvent& e, const TToolContext& c) {
+    context = c;
+    return OnMoveAt(e);
+}
+
+int CVectorEditTool::OnMoveAt(const TPointerEvent& e) {
     if (!std::isfinite(e.viewX) || !std::isfinite(e.viewY) || !std::isfinite(e.x) ||
         !std::isfinite(e.y))
         return 0;
@@ -326,19 +350,19 @@ int CVectorEditTool::OnMove(const TPointerEvent& e) {
     if (current->options.GetUseBase(current->kind)) {
         current->options.baseX = docX;
         current->options.baseY = docY;
-        if (controller->baseCrossShown && !controller->IsFreeTransformActive()) {
-            controller->DrawBaseCross();
+        if (context.baseCrossShown && !context.freeTransform) {
+            commands->DrawBaseCross();
             return 0;
         }
     }
-    controller->UpdateStatusText();
+    commands->UpdateStatusText();
     CMangaSnapState* snap = links.snapState;
     snap->cursor = TPoint2(docX, docY);
     const CMangaToolState* ts = links.toolState;
-    const int32_t mode = controller->GetTempMode();
+    const int32_t mode = context.tempMode;
     if (ts->IsEyedropper() ||
         ((mode == kTempEyedropper || mode == kTempEyedropperInvert) && !ts->IsPatternBrush()))
-        controller->UpdatePickStatus();
+        commands->UpdatePickStatus();
     SyncToolInputs();
     UpdatePreview();
     return 0;
@@ -348,17 +372,15 @@ int CVectorEditTool::DragZoom(double vx, double vy) {
     const CMangaSettings* settings = links.settings;
     double d = settings->zoomDir == 1 ? vx - pressViewX : vy - pressViewY;
     if (settings->zoomDir != 1 && settings->wheelReverse) d = -d;
-    const bool zoomIn = controller->GetTempMode() == kTempZoomIn;
     if (settings->zoomType == 0) {
         const double moved = d - zoomAccum;
         const double need = zoomSteps == 0 ? kZoomStepPixels : kZoomNextStepPixels;
         if (std::fabs(moved) > need) {
-            moved > 0 ? controller->ZoomInAt(pressViewX, pressViewY)
-                      : controller->ZoomOutAt(pressViewX, pressViewY);
+            moved > 0 ? commands->ZoomInAt(pressViewX, pressViewY)
+                      : commands->ZoomOutAt(pressViewX, pressViewY);
             zoomAccum = d;
             ++zoomSteps;
         }
-        (void)zoomIn;
         return 0;
     }
     if (zoomSteps == 0 && std::fabs(d) <= kZoomContinuousPixels) return 0;
@@ -367,7 +389,7 @@ int CVectorEditTool::DragZoom(double vx, double vy) {
         zoomSteps = 1;
     }
     links.view->GetParam()->SetZoom(zoomDragStartZoom);
-    controller->ZoomByDrag(pressDocX, pressDocY, pressViewX, pressViewY, -d);
+    commands->ZoomByDrag(pressDocX, pressDocY, pressViewX, pressViewY, -d);
     return 0;
 }
 
@@ -375,14 +397,12 @@ int CVectorEditTool::DragView(int dragButton, double vx, double vy, double ddx, 
     CMangaView* view = links.view;
     CMangaViewParam* param = view->GetParam();
     const CMangaToolState* ts = links.toolState;
-    const int32_t mode = controller->GetTempMode();
-    if (controller->IsKeyHeld(kVkControl) || selectionMove) return 0;
+    const int32_t mode = context.tempMode;
+    if (KeyHeld(kVkControl) || selectionMove) return 0;
     const bool hand = ts->IsHand() || mode == kTempHand || dragButton == 4;
-    const bool rotate = (ts->IsRotateTool() && !controller->IsFreeTransformActive()) ||
-                        mode == kTempRotate ||
-                        ((ts->IsHand() || dragButton == 4) && controller->IsKeyHeld(kVkShift));
-    if (ts->IsHand() && mode == kTempNone && dragButton != 4 && controller->IsFreeTransformActive())
-        return 0;
+    const bool rotate = (ts->IsRotateTool() && !context.freeTransform) || mode == kTempRotate ||
+                        ((ts->IsHand() || dragButton == 4) && KeyHeld(kVkShift));
+    if (ts->IsHand() && mode == kTempNone && dragButton != 4 && context.freeTransform) return 0;
     if (rotate) {
         if (rotateResetTime != 0 && NowMs() - rotateResetTime < kRotateLockMs) return 0;
         const double cx = view->GetWidth() * 0.5, cy = view->GetHeight() * 0.5;
@@ -396,11 +416,12 @@ int CVectorEditTool::DragView(int dragButton, double vx, double vy, double ddx, 
     return 0;
 }
 
-int CVectorEditTool::OnDrag(int dragButton, const TPointerEvent& e) {
+int CVectorEditTool::OnDrag(int dragButton, const TPointerEvent& e, const TToolContext& c) {
+    context = c;
     const double vx = e.viewX, vy = e.viewY;
     if (!std::isfinite(vx) || !std::isfinite(vy) || !std::isfinite(e.x) || !std::isfinite(e.y))
         return 0;
-    if (!penDown) return OnMove(e);
+    if (!penDown) return OnMoveAt(e);
     // The canvas may run the move handler at the same point first, so drags measure from the
     // previous drag rather than from the previous event.
     const double ddx = vx - dragLastX, ddy = vy - dragLastY;
@@ -417,9 +438,9 @@ int CVectorEditTool::OnDrag(int dragButton, const TPointerEvent& e) {
         SyncToolInputs();
         return StrokeTo(button, e);
     }
-    OnMove(e);
+    OnMoveAt(e);
     const CMangaToolState* ts = links.toolState;
-    const int32_t mode = controller->GetTempMode();
+    const int32_t mode = context.tempMode;
     CBrushManager* options = links.options;
 
     if (brushSizeDrag) {
@@ -435,17 +456,16 @@ int CVectorEditTool::OnDrag(int dragButton, const TPointerEvent& e) {
     if (dragButton == 4 || mode == kTempHand || mode == kTempRotate || ts->IsHand() ||
         ts->IsRotateTool())
         return DragView(dragButton, vx, vy, ddx, ddy);
-    if ((ts->IsLasso() || ts->IsLassoFill()) && button == 1 && controller->AllowsToolKeys()) {
-        controller->shapePoints.push_back(TPoint2(docX, docY));
+    if ((ts->IsLasso() || ts->IsLassoFill()) && button == 1 && context.toolKeys) {
+        links.shapePoints->push_back(TPoint2(docX, docY));
         SyncToolInputs();
         return 0;
     }
     if (ts->IsEyedropper() && options->spoitDrag && button == 1 &&
-        (controller->IsPointerInDocument() || options->spoitTransparent))
-        return controller->PickColorAt(static_cast<int>(std::floor(docX)),
-                                       static_cast<int>(std::floor(docY)),
-                                       controller->IsKeyHeld(kVkShift));
-    if (layerMove) controller->DragLayers(docX - pressDocX, docY - pressDocY, true);
+        (context.pointerInDocument || options->spoitTransparent))
+        return commands->PickColorAt(static_cast<int>(std::floor(docX)),
+                                     static_cast<int>(std::floor(docY)), KeyHeld(kVkShift));
+    if (layerMove) commands->DragLayers(docX - pressDocX, docY - pressDocY, true);
     return 0;
 }
 
@@ -478,15 +498,13 @@ int CVectorEditTool::EndStroke(int strokeButton, const TPointerEvent& e) {
 
 int CVectorEditTool::ReleaseBox(int releaseButton) {
     const CMangaToolState* ts = links.toolState;
-    if (!controller->AllowsToolKeys() || !controller->CanUseShapeOnLayer() ||
-        links.snapState->editing)
-        return 0;
+    if (!context.toolKeys || !context.shapeOnLayer || links.snapState->editing) return 0;
     if (!ts->IsSelectFamily()) {
-        if (!controller->CanDrawOnLayer() || snapX == pressSnapX || snapY == pressSnapY) return 0;
+        if (!CanDrawOnLayer(context) || snapX == pressSnapX || snapY == pressSnapY) return 0;
         const std::vector<TPoint2> box = {TPoint2(pressSnapX, pressSnapY), TPoint2(snapX, snapY)};
-        return controller->FillShape(ts->fillMode, box);
+        return commands->FillShape(ts->fillMode, box);
     }
-    if (releaseButton != 1 || !controller->CanUseSelectionTools() || selectionMove) return 0;
+    if (releaseButton != 1 || !CanUseSelectionTools(context) || selectionMove) return 0;
     const CBrushManager* options = links.options;
     double x0 = pressSnapX, y0 = pressSnapY, x1 = snapX, y1 = snapY;
     double w = x1 - x0, h = y1 - y0;
@@ -504,13 +522,13 @@ int CVectorEditTool::ReleaseBox(int releaseButton) {
     const double x = w < 0 ? x0 + w : x0, y = h < 0 ? y0 + h : y0;
     w = std::fabs(w);
     h = std::fabs(h);
-    const int combine = controller->SelectCombineMode();
+    const int combine = context.combineMode;
     if (ts->IsSelectShape0())
-        controller->SelectRect(x, y, w, h, w, h, combine);
+        commands->SelectRect(x, y, w, h, w, h, combine);
     else if (ts->IsSelectShape1())
-        controller->SelectEllipse(x, y, w, h, w, h, combine);
+        commands->SelectEllipse(x, y, w, h, w, h, combine);
     else if (ts->IsSelectShape2())
-        controller->SelectSuperEllipse(x, y, w, h, w, h, options->GetSlider3Pos(), combine);
+        commands->SelectSuperEllipse(x, y, w, h, w, h, options->GetSlider3Pos(), combine);
     return 0;
 }
 
@@ -518,12 +536,12 @@ int CVectorEditTool::ReleaseTool(int releaseButton, const TPointerEvent& e) {
     const double vx = viewX, vy = viewY;
     CMangaToolState* ts = links.toolState;
     CBrushManager* options = links.options;
-    const int32_t mode = controller->GetTempMode();
+    const int32_t mode = context.tempMode;
     int flags = 0;
 
     if (links.brushTool->IsStroking()) {
         flags |= EndStroke(button, e);
-        controller->EndCtrlLatch();
+        context.ctrlLatched = commands->EndCtrlLatch();
         return flags;
     }
     if (brushSizeDrag) {
@@ -534,97 +552,98 @@ int CVectorEditTool::ReleaseTool(int releaseButton, const TPointerEvent& e) {
     }
     if (mode == kTempZoomIn || mode == kTempZoomOut) {
         if (zoomSteps == 0)
-            flags |=
-                mode == kTempZoomIn ? controller->ZoomInAt(vx, vy) : controller->ZoomOutAt(vx, vy);
+            flags |= mode == kTempZoomIn ? commands->ZoomInAt(vx, vy) : commands->ZoomOutAt(vx, vy);
         return flags;
     }
     if (releaseButton == 4 || mode == kTempHand || mode == kTempRotate || ts->IsHand() ||
         ts->IsRotateTool()) {
-        if (controller->NoKeyHeld() || releaseButton == 4) controller->RefreshView();
+        if (context.noKey || releaseButton == 4) commands->RefreshView();
         return kRefreshNavi;
     }
     if (links.settings->rightSpoit && releaseButton == 2) {
-        if (!pointsAtPress && controller->shapePoints.empty())
-            flags |= controller->PickColorAt(static_cast<int>(std::floor(docX)),
-                                             static_cast<int>(std::floor(docY)),
-                                             controller->IsKeyHeld(kVkShift));
+        if (!pointsAtPress && links.shapePoints->empty())
+            flags |= commands->PickColorAt(static_cast<int>(std::floor(docX)),
+                                           static_cast<int>(std::floor(docY)), KeyHeld(kVkShift));
         return flags;
     }
     if (mode == kTempLayerPick) {
-        if (controller->CanUseSelectionTools()) flags |= controller->PickLayerAtPress(false);
+        if (CanUseSelectionTools(context)) flags |= commands->PickLayerAtPress(false);
         return flags;
     }
     if (selectionMove) {
         const int dx = static_cast<int>(std::floor(docX - pressDocX + 0.5));
         const int dy = static_cast<int>(std::floor(docY - pressDocY + 0.5));
-        if (dx != 0 || dy != 0) controller->SelectMove(dx, dy);
+        if (dx != 0 || dy != 0) commands->SelectMove(dx, dy);
         return flags;
     }
     if (ts->IsBrushFamilyOrSelectPen()) {
         const int32_t shape = options->shapeMode;
-        if (IsBrushShapeBox(shape) && controller->CanDrawOnLayer() &&
+        if (IsBrushShapeBox(shape) && CanDrawOnLayer(context) &&
             links.brushTool->CheckModifierKeys()) {
             std::vector<TPoint2> box = {TPoint2(pressDocX, pressDocY), TPoint2(docX, docY)};
-            flags |= controller->BrushShape(box, false, false);
+            flags |= commands->BrushShape(box, false, false);
         }
         return flags;
     }
     if (ts->IsFillLine2()) {
         AppendShapePoint(1);
-        return flags | controller->FinishShape();
+        return flags | commands->FinishShape();
     }
     if (ts->IsLasso()) {
-        if (controller->AllowsToolKeys()) flags |= controller->FinishShape();
+        if (context.toolKeys) flags |= commands->FinishShape();
         return flags;
     }
-    if (ts->IsLassoFill()) return flags | controller->FinishShape();
+    if (ts->IsLassoFill()) return flags | commands->FinishShape();
     if (ts->IsSelectShape0() || ts->IsSelectShape1() || ts->IsSelectShape2() ||
         ts->IsFillShape0() || ts->IsFillShape1() || ts->IsFillShape2() || ts->IsFillRectFrame() ||
         ts->IsFillEllipse2())
         return flags | ReleaseBox(releaseButton);
-    const bool toolKeys = controller->AllowsToolKeys() && !spaceAtPress;
+    const bool toolKeys = context.toolKeys && !spaceAtPress;
     if (ts->IsBucket()) {
         if (releaseButton == 1 && toolKeys)
-            flags |= controller->FillBucket(static_cast<int>(std::floor(pressDocX)),
-                                            static_cast<int>(std::floor(pressDocY)));
+            flags |= commands->FillBucket(static_cast<int>(std::floor(pressDocX)),
+                                          static_cast<int>(std::floor(pressDocY)));
         return flags;
     }
     if (ts->IsMagicWand()) {
         if (releaseButton == 1 && toolKeys && !selectionMove)
-            flags |= controller->SelectAuto(static_cast<int>(std::floor(pressDocX)),
-                                            static_cast<int>(std::floor(pressDocY)),
-                                            controller->SelectCombineMode());
+            flags |=
+                commands->SelectAuto(static_cast<int>(std::floor(pressDocX)),
+                                     static_cast<int>(std::floor(pressDocY)), context.combineMode);
         return flags;
     }
     if (ts->IsGradient()) {
         if (toolKeys)
-            controller->DrawGradient(std::floor(pressSnapX) + 0.5, std::floor(pressSnapY) + 0.5,
-                                     std::floor(snapX) + 0.5, std::floor(snapY) + 0.5);
+            commands->DrawGradient(std::floor(pressSnapX) + 0.5, std::floor(pressSnapY) + 0.5,
+                                   std::floor(snapX) + 0.5, std::floor(snapY) + 0.5);
         return kFlagGradient;
     }
     if (ts->IsPanelDivide()) {
         if (!links.snapState->editing)
-            controller->DividePanel(static_cast<int>(pressDocX), static_cast<int>(pressDocY),
-                                    static_cast<int>(docX), static_cast<int>(docY),
-                                    controller->IsKeyHeld(kVkControl));
+            commands->DividePanel(static_cast<int>(pressDocX), static_cast<int>(pressDocY),
+                                  static_cast<int>(docX), static_cast<int>(docY),
+                                  KeyHeld(kVkControl));
         return kFlagPanelDivide;
     }
     if (ts->IsMove() && layerMove) {
-        const CMangaEngine* e = controller->GetEngine();
-        const CMangaLayer* layer = e ? e->GetLayer(e->GetLayers()->GetCurrent()) : nullptr;
-        if (options->moveEachDrag || (layer && layer->IsVector()) || (e && e->IsAxisConstrained()))
-            flags |= controller->CommitMove(false);
+        if (options->moveEachDrag || context.layerVector || context.axisConstrained)
+            flags |= commands->CommitMove(false);
         return flags;
     }
     // Text and object releases come with the text and object tools.
     return flags;
 }
 
-int CVectorEditTool::OnRelease(int releaseButton, const TPointerEvent& e) {
+int CVectorEditTool::OnRelease(int releaseButton, const TPointerEvent& e, const TToolContext& c) {
+    context = c;
+    return OnReleaseAt(releaseButton, e);
+}
+
+int CVectorEditTool::OnReleaseAt(int releaseButton, const TPointerEvent& e) {
     int flags = 0;
     MapPoint(e);
     if (!penDown) {
-        controller->ResetTool(false);
+        commands->ResetTool(false);
     } else {
         SyncToolInputs();
         flags |= ReleaseTool(releaseButton, e);
@@ -633,24 +652,17 @@ int CVectorEditTool::OnRelease(int releaseButton, const TPointerEvent& e) {
     CMangaSnapState* snap = links.snapState;
     if (snap->IsCurve()) {
         snap->EndPointDrag();
-        if (snap->editing && controller->IsCtrlChord() && controller->SetRulerEllipseFromDrag(true))
+        if (snap->editing && context.ctrlChord && commands->SetRulerEllipseFromDrag(true))
             flags |= kFlagRulerSet;
     }
-    if (controller->keyDuringStroke) controller->RefreshView();
-    if (CMangaKeyState::NoKeyPhysicallyHeld(controller->GetKeyQuery())) {
-        controller->GetKeys().Clear();
-        controller->UpdateTempMode();
-    }
+    if (context.keyDuringStroke) commands->RefreshView();
+    if (CMangaKeyState::NoKeyPhysicallyHeld(context.keyQuery)) commands->ResetKeyState();
     penDown = false;
-    controller->pointerBusy.store(false);
-    controller->ApplyDeferredKeys();
+    commands->EndPointerGesture();
     button = 1;
     zoomSteps = 0;
     zoomAccum = 0.0;
-    controller->keyDuringStroke = false;
-    controller->operationHover.Reset();
-    controller->transformHover.Reset();
-    if (controller->shapePoints.empty()) GetOutlineSegments().Clear();
+    if (links.shapePoints->empty()) GetOutlineSegments().Clear();
     ResetDrag();
     SyncToolInputs();
     return flags;
@@ -658,31 +670,36 @@ int CVectorEditTool::OnRelease(int releaseButton, const TPointerEvent& e) {
 
 // --- Double click, long press and state ------------------------------------------------------
 
-int CVectorEditTool::OnDoubleClick() {
+int CVectorEditTool::OnDoubleClick(const TToolContext& c) {
+    context = c;
+    return OnDoubleClickAt();
+}
+
+int CVectorEditTool::OnDoubleClickAt() {
     const CMangaToolState* ts = links.toolState;
     const int32_t shape = links.options->shapeMode;
     int flags = 0;
     const bool polygonRow = (ts->IsBrushFamily() && IsBrushShapePoints(shape)) ||
                             ts->IsFillShape3() || ts->IsSelectShape3() || ts->IsFillLine() ||
                             ts->IsFillLine2() || ts->IsFillFrame();
-    if (polygonRow && controller->AllowsToolKeys()) flags |= controller->FinishShape();
-    if (ts->IsLasso() && controller->AllowsToolKeys() && !controller->IsFreeTransformActive()) {
-        controller->shapePoints.clear();
-        controller->SelectClear();
+    if (polygonRow && context.toolKeys) flags |= commands->FinishShape();
+    if (ts->IsLasso() && context.toolKeys && !context.freeTransform) {
+        links.shapePoints->clear();
+        commands->SelectClear();
     }
-    if (ts->IsRotateTool() || controller->GetTempMode() == kTempRotate ||
-        (ts->IsHand() && controller->IsKeyHeld(kVkShift))) {
+    if (ts->IsRotateTool() || context.tempMode == kTempRotate ||
+        (ts->IsHand() && KeyHeld(kVkShift))) {
         BeginBusy();
         links.view->GetParam()->SetAngle(0.0);
         EndBusy();
-        controller->RefreshView();
+        commands->RefreshView();
         rotateResetTime = NowMs();
         flags |= kRefreshNavi;
     }
     return flags;
 }
 
-int CVectorEditTool::CheckLongPress(uint64_t nowMs) {
+int CVectorEditTool::CheckLongPress(uint64_t nowMs, const TToolContext& c) {
     if (!penDown || longPressDone || nowMs < pressTime || nowMs - pressTime < kLongPressMs)
         return 0;
     const CMangaToolState* ts = links.toolState;
@@ -690,9 +707,10 @@ int CVectorEditTool::CheckLongPress(uint64_t nowMs) {
         ts->IsFillFamily() || (ts->IsSelectFamily() && !ts->IsLasso()) || ts->IsBrushFamily();
     const bool rulerPlacing =
         ts->IsBrushFamily() && links.snapState->editing && !links.brushTool->IsStroking();
-    if (!(family && !controller->shapePoints.empty()) && !rulerPlacing) return 0;
+    if (!(family && !links.shapePoints->empty()) && !rulerPlacing) return 0;
     longPressDone = true;
-    return OnDoubleClick() | kFlagLongPress;
+    context = c;
+    return OnDoubleClickAt() | kFlagLongPress;
 }
 
 void CVectorEditTool::ResetDrag() {
@@ -704,7 +722,8 @@ void CVectorEditTool::ResetDrag() {
     sizeDragMoved = 0.0;
 }
 
-void CVectorEditTool::ResetState() {
+void CVectorEditTool::ResetState(const TToolContext& c) {
+    context = c;
     ResetDrag();
     penDown = false;
     button = 1;
@@ -716,7 +735,7 @@ void CVectorEditTool::ResetState() {
 }
 
 bool CVectorEditTool::HasPendingMove() const {
-    const CMangaEngine* e = controller->GetEngine();
+    const CMangaEngine* e = links.view->GetEngine();
     if (!e) return false;
     for (int i = 0; i < e->GetLayers()->GetCount(); ++i) {
         const CMangaLayer* layer = e->GetLayer(i);
@@ -727,12 +746,12 @@ bool CVectorEditTool::HasPendingMove() const {
 
 int CVectorEditTool::CommitPendingEdit() {
     if (!HasPendingMove()) return 0;
-    return controller->CommitMove(false);
+    return commands->CommitMove(false);
 }
 
 int CVectorEditTool::DropPendingMoves() {
     if (!HasPendingMove()) return 0;
-    controller->ClearPendingMoves();
+    commands->ClearPendingMoves();
     return kFlagDropMoves;
 }
 

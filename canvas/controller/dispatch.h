@@ -1,13 +1,16 @@
-// The tool dispatcher of one canvas controller: it keeps the pointer's positions and the state of
-// the running gesture (press, button, hand and rotate flags, drags of the view, the brush size,
-// the selection and the bucket) and decides, tool by tool, what a press, move, drag and release
-// do, calling back into the controller for strokes, picks and document commands.
+// The tool dispatcher of one canvas: it keeps the pointer's positions and the state of the
+// running gesture (press, button, hand and rotate flags, drags of the view, the brush size, the
+// selection and the bucket) and decides, tool by tool, what a press, move, drag and release do.
+// It reads its owner through the context each event brings and asks its owner for strokes,
+// picks and document commands through CToolCommands.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/geometry/point.h"
 #include "brush/model/stroke_input.h"
+#include "canvas/controller/tool_commands.h"
 #include "canvas/input/pointer_event.h"
 #include "canvas/tools/brush_tool.h"
 #include "canvas/tools/shape_preview.h"
@@ -15,7 +18,6 @@
 namespace neet {
 
 class CBrushManager;
-class CMangaCanvasController;
 class CMangaSettings;
 class CMangaToolState;
 class CMangaView;
@@ -30,6 +32,9 @@ struct TDispatchLinks {
     CMangaSettings* settings = nullptr;
     CMangaBrushTool* brushTool = nullptr;
     CMangaShapePreview* shapePreview = nullptr;
+    // The points a polygon, line or lasso tool collects, shared with the owner that finishes
+    // the shape.
+    std::vector<TPoint2>* shapePoints = nullptr;
 };
 
 class CVectorEditTool {
@@ -39,24 +44,26 @@ public:
     // No rotation for this long after a double click reset it.
     static constexpr uint64_t kRotateLockMs = 500;
 
-    explicit CVectorEditTool(CMangaCanvasController* owner);
+    // The commands are not owned and outlive the dispatcher.
+    explicit CVectorEditTool(CToolCommands* commands);
     // Before the first event: the tools read the dispatcher's records, so they are made after it.
     void SetLinks(const TDispatchLinks& l) { links = l; }
 
-    // Refresh flags as the controller's entry points answer them.
-    int OnPress(int button, const TPointerEvent& event);
-    int OnMove(const TPointerEvent& event);
-    int OnDrag(int button, const TPointerEvent& event);
-    int OnRelease(int button, const TPointerEvent& event);
-    int OnDoubleClick();
+    // Refresh flags as the owner's entry points answer them. Each event brings the owner's
+    // state as it stands just before it.
+    int OnPress(int button, const TPointerEvent& event, const TToolContext& context);
+    int OnMove(const TPointerEvent& event, const TToolContext& context);
+    int OnDrag(int button, const TPointerEvent& event, const TToolContext& context);
+    int OnRelease(int button, const TPointerEvent& event, const TToolContext& context);
+    int OnDoubleClick(const TToolContext& context);
     // Runs the double click once per press when the press is still held long enough.
-    int CheckLongPress(uint64_t nowMs);
+    int CheckLongPress(uint64_t nowMs, const TToolContext& context);
 
     // Forgets the drag state of the running gesture (zoom steps, size drag, selection move,
     // bucket).
     void ResetDrag();
     // Forgets the registered press as well.
-    void ResetState();
+    void ResetState(const TToolContext& context);
     // After a cancelled stroke: the layer's state is read again at the next press.
     void UpdateForLayer() {}
     // A pending layer move or free transform is made permanent; refresh flags.
@@ -65,6 +72,13 @@ public:
     int DropPendingMoves();
     bool HasPendingMove() const;
 
+    // The owner's editing predicates joined with the gesture's: a middle-button drag never
+    // edits, nor does a secondary press that picks colours.
+    bool CanDrawOnLayer(const TToolContext& context) const;
+    bool CanUseSelectionTools(const TToolContext& context) const;
+    // The secondary button picks colours instead of editing while no shape points are collected.
+    bool RightButtonPicks() const;
+
     // Stores the event's position in the pointer fields (view, document, grid-snapped).
     void MapPoint(const TPointerEvent& event);
     // The same for a view position, converted here (tests and hovers without an event).
@@ -72,7 +86,7 @@ public:
     // Copies the gesture into the records the brush tool and the previews read.
     void SyncToolInputs();
 
-    // --- Gesture state, read by the controller -----------------------------------------------
+    // --- Gesture state, read by the owner ----------------------------------------------------
     bool penDown = false;  // a press is registered and not yet released
     // Set by the canvas while more than one contact is down (needs: read it where a second
     // contact matters to a tool).
@@ -112,6 +126,12 @@ public:
 
 private:
     bool IsInsideView(double vx, double vy) const;
+    bool KeyHeld(int vk) const;
+    // The context read again from the owner after a step that changed it.
+    void ReadContext();
+    int OnMoveAt(const TPointerEvent& event);
+    int OnReleaseAt(int button, const TPointerEvent& event);
+    int OnDoubleClickAt();
     int PressTool(int button, const TPointerEvent& event);
     // The brush tool's stroke takes the event's point; the release point ends it.
     int StrokeTo(int button, const TPointerEvent& event);
@@ -124,8 +144,9 @@ private:
     void UpdatePreview();
     uint64_t NowMs() const;
 
-    CMangaCanvasController* controller;
+    CToolCommands* commands;
     TDispatchLinks links;
+    TToolContext context;
     TPointerEvent lastEvent;
     bool hasLastEvent = false;
     bool pressInside = false;

@@ -112,8 +112,12 @@ bool CMangaKeyState::NoKeyPhysicallyHeld(TKeyQuery isDown) {
     return true;
 }
 
+bool CMangaKeyState::IsHeld(int virtualKey, TKeyQuery isDown) {
+    return (isDown ? isDown : &IsKeyDown)(virtualKey);
+}
+
 bool CMangaKeyState::IsEscapeDown(TKeyQuery isDown) {
-    return (isDown ? isDown : &IsKeyDown)(kVkEscape);
+    return IsHeld(kVkEscape, isDown);
 }
 
 int CMangaKeyState::GetPosition() const {

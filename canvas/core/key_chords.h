@@ -50,6 +50,7 @@ public:
     // is replaceable for tests.
     using TKeyQuery = bool (*)(int virtualKey);
     static bool NoKeyPhysicallyHeld(TKeyQuery isDown = nullptr);
+    static bool IsHeld(int virtualKey, TKeyQuery isDown = nullptr);
     static bool IsEscapeDown(TKeyQuery isDown = nullptr);
 
     // --- Chord tests ---------------------------------------------------------------------------

@@ -545,7 +545,7 @@ void KeshelCanvas::OnTimer(bool& longPressHandled, bool& redrawNeeded) {
 
 int KeshelCanvas::OnDoubleClick() {
     if (!IsValid() || !controller->GetDispatcher()) return 0;
-    return controller->GetDispatcher()->OnDoubleClick();
+    return controller->OnDoubleClick();
 }
 
 bool KeshelCanvas::Resize(int width, int height) {
