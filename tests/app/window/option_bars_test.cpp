@@ -3,6 +3,7 @@
 // the move step field, the controls' way into the tool options, and the "tool/" keys of
 // Config.ini with hostile values.
 #include <gtest/gtest.h>
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -17,6 +18,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimerEvent>
 #include <QToolBar>
 #include <QToolButton>
 #include <functional>
@@ -662,6 +664,25 @@ TEST_F(OptionBarsTest, ControlChangesReachTheToolOptions) {
         window->readOptionBars();
         EXPECT_TRUE(c.holds()) << c.name;
     }
+}
+
+TEST_F(OptionBarsTest, TheTwoHundredMillisecondTickPollsTheBars) {
+    Activate();
+    window->setBucketTool();
+    // Set without a trip through the event loop, so that no tick comes in between.
+    Bars().bucket.erase->setChecked(true);
+    Bars().bucket.tolerance.slider->setValue(99);
+    EXPECT_EQ(Options().bucketErase, 0) << "the box tells nobody";
+    // The window's 200 ms timer, delivered without waiting for it.
+    int tick = 0;
+    for (const auto& timer : QAbstractEventDispatcher::instance()->registeredTimers(window.get())) {
+        if (timer.interval == 200) tick = timer.timerId;
+    }
+    ASSERT_NE(tick, 0);
+    QTimerEvent event(tick);
+    QCoreApplication::sendEvent(window.get(), &event);
+    EXPECT_EQ(Options().bucketErase, 1);
+    EXPECT_EQ(Options().bucketTolerance, 99);
 }
 
 // Every key with a value other than its initial one, as a control can hold it.
