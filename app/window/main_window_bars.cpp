@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QSizePolicy>
@@ -35,6 +34,7 @@
 #include "text/messages/tool_text.h"
 #include "ui/canvas/widget_canvas.h"
 #include "ui/hub/ui_hub.h"
+#include "ui/settings/setting_values.h"
 #include "ui/widgets/slider_alpha.h"
 #include "ui/widgets/widget_grad.h"
 
@@ -44,8 +44,6 @@ namespace {
 
 constexpr int kLabelMargin = 4;
 constexpr int kMoveStepWidth = 64;
-// Bounds for a stored number before it becomes an index: far outside every box, no overflow.
-constexpr int kWideInt = std::numeric_limits<int>::max() / 2;
 
 neet::CBrushManager& toolOptions() {
     return *neet::CMangaManager::Instance().GetBrushManager();
@@ -202,43 +200,7 @@ bool isSelectionTool(int tool) {
            tool == neet::kToolIndexSelectEraser;
 }
 
-// --- Bounded values of the settings file ------------------------------------------------------
-
-const QRegularExpression& integerPattern() {
-    static const QRegularExpression pattern("^\\s*[+-]?\\d+\\s*$");
-    return pattern;
-}
-
 }  // namespace
-
-namespace OptionBarTables {
-
-int BoundedSettingInt(const QVariant& value, int lo, int hi, int fallback) {
-    const QString text = value.toString();
-    if (!integerPattern().match(text).hasMatch()) return fallback;
-    bool ok = false;
-    const qlonglong number = text.trimmed().toLongLong(&ok);
-    // Too many digits for any integer type: the sign says which end it is.
-    if (!ok) return text.trimmed().startsWith('-') ? lo : hi;
-    return int(std::clamp<qlonglong>(number, lo, hi));
-}
-
-int StabilizerIndexFromLevel(int level) {
-    const int index = level <= kStabilizerFineMax
-                          ? level
-                          : kStabilizerFineMax + (level - kStabilizerFineMax) / kStabilizerStep;
-    return std::clamp(index, 0, kStabilizerCount - 1);
-}
-
-int StabilizerLevelFromIndex(int index) {
-    return index <= kStabilizerFineMax ? index : index * kStabilizerStep - kStabilizerOffset;
-}
-
-int MoveStepFromText(const QString& text) {
-    return BoundedSettingInt(text, 1, kMoveStepMax, 1);
-}
-
-}  // namespace OptionBarTables
 
 void setupRoundnessCombo(QComboBox* combo) {
     combo->setEditable(true);
@@ -331,8 +293,8 @@ void MainWindow::layoutBrushBar() {
     b.stabilizerLabel = newLabel(uiTextToolWrap(21) + global);
     b.bar->addWidget(b.stabilizerLabel);
     QStringList levels;
-    for (int i = 0; i < kStabilizerCount; ++i)
-        levels << QString::number(StabilizerLevelFromIndex(i));
+    for (int i = 0; i < kStabilizerItems; ++i)
+        levels << QString::number(stabilizerLevelForIndex(i));
     b.stabilizer = newCombo(levels, 0, true);
     b.stabilizer->setMaxVisibleItems(kStabilizerVisible);
     b.bar->addWidget(b.stabilizer);
@@ -827,7 +789,7 @@ void MainWindow::readOptionBars() {
     o.shapeRoundCorner = b.roundness.check->isChecked();
     o.shapeRoundness = RoundnessFromText(b.roundness.combo->currentText());
     o.brushAA = b.antialias->isChecked();
-    o.correction = StabilizerLevelFromIndex(b.stabilizer->currentIndex());
+    o.correction = stabilizerLevelForIndex(b.stabilizer->currentIndex());
     o.bothEndsZero = b.bothEndsZero->isChecked();
 
     o.SetDotSizeIndex(bars.dot.size->currentIndex());
@@ -917,7 +879,7 @@ void MainWindow::readOptionBars() {
 
 int MainWindow::moveStep() const {
     if (!bars.move.amount->isChecked()) return 1;
-    return MoveStepFromText(bars.move.step->text());
+    return settingClamped(QVariant(bars.move.step->text()), 1, kMoveStepMax);
 }
 
 void MainWindow::setCurrentGradientIndex(int index) {
@@ -1222,41 +1184,29 @@ void MainWindow::onDivideDivButton() {
 
 namespace {
 
-// A present key's value; false, with nothing read, for an absent one.
-bool present(QSettings& settings, const char* key, QVariant& value) {
-    value = settings.value(key);
-    return value.isValid();
+// Each reader leaves its control alone when the key is absent; the settings table brings a
+// present value into the key's range, and a choice outside it keeps the control's.
+void readCheck(const QSettings& settings, const char* key, QCheckBox* box) {
+    bool on = box->isChecked();
+    if (readSettingBool(settings, key, on)) box->setChecked(on);
 }
 
-void readCheck(QSettings& settings, const char* key, QCheckBox* box) {
-    QVariant value;
-    if (present(settings, key, value)) box->setChecked(value.toBool());
-}
-
-// Sliders and spin boxes hold their own range; a huge or broken number lands on an end.
 template <typename TRanged>
-void readRanged(QSettings& settings, const char* key, TRanged* control) {
-    QVariant value;
-    if (!present(settings, key, value)) return;
-    control->setValue(BoundedSettingInt(value, control->minimum(), control->maximum(), 0));
+void readRanged(const QSettings& settings, const char* key, TRanged* control) {
+    control->setValue(readSetting(settings, key, control->value()).toInt());
 }
 
-// A combo index the key gives through `toIndex`; an index outside the items keeps the choice.
-void readIndex(QComboBox* combo, const QVariant& value, int offset) {
-    const int stored = BoundedSettingInt(value, -kWideInt, kWideInt, 0);
-    const int index = stored + offset;
+// A box whose entries stand for the stored values from `firstValue` on.
+void readCombo(const QSettings& settings, const char* key, QComboBox* combo, int firstValue) {
+    const int index =
+        readSetting(settings, key, combo->currentIndex() + firstValue).toInt() - firstValue;
     if (index >= 0 && index < combo->count()) combo->setCurrentIndex(index);
 }
 
-void readCombo(QSettings& settings, const char* key, QComboBox* combo, int offset) {
-    QVariant value;
-    if (present(settings, key, value)) readIndex(combo, value, offset);
-}
-
 // The eyedropper and operation switches go through the tool options to their boxes.
-void readOption(QSettings& settings, const char* key, uint8_t& option, QCheckBox* box) {
-    QVariant value;
-    if (present(settings, key, value)) option = value.toBool();
+void readOption(const QSettings& settings, const char* key, uint8_t& option, QCheckBox* box) {
+    bool on = option != 0;
+    if (readSettingBool(settings, key, on)) option = on;
     box->setChecked(option != 0);
 }
 
@@ -1266,24 +1216,22 @@ void MainWindow::readToolBarSettings(QSettings& settings) {
     neet::CBrushManager& o = toolOptions();
     const OptionBarWidgets& b = bars;
     readCheck(settings, "tool/brushAA", b.brush.antialias);
-    QVariant correction;
+    // Absent, the stabilizer still starts at level 2.
     b.brush.stabilizer->setCurrentIndex(
-        present(settings, "tool/brushCorrection", correction)
-            ? StabilizerIndexFromLevel(BoundedSettingInt(correction, 0, kWideInt, 0))
-            : kStabilizerDefaultIndex);
+        readSetting(settings, "tool/brushCorrection", kStabilizerDefaultIndex).toInt());
     readCheck(settings, "tool/eraserEdge", b.brush.softEdge);
     readCheck(settings, "tool/brushBothZero", b.brush.bothEndsZero);
-    readCombo(settings, "tool/dotPixel", b.dot.size, -1);
+    readCombo(settings, "tool/dotPixel", b.dot.size, 1);
     readCheck(settings, "tool/fillAA", b.fill.antialias);
     readRanged(settings, "tool/fillLassoThre", b.fillLasso.tolerance.slider);
     readCheck(settings, "tool/fillLassoNarrow", b.fillLasso.narrow);
     readCheck(settings, "tool/selectAA", b.select.antialias);
     readCheck(settings, "tool/selectPenAA", b.selectPen.antialias);
     readCheck(settings, "tool/bucketAA", b.bucket.antialias);
-    readCombo(settings, "tool/bucketExtend", b.bucket.expand.combo, kExpandZeroIndex);
+    readCombo(settings, "tool/bucketExtend", b.bucket.expand.combo, -kExpandZeroIndex);
     readRanged(settings, "tool/bucketThre", b.bucket.tolerance.slider);
     readCheck(settings, "tool/wandAA", b.wand.antialias);
-    readCombo(settings, "tool/wandExtend", b.wand.expand.combo, kExpandZeroIndex);
+    readCombo(settings, "tool/wandExtend", b.wand.expand.combo, -kExpandZeroIndex);
     readRanged(settings, "tool/wandThre", b.wand.tolerance.slider);
     readCheck(settings, "tool/moveUndoEach", b.move.eachDrag);
     readRanged(settings, "tool/divideX", b.divide.kerning);
@@ -1291,9 +1239,7 @@ void MainWindow::readToolBarSettings(QSettings& settings) {
     readCombo(settings, "tool/divideUnitX", b.divide.kerningUnit, 0);
     readCombo(settings, "tool/divideUnitY", b.divide.leadingUnit, 0);
     readCheck(settings, "tool/textAA", b.text.antialias);
-    QVariant frame;
-    if (present(settings, "tool/frameWidth", frame))
-        bars.frameWidth = BoundedSettingInt(frame, kFrameWidthMin, kFrameWidthMax, bars.frameWidth);
+    bars.frameWidth = readSetting(settings, "tool/frameWidth", bars.frameWidth).toInt();
     readOption(settings, "tool/spoitIgnoreLayerColor", o.spoitIgnoreLayerColor,
                b.spoit.ignoreLayerColor);
     readOption(settings, "tool/spoitIgnoreDraft", o.spoitIgnoreDraft, b.spoit.ignoreDraft);
@@ -1311,13 +1257,15 @@ void MainWindow::readToolBarSettings(QSettings& settings) {
                 {"tool/WandLeakChk", "tool/WandLeakCmbIdx", &b.wand.gap},
                 {"tool/FillLassoLeakChk", "tool/FillLassoLeakCmbIdx", &b.fillLasso.gap}};
     for (const auto& gap : gaps) {
-        gap.group->check->setChecked(settings.value(gap.check, false).toBool());
-        readIndex(gap.group->level, settings.value(gap.level, 0), 0);
+        gap.group->check->setChecked(readSetting(settings, gap.check, false).toBool());
+        QComboBox* level = gap.group->level;
+        level->setCurrentIndex(settings.contains(gap.level)
+                                   ? readSetting(settings, gap.level, level->currentIndex()).toInt()
+                                   : 0);
     }
-    saveMdpFastOn = settings.value("tool/saveMdpFast", true).toBool();
-    b.move.step->setText(QString::number(
-        BoundedSettingInt(settings.value("tool/moveUnit", QString::number(kMoveStepDefault)), 1,
-                          kMoveStepMax, kMoveStepDefault)));
+    saveMdpFastOn = readSetting(settings, "tool/saveMdpFast", true).toBool();
+    b.move.step->setText(
+        QString::number(readSetting(settings, "tool/moveUnit", kMoveStepDefault).toInt()));
     for (const auto& gap : gaps) setGapLevelEnable(*gap.group);
 }
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QString>
-#include <QVariant>
 
 #include "canvas/core/tool_index.h"
 #include "engine/document/tool_options.h"
@@ -28,10 +27,6 @@ constexpr int kRoundnessVisible = 20;
 constexpr int kSymmetryVisible = 20;
 constexpr int kSymmetryCount = 18;
 constexpr int kShapeSymmetryCount = 13;
-constexpr int kStabilizerCount = 47;
-constexpr int kStabilizerFineMax = 40;  // levels 0..40 one by one, then 50..100 by tens
-constexpr int kStabilizerStep = 10;
-constexpr int kStabilizerOffset = 360;
 constexpr int kStabilizerVisible = 50;
 constexpr int kStabilizerDefaultIndex = 2;
 constexpr int kMoveStepDefault = 10;
@@ -41,8 +36,6 @@ constexpr int kDivideMax = 100;
 constexpr int kLiquifyMax = 100;
 constexpr int kLiquifyDefault = 50;
 constexpr int kGradientCustom = 3;
-constexpr int kFrameWidthMin = 1;
-constexpr int kFrameWidthMax = 1000;
 constexpr int kShapeBoxCount = 4;
 // The general table's "(Global)" after the brush settings every brush shares.
 constexpr int kGeneralTextGlobal = 2200;
@@ -151,17 +144,5 @@ inline int GapLevel(bool on, int index) {
 inline double RoundnessFromText(const QString& text) {
     return text.toInt() / 100.0;
 }
-
-// An integer key: text that is no integer gives the fallback (NaN, inf, "1.5", words), a
-// number outside lo..hi its nearest end, however many digits it has.
-int BoundedSettingInt(const QVariant& value, int lo, int hi, int fallback);
-
-// The stabilizer box's index of a stored level, in the box whatever the level.
-int StabilizerIndexFromLevel(int level);
-// The level an entry stands for: the number it shows.
-int StabilizerLevelFromIndex(int index);
-
-// The move step field: its integer, 1 when it is no positive integer, at most 10000.
-int MoveStepFromText(const QString& text);
 
 }  // namespace OptionBarTables

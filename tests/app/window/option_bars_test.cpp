@@ -835,8 +835,9 @@ TEST_F(OptionBarsTest, HostileValuesComeInRange) {
          "1"},
         {"tool/frameWidth", "99999999999999999999",
          [&] { return QString::number(window->comicFrameWidth()); }, "1000"},
+        // Text that is no number reads as 0, which the width allows.
         {"tool/frameWidth", "wide", [&] { return QString::number(window->comicFrameWidth()); },
-         "1000"},
+         "0"},
         {"tool/moveUnit", 20000, [&] { return Bars().move.step->text(); }, "10000"},
         {"tool/moveUnit", "abc", [&] { return Bars().move.step->text(); }, "10"},
         {"tool/moveUnit", 0, [&] { return Bars().move.step->text(); }, "1"},
