@@ -402,6 +402,23 @@ TEST_F(OptionBarsTest, ValueLabelsFollowTheirSliders) {
     EXPECT_DOUBLE_EQ(Options().dotBrush.alpha, 128 / 255.0);
 }
 
+TEST_F(OptionBarsTest, DotAndSoftEdgeControlsActWithoutWaitingForThePoll) {
+    Activate();
+    window->setDotTool();
+    Bars().dot.size->setCurrentIndex(1);
+    EXPECT_EQ(Options().dotBrush.options.dotSize, 2);
+    // The dot brush's anti-aliasing mode: 1 checked, 2 clear.
+    QTest::mouseClick(Bars().dot.antialias, Qt::LeftButton);
+    EXPECT_EQ(Options().dotBrush.GetParam(0).uAA, 1);
+    QTest::mouseClick(Bars().dot.antialias, Qt::LeftButton);
+    EXPECT_EQ(Options().dotBrush.GetParam(0).uAA, 2);
+    // The soft edge box reads the bars too, as every preview update does.
+    window->setEraserTool();
+    Bars().brush.stabilizer->setCurrentIndex(44);
+    Bars().brush.softEdge->click();
+    EXPECT_EQ(Options().correction, 80);
+}
+
 TEST_F(OptionBarsTest, StabilizerHasFortySevenLevels) {
     QComboBox* stabilizer = Bars().brush.stabilizer;
     ASSERT_EQ(stabilizer->count(), 47);
