@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
+#include <QToolBar>
 
 #include "app/form/main_window_form.h"
 #include "app/start/document_screenshots.h"
@@ -24,6 +25,20 @@ QPixmap grabScreen(QWidget& window) {
         if (!shot.isNull()) return shot;
     }
     return window.grab();
+}
+
+// The brush bar as the window starts with it, then another tool's bar in its place.
+void scheduleBarScreenshots(MainWindow& window, const QString& folder) {
+    if (QToolBar* brushBar = window.optionBars().brush.bar)
+        brushBar->grab().save(folder + "/bar_brush.png");
+    window.setSelectTool();
+    QTimer::singleShot(500, &window, [&window, folder] {
+        grabScreen(window).save(folder + "/window_select_bar.png");
+        if (QToolBar* selectBar = window.optionBars().select.bar)
+            selectBar->grab().save(folder + "/bar_select.png");
+        window.setBrushTool();
+        scheduleDocumentScreenshots(window, folder);
+    });
 }
 
 }  // namespace
@@ -45,7 +60,7 @@ void scheduleScreenshots(MainWindow& window, const QString& folder) {
                 grabScreen(window).save(folder + "/menu_file.png");
                 menu->grab().save(folder + "/menu_file_only.png");
                 menu->hide();
-                scheduleDocumentScreenshots(window, folder);
+                scheduleBarScreenshots(window, folder);
             });
         });
     });

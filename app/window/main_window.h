@@ -14,10 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "app/window/option_bars.h"
 #include "base/geometry/symmetry.h"
 
 class QAction;
 class QActionGroup;
+class QComboBox;
 class QKeySequence;
 class QLabel;
 class QSettings;
@@ -110,6 +112,24 @@ public:
     void setSmallIcon(bool small);
     void setAdjustIconSize(bool on) { adjustIconSize = on; }
     bool adjustIconSizeOn() const { return adjustIconSize; }
+
+    // --- Option bars (main_window_bars.cpp) ---
+    const OptionBarWidgets& optionBars() const { return bars; }
+    // Copies every bar control into the tool options, then sets the enables that follow them.
+    void readOptionBars();
+    void hideOptionBars();
+    // The common part of the tool slots: the undo enables, then every option bar hidden.
+    void switchTool();
+    // The "tool/" keys of Config.ini onto the bars' controls and back; out-of-range values come
+    // in range, an index outside a box keeps the box's choice.
+    void readToolBarSettings(QSettings& settings);
+    void writeToolBarSettings(QSettings& settings);
+    // Pixels of one press of a move button: 1 unless an amount is asked for, then 1..10000.
+    int moveStep() const;
+    int comicFrameWidth() const { return bars.frameWidth; }
+    void setComicFrameWidth(int width) { bars.frameWidth = width; }
+    void setCurrentGradientIndex(int index);
+    int currentGradientIndex() const { return currentGradient; }
 
     // --- Key bindings (main_window_shortcuts.cpp) ---
     // Empties the key of every action paired with a command id.
@@ -555,6 +575,64 @@ public slots:
     void onMenuHide();
     // END FORM SLOTS
 
+    // The option bars' controls (main_window_bars.cpp).
+public slots:
+    void onBrushShape(bool on);
+    void onDotShape(bool on);
+    void onBrushTypeIndex(int index);
+    void onDotTypeIndex(int index);
+    void onBrushSymmetry(bool on);
+    void onDotSymmetry(bool on);
+    void onBrushSymmetryIndex(int index);
+    void onDotSymmetryIndex(int index);
+    void onShapeSymmetry(bool on);
+    void onShapeSymmetryIndex(int index);
+    void onBrushSymmetryCenter(bool);
+    void onDotSymmetryCenter(bool);
+    void onShapeSymmetryCenter(bool);
+    void updateBrushPreview();
+    void onBarDotPxChange(int index);
+    void onBarDotAlphaChange(int value);
+    void onBarDotAAChange(bool on);
+    void onBarFillAlphaChange(int value);
+    void onBarFillLassoAlphaChange(int value);
+    void onBarBucketToleranceChange(int value);
+    void onBarWandToleranceChange(int value);
+    void onBarFillLassoToleranceChange(int value);
+    void onBarLiquifyValueChange(int value);
+    void onBarLiquifyValueReleased();
+    void onBucketLeakChanged(bool on);
+    void onWandLeakChanged(bool on);
+    void onFillLassoLeakChanged(bool on);
+    void onFillLassoClosed(bool on);
+    void onGradFill(int index);
+    void updateGradPreview(int index);
+    void updateGradPreview();
+    void onBarMoveEach(bool on);
+    void onBarMoveDetermin();
+    void onBarMoveLeft(bool);
+    void onBarMoveUp(bool);
+    void onBarMoveDown(bool);
+    void onBarMoveRight(bool);
+    void onBarMoveAmount(bool on);
+    void onSelectTransformTransform();
+    void onSelectTransformFree();
+    void onSelectTransformMesh();
+    void onSelectNew();
+    void onSelectAdd();
+    void onSelectSub();
+    void onSelectAnd();
+    void onLiquify0();
+    void onLiquify1();
+    void onLiquify2();
+    void onLiquify3();
+    void onLiquify4();
+    void onLiquifyDone(bool);
+    void onPathOp0(bool);
+    void onPathOp1(bool);
+    void onDivideAddButton();
+    void onDivideDivButton();
+
 public:
     // Opens the recent entry at the position (0 the newest); beyond the list it does nothing.
     void onFileMRU(int index);
@@ -630,8 +708,24 @@ private:
     QToolButton* makeUndoButton(const char* name, const char* icon, int textId);
     // An option bar that starts with the label and the snap buttons.
     QToolBar* makeSnapBar(const char* name, QLabel* label);
-    // The undo buttons and the snap buttons to their slots.
+    // The undo buttons, the snap buttons and then the option bars' controls to their slots.
     void connectBarSignals();
+    void connectOptionBarSignals();
+    // The sixteen option bars, in order, after the snap buttons.
+    void InitOptionBars();
+    void layoutBrushBar();
+    void layoutDotBar();
+    void layoutFillLassoBar();
+    void updateBrushBarVisibility();
+    void updateDotBarVisibility();
+    void updateFillLassoBarVisibility();
+    // The bar of the tool index shown, with the enables that tool asks for.
+    void showToolBar(int index);
+    // The shape-dependent enables of the brush, fill and select bars.
+    void updateShapeEnables();
+    void updateFillLassoEnables();
+    void setSelectMode(int mode);
+    void setLiquifyMode(int mode);
     void setSnapKind(int kind);
     // The two windows are the main window's children and go with it.
     void forgetDiagnosticWindows();
@@ -712,9 +806,7 @@ private:
     QLabel* snapLabels[3] = {nullptr, nullptr, nullptr};
     QAction* snapActions[kSnapActionCount] = {};
     QActionGroup* snapGroup = nullptr;
-    QToolBar* brushBar = nullptr;
-    QToolBar* dotBar = nullptr;
-    QToolBar* selectPenBar = nullptr;
+    OptionBarWidgets bars;
     int64_t translateMenuMs = 0;
     bool adjustIconSize = false;
     bool smallIconApplied = false;

@@ -82,6 +82,8 @@ void MainWindow::onCanvasWatchTick() {
         updateSnapButton();
         lastActiveCanvas = active;
     }
+    // Most bar controls tell nobody when they change: the tools see them from this poll.
+    readOptionBars();
 }
 
 void MainWindow::onStartupSteps() {

@@ -3,6 +3,7 @@
 // buttons' checks, and the enables that follow the active document.
 #include <QAction>
 #include <QActionGroup>
+#include <QComboBox>
 #include <QLabel>
 #include <QToolBar>
 #include <QToolButton>
@@ -148,7 +149,6 @@ QToolBar* MainWindow::makeSnapBar(const char* name, QLabel* label) {
     bar->setIconSize(QSize(neet::ScaleUI(kSnapBarIconSize), neet::ScaleUI(kSnapBarIconSize)));
     bar->addWidget(label);
     for (QAction* action : snapActions) bar->addAction(action);
-    addToolBar(Qt::TopToolBarArea, bar);
     return bar;
 }
 
@@ -186,13 +186,7 @@ void MainWindow::InitToolbar() {
     for (int i = 0; i < kSnapSettingIndex; ++i) snapGroup->addAction(snapActions[i]);
     snapGroup->setExclusive(true);
 
-    // The option bars that carry the snap buttons; each bar's other controls and the remaining
-    // option bars are built with the tool options.
-    brushBar = makeSnapBar("BrushBar", snapLabels[0]);
-    dotBar = makeSnapBar("DotBar", snapLabels[1]);
-    dotBar->hide();
-    selectPenBar = makeSnapBar("SelectPenBar", snapLabels[2]);
-    selectPenBar->hide();
+    InitOptionBars();
 
     updateToolbarEnables();
 }
@@ -224,6 +218,7 @@ void MainWindow::connectBarSignals() {
     connect(redoButton, SIGNAL(clicked()), this, SLOT(onEditRedo()));
     for (int i = 0; i < kSnapActionCount; ++i)
         connect(snapActions[i], SIGNAL(triggered(bool)), this, kSnapRows[i].slot);
+    connectOptionBarSignals();
 }
 
 int MainWindow::currentToolIndex() const {
@@ -236,8 +231,16 @@ void MainWindow::setTool(int index) {
     // A tool never changes under a running stroke or document operation.
     if (isMenuForbidden()) return;
     neet::CMangaManager& manager = neet::CMangaManager::Instance();
-    if (!neet::SetToolByIndex(index, *manager.GetToolState(), *manager.GetSettings())) return;
+    // The fill and select tools take the shape their bar's box shows.
+    const int fillShape = bars.fill.shapeKind ? bars.fill.shapeKind->currentIndex() : -1;
+    const int selectShape = bars.select.shapeKind ? bars.select.shapeKind->currentIndex() : -1;
+    if (!neet::SetToolByIndex(index, *manager.GetToolState(), *manager.GetSettings(), fillShape,
+                              selectShape)) {
+        return;
+    }
+    switchTool();
     if (QAction* action = toolAction(index)) action->setChecked(true);
+    showToolBar(index);
     if (WidgetCanvas* canvas = currentCanvas()) canvas->update();
 }
 

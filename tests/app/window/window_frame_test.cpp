@@ -187,7 +187,8 @@ TEST_F(WindowFrameTest, SnapButtonsAreSharedByThreeBars) {
         ASSERT_NE(bar, nullptr) << name;
         EXPECT_EQ(window->toolBarArea(bar), Qt::TopToolBarArea);
         EXPECT_EQ(bar->iconSize(), QSize(neet::ScaleUI(18), neet::ScaleUI(18)));
-        const QList<QAction*> actions = bar->actions();
+        // The label and the snap buttons lead; the bar's own controls follow them.
+        const QList<QAction*> actions = bar->actions().mid(0, 12);
         ASSERT_EQ(actions.size(), 12) << name;
         auto* label = qobject_cast<QLabel*>(bar->widgetForAction(actions[0]));
         ASSERT_NE(label, nullptr);
@@ -235,10 +236,16 @@ TEST_F(WindowFrameTest, EveryIconResolvesAtBothScales) {
     const auto check = [this](MainWindow& w, const QString& suffix) {
         QList<QObject*> iconic;
         for (QAction* a : w.toolActionGroup->actions()) iconic << a;
-        for (QAction* a : w.findChild<QToolBar*>("BrushBar")->actions().mid(1)) iconic << a;
+        for (QAction* a : w.findChild<QToolBar*>("BrushBar")->actions().mid(1, 11)) iconic << a;
         for (const char* name : {"UndoUndo", "UndoRedo"})
             iconic << w.findChild<QToolButton*>(name)->defaultAction();
-        EXPECT_EQ(iconic.size(), 19 + 11 + 2);
+        // The option bars' own buttons: the move steps, selection modes and liquify modes.
+        const OptionBarWidgets& bars = w.optionBars();
+        for (QAction* a : {bars.move.left, bars.move.up, bars.move.down, bars.move.right})
+            iconic << a;
+        for (QAction* a : bars.select.modes) iconic << a;
+        for (QAction* a : bars.liquify.modes) iconic << a;
+        EXPECT_EQ(iconic.size(), 19 + 11 + 2 + 4 + 4 + 5);
         for (QObject* object : iconic) {
             const QString path = IconOf(object);
             EXPECT_TRUE(path.endsWith(suffix)) << path.toStdString();
