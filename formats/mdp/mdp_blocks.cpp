@@ -84,15 +84,17 @@ bool UniformRaw(const uint8_t* raw, typename TTiled<T>::Pixel& value) {
     }
 }
 
-// Inflates or block-decodes one record's data; true only for exactly bytes raw bytes.
+// Inflates or block-decodes one record's data; true only for exactly bytes raw bytes. raw is
+// left undefined when it fails.
 bool DecodeRaw(uint32_t method, const uint8_t* data, uint32_t size, uint8_t* raw, int bytes) {
     if (size == 0 || size > INT32_MAX) return false;
     if (method == kMDPTileZlib) {
         int length = 0;
         return Uncompress(data, static_cast<int>(size), raw, length, bytes) && length == bytes;
     }
+    // raw is scratch that a failure discards, so the block is decoded in one pass.
     if (method == kMDPTileBlock)
-        return fastlz_decompress(data, static_cast<int>(size), raw, bytes) == bytes;
+        return fastlz_decompress_one_pass(data, static_cast<int>(size), raw, bytes) == bytes;
     return false;
 }
 
