@@ -1,7 +1,7 @@
 // The block compressor on outside bytes: arbitrary blocks decoded at a chosen capacity (never
-// past it, nothing written on a refusal, a prefix of what a bigger room gives on success), and
-// arbitrary data compressed into exactly the promised room and decoded back. The input's first
-// byte picks what is tried.
+// past it, nothing written on a refusal, a prefix of what a bigger room gives on success, the
+// one-pass decoder alike), and arbitrary data compressed into exactly the promised room and
+// decoded back. The input's first byte picks what is tried.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -23,6 +23,15 @@ void CheckDecode(const uint8_t* block, size_t n, int capacity, int level) {
     const int got =
         Decode(level, n ? block : nullptr, int(n), out.empty() ? nullptr : out.data(), capacity);
     FUZZ_CHECK(got >= 0 && got <= capacity);
+    if (level == 0) {
+        // The one-pass decoder, which reads the level as the dispatcher does, gives the same
+        // result and, when it decodes, the same bytes; it too never writes past the capacity.
+        std::vector<uint8_t> once(size_t(capacity), 0);
+        const int gotOnce = neet::fastlz_decompress_one_pass(
+            n ? block : nullptr, int(n), once.empty() ? nullptr : once.data(), capacity);
+        FUZZ_CHECK(gotOnce == got);
+        FUZZ_CHECK(got == 0 || std::memcmp(once.data(), out.data(), size_t(got)) == 0);
+    }
     if (got == 0) {
         FUZZ_CHECK(std::all_of(out.begin(), out.end(), [](uint8_t b) { return b == 0xA5; }));
         return;

@@ -178,10 +178,37 @@ int CompressLevel(const void* input, int length, void* output) {
     return op;
 }
 
+// One unaligned 16-byte load and store.
+inline void Copy16(uint8_t* dst, const uint8_t* src) {
+    std::memcpy(dst, src, 16);
+}
+
+// Eight bytes repeating the distance bytes at src; distance is 1, 2, 4 or 8.
+inline uint64_t Pattern8(const uint8_t* src, size_t distance) {
+    uint64_t pattern = 0;
+    if (distance == 8) {
+        std::memcpy(&pattern, src, 8);
+    } else if (distance == 4) {
+        uint32_t v;
+        std::memcpy(&v, src, 4);
+        pattern = v * 0x0000000100000001ull;
+    } else if (distance == 2) {
+        uint16_t v;
+        std::memcpy(&v, src, 2);
+        pattern = v * 0x0001000100010001ull;
+    } else {
+        pattern = src[0] * 0x0101010101010101ull;
+    }
+    return pattern;
+}
+
 // Walks the block's instructions; with Write it also copies them. Returns the decoded size,
 // or 0 when an instruction is cut off or would write past capacity or read before the output.
+// Writing may run up to 32 bytes past an instruction's end while that stays below room (at most
+// capacity): a fixed-size copy costs far less than one of the exact length, and later
+// instructions write the right bytes there.
 template <int Level, bool Write>
-size_t Walk(const uint8_t* in, size_t n, uint8_t* out, size_t capacity) {
+size_t Walk(const uint8_t* in, size_t n, uint8_t* out, size_t capacity, size_t room) {
     size_t ip = 0;
     size_t op = 0;
     uint32_t ctrl = in[ip++] & 31;
@@ -189,7 +216,14 @@ size_t Walk(const uint8_t* in, size_t n, uint8_t* out, size_t capacity) {
         if (ctrl < 32) {
             const size_t run = ctrl + 1;
             if (run > capacity - op || run > n - ip) return 0;
-            if (Write) std::memcpy(out + op, in + ip, run);
+            if (Write) {
+                if (room - op >= size_t(kMaxCopy) && n - ip >= size_t(kMaxCopy)) {
+                    Copy16(out + op, in + ip);
+                    Copy16(out + op + 16, in + ip + 16);
+                } else {
+                    std::memcpy(out + op, in + ip, run);
+                }
+            }
             op += run;
             ip += run;
         } else {
@@ -221,7 +255,27 @@ size_t Walk(const uint8_t* in, size_t n, uint8_t* out, size_t capacity) {
             if (Write) {
                 uint8_t* dst = out + op;
                 const uint8_t* src = dst - distance;
-                if (distance >= len) {
+                if (room - op >= len + 32) {
+                    if (distance >= 16) {
+                        // Each chunk reads only bytes written before it.
+                        for (size_t i = 0; i < len; i += 16) Copy16(dst + i, src + i);
+                    } else if ((distance & (distance - 1)) == 0) {
+                        // A pattern of 1, 2, 4 or 8 bytes (a run of one pixel) fills eight bytes
+                        // that are stored over and over, with no load waiting on a store.
+                        const uint64_t pattern = Pattern8(src, distance);
+                        for (size_t i = 0; i < len; i += 16) {
+                            std::memcpy(dst + i, &pattern, 8);
+                            std::memcpy(dst + i + 8, &pattern, 8);
+                        }
+                    } else {
+                        // A short distance repeats a pattern: its first 16 bytes byte by byte,
+                        // then chunks from a whole number of periods back, at least 16 bytes,
+                        // which the pattern (extended back over the source) already holds.
+                        for (size_t i = 0; i < 16; ++i) dst[i] = src[i];
+                        const size_t step = distance * ((15 + distance) / distance);
+                        for (size_t i = 16; i < len; i += 16) Copy16(dst + i, dst + i - step);
+                    }
+                } else if (distance >= len) {
                     std::memcpy(dst, src, len);
                 } else if (distance == 1) {
                     std::memset(dst, *src, len);
@@ -249,10 +303,11 @@ template <int Level>
 int DecompressLevel(const void* input, int length, void* output, int capacity) {
     if (!input || length <= 0 || !output || capacity <= 0) return 0;
     const uint8_t* in = static_cast<const uint8_t*>(input);
-    // Checked in full first, so that a damaged block leaves the output untouched.
-    const size_t total = Walk<Level, false>(in, size_t(length), nullptr, size_t(capacity));
+    // Checked in full first, so that a damaged block leaves the output untouched and nothing
+    // past the decoded size is written.
+    const size_t total = Walk<Level, false>(in, size_t(length), nullptr, size_t(capacity), 0);
     if (total == 0) return 0;
-    Walk<Level, true>(in, size_t(length), static_cast<uint8_t*>(output), size_t(capacity));
+    Walk<Level, true>(in, size_t(length), static_cast<uint8_t*>(output), size_t(capacity), total);
     return int(total);
 }
 
@@ -281,6 +336,17 @@ int fastlz2_decompress(const void* input, int length, void* output, int capacity
 int fastlz_compress(const void* input, int length, void* output) {
     return length < kLevel2Threshold ? fastlz1_compress(input, length, output)
                                      : fastlz2_compress(input, length, output);
+}
+
+int fastlz_decompress_one_pass(const void* input, int length, void* output, int capacity) {
+    if (!input || length <= 0 || !output || capacity <= 0) return 0;
+    const uint8_t* in = static_cast<const uint8_t*>(input);
+    uint8_t* out = static_cast<uint8_t*>(output);
+    const int level = (in[0] >> 5) + 1;
+    const size_t n = size_t(length), room = size_t(capacity);
+    if (level == 1) return int(Walk<1, true>(in, n, out, room, room));
+    if (level == 2) return int(Walk<2, true>(in, n, out, room, room));
+    return 0;
 }
 
 int fastlz_decompress(const void* input, int length, void* output, int capacity) {

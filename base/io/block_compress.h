@@ -19,6 +19,10 @@ int fastlz_compress(const void* input, int length, void* output);
 // returns 0 and leaves output untouched.
 int fastlz_decompress(const void* input, int length, void* output, int capacity);
 
+// The same in one pass, for callers that discard the output when decoding fails: a damaged block
+// may leave output partly written, and bytes past the decoded size, up to capacity, may change.
+int fastlz_decompress_one_pass(const void* input, int length, void* output, int capacity);
+
 // The same at a fixed level (the decoders take the level from the caller, not the first byte).
 int fastlz1_compress(const void* input, int length, void* output);
 int fastlz2_compress(const void* input, int length, void* output);

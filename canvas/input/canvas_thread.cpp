@@ -102,31 +102,34 @@ int KeshelCanvasThread::Submit(const TPointerEvent& event) {
     if (!canvas) return 0;
     if (event.kind == TPointerEvent::kPress) RecheckEligible();
     if (!CanQueue()) return canvas->OnPointer(event);
-    if (event.kind == TPointerEvent::kMove) {
-        bool empty;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            empty = queue.empty();
-        }
+    bool wake = false;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
         // A hover with nothing waiting runs here: with the queue empty the thread is idle, so
-        // reading the dispatcher does not race it.
-        if (empty && !IsDispatcherBusy()) {
-            canvas->OnPointer(event);
-            return 0;
+        // reading the dispatcher does not race it. Any other event is queued under this lock.
+        if (event.kind == TPointerEvent::kMove && queue.empty()) {
+            lock.unlock();
+            if (!IsDispatcherBusy()) {
+                canvas->OnPointer(event);
+                return 0;
+            }
+            lock.lock();
         }
+        wake = EnqueueLocked(event);
     }
-    Enqueue(event);
+    Wake(wake);
     return 0;
 }
 
-void KeshelCanvasThread::Enqueue(const TPointerEvent& e) {
-    std::unique_ptr<CanvasInputEvent> event(new (std::nothrow) CanvasInputEvent(e));
-    if (!event) return;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        queue.push_back(std::move(event));
-    }
-    queued.notify_one();
+bool KeshelCanvasThread::EnqueueLocked(const TPointerEvent& event) {
+    // Room for a long stroke at once, so its events rarely grow the queue.
+    if (queue.capacity() == 0) queue.reserve(1024);
+    queue.push_back(event);
+    return idle;
+}
+
+void KeshelCanvasThread::Wake(bool wake) {
+    if (wake) queued.notify_one();
     if (notStarted) {
         notStarted = false;
         thread = std::thread([this] { Run(); });
@@ -139,9 +142,11 @@ void KeshelCanvasThread::Run() {
             std::unique_lock<std::mutex> lock(mutex);
             if (next >= queue.size()) {
                 // A press after a pause starts at once instead of after the rest of a sleep.
+                idle = true;
                 queued.wait_for(lock, std::chrono::milliseconds(kIdleSleepMs), [this] {
                     return next < queue.size() || stopping.load(std::memory_order_acquire);
                 });
+                idle = false;
                 continue;
             }
         }
@@ -154,12 +159,14 @@ void KeshelCanvasThread::Step() {
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (next >= queue.size()) return;
-        event = *queue[next];
+        event = queue[next];
     }
-    Dispatch(event);
+    DispatchEvent(event);
     bool cleared = false;
     {
+        // Counted done and, with nothing left, the queue emptied under one lock.
         std::lock_guard<std::mutex> lock(mutex);
+        ++next;
         if (!IsDispatcherBusy() && next >= queue.size()) {
             queue.clear();
             next = 0;
@@ -173,6 +180,12 @@ void KeshelCanvasThread::Step() {
 }
 
 void KeshelCanvasThread::Dispatch(const CanvasInputEvent& event) {
+    DispatchEvent(event);
+    std::lock_guard<std::mutex> lock(mutex);
+    ++next;
+}
+
+void KeshelCanvasThread::DispatchEvent(const CanvasInputEvent& event) {
     if (!canvas) return;
     if (dispatchObserver) dispatchObserver(event);
     if (event.kind == TPointerEvent::kPress) results.store(0, std::memory_order_relaxed);
@@ -180,14 +193,10 @@ void KeshelCanvasThread::Dispatch(const CanvasInputEvent& event) {
         // Hover moves in a run collapse to the first and the last.
         std::lock_guard<std::mutex> lock(mutex);
         size_t last = next;
-        while (last + 1 < queue.size() && queue[last + 1]->kind == TPointerEvent::kMove) ++last;
+        while (last + 1 < queue.size() && queue[last + 1].kind == TPointerEvent::kMove) ++last;
         if (last > next + 1) next = last - 1;
     }
     results.fetch_or(canvas->OnPointer(event), std::memory_order_release);
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        ++next;
-    }
     strokeRunning.store(canvas->IsStrokeRunning(), std::memory_order_release);
 }
 

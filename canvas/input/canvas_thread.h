@@ -76,7 +76,11 @@ public:
 private:
     void Run();
     int Build(int32_t kind, double x, double y, const TPenInput& pen, int32_t id, int32_t type);
-    void Enqueue(const TPointerEvent& event);
+    // Appends under the held lock; true when the loop must be woken.
+    bool EnqueueLocked(const TPointerEvent& event);
+    void Wake(bool wake);
+    // The event's work without counting it done.
+    void DispatchEvent(const CanvasInputEvent& event);
     bool CanQueue() const;
     bool IsDispatcherBusy() const;
 
@@ -92,8 +96,12 @@ private:
     // Both under the mutex: the loop waits on queued, WaitDrained on emptied.
     std::condition_variable queued;
     std::condition_variable emptied;
-    std::vector<std::unique_ptr<CanvasInputEvent>> queue;
+    // Under the mutex. The events are held by value and the queue keeps its room when emptied,
+    // so a stroke's events cost no allocation each; idle tells that the loop waits on queued,
+    // so only then is it woken.
+    std::vector<CanvasInputEvent> queue;
     size_t next = 0;
+    bool idle = false;
     std::thread thread;
     TDispatchObserver dispatchObserver;
 };

@@ -482,7 +482,8 @@ bool CMangaUndoTiles<T>::Restore(Image& image) const {
 
     // Second pass: write. Every cell is distinct, so the tiles with pixels decode on their own,
     // in parallel when there are enough; a block that does not decode to a whole tile is damage
-    // the first pass could not see: the cell is left at its fill and the restore reported.
+    // the first pass could not see: the cell is set to its fill and the restore reported, so
+    // each block is decoded straight into its tile in one pass.
     for (const TRecord& rec : list) {
         if (rec.kind == kKindEmpty)
             image.ClearTile(rec.col, rec.row);
@@ -495,7 +496,7 @@ bool CMangaUndoTiles<T>::Restore(Image& image) const {
         uint8_t* pixels = image.tiles[rec.col + rec.row * image.columns]->pixels;
         if (rec.kind == kKindStored)
             std::memcpy(pixels, rec.payload, kRaw);
-        else if (fastlz_decompress(rec.payload, rec.payloadSize, pixels, kRaw) != kRaw)
+        else if (fastlz_decompress_one_pass(rec.payload, rec.payloadSize, pixels, kRaw) != kRaw)
             damaged[static_cast<size_t>(k)] = 1;
     });
     bool whole = true;

@@ -84,15 +84,17 @@ bool UniformRaw(const uint8_t* raw, typename TTiled<T>::Pixel& value) {
     }
 }
 
-// Inflates or block-decodes one record's data; true only for exactly bytes raw bytes.
+// Inflates or block-decodes one record's data; true only for exactly bytes raw bytes. raw is
+// left undefined when it fails.
 bool DecodeRaw(uint32_t method, const uint8_t* data, uint32_t size, uint8_t* raw, int bytes) {
     if (size == 0 || size > INT32_MAX) return false;
     if (method == kMDPTileZlib) {
         int length = 0;
         return Uncompress(data, static_cast<int>(size), raw, length, bytes) && length == bytes;
     }
+    // raw is scratch that a failure discards, so the block is decoded in one pass.
     if (method == kMDPTileBlock)
-        return fastlz_decompress(data, static_cast<int>(size), raw, bytes) == bytes;
+        return fastlz_decompress_one_pass(data, static_cast<int>(size), raw, bytes) == bytes;
     return false;
 }
 
@@ -244,8 +246,9 @@ struct TTileDecodeJob {
     TTiled<T>* image = nullptr;
     const std::vector<TTileRecord>* records = nullptr;
     uint8_t* raw = nullptr;
-    size_t index = 0;  // the first record; records step by count
-    size_t count = 1;
+    // Shared by the workers: each takes the next record, so a worker the system holds back
+    // leaves its share to the others instead of keeping them all waiting at the end.
+    std::atomic<size_t>* next = nullptr;
     uint8_t failed = 0;
 };
 
@@ -253,7 +256,8 @@ template <class T>
 void DecodeTilesJob(TParallelFuncParam* param) {
     auto* job = static_cast<TTileDecodeJob<T>*>(param->item);
     const std::vector<TTileRecord>& records = *job->records;
-    for (size_t i = job->index; i < records.size(); i += job->count) {
+    for (size_t i = job->next->fetch_add(1, std::memory_order_relaxed); i < records.size();
+         i = job->next->fetch_add(1, std::memory_order_relaxed)) {
         const TTileRecord& r = records[i];
         // Decoded aside first: a damaged record allocates nothing and changes no tile.
         if (!DecodeTile<T>(r.method, r.data, r.length, job->raw) ||
@@ -273,6 +277,7 @@ bool DecodeTileRecords(TTiled<T>& image, const std::vector<TTileRecord>& records
     std::vector<TBuffer> raw;
     std::vector<TTileDecodeJob<T>> jobs(static_cast<size_t>(workers));
     std::vector<void*> items;
+    std::atomic<size_t> next{0};
     for (int k = 0; k < workers; ++k) {
         raw.push_back(AllocateBuffer(MDPRawTileBytes<T>()));
         if (!raw.back()) return false;
@@ -280,8 +285,7 @@ bool DecodeTileRecords(TTiled<T>& image, const std::vector<TTileRecord>& records
         job.image = &image;
         job.records = &records;
         job.raw = raw.back().get();
-        job.index = size_t(k);
-        job.count = size_t(workers);
+        job.next = &next;
         items.push_back(&job);
     }
     if (workers == 1) {

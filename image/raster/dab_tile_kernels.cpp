@@ -121,9 +121,12 @@ __attribute__((target("avx2"))) void LargeFalloffAvx2(const TLargeFalloffRun& f,
         const __m256i w = _mm256_i32gather_epi32(table, DivExact8(key, r, rLess, twoOverR), 8);
         const __m256i v = ScaleFull8<Full>(_mm256_mullo_epi32(base, w));
         const __m256i inside = _mm256_sub_epi32(r2, d2);
-        const __m256i faded =
-            DivExact8(_mm256_mullo_epi32(v, inside), rampG, rampLess, twoOverRamp);
-        const __m256i res = _mm256_blendv_epi8(v, faded, _mm256_cmpgt_epi32(ramp, inside));
+        // Only blocks that reach the rim ramp pay for its division.
+        const __m256i onRamp = _mm256_cmpgt_epi32(ramp, inside);
+        __m256i res = v;
+        if (!_mm256_testz_si256(onRamp, onRamp))
+            res = _mm256_blendv_epi8(
+                v, DivExact8(_mm256_mullo_epi32(v, inside), rampG, rampLess, twoOverRamp), onRamp);
         if (n - i >= 8) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), res);
         } else {
@@ -190,18 +193,26 @@ NEET_AVX512_TILE void LargeFalloffAvx512(const TLargeFalloffRun& f, int n, int32
     const __m512 twoOverR = _mm512_set1_ps(2.0f / static_cast<float>(static_cast<int32_t>(f.r)));
     const __m512 twoOverRamp =
         _mm512_set1_ps(2.0f / static_cast<float>(static_cast<int32_t>(rampDivisor)));
+    // d2 steps from block to block by 32 dx + 256, a step that grows by 512: no product.
+    const __m512i dx = _mm512_add_epi32(_mm512_set1_epi32(f.dx0), lanes);
+    __m512i d2 = _mm512_add_epi32(_mm512_mullo_epi32(dx, dx), dy2);
+    __m512i d2Step = _mm512_add_epi32(_mm512_slli_epi32(dx, 5), _mm512_set1_epi32(256));
+    const __m512i d2StepGrowth = _mm512_set1_epi32(512);
     for (int i = 0; i < n; i += 16) {
-        const __m512i dx = _mm512_add_epi32(_mm512_set1_epi32(f.dx0 + i), lanes);
-        const __m512i d2 = _mm512_add_epi32(_mm512_mullo_epi32(dx, dx), dy2);
         const __m512i key = _mm512_slli_epi32(_mm512_min_epi32(d2, r2Less), 2);
         const __m512i w = _mm512_i32gather_epi32(DivExact16(key, r, twoOverR), f.table, 8);
         const __m512i z1 = _mm512_add_epi32(_mm512_mullo_epi32(base, w), one);
         const __m512i v =
             _mm512_srli_epi32(_mm512_add_epi32(z1, _mm512_srli_epi32(z1, kShift)), kShift);
         const __m512i inside = _mm512_sub_epi32(r2, d2);
-        const __m512i faded = DivExact16(_mm512_mullo_epi32(v, inside), rampG, twoOverRamp);
-        const __m512i res =
-            _mm512_mask_blend_epi32(_mm512_cmplt_epi32_mask(inside, ramp), v, faded);
+        // Only blocks that reach the rim ramp pay for its division.
+        const __mmask16 onRamp = _mm512_cmplt_epi32_mask(inside, ramp);
+        __m512i res = v;
+        if (onRamp != 0)
+            res = _mm512_mask_blend_epi32(
+                onRamp, v, DivExact16(_mm512_mullo_epi32(v, inside), rampG, twoOverRamp));
+        d2 = _mm512_add_epi32(d2, d2Step);
+        d2Step = _mm512_add_epi32(d2Step, d2StepGrowth);
         const int left = n - i;
         const __mmask16 live = left >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << left) - 1);
         _mm512_mask_storeu_epi32(out + i, live, res);

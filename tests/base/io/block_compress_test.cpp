@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -44,6 +45,16 @@ TUnpacked Unpack(const Bytes& block, int capacity, ELevel level = ELevel::Auto) 
     if (level == ELevel::Auto) u.result = neet::fastlz_decompress(in, length, dst, capacity);
     if (level == ELevel::One) u.result = neet::fastlz1_decompress(in, length, dst, capacity);
     if (level == ELevel::Two) u.result = neet::fastlz2_decompress(in, length, dst, capacity);
+    return u;
+}
+
+// The same through the one-pass decoder.
+TUnpacked UnpackOnePass(const Bytes& block, int capacity) {
+    TUnpacked u;
+    u.bytes.assign(size_t(capacity > 0 ? capacity : 0), 0xA5);
+    u.result =
+        neet::fastlz_decompress_one_pass(block.empty() ? nullptr : block.data(), int(block.size()),
+                                         u.bytes.empty() ? nullptr : u.bytes.data(), capacity);
     return u;
 }
 
@@ -313,6 +324,93 @@ TEST(BlockCompress, OverlappingMatchRepeatsAPattern) {
         EXPECT_EQ(u.result, int(c.expected.size()));
         EXPECT_EQ(std::string(u.bytes.begin(), u.bytes.end()), c.expected);
     }
+}
+
+TEST(BlockCompress, LongPatternsOfEveryShortDistanceRepeat) {
+    // A literal run of the pattern, a level 1 match of len at distance d, and a literal tail of
+    // 40 bytes or none: with the tail, or with room to spare, the match is copied in fixed-size
+    // chunks; at the end of an exact room byte by byte. Every form must give the same bytes, and
+    // the checked decoder writes nothing past the decoded size.
+    for (int d = 1; d <= 20; ++d) {
+        for (int len : {9, 15, 16, 17, 33, 40, 264}) {
+            for (int tail : {0, 40}) {
+                SCOPED_TRACE("distance " + std::to_string(d) + " length " + std::to_string(len) +
+                             " tail " + std::to_string(tail));
+                Bytes block = {uint8_t(d - 1)};
+                std::string expected;
+                for (int i = 0; i < d; ++i) {
+                    block.push_back(uint8_t('a' + i));
+                    expected.push_back(char('a' + i));
+                }
+                block.insert(block.end(), {0xE0, uint8_t(len - 9), uint8_t(d - 1)});
+                for (int i = 0; i < len; ++i) expected.push_back(expected[size_t(i)]);
+                for (int start = 0; start < tail; start += 32) {
+                    const int run = std::min(32, tail - start);
+                    block.push_back(uint8_t(run - 1));
+                    for (int i = start; i < start + run; ++i) {
+                        block.push_back(uint8_t('A' + i % 26));
+                        expected.push_back(char('A' + i % 26));
+                    }
+                }
+                const int n = int(expected.size());
+                for (int spare : {0, 1, 64}) {
+                    const TUnpacked checked = Unpack(block, n + spare, ELevel::One);
+                    ASSERT_EQ(checked.result, n) << spare;
+                    EXPECT_EQ(std::string(checked.bytes.begin(), checked.bytes.begin() + n),
+                              expected);
+                    EXPECT_TRUE(Untouched(Bytes(checked.bytes.begin() + n, checked.bytes.end())));
+                    const TUnpacked once = UnpackOnePass(block, n + spare);
+                    ASSERT_EQ(once.result, n) << spare;
+                    EXPECT_EQ(std::string(once.bytes.begin(), once.bytes.begin() + n), expected);
+                }
+            }
+        }
+    }
+}
+
+TEST(BlockCompress, OnePassDecodesAsTheCheckedDecoder) {
+    // Real blocks of both levels, every prefix of one (most are damaged), and random bytes: the
+    // same result, the same bytes whenever a block decodes, never a write past the room.
+    std::mt19937 rng(21);
+    Bytes data;
+    while (data.size() < 70000) {
+        const size_t len = 1 + rng() % 300;
+        const size_t back = 1 + rng() % 24;
+        if (rng() % 3 == 0 || data.size() < back) {
+            for (size_t i = 0; i < len; ++i) data.push_back(uint8_t(rng() % 5));
+        } else {
+            const size_t from = data.size() - back;
+            for (size_t i = 0; i < len; ++i) data.push_back(data[from + i]);
+        }
+    }
+    std::vector<Bytes> blocks = {Pack(data, ELevel::One), Pack(data, ELevel::Two)};
+    const Bytes small = Pack(Bytes(data.begin(), data.begin() + 2000), ELevel::One);
+    for (size_t cut = 1; cut < small.size(); cut += 7)
+        blocks.emplace_back(small.begin(), small.begin() + long(cut));
+    for (int i = 0; i < 2000; ++i) blocks.push_back(Random(1 + rng() % 64, rng()));
+    int decoded = 0;
+    for (size_t k = 0; k < blocks.size(); ++k) {
+        const int capacity = k < 2 ? int(data.size()) : k < blocks.size() - 2000 ? 2000 : 300;
+        const TUnpacked checked = Unpack(blocks[k], capacity);
+        const TUnpacked once = UnpackOnePass(blocks[k], capacity);
+        ASSERT_EQ(once.result, checked.result) << k;
+        ASSERT_TRUE(
+            std::equal(once.bytes.begin(), once.bytes.begin() + once.result, checked.bytes.begin()))
+            << k;
+        if (once.result > 0) ++decoded;
+    }
+    EXPECT_EQ(Unpack(blocks[0], int(data.size())).bytes, data);
+    EXPECT_EQ(UnpackOnePass(blocks[1], int(data.size())).bytes, data);
+    EXPECT_GT(decoded, 2);
+    // Bad arguments, as the checked decoder.
+    uint8_t in[2] = {0, 1};
+    uint8_t out[4] = {};
+    EXPECT_EQ(neet::fastlz_decompress_one_pass(nullptr, 2, out, 4), 0);
+    EXPECT_EQ(neet::fastlz_decompress_one_pass(in, 0, out, 4), 0);
+    EXPECT_EQ(neet::fastlz_decompress_one_pass(in, 2, nullptr, 4), 0);
+    EXPECT_EQ(neet::fastlz_decompress_one_pass(in, 2, out, 0), 0);
+    in[0] = 0x40;  // level 3
+    EXPECT_EQ(neet::fastlz_decompress_one_pass(in, 2, out, 4), 0);
 }
 
 TEST(BlockCompress, BadArgumentsGiveZero) {

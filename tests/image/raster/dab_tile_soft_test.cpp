@@ -17,6 +17,7 @@
 #include "image/plain/image_ops.h"
 #include "image/raster/dab_depth_internal.h"
 #include "image/raster/dab_tile.h"
+#include "image/raster/dab_tile_kernels_internal.h"
 #include "image/raster/falloff.h"
 #include "tests/image/raster/dab_kernel_level.h"
 
@@ -264,6 +265,31 @@ TEST_P(DabTileSoftTest, SmallWrites8MatchScalarBuild) {
 
 TEST_P(DabTileSoftTest, SmallWrites16MatchScalarBuild) {
     CheckSmallWrites<TDabStyle16, CImage16, 65535>(GetParam(), &PaintDabTileSmall16);
+}
+
+// The rim ramp's threshold in the large renderer's row kernel: a row of radius 50 whose last
+// pixel lies 99 inside the rim, in whole blocks of every build. With a ramp of 99 no pixel is
+// faded (a block may skip the fade); with 100 the last one is, its block alone.
+TEST_P(DabTileSoftTest, LargeFalloffRowsFadeOnlyBelowTheRamp) {
+    NEET_KERNEL_LEVEL(GetParam());
+    CFalloffTable table;
+    BuildFalloffTable(table, 50, 65535, 0, 1.0);
+    ASSERT_NE(table.table, nullptr);
+    constexpr int kCount = 32;
+    for (uint32_t ramp : {99u, 100u}) {
+        SCOPED_TRACE(ramp);
+        const TLargeFalloffRun run{table.table, 50 - kCount, 0, 2500, 50, 40000, ramp};
+        int32_t out[kCount];
+        DabTileKernels().largeFalloff16(run, kCount, out);
+        for (int i = 0; i < kCount; ++i) {
+            const int64_t dx = run.dx0 + i, d2 = dx * dx, inside = 2500 - d2;
+            int64_t v = int64_t(Div65535(uint64_t(run.base) * table.table[d2 * 4 / 50]));
+            if (inside < int64_t(ramp)) v = v * inside / ramp;
+            EXPECT_EQ(out[i], v) << i;
+        }
+        EXPECT_EQ(ramp == 100u, out[kCount - 1] < int32_t(Div65535(uint64_t(run.base) *
+                                                                   table.table[2401 * 4 / 50])));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, DabTileSoftTest,
