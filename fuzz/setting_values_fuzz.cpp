@@ -1,0 +1,52 @@
+// Random INI text read as the main settings file: every key of the file goes through its
+// conversion with a current value that is in range, and whatever the file says, the value that
+// comes out keeps the key's range and form. Nothing crashes and nothing allocates without bound.
+#include <QSettings>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+#include "base/io/settings_file.h"
+#include "fuzz/fuzz_files.h"
+#include "fuzz/fuzz_input.h"
+#include "ui/settings/setting_values.h"
+
+namespace {
+
+// A value of the key's range to start from, as the window's controls hold one.
+QVariant currentFor(const SettingKey& key) {
+    switch (key.form) {
+        case SettingForm::Bool:
+            return false;
+        case SettingForm::Double:
+            return key.lo;
+        case SettingForm::UInt:
+            return 0xFF000000u;
+        case SettingForm::Text:
+            return key.rule == SettingRule::MoveUnit ? QVariant(10) : QVariant(QString());
+        case SettingForm::Bytes:
+            return QByteArray();
+        default:
+            return key.rule == SettingRule::NotZero ? 1 : int(key.lo);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    TFuzzInput in(data, size);
+    const std::string file = in.Rest();
+    const std::wstring path = fuzz_files::Path("Config.ini");
+    if (!fuzz_files::Write(path, reinterpret_cast<const uint8_t*>(file.data()), file.size()))
+        return 0;
+    const std::unique_ptr<QSettings> settings = neet::NewIniSettings(path);
+    for (const SettingKey& key : mainSettingKeys()) {
+        const QVariant current = currentFor(key);
+        FUZZ_CHECK(settingInRange(key, current));
+        const QVariant stored = settings->value(QString::fromLatin1(key.name));
+        const QVariant value = settingValue(key, stored, current);
+        FUZZ_CHECK(settingInRange(key, value));
+        if (!stored.isValid()) FUZZ_CHECK(value == current);
+    }
+    return 0;
+}
