@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <functional>
@@ -77,26 +78,15 @@ QStringList BegunSteps(const QByteArray& log) {
     return steps;
 }
 
-const QStringList kStartupSteps = {"HelpConfig",
-                                   "CreateAbort",
-                                   "Mkpath",
-                                   "Init MainWindow",
-                                   "Locale",
-                                   "openSettingsBrushSize",
-                                   "InitAction",
-                                   "InitToolbar",
-                                   "InitWidgets",
-                                   "Init etc",
-                                   "Register Widgets",
-                                   "System Settings",
-                                   "SetCurrentBrush",
-                                   "openSettings",
-                                   "openSettingsBrush",
-                                   "openSettingsBrushGroup",
-                                   "openSettingsColorPalette",
-                                   "openSettingsColorHistory",
-                                   "Shortcut",
-                                   "Grads"};
+const QStringList kStartupSteps = {
+    "HelpConfig", "CreateAbort", "Mkpath", "Init MainWindow", "Locale", "openSettingsBrushSize",
+    "InitAction", "InitToolbar", "InitWidgets",
+    // One section per panel, then the docks' nesting.
+    "WidgetColor", "WidgetColorHistory", "WidgetPalette", "WidgetBrushPreview",
+    "WidgetBrushControl", "WidgetBrush", "WidgetNavi", "WidgetLayer", "WidgetReference",
+    "WidgetBrushSize", "Nesting", "Init etc", "Register Widgets", "System Settings",
+    "SetCurrentBrush", "openSettings", "openSettingsBrush", "openSettingsBrushGroup",
+    "openSettingsColorPalette", "openSettingsColorHistory", "Shortcut", "Grads"};
 
 TEST_F(StartupProcess, CleanStartWritesNoLogAndRemovesTheMarkerAfterTheStartupStep) {
     const TChildResult run = runChild(folders, "startup");
@@ -355,6 +345,114 @@ TEST_F(StartupProcess, UnreadableConfigIsNotWrittenOver) {
     const TChildResult run = runChild(folders, "close");
     ASSERT_EQ(run.exitCode, 0);
     EXPECT_TRUE(QFileInfo(DataFile("Config.ini")).isDir());
+}
+
+TEST_F(StartupProcess, FirstStartRecordsTheInitialLayoutAndTheNextRestoresTheWindow) {
+    const TChildResult first = runChild(folders, "layout-arrange");
+    ASSERT_EQ(first.exitCode, 0);
+    EXPECT_EQ(first.Value("shownMaximized"), "1");
+    EXPECT_EQ(first.Value("settledBrush"), "1,1");
+    EXPECT_EQ(first.Value("settledLayer"), "1,2");
+    {
+        QSettings initial(DataFile("Initialize.ini"), QSettings::IniFormat);
+        EXPECT_EQ(initial.value("main/version").toString(), "2.16.3");
+        QStringList groups = initial.childGroups();
+        groups.removeAll("main");
+        ASSERT_EQ(groups.size(), 1);
+        EXPECT_TRUE(QRegularExpression("^\\d+x\\d+_\\d+$").match(groups[0]).hasMatch())
+            << groups[0].toStdString();
+        EXPECT_FALSE(initial.value(groups[0] + "/geometry2").toByteArray().isEmpty());
+        EXPECT_FALSE(initial.value(groups[0] + "/windowState2").toByteArray().isEmpty());
+    }
+    const TChildResult second = runChild(folders, "layout-report");
+    ASSERT_EQ(second.exitCode, 0);
+    EXPECT_EQ(second.Value("settledMaximized"), "0");
+    EXPECT_EQ(second.Value("settledSize"), "900x700");
+    // The brush dock went to the right.
+    EXPECT_EQ(second.Value("settledBrush"), "1,2");
+    EXPECT_EQ(second.Value("settledLayer"), "1,2");
+}
+
+TEST_F(StartupProcess, ADockClosedByTheUserIsHiddenAgainOnceTheLayoutSettles) {
+    ASSERT_EQ(runChild(folders, "layout-close-brush").exitCode, 0);
+    {
+        QSettings config(DataFile("Config.ini"), QSettings::IniFormat);
+        EXPECT_FALSE(config.value("brush/visible", true).toBool());
+        EXPECT_TRUE(config.value("layer/visible", false).toBool());
+    }
+    const TChildResult next = runChild(folders, "layout-report");
+    ASSERT_EQ(next.exitCode, 0);
+    // Saved while every dock was shown: the restore shows it, the settle hides it.
+    EXPECT_EQ(next.Value("shownBrush"), "1,1");
+    EXPECT_EQ(next.Value("settledBrush"), "0,1");
+    EXPECT_EQ(next.Value("settledLayer"), "1,2");
+    // Not touched again, it stays closed.
+    QSettings config(DataFile("Config.ini"), QSettings::IniFormat);
+    EXPECT_FALSE(config.value("brush/visible", true).toBool());
+}
+
+TEST_F(StartupProcess, StatusBarKeyHidesOnlyTheStatusBar) {
+    QDir().mkpath(folders.data);
+    QSettings(DataFile("Config.ini"), QSettings::IniFormat).setValue("statusBar/visible", false);
+    const TChildResult run = runChild(folders, "layout-report");
+    ASSERT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.Value("settledStatus"), "0");
+    EXPECT_EQ(run.Value("settledBrush"), "1,1");
+    EXPECT_EQ(run.Value("settledLayer"), "1,2");
+    QSettings config(DataFile("Config.ini"), QSettings::IniFormat);
+    EXPECT_FALSE(config.value("statusBar/visible", true).toBool());
+    EXPECT_TRUE(config.value("brush/visible", false).toBool());
+}
+
+TEST_F(StartupProcess, ClosingWhileMinimisedKeepsTheLayoutKeys) {
+    QDir().mkpath(folders.data);
+    {
+        QSettings config(DataFile("Config.ini"), QSettings::IniFormat);
+        config.setValue("main/geometry2", QByteArray("old geometry"));
+        config.setValue("main/windowState2", QByteArray("old layout"));
+        config.setValue("brush/visible", false);
+        config.setValue("env/rotate", 45);
+    }
+    const TChildResult run = runChild(folders, "layout-minimized");
+    ASSERT_EQ(run.exitCode, 0);
+    // Garbage layouts restore nothing: the window keeps its form's arrangement.
+    EXPECT_EQ(run.Value("settledBrush"), "0,1");
+    EXPECT_EQ(run.Value("settledMaximized"), "0");
+    QSettings config(DataFile("Config.ini"), QSettings::IniFormat);
+    EXPECT_EQ(config.value("main/geometry2").toByteArray(), QByteArray("old geometry"));
+    EXPECT_EQ(config.value("main/windowState2").toByteArray(), QByteArray("old layout"));
+    EXPECT_FALSE(config.value("brush/visible", true).toBool());
+    // Everything else is written.
+    EXPECT_EQ(config.value("env/rotate").toInt(), 45);
+    EXPECT_TRUE(config.contains("env/jpeg"));
+    EXPECT_TRUE(config.contains("uuid"));
+}
+
+TEST_F(StartupProcess, AnInitialLayoutOfAnotherVersionIsEmptied) {
+    QDir().mkpath(folders.data);
+    {
+        QSettings initial(DataFile("Initialize.ini"), QSettings::IniFormat);
+        initial.setValue("main/version", "2.16.2");
+        initial.setValue("1x1_96/geometry2", QByteArray("g"));
+        initial.setValue("1x1_96/windowState2", QByteArray("s"));
+    }
+    ASSERT_EQ(runChild(folders, "layout-report").exitCode, 0);
+    QSettings initial(DataFile("Initialize.ini"), QSettings::IniFormat);
+    EXPECT_EQ(initial.value("main/version").toString(), "2.16.3");
+    EXPECT_FALSE(initial.childGroups().contains("1x1_96"));
+    // The new version records its own initial layout at the first layout request.
+    EXPECT_EQ(initial.childGroups().size(), 2);
+}
+
+TEST_F(StartupProcess, AConfigWithoutReadPermissionIsNotWrittenOver) {
+    if (geteuid() == 0) GTEST_SKIP() << "the superuser reads every file";
+    WriteFile("Config.ini", "[env]\nrotate=45\n");
+    const QString path = DataFile("Config.ini");
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::WriteOwner));
+    const TChildResult run = runChild(folders, "close");
+    EXPECT_EQ(run.exitCode, 0);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(ReadFile("Config.ini"), QByteArray("[env]\nrotate=45\n"));
 }
 
 }  // namespace startup_process_test
