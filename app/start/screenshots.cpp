@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
+#include <functional>
 
 #include "app/form/main_window_form.h"
 #include "app/start/document_screenshots.h"
@@ -24,6 +25,24 @@ QPixmap grabScreen(QWidget& window) {
         if (!shot.isNull()) return shot;
     }
     return window.grab();
+}
+
+// Opens the menu from the menu bar, saves the screen with it open, closes it and goes on.
+void showMenuAndGrab(MainWindow& window, QMenu* menu, const QString& path,
+                     const std::function<void()>& next) {
+    window.menuBar()->setActiveAction(menu->menuAction());
+    QTimer::singleShot(500, &window, [&window, menu, path, next] {
+        if (!menu->isVisible()) {
+            const QRect title = window.menuBar()->actionGeometry(menu->menuAction());
+            menu->popup(window.menuBar()->mapToGlobal(title.bottomLeft()));
+        }
+        QTimer::singleShot(500, &window, [&window, menu, path, next] {
+            grabScreen(window).save(path);
+            menu->hide();
+            window.menuBar()->setActiveAction(nullptr);
+            next();
+        });
+    });
 }
 
 }  // namespace
@@ -45,7 +64,8 @@ void scheduleScreenshots(MainWindow& window, const QString& folder) {
                 grabScreen(window).save(folder + "/menu_file.png");
                 menu->grab().save(folder + "/menu_file_only.png");
                 menu->hide();
-                scheduleDocumentScreenshots(window, folder);
+                showMenuAndGrab(window, window.form()->menu_Window, folder + "/menu_window.png",
+                                [&window, folder] { scheduleDocumentScreenshots(window, folder); });
             });
         });
     });

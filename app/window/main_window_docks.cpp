@@ -88,6 +88,7 @@ void MainWindow::applyVisibleSettings() {
             }
         }
     }
+    docking.visibilityApplied = true;
     applyClosedPanels();
     setBrushTool();
 }

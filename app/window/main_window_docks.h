@@ -82,4 +82,7 @@ struct MainWindowDocks {
     std::array<WidgetPanelFrame*, kDockCount> panels{};
     std::array<QDockWidget*, kDockCount> docks{};
     WindowStateManager* stateManager = nullptr;
+    // The visibility keys reached the panels (the restored layout settled); before that the
+    // panels' closed flags say nothing and the keys are not written.
+    bool visibilityApplied = false;
 };

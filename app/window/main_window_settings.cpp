@@ -250,8 +250,10 @@ void MainWindow::writeSettings() {
     }
     if (!configSettings || !configWritable) return;
     QSettings& s = *configSettings;
-    if (!(windowState() & Qt::WindowMinimized)) {
-        if (docking.stateManager) docking.stateManager->save();
+    // A minimised window keeps the layout and visibility of its last close in the file.
+    const bool minimised = windowState() & Qt::WindowMinimized;
+    if (!minimised && docking.stateManager) docking.stateManager->save();
+    if (!minimised && docking.visibilityApplied) {
         for (int i = 0; i < kDockCount; ++i) {
             s.setValue(dockRow(i).visibleKey,
                        !(docking.panels[i] && docking.panels[i]->isClosed()));

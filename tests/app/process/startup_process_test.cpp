@@ -21,6 +21,7 @@
 #include "tests/app/process/program_child.h"
 #include "text/messages/general_text.h"
 #include "text/messages/menu_text.h"
+#include "ui/settings/setting_values.h"
 
 namespace startup_process_test {
 
@@ -391,6 +392,22 @@ TEST_F(StartupProcess, ADockClosedByTheUserIsHiddenAgainOnceTheLayoutSettles) {
     EXPECT_FALSE(config.value("brush/visible", true).toBool());
 }
 
+TEST_F(StartupProcess, ClosingBeforeTheLayoutSettlesKeepsTheVisibilityKeys) {
+    QDir().mkpath(folders.data);
+    {
+        QSettings config(DataFile("Config.ini"), QSettings::IniFormat);
+        config.setValue("brush/visible", false);
+        config.setValue("statusBar/visible", false);
+    }
+    // Closed at once, before the closed flags reached the panels.
+    ASSERT_EQ(runChild(folders, "close").exitCode, 0);
+    QSettings config(DataFile("Config.ini"), QSettings::IniFormat);
+    EXPECT_FALSE(config.value("brush/visible", true).toBool());
+    EXPECT_FALSE(config.value("statusBar/visible", true).toBool());
+    EXPECT_FALSE(config.contains("layer/visible"));
+    EXPECT_TRUE(config.contains("main/windowState2"));
+}
+
 TEST_F(StartupProcess, StatusBarKeyHidesOnlyTheStatusBar) {
     QDir().mkpath(folders.data);
     QSettings(DataFile("Config.ini"), QSettings::IniFormat).setValue("statusBar/visible", false);
@@ -442,6 +459,67 @@ TEST_F(StartupProcess, AnInitialLayoutOfAnotherVersionIsEmptied) {
     EXPECT_FALSE(initial.childGroups().contains("1x1_96"));
     // The new version records its own initial layout at the first layout request.
     EXPECT_EQ(initial.childGroups().size(), 2);
+}
+
+// Every key the window keeps, away from its value at a first start, with keys of other owners
+// and keys no part knows yet.
+const char kEveryKey[] =
+    "[color]\ntype=1\nlargePalette=false\nlockPalette=true\npaletteIndex=7\n"
+    "[view]\ngrid=true\ngridPixel=false\nruler=true\nrulerType=2\nguides=false\ngridUnit=3\n"
+    "gridSub=4\ngridCmX=2.5\ngridCmY=3.5\ngridMmX=12.5\ngridMmY=20\ngridPixelX=64\n"
+    "gridPixelY=48\ngridDivX=5\ngridDivY=7\nbrushSize=true\n"
+    "[etc]\ntransformFilter=1\nmeshFilter=1\ntransformAnchor=1\ncolorRestore=true\n"
+    "colorForeR=10\ncolorForeG=20\ncolorForeB=30\ncolorBgR=40\ncolorBgG=50\ncolorBgB=60\n"
+    "[palette]\ngroupName0=Skin\ngroupName15=\"Sky, blue\"\n"
+    "[env]\nwheel=true\nwheelSmooth=true\nwheelSmoothSens=150\nrotate=45\njpeg=80\n"
+    "hideBrushCursor=true\nzoomType=2\nzoomDir=1\ntabletAPI3=2\nwintabSens=true\n"
+    "rotateSnap=false\ndoubleTapUndo=false\ntripleTapRedo=false\nbrushCoord=1\ninitAA=false\n"
+    "showNaviRot=true\nfullPath=true\nhuion=true\nrightSpoit=false\nbrushPressureGamma=2.5\n"
+    "autoSave=false\nautoSaveHistory=true\nuseMonitorProfile=false\nreferenceSync=false\n"
+    "rightHanded=false\nshowKeshelButton=false\nshowSkrawlButton=false\n"
+    "multiTouchRotate=false\nsingleTouchPaint=false\nundoLayerVisible=false\n"
+    "layerFolderType=0\nlayerThumbMin=true\nlayerCustomOpacity=40\nlayerRemoveWarning=true\n"
+    "showCanvasUsingMemory=false\nselectSubAlt=true\nautoThumb=true\nautoThumbFolder=thumbs\n"
+    "autoThumbMax=1024\nwebViewDomain=service2.brelvane.net\n"
+    "[anime]\nonionColorPrev=4278190335\nonionColorNext=4294901760\n"
+    "[timelapse]\nalways=true\nmirror=true\nselect=true\ndraft=false\n"
+    "[brush]\nvisible=false\n[statusBar]\nvisible=false\n"
+    "[mru]\nfile0=/x/a.mdp\nfolder0=/x\n"
+    "[brushList]\nbrushSearch=pen\n"
+    "[main]\nadjustIconSize=true\n"
+    "[tool]\nbrushAA=false\nmoveUnit=25\n"
+    "[newDialog]\nwidth=1234\n[future]\nkey=x\n"
+    "[General]\nuuid={00000000-0000-0000-0000-00000000abcd}\n";
+
+TEST_F(StartupProcess, EveryKeySurvivesAnExitAndARestart) {
+    WriteFile("Config.ini", kEveryKey);
+    QSettings before(DataFile("Config.ini"), QSettings::IniFormat);
+    before.setIniCodec("UTF-8");
+    const QStringList keys = before.allKeys();
+    ASSERT_EQ(keys.size(), 89);
+    for (int run = 0; run < 2; ++run) {
+        const TChildResult child = runChild(folders, "layout-report");
+        ASSERT_EQ(child.exitCode, 0);
+        EXPECT_EQ(child.Value("settledBrush"), "0,1");
+        EXPECT_EQ(child.Value("settledStatus"), "0");
+        QSettings after(DataFile("Config.ini"), QSettings::IniFormat);
+        after.setIniCodec("UTF-8");
+        for (const QString& key : keys) {
+            SCOPED_TRACE(key.toStdString() + " after run " + std::to_string(run));
+            ASSERT_TRUE(after.contains(key));
+            const SettingKey* row = findSettingKey(key);
+            const QVariant was = before.value(key);
+            const QVariant is = after.value(key);
+            if (row) {
+                EXPECT_EQ(settingValue(*row, is, QVariant()), settingValue(*row, was, QVariant()));
+            } else {
+                EXPECT_EQ(is.toString(), was.toString());
+            }
+        }
+        // The writer fills in what the file lacked.
+        EXPECT_TRUE(after.contains("main/geometry2"));
+        EXPECT_TRUE(after.contains("layer/visible"));
+    }
 }
 
 TEST_F(StartupProcess, AConfigWithoutReadPermissionIsNotWrittenOver) {

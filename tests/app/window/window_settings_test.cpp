@@ -12,11 +12,13 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
+#include <QToolBar>
 #include <memory>
 
 #include "app/form/main_window_form.h"
 #include "app/start/app_state.h"
 #include "app/window/main_window.h"
+#include "base/system/ui_scale.h"
 #include "brush/engine/brush_manager.h"
 #include "canvas/core/manager.h"
 #include "engine/document/app_settings.h"
@@ -306,6 +308,31 @@ TEST_F(WindowSettings, ClosedDockIsHiddenAgainOnceTheRestoredLayoutSettles) {
     EXPECT_FALSE(window->dock(kDockBrush)->isHidden());
     EXPECT_FALSE(window->panel(kDockBrush)->isClosed());
     QFile::remove(initialPath);
+}
+
+TEST_F(WindowSettings, StoredIconSwitchShrinksTheBarsOfALowWindow) {
+    const int normal = neet::ScaleUI(24);
+    for (const char* stored : {"true", "false", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(stored ? stored : "absent");
+        if (stored)
+            WriteConfig(QByteArray("[main]\nadjustIconSize=") + stored + "\n");
+        else
+            QFile::remove(configPath);
+        window = std::make_unique<MainWindow>();
+        window->showNormal();
+        const bool on = stored && QByteArray(stored) == "true";
+        EXPECT_EQ(window->adjustIconSizeOn(), on);
+        const auto sizes = [this] {
+            return std::make_pair(window->findChild<QToolBar*>("ToolBar")->iconSize().width(),
+                                  window->findChild<QToolBar*>("BrushBar")->iconSize().width());
+        };
+        window->resize(1000, 900);
+        EXPECT_EQ(sizes(), std::make_pair(normal, 18));
+        window->resize(1000, 799);
+        EXPECT_EQ(sizes(), std::make_pair(on ? qRound(0.75 * normal) : normal, 18));
+        window->resize(1000, 800);
+        EXPECT_EQ(sizes(), std::make_pair(normal, 18));
+    }
 }
 
 }  // namespace window_settings_test
