@@ -111,6 +111,13 @@ TEST_F(WindowSettings, TenDocksWithTheirNamesTitlesSidesAndOrder) {
     window->layout()->activate();
     EXPECT_EQ(window->dock(kDockColor)->y(), window->dock(kDockLayer)->y());
     EXPECT_LT(window->dock(kDockColor)->x(), window->dock(kDockLayer)->x());
+    // A dock behind another's tab is not one the user closed.
+    window->tabifyDockWidget(window->dock(kDockNavi), window->dock(kDockReference));
+    QCoreApplication::processEvents();
+    window->dock(kDockNavi)->raise();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->panel(kDockNavi)->isClosed());
+    EXPECT_FALSE(window->panel(kDockReference)->isClosed());
 }
 
 TEST_F(WindowSettings, WindowMenuTogglesDocksAndTheStatusBar) {
