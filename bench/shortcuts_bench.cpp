@@ -19,20 +19,10 @@
 #include <vector>
 
 #include "app/window/main_window.h"
+#include "bench/bench_results.h"
 #include "ui/hub/ui_hub.h"
 
 namespace {
-
-std::map<std::string, double>& Results() {
-    static std::map<std::string, double> results;
-    return results;
-}
-
-// Mean milliseconds per iteration of the run that ends last.
-void Record(benchmark::State& state, const QElapsedTimer& timer, const char* key) {
-    if (state.iterations() == 0) return;
-    Results()[key] = double(timer.nsecsElapsed()) * 1e-6 / double(state.iterations());
-}
 
 // Made and destroyed by main, inside the application's lifetime.
 MainWindow* gWindow = nullptr;
@@ -45,7 +35,7 @@ void BM_WindowClearAndApply(benchmark::State& state) {
         window.clearShortcuts();
         window.applyShortcuts();
     }
-    Record(state, timer, "window");
+    BenchRecord(state, timer, "window");
 }
 BENCHMARK(BM_WindowClearAndApply)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -78,7 +68,7 @@ void BM_PlainQtClearAndApply(benchmark::State& state) {
             if (!keys.isEmpty()) peer.actions[i]->setShortcut(keys);
         }
     }
-    Record(state, timer, "peer");
+    BenchRecord(state, timer, "peer");
 }
 BENCHMARK(BM_PlainQtClearAndApply)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -102,7 +92,7 @@ int main(int argc, char** argv) {
     gPeer = nullptr;
     peer.reset();
     window.reset();
-    const auto& r = Results();
+    const auto& r = BenchResults();
     if (r.count("window") && r.count("peer") && r.at("peer") > 0) {
         std::printf(
             "\nclear and apply 161 keys: window %.3f ms (goal under 2 ms), plain Qt %.3f ms, "

@@ -1,23 +1,28 @@
 // Start-up: each start is a fresh offscreen process, timed from its start to the main window's
 // first paint. The anchor in the same run is a minimal Qt program showing a QMainWindow with an
-// empty menu bar; both run as modes of this program. After the timings, one start is forced to
-// write its start-up log and the times of its named steps are printed.
+// empty menu bar; the peer is a plain Qt program building the same form, bars and docks without
+// any of the program's start-up steps. All run as modes of this program. After the timings, one
+// start is forced to write its start-up log and the times of its named steps are printed.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDockWidget>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
+#include <QFrame>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolBar>
 #include <cstdio>
 
+#include "app/form/main_window_form.h"
 #include "app/start/program.h"
 #include "app/window/main_window.h"
 
@@ -47,6 +52,38 @@ int runAnchor(int argc, char** argv) {
     QApplication app(argc, argv);
     QMainWindow window;
     window.menuBar();
+    FirstPaintWatch watch(&window);
+    window.showMaximized();
+    return app.exec();
+}
+
+// The form's menus and actions, a tool bar of the tools, the undo bar, the snap bars and ten docks
+// holding empty frames, as a plain Qt program builds them.
+int runPlain(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QMainWindow window;
+    MainWindowForm form;
+    form.setupUi(&window);
+    auto* tools = new QToolBar("ToolBar", &window);
+    tools->setObjectName("ToolBar");
+    for (int i = 0; i < 19; ++i) {
+        QAction* action = tools->addAction(QIcon(":/images/tool_brush.png"), QString());
+        action->setCheckable(true);
+    }
+    window.addToolBar(Qt::LeftToolBarArea, tools);
+    for (const char* name : {"UndoBar", "BrushBar", "DotBar", "SelectPenBar"}) {
+        auto* bar = new QToolBar(name, &window);
+        bar->setObjectName(name);
+        for (int i = 0; i < 11; ++i) bar->addAction(QIcon(":/images/tool_dot.png"), QString());
+        window.addToolBar(Qt::TopToolBarArea, bar);
+    }
+    for (int i = 0; i < 10; ++i) {
+        auto* dock = new QDockWidget(QString::number(i));
+        dock->setObjectName(QString("Dock%1").arg(i));
+        dock->setWidget(new QFrame);
+        window.addDockWidget(i < 6 ? Qt::LeftDockWidgetArea : Qt::RightDockWidgetArea, dock);
+    }
+    window.setDockNestingEnabled(true);
     FirstPaintWatch watch(&window);
     window.showMaximized();
     return app.exec();
@@ -112,6 +149,14 @@ void BM_StartAnchorMainWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_StartAnchorMainWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
+void BM_StartPlainBarsAndDocks(benchmark::State& state) {
+    RunStarts(state, "--plain");
+}
+BENCHMARK(BM_StartPlainBarsAndDocks)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
 void BM_StartBrelvane(benchmark::State& state) {
     RunStarts(state, "--brelvane");
 }
@@ -141,6 +186,7 @@ void PrintForcedStartupLog() {
 int main(int argc, char** argv) {
     if (argc >= 2 && QString(argv[1]) == "--anchor") return runAnchor(argc, argv);
     if (argc >= 2 && QString(argv[1]) == "--brelvane") return runBrelvane(argc, argv);
+    if (argc >= 2 && QString(argv[1]) == "--plain") return runPlain(argc, argv);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,6 +1,7 @@
 // Random INI text read as the main settings file: every key of the file goes through its
 // conversion with a current value that is in range, and whatever the file says, the value that
-// comes out keeps the key's range and form. Nothing crashes and nothing allocates without bound.
+// comes out keeps the key's range and form, and the saved layout is judged without harm. Nothing
+// crashes and nothing allocates without bound.
 #include <QSettings>
 #include <QString>
 #include <QVariant>
@@ -10,6 +11,7 @@
 #include "fuzz/fuzz_files.h"
 #include "fuzz/fuzz_input.h"
 #include "ui/settings/setting_values.h"
+#include "ui/settings/window_state_manager.h"
 
 namespace {
 
@@ -48,5 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(settingInRange(key, value));
         if (!stored.isValid()) FUZZ_CHECK(value == current);
     }
+    // Whatever the layout bytes hold, judging them reads within them and ends.
+    (void)windowLayoutIsSane(settingToBytes(settings->value(QStringLiteral("main/windowState2"))),
+                             0);
     return 0;
 }

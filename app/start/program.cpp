@@ -41,7 +41,8 @@ int runProgram(int argc, char** argv, const TShownHook& onShown) {
         }
         auto window = std::make_unique<MainWindow>();
         window->setWindowTitle(mainWindowTitle());
-        window->showMaximized();
+        // Maximised at a first start, else as the saved geometry left it.
+        window->show();
         if (onShown) onShown(*window);
         const QString shots = qEnvironmentVariable(kScreenshotFolderVariable);
         if (!shots.isEmpty()) scheduleScreenshots(*window, shots);

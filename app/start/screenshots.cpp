@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
+#include <functional>
 
 #include "app/form/main_window_form.h"
 #include "app/start/document_screenshots.h"
@@ -41,6 +42,24 @@ void scheduleBarScreenshots(MainWindow& window, const QString& folder) {
     });
 }
 
+// Opens the menu from the menu bar, saves the screen with it open, closes it and goes on.
+void showMenuAndGrab(MainWindow& window, QMenu* menu, const QString& path,
+                     const std::function<void()>& next) {
+    window.menuBar()->setActiveAction(menu->menuAction());
+    QTimer::singleShot(500, &window, [&window, menu, path, next] {
+        if (!menu->isVisible()) {
+            const QRect title = window.menuBar()->actionGeometry(menu->menuAction());
+            menu->popup(window.menuBar()->mapToGlobal(title.bottomLeft()));
+        }
+        QTimer::singleShot(500, &window, [&window, menu, path, next] {
+            grabScreen(window).save(path);
+            menu->hide();
+            window.menuBar()->setActiveAction(nullptr);
+            next();
+        });
+    });
+}
+
 }  // namespace
 
 void scheduleScreenshots(MainWindow& window, const QString& folder) {
@@ -60,7 +79,8 @@ void scheduleScreenshots(MainWindow& window, const QString& folder) {
                 grabScreen(window).save(folder + "/menu_file.png");
                 menu->grab().save(folder + "/menu_file_only.png");
                 menu->hide();
-                scheduleBarScreenshots(window, folder);
+                showMenuAndGrab(window, window.form()->menu_Window, folder + "/menu_window.png",
+                                [&window, folder] { scheduleBarScreenshots(window, folder); });
             });
         });
     });

@@ -281,7 +281,10 @@ void MainWindow::runStartupSteps() {
         TStep step("InitToolbar");
         InitToolbar();
     }
-    { TStep step("InitWidgets"); }
+    {
+        TStep step("InitWidgets");
+        InitWidgets();
+    }
     {
         TStep step("Init etc");
         connectRecentActions();
@@ -320,29 +323,4 @@ void MainWindow::runStartupSteps() {
     updateSnapButton();
     brushSymmetryPresets = symmetryPresets(true);
     shapeSymmetryPresets = symmetryPresets(false);
-}
-
-void MainWindow::openSettings() {
-    configSettings = neet::NewIniSettings(toWide(configFile));
-    // A settings file that exists but cannot be read is never written over: what it holds would
-    // be lost.
-    const QFileInfo info(configFile);
-    configWritable = AppState::instance()->dataFolderUsable() &&
-                     (!info.exists() || (info.isFile() && info.isReadable()));
-    AppState::instance()->loadRecentLists(*configSettings);
-    saveMdpFastOn = configSettings->value("tool/saveMdpFast", true).toBool();
-    AppState::instance()->updateRecentActions();
-}
-
-void MainWindow::writeSettings() {
-    ++settingsWrites;
-    if (configSettings && configWritable) {
-        AppState::instance()->saveRecentLists(*configSettings);
-        configSettings->setValue("tool/saveMdpFast", saveMdpFastOn);
-    }
-    const QFileInfo language(languageFile);
-    if (languageSettings && AppState::instance()->dataFolderUsable() &&
-        (!language.exists() || (language.isFile() && language.isReadable()))) {
-        languageSettings->setValue("language/index", languageIdx);
-    }
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/window/main_window_docks.h"
 #include "app/window/option_bars.h"
 #include "base/geometry/symmetry.h"
 
@@ -75,8 +76,25 @@ public:
     // The number the next refresh's log line gets.
     static int refreshCounter();
 
-    // Shows or hides the docks; none exist yet.
+    // --- Docks and settings (main_window_docks.cpp, main_window_settings.cpp) ---
+    // The ten docks with their panels, in the order of DockIndex.
+    void InitWidgets();
+    // Sets the visibility of the ten docks.
     void showAllDocks(bool visible);
+    QDockWidget* dock(int index) const;
+    WidgetPanelFrame* panel(int index) const;
+    WindowStateManager* windowStateManager() const { return docking.stateManager; }
+    // Once the restored layout has settled: the visibility keys, then the closed panels hidden.
+    void applyVisibleSettings();
+    // Clears the hold flags, then hides the dock of every closed panel.
+    void applyClosedPanels();
+    // The main settings and the files written with them at the exit.
+    void saveAll();
+    const MainWindowPrefs& prefs() const { return preferences; }
+    MainWindowPrefs& prefs() { return preferences; }
+    // The tablet interface chosen, -1 until the user chose one.
+    int tabletApiChoice() const { return tabletApi; }
+    void updateWindowMenu();
 
     // Menu-state updaters run after key presses; each menu's own refresh slot does the work.
     void updateMenuStates();
@@ -756,6 +774,15 @@ private:
     WidgetCentral* centralArea = nullptr;
     std::unique_ptr<QSettings> configSettings;
     std::unique_ptr<QSettings> languageSettings;
+    MainWindowDocks docking;
+    MainWindowPrefs preferences;
+    // The window's first layout request records the initial layout, once per process.
+    void onFirstLayout();
+    void readSettingGroups();
+    void writeSettingGroups();
+    void toggleDock(int index);
+    // "env/initAA": the brush, fill, select and select-pen anti-aliasing on at every start.
+    void applyInitialAntiAliasing();
 
     // Settings of Config.ini and Language.ini.
     int languageIdx = 0;

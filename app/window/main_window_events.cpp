@@ -21,6 +21,8 @@
 #include "base/system/clock.h"
 #include "ui/canvas/widget_canvas.h"
 #include "ui/central/widget_central.h"
+#include "ui/panels/widget_panel_frame.h"
+#include "ui/settings/window_state_manager.h"
 
 namespace {
 
@@ -107,6 +109,7 @@ bool MainWindow::event(QEvent* event) {
     AppState::instance()->handleKeyEvent(update, consumed, event);
     if (consumed) return true;
     if (update) updateMenuStates();
+    if (event->type() == QEvent::LayoutRequest && docking.stateManager) onFirstLayout();
     return QMainWindow::event(event);
 }
 
@@ -154,8 +157,19 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         *id = 0;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // Every dock shown, so the saved layout holds them all; the held panels keep their closed
+    // flags, which the visibility keys record.
+    for (WidgetPanelFrame* p : docking.panels) {
+        if (p) p->setHeld(true);
+    }
     showAllDocks(true);
-    writeSettings();
+    saveAll();
+    for (WidgetPanelFrame* p : docking.panels) {
+        if (p) p->setHeld(false);
+    }
+    // The layout manager reads Config.ini; it goes before the file's settings object does.
+    delete docking.stateManager;
+    docking.stateManager = nullptr;
     languageSettings.reset();
     configSettings.reset();
     // A window closed before its one-shot step still ended cleanly.
@@ -167,11 +181,6 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     // Low screens get smaller bar icons when the setting asks for them.
     setSmallIcon(event->size().height() < kSmallIconHeight);
-}
-
-void MainWindow::showAllDocks(bool visible) {
-    // The ten panels' docks come later.
-    docksHidden = !visible;
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

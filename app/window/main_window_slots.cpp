@@ -265,18 +265,6 @@ void MainWindow::onAnimeLower() {}
 // Window menu.
 void MainWindow::onWindowNewView() {}
 void MainWindow::onWindowInitialize() {}
-void MainWindow::onWindowShowHide() {}
-void MainWindow::onWindowColor() {}
-void MainWindow::onWindowColorHistory() {}
-void MainWindow::onWindowPalette() {}
-void MainWindow::onWindowBrushPreview() {}
-void MainWindow::onWindowBrushControl() {}
-void MainWindow::onWindowBrush() {}
-void MainWindow::onWindowNavigator() {}
-void MainWindow::onWindowLayer() {}
-void MainWindow::onWindowReference() {}
-void MainWindow::onWindowBrushSize() {}
-void MainWindow::onWindowStatus() {}
 
 // Help menu.
 void MainWindow::onHelpOfficial() {}
@@ -377,6 +365,5 @@ void MainWindow::onBrushMenu() {}
 void MainWindow::onToolMenu() {}
 void MainWindow::onViewMenu() {}
 void MainWindow::onAnimeMenu() {}
-void MainWindow::onWindowMenu() {}
 void MainWindow::onHelpMenu() {}
 void MainWindow::onMenuHide() {}

@@ -5,11 +5,13 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QStatusBar>
 #include <QTimer>
 #include <cstdio>
 
@@ -17,6 +19,7 @@
 #include "app/start/program.h"
 #include "app/start/shell_open.h"
 #include "app/window/main_window.h"
+#include "ui/settings/window_state_manager.h"
 
 namespace {
 
@@ -41,6 +44,46 @@ void reportWindow(const MainWindow& window) {
     say("menus=" + menuTitles(window));
 }
 
+QString dockReport(const MainWindow& window, int index) {
+    const QDockWidget* dock = window.dock(index);
+    return QString::number(dock && !dock->isHidden() ? 1 : 0) + "," +
+           QString::number(int(window.dockWidgetArea(const_cast<QDockWidget*>(dock))));
+}
+
+void reportLayout(const MainWindow& window, const QString& when) {
+    say(when + "Brush=" + dockReport(window, kDockBrush));
+    say(when + "Layer=" + dockReport(window, kDockLayer));
+    say(when + "Maximized=" + QString::number(window.isMaximized() ? 1 : 0));
+    say(when + "Size=" + QString::number(window.width()) + "x" + QString::number(window.height()));
+    say(when + "Status=" + QString::number(window.statusBar()->isHidden() ? 0 : 1));
+}
+
+// The window as the settings left it, once at the show and again when the layout has settled;
+// then the scenario's change and the close.
+void runLayoutScenario(MainWindow& window, const QString& scenario) {
+    reportLayout(window, "shown");
+    WindowStateManager* manager = window.windowStateManager();
+    const auto settled = [&window, scenario] {
+        reportLayout(window, "settled");
+        if (scenario == "layout-arrange") {
+            window.showNormal();
+            window.resize(900, 700);
+            window.addDockWidget(Qt::RightDockWidgetArea, window.dock(kDockBrush));
+        } else if (scenario == "layout-close-brush") {
+            window.form()->action_WindowBrush->trigger();
+        } else if (scenario == "layout-minimized") {
+            window.showMinimized();
+        }
+        QTimer::singleShot(0, &window, [&window] { window.close(); });
+    };
+    // A first start restores once the initial layout is recorded, a later one at once.
+    if (manager && (manager->restorePending() || !manager->hasInitialState())) {
+        QObject::connect(manager, &WindowStateManager::restoreFinished, &window, settled);
+    } else {
+        QTimer::singleShot(0, &window, settled);
+    }
+}
+
 }  // namespace
 
 int runChildScenario(const QString& scenario, int argc, char** argv) {
@@ -62,6 +105,8 @@ int runChildScenario(const QString& scenario, int argc, char** argv) {
                     QString::number(QFile::exists(window.abortMarkerPath()) ? 1 : 0));
                 window.close();
             });
+        } else if (scenario.startsWith("layout-")) {
+            runLayoutScenario(window, scenario);
         } else if (scenario == "close-twice") {
             QTimer::singleShot(0, &window, [&window] {
                 QCloseEvent first;

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "tests/app/process/program_child.h"
 #include "text/messages/general_text.h"
 #include "text/messages/menu_text.h"
+#include "ui/settings/setting_values.h"
 
 namespace startup_process_test {
 
@@ -77,26 +79,15 @@ QStringList BegunSteps(const QByteArray& log) {
     return steps;
 }
 
-const QStringList kStartupSteps = {"HelpConfig",
-                                   "CreateAbort",
-                                   "Mkpath",
-                                   "Init MainWindow",
-                                   "Locale",
-                                   "openSettingsBrushSize",
-                                   "InitAction",
-                                   "InitToolbar",
-                                   "InitWidgets",
-                                   "Init etc",
-                                   "Register Widgets",
-                                   "System Settings",
-                                   "SetCurrentBrush",
-                                   "openSettings",
-                                   "openSettingsBrush",
-                                   "openSettingsBrushGroup",
-                                   "openSettingsColorPalette",
-                                   "openSettingsColorHistory",
-                                   "Shortcut",
-                                   "Grads"};
+const QStringList kStartupSteps = {
+    "HelpConfig", "CreateAbort", "Mkpath", "Init MainWindow", "Locale", "openSettingsBrushSize",
+    "InitAction", "InitToolbar", "InitWidgets",
+    // One section per panel, then the docks' nesting.
+    "WidgetColor", "WidgetColorHistory", "WidgetPalette", "WidgetBrushPreview",
+    "WidgetBrushControl", "WidgetBrush", "WidgetNavi", "WidgetLayer", "WidgetReference",
+    "WidgetBrushSize", "Nesting", "Init etc", "Register Widgets", "System Settings",
+    "SetCurrentBrush", "openSettings", "openSettingsBrush", "openSettingsBrushGroup",
+    "openSettingsColorPalette", "openSettingsColorHistory", "Shortcut", "Grads"};
 
 TEST_F(StartupProcess, CleanStartWritesNoLogAndRemovesTheMarkerAfterTheStartupStep) {
     const TChildResult run = runChild(folders, "startup");
@@ -355,6 +346,191 @@ TEST_F(StartupProcess, UnreadableConfigIsNotWrittenOver) {
     const TChildResult run = runChild(folders, "close");
     ASSERT_EQ(run.exitCode, 0);
     EXPECT_TRUE(QFileInfo(DataFile("Config.ini")).isDir());
+}
+
+TEST_F(StartupProcess, FirstStartRecordsTheInitialLayoutAndTheNextRestoresTheWindow) {
+    const TChildResult first = runChild(folders, "layout-arrange");
+    ASSERT_EQ(first.exitCode, 0);
+    EXPECT_EQ(first.Value("shownMaximized"), "1");
+    EXPECT_EQ(first.Value("settledBrush"), "1,1");
+    EXPECT_EQ(first.Value("settledLayer"), "1,2");
+    {
+        QSettings initial(DataFile("Initialize.ini"), QSettings::IniFormat);
+        EXPECT_EQ(initial.value("main/version").toString(), "2.16.3");
+        QStringList groups = initial.childGroups();
+        groups.removeAll("main");
+        ASSERT_EQ(groups.size(), 1);
+        EXPECT_TRUE(QRegularExpression("^\\d+x\\d+_\\d+$").match(groups[0]).hasMatch())
+            << groups[0].toStdString();
+        EXPECT_FALSE(initial.value(groups[0] + "/geometry2").toByteArray().isEmpty());
+        EXPECT_FALSE(initial.value(groups[0] + "/windowState2").toByteArray().isEmpty());
+    }
+    const TChildResult second = runChild(folders, "layout-report");
+    ASSERT_EQ(second.exitCode, 0);
+    EXPECT_EQ(second.Value("settledMaximized"), "0");
+    EXPECT_EQ(second.Value("settledSize"), "900x700");
+    // The brush dock went to the right.
+    EXPECT_EQ(second.Value("settledBrush"), "1,2");
+    EXPECT_EQ(second.Value("settledLayer"), "1,2");
+}
+
+TEST_F(StartupProcess, ADockClosedByTheUserIsHiddenAgainOnceTheLayoutSettles) {
+    ASSERT_EQ(runChild(folders, "layout-close-brush").exitCode, 0);
+    {
+        QSettings config(DataFile("Config.ini"), QSettings::IniFormat);
+        EXPECT_FALSE(config.value("brush/visible", true).toBool());
+        EXPECT_TRUE(config.value("layer/visible", false).toBool());
+    }
+    const TChildResult next = runChild(folders, "layout-report");
+    ASSERT_EQ(next.exitCode, 0);
+    // Saved while every dock was shown: the restore shows it, the settle hides it.
+    EXPECT_EQ(next.Value("shownBrush"), "1,1");
+    EXPECT_EQ(next.Value("settledBrush"), "0,1");
+    EXPECT_EQ(next.Value("settledLayer"), "1,2");
+    // Not touched again, it stays closed.
+    QSettings config(DataFile("Config.ini"), QSettings::IniFormat);
+    EXPECT_FALSE(config.value("brush/visible", true).toBool());
+}
+
+TEST_F(StartupProcess, ClosingBeforeTheLayoutSettlesKeepsTheVisibilityKeys) {
+    QDir().mkpath(folders.data);
+    {
+        QSettings config(DataFile("Config.ini"), QSettings::IniFormat);
+        config.setValue("brush/visible", false);
+        config.setValue("statusBar/visible", false);
+    }
+    // Closed at once, before the closed flags reached the panels.
+    ASSERT_EQ(runChild(folders, "close").exitCode, 0);
+    QSettings config(DataFile("Config.ini"), QSettings::IniFormat);
+    EXPECT_FALSE(config.value("brush/visible", true).toBool());
+    EXPECT_FALSE(config.value("statusBar/visible", true).toBool());
+    EXPECT_FALSE(config.contains("layer/visible"));
+    EXPECT_TRUE(config.contains("main/windowState2"));
+}
+
+TEST_F(StartupProcess, StatusBarKeyHidesOnlyTheStatusBar) {
+    QDir().mkpath(folders.data);
+    QSettings(DataFile("Config.ini"), QSettings::IniFormat).setValue("statusBar/visible", false);
+    const TChildResult run = runChild(folders, "layout-report");
+    ASSERT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.Value("settledStatus"), "0");
+    EXPECT_EQ(run.Value("settledBrush"), "1,1");
+    EXPECT_EQ(run.Value("settledLayer"), "1,2");
+    QSettings config(DataFile("Config.ini"), QSettings::IniFormat);
+    EXPECT_FALSE(config.value("statusBar/visible", true).toBool());
+    EXPECT_TRUE(config.value("brush/visible", false).toBool());
+}
+
+TEST_F(StartupProcess, ClosingWhileMinimisedKeepsTheLayoutKeys) {
+    QDir().mkpath(folders.data);
+    {
+        QSettings config(DataFile("Config.ini"), QSettings::IniFormat);
+        config.setValue("main/geometry2", QByteArray("old geometry"));
+        config.setValue("main/windowState2", QByteArray("old layout"));
+        config.setValue("brush/visible", false);
+        config.setValue("env/rotate", 45);
+    }
+    const TChildResult run = runChild(folders, "layout-minimized");
+    ASSERT_EQ(run.exitCode, 0);
+    // Garbage layouts restore nothing: the window keeps its form's arrangement.
+    EXPECT_EQ(run.Value("settledBrush"), "0,1");
+    EXPECT_EQ(run.Value("settledMaximized"), "0");
+    QSettings config(DataFile("Config.ini"), QSettings::IniFormat);
+    EXPECT_EQ(config.value("main/geometry2").toByteArray(), QByteArray("old geometry"));
+    EXPECT_EQ(config.value("main/windowState2").toByteArray(), QByteArray("old layout"));
+    EXPECT_FALSE(config.value("brush/visible", true).toBool());
+    // Everything else is written.
+    EXPECT_EQ(config.value("env/rotate").toInt(), 45);
+    EXPECT_TRUE(config.contains("env/jpeg"));
+    EXPECT_TRUE(config.contains("uuid"));
+}
+
+TEST_F(StartupProcess, AnInitialLayoutOfAnotherVersionIsEmptied) {
+    QDir().mkpath(folders.data);
+    {
+        QSettings initial(DataFile("Initialize.ini"), QSettings::IniFormat);
+        initial.setValue("main/version", "2.16.2");
+        initial.setValue("1x1_96/geometry2", QByteArray("g"));
+        initial.setValue("1x1_96/windowState2", QByteArray("s"));
+    }
+    ASSERT_EQ(runChild(folders, "layout-report").exitCode, 0);
+    QSettings initial(DataFile("Initialize.ini"), QSettings::IniFormat);
+    EXPECT_EQ(initial.value("main/version").toString(), "2.16.3");
+    EXPECT_FALSE(initial.childGroups().contains("1x1_96"));
+    // The new version records its own initial layout at the first layout request.
+    EXPECT_EQ(initial.childGroups().size(), 2);
+}
+
+// Every key the window keeps, away from its value at a first start, with keys of other owners
+// and keys no part knows yet.
+const char kEveryKey[] =
+    "[color]\ntype=1\nlargePalette=false\nlockPalette=true\npaletteIndex=7\n"
+    "[view]\ngrid=true\ngridPixel=false\nruler=true\nrulerType=2\nguides=false\ngridUnit=3\n"
+    "gridSub=4\ngridCmX=2.5\ngridCmY=3.5\ngridMmX=12.5\ngridMmY=20\ngridPixelX=64\n"
+    "gridPixelY=48\ngridDivX=5\ngridDivY=7\nbrushSize=true\n"
+    "[etc]\ntransformFilter=1\nmeshFilter=1\ntransformAnchor=1\ncolorRestore=true\n"
+    "colorForeR=10\ncolorForeG=20\ncolorForeB=30\ncolorBgR=40\ncolorBgG=50\ncolorBgB=60\n"
+    "[palette]\ngroupName0=Skin\ngroupName15=\"Sky, blue\"\n"
+    "[env]\nwheel=true\nwheelSmooth=true\nwheelSmoothSens=150\nrotate=45\njpeg=80\n"
+    "hideBrushCursor=true\nzoomType=2\nzoomDir=1\ntabletAPI3=2\nwintabSens=true\n"
+    "rotateSnap=false\ndoubleTapUndo=false\ntripleTapRedo=false\nbrushCoord=1\ninitAA=false\n"
+    "showNaviRot=true\nfullPath=true\nhuion=true\nrightSpoit=false\nbrushPressureGamma=2.5\n"
+    "autoSave=false\nautoSaveHistory=true\nuseMonitorProfile=false\nreferenceSync=false\n"
+    "rightHanded=false\nshowKeshelButton=false\nshowSkrawlButton=false\n"
+    "multiTouchRotate=false\nsingleTouchPaint=false\nundoLayerVisible=false\n"
+    "layerFolderType=0\nlayerThumbMin=true\nlayerCustomOpacity=40\nlayerRemoveWarning=true\n"
+    "showCanvasUsingMemory=false\nselectSubAlt=true\nautoThumb=true\nautoThumbFolder=thumbs\n"
+    "autoThumbMax=1024\nwebViewDomain=service2.brelvane.net\n"
+    "[anime]\nonionColorPrev=4278190335\nonionColorNext=4294901760\n"
+    "[timelapse]\nalways=true\nmirror=true\nselect=true\ndraft=false\n"
+    "[brush]\nvisible=false\n[statusBar]\nvisible=false\n"
+    "[mru]\nfile0=/x/a.mdp\nfolder0=/x\n"
+    "[brushList]\nbrushSearch=pen\n"
+    "[main]\nadjustIconSize=true\n"
+    "[tool]\nbrushAA=false\nmoveUnit=25\n"
+    "[newDialog]\nwidth=1234\n[future]\nkey=x\n"
+    "[General]\nuuid={00000000-0000-0000-0000-00000000abcd}\n";
+
+TEST_F(StartupProcess, EveryKeySurvivesAnExitAndARestart) {
+    WriteFile("Config.ini", kEveryKey);
+    QSettings before(DataFile("Config.ini"), QSettings::IniFormat);
+    before.setIniCodec("UTF-8");
+    const QStringList keys = before.allKeys();
+    ASSERT_EQ(keys.size(), 89);
+    for (int run = 0; run < 2; ++run) {
+        const TChildResult child = runChild(folders, "layout-report");
+        ASSERT_EQ(child.exitCode, 0);
+        EXPECT_EQ(child.Value("settledBrush"), "0,1");
+        EXPECT_EQ(child.Value("settledStatus"), "0");
+        QSettings after(DataFile("Config.ini"), QSettings::IniFormat);
+        after.setIniCodec("UTF-8");
+        for (const QString& key : keys) {
+            SCOPED_TRACE(key.toStdString() + " after run " + std::to_string(run));
+            ASSERT_TRUE(after.contains(key));
+            const SettingKey* row = findSettingKey(key);
+            const QVariant was = before.value(key);
+            const QVariant is = after.value(key);
+            if (row) {
+                EXPECT_EQ(settingValue(*row, is, QVariant()), settingValue(*row, was, QVariant()));
+            } else {
+                EXPECT_EQ(is.toString(), was.toString());
+            }
+        }
+        // The writer fills in what the file lacked.
+        EXPECT_TRUE(after.contains("main/geometry2"));
+        EXPECT_TRUE(after.contains("layer/visible"));
+    }
+}
+
+TEST_F(StartupProcess, AConfigWithoutReadPermissionIsNotWrittenOver) {
+    if (geteuid() == 0) GTEST_SKIP() << "the superuser reads every file";
+    WriteFile("Config.ini", "[env]\nrotate=45\n");
+    const QString path = DataFile("Config.ini");
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::WriteOwner));
+    const TChildResult run = runChild(folders, "close");
+    EXPECT_EQ(run.exitCode, 0);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(ReadFile("Config.ini"), QByteArray("[env]\nrotate=45\n"));
 }
 
 }  // namespace startup_process_test

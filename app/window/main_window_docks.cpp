@@ -1,0 +1,199 @@
+// The ten docks: building them with their panels, showing and hiding them from the Window menu,
+// and the visibility the settings give them once the restored layout has settled.
+#include <QAction>
+#include <QApplication>
+#include <QDockWidget>
+#include <QSettings>
+#include <QStatusBar>
+
+#include "app/form/main_window_form.h"
+#include "app/window/main_window.h"
+#include "base/system/startup_log.h"
+#include "ui/panels/widget_panel_frame.h"
+#include "ui/settings/setting_values.h"
+
+namespace {
+
+const DockRow kDockRows[kDockCount] = {
+    {"WidgetColor", "DockColor", 40, Qt::LeftDockWidgetArea, "color/visible"},
+    {"WidgetColorHistory", "DockColorHistory", 49, Qt::LeftDockWidgetArea, "colorHistory/visible"},
+    {"WidgetPalette", "DockPalette", 46, Qt::LeftDockWidgetArea, "palette/visible"},
+    {"WidgetBrushPreview", "DockBrushPreview", 45, Qt::LeftDockWidgetArea, "brushPreview/visible"},
+    {"WidgetBrushControl", "DockBrushControl", 41, Qt::LeftDockWidgetArea, "brushControl/visible"},
+    {"WidgetBrush", "DockBrush", 42, Qt::LeftDockWidgetArea, "brush/visible"},
+    {"WidgetNavi", "DockNavi", 43, Qt::RightDockWidgetArea, "navi/visible"},
+    {"WidgetLayer", "DockLayer", 44, Qt::RightDockWidgetArea, "layer/visible"},
+    {"WidgetReference", "DockReference", 47, Qt::RightDockWidgetArea, "reference/visible"},
+    {"WidgetBrushSize", "DockBrushSize", 48, Qt::RightDockWidgetArea, "brushSize/visible"},
+};
+
+// showAllDocks goes through the docks in this order: brush size before the right side.
+const int kShowOrder[kDockCount] = {
+    kDockColor, kDockColorHistory, kDockPalette, kDockBrushPreview, kDockBrushControl,
+    kDockBrush, kDockBrushSize,    kDockNavi,    kDockLayer,        kDockReference};
+
+// The visibility keys in reading order; the status bar's sits between layer and reference.
+const char* const kStatusBarKey = "statusBar/visible";
+
+}  // namespace
+
+const DockRow& dockRow(int index) {
+    return kDockRows[index];
+}
+
+void MainWindow::InitWidgets() {
+    for (int i = 0; i < kDockCount; ++i) {
+        const DockRow& row = kDockRows[i];
+        neet::DebugLogBegin(row.panelName);
+        auto* panel = new WidgetPanelFrame(QString::fromLatin1(row.panelName));
+        docking.panels[i] = panel;
+        auto* dock = new QDockWidget;
+        docking.docks[i] = dock;
+        dock->setObjectName(QString::fromLatin1(row.dockName));
+        dock->setWindowTitle(uiTextToolWrap(row.titleId));
+        dock->setWidget(panel);
+        dock->setAllowedAreas(Qt::AllDockWidgetAreas);
+        addDockWidget(row.area, dock);
+        neet::DebugLogEnd();
+    }
+    neet::DebugLogBegin("Nesting");
+    setDockNestingEnabled(true);
+    neet::DebugLogEnd();
+}
+
+QDockWidget* MainWindow::dock(int index) const {
+    return index >= 0 && index < kDockCount ? docking.docks[index] : nullptr;
+}
+
+WidgetPanelFrame* MainWindow::panel(int index) const {
+    return index >= 0 && index < kDockCount ? docking.panels[index] : nullptr;
+}
+
+void MainWindow::showAllDocks(bool visible) {
+    for (int index : kShowOrder) {
+        if (QDockWidget* d = docking.docks[index]) d->setVisible(visible);
+    }
+}
+
+void MainWindow::applyVisibleSettings() {
+    if (QSettings* settings = config()) {
+        for (int i = 0; i < kDockCount; ++i) {
+            bool visible = true;
+            if (readSettingBool(*settings, kDockRows[i].visibleKey, visible) && docking.panels[i])
+                docking.panels[i]->setClosed(!visible);
+            if (i == kDockLayer) {
+                bool status = true;
+                if (readSettingBool(*settings, kStatusBarKey, status) && statusBar())
+                    statusBar()->setVisible(status);
+            }
+        }
+    }
+    docking.visibilityApplied = true;
+    applyClosedPanels();
+    setBrushTool();
+}
+
+void MainWindow::applyClosedPanels() {
+    for (WidgetPanelFrame* p : docking.panels) {
+        if (p) p->setHeld(false);
+    }
+    for (int i = 0; i < kDockCount; ++i) {
+        if (docking.panels[i] && docking.panels[i]->isClosed() && docking.docks[i])
+            docking.docks[i]->hide();
+    }
+}
+
+void MainWindow::toggleDock(int index) {
+    QDockWidget* d = dock(index);
+    if (!d) return;
+    d->setVisible(d->isHidden());
+    updateWindowMenu();
+}
+
+void MainWindow::updateWindowMenu() {
+    QAction* const entries[kDockCount] = {
+        ui->action_WindowColor,        ui->action_WindowColorHistory, ui->action_WindowPalette,
+        ui->action_WindowBrushPreview, ui->action_WindowBrushControl, ui->action_WindowBrush,
+        ui->action_WindowNavigator,    ui->action_WindowLayer,        ui->action_WindowReference,
+        ui->action_WindowBrushSize};
+    ui->action_WindowNewView->setEnabled(false);
+    ui->action_WindowInitialize->setEnabled(!docksHidden);
+    for (int i = 0; i < kDockCount; ++i) {
+        if (!entries[i]) continue;
+        if (i != kDockBrushSize) entries[i]->setEnabled(!docksHidden);
+        entries[i]->setChecked(docking.docks[i] && !docking.docks[i]->isHidden());
+    }
+    ui->action_WindowP0->setVisible(false);
+    ui->action_WindowP1->setVisible(false);
+    ui->action_WindowStatus->setChecked(statusBar() && !statusBar()->isHidden());
+}
+
+void MainWindow::onWindowMenu() {
+    updateWindowMenu();
+}
+
+void MainWindow::onWindowShowHide() {
+    if (isMenuForbidden()) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (WidgetPanelFrame* p : docking.panels) {
+        if (p) p->setHeld(true);
+    }
+    if (docksHidden) {
+        restoreState(savedDockState, 0);
+    } else {
+        savedDockState = saveState(0);
+        for (QDockWidget* d : docking.docks) {
+            if (d && !d->isHidden()) d->hide();
+        }
+    }
+    for (WidgetPanelFrame* p : docking.panels) {
+        if (p) p->setHeld(false);
+    }
+    docksHidden = !docksHidden;
+    QApplication::restoreOverrideCursor();
+}
+
+void MainWindow::onWindowColor() {
+    toggleDock(kDockColor);
+}
+
+void MainWindow::onWindowColorHistory() {
+    toggleDock(kDockColorHistory);
+}
+
+void MainWindow::onWindowPalette() {
+    toggleDock(kDockPalette);
+}
+
+void MainWindow::onWindowBrushPreview() {
+    toggleDock(kDockBrushPreview);
+}
+
+void MainWindow::onWindowBrushControl() {
+    toggleDock(kDockBrushControl);
+}
+
+void MainWindow::onWindowBrush() {
+    toggleDock(kDockBrush);
+}
+
+void MainWindow::onWindowNavigator() {
+    toggleDock(kDockNavi);
+}
+
+void MainWindow::onWindowLayer() {
+    toggleDock(kDockLayer);
+}
+
+void MainWindow::onWindowReference() {
+    toggleDock(kDockReference);
+}
+
+void MainWindow::onWindowBrushSize() {
+    toggleDock(kDockBrushSize);
+}
+
+void MainWindow::onWindowStatus() {
+    if (QStatusBar* bar = statusBar()) bar->setVisible(bar->isHidden());
+    updateWindowMenu();
+}
