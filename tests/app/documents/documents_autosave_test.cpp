@@ -294,7 +294,7 @@ TEST_F(AutoSaveWindow, BackupsBeyondThirtyDropTheSmallestNumber) {
     EXPECT_TRUE(left.contains(own));
 }
 
-TEST_F(AutoSaveWindow, PruneChoiceTakesTheSmallestNumberElseTheFirstListed) {
+TEST(AutoSavePrune, ChoiceTakesTheSmallestNumberElseTheFirstListed) {
     const struct {
         QStringList names;
         QString choice;
