@@ -92,6 +92,10 @@ void AutoSaveState::tick(WidgetCanvas* canvas) {
 }
 
 int AutoSaveState::autoSave(WidgetCanvas* canvas) {
+    if (finishPending()) {
+        finish();
+        return neet::kAutoSaveNotDue;
+    }
     neet::KeshelCanvas* keshel = canvas ? canvas->canvas() : nullptr;
     neet::CMangaEngine* engine = canvas ? canvas->engine() : nullptr;
     const neet::CMangaUndo* history = keshel ? keshel->GetUndo() : nullptr;
@@ -101,6 +105,10 @@ int AutoSaveState::autoSave(WidgetCanvas* canvas) {
 
 int AutoSaveState::runSlice(neet::CAutoSave& engine, neet::CMangaEngine& document,
                             const neet::CMangaUndo& history, const QString& id) {
+    if (finishPending()) {
+        finish();
+        return neet::kAutoSaveNotDue;
+    }
     if (!engine.IsDue(document, history)) return neet::kAutoSaveNotDue;
     const TAutoSavePaths paths = filePaths(id);
     const std::wstring xml = Wide(paths.xml);
@@ -129,19 +137,12 @@ int AutoSaveState::runSlice(neet::CAutoSave& engine, neet::CMangaEngine& documen
 
     const QString figures =
         Ms(engine.GetEncodeTime()) + "/" + Ms(neet::GetTimeMs() - engine.GetCycleStart()) + " [ms]";
-    QString text = uiTextTool(kToolTextAutoSaving) + " " + figures;
     if (logged) log(stepLog);
-
     if (result == neet::kAutoSaveComplete) {
-        neet::WriteAutoSavePath(Wide(paths.info), document.GetTitle());
         log("[AutoSave] Done - " + figures);
-        text = uiTextTool(kToolTextAutoSaveDone);
-        const int64_t mergeStart = neet::GetTimeMs();
-        const bool packed = neet::PackAutoSave(xml, binary, Wide(paths.mdp));
-        log("[AutoSave] Merge - " + Ms(neet::GetTimeMs() - mergeStart) + " [ms]");
-        log("");
-        // A failed merge left the previous copy: the backup of that one is still the newest.
-        if (packed) copyToBackups(id);
+        // Merging copies the whole document once more: it takes a tick of its own.
+        finishId = id;
+        finishTitle = QString::fromStdWString(document.GetTitle());
     } else if (result == neet::kAutoSaveCancelled) {
         log("[AutoSave] Canceled (Low Memory)");
         log("");
@@ -154,8 +155,26 @@ int AutoSaveState::runSlice(neet::CAutoSave& engine, neet::CMangaEngine& documen
                                  QMessageBox::Ok);
         }
     }
-    if (logged && !text.isEmpty()) status(text);
+    if (logged && result != neet::kAutoSaveComplete)
+        status(uiTextTool(kToolTextAutoSaving) + " " + figures);
     return result;
+}
+
+void AutoSaveState::finish() {
+    const QString id = finishId;
+    finishId.clear();
+    // A document saved or closed in between took its files with it.
+    if (!QFileInfo::exists(autosaveFolder + id + "/" + QString::fromWCharArray(neet::kAutoSaveXml)))
+        return;
+    const TAutoSavePaths paths = filePaths(id);
+    neet::WriteAutoSavePath(Wide(paths.info), Wide(finishTitle));
+    const int64_t mergeStart = neet::GetTimeMs();
+    const bool packed = neet::PackAutoSave(Wide(paths.xml), Wide(paths.binary), Wide(paths.mdp));
+    log("[AutoSave] Merge - " + Ms(neet::GetTimeMs() - mergeStart) + " [ms]");
+    log("");
+    // A failed merge left the previous copy: the backup of that one is still the newest.
+    if (packed) copyToBackups(id);
+    status(uiTextTool(kToolTextAutoSaveDone));
 }
 
 TAutoSavePaths AutoSaveState::filePaths(const QString& id) const {
@@ -169,7 +188,8 @@ TAutoSavePaths AutoSaveState::filePaths(const QString& id) const {
     return paths;
 }
 
-void AutoSaveState::removeFiles(const QString& id, bool full) const {
+void AutoSaveState::removeFiles(const QString& id, bool full) {
+    if (full && id == finishId) finishId.clear();
     const QString folder = autosaveFolder + id + "/";
     if (id.isEmpty() || !QFileInfo(folder).isDir()) return;
     QFile::remove(folder + QString::fromWCharArray(neet::kAutoSaveXml));

@@ -74,16 +74,20 @@ public:
     // The 100 ms tick on the active canvas (null for none).
     void tick(WidgetCanvas* canvas);
     // One slice on the canvas; the last step's result (kAutoSaveNotDue when nothing was due).
+    // A slice whose last step completed the parts leaves the merge and the copies to the next
+    // tick, which does only that (and returns kAutoSaveNotDue).
     int autoSave(WidgetCanvas* canvas);
     // The same slice on the engine's parts, for callers without a window.
     int runSlice(neet::CAutoSave& engine, neet::CMangaEngine& document,
                  const neet::CMangaUndo& history, const QString& id);
+    // A completed cycle waits for its merge and copies.
+    bool finishPending() const { return !finishId.isEmpty(); }
 
     // The document's files; its folder is created when missing.
     TAutoSavePaths filePaths(const QString& id) const;
     // The two parts, and with `full` the path record, the merged file and the folder. Backups and
     // history copies stay.
-    void removeFiles(const QString& id, bool full) const;
+    void removeFiles(const QString& id, bool full);
     // The backup of the merged file (the old one stays until the new one is whole), the history
     // copy, then one pruning per folder. False when the backup could not be replaced.
     bool copyToBackups(const QString& id);
@@ -107,7 +111,11 @@ private:
     // when an open document has that id already.
     void adoptId(WidgetCanvas* canvas, const QString& id);
     WidgetCanvas* openRecovered(const QString& file, const QString& title);
+    // The path record, the merged file and the copies of the cycle that completed last.
+    void finish();
 
     MainWindow* window = nullptr;
     int lowMemoryCount = 0;
+    QString finishId;
+    QString finishTitle;
 };

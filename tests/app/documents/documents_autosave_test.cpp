@@ -109,13 +109,13 @@ protected:
         canvas->engine()->SetModified();
         canvas->setModified(true);
     }
-    // Ticks until the cycle completes (at most `limit`).
+    // Ticks until the cycle completes and its merge and copies are made (at most `limit`).
     bool Complete(int limit = 50) {
         for (int i = 0; i < limit; ++i) {
             log.clear();
             Tick();
             for (const QString& line : log)
-                if (line.startsWith("[AutoSave] Done - ")) return true;
+                if (line.startsWith("[AutoSave] Merge - ")) return true;
         }
         return false;
     }
@@ -365,6 +365,34 @@ TEST_F(AutoSaveWindow, SaveAndCloseRemoveTheFilesButNeverTheCopies) {
     EXPECT_FALSE(QFileInfo::exists(folder));
     EXPECT_TRUE(QFileInfo::exists(state->backupFolder + id + ".mdp"));
     EXPECT_EQ(QDir(state->historyFolder).entryList({"*.mdp"}, QDir::Files).size(), 2);
+}
+
+TEST_F(AutoSaveWindow, TheMergeTakesATickOfItsOwnAndASaveBeforeItCancelsIt) {
+    WidgetCanvas* canvas = Begun(2);
+    ASSERT_NE(canvas, nullptr);
+    const TAutoSavePaths paths = Paths(canvas);
+    // Zero-time steps: the layers and the XML part in one slice, the merge left for the next.
+    log.clear();
+    Tick();
+    ASSERT_TRUE(log.contains("[AutoSave] Done - 0/" +
+                             QString::number(gNow - canvas->autoSaver().GetCycleStart()) + " [ms]"))
+        << log.join("|").toStdString();
+    EXPECT_TRUE(state->finishPending());
+    EXPECT_FALSE(QFileInfo::exists(paths.mdp));
+    log.clear();
+    Tick();
+    EXPECT_TRUE(log.value(0).startsWith("[AutoSave] Merge - "));
+    EXPECT_TRUE(QFileInfo::exists(paths.mdp));
+    EXPECT_FALSE(state->finishPending());
+
+    // Saved between the last step and the merge: nothing comes back.
+    Restart(canvas);
+    Tick();
+    ASSERT_TRUE(state->finishPending());
+    ASSERT_TRUE(canvas->saveToFile(TempPath("between.mdp"), true, true));
+    EXPECT_FALSE(state->finishPending());
+    Tick();
+    EXPECT_FALSE(QFileInfo::exists(paths.folder));
 }
 
 TEST_F(AutoSaveWindow, LowMemoryWarnsOnceAndRemovesThePartialFiles) {
