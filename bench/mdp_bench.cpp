@@ -2,11 +2,13 @@
 // third of the canvas on every layer, one layer with a mask, one 8-bit layer) saved, fast-saved
 // after one layer changed, and opened; beside libpng writing the flattened image at its default
 // settings and reading it back, in the same run. Also the longest auto-save step of a whole
-// cycle. The last benchmark prints the ratios the format aims for: a save within 2x libpng's
-// write, an open within 3x its read, a fast save within 0.25x a full save, and no auto-save step
-// over 100 ms.
+// cycle, and the whole auto-save as the main window's ticks drive it. The last benchmark prints
+// the ratios the format aims for: a save within 2x libpng's write, an open within 3x its read, a
+// fast save within 0.25x a full save, no auto-save step over 100 ms, no tick over 100 ms plus
+// one layer step, and the ticks' total within 2x libpng's write.
 #include <benchmark/benchmark.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/autosave/auto_save_state.h"
 #include "base/io/file.h"
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
@@ -53,6 +56,7 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 // The best time of each measured operation, for the ratios at the end.
 struct TBest {
     double save = 0, fastSave = 0, open = 0, pngWrite = 0, pngRead = 0, autoSaveStep = 0;
+    double autoSaveTicks = 0, tickOverStep = 0;
 };
 TBest& Best() {
     static TBest best;
@@ -239,6 +243,57 @@ void AutoSaveCycle(benchmark::State& state) {
     }
 }
 
+// The cycle as the window's 100 ms ticks run it: slices of layer steps within the budget, the
+// last one also merging the parts and copying the backup. Ticks are timed on the real clock.
+void AutoSaveByTicks(benchmark::State& state) {
+    CMangaEngine* doc = Document();
+    if (!doc) return state.SkipWithError("no memory for the document");
+    const QString data = QString::fromStdWString(Files().Path(L""));
+    CMangaUndo history(doc);
+    for (auto _ : state) {
+        int64_t clock = 0;
+        CAutoSave autoSave([&clock] { return clock; });
+        AutoSaveState driver;
+        driver.setFolders(data);
+        driver.hooks.debugLog = [](const QString&) {};
+        driver.hooks.statusText = [](const QString&) {};
+        auto mark = std::chrono::steady_clock::now();
+        double sliceStep = 0, longestStep = 0;
+        driver.hooks.afterStep = [&](int) {
+            sliceStep = std::max(sliceStep, Seconds(mark));
+            mark = std::chrono::steady_clock::now();
+        };
+        history.Begin();
+        history.Commit();
+        doc->SetModified();
+        autoSave.IsDue(*doc, history);
+        clock += kAutoSaveDelayMs + kAutoSaveIdleMs;
+        double total = 0, longestTick = 0, overStep = 0;
+        int ticks = 0, result = kAutoSaveBegan;
+        while (result == kAutoSaveBegan || result == kAutoSaveLayerWritten ||
+               driver.finishPending()) {
+            sliceStep = 0;
+            const auto started = mark = std::chrono::steady_clock::now();
+            result = driver.runSlice(autoSave, *doc, history, QStringLiteral("1"));
+            const double tick = Seconds(started);
+            total += tick;
+            ++ticks;
+            longestTick = std::max(longestTick, tick);
+            longestStep = std::max(longestStep, sliceStep);
+            // What a tick spent beyond the budget and its own longest step.
+            overStep = std::max(overStep, tick - 0.1 - sliceStep);
+        }
+        if (!QFile::exists(data + "autosave_backup/1.mdp"))
+            return state.SkipWithError("the cycle failed");
+        Keep(Best().autoSaveTicks, total);
+        Keep(Best().tickOverStep, overStep);
+        state.counters["ticks"] = ticks;
+        state.counters["longest_tick_ms"] = longestTick * 1000;
+        state.counters["longest_layer_step_ms"] = longestStep * 1000;
+        state.counters["tick_over_budget_plus_step_ms(<=0)"] = overStep * 1000;
+    }
+}
+
 #if BRELVANE_HAVE_PNG
 // libpng at its default settings: filters, zlib level and strategy as it picks them.
 bool WritePngStream(FILE* f, std::vector<png_bytep>& rows) {
@@ -326,6 +381,9 @@ void Goals(benchmark::State& state) {
     if (b.pngRead > 0) state.counters["open/pngRead(<=3)"] = b.open / b.pngRead;
     if (b.save > 0) state.counters["fast/save(<=0.25)"] = b.fastSave / b.save;
     state.counters["longest_autosave_step_ms(<=100)"] = b.autoSaveStep * 1000;
+    if (b.pngWrite > 0)
+        state.counters["autosave_ticks/pngWrite(<=2)"] = b.autoSaveTicks / b.pngWrite;
+    state.counters["tick_over_budget_plus_step_ms(<=0)"] = b.tickOverStep * 1000;
 }
 
 }  // namespace
@@ -339,4 +397,5 @@ BENCHMARK(SaveParts)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime(
 BENCHMARK(FastSave)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Open)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(AutoSaveCycle)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(AutoSaveByTicks)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Goals)->Iterations(1);

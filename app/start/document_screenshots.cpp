@@ -1,10 +1,12 @@
 #include "app/start/document_screenshots.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QTimer>
@@ -13,11 +15,13 @@
 #include <memory>
 #include <vector>
 
+#include "app/autosave/auto_save_state.h"
 #include "app/form/main_window_form.h"
 #include "app/window/main_window.h"
 #include "brush/engine/brush_manager.h"
 #include "canvas/core/manager.h"
 #include "engine/document/document.h"
+#include "formats/mdp/auto_save.h"
 #include "ui/canvas/widget_canvas.h"
 
 namespace {
@@ -95,6 +99,20 @@ void scheduleDocumentScreenshots(MainWindow& window, const QString& folder) {
     steps->push_back([w, folder, file] {
         w->grab().save(folder + "/canvas_reopened.png");
         w->form()->action_FileClose->trigger();
+        // The document left behind as a crash leaves it, and the question the next start asks.
+        AutoSaveState& autoSave = w->autoSave();
+        const TAutoSavePaths paths = autoSave.filePaths(QStringLiteral("1"));
+        QFile::copy(file, paths.mdp);
+        neet::WriteAutoSavePath(paths.info.toStdWString(), file.toStdWString());
+        QTimer::singleShot(700, w, [folder] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                box->grab().save(folder + "/recovery_question.png");
+                box->button(QMessageBox::No)->click();
+            }
+        });
+        autoSave.recover();
+    });
+    steps->push_back([w, file] {
         QFile::remove(file);
         w->close();
     });

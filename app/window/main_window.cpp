@@ -14,6 +14,7 @@
 #include <QTranslator>
 #include <QWidget>
 
+#include "app/autosave/auto_save_state.h"
 #include "app/form/action_wiring.h"
 #include "app/form/main_window_form.h"
 #include "app/start/app_state.h"
@@ -124,6 +125,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new MainWindow
     neet::SetBrushFolder5(toWide(brushTextureFolder));
 
     runStartupSteps();
+    initAutoSave();
     installDocumentHosts();
     qApp->installEventFilter(this);
     neet::CloseDebugLog();

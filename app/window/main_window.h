@@ -34,6 +34,7 @@ class DialogDebug;
 class WidgetCentral;
 class WidgetCanvas;
 class QMdiArea;
+class AutoSaveState;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -200,6 +201,9 @@ public:
     bool timersStarted() const { return !firstShow; }
     int timerStartCount() const { return timerStarts; }
     uint64_t idleInterval() const { return idleRenderInterval; }
+    int idleTimer() const { return idleTimerId; }
+    // The auto-save driver of the 100 ms tick (app/autosave/auto_save_state.h).
+    AutoSaveState& autoSave() const { return *autoSaveDriver; }
     // The option bars' symmetry-ruler choices: 18 for the brushes, 13 for the shape tools.
     const std::vector<neet::TSymmetry>& brushSymmetryList() const { return brushSymmetryPresets; }
     const std::vector<neet::TSymmetry>& shapeSymmetryList() const { return shapeSymmetryPresets; }
@@ -755,6 +759,8 @@ private:
     void openSettings();
     void writeSettings();
 
+    // Settings and folders of the auto-save driver (main_window_autosave.cpp).
+    void initAutoSave();
     void onCursorTick();
     void onIdleTick();
     void onCanvasWatchTick();
@@ -820,6 +826,7 @@ private:
     // The canvas active at the last watch tick; starts as a value no canvas has.
     const void* lastActiveCanvas = reinterpret_cast<const void*>(~uintptr_t(0));
     int currentGradient = 0;
+    std::unique_ptr<AutoSaveState> autoSaveDriver;
 
     // Config.ini is written at the close only when it could be read at the start.
     bool configWritable = false;

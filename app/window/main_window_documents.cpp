@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <cmath>
 
+#include "app/autosave/auto_save_state.h"
 #include "app/start/app_state.h"
 #include "app/window/main_window.h"
 #include "app/window/status_texts.h"
@@ -20,7 +21,6 @@
 #include "canvas/view/view.h"
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
-#include "formats/mdp/auto_save.h"
 #include "text/messages/tool_text.h"
 #include "ui/canvas/canvas_file_host.h"
 #include "ui/canvas/canvas_host.h"
@@ -213,9 +213,7 @@ void MainWindow::updateStatusText(WidgetCanvas* canvas) {
 }
 
 void MainWindow::removeAutoSave(WidgetCanvas* canvas) {
-    if (!canvas) return;
-    const QString folder = dataFolder + "autosave/" + canvas->autoSaveId() + "/";
-    if (QFileInfo(folder).isDir()) neet::RemoveAutoSaveFiles(folder.toStdWString());
+    if (canvas) autoSaveDriver->removeFiles(canvas->autoSaveId(), true);
 }
 
 // --- Remembered folders ------------------------------------------------------------------------

@@ -15,10 +15,12 @@
 #include <QStatusTipEvent>
 #include <QTimerEvent>
 
+#include "app/autosave/auto_save_state.h"
 #include "app/start/app_state.h"
 #include "app/start/start_values.h"
 #include "app/window/main_window.h"
 #include "base/system/clock.h"
+#include "canvas/core/manager.h"
 #include "ui/canvas/widget_canvas.h"
 #include "ui/central/widget_central.h"
 #include "ui/panels/widget_panel_frame.h"
@@ -47,8 +49,12 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::timerEvent(QTimerEvent* event) {
-    // A running controller command would drop the whole tick; there are no canvases yet.
     const int id = event->timerId();
+    // A long command on the active document drops the whole tick, the one-shot step included.
+    if (currentCanvas() && neet::IsBusy() &&
+        (id == cursorTimerId || id == canvasWatchTimerId || id == idleTimerId ||
+         id == edgeScrollTimerId || id == startupTimerId))
+        return;
     if (id == cursorTimerId) onCursorTick();
     if (id == canvasWatchTimerId) onCanvasWatchTick();
     if (id == idleTimerId) onIdleTick();
@@ -72,7 +78,8 @@ void MainWindow::onIdleTick() {
     const uint64_t now = static_cast<uint64_t>(neet::GetTimeMs());
     if (now - lastIdleRender < idleRenderInterval) return;
     lastIdleRender = now;
-    // The progressive render step and the auto-save tick run on the active canvas only.
+    // The progressive render step runs here too once the canvas has one.
+    autoSaveDriver->tick(currentCanvas());
 }
 
 void MainWindow::onCanvasWatchTick() {
@@ -91,8 +98,8 @@ void MainWindow::onCanvasWatchTick() {
 void MainWindow::onStartupSteps() {
     killTimer(startupTimerId);
     startupTimerId = 0;
-    // Font list, command-line documents, auto-save recovery and the tablet question come with
-    // their subsystems.
+    // Font list, command-line documents and the tablet question come with their subsystems.
+    autoSaveDriver->recover();
     QFile::remove(abortPath);
 }
 

@@ -16,7 +16,6 @@
 void MainWindow::onFileNewTemplate() {}
 void MainWindow::onFileNewClip() {}
 void MainWindow::onFileOpenAsLayer() {}
-void MainWindow::onFileAutoBackup() {}
 void MainWindow::onFileExport() {}
 void MainWindow::onFileExportAGIF() {}
 void MainWindow::onFileExportAPNG() {}

@@ -28,6 +28,7 @@ std::unique_ptr<T> MakeNoThrow() {
 }
 
 TCursorHandle g_busyCursor;
+int g_busyDepth = 0;
 
 }  // namespace
 
@@ -176,10 +177,16 @@ bool CMangaManager::HeapTest(const CMangaEngine& engine, uint64_t& requiredBytes
 
 void BeginBusy() {
     g_busyCursor = BeginWaitCursor();
+    ++g_busyDepth;
 }
 
 void EndBusy() {
     RestoreCursor(g_busyCursor);
+    if (g_busyDepth > 0) --g_busyDepth;
+}
+
+bool IsBusy() {
+    return g_busyDepth > 0;
 }
 
 }  // namespace neet

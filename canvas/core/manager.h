@@ -114,6 +114,10 @@ public:
     // The id the canvas gives a new document: the time in whole seconds, or one more than the
     // last id when the time is not larger, so ids strictly increase within a run.
     int64_t MakeDocumentId(int64_t nowSeconds);
+    // A document took the id from elsewhere (a recovered auto-save): later ids stay above it.
+    void ReserveDocumentId(int64_t id) {
+        if (id > lastDocumentId) lastDocumentId = id;
+    }
 
     // --- Settings presets and switches ---------------------------------------------------------
     // The main window's preset, applied before the settings file is read.
@@ -154,5 +158,7 @@ private:
 // Long document commands bracket their work with these: the wait cursor shows in between.
 void BeginBusy();
 void EndBusy();
+// Between a BeginBusy and its EndBusy: the window's timers leave the document alone.
+bool IsBusy();
 
 }  // namespace neet

@@ -29,6 +29,7 @@
 #include "engine/document/snap_state.h"
 #include "engine/document/tool_state.h"
 #include "engine/history/undo.h"
+#include "formats/mdp/auto_save.h"
 #include "image/plain/image_ops.h"
 #include "image/plain/resample.h"
 #include "image/qt/image_load.h"
@@ -108,6 +109,9 @@ WidgetCanvas::WidgetCanvas(QWidget* parent, neet::CMangaDocument* shared,
 
     thread.reset(new neet::KeshelCanvasThread());
     thread->SetCanvas(keshel.get());
+    autoSave.reset(new neet::CAutoSave());
+    neet::KeshelCanvasThread* queue = thread.get();
+    autoSave->SetBusyCheck([queue] { return queue->HasPending(); });
 
     setMouseTracking(true);
     // Keys reach the tools directly, never an input method.
@@ -130,6 +134,7 @@ WidgetCanvas::~WidgetCanvas() {
         core->GetSlotRefCount(keshel->GetDocument()) == 1)
         host().removeAutoSave(this);
     if (neet::CMangaView* v = view()) v->SetScrollBars(nullptr, nullptr);
+    autoSave.reset();
     thread.reset();
     keshel.reset();
 }
@@ -447,6 +452,7 @@ void WidgetCanvas::pointerRelease(const neet::TPointerEvent& event) {
         updateCursor();
     }
     repaintForViewOptions();
+    autoSave->NoteUserInput();
 }
 
 // --- Wheel, enter and leave --------------------------------------------------------------------

@@ -30,6 +30,7 @@ class QTimer;
 class WidgetCanvasHost;
 
 namespace neet {
+class CAutoSave;
 class CMangaCanvasController;
 class CMangaDocument;
 class CMangaEngine;
@@ -93,6 +94,8 @@ public:
     bool hasUnsavedEdits() const;
     // The document serial as decimal text: names the auto-save files.
     QString autoSaveId() const;
+    // The crash-recovery copy's progress for this window; told of every stroke end.
+    neet::CAutoSave& autoSaver() const { return *autoSave; }
     bool isRightDragging() const { return rightDrag; }
     bool isPenDown() const { return penDown; }
     bool isPointerInside() const { return pointerInside; }
@@ -257,6 +260,7 @@ private:
     neet::CMangaManager* core = nullptr;
     std::unique_ptr<neet::KeshelCanvas> keshel;
     std::unique_ptr<neet::KeshelCanvasThread> thread;
+    std::unique_ptr<neet::CAutoSave> autoSave;
     bool recording = false;
     int viewWidth = 0;
     int viewHeight = 0;

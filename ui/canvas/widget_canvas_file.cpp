@@ -13,6 +13,7 @@
 #include "canvas/core/manager.h"
 #include "canvas/input/canvas.h"
 #include "engine/document/document.h"
+#include "formats/mdp/auto_save.h"
 #include "formats/mdp/fast_save.h"
 #include "formats/mdp/mdp_file.h"
 #include "text/messages/save_text.h"
@@ -220,5 +221,6 @@ bool WidgetCanvas::saveToFile(const QString& path, bool saveAs, bool rememberPat
     if (rememberPath) files.addRecentFile(path);
     modified = false;
     host().removeAutoSave(this);
+    autoSave->ResetCycle();
     return true;
 }

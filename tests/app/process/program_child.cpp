@@ -1,24 +1,40 @@
 #include "tests/app/process/program_child.h"
 
 #include <gtest/gtest.h>
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProcess>
 #include <QStatusBar>
 #include <QTimer>
+#include <QTimerEvent>
 #include <cstdio>
 
+#include "app/autosave/auto_save_state.h"
 #include "app/form/main_window_form.h"
+#include "app/start/app_state.h"
 #include "app/start/program.h"
 #include "app/start/shell_open.h"
 #include "app/window/main_window.h"
+#include "base/system/clock.h"
+#include "canvas/input/canvas.h"
+#include "engine/document/document.h"
+#include "engine/history/undo.h"
+#include "engine/layer/layer.h"
+#include "engine/layer/layer_kind.h"
+#include "formats/mdp/auto_save.h"
+#include "text/messages/tool_text.h"
+#include "ui/canvas/widget_canvas.h"
 #include "ui/settings/window_state_manager.h"
 
 namespace {
@@ -84,6 +100,100 @@ void runLayoutScenario(MainWindow& window, const QString& scenario) {
     }
 }
 
+// The auto-save scenarios' clock: it moves only when the scenario moves it.
+int64_t gChildNow = 1000;
+int64_t ChildNow() {
+    return gChildNow;
+}
+
+QString oneLine(QString text) {
+    return text.replace('\n', "\\n");
+}
+
+// Runs `then` once the window's one-shot start-up step (which removes the marker) is done.
+void afterStartup(MainWindow& window, std::function<void()> then) {
+    auto* poll = new QTimer(&window);
+    QObject::connect(poll, &QTimer::timeout, &window, [&window, poll, then] {
+        if (QFile::exists(window.abortMarkerPath())) return;
+        poll->stop();
+        poll->deleteLater();
+        then();
+    });
+    poll->start(20);
+}
+
+void idleTick(MainWindow& window, int64_t advance) {
+    gChildNow += advance;
+    QTimerEvent event(window.idleTimer());
+    QCoreApplication::sendEvent(&window, &event);
+}
+
+void editDocument(WidgetCanvas* canvas, uint32_t colour) {
+    canvas->engine()->GetLayer(0)->GetImage32().FillRect(2, 2, 20, 10, colour);
+    ++canvas->canvas()->GetUndo()->changeCounter;
+    canvas->engine()->SetModified();
+    canvas->setModified(true);
+}
+
+// A document auto-saved once, then a second cycle begun on a later edit; the test kills the
+// process there.
+void autoSaveThenHang(MainWindow& window) {
+    neet::SetTimeSource(&ChildNow);
+    auto* canvas = new WidgetCanvas(&window);
+    if (!canvas->canvas()->InitDocument(64, 48, neet::kLayer32bpp, 72)) {
+        say("failed=init");
+        return;
+    }
+    canvas->engine()->AddLayer(nullptr, false, false);
+    window.addCanvasWindow(canvas, "/pictures/kept.mdp");
+    // Each layer takes the slice's whole budget: one layer per tick.
+    window.autoSave().hooks.afterStep = [](int result) {
+        if (result == neet::kAutoSaveLayerWritten) gChildNow += AutoSaveState::kSliceBudgetMs;
+    };
+    editDocument(canvas, 0xFF336699u);
+    const TAutoSavePaths paths = window.autoSave().filePaths(canvas->autoSaveId());
+    idleTick(window, 200);
+    idleTick(window, neet::kAutoSaveDelayMs);
+    for (int i = 0; i < 20 && !QFile::exists(paths.mdp); ++i) idleTick(window, 200);
+    editDocument(canvas, 0xFF000000u);
+    idleTick(window, 200);
+    idleTick(window, neet::kAutoSaveDelayMs);
+    idleTick(window, 200);
+    say("id=" + canvas->autoSaveId());
+    say("layerStep=" + QString::number(canvas->autoSaver().GetNextLayer()));
+    say("ready=1");
+}
+
+// Answers every message box: the recovery question with `answer`, anything else (the close's
+// question about the modified document) with No.
+void answerBoxes(MainWindow& window, QMessageBox::StandardButton answer) {
+    auto* timer = new QTimer(&window);
+    QObject::connect(timer, &QTimer::timeout, [answer] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        const bool recovery = box->text().startsWith(uiTextTool(kToolTextRecoverAutoSave));
+        if (recovery) say("question=" + oneLine(box->text()));
+        QAbstractButton* button = box->button(recovery ? answer : QMessageBox::No);
+        if (button) button->click();
+    });
+    timer->start(10);
+}
+
+void reportRecovery(MainWindow& window) {
+    const std::vector<WidgetCanvas*> canvases = window.canvasList();
+    say("canvases=" + QString::number(canvases.size()));
+    say("recent=" + QString::number(AppState::instance()->recentFiles().size()));
+    if (canvases.empty()) return;
+    WidgetCanvas* canvas = canvases.front();
+    say("title=" + QString::fromStdWString(canvas->engine()->GetTitle()));
+    say("modified=" + QString::number(canvas->isModified() ? 1 : 0));
+    say("recoveredId=" + canvas->autoSaveId());
+    say("layers=" + QString::number(canvas->engine()->GetLayers()->GetCount()));
+    say("pixel=" + QString::number(canvas->engine()->GetLayer(0)->GetImage32().GetPixel(5, 5), 16));
+    const TAutoSavePaths paths = window.autoSave().filePaths(canvas->autoSaveId());
+    say("kept=" + QString::number(QFile::exists(paths.mdp) ? 1 : 0));
+}
+
 }  // namespace
 
 int runChildScenario(const QString& scenario, int argc, char** argv) {
@@ -121,11 +231,28 @@ int runChildScenario(const QString& scenario, int argc, char** argv) {
                 say("writes=" + QString::number(window.settingsWriteCount()));
                 window.close();
             });
+        } else if (scenario == "autosave-kill") {
+            afterStartup(window, [&window] { autoSaveThenHang(window); });
+        } else if (scenario == "autosave-recover-yes" || scenario == "autosave-recover-no") {
+            answerBoxes(window, scenario.endsWith("yes") ? QMessageBox::Yes : QMessageBox::No);
+            afterStartup(window, [&window] {
+                reportRecovery(window);
+                window.close();
+            });
         } else {
             // "close": straight back out through the ordinary close.
             QTimer::singleShot(0, &window, [&window] { window.close(); });
         }
     });
+}
+
+TChildFolders TChildFolders::In(const QString& root) {
+    TChildFolders folders;
+    folders.root = root;
+    folders.data = root + "/data";
+    folders.tmp = root + "/tmp";
+    QDir().mkpath(folders.tmp);
+    return folders;
 }
 
 QProcessEnvironment TChildFolders::Environment() const {

@@ -14,6 +14,8 @@ struct TChildFolders {
     QString root;
     QString data;
     QString tmp;
+    // The tree inside root, its temporary folder made.
+    static TChildFolders In(const QString& root);
     QProcessEnvironment Environment() const;
 };
 

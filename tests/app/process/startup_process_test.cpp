@@ -29,10 +29,7 @@ class StartupProcess : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(root.isValid());
-        folders.root = root.path();
-        folders.data = root.path() + "/data";
-        folders.tmp = root.path() + "/tmp";
-        QDir().mkpath(folders.tmp);
+        folders = TChildFolders::In(root.path());
     }
 
     QString DataFile(const QString& name) const { return folders.data + "/" + name; }
