@@ -1,5 +1,6 @@
 # Helpers that turn the folder layout into targets: one static library per layer folder, one test
 # program per test folder, one benchmark program per benchmark source file.
+include("${CMAKE_CURRENT_LIST_DIR}/BrelvaneUnity.cmake")
 
 # brelvane_add_layer(<folder> <link dependencies...>)
 # Builds every .cpp of the folder into the static library brelvane_<folder>.
@@ -20,10 +21,66 @@ function(brelvane_add_layer folder)
       list(APPEND deps brelvane_${dep})
     endif()
   endforeach()
+  brelvane_unity_library(${folder} sources)
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${target} PUBLIC ${deps})
   set_target_properties(${target} PROPERTIES AUTOMOC ON)
+endfunction()
+
+# brelvane_unity_library(<folder> <list variable>)
+# With BRELVANE_UNITY_SOURCES at n > 0, replaces the library's .cpp files by generated files that
+# each include up to n of them, grouped so that no file's local names reach another file of its
+# batch (BrelvaneUnity.cmake); the unity_batches test re-checks the batches against the sources
+# as they are now. Files matching BRELVANE_UNITY_ALONE stay on their own. Paths are relative to
+# the checkout, as for the tests' batches, so that the compiler cache works across clones.
+function(brelvane_unity_library folder var)
+  set(batch ${BRELVANE_UNITY_SOURCES})
+  # Batches of an earlier grouping would otherwise stay behind for the unity_batches test.
+  file(GLOB earlier "${PROJECT_BINARY_DIR}/unity/brelvane_${folder}_*.cpp")
+  if(NOT batch GREATER 0)
+    if(earlier)
+      file(REMOVE ${earlier})
+    endif()
+    return()
+  endif()
+  set(kept)
+  set(grouped)
+  foreach(src IN LISTS ${var})
+    file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${src}")
+    if(NOT rel MATCHES "\\.cpp$" OR BRELVANE_UNITY_ALONE AND rel MATCHES "${BRELVANE_UNITY_ALONE}")
+      list(APPEND kept "${src}")
+    else()
+      list(APPEND grouped "${rel}")
+    endif()
+  endforeach()
+  list(SORT grouped)
+  set(BRELVANE_UNITY_ROOT "${PROJECT_SOURCE_DIR}")
+  brelvane_unity_batches(batches ${batch} ${grouped})
+  set(index 0)
+  foreach(entry IN LISTS batches)
+    string(REPLACE "|" ";" files "${entry}")
+    list(LENGTH files n)
+    if(n EQUAL 1)
+      list(APPEND kept "${PROJECT_SOURCE_DIR}/${files}")
+      continue()
+    endif()
+    set(content)
+    foreach(file IN LISTS files)
+      string(APPEND content "#include \"${file}\"\n")
+    endforeach()
+    set(unit "${PROJECT_BINARY_DIR}/unity/brelvane_${folder}_${index}.cpp")
+    # Written only when it changes, so that a configure run rebuilds nothing by itself.
+    file(CONFIGURE OUTPUT "${unit}" CONTENT "${content}" @ONLY)
+    list(APPEND kept "${unit}")
+    math(EXPR index "${index} + 1")
+  endforeach()
+  foreach(unit IN LISTS earlier)
+    if(NOT unit IN_LIST kept)
+      file(REMOVE "${unit}")
+    endif()
+  endforeach()
+  set(${var} ${kept} PARENT_SCOPE)
 endfunction()
 
 # brelvane_add_tests(<folder> [OWN_PROCESS <files...>] [SHARDS <program>=<n>...] [ALONE <regex>])

@@ -190,8 +190,12 @@ struct State {
     std::vector<uint64_t> counters;
 
     explicit State(const Tile<D>& t) {
+        // Sized once and written in place: these images hold a million pixels, and growing the
+        // vector pixel by pixel took most of the sanitized test's time.
+        pixels.resize(size_t(t.width) * size_t(t.height));
+        Pix<D>* out = pixels.data();
         for (int y = 0; y < t.height; ++y)
-            for (int x = 0; x < t.width; ++x) pixels.push_back(t.GetPixel(x, y));
+            for (int x = 0; x < t.width; ++x) *out++ = t.GetPixel(x, y);
         for (int i = 0; i < t.tileCount; ++i) {
             allocated.push_back(t.tiles[i] != nullptr);
             fills.push_back(t.tiles[i] ? Pix<D>(0) : t.fills[i]);
@@ -311,8 +315,7 @@ TYPED_TEST(BlendTilesAlignedTest, SerialFormIsThePerPixelSpan) {
 template <class D, class S>
 State<D> RunParallel(const Scene& s, const Tile<S>& src, const Ctx<D>& setup, bool noCount) {
     Tile<D> dst;
-    Tile<S> unused;
-    BuildScene(s, unused, dst);
+    MakeDest<D>(dst, s.dstW, s.dstH);
     dst.noCount = noCount;
     Ctx<D> ctx = setup;
     EXPECT_TRUE(neet::BlendTilesAlignedMT(ctx, dst, s.dx, s.dy, src, s.rect));
@@ -337,9 +340,8 @@ TYPED_TEST(BlendTilesAlignedTest, SerialAndParallelAgree) {
             Ctx<D> ctx;
             Setup<D>(ctx, op);
             Tile<D> before, serial;
-            Tile<S> unused;
-            BuildScene(s, unused, before);
-            BuildScene(s, unused, serial);
+            MakeDest<D>(before, s.dstW, s.dstH);
+            MakeDest<D>(serial, s.dstW, s.dstH);
             serial.noCount = noCount;
             ASSERT_TRUE(neet::BlendTilesAligned(ctx, serial, s.dx, s.dy, src, s.rect));
             const State<D> was(before), ser(serial);
