@@ -2,13 +2,30 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+
+#include "app/start/app_state.h"
 
 // The offscreen platform's screen and fontconfig's parsed configuration are never freed.
 extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\n"
            "leak:libqoffscreen.so\n";
 }
+
+namespace {
+
+// Every test starts from no settings file: each window writes one as it closes, and the next test's
+// window would otherwise start from whatever the previous test left in its bars and docks.
+class TFreshSettings : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override {
+        const QString folder = dataFolderLocation() + "/";
+        QFile::remove(folder + "Config.ini");
+        QFile::remove(folder + "Initialize.ini");
+    }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QTemporaryDir root;
@@ -22,5 +39,6 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new TFreshSettings);
     return RUN_ALL_TESTS();
 }
