@@ -2,10 +2,9 @@
 #include "brush/raster/dab_batch.h"
 
 #include <algorithm>
-#include <cstring>
 
+#include "base/system/index_queue.h"
 #include "image/raster/falloff.h"
-#include "image/tiles/composite_aligned.h"
 
 namespace neet {
 
@@ -51,6 +50,11 @@ void CRoundDabLane<Dab>::TTileJob::Run() const {
 }
 
 template <class Dab>
+void CRoundDabLane<Dab>::RunJobAt(void* lane, int64_t index) {
+    static_cast<const CRoundDabLane*>(lane)->jobs_[size_t(index)].Run();
+}
+
+template <class Dab>
 void CRoundDabLane<Dab>::Paint(int threads) {
     if (parts_.empty()) return;
     // The weights are in their final place only now that no more dabs come.
@@ -70,11 +74,7 @@ void CRoundDabLane<Dab>::Paint(int threads) {
         jobs_.push_back({this, i, end});
         i = end;
     }
-    if (jobs_.size() > 1) {
-        RunTileJobQueue(jobs_, threads);
-    } else {
-        jobs_.front().Run();
-    }
+    RunIndexQueue(&RunJobAt, this, static_cast<int64_t>(jobs_.size()), threads);
     dabs_.clear();
     weightsAt_.clear();
     weights_.clear();

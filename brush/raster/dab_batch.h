@@ -1,8 +1,8 @@
 // The round dabs of one stroke segment gathered and painted tile by tile: the driver decides every
 // dab's tiles, fills and allocations on the calling thread as it would paint them, and keeps the
 // tile parts here; Finish then paints each destination tile's parts in the order they came, the
-// tiles side by side on the global thread pool. One tile sees its dabs in the same order as when
-// they are painted one after another, so the pixels are the same.
+// tiles side by side on the global thread pool (RunIndexQueue). One tile sees its dabs in the same
+// order as when they are painted one after another, so the pixels are the same.
 #pragma once
 
 #include <cstddef>
@@ -45,6 +45,8 @@ private:
         size_t end = 0;
         void Run() const;
     };
+
+    static void RunJobAt(void* lane, int64_t index);
 
     std::vector<Dab> dabs_;
     std::vector<int64_t> weightsAt_;  // per dab: offset into weights_, -1 for none
