@@ -31,7 +31,10 @@
 // The soft brush illustrators use most, the airbrush (its size control off, opacity on pressure),
 // paints 300 samples of the same wave at radius 50; its soft dabs are drawn larger than the
 // nominal radius, so libmypaint gets the radius and spacing ours painted, a soft edge (hardness
-// 0.2: its per-pixel cost does not depend on the curve) and the same per-dab opacity.
+// 0.2: its per-pixel cost does not depend on the curve) and the same per-dab opacity. It also
+// runs at exactly eight threads, with the engine's threshold for painting a call's dabs tile by
+// tile and with every call's dabs so painted, and closing lines set those runs against its
+// serial one and against libmypaint's.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
@@ -214,7 +217,10 @@ double PathLength(const std::vector<TSample>& samples) {
     return length;
 }
 
-void OurStroke(benchmark::State& state, bool threaded, EStrokeBrush kind = kPenStroke) {
+// threads: the thread count set for the run with the pool on; 0 leaves the machine's. gatherAll:
+// every call's dabs painted tile by tile, not only those past the engine's threshold.
+void OurStroke(benchmark::State& state, bool threaded, EStrokeBrush kind = kPenStroke,
+               int threads = 0, bool gatherAll = false) {
     const int radius = static_cast<int>(state.range(0));
     TOurCanvas canvas;
     if (!canvas.Make()) {
@@ -226,10 +232,13 @@ void OurStroke(benchmark::State& state, bool threaded, EStrokeBrush kind = kPenS
     neet::TStrokeSettings settings;
     settings.baseSize = 2.0 * radius;
     settings.opacity = 1.0;
+    const int configured = neet::GetConfiguredThreadCount();
     neet::SetMultiThreaded(threaded);
+    neet::SetThreadCount(threads);
     neet::SetTimeSource(FixedClock);
     TStrokeFigures figures;
     neet::CBrushEngine engine;
+    if (gatherAll) engine.gatherPixels = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const bool reset = canvas.Reset();
@@ -241,8 +250,10 @@ void OurStroke(benchmark::State& state, bool threaded, EStrokeBrush kind = kPenS
         }
         figures = PaintOurStroke(engine, canvas, brush, settings, samples);
     }
+    const int ran = threaded ? neet::GetThreadLimit() : 1;
     neet::SetTimeSource(nullptr);
     neet::SetMultiThreaded(true);
+    neet::SetThreadCount(configured);
     const double drawn = kind == kAirStroke ? figures.radius : radius;
     if (figures.dabs > 0 && drawn > 0) {
         figures.spacingOverRadius = PathLength(samples) / figures.dabs / drawn;
@@ -252,7 +263,7 @@ void OurStroke(benchmark::State& state, bool threaded, EStrokeBrush kind = kPenS
     state.counters["dabs"] = static_cast<double>(figures.dabs);
     state.counters["dabs_per_s"] = benchmark::Counter(
         static_cast<double>(figures.dabs), benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["threads"] = threaded ? neet::GetThreadLimit() : 1;
+    state.counters["threads"] = ran;
 }
 
 void BM_StrokePen32Serial(benchmark::State& state) {
@@ -273,6 +284,13 @@ void BM_StrokeAir32Serial(benchmark::State& state) {
 void BM_StrokeAir32Threaded(benchmark::State& state) {
     OurStroke(state, true, kAirStroke);
 }
+// The airbrush's stroke with exactly eight threads, beside its serial run.
+void BM_StrokeAir32Threads8(benchmark::State& state) {
+    OurStroke(state, true, kAirStroke, 8);
+}
+void BM_StrokeAir32Threads8Gathered(benchmark::State& state) {
+    OurStroke(state, true, kAirStroke, 8, true);
+}
 BENCHMARK(BM_StrokePen32Serial)
     ->Arg(5)
     ->Arg(50)
@@ -290,6 +308,11 @@ BENCHMARK(BM_StrokeUnified32Serial)->Arg(50)->UseRealTime()->Unit(benchmark::kMi
 BENCHMARK(BM_StrokeUnified32Threaded)->Arg(50)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StrokeAir32Serial)->Arg(kAirRadius)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StrokeAir32Threaded)->Arg(kAirRadius)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StrokeAir32Threads8)->Arg(kAirRadius)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StrokeAir32Threads8Gathered)
+    ->Arg(kAirRadius)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 #if defined(BRELVANE_HAVE_MYPAINT)
 
@@ -508,6 +531,20 @@ public:
             Row(std::to_string(radius).c_str(), "Pen32", "MyPaint", radius, kPenStroke);
         Row("u 50", "Unified32", "MyPaintUnified", 50, kUnifiedStroke);
         Row("a 50", "Air32", "MyPaintAir", kAirRadius, kAirStroke);
+        // The airbrush at eight threads against its own serial run and both libmypaint runs.
+        const std::string r = "/" + std::to_string(kAirRadius) + "/real_time";
+        const double serial = Time("BM_StrokeAir32Serial" + r);
+        const double theirSerial = Time("BM_StrokeMyPaintAirSerial" + r);
+        const double theirThreaded = Time("BM_StrokeMyPaintAirThreaded" + r);
+        std::printf(
+            "\nAirbrush r %d at 8 threads: ms, serial / it, libmypaint serial / it, "
+            "libmypaint threaded / it\n",
+            kAirRadius);
+        for (const char* run : {"Threads8", "Threads8Gathered"}) {
+            const double eight = Time(std::string("BM_StrokeAir32") + run + r);
+            std::printf("%18s %10.3f %10.3f %10.3f %10.3f\n", run, eight, Ratio(serial, eight),
+                        Ratio(theirSerial, eight), Ratio(theirThreaded, eight));
+        }
     }
 
 private:

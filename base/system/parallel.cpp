@@ -5,13 +5,16 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
+#include <utility>
 
 #include <QRunnable>
 #include <QThread>
 #include <QThreadPool>
 
 #include "base/system/clock.h"
+#include "base/system/index_queue.h"
 
 namespace neet {
 
@@ -224,6 +227,73 @@ void CParallelJobFuture::WaitForFinished() {
         return;
     }
     state_->finished.wait(lock, [this] { return state_->done; });
+}
+
+namespace {
+
+// The shared state of one RunIndexQueue: owned jointly by the caller and every worker sent for
+// it, so a worker that starts late only finds the indices gone.
+struct TIndexQueue {
+    TIndexJobFunc run = nullptr;
+    void* context = nullptr;
+    int64_t count = 0;
+    std::atomic<int64_t> next{0};
+    std::atomic<int64_t> done{0};
+    std::mutex mutex;
+    std::condition_variable finished;
+
+    void Drain() {
+        for (int64_t i = next.fetch_add(1, std::memory_order_relaxed); i < count;
+             i = next.fetch_add(1, std::memory_order_relaxed)) {
+            run(context, i);
+            // Release: the caller reads what the call wrote once it sees the count.
+            if (done.fetch_add(1, std::memory_order_acq_rel) + 1 == count) {
+                std::lock_guard<std::mutex> lock(mutex);
+                finished.notify_all();
+            }
+        }
+    }
+};
+
+class CIndexQueueRunnable : public QRunnable {
+public:
+    explicit CIndexQueueRunnable(std::shared_ptr<TIndexQueue> queue) : queue_(std::move(queue)) {}
+
+    void run() override {
+        handOff.Acquire();
+        queue_->Drain();
+    }
+
+    CHandOff handOff;
+
+private:
+    std::shared_ptr<TIndexQueue> queue_;
+};
+
+}  // namespace
+
+void RunIndexQueue(TIndexJobFunc run, void* context, int64_t count, int threads) {
+    if (!run || count <= 0) return;
+    const int64_t workers =
+        IsMultiThreaded() ? std::min<int64_t>(GetThreadCount(threads), count) - 1 : 0;
+    if (workers <= 0) {
+        for (int64_t i = 0; i < count; ++i) run(context, i);
+        return;
+    }
+    auto queue = std::make_shared<TIndexQueue>();
+    queue->run = run;
+    queue->context = context;
+    queue->count = count;
+    QThreadPool* pool = QThreadPool::globalInstance();
+    for (int64_t w = 0; w < workers; ++w) {
+        auto* runnable = new CIndexQueueRunnable(queue);
+        runnable->handOff.Release();
+        pool->start(runnable);
+    }
+    queue->Drain();
+    std::unique_lock<std::mutex> lock(queue->mutex);
+    queue->finished.wait(lock,
+                         [&] { return queue->done.load(std::memory_order_acquire) == count; });
 }
 
 void SetMultiThreaded(bool on) {

@@ -25,6 +25,7 @@ enum TScriptStatus : int32_t;
 
 class CBrushInfo;
 class CBrushScriptParam;
+class CRoundDabBatch;
 class CBrushEngine;
 struct TTipStamp;
 class CBrushWorkBuffer;
@@ -272,6 +273,14 @@ public:
     std::vector<TDabContext> strokeRecords[3];
     // The dabs a drawing call places, kept from call to call so that their room is reused.
     std::vector<TDabContext> placedDabs;
+    // The round dabs of one PaintDabs call, painted tile by tile on the thread pool; kept from
+    // call to call so that their room is reused. Null when it could not be had: dabs are then
+    // painted one by one.
+    std::unique_ptr<CRoundDabBatch> dabBatch;
+    // A call's dabs are gathered into the batch from this many pixels of dab squares on (0: any
+    // call), when the kind allows it and more than one thread may run.
+    int64_t gatherPixels = kGatherPixels;
+    static constexpr int64_t kGatherPixels = 65536;
     std::vector<int32_t> dabCounters[3];
     uint64_t startTime = 0;
     double strokeRandom = 0.0;
@@ -418,6 +427,10 @@ public:
     double GetDabStep(const CBrushInfo& brush, double radius, double segmentLength,
                       double baseInterval, bool scatter) const;
     bool PaintDabs(std::vector<TDabContext>& dabs, CDirtyTileGrid& grid);
+    // Whether PaintDabs gathers these dabs into the batch: a kind whose painter only lays
+    // coverage into work images through the round-dab driver and reads nothing another dab of
+    // the call writes, enough pixels, and more than one thread.
+    bool GathersDabs(const std::vector<TDabContext>& dabs) const;
     bool PaintDab(TPainter painter, TDabContext& dab, CDirtyTileGrid& grid);
     void ApplySymmetry(int copy, double& x, double& y) const;
     void InitCopyStates(CStrokeInput& input, const TStrokeSettings& settings);

@@ -1,14 +1,16 @@
 // The engine object: construction and tear-down, the tool's set-up calls, the target block and
 // the getters the painters and script functions read.
 #include <cstdint>
+#include <new>
 
 #include "base/system/clock.h"
 #include "brush/engine/brush_engine.h"
+#include "brush/raster/dab_batch.h"
 #include "engine/document/work_buffer.h"
 
 namespace neet {
 
-CBrushEngine::CBrushEngine() {
+CBrushEngine::CBrushEngine() : dabBatch(new (std::nothrow) CRoundDabBatch()) {
     guide.Clear();
     targets.Clear();
     scripts.resize(1);

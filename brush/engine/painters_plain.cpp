@@ -105,20 +105,21 @@ void InitDabGrid(Dab& d, bool antiAlias, const TDabContext& dab) {
     InitDab(d, antiAlias, dab.quality, dab.xSteps, dab.ySteps);
 }
 
-// The 16-bit density disc of the pen, air and erase kinds into the set-0 density image.
+// The 16-bit density disc of the pen, air and erase kinds into the set-0 density image, into
+// the engine's batch while it gathers.
 void DrawDensity16(CBrushEngine& engine, const TRoundDab16& d, const TCircle& c,
                    const TDabMaskTexture& extra) {
     CImageTile16* target = engine.targets.setDensity[0];
     if (!target) return;
     TRoundDabStats stats;
-    DrawRoundDab16(d, *target, c, extra, stats);
+    DrawRoundDab16(d, *target, c, extra, stats, engine.dabBatch.get());
 }
 
-void DrawDensity8(CImageTile8* target, const TRoundDab8& d, const TCircle& c,
+void DrawDensity8(CBrushEngine& engine, CImageTile8* target, const TRoundDab8& d, const TCircle& c,
                   const TDabMaskTexture& extra) {
     if (!target) return;
     TRoundDabStats stats;
-    DrawRoundDab8(d, *target, c, extra, stats);
+    DrawRoundDab8(d, *target, c, extra, stats, engine.dabBatch.get());
 }
 
 // Rectangle of work pixels moved into target pixels and unioned into the dab's rectangle.
@@ -384,7 +385,7 @@ void PaintDabPen(CBrushEngine& engine, TDabContext& dab, bool& drew) {
             d.opacity = static_cast<uint8_t>(ScaleOpacity<255>(dab.flow));
             d.dither = BrushDither(*brush);
             d.maxMode = true;
-            DrawDensity8(engine.targets.density8, d, c, extra);
+            DrawDensity8(engine, engine.targets.density8, d, c, extra);
             break;
         }
         default:
@@ -505,10 +506,10 @@ void PaintEdges(CBrushEngine& engine, const CBrushInfo& brush, TDabContext& dab,
     d.maxMode = true;
     const TDabMaskTexture extra = MaskTexture(engine, brush, false);
     TCircle c = WorkCircle(engine, dab);
-    DrawDensity8(engine.targets.edge1, d, c, extra);
+    DrawDensity8(engine, engine.targets.edge1, d, c, extra);
     if (inner != 0.0) {
         c.r = inner;
-        DrawDensity8(engine.targets.edge2, d, c, extra);
+        DrawDensity8(engine, engine.targets.edge2, d, c, extra);
     }
 }
 
@@ -542,7 +543,7 @@ void PaintDabBlur(CBrushEngine& engine, TDabContext& dab, bool& drew) {
     d.colour = 255;
     d.opacity = static_cast<uint8_t>(ScaleOpacity<255>(dab.opacity));
     d.falloff = true;
-    DrawDensity8(engine.targets.density8, d, WorkCircle(engine, dab),
+    DrawDensity8(engine, engine.targets.density8, d, WorkCircle(engine, dab),
                  MaskTexture(engine, *brush, false));
     drew = true;
 }

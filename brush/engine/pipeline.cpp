@@ -7,9 +7,12 @@
 
 #include "base/numeric/pixel_value.h"
 #include "base/numeric/random.h"
+#include "base/system/parallel.h"
 #include "base/system/profiler.h"
 #include "brush/engine/brush_engine.h"
+#include "brush/engine/painters.h"
 #include "brush/model/brush_info.h"
+#include "brush/raster/dab_batch.h"
 #include "image/plain/image.h"
 
 namespace neet {
@@ -472,13 +475,39 @@ double CBrushEngine::GetDabStep(const CBrushInfo& brush, double radius, double s
     return std::min(step, 0.2);
 }
 
+bool CBrushEngine::GathersDabs(const std::vector<TDabContext>& dabs) const {
+    if (!dabBatch || dabs.empty() || !IsMultiThreaded() || GetThreadLimit() < 2) return false;
+    const TPainter painter = GetPainterForKind(kind);
+    const CBrushInfo* brush = dabs.front().input ? dabs.front().input->GetBrush() : nullptr;
+    if (!brush) return false;
+    const bool wideTarget = targetDepth == kTarget16 || targetDepth == kTarget64;
+    // The 1-bit airbrush dithers its coverage into the layer after every dab, and the dithered
+    // eraser of narrow layers paints through the plain dab renderer: both stay one by one.
+    const bool kindGathers =
+        painter == PaintDabPen || painter == PaintDabEdge || painter == PaintDabEdge2 ||
+        painter == PaintDabBlur || (painter == PaintDabAir && targetDepth != kTarget1) ||
+        (painter == PaintDabErase && (brush->options.dabFlag == 0 || wideTarget));
+    if (!kindGathers) return false;
+    if (gatherPixels <= 0) return true;
+    double pixels = 0.0;
+    for (const TDabContext& dab : dabs) {
+        if (dab.draw == 0 || !(dab.radius < kMaxRadius)) continue;
+        const double side = 2.0 * dab.radius + 4.0;
+        pixels += side * side;
+    }
+    return pixels >= static_cast<double>(gatherPixels);
+}
+
 bool CBrushEngine::PaintDabs(std::vector<TDabContext>& dabs, CDirtyTileGrid& grid) {
     const TPainter painter = GetPainterForKind(kind);
+    const bool gather = GathersDabs(dabs);
+    if (gather) dabBatch->Begin();
     bool changed = false;
     for (TDabContext& dab : dabs) {
         if (dab.draw == 0) continue;
         if (PaintDab(painter, dab, grid)) changed = true;
     }
+    if (gather) dabBatch->Finish();
     return changed;
 }
 

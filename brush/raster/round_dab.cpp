@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/system/clock.h"
+#include "brush/raster/dab_batch.h"
 #include "brush/raster/dab_jobs.h"
 #include "brush/raster/round_dab_internal.h"
 #include "image/plain/blit.h"
@@ -93,7 +94,7 @@ struct TQueued {
 
 template <class Dab>
 bool DrawRoundDabT(const Dab& dab, typename TDriverDepth<Dab>::Tiled& target, const TCircle& c,
-                   const TDabMaskTexture& extra, TRoundDabStats& stats) {
+                   const TDabMaskTexture& extra, TRoundDabStats& stats, CRoundDabBatch* batch) {
     using Depth = TDriverDepth<Dab>;
     stats = TRoundDabStats();
     stats.entered = true;
@@ -103,6 +104,18 @@ bool DrawRoundDabT(const Dab& dab, typename TDriverDepth<Dab>::Tiled& target, co
     const int col0 = box.x / kTile, col1 = (box.Right() - 1) / kTile;
     const int row0 = box.y / kTile, row1 = (box.Bottom() - 1) / kTile;
     stats.tiles = (col1 - col0 + 1) * (row1 - row0 + 1);
+
+    const bool shortcutStyle = !dab.noShortcut && !dab.dither && !dab.maxMode && !dab.perPixel &&
+                               !extra.texture && Depth::ShortcutStyle(dab);
+    // A gathered dab must not change a tile behind the back of the parts kept for it: one that
+    // may fill whole tiles, or reads its target around each tile, is painted at once, after
+    // everything kept so far (and before its weights are had: the painting may build others).
+    bool gather = batch && batch->IsGathering();
+    if (gather &&
+        ((shortcutStyle && !dab.falloff && !dab.perPixel) || Depth::ReadsTarget(dab, target))) {
+        batch->Flush();
+        gather = false;
+    }
 
     // Had before any tile is touched, so weights that cannot be had leave the image as it was.
     const uint64_t* weights = nullptr;
@@ -114,8 +127,6 @@ bool DrawRoundDabT(const Dab& dab, typename TDriverDepth<Dab>::Tiled& target, co
     }
 
     const int64_t t1 = GetTimeMs();
-    const bool shortcutStyle = !dab.noShortcut && !dab.dither && !dab.maxMode && !dab.perPixel &&
-                               !extra.texture && Depth::ShortcutStyle(dab);
     const bool fullOpacity = dab.opacity == Depth::kFull;
     const bool fillExact = Depth::FillExact(dab);
     // A small dab's few tiles queue on the stack: no allocation per dab.
@@ -158,8 +169,12 @@ bool DrawRoundDabT(const Dab& dab, typename TDriverDepth<Dab>::Tiled& target, co
     stats.classifyMs = GetTimeMs() - t1;
 
     const int64_t t2 = GetTimeMs();
-    const bool parallel =
-        queued >= static_cast<size_t>(kParallelDabTiles) && !Depth::ReadsTarget(dab, target);
+    if (gather && queued > 0 && !batch->Lane(dab).AddDab(dab, weights, c.r)) {
+        batch->Flush();
+        gather = false;
+    }
+    const bool parallel = !gather && queued >= static_cast<size_t>(kParallelDabTiles) &&
+                          !Depth::ReadsTarget(dab, target);
     std::vector<TRoundDabJob<Dab>> jobs;
     if (parallel) jobs.reserve(queued);
     for (size_t k = 0; k < queued; ++k) {
@@ -189,7 +204,9 @@ bool DrawRoundDabT(const Dab& dab, typename TDriverDepth<Dab>::Tiled& target, co
         part.textureStrength = extra.textureStrength;
         part.textureX = extra.textureX;
         part.textureY = extra.textureY;
-        if (parallel)
+        if (gather)
+            batch->Lane(dab).AddPart(tile, part);
+        else if (parallel)
             jobs.push_back({&dab, tile, part});
         else
             dab.DrawTile(*tile, part);
@@ -206,15 +223,27 @@ bool DrawRoundDabT(const Dab& dab, typename TDriverDepth<Dab>::Tiled& target, co
 
 bool DrawRoundDab16(const TRoundDab16& dab, CImageTile16& target, const TCircle& circle,
                     const TDabMaskTexture& extra, TRoundDabStats& stats) {
-    return DrawRoundDabT(dab, target, circle, extra, stats);
+    return DrawRoundDabT(dab, target, circle, extra, stats, nullptr);
 }
 bool DrawRoundDab64(const TRoundDab64& dab, CImageTile64& target, const TCircle& circle,
                     const TDabMaskTexture& extra, TRoundDabStats& stats) {
-    return DrawRoundDabT(dab, target, circle, extra, stats);
+    return DrawRoundDabT(dab, target, circle, extra, stats, nullptr);
 }
 bool DrawRoundDab8(const TRoundDab8& dab, CImageTile8& target, const TCircle& circle,
                    const TDabMaskTexture& extra, TRoundDabStats& stats) {
-    return DrawRoundDabT(dab, target, circle, extra, stats);
+    return DrawRoundDabT(dab, target, circle, extra, stats, nullptr);
+}
+bool DrawRoundDab16(const TRoundDab16& dab, CImageTile16& target, const TCircle& circle,
+                    const TDabMaskTexture& extra, TRoundDabStats& stats, CRoundDabBatch* batch) {
+    return DrawRoundDabT(dab, target, circle, extra, stats, batch);
+}
+bool DrawRoundDab64(const TRoundDab64& dab, CImageTile64& target, const TCircle& circle,
+                    const TDabMaskTexture& extra, TRoundDabStats& stats, CRoundDabBatch* batch) {
+    return DrawRoundDabT(dab, target, circle, extra, stats, batch);
+}
+bool DrawRoundDab8(const TRoundDab8& dab, CImageTile8& target, const TCircle& circle,
+                   const TDabMaskTexture& extra, TRoundDabStats& stats, CRoundDabBatch* batch) {
+    return DrawRoundDabT(dab, target, circle, extra, stats, batch);
 }
 
 }  // namespace neet

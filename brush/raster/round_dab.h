@@ -98,15 +98,27 @@ struct TRoundDabStats {
 // pick-up or displacement image is its target: it reads the tiles around each one).
 constexpr int kParallelDabTiles = 16;
 
+class CRoundDabBatch;
+
 // True when the dab met the image. False, nothing written, for a radius that is not positive,
 // a dab beyond the renderers' limits (dab.h), a sub-sample grid outside 1..256 or a stride below
 // 1, a soft edge whose falloff table cannot be built, or a dab wholly outside the image. A tile
 // that cannot be allocated is skipped.
+//
+// With a gathering batch (dab_batch.h) the tiles are classified, filled and allocated now, as
+// without, and the parts are kept in the batch to be painted by its Finish; a dab that may fill
+// whole tiles or reads its target paints what the batch holds and then itself at once.
 bool DrawRoundDab16(const TRoundDab16& dab, CImageTile16& target, const TCircle& circle,
                     const TDabMaskTexture& extra, TRoundDabStats& stats);
 bool DrawRoundDab64(const TRoundDab64& dab, CImageTile64& target, const TCircle& circle,
                     const TDabMaskTexture& extra, TRoundDabStats& stats);
 bool DrawRoundDab8(const TRoundDab8& dab, CImageTile8& target, const TCircle& circle,
                    const TDabMaskTexture& extra, TRoundDabStats& stats);
+bool DrawRoundDab16(const TRoundDab16& dab, CImageTile16& target, const TCircle& circle,
+                    const TDabMaskTexture& extra, TRoundDabStats& stats, CRoundDabBatch* batch);
+bool DrawRoundDab64(const TRoundDab64& dab, CImageTile64& target, const TCircle& circle,
+                    const TDabMaskTexture& extra, TRoundDabStats& stats, CRoundDabBatch* batch);
+bool DrawRoundDab8(const TRoundDab8& dab, CImageTile8& target, const TCircle& circle,
+                   const TDabMaskTexture& extra, TRoundDabStats& stats, CRoundDabBatch* batch);
 
 }  // namespace neet

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "base/system/clock.h"
+#include "base/system/index_queue.h"
 #include "base/system/progress.h"
 
 namespace parallel_test {
@@ -421,6 +422,79 @@ TEST_F(ParallelTest, WaitingForAQueuedJobRunsItHereWhenThePoolIsBusy) {
 
     g_releaseBlocker = true;
     blocker.WaitForFinished();
+    pool->setMaxThreadCount(poolThreads);
+}
+
+// The index queue: each call records its index's run count and thread.
+struct TIndexRecord {
+    std::vector<std::atomic<int>> runs;
+    std::vector<std::thread::id> threads;
+    explicit TIndexRecord(int64_t n) : runs(size_t(n)), threads(size_t(n)) {}
+};
+
+void RecordIndex(void* context, int64_t index) {
+    auto* record = static_cast<TIndexRecord*>(context);
+    record->runs[size_t(index)].fetch_add(1);
+    record->threads[size_t(index)] = std::this_thread::get_id();
+    if (g_sleepUs.load() > 0) std::this_thread::sleep_for(std::chrono::microseconds(g_sleepUs));
+}
+
+TEST_F(ParallelTest, IndexQueueRunsEveryIndexOnceForEveryCountAndThreadCount) {
+    for (bool multi : {false, true}) {
+        neet::SetMultiThreaded(multi);
+        for (int threads : {0, 1, 2, 4, 8}) {
+            for (int64_t count : {0, 1, 2, 7, 300}) {
+                TIndexRecord record(count);
+                neet::RunIndexQueue(RecordIndex, &record, count, threads);
+                for (int64_t i = 0; i < count; ++i)
+                    ASSERT_EQ(record.runs[size_t(i)].load(), 1)
+                        << multi << " " << threads << " " << count << " " << i;
+            }
+        }
+    }
+    neet::RunIndexQueue(nullptr, nullptr, 5, 4);  // no call: nothing happens
+    TIndexRecord none(1);
+    neet::RunIndexQueue(RecordIndex, &none, -3, 4);
+    EXPECT_EQ(none.runs[0].load(), 0);
+}
+
+TEST_F(ParallelTest, IndexQueueSharesCallsWithThePoolAndStaysOnTheCallerWhenSwitchedOff) {
+    g_sleepUs = 20000;  // long enough for a worker to start before the caller runs out
+    TIndexRecord record(12);
+    neet::RunIndexQueue(RecordIndex, &record, 12, 4);
+    bool elsewhere = false;
+    for (const std::thread::id& t : record.threads) elsewhere |= t != std::this_thread::get_id();
+    EXPECT_TRUE(elsewhere);
+    neet::SetMultiThreaded(false);
+    TIndexRecord serial(8);
+    neet::RunIndexQueue(RecordIndex, &serial, 8, 4);
+    for (const std::thread::id& t : serial.threads) EXPECT_EQ(t, std::this_thread::get_id());
+}
+
+// With every pool thread held up, the caller runs every call itself and returns without waiting
+// for the workers it sent; they start after the caller is gone and find nothing to do.
+TEST_F(ParallelTest, IndexQueueDoesNotWaitForWorkersThatHaveNotStarted) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int poolThreads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    g_blockerStarted = false;
+    g_releaseBlocker = false;
+    neet::TParallelFuncParam blockerParam;
+    neet::CParallelJobFuture blocker = neet::RunParallelJob(BlockingJob, &blockerParam);
+    while (!g_blockerStarted) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    {
+        TIndexRecord record(6);
+        neet::RunIndexQueue(RecordIndex, &record, 6, 4);  // would wait for ever for the workers
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_EQ(record.runs[size_t(i)].load(), 1);
+            EXPECT_EQ(record.threads[size_t(i)], std::this_thread::get_id());
+        }
+    }  // the record is gone before any worker runs
+
+    g_releaseBlocker = true;
+    blocker.WaitForFinished();
+    pool->waitForDone();
     pool->setMaxThreadCount(poolThreads);
 }
 

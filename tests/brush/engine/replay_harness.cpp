@@ -126,19 +126,19 @@ CReplayTarget::CReplayTarget(int32_t targetDepth, int w, int h)
 void CReplayTarget::Bind(CBrushEngine& engine) {
     switch (depth) {
         case kTarget64:
-            engine.SetTargetLayer64(nullptr, &layer64, &backup64, nullptr, &work);
+            engine.SetTargetLayer64(nullptr, &layer64, &backup64, selection, &work);
             break;
         case kTarget32:
-            engine.SetTargetLayer32(nullptr, &layer32, &backup32, nullptr, &work);
+            engine.SetTargetLayer32(nullptr, &layer32, &backup32, selection, &work);
             break;
         case kTarget16:
-            engine.SetTargetLayer16(nullptr, &layer16, &backup16, nullptr, &work);
+            engine.SetTargetLayer16(nullptr, &layer16, &backup16, selection, &work);
             break;
         case kTarget8:
-            engine.SetTargetLayer8(nullptr, &layer8, &backup8, nullptr, &work);
+            engine.SetTargetLayer8(nullptr, &layer8, &backup8, selection, &work);
             break;
         default:
-            engine.SetTargetLayer1(nullptr, &layer1, &backup1, nullptr, &work);
+            engine.SetTargetLayer1(nullptr, &layer1, &backup1, selection, &work);
             break;
     }
 }
@@ -201,6 +201,7 @@ uint64_t ReplayStroke(const std::vector<TReplaySample>& samples, CBrushInfo& bru
     SRand(options.seed);
 
     CBrushEngine engine;
+    engine.gatherPixels = options.gatherPixels;
     engine.SetBrushKind(options.kind);
     engine.SetSymmetry(options.symmetry);
     engine.SetEraseMode(options.settings.erase);
@@ -220,9 +221,11 @@ uint64_t ReplayStroke(const std::vector<TReplaySample>& samples, CBrushInfo& bru
         t.Bind(engine);
         TRect rect;
         CDirtyTileGrid grid(t.width, t.height, 128);
-        engine.DrawSegment(input, options.settings, before, rect, grid);
+        const bool drew = engine.DrawSegment(input, options.settings, before, rect, grid);
+        if (options.afterCall) options.afterCall(engine, drew, rect);
     }
     SetTimeSource(nullptr);
+    if (options.afterStroke) options.afterStroke(engine);
     return t.Hash();
 }
 

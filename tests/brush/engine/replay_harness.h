@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ class CReplayTarget {
 public:
     CReplayTarget(int32_t depth, int width, int height);
 
+    // The layer, its backup, the selection (when set) and the work buffer become the engine's.
     void Bind(CBrushEngine& engine);
     uint64_t Hash() const;
     // The layer still equals its backup, pixel for pixel.
@@ -46,6 +48,7 @@ public:
     CImageTile16 layer16, backup16;
     CImageTile8 layer8, backup8;
     CImageTile1 layer1, backup1;
+    CImageTile8* selection = nullptr;  // not owned
 };
 
 struct TReplayOptions {
@@ -54,6 +57,10 @@ struct TReplayOptions {
     uint32_t seed = 1234;
     TStrokeSettings settings;
     TSymmetry symmetry;
+    int64_t gatherPixels = CBrushEngine::kGatherPixels;
+    // Called after every DrawSegment with its result and area, and once after the last.
+    std::function<void(const CBrushEngine&, bool, const TRect&)> afterCall;
+    std::function<void(const CBrushEngine&)> afterStroke;
 };
 
 // A brush of the kind with its option list, size and opacity from the settings.

@@ -1,0 +1,19 @@
+// A run of indexed calls shared between the calling thread and the process-wide thread pool,
+// for short bursts of work (a stroke segment's tiles) where waiting for a worker that has not yet
+// started would cost more than the work.
+#pragma once
+
+#include <cstdint>
+
+namespace neet {
+
+// Calls run(context, i) once for every i below count, on the calling thread and on up to
+// threads - 1 pool workers (GetThreadCount(threads) of parallel.h, at most one per call; all on
+// the caller with its multithreading switch off), each taking the next index until none is left;
+// returns once every call is done. Workers never touch the caller's data after the last index is
+// taken, so the caller waits only for calls under way, not for a worker the system has yet to run:
+// on a busy machine that can be a scheduler quantum, far longer than a stroke segment's work.
+using TIndexJobFunc = void (*)(void* context, int64_t index);
+void RunIndexQueue(TIndexJobFunc run, void* context, int64_t count, int threads);
+
+}  // namespace neet

@@ -1,0 +1,87 @@
+// The round dabs of one stroke segment gathered and painted tile by tile: the driver decides every
+// dab's tiles, fills and allocations on the calling thread as it would paint them, and keeps the
+// tile parts here; Finish then paints each destination tile's parts in the order they came, the
+// tiles side by side on the global thread pool (RunIndexQueue). One tile sees its dabs in the same
+// order as when they are painted one after another, so the pixels are the same.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "brush/raster/dab_jobs.h"
+#include "brush/raster/round_dab.h"
+
+namespace neet {
+
+// The parts of one dab kind (8, 16 or 64 bits) and the copies of the records they point into.
+template <class Dab>
+class CRoundDabLane {
+public:
+    using Tile = typename TRoundDabTileOf<Dab>::Tile;
+
+    // A copy of the dab and of its falloff weights (null: none; the driver's table serves only
+    // until the thread's next soft dab). False when the copy cannot be had.
+    bool AddDab(const Dab& dab, const uint64_t* weights, double radius);
+    // One tile part of the dab added last.
+    void AddPart(Tile* tile, const TRoundDabTile& part);
+    // Paints every part, the tiles as jobs with up to `threads` threads (0 automatic), and
+    // forgets them; the room stays for the next segment.
+    void Paint(int threads);
+    bool Empty() const { return parts_.empty(); }
+    size_t PartCount() const { return parts_.size(); }
+
+private:
+    struct TPart {
+        uint32_t dab = 0;
+        Tile* tile = nullptr;
+        TRoundDabTile part;
+    };
+    // The parts of one destination tile: order_[begin .. end).
+    struct TTileJob {
+        const CRoundDabLane* lane = nullptr;
+        size_t begin = 0;
+        size_t end = 0;
+        void Run() const;
+    };
+
+    static void RunJobAt(void* lane, int64_t index);
+
+    std::vector<Dab> dabs_;
+    std::vector<int64_t> weightsAt_;  // per dab: offset into weights_, -1 for none
+    std::vector<uint64_t> weights_;
+    std::vector<TPart> parts_;
+    std::vector<std::pair<Tile*, uint32_t>> order_;  // parts by tile, in coming order per tile
+    std::vector<TTileJob> jobs_;
+    // The key of the weights copied last, so a stroke of one size copies them once.
+    double lastRadius_ = -1.0;
+    int32_t lastKind_ = 0;
+    double lastPower_ = 0.0;
+    int64_t lastAt_ = -1;
+};
+
+class CRoundDabBatch {
+public:
+    // Gathering on: the round-dab drivers given this batch keep their parts here until Finish.
+    void Begin() { gathering_ = true; }
+    bool IsGathering() const { return gathering_; }
+    // Paints every kept part (Flush) and ends the gathering.
+    void Finish();
+    // Paints every kept part with the configured threads; gathering goes on.
+    void Flush();
+    // Parts kept and not yet painted.
+    size_t PendingParts() const;
+
+    CRoundDabLane<TRoundDab16>& Lane(const TRoundDab16&) { return lane16_; }
+    CRoundDabLane<TRoundDab8>& Lane(const TRoundDab8&) { return lane8_; }
+    CRoundDabLane<TRoundDab64>& Lane(const TRoundDab64&) { return lane64_; }
+
+private:
+    bool gathering_ = false;
+    CRoundDabLane<TRoundDab16> lane16_;
+    CRoundDabLane<TRoundDab8> lane8_;
+    CRoundDabLane<TRoundDab64> lane64_;
+};
+
+}  // namespace neet
