@@ -178,6 +178,16 @@ public:
     // ----------------------------
     void undo();
     void editRedo();
+    // The clipboard, trim and canvas-turn commands (ui/canvas/widget_canvas_edit.cpp); each
+    // records at most one history step and hands its flags to the host.
+    void editCut();
+    void editCopy();
+    void editCopyMerged();
+    void editPaste();
+    void editTrim();
+    void rotateCanvasLeft();
+    void rotateCanvasRight();
+    void editMirror();
     void zoom100();
     void zoom200();
     void zoomFit();
@@ -230,6 +240,9 @@ private:
     class ScrollBarLink;
 
     void refresh(int flags);
+    // A turn or mirror of the canvas (a kind of CMangaController::RotateCanvas) that keeps the
+    // document point in the view's middle there.
+    void turnCanvas(int kind, const char* label);
     void refreshUnlessQueued(int flags);
     void pointerEnter();
     void createScrollBars();
