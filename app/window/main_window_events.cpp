@@ -127,8 +127,10 @@ void MainWindow::updateMenuStates() {
 void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() != QEvent::ActivationChange) return;
-    // Contacts of the active canvas are reset here once canvases exist.
+    // Fingers and pens lifted while another window had the input never reported their release.
     penPointerActive = false;
+    if (!isActiveWindow())
+        for (WidgetCanvas* canvas : canvasList()) canvas->resetContacts();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -26,6 +26,7 @@ class QMouseEvent;
 class QPainter;
 class QScrollBar;
 class QTabletEvent;
+class QTouchEvent;
 class QTimer;
 class WidgetCanvasHost;
 
@@ -145,6 +146,13 @@ public:
     void penToStroke(neet::TPointerEvent event, int kind);
     void onTabletProximity(QEvent* event);
 
+    // --- Touch (ui/canvas/widget_canvas_touch.cpp)
+    // ------------------------------------------------ Each touch point as a pointer event of kind
+    // touch with the point's id, through the queue.
+    void touchInput(QTouchEvent* event);
+    // The window lost activation: the canvas forgets its contacts once its queue is worked off.
+    void resetContacts();
+
     // --- Helpers of the other windows
     // -------------------------------------------------------------
     void setLastMovePos(double x, double y);
@@ -223,6 +231,7 @@ public slots:
     void scrollBarChanged();
 
 protected:
+    bool event(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
