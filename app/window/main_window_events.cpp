@@ -129,8 +129,10 @@ void MainWindow::changeEvent(QEvent* event) {
     if (event->type() != QEvent::ActivationChange) return;
     // Fingers and pens lifted while another window had the input never reported their release.
     penPointerActive = false;
-    if (!isActiveWindow())
-        for (WidgetCanvas* canvas : canvasList()) canvas->resetContacts();
+    // Only leaving the program counts: the program's own windows taking the input mid-stroke
+    // (a log window shown by a command) leave the stroke its release.
+    if (!isActiveWindow() && !QApplication::activeWindow())
+        if (WidgetCanvas* canvas = currentCanvas()) canvas->resetContacts();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -7,6 +7,7 @@
 #include <QTouchDevice>
 #include <atomic>
 
+#include "app/diag/diagnostic_windows.h"
 #include "base/system/clock.h"
 #include "canvas/core/manager.h"
 #include "canvas/input/canvas.h"
@@ -141,6 +142,29 @@ TEST_F(TouchTest, MouseEventsMadeOfFingersNeverPaint) {
     EXPECT_EQ(synthesised, 1);
     EXPECT_EQ(Painted(CopyDocument(canvas)), 0);
     EXPECT_TRUE(canvas->canvas()->GetUndo()->GetUndoableSlots().empty());
+}
+
+TEST_F(TouchTest, LeavingTheProgramForgetsTheFingersButItsOwnWindowsDoNot) {
+    WidgetCanvas* canvas = NewDocument(160, 120, 72);
+    ASSERT_NE(canvas, nullptr);
+    QApplication::setActiveWindow(window.get());
+    Settle();
+    QTest::touchEvent(canvas, device).press(0, QPoint(40, 40), canvas);
+    ASSERT_TRUE(Drain(canvas));
+    EXPECT_EQ(canvas->canvas()->GetContactCount(), 1);
+    // A window of the program taking the input keeps the contact.
+    window->showDebugWindow();
+    QApplication::setActiveWindow(window->debugWindow());
+    Settle();
+    EXPECT_EQ(canvas->canvas()->GetContactCount(), 1);
+    QApplication::setActiveWindow(window.get());
+    Settle();
+    // Another program taking it: the finger's release will never come.
+    QApplication::setActiveWindow(nullptr);
+    Settle();
+    EXPECT_EQ(canvas->canvas()->GetContactCount(), 0);
+    QApplication::setActiveWindow(window.get());
+    Settle();
 }
 
 }  // namespace
