@@ -699,7 +699,11 @@ public:
     QString askOpenFile();
     void openRecentFolder(const QString& folder);
     void updateFileMenu();
+    // --- Edit and Select commands (main_window_edit.cpp) ---
     void updateEditMenu();
+    void updateSelectMenu();
+    // Select all (0), deselect (1) or inverse (2); any other type only refreshes.
+    void onSelect(int type);
 
     // The recent-list actions go to the application state and their slots.
     void connectRecentActions();

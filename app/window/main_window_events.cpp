@@ -137,8 +137,12 @@ void MainWindow::updateMenuStates() {
 void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() != QEvent::ActivationChange) return;
-    // Contacts of the active canvas are reset here once canvases exist.
+    // Fingers and pens lifted while another window had the input never reported their release.
     penPointerActive = false;
+    // Only leaving the program counts: the program's own windows taking the input mid-stroke
+    // (a log window shown by a command) leave the stroke its release.
+    if (!isActiveWindow() && !QApplication::activeWindow())
+        if (WidgetCanvas* canvas = currentCanvas()) canvas->resetContacts();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

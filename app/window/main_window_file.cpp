@@ -286,14 +286,6 @@ void MainWindow::updateFileMenu() {
     ui->menu_FileRecentFolder->setEnabled(!state->recentFolders().isEmpty());
 }
 
-void MainWindow::updateEditMenu() {
-    WidgetCanvas* canvas = currentCanvas();
-    neet::KeshelCanvas* keshel = canvas ? canvas->canvas() : nullptr;
-    ui->action_EditUndo->setEnabled(keshel && keshel->CanUndo());
-    ui->action_EditRedo->setEnabled(keshel && keshel->CanRedo());
-    // The clipboard, canvas-size and orientation entries follow with their commands.
-}
-
 void MainWindow::onFileMenu() {
     updateFileMenu();
 }

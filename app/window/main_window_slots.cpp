@@ -36,28 +36,14 @@ void MainWindow::onFileStylusAPI() {}
 void MainWindow::onFileShortcut() {}
 
 // Edit menu.
-void MainWindow::onEditCut() {}
-void MainWindow::onEditCopy() {}
-void MainWindow::onEditCopyMerged() {}
-void MainWindow::onEditPaste() {}
-void MainWindow::onEditTrimming() {}
 void MainWindow::onEditResolution() {}
 void MainWindow::onEditResize() {}
 void MainWindow::onEditExpansion() {}
-void MainWindow::onEditRotateLeft() {}
-void MainWindow::onEditRotateRight() {}
-void MainWindow::onEditMirror() {}
 
 // Select menu.
-void MainWindow::onSelectAll() {}
-void MainWindow::onSelectDeselect() {}
-void MainWindow::onSelectInverse() {}
 void MainWindow::onSelectExpand() {}
 void MainWindow::onSelectContract() {}
 void MainWindow::onSelectGauss() {}
-void MainWindow::onSelectRectize() {}
-void MainWindow::onSelectFore() {}
-void MainWindow::onSelectHighlight() {}
 void MainWindow::onSelectTransform() {}
 void MainWindow::onSelectFree() {}
 void MainWindow::onSelectMesh() {}
@@ -357,7 +343,6 @@ void MainWindow::onHelpLangIndex(int index) {
 // Menu refreshes: the entries' states come with the commands they belong to.
 void MainWindow::onLayerMenu() {}
 void MainWindow::onFilterMenu() {}
-void MainWindow::onSelectMenu() {}
 void MainWindow::onSnapMenu() {}
 void MainWindow::onColorMenu() {}
 void MainWindow::onBrushMenu() {}

@@ -20,6 +20,9 @@ bool StoreOwnClipboard(CMangaManager& manager, const CMangaEngine& source) {
     clipboard.rect = TRect();
     std::unique_ptr<CMangaDocument> document(new (std::nothrow) CMangaDocument(manager));
     if (!document || !document->IsValid()) return false;
+    // The manager's live ruler is the open documents' own: cutting the copy to the selection
+    // must not move it.
+    document->GetEngine()->snapState = nullptr;
     if (!document->GetEngine()->CopySelectedLayersFrom(source)) return false;
     TRect rect(0, 0, source.GetWidth(), source.GetHeight());
     const CMangaSelection* selection = source.GetSelection(source.currentSelection);

@@ -9,6 +9,7 @@
 #include "brush/engine/brush_manager.h"
 #include "canvas/controller/controller.h"
 #include "canvas/controller/dispatch.h"
+#include "canvas/controller/status_texts.h"
 #include "canvas/core/manager.h"
 #include "canvas/tools/brush_tool.h"
 #include "canvas/view/view.h"
@@ -18,6 +19,7 @@
 #include "engine/document/snap_state.h"
 #include "engine/document/tool_state.h"
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_mask.h"
 #include "engine/selection/selection.h"
 #include "image/raster/overlay_segments.h"
 
@@ -406,8 +408,39 @@ double CMangaCanvasController::DragDeltaY() const {
 namespace {
 
 std::wstring PositionText(double x, double y) {
-    return L"(" + std::to_wstring(static_cast<int>(std::floor(x))) + L", " +
-           std::to_wstring(static_cast<int>(std::floor(y))) + L")";
+    return neet::PositionText(x, y, false);
+}
+
+// The current layer's value at the document point, read with the eyedropper's radius.
+TStatusLayerValue LayerValueAt(const CMangaLayer& layer, int x, int y, int radius) {
+    TStatusLayerValue v;
+    v.name = layer.GetName();
+    const int lx = x - layer.GetOffsetX(), ly = y - layer.GetOffsetY();
+    if (layer.Is64bpp()) {
+        v.depth = 64;
+        ReadAveragedPixel64(layer.GetImage64(), v.value, lx, ly, radius);
+    } else if (layer.Is32bpp()) {
+        uint32_t p = 0;
+        ReadAveragedPixel32(layer.GetImage32(), p, lx, ly, radius);
+        v.depth = 32;
+        v.value = p;
+    } else if (layer.Is8bpp()) {
+        uint8_t p = 0;
+        ReadAveragedPixel8(layer.GetImage8(), p, lx, ly, radius);
+        v.depth = 8;
+        v.value = p;
+    } else if (layer.Is1bpp()) {
+        uint8_t p = 0;
+        ReadAveragedPixel1(layer.GetImage1(), p, lx, ly, radius);
+        v.depth = 1;
+        v.value = p;
+    }
+    if (const CMangaLayerMask* mask = layer.GetMask()) {
+        v.hasMask = true;
+        ReadAveragedPixel16(mask->image, v.mask, x - mask->GetOffsetX(), y - mask->GetOffsetY(),
+                            radius);
+    }
+    return v;
 }
 
 }  // namespace
@@ -424,7 +457,11 @@ std::wstring CMangaCanvasController::GetColorText() const {
 
 void CMangaCanvasController::UpdateStatusText() {
     if (IsStroking()) return;
-    std::wstring text = PositionText(dispatcher->docX, dispatcher->docY);
+    // Brush cursors show where the pen is; the fill and selection tools where a box corner goes.
+    const bool raw = toolState && (toolState->UsesBrushCursor() || toolState->IsDotBrush());
+    const bool nearest = toolState && (toolState->tool == 1 || toolState->tool == 5);
+    std::wstring text = raw ? neet::PositionText(dispatcher->docX, dispatcher->docY, false)
+                            : neet::PositionText(dispatcher->snapX, dispatcher->snapY, nearest);
     std::lock_guard<std::mutex> lock(statusMutex);
     statusText.swap(text);
 }
@@ -433,12 +470,14 @@ void CMangaCanvasController::UpdatePickStatus() {
     UpdateStatusText();
     uint32_t colour = 0;
     std::wstring text;
-    if (CanPickColorAtPointer(false) &&
-        SampleColorAt(colour, static_cast<int>(std::floor(dispatcher->docX)),
-                      static_cast<int>(std::floor(dispatcher->docY)))) {
-        wchar_t hex[16];
-        swprintf(hex, 16, L"#%08X", colour);
-        text = hex;
+    const int x = static_cast<int>(std::floor(dispatcher->docX));
+    const int y = static_cast<int>(std::floor(dispatcher->docY));
+    if (CanPickColorAtPointer(false) && SampleColorAt(colour, x, y)) {
+        const int radius = std::max(0, std::min(toolSettings->spoitAveraging, 64));
+        const CMangaEngine* e = GetEngine();
+        const CMangaLayer* layer = e ? e->GetLayer(e->GetLayers()->GetCurrent()) : nullptr;
+        text = ColorText(colour, layer ? LayerValueAt(*layer, x, y, radius) : TStatusLayerValue(),
+                         radius > 0, std::wstring());
     }
     std::lock_guard<std::mutex> lock(statusMutex);
     colorText.swap(text);

@@ -16,6 +16,7 @@
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
+#include "engine/render/drawer.h"
 #include "engine/selection/selection.h"
 #include "image/plain/image.h"
 #include "image/spans/paint.h"
@@ -287,6 +288,24 @@ bool CopyToClipboard(CMangaController& controller, CSystemClipboard& clipboard) 
             sent = CopyImage(clipboard, layer->GetImage16(), ox, oy, selection, bounds, origin);
         }
     }
+    SetOrigin(*engine, origin.x, origin.y, true);
+    return sent;
+}
+
+bool CopyMergedToClipboard(CMangaController& controller, CSystemClipboard& clipboard) {
+    CMangaEngine* engine = controller.GetEngine();
+    if (!engine) return false;
+    CWaitCursorScope cursor;
+    TRect bounds;
+    const CMangaSelection* selection = ActiveSelection(*engine, bounds);
+    TTiled<CImage32> merged;
+    if (!merged.Resize(engine->GetWidth(), engine->GetHeight())) return false;
+    // What the window shows: the paper colour under the layers, transparent over the checker.
+    CMangaDrawOption option;
+    option.background = engine->GetBackgroundColor();
+    if (!engine->RenderToTiledImage(nullptr, merged, option)) return false;
+    TOrigin origin;
+    const bool sent = CopyImage(clipboard, merged, 0, 0, selection, bounds, origin);
     SetOrigin(*engine, origin.x, origin.y, true);
     return sent;
 }

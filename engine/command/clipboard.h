@@ -50,6 +50,11 @@ constexpr int kPasteOwnRefresh = 0xAA0;
 // when nothing could be sent.
 bool CopyToClipboard(CMangaController& controller, CSystemClipboard& clipboard);
 
+// Copy Merged: the visible document as the window shows it, cut to the selection's bounds and
+// masked by it when something is selected, goes to the clipboard; the copy origin is recorded as
+// by Copy. Nothing is recorded in the history. False when nothing could be sent.
+bool CopyMergedToClipboard(CMangaController& controller, CSystemClipboard& clipboard);
+
 // Cut: the selected pixels of the active layer (the whole layer with wholeLayer) go to the
 // clipboard and are erased, as one "Cut" step. kCutRefresh when a raster layer was cut, else 0
 // (nothing selected and no wholeLayer, another kind of layer, a step that cannot be had).

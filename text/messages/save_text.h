@@ -7,11 +7,12 @@
 
 // Ids the document commands ask for by name.
 enum TSaveTextId {
-    kSaveTextAskSave = 0,       // "Save data before closing?"
-    kSaveTextSaveImage = 2,     // caption of the save dialogs
-    kSaveTextFailedToSave = 3,  // "Failed to save\n\n(...)"
-    kSaveTextLayersLost = 4,    // flat formats drop the layers
-    kSaveTextNoMemory = 5,      // a still-image save ran out of memory
+    kSaveTextAskSave = 0,         // "Save data before closing?"
+    kSaveTextSaveImage = 2,       // caption of the save dialogs
+    kSaveTextFailedToSave = 3,    // "Failed to save\n\n(...)"
+    kSaveTextLayersLost = 4,      // flat formats drop the layers
+    kSaveTextNoMemory = 5,        // a still-image save ran out of memory
+    kSaveTextDeleteCropped = 10,  // "Delete Cropped Area?" before a trim
     kSaveTextLayerDataMissing = 11,
     kSaveTextOpenAsLayer = 12,
     kSaveTextRasterizeText = 13,

@@ -116,6 +116,8 @@ WidgetCanvas::WidgetCanvas(QWidget* parent, neet::CMangaDocument* shared,
     setMouseTracking(true);
     // Keys reach the tools directly, never an input method.
     setAttribute(Qt::WA_InputMethodEnabled, false);
+    // Fingers arrive as touch points, each its own contact; Qt then makes no mouse of them.
+    setAttribute(Qt::WA_AcceptTouchEvents, true);
     loadCursors();
     createScrollBars();
     if (shared) updateMaterialButtons();
@@ -272,12 +274,10 @@ uint32_t WidgetCanvasButtons(Qt::MouseButtons buttons) {
 
 bool WidgetCanvas::mousePointer(const QMouseEvent* event, int type, int kind,
                                 neet::TPointerEvent& out) const {
-    // Tablet events are taken whole (see tabletEvent): a mouse event Qt made of one while the pen
-    // is near would repeat its sample. Qt's mouse events made of a finger on a touch screen are
-    // the mouse's: the pen is away then.
+    // Tablet events and touch points are taken whole (see tabletEvent and touchInput): a mouse
+    // event made of either would repeat their samples, so only the mouse's own events count.
     if (!isValid()) return false;
-    if (event->source() != Qt::MouseEventNotSynthesized && core->GetTabletState()->inProximity)
-        return false;
+    if (event->source() != Qt::MouseEventNotSynthesized) return false;
     out = pointerEvent(type, event->localPos().x(), event->localPos().y(), neet::TPenInput(1.0), -1,
                        kind);
     out.modifiers = WidgetCanvasModifiers(event->modifiers());

@@ -26,6 +26,7 @@ class QMouseEvent;
 class QPainter;
 class QScrollBar;
 class QTabletEvent;
+class QTouchEvent;
 class QTimer;
 class WidgetCanvasHost;
 
@@ -148,6 +149,13 @@ public:
     void penToStroke(neet::TPointerEvent event, int kind);
     void onTabletProximity(QEvent* event);
 
+    // --- Touch (ui/canvas/widget_canvas_touch.cpp)
+    // ------------------------------------------------ Each touch point as a pointer event of kind
+    // touch with the point's id, through the queue.
+    void touchInput(QTouchEvent* event);
+    // The window lost activation: the canvas forgets its contacts once its queue is worked off.
+    void resetContacts();
+
     // --- Helpers of the other windows
     // -------------------------------------------------------------
     void setLastMovePos(double x, double y);
@@ -181,6 +189,16 @@ public:
     // ----------------------------
     void undo();
     void editRedo();
+    // The clipboard, trim and canvas-turn commands (ui/canvas/widget_canvas_edit.cpp); each
+    // records at most one history step and hands its flags to the host.
+    void editCut();
+    void editCopy();
+    void editCopyMerged();
+    void editPaste();
+    void editTrim();
+    void rotateCanvasLeft();
+    void rotateCanvasRight();
+    void editMirror();
     void zoom100();
     void zoom200();
     void zoomFit();
@@ -216,6 +234,7 @@ public slots:
     void scrollBarChanged();
 
 protected:
+    bool event(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -233,6 +252,9 @@ private:
     class ScrollBarLink;
 
     void refresh(int flags);
+    // A turn or mirror of the canvas (a kind of CMangaController::RotateCanvas) that keeps the
+    // document point in the view's middle there.
+    void turnCanvas(int kind, const char* label);
     void refreshUnlessQueued(int flags);
     void pointerEnter();
     void createScrollBars();

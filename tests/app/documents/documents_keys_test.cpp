@@ -68,6 +68,11 @@ TEST_F(KeyTest, EveryBoundKeyRunsItsOwnActionOnce) {
         // The second holder of the shared key runs only while the first is disabled.
         const bool second = action == form.action_LayerAddARGB;
         if (second) form.action_FileNewClip->setEnabled(false);
+        // The entries that need a selection get one; the slot is called directly, so no action
+        // runs for it.
+        if (action == form.action_SelectDeselect || action == form.action_SelectInverse ||
+            action == form.action_SelectBorder)
+            window->onSelectAll();
         const std::vector<int> before = counts();
         Press(action->shortcut());
         if (second) form.action_FileNewClip->setEnabled(true);

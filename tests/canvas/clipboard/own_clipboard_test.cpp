@@ -66,6 +66,22 @@ protected:
     CQtSystemClipboard system;
 };
 
+TEST_F(OwnClipboardTest, CopyOfASelectionLeavesTheLiveRulerWhereItWas) {
+    TDoc d(manager);
+    d.Layer(0)->GetImage32().FillRect(0, 0, 200, 100, kRed);
+    CMangaSnapState& ruler = *manager.GetSnapState();
+    ruler.centreX = 120;
+    ruler.centreY = 60;
+    // The copy is cut to the selection's bounds; the ruler belongs to the document copied from.
+    d.Select(TRect(30, 40, 20, 10));
+    ASSERT_TRUE(CopyToClipboards(manager, d.controller, system));
+    EXPECT_EQ(ruler.centreX, 120);
+    EXPECT_EQ(ruler.centreY, 60);
+    EXPECT_EQ(CutToClipboards(manager, d.controller, system), kCutRefresh);
+    EXPECT_EQ(ruler.centreX, 120);
+    EXPECT_EQ(ruler.centreY, 60);
+}
+
 TEST_F(OwnClipboardTest, CopyFillsBothClipboardsAndStoresTheSelectionBounds) {
     TDoc d(manager);
     d.Layer(0)->GetImage32().FillRect(0, 0, 200, 100, kRed);

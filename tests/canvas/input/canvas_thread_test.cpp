@@ -127,13 +127,13 @@ TEST_F(CanvasThread, MovesAreCoalescedOnlyWhileNoStrokeRuns) {
     EXPECT_FALSE(canvas->IsStrokeRunning());
 }
 
-// A position text "(x, y)", or none yet.
+// A position text "( x, y )", or none yet.
 bool IsPositionText(const std::wstring& s) {
     if (s.empty()) return true;
     int x = 0, y = 0;
     wchar_t end = 0;
-    return swscanf(s.c_str(), L"(%d, %d%lc", &x, &y, &end) == 3 && end == L')' &&
-           s == L"(" + std::to_wstring(x) + L", " + std::to_wstring(y) + L")";
+    return swscanf(s.c_str(), L"( %d, %d %lc", &x, &y, &end) == 3 && end == L')' &&
+           s == L"( " + std::to_wstring(x) + L", " + std::to_wstring(y) + L" )";
 }
 
 // The window reads the status text while the thread replays strokes that rewrite it: every read
@@ -158,7 +158,7 @@ TEST_F(CanvasThread, StatusTextReadWhileTheThreadRewritesItIsWhole) {
     ASSERT_TRUE(thread->WaitDrained(20000));
     EXPECT_EQ(broken, 0) << "of " << reads;
     // The press writes the position; the stroke and its release leave it.
-    EXPECT_EQ(controller->GetStatusText(), L"(" + std::to_wstring(40 + kStrokes - 1) + L", 40)");
+    EXPECT_EQ(controller->GetStatusText(), L"( " + std::to_wstring(40 + kStrokes - 1) + L", 40 )");
 }
 
 TEST_F(CanvasThread, AHoverWithNothingQueuedRunsAtOnce) {

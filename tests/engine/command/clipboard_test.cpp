@@ -129,6 +129,35 @@ TEST(ClipboardCommands, CopyWithSelectionCutsToBoundsAndPastesBackInPlace) {
     EXPECT_EQ(d.doc.layers.GetCount(), 1);
 }
 
+TEST(ClipboardCommands, CopyMergedSendsTheVisiblePictureCutToTheSelection) {
+    TClipDoc d(kLayer32bpp);
+    d.doc.checkerBG = true;
+    d.Layer()->GetImage32().FillRect(0, 0, 200, 200, kRed);
+    int index = -1;
+    CMangaLayer* top = d.doc.AddLayer(&index, true, false);
+    ASSERT_NE(top, nullptr);
+    top->GetImage32().FillRect(40, 40, 10, 10, 0xFF0000FFu);
+    // A hidden layer is not part of the picture.
+    CMangaLayer* hidden = d.doc.AddLayer(&index, true, false);
+    ASSERT_NE(hidden, nullptr);
+    hidden->GetImage32().FillRect(0, 0, 200, 200, 0xFF00FF00u);
+    hidden->SetVisible(false);
+    Select(d, TRect(30, 40, 50, 20));
+    const size_t steps = d.Steps().size();
+    CMemoryClipboard clip;
+    ASSERT_TRUE(CopyMergedToClipboard(d.controller, clip));
+    EXPECT_EQ(d.Steps().size(), steps);
+    ASSERT_EQ(clip.content.depth, 32);
+    EXPECT_EQ(clip.content.image32.Width(), 50);
+    EXPECT_EQ(clip.content.image32.Height(), 20);
+    EXPECT_EQ(*clip.content.image32.PixelPtr(0, 0), kRed);
+    EXPECT_EQ(*clip.content.image32.PixelPtr(10, 0), 0xFF0000FFu);
+    EXPECT_EQ(*clip.content.image32.PixelPtr(19, 9), 0xFF0000FFu);
+    EXPECT_EQ(*clip.content.image32.PixelPtr(20, 9), kRed);
+    EXPECT_EQ(d.settings.copyOriginX, 30);
+    EXPECT_EQ(d.settings.copyOriginY, 40);
+}
+
 TEST(ClipboardCommands, PasteIntoAnotherDocumentGoesToTheOrigin) {
     TClipDoc a(kLayer32bpp);
     a.Layer()->GetImage32().FillRect(0, 0, 200, 200, kRed);

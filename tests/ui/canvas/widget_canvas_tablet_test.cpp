@@ -104,8 +104,10 @@ TEST_F(CanvasWidgetTablet, WithoutProximityEventsQtStillAddsNoMouseEvents) {
     EXPECT_GT(PaintedInColumn(LayerPixels(), 80, 200, 299), thin + 4);
 }
 
-TEST_F(CanvasWidgetTablet, AFingerOnATouchScreenDrawsAsTheMouseWhileThePenIsAway) {
-    // The canvas takes no touch events, so Qt makes mouse events of the finger: they paint.
+TEST_F(CanvasWidgetTablet, AFingerOnATouchScreenDrawsAsATouchContactWhileThePenIsAway) {
+    // The finger reaches the canvas as touch points, never as mouse events Qt makes of it; one
+    // finger paints with the single-touch switch on.
+    manager->SetSingleTouchPaint(true);
     static QTouchDevice* screen = [] {
         auto* device = new QTouchDevice;  // Qt keeps registered devices to the end
         device->setType(QTouchDevice::TouchScreen);

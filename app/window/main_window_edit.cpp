@@ -1,0 +1,200 @@
+// The Edit menu's clipboard, trim and canvas-turn commands, the Select menu's whole-selection
+// commands and highlight, and the two menus' entry states. The commands run their guards in the
+// order each one lists, then leave the work to the canvas or its controller, which record the
+// history step.
+#include <QAction>
+
+#include "app/form/main_window_form.h"
+#include "app/window/main_window.h"
+#include "base/system/wait_cursor.h"
+#include "canvas/clipboard/clipboard.h"
+#include "canvas/clipboard/own_clipboard.h"
+#include "canvas/controller/controller.h"
+#include "canvas/core/manager.h"
+#include "canvas/input/canvas.h"
+#include "engine/document/app_settings.h"
+#include "engine/document/document.h"
+#include "engine/layer/layer.h"
+#include "engine/selection/selection.h"
+#include "ui/canvas/widget_canvas.h"
+
+namespace {
+
+// Highlight modes of the settings: 3 tints the selection, 1 shows the ants alone.
+constexpr int32_t kHighlightOn = 3;
+constexpr int32_t kHighlightOff = 1;
+constexpr unsigned kChildR = 0x200;
+
+// The T, F, E and A guards in that order: a running transform ends unapplied, a stroke or press
+// refuses, floating work is committed; then the active canvas, or null to stop.
+WidgetCanvas* EditGuards(MainWindow& window) {
+    if (WidgetCanvas* canvas = window.currentCanvas()) canvas->endTransform();
+    if (window.isMenuForbidden()) return nullptr;
+    window.endFloating(true);
+    return window.currentCanvas();
+}
+
+// The E, T, F and A guards of the whole-selection commands.
+WidgetCanvas* SelectGuards(MainWindow& window) {
+    window.endFloating(true);
+    return EditGuards(window);
+}
+
+bool HasSelection(const neet::CMangaEngine* e) {
+    const neet::CMangaSelection* selection = e ? e->GetSelection(e->currentSelection) : nullptr;
+    return selection && selection->IsSelected();
+}
+
+}  // namespace
+
+// --- Edit ----------------------------------------------------------------------------------------
+
+void MainWindow::onEditCut() {
+    if (WidgetCanvas* canvas = EditGuards(*this)) canvas->editCut();
+    updateEditMenu();
+}
+
+void MainWindow::onEditCopy() {
+    if (WidgetCanvas* canvas = EditGuards(*this)) canvas->editCopy();
+    updateEditMenu();
+}
+
+void MainWindow::onEditCopyMerged() {
+    if (WidgetCanvas* canvas = EditGuards(*this)) canvas->editCopyMerged();
+    updateEditMenu();
+}
+
+void MainWindow::onEditPaste() {
+    if (WidgetCanvas* canvas = EditGuards(*this)) canvas->editPaste();
+    updateEditMenu();
+}
+
+void MainWindow::onEditTrimming() {
+    if (WidgetCanvas* canvas = EditGuards(*this)) canvas->editTrim();
+    updateEditMenu();
+}
+
+void MainWindow::onEditRotateLeft() {
+    if (WidgetCanvas* canvas = EditGuards(*this)) canvas->rotateCanvasLeft();
+    updateEditMenu();
+}
+
+void MainWindow::onEditRotateRight() {
+    if (WidgetCanvas* canvas = EditGuards(*this)) canvas->rotateCanvasRight();
+    updateEditMenu();
+}
+
+void MainWindow::onEditMirror() {
+    if (WidgetCanvas* canvas = EditGuards(*this)) canvas->editMirror();
+    updateEditMenu();
+}
+
+// --- Select --------------------------------------------------------------------------------------
+
+void MainWindow::onSelect(int type) {
+    WidgetCanvas* canvas = SelectGuards(*this);
+    if (!canvas) return;
+    neet::CWaitCursorScope wait;
+    neet::CMangaCanvasController* controller = canvas->controller();
+    if (type == 0) controller->SelectAll();
+    if (type == 1) controller->SelectClear();
+    if (type == 2) controller->SelectInverse();
+    canvas->onUpdate();
+    updateToolbarEnables();
+    updateSelectMenu();
+    updateEditMenu();
+}
+
+void MainWindow::onSelectAll() {
+    onSelect(0);
+}
+
+void MainWindow::onSelectDeselect() {
+    onSelect(1);
+}
+
+void MainWindow::onSelectInverse() {
+    onSelect(2);
+}
+
+void MainWindow::onSelectFore() {
+    WidgetCanvas* canvas = EditGuards(*this);
+    if (!canvas) return;
+    neet::CWaitCursorScope wait;
+    canvas->controller()->SelectForeColor();
+    canvas->onUpdateDirty();
+    updateSelectMenu();
+    updateEditMenu();
+}
+
+void MainWindow::onSelectRectize() {
+    WidgetCanvas* canvas = EditGuards(*this);
+    if (!canvas) return;
+    canvas->controller()->SelectToRect();
+    refreshPanels(kChildR);
+    updateSelectMenu();
+    updateEditMenu();
+}
+
+void MainWindow::onSelectHighlight() {
+    neet::CMangaSettings* settings = neet::CMangaManager::Instance().GetSettings();
+    if (settings)
+        settings->selectHighlight =
+            ui->action_SelectHighlight->isChecked() ? kHighlightOn : kHighlightOff;
+    if (WidgetCanvas* canvas = currentCanvas()) {
+        canvas->relayout();
+        canvas->onUpdate();
+    }
+}
+
+// --- Menu states ---------------------------------------------------------------------------------
+
+void MainWindow::updateEditMenu() {
+    WidgetCanvas* canvas = currentCanvas();
+    neet::KeshelCanvas* keshel = canvas ? canvas->canvas() : nullptr;
+    const neet::CMangaEngine* e = keshel ? canvas->engine() : nullptr;
+    ui->action_EditUndo->setEnabled(keshel && keshel->CanUndo());
+    ui->action_EditRedo->setEnabled(keshel && keshel->CanRedo());
+    const neet::CMangaLayer* layer = e ? e->layers.GetCurrentItem() : nullptr;
+    ui->action_EditCut->setEnabled(layer && layer->IsBitmap());
+    ui->action_EditCopy->setEnabled(e != nullptr);
+    ui->action_EditCopyMerged->setEnabled(e != nullptr);
+    ui->action_EditPaste->setEnabled(
+        e && neet::CanPaste(*canvas->manager(), neet::CMangaClipboard::HasImage()));
+    ui->action_EditTrimming->setEnabled(HasSelection(e));
+    for (QAction* action :
+         {ui->action_EditResolution, ui->action_EditResize, ui->action_EditExpansion,
+          ui->action_EditRotateLeft, ui->action_EditRotateRight, ui->action_EditMirror})
+        action->setEnabled(e != nullptr);
+}
+
+void MainWindow::updateSelectMenu() {
+    WidgetCanvas* canvas = currentCanvas();
+    const neet::CMangaEngine* e = canvas && canvas->canvas() ? canvas->engine() : nullptr;
+    const neet::CMangaSettings* settings = neet::CMangaManager::Instance().GetSettings();
+    ui->action_SelectHighlight->setEnabled(true);
+    ui->action_SelectHighlight->setChecked(settings && settings->selectHighlight == kHighlightOn);
+    const bool selected = HasSelection(e);
+    ui->action_SelectAll->setEnabled(e != nullptr);
+    for (QAction* action :
+         {ui->action_SelectDeselect, ui->action_SelectInverse, ui->action_SelectExpand,
+          ui->action_SelectContract, ui->action_SelectGauss, ui->action_SelectRectize})
+        action->setEnabled(selected);
+    ui->action_SelectFore->setEnabled(e != nullptr);
+    const neet::CMangaLayer* layer = e ? e->layers.GetCurrentItem() : nullptr;
+    const bool raster = layer && layer->IsBitmap();
+    const bool fromLayer = layer && ((raster && layer->HasContent()) || layer->IsFolder());
+    ui->action_SelectFromOpacity->setEnabled(fromLayer);
+    ui->action_SelectFromBrightness->setEnabled(fromLayer);
+    ui->action_SelectBorder->setEnabled(raster && selected);
+    // A transform may start on the current unlocked layer, or on the selected layers.
+    const bool transformable = e && (e->CanTransformSelection(true) || e->CanTransformSelected());
+    ui->action_SelectTransform->setEnabled(transformable ||
+                                           (e && canvas->canvas()->IsTransforming()));
+    ui->action_SelectFree->setEnabled(transformable);
+    ui->action_SelectMesh->setEnabled(transformable);
+}
+
+void MainWindow::onSelectMenu() {
+    updateSelectMenu();
+}

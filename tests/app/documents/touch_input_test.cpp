@@ -1,0 +1,171 @@
+// Touch through the real window on a document: one finger paints only with the single-touch
+// switch on, a two-finger tap is one undo and a three-finger tap one redo, a pinch changes the
+// view when it ends, and mouse events Qt makes of fingers never paint. The clock is held still,
+// so every tap is quick whatever the machine's load.
+#include <QApplication>
+#include <QTest>
+#include <QTouchDevice>
+#include <atomic>
+
+#include "app/diag/diagnostic_windows.h"
+#include "base/system/clock.h"
+#include "canvas/core/manager.h"
+#include "canvas/input/canvas.h"
+#include "canvas/view/view.h"
+#include "canvas/view/view_param.h"
+#include "engine/history/undo.h"
+#include "tests/app/documents/documents_support.h"
+
+namespace documents_test {
+namespace {
+
+std::atomic<int64_t> gNow{1000};
+int64_t HeldClock() {
+    return gNow.load();
+}
+
+int Painted(const TDocumentCopy& copy) {
+    int n = 0;
+    for (const auto& layer : copy.pixels)
+        for (uint32_t p : layer) n += (p >> 24) != 0;
+    return n;
+}
+
+class TouchTest : public DocumentWindowTest {
+protected:
+    void SetUp() override {
+        DocumentWindowTest::SetUp();
+        neet::SetTimeSource(&HeldClock);
+        device = QTest::createTouchDevice();
+        neet::CMangaManager::Instance().SetSingleTouchPaint(false);
+    }
+    void TearDown() override {
+        neet::CMangaManager::Instance().SetSingleTouchPaint(false);
+        neet::SetTimeSource(nullptr);
+        DocumentWindowTest::TearDown();
+    }
+    // One finger dragged from a to b in steps.
+    void Drag(WidgetCanvas* canvas, QPoint a, QPoint b) {
+        QTest::touchEvent(canvas, device).press(0, a, canvas);
+        for (int i = 1; i <= 10; ++i)
+            QTest::touchEvent(canvas, device).move(0, a + (b - a) * i / 10, canvas);
+        QTest::touchEvent(canvas, device).release(0, b, canvas);
+        ASSERT_TRUE(Drain(canvas));
+        Settle();
+    }
+    // n fingers down together and up together without moving.
+    void Tap(WidgetCanvas* canvas, int n) {
+        QTest::QTouchEventSequence down = QTest::touchEvent(canvas, device);
+        for (int i = 0; i < n; ++i) down.press(i, QPoint(40 + 20 * i, 40), canvas);
+        down.commit();
+        QTest::QTouchEventSequence up = QTest::touchEvent(canvas, device);
+        for (int i = 0; i < n; ++i) up.release(i, QPoint(40 + 20 * i, 40), canvas);
+        up.commit();
+        ASSERT_TRUE(Drain(canvas));
+        Settle();
+    }
+
+    QTouchDevice* device = nullptr;
+};
+
+TEST_F(TouchTest, OneFingerPaintsOnlyWithTheSingleTouchSwitch) {
+    WidgetCanvas* canvas = NewDocument(160, 120, 72);
+    ASSERT_NE(canvas, nullptr);
+    Drag(canvas, QPoint(20, 60), QPoint(140, 60));
+    EXPECT_EQ(Painted(CopyDocument(canvas)), 0);
+    EXPECT_EQ(canvas->canvas()->GetContactCount(), 0);
+
+    neet::CMangaManager::Instance().SetSingleTouchPaint(true);
+    Drag(canvas, QPoint(20, 60), QPoint(140, 60));
+    EXPECT_GT(Painted(CopyDocument(canvas)), 100);
+    EXPECT_EQ(canvas->canvas()->GetContactCount(), 0);
+}
+
+TEST_F(TouchTest, TwoFingerTapUndoesOnceAndThreeFingersRedoOnce) {
+    WidgetCanvas* canvas = NewDocument(160, 120, 72);
+    ASSERT_NE(canvas, nullptr);
+    Stroke(canvas, QPointF(20, 30), QPointF(140, 30), 20);
+    const TDocumentCopy first = CopyDocument(canvas);
+    Stroke(canvas, QPointF(20, 90), QPointF(140, 90), 20);
+    const TDocumentCopy second = CopyDocument(canvas);
+    ASSERT_NE(first.pixels, second.pixels);
+
+    Tap(canvas, 2);
+    EXPECT_EQ(CopyDocument(canvas).pixels, first.pixels);
+    Tap(canvas, 3);
+    EXPECT_EQ(CopyDocument(canvas).pixels, second.pixels);
+    EXPECT_FALSE(canvas->canvas()->CanRedo());
+}
+
+TEST_F(TouchTest, APinchChangesTheViewWhenItEnds) {
+    WidgetCanvas* canvas = NewDocument(160, 120, 72);
+    ASSERT_NE(canvas, nullptr);
+    const double zoom = canvas->view()->GetParam()->GetZoom();
+    QTest::touchEvent(canvas, device)
+        .press(0, QPoint(70, 60), canvas)
+        .press(1, QPoint(90, 60), canvas);
+    for (int i = 1; i <= 8; ++i)
+        QTest::touchEvent(canvas, device)
+            .move(0, QPoint(70 - 5 * i, 60), canvas)
+            .move(1, QPoint(90 + 5 * i, 60), canvas);
+    QTest::touchEvent(canvas, device)
+        .release(0, QPoint(30, 60), canvas)
+        .release(1, QPoint(130, 60), canvas);
+    ASSERT_TRUE(Drain(canvas));
+    Settle();
+    EXPECT_GT(canvas->view()->GetParam()->GetZoom(), zoom * 1.5);
+    EXPECT_EQ(Painted(CopyDocument(canvas)), 0);
+    EXPECT_TRUE(canvas->canvas()->GetUndo()->GetUndoableSlots().empty());
+}
+
+TEST_F(TouchTest, MouseEventsMadeOfFingersNeverPaint) {
+    WidgetCanvas* canvas = NewDocument(160, 120, 72);
+    ASSERT_NE(canvas, nullptr);
+    neet::CMangaManager::Instance().SetSingleTouchPaint(true);
+    // Refused touch points come back as mouse events Qt made of them.
+    canvas->setAttribute(Qt::WA_AcceptTouchEvents, false);
+    int synthesised = 0;
+    struct Counter : QObject {
+        int* n;
+        explicit Counter(int* count) : n(count) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::MouseButtonPress &&
+                static_cast<QMouseEvent*>(e)->source() != Qt::MouseEventNotSynthesized)
+                ++*n;
+            return false;
+        }
+    } counter(&synthesised);
+    canvas->installEventFilter(&counter);
+    Drag(canvas, QPoint(20, 60), QPoint(140, 60));
+    canvas->removeEventFilter(&counter);
+    canvas->setAttribute(Qt::WA_AcceptTouchEvents, true);
+    EXPECT_EQ(synthesised, 1);
+    EXPECT_EQ(Painted(CopyDocument(canvas)), 0);
+    EXPECT_TRUE(canvas->canvas()->GetUndo()->GetUndoableSlots().empty());
+}
+
+TEST_F(TouchTest, LeavingTheProgramForgetsTheFingersButItsOwnWindowsDoNot) {
+    WidgetCanvas* canvas = NewDocument(160, 120, 72);
+    ASSERT_NE(canvas, nullptr);
+    QApplication::setActiveWindow(window.get());
+    Settle();
+    QTest::touchEvent(canvas, device).press(0, QPoint(40, 40), canvas);
+    ASSERT_TRUE(Drain(canvas));
+    EXPECT_EQ(canvas->canvas()->GetContactCount(), 1);
+    // A window of the program taking the input keeps the contact.
+    window->showDebugWindow();
+    QApplication::setActiveWindow(window->debugWindow());
+    Settle();
+    EXPECT_EQ(canvas->canvas()->GetContactCount(), 1);
+    QApplication::setActiveWindow(window.get());
+    Settle();
+    // Another program taking it: the finger's release will never come.
+    QApplication::setActiveWindow(nullptr);
+    Settle();
+    EXPECT_EQ(canvas->canvas()->GetContactCount(), 0);
+    QApplication::setActiveWindow(window.get());
+    Settle();
+}
+
+}  // namespace
+}  // namespace documents_test
