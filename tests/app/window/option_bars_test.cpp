@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <functional>
 #include <memory>
+#include "ui/settings/window_state_manager.h"
 
 #include "app/form/main_window_form.h"
 #include "app/start/app_state.h"
@@ -69,11 +70,20 @@ protected:
         Options().spoitDrag = 0;
         Options().pathIgnoreDraft = 1;
     }
+    // Shows the window and waits until its restored layout has settled: the window makes the brush
+    // the current tool again at that moment, which would undo a tool chosen before it.
     void Activate() {
+        QSignalSpy settled(window->windowStateManager(), &WindowStateManager::restoreFinished);
+        // A first start maximises the window, to the offscreen screen's small size; the bars need
+        // room to show every control.
+        window->setWindowState(Qt::WindowNoState);
         window->resize(2600, 800);
         window->show();
         QApplication::setActiveWindow(window.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        const WindowStateManager* manager = window->windowStateManager();
+        if (settled.isEmpty() && (manager->restorePending() || !manager->hasInitialState()))
+            ASSERT_TRUE(settled.wait(60000));
     }
     const OptionBarWidgets& Bars() const { return window->optionBars(); }
     QToolBar* Bar(const char* name) const { return window->findChild<QToolBar*>(name); }
@@ -164,7 +174,8 @@ const QStringList kReference = {"label:Reference",
 const QStringList kTolerance = {"label:Tolerance", "slider:1-254=1 nofocus", "label:1"};
 const QStringList kOpacity = {"label:Opacity", "slider:3-255=255 nofocus", "label:100%"};
 const QStringList kExpand = {"label:Expand", "combo:-3;-2;-1;0;1;2;3@0 nofocus", "label:pixel"};
-const QStringList kGap = {"check:Close the gap", "combo:+;++;+++;++++;+++++@++ off"};
+// A first start (no settings file) sets the gap levels to "+" and the stabilizer to "2".
+const QStringList kGap = {"check:Close the gap", "combo:+;++;+++;++++;+++++@+ off"};
 const QStringList kSelectModes = {"action:select_new checkable on", "action:select_add checkable",
                                   "action:select_sub checkable", "action:select_and checkable"};
 
@@ -186,7 +197,7 @@ TEST_F(OptionBarsTest, EveryBarHoldsItsControlsInOrder) {
                          kRoundness + " hidden", "label:% hidden", "|", "check:Symmetry",
                          "combo:[18]@Bilateral nofocus hidden", "button:Specify Center hidden", "|",
                          "check:Anti-aliasing (Global) nofocus on", "|",
-                         "label:Stabilizer (Global)", "combo:[47]@0 nofocus", "|",
+                         "label:Stabilizer (Global)", "combo:[47]@2 nofocus", "|",
                          "check:Zero Pressure on Both Ends nofocus"}},
         {"DotBar", SnapEntries() +
                        QStringList{"|", "combo:1;2;3@1 nofocus", "label:pixel", "|", "check:Shape",
@@ -209,7 +220,7 @@ TEST_F(OptionBarsTest, EveryBarHoldsItsControlsInOrder) {
                                 "nofocus"} +
                     kTolerance +
                     QStringList{"check:Do not fill narrow areas nofocus on", "check:Close the gap",
-                                "combo:+;++;+++;++++;+++++@++"} +
+                                "combo:+;++;+++;++++;+++++@+"} +
                     kExpand) +
              QStringList{"|", "check:Anti-aliasing nofocus on", "|"} + kOpacity +
              QStringList{"spacer"}},

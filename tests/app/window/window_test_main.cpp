@@ -15,13 +15,13 @@ extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
 
 namespace {
 
-// Every test starts from no settings file: each window writes one as it closes, and the next test's
-// window would otherwise start from whatever the previous test left in its bars and docks.
+// Every test starts from no main settings file: each window writes one as it closes, and the next
+// test's window would otherwise start from whatever the previous test left in its bars and docks.
+// The initial layout stays: it is recorded once per process, by the first window.
 class TFreshSettings : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override {
         const QString folder = dataFolderLocation() + "/";
         QFile::remove(folder + "Config.ini");
-        QFile::remove(folder + "Initialize.ini");
     }
 };
 
