@@ -42,7 +42,12 @@ void MainWindow::checkSnapMenu() {
 }
 
 bool MainWindow::chooseSnapKind(int kind) {
-    if (isMenuForbidden()) return false;
+    if (isMenuForbidden()) {
+        // The clicked button or entry checked itself already: the ruler's own take the check.
+        applySnapButton();
+        checkSnapMenu();
+        return false;
+    }
     debugLog("onSnap: " + QString::number(kind + 1));
     neet::CMangaSnapState& snap = snapState();
     snap.kind = kind;

@@ -68,6 +68,8 @@ TEST_F(KeyTest, EveryBoundKeyRunsItsOwnActionOnce) {
         // The second holder of the shared key runs only while the first is disabled.
         const bool second = action == form.action_LayerAddARGB;
         if (second) form.action_FileNewClip->setEnabled(false);
+        // Snap Settings is live only for a ruler with points to set; the grid's key came before.
+        if (action == form.action_SnapSettings) window->onSnapRadial();
         const std::vector<int> before = counts();
         Press(action->shortcut());
         if (second) form.action_FileNewClip->setEnabled(true);

@@ -266,6 +266,8 @@ TEST_F(ToolDocumentTest, SnapKeysEnterAndLeaveTheSettingMode) {
     Key(Qt::Key_2);
     EXPECT_EQ(snap.kind, neet::kSnapRadial);
     EXPECT_TRUE(snap.editing);
+    EXPECT_TRUE(window->form()->action_SnapRadial->isChecked());
+    EXPECT_FALSE(window->form()->action_SnapParallel->isChecked());
     Mouse(canvas, QEvent::MouseButtonRelease, QPointF(60, 40));
     Settle();
     snap.editing = false;
