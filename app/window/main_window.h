@@ -137,8 +137,15 @@ public:
     // Copies every bar control into the tool options, then sets the enables that follow them.
     void readOptionBars();
     void hideOptionBars();
-    // The common part of the tool slots: the undo enables, then every option bar hidden.
-    void switchTool();
+    // The common step of the tool slots: the active canvas commits what is pending and repaints
+    // (all of it when the selection-drawing mode changes, a ruler shows, forceFull is set or the
+    // operation tool is left), then the undo enables and every option bar hidden.
+    void switchTool(bool drawingSelection, int previousIndex, bool forceFull);
+    // Whole-canvas repaints the switch step made since the window was built.
+    int fullToolRepaintCount() const { return fullToolRepaints; }
+    // "env/huion": the pen's tail end leaves the tool alone.
+    bool huionOn() const { return huion; }
+    void setHuion(bool on) { huion = on; }
     // The "tool/" keys of Config.ini onto the bars' controls and back; out-of-range values come
     // in range, an index outside a box keeps the box's choice.
     void readToolBarSettings(QSettings& settings);
@@ -661,7 +668,13 @@ public:
     void onFileMRUFolder(int index);
     // Help > Language: a new choice is stored and the window closes; it applies at the next start.
     void onHelpLangIndex(int index);
+    // The snap kind of the button number (1 off .. 10 guide), as its button's slot but without
+    // the setting button's update.
+    void onSnap(int button);
+    // Recalls the document's named ruler of the index and moves it to the front of its list.
+    void loadSnap(int index);
     // Switches to the tool of the index and checks its button; refused while a stroke runs.
+    // Liquify (3) is reached only through its own slot.
     void setTool(int index);
 
     // --- Document windows (main_window_documents.cpp) ---
@@ -745,14 +758,25 @@ private:
     void updateBrushBarVisibility();
     void updateDotBarVisibility();
     void updateFillLassoBarVisibility();
+    // The tool slots' body: any index of the tool table, Liquify included.
+    void switchToTool(int index);
+    void checkCurrentToolButton();
     // The bar of the tool index shown, with the enables that tool asks for.
     void showToolBar(int index);
     // The shape-dependent enables of the brush, fill and select bars.
     void updateShapeEnables();
     void updateFillLassoEnables();
+    // The move bar's arrows: one step of its own with "Determine by Each Drag", else added to the
+    // pending move.
+    void moveByBarButtons(int dx, int dy);
     void setSelectMode(int mode);
     void setLiquifyMode(int mode);
-    void setSnapKind(int kind);
+    // The ruler kind chosen, its buttons and menu entries checked and its setting mode entered
+    // when it lacks points; false when refused.
+    bool chooseSnapKind(int kind);
+    void checkSnapMenu();
+    // The view's centre becomes the parallel ruler's origin.
+    void storeParallelOrigin(WidgetCanvas* canvas);
     // The two windows are the main window's children and go with it.
     void forgetDiagnosticWindows();
     void runStartupSteps();
@@ -854,6 +878,8 @@ private:
     // Pen tail: the eraser end switched the tool away from penTailIndex.
     bool penTailActive = false;
     int penTailIndex = 0;
+    bool huion = false;
+    int fullToolRepaints = 0;
 
     bool docksHidden = false;
     QByteArray savedDockState;

@@ -23,6 +23,7 @@
 #include "app/window/option_bars_internal.h"
 #include "app/window/refresh_flags.h"
 #include "base/system/ui_scale.h"
+#include "base/system/wait_cursor.h"
 #include "brush/engine/brush_manager.h"
 #include "canvas/controller/controller.h"
 #include "canvas/core/manager.h"
@@ -754,11 +755,6 @@ void MainWindow::hideOptionBars() {
     }
 }
 
-void MainWindow::switchTool() {
-    updateUndoRedoEnables();
-    hideOptionBars();
-}
-
 void MainWindow::showToolBar(int index) {
     QToolBar* bar = bars.bar(BarOfTool(index));
     if (!bar) return;
@@ -782,9 +778,11 @@ void MainWindow::readOptionBars() {
 
     const OptionBrushBar& b = bars.brush;
     const int kind = b.shapeKind->currentIndex();
-    const bool shapeOn = b.shape->isChecked() && !selecting;
-    o.shapeMode = shapeOn ? BrushShapeMode(kind) : 0;
-    o.shapeConstrain = shapeOn && BrushShapeConstrained(kind);
+    // An unchecked box keeps the square and circle flag for when it is checked again; the
+    // selection tools draw no brush shape whatever the box says.
+    const bool shapeOn = b.shape->isChecked();
+    o.shapeMode = shapeOn && !selecting ? BrushShapeMode(kind) : 0;
+    if (shapeOn) o.shapeConstrain = BrushShapeConstrained(kind);
     o.shapeFromCenter = b.fromCenter->isChecked();
     o.shapeRoundCorner = b.roundness.check->isChecked();
     o.shapeRoundness = RoundnessFromText(b.roundness.combo->currentText());
@@ -1079,20 +1077,37 @@ void MainWindow::onBarMoveDetermin() {
     endFloating();
 }
 
+void MainWindow::moveByBarButtons(int dx, int dy) {
+    const bool each = bars.move.eachDrag->isChecked();
+    if (each) endFloating();
+    WidgetCanvas* canvas = currentCanvas();
+    neet::CMangaCanvasController* controller = canvas ? canvas->controller() : nullptr;
+    if (!controller) return;
+    const neet::CWaitCursorScope wait;
+    // Each press is its own step, or it adds to the move the next commit makes.
+    if (each) {
+        controller->MoveLayerBy(dx, dy);
+        refreshPanels(RefreshFlag::NAVI_R | RefreshFlag::CHILD_R | RefreshFlag::LAYER_R);
+    } else {
+        controller->NudgeLayers(dx, dy);
+        refreshPanels(RefreshFlag::CHILD_R);
+    }
+}
+
 void MainWindow::onBarMoveLeft(bool) {
-    if (bars.move.eachDrag->isChecked()) endFloating();
+    moveByBarButtons(-moveStep(), 0);
 }
 
 void MainWindow::onBarMoveUp(bool) {
-    if (bars.move.eachDrag->isChecked()) endFloating();
+    moveByBarButtons(0, -moveStep());
 }
 
 void MainWindow::onBarMoveDown(bool) {
-    if (bars.move.eachDrag->isChecked()) endFloating();
+    moveByBarButtons(0, moveStep());
 }
 
 void MainWindow::onBarMoveRight(bool) {
-    if (bars.move.eachDrag->isChecked()) endFloating();
+    moveByBarButtons(moveStep(), 0);
 }
 
 void MainWindow::onBarMoveAmount(bool on) {
@@ -1264,6 +1279,7 @@ void MainWindow::readToolBarSettings(QSettings& settings) {
                                    : 0);
     }
     saveMdpFastOn = readSetting(settings, "tool/saveMdpFast", true).toBool();
+    readSettingBool(settings, "env/huion", huion);
     b.move.step->setText(
         QString::number(readSetting(settings, "tool/moveUnit", kMoveStepDefault).toInt()));
     for (const auto& gap : gaps) setGapLevelEnable(*gap.group);
@@ -1310,6 +1326,7 @@ void MainWindow::writeToolBarSettings(QSettings& settings) {
     settings.setValue("tool/FillLassoLeakChk", b.fillLasso.gap.check->isChecked());
     settings.setValue("tool/FillLassoLeakCmbIdx", b.fillLasso.gap.level->currentIndex());
     settings.setValue("tool/saveMdpFast", saveMdpFastOn);
+    settings.setValue("env/huion", huion);
     // As typed: a step field left at "10" or holding anything else writes what it shows.
     settings.setValue("tool/moveUnit", b.move.step->text());
 }

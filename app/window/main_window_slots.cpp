@@ -56,18 +56,7 @@ void MainWindow::onSnapAdd3D() {}
 void MainWindow::onSnapDraw() {}
 void MainWindow::onSnapDrawFade() {}
 void MainWindow::onSnapSave() {}
-void MainWindow::onSnap0() {}
-void MainWindow::onSnap1() {}
-void MainWindow::onSnap2() {}
-void MainWindow::onSnap3() {}
-void MainWindow::onSnap4() {}
-void MainWindow::onSnap5() {}
-void MainWindow::onSnap6() {}
-void MainWindow::onSnap7() {}
-void MainWindow::onSnap8() {}
-void MainWindow::onSnap9() {}
 void MainWindow::onSnapEdit() {}
-void MainWindow::onSnapSettingButton() {}
 
 // Color menu.
 void MainWindow::onColorTrans() {}

@@ -223,152 +223,10 @@ void MainWindow::connectBarSignals() {
 
 int MainWindow::currentToolIndex() const {
     const neet::CMangaManager& manager = neet::CMangaManager::Instance();
-    return neet::CurrentToolIndex(*manager.GetToolState(), *manager.GetSettings());
-}
-
-void MainWindow::setTool(int index) {
-    if (index < 0 || index >= neet::kToolIndexCount) return;
-    // A tool never changes under a running stroke or document operation.
-    if (isMenuForbidden()) return;
-    neet::CMangaManager& manager = neet::CMangaManager::Instance();
-    // The fill and select tools take the shape their bar's box shows.
-    const int fillShape = bars.fill.shapeKind ? bars.fill.shapeKind->currentIndex() : -1;
-    const int selectShape = bars.select.shapeKind ? bars.select.shapeKind->currentIndex() : -1;
-    if (!neet::SetToolByIndex(index, *manager.GetToolState(), *manager.GetSettings(), fillShape,
-                              selectShape)) {
-        return;
-    }
-    switchTool();
-    if (QAction* action = toolAction(index)) action->setChecked(true);
-    showToolBar(index);
-    if (WidgetCanvas* canvas = currentCanvas()) canvas->update();
-}
-
-void MainWindow::setBrushTool() {
-    setTool(neet::kToolIndexBrush);
-}
-void MainWindow::setEraserTool() {
-    setTool(neet::kToolIndexEraser);
-}
-void MainWindow::setDotTool() {
-    setTool(neet::kToolIndexDot);
-}
-void MainWindow::setLiquifyTool() {
-    setTool(neet::kToolIndexLiquify);
-}
-void MainWindow::setMoveTool() {
-    setTool(neet::kToolIndexMove);
-}
-void MainWindow::setBucketTool() {
-    setTool(neet::kToolIndexBucket);
-}
-void MainWindow::setGradTool() {
-    setTool(neet::kToolIndexGradient);
-}
-void MainWindow::setFillTool() {
-    setTool(neet::kToolIndexFill);
-}
-void MainWindow::setFillLassoTool() {
-    setTool(neet::kToolIndexLassoFill);
-}
-void MainWindow::setSelectTool() {
-    setTool(neet::kToolIndexSelect);
-}
-void MainWindow::setLassoTool() {
-    setTool(neet::kToolIndexLasso);
-}
-void MainWindow::setWandTool() {
-    setTool(neet::kToolIndexWand);
-}
-void MainWindow::setSelectPenTool() {
-    setTool(neet::kToolIndexSelectPen);
-}
-void MainWindow::setSelectEraserTool() {
-    setTool(neet::kToolIndexSelectEraser);
-}
-void MainWindow::setTextTool() {
-    setTool(neet::kToolIndexText);
-}
-void MainWindow::setOpTool() {
-    setTool(neet::kToolIndexOperation);
-}
-void MainWindow::setDivTool() {
-    setTool(neet::kToolIndexPanelDivide);
-}
-void MainWindow::setSpoitTool() {
-    setTool(neet::kToolIndexEyedropper);
-}
-void MainWindow::setHandTool() {
-    setTool(neet::kToolIndexHand);
-}
-
-void MainWindow::onPenTail(bool down) {
-    const int before = currentToolIndex();
-    if (down) {
-        if (penTailActive) return;
-        if (before == neet::kToolIndexEraser || before == neet::kToolIndexSelectEraser) return;
-        if (before == neet::kToolIndexSelectPen)
-            setSelectEraserTool();
-        else
-            setEraserTool();
-        if (currentToolIndex() != before) {
-            penTailActive = true;
-            penTailIndex = before;
-        }
-        debugLog("Begin Tail");
-        return;
-    }
-    if (!penTailActive) return;
-    setTool(penTailIndex);
-    // A refused switch keeps tail mode so that the next lift tries again.
-    if (currentToolIndex() != before) penTailActive = false;
-    debugLog("End Tail");
-}
-
-void MainWindow::setSnapKind(int kind) {
-    if (!isMenuForbidden()) {
-        debugLog("onSnap: " + QString::number(kind + 1));
-        for (int i = 0; i < kSnapSettingIndex; ++i) {
-            if (kSnapRows[i].kind == kind) snapActions[i]->setChecked(true);
-        }
-        neet::CMangaManager::Instance().GetSnapState()->kind = kind;
-        if (WidgetCanvas* canvas = currentCanvas()) canvas->update();
-    }
-    updateSnapButton();
-}
-
-void MainWindow::onSnapOff() {
-    setSnapKind(neet::kSnapOff);
-}
-void MainWindow::onSnapParaButton() {
-    setSnapKind(neet::kSnapParallel);
-}
-void MainWindow::onSnapParaShortcut() {
-    setSnapKind(neet::kSnapParallel);
-}
-void MainWindow::onSnapXY() {
-    setSnapKind(neet::kSnapCrisscross);
-}
-void MainWindow::onSnapFour() {
-    setSnapKind(neet::kSnapVanishing);
-}
-void MainWindow::onSnapRadial() {
-    setSnapKind(neet::kSnapRadial);
-}
-void MainWindow::onSnapCircle() {
-    setSnapKind(neet::kSnapCircle);
-}
-void MainWindow::onSnapCurve() {
-    setSnapKind(neet::kSnapCurve);
-}
-void MainWindow::onSnap3D() {
-    setSnapKind(neet::kSnap3D);
-}
-void MainWindow::onSnapGrid() {
-    setSnapKind(neet::kSnapGrid);
-}
-void MainWindow::onSnapGuide() {
-    setSnapKind(neet::kSnapGuide);
+    const int index = neet::CurrentToolIndex(*manager.GetToolState(), *manager.GetSettings());
+    // Liquify has no button to come back to: the pen tail and the tool slots return it as the
+    // brush.
+    return index == neet::kToolIndexLiquify ? neet::kToolIndexBrush : index;
 }
 
 void MainWindow::applySnapButton() {
@@ -380,12 +238,14 @@ void MainWindow::applySnapButton() {
 
 void MainWindow::updateSnapButton() {
     if (!snapActions[kSnapSettingIndex]) return;
-    const int kind = neet::CMangaManager::Instance().GetSnapState()->kind;
-    // Only these rulers have a reference to edit on the canvas.
+    const neet::CMangaSnapState& snap = *neet::CMangaManager::Instance().GetSnapState();
+    const int kind = snap.kind;
+    // Only these rulers have a reference to edit on the canvas, and not while it is dragged.
     const bool editable = kind == neet::kSnapParallel || kind == neet::kSnapVanishing ||
                           kind == neet::kSnapRadial || kind == neet::kSnapCircle ||
                           kind == neet::kSnapCurve || kind == neet::kSnap3D;
-    snapActions[kSnapSettingIndex]->setEnabled(currentCanvas() != nullptr && editable);
+    snapActions[kSnapSettingIndex]->setEnabled(currentCanvas() != nullptr && editable &&
+                                               !snap.IsEditing());
 }
 
 void MainWindow::updateUndoRedoEnables() {

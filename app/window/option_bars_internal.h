@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <algorithm>
 
 #include "canvas/core/tool_index.h"
 #include "engine/document/tool_options.h"
@@ -140,9 +141,10 @@ inline int GapLevel(bool on, int index) {
     return on ? neet::GapCloseSize(index) : 0;
 }
 
-// The roundness box's text as a fraction; text that is no integer reads as 0.
+// The roundness box's text as a fraction; text that is no integer reads as 0, and a typed
+// percentage outside 0..100 is held to it.
 inline double RoundnessFromText(const QString& text) {
-    return text.toInt() / 100.0;
+    return std::clamp(text.toInt(), 0, 100) / 100.0;
 }
 
 }  // namespace OptionBarTables

@@ -94,8 +94,6 @@ struct TCurveRulerAreas {
 // ruler.
 struct TSnapRulerEdit {
     double parallelSpacing = 1.0;  // held to 0.2 .. 10 when drawn, times 50 work pixels
-    int parallelAnchorX = 0;       // document pixels, marked while editing
-    int parallelAnchorY = 0;
     bool hideCurveMarkers = false;
     bool curvePivotStored = false;
     TPoint2 curvePivot;  // document pixels

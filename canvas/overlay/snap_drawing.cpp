@@ -315,7 +315,7 @@ void CMangaViewPainter::DrawParallelRuler(CImage32& work, const TRect& area) {
                          TPoint2(M.x - d.x, M.y - d.y + k * step), opacity);
     }
     if (snap.editFlag) {
-        const TPoint2 a = ToWork(snapEdit.parallelAnchorX, snapEdit.parallelAnchorY);
+        const TPoint2 a = ToWork(snap.parallelX, snap.parallelY);
         const TRect r(TruncToInt(a.x) - 3, TruncToInt(a.y) - 3, 6, 6);
         BlendTRect(work, TRect::Intersect(r, area), owner->Settings().snapColor, 196);
     }

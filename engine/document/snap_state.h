@@ -111,7 +111,9 @@ struct CMangaSnapState {
     int32_t vanishCount = 0;
     int32_t vanishX = 0;  // intersection of the two lines, kept by the ruler drawing
     int32_t vanishY = 0;
-    double angle = 0.0;                // parallel ruler direction, radians
+    double angle = 0.0;     // parallel ruler direction, radians
+    int32_t parallelX = 0;  // parallel ruler's origin, document pixels
+    int32_t parallelY = 0;
     std::vector<TPoint2> points;       // curve being edited
     std::vector<TPoint2> savedPoints;  // curve as a cancelled or finished drag leaves it
     std::vector<TPoint2> extraPoints;  // moved and scaled with the other two

@@ -73,6 +73,8 @@ TEST_F(KeyTest, EveryBoundKeyRunsItsOwnActionOnce) {
         if (action == form.action_SelectDeselect || action == form.action_SelectInverse ||
             action == form.action_SelectBorder)
             window->onSelectAll();
+        // Snap Settings is live only for a ruler with points to set; the grid's key came before.
+        if (action == form.action_SnapSettings) window->onSnapRadial();
         const std::vector<int> before = counts();
         Press(action->shortcut());
         if (second) form.action_FileNewClip->setEnabled(true);

@@ -34,20 +34,15 @@
 #include "canvas/core/tool_index.h"
 #include "engine/document/snap_state.h"
 #include "engine/document/tool_state.h"
+#include "tests/app/window/option_bar_names.h"
 #include "ui/hub/ui_hub.h"
 #include "ui/widgets/slider_alpha.h"
 #include "ui/widgets/widget_grad.h"
 
 namespace option_bars_test {
 
-const char* const kBarNames[] = {"BrushBar",  "DotBar",     "FillBar",      "FillLassoBar",
-                                 "BucketBar", "GradBar",    "MoveBar",      "DivideBar",
-                                 "SelectBar", "WandBar",    "SelectPenBar", "TextBar",
-                                 "SpoitBar",  "LiquifyBar", "PathBar",      "NullBar"};
-
-neet::CBrushManager& Options() {
-    return *neet::CMangaManager::Instance().GetBrushManager();
-}
+using window_test::kBarNames;
+using window_test::Options;
 
 class OptionBarsTest : public ::testing::Test {
 protected:
@@ -754,6 +749,7 @@ const struct {
     {"tool/FillLassoLeakCmbIdx", 2},
     {"tool/saveMdpFast", false},
     {"tool/moveUnit", "42"},
+    {"env/huion", true},
 };
 
 TEST_F(OptionBarsTest, EveryToolKeySurvivesARestart) {

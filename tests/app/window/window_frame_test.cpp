@@ -23,6 +23,7 @@
 #include "canvas/core/manager.h"
 #include "canvas/core/tool_index.h"
 #include "engine/document/snap_state.h"
+#include "engine/document/tool_state.h"
 #include "tests/base/system/ui_scale_guard.h"
 #include "ui/hub/ui_hub.h"
 
@@ -135,7 +136,8 @@ TEST_F(WindowFrameTest, ToolButtonsAndToolMenuShareTheSlots) {
     EXPECT_TRUE(window->toolActionEraser->isChecked());
     // The menu's liquify leaves no visible button checked; another tool checks its button.
     window->form()->action_ToolLiquify->trigger();
-    EXPECT_EQ(window->currentToolIndex(), neet::kToolIndexLiquify);
+    EXPECT_TRUE(neet::CMangaManager::Instance().GetToolState()->IsLiquify());
+    EXPECT_EQ(window->currentToolIndex(), neet::kToolIndexBrush);
     for (QAction* a : Bar("ToolBar")->actions()) EXPECT_FALSE(a->isChecked());
     window->form()->action_ToolSpoit->trigger();
     EXPECT_TRUE(window->toolActionEyedropper->isChecked());

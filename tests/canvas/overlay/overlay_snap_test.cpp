@@ -138,8 +138,8 @@ void SetUpSnap(Scene& scene, int kind, bool editing) {
     scene.Settings().grid.unit = kGridPixels;
     scene.Settings().grid.pixelX = 20;
     scene.Settings().grid.pixelY = 20;
-    scene.Painter().SnapRulerEdit().parallelAnchorX = 40;
-    scene.Painter().SnapRulerEdit().parallelAnchorY = 30;
+    snap.parallelX = 40;
+    snap.parallelY = 30;
 }
 
 TEST(OverlaySnapPictures, EverySnapRulerKind) {

@@ -1,0 +1,195 @@
+// The Snap commands: choosing the ruler kind from the menu, its keys and the snap buttons, the
+// ruler's setting mode, and recalling the rulers a document keeps under a name.
+#include <QAction>
+#include <QString>
+#include <algorithm>
+#include <iterator>
+
+#include "app/form/main_window_form.h"
+#include "app/window/main_window.h"
+#include "base/numeric/math_util.h"
+#include "canvas/core/manager.h"
+#include "canvas/view/view.h"
+#include "engine/document/document.h"
+#include "engine/document/drawing_aids.h"
+#include "engine/document/snap_state.h"
+#include "ui/canvas/widget_canvas.h"
+
+namespace {
+
+neet::CMangaSnapState& snapState() {
+    return *neet::CMangaManager::Instance().GetSnapState();
+}
+
+constexpr int kVanishingPointsNeeded = 4;
+constexpr int kCurvePointsNeeded = 3;
+
+// Only these rulers have defining points to set on the canvas.
+bool hasSettings(int kind) {
+    return kind != neet::kSnapOff && kind != neet::kSnapCrisscross && kind != neet::kSnapGrid;
+}
+
+}  // namespace
+
+void MainWindow::checkSnapMenu() {
+    QAction* const menu[] = {ui->action_SnapOff,        ui->action_SnapParallel,
+                             ui->action_SnapCrisscross, ui->action_SnapFour,
+                             ui->action_SnapRadial,     ui->action_SnapCircle,
+                             ui->action_SnapCurve,      ui->action_Snap3D,
+                             ui->action_SnapGrid,       ui->action_SnapGuide};
+    const int kind = snapState().kind;
+    for (int i = 0; i < int(std::size(menu)); ++i) menu[i]->setChecked(i == kind);
+}
+
+bool MainWindow::chooseSnapKind(int kind) {
+    if (isMenuForbidden()) {
+        // The clicked button or entry checked itself already: the ruler's own take the check.
+        applySnapButton();
+        checkSnapMenu();
+        return false;
+    }
+    debugLog("onSnap: " + QString::number(kind + 1));
+    neet::CMangaSnapState& snap = snapState();
+    snap.kind = kind;
+    applySnapButton();
+    checkSnapMenu();
+    // A curve with points leaves its setting mode when chosen again.
+    if (kind == neet::kSnapCurve && snap.editing && !snap.points.empty()) snap.editing = false;
+    ui->action_SnapSettings->setEnabled(hasSettings(kind));
+    // Rulers without their defining points are set first.
+    if (kind == neet::kSnapVanishing && snap.vanishCount < kVanishingPointsNeeded)
+        onSnapSettingButton();
+    if (kind == neet::kSnapCurve && int(snap.savedPoints.size()) < kCurvePointsNeeded)
+        onSnapSettingButton();
+    if (WidgetCanvas* canvas = currentCanvas()) canvas->onUpdateDirty();
+    return true;
+}
+
+void MainWindow::onSnap(int button) {
+    chooseSnapKind(button - 1);
+}
+
+void MainWindow::onSnapOff() {
+    chooseSnapKind(neet::kSnapOff);
+    updateSnapButton();
+}
+void MainWindow::onSnapParaButton() {
+    chooseSnapKind(neet::kSnapParallel);
+    updateSnapButton();
+}
+void MainWindow::onSnapXY() {
+    chooseSnapKind(neet::kSnapCrisscross);
+    updateSnapButton();
+}
+void MainWindow::onSnapFour() {
+    chooseSnapKind(neet::kSnapVanishing);
+    updateSnapButton();
+}
+void MainWindow::onSnapRadial() {
+    chooseSnapKind(neet::kSnapRadial);
+    updateSnapButton();
+}
+void MainWindow::onSnapCircle() {
+    chooseSnapKind(neet::kSnapCircle);
+    updateSnapButton();
+}
+void MainWindow::onSnapCurve() {
+    chooseSnapKind(neet::kSnapCurve);
+    updateSnapButton();
+}
+void MainWindow::onSnap3D() {
+    chooseSnapKind(neet::kSnap3D);
+    updateSnapButton();
+}
+void MainWindow::onSnapGrid() {
+    chooseSnapKind(neet::kSnapGrid);
+    updateSnapButton();
+}
+void MainWindow::onSnapGuide() {
+    chooseSnapKind(neet::kSnapGuide);
+    updateSnapButton();
+}
+
+void MainWindow::onSnapParaShortcut() {
+    chooseSnapKind(neet::kSnapParallel);
+    // The key turns the setting mode over even mid-stroke: the ruler is set between strokes.
+    if (WidgetCanvas* canvas = currentCanvas()) {
+        neet::CMangaSnapState& snap = snapState();
+        snap.editing = !snap.editing;
+        if (snap.editing) storeParallelOrigin(canvas);
+        canvas->onUpdate();
+    }
+    updateSnapButton();
+}
+
+void MainWindow::storeParallelOrigin(WidgetCanvas* canvas) {
+    const neet::CMangaView* view = canvas->view();
+    if (!view) return;
+    double x = 0.0, y = 0.0;
+    view->GetCenterInDocument(x, y);
+    neet::CMangaSnapState& snap = snapState();
+    snap.parallelX = neet::TruncToInt(x);
+    snap.parallelY = neet::TruncToInt(y);
+}
+
+void MainWindow::onSnapSettingButton() {
+    WidgetCanvas* canvas = currentCanvas();
+    if (!canvas) return;
+    neet::CMangaSnapState& snap = snapState();
+    snap.editing = true;
+    snap.movingPanel = false;
+    snap.draggingPoint = false;
+    snap.rotating = false;
+    if (snap.kind == neet::kSnapParallel) storeParallelOrigin(canvas);
+    if (snap.kind == neet::kSnapVanishing) snap.vanishCount = 0;
+    if (snap.kind == neet::kSnapCurve) {
+        snap.points.clear();
+        snap.savedPoints.clear();
+    }
+    canvas->onUpdate();
+    updateSnapButton();
+}
+
+void MainWindow::loadSnap(int index) {
+    WidgetCanvas* canvas = currentCanvas();
+    neet::CMangaEngine* engine = canvas ? canvas->engine() : nullptr;
+    if (!engine || index < 0 || index >= int(engine->snaps.size())) return;
+    // Most recently used first: the Snap menu lists them in this order.
+    std::rotate(engine->snaps.begin(), engine->snaps.begin() + index,
+                engine->snaps.begin() + index + 1);
+    engine->snaps.front().ToState(snapState());
+    applySnapButton();
+    checkSnapMenu();
+    canvas->onUpdateDirty();
+}
+
+void MainWindow::onSnap0() {
+    loadSnap(0);
+}
+void MainWindow::onSnap1() {
+    loadSnap(1);
+}
+void MainWindow::onSnap2() {
+    loadSnap(2);
+}
+void MainWindow::onSnap3() {
+    loadSnap(3);
+}
+void MainWindow::onSnap4() {
+    loadSnap(4);
+}
+void MainWindow::onSnap5() {
+    loadSnap(5);
+}
+void MainWindow::onSnap6() {
+    loadSnap(6);
+}
+void MainWindow::onSnap7() {
+    loadSnap(7);
+}
+void MainWindow::onSnap8() {
+    loadSnap(8);
+}
+void MainWindow::onSnap9() {
+    loadSnap(9);
+}
