@@ -272,7 +272,8 @@ TEST_F(WindowSettings, WriterMapsTheGridUnitAndKeepsKeysItDoesNotOwn) {
                             "tool/moveUnit", "main/adjustIconSize"})
         EXPECT_TRUE(file.contains(key)) << key;
     EXPECT_EQ(file.value("newDialog/width").toInt(), 1234);
-    // The move step that was not a number came to the bar as 10, and is written as the bar shows it.
+    // The move step that was not a number came to the bar as 10, and is written as the bar shows
+    // it.
     EXPECT_EQ(file.value("tool/moveUnit").toString(), "10");
     // The divisions unit writes 2 in its turn.
     App().grid.unit = 3;
