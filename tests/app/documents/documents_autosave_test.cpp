@@ -73,8 +73,11 @@ protected:
     void TearDown() override {
         neet::DisarmAllocationFailure();
         neet::CMangaManager::Instance().GetSettings()->canvasThread = false;
+        const QString left = state ? state->autosaveFolder : QString();
         DocumentWindowTest::TearDown();
         neet::SetTimeSource(nullptr);
+        // What a test left for recovery would be offered to the next test's window.
+        if (!left.isEmpty()) QDir(left).removeRecursively();
     }
 
     // The window's 100 ms timer fires once, the clock moved on by `advance` first. The window's

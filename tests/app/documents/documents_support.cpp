@@ -11,6 +11,8 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
 #include <QUuid>
 #include <chrono>
 #include <thread>
@@ -26,6 +28,7 @@
 #include "engine/document/snap_state.h"
 #include "engine/layer/layer.h"
 #include "image/tiles/tile_image.h"
+#include "ui/settings/window_state_manager.h"
 
 namespace documents_test {
 
@@ -133,8 +136,17 @@ void DocumentWindowTest::SetUp() {
     // Tools and rulers are process-wide: a key pressed by an earlier test may have changed them.
     window->setBrushTool();
     neet::CMangaManager::Instance().GetSnapState()->kind = neet::kSnapOff;
+    // A first start maximises the window to the offscreen screen's small size, most of it docks.
+    window->setWindowState(Qt::WindowNoState);
+    QSignalSpy settled(window->windowStateManager(), &WindowStateManager::restoreFinished);
     window->resize(1000, 800);
     window->show();
+    // The settled layout makes the brush current again; a test's own tool choice comes after it.
+    const WindowStateManager* manager = window->windowStateManager();
+    if (manager->restorePending() || !manager->hasInitialState()) {
+        QTest::qWaitForWindowExposed(window.get());
+        if (settled.isEmpty()) ASSERT_TRUE(settled.wait(60000));
+    }
     window->showBenchmarkWindow();
     neet::CMangaManager::Instance().GetBrushManager()->brush.SetPreset(12, true, false, 0.0);
     script = std::make_unique<ModalScript>();

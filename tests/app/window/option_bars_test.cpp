@@ -67,19 +67,7 @@ protected:
     }
     // Shows the window and waits until its restored layout has settled: the window makes the brush
     // the current tool again at that moment, which would undo a tool chosen before it.
-    void Activate() {
-        QSignalSpy settled(window->windowStateManager(), &WindowStateManager::restoreFinished);
-        // A first start maximises the window, to the offscreen screen's small size; the bars need
-        // room to show every control.
-        window->setWindowState(Qt::WindowNoState);
-        window->resize(2600, 800);
-        window->show();
-        QApplication::setActiveWindow(window.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        const WindowStateManager* manager = window->windowStateManager();
-        if (settled.isEmpty() && (manager->restorePending() || !manager->hasInitialState()))
-            ASSERT_TRUE(settled.wait(60000));
-    }
+    void Activate() { window_test::ShowWithRoomForTheBars(*window); }
     const OptionBarWidgets& Bars() const { return window->optionBars(); }
     QToolBar* Bar(const char* name) const { return window->findChild<QToolBar*>(name); }
 

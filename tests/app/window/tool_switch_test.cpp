@@ -39,10 +39,7 @@ protected:
     void SetUp() override {
         AppState::instance()->clearRecentLists();
         window = std::make_unique<MainWindow>();
-        window->resize(2600, 800);
-        window->show();
-        QApplication::setActiveWindow(window.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        window_test::ShowWithRoomForTheBars(*window);
         window->setBrushTool();
     }
     void TearDown() override {
