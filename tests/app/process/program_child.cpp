@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QStatusBar>
+#include <QThread>
 #include <QTimer>
 #include <QTimerEvent>
 #include <cstdio>
@@ -28,6 +29,7 @@
 #include "app/window/main_window.h"
 #include "base/system/clock.h"
 #include "canvas/input/canvas.h"
+#include "canvas/input/canvas_thread.h"
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
@@ -128,6 +130,17 @@ void idleTick(MainWindow& window, int64_t advance) {
     QCoreApplication::sendEvent(&window, &event);
 }
 
+// An auto-save tick skips while the canvas thread still holds events (those of the window's own
+// set-up, on a loaded machine); the scenario waits for it, giving up after a minute.
+void drainCanvas(WidgetCanvas* canvas) {
+    for (int i = 0; i < 600; ++i) {
+        QCoreApplication::processEvents();
+        neet::KeshelCanvasThread* thread = canvas->canvasThread();
+        if (!thread || !thread->HasPending()) return;
+        QThread::msleep(100);
+    }
+}
+
 void editDocument(WidgetCanvas* canvas, uint32_t colour) {
     canvas->engine()->GetLayer(0)->GetImage32().FillRect(2, 2, 20, 10, colour);
     ++canvas->canvas()->GetUndo()->changeCounter;
@@ -150,15 +163,21 @@ void autoSaveThenHang(MainWindow& window) {
     window.autoSave().hooks.afterStep = [](int result) {
         if (result == neet::kAutoSaveLayerWritten) gChildNow += AutoSaveState::kSliceBudgetMs;
     };
+    const auto tick = [&window, canvas](int64_t advance) {
+        drainCanvas(canvas);
+        idleTick(window, advance);
+    };
     editDocument(canvas, 0xFF336699u);
     const TAutoSavePaths paths = window.autoSave().filePaths(canvas->autoSaveId());
-    idleTick(window, 200);
-    idleTick(window, neet::kAutoSaveDelayMs);
-    for (int i = 0; i < 20 && !QFile::exists(paths.mdp); ++i) idleTick(window, 200);
+    tick(200);
+    tick(neet::kAutoSaveDelayMs);
+    for (int i = 0; i < 100 && !QFile::exists(paths.mdp); ++i) tick(200);
+    // The merge's copies take a tick of their own.
+    tick(200);
     editDocument(canvas, 0xFF000000u);
-    idleTick(window, 200);
-    idleTick(window, neet::kAutoSaveDelayMs);
-    idleTick(window, 200);
+    tick(200);
+    tick(neet::kAutoSaveDelayMs);
+    tick(200);
     say("id=" + canvas->autoSaveId());
     say("layerStep=" + QString::number(canvas->autoSaver().GetNextLayer()));
     say("ready=1");
