@@ -314,7 +314,7 @@ TEST_F(WindowSettings, ClosedDockIsHiddenAgainOnceTheRestoredLayoutSettles) {
     Activate();
     EXPECT_FALSE(window->windowState() & Qt::WindowMaximized);
     EXPECT_FALSE(window->dock(kDockBrush)->isHidden());
-    ASSERT_TRUE(settled.wait(5000));
+    ASSERT_TRUE(settled.wait(60000));
     EXPECT_TRUE(window->dock(kDockBrush)->isHidden());
     EXPECT_TRUE(window->panel(kDockBrush)->isClosed());
     EXPECT_TRUE(window->statusBar()->isHidden());

@@ -432,11 +432,22 @@ struct TIndexRecord {
     explicit TIndexRecord(int64_t n) : runs(size_t(n)), threads(size_t(n)) {}
 };
 
+// While set, the caller's first call holds until a pool thread has run a call (given up after a
+// minute), so that sharing is shown by the event itself, not by the machine's speed.
+std::atomic<bool> g_holdCaller{false};
+std::atomic<bool> g_workerRan{false};
+std::thread::id g_caller;
+
 void RecordIndex(void* context, int64_t index) {
     auto* record = static_cast<TIndexRecord*>(context);
     record->runs[size_t(index)].fetch_add(1);
     record->threads[size_t(index)] = std::this_thread::get_id();
-    if (g_sleepUs.load() > 0) std::this_thread::sleep_for(std::chrono::microseconds(g_sleepUs));
+    if (std::this_thread::get_id() != g_caller) g_workerRan = true;
+    if (g_holdCaller && std::this_thread::get_id() == g_caller) {
+        g_holdCaller = false;
+        for (int i = 0; i < 60000 && !g_workerRan; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 TEST_F(ParallelTest, IndexQueueRunsEveryIndexOnceForEveryCountAndThreadCount) {
@@ -459,7 +470,9 @@ TEST_F(ParallelTest, IndexQueueRunsEveryIndexOnceForEveryCountAndThreadCount) {
 }
 
 TEST_F(ParallelTest, IndexQueueSharesCallsWithThePoolAndStaysOnTheCallerWhenSwitchedOff) {
-    g_sleepUs = 20000;  // long enough for a worker to start before the caller runs out
+    g_caller = std::this_thread::get_id();
+    g_workerRan = false;
+    g_holdCaller = true;
     TIndexRecord record(12);
     neet::RunIndexQueue(RecordIndex, &record, 12, 4);
     bool elsewhere = false;

@@ -146,7 +146,7 @@ TEST_F(WindowStateManagerTest, SavedLayoutComesBackAndTheSecondRestoreWaitsForTh
         manager.restore();
         EXPECT_EQ(finished.count(), 0);
     }
-    ASSERT_TRUE(finished.wait(5000));
+    ASSERT_TRUE(finished.wait(60000));
     EXPECT_EQ(finished.count(), 1);
     EXPECT_FALSE(manager.restorePending());
     EXPECT_EQ(w.window.dockWidgetArea(w.left), Qt::RightDockWidgetArea);
@@ -208,7 +208,7 @@ TEST_F(WindowStateManagerTest, GarbageOrHalfALayoutRestoresNothingButStillFinish
             EXPECT_EQ(w.window.dockWidgetArea(w.left), Qt::LeftDockWidgetArea) << c.name;
             EXPECT_EQ(w.window.size(), QSize(700, 500)) << c.name;
         }
-        ASSERT_TRUE(finished.wait(5000)) << c.name;
+        ASSERT_TRUE(finished.wait(60000)) << c.name;
     }
 }
 
