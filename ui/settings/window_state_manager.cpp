@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QScreen>
 #include <QSettings>
+#include <QStringList>
 #include <QTimer>
 
 #include "ui/settings/setting_values.h"
@@ -212,6 +213,22 @@ void WindowStateManager::saveInitialState() {
     initial.setValue("windowState2", window->saveState(0));
     initial.endGroup();
     setHasInitialState(true);
+}
+
+void WindowStateManager::restoreInitialState() {
+    if (!initialState || !window) return;
+    const QString key = screenKey();
+    if (key.isEmpty()) return;
+    QSettings initial(initialStatePath, QSettings::IniFormat);
+    QStringList groups = initial.childGroups();
+    groups.removeAll(QStringLiteral("main"));
+    if (groups.isEmpty()) return;
+    initial.beginGroup(groups.contains(key) ? key : groups.first());
+    const QByteArray geometry = settingToBytes(initial.value("geometry2"));
+    const QByteArray layout = settingToBytes(initial.value("windowState2"));
+    if (geometry.isEmpty() || layout.isEmpty()) return;
+    window->restoreGeometry(geometry);
+    if (windowLayoutIsSane(layout, 0)) window->restoreState(layout, 0);
 }
 
 void WindowStateManager::setHasInitialState(bool value) {

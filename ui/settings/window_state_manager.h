@@ -44,6 +44,9 @@ public slots:
     void save();
     void restore();
     void saveInitialState();
+    // The initial layout of this screen configuration, else of the first one stored; nothing
+    // without one or when its geometry or layout is empty.
+    void restoreInitialState();
 
 private slots:
     void loadState();

@@ -213,3 +213,72 @@ TEST_F(WindowStateManagerTest, GarbageOrHalfALayoutRestoresNothingButStillFinish
 }
 
 }  // namespace
+
+TEST_F(WindowStateManagerTest, InitialLayoutComesBackFromThisScreenElseTheFirstStored) {
+    QByteArray leftLayout, rightLayout, geometry;
+    {
+        TWindow w;
+        geometry = w.window.saveGeometry();
+        leftLayout = w.window.saveState(0);
+        w.window.addDockWidget(Qt::RightDockWidgetArea, w.left);
+        rightLayout = w.window.saveState(0);
+    }
+    const QString here = WindowStateManager::screenKey();
+    ASSERT_FALSE(here.isEmpty());
+    struct TCase {
+        const char* what;
+        // Groups written besides "main", in order, each with its layout.
+        std::vector<std::pair<QString, QByteArray>> groups;
+        bool emptyGeometry;
+        Qt::DockWidgetArea expected;
+    };
+    const TCase cases[] = {
+        {"this screen's group",
+         {{"0x0_1", leftLayout}, {here, rightLayout}},
+         false,
+         Qt::RightDockWidgetArea},
+        {"no group of this screen: the first listed",
+         {{"0x0_1", rightLayout}},
+         false,
+         Qt::RightDockWidgetArea},
+        {"empty geometry restores nothing", {{here, rightLayout}}, true, Qt::LeftDockWidgetArea},
+        {"garbage layout restores no layout",
+         {{here, QByteArray(64, '\xff')}},
+         false,
+         Qt::LeftDockWidgetArea},
+    };
+    for (const TCase& c : cases) {
+        QFile::remove(initialPath);
+        bool hereStored = false;
+        {
+            QSettings initial(initialPath, QSettings::IniFormat);
+            initial.setValue("main/version", WindowStateManager::kVersion);
+            for (const auto& group : c.groups) {
+                initial.setValue(group.first + "/geometry2",
+                                 c.emptyGeometry ? QByteArray() : geometry);
+                initial.setValue(group.first + "/windowState2", group.second);
+                hereStored = hereStored || group.first == here;
+            }
+            // The manager knows of an initial layout only through this screen's group.
+            if (!hereStored) {
+                initial.setValue(here + "/geometry2", geometry);
+                initial.setValue(here + "/windowState2", leftLayout);
+            }
+        }
+        TWindow w;
+        WindowStateManager manager(config.get(), &w.window, initialPath);
+        ASSERT_TRUE(manager.hasInitialState()) << c.what;
+        if (!hereStored) QSettings(initialPath, QSettings::IniFormat).remove(here);
+        manager.restoreInitialState();
+        EXPECT_EQ(w.window.dockWidgetArea(w.left), c.expected) << c.what;
+    }
+}
+
+TEST_F(WindowStateManagerTest, NoInitialLayoutLeavesTheWindowAlone) {
+    TWindow w;
+    w.window.addDockWidget(Qt::RightDockWidgetArea, w.left);
+    WindowStateManager manager(config.get(), &w.window, initialPath);
+    ASSERT_FALSE(manager.hasInitialState());
+    manager.restoreInitialState();
+    EXPECT_EQ(w.window.dockWidgetArea(w.left), Qt::RightDockWidgetArea);
+}
