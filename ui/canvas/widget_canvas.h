@@ -208,6 +208,8 @@ public:
     void resetViewFlipRotation();
     void rotateViewLeft();
     void rotateViewRight();
+    // Shows the active layer alone, or the whole document again; no history step.
+    void toggleActiveLayerOnly();
     void applyTransform();
     void endTransform();
     void hideTransformPanels();

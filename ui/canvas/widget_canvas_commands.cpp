@@ -1,5 +1,6 @@
 // The Edit and View commands the main window forwards to the active canvas (undo, redo, zoom,
-// flip and rotation of the view, the transform's commit and cancel) and the widget's two timers.
+// flip and rotation of the view, the active layer alone, the transform's commit and cancel) and the
+// widget's two timers.
 #include <QApplication>
 #include <QTimerEvent>
 
@@ -12,6 +13,7 @@
 #include "canvas/view/view.h"
 #include "canvas/view/view_commands.h"
 #include "engine/document/app_settings.h"
+#include "engine/document/document.h"
 #include "ui/canvas/canvas_host.h"
 #include "ui/canvas/widget_canvas.h"
 
@@ -144,6 +146,17 @@ void WidgetCanvas::rotateViewRight() {
     onUpdate();
     refresh(flags);
     host().updateNavigator();
+}
+
+void WidgetCanvas::toggleActiveLayerOnly() {
+    neet::CMangaEngine* e = engine();
+    if (!e || thread->HasPending()) return;
+    neet::CWaitCursorScope wait;
+    e->SetShowActiveOnly(!e->GetShowActiveOnly());
+    // The merged rows and the view's tiles were composited with the other layers.
+    e->ClearComposite();
+    onUpdateDirty();
+    refresh(0x30);
 }
 
 // --- Transform ---------------------------------------------------------------------------------
