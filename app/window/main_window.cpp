@@ -291,6 +291,7 @@ void MainWindow::runStartupSteps() {
         TStep step("Init etc");
         connectRecentActions();
         connectActions();
+        InitStyleMenu();
     }
     {
         TStep step("Register Widgets");

@@ -23,6 +23,7 @@ class QActionGroup;
 class QComboBox;
 class QKeySequence;
 class QLabel;
+class QMenu;
 class QSettings;
 class QKeyEvent;
 class QResizeEvent;
@@ -96,6 +97,17 @@ public:
     // The tablet interface chosen, -1 until the user chose one.
     int tabletApiChoice() const { return tabletApi; }
     void updateWindowMenu();
+    // --- View and Window menus (main_window_view.cpp) ---
+    void updateViewMenu();
+    // After a colour-management switch: colour, navigator and canvas panels, and the title.
+    void refreshAfterColorProfileChange();
+    // The style named by the action's data: "Default" the platform's, any name holding "dark"
+    // the dark theme. onInit is set when the stored style applies at start.
+    void setWindowStyle(QAction* action, bool onInit);
+    // The entry of Window > Style carrying the name; null for an unknown name.
+    QAction* styleAction(const QString& name) const;
+    QString windowStyleName() const;
+    bool docksAreHidden() const { return docksHidden; }
 
     // Menu-state updaters run after key presses; each menu's own refresh slot does the work.
     void updateMenuStates();
@@ -537,6 +549,7 @@ public slots:
     void onWindowReference();
     void onWindowBrushSize();
     void onWindowStatus();
+    void onWindowStyle(QAction* action);
     // Help menu.
     void onHelpOfficial();
     void onHelpAbout();
@@ -815,6 +828,11 @@ private:
     void readSettingGroups();
     void writeSettingGroups();
     void toggleDock(int index);
+    // Window > Style and "main/style" of Config.ini.
+    void InitStyleMenu();
+    void readStyleSetting(const QSettings& settings);
+    void writeStyleSetting(QSettings& settings) const;
+    void setRulerUnit(int unit);
     // "env/initAA": the brush, fill, select and select-pen anti-aliasing on at every start.
     void applyInitialAntiAliasing();
 
@@ -883,6 +901,8 @@ private:
 
     bool docksHidden = false;
     QByteArray savedDockState;
+    QMenu* styleMenu = nullptr;
+    QActionGroup* styleGroup = nullptr;
     int settingsWrites = 0;
     int unconditionalRefreshes = 0;
 };

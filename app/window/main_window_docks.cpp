@@ -9,6 +9,7 @@
 #include "app/form/main_window_form.h"
 #include "app/window/main_window.h"
 #include "base/system/startup_log.h"
+#include "canvas/core/manager.h"
 #include "ui/panels/widget_panel_frame.h"
 #include "ui/settings/setting_values.h"
 
@@ -116,7 +117,8 @@ void MainWindow::updateWindowMenu() {
         ui->action_WindowBrushPreview, ui->action_WindowBrushControl, ui->action_WindowBrush,
         ui->action_WindowNavigator,    ui->action_WindowLayer,        ui->action_WindowReference,
         ui->action_WindowBrushSize};
-    ui->action_WindowNewView->setEnabled(false);
+    ui->action_WindowNewView->setEnabled(currentCanvas() &&
+                                         neet::CMangaManager::Instance().HasFreeSlot());
     ui->action_WindowInitialize->setEnabled(!docksHidden);
     for (int i = 0; i < kDockCount; ++i) {
         if (!entries[i]) continue;

@@ -41,6 +41,7 @@ public:
         window->debugStatusTiming(index, label, ms);
     }
     bool isWheelForbidden() override { return window->isWheelForbidden(); }
+    bool hideBrushCursor() const override { return window->prefs().hideBrushCursor; }
     bool isProcessing() const override {
         return window->central() && window->central()->isProcessing();
     }

@@ -58,6 +58,7 @@ void MainWindow::openSettings() {
     bool adjust = false;
     readSettingBool(settings, "main/adjustIconSize", adjust);
     setAdjustIconSize(adjust);
+    readStyleSetting(settings);
 
     docking.stateManager = new WindowStateManager(configSettings.get(), this, initializeFile);
     connect(docking.stateManager, &WindowStateManager::restoreFinished, this,
@@ -251,6 +252,7 @@ void MainWindow::writeSettings() {
         }
         s.setValue("statusBar/visible", statusBar() && !statusBar()->isHidden());
     }
+    writeStyleSetting(s);
     writeSettingGroups();
     writeToolBarSettings(s);
     AppState::instance()->saveRecentLists(s);

@@ -182,38 +182,6 @@ void MainWindow::onFilterLineConcent() {}
 void MainWindow::onFilterLineRyusen() {}
 void MainWindow::onFilterLineUrchin() {}
 
-// View menu.
-void MainWindow::onViewZoomIn() {}
-void MainWindow::onViewZoomOut() {}
-void MainWindow::onViewZoomAdjust() {}
-void MainWindow::onViewZoom100() {}
-void MainWindow::onViewZoom200() {}
-void MainWindow::onViewFlip() {}
-void MainWindow::onViewFlipInit() {}
-void MainWindow::onViewRight() {}
-void MainWindow::onViewLeft() {}
-void MainWindow::onViewActiveLayer() {}
-void MainWindow::onViewCMS() {}
-void MainWindow::onViewCMSProof() {}
-void MainWindow::onViewCMSSettings() {}
-void MainWindow::onViewGrid() {}
-void MainWindow::onViewGridSettings() {}
-void MainWindow::onViewPixelGrid() {}
-void MainWindow::onViewRuler() {}
-void MainWindow::onViewRulerCm() {}
-void MainWindow::onViewRulerInch() {}
-void MainWindow::onViewRulerPixel() {}
-void MainWindow::onViewGuides() {}
-void MainWindow::onViewGuidesAdd() {}
-void MainWindow::onViewGuidesClear() {}
-void MainWindow::onViewBrushSize() {}
-void MainWindow::onViewHideBrushCursor() {}
-void MainWindow::onViewComicShow() {}
-void MainWindow::onViewComicSettings() {}
-void MainWindow::onViewTrans() {}
-void MainWindow::onViewCheckerDark() {}
-void MainWindow::onViewBG() {}
-
 // Animation menu.
 void MainWindow::onAnimeTimeline() {
     // Like every animation command it needs a document window.
@@ -235,10 +203,6 @@ void MainWindow::onAnimeOpacity() {}
 void MainWindow::onAnimePlay() {}
 void MainWindow::onAnimeUpper() {}
 void MainWindow::onAnimeLower() {}
-
-// Window menu.
-void MainWindow::onWindowNewView() {}
-void MainWindow::onWindowInitialize() {}
 
 // Help menu.
 void MainWindow::onHelpOfficial() {}
@@ -336,7 +300,6 @@ void MainWindow::onSnapMenu() {}
 void MainWindow::onColorMenu() {}
 void MainWindow::onBrushMenu() {}
 void MainWindow::onToolMenu() {}
-void MainWindow::onViewMenu() {}
 void MainWindow::onAnimeMenu() {}
 void MainWindow::onHelpMenu() {}
 void MainWindow::onMenuHide() {}

@@ -70,6 +70,7 @@ const SettingKey kKeys[] = {
     {"main/adjustIconSize", Form::Bool, Rule::Plain, 0, 0},
     {"main/geometry2", Form::Bytes, Rule::Plain, 0, 0},
     {"main/windowState2", Form::Bytes, Rule::Plain, 0, 0},
+    {"main/style", Form::Text, Rule::Plain, 0, 0},
     {"color/type", Form::Int, Rule::Clamp, 0, 1},
     {"color/largePalette", Form::Bool, Rule::Plain, 0, 0},
     {"color/lockPalette", Form::Bool, Rule::Plain, 0, 0},
