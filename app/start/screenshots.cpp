@@ -38,7 +38,13 @@ void scheduleBarScreenshots(MainWindow& window, const QString& folder) {
         if (QToolBar* selectBar = window.optionBars().select.bar)
             selectBar->grab().save(folder + "/bar_select.png");
         window.setBrushTool();
-        scheduleDocumentScreenshots(window, folder);
+        // Tab hides every dock; the second press brings them back before the documents.
+        window.onWindowShowHide();
+        QTimer::singleShot(500, &window, [&window, folder] {
+            grabScreen(window).save(folder + "/window_docks_hidden.png");
+            window.onWindowShowHide();
+            scheduleDocumentScreenshots(window, folder);
+        });
     });
 }
 
