@@ -14,6 +14,7 @@
 #include <QPalette>
 #include <QSettings>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTest>
 #include <functional>
 #include <string>
@@ -382,6 +383,33 @@ TEST_F(ViewWindowTest, DarkStyleColoursTheWindowAndComesBackAsMainStyle) {
     EXPECT_FALSE(neet::IsDarkTheme());
     EXPECT_EQ(App().referenceBackground, 0xFF707070u);
     EXPECT_NE(window->palette().color(QPalette::Window).rgba(), 0xFF383838u);
+    EXPECT_EQ(window->windowStyleName(), "Default");
+}
+
+TEST_F(ViewWindowTest, AnyStyleNameHoldingDarkInAnyCaseTurnsTheDarkThemeOn) {
+    const struct {
+        const char* name;
+        bool dark;
+        const char* style;  // the toolkit style's name in lower case
+    } cases[] = {
+        {"dark", true, "fusion"},        {"DARK", true, "fusion"},
+        {"MyDarkStyle", true, "fusion"}, {"Fusion", false, "fusion"},
+        {"Windows", false, "windows"},   {"Default", false, nullptr},  // the platform's own style
+    };
+    for (const auto& c : cases) {
+        QAction action(c.name, nullptr);
+        action.setCheckable(true);
+        action.setData(QString(c.name));
+        window->setWindowStyle(&action, false);
+        Settle();
+        EXPECT_EQ(neet::IsDarkTheme(), c.dark) << c.name;
+        EXPECT_EQ(App().referenceBackground, c.dark ? 0xFF383838u : 0xFF707070u) << c.name;
+        EXPECT_EQ(window->palette().color(QPalette::Window).rgba() == 0xFF383838u, c.dark)
+            << c.name;
+        if (c.style) {
+            EXPECT_EQ(QApplication::style()->objectName(), c.style) << c.name;
+        }
+    }
     EXPECT_EQ(window->windowStyleName(), "Default");
 }
 
