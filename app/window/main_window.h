@@ -209,6 +209,12 @@ public:
     int timerStartCount() const { return timerStarts; }
     uint64_t idleInterval() const { return idleRenderInterval; }
     int idleTimer() const { return idleTimerId; }
+    int cursorTimer() const { return cursorTimerId; }
+    int canvasWatchTimer() const { return canvasWatchTimerId; }
+    // 0 once the one-shot step has run.
+    int startupTimer() const { return startupTimerId; }
+    // The files named on the command line, opened by the one-shot start-up step in order.
+    void setCommandLineFiles(const QStringList& paths);
     // The auto-save driver of the 100 ms tick (app/autosave/auto_save_state.h).
     AutoSaveState& autoSave() const { return *autoSaveDriver; }
     // The option bars' symmetry-ruler choices: 18 for the brushes, 13 for the shape tools.
@@ -855,6 +861,7 @@ private:
     const void* lastActiveCanvas = reinterpret_cast<const void*>(~uintptr_t(0));
     int currentGradient = 0;
     std::unique_ptr<AutoSaveState> autoSaveDriver;
+    QStringList commandLineFiles;
 
     // Config.ini is written at the close only when it could be read at the start.
     bool configWritable = false;
