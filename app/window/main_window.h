@@ -17,6 +17,7 @@
 #include "app/window/main_window_docks.h"
 #include "app/window/option_bars.h"
 #include "base/geometry/symmetry.h"
+#include "canvas/controller/status_texts.h"
 
 class QAction;
 class QActionGroup;
@@ -697,6 +698,8 @@ public:
     QString canvasTitle(WidgetCanvas* canvas) const;
     void updateCanvasTitle(WidgetCanvas* canvas);
     QString statusLine(WidgetCanvas* canvas) const;
+    // The canvas hint texts the state calls for, joined, in the interface language.
+    QString toolHintText(neet::TToolHintState state) const;
     void updateStatusText(WidgetCanvas* canvas);
     void removeAutoSave(WidgetCanvas* canvas);
     // Folders of the file dialogs: the stored one, else the desktop; a setter stores at once.
@@ -721,6 +724,9 @@ public:
     // --- Edit and Select commands (main_window_edit.cpp) ---
     void updateEditMenu();
     void updateSelectMenu();
+    // --- Snap and Tool menu states (main_window_menu_state.cpp) ---
+    void updateSnapMenu();
+    void updateToolMenu();
     // Select all (0), deselect (1) or inverse (2); any other type only refreshes.
     void onSelect(int type);
 

@@ -21,6 +21,7 @@
 #include "canvas/view/view.h"
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
+#include "text/hints/canvas_hint.h"
 #include "text/messages/tool_text.h"
 #include "ui/canvas/canvas_file_host.h"
 #include "ui/canvas/canvas_host.h"
@@ -174,6 +175,14 @@ void MainWindow::updateCanvasTitle(WidgetCanvas* canvas) {
     if (canvas->windowTitle() != text) canvas->setWindowTitle(text);
 }
 
+QString MainWindow::toolHintText(neet::TToolHintState state) const {
+    // The selection's subtract key is a setting of the window's, not of the engine's.
+    state.selectSubAlt = preferences.selectSubAlt;
+    std::wstring text;
+    for (int id : neet::ToolHintIds(state)) text += neet::MessageString(id);
+    return QString::fromStdWString(text);
+}
+
 QString MainWindow::statusLine(WidgetCanvas* canvas) const {
     const neet::CMangaEngine* e = canvas ? canvas->engine() : nullptr;
     const neet::CMangaView* v = canvas ? canvas->view() : nullptr;
@@ -202,8 +211,10 @@ QString MainWindow::statusLine(WidgetCanvas* canvas) const {
     if (gCanvasHost && !gCanvasHost->frameRate.isEmpty())
         text += gCanvasHost->frameRate + " fps " + kSeparator;
     if (const neet::CMangaCanvasController* controller = canvas->controller()) {
-        text += QString::fromStdWString(controller->GetColorText()) + kSeparator;
         text += QString::fromStdWString(controller->GetStatusText()) + kSeparator;
+        const QString colour = QString::fromStdWString(controller->GetColorText());
+        text +=
+            (colour.isEmpty() ? toolHintText(controller->GetToolHintState()) : colour) + kSeparator;
     }
     return text;
 }
