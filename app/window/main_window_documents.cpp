@@ -14,6 +14,7 @@
 #include "app/window/main_window.h"
 #include "app/window/status_texts.h"
 #include "base/system/key_state.h"
+#include "brush/engine/brush_manager.h"
 #include "canvas/controller/controller.h"
 #include "canvas/core/manager.h"
 #include "canvas/input/canvas.h"
@@ -212,7 +213,13 @@ QString MainWindow::statusLine(WidgetCanvas* canvas) const {
         text += gCanvasHost->frameRate + " fps " + kSeparator;
     if (const neet::CMangaCanvasController* controller = canvas->controller()) {
         text += QString::fromStdWString(controller->GetStatusText()) + kSeparator;
-        const QString colour = QString::fromStdWString(controller->GetColorText());
+        QString colour = QString::fromStdWString(controller->GetColorText());
+        // The colour under the eyedropper says which colour Shift picks instead.
+        const neet::CBrushManager* options = canvas->manager()->GetBrushManager();
+        if (!colour.isEmpty() && options)
+            colour +=
+                "  " + QString::fromStdWString(neet::MessageString(
+                           options->spoitReference == 0 ? kHintLayerColor : kHintCanvasColor));
         text +=
             (colour.isEmpty() ? toolHintText(controller->GetToolHintState()) : colour) + kSeparator;
     }

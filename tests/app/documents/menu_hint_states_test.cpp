@@ -2,6 +2,7 @@
 // window: with and without a document, mid-stroke, and for each tool and held chord.
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QMouseEvent>
 #include <QStatusBar>
 #include <QTest>
@@ -328,6 +329,27 @@ TEST_F(MenuHintTest, TheStatusLineShowsTheHintOfTheToolAndTheHeldChord) {
     EXPECT_EQ(HintOf(window->statusBar()->currentMessage()), Hint({29}));
     settings.zoomDir = zoomDir;
     window->prefs().selectSubAlt = subAlt;
+}
+
+TEST_F(MenuHintTest, TheEyedropperShowsTheColourAndWhichColourShiftPicks) {
+    WidgetCanvas* canvas = NewDocument(96, 64, 72);
+    ASSERT_NE(canvas, nullptr);
+    Stroke(canvas, QPointF(10, 30), QPointF(80, 30), 10);
+    window->setTool(neet::kToolIndexEyedropper);
+    QComboBox* reference = window->optionBars().spoit.reference.combo;
+    const int kept = reference->currentIndex();
+    // The bar's choice reaches the tool at the watch tick, the text at the next pointer move.
+    for (int source : {1, 0}) {
+        reference->setCurrentIndex(source);
+        QTimerEvent watch(window->canvasWatchTimer());
+        QApplication::sendEvent(window.get(), &watch);
+        SendMouse(canvas, QEvent::MouseMove, QPointF(40 + source, 30));
+        ASSERT_TRUE(Drain(canvas));
+        const QString hint = HintOf(window->statusLine(canvas));
+        EXPECT_TRUE(hint.startsWith("RGB [ ")) << hint.toStdString();
+        EXPECT_TRUE(hint.endsWith("  " + Hint({source == 0 ? 36 : 35}))) << hint.toStdString();
+    }
+    reference->setCurrentIndex(kept);
 }
 
 }  // namespace
