@@ -41,6 +41,8 @@ int runProgram(int argc, char** argv, const TShownHook& onShown) {
         }
         auto window = std::make_unique<MainWindow>();
         window->setWindowTitle(mainWindowTitle());
+        // Every argument after the program's path names a document to open once shown.
+        window->setCommandLineFiles(QCoreApplication::arguments().mid(1));
         // Maximised at a first start, else as the saved geometry left it.
         window->show();
         if (onShown) onShown(*window);

@@ -17,6 +17,7 @@
 #include "app/window/main_window_docks.h"
 #include "app/window/option_bars.h"
 #include "base/geometry/symmetry.h"
+#include "canvas/controller/status_texts.h"
 
 class QAction;
 class QActionGroup;
@@ -221,6 +222,12 @@ public:
     int timerStartCount() const { return timerStarts; }
     uint64_t idleInterval() const { return idleRenderInterval; }
     int idleTimer() const { return idleTimerId; }
+    int cursorTimer() const { return cursorTimerId; }
+    int canvasWatchTimer() const { return canvasWatchTimerId; }
+    // 0 once the one-shot step has run.
+    int startupTimer() const { return startupTimerId; }
+    // The files named on the command line, opened by the one-shot start-up step in order.
+    void setCommandLineFiles(const QStringList& paths);
     // The auto-save driver of the 100 ms tick (app/autosave/auto_save_state.h).
     AutoSaveState& autoSave() const { return *autoSaveDriver; }
     // The option bars' symmetry-ruler choices: 18 for the brushes, 13 for the shape tools.
@@ -704,6 +711,8 @@ public:
     QString canvasTitle(WidgetCanvas* canvas) const;
     void updateCanvasTitle(WidgetCanvas* canvas);
     QString statusLine(WidgetCanvas* canvas) const;
+    // The canvas hint texts the state calls for, joined, in the interface language.
+    QString toolHintText(neet::TToolHintState state) const;
     void updateStatusText(WidgetCanvas* canvas);
     void removeAutoSave(WidgetCanvas* canvas);
     // Folders of the file dialogs: the stored one, else the desktop; a setter stores at once.
@@ -728,6 +737,9 @@ public:
     // --- Edit and Select commands (main_window_edit.cpp) ---
     void updateEditMenu();
     void updateSelectMenu();
+    // --- Snap and Tool menu states (main_window_menu_state.cpp) ---
+    void updateSnapMenu();
+    void updateToolMenu();
     // Select all (0), deselect (1) or inverse (2); any other type only refreshes.
     void onSelect(int type);
 
@@ -873,6 +885,7 @@ private:
     const void* lastActiveCanvas = reinterpret_cast<const void*>(~uintptr_t(0));
     int currentGradient = 0;
     std::unique_ptr<AutoSaveState> autoSaveDriver;
+    QStringList commandLineFiles;
 
     // Config.ini is written at the close only when it could be read at the start.
     bool configWritable = false;

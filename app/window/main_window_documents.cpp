@@ -14,6 +14,7 @@
 #include "app/window/main_window.h"
 #include "app/window/status_texts.h"
 #include "base/system/key_state.h"
+#include "brush/engine/brush_manager.h"
 #include "canvas/controller/controller.h"
 #include "canvas/core/manager.h"
 #include "canvas/input/canvas.h"
@@ -21,6 +22,7 @@
 #include "canvas/view/view.h"
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
+#include "text/hints/canvas_hint.h"
 #include "text/messages/tool_text.h"
 #include "ui/canvas/canvas_file_host.h"
 #include "ui/canvas/canvas_host.h"
@@ -175,6 +177,14 @@ void MainWindow::updateCanvasTitle(WidgetCanvas* canvas) {
     if (canvas->windowTitle() != text) canvas->setWindowTitle(text);
 }
 
+QString MainWindow::toolHintText(neet::TToolHintState state) const {
+    // The selection's subtract key is a setting of the window's, not of the engine's.
+    state.selectSubAlt = preferences.selectSubAlt;
+    std::wstring text;
+    for (int id : neet::ToolHintIds(state)) text += neet::MessageString(id);
+    return QString::fromStdWString(text);
+}
+
 QString MainWindow::statusLine(WidgetCanvas* canvas) const {
     const neet::CMangaEngine* e = canvas ? canvas->engine() : nullptr;
     const neet::CMangaView* v = canvas ? canvas->view() : nullptr;
@@ -203,8 +213,16 @@ QString MainWindow::statusLine(WidgetCanvas* canvas) const {
     if (gCanvasHost && !gCanvasHost->frameRate.isEmpty())
         text += gCanvasHost->frameRate + " fps " + kSeparator;
     if (const neet::CMangaCanvasController* controller = canvas->controller()) {
-        text += QString::fromStdWString(controller->GetColorText()) + kSeparator;
         text += QString::fromStdWString(controller->GetStatusText()) + kSeparator;
+        QString colour = QString::fromStdWString(controller->GetColorText());
+        // The colour under the eyedropper says which colour Shift picks instead.
+        const neet::CBrushManager* options = canvas->manager()->GetBrushManager();
+        if (!colour.isEmpty() && options)
+            colour +=
+                "  " + QString::fromStdWString(neet::MessageString(
+                           options->spoitReference == 0 ? kHintLayerColor : kHintCanvasColor));
+        text +=
+            (colour.isEmpty() ? toolHintText(controller->GetToolHintState()) : colour) + kSeparator;
     }
     return text;
 }

@@ -15,12 +15,19 @@
 #include <QStatusTipEvent>
 #include <QTimerEvent>
 
+#include <algorithm>
+
 #include "app/autosave/auto_save_state.h"
+#include "app/diag/diagnostic_windows.h"
 #include "app/start/app_state.h"
 #include "app/start/start_values.h"
 #include "app/window/main_window.h"
 #include "base/system/clock.h"
+#include "canvas/controller/controller.h"
 #include "canvas/core/manager.h"
+#include "canvas/input/canvas.h"
+#include "engine/document/document.h"
+#include "engine/history/undo.h"
 #include "ui/canvas/widget_canvas.h"
 #include "ui/central/widget_central.h"
 #include "ui/panels/widget_panel_frame.h"
@@ -30,6 +37,29 @@ namespace {
 
 // Window heights below this take the small bar icons.
 constexpr int kSmallIconHeight = 800;
+
+// The active canvas's controller is inside a long command.
+bool CommandRunning(const WidgetCanvas* canvas) {
+    if (!canvas) return false;
+    const neet::CMangaCanvasController* controller = canvas->controller();
+    return (controller && controller->busy) || neet::IsBusy();
+}
+
+// The debug window's third line: contacts, presses, the history position, the two input
+// counters when they count, and what holds the pointer.
+QString DiagnosticsLine(const neet::KeshelCanvas& canvas) {
+    const neet::CMangaUndo* history = canvas.GetUndo();
+    QString line = "Touch: " + QString::number(canvas.GetContactCount()) +
+                   ", MouseDown: " + QString::number(canvas.GetToolContacts()) +
+                   ", UndoIndex: " + QString::number(history ? history->GetPosition() : 0);
+    if (canvas.GetCancelledStrokes() != 0)
+        line += ", BCC: " + QString::number(canvas.GetCancelledStrokes());
+    if (canvas.GetIgnoredMouse() != 0)
+        line += ", IMC: " + QString::number(canvas.GetIgnoredMouse());
+    if (canvas.IsStrokeRunning()) line += ", [Brushing]";
+    if (canvas.IsToolBusy()) line += ", [MouseDown]";
+    return line;
+}
 
 }  // namespace
 
@@ -50,24 +80,29 @@ void MainWindow::showEvent(QShowEvent* event) {
 
 void MainWindow::timerEvent(QTimerEvent* event) {
     const int id = event->timerId();
-    // A long command on the active document drops the whole tick, the one-shot step included.
-    if (currentCanvas() && neet::IsBusy() &&
-        (id == cursorTimerId || id == canvasWatchTimerId || id == idleTimerId ||
-         id == edgeScrollTimerId || id == startupTimerId))
+    const bool ours = id == cursorTimerId || id == canvasWatchTimerId || id == idleTimerId ||
+                      id == edgeScrollTimerId || id == startupTimerId;
+    if (!ours) {
+        QMainWindow::timerEvent(event);
         return;
+    }
+    // A long command on the active document drops the whole tick, the one-shot step included:
+    // it runs at a later tick.
+    if (CommandRunning(currentCanvas())) return;
     if (id == cursorTimerId) onCursorTick();
     if (id == canvasWatchTimerId) onCanvasWatchTick();
     if (id == idleTimerId) onIdleTick();
     if (id == startupTimerId) onStartupSteps();
-    if (id != cursorTimerId && id != canvasWatchTimerId && id != idleTimerId &&
-        id != edgeScrollTimerId && id != startupTimerId) {
-        QMainWindow::timerEvent(event);
-    }
 }
 
 void MainWindow::onCursorTick() {
-    // Cursor tracking, the busy and recording indicators and the diagnostics line all need an
-    // active canvas.
+    WidgetCanvas* canvas = currentCanvas();
+    if (!canvas || !canvas->isValid()) return;
+    const neet::CMangaEngine* e = canvas->engine();
+    if (canvas->isAttached() && !(e && e->IsWorking())) canvas->trackCursor();
+    // The busy and recording indicators come with the network client and the recorder's overlay.
+    if (DialogDebug* debug = debugWindow())
+        debug->setInfoText(3, DiagnosticsLine(*canvas->canvas()));
 }
 
 void MainWindow::onIdleTick() {
@@ -83,22 +118,38 @@ void MainWindow::onIdleTick() {
 }
 
 void MainWindow::onCanvasWatchTick() {
-    const void* active = nullptr;
+    WidgetCanvas* active = currentCanvas();
     if (active != lastActiveCanvas) {
-        debugLog("Last Canvas Not Exists");
+        // The layer panel's scroll position is kept per document once the panel exists; until
+        // then no previous canvas has one to store.
+        const std::vector<WidgetCanvas*> canvases = canvasList();
+        const bool previousOpen =
+            std::find(canvases.begin(), canvases.end(), lastActiveCanvas) != canvases.end();
+        if (!previousOpen) debugLog("Last Canvas Not Exists");
         updateUndoRedoEnables();
         updateToolbarEnables();
         updateSnapButton();
+        updateStatusText(active);
         lastActiveCanvas = active;
+        // A transform begun in a window left behind ends there without being applied.
+        for (WidgetCanvas* canvas : canvases) canvas->endTransform();
+        if (active) active->hideTransformPanels();
     }
     // Most bar controls tell nobody when they change: the tools see them from this poll.
     readOptionBars();
 }
 
+void MainWindow::setCommandLineFiles(const QStringList& paths) {
+    commandLineFiles = paths;
+}
+
 void MainWindow::onStartupSteps() {
     killTimer(startupTimerId);
     startupTimerId = 0;
-    // Font list, command-line documents and the tablet question come with their subsystems.
+    // The font list and the tablet question come with their subsystems. A file that does not
+    // open says so in its own message; the rest still open, the last one ending active.
+    for (const QString& path : commandLineFiles) openFileInNewCanvas(path, true, false);
+    commandLineFiles.clear();
     autoSaveDriver->recover();
     QFile::remove(abortPath);
 }

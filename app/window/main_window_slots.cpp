@@ -296,10 +296,8 @@ void MainWindow::onHelpLangIndex(int index) {
 // Menu refreshes: the entries' states come with the commands they belong to.
 void MainWindow::onLayerMenu() {}
 void MainWindow::onFilterMenu() {}
-void MainWindow::onSnapMenu() {}
 void MainWindow::onColorMenu() {}
 void MainWindow::onBrushMenu() {}
-void MainWindow::onToolMenu() {}
 void MainWindow::onAnimeMenu() {}
 void MainWindow::onHelpMenu() {}
 void MainWindow::onMenuHide() {}

@@ -15,6 +15,7 @@
 
 #include "base/geometry/point.h"
 #include "brush/model/stroke_input.h"
+#include "canvas/controller/status_texts.h"
 #include "canvas/controller/tool_commands.h"
 #include "canvas/core/key_chords.h"
 #include "canvas/input/pointer_event.h"
@@ -201,6 +202,9 @@ public:
     // Copies: the canvas thread replaces the texts while the window reads them.
     std::wstring GetStatusText() const;
     std::wstring GetColorText() const;
+    // What decided the tool hint at the last status update; the colour text, when there is one,
+    // stands in the hint's place. The window turns the hint into words of its language.
+    TToolHintState GetToolHintState() const;
 
     // --- Call-backs of the tools ---------------------------------------------------------------
     bool SetRulerEllipseFromDrag(bool check) override;
@@ -291,7 +295,9 @@ private:
     mutable std::mutex statusMutex;
     std::wstring statusText;
     std::wstring colorText;
+    TToolHintState hintState;
     int32_t tempMode = 0;
+    TToolHintState CurrentToolHintState() const;
 };
 
 }  // namespace neet

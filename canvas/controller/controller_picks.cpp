@@ -22,6 +22,7 @@
 #include "engine/layer/layer_mask.h"
 #include "engine/selection/selection.h"
 #include "image/raster/overlay_segments.h"
+#include "image/transform/transform.h"
 
 namespace neet {
 
@@ -455,6 +456,60 @@ std::wstring CMangaCanvasController::GetColorText() const {
     return colorText;
 }
 
+TToolHintState CMangaCanvasController::GetToolHintState() const {
+    std::lock_guard<std::mutex> lock(statusMutex);
+    return hintState;
+}
+
+TToolHintState CMangaCanvasController::CurrentToolHintState() const {
+    TToolHintState s;
+    const CMangaEngine* e = GetEngine();
+    const CMangaLayer* layer = e ? e->GetLayer(e->GetLayers()->GetCurrent()) : nullptr;
+    s.hasLayer = layer != nullptr;
+    if (!layer || !toolState) return s;
+    s.tool = toolState->tool;
+    switch (toolState->tool) {
+        case kToolBrush:
+            s.subMode = toolState->brushMode;
+            break;
+        case kToolFill:
+            s.subMode = toolState->fillMode;
+            break;
+        case kToolOperation:
+            s.subMode = toolState->operationMode;
+            break;
+        case kToolSelect:
+            s.subMode = toolState->selectMode;
+            break;
+        case kToolMove:
+            s.subMode = toolState->moveMode;
+            break;
+        case kToolView:
+            s.subMode = toolState->viewMode;
+            break;
+        default:
+            break;
+    }
+    s.blockReason = brushTool ? brushTool->GetBlockReason() : 0;
+    if (const CBrushInfo* brush = toolSettings ? toolSettings->GetCurrentBrush() : nullptr) {
+        s.brushKind = brush->kind;
+        s.opaqueEdge = brush->IsOpaqueEdge();
+        s.scriptBasePoint = brush->GetScriptParams().GetUseBase(brush->kind);
+    }
+    s.chord = keys.IsChordSpaceCtrl() ? 1 : keys.IsChordSpaceCtrlAlt() ? 2 : 0;
+    s.zoomDir = settings ? settings->zoomDir : 0;
+    if (snapState) {
+        s.snapEditing = snapState->editing;
+        s.snapKind = snapState->kind;
+        s.curveClosed = snapState->ellipse;
+        s.curveHasPoint = !snapState->points.empty();
+    }
+    s.layerLocked = layer->GetLocked() != 0;
+    const CTransform* transform = canvasView ? canvasView->GetTransform() : nullptr;
+    s.transforming = transform && transform->inProgress;
+    return s;
+}
+
 void CMangaCanvasController::UpdateStatusText() {
     if (IsStroking()) return;
     // Brush cursors show where the pen is; the fill and selection tools where a box corner goes.
@@ -462,8 +517,12 @@ void CMangaCanvasController::UpdateStatusText() {
     const bool nearest = toolState && (toolState->tool == 1 || toolState->tool == 5);
     std::wstring text = raw ? neet::PositionText(dispatcher->docX, dispatcher->docY, false)
                             : neet::PositionText(dispatcher->snapX, dispatcher->snapY, nearest);
+    TToolHintState hint = CurrentToolHintState();
+    std::wstring noColour;
     std::lock_guard<std::mutex> lock(statusMutex);
     statusText.swap(text);
+    hintState = hint;
+    colorText.swap(noColour);
 }
 
 void CMangaCanvasController::UpdatePickStatus() {

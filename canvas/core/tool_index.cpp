@@ -64,6 +64,10 @@ int32_t ShapeEntry(int32_t entry, int32_t current) {
 
 }  // namespace
 
+bool ToolIndexMatches(int32_t index, const CMangaToolState& state, const CMangaSettings& settings) {
+    return MatchesRow(index, state, settings.selectPenMode);
+}
+
 int32_t CurrentToolIndex(const CMangaToolState& state, const CMangaSettings& settings) {
     for (int32_t i = 0; i < kToolIndexCount; ++i)
         if (MatchesRow(i, state, settings.selectPenMode)) return i;

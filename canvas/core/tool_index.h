@@ -33,6 +33,10 @@ enum TMainToolIndex : int32_t {
     kToolIndexCount = 19,
 };
 
+// The state is the tool of the row (any shape of the fill and select rows); false outside the
+// tool bar.
+bool ToolIndexMatches(int32_t index, const CMangaToolState& state, const CMangaSettings& settings);
+
 // The first row of the tool bar whose tool matches the state, 0 when none does. The settings'
 // selection-pen mode tells the selection pen (12) from the selection eraser (13).
 int32_t CurrentToolIndex(const CMangaToolState& state, const CMangaSettings& settings);

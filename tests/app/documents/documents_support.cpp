@@ -212,20 +212,21 @@ void DocumentWindowTest::PlaceAtOrigin(WidgetCanvas* canvas) {
 }
 
 void DocumentWindowTest::Stroke(WidgetCanvas* canvas, QPointF from, QPointF to, int moves) {
-    const auto send = [canvas](QEvent::Type type, QPointF p) {
-        const Qt::MouseButtons held =
-            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent event(type, p, canvas->mapToGlobal(p.toPoint()),
-                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
-                          Qt::NoModifier);
-        QApplication::sendEvent(canvas, &event);
-    };
-    send(QEvent::MouseButtonPress, from);
+    SendMouse(canvas, QEvent::MouseButtonPress, from);
     for (int i = 1; i <= moves; ++i)
-        send(QEvent::MouseMove, from + (to - from) * (double(i) / moves));
-    send(QEvent::MouseButtonRelease, to);
+        SendMouse(canvas, QEvent::MouseMove, from + (to - from) * (double(i) / moves));
+    SendMouse(canvas, QEvent::MouseButtonRelease, to);
     ASSERT_TRUE(Drain(canvas));
     Settle();
+}
+
+void DocumentWindowTest::SendMouse(WidgetCanvas* canvas, QEvent::Type type, QPointF p) {
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, p, canvas->mapToGlobal(p.toPoint()),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
+                      Qt::NoModifier);
+    QApplication::sendEvent(canvas, &event);
 }
 
 bool DocumentWindowTest::Drain(WidgetCanvas* canvas) {

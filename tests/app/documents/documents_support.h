@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QEvent>
 #include <QPointF>
 #include <QPointer>
 #include <QString>
@@ -79,6 +80,8 @@ protected:
     void PlaceAtOrigin(WidgetCanvas* canvas);
     // Press, moves along the line in equal steps, release, in document pixels at zoom 1.
     void Stroke(WidgetCanvas* canvas, QPointF from, QPointF to, int moves);
+    // One left-button mouse event at a widget position, sent straight to the canvas.
+    void SendMouse(WidgetCanvas* canvas, QEvent::Type type, QPointF p);
     // The canvas thread's queue worked off and the stroke timer's work run once.
     bool Drain(WidgetCanvas* canvas);
     // Events and deferred deletions handled.

@@ -56,15 +56,6 @@ protected:
     static neet::TDocumentDigest Digest(WidgetCanvas* canvas) {
         return neet::DigestDocument(*canvas->engine());
     }
-
-    void SendMouse(WidgetCanvas* canvas, QEvent::Type type, QPointF p) {
-        const Qt::MouseButtons held =
-            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent event(type, p, canvas->mapToGlobal(p.toPoint()),
-                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
-                          Qt::NoModifier);
-        QApplication::sendEvent(canvas, &event);
-    }
 };
 
 TEST_F(EditSelectTest, EachCommandIsOneLabelledStepUndoneToTheByte) {

@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QTimerEvent>
 #include <cstdio>
+#include <functional>
+#include <vector>
 
 #include "app/autosave/auto_save_state.h"
 #include "app/form/main_window_form.h"
@@ -28,6 +30,7 @@
 #include "app/start/shell_open.h"
 #include "app/window/main_window.h"
 #include "base/system/clock.h"
+#include "canvas/controller/controller.h"
 #include "canvas/input/canvas.h"
 #include "canvas/input/canvas_thread.h"
 #include "engine/document/document.h"
@@ -213,11 +216,66 @@ void reportRecovery(MainWindow& window) {
     say("kept=" + QString::number(QFile::exists(paths.mdp) ? 1 : 0));
 }
 
+// Answers every message box with its escape button (or its only one), saying its text first.
+void answerMessages(MainWindow& window) {
+    auto* timer = new QTimer(&window);
+    QObject::connect(timer, &QTimer::timeout, [] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        say("message=" + oneLine(box->text()));
+        QAbstractButton* button = box->escapeButton();
+        if (!button && !box->buttons().isEmpty()) button = box->buttons().front();
+        if (button) button->click();
+    });
+    timer->start(10);
+}
+
+// Counts the window's one-shot timer events, dropped or not, and runs `then` at the n-th.
+class TStartupTickCounter : public QObject {
+public:
+    TStartupTickCounter(MainWindow& window, int n, std::function<void()> then)
+        : QObject(&window), window(window), remaining(n), then(std::move(then)) {
+        window.installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Timer || remaining <= 0) return false;
+        if (static_cast<QTimerEvent*>(event)->timerId() != window.startupTimer()) return false;
+        if (--remaining == 0) QTimer::singleShot(0, &window, then);
+        return false;
+    }
+
+private:
+    MainWindow& window;
+    int remaining;
+    std::function<void()> then;
+};
+
+void reportCommandLine(MainWindow& window) {
+    const std::vector<WidgetCanvas*> canvases = window.canvasList();
+    say("canvases=" + QString::number(canvases.size()));
+    QStringList titles;
+    for (WidgetCanvas* canvas : canvases)
+        titles << QString::fromStdWString(canvas->engine()->GetTitle());
+    say("titles=" + titles.join('|'));
+    WidgetCanvas* active = window.currentCanvas();
+    say("active=" + (active ? QString::fromStdWString(active->engine()->GetTitle()) : QString()));
+    say("recent=" + AppState::instance()->recentFiles().join('|'));
+}
+
 }  // namespace
 
 int runChildScenario(const QString& scenario, int argc, char** argv) {
     setOpenFolderHook([](const QString& folder) { say("openFolder=" + folder); });
-    return runProgram(argc, argv, [scenario](MainWindow& window) {
+    // The program sees its own path and, as its command line, whatever follows "--".
+    std::vector<char*> args{argv[0]};
+    for (int i = 3; i < argc; ++i) {
+        if (QString(argv[i]) != "--") continue;
+        args.insert(args.end(), argv + i + 1, argv + argc);
+        break;
+    }
+    const int count = int(args.size());
+    args.push_back(nullptr);
+    return runProgram(count, args.data(), [scenario](MainWindow& window) {
         say("shown=1");
         say("abortAtShow=" + QString::number(QFile::exists(window.abortMarkerPath()) ? 1 : 0));
         reportWindow(window);
@@ -258,6 +316,33 @@ int runChildScenario(const QString& scenario, int argc, char** argv) {
                 reportRecovery(window);
                 window.close();
             });
+        } else if (scenario == "command-line-busy") {
+            // A document whose controller runs a long command holds the one-shot step back
+            // through three of its ticks; once the command ends the step runs.
+            auto* canvas = new WidgetCanvas(&window);
+            if (!canvas->canvas()->InitDocument(64, 48, neet::kLayer32bpp, 72)) {
+                say("failed=init");
+                return;
+            }
+            window.addCanvasWindow(canvas, "busy");
+            canvas->controller()->busy = true;
+            answerMessages(window);
+            new TStartupTickCounter(window, 3, [&window, canvas] {
+                say("abortWhileBusy=" +
+                    QString::number(QFile::exists(window.abortMarkerPath()) ? 1 : 0));
+                say("canvasesWhileBusy=" + QString::number(window.canvasList().size()));
+                canvas->controller()->busy = false;
+                afterStartup(window, [&window] {
+                    reportCommandLine(window);
+                    window.close();
+                });
+            });
+        } else if (scenario == "command-line") {
+            answerMessages(window);
+            afterStartup(window, [&window] {
+                reportCommandLine(window);
+                window.close();
+            });
         } else {
             // "close": straight back out through the ordinary close.
             QTimer::singleShot(0, &window, [&window] { window.close(); });
@@ -296,14 +381,16 @@ QString TChildResult::Value(const QString& key) const {
     return QString();
 }
 
-TChildResult runChild(const TChildFolders& folders, const QString& scenario, int timeoutMs) {
+TChildResult runChild(const TChildFolders& folders, const QString& scenario, int timeoutMs,
+                      const QStringList& files) {
     QDir().mkpath(folders.tmp + "/runtime");
     QFile::setPermissions(folders.tmp + "/runtime",
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QProcess process;
     process.setProcessEnvironment(folders.Environment());
     process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.start(QCoreApplication::applicationFilePath(), {"--child", scenario});
+    process.start(QCoreApplication::applicationFilePath(),
+                  QStringList{"--child", scenario, "--"} + files);
     TChildResult result;
     result.finished = process.waitForFinished(timeoutMs);
     if (!result.finished) {

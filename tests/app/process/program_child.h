@@ -28,5 +28,7 @@ struct TChildResult {
     QString Value(const QString& key) const;
 };
 
-// Starts this test program as a child in the scenario and waits up to timeoutMs.
-TChildResult runChild(const TChildFolders& folders, const QString& scenario, int timeoutMs = 30000);
+// Starts this test program as a child in the scenario, the files as the program's command line,
+// and waits up to timeoutMs.
+TChildResult runChild(const TChildFolders& folders, const QString& scenario, int timeoutMs = 30000,
+                      const QStringList& files = {});

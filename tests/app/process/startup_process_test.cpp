@@ -17,10 +17,16 @@
 #include <QTemporaryDir>
 #include <functional>
 
+#include <QImage>
+
 #include "app/start/product.h"
+#include "engine/document/document.h"
+#include "engine/layer/layer_kind.h"
+#include "formats/mdp/mdp_file.h"
 #include "tests/app/process/program_child.h"
 #include "text/messages/general_text.h"
 #include "text/messages/menu_text.h"
+#include "text/messages/tool_text.h"
 #include "ui/settings/setting_values.h"
 
 namespace startup_process_test {
@@ -528,6 +534,68 @@ TEST_F(StartupProcess, AConfigWithoutReadPermissionIsNotWrittenOver) {
     EXPECT_EQ(run.exitCode, 0);
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_EQ(ReadFile("Config.ini"), QByteArray("[env]\nrotate=45\n"));
+}
+
+TEST_F(StartupProcess, CommandLineFilesOpenInOrderAndTheBadOnesAreReported) {
+    const QString mdp = folders.root + "/a.mdp";
+    const QString png = folders.root + "/b.png";
+    const QString gone = folders.root + "/gone.mdp";
+    const QString broken = folders.root + "/broken.mdp";
+    {
+        neet::CMangaEngine document;
+        ASSERT_TRUE(document.Initialize(40, 30, neet::kLayer32bpp));
+        neet::MDPSaveOptions options;
+        ASSERT_TRUE(neet::SaveMDP(document, mdp.toStdWString(), options));
+    }
+    QImage image(20, 10, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(png));
+    QFile garbage(broken);
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write("rezorid but nothing after it");
+    garbage.close();
+
+    const TChildResult run = runChild(folders, "command-line", 60000, {mdp, gone, png, broken});
+    ASSERT_TRUE(run.finished) << run.out.toStdString();
+    EXPECT_EQ(run.exitCode, 0);
+    // The files that open get a window each, the last one opened active; a missing or broken
+    // file is named in its message and the others still open.
+    EXPECT_EQ(run.Value("canvases"), "2");
+    EXPECT_EQ(run.Value("titles"), mdp + "|" + png);
+    EXPECT_EQ(run.Value("active"), png);
+    EXPECT_EQ(run.Value("recent"), png + "|" + mdp);
+    QStringList messages;
+    for (const QString& line : run.Lines()) {
+        if (line.startsWith("message=")) messages << line.mid(8);
+    }
+    ASSERT_EQ(messages.size(), 2) << run.out.toStdString();
+    EXPECT_EQ(messages[0], uiTextTool(kToolTextFileMissing) + "\\n\\n" + gone);
+    EXPECT_EQ(messages[1], uiTextTool(kToolTextInvalidMdp));
+}
+
+TEST_F(StartupProcess, TheStartupStepWaitsWhileTheActiveDocumentRunsACommand) {
+    const QString png = folders.root + "/b.png";
+    QImage image(20, 10, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    ASSERT_TRUE(image.save(png));
+    const TChildResult run = runChild(folders, "command-line-busy", 60000, {png});
+    ASSERT_TRUE(run.finished) << run.out.toStdString();
+    EXPECT_EQ(run.exitCode, 0);
+    // Three one-shot ticks passed under the command: no file opened, the marker stayed.
+    EXPECT_EQ(run.Value("abortWhileBusy"), "1");
+    EXPECT_EQ(run.Value("canvasesWhileBusy"), "1");
+    EXPECT_EQ(run.Value("canvases"), "2");
+    EXPECT_EQ(run.Value("active"), png);
+    EXPECT_FALSE(run.out.contains("message=")) << run.out.toStdString();
+}
+
+TEST_F(StartupProcess, NoCommandLineOpensNothing) {
+    const TChildResult run = runChild(folders, "command-line");
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.Value("canvases"), "0");
+    EXPECT_EQ(run.Value("recent"), "");
+    EXPECT_FALSE(run.out.contains("message="));
 }
 
 }  // namespace startup_process_test
