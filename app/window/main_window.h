@@ -96,6 +96,12 @@ public:
     // The tablet interface chosen, -1 until the user chose one.
     int tabletApiChoice() const { return tabletApi; }
     void updateWindowMenu();
+    void updateAnimeMenu();
+    void updateHelpMenu();
+    // Copies the settings files and folders from source into target; importing reloads each
+    // part into the running window right after its copy, exporting writes the version file.
+    // Failures are silent: an item that cannot be copied keeps the target's own.
+    void copySettingsFolder(const QString& target, const QString& source, bool importing);
 
     // Menu-state updaters run after key presses; each menu's own refresh slot does the work.
     void updateMenuStates();
