@@ -116,6 +116,8 @@ TSettingsCopyResult copySettingsItems(const QString& targetFolder, const QString
                                       bool writeVersion,
                                       const std::function<void(const QString& item)>& afterItem) {
     TSettingsCopyResult result;
+    // An empty name would turn into the file system's root once the "/" is added.
+    if (targetFolder.isEmpty() || sourceFolder.isEmpty()) return result;
     const QString target = withSlash(targetFolder);
     const QString source = withSlash(sourceFolder);
     if (!QFileInfo(target).isDir()) QDir().mkpath(target);

@@ -38,7 +38,7 @@ struct TSettingsCopyResult {
 // Copies every item from source into target (both folders, with or without a final "/"). A file
 // or folder of the target is replaced as a whole: a folder's files that the source lacks are gone
 // afterwards. writeVersion adds the version file. afterItem, when set, runs after each item with
-// its name, copied or not.
+// its name, copied or not. An empty folder name copies nothing.
 TSettingsCopyResult copySettingsItems(const QString& target, const QString& source,
                                       bool writeVersion,
                                       const std::function<void(const QString& item)>& afterItem);

@@ -167,6 +167,20 @@ TEST_F(SettingsCopyTest, TargetThatCannotBeMadeStopsBeforeAnyItem) {
         EXPECT_EQ(ItemText(Path("data"), item), item.name.toUtf8() + " data");
 }
 
+// An empty source name is refused before anything is made or read. (An empty target name is
+// refused the same way; it is not run here, since a copy that went ahead would write into the
+// file system's root.)
+TEST_F(SettingsCopyTest, EmptySourceNameIsRefused) {
+    int calls = 0;
+    const TSettingsCopyResult result =
+        copySettingsItems(Path("out"), "", true, [&calls](const QString&) { ++calls; });
+    EXPECT_FALSE(result.targetReady);
+    EXPECT_TRUE(result.copied.isEmpty());
+    EXPECT_FALSE(result.versionWritten);
+    EXPECT_EQ(calls, 0);
+    EXPECT_FALSE(QFileInfo::exists(Path("out")));
+}
+
 // Items that cannot be copied keep what the target held, and the items after them still go.
 TEST_F(SettingsCopyTest, FailedItemsKeepTheTargetsAndTheRestIsCopied) {
     FillSettings(Path("src"), "src");
