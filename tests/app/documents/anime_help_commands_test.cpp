@@ -3,6 +3,8 @@
 // step undone to the byte, the developer switches, the data folder, and the two menus' states.
 #include <QAction>
 #include <QApplication>
+#include <QFile>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMouseEvent>
 #include <functional>
@@ -357,6 +359,29 @@ TEST_F(AnimeHelpTest, ConfigFolderOpensTheDataFolderThroughTheShell) {
     Trigger(window->form()->action_HelpConfig);
     setOpenFolderHook({});
     EXPECT_EQ(opened, QStringList(AppState::instance()->dataFolder()));
+}
+
+// Export through the window writes the version file beside the copies; an import applies the
+// shortcuts again, so a key set by hand on a bound entry gives way to the table's.
+TEST_F(AnimeHelpTest, SettingsFolderExportAndImportThroughTheWindow) {
+    const QString data = AppState::instance()->dataFolder();
+    QFile palette(data + "Palette3.ini");
+    ASSERT_TRUE(palette.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    palette.write("[palette]\n");
+    palette.close();
+    const QString backup = TempPath("backup/");
+    window->copySettingsFolder(backup, data, false);
+    EXPECT_EQ(ReadBytes(backup + "_version.txt"), "2.16.3");
+    EXPECT_EQ(ReadBytes(backup + "Palette3.ini"), "[palette]\n");
+
+    QAction* undo = window->form()->action_EditUndo;
+    const QKeySequence bound = undo->shortcut();
+    ASSERT_FALSE(bound.isEmpty());
+    undo->setShortcut(QKeySequence(Qt::Key_F12));
+    window->copySettingsFolder(data, backup, true);
+    EXPECT_EQ(undo->shortcut(), bound);
+    EXPECT_FALSE(QFile::exists(data + "_version.txt"));
+    QFile::remove(data + "Palette3.ini");
 }
 
 }  // namespace
