@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
+#include <iterator>
 
 #include "app/diag/diagnostic_windows.h"
 #include "app/form/main_window_form.h"
