@@ -57,6 +57,10 @@ public:
     // Shows entry n with the n-th path while the list is that long, hides the others.
     void updateRecentActions() const;
 
+    // Present while Help's configuration choice picks the other configuration; the choice is
+    // read at the next start.
+    QString configChoiceMarker() const { return dataFolderPath + "UseFreeConfig.dat"; }
+
     // Whether any document window is open; none exist yet.
     bool hasCanvas() const { return false; }
 

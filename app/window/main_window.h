@@ -109,6 +109,12 @@ public:
     QAction* styleAction(const QString& name) const;
     QString windowStyleName() const;
     bool docksAreHidden() const { return docksHidden; }
+    void updateAnimeMenu();
+    void updateHelpMenu();
+    // Copies the settings files and folders from source into target; importing reloads each
+    // part into the running window right after its copy, exporting writes the version file.
+    // Failures are silent: an item that cannot be copied keeps the target's own.
+    void copySettingsFolder(const QString& target, const QString& source, bool importing);
 
     // Menu-state updaters run after key presses; each menu's own refresh slot does the work.
     void updateMenuStates();

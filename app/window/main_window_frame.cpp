@@ -14,6 +14,7 @@
 #include "canvas/view/view.h"
 #include "engine/document/document.h"
 #include "ui/canvas/widget_canvas.h"
+#include "ui/dialogs/dialog_onion_play.h"
 
 namespace {
 
@@ -97,6 +98,8 @@ void MainWindow::refreshPanels(unsigned flags) {
         if (flags & RefreshFlag::CHILD) canvas->onUpdate();
         if (flags & RefreshFlag::CHILD_R) canvas->relayout();
     }
+    if ((flags & RefreshFlag::ONION_PLAY) && DialogOnionPlay::instance())
+        DialogOnionPlay::instance()->onCheckHQ();
     // The canvas, layer, navigator, colour and brush panels are updated by the flags once they
     // exist; these run whatever the flags.
     ++unconditionalRefreshes;

@@ -10,7 +10,6 @@
 #include "text/messages/tool_text.h"
 #include "ui/central/widget_central.h"
 #include "ui/central/widget_stroke_debug.h"
-#include "ui/central/widget_timeline.h"
 
 // File menu.
 void MainWindow::onFileNewTemplate() {}
@@ -183,46 +182,16 @@ void MainWindow::onFilterLineRyusen() {}
 void MainWindow::onFilterLineUrchin() {}
 
 // Animation menu.
-void MainWindow::onAnimeTimeline() {
-    // Like every animation command it needs a document window.
-    if (!currentCanvas()) return;
-    WidgetTimeline* timeline = centralArea->timeline();
-    timeline->setVisible(timeline->isHidden());
-}
 void MainWindow::onAnimeTimelineSettings() {}
-void MainWindow::onAnimeMode() {}
-void MainWindow::onAnimeNextPrev() {}
-void MainWindow::onAnimeNextPrevLoop() {}
-void MainWindow::onAnimeOnion1() {}
-void MainWindow::onAnimeOnion2() {}
-void MainWindow::onAnimeOnion3() {}
-void MainWindow::onAnimeBase() {}
 void MainWindow::onAnimeSettings() {}
-void MainWindow::onAnimeBright() {}
-void MainWindow::onAnimeOpacity() {}
-void MainWindow::onAnimePlay() {}
-void MainWindow::onAnimeUpper() {}
-void MainWindow::onAnimeLower() {}
 
 // Help menu.
 void MainWindow::onHelpOfficial() {}
 void MainWindow::onHelpAbout() {}
 void MainWindow::onHelpStaff() {}
-void MainWindow::onHelpDebugDialog() {}
 void MainWindow::onHelpDebugDialog2() {}
-void MainWindow::onHelpBenchDialog() {}
-void MainWindow::onHelpConfig() {}
 void MainWindow::onHelpRestoreBrushBV() {}
 void MainWindow::onHelpRestoreGrads() {}
-void MainWindow::onHelpParentLayer() {}
-void MainWindow::onHelpDebugUpdateRegion() {}
-void MainWindow::onHelpDebugShowStroke() {}
-void MainWindow::onHelpDebugShowFragment() {}
-void MainWindow::onHelpDebugLayer() {}
-void MainWindow::onHelpDebugLayerBound() {}
-void MainWindow::onHelpDebugLayerTile() {}
-void MainWindow::onHelpDebugCopyTile() {}
-void MainWindow::onHelpDebugLayerTileEditCount() {}
 void MainWindow::onHelpDebugChannel16() {}
 void MainWindow::onHelpDebug0() {}
 void MainWindow::onHelpDebug1() {}
@@ -231,16 +200,11 @@ void MainWindow::onHelpDebug3() {}
 void MainWindow::onHelpDebug4() {}
 void MainWindow::onHelpExportSettings() {}
 void MainWindow::onHelpImportSettings() {}
-void MainWindow::onHelpUseBvConfig() {}
-void MainWindow::onHelpMT() {}
-void MainWindow::onHelpEventThread() {}
-void MainWindow::onHelpBrushDirty() {}
 void MainWindow::onHelpStrokeLog() {
     WidgetStrokeDebug* log = centralArea->strokeLog();
     log->setVisible(log->isHidden());
     log->writeHeader();
 }
-void MainWindow::onHelpFastMDP() {}
 void MainWindow::onHelpLastStroke() {}
 void MainWindow::onHelpLangAuto() {
     onHelpLangIndex(0);
@@ -298,6 +262,4 @@ void MainWindow::onLayerMenu() {}
 void MainWindow::onFilterMenu() {}
 void MainWindow::onColorMenu() {}
 void MainWindow::onBrushMenu() {}
-void MainWindow::onAnimeMenu() {}
-void MainWindow::onHelpMenu() {}
 void MainWindow::onMenuHide() {}

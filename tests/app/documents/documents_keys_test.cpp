@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/form/main_window_form.h"
+#include "engine/anime/anime.h"
+#include "engine/document/document.h"
 #include "tests/app/documents/documents_support.h"
 
 namespace documents_test {
@@ -75,6 +77,10 @@ TEST_F(KeyTest, EveryBoundKeyRunsItsOwnActionOnce) {
             window->onSelectAll();
         // Snap Settings is live only for a ruler with points to set; the grid's key came before.
         if (action == form.action_SnapSettings) window->onSnapRadial();
+        // The frame steps are live only in animation mode.
+        if ((action == form.action_AnimeOnionUpper || action == form.action_AnimeOnionLower) &&
+            !canvas->engine()->GetAnime()->enabled)
+            window->onAnimeMode();
         const std::vector<int> before = counts();
         Press(action->shortcut());
         if (second) form.action_FileNewClip->setEnabled(true);

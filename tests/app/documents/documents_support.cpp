@@ -26,6 +26,7 @@
 #include "canvas/view/view.h"
 #include "engine/document/document.h"
 #include "engine/document/snap_state.h"
+#include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 #include "image/tiles/tile_image.h"
 #include "ui/settings/window_state_manager.h"
@@ -175,6 +176,20 @@ void DocumentWindowTest::Settle() {
 void DocumentWindowTest::Trigger(QAction* action) {
     action->trigger();
     Settle();
+}
+
+std::vector<int> DocumentWindowTest::UndoSteps(WidgetCanvas* canvas) {
+    return canvas->canvas()->GetUndo()->GetUndoableSlots();
+}
+
+std::string DocumentWindowTest::NewestStepLabel(WidgetCanvas* canvas) {
+    const std::vector<int> kept = UndoSteps(canvas);
+    return kept.empty() ? std::string()
+                        : canvas->canvas()->GetUndo()->GetUndoItem(kept.back())->label;
+}
+
+neet::TDocumentDigest DocumentWindowTest::DocDigest(WidgetCanvas* canvas) {
+    return neet::DigestDocument(*canvas->engine());
 }
 
 QString DocumentWindowTest::TempPath(const QString& name) const {

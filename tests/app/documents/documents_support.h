@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/window/main_window.h"
+#include "tests/engine/history/document_digest.h"
 #include "ui/canvas/widget_canvas.h"
 
 namespace documents_test {
@@ -87,6 +88,10 @@ protected:
     // Events and deferred deletions handled.
     void Settle();
     void Trigger(QAction* action);
+    // The history's undoable steps, oldest first; the label of the newest (empty without one).
+    static std::vector<int> UndoSteps(WidgetCanvas* canvas);
+    static std::string NewestStepLabel(WidgetCanvas* canvas);
+    static neet::TDocumentDigest DocDigest(WidgetCanvas* canvas);
     QString TempPath(const QString& name) const;
 
     std::unique_ptr<MainWindow> window;

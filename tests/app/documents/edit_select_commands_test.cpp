@@ -44,18 +44,6 @@ protected:
         QTest::keyRelease(window.get(), Qt::Key_Shift);
         Settle();
     }
-
-    static std::vector<int> Steps(WidgetCanvas* canvas) {
-        return canvas->canvas()->GetUndo()->GetUndoableSlots();
-    }
-    static std::string NewestLabel(WidgetCanvas* canvas) {
-        const std::vector<int> kept = Steps(canvas);
-        return kept.empty() ? std::string()
-                            : canvas->canvas()->GetUndo()->GetUndoItem(kept.back())->label;
-    }
-    static neet::TDocumentDigest Digest(WidgetCanvas* canvas) {
-        return neet::DigestDocument(*canvas->engine());
-    }
 };
 
 TEST_F(EditSelectTest, EachCommandIsOneLabelledStepUndoneToTheByte) {
@@ -95,26 +83,26 @@ TEST_F(EditSelectTest, EachCommandIsOneLabelledStepUndoneToTheByte) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);
         if (std::string(c.what) == "trim") script->button(QMessageBox::Yes);
-        const neet::TDocumentDigest before = Digest(canvas);
-        const size_t steps = Steps(canvas).size();
+        const neet::TDocumentDigest before = DocDigest(canvas);
+        const size_t steps = UndoSteps(canvas).size();
         c.run();
         ASSERT_TRUE(Drain(canvas));
         if (!c.label) {
-            EXPECT_EQ(Steps(canvas).size(), steps);
-            EXPECT_TRUE(neet::SameDocumentState(before, Digest(canvas)))
-                << neet::DescribeDigestDifference(before, Digest(canvas));
+            EXPECT_EQ(UndoSteps(canvas).size(), steps);
+            EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)))
+                << neet::DescribeDigestDifference(before, DocDigest(canvas));
             continue;
         }
-        ASSERT_EQ(Steps(canvas).size(), steps + 1);
-        EXPECT_EQ(NewestLabel(canvas), c.label);
-        const neet::TDocumentDigest after = Digest(canvas);
+        ASSERT_EQ(UndoSteps(canvas).size(), steps + 1);
+        EXPECT_EQ(NewestStepLabel(canvas), c.label);
+        const neet::TDocumentDigest after = DocDigest(canvas);
         EXPECT_FALSE(neet::SameDocumentState(before, after));
         Trigger(form.action_EditUndo);
-        EXPECT_TRUE(neet::SameDocumentState(before, Digest(canvas)))
-            << neet::DescribeDigestDifference(before, Digest(canvas));
+        EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)))
+            << neet::DescribeDigestDifference(before, DocDigest(canvas));
         Trigger(form.action_EditRedo);
-        EXPECT_TRUE(neet::SameDocumentState(after, Digest(canvas)))
-            << neet::DescribeDigestDifference(after, Digest(canvas));
+        EXPECT_TRUE(neet::SameDocumentState(after, DocDigest(canvas)))
+            << neet::DescribeDigestDifference(after, DocDigest(canvas));
     }
     // The copies reached the system clipboard.
     EXPECT_TRUE(neet::CMangaClipboard::HasImage());
@@ -138,26 +126,26 @@ TEST_F(EditSelectTest, CommandsAreRefusedWithoutADocumentAndWhileAStrokeRuns) {
     ASSERT_NE(canvas, nullptr);
     Stroke(canvas, QPointF(10, 30), QPointF(80, 30), 20);
     window->onSelectAll();
-    ASSERT_EQ(NewestLabel(canvas), "Select (All)");
+    ASSERT_EQ(NewestStepLabel(canvas), "Select (All)");
 
     // A press held down: every command refuses, the document and history stay.
     SendMouse(canvas, QEvent::MouseButtonPress, QPointF(20, 50));
     SendMouse(canvas, QEvent::MouseMove, QPointF(30, 50));
     ASSERT_TRUE(Drain(canvas));
     ASSERT_TRUE(window->isMenuForbidden());
-    const neet::TDocumentDigest before = Digest(canvas);
-    const size_t steps = Steps(canvas).size();
+    const neet::TDocumentDigest before = DocDigest(canvas);
+    const size_t steps = UndoSteps(canvas).size();
     for (auto command : commands) (window.get()->*command)();
     ASSERT_TRUE(Drain(canvas));
-    EXPECT_TRUE(neet::SameDocumentState(before, Digest(canvas)))
-        << neet::DescribeDigestDifference(before, Digest(canvas));
-    EXPECT_EQ(Steps(canvas).size(), steps);
+    EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)))
+        << neet::DescribeDigestDifference(before, DocDigest(canvas));
+    EXPECT_EQ(UndoSteps(canvas).size(), steps);
     EXPECT_FALSE(neet::CMangaClipboard::HasImage());
     SendMouse(canvas, QEvent::MouseButtonRelease, QPointF(30, 50));
     ASSERT_TRUE(Drain(canvas));
     Settle();
     // The stroke itself is the one step the press made.
-    EXPECT_EQ(Steps(canvas).size(), steps + 1);
+    EXPECT_EQ(UndoSteps(canvas).size(), steps + 1);
     EXPECT_EQ(script->texts, QStringList());
 }
 

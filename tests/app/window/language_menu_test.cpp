@@ -2,6 +2,7 @@
 // and applies at the next start, and a stored index that is garbage or out of range starts in
 // English. A close is final for the process, so these tests have a program of their own.
 #include <gtest/gtest.h>
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -80,6 +81,78 @@ TEST(HelpLanguage, NewChoiceShowsTheNoticeStoresAndCloses) {
     window.reset();
     QSettings stored(path, QSettings::IniFormat);
     EXPECT_EQ(stored.value("language/index").toInt(), 8);
+}
+
+// The language in use: no notice, no close, nothing stored.
+TEST(HelpLanguage, TheLanguageInUseDoesNothing) {
+    auto window = std::make_unique<MainWindow>();
+    window->show();
+    const int index = window->languageIndex();
+    ASSERT_GE(index, 0);
+    ASSERT_LE(index, 13);
+    int boxes = 0;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&boxes] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            ++boxes;
+            modal->close();
+        }
+    });
+    watcher.start(10);
+    QAction* const entries[] = {
+        window->form()->action_HelpAuto,        window->form()->action_HelpEnglish,
+        window->form()->action_HelpJapanese,    window->form()->action_HelpChineseSimp,
+        window->form()->action_HelpChineseTrad, window->form()->action_HelpKorean,
+        window->form()->action_HelpPortugues,   window->form()->action_HelpSpanish,
+        window->form()->action_HelpGerman,      window->form()->action_HelpFrench,
+        window->form()->action_HelpRussian,     window->form()->action_HelpHindi,
+        window->form()->action_HelpBengali,     window->form()->action_HelpPolish};
+    entries[index]->trigger();
+    window->onHelpLangIndex(index);
+    QApplication::processEvents();
+    EXPECT_EQ(boxes, 0);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->languageIndex(), index);
+    EXPECT_EQ(window->settingsWriteCount(), 0);
+    window->updateHelpMenu();
+    for (int i = 0; i < 14; ++i) EXPECT_EQ(entries[i]->isChecked(), i == index) << i;
+}
+
+// The configuration choice asks with text 310 while the marker is absent and 311 while it is
+// present; Cancel changes nothing, Ok turns the marker over and closes the window.
+TEST(HelpConfigChoice, AsksThenTurnsTheMarkerOverAndCloses) {
+    const QString marker = AppState::instance()->configChoiceMarker();
+    QFile::remove(marker);
+    const struct {
+        QMessageBox::StandardButton answer;
+        bool markerBefore;
+        int text;
+        bool markerAfter;
+        bool closes;
+    } cases[] = {
+        {QMessageBox::Cancel, false, 310, false, false},
+        {QMessageBox::Ok, false, 310, true, true},
+        {QMessageBox::Cancel, true, 311, true, false},
+        {QMessageBox::Ok, true, 311, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_EQ(QFile::exists(marker), c.markerBefore);
+        MainWindow window;
+        window.show();
+        QString shown;
+        QTimer::singleShot(0, [&shown, &c] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            shown = box->text();
+            box->button(c.answer)->click();
+        });
+        window.onHelpUseBvConfig();
+        EXPECT_EQ(shown, uiTextTool(c.text));
+        EXPECT_FALSE(shown.isEmpty());
+        EXPECT_EQ(QFile::exists(marker), c.markerAfter);
+        EXPECT_EQ(window.isVisible(), !c.closes);
+    }
 }
 
 // Polish has no texts of its own: the menus take the tables' English wording, and the entries

@@ -1,0 +1,142 @@
+// Copying the settings items between the data folder and a backup folder.
+#include "app/start/settings_copy.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+#include <cstring>
+
+#include "base/io/file.h"
+#include "base/io/folder.h"
+
+const char* const kSettingsVersionText = "2.16.3";
+const char* const kSettingsVersionFile = "_version.txt";
+
+namespace {
+
+constexpr int kPaletteSlots = 16;
+// Beside the item while its new copy is made, and while the old folder makes way.
+const char* const kCopyingSuffix = ".copying";
+const char* const kOldSuffix = ".old";
+
+QString withSlash(const QString& folder) {
+    return folder.endsWith('/') ? folder : folder + '/';
+}
+
+std::wstring wide(const QString& path) {
+    return path.toStdWString();
+}
+
+void removeAny(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        QDir(path).removeRecursively();
+    else if (info.exists() || info.isSymLink())
+        QFile::remove(path);
+}
+
+// The new copy goes beside the target first; the rename then replaces the target in one step.
+bool copyFileItem(const QString& from, const QString& to) {
+    const QString copying = to + kCopyingSuffix;
+    removeAny(copying);
+    if (!neet::CopyFile(wide(from), wide(copying))) {
+        removeAny(copying);
+        return false;
+    }
+    if (QFileInfo(to).isDir() || std::rename(QFile::encodeName(copying).constData(),
+                                             QFile::encodeName(to).constData()) != 0) {
+        removeAny(copying);
+        return false;
+    }
+    return true;
+}
+
+// The whole folder is copied beside the target, then the old folder steps aside and the copy
+// takes its name; the old one goes only when the copy is in place.
+bool copyFolderItem(const QString& from, const QString& to) {
+    const QString copying = to + kCopyingSuffix;
+    const QString old = to + kOldSuffix;
+    removeAny(copying);
+    if (!neet::CopyFolder(wide(copying), wide(from))) {
+        removeAny(copying);
+        return false;
+    }
+    const QFileInfo present(to);
+    const bool hadOld = present.exists() || present.isSymLink();
+    if (hadOld) {
+        removeAny(old);
+        if (!QDir().rename(to, old)) {
+            removeAny(copying);
+            return false;
+        }
+    }
+    if (!QDir().rename(copying, to)) {
+        if (hadOld) QDir().rename(old, to);
+        removeAny(copying);
+        return false;
+    }
+    if (hadOld) removeAny(old);
+    return true;
+}
+
+bool writeVersionFile(const QString& target) {
+    neet::CBinaryFile file;
+    if (!file.OpenWrite(wide(target + kSettingsVersionFile))) return false;
+    const bool written =
+        file.Write(kSettingsVersionText, int64_t(std::strlen(kSettingsVersionText)));
+    return file.Close() && written;
+}
+
+}  // namespace
+
+QString paletteFileName(int slot) {
+    return slot == 0 ? QStringLiteral("Palette.ini")
+                     : QStringLiteral("Palette%1.ini").arg(slot + 1);
+}
+
+const std::vector<TSettingsItem>& settingsCopyItems() {
+    static const std::vector<TSettingsItem> items = [] {
+        std::vector<TSettingsItem> list = {
+            {"BrushNew.xml", false}, {"EraserNew.xml", false}, {"BrushSize.ini", false},
+            {"brush_bitmap", true},  {"brush_script", true},   {"brush_texture", true},
+            {"brush_path", true},    {"grad.xml", false},
+        };
+        for (int slot = 0; slot < kPaletteSlots; ++slot) list.push_back({paletteFileName(slot)});
+        list.push_back({"Shortcut.ini", false});
+        list.push_back({"NewHistory.ini", false});
+        list.push_back({"icc_profile", true});
+        list.push_back({"new_template", true});
+        return list;
+    }();
+    return items;
+}
+
+TSettingsCopyResult copySettingsItems(const QString& targetFolder, const QString& sourceFolder,
+                                      bool writeVersion,
+                                      const std::function<void(const QString& item)>& afterItem) {
+    TSettingsCopyResult result;
+    // An empty name would turn into the file system's root once the "/" is added.
+    if (targetFolder.isEmpty() || sourceFolder.isEmpty()) return result;
+    const QString target = withSlash(targetFolder);
+    const QString source = withSlash(sourceFolder);
+    if (!QFileInfo(target).isDir()) QDir().mkpath(target);
+    result.targetReady = QFileInfo(target).isDir();
+    if (!result.targetReady) return result;
+
+    for (const TSettingsItem& item : settingsCopyItems()) {
+        const QString from = source + item.name;
+        const QFileInfo found(from);
+        if (item.folder ? !found.isDir() : !found.isFile()) {
+            result.missing << item.name;
+        } else if (item.folder ? copyFolderItem(from, target + item.name)
+                               : copyFileItem(from, target + item.name)) {
+            result.copied << item.name;
+        } else {
+            result.failed << item.name;
+        }
+        if (afterItem) afterItem(item.name);
+    }
+    if (writeVersion) result.versionWritten = writeVersionFile(target);
+    return result;
+}

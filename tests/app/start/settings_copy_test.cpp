@@ -1,0 +1,215 @@
+// The settings-folder copy on temporary folders: every item in its order, folders replaced as a
+// whole, the version file of an export, and the failures that must cost the target nothing.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <functional>
+#include <map>
+
+#include "app/start/settings_copy.h"
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void Write(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    file.write(bytes);
+}
+
+// Every item of the set, each file holding its name and the tag, each folder one such file.
+void FillSettings(const QString& folder, const QByteArray& tag) {
+    for (const TSettingsItem& item : settingsCopyItems()) {
+        const QByteArray text = item.name.toUtf8() + " " + tag;
+        Write(folder + "/" + item.name + (item.folder ? "/inner.bin" : ""), text);
+    }
+}
+
+QByteArray ItemText(const QString& folder, const TSettingsItem& item) {
+    return ReadAll(folder + "/" + item.name + (item.folder ? "/inner.bin" : ""));
+}
+
+QStringList Names() {
+    QStringList names;
+    for (const TSettingsItem& item : settingsCopyItems()) names << item.name;
+    return names;
+}
+
+class SettingsCopyTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(root.isValid()); }
+    QString Path(const QString& name) const { return root.path() + "/" + name; }
+    QTemporaryDir root;
+};
+
+TEST(SettingsItems, NamesAndOrder) {
+    const std::vector<TSettingsItem>& items = settingsCopyItems();
+    ASSERT_EQ(items.size(), 28u);
+    const QStringList names = Names();
+    EXPECT_EQ(names.mid(0, 8),
+              QStringList({"BrushNew.xml", "EraserNew.xml", "BrushSize.ini", "brush_bitmap",
+                           "brush_script", "brush_texture", "brush_path", "grad.xml"}));
+    EXPECT_EQ(names[8], "Palette.ini");
+    EXPECT_EQ(names[9], "Palette2.ini");
+    EXPECT_EQ(names[23], "Palette16.ini");
+    EXPECT_EQ(names.mid(24),
+              QStringList({"Shortcut.ini", "NewHistory.ini", "icc_profile", "new_template"}));
+    int folders = 0;
+    for (const TSettingsItem& item : items) folders += item.folder ? 1 : 0;
+    EXPECT_EQ(folders, 6);
+}
+
+TEST(SettingsItems, PaletteFileNames) {
+    const std::map<int, const char*> cases = {
+        {0, "Palette.ini"}, {1, "Palette2.ini"}, {2, "Palette3.ini"}, {15, "Palette16.ini"}};
+    for (const auto& c : cases) EXPECT_EQ(paletteFileName(c.first), c.second) << c.first;
+}
+
+// An export into a folder that does not exist yet: made, every item copied in order, and the
+// version file holds exactly the version text.
+TEST_F(SettingsCopyTest, ExportMakesTheFolderCopiesEverythingAndWritesTheVersion) {
+    FillSettings(Path("data"), "new");
+    QStringList order;
+    const TSettingsCopyResult result =
+        copySettingsItems(Path("backup/2026-12-13"), Path("data/"), true,
+                          [&order](const QString& item) { order << item; });
+    EXPECT_TRUE(result.targetReady);
+    EXPECT_EQ(result.copied, Names());
+    EXPECT_TRUE(result.missing.isEmpty());
+    EXPECT_TRUE(result.failed.isEmpty());
+    EXPECT_EQ(order, Names());
+    for (const TSettingsItem& item : settingsCopyItems())
+        EXPECT_EQ(ItemText(Path("backup/2026-12-13"), item), item.name.toUtf8() + " new");
+    EXPECT_TRUE(result.versionWritten);
+    EXPECT_EQ(ReadAll(Path("backup/2026-12-13/_version.txt")), QByteArray("2.16.3"));
+    // Nothing of the work is left beside the items.
+    const QStringList left = QDir(Path("backup/2026-12-13"))
+                                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    EXPECT_EQ(left.size(), 29) << left.join(' ').toStdString();
+}
+
+// An import writes no version file; each folder is replaced as a whole, so a file that only the
+// target held is gone, and a file item replaces the target's.
+TEST_F(SettingsCopyTest, ImportReplacesFoldersAsAWholeAndWritesNoVersion) {
+    FillSettings(Path("backup"), "backup");
+    FillSettings(Path("data"), "data");
+    Write(Path("data/brush_bitmap/only_here.png"), "old tip");
+    const TSettingsCopyResult result = copySettingsItems(Path("data"), Path("backup"), false, {});
+    EXPECT_EQ(result.copied, Names());
+    EXPECT_FALSE(result.versionWritten);
+    EXPECT_FALSE(QFileInfo::exists(Path("data/_version.txt")));
+    EXPECT_FALSE(QFileInfo::exists(Path("data/brush_bitmap/only_here.png")));
+    for (const TSettingsItem& item : settingsCopyItems())
+        EXPECT_EQ(ItemText(Path("data"), item), item.name.toUtf8() + " backup");
+}
+
+// Items the source lacks keep the target's own; with no source at all nothing of the target
+// changes.
+TEST_F(SettingsCopyTest, MissingSourceItemsKeepTheTargets) {
+    const struct {
+        const char* what;
+        QStringList absent;  // removed from the source; empty with the whole source gone
+        bool noSource;
+    } cases[] = {
+        {"one file and one folder", {"grad.xml", "brush_script"}, false},
+        {"the last palette and the templates", {"Palette16.ini", "new_template"}, false},
+        {"no source folder", {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(Path("src")).removeRecursively();
+        QDir(Path("dst")).removeRecursively();
+        FillSettings(Path("src"), "src");
+        FillSettings(Path("dst"), "dst");
+        for (const QString& name : c.absent) {
+            QFile::remove(Path("src/" + name));
+            QDir(Path("src/" + name)).removeRecursively();
+        }
+        if (c.noSource) QDir(Path("src")).removeRecursively();
+        const TSettingsCopyResult result = copySettingsItems(Path("dst"), Path("src"), false, {});
+        EXPECT_TRUE(result.failed.isEmpty());
+        const QStringList expectedMissing = c.noSource ? Names() : c.absent;
+        QStringList missing = result.missing;
+        QStringList wanted = expectedMissing;
+        missing.sort();
+        wanted.sort();
+        EXPECT_EQ(missing, wanted);
+        for (const TSettingsItem& item : settingsCopyItems()) {
+            const bool kept = expectedMissing.contains(item.name);
+            EXPECT_EQ(ItemText(Path("dst"), item), item.name.toUtf8() + (kept ? " dst" : " src"))
+                << item.name.toStdString();
+        }
+    }
+}
+
+// A target folder that cannot be made (a file stands in its way): nothing is copied and the
+// source is untouched.
+TEST_F(SettingsCopyTest, TargetThatCannotBeMadeStopsBeforeAnyItem) {
+    FillSettings(Path("data"), "data");
+    Write(Path("blocked"), "a file, not a folder");
+    int calls = 0;
+    const TSettingsCopyResult result = copySettingsItems(Path("blocked/backup"), Path("data"), true,
+                                                         [&calls](const QString&) { ++calls; });
+    EXPECT_FALSE(result.targetReady);
+    EXPECT_TRUE(result.copied.isEmpty());
+    EXPECT_FALSE(result.versionWritten);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(ReadAll(Path("blocked")), QByteArray("a file, not a folder"));
+    for (const TSettingsItem& item : settingsCopyItems())
+        EXPECT_EQ(ItemText(Path("data"), item), item.name.toUtf8() + " data");
+}
+
+// An empty source name is refused before anything is made or read. (An empty target name is
+// refused the same way; it is not run here, since a copy that went ahead would write into the
+// file system's root.)
+TEST_F(SettingsCopyTest, EmptySourceNameIsRefused) {
+    int calls = 0;
+    const TSettingsCopyResult result =
+        copySettingsItems(Path("out"), "", true, [&calls](const QString&) { ++calls; });
+    EXPECT_FALSE(result.targetReady);
+    EXPECT_TRUE(result.copied.isEmpty());
+    EXPECT_FALSE(result.versionWritten);
+    EXPECT_EQ(calls, 0);
+    EXPECT_FALSE(QFileInfo::exists(Path("out")));
+}
+
+// Items that cannot be copied keep what the target held, and the items after them still go.
+TEST_F(SettingsCopyTest, FailedItemsKeepTheTargetsAndTheRestIsCopied) {
+    FillSettings(Path("src"), "src");
+    FillSettings(Path("dst"), "dst");
+    // A folder where the file item goes cannot be replaced by the file.
+    QFile::remove(Path("dst/BrushSize.ini"));
+    Write(Path("dst/BrushSize.ini/keep.txt"), "kept");
+    // A file where a folder item goes steps aside like an old folder.
+    QDir(Path("dst/icc_profile")).removeRecursively();
+    Write(Path("dst/icc_profile"), "profile file");
+    const TSettingsCopyResult result = copySettingsItems(Path("dst"), Path("src"), true, {});
+    EXPECT_EQ(result.failed, QStringList({"BrushSize.ini"}));
+    EXPECT_EQ(ReadAll(Path("dst/BrushSize.ini/keep.txt")), QByteArray("kept"));
+    EXPECT_EQ(result.copied.size(), 27);
+    // The folder item went through by moving the file aside: the source's folder is there.
+    EXPECT_EQ(ReadAll(Path("dst/icc_profile/inner.bin")), QByteArray("icc_profile src"));
+    EXPECT_EQ(ReadAll(Path("dst/EraserNew.xml")), QByteArray("EraserNew.xml src"));
+    EXPECT_EQ(ReadAll(Path("dst/new_template/inner.bin")), QByteArray("new_template src"));
+    EXPECT_TRUE(result.versionWritten);
+    EXPECT_FALSE(QFileInfo::exists(Path("dst/BrushSize.ini.copying")));
+}
+
+// Source and target the same folder: every item is copied onto itself and nothing is lost.
+TEST_F(SettingsCopyTest, CopyOntoItselfLosesNothing) {
+    FillSettings(Path("data"), "same");
+    const TSettingsCopyResult result = copySettingsItems(Path("data"), Path("data"), false, {});
+    EXPECT_TRUE(result.failed.isEmpty());
+    for (const TSettingsItem& item : settingsCopyItems())
+        EXPECT_EQ(ItemText(Path("data"), item), item.name.toUtf8() + " same");
+}
+
+}  // namespace
