@@ -51,6 +51,24 @@ int rowDarkening(int y, int h) {
     return int(double(y) / (h - 1) * 255);
 }
 
+// Columns 1 .. w - 2 of a plane row: the left pixel with the right one mixed in at each column's
+// weight scaled by the right pixel's alpha, as BlendNormal32 does it (the left pixel's alpha
+// stays), written on plain channel values so that the loop vectorises.
+void mixRow(uint32_t* row, uint32_t left, uint32_t right, const uint8_t* weight, int w) {
+    const int32_t lb = left & 0xFF, lg = (left >> 8) & 0xFF, lr = (left >> 16) & 0xFF;
+    const int32_t rb = right & 0xFF, rg = (right >> 8) & 0xFF, rr = (right >> 16) & 0xFF;
+    const int32_t ra = right >> 24;
+    const uint32_t alpha = left & 0xFF000000u;
+    for (int x = 1; x < w - 1; ++x) {
+        const int32_t a = neet::Div255(weight[x] * ra);
+        const int32_t k = 255 - a;
+        const uint32_t b = uint32_t(neet::Div255(rb * a + lb * k));
+        const uint32_t g = uint32_t(neet::Div255(rg * a + lg * k));
+        const uint32_t r = uint32_t(neet::Div255(rr * a + lr * k));
+        row[x] = alpha | r << 16 | g << 8 | b;
+    }
+}
+
 }  // namespace
 
 ColorPicker::ColorPicker() {
@@ -103,13 +121,9 @@ void ColorPicker::renderPlane(uint32_t hueColour, neet::CImage32& target) {
     const uint8_t* weight = weights.data();
     for (int y = 0; y < h; ++y) {
         uint32_t* row = target.RowPtr(y);
-        const neet::TPixel32 left = neet::TPixel32::FromWord(row[0]);
-        const neet::TPixel32 right = neet::TPixel32::FromWord(row[w - 1]);
-        for (int x = 1; x < w - 1; ++x) {
-            neet::TPixel32 p = left;
-            neet::BlendNormal32(p, right, weight[x]);
-            row[x] = p.ToWord();
-        }
+        const uint32_t left = row[0];
+        const uint32_t right = row[w - 1];
+        mixRow(row, left, right, weight, w);
     }
 }
 
@@ -286,20 +300,17 @@ int64_t ColorPicker::nearestInPlane(uint32_t colour, int& bestX, int& bestY) con
     const int w = scratch_.Width();
     for (int y = 0; y < scratch_.Height(); ++y) {
         const uint32_t* row = scratch_.RowPtr(y);
+        // The row's minimum first, without a branch per pixel so that it vectorises; the
+        // position is looked up only in the few rows that improve on the best so far.
         int rowBest = INT32_MAX;
-        int rowX = 0;
-        for (int x = 0; x < w; ++x) {
-            const int d = neet::ColorDistanceSq(row[x], colour);
-            if (d < rowBest) {
-                rowBest = d;
-                rowX = x;
-            }
-        }
-        if (rowBest < best) {
-            best = rowBest;
-            bestX = rowX;
-            bestY = y;
-        }
+        for (int x = 0; x < w; ++x)
+            rowBest = std::min(rowBest, neet::ColorDistanceSq(row[x], colour));
+        if (rowBest >= best) continue;
+        int x = 0;
+        while (neet::ColorDistanceSq(row[x], colour) != rowBest) ++x;
+        best = rowBest;
+        bestX = x;
+        bestY = y;
     }
     return best;
 }

@@ -39,6 +39,16 @@ TEST(ColorPickerPlane, FollowsTheRenderingRule) {
         EXPECT_EQ(GetPixel(plane, c.x, c.y), c.expected) << c.x << "," << c.y;
 }
 
+// A translucent hue mixes in by its alpha too, and the right column keeps that alpha.
+TEST(ColorPickerPlane, TranslucentHueMixesByItsAlpha) {
+    neet::CImage32 plane(10, 5);
+    ColorPicker::renderPlane(0x8020C060u, plane);
+    const PlaneCase cases[] = {
+        {9, 0, 0x8020C060u}, {5, 0, 0xFFC7EFD7u}, {8, 2, 0xFF537360u}, {9, 2, 0x80106030u}};
+    for (const PlaneCase& c : cases)
+        EXPECT_EQ(GetPixel(plane, c.x, c.y), c.expected) << c.x << "," << c.y;
+}
+
 TEST(ColorPickerPlane, WholeBottomRowIsBlackAndLeftColumnGrey) {
     neet::CImage32 plane(37, 23);
     ColorPicker::renderPlane(0xFFFF0000u, plane);
