@@ -178,24 +178,27 @@ void ColorPicker::resetMarkers() {
 }
 
 void ColorPicker::resize(int width, int height, double uiScale) {
+    // A scale that is not a number or absurd lays out as scale 1 rather than a strip of no width.
+    if (!(uiScale > 0 && uiScale <= 100)) uiScale = 1.0;
     uiScale_ = uiScale;
-    if (width < 1 || height < 1) return;
-    view_.Resize(width, height);
+    // The view is the largest image: when it cannot be had, the previous layout stays whole.
+    if (width < 1 || height < 1 || !view_.Resize(width, height)) return;
     const int stripW = int(uiScale * 20);
     const int planeW = width - stripW - 4;
     if (planeW < 1) return;
     if (mode_ == kBar) {
         stripW_ = stripW;
-        planeRect_.Set(0, 0, planeW, height);
-        hueRect_.Set(width - stripW, 0, stripW, height);
         plane_.Resize(planeW, height);
         planeMarked_.Resize(planeW, height);
         hueStrip_.Resize(stripW, height);
         hueStripMarked_.Resize(stripW, height);
+        // Rectangles from the sizes had: an image that could not be had is 1 x 1.
+        planeRect_.Set(0, 0, plane_.Width(), plane_.Height());
+        hueRect_.Set(width - stripW, 0, hueStrip_.Width(), hueStrip_.Height());
         renderHueStrip();
-        hueY_ = std::clamp(hueY_, 0, height - 1);
-        svX_ = std::clamp(svX_, 0, planeW - 1);
-        svY_ = std::clamp(svY_, 0, height - 1);
+        hueY_ = std::clamp(hueY_, 0, hueRect_.h - 1);
+        svX_ = std::clamp(svX_, 0, planeRect_.w - 1);
+        svY_ = std::clamp(svY_, 0, planeRect_.h - 1);
     } else {
         const int n = std::min(width, height);
         const int s = planeSideFor(n);
@@ -212,9 +215,10 @@ void ColorPicker::resize(int width, int height, double uiScale) {
         planeMarked_.Resize(s, s);
         ring_.Resize(n, n);
         neet::Fill(ring_, 0u);
-        for (int y = 0; y < n; ++y) {
+        const int covered = std::min(ringMask_.Width(), ring_.Width());
+        for (int y = 0; y < covered; ++y) {
             const uint8_t* mask = ringMask_.RowPtr(y);
-            for (int x = 0; x < n; ++x) {
+            for (int x = 0; x < covered; ++x) {
                 if (mask[x] == 0) continue;
                 const double a = positiveAngle(neet::SafeAtan2(y - half, x - half));
                 const uint32_t c =
@@ -222,7 +226,8 @@ void ColorPicker::resize(int width, int height, double uiScale) {
                 neet::PaintPixel(ring_, x, y, c, 255);
             }
         }
-        planeRect_.Set(half - s / 2, half - s / 2, s, s);
+        const int side = plane_.Width();
+        planeRect_.Set(half - side / 2, half - side / 2, side, side);
     }
     if (touched_)
         refresh(true);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "base/numeric/pixel_value.h"
 #include "image/pixel/blend.h"
@@ -57,7 +58,7 @@ void TrackbarModel::setRange(double min, double max, double upper) {
 }
 
 void TrackbarModel::addKnob(double value) {
-    knobs_.push_back(std::clamp(value, lower_, upper_));
+    knobs_.push_back(std::isnan(value) ? lower_ : std::clamp(value, lower_, upper_));
 }
 
 double TrackbarModel::knobAt(int index) const {
@@ -66,7 +67,8 @@ double TrackbarModel::knobAt(int index) const {
 }
 
 void TrackbarModel::setKnob(int index, double value) {
-    if (index < 0 || index >= knobCount()) return;
+    // NaN also comes from a bar of no width mapping a drag.
+    if (index < 0 || index >= knobCount() || std::isnan(value)) return;
     if (keepOrder_) {
         if (index > 0 && value <= knobs_[size_t(index - 1)])
             value = knobs_[size_t(index - 1)] + orderGap_;
@@ -148,7 +150,7 @@ TrackbarScaleModel::TrackbarScaleModel() {
 }
 
 double TrackbarScaleModel::setValue(double x) {
-    value_ = std::max(x, minValue_);
+    value_ = std::isnan(x) ? minValue_ : std::max(x, minValue_);
     position_ = scale_.ValueToPos(value_, rect_.w);
     return position_;
 }
@@ -207,8 +209,9 @@ void TrackbarStepModel::setValue(int v) {
 }
 
 int TrackbarStepModel::cellWidth() const {
-    const int steps = std::max(int(max_ - min_) + 1, 1);
-    return Width() / steps;
+    // In doubles: the span of two far-apart ints does not fit an int.
+    const double steps = std::max(max_ - min_ + 1, 1.0);
+    return steps > Width() ? 0 : Width() / int(steps);
 }
 
 void TrackbarStepModel::press(int x, int y) {
@@ -223,7 +226,8 @@ void TrackbarStepModel::drag(int x) {
     // More values than pixels: no cell to land in, and no width to divide by.
     if (cell < 1) return;
     lastX_ = std::min(x - rect_.x, rect_.w);
-    value_ = std::clamp(double(int(lastX_ / cell + min_)), min_, std::max(min_, max_));
+    // Truncated as an int would be, in doubles so that a range near the int limits cannot wrap.
+    value_ = std::clamp(std::trunc(lastX_ / cell + min_), min_, std::max(min_, max_));
     paint();
 }
 
@@ -239,9 +243,11 @@ void TrackbarStepModel::paint() {
     }
     neet::Fill(*this, 0xFF808080u);
     const int cell = cellWidth();
+    // Cells of no width draw nothing, however many values there are.
+    if (cell < 1) return;
     const uint32_t lit = mix(neet::UIColorLight(), neet::UIColorDefault(), 128);
-    for (int v = int(min_); v <= int(max_); ++v) {
-        const int x = (v - int(min_)) * cell + 1;
+    for (int64_t v = int64_t(min_); v <= int64_t(max_); ++v) {
+        const int x = int(v - int64_t(min_)) * cell + 1;
         neet::BlendRect(*this, x, 1, cell - 2, Height() - 2, v > value_ ? 0xFFFFFFFFu : lit, 255);
     }
 }

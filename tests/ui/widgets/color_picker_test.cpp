@@ -6,6 +6,7 @@
 
 #include <QScrollBar>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -381,6 +382,38 @@ TEST(ColorPickerBar, NarrowWidgetKeepsItsLayout) {
     EXPECT_EQ(p->planeRect(), neet::TRect(0, 0, 1, 50));
     p->resize(0, 50, 1.0);
     EXPECT_EQ(p->planeRect(), neet::TRect(0, 0, 1, 50));
+}
+
+TEST(ColorPickerBadInput, ScalesThatAreNotSaneLayOutAsOne) {
+    for (double scale : {std::nan(""), 0.0, -2.0, 1e300}) {
+        std::unique_ptr<ColorPicker> p(barPicker(10, 10));
+        p->resize(124, 120, scale);
+        EXPECT_EQ(p->hueRect(), neet::TRect(104, 0, 20, 120)) << scale;
+    }
+}
+
+// A size whose view cannot be had keeps the whole previous layout, in both layouts.
+TEST(ColorPickerBadInput, AbsurdSizesKeepTheLayout) {
+    std::unique_ptr<ColorPicker> bar(barPicker(124, 120));
+    bar->resize(1 << 20, 1 << 20, 1.0);
+    EXPECT_EQ(bar->planeRect(), neet::TRect(0, 0, 100, 120));
+    EXPECT_EQ(bar->plane().Width(), 100);
+    std::unique_ptr<ColorPicker> ring(ringPicker(100, 100));
+    ring->resize(1 << 20, 1 << 20, 1.0);
+    EXPECT_EQ(ring->ringSide(), 100);
+    EXPECT_EQ(ring->planeRect(), neet::TRect(28, 28, 44, 44));
+    ring->press(50, 50);
+    EXPECT_EQ(ring->color(), GetPixel(ring->plane(), 22, 22) | 0xFF000000u);
+}
+
+TEST(ColorPickerBadInput, UnlaidPickerTakesValuesAndPresses) {
+    ColorPicker p;
+    p.setValue(0xFF336699u);
+    EXPECT_EQ(p.color(), 0xFF336699u);
+    p.press(0, 0);
+    EXPECT_FALSE(p.isDragging());
+    p.paint(0xFF000000u);
+    EXPECT_EQ(p.color(), 0xFF336699u);
 }
 
 // Switching the layout keeps every marker; resizes of a touched bar picker clamp them.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "base/numeric/pixel_value.h"
@@ -187,6 +188,26 @@ TEST(TrackbarModel, KnobsRenderAsTriangles) {
     EXPECT_EQ(GetPixel(m, 10, 15), 0xFFFFFFFFu);
 }
 
+// NaN knobs are refused; a bar laid out with no width maps every drag to NaN or infinity, which
+// leaves the knob where it was or at a limit, never NaN.
+TEST(TrackbarModel, NaNAndZeroWidthBars) {
+    TrackbarModel m;
+    m.setRange(0, 255, 255);
+    m.addKnob(std::nan(""));
+    EXPECT_EQ(m.knobAt(0), 0);
+    m.setKnob(0, 40);
+    m.setKnob(0, std::nan(""));
+    EXPECT_EQ(m.knobAt(0), 40);
+    m.layout(0, 0, 100, 10);
+    m.press(0, 5);
+    m.layout(0, 0, 0, 10);
+    for (int x : {0, 5, -5}) {
+        m.drag(x);
+        EXPECT_FALSE(std::isnan(m.knobAt(0))) << x;
+    }
+    m.updateImage(1.0);
+}
+
 // --- Scale model ------------------------------------------------------------------------------
 
 void sizeScale(TrackbarScaleModel& m) {
@@ -249,6 +270,14 @@ TEST(TrackbarScaleModel, NoDragWithoutPressOrWhenDisabled) {
     EXPECT_FALSE(m.isDragging());
 }
 
+TEST(TrackbarScaleModel, NaNValueTakesTheFloor) {
+    TrackbarScaleModel m;
+    sizeScale(m);
+    m.setMinValue(0.1);
+    EXPECT_EQ(m.setValue(std::nan("")), 0);
+    EXPECT_EQ(m.value(), 0.1);
+}
+
 TEST(TrackbarScaleModel, RepositionAfterResize) {
     TrackbarScaleModel m;
     sizeScale(m);
@@ -307,6 +336,24 @@ TEST(TrackbarStepModel, ZeroWidthCellsIgnoreDrags) {
     EXPECT_EQ(m.cellWidth(), 1);
     m.press(50, 5);
     EXPECT_EQ(m.value(), 50);
+}
+
+// The whole int range: no cell, no wrap, and painting does not walk four billion values.
+TEST(TrackbarStepModel, WholeIntRange) {
+    TrackbarStepModel m;
+    m.layout(0, 0, 100, 16);
+    m.setRange(INT32_MIN, INT32_MAX, 0);
+    EXPECT_EQ(m.cellWidth(), 0);
+    m.press(50, 5);
+    EXPECT_EQ(m.value(), 0);
+    m.paint();
+    EXPECT_EQ(GetPixel(m, 50, 8), 0xFF808080u);
+    // At the top of the range, the last cells still map without wrapping.
+    m.setRange(INT32_MAX - 4, INT32_MAX, INT32_MAX - 4);
+    m.press(99, 5);
+    EXPECT_EQ(m.value(), INT32_MAX);
+    m.paint();
+    EXPECT_EQ(GetPixel(m, 81, 8), 0xFFA3D3F5u);
 }
 
 TEST(TrackbarStepModel, PaintLightsCellsUpToTheValue) {
