@@ -26,6 +26,7 @@
 #include "canvas/view/view.h"
 #include "engine/document/document.h"
 #include "engine/document/snap_state.h"
+#include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 #include "image/tiles/tile_image.h"
 #include "ui/settings/window_state_manager.h"
@@ -117,6 +118,16 @@ TDocumentCopy CopyDocument(WidgetCanvas* canvas) {
         copy.pixels.push_back(std::move(pixels));
     }
     return copy;
+}
+
+std::vector<int> HistorySteps(WidgetCanvas* canvas) {
+    return canvas->canvas()->GetUndo()->GetUndoableSlots();
+}
+
+std::string NewestStepLabel(WidgetCanvas* canvas) {
+    const std::vector<int> kept = HistorySteps(canvas);
+    return kept.empty() ? std::string()
+                        : canvas->canvas()->GetUndo()->GetUndoItem(kept.back())->label;
 }
 
 std::string ReadBytes(const QString& path) {

@@ -64,6 +64,10 @@ struct TDocumentCopy {
     std::vector<std::vector<uint32_t>> pixels;  // 32-bit layers only; empty for other kinds
 };
 TDocumentCopy CopyDocument(WidgetCanvas* canvas);
+// The canvas's history steps that Undo can take back, oldest first, and the newest one's label
+// (empty without one).
+std::vector<int> HistorySteps(WidgetCanvas* canvas);
+std::string NewestStepLabel(WidgetCanvas* canvas);
 // Raw bytes of a file; empty when it cannot be read.
 std::string ReadBytes(const QString& path);
 

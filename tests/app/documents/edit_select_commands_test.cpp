@@ -45,14 +45,6 @@ protected:
         Settle();
     }
 
-    static std::vector<int> Steps(WidgetCanvas* canvas) {
-        return canvas->canvas()->GetUndo()->GetUndoableSlots();
-    }
-    static std::string NewestLabel(WidgetCanvas* canvas) {
-        const std::vector<int> kept = Steps(canvas);
-        return kept.empty() ? std::string()
-                            : canvas->canvas()->GetUndo()->GetUndoItem(kept.back())->label;
-    }
     static neet::TDocumentDigest Digest(WidgetCanvas* canvas) {
         return neet::DigestDocument(*canvas->engine());
     }
@@ -105,17 +97,17 @@ TEST_F(EditSelectTest, EachCommandIsOneLabelledStepUndoneToTheByte) {
         SCOPED_TRACE(c.what);
         if (std::string(c.what) == "trim") script->button(QMessageBox::Yes);
         const neet::TDocumentDigest before = Digest(canvas);
-        const size_t steps = Steps(canvas).size();
+        const size_t steps = HistorySteps(canvas).size();
         c.run();
         ASSERT_TRUE(Drain(canvas));
         if (!c.label) {
-            EXPECT_EQ(Steps(canvas).size(), steps);
+            EXPECT_EQ(HistorySteps(canvas).size(), steps);
             EXPECT_TRUE(neet::SameDocumentState(before, Digest(canvas)))
                 << neet::DescribeDigestDifference(before, Digest(canvas));
             continue;
         }
-        ASSERT_EQ(Steps(canvas).size(), steps + 1);
-        EXPECT_EQ(NewestLabel(canvas), c.label);
+        ASSERT_EQ(HistorySteps(canvas).size(), steps + 1);
+        EXPECT_EQ(NewestStepLabel(canvas), c.label);
         const neet::TDocumentDigest after = Digest(canvas);
         EXPECT_FALSE(neet::SameDocumentState(before, after));
         Trigger(form.action_EditUndo);
@@ -147,7 +139,7 @@ TEST_F(EditSelectTest, CommandsAreRefusedWithoutADocumentAndWhileAStrokeRuns) {
     ASSERT_NE(canvas, nullptr);
     Stroke(canvas, QPointF(10, 30), QPointF(80, 30), 20);
     window->onSelectAll();
-    ASSERT_EQ(NewestLabel(canvas), "Select (All)");
+    ASSERT_EQ(NewestStepLabel(canvas), "Select (All)");
 
     // A press held down: every command refuses, the document and history stay.
     SendMouse(canvas, QEvent::MouseButtonPress, QPointF(20, 50));
@@ -155,18 +147,18 @@ TEST_F(EditSelectTest, CommandsAreRefusedWithoutADocumentAndWhileAStrokeRuns) {
     ASSERT_TRUE(Drain(canvas));
     ASSERT_TRUE(window->isMenuForbidden());
     const neet::TDocumentDigest before = Digest(canvas);
-    const size_t steps = Steps(canvas).size();
+    const size_t steps = HistorySteps(canvas).size();
     for (auto command : commands) (window.get()->*command)();
     ASSERT_TRUE(Drain(canvas));
     EXPECT_TRUE(neet::SameDocumentState(before, Digest(canvas)))
         << neet::DescribeDigestDifference(before, Digest(canvas));
-    EXPECT_EQ(Steps(canvas).size(), steps);
+    EXPECT_EQ(HistorySteps(canvas).size(), steps);
     EXPECT_FALSE(neet::CMangaClipboard::HasImage());
     SendMouse(canvas, QEvent::MouseButtonRelease, QPointF(30, 50));
     ASSERT_TRUE(Drain(canvas));
     Settle();
     // The stroke itself is the one step the press made.
-    EXPECT_EQ(Steps(canvas).size(), steps + 1);
+    EXPECT_EQ(HistorySteps(canvas).size(), steps + 1);
     EXPECT_EQ(script->texts, QStringList());
 }
 
