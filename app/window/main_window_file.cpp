@@ -4,7 +4,6 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -30,6 +29,7 @@
 #include "text/messages/tool_text.h"
 #include "ui/canvas/widget_canvas.h"
 #include "ui/central/widget_central.h"
+#include "ui/dialogs/file_dialogs.h"
 #include "ui/dialogs/new_document.h"
 
 namespace {
@@ -66,7 +66,7 @@ QString MainWindow::openFileDialogMain(const QString& folder) {
                            " (*.mdp *.png *.jpg *.jpeg *.jpe *.bmp *.gif *.psd)" +
                            ";;Brelvane (*.mdp)" + ";;PNG (*.png)" + ";;JPEG (*.jpg *.jpeg *.jpe)" +
                            ";;Bitmap (*.bmp)" + ";;GIF (*.gif)" + ";;PSD (*.psd)";
-    return QFileDialog::getOpenFileName(this, uiTextTool(kToolTextOpenImage), folder, filter);
+    return getOpenFileNameWrap(this, uiTextTool(kToolTextOpenImage), folder, filter);
 }
 
 QString MainWindow::askOpenFile() {

@@ -188,6 +188,16 @@ void DocumentWindowTest::Trigger(QAction* action) {
     Settle();
 }
 
+void DocumentWindowTest::CloseAll() {
+    for (WidgetCanvas* canvas : window->canvasList()) {
+        canvas->setModified(false);
+        canvas->engine()->ClearModified();
+    }
+    for (int i = 0; i < 8 && !window->canvasList().empty(); ++i)
+        Trigger(window->form()->action_FileClose);
+    ASSERT_TRUE(window->canvasList().empty());
+}
+
 QString DocumentWindowTest::TempPath(const QString& name) const {
     return folder + "/" + name;
 }

@@ -88,6 +88,8 @@ protected:
     // Events and deferred deletions handled.
     void Settle();
     void Trigger(QAction* action);
+    // Every document window closed without questions.
+    void CloseAll();
     QString TempPath(const QString& name) const;
 
     std::unique_ptr<MainWindow> window;
