@@ -1,7 +1,8 @@
-// Edit > Paste through the real window when both clipboards hold something: the question which
-// one to read, each answer one labelled history step that Undo takes back to the byte, Cancel
-// changing nothing, the choice offered first at the next opening, and no question for a single
-// plain layer.
+// Edit > Paste and File > New via Clipboard through the real window when both clipboards hold
+// something: the question which one to read, each pasted answer one labelled history step that
+// Undo takes back to the byte, each new document the chosen clipboard's, Cancel changing nothing,
+// the choice offered first at the next opening, and no question for a single plain layer or a
+// single clipboard.
 #include <QApplication>
 #include <QClipboard>
 #include <QRadioButton>
@@ -14,6 +15,7 @@
 #include "canvas/clipboard/own_clipboard.h"
 #include "canvas/core/manager.h"
 #include "canvas/input/canvas.h"
+#include "engine/document/app_settings.h"
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
 #include "tests/app/documents/documents_support.h"
@@ -156,6 +158,89 @@ TEST_F(PasteChoiceTest, ASinglePlainLayerPastesTheSystemImageWithoutAsking) {
     EXPECT_EQ(script->unanswered, 0);
     ASSERT_EQ(HistorySteps(canvas).size(), steps + 2);
     EXPECT_EQ(NewestStepLabel(canvas), "Paste Own Clipboard");
+}
+
+TEST_F(PasteChoiceTest, NewViaClipboardOpensTheChosenClipboardAsAnUntitledDocument) {
+    WidgetCanvas* original = TwoLayerDocument(true);
+    ASSERT_NE(original, nullptr);
+    const documents_test::TDocumentCopy layers = documents_test::CopyDocument(original);
+    QAction* action = window->form()->action_FileNewClip;
+    neet::CMangaSettings* settings = neet::CMangaManager::Instance().GetSettings();
+    ASSERT_NE(settings, nullptr);
+    const int32_t resolution = settings->copyResolution;
+    settings->copyResolution = 350;
+
+    struct TCase {
+        const char* what;
+        int pick;    // kClipChoiceCancelled: Cancel
+        int layers;  // of the new document; 0: no window
+    };
+    const TCase cases[] = {
+        {"cancel", kClipChoiceCancelled, 0},
+        {"layers", kClipChoiceOwn, 2},
+        {"system image", kClipChoiceSystem, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        QApplication::setActiveWindow(window.get());
+        script->push([c](QWidget* modal) {
+            auto* dialog = qobject_cast<DialogClipSelect*>(modal);
+            ASSERT_NE(dialog, nullptr) << "the clipboard question was expected";
+            if (c.pick == kClipChoiceCancelled) {
+                dialog->reject();
+                return;
+            }
+            (c.pick == kClipChoiceOwn ? dialog->layersChoice() : dialog->systemChoice())->click();
+            dialog->accept();
+        });
+        const size_t windows = window->canvasList().size();
+        Trigger(action);
+        EXPECT_EQ(script->remaining(), 0);
+        if (c.layers == 0) {
+            EXPECT_EQ(window->canvasList().size(), windows);
+            EXPECT_EQ(window->currentCanvas(), original);
+            continue;
+        }
+        ASSERT_EQ(window->canvasList().size(), windows + 1);
+        WidgetCanvas* made = window->currentCanvas();
+        ASSERT_NE(made, original);
+        EXPECT_EQ(QString::fromStdWString(made->engine()->GetTitle()), "Untitled");
+        EXPECT_TRUE(HistorySteps(made).empty());
+        const documents_test::TDocumentCopy copy = documents_test::CopyDocument(made);
+        EXPECT_EQ(copy.width, layers.width);
+        EXPECT_EQ(copy.height, layers.height);
+        ASSERT_EQ(int(copy.pixels.size()), c.layers);
+        if (c.pick == kClipChoiceOwn) {
+            EXPECT_EQ(copy.pixels, layers.pixels);
+            EXPECT_EQ(copy.dpi, layers.dpi);
+        } else {
+            EXPECT_EQ(copy.dpi, 350);
+        }
+    }
+    EXPECT_EQ(script->unanswered, 0);
+    settings->copyResolution = resolution;
+}
+
+TEST_F(PasteChoiceTest, NewViaClipboardWithoutBothClipboardsNeverAsks) {
+    QAction* action = window->form()->action_FileNewClip;
+    // Nothing on either clipboard: no window, no question.
+    Trigger(action);
+    EXPECT_TRUE(window->canvasList().empty());
+
+    // The own clipboard alone, however rich, opens unasked; so does the system image alone.
+    WidgetCanvas* original = TwoLayerDocument(true);
+    ASSERT_NE(original, nullptr);
+    QApplication::clipboard()->clear();
+    Trigger(action);
+    ASSERT_EQ(window->canvasList().size(), 2u);
+    EXPECT_EQ(window->currentCanvas()->engine()->GetLayers()->GetCount(), 2);
+    Trigger(window->form()->action_EditCopy);
+    neet::ClearOwnClipboard(neet::CMangaManager::Instance());
+    ASSERT_TRUE(neet::CMangaClipboard::HasImage());
+    Trigger(action);
+    ASSERT_EQ(window->canvasList().size(), 3u);
+    EXPECT_EQ(window->currentCanvas()->engine()->GetLayers()->GetCount(), 1);
+    EXPECT_EQ(script->unanswered, 0);
 }
 
 }  // namespace
