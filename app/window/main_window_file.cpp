@@ -19,6 +19,7 @@
 #include "app/start/app_state.h"
 #include "app/window/main_window.h"
 #include "base/system/wait_cursor.h"
+#include "canvas/clipboard/clipboard.h"
 #include "canvas/core/manager.h"
 #include "canvas/input/canvas.h"
 #include "engine/document/document.h"
@@ -268,6 +269,7 @@ void MainWindow::updateFileMenu() {
     const neet::CMangaEngine* e = canvas ? canvas->engine() : nullptr;
     const bool layers = e && e->GetLayers()->GetCount() > 1;
     ui->action_FileNew->setEnabled(freeSlot);
+    ui->action_FileNewClip->setEnabled(freeSlot && neet::CMangaClipboard::HasImage());
     for (QAction* action :
          {ui->action_FileOpenAsLayer, ui->action_FileSave, ui->action_FileSaveAs,
           ui->action_FileSaveAsDate, ui->action_FileExport, ui->action_FileExportCMYK,

@@ -223,15 +223,23 @@ TEST_F(PasteChoiceTest, NewViaClipboardOpensTheChosenClipboardAsAnUntitledDocume
 
 TEST_F(PasteChoiceTest, NewViaClipboardWithoutBothClipboardsNeverAsks) {
     QAction* action = window->form()->action_FileNewClip;
-    // Nothing on either clipboard: no window, no question.
-    Trigger(action);
+    // Nothing on either clipboard: no window, no question; the entry waits for a system image.
+    window->onFileNewClip();
+    Settle();
     EXPECT_TRUE(window->canvasList().empty());
+    window->updateMenuStates();
+    EXPECT_FALSE(action->isEnabled());
 
     // The own clipboard alone, however rich, opens unasked; so does the system image alone.
     WidgetCanvas* original = TwoLayerDocument(true);
     ASSERT_NE(original, nullptr);
+    window->updateMenuStates();
+    EXPECT_TRUE(action->isEnabled());
     QApplication::clipboard()->clear();
-    Trigger(action);
+    window->updateMenuStates();
+    EXPECT_FALSE(action->isEnabled());
+    window->onFileNewClip();
+    Settle();
     ASSERT_EQ(window->canvasList().size(), 2u);
     EXPECT_EQ(window->currentCanvas()->engine()->GetLayers()->GetCount(), 2);
     Trigger(window->form()->action_EditCopy);
