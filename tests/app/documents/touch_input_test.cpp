@@ -66,6 +66,15 @@ protected:
         Settle();
     }
 
+    // Two strokes, the document kept after each.
+    void TwoStrokes(WidgetCanvas* canvas, TDocumentCopy& first, TDocumentCopy& second) {
+        Stroke(canvas, QPointF(20, 30), QPointF(140, 30), 20);
+        first = CopyDocument(canvas);
+        Stroke(canvas, QPointF(20, 90), QPointF(140, 90), 20);
+        second = CopyDocument(canvas);
+        ASSERT_NE(first.pixels, second.pixels);
+    }
+
     QTouchDevice* device = nullptr;
 };
 
@@ -85,11 +94,8 @@ TEST_F(TouchTest, OneFingerPaintsOnlyWithTheSingleTouchSwitch) {
 TEST_F(TouchTest, TwoFingerTapUndoesOnceAndThreeFingersRedoOnce) {
     WidgetCanvas* canvas = NewDocument(160, 120, 72);
     ASSERT_NE(canvas, nullptr);
-    Stroke(canvas, QPointF(20, 30), QPointF(140, 30), 20);
-    const TDocumentCopy first = CopyDocument(canvas);
-    Stroke(canvas, QPointF(20, 90), QPointF(140, 90), 20);
-    const TDocumentCopy second = CopyDocument(canvas);
-    ASSERT_NE(first.pixels, second.pixels);
+    TDocumentCopy first, second;
+    ASSERT_NO_FATAL_FAILURE(TwoStrokes(canvas, first, second));
 
     Tap(canvas, 2);
     EXPECT_EQ(CopyDocument(canvas).pixels, first.pixels);
@@ -101,11 +107,8 @@ TEST_F(TouchTest, TwoFingerTapUndoesOnceAndThreeFingersRedoOnce) {
 TEST_F(TouchTest, ATapCountsOnlyWhenTheFingersLiftWithin200Ms) {
     WidgetCanvas* canvas = NewDocument(160, 120, 72);
     ASSERT_NE(canvas, nullptr);
-    Stroke(canvas, QPointF(20, 30), QPointF(140, 30), 20);
-    const TDocumentCopy first = CopyDocument(canvas);
-    Stroke(canvas, QPointF(20, 90), QPointF(140, 90), 20);
-    const TDocumentCopy second = CopyDocument(canvas);
-    ASSERT_NE(first.pixels, second.pixels);
+    TDocumentCopy first, second;
+    ASSERT_NO_FATAL_FAILURE(TwoStrokes(canvas, first, second));
 
     // Each case starts where the one before left the document.
     const struct {
