@@ -84,8 +84,14 @@ void scheduleDocumentScreenshots(MainWindow& window, const QString& folder) {
     });
     steps->push_back([w, folder] {
         w->grab().save(folder + "/canvas_painted.png");
+        w->form()->action_SelectAll->trigger();
+    });
+    // The marching ants run on the window's timers; a tick later they are drawn.
+    steps->push_back([w, folder] {
+        w->grab().save(folder + "/canvas_select_all.png");
         w->form()->action_EditUndo->trigger();
     });
+    steps->push_back([w] { w->form()->action_EditUndo->trigger(); });
     steps->push_back([w, folder, file] {
         w->grab().save(folder + "/canvas_undo.png");
         w->form()->action_EditRedo->trigger();

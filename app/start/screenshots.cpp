@@ -28,7 +28,8 @@ QPixmap grabScreen(QWidget& window) {
     return window.grab();
 }
 
-// The brush bar as the window starts with it, then another tool's bar in its place.
+// The brush bar as the window starts with it, then the select and bucket tools' bars in its
+// place.
 void scheduleBarScreenshots(MainWindow& window, const QString& folder) {
     if (QToolBar* brushBar = window.optionBars().brush.bar)
         brushBar->grab().save(folder + "/bar_brush.png");
@@ -37,13 +38,19 @@ void scheduleBarScreenshots(MainWindow& window, const QString& folder) {
         grabScreen(window).save(folder + "/window_select_bar.png");
         if (QToolBar* selectBar = window.optionBars().select.bar)
             selectBar->grab().save(folder + "/bar_select.png");
-        window.setBrushTool();
-        // Tab hides every dock; the second press brings them back before the documents.
-        window.onWindowShowHide();
+        window.setBucketTool();
         QTimer::singleShot(500, &window, [&window, folder] {
-            grabScreen(window).save(folder + "/window_docks_hidden.png");
+            grabScreen(window).save(folder + "/window_bucket_bar.png");
+            if (QToolBar* bucketBar = window.optionBars().bucket.bar)
+                bucketBar->grab().save(folder + "/bar_bucket.png");
+            window.setBrushTool();
+            // Tab hides every dock; the second press brings them back before the documents.
             window.onWindowShowHide();
-            scheduleDocumentScreenshots(window, folder);
+            QTimer::singleShot(500, &window, [&window, folder] {
+                grabScreen(window).save(folder + "/window_docks_hidden.png");
+                window.onWindowShowHide();
+                scheduleDocumentScreenshots(window, folder);
+            });
         });
     });
 }

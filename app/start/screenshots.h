@@ -9,7 +9,8 @@ class MainWindow;
 // The environment variable that names the folder to save into; unset, nothing happens.
 extern const char* const kScreenshotFolderVariable;
 
-// Saves "window.png", "menu_file.png" (the screen with the File menu open) and
-// "menu_file_only.png" (the open menu alone), then the pictures of a document's road
+// Saves "window.png", "menu_file.png" (the screen with the File menu open),
+// "menu_file_only.png" (the open menu alone) and "menu_window.png", the brush, select and bucket
+// option bars alone and in the window, then the pictures of a document's road
 // (app/start/document_screenshots.h), then closes the window.
 void scheduleScreenshots(MainWindow& window, const QString& folder);

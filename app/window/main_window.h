@@ -829,6 +829,10 @@ private:
     void installDocumentHosts();
     void removeDocumentHosts();
     WidgetCanvas* openStillImage(const QString& path);
+    // New document windows titled "Untitled" from the own clipboard's document or the system
+    // clipboard's image (at the settings' copy resolution); null, nothing added, without one.
+    WidgetCanvas* newCanvasFromClipboardDocument();
+    WidgetCanvas* newCanvasFromClipboardImage();
     // Null after its one message when the file gives no document.
     WidgetCanvas* openMdpFile(const QString& path);
     void warnFailedToOpen(const QString& path);

@@ -4,7 +4,6 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -20,6 +19,7 @@
 #include "app/start/app_state.h"
 #include "app/window/main_window.h"
 #include "base/system/wait_cursor.h"
+#include "canvas/clipboard/clipboard.h"
 #include "canvas/core/manager.h"
 #include "canvas/input/canvas.h"
 #include "engine/document/document.h"
@@ -30,6 +30,7 @@
 #include "text/messages/tool_text.h"
 #include "ui/canvas/widget_canvas.h"
 #include "ui/central/widget_central.h"
+#include "ui/dialogs/file_dialogs.h"
 #include "ui/dialogs/new_document.h"
 
 namespace {
@@ -66,7 +67,7 @@ QString MainWindow::openFileDialogMain(const QString& folder) {
                            " (*.mdp *.png *.jpg *.jpeg *.jpe *.bmp *.gif *.psd)" +
                            ";;Brelvane (*.mdp)" + ";;PNG (*.png)" + ";;JPEG (*.jpg *.jpeg *.jpe)" +
                            ";;Bitmap (*.bmp)" + ";;GIF (*.gif)" + ";;PSD (*.psd)";
-    return QFileDialog::getOpenFileName(this, uiTextTool(kToolTextOpenImage), folder, filter);
+    return getOpenFileNameWrap(this, uiTextTool(kToolTextOpenImage), folder, filter);
 }
 
 QString MainWindow::askOpenFile() {
@@ -268,6 +269,7 @@ void MainWindow::updateFileMenu() {
     const neet::CMangaEngine* e = canvas ? canvas->engine() : nullptr;
     const bool layers = e && e->GetLayers()->GetCount() > 1;
     ui->action_FileNew->setEnabled(freeSlot);
+    ui->action_FileNewClip->setEnabled(freeSlot && neet::CMangaClipboard::HasImage());
     for (QAction* action :
          {ui->action_FileOpenAsLayer, ui->action_FileSave, ui->action_FileSaveAs,
           ui->action_FileSaveAsDate, ui->action_FileExport, ui->action_FileExportCMYK,

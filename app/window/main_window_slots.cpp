@@ -13,7 +13,6 @@
 
 // File menu.
 void MainWindow::onFileNewTemplate() {}
-void MainWindow::onFileNewClip() {}
 void MainWindow::onFileOpenAsLayer() {}
 void MainWindow::onFileExport() {}
 void MainWindow::onFileExportAGIF() {}

@@ -126,6 +126,26 @@ bool KeshelCanvas::IsTransforming() const {
     return tr && tr->inProgress;
 }
 
+bool KeshelCanvas::AnimateSelection(int phase) {
+    if (!IsValid()) return false;
+    const CMangaToolState* tools = manager->GetToolState();
+    const bool selectionTool = tools && tools->IsSelectFamily();
+    const CMangaEngine* engine = GetEngine();
+    if (!selectionTool &&
+        (IsStrokeRunning() || IsMultiTouch() || IsToolBusy() || !engine || engine->IsWorking()))
+        return false;
+    const CVectorEditTool* dispatcher = controller->GetDispatcher();
+    const bool dragging = dispatcher && dispatcher->selectionMove;
+    return DrawSelectionAnts(*view, phase, int(std::lround(controller->DragDeltaX())),
+                             int(std::lround(controller->DragDeltaY())), dragging);
+}
+
+bool KeshelCanvas::StepSelectionAnimation() {
+    // One phase for every canvas, so that two views of a selection march together.
+    static std::atomic<int> phase{0};
+    return AnimateSelection(++phase);
+}
+
 bool KeshelCanvas::IsToolBusy() const {
     return controller && controller->GetDispatcher() && controller->GetDispatcher()->penDown;
 }

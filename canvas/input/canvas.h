@@ -130,6 +130,13 @@ public:
     // A new document of the size and kind; false, nothing changed, when it cannot be had.
     bool InitDocument(int width, int height, int32_t kind, int32_t dpi);
     void OnTimer(bool& longPressHandled, bool& redrawNeeded);
+    // Marching ants of the selection at the phase, offset by the selection being dragged. Apart
+    // from the selection tools' own, no ants are drawn while a stroke, a gesture, a held tool or
+    // a working document would be slowed by them. True when they were drawn (the whole view is
+    // then queued for repainting).
+    bool AnimateSelection(int phase);
+    // The same at a process-wide phase one step further than the last call's.
+    bool StepSelectionAnimation();
     int OnDoubleClick();
     bool Resize(int width, int height);
     void UpdateView();

@@ -27,6 +27,9 @@ const TTextRow kGeneralRows[] = {
     {2205, {"Anti-aliasing"}},
     {2206, {"Enable"}},
     {2207, {"Disable"}},
+    {3500, {"Clipboard Selection"}},
+    {3501, {"Clipboard with Multiple Layers"}},
+    {3502, {"OS Standard Clipboard"}},
 };
 
 const TTextRow kLayerRows[] = {

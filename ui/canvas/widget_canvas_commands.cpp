@@ -196,6 +196,8 @@ void WidgetCanvas::timerEvent(QTimerEvent* event) {
         bool longHold = false, redraw = false;
         keshel->OnTimer(longHold, redraw);
         if (longHold) host().debugLog(QStringLiteral("Long Hold"));
+        // The ants march one step a tick.
+        if (keshel->StepSelectionAnimation()) redraw = true;
         if (redraw) repaintDirty();
     }
     if (scrollPending) {

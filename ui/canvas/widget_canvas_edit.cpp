@@ -18,6 +18,7 @@
 #include "text/messages/tool_text.h"
 #include "ui/canvas/canvas_host.h"
 #include "ui/canvas/widget_canvas.h"
+#include "ui/dialogs/dialog_clip_select.h"
 
 namespace {
 
@@ -65,18 +66,17 @@ void WidgetCanvas::editCut() {
 
 void WidgetCanvas::editPaste() {
     if (!isValid() || thread->HasPending()) return;
-    const bool systemImage = neet::CMangaClipboard::HasImage();
     const bool own = neet::HasOwnClipboard(*core);
-    if (!systemImage && !own) {
+    const EClipSource source = PickClipboard(
+        own, own && neet::IsPlainSingleLayer(core->GetOwnClipboard()),
+        neet::CMangaClipboard::HasImage(), [this] { return AskClipboardChoice(this); });
+    if (source == EClipSource::kNone) {
         refresh(0);
         return;
     }
-    // With both clipboards a single plain layer reads the same from either, so the system image
-    // is taken; anything richer keeps the internal clipboard's layers. The choice between the
-    // two is not asked.
-    const bool useOwn = own && !(systemImage && neet::IsPlainSingleLayer(core->GetOwnClipboard()));
     neet::CQtSystemClipboard system;
-    const int flags = neet::PasteOwnClipboard(*core, *controller(), system, useOwn);
+    const int flags =
+        neet::PasteOwnClipboard(*core, *controller(), system, source == EClipSource::kOwn);
     onUpdate();
     refresh(flags);
 }

@@ -3,7 +3,6 @@
 // and the bookkeeping that marks the document saved only when all of that succeeded.
 #include <QDateTime>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QStandardPaths>
@@ -20,6 +19,7 @@
 #include "ui/canvas/canvas_file_host.h"
 #include "ui/canvas/canvas_host.h"
 #include "ui/canvas/widget_canvas.h"
+#include "ui/dialogs/file_dialogs.h"
 
 namespace {
 
@@ -34,35 +34,6 @@ void Warn(QWidget* parent, const QString& text) {
 
 QString Ms(int64_t ms) {
     return QString::number(ms) + " [ms]";
-}
-
-// The first pattern's suffix of a filter entry such as "PNG (*.png)"; empty when none.
-QString FilterSuffix(const QString& filter) {
-    const int star = filter.indexOf("*.");
-    if (star < 0) return QString();
-    int end = star + 2;
-    while (end < filter.size() && filter[end] != ' ' && filter[end] != ')') ++end;
-    return filter.mid(star + 2, end - star - 2);
-}
-
-// A save dialog whose suggestion carries no suffix; the chosen filter adds one to a name typed
-// without it.
-QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& suggestion,
-                        const QString& filter) {
-    const QFileInfo info(suggestion);
-    QString start = suggestion;
-    if (!info.suffix().isEmpty() && !info.completeBaseName().isEmpty())
-        start = info.path() + "/" + info.completeBaseName();
-    QFileDialog dialog(parent, caption, start, filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
-    QString path = dialog.selectedFiles().first();
-    if (QFileInfo(path).suffix().isEmpty()) {
-        const QString suffix = FilterSuffix(dialog.selectedNameFilter());
-        if (!suffix.isEmpty()) path += "." + suffix;
-    }
-    return path;
 }
 
 }  // namespace
@@ -138,13 +109,13 @@ QString WidgetCanvas::askSavePath() {
     const neet::CMangaEngine* e = engine();
     const QString title = e ? QString::fromStdWString(e->GetTitle()) : kUntitled;
     if (title != kUntitled) suggestion = title;
-    return AskSaveFileName(this, uiTextSave(kSaveTextSaveImage), suggestion, saveFilter());
+    return getSaveFileNameNoSuffix(this, uiTextSave(kSaveTextSaveImage), suggestion, saveFilter());
 }
 
 QString WidgetCanvas::askDatedSavePath(const QString& filter) {
     const QString suggestion = WidgetCanvasFileHost::get().saveFolder() + "/" +
                                QDateTime::currentDateTime().toString("yyyy-MM-dd_hhmmss");
-    return AskSaveFileName(this, uiTextSave(kSaveTextSaveImage), suggestion, filter);
+    return getSaveFileNameNoSuffix(this, uiTextSave(kSaveTextSaveImage), suggestion, filter);
 }
 
 bool WidgetCanvas::saveToFile(const QString& path, bool saveAs, bool rememberPath) {

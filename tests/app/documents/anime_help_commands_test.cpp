@@ -63,7 +63,7 @@ TEST_F(AnimeHelpTest, FramesWrapBothWaysOnlyInAnimationMode) {
     ASSERT_NE(canvas, nullptr);
     ASSERT_EQ(canvas->engine()->GetLayers()->GetCount(), 3);
     ASSERT_EQ(Current(canvas), 2);
-    const size_t steps = UndoSteps(canvas).size();
+    const size_t steps = HistorySteps(canvas).size();
 
     // Outside animation mode neither the entries nor the slots move the active layer.
     window->updateMenuStates();
@@ -91,7 +91,7 @@ TEST_F(AnimeHelpTest, FramesWrapBothWaysOnlyInAnimationMode) {
         EXPECT_EQ(Current(canvas), c.expected) << c.action->objectName().toStdString();
     }
     // Frame steps record no history.
-    EXPECT_EQ(UndoSteps(canvas).size(), steps);
+    EXPECT_EQ(HistorySteps(canvas).size(), steps);
 
     // A transform under way holds the frame.
     canvas->view()->GetTransform()->inProgress = true;
@@ -242,9 +242,9 @@ TEST_F(AnimeHelpTest, RemoveLayerRelationIsOneStepUndoneToTheByte) {
     ASSERT_TRUE(form.action_HelpParentLayer->isEnabled());
 
     const neet::TDocumentDigest before = DocDigest(canvas);
-    const size_t steps = UndoSteps(canvas).size();
+    const size_t steps = HistorySteps(canvas).size();
     Trigger(form.action_HelpParentLayer);
-    ASSERT_EQ(UndoSteps(canvas).size(), steps + 1);
+    ASSERT_EQ(HistorySteps(canvas).size(), steps + 1);
     EXPECT_EQ(NewestStepLabel(canvas), "Remove Layer Relation");
     for (int i = 0; i < 4; ++i) EXPECT_EQ(e->GetLayer(i)->GetParentId(), -1) << i;
     const neet::TDocumentDigest after = DocDigest(canvas);
@@ -270,9 +270,9 @@ TEST_F(AnimeHelpTest, RemoveLayerRelationIsOneStepUndoneToTheByte) {
     send(QEvent::MouseMove, QPointF(20, 30));
     ASSERT_TRUE(Drain(canvas));
     ASSERT_TRUE(window->isMenuForbidden());
-    const size_t held = UndoSteps(canvas).size();
+    const size_t held = HistorySteps(canvas).size();
     window->onHelpParentLayer();
-    EXPECT_EQ(UndoSteps(canvas).size(), held);
+    EXPECT_EQ(HistorySteps(canvas).size(), held);
     EXPECT_EQ(e->GetLayer(2)->GetParentId(), folder);
     send(QEvent::MouseButtonRelease, QPointF(20, 30));
     ASSERT_TRUE(Drain(canvas));

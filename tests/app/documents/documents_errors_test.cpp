@@ -44,16 +44,6 @@ protected:
         return canvas;
     }
 
-    void CloseAll() {
-        for (WidgetCanvas* canvas : window->canvasList()) {
-            canvas->setModified(false);
-            canvas->engine()->ClearModified();
-        }
-        for (int i = 0; i < 8 && !window->canvasList().empty(); ++i)
-            Trigger(window->form()->action_FileClose);
-        ASSERT_TRUE(window->canvasList().empty());
-    }
-
     // Opens the path answering every box with OK; the new window or null.
     WidgetCanvas* OpenAnsweringOk(const QString& path) {
         for (int i = 0; i < 3; ++i) script->button(QMessageBox::Ok);

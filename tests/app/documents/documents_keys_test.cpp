@@ -3,6 +3,8 @@
 // byte, and Ctrl+S writes the document's file.
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -65,11 +67,17 @@ TEST_F(KeyTest, EveryBoundKeyRunsItsOwnActionOnce) {
     }
     keyed.push_back(form.action_WindowShowHide);
     ASSERT_EQ(keyed.size(), 76u);
+    QImage clipImage(4, 4, QImage::Format_ARGB32);
+    clipImage.fill(Qt::black);
 
     for (QAction* action : keyed) {
-        // The second holder of the shared key runs only while the first is disabled.
+        // The shared key's first holder, New via Clipboard, is live only while the clipboard
+        // holds an image; the second holder runs while it holds none.
+        const bool first = action == form.action_FileNewClip;
         const bool second = action == form.action_LayerAddARGB;
-        if (second) form.action_FileNewClip->setEnabled(false);
+        if (first) QApplication::clipboard()->setImage(clipImage);
+        if (second) QApplication::clipboard()->clear();
+        if (first || second) window->updateMenuStates();
         // The entries that need a selection get one; the slot is called directly, so no action
         // runs for it.
         if (action == form.action_SelectDeselect || action == form.action_SelectInverse ||
@@ -83,13 +91,18 @@ TEST_F(KeyTest, EveryBoundKeyRunsItsOwnActionOnce) {
             window->onAnimeMode();
         const std::vector<int> before = counts();
         Press(action->shortcut());
-        if (second) form.action_FileNewClip->setEnabled(true);
         const std::vector<int> after = counts();
         for (size_t i = 0; i < all.size(); ++i) {
             EXPECT_EQ(after[i] - before[i], all[i] == action ? 1 : 0)
                 << action->objectName().toStdString() << " "
                 << action->shortcut().toString().toStdString() << " ran "
                 << all[i]->objectName().toStdString();
+        }
+        // The image opened as a document of its own goes again.
+        if (first) {
+            ASSERT_EQ(window->canvasList().size(), 2u);
+            Trigger(form.action_FileClose);
+            QApplication::clipboard()->clear();
         }
         // Keys that open dialogs (New, Open, Save As) are answered by closing them.
         ASSERT_EQ(window->canvasList().size(), 1u) << action->objectName().toStdString();

@@ -120,6 +120,16 @@ TDocumentCopy CopyDocument(WidgetCanvas* canvas) {
     return copy;
 }
 
+std::vector<int> HistorySteps(WidgetCanvas* canvas) {
+    return canvas->canvas()->GetUndo()->GetUndoableSlots();
+}
+
+std::string NewestStepLabel(WidgetCanvas* canvas) {
+    const std::vector<int> kept = HistorySteps(canvas);
+    return kept.empty() ? std::string()
+                        : canvas->canvas()->GetUndo()->GetUndoItem(kept.back())->label;
+}
+
 std::string ReadBytes(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::string();
@@ -178,18 +188,18 @@ void DocumentWindowTest::Trigger(QAction* action) {
     Settle();
 }
 
-std::vector<int> DocumentWindowTest::UndoSteps(WidgetCanvas* canvas) {
-    return canvas->canvas()->GetUndo()->GetUndoableSlots();
-}
-
-std::string DocumentWindowTest::NewestStepLabel(WidgetCanvas* canvas) {
-    const std::vector<int> kept = UndoSteps(canvas);
-    return kept.empty() ? std::string()
-                        : canvas->canvas()->GetUndo()->GetUndoItem(kept.back())->label;
-}
-
 neet::TDocumentDigest DocumentWindowTest::DocDigest(WidgetCanvas* canvas) {
     return neet::DigestDocument(*canvas->engine());
+}
+
+void DocumentWindowTest::CloseAll() {
+    for (WidgetCanvas* canvas : window->canvasList()) {
+        canvas->setModified(false);
+        canvas->engine()->ClearModified();
+    }
+    for (int i = 0; i < 8 && !window->canvasList().empty(); ++i)
+        Trigger(window->form()->action_FileClose);
+    ASSERT_TRUE(window->canvasList().empty());
 }
 
 QString DocumentWindowTest::TempPath(const QString& name) const {

@@ -66,6 +66,10 @@ struct TDocumentCopy {
     std::vector<std::vector<uint32_t>> pixels;  // 32-bit layers only; empty for other kinds
 };
 TDocumentCopy CopyDocument(WidgetCanvas* canvas);
+// The canvas's history steps that Undo can take back, oldest first, and the newest one's label
+// (empty without one).
+std::vector<int> HistorySteps(WidgetCanvas* canvas);
+std::string NewestStepLabel(WidgetCanvas* canvas);
 // Raw bytes of a file; empty when it cannot be read.
 std::string ReadBytes(const QString& path);
 
@@ -88,10 +92,9 @@ protected:
     // Events and deferred deletions handled.
     void Settle();
     void Trigger(QAction* action);
-    // The history's undoable steps, oldest first; the label of the newest (empty without one).
-    static std::vector<int> UndoSteps(WidgetCanvas* canvas);
-    static std::string NewestStepLabel(WidgetCanvas* canvas);
     static neet::TDocumentDigest DocDigest(WidgetCanvas* canvas);
+    // Every document window closed without questions.
+    void CloseAll();
     QString TempPath(const QString& name) const;
 
     std::unique_ptr<MainWindow> window;

@@ -84,16 +84,16 @@ TEST_F(EditSelectTest, EachCommandIsOneLabelledStepUndoneToTheByte) {
         SCOPED_TRACE(c.what);
         if (std::string(c.what) == "trim") script->button(QMessageBox::Yes);
         const neet::TDocumentDigest before = DocDigest(canvas);
-        const size_t steps = UndoSteps(canvas).size();
+        const size_t steps = HistorySteps(canvas).size();
         c.run();
         ASSERT_TRUE(Drain(canvas));
         if (!c.label) {
-            EXPECT_EQ(UndoSteps(canvas).size(), steps);
+            EXPECT_EQ(HistorySteps(canvas).size(), steps);
             EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)))
                 << neet::DescribeDigestDifference(before, DocDigest(canvas));
             continue;
         }
-        ASSERT_EQ(UndoSteps(canvas).size(), steps + 1);
+        ASSERT_EQ(HistorySteps(canvas).size(), steps + 1);
         EXPECT_EQ(NewestStepLabel(canvas), c.label);
         const neet::TDocumentDigest after = DocDigest(canvas);
         EXPECT_FALSE(neet::SameDocumentState(before, after));
@@ -134,18 +134,18 @@ TEST_F(EditSelectTest, CommandsAreRefusedWithoutADocumentAndWhileAStrokeRuns) {
     ASSERT_TRUE(Drain(canvas));
     ASSERT_TRUE(window->isMenuForbidden());
     const neet::TDocumentDigest before = DocDigest(canvas);
-    const size_t steps = UndoSteps(canvas).size();
+    const size_t steps = HistorySteps(canvas).size();
     for (auto command : commands) (window.get()->*command)();
     ASSERT_TRUE(Drain(canvas));
     EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)))
         << neet::DescribeDigestDifference(before, DocDigest(canvas));
-    EXPECT_EQ(UndoSteps(canvas).size(), steps);
+    EXPECT_EQ(HistorySteps(canvas).size(), steps);
     EXPECT_FALSE(neet::CMangaClipboard::HasImage());
     SendMouse(canvas, QEvent::MouseButtonRelease, QPointF(30, 50));
     ASSERT_TRUE(Drain(canvas));
     Settle();
     // The stroke itself is the one step the press made.
-    EXPECT_EQ(UndoSteps(canvas).size(), steps + 1);
+    EXPECT_EQ(HistorySteps(canvas).size(), steps + 1);
     EXPECT_EQ(script->texts, QStringList());
 }
 

@@ -1,6 +1,6 @@
 // Touch through the real window on a document: one finger paints only with the single-touch
 // switch on, a two-finger tap is one undo and a three-finger tap one redo, a pinch changes the
-// view when it ends, and mouse events Qt makes of fingers never paint. The clock is held still,
+// view when it ends, and mouse events made of fingers never paint. The clock is held still,
 // so every tap is quick whatever the machine's load.
 #include <QApplication>
 #include <QTest>
@@ -53,16 +53,26 @@ protected:
         ASSERT_TRUE(Drain(canvas));
         Settle();
     }
-    // n fingers down together and up together without moving.
-    void Tap(WidgetCanvas* canvas, int n) {
+    // n fingers down together and, heldMs later, up together without moving.
+    void Tap(WidgetCanvas* canvas, int n, int64_t heldMs = 0) {
         QTest::QTouchEventSequence down = QTest::touchEvent(canvas, device);
         for (int i = 0; i < n; ++i) down.press(i, QPoint(40 + 20 * i, 40), canvas);
         down.commit();
+        gNow += heldMs;
         QTest::QTouchEventSequence up = QTest::touchEvent(canvas, device);
         for (int i = 0; i < n; ++i) up.release(i, QPoint(40 + 20 * i, 40), canvas);
         up.commit();
         ASSERT_TRUE(Drain(canvas));
         Settle();
+    }
+
+    // Two strokes, the document kept after each.
+    void TwoStrokes(WidgetCanvas* canvas, TDocumentCopy& first, TDocumentCopy& second) {
+        Stroke(canvas, QPointF(20, 30), QPointF(140, 30), 20);
+        first = CopyDocument(canvas);
+        Stroke(canvas, QPointF(20, 90), QPointF(140, 90), 20);
+        second = CopyDocument(canvas);
+        ASSERT_NE(first.pixels, second.pixels);
     }
 
     QTouchDevice* device = nullptr;
@@ -84,17 +94,40 @@ TEST_F(TouchTest, OneFingerPaintsOnlyWithTheSingleTouchSwitch) {
 TEST_F(TouchTest, TwoFingerTapUndoesOnceAndThreeFingersRedoOnce) {
     WidgetCanvas* canvas = NewDocument(160, 120, 72);
     ASSERT_NE(canvas, nullptr);
-    Stroke(canvas, QPointF(20, 30), QPointF(140, 30), 20);
-    const TDocumentCopy first = CopyDocument(canvas);
-    Stroke(canvas, QPointF(20, 90), QPointF(140, 90), 20);
-    const TDocumentCopy second = CopyDocument(canvas);
-    ASSERT_NE(first.pixels, second.pixels);
+    TDocumentCopy first, second;
+    ASSERT_NO_FATAL_FAILURE(TwoStrokes(canvas, first, second));
 
     Tap(canvas, 2);
     EXPECT_EQ(CopyDocument(canvas).pixels, first.pixels);
     Tap(canvas, 3);
     EXPECT_EQ(CopyDocument(canvas).pixels, second.pixels);
     EXPECT_FALSE(canvas->canvas()->CanRedo());
+}
+
+TEST_F(TouchTest, ATapCountsOnlyWhenTheFingersLiftWithin200Ms) {
+    WidgetCanvas* canvas = NewDocument(160, 120, 72);
+    ASSERT_NE(canvas, nullptr);
+    TDocumentCopy first, second;
+    ASSERT_NO_FATAL_FAILURE(TwoStrokes(canvas, first, second));
+
+    // Each case starts where the one before left the document.
+    const struct {
+        int fingers;
+        int64_t heldMs;
+        bool showsFirst;
+    } cases[] = {
+        {2, 200, false},  // held too long: nothing
+        {2, 199, true},   // undo
+        {3, 200, true},   // nothing
+        {3, 199, false},  // redo
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fingers << " fingers held " << c.heldMs << " ms");
+        Tap(canvas, c.fingers, c.heldMs);
+        EXPECT_EQ(CopyDocument(canvas).pixels, c.showsFirst ? first.pixels : second.pixels);
+        EXPECT_EQ(canvas->canvas()->GetContactCount(), 0);
+        gNow += 1000;
+    }
 }
 
 TEST_F(TouchTest, APinchChangesTheViewWhenItEnds) {
@@ -108,6 +141,9 @@ TEST_F(TouchTest, APinchChangesTheViewWhenItEnds) {
         QTest::touchEvent(canvas, device)
             .move(0, QPoint(70 - 5 * i, 60), canvas)
             .move(1, QPoint(90 + 5 * i, 60), canvas);
+    ASSERT_TRUE(Drain(canvas));
+    // The fingers still down: the view is only drawn at the new zoom, its settings stay.
+    EXPECT_EQ(canvas->view()->GetParam()->GetZoom(), zoom);
     QTest::touchEvent(canvas, device)
         .release(0, QPoint(30, 60), canvas)
         .release(1, QPoint(130, 60), canvas);
@@ -142,6 +178,39 @@ TEST_F(TouchTest, MouseEventsMadeOfFingersNeverPaint) {
     EXPECT_EQ(synthesised, 1);
     EXPECT_EQ(Painted(CopyDocument(canvas)), 0);
     EXPECT_TRUE(canvas->canvas()->GetUndo()->GetUndoableSlots().empty());
+}
+
+TEST_F(TouchTest, MouseEventsTheSystemMadeOfFingersNeverPaint) {
+    WidgetCanvas* canvas = NewDocument(160, 120, 72);
+    ASSERT_NE(canvas, nullptr);
+    const struct {
+        Qt::MouseEventSource source;
+        bool paints;
+    } cases[] = {
+        {Qt::MouseEventSynthesizedBySystem, false},
+        {Qt::MouseEventSynthesizedByQt, false},
+        {Qt::MouseEventNotSynthesized, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.source));
+        const auto send = [canvas, &c](QEvent::Type type, QPointF p) {
+            const Qt::MouseButtons held =
+                type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+            QMouseEvent event(type, p, p, canvas->mapToGlobal(p.toPoint()),
+                              type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
+                              Qt::NoModifier, c.source);
+            QApplication::sendEvent(canvas, &event);
+        };
+        const size_t steps = canvas->canvas()->GetUndo()->GetUndoableSlots().size();
+        send(QEvent::MouseButtonPress, QPointF(20, 60));
+        for (int i = 1; i <= 10; ++i) send(QEvent::MouseMove, QPointF(20 + 12 * i, 60));
+        send(QEvent::MouseButtonRelease, QPointF(140, 60));
+        ASSERT_TRUE(Drain(canvas));
+        Settle();
+        EXPECT_EQ(Painted(CopyDocument(canvas)) > 0, c.paints);
+        EXPECT_EQ(canvas->canvas()->GetUndo()->GetUndoableSlots().size(),
+                  steps + (c.paints ? 1 : 0));
+    }
 }
 
 TEST_F(TouchTest, LeavingTheProgramForgetsTheFingersButItsOwnWindowsDoNot) {

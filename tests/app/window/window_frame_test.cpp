@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -22,9 +23,11 @@
 #include "base/system/ui_scale.h"
 #include "canvas/core/manager.h"
 #include "canvas/core/tool_index.h"
+#include "engine/document/document.h"
 #include "engine/document/snap_state.h"
 #include "engine/document/tool_state.h"
 #include "tests/base/system/ui_scale_guard.h"
+#include "ui/canvas/widget_canvas.h"
 #include "ui/hub/ui_hub.h"
 
 namespace {
@@ -380,6 +383,10 @@ TEST_F(WindowFrameTest, SetActionShortcutKeepsTheKeyForAnEmptySequence) {
 }
 
 TEST_F(WindowFrameTest, SharedKeyRunsTheFirstEnabledCommand) {
+    // New via Clipboard is offered while the clipboard holds an image; each run opens it.
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    QApplication::clipboard()->setImage(image);
     Activate();
     QAction* clip = window->form()->action_FileNewClip;
     QAction* layer = window->form()->action_LayerAddARGB;
@@ -391,15 +398,24 @@ TEST_F(WindowFrameTest, SharedKeyRunsTheFirstEnabledCommand) {
     QTest::keyClick(window.get(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(clipSpy.count(), 2) << "every press, not every other one";
     EXPECT_EQ(layerSpy.count(), 0);
-    clip->setEnabled(false);
+    QApplication::clipboard()->clear();
+    window->updateMenuStates();
+    ASSERT_FALSE(clip->isEnabled());
     QTest::keyClick(window.get(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(clipSpy.count(), 2);
     EXPECT_EQ(layerSpy.count(), 1);
-    clip->setEnabled(true);
+    QApplication::clipboard()->setImage(image);
+    window->updateMenuStates();
     layer->setEnabled(false);
     QTest::keyClick(window.get(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(clipSpy.count(), 3);
     EXPECT_EQ(layerSpy.count(), 1);
+    EXPECT_EQ(window->canvasList().size(), 3u);
+    for (WidgetCanvas* canvas : window->canvasList()) {
+        canvas->setModified(false);
+        canvas->engine()->ClearModified();
+    }
+    QApplication::clipboard()->clear();
 }
 
 TEST_F(WindowFrameTest, AKeySharedInAnotherWindowRunsNoneOfTheMenuCommands) {

@@ -17,6 +17,7 @@
 #include "engine/document/tool_state.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
+#include "image/plain/pixel_access.h"
 #include "tests/canvas/input/canvas_fixture.h"
 
 namespace neet {
@@ -485,6 +486,51 @@ TEST_F(Canvas, TwoCanvasesShareOneDocumentSlot) {
     KeshelCanvas stray(manager.get(), reinterpret_cast<CMangaDocument*>(&second));
     EXPECT_FALSE(stray.IsValid());
     EXPECT_EQ(stray.OnPress(1, 1, Pen(), -1, kButtonLeft), 0);
+}
+
+// The view's screen pixels along the document's top edge, where a whole-canvas selection's ants
+// run.
+std::vector<uint32_t> TopEdge(KeshelCanvas& canvas) {
+    std::vector<uint32_t> row;
+    const CImage32* screen = canvas.GetView()->GetScreenImage();
+    for (int x = 0; x < 64; ++x) row.push_back(GetPixel(*screen, x, 0));
+    return row;
+}
+
+TEST_F(Canvas, SelectionAntsMarchUnlessTheyWouldSlowAStrokeOrGesture) {
+    manager->GetSettings()->rulerShown = false;
+    manager->GetSettings()->selectHighlight = 1;
+    EXPECT_FALSE(canvas->AnimateSelection(1)) << "nothing selected";
+    const std::vector<uint32_t> plain = TopEdge(*canvas);
+    canvas->GetController()->SelectAll();
+    ASSERT_TRUE(canvas->AnimateSelection(1));
+    const std::vector<uint32_t> first = TopEdge(*canvas);
+    EXPECT_NE(first, plain);
+    ASSERT_TRUE(canvas->StepSelectionAnimation());
+    ASSERT_TRUE(canvas->AnimateSelection(2));
+    EXPECT_NE(TopEdge(*canvas), first) << "the next phase moves the ants";
+
+    // A brush stroke running, two fingers down: no ants.
+    canvas->OnPress(50, 50, Pen(), -1, kButtonLeft);
+    ASSERT_TRUE(canvas->IsStrokeRunning());
+    EXPECT_FALSE(canvas->AnimateSelection(3));
+    canvas->OnRelease(60, 60, Pen(), -1, kButtonLeft);
+    EXPECT_TRUE(canvas->AnimateSelection(3));
+    Advance(1000);
+    canvas->OnPress(50, 50, Pen(), 1, kButtonTouch);
+    canvas->OnPress(90, 50, Pen(), 2, kButtonTouch);
+    EXPECT_FALSE(canvas->AnimateSelection(4));
+    canvas->OnRelease(50, 50, Pen(), 1, kButtonTouch);
+    canvas->OnRelease(90, 50, Pen(), 2, kButtonTouch);
+
+    // A selection tool keeps its ants while it is held.
+    manager->GetToolState()->tool = kToolSelect;
+    Advance(1000);
+    canvas->OnPress(50, 50, Pen(), -1, kButtonLeft);
+    EXPECT_TRUE(canvas->IsToolBusy());
+    EXPECT_TRUE(canvas->AnimateSelection(5));
+    canvas->OnRelease(50, 50, Pen(), -1, kButtonLeft);
+    manager->GetToolState()->tool = kToolBrush;
 }
 
 }  // namespace canvas_test

@@ -1,0 +1,90 @@
+#include "ui/dialogs/dialog_clip_select.h"
+
+#include <QDialogButtonBox>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include "base/system/ui_scale.h"
+#include "image/qt/window_util.h"
+#include "text/messages/general_text.h"
+
+namespace {
+
+constexpr int kTextTitle = 3500;
+constexpr int kTextLayers = 3501;
+constexpr int kTextSystem = 3502;
+
+// Kept for the life of the process: the position at the last hide and the choice shown then,
+// whether the dialog was accepted or cancelled.
+bool g_positionKept = false;
+QPoint g_position;
+int g_choice = kClipChoiceOwn;
+
+}  // namespace
+
+EClipSource PickClipboard(bool ownHasDocument, bool ownIsPlainSingleLayer, bool systemHasImage,
+                          const std::function<int()>& ask) {
+    if (ownHasDocument && systemHasImage) {
+        if (ownIsPlainSingleLayer) return EClipSource::kSystem;
+        const int choice = ask ? ask() : kClipChoiceCancelled;
+        if (choice == kClipChoiceOwn) return EClipSource::kOwn;
+        if (choice == kClipChoiceSystem) return EClipSource::kSystem;
+        return EClipSource::kNone;
+    }
+    if (ownHasDocument) return EClipSource::kOwn;
+    if (systemHasImage) return EClipSource::kSystem;
+    return EClipSource::kNone;
+}
+
+DialogClipSelect::DialogClipSelect(QWidget* parent) : QDialog(parent) {
+    neet::RemoveHelpButton(*this);
+    setWindowTitle(uiTextGeneral(kTextTitle));
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    auto* box = new QVBoxLayout(this);
+    layersButton = new QRadioButton(uiTextGeneral(kTextLayers), this);
+    systemButton = new QRadioButton(uiTextGeneral(kTextSystem), this);
+    box->addWidget(layersButton);
+    box->addWidget(systemButton);
+    (g_choice == kClipChoiceSystem ? systemButton : layersButton)->setChecked(true);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    box->addWidget(buttons);
+}
+
+int DialogClipSelect::choice() const {
+    return layersButton->isChecked() ? kClipChoiceOwn : kClipChoiceSystem;
+}
+
+QSize DialogClipSelect::sizeHint() const {
+    return QSize(neet::ScaleUI(250), 1);
+}
+
+void DialogClipSelect::resetRemembered() {
+    g_positionKept = false;
+    g_choice = kClipChoiceOwn;
+}
+
+void DialogClipSelect::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (g_positionKept) {
+        move(g_position);
+    } else if (QWidget* owner = parentWidget()) {
+        neet::CenterOnMainWindow(*this, *owner->window());
+    }
+    update();
+}
+
+void DialogClipSelect::hideEvent(QHideEvent* event) {
+    g_position = pos();
+    g_positionKept = true;
+    g_choice = systemButton->isChecked() ? kClipChoiceSystem : kClipChoiceOwn;
+    QDialog::hideEvent(event);
+}
+
+int AskClipboardChoice(QWidget* parent) {
+    DialogClipSelect dialog(parent);
+    if (dialog.exec() != QDialog::Accepted) return kClipChoiceCancelled;
+    return dialog.choice();
+}
