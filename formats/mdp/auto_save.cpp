@@ -1,8 +1,10 @@
 #include "formats/mdp/auto_save.h"
 
 #include <tinyxml.h>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
 
 #include "base/io/file.h"
 #include "base/io/xml_attr.h"
@@ -163,6 +165,31 @@ std::wstring ReadAutoSavePath(const std::wstring& infoPath) {
 bool PackAutoSave(const std::wstring& xmlPath, const std::wstring& binaryPath,
                   const std::wstring& mdpPath) {
     return PackMDPReplacing(xmlPath, binaryPath, mdpPath) == kMDPResultOk;
+}
+
+bool CAutoSaveMerge::Start(const std::wstring& xmlPath, const std::wstring& binaryPath,
+                           const std::wstring& mdpPath) {
+    if (IsRunning()) return false;
+    try {
+        m_result = std::async(std::launch::async, [xmlPath, binaryPath, mdpPath] {
+            return PackAutoSave(xmlPath, binaryPath, mdpPath);
+        });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+bool CAutoSaveMerge::IsDone() const {
+    return IsRunning() && m_result.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+void CAutoSaveMerge::WaitUntilDone() const {
+    if (IsRunning()) m_result.wait();
+}
+
+bool CAutoSaveMerge::TakeResult() {
+    return IsRunning() && m_result.get();
 }
 
 void RemoveAutoSaveFiles(const std::wstring& folder) {

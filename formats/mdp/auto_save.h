@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -112,6 +113,34 @@ std::wstring ReadAutoSavePath(const std::wstring& infoPath);
 // file. False when packing failed (the previous copy stays).
 bool PackAutoSave(const std::wstring& xmlPath, const std::wstring& binaryPath,
                   const std::wstring& mdpPath);
+// The merge of a completed cycle's two parts into the recovery copy, run on a worker thread:
+// packing, checking and flushing tens of megabytes takes longer than a tick may block. The worker
+// reads only the part files, never the document, so edits go on meanwhile; whoever writes the
+// parts again (a new cycle, a removal) waits until IsRunning answers false or calls Wait first.
+class CAutoSaveMerge {
+public:
+    CAutoSaveMerge() = default;
+    ~CAutoSaveMerge() { WaitUntilDone(); }
+    CAutoSaveMerge(const CAutoSaveMerge&) = delete;
+    CAutoSaveMerge& operator=(const CAutoSaveMerge&) = delete;
+
+    // Starts PackAutoSave on the worker; false, with nothing started, while one is running or
+    // when no thread can be had.
+    bool Start(const std::wstring& xmlPath, const std::wstring& binaryPath,
+               const std::wstring& mdpPath);
+    // A merge was started and its result not yet taken.
+    bool IsRunning() const { return m_result.valid(); }
+    // The worker has finished and its result waits to be taken; false when none runs.
+    bool IsDone() const;
+    // Blocks until the worker has finished (at once when none runs); the result stays.
+    void WaitUntilDone() const;
+    // Waits for the worker and takes its result: PackAutoSave's; false when none ran.
+    bool TakeResult();
+
+private:
+    std::future<bool> m_result;
+};
+
 // Removes the four files of the folder (which ends in "/").
 void RemoveAutoSaveFiles(const std::wstring& folder);
 
