@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <system_error>
+#include <exception>
 
 #include "base/io/file.h"
 #include "base/io/xml_attr.h"
@@ -174,7 +174,8 @@ bool CAutoSaveMerge::Start(const std::wstring& xmlPath, const std::wstring& bina
         m_result = std::async(std::launch::async, [xmlPath, binaryPath, mdpPath] {
             return PackAutoSave(xmlPath, binaryPath, mdpPath);
         });
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
+        // No thread or no memory for its state.
         return false;
     }
     return true;

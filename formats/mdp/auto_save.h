@@ -1,8 +1,9 @@
 // Auto-save: the crash-recovery copy of an open document, written in small steps between the
 // user's edits (one layer's pixel blocks per step, the XML part last) and packed into one MDP
 // file that replaces the previous copy only once it is complete. An edit during a cycle starts
-// the cycle over, so a finished copy always shows one state of the document. Also the info file
-// that records the document's path beside the copy, and the recovery that opens a copy again.
+// the cycle over, so a finished copy always shows one state of the document; the packing runs on
+// a worker thread, as it reads only the files the cycle wrote. Also the info file that records
+// the document's path beside the copy, and the recovery that opens a copy again.
 #pragma once
 
 #include <cstdint>
@@ -116,7 +117,8 @@ bool PackAutoSave(const std::wstring& xmlPath, const std::wstring& binaryPath,
 // The merge of a completed cycle's two parts into the recovery copy, run on a worker thread:
 // packing, checking and flushing tens of megabytes takes longer than a tick may block. The worker
 // reads only the part files, never the document, so edits go on meanwhile; whoever writes the
-// parts again (a new cycle, a removal) waits until IsRunning answers false or calls Wait first.
+// parts again (a new cycle, a removal) waits until IsRunning answers false or calls WaitUntilDone
+// first. Only the owner's thread calls these; the worker hands back nothing but its result.
 class CAutoSaveMerge {
 public:
     CAutoSaveMerge() = default;
