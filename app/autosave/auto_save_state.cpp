@@ -176,8 +176,10 @@ void AutoSaveState::finish() {
     neet::WriteAutoSavePath(Wide(paths.info), Wide(finishTitle));
     mergeStart = neet::GetTimeMs();
     const std::wstring xml = Wide(paths.xml), binary = Wide(paths.binary), mdp = Wide(paths.mdp);
+    if (merge.Start(xml, binary, mdp, hooks.merge)) return;
     // Without a thread the merge blocks this tick, as it must be made anyway.
-    if (!merge.Start(xml, binary, mdp)) finishMerged(neet::PackAutoSave(xml, binary, mdp));
+    finishMerged(hooks.merge ? hooks.merge(xml, binary, mdp)
+                             : neet::PackAutoSave(xml, binary, mdp));
 }
 
 void AutoSaveState::finishMerged(bool packed) {

@@ -40,6 +40,9 @@ struct TAutoSaveHooks {
     // Opens an auto-saved file into a new document window titled `title`; null when it does
     // not open. Without a window nothing opens.
     std::function<WidgetCanvas*(const QString& file, const QString& title)> openDocument;
+    // Packs the parts into the merged file in place of neet::PackAutoSave. It runs on the
+    // worker thread.
+    neet::TAutoSavePack merge;
 };
 
 class AutoSaveState {

@@ -168,11 +168,12 @@ bool PackAutoSave(const std::wstring& xmlPath, const std::wstring& binaryPath,
 }
 
 bool CAutoSaveMerge::Start(const std::wstring& xmlPath, const std::wstring& binaryPath,
-                           const std::wstring& mdpPath) {
+                           const std::wstring& mdpPath, TAutoSavePack pack) {
     if (IsRunning()) return false;
+    if (!pack) pack = PackAutoSave;
     try {
-        m_result = std::async(std::launch::async, [xmlPath, binaryPath, mdpPath] {
-            return PackAutoSave(xmlPath, binaryPath, mdpPath);
+        m_result = std::async(std::launch::async, [xmlPath, binaryPath, mdpPath, pack] {
+            return pack(xmlPath, binaryPath, mdpPath);
         });
     } catch (const std::exception&) {
         // No thread or no memory for its state.

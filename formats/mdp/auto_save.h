@@ -114,6 +114,10 @@ std::wstring ReadAutoSavePath(const std::wstring& infoPath);
 // file. False when packing failed (the previous copy stays).
 bool PackAutoSave(const std::wstring& xmlPath, const std::wstring& binaryPath,
                   const std::wstring& mdpPath);
+// Packs the parts (xml, binary) into the copy (mdp) as PackAutoSave does.
+using TAutoSavePack = std::function<bool(
+    const std::wstring& xmlPath, const std::wstring& binaryPath, const std::wstring& mdpPath)>;
+
 // The merge of a completed cycle's two parts into the recovery copy, run on a worker thread:
 // packing, checking and flushing tens of megabytes takes longer than a tick may block. The worker
 // reads only the part files, never the document, so edits go on meanwhile; whoever writes the
@@ -126,17 +130,17 @@ public:
     CAutoSaveMerge(const CAutoSaveMerge&) = delete;
     CAutoSaveMerge& operator=(const CAutoSaveMerge&) = delete;
 
-    // Starts PackAutoSave on the worker; false, with nothing started, while one is running or
-    // when no thread can be had.
+    // Starts PackAutoSave (or pack, which tests hold on the worker) on the worker; false, with
+    // nothing started, while one is running or when no thread can be had.
     bool Start(const std::wstring& xmlPath, const std::wstring& binaryPath,
-               const std::wstring& mdpPath);
+               const std::wstring& mdpPath, TAutoSavePack pack = nullptr);
     // A merge was started and its result not yet taken.
     bool IsRunning() const { return m_result.valid(); }
     // The worker has finished and its result waits to be taken; false when none runs.
     bool IsDone() const;
     // Blocks until the worker has finished (at once when none runs); the result stays.
     void WaitUntilDone() const;
-    // Waits for the worker and takes its result: PackAutoSave's; false when none ran.
+    // Waits for the worker and takes its result: that of the pack; false when none ran.
     bool TakeResult();
 
 private:

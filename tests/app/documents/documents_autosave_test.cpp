@@ -11,7 +11,9 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimerEvent>
+#include <future>
 #include <set>
+#include <thread>
 
 #include "app/autosave/auto_save_state.h"
 #include "app/form/main_window_form.h"
@@ -39,6 +41,29 @@ int64_t gNow = 1000;
 int64_t FakeNow() {
     return gNow;
 }
+
+// A merge the test holds on the worker until it releases it (at the latest when this goes).
+struct THeldMerge {
+    THeldMerge() : opened(gate.get_future().share()) {}
+    ~THeldMerge() { Release(); }
+    void Release() {
+        if (released) return;
+        released = true;
+        gate.set_value();
+    }
+    neet::TAutoSavePack Pack() const {
+        std::shared_future<void> wait = opened;
+        return
+            [wait](const std::wstring& xml, const std::wstring& binary, const std::wstring& mdp) {
+                wait.wait();
+                return neet::PackAutoSave(xml, binary, mdp);
+            };
+    }
+
+    std::promise<void> gate;
+    std::shared_future<void> opened;
+    bool released = false;
+};
 
 class AutoSaveWindow : public DocumentWindowTest {
 protected:
@@ -496,8 +521,20 @@ TEST_F(AutoSaveWindow, AnEditMidCycleKeepsTheLastGoodBackup) {
             for (int i = 0; i < 10 && !state->finishPending(); ++i) Tick();
             ASSERT_TRUE(state->finishPending()) << c.what;
         }
+        THeldMerge held;
+        state->hooks.merge = held.Pack();
         if (c.at == At::kDuringTheMerge) ASSERT_TRUE(StartMerge()) << c.what;
         Paint(canvas, 0xFF00FF00u);
+        if (c.at == At::kDuringTheMerge) {
+            // The edit falls due while the worker merges: no step rewrites the parts it reads.
+            steps = 0;
+            Tick();
+            Tick(neet::kAutoSaveDelayMs);
+            EXPECT_EQ(steps, 0) << c.what;
+            EXPECT_TRUE(state->finishRunning()) << c.what;
+            EXPECT_EQ(documents_test::ReadBytes(backup), good) << c.what;
+        }
+        held.Release();
         // The backup is the good one until a complete copy replaces it, and that copy holds one
         // state: the one before the edit when its parts were complete, else the edited one.
         for (int i = 0; i < 50 && documents_test::ReadBytes(backup) == good; ++i) {
@@ -542,9 +579,18 @@ TEST_F(AutoSaveWindow, ACloseMidCycleKeepsTheLastGoodBackup) {
             for (int i = 0; i < 10 && !state->finishPending(); ++i) Tick();
             ASSERT_TRUE(state->finishPending()) << c.what;
         }
+        THeldMerge held;
+        state->hooks.merge = held.Pack();
         if (c.at == At::kDuringTheMerge || c.at == At::kMergeDone) ASSERT_TRUE(StartMerge());
-        if (c.at == At::kMergeDone) state->waitForMerge();
+        if (c.at == At::kMergeDone) {
+            held.Release();
+            state->waitForMerge();
+        }
+        // The close waits for the worker, which another thread lets go on, before or during it.
+        std::thread releaser;
+        if (c.at == At::kDuringTheMerge) releaser = std::thread([&held] { held.Release(); });
         CloseAll();
+        if (releaser.joinable()) releaser.join();
         EXPECT_TRUE(window->canvasList().empty()) << c.what;
         EXPECT_FALSE(state->finishPending()) << c.what;
         EXPECT_FALSE(state->finishRunning()) << c.what;
