@@ -5,7 +5,8 @@
 // cycle, and the whole auto-save as the main window's ticks drive it. The last benchmark prints
 // the ratios the format aims for: a save within 2x libpng's write, an open within 3x its read, a
 // fast save within 0.25x a full save, no auto-save step over 100 ms, no tick over 100 ms plus
-// one layer step, and the ticks' total within 2x libpng's write.
+// one layer step, and the ticks' total (first tick to backup, the worker's merge included) within
+// 2x libpng's write.
 #include <benchmark/benchmark.h>
 
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/autosave/auto_save_state.h"
@@ -56,7 +58,7 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 // The best time of each measured operation, for the ratios at the end.
 struct TBest {
     double save = 0, fastSave = 0, open = 0, pngWrite = 0, pngRead = 0, autoSaveStep = 0;
-    double autoSaveTicks = 0, tickOverStep = 0;
+    double autoSaveTicks = 0, tickOverStep = 0, longestTick = 0;
 };
 TBest& Best() {
     static TBest best;
@@ -243,8 +245,11 @@ void AutoSaveCycle(benchmark::State& state) {
     }
 }
 
-// The cycle as the window's 100 ms ticks run it: slices of layer steps within the budget, the
-// last one also merging the parts and copying the backup. Ticks are timed on the real clock.
+// The cycle as the window's 100 ms ticks run it: slices of layer steps within the budget, then
+// the tick that starts the merge on the worker, the ticks that find it still running, and the
+// one that copies the backup. Ticks run back to back (a millisecond apart while the worker
+// merges) and are timed on the real clock; the total is the time from the first tick to the
+// backup, the worker's merge included.
 void AutoSaveByTicks(benchmark::State& state) {
     CMangaEngine* doc = Document();
     if (!doc) return state.SkipWithError("no memory for the document");
@@ -263,31 +268,38 @@ void AutoSaveByTicks(benchmark::State& state) {
             sliceStep = std::max(sliceStep, Seconds(mark));
             mark = std::chrono::steady_clock::now();
         };
+        QFile::remove(data + "autosave_backup/1.mdp");
         history.Begin();
         history.Commit();
         doc->SetModified();
         autoSave.IsDue(*doc, history);
         clock += kAutoSaveDelayMs + kAutoSaveIdleMs;
-        double total = 0, longestTick = 0, overStep = 0;
+        double blocked = 0, longestTick = 0, overStep = 0;
         int ticks = 0, result = kAutoSaveBegan;
+        const auto first = std::chrono::steady_clock::now();
         while (result == kAutoSaveBegan || result == kAutoSaveLayerWritten ||
                driver.finishPending()) {
+            if (driver.finishRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             sliceStep = 0;
             const auto started = mark = std::chrono::steady_clock::now();
             result = driver.runSlice(autoSave, *doc, history, QStringLiteral("1"));
             const double tick = Seconds(started);
-            total += tick;
+            blocked += tick;
             ++ticks;
             longestTick = std::max(longestTick, tick);
             longestStep = std::max(longestStep, sliceStep);
             // What a tick spent beyond the budget and its own longest step.
             overStep = std::max(overStep, tick - 0.1 - sliceStep);
         }
+        const double total = Seconds(first);
         if (!QFile::exists(data + "autosave_backup/1.mdp"))
             return state.SkipWithError("the cycle failed");
         Keep(Best().autoSaveTicks, total);
         Keep(Best().tickOverStep, overStep);
+        Keep(Best().longestTick, longestTick);
         state.counters["ticks"] = ticks;
+        state.counters["blocked_ms"] = blocked * 1000;
+        state.counters["total_ms"] = total * 1000;
         state.counters["longest_tick_ms"] = longestTick * 1000;
         state.counters["longest_layer_step_ms"] = longestStep * 1000;
         state.counters["tick_over_budget_plus_step_ms(<=0)"] = overStep * 1000;
@@ -384,6 +396,7 @@ void Goals(benchmark::State& state) {
     if (b.pngWrite > 0)
         state.counters["autosave_ticks/pngWrite(<=2)"] = b.autoSaveTicks / b.pngWrite;
     state.counters["tick_over_budget_plus_step_ms(<=0)"] = b.tickOverStep * 1000;
+    state.counters["longest_tick_ms"] = b.longestTick * 1000;
 }
 
 }  // namespace

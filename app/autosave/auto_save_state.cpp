@@ -161,15 +161,30 @@ int AutoSaveState::runSlice(neet::CAutoSave& engine, neet::CMangaEngine& documen
 }
 
 void AutoSaveState::finish() {
-    const QString id = finishId;
-    finishId.clear();
-    // A document saved or closed in between took its files with it.
-    if (!QFileInfo::exists(autosaveFolder + id + "/" + QString::fromWCharArray(neet::kAutoSaveXml)))
+    if (merge.IsRunning()) {
+        if (merge.IsDone()) finishMerged(merge.TakeResult());
         return;
+    }
+    // A document saved or closed in between took its files with it.
+    const QString id = finishId;
+    if (!QFileInfo::exists(autosaveFolder + id + "/" +
+                           QString::fromWCharArray(neet::kAutoSaveXml))) {
+        finishId.clear();
+        return;
+    }
     const TAutoSavePaths paths = filePaths(id);
     neet::WriteAutoSavePath(Wide(paths.info), Wide(finishTitle));
-    const int64_t mergeStart = neet::GetTimeMs();
-    const bool packed = neet::PackAutoSave(Wide(paths.xml), Wide(paths.binary), Wide(paths.mdp));
+    mergeStart = neet::GetTimeMs();
+    const std::wstring xml = Wide(paths.xml), binary = Wide(paths.binary), mdp = Wide(paths.mdp);
+    if (merge.Start(xml, binary, mdp, hooks.merge)) return;
+    // Without a thread the merge blocks this tick, as it must be made anyway.
+    finishMerged(hooks.merge ? hooks.merge(xml, binary, mdp)
+                             : neet::PackAutoSave(xml, binary, mdp));
+}
+
+void AutoSaveState::finishMerged(bool packed) {
+    const QString id = finishId;
+    finishId.clear();
     log("[AutoSave] Merge - " + Ms(neet::GetTimeMs() - mergeStart) + " [ms]");
     log("");
     // A failed merge left the previous copy: the backup of that one is still the newest.
@@ -189,7 +204,15 @@ TAutoSavePaths AutoSaveState::filePaths(const QString& id) const {
 }
 
 void AutoSaveState::removeFiles(const QString& id, bool full) {
-    if (full && id == finishId) finishId.clear();
+    if (!id.isEmpty() && id == finishId) {
+        // The worker reads the parts about to go. Its copy is dropped without copies made: the
+        // backup stays the last one finished before.
+        merge.WaitUntilDone();
+        if (full) {
+            merge.TakeResult();
+            finishId.clear();
+        }
+    }
     const QString folder = autosaveFolder + id + "/";
     if (id.isEmpty() || !QFileInfo(folder).isDir()) return;
     QFile::remove(folder + QString::fromWCharArray(neet::kAutoSaveXml));

@@ -9,14 +9,10 @@
 #include <cstdint>
 #include <functional>
 
+#include "formats/mdp/auto_save.h"
+
 class MainWindow;
 class WidgetCanvas;
-
-namespace neet {
-class CAutoSave;
-class CMangaEngine;
-class CMangaUndo;
-}  // namespace neet
 
 // The files of one document's auto-save folder.
 struct TAutoSavePaths {
@@ -44,6 +40,9 @@ struct TAutoSaveHooks {
     // Opens an auto-saved file into a new document window titled `title`; null when it does
     // not open. Without a window nothing opens.
     std::function<WidgetCanvas*(const QString& file, const QString& title)> openDocument;
+    // Packs the parts into the merged file in place of neet::PackAutoSave. It runs on the
+    // worker thread.
+    neet::TAutoSavePack merge;
 };
 
 class AutoSaveState {
@@ -74,14 +73,20 @@ public:
     // The 100 ms tick on the active canvas (null for none).
     void tick(WidgetCanvas* canvas);
     // One slice on the canvas; the last step's result (kAutoSaveNotDue when nothing was due).
-    // A slice whose last step completed the parts leaves the merge and the copies to the next
-    // tick, which does only that (and returns kAutoSaveNotDue).
+    // A slice whose last step completed the parts leaves the merge to the next tick, which
+    // writes the path record and starts the merge on the worker; the first tick that finds the
+    // merge done makes the copies. Those ticks do nothing else (and return kAutoSaveNotDue): no
+    // new cycle rewrites the parts while the worker reads them.
     int autoSave(WidgetCanvas* canvas);
     // The same slice on the engine's parts, for callers without a window.
     int runSlice(neet::CAutoSave& engine, neet::CMangaEngine& document,
                  const neet::CMangaUndo& history, const QString& id);
     // A completed cycle waits for its merge and copies.
     bool finishPending() const { return !finishId.isEmpty(); }
+    // Its merge runs on the worker, or has finished there and waits for the next tick.
+    bool finishRunning() const { return merge.IsRunning(); }
+    // Blocks until the worker's merge has finished; the next tick makes the copies.
+    void waitForMerge() const { merge.WaitUntilDone(); }
 
     // The document's files; its folder is created when missing.
     TAutoSavePaths filePaths(const QString& id) const;
@@ -111,11 +116,16 @@ private:
     // when an open document has that id already.
     void adoptId(WidgetCanvas* canvas, const QString& id);
     WidgetCanvas* openRecovered(const QString& file, const QString& title);
-    // The path record, the merged file and the copies of the cycle that completed last.
+    // The finishing of the cycle that completed last, one part per tick: the path record and the
+    // merge started, then the copies once the merge is done.
     void finish();
+    void finishMerged(bool packed);
 
     MainWindow* window = nullptr;
     int lowMemoryCount = 0;
     QString finishId;
     QString finishTitle;
+    int64_t mergeStart = 0;
+    // Declared last: destroyed first, it waits for the worker.
+    neet::CAutoSaveMerge merge;
 };

@@ -1,8 +1,10 @@
 #include "formats/mdp/auto_save.h"
 
 #include <tinyxml.h>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 
 #include "base/io/file.h"
 #include "base/io/xml_attr.h"
@@ -163,6 +165,33 @@ std::wstring ReadAutoSavePath(const std::wstring& infoPath) {
 bool PackAutoSave(const std::wstring& xmlPath, const std::wstring& binaryPath,
                   const std::wstring& mdpPath) {
     return PackMDPReplacing(xmlPath, binaryPath, mdpPath) == kMDPResultOk;
+}
+
+bool CAutoSaveMerge::Start(const std::wstring& xmlPath, const std::wstring& binaryPath,
+                           const std::wstring& mdpPath, TAutoSavePack pack) {
+    if (IsRunning()) return false;
+    if (!pack) pack = PackAutoSave;
+    try {
+        m_result = std::async(std::launch::async, [xmlPath, binaryPath, mdpPath, pack] {
+            return pack(xmlPath, binaryPath, mdpPath);
+        });
+    } catch (const std::exception&) {
+        // No thread or no memory for its state.
+        return false;
+    }
+    return true;
+}
+
+bool CAutoSaveMerge::IsDone() const {
+    return IsRunning() && m_result.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+void CAutoSaveMerge::WaitUntilDone() const {
+    if (IsRunning()) m_result.wait();
+}
+
+bool CAutoSaveMerge::TakeResult() {
+    return IsRunning() && m_result.get();
 }
 
 void RemoveAutoSaveFiles(const std::wstring& folder) {

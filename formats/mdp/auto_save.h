@@ -1,12 +1,14 @@
 // Auto-save: the crash-recovery copy of an open document, written in small steps between the
 // user's edits (one layer's pixel blocks per step, the XML part last) and packed into one MDP
 // file that replaces the previous copy only once it is complete. An edit during a cycle starts
-// the cycle over, so a finished copy always shows one state of the document. Also the info file
-// that records the document's path beside the copy, and the recovery that opens a copy again.
+// the cycle over, so a finished copy always shows one state of the document; the packing runs on
+// a worker thread, as it reads only the files the cycle wrote. Also the info file that records
+// the document's path beside the copy, and the recovery that opens a copy again.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -112,6 +114,39 @@ std::wstring ReadAutoSavePath(const std::wstring& infoPath);
 // file. False when packing failed (the previous copy stays).
 bool PackAutoSave(const std::wstring& xmlPath, const std::wstring& binaryPath,
                   const std::wstring& mdpPath);
+// Packs the parts (xml, binary) into the copy (mdp) as PackAutoSave does.
+using TAutoSavePack = std::function<bool(
+    const std::wstring& xmlPath, const std::wstring& binaryPath, const std::wstring& mdpPath)>;
+
+// The merge of a completed cycle's two parts into the recovery copy, run on a worker thread:
+// packing, checking and flushing tens of megabytes takes longer than a tick may block. The worker
+// reads only the part files, never the document, so edits go on meanwhile; whoever writes the
+// parts again (a new cycle, a removal) waits until IsRunning answers false or calls WaitUntilDone
+// first. Only the owner's thread calls these; the worker hands back nothing but its result.
+class CAutoSaveMerge {
+public:
+    CAutoSaveMerge() = default;
+    ~CAutoSaveMerge() { WaitUntilDone(); }
+    CAutoSaveMerge(const CAutoSaveMerge&) = delete;
+    CAutoSaveMerge& operator=(const CAutoSaveMerge&) = delete;
+
+    // Starts PackAutoSave (or pack, which tests hold on the worker) on the worker; false, with
+    // nothing started, while one is running or when no thread can be had.
+    bool Start(const std::wstring& xmlPath, const std::wstring& binaryPath,
+               const std::wstring& mdpPath, TAutoSavePack pack = nullptr);
+    // A merge was started and its result not yet taken.
+    bool IsRunning() const { return m_result.valid(); }
+    // The worker has finished and its result waits to be taken; false when none runs.
+    bool IsDone() const;
+    // Blocks until the worker has finished (at once when none runs); the result stays.
+    void WaitUntilDone() const;
+    // Waits for the worker and takes its result: that of the pack; false when none ran.
+    bool TakeResult();
+
+private:
+    std::future<bool> m_result;
+};
+
 // Removes the four files of the folder (which ends in "/").
 void RemoveAutoSaveFiles(const std::wstring& folder);
 

@@ -11,7 +11,9 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimerEvent>
+#include <future>
 #include <set>
+#include <thread>
 
 #include "app/autosave/auto_save_state.h"
 #include "app/form/main_window_form.h"
@@ -39,6 +41,29 @@ int64_t gNow = 1000;
 int64_t FakeNow() {
     return gNow;
 }
+
+// A merge the test holds on the worker until it releases it (at the latest when this goes).
+struct THeldMerge {
+    THeldMerge() : opened(gate.get_future().share()) {}
+    ~THeldMerge() { Release(); }
+    void Release() {
+        if (released) return;
+        released = true;
+        gate.set_value();
+    }
+    neet::TAutoSavePack Pack() const {
+        std::shared_future<void> wait = opened;
+        return
+            [wait](const std::wstring& xml, const std::wstring& binary, const std::wstring& mdp) {
+                wait.wait();
+                return neet::PackAutoSave(xml, binary, mdp);
+            };
+    }
+
+    std::promise<void> gate;
+    std::shared_future<void> opened;
+    bool released = false;
+};
 
 class AutoSaveWindow : public DocumentWindowTest {
 protected:
@@ -112,15 +137,43 @@ protected:
         canvas->engine()->SetModified();
         canvas->setModified(true);
     }
-    // Ticks until the cycle completes and its merge and copies are made (at most `limit`).
+    // Ticks until the cycle completes and its merge and copies are made (at most `limit`); a
+    // merge on the worker is waited for before the next tick, as the window's timer would.
     bool Complete(int limit = 50) {
         for (int i = 0; i < limit; ++i) {
+            state->waitForMerge();
             log.clear();
             Tick();
             for (const QString& line : log)
                 if (line.startsWith("[AutoSave] Merge - ")) return true;
         }
         return false;
+    }
+    // Ticks until the cycle's parts are complete and the tick after starts their merge.
+    bool StartMerge(int limit = 50) {
+        for (int i = 0; i < limit && !state->finishRunning(); ++i) Tick();
+        return state->finishRunning();
+    }
+    // Closes every document window without saving.
+    void CloseAll() {
+        for (WidgetCanvas* canvas : window->canvasList()) {
+            canvas->setModified(false);
+            canvas->engine()->ClearModified();
+        }
+        window->documentArea()->closeAllSubWindows();
+        Settle();
+    }
+    // The pixel the edits paint, in the document stored at path.
+    uint32_t StoredPixel(const QString& path) {
+        neet::CMangaDocument stored(neet::CMangaManager::Instance());
+        neet::MDPLoadOptions options = neet::MDPLoadOptions::ForOpening();
+        if (!neet::LoadMDP(*stored.GetEngine(), path.toStdWString(), options, nullptr)) return 0;
+        return stored.GetEngine()->GetLayer(0)->GetImage32().GetPixel(5, 5);
+    }
+    // An edit that leaves its own colour.
+    void Paint(WidgetCanvas* canvas, uint32_t colour) {
+        Edit(canvas);
+        canvas->engine()->GetLayer(0)->GetImage32().FillRect(1, 1, 9, 9, colour);
     }
     TAutoSavePaths Paths(WidgetCanvas* canvas) const {
         return state->filePaths(canvas->autoSaveId());
@@ -370,10 +423,11 @@ TEST_F(AutoSaveWindow, SaveAndCloseRemoveTheFilesButNeverTheCopies) {
     EXPECT_EQ(QDir(state->historyFolder).entryList({"*.mdp"}, QDir::Files).size(), 2);
 }
 
-TEST_F(AutoSaveWindow, TheMergeTakesATickOfItsOwnAndASaveBeforeItCancelsIt) {
+TEST_F(AutoSaveWindow, TheMergeRunsOnTheWorkerBetweenTicksAndASaveBeforeItCancelsIt) {
     WidgetCanvas* canvas = Begun(2);
     ASSERT_NE(canvas, nullptr);
     const TAutoSavePaths paths = Paths(canvas);
+    const QString backup = state->backupFolder + canvas->autoSaveId() + ".mdp";
     // Zero-time steps: the layers and the XML part in one slice, the merge left for the next.
     log.clear();
     Tick();
@@ -381,12 +435,25 @@ TEST_F(AutoSaveWindow, TheMergeTakesATickOfItsOwnAndASaveBeforeItCancelsIt) {
                              QString::number(gNow - canvas->autoSaver().GetCycleStart()) + " [ms]"))
         << log.join("|").toStdString();
     EXPECT_TRUE(state->finishPending());
+    EXPECT_FALSE(state->finishRunning());
     EXPECT_FALSE(QFileInfo::exists(paths.mdp));
+    // The next tick writes the path record and hands the merge to the worker.
     log.clear();
+    steps = 0;
+    Tick();
+    EXPECT_TRUE(state->finishRunning());
+    EXPECT_TRUE(QFileInfo::exists(paths.info));
+    EXPECT_TRUE(log.isEmpty()) << log.join("|").toStdString();
+    // The merge is done on the worker, but its copies wait for a tick.
+    state->waitForMerge();
+    EXPECT_TRUE(QFileInfo::exists(paths.mdp));
+    EXPECT_FALSE(QFileInfo::exists(backup));
     Tick();
     EXPECT_TRUE(log.value(0).startsWith("[AutoSave] Merge - "));
-    EXPECT_TRUE(QFileInfo::exists(paths.mdp));
+    EXPECT_TRUE(QFileInfo::exists(backup));
     EXPECT_FALSE(state->finishPending());
+    EXPECT_FALSE(state->finishRunning());
+    EXPECT_EQ(steps, 0);
 
     // Saved between the last step and the merge: nothing comes back.
     Restart(canvas);
@@ -396,6 +463,141 @@ TEST_F(AutoSaveWindow, TheMergeTakesATickOfItsOwnAndASaveBeforeItCancelsIt) {
     EXPECT_FALSE(state->finishPending());
     Tick();
     EXPECT_FALSE(QFileInfo::exists(paths.folder));
+
+    // Saved while the worker merges: the save waits for it, and the files go all the same.
+    const std::string good = documents_test::ReadBytes(backup);
+    Restart(canvas);
+    ASSERT_TRUE(StartMerge());
+    ASSERT_TRUE(canvas->saveToFile(TempPath("merging.mdp"), true, true));
+    EXPECT_FALSE(state->finishPending());
+    EXPECT_FALSE(state->finishRunning());
+    Tick();
+    EXPECT_FALSE(QFileInfo::exists(paths.folder));
+    EXPECT_EQ(documents_test::ReadBytes(backup), good);
+}
+
+TEST_F(AutoSaveWindow, TheCopyMergedOnTheWorkerIsTheOneTheTickWouldMerge) {
+    WidgetCanvas* canvas = Begun(3);
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_TRUE(Complete());
+    const TAutoSavePaths paths = Paths(canvas);
+    const QString inTick = TempPath("in_tick.mdp");
+    ASSERT_TRUE(neet::PackAutoSave(paths.xml.toStdWString(), paths.binary.toStdWString(),
+                                   inTick.toStdWString()));
+    const std::string copy = documents_test::ReadBytes(paths.mdp);
+    ASSERT_FALSE(copy.empty());
+    EXPECT_EQ(documents_test::ReadBytes(inTick), copy);
+    EXPECT_EQ(documents_test::ReadBytes(state->backupFolder + canvas->autoSaveId() + ".mdp"), copy);
+}
+
+// An edit at any point of a cycle never spoils the backup: it stays the last complete copy until
+// a complete copy of one state of the document replaces it.
+TEST_F(AutoSaveWindow, AnEditMidCycleKeepsTheLastGoodBackup) {
+    enum class At { kLayerSteps, kBeforeTheMerge, kDuringTheMerge };
+    const struct {
+        At at;
+        const char* what;
+        uint32_t copied;  // the colour of the copy that replaces the first backup
+    } cases[] = {
+        {At::kLayerSteps, "between layer steps", 0xFF00FF00u},
+        {At::kBeforeTheMerge, "between the last step and the merge", 0xFF0000FFu},
+        {At::kDuringTheMerge, "while the worker merges", 0xFF0000FFu},
+    };
+    for (const auto& c : cases) {
+        WidgetCanvas* canvas = Begun(3);
+        ASSERT_NE(canvas, nullptr);
+        const QString backup = state->backupFolder + canvas->autoSaveId() + ".mdp";
+        ASSERT_TRUE(Complete()) << c.what;
+        const std::string good = documents_test::ReadBytes(backup);
+        ASSERT_EQ(StoredPixel(backup), 0xFF204080u) << c.what;
+
+        Paint(canvas, 0xFF0000FFu);
+        Tick();
+        Tick(neet::kAutoSaveDelayMs);
+        stepMs = AutoSaveState::kSliceBudgetMs;  // one layer per tick
+        Tick();
+        stepMs = 0;
+        if (c.at != At::kLayerSteps) {
+            for (int i = 0; i < 10 && !state->finishPending(); ++i) Tick();
+            ASSERT_TRUE(state->finishPending()) << c.what;
+        }
+        THeldMerge held;
+        state->hooks.merge = held.Pack();
+        if (c.at == At::kDuringTheMerge) ASSERT_TRUE(StartMerge()) << c.what;
+        Paint(canvas, 0xFF00FF00u);
+        if (c.at == At::kDuringTheMerge) {
+            // The edit falls due while the worker merges: no step rewrites the parts it reads.
+            steps = 0;
+            Tick();
+            Tick(neet::kAutoSaveDelayMs);
+            EXPECT_EQ(steps, 0) << c.what;
+            EXPECT_TRUE(state->finishRunning()) << c.what;
+            EXPECT_EQ(documents_test::ReadBytes(backup), good) << c.what;
+        }
+        held.Release();
+        // The backup is the good one until a complete copy replaces it, and that copy holds one
+        // state: the one before the edit when its parts were complete, else the edited one.
+        for (int i = 0; i < 50 && documents_test::ReadBytes(backup) == good; ++i) {
+            state->waitForMerge();
+            Tick();
+        }
+        EXPECT_NE(documents_test::ReadBytes(backup), good) << c.what;
+        EXPECT_EQ(StoredPixel(backup), c.copied) << c.what;
+        EXPECT_EQ(StoredPixel(Paths(canvas).mdp), c.copied) << c.what;
+        CloseAll();
+    }
+}
+
+// Closing the document at any point of a cycle removes its files and leaves the backup as the
+// last complete copy made it.
+TEST_F(AutoSaveWindow, ACloseMidCycleKeepsTheLastGoodBackup) {
+    enum class At { kLayerSteps, kBeforeTheMerge, kDuringTheMerge, kMergeDone };
+    const struct {
+        At at;
+        const char* what;
+    } cases[] = {
+        {At::kLayerSteps, "between layer steps"},
+        {At::kBeforeTheMerge, "between the last step and the merge"},
+        {At::kDuringTheMerge, "while the worker merges"},
+        {At::kMergeDone, "with the merge done and its copies not made"},
+    };
+    for (const auto& c : cases) {
+        WidgetCanvas* canvas = Begun(3);
+        ASSERT_NE(canvas, nullptr);
+        const QString backup = state->backupFolder + canvas->autoSaveId() + ".mdp";
+        const QString folder = Paths(canvas).folder;
+        ASSERT_TRUE(Complete()) << c.what;
+        const std::string good = documents_test::ReadBytes(backup);
+
+        Paint(canvas, 0xFF0000FFu);
+        Tick();
+        Tick(neet::kAutoSaveDelayMs);
+        stepMs = AutoSaveState::kSliceBudgetMs;
+        Tick();
+        stepMs = 0;
+        if (c.at != At::kLayerSteps) {
+            for (int i = 0; i < 10 && !state->finishPending(); ++i) Tick();
+            ASSERT_TRUE(state->finishPending()) << c.what;
+        }
+        THeldMerge held;
+        state->hooks.merge = held.Pack();
+        if (c.at == At::kDuringTheMerge || c.at == At::kMergeDone) ASSERT_TRUE(StartMerge());
+        if (c.at == At::kMergeDone) {
+            held.Release();
+            state->waitForMerge();
+        }
+        // The close waits for the worker, which another thread lets go on, before or during it.
+        std::thread releaser;
+        if (c.at == At::kDuringTheMerge) releaser = std::thread([&held] { held.Release(); });
+        CloseAll();
+        if (releaser.joinable()) releaser.join();
+        EXPECT_TRUE(window->canvasList().empty()) << c.what;
+        EXPECT_FALSE(state->finishPending()) << c.what;
+        EXPECT_FALSE(state->finishRunning()) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(folder)) << c.what;
+        EXPECT_EQ(documents_test::ReadBytes(backup), good) << c.what;
+        EXPECT_EQ(StoredPixel(backup), 0xFF204080u) << c.what;
+    }
 }
 
 TEST_F(AutoSaveWindow, LowMemoryWarnsOnceAndRemovesThePartialFiles) {

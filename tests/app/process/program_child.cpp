@@ -171,11 +171,11 @@ void autoSaveThenHang(MainWindow& window) {
         idleTick(window, advance);
     };
     editDocument(canvas, 0xFF336699u);
-    const TAutoSavePaths paths = window.autoSave().filePaths(canvas->autoSaveId());
     tick(200);
     tick(neet::kAutoSaveDelayMs);
-    for (int i = 0; i < 100 && !QFile::exists(paths.mdp); ++i) tick(200);
-    // The merge's copies take a tick of their own.
+    for (int i = 0; i < 100 && !window.autoSave().finishRunning(); ++i) tick(200);
+    // The merge runs on a worker; the tick after it has finished makes the copies.
+    window.autoSave().waitForMerge();
     tick(200);
     editDocument(canvas, 0xFF000000u);
     tick(200);

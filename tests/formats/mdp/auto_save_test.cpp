@@ -249,6 +249,60 @@ TEST_F(MdpAutoSave, TheRecoveryCopyIsReplacedOnlyByACompleteOne) {
     EXPECT_EQ(4u, dir.Files().size()) << "no temporary stays beside the copy";
 }
 
+TEST_F(MdpAutoSave, TheMergeOnTheWorkerWritesTheBytesOfTheMergeInTheTick) {
+    ASSERT_EQ(kAutoSaveComplete, EditAndRunCycle().back());
+    ASSERT_TRUE(WriteAutoSavePath(folder + kAutoSaveInfo, doc->GetTitle()));
+    const std::wstring inTick = folder + L"in_tick.mdp";
+    ASSERT_TRUE(PackAutoSave(xml, binary, inTick));
+    CAutoSaveMerge merge;
+    EXPECT_FALSE(merge.IsRunning());
+    EXPECT_FALSE(merge.IsDone());
+    ASSERT_TRUE(merge.Start(xml, binary, folder + kAutoSaveMdp));
+    EXPECT_TRUE(merge.IsRunning());
+    // One merge at a time: a second would write the same copy.
+    EXPECT_FALSE(merge.Start(xml, binary, folder + L"second.mdp"));
+    merge.WaitUntilDone();
+    EXPECT_TRUE(merge.IsDone());
+    EXPECT_TRUE(merge.TakeResult());
+    EXPECT_FALSE(merge.IsRunning());
+    EXPECT_FALSE(merge.TakeResult());
+    EXPECT_FALSE(FileExists(folder + L"second.mdp"));
+    const std::vector<uint8_t> copy = ReadBytes(folder + kAutoSaveMdp);
+    ASSERT_FALSE(copy.empty());
+    EXPECT_EQ(ReadBytes(inTick), copy);
+    ExpectCopyOpensAsTheDocument();
+}
+
+TEST_F(MdpAutoSave, AMergeOfBadPartsOnTheWorkerKeepsThePreviousCopy) {
+    ASSERT_EQ(kAutoSaveComplete, EditAndRunCycle().back());
+    Pack();
+    const std::wstring copy = folder + kAutoSaveMdp;
+    const std::vector<uint8_t> good = ReadBytes(copy);
+    const std::vector<uint8_t> xmlPart = ReadBytes(xml), binaryPart = ReadBytes(binary);
+    struct TCase {
+        const char* what;
+        std::wstring xml, binary;
+        std::vector<uint8_t> binaryBytes;
+    };
+    const TCase cases[] = {
+        {"no XML part", folder + L"missing.mdi", binary, binaryPart},
+        {"no binary part", xml, folder + L"missing.mdibin", binaryPart},
+        {"a damaged binary part", xml, binary, {1, 2, 3}},
+        {"a cut binary part", xml, binary,
+         std::vector<uint8_t>(binaryPart.begin(), binaryPart.begin() + binaryPart.size() / 2)},
+    };
+    for (const TCase& c : cases) {
+        ASSERT_TRUE(WriteBytes(binary, c.binaryBytes));
+        CAutoSaveMerge merge;
+        ASSERT_TRUE(merge.Start(c.xml, c.binary, copy)) << c.what;
+        EXPECT_FALSE(merge.TakeResult()) << c.what;
+        EXPECT_EQ(good, ReadBytes(copy)) << c.what;
+    }
+    ASSERT_TRUE(WriteBytes(binary, binaryPart));
+    EXPECT_EQ(xmlPart, ReadBytes(xml));
+    EXPECT_EQ(4u, dir.Files().size()) << "no temporary stays beside the copy";
+}
+
 TEST_F(MdpAutoSave, TheInfoFileRecordsThePath) {
     const std::wstring info = folder + kAutoSaveInfo;
     ASSERT_TRUE(WriteAutoSavePath(info, L"/tmp/\u6f2b\u753b \"one\" & <two>.mdp"));
