@@ -313,8 +313,12 @@ TEST_F(WindowSettings, ClosedDockIsHiddenAgainOnceTheRestoredLayoutSettles) {
     QSignalSpy settled(manager, &WindowStateManager::restoreFinished);
     Activate();
     EXPECT_FALSE(window->windowState() & Qt::WindowMaximized);
-    EXPECT_FALSE(window->dock(kDockBrush)->isHidden());
-    ASSERT_TRUE(settled.wait(60000));
+    // A busy machine may let the layout settle inside the show already; until it has, the closed
+    // dock is still shown.
+    if (settled.isEmpty()) {
+        EXPECT_FALSE(window->dock(kDockBrush)->isHidden());
+        ASSERT_TRUE(settled.wait(60000));
+    }
     EXPECT_TRUE(window->dock(kDockBrush)->isHidden());
     EXPECT_TRUE(window->panel(kDockBrush)->isClosed());
     EXPECT_TRUE(window->statusBar()->isHidden());
