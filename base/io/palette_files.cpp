@@ -1,12 +1,18 @@
 #include "base/io/palette_files.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
+#include <QTemporaryFile>
 #include <QVariant>
 #include <algorithm>
 #include <memory>
 
+#include "base/io/atomic_file.h"
 #include "base/io/file.h"
+#include "base/io/folder.h"
 #include "base/io/settings_file.h"
 
 namespace neet {
@@ -37,6 +43,61 @@ QString Key(int index, const char* name) {
     return QString::number(index) + QLatin1Char('/') + QLatin1String(name);
 }
 
+// Files larger than this are not palettes: 65535 named colours take a few megabytes.
+constexpr qint64 kMaxFileBytes = 64 << 20;
+
+// In a name, every escape is one that Qt turns into a character that is neither a letter nor "@",
+// none ends the line, and the quotes pair up: otherwise Qt joins the next line to this value.
+bool EscapesAreSafe(const QString& value) {
+    static const QString kSafe = QStringLiteral("abfnrtv\"'?\\;,");
+    bool quoted = false;
+    for (int i = 0; i < value.size(); ++i) {
+        if (value[i] == QLatin1Char('"')) quoted = !quoted;
+        if (value[i] != QLatin1Char('\\')) continue;
+        if (++i == value.size() || !kSafe.contains(value[i])) return false;
+    }
+    return !quoted;
+}
+
+// The line as Qt may read it when it opens the file, or empty to leave it out. Qt rebuilds every
+// "@Variant(...)" value from its serialised bytes at once, before any key is asked for, and a
+// list or region there can ask for gigabytes or loop for minutes. So only what these files hold
+// passes: section headers, channels that are plain decimals or a serialised byte exactly as the
+// writer puts it, and names that can form no "@Variant(" once Qt has removed quotes and escapes. A
+// refused value becomes empty, so its key is still there (a channel reads 0, a name is empty).
+QByteArray SafeLine(const QByteArray& bytes) {
+    static const QRegularExpression kSection(QStringLiteral(R"re(^\s*\[[^\]]*\]\s*$)re"));
+    static const QRegularExpression kKey(QStringLiteral(R"re(^\s*(\d+[\\/])?(name|r|g|b)\s*=)re"));
+    static const QString kByte = QStringLiteral(
+        R"re(@Variant\(\\0\\0\\0\\x86(\\[0abfnrtv"\\]|\\x[0-9a-fA-F]{1,2}|[^\\"])\))re");
+    static const QRegularExpression kChannel(QStringLiteral(R"re(^\s*([+-]?\d{1,20}|)re") + kByte +
+                                             QStringLiteral(R"re(|")re") + kByte +
+                                             QStringLiteral(R"re(")\s*$)re"));
+    static const QRegularExpression kVariant(QStringLiteral(R"re((^|^@|[^@]|[^@]@)Variant\()re"));
+    const QString line = QString::fromUtf8(bytes.constData(), bytes.size());
+    const QRegularExpressionMatch key = kKey.match(line);
+    if (!key.hasMatch()) return kSection.match(line).hasMatch() ? bytes : QByteArray();
+    const QString value = line.mid(key.capturedEnd());
+    const bool safe = key.captured(2) == QLatin1String("name")
+                          ? EscapesAreSafe(value) && !kVariant.match(value).hasMatch()
+                          : kChannel.match(value).hasMatch();
+    return safe ? bytes : line.left(key.capturedEnd()).toUtf8();
+}
+
+// A copy of the file holding only its safe lines, for QSettings to open instead of the file.
+std::unique_ptr<QTemporaryFile> SafeCopy(const std::wstring& path) {
+    QFile file(ToQtPath(path));
+    if (file.size() > kMaxFileBytes || !file.open(QIODevice::ReadOnly)) return nullptr;
+    QByteArray kept;
+    for (const QByteArray& bytes : file.readAll().split('\n')) {
+        const QByteArray line = SafeLine(bytes);
+        if (!line.isEmpty()) kept += line + '\n';
+    }
+    auto copy = std::make_unique<QTemporaryFile>();
+    if (!copy->open() || copy->write(kept) != kept.size() || !copy->flush()) return nullptr;
+    return copy;
+}
+
 // Whatever the value is (a serialised byte, a plain decimal, garbage), its integer's low byte.
 uint32_t Channel(const QSettings& settings, int index, const char* name) {
     return uint32_t(settings.value(Key(index, name)).toLongLong()) & 0xFFu;
@@ -47,6 +108,27 @@ uint32_t ReadColor(const QSettings& settings, int index) {
            Channel(settings, index, "b");
 }
 
+// Names keep no control characters that the file would hold as numeric escapes (which the
+// readers refuse), nor halves of surrogate pairs.
+QString CleanName(const QString& name) {
+    QString clean;
+    clean.reserve(name.size());
+    for (const QChar c : name) {
+        const ushort u = c.unicode();
+        if (u < 0x07 || (u > 0x0D && u < 0x20) || u == 0x7F || c.isSurrogate()) continue;
+        clean.append(c);
+    }
+    return clean;
+}
+
+// An unquoted name with commas reads as a list in INI files; it is one name all the same.
+std::wstring ReadName(const QSettings& settings, int index) {
+    const QVariant value = settings.value(Key(index, "name"));
+    if (value.type() == QVariant::StringList)
+        return CleanName(value.toStringList().join(QStringLiteral(", "))).toStdWString();
+    return CleanName(value.toString()).toStdWString();
+}
+
 // Channels go in as one-byte values, as the files of earlier versions hold them.
 void WriteColor(QSettings& settings, int index, uint32_t color) {
     settings.setValue(Key(index, "r"), QVariant::fromValue<uchar>(uchar(color >> 16)));
@@ -54,9 +136,11 @@ void WriteColor(QSettings& settings, int index, uint32_t color) {
     settings.setValue(Key(index, "b"), QVariant::fromValue<uchar>(uchar(color)));
 }
 
-bool Finish(QSettings& settings) {
+// An empty list still leaves a file: Qt writes none for a settings object without keys.
+bool Finish(QSettings& settings, const std::wstring& path) {
     settings.sync();
-    return settings.status() == QSettings::NoError;
+    if (settings.status() != QSettings::NoError) return false;
+    return FileExists(path) || WriteFileAtomically(path, nullptr, 0);
 }
 
 }  // namespace
@@ -72,11 +156,15 @@ void AppendDefaultPalette(TPalette& palette) {
 
 bool ReadPaletteFile(const std::wstring& path, TPalette& palette) {
     if (!FileExists(path)) return false;
-    const std::unique_ptr<QSettings> settings = NewIniSettings(path);
     TPalette read;
+    const std::unique_ptr<QTemporaryFile> copy = SafeCopy(path);
+    if (!copy) {
+        palette.swap(read);
+        return true;
+    }
+    const std::unique_ptr<QSettings> settings = NewIniSettings(copy->fileName().toStdWString());
     for (int i = 0; settings->contains(Key(i, "name")); ++i)
-        read.push_back(TPaletteEntry{ReadColor(*settings, i),
-                                     settings->value(Key(i, "name")).toString().toStdWString()});
+        read.push_back(TPaletteEntry{ReadColor(*settings, i), ReadName(*settings, i)});
     palette.swap(read);
     return true;
 }
@@ -85,16 +173,19 @@ bool WritePaletteFile(const std::wstring& path, const TPalette& palette) {
     const std::unique_ptr<QSettings> settings = NewIniSettings(path);
     settings->clear();
     for (size_t i = 0; i < palette.size(); ++i) {
-        settings->setValue(Key(int(i), "name"), QString::fromStdWString(palette[i].name));
+        settings->setValue(Key(int(i), "name"),
+                           CleanName(QString::fromStdWString(palette[i].name)));
         WriteColor(*settings, int(i), palette[i].color);
     }
-    return Finish(*settings);
+    return Finish(*settings, path);
 }
 
 void ReadColorHistoryFile(const std::wstring& path, TPalette& history) {
     history.clear();
     if (!FileExists(path)) return;
-    const std::unique_ptr<QSettings> settings = NewIniSettings(path);
+    const std::unique_ptr<QTemporaryFile> copy = SafeCopy(path);
+    if (!copy) return;
+    const std::unique_ptr<QSettings> settings = NewIniSettings(copy->fileName().toStdWString());
     for (int i = 0; i < kColorHistoryMax && settings->contains(Key(i, "r")); ++i)
         history.push_back(TPaletteEntry{ReadColor(*settings, i), L"NONAME"});
 }
@@ -103,7 +194,7 @@ bool WriteColorHistoryFile(const std::wstring& path, const TPalette& history) {
     const std::unique_ptr<QSettings> settings = NewIniSettings(path);
     settings->clear();
     for (size_t i = 0; i < history.size(); ++i) WriteColor(*settings, int(i), history[i].color);
-    return Finish(*settings);
+    return Finish(*settings, path);
 }
 
 void LoadPaletteGroup(const std::wstring& folder, int group, TPalette& palette) {

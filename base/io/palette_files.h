@@ -38,8 +38,9 @@ void AppendDefaultPalette(TPalette& palette);
 // is opaque. False, with the palette unchanged, when no file exists at the path; otherwise the
 // palette holds exactly what the file lists (possibly nothing).
 bool ReadPaletteFile(const std::wstring& path, TPalette& palette);
-// Replaces the file with the palette's colours (alpha and nothing else is left out); false when
-// the file could not be written, which leaves the previous file as it was.
+// Replaces the file with the palette's colours, alpha left out (an empty palette leaves a file
+// that lists none); false when the file could not be written, which leaves the previous file as
+// it was.
 bool WritePaletteFile(const std::wstring& path, const TPalette& palette);
 
 // The colour history file: the palette layout without names, ended by the first index without

@@ -5,7 +5,14 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <ostream>
 #include <string>
+
+namespace neet {
+void PrintTo(const TPaletteEntry& e, std::ostream* os) {
+    *os << std::hex << e.color << " \"" << QString::fromStdWString(e.name).toStdString() << '"';
+}
+}  // namespace neet
 
 namespace palette_files_test {
 
@@ -130,14 +137,14 @@ TEST_F(PaletteFilesTest, AllGroupsAndHistorySurviveAWriteAndRead) {
 TEST_F(PaletteFilesTest, PlainDecimalsGapsAndMissingChannels) {
     ASSERT_TRUE(m_dir.isValid());
     // Groups 0, 1 and 3: the list ends at the gap. Entry 1 lacks g and b, which read 0 and not
-    // entry 0's values; b=300 keeps its low byte; the name may be any text.
-    WriteText(
-        Path(L"p.bvp"),
-        "[0]\nname=Sky\nr=12\ng=200\nb=300\n[1]\nname=\nr=7\n[3]\nname=late\nr=1\ng=1\nb=1\n");
+    // entry 0's values; b=300 keeps its low byte; an unquoted name with a comma is one name.
+    WriteText(Path(L"p.bvp"),
+              "[0]\nname=Sky, "
+              "blue\nr=12\ng=200\nb=300\n[1]\nname=\nr=7\n[3]\nname=late\nr=1\ng=1\nb=1\n");
     TPalette palette = {TPaletteEntry{0xFF000001u, L"old"}};
     ASSERT_TRUE(neet::ReadPaletteFile(Path(L"p.bvp"), palette));
     ASSERT_EQ(palette.size(), 2u);
-    EXPECT_EQ(palette[0], (TPaletteEntry{0xFF0CC82Cu, L"Sky"}));
+    EXPECT_EQ(palette[0], (TPaletteEntry{0xFF0CC82Cu, L"Sky, blue"}));
     EXPECT_EQ(palette[1], (TPaletteEntry{0xFF070000u, L""}));
 
     WriteText(Path(L"ColorHistory.ini"), "[0]\nr=255\ng=128\nb=-1\n[1]\nr=abc\n[2]\ng=5\n");
@@ -163,6 +170,12 @@ TEST_F(PaletteFilesTest, ExportedPaletteReadIntoOneGroupLeavesTheOthers) {
     // A file that is not there changes nothing.
     EXPECT_FALSE(neet::ReadPaletteFile(Path(L"missing.bvp"), groups[7]));
     EXPECT_EQ(groups[7], before[3]);
+    // An empty list is written as a file that reads as an empty list.
+    ASSERT_TRUE(neet::WritePaletteFile(Path(L"empty.bvp"), TPalette()));
+    ASSERT_TRUE(neet::ReadPaletteFile(Path(L"empty.bvp"), groups[7]));
+    EXPECT_TRUE(groups[7].empty());
+    ASSERT_TRUE(neet::WriteColorHistoryFile(Path(L"ColorHistory.ini"), TPalette()));
+    EXPECT_TRUE(QFile::exists(QString::fromStdWString(Path(L"ColorHistory.ini"))));
     // Writing over an exported file replaces it: a shorter list leaves nothing behind.
     ASSERT_TRUE(neet::WritePaletteFile(Path(L"export.bvp"), groups[0]));
     TPalette back;
@@ -192,6 +205,80 @@ TEST_F(PaletteFilesTest, GarbageFilesReadSafely) {
         EXPECT_LE(history.size(), size_t(neet::kColorHistoryMax));
         for (const TPaletteEntry& e : history) EXPECT_EQ(e.name, L"NONAME");
     }
+}
+
+TEST_F(PaletteFilesTest, EveryChannelByteAndAwkwardNamesSurviveTheWriter) {
+    ASSERT_TRUE(m_dir.isValid());
+    TPalette palette;
+    for (uint32_t v = 0; v < 256; ++v)
+        palette.push_back(TPaletteEntry{0xFF000000u | v << 16 | (255 - v) << 8 | (v ^ 0x5A), L"c"});
+    const wchar_t* names[] = {
+        L"a, b", L"\"quoted\"", L"semi;colon=x", L"back\\slash", L"@Variant(x",
+        L"@@",   L" spaced ",   L"tab\there",    L"line\nbreak", L""};
+    for (const wchar_t* name : names) palette.push_back(TPaletteEntry{0xFF010203u, name});
+    ASSERT_TRUE(neet::WritePaletteFile(Path(L"all.bvp"), palette));
+    TPalette back;
+    ASSERT_TRUE(neet::ReadPaletteFile(Path(L"all.bvp"), back));
+    ASSERT_EQ(back.size(), palette.size());
+    for (size_t i = 0; i < palette.size(); ++i) EXPECT_EQ(back[i], palette[i]) << i;
+
+    // Control characters that the file would hold as numeric escapes are left out.
+    const TPalette controls = {TPaletteEntry{0xFF000000u, std::wstring(L"a\0b\x01"
+                                                                       L"c\x1f\x7f",
+                                                                       7)}};
+    ASSERT_TRUE(neet::WritePaletteFile(Path(L"controls.bvp"), controls));
+    ASSERT_TRUE(neet::ReadPaletteFile(Path(L"controls.bvp"), back));
+    EXPECT_EQ(back, (TPalette{TPaletteEntry{0xFF000000u, L"abc"}}));
+}
+
+TEST_F(PaletteFilesTest, SerialisedListsAndRegionsAreNotRebuilt) {
+    ASSERT_TRUE(m_dir.isValid());
+    // Each value, were Qt to rebuild it, asks for gigabytes (lists of 0x28000000 and 0x7FFFFFFF
+    // entries) or loops for minutes (a region of 0x7FFFFFFF rectangles); "@" and letters may
+    // also come from escapes and quotes. The colours still read, with those channels 0 and those
+    // names empty.
+    const QByteArray lists[] = {
+        R"v(@Variant(\0\0\0\t(\0\0\0\x80\x86\xff))v",
+        R"v(@Variant(\0\0\0\t\x7f\xff\xff\xff))v",
+        R"v(@Variant(\0\0\0\v\x7f\xff\xff\xff))v",
+        R"v(@Variant(\0\0\0H\x7f\xff\xff\xff))v",
+        R"v(\x40Variant(\0\0\0\t\x7f\xff\xff\xff))v",
+        R"v(@\x56\x61riant(\0\0\0\t\x7f\xff\xff\xff))v",
+        R"v(@""Variant(\0\0\0\t\x7f\xff\xff\xff))v",
+        R"v(a, @Variant(\0\0\0\t\x7f\xff\xff\xff))v",
+        R"v(@\Variant(\0\0\0\t\x7f\xff\xff\xff))v",
+        R"v("@Variant(\0\0\0\x86\t\x7f\xff\xff\xff)")v",
+        R"v("@Variant(\0\0\0\x86\0))v",
+    };
+    for (const QByteArray& list : lists) {
+        WriteText(Path(L"hostile.ini"), "[0]\nname=" + list + "\nr=" + list + "\ng=7\nb=" + list +
+                                            "\n[1]\nname=next\nr=1\ng=2\nb=3\n");
+        TPalette palette;
+        ASSERT_TRUE(neet::ReadPaletteFile(Path(L"hostile.ini"), palette)) << list.data();
+        ASSERT_EQ(palette.size(), 2u) << list.data();
+        EXPECT_EQ(palette[0], (TPaletteEntry{0xFF000700u, L""})) << list.data();
+        EXPECT_EQ(palette[1], (TPaletteEntry{0xFF010203u, L"next"})) << list.data();
+        TPalette history;
+        neet::ReadColorHistoryFile(Path(L"hostile.ini"), history);
+        ASSERT_EQ(history.size(), 2u) << list.data();
+        EXPECT_EQ(history[0].color, 0xFF000700u) << list.data();
+    }
+    // An open quote would join the next line, a section look-alike, to the name.
+    WriteText(Path(L"hostile.ini"),
+              R"v([0]
+name=a,"
+[",@Variant(\0\0\0\t\x7f\xff\xff\xff)]
+r=1
+)v");
+    TPalette palette;
+    ASSERT_TRUE(neet::ReadPaletteFile(Path(L"hostile.ini"), palette));
+    EXPECT_EQ(palette, (TPalette{TPaletteEntry{0xFF000000u, L""}}));
+    // The quote may also hide behind a zero byte.
+    static const char kZero[] =
+        "[0]\nname=a\0,\"\n[\",@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)]\nr=1\n";
+    WriteText(Path(L"hostile.ini"), QByteArray(kZero, sizeof kZero - 1));
+    ASSERT_TRUE(neet::ReadPaletteFile(Path(L"hostile.ini"), palette));
+    EXPECT_EQ(palette, (TPalette{TPaletteEntry{0xFF000000u, L""}}));
 }
 
 TEST_F(PaletteFilesTest, HistoryFileReadsAtMostTheHistorySize) {
