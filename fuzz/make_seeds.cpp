@@ -204,20 +204,16 @@ void PutSettings() {
     // A palette group file and a colour history, each behind an empty value text.
     const TPalette palette = {TPaletteEntry{0xFF102030u, L"Sky, blue"},
                               TPaletteEntry{0xFFFFFFFFu, L"\u767d"}, TPaletteEntry{}};
+    const auto putFile = [](const char* name, const std::wstring& path) {
+        TBytes bytes = {0};
+        const TBytes file = ReadAll(path);
+        bytes.insert(bytes.end(), file.begin(), file.end());
+        Put("settings_file", name, bytes);
+    };
     const std::wstring group = fuzz_files::Path("Palette.ini");
-    if (WritePaletteFile(group, palette)) {
-        TBytes bytes = {0};
-        const TBytes file = ReadAll(group);
-        bytes.insert(bytes.end(), file.begin(), file.end());
-        Put("settings_file", "palette", bytes);
-    }
+    if (WritePaletteFile(group, palette)) putFile("palette", group);
     const std::wstring colours = fuzz_files::Path("ColorHistory.ini");
-    if (WriteColorHistoryFile(colours, palette)) {
-        TBytes bytes = {0};
-        const TBytes file = ReadAll(colours);
-        bytes.insert(bytes.end(), file.begin(), file.end());
-        Put("settings_file", "history", bytes);
-    }
+    if (WriteColorHistoryFile(colours, palette)) putFile("history", colours);
 }
 
 // Swatch files as the export writes them: a few colours, and the built-in palette.
