@@ -35,8 +35,10 @@ void AppendDefaultPalette(TPalette& palette);
 // A palette file (a group file of the settings folder or an exported palette): one INI group per
 // colour, "0/name", "0/r", "0/g", "0/b", "1/name" ... The list ends at the first index without a
 // name; a missing channel reads 0, any other value keeps its low 8 bits, and every colour read
-// is opaque. False, with the palette unchanged, when no file exists at the path; otherwise the
-// palette holds exactly what the file lists (possibly nothing).
+// is opaque. Values that are not what the writer puts there (serialised lists, escapes that
+// could hide one) read as empty, so a hostile file costs no more than its size to read. False,
+// with the palette unchanged, when no file exists at the path; otherwise the palette holds
+// exactly what the file lists (possibly nothing).
 bool ReadPaletteFile(const std::wstring& path, TPalette& palette);
 // Replaces the file with the palette's colours, alpha left out (an empty palette leaves a file
 // that lists none); false when the file could not be written, which leaves the previous file as
