@@ -110,6 +110,15 @@ void CheckHex(const std::string& text, uint32_t v, int digits) {
     FUZZ_CHECK(neet::ParseColor(colour) == (v | 0xFF000000u));
     const uint32_t parsed = neet::ParseColor(text);
     FUZZ_CHECK((parsed >> 24) == 0xFF);
+    // A colour code: the last six of 6 or 7 characters, all hexadecimal digits.
+    const std::wstring wide = neet::Utf8ToWString(text);
+    bool code = wide.size() == 6 || wide.size() == 7;
+    for (size_t i = wide.size() >= 6 ? wide.size() - 6 : 0; code && i < wide.size(); ++i)
+        code = wide[i] < 0x80 && std::isxdigit(int(wide[i]));
+    uint32_t got = 0x12345678u;
+    FUZZ_CHECK(neet::TryParseColor(text, &got) == code);
+    FUZZ_CHECK(got == (code ? parsed : 0x12345678u));
+    if (code) FUZZ_CHECK(neet::TryParseColor(colour.substr(1), &got) && got == (v | 0xFF000000u));
 }
 
 void CheckText(const std::string& text, const std::string& delimiter) {

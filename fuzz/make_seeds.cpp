@@ -1,6 +1,7 @@
 // Writes the seed inputs of the file-format harnesses with the program's own writers:
 // `fuzz_make_seeds <corpus folder>` fills <folder>/<harness>/seed_* with small valid MDP
-// files, their parts, pixel block streams, pictures, clipboard images and settings files.
+// files, their parts, pixel block streams, pictures, clipboard images, settings, palette and
+// colour history files and swatch files.
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
@@ -15,10 +16,12 @@
 #include <vector>
 
 #include "base/io/bit_stream.h"
+#include "base/io/palette_files.h"
 #include "base/io/settings_file.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
+#include "formats/aco/aco_file.h"
 #include "formats/mdp/mdp_blocks.h"
 #include "formats/mdp/mdp_file.h"
 #include "formats/mdp/mdp_options.h"
@@ -197,6 +200,29 @@ void PutSettings() {
         s->setValue("1/dpi", 600);
     }
     Put("new_history", "two", ReadAll(history));
+
+    // A palette group file and a colour history, each behind an empty value text.
+    const TPalette palette = {TPaletteEntry{0xFF102030u, L"Sky, blue"},
+                              TPaletteEntry{0xFFFFFFFFu, L"\u767d"}, TPaletteEntry{}};
+    const auto putFile = [](const char* name, const std::wstring& path) {
+        TBytes bytes = {0};
+        const TBytes file = ReadAll(path);
+        bytes.insert(bytes.end(), file.begin(), file.end());
+        Put("settings_file", name, bytes);
+    };
+    const std::wstring group = fuzz_files::Path("Palette.ini");
+    if (WritePaletteFile(group, palette)) putFile("palette", group);
+    const std::wstring colours = fuzz_files::Path("ColorHistory.ini");
+    if (WriteColorHistoryFile(colours, palette)) putFile("history", colours);
+}
+
+// Swatch files as the export writes them: a few colours, and the built-in palette.
+void PutSwatches() {
+    const TPalette few = {TPaletteEntry{0xFF000000u, L""}, TPaletteEntry{0xFF80FF01u, L""}};
+    Put("aco", "few", EncodeACO(few));
+    TPalette defaults;
+    AppendDefaultPalette(defaults);
+    Put("aco", "defaults", EncodeACO(defaults));
 }
 
 }  // namespace
@@ -218,5 +244,6 @@ int main(int argc, char** argv) {
     PutPictures();
     PutClipboardImages();
     PutSettings();
+    PutSwatches();
     return ok ? 0 : 1;
 }

@@ -182,18 +182,27 @@ std::string ColorToString(uint32_t colour) {
            IntToHex(colour & 0xFFu, 2);
 }
 
-uint32_t ParseColor(const std::string& text) {
-    constexpr uint32_t kBlack = 0xFF000000u;
+bool TryParseColor(const std::wstring& text, uint32_t* out) {
+    if (text.size() != 6 && text.size() != 7) return false;
     std::string digits;
-    if (text.size() == 7) {
-        digits = text.substr(1);
-    } else if (text.size() == 6) {
-        digits = text;
-    } else {
-        return kBlack;
+    for (size_t i = text.size() - 6; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        if (c > 0x7F) return false;
+        digits.push_back(char(c));
     }
-    if (!IsHexString(digits)) return kBlack;
-    return kBlack | (ParseHex(digits) & 0xFFFFFFu);
+    if (!IsHexString(digits)) return false;
+    *out = 0xFF000000u | (ParseHex(digits) & 0xFFFFFFu);
+    return true;
+}
+
+bool TryParseColor(const std::string& text, uint32_t* out) {
+    return TryParseColor(Utf8ToWString(text), out);
+}
+
+uint32_t ParseColor(const std::string& text) {
+    uint32_t colour = 0xFF000000u;
+    TryParseColor(text, &colour);
+    return colour;
 }
 
 std::vector<std::string> SplitString(const std::string& text, const std::string& delimiter) {

@@ -46,6 +46,11 @@ std::string ByteToHex(uint32_t v);
 // unchecked) or "RRGGBB"; anything else gives opaque black. Results are always opaque.
 std::string ColorToString(uint32_t colour);
 uint32_t ParseColor(const std::string& text);
+// The same texts, refused rather than read as black: false, *out unchanged, unless the text has
+// 6 characters (code points, not bytes), or 7 whose first (any character) is dropped, and the 6
+// are hexadecimal digits in either case.
+bool TryParseColor(const std::wstring& text, uint32_t* out);
+bool TryParseColor(const std::string& text, uint32_t* out);
 
 // Pieces between delimiters; empty pieces are kept except after a final delimiter.
 std::vector<std::string> SplitString(const std::string& text, const std::string& delimiter);

@@ -305,6 +305,39 @@ TEST(ColourTest, RoundTripOfEveryChannelValue) {
     EXPECT_EQ(neet::ColorToString(neet::ParseColor("#abcdef")), "#ABCDEF");
 }
 
+TEST(ColourTest, ColourCodeTable) {
+    struct Case {
+        const char* text;  // UTF-8
+        bool ok;
+        uint32_t want;
+    };
+    const Case cases[] = {
+        {"A1b2C3", true, 0xFFA1B2C3u},
+        {"#a1B2c3", true, 0xFFA1B2C3u},
+        // Any first character of seven is dropped, a non-ASCII one too.
+        {"xffffff", true, 0xFFFFFFFFu},
+        {"\xef\xbc\x83"
+         "000000",
+         true, 0xFF000000u},
+        {"0123456", true, 0xFF123456u},
+        {"12345", false, 0},
+        {"#12345", false, 0},
+        {"#1234567", false, 0},
+        {"12345678", false, 0},
+        {"", false, 0},
+        {"12345g", false, 0},
+        {"#12 456", false, 0},
+        // Six characters are not six bytes: a non-ASCII digit look-alike is refused.
+        {"12345\xef\xbc\x99", false, 0},
+    };
+    for (const Case& c : cases) {
+        uint32_t got = 0x12345678u;
+        EXPECT_EQ(neet::TryParseColor(std::string(c.text), &got), c.ok) << c.text;
+        EXPECT_EQ(got, c.ok ? c.want : 0x12345678u) << c.text;
+        EXPECT_EQ(neet::ParseColor(c.text), c.ok ? c.want : 0xFF000000u) << c.text;
+    }
+}
+
 TEST(SplitStringTest, Pieces) {
     using V = std::vector<std::string>;
     EXPECT_EQ(neet::SplitString("", " "), V{});
