@@ -168,12 +168,14 @@ void PaletteGrid::render(neet::CMangaICCProfiles* profiles) {
         // Only the rows that reach the view.
         const int firstRow = std::max(0, scroll / cell_);
         const int lastRow = std::min(rows_ - 1, (scroll + height) / cell_);
-        const int begin = firstRow * columns_;
-        const int end = std::min(n, (lastRow + 1) * columns_);
-        for (int i = begin; i < end; ++i) {
-            const int x = cellX(i), y = cellY(i);
-            drawSwatch(x, y, (*entries_)[i].color);
-            neet::DrawRect32(view_, x, y, cell_, cell_, kCellOutline, false);
+        for (int row = firstRow; row <= lastRow; ++row) {
+            const int y = row * cell_ - scroll;
+            const int begin = row * columns_;
+            const int end = std::min(n, begin + columns_);
+            for (int i = begin, x = 0; i < end; ++i, x += cell_) {
+                drawSwatch(x, y, (*entries_)[i].color);
+                neet::DrawRect32(view_, x, y, cell_, cell_, kCellOutline, false);
+            }
         }
         if (hoverIndex_ >= 0 && hoverIndex_ < n)
             drawRectFrame(view_, cellX(hoverIndex_), cellY(hoverIndex_), cell_, cell_, kMarkRed,

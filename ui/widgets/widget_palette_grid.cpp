@@ -15,7 +15,6 @@ WidgetPaletteGrid::WidgetPaletteGrid(QWidget* parent) : QWidget(parent) {
 }
 
 void WidgetPaletteGrid::setEntries(PaletteGridEntries* list) {
-    entries = list;
     model.attach(scroll, list);
     model.clearHover();
     updateScrollBar();

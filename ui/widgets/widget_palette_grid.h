@@ -50,7 +50,6 @@ private:
     void report(const PaletteGrid::Result& result);
 
     PaletteGrid model;
-    PaletteGridEntries* entries = nullptr;
     QScrollBar* scroll = nullptr;
     neet::CMangaICCProfiles* (*profilesSource)() = nullptr;
 };

@@ -313,6 +313,32 @@ TEST_F(PaletteGridTest, PaintsSwatchesMarksAndDrag) {
     EXPECT_LT((washed >> 16) & 0xFF, 0xFFu);
 }
 
+struct ScrollPaintCase {
+    int scroll;
+    int y;
+    int entry;
+};
+
+// 10 entries in 2 columns of 14, a view 28 high: rows scrolled partly out still paint their part.
+TEST_F(PaletteGridTest, PaintsTheScrolledRows) {
+    const ScrollPaintCase cases[] = {
+        {0, 7, 0},   {0, 21, 2},  {14, 7, 2}, {20, 3, 2},
+        {20, 10, 4}, {20, 26, 6}, {42, 7, 6}, {42, 24, 8},
+    };
+    PaletteGridEntries entries = makeEntries(10);
+    QScrollBar bar(Qt::Vertical);
+    PaletteGrid grid;
+    grid.attach(&bar, &entries);
+    grid.resize(3 * 14, 2 * 14);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "scroll " << c.scroll << " y " << c.y);
+        bar.setValue(c.scroll);
+        grid.render(nullptr);
+        EXPECT_EQ(neet::GetPixel(grid.view(), 7, c.y), entries[c.entry].color);
+        EXPECT_EQ(neet::GetPixel(grid.view(), 21, c.y), entries[c.entry + 1].color);
+    }
+}
+
 TEST_F(PaletteGridTest, DarkThemeChecker) {
     neet::SetDarkTheme(true);
     PaletteGrid grid;
