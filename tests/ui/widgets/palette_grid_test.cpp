@@ -419,4 +419,18 @@ TEST_F(PaletteGridWidget, ScrollBarSitsRightOfTheGrid) {
     EXPECT_EQ(widget->grid().view().Height(), 3 * 14);
 }
 
+// The large swatches: cells of 18 in the same 85-pixel grid leave 4 columns, and a click lands
+// by the new cells.
+TEST_F(PaletteGridWidget, LargeSwatchesLayOutAgain) {
+    widget->setZoom(1.3);
+    EXPECT_EQ(widget->grid().cellSize(), 18);
+    EXPECT_EQ(widget->grid().columns(), 4);
+    EXPECT_EQ(widget->grid().rows(), 2);
+    QSignalSpy selected(widget.get(), &WidgetPaletteGrid::entrySelected);
+    QTest::mouseClick(widget.get(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 18 + 2));
+    ASSERT_EQ(selected.count(), 2);  // press and release on entry 4, below entry 0
+    EXPECT_EQ(selected.at(0).at(0).toInt(), 4);
+    EXPECT_EQ(widget->grid().currentIndex(), 4);
+}
+
 }  // namespace palette_grid_test
