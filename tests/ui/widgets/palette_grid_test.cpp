@@ -339,15 +339,22 @@ TEST_F(PaletteGridTest, PaintsTheScrolledRows) {
     }
 }
 
-TEST_F(PaletteGridTest, DarkThemeChecker) {
-    neet::SetDarkTheme(true);
-    PaletteGrid grid;
-    grid.resize(40, 20);
-    grid.render(nullptr);
-    EXPECT_EQ(neet::GetPixel(grid.view(), 0, 0), 0xFF585858u);
-    EXPECT_EQ(neet::GetPixel(grid.view(), 7, 7), 0xFF585858u);
-    EXPECT_EQ(neet::GetPixel(grid.view(), 8, 0), 0xFF404040u);
-    EXPECT_EQ(neet::GetPixel(grid.view(), 8, 8), 0xFF585858u);
+// Squares of 8 at scale 1: the panel colour at the origin, the canvas surround beside it.
+TEST_F(PaletteGridTest, CheckerFollowsTheTheme) {
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        neet::SetDarkTheme(dark);
+        const uint32_t panel = dark ? 0xFF585858u : 0xFFFFFFFFu;
+        const uint32_t back = dark ? 0xFF404040u : 0xFFE8E8E8u;
+        PaletteGrid grid;
+        grid.resize(40, 20);
+        grid.render(nullptr);
+        EXPECT_EQ(neet::GetPixel(grid.view(), 0, 0), panel);
+        EXPECT_EQ(neet::GetPixel(grid.view(), 7, 7), panel);
+        EXPECT_EQ(neet::GetPixel(grid.view(), 8, 0), back);
+        EXPECT_EQ(neet::GetPixel(grid.view(), 0, 8), back);
+        EXPECT_EQ(neet::GetPixel(grid.view(), 8, 8), panel);
+    }
 }
 
 // The widget offscreen: 5 entries in one row, the scroll bar on the right.
