@@ -4,7 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -17,4 +19,24 @@ inline std::map<std::string, double>& BenchResults() {
 inline void BenchRecord(benchmark::State& state, const QElapsedTimer& timer, const char* key) {
     if (state.iterations() == 0) return;
     BenchResults()[key] = double(timer.nsecsElapsed()) * 1e-6 / double(state.iterations());
+}
+
+// Runs the registered benchmarks inside a Qt application, on the offscreen platform unless one is
+// chosen; false when an argument was not understood.
+inline bool RunBenchmarksWithQt(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return false;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return true;
+}
+
+// The recorded time and its share of one 60 Hz frame.
+inline void PrintFrameShare(const char* key) {
+    const auto& r = BenchResults();
+    if (r.count(key))
+        std::printf("%s: %.3f ms, %.0f%% of a 16.7 ms frame\n", key, r.at(key),
+                    r.at(key) / 16.7 * 100);
 }

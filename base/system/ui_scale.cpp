@@ -115,6 +115,14 @@ uint32_t ThemeColorText() {
     return IsDarkTheme() ? 0xFFFFFFFFu : 0xFF000000u;
 }
 
+uint32_t UiPanelColor() {
+    return IsDarkTheme() ? 0xFF585858u : 0xFFFFFFFFu;
+}
+
+uint32_t UiCanvasBackColor() {
+    return IsDarkTheme() ? 0xFF404040u : 0xFFE8E8E8u;
+}
+
 std::wstring KeyName(int key) {
     if (key >= 96 && key <= 105) return L"Num" + std::to_wstring(key - 96);
     if (key >= 112 && key <= 135) return L"F" + std::to_wstring(key - 111);

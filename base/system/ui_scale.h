@@ -34,6 +34,9 @@ uint32_t ThemeColorListBack();
 uint32_t ThemeColorGrey();
 uint32_t ThemeColorSubText();
 uint32_t ThemeColorText();
+// The panel colour and the canvas surround, the two squares of the swatch grids' checkerboard.
+uint32_t UiPanelColor();
+uint32_t UiCanvasBackColor();
 
 // Display name of a Windows-style virtual-key code; empty for keys without one.
 std::wstring KeyName(int virtualKey);
