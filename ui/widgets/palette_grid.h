@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/io/palette_files.h"
 #include "image/qt/screen_image.h"
 
 class QAbstractSlider;
@@ -16,13 +17,9 @@ namespace neet {
 class CMangaICCProfiles;
 }
 
-// One colour of a palette or of the history, 0xAARRGGBB.
-struct PaletteGridEntry {
-    uint32_t color = 0xFF000000u;
-    std::wstring name = L"NONAME";
-};
-
-using PaletteGridEntries = std::vector<PaletteGridEntry>;
+// One colour of a palette or of the history, 0xAARRGGBB: the entry the palette files keep.
+using PaletteGridEntry = neet::TPaletteEntry;
+using PaletteGridEntries = neet::TPalette;
 
 // First entry whose red, green and blue equal the colour's (alpha ignored); -1 when none.
 int FindPaletteColor(const PaletteGridEntries& entries, uint32_t colour);
