@@ -117,6 +117,22 @@ bool Uncompress(const void* stream, int streamLength, void* dest, int& outLength
     return true;
 }
 
+bool InflateExact(const void* stream, int streamLength, void* dest, int size) {
+    if (stream == nullptr || streamLength <= 0 || dest == nullptr || size <= 0) return false;
+    z_stream zs;
+    std::memset(&zs, 0, sizeof(zs));
+    if (inflateInit(&zs) != Z_OK) return false;
+    zs.next_in = static_cast<Bytef*>(const_cast<void*>(stream));
+    zs.avail_in = static_cast<uInt>(streamLength);
+    zs.next_out = static_cast<Bytef*>(dest);
+    zs.avail_out = static_cast<uInt>(size);
+    // One call with all the room there is: zlib then keeps no window and copies nothing aside.
+    const int ret = inflate(&zs, Z_FINISH);
+    const bool ok = ret == Z_STREAM_END && zs.avail_out == 0;
+    inflateEnd(&zs);
+    return ok;
+}
+
 bool UncompressToBuffer(const void* stream, int streamLength, CByteBuffer& buffer) {
     if (stream == nullptr || streamLength <= 0) return false;
     // First pass counts, so the output is held once, at its exact size, inflated straight into

@@ -18,6 +18,11 @@ bool Compress(const void* data, int length, void* dest, int& outLength, int capa
 //   untouched, so callers that need the data compare outLength with the size they expect.
 bool Uncompress(const void* stream, int streamLength, void* dest, int& outLength, int expectedSize);
 
+// Inflates a stream straight into dest, which holds size bytes: true only when the stream ends
+// properly (checksum included) having given exactly size bytes. When false, dest holds whatever
+// was inflated before the failure.
+bool InflateExact(const void* stream, int streamLength, void* dest, int size);
+
 // Inflates a stream of unknown size and appends the result; false (buffer unchanged) when
 // nothing could be inflated.
 bool UncompressToBuffer(const void* stream, int streamLength, CByteBuffer& buffer);

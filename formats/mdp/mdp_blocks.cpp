@@ -88,10 +88,7 @@ bool UniformRaw(const uint8_t* raw, typename TTiled<T>::Pixel& value) {
 // left undefined when it fails.
 bool DecodeRaw(uint32_t method, const uint8_t* data, uint32_t size, uint8_t* raw, int bytes) {
     if (size == 0 || size > INT32_MAX) return false;
-    if (method == kMDPTileZlib) {
-        int length = 0;
-        return Uncompress(data, static_cast<int>(size), raw, length, bytes) && length == bytes;
-    }
+    if (method == kMDPTileZlib) return InflateExact(data, static_cast<int>(size), raw, bytes);
     // raw is scratch that a failure discards, so the block is decoded in one pass.
     if (method == kMDPTileBlock)
         return fastlz_decompress_one_pass(data, static_cast<int>(size), raw, bytes) == bytes;
@@ -103,18 +100,31 @@ bool DecodeTile(uint32_t method, const uint8_t* data, uint32_t size, uint8_t* ra
     return DecodeRaw(method, data, size, raw, MDPRawTileBytes<T>());
 }
 
-// Stores a decoded raw tile: uniform tiles as fill values, others as a tile.
+// Decodes a record straight into a pool block of its own, and only then puts it in its cell
+// (in the grid, which the framing walk checked): uniform tiles as fill values, others as the
+// block itself, the cell's fill kept as a new tile keeps it. A damaged record leaves the cell as
+// it was, and no block is ever set to the fill first only to be overwritten.
 template <class T>
-bool StoreTile(TTiled<T>& image, int col, int row, uint8_t* raw) {
+bool DecodeIntoCell(TTiled<T>& image, uint32_t method, const uint8_t* data, uint32_t size, int col,
+                    int row) {
+    T* tile = NewTileBlock<T, 128>();
+    if (!tile) return false;
+    uint8_t* raw = tile->pixels;
+    if (!DecodeTile<T>(method, data, size, raw)) {
+        delete tile;
+        return false;
+    }
     ClearTransparentRaw<T>(raw);
     typename TTiled<T>::Pixel value{};
     if (UniformRaw<T>(raw, value)) {
+        delete tile;
         image.SetTileValue(col, row, value);
         return true;
     }
-    T* tile = image.GetTile(col, row);
-    if (!tile) return false;
-    std::memcpy(tile->pixels, raw, MDPRawTileBytes<T>());
+    const int index = col + row * image.columns;
+    delete image.tiles[index];
+    image.tiles[index] = tile;
+    image.TouchTile(index);
     return true;
 }
 
@@ -245,7 +255,6 @@ template <class T>
 struct TTileDecodeJob {
     TTiled<T>* image = nullptr;
     const std::vector<TTileRecord>* records = nullptr;
-    uint8_t* raw = nullptr;
     // Shared by the workers: each takes the next record, so a worker the system holds back
     // leaves its share to the others instead of keeping them all waiting at the end.
     std::atomic<size_t>* next = nullptr;
@@ -259,9 +268,7 @@ void DecodeTilesJob(TParallelFuncParam* param) {
     for (size_t i = job->next->fetch_add(1, std::memory_order_relaxed); i < records.size();
          i = job->next->fetch_add(1, std::memory_order_relaxed)) {
         const TTileRecord& r = records[i];
-        // Decoded aside first: a damaged record allocates nothing and changes no tile.
-        if (!DecodeTile<T>(r.method, r.data, r.length, job->raw) ||
-            !StoreTile<T>(*job->image, r.col, r.row, job->raw))
+        if (!DecodeIntoCell<T>(*job->image, r.method, r.data, r.length, r.col, r.row))
             job->failed = 1;
     }
 }
@@ -274,17 +281,13 @@ bool DecodeTileRecords(TTiled<T>& image, const std::vector<TTileRecord>& records
     int workers = 1;
     if (!repeated && IsMultiThreaded())
         workers = GetThreadsForItems(int(records.size()), kMinRecordsPerWorker);
-    std::vector<TBuffer> raw;
     std::vector<TTileDecodeJob<T>> jobs(static_cast<size_t>(workers));
     std::vector<void*> items;
     std::atomic<size_t> next{0};
     for (int k = 0; k < workers; ++k) {
-        raw.push_back(AllocateBuffer(MDPRawTileBytes<T>()));
-        if (!raw.back()) return false;
         TTileDecodeJob<T>& job = jobs[size_t(k)];
         job.image = &image;
         job.records = &records;
-        job.raw = raw.back().get();
         job.next = &next;
         items.push_back(&job);
     }

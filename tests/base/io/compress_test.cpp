@@ -199,6 +199,49 @@ TEST(Uncompress, TrailingBytesAfterTheStreamAreIgnored) {
     EXPECT_EQ(dest, data);
 }
 
+TEST(InflateExact, TakesOnlyAWholeStreamOfExactlyTheSize) {
+    const Bytes data = Pattern(5000, 11);
+    const Bytes stream = Deflate(data);
+    Bytes trailing = stream;
+    trailing.insert(trailing.end(), {1, 2, 3});
+    Bytes badChecksum = stream;
+    badChecksum.back() ^= 1;
+    Bytes damaged = stream;
+    for (size_t i = 2; i < 12; ++i) damaged[i] ^= 0xA5;
+    struct TCase {
+        const char* what;
+        Bytes stream;
+        int size;
+        bool expected;
+    };
+    const TCase cases[] = {
+        {"exact", stream, 5000, true},
+        {"trailing bytes after the stream", trailing, 5000, true},
+        {"one byte more than the size", stream, 4999, false},
+        {"one byte less than the size", stream, 5001, false},
+        {"checksum mismatch alone", badChecksum, 5000, false},
+        {"damaged data", damaged, 5000, false},
+        {"random bytes", Noise(300, 3), 5000, false},
+        {"zero size", stream, 0, false},
+    };
+    for (const TCase& c : cases) {
+        Bytes dest(size_t(std::max(c.size, 1)) + 1, 0xCC);
+        EXPECT_EQ(c.expected,
+                  neet::InflateExact(c.stream.data(), int(c.stream.size()), dest.data(), c.size))
+            << c.what;
+        // Never a byte past the size.
+        EXPECT_EQ(0xCC, dest.back()) << c.what;
+        if (c.expected) {
+            EXPECT_EQ(data, Bytes(dest.begin(), dest.end() - 1)) << c.what;
+        }
+    }
+    Bytes dest(5000);
+    for (size_t cut = 0; cut < stream.size(); ++cut)
+        EXPECT_FALSE(neet::InflateExact(stream.data(), int(cut), dest.data(), 5000)) << cut;
+    EXPECT_FALSE(neet::InflateExact(nullptr, 10, dest.data(), 5000));
+    EXPECT_FALSE(neet::InflateExact(stream.data(), int(stream.size()), nullptr, 5000));
+}
+
 TEST(UncompressToBuffer, AppendsInflatedBytes) {
     const Bytes data = Pattern(70000, 11);
     const Bytes stream = Deflate(data);

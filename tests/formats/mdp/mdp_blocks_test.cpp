@@ -325,6 +325,54 @@ TEST(MdpBlocks, DamagedRecordsAreReportedAndLeaveTheirTilesAlone) {
     EXPECT_EQ(raw[130], image.GetPixel(128 + 2, 128 + 1));
 }
 
+TEST(MdpBlocks, ADamagedRecordLeavesAPaintedTileAsItWasWhileTheOthersReplaceTheirs) {
+    constexpr int kCells = 24;
+    constexpr int kDamaged = 12;  // in the middle of the stream
+    constexpr int kUniform = 5;
+    std::vector<uint8_t> raw(128 * 128);
+    for (size_t i = 0; i < raw.size(); ++i) raw[i] = uint8_t(i * 7);
+    const std::vector<uint8_t> good = Deflated(raw);
+    const std::vector<uint8_t> uniform = Deflated(std::vector<uint8_t>(128 * 128, 200));
+    std::vector<uint8_t> damaged = good;
+    for (size_t i = 2; i < 12; ++i) damaged[i] ^= 0xA5;
+    std::vector<std::vector<uint32_t>> headers;
+    std::vector<std::vector<uint8_t>> data;
+    for (int c = 0; c < kCells; ++c) {
+        const std::vector<uint8_t>& d = c == kDamaged ? damaged : c == kUniform ? uniform : good;
+        headers.push_back({uint32_t(c), 0, 0, uint32_t(d.size())});
+        data.push_back(d);
+    }
+    const std::vector<uint8_t> s = Stream(kCells, 128, headers, data);
+    CThreadingGuard guard;
+    for (bool threaded : {true, false}) {
+        SCOPED_TRACE(threaded ? "threaded" : "serial");
+        SetMultiThreaded(threaded);
+        SetThreadCount(8);
+        // Every cell already painted: a tile with two values in it.
+        Tiled<CImage8> image(kCells * 128, 128);
+        for (int c = 0; c < kCells; ++c) {
+            image.FillRect(c * 128, 0, 128, 128, 50);
+            image.SetPixel(c * 128 + 3, 4, 51);
+        }
+        EXPECT_FALSE(ReadTiles<CImage8>(image, s.data(), int64_t(s.size())));
+        for (int c = 0; c < kCells; ++c) {
+            SCOPED_TRACE(c);
+            if (c == kUniform) {
+                EXPECT_FALSE(image.IsTileAllocated(c, 0));
+                EXPECT_EQ(200, image.GetTileFill(c, 0));
+                continue;
+            }
+            ASSERT_TRUE(image.IsTileAllocated(c, 0));
+            if (c == kDamaged) {
+                EXPECT_EQ(51, image.GetPixel(c * 128 + 3, 4));
+                EXPECT_EQ(50, image.GetPixel(c * 128 + 127, 127));
+            } else {
+                EXPECT_EQ(0, std::memcmp(image.tiles[c]->pixels, raw.data(), raw.size()));
+            }
+        }
+    }
+}
+
 TEST(MdpBlocks, CutStreamsFailAtEveryLengthWithoutReadingPastTheBody) {
     Tiled<CImage32> image(300, 200);
     FillImage<CImage32>(image, 3);

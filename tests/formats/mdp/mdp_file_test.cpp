@@ -423,6 +423,119 @@ TEST_F(MdpDamage, TilesThatFailToInflateAreReported) {
     EXPECT_GE(damaged, 3);
 }
 
+// A document of many tiles of noise on two layers, so both the threaded writer and the threaded
+// reader split their work.
+std::unique_ptr<CMangaEngine> NoisyDocument() {
+    auto doc = std::make_unique<CMangaEngine>();
+    constexpr int kWidth = 1024, kHeight = 640;
+    if (!doc->SetCanvasSize(kWidth, kHeight)) return nullptr;
+    const int kinds[] = {kLayer32bpp, kLayer8bpp};
+    std::mt19937 rng(5);
+    for (int kind : kinds) {
+        CMangaLayer* layer = doc->GetLayers()->Append(nullptr);
+        if (!layer || !layer->Init(kind, kWidth, kHeight, doc.get())) return nullptr;
+        layer->SetName(L"L" + std::to_wstring(kind));
+        layer->SetId(kind);
+        for (int y = 0; y < kHeight; y += 3)
+            for (int x = (y * 5) % 7; x < kWidth; x += 2) {
+                if (kind == kLayer8bpp)
+                    layer->GetImage8().SetPixel(x, y, uint8_t(rng()));
+                else
+                    layer->GetImage32().SetPixel(x, y, rng() | 0x01000000u);
+            }
+    }
+    // One uniform tile, stored as a fill.
+    doc->GetLayer(0)->GetImage32().FillRect(128, 128, 128, 128, 0xFF102030u);
+    return doc;
+}
+
+// The tiles and fills of every layer's image, as the reader left them.
+std::string DescribeTiles(const CMangaEngine& doc) {
+    std::string out;
+    for (int i = 0; i < doc.GetLayers()->GetCount(); ++i) {
+        const CMangaLayer* layer = doc.GetLayer(i);
+        auto describe = [&out](const auto& image) {
+            for (int t = 0; t < image.columns * image.rows; ++t)
+                out += image.tiles[t] ? "T" : std::to_string(uint64_t(image.fills[t])) + ",";
+            out += "\n";
+        };
+        if (layer->GetKind() == kLayer32bpp) describe(layer->GetImage32());
+        if (layer->GetKind() == kLayer8bpp) describe(layer->GetImage8());
+    }
+    return out;
+}
+
+TEST(MdpFile, ThreadedSavesAndOpensMatchSerialOnesByteForByteDamagedTileIncluded) {
+    CScratchDir dir;
+    std::unique_ptr<CMangaEngine> doc = NoisyDocument();
+    ASSERT_NE(nullptr, doc);
+    const bool multi = IsMultiThreaded();
+    const int count = GetConfiguredThreadCount();
+    auto setThreads = [](bool threaded) {
+        SetMultiThreaded(threaded);
+        SetThreadCount(8);
+    };
+    std::vector<uint8_t> saved[2];
+    for (int threaded = 0; threaded < 2; ++threaded) {
+        setThreads(threaded != 0);
+        const std::wstring path = dir.Path(L"s" + std::to_wstring(threaded) + L".mdp");
+        MDPSaveOptions options;
+        ASSERT_TRUE(SaveMDP(*doc, path, options));
+        saved[threaded] = ReadBytes(path);
+    }
+    // The chunks, byte for byte (the XML part holds the time of the save).
+    ASSERT_GT(saved[0].size(), 20u);
+    ASSERT_GT(saved[1].size(), 20u);
+    const size_t binary[2] = {20 + LoadLE32(&saved[0][12]), 20 + LoadLE32(&saved[1][12])};
+    ASSERT_LT(binary[0], saved[0].size());
+    ASSERT_LT(binary[1], saved[1].size());
+    EXPECT_TRUE(std::equal(saved[0].begin() + long(binary[0]), saved[0].end(),
+                           saved[1].begin() + long(binary[1]), saved[1].end()));
+
+    // The middle record of the 32-bit layer's tile stream, damaged.
+    std::vector<uint8_t> damaged = saved[0];
+    bool found = false;
+    for (size_t at = 20 + LoadLE32(&damaged[12]); !found && at + 132 <= damaged.size();) {
+        const size_t stored = LoadLE32(&damaged[at + 12]);
+        const std::string name(reinterpret_cast<const char*>(&damaged[at + 68]));
+        const size_t body = at + 132;
+        at = body + stored;
+        if (name.rfind("layer", 0) != 0 || stored <= 8) continue;
+        const uint32_t records = LoadLE32(&damaged[body]);
+        ASSERT_GE(records, 30u) << name;
+        size_t record = body + 8;
+        for (uint32_t r = 0; r < records / 2; ++r)
+            record += 16 + ((LoadLE32(&damaged[record + 12]) + 3) & ~3u);
+        for (size_t i = record + 16 + 2; i < record + 16 + 12; ++i) damaged[i] ^= 0x5A;
+        found = true;
+    }
+    ASSERT_TRUE(found);
+    ASSERT_TRUE(WriteBytes(dir.Path(L"damaged.mdp"), damaged));
+
+    for (const wchar_t* name : {L"s0.mdp", L"damaged.mdp"}) {
+        SCOPED_TRACE(QString::fromWCharArray(name).toStdString());
+        CMangaEngine back[2];
+        std::vector<std::wstring> failed[2];
+        for (int threaded = 0; threaded < 2; ++threaded) {
+            setThreads(threaded != 0);
+            MDPLoadOptions options = MDPLoadOptions::ForOpening();
+            ASSERT_TRUE(LoadMDP(back[threaded], dir.Path(name), options, nullptr));
+            failed[threaded] = options.failedLayers;
+        }
+        EXPECT_EQ(failed[0], failed[1]);
+        EXPECT_EQ("", CompareLayerPixels(back[0], back[1]));
+        EXPECT_EQ(DescribeTiles(back[0]), DescribeTiles(back[1]));
+        if (std::wstring(name) == L"s0.mdp") {
+            EXPECT_TRUE(failed[0].empty());
+            EXPECT_EQ("", CompareLayerPixels(*doc, back[1]));
+        } else {
+            EXPECT_EQ(std::vector<std::wstring>{L"L" + std::to_wstring(kLayer32bpp)}, failed[0]);
+        }
+    }
+    SetMultiThreaded(multi);
+    SetThreadCount(count);
+}
+
 // --- Atomic save --------------------------------------------------------------------------------
 
 TEST(MdpSave, WriteFailuresAtEveryWriteKeepThePreviousFileAndTheChangedFlags) {
