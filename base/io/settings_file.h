@@ -16,8 +16,8 @@ namespace neet {
 // of the file as it opens it, so the file is screened first: a line whose value Qt would rebuild
 // from anything but a few bytes (a serialised list, map, string or region, which may count
 // entries by the billion), a line Qt would join to the next one, or a line that holds no key is
-// taken out of the file, which keeps every other line as it was. A file too large to be one of
-// the program's is left alone and reads as empty; so is any file that cannot be rewritten, and
+// taken out of the file, which keeps every other line as it was. A file that cannot be rewritten
+// is left alone and read from a screened copy, one too large to be the program's reads as empty;
 // what is then written goes nowhere.
 std::unique_ptr<QSettings> NewIniSettings(const std::wstring& path);
 // The same for files that have always been written as Qt's escaped Latin-1 text.
