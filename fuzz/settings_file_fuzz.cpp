@@ -1,8 +1,9 @@
 // Settings files of any content read through the UTF-8 INI object, then a value in any language
-// written into the same file: every key reads without harm, and the written value reads back as
-// it was, next to whatever the file held. The same bytes read as a palette group file and as the
-// colour history give opaque colours, a history no longer than its limit, and lists that the
-// writers keep as they are.
+// written into the same file: every key reads without harm, every line Qt writes passes the
+// screen, and the written value reads back as it was, next to whatever the file held. The same
+// bytes read as a palette group file and as the colour history give opaque colours, a history no
+// longer than its limit, and lists that the writers keep as they are.
+#include <QFile>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
@@ -60,6 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // A file Qt cannot parse or write is left alone.
         if (settings->status() != QSettings::NoError) return 0;
     }
+    QFile output(QString::fromStdWString(path));
+    if (output.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : output.readAll().split('\n'))
+            FUZZ_CHECK(SafeSettingsLine(line) == line);
     std::unique_ptr<QSettings> again = NewIniSettings(path);
     if (again->status() != QSettings::NoError) return 0;
     FUZZ_CHECK(again->value(QStringLiteral("fuzz/value")).toString() == written);

@@ -1,11 +1,9 @@
 #include "base/io/palette_files.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryFile>
 #include <QVariant>
 #include <algorithm>
 #include <memory>
@@ -43,9 +41,6 @@ QString Key(int index, const char* name) {
     return QString::number(index) + QLatin1Char('/') + QLatin1String(name);
 }
 
-// Files larger than this are not palettes: 65535 named colours take a few megabytes.
-constexpr qint64 kMaxFileBytes = 64 << 20;
-
 // In a name, every escape is one that Qt turns into a character that is neither a letter nor "@",
 // none ends the line, and the quotes pair up: otherwise Qt joins the next line to this value.
 bool EscapesAreSafe(const QString& value) {
@@ -82,20 +77,6 @@ QByteArray SafeLine(const QByteArray& bytes) {
                           ? EscapesAreSafe(value) && !kVariant.match(value).hasMatch()
                           : kChannel.match(value).hasMatch();
     return safe ? bytes : line.left(key.capturedEnd()).toUtf8();
-}
-
-// A copy of the file holding only its safe lines, for QSettings to open instead of the file.
-std::unique_ptr<QTemporaryFile> SafeCopy(const std::wstring& path) {
-    QFile file(ToQtPath(path));
-    if (file.size() > kMaxFileBytes || !file.open(QIODevice::ReadOnly)) return nullptr;
-    QByteArray kept;
-    for (const QByteArray& bytes : file.readAll().split('\n')) {
-        const QByteArray line = SafeLine(bytes);
-        if (!line.isEmpty()) kept += line + '\n';
-    }
-    auto copy = std::make_unique<QTemporaryFile>();
-    if (!copy->open() || copy->write(kept) != kept.size() || !copy->flush()) return nullptr;
-    return copy;
 }
 
 // Whatever the value is (a serialised byte, a plain decimal, garbage), its integer's low byte.
@@ -157,13 +138,8 @@ void AppendDefaultPalette(TPalette& palette) {
 bool ReadPaletteFile(const std::wstring& path, TPalette& palette) {
     if (!FileExists(path)) return false;
     TPalette read;
-    const std::unique_ptr<QTemporaryFile> copy = SafeCopy(path);
-    if (!copy) {
-        palette.swap(read);
-        return true;
-    }
-    const std::unique_ptr<QSettings> settings = NewIniSettings(copy->fileName().toStdWString());
-    for (int i = 0; settings->contains(Key(i, "name")); ++i)
+    const std::unique_ptr<QSettings> settings = NewScreenedIniCopy(path, SafeLine);
+    for (int i = 0; settings && settings->contains(Key(i, "name")); ++i)
         read.push_back(TPaletteEntry{ReadColor(*settings, i), ReadName(*settings, i)});
     palette.swap(read);
     return true;
@@ -183,9 +159,8 @@ bool WritePaletteFile(const std::wstring& path, const TPalette& palette) {
 void ReadColorHistoryFile(const std::wstring& path, TPalette& history) {
     history.clear();
     if (!FileExists(path)) return;
-    const std::unique_ptr<QTemporaryFile> copy = SafeCopy(path);
-    if (!copy) return;
-    const std::unique_ptr<QSettings> settings = NewIniSettings(copy->fileName().toStdWString());
+    const std::unique_ptr<QSettings> settings = NewScreenedIniCopy(path, SafeLine);
+    if (!settings) return;
     for (int i = 0; i < kColorHistoryMax && settings->contains(Key(i, "r")); ++i)
         history.push_back(TPaletteEntry{ReadColor(*settings, i), L"NONAME"});
 }

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "base/io/settings_file.h"
 #include "ui/settings/setting_values.h"
 
 namespace {
@@ -139,14 +140,20 @@ const char* const WindowStateManager::kVersion = "2.16.3";
 WindowStateManager::WindowStateManager(QSettings* settings, QMainWindow* window,
                                        const QString& initialStatePath)
     : QObject(window), settings(settings), window(window), initialStatePath(initialStatePath) {
-    QSettings initial(initialStatePath, QSettings::IniFormat);
-    if (settingToText(initial.value("main/version")) != QLatin1String(kVersion)) {
-        initial.clear();
-        initial.setValue("main/version", QString::fromLatin1(kVersion));
+    const std::unique_ptr<QSettings> initial = openInitialState();
+    if (settingToText(initial->value("main/version")) != QLatin1String(kVersion)) {
+        initial->clear();
+        initial->setValue("main/version", QString::fromLatin1(kVersion));
         return;
     }
-    initial.beginGroup(screenKey());
-    if (initial.contains("geometry2") && initial.contains("windowState2")) setHasInitialState(true);
+    initial->beginGroup(screenKey());
+    if (initial->contains("geometry2") && initial->contains("windowState2"))
+        setHasInitialState(true);
+}
+
+// The file has always been Qt's escaped Latin-1 text.
+std::unique_ptr<QSettings> WindowStateManager::openInitialState() const {
+    return neet::NewLatin1IniSettings(initialStatePath.toStdWString());
 }
 
 WindowStateManager::~WindowStateManager() {
@@ -207,11 +214,11 @@ bool WindowStateManager::eventFilter(QObject* watched, QEvent* event) {
 
 void WindowStateManager::saveInitialState() {
     if (!window) return;
-    QSettings initial(initialStatePath, QSettings::IniFormat);
-    initial.beginGroup(screenKey());
-    initial.setValue("geometry2", window->saveGeometry());
-    initial.setValue("windowState2", window->saveState(0));
-    initial.endGroup();
+    const std::unique_ptr<QSettings> initial = openInitialState();
+    initial->beginGroup(screenKey());
+    initial->setValue("geometry2", window->saveGeometry());
+    initial->setValue("windowState2", window->saveState(0));
+    initial->endGroup();
     setHasInitialState(true);
 }
 
@@ -219,13 +226,13 @@ void WindowStateManager::restoreInitialState() {
     if (!initialState || !window) return;
     const QString key = screenKey();
     if (key.isEmpty()) return;
-    QSettings initial(initialStatePath, QSettings::IniFormat);
-    QStringList groups = initial.childGroups();
+    const std::unique_ptr<QSettings> initial = openInitialState();
+    QStringList groups = initial->childGroups();
     groups.removeAll(QStringLiteral("main"));
     if (groups.isEmpty()) return;
-    initial.beginGroup(groups.contains(key) ? key : groups.first());
-    const QByteArray geometry = settingToBytes(initial.value("geometry2"));
-    const QByteArray layout = settingToBytes(initial.value("windowState2"));
+    initial->beginGroup(groups.contains(key) ? key : groups.first());
+    const QByteArray geometry = settingToBytes(initial->value("geometry2"));
+    const QByteArray layout = settingToBytes(initial->value("windowState2"));
     if (geometry.isEmpty() || layout.isEmpty()) return;
     window->restoreGeometry(geometry);
     if (windowLayoutIsSane(layout, 0)) window->restoreState(layout, 0);

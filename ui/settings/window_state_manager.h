@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <memory>
 
 class QByteArray;
 class QMainWindow;
@@ -56,6 +57,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    std::unique_ptr<QSettings> openInitialState() const;
+
     QSettings* settings;
     QMainWindow* window;
     QTimer* restoreTimer = nullptr;

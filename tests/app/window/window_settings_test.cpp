@@ -37,6 +37,7 @@ protected:
         MainWindow probe;
         configPath = probe.configPath();
         initialPath = probe.dataFolderPath() + "Initialize.ini";
+        languagePath = probe.dataFolderPath() + "Language.ini";
     }
     void TearDown() override {
         window.reset();
@@ -56,7 +57,7 @@ protected:
     neet::CMangaSettings& App() { return *neet::CMangaManager::Instance().GetSettings(); }
     neet::CBrushManager& Tools() { return *neet::CMangaManager::Instance().GetBrushManager(); }
 
-    QString configPath, initialPath;
+    QString configPath, initialPath, languagePath;
     std::unique_ptr<MainWindow> window;
 };
 
@@ -283,6 +284,52 @@ TEST_F(WindowSettings, WriterMapsTheGridUnitAndKeepsKeysItDoesNotOwn) {
     window->saveAll();
     window.reset();
     EXPECT_EQ(QSettings(configPath, QSettings::IniFormat).value("view/gridUnit").toInt(), 2);
+}
+
+TEST_F(WindowSettings, AHostileFileStartsWithDefaultsAndKeepsTheReadableKeys) {
+    QFile findingFile(QStringLiteral(BRELVANE_TESTDATA_DIR) +
+                      "/../../fuzz/corpus/settings_file/f9d28b1d5d38fe9cef9ba3f3cd84961dbf4d85a9");
+    ASSERT_TRUE(findingFile.open(QIODevice::ReadOnly));
+    const QByteArray finding = findingFile.readAll();
+    const struct {
+        const char* name;
+        QByteArray text;
+        bool refused;
+    } rows[] = {
+        {"fuzzer finding", finding, true},
+        {"huge list count", R"v(windowState2=@Variant(\0\0\0\t\x7f\xff\xff\xff))v", true},
+        {"region", R"v(windowState2=@Variant(\0\0\0H\x7f\xff\xff\xff))v", true},
+        {"escaped list", R"v(windowState2=\x40Variant(\0\0\0\t\x7f\xff\xff\xff))v", true},
+        {"nul bytes", QByteArray("windowState2=\0\0\0", 16), true},
+        {"open quote", "windowState2=\"[x]\ny=1", true},
+        {"10 MB line", "windowState2=" + QByteArray(10 << 20, 'x'), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        App().grid.unit = 0;
+        WriteConfig("[main]\n" + row.text + "\n[view]\ngridUnit=3\n[palette]\ngroupName5=Kept\n");
+        // The language file is opened first of all.
+        QFile language(languagePath);
+        ASSERT_TRUE(language.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        language.write("[language]\n" + row.text + "\n");
+        language.close();
+        window = std::make_unique<MainWindow>();
+        EXPECT_EQ(App().grid.unit, 2);
+        EXPECT_EQ(window->prefs().paletteNames[5], "Kept");
+        // With no readable layout the window starts maximised, as with none at all.
+        if (row.refused) {
+            EXPECT_TRUE(window->windowState() & Qt::WindowMaximized);
+        }
+        window->saveAll();
+        window.reset();
+        const QSettings file(configPath, QSettings::IniFormat);
+        EXPECT_EQ(file.value("palette/groupName5").toString(), "Kept");
+        EXPECT_EQ(file.value("view/gridUnit").toInt(), 3);
+        window = std::make_unique<MainWindow>();
+        EXPECT_EQ(window->prefs().paletteNames[5], "Kept");
+        window.reset();
+    }
+    QFile::remove(languagePath);
 }
 
 TEST_F(WindowSettings, ClosedDockIsHiddenAgainOnceTheRestoredLayoutSettles) {

@@ -91,6 +91,23 @@ TEST_F(WindowStateManagerTest, AnotherVersionEmptiesTheInitialLayoutFile) {
     }
 }
 
+TEST_F(WindowStateManagerTest, SerialisedListsInTheInitialLayoutFileAreNotRebuilt) {
+    // A list counting 0x7FFFFFFF entries, were Qt to rebuild it as it opens the file, ends the
+    // program; the line goes, and the layout next to it still counts.
+    WriteInitial("2.16.3", true, true);
+    {
+        QFile file(initialPath);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("[main]\nlist=@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)\n");
+    }
+    TWindow w;
+    WindowStateManager manager(config.get(), &w.window, initialPath);
+    EXPECT_TRUE(manager.hasInitialState());
+    QSettings initial(initialPath, QSettings::IniFormat);
+    EXPECT_FALSE(initial.contains("main/list"));
+    EXPECT_EQ(initial.value(WindowStateManager::screenKey() + "/geometry2").toByteArray(), "g");
+}
+
 TEST_F(WindowStateManagerTest, SaveInitialStateWritesOneScreenGroupAndAnnouncesItOnce) {
     TWindow w;
     WindowStateManager manager(config.get(), &w.window, initialPath);
