@@ -282,29 +282,44 @@ TEST_F(ColorPanelTest, ColourMenuSwapsResetsAndSwitchesTheLayout) {
 TEST_F(ColorPanelTest, EyedropperPickMovesTheMarkers) {
     WidgetCanvas* canvas = NewDocument(200, 150, 72);
     ASSERT_NE(canvas, nullptr);
-    const uint32_t paint = 0xFF20A060u;
-    SetFore(paint);
-    Stroke(canvas, QPointF(30, 60), QPointF(170, 60), 14);
+    const uint32_t paints[] = {0xFF20A060u, 0xFFC04010u};
+    SetFore(paints[0]);
+    Stroke(canvas, QPointF(30, 40), QPointF(170, 40), 14);
+    SetFore(paints[1]);
+    Stroke(canvas, QPointF(30, 100), QPointF(170, 100), 14);
     ASSERT_TRUE(Drain(canvas));
-    Trigger(window->form()->action_ColorInitialize);
-    ASSERT_EQ(Tools().GetForeColor(), 0xFF000000u);
-    const int svX = Picker()->model().svX();
-    const int svY = Picker()->model().svY();
-
-    window->setTool(neet::kToolIndexEyedropper);
-    Stroke(canvas, QPointF(100, 60), QPointF(100, 60), 1);
-    ASSERT_TRUE(Drain(canvas));
-    Settle();
-    EXPECT_EQ(Tools().GetForeColor(), paint);
-    EXPECT_EQ(Code()->codeLabel()->text(), "#20A060");
-    EXPECT_EQ(Code()->edit(1)->text(), "160");
-    ColorPicker probe;
-    probe.setMode(Picker()->model().mode());
-    probe.resize(Picker()->width(), Picker()->height(), neet::GetUIScale());
-    probe.setValue(paint);
-    EXPECT_EQ(Picker()->model().svX(), probe.svX());
-    EXPECT_EQ(Picker()->model().svY(), probe.svY());
-    EXPECT_TRUE(Picker()->model().svX() != svX || Picker()->model().svY() != svY);
+    const struct {
+        bool alt;  // held over the brush, else the eyedropper tool
+        int y;
+        uint32_t colour;
+    } cases[] = {{true, 40, paints[0]}, {false, 100, paints[1]}};
+    for (const auto& c : cases) {
+        Trigger(window->form()->action_ColorInitialize);
+        ASSERT_EQ(Tools().GetForeColor(), 0xFF000000u);
+        const int svX = Picker()->model().svX();
+        const int svY = Picker()->model().svY();
+        if (c.alt) {
+            window->setBrushTool();
+            QTest::keyPress(window.get(), Qt::Key_Alt, Qt::AltModifier);
+        } else {
+            window->setTool(neet::kToolIndexEyedropper);
+        }
+        Stroke(canvas, QPointF(100, c.y), QPointF(101, c.y), 1);
+        ASSERT_TRUE(Drain(canvas));
+        if (c.alt) QTest::keyRelease(window.get(), Qt::Key_Alt, Qt::NoModifier);
+        Settle();
+        EXPECT_EQ(Tools().GetForeColor(), c.colour) << c.alt;
+        EXPECT_EQ(Code()->codeLabel()->text(), "#" + colorCodeText(c.colour));
+        EXPECT_EQ(Code()->edit(1)->text().toInt(), int((c.colour >> 8) & 0xFF));
+        ColorPicker probe;
+        probe.setMode(Picker()->model().mode());
+        probe.resize(Picker()->width(), Picker()->height(), neet::GetUIScale());
+        probe.setValue(c.colour);
+        EXPECT_EQ(Picker()->model().svX(), probe.svX()) << c.alt;
+        EXPECT_EQ(Picker()->model().svY(), probe.svY()) << c.alt;
+        EXPECT_EQ(Picker()->model().hueY(), probe.hueY()) << c.alt;
+        EXPECT_TRUE(Picker()->model().svX() != svX || Picker()->model().svY() != svY);
+    }
 }
 
 }  // namespace
