@@ -38,6 +38,13 @@ protected:
         Panel()->updateInfo();
     }
 
+    void TearDown() override {
+        // The next tests of the program paint in the colours they start with.
+        Tools().ResetColors();
+        Tools().SetBackColor(0xFFFFFFFFu);
+        DocumentWindowTest::TearDown();
+    }
+
     neet::CBrushManager& Tools() { return *neet::CMangaManager::Instance().GetBrushManager(); }
     WidgetColor* Panel() { return window->colorPanel(); }
     WidgetColorPicker* Picker() { return Panel()->picker(); }
