@@ -1,6 +1,7 @@
 #include "app/start/screenshots.h"
 
 #include <QDir>
+#include <QDockWidget>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -13,6 +14,9 @@
 #include "app/form/main_window_form.h"
 #include "app/start/document_screenshots.h"
 #include "app/window/main_window.h"
+#include "brush/engine/brush_manager.h"
+#include "canvas/core/manager.h"
+#include "ui/panels/widget_color.h"
 
 const char* const kScreenshotFolderVariable = "BRELVANE_SCREENSHOTS";
 
@@ -55,6 +59,31 @@ void scheduleBarScreenshots(MainWindow& window, const QString& folder) {
     });
 }
 
+// The colour dock in its bar and ring layouts, showing a blue foreground; the colours and the
+// layout are put back before going on.
+void scheduleColourDockScreenshots(MainWindow& window, const QString& folder,
+                                   const std::function<void()>& next) {
+    neet::CBrushManager* tools = neet::CMangaManager::Instance().GetBrushManager();
+    const uint32_t fore = tools->GetForeColor();
+    const int type = window.prefs().colorType;
+    tools->SetForeColor(0xFF3366CCu);
+    window.onColorBar();
+    window.colorPanel()->updateInfo();
+    QTimer::singleShot(500, &window, [&window, folder, next, tools, fore, type] {
+        if (QDockWidget* dock = window.dock(kDockColor))
+            dock->grab().save(folder + "/dock_color_bar.png");
+        window.onColorWheel();
+        QTimer::singleShot(500, &window, [&window, folder, next, tools, fore, type] {
+            if (QDockWidget* dock = window.dock(kDockColor))
+                dock->grab().save(folder + "/dock_color_ring.png");
+            tools->SetForeColor(fore);
+            if (type == 0) window.onColorBar();
+            window.colorPanel()->updateInfo();
+            next();
+        });
+    });
+}
+
 // Opens the menu from the menu bar, saves the screen with it open, closes it and goes on.
 void showMenuAndGrab(MainWindow& window, QMenu* menu, const QString& path,
                      const std::function<void()>& next) {
@@ -93,7 +122,12 @@ void scheduleScreenshots(MainWindow& window, const QString& folder) {
                 menu->grab().save(folder + "/menu_file_only.png");
                 menu->hide();
                 showMenuAndGrab(window, window.form()->menu_Window, folder + "/menu_window.png",
-                                [&window, folder] { scheduleBarScreenshots(window, folder); });
+                                [&window, folder] {
+                                    scheduleColourDockScreenshots(
+                                        window, folder, [&window, folder] {
+                                            scheduleBarScreenshots(window, folder);
+                                        });
+                                });
             });
         });
     });

@@ -34,6 +34,7 @@ class MainWindowForm;
 class DialogBench;
 class DialogDebug;
 class WidgetCentral;
+class WidgetColor;
 class WidgetCanvas;
 class QMdiArea;
 class AutoSaveState;
@@ -86,6 +87,9 @@ public:
     void showAllDocks(bool visible);
     QDockWidget* dock(int index) const;
     WidgetPanelFrame* panel(int index) const;
+    WidgetColor* colorPanel() const { return colorWidget; }
+    // The Colour menu's checks and enables.
+    void updateColorMenu();
     WindowStateManager* windowStateManager() const { return docking.stateManager; }
     // Once the restored layout has settled: the visibility keys, then the closed panels hidden.
     void applyVisibleSettings();
@@ -923,6 +927,7 @@ private:
     int fullToolRepaints = 0;
 
     bool docksHidden = false;
+    WidgetColor* colorWidget = nullptr;
     QByteArray savedDockState;
     QMenu* styleMenu = nullptr;
     QActionGroup* styleGroup = nullptr;

@@ -10,6 +10,7 @@
 #include "app/window/main_window.h"
 #include "base/system/startup_log.h"
 #include "canvas/core/manager.h"
+#include "ui/panels/widget_color.h"
 #include "ui/panels/widget_panel_frame.h"
 #include "ui/settings/setting_values.h"
 
@@ -46,7 +47,17 @@ void MainWindow::InitWidgets() {
     for (int i = 0; i < kDockCount; ++i) {
         const DockRow& row = kDockRows[i];
         neet::DebugLogBegin(row.panelName);
-        auto* panel = new WidgetPanelFrame(QString::fromLatin1(row.panelName));
+        WidgetPanelFrame* panel = nullptr;
+        if (i == kDockColor) {
+            auto* color = new WidgetColor;
+            color->setMode(preferences.colorType);
+            connect(color, &WidgetColor::swapRequested, this, &MainWindow::onColorSwap);
+            connect(color, &WidgetColor::foregroundChanged, this, &MainWindow::updateColorMenu);
+            colorWidget = color;
+            panel = color;
+        } else {
+            panel = new WidgetPanelFrame(QString::fromLatin1(row.panelName));
+        }
         docking.panels[i] = panel;
         auto* dock = new QDockWidget;
         docking.docks[i] = dock;

@@ -15,6 +15,7 @@
 #include "engine/document/document.h"
 #include "ui/canvas/widget_canvas.h"
 #include "ui/dialogs/dialog_onion_play.h"
+#include "ui/panels/widget_color.h"
 
 namespace {
 
@@ -100,8 +101,12 @@ void MainWindow::refreshPanels(unsigned flags) {
     }
     if ((flags & RefreshFlag::ONION_PLAY) && DialogOnionPlay::instance())
         DialogOnionPlay::instance()->onCheckHQ();
-    // The canvas, layer, navigator, colour and brush panels are updated by the flags once they
-    // exist; these run whatever the flags.
+    if (colorWidget) {
+        if (flags & RefreshFlag::COLOR) colorWidget->repaintAll();
+        if (flags & RefreshFlag::COLOR_CHANGE) colorWidget->updateInfo();
+    }
+    // The canvas, layer, navigator and brush panels are updated by the flags once they exist;
+    // these run whatever the flags.
     ++unconditionalRefreshes;
     updateUndoRedoEnables();
     updateToolbarEnables();

@@ -17,6 +17,7 @@
 #include "brush/engine/brush_manager.h"
 #include "canvas/core/manager.h"
 #include "engine/document/app_settings.h"
+#include "ui/panels/widget_color.h"
 #include "ui/panels/widget_panel_frame.h"
 #include "ui/settings/setting_values.h"
 #include "ui/settings/window_state_manager.h"
@@ -86,6 +87,10 @@ void MainWindow::readSettingGroups() {
     AppState* state = AppState::instance();
 
     p.colorType = readSetting(s, "color/type", p.colorType).toInt();
+    if (colorWidget) {
+        colorWidget->setMode(p.colorType);
+        p.colorType = colorWidget->mode();
+    }
     const QVariant large = s.value("color/largePalette");
     p.largePalette = !large.isValid() || settingToBool(large);
     readSettingBool(s, "color/lockPalette", p.lockPalette);

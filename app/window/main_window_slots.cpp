@@ -57,13 +57,6 @@ void MainWindow::onSnapSave() {}
 void MainWindow::onSnapEdit() {}
 
 // Color menu.
-void MainWindow::onColorTrans() {}
-void MainWindow::onColorSwap() {}
-void MainWindow::onColorInitialize() {}
-void MainWindow::onColorSelectedPalette() {}
-void MainWindow::onColorRestore() {}
-void MainWindow::onColorBar() {}
-void MainWindow::onColorWheel() {}
 void MainWindow::onColorClearPalette() {}
 void MainWindow::onColorImportPalette() {}
 void MainWindow::onColorExportPalette() {}
@@ -259,6 +252,5 @@ void MainWindow::onHelpLangIndex(int index) {
 // Menu refreshes: the entries' states come with the commands they belong to.
 void MainWindow::onLayerMenu() {}
 void MainWindow::onFilterMenu() {}
-void MainWindow::onColorMenu() {}
 void MainWindow::onBrushMenu() {}
 void MainWindow::onMenuHide() {}

@@ -27,6 +27,8 @@ const TTextRow kGeneralRows[] = {
     {2205, {"Anti-aliasing"}},
     {2206, {"Enable"}},
     {2207, {"Disable"}},
+    {2300, {"Copy"}},
+    {2301, {"Paste"}},
     {3500, {"Clipboard Selection"}},
     {3501, {"Clipboard with Multiple Layers"}},
     {3502, {"OS Standard Clipboard"}},

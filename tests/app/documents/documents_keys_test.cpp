@@ -85,6 +85,11 @@ TEST_F(KeyTest, EveryBoundKeyRunsItsOwnActionOnce) {
             window->onSelectAll();
         // Snap Settings is live only for a ruler with points to set; the grid's key came before.
         if (action == form.action_SnapSettings) window->onSnapRadial();
+        // Swap is live only while the transparent colour is off, and its key came just before.
+        if (action == form.action_ColorSwap) {
+            form.action_ColorTrans->setChecked(false);
+            window->onColorTrans();
+        }
         // The frame steps are live only in animation mode.
         if ((action == form.action_AnimeOnionUpper || action == form.action_AnimeOnionLower) &&
             !canvas->engine()->GetAnime()->enabled)

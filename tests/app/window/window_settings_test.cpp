@@ -25,6 +25,7 @@
 #include "canvas/core/manager.h"
 #include "engine/document/app_settings.h"
 #include "text/messages/tool_text.h"
+#include "ui/panels/widget_color.h"
 #include "ui/panels/widget_panel_frame.h"
 #include "ui/settings/setting_values.h"
 #include "ui/settings/window_state_manager.h"
@@ -330,6 +331,35 @@ TEST_F(WindowSettings, AHostileFileStartsWithDefaultsAndKeepsTheReadableKeys) {
         window.reset();
     }
     QFile::remove(languagePath);
+}
+
+TEST_F(WindowSettings, ColourTypeChoosesThePickerLayoutAndIsWrittenBack) {
+    const struct {
+        const char* type;  // null: no key
+        int mode;
+    } cases[] = {{"0", 0}, {"1", 1}, {"2", 1}, {"-1", 0}, {"abc", 0}, {nullptr, 0}};
+    for (const auto& c : cases) {
+        WriteConfig(c.type ? QByteArray("[color]\ntype=") + c.type + "\n" : QByteArray());
+        window = std::make_unique<MainWindow>();
+        ASSERT_NE(window->colorPanel(), nullptr);
+        EXPECT_EQ(window->colorPanel()->mode(), c.mode) << (c.type ? c.type : "none");
+        EXPECT_EQ(window->prefs().colorType, c.mode);
+        window.reset();
+    }
+    // The menu's choice is what the close writes.
+    WriteConfig("[color]\ntype=0\n");
+    window = std::make_unique<MainWindow>();
+    window->form()->action_ColorWheel->trigger();
+    EXPECT_EQ(window->colorPanel()->mode(), 1);
+    window->saveAll();
+    window.reset();
+    EXPECT_EQ(QSettings(configPath, QSettings::IniFormat).value("color/type").toInt(), 1);
+    window = std::make_unique<MainWindow>();
+    EXPECT_EQ(window->colorPanel()->mode(), 1);
+    window->form()->action_ColorBar->trigger();
+    window->saveAll();
+    window.reset();
+    EXPECT_EQ(QSettings(configPath, QSettings::IniFormat).value("color/type").toInt(), 0);
 }
 
 TEST_F(WindowSettings, ClosedDockIsHiddenAgainOnceTheRestoredLayoutSettles) {

@@ -1,0 +1,95 @@
+// The Colour menu's colour commands: swap, reset, the transparent colour and the picker's
+// layout, and the menu's checks. Colours are tool state, not document state: none of these
+// records a history step.
+#include <QAction>
+
+#include "app/form/main_window_form.h"
+#include "app/window/main_window.h"
+#include "brush/engine/brush_manager.h"
+#include "canvas/core/manager.h"
+#include "ui/panels/widget_color.h"
+#include "ui/widgets/widget_color_picker.h"
+
+namespace {
+
+neet::CBrushManager* brushTools() {
+    return neet::CMangaManager::Instance().GetBrushManager();
+}
+
+}  // namespace
+
+// After a swap or a reset: the panel, the fields' focus back to the canvas, the gradient bar.
+static void followColourChange(MainWindow& window, WidgetColor* panel) {
+    if (panel) {
+        panel->updateInfo();
+        panel->info()->clearFocus();
+    }
+    window.updateGradPreview(0);
+    window.updateColorMenu();
+}
+
+void MainWindow::onColorBar() {
+    if (isMenuForbidden()) return;
+    if (colorWidget) colorWidget->setMode(0);
+    preferences.colorType = 0;
+    updateColorMenu();
+}
+
+void MainWindow::onColorWheel() {
+    if (isMenuForbidden()) return;
+    if (colorWidget) colorWidget->setMode(1);
+    preferences.colorType = 1;
+    updateColorMenu();
+}
+
+void MainWindow::onColorInitialize() {
+    if (isMenuForbidden()) return;
+    brushTools()->ResetColors();
+    followColourChange(*this, colorWidget);
+}
+
+void MainWindow::onColorSwap() {
+    if (isMenuForbidden() || ui->action_ColorTrans->isChecked()) return;
+    neet::CBrushManager* tools = brushTools();
+    // The panel's swatches ask too; the flag, not the menu's check, is what they know.
+    if (tools->IsTransparent()) return;
+    tools->SwapColors();
+    followColourChange(*this, colorWidget);
+}
+
+void MainWindow::onColorTrans() {
+    if (isMenuForbidden()) {
+        updateColorMenu();
+        return;
+    }
+    brushTools()->transparent = ui->action_ColorTrans->isChecked() ? 1 : 0;
+    if (colorWidget) colorWidget->updateInfo();
+    updateColorMenu();
+}
+
+void MainWindow::onColorSelectedPalette() {
+    isMenuForbidden();
+}
+
+void MainWindow::onColorRestore() {
+    isMenuForbidden();
+}
+
+void MainWindow::updateColorMenu() {
+    const int mode = colorWidget ? colorWidget->mode() : preferences.colorType;
+    ui->action_ColorBar->setChecked(mode == 0);
+    ui->action_ColorWheel->setChecked(mode == 1);
+    const bool transparent = brushTools()->IsTransparent();
+    ui->action_ColorTrans->setChecked(transparent);
+    ui->action_ColorSelectedPalette->setEnabled(currentCanvas() != nullptr);
+    ui->action_ColorSelectedPalette->setVisible(false);
+    ui->action_ColorImportPalette->setEnabled(true);
+    ui->action_ColorImportACO->setEnabled(true);
+    ui->action_ColorLargePalette->setChecked(preferences.largePalette);
+    ui->action_ColorLockPalette->setChecked(preferences.lockPalette);
+    ui->action_ColorSwap->setEnabled(!transparent);
+}
+
+void MainWindow::onColorMenu() {
+    updateColorMenu();
+}
