@@ -32,6 +32,7 @@ const TTextRow kGeneralRows[] = {
     {3500, {"Clipboard Selection"}},
     {3501, {"Clipboard with Multiple Layers"}},
     {3502, {"OS Standard Clipboard"}},
+    {4600, {"Editing Palette Group Names"}},
 };
 
 const TTextRow kLayerRows[] = {
