@@ -8,9 +8,13 @@
 #include "brush/engine/brush_manager.h"
 #include "canvas/core/manager.h"
 #include "ui/panels/widget_color.h"
+#include "ui/panels/widget_palette.h"
 #include "ui/widgets/widget_color_picker.h"
 
 namespace {
+
+// The palette and colour-history swatches while the large-palette option is on.
+constexpr double kLargePaletteZoom = 1.3;
 
 neet::CBrushManager* brushTools() {
     return neet::CMangaManager::Instance().GetBrushManager();
@@ -24,6 +28,7 @@ static void followColourChange(MainWindow& window, WidgetColor* panel) {
         panel->updateInfo();
         panel->info()->clearFocus();
     }
+    if (WidgetPalette* palette = window.palettePanel()) palette->syncPalette();
     window.updateGradPreview(0);
     window.updateColorMenu();
 }
@@ -91,5 +96,34 @@ void MainWindow::updateColorMenu() {
 }
 
 void MainWindow::onColorMenu() {
+    updateColorMenu();
+}
+
+void MainWindow::openSettingsColorPalette() {
+    if (!paletteWidget) return;
+    neet::LoadPaletteGroups(dataFolder.toStdWString(), paletteWidget->groups());
+    paletteWidget->setGroupNames(preferences.paletteNames);
+    paletteWidget->setZoom(preferences.largePalette ? kLargePaletteZoom : 1.0);
+    paletteWidget->selectGroup(preferences.paletteIndex);
+    paletteWidget->syncPalette();
+}
+
+bool MainWindow::savePalettes() {
+    return paletteWidget &&
+           neet::SavePaletteGroups(dataFolder.toStdWString(), paletteWidget->groups());
+}
+
+void MainWindow::onColorClearPalette() {
+    if (paletteWidget) paletteWidget->clearPalette();
+}
+
+void MainWindow::onColorLockPalette() {
+    preferences.lockPalette = !preferences.lockPalette;
+    updateColorMenu();
+}
+
+void MainWindow::onColorLargePalette() {
+    preferences.largePalette = !preferences.largePalette;
+    if (paletteWidget) paletteWidget->setZoom(preferences.largePalette ? kLargePaletteZoom : 1.0);
     updateColorMenu();
 }
