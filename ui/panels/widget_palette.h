@@ -29,6 +29,8 @@ public:
     neet::TPaletteGroups& groups() { return palettes; }
     const neet::TPaletteGroups& groups() const { return palettes; }
     int currentGroup() const { return group; }
+    // The current group's colours; show them again with selectGroup after a change.
+    neet::TPalette& currentColors() { return palettes[size_t(group)]; }
     // 0..15 shows that group, keeping the grid's current index number; other values change
     // nothing but the controls.
     void selectGroup(int index);

@@ -18,6 +18,7 @@
 #include "brush/engine/brush_manager.h"
 #include "canvas/core/manager.h"
 #include "tests/app/documents/documents_support.h"
+#include "ui/dialogs/file_dialogs.h"
 #include "ui/panels/widget_color.h"
 #include "ui/panels/widget_palette.h"
 #include "ui/widgets/clickable_label.h"
@@ -44,6 +45,28 @@ void RemovePaletteFiles() {
     for (int g = 0; g < neet::kPaletteGroupCount; ++g)
         QFile::remove(DataFolder() + QString::fromStdWString(neet::PaletteFileName(g)));
 }
+
+// Answers the file dialogs with queued paths (empty: cancelled) and keeps their captions.
+class QueuedChooser : public DialogFileChooser {
+public:
+    QString openFile(QWidget*, const QString& caption, const QString&,
+                     const QString& filter) override {
+        return next(caption, filter);
+    }
+    QString saveFile(QWidget*, const QString& caption, const QString&, const QString& filter,
+                     QString*) override {
+        return next(caption, filter);
+    }
+
+    QStringList answers;
+    QStringList asked;
+
+private:
+    QString next(const QString& caption, const QString& filter) {
+        asked << caption + "|" + filter;
+        return answers.isEmpty() ? QString() : answers.takeFirst();
+    }
+};
 
 class PalettePanelTest : public DocumentWindowTest {
 protected:
@@ -275,6 +298,102 @@ TEST_F(PalettePanelTest, GarbagePaletteFilesStillLetTheProgramStart) {
     // The panel still works: a colour set now finds nothing and picks nothing.
     window->form()->action_ColorSwap->trigger();
     EXPECT_EQ(Grid().currentIndex(), -1);
+}
+
+class PaletteFilesTest : public PalettePanelTest {
+protected:
+    void SetUp() override {
+        PalettePanelTest::SetUp();
+        DialogFileChooser::set(&chooser);
+    }
+    void TearDown() override {
+        DialogFileChooser::set(nullptr);
+        PalettePanelTest::TearDown();
+    }
+
+    void Choose(QAction* action, const QString& answer) {
+        chooser.answers << answer;
+        Trigger(action);
+    }
+
+    QueuedChooser chooser;
+};
+
+TEST_F(PaletteFilesTest, PaletteFileRoundTripReplacesOnlyTheCurrentGroup) {
+    MainWindowForm* form = window->form();
+    const neet::TPalette saved = {{0xFF123456u, L"sea"}, {0xFFFEDCBAu, L"sand"}};
+    ShowGroup(2, saved);
+    Choose(form->action_ColorExportPalette, TempPath("mine.bvp"));
+    EXPECT_EQ(chooser.asked.value(0),
+              "Export Palette File|Brelvane Palette (*.bvp);;Brelvane Palette (*.bvp)");
+
+    const neet::TPaletteGroups before = [&] {
+        neet::TPaletteGroups groups = Palette()->groups();
+        groups[4] = {{0xFF000001u, L"old"}};
+        return groups;
+    }();
+    ShowGroup(4, before[4]);
+    // Cancelled: nothing changes, nothing is said.
+    Choose(form->action_ColorImportPalette, QString());
+    EXPECT_EQ(Palette()->groups(), before);
+    // A file gone since it was chosen leaves the group too.
+    Choose(form->action_ColorImportPalette, TempPath("gone.bvp"));
+    EXPECT_EQ(Palette()->groups(), before);
+
+    Tools().SetForeColor(0xFFFEDCBAu);
+    Choose(form->action_ColorImportPalette, TempPath("mine.bvp"));
+    neet::TPaletteGroups expected = before;
+    expected[4] = saved;
+    EXPECT_EQ(Palette()->groups(), expected);
+    EXPECT_EQ(Grid().currentIndex(), 1);
+    EXPECT_EQ(Palette()->nameLabel()->text(), "sand");
+    EXPECT_TRUE(script->texts.isEmpty());
+}
+
+TEST_F(PaletteFilesTest, SwatchFilesImportExportAndSayWhatFailed) {
+    MainWindowForm* form = window->form();
+    const QString data = QStringLiteral(BRELVANE_TESTDATA_DIR) + "/aco/";
+    ShowGroup(1, {{0xFF000000u, L"black"}, {0xFFFFFFFFu, L"white"}});
+    Choose(form->action_ColorExportACO, TempPath("bw.aco"));
+    EXPECT_EQ(chooser.asked.value(0),
+              "Export as ACO Format|ACO Color Palette (*.aco);;ACO Color Palette (*.aco)");
+    const std::string written = ReadBytes(TempPath("bw.aco"));
+    EXPECT_EQ(written, ReadBytes(data + "node-swatch-names/swatch-bw.aco").substr(0, 24));
+
+    const neet::TPalette kept = {{0xFF0A0B0Cu, L"kept"}};
+    const struct {
+        const char* file;  // under the test data, or "" for the export above
+        const char* warning;
+        size_t colours;
+    } cases[] = {
+        {"adobe-color-swatch/cmyk.aco", "Not supported ACO format", 0},
+        {"node-swatch-names/swatch-lab.aco", "Not supported ACO format", 0},
+        {"no-such-file.aco", "Not supported ACO format", 0},
+        {"", nullptr, 2},
+    };
+    for (const auto& c : cases) {
+        ShowGroup(7, kept);
+        script->texts.clear();
+        if (c.warning) script->button(QMessageBox::Ok);
+        const QString path = *c.file ? data + c.file : TempPath("bw.aco");
+        Choose(form->action_ColorImportACO, path);
+        if (c.warning) {
+            EXPECT_EQ(script->texts, QStringList{c.warning}) << c.file;
+            EXPECT_EQ(Palette()->groups()[7], kept) << c.file;
+        } else {
+            EXPECT_TRUE(script->texts.isEmpty());
+            ASSERT_EQ(Palette()->groups()[7].size(), c.colours);
+            EXPECT_EQ(Palette()->groups()[7][0].color, 0xFF000000u);
+            EXPECT_EQ(Palette()->groups()[7][1].color, 0xFFFFFFFFu);
+        }
+    }
+
+    // A folder that does not exist cannot take the file.
+    script->button(QMessageBox::Ok);
+    Choose(form->action_ColorExportACO, TempPath("missing/bw.aco"));
+    EXPECT_EQ(script->texts.value(0), "Save ACO Failed");
+    EXPECT_FALSE(QFile::exists(TempPath("missing/bw.aco")));
+    EXPECT_EQ(script->unanswered, 0);
 }
 
 }  // namespace
