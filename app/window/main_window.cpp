@@ -315,7 +315,10 @@ void MainWindow::runStartupSteps() {
     }
     { TStep step("openSettingsBrush"); }
     { TStep step("openSettingsBrushGroup"); }
-    { TStep step("openSettingsColorPalette"); }
+    {
+        TStep step("openSettingsColorPalette");
+        openSettingsColorPalette();
+    }
     { TStep step("openSettingsColorHistory"); }
     {
         TStep step("Shortcut");

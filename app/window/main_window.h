@@ -35,6 +35,7 @@ class DialogBench;
 class DialogDebug;
 class WidgetCentral;
 class WidgetColor;
+class WidgetPalette;
 class WidgetCanvas;
 class QMdiArea;
 class AutoSaveState;
@@ -88,6 +89,10 @@ public:
     QDockWidget* dock(int index) const;
     WidgetPanelFrame* panel(int index) const;
     WidgetColor* colorPanel() const { return colorWidget; }
+    WidgetPalette* palettePanel() const { return paletteWidget; }
+    // The sixteen palette groups from the data folder into the palette panel, and back.
+    void openSettingsColorPalette();
+    bool savePalettes();
     // The Colour menu's checks and enables.
     void updateColorMenu();
     WindowStateManager* windowStateManager() const { return docking.stateManager; }
@@ -928,6 +933,7 @@ private:
 
     bool docksHidden = false;
     WidgetColor* colorWidget = nullptr;
+    WidgetPalette* paletteWidget = nullptr;
     QByteArray savedDockState;
     QMenu* styleMenu = nullptr;
     QActionGroup* styleGroup = nullptr;

@@ -2,15 +2,38 @@
 // layout, and the menu's checks. Colours are tool state, not document state: none of these
 // records a history step.
 #include <QAction>
+#include <QMessageBox>
+#include <QStandardPaths>
 
 #include "app/form/main_window_form.h"
 #include "app/window/main_window.h"
 #include "brush/engine/brush_manager.h"
 #include "canvas/core/manager.h"
+#include "formats/aco/aco_file.h"
+#include "text/messages/tool_text.h"
+#include "ui/dialogs/file_dialogs.h"
 #include "ui/panels/widget_color.h"
+#include "ui/panels/widget_palette.h"
 #include "ui/widgets/widget_color_picker.h"
 
 namespace {
+
+// The palette and colour-history swatches while the large-palette option is on.
+constexpr double kLargePaletteZoom = 1.3;
+
+// The palette and swatch files' texts of the tools-and-messages table.
+enum : int {
+    kTextImportPalette = 180,
+    kTextExportPalette = 181,
+    kTextPaletteFilter = 182,
+    kTextImportAco = 183,
+    kTextExportAco = 184,
+    kTextAcoFilter = 185,
+};
+
+QString desktopFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+}
 
 neet::CBrushManager* brushTools() {
     return neet::CMangaManager::Instance().GetBrushManager();
@@ -24,6 +47,7 @@ static void followColourChange(MainWindow& window, WidgetColor* panel) {
         panel->updateInfo();
         panel->info()->clearFocus();
     }
+    if (WidgetPalette* palette = window.palettePanel()) palette->syncPalette();
     window.updateGradPreview(0);
     window.updateColorMenu();
 }
@@ -92,4 +116,83 @@ void MainWindow::updateColorMenu() {
 
 void MainWindow::onColorMenu() {
     updateColorMenu();
+}
+
+void MainWindow::openSettingsColorPalette() {
+    if (!paletteWidget) return;
+    neet::LoadPaletteGroups(dataFolder.toStdWString(), paletteWidget->groups());
+    paletteWidget->setGroupNames(preferences.paletteNames);
+    paletteWidget->setZoom(preferences.largePalette ? kLargePaletteZoom : 1.0);
+    paletteWidget->selectGroup(preferences.paletteIndex);
+    paletteWidget->syncPalette();
+}
+
+bool MainWindow::savePalettes() {
+    return paletteWidget &&
+           neet::SavePaletteGroups(dataFolder.toStdWString(), paletteWidget->groups());
+}
+
+void MainWindow::onColorClearPalette() {
+    if (paletteWidget) paletteWidget->clearPalette();
+}
+
+void MainWindow::onColorLockPalette() {
+    preferences.lockPalette = !preferences.lockPalette;
+    updateColorMenu();
+}
+
+void MainWindow::onColorLargePalette() {
+    preferences.largePalette = !preferences.largePalette;
+    if (paletteWidget) paletteWidget->setZoom(preferences.largePalette ? kLargePaletteZoom : 1.0);
+    updateColorMenu();
+}
+
+// False, after the warning, when the swatch file could not be read or written.
+static bool acoSucceeded(QWidget* parent, neet::EAcoResult result) {
+    if (result == neet::EAcoResult::Ok) return true;
+    QMessageBox::warning(parent, QString(), QString::fromStdString(neet::ACOResultText(result)));
+    return false;
+}
+
+// The current group's new colours shown, and the foreground's swatch selected among them.
+static void showImportedGroup(WidgetPalette* palette) {
+    palette->selectGroup(palette->currentGroup());
+    palette->syncPalette();
+}
+
+void MainWindow::onColorImportPalette() {
+    if (!paletteWidget) return;
+    const QString path = getOpenFileNameWrap(this, uiTextTool(kTextImportPalette), desktopFolder(),
+                                             uiTextTool(kTextPaletteFilter));
+    if (path.isEmpty()) return;
+    // Read aside: a file that has gone since it was chosen leaves the group as it was.
+    neet::TPalette read;
+    if (!neet::ReadPaletteFile(path.toStdWString(), read)) return;
+    paletteWidget->currentColors() = std::move(read);
+    showImportedGroup(paletteWidget);
+}
+
+void MainWindow::onColorExportPalette() {
+    if (!paletteWidget) return;
+    const QString path = getSaveFileNameNoSuffix(this, uiTextTool(kTextExportPalette), saveFolder(),
+                                                 uiTextTool(kTextPaletteFilter));
+    if (path.isEmpty()) return;
+    neet::WritePaletteFile(path.toStdWString(), paletteWidget->currentColors());
+}
+
+void MainWindow::onColorImportACO() {
+    if (!paletteWidget) return;
+    const QString path = getOpenFileNameWrap(this, uiTextTool(kTextImportAco), desktopFolder(),
+                                             uiTextTool(kTextAcoFilter));
+    if (path.isEmpty()) return;
+    if (acoSucceeded(this, neet::ImportACO(path.toStdWString(), paletteWidget->currentColors())))
+        showImportedGroup(paletteWidget);
+}
+
+void MainWindow::onColorExportACO() {
+    if (!paletteWidget) return;
+    const QString path = getSaveFileNameNoSuffix(this, uiTextTool(kTextExportAco), desktopFolder(),
+                                                 uiTextTool(kTextAcoFilter));
+    if (path.isEmpty()) return;
+    acoSucceeded(this, neet::ExportACO(path.toStdWString(), paletteWidget->currentColors()));
 }

@@ -11,6 +11,7 @@
 #include "base/system/startup_log.h"
 #include "canvas/core/manager.h"
 #include "ui/panels/widget_color.h"
+#include "ui/panels/widget_palette.h"
 #include "ui/panels/widget_panel_frame.h"
 #include "ui/settings/setting_values.h"
 
@@ -55,6 +56,18 @@ void MainWindow::InitWidgets() {
             connect(color, &WidgetColor::foregroundChanged, this, &MainWindow::updateColorMenu);
             colorWidget = color;
             panel = color;
+        } else if (i == kDockPalette) {
+            auto* palette = new WidgetPalette;
+            connect(palette, &WidgetPalette::foregroundPicked, this, [this] {
+                if (colorWidget) colorWidget->updateInfo();
+                updateColorMenu();
+            });
+            connect(palette, &WidgetPalette::palettesChanged, this, &MainWindow::savePalettes);
+            if (colorWidget)
+                connect(colorWidget, &WidgetColor::foregroundChanged, palette,
+                        &WidgetPalette::syncPalette);
+            paletteWidget = palette;
+            panel = palette;
         } else {
             panel = new WidgetPanelFrame(QString::fromLatin1(row.panelName));
         }

@@ -18,6 +18,7 @@
 #include "canvas/core/manager.h"
 #include "engine/document/app_settings.h"
 #include "ui/panels/widget_color.h"
+#include "ui/panels/widget_palette.h"
 #include "ui/panels/widget_panel_frame.h"
 #include "ui/settings/setting_values.h"
 #include "ui/settings/window_state_manager.h"
@@ -276,7 +277,8 @@ void MainWindow::writeSettingGroups() {
     s.setValue("color/type", p.colorType);
     s.setValue("color/largePalette", p.largePalette);
     s.setValue("color/lockPalette", p.lockPalette);
-    s.setValue("color/paletteIndex", p.paletteIndex);
+    s.setValue("color/paletteIndex",
+               paletteWidget ? paletteWidget->currentGroup() : p.paletteIndex);
 
     if (app) {
         const neet::CMangaGridSetting& grid = app->grid;
@@ -377,7 +379,8 @@ void MainWindow::writeSettingGroups() {
 
 void MainWindow::saveAll() {
     writeSettings();
-    // The brush lists, brush sizes, palettes and colour history follow with their panels.
+    // The brush lists and brush sizes come in here, before the palettes, with their panels.
+    savePalettes();
 }
 
 void MainWindow::onFirstLayout() {

@@ -57,14 +57,7 @@ void MainWindow::onSnapSave() {}
 void MainWindow::onSnapEdit() {}
 
 // Color menu.
-void MainWindow::onColorClearPalette() {}
-void MainWindow::onColorImportPalette() {}
-void MainWindow::onColorExportPalette() {}
 void MainWindow::onColorPaletteGroup() {}
-void MainWindow::onColorImportACO() {}
-void MainWindow::onColorExportACO() {}
-void MainWindow::onColorLargePalette() {}
-void MainWindow::onColorLockPalette() {}
 void MainWindow::onColorGradEdit() {}
 
 // Brush menu.

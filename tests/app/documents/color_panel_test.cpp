@@ -79,18 +79,6 @@ protected:
         Settle();
         EXPECT_TRUE(seen);
     }
-
-    // The painted pixel of the stroke's layer at a document point: the first layer whose pixel
-    // there changed.
-    static uint32_t PaintedAt(const TDocumentCopy& before, const TDocumentCopy& after, int x,
-                              int y) {
-        for (size_t i = 0; i < after.pixels.size() && i < before.pixels.size(); ++i) {
-            if (after.pixels[i].empty()) continue;
-            const size_t at = size_t(y) * size_t(after.width) + size_t(x);
-            if (after.pixels[i][at] != before.pixels[i][at]) return after.pixels[i][at];
-        }
-        return 0;
-    }
 };
 
 TEST_F(ColorPanelTest, PlaneDragPicksThePixelUnderTheMarkerAndAStrokePaintsIt) {

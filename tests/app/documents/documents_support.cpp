@@ -137,6 +137,15 @@ std::string ReadBytes(const QString& path) {
     return std::string(bytes.constData(), size_t(bytes.size()));
 }
 
+uint32_t PaintedAt(const TDocumentCopy& before, const TDocumentCopy& after, int x, int y) {
+    for (size_t i = 0; i < after.pixels.size() && i < before.pixels.size(); ++i) {
+        if (after.pixels[i].empty()) continue;
+        const size_t at = size_t(y) * size_t(after.width) + size_t(x);
+        if (after.pixels[i][at] != before.pixels[i][at]) return after.pixels[i][at];
+    }
+    return 0;
+}
+
 void DocumentWindowTest::SetUp() {
     AppState::instance()->clearRecentLists();
     folder = QDir::tempPath() + "/documents-" + QUuid::createUuid().toString(QUuid::Id128);

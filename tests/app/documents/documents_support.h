@@ -70,6 +70,9 @@ TDocumentCopy CopyDocument(WidgetCanvas* canvas);
 // (empty without one).
 std::vector<int> HistorySteps(WidgetCanvas* canvas);
 std::string NewestStepLabel(WidgetCanvas* canvas);
+// The painted pixel of a stroke's layer at a document point: the first layer whose pixel there
+// changed; 0 when none did.
+uint32_t PaintedAt(const TDocumentCopy& before, const TDocumentCopy& after, int x, int y);
 // Raw bytes of a file; empty when it cannot be read.
 std::string ReadBytes(const QString& path);
 
