@@ -35,6 +35,7 @@ class DialogBench;
 class DialogDebug;
 class WidgetCentral;
 class WidgetColor;
+class WidgetColorHistory;
 class WidgetCanvas;
 class QMdiArea;
 class AutoSaveState;
@@ -88,6 +89,11 @@ public:
     QDockWidget* dock(int index) const;
     WidgetPanelFrame* panel(int index) const;
     WidgetColor* colorPanel() const { return colorWidget; }
+    WidgetColorHistory* colorHistoryPanel() const { return colorHistoryWidget; }
+    // After a stroke or a fill: the foreground joins the history, only while its panel shows.
+    void refreshColorHistoryIfVisible();
+    // Writes "ColorHistory.ini" from the panel; false when it could not be written.
+    bool saveColorHistory();
     // The Colour menu's checks and enables.
     void updateColorMenu();
     WindowStateManager* windowStateManager() const { return docking.stateManager; }
@@ -821,6 +827,7 @@ private:
     void chooseLanguage();
     void openSettings();
     void writeSettings();
+    void openSettingsColorHistory();
 
     // Settings and folders of the auto-save driver (main_window_autosave.cpp).
     void initAutoSave();
@@ -928,6 +935,7 @@ private:
 
     bool docksHidden = false;
     WidgetColor* colorWidget = nullptr;
+    WidgetColorHistory* colorHistoryWidget = nullptr;
     QByteArray savedDockState;
     QMenu* styleMenu = nullptr;
     QActionGroup* styleGroup = nullptr;
