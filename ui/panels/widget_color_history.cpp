@@ -2,13 +2,13 @@
 
 #include <QAction>
 #include <QBoxLayout>
-#include <QIcon>
 #include <QMessageBox>
 #include <QToolBar>
 
 #include "base/system/ui_scale.h"
 #include "brush/engine/brush_manager.h"
 #include "canvas/core/manager.h"
+#include "ui/hub/ui_hub.h"
 #include "ui/widgets/widget_palette_grid.h"
 
 namespace {
@@ -18,7 +18,8 @@ neet::CToolOptions* optionsOrDefault(neet::CToolOptions* options) {
 }
 
 QAction* toolAction(const char* icon, const QString& tip, QObject* parent) {
-    auto* action = new QAction(QIcon(QString::fromLatin1(icon)), QString(), parent);
+    // The icon manager keeps the icon in step with the window style.
+    QAction* action = UIHub::createAction(QString::fromLatin1(icon), QString(), parent, true);
     action->setStatusTip(tip);
     action->setToolTip(tip);
     return action;

@@ -80,6 +80,8 @@ constexpr uint32_t kGreen = 0xFF20A030u;
 TEST_F(ColorHistoryTest, StrokesPutTheirColoursAtTheFrontAndRepeatsMoveThere) {
     ASSERT_TRUE(Panel()->isVisible());
     EXPECT_FALSE(Panel()->clearAction()->isEnabled());
+    EXPECT_FALSE(Panel()->clearAction()->icon().pixmap(16).isNull());
+    EXPECT_FALSE(Panel()->deleteAction()->icon().pixmap(16).isNull());
     WidgetCanvas* canvas = NewDocument(200, 150, 72);
     StrokeIn(canvas, kRed, 30);
     StrokeIn(canvas, kBlue, 50);
