@@ -297,8 +297,8 @@ void MainWindow::runStartupSteps() {
         TStep step("Register Widgets");
         // The ten panels register here once they exist.
         UIHub::instance()->registerWidgets(this, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                           nullptr, colorWidget, nullptr, nullptr, centralArea,
-                                           nullptr);
+                                           nullptr, colorWidget, colorHistoryWidget, nullptr,
+                                           centralArea, nullptr);
     }
     {
         TStep step("System Settings");
@@ -319,7 +319,10 @@ void MainWindow::runStartupSteps() {
         TStep step("openSettingsColorPalette");
         openSettingsColorPalette();
     }
-    { TStep step("openSettingsColorHistory"); }
+    {
+        TStep step("openSettingsColorHistory");
+        openSettingsColorHistory();
+    }
     {
         TStep step("Shortcut");
         clearShortcuts();

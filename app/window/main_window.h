@@ -36,6 +36,7 @@ class DialogDebug;
 class WidgetCentral;
 class WidgetColor;
 class WidgetPalette;
+class WidgetColorHistory;
 class WidgetCanvas;
 class QMdiArea;
 class AutoSaveState;
@@ -93,6 +94,11 @@ public:
     // The sixteen palette groups from the data folder into the palette panel, and back.
     void openSettingsColorPalette();
     bool savePalettes();
+    WidgetColorHistory* colorHistoryPanel() const { return colorHistoryWidget; }
+    // After a stroke or a fill: the foreground joins the history, only while its panel shows.
+    void refreshColorHistoryIfVisible();
+    // Writes "ColorHistory.ini" from the panel; false when it could not be written.
+    bool saveColorHistory();
     // The Colour menu's checks and enables.
     void updateColorMenu();
     WindowStateManager* windowStateManager() const { return docking.stateManager; }
@@ -826,6 +832,7 @@ private:
     void chooseLanguage();
     void openSettings();
     void writeSettings();
+    void openSettingsColorHistory();
 
     // Settings and folders of the auto-save driver (main_window_autosave.cpp).
     void initAutoSave();
@@ -934,6 +941,7 @@ private:
     bool docksHidden = false;
     WidgetColor* colorWidget = nullptr;
     WidgetPalette* paletteWidget = nullptr;
+    WidgetColorHistory* colorHistoryWidget = nullptr;
     QByteArray savedDockState;
     QMenu* styleMenu = nullptr;
     QActionGroup* styleGroup = nullptr;

@@ -11,6 +11,7 @@
 #include "base/system/startup_log.h"
 #include "canvas/core/manager.h"
 #include "ui/panels/widget_color.h"
+#include "ui/panels/widget_color_history.h"
 #include "ui/panels/widget_palette.h"
 #include "ui/panels/widget_panel_frame.h"
 #include "ui/settings/setting_values.h"
@@ -68,6 +69,15 @@ void MainWindow::InitWidgets() {
                         &WidgetPalette::syncPalette);
             paletteWidget = palette;
             panel = palette;
+        } else if (i == kDockColorHistory) {
+            auto* history = new WidgetColorHistory;
+            connect(history, &WidgetColorHistory::foregroundChanged, this, [this] {
+                if (colorWidget) colorWidget->updateInfo();
+                updateColorMenu();
+            });
+            connect(history, &WidgetColorHistory::cleared, this, &MainWindow::saveColorHistory);
+            colorHistoryWidget = history;
+            panel = history;
         } else {
             panel = new WidgetPanelFrame(QString::fromLatin1(row.panelName));
         }

@@ -51,6 +51,7 @@ public:
     void endFloating(bool endLiquify) override { window->endFloating(endLiquify); }
     void onEditMenu() override { window->onEditMenu(); }
     void updateSnapButton() override { window->updateSnapButton(); }
+    void refreshColorHistoryIfVisible() override { window->refreshColorHistoryIfVisible(); }
     void updateCanvasTitle(WidgetCanvas* canvas) override { window->updateCanvasTitle(canvas); }
     void updateStatusText(WidgetCanvas* canvas) override { window->updateStatusText(canvas); }
     void removeAutoSave(WidgetCanvas* canvas) override { window->removeAutoSave(canvas); }

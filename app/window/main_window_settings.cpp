@@ -13,11 +13,13 @@
 #include "app/form/main_window_form.h"
 #include "app/start/app_state.h"
 #include "app/window/main_window.h"
+#include "base/io/palette_files.h"
 #include "base/io/settings_file.h"
 #include "brush/engine/brush_manager.h"
 #include "canvas/core/manager.h"
 #include "engine/document/app_settings.h"
 #include "ui/panels/widget_color.h"
+#include "ui/panels/widget_color_history.h"
 #include "ui/panels/widget_palette.h"
 #include "ui/panels/widget_panel_frame.h"
 #include "ui/settings/setting_values.h"
@@ -381,6 +383,22 @@ void MainWindow::saveAll() {
     writeSettings();
     // The brush lists and brush sizes come in here, before the palettes, with their panels.
     savePalettes();
+    saveColorHistory();
+}
+
+void MainWindow::openSettingsColorHistory() {
+    if (!colorHistoryWidget) return;
+    neet::ReadColorHistoryFile(colorHistoryFile.toStdWString(), colorHistoryWidget->entries());
+    colorHistoryWidget->entriesChanged();
+}
+
+bool MainWindow::saveColorHistory() {
+    return !colorHistoryWidget || neet::WriteColorHistoryFile(colorHistoryFile.toStdWString(),
+                                                              colorHistoryWidget->entries());
+}
+
+void MainWindow::refreshColorHistoryIfVisible() {
+    if (colorHistoryWidget && colorHistoryWidget->isVisible()) colorHistoryWidget->reload();
 }
 
 void MainWindow::onFirstLayout() {

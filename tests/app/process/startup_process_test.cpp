@@ -15,11 +15,14 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 #include <QImage>
 
 #include "app/start/product.h"
+#include "base/io/palette_files.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer_kind.h"
 #include "formats/mdp/mdp_file.h"
@@ -230,6 +233,31 @@ TEST_F(StartupProcess, RecentListsAndOptionsSurviveARestart) {
     EXPECT_EQ(config.value("mru/folder0").toString(), "/a");
     EXPECT_FALSE(config.contains("mru/folder5"));
     EXPECT_FALSE(config.value("tool/saveMdpFast", true).toBool());
+}
+
+TEST_F(StartupProcess, TheColourHistorySurvivesARestartAndGarbageStillStarts) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::vector<uint32_t> after;
+    } const cases[] = {
+        {"two colours",
+         "[0]\nr=16\ng=32\nb=192\n[1]\nr=192\ng=16\nb=16\n",
+         {0xFF1020C0u, 0xFFC01010u}},
+        {"binary garbage", QByteArray("\x00\xff\xfe [[[ = \n\x01", 12), {}},
+        // A value the writer never puts there reads as empty: a colour of 0.
+        {"a serialised value", "[0]\nr=@Variant(\\0\\0\\0\\x7f)\n", {0xFF000000u}},
+    };
+    for (const Case& c : cases) {
+        WriteFile("ColorHistory.ini", c.bytes);
+        const TChildResult run = runChild(folders, "close");
+        ASSERT_EQ(run.exitCode, 0) << c.name;
+        neet::TPalette read;
+        neet::ReadColorHistoryFile(DataFile("ColorHistory.ini").toStdWString(), read);
+        std::vector<uint32_t> colours;
+        for (const neet::TPaletteEntry& e : read) colours.push_back(e.color);
+        EXPECT_EQ(colours, c.after) << c.name;
+    }
 }
 
 TEST_F(StartupProcess, FirstStartWritesTheDefaults) {

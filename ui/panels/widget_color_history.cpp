@@ -1,0 +1,96 @@
+#include "ui/panels/widget_color_history.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QMessageBox>
+#include <QToolBar>
+
+#include "base/system/ui_scale.h"
+#include "brush/engine/brush_manager.h"
+#include "canvas/core/manager.h"
+#include "ui/hub/ui_hub.h"
+#include "ui/widgets/widget_palette_grid.h"
+
+namespace {
+
+neet::CToolOptions* optionsOrDefault(neet::CToolOptions* options) {
+    return options ? options : neet::CMangaManager::Instance().GetBrushManager();
+}
+
+QAction* toolAction(const char* icon, const QString& tip, QObject* parent) {
+    // The icon manager keeps the icon in step with the window style.
+    QAction* action = UIHub::createAction(QString::fromLatin1(icon), QString(), parent, true);
+    action->setStatusTip(tip);
+    action->setToolTip(tip);
+    return action;
+}
+
+}  // namespace
+
+WidgetColorHistory::WidgetColorHistory(QWidget* parent, neet::CToolOptions* opts)
+    : WidgetPanelFrame(QStringLiteral("WidgetColorHistory"), parent),
+      options(optionsOrDefault(opts)),
+      grid(new WidgetPaletteGrid(this)),
+      toolBar(new QToolBar(this)),
+      actDelete(toolAction(":/images/icon_trash", tr("Delete active history"), this)),
+      actClear(toolAction(":/images/icon_reset", tr("Delete all history"), this)) {
+    grid->setEntries(&history);
+    toolBar->setIconSize(QSize(neet::ScaleUI(20), neet::ScaleUI(20)));
+    toolBar->addAction(actDelete);
+    toolBar->addAction(actClear);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(0);
+    layout->addWidget(grid, 100);
+    layout->addWidget(toolBar, 1);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+
+    connect(actDelete, &QAction::triggered, this, &WidgetColorHistory::onDelete);
+    connect(actClear, &QAction::triggered, this, &WidgetColorHistory::onClear);
+    connect(grid, &WidgetPaletteGrid::entrySelected, this, [this](int index) {
+        if (index < 0 || index >= int(history.size())) return;
+        options->SetForeColor(history[size_t(index)].color);
+        emit foregroundChanged();
+    });
+    updateControl();
+}
+
+QSize WidgetColorHistory::sizeHint() const {
+    return QSize(neet::ScaleUI(200), neet::ScaleUI(55));
+}
+
+void WidgetColorHistory::reload() {
+    neet::AddColorHistory(history, options->GetForeColor() | 0xFF000000u);
+    grid->grid().setCurrentIndex(0);
+    grid->updateScrollBar();
+    updateControl();
+}
+
+void WidgetColorHistory::entriesChanged() {
+    grid->grid().clearHover();
+    grid->updateScrollBar();
+    updateControl();
+}
+
+void WidgetColorHistory::onDelete() {
+    const int index = grid->grid().currentIndex();
+    if (index < 0 || index >= int(history.size())) return;
+    // The current index keeps its number: it now marks the next entry.
+    history.erase(history.begin() + index);
+    entriesChanged();
+}
+
+void WidgetColorHistory::onClear() {
+    if (QMessageBox::question(this, QString(), tr("Do you want to clear all history?"),
+                              QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+        return;
+    history.clear();
+    entriesChanged();
+    emit cleared();
+}
+
+void WidgetColorHistory::updateControl() {
+    const bool any = !history.empty();
+    actDelete->setEnabled(any);
+    actClear->setEnabled(any);
+}
