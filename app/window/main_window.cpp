@@ -297,7 +297,7 @@ void MainWindow::runStartupSteps() {
         TStep step("Register Widgets");
         // The ten panels register here once they exist.
         UIHub::instance()->registerWidgets(this, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                           nullptr, colorWidget, colorHistoryWidget, nullptr,
+                                           nullptr, colorWidget, colorHistoryWidget, paletteWidget,
                                            centralArea, nullptr);
     }
     {

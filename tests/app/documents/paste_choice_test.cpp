@@ -3,6 +3,7 @@
 // Undo takes back to the byte, each new document the chosen clipboard's, Cancel changing nothing,
 // the choice offered first at the next opening, and no question for a single plain layer or a
 // single clipboard.
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QRadioButton>
