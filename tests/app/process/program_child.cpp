@@ -16,7 +16,6 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QStatusBar>
-#include <QThread>
 #include <QTimer>
 #include <QTimerEvent>
 #include <cstdio>
@@ -134,14 +133,12 @@ void idleTick(MainWindow& window, int64_t advance) {
 }
 
 // An auto-save tick skips while the canvas thread still holds events (those of the window's own
-// set-up, on a loaded machine); the scenario waits for it, giving up after a minute.
+// set-up, on a loaded machine); the scenario waits until the thread has emptied its queue, giving
+// up after a minute.
 void drainCanvas(WidgetCanvas* canvas) {
-    for (int i = 0; i < 600; ++i) {
-        QCoreApplication::processEvents();
-        neet::KeshelCanvasThread* thread = canvas->canvasThread();
-        if (!thread || !thread->HasPending()) return;
-        QThread::msleep(100);
-    }
+    QCoreApplication::processEvents();
+    if (neet::KeshelCanvasThread* thread = canvas->canvasThread()) thread->WaitDrained(60000);
+    QCoreApplication::processEvents();
 }
 
 void editDocument(WidgetCanvas* canvas, uint32_t colour) {
