@@ -1,0 +1,63 @@
+#include "formats/registry/qt_picture.h"
+
+#include <cmath>
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QColorSpace>
+#include <QImage>
+#include <QImageReader>
+
+#include "image/plain/image.h"
+#include "image/qt/qt_image.h"
+
+namespace neet {
+
+namespace {
+
+int StoredBitsPerPixel(const QByteArray& format, QImage::Format announced) {
+    if (format == "gif" || format == "jpeg" || format == "jpg") return 1;
+    const int depth = QImage::toPixelFormat(announced).bitsPerPixel();
+    return depth > 0 ? depth : 1;
+}
+
+}  // namespace
+
+ECodecStatus ReadPictureWithQt(const uint8_t* data, size_t size, TDecodedPicture* out) {
+    if (!out) return ECodecStatus::kUnsupported;
+    *out = TDecodedPicture();
+    if (!data || size == 0 || size > static_cast<size_t>(INT32_MAX)) return ECodecStatus::kCorrupt;
+    // The bytes are borrowed, not copied: the buffer lives only for this call.
+    const QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<int>(size));
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) return ECodecStatus::kCorrupt;
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(false);
+    const QByteArray format = reader.format();
+    if (format.isEmpty()) return ECodecStatus::kUnsupported;
+    const QSize announced = reader.size();
+    if (!announced.isValid() ||
+        !PictureFitsBytes(announced.width(), announced.height(),
+                          StoredBitsPerPixel(format, reader.imageFormat()), size))
+        return ECodecStatus::kTooLarge;
+    QImage image;
+    if (!reader.read(&image) || image.isNull()) return ECodecStatus::kCorrupt;
+    // A reader whose header lied about the size is not trusted with the allocation it made.
+    if (image.size() != announced) return ECodecStatus::kCorrupt;
+
+    TDecodedFrame frame;
+    frame.image = std::make_unique<CImage32>();
+    if (!QImageToImage32(image, *frame.image)) return ECodecStatus::kOutOfMemory;
+    TDecodedPicture picture;
+    picture.frames.push_back(std::move(frame));
+    const int dpm = image.dotsPerMeterX();
+    if (dpm > 0) picture.dpi = static_cast<int>(std::lround(dpm / 39.37007874015748));
+    const QByteArray icc = image.colorSpace().iccProfile();
+    picture.iccProfile.assign(icc.begin(), icc.end());
+    *out = std::move(picture);
+    return ECodecStatus::kOk;
+}
+
+}  // namespace neet

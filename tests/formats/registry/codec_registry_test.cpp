@@ -1,0 +1,128 @@
+#include "formats/registry/codec_registry.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImage>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "formats/registry/qt_picture.h"
+#include "image/plain/image.h"
+
+namespace codec_registry_test {
+
+using neet::CCodecRegistry;
+using neet::ECodecStatus;
+using neet::TCodec;
+using TBytes = std::vector<uint8_t>;
+
+bool StartsAB(const uint8_t* head, size_t n) {
+    return n >= 2 && head[0] == 'A' && head[1] == 'B';
+}
+bool StartsA(const uint8_t* head, size_t n) {
+    return n >= 1 && head[0] == 'A';
+}
+
+TCodec Codec(const char* name, std::vector<std::string> suffixes, neet::SniffFunction sniff) {
+    TCodec c;
+    c.name = name;
+    c.suffixes = std::move(suffixes);
+    c.sniff = sniff;
+    return c;
+}
+
+TEST(CodecRegistry, SniffTakesTheFirstMatchInOrderAddedAndNothingForNoBytes) {
+    CCodecRegistry registry;
+    registry.Add(Codec("AB", {"ab"}, StartsAB));
+    registry.Add(Codec("A", {"a", "aa"}, StartsA));
+    const uint8_t ab[] = {'A', 'B', 'C'};
+    const uint8_t ax[] = {'A', 'X'};
+    const uint8_t zz[] = {'Z', 'Z'};
+    EXPECT_EQ(registry.Sniff(ab, 3)->name, "AB");
+    // One byte is too short for the longer signature: the shorter one answers.
+    EXPECT_EQ(registry.Sniff(ab, 1)->name, "A");
+    EXPECT_EQ(registry.Sniff(ax, 2)->name, "A");
+    EXPECT_EQ(registry.Sniff(zz, 2), nullptr);
+    EXPECT_EQ(registry.Sniff(ab, 0), nullptr);
+    EXPECT_EQ(registry.Sniff(nullptr, 5), nullptr);
+}
+
+TEST(CodecRegistry, NamesAndSuffixesIgnoreCaseAndASecondAddReplacesInPlace) {
+    CCodecRegistry registry;
+    registry.Add(Codec("PNG", {"png", "apng"}, StartsAB));
+    registry.Add(Codec("JPEG", {"jpg", "jpeg", "jpe"}, StartsA));
+    EXPECT_EQ(registry.BySuffix("APNG")->name, "PNG");
+    EXPECT_EQ(registry.BySuffix("Jpe")->name, "JPEG");
+    EXPECT_EQ(registry.BySuffix("gif"), nullptr);
+    EXPECT_EQ(registry.ByName("jpeg")->suffixes.front(), "jpg");
+    registry.Add(Codec("png", {"png"}, StartsA));
+    ASSERT_EQ(registry.Codecs().size(), 2u);
+    EXPECT_EQ(registry.Codecs()[0].name, "png");
+    EXPECT_EQ(registry.BySuffix("apng"), nullptr);
+}
+
+TEST(PictureFitsBytes, TheBoundIs1032TimesTheBytesPresentExactly) {
+    // 1000 bytes may hold 1032000 bytes of samples: 258000 RGBA pixels, not one more.
+    EXPECT_TRUE(neet::PictureFitsBytes(258000, 1, 32, 1000));
+    EXPECT_FALSE(neet::PictureFitsBytes(258001, 1, 32, 1000));
+    EXPECT_TRUE(neet::PictureFitsBytes(1000, 8256, 1, 1000));
+    EXPECT_FALSE(neet::PictureFitsBytes(1001, 8256, 1, 1000));
+    EXPECT_FALSE(neet::PictureFitsBytes(100000, 100000, 32, 1u << 20));
+    EXPECT_FALSE(neet::PictureFitsBytes(0, 1, 32, 1000));
+    EXPECT_FALSE(neet::PictureFitsBytes(1, -1, 32, 1000));
+    EXPECT_FALSE(neet::PictureFitsBytes(1, 1, 0, 1000));
+    // Sides past 2^20 are refused whatever the bytes.
+    EXPECT_TRUE(neet::PictureFitsBytes(1 << 20, 1, 1, 1u << 20));
+    EXPECT_FALSE(neet::PictureFitsBytes((1 << 20) + 1, 1, 1, 1u << 20));
+    EXPECT_FALSE(neet::PictureFitsBytes(1, 1, 32, 0));
+}
+
+TBytes Encode(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return TBytes(bytes.begin(), bytes.end());
+}
+
+TEST(ReadPictureWithQt, ReadsPixelsAndDpiAndRefusesGarbageAndLyingSizes) {
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    static QGuiApplication* app =
+        QGuiApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
+    (void)app;
+    QImage image(3, 2, QImage::Format_ARGB32);
+    image.fill(0x80112233u);
+    image.setPixel(2, 1, 0xFF00FF00u);
+    image.setDotsPerMeterX(11811);  // 300 dpi
+    image.setDotsPerMeterY(11811);
+    const TBytes png = Encode(image, "png");
+    neet::TDecodedPicture picture;
+    ASSERT_EQ(neet::ReadPictureWithQt(png.data(), png.size(), &picture), ECodecStatus::kOk);
+    ASSERT_EQ(picture.frames.size(), 1u);
+    const neet::CImage32& got = *picture.frames[0].image;
+    ASSERT_EQ(got.Width(), 3);
+    ASSERT_EQ(got.Height(), 2);
+    EXPECT_EQ(*got.PixelPtr(0, 0), 0x80112233u);
+    EXPECT_EQ(*got.PixelPtr(2, 1), 0xFF00FF00u);
+    EXPECT_EQ(picture.dpi, 300);
+
+    const TBytes garbage = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
+    EXPECT_EQ(neet::ReadPictureWithQt(garbage.data(), garbage.size(), &picture),
+              ECodecStatus::kUnsupported);
+    EXPECT_TRUE(picture.frames.empty());
+
+    // The IHDR claims 100000 x 100000: refused from the header, before any pixel is decoded.
+    TBytes huge = png;
+    const uint8_t side[] = {0x00, 0x01, 0x86, 0xA0};
+    std::memcpy(&huge[16], side, 4);
+    std::memcpy(&huge[20], side, 4);
+    EXPECT_EQ(neet::ReadPictureWithQt(huge.data(), huge.size(), &picture), ECodecStatus::kTooLarge);
+    EXPECT_TRUE(picture.frames.empty());
+}
+
+}  // namespace codec_registry_test
