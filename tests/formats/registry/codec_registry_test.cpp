@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QTemporaryDir>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/io/atomic_file.h"
+#include "formats/registry/builtin_codecs.h"
 #include "formats/registry/qt_picture.h"
 #include "image/plain/image.h"
 
@@ -123,6 +128,106 @@ TEST(ReadPictureWithQt, ReadsPixelsAndDpiAndRefusesGarbageAndLyingSizes) {
     std::memcpy(&huge[20], side, 4);
     EXPECT_EQ(neet::ReadPictureWithQt(huge.data(), huge.size(), &picture), ECodecStatus::kTooLarge);
     EXPECT_TRUE(picture.frames.empty());
+}
+
+void EnsureApp() {
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
+}
+
+TBytes FileBytes(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return TBytes();
+    const QByteArray all = f.readAll();
+    return TBytes(all.begin(), all.end());
+}
+
+TEST(BuiltinCodecs, EachSignatureNamesItsCodec) {
+    const struct {
+        TBytes head;
+        const char* codec;  // null: none
+    } cases[] = {
+        {{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, "PNG"},
+        {{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A}, nullptr},
+        {{0xFF, 0xD8, 0xFF, 0xE0}, "JPEG"},
+        {{0xFF, 0xD8}, nullptr},
+        {{'B', 'M', 0, 0}, "BMP"},
+        {{'G', 'I', 'F', '8', '9', 'a'}, "GIF"},
+        {{'G', 'I', 'F', '8', '8', 'a'}, nullptr},
+        {{'r', 'e', 'z', 'o', 'r', 'i', 'd', 0, 0, 0}, "MDP"},
+        {{'x', 'y', 'z'}, nullptr},
+    };
+    for (const auto& c : cases) {
+        const TCodec* codec = neet::BuiltinCodecs().Sniff(c.head.data(), c.head.size());
+        if (c.codec) {
+            ASSERT_NE(codec, nullptr) << c.codec;
+            EXPECT_EQ(codec->name, c.codec);
+        } else {
+            EXPECT_EQ(codec, nullptr) << c.head.size();
+        }
+    }
+    EXPECT_TRUE(neet::BuiltinCodecs().ByName("MDP")->opensAsDocument);
+}
+
+TEST(BuiltinCodecs, AJpegWrittenThroughTheRegistryReadsBackByContentWhateverItsName) {
+    EnsureApp();
+    QTemporaryDir dir;
+    neet::CImage32 image(16, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) *image.PixelPtr(x, y) = 0xFF808080u;
+    // Named .png on purpose: the reader goes by the bytes.
+    const QString path = dir.filePath("photo.png");
+    neet::TEncodeOptions options;
+    options.quality = 95;
+    options.dpi = 350;
+    const TCodec* jpeg = neet::BuiltinCodecs().ByName("JPEG");
+    ASSERT_EQ(neet::WritePictureFile(path.toStdWString(), *jpeg, image, options),
+              ECodecStatus::kOk);
+    neet::TDecodedPicture picture;
+    const TCodec* found = nullptr;
+    ASSERT_EQ(neet::ReadPictureFile(path.toStdWString(), &picture, &found), ECodecStatus::kOk);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->name, "JPEG");
+    ASSERT_EQ(picture.frames.size(), 1u);
+    EXPECT_EQ(picture.frames[0].image->Width(), 16);
+    EXPECT_EQ(picture.dpi, 350);
+    const uint32_t p = *picture.frames[0].image->PixelPtr(5, 5);
+    EXPECT_NEAR(int(p & 0xFF), 0x80, 2);
+    EXPECT_EQ(p >> 24, 0xFFu);
+}
+
+TEST(BuiltinCodecs, AFailedWriteLeavesThePreviousFileAndUnknownBytesAreRefused) {
+    EnsureApp();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("keep.jpg");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("previous bytes");
+    }
+    neet::CImage32 image(4, 4);
+    const TCodec* jpeg = neet::BuiltinCodecs().ByName("JPEG");
+    neet::ArmAtomicWriteFailure(true);
+    const ECodecStatus status =
+        neet::WritePictureFile(path.toStdWString(), *jpeg, image, neet::TEncodeOptions());
+    neet::ArmAtomicWriteFailure(false);
+    EXPECT_EQ(status, ECodecStatus::kWriteFailed);
+    const TBytes kept = FileBytes(path);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "previous bytes");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+
+    neet::TDecodedPicture picture;
+    EXPECT_EQ(neet::ReadPictureFile(path.toStdWString(), &picture, nullptr),
+              ECodecStatus::kUnsupported);
+    EXPECT_EQ(neet::ReadPictureFile(dir.filePath("missing.png").toStdWString(), &picture, nullptr),
+              ECodecStatus::kCorrupt);
+    // A codec without a writer (read only) refuses to write rather than pretend.
+    neet::TCodec readOnly = *neet::BuiltinCodecs().ByName("JPEG");
+    readOnly.write = nullptr;
+    EXPECT_EQ(neet::WritePictureFile(path.toStdWString(), readOnly, image, neet::TEncodeOptions()),
+              ECodecStatus::kUnsupported);
 }
 
 }  // namespace codec_registry_test

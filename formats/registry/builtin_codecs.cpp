@@ -1,0 +1,127 @@
+#include "formats/registry/builtin_codecs.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageWriter>
+#include <cstring>
+
+#include "base/io/atomic_file.h"
+#include "base/io/file.h"
+#include "formats/mdp/mdp_file.h"
+#include "formats/registry/qt_picture.h"
+#include "image/plain/image.h"
+#include "image/qt/qt_image.h"
+
+namespace neet {
+
+namespace {
+
+bool StartsWith(const uint8_t* head, size_t size, const void* magic, size_t n) {
+    return size >= n && std::memcmp(head, magic, n) == 0;
+}
+
+bool SniffPng(const uint8_t* head, size_t size) {
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    return StartsWith(head, size, kSignature, 8);
+}
+
+bool SniffJpeg(const uint8_t* head, size_t size) {
+    static const uint8_t kSoi[3] = {0xFF, 0xD8, 0xFF};
+    return StartsWith(head, size, kSoi, 3);
+}
+
+bool SniffBmp(const uint8_t* head, size_t size) {
+    return StartsWith(head, size, "BM", 2);
+}
+
+bool SniffGif(const uint8_t* head, size_t size) {
+    return StartsWith(head, size, "GIF87a", 6) || StartsWith(head, size, "GIF89a", 6);
+}
+
+bool SniffMdp(const uint8_t* head, size_t size) {
+    return StartsWith(head, size, kMDPMagic, sizeof(kMDPMagic));
+}
+
+// JPEG has no writer of ours: Qt's, quality and resolution as asked, always opaque.
+ECodecStatus WriteJpegWithQt(const CImage32& image, const TEncodeOptions& options,
+                             std::vector<uint8_t>* out) {
+    QImage rgb(image.Width(), image.Height(), QImage::Format_RGB888);
+    if (rgb.isNull() || rgb.width() != image.Width()) return ECodecStatus::kOutOfMemory;
+    for (int y = 0; y < image.Height(); ++y) {
+        const uint32_t* src = image.RowPtr(y);
+        uint8_t* dst = rgb.scanLine(y);
+        for (int x = 0; x < image.Width(); ++x, dst += 3) {
+            dst[0] = uint8_t(src[x] >> 16);
+            dst[1] = uint8_t(src[x] >> 8);
+            dst[2] = uint8_t(src[x]);
+        }
+    }
+    SetImageDpi(rgb, options.dpi);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly)) return ECodecStatus::kWriteFailed;
+    QImageWriter writer(&buffer, "jpg");
+    writer.setQuality(options.quality);
+    if (!writer.write(rgb)) return ECodecStatus::kWriteFailed;
+    out->insert(out->end(), bytes.begin(), bytes.end());
+    return ECodecStatus::kOk;
+}
+
+TCodec MakeCodec(const char* name, std::vector<std::string> suffixes, SniffFunction sniff,
+                 ReadFunction read, WriteFunction write) {
+    TCodec codec;
+    codec.name = name;
+    codec.suffixes = std::move(suffixes);
+    codec.sniff = sniff;
+    codec.read = read;
+    codec.write = write;
+    return codec;
+}
+
+CCodecRegistry MakeBuiltinCodecs() {
+    CCodecRegistry registry;
+    TCodec mdp = MakeCodec("MDP", {"mdp"}, SniffMdp, nullptr, nullptr);
+    mdp.opensAsDocument = true;
+    registry.Add(std::move(mdp));
+    registry.Add(MakeCodec("PNG", {"png", "apng"}, SniffPng, ReadPictureWithQt, nullptr));
+    registry.Add(
+        MakeCodec("JPEG", {"jpg", "jpeg", "jpe"}, SniffJpeg, ReadPictureWithQt, WriteJpegWithQt));
+    registry.Add(MakeCodec("BMP", {"bmp"}, SniffBmp, ReadPictureWithQt, nullptr));
+    registry.Add(MakeCodec("GIF", {"gif"}, SniffGif, ReadPictureWithQt, nullptr));
+    // The program's own codecs take the place of the Qt-backed entries of the same name.
+    return registry;
+}
+
+}  // namespace
+
+const CCodecRegistry& BuiltinCodecs() {
+    static const CCodecRegistry registry = MakeBuiltinCodecs();
+    return registry;
+}
+
+ECodecStatus ReadPictureFile(const std::wstring& path, TDecodedPicture* out, const TCodec** codec) {
+    if (codec) *codec = nullptr;
+    if (!out) return ECodecStatus::kUnsupported;
+    *out = TDecodedPicture();
+    if (GetFileSize(path) > kMaxPictureFileBytes) return ECodecStatus::kTooLarge;
+    CFileBuffer file;
+    if (!file.Load(path)) return ECodecStatus::kCorrupt;
+    const size_t size = static_cast<size_t>(file.GetSize());
+    const TCodec* found = BuiltinCodecs().Sniff(file.GetData(), size);
+    if (codec) *codec = found;
+    if (!found || !found->read) return ECodecStatus::kUnsupported;
+    return found->read(file.GetData(), size, out);
+}
+
+ECodecStatus WritePictureFile(const std::wstring& path, const TCodec& codec, const CImage32& image,
+                              const TEncodeOptions& options) {
+    if (!codec.write || !image.HasPixels()) return ECodecStatus::kUnsupported;
+    std::vector<uint8_t> bytes;
+    const ECodecStatus status = codec.write(image, options, &bytes);
+    if (status != ECodecStatus::kOk) return status;
+    if (!WriteFileAtomically(path, bytes.data(), bytes.size())) return ECodecStatus::kWriteFailed;
+    return ECodecStatus::kOk;
+}
+
+}  // namespace neet
