@@ -164,6 +164,9 @@ WidgetCanvas* MainWindow::openDocumentFile(const QString& path, const QString& t
     }
     const neet::TCodec* document =
         codecs.Sniff(reinterpret_cast<const uint8_t*>(head.constData()), size_t(head.size()));
+    // Bytes no codec claims under a document format's name are that document damaged: its own
+    // reader says what is wrong with it.
+    if (!document) document = codecs.BySuffix(QFileInfo(path).suffix().toLower().toStdString());
     if (document && document->opensAsDocument) {
         // Formats of layered documents without a reader here fail like unknown bytes.
         if (document->name != "MDP") {

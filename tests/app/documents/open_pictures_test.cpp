@@ -189,7 +189,7 @@ TEST_F(OpenPictures, PicturesOpenByTheirBytesWhateverTheirName) {
     EXPECT_TRUE(script->texts.isEmpty()) << script->texts.join("|").toStdString();
 }
 
-TEST_F(OpenPictures, AnMdpFileUnderAPicturesNameOpensAsItsDocument) {
+TEST_F(OpenPictures, AnMdpFileOpensAsItsDocumentUnderAnyName) {
     WidgetCanvas* made = NewDocument(40, 30, 144);
     ASSERT_NE(made, nullptr);
     Stroke(made, QPointF(4, 4), QPointF(36, 26), 10);
@@ -206,6 +206,17 @@ TEST_F(OpenPictures, AnMdpFileUnderAPicturesNameOpensAsItsDocument) {
     EXPECT_EQ(copy.names, original.names);
     EXPECT_EQ(copy.pixels, original.pixels);
     EXPECT_TRUE(script->texts.isEmpty()) << script->texts.join("|").toStdString();
+
+    // Bytes no codec claims under the MDP name get the MDP reader's own report.
+    const QString damaged = Write("damaged.mdp", QByteArray("rezorid but nothing after it"));
+    script->button(QMessageBox::Ok);
+    EXPECT_EQ(Open(damaged), nullptr);
+    EXPECT_EQ(script->texts, QStringList{"Invalid MDP file\n" + damaged +
+                                         " could not be opened because it isn\u2019t a valid MDP "
+                                         "file."})
+        << script->texts.join("|").toStdString();
+    EXPECT_EQ(window->canvasList().size(), 1u);
+    EXPECT_EQ(script->unanswered, 0);
 }
 
 TEST_F(OpenPictures, BytesNoCodecReadsAreRefusedWithFailedToOpen) {
