@@ -391,6 +391,8 @@ TEST_F(OpenPictures, TheResolutionAFileGivesReachesTheDocument) {
         {Write("dense.png", Encode(image, "JPG")), 300},  // a JPEG of 299.99 dpi
         {WriteFake("stated.fake", 1, 2, 2, 350, false), 350},
         {WriteFake("unstated.fake", 1, 2, 2, 0, false), neet::kDocumentDefaultDpi},
+        {WriteFake("negative.fake", 1, 2, 2, -72, false), neet::kDocumentDefaultDpi},
+        {WriteFake("one.fake", 1, 2, 2, 1, false), 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
