@@ -281,15 +281,9 @@ bool AutoSaveState::copyToBackups(const QString& id) {
 
 WidgetCanvas* AutoSaveState::openRecovered(const QString& file, const QString& title) {
     if (hooks.openDocument) return hooks.openDocument(file, title);
-    if (!window || !neet::IsValidMDP(Wide(file))) return nullptr;
-    if (!neet::CMangaManager::Instance().HasFreeSlot()) return nullptr;
-    auto* canvas = new WidgetCanvas(window);
-    if (!canvas->isValid() || canvas->openMdp(file) != WidgetCanvas::OpenResult::kOpened) {
-        delete canvas;
-        return nullptr;
-    }
-    window->addCanvasWindow(canvas, title);
-    return canvas;
+    if (!window || !neet::CMangaManager::Instance().HasFreeSlot()) return nullptr;
+    // A copy that does not open is dropped with its folder: no message for it.
+    return window->openDocumentFile(file, title, true, nullptr);
 }
 
 void AutoSaveState::adoptId(WidgetCanvas* canvas, const QString& id) {

@@ -40,6 +40,11 @@ class WidgetColorHistory;
 class WidgetCanvas;
 class QMdiArea;
 class AutoSaveState;
+namespace neet {
+class CCodecRegistry;
+struct TCodec;
+struct TDecodedPicture;
+}  // namespace neet
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -746,11 +751,27 @@ public:
     void setSaveFolder(const QString& folder);
     void setBsEditorFolder(const QString& folder);
 
-    // --- Opening files (main_window_file.cpp) ---
-    // A new document window from the file, chosen by its suffix; null, after a message, when
-    // nothing was opened. remember stores the folder and the recent file; asUntitled drops the
-    // file's name from the document.
+    // --- Opening files (main_window_open.cpp, main_window_file.cpp) ---
+    // A new document window from the file, its format found by the file's bytes; null, after a
+    // message, when nothing was opened. remember stores the folder and the recent file;
+    // asUntitled drops the file's name from the document.
     WidgetCanvas* openFileInNewCanvas(const QString& path, bool remember, bool asUntitled);
+    // Why openDocumentFile opened nothing.
+    enum class EOpenFailure {
+        kNone,
+        kReported,    // the reader showed its own message
+        kCancelled,   // the user chose not to open it
+        kUnreadable,  // no codec reads the bytes, or they are damaged
+        kTooLarge,    // the document would not fit the canvas or memory
+    };
+    // The one road from a file to a new document window titled `title`, for every way of
+    // opening: the codec is the one the file's first bytes name. MDP goes to the canvas's own
+    // reader; a picture's frames become the document. quiet holds back the messages of an MDP
+    // file that does not open. Null when nothing opened, with why in *failure (may be null).
+    WidgetCanvas* openDocumentFile(const QString& path, const QString& title, bool quiet,
+                                   EOpenFailure* failure);
+    // Tests: the codecs the open reads pictures with; null is the program's own table.
+    void setPictureCodecs(const neet::CCodecRegistry* codecs) { pictureCodecs = codecs; }
     QString openFileDialogMain(const QString& folder);
     QString askOpenFile();
     void openRecentFolder(const QString& folder);
@@ -844,14 +865,20 @@ private:
     // The canvases reach the window through hosts installed for the window's lifetime.
     void installDocumentHosts();
     void removeDocumentHosts();
-    WidgetCanvas* openStillImage(const QString& path);
+    // A document window from a read picture: one layer, or one per frame of an animation after
+    // the loading choice. Memory is checked before the document is made.
+    WidgetCanvas* openPicture(const QString& path, const QString& title,
+                              neet::TDecodedPicture& picture, const neet::TCodec& codec,
+                              EOpenFailure* failure);
     // New document windows titled "Untitled" from the own clipboard's document or the system
     // clipboard's image (at the settings' copy resolution); null, nothing added, without one.
     WidgetCanvas* newCanvasFromClipboardDocument();
     WidgetCanvas* newCanvasFromClipboardImage();
-    // Null after its one message when the file gives no document.
-    WidgetCanvas* openMdpFile(const QString& path);
-    void warnFailedToOpen(const QString& path);
+    // Null after its one message when the file gives no document; quiet holds that message back
+    // (what the canvas's reader says of damaged layers still shows).
+    WidgetCanvas* openMdpFile(const QString& path, const QString& title, bool quiet);
+    // "Failed to open" with the path, and the reason below it when there is one.
+    void warnFailedToOpen(const QString& path, const QString& reason = QString());
     QString folderSetting(const char* key) const;
     void setFolderSetting(const char* key, const QString& folder);
 
@@ -911,6 +938,7 @@ private:
     const void* lastActiveCanvas = reinterpret_cast<const void*>(~uintptr_t(0));
     int currentGradient = 0;
     std::unique_ptr<AutoSaveState> autoSaveDriver;
+    const neet::CCodecRegistry* pictureCodecs = nullptr;
     QStringList commandLineFiles;
 
     // Config.ini is written at the close only when it could be read at the start.

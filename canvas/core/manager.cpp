@@ -1,10 +1,9 @@
 #include "canvas/core/manager.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <new>
 
-#include "base/system/alloc_fault.h"
+#include "base/system/heap_probe.h"
 #include "base/system/ui_scale.h"
 #include "base/system/wait_cursor.h"
 #include "brush/engine/brush_manager.h"
@@ -167,12 +166,7 @@ uint64_t CMangaManager::GetLargestLayerMemory(const CMangaEngine& engine) {
 
 bool CMangaManager::HeapTest(const CMangaEngine& engine, uint64_t& requiredBytes) {
     requiredBytes = std::max(GetLargestLayerMemory(engine), kHeapTestMinBytes);
-    if (!AllocationAllowed() || requiredBytes > SIZE_MAX) return false;
-    // volatile: the block is never touched, and an unused malloc/free pair may be dropped.
-    void* volatile block = std::malloc(static_cast<size_t>(requiredBytes));
-    if (!block) return false;
-    std::free(block);
-    return true;
+    return CanAllocateNow(requiredBytes);
 }
 
 void BeginBusy() {

@@ -101,6 +101,11 @@ const CCodecRegistry& BuiltinCodecs() {
 }
 
 ECodecStatus ReadPictureFile(const std::wstring& path, TDecodedPicture* out, const TCodec** codec) {
+    return ReadPictureFile(BuiltinCodecs(), path, out, codec);
+}
+
+ECodecStatus ReadPictureFile(const CCodecRegistry& codecs, const std::wstring& path,
+                             TDecodedPicture* out, const TCodec** codec) {
     if (codec) *codec = nullptr;
     if (!out) return ECodecStatus::kUnsupported;
     *out = TDecodedPicture();
@@ -108,7 +113,7 @@ ECodecStatus ReadPictureFile(const std::wstring& path, TDecodedPicture* out, con
     CFileBuffer file;
     if (!file.Load(path)) return ECodecStatus::kCorrupt;
     const size_t size = static_cast<size_t>(file.GetSize());
-    const TCodec* found = BuiltinCodecs().Sniff(file.GetData(), size);
+    const TCodec* found = codecs.Sniff(file.GetData(), size);
     if (codec) *codec = found;
     if (!found || !found->read) return ECodecStatus::kUnsupported;
     return found->read(file.GetData(), size, out);

@@ -18,6 +18,9 @@ constexpr int64_t kMaxPictureFileBytes = int64_t(2) << 30;
 // kCorrupt for a missing, empty or unreadable file; kTooLarge past kMaxPictureFileBytes. codec
 // may be null.
 ECodecStatus ReadPictureFile(const std::wstring& path, TDecodedPicture* out, const TCodec** codec);
+// The same through another table of codecs.
+ECodecStatus ReadPictureFile(const CCodecRegistry& codecs, const std::wstring& path,
+                             TDecodedPicture* out, const TCodec** codec);
 
 // Encodes the image with the codec, then replaces path in one step (temporary beside it, synced,
 // renamed): any failure leaves the previous file byte for byte.

@@ -19,6 +19,7 @@ enum TToolTextId {
     kToolTextUntitled = 72,         // "Untitled"
     kToolTextInvalidMdp = 91,       // "Invalid MDP file"
     kToolTextInvalidMdpInfo = 92,   // "%1 could not be opened ..." (the caller fills %1)
+    kToolTextCreateFolder = 96,     // "Create a folder?"
     kToolTextFilterBusy = 121,      // no English text
     kToolTextAutoSaving = 130,
     kToolTextAutoSaveDone = 131,

@@ -8,6 +8,7 @@
 #include "base/system/ui_scale.h"
 #include "image/qt/window_util.h"
 #include "text/messages/general_text.h"
+#include "ui/dialogs/kept_position.h"
 
 namespace {
 
@@ -17,8 +18,7 @@ constexpr int kTextSystem = 3502;
 
 // Kept for the life of the process: the position at the last hide and the choice shown then,
 // whether the dialog was accepted or cancelled.
-bool g_positionKept = false;
-QPoint g_position;
+KeptPosition g_position;
 int g_choice = kClipChoiceOwn;
 
 }  // namespace
@@ -62,23 +62,18 @@ QSize DialogClipSelect::sizeHint() const {
 }
 
 void DialogClipSelect::resetRemembered() {
-    g_positionKept = false;
+    g_position.Forget();
     g_choice = kClipChoiceOwn;
 }
 
 void DialogClipSelect::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (g_positionKept) {
-        move(g_position);
-    } else if (QWidget* owner = parentWidget()) {
-        neet::CenterOnMainWindow(*this, *owner->window());
-    }
+    g_position.Restore(*this);
     update();
 }
 
 void DialogClipSelect::hideEvent(QHideEvent* event) {
-    g_position = pos();
-    g_positionKept = true;
+    g_position.Keep(*this);
     g_choice = systemButton->isChecked() ? kClipChoiceSystem : kClipChoiceOwn;
     QDialog::hideEvent(event);
 }

@@ -21,6 +21,7 @@
 #include "base/system/ui_scale.h"
 #include "image/qt/window_util.h"
 #include "text/messages/new_image_text.h"
+#include "ui/dialogs/kept_position.h"
 #include "ui/dialogs/size_fields.h"
 #include "ui/dialogs/widget_bg.h"
 
@@ -29,8 +30,7 @@ namespace {
 WidgetNewStandard* g_current = nullptr;
 
 // The dialog's position at its last hide, for the life of the process.
-bool g_positionKept = false;
-QPoint g_position;
+KeptPosition g_position;
 
 // A paper or pixel size of the template box; a null text id means the text stands alone.
 struct TPaperTemplate {
@@ -514,16 +514,12 @@ int DialogNew::currentTab() const {
 }
 
 void DialogNew::resetRememberedPosition() {
-    g_positionKept = false;
+    g_position.Forget();
 }
 
 void DialogNew::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (g_positionKept) {
-        move(g_position);
-    } else if (QWidget* owner = parentWidget()) {
-        neet::CenterOnMainWindow(*this, *owner->window());
-    }
+    g_position.Restore(*this);
     tabs->setCurrentIndex(tabIndex >= 0 && tabIndex < tabs->count() ? tabIndex : 0);
     standard->widthField()->setFocus(Qt::OtherFocusReason);
     standard->widthField()->selectAll();
@@ -531,7 +527,6 @@ void DialogNew::showEvent(QShowEvent* event) {
 }
 
 void DialogNew::hideEvent(QHideEvent* event) {
-    g_position = pos();
-    g_positionKept = true;
+    g_position.Keep(*this);
     QDialog::hideEvent(event);
 }

@@ -1,0 +1,242 @@
+// Opening files into new document windows: the checks before (missing, unreadable, already open),
+// the format found by the file's bytes through the codec table, MDP through the canvas's own
+// reader, still and animated pictures made into documents, and the failure messages.
+#include <QByteArray>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "app/start/app_state.h"
+#include "app/window/main_window.h"
+#include "base/system/heap_probe.h"
+#include "base/system/wait_cursor.h"
+#include "canvas/input/canvas.h"
+#include "engine/color/icc_profiles.h"
+#include "engine/document/document.h"
+#include "engine/layer/layer_kind.h"
+#include "formats/mdp/mdp_file.h"
+#include "formats/registry/builtin_codecs.h"
+#include "image/plain/image.h"
+#include "text/language/ui_language.h"
+#include "text/messages/save_text.h"
+#include "text/messages/tool_text.h"
+#include "ui/canvas/widget_canvas.h"
+#include "ui/dialogs/dialog_open_apng.h"
+
+namespace {
+
+// An animation keeps its first frames up to this many; a document holds no more layers.
+constexpr size_t kMaxFrames = size_t(neet::kDocumentMaxLayers);
+
+// Why an existing path cannot be read as a file (a folder, no permission), in the system's
+// words; empty when it opens for reading.
+QString UnreadableReason(const QString& path) {
+    // Opening a folder succeeds here; Qt refuses it in words of its own.
+    if (QFileInfo(path).isDir()) return QString::fromLocal8Bit(std::strerror(EISDIR));
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) return QString();
+    return file.errorString();
+}
+
+// Whether a document of `layers` 32-bit layers the size of the first frame fits the canvas, and
+// memory for every tile of them can be had now.
+bool DocumentFits(const neet::CImage32& first, size_t layers) {
+    const int w = first.Width();
+    const int h = first.Height();
+    if (w < 1 || h < 1 || w > neet::kDocumentMaxSide || h > neet::kDocumentMaxSide) return false;
+    const uint64_t tiles = uint64_t((w + 127) / 128) * uint64_t((h + 127) / 128);
+    return neet::CanAllocateNow(tiles * neet::TileBytesOfKind(neet::kLayer32bpp) * layers);
+}
+
+}  // namespace
+
+void MainWindow::warnFailedToOpen(const QString& path, const QString& reason) {
+    QString text = uiTextTool(kToolTextFailedToOpen) + "\n\n" + path;
+    if (!reason.isEmpty()) text += "\n\n" + reason;
+    QMessageBox::warning(this, QString(), text);
+}
+
+WidgetCanvas* MainWindow::openMdpFile(const QString& path, const QString& title, bool quiet) {
+    if (!neet::IsValidMDP(path.toStdWString())) {
+        if (quiet) return nullptr;
+        QMessageBox box(QMessageBox::Critical, QString(), uiTextTool(kToolTextInvalidMdp),
+                        QMessageBox::Ok);
+        box.setInformativeText(uiTextTool(kToolTextInvalidMdpInfo).replace("%1", path));
+        box.exec();
+        return nullptr;
+    }
+    auto* canvas = new WidgetCanvas(this);
+    // A file that does not read whole gets no window: saving that window would replace the file
+    // with what little was read.
+    const WidgetCanvas::OpenResult result =
+        canvas->isValid() ? canvas->openMdp(path) : WidgetCanvas::OpenResult::kFailed;
+    if (result != WidgetCanvas::OpenResult::kOpened) {
+        delete canvas;
+        if (result == WidgetCanvas::OpenResult::kFailed && !quiet) warnFailedToOpen(path);
+        return nullptr;
+    }
+    addCanvasWindow(canvas, title);
+    return canvas;
+}
+
+WidgetCanvas* MainWindow::openPicture(const QString& path, const QString& title,
+                                      neet::TDecodedPicture& picture, const neet::TCodec& codec,
+                                      EOpenFailure* failure) {
+    std::vector<neet::TDecodedFrame>& frames = picture.frames;
+    const bool animated = picture.animated && frames.size() > 1;
+    frames.resize(animated ? std::min(frames.size(), kMaxFrames)
+                           : std::min<size_t>(1, frames.size()));
+    std::vector<const neet::CImage32*> images;
+    for (const neet::TDecodedFrame& frame : frames) {
+        if (!frame.image || !frame.image->HasPixels()) {
+            *failure = EOpenFailure::kUnreadable;
+            return nullptr;
+        }
+        images.push_back(frame.image.get());
+    }
+    if (images.empty()) {
+        *failure = EOpenFailure::kUnreadable;
+        return nullptr;
+    }
+    // Before the choice is offered: a document that cannot be had is refused at once.
+    if (!DocumentFits(*images[0], images.size())) {
+        *failure = EOpenFailure::kTooLarge;
+        return nullptr;
+    }
+    bool folders = false;
+    if (animated) {
+        DialogOpenApng dialog(this);
+        if (dialog.exec() != QDialog::Accepted ||
+            dialog.choice() != DialogOpenApng::EChoice::kCanvas) {
+            *failure = EOpenFailure::kCancelled;
+            return nullptr;
+        }
+        folders = QMessageBox::question(this, QString(), uiTextTool(kToolTextCreateFolder),
+                                        QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        // A frame in a folder of its own takes two of the document's layers.
+        if (folders && images.size() > kMaxFrames / 2) images.resize(kMaxFrames / 2);
+    }
+
+    neet::CWaitCursorScope wait;
+    auto* canvas = new WidgetCanvas(this);
+    neet::CMangaEngine* e = canvas->engine();
+    const bool built = canvas->isValid() && e &&
+                       (animated ? e->InitializeFromImages(images, folders)
+                                 : e->InitializeFromImage32(*images[0]));
+    if (!built) {
+        delete canvas;
+        *failure = EOpenFailure::kTooLarge;
+        return nullptr;
+    }
+    e->SetDpi(picture.dpi);
+    // The profile a still JPEG or PNG carries becomes the document's RGB profile.
+    if (!animated && e->GetICCProfiles()) {
+        if (codec.name == "JPEG") e->GetICCProfiles()->LoadFromJpeg(path.toStdWString());
+        if (codec.name == "PNG") e->GetICCProfiles()->LoadFromPng(path.toStdWString());
+    }
+    canvas->canvas()->RebuildView();
+    canvas->updateMaterialButtons();
+    addCanvasWindow(canvas, title);
+    return canvas;
+}
+
+WidgetCanvas* MainWindow::openDocumentFile(const QString& path, const QString& title, bool quiet,
+                                           EOpenFailure* failure) {
+    EOpenFailure ignored = EOpenFailure::kNone;
+    if (!failure) failure = &ignored;
+    *failure = EOpenFailure::kNone;
+    const neet::CCodecRegistry& codecs = pictureCodecs ? *pictureCodecs : neet::BuiltinCodecs();
+    // Documents are recognised by their first bytes alone: their readers take the file whole,
+    // however large.
+    QByteArray head;
+    {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            head = file.read(qint64(neet::CCodecRegistry::kSniffBytes));
+    }
+    const neet::TCodec* document =
+        codecs.Sniff(reinterpret_cast<const uint8_t*>(head.constData()), size_t(head.size()));
+    // Bytes no codec claims under a document format's name are that document damaged: its own
+    // reader says what is wrong with it.
+    if (!document) document = codecs.BySuffix(QFileInfo(path).suffix().toLower().toStdString());
+    if (document && document->opensAsDocument) {
+        // Formats of layered documents without a reader here fail like unknown bytes.
+        if (document->name != "MDP") {
+            *failure = EOpenFailure::kUnreadable;
+            return nullptr;
+        }
+        WidgetCanvas* canvas = openMdpFile(path, title, quiet);
+        if (!canvas) *failure = EOpenFailure::kReported;
+        return canvas;
+    }
+    neet::TDecodedPicture picture;
+    const neet::TCodec* codec = nullptr;
+    neet::ECodecStatus status = neet::ECodecStatus::kUnsupported;
+    {
+        neet::CWaitCursorScope wait;
+        status = neet::ReadPictureFile(codecs, path.toStdWString(), &picture, &codec);
+    }
+    // A reader's kTooLarge means sizes the file's bytes cannot fill: damage, not a big picture.
+    if (status == neet::ECodecStatus::kOutOfMemory) {
+        *failure = EOpenFailure::kTooLarge;
+        return nullptr;
+    }
+    if (status != neet::ECodecStatus::kOk || !codec) {
+        *failure = EOpenFailure::kUnreadable;
+        return nullptr;
+    }
+    return openPicture(path, title, picture, *codec, failure);
+}
+
+WidgetCanvas* MainWindow::openFileInNewCanvas(const QString& path, bool remember, bool asUntitled) {
+    const QString p = QDir::toNativeSeparators(path);
+    const QFileInfo info(p);
+    if (p.isEmpty() || !info.exists()) {
+        QMessageBox::warning(this, QString(), uiTextTool(kToolTextFileMissing) + "\n\n" + p);
+        return nullptr;
+    }
+    const QString unreadable = UnreadableReason(p);
+    if (!unreadable.isEmpty()) {
+        QMessageBox::warning(
+            this, QString(),
+            uiTextTool(kToolTextCannotRead) + "\n\n" + p + "\n\n(" + unreadable + ")");
+        return nullptr;
+    }
+    if (WidgetCanvas* open = findCanvasWindow(p)) {
+        UILanguage::instance()->setTextArgument(info.fileName());
+        const int answer =
+            QMessageBox::question(this, QString(), uiTextTool(kToolTextAlreadyOpen) + "\n\n" + p,
+                                  QMessageBox::Ok | QMessageBox::Cancel);
+        if (answer != QMessageBox::Ok) {
+            if (QMdiArea* area = documentArea()) {
+                for (QMdiSubWindow* sub : area->subWindowList()) {
+                    if (sub->widget() == open) area->setActiveSubWindow(sub);
+                }
+            }
+            return nullptr;
+        }
+    }
+    if (remember) setOpenFolder(info.absolutePath());
+
+    EOpenFailure failure = EOpenFailure::kNone;
+    WidgetCanvas* created = openDocumentFile(p, p, false, &failure);
+    if (!created) {
+        if (failure == EOpenFailure::kUnreadable) warnFailedToOpen(p);
+        if (failure == EOpenFailure::kTooLarge) warnFailedToOpen(p, uiTextSave(kSaveTextNoMemory));
+        return nullptr;
+    }
+    if (asUntitled) {
+        if (neet::CMangaEngine* e = created->engine()) e->SetTitle(L"Untitled");
+        created->updateTitle();
+    }
+    if (remember) AppState::instance()->addRecentFile(p);
+    return created;
+}

@@ -1,0 +1,71 @@
+#include "ui/dialogs/dialog_open_apng.h"
+
+#include <QDialogButtonBox>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include "base/system/ui_scale.h"
+#include "image/qt/window_util.h"
+#include "text/messages/general_text.h"
+#include "ui/dialogs/kept_position.h"
+
+namespace {
+
+constexpr int kTextTitle = 3400;
+constexpr int kTextGif = 3401;
+constexpr int kTextCanvas = 3402;
+constexpr int kTextMp4 = 3403;
+
+// The conversions to video and to an animated GIF are not built yet: their choices stay in the
+// dialog, disabled, so that its rows do not move once they arrive.
+constexpr bool kConversionsAvailable = false;
+
+KeptPosition g_position;
+
+}  // namespace
+
+DialogOpenApng::DialogOpenApng(QWidget* parent) : QDialog(parent) {
+    neet::RemoveHelpButton(*this);
+    setWindowTitle(uiTextGeneral(kTextTitle));
+    auto* box = new QVBoxLayout(this);
+    mp4Button = new QRadioButton(uiTextGeneral(kTextMp4), this);
+    gifButton = new QRadioButton(uiTextGeneral(kTextGif), this);
+    canvasButton = new QRadioButton(uiTextGeneral(kTextCanvas), this);
+    box->addWidget(mp4Button);
+    box->addWidget(gifButton);
+    box->addWidget(canvasButton);
+    mp4Button->setEnabled(kConversionsAvailable);
+    gifButton->setEnabled(kConversionsAvailable);
+    (kConversionsAvailable ? mp4Button : canvasButton)->setChecked(true);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    box->addWidget(buttons);
+    box->addStretch();
+}
+
+DialogOpenApng::EChoice DialogOpenApng::choice() const {
+    if (mp4Button->isChecked()) return EChoice::kMp4;
+    if (gifButton->isChecked()) return EChoice::kGif;
+    return EChoice::kCanvas;
+}
+
+QSize DialogOpenApng::sizeHint() const {
+    return QSize(neet::ScaleUI(400), neet::ScaleUI(50));
+}
+
+void DialogOpenApng::resetRemembered() {
+    g_position.Forget();
+}
+
+void DialogOpenApng::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    g_position.Restore(*this);
+    update();
+}
+
+void DialogOpenApng::hideEvent(QHideEvent* event) {
+    g_position.Keep(*this);
+    QDialog::hideEvent(event);
+}
