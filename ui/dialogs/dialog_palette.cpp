@@ -14,6 +14,7 @@
 #include "image/qt/window_util.h"
 #include "text/messages/general_text.h"
 #include "text/messages/palette_text.h"
+#include "ui/dialogs/kept_position.h"
 
 namespace {
 
@@ -25,23 +26,11 @@ constexpr int kTextCurrent = 4;
 constexpr int kHexTop = 0xFFFFFF;
 
 // Kept for the life of the process: where each dialog was at its last hide.
-struct TKeptPosition {
-    bool kept = false;
-    QPoint position;
-};
 TKeptPosition g_colorPosition;
 TKeptPosition g_groupPosition;
 
 PaletteColorAsker g_colorAsker;
 PaletteGroupAsker g_groupAsker;
-
-void PlaceOnShow(QDialog& dialog, const TKeptPosition& kept) {
-    if (kept.kept) {
-        dialog.move(kept.position);
-    } else if (QWidget* owner = dialog.parentWidget()) {
-        neet::CenterOnMainWindow(dialog, *owner->window());
-    }
-}
 
 int ChannelOfText(const QString& text) {
     bool ok = false;
@@ -237,8 +226,7 @@ void DialogPaletteName::showEvent(QShowEvent* event) {
 }
 
 void DialogPaletteName::hideEvent(QHideEvent* event) {
-    g_colorPosition.position = pos();
-    g_colorPosition.kept = true;
+    KeepOnHide(*this, g_colorPosition);
     QDialog::hideEvent(event);
 }
 
@@ -284,8 +272,7 @@ void DialogPaletteGroup::showEvent(QShowEvent* event) {
 }
 
 void DialogPaletteGroup::hideEvent(QHideEvent* event) {
-    g_groupPosition.position = pos();
-    g_groupPosition.kept = true;
+    KeepOnHide(*this, g_groupPosition);
     QDialog::hideEvent(event);
 }
 
