@@ -184,8 +184,8 @@ TEST_F(PictureFilesTest, ExportWritesEachFormatOverTheRightBackground) {
         for (const TExportRow& row : kExportRows) {
             const neet::TCodec* codec = neet::BuiltinCodecs().ByName(row.codec);
             ASSERT_NE(codec, nullptr);
-            // Writers that land with their own codecs are listed here already; the row runs
-            // once its writer is in the table.
+            // Only JPEG writes on its own so far: the rows of the PNG, BMP and GIF writers wait
+            // for their codecs. Remove this line once every writer is in the table.
             if (!codec->write) continue;
             SCOPED_TRACE(testing::Message() << row.codec << " transparent " << row.transparent
                                             << " checker " << checker);
