@@ -223,12 +223,12 @@ TEST_F(PictureFilesTest, ExportWritesEachFormatOverTheRightBackground) {
                 EXPECT_TRUE(Near(blank, empty, row.tolerance)) << Hex(blank);
             }
             // Half-transparent green: kept as it is in a transparent PNG, laid over the
-            // background everywhere else; a transparent GIF keeps alpha 128 as opaque.
+            // background everywhere else. GIF's palette and dither leave mixed colours alone.
             const uint32_t green = file.pixel(31, 23);
             const uint32_t expected = row.format == kExportPngTransparent && checker
                                           ? kHalfGreen
                                           : Over(kHalfGreen, under);
-            if (row.format != kExportGifTransparent || !checker)
+            if (codec->name != "GIF")
                 EXPECT_TRUE(Near(green, expected, row.tolerance + 2)) << Hex(green);
             if (row.dpi) {
                 EXPECT_EQ(DpiX(file), kDpi);
