@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,8 @@
 #include "engine/document/document.h"
 #include "formats/mdp/auto_save.h"
 #include "ui/canvas/widget_canvas.h"
+#include "ui/dialogs/dialog_export.h"
+#include "ui/dialogs/dialog_save_options.h"
 
 namespace {
 
@@ -81,6 +84,33 @@ void scheduleDocumentScreenshots(MainWindow& window, const QString& folder) {
     });
     steps->push_back([w] {
         if (WidgetCanvas* canvas = w->currentCanvas()) drawWave(canvas);
+    });
+    steps->push_back([w, folder] {
+        // The export options as File > Export opens them, then with JPEG chosen; cancelled.
+        QTimer::singleShot(700, w, [folder] {
+            if (auto* dialog = qobject_cast<DialogExport*>(QApplication::activeModalWidget())) {
+                dialog->grab().save(folder + "/export_dialog.png");
+                dialog->formatBox()->setCurrentIndex(kExportJpeg);
+                dialog->onFormat(kExportJpeg);
+                dialog->grab().save(folder + "/export_dialog_jpeg.png");
+                dialog->reject();
+            }
+            DialogExport::resetRemembered();
+        });
+        w->form()->action_FileExport->trigger();
+    });
+    steps->push_back([w, folder] {
+        // The questions of a PNG and a JPEG save, as the save presets them.
+        DialogPng png(w);
+        png.setTransparent(true);
+        png.show();
+        png.grab().save(folder + "/png_dialog.png");
+        png.hide();
+        DialogJpeg jpeg(w);
+        jpeg.setQuality(95);
+        jpeg.show();
+        jpeg.grab().save(folder + "/jpeg_dialog.png");
+        jpeg.hide();
     });
     steps->push_back([w, folder] {
         w->grab().save(folder + "/canvas_painted.png");

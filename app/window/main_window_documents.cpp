@@ -63,6 +63,9 @@ public:
     bool saveMdpFast() const override { return window->saveMdpFast(); }
     void refreshAllTitles() override { window->refreshAllTitles(); }
     void heapSecure() override { window->heapSecure(); }
+    int jpegQuality() const override { return AppState::instance()->jpegQuality; }
+    void setJpegQuality(int quality) override { AppState::instance()->jpegQuality = quality; }
+    QSettings* settings() const override { return window->config(); }
 
     // The figure of the last frame, for the status line.
     QString frameRate;

@@ -8,13 +8,17 @@
 #include "app/form/main_window_form.h"
 #include "app/start/app_state.h"
 #include "text/messages/tool_text.h"
+#include "ui/canvas/widget_canvas.h"
 #include "ui/central/widget_central.h"
 #include "ui/central/widget_stroke_debug.h"
 
 // File menu.
 void MainWindow::onFileNewTemplate() {}
 void MainWindow::onFileOpenAsLayer() {}
-void MainWindow::onFileExport() {}
+void MainWindow::onFileExport() {
+    endFloating(true);
+    if (WidgetCanvas* canvas = currentCanvas()) canvas->onFileExport();
+}
 void MainWindow::onFileExportAGIF() {}
 void MainWindow::onFileExportAPNG() {}
 void MainWindow::onFileExportMP4() {}

@@ -11,6 +11,7 @@ namespace neet {
 namespace {
 
 std::atomic<bool> g_failWrites{false};
+std::atomic<void (*)()> g_writeHook{nullptr};
 
 }  // namespace
 
@@ -24,11 +25,19 @@ bool WriteFileAtomically(const std::wstring& path, const void* data, size_t size
         file.commit();
         return false;
     }
+    if (void (*hook)() = g_writeHook.load(std::memory_order_relaxed)) {
+        file.flush();
+        hook();
+    }
     return file.commit();
 }
 
 void ArmAtomicWriteFailure(bool armed) {
     g_failWrites.store(armed, std::memory_order_relaxed);
+}
+
+void SetAtomicWriteHook(void (*hook)()) {
+    g_writeHook.store(hook, std::memory_order_relaxed);
 }
 
 }  // namespace neet

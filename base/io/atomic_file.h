@@ -15,4 +15,8 @@ bool WriteFileAtomically(const std::wstring& path, const void* data, size_t size
 // a disk that fills up at the last moment would make it.
 void ArmAtomicWriteFailure(bool armed);
 
+// Tests: called once the bytes are in the temporary file, before it takes the target's name, so
+// that a test can stop the process there (null: none).
+void SetAtomicWriteHook(void (*hook)());
+
 }  // namespace neet

@@ -6,7 +6,13 @@ namespace {
 
 // English texts; the translations and the tables' other rows are added with their windows.
 const TTextRow kGeneralRows[] = {
+    {100, {"Export Settings"}},
+    {101, {"Fits in the following size"}},
+    {102, {"File Format"}},
+    {103, {"Export Image"}},
     {900, {"Edit Brush Size"}},
+    {1700, {"Save PSD Settings"}},
+    {1701, {"Do not save alpha channel (24bpp)"}},
     {2100, {"Brush"}},
     {2101, {"Previous Brush"}},
     {2102, {"Next Brush"}},

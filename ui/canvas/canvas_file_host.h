@@ -1,10 +1,13 @@
-// What a canvas widget's open and save commands ask of the main window: the remembered save
-// folder, the recent-file list, the fast-save switch, the titles of every document window and the
-// emergency memory release. The main window installs itself; without a host the folder is the
-// home folder, the fast save is on and every request does nothing.
+// What a canvas widget's open, save and export commands ask of the main window: the remembered
+// save folder, the recent-file list, the fast-save switch, the JPEG quality, the main settings,
+// the titles of every document window and the emergency memory release. The main window installs
+// itself; without a host the folder is the home folder, the fast save is on and every request does
+// nothing.
 #pragma once
 
 #include <QString>
+
+class QSettings;
 
 class WidgetCanvasFileHost {
 public:
@@ -20,6 +23,11 @@ public:
     virtual void refreshAllTitles() {}
     // Frees the view caches of every canvas after a failed memory test.
     virtual void heapSecure() {}
+    // The JPEG quality a save presets and stores back ("env/jpeg").
+    virtual int jpegQuality() const { return 95; }
+    virtual void setJpegQuality(int quality) {}
+    // The main settings, for the export's remembered folder and size limit; null stores nothing.
+    virtual QSettings* settings() const { return nullptr; }
 
     // The installed host (null restores the do-nothing host).
     static void set(WidgetCanvasFileHost* host);

@@ -220,10 +220,23 @@ public:
     bool save();
     bool saveAs();
     bool saveAsDate();
-    bool saveToFile(const QString& path, bool saveAs, bool rememberPath);
-    QString askSavePath();
-    QString askDatedSavePath(const QString& filter);
+    // format: the codec's name ("PNG", "MDP"...); empty takes the format the document was last
+    // saved in when path is its file, else the one the suffix names.
+    bool saveToFile(const QString& path, bool saveAs, bool rememberPath,
+                    const QString& format = QString());
+    // format (may be null) receives the codec the dialog's answer names: the typed suffix's when
+    // the dialog offers it or a codec knows it, else the chosen filter's.
+    QString askSavePath(QString* format = nullptr);
+    QString askDatedSavePath(const QString& filter, QString* format = nullptr);
     static QString saveFilter();
+    // The format the document's file was last written in; empty before the first save.
+    const QString& fileFormat() const { return savedFormat; }
+
+    // --- Export (ui/canvas/widget_canvas_export.cpp) ---------------------------------------------
+    // File > Export: the options dialog, a render of the whole document, the size limit, the file
+    // dialog and the write. True when a file was written.
+    bool exportImage();
+    bool onFileExport() { return exportImage(); }
 
 signals:
     void closed(WidgetCanvas* canvas);
@@ -268,6 +281,11 @@ private:
     bool cursorChanged() const;
     // Draws the rectangle of a view image onto the widget.
     void paintFrom(QPainter& painter, const neet::CImage32* source, const QRect& rect);
+    // Writes the flattened document through the picture codec of that name after the layers
+    // question and the format's options; false when cancelled (cancelled set) or failed (reason
+    // set when there is more to say than "Failed to save").
+    bool saveFlatPicture(const QString& path, const QString& format, bool& cancelled,
+                         QString& reason);
 
     // Declaration order follows the widget's record.
     bool penDown = false;
@@ -317,4 +335,5 @@ private:
     bool buttonHover = false;
     // The image a drained repaint paints from; null paints from the screen image.
     const neet::CImage32* paintSource = nullptr;
+    QString savedFormat;
 };

@@ -1,6 +1,7 @@
 // Opening an MDP file into a canvas and the save commands of a canvas: the save dialogs, the
 // memory test, the MDP writers (fast after the first save) with the check of the written file,
-// and the bookkeeping that marks the document saved only when all of that succeeded.
+// flat pictures through the codec table after their questions, and the bookkeeping that marks
+// the document saved only when all of that succeeded.
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -12,13 +13,18 @@
 #include "canvas/core/manager.h"
 #include "canvas/input/canvas.h"
 #include "engine/document/document.h"
+#include "engine/layer/layer.h"
 #include "formats/mdp/auto_save.h"
 #include "formats/mdp/fast_save.h"
 #include "formats/mdp/mdp_file.h"
+#include "formats/registry/builtin_codecs.h"
+#include "image/tiles/tile_image.h"
 #include "text/messages/save_text.h"
 #include "ui/canvas/canvas_file_host.h"
 #include "ui/canvas/canvas_host.h"
 #include "ui/canvas/widget_canvas.h"
+#include "ui/canvas/widget_canvas_internal.h"
+#include "ui/dialogs/dialog_save_options.h"
 #include "ui/dialogs/file_dialogs.h"
 
 namespace {
@@ -34,6 +40,32 @@ void Warn(QWidget* parent, const QString& text) {
 
 QString Ms(int64_t ms) {
     return QString::number(ms) + " [ms]";
+}
+
+// The codec a save answer names: the typed suffix's when it is one the dialog offers or a codec
+// knows, so that "cat.png" is a PNG whichever filter the dialog ended on and "cat.psd" is never
+// written as another format; else the chosen filter's, whose suffix a bare name got. Empty for
+// an offered suffix no codec writes.
+QString FormatOfAnswer(const QString& path, const QString& offered, const QString& chosen) {
+    const neet::CCodecRegistry& codecs = neet::BuiltinCodecs();
+    const QString typed = QFileInfo(path).suffix().toLower();
+    const neet::TCodec* codec = codecs.BySuffix(typed.toStdString());
+    bool named = codec != nullptr;
+    for (const QString& entry : offered.split(";;"))
+        named = named || (!typed.isEmpty() && FilterSuffix(entry).toLower() == typed);
+    if (!named) codec = codecs.BySuffix(FilterSuffix(chosen).toLower().toStdString());
+    return codec ? QString::fromStdString(codec->name) : QString();
+}
+
+// A single raster layer of 32 or 64 bits with no pixel below full alpha saves as an opaque PNG
+// unless the user says otherwise.
+bool IsOpaqueSingleLayer(const neet::CMangaEngine& e) {
+    if (e.GetLayers()->GetCount() != 1) return false;
+    const neet::CMangaLayer* layer = e.GetLayer(0);
+    if (!layer) return false;
+    if (layer->Is32bpp()) return !WidgetCanvasHasTransparency(layer->GetImage32());
+    if (layer->Is64bpp()) return !WidgetCanvasHasTransparency(layer->GetImage64());
+    return false;
 }
 
 }  // namespace
@@ -88,15 +120,17 @@ bool WidgetCanvas::save() {
 }
 
 bool WidgetCanvas::saveAs() {
-    const QString path = askSavePath();
+    QString format;
+    const QString path = askSavePath(&format);
     if (path.isEmpty()) return false;
-    return saveToFile(QDir::toNativeSeparators(path), true, true);
+    return saveToFile(QDir::toNativeSeparators(path), true, true, format);
 }
 
 bool WidgetCanvas::saveAsDate() {
-    const QString path = askDatedSavePath(saveFilter());
+    QString format;
+    const QString path = askDatedSavePath(saveFilter(), &format);
     if (path.isEmpty()) return false;
-    return saveToFile(QDir::toNativeSeparators(path), true, false);
+    return saveToFile(QDir::toNativeSeparators(path), true, false, format);
 }
 
 QString WidgetCanvas::saveFilter() {
@@ -104,21 +138,30 @@ QString WidgetCanvas::saveFilter() {
         "Brelvane (*.mdp);;PNG (*.png);;JPEG (*.jpg);;Bitmap (*.bmp);;PSD (*.psd)");
 }
 
-QString WidgetCanvas::askSavePath() {
+QString WidgetCanvas::askSavePath(QString* format) {
     QString suggestion = WidgetCanvasFileHost::get().saveFolder();
     const neet::CMangaEngine* e = engine();
     const QString title = e ? QString::fromStdWString(e->GetTitle()) : kUntitled;
     if (title != kUntitled) suggestion = title;
-    return getSaveFileNameNoSuffix(this, uiTextSave(kSaveTextSaveImage), suggestion, saveFilter());
+    QString filter;
+    const QString path = getSaveFileNameNoSuffix(this, uiTextSave(kSaveTextSaveImage), suggestion,
+                                                 saveFilter(), &filter);
+    if (format) *format = path.isEmpty() ? QString() : FormatOfAnswer(path, saveFilter(), filter);
+    return path;
 }
 
-QString WidgetCanvas::askDatedSavePath(const QString& filter) {
+QString WidgetCanvas::askDatedSavePath(const QString& filter, QString* format) {
     const QString suggestion = WidgetCanvasFileHost::get().saveFolder() + "/" +
                                QDateTime::currentDateTime().toString("yyyy-MM-dd_hhmmss");
-    return getSaveFileNameNoSuffix(this, uiTextSave(kSaveTextSaveImage), suggestion, filter);
+    QString endedOn;
+    const QString path =
+        getSaveFileNameNoSuffix(this, uiTextSave(kSaveTextSaveImage), suggestion, filter, &endedOn);
+    if (format) *format = path.isEmpty() ? QString() : FormatOfAnswer(path, filter, endedOn);
+    return path;
 }
 
-bool WidgetCanvas::saveToFile(const QString& path, bool saveAs, bool rememberPath) {
+bool WidgetCanvas::saveToFile(const QString& path, bool saveAs, bool rememberPath,
+                              const QString& format) {
     neet::CMangaEngine* e = engine();
     if (!e) return false;
     WidgetCanvasFileHost& files = WidgetCanvasFileHost::get();
@@ -133,13 +176,21 @@ bool WidgetCanvas::saveToFile(const QString& path, bool saveAs, bool rememberPat
     }
     host().debugLog("HeapTest: " + QString::number(required / 1048576) + " MB");
 
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == "gif") return this->saveAs();
+    // The format: as asked, else the one the file was written in, else the suffix's.
+    QString name = format;
+    if (name.isEmpty() && !savedFormat.isEmpty() && path == QString::fromStdWString(e->GetTitle()))
+        name = savedFormat;
+    const neet::CCodecRegistry& codecs = neet::BuiltinCodecs();
+    const neet::TCodec* codec =
+        name.isEmpty() ? codecs.BySuffix(QFileInfo(path).suffix().toLower().toStdString())
+                       : codecs.ByName(name.toStdString());
+    // GIF is exported, not saved.
+    if (codec && codec->name == "GIF") return this->saveAs();
 
     bool ok = false;
-    // Why an MDP save failed, for the one message the user gets.
+    // Why a save failed, for the one message the user gets.
     QString reason;
-    if (suffix == "mdp") {
+    if (codec && codec->name == "MDP") {
         neet::CWaitCursorScope wait;
         const std::wstring target = path.toStdWString();
         int code = 0;
@@ -173,9 +224,12 @@ bool WidgetCanvas::saveToFile(const QString& path, bool saveAs, bool rememberPat
             if (written && code == 0) code = neet::kMDPResultVerifyFailed;
             reason = uiTextSaveFailure(code, QString::fromStdWString(message));
         }
+    } else if (codec && !codec->opensAsDocument) {
+        bool cancelled = false;
+        ok = saveFlatPicture(path, QString::fromStdString(codec->name), cancelled, reason);
+        if (cancelled) return false;
     }
-    // Still images and PSD are written by their own dialogs and codecs; any other suffix
-    // writes nothing.
+    // Any other format writes nothing.
 
     if (!ok) {
         QString text = uiTextSave(kSaveTextFailedToSave) + "\n\n" + path;
@@ -186,6 +240,7 @@ bool WidgetCanvas::saveToFile(const QString& path, bool saveAs, bool rememberPat
     if (rememberPath) {
         e->SetTitle(path.toStdWString());
         e->ClearModified();
+        savedFormat = QString::fromStdString(codec->name);
     }
     files.refreshAllTitles();
     files.setSaveFolder(QFileInfo(path).absolutePath());
@@ -193,5 +248,56 @@ bool WidgetCanvas::saveToFile(const QString& path, bool saveAs, bool rememberPat
     modified = false;
     host().removeAutoSave(this);
     autoSave->ResetCycle();
+    return true;
+}
+
+bool WidgetCanvas::saveFlatPicture(const QString& path, const QString& format, bool& cancelled,
+                                   QString& reason) {
+    cancelled = false;
+    neet::CMangaEngine* e = engine();
+    const neet::TCodec* codec = neet::BuiltinCodecs().ByName(format.toStdString());
+    if (!e || !codec) return false;
+    WidgetCanvasFileHost& files = WidgetCanvasFileHost::get();
+
+    if (e->GetLayers()->GetCount() > 1 &&
+        QMessageBox::question(this, QString(), uiTextSave(kSaveTextLayersLost),
+                              QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
+        cancelled = true;
+        return false;
+    }
+    neet::TEncodeOptions options;
+    options.dpi = e->GetDpi();
+    options.keepAlpha = false;
+    if (codec->name == "PNG") {
+        DialogPng dialog(this);
+        dialog.setTransparent(e->checkerBG && !IsOpaqueSingleLayer(*e));
+        if (dialog.exec() != QDialog::Accepted) {
+            cancelled = true;
+            return false;
+        }
+        options.keepAlpha = dialog.isTransparent();
+    } else if (codec->name == "JPEG") {
+        DialogJpeg dialog(this);
+        dialog.setQuality(files.jpegQuality());
+        if (dialog.exec() != QDialog::Accepted) {
+            cancelled = true;
+            return false;
+        }
+        options.quality = dialog.quality();
+    }
+
+    neet::CWaitCursorScope wait;
+    neet::CImage32 flat;
+    if (!WidgetCanvasRenderFlat(*e, options.keepAlpha ? 0u : 0xFFFFFFFFu, false, flat)) {
+        Warn(this, uiTextSave(kSaveTextNoMemory));
+        return false;
+    }
+    const neet::ECodecStatus status =
+        neet::WritePictureFile(path.toStdWString(), *codec, flat, options);
+    if (status != neet::ECodecStatus::kOk) {
+        reason = WidgetCanvasCodecReason(status);
+        return false;
+    }
+    if (codec->name == "JPEG") files.setJpegQuality(options.quality);
     return true;
 }

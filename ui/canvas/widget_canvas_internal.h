@@ -5,9 +5,12 @@
 #include <cstdint>
 
 #include "canvas/view/view.h"
+#include "formats/registry/codec_registry.h"
+#include "image/tiles/tile_image.h"
 #include "ui/canvas/widget_canvas.h"
 
 namespace neet {
+class CMangaEngine;
 class KeshelCanvas;
 class KeshelCanvasThread;
 }  // namespace neet
@@ -35,3 +38,18 @@ public:
 private:
     QScrollBar* bar;
 };
+
+// --- Flat pictures of the document (ui/canvas/widget_canvas_export.cpp) -------------------------
+// The whole document composited at its size over background (0xAARRGGBB; 0 keeps transparency)
+// through the display transform, so the file holds the colours the screen shows (the CMYK proof
+// while it is on), with the active layer alone when the document shows it so. monochrome: 1- and
+// 8-bit layer colours become black or white. False when the render or an image could not be had.
+bool WidgetCanvasRenderTiled(neet::CMangaEngine& e, uint32_t background, bool monochrome,
+                             neet::CImageTile<neet::CImage32, 128>& target);
+bool WidgetCanvasRenderFlat(neet::CMangaEngine& e, uint32_t background, bool monochrome,
+                            neet::CImage32& target);
+// Some pixel of the image has alpha below full.
+bool WidgetCanvasHasTransparency(neet::CImageTile<neet::CImage32, 128>& image);
+bool WidgetCanvasHasTransparency(neet::CImageTile<neet::CImage64, 128>& image);
+// Why a picture write failed, in words, for the line under "Failed to save".
+QString WidgetCanvasCodecReason(neet::ECodecStatus status);

@@ -14,6 +14,7 @@
 #include "image/qt/window_util.h"
 #include "text/messages/general_text.h"
 #include "text/messages/palette_text.h"
+#include "ui/dialogs/kept_position.h"
 
 namespace {
 
@@ -25,23 +26,11 @@ constexpr int kTextCurrent = 4;
 constexpr int kHexTop = 0xFFFFFF;
 
 // Kept for the life of the process: where each dialog was at its last hide.
-struct TKeptPosition {
-    bool kept = false;
-    QPoint position;
-};
-TKeptPosition g_colorPosition;
-TKeptPosition g_groupPosition;
+KeptPosition g_colorPosition;
+KeptPosition g_groupPosition;
 
 PaletteColorAsker g_colorAsker;
 PaletteGroupAsker g_groupAsker;
-
-void PlaceOnShow(QDialog& dialog, const TKeptPosition& kept) {
-    if (kept.kept) {
-        dialog.move(kept.position);
-    } else if (QWidget* owner = dialog.parentWidget()) {
-        neet::CenterOnMainWindow(dialog, *owner->window());
-    }
-}
 
 int ChannelOfText(const QString& text) {
     bool ok = false;
@@ -184,7 +173,7 @@ QSize DialogPaletteName::sizeHint() const {
 }
 
 void DialogPaletteName::resetRemembered() {
-    g_colorPosition = TKeptPosition();
+    g_colorPosition.Forget();
 }
 
 QString DialogPaletteName::hexOfFields() const {
@@ -226,7 +215,7 @@ void DialogPaletteName::accept() {
 
 void DialogPaletteName::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    PlaceOnShow(*this, g_colorPosition);
+    g_colorPosition.Restore(*this);
     const QString hex = hexOfFields();
     hexEdit->setText(hex);
     previousBox->setStyleSheet(SwatchStyle(hex));
@@ -237,8 +226,7 @@ void DialogPaletteName::showEvent(QShowEvent* event) {
 }
 
 void DialogPaletteName::hideEvent(QHideEvent* event) {
-    g_colorPosition.position = pos();
-    g_colorPosition.kept = true;
+    g_colorPosition.Keep(*this);
     QDialog::hideEvent(event);
 }
 
@@ -275,17 +263,16 @@ QSize DialogPaletteGroup::sizeHint() const {
 }
 
 void DialogPaletteGroup::resetRemembered() {
-    g_groupPosition = TKeptPosition();
+    g_groupPosition.Forget();
 }
 
 void DialogPaletteGroup::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    PlaceOnShow(*this, g_groupPosition);
+    g_groupPosition.Restore(*this);
 }
 
 void DialogPaletteGroup::hideEvent(QHideEvent* event) {
-    g_groupPosition.position = pos();
-    g_groupPosition.kept = true;
+    g_groupPosition.Keep(*this);
     QDialog::hideEvent(event);
 }
 

@@ -63,11 +63,12 @@ QStringList getOpenFileNamesWrap(QWidget* parent, const QString& caption, const 
 }
 
 QString getSaveFileNameNoSuffix(QWidget* parent, const QString& caption, const QString& suggested,
-                                const QString& filter) {
+                                const QString& filter, QString* endedOn) {
     QString selectedFilter;
     QString path = DialogFileChooser::get().saveFile(parent, caption, CutBeforeLastDot(suggested),
                                                      filter, &selectedFilter);
     if (path.isEmpty()) return QString();
+    if (endedOn) *endedOn = selectedFilter;
     if (QFileInfo(path).suffix().isEmpty()) {
         const QString suffix = FilterSuffix(selectedFilter);
         if (!suffix.isEmpty()) path += "." + suffix;

@@ -37,8 +37,9 @@ QStringList getOpenFileNamesWrap(QWidget* parent, const QString& caption, const 
 // The suggestion is cut before its last "." wherever it lies, in a folder name too. A chosen
 // name without a suffix takes the first pattern of the filter the dialog ended on, as the
 // system dialog of the platform the program was made for adds it.
+// selectedFilter (may be null) receives the filter entry the dialog ended on.
 QString getSaveFileNameNoSuffix(QWidget* parent, const QString& caption, const QString& suggested,
-                                const QString& filter);
+                                const QString& filter, QString* selectedFilter = nullptr);
 
 // The suggestion as the save dialog shows it: everything before the last ".", or all of it.
 QString CutBeforeLastDot(const QString& path);

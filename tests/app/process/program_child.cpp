@@ -262,6 +262,8 @@ void reportCommandLine(MainWindow& window) {
 }  // namespace
 
 int runChildScenario(const QString& scenario, int argc, char** argv) {
+    if (scenario.startsWith("picture-write-kill:"))
+        return runPictureWriteChild(scenario.section(':', 1), argc, argv);
     setOpenFolderHook([](const QString& folder) { say("openFolder=" + folder); });
     // The program sees its own path and, as its command line, whatever follows "--".
     std::vector<char*> args{argv[0]};

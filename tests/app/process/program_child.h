@@ -8,6 +8,10 @@
 
 // Runs the scenario; returns the process exit code.
 int runChildScenario(const QString& scenario, int argc, char** argv);
+// The scenario "picture-write-kill:<codec>": writes a picture through the codec table to the
+// path in BRELVANE_PICTURE_TARGET and stops for good once the bytes are in the temporary file,
+// after saying "writing=1" (picture_write_process_test.cpp).
+int runPictureWriteChild(const QString& codec, int argc, char** argv);
 
 // A folder tree for one test: data, temporary and runtime folders of its own.
 struct TChildFolders {

@@ -1,0 +1,181 @@
+#include "ui/dialogs/dialog_export.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
+#include <QShowEvent>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include "base/system/ui_scale.h"
+#include "image/qt/window_util.h"
+#include "text/messages/general_text.h"
+#include "text/messages/new_image_text.h"
+#include "text/messages/raster_text.h"
+#include "text/messages/save_option_text.h"
+#include "ui/dialogs/kept_position.h"
+
+namespace {
+
+constexpr int kTextExportTitle = 100;
+constexpr int kTextFitsIn = 101;
+constexpr int kTextFileFormat = 102;
+constexpr int kTextWidth = 0;
+constexpr int kTextHeight = 1;
+constexpr int kDefaultLimit = 800;
+constexpr int kDefaultQuality = 90;
+const char* const kWidthKey = "exportDialog/width";
+const char* const kHeightKey = "exportDialog/height";
+
+// Kept until the program exits, whether the dialog was accepted or not.
+KeptPosition g_exportPosition;
+int g_exportFormat = kExportPng;
+bool g_exportLimit = false;
+int g_exportQuality = kDefaultQuality;
+
+// A stored value that is not a number shows as 0.
+QString LimitText(const QSettings* settings, const char* key) {
+    const QVariant value = settings ? settings->value(key, kDefaultLimit) : QVariant(kDefaultLimit);
+    return QString::number(value.toInt());
+}
+
+}  // namespace
+
+DialogExport::DialogExport(QWidget* parent, QSettings* settings, bool colouredMono)
+    : QDialog(parent), settings(settings) {
+    neet::RemoveHelpButton(*this);
+    setWindowTitle(uiTextGeneral(kTextExportTitle));
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    auto* box = new QVBoxLayout(this);
+
+    auto* formatRow = new QHBoxLayout;
+    formatRow->addWidget(new QLabel(uiTextGeneral(kTextFileFormat), this), 1);
+    format = new QComboBox(this);
+    format->addItems({"PNG", "PNG (" + uiTextSaveOption(kSaveOptionTransparentPng) + ")", "JPEG",
+                      "BMP", "GIF", "GIF (" + uiTextSaveOption(kSaveOptionTransparentGif) + ")"});
+    formatRow->addWidget(format, 2);
+    box->addLayout(formatRow);
+
+    limit = new QCheckBox(uiTextGeneral(kTextFitsIn), this);
+    box->addWidget(limit);
+    auto addSizeRow = [&](int textId, const char* key) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(new QLabel(uiTextNewImage(textId), this), 1);
+        auto* edit = new QLineEdit(LimitText(settings, key), this);
+        row->addWidget(edit, 1);
+        row->addWidget(new QLabel(QStringLiteral("px"), this), 1);
+        box->addLayout(row);
+        return edit;
+    };
+    widthEdit = addSizeRow(kTextWidth, kWidthKey);
+    heightEdit = addSizeRow(kTextHeight, kHeightKey);
+
+    blackWhite = new QCheckBox(uiTextRaster(kRasterTextForceBlackWhite), this);
+    blackWhite->setEnabled(colouredMono);
+    box->addWidget(blackWhite);
+
+    jpeg = new QWidget(this);
+    auto* jpegBox = new QVBoxLayout(jpeg);
+    jpegBox->setContentsMargins(0, 0, 0, 0);
+    auto* qualityRow = new QHBoxLayout;
+    qualityRow->addWidget(new QLabel(uiTextSaveOption(kSaveOptionQuality), jpeg), 2);
+    slider = new QSlider(Qt::Horizontal, jpeg);
+    slider->setRange(1, 100);
+    qualityRow->addWidget(slider, 3);
+    number = new QLabel(jpeg);
+    qualityRow->addWidget(number, 1);
+    jpegBox->addLayout(qualityRow);
+    jpegBox->addWidget(new QLabel(uiTextSaveOption(kSaveOptionJpegNote), jpeg));
+    jpegBox->addWidget(new QLabel(uiTextSaveOption(kSaveOptionPngAdvice), jpeg));
+    box->addWidget(jpeg);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    box->addWidget(buttons);
+
+    format->setCurrentIndex(g_exportFormat);
+    limit->setChecked(g_exportLimit);
+    widthEdit->setEnabled(g_exportLimit);
+    heightEdit->setEnabled(g_exportLimit);
+    slider->setValue(g_exportQuality);
+    number->setText(QString::number(slider->value()));
+    connect(format, QOverload<int>::of(&QComboBox::activated), this, &DialogExport::onFormat);
+    connect(limit, &QCheckBox::clicked, this, &DialogExport::onCheckLimit);
+    connect(slider, &QSlider::valueChanged, this, &DialogExport::onJpegSliderChanged);
+    updateFormatControls();
+}
+
+int DialogExport::formatIndex() const {
+    return format->currentIndex();
+}
+
+bool DialogExport::storeSize(int& width, int& height) {
+    if (!limit->isChecked()) return false;
+    bool okWidth = false;
+    bool okHeight = false;
+    const int w = widthEdit->text().toInt(&okWidth, 10);
+    const int h = heightEdit->text().toInt(&okHeight, 10);
+    if (!okWidth || !okHeight || w < 1 || h < 1) return false;
+    width = w;
+    height = h;
+    if (settings) {
+        settings->setValue(kWidthKey, w);
+        settings->setValue(kHeightKey, h);
+    }
+    return true;
+}
+
+bool DialogExport::isForceBlackWhite() const {
+    return blackWhite->isChecked();
+}
+
+int DialogExport::quality() const {
+    return slider->value();
+}
+
+QSize DialogExport::sizeHint() const {
+    return QSize(neet::ScaleUI(250), 1);
+}
+
+void DialogExport::resetRemembered() {
+    g_exportPosition.Forget();
+    g_exportFormat = kExportPng;
+    g_exportLimit = false;
+    g_exportQuality = kDefaultQuality;
+}
+
+void DialogExport::onFormat(int index) {
+    g_exportFormat = index;
+    updateFormatControls();
+}
+
+void DialogExport::onCheckLimit(bool checked) {
+    g_exportLimit = checked;
+    widthEdit->setEnabled(checked);
+    heightEdit->setEnabled(checked);
+}
+
+void DialogExport::onJpegSliderChanged(int position) {
+    number->setText(QString::number(position));
+    g_exportQuality = position;
+}
+
+void DialogExport::updateFormatControls() {
+    jpeg->setVisible(format->currentIndex() == kExportJpeg);
+    adjustSize();
+}
+
+void DialogExport::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    g_exportPosition.Restore(*this);
+}
+
+void DialogExport::hideEvent(QHideEvent* event) {
+    g_exportPosition.Keep(*this);
+    QDialog::hideEvent(event);
+}
