@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
 #include <QTemporaryDir>
 #include <climits>
 #include <cstring>
@@ -53,6 +54,18 @@ TRgbaFrame Painting(int width, int height, int phase, int alphaEvery = 0) {
             if (x > width / 3 + phase && x < width / 2 + phase) p[0] = p[1] = 40;
             if (alphaEvery && (x + y * 7) % alphaEvery == 0) p[3] = uint8_t((seed >> 8) & 0x7F);
         }
+    return f;
+}
+
+// Opaque random colours: 255 codes at some depth and LZW strings that rarely repeat.
+TRgbaFrame Noise(int width, int height) {
+    TRgbaFrame f = MakeFrame(width, height, 0);
+    uint32_t seed = 99;
+    for (uint8_t& byte : f.rgba) {
+        seed = seed * 1664525u + 1013904223u;
+        byte = uint8_t(seed >> 24);
+    }
+    for (size_t i = 3; i < f.rgba.size(); i += 4) f.rgba[i] = 255;
     return f;
 }
 
@@ -438,14 +451,7 @@ TEST(GifEncoder, GiflibShowsEveryFrameAsQuantised) {
     std::vector<TRgbaFrame> frames;
     for (int i = 0; i < 3; ++i) frames.push_back(Painting(150, 70, i));
     frames.push_back(Painting(150, 70, 3, 5));
-    TRgbaFrame noise = MakeFrame(150, 70, 0);
-    uint32_t seed = 99;
-    for (uint8_t& byte : noise.rgba) {
-        seed = seed * 1664525u + 1013904223u;
-        byte = uint8_t(seed >> 24);
-    }
-    for (size_t i = 3; i < noise.rgba.size(); i += 4) noise.rgba[i] = 255;
-    frames.push_back(noise);
+    frames.push_back(Noise(150, 70));
     frames.push_back(frames[1]);
     frames.push_back(frames[1]);
 
@@ -479,16 +485,27 @@ TEST(GifEncoder, GiflibShowsEveryFrameAsQuantised) {
 TEST(GifEncoder, PillowAndImageMagickReadEveryFrame) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    std::vector<TRgbaFrame> frames = {Painting(40, 24, 0), Painting(40, 24, 1, 3),
-                                      Painting(40, 24, 2)};
+    // Moving frames, one with holes, noise past a full LZW dictionary, and a repeat.
+    std::vector<TRgbaFrame> frames = {Painting(100, 60, 0), Painting(100, 60, 1, 3),
+                                      Painting(100, 60, 2), Noise(100, 60)};
     frames.push_back(frames[2]);
-    std::vector<TFrameSpec> specs;
-    for (size_t i = 0; i < frames.size(); ++i) specs.push_back({&frames[i], 20 + int(i)});
-    const TBytes file = Encode(specs, 16, 128, 3);
+    CGifEncoder encoder;
+    encoder.SetAlphaThreshold(128);
+    encoder.SetLoopCount(3);
+    ASSERT_TRUE(encoder.Begin(100, 60));
+    std::vector<int> depths;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        ASSERT_TRUE(encoder.Frame(frames[i].rgba.data(), 20 + int(i), 16, 0));
+        depths.push_back(encoder.LastFrame().depth);
+    }
+    neet::TGifOutput out = encoder.End();
+    const TBytes file(out.data, out.data + out.size);
+    neet::FreeGifOutput(&out);
     const std::string path = gif_test::WriteTempFile(dir.path().toStdString(), "anim.gif", file);
     ASSERT_FALSE(path.empty());
 
-    // Pillow plays the frames: count, size, loop, each delay and each shown picture's digest.
+    // Pillow plays the frames: count, size, loop, then each delay and the CRC of each shown
+    // picture as RGBA bytes, transparent pixels as zeros.
     const std::string script =
         "import sys, zlib\n"
         "from PIL import Image\n"
@@ -497,19 +514,23 @@ TEST(GifEncoder, PillowAndImageMagickReadEveryFrame) {
         "for i in range(im.n_frames):\n"
         "    im.seek(i); im.load()\n"
         "    px = im.convert('RGBA').tobytes()\n"
-        "    opaque = sum(1 for a in px[3::4] if a == 255)\n"
-        "    print(im.info.get('duration'), opaque)\n";
+        "    shown = bytearray(px)\n"
+        "    for p in range(0, len(px), 4):\n"
+        "        if px[p + 3] == 0: shown[p:p + 4] = bytes(4)\n"
+        "    print(im.info.get('duration'), zlib.crc32(bytes(shown)))\n";
     const std::string program = gif_test::WriteTempFile(dir.path().toStdString(), "frames.py",
                                                         TBytes(script.begin(), script.end()));
     std::string output;
     const int status =
         gif_test::RunCommand("/usr/bin/python3 '" + program + "' '" + path + "'", &output);
     ASSERT_EQ(status, 0) << output;
-    std::string want = "4 40 24 3\n";
+    std::string want = "5 100 60 3\n";
     for (size_t i = 0; i < frames.size(); ++i) {
-        int opaque = 0;
-        for (size_t p = 3; p < frames[i].rgba.size(); p += 4) opaque += frames[i].rgba[p] >= 128;
-        want += std::to_string((20 + i) * 10) + " " + std::to_string(opaque) + "\n";
+        TBytes shown;
+        for (uint32_t argb : gif_test::ReferenceShown(frames[i], depths[i], 128))
+            for (int shift : {16, 8, 0, 24}) shown.push_back(uint8_t(argb >> shift));
+        const uLong crc = crc32(0, shown.data(), uInt(shown.size()));
+        want += std::to_string((20 + i) * 10) + " " + std::to_string(crc) + "\n";
     }
     EXPECT_EQ(output, want);
 

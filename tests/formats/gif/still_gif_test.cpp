@@ -94,6 +94,11 @@ TEST(SaveStillGif, TransparentOnlyBelowAlpha128AndPlainAllOpaqueOneFrameLoopedOn
         EXPECT_EQ(decoded.images[0].shown[1] == 0, transparent);
         EXPECT_NE(decoded.images[0].shown[2], 0u);
         EXPECT_EQ(decoded.images[0].shown[2 * 5 + 3] == 0, transparent);
+        std::string output;
+        EXPECT_EQ(
+            gif_test::RunCommand("identify -regard-warnings '" + path.toStdString() + "'", &output),
+            0)
+            << output;
     }
 }
 
