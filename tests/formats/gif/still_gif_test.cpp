@@ -173,10 +173,7 @@ TEST(GifCodec, WritesOneFrameThatQtReadsBackAndFindsItByContent) {
                 const uint32_t w = want[size_t(y * 5 + x)];
                 const uint32_t g = *got.PixelPtr(x, y);
                 // Qt gives the transparent entry's colour with alpha 0.
-                if (w == 0)
-                    EXPECT_EQ(g >> 24, 0u) << x << "," << y;
-                else
-                    EXPECT_EQ(g, w) << x << "," << y;
+                EXPECT_EQ(w == 0 ? g >> 24 : g, w) << x << "," << y;
             }
     }
 }
@@ -210,7 +207,7 @@ TEST(GifCodec, QtRefusesDamagedOrLyingFilesWithoutCrashing) {
     for (size_t n = 0; n < file.size(); ++n) {
         neet::TDecodedPicture picture;
         const neet::ECodecStatus status = codec.read(file.data(), n, &picture);
-        if (status != neet::ECodecStatus::kOk) EXPECT_TRUE(picture.frames.empty()) << n;
+        EXPECT_TRUE(status == neet::ECodecStatus::kOk || picture.frames.empty()) << n;
     }
     // A header claiming 65535 x 65535 over a few bytes is refused before decoding.
     TBytes lying = file;
