@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "base/system/alloc_fault.h"
+
 namespace neet {
 
 struct CGifEncoder::TBlock {
@@ -31,6 +33,11 @@ constexpr uint8_t kDither[16] = {0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 
 
 // (255 - (2^(8 - b) - 1)) / 255 * 257 truncated: spreads b kept bits over the 16-bit range.
 constexpr uint32_t kChannelMultiplier[7] = {0, 129, 193, 225, 241, 249, 253};
+
+// Every block of the encoder, so that tests can make any one of them fail.
+void* Allocate(size_t bytes) {
+    return AllocationAllowed() ? std::malloc(bytes) : nullptr;
+}
 
 int BitsOf(uint32_t v) {
     int n = 0;
@@ -235,14 +242,14 @@ bool CGifEncoder::Begin(int width, int height) {
     if (!GifSizeAccepted(width, height)) return false;
     const size_t pixels = size_t(width) * size_t(height);
     const size_t dictionaryEntries = size_t(kMaxLzwCode + 1) << 8;
-    m_dictionary = static_cast<int16_t*>(std::malloc(dictionaryEntries * sizeof(int16_t)));
-    m_dictionaryKeys = static_cast<int32_t*>(std::malloc((kMaxLzwCode + 1) * sizeof(int32_t)));
-    m_indexMap = static_cast<uint8_t*>(std::malloc(kCodeSpace));
-    m_used = static_cast<uint8_t*>(std::calloc(kCodeSpace, 1));
-    m_tables = static_cast<TQuantizeTables*>(std::malloc(sizeof(TQuantizeTables)));
-    m_previous.codes = static_cast<uint32_t*>(std::malloc(pixels * sizeof(uint32_t)));
-    m_current.codes = static_cast<uint32_t*>(std::malloc(pixels * sizeof(uint32_t)));
-    TBlock* header = static_cast<TBlock*>(std::malloc(sizeof(TBlock) + kHeaderBytes));
+    m_dictionary = static_cast<int16_t*>(Allocate(dictionaryEntries * sizeof(int16_t)));
+    m_dictionaryKeys = static_cast<int32_t*>(Allocate((kMaxLzwCode + 1) * sizeof(int32_t)));
+    m_indexMap = static_cast<uint8_t*>(Allocate(kCodeSpace));
+    m_used = static_cast<uint8_t*>(Allocate(kCodeSpace));
+    m_tables = static_cast<TQuantizeTables*>(Allocate(sizeof(TQuantizeTables)));
+    m_previous.codes = static_cast<uint32_t*>(Allocate(pixels * sizeof(uint32_t)));
+    m_current.codes = static_cast<uint32_t*>(Allocate(pixels * sizeof(uint32_t)));
+    TBlock* header = static_cast<TBlock*>(Allocate(sizeof(TBlock) + kHeaderBytes));
     if (!m_dictionary || !m_dictionaryKeys || !m_indexMap || !m_used || !m_tables ||
         !m_previous.codes || !m_current.codes || !header) {
         std::free(header);
@@ -250,6 +257,7 @@ bool CGifEncoder::Begin(int width, int height) {
         return false;
     }
     std::memset(m_dictionary, 0xFF, dictionaryEntries * sizeof(int16_t));
+    std::memset(m_used, 0, kCodeSpace);
     m_width = width;
     m_height = height;
 
@@ -349,7 +357,7 @@ bool CGifEncoder::EncodeFrame(int centiseconds) {
     const uint32_t transparentCode = 1u << frame.depth;
     const size_t pixels = size_t(m_width) * size_t(m_height);
     const size_t reserve = pixels * 3 / 2 + 1060;
-    TBlock* block = static_cast<TBlock*>(std::malloc(sizeof(TBlock) + reserve));
+    TBlock* block = static_cast<TBlock*>(Allocate(sizeof(TBlock) + reserve));
     if (!block) return false;
 
     // Index 0 is the transparent colour; the used codes follow in increasing order.
@@ -410,7 +418,7 @@ TGifOutput CGifEncoder::End() {
     for (TBlock* block = m_head; block; block = block->next) total += block->size;
     output.size = total;
     output.allocated = total;
-    output.data = static_cast<uint8_t*>(std::malloc(total));
+    output.data = static_cast<uint8_t*>(Allocate(total));
     if (output.data) {
         uint8_t* out = output.data;
         for (TBlock* block = m_head; block; block = block->next) {

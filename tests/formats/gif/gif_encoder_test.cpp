@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/system/alloc_fault.h"
 #include "tests/formats/gif/gif_test_util.h"
 
 namespace gif_encoder_test {
@@ -443,6 +444,36 @@ TEST(GifEncoder, BadCallsFailClearlyAndKeepWhatWasAdded) {
     EXPECT_FALSE(encoder.IsStarted());
     EXPECT_FALSE(encoder.Frame(frame.rgba.data(), 0, 16, 0));  // ended
     EXPECT_EQ(encoder.End().data, nullptr);
+}
+
+TEST(GifEncoder, EveryFailedAllocationIsReportedAndLeavesNothingHeld) {
+    const TRgbaFrame a = Painting(20, 10, 0);
+    const TRgbaFrame b = Painting(20, 10, 1);
+    const TBytes whole = Encode({{&a, 1}, {&b, 2}});
+    ASSERT_FALSE(whole.empty());
+    for (int64_t n = 1;; ++n) {
+        neet::ArmAllocationFailure(n);
+        CGifEncoder encoder;
+        const bool begun = encoder.Begin(20, 10);
+        const bool added = begun && encoder.Frame(a.rgba.data(), 1, 16, 0) &&
+                           encoder.Frame(b.rgba.data(), 2, 16, 0);
+        neet::TGifOutput out = encoder.End();
+        const bool fired = neet::AllocationFailureFired();
+        neet::DisarmAllocationFailure();
+        if (!fired) {
+            ASSERT_TRUE(added);
+            EXPECT_EQ(TBytes(out.data, out.data + out.size), whole);
+            neet::FreeGifOutput(&out);
+            EXPECT_GT(n, 3);
+            break;
+        }
+        EXPECT_FALSE(encoder.IsStarted()) << n;
+        EXPECT_EQ(out.data, nullptr) << n;
+        // Only the joined buffer failed: its size is still told.
+        EXPECT_EQ(out.size, added ? whole.size() : 0u) << n;
+        EXPECT_EQ(encoder.Frame(a.rgba.data(), 1, 16, 0), false) << n;
+        neet::FreeGifOutput(&out);
+    }
 }
 
 TEST(GifEncoder, GiflibShowsEveryFrameAsQuantised) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/io/atomic_file.h"
+#include "base/system/alloc_fault.h"
 #include "formats/gif/gif_codec.h"
 #include "formats/registry/builtin_codecs.h"
 #include "formats/registry/codec_registry.h"
@@ -48,6 +49,15 @@ TBytes ReadAll(const QString& path) {
     if (!file.open(QIODevice::ReadOnly)) return TBytes();
     const QByteArray bytes = file.readAll();
     return TBytes(bytes.begin(), bytes.end());
+}
+
+// A file standing where a save goes; its bytes as read back.
+TBytes WriteOldFile(const QString& path) {
+    QFile old(path);
+    if (!old.open(QIODevice::WriteOnly)) return TBytes();
+    old.write("the previous file");
+    old.close();
+    return ReadAll(path);
 }
 
 void EnsureGuiApplication() {
@@ -106,12 +116,8 @@ TEST(SaveStillGif, AFailedWriteOrARefusedSizeKeepsThePreviousFile) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath("kept.gif");
-    {
-        QFile old(path);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("the previous file");
-    }
-    const TBytes before = ReadAll(path);
+    const TBytes before = WriteOldFile(path);
+    ASSERT_FALSE(before.empty());
 
     neet::ArmAtomicWriteFailure(true);
     const bool armed = neet::SaveStillGif(Picture(), path.toStdWString(), false);
@@ -127,6 +133,29 @@ TEST(SaveStillGif, AFailedWriteOrARefusedSizeKeepsThePreviousFile) {
     EXPECT_FALSE(
         neet::SaveStillGif(Picture(), dir.filePath("missing/x.gif").toStdWString(), false));
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files) == QStringList({"kept.gif"}));
+}
+
+TEST(SaveStillGif, MemoryRunningOutAtAnyAllocationKeepsThePreviousFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("kept.gif");
+    const TBytes before = WriteOldFile(path);
+    ASSERT_FALSE(before.empty());
+    // Memory running out at each of the encoder's allocations.
+    const CImage32 picture = Picture();
+    for (int64_t n = 1;; ++n) {
+        neet::ArmAllocationFailure(n);
+        const bool saved = neet::SaveStillGif(picture, path.toStdWString(), false);
+        const bool fired = neet::AllocationFailureFired();
+        neet::DisarmAllocationFailure();
+        if (!fired) {
+            EXPECT_TRUE(saved);
+            EXPECT_GT(n, 1);
+            break;
+        }
+        EXPECT_FALSE(saved) << n;
+        ASSERT_EQ(ReadAll(path), before) << n;
+    }
 }
 
 TEST(GifCodec, SniffsBothVersionsOnly) {
