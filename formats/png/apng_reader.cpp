@@ -284,7 +284,7 @@ bool CAPNGReader::Open(const uint8_t* data, size_t size) {
     m_pos = sizeof(kPNGSignature);
     m_status = ECodecStatus::kOk;
     m_header = TPNGHeader();
-    m_haveHeader = m_animated = m_actlSeen = false;
+    m_haveHeader = false;
     m_declaredFrames = 0;
     m_dpi = 0;
     std::fill(m_palette, m_palette + 256, 0xFF000000u);
@@ -299,8 +299,13 @@ bool CAPNGReader::Open(const uint8_t* data, size_t size) {
     m_delivered = 0;
     m_animationFrames = 0;
     m_lastInAnimation = false;
-    m_done = !HasPNGSignature(data, size);
+    // Whether the file is an animation is settled by the chunks before the image data, so an
+    // fcTL may come before the acTL.
+    TPNGInfo info;
+    m_done = !ReadPNGInfo(data, size, &info);
     if (m_done) m_status = ECodecStatus::kCorrupt;
+    m_animated = info.animated;
+    m_declaredFrames = info.animated ? info.frames : 0;
     return !m_done;
 }
 
@@ -441,14 +446,7 @@ bool CAPNGReader::ReadFrame(CImage32& out, int& index, int& delayNumerator, int&
                 m_dpi = DpiFromPhys(body, length);
                 break;
             case kACTL:
-                if (length != 8) return Fail(ECodecStatus::kCorrupt);
-                // Only one acTL before the image data makes an animation.
-                if (!m_idatSeen) {
-                    const uint32_t frames = ReadBE32(body);
-                    m_animated = !m_actlSeen && frames >= 1 && frames <= 0x7FFFFFFFu;
-                    m_declaredFrames = m_animated ? frames : 0;
-                }
-                m_actlSeen = true;
+                if (m_animated && length != 8) return Fail(ECodecStatus::kCorrupt);
                 break;
             case kFCTL:
                 if (!m_animated) break;
@@ -614,6 +612,8 @@ bool CAPNGReader::CompleteFrame(CImage32& out) {
     std::memcpy(out.Pixels(), m_canvas.Pixels(),
                 size_t(m_header.width) * size_t(m_header.height) * 4);
 
+    // The animation starts on a transparent canvas, whatever a hidden default image showed.
+    if (!animated) dispose = 1;
     if (dispose == 1) FillRect(m_canvas, control.x, control.y, control.width, control.height, 0u);
     if (dispose == 2)
         PasteRectAt(m_canvas, control.x, control.y, m_previous, 0, 0, control.width,

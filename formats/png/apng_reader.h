@@ -95,8 +95,7 @@ private:
 
     TPNGHeader m_header;
     bool m_haveHeader = false;
-    bool m_animated = false;  // a valid acTL came before the image data
-    bool m_actlSeen = false;
+    bool m_animated = false;  // by ReadPNGInfo's rule
     uint32_t m_declaredFrames = 0;
     int m_dpi = 0;
 
