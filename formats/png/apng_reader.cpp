@@ -19,6 +19,7 @@ constexpr uint32_t kIHDR = PNGChunkType("IHDR");
 constexpr uint32_t kPLTE = PNGChunkType("PLTE");
 constexpr uint32_t kTRNS = PNGChunkType("tRNS");
 constexpr uint32_t kPHYS = PNGChunkType("pHYs");
+constexpr uint32_t kICCP = PNGChunkType("iCCP");
 constexpr uint32_t kACTL = PNGChunkType("acTL");
 constexpr uint32_t kFCTL = PNGChunkType("fcTL");
 constexpr uint32_t kIDAT = PNGChunkType("IDAT");
@@ -67,6 +68,39 @@ int DpiFromPhys(const uint8_t* body, uint32_t length) {
     const uint32_t perMetre = ReadBE32(body);
     if (perMetre == 0 || perMetre > 0x7FFFFFFFu) return 0;
     return int(std::lround(perMetre * 0.0254));
+}
+
+// The profile of an iCCP chunk (name, 0, method 0, zlib stream); empty for any other method, a
+// damaged stream or a profile past kMaxProfileBytes or 1032 times its stream.
+constexpr size_t kMaxProfileBytes = size_t(16) << 20;
+
+std::vector<uint8_t> InflateProfile(const uint8_t* body, uint32_t length) {
+    std::vector<uint8_t> profile;
+    const uint8_t* end = static_cast<const uint8_t*>(std::memchr(body, 0, std::min(length, 80u)));
+    if (!end || end == body || size_t(end - body) + 2 > length || end[1] != 0) return profile;
+    const uint8_t* stream = end + 2;
+    const size_t streamBytes = length - size_t(stream - body);
+    const size_t limit = std::min(kMaxProfileBytes, streamBytes * 1032);
+    z_stream zs;
+    std::memset(&zs, 0, sizeof(zs));
+    if (inflateInit(&zs) != Z_OK) return profile;
+    zs.next_in = const_cast<uint8_t*>(stream);
+    zs.avail_in = uInt(streamBytes);
+    int ret = Z_OK;
+    while (ret == Z_OK && profile.size() < limit) {
+        const size_t have = profile.size();
+        const size_t grow = std::min<size_t>(limit - have, 64 * 1024);
+        profile.resize(have + grow);
+        zs.next_out = profile.data() + have;
+        zs.avail_out = uInt(grow);
+        ret = inflate(&zs, Z_NO_FLUSH);
+        profile.resize(have + grow - zs.avail_out);
+        if (ret == Z_BUF_ERROR && zs.avail_out > 0) break;
+        if (ret == Z_BUF_ERROR) ret = Z_OK;
+    }
+    inflateEnd(&zs);
+    if (ret != Z_STREAM_END) profile.clear();
+    return profile;
 }
 
 // --- Rows to pixels ---------------------------------------------------------------------------
@@ -287,6 +321,7 @@ bool CAPNGReader::Open(const uint8_t* data, size_t size) {
     m_haveHeader = false;
     m_declaredFrames = 0;
     m_dpi = 0;
+    m_iccProfile.clear();
     std::fill(m_palette, m_palette + 256, 0xFF000000u);
     m_paletteEntries = 0;
     m_colourKey = ~uint64_t(0);
@@ -431,19 +466,27 @@ bool CAPNGReader::ReadFrame(CImage32& out, int& index, int& delayNumerator, int&
                     m_palette[i] = (m_palette[i] & 0xFF000000u) | Argb(0, e[0], e[1], e[2]);
                 }
                 break;
-            case kTRNS:
+            case kTRNS: {
+                const uint32_t sampleMask = (1u << m_header.bitDepth) - 1u;
                 if (m_header.colorType == 3) {
                     for (uint32_t i = 0; i < length && i < 256; ++i)
                         m_palette[i] = (m_palette[i] & 0x00FFFFFFu) | uint32_t(body[i]) << 24;
                 } else if (m_header.colorType == 0 && length >= 2) {
-                    m_colourKey = ReadBE16(body);
+                    // Keys past the bit depth keep their low bits, as libpng reads them.
+                    m_colourKey = ReadBE16(body) & sampleMask;
                 } else if (m_header.colorType == 2 && length >= 6) {
-                    m_colourKey = uint64_t(ReadBE16(body)) << 32 |
-                                  uint64_t(ReadBE16(body + 2)) << 16 | ReadBE16(body + 4);
+                    m_colourKey = uint64_t(ReadBE16(body) & sampleMask) << 32 |
+                                  uint64_t(ReadBE16(body + 2) & sampleMask) << 16 |
+                                  (ReadBE16(body + 4) & sampleMask);
                 }
                 break;
+            }
             case kPHYS:
                 m_dpi = DpiFromPhys(body, length);
+                break;
+            case kICCP:
+                if (!m_idatSeen && m_iccProfile.empty())
+                    m_iccProfile = InflateProfile(body, length);
                 break;
             case kACTL:
                 if (m_animated && length != 8) return Fail(ECodecStatus::kCorrupt);
@@ -726,6 +769,8 @@ ECodecStatus LoadAPNG(const uint8_t* data, size_t size, TDecodedPicture* out) {
     if (picture.frames.empty()) return ECodecStatus::kCorrupt;
     picture.animated = picture.frames.size() > 1;
     picture.dpi = reader.Dpi();
+    picture.iccProfile = reader.IccProfile();
+    picture.iccProfile = reader.IccProfile();
     *out = std::move(picture);
     return ECodecStatus::kOk;
 }

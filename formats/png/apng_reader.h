@@ -71,6 +71,8 @@ public:
     // False for a default image that the animation does not show (IDAT before the first fcTL).
     bool LastFrameInAnimation() const { return m_lastInAnimation; }
     int Dpi() const { return m_dpi; }
+    // The embedded colour profile; empty without one or when it cannot be read.
+    const std::vector<uint8_t>& IccProfile() const { return m_iccProfile; }
 
 private:
     struct TSpan {
@@ -98,6 +100,7 @@ private:
     bool m_animated = false;  // by ReadPNGInfo's rule
     uint32_t m_declaredFrames = 0;
     int m_dpi = 0;
+    std::vector<uint8_t> m_iccProfile;
 
     uint32_t m_palette[256];
     int m_paletteEntries = 0;
@@ -136,7 +139,8 @@ double ReadAPNGSummary(const uint8_t* data, size_t size);
 double ReadAPNGSummary(const std::wstring& path);
 
 // Every frame of an animation, the default image included when the animation does not show it,
-// at most kAPNGMaxFrames. animated is true for more than one frame. On any failure out is empty
+// at most kAPNGMaxFrames; the default image alone for a still PNG. animated is true for more
+// than one frame. On any failure out is empty
 // and the status says why.
 constexpr int kAPNGMaxFrames = 1024;
 ECodecStatus LoadAPNG(const uint8_t* data, size_t size, TDecodedPicture* out);
