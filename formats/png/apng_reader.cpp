@@ -376,10 +376,6 @@ bool CAPNGReader::ReadHeader(const uint8_t* body, uint32_t length) {
     if (!PictureFitsBytes(width, height, bits, m_size)) return Fail(ECodecStatus::kTooLarge);
     m_header.width = int(width);
     m_header.height = int(height);
-    if (!m_canvas.Resize(m_header.width, m_header.height) || m_canvas.Width() != m_header.width ||
-        m_canvas.Height() != m_header.height)
-        return Fail(ECodecStatus::kOutOfMemory);
-    FillRect(m_canvas, 0, 0, m_header.width, m_header.height, 0u);
     m_haveHeader = true;
     return true;
 }
@@ -633,6 +629,14 @@ bool CAPNGReader::CompleteFrame(CImage32& out) {
     if (!DecodeFrame(control.width, control.height)) return false;
     m_spans.clear();
     m_spanBytes = 0;
+    // The canvas only once a frame's data has really filled its rows: a header alone, however
+    // large, allocates nothing past its stored samples.
+    if (m_delivered == 0) {
+        if (!m_canvas.Resize(m_header.width, m_header.height) ||
+            m_canvas.Width() != m_header.width || m_canvas.Height() != m_header.height)
+            return Fail(ECodecStatus::kOutOfMemory);
+        FillRect(m_canvas, 0, 0, m_header.width, m_header.height, 0u);
+    }
 
     // Previous on the first frame clears, as background does.
     int dispose = control.dispose;
