@@ -496,8 +496,11 @@ bool CAPNGReader::ReadFrame(CImage32& out, int& index, int& delayNumerator, int&
                 if (m_header.colorType == 3 && m_paletteEntries == 0)
                     return Fail(ECodecStatus::kCorrupt);
                 m_idatSeen = true;
-                m_frameHasControl = m_controlPending;
-                m_controlPending = false;
+                // The fcTL before the first IDAT (if any) is the default image's.
+                if (m_dataType != kIDAT) {
+                    m_frameHasControl = m_controlPending;
+                    m_controlPending = false;
+                }
                 m_dataType = kIDAT;
                 m_spans.push_back({body, length});
                 m_spanBytes += length;

@@ -175,6 +175,15 @@ TEST(APNGWriter, TwentyThousandStreamBytesSplitAt8192InIdatAndFdat) {
     for (const TChunk& c : ListChunks(still))
         if (c.type == "IDAT") idat.push_back(c.length);
     EXPECT_EQ(idat, (std::vector<uint32_t>{8192, 8192, 3616}));
+
+    // Both read back whole, each frame's data gathered over its chunks.
+    neet::TDecodedPicture picture;
+    ASSERT_EQ(neet::LoadAPNG(still.data(), still.size(), &picture), ECodecStatus::kOk);
+    ASSERT_EQ(picture.frames.size(), 1u);
+    EXPECT_EQ(Pixels(*picture.frames[0].image), Pixels(first));
+    ASSERT_EQ(neet::LoadAPNG(file.data(), file.size(), &picture), ECodecStatus::kOk);
+    ASSERT_EQ(picture.frames.size(), 2u);
+    EXPECT_EQ(Pixels(*picture.frames[1].image), Pixels(canvas));
 }
 
 TEST(APNGWriter, SequenceNumbersRunAcrossFcTLAndFdAT) {
