@@ -15,19 +15,8 @@ namespace neet {
 
 namespace {
 
-constexpr uint32_t kIHDR = PNGChunkType("IHDR");
-constexpr uint32_t kPLTE = PNGChunkType("PLTE");
-constexpr uint32_t kTRNS = PNGChunkType("tRNS");
-constexpr uint32_t kPHYS = PNGChunkType("pHYs");
-constexpr uint32_t kICCP = PNGChunkType("iCCP");
-constexpr uint32_t kACTL = PNGChunkType("acTL");
-constexpr uint32_t kFCTL = PNGChunkType("fcTL");
-constexpr uint32_t kIDAT = PNGChunkType("IDAT");
-constexpr uint32_t kFDAT = PNGChunkType("fdAT");
-constexpr uint32_t kIEND = PNGChunkType("IEND");
-
 bool IsAnimationChunk(uint32_t type) {
-    return type == kACTL || type == kFCTL || type == kFDAT;
+    return type == kChunkACTL || type == kChunkFCTL || type == kChunkFDAT;
 }
 
 int Channels(int colorType) {
@@ -439,7 +428,7 @@ bool CAPNGReader::ReadFrame(CImage32& out, int& index, int& delayNumerator, int&
             return Fail(ECodecStatus::kCorrupt);
         }
         m_pos = next;
-        if (!m_haveHeader && chunk.type != kIHDR) return Fail(ECodecStatus::kCorrupt);
+        if (!m_haveHeader && chunk.type != kChunkIHDR) return Fail(ECodecStatus::kCorrupt);
         if (!chunk.CrcMatches()) {
             // Ancillary damage is skipped, as libpng does; damage to what we use is not.
             if (chunk.IsCritical() || IsAnimationChunk(chunk.type)) {
@@ -450,10 +439,10 @@ bool CAPNGReader::ReadFrame(CImage32& out, int& index, int& delayNumerator, int&
         const uint8_t* body = chunk.data;
         const uint32_t length = chunk.length;
         switch (chunk.type) {
-            case kIHDR:
+            case kChunkIHDR:
                 if (!ReadHeader(body, length)) return false;
                 break;
-            case kPLTE:
+            case kChunkPLTE:
                 if (length % 3 != 0 || length == 0 || length > 768 || m_idatSeen)
                     return Fail(ECodecStatus::kCorrupt);
                 m_paletteEntries = int(length / 3);
@@ -462,7 +451,7 @@ bool CAPNGReader::ReadFrame(CImage32& out, int& index, int& delayNumerator, int&
                     m_palette[i] = (m_palette[i] & 0xFF000000u) | Argb(0, e[0], e[1], e[2]);
                 }
                 break;
-            case kTRNS: {
+            case kChunkTRNS: {
                 const uint32_t sampleMask = (1u << m_header.bitDepth) - 1u;
                 if (m_header.colorType == 3) {
                     for (uint32_t i = 0; i < length && i < 256; ++i)
@@ -477,47 +466,47 @@ bool CAPNGReader::ReadFrame(CImage32& out, int& index, int& delayNumerator, int&
                 }
                 break;
             }
-            case kPHYS:
+            case kChunkPHYS:
                 m_dpi = DpiFromPhys(body, length);
                 break;
-            case kICCP:
+            case kChunkICCP:
                 if (!m_idatSeen && m_iccProfile.empty())
                     m_iccProfile = InflateProfile(body, length);
                 break;
-            case kACTL:
+            case kChunkACTL:
                 if (m_animated && length != 8) return Fail(ECodecStatus::kCorrupt);
                 break;
-            case kFCTL:
+            case kChunkFCTL:
                 if (!m_animated) break;
                 if (!ReadControl(body, length)) return false;
                 break;
-            case kIDAT:
+            case kChunkIDAT:
                 if (m_idatDone) return Fail(ECodecStatus::kCorrupt);
                 if (m_header.colorType == 3 && m_paletteEntries == 0)
                     return Fail(ECodecStatus::kCorrupt);
                 m_idatSeen = true;
                 // The fcTL before the first IDAT (if any) is the default image's.
-                if (m_dataType != kIDAT) {
+                if (m_dataType != kChunkIDAT) {
                     m_frameHasControl = m_controlPending;
                     m_controlPending = false;
                 }
-                m_dataType = kIDAT;
+                m_dataType = kChunkIDAT;
                 m_spans.push_back({body, length});
                 m_spanBytes += length;
                 break;
-            case kFDAT:
+            case kChunkFDAT:
                 if (!m_animated) break;
                 // Data without its fcTL, before the default image, or too short for a number.
-                if ((!m_controlPending && m_dataType != kFDAT) || !m_idatSeen || length < 4 ||
+                if ((!m_controlPending && m_dataType != kChunkFDAT) || !m_idatSeen || length < 4 ||
                     !CheckSequence(ReadBE32(body)))
                     return Fail(ECodecStatus::kCorrupt);
                 m_frameHasControl = true;
                 m_controlPending = false;
-                m_dataType = kFDAT;
+                m_dataType = kChunkFDAT;
                 m_spans.push_back({body + 4, length - 4});
                 m_spanBytes += length - 4;
                 break;
-            case kIEND:
+            case kChunkIEND:
                 m_done = true;
                 if (!m_idatSeen || m_controlPending || m_animationFrames < m_declaredFrames)
                     return Fail(ECodecStatus::kCorrupt);
@@ -627,7 +616,7 @@ bool CAPNGReader::CompleteFrame(CImage32& out) {
         control.width = m_header.width;
         control.height = m_header.height;
     }
-    if (m_dataType == kIDAT) m_idatDone = true;
+    if (m_dataType == kChunkIDAT) m_idatDone = true;
     m_dataType = 0;
     if (!DecodeFrame(control.width, control.height)) return false;
     m_spans.clear();
@@ -688,15 +677,15 @@ bool ReadPNGInfo(const uint8_t* data, size_t size, TPNGInfo* info) {
     int actlCount = 0;
     while (NextPNGChunk(data, size, &pos, &chunk) == EChunkRead::kChunk) {
         if (first) {
-            if (chunk.type != kIHDR || chunk.length != 13) return false;
+            if (chunk.type != kChunkIHDR || chunk.length != 13) return false;
             info->width = int(std::min<uint32_t>(ReadBE32(chunk.data), 0x7FFFFFFFu));
             info->height = int(std::min<uint32_t>(ReadBE32(chunk.data + 4), 0x7FFFFFFFu));
             first = false;
             continue;
         }
-        if (chunk.type == kIDAT || chunk.type == kIEND) break;
-        if (chunk.type == kPHYS) info->dpi = DpiFromPhys(chunk.data, chunk.length);
-        if (chunk.type == kACTL && chunk.length == 8) {
+        if (chunk.type == kChunkIDAT || chunk.type == kChunkIEND) break;
+        if (chunk.type == kChunkPHYS) info->dpi = DpiFromPhys(chunk.data, chunk.length);
+        if (chunk.type == kChunkACTL && chunk.length == 8) {
             ++actlCount;
             info->frames = ReadBE32(chunk.data);
             info->plays = ReadBE32(chunk.data + 4);
@@ -738,7 +727,7 @@ double ReadAPNGSummary(const uint8_t* data, size_t size) {
     size_t pos = sizeof(kPNGSignature);
     TPNGChunk chunk;
     while (NextPNGChunk(data, size, &pos, &chunk) == EChunkRead::kChunk) {
-        if (chunk.type != kFCTL || chunk.length != 26) continue;
+        if (chunk.type != kChunkFCTL || chunk.length != 26) continue;
         const int numerator = ReadBE16(chunk.data + 20);
         const int denominator = ReadBE16(chunk.data + 22);
         seconds += double(numerator) / double(denominator == 0 ? 100 : denominator);

@@ -15,14 +15,6 @@ namespace neet {
 
 namespace {
 
-constexpr uint32_t kIHDR = PNGChunkType("IHDR");
-constexpr uint32_t kPHYS = PNGChunkType("pHYs");
-constexpr uint32_t kACTL = PNGChunkType("acTL");
-constexpr uint32_t kFCTL = PNGChunkType("fcTL");
-constexpr uint32_t kIDAT = PNGChunkType("IDAT");
-constexpr uint32_t kFDAT = PNGChunkType("fdAT");
-constexpr uint32_t kIEND = PNGChunkType("IEND");
-
 // Rows handed to deflate at once: large enough to keep it busy, small enough to stay in cache.
 constexpr size_t kBandBytes = 256 * 1024;
 
@@ -128,9 +120,9 @@ bool CAPNGWriter::WriteActl() {
     PutBE32(body + 4, uint32_t(m_loopCount));
     uint8_t chunk[20];
     PutBE32(chunk, 8);
-    PutBE32(chunk + 4, kACTL);
+    PutBE32(chunk + 4, kChunkACTL);
     std::memcpy(chunk + 8, body, 8);
-    PutBE32(chunk + 16, PNGChunkCrc(kACTL, body, 8));
+    PutBE32(chunk + 16, PNGChunkCrc(kChunkACTL, body, 8));
     return Patch(m_actlOffset, chunk, sizeof(chunk));
 }
 
@@ -141,18 +133,18 @@ bool CAPNGWriter::WriteHeader(int width, int height) {
     ihdr[8] = 8;
     ihdr[9] = m_keepAlpha ? 6 : 2;
     ihdr[10] = ihdr[11] = ihdr[12] = 0;
-    if (!WriteChunk(kIHDR, ihdr, sizeof(ihdr))) return false;
+    if (!WriteChunk(kChunkIHDR, ihdr, sizeof(ihdr))) return false;
     // A valid acTL from the start (one frame), so that the file reads at every moment.
     m_actlOffset = m_written;
     uint8_t actl[8] = {};
-    if (!WriteChunk(kACTL, actl, sizeof(actl)) || !WriteActl()) return false;
+    if (!WriteChunk(kChunkACTL, actl, sizeof(actl)) || !WriteActl()) return false;
     if (m_dpi > 0) {
         const uint32_t perMetre = uint32_t(std::lround(m_dpi / 0.0254));
         uint8_t phys[9];
         PutBE32(phys, perMetre);
         PutBE32(phys + 4, perMetre);
         phys[8] = 1;  // metres
-        if (!WriteChunk(kPHYS, phys, sizeof(phys))) return false;
+        if (!WriteChunk(kChunkPHYS, phys, sizeof(phys))) return false;
     }
     m_width = width;
     m_height = height;
@@ -177,7 +169,7 @@ bool CAPNGWriter::WriteFrameData(const CImage32& image, const TRect& rect, bool 
     }
     auto emitChunk = [&](size_t streamBytes) {
         if (!idat) PutBE32(out, m_sequence++);
-        return WriteChunk(idat ? kIDAT : kFDAT, out, prefix + streamBytes);
+        return WriteChunk(idat ? kChunkIDAT : kChunkFDAT, out, prefix + streamBytes);
     };
     zs.next_out = out + prefix;
     zs.avail_out = uInt(kPNGDataChunkBytes);
@@ -235,7 +227,7 @@ bool CAPNGWriter::WriteFrame(const CImage32& image, const TRect& rect, int delay
     PutBE16(fctl + 22, uint32_t(m_framesPerSecond));
     fctl[24] = 0;  // dispose: none
     fctl[25] = 0;  // blend: source
-    if (!WriteChunk(kFCTL, fctl, sizeof(fctl))) return false;
+    if (!WriteChunk(kChunkFCTL, fctl, sizeof(fctl))) return false;
     if (!WriteFrameData(image, rect, first)) return false;
     ++m_frameCount;
     if (m_toFile) {
@@ -256,7 +248,7 @@ bool CAPNGWriter::Finish() {
     if (!m_open) return false;
     m_open = false;
     bool ok = m_frameCount > 0;
-    if (ok) ok = WriteChunk(kIEND, nullptr, 0) && WriteActl();
+    if (ok) ok = WriteChunk(kChunkIEND, nullptr, 0) && WriteActl();
     if (m_toFile) {
         if (!m_file.Close()) ok = false;
         m_toFile = false;

@@ -38,6 +38,17 @@ constexpr uint32_t PNGChunkType(const char (&t)[5]) {
            uint32_t(uint8_t(t[2])) << 8 | uint32_t(uint8_t(t[3]));
 }
 
+constexpr uint32_t kChunkIHDR = PNGChunkType("IHDR");
+constexpr uint32_t kChunkPLTE = PNGChunkType("PLTE");
+constexpr uint32_t kChunkTRNS = PNGChunkType("tRNS");
+constexpr uint32_t kChunkPHYS = PNGChunkType("pHYs");
+constexpr uint32_t kChunkICCP = PNGChunkType("iCCP");
+constexpr uint32_t kChunkACTL = PNGChunkType("acTL");
+constexpr uint32_t kChunkFCTL = PNGChunkType("fcTL");
+constexpr uint32_t kChunkIDAT = PNGChunkType("IDAT");
+constexpr uint32_t kChunkFDAT = PNGChunkType("fdAT");
+constexpr uint32_t kChunkIEND = PNGChunkType("IEND");
+
 // CRC-32 of a chunk: over its type and data.
 uint32_t PNGChunkCrc(uint32_t type, const uint8_t* data, size_t length);
 
