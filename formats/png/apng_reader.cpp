@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "engine/document/document.h"
 #include "formats/png/png_chunks.h"
@@ -107,6 +108,16 @@ inline uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
 }
 
 void RowRGBA8(const uint8_t* s, int n, uint32_t* d, int step, const TRowContext&) {
+    // R G B A bytes to 0xAARRGGBB words: a byte swap and a rotation, the common case at full
+    // speed.
+    if (step == 1 && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) {
+        for (int i = 0; i < n; ++i) {
+            uint32_t v;
+            std::memcpy(&v, s + 4 * i, 4);  // little-endian: 0xAABBGGRR
+            d[i] = (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16;
+        }
+        return;
+    }
     for (int i = 0; i < n; ++i, s += 4) d[i * step] = Argb(s[3], s[0], s[1], s[2]);
 }
 
@@ -518,47 +529,77 @@ bool CAPNGReader::ReadFrame(CImage32& out, int& index, int& delayNumerator, int&
     return false;
 }
 
-bool CAPNGReader::Inflate(size_t expected) {
-    z_stream zs;
-    std::memset(&zs, 0, sizeof(zs));
-    if (inflateInit(&zs) != Z_OK) return Fail(ECodecStatus::kOutOfMemory);
-    zs.next_out = m_scratch.data();
-    zs.avail_out = uInt(expected);
-    // Once the rows are whole the stream may only end: one byte more is too much (a zlib bomb
-    // stops here, never inflated past the frame).
-    uint8_t probe = 0;
-    bool probing = false;
-    bool broken = false;
-    bool ended = false;
-    for (const TSpan& span : m_spans) {
-        zs.next_in = const_cast<uint8_t*>(span.data);
-        zs.avail_in = uInt(span.length);
-        while (zs.avail_in > 0 && !broken && !ended) {
-            if (zs.avail_out == 0) {
-                if (probing) {
-                    broken = true;
-                    break;
-                }
-                probing = true;
-                zs.next_out = &probe;
-                zs.avail_out = 1;
-            }
-            const int ret = inflate(&zs, Z_NO_FLUSH);
-            if (ret == Z_STREAM_END)
-                ended = true;
-            else if (ret != Z_OK)
-                broken = true;
-        }
-        if (broken || ended) break;
-    }
-    if (probing && zs.avail_out == 0) broken = true;
-    const bool whole = probing || (zs.avail_out == 0 && expected == zs.total_out);
-    inflateEnd(&zs);
-    if (broken || !whole) return Fail(ECodecStatus::kCorrupt);
-    return true;
-}
+namespace {
 
-bool CAPNGReader::DecodeFrame(int width, int height) {
+// Inflates a frame's stream out of its chunks piece by piece, never past the size asked for.
+class CRowInflater {
+public:
+    CRowInflater(const std::vector<CAPNGReader::TSpan>& spans) : m_spans(spans) {
+        std::memset(&m_zs, 0, sizeof(m_zs));
+        m_ready = inflateInit(&m_zs) == Z_OK;
+    }
+    ~CRowInflater() {
+        if (m_ready) inflateEnd(&m_zs);
+    }
+    CRowInflater(const CRowInflater&) = delete;
+    CRowInflater& operator=(const CRowInflater&) = delete;
+
+    // Exactly n bytes, or false (the stream ended early, is damaged or its bytes ran out).
+    bool Fill(uint8_t* dst, size_t n) {
+        if (!m_ready || m_ended) return false;
+        m_zs.next_out = dst;
+        m_zs.avail_out = uInt(n);
+        while (m_zs.avail_out > 0) {
+            if (m_zs.avail_in == 0 && !Feed()) return false;
+            const int ret = inflate(&m_zs, Z_NO_FLUSH);
+            if (ret == Z_STREAM_END) {
+                m_ended = true;
+                return m_zs.avail_out == 0;
+            }
+            if (ret != Z_OK && ret != Z_BUF_ERROR) return false;
+        }
+        return true;
+    }
+
+    // After the rows: the stream may end but give nothing more (a zlib bomb stops one byte past
+    // its frame). A stream cut right after the rows is taken, as its rows are whole.
+    bool Finish() {
+        if (!m_ready) return false;
+        if (m_ended) return true;
+        uint8_t probe = 0;
+        m_zs.next_out = &probe;
+        m_zs.avail_out = 1;
+        for (;;) {
+            if (m_zs.avail_in == 0 && !Feed()) return true;
+            const int ret = inflate(&m_zs, Z_NO_FLUSH);
+            if (m_zs.avail_out == 0) return false;
+            if (ret == Z_STREAM_END) return true;
+            if (ret != Z_OK && ret != Z_BUF_ERROR) return false;
+        }
+    }
+
+private:
+    bool Feed() {
+        while (m_next < m_spans.size()) {
+            const CAPNGReader::TSpan& span = m_spans[m_next++];
+            if (span.length == 0) continue;
+            m_zs.next_in = const_cast<uint8_t*>(span.data);
+            m_zs.avail_in = uInt(span.length);
+            return true;
+        }
+        return false;
+    }
+
+    const std::vector<CAPNGReader::TSpan>& m_spans;
+    z_stream m_zs;
+    size_t m_next = 0;
+    bool m_ready = false;
+    bool m_ended = false;
+};
+
+}  // namespace
+
+bool CAPNGReader::DecodeFrame(int width, int height, CImage32& target) {
     const int bits = Channels(m_header.colorType) * m_header.bitDepth;
     // The stored samples must fit what this frame's bytes can inflate to.
     if (!PictureFitsBytes(width, height, bits, m_spanBytes)) return Fail(ECodecStatus::kCorrupt);
@@ -575,35 +616,54 @@ bool CAPNGReader::DecodeFrame(int width, int height) {
         widest = std::max(widest, rowBytes);
     }
     if (expected > size_t(0x7FFFFFFF)) return Fail(ECodecStatus::kTooLarge);
-    m_scratch.resize(expected + widest);
-    if (!Inflate(expected)) return false;
-    if (!m_frame.Resize(width, height) || m_frame.Width() != width || m_frame.Height() != height)
+
+    CRowInflater inflater(m_spans);
+    // Rows stream straight into the picture when its 32-bit pixels fit the frame's bytes too;
+    // otherwise (low depths) the stream must first prove it fills the rows.
+    const bool streamed = PictureFitsBytes(width, height, 32, m_spanBytes);
+    const size_t scratchBytes = streamed ? 3 * (widest + 1) : expected + widest + 1;
+    if (scratchBytes > m_scratchBytes) {
+        m_scratch.reset(new (std::nothrow) uint8_t[scratchBytes]);
+        m_scratchBytes = m_scratch ? scratchBytes : 0;
+        if (!m_scratch) return Fail(ECodecStatus::kOutOfMemory);
+    }
+    uint8_t* zeros = m_scratch.get();
+    std::fill(zeros, zeros + widest + 1, uint8_t(0));
+    uint8_t* rows = zeros + widest + 1;
+    if (!streamed && (!inflater.Fill(rows, expected) || !inflater.Finish()))
+        return Fail(ECodecStatus::kCorrupt);
+
+    if (!target.Resize(width, height) || target.Width() != width || target.Height() != height)
         return Fail(ECodecStatus::kOutOfMemory);
-    if (m_header.interlace) FillRect(m_frame, 0, 0, width, height, 0u);
+    if (m_header.interlace) FillRect(target, 0, 0, width, height, 0u);
 
     const size_t bpp = std::max(1, bits / 8);
     const ConvertRow convert = PickConverter(m_header.colorType, m_header.bitDepth);
     const TRowContext ctx = {m_palette, m_colourKey};
-    // The row above the first of a pass reads as zeros.
-    uint8_t* zeros = m_scratch.data() + expected;
-    std::fill(zeros, zeros + widest, uint8_t(0));
-    uint8_t* row = m_scratch.data();
+    uint8_t* row = rows;
     for (int p = 0; p < passCount; ++p) {
         const TPass& pass = passes[p];
         const int pw = PassSide(width, pass.x0, pass.dx);
         const int ph = PassSide(height, pass.y0, pass.dy);
         if (pw == 0 || ph == 0) continue;
         const size_t rowBytes = RowBytes(pw, bits);
-        const uint8_t* prior = zeros;
+        // The row above the first of a pass reads as zeros.
+        const uint8_t* prior = zeros + 1;
         for (int j = 0; j < ph; ++j) {
+            if (streamed) {
+                // Two row buffers taking turns after the zeros.
+                row = rows + size_t(j & 1) * (widest + 1);
+                if (!inflater.Fill(row, 1 + rowBytes)) return Fail(ECodecStatus::kCorrupt);
+            }
             uint8_t* data = row + 1;
             if (!Unfilter(row[0], data, prior, rowBytes, bpp)) return Fail(ECodecStatus::kCorrupt);
-            uint32_t* dst = m_frame.RowPtr(pass.y0 + j * pass.dy) + pass.x0;
+            uint32_t* dst = target.RowPtr(pass.y0 + j * pass.dy) + pass.x0;
             convert(data, pw, dst, pass.dx, ctx);
             prior = data;
-            row += 1 + rowBytes;
+            if (!streamed) row += 1 + rowBytes;
         }
     }
+    if (streamed && !inflater.Finish()) return Fail(ECodecStatus::kCorrupt);
     return true;
 }
 
@@ -618,7 +678,22 @@ bool CAPNGReader::CompleteFrame(CImage32& out) {
     }
     if (m_dataType == kChunkIDAT) m_idatDone = true;
     m_dataType = 0;
-    if (!DecodeFrame(control.width, control.height)) return false;
+    // The last frame, when it replaces the whole canvas, is decoded straight into out: a still
+    // picture never goes through the canvas.
+    const bool last = !m_animated || (animated && m_animationFrames + 1 >= m_declaredFrames);
+    const bool whole = control.x == 0 && control.y == 0 && control.width == m_header.width &&
+                       control.height == m_header.height;
+    if (last && whole && control.blend == 0) {
+        if (!DecodeFrame(control.width, control.height, out)) return false;
+        m_spans.clear();
+        m_spanBytes = 0;
+        ++m_delivered;
+        m_lastInAnimation = animated;
+        if (animated) ++m_animationFrames;
+        m_done = true;
+        return true;
+    }
+    if (!DecodeFrame(control.width, control.height, m_frame)) return false;
     m_spans.clear();
     m_spanBytes = 0;
     // The canvas only once a frame's data has really filled its rows: a header alone, however
@@ -747,16 +822,13 @@ ECodecStatus LoadAPNG(const uint8_t* data, size_t size, TDecodedPicture* out) {
     CAPNGReader reader;
     if (!reader.Open(data, size)) return ECodecStatus::kCorrupt;
     TDecodedPicture picture;
-    CImage32 image;
     int index = 0;
     int numerator = 0;
     int denominator = 1;
-    while (int(picture.frames.size()) < kAPNGMaxFrames &&
-           reader.ReadFrame(image, index, numerator, denominator)) {
+    while (int(picture.frames.size()) < kAPNGMaxFrames) {
         TDecodedFrame frame;
-        frame.image = std::make_unique<CImage32>(image);
-        if (frame.image->Width() != image.Width() || frame.image->Height() != image.Height())
-            return ECodecStatus::kOutOfMemory;
+        frame.image = std::make_unique<CImage32>();
+        if (!reader.ReadFrame(*frame.image, index, numerator, denominator)) break;
         frame.delayNumerator = numerator;
         frame.delayDenominator = denominator;
         picture.frames.push_back(std::move(frame));

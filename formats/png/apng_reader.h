@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,19 +75,19 @@ public:
     // The embedded colour profile; empty without one or when it cannot be read.
     const std::vector<uint8_t>& IccProfile() const { return m_iccProfile; }
 
-private:
+    // A piece of a frame's compressed stream, inside the bytes read.
     struct TSpan {
         const uint8_t* data;
         size_t length;
     };
 
+private:
     bool Fail(ECodecStatus status);
     bool ReadHeader(const uint8_t* body, uint32_t length);
     bool ReadControl(const uint8_t* body, uint32_t length);
     bool CheckSequence(uint32_t sequence);
     bool CompleteFrame(CImage32& out);
-    bool DecodeFrame(int width, int height);
-    bool Inflate(size_t expected);
+    bool DecodeFrame(int width, int height, CImage32& target);
 
     CFileBuffer m_file;
     const uint8_t* m_data = nullptr;
@@ -123,7 +124,8 @@ private:
     CImage32 m_canvas;
     CImage32 m_frame;
     CImage32 m_previous;
-    std::vector<uint8_t> m_scratch;
+    std::unique_ptr<uint8_t[]> m_scratch;
+    size_t m_scratchBytes = 0;
 };
 
 // Walks the chunks up to the first image data. False without the signature or an IHDR first.
