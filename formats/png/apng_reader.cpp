@@ -387,7 +387,7 @@ bool CAPNGReader::CheckSequence(uint32_t sequence) {
 }
 
 bool CAPNGReader::ReadControl(const uint8_t* body, uint32_t length) {
-    // An fcTL whose frame had no data, or one of a file that is no animation.
+    // A second fcTL before the first one's frame had its data is damage.
     if (length != 26 || m_controlPending || !CheckSequence(ReadBE32(body)))
         return Fail(ECodecStatus::kCorrupt);
     const uint32_t w = ReadBE32(body + 4);
