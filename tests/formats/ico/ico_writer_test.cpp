@@ -118,6 +118,13 @@ TEST(IcoWriter, IcotoolListsOne32BitEntry) {
     const TBytes text = ReadBytes(listing);
     EXPECT_EQ(std::string(text.begin(), text.end()),
               "--icon --index=1 --width=48 --height=16 --bit-depth=32 --palette-size=0\n");
+    if (RunCommand("command -v identify >/dev/null 2>&1") == 0) {
+        ASSERT_EQ(RunCommand("identify -regard-warnings -format '%w %h' '" + path + "' > '" +
+                             listing + "' 2>&1"),
+                  0);
+        const TBytes size = ReadBytes(listing);
+        EXPECT_EQ(std::string(size.begin(), size.end()), "48 16");
+    }
     // And icotool takes the PNG back out whole.
     const std::string extracted = dir.filePath("out").toStdString();
     ASSERT_EQ(RunCommand("mkdir '" + extracted + "' && icotool -x -o '" + extracted + "' '" + path +

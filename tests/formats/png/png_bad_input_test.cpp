@@ -90,6 +90,16 @@ size_t IendOffset(const TBytes& file) {
     return file.size();
 }
 
+// The heap watch the bounds below rest on sees what is allocated (in sanitized builds).
+TEST(PngBadInput, TheHeapWatchSeesAnAllocation) {
+    if (!AllocWatchAvailable()) GTEST_SKIP() << "needs the address sanitizer's hooks";
+    AllocWatchStart();
+    std::vector<uint8_t>* block = new std::vector<uint8_t>(1 << 20);
+    const int64_t grown = AllocWatchStop();
+    delete block;
+    EXPECT_GE(grown, int64_t(1) << 20);
+}
+
 TEST(PngBadInput, EveryTruncationIsRefusedUntilOnlyIendIsMissing) {
     for (const TFixture& f : Fixtures()) {
         SCOPED_TRACE(f.name);

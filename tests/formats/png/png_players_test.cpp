@@ -191,4 +191,19 @@ TEST_F(PngPlayers, FfprobeCountsOurFrames) {
     }
 }
 
+TEST_F(PngPlayers, ImageMagickIdentifiesOurFilesWithoutWarnings) {
+    if (!HaveProgram("identify")) GTEST_SKIP() << "ImageMagick is not installed";
+    for (const TWritten& f : m_files) {
+        SCOPED_TRACE(f.name);
+        const std::string out = Dir() + "/identify_" + f.name + ".txt";
+        ASSERT_EQ(png_test::Run("identify -regard-warnings -format '%w %h\\n' '" + PathOf(f) +
+                                "' > '" + out + "' 2>&1"),
+                  0);
+        const TBytes text = ReadFileBytes(out);
+        const size_t side = f.frames[0].size();
+        const std::string expected = side == 1 ? "1 1" : side == 48 * 32 ? "48 32" : "?";
+        EXPECT_EQ(std::string(text.begin(), text.end()).substr(0, expected.size()), expected);
+    }
+}
+
 }  // namespace png_players_test
