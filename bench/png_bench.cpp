@@ -215,9 +215,9 @@ void Goals(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(OurWrite)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(OurRead)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(OurRead)->Iterations(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 #if BRELVANE_HAVE_PNG
 BENCHMARK(PngWrite)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(PngRead)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PngRead)->Iterations(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 BENCHMARK(Goals)->Iterations(1);
