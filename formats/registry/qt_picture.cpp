@@ -47,6 +47,12 @@ ECodecStatus ReadPictureWithQt(const uint8_t* data, size_t size, TDecodedPicture
     // A reader whose header lied about the size is not trusted with the allocation it made.
     if (image.size() != announced) return ECodecStatus::kCorrupt;
 
+    // Colours first: the plain converter reads every 8-bit picture as grey, which turns the
+    // palette of a GIF or an 8-bit BMP into its indices.
+    if (image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_RGB32) {
+        image = image.convertToFormat(QImage::Format_ARGB32);
+        if (image.isNull()) return ECodecStatus::kOutOfMemory;
+    }
     TDecodedFrame frame;
     frame.image = std::make_unique<CImage32>();
     if (!QImageToImage32(image, *frame.image)) return ECodecStatus::kOutOfMemory;

@@ -130,6 +130,40 @@ TEST(ReadPictureWithQt, ReadsPixelsAndDpiAndRefusesGarbageAndLyingSizes) {
     EXPECT_TRUE(picture.frames.empty());
 }
 
+// Palette and grey pictures keep their colours, in every format Qt writes them in.
+TEST(ReadPictureWithQt, PalettePicturesKeepTheirColours) {
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    static QGuiApplication* app =
+        QGuiApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
+    (void)app;
+    QImage indexed(4, 1, QImage::Format_Indexed8);
+    indexed.setColorTable({0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFF804020u});
+    for (int x = 0; x < 4; ++x) indexed.setPixel(x, 0, uint(x));
+    QImage grey(2, 1, QImage::Format_Grayscale8);
+    grey.scanLine(0)[0] = 0x20;
+    grey.scanLine(0)[1] = 0xE0;
+    struct TCase {
+        const QImage* image;
+        const char* format;
+        std::vector<uint32_t> pixels;
+    } cases[] = {
+        {&indexed, "png", {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFF804020u}},
+        {&indexed, "bmp", {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFF804020u}},
+        {&grey, "png", {0xFF202020u, 0xFFE0E0E0u}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.format);
+        const TBytes bytes = Encode(*c.image, c.format);
+        neet::TDecodedPicture picture;
+        ASSERT_EQ(neet::ReadPictureWithQt(bytes.data(), bytes.size(), &picture), ECodecStatus::kOk);
+        const neet::CImage32& got = *picture.frames[0].image;
+        ASSERT_EQ(size_t(got.Width()), c.pixels.size());
+        for (int x = 0; x < got.Width(); ++x) EXPECT_EQ(*got.PixelPtr(x, 0), c.pixels[size_t(x)]);
+    }
+}
+
 void EnsureApp() {
     static int argc = 1;
     static char name[] = "test";
