@@ -33,29 +33,28 @@ void Put32(uint8_t* p, uint32_t v) {
     Put16(p + 2, v >> 16);
 }
 
-// Starts the file in out: headers, colour table and room for the rows, which the caller fills
-// from the returned offset on. Null when it cannot be had.
-uint8_t* BeginFile(int width, int height, int bitsPerPixel, int dpi, std::vector<uint8_t>* out,
-                   ECodecStatus& status) {
+// Starts the file in out: room for all of it, then the headers and the colour table; the rows
+// follow with FillRows. False, out as it was, with the reason in status.
+bool BeginFile(int width, int height, int bitsPerPixel, int dpi, std::vector<uint8_t>* out,
+               ECodecStatus& status) {
     status = ECodecStatus::kUnsupported;
     const int64_t fileBytes = BmpFileBytes(width, height, bitsPerPixel);
-    if (fileBytes < 0 || !out) return nullptr;
+    if (fileBytes < 0 || !out) return false;
     status = ECodecStatus::kTooLarge;
-    if (fileBytes > kMaxBmpFileBytes) return nullptr;
-    const size_t start = out->size();
+    if (fileBytes > kMaxBmpFileBytes) return false;
     status = ECodecStatus::kOutOfMemory;
     try {
-        out->resize(start + static_cast<size_t>(fileBytes));
+        // Reserved, not resized: the rows are appended, so nothing is zeroed first.
+        out->reserve(out->size() + static_cast<size_t>(fileBytes));
     } catch (const std::bad_alloc&) {
-        return nullptr;
+        return false;
     }
     status = ECodecStatus::kOk;
     const int entries = PaletteEntries(bitsPerPixel);
     const uint32_t dataOffset = kFileHeaderBytes + kInfoHeaderBytes + 4 * entries;
     const uint32_t dataBytes = static_cast<uint32_t>(fileBytes - dataOffset);
     const uint32_t pixelsPerMetre = dpi > 0 ? static_cast<uint32_t>(DpiToDotsPerMeter(dpi)) : 0;
-    uint8_t* file = out->data() + start;
-    std::memset(file, 0, dataOffset);
+    uint8_t file[kFileHeaderBytes + kInfoHeaderBytes + 4 * 256] = {};
     file[0] = 'B';
     file[1] = 'M';
     Put32(file + 2, static_cast<uint32_t>(fileBytes));
@@ -76,16 +75,19 @@ uint8_t* BeginFile(int width, int height, int bitsPerPixel, int dpi, std::vector
     if (entries == 256) {
         for (int i = 0; i < 256; ++i) Put32(table + 4 * i, static_cast<uint32_t>(i) * 0x010101u);
     }
-    return file + dataOffset;
+    out->insert(out->end(), file, file + dataOffset);
+    return true;
 }
 
-// Rows bottom-up: row r of the file holds image row height - 1 - r. The padding stays zero.
-template <class WriteRow>
-void FillRows(uint8_t* data, int height, size_t rowBytes, TProgressFunc progress,
-              WriteRow writeRow) {
+// Appends the rows bottom-up: makeRow(y, scratch) gives image row y as rowBytes file bytes,
+// written into scratch (whose padding stays zero) or found elsewhere. The room was reserved.
+template <class MakeRow>
+void FillRows(std::vector<uint8_t>* out, int height, size_t rowBytes, TProgressFunc progress,
+              MakeRow makeRow) {
+    std::vector<uint8_t> scratch(rowBytes, 0);
     for (int r = 0; r < height; ++r) {
-        const int y = height - 1 - r;
-        writeRow(y, data + static_cast<size_t>(r) * rowBytes);
+        const uint8_t* row = makeRow(height - 1 - r, scratch.data());
+        out->insert(out->end(), row, row + rowBytes);
         ReportProgress(progress, r, height);
     }
 }
@@ -96,8 +98,7 @@ ECodecStatus EncodeTiled(const CImageTile<T, 128>& image, int bitsPerPixel, int 
                          std::vector<uint8_t>* out, TProgressFunc progress, Convert convert) {
     const size_t before = out ? out->size() : 0;
     ECodecStatus status;
-    uint8_t* data = BeginFile(image.width, image.height, bitsPerPixel, dpi, out, status);
-    if (!data) return status;
+    if (!BeginFile(image.width, image.height, bitsPerPixel, dpi, out, status)) return status;
     std::vector<uint8_t> span;
     try {
         span.resize(static_cast<size_t>(image.columns) * CImageTile<T, 128>::kTileRowElems);
@@ -107,8 +108,9 @@ ECodecStatus EncodeTiled(const CImageTile<T, 128>& image, int bitsPerPixel, int 
     }
     const size_t rowBytes =
         static_cast<size_t>(DibRowBytes(image.width * bitsPerPixel, nullptr, nullptr));
-    FillRows(data, image.height, rowBytes, progress, [&](int y, uint8_t* row) {
+    FillRows(out, image.height, rowBytes, progress, [&](int y, uint8_t* row) {
         convert(image.GetSpan(span.data(), 0, y, image.width), row);
+        return row;
     });
     return ECodecStatus::kOk;
 }
@@ -177,19 +179,19 @@ ECodecStatus EncodeBMP24(const CImage32& image, int dpi, std::vector<uint8_t>* o
                          TProgressFunc progress) {
     if (!image.HasPixels()) return ECodecStatus::kUnsupported;
     ECodecStatus status;
-    uint8_t* data = BeginFile(image.Width(), image.Height(), 24, dpi, out, status);
-    if (!data) return status;
+    if (!BeginFile(image.Width(), image.Height(), 24, dpi, out, status)) return status;
     const int width = image.Width();
-    const int64_t rowBits = int64_t(width) * 24;
-    const size_t rowBytes = static_cast<size_t>((rowBits + 31) / 32 * 4);
-    FillRows(data, image.Height(), rowBytes, progress, [&](int y, uint8_t* row) {
+    const size_t rowBytes = static_cast<size_t>(DibRowBytes(width * 24, nullptr, nullptr));
+    FillRows(out, image.Height(), rowBytes, progress, [&](int y, uint8_t* row) {
         const uint32_t* src = image.RowPtr(y);
-        for (int x = 0; x < width; ++x, row += 3) {
+        uint8_t* dst = row;
+        for (int x = 0; x < width; ++x, dst += 3) {
             const uint32_t p = src[x];
-            row[0] = uint8_t(p);
-            row[1] = uint8_t(p >> 8);
-            row[2] = uint8_t(p >> 16);
+            dst[0] = uint8_t(p);
+            dst[1] = uint8_t(p >> 8);
+            dst[2] = uint8_t(p >> 16);
         }
+        return row;
     });
     return ECodecStatus::kOk;
 }
@@ -198,13 +200,12 @@ ECodecStatus EncodeBMP32(const CImage32& image, int dpi, std::vector<uint8_t>* o
                          TProgressFunc progress) {
     if (!image.HasPixels()) return ECodecStatus::kUnsupported;
     ECodecStatus status;
-    uint8_t* data = BeginFile(image.Width(), image.Height(), 32, dpi, out, status);
-    if (!data) return status;
+    if (!BeginFile(image.Width(), image.Height(), 32, dpi, out, status)) return status;
     const size_t rowBytes = static_cast<size_t>(image.Width()) * 4;
-    FillRows(data, image.Height(), rowBytes, progress, [&](int y, uint8_t* row) {
-        // 0xAARRGGBB words are blue, green, red, alpha in the memory of a little-endian machine.
-        std::memcpy(row, image.RowPtr(y), rowBytes);
-    });
+    // 0xAARRGGBB words are blue, green, red, alpha in the memory of a little-endian machine: the
+    // rows go in as they are.
+    FillRows(out, image.Height(), rowBytes, progress,
+             [&](int y, uint8_t*) { return reinterpret_cast<const uint8_t*>(image.RowPtr(y)); });
     return ECodecStatus::kOk;
 }
 

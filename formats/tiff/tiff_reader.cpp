@@ -1,10 +1,12 @@
 #include "formats/tiff/tiff_reader.h"
 
+#include <QFile>
 #include <algorithm>
 #include <climits>
 #include <cstring>
 
 #include "base/io/file.h"
+#include "base/io/folder.h"
 #include "base/numeric/bits.h"
 #include "engine/document/document.h"
 #include "formats/registry/builtin_codecs.h"
@@ -250,11 +252,47 @@ void ReadRows8(const uint8_t* src, size_t rowBytes, int y0, int rows, bool inver
 void ReadRows24(const uint8_t* src, size_t rowBytes, int width, int y0, int rows, CImage32& image) {
     for (int r = 0; r < rows; ++r, src += rowBytes) {
         uint32_t* dst = image.RowPtr(y0 + r);
-        const uint8_t* s = src;
-        for (int x = 0; x < width; ++x, s += 3)
-            dst[x] = 0xFF000000u | uint32_t(s[0]) << 16 | uint32_t(s[1]) << 8 | s[2];
+        // Four bytes from each pixel's red on, byte-swapped, hold red, green, blue and one
+        // byte of the next pixel; only the last pixel's fourth byte may lie past the row.
+        const int whole = width - 1;
+        for (int x = 0; x < whole; ++x) {
+            uint32_t word;
+            std::memcpy(&word, src + 3 * size_t(x), 4);
+            dst[x] = 0xFF000000u | __builtin_bswap32(word) >> 8;
+        }
+        const uint8_t* s = src + 3 * size_t(whole);
+        dst[whole] = 0xFF000000u | uint32_t(s[0]) << 16 | uint32_t(s[1]) << 8 | s[2];
     }
 }
+
+// A whole file's bytes: mapped where the system allows, which spares copying a large file into
+// fresh memory, else read into a buffer.
+class CFileBytes {
+public:
+    bool Open(const std::wstring& path) {
+        const int64_t size = GetFileSize(path);
+        if (size <= 0 || size > kMaxPictureFileBytes) return false;
+        m_file.setFileName(ToQtPath(path));
+        if (m_file.open(QIODevice::ReadOnly) && m_file.size() == size) {
+            m_data = m_file.map(0, size);
+            m_size = static_cast<size_t>(size);
+            if (m_data) return true;
+        }
+        m_file.close();
+        if (!m_buffer.Load(path)) return false;
+        m_data = m_buffer.GetData();
+        m_size = static_cast<size_t>(m_buffer.GetSize());
+        return true;
+    }
+    const uint8_t* Data() const { return m_data; }
+    size_t Size() const { return m_size; }
+
+private:
+    QFile m_file;
+    CFileBuffer m_buffer;
+    const uint8_t* m_data = nullptr;
+    size_t m_size = 0;
+};
 
 }  // namespace
 
@@ -358,11 +396,10 @@ ECodecStatus DecodeTIFF(const uint8_t* data, size_t size, CImage32* image32, CIm
 bool ReadTIFF(CImage32* image32, CImage8* image8, CImage1* image1, int& dpi, int& kind,
               const std::wstring& path, TProgressFunc progress) {
     kind = kTiffUnreadable;
-    if (GetFileSize(path) > kMaxPictureFileBytes) return false;
-    CFileBuffer file;
-    if (!file.Load(path)) return false;
-    return DecodeTIFF(file.GetData(), static_cast<size_t>(file.GetSize()), image32, image8, image1,
-                      dpi, kind, progress) == ECodecStatus::kOk;
+    CFileBytes file;
+    if (!file.Open(path)) return false;
+    return DecodeTIFF(file.Data(), file.Size(), image32, image8, image1, dpi, kind, progress) ==
+           ECodecStatus::kOk;
 }
 
 ECodecStatus DecodeTIFFAs32(const uint8_t* data, size_t size, CImage32& image, int& dpi,
@@ -390,12 +427,10 @@ ECodecStatus DecodeTIFFAs32(const uint8_t* data, size_t size, CImage32& image, i
 }
 
 bool ReadTIFFTexture(CImage32& image, const std::wstring& path, int& dpi, int& bitDepth) {
-    if (GetFileSize(path) > kMaxPictureFileBytes) return false;
-    CFileBuffer file;
-    if (!file.Load(path)) return false;
+    CFileBytes file;
+    if (!file.Open(path)) return false;
     int kind = kTiffUnreadable;
-    const ECodecStatus status =
-        DecodeTIFFAs32(file.GetData(), static_cast<size_t>(file.GetSize()), image, dpi, kind);
+    const ECodecStatus status = DecodeTIFFAs32(file.Data(), file.Size(), image, dpi, kind);
     if (status != ECodecStatus::kOk) return false;
     bitDepth = kind;
     return true;
