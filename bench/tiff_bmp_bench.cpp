@@ -209,6 +209,10 @@ void Goals(benchmark::State& state) {
     if (b.tiffLibtiff > 0) state.counters["tiff/libtiff(<=1)"] = b.tiffOurs / b.tiffLibtiff;
     if (b.bmp24Qt > 0) state.counters["bmp24/qt(<=1)"] = b.bmp24Ours / b.bmp24Qt;
     if (b.bmp32Qt > 0) state.counters["bmp32/qt24"] = b.bmp32Ours / b.bmp32Qt;
+    state.counters["tiff_ours_ms"] = b.tiffOurs * 1000;
+    state.counters["tiff_libtiff_ms"] = b.tiffLibtiff * 1000;
+    state.counters["bmp24_ours_ms"] = b.bmp24Ours * 1000;
+    state.counters["bmp24_qt_ms"] = b.bmp24Qt * 1000;
 }
 
 }  // namespace
