@@ -265,10 +265,12 @@ TEST(BmpWriter, CodecWritesThirtyTwoBitsWithAlphaElseTwentyFour) {
     }
 }
 
-// ImageMagick reads every file back to our pixels (skipped where it is not installed).
+// ImageMagick takes every file without a warning and reads it back to our pixels, the 32-bit
+// one with its alpha (skipped where ImageMagick is not installed).
 TEST(BmpWriter, ImageMagickReadsTheFilesBackEqual) {
     const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
-    if (convert.isEmpty()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+    const QString identify = QStandardPaths::findExecutable(QStringLiteral("identify"));
+    if (convert.isEmpty() || identify.isEmpty()) GTEST_SKIP() << "ImageMagick is not installed";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     TFiles f;
@@ -286,27 +288,34 @@ TEST(BmpWriter, ImageMagickReadsTheFilesBackEqual) {
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(reinterpret_cast<const char*>(c.file->data()), qint64(c.file->size()));
         out.close();
+        QProcess check;
+        check.start(identify, {QStringLiteral("-regard-warnings"), path});
+        ASSERT_TRUE(check.waitForFinished(60000)) << c.name;
+        EXPECT_EQ(check.exitCode(), 0) << c.name << check.readAllStandardError().toStdString();
+
+        const bool alpha = c.file == &f.bmp32;
+        const int channels = alpha ? 4 : 3;
         QProcess magick;
         magick.start(convert, {path, QStringLiteral("-depth"), QStringLiteral("8"),
-                               QStringLiteral("rgb:-")});
+                               alpha ? QStringLiteral("rgba:-") : QStringLiteral("rgb:-")});
         ASSERT_TRUE(magick.waitForFinished(60000)) << c.name;
         ASSERT_EQ(magick.exitCode(), 0) << c.name << magick.readAllStandardError().toStdString();
-        const QByteArray rgb = magick.readAllStandardOutput();
-        ASSERT_EQ(rgb.size(), c.width * 3 * 3) << c.name;
+        const QByteArray bytes = magick.readAllStandardOutput();
+        ASSERT_EQ(bytes.size(), c.width * 3 * channels) << c.name;
         for (int y = 0; y < 3; ++y) {
             for (int x = 0; x < c.width; ++x) {
                 uint32_t expected = 0;
                 if (c.file == &f.bmp1) {
-                    expected = f.ink1.GetPixel(x, y) ? 0 : 0xFFFFFF;
+                    expected = f.ink1.GetPixel(x, y) ? 0xFF000000u : 0xFFFFFFFFu;
                 } else if (c.file == &f.bmp8) {
-                    expected = (255u - f.ink8.GetPixel(x, y)) * 0x010101u;
+                    expected = 0xFF000000u | (255u - f.ink8.GetPixel(x, y)) * 0x010101u;
                 } else {
-                    expected = neet::GetPixel(f.colours, x, y) & 0xFFFFFFu;
+                    expected = neet::GetPixel(f.colours, x, y) | (alpha ? 0u : 0xFF000000u);
                 }
-                const size_t at = 3 * (size_t(y) * size_t(c.width) + size_t(x));
-                const uint32_t got = uint32_t(uint8_t(rgb[int(at)])) << 16 |
-                                     uint32_t(uint8_t(rgb[int(at) + 1])) << 8 |
-                                     uint8_t(rgb[int(at) + 2]);
+                const int at = channels * (y * c.width + x);
+                const uint32_t got = (alpha ? uint32_t(uint8_t(bytes[at + 3])) : 0xFFu) << 24 |
+                                     uint32_t(uint8_t(bytes[at])) << 16 |
+                                     uint32_t(uint8_t(bytes[at + 1])) << 8 | uint8_t(bytes[at + 2]);
                 EXPECT_EQ(got, expected) << c.name << " " << x << "," << y;
             }
         }
