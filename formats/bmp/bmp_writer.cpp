@@ -19,6 +19,12 @@ namespace {
 constexpr int kFileHeaderBytes = 14;
 constexpr int kInfoHeaderBytes = 40;
 
+// Whole 32-bit words per row, as DibRowBytes counts them, in 64 bits: a 32-bit picture of
+// 90 million pixels a row has more bits than an int holds.
+size_t RowBytes(int width, int bitsPerPixel) {
+    return static_cast<size_t>((int64_t(width) * bitsPerPixel + 31) / 32 * 4);
+}
+
 int PaletteEntries(int bitsPerPixel) {
     return bitsPerPixel == 1 ? 2 : bitsPerPixel == 8 ? 256 : 0;
 }
@@ -106,8 +112,7 @@ ECodecStatus EncodeTiled(const CImageTile<T, 128>& image, int bitsPerPixel, int 
         out->resize(before);
         return ECodecStatus::kOutOfMemory;
     }
-    const size_t rowBytes =
-        static_cast<size_t>(DibRowBytes(image.width * bitsPerPixel, nullptr, nullptr));
+    const size_t rowBytes = RowBytes(image.width, bitsPerPixel);
     FillRows(out, image.height, rowBytes, progress, [&](int y, uint8_t* row) {
         convert(image.GetSpan(span.data(), 0, y, image.width), row);
         return row;
@@ -149,7 +154,7 @@ int64_t BmpFileBytes(int width, int height, int bitsPerPixel) {
     if (width < 1 || height < 1) return -1;
     if (bitsPerPixel != 1 && bitsPerPixel != 8 && bitsPerPixel != 24 && bitsPerPixel != 32)
         return -1;
-    const int64_t rowBytes = (int64_t(width) * bitsPerPixel + 31) / 32 * 4;
+    const int64_t rowBytes = static_cast<int64_t>(RowBytes(width, bitsPerPixel));
     return kFileHeaderBytes + kInfoHeaderBytes + 4 * PaletteEntries(bitsPerPixel) +
            rowBytes * height;
 }
@@ -181,7 +186,7 @@ ECodecStatus EncodeBMP24(const CImage32& image, int dpi, std::vector<uint8_t>* o
     ECodecStatus status;
     if (!BeginFile(image.Width(), image.Height(), 24, dpi, out, status)) return status;
     const int width = image.Width();
-    const size_t rowBytes = static_cast<size_t>(DibRowBytes(width * 24, nullptr, nullptr));
+    const size_t rowBytes = RowBytes(width, 24);
     FillRows(out, image.Height(), rowBytes, progress, [&](int y, uint8_t* row) {
         const uint32_t* src = image.RowPtr(y);
         uint8_t* dst = row;

@@ -179,6 +179,9 @@ TEST(BmpWriter, FileSizeLimitIsExactlyTheLargest32BitSize) {
     EXPECT_EQ(neet::BmpFileBytes(5, 0, 8), -1);
     EXPECT_EQ(neet::BmpFileBytes(5, 5, 16), -1);
     EXPECT_EQ(neet::BmpFileBytes(32760, 32760, 32), 54 + 4ll * 32760 * 32760);
+    // Rows with more bits than an int holds.
+    EXPECT_EQ(neet::BmpFileBytes(100000000, 1, 24), 54 + 300000000ll);
+    EXPECT_EQ(neet::BmpFileBytes(100000001, 1, 32), 54 + 400000004ll);
 }
 
 TEST(BmpWriter, FilesOver4GiBAreRefusedAndNothingIsWritten) {
