@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_results.h"
 #include "formats/bmp/bmp_writer.h"
 #include "formats/tiff/tiff_reader.h"
 #include "image/plain/image.h"
@@ -33,19 +34,12 @@ using namespace neet;
 constexpr int kSide = 4096;
 constexpr int kRowsPerStrip = 16;
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
 struct TBest {
     double tiffOurs = 0, tiffLibtiff = 0, bmp24Ours = 0, bmp24Qt = 0, bmp32Ours = 0, bmp32Qt = 0;
 };
 TBest& Best() {
     static TBest best;
     return best;
-}
-void Keep(double& slot, double seconds) {
-    if (slot == 0 || seconds < slot) slot = seconds;
 }
 
 // Smooth colours with some detail, as a painting has.
@@ -158,11 +152,11 @@ void TiffRead(benchmark::State& state) {
     for (auto _ : state) {
         auto started = std::chrono::steady_clock::now();
         if (!ReadOurs(path)) return state.SkipWithError("ReadTIFF failed");
-        Keep(Best().tiffOurs, Seconds(started));
+        KeepBest(Best().tiffOurs, SecondsSince(started));
 #if BRELVANE_HAVE_TIFF
         started = std::chrono::steady_clock::now();
         if (!ReadLibtiff(local)) return state.SkipWithError("libtiff failed");
-        Keep(Best().tiffLibtiff, Seconds(started));
+        KeepBest(Best().tiffLibtiff, SecondsSince(started));
 #endif
     }
 }
@@ -196,10 +190,10 @@ void BmpWrite(benchmark::State& state) {
     for (auto _ : state) {
         auto started = std::chrono::steady_clock::now();
         if (!WriteOurs(picture, alpha)) return state.SkipWithError("our writer failed");
-        Keep(alpha ? Best().bmp32Ours : Best().bmp24Ours, Seconds(started));
+        KeepBest(alpha ? Best().bmp32Ours : Best().bmp24Ours, SecondsSince(started));
         started = std::chrono::steady_clock::now();
         if (!WriteQt(image)) return state.SkipWithError("Qt's writer failed");
-        Keep(alpha ? Best().bmp32Qt : Best().bmp24Qt, Seconds(started));
+        KeepBest(alpha ? Best().bmp32Qt : Best().bmp24Qt, SecondsSince(started));
     }
 }
 
