@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -39,4 +40,14 @@ inline void PrintFrameShare(const char* key) {
     if (r.count(key))
         std::printf("%s: %.3f ms, %.0f%% of a 16.7 ms frame\n", key, r.at(key),
                     r.at(key) / 16.7 * 100);
+}
+
+// Seconds since a steady-clock reading.
+inline double SecondsSince(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// Keeps the best (smallest) time in slot; 0 means none yet.
+inline void KeepBest(double& slot, double seconds) {
+    if (slot == 0 || seconds < slot) slot = seconds;
 }

@@ -87,6 +87,18 @@ const wchar_t* const kPresetTextures[kPresetTextureCount] = {
 
 bool ReadBrushPicture(const std::wstring& path, CImage32& out) {
     if (path.empty()) return false;
+    const std::wstring extension = GetExtensionLower(path);
+    if (!IsEmbedded(path) && (extension == L".tif" || extension == L".tiff")) {
+        const TTiffTextureReader reader = GetTiffTextureReader();
+        CImage32 decoded;
+        int dpi = 0;
+        int depth = 0;
+        if (!reader || !reader(decoded, path, dpi, depth)) return false;
+        if (decoded.Width() > kMaxBrushPictureSide || decoded.Height() > kMaxBrushPictureSide)
+            return false;
+        CopyFrom(out, decoded);
+        return out.Width() == decoded.Width() && out.Height() == decoded.Height();
+    }
     QImage picture;
     if (!ReadPicture(path, picture)) return false;
     if (picture.width() < 1 || picture.height() < 1 || picture.width() > kMaxBrushPictureSide ||

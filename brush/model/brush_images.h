@@ -18,8 +18,9 @@ class CImage8;
 // picture only costs memory (a tip keeps ten halved copies of itself in two depths).
 constexpr int kMaxBrushPictureSide = 8192;
 
-// A picture file as a 32-bit image: BMP and every format Qt reads, detected from the content.
-// False, out untouched, for a file that cannot be read, an empty one, or a side beyond
+// A picture file as a 32-bit image: ".tif" and ".tiff" files (any case) through the installed
+// TIFF reader (image/qt/image_load.h), everything else through Qt's readers, detected from the
+// content. False, out untouched, for a file that cannot be read, an empty one, or a side beyond
 // kMaxBrushPictureSide.
 bool ReadBrushPicture(const std::wstring& path, CImage32& out);
 

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVector>
 #include <climits>
+#include <mutex>
 
 #include "base/geometry/rect.h"
 #include "base/io/convert.h"
@@ -42,10 +43,28 @@ bool DumpsOn() {
     return Dump().enabled && !Dump().folder.empty();
 }
 
+std::mutex g_writersLock;
+TDumpBmpWriters g_writers;
+
+// The installed writers when all three are there.
+bool InstalledWriters(TDumpBmpWriters& out) {
+    out = GetDumpBmpWriters();
+    return out.save1 && out.save8 && out.save32;
+}
+
 bool SaveBmp(QImage& image, const std::string& name) {
     if (image.isNull()) return false;
     SetImageDpi(image, kDumpDpi);
     return image.save(ToQtPath(MakeDumpPath(name, 0)), "BMP");
+}
+
+bool SavePlain32(const CImage32& image, const std::string& name) {
+    TDumpBmpWriters writers;
+    if (InstalledWriters(writers)) return writers.save32(image, MakeDumpPath(name, 0), kDumpDpi);
+    QImage out(image.width, image.height, QImage::Format_ARGB32);
+    if (out.isNull()) return false;
+    CopyToQImage(image, out, kDumpDpi);
+    return SaveBmp(out, name);
 }
 
 // Flattens a copy on the checkerboard and writes it.
@@ -53,13 +72,20 @@ bool SaveFlattened32(const CImage32& source, const std::string& name) {
     CImage32 flat(source);
     if (flat.width != source.width || flat.height != source.height) return false;
     FlattenOnChecker(flat, kCheckerLight, kCheckerDark, kCheckerPeriod);
-    QImage out(flat.width, flat.height, QImage::Format_ARGB32);
-    if (out.isNull()) return false;
-    CopyToQImage(flat, out, kDumpDpi);
-    return SaveBmp(out, name);
+    return SavePlain32(flat, name);
 }
 
 }  // namespace
+
+void SetDumpBmpWriters(const TDumpBmpWriters& writers) {
+    std::lock_guard<std::mutex> hold(g_writersLock);
+    g_writers = writers;
+}
+
+TDumpBmpWriters GetDumpBmpWriters() {
+    std::lock_guard<std::mutex> hold(g_writersLock);
+    return g_writers;
+}
 
 void SetDumpEnabled(bool on) {
     Dump().enabled = on;
@@ -95,6 +121,8 @@ std::wstring MakeDumpPath(const std::string& name, int kind) {
 
 bool DumpTile1(const CImageTile<CImage1, 128>& tiled, const std::string& name) {
     if (!DumpsOn() || tiled.width <= 0 || tiled.height <= 0) return false;
+    TDumpBmpWriters writers;
+    if (InstalledWriters(writers)) return writers.save1(tiled, MakeDumpPath(name, 0), kDumpDpi);
     QImage out(tiled.width, tiled.height, QImage::Format_Mono);
     if (out.isNull()) return false;
     TiledToQImage1(tiled, out, kDumpDpi);
@@ -103,6 +131,8 @@ bool DumpTile1(const CImageTile<CImage1, 128>& tiled, const std::string& name) {
 
 bool DumpTile8(const CImageTile<CImage8, 128>& tiled, const std::string& name) {
     if (!DumpsOn() || tiled.width <= 0 || tiled.height <= 0) return false;
+    TDumpBmpWriters writers;
+    if (InstalledWriters(writers)) return writers.save8(tiled, MakeDumpPath(name, 0), kDumpDpi);
     QImage out(tiled.width, tiled.height, QImage::Format_Indexed8);
     if (out.isNull()) return false;
     QVector<QRgb> greys(256);
@@ -172,10 +202,7 @@ bool DumpDirtyGrid(const CDirtyTileGrid& grid, const std::string& name) {
                 FillRect(image, c * tile + 2, r * tile + 2, tile - 4, tile - 4, 0xffffffffu);
         }
     }
-    QImage out(image.width, image.height, QImage::Format_ARGB32);
-    if (out.isNull()) return false;
-    CopyToQImage(image, out, kDumpDpi);
-    return SaveBmp(out, name);
+    return SavePlain32(image, name);
 }
 
 bool DumpTextLines(const std::vector<std::string>& lines, const std::string& name) {

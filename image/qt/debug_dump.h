@@ -17,6 +17,20 @@ class CDirtyTileGrid;
 template <class T, int N>
 class CImageTile;
 
+// The program's BMP writers live with the codecs, above this library, and install themselves
+// here at start-up (InstallBmpDumpWriters); until then the dumps go through Qt's BMP writer.
+// Each writes the whole file at the given dpi and returns true when it was written.
+struct TDumpBmpWriters {
+    bool (*save1)(const CImageTile<CImage1, 128>& image, const std::wstring& path,
+                  int dpi) = nullptr;
+    bool (*save8)(const CImageTile<CImage8, 128>& image, const std::wstring& path,
+                  int dpi) = nullptr;
+    bool (*save32)(const CImage32& image, const std::wstring& path, int dpi) = nullptr;
+};
+// Process-wide, read under a lock; all three or none are used.
+void SetDumpBmpWriters(const TDumpBmpWriters& writers);
+TDumpBmpWriters GetDumpBmpWriters();
+
 void SetDumpEnabled(bool on);
 bool IsDumpEnabled();
 // Put in front of the file names as it is, so it should end in a separator.

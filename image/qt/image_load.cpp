@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QString>
+#include <atomic>
 
 #include "base/io/folder.h"
 #include "image/plain/image.h"
@@ -15,6 +16,8 @@ namespace {
 
 constexpr int kDefaultTextureDpi = 600;
 
+std::atomic<TTiffTextureReader> g_tiffReader{nullptr};
+
 QImage ReadWithQt(const std::wstring& path) {
     if (path.empty()) return QImage();
     QImageReader reader(ToQtPath(path));
@@ -23,6 +26,14 @@ QImage ReadWithQt(const std::wstring& path) {
 }
 
 }  // namespace
+
+void SetTiffTextureReader(TTiffTextureReader reader) {
+    g_tiffReader.store(reader);
+}
+
+TTiffTextureReader GetTiffTextureReader() {
+    return g_tiffReader.load();
+}
 
 bool LoadImageFile(const std::wstring& path, CImage32& image) {
     const QImage loaded = ReadWithQt(path);
@@ -52,7 +63,11 @@ bool LoadImageByExtension(CImage32& image, const std::wstring& path, const std::
         BitOp(image, 1, 0xFF000000u);
         return false;
     }
-    if (extension == L".psd" || extension == L".tif" || extension == L".tiff") return false;
+    if (extension == L".psd") return false;
+    if (extension == L".tif" || extension == L".tiff") {
+        const TTiffTextureReader reader = GetTiffTextureReader();
+        return reader && reader(image, path, dpi, bitDepth);
+    }
     const QImage loaded = ReadWithQt(path);
     if (loaded.isNull()) return false;
     return QImageToImage32(loaded, image);

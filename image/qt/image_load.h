@@ -21,10 +21,20 @@ bool ReadQImage(QImage& out, const std::wstring& path);
 // command sends these to Qt's reader.
 bool IsQtImageSuffix(const std::wstring& suffix);
 
+// The TIFF reader lives with the codecs, above this library, and installs itself here at
+// start-up (InstallTiffTextureReader). It reads the file into the image as opaque 32-bit pixels
+// and may set dpi and the bit depth; false, image unchanged, when it does not read the file.
+using TTiffTextureReader = bool (*)(CImage32& image, const std::wstring& path, int& dpi,
+                                    int& bitDepth);
+// Process-wide; null uninstalls.
+void SetTiffTextureReader(TTiffTextureReader reader);
+TTiffTextureReader GetTiffTextureReader();
+
 // The loader of brush textures and tips. dpi is first set to 600; extension carries its dot and
 // is compared case-sensitively:
 //   ".bmp"            no reader: the current pixels are made opaque, false;
-//   ".psd", ".tif", ".tiff"  no reader yet on this platform: false, image unchanged;
+//   ".psd"            no reader yet on this platform: false, image unchanged;
+//   ".tif", ".tiff"   the installed TIFF reader's result (false while none is installed);
 //   anything else     Qt's reader; true when it loaded the file (image resized and filled).
 // bitDepth is set only by readers that know it.
 bool LoadImageByExtension(CImage32& image, const std::wstring& path, const std::wstring& extension,

@@ -86,7 +86,7 @@ TEST_F(ImageLoadTest, BmpExtensionIsCaseSensitive) {
     EXPECT_EQ(neet::GetPixel(img, 2, 1), 0xFFFF0000u);
 }
 
-TEST_F(ImageLoadTest, PsdAndTiffHaveNoReaderYet) {
+TEST_F(ImageLoadTest, PsdAndTiffWithoutAnInstalledReaderReadNothing) {
     const std::wstring path = Save(L"pic.tif", "PNG");
     for (const wchar_t* ext : {L".psd", L".tif", L".tiff"}) {
         neet::CImage32 img(2, 2);
