@@ -28,7 +28,9 @@
 #include "brush/script/script_resources.h"
 #include "canvas/core/manager.h"
 #include "engine/document/app_settings.h"
+#include "formats/bmp/bmp_writer.h"
 #include "formats/mdp/mdp_variants.h"
+#include "formats/tiff/tiff_reader.h"
 #include "text/language/ui_language.h"
 #include "ui/central/widget_central.h"
 #include "ui/hub/ui_hub.h"
@@ -225,6 +227,9 @@ void MainWindow::makeFolders() {
     neet::SetScriptFolder(brushScriptFolder.toStdWString());
     neet::SetBrushFolder5(brushTextureFolder.toStdWString());
     neet::InstallMdpBrushLoaders();
+    // Textures and tips may be TIFF files; the debug dumps write our own BMPs.
+    neet::InstallTiffTextureReader();
+    neet::InstallBmpDumpWriters();
     neet::CopyBuiltInScripts(brushScriptFolder.toStdWString());
     neet::CopyPresetTextures(brushTextureFolder.toStdWString());
 }

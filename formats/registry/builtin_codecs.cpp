@@ -8,8 +8,12 @@
 
 #include "base/io/atomic_file.h"
 #include "base/io/file.h"
+#include "formats/bmp/bmp_codec.h"
+#include "formats/gif/gif_codec.h"
 #include "formats/mdp/mdp_file.h"
+#include "formats/png/png_codec.h"
 #include "formats/registry/qt_picture.h"
+#include "formats/tiff/tiff_codec.h"
 #include "image/plain/image.h"
 #include "image/qt/qt_image.h"
 
@@ -21,29 +25,16 @@ bool StartsWith(const uint8_t* head, size_t size, const void* magic, size_t n) {
     return size >= n && std::memcmp(head, magic, n) == 0;
 }
 
-bool SniffPng(const uint8_t* head, size_t size) {
-    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    return StartsWith(head, size, kSignature, 8);
-}
-
 bool SniffJpeg(const uint8_t* head, size_t size) {
     static const uint8_t kSoi[3] = {0xFF, 0xD8, 0xFF};
     return StartsWith(head, size, kSoi, 3);
-}
-
-bool SniffBmp(const uint8_t* head, size_t size) {
-    return StartsWith(head, size, "BM", 2);
-}
-
-bool SniffGif(const uint8_t* head, size_t size) {
-    return StartsWith(head, size, "GIF87a", 6) || StartsWith(head, size, "GIF89a", 6);
 }
 
 bool SniffMdp(const uint8_t* head, size_t size) {
     return StartsWith(head, size, kMDPMagic, sizeof(kMDPMagic));
 }
 
-// JPEG has no writer of ours: Qt's, quality and resolution as asked, always opaque.
+// JPEG is read and written by Qt: quality and resolution as asked, always opaque.
 ECodecStatus WriteJpegWithQt(const CImage32& image, const TEncodeOptions& options,
                              std::vector<uint8_t>* out) {
     QImage rgb(image.Width(), image.Height(), QImage::Format_RGB888);
@@ -84,12 +75,12 @@ CCodecRegistry MakeBuiltinCodecs() {
     TCodec mdp = MakeCodec("MDP", {"mdp"}, SniffMdp, nullptr, nullptr);
     mdp.opensAsDocument = true;
     registry.Add(std::move(mdp));
-    registry.Add(MakeCodec("PNG", {"png", "apng"}, SniffPng, ReadPictureWithQt, nullptr));
+    registry.Add(MakePngCodec());
     registry.Add(
         MakeCodec("JPEG", {"jpg", "jpeg", "jpe"}, SniffJpeg, ReadPictureWithQt, WriteJpegWithQt));
-    registry.Add(MakeCodec("BMP", {"bmp"}, SniffBmp, ReadPictureWithQt, nullptr));
-    registry.Add(MakeCodec("GIF", {"gif"}, SniffGif, ReadPictureWithQt, nullptr));
-    // The program's own codecs take the place of the Qt-backed entries of the same name.
+    registry.Add(MakeBmpCodec());
+    registry.Add(MakeGifCodec());
+    registry.Add(MakeTiffCodec());
     return registry;
 }
 

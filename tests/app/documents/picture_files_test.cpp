@@ -184,9 +184,7 @@ TEST_F(PictureFilesTest, ExportWritesEachFormatOverTheRightBackground) {
         for (const TExportRow& row : kExportRows) {
             const neet::TCodec* codec = neet::BuiltinCodecs().ByName(row.codec);
             ASSERT_NE(codec, nullptr);
-            // Only JPEG writes on its own so far: the rows of the PNG, BMP and GIF writers wait
-            // for their codecs. Remove this line once every writer is in the table.
-            if (!codec->write) continue;
+            ASSERT_NE(codec->write, nullptr);
             SCOPED_TRACE(testing::Message() << row.codec << " transparent " << row.transparent
                                             << " checker " << checker);
             WidgetCanvas* canvas = PaintedDocument(64, 48, checker);
@@ -502,8 +500,6 @@ TEST_F(PictureFilesTest, SaveAsPngPresetsTransparencyFromTheDocument) {
     };
     // The checker background presets transparency, unless the one layer is opaque throughout.
     const TCase cases[] = {{true, false, true}, {true, true, false}, {false, false, false}};
-    const neet::TCodec* png = neet::BuiltinCodecs().ByName("PNG");
-    ASSERT_NE(png, nullptr);
     int row = 0;
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.checker << c.opaqueLayer);
@@ -520,21 +516,12 @@ TEST_F(PictureFilesTest, SaveAsPngPresetsTransparencyFromTheDocument) {
         const QString base = TempPath(QString("png-%1").arg(row++));
         chooser.answers << base;
         chooser.endedOn << "PNG (*.png)";
-        if (!png->write) script->button(QMessageBox::Ok);
         Trigger(window->form()->action_FileSaveAs);
         EXPECT_EQ(preset, c.preset);
         const QImage file(base + ".png");
-        if (png->write) {
-            ASSERT_FALSE(file.isNull());
-            EXPECT_EQ(file.hasAlphaChannel(), c.preset);
-            EXPECT_EQ(qAlpha(file.pixel(20, 20)), c.preset ? 0 : 255);
-        } else {
-            // No writer: a clear failure, nothing on disk, the document still unsaved.
-            EXPECT_TRUE(file.isNull());
-            ASSERT_FALSE(script->texts.isEmpty());
-            EXPECT_TRUE(script->texts.back().endsWith("The file could not be written."));
-            EXPECT_EQ(QString::fromStdWString(canvas->engine()->GetTitle()), "Untitled");
-        }
+        ASSERT_FALSE(file.isNull());
+        EXPECT_EQ(file.hasAlphaChannel(), c.preset);
+        EXPECT_EQ(qAlpha(file.pixel(20, 20)), c.preset ? 0 : 255);
         CloseAll();
     }
     EXPECT_EQ(script->unanswered, 0);
