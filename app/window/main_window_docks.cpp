@@ -76,6 +76,11 @@ void MainWindow::InitWidgets() {
                 updateColorMenu();
             });
             connect(history, &WidgetColorHistory::cleared, this, &MainWindow::saveColorHistory);
+            connect(history, &WidgetColorHistory::foregroundEdited, this, [this] {
+                if (colorWidget) colorWidget->updateInfo();
+                if (paletteWidget) paletteWidget->syncPalette();
+                updateColorMenu();
+            });
             colorHistoryWidget = history;
             panel = history;
         } else {

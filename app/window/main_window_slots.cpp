@@ -57,7 +57,6 @@ void MainWindow::onSnapSave() {}
 void MainWindow::onSnapEdit() {}
 
 // Color menu.
-void MainWindow::onColorPaletteGroup() {}
 void MainWindow::onColorGradEdit() {}
 
 // Brush menu.
@@ -106,7 +105,6 @@ void MainWindow::onLayerConvert8() {}
 void MainWindow::onLayerConvert1() {}
 void MainWindow::onLayerConvertMask() {}
 void MainWindow::onLayerConvertStencil() {}
-void MainWindow::onLayerFill() {}
 void MainWindow::onLayerClear() {}
 void MainWindow::onLayerClearThrough() {}
 void MainWindow::onLayerMoveOfs() {}
