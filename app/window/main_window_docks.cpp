@@ -73,14 +73,10 @@ void MainWindow::InitWidgets() {
             auto* history = new WidgetColorHistory;
             connect(history, &WidgetColorHistory::foregroundChanged, this, [this] {
                 if (colorWidget) colorWidget->updateInfo();
-                updateColorMenu();
-            });
-            connect(history, &WidgetColorHistory::cleared, this, &MainWindow::saveColorHistory);
-            connect(history, &WidgetColorHistory::foregroundEdited, this, [this] {
-                if (colorWidget) colorWidget->updateInfo();
                 if (paletteWidget) paletteWidget->syncPalette();
                 updateColorMenu();
             });
+            connect(history, &WidgetColorHistory::cleared, this, &MainWindow::saveColorHistory);
             colorHistoryWidget = history;
             panel = history;
         } else {

@@ -86,7 +86,7 @@ void WidgetColorHistory::onEdit() {
     history[size_t(index)] = edited;
     options->SetForeColor(edited.color);
     grid->update();
-    emit foregroundEdited();
+    emit foregroundChanged();
 }
 
 void WidgetColorHistory::onDelete() {

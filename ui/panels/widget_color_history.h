@@ -39,10 +39,8 @@ public:
     QAction* clearAction() const { return actClear; }
 
 signals:
-    // A swatch became the foreground colour.
+    // A swatch, picked or edited, became the foreground colour.
     void foregroundChanged();
-    // An entry was edited and its colour became the foreground: the palette selects it too.
-    void foregroundEdited();
     // The history was emptied by the user: the window saves it at once.
     void cleared();
 

@@ -136,6 +136,10 @@ TEST_F(ColorHistoryTest, AClickOnASwatchSetsTheForegroundAndThePanelShowsIt) {
     // The second cell of the first row.
     const QPoint at(grid.cellSize() + grid.cellSize() / 2, grid.cellSize() / 2);
     ASSERT_EQ(grid.hitTest(at.x(), at.y()), 1);
+    // The palette shows a group holding the colour: its swatch becomes the current one.
+    WidgetPalette* palette = window->palettePanel();
+    palette->groups()[9] = {{kRed, L"red"}, {kGreen, L"green"}, {kBlue, L"blue"}};
+    palette->selectGroup(9);
     QTest::mouseClick(list, Qt::LeftButton, Qt::NoModifier, at);
     Settle();
     EXPECT_EQ(Tools().GetForeColor(), kBlue);
@@ -143,6 +147,7 @@ TEST_F(ColorHistoryTest, AClickOnASwatchSetsTheForegroundAndThePanelShowsIt) {
     WidgetRGBCode* code = window->colorPanel()->info()->code();
     EXPECT_EQ(code->edit(0)->text().toInt(), int((kBlue >> 16) & 0xFF));
     EXPECT_EQ(code->edit(2)->text().toInt(), int(kBlue & 0xFF));
+    EXPECT_EQ(palette->list()->grid().currentIndex(), 2);
 }
 
 TEST_F(ColorHistoryTest, ALayerFillJoinsTheHistoryOnlyWhileTheDockShows) {
