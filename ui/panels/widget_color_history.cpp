@@ -18,11 +18,9 @@ neet::CToolOptions* optionsOrDefault(neet::CToolOptions* options) {
     return options ? options : neet::CMangaManager::Instance().GetBrushManager();
 }
 
-enum : int {
-    kTextClearQuestion = kPaletteTextHistory,
-    kTextDelete,
-    kTextClear,
-};
+constexpr int kTextClearQuestion = kPaletteTextHistory;
+constexpr int kTextDelete = kPaletteTextHistory + 1;
+constexpr int kTextClear = kPaletteTextHistory + 2;
 constexpr int kTextEditTitle = kPaletteTextDialog + 1;
 
 }  // namespace

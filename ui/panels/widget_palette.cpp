@@ -19,12 +19,10 @@ namespace {
 
 const char* const kNoName = "---";
 
-enum : int {
-    kTextAdd = kPaletteTextPanel,
-    kTextDelete,
-    kTextDeleteQuestion,
-    kTextClearQuestion,
-};
+constexpr int kTextAdd = kPaletteTextPanel;
+constexpr int kTextDelete = kPaletteTextPanel + 1;
+constexpr int kTextDeleteQuestion = kPaletteTextPanel + 2;
+constexpr int kTextClearQuestion = kPaletteTextPanel + 3;
 constexpr int kTextAddTitle = kPaletteTextDialog;
 constexpr int kTextEditTitle = kPaletteTextDialog + 1;
 
