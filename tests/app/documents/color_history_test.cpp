@@ -151,6 +151,10 @@ TEST_F(ColorHistoryTest, AClickOnASwatchSetsTheForegroundAndThePanelShowsIt) {
 }
 
 TEST_F(ColorHistoryTest, ALayerFillJoinsTheHistoryOnlyWhileTheDockShows) {
+    // Without a document the fill does nothing, and adds nothing.
+    Tools().SetForeColor(kBlue);
+    Trigger(window->form()->action_LayerFill);
+    EXPECT_TRUE(Colours().empty());
     WidgetCanvas* canvas = NewDocument(120, 90, 72);
     ASSERT_NE(canvas, nullptr);
     const struct {
