@@ -10,13 +10,18 @@
 #include <QTimer>
 #include <QToolBar>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "app/form/main_window_form.h"
 #include "app/start/document_screenshots.h"
 #include "app/window/main_window.h"
+#include "app/window/main_window_docks.h"
 #include "brush/engine/brush_manager.h"
 #include "canvas/core/manager.h"
 #include "ui/panels/widget_color.h"
+#include "ui/panels/widget_color_history.h"
+#include "ui/panels/widget_palette.h"
 
 const char* const kScreenshotFolderVariable = "BRELVANE_SCREENSHOTS";
 
@@ -59,29 +64,86 @@ void scheduleBarScreenshots(MainWindow& window, const QString& folder) {
     });
 }
 
-// The colour dock in its bar and ring layouts, showing a blue foreground; the colours and the
-// layout are put back before going on.
+// Runs the steps one after another, each half a second after the one before so that the window
+// has painted what the step changed, then calls next.
+void runSteps(MainWindow& window, std::shared_ptr<std::vector<std::function<void()>>> steps,
+              size_t index, const std::function<void()>& next) {
+    if (index >= steps->size()) {
+        next();
+        return;
+    }
+    (*steps)[index]();
+    QTimer::singleShot(500, &window,
+                       [&window, steps, index, next] { runSteps(window, steps, index + 1, next); });
+}
+
+// Saves the dock when it shows.
+void grabDock(MainWindow& window, int index, const QString& path) {
+    if (QDockWidget* dock = window.dock(index)) {
+        if (dock->isVisible()) dock->grab().save(path);
+    }
+}
+
+// The colour dock in its bar and ring layouts showing a blue foreground, the palette dock with
+// its first group and the colour history with a row of recent colours, in the light and then the
+// dark style; the colours, the history, the layout and the style are put back before going on.
 void scheduleColourDockScreenshots(MainWindow& window, const QString& folder,
                                    const std::function<void()>& next) {
     neet::CBrushManager* tools = neet::CMangaManager::Instance().GetBrushManager();
     const uint32_t fore = tools->GetForeColor();
     const int type = window.prefs().colorType;
-    tools->SetForeColor(0xFF3366CCu);
-    window.onColorBar();
-    window.colorPanel()->updateInfo();
-    QTimer::singleShot(500, &window, [&window, folder, next, tools, fore, type] {
-        if (QDockWidget* dock = window.dock(kDockColor))
-            dock->grab().save(folder + "/dock_color_bar.png");
-        window.onColorWheel();
-        QTimer::singleShot(500, &window, [&window, folder, next, tools, fore, type] {
-            if (QDockWidget* dock = window.dock(kDockColor))
-                dock->grab().save(folder + "/dock_color_ring.png");
-            tools->SetForeColor(fore);
-            if (type == 0) window.onColorBar();
-            window.colorPanel()->updateInfo();
-            next();
-        });
+    const QString style = window.windowStyleName();
+    WidgetColorHistory* history = window.colorHistoryPanel();
+    const neet::TPalette kept = history ? history->entries() : neet::TPalette();
+    auto steps = std::make_shared<std::vector<std::function<void()>>>();
+    steps->push_back([&window, tools, history] {
+        // Drawn with in this order, the last one newest: a history as a day's work leaves it.
+        const uint32_t recent[] = {0xFF202020u, 0xFFE0B090u, 0xFF8A4B2Fu, 0xFF3D6FB5u,
+                                   0xFF9FC5E8u, 0xFFF2D16Bu, 0xFFC0392Bu, 0xFF4E8F4Au};
+        if (history) {
+            history->entries().clear();
+            for (uint32_t colour : recent) {
+                tools->SetForeColor(colour);
+                history->reload();
+            }
+        }
+        tools->SetForeColor(0xFF3366CCu);
+        window.colorPanel()->updateInfo();
+        if (WidgetPalette* palette = window.palettePanel()) {
+            palette->selectGroup(0);
+            palette->syncPalette();
+        }
     });
+    for (const char* name : {"Default", "dark"}) {
+        const QString suffix = QString::fromLatin1(*name == 'd' ? "_dark" : "");
+        steps->push_back([&window, name] {
+            window.setWindowStyle(window.styleAction(QString::fromLatin1(name)), false);
+            window.onColorBar();
+            for (int index : {kDockColor, kDockPalette, kDockColorHistory})
+                if (QDockWidget* dock = window.dock(index)) dock->raise();
+        });
+        steps->push_back([&window, folder, suffix] {
+            grabDock(window, kDockColor, folder + "/dock_color_bar" + suffix + ".png");
+            grabDock(window, kDockPalette, folder + "/dock_palette" + suffix + ".png");
+            grabDock(window, kDockColorHistory, folder + "/dock_history" + suffix + ".png");
+            window.onColorWheel();
+        });
+        steps->push_back([&window, folder, suffix] {
+            grabDock(window, kDockColor, folder + "/dock_color_ring" + suffix + ".png");
+        });
+    }
+    steps->push_back([&window, tools, fore, type, style, history, kept] {
+        window.setWindowStyle(window.styleAction(style), false);
+        if (history) {
+            history->entries() = kept;
+            history->entriesChanged();
+        }
+        tools->SetForeColor(fore);
+        if (type == 0) window.onColorBar();
+        window.colorPanel()->updateInfo();
+        if (WidgetPalette* palette = window.palettePanel()) palette->syncPalette();
+    });
+    runSteps(window, steps, 0, next);
 }
 
 // Opens the menu from the menu bar, saves the screen with it open, closes it and goes on.

@@ -1,6 +1,6 @@
-// The Colour menu's colour commands: swap, reset, the transparent colour and the picker's
-// layout, and the menu's checks. Colours are tool state, not document state: none of these
-// records a history step.
+// The Colour menu's commands: swap, reset, the transparent colour and the picker's layout, the
+// palette groups (clear, lock, swatch size, names, files) and the menu's states. Colours are tool
+// state, not document state: none of these records a history step.
 #include <QAction>
 #include <QMessageBox>
 #include <QStandardPaths>
@@ -11,8 +11,10 @@
 #include "canvas/core/manager.h"
 #include "formats/aco/aco_file.h"
 #include "text/messages/tool_text.h"
+#include "ui/dialogs/dialog_palette.h"
 #include "ui/dialogs/file_dialogs.h"
 #include "ui/panels/widget_color.h"
+#include "ui/panels/widget_color_history.h"
 #include "ui/panels/widget_palette.h"
 #include "ui/widgets/widget_color_picker.h"
 
@@ -107,22 +109,35 @@ void MainWindow::updateColorMenu() {
     ui->action_ColorTrans->setChecked(transparent);
     ui->action_ColorSelectedPalette->setEnabled(currentCanvas() != nullptr);
     ui->action_ColorSelectedPalette->setVisible(false);
+    const bool colours = paletteWidget && paletteWidget->hasColors();
+    ui->action_ColorClearPalette->setEnabled(colours);
+    ui->action_ColorExportPalette->setEnabled(colours);
+    ui->action_ColorExportACO->setEnabled(colours);
     ui->action_ColorImportPalette->setEnabled(true);
     ui->action_ColorImportACO->setEnabled(true);
     ui->action_ColorLargePalette->setChecked(preferences.largePalette);
     ui->action_ColorLockPalette->setChecked(preferences.lockPalette);
     ui->action_ColorSwap->setEnabled(!transparent);
+    // The program has no gradient editor yet: its entry stays greyed.
+    ui->action_ColorGradEdit->setEnabled(false);
 }
 
 void MainWindow::onColorMenu() {
     updateColorMenu();
 }
 
+// The palette's and the colour history's swatches take the large-palette option.
+static void applyPaletteZoom(bool large, WidgetPalette* palette, WidgetColorHistory* history) {
+    const double zoom = large ? kLargePaletteZoom : 1.0;
+    if (palette) palette->setZoom(zoom);
+    if (history) history->setZoom(zoom);
+}
+
 void MainWindow::openSettingsColorPalette() {
+    applyPaletteZoom(preferences.largePalette, paletteWidget, colorHistoryWidget);
     if (!paletteWidget) return;
     neet::LoadPaletteGroups(dataFolder.toStdWString(), paletteWidget->groups());
     paletteWidget->setGroupNames(preferences.paletteNames);
-    paletteWidget->setZoom(preferences.largePalette ? kLargePaletteZoom : 1.0);
     paletteWidget->selectGroup(preferences.paletteIndex);
     paletteWidget->syncPalette();
 }
@@ -134,6 +149,7 @@ bool MainWindow::savePalettes() {
 
 void MainWindow::onColorClearPalette() {
     if (paletteWidget) paletteWidget->clearPalette();
+    updateColorMenu();
 }
 
 void MainWindow::onColorLockPalette() {
@@ -143,8 +159,17 @@ void MainWindow::onColorLockPalette() {
 
 void MainWindow::onColorLargePalette() {
     preferences.largePalette = !preferences.largePalette;
-    if (paletteWidget) paletteWidget->setZoom(preferences.largePalette ? kLargePaletteZoom : 1.0);
+    applyPaletteZoom(preferences.largePalette, paletteWidget, colorHistoryWidget);
     updateColorMenu();
+}
+
+void MainWindow::onColorPaletteGroup() {
+    QStringList names;
+    for (const QString& name : preferences.paletteNames) names << name;
+    if (!AskPaletteGroupNames(this, names)) return;
+    for (int i = 0; i < int(preferences.paletteNames.size()); ++i)
+        preferences.paletteNames[size_t(i)] = names.value(i);
+    if (paletteWidget) paletteWidget->setGroupNames(preferences.paletteNames);
 }
 
 // False, after the warning, when the swatch file could not be read or written.

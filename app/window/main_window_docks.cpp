@@ -73,6 +73,7 @@ void MainWindow::InitWidgets() {
             auto* history = new WidgetColorHistory;
             connect(history, &WidgetColorHistory::foregroundChanged, this, [this] {
                 if (colorWidget) colorWidget->updateInfo();
+                if (paletteWidget) paletteWidget->syncPalette();
                 updateColorMenu();
             });
             connect(history, &WidgetColorHistory::cleared, this, &MainWindow::saveColorHistory);

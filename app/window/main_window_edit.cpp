@@ -1,12 +1,14 @@
 // The Edit menu's clipboard, trim and canvas-turn commands, the Select menu's whole-selection
-// commands and highlight, and the two menus' entry states. The commands run their guards in the
-// order each one lists, then leave the work to the canvas or its controller, which record the
-// history step.
+// commands and highlight, the Layer menu's fill, and the Edit and Select menus' entry states. The
+// commands run their guards in the order each one lists, then leave the work to the canvas or its
+// controller, which record the history step.
 #include <QAction>
 
 #include "app/form/main_window_form.h"
 #include "app/window/main_window.h"
+#include "app/window/refresh_flags.h"
 #include "base/system/wait_cursor.h"
+#include "brush/engine/brush_manager.h"
 #include "canvas/clipboard/clipboard.h"
 #include "canvas/clipboard/own_clipboard.h"
 #include "canvas/controller/controller.h"
@@ -145,6 +147,19 @@ void MainWindow::onSelectHighlight() {
         canvas->relayout();
         canvas->onUpdate();
     }
+}
+
+// --- Layer ---------------------------------------------------------------------------------------
+
+void MainWindow::onLayerFill() {
+    WidgetCanvas* canvas = EditGuards(*this);
+    if (!canvas) return;
+    neet::CWaitCursorScope wait;
+    canvas->controller()->LayerFill(canvas->manager()->GetBrushManager()->GetForeColor());
+    refreshPanels(RefreshFlag::LAYER | RefreshFlag::NAVI | RefreshFlag::CHILD);
+    // A fill is drawing with the foreground as a stroke is.
+    refreshColorHistoryIfVisible();
+    updateEditMenu();
 }
 
 // --- Menu states ---------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "ui/canvas/widget_canvas.h"
 #include "ui/dialogs/dialog_onion_play.h"
 #include "ui/panels/widget_color.h"
+#include "ui/panels/widget_palette.h"
 
 namespace {
 
@@ -105,6 +106,8 @@ void MainWindow::refreshPanels(unsigned flags) {
         if (flags & RefreshFlag::COLOR) colorWidget->repaintAll();
         if (flags & RefreshFlag::COLOR_CHANGE) colorWidget->updateInfo();
     }
+    // A colour picked on the canvas selects its swatch as a colour set in the panels does.
+    if ((flags & RefreshFlag::COLOR_CHANGE) && paletteWidget) paletteWidget->syncPalette();
     // The canvas, layer, navigator and brush panels are updated by the flags once they exist;
     // these run whatever the flags.
     ++unconditionalRefreshes;

@@ -61,7 +61,6 @@ void MainWindow::onSnapSave() {}
 void MainWindow::onSnapEdit() {}
 
 // Color menu.
-void MainWindow::onColorPaletteGroup() {}
 void MainWindow::onColorGradEdit() {}
 
 // Brush menu.
@@ -110,7 +109,6 @@ void MainWindow::onLayerConvert8() {}
 void MainWindow::onLayerConvert1() {}
 void MainWindow::onLayerConvertMask() {}
 void MainWindow::onLayerConvertStencil() {}
-void MainWindow::onLayerFill() {}
 void MainWindow::onLayerClear() {}
 void MainWindow::onLayerClearThrough() {}
 void MainWindow::onLayerMoveOfs() {}

@@ -301,6 +301,13 @@ bool AskPaletteColor(QWidget* parent, const QString& title, TPaletteEntryEdit& e
     return true;
 }
 
+bool AskPaletteEntry(QWidget* parent, const QString& title, neet::TPaletteEntry& entry) {
+    TPaletteEntryEdit edit{QString::fromStdWString(entry.name), entry.color};
+    if (!AskPaletteColor(parent, title, edit)) return false;
+    entry = {edit.color | 0xFF000000u, edit.name.toStdWString()};
+    return true;
+}
+
 bool AskPaletteGroupNames(QWidget* parent, QStringList& names) {
     if (g_groupAsker) {
         QStringList answer = names;

@@ -11,6 +11,8 @@
 #include <QValidator>
 #include <functional>
 
+#include "base/io/palette_files.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -144,6 +146,10 @@ void SetPaletteGroupAsker(PaletteGroupAsker asker);
 // entry holds the edited name and colour (alpha 255) and the result is true; after Cancel entry
 // is unchanged.
 bool AskPaletteColor(QWidget* parent, const QString& title, TPaletteEntryEdit& entry);
+
+// The colour dialog for a palette or colour-history entry: after OK the entry holds the edited
+// name and colour (alpha 255) and the result is true; after Cancel it is unchanged.
+bool AskPaletteEntry(QWidget* parent, const QString& title, neet::TPaletteEntry& entry);
 
 // Runs the group-name dialog over parent, filled from names; after OK names holds the sixteen
 // edited names and the result is true; after Cancel names is unchanged.

@@ -8,7 +8,8 @@
 #include "base/system/ui_scale.h"
 #include "brush/engine/brush_manager.h"
 #include "canvas/core/manager.h"
-#include "ui/hub/ui_hub.h"
+#include "text/messages/palette_text.h"
+#include "ui/dialogs/dialog_palette.h"
 #include "ui/widgets/widget_palette_grid.h"
 
 namespace {
@@ -17,13 +18,10 @@ neet::CToolOptions* optionsOrDefault(neet::CToolOptions* options) {
     return options ? options : neet::CMangaManager::Instance().GetBrushManager();
 }
 
-QAction* toolAction(const char* icon, const QString& tip, QObject* parent) {
-    // The icon manager keeps the icon in step with the window style.
-    QAction* action = UIHub::createAction(QString::fromLatin1(icon), QString(), parent, true);
-    action->setStatusTip(tip);
-    action->setToolTip(tip);
-    return action;
-}
+constexpr int kTextClearQuestion = kPaletteTextHistory;
+constexpr int kTextDelete = kPaletteTextHistory + 1;
+constexpr int kTextClear = kPaletteTextHistory + 2;
+constexpr int kTextEditTitle = kPaletteTextDialog + 1;
 
 }  // namespace
 
@@ -32,8 +30,8 @@ WidgetColorHistory::WidgetColorHistory(QWidget* parent, neet::CToolOptions* opts
       options(optionsOrDefault(opts)),
       grid(new WidgetPaletteGrid(this)),
       toolBar(new QToolBar(this)),
-      actDelete(toolAction(":/images/icon_trash", tr("Delete active history"), this)),
-      actClear(toolAction(":/images/icon_reset", tr("Delete all history"), this)) {
+      actDelete(toolAction(":/images/icon_trash", uiTextPalette(kTextDelete), this)),
+      actClear(toolAction(":/images/icon_reset", uiTextPalette(kTextClear), this)) {
     grid->setEntries(&history);
     toolBar->setIconSize(QSize(neet::ScaleUI(20), neet::ScaleUI(20)));
     toolBar->addAction(actDelete);
@@ -47,6 +45,7 @@ WidgetColorHistory::WidgetColorHistory(QWidget* parent, neet::CToolOptions* opts
 
     connect(actDelete, &QAction::triggered, this, &WidgetColorHistory::onDelete);
     connect(actClear, &QAction::triggered, this, &WidgetColorHistory::onClear);
+    connect(grid, &WidgetPaletteGrid::doubleClicked, this, &WidgetColorHistory::onEdit);
     connect(grid, &WidgetPaletteGrid::entrySelected, this, [this](int index) {
         if (index < 0 || index >= int(history.size())) return;
         options->SetForeColor(history[size_t(index)].color);
@@ -72,6 +71,22 @@ void WidgetColorHistory::entriesChanged() {
     updateControl();
 }
 
+void WidgetColorHistory::setZoom(double zoom) {
+    grid->setZoom(zoom);
+}
+
+void WidgetColorHistory::onEdit() {
+    const int index = grid->grid().currentIndex();
+    if (index < 0 || index >= int(history.size())) return;
+    neet::TPaletteEntry edited = history[size_t(index)];
+    if (!AskPaletteEntry(this, uiTextPalette(kTextEditTitle), edited)) return;
+    if (index >= int(history.size())) return;
+    history[size_t(index)] = edited;
+    options->SetForeColor(edited.color);
+    grid->update();
+    emit foregroundChanged();
+}
+
 void WidgetColorHistory::onDelete() {
     const int index = grid->grid().currentIndex();
     if (index < 0 || index >= int(history.size())) return;
@@ -81,7 +96,7 @@ void WidgetColorHistory::onDelete() {
 }
 
 void WidgetColorHistory::onClear() {
-    if (QMessageBox::question(this, QString(), tr("Do you want to clear all history?"),
+    if (QMessageBox::question(this, QString(), uiTextPalette(kTextClearQuestion),
                               QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
         return;
     history.clear();

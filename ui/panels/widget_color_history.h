@@ -1,5 +1,6 @@
 // The colour-history panel: the colours recently drawn with, newest first, as a swatch grid; a
-// click makes one the foreground colour, the tool bar deletes one or clears them all.
+// click makes one the foreground colour, a double click edits one, the tool bar deletes one or
+// clears them all.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,8 @@ public:
     void reload();
     // The list changed from outside (the history file was read).
     void entriesChanged();
+    // 1.0, or 1.3 for the large swatches, as the palette's.
+    void setZoom(double zoom);
 
     // The window reads and writes the history file straight from this list.
     neet::TPalette& entries() { return history; }
@@ -36,7 +39,7 @@ public:
     QAction* clearAction() const { return actClear; }
 
 signals:
-    // A swatch became the foreground colour.
+    // A swatch, picked or edited, became the foreground colour.
     void foregroundChanged();
     // The history was emptied by the user: the window saves it at once.
     void cleared();
@@ -44,6 +47,8 @@ signals:
 public slots:
     void onDelete();
     void onClear();
+    // Asks for the current entry's new name and colour.
+    void onEdit();
     void updateControl();
 
 private:

@@ -3,7 +3,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
 #include <QToolBar>
@@ -12,11 +11,20 @@
 #include "base/system/ui_scale.h"
 #include "brush/engine/brush_manager.h"
 #include "canvas/core/manager.h"
+#include "text/messages/palette_text.h"
+#include "ui/dialogs/dialog_palette.h"
 #include "ui/widgets/widget_palette_grid.h"
 
 namespace {
 
 const char* const kNoName = "---";
+
+constexpr int kTextAdd = kPaletteTextPanel;
+constexpr int kTextDelete = kPaletteTextPanel + 1;
+constexpr int kTextDeleteQuestion = kPaletteTextPanel + 2;
+constexpr int kTextClearQuestion = kPaletteTextPanel + 3;
+constexpr int kTextAddTitle = kPaletteTextDialog;
+constexpr int kTextEditTitle = kPaletteTextDialog + 1;
 
 neet::CToolOptions* optionsOrDefault(neet::CToolOptions* options) {
     return options ? options : neet::CMangaManager::Instance().GetBrushManager();
@@ -48,8 +56,9 @@ WidgetPalette::WidgetPalette(QWidget* parent, neet::CToolOptions* toolOptions)
     combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (int i = 0; i < neet::kPaletteGroupCount; ++i) combo->addItem(groupText(i, QString()));
     bar->addWidget(combo);
-    actDelete = new QAction(QIcon(QStringLiteral(":/images/icon_trash")), QString(), this);
-    actDelete->setStatusTip(QStringLiteral("Delete Color"));
+    actAdd = toolAction(":/images/icon_file", uiTextPalette(kTextAdd), this);
+    bar->addAction(actAdd);
+    actDelete = toolAction(":/images/icon_trash", uiTextPalette(kTextDelete), this);
     bar->addAction(actDelete);
     bar->addSeparator();
     label = new QLabel(QString::fromLatin1(kNoName), bar);
@@ -66,6 +75,8 @@ WidgetPalette::WidgetPalette(QWidget* parent, neet::CToolOptions* toolOptions)
 
     connect(grid, &WidgetPaletteGrid::entrySelected, this, &WidgetPalette::onEntrySelected);
     connect(grid, &WidgetPaletteGrid::hoverChanged, this, &WidgetPalette::updateControl);
+    connect(grid, &WidgetPaletteGrid::doubleClicked, this, &WidgetPalette::onEdit);
+    connect(actAdd, &QAction::triggered, this, &WidgetPalette::onAdd);
     connect(actDelete, &QAction::triggered, this, &WidgetPalette::onDelete);
     connect(combo, QOverload<int>::of(&QComboBox::activated), this, &WidgetPalette::onComboSelect);
     updateControl();
@@ -117,6 +128,7 @@ void WidgetPalette::updateControl() {
     const neet::TPalette& entries = palettes[size_t(group)];
     const PaletteGrid& model = grid->grid();
     const auto valid = [&](int i) { return i >= 0 && i < int(entries.size()); };
+    actAdd->setEnabled(true);
     actDelete->setEnabled(valid(model.currentIndex()));
     QString text = QString::fromLatin1(kNoName);
     if (grid->underMouse() && valid(model.hoverIndex()))
@@ -126,12 +138,41 @@ void WidgetPalette::updateControl() {
     label->setText(text);
 }
 
+void WidgetPalette::onAdd() {
+    // The dialog starts from the foreground under the name it shows at first.
+    neet::TPaletteEntry added{options->GetForeColor(), PaletteDefaultName().toStdWString()};
+    if (!AskPaletteEntry(this, uiTextPalette(kTextAddTitle), added)) return;
+    neet::TPalette& entries = palettes[size_t(group)];
+    entries.push_back(added);
+    grid->grid().setCurrentIndex(int(entries.size()) - 1);
+    grid->updateScrollBar();
+    options->SetForeColor(entries.back().color);
+    emit foregroundPicked();
+    syncPalette();
+    emit palettesChanged();
+}
+
+void WidgetPalette::onEdit() {
+    neet::TPalette& entries = palettes[size_t(group)];
+    const int current = grid->grid().currentIndex();
+    if (current < 0 || current >= int(entries.size())) return;
+    neet::TPaletteEntry edited = entries[size_t(current)];
+    if (!AskPaletteEntry(this, uiTextPalette(kTextEditTitle), edited)) return;
+    // The group cannot change under a modal dialog; the index is checked all the same.
+    if (current >= int(entries.size())) return;
+    entries[size_t(current)] = edited;
+    options->SetForeColor(edited.color);
+    emit foregroundPicked();
+    syncPalette();
+}
+
 void WidgetPalette::onDelete() {
     neet::TPalette& entries = palettes[size_t(group)];
     const int current = grid->grid().currentIndex();
     if (current < 0 || current >= int(entries.size())) return;
     const QString name = QString::fromStdWString(entries[size_t(current)].name);
-    if (!confirm(this, QMessageBox::Question, QStringLiteral("Delete this color?\n\n") + name))
+    if (!confirm(this, QMessageBox::Question,
+                 uiTextPalette(kTextDeleteQuestion) + QStringLiteral("\n\n") + name))
         return;
     entries.erase(entries.begin() + current);
     grid->setEntries(&entries);
@@ -141,8 +182,7 @@ void WidgetPalette::onDelete() {
 
 void WidgetPalette::clearPalette() {
     const QString text =
-        QStringLiteral("All palettes in the group will be deleted. Are you sure?") +
-        QStringLiteral("\n\n#%1").arg(group + 1);
+        uiTextPalette(kTextClearQuestion) + QStringLiteral("\n\n#%1").arg(group + 1);
     if (!confirm(window(), QMessageBox::Warning, text)) return;
     palettes[size_t(group)].clear();
     grid->setEntries(&palettes[size_t(group)]);

@@ -44,6 +44,7 @@ public:
 
     WidgetPaletteGrid* list() const { return grid; }
     QComboBox* groupCombo() const { return combo; }
+    QAction* addAction() const { return actAdd; }
     QAction* deleteAction() const { return actDelete; }
     QLabel* nameLabel() const { return label; }
 
@@ -54,6 +55,10 @@ signals:
     void palettesChanged();
 
 public slots:
+    // Asks for a name and colour, then appends them to the current group and keeps the groups.
+    void onAdd();
+    // Asks for the current entry's new name and colour; kept with the others later.
+    void onEdit();
     void onDelete();
     void updateControl();
     // The first swatch of the foreground's RGB becomes current.
@@ -68,6 +73,7 @@ private:
     int group = 0;
     WidgetPaletteGrid* grid = nullptr;
     QComboBox* combo = nullptr;
+    QAction* actAdd = nullptr;
     QAction* actDelete = nullptr;
     QLabel* label = nullptr;
 };

@@ -215,6 +215,7 @@ void ColorPicker::resize(int width, int height, double uiScale) {
         planeMarked_.Resize(s, s);
         ring_.Resize(n, n);
         neet::Fill(ring_, 0u);
+        ringOverValid_ = false;
         const int covered = std::min(ringMask_.Width(), ring_.Width());
         for (int y = 0; y < covered; ++y) {
             const uint8_t* mask = ringMask_.RowPtr(y);
@@ -359,17 +360,27 @@ void ColorPicker::paint(uint32_t background) {
         neet::Paste(static_cast<neet::CImage32&>(view_), hueRect_.x, hueRect_.y, hueStripMarked_);
         return;
     }
-    const int n = std::min(ringSide_, std::min(view_.Width(), view_.Height()));
-    for (int y = 0; y < n; ++y) {
-        const uint32_t* src = ring_.RowPtr(y);
-        for (int x = 0; x < n; ++x) neet::BlendPixel(view_, x, y, src[x], 255);
-    }
+    if (!ringOverValid_ || ringOverBackground_ != background) composeRing(background);
+    neet::Paste(static_cast<neet::CImage32&>(view_), 0, 0, ringOver_);
     const int half = ringSide_ / 2;
     const int s = plane_.Width();
     neet::Paste(static_cast<neet::CImage32&>(view_), half - s / 2, half - s / 2, planeMarked_);
     const double g = half - (ringWidthFor(ringSide_) >> 1);
     drawMarker(view_, half + int(std::cos(hueAngle_) * g), half + int(std::sin(hueAngle_) * g));
     drawMarker(view_, half - s / 2 + svX_, half - s / 2 + svY_);
+}
+
+void ColorPicker::composeRing(uint32_t background) {
+    // A copy that cannot be had is tried again at the next paint.
+    ringOverValid_ = ringOver_.Resize(ring_.Width(), ring_.Height());
+    ringOverBackground_ = background;
+    neet::Fill(ringOver_, background);
+    const int n = std::min(ring_.Width(), ringOver_.Width());
+    const int rows = std::min(ring_.Height(), ringOver_.Height());
+    for (int y = 0; y < rows; ++y) {
+        const uint32_t* src = ring_.RowPtr(y);
+        for (int x = 0; x < n; ++x) neet::BlendPixel(ringOver_, x, y, src[x], 255);
+    }
 }
 
 // --- Shared drawing helpers ---------------------------------------------------------------------

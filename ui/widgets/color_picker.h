@@ -79,6 +79,7 @@ private:
     // Plane pixel nearest to the colour; first minimum in row order.
     int64_t nearestInPlane(uint32_t colour, int& bestX, int& bestY) const;
     void renderHueStrip();
+    void composeRing(uint32_t background);
 
     int mode_ = kBar;
     uint32_t color_ = 0xFF000000u;
@@ -90,6 +91,11 @@ private:
     neet::CImage32 planeMarked_;
     neet::CImage8 ringMask_;
     neet::CImage32 ring_;
+    // The ring over the last background, remade when the ring or the background changes, so that
+    // a paint copies rows instead of blending every ring pixel.
+    neet::CImage32 ringOver_;
+    uint32_t ringOverBackground_ = 0;
+    bool ringOverValid_ = false;
     // setValue's candidate planes, kept to avoid an allocation per call.
     mutable neet::CImage32 scratch_;
     bool touched_ = false;

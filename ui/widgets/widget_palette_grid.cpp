@@ -80,3 +80,8 @@ void WidgetPaletteGrid::mouseReleaseEvent(QMouseEvent* event) {
     report(model.mouseRelease(event->pos().x(), event->pos().y()));
     update();
 }
+
+void WidgetPaletteGrid::mouseDoubleClickEvent(QMouseEvent*) {
+    // The first press of the pair already made the entry current.
+    emit doubleClicked();
+}

@@ -37,6 +37,8 @@ signals:
     void entryRightClicked(int index);
     // The hovered entry may have changed.
     void hoverChanged();
+    // A double click: the owner edits its current entry.
+    void doubleClicked();
 
 private slots:
     void onScroll(int value);
@@ -45,6 +47,7 @@ private slots:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     void report(const PaletteGrid::Result& result);

@@ -1,6 +1,7 @@
-// The colour-history panel through the real main window: strokes feed it only while its dock
-// shows, repeats move to the front, a click on a swatch sets the foreground, Clear asks and
-// saves at once, and a garbage history file still lets the window start.
+// The colour-history panel through the real main window: strokes and layer fills feed it only
+// while its dock shows, repeats move to the front, a click on a swatch sets the foreground, a
+// double click edits one, Clear asks and saves at once, and a garbage history file still lets the
+// window start.
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
@@ -19,6 +20,8 @@
 #include "tests/app/documents/documents_support.h"
 #include "ui/panels/widget_color.h"
 #include "ui/panels/widget_color_history.h"
+#include "ui/panels/widget_palette.h"
+#include "ui/widgets/clickable_label.h"
 #include "ui/widgets/widget_color_picker.h"
 #include "ui/widgets/widget_palette_grid.h"
 
@@ -133,6 +136,10 @@ TEST_F(ColorHistoryTest, AClickOnASwatchSetsTheForegroundAndThePanelShowsIt) {
     // The second cell of the first row.
     const QPoint at(grid.cellSize() + grid.cellSize() / 2, grid.cellSize() / 2);
     ASSERT_EQ(grid.hitTest(at.x(), at.y()), 1);
+    // The palette shows a group holding the colour: its swatch becomes the current one.
+    WidgetPalette* palette = window->palettePanel();
+    palette->groups()[9] = {{kRed, L"red"}, {kGreen, L"green"}, {kBlue, L"blue"}};
+    palette->selectGroup(9);
     QTest::mouseClick(list, Qt::LeftButton, Qt::NoModifier, at);
     Settle();
     EXPECT_EQ(Tools().GetForeColor(), kBlue);
@@ -140,6 +147,71 @@ TEST_F(ColorHistoryTest, AClickOnASwatchSetsTheForegroundAndThePanelShowsIt) {
     WidgetRGBCode* code = window->colorPanel()->info()->code();
     EXPECT_EQ(code->edit(0)->text().toInt(), int((kBlue >> 16) & 0xFF));
     EXPECT_EQ(code->edit(2)->text().toInt(), int(kBlue & 0xFF));
+    EXPECT_EQ(palette->list()->grid().currentIndex(), 2);
+}
+
+TEST_F(ColorHistoryTest, ALayerFillJoinsTheHistoryOnlyWhileTheDockShows) {
+    // Without a document the fill does nothing, and adds nothing.
+    Tools().SetForeColor(kBlue);
+    Trigger(window->form()->action_LayerFill);
+    EXPECT_TRUE(Colours().empty());
+    WidgetCanvas* canvas = NewDocument(120, 90, 72);
+    ASSERT_NE(canvas, nullptr);
+    const struct {
+        uint32_t colour;
+        bool shown;
+        std::vector<uint32_t> history;
+    } cases[] = {
+        {kRed, true, {kRed}},
+        {kBlue, false, {kRed}},
+        {kGreen, true, {kGreen, kRed}},
+    };
+    for (const auto& c : cases) {
+        if (Panel()->isVisible() != c.shown) Trigger(window->form()->action_WindowColorHistory);
+        ASSERT_EQ(Panel()->isVisible(), c.shown);
+        Tools().SetForeColor(c.colour);
+        const TDocumentCopy before = CopyDocument(canvas);
+        Trigger(window->form()->action_LayerFill);
+        EXPECT_EQ(PaintedAt(before, CopyDocument(canvas), 60, 45), c.colour)
+            << std::hex << c.colour;
+        EXPECT_EQ(NewestStepLabel(canvas), "Fill (Selected)");
+        EXPECT_EQ(Colours(), c.history) << std::hex << c.colour;
+    }
+}
+
+TEST_F(ColorHistoryTest, ADoubleClickEditsTheEntryAndTheColourPanelAndPaletteFollow) {
+    Fill({kRed, kBlue, kGreen});
+    Settle();
+    WidgetPaletteGrid* list = Panel()->list();
+    const PaletteGrid& grid = list->grid();
+    const QPoint second(grid.cellSize() + grid.cellSize() / 2, grid.cellSize() / 2);
+    ASSERT_EQ(grid.hitTest(second.x(), second.y()), 1);
+    const auto doubleClick = [&] {
+        QTest::mouseClick(list, Qt::LeftButton, Qt::NoModifier, second);
+        QTest::mouseDClick(list, Qt::LeftButton, Qt::NoModifier, second);
+        QTest::mouseRelease(list, Qt::LeftButton, Qt::NoModifier, second);
+        Settle();
+    };
+    WidgetPalette* palette = window->palettePanel();
+    ASSERT_NE(palette, nullptr);
+    palette->groups()[9] = {{0xFF000000u, L"black"}, {0xFF3399FFu, L"sky"}};
+    palette->selectGroup(9);
+
+    script->colour(false);
+    doubleClick();
+    EXPECT_EQ(script->texts.value(0), "Edit Color|NONAME|16,32,192");
+    EXPECT_EQ(Colours(), (std::vector<uint32_t>{kRed, kBlue, kGreen}));
+    EXPECT_EQ(Tools().GetForeColor(), kBlue);
+
+    script->colour(true, "mine", "3399FF");
+    doubleClick();
+    ASSERT_EQ(Colours(), (std::vector<uint32_t>{kRed, 0xFF3399FFu, kGreen}));
+    EXPECT_EQ(Panel()->entries()[1].name, L"mine");
+    EXPECT_EQ(Tools().GetForeColor(), 0xFF3399FFu);
+    EXPECT_EQ(window->colorPanel()->info()->code()->codeLabel()->text(), "#3399FF");
+    EXPECT_EQ(palette->list()->grid().currentIndex(), 1);
+    EXPECT_EQ(script->unanswered, 0);
+    EXPECT_EQ(script->remaining(), 0);
 }
 
 TEST_F(ColorHistoryTest, DeleteRemovesTheCurrentEntryAndTheIndexKeepsItsNumber) {

@@ -21,9 +21,11 @@
 #include "image/plain/pixel_access.h"
 #include "tests/app/documents/documents_support.h"
 #include "ui/panels/widget_color.h"
+#include "ui/panels/widget_palette.h"
 #include "ui/widgets/clickable_label.h"
 #include "ui/widgets/color_picker.h"
 #include "ui/widgets/widget_color_picker.h"
+#include "ui/widgets/widget_palette_grid.h"
 
 namespace documents_test {
 namespace {
@@ -283,11 +285,16 @@ TEST_F(ColorPanelTest, EyedropperPickMovesTheMarkers) {
     SetFore(paints[1]);
     Stroke(canvas, QPointF(30, 100), QPointF(170, 100), 14);
     ASSERT_TRUE(Drain(canvas));
+    // A palette group holding both colours: the picked one's swatch becomes current.
+    WidgetPalette* palette = window->palettePanel();
+    palette->groups()[11] = {{paints[1], L"rust"}, {paints[0], L"leaf"}};
+    palette->selectGroup(11);
     const struct {
         bool alt;  // held over the brush, else the eyedropper tool
         int y;
         uint32_t colour;
-    } cases[] = {{true, 40, paints[0]}, {false, 100, paints[1]}};
+        int swatch;
+    } cases[] = {{true, 40, paints[0], 1}, {false, 100, paints[1], 0}};
     for (const auto& c : cases) {
         Trigger(window->form()->action_ColorInitialize);
         ASSERT_EQ(Tools().GetForeColor(), 0xFF000000u);
@@ -314,6 +321,7 @@ TEST_F(ColorPanelTest, EyedropperPickMovesTheMarkers) {
         EXPECT_EQ(Picker()->model().svY(), probe.svY()) << c.alt;
         EXPECT_EQ(Picker()->model().hueY(), probe.hueY()) << c.alt;
         EXPECT_TRUE(Picker()->model().svX() != svX || Picker()->model().svY() != svY);
+        EXPECT_EQ(palette->list()->grid().currentIndex(), c.swatch) << c.alt;
     }
 }
 

@@ -8,8 +8,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -29,6 +31,7 @@
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 #include "image/tiles/tile_image.h"
+#include "ui/dialogs/dialog_palette.h"
 #include "ui/settings/window_state_manager.h"
 
 namespace documents_test {
@@ -95,6 +98,33 @@ void ModalScript::accept() {
             suggested = files->selectedFiles().value(0);
         }
         QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+    });
+}
+
+void ModalScript::colour(bool ok, const QString& name, const QString& hex) {
+    push([this, ok, name, hex](QWidget* modal) {
+        auto* dialog = qobject_cast<DialogPaletteName*>(modal);
+        if (!dialog) {
+            ADD_FAILURE() << "the colour dialog was expected";
+            if (auto* other = qobject_cast<QDialog*>(modal)) other->reject();
+            return;
+        }
+        texts << dialog->windowTitle() + "|" + dialog->nameField()->text() + "|" +
+                     dialog->channelField(0)->text() + "," + dialog->channelField(1)->text() + "," +
+                     dialog->channelField(2)->text();
+        if (!ok) {
+            dialog->reject();
+            return;
+        }
+        // Typed as a user would: the hex field's edits fill the channels.
+        const auto retype = [](QLineEdit* field, const QString& text) {
+            field->selectAll();
+            QTest::keyClick(field, Qt::Key_Backspace);
+            QTest::keyClicks(field, text);
+        };
+        if (!name.isNull()) retype(dialog->nameField(), name);
+        if (!hex.isNull()) retype(dialog->hexField(), hex);
+        QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
     });
 }
 

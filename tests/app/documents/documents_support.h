@@ -40,6 +40,10 @@ public:
     void file(const QString& path);
     // The dialog accepted as it is; a file dialog's suggestion is kept in `suggested`.
     void accept();
+    // The palette colour dialog: its title, name and channels as it opened are recorded in
+    // `texts` as "title|name|R,G,B"; then the name and the hex code are typed where given and OK
+    // clicked, or Cancel clicked when ok is false.
+    void colour(bool ok, const QString& name = QString(), const QString& hex = QString());
     QString suggested;
 
     // Texts of the message boxes seen, text and informative text joined by "\n".

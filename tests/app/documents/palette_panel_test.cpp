@@ -1,6 +1,7 @@
 // The palette panel through the real main window: a swatch click picks the foreground, a colour
-// set elsewhere selects its first swatch, delete and clear ask first, and the sixteen groups with
-// the chosen group, swatch size and lock go to the settings folder and come back.
+// set elsewhere selects its first swatch, add, edit and the group names go through their dialogs,
+// delete and clear ask first, the Colour menu's entries follow the group, and the sixteen groups
+// with the chosen group, swatch size and lock go to the settings folder and come back.
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
@@ -9,6 +10,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 #include <cstdint>
 #include <string>
 
@@ -18,8 +21,10 @@
 #include "brush/engine/brush_manager.h"
 #include "canvas/core/manager.h"
 #include "tests/app/documents/documents_support.h"
+#include "ui/dialogs/dialog_palette.h"
 #include "ui/dialogs/file_dialogs.h"
 #include "ui/panels/widget_color.h"
+#include "ui/panels/widget_color_history.h"
 #include "ui/panels/widget_palette.h"
 #include "ui/widgets/clickable_label.h"
 #include "ui/widgets/widget_palette_grid.h"
@@ -95,6 +100,16 @@ protected:
         window = std::make_unique<MainWindow>();
         window->resize(1000, 800);
         window->show();
+        Settle();
+    }
+
+    // What a user's double click delivers: press, release, double click, release. (QTest's
+    // own double click on a widget sends the double-click event alone.)
+    void DoubleClick(const QPoint& at) {
+        QWidget* list = Palette()->list();
+        QTest::mouseClick(list, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(list, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(list, Qt::LeftButton, Qt::NoModifier, at);
         Settle();
     }
 
@@ -298,6 +313,173 @@ TEST_F(PalettePanelTest, GarbagePaletteFilesStillLetTheProgramStart) {
     // The panel still works: a colour set now finds nothing and picks nothing.
     window->form()->action_ColorSwap->trigger();
     EXPECT_EQ(Grid().currentIndex(), -1);
+}
+
+// The panel's own tool-bar button of the action.
+QToolButton* ButtonOf(QWidget* panel, QAction* action) {
+    for (QToolBar* bar : panel->findChildren<QToolBar*>())
+        if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action))) return button;
+    return nullptr;
+}
+
+TEST_F(PalettePanelTest, AddAsksThenAppendsSelectsAndKeepsTheGroupAtOnce) {
+    const neet::TPalette start = {{0xFF010101u, L"one"}, {0xFF3399FFu, L"sky"}};
+    ShowGroup(5, start);
+    Tools().SetForeColor(0xFF102030u);
+    QToolButton* add = ButtonOf(Palette(), Palette()->addAction());
+    ASSERT_NE(add, nullptr);
+    EXPECT_TRUE(add->isEnabled());
+    EXPECT_EQ(Palette()->addAction()->statusTip(), "Add Color");
+
+    // Cancel: nothing is added and nothing written.
+    script->colour(false);
+    QTest::mouseClick(add, Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(script->texts.value(0), "Add Color|---|16,32,48");
+    EXPECT_EQ(Palette()->groups()[5], start);
+    EXPECT_EQ(Tools().GetForeColor(), 0xFF102030u);
+    EXPECT_TRUE(PaletteFiles().isEmpty());
+
+    const struct {
+        const char* name;  // typed, or null to keep "---"
+        const char* hex;   // typed, or null to keep the foreground's
+        neet::TPaletteEntry added;
+        int current;  // the first swatch of the new colour's RGB
+    } cases[] = {
+        {"Sea", "0A0B0c", {0xFF0A0B0Cu, L"Sea"}, 2},
+        {nullptr, nullptr, {0xFF0A0B0Cu, L"---"}, 2},
+        {"again", "3399ff", {0xFF3399FFu, L"again"}, 1},
+    };
+    neet::TPalette expected = start;
+    for (const auto& c : cases) {
+        script->texts.clear();
+        script->colour(true, c.name ? QString::fromLatin1(c.name) : QString(),
+                       c.hex ? QString::fromLatin1(c.hex) : QString());
+        QTest::mouseClick(add, Qt::LeftButton);
+        Settle();
+        expected.push_back(c.added);
+        EXPECT_EQ(Palette()->groups()[5], expected) << c.hex;
+        EXPECT_EQ(Tools().GetForeColor(), c.added.color) << c.hex;
+        EXPECT_EQ(Grid().currentIndex(), c.current) << c.hex;
+        EXPECT_EQ(window->colorPanel()->info()->code()->codeLabel()->text(),
+                  "#" + colorCodeText(c.added.color));
+        // Written at once: the group's file holds the new colour.
+        neet::TPalette read;
+        EXPECT_TRUE(neet::ReadPaletteFile((DataFolder() + "Palette6.ini").toStdWString(), read));
+        EXPECT_EQ(read, expected) << c.hex;
+    }
+    EXPECT_EQ(script->unanswered, 0);
+    EXPECT_EQ(script->remaining(), 0);
+}
+
+TEST_F(PalettePanelTest, ADoubleClickEditsTheSwatchAndCancelChangesNothing) {
+    const neet::TPalette start = {
+        {0xFF010101u, L"one"}, {0xFF020202u, L"two"}, {0xFF0000FFu, L"blue"}};
+    ShowGroup(5, start);
+    script->colour(false);
+    DoubleClick(CellOf(1));
+    EXPECT_EQ(script->texts.value(0), "Edit Color|two|2,2,2");
+    EXPECT_EQ(Palette()->groups()[5], start);
+    // The press of the double click picked the swatch.
+    EXPECT_EQ(Tools().GetForeColor(), 0xFF020202u);
+
+    // OK: the entry and the foreground take the colour; the first swatch of that RGB is selected.
+    script->colour(true, "navy", "0000ff");
+    DoubleClick(CellOf(1));
+    EXPECT_EQ(script->texts.value(1), "Edit Color|two|2,2,2");
+    const neet::TPalette edited = {start[0], {0xFF0000FFu, L"navy"}, start[2]};
+    EXPECT_EQ(Palette()->groups()[5], edited);
+    EXPECT_EQ(Tools().GetForeColor(), 0xFF0000FFu);
+    EXPECT_EQ(Grid().currentIndex(), 1);
+    EXPECT_EQ(window->colorPanel()->info()->code()->codeLabel()->text(), "#0000FF");
+    // An edit is kept with the other groups later, not at once.
+    EXPECT_TRUE(PaletteFiles().isEmpty());
+
+    // With no current swatch a double click asks nothing.
+    ShowGroup(6, {});
+    DoubleClick(QPoint(2, 2));
+    EXPECT_EQ(script->texts.size(), 2);
+    EXPECT_EQ(script->unanswered, 0);
+    EXPECT_EQ(script->remaining(), 0);
+}
+
+TEST_F(PalettePanelTest, GroupNamesAreEditedThroughTheirDialogAndKeptAcrossARestart) {
+    // Answers the group-name dialog: the sixteen names as it opened, then the third one typed.
+    QStringList seen;
+    const auto answer = [&seen](bool ok) {
+        return [&seen, ok](QWidget* modal) {
+            auto* dialog = qobject_cast<DialogPaletteGroup*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            seen = dialog->names();
+            QTest::keyClicks(dialog->nameField(2), "Skies");
+            if (ok)
+                dialog->accept();
+            else
+                dialog->reject();
+        };
+    };
+    window->prefs().paletteNames[0] = "Basic";
+    Palette()->setGroupNames(window->prefs().paletteNames);
+
+    script->push(answer(false));
+    Trigger(window->form()->action_ColorPaletteGroup);
+    ASSERT_EQ(seen.size(), 16);
+    EXPECT_EQ(seen[0], "Basic");
+    EXPECT_EQ(seen[2], "");
+    EXPECT_EQ(Palette()->groupCombo()->itemText(2), "#3 ");
+    EXPECT_EQ(window->prefs().paletteNames[2], "");
+
+    script->push(answer(true));
+    Trigger(window->form()->action_ColorPaletteGroup);
+    EXPECT_EQ(Palette()->groupCombo()->itemText(0), "#1 Basic");
+    EXPECT_EQ(Palette()->groupCombo()->itemText(2), "#3 Skies");
+    EXPECT_EQ(Palette()->groupCombo()->itemText(3), "#4 ");
+    EXPECT_EQ(window->prefs().paletteNames[2], "Skies");
+    EXPECT_EQ(script->unanswered, 0);
+
+    Restart();
+    EXPECT_EQ(Palette()->groupCombo()->itemText(2), "#3 Skies");
+    // The names go back to empty for the tests after this one.
+    window->prefs().paletteNames = {};
+    window->saveAll();
+}
+
+TEST_F(PalettePanelTest, ColourMenuEntriesFollowTheGroupAndTheGradientEditorStaysGreyed) {
+    MainWindowForm* form = window->form();
+    const struct {
+        neet::TPalette group;
+        bool exports;
+    } cases[] = {{{{0xFF010203u, L"c"}}, true}, {{}, false}};
+    for (const auto& c : cases) {
+        ShowGroup(4, c.group);
+        emit form->menu_Color->aboutToShow();
+        EXPECT_EQ(form->action_ColorClearPalette->isEnabled(), c.exports);
+        EXPECT_EQ(form->action_ColorExportPalette->isEnabled(), c.exports);
+        EXPECT_EQ(form->action_ColorExportACO->isEnabled(), c.exports);
+        EXPECT_TRUE(form->action_ColorImportPalette->isEnabled());
+        EXPECT_TRUE(form->action_ColorImportACO->isEnabled());
+        EXPECT_TRUE(form->action_ColorPaletteGroup->isEnabled());
+        EXPECT_FALSE(form->action_ColorGradEdit->isEnabled());
+    }
+    // Emptied from the menu: the entries grey at once.
+    ShowGroup(4, cases[0].group);
+    emit form->menu_Color->aboutToShow();
+    script->button(QMessageBox::Ok);
+    Trigger(form->action_ColorClearPalette);
+    EXPECT_FALSE(form->action_ColorExportACO->isEnabled());
+    EXPECT_EQ(script->unanswered, 0);
+}
+
+TEST_F(PalettePanelTest, TheLargePaletteOptionSizesThePaletteAndTheHistoryAlike) {
+    WidgetColorHistory* history = window->colorHistoryPanel();
+    ASSERT_NE(history, nullptr);
+    const double start = Grid().zoom();
+    EXPECT_EQ(history->list()->grid().zoom(), start);
+    for (double zoom : {start > 1.0 ? 1.0 : 1.3, start}) {
+        Trigger(window->form()->action_ColorLargePalette);
+        EXPECT_EQ(Grid().zoom(), zoom);
+        EXPECT_EQ(history->list()->grid().zoom(), zoom);
+    }
 }
 
 class PaletteFilesTest : public PalettePanelTest {

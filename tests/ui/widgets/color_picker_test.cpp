@@ -459,6 +459,52 @@ TEST(ColorPickerPaint, BarViewHoldsPlaneAndStripWithMarkers) {
     EXPECT_EQ(GetPixel(p->view(), 94, 2), 0xFFFFFFFFu);
 }
 
+// The ring shows over the background it is painted on, through theme changes and resizes,
+// including a ring kept by a view too small for a new one: every view pixel of the ring's square
+// away from the plane and the markers is the ring pixel over that background.
+TEST(ColorPickerPaint, RingViewFollowsTheBackgroundAndTheSize) {
+    std::unique_ptr<ColorPicker> p(ringPicker(100, 100));
+    const struct {
+        int width, height;
+        uint32_t background;
+    } cases[] = {
+        {100, 100, 0xFF202020u}, {100, 100, 0xFFF0F0F0u}, {100, 100, 0xFFF0F0F0u},
+        {160, 130, 0xFFF0F0F0u}, {160, 130, 0xFF3C3C3Cu}, {30, 120, 0xFF808080u},
+    };
+    for (const auto& c : cases) {
+        p->resize(c.width, c.height, 1.0);
+        p->paint(c.background);
+        const neet::CImage32& ring = p->ring();
+        const int n = p->ringSide();
+        const int half = n / 2;
+        const int margin = 7 * p->ringWidth() / 18 + 1;
+        const neet::TRect plane = p->planeRect();
+        const int hueX = half + int(std::cos(p->hueAngle()) * (half - p->ringWidth() / 2));
+        const int hueY = half + int(std::sin(p->hueAngle()) * (half - p->ringWidth() / 2));
+        neet::CImage32 expected(n, n);
+        neet::Fill(expected, c.background);
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) neet::BlendPixel(expected, x, y, GetPixel(ring, x, y), 255);
+        int compared = 0;
+        for (int y = 0; y < std::min(n, p->view().Height()); ++y) {
+            for (int x = 0; x < std::min(n, p->view().Width()); ++x) {
+                const bool nearPlane = x >= plane.x - margin && x < plane.x + plane.w + margin &&
+                                       y >= plane.y - margin && y < plane.y + plane.h + margin;
+                const bool nearHue = std::abs(x - hueX) <= margin && std::abs(y - hueY) <= margin;
+                if (nearPlane || nearHue) continue;
+                ++compared;
+                ASSERT_EQ(GetPixel(p->view(), x, y), GetPixel(expected, x, y))
+                    << c.width << "x" << c.height << " at " << x << "," << y;
+            }
+        }
+        EXPECT_GT(compared, n) << c.width;
+        // A corner outside the disc shows the background alone, a band pixel its hue alone.
+        EXPECT_EQ(GetPixel(p->view(), 0, 0), c.background);
+        if (half < p->view().Width())
+            EXPECT_EQ(GetPixel(p->view(), half, n - 5), GetPixel(ring, half, n - 5) | 0xFF000000u);
+    }
+}
+
 // --- Shared helpers -----------------------------------------------------------------------------
 
 TEST(FrameHelpers, ThicknessByScale) {
