@@ -24,6 +24,7 @@
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
+#include "formats/png/apng_writer.h"
 #include "formats/registry/builtin_codecs.h"
 #include "image/plain/image.h"
 #include "tests/app/documents/documents_support.h"
@@ -317,6 +318,38 @@ TEST_F(OpenPictures, AnAnimationOpensAsOneLayerPerFrameInFoldersOnYes) {
         CloseAll();
     }
     EXPECT_EQ(loadChoicesSeen, 2);
+    EXPECT_EQ(script->unanswered, 0);
+}
+
+TEST_F(OpenPictures, ARealAnimatedPngNamedGifOpensItsFramesThroughTheProgramsCodecs) {
+    window->setPictureCodecs(&neet::BuiltinCodecs());
+    std::vector<uint8_t> bytes;
+    {
+        neet::CAPNGWriter writer;
+        ASSERT_TRUE(writer.OpenMemory(&bytes, 10, 0));
+        neet::CImage32 frame(5, 3);
+        for (int k = 0; k < 3; ++k) {
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < 5; ++x) *frame.PixelPtr(x, y) = FrameColour(k, x, y);
+            ASSERT_TRUE(writer.WriteImage(frame, 1));
+        }
+        ASSERT_TRUE(writer.Finish());
+    }
+    const QString path =
+        Write("animation.gif",
+              QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size())));
+    AnswerLoadChoice(true);
+    script->button(QMessageBox::No);
+    WidgetCanvas* canvas = Open(path);
+    ASSERT_NE(canvas, nullptr);
+    const neet::CMangaEngine* e = canvas->engine();
+    ASSERT_EQ(e->GetLayers()->GetCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 5; ++x)
+                EXPECT_EQ(e->GetLayer(i)->GetImage32().GetPixel(x, y), FrameColour(i, x, y))
+                    << i << " " << x << "," << y;
+    EXPECT_EQ(loadChoicesSeen, 1);
     EXPECT_EQ(script->unanswered, 0);
 }
 
