@@ -10,6 +10,7 @@
 #include "canvas/controller/controller.h"
 #include "canvas/controller/dispatch.h"
 #include "canvas/controller/status_texts.h"
+#include "canvas/controller/tool_command_hooks.h"
 #include "canvas/core/manager.h"
 #include "canvas/tools/brush_tool.h"
 #include "canvas/view/view.h"
@@ -652,37 +653,44 @@ int CMangaCanvasController::FinishShape() {
     return kRefreshShapeFinish;
 }
 
-// The fill shapes, the bucket, the gradient and the lasso fill are commands of the fill tools;
-// the magic wand's selection and the panel division come with the wand and the comic tools.
-// Each will record its own step; until they come nothing is changed or recorded.
-int CMangaCanvasController::FillShape(int32_t /*fillMode*/,
-                                      const std::vector<TPoint2>& /*points*/) {
-    return 0;
+// The fill shapes, the bucket, the gradient, the lasso fill, the magic wand and the brush along
+// a shape are commands of the tools layer above; each records its own step. Without its entry in
+// the hook table nothing is changed or recorded.
+TToolCommandHooks& ToolCommandHooks() {
+    static TToolCommandHooks hooks;
+    return hooks;
 }
 
-int CMangaCanvasController::FillBucket(int /*x*/, int /*y*/) {
-    return 0;
+int CMangaCanvasController::FillShape(int32_t fillMode, const std::vector<TPoint2>& points) {
+    const auto& hook = ToolCommandHooks().fillShape;
+    return hook ? hook(*this, fillMode, points) : 0;
 }
 
-int CMangaCanvasController::SelectAuto(int /*x*/, int /*y*/, int /*combine*/) {
-    return 0;
+int CMangaCanvasController::FillBucket(int x, int y) {
+    const auto& hook = ToolCommandHooks().fillBucket;
+    return hook ? hook(*this, x, y) : 0;
 }
 
-int CMangaCanvasController::DrawGradient(double /*x0*/, double /*y0*/, double /*x1*/,
-                                         double /*y1*/) {
-    return 0;
+int CMangaCanvasController::SelectAuto(int x, int y, int combine) {
+    const auto& hook = ToolCommandHooks().selectAuto;
+    return hook ? hook(*this, x, y, combine) : 0;
 }
 
+int CMangaCanvasController::DrawGradient(double x0, double y0, double x1, double y1) {
+    const auto& hook = ToolCommandHooks().drawGradient;
+    return hook ? hook(*this, x0, y0, x1, y1) : 0;
+}
+
+// Panel division comes with the comic tools.
 int CMangaCanvasController::DividePanel(int /*x0*/, int /*y0*/, int /*x1*/, int /*y1*/,
                                         bool /*ctrl*/) {
     return 0;
 }
 
-int CMangaCanvasController::BrushShape(const std::vector<TPoint2>& /*points*/, bool /*closed*/,
-                                       bool /*curve*/) {
-    // Stroking a shape with the brush is a shape command of the fill and shape tools, which
-    // come with their own issue; nothing is painted or recorded until then.
-    return 0;
+int CMangaCanvasController::BrushShape(const std::vector<TPoint2>& points, bool closed,
+                                       bool curve) {
+    const auto& hook = ToolCommandHooks().brushShape;
+    return hook ? hook(*this, points, closed, curve) : 0;
 }
 
 // --- The engine's commands as the dispatcher asks them ---------------------------------------

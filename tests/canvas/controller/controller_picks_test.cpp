@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "canvas/controller/tool_command_hooks.h"
 #include "image/tiles/tile_image.h"
 #include "tests/canvas/controller/controller_fixture.h"
 
@@ -131,5 +133,51 @@ TEST(ControllerPicks, CloseSamplesAreNotAveraged) {
 }
 
 }  // namespace
+TEST(ControllerToolHooks, CommandsReachTheirHookWithTheirArgumentsAndDoNothingWithout) {
+    TControllerDoc d;
+    TToolCommandHooks& hooks = ToolCommandHooks();
+    const TToolCommandHooks saved = hooks;
+    hooks = TToolCommandHooks();
+    EXPECT_EQ(d.ctl->FillBucket(3, 4), 0);
+    EXPECT_EQ(d.ctl->SelectAuto(3, 4, 1), 0);
+    EXPECT_EQ(d.ctl->DrawGradient(0, 0, 5, 5), 0);
+    EXPECT_EQ(d.ctl->FillShape(2, {TPoint2{1, 1}}), 0);
+    EXPECT_EQ(d.ctl->BrushShape({TPoint2{1, 1}}, true, false), 0);
+    EXPECT_FALSE(d.undo->CanUndo());
+
+    std::vector<std::string> calls;
+    hooks.fillBucket = [&](CMangaCanvasController& c, int x, int y) {
+        EXPECT_EQ(&c, d.ctl.get());
+        calls.push_back("bucket " + std::to_string(x) + " " + std::to_string(y));
+        return 7;
+    };
+    hooks.selectAuto = [&](CMangaCanvasController&, int x, int y, int combine) {
+        calls.push_back("wand " + std::to_string(x + y + combine));
+        return 8;
+    };
+    hooks.drawGradient = [&](CMangaCanvasController&, double x0, double, double, double y1) {
+        calls.push_back("gradient " + std::to_string(int(x0 + y1)));
+        return 9;
+    };
+    hooks.fillShape = [&](CMangaCanvasController&, int32_t mode, const std::vector<TPoint2>& p) {
+        calls.push_back("shape " + std::to_string(mode) + " " + std::to_string(p.size()));
+        return 10;
+    };
+    hooks.brushShape = [&](CMangaCanvasController&, const std::vector<TPoint2>& p, bool closed,
+                           bool curve) {
+        calls.push_back("stroke " + std::to_string(p.size()) + std::to_string(closed) +
+                        std::to_string(curve));
+        return 11;
+    };
+    EXPECT_EQ(d.ctl->FillBucket(3, 4), 7);
+    EXPECT_EQ(d.ctl->SelectAuto(3, 4, 1), 8);
+    EXPECT_EQ(d.ctl->DrawGradient(2, 0, 5, 5), 9);
+    EXPECT_EQ(d.ctl->FillShape(2, {TPoint2{1, 1}, TPoint2{2, 2}}), 10);
+    EXPECT_EQ(d.ctl->BrushShape({TPoint2{1, 1}}, true, false), 11);
+    EXPECT_EQ(calls, (std::vector<std::string>{"bucket 3 4", "wand 8", "gradient 7", "shape 2 2",
+                                               "stroke 110"}));
+    hooks = saved;
+}
+
 }  // namespace controller_test
 }  // namespace neet
