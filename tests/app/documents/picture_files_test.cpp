@@ -29,7 +29,6 @@
 #include "ui/dialogs/file_dialogs.h"
 
 namespace picture_files_test {
-namespace {
 
 using documents_test::DocumentWindowTest;
 using documents_test::ReadBytes;
@@ -175,8 +174,6 @@ const TExportRow kExportRows[] = {
     {kExportGif, "GIF", "gif", false, 24, false},
     {kExportGifTransparent, "GIF", "gif", true, 24, false},
 };
-
-}  // namespace
 
 TEST_F(PictureFilesTest, ExportWritesEachFormatOverTheRightBackground) {
     int written = 0;

@@ -8,7 +8,6 @@
 #include "text/messages/save_option_text.h"
 
 namespace save_option_text_test {
-namespace {
 
 using Table = QString (*)(int);
 
@@ -65,8 +64,6 @@ int CountTexts(Table lookUp) {
 }
 
 class SaveOptionTextTest : public LanguageTest {};
-
-}  // namespace
 
 TEST_F(SaveOptionTextTest, EnglishRowsInEveryLanguage) {
     for (int language = kLangEnglish; language <= kLangPolish; ++language) {
