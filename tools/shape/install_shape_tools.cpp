@@ -3,11 +3,13 @@
 
 #include "canvas/controller/tool_command_hooks.h"
 #include "tools/shape/shape_fill.h"
+#include "tools/shape/shape_stroke.h"
 
 namespace neet {
 
 void InstallShapeTools() {
     ToolCommandHooks().fillShape = FillShapeHook;
+    ToolCommandHooks().brushShape = BrushShapeHook;
 }
 
 }  // namespace neet
