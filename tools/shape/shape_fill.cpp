@@ -19,6 +19,7 @@
 #include "engine/document/document.h"
 #include "engine/document/tool_state.h"
 #include "engine/layer/layer.h"
+#include "tools/shape/lasso_fill.h"
 
 namespace neet {
 namespace {
@@ -223,14 +224,17 @@ int FillShapeHook(CMangaCanvasController& controller, int32_t fillMode,
     const uint32_t colour = options->GetDrawColor();
 
     if (fillMode == kFillLasso) {
-        // The plain lasso: the smoothed lasso as one polygon, never mirrored.
-        if (options->lassoFillClosedArea) return 0;
         std::vector<TPoint2> curve;
         ResamplePolyline(points, curve, 0.0, false);
+        const uint8_t lassoOpacity = uint8_t(std::min(std::max(options->lassoFillOpacity, 0), 255));
+        if (options->lassoFillClosedArea)
+            return FillLassoClosed(controller, curve, colour, lassoOpacity) ? kRefreshShapeFinish
+                                                                            : 0;
+        // The plain lasso: the smoothed lasso as one polygon, never mirrored.
         TShapeStyle lasso = style;
         lasso.roundCorners = false;
         lasso.antialias = options->lassoFillAntialias != 0;
-        lasso.opacity = uint8_t(std::min(std::max(options->lassoFillOpacity, 0), 255));
+        lasso.opacity = lassoOpacity;
         return FillShapeOnLayer(controller, EShapeFillKind::kPolygon, TShapeBox(), curve, lasso,
                                 colour, false)
                    ? kRefreshShapeFinish
