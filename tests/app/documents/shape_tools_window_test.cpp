@@ -77,6 +77,38 @@ TEST_F(ShapeToolsWindowTest, PlainLassoFillFillsTheDrawnLoop) {
     ExpectOneStep(canvas, before, copy, "Fill Shape (Layer)", {100, 75}, {100, 20});
 }
 
+TEST_F(ShapeToolsWindowTest, ClosedAreaLassoFillsOnlyTheOutlinedBox) {
+    WidgetCanvas* canvas = NewDocument(200, 150, 72);
+    ASSERT_NE(canvas, nullptr);
+    // A closed box of brush lines.
+    const std::vector<QPointF> corners = {{60, 40}, {140, 40}, {140, 110}, {60, 110}};
+    for (size_t i = 0; i < corners.size(); ++i)
+        Stroke(canvas, corners[i], corners[(i + 1) % corners.size()], 8);
+    Trigger(window->form()->action_ToolFillLasso);
+    QCheckBox* closed = window->optionBars().fillLasso.closedArea;
+    if (!closed->isChecked()) QTest::mouseClick(closed, Qt::LeftButton);
+    ASSERT_TRUE(closed->isChecked());
+    const size_t steps = HistorySteps(canvas).size();
+    const neet::TDocumentDigest before = DocDigest(canvas);
+    const TDocumentCopy copy = CopyDocument(canvas);
+    const QPointF centre(100, 75);
+    SendMouse(canvas, QEvent::MouseButtonPress, centre + QPointF(70, 0));
+    for (int k = 1; k <= 36; ++k) {
+        const double a = 2 * M_PI * k / 36;
+        SendMouse(canvas, QEvent::MouseMove, centre + QPointF(70 * std::cos(a), 70 * std::sin(a)));
+    }
+    SendMouse(canvas, QEvent::MouseButtonRelease, centre + QPointF(70, 0));
+    ASSERT_TRUE(Drain(canvas));
+    Settle();
+    EXPECT_EQ(HistorySteps(canvas).size(), steps + 1);
+    EXPECT_EQ(NewestStepLabel(canvas), "FillLasso (Closed)");
+    const TDocumentCopy after = CopyDocument(canvas);
+    EXPECT_NE(PaintedAt(copy, after, 100, 75), 0u);
+    EXPECT_EQ(PaintedAt(copy, after, 45, 75), 0u);  // outside the box, inside the lasso
+    Trigger(window->form()->action_EditUndo);
+    EXPECT_EQ(DocDigest(canvas), before);
+}
+
 TEST_F(ShapeToolsWindowTest, BrushLineShapeIsOneBrushShapeStep) {
     WidgetCanvas* canvas = NewDocument(200, 150, 72);
     ASSERT_NE(canvas, nullptr);
