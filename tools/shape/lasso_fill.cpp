@@ -266,9 +266,20 @@ bool FillLassoClosed(CMangaCanvasController& controller, const std::vector<TPoin
                 return false;
         }
     } else {
-        // "Specified Layer" reads the canvas as well until reference layers are kept apart.
+        // "Specified Layer": the merged picture of the reference layers alone; every layer's
+        // properties go back as they were before anything is painted.
+        const bool referenceOnly = options->lassoFillList1 == 2;
+        std::vector<CMangaLayerProp> saved;
+        if (referenceOnly) {
+            saved = doc->SaveLayerProps();
+            for (int i = 0; i < doc->GetLayers()->GetCount(); ++i)
+                if (CMangaLayer* l = doc->GetLayer(i); l && !l->IsFolder())
+                    l->SetVisible(l->IsReference());
+        }
         CImageTile<CImage32, 128> canvas;
-        if (!RenderCanvas(*doc, canvas)) return false;
+        const bool rendered = RenderCanvas(*doc, canvas);
+        if (referenceOnly) doc->RestoreLayerProps(saved);
+        if (!rendered) return false;
         FindClosedAreas32(fill, canvas, area, o);
     }
     const int expand = std::min(std::max(options->lassoFillExpand, -3), 3);

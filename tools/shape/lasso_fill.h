@@ -54,7 +54,8 @@ int FindClosedAreas1(CImageTile<CImage8, 128>& fill, const CImageTile<CImage1, 1
                      const CImageTile<CImage8, 128>& area, const TClosedAreaOptions& options);
 
 // The closed-area lasso on the controller's current raster layer with the tool's options
-// (reference "Canvas" or "Active Layer"; colour 0 erases). Nothing is recorded for an empty
+// (reference "Canvas", "Active Layer" or "Specified Layer", the reference layers alone; colour 0
+// erases). Nothing is recorded for an empty
 // lasso, a lasso of points that are not finite, no accepted group, a hidden, locked or
 // non-raster layer. True when a step was recorded.
 bool FillLassoClosed(CMangaCanvasController& controller, const std::vector<TPoint2>& lasso,

@@ -251,6 +251,34 @@ TEST(LassoClosedCommand, OneStepThatUndoesByteExact) {
     }
 }
 
+TEST(LassoClosedCommand, SpecifiedLayerReadsOnlyTheReferenceLayers) {
+    // The box outline lies on the current layer, made the reference; a visible line on another
+    // layer splits the box. The canvas sees the split, the reference layers do not.
+    for (int reference : {0, 2}) {
+        TLassoDoc d;
+        d.Layer()->SetReference(1);
+        int32_t index = -1;
+        CMangaLayer* other = d.doc->layers.Append(&index);
+        ASSERT_NE(other, nullptr);
+        ASSERT_TRUE(
+            other->Init(kLayer32bpp, controller_test::kW, controller_test::kH, d.doc.get()));
+        other->SetId(d.doc->GetMaxLayerId() + 1);
+        other->GetImage32().FillRect(69, 40, 3, 60, 0xFF000000u);
+        d.doc->layers.SetCurrent(0);
+        d.doc->RebuildParentIndices();
+        d.Options().lassoFillList1 = reference;
+        const TDocumentDigest before = DigestDocument(*d.doc);
+        ASSERT_NE(ToolCommandHooks().fillShape(*d.ctl, kFillLasso, Circle(70, 70, 55, 48)), 0);
+        const CImageTile<CImage32, 128>& image = d.Layer()->GetImage32();
+        EXPECT_EQ(image.GetPixel(50, 70), 0xFF3060C0u) << reference;
+        EXPECT_EQ(image.GetPixel(70, 70) == 0xFF3060C0u, reference == 2) << reference;
+        EXPECT_TRUE(other->GetVisible()) << reference;
+        int code = -1;
+        d.undo->Undo(d.doc.get(), d.view.get(), &code);
+        EXPECT_EQ(DigestDocument(*d.doc), before) << reference;
+    }
+}
+
 TEST(LassoClosedCommand, ExpandGrowsAndShrinksUnderTheLines) {
     for (int expand : {-1, 0, 2}) {
         TLassoDoc d;
