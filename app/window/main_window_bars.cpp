@@ -1046,6 +1046,8 @@ void MainWindow::onFillLassoLeakChanged(bool) {
 void MainWindow::onFillLassoClosed(bool) {
     updateFillLassoBarVisibility();
     updateFillLassoEnables();
+    // The mode decides what the next lasso does: the tools take it now, not at the next poll.
+    readOptionBars();
 }
 
 void MainWindow::onGradFill(int index) {

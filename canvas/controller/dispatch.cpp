@@ -9,6 +9,7 @@
 #include "brush/engine/brush_manager.h"
 #include "canvas/core/key_chords.h"
 #include "canvas/core/manager.h"
+#include "canvas/tools/drag_box.h"
 #include "canvas/view/view.h"
 #include "engine/document/app_settings.h"
 #include "engine/document/document.h"
@@ -506,22 +507,9 @@ int CVectorEditTool::ReleaseBox(int releaseButton) {
     }
     if (releaseButton != 1 || !CanUseSelectionTools(context) || selectionMove) return 0;
     const CBrushManager* options = links.options;
-    double x0 = pressSnapX, y0 = pressSnapY, x1 = snapX, y1 = snapY;
-    double w = x1 - x0, h = y1 - y0;
-    if (options->selectConstrain) {
-        const double side = std::max(std::fabs(w), std::fabs(h));
-        w = w < 0 ? -side : side;
-        h = h < 0 ? -side : side;
-    }
-    if (options->selectFromCenter) {
-        x0 -= w;
-        y0 -= h;
-        w *= 2.0;
-        h *= 2.0;
-    }
-    const double x = w < 0 ? x0 + w : x0, y = h < 0 ? y0 + h : y0;
-    w = std::fabs(w);
-    h = std::fabs(h);
+    const TRectD b = DragToBox(pressSnapX, pressSnapY, snapX, snapY, options->selectConstrain != 0,
+                               options->selectFromCenter != 0);
+    const double x = b.x, y = b.y, w = b.w, h = b.h;
     const int combine = context.combineMode;
     if (ts->IsSelectShape0())
         commands->SelectRect(x, y, w, h, w, h, combine);
