@@ -205,6 +205,11 @@ public:
     void SelectMove(int dx, int dy);
     // The selection becomes its bounding rectangle.
     void SelectToRect();
+    // "Select Pixels": the coverage of layer index (source 0 its pixels, 1 its mask) becomes the
+    // selection; brightness 1 darkens 32- and 64-bit coverage by luma; add keeps the larger of
+    // the old and new value. Folders and vector layers give their drawn pixels, text and pen
+    // layers nothing. No step for an index outside the list.
+    void SelectFromLayer(int index, int source, int brightness, bool add);
     // (end of the selection commands)
 
     // --- The clear, depth conversion, fill and merge commands (commands_fill.cpp) ---
