@@ -13,6 +13,7 @@
 
 #include "base/numeric/pixel_value.h"
 #include "image/pixel/blend.h"
+#include "image/pixel/color_space.h"
 #include "image/plain/pixel_access.h"
 
 namespace neet {
@@ -40,6 +41,21 @@ int Mul255(int a, int b) {
 int Binary(int v) {
     return (v >= 128) * 255;
 }
+
+// The colour with shift degrees added to its hue, alpha kept.
+uint32_t ShiftHue(uint32_t s, float shift) {
+    float h = 0, l = 0, sat = 0;
+    Pixel32ToHLS(TPixel32::FromWord(s), h, l, sat);
+    h = std::fmod(h + shift, 360.0f);
+    if (h < 0) h += 360.0f;
+    TRgb8 rgb{};
+    HLSToRGB(h, l, sat, rgb);
+    return (s & 0xFF000000u) | uint32_t(rgb.r) << 16 | uint32_t(rgb.g) << 8 | rgb.b;
+}
+
+// Bits of the colour texture's template flags.
+constexpr int kLumaAlpha = 1;
+constexpr int kHuePerPixel = 2;
 
 template <class Image, int kMode>
 bool Sample(const CImageTile<Image, 128>& texture, int64_t u, int64_t v, const TTextureMapping& m,
@@ -84,14 +100,15 @@ void PutBlack(void* tile, int j, int i, int x, int y, int k, const CDitherSettin
 }
 
 // Colour texel s at coverage c (mask, before opacity).
-template <int kDepth, bool kOption, bool kLumaAlpha>
+template <int kDepth, bool kOption, int kFlags>
 void PutColour(void* tile, int j, int i, int x, int y, uint32_t s, int c, int opacity,
-               const CDitherSettings& dither) {
+               float hueShift, const CDitherSettings& dither) {
     int alpha = int(s >> 24);
-    if constexpr (kLumaAlpha) {
+    if constexpr ((kFlags & kLumaAlpha) != 0) {
         alpha = Mul255(255 - GetLuminance32(s), alpha);
         s = uint32_t(alpha) << 24;
     }
+    if constexpr ((kFlags & kHuePerPixel) != 0) s = ShiftHue(s, hueShift);
     if constexpr (kDepth == 32) {
         const int w = Mul255(opacity, c);
         uint32_t& p =
@@ -120,18 +137,18 @@ void PutColour(void* tile, int j, int i, int x, int y, uint32_t s, int c, int op
 // The texture kinds: which image they are and how a texel is put.
 struct TColourKind {
     using Image = CImage32;
-    template <int kDepth, bool kOption, bool kLumaAlpha>
+    template <int kDepth, bool kOption, int kFlags>
     static void Put(void* tile, int j, int i, int x, int y, uint32_t s, int c, int opacity,
-                    const CDitherSettings& dither) {
+                    float hueShift, const CDitherSettings& dither) {
         if ((s >> 24) == 0) return;
-        PutColour<kDepth, kOption, kLumaAlpha>(tile, j, i, x, y, s, c, opacity, dither);
+        PutColour<kDepth, kOption, kFlags>(tile, j, i, x, y, s, c, opacity, hueShift, dither);
     }
 };
 
 struct TInkKind {
     using Image = CImage8;
-    template <int kDepth, bool kOption, bool>
-    static void Put(void* tile, int j, int i, int x, int y, uint8_t a, int c, int opacity,
+    template <int kDepth, bool kOption, int>
+    static void Put(void* tile, int j, int i, int x, int y, uint8_t a, int c, int opacity, float,
                     const CDitherSettings& dither) {
         if (a == 0) return;
         PutBlack<kDepth, kOption>(tile, j, i, x, y, Mul255(a, Mul255(opacity, c)), dither);
@@ -140,21 +157,22 @@ struct TInkKind {
 
 struct TPatternKind {
     using Image = CImage1;
-    template <int kDepth, bool kOption, bool>
-    static void Put(void* tile, int j, int i, int x, int y, uint8_t bit, int c, int opacity,
+    template <int kDepth, bool kOption, int>
+    static void Put(void* tile, int j, int i, int x, int y, uint8_t bit, int c, int opacity, float,
                     const CDitherSettings& dither) {
         if (bit == 0) return;
         PutBlack<kDepth, kOption>(tile, j, i, x, y, Mul255(opacity, c), dither);
     }
 };
 
-template <class Kind, int kDepth, int kMode, bool kOption, bool kLumaAlpha>
+template <class Kind, int kDepth, int kMode, bool kOption, int kFlags>
 void FillTile(TParallelFuncParam* param) {
     const TJob& job = *static_cast<const TJob*>(param->item);
     const auto& texture = *static_cast<const CImageTile<typename Kind::Image, 128>*>(job.texture);
     const TTextureMapping& m = job.map;
     const TTextureFillParam& options = *job.param;
     const int opacity = std::min(std::max(options.opacity, 0), 255);
+    const float hueShift = float(options.hueShift);
     uint8_t coverage[kTile];
     int64_t rowU = int64_t(m.u0) + int64_t(job.y0) * m.duy + int64_t(job.x0) * m.dux;
     int64_t rowV = int64_t(m.v0) + int64_t(job.y0) * m.dvy + int64_t(job.x0) * m.dvx;
@@ -176,39 +194,54 @@ void FillTile(TParallelFuncParam* param) {
             if (coverage[j] == 0) continue;
             typename CImageTile<typename Kind::Image, 128>::Pixel texel{};
             if (!Sample<typename Kind::Image, kMode>(texture, u, v, m, texel)) continue;
-            Kind::template Put<kDepth, kOption, kLumaAlpha>(job.tile, j, i, job.x0 + j, y, texel,
-                                                            coverage[j], opacity, *job.dither);
+            Kind::template Put<kDepth, kOption, kFlags>(
+                job.tile, j, i, job.x0 + j, y, texel, coverage[j], opacity, hueShift, *job.dither);
         }
     }
 }
 
+template <class Kind, int kDepth, int kMode, int kFlags>
+TParallelJobFunc PickOption(bool option) {
+    return option ? FillTile<Kind, kDepth, kMode, true, kFlags>
+                  : FillTile<Kind, kDepth, kMode, false, kFlags>;
+}
+
+// Only the colour texture has flags; the others always take 0.
 template <class Kind, int kDepth, int kMode>
-TParallelJobFunc PickOptions(bool option, bool lumaAlpha) {
-    if (option)
-        return lumaAlpha ? FillTile<Kind, kDepth, kMode, true, true>
-                         : FillTile<Kind, kDepth, kMode, true, false>;
-    return lumaAlpha ? FillTile<Kind, kDepth, kMode, false, true>
-                     : FillTile<Kind, kDepth, kMode, false, false>;
+TParallelJobFunc PickOptions(bool option, int flags) {
+    if constexpr (std::is_same<Kind, TColourKind>::value) {
+        switch (flags) {
+            case kLumaAlpha:
+                return PickOption<Kind, kDepth, kMode, kLumaAlpha>(option);
+            case kHuePerPixel:
+                return PickOption<Kind, kDepth, kMode, kHuePerPixel>(option);
+            case kLumaAlpha | kHuePerPixel:
+                return PickOption<Kind, kDepth, kMode, kLumaAlpha | kHuePerPixel>(option);
+            default:
+                break;
+        }
+    }
+    return PickOption<Kind, kDepth, kMode, 0>(option);
 }
 
 template <class Kind, int kDepth>
-TParallelJobFunc PickJob(int mode, bool option, bool lumaAlpha) {
+TParallelJobFunc PickJob(int mode, bool option, int flags) {
     switch (mode) {
         case kNearestWrap:
-            return PickOptions<Kind, kDepth, kNearestWrap>(option, lumaAlpha);
+            return PickOptions<Kind, kDepth, kNearestWrap>(option, flags);
         case kNearestOnce:
-            return PickOptions<Kind, kDepth, kNearestOnce>(option, lumaAlpha);
+            return PickOptions<Kind, kDepth, kNearestOnce>(option, flags);
         case kBilinearWrap:
-            return PickOptions<Kind, kDepth, kBilinearWrap>(option, lumaAlpha);
+            return PickOptions<Kind, kDepth, kBilinearWrap>(option, flags);
         default:
-            return PickOptions<Kind, kDepth, kBilinearOnce>(option, lumaAlpha);
+            return PickOptions<Kind, kDepth, kBilinearOnce>(option, flags);
     }
 }
 
 // Allocates the target tiles over rect aligned outward to the grid and runs one job per tile.
 template <class Kind, class Target>
 bool RunOnTarget(Target& target, int depth, const TRect& rect, const CImageTile8* mask,
-                 const CImageTile<typename Kind::Image, 128>& texture,
+                 const CImageTile<typename Kind::Image, 128>& texture, bool huePerPixel,
                  const TTextureFillParam& param, const CDitherSettings& dither) {
     if (!target.tiles || texture.width < 1 || texture.height < 1) return false;
     TTextureMapping map;
@@ -217,10 +250,10 @@ bool RunOnTarget(Target& target, int depth, const TRect& rect, const CImageTile8
     const bool bilinear = param.bilinear && !std::is_same<typename Kind::Image, CImage1>::value;
     const int mode = (bilinear ? kBilinearWrap : kNearestWrap) + (param.wrap ? 0 : 1);
     const bool option = depth == 32 ? param.protectAlpha : depth == 8 && param.binarize;
-    const bool lumaAlpha = param.luminanceToAlpha && std::is_same<Kind, TColourKind>::value;
-    TParallelJobFunc func = depth == 32  ? PickJob<Kind, 32>(mode, option, lumaAlpha)
-                            : depth == 8 ? PickJob<Kind, 8>(mode, option, lumaAlpha)
-                                         : PickJob<Kind, 1>(mode, option, lumaAlpha);
+    const int flags = (param.luminanceToAlpha ? kLumaAlpha : 0) | (huePerPixel ? kHuePerPixel : 0);
+    TParallelJobFunc func = depth == 32  ? PickJob<Kind, 32>(mode, option, flags)
+                            : depth == 8 ? PickJob<Kind, 8>(mode, option, flags)
+                                         : PickJob<Kind, 1>(mode, option, flags);
 
     const TRect r = TRect::Intersect(rect, TRect(0, 0, target.width, target.height));
     if (r.IsEmpty()) return true;
@@ -259,12 +292,14 @@ bool RunOnTarget(Target& target, int depth, const TRect& rect, const CImageTile8
 template <class Kind>
 bool RunKernel(CImageTile32* target32, CImageTile8* target8, CImageTile1* target1,
                const TRect& rect, const CImageTile8* mask,
-               const CImageTile<typename Kind::Image, 128>& texture, const TTextureFillParam& param,
-               const CDitherSettings& dither) {
+               const CImageTile<typename Kind::Image, 128>& texture, bool huePerPixel,
+               const TTextureFillParam& param, const CDitherSettings& dither) {
     if ((target32 != nullptr) + (target8 != nullptr) + (target1 != nullptr) != 1) return false;
-    if (target32) return RunOnTarget<Kind>(*target32, 32, rect, mask, texture, param, dither);
-    if (target8) return RunOnTarget<Kind>(*target8, 8, rect, mask, texture, param, dither);
-    return RunOnTarget<Kind>(*target1, 1, rect, mask, texture, param, dither);
+    if (target32)
+        return RunOnTarget<Kind>(*target32, 32, rect, mask, texture, huePerPixel, param, dither);
+    if (target8)
+        return RunOnTarget<Kind>(*target8, 8, rect, mask, texture, huePerPixel, param, dither);
+    return RunOnTarget<Kind>(*target1, 1, rect, mask, texture, huePerPixel, param, dither);
 }
 
 bool FitsInt32(double v) {
@@ -276,7 +311,7 @@ bool FitsInt32(double v) {
 bool ComputeTextureMapping(const TTextureFillParam& param, double width, double height,
                            TTextureMapping& out) {
     if (!(param.scale > 0.0) || !std::isfinite(param.scale) || !std::isfinite(param.angle) ||
-        !std::isfinite(param.levelScale))
+        !std::isfinite(param.levelScale) || !std::isfinite(param.hueShift))
         return false;
     const double theta = -param.angle;
     const double cs = std::cos(theta), sn = std::sin(theta);
@@ -311,22 +346,41 @@ bool ComputeTextureMapping(const TTextureFillParam& param, double width, double 
     return true;
 }
 
+bool MakeHueShiftedTexture(const CImageTile32& texture, const TTextureFillParam& param,
+                           CImageTile32& out) {
+    if (param.hueShift == 0.0 || !std::isfinite(param.hueShift)) return false;
+    if (int64_t(texture.width) * texture.height >= 65536) return false;
+    if (!out.Resize(texture.width, texture.height)) return false;
+    const float shift = float(param.hueShift);
+    for (int y = 0; y < texture.height; ++y)
+        for (int x = 0; x < texture.width; ++x)
+            out.SetPixel(x, y, ShiftHue(texture.GetPixel(x, y), shift));
+    return true;
+}
+
 bool TextureFill8(CImageTile32* target32, CImageTile8* target8, CImageTile1* target1,
                   const TRect& rect, const CImageTile8* mask, const CImageTile32& texture,
                   const TTextureFillParam& param, const CDitherSettings& dither) {
-    return RunKernel<TColourKind>(target32, target8, target1, rect, mask, texture, param, dither);
+    CImageTile32 shifted;
+    if (MakeHueShiftedTexture(texture, param, shifted))
+        return RunKernel<TColourKind>(target32, target8, target1, rect, mask, shifted, false, param,
+                                      dither);
+    return RunKernel<TColourKind>(target32, target8, target1, rect, mask, texture,
+                                  param.hueShift != 0.0, param, dither);
 }
 
 bool TextureFill64(CImageTile32* target32, CImageTile8* target8, CImageTile1* target1,
                    const TRect& rect, const CImageTile8* mask, const CImageTile8& texture,
                    const TTextureFillParam& param, const CDitherSettings& dither) {
-    return RunKernel<TInkKind>(target32, target8, target1, rect, mask, texture, param, dither);
+    return RunKernel<TInkKind>(target32, target8, target1, rect, mask, texture, false, param,
+                               dither);
 }
 
 bool TextureFill32(CImageTile32* target32, CImageTile8* target8, CImageTile1* target1,
                    const TRect& rect, const CImageTile8* mask, const CImageTile1& texture,
                    const TTextureFillParam& param, const CDitherSettings& dither) {
-    return RunKernel<TPatternKind>(target32, target8, target1, rect, mask, texture, param, dither);
+    return RunKernel<TPatternKind>(target32, target8, target1, rect, mask, texture, false, param,
+                                   dither);
 }
 
 }  // namespace neet

@@ -14,6 +14,7 @@ namespace neet {
 
 struct TTextureFillParam {
     int opacity = 255;
+    double hueShift = 0.0;    // degrees added to the hue of a colour texture
     double levelScale = 1.0;  // scales the shift, and the pivot when below 1
     int maskOffsetX = 0;      // added to target coordinates to reach the mask
     int maskOffsetY = 0;
@@ -40,10 +41,16 @@ struct TTextureMapping {
     int32_t sx = 0, sy = 0;
 };
 
-// False for a scale that is not finite and positive, or an angle, level scale or mapping that is
-// not finite or leaves the 32-bit range.
+// False for a scale that is not finite and positive, or an angle, level scale, hue shift or
+// mapping that is not finite or leaves the 32-bit range.
 bool ComputeTextureMapping(const TTextureFillParam& param, double width, double height,
                            TTextureMapping& out);
+
+// A copy of a colour texture with the hue shift applied, made only for a shift other than 0 on a
+// texture of fewer than 65536 pixels (larger ones are shifted pixel by pixel as they are read).
+// False when no copy was made.
+bool MakeHueShiftedTexture(const CImageTile32& texture, const TTextureFillParam& param,
+                           CImageTile32& out);
 
 // The colour (32-bit) texture. Skips texels of alpha 0; 32-bit targets take its colour, 8-bit
 // ones its darkness as ink, 1-bit ones the dithered darkness where the coverage reaches 128.

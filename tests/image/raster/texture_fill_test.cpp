@@ -261,5 +261,48 @@ TEST(TextureFill, OpacityScalesCoverage) {
     EXPECT_EQ(target.GetPixel(7, 7), 255);
 }
 
+TEST(TextureFill, HueShiftSmallCopyAndLargePerPixelAgree) {
+    // 255 x 255 pixels stay under the copy limit, 256 x 256 reach it and shift per pixel.
+    for (const int side : {255, 256}) {
+        CImageTile32 red(side, side);
+        red.FillRect(0, 0, side, side, 0xFFFF0000u);
+        CImageTile32 copy;
+        TTextureFillParam third;
+        third.hueShift = 120.0;
+        EXPECT_EQ(MakeHueShiftedTexture(red, third, copy), side == 255);
+        for (const double shift : {120.0, -240.0, 480.0}) {
+            CImageTile32 target(128, 128);
+            TTextureFillParam p;
+            p.hueShift = shift;
+            ASSERT_TRUE(TextureFill8(&target, nullptr, nullptr, TRect(0, 0, 128, 128), nullptr, red,
+                                     p, Threshold()));
+            EXPECT_EQ(target.GetPixel(9, 9), 0xFF00FF00u) << side << " " << shift;
+        }
+    }
+    TTextureFillParam nan;
+    nan.hueShift = std::numeric_limits<double>::quiet_NaN();
+    TTextureMapping m;
+    EXPECT_FALSE(ComputeTextureMapping(nan, 4, 4, m));
+}
+
+TEST(TextureFill, LuminanceToAlphaPaintsBlackByDarkness) {
+    struct TCase {
+        uint32_t texel;
+        uint32_t expected;
+    };
+    const std::vector<TCase> cases = {
+        {0xFF000000, 0xFF000000}, {0xFFFFFFFF, 0}, {0xFF808080, 0x7F000000}, {0x00000000, 0}};
+    for (const TCase& c : cases) {
+        CImageTile32 texture(1, 1);
+        texture.SetPixel(0, 0, c.texel);
+        CImageTile32 target(128, 128);
+        TTextureFillParam p;
+        p.luminanceToAlpha = true;
+        ASSERT_TRUE(TextureFill8(&target, nullptr, nullptr, TRect(0, 0, 128, 128), nullptr, texture,
+                                 p, Threshold()));
+        EXPECT_EQ(target.GetPixel(4, 4), c.expected) << std::hex << c.texel;
+    }
+}
+
 }  // namespace texture_fill_test
 }  // namespace neet
