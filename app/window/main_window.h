@@ -784,6 +784,9 @@ public:
     void updateToolMenu();
     // Select all (0), deselect (1) or inverse (2); any other type only refreshes.
     void onSelect(int type);
+    // "Select Pixels" from the current layer's opacity (0) or brightness (1); its mask when the
+    // mask is the edit target.
+    void onSelectFromLayer(int type);
 
     // The recent-list actions go to the application state and their slots.
     void connectRecentActions();

@@ -119,6 +119,29 @@ void MainWindow::onSelectInverse() {
     onSelect(2);
 }
 
+void MainWindow::onSelectFromLayer(int type) {
+    WidgetCanvas* canvas = EditGuards(*this);
+    if (!canvas) return;
+    neet::CWaitCursorScope wait;
+    neet::CMangaEngine* e = canvas->engine();
+    const neet::CMangaLayer* layer = e ? e->layers.GetCurrentItem() : nullptr;
+    const int index = e ? e->layers.GetCurrent() : -1;
+    canvas->controller()->SelectFromLayer(index, layer && layer->IsMaskActive() ? 1 : 0, type,
+                                          false);
+    canvas->onUpdateDirty();
+    refreshPanels(RefreshFlag::LAYER | RefreshFlag::NAVI_R);
+    updateSelectMenu();
+    updateEditMenu();
+}
+
+void MainWindow::onSelectFromLayerOpacity() {
+    onSelectFromLayer(0);
+}
+
+void MainWindow::onSelectFromLayerBrightness() {
+    onSelectFromLayer(1);
+}
+
 void MainWindow::onSelectFore() {
     WidgetCanvas* canvas = EditGuards(*this);
     if (!canvas) return;

@@ -50,8 +50,6 @@ void MainWindow::onSelectTransform() {}
 void MainWindow::onSelectFree() {}
 void MainWindow::onSelectMesh() {}
 void MainWindow::onSelectBorder() {}
-void MainWindow::onSelectFromLayerOpacity() {}
-void MainWindow::onSelectFromLayerBrightness() {}
 
 // Snap menu.
 void MainWindow::onSnapAdd3D() {}

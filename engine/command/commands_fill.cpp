@@ -15,6 +15,7 @@
 #include "engine/command/command_scopes_internal.h"
 #include "engine/command/controller.h"
 #include "engine/command/document_view.h"
+#include "engine/document/app_settings.h"
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
@@ -23,6 +24,7 @@
 #include "engine/render/drawer.h"
 #include "engine/selection/selection.h"
 #include "image/pixel/blend.h"
+#include "image/raster/texture_fill.h"
 #include "image/spans/paint.h"
 #include "image/spans/paint_init.h"
 #include "image/tiles/composite.h"
@@ -796,6 +798,82 @@ void CMangaController::MergeMaterial(const std::string& /*label*/) {
     FinishLiquify();
     // The layers' materials cannot be drawn here: drawing none and then removing them would lose
     // them, so the command records nothing and leaves the layer as it is.
+}
+
+// --- Texture fill --------------------------------------------------------------------------------
+
+namespace {
+
+// The kernels in their order over one target image of the layer.
+void RunTextureKernels(CImageTile32* t32, CImageTile8* t8, CImageTile1* t1, const TRect& area,
+                       const CImageTile8* mask, const CImageTile32* colour, const CImageTile8* ink,
+                       const CImageTile1* pattern, const TTextureFillParam& param,
+                       const CDitherSettings& dither) {
+    if (colour) TextureFill8(t32, t8, t1, area, mask, *colour, param, dither);
+    if (ink) TextureFill64(t32, t8, t1, area, mask, *ink, param, dither);
+    if (pattern) TextureFill32(t32, t8, t1, area, mask, *pattern, param, dither);
+}
+
+}  // namespace
+
+void CMangaController::FillTexture(const CImageTile32* colour, const CImageTile8* ink,
+                                   const CImageTile1* pattern, const TTextureFillParam& options) {
+    FinishLiquify();
+    if (busy) return;
+    CMangaEngine* engine = GetEngine();
+    if (!engine || !undo || !view) return;
+    const int index = engine->GetLayers()->GetCurrent();
+    CMangaLayer* layer = engine->GetLayer(index);
+    if (!layer || layer->IsHiddenOrLocked()) return;
+    if (!layer->Is32bpp() && !layer->Is8bpp() && !layer->Is1bpp()) return;
+    // Settings no texture can be laid with are refused before the step.
+    TTextureMapping mapping;
+    if (!ComputeTextureMapping(options, 1.0, 1.0, mapping)) return;
+
+    const CMangaSelection* selection = engine->GetSelection(engine->currentSelection);
+    const CImageTile8* mask = nullptr;
+    TRect area = selection ? selection->mask.GetTileBounds() : TRect();
+    if (!area.IsEmpty()) {
+        mask = &selection->mask;
+    } else {
+        area = selection ? TRect(0, 0, selection->mask.width, selection->mask.height)
+                         : TRect(0, 0, engine->GetWidth(), engine->GetHeight());
+    }
+    // The kernels work in layer pixels and add the offset back to meet the selection.
+    const int ox = layer->GetOffsetX(), oy = layer->GetOffsetY();
+    area.x -= ox;
+    area.y -= oy;
+    TTextureFillParam param = options;
+    param.maskOffsetX = ox;
+    param.maskOffsetY = oy;
+    static const CDitherSettings kDefaultDither;
+    const CDitherSettings& dither =
+        engine->settings ? engine->settings->ditherSettings : kDefaultDither;
+    static const char* const kLabel = "Fill (Texture)";
+    CWaitCursorScope cursor;
+
+    TRect changed;
+    if (layer->Is32bpp()) {
+        auto& image = layer->GetImage32();
+        changed = TRect::Intersect(area, TRect(0, 0, image.width, image.height));
+        if (!TTarget32::Push(*undo, image, changed, index, kLabel)) return;
+        RunTextureKernels(&image, nullptr, nullptr, area, mask, colour, ink, pattern, param,
+                          dither);
+    } else if (layer->Is8bpp()) {
+        auto& image = layer->GetImage8();
+        changed = TRect::Intersect(area, TRect(0, 0, image.width, image.height));
+        if (!TTarget8::Push(*undo, image, changed, index, kLabel)) return;
+        RunTextureKernels(nullptr, &image, nullptr, area, mask, colour, ink, pattern, param,
+                          dither);
+    } else {
+        auto& image = layer->GetImage1();
+        changed = TRect::Intersect(area, TRect(0, 0, image.width, image.height));
+        if (!TTarget1::Push(*undo, image, changed, index, kLabel)) return;
+        RunTextureKernels(nullptr, nullptr, &image, area, mask, colour, ink, pattern, param,
+                          dither);
+    }
+    NotifyRect<TTarget32>(*view, layer, changed);
+    engine->SetModified();
 }
 
 }  // namespace neet

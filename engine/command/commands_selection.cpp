@@ -22,10 +22,13 @@
 #include "engine/command/document_view.h"
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
+#include "engine/layer/layer.h"
+#include "engine/layer/layer_mask.h"
 #include "engine/render/drawer.h"
 #include "engine/selection/selection.h"
 #include "image/plain/image.h"
 #include "image/raster/polygon.h"
+#include "image/tiles/coverage_from.h"
 #include "image/tiles/filter_context.h"
 #include "image/tiles/gauss_blur.h"
 #include "image/tiles/mask_grow.h"
@@ -636,6 +639,84 @@ void CMangaController::SelectToRect() {
     t.selection->outline.Invalidate();
     t.selection->selectionState = CMangaSelection::kStateRect;
     view->OnSelectionRectChanged(t.selection, r);
+}
+
+// --- Selection from layer content ---------------------------------------------------------------
+
+namespace {
+
+// Offsets of layer images lie on the tile grid; anything else would be a damaged layer, read as
+// the tile holding the offset.
+int TileOffset(int offset) {
+    return offset >= 0 ? offset / kTile : -((kTile - 1 - offset) / kTile);
+}
+
+// The layer's drawn pixels (a folder with its contents, a vector layer's shapes) into the mask
+// through a temporary image of the document's size.
+void CoverDrawnLayer(CMangaEngine& engine, CMangaLayer& layer, CImageTile8& mask, bool add,
+                     bool brightness) {
+    CImageTile32 drawn;
+    if (layer.IsFolder()) {
+        if (!engine.RenderLayerToTiledImage(nullptr, &drawn, &layer)) return;
+    } else {
+        if (!drawn.Resize(engine.GetWidth(), engine.GetHeight())) return;
+        CMangaDrawOption option;
+        option.background = 0;
+        option.targetLayerId = layer.GetId();
+        if (!engine.RenderToTiledImage(nullptr, drawn, option)) return;
+    }
+    CoverageFrom32(mask, drawn, 0, 0, add, brightness);
+}
+
+void CoverLayer(CMangaEngine& engine, CMangaLayer& layer, int source, CImageTile8& mask, bool add,
+                bool brightness) {
+    if (source == 1) {
+        CMangaLayerMask* layerMask = layer.GetMask();
+        if (layerMask)
+            CoverageFrom16(mask, layerMask->image, TileOffset(layerMask->GetOffsetX()),
+                           TileOffset(layerMask->GetOffsetY()), add);
+        return;
+    }
+    const int tx = TileOffset(layer.GetOffsetX()), ty = TileOffset(layer.GetOffsetY());
+    switch (layer.GetKind()) {
+        case kLayerFolder:
+        case kLayerVector:
+            CoverDrawnLayer(engine, layer, mask, add, brightness);
+            break;
+        case kLayer64bpp:
+            CoverageFrom64(mask, layer.GetImage64(), tx, ty, add, brightness);
+            break;
+        case kLayer32bpp:
+            CoverageFrom32(mask, layer.GetImage32(), tx, ty, add, brightness);
+            break;
+        case kLayer8bpp:
+            CoverageFrom8(mask, layer.GetImage8(), tx, ty, add);
+            break;
+        case kLayer1bpp:
+            CoverageFrom1(mask, layer.GetImage1(), tx, ty, add);
+            break;
+        default:  // text and pen layers hold no coverage of their own
+            break;
+    }
+}
+
+}  // namespace
+
+void CMangaController::SelectFromLayer(int index, int source, int brightness, bool add) {
+    FinishLiquify();
+    TTarget t;
+    if (!TakeTarget(*this, t)) return;
+    CMangaLayer* layer = t.engine->GetLayer(index);
+    if (!layer) return;
+    CWaitCursorScope cursor;
+    if (!t.Push(t.Whole(), "Select Pixels")) return;
+    CImageTile8& mask = t.Mask();
+    const TRect before = mask.GetTileBounds();
+    if (!add) mask.Reset();
+    CoverLayer(*t.engine, *layer, source, mask, add, brightness == 1);
+    t.selection->selectionState = CMangaSelection::kStateOther;
+    t.view->OnSelectionRectChanged(t.selection, Union(before, mask.GetTileBounds()));
+    t.selection->outline.Invalidate();
 }
 
 }  // namespace neet

@@ -12,7 +12,10 @@
 
 namespace neet {
 
+class CImage1;
 class CImage8;
+class CImage32;
+struct TTextureFillParam;
 template <class T, int N>
 class CImageTile;
 class CMangaEngine;
@@ -205,6 +208,11 @@ public:
     void SelectMove(int dx, int dy);
     // The selection becomes its bounding rectangle.
     void SelectToRect();
+    // "Select Pixels": the coverage of layer index (source 0 its pixels, 1 its mask) becomes the
+    // selection; brightness 1 darkens 32- and 64-bit coverage by luma; add keeps the larger of
+    // the old and new value. Folders and vector layers give their drawn pixels, text and pen
+    // layers nothing. No step for an index outside the list.
+    void SelectFromLayer(int index, int source, int brightness, bool add);
     // (end of the selection commands)
 
     // --- The clear, depth conversion, fill and merge commands (commands_fill.cpp) ---
@@ -241,6 +249,11 @@ public:
     // selection, or over the whole edit target without one. 545, or 0 for a hidden or locked
     // layer or while the object-edit tool is pressed.
     int LayerFill(uint32_t colour);
+    // "Fill (Texture)": the given textures (any may be null), colour then ink then pattern, over
+    // the selected part of the current 32-, 8- or 1-bit layer, or all of it without a selection.
+    // Nothing for a busy controller, no current layer, a hidden or locked one or another kind.
+    void FillTexture(const CImageTile<CImage32, 128>* colour, const CImageTile<CImage8, 128>* ink,
+                     const CImageTile<CImage1, 128>* pattern, const TTextureFillParam& param);
     // "Fill (Border)": colour over a band of width pixels along the selection's edge, inside
     // (mode 0), outside (1) or centred on it (2); roundCorners grows and shrinks with rounded
     // corners. 545, or 0 for a hidden, locked or vector layer or an empty selection.

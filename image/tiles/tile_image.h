@@ -248,8 +248,8 @@ public:
     //
     // Pixel (x >> 16, y >> 16); false with 0 outside. Every depth.
     bool SampleNearest(int64_t x, int64_t y, Pixel& out) const;
-    // The pixel at the integer position wrapped into the image by floor modulo (any distance).
-    // An empty image reads 0. Every depth.
+    // Pixel (x >> 16, y >> 16) wrapped into the image by floor modulo (any distance). An empty
+    // image reads 0. Every depth.
     Pixel SampleWrap(int64_t x, int64_t y) const;
     // Bilinear over the four taps from (x >> 16, y >> 16); colour depths weight the channels by
     // alpha, so transparent taps add no colour, and return straight alpha. A uniform area comes

@@ -1,0 +1,386 @@
+// The texture fill kernels: the target's tiles covering the rectangle each become one job on the
+// thread pool. A job walks its tile in 16.16 texture coordinates; the sampling (nearest or
+// bilinear, repeated or once), the texture kind, the target depth and the options that change
+// the pixel arithmetic are template arguments chosen once per call, so the pixel loop tests only
+// the data.
+#include "image/raster/texture_fill.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <type_traits>
+#include <vector>
+
+#include "base/numeric/pixel_value.h"
+#include "image/pixel/blend.h"
+#include "image/pixel/color_space.h"
+#include "image/plain/pixel_access.h"
+
+namespace neet {
+
+namespace {
+
+constexpr int kTile = 128;
+
+enum TSampling { kNearestWrap, kNearestOnce, kBilinearWrap, kBilinearOnce };
+
+struct TJob {
+    TTextureMapping map;
+    void* tile = nullptr;  // the target tile of the call's depth
+    const CImageTile8* mask = nullptr;
+    const void* texture = nullptr;
+    int x0 = 0, y0 = 0;
+    const TTextureFillParam* param = nullptr;
+    const CDitherSettings* dither = nullptr;
+};
+
+int Mul255(int a, int b) {
+    return Div255(a * b);
+}
+
+int Binary(int v) {
+    return (v >= 128) * 255;
+}
+
+// The colour with shift degrees added to its hue, alpha kept.
+uint32_t ShiftHue(uint32_t s, float shift) {
+    float h = 0, l = 0, sat = 0;
+    Pixel32ToHLS(TPixel32::FromWord(s), h, l, sat);
+    h = std::fmod(h + shift, 360.0f);
+    if (h < 0) h += 360.0f;
+    TRgb8 rgb{};
+    HLSToRGB(h, l, sat, rgb);
+    return (s & 0xFF000000u) | uint32_t(rgb.r) << 16 | uint32_t(rgb.g) << 8 | rgb.b;
+}
+
+// Bits of the colour texture's template flags.
+constexpr int kLumaAlpha = 1;
+constexpr int kHuePerPixel = 2;
+
+template <class Image, int kMode>
+bool Sample(const CImageTile<Image, 128>& texture, int64_t u, int64_t v, const TTextureMapping& m,
+            typename CImageTile<Image, 128>::Pixel& out) {
+    const int64_t tu = (u >> 16) + m.sx, tv = (v >> 16) + m.sy;
+    // Patterns have no smooth sampling: their bilinear modes read the nearest bit.
+    constexpr int kUse = std::is_same<Image, CImage1>::value ? (kMode & 1) : kMode;
+    if constexpr (kUse == kNearestWrap) {
+        out = texture.SampleWrap(tu * 65536, tv * 65536);
+        return true;
+    } else if constexpr (kUse == kNearestOnce) {
+        return texture.SampleNearest(tu * 65536, tv * 65536, out);
+    } else if constexpr (kUse == kBilinearWrap) {
+        texture.SampleBilinearWrap(u + int64_t(m.sx) * 65536, v + int64_t(m.sy) * 65536, out);
+        return true;
+    } else {
+        return texture.SampleBilinear(u + int64_t(m.sx) * 65536, v + int64_t(m.sy) * 65536, out);
+    }
+}
+
+// Black at coverage k into each target depth; kOption is the transparency lock for 32 bits and
+// binarize for 8 bits. 1-bit pixels are only ever set.
+template <int kDepth, bool kOption>
+void PutBlack(void* tile, int j, int i, int x, int y, int k, const CDitherSettings& dither) {
+    if constexpr (kDepth == 32) {
+        uint32_t& p =
+            reinterpret_cast<uint32_t*>(static_cast<CImage32*>(tile)->pixels)[i * kTile + j];
+        if constexpr (kOption) {
+            TPixel32 d = TPixel32::FromWord(p);
+            BlendNormal32(d, TPixel32::FromWord(0xFF000000u), uint8_t(k));
+            p = d.ToWord();
+        } else {
+            p = PaintPixelValue32(p, 0xFF000000u, k);
+        }
+    } else if constexpr (kDepth == 8) {
+        uint8_t& p = static_cast<CImage8*>(tile)->pixels[i * kTile + j];
+        p = BlendValueTrunc8(p, 255, kOption ? Binary(k) : k);
+    } else {
+        uint8_t& p = static_cast<CImage1*>(tile)->pixels[i * (kTile / 8) + (j >> 3)];
+        p |= uint8_t(dither.Test(x, y, k)) << (j & 7);
+    }
+}
+
+// Colour texel s at coverage c (mask, before opacity).
+template <int kDepth, bool kOption, int kFlags>
+void PutColour(void* tile, int j, int i, int x, int y, uint32_t s, int c, int opacity,
+               float hueShift, const CDitherSettings& dither) {
+    int alpha = int(s >> 24);
+    if constexpr ((kFlags & kLumaAlpha) != 0) {
+        alpha = Mul255(255 - GetLuminance32(s), alpha);
+        s = uint32_t(alpha) << 24;
+    }
+    if constexpr ((kFlags & kHuePerPixel) != 0) s = ShiftHue(s, hueShift);
+    if constexpr (kDepth == 32) {
+        const int w = Mul255(opacity, c);
+        uint32_t& p =
+            reinterpret_cast<uint32_t*>(static_cast<CImage32*>(tile)->pixels)[i * kTile + j];
+        if constexpr (kOption) {
+            TPixel32 d = TPixel32::FromWord(p);
+            BlendNormal32(d, TPixel32::FromWord(s), uint8_t(w));
+            p = d.ToWord();
+        } else {
+            p = PaintPixelValue32(p, s, w);
+        }
+    } else if constexpr (kDepth == 8) {
+        const int value = 255 - GetLuminance32(s);
+        const int k = Mul255(opacity, Mul255(alpha, c));
+        uint8_t& p = static_cast<CImage8*>(tile)->pixels[i * kTile + j];
+        p = kOption ? BlendValueTrunc8(p, uint8_t(Binary(value)), Binary(k))
+                    : BlendValueTrunc8(p, uint8_t(value), k);
+    } else {
+        if (Mul255(opacity, Mul255(alpha, c)) < 128) return;
+        uint8_t& p = static_cast<CImage1*>(tile)->pixels[i * (kTile / 8) + (j >> 3)];
+        const uint8_t bit = uint8_t(1u << (j & 7));
+        p = dither.Test(x, y, 255 - GetLuminance32(s)) ? uint8_t(p | bit) : uint8_t(p & ~bit);
+    }
+}
+
+// The texture kinds: which image they are and how a texel is put.
+struct TColourKind {
+    using Image = CImage32;
+    template <int kDepth, bool kOption, int kFlags>
+    static void Put(void* tile, int j, int i, int x, int y, uint32_t s, int c, int opacity,
+                    float hueShift, const CDitherSettings& dither) {
+        if ((s >> 24) == 0) return;
+        PutColour<kDepth, kOption, kFlags>(tile, j, i, x, y, s, c, opacity, hueShift, dither);
+    }
+};
+
+struct TInkKind {
+    using Image = CImage8;
+    template <int kDepth, bool kOption, int>
+    static void Put(void* tile, int j, int i, int x, int y, uint8_t a, int c, int opacity, float,
+                    const CDitherSettings& dither) {
+        if (a == 0) return;
+        PutBlack<kDepth, kOption>(tile, j, i, x, y, Mul255(a, Mul255(opacity, c)), dither);
+    }
+};
+
+struct TPatternKind {
+    using Image = CImage1;
+    template <int kDepth, bool kOption, int>
+    static void Put(void* tile, int j, int i, int x, int y, uint8_t bit, int c, int opacity, float,
+                    const CDitherSettings& dither) {
+        if (bit == 0) return;
+        PutBlack<kDepth, kOption>(tile, j, i, x, y, Mul255(opacity, c), dither);
+    }
+};
+
+template <class Kind, int kDepth, int kMode, bool kOption, int kFlags>
+void FillTile(TParallelFuncParam* param) {
+    const TJob& job = *static_cast<const TJob*>(param->item);
+    const auto& texture = *static_cast<const CImageTile<typename Kind::Image, 128>*>(job.texture);
+    const TTextureMapping& m = job.map;
+    const TTextureFillParam& options = *job.param;
+    const int opacity = std::min(std::max(options.opacity, 0), 255);
+    const float hueShift = float(options.hueShift);
+    uint8_t coverage[kTile];
+    int64_t rowU = int64_t(m.u0) + int64_t(job.y0) * m.duy + int64_t(job.x0) * m.dux;
+    int64_t rowV = int64_t(m.v0) + int64_t(job.y0) * m.dvy + int64_t(job.x0) * m.dvx;
+    for (int i = 0; i < kTile; ++i, rowU += m.duy, rowV += m.dvy) {
+        const int y = job.y0 + i;
+        if (job.mask) {
+            const int my = y + options.maskOffsetY;
+            for (int j = 0; j < kTile; ++j) {
+                const int mx = job.x0 + j + options.maskOffsetX;
+                const bool inside =
+                    mx >= 0 && my >= 0 && mx < job.mask->width && my < job.mask->height;
+                coverage[j] = inside ? job.mask->GetPixel(mx, my) : 0;
+            }
+        } else {
+            std::fill(coverage, coverage + kTile, uint8_t(255));
+        }
+        int64_t u = rowU, v = rowV;
+        for (int j = 0; j < kTile; ++j, u += m.dux, v += m.dvx) {
+            if (coverage[j] == 0) continue;
+            typename CImageTile<typename Kind::Image, 128>::Pixel texel{};
+            if (!Sample<typename Kind::Image, kMode>(texture, u, v, m, texel)) continue;
+            Kind::template Put<kDepth, kOption, kFlags>(
+                job.tile, j, i, job.x0 + j, y, texel, coverage[j], opacity, hueShift, *job.dither);
+        }
+    }
+}
+
+template <class Kind, int kDepth, int kMode, int kFlags>
+TParallelJobFunc PickOption(bool option) {
+    return option ? FillTile<Kind, kDepth, kMode, true, kFlags>
+                  : FillTile<Kind, kDepth, kMode, false, kFlags>;
+}
+
+// Only the colour texture has flags; the others always take 0.
+template <class Kind, int kDepth, int kMode>
+TParallelJobFunc PickOptions(bool option, int flags) {
+    if constexpr (std::is_same<Kind, TColourKind>::value) {
+        switch (flags) {
+            case kLumaAlpha:
+                return PickOption<Kind, kDepth, kMode, kLumaAlpha>(option);
+            case kHuePerPixel:
+                return PickOption<Kind, kDepth, kMode, kHuePerPixel>(option);
+            case kLumaAlpha | kHuePerPixel:
+                return PickOption<Kind, kDepth, kMode, kLumaAlpha | kHuePerPixel>(option);
+            default:
+                break;
+        }
+    }
+    return PickOption<Kind, kDepth, kMode, 0>(option);
+}
+
+template <class Kind, int kDepth>
+TParallelJobFunc PickJob(int mode, bool option, int flags) {
+    switch (mode) {
+        case kNearestWrap:
+            return PickOptions<Kind, kDepth, kNearestWrap>(option, flags);
+        case kNearestOnce:
+            return PickOptions<Kind, kDepth, kNearestOnce>(option, flags);
+        case kBilinearWrap:
+            return PickOptions<Kind, kDepth, kBilinearWrap>(option, flags);
+        default:
+            return PickOptions<Kind, kDepth, kBilinearOnce>(option, flags);
+    }
+}
+
+// Allocates the target tiles over rect aligned outward to the grid and runs one job per tile.
+template <class Kind, class Target>
+bool RunOnTarget(Target& target, int depth, const TRect& rect, const CImageTile8* mask,
+                 const CImageTile<typename Kind::Image, 128>& texture, bool huePerPixel,
+                 const TTextureFillParam& param, const CDitherSettings& dither) {
+    if (!target.tiles || texture.width < 1 || texture.height < 1) return false;
+    TTextureMapping map;
+    if (!ComputeTextureMapping(param, texture.width, texture.height, map)) return false;
+    // The pattern texture has no smooth sampling.
+    const bool bilinear = param.bilinear && !std::is_same<typename Kind::Image, CImage1>::value;
+    const int mode = (bilinear ? kBilinearWrap : kNearestWrap) + (param.wrap ? 0 : 1);
+    const bool option = depth == 32 ? param.protectAlpha : depth == 8 && param.binarize;
+    const int flags = (param.luminanceToAlpha ? kLumaAlpha : 0) | (huePerPixel ? kHuePerPixel : 0);
+    TParallelJobFunc func = depth == 32  ? PickJob<Kind, 32>(mode, option, flags)
+                            : depth == 8 ? PickJob<Kind, 8>(mode, option, flags)
+                                         : PickJob<Kind, 1>(mode, option, flags);
+
+    const TRect r = TRect::Intersect(rect, TRect(0, 0, target.width, target.height));
+    if (r.IsEmpty()) return true;
+    const int col0 = r.x / kTile, row0 = r.y / kTile;
+    const int col1 = (r.x + r.w - 1) / kTile, row1 = (r.y + r.h - 1) / kTile;
+    std::vector<TJob> jobs;
+    jobs.reserve(size_t(col1 - col0 + 1) * size_t(row1 - row0 + 1));
+    bool ok = true;
+    for (int row = row0; row <= row1; ++row) {
+        for (int col = col0; col <= col1; ++col) {
+            auto* tile = target.GetTile(col, row);
+            if (!tile) {
+                ok = false;
+                continue;
+            }
+            TJob job;
+            job.map = map;
+            job.tile = tile;
+            job.mask = mask;
+            job.texture = &texture;
+            job.x0 = col * kTile;
+            job.y0 = row * kTile;
+            job.param = &param;
+            job.dither = &dither;
+            jobs.push_back(job);
+        }
+    }
+    std::vector<void*> items;
+    items.reserve(jobs.size());
+    for (TJob& job : jobs) items.push_back(&job);
+    TParallelFunc run(func, param.progress);
+    run.Run(items);
+    return ok;
+}
+
+template <class Kind>
+bool RunKernel(CImageTile32* target32, CImageTile8* target8, CImageTile1* target1,
+               const TRect& rect, const CImageTile8* mask,
+               const CImageTile<typename Kind::Image, 128>& texture, bool huePerPixel,
+               const TTextureFillParam& param, const CDitherSettings& dither) {
+    if ((target32 != nullptr) + (target8 != nullptr) + (target1 != nullptr) != 1) return false;
+    if (target32)
+        return RunOnTarget<Kind>(*target32, 32, rect, mask, texture, huePerPixel, param, dither);
+    if (target8)
+        return RunOnTarget<Kind>(*target8, 8, rect, mask, texture, huePerPixel, param, dither);
+    return RunOnTarget<Kind>(*target1, 1, rect, mask, texture, huePerPixel, param, dither);
+}
+
+bool FitsInt32(double v) {
+    return std::isfinite(v) && v >= -2147483648.0 && v <= 2147483647.0;
+}
+
+}  // namespace
+
+bool ComputeTextureMapping(const TTextureFillParam& param, double width, double height,
+                           TTextureMapping& out) {
+    if (!(param.scale > 0.0) || !std::isfinite(param.scale) || !std::isfinite(param.angle) ||
+        !std::isfinite(param.levelScale) || !std::isfinite(param.hueShift))
+        return false;
+    const double theta = -param.angle;
+    const double cs = std::cos(theta), sn = std::sin(theta);
+    double px = cs * param.pivotX - sn * param.pivotY;
+    double py = cs * param.pivotY + sn * param.pivotX;
+    if (param.levelScale < 1.0) {
+        px *= param.levelScale;
+        py *= param.levelScale;
+    }
+    const double inv = 1.0 / param.scale;
+    px *= inv;
+    py *= inv;
+    const double c = cs * inv, s = sn * inv;
+    const double values[] = {
+        (width * 0.5 - std::trunc(px)) * 65536.0,
+        (height * 0.5 - std::trunc(py)) * 65536.0,
+        (cs * param.shiftX - sn * param.shiftY) * param.levelScale,
+        (cs * param.shiftY + sn * param.shiftX) * param.levelScale,
+        c * 65536.0,
+        s * 65536.0,
+    };
+    for (const double v : values)
+        if (!FitsInt32(v)) return false;
+    out.u0 = int32_t(values[0]);
+    out.v0 = int32_t(values[1]);
+    out.sx = int32_t(values[2]);
+    out.sy = int32_t(values[3]);
+    out.dux = int32_t(values[4]);
+    out.dvx = int32_t(values[5]);
+    out.duy = -out.dvx;
+    out.dvy = out.dux;
+    return true;
+}
+
+bool MakeHueShiftedTexture(const CImageTile32& texture, const TTextureFillParam& param,
+                           CImageTile32& out) {
+    if (param.hueShift == 0.0 || !std::isfinite(param.hueShift)) return false;
+    if (int64_t(texture.width) * texture.height >= 65536) return false;
+    if (!out.Resize(texture.width, texture.height)) return false;
+    const float shift = float(param.hueShift);
+    for (int y = 0; y < texture.height; ++y)
+        for (int x = 0; x < texture.width; ++x)
+            out.SetPixel(x, y, ShiftHue(texture.GetPixel(x, y), shift));
+    return true;
+}
+
+bool TextureFill8(CImageTile32* target32, CImageTile8* target8, CImageTile1* target1,
+                  const TRect& rect, const CImageTile8* mask, const CImageTile32& texture,
+                  const TTextureFillParam& param, const CDitherSettings& dither) {
+    CImageTile32 shifted;
+    if (MakeHueShiftedTexture(texture, param, shifted))
+        return RunKernel<TColourKind>(target32, target8, target1, rect, mask, shifted, false, param,
+                                      dither);
+    return RunKernel<TColourKind>(target32, target8, target1, rect, mask, texture,
+                                  param.hueShift != 0.0, param, dither);
+}
+
+bool TextureFill64(CImageTile32* target32, CImageTile8* target8, CImageTile1* target1,
+                   const TRect& rect, const CImageTile8* mask, const CImageTile8& texture,
+                   const TTextureFillParam& param, const CDitherSettings& dither) {
+    return RunKernel<TInkKind>(target32, target8, target1, rect, mask, texture, false, param,
+                               dither);
+}
+
+bool TextureFill32(CImageTile32* target32, CImageTile8* target8, CImageTile1* target1,
+                   const TRect& rect, const CImageTile8* mask, const CImageTile1& texture,
+                   const TTextureFillParam& param, const CDitherSettings& dither) {
+    return RunKernel<TPatternKind>(target32, target8, target1, rect, mask, texture, false, param,
+                                   dither);
+}
+
+}  // namespace neet

@@ -1,0 +1,308 @@
+// The texture fill kernels: the mapping's exact steps, repetition and single placement, the
+// mask's coverage and offset, the transparency lock, ink from colour, the 1-bit cut at 128 and
+// its dither, the rectangle's tiles, and refusals that leave the target as it was.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "image/raster/halftone.h"
+#include "image/raster/texture_fill.h"
+#include "image/tiles/tile_image.h"
+
+namespace neet {
+namespace texture_fill_test {
+
+constexpr double kPi = 3.14159265358979323846;
+
+const CDitherSettings& Threshold() {
+    static CDitherSettings d;
+    d.SetMode(kDitherThreshold);
+    return d;
+}
+
+// A 4 x 4 opaque colour texture whose pixel (x, y) is 0xFF0000xy-like: distinct per texel.
+struct TTexture4 : CImageTile32 {
+    TTexture4() : CImageTile32(4, 4) {
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                SetPixel(x, y, 0xFF000000u | uint32_t(x << 8 | y << 16 | 7));
+    }
+};
+
+TEST(TextureFill, MappingSteps) {
+    struct TCase {
+        const char* name;
+        double angle, scale;
+        int32_t dux, dvx, duy, dvy;
+    };
+    const std::vector<TCase> cases = {
+        {"identity", 0.0, 1.0, 65536, 0, 0, 65536},
+        {"quarter turn", kPi / 2, 1.0, 0, -65536, 65536, 0},
+        {"scale 2", 0.0, 2.0, 32768, 0, 0, 32768},
+        {"scale 0.5", 0.0, 0.5, 131072, 0, 0, 131072},
+    };
+    for (const TCase& c : cases) {
+        TTextureFillParam p;
+        p.angle = c.angle;
+        p.scale = c.scale;
+        TTextureMapping m;
+        ASSERT_TRUE(ComputeTextureMapping(p, 4, 6, m)) << c.name;
+        EXPECT_EQ(m.dux, c.dux) << c.name;
+        EXPECT_EQ(m.dvx, c.dvx) << c.name;
+        EXPECT_EQ(m.duy, c.duy) << c.name;
+        EXPECT_EQ(m.dvy, c.dvy) << c.name;
+        EXPECT_EQ(m.u0, 2 * 65536) << c.name;  // the texture's centre at the origin
+        EXPECT_EQ(m.v0, 3 * 65536) << c.name;
+    }
+    // Shift and pivot.
+    TTextureFillParam p;
+    p.shiftX = 3;
+    p.shiftY = -2;
+    p.pivotX = 1;
+    TTextureMapping m;
+    ASSERT_TRUE(ComputeTextureMapping(p, 4, 4, m));
+    EXPECT_EQ(m.sx, 3);
+    EXPECT_EQ(m.sy, -2);
+    EXPECT_EQ(m.u0, 1 * 65536);
+}
+
+TEST(TextureFill, BadSettingsAreRefused) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<std::pair<double, double>> bad = {
+        {0.0, 0.0}, {-1.0, 0.0}, {nan, 0.0}, {inf, 0.0}, {1.0, nan}, {1.0, inf}, {1e-12, 0.0}};
+    for (const auto& b : bad) {
+        TTextureFillParam p;
+        p.scale = b.first;
+        p.angle = b.second;
+        TTextureMapping m;
+        EXPECT_FALSE(ComputeTextureMapping(p, 4, 4, m)) << b.first << " " << b.second;
+        CImageTile32 target(128, 128);
+        EXPECT_FALSE(TextureFill8(&target, nullptr, nullptr, TRect(0, 0, 128, 128), nullptr,
+                                  TTexture4(), p, Threshold()));
+        EXPECT_FALSE(target.HasContent());
+    }
+    // Not exactly one target; an empty texture.
+    CImageTile32 a(128, 128);
+    CImageTile8 b(128, 128);
+    const TTextureFillParam p;
+    EXPECT_FALSE(
+        TextureFill8(&a, &b, nullptr, TRect(0, 0, 128, 128), nullptr, TTexture4(), p, Threshold()));
+    EXPECT_FALSE(TextureFill8(nullptr, nullptr, nullptr, TRect(0, 0, 128, 128), nullptr,
+                              TTexture4(), p, Threshold()));
+    CImageTile32 empty;
+    EXPECT_FALSE(
+        TextureFill8(&a, nullptr, nullptr, TRect(0, 0, 128, 128), nullptr, empty, p, Threshold()));
+    EXPECT_FALSE(a.HasContent());
+    EXPECT_FALSE(b.HasContent());
+}
+
+TEST(TextureFill, RepeatsOrPlacesOnce) {
+    const TTexture4 texture;
+    for (const bool wrap : {true, false}) {
+        CImageTile32 target(128, 128);
+        TTextureFillParam p;
+        p.wrap = wrap;
+        ASSERT_TRUE(TextureFill8(&target, nullptr, nullptr, TRect(0, 0, 128, 128), nullptr, texture,
+                                 p, Threshold()));
+        int wrong = 0, changed = 0;
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 128; ++x) {
+                const bool inside = wrap || (x < 2 && y < 2);
+                const uint32_t want = inside ? texture.GetPixel((x + 2) % 4, (y + 2) % 4) : 0;
+                wrong += target.GetPixel(x, y) != want;
+                changed += target.GetPixel(x, y) != 0;
+            }
+        EXPECT_EQ(wrong, 0) << wrap;
+        EXPECT_EQ(changed, wrap ? 128 * 128 : 4) << wrap;
+    }
+}
+
+TEST(TextureFill, ScaleTwoCoversTwoByTwo) {
+    CImageTile32 target(128, 128);
+    TTextureFillParam p;
+    p.scale = 2.0;
+    const TTexture4 texture;
+    ASSERT_TRUE(TextureFill8(&target, nullptr, nullptr, TRect(0, 0, 128, 128), nullptr, texture, p,
+                             Threshold()));
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            EXPECT_EQ(target.GetPixel(x, y), texture.GetPixel((x / 2 + 2) % 4, (y / 2 + 2) % 4));
+}
+
+TEST(TextureFill, MaskCoverageAndOffset) {
+    CImageTile8 ink(2, 2);
+    ink.FillRect(0, 0, 2, 2, 255);
+    CImageTile8 mask(300, 300);
+    mask.SetPixel(10, 10, 128);
+    mask.SetPixel(11, 10, 255);
+    // The layer sits 5 right of the mask's origin: layer pixel (5, 10) meets mask (10, 10).
+    TTextureFillParam p;
+    p.maskOffsetX = 5;
+    CImageTile8 target(256, 256);
+    target.SetPixel(200, 200, 9);
+    ASSERT_TRUE(TextureFill64(nullptr, &target, nullptr, TRect(0, 0, 256, 256), &mask, ink, p,
+                              Threshold()));
+    EXPECT_EQ(target.GetPixel(5, 10), 128);  // half coverage of 255 ink
+    EXPECT_EQ(target.GetPixel(6, 10), 255);
+    EXPECT_EQ(target.GetPixel(10, 10), 0);  // mask 0 there
+    EXPECT_EQ(target.GetPixel(200, 200), 9);
+    // Past the mask's edge (x + 5 >= 300): unchanged.
+    CImageTile8 full(300, 300);
+    full.FillRect(0, 0, 300, 300, 255);
+    CImageTile8 wide(400, 10);
+    ASSERT_TRUE(
+        TextureFill64(nullptr, &wide, nullptr, TRect(0, 0, 400, 10), &full, ink, p, Threshold()));
+    EXPECT_EQ(wide.GetPixel(294, 5), 255);
+    EXPECT_EQ(wide.GetPixel(295, 5), 0);
+}
+
+TEST(TextureFill, TransparencyLockKeepsAlpha) {
+    CImageTile32 white(1, 1);
+    white.SetPixel(0, 0, 0xFFFFFFFF);
+    for (const bool lock : {false, true}) {
+        CImageTile32 target(128, 128);
+        target.SetPixel(0, 0, 0xFF000000);  // opaque black; the rest transparent
+        TTextureFillParam p;
+        p.protectAlpha = lock;
+        ASSERT_TRUE(TextureFill8(&target, nullptr, nullptr, TRect(0, 0, 128, 128), nullptr, white,
+                                 p, Threshold()));
+        EXPECT_EQ(target.GetPixel(0, 0), 0xFFFFFFFFu) << lock;
+        EXPECT_EQ(target.GetPixel(50, 50) >> 24, lock ? 0u : 255u) << lock;
+    }
+}
+
+TEST(TextureFill, ColourOnInkLayersGivesDarkness) {
+    struct TCase {
+        uint32_t texel;
+        bool binarize;
+        int expected;
+    };
+    const std::vector<TCase> cases = {
+        {0xFFFFFFFF, false, 0},  {0xFF000000, false, 255}, {0xFF808080, false, 127},
+        {0xFF808080, true, 0},   {0xFF7F7F7F, true, 255},  {0x80000000, false, 128},
+        {0x80000000, true, 255}, {0x7F000000, true, 0},
+    };
+    for (const TCase& c : cases) {
+        CImageTile32 texture(1, 1);
+        texture.SetPixel(0, 0, c.texel);
+        CImageTile8 target(128, 128);
+        TTextureFillParam p;
+        p.binarize = c.binarize;
+        ASSERT_TRUE(TextureFill8(nullptr, &target, nullptr, TRect(0, 0, 128, 128), nullptr, texture,
+                                 p, Threshold()));
+        EXPECT_EQ(target.GetPixel(3, 3), c.expected) << std::hex << c.texel << " " << c.binarize;
+    }
+}
+
+TEST(TextureFill, OneBitCutsAtCoverage128) {
+    CImageTile32 black(1, 1);
+    black.SetPixel(0, 0, 0xFF000000);
+    CImageTile32 white(1, 1);
+    white.SetPixel(0, 0, 0xFFFFFFFF);
+    CImageTile8 mask(128, 128);
+    mask.SetPixel(0, 0, 127);
+    mask.SetPixel(1, 0, 128);
+    mask.SetPixel(2, 0, 255);
+    CImageTile1 target(128, 128);
+    const TTextureFillParam p;
+    ASSERT_TRUE(TextureFill8(nullptr, nullptr, &target, TRect(0, 0, 128, 128), &mask, black, p,
+                             Threshold()));
+    EXPECT_EQ(target.GetPixel(0, 0), 0);
+    EXPECT_EQ(target.GetPixel(1, 0), 1);
+    EXPECT_EQ(target.GetPixel(2, 0), 1);
+    // White clears set bits where the coverage reaches 128.
+    ASSERT_TRUE(TextureFill8(nullptr, nullptr, &target, TRect(0, 0, 128, 128), &mask, white, p,
+                             Threshold()));
+    EXPECT_EQ(target.GetPixel(1, 0), 0);
+    // Ink and pattern textures only set bits.
+    CImageTile1 pattern(1, 1);
+    pattern.SetPixel(0, 0, 1);
+    CImageTile1 one(128, 128);
+    ASSERT_TRUE(TextureFill32(nullptr, nullptr, &one, TRect(0, 0, 128, 128), &mask, pattern, p,
+                              Threshold()));
+    EXPECT_EQ(one.GetPixel(0, 0), 0);
+    EXPECT_EQ(one.GetPixel(1, 0), 1);
+    EXPECT_EQ(one.GetPixel(5, 5), 0);
+}
+
+TEST(TextureFill, OnlyTheRectanglesTilesChange) {
+    CImageTile8 ink(1, 1);
+    ink.SetPixel(0, 0, 255);
+    CImageTile8 target(384, 256);
+    const TTextureFillParam p;
+    // A rectangle inside tile (1, 0): that whole tile fills, no other.
+    ASSERT_TRUE(TextureFill64(nullptr, &target, nullptr, TRect(130, 5, 10, 10), nullptr, ink, p,
+                              Threshold()));
+    EXPECT_EQ(target.GetContentBounds(), TRect(128, 0, 128, 128));
+    // A rectangle off the image changes nothing.
+    CImageTile8 other(384, 256);
+    EXPECT_TRUE(TextureFill64(nullptr, &other, nullptr, TRect(1000, 1000, 10, 10), nullptr, ink, p,
+                              Threshold()));
+    EXPECT_FALSE(other.HasContent());
+}
+
+TEST(TextureFill, OpacityScalesCoverage) {
+    CImageTile1 pattern(1, 1);
+    pattern.SetPixel(0, 0, 1);
+    CImageTile8 target(128, 128);
+    TTextureFillParam p;
+    p.opacity = 100;
+    ASSERT_TRUE(TextureFill32(nullptr, &target, nullptr, TRect(0, 0, 128, 128), nullptr, pattern, p,
+                              Threshold()));
+    EXPECT_EQ(target.GetPixel(7, 7), 100);
+    p.opacity = 1000;  // held to 255
+    ASSERT_TRUE(TextureFill32(nullptr, &target, nullptr, TRect(0, 0, 128, 128), nullptr, pattern, p,
+                              Threshold()));
+    EXPECT_EQ(target.GetPixel(7, 7), 255);
+}
+
+TEST(TextureFill, HueShiftSmallCopyAndLargePerPixelAgree) {
+    // 255 x 255 pixels stay under the copy limit, 256 x 256 reach it and shift per pixel.
+    for (const int side : {255, 256}) {
+        CImageTile32 red(side, side);
+        red.FillRect(0, 0, side, side, 0xFFFF0000u);
+        CImageTile32 copy;
+        TTextureFillParam third;
+        third.hueShift = 120.0;
+        EXPECT_EQ(MakeHueShiftedTexture(red, third, copy), side == 255);
+        for (const double shift : {120.0, -240.0, 480.0}) {
+            CImageTile32 target(128, 128);
+            TTextureFillParam p;
+            p.hueShift = shift;
+            ASSERT_TRUE(TextureFill8(&target, nullptr, nullptr, TRect(0, 0, 128, 128), nullptr, red,
+                                     p, Threshold()));
+            EXPECT_EQ(target.GetPixel(9, 9), 0xFF00FF00u) << side << " " << shift;
+        }
+    }
+    TTextureFillParam nan;
+    nan.hueShift = std::numeric_limits<double>::quiet_NaN();
+    TTextureMapping m;
+    EXPECT_FALSE(ComputeTextureMapping(nan, 4, 4, m));
+}
+
+TEST(TextureFill, LuminanceToAlphaPaintsBlackByDarkness) {
+    struct TCase {
+        uint32_t texel;
+        uint32_t expected;
+    };
+    const std::vector<TCase> cases = {
+        {0xFF000000, 0xFF000000}, {0xFFFFFFFF, 0}, {0xFF808080, 0x7F000000}, {0x00000000, 0}};
+    for (const TCase& c : cases) {
+        CImageTile32 texture(1, 1);
+        texture.SetPixel(0, 0, c.texel);
+        CImageTile32 target(128, 128);
+        TTextureFillParam p;
+        p.luminanceToAlpha = true;
+        ASSERT_TRUE(TextureFill8(&target, nullptr, nullptr, TRect(0, 0, 128, 128), nullptr, texture,
+                                 p, Threshold()));
+        EXPECT_EQ(target.GetPixel(4, 4), c.expected) << std::hex << c.texel;
+    }
+}
+
+}  // namespace texture_fill_test
+}  // namespace neet
