@@ -21,6 +21,7 @@
 #include "tools/fill/flood_fill.h"
 #include "tools/fill/gap_close.h"
 #include "tools/fill/mask_antialias.h"
+#include "tools/fill/wand.h"
 
 namespace neet {
 
@@ -29,12 +30,9 @@ namespace {
 constexpr int kReferenceCanvas = 0;
 constexpr int kReferenceLayer = 1;
 constexpr int kReferenceMarked = 2;
+// The widest gap the lists offer; settings may hold more.
+constexpr int kLargestGap = 15;
 constexpr int kFilledFlags = refresh::LAYER | refresh::NAVI_R | refresh::CHILD_R;
-
-// The tolerance bar's range and the expand list's; settings may hold anything.
-int Tolerance(const CToolOptions& options) {
-    return std::clamp(options.bucketTolerance, 1, 254);
-}
 
 // Searches image, placed at (offsetX, offsetY) in the document, from the document point (x, y),
 // and puts the region into the document-sized region mask.
@@ -96,15 +94,15 @@ bool VisitTarget(const CMangaLayer& layer, Visit visit) {
     }
 }
 
-bool SearchMerged(CMangaEngine& engine, int x, int y, int threshold, int gap, const TRect* bounds,
-                  CImageTile8& region) {
+bool SearchMerged(CMangaEngine& engine, int x, int y, int threshold, int bankThreshold, int gap,
+                  const TRect* bounds, CImageTile8& region) {
     // Rows cached before a change would show the document as it was.
     engine.ClearComposite();
     bool found = false;
     if (gap > 0) {
         CImageTile8 bank;
         found = bank.Resize(engine.GetWidth(), engine.GetHeight()) &&
-                MakeMergedBank(engine, bank, x, y, threshold) &&
+                MakeMergedBank(engine, bank, x, y, bankThreshold) &&
                 FillBankRegion(x, y, bounds, bank, region, gap);
     } else {
         found = MakeReferenceMask(engine, region, x, y, 255, threshold, false, bounds, nullptr);
@@ -115,21 +113,23 @@ bool SearchMerged(CMangaEngine& engine, int x, int y, int threshold, int gap, co
 
 }  // namespace
 
-bool SearchBucketRegion(CMangaEngine& engine, const CToolOptions& options, int x, int y,
-                        const TRect* bounds, CImageTile8& region) {
+bool SearchRegion(CMangaEngine& engine, const TRegionSearch& search, int x, int y,
+                  const TRect* bounds, CImageTile8& region) {
     if (!region.Resize(engine.GetWidth(), engine.GetHeight())) return false;
-    const int index = engine.GetLayers()->GetCurrent();
-    const CMangaLayer* layer = engine.GetLayer(index);
+    const CMangaLayer* layer = engine.GetLayer(engine.GetLayers()->GetCurrent());
     if (!layer) return false;
-    const int threshold = Tolerance(options);
-    const int gap = std::max(0, options.bucketGapClose);
+    const int threshold = std::clamp(search.threshold, 1, 254);
+    const int gap = std::clamp(search.gap, 0, kLargestGap);
+    const int bankThreshold = search.exactMergedBank ? 1 : threshold;
     // A layer mask being edited is always searched itself.
-    const int mode = layer->IsMaskActive() ? kReferenceLayer : options.bucketReference;
-    if (mode == kReferenceCanvas) return SearchMerged(engine, x, y, threshold, gap, bounds, region);
+    const int mode = layer->IsMaskActive() ? kReferenceLayer : search.reference;
+    if (mode == kReferenceCanvas)
+        return SearchMerged(engine, x, y, threshold, bankThreshold, gap, bounds, region);
     if (mode == kReferenceMarked) {
         const std::vector<CMangaLayerProp> saved = engine.SaveLayerProps();
         engine.HideNonReferenceLayers();
-        const bool found = SearchMerged(engine, x, y, threshold, gap, bounds, region);
+        const bool found =
+            SearchMerged(engine, x, y, threshold, bankThreshold, gap, bounds, region);
         engine.RestoreLayerProps(saved);
         return found;
     }
@@ -144,6 +144,15 @@ bool SearchBucketRegion(CMangaEngine& engine, const CToolOptions& options, int x
     return VisitTarget(*layer, [&](const auto& image, int ox, int oy) {
         return SearchPlaced(image, ox, oy, x, y, threshold, bounds, region);
     });
+}
+
+bool SearchBucketRegion(CMangaEngine& engine, const CToolOptions& options, int x, int y,
+                        const TRect* bounds, CImageTile8& region) {
+    TRegionSearch search;
+    search.reference = options.bucketReference;
+    search.threshold = options.bucketTolerance;
+    search.gap = options.bucketGapClose;
+    return SearchRegion(engine, search, x, y, bounds, region);
 }
 
 bool ShapeBucketRegion(CImageTile8& region, int expand, bool antialias) {
@@ -190,6 +199,10 @@ int FillBucket(CMangaCanvasController& controller, int x, int y) {
 void InstallBucketTools() {
     ToolCommandHooks().fillBucket = [](CMangaCanvasController& controller, int x, int y) {
         return FillBucket(controller, x, y);
+    };
+    ToolCommandHooks().selectAuto = [](CMangaCanvasController& controller, int x, int y,
+                                       int combine) {
+        return SelectAuto(controller, x, y, combine);
     };
 }
 

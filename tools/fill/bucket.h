@@ -18,6 +18,22 @@ class CToolOptions;
 // cannot write, a point outside the selection or the document, or a region that cannot be had.
 int FillBucket(CMangaCanvasController& controller, int x, int y);
 
+// What a region search samples: 0 the merged document, 1 the current layer's edit target (a
+// layer mask being edited always), 2 the reference layers merged; the colour threshold (held to
+// 1..254) and the gap-closing size (0 off, held to 15). exactMergedBank makes the gap closing's
+// walls of the merged document exact colour matches whatever the threshold.
+struct TRegionSearch {
+    int reference = 0;
+    int threshold = 1;
+    int gap = 0;
+    bool exactMergedBank = false;
+};
+
+// The region of the seed, 255 inside, into a document-sized mask. False when the search failed
+// or refused the point (the mask then holds nothing to use).
+bool SearchRegion(CMangaEngine& engine, const TRegionSearch& search, int x, int y,
+                  const TRect* bounds, CImageTile8& region);
+
 // The region a bucket click fills, 255 inside, into a document-sized mask, before expansion and
 // anti-aliasing. False when the search failed or refused the point (the mask then holds nothing
 // to fill with).
@@ -28,7 +44,7 @@ bool SearchBucketRegion(CMangaEngine& engine, const CToolOptions& options, int x
 // memory ran out (the region is then not to be used).
 bool ShapeBucketRegion(CImageTile8& region, int expand, bool antialias);
 
-// Sets the bucket's entry in the controller's tool command table.
+// Sets the bucket's and the wand's entries in the controller's tool command table.
 void InstallBucketTools();
 
 }  // namespace neet

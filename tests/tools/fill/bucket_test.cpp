@@ -14,6 +14,7 @@
 #include "tests/canvas/controller/controller_fixture.h"
 #include "tools/fill/flood_fill.h"
 #include "tools/fill/gap_close.h"
+#include "tools/fill/wand.h"
 
 namespace neet {
 namespace {
@@ -98,9 +99,10 @@ TEST(BucketTest, ExpandGrowsOrShrinksTheRegionByItsPixels) {
         EXPECT_EQ(CountEqual(d.Image(), kPaint),
                   (kInside.w + 2 * expand) * (kInside.h + 2 * expand))
             << expand;
-        if (expand < 0)
+        if (expand < 0) {
             EXPECT_EQ(CountEqual(d.Image(), kInk), 2 * kBox.w + 2 * kBox.h - 4)
                 << "a shrunk fill leaves the border";
+        }
     }
 }
 
@@ -249,6 +251,8 @@ TEST(BucketTest, TheHookTableReachesTheBucket) {
     InstallBucketTools();
     EXPECT_NE(d.ctl->FillBucket(5, 5), 0);
     EXPECT_EQ(CountEqual(d.Image(), kPaint), kW * kH);
+    EXPECT_NE(d.ctl->SelectAuto(5, 5, 0), 0);
+    EXPECT_EQ(NewestLabel(d), "Select (Auto)");
     hooks = saved;
 }
 
@@ -306,6 +310,93 @@ TEST(BucketGapTest, AGapClosedFillIsOneStepAndSeedsOutsideFail) {
     EXPECT_FALSE(FillBankRegion(16, 0, nullptr, bank, region, 2));
     EXPECT_FALSE(FillBankRegion(0, 0, nullptr, bank, region, 0)) << "gap 0 is off";
     EXPECT_FALSE(region.HasContent());
+}
+
+// --- The magic wand ----------------------------------------------------------------------------
+
+int CountSelected(TControllerDoc& d) {
+    const CImageTile8& mask = d.doc->GetSelection(d.doc->currentSelection)->mask;
+    int n = 0;
+    for (int y = 0; y < mask.height; ++y)
+        for (int x = 0; x < mask.width; ++x) n += mask.GetPixel(x, y) == 255;
+    return n;
+}
+
+std::vector<uint8_t> SelectionBytes(TControllerDoc& d) {
+    const CImageTile8& mask = d.doc->GetSelection(d.doc->currentSelection)->mask;
+    std::vector<uint8_t> out;
+    for (int y = 0; y < mask.height; ++y)
+        for (int x = 0; x < mask.width; ++x) out.push_back(mask.GetPixel(x, y));
+    return out;
+}
+
+TEST(WandTest, TheFourCombineModesEachRecordOneStepThatUndoesByteExact) {
+    const int inside = kInside.w * kInside.h;
+    struct TCase {
+        int combine;
+        TRect before;
+        const char* label;
+        int selected;
+    };
+    const TCase cases[] = {
+        {0, TRect(0, 0, 10, 10), "Select (Auto)", inside},
+        {1, TRect(0, 0, 10, 10), "Select (+Auto)", inside + 100},
+        {2, TRect(0, 0, kW, kH), "Select (-Auto)", kW * kH - inside},
+        {3, TRect(16, 16, 10, 10), "Select (&Auto)", 25},
+    };
+    for (const TCase& c : cases) {
+        for (const int reference : {0, 1}) {
+            TBucketDoc d;
+            Outline(d.Image(), kBox, kInk);
+            d.Options().wandReference = reference;
+            d.doc->GetSelection(d.doc->currentSelection)
+                ->mask.FillRect(c.before.x, c.before.y, c.before.w, c.before.h, 255);
+            const std::vector<uint8_t> before = SelectionBytes(d);
+            EXPECT_NE(SelectAuto(*d.ctl, 50, 40, c.combine), 0) << c.label;
+            EXPECT_EQ(d.undo->GetCount(), 1) << c.label;
+            EXPECT_EQ(NewestLabel(d), c.label);
+            EXPECT_EQ(CountSelected(d), c.selected) << c.label << " " << reference;
+            d.undo->Undo(d.doc.get(), d.view.get(), nullptr);
+            EXPECT_EQ(SelectionBytes(d), before) << c.label;
+        }
+    }
+}
+
+TEST(WandTest, ExtendGapAndToleranceShapeTheRegion) {
+    TBucketDoc grown;
+    Outline(grown.Image(), kBox, kInk);
+    grown.Options().wandExpand = 2;
+    EXPECT_NE(SelectAuto(*grown.ctl, 50, 40, 0), 0);
+    EXPECT_EQ(CountSelected(grown), (kInside.w + 4) * (kInside.h + 4));
+
+    for (const int gap : {0, 4}) {
+        TBucketDoc d;
+        Outline(d.Image(), kGapBox, kInk);
+        d.Image().FillRect(kBreakX, kBreakY, 1, 3, 0);
+        d.Options().wandGapClose = gap;
+        d.Options().wandTolerance = 200;  // the merged gap search still matches exactly
+        EXPECT_NE(SelectAuto(*d.ctl, 100, 90, 0), 0);
+        const bool leaked = d.doc->GetSelection(d.doc->currentSelection)->mask.GetPixel(0, 0) != 0;
+        EXPECT_EQ(leaked, gap == 0) << gap;
+    }
+}
+
+TEST(WandTest, AFailedSearchRecordsNothingWhateverTheExtend) {
+    for (int extend = -3; extend <= 3; ++extend) {
+        TBucketDoc d;
+        d.Options().wandExpand = extend;
+        for (const int reference : {0, 1, 2}) {
+            d.Options().wandReference = reference;
+            for (const auto& p : {std::pair<int, int>{-5, 5}, {5, kH}})
+                EXPECT_EQ(SelectAuto(*d.ctl, p.first, p.second, 0), 0) << extend;
+        }
+        TBucketDoc vector(kLayerVector);
+        vector.Options().wandExpand = extend;
+        vector.Options().wandReference = 1;
+        EXPECT_EQ(SelectAuto(*vector.ctl, 5, 5, 1), 0) << "no seed fill on this kind";
+        EXPECT_EQ(d.undo->GetCount() + vector.undo->GetCount(), 0) << extend;
+        EXPECT_FALSE(d.doc->GetSelection(d.doc->currentSelection)->mask.HasContent());
+    }
 }
 
 }  // namespace
