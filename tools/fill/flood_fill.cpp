@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "engine/document/document.h"
@@ -27,6 +28,22 @@ struct TSeed {
     int x;
     int y;
 };
+
+// Stores value over [x, x + length) of row y straight into the mask's tiles (the run lies inside
+// the mask). False when a tile cannot be had.
+bool WriteRun(CImageTile8& mask, int x, int length, int y, uint8_t value) {
+    constexpr int kN = CImageTile8::kTileSize;
+    const int end = x + length;
+    while (x < end) {
+        const int col = x / kN, stop = std::min(end, (col + 1) * kN);
+        CImage8* tile = mask.GetTile(col, y / kN);
+        if (!tile) return false;
+        uint8_t* row = reinterpret_cast<uint8_t*>(tile->pixels) + (y & (kN - 1)) * kN;
+        std::memset(row + (x & (kN - 1)), value, size_t(stop - x));
+        x = stop;
+    }
+    return true;
+}
 
 // The search shared by every source. runMatch and sideMatch say whether a pixel of the run and a
 // pixel above or below it match the seed; they differ only for colour images, whose transparent
@@ -94,8 +111,9 @@ bool ScanlineFill(int width, int height, CImageTile8& mask, int x, int y, uint8_
         const int length = xr - xl - 1;
         if (length <= 0) continue;
         if (!hasAbove || !hasBelow) result.edgeReached = 1;
-        mask.FillRect(xl + 1, row, length, 1, value);
-        if (mask.CountFailedAllocations() != failedBefore) return false;
+        if (!WriteRun(mask, xl + 1, length, row, value) ||
+            mask.CountFailedAllocations() != failedBefore)
+            return false;
         result.count += length;
         if (limit) {
             boxX0 = std::min(boxX0, xl + 1);
