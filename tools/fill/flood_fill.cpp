@@ -226,6 +226,10 @@ bool FloodFill(const CImageTile64& source, CImageTile8& mask, int x, int y, uint
     return FillColour(source, mask, x, y, value, threshold, bounds, result, 48, ColorDiffers64);
 }
 
+bool IsCachedMergedRow(const CMangaEngine& engine, int y, const uint32_t* row) {
+    return row && engine.rowCache && y >= 0 && y < engine.GetHeight() && engine.rowCache[y] == row;
+}
+
 bool MakeReferenceMask(CMangaEngine& engine, CImageTile8& mask, int x, int y, uint8_t value,
                        int threshold, bool withSelection, const TRect* bounds,
                        const int32_t* limit) {
@@ -239,15 +243,23 @@ bool MakeReferenceMask(CMangaEngine& engine, CImageTile8& mask, int x, int y, ui
         return r;
     };
     const uint32_t* seedRow = row(y);
-    if (!seedRow) return false;
+    if (!seedRow || (!withSelection && !IsCachedMergedRow(engine, y, seedRow))) return false;
     const uint32_t s = seedRow[x];
-    // A row that cannot be had matches nothing, so the region never runs over it.
+    // A row that cannot be had matches nothing, so the region never runs over it; the search
+    // then fails, as what it found may stop short of the real region.
+    bool rowMissing = false;
     auto match = [&](int px, int py) {
         const uint32_t* r = row(py);
-        return r && !ColorDiffers32(r[px], s, threshold);
+        if (!r || (!withSelection && !IsCachedMergedRow(engine, py, r))) {
+            rowMissing = true;
+            return false;
+        }
+        return !ColorDiffers32(r[px], s, threshold);
     };
     TFloodResult result;
-    return ScanlineFill(width, height, mask, x, y, value, bounds, limit, result, match, match);
+    const bool complete =
+        ScanlineFill(width, height, mask, x, y, value, bounds, limit, result, match, match);
+    return complete && !rowMissing;
 }
 
 }  // namespace neet

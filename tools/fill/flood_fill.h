@@ -50,6 +50,11 @@ bool FloodFill(const CImageTile64& source, CImageTile8& mask, int x, int y, uint
 // reaches *limit the search stops with false, the mask keeping what was written. Also false for a
 // seed outside the document or a row that cannot be had. The merged-row cache is left for the
 // caller to clear.
+// Whether a plain merged row the document handed out for y is its own composited row rather than
+// the transparent stand-in for a row it could not have, which a search must not read as the
+// picture: it would run through every wall.
+bool IsCachedMergedRow(const CMangaEngine& engine, int y, const uint32_t* row);
+
 bool MakeReferenceMask(CMangaEngine& engine, CImageTile8& mask, int x, int y, uint8_t value,
                        int threshold, bool withSelection, const TRect* bounds,
                        const int32_t* limit);

@@ -97,12 +97,12 @@ bool MakeMergedBank(CMangaEngine& engine, CImageTile8& bank, int x, int y, int t
     if (bank.width != width || bank.height != height) return false;
     const uint32_t* seedRow = engine.GetCompositeRow(y, false);
     uint8_t* buffer = bank.RowBuffer(0);
-    if (!seedRow || !buffer) return false;
+    if (!seedRow || !IsCachedMergedRow(engine, y, seedRow) || !buffer) return false;
     const uint32_t s = seedRow[x];
     const uint64_t failed = bank.CountFailedAllocations();
     for (int row = 0; row < height; ++row) {
         const uint32_t* merged = engine.GetCompositeRow(row, false);
-        if (!merged) return false;
+        if (!merged || !IsCachedMergedRow(engine, row, merged)) return false;
         uint8_t* span = bank.GetSpan(buffer, 0, row, width);
         for (int px = 0; px < width; ++px)
             if (ColorDiffers32(merged[px], s, threshold)) span[px] = 255;

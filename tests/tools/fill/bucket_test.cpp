@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "base/system/alloc_fault.h"
 #include "canvas/controller/tool_command_hooks.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/selection/selection.h"
@@ -397,6 +398,59 @@ TEST(WandTest, AFailedSearchRecordsNothingWhateverTheExtend) {
         EXPECT_EQ(d.undo->GetCount() + vector.undo->GetCount(), 0) << extend;
         EXPECT_FALSE(d.doc->GetSelection(d.doc->currentSelection)->mask.HasContent());
     }
+}
+
+// --- Memory running out ------------------------------------------------------------------------
+
+TEST(BucketFaultTest, EveryFailedAllocationEndsTheClickWithoutAHalfMadeChange) {
+    for (const int reference : {0, 1}) {
+        for (const int gap : {0, 4}) {
+            bool finished = false;
+            for (int64_t n = 1; n < 5000 && !finished; ++n) {
+                TBucketDoc d;
+                Outline(d.Image(), kGapBox, kInk);
+                d.Options().bucketReference = reference;
+                d.Options().bucketGapClose = gap;
+                d.Options().bucketAntialias = 1;
+                d.Options().bucketExpand = 1;
+                const std::vector<uint32_t> before = Pixels(d.Image());
+                ArmAllocationFailure(n);
+                const int flags = d.Click(100, 90);
+                const bool fired = AllocationFailureFired();
+                DisarmAllocationFailure();
+                finished = !fired;
+                const std::string where = std::to_string(reference) + " gap " +
+                                          std::to_string(gap) + " n " + std::to_string(n);
+                if (d.undo->GetCount() == 0) {
+                    ASSERT_EQ(flags, 0) << where;
+                    ASSERT_EQ(Pixels(d.Image()), before) << where;
+                    continue;
+                }
+                ASSERT_EQ(d.undo->GetCount(), 1) << where;
+                ASSERT_EQ(d.Image().GetPixel(0, 0), 0u) << "never leaks: " << where;
+                d.undo->Undo(d.doc.get(), d.view.get(), nullptr);
+                ASSERT_EQ(Pixels(d.Image()), before) << where;
+            }
+            EXPECT_TRUE(finished) << "the walk reached a run without failures";
+        }
+    }
+}
+
+TEST(BucketFaultTest, AHugeLayerAllocatesOnlyTheTilesItsRegionTouches) {
+    CImageTile8 source(32760, 32760), mask(32760, 32760);
+    for (int x = 1000; x < 1100; ++x) {
+        source.SetPixel(x, 1000, 255);
+        source.SetPixel(x, 1099, 255);
+    }
+    for (int y = 1000; y < 1100; ++y) {
+        source.SetPixel(1000, y, 255);
+        source.SetPixel(1099, y, 255);
+    }
+    TFloodResult result;
+    EXPECT_TRUE(FloodFill(source, mask, 1050, 1050, 255, 1, nullptr, &result));
+    EXPECT_EQ(result.count, 98 * 98);
+    EXPECT_LE(mask.CountAllocatedTiles(), 4);
+    EXPECT_EQ(result.edgeReached, 0);
 }
 
 }  // namespace
