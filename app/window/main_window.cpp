@@ -32,6 +32,7 @@
 #include "formats/mdp/mdp_variants.h"
 #include "formats/tiff/tiff_reader.h"
 #include "text/language/ui_language.h"
+#include "tools/fill/bucket.h"
 #include "tools/shape/install_shape_tools.h"
 #include "ui/central/widget_central.h"
 #include "ui/hub/ui_hub.h"
@@ -231,6 +232,7 @@ void MainWindow::makeFolders() {
     // Textures and tips may be TIFF files; the debug dumps write our own BMPs.
     neet::InstallTiffTextureReader();
     neet::InstallShapeTools();
+    neet::InstallBucketTools();
     neet::InstallBmpDumpWriters();
     neet::CopyBuiltInScripts(brushScriptFolder.toStdWString());
     neet::CopyPresetTextures(brushTextureFolder.toStdWString());

@@ -1,0 +1,284 @@
+// The bank, the closed boundary, the plugs and the two-phase region search of gap closing.
+#include "tools/fill/gap_close.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "engine/document/document.h"
+#include "image/spans/paint.h"
+#include "image/tiles/mask_grow.h"
+
+namespace neet {
+
+namespace {
+
+constexpr int kN = 128;
+
+template <class Image, class Differs>
+bool BankTiles(const Image& source, CImageTile8& bank, int x, int y, Differs differs) {
+    const typename Image::Pixel s = source.GetPixel(x, y);
+    for (int row = 0; row < bank.rows; ++row)
+        for (int col = 0; col < bank.columns; ++col) {
+            if (!source.IsTileAllocated(col, row)) {
+                if (source.GetTileFill(col, row) != s) bank.SetTileValue(col, row, 255);
+                continue;
+            }
+            CImage8* tile = bank.GetTile(col, row);
+            if (!tile) return false;
+            uint8_t* out = reinterpret_cast<uint8_t*>(tile->pixels);
+            const int x0 = col * kN, y0 = row * kN;
+            const int w = std::min(kN, source.width - x0), h = std::min(kN, source.height - y0);
+            for (int ty = 0; ty < h; ++ty)
+                for (int tx = 0; tx < w; ++tx)
+                    if (differs(source.GetPixel(x0 + tx, y0 + ty), s)) out[ty * kN + tx] = 255;
+        }
+    return true;
+}
+
+struct TSeed {
+    int x;
+    int y;
+};
+
+// A pixel of a mask; 0 outside it.
+inline int At(const CImageTile8& image, int x, int y) {
+    return image.GetPixel(x, y);
+}
+
+// Scans left from x, then right from x again, each with both side flags armed; xl and xr end on
+// the first pixel each scan did not take.
+template <class Visit>
+void ScanBothWays(int x, int left, int right, int width, TFloodResult& r, Visit& visit, int& xl,
+                  int& xr) {
+    bool armedAbove = true, armedBelow = true;
+    xl = x;
+    while (xl >= left && visit(xl, armedAbove, armedBelow)) --xl;
+    if (xl < 0) r.edgeReached = 1;
+    armedAbove = armedBelow = true;
+    xr = x;
+    while (xr < right && visit(xr, armedAbove, armedBelow)) ++xr;
+    if (xr >= width) r.edgeReached = 1;
+}
+
+}  // namespace
+
+bool MakeBankTiles(const CImageTile1& source, CImageTile8& bank, int x, int y, int) {
+    return BankTiles(source, bank, x, y, [](uint8_t v, uint8_t s) { return v != s; });
+}
+
+bool MakeBankTiles(const CImageTile8& source, CImageTile8& bank, int x, int y, int threshold) {
+    return BankTiles(source, bank, x, y, [threshold](uint8_t v, uint8_t s) {
+        return std::abs(int(v) - int(s)) > threshold;
+    });
+}
+
+bool MakeBankTiles(const CImageTile16& source, CImageTile8& bank, int x, int y, int threshold) {
+    const int reach = threshold * 256;
+    return BankTiles(source, bank, x, y,
+                     [reach](uint16_t v, uint16_t s) { return std::abs(int(v) - int(s)) > reach; });
+}
+
+bool MakeBankTiles(const CImageTile32& source, CImageTile8& bank, int x, int y, int threshold) {
+    return BankTiles(source, bank, x, y, [threshold](uint32_t v, uint32_t s) {
+        return ColorDiffers32(v, s, threshold);
+    });
+}
+
+bool MakeBankTiles(const CImageTile64& source, CImageTile8& bank, int x, int y, int threshold) {
+    return BankTiles(source, bank, x, y, [threshold](uint64_t v, uint64_t s) {
+        return ColorDiffers64(v, s, threshold);
+    });
+}
+
+bool MakeMergedBank(CMangaEngine& engine, CImageTile8& bank, int x, int y, int threshold) {
+    const int width = engine.GetWidth(), height = engine.GetHeight();
+    if (x < 0 || y < 0 || x >= width || y >= height) return false;
+    if (bank.width != width || bank.height != height) return false;
+    const uint32_t* seedRow = engine.GetCompositeRow(y, false);
+    uint8_t* buffer = bank.RowBuffer(0);
+    if (!seedRow || !IsCachedMergedRow(engine, y, seedRow) || !buffer) return false;
+    const uint32_t s = seedRow[x];
+    const uint64_t failed = bank.CountFailedAllocations();
+    for (int row = 0; row < height; ++row) {
+        const uint32_t* merged = engine.GetCompositeRow(row, false);
+        if (!merged || !IsCachedMergedRow(engine, row, merged)) return false;
+        uint8_t* span = bank.GetSpan(buffer, 0, row, width);
+        for (int px = 0; px < width; ++px)
+            if (ColorDiffers32(merged[px], s, threshold)) span[px] = 255;
+        bank.PutSpan(span, 0, row, width);
+        if (bank.CountFailedAllocations() != failed) return false;
+    }
+    bank.Optimize();
+    return true;
+}
+
+bool MakeGapPlugs(const CImageTile8& bank, CImageTile8& region, CImageTile8& plugs, int n) {
+    if (!plugs.CopyFrom(bank)) return false;
+    // Only walls near the region can plug it.
+    for (int row = 0; row < plugs.rows; ++row)
+        for (int col = 0; col < plugs.columns; ++col)
+            if (region.CountTilesAround(col, row, 1) == 0) plugs.ClearTile(col, row);
+    region.Clear(0);
+    plugs.Optimize();
+    if (!Grow(plugs, n)) return false;
+    plugs.Optimize();
+    if (!ShrinkMaskTiles(plugs, n)) return false;
+    // What is left besides the walls themselves is what the closing added.
+    uint8_t* plugRow = plugs.RowBuffer(0);
+    uint8_t* bankRow = bank.RowBuffer(0);
+    if (!plugRow || !bankRow) return false;
+    const uint64_t failed = plugs.CountFailedAllocations();
+    for (int y = 0; y < plugs.height; ++y) {
+        if (!plugs.SpanHasContent(0, y, plugs.width)) continue;
+        uint8_t* p = plugs.GetSpan(plugRow, 0, y, plugs.width);
+        const uint8_t* b = bank.GetSpan(bankRow, 0, y, bank.width);
+        for (int x = 0; x < plugs.width; ++x) p[x] = uint8_t(std::max(0, int(p[x]) - int(b[x])));
+        plugs.PutSpan(p, 0, y, plugs.width);
+    }
+    if (plugs.CountFailedAllocations() != failed) return false;
+    plugs.Optimize();
+    return true;
+}
+
+bool PrepareBank(int x, int y, const CImageTile8& bank, CImageTile8& boundary, CImageTile8& plugs,
+                 int gap) {
+    if (!boundary.CopyFrom(bank)) return false;
+    boundary.Optimize();
+    if (!Grow(boundary, gap)) return false;
+    boundary.Optimize();
+    if (!ShrinkMaskTiles(boundary, gap - 1)) return false;
+    CImageTile8 enclosed;
+    if (!enclosed.Resize(boundary.width, boundary.height)) return false;
+    if (!FloodFill(boundary, enclosed, x, y, 255, 1, nullptr, nullptr)) return false;
+    TPaintContext8 ctx;
+    ctx.op = kOpUnion;
+    ctx.opacity = 255;
+    const uint64_t failed = boundary.CountFailedAllocations();
+    boundary.Blt(ctx, 0, 0, enclosed, 0, 0, enclosed.width, enclosed.height);
+    if (boundary.CountFailedAllocations() != failed) return false;
+    boundary.Optimize();
+    if (!ShrinkMaskTiles(boundary, 1)) return false;
+    return MakeGapPlugs(bank, enclosed, plugs, 2);
+}
+
+bool FloodFillBank(const CImageTile8& bank, CImageTile8& region, const CImageTile8& plugs,
+                   const CImageTile8& boundary, int x, int y, uint8_t value, const TRect* bounds,
+                   TFloodResult* result) {
+    const int width = bank.width, height = bank.height;
+    if (x < 0 || y < 0 || x >= width || y >= height) return false;
+    TFloodResult local;
+    TFloodResult& r = result ? *result : local;
+    const int left = bounds ? std::max(0, bounds->x) : 0;
+    const int right =
+        bounds ? int(std::min<int64_t>(width, int64_t(bounds->x) + bounds->w)) : width;
+    const int top = bounds ? bounds->y : 0;
+    const int64_t bottom = bounds ? int64_t(bounds->y) + bounds->h : height;
+    const int f = At(bank, x, y);
+    const uint64_t failed = region.CountFailedAllocations();
+
+    std::vector<TSeed> seeds, through;
+    seeds.push_back({x, y});
+    auto skip = [&](const TSeed& s) {
+        return At(region, s.x, s.y) != 0 || s.y < top || s.y >= bottom;
+    };
+    for (size_t next = 0; next < seeds.size(); ++next) {
+        const TSeed seed = seeds[next];
+        if (skip(seed)) continue;
+        const int row = seed.y;
+        int rememberedAbove = 0, rememberedBelow = 0;
+        // One pixel of a scan: false where the scan stops.
+        auto visit = [&](int px, bool& armedAbove, bool& armedBelow) {
+            if (At(bank, px, row) != f) return false;
+            if (At(boundary, px, row) == 0) {
+                r.areaLeft = 1;
+                return false;
+            }
+            if (At(plugs, px, row) != 0) {
+                through.push_back({px, row});
+                return false;
+            }
+            region.SetPixel(px, row, value);
+            ++r.count;
+            const int above = At(boundary, px, row - 1), below = At(boundary, px, row + 1);
+            if (above != rememberedAbove) {
+                rememberedAbove = above;
+                armedAbove = true;
+            }
+            if (below != rememberedBelow) {
+                rememberedBelow = below;
+                armedBelow = true;
+            }
+            if (row - 1 < 0) {
+                r.edgeReached = 1;
+            } else if (At(bank, px, row - 1) == f) {
+                if (armedAbove) seeds.push_back({px, row - 1});
+                armedAbove = false;
+            } else {
+                armedAbove = true;
+            }
+            if (row + 1 >= height) {
+                r.edgeReached = 1;
+            } else if (At(bank, px, row + 1) == f) {
+                if (armedBelow) seeds.push_back({px, row + 1});
+                armedBelow = false;
+            } else {
+                armedBelow = true;
+            }
+            return true;
+        };
+        int xl = 0, xr = 0;
+        ScanBothWays(seed.x, left, right, width, r, visit, xl, xr);
+        if (region.CountFailedAllocations() != failed) return false;
+        // The ends of the run also seed the rows beside them, past a change of boundary.
+        auto seedBeside = [&](int end) {
+            for (const int side : {row - 1, row + 1})
+                if (side >= 0 && side < height && At(bank, end, side) == f)
+                    seeds.push_back({end, side});
+        };
+        if (xl < seed.x) seedBeside(xl + 1);
+        if (xr > seed.x) seedBeside(xr - 1);
+    }
+
+    // Phase two: on through the plugs the first phase met.
+    seeds.swap(through);
+    for (size_t next = 0; next < seeds.size(); ++next) {
+        const TSeed seed = seeds[next];
+        if (skip(seed)) continue;
+        const int row = seed.y;
+        auto visit = [&](int px, bool& armedAbove, bool& armedBelow) {
+            if (At(plugs, px, row) != 255) return false;
+            region.SetPixel(px, row, value);
+            ++r.count;
+            for (const int side : {row - 1, row + 1}) {
+                bool& armed = side < row ? armedAbove : armedBelow;
+                if (side < 0 || side >= height) {
+                    r.edgeReached = 1;
+                } else if (At(plugs, px, side) == 255) {
+                    if (armed) seeds.push_back({px, side});
+                    armed = false;
+                } else {
+                    armed = true;
+                }
+            }
+            return true;
+        };
+        int xl = 0, xr = 0;
+        ScanBothWays(seed.x, left, right, width, r, visit, xl, xr);
+        if (region.CountFailedAllocations() != failed) return false;
+    }
+    return true;
+}
+
+bool FillBankRegion(int x, int y, const TRect* bounds, CImageTile8& bank, CImageTile8& region,
+                    int gap) {
+    if (gap < 1) return false;
+    if (x < 0 || y < 0 || x >= bank.width || y >= bank.height) return false;
+    CImageTile8 boundary, plugs;
+    bool found = PrepareBank(x, y, bank, boundary, plugs, gap);
+    if (found) found = FloodFillBank(bank, region, plugs, boundary, x, y, 255, bounds, nullptr);
+    bank.ClearToDefault();
+    return found;
+}
+
+}  // namespace neet
