@@ -32,6 +32,7 @@
 #include "formats/mdp/mdp_variants.h"
 #include "formats/tiff/tiff_reader.h"
 #include "text/language/ui_language.h"
+#include "tools/gradient/gradient_command.h"
 #include "ui/central/widget_central.h"
 #include "ui/hub/ui_hub.h"
 
@@ -229,6 +230,7 @@ void MainWindow::makeFolders() {
     neet::InstallMdpBrushLoaders();
     // Textures and tips may be TIFF files; the debug dumps write our own BMPs.
     neet::InstallTiffTextureReader();
+    neet::InstallGradientTools();
     neet::InstallBmpDumpWriters();
     neet::CopyBuiltInScripts(brushScriptFolder.toStdWString());
     neet::CopyPresetTextures(brushTextureFolder.toStdWString());

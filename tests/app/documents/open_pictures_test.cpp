@@ -17,6 +17,7 @@
 
 #include <zlib.h>
 
+#include "app/form/main_window_form.h"
 #include "app/start/app_state.h"
 #include "base/system/alloc_fault.h"
 #include "canvas/input/canvas.h"
