@@ -26,6 +26,13 @@ struct TGradientStop {
     uint32_t colour = 0xFF000000u;    // 0xAARRGGBB, read for kOwnColour only
     double alpha = 1.0;               // 0 .. 1
     int32_t interpolation = kLinear;  // the curve from this stop to the next
+
+    // Exact compares, doubles included.
+    bool operator==(const TGradientStop& o) const {
+        return position == o.position && colourType == o.colourType && colour == o.colour &&
+               alpha == o.alpha && interpolation == o.interpolation;
+    }
+    bool operator!=(const TGradientStop& o) const { return !(*this == o); }
 };
 
 // A lookup table as renderers index it with a 16-bit gradient position. level is the coverage
@@ -93,6 +100,8 @@ public:
     void Revert();
     // True when anything differs from the revert point (exact compares, doubles included).
     bool IsModified() const;
+    // The same name, options, stops, revert point and import file name; the stored flag aside.
+    bool SameAs(const CGradient& other) const;
 
     // Fill the 65536 entries for the given foreground and background colours (0xAARRGGBB; their
     // alpha is not used). A table of any other size is made 65536 entries first. Positions,

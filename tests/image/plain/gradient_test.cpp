@@ -506,3 +506,44 @@ TEST(GradientTableTest, BadStopsGiveADefinedTable) {
 }
 
 }  // namespace gradient_test
+
+namespace gradient_test {
+
+// Each field changed alone makes two gradients differ; the stored flag does not.
+TEST(GradientTest, SameAsComparesEveryFieldButTheStoredFlag) {
+    const neet::CGradient base = neet::CGradient::MakeDefault(L"g");
+    using Edit = void (*)(neet::CGradient&);
+    const Edit edits[] = {
+        [](neet::CGradient& g) { g.name = L"h"; },
+        [](neet::CGradient& g) { g.type = 1; },
+        [](neet::CGradient& g) { g.spread = 2; },
+        [](neet::CGradient& g) { g.antiAlias = 0; },
+        [](neet::CGradient& g) { g.hue = 5; },
+        [](neet::CGradient& g) { g.repeat = 3; },
+        [](neet::CGradient& g) { g.savedName = L"x"; },
+        [](neet::CGradient& g) { g.savedType = 2; },
+        [](neet::CGradient& g) { g.savedSpread = 1; },
+        [](neet::CGradient& g) { g.savedAntiAlias = 0; },
+        [](neet::CGradient& g) { g.savedHue = 1; },
+        [](neet::CGradient& g) { g.savedRepeat = 2; },
+        [](neet::CGradient& g) { g.importFileName = L"f"; },
+        [](neet::CGradient& g) { g.stops[1].position = 0.5; },
+        [](neet::CGradient& g) { g.stops[0].colourType = 2; },
+        [](neet::CGradient& g) { g.stops[0].colour = 1; },
+        [](neet::CGradient& g) { g.stops[0].alpha = 0.25; },
+        [](neet::CGradient& g) { g.stops[0].interpolation = 0; },
+        [](neet::CGradient& g) { g.stops.pop_back(); },
+        [](neet::CGradient& g) { g.savedStops[1].alpha = 0.0; },
+    };
+    for (size_t i = 0; i < sizeof(edits) / sizeof(edits[0]); ++i) {
+        neet::CGradient g = base;
+        edits[i](g);
+        EXPECT_FALSE(g.SameAs(base)) << i;
+        EXPECT_FALSE(base.SameAs(g)) << i;
+    }
+    neet::CGradient stored = base;
+    stored.SetStoredFlag(!base.GetStoredFlag());
+    EXPECT_TRUE(stored.SameAs(base));
+}
+
+}  // namespace gradient_test
