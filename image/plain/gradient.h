@@ -92,6 +92,26 @@ public:
     void AddStop(int32_t colourType, double alpha, int32_t interpolation, double position);
     void AddSpecStop(uint32_t colour, double alpha, int32_t interpolation, double position);
 
+    // The editor's stop edits. InsertStopAfter puts between stops n and n + 1 a stop of their
+    // mean (colours resolved with the given foreground and background, alpha and position
+    // halved sums, n's curve); RemoveStop drops stop n. Out-of-range indices do nothing.
+    void InsertStopAfter(int n, uint32_t foreground, uint32_t background);
+    void RemoveStop(int n);
+    // Reverses the gradient; a flat segment keeps showing its colour from its new first stop.
+    // The revert point is left alone.
+    void Invert();
+    int GetStopCount() const { return int(stops.size()); }
+    // Null when n is out of range.
+    const TGradientStop* GetStop(int n) const {
+        return n >= 0 && size_t(n) < stops.size() ? &stops[size_t(n)] : nullptr;
+    }
+    void SetImportFile(const std::wstring& path) { importFileName = path; }
+    const std::wstring& GetImportFile() const { return importFileName; }
+    // The import file name when there is one, else the name.
+    const std::wstring& GetExportName() const {
+        return importFileName.empty() ? name : importFileName;
+    }
+
     bool GetStoredFlag() const { return (stored & 0xFF) != 0; }
     void SetStoredFlag(bool on) { stored = on ? 1 : 0; }
 
@@ -100,6 +120,7 @@ public:
     void Revert();
     // True when anything differs from the revert point (exact compares, doubles included).
     bool IsModified() const;
+    bool IsModifiedStored() const { return IsModified() && GetStoredFlag(); }
     // The same name, options, stops, revert point and import file name; the stored flag aside.
     bool SameAs(const CGradient& other) const;
 
