@@ -9,6 +9,7 @@
 #include "base/io/xml_attr.h"
 #include "fuzz/fuzz_input.h"
 #include "image/plain/gradient.h"
+#include "image/plain/gradient_edit.h"
 #include "image/plain/gradient_xml.h"
 
 using namespace neet;
@@ -33,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const CGradient before = CGradient::MakeDefault(L"before");
     CGradient g = before;
     if (!ReadGradientXml(g, root)) {
-        FUZZ_CHECK(g.SameAs(before));
+        FUZZ_CHECK(SameGradient(g, before));
         return 0;
     }
     if (g.stops.size() >= 2)
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WriteGradientXml(once, &second);
     CGradient twice;
     FUZZ_CHECK(ReadGradientXml(twice, &second));
-    FUZZ_CHECK(once.SameAs(twice));
+    FUZZ_CHECK(SameGradient(once, twice));
     TGradientTable32 table;
     g.MakeTable32(table, 0xFF000000u, 0xFFFFFFFFu);
     FUZZ_CHECK(table.table.size() == 65536);

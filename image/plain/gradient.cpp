@@ -277,18 +277,17 @@ void CGradient::Revert() {
 
 bool CGradient::IsModified() const {
     if (name != savedName || type != savedType || spread != savedSpread ||
-        antiAlias != savedAntiAlias || hue != savedHue || repeat != savedRepeat)
+        antiAlias != savedAntiAlias || hue != savedHue || repeat != savedRepeat ||
+        stops.size() != savedStops.size())
         return true;
-    return stops != savedStops;
-}
-
-bool CGradient::SameAs(const CGradient& o) const {
-    return name == o.name && type == o.type && spread == o.spread && antiAlias == o.antiAlias &&
-           hue == o.hue && repeat == o.repeat && savedName == o.savedName &&
-           savedType == o.savedType && savedSpread == o.savedSpread &&
-           savedAntiAlias == o.savedAntiAlias && savedHue == o.savedHue &&
-           savedRepeat == o.savedRepeat && stops == o.stops && savedStops == o.savedStops &&
-           importFileName == o.importFileName;
+    for (size_t i = 0; i < stops.size(); ++i) {
+        const TGradientStop& a = stops[i];
+        const TGradientStop& b = savedStops[i];
+        if (a.position != b.position || a.colourType != b.colourType || a.colour != b.colour ||
+            a.alpha != b.alpha || a.interpolation != b.interpolation)
+            return true;
+    }
+    return false;
 }
 
 void CGradient::MakeTable32(TGradientTable32& out, uint32_t foreground, uint32_t background) const {

@@ -26,13 +26,6 @@ struct TGradientStop {
     uint32_t colour = 0xFF000000u;    // 0xAARRGGBB, read for kOwnColour only
     double alpha = 1.0;               // 0 .. 1
     int32_t interpolation = kLinear;  // the curve from this stop to the next
-
-    // Exact compares, doubles included.
-    bool operator==(const TGradientStop& o) const {
-        return position == o.position && colourType == o.colourType && colour == o.colour &&
-               alpha == o.alpha && interpolation == o.interpolation;
-    }
-    bool operator!=(const TGradientStop& o) const { return !(*this == o); }
 };
 
 // A lookup table as renderers index it with a 16-bit gradient position. level is the coverage
@@ -92,26 +85,6 @@ public:
     void AddStop(int32_t colourType, double alpha, int32_t interpolation, double position);
     void AddSpecStop(uint32_t colour, double alpha, int32_t interpolation, double position);
 
-    // The editor's stop edits. InsertStopAfter puts between stops n and n + 1 a stop of their
-    // mean (colours resolved with the given foreground and background, alpha and position
-    // halved sums, n's curve); RemoveStop drops stop n. Out-of-range indices do nothing.
-    void InsertStopAfter(int n, uint32_t foreground, uint32_t background);
-    void RemoveStop(int n);
-    // Reverses the gradient; a flat segment keeps showing its colour from its new first stop.
-    // The revert point is left alone.
-    void Invert();
-    int GetStopCount() const { return int(stops.size()); }
-    // Null when n is out of range.
-    const TGradientStop* GetStop(int n) const {
-        return n >= 0 && size_t(n) < stops.size() ? &stops[size_t(n)] : nullptr;
-    }
-    void SetImportFile(const std::wstring& path) { importFileName = path; }
-    const std::wstring& GetImportFile() const { return importFileName; }
-    // The import file name when there is one, else the name.
-    const std::wstring& GetExportName() const {
-        return importFileName.empty() ? name : importFileName;
-    }
-
     bool GetStoredFlag() const { return (stored & 0xFF) != 0; }
     void SetStoredFlag(bool on) { stored = on ? 1 : 0; }
 
@@ -120,9 +93,6 @@ public:
     void Revert();
     // True when anything differs from the revert point (exact compares, doubles included).
     bool IsModified() const;
-    bool IsModifiedStored() const { return IsModified() && GetStoredFlag(); }
-    // The same name, options, stops, revert point and import file name; the stored flag aside.
-    bool SameAs(const CGradient& other) const;
 
     // Fill the 65536 entries for the given foreground and background colours (0xAARRGGBB; their
     // alpha is not used). A table of any other size is made 65536 entries first. Positions,

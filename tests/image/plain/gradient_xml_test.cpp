@@ -7,6 +7,7 @@
 
 #include "base/io/xml_attr.h"
 #include "image/plain/gradient.h"
+#include "image/plain/gradient_edit.h"
 
 namespace gradient_xml_test {
 
@@ -86,7 +87,7 @@ TEST(GradientXmlTest, EveryFieldRoundTrips) {
     WriteGradientXml(g, &e);
     CGradient back;
     ASSERT_TRUE(ReadGradientXml(back, &e));
-    EXPECT_TRUE(g.SameAs(back));
+    EXPECT_TRUE(SameGradient(g, back));
 }
 
 TEST(GradientXmlTest, ReadingAppliesTheDocumentedFallbacks) {
@@ -169,7 +170,7 @@ TEST(GradientXmlTest, ANonNumberRefusesTheElementAndChangesNothing) {
         g.importFileName = L"file";
         const CGradient before = g;
         EXPECT_FALSE(ReadGradientXml(g, p.root)) << text;
-        EXPECT_TRUE(g.SameAs(before)) << text;
+        EXPECT_TRUE(SameGradient(g, before)) << text;
     }
     CGradient g;
     EXPECT_FALSE(ReadGradientXml(g, nullptr));

@@ -1,11 +1,11 @@
-#include "image/plain/gradient_presets.h"
+#include "image/plain/gradient_edit.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace gradient_presets_test {
+namespace gradient_edit_test {
 
 using namespace neet;
 using S = TGradientStop;
@@ -30,7 +30,7 @@ S Spec(double position, uint32_t colour, double alpha, int32_t interp) {
     return Stop(position, S::kOwnColour, colour, alpha, interp);
 }
 
-TEST(GradientPresetsTest, EveryPresetHasItsStops) {
+TEST(GradientEditTest, EveryPresetHasItsStops) {
     struct TCase {
         CGradient (*make)(const std::wstring&);
         int32_t spread;
@@ -84,39 +84,39 @@ TEST(GradientPresetsTest, EveryPresetHasItsStops) {
     }
 }
 
-TEST(GradientPresetsTest, InsertStopAfterTakesTheMean) {
+TEST(GradientEditTest, InsertStopAfterTakesTheMean) {
     CGradient g;
     g.AddStop(S::kForeground, 1.0, S::kCubic, 0.0);
     g.AddSpecStop(0xFF0000FFu, 0.5, S::kLinear, 1.0);
     for (int n : {-1, 1, 2}) {
-        g.InsertStopAfter(n, 0xFFFF0000u, 0xFF00FF00u);
-        EXPECT_EQ(g.GetStopCount(), 2) << n;
+        InsertGradientStopAfter(g, n, 0xFFFF0000u, 0xFF00FF00u);
+        EXPECT_EQ(int(g.stops.size()), 2) << n;
     }
-    g.InsertStopAfter(0, 0xFFFF0000u, 0xFF00FF00u);
-    ASSERT_EQ(g.GetStopCount(), 3);
-    EXPECT_EQ(*g.GetStop(1), Spec(0.5, 0xFF7F007Fu, 0.75, S::kCubic));
-    EXPECT_EQ(g.GetStop(3), nullptr);
-    EXPECT_EQ(g.GetStop(-1), nullptr);
+    InsertGradientStopAfter(g, 0, 0xFFFF0000u, 0xFF00FF00u);
+    ASSERT_EQ(int(g.stops.size()), 3);
+    EXPECT_EQ(*GetGradientStop(g, 1), Spec(0.5, 0xFF7F007Fu, 0.75, S::kCubic));
+    EXPECT_EQ(GetGradientStop(g, 3), nullptr);
+    EXPECT_EQ(GetGradientStop(g, -1), nullptr);
 }
 
-TEST(GradientPresetsTest, RemoveStopIgnoresOutOfRange) {
+TEST(GradientEditTest, RemoveStopIgnoresOutOfRange) {
     CGradient g = MakeGradientPreset11(L"s");
-    g.RemoveStop(3);
-    g.RemoveStop(-1);
-    EXPECT_EQ(g.GetStopCount(), 3);
-    g.RemoveStop(1);
-    ASSERT_EQ(g.GetStopCount(), 2);
-    EXPECT_EQ(g.GetStop(1)->position, 1.0);
+    RemoveGradientStop(g, 3);
+    RemoveGradientStop(g, -1);
+    EXPECT_EQ(int(g.stops.size()), 3);
+    RemoveGradientStop(g, 1);
+    ASSERT_EQ(int(g.stops.size()), 2);
+    EXPECT_EQ(GetGradientStop(g, 1)->position, 1.0);
     EXPECT_TRUE(g.IsModified());
 }
 
-TEST(GradientPresetsTest, InvertMovesFlatColoursToTheNewFirstStop) {
+TEST(GradientEditTest, InvertMovesFlatColoursToTheNewFirstStop) {
     CGradient g;
     g.AddSpecStop(0xFFFF0000u, 1.0, S::kFlat, 0.0);
     g.AddSpecStop(0xFF0000FFu, 0.5, S::kLinear, 0.3);
     g.AddSpecStop(0xFF00FF00u, 1.0, S::kLinear, 1.0);
     g.SetRevertPoint();
-    g.Invert();
+    InvertGradient(g);
     const std::vector<S> expected = {Spec(0.0, 0xFF00FF00u, 1.0, S::kLinear),
                                      Spec(1.0 - 0.3, 0xFFFF0000u, 1.0, S::kFlat),
                                      Spec(1.0, 0xFFFF0000u, 1.0, S::kFlat)};
@@ -125,17 +125,53 @@ TEST(GradientPresetsTest, InvertMovesFlatColoursToTheNewFirstStop) {
     EXPECT_EQ(g.savedStops[0].colour, 0xFFFF0000u);  // revert point untouched
 }
 
-TEST(GradientPresetsTest, ExportNameAndStoredModification) {
+TEST(GradientEditTest, ExportNameAndStoredModification) {
     CGradient g = CGradient::MakeDefault(L"Mine");
-    EXPECT_EQ(g.GetExportName(), L"Mine");
-    g.SetImportFile(L"from.grd");
-    EXPECT_EQ(g.GetImportFile(), L"from.grd");
-    EXPECT_EQ(g.GetExportName(), L"from.grd");
+    EXPECT_EQ(GetGradientExportName(g), L"Mine");
+    g.importFileName = L"from.grd";
+    EXPECT_EQ(GetGradientExportName(g), L"from.grd");
     g.hue = 10;
-    EXPECT_TRUE(g.IsModifiedStored());
+    EXPECT_TRUE(IsModifiedStored(g));
     g.SetStoredFlag(false);
-    EXPECT_FALSE(g.IsModifiedStored());
+    EXPECT_FALSE(IsModifiedStored(g));
     EXPECT_TRUE(g.IsModified());
 }
 
-}  // namespace gradient_presets_test
+// Each field changed alone makes two gradients differ; the stored flag does not.
+TEST(GradientEditTest, SameGradientComparesEveryFieldButTheStoredFlag) {
+    const neet::CGradient base = neet::CGradient::MakeDefault(L"g");
+    using Edit = void (*)(neet::CGradient&);
+    const Edit edits[] = {
+        [](neet::CGradient& g) { g.name = L"h"; },
+        [](neet::CGradient& g) { g.type = 1; },
+        [](neet::CGradient& g) { g.spread = 2; },
+        [](neet::CGradient& g) { g.antiAlias = 0; },
+        [](neet::CGradient& g) { g.hue = 5; },
+        [](neet::CGradient& g) { g.repeat = 3; },
+        [](neet::CGradient& g) { g.savedName = L"x"; },
+        [](neet::CGradient& g) { g.savedType = 2; },
+        [](neet::CGradient& g) { g.savedSpread = 1; },
+        [](neet::CGradient& g) { g.savedAntiAlias = 0; },
+        [](neet::CGradient& g) { g.savedHue = 1; },
+        [](neet::CGradient& g) { g.savedRepeat = 2; },
+        [](neet::CGradient& g) { g.importFileName = L"f"; },
+        [](neet::CGradient& g) { g.stops[1].position = 0.5; },
+        [](neet::CGradient& g) { g.stops[0].colourType = 2; },
+        [](neet::CGradient& g) { g.stops[0].colour = 1; },
+        [](neet::CGradient& g) { g.stops[0].alpha = 0.25; },
+        [](neet::CGradient& g) { g.stops[0].interpolation = 0; },
+        [](neet::CGradient& g) { g.stops.pop_back(); },
+        [](neet::CGradient& g) { g.savedStops[1].alpha = 0.0; },
+    };
+    for (size_t i = 0; i < sizeof(edits) / sizeof(edits[0]); ++i) {
+        neet::CGradient g = base;
+        edits[i](g);
+        EXPECT_FALSE(SameGradient(g, base)) << i;
+        EXPECT_FALSE(SameGradient(base, g)) << i;
+    }
+    neet::CGradient stored = base;
+    stored.SetStoredFlag(!base.GetStoredFlag());
+    EXPECT_TRUE(SameGradient(stored, base));
+}
+
+}  // namespace gradient_edit_test

@@ -1,7 +1,7 @@
-// The stop edits of the gradient editor and the built-in gradients.
-#include "image/plain/gradient_presets.h"
+#include "image/plain/gradient_edit.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace neet {
 
@@ -57,7 +57,22 @@ CGradient Stripes(const std::wstring& name, double split, bool clear) {
 
 }  // namespace
 
-void CGradient::InsertStopAfter(int n, uint32_t foreground, uint32_t background) {
+bool operator==(const TGradientStop& a, const TGradientStop& b) {
+    return a.position == b.position && a.colourType == b.colourType && a.colour == b.colour &&
+           a.alpha == b.alpha && a.interpolation == b.interpolation;
+}
+
+bool SameGradient(const CGradient& a, const CGradient& b) {
+    return a.name == b.name && a.type == b.type && a.spread == b.spread &&
+           a.antiAlias == b.antiAlias && a.hue == b.hue && a.repeat == b.repeat &&
+           a.savedName == b.savedName && a.savedType == b.savedType &&
+           a.savedSpread == b.savedSpread && a.savedAntiAlias == b.savedAntiAlias &&
+           a.savedHue == b.savedHue && a.savedRepeat == b.savedRepeat && a.stops == b.stops &&
+           a.savedStops == b.savedStops && a.importFileName == b.importFileName;
+}
+
+void InsertGradientStopAfter(CGradient& g, int n, uint32_t foreground, uint32_t background) {
+    std::vector<TGradientStop>& stops = g.stops;
     if (n < 0 || size_t(n) + 1 >= stops.size()) return;
     const TGradientStop& a = stops[size_t(n)];
     const TGradientStop& b = stops[size_t(n) + 1];
@@ -74,12 +89,14 @@ void CGradient::InsertStopAfter(int n, uint32_t foreground, uint32_t background)
     stops.insert(stops.begin() + n + 1, s);
 }
 
-void CGradient::RemoveStop(int n) {
+void RemoveGradientStop(CGradient& g, int n) {
+    std::vector<TGradientStop>& stops = g.stops;
     if (n < 0 || size_t(n) >= stops.size()) return;
     stops.erase(stops.begin() + n);
 }
 
-void CGradient::Invert() {
+void InvertGradient(CGradient& g) {
+    const std::vector<TGradientStop>& stops = g.stops;
     std::vector<TGradientStop> k = stops;
     for (size_t j = 1; j < stops.size(); ++j) {
         const TGradientStop& before = stops[j - 1];
@@ -91,7 +108,7 @@ void CGradient::Invert() {
     }
     std::reverse(k.begin(), k.end());
     for (TGradientStop& s : k) s.position = 1.0 - s.position;
-    stops.swap(k);
+    g.stops.swap(k);
 }
 
 CGradient MakeGradientPreset01(const std::wstring& name) {
