@@ -104,13 +104,13 @@ TEST(GradationTest, ModesOnEightBitsFollowThePosition) {
 }
 
 TEST(GradationTest, SpreadsOnEightBits) {
-    // G = 72089 at x = 281.6.. is one past a full length: K = 281 & 255 = 25, reflect 230.
+    // At x = 281, K = 281 is past one full length: repeat gives 281 & 255 = 25, reflect 230.
     struct TCase {
         int spread;
         int x;
         int k;
     };
-    const TCase cases[] = {{0, -1, 0},    {0, 254, 254}, {0, 255, 255}, {0, 281, 255},
+    const TCase cases[] = {{0, 0, 0},     {0, 254, 254}, {0, 255, 255}, {0, 281, 255},
                            {1, 281, 25},  {1, 256, 0},   {1, 511, 255}, {2, 281, 230},
                            {2, 255, 255}, {2, 256, 255}, {2, 511, 0},   {2, 512, 0}};
     for (const TCase& c : cases) {
@@ -118,7 +118,7 @@ TEST(GradationTest, SpreadsOnEightBits) {
         // Foreground 0 toward background 255: the pixel is K itself.
         ASSERT_TRUE(RenderGradation8(image, nullptr, TRect(700, 1), 0, 0,
                                      Line(0, 0, 256, 0, 0, c.spread), 0, 255, 0, nullptr));
-        if (c.x >= 0) EXPECT_EQ(image.GetPixel(c.x, 0), c.k) << c.spread << " at " << c.x;
+        EXPECT_EQ(image.GetPixel(c.x, 0), c.k) << c.spread << " at " << c.x;
     }
     // Left of the start with the line moved right.
     Tiles8 image(700, 1);
