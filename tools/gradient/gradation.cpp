@@ -7,9 +7,9 @@
 #include "base/system/parallel.h"
 #include "image/pixel/blend.h"
 #include "image/pixel/blend_single.h"
+#include "image/plain/gradient_geometry.h"
 #include "image/plain/pixel_access.h"
 #include "image/raster/halftone.h"
-#include "tools/gradient/gradient_geometry.h"
 
 namespace neet {
 

@@ -1,4 +1,4 @@
-#include "tools/gradient/gradient_geometry.h"
+#include "image/plain/gradient_geometry.h"
 
 #include <cmath>
 #include <cstdlib>
