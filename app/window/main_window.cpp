@@ -33,6 +33,7 @@
 #include "formats/tiff/tiff_reader.h"
 #include "text/language/ui_language.h"
 #include "tools/fill/bucket.h"
+#include "tools/gradient/gradient_command.h"
 #include "tools/shape/install_shape_tools.h"
 #include "ui/central/widget_central.h"
 #include "ui/hub/ui_hub.h"
@@ -231,8 +232,10 @@ void MainWindow::makeFolders() {
     neet::InstallMdpBrushLoaders();
     // Textures and tips may be TIFF files; the debug dumps write our own BMPs.
     neet::InstallTiffTextureReader();
+    // The fill, gradient, wand and shape commands of the tools layer.
     neet::InstallShapeTools();
     neet::InstallBucketTools();
+    neet::InstallGradientTools();
     neet::InstallBmpDumpWriters();
     neet::CopyBuiltInScripts(brushScriptFolder.toStdWString());
     neet::CopyPresetTextures(brushTextureFolder.toStdWString());

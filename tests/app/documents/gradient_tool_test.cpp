@@ -1,0 +1,106 @@
+// The gradient tool in the real window: Tool > Gradient, a drag on the canvas fills the layer
+// from the foreground to the background colour as one "Gradation" step that Undo takes back
+// byte-exact; the option bar's spread and shape reach the fill.
+#include <QAction>
+#include <QComboBox>
+#include <QMetaObject>
+#include <string>
+#include <vector>
+
+#include "app/form/main_window_form.h"
+#include "brush/engine/brush_manager.h"
+#include "canvas/core/manager.h"
+#include "tests/app/documents/documents_support.h"
+
+namespace documents_test {
+namespace {
+
+class GradientToolTest : public DocumentWindowTest {
+protected:
+    // A choice in one of the bar's lists, as the user makes it.
+    static void Choose(QComboBox* combo, int index) {
+        combo->setCurrentIndex(index);
+        QMetaObject::invokeMethod(combo, "activated", Q_ARG(int, index));
+    }
+    // A new 200 x 150 document, Tool > Gradient, the bar's three lists set as given and the
+    // two colours chosen.
+    WidgetCanvas* OpenWithTheTool(int mode, int shape, int spread, uint32_t fore, uint32_t back) {
+        WidgetCanvas* canvas = NewDocument(200, 150, 72);
+        if (!canvas) return nullptr;
+        Trigger(window->toolActionGradient);
+        const auto& bar = window->optionBars().grad;
+        Choose(bar.type, mode);
+        Choose(bar.shape, shape);
+        Choose(bar.spread, spread);
+        Settle();
+        Options().SetForeColor(fore);
+        Options().SetBackColor(back);
+        return canvas;
+    }
+    neet::CBrushManager& Options() { return *neet::CMangaManager::Instance().GetBrushManager(); }
+    // Pixel (x, y) of the first layer.
+    static uint32_t At(const TDocumentCopy& copy, int x, int y) {
+        return copy.pixels.at(0).at(size_t(y) * size_t(copy.width) + size_t(x));
+    }
+};
+
+TEST_F(GradientToolTest, ADragFillsTheLayerAsOneStepAndUndoRestoresIt) {
+    WidgetCanvas* canvas = OpenWithTheTool(0, 0, 0, 0xFF204060u, 0xFFF0E0D0u);
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_EQ(Options().gradientColorSource, 0);
+    ASSERT_EQ(Options().gradientShape, 0);
+
+    const TDocumentCopy before = CopyDocument(canvas);
+    const std::vector<int> stepsBefore = HistorySteps(canvas);
+    Stroke(canvas, QPointF(40, 30), QPointF(140, 30), 6);
+    ASSERT_TRUE(Drain(canvas));
+    Settle();
+    EXPECT_EQ(HistorySteps(canvas).size(), stepsBefore.size() + 1);
+    EXPECT_EQ(NewestStepLabel(canvas), "Gradation");
+    const TDocumentCopy after = CopyDocument(canvas);
+    ASSERT_FALSE(after.pixels.empty());
+    EXPECT_EQ(At(after, 10, 100), 0xFF204060u);
+    EXPECT_EQ(At(after, 180, 5), 0xFFF0E0D0u);
+    // Rising red across the drag.
+    for (int x = 41; x < 141; ++x)
+        EXPECT_GE((At(after, x, 70) >> 16) & 0xFF, (At(after, x - 1, 70) >> 16) & 0xFF) << x;
+
+    Trigger(window->form()->action_EditUndo);
+    ASSERT_TRUE(Drain(canvas));
+    EXPECT_EQ(CopyDocument(canvas).pixels, before.pixels);
+}
+
+TEST_F(GradientToolTest, RepeatAndRadialFromTheBar) {
+    // Radial, repeat.
+    WidgetCanvas* canvas = OpenWithTheTool(0, 1, 1, 0xFF000000u, 0xFFFFFFFFu);
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_EQ(Options().gradientType, 1);
+    Stroke(canvas, QPointF(100, 75), QPointF(120, 75), 4);
+    ASSERT_TRUE(Drain(canvas));
+    Settle();
+    EXPECT_EQ(NewestStepLabel(canvas), "Gradation");
+    const TDocumentCopy after = CopyDocument(canvas);
+    // Round the pressed pixel's centre (100.5, 75.5), radius 20, pixels placed by their
+    // corners: near black at the centre, the same level at the same distance in every
+    // direction, and near black again after one radius.
+    EXPECT_LT(At(after, 100, 75) & 0xFF, 16u);
+    EXPECT_EQ(At(after, 130, 75), At(after, 100, 105));
+    EXPECT_EQ(At(after, 130, 75), At(after, 71, 75));
+    EXPECT_GT(At(after, 120, 75) & 0xFF, 240u);
+    EXPECT_LT(At(after, 121, 75) & 0xFF, 16u);
+}
+
+TEST_F(GradientToolTest, AClickWithoutADragRecordsNothing) {
+    WidgetCanvas* canvas = OpenWithTheTool(0, 0, 0, 0xFF000000u, 0xFFFFFFFFu);
+    ASSERT_NE(canvas, nullptr);
+    const std::vector<int> stepsBefore = HistorySteps(canvas);
+    const TDocumentCopy before = CopyDocument(canvas);
+    Stroke(canvas, QPointF(50, 50), QPointF(50.3, 50.2), 1);
+    ASSERT_TRUE(Drain(canvas));
+    Settle();
+    EXPECT_EQ(HistorySteps(canvas), stepsBefore);
+    EXPECT_EQ(CopyDocument(canvas).pixels, before.pixels);
+}
+
+}  // namespace
+}  // namespace documents_test

@@ -1,0 +1,180 @@
+#include "tools/gradient/gradient_command.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "base/system/parallel.h"
+#include "canvas/controller/tool_command_hooks.h"
+#include "engine/layer/layer_mask.h"
+#include "engine/selection/selection.h"
+#include "tests/canvas/controller/controller_fixture.h"
+
+namespace gradient_command_test {
+
+using namespace neet;
+using namespace neet::controller_test;
+
+// Every pixel of the layer's images and mask, for byte-exact comparisons.
+std::vector<uint64_t> Snapshot(CMangaLayer& layer) {
+    std::vector<uint64_t> out;
+    for (int y = 0; y < layer.GetHeight(); ++y)
+        for (int x = 0; x < layer.GetWidth(); ++x) {
+            switch (layer.GetKind()) {
+                case kLayer64bpp:
+                    out.push_back(layer.GetImage64().GetPixel(x, y));
+                    break;
+                case kLayer32bpp:
+                    out.push_back(layer.GetImage32().GetPixel(x, y));
+                    break;
+                case kLayer8bpp:
+                    out.push_back(layer.GetImage8().GetPixel(x, y));
+                    break;
+                case kLayer1bpp:
+                    out.push_back(layer.GetImage1().GetPixel(x, y));
+                    break;
+                default:
+                    break;
+            }
+            if (layer.GetMask()) out.push_back(layer.GetMask()->image.GetPixel(x, y));
+        }
+    return out;
+}
+
+struct TGradientDoc : TControllerDoc {
+    explicit TGradientDoc(int32_t kind = kLayer32bpp) : TControllerDoc(kind) {
+        InstallGradientTools();
+        Options().SetForeColor(0xFF000000u);
+        Options().SetBackColor(0xFFFFFFFFu);
+        Options().gradientColorSource = 0;
+        Options().gradientType = 0;
+        Options().gradientShape = 0;
+    }
+};
+
+TEST(GradientCommandTest, DrawsOneStepThatUndoesByteExact) {
+    for (int32_t kind : {kLayer64bpp, kLayer32bpp, kLayer8bpp, kLayer1bpp}) {
+        TGradientDoc t(kind);
+        CMangaLayer& layer = *t.Layer();
+        const std::vector<uint64_t> before = Snapshot(layer);
+        EXPECT_NE(t.ctl->DrawGradient(0.5, 10.5, 255.5, 10.5), 0) << kind;
+        EXPECT_EQ(t.Labels(), std::vector<std::string>{kGradationLabel}) << kind;
+        const std::vector<uint64_t> after = Snapshot(layer);
+        EXPECT_NE(after, before) << kind;
+        t.undo->Undo(t.doc.get(), t.view.get(), nullptr);
+        EXPECT_EQ(Snapshot(layer), before) << kind;
+    }
+}
+
+TEST(GradientCommandTest, BlackToWhiteOnAColourLayer) {
+    TGradientDoc t;
+    ASSERT_NE(t.ctl->DrawGradient(0.5, 0.5, 255.5, 0.5), 0);
+    const auto& image = t.Layer()->GetImage32();
+    EXPECT_EQ(image.GetPixel(0, 100), 0xFF000000u);
+    EXPECT_EQ(image.GetPixel(255, 5), 0xFFFFFFFFu);
+    for (int x = 1; x < 256; ++x)
+        EXPECT_GE(image.GetPixel(x, 7) & 0xFF, image.GetPixel(x - 1, 7) & 0xFF) << x;
+}
+
+TEST(GradientCommandTest, RefusalsRecordNothing) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct TCase {
+        const char* what;
+        double x0, y0, x1, y1;
+        int kind;
+        int setup;  // 0 none, 1 hidden, 2 locked, 3 custom mode, 4 busy
+    };
+    const TCase cases[] = {
+        {"same point", 4.5, 4.5, 4.5, 4.5, kLayer32bpp, 0},
+        {"nan", nan, 4.5, 40.5, 4.5, kLayer32bpp, 0},
+        {"far apart", 0, 0, 1e12, 0, kLayer32bpp, 0},
+        {"far out", -1e12, 0, 1e12, 0, kLayer32bpp, 0},
+        {"too close", 4.5, 4.5, 4.5 + 1e-4, 4.5, kLayer32bpp, 0},
+        {"hidden", 0, 0, 40, 0, kLayer32bpp, 1},
+        {"locked", 0, 0, 40, 0, kLayer32bpp, 2},
+        {"custom mode", 0, 0, 40, 0, kLayer32bpp, 3},
+        {"busy", 0, 0, 40, 0, kLayer32bpp, 4},
+        {"16-bit layer", 0, 0, 40, 0, kLayer16bpp, 0},
+    };
+    for (const TCase& c : cases) {
+        TGradientDoc t(c.kind);
+        CMangaLayer& layer = *t.Layer();
+        if (c.setup == 1) layer.SetVisible(0);
+        if (c.setup == 2) layer.SetLocked(1);
+        if (c.setup == 3) t.Options().gradientColorSource = 3;
+        if (c.setup == 4) t.ctl->busy = true;
+        const std::vector<uint64_t> before = Snapshot(layer);
+        EXPECT_EQ(t.ctl->DrawGradient(c.x0, c.y0, c.x1, c.y1), 0) << c.what;
+        EXPECT_FALSE(t.undo->CanUndo()) << c.what;
+        EXPECT_EQ(Snapshot(layer), before) << c.what;
+    }
+}
+
+TEST(GradientCommandTest, ThreadPoolOnOrOffGivesTheSamePixels) {
+    for (int32_t kind : {kLayer64bpp, kLayer32bpp, kLayer8bpp}) {
+        for (int type : {0, 1}) {
+            std::vector<uint64_t> results[2];
+            for (bool threads : {false, true}) {
+                SetMultiThreaded(threads);
+                TGradientDoc t(kind);
+                t.Options().gradientType = type;
+                t.Options().gradientShape = 2;
+                // Under a pixel apart, as only a caller other than the tool gives.
+                ASSERT_NE(t.ctl->DrawGradient(100.2, 90.4, 100.5, 90.6), 0);
+                results[threads] = Snapshot(*t.Layer());
+            }
+            SetMultiThreaded(true);
+            EXPECT_EQ(results[0], results[1]) << kind << " type " << type;
+        }
+    }
+}
+
+TEST(GradientCommandTest, SelectionLimitsAndTheLockKeepsAlpha) {
+    TGradientDoc t;
+    CMangaLayer& layer = *t.Layer();
+    layer.GetImage32().FillRect(0, 0, 64, 64, 0x80102030u);
+    layer.SetProtectAlpha(1);
+    CMangaSelection* selection = t.doc->GetSelection(t.doc->currentSelection);
+    ASSERT_NE(selection, nullptr);
+    selection->mask.FillRect(10, 10, 100, 20, 255);
+    ASSERT_NE(t.ctl->DrawGradient(0.5, 0.5, 200.5, 0.5), 0);
+    const auto& image = layer.GetImage32();
+    EXPECT_EQ(image.GetPixel(5, 5), 0x80102030u);    // outside the selection
+    EXPECT_EQ(image.GetPixel(20, 15) >> 24, 0x80u);  // alpha kept
+    EXPECT_NE(image.GetPixel(20, 15), 0x80102030u);  // colour taken
+    EXPECT_EQ(image.GetPixel(80, 15), 0u);           // transparent stays so
+    EXPECT_EQ(t.Labels().size(), 1u);
+}
+
+TEST(GradientCommandTest, MaskTargetTakesInk) {
+    TGradientDoc t;
+    CMangaLayer& layer = *t.Layer();
+    ASSERT_NE(layer.AddMask(), nullptr);
+    ASSERT_TRUE(layer.IsMaskActive());
+    const std::vector<uint64_t> before = Snapshot(layer);
+    ASSERT_NE(t.ctl->DrawGradient(0.5, 0.5, 200.5, 0.5), 0);
+    // Black foreground is full ink on the mask at the start; white none past the end.
+    EXPECT_EQ(layer.GetMask()->image.GetPixel(0, 3), 65535);
+    EXPECT_EQ(layer.GetMask()->image.GetPixel(201, 3), 0);
+    EXPECT_EQ(layer.GetImage32().GetPixel(0, 3), 0u);
+    t.undo->Undo(t.doc.get(), t.view.get(), nullptr);
+    EXPECT_EQ(Snapshot(layer), before);
+}
+
+TEST(GradientCommandTest, TheToolDragDrawsFromPixelCentres) {
+    TGradientDoc t;
+    t.Tools().SetGradient();
+    t.Gesture(1, {{10.2, 20.7}, {60, 20}, {110.9, 20.1}});
+    ASSERT_EQ(t.Labels(), std::vector<std::string>{kGradationLabel});
+    const auto& image = t.Layer()->GetImage32();
+    EXPECT_EQ(image.GetPixel(10, 50), 0xFF000000u);
+    // Pixels are placed by their corners, so the full background starts past the end pixel.
+    EXPECT_EQ(image.GetPixel(111, 50), 0xFFFFFFFFu);
+    EXPECT_EQ(image.GetPixel(110, 50), 0xFFFEFEFEu);
+    EXPECT_NE(image.GetPixel(60, 50) & 0xFF, 0u);
+}
+
+}  // namespace gradient_command_test
