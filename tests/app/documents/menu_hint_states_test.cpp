@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QStatusBar>
 #include <QTest>
