@@ -17,16 +17,19 @@
 #include "base/io/file.h"
 #include "base/io/xml_attr.h"
 #include "base/system/clock.h"
-#include "canvas/view/reduced_draw.h"
 #include "engine/anime/anime.h"
 #include "engine/color/icc_profiles.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
+#include "engine/render/drawer.h"
 #include "engine/render/tile_cache.h"
 #include "formats/mdp/mdp_options.h"
 #include "formats/mdp/mdp_pack.h"
 #include "formats/mdp/mdp_xml_values_internal.h"
 #include "image/plain/image.h"
+#include "image/plain/resample.h"
+#include "image/tiles/scale.h"
+#include "image/tiles/tile_image.h"
 
 namespace neet {
 
@@ -54,7 +57,7 @@ void WriteThumb(CMangaEngine& document, TiXmlElement* root, CPackWriter& writer)
     if (image.Resize(w > 0 ? w : 1, h > 0 ? h : 1)) {
         for (int y = 0; y < image.height; ++y)
             std::fill(image.RowPtr(y), image.RowPtr(y) + image.width, 0u);
-        RenderReducedDocument(document, image);
+        RenderMdpThumb(document, image);
         bytes.resize(size_t(w) * size_t(h) * 4);
         size_t at = 0;
         for (int y = 0; y < h; ++y) {
@@ -385,6 +388,18 @@ void ReadDocumentAttributes(CMangaEngine& document, const TiXmlElement* root, CP
 }
 
 }  // namespace
+
+bool RenderMdpThumb(CMangaEngine& document, CImage32& target) {
+    if (!target.HasPixels() || document.GetWidth() <= 0 || document.GetHeight() <= 0) return false;
+    CMangaDrawOption option;
+    option.SetBackground(document, 0xFFFFFFFFu);
+    option.drawDraft = true;
+    CImageTile<CImage32, 128> merged;
+    if (!merged.Resize(document.GetWidth(), document.GetHeight()) ||
+        !CMangaEngine::RenderToImageParallel(&merged, nullptr, &document, option, nullptr))
+        return false;
+    return ScaleTileToImage32(target, merged, 0, 0, target.width, target.height, kResampleArea);
+}
 
 bool ParseMdpXml(TiXmlDocument& xml, const std::string& text) {
     if (NestingDepth(text, kMdpMaxXmlDepth) > kMdpMaxXmlDepth) return false;

@@ -17,6 +17,7 @@ class TiXmlElement;
 
 namespace neet {
 
+class CImage32;
 class CMangaEngine;
 class CMangaLayer;
 class CPackWriter;
@@ -56,6 +57,11 @@ int32_t MdpLayerKindFromTypeName(const std::string& name);
 
 // The size of the stored thumbnail: the document fitted into 256 x 256 with its aspect ratio.
 void MdpThumbSize(int width, int height, int& thumbWidth, int& thumbHeight);
+
+// The stored thumbnail: the compositor's full render of the document (drafts drawn, on white or
+// the background colour) area-averaged onto the target, whatever any view shows. False, the
+// target untouched, for an empty target or when the render cannot be had.
+bool RenderMdpThumb(CMangaEngine& document, CImage32& target);
 
 // Element nesting an XML part may have. The parser recurses once per level, so a deeper file
 // would exhaust the stack; real parts stay below ten levels.
