@@ -89,17 +89,9 @@ int CreateUniqueFile(const std::wstring& prefix, const std::wstring& suffix, std
 
 // Names of this process's temporaries in the temporary folder, followed by "<pid>-".
 const wchar_t kTempPrefix[] = L"brelvane-mdp-";
-// The names of the two parts inside a parts folder.
+// The names of the two parts inside a parts folder, as saves that staged their parts left them.
 const wchar_t kPartXml[] = L"document.mdi";
 const wchar_t kPartBinary[] = L"document.mdibin";
-
-// A new folder of this process's own, for files whose names others choose; empty on failure.
-std::wstring CreateUniqueDir(const std::wstring& prefix) {
-    QByteArray pattern = Encode(prefix + std::to_wstring(getpid()) + L"-");
-    pattern.append("XXXXXX");
-    if (!::mkdtemp(pattern.data())) return std::wstring();
-    return QFile::decodeName(pattern).toStdWString() + L"/";
-}
 
 // Writes through the fault hook; the file's own flag keeps the failure.
 bool WriteChecked(CBinaryFile& file, const void* data, int64_t n) {
@@ -253,23 +245,6 @@ int ReplaceTarget(const std::wstring& target, int& error, Write write) {
 }
 
 }  // namespace
-
-TMDPPartFiles::TMDPPartFiles() {
-    folder = CreateUniqueDir(GetTempFolder() + kTempPrefix);
-    if (folder.empty()) {
-        error = errno;
-        return;
-    }
-    xml = folder + kPartXml;
-    binary = folder + kPartBinary;
-}
-
-TMDPPartFiles::~TMDPPartFiles() {
-    if (folder.empty()) return;
-    RemoveFile(xml);
-    RemoveFile(binary);
-    RemoveDir(folder);
-}
 
 int RemoveDeadSaveTemporaries(const std::wstring& tempFolder) {
     return RemoveDeadLeftovers(tempFolder, Encode(kTempPrefix).toStdString(), "");

@@ -66,22 +66,6 @@ int WriteMDPReplacing(CMangaEngine& document, const std::wstring& target, MDPSav
 // Why a save failed, in words for the user: which files could not be written and the system's
 // reason ("The file could not be written: the disk is full."). Empty for kMDPResultOk.
 std::wstring MDPSaveFailureText(int resultCode, int systemError);
-// The temporary parts of one save (XML part and binary part) in a new folder of this process's
-// own in the temporary folder, named so that RemoveDeadSaveTemporaries knows it; the parts and
-// the folder are removed with the object.
-struct TMDPPartFiles {
-    TMDPPartFiles();
-    ~TMDPPartFiles();
-    TMDPPartFiles(const TMDPPartFiles&) = delete;
-    TMDPPartFiles& operator=(const TMDPPartFiles&) = delete;
-    bool IsValid() const { return !folder.empty(); }
-
-    std::wstring folder;  // ends in "/"; empty when it could not be made
-    std::wstring xml;
-    std::wstring binary;  // the XML part's path with the extension ".mdibin"
-    int error = 0;        // errno of the failed attempt to make the folder
-};
-
 // A save or load killed on the way leaves its temporaries behind. These remove the leftovers
 // whose process has ended, keeping those of running processes (this one's included); each gives
 // the number removed. In the temporary folder tempFolder: parts folders and unpacked XML parts.
