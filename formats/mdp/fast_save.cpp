@@ -86,36 +86,32 @@ bool SaveMDPFastImpl(CMangaEngine& document, MDPFastSaveParam& param, const std:
     }
     param.stepTimes.push_back(GetTimeMs() - started);
 
+    // The file is written once; the unchanged chunks follow the changed layers' blocks.
     started = GetTimeMs();
-    TMDPPartFiles parts;
-    if (!parts.IsValid()) return false;
-    const std::wstring& xmlTemp = parts.xml;
-    const std::wstring& binaryTemp = parts.binary;
-    CPackWriter writer;
-    if (!writer.Open(binaryTemp)) return false;
+    int64_t copyStarted = started;
+    int64_t copyEnded = started;
+    const auto copyChunks = [&](CPackWriter& writer) {
+        copyStarted = GetTimeMs();
+        for (const TChunkCopy& copy : copies) {
+            const int64_t chunkStarted = GetTimeMs();
+            if (!reader.CopyChunkTo(MdpLayerImageChunk(copy.from), MdpLayerImageChunk(copy.to),
+                                    writer))
+                return false;
+            if (copy.mask && !reader.CopyChunkTo(MdpLayerMaskChunk(copy.from),
+                                                 MdpLayerMaskChunk(copy.to), writer))
+                return false;
+            param.copyTimes.push_back(GetTimeMs() - chunkStarted);
+        }
+        copyEnded = GetTimeMs();
+        return true;
+    };
     MDPSaveOptions options;
     options.onlyChangedLayers = 1;
-    options.writer = &writer;
     options.progress = param.progress;
-    if (!WriteMDPXml(document, xmlTemp, binaryTemp, options)) return false;
-    param.stepTimes.push_back(GetTimeMs() - started);
-
-    started = GetTimeMs();
-    for (const TChunkCopy& copy : copies) {
-        const int64_t copyStarted = GetTimeMs();
-        if (!reader.CopyChunkTo(MdpLayerImageChunk(copy.from), MdpLayerImageChunk(copy.to), writer))
-            return false;
-        if (copy.mask &&
-            !reader.CopyChunkTo(MdpLayerMaskChunk(copy.from), MdpLayerMaskChunk(copy.to), writer))
-            return false;
-        param.copyTimes.push_back(GetTimeMs() - copyStarted);
-    }
-    if (!writer.Close()) return false;
-    param.stepTimes.push_back(GetTimeMs() - started);
-
-    started = GetTimeMs();
-    const int packed = PackMDPReplacing(xmlTemp, binaryTemp, target);
-    param.stepTimes.push_back(GetTimeMs() - started);
+    const int packed = WriteMDPReplacing(document, target, options, copyChunks);
+    param.stepTimes.push_back(copyStarted - started);
+    param.stepTimes.push_back(copyEnded - copyStarted);
+    param.stepTimes.push_back(GetTimeMs() - copyEnded);
     if (packed != kMDPResultOk) return false;
     document.ClearChangedFlags();
     return true;

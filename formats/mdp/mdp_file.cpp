@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
@@ -88,17 +89,9 @@ int CreateUniqueFile(const std::wstring& prefix, const std::wstring& suffix, std
 
 // Names of this process's temporaries in the temporary folder, followed by "<pid>-".
 const wchar_t kTempPrefix[] = L"brelvane-mdp-";
-// The names of the two parts inside a parts folder.
+// The names of the two parts inside a parts folder, as saves that staged their parts left them.
 const wchar_t kPartXml[] = L"document.mdi";
 const wchar_t kPartBinary[] = L"document.mdibin";
-
-// A new folder of this process's own, for files whose names others choose; empty on failure.
-std::wstring CreateUniqueDir(const std::wstring& prefix) {
-    QByteArray pattern = Encode(prefix + std::to_wstring(getpid()) + L"-");
-    pattern.append("XXXXXX");
-    if (!::mkdtemp(pattern.data())) return std::wstring();
-    return QFile::decodeName(pattern).toStdWString() + L"/";
-}
 
 // Writes through the fault hook; the file's own flag keeps the failure.
 bool WriteChecked(CBinaryFile& file, const void* data, int64_t n) {
@@ -216,24 +209,42 @@ std::wstring PackingPrefix(const std::wstring& target) {
     return target + L".saving-";
 }
 
+// Replaces target with what write puts into a new temporary beside it (a result code): the
+// new file is complete, verified and on the disk before it takes the target's name, and the
+// temporary is gone whatever failed. What saves killed before left beside the target goes
+// first. error keeps the errno of the step that failed.
+template <class Write>
+int ReplaceTarget(const std::wstring& target, int& error, Write write) {
+    RemoveDeadSaveLeftovers(target);
+    std::wstring temporary;
+    int fd = -1;
+    if (!Checked(error, [&] {
+            fd = CreateUniqueFile(PackingPrefix(target), L".tmp", temporary);
+            return fd >= 0;
+        }))
+        return kMDPResultPackFailed;
+    ::close(fd);
+    const int result = [&] {
+        const int written = write(temporary);
+        if (written != kMDPResultOk) return written;
+        if (!VerifyMDP(temporary)) return kMDPResultVerifyFailed;
+        // The saved file keeps the permissions of the one it replaces.
+        struct stat previous;
+        if (::stat(Encode(target).constData(), &previous) == 0)
+            ::chmod(Encode(temporary).constData(), previous.st_mode & 07777);
+        if (!Checked(error, [&] {
+                return MDPWriteAllowed() &&
+                       std::rename(Encode(temporary).constData(), Encode(target).constData()) == 0;
+            }))
+            return kMDPResultPackFailed;
+        SyncDirectory(target);
+        return kMDPResultOk;
+    }();
+    if (result != kMDPResultOk) RemoveFile(temporary);
+    return result;
+}
+
 }  // namespace
-
-TMDPPartFiles::TMDPPartFiles() {
-    folder = CreateUniqueDir(GetTempFolder() + kTempPrefix);
-    if (folder.empty()) {
-        error = errno;
-        return;
-    }
-    xml = folder + kPartXml;
-    binary = folder + kPartBinary;
-}
-
-TMDPPartFiles::~TMDPPartFiles() {
-    if (folder.empty()) return;
-    RemoveFile(xml);
-    RemoveFile(binary);
-    RemoveDir(folder);
-}
 
 int RemoveDeadSaveTemporaries(const std::wstring& tempFolder) {
     return RemoveDeadLeftovers(tempFolder, Encode(kTempPrefix).toStdString(), "");
@@ -398,22 +409,8 @@ bool SaveMDP(CMangaEngine& document, const std::wstring& target, MDPSaveOptions&
     options.resultCode = kMDPResultOk;
     options.systemError = 0;
     options.message.clear();
-    const bool saved = [&] {
-        TMDPPartFiles parts;
-        if (!parts.IsValid()) {
-            options.resultCode = kMDPResultBinaryOpen;
-            options.systemError = parts.error;
-            return false;
-        }
-        if (!WriteMDPParts(document, parts.xml, options)) {
-            if (options.resultCode == kMDPResultOk) options.resultCode = kMDPResultLayerBlock;
-            return false;
-        }
-        options.resultCode =
-            PackMDPReplacing(parts.xml, parts.binary, target, &options.systemError);
-        return options.resultCode == kMDPResultOk;
-    }();
-    if (!saved) {
+    options.resultCode = WriteMDPReplacing(document, target, options, nullptr);
+    if (options.resultCode != kMDPResultOk) {
         if (options.message.empty())
             options.message = MDPSaveFailureText(options.resultCode, options.systemError);
         return false;
@@ -422,43 +419,57 @@ bool SaveMDP(CMangaEngine& document, const std::wstring& target, MDPSaveOptions&
     return true;
 }
 
+int WriteMDPReplacing(CMangaEngine& document, const std::wstring& target, MDPSaveOptions& options,
+                      const std::function<bool(CPackWriter&)>& more) {
+    int error = 0;
+    const int result = ReplaceTarget(target, error, [&](const std::wstring& temporary) {
+        std::string xml;
+        TMdpChunkWrites chunks;
+        BuildMDPXml(document, options, xml, chunks);
+        if (xml.size() > UINT32_MAX) {
+            error = EFBIG;
+            return kMDPResultPackFailed;
+        }
+        // The header's binary size is filled in once the chunks are out.
+        CPackWriter writer;
+        uint8_t header[kMDPHeaderSize];
+        std::memcpy(header, kMDPMagic, 8);
+        StoreU32(header + 8, 0);
+        StoreU32(header + 12, static_cast<uint32_t>(xml.size()));
+        StoreU32(header + 16, 0);
+        const auto failed = [&] {
+            if (error == 0) error = writer.GetError() != 0 ? writer.GetError() : EIO;
+            return kMDPResultPackFailed;
+        };
+        if (!writer.Open(temporary) || !writer.Write(header, kMDPHeaderSize) ||
+            !writer.Write(xml.data(), int64_t(xml.size())))
+            return failed();
+        if (!WriteMDPChunks(chunks, writer, options)) {
+            error = options.systemError;
+            return kMDPResultLayerBlock;
+        }
+        if (more && !more(writer)) return failed();
+        const int64_t binarySize = writer.GetPosition() - kMDPHeaderSize - int64_t(xml.size());
+        if (binarySize < 0 || binarySize > UINT32_MAX) {
+            error = EFBIG;
+            return kMDPResultPackFailed;
+        }
+        uint8_t size[4];
+        StoreU32(size, static_cast<uint32_t>(binarySize));
+        if (!writer.WriteAt(16, size, 4) || !writer.Sync() || !writer.Close()) return failed();
+        return kMDPResultOk;
+    });
+    options.systemError = result == kMDPResultOk ? 0 : error;
+    return result;
+}
+
 int PackMDPReplacing(const std::wstring& xmlPath, const std::wstring& binaryPath,
                      const std::wstring& target, int* systemError) {
     int error = 0;
-    const int result = [&] {
-        // What saves killed before left beside the target goes first.
-        RemoveDeadSaveLeftovers(target);
-        // The new file is complete, verified and on the disk before it takes the target's name.
-        std::wstring temporary;
-        int fd = -1;
-        if (!Checked(error, [&] {
-                fd = CreateUniqueFile(PackingPrefix(target), L".tmp", temporary);
-                return fd >= 0;
-            }))
-            return kMDPResultPackFailed;
-        ::close(fd);
-        if (!PackMDP(xmlPath, binaryPath, temporary, &error)) {
-            RemoveFile(temporary);
-            return kMDPResultPackFailed;
-        }
-        if (!VerifyMDP(temporary)) {
-            RemoveFile(temporary);
-            return kMDPResultVerifyFailed;
-        }
-        // The saved file keeps the permissions of the one it replaces.
-        struct stat previous;
-        if (::stat(Encode(target).constData(), &previous) == 0)
-            ::chmod(Encode(temporary).constData(), previous.st_mode & 07777);
-        if (!Checked(error, [&] {
-                return MDPWriteAllowed() &&
-                       std::rename(Encode(temporary).constData(), Encode(target).constData()) == 0;
-            })) {
-            RemoveFile(temporary);
-            return kMDPResultPackFailed;
-        }
-        SyncDirectory(target);
-        return kMDPResultOk;
-    }();
+    const int result = ReplaceTarget(target, error, [&](const std::wstring& temporary) {
+        return PackMDP(xmlPath, binaryPath, temporary, &error) ? kMDPResultOk
+                                                               : kMDPResultPackFailed;
+    });
     if (systemError) *systemError = result == kMDPResultOk ? 0 : error;
     return result;
 }
@@ -510,15 +521,21 @@ std::wstring MDPSaveFailureText(int resultCode, int systemError) {
 
 bool LoadMDP(CMangaEngine& document, const std::wstring& path, MDPLoadOptions& options,
              TProgressFunc progress) {
-    std::wstring xmlTemp;
-    int64_t binaryStart = 0, binaryEnd = 0;
-    const bool unpacked = UnpackMDP(path, xmlTemp, binaryStart, binaryEnd);
-    bool ok = false;
-    if (unpacked)
-        ok =
-            ReadMDPXml(document, xmlTemp, path, binaryStart, binaryEnd, nullptr, options, progress);
-    if (!xmlTemp.empty()) RemoveFile(xmlTemp);
-    return ok;
+    // The XML part is read into memory: nothing is staged in the temporary folder.
+    const int64_t fileSize = GetFileSize(path);
+    CBinaryFile file;
+    uint8_t bytes[kMDPHeaderSize];
+    TMDPHeader header;
+    if (fileSize < kMDPHeaderSize || !file.OpenRead(path) || !file.Read(bytes, kMDPHeaderSize) ||
+        !ParseHeader(bytes, header) || kMDPHeaderSize + int64_t(header.xmlSize) > fileSize)
+        return false;
+    TBuffer xml = AllocateBuffer(int64_t(header.xmlSize) + 1);
+    if (!xml || (header.xmlSize > 0 && !file.Read(xml.get(), header.xmlSize))) return false;
+    file.Close();
+    const int64_t binaryStart = kMDPHeaderSize + int64_t(header.xmlSize);
+    return ReadMDPXmlText(
+        document, std::string(reinterpret_cast<const char*>(xml.get()), size_t(header.xmlSize)),
+        path, binaryStart, binaryStart + int64_t(header.binarySize), nullptr, options, progress);
 }
 
 }  // namespace neet

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "base/system/progress.h"
@@ -14,6 +15,7 @@
 namespace neet {
 
 class CMangaEngine;
+class CPackWriter;
 
 constexpr int kMDPHeaderSize = 20;
 // The magic: "rezorid" and a zero byte.
@@ -52,25 +54,18 @@ bool VerifyMDP(const std::wstring& path);
 // systemError, when given, receives the errno of the step that failed (0 when none did).
 int PackMDPReplacing(const std::wstring& xmlPath, const std::wstring& binaryPath,
                      const std::wstring& target, int* systemError = nullptr);
+// The save itself: the document written once into a new file under a unique temporary name
+// beside target (header, XML part, then every chunk, the header's binary size filled in last),
+// then more's chunks when given (false from it fails the save), flushed to the disk, verified
+// and renamed over target, which keeps its permissions. Leftovers of earlier saves killed on the
+// way are removed first. 0, or kMDPResultPackFailed / kMDPResultLayerBlock /
+// kMDPResultVerifyFailed with target untouched and no temporary left; options.systemError
+// receives the errno of the step that failed (0 when none did).
+int WriteMDPReplacing(CMangaEngine& document, const std::wstring& target, MDPSaveOptions& options,
+                      const std::function<bool(CPackWriter&)>& more);
 // Why a save failed, in words for the user: which files could not be written and the system's
 // reason ("The file could not be written: the disk is full."). Empty for kMDPResultOk.
 std::wstring MDPSaveFailureText(int resultCode, int systemError);
-// The temporary parts of one save (XML part and binary part) in a new folder of this process's
-// own in the temporary folder, named so that RemoveDeadSaveTemporaries knows it; the parts and
-// the folder are removed with the object.
-struct TMDPPartFiles {
-    TMDPPartFiles();
-    ~TMDPPartFiles();
-    TMDPPartFiles(const TMDPPartFiles&) = delete;
-    TMDPPartFiles& operator=(const TMDPPartFiles&) = delete;
-    bool IsValid() const { return !folder.empty(); }
-
-    std::wstring folder;  // ends in "/"; empty when it could not be made
-    std::wstring xml;
-    std::wstring binary;  // the XML part's path with the extension ".mdibin"
-    int error = 0;        // errno of the failed attempt to make the folder
-};
-
 // A save or load killed on the way leaves its temporaries behind. These remove the leftovers
 // whose process has ended, keeping those of running processes (this one's included); each gives
 // the number removed. In the temporary folder tempFolder: parts folders and unpacked XML parts.
@@ -80,12 +75,13 @@ int RemoveDeadSaveLeftovers(const std::wstring& target);
 
 // Writes the XML part to xmlPath and the binary part beside it (extension ".mdibin").
 bool WriteMDPParts(CMangaEngine& document, const std::wstring& xmlPath, MDPSaveOptions& options);
-// Saves the document to target; on failure options.resultCode tells the step, systemError the
-// system's errno and message says why in words (MDPSaveFailureText). On success every layer's
-// changed and not-yet-saved flags are cleared; on failure they stay, and the previous file at
-// target is untouched.
+// Saves the document to target through WriteMDPReplacing; on failure options.resultCode tells the
+// step, systemError the system's errno and message says why in words (MDPSaveFailureText). On
+// success every layer's changed and not-yet-saved flags are cleared; on failure they stay, and the
+// previous file at target is untouched.
 bool SaveMDP(CMangaEngine& document, const std::wstring& target, MDPSaveOptions& options);
-// Fills the document from the file; progress receives done/total per layer.
+// Fills the document from the file, its XML part read into memory; progress receives done/total
+// per layer.
 bool LoadMDP(CMangaEngine& document, const std::wstring& path, MDPLoadOptions& options,
              TProgressFunc progress);
 

@@ -1,6 +1,9 @@
 #include "formats/mdp/mdp_pack.h"
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -145,6 +148,30 @@ bool CPackWriter::FinishChunkHeader(int64_t position, int64_t size, const std::s
     const bool back = m_file.Skip(end - GetPosition());
     if (!ok || !back) m_failed = true;
     return ok && back;
+}
+
+bool CPackWriter::WriteAt(int64_t position, const void* data, int64_t n) {
+    if (!m_file.IsOpen()) return false;
+    const int64_t end = GetPosition();
+    if (position < 0 || n < 0 || position + n > end) {
+        m_failed = true;
+        return false;
+    }
+    bool ok = m_file.Skip(position - end);
+    ok = ok && Write(data, n);
+    const bool back = m_file.Skip(end - GetPosition());
+    if (!ok || !back) m_failed = true;
+    return ok && back;
+}
+
+bool CPackWriter::Sync() {
+    FILE* stream = m_file.GetStream();
+    errno = 0;
+    if (!stream || std::fflush(stream) != 0 || !MDPWriteAllowed() || ::fsync(fileno(stream)) != 0) {
+        NoteFailure();
+        return false;
+    }
+    return true;
 }
 
 bool CPackWriter::CopyFrom(const TPackHeader& header, CBinaryFile& source) {

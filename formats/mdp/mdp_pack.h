@@ -85,6 +85,12 @@ public:
     // Appends a chunk copied from another container: the header as given, then stored-size
     // body bytes from source's current place.
     bool CopyFrom(const TPackHeader& header, CBinaryFile& source);
+    // Overwrites n bytes already written at position, then goes back to the end; false (and the
+    // writer failed from then on) for bytes not yet written or a failed write.
+    bool WriteAt(int64_t position, const void* data, int64_t n);
+    // Flushes the file's buffers and the system's to the disk; false (the writer failed) when
+    // either fails.
+    bool Sync();
     // Bytes written so far (the position of the next byte).
     int64_t GetPosition() const { return m_file.GetPosition(); }
     bool IsOpen() const { return m_file.IsOpen(); }

@@ -17,16 +17,19 @@
 #include "base/io/file.h"
 #include "base/io/xml_attr.h"
 #include "base/system/clock.h"
-#include "canvas/view/reduced_draw.h"
 #include "engine/anime/anime.h"
 #include "engine/color/icc_profiles.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
+#include "engine/render/drawer.h"
 #include "engine/render/tile_cache.h"
 #include "formats/mdp/mdp_options.h"
 #include "formats/mdp/mdp_pack.h"
 #include "formats/mdp/mdp_xml_values_internal.h"
 #include "image/plain/image.h"
+#include "image/plain/resample.h"
+#include "image/tiles/scale.h"
+#include "image/tiles/tile_image.h"
 
 namespace neet {
 
@@ -46,30 +49,36 @@ void WriteTimeElement(TiXmlElement* element, int64_t seconds) {
 
 // --- Writing ------------------------------------------------------------------------------------
 
-void WriteThumb(CMangaEngine& document, TiXmlElement* root, CPackWriter& writer) {
+// The thumbnail is rendered when its chunk is written.
+void WriteThumb(CMangaEngine& document, TiXmlElement* root, TMdpChunkWrites& chunks) {
     int w = 0, h = 0;
     MdpThumbSize(document.GetWidth(), document.GetHeight(), w, h);
-    CImage32 image;
-    std::vector<uint8_t> bytes;
-    if (image.Resize(w > 0 ? w : 1, h > 0 ? h : 1)) {
-        for (int y = 0; y < image.height; ++y)
-            std::fill(image.RowPtr(y), image.RowPtr(y) + image.width, 0u);
-        RenderReducedDocument(document, image);
-        bytes.resize(size_t(w) * size_t(h) * 4);
-        size_t at = 0;
-        for (int y = 0; y < h; ++y) {
-            const uint32_t* row = image.RowPtr(y);
-            for (int x = 0; x < w; ++x) {
-                const uint32_t v = row[x];
-                bytes[at++] = uint8_t(v);
-                bytes[at++] = uint8_t(v >> 8);
-                bytes[at++] = uint8_t(v >> 16);
-                bytes[at++] = uint8_t(v >> 24);
+    TMdpChunkWrite chunk;
+    chunk.write = [&document, w, h](CPackWriter& writer) {
+        CImage32 image;
+        std::vector<uint8_t> bytes;
+        if (image.Resize(w > 0 ? w : 1, h > 0 ? h : 1)) {
+            for (int y = 0; y < image.height; ++y)
+                std::fill(image.RowPtr(y), image.RowPtr(y) + image.width, 0u);
+            RenderMdpThumb(document, image);
+            bytes.resize(size_t(w) * size_t(h) * 4);
+            size_t at = 0;
+            for (int y = 0; y < h; ++y) {
+                const uint32_t* row = image.RowPtr(y);
+                for (int x = 0; x < w; ++x) {
+                    const uint32_t v = row[x];
+                    bytes[at++] = uint8_t(v);
+                    bytes[at++] = uint8_t(v >> 8);
+                    bytes[at++] = uint8_t(v >> 16);
+                    bytes[at++] = uint8_t(v >> 24);
+                }
             }
         }
-    }
-    // The chunk's own result surfaces when the writer is closed.
-    writer.WriteChunk(bytes.data(), int64_t(bytes.size()), kMdpThumbChunk, kPackModeDeflated);
+        // The chunk's own result surfaces when the writer is closed.
+        writer.WriteChunk(bytes.data(), int64_t(bytes.size()), kMdpThumbChunk, kPackModeDeflated);
+        return true;
+    };
+    chunks.push_back(std::move(chunk));
     TiXmlElement* thumb = AddChild(root, "Thumb");
     SetAttributeInt(thumb, "width", w);
     SetAttributeInt(thumb, "height", h);
@@ -118,7 +127,7 @@ void WriteGuide(const CMangaGuide& guide, TiXmlElement* guides) {
     SetAttributeInt(e, "colorB", int(guide.color & 0xFF));
 }
 
-void WriteIccProfiles(CMangaEngine& document, TiXmlElement* root, CPackWriter& writer) {
+void WriteIccProfiles(CMangaEngine& document, TiXmlElement* root, TMdpChunkWrites& chunks) {
     TiXmlElement* e = AddChild(root, "ICCProfiles");
     const CMangaICCProfiles* icc = document.GetICCProfiles();
     if (!icc) return;
@@ -135,8 +144,14 @@ void WriteIccProfiles(CMangaEngine& document, TiXmlElement* root, CPackWriter& w
                  {icc->GetCmykData(), "cmyk", kMdpIccCmykChunk}};
     for (const auto& slot : slots) {
         if (slot.data.empty()) continue;
-        writer.WriteChunk(slot.data.data(), int64_t(slot.data.size()), slot.chunk,
-                          kPackModeDeflated);
+        TMdpChunkWrite chunk;
+        const std::vector<uint8_t>* data = &slot.data;
+        const char* name = slot.chunk;
+        chunk.write = [data, name](CPackWriter& writer) {
+            writer.WriteChunk(data->data(), int64_t(data->size()), name, kPackModeDeflated);
+            return true;
+        };
+        chunks.push_back(std::move(chunk));
         TiXmlElement* profile = AddChild(e, "ICCProfile");
         SetAttributeString(profile, "type", slot.type);
         SetAttributeString(profile, "bin", slot.chunk);
@@ -154,19 +169,15 @@ void WriteAnimation(CMangaEngine& document, TiXmlElement* root) {
     SetAttributeInt(e, "fps", anime->fps);
 }
 
-// Prints the document into a new file at path; false when it cannot be created or written, with
-// the errno of the first call that failed in error.
-bool SaveXmlFile(const TiXmlDocument& xml, const std::wstring& path, int& error) {
+// Writes the text into a new file at path; false when it cannot be created or written, with the
+// errno of the first call that failed in error.
+bool SaveXmlFile(const std::string& text, const std::wstring& path, int& error) {
     errno = 0;
     FILE* f = OpenFileW(path, L"wb");
     if (!f) {
         error = errno != 0 ? errno : EIO;
         return false;
     }
-    TiXmlPrinter printer;
-    printer.SetIndent("    ");
-    xml.Accept(&printer);
-    const std::string& text = printer.Str();
     errno = 0;
     bool ok = text.empty() || std::fwrite(text.data(), 1, text.size(), f) == text.size();
     ok = (std::fflush(f) == 0) && ok;
@@ -386,6 +397,18 @@ void ReadDocumentAttributes(CMangaEngine& document, const TiXmlElement* root, CP
 
 }  // namespace
 
+bool RenderMdpThumb(CMangaEngine& document, CImage32& target) {
+    if (!target.HasPixels() || document.GetWidth() <= 0 || document.GetHeight() <= 0) return false;
+    CMangaDrawOption option;
+    option.SetBackground(document, 0xFFFFFFFFu);
+    option.drawDraft = true;
+    CImageTile<CImage32, 128> merged;
+    if (!merged.Resize(document.GetWidth(), document.GetHeight()) ||
+        !CMangaEngine::RenderToImageParallel(&merged, nullptr, &document, option, nullptr))
+        return false;
+    return ScaleTileToImage32(target, merged, 0, 0, target.width, target.height, kResampleArea);
+}
+
 bool ParseMdpXml(TiXmlDocument& xml, const std::string& text) {
     if (NestingDepth(text, kMdpMaxXmlDepth) > kMdpMaxXmlDepth) return false;
     return ParseXmlText(xml, text.data(), text.size());
@@ -431,20 +454,9 @@ void ReadComicGuideXml(CMangaComicGuide& guide, const TiXmlElement* e) {
 
 // --- Document -----------------------------------------------------------------------------------
 
-bool WriteMDPXml(CMangaEngine& document, const std::wstring& xmlPath,
-                 const std::wstring& binaryPath, MDPSaveOptions& options) {
-    std::unique_ptr<CPackWriter> own;
-    CPackWriter* writer = options.writer;
-    if (!writer) {
-        own.reset(new CPackWriter);
-        if (!own->Open(binaryPath)) {
-            options.resultCode = kMDPResultBinaryOpen;
-            options.systemError = own->GetError();
-            return false;
-        }
-        writer = own.get();
-    }
-
+void BuildMDPXml(CMangaEngine& document, MDPSaveOptions& options, std::string& text,
+                 TMdpChunkWrites& chunks) {
+    chunks.clear();
     TiXmlDocument xml;
     xml.LinkEndChild(new TiXmlDeclaration("1.0", "UTF-8", ""));
     TiXmlElement* root = AddChild(&xml, "Zaduda");
@@ -464,12 +476,12 @@ bool WriteMDPXml(CMangaEngine& document, const std::wstring& xmlPath,
     document.IncrementRevision();
     MdpWriteInt64(update, "rev", int64_t(document.GetRevision()));
 
-    WriteThumb(document, root, *writer);
+    WriteThumb(document, root, chunks);
     TiXmlElement* snaps = AddChild(root, "Snaps");
     for (const CMangaSnap& snap : document.snaps) WriteSnap(snap, snaps);
     TiXmlElement* guides = AddChild(root, "Guides");
     for (const CMangaGuide& guide : document.guides) WriteGuide(guide, guides);
-    WriteIccProfiles(document, root, *writer);
+    WriteIccProfiles(document, root, chunks);
     if (document.comicGuide.defined)
         WriteComicGuideXml(document.comicGuide, AddChild(root, "ComicGuide"));
     WriteAnimation(document, root);
@@ -477,19 +489,53 @@ bool WriteMDPXml(CMangaEngine& document, const std::wstring& xmlPath,
     TiXmlElement* layers = AddChild(root, "Layers");
     const int count = document.GetLayers()->GetCount();
     SetAttributeInt(layers, "active", count > 0 ? document.GetLayers()->GetCurrent() : -1);
-    bool blocksOk = true;
     for (int i = 0; i < count; ++i) {
-        ReportProgressCount(options.progress, i, count);
-        CMangaLayer* layer = document.GetLayer(i);
-        if (layer && !WriteLayerXml(*layer, layers, *writer, i, options)) blocksOk = false;
+        TMdpChunkWrite progress;
+        progress.write = [&options, i, count](CPackWriter&) {
+            ReportProgressCount(options.progress, i, count);
+            return true;
+        };
+        chunks.push_back(std::move(progress));
+        if (CMangaLayer* layer = document.GetLayer(i))
+            WriteLayerXml(*layer, layers, chunks, i, options);
     }
-    if (!blocksOk) {
-        options.resultCode = kMDPResultLayerBlock;
-        options.systemError = writer->GetError();
+    TiXmlPrinter printer;
+    printer.SetIndent("    ");
+    xml.Accept(&printer);
+    text = printer.Str();
+}
+
+bool WriteMDPChunks(const TMdpChunkWrites& chunks, CPackWriter& writer, MDPSaveOptions& options) {
+    bool blocksOk = true;
+    for (const TMdpChunkWrite& chunk : chunks)
+        if (!chunk.write(writer) && chunk.layerBlock) blocksOk = false;
+    if (blocksOk) return true;
+    options.resultCode = kMDPResultLayerBlock;
+    options.systemError = writer.GetError();
+    return false;
+}
+
+bool WriteMDPXml(CMangaEngine& document, const std::wstring& xmlPath,
+                 const std::wstring& binaryPath, MDPSaveOptions& options) {
+    std::unique_ptr<CPackWriter> own;
+    CPackWriter* writer = options.writer;
+    if (!writer) {
+        own.reset(new CPackWriter);
+        if (!own->Open(binaryPath)) {
+            options.resultCode = kMDPResultBinaryOpen;
+            options.systemError = own->GetError();
+            return false;
+        }
+        writer = own.get();
+    }
+    std::string text;
+    TMdpChunkWrites chunks;
+    BuildMDPXml(document, options, text, chunks);
+    if (!WriteMDPChunks(chunks, *writer, options)) {
         if (own) own->Close();
         return false;
     }
-    if (!SaveXmlFile(xml, xmlPath, options.systemError)) {
+    if (!SaveXmlFile(text, xmlPath, options.systemError)) {
         options.resultCode = kMdpResultXmlPart;
         if (own) own->Close();
         return false;
@@ -506,6 +552,17 @@ bool WriteMDPXml(CMangaEngine& document, const std::wstring& xmlPath,
 bool ReadMDPXml(CMangaEngine& document, const std::wstring& xmlPath, const std::wstring& mdpPath,
                 int64_t binaryStart, int64_t binaryEnd, const CFontList* fonts,
                 MDPLoadOptions& options, TProgressFunc progress) {
+    CFileBuffer file;
+    if (!file.Load(xmlPath)) return false;
+    return ReadMDPXmlText(
+        document,
+        std::string(reinterpret_cast<const char*>(file.GetData()), size_t(file.GetSize())), mdpPath,
+        binaryStart, binaryEnd, fonts, options, progress);
+}
+
+bool ReadMDPXmlText(CMangaEngine& document, const std::string& text, const std::wstring& mdpPath,
+                    int64_t binaryStart, int64_t binaryEnd, const CFontList* fonts,
+                    MDPLoadOptions& options, TProgressFunc progress) {
     CPackReader pack;
     TMdpReadState state;
     state.binaryUsable = !mdpPath.empty() && pack.Open(mdpPath) && binaryStart >= 0 &&
@@ -517,7 +574,7 @@ bool ReadMDPXml(CMangaEngine& document, const std::wstring& xmlPath, const std::
     CPackReader* reader = state.binaryUsable ? &pack : nullptr;
 
     TiXmlDocument xml;
-    if (!LoadXmlFile(xml, xmlPath)) return false;
+    if (!ParseMdpXml(xml, text)) return false;
     const bool importing = options.append || options.updateById;
     const TiXmlElement* root = xml.FirstChildElement("Zaduda");
     int width = 0, height = 0;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,7 @@ class TiXmlElement;
 
 namespace neet {
 
+class CImage32;
 class CMangaEngine;
 class CMangaLayer;
 class CPackWriter;
@@ -57,12 +59,27 @@ int32_t MdpLayerKindFromTypeName(const std::string& name);
 // The size of the stored thumbnail: the document fitted into 256 x 256 with its aspect ratio.
 void MdpThumbSize(int width, int height, int& thumbWidth, int& thumbHeight);
 
+// The stored thumbnail: the compositor's full render of the document (drafts drawn, on white or
+// the background colour) area-averaged onto the target, whatever any view shows. False, the
+// target untouched, for an empty target or when the render cannot be had.
+bool RenderMdpThumb(CMangaEngine& document, CImage32& target);
+
 // Element nesting an XML part may have. The parser recurses once per level, so a deeper file
 // would exhaust the stack; real parts stay below ten levels.
 constexpr int kMdpMaxXmlDepth = 64;
 // Parses an XML part held in memory; false when it does not parse or nests deeper than
 // kMdpMaxXmlDepth (then it is not handed to the parser at all).
 bool ParseMdpXml(TiXmlDocument& xml, const std::string& text);
+
+// One chunk of the binary part, written after the XML part that names it is complete. The
+// write refers to the document and the save's options, which outlive it.
+struct TMdpChunkWrite {
+    std::function<bool(CPackWriter&)> write;
+    // A layer's pixel or mask block, whose failure fails the save; the other chunks' failures
+    // surface when the writer is closed.
+    bool layerBlock = false;
+};
+using TMdpChunkWrites = std::vector<TMdpChunkWrite>;
 
 // --- Document ----------------------------------------------------------------------------------
 
@@ -74,6 +91,14 @@ bool ParseMdpXml(TiXmlDocument& xml, const std::string& text);
 bool WriteMDPXml(CMangaEngine& document, const std::wstring& xmlPath,
                  const std::wstring& binaryPath, MDPSaveOptions& options);
 
+// The XML part as text, and the writes of the chunks it names in the order of the binary part.
+// Raises the document's revision and stamps the times as WriteMDPXml does.
+void BuildMDPXml(CMangaEngine& document, MDPSaveOptions& options, std::string& xml,
+                 TMdpChunkWrites& chunks);
+// Runs the chunk writes into writer, reporting progress per layer block. False with result code
+// kMDPResultLayerBlock and the writer's errno when a layer block failed (the rest are written).
+bool WriteMDPChunks(const TMdpChunkWrites& chunks, CPackWriter& writer, MDPSaveOptions& options);
+
 // Rebuilds the document from the XML part at xmlPath, reading chunks in place from the MDP file
 // whose binary part runs from binaryStart to binaryEnd; the chunks are used only when the file
 // ends exactly at binaryEnd. False, with the document untouched, when the XML part does not
@@ -83,6 +108,11 @@ bool WriteMDPXml(CMangaEngine& document, const std::wstring& xmlPath,
 bool ReadMDPXml(CMangaEngine& document, const std::wstring& xmlPath, const std::wstring& mdpPath,
                 int64_t binaryStart, int64_t binaryEnd, const CFontList* fonts,
                 MDPLoadOptions& options, TProgressFunc progress);
+
+// The same from an XML part held in memory.
+bool ReadMDPXmlText(CMangaEngine& document, const std::string& text, const std::wstring& mdpPath,
+                    int64_t binaryStart, int64_t binaryEnd, const CFontList* fonts,
+                    MDPLoadOptions& options, TProgressFunc progress);
 
 // A file's summary for previews.
 struct MDPInfo {
@@ -115,10 +145,10 @@ struct TMdpReadState {
     std::vector<std::pair<CMangaLayer*, bool>> refresh;
 };
 
-// Appends one "Layer" element for the layer at index to layersElement and writes its chunks.
-// False when its pixel block could not be written (the element is appended all the same).
-bool WriteLayerXml(CMangaLayer& layer, TiXmlElement* layersElement, CPackWriter& writer, int index,
-                   MDPSaveOptions& options);
+// Appends one "Layer" element for the layer at index to layersElement, and the writes of its
+// chunks to chunks.
+void WriteLayerXml(CMangaLayer& layer, TiXmlElement* layersElement, TMdpChunkWrites& chunks,
+                   int index, MDPSaveOptions& options);
 // Reads one "Layer" element into the document. False when the element was skipped (a zero or
 // unreadable size, or no layer could be had), so it gets no timing entry. A layer whose pixel,
 // mask or other chunk is missing or damaged, or whose kind is not stored yet, is named in
@@ -130,9 +160,9 @@ bool ReadLayerXml(CMangaEngine& document, const TiXmlElement* element, int index
 // empties the list. Every read of layer elements ends with it.
 void RefreshReadLayers(TMdpReadState& state);
 
-// The "LayerMask" child of a layer with a mask, and its chunk. False when the chunk could not be
-// written: a layer that loses its mask fails like one that loses its pixels.
-bool WriteMaskXml(CMangaLayer& layer, TiXmlElement* layerElement, CPackWriter& writer,
+// The "LayerMask" child of a layer with a mask, and the write of its chunk: a layer that loses
+// its mask fails like one that loses its pixels.
+void WriteMaskXml(CMangaLayer& layer, TiXmlElement* layerElement, TMdpChunkWrites& chunks,
                   const std::string& chunkName, MDPSaveOptions& options);
 // Creates the layer's mask from a "LayerMask" child. False when the element names a chunk that
 // is missing or does not decode (the mask keeps what was decoded); true without a child.

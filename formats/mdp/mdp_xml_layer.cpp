@@ -168,14 +168,28 @@ bool ReadProperties(const TiXmlElement* e, CMangaLayer& layer, const MDPLoadOpti
     return true;
 }
 
+// The write of a layer's pixel block; raster layers are optimised first.
+TMdpChunkWrite ImageBlockWrite(CMangaLayer& layer, const std::string& name, MDPSaveOptions& options,
+                               bool raster) {
+    TMdpChunkWrite chunk;
+    chunk.layerBlock = true;
+    chunk.write = [&layer, name, &options, raster](CPackWriter& writer) {
+        // The pass over every tile pays off only for a block written now.
+        if (raster && options.writeImages && (!options.onlyChangedLayers || layer.NeedsSave()))
+            layer.Optimize();
+        return WriteLayerImageBlock(writer, kMDPBinTiles, name, layer, options);
+    };
+    return chunk;
+}
+
 }  // namespace
 
 // --- Writing ------------------------------------------------------------------------------------
 
-bool WriteMaskXml(CMangaLayer& layer, TiXmlElement* layerElement, CPackWriter& writer,
+void WriteMaskXml(CMangaLayer& layer, TiXmlElement* layerElement, TMdpChunkWrites& chunks,
                   const std::string& chunkName, MDPSaveOptions& options) {
     const CMangaLayerMask* mask = layer.GetMask();
-    if (!mask || !layerElement) return true;
+    if (!mask || !layerElement) return;
     TiXmlElement* e = new TiXmlElement("LayerMask");
     SetAttributeInt(e, "width", mask->GetWidth());
     SetAttributeInt(e, "height", mask->GetHeight());
@@ -184,13 +198,17 @@ bool WriteMaskXml(CMangaLayer& layer, TiXmlElement* layerElement, CPackWriter& w
     if (!mask->IsEnabled()) SetAttributeBool(e, "enabled", false);
     SetAttributeInt(e, "binType", kMDPBinTiles);
     SetAttributeString(e, "bin", chunkName);
-    const bool ok = WriteLayerMaskBlock(writer, kMDPBinTiles, chunkName, layer, options);
+    TMdpChunkWrite chunk;
+    chunk.layerBlock = true;
+    chunk.write = [&layer, chunkName, &options](CPackWriter& writer) {
+        return WriteLayerMaskBlock(writer, kMDPBinTiles, chunkName, layer, options);
+    };
+    chunks.push_back(std::move(chunk));
     layerElement->LinkEndChild(e);
-    return ok;
 }
 
-bool WriteLayerXml(CMangaLayer& layer, TiXmlElement* layersElement, CPackWriter& writer, int index,
-                   MDPSaveOptions& options) {
+void WriteLayerXml(CMangaLayer& layer, TiXmlElement* layersElement, TMdpChunkWrites& chunks,
+                   int index, MDPSaveOptions& options) {
     const int32_t kind = layer.GetKind();
     const CMangaLayerProp& prop = layer.GetProp();
     TiXmlElement* e = new TiXmlElement("Layer");
@@ -228,9 +246,7 @@ bool WriteLayerXml(CMangaLayer& layer, TiXmlElement* layersElement, CPackWriter&
 
     // A mask block that cannot be written fails the layer like its pixels: the file would
     // otherwise lose the mask without a word.
-    bool ok = true;
-    if (layer.HasMask() && !WriteMaskXml(layer, e, writer, MdpLayerMaskChunk(index), options))
-        ok = false;
+    if (layer.HasMask()) WriteMaskXml(layer, e, chunks, MdpLayerMaskChunk(index), options);
     if (layer.GetUiColor() != 0) SetAttributeString(e, "uiColor", UiColorText(layer.GetUiColor()));
     SetAttributeInt(e, "binType", kMDPBinTiles);
     const std::string chunk = MdpLayerImageChunk(index);
@@ -242,17 +258,14 @@ bool WriteLayerXml(CMangaLayer& layer, TiXmlElement* layersElement, CPackWriter&
         case kLayer16bpp:
         case kLayer32bpp:
         case kLayer64bpp:
-            // The pass over every tile pays off only for a block written now.
-            if (options.writeImages && (!options.onlyChangedLayers || layer.NeedsSave()))
-                layer.Optimize();
-            if (!WriteLayerImageBlock(writer, kMDPBinTiles, chunk, layer, options)) ok = false;
+            chunks.push_back(ImageBlockWrite(layer, chunk, options, true));
             break;
         case kLayerText:
             SetAttributeInt(e, "tofsx", layer.GetText().offsetX);
             SetAttributeInt(e, "tofsy", layer.GetText().offsetY);
             SetAttributeBool(e, "taa", true);
             MdpWriteHex(e, "color", layer.GetColor(), 8);
-            if (!WriteLayerImageBlock(writer, kMDPBinTiles, chunk, layer, options)) ok = false;
+            chunks.push_back(ImageBlockWrite(layer, chunk, options, false));
             break;
         default:
             break;
@@ -269,7 +282,6 @@ bool WriteLayerXml(CMangaLayer& layer, TiXmlElement* layersElement, CPackWriter&
     }
     SetAttributeString(e, "type", MdpLayerTypeName(kind));
     layersElement->LinkEndChild(e);
-    return ok;
 }
 
 // --- Reading ------------------------------------------------------------------------------------

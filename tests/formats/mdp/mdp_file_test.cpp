@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QString>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -19,10 +20,12 @@
 #include <vector>
 
 #include "base/io/file.h"
+#include "base/system/clock.h"
 #include "base/system/parallel.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
+#include "formats/mdp/fast_save.h"
 #include "formats/mdp/mdp_pack.h"
 #include "formats/mdp/mdp_write_fault.h"
 #include "tests/engine/render/random_document.h"
@@ -577,6 +580,82 @@ TEST(MdpSave, WriteFailuresAtEveryWriteKeepThePreviousFileAndTheChangedFlags) {
     EXPECT_TRUE(OwnTemporaries().empty());
 }
 
+// What lies beside the target and among this process's temporaries while a save writes, looked
+// at from the save's progress reports.
+struct TSaveWatch {
+    std::wstring folder;
+    int reports = 0;
+    std::set<std::wstring> parts;        // ".mdi" and ".mdibin" files, beside the target or not
+    std::set<std::wstring> temporaries;  // this process's entries in the temporary folder
+};
+TSaveWatch* gWatch = nullptr;
+
+bool WatchSave(TProgressInfo*) {
+    ++gWatch->reports;
+    const auto note = [](const QString& name) {
+        if (name.endsWith(".mdi") || name.endsWith(".mdibin"))
+            gWatch->parts.insert(name.toStdWString());
+    };
+    for (const QString& name : QDir(QString::fromStdWString(gWatch->folder))
+                                   .entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
+        note(name);
+    for (const std::wstring& name : OwnTemporaries()) {
+        gWatch->temporaries.insert(name);
+        note(QString::fromStdWString(name));
+        for (const QString& inner : QDir(QString::fromStdWString(GetTempFolder() + name))
+                                        .entryList(QDir::Files | QDir::NoDotAndDotDot))
+            note(inner);
+    }
+    return true;
+}
+
+// A clock that moves a second per reading, so that no progress report is held back.
+int64_t SteppingClock() {
+    static std::atomic<int64_t> now{0};
+    return now += 1000;
+}
+
+TEST(MdpSave, TheDocumentIsWrittenOnceWithoutStagedParts) {
+    SetTimeSource(SteppingClock);
+    for (const bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "fast save" : "full save");
+        CScratchDir dir;
+        std::unique_ptr<CMangaEngine> doc = SmallDocument();
+        ASSERT_NE(nullptr, doc);
+        const std::wstring target = dir.Path(L"once.mdp");
+        MDPSaveOptions first;
+        ASSERT_TRUE(SaveMDP(*doc, target, first));
+        doc->GetLayer(3)->GetImage32().FillRect(2, 2, 9, 9, 0xFF0000FFu);
+        doc->GetLayer(3)->MarkChanged();
+
+        TSaveWatch watch;
+        watch.folder = dir.Path(L"");
+        gWatch = &watch;
+        if (fast) {
+            MDPFastSaveParam param;
+            param.progress = WatchSave;
+            MDPSaveOptions full;
+            EXPECT_EQ(EFastSaveResult::kFast, SaveMDPFast(*doc, param, target, full));
+        } else {
+            MDPSaveOptions options;
+            options.progress = WatchSave;
+            EXPECT_TRUE(SaveMDP(*doc, target, options));
+        }
+        gWatch = nullptr;
+        EXPECT_GE(watch.reports, doc->GetLayers()->GetCount());
+        EXPECT_TRUE(watch.parts.empty());
+        EXPECT_TRUE(watch.temporaries.empty());
+        EXPECT_EQ(std::vector<std::wstring>{L"once.mdp"}, dir.Files());
+        EXPECT_TRUE(VerifyMDP(target));
+        CMangaEngine back;
+        MDPLoadOptions load = MDPLoadOptions::ForOpening();
+        ASSERT_TRUE(LoadMDP(back, target, load, nullptr));
+        EXPECT_EQ("", CompareLayerPixels(*doc, back));
+    }
+    SetTimeSource(nullptr);
+    EXPECT_TRUE(OwnTemporaries().empty());
+}
+
 TEST(MdpSave, TemporaryNamesAreUniqueAndSavesReplaceTheTarget) {
     CScratchDir dir;
     std::unique_ptr<CMangaEngine> doc = SmallDocument();
@@ -725,7 +804,7 @@ TEST(MdpSave, LeftoversOfAKilledSaveAreRemovedWhileThoseOfRunningProcessesStay) 
     MDPSaveOptions first;
     ASSERT_TRUE(SaveMDP(*small, target, first));
 
-    // Killed while packing: its parts folder and the file it packs into are both there.
+    // Killed while writing the file beside the target.
     TSerialScope serial;
     pid_t killed = 0;
     for (int round = 0; round < 20 && !killed; ++round) {
@@ -752,8 +831,15 @@ TEST(MdpSave, LeftoversOfAKilledSaveAreRemovedWhileThoseOfRunningProcessesStay) 
     ASSERT_NE(0, killed);
     const QString deadTemp = QString("brelvane-mdp-%1-").arg(killed);
     const QString deadPacking = QString("killed.mdp.saving-%1-").arg(killed);
-    EXPECT_EQ(1u, Entries(temp, deadTemp).size());
+    // The save writes nothing into the temporary folder: only the file beside the target is left.
+    EXPECT_TRUE(Entries(temp, deadTemp).empty());
     EXPECT_EQ(1u, Entries(docs, deadPacking).size());
+    // A parts folder of the dead process, as saves that staged their parts left them, goes too.
+    const std::wstring deadFolder = temp + L"/" + (deadTemp + "a1b2c3").toStdWString();
+    MakePath(deadFolder);
+    ASSERT_TRUE(WriteBytes(deadFolder + L"/document.mdi", Text("dead")));
+    ASSERT_TRUE(WriteBytes(deadFolder + L"/document.mdibin", Text("dead")));
+    EXPECT_EQ(1u, Entries(temp, deadTemp).size());
 
     // The same names of a running process (this one) must stay.
     const QString liveTemp = QString("brelvane-mdp-%1-").arg(getpid());

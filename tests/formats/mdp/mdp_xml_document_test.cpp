@@ -16,10 +16,14 @@
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
+#include "engine/render/drawer.h"
 #include "formats/mdp/mdp_file.h"
 #include "formats/mdp/mdp_pack.h"
 #include "formats/mdp/mdp_write_fault.h"
 #include "formats/mdp/mdp_xml.h"
+#include "image/plain/image.h"
+#include "image/plain/resample.h"
+#include "tests/formats/mdp/mdp_test_util.h"
 #include "tests/formats/mdp/mdp_xml_fixture.h"
 
 namespace neet {
@@ -251,6 +255,89 @@ TEST(MdpXmlThumb, FitsTheBoxWithTheAspectRatio) {
         MdpThumbSize(c.w, c.h, tw, th);
         EXPECT_EQ(tw, c.tw) << c.w << "x" << c.h;
         EXPECT_EQ(th, c.th) << c.w << "x" << c.h;
+    }
+}
+
+// The stored thumbnail as 0xAARRGGBB pixels, read back from the saved file.
+bool StoredThumb(const std::wstring& path, CImage32& thumb) {
+    TiXmlDocument xml;
+    xml.Parse(mdptest::XmlPartOf(path).c_str());
+    const TiXmlElement* root = xml.FirstChildElement("Zaduda");
+    const TiXmlElement* e = root ? root->FirstChildElement("Thumb") : nullptr;
+    int w = 0, h = 0;
+    if (!e || e->QueryIntAttribute("width", &w) != TIXML_SUCCESS ||
+        e->QueryIntAttribute("height", &h) != TIXML_SUCCESS || !thumb.Resize(w, h))
+        return false;
+    TMDPHeader header;
+    CPackReader reader;
+    if (!ReadMDPHeader(path, header) || !reader.Open(path)) return false;
+    reader.SetDataStart(kMDPHeaderSize + int64_t(header.xmlSize));
+    TPackHeader chunk;
+    CPackBody body;
+    if (!reader.ReadChunk(kMdpThumbChunk, chunk, body) || body.size != uint32_t(w * h * 4))
+        return false;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) thumb.RowPtr(y)[x] = LoadLE32(body.data + 4 * (y * w + x));
+    return true;
+}
+
+// The compositor's picture of the document at full size, area-averaged to w x h.
+bool EngineThumb(CMangaEngine& doc, int w, int h, CImage32& out) {
+    CMangaDrawOption option;
+    option.SetBackground(doc, 0xFFFFFFFFu);
+    option.drawDraft = true;
+    CImage32 full;
+    return full.Resize(doc.GetWidth(), doc.GetHeight()) &&
+           doc.RenderToImage(nullptr, full, option, nullptr) && out.Resize(w, h) &&
+           ResampleImage32(out, full, 0, 0, w, h, kResampleArea);
+}
+
+TEST_F(MdpXmlDocument, ThumbnailIsTheEngineRenderOfADocumentNoViewShows) {
+    struct TCase {
+        const char* name;
+        int w, h;
+        bool checker;
+        uint32_t background;
+    };
+    const TCase cases[] = {{"wide on paper", 700, 300, false, 0xFFFFEEDDu},
+                           {"tall on checker", 130, 515, true, 0xFF000000u},
+                           {"smaller than the box", 90, 60, false, 0xFF204060u}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doc = mdptest::NewDocument(c.w, c.h);
+        ASSERT_TRUE(doc);
+        doc->checkerBG = c.checker;
+        doc->bgColor = c.background;
+        doc->GetLayer(0)->GetImage32().FillRect(3, 5, c.w / 2, c.h / 3, 0xFF336699u);
+        CMangaLayer* top = doc->AddLayer(nullptr, false, false);
+        ASSERT_TRUE(top);
+        top->GetImage32().FillRect(c.w / 3, c.h / 4, c.w / 2, c.h / 2, 0x80FF2000u);
+        CMangaLayer* draft = doc->AddLayer(nullptr, false, false);
+        ASSERT_TRUE(draft);
+        draft->GetImage32().FillRect(0, c.h - 9, c.w, 7, 0xFF00C000u);
+        draft->SetDraft(1);
+        CMangaLayer* hidden = doc->AddLayer(nullptr, false, false);
+        ASSERT_TRUE(hidden);
+        hidden->GetImage32().FillRect(0, 0, c.w, c.h, 0xFF000000u);
+        hidden->SetVisible(false);
+
+        const std::wstring path = dir.File(L"thumb.mdp");
+        MDPSaveOptions save;
+        ASSERT_TRUE(SaveMDP(*doc, path, save));
+        CImage32 stored, expected;
+        ASSERT_TRUE(StoredThumb(path, stored));
+        int tw = 0, th = 0;
+        MdpThumbSize(c.w, c.h, tw, th);
+        ASSERT_EQ(stored.width, tw);
+        ASSERT_EQ(stored.height, th);
+        ASSERT_TRUE(EngineThumb(*doc, tw, th, expected));
+        int differing = 0;
+        for (int y = 0; y < th; ++y)
+            for (int x = 0; x < tw; ++x)
+                if (stored.RowPtr(y)[x] != expected.RowPtr(y)[x]) ++differing;
+        EXPECT_EQ(differing, 0);
+        // The picture is not one colour: the layers reached it.
+        EXPECT_NE(stored.RowPtr(th / 2)[tw / 2], stored.RowPtr(0)[tw - 1]);
     }
 }
 

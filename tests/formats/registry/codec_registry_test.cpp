@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
@@ -203,6 +204,26 @@ TEST(BuiltinCodecs, EachSignatureNamesItsCodec) {
         }
     }
     EXPECT_TRUE(neet::BuiltinCodecs().ByName("MDP")->opensAsDocument);
+}
+
+// A save of ".mdp" (any case) finds the document entry, which the document window writes itself:
+// the picture writer refuses it and leaves no file.
+TEST(BuiltinCodecs, TheMdpSuffixNamesTheDocumentEntryThatNoPictureWriterTakes) {
+    EnsureApp();
+    for (const char* suffix : {"mdp", "MDP", "Mdp"}) {
+        const TCodec* codec = neet::BuiltinCodecs().BySuffix(suffix);
+        ASSERT_NE(codec, nullptr) << suffix;
+        EXPECT_EQ(codec->name, "MDP");
+        EXPECT_TRUE(codec->opensAsDocument);
+        EXPECT_EQ(codec->write, nullptr);
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath("doc.mdp");
+    neet::CImage32 image(4, 4);
+    EXPECT_EQ(neet::WritePictureFile(path.toStdWString(), *neet::BuiltinCodecs().ByName("MDP"),
+                                     image, neet::TEncodeOptions()),
+              ECodecStatus::kUnsupported);
+    EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 TEST(BuiltinCodecs, AJpegWrittenThroughTheRegistryReadsBackByContentWhateverItsName) {
