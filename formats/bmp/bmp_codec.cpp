@@ -9,7 +9,7 @@ namespace neet {
 namespace {
 
 bool SniffBitmap(const uint8_t* head, size_t size) {
-    return size >= 2 && head[0] == 'B' && head[1] == 'M';
+    return HeadStartsWith(head, size, "BM", 2);
 }
 
 ECodecStatus WriteBitmap(const CImage32& image, const TEncodeOptions& options,
@@ -21,13 +21,7 @@ ECodecStatus WriteBitmap(const CImage32& image, const TEncodeOptions& options,
 }  // namespace
 
 TCodec MakeBmpCodec() {
-    TCodec codec;
-    codec.name = "BMP";
-    codec.suffixes = {"bmp"};
-    codec.sniff = SniffBitmap;
-    codec.read = ReadPictureWithQt;
-    codec.write = WriteBitmap;
-    return codec;
+    return MakeCodec("BMP", {"bmp"}, SniffBitmap, ReadPictureWithQt, WriteBitmap);
 }
 
 }  // namespace neet

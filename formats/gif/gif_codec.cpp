@@ -1,7 +1,5 @@
 #include "formats/gif/gif_codec.h"
 
-#include <cstring>
-
 #include "formats/gif/gif_encoder.h"
 #include "formats/gif/still_gif.h"
 #include "formats/registry/qt_picture.h"
@@ -12,8 +10,7 @@ namespace neet {
 namespace {
 
 bool SniffGif(const uint8_t* head, size_t size) {
-    return head && size >= 6 &&
-           (std::memcmp(head, "GIF87a", 6) == 0 || std::memcmp(head, "GIF89a", 6) == 0);
+    return HeadStartsWith(head, size, "GIF87a", 6) || HeadStartsWith(head, size, "GIF89a", 6);
 }
 
 ECodecStatus WriteGif(const CImage32& image, const TEncodeOptions& options,
@@ -30,13 +27,7 @@ ECodecStatus WriteGif(const CImage32& image, const TEncodeOptions& options,
 }  // namespace
 
 TCodec MakeGifCodec() {
-    TCodec codec;
-    codec.name = "GIF";
-    codec.suffixes = {"gif"};
-    codec.sniff = SniffGif;
-    codec.read = ReadPictureWithQt;
-    codec.write = WriteGif;
-    return codec;
+    return MakeCodec("GIF", {"gif"}, SniffGif, ReadPictureWithQt, WriteGif);
 }
 
 }  // namespace neet

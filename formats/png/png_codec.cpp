@@ -27,13 +27,7 @@ ECodecStatus WritePng(const CImage32& image, const TEncodeOptions& options,
 }  // namespace
 
 TCodec MakePngCodec() {
-    TCodec codec;
-    codec.name = "PNG";
-    codec.suffixes = {"png", "apng"};
-    codec.sniff = SniffPng;
-    codec.read = ReadPng;
-    codec.write = WritePng;
-    return codec;
+    return MakeCodec("PNG", {"png", "apng"}, SniffPng, ReadPng, WritePng);
 }
 
 }  // namespace neet

@@ -4,7 +4,6 @@
 #include <QByteArray>
 #include <QImage>
 #include <QImageWriter>
-#include <cstring>
 
 #include "base/io/atomic_file.h"
 #include "base/io/file.h"
@@ -21,17 +20,13 @@ namespace neet {
 
 namespace {
 
-bool StartsWith(const uint8_t* head, size_t size, const void* magic, size_t n) {
-    return size >= n && std::memcmp(head, magic, n) == 0;
-}
-
 bool SniffJpeg(const uint8_t* head, size_t size) {
     static const uint8_t kSoi[3] = {0xFF, 0xD8, 0xFF};
-    return StartsWith(head, size, kSoi, 3);
+    return HeadStartsWith(head, size, kSoi, 3);
 }
 
 bool SniffMdp(const uint8_t* head, size_t size) {
-    return StartsWith(head, size, kMDPMagic, sizeof(kMDPMagic));
+    return HeadStartsWith(head, size, kMDPMagic, sizeof(kMDPMagic));
 }
 
 // JPEG is read and written by Qt: quality and resolution as asked, always opaque.
@@ -57,17 +52,6 @@ ECodecStatus WriteJpegWithQt(const CImage32& image, const TEncodeOptions& option
     if (!writer.write(rgb)) return ECodecStatus::kWriteFailed;
     out->insert(out->end(), bytes.begin(), bytes.end());
     return ECodecStatus::kOk;
-}
-
-TCodec MakeCodec(const char* name, std::vector<std::string> suffixes, SniffFunction sniff,
-                 ReadFunction read, WriteFunction write) {
-    TCodec codec;
-    codec.name = name;
-    codec.suffixes = std::move(suffixes);
-    codec.sniff = sniff;
-    codec.read = read;
-    codec.write = write;
-    return codec;
 }
 
 CCodecRegistry MakeBuiltinCodecs() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "image/plain/image.h"
 
@@ -22,6 +23,21 @@ bool SameText(const std::string& a, const std::string& b) {
 }
 
 }  // namespace
+
+TCodec MakeCodec(const char* name, std::vector<std::string> suffixes, SniffFunction sniff,
+                 ReadFunction read, WriteFunction write) {
+    TCodec codec;
+    codec.name = name;
+    codec.suffixes = std::move(suffixes);
+    codec.sniff = sniff;
+    codec.read = read;
+    codec.write = write;
+    return codec;
+}
+
+bool HeadStartsWith(const uint8_t* head, size_t size, const void* magic, size_t n) {
+    return head && size >= n && std::memcmp(head, magic, n) == 0;
+}
 
 void CCodecRegistry::Add(TCodec codec) {
     for (TCodec& held : m_codecs) {

@@ -70,6 +70,13 @@ struct TCodec {
     bool opensAsDocument = false;
 };
 
+// A codec entry from its parts; read or write may be null.
+TCodec MakeCodec(const char* name, std::vector<std::string> suffixes, SniffFunction sniff,
+                 ReadFunction read, WriteFunction write);
+
+// True when the first bytes of a file are the signature magic[0, n).
+bool HeadStartsWith(const uint8_t* head, size_t size, const void* magic, size_t n);
+
 class CCodecRegistry {
 public:
     // A codec with the name of one already held replaces it in its place.

@@ -33,12 +33,7 @@ ECodecStatus ReadTiffPicture(const uint8_t* data, size_t size, TDecodedPicture* 
 }  // namespace
 
 TCodec MakeTiffCodec() {
-    TCodec codec;
-    codec.name = "TIFF";
-    codec.suffixes = {"tif", "tiff"};
-    codec.sniff = SniffTiff;
-    codec.read = ReadTiffPicture;
-    return codec;
+    return MakeCodec("TIFF", {"tif", "tiff"}, SniffTiff, ReadTiffPicture, nullptr);
 }
 
 }  // namespace neet

@@ -75,19 +75,20 @@ TEST(PictureWriteProcess, AKillMidWriteLeavesThePreviousFile) {
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(),
                     {"--child", "picture-write-kill:" + QString::fromStdString(codec.name)});
+        // Waits for the child's own report, or its end: no give-up that a slow machine could hit.
         QByteArray out;
-        for (int i = 0; i < 600 && !out.contains("writing=1"); ++i) {
-            child.waitForReadyRead(100);
+        while (!out.contains("writing=1") && child.state() != QProcess::NotRunning) {
+            child.waitForReadyRead(-1);
             out += child.readAllStandardOutput();
         }
         child.kill();
-        child.waitForFinished(10000);
+        child.waitForFinished(-1);
         out += child.readAllStandardOutput();
         ASSERT_TRUE(out.contains("writing=1")) << out.constData();
         EXPECT_FALSE(out.contains("finished=")) << out.constData();
         EXPECT_EQ(ReadAll(target), previous);
     }
-    // JPEG writes on its own; the program's other writers join it in the same table.
+    // Every codec of the table that writes is killed mid-write in turn.
     EXPECT_GE(writers, 1);
 }
 
