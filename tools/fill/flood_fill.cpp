@@ -5,9 +5,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "engine/document/document.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace neet {
 
@@ -68,7 +73,9 @@ bool ScanlineFill(int width, int height, CImageTile8& mask, int x, int y, uint8_
     for (size_t next = 0; next < seeds.size(); ++next) {
         const TSeed seed = seeds[next];
         if (mask.GetPixel(seed.x, seed.y) != 0) continue;
-        if (seed.y < top || seed.y >= bottom) continue;
+        // A seed beside the bounds' columns would scan a run that leaves it out, so it would be
+        // queued again for ever; it starts nothing, as one above or below them.
+        if (seed.y < top || seed.y >= bottom || seed.x < left || seed.x >= right) continue;
         const int row = seed.y;
         const bool hasAbove = row - 1 >= 0;
         const bool hasBelow = row + 1 < height;
@@ -130,6 +137,272 @@ bool SeedInside(int w, int h, int x, int y) {
     return x >= 0 && y >= 0 && x < w && y < h;
 }
 
+// Bit i of a word: whether the pixel i of 64 matches.
+template <class Pixel, class Test>
+uint64_t ScalarBits(const Pixel* p, Test test) {
+    uint64_t bits = 0;
+    for (int i = 0; i < 64; ++i) bits |= uint64_t(test(p[i])) << i;
+    return bits;
+}
+
+// Plain depths: a pixel matches when it lies within [lo, hi], reached by threshold around the
+// seed (only the seed itself for a negative reach).
+template <class Pixel>
+struct TRangeMatch {
+    uint32_t lo;
+    uint32_t span;
+    TRangeMatch(Pixel s, int64_t reach, int64_t maxValue) {
+        reach = std::max<int64_t>(reach, 0);
+        const int64_t low = std::max<int64_t>(0, int64_t(s) - reach);
+        const int64_t high = std::min<int64_t>(maxValue, int64_t(s) + reach);
+        lo = uint32_t(low);
+        span = uint32_t(high - low);
+    }
+    bool Side(Pixel v) const { return uint32_t(v) - lo <= span; }
+    uint64_t SideBits(const Pixel* p) const {
+#if defined(__SSE2__)
+        if constexpr (sizeof(Pixel) == 1) {
+            const __m128i low = _mm_set1_epi8(char(lo)), reach = _mm_set1_epi8(char(span));
+            const __m128i zero = _mm_setzero_si128();
+            uint64_t bits = 0;
+            for (int i = 0; i < 64; i += 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+                const __m128i over = _mm_subs_epu8(_mm_sub_epi8(v, low), reach);
+                bits |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(over, zero)))) << i;
+            }
+            return bits;
+        }
+#endif
+        return ScalarBits(p, [this](Pixel v) { return Side(v); });
+    }
+    uint64_t RunBits(const Pixel* p) const {
+        return SideBits(p);
+    }
+};
+
+// 1-bit: the packed bits themselves (lowest bit leftmost), or their complement for a seed of 0.
+struct TBitMatch {
+    uint8_t s;
+    bool Side(uint8_t v) const { return v == s; }
+    uint64_t SideBits(const uint8_t* p) const {
+        uint64_t bits;
+        std::memcpy(&bits, p, sizeof(bits));
+        return s ? bits : ~bits;
+    }
+    uint64_t RunBits(const uint8_t* p) const { return SideBits(p); }
+};
+
+// Colour depths: a tile pixel of alpha 0 reads as 0 within runs. At thresholds 0 and 1 the test
+// is plain equality.
+template <class Pixel, int kAlphaShift>
+struct TExactColourMatch {
+    Pixel s;
+    bool Side(Pixel v) const { return v == s; }
+    uint64_t SideBits(const Pixel* p) const {
+#if defined(__SSE2__)
+        if constexpr (sizeof(Pixel) == 4) {
+            const __m128i seed = _mm_set1_epi32(int(s));
+            uint64_t bits = 0;
+            for (int i = 0; i < 64; i += 4) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+                const __m128 same = _mm_castsi128_ps(_mm_cmpeq_epi32(v, seed));
+                bits |= uint64_t(uint32_t(_mm_movemask_ps(same))) << i;
+            }
+            return bits;
+        }
+#endif
+        return ScalarBits(p, [this](Pixel v) { return v == s; });
+    }
+    uint64_t RunBits(const Pixel* p) const {
+#if defined(__SSE2__)
+        if constexpr (sizeof(Pixel) == 4) {
+            const __m128i seed = _mm_set1_epi32(int(s)), zero = _mm_setzero_si128();
+            uint64_t bits = 0;
+            for (int i = 0; i < 64; i += 4) {
+                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+                v = _mm_andnot_si128(_mm_cmpeq_epi32(_mm_srli_epi32(v, kAlphaShift), zero), v);
+                const __m128 same = _mm_castsi128_ps(_mm_cmpeq_epi32(v, seed));
+                bits |= uint64_t(uint32_t(_mm_movemask_ps(same))) << i;
+            }
+            return bits;
+        }
+#endif
+        return ScalarBits(
+            p, [this](Pixel v) { return ((v >> kAlphaShift) != 0 ? v : Pixel(0)) == s; });
+    }
+};
+
+template <class Pixel, int kAlphaShift, bool (*kDiffers)(Pixel, Pixel, int)>
+struct TColourMatch {
+    Pixel s;
+    int threshold;
+    bool Side(Pixel v) const { return !kDiffers(v, s, threshold); }
+    uint64_t SideBits(const Pixel* p) const {
+        return ScalarBits(p, [this](Pixel v) { return Side(v); });
+    }
+    uint64_t RunBits(const Pixel* p) const {
+        return ScalarBits(p,
+                          [this](Pixel v) { return Side((v >> kAlphaShift) != 0 ? v : Pixel(0)); });
+    }
+};
+
+// A seed of the tile walk with the run that appended it: that run lies in row y + parentDir over
+// [parentX0, parentX1] and is already marked when the seed is taken.
+struct TTileSeed {
+    int x;
+    int y;
+    int parentX0;
+    int parentX1;
+    int parentDir;
+};
+
+inline int LowestBit(uint64_t v) {
+    return __builtin_ctzll(v);
+}
+inline int HighestBit(uint64_t v) {
+    return 63 - __builtin_clzll(v);
+}
+// Bits lo..hi of a word (0 <= lo, hi <= 63; none when lo > hi).
+inline uint64_t BitRange(int lo, int hi) {
+    return lo > hi ? 0 : (~uint64_t(0) << lo) & (~uint64_t(0) >> (63 - hi));
+}
+
+// The seed fill of ScanlineFill over a tiled source, 64 columns at a time: the match of each
+// 64-pixel stretch of the run's row and of the rows above and below comes as one word (tiles are
+// looked up once per word), the run ends at the first clear bit and the seeds beside it are the
+// first bits of each stretch of set bits in scan order. An unallocated tile's fill is taken as
+// stored. Seeds are taken in ScanlineFill's order; those that fall on the run that appended
+// their run are not appended, as ScanlineFill would find them marked and pass over them, so the
+// regions, counts and flags are the same without reading the mask for them long after it was
+// written. Taken seeds are dropped from the front, so the queue holds about the frontier.
+template <class Image, class Match>
+bool TileScanFill(const Image& source, CImageTile8& mask, int x, int y, uint8_t value,
+                  const TRect* bounds, TFloodResult& result, const Match match) {
+    using Pixel = typename Image::Pixel;
+    constexpr int kN = Image::kTileSize;
+    constexpr int kWordBytes = 64 * Image::kBitsPerPixel / 8;
+    const int width = source.width, height = source.height;
+    const int left = bounds ? std::max(0, bounds->x) : 0;
+    const int right =
+        bounds ? int(std::min<int64_t>(width, int64_t(bounds->x) + bounds->w)) : width;
+    const int top = bounds ? bounds->y : 0;
+    const int64_t bottom = bounds ? int64_t(bounds->y) + bounds->h : height;
+
+    // Match bits of the 64 columns from 64 * word of row py, as a run or as a side reads them.
+    auto bits = [&](int py, int word, bool run) -> uint64_t {
+        const int index = (word * 64) / kN + (py / kN) * source.columns;
+        const auto* tile = source.tiles[index];
+        if (!tile) return match.Side(source.fills[index]) ? ~uint64_t(0) : 0;
+        const uint8_t* p = tile->pixels + (py & (kN - 1)) * Image::kTileRowBytes +
+                           ((word * 64) & (kN - 1)) / 64 * kWordBytes;
+        const Pixel* pixels = reinterpret_cast<const Pixel*>(p);
+        return run ? match.RunBits(pixels) : match.SideBits(pixels);
+    };
+
+    std::vector<TTileSeed> seeds;
+    seeds.reserve(1024);
+    seeds.push_back({x, y, 1, 0, 0});
+    const uint64_t failedBefore = mask.CountFailedAllocations();
+    for (size_t next = 0; next < seeds.size(); ++next) {
+        if (next >= 4096 && next * 2 >= seeds.size()) {
+            seeds.erase(seeds.begin(), seeds.begin() + std::ptrdiff_t(next));
+            next = 0;
+        }
+        const TTileSeed seed = seeds[next];
+        if (mask.GetPixel(seed.x, seed.y) != 0) continue;
+        // A seed beside the bounds' columns would scan a run that leaves it out, so it would be
+        // queued again for ever; it starts nothing, as one above or below them.
+        if (seed.y < top || seed.y >= bottom || seed.x < left || seed.x >= right) continue;
+        const int row = seed.y;
+        const bool hasAbove = row - 1 >= 0;
+        const bool hasBelow = row + 1 < height;
+        // Columns of the neighbour rows already marked by the parent run (empty when none).
+        const int skipAbove0 = seed.parentDir < 0 ? seed.parentX0 : 1;
+        const int skipAbove1 = seed.parentDir < 0 ? seed.parentX1 : 0;
+        const int skipBelow0 = seed.parentDir > 0 ? seed.parentX0 : 1;
+        const int skipBelow1 = seed.parentDir > 0 ? seed.parentX1 : 0;
+        const size_t firstNew = seeds.size();
+        // Seeds beside the run pixels of one word: those in start (above) and startBelow, in
+        // scan order, above before below on one column.
+        auto emit = [&](int base, uint64_t startAbove, uint64_t startBelow, bool leftward) {
+            for (uint64_t u = startAbove | startBelow; u;) {
+                const int b = leftward ? HighestBit(u) : LowestBit(u);
+                const uint64_t bit = uint64_t(1) << b;
+                const int px = base + b;
+                if ((startAbove & bit) && (px < skipAbove0 || px > skipAbove1))
+                    seeds.push_back({px, row - 1, 0, 0, 1});
+                if ((startBelow & bit) && (px < skipBelow0 || px > skipBelow1))
+                    seeds.push_back({px, row + 1, 0, 0, -1});
+                u &= ~bit;
+            }
+        };
+
+        // Leftward from the seed column: the run is the set bits down from it, and a seed goes
+        // beside the first pixel met (the highest) of each stretch of matching neighbours.
+        int xl = seed.x;
+        uint64_t lastAbove = 0, lastBelow = 0;  // matches of the column just passed
+        while (xl >= left) {
+            const int word = xl >> 6, base = word * 64, high = xl - base;
+            const int low = std::max(0, left - base);
+            // Clear bits in range stop the run; below the range it stops at the limit.
+            const uint64_t stopper = (~bits(row, word, true) & BitRange(low, high)) |
+                                     (low > 0 ? uint64_t(1) << (low - 1) : 0);
+            const int stop = stopper ? HighestBit(stopper) : -1;
+            const uint64_t run = BitRange(stop + 1, high);
+            const uint64_t above = hasAbove ? bits(row - 1, word, false) & run : 0;
+            const uint64_t below = hasBelow ? bits(row + 1, word, false) & run : 0;
+            emit(base, above & ~((above >> 1) | (lastAbove << high)),
+                 below & ~((below >> 1) | (lastBelow << high)), true);
+            if (stop >= 0) {
+                xl = base + stop;
+                break;
+            }
+            lastAbove = above & 1;
+            lastBelow = below & 1;
+            xl = base - 1;
+        }
+        if (xl < 0) result.edgeReached = 1;
+
+        // Rightward from the seed column again; a seed beside the first (lowest) pixel of each
+        // stretch.
+        int xr = seed.x;
+        lastAbove = lastBelow = 0;
+        while (xr < right) {
+            const int word = xr >> 6, base = word * 64, low = xr - base;
+            const int high = std::min(63, right - 1 - base);
+            const uint64_t stopper = (~bits(row, word, true) & BitRange(low, high)) |
+                                     (high < 63 ? uint64_t(1) << (high + 1) : 0);
+            const int stop = stopper ? LowestBit(stopper) : 64;
+            const uint64_t run = BitRange(low, stop - 1);
+            const uint64_t above = hasAbove ? bits(row - 1, word, false) & run : 0;
+            const uint64_t below = hasBelow ? bits(row + 1, word, false) & run : 0;
+            emit(base, above & ~((above << 1) | (lastAbove << low)),
+                 below & ~((below << 1) | (lastBelow << low)), false);
+            if (stop < 64) {
+                xr = base + stop;
+                break;
+            }
+            lastAbove = above >> 63;
+            lastBelow = below >> 63;
+            xr = base + 64;
+        }
+        if (xr >= width) result.edgeReached = 1;
+
+        const int length = xr - xl - 1;
+        if (length <= 0) continue;
+        if (!hasAbove || !hasBelow) result.edgeReached = 1;
+        if (!WriteRun(mask, xl + 1, length, row, value) ||
+            mask.CountFailedAllocations() != failedBefore)
+            return false;
+        result.count += length;
+        for (size_t i = firstNew; i < seeds.size(); ++i) {
+            seeds[i].parentX0 = xl + 1;
+            seeds[i].parentX1 = xr - 1;
+        }
+    }
+    return true;
+}
+
 // The pixel of a colour image as a run reads it: a tile pixel of alpha 0 is 0.
 template <class Image>
 typename Image::Pixel RunPixel(const Image& image, int x, int y, int alphaShift) {
@@ -138,33 +411,29 @@ typename Image::Pixel RunPixel(const Image& image, int x, int y, int alphaShift)
     return image.IsTileAllocated(x / 128, y / 128) ? 0 : v;
 }
 
-template <class Image, class Same>
-bool FillPlain(const Image& source, CImageTile8& mask, int x, int y, uint8_t value,
-               const TRect* bounds, TFloodResult* result, Same same) {
+template <class Image>
+bool FillRange(const Image& source, CImageTile8& mask, int x, int y, uint8_t value, int64_t reach,
+               int64_t maxValue, const TRect* bounds, TFloodResult* result) {
     if (!SeedInside(source.width, source.height, x, y)) return false;
-    const typename Image::Pixel s = source.GetPixel(x, y);
+    const TRangeMatch<typename Image::Pixel> match(source.GetPixel(x, y), reach, maxValue);
     TFloodResult local;
-    TFloodResult& r = result ? *result : local;
-    auto match = [&](int px, int py) { return same(source.GetPixel(px, py), s); };
-    return ScanlineFill(source.width, source.height, mask, x, y, value, bounds, nullptr, r, match,
-                        match);
+    return TileScanFill(source, mask, x, y, value, bounds, result ? *result : local, match);
 }
 
-template <class Image, class Differs>
+template <class Image, int kAlphaShift,
+          bool (*kDiffers)(typename Image::Pixel, typename Image::Pixel, int)>
 bool FillColour(const Image& source, CImageTile8& mask, int x, int y, uint8_t value, int threshold,
-                const TRect* bounds, TFloodResult* result, int alphaShift, Differs differs) {
+                const TRect* bounds, TFloodResult* result) {
+    using Pixel = typename Image::Pixel;
     if (!SeedInside(source.width, source.height, x, y)) return false;
-    const typename Image::Pixel s = RunPixel(source, x, y, alphaShift);
+    const Pixel s = RunPixel(source, x, y, kAlphaShift);
     TFloodResult local;
     TFloodResult& r = result ? *result : local;
-    auto runMatch = [&](int px, int py) {
-        return !differs(RunPixel(source, px, py, alphaShift), s, threshold);
-    };
-    auto sideMatch = [&](int px, int py) {
-        return !differs(source.GetPixel(px, py), s, threshold);
-    };
-    return ScanlineFill(source.width, source.height, mask, x, y, value, bounds, nullptr, r,
-                        runMatch, sideMatch);
+    if (threshold <= 1)
+        return TileScanFill(source, mask, x, y, value, bounds, r,
+                            TExactColourMatch<Pixel, kAlphaShift>{s});
+    return TileScanFill(source, mask, x, y, value, bounds, r,
+                        TColourMatch<Pixel, kAlphaShift, kDiffers>{s, threshold});
 }
 
 }  // namespace
@@ -197,33 +466,32 @@ bool ColorDiffers64(uint64_t a, uint64_t b, int threshold) {
 
 bool FloodFill(const CImageTile1& source, CImageTile8& mask, int x, int y, uint8_t value,
                int /*threshold*/, const TRect* bounds, TFloodResult* result) {
-    return FillPlain(source, mask, x, y, value, bounds, result,
-                     [](uint8_t v, uint8_t s) { return v == s; });
+    if (!SeedInside(source.width, source.height, x, y)) return false;
+    TFloodResult local;
+    return TileScanFill(source, mask, x, y, value, bounds, result ? *result : local,
+                        TBitMatch{source.GetPixel(x, y)});
 }
 
 bool FloodFill(const CImageTile8& source, CImageTile8& mask, int x, int y, uint8_t value,
                int threshold, const TRect* bounds, TFloodResult* result) {
-    return FillPlain(source, mask, x, y, value, bounds, result, [threshold](uint8_t v, uint8_t s) {
-        return std::abs(int(v) - int(s)) <= threshold || v == s;
-    });
+    return FillRange(source, mask, x, y, value, threshold, 255, bounds, result);
 }
 
 bool FloodFill(const CImageTile16& source, CImageTile8& mask, int x, int y, uint8_t value,
                int threshold, const TRect* bounds, TFloodResult* result) {
-    const int64_t reach = int64_t(threshold) * 256;
-    return FillPlain(source, mask, x, y, value, bounds, result, [reach](uint16_t v, uint16_t s) {
-        return std::abs(int64_t(v) - int64_t(s)) <= reach || v == s;
-    });
+    return FillRange(source, mask, x, y, value, int64_t(threshold) * 256, 65535, bounds, result);
 }
 
 bool FloodFill(const CImageTile32& source, CImageTile8& mask, int x, int y, uint8_t value,
                int threshold, const TRect* bounds, TFloodResult* result) {
-    return FillColour(source, mask, x, y, value, threshold, bounds, result, 24, ColorDiffers32);
+    return FillColour<CImageTile32, 24, ColorDiffers32>(source, mask, x, y, value, threshold,
+                                                        bounds, result);
 }
 
 bool FloodFill(const CImageTile64& source, CImageTile8& mask, int x, int y, uint8_t value,
                int threshold, const TRect* bounds, TFloodResult* result) {
-    return FillColour(source, mask, x, y, value, threshold, bounds, result, 48, ColorDiffers64);
+    return FillColour<CImageTile64, 48, ColorDiffers64>(source, mask, x, y, value, threshold,
+                                                        bounds, result);
 }
 
 bool IsCachedMergedRow(const CMangaEngine& engine, int y, const uint32_t* row) {

@@ -30,10 +30,10 @@ bool ColorDiffers64(uint64_t a, uint64_t b, int threshold);
 // Marks value (not 0) into mask over the region of source around (x, y). A pixel matches the seed
 // when it is equal (1-bit), within threshold (8-bit), within threshold * 256 (16-bit), or not
 // different by ColorDiffers32/64; a colour pixel that is fully transparent in its tile counts as
-// 0 within runs. bounds (may be null) limits the columns of every run and the rows a run may start
-// on. Pixels already set in mask are not searched again. False when the seed lies outside source
-// (nothing touched) or a run could not be written into mask (the caller then fills nothing);
-// result may be null.
+// 0 within runs. bounds (may be null) limits the columns of every run and the pixels a run may
+// start on (a seed outside them starts nothing). Pixels already set in mask are not searched again.
+// False when the seed lies outside source (nothing touched) or a run could not be written into mask
+// (the caller then fills nothing); result may be null.
 bool FloodFill(const CImageTile1& source, CImageTile8& mask, int x, int y, uint8_t value,
                int threshold, const TRect* bounds, TFloodResult* result);
 bool FloodFill(const CImageTile8& source, CImageTile8& mask, int x, int y, uint8_t value,

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <opencv2/imgproc.hpp>
 #include <queue>
 #include <random>
@@ -178,6 +179,29 @@ TEST(FloodFillTest, RefusedSeedsAndSetMasksWriteNothing) {
     EXPECT_EQ(lasso.GetPixel(5, 5), 0);
 }
 
+// A seed beside the bounds' columns used to scan a run that left the seed out: on one row it
+// marked pixels outside the bounds, on more rows the seed came back from its neighbours for ever.
+TEST(FloodFillTest, ASeedBesideTheBoundsColumnsStartsNothing) {
+    const TRect bounds(4, 0, 4, 16);
+    for (const int height : {1, 16}) {
+        for (const int seedX : {3, 8, 12}) {
+            CImageTile8 source(16, height), mask(16, height);
+            TFloodResult result;
+            EXPECT_TRUE(FloodFill(source, mask, seedX, 0, 255, 1, &bounds, &result));
+            EXPECT_FALSE(mask.HasContent()) << "height " << height << " seed " << seedX;
+            EXPECT_EQ(result.count, 0);
+            CImageTile32 colour(16, height);
+            CImageTile8 colourMask(16, height);
+            EXPECT_TRUE(FloodFill(colour, colourMask, seedX, 0, 255, 1, &bounds, nullptr));
+            EXPECT_FALSE(colourMask.HasContent()) << "height " << height << " seed " << seedX;
+        }
+    }
+    // On the bounds' last column the search still runs.
+    CImageTile8 source(16, 1), mask(16, 1);
+    EXPECT_TRUE(FloodFill(source, mask, 7, 0, 255, 1, &bounds, nullptr));
+    EXPECT_EQ(MaskRows(mask), "....####........\n");
+}
+
 TEST(FloodFillTest, OtherDepthsMatchByTheirTests) {
     CImageTile1 bits(6, 1);
     bits.SetPixel(3, 0, 1);
@@ -317,6 +341,149 @@ TEST(FloodFillTest, RandomColourRegionsEqualABreadthFirstReference) {
         ASSERT_EQ(mismatches, 0) << "trial " << trial;
         EXPECT_EQ(result.count, count) << "each pixel written once";
     }
+}
+
+// The seed fill step by step, every pixel read through GetPixel: one queue, one run per entry,
+// the first pixel of each stretch of matching neighbours appended. runMatch and sideMatch take
+// the pixel's position.
+template <class RunMatch, class SideMatch>
+void ReferenceScanline(int w, int h, CImageTile8& mask, int x, int y, uint8_t value,
+                       const TRect* bounds, TFloodResult& result, RunMatch runMatch,
+                       SideMatch sideMatch) {
+    std::vector<std::pair<int, int>> list{{x, y}};
+    for (size_t i = 0; i < list.size(); ++i) {
+        const auto [sx, sy] = list[i];
+        if (mask.GetPixel(sx, sy) != 0) continue;
+        if (bounds && (sy < bounds->y || sy >= bounds->y + bounds->h || sx < bounds->x ||
+                       sx >= bounds->x + bounds->w))
+            continue;
+        auto sides = [&, sy = sy](int px, bool& up, bool& down) {
+            if (sy - 1 < 0) {
+                result.edgeReached = 1;
+            } else if (sideMatch(px, sy - 1)) {
+                if (up) list.push_back({px, sy - 1});
+                up = false;
+            } else {
+                up = true;
+            }
+            if (sy + 1 >= h) {
+                result.edgeReached = 1;
+            } else if (sideMatch(px, sy + 1)) {
+                if (down) list.push_back({px, sy + 1});
+                down = false;
+            } else {
+                down = true;
+            }
+        };
+        int xl = sx;
+        bool up = true, down = true;
+        while (xl >= 0 && !(bounds && xl < bounds->x) && runMatch(xl, sy)) sides(xl--, up, down);
+        if (xl < 0) result.edgeReached = 1;
+        int xr = sx;
+        up = down = true;
+        while (xr < w && !(bounds && xr >= bounds->x + bounds->w) && runMatch(xr, sy))
+            sides(xr++, up, down);
+        if (xr >= w) result.edgeReached = 1;
+        for (int px = xl + 1; px < xr; ++px) mask.SetPixel(px, sy, value);
+        result.count += std::max(0, xr - xl - 1);
+    }
+}
+
+// Random pictures of few values whose tiles are each left unallocated with a fill value (a third
+// of them) or painted, so runs cross tile borders into both kinds.
+template <class Image, class Palette>
+void PaintSparse(Image& image, std::mt19937& rng, const Palette& palette) {
+    const int n = int(std::size(palette));
+    for (int row = 0; row < image.rows; ++row)
+        for (int col = 0; col < image.columns; ++col) {
+            if (rng() % 3 == 0) {
+                image.SetTileValue(col, row, palette[rng() % n]);
+                continue;
+            }
+            const int x1 = std::min(image.width, col * 128 + 128);
+            const int y1 = std::min(image.height, row * 128 + 128);
+            // Long stretches of one value, so regions grow across the tile.
+            for (int y = row * 128; y < y1; ++y)
+                for (int x = col * 128; x < x1; ++x)
+                    if (rng() % 6 == 0 || (x == col * 128 && y == row * 128))
+                        image.SetPixel(x, y, palette[rng() % n]);
+                    else
+                        image.SetPixel(
+                            x, y,
+                            image.GetPixel(x > col * 128 ? x - 1 : x, x > col * 128 ? y : y - 1));
+        }
+}
+
+// The tile walk of every depth against the step-by-step fill: same mask bytes, count and edge
+// flag, also over a mask that already holds pixels (whose result depends on the order in which
+// seeds are taken) and within bounds.
+template <class Image, class Palette, class Same>
+void CheckAgainstStepByStep(const char* depth, uint32_t rngSeed, const Palette& palette,
+                            int alphaShift, Same same) {
+    std::mt19937 rng(rngSeed);
+    for (int trial = 0; trial < 24; ++trial) {
+        const int w = 1 + int(rng() % 400), h = 1 + int(rng() % 300);
+        Image source(w, h);
+        PaintSparse(source, rng, palette);
+        const int sx = int(rng() % w), sy = int(rng() % h);
+        const int threshold = int(rng() % 4);
+        const TRect box(int(rng() % w) - 20, int(rng() % h) - 20, int(rng() % 300),
+                        int(rng() % 300));
+        const TRect* bounds = trial % 3 == 0 ? &box : nullptr;
+        CImageTile8 expected(w, h), actual(w, h);
+        if (trial % 2) {
+            for (int k = 0; k < w * h / 50; ++k) {
+                const int px = int(rng() % w), py = int(rng() % h);
+                expected.SetPixel(px, py, 9);
+                actual.SetPixel(px, py, 9);
+            }
+        }
+        auto runValue = [&](int px, int py) {
+            const auto v = source.GetPixel(px, py);
+            const bool clear = alphaShift > 0 && (v >> alphaShift) == 0 &&
+                               source.IsTileAllocated(px / 128, py / 128);
+            return clear ? decltype(v)(0) : v;
+        };
+        const auto s = runValue(sx, sy);
+        TFloodResult want, got;
+        ReferenceScanline(
+            w, h, expected, sx, sy, 200, bounds, want,
+            [&](int px, int py) { return same(runValue(px, py), s, threshold); },
+            [&](int px, int py) { return same(source.GetPixel(px, py), s, threshold); });
+        ASSERT_TRUE(FloodFill(source, actual, sx, sy, 200, threshold, bounds, &got));
+        int mismatches = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                mismatches += actual.GetPixel(x, y) != expected.GetPixel(x, y);
+        ASSERT_EQ(mismatches, 0) << depth << " trial " << trial;
+        EXPECT_EQ(got.count, want.count) << depth << " trial " << trial;
+        EXPECT_EQ(got.edgeReached, want.edgeReached) << depth << " trial " << trial;
+    }
+}
+
+TEST(FloodFillTest, TheTileWalkOfEveryDepthEqualsTheStepByStepFill) {
+    const uint8_t bits[] = {0, 1};
+    CheckAgainstStepByStep<CImageTile1>("1-bit", 1, bits, 0,
+                                        [](uint8_t v, uint8_t s, int) { return v == s; });
+    const uint8_t bytes[] = {0, 1, 2, 3, 200, 255};
+    CheckAgainstStepByStep<CImageTile8>("8-bit", 2, bytes, 0, [](uint8_t v, uint8_t s, int t) {
+        return std::abs(int(v) - int(s)) <= t || v == s;
+    });
+    const uint16_t words[] = {0, 256, 512, 770, 65535};
+    CheckAgainstStepByStep<CImageTile16>("16-bit", 3, words, 0, [](uint16_t v, uint16_t s, int t) {
+        return std::abs(int(v) - int(s)) <= t * 256 || v == s;
+    });
+    // Transparent pixels with colour bits read as 0 in runs of painted tiles, as stored in
+    // fills and beside runs.
+    const uint32_t colours[] = {0, 0x00ffffffu, 0xff000000u, 0xff010101u, 0xffffffffu, 0x01ffffffu};
+    CheckAgainstStepByStep<CImageTile32>(
+        "32-bit", 4, colours, 24,
+        [](uint32_t v, uint32_t s, int t) { return !ColorDiffers32(v, s, t); });
+    const uint64_t deep[] = {0, Px64(0, 9, 9, 9), Px64(65535, 0, 0, 0), Px64(65535, 0, 0, 300),
+                             Px64(65535, 65535, 65535, 65535)};
+    CheckAgainstStepByStep<CImageTile64>("64-bit", 5, deep, 48, [](uint64_t v, uint64_t s, int t) {
+        return !ColorDiffers64(v, s, t);
+    });
 }
 
 }  // namespace
