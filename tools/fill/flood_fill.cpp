@@ -34,6 +34,17 @@ struct TSeed {
     int y;
 };
 
+// The columns [left, right) a run may cover and the rows [top, bottom) a run may start on.
+struct TSearchLimits {
+    int left, right, top;
+    int64_t bottom;
+    TSearchLimits(int width, int height, const TRect* bounds)
+        : left(bounds ? std::max(0, bounds->x) : 0),
+          right(bounds ? int(std::min<int64_t>(width, int64_t(bounds->x) + bounds->w)) : width),
+          top(bounds ? bounds->y : 0),
+          bottom(bounds ? int64_t(bounds->y) + bounds->h : height) {}
+};
+
 // Stores value over [x, x + length) of row y straight into the mask's tiles (the run lies inside
 // the mask). False when a tile cannot be had.
 bool WriteRun(CImageTile8& mask, int x, int length, int y, uint8_t value) {
@@ -58,11 +69,9 @@ template <class RunMatch, class SideMatch>
 bool ScanlineFill(int width, int height, CImageTile8& mask, int x, int y, uint8_t value,
                   const TRect* bounds, const int32_t* limit, TFloodResult& result,
                   RunMatch runMatch, SideMatch sideMatch) {
-    const int left = bounds ? std::max(0, bounds->x) : 0;
-    const int right =
-        bounds ? int(std::min<int64_t>(width, int64_t(bounds->x) + bounds->w)) : width;
-    const int top = bounds ? bounds->y : 0;
-    const int64_t bottom = bounds ? int64_t(bounds->y) + bounds->h : height;
+    const TSearchLimits limits(width, height, bounds);
+    const int left = limits.left, right = limits.right, top = limits.top;
+    const int64_t bottom = limits.bottom;
     int boxX0 = width, boxY0 = height, boxX1 = -1, boxY1 = -1;
 
     std::vector<TSeed> seeds;
@@ -282,11 +291,9 @@ bool TileScanFill(const Image& source, CImageTile8& mask, int x, int y, uint8_t 
     constexpr int kN = Image::kTileSize;
     constexpr int kWordBytes = 64 * Image::kBitsPerPixel / 8;
     const int width = source.width, height = source.height;
-    const int left = bounds ? std::max(0, bounds->x) : 0;
-    const int right =
-        bounds ? int(std::min<int64_t>(width, int64_t(bounds->x) + bounds->w)) : width;
-    const int top = bounds ? bounds->y : 0;
-    const int64_t bottom = bounds ? int64_t(bounds->y) + bounds->h : height;
+    const TSearchLimits limits(width, height, bounds);
+    const int left = limits.left, right = limits.right, top = limits.top;
+    const int64_t bottom = limits.bottom;
 
     // Match bits of the 64 columns from 64 * word of row py, as a run or as a side reads them.
     auto bits = [&](int py, int word, bool run) -> uint64_t {
@@ -299,6 +306,19 @@ bool TileScanFill(const Image& source, CImageTile8& mask, int x, int y, uint8_t 
         return run ? match.RunBits(pixels) : match.SideBits(pixels);
     };
 
+    constexpr size_t kLookAhead = 8;
+    auto Prefetch = [&](const TTileSeed& s) {
+        const int col = s.x / kN;
+        const int cell = col + (s.y / kN) * mask.columns;
+        if (const auto* tile = mask.tiles[cell])
+            __builtin_prefetch(tile->pixels + (s.y & (kN - 1)) * kN + (s.x & (kN - 1)));
+        for (int py = std::max(0, s.y - 1); py <= std::min(height - 1, s.y + 1); ++py) {
+            if (const auto* tile = source.tiles[col + (py / kN) * source.columns])
+                __builtin_prefetch(tile->pixels + (py & (kN - 1)) * Image::kTileRowBytes +
+                                   (s.x & (kN - 1)) * Image::kBitsPerPixel / 8);
+        }
+    };
+
     std::vector<TTileSeed> seeds;
     seeds.reserve(1024);
     seeds.push_back({x, y, 1, 0, 0});
@@ -308,6 +328,9 @@ bool TileScanFill(const Image& source, CImageTile8& mask, int x, int y, uint8_t 
             seeds.erase(seeds.begin(), seeds.begin() + std::ptrdiff_t(next));
             next = 0;
         }
+        // Seeds are taken long after they were appended: the mask and source rows of one a
+        // few places ahead are fetched while this one is scanned.
+        if (next + kLookAhead < seeds.size()) Prefetch(seeds[next + kLookAhead]);
         const TTileSeed seed = seeds[next];
         if (mask.GetPixel(seed.x, seed.y) != 0) continue;
         // A seed beside the bounds' columns would scan a run that leaves it out, so it would be
