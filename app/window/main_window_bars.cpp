@@ -820,6 +820,7 @@ void MainWindow::readOptionBars() {
     o.bucketAntialias = bucket.antialias->isChecked();
     o.bucketExpand = bucket.expand.combo->currentIndex() - kExpandZeroIndex;
     o.bucketGapClose = GapLevel(bucket.gap.check->isChecked(), bucket.gap.level->currentIndex());
+    o.bucketLineCheck = 0;
 
     o.gradientColorSource = bars.grad.type->currentIndex();
     o.gradientType = bars.grad.shape->currentIndex();

@@ -221,6 +221,7 @@ public:
     // The filled shape of a fill sub-mode (box corners for the box shapes, else the points).
     int FillShape(int32_t fillMode, const std::vector<TPoint2>& points) override;
     int FillBucket(int x, int y) override;
+    int FillBucketDrag(const std::vector<TPoint2>& points, bool ctrlHeld) override;
     int SelectAuto(int x, int y, int combine) override;
     int DrawGradient(double x0, double y0, double x1, double y1) override;
     int DividePanel(int x0, int y0, int x1, int y1, bool ctrl) override;

@@ -671,6 +671,11 @@ int CMangaCanvasController::FillBucket(int x, int y) {
     return hook ? hook(*this, x, y) : 0;
 }
 
+int CMangaCanvasController::FillBucketDrag(const std::vector<TPoint2>& points, bool ctrlHeld) {
+    const auto& hook = ToolCommandHooks().fillBucketDrag;
+    return hook ? hook(*this, points, ctrlHeld) : 0;
+}
+
 int CMangaCanvasController::SelectAuto(int x, int y, int combine) {
     const auto& hook = ToolCommandHooks().selectAuto;
     return hook ? hook(*this, x, y, combine) : 0;

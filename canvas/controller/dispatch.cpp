@@ -2,6 +2,7 @@
 // order the handlers take their steps.
 #include "canvas/controller/dispatch.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/system/clock.h"
@@ -30,6 +31,8 @@ constexpr double kZoomNextStepPixels = 30.0;
 constexpr double kZoomContinuousPixels = 15.0;
 // Brush-size drags: radius change per view pixel at zoom 1, doubled above this radius.
 constexpr double kSizePerPixel = 0.25;
+// View pixels a bucket press must travel before it fills as a drag.
+constexpr double kBucketDragReach = 10.0;
 constexpr double kSizeFastRadius = 100.0;
 // Refresh flags the dispatcher adds.
 constexpr int kFlagLongPress = 0x100;
@@ -195,6 +198,8 @@ int CVectorEditTool::OnPress(int pressButton, const TPointerEvent& e, const TToo
     pressViewY = viewY;
     pressDocX = docX;
     pressDocY = docY;
+    bucketDrag.assign(1, TPoint2(docX, docY));
+    bucketReach = 0.0;
     pressSnapX = snapX;
     pressSnapY = snapY;
     dragLastX = viewX;
@@ -457,6 +462,11 @@ int CVectorEditTool::OnDrag(int dragButton, const TPointerEvent& e, const TToolC
     if (dragButton == 4 || mode == kTempHand || mode == kTempRotate || ts->IsHand() ||
         ts->IsRotateTool())
         return DragView(dragButton, vx, vy, ddx, ddy);
+    if (ts->IsBucket() && button == 1 && context.toolKeys && !bucketDrag.empty()) {
+        bucketDrag.push_back(TPoint2(docX, docY));
+        bucketReach = std::max(bucketReach, std::hypot(vx - pressViewX, vy - pressViewY));
+        return 0;
+    }
     if ((ts->IsLasso() || ts->IsLassoFill()) && button == 1 && context.toolKeys) {
         links.shapePoints->push_back(TPoint2(docX, docY));
         SyncToolInputs();
@@ -588,9 +598,16 @@ int CVectorEditTool::ReleaseTool(int releaseButton, const TPointerEvent& e) {
         return flags | ReleaseBox(releaseButton);
     const bool toolKeys = context.toolKeys && !spaceAtPress;
     if (ts->IsBucket()) {
-        if (releaseButton == 1 && toolKeys)
-            flags |= commands->FillBucket(static_cast<int>(std::floor(pressDocX)),
-                                          static_cast<int>(std::floor(pressDocY)));
+        // A drag of 10 view pixels or more fills every region it crossed; less is a click.
+        std::vector<TPoint2> drag;
+        drag.swap(bucketDrag);
+        if (releaseButton == 1 && toolKeys) {
+            if (options->bucketDrag && bucketReach >= kBucketDragReach && drag.size() > 1)
+                flags |= commands->FillBucketDrag(drag, context.ctrlChord);
+            else
+                flags |= commands->FillBucket(static_cast<int>(std::floor(pressDocX)),
+                                              static_cast<int>(std::floor(pressDocY)));
+        }
         return flags;
     }
     if (ts->IsMagicWand()) {

@@ -120,6 +120,10 @@ public:
     double prevY = 0.0;
     double dragLastX = 0.0;  // view position of the previous drag (the press at first)
     double dragLastY = 0.0;
+    // The bucket's drag since the press, document pixels (the press first), and its farthest
+    // reach from the press in view pixels.
+    std::vector<TPoint2> bucketDrag;
+    double bucketReach = 0.0;
     // The end of the last brush input, document pixels, for the straight-line mode.
     TPoint2 lastStrokeEnd;
     bool hasLastStrokeEnd = false;

@@ -18,6 +18,8 @@ struct TToolCommandHooks {
     std::function<int(CMangaCanvasController&, int32_t fillMode, const std::vector<TPoint2>&)>
         fillShape;
     std::function<int(CMangaCanvasController&, int x, int y)> fillBucket;
+    std::function<int(CMangaCanvasController&, const std::vector<TPoint2>&, bool ctrlHeld)>
+        fillBucketDrag;
     std::function<int(CMangaCanvasController&, int x, int y, int combine)> selectAuto;
     std::function<int(CMangaCanvasController&, double x0, double y0, double x1, double y1)>
         drawGradient;

@@ -125,6 +125,9 @@ public:
     virtual void SelectClear() = 0;
     virtual int FillShape(int32_t fillMode, const std::vector<TPoint2>& points) = 0;
     virtual int FillBucket(int x, int y) = 0;
+    // A bucket drag through points (document pixels, the press first): every region it crossed
+    // filled as one step. ctrlHeld lets it fill on line art.
+    virtual int FillBucketDrag(const std::vector<TPoint2>& points, bool ctrlHeld) = 0;
     virtual int DrawGradient(double x0, double y0, double x1, double y1) = 0;
     virtual int DividePanel(int x0, int y0, int x1, int y1, bool ctrl) = 0;
     // The ruler ellipse from the press to the pointer; false when refused.

@@ -85,6 +85,10 @@ public:
     int32_t bucketExpand = 0;     // list index minus 3
     int32_t bucketGapClose = 0;   // GapCloseSize, 0 when off
     int32_t bucketTolerance = 1;  // "tool/bucketThre"
+    uint8_t bucketDrag = 1;       // a drag fills every region it crosses
+    // A click on black line art fills nothing unless Ctrl is held; off once the bar stores the
+    // options.
+    uint8_t bucketLineCheck = 1;
 
     uint8_t lassoFillClosedArea = 0;
     int32_t lassoFillList1 = 0;

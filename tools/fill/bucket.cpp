@@ -4,6 +4,7 @@
 #include "tools/fill/bucket.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,9 @@
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_kind.h"
 #include "engine/layer/layer_mask.h"
+#include "engine/render/drawer.h"
 #include "engine/selection/selection.h"
+#include "image/spans/paint.h"
 #include "image/tiles/mask_grow.h"
 #include "tools/fill/flood_fill.h"
 #include "tools/fill/gap_close.h"
@@ -72,9 +75,23 @@ bool BankPlaced(const Image& image, int offsetX, int offsetY, int x, int y, int 
 }
 
 // Calls visit with the current layer's edit target and its document offset; false when the
-// target is one the bucket does not search (a 16-bit raster layer, a layer without pixels).
+// target is one the search does not read (a 16-bit raster layer, a layer without pixels). A
+// vector layer's shapes are drawn alone into a document-sized picture first when drawVector is
+// set (the wand samples them; the bucket refuses such layers before searching).
 template <class Visit>
-bool VisitTarget(const CMangaLayer& layer, Visit visit) {
+bool VisitTarget(CMangaEngine& engine, const CMangaLayer& layer, bool drawVector, Visit visit) {
+    if (drawVector && layer.IsVector() && !layer.IsMaskActive()) {
+        CImageTile32 drawn;
+        if (!drawn.Resize(engine.GetWidth(), engine.GetHeight())) return false;
+        CMangaDrawOption option;
+        option.background = 0;
+        option.targetLayerId = layer.GetId();
+        const uint64_t failed = drawn.CountFailedAllocations();
+        if (!engine.RenderToTiledImage(nullptr, drawn, option) ||
+            drawn.CountFailedAllocations() != failed)
+            return false;
+        return visit(drawn, 0, 0);
+    }
     if (layer.IsMaskActive()) {
         const CMangaLayerMask& mask = *layer.GetMask();
         return visit(mask.image, mask.GetOffsetX(), mask.GetOffsetY());
@@ -94,18 +111,38 @@ bool VisitTarget(const CMangaLayer& layer, Visit visit) {
     }
 }
 
-bool SearchMerged(CMangaEngine& engine, int x, int y, int threshold, int bankThreshold, int gap,
-                  const TRect* bounds, CImageTile8& region) {
+// The current selection when it has content, else null.
+const CMangaSelection* SelectionWithContent(CMangaEngine& engine) {
+    const CMangaSelection* selection = engine.GetSelection(engine.currentSelection);
+    return selection && selection->mask.HasContent() ? selection : nullptr;
+}
+
+bool SearchMerged(CMangaEngine& engine, const TRegionSearch& search, int x, int y, int threshold,
+                  int bankThreshold, int gap, const TRect* bounds, CImageTile8& region) {
     // Rows cached before a change would show the document as it was.
     engine.ClearComposite();
     bool found = false;
     if (gap > 0) {
         CImageTile8 bank;
         found = bank.Resize(engine.GetWidth(), engine.GetHeight()) &&
-                MakeMergedBank(engine, bank, x, y, bankThreshold) &&
-                FillBankRegion(x, y, bounds, bank, region, gap);
+                MakeMergedBank(engine, bank, x, y, bankThreshold);
+        // The selection walls the region in, unless the click lies in it.
+        const CMangaSelection* walls =
+            search.selectionWalls ? SelectionWithContent(engine) : nullptr;
+        if (found && walls && walls->mask.GetPixel(x, y) == 0) {
+            TPaintContext8 add;
+            add.op = kOpAddKeepAlpha;
+            add.opacity = 255;
+            const uint64_t failed = bank.CountFailedAllocations();
+            bank.Blt(add, 0, 0, walls->mask, 0, 0, bank.width, bank.height);
+            found = bank.CountFailedAllocations() == failed;
+            bank.Optimize();
+        }
+        found = found && FillBankRegion(x, y, bounds, bank, region, gap);
     } else {
-        found = MakeReferenceMask(engine, region, x, y, 255, threshold, false, bounds, nullptr);
+        // With walls the rows compared show the selection pulled toward grey.
+        const bool walls = search.selectionWalls && engine.GetSelection(engine.currentSelection);
+        found = MakeReferenceMask(engine, region, x, y, 255, threshold, walls, bounds, nullptr);
     }
     engine.ClearComposite();
     return found;
@@ -124,24 +161,25 @@ bool SearchRegion(CMangaEngine& engine, const TRegionSearch& search, int x, int 
     // A layer mask being edited is always searched itself.
     const int mode = layer->IsMaskActive() ? kReferenceLayer : search.reference;
     if (mode == kReferenceCanvas)
-        return SearchMerged(engine, x, y, threshold, bankThreshold, gap, bounds, region);
+        return SearchMerged(engine, search, x, y, threshold, bankThreshold, gap, bounds, region);
     if (mode == kReferenceMarked) {
         const std::vector<CMangaLayerProp> saved = engine.SaveLayerProps();
         engine.HideNonReferenceLayers();
         const bool found =
-            SearchMerged(engine, x, y, threshold, bankThreshold, gap, bounds, region);
+            SearchMerged(engine, search, x, y, threshold, bankThreshold, gap, bounds, region);
         engine.RestoreLayerProps(saved);
         return found;
     }
     if (gap > 0) {
         CImageTile8 bank;
         if (!bank.Resize(region.width, region.height)) return false;
-        const bool made = VisitTarget(*layer, [&](const auto& image, int ox, int oy) {
-            return BankPlaced(image, ox, oy, x, y, threshold, bank);
-        });
+        const bool made =
+            VisitTarget(engine, *layer, search.drawVector, [&](const auto& image, int ox, int oy) {
+                return BankPlaced(image, ox, oy, x, y, threshold, bank);
+            });
         return made && FillBankRegion(x, y, bounds, bank, region, gap);
     }
-    return VisitTarget(*layer, [&](const auto& image, int ox, int oy) {
+    return VisitTarget(engine, *layer, search.drawVector, [&](const auto& image, int ox, int oy) {
         return SearchPlaced(image, ox, oy, x, y, threshold, bounds, region);
     });
 }
@@ -163,42 +201,148 @@ bool ShapeBucketRegion(CImageTile8& region, int expand, bool antialias) {
     return true;
 }
 
+namespace {
+
+// Whether the merged picture laid over white is black at (x, y): line art the line check keeps
+// the bucket off.
+bool OnLineArt(CMangaEngine& engine, int x, int y) {
+    if (x < 0 || y < 0 || x >= engine.GetWidth() || y >= engine.GetHeight()) return false;
+    const uint32_t* row = engine.GetCompositeRow(y, false);
+    return row && row[x] == 0xff000000u;
+}
+
+// The current layer when the bucket may fill it (raster pixels or a mask being edited), with the
+// selection's content bounds in bounds when it has content; null otherwise.
+const CMangaLayer* BucketLayer(CMangaEngine& engine, TRect& limit, const TRect*& bounds,
+                               const CMangaSelection*& selection) {
+    const int index = engine.GetLayers()->GetCurrent();
+    const CMangaLayer* layer = engine.GetLayer(index);
+    if (!layer || layer->IsHiddenOrLocked() || engine.IsLockedInTree(index)) return nullptr;
+    const int kind = layer->GetKind();
+    const bool pixels =
+        kind == kLayer1bpp || kind == kLayer8bpp || kind == kLayer32bpp || kind == kLayer64bpp;
+    if (!layer->IsMaskActive() && !pixels) return nullptr;
+    // A selection with content limits the fill to its bounding box; a click outside it is none.
+    bounds = nullptr;
+    selection = SelectionWithContent(engine);
+    if (selection) {
+        limit = selection->mask.GetContentBounds();
+        bounds = &limit;
+    }
+    return layer;
+}
+
+// Grows or shrinks and smooths the collected region and fills the layer through it as one step.
+int FillRegion(CMangaCanvasController& controller, const CToolOptions& options,
+               const CMangaLayer& layer, CImageTile8& region) {
+    if (!region.HasContent()) return 0;
+    if (!ShapeBucketRegion(region, options.bucketExpand, options.bucketAntialias != 0)) return 0;
+    const uint32_t colour = options.bucketErase ? 0u : options.GetDrawColor();
+    const std::string label = layer.IsMaskActive() ? "Fill Mask (Bucket)" : "Fill (Bucket)";
+    return controller.FillByMask(colour, &region, label) ? kFilledFlags : 0;
+}
+
+}  // namespace
+
 int FillBucket(CMangaCanvasController& controller, int x, int y) {
     controller.FinishLiquify();
     CMangaEngine* engine = controller.GetEngine();
     if (!engine || !controller.GetUndo() || !engine->brushManager) return 0;
     const CToolOptions& options = *engine->brushManager;
-    const int index = engine->GetLayers()->GetCurrent();
-    const CMangaLayer* layer = engine->GetLayer(index);
-    if (!layer || layer->IsHiddenOrLocked() || engine->IsLockedInTree(index)) return 0;
-    const int kind = layer->GetKind();
-    const bool pixels =
-        kind == kLayer1bpp || kind == kLayer8bpp || kind == kLayer32bpp || kind == kLayer64bpp;
-    if (!layer->IsMaskActive() && !pixels) return 0;
-
-    // A selection with content limits the fill to its bounding box; a click outside it is none.
     TRect limit;
     const TRect* bounds = nullptr;
-    const CMangaSelection* selection = engine->GetSelection(engine->currentSelection);
-    if (selection && selection->mask.HasContent()) {
-        if (selection->mask.GetPixel(x, y) == 0) return 0;
-        limit = selection->mask.GetContentBounds();
-        bounds = &limit;
+    const CMangaSelection* selection = nullptr;
+    const CMangaLayer* layer = BucketLayer(*engine, limit, bounds, selection);
+    if (!layer) return 0;
+    if (selection && selection->mask.GetPixel(x, y) == 0) return 0;
+    if (options.bucketLineCheck) {
+        engine->ClearComposite();
+        const bool onLine = OnLineArt(*engine, x, y);
+        engine->ClearComposite();
+        if (onLine) return 0;
     }
 
     CWaitCursorScope cursor;
     CImageTile8 region;
     if (!SearchBucketRegion(*engine, options, x, y, bounds, region)) return 0;
-    if (!region.HasContent()) return 0;
-    if (!ShapeBucketRegion(region, options.bucketExpand, options.bucketAntialias != 0)) return 0;
-    const uint32_t colour = options.bucketErase ? 0u : options.GetDrawColor();
-    const std::string label = layer->IsMaskActive() ? "Fill Mask (Bucket)" : "Fill (Bucket)";
-    return controller.FillByMask(colour, &region, label) ? kFilledFlags : 0;
+    return FillRegion(controller, options, *layer, region);
+}
+
+int FillBucketDrag(CMangaCanvasController& controller, const std::vector<TPoint2>& points,
+                   bool ctrlHeld) {
+    controller.FinishLiquify();
+    CMangaEngine* engine = controller.GetEngine();
+    if (points.empty() || !engine || !controller.GetUndo() || !engine->brushManager) return 0;
+    const CToolOptions& options = *engine->brushManager;
+    TRect limit;
+    const TRect* bounds = nullptr;
+    const CMangaSelection* selection = nullptr;
+    const CMangaLayer* layer = BucketLayer(*engine, limit, bounds, selection);
+    if (!layer) return 0;
+    const int width = engine->GetWidth(), height = engine->GetHeight();
+
+    // The merged colours are read before any search, which clears the merged rows; the document
+    // does not change until the one fill at the end. The press picks the colour a point must
+    // show exactly to start a region.
+    struct TDragPoint {
+        int x, y;
+        uint32_t colour;
+        bool onLine;
+    };
+    std::vector<TDragPoint> stops;
+    stops.reserve(points.size());
+    engine->ClearComposite();
+    for (const TPoint2& p : points) {
+        const double fx = std::floor(p.x), fy = std::floor(p.y);
+        // NaN fails every comparison and lands here too.
+        if (!(fx >= 0 && fy >= 0 && fx < width && fy < height)) {
+            // A press outside the document starts nothing.
+            if (&p == &points.front()) break;
+            continue;
+        }
+        const int x = int(fx), y = int(fy);
+        const uint32_t* row = engine->GetCompositeRow(y, false);
+        const uint32_t colour = row ? row[x] : 0;
+        stops.push_back(
+            {x, y, colour, options.bucketLineCheck && !ctrlHeld && colour == 0xff000000u});
+    }
+    engine->ClearComposite();
+    if (stops.empty()) return 0;
+
+    CWaitCursorScope cursor;
+    // searched: every region met so far, so a drag never searches one twice; filled: those whose
+    // search succeeded.
+    CImageTile8 searched, filled;
+    if (!searched.Resize(width, height) || !filled.Resize(width, height)) return 0;
+    TPaintContext8 unite;
+    unite.op = kOpUnion;
+    unite.opacity = 255;
+    const uint32_t pressed = stops.front().colour;
+    for (size_t i = 0; i < stops.size(); ++i) {
+        const TDragPoint& stop = stops[i];
+        if (i > 0 && (stop.colour != pressed || searched.GetPixel(stop.x, stop.y) != 0)) continue;
+        if (stop.onLine) continue;
+        if (selection && selection->mask.GetPixel(stop.x, stop.y) == 0) continue;
+        CImageTile8 region;
+        const bool found = SearchBucketRegion(*engine, options, stop.x, stop.y, bounds, region);
+        const TRect tiles = region.GetTileBounds();
+        if (tiles.w <= 0 || tiles.h <= 0) continue;
+        const uint64_t failed = searched.CountFailedAllocations() + filled.CountFailedAllocations();
+        searched.Blt(unite, tiles.x, tiles.y, region, tiles.x, tiles.y, tiles.w, tiles.h);
+        if (found) filled.Blt(unite, tiles.x, tiles.y, region, tiles.x, tiles.y, tiles.w, tiles.h);
+        // A region half added could be filled again or only in part: nothing is filled.
+        if (searched.CountFailedAllocations() + filled.CountFailedAllocations() != failed) return 0;
+    }
+    return FillRegion(controller, options, *layer, filled);
 }
 
 void InstallBucketTools() {
     ToolCommandHooks().fillBucket = [](CMangaCanvasController& controller, int x, int y) {
         return FillBucket(controller, x, y);
+    };
+    ToolCommandHooks().fillBucketDrag = [](CMangaCanvasController& controller,
+                                           const std::vector<TPoint2>& points, bool ctrlHeld) {
+        return FillBucketDrag(controller, points, ctrlHeld);
     };
     ToolCommandHooks().selectAuto = [](CMangaCanvasController& controller, int x, int y,
                                        int combine) {

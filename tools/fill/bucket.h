@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "base/geometry/point.h"
 #include "image/tiles/tile_image.h"
 
 namespace neet {
@@ -16,7 +18,16 @@ class CToolOptions;
 // The bucket at document pixel (x, y) with the document's bucket options. Refresh flags when a
 // step was recorded, else 0: nothing happens on a hidden or locked layer, a layer kind the fill
 // cannot write, a point outside the selection or the document, or a region that cannot be had.
+// With the line check on, a click on black line art (the merged picture) fills nothing.
 int FillBucket(CMangaCanvasController& controller, int x, int y);
+
+// A bucket drag through points (document pixels, the press first): the press's region, then the
+// region of every later point that shows exactly the pressed merged colour and lies in no region
+// met before, all filled together as one step. Points outside the document, outside the
+// selection or (with the line check on and ctrlHeld off) on black line art start no region;
+// a region whose search failed is met but not filled.
+int FillBucketDrag(CMangaCanvasController& controller, const std::vector<TPoint2>& points,
+                   bool ctrlHeld);
 
 // What a region search samples: 0 the merged document, 1 the current layer's edit target (a
 // layer mask being edited always), 2 the reference layers merged; the colour threshold (held to
@@ -27,6 +38,12 @@ struct TRegionSearch {
     int threshold = 1;
     int gap = 0;
     bool exactMergedBank = false;
+    // The current selection is a wall of merged and reference searches: its pixels are pulled
+    // toward grey in the compared rows, or, with gap closing and a seed outside it, they are
+    // walls of the bank.
+    bool selectionWalls = false;
+    // A vector layer as the current layer is searched in its drawn shapes.
+    bool drawVector = false;
 };
 
 // The region of the seed, 255 inside, into a document-sized mask. False when the search failed

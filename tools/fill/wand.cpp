@@ -67,6 +67,8 @@ int SelectAuto(CMangaCanvasController& controller, int x, int y, int combine) {
     search.threshold = options.wandTolerance;
     search.gap = options.wandGapClose;
     search.exactMergedBank = true;
+    search.selectionWalls = true;
+    search.drawVector = true;
     CImageTile8 region;
     // The extend option never turns a failed search into a step.
     bool found = SearchRegion(*engine, search, x, y, nullptr, region) && region.HasContent();

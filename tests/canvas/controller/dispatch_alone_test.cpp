@@ -142,6 +142,11 @@ public:
         calls.push_back(Call("FillBucket", x, y));
         return 0;
     }
+    int FillBucketDrag(const std::vector<TPoint2>& points, bool ctrlHeld) override {
+        calls.push_back(Call("FillBucketDrag", points.size(), points.front().x, points.front().y,
+                             points.back().x, points.back().y, ctrlHeld));
+        return 0;
+    }
     int DrawGradient(double x0, double y0, double x1, double y1) override {
         calls.push_back(Call("DrawGradient", x0, y0, x1, y1));
         return 0;
@@ -314,10 +319,23 @@ TEST(DispatchAlone, EachGestureIssuesItsCommands) {
          1,
          {{10, 10}, {30.4, 19.6}},
          {"SelectMove(20,10)"}},
-        {"bucket fills once at the press point",
-         [](TAlone& t) { t.Tools().SetBucket(); },
+        {"bucket with drag filling off fills once at the press point",
+         [](TAlone& t) {
+             t.Tools().SetBucket();
+             t.Options().bucketDrag = 0;
+         },
          1,
          {{33.7, 44.2}, {60, 60}},
+         {"FillBucket(33,44)"}},
+        {"a bucket drag of 10 view pixels fills along it",
+         [](TAlone& t) { t.Tools().SetBucket(); },
+         1,
+         {{33.5, 44.5}, {38.5, 44.5}, {43.5, 44.5}},
+         {"FillBucketDrag(3,33.5,44.5,43.5,44.5,0)"}},
+        {"a bucket drag short of 10 view pixels is a click",
+         [](TAlone& t) { t.Tools().SetBucket(); },
+         1,
+         {{33.5, 44.5}, {43.25, 44.5}, {34, 44.5}},
          {"FillBucket(33,44)"}},
         {"bucket with Space held at the press fills nothing",
          [](TAlone& t) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "base/system/alloc_fault.h"
@@ -89,6 +90,121 @@ TEST(BucketTest, TheInsideOfAnOutlineFillsAsOneStepThatUndoesByteExact) {
     EXPECT_EQ(d.Image().GetPixel(10, 10), 0u) << "the outside stays";
     d.undo->Undo(d.doc.get(), d.view.get(), nullptr);
     EXPECT_EQ(Pixels(d.Image()), before);
+}
+
+constexpr uint32_t kGrey = 0xff808080u;
+constexpr uint32_t kWhite = 0xffffffffu;
+// Right of kBox, sharing no pixel with it.
+const TRect kBox2(120, 20, 60, 40);
+const TRect kInside2(121, 21, 58, 38);
+
+// Grey ground with two ink outlines whose insides are white.
+void TwoWhiteBoxes(CImageTile32& image) {
+    image.FillRect(0, 0, image.width, image.height, kGrey);
+    for (const TRect& box : {kBox, kBox2}) {
+        Outline(image, box, kInk);
+        image.FillRect(box.x + 1, box.y + 1, box.w - 2, box.h - 2, kWhite);
+    }
+}
+
+TEST(BucketDragTest, EveryRegionOfThePressedColourTheDragCrossesFillsAsOneStep) {
+    const double nan = std::nan("");
+    struct TCase {
+        const char* name;
+        std::vector<TPoint2> points;
+        int first, second;  // painted pixels in each box's inside
+        int grey;           // grey pixels left
+    };
+    const int inside = kInside.w * kInside.h;
+    const int ground = kW * kH - 2 * (kBox.w * kBox.h);
+    const TCase cases[] = {
+        {"across both boxes, over ink and grey",
+         {{50, 40}, {80, 40}, {100, 40}, {120, 40}, {150, 40}},
+         inside,
+         inside,
+         ground},
+        {"twice through the first box fills it once",
+         {{50, 40}, {60, 45}, {55, 30}},
+         inside,
+         0,
+         ground},
+        {"pressed on grey: the white insides are another colour",
+         {{5, 5}, {50, 40}, {150, 40}},
+         0,
+         0,
+         0},
+        {"points outside the document or not numbers start nothing",
+         {{50, 40}, {-10, 40}, {nan, 40}, {150, nan}, {1e12, 40}, {150, 1e300}},
+         inside,
+         0,
+         ground},
+    };
+    for (const TCase& c : cases) {
+        TBucketDoc d;
+        TwoWhiteBoxes(d.Image());
+        const std::vector<uint32_t> before = Pixels(d.Image());
+        EXPECT_NE(FillBucketDrag(*d.ctl, c.points, false), 0) << c.name;
+        EXPECT_EQ(d.undo->GetCount(), 1) << c.name;
+        EXPECT_EQ(NewestLabel(d), "Fill (Bucket)") << c.name;
+        int first = 0, second = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                if (d.Image().GetPixel(x, y) != kPaint) continue;
+                first += kInside.Contains(x, y);
+                second += kInside2.Contains(x, y);
+            }
+        EXPECT_EQ(first, c.first) << c.name;
+        EXPECT_EQ(second, c.second) << c.name;
+        EXPECT_EQ(CountEqual(d.Image(), kGrey), c.grey) << c.name;
+        d.undo->Undo(d.doc.get(), d.view.get(), nullptr);
+        EXPECT_EQ(Pixels(d.Image()), before) << c.name;
+    }
+}
+
+TEST(BucketDragTest, APressOutsideTheDocumentOrSelectionRecordsNothing) {
+    TBucketDoc d;
+    TwoWhiteBoxes(d.Image());
+    const double nan = std::nan("");
+    for (const std::vector<TPoint2>& points : {std::vector<TPoint2>{},
+                                               {{-1, 40}, {50, 40}},
+                                               {{nan, nan}, {50, 40}},
+                                               {{kW, 40}, {150, 40}}}) {
+        EXPECT_EQ(FillBucketDrag(*d.ctl, points, false), 0);
+        EXPECT_EQ(d.undo->GetCount(), 0);
+    }
+    // A selection over the first box: the drag's points in the second start nothing.
+    CMangaSelection* selection = d.doc->GetSelection(d.doc->currentSelection);
+    selection->mask.FillRect(kBox.x, kBox.y, kBox.w, kBox.h, 255);
+    EXPECT_NE(FillBucketDrag(*d.ctl, {{50, 40}, {150, 40}}, false), 0);
+    EXPECT_EQ(d.Image().GetPixel(150, 40), kWhite);
+    EXPECT_EQ(d.Image().GetPixel(50, 40), kPaint);
+}
+
+// The line check: a click or a drag pressed on black line art fills nothing unless Ctrl is held
+// for the drag; off, the line itself fills.
+TEST(BucketTest, TheLineCheckKeepsTheBucketOffBlackLineArt) {
+    struct TCase {
+        bool check;
+        bool drag;
+        bool ctrl;
+        bool fills;
+    };
+    const TCase cases[] = {
+        {true, false, false, false}, {false, false, false, true}, {true, true, false, false},
+        {true, true, true, true},    {false, true, false, true},
+    };
+    for (const TCase& c : cases) {
+        TBucketDoc d;
+        TwoWhiteBoxes(d.Image());
+        d.Options().bucketLineCheck = c.check;
+        const int flags =
+            c.drag ? FillBucketDrag(*d.ctl, {{20, 40}, {20, 50}}, c.ctrl) : d.Click(20, 40);
+        EXPECT_EQ(flags != 0, c.fills) << c.check << c.drag << c.ctrl;
+        EXPECT_EQ(d.undo->GetCount(), c.fills ? 1 : 0);
+        EXPECT_EQ(d.Image().GetPixel(20, 40), c.fills ? kPaint : kInk);
+        // Off the line the check never matters.
+        EXPECT_NE(d.Click(50, 40), 0);
+    }
 }
 
 TEST(BucketTest, ExpandGrowsOrShrinksTheRegionByItsPixels) {
@@ -343,7 +459,8 @@ TEST(WandTest, TheFourCombineModesEachRecordOneStepThatUndoesByteExact) {
         {0, TRect(0, 0, 10, 10), "Select (Auto)", inside},
         {1, TRect(0, 0, 10, 10), "Select (+Auto)", inside + 100},
         {2, TRect(0, 0, kW, kH), "Select (-Auto)", kW * kH - inside},
-        {3, TRect(16, 16, 10, 10), "Select (&Auto)", 25},
+        // The click lies in the selection, so the selection is no wall of the merged search.
+        {3, TRect(40, 30, 30, 30), "Select (&Auto)", 30 * 29},
     };
     for (const TCase& c : cases) {
         for (const int reference : {0, 1}) {
@@ -394,9 +511,55 @@ TEST(WandTest, AFailedSearchRecordsNothingWhateverTheExtend) {
         TBucketDoc vector(kLayerVector);
         vector.Options().wandExpand = extend;
         vector.Options().wandReference = 1;
-        EXPECT_EQ(SelectAuto(*vector.ctl, 5, 5, 1), 0) << "no seed fill on this kind";
+        EXPECT_EQ(SelectAuto(*vector.ctl, 5, -1, 1), 0) << "a seed outside the drawn shapes";
         EXPECT_EQ(d.undo->GetCount() + vector.undo->GetCount(), 0) << extend;
         EXPECT_FALSE(d.doc->GetSelection(d.doc->currentSelection)->mask.HasContent());
+    }
+}
+
+// The current selection walls in a wand region of the merged document started outside it, with
+// and without gap closing; a click inside it, or a search of the layer, passes through.
+TEST(WandTest, TheSelectionIsAWallOfMergedSearchesStartedOutsideIt) {
+    struct TCase {
+        int reference;
+        int gap;
+        int x;
+        bool entersSelection;
+    };
+    const TCase cases[] = {
+        {0, 0, 30, false}, {0, 4, 30, false}, {0, 4, 60, true}, {1, 0, 30, true}, {1, 4, 30, true},
+    };
+    for (const TCase& c : cases) {
+        TBucketDoc d;
+        Outline(d.Image(), kBox, kInk);
+        d.Options().wandReference = c.reference;
+        d.Options().wandGapClose = c.gap;
+        CImageTile8& mask = d.doc->GetSelection(d.doc->currentSelection)->mask;
+        mask.FillRect(50, 0, kW - 50, kH, 255);
+        EXPECT_NE(SelectAuto(*d.ctl, c.x, 40, 0), 0);
+        EXPECT_EQ(mask.GetPixel(30, 40), 255) << c.reference << " " << c.gap << " " << c.x;
+        EXPECT_EQ(mask.GetPixel(70, 40) != 0, c.entersSelection)
+            << c.reference << " " << c.gap << " " << c.x;
+        EXPECT_EQ(mask.GetPixel(10, 10), 0) << "the outline still bounds it";
+    }
+    // Without gap closing the region stops exactly at the selection's edge.
+    TBucketDoc d;
+    Outline(d.Image(), kBox, kInk);
+    d.doc->GetSelection(d.doc->currentSelection)->mask.FillRect(50, 0, kW - 50, kH, 255);
+    EXPECT_NE(SelectAuto(*d.ctl, 30, 40, 0), 0);
+    EXPECT_EQ(CountSelected(d), (50 - kInside.x) * kInside.h);
+}
+
+// A vector layer searched as the current layer is read in its drawn shapes: an empty one is one
+// transparent region over the whole document, with or without gap closing.
+TEST(WandTest, AVectorLayerIsSearchedInItsDrawnShapes) {
+    for (const int gap : {0, 4}) {
+        TBucketDoc d(kLayerVector);
+        d.Options().wandReference = 1;
+        d.Options().wandGapClose = gap;
+        EXPECT_NE(SelectAuto(*d.ctl, 5, 5, 0), 0) << gap;
+        EXPECT_EQ(d.undo->GetCount(), 1);
+        EXPECT_EQ(CountSelected(d), kW * kH) << gap;
     }
 }
 
