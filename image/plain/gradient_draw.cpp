@@ -11,46 +11,60 @@ namespace {
 // Per-channel sum of differences at or below which a pixel's corner colour stands for it.
 constexpr int kFlatThreshold = 16;
 
-uint32_t Entry(const std::vector<uint32_t>& table, const TGradientParam& r,
-               const TGradientGeometry& g, double x, double y) {
-    return table[size_t(LookupGradientIndexF(r, g, x, y))];
-}
+// Both depths: four channels of Bits bits each, alpha highest.
+template <class Pixel, int Bits>
+struct TChannels {
+    static int64_t Get(Pixel c, int k) {
+        return int64_t((c >> (Bits * k)) & ((Pixel(1) << Bits) - 1));
+    }
+    static Pixel Make(int64_t a, int64_t r, int64_t g, int64_t b) {
+        return Pixel(a) << (3 * Bits) | Pixel(r) << (2 * Bits) | Pixel(g) << Bits | Pixel(b);
+    }
+};
 
-int Channel(uint32_t c, int k) {
-    return int((c >> (8 * k)) & 0xFFu);
-}
-
-}  // namespace
-
-uint32_t LookupGradientColorAA(const TGradientParam& r, const TGradientGeometry& g,
-                               const std::vector<uint32_t>& table, int x, int y) {
+template <class Pixel, int Bits>
+Pixel LookupAA(const TGradientParam& r, const TGradientGeometry& g, const std::vector<Pixel>& table,
+               int x, int y) {
+    using C = TChannels<Pixel, Bits>;
+    auto entry = [&](double px, double py) {
+        return table[size_t(LookupGradientIndexF(r, g, px, py))];
+    };
     const double fx = x, fy = y;
-    const uint32_t e00 = Entry(table, r, g, fx, fy);
-    const uint32_t e10 = Entry(table, r, g, fx + 1, fy);
-    const uint32_t e01 = Entry(table, r, g, fx, fy + 1);
-    const uint32_t e11 = Entry(table, r, g, fx + 1, fy + 1);
+    const Pixel e00 = entry(fx, fy), e10 = entry(fx + 1, fy);
+    const Pixel e01 = entry(fx, fy + 1), e11 = entry(fx + 1, fy + 1);
     if (e00 == e10 && e00 == e01 && e00 == e11) return e00;
     bool flat = true;
     for (int k = 0; k < 4 && flat; ++k) {
-        const int c = Channel(e00, k);
-        flat = std::abs(Channel(e10, k) - c) + std::abs(Channel(e01, k) - c) +
-                   std::abs(Channel(e11, k) - c) <=
+        const int64_t c = C::Get(e00, k);
+        flat = std::abs(C::Get(e10, k) - c) + std::abs(C::Get(e01, k) - c) +
+                   std::abs(C::Get(e11, k) - c) <=
                kFlatThreshold;
     }
     if (flat) return e00;
     int64_t w = 0, sr = 0, sg = 0, sb = 0;
     for (int i = 0; i < 10; ++i)
         for (int j = 0; j < 10; ++j) {
-            const uint32_t e = Entry(table, r, g, fx + 0.1 * j, fy + 0.1 * i);
-            const int a = Channel(e, 3);
+            const Pixel e = entry(fx + 0.1 * j, fy + 0.1 * i);
+            const int64_t a = C::Get(e, 3);
             w += a;
-            sb += int64_t(Channel(e, 0)) * a;
-            sg += int64_t(Channel(e, 1)) * a;
-            sr += int64_t(Channel(e, 2)) * a;
+            sb += C::Get(e, 0) * a;
+            sg += C::Get(e, 1) * a;
+            sr += C::Get(e, 2) * a;
         }
     if (w == 0) return 0;
-    return uint32_t(w / 100) << 24 | uint32_t(sr / w) << 16 | uint32_t(sg / w) << 8 |
-           uint32_t(sb / w);
+    return C::Make(w / 100, sr / w, sg / w, sb / w);
+}
+
+}  // namespace
+
+uint32_t LookupGradientColorAA(const TGradientParam& r, const TGradientGeometry& g,
+                               const std::vector<uint32_t>& table, int x, int y) {
+    return LookupAA<uint32_t, 8>(r, g, table, x, y);
+}
+
+uint64_t LookupGradientColorAA64(const TGradientParam& r, const TGradientGeometry& g,
+                                 const std::vector<uint64_t>& table, int x, int y) {
+    return LookupAA<uint64_t, 16>(r, g, table, x, y);
 }
 
 bool DrawGradientTable32(CImage32& image, const CImageTile<CImage8, 128>* mask, const TRect& rect,

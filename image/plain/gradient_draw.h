@@ -18,6 +18,9 @@ namespace neet {
 // (0 when every sample is clear). table holds 65536 entries.
 uint32_t LookupGradientColorAA(const TGradientParam& request, const TGradientGeometry& geometry,
                                const std::vector<uint32_t>& table, int x, int y);
+// The same for 64-bit tables: the threshold stays 16 per channel sum, now of 65535.
+uint64_t LookupGradientColorAA64(const TGradientParam& request, const TGradientGeometry& geometry,
+                                 const std::vector<uint64_t>& table, int x, int y);
 
 // Paints every pixel of rect (inside the image) at full opacity with its table colour, the
 // request read at (x + offsetX, y + offsetY); a mask, when given, gates pixels (any non-zero
