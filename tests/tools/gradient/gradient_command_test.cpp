@@ -11,6 +11,7 @@
 #include "canvas/controller/tool_command_hooks.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/selection/selection.h"
+#include "image/plain/gradient_draw.h"
 #include "image/plain/gradient_edit.h"
 #include "image/plain/gradient_geometry.h"
 #include "tests/canvas/controller/controller_fixture.h"
@@ -61,11 +62,8 @@ struct TGradientDoc : TControllerDoc {
 // The option panel's work: the tables of a gradient for the current colours, with its settings.
 void PrepareTables(TGradientDoc& t, const CGradient& g) {
     CBrushManager& o = t.Options();
-    g.MakeTable32(o.gradientTable32, o.GetForeColor(), o.GetBackColor());
-    g.MakeTable64(o.gradientTable64, o.GetForeColor(), o.GetBackColor());
-    o.gradientTable32.type = o.gradientTable64.type = g.type;
-    o.gradientTable32.spread = o.gradientTable64.spread = g.spread;
-    o.gradientTable32.antialias = o.gradientTable64.antialias = g.antiAlias != 0;
+    PrepareGradientTables(g, o.GetForeColor(), o.GetBackColor(), o.gradientTable32,
+                          o.gradientTable64);
     o.gradientColorSource = kGradationTable;
 }
 
