@@ -52,6 +52,17 @@ void drawWave(WidgetCanvas* canvas) {
     sendMouse(canvas, QEvent::MouseButtonRelease, at(moves));
 }
 
+// A straight drag from the left quarter to the right quarter of the canvas, slightly rising.
+void dragAcross(WidgetCanvas* canvas) {
+    const double w = canvas->width(), h = canvas->height();
+    const QPointF from(w * 0.25, h * 0.55), to(w * 0.75, h * 0.45);
+    const int moves = 20;
+    sendMouse(canvas, QEvent::MouseButtonPress, from);
+    for (int i = 1; i <= moves; ++i)
+        sendMouse(canvas, QEvent::MouseMove, from + (to - from) * (double(i) / moves));
+    sendMouse(canvas, QEvent::MouseButtonRelease, to);
+}
+
 using TSteps = std::vector<std::function<void()>>;
 
 void runStep(MainWindow* w, std::shared_ptr<TSteps> steps, size_t index) {
@@ -114,6 +125,14 @@ void scheduleDocumentScreenshots(MainWindow& window, const QString& folder) {
     });
     steps->push_back([w, folder] {
         w->grab().save(folder + "/canvas_painted.png");
+        // Tool > Gradient and a drag across the canvas: one gradient over the painting.
+        w->toolActionGradient->trigger();
+        if (WidgetCanvas* canvas = w->currentCanvas()) dragAcross(canvas);
+    });
+    steps->push_back([w, folder] {
+        w->grab().save(folder + "/canvas_gradient.png");
+        w->form()->action_EditUndo->trigger();
+        w->setBrushTool();
         w->form()->action_SelectAll->trigger();
     });
     // The marching ants run on the window's timers; a tick later they are drawn.

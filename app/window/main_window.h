@@ -18,6 +18,7 @@
 #include "app/window/option_bars.h"
 #include "base/geometry/symmetry.h"
 #include "canvas/controller/status_texts.h"
+#include "image/plain/gradient_edit.h"
 
 class QAction;
 class QActionGroup;
@@ -195,6 +196,10 @@ public:
     void setComicFrameWidth(int width) { bars.frameWidth = width; }
     void setCurrentGradientIndex(int index);
     int currentGradientIndex() const { return currentGradient; }
+    // The gradient list of the tool's Custom mode, the built-in gradients to start with.
+    std::vector<neet::CGradient>& gradients() { return gradientList; }
+    // The selected entry, or the default gradient when the index lies outside the list.
+    neet::CGradient currentGradientCopy() const;
 
     // --- Key bindings (main_window_shortcuts.cpp) ---
     // Empties the key of every action paired with a command id.
@@ -940,6 +945,7 @@ private:
     // The canvas active at the last watch tick; starts as a value no canvas has.
     const void* lastActiveCanvas = reinterpret_cast<const void*>(~uintptr_t(0));
     int currentGradient = 0;
+    std::vector<neet::CGradient> gradientList = neet::MakeDefaultGradientList();
     std::unique_ptr<AutoSaveState> autoSaveDriver;
     const neet::CCodecRegistry* pictureCodecs = nullptr;
     QStringList commandLineFiles;

@@ -30,6 +30,7 @@
 #include "canvas/core/tool_index.h"
 #include "engine/document/snap_state.h"
 #include "engine/document/tool_state.h"
+#include "image/plain/gradient_draw.h"
 #include "text/language/ui_language.h"
 #include "text/messages/general_text.h"
 #include "text/messages/tool_text.h"
@@ -886,6 +887,12 @@ void MainWindow::setCurrentGradientIndex(int index) {
     updateGradPreview();
 }
 
+neet::CGradient MainWindow::currentGradientCopy() const {
+    if (currentGradient < 0 || size_t(currentGradient) >= gradientList.size())
+        return neet::CGradient::MakeDefault(std::wstring());
+    return gradientList[size_t(currentGradient)];
+}
+
 // --- Slots ------------------------------------------------------------------------------------
 
 void MainWindow::onBrushShape(bool on) {
@@ -1069,7 +1076,12 @@ void MainWindow::updateGradPreview() {
     const bool custom = g.type->currentIndex() == kGradientCustom;
     g.shape->setEnabled(!custom);
     g.spread->setEnabled(!custom);
-    g.preview->setColors(o.GetForeColor(), o.GetBackColor(), g.type->currentIndex());
+    // The Custom mode draws from these tables; they follow the gradient and the colours.
+    const neet::CGradient gradient = currentGradientCopy();
+    neet::PrepareGradientTables(gradient, o.GetForeColor(), o.GetBackColor(), o.gradientTable32,
+                                o.gradientTable64);
+    g.preview->setGradient(o.GetForeColor(), o.GetBackColor(), g.type->currentIndex(),
+                           g.shape->currentIndex(), g.spread->currentIndex(), gradient);
 }
 
 void MainWindow::onBarMoveEach(bool) {

@@ -108,6 +108,8 @@ void MainWindow::refreshPanels(unsigned flags) {
     }
     // A colour picked on the canvas selects its swatch as a colour set in the panels does.
     if ((flags & RefreshFlag::COLOR_CHANGE) && paletteWidget) paletteWidget->syncPalette();
+    // The gradient preview and the Custom mode's tables follow the colours.
+    if (flags & (RefreshFlag::COLOR | RefreshFlag::COLOR_CHANGE)) updateGradPreview();
     // The canvas, layer, navigator and brush panels are updated by the flags once they exist;
     // these run whatever the flags.
     ++unconditionalRefreshes;

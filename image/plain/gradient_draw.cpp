@@ -1,7 +1,10 @@
 #include "image/plain/gradient_draw.h"
 
+#include <cmath>
 #include <cstdlib>
 
+#include "base/system/ui_scale.h"
+#include "image/pixel/blend.h"
 #include "image/plain/pixel_access.h"
 
 namespace neet {
@@ -11,46 +14,60 @@ namespace {
 // Per-channel sum of differences at or below which a pixel's corner colour stands for it.
 constexpr int kFlatThreshold = 16;
 
-uint32_t Entry(const std::vector<uint32_t>& table, const TGradientParam& r,
-               const TGradientGeometry& g, double x, double y) {
-    return table[size_t(LookupGradientIndexF(r, g, x, y))];
-}
+// Both depths: four channels of Bits bits each, alpha highest.
+template <class Pixel, int Bits>
+struct TChannels {
+    static int64_t Get(Pixel c, int k) {
+        return int64_t((c >> (Bits * k)) & ((Pixel(1) << Bits) - 1));
+    }
+    static Pixel Make(int64_t a, int64_t r, int64_t g, int64_t b) {
+        return Pixel(a) << (3 * Bits) | Pixel(r) << (2 * Bits) | Pixel(g) << Bits | Pixel(b);
+    }
+};
 
-int Channel(uint32_t c, int k) {
-    return int((c >> (8 * k)) & 0xFFu);
-}
-
-}  // namespace
-
-uint32_t LookupGradientColorAA(const TGradientParam& r, const TGradientGeometry& g,
-                               const std::vector<uint32_t>& table, int x, int y) {
+template <class Pixel, int Bits>
+Pixel LookupAA(const TGradientParam& r, const TGradientGeometry& g, const std::vector<Pixel>& table,
+               int x, int y) {
+    using C = TChannels<Pixel, Bits>;
+    auto entry = [&](double px, double py) {
+        return table[size_t(LookupGradientIndexF(r, g, px, py))];
+    };
     const double fx = x, fy = y;
-    const uint32_t e00 = Entry(table, r, g, fx, fy);
-    const uint32_t e10 = Entry(table, r, g, fx + 1, fy);
-    const uint32_t e01 = Entry(table, r, g, fx, fy + 1);
-    const uint32_t e11 = Entry(table, r, g, fx + 1, fy + 1);
+    const Pixel e00 = entry(fx, fy), e10 = entry(fx + 1, fy);
+    const Pixel e01 = entry(fx, fy + 1), e11 = entry(fx + 1, fy + 1);
     if (e00 == e10 && e00 == e01 && e00 == e11) return e00;
     bool flat = true;
     for (int k = 0; k < 4 && flat; ++k) {
-        const int c = Channel(e00, k);
-        flat = std::abs(Channel(e10, k) - c) + std::abs(Channel(e01, k) - c) +
-                   std::abs(Channel(e11, k) - c) <=
+        const int64_t c = C::Get(e00, k);
+        flat = std::abs(C::Get(e10, k) - c) + std::abs(C::Get(e01, k) - c) +
+                   std::abs(C::Get(e11, k) - c) <=
                kFlatThreshold;
     }
     if (flat) return e00;
     int64_t w = 0, sr = 0, sg = 0, sb = 0;
     for (int i = 0; i < 10; ++i)
         for (int j = 0; j < 10; ++j) {
-            const uint32_t e = Entry(table, r, g, fx + 0.1 * j, fy + 0.1 * i);
-            const int a = Channel(e, 3);
+            const Pixel e = entry(fx + 0.1 * j, fy + 0.1 * i);
+            const int64_t a = C::Get(e, 3);
             w += a;
-            sb += int64_t(Channel(e, 0)) * a;
-            sg += int64_t(Channel(e, 1)) * a;
-            sr += int64_t(Channel(e, 2)) * a;
+            sb += C::Get(e, 0) * a;
+            sg += C::Get(e, 1) * a;
+            sr += C::Get(e, 2) * a;
         }
     if (w == 0) return 0;
-    return uint32_t(w / 100) << 24 | uint32_t(sr / w) << 16 | uint32_t(sg / w) << 8 |
-           uint32_t(sb / w);
+    return C::Make(w / 100, sr / w, sg / w, sb / w);
+}
+
+}  // namespace
+
+uint32_t LookupGradientColorAA(const TGradientParam& r, const TGradientGeometry& g,
+                               const std::vector<uint32_t>& table, int x, int y) {
+    return LookupAA<uint32_t, 8>(r, g, table, x, y);
+}
+
+uint64_t LookupGradientColorAA64(const TGradientParam& r, const TGradientGeometry& g,
+                                 const std::vector<uint64_t>& table, int x, int y) {
+    return LookupAA<uint64_t, 16>(r, g, table, x, y);
 }
 
 bool DrawGradientTable32(CImage32& image, const CImageTile<CImage8, 128>* mask, const TRect& rect,
@@ -71,6 +88,136 @@ bool DrawGradientTable32(CImage32& image, const CImageTile<CImage8, 128>* mask, 
             PaintPixel(image, x, y, colour, 255);
         }
     return true;
+}
+
+namespace {
+
+// The 8-bit position of one pixel for the two-colour renderer.
+struct TTwoColourLine {
+    int type = 0, spread = 0;
+    int64_t a = 0, b = 0, c = 0;  // linear, 16.16
+    double sx = 0, sy = 0, len2 = 0, len = 0;
+
+    int Linear(int x, int y) const {
+        const int64_t t = (a * x + b * y + c) >> 8;
+        switch (spread) {
+            case 0:
+                return t < 0 ? 0 : (t > 254 ? 255 : int(t));
+            case 1:
+                return int(t & 255);
+            default: {
+                const int64_t v = t < 0 ? -t : t;
+                return (v >> 8) & 1 ? 255 - int(v & 255) : int(v & 255);
+            }
+        }
+    }
+    int Radial(int x, int y) const {
+        const double dx = x - sx, dy = y - sy;
+        const double d2 = dy * dy + dx * dx;
+        if (spread == 0) return d2 >= len2 ? 255 : int(d2 * 255 / len2);
+        const int64_t v = d2 == 0 ? 0 : int64_t(std::sqrt(d2) * 255 / len);
+        if (spread == 1) return int(v & 255);
+        return (v >> 8) & 1 ? 255 - int(v & 255) : int(v & 255);
+    }
+};
+
+}  // namespace
+
+bool DrawGradientTwoColor32(CImage32& image, const CImageTile<CImage8, 128>* mask,
+                            const TRect& rect, int offsetX, int offsetY,
+                            const TGradientParam& request, uint32_t colourA, uint32_t colourB,
+                            int mode, TProgressFunc progress) {
+    const bool keep = request.option != 0;
+    const TRect area = keep ? TRect::Intersect(rect, TRect(image.Width(), image.Height())) : rect;
+    TTwoColourLine line;
+    line.sx = request.startX;
+    line.sy = request.startY;
+    const double dx = request.endX - request.startX, dy = request.endY - request.startY;
+    line.len2 = dx * dx + dy * dy;
+    if (!(line.len2 > 0)) return false;  // NaN too
+    line.len = std::sqrt(line.len2);
+    line.type = request.type;
+    line.spread = request.spread < 0 || request.spread > 2 ? 0 : request.spread;
+    const double theta = std::atan2(dy, dx);
+    const double cs = std::cos(theta), sn = std::sin(theta);
+    line.a = int64_t(cs / line.len * 65536);
+    line.b = int64_t(sn / line.len * 65536);
+    line.c = int64_t(-(line.sx * cs + line.sy * sn) / line.len * 65536);
+    const bool linear = line.type == 0;
+    if (!linear && line.type != 1) return true;
+    if (mode < 0 || mode > 2) return true;
+    for (int y = area.y; y < area.Bottom(); ++y) {
+        for (int x = area.x; x < area.Right(); ++x) {
+            int m = 255;
+            if (mask) {
+                const int mx = x + offsetX, my = y + offsetY;
+                if (unsigned(mx) >= unsigned(mask->width) || unsigned(my) >= unsigned(mask->height))
+                    continue;
+                m = mask->GetPixel(mx, my);
+                if (m == 0) continue;
+            }
+            const int t = linear ? line.Linear(x, y) : line.Radial(x, y);
+            uint32_t colour = colourA;
+            int opacity;
+            if (mode == 0) {
+                TPixel32 d = TPixel32::FromWord(colourA);
+                BlendNormal32(d, TPixel32::FromWord(colourB), uint8_t(t));
+                colour = d.ToWord();
+                opacity = Div255(m * 255);
+            } else {
+                opacity = Div255((mode == 1 ? 255 - t : t) * m);
+                if (opacity == 0) continue;
+            }
+            if (keep)
+                BlendPixel(image, x, y, colour, opacity);
+            else
+                PaintPixel(image, x, y, colour, opacity);
+        }
+        if (!ReportProgress(progress, y - area.y, area.h)) return false;
+    }
+    return true;
+}
+
+void PrepareGradientTables(const CGradient& gradient, uint32_t foreground, uint32_t background,
+                           TGradientTable32& table32, TGradientTable64& table64) {
+    gradient.MakeTable32(table32, foreground, background);
+    gradient.MakeTable64(table64, foreground, background);
+    table32.type = table64.type = gradient.type;
+    table32.spread = table64.spread = gradient.spread;
+    table32.antialias = table64.antialias = gradient.antiAlias != 0;
+}
+
+void DrawGradientPreview(CImage32& image, int mode, int type, int spread, uint32_t colour1,
+                         uint32_t colour2, const CGradient& gradient, TGradientTable32& table32,
+                         TGradientTable64& table64) {
+    constexpr int kCustom = 3;
+    Checker(image, 0xFFFFFFFFu, 0xFFD0D0D0u, ScaleUIStep(8));
+    if (mode == kCustom) {
+        type = gradient.type;
+        spread = gradient.spread;
+    }
+    const double w = image.Width(), h = image.Height();
+    int x0 = 0, y0 = int(0.5 * h), x1 = int(w), y1 = int(0.5 * h);
+    if (type != 0) {
+        x0 = int(0.2 * w);
+        y0 = int(0.2 * h);
+        x1 = int(0.6 * w);
+        y1 = int(0.8 * h);
+    } else if (spread != 0) {
+        x0 = int(0.2 * w);
+        x1 = int(0.8 * w);
+    }
+    TGradientParam request;
+    request.Set(x0, y0, x1, y1, type, spread);
+    const TRect all(image.Width(), image.Height());
+    if (mode == kCustom) {
+        PrepareGradientTables(gradient, colour1, colour2, table32, table64);
+        request.antiAlias = gradient.antiAlias != 0 ? 1 : 0;
+        DrawGradientTable32(image, nullptr, all, 0, 0, request, table32.table);
+    } else {
+        request.antiAlias = 1;
+        DrawGradientTwoColor32(image, nullptr, all, 0, 0, request, colour1, colour2, mode, nullptr);
+    }
 }
 
 }  // namespace neet

@@ -1,11 +1,13 @@
-// Gradients painted into a plain 32-bit image from a 65536-entry colour table: the table index
-// of each pixel, or with anti-aliasing the supersampled colour where a pixel's corners differ.
+// Gradients painted into a plain 32-bit image: from two colours by an 8-bit position per pixel,
+// or from a 65536-entry colour table by the table index of each pixel, with anti-aliasing the
+// supersampled colour where a pixel's corners differ; and the gradient tool's preview strip.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "base/geometry/rect.h"
+#include "base/system/progress.h"
 #include "image/plain/gradient.h"
 #include "image/plain/gradient_geometry.h"
 #include "image/plain/image.h"
@@ -18,6 +20,9 @@ namespace neet {
 // (0 when every sample is clear). table holds 65536 entries.
 uint32_t LookupGradientColorAA(const TGradientParam& request, const TGradientGeometry& geometry,
                                const std::vector<uint32_t>& table, int x, int y);
+// The same for 64-bit tables: the threshold stays 16 per channel sum, now of 65535.
+uint64_t LookupGradientColorAA64(const TGradientParam& request, const TGradientGeometry& geometry,
+                                 const std::vector<uint64_t>& table, int x, int y);
 
 // Paints every pixel of rect (inside the image) at full opacity with its table colour, the
 // request read at (x + offsetX, y + offsetY); a mask, when given, gates pixels (any non-zero
@@ -25,5 +30,30 @@ uint32_t LookupGradientColorAA(const TGradientParam& request, const TGradientGeo
 bool DrawGradientTable32(CImage32& image, const CImageTile<CImage8, 128>* mask, const TRect& rect,
                          int offsetX, int offsetY, const TGradientParam& request,
                          const std::vector<uint32_t>& table);
+
+// Colour a to colour b (mode 0), a fading out (1) or fading in (2) along a linear or radial line
+// (other types paint nothing), the position t = 0..255 clamped, repeated or reflected; radial
+// pad uses the squared distance ratio. A mask, when given, scales the opacity by its value at
+// (x + offsetX, y + offsetY). The request's option flag keeps the destination alpha and cuts
+// rect to the image. False for a zero-length line or when the progress callback, asked after
+// each row, says stop (rows painted stay).
+bool DrawGradientTwoColor32(CImage32& image, const CImageTile<CImage8, 128>* mask,
+                            const TRect& rect, int offsetX, int offsetY,
+                            const TGradientParam& request, uint32_t colourA, uint32_t colourB,
+                            int mode, TProgressFunc progress);
+
+// The gradient tool's preview over the whole image, on a white and light grey checkerboard of
+// ScaleUIStep(8): mode 0..2 draws the two colours with the given type and spread; mode 3 takes
+// type, spread and anti-aliasing from the gradient, prepares the two tables from it and draws
+// through the 32-bit one. Radial and conic lines run from (0.2 W, 0.2 H) to (0.6 W, 0.8 H),
+// spread linear ones over the middle 60 %, others over the whole width.
+void DrawGradientPreview(CImage32& image, int mode, int type, int spread, uint32_t colour1,
+                         uint32_t colour2, const CGradient& gradient, TGradientTable32& table32,
+                         TGradientTable64& table64);
+
+// The tables a gradient gives for the two colours, with its type, spread and anti-aliasing
+// copied beside them: what the gradient tool's Custom mode draws from.
+void PrepareGradientTables(const CGradient& gradient, uint32_t foreground, uint32_t background,
+                           TGradientTable32& table32, TGradientTable64& table64);
 
 }  // namespace neet

@@ -167,4 +167,25 @@ CGradient MakeGradientPreset15(const std::wstring& name) {
     return Stripes(name, 0.5, true);
 }
 
+std::vector<CGradient> MakeDefaultGradientList() {
+    const std::wstring fb = L"Fore Color -> BG Color", bf = L"BG Color -> Fore Color";
+    const std::wstring pole = L"Barber Pole", stripe = L"Stripe", spectrum = L"Spectrum";
+    return {CGradient::MakeDefault(fb),
+            MakeGradientPreset05(fb + L" 2"),
+            MakeGradientPreset02(bf),
+            MakeGradientPreset01(bf + L" 2"),
+            MakeGradientPreset04(pole),
+            MakeGradientPreset03(pole + L" 2"),
+            MakeGradientPreset11(stripe + L" (50:50)"),
+            MakeGradientPreset08(stripe + L" (34:66)"),
+            MakeGradientPreset09(stripe + L" (25:75)"),
+            MakeGradientPreset10(stripe + L" (10:90)"),
+            MakeGradientPreset15(stripe + L" (50:50)"),
+            MakeGradientPreset12(stripe + L" (34:66)"),
+            MakeGradientPreset13(stripe + L" (25:75)"),
+            MakeGradientPreset14(stripe + L" (10:90)"),
+            MakeGradientPreset07(spectrum),
+            MakeGradientPreset06(spectrum + L" 2")};
+}
+
 }  // namespace neet

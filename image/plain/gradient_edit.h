@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "image/plain/gradient.h"
 
@@ -55,5 +56,8 @@ CGradient MakeGradientPreset12(const std::wstring& name);  // clear stripes 34:6
 CGradient MakeGradientPreset13(const std::wstring& name);  // clear stripes 25:75
 CGradient MakeGradientPreset14(const std::wstring& name);  // clear stripes 10:90
 CGradient MakeGradientPreset15(const std::wstring& name);  // clear stripes 50:50
+
+// The built-in gradients in the order of the default gradient list, with their English names.
+std::vector<CGradient> MakeDefaultGradientList();
 
 }  // namespace neet

@@ -22,6 +22,12 @@ bool CompositeFrom64(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst, int dst
     return TiledToTiled(ctx, dst, dstX, dstY, src, srcX, srcY, width, height, masks);
 }
 
+bool CompositeFrom64(TPaintContext16& ctx, CImageTile<CImage16, 128>& dst, int dstX, int dstY,
+                     const CImageTile<CImage64, 128>& src, int srcX, int srcY, int width,
+                     int height, const TCompositeMaskList* masks) {
+    return TiledToTiled(ctx, dst, dstX, dstY, src, srcX, srcY, width, height, masks);
+}
+
 bool CompositeFrom64(TPaintContext32& ctx, CImageTile<CImage32, 128>& dst, int dstX, int dstY,
                      const CImageTile<CImage64, 128>& src, int srcX, int srcY, int width,
                      int height, const TCompositeMaskList* masks) {

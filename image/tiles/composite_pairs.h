@@ -24,8 +24,13 @@ bool CompositeFrom1(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst, int ds
                     const CImageTile<CImage1, 128>& src, int srcX, int srcY, int width, int height,
                     const TCompositeMaskList* masks = nullptr);
 // 64-bit source. Onto 8 bits operation 0 gives the ink of each pixel (its alpha times 65535 less
-// its luma, high byte); onto 32 bits the high byte of each channel.
+// its luma, high byte); onto 16 bits the same in full, and operation 28 mixes the value toward
+// that darkness by the opacity times the source alpha; onto 32 bits the high byte of each
+// channel.
 bool CompositeFrom64(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst, int dstX, int dstY,
+                     const CImageTile<CImage64, 128>& src, int srcX, int srcY, int width,
+                     int height, const TCompositeMaskList* masks = nullptr);
+bool CompositeFrom64(TPaintContext16& ctx, CImageTile<CImage16, 128>& dst, int dstX, int dstY,
                      const CImageTile<CImage64, 128>& src, int srcX, int srcY, int width,
                      int height, const TCompositeMaskList* masks = nullptr);
 bool CompositeFrom64(TPaintContext32& ctx, CImageTile<CImage32, 128>& dst, int dstX, int dstY,

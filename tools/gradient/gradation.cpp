@@ -10,6 +10,7 @@
 #include "image/plain/gradient_geometry.h"
 #include "image/plain/pixel_access.h"
 #include "image/raster/halftone.h"
+#include "tools/gradient/tile_jobs.h"
 
 namespace neet {
 
@@ -314,26 +315,10 @@ bool RenderTiles(CImageTile<typename D::Image, 128>& image, const TSelectionTile
     if (!Prepare(run, image, selection, rect, offsetX, offsetY, request, fg, bg, mode))
         return false;
     if (!run.position || !run.write || run.area.IsEmpty()) return true;
-    TRect cells = run.area;
-    cells.ToGridCells(kTile);
-    std::vector<TGradationJob<D>> jobs;
-    jobs.reserve(size_t(cells.w) * size_t(cells.h));
-    // Tiles are allocated and counted here, so the jobs only write pixels.
-    for (int row = cells.y; row < cells.Bottom(); ++row)
-        for (int col = cells.x; col < cells.Right(); ++col) {
-            const TRect part =
-                TRect::Intersect(run.area, TRect(col * kTile, row * kTile, kTile, kTile));
-            if (part.IsEmpty()) continue;
-            typename D::Image* tile = image.GetTile(col, row);
-            if (!tile) continue;
-            image.TouchTileAt(col, row);
-            jobs.push_back({&run, tile, part});
-        }
-    std::vector<void*> items;
-    items.reserve(jobs.size());
-    for (auto& job : jobs) items.push_back(&job);
-    TParallelFunc parallel(GradationJob<D>, progress);
-    parallel.Run(items);
+    RunTileJobs<TGradationJob<D>>(image, run.area, GradationJob<D>, progress,
+                                  [&](typename D::Image* tile, const TRect& part) {
+                                      return TGradationJob<D>{&run, tile, part};
+                                  });
     return true;
 }
 

@@ -18,8 +18,13 @@ struct CDitherSettings;
 
 using TSelectionTiles = CImageTile<CImage8, 128>;
 
-// Gradient modes of the tool.
-enum : int32_t { kGradationForeBack = 0, kGradationForeClear = 1, kGradationClearFore = 2 };
+// Gradient modes of the tool; the last takes the gradient object and its tables.
+enum : int32_t {
+    kGradationForeBack = 0,
+    kGradationForeClear = 1,
+    kGradationClearFore = 2,
+    kGradationTable = 3
+};
 
 // Farthest a gradient point may lie from the origin, and the shortest line drawn: beyond them
 // the fixed-point positions would lose their range, and nothing a user draws comes near.

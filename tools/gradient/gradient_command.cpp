@@ -13,11 +13,17 @@
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/selection/selection.h"
+#include "image/pixel/blend.h"
+#include "image/spans/paint_init.h"
+#include "image/tiles/composite.h"
+#include "image/tiles/composite_pairs.h"
 #include "tools/gradient/gradation.h"
+#include "tools/gradient/gradient_table.h"
 
 namespace neet {
 
 const std::string kGradationLabel = "Gradation";
+const std::string kGradationTableLabel = "Gradation2";
 
 namespace {
 
@@ -31,6 +37,14 @@ uint8_t InkOf(uint32_t colour) {
 
 // What the renderers of one target share.
 struct TGradationTarget {
+    CMangaEngine* engine = nullptr;
+    CMangaUndo* undo = nullptr;
+    CMangaDocumentView* view = nullptr;
+    CBrushManager* options = nullptr;
+    CMangaLayer* layer = nullptr;
+    int index = 0;
+    int kind = 0;
+    bool onMask = false;
     const TSelectionTiles* selection = nullptr;
     TRect rect;
     int offsetX = 0, offsetY = 0;
@@ -49,130 +63,239 @@ bool RecordAndDraw(Image& image, const TRect& rect, TRect& r, Push&& push, Draw&
     return true;
 }
 
-}  // namespace
+// Records the step on the edit target of t and runs the drawing of its depth: the mask, or the
+// layer's 64-, 32-, 8- or 1-bit image.
+template <class Mask, class Draw64, class Draw32, class Draw8, class Draw1>
+bool RecordAndDrawTarget(const TGradationTarget& t, const std::string& label, TRect& r, Mask&& mask,
+                         Draw64&& draw64, Draw32&& draw32, Draw8&& draw8, Draw1&& draw1) {
+    CMangaLayer* layer = t.layer;
+    CMangaUndo* undo = t.undo;
+    const int index = t.index;
+    if (t.onMask)
+        return RecordAndDraw(
+            layer->GetMask()->image, t.rect, r,
+            [&](auto& image, const TRect& rr) {
+                return undo->PushRectMask(image, rr, index, label);
+            },
+            mask);
+    switch (t.kind) {
+        case kLayer64bpp:
+            return RecordAndDraw(
+                layer->GetImage64(), t.rect, r,
+                [&](auto& image, const TRect& rr) {
+                    return undo->PushRect64(image, rr, index, label);
+                },
+                draw64);
+        case kLayer32bpp:
+            return RecordAndDraw(
+                layer->GetImage32(), t.rect, r,
+                [&](auto& image, const TRect& rr) {
+                    return undo->PushRect32(image, rr, index, label);
+                },
+                draw32);
+        case kLayer8bpp:
+            return RecordAndDraw(
+                layer->GetImage8(), t.rect, r,
+                [&](auto& image, const TRect& rr) {
+                    return undo->PushRect8(image, rr, index, label);
+                },
+                draw8);
+        default:
+            return RecordAndDraw(
+                layer->GetImage1(), t.rect, r,
+                [&](auto& image, const TRect& rr) {
+                    return undo->PushRect1(image, rr, index, label);
+                },
+                draw1);
+    }
+}
 
-int DrawGradation(CMangaCanvasController& c, double x0, double y0, double x1, double y1) {
+// The common start of both gradient commands: the refusals, the edit target, the line moved
+// into it (type and spread left for the caller), the selection and the rectangle. False when
+// nothing may be drawn.
+bool BeginGradient(CMangaCanvasController& c, double x0, double y0, double x1, double y1,
+                   TGradationTarget& t) {
     c.FinishLiquify();
-    if (x0 == x1 && y0 == y1) return 0;
-    CMangaEngine* engine = c.GetEngine();
-    CMangaUndo* undo = c.GetUndo();
-    CMangaDocumentView* view = c.GetView();
-    CBrushManager* options = c.GetToolSettings();
-    if (!engine || !undo || !view || !options || c.busy) return 0;
-    const int index = engine->GetLayers()->GetCurrent();
-    CMangaLayer* layer = engine->GetLayer(index);
-    if (!layer || layer->IsHiddenOrLocked()) return 0;
-    const int mode = options->gradientColorSource;
-    if (mode < kGradationForeBack || mode > kGradationClearFore) return 0;
-
-    const bool onMask = layer->IsMaskActive();
-    const int kind = layer->GetKind();
-    if (!onMask && kind != kLayer64bpp && kind != kLayer32bpp && kind != kLayer8bpp &&
-        kind != kLayer1bpp)
-        return 0;
-
-    TGradationTarget t;
-    t.offsetX = onMask ? layer->GetMask()->GetOffsetX() : layer->GetOffsetX();
-    t.offsetY = onMask ? layer->GetMask()->GetOffsetY() : layer->GetOffsetY();
-    t.request.Set(x0 - t.offsetX, y0 - t.offsetY, x1 - t.offsetX, y1 - t.offsetY,
-                  options->gradientType, options->gradientShape);
-    t.request.antiAlias = 1;
+    if (x0 == x1 && y0 == y1) return false;
+    t.engine = c.GetEngine();
+    t.undo = c.GetUndo();
+    t.view = c.GetView();
+    t.options = c.GetToolSettings();
+    if (!t.engine || !t.undo || !t.view || !t.options || c.busy) return false;
+    t.index = t.engine->GetLayers()->GetCurrent();
+    t.layer = t.engine->GetLayer(t.index);
+    if (!t.layer || t.layer->IsHiddenOrLocked()) return false;
+    CMangaLayer* layer = t.layer;
+    t.onMask = layer->IsMaskActive();
+    t.kind = layer->GetKind();
+    if (!t.onMask && t.kind != kLayer64bpp && t.kind != kLayer32bpp && t.kind != kLayer8bpp &&
+        t.kind != kLayer1bpp)
+        return false;
+    t.offsetX = t.onMask ? layer->GetMask()->GetOffsetX() : layer->GetOffsetX();
+    t.offsetY = t.onMask ? layer->GetMask()->GetOffsetY() : layer->GetOffsetY();
+    t.request.Set(x0 - t.offsetX, y0 - t.offsetY, x1 - t.offsetX, y1 - t.offsetY, 0, 0);
     t.request.option = layer->GetProtectAlpha() ? 1 : 0;
-    if (!IsDrawableGradientLine(t.request)) return 0;
-    t.mode = mode;
-    t.fore = options->GetForeColor();
-    t.back = options->GetBackColor();
-    CMangaSelection* selection = engine->GetSelection(engine->currentSelection);
+    if (!IsDrawableGradientLine(t.request)) return false;
+    CMangaSelection* selection = t.engine->GetSelection(t.engine->currentSelection);
     if (selection && selection->mask.HasContent()) {
         t.selection = &selection->mask;
         t.rect = selection->mask.GetTileBounds().Translated(-t.offsetX, -t.offsetY);
     } else {
-        t.rect = onMask ? TRect(layer->GetMask()->image.width, layer->GetMask()->image.height)
-                        : TRect(layer->GetWidth(), layer->GetHeight());
+        t.rect = t.onMask ? TRect(layer->GetMask()->image.width, layer->GetMask()->image.height)
+                          : TRect(layer->GetWidth(), layer->GetHeight());
     }
+    return true;
+}
 
+// The end of both: the change reported, the document marked.
+int EndGradient(CMangaCanvasController& c, const TGradationTarget& t, bool done, const TRect& r) {
+    c.busy = false;
+    if (!done) return 0;
+    if (t.onMask)
+        t.view->OnMaskRectChanged(t.layer, r);
+    else
+        t.view->OnLayerRectChanged(t.layer, r);
+    t.engine->SetModified();
+    return kGradationRefresh;
+}
+
+}  // namespace
+
+int DrawGradation(CMangaCanvasController& c, double x0, double y0, double x1, double y1) {
+    TGradationTarget t;
+    if (!BeginGradient(c, x0, y0, x1, y1, t)) return 0;
+    const CBrushManager* options = t.options;
+    const int mode = options->gradientColorSource;
+    if (mode < kGradationForeBack || mode > kGradationClearFore) return 0;
+    t.request.type = options->gradientType;
+    t.request.spread = options->gradientShape;
+    t.request.antiAlias = 1;
+    t.mode = mode;
+    t.fore = options->GetForeColor();
+    t.back = options->GetBackColor();
     c.busy = true;
     CWaitCursorScope cursor;
     const bool parallel = IsMultiThreaded();
     const bool keep = t.request.option != 0;
     TRect r;
-    bool done = false;
-    if (onMask) {
-        done = RecordAndDraw(
-            layer->GetMask()->image, t.rect, r,
-            [&](auto& image, const TRect& rr) {
-                return undo->PushRectMask(image, rr, index, kGradationLabel);
-            },
-            [&](auto& image) {
-                const uint16_t fg = Pixel8To16(InkOf(t.fore)), bg = Pixel8To16(InkOf(t.back));
-                (parallel ? RenderGradationTiles16 : RenderGradation16)(
-                    image, t.selection, t.rect, t.offsetX, t.offsetY, t.request, fg, bg, t.mode,
-                    nullptr);
-            });
-        if (done) view->OnMaskRectChanged(layer, r);
-    } else {
-        switch (kind) {
-            case kLayer64bpp:
-                done = RecordAndDraw(
-                    layer->GetImage64(), t.rect, r,
-                    [&](auto& image, const TRect& rr) {
-                        return undo->PushRect64(image, rr, index, kGradationLabel);
-                    },
-                    [&](auto& image) {
-                        (parallel ? RenderGradationTiles64 : RenderGradation64)(
-                            image, t.selection, t.rect, t.offsetX, t.offsetY, t.request,
-                            Pixel32To64(t.fore), Pixel32To64(t.back), t.mode, nullptr);
-                        if (keep) image.Optimize();
-                    });
-                break;
-            case kLayer32bpp:
-                done = RecordAndDraw(
-                    layer->GetImage32(), t.rect, r,
-                    [&](auto& image, const TRect& rr) {
-                        return undo->PushRect32(image, rr, index, kGradationLabel);
-                    },
-                    [&](auto& image) {
-                        (parallel ? RenderGradationTiles32 : RenderGradation32)(
-                            image, t.selection, t.rect, t.offsetX, t.offsetY, t.request, t.fore,
-                            t.back, t.mode, nullptr);
-                        if (keep) image.Optimize();
-                    });
-                break;
-            case kLayer8bpp:
-                done = RecordAndDraw(
-                    layer->GetImage8(), t.rect, r,
-                    [&](auto& image, const TRect& rr) {
-                        return undo->PushRect8(image, rr, index, kGradationLabel);
-                    },
-                    [&](auto& image) {
-                        (parallel ? RenderGradationTiles8 : RenderGradation8)(
-                            image, t.selection, t.rect, t.offsetX, t.offsetY, t.request,
-                            InkOf(t.fore), InkOf(t.back), t.mode, nullptr);
-                    });
-                break;
-            default:
-                done = RecordAndDraw(
-                    layer->GetImage1(), t.rect, r,
-                    [&](auto& image, const TRect& rr) {
-                        return undo->PushRect1(image, rr, index, kGradationLabel);
-                    },
-                    [&](auto& image) {
-                        RenderGradation1(image, t.selection, t.rect, t.offsetX, t.offsetY,
-                                         t.request, InkOf(t.fore), InkOf(t.back), t.mode,
-                                         c.GetSettings()->ditherSettings, nullptr);
-                    });
-                break;
+    const bool done = RecordAndDrawTarget(
+        t, kGradationLabel, r,
+        [&](CImageTile<CImage16, 128>& image) {
+            const uint16_t fg = Pixel8To16(InkOf(t.fore)), bg = Pixel8To16(InkOf(t.back));
+            (parallel ? RenderGradationTiles16 : RenderGradation16)(image, t.selection, t.rect,
+                                                                    t.offsetX, t.offsetY, t.request,
+                                                                    fg, bg, t.mode, nullptr);
+        },
+        [&](CImageTile<CImage64, 128>& image) {
+            (parallel ? RenderGradationTiles64 : RenderGradation64)(
+                image, t.selection, t.rect, t.offsetX, t.offsetY, t.request, Pixel32To64(t.fore),
+                Pixel32To64(t.back), t.mode, nullptr);
+            if (keep) image.Optimize();
+        },
+        [&](CImageTile<CImage32, 128>& image) {
+            (parallel ? RenderGradationTiles32 : RenderGradation32)(
+                image, t.selection, t.rect, t.offsetX, t.offsetY, t.request, t.fore, t.back, t.mode,
+                nullptr);
+            if (keep) image.Optimize();
+        },
+        [&](CImageTile<CImage8, 128>& image) {
+            (parallel ? RenderGradationTiles8 : RenderGradation8)(
+                image, t.selection, t.rect, t.offsetX, t.offsetY, t.request, InkOf(t.fore),
+                InkOf(t.back), t.mode, nullptr);
+        },
+        [&](CImageTile<CImage1, 128>& image) {
+            RenderGradation1(image, t.selection, t.rect, t.offsetX, t.offsetY, t.request,
+                             InkOf(t.fore), InkOf(t.back), t.mode, c.GetSettings()->ditherSettings,
+                             nullptr);
+        });
+    return EndGradient(c, t, done, r);
+}
+
+namespace {
+
+// The layer's bits recomputed over r: the gradient image over black or white, then halftoned.
+void HalftoneOver(CImageTile<CImage1, 128>& bits, const CImageTile<CImage32, 128>& colour,
+                  const TRect& r, const CDitherSettings& dither) {
+    for (int y = r.y; y < r.Bottom(); ++y)
+        for (int x = r.x; x < r.Right(); ++x) {
+            const uint32_t g = colour.GetPixel(x, y);
+            if (g == 0) continue;  // clear: black stays black, white stays white
+            TPixel32 p = TPixel32::FromWord(bits.GetPixel(x, y) ? 0xFF000000u : 0xFFFFFFFFu);
+            BlendLayerNormal32(p, TPixel32::FromWord(g), 255);
+            bits.SetPixel(x, y, dither.Test(x, y, 255 - GetLuminance32(p.ToWord())) ? 1 : 0);
         }
-        if (done) view->OnLayerRectChanged(layer, r);
-    }
-    c.busy = false;
-    if (!done) return 0;
-    engine->SetModified();
-    return kGradationRefresh;
+}
+
+}  // namespace
+
+int DrawGradientTable(CMangaCanvasController& c, double x0, double y0, double x1, double y1) {
+    TGradationTarget t;
+    if (!BeginGradient(c, x0, y0, x1, y1, t)) return 0;
+    const TGradientTable32& table32 = t.options->gradientTable32;
+    const TGradientTable64& table64 = t.options->gradientTable64;
+    if (table32.table.size() != size_t(CGradient::kTableSize) ||
+        table64.table.size() != size_t(CGradient::kTableSize))
+        return 0;
+    t.request.type = table32.type;
+    t.request.spread = table32.spread;
+    t.request.antiAlias = table32.antialias ? 1 : 0;
+    c.busy = true;
+    CWaitCursorScope cursor;
+    const bool keep = t.request.option != 0;
+    // 8-bit, 1-bit and mask targets take the colours through a clear colour image.
+    auto colour32 = [&](CImageTile<CImage32, 128>& colour, int w, int h) {
+        return colour.Resize(w, h) &&
+               RenderGradientTiles32(colour, t.selection, t.rect, t.offsetX, t.offsetY, t.request,
+                                     table32.table, nullptr);
+    };
+    TRect r;
+    const bool done = RecordAndDrawTarget(
+        t, kGradationTableLabel, r,
+        [&](CImageTile<CImage16, 128>& image) {
+            CImageTile<CImage64, 128> colour;
+            if (!colour.Resize(image.width, image.height) ||
+                !RenderGradientTiles64(colour, t.selection, t.rect, t.offsetX, t.offsetY, t.request,
+                                       table64.table, nullptr))
+                return;
+            TPaintContext16 ctx;
+            InitPaintContext16(ctx);
+            ctx.op = kOpNormal;
+            CompositeFrom64(ctx, image, r.x, r.y, colour, r.x, r.y, r.w, r.h);
+        },
+        [&](CImageTile<CImage64, 128>& image) {
+            RenderGradientTiles64(image, t.selection, t.rect, t.offsetX, t.offsetY, t.request,
+                                  table64.table, nullptr);
+            if (keep) image.Optimize();
+        },
+        [&](CImageTile<CImage32, 128>& image) {
+            RenderGradientTiles32(image, t.selection, t.rect, t.offsetX, t.offsetY, t.request,
+                                  table32.table, nullptr);
+            if (keep) image.Optimize();
+        },
+        [&](CImageTile<CImage8, 128>& image) {
+            CImageTile<CImage32, 128> colour;
+            if (!colour32(colour, image.width, image.height)) return;
+            TPaintContext8 ctx;
+            InitPaintContext8(ctx, kOpNormal);
+            CompositeFrom32(ctx, image, r.x, r.y, colour, r.x, r.y, r.w, r.h);
+        },
+        [&](CImageTile<CImage1, 128>& image) {
+            CImageTile<CImage32, 128> colour;
+            if (!colour32(colour, image.width, image.height)) return;
+            HalftoneOver(image, colour, r, c.GetSettings()->ditherSettings);
+        });
+    return EndGradient(c, t, done, r);
+}
+
+int DrawGradientTool(CMangaCanvasController& c, double x0, double y0, double x1, double y1) {
+    const CBrushManager* options = c.GetToolSettings();
+    if (options && options->gradientColorSource == kGradationTable)
+        return DrawGradientTable(c, x0, y0, x1, y1);
+    return DrawGradation(c, x0, y0, x1, y1);
 }
 
 void InstallGradientTools() {
-    ToolCommandHooks().drawGradient = DrawGradation;
+    ToolCommandHooks().drawGradient = DrawGradientTool;
 }
 
 }  // namespace neet

@@ -1,5 +1,6 @@
 // Closed areas inside a lasso: classification of the reference into barrier and area pixels over
-// the lasso's bounds, one flood per unvisited area pixel, the accepted groups into the fill mask.
+// the lasso's bounds, one region search of the bucket's per unvisited area pixel, the accepted
+// groups into the fill mask.
 #include "tools/shape/lasso_fill.h"
 
 #include <algorithm>
@@ -15,7 +16,10 @@
 #include "engine/render/drawer.h"
 #include "engine/selection/selection.h"
 #include "image/raster/polygon.h"
+#include "image/spans/paint.h"
 #include "image/tiles/mask_grow.h"
+#include "tools/fill/flood_fill.h"
+#include "tools/fill/mask_antialias.h"
 
 namespace neet {
 namespace {
@@ -23,54 +27,28 @@ namespace {
 // A lasso whose bounds hold more pixels than this is refused rather than classified in memory.
 constexpr int64_t kMaxScanPixels = int64_t(1) << 26;
 
-enum : uint8_t {
-    kArea = 1,
-    kBarrier = 2,
-    kPlug = 4,
-    kVisited = 8,
-};
+// The classes of the search image: open ground inside the area (where groups grow), open
+// ground outside it, and closed pixels (lines, plugs in the first pass, groups already found).
+constexpr uint8_t kOpenInside = 0;
+constexpr uint8_t kOpenOutside = 128;
+constexpr uint8_t kClosed = 255;
 
-// The scan over rect (document coordinates, inside the canvas): one state byte per pixel.
-struct TScan {
-    TRect rect;
-    int docW = 0;
-    int docH = 0;
-    std::vector<uint8_t> state;
-    std::vector<int32_t> stack;
-    std::vector<int32_t> group;
-};
+// src ORed into dst over rect.
+void Union(CImageTile<CImage8, 128>& dst, const CImageTile<CImage8, 128>& src, const TRect& rect) {
+    TPaintContext8 ctx;
+    ctx.op = kOpUnion;
+    ctx.opacity = 255;
+    dst.Blt(ctx, rect.x, rect.y, src, rect.x, rect.y, rect.w, rect.h);
+}
 
-// One group from seed: the 4-connected pixels that are area, not barrier (blocked also by plugs
-// when withPlugs) and not visited. Sets left when a non-barrier neighbour lies outside the area.
-void Flood(TScan& s, int seed, uint8_t block, bool& left) {
-    const int w = s.rect.w, h = s.rect.h;
-    s.group.clear();
-    s.stack.clear();
-    s.stack.push_back(seed);
-    s.state[size_t(seed)] |= kVisited;
-    left = false;
-    auto visit = [&](int i) {
-        const uint8_t st = s.state[size_t(i)];
-        if (st & (block | kVisited)) return;
-        if (!(st & kArea)) {
-            left = true;
-            return;
-        }
-        s.state[size_t(i)] |= kVisited;
-        s.stack.push_back(i);
+// Whether open ground inside the area at (x, y) touches open ground outside it: the group
+// through it runs out of the lasso. Neighbours beyond the scan lie past the canvas edge (the
+// scan holds the area's bounds and 2 more pixels), which rejects nothing.
+bool Leaves(const CImageTile<CImage8, 128>& classes, const TRect& scan, int x, int y) {
+    auto outside = [&](int px, int py) {
+        return scan.Contains(px, py) && classes.GetPixel(px, py) == kOpenOutside;
     };
-    while (!s.stack.empty()) {
-        const int i = s.stack.back();
-        s.stack.pop_back();
-        s.group.push_back(i);
-        const int x = i % w, y = i / w;
-        // Neighbours beyond the scan lie outside the canvas (the scan covers the area's bounds
-        // and 2 more pixels): the canvas edge does not reject a group.
-        if (x > 0) visit(i - 1);
-        if (x + 1 < w) visit(i + 1);
-        if (y > 0) visit(i - w);
-        if (y + 1 < h) visit(i + w);
-    }
+    return outside(x - 1, y) || outside(x + 1, y) || outside(x, y - 1) || outside(x, y + 1);
 }
 
 template <class Barrier>
@@ -80,63 +58,67 @@ int FindClosedAreas(CImageTile<CImage8, 128>& fill, int refW, int refH,
     if (refW != fill.width || refH != fill.height || area.width != fill.width ||
         area.height != fill.height)
         return 0;
-    TScan s;
-    s.docW = area.width;
-    s.docH = area.height;
+    const int docW = area.width, docH = area.height;
     TRect bounds = area.GetTileBounds();
     if (bounds.IsEmpty()) return 0;
     bounds.Inflate(2, 2);
-    s.rect = TRect::Intersect(bounds, TRect(0, 0, s.docW, s.docH));
-    if (s.rect.IsEmpty() || int64_t(s.rect.w) * s.rect.h > kMaxScanPixels) return 0;
-    const int w = s.rect.w, h = s.rect.h;
-    s.state.assign(size_t(w) * size_t(h), 0);
-    // Without a selection every area pixel reads as fully selected.
-    CImageTile<CImage8, 128> everything;
-    const CImageTile<CImage8, 128>* selection = o.selection;
-    if (!selection) {
-        everything.Resize(s.docW, s.docH);
-        everything.Clear(255);
-        selection = &everything;
-    }
-    for (int y = 0; y < h; ++y) {
-        const int dy = s.rect.y + y;
-        for (int x = 0; x < w; ++x) {
-            const int dx = s.rect.x + x;
-            const int a = area.GetPixel(dx, dy) - (255 - selection->GetPixel(dx, dy));
-            s.state[size_t(y) * size_t(w) + size_t(x)] =
-                uint8_t((barrier(dx, dy) ? kBarrier : 0) | (a > 0 ? kArea : 0));
+    const TRect scan = TRect::Intersect(bounds, TRect(0, 0, docW, docH));
+    if (scan.IsEmpty() || int64_t(scan.w) * scan.h > kMaxScanPixels) return 0;
+    // The area as the search sees it (a soft selection takes away 255 - s) and the lines.
+    CImageTile<CImage8, 128> inside(docW, docH), lines(docW, docH), plugs(docW, docH);
+    for (int y = scan.y; y < scan.Bottom(); ++y)
+        for (int x = scan.x; x < scan.Right(); ++x) {
+            const int s = o.selection ? o.selection->GetPixel(x, y) : 255;
+            const int a = area.GetPixel(x, y) - (255 - s);
+            if (a > 0) inside.SetPixel(x, y, uint8_t(a));
+            if (barrier(x, y)) lines.SetPixel(x, y, kClosed);
         }
-    }
     if (o.gapSize > 0) {
-        CImageTile<CImage1, 128> lines(s.docW, s.docH), plugs;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                if (s.state[size_t(y) * size_t(w) + size_t(x)] & kBarrier)
-                    lines.SetPixel(s.rect.x + x, s.rect.y + y, 1);
-        if (FindGaps(lines, plugs, o.gapSize)) {
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    if (plugs.GetPixel(s.rect.x + x, s.rect.y + y))
-                        s.state[size_t(y) * size_t(w) + size_t(x)] |= kPlug;
-        }
+        CImageTile<CImage1, 128> lines1(docW, docH), gaps;
+        for (int y = scan.y; y < scan.Bottom(); ++y)
+            for (int x = scan.x; x < scan.Right(); ++x)
+                if (lines.GetPixel(x, y)) lines1.SetPixel(x, y, 1);
+        if (FindGaps(lines1, gaps, o.gapSize))
+            for (int y = scan.y; y < scan.Bottom(); ++y)
+                for (int x = scan.x; x < scan.Right(); ++x)
+                    if (gaps.GetPixel(x, y)) plugs.SetPixel(x, y, kClosed);
     }
+    // Every group found, in either pass; a group is one seed's region search over open ground.
+    CImageTile<CImage8, 128> visited(docW, docH), classes(docW, docH), region(docW, docH);
     int seeds = 0;
+    // The first pass, with gaps closed, only when a gap size is given; the second opens the
+    // plugs again but keeps the groups found closed.
     for (int pass = o.gapSize > 0 ? 0 : 1; pass < 2; ++pass) {
-        const uint8_t block = pass == 0 ? uint8_t(kBarrier | kPlug) : uint8_t(kBarrier);
-        for (int i = 0; i < w * h; ++i) {
-            const uint8_t st = s.state[size_t(i)];
-            if ((st & (kVisited | block)) || !(st & kArea)) continue;
-            bool left = false;
-            Flood(s, i, block, left);
-            ++seeds;
-            if (left || (o.narrow && s.group.size() <= 4)) continue;
-            for (int j : s.group) fill.SetPixel(s.rect.x + j % w, s.rect.y + j / w, o.value);
+        classes.Reset();
+        for (int y = scan.y; y < scan.Bottom(); ++y)
+            for (int x = scan.x; x < scan.Right(); ++x) {
+                const bool closed = lines.GetPixel(x, y) || visited.GetPixel(x, y) ||
+                                    (pass == 0 && plugs.GetPixel(x, y));
+                if (closed)
+                    classes.SetPixel(x, y, kClosed);
+                else if (!inside.GetPixel(x, y))
+                    classes.SetPixel(x, y, kOpenOutside);
+            }
+        // Groups that run out of the lasso first, from the open ground along its edge; then the
+        // rest, which stay inside.
+        for (const bool leaving : {true, false}) {
+            for (int y = scan.y; y < scan.Bottom(); ++y)
+                for (int x = scan.x; x < scan.Right(); ++x) {
+                    if (classes.GetPixel(x, y) != kOpenInside || visited.GetPixel(x, y)) continue;
+                    if (leaving && !Leaves(classes, scan, x, y)) continue;
+                    TFloodResult r;
+                    if (!FloodFill(classes, region, x, y, o.value, 0, &scan, &r)) continue;
+                    ++seeds;
+                    if (!leaving && !(o.narrow && r.count <= 4)) Union(fill, region, scan);
+                    Union(visited, region, scan);
+                    region.Reset();
+                }
         }
     }
     if (o.areaKind == kAreaAll) {
-        for (int i = 0; i < w * h; ++i)
-            if ((s.state[size_t(i)] & (kArea | kBarrier)) == (kArea | kBarrier))
-                fill.SetPixel(s.rect.x + i % w, s.rect.y + i / w, o.value);
+        for (int y = scan.y; y < scan.Bottom(); ++y)
+            for (int x = scan.x; x < scan.Right(); ++x)
+                if (lines.GetPixel(x, y) && inside.GetPixel(x, y)) fill.SetPixel(x, y, o.value);
     }
     return seeds;
 }
@@ -286,6 +268,7 @@ bool FillLassoClosed(CMangaCanvasController& controller, const std::vector<TPoin
     if (expand > 0) Grow(fill, expand);
     if (expand < 0) ShrinkMask(fill, -expand);
     if (!fill.HasContent()) return false;
+    if (options->lassoFillAntialias) AntialiasMask(fill, fill.GetTileBounds());
     return controller.FillByMask(colour, &fill, "FillLasso (Closed)");
 }
 

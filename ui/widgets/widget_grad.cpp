@@ -1,23 +1,17 @@
 #include "ui/widgets/widget_grad.h"
 
-#include <QLinearGradient>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include "base/system/ui_scale.h"
+#include "image/plain/gradient_draw.h"
+#include "image/plain/image.h"
 
 namespace {
 
 constexpr int kHintWidth = 80;
 constexpr int kHintHeight = 16;
-// The colour modes of the type box.
-constexpr int kForeToBack = 0;
-constexpr int kForeOnly = 1;
-constexpr int kClearToFore = 2;
-
-QColor opaque(unsigned argb) {
-    return QColor::fromRgb(argb | 0xFF000000u);
-}
 
 }  // namespace
 
@@ -26,10 +20,14 @@ WidgetGrad::WidgetGrad(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void WidgetGrad::setColors(unsigned fore, unsigned back, int mode) {
+void WidgetGrad::setGradient(unsigned fore, unsigned back, int mode, int type, int spread,
+                             const neet::CGradient& gradient) {
     foreColor = fore;
     backColor = back;
     colorMode = mode;
+    shapeType = type;
+    spreadMode = spread;
+    custom = gradient;
     update();
 }
 
@@ -38,32 +36,16 @@ QSize WidgetGrad::sizeHint() const {
 }
 
 void WidgetGrad::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
     const QRect box = rect().adjusted(0, 0, -1, -1);
-    QLinearGradient ramp(box.topLeft(), box.topRight());
-    QColor clear = opaque(foreColor);
-    clear.setAlpha(0);
-    switch (colorMode) {
-        case kForeToBack:
-            ramp.setColorAt(0, opaque(foreColor));
-            ramp.setColorAt(1, opaque(backColor));
-            break;
-        case kForeOnly:
-            ramp.setColorAt(0, opaque(foreColor));
-            ramp.setColorAt(1, clear);
-            break;
-        case kClearToFore:
-            ramp.setColorAt(0, clear);
-            ramp.setColorAt(1, opaque(foreColor));
-            break;
-        default:
-            // The custom gradient belongs to the gradient editor; the strip shows its end colours.
-            ramp.setColorAt(0, opaque(backColor));
-            ramp.setColorAt(1, opaque(foreColor));
-            break;
-    }
-    painter.fillRect(box, Qt::white);
-    painter.fillRect(box, ramp);
+    neet::CImage32 image(box.width(), box.height());
+    if (!image.HasPixels()) return;
+    neet::DrawGradientPreview(image, colorMode, shapeType, spreadMode, foreColor, backColor, custom,
+                              table32, table64);
+    // 0xAARRGGBB words are the bytes Qt's ARGB32 format reads.
+    const QImage view(image.Pixels(), image.Width(), image.Height(), image.BytesPerRow(),
+                      QImage::Format_ARGB32);
+    QPainter painter(this);
+    painter.drawImage(box.topLeft(), view);
     painter.setPen(palette().color(QPalette::Mid));
     painter.drawRect(box);
 }

@@ -1,6 +1,7 @@
 // The gradient tool in the real window: Tool > Gradient, a drag on the canvas fills the layer
 // from the foreground to the background colour as one "Gradation" step that Undo takes back
-// byte-exact; the option bar's spread and shape reach the fill.
+// byte-exact; the option bar's spread and shape reach the fill; its Custom mode fills from the
+// selected entry of the gradient list as one "Gradation2" step.
 #include <QAction>
 #include <QComboBox>
 #include <QMetaObject>
@@ -37,6 +38,17 @@ protected:
         Options().SetBackColor(back);
         return canvas;
     }
+    // A drag from (40, 30) to (140, 30) that adds exactly one step of the label; the document
+    // after it (empty when the drag could not finish).
+    TDocumentCopy DragOneStep(WidgetCanvas* canvas, const std::string& label) {
+        const size_t steps = HistorySteps(canvas).size();
+        Stroke(canvas, QPointF(40, 30), QPointF(140, 30), 6);
+        if (!Drain(canvas)) return {};
+        Settle();
+        EXPECT_EQ(HistorySteps(canvas).size(), steps + 1);
+        EXPECT_EQ(NewestStepLabel(canvas), label);
+        return CopyDocument(canvas);
+    }
     neet::CBrushManager& Options() { return *neet::CMangaManager::Instance().GetBrushManager(); }
     // Pixel (x, y) of the first layer.
     static uint32_t At(const TDocumentCopy& copy, int x, int y) {
@@ -51,13 +63,7 @@ TEST_F(GradientToolTest, ADragFillsTheLayerAsOneStepAndUndoRestoresIt) {
     ASSERT_EQ(Options().gradientShape, 0);
 
     const TDocumentCopy before = CopyDocument(canvas);
-    const std::vector<int> stepsBefore = HistorySteps(canvas);
-    Stroke(canvas, QPointF(40, 30), QPointF(140, 30), 6);
-    ASSERT_TRUE(Drain(canvas));
-    Settle();
-    EXPECT_EQ(HistorySteps(canvas).size(), stepsBefore.size() + 1);
-    EXPECT_EQ(NewestStepLabel(canvas), "Gradation");
-    const TDocumentCopy after = CopyDocument(canvas);
+    const TDocumentCopy after = DragOneStep(canvas, "Gradation");
     ASSERT_FALSE(after.pixels.empty());
     EXPECT_EQ(At(after, 10, 100), 0xFF204060u);
     EXPECT_EQ(At(after, 180, 5), 0xFFF0E0D0u);
@@ -100,6 +106,61 @@ TEST_F(GradientToolTest, AClickWithoutADragRecordsNothing) {
     Settle();
     EXPECT_EQ(HistorySteps(canvas), stepsBefore);
     EXPECT_EQ(CopyDocument(canvas).pixels, before.pixels);
+}
+
+TEST_F(GradientToolTest, CustomModeFillsFromTheSelectedGradient) {
+    WidgetCanvas* canvas = NewDocument(200, 150, 72);
+    ASSERT_NE(canvas, nullptr);
+    Options().SetForeColor(0xFF000000u);
+    Options().SetBackColor(0xFFFFFFFFu);
+    ASSERT_EQ(window->gradients().at(4).name, L"Barber Pole");
+    window->setCurrentGradientIndex(4);
+    Trigger(window->toolActionGradient);
+    const auto& bar = window->optionBars().grad;
+    Choose(bar.type, 3);
+    Settle();
+    EXPECT_FALSE(bar.shape->isEnabled());
+    EXPECT_FALSE(bar.spread->isEnabled());
+
+    const TDocumentCopy before = CopyDocument(canvas);
+    const TDocumentCopy after = DragOneStep(canvas, "Gradation2");
+    ASSERT_FALSE(after.pixels.empty());
+    // Quarters of 25 pixels from the pressed pixel's centre, repeated on both sides.
+    struct TSpot {
+        int x;
+        uint32_t colour;
+    };
+    const TSpot spots[] = {{20, 0xFFFFFFFFu},  {50, 0xFFE00000u},  {75, 0xFFFFFFFFu},
+                           {100, 0xFF0000E0u}, {125, 0xFFFFFFFFu}, {150, 0xFFE00000u}};
+    for (const TSpot& s : spots) EXPECT_EQ(At(after, s.x, 90), s.colour) << s.x;
+
+    Trigger(window->form()->action_EditUndo);
+    ASSERT_TRUE(Drain(canvas));
+    EXPECT_EQ(CopyDocument(canvas).pixels, before.pixels);
+}
+
+TEST_F(GradientToolTest, CustomModeTakesAConicGradientFromTheList) {
+    WidgetCanvas* canvas = NewDocument(200, 150, 72);
+    ASSERT_NE(canvas, nullptr);
+    Options().SetForeColor(0xFF000000u);
+    Options().SetBackColor(0xFFFFFFFFu);
+    // The list entry's own shape governs, as the gradient editor would set it.
+    window->gradients().at(0).type = 2;
+    window->setCurrentGradientIndex(0);
+    Trigger(window->toolActionGradient);
+    Choose(window->optionBars().grad.type, 3);
+    Settle();
+    Stroke(canvas, QPointF(100, 75), QPointF(150, 75), 6);
+    ASSERT_TRUE(Drain(canvas));
+    Settle();
+    EXPECT_EQ(NewestStepLabel(canvas), "Gradation2");
+    const TDocumentCopy after = CopyDocument(canvas);
+    // Round the pressed pixel's centre from the drag's direction: a quarter turn below it, half
+    // a turn to its left, three quarters above.
+    EXPECT_NEAR(double(At(after, 100, 120) & 0xFF), 63.0, 2.0);
+    EXPECT_NEAR(double(At(after, 55, 75) & 0xFF), 127.0, 2.0);
+    EXPECT_NEAR(double(At(after, 100, 30) & 0xFF), 191.0, 2.0);
+    EXPECT_LT(At(after, 140, 80) & 0xFF, 16u);
 }
 
 }  // namespace

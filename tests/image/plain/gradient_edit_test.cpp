@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,45 @@ TEST(GradientEditTest, SameGradientComparesEveryFieldButTheStoredFlag) {
     neet::CGradient stored = base;
     stored.SetStoredFlag(!base.GetStoredFlag());
     EXPECT_TRUE(SameGradient(stored, base));
+}
+
+TEST(GradientEditTest, DefaultListOrderNamesAndSpreads) {
+    const std::vector<CGradient> list = MakeDefaultGradientList();
+    struct TEntry {
+        const wchar_t* name;
+        int spread;
+        size_t stops;
+    };
+    const TEntry expected[] = {
+        {L"Fore Color -> BG Color", 0, 2},
+        {L"Fore Color -> BG Color 2", 0, 2},
+        {L"BG Color -> Fore Color", 0, 2},
+        {L"BG Color -> Fore Color 2", 0, 2},
+        {L"Barber Pole", 1, 5},
+        {L"Barber Pole 2", 1, 5},
+        {L"Stripe (50:50)", 1, 3},
+        {L"Stripe (34:66)", 1, 3},
+        {L"Stripe (25:75)", 1, 3},
+        {L"Stripe (10:90)", 1, 3},
+        {L"Stripe (50:50)", 1, 3},
+        {L"Stripe (34:66)", 1, 3},
+        {L"Stripe (25:75)", 1, 3},
+        {L"Stripe (10:90)", 1, 3},
+        {L"Spectrum", 0, 6},
+        {L"Spectrum 2", 1, 7},
+    };
+    ASSERT_EQ(list.size(), std::size(expected));
+    for (size_t i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(list[i].name, expected[i].name) << i;
+        EXPECT_EQ(list[i].spread, expected[i].spread) << i;
+        EXPECT_EQ(list[i].type, 0) << i;
+        EXPECT_EQ(list[i].stops.size(), expected[i].stops) << i;
+        EXPECT_FALSE(list[i].IsModified()) << i;
+    }
+    // The second stripe set fades the foreground out instead of showing the background.
+    EXPECT_EQ(list[6].stops[1].colourType, TGradientStop::kBackground);
+    EXPECT_EQ(list[10].stops[1].colourType, TGradientStop::kForeground);
+    EXPECT_EQ(list[10].stops[1].alpha, 0.0);
 }
 
 }  // namespace gradient_edit_test

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -286,6 +287,41 @@ TEST(MaskGrowTest, CrossAndDiscFormsMatchTheReference) {
         TPlain keep = Square(plain, n, false, 255);
         for (size_t i = 0; i < keep.v.size(); ++i) keep.v[i] = keep.v[i] == 255 ? 255 : disc.v[i];
         ExpectSame(ToPlain(f), keep, "shrink round tiles" + at);
+    }
+}
+
+TEST(MaskGrowTest, DiscFormsAtTheirWholeImageShortcuts) {
+    // Small even and odd sizes with distances on each side of where every disc reaches outside
+    // the image ((side + 1) / 2 of the shorter side) and where one disc holds the whole image.
+    for (const auto& size : {std::make_pair(6, 5), std::make_pair(7, 8), std::make_pair(9, 4)}) {
+        const int w = size.first, h = size.second;
+        CImageTile8 source(w, h);
+        std::mt19937 rng(unsigned(w * 31 + h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                source.SetPixel(x, y, uint8_t(rng() % 3 == 0 ? rng() % 256 : 255));
+        const TPlain plain = ToPlain(source);
+        const int allOut = std::min((w + 1) / 2, (h + 1) / 2);
+        const int whole = int(std::ceil(std::hypot(w - 1, h - 1)));
+        for (const int n : {allOut - 1, allOut, allOut + 1, whole - 1, whole}) {
+            if (n <= 0) continue;
+            CImageTile8 d, e, f;
+            ASSERT_TRUE(d.CopyFrom(source));
+            ASSERT_TRUE(e.CopyFrom(source));
+            ASSERT_TRUE(f.CopyFrom(source));
+            ASSERT_TRUE(GrowRound(d, n));
+            ASSERT_TRUE(ShrinkRound(e, n, 1));
+            ASSERT_TRUE(ShrinkRound(f, n, 2));
+            const std::string at =
+                " " + std::to_string(w) + "x" + std::to_string(h) + " n=" + std::to_string(n);
+            ExpectSame(ToPlain(d), Window(plain, DiscRows(n), true, 0), "grow round" + at);
+            const TPlain disc = Window(plain, DiscRows(n), false, 0);
+            ExpectSame(ToPlain(e), disc, "shrink round" + at);
+            TPlain keep = Square(plain, n, false, 255);
+            for (size_t i = 0; i < keep.v.size(); ++i)
+                keep.v[i] = keep.v[i] == 255 ? 255 : disc.v[i];
+            ExpectSame(ToPlain(f), keep, "shrink round tiles" + at);
+        }
     }
 }
 

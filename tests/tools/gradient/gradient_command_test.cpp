@@ -11,7 +11,11 @@
 #include "canvas/controller/tool_command_hooks.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/selection/selection.h"
+#include "image/plain/gradient_draw.h"
+#include "image/plain/gradient_edit.h"
+#include "image/plain/gradient_geometry.h"
 #include "tests/canvas/controller/controller_fixture.h"
+#include "tools/gradient/gradation.h"
 
 namespace gradient_command_test {
 
@@ -55,6 +59,21 @@ struct TGradientDoc : TControllerDoc {
     }
 };
 
+// The option panel's work: the tables of a gradient for the current colours, with its settings.
+void PrepareTables(TGradientDoc& t, const CGradient& g) {
+    CBrushManager& o = t.Options();
+    PrepareGradientTables(g, o.GetForeColor(), o.GetBackColor(), o.gradientTable32,
+                          o.gradientTable64);
+    o.gradientColorSource = kGradationTable;
+}
+
+CGradient Shaped(CGradient g, int type, int spread, bool aa) {
+    g.type = type;
+    g.spread = spread;
+    g.antiAlias = aa ? 1 : 0;
+    return g;
+}
+
 TEST(GradientCommandTest, DrawsOneStepThatUndoesByteExact) {
     for (int32_t kind : {kLayer64bpp, kLayer32bpp, kLayer8bpp, kLayer1bpp}) {
         TGradientDoc t(kind);
@@ -85,7 +104,7 @@ TEST(GradientCommandTest, RefusalsRecordNothing) {
         const char* what;
         double x0, y0, x1, y1;
         int kind;
-        int setup;  // 0 none, 1 hidden, 2 locked, 3 custom mode, 4 busy
+        int setup;  // 0 none, 1 hidden, 2 locked, 3 custom mode, 4 busy, 5 short table
     };
     const TCase cases[] = {
         {"same point", 4.5, 4.5, 4.5, 4.5, kLayer32bpp, 0},
@@ -97,19 +116,29 @@ TEST(GradientCommandTest, RefusalsRecordNothing) {
         {"locked", 0, 0, 40, 0, kLayer32bpp, 2},
         {"custom mode", 0, 0, 40, 0, kLayer32bpp, 3},
         {"busy", 0, 0, 40, 0, kLayer32bpp, 4},
+        {"short table", 0, 0, 40, 0, kLayer32bpp, 5},
         {"16-bit layer", 0, 0, 40, 0, kLayer16bpp, 0},
     };
-    for (const TCase& c : cases) {
-        TGradientDoc t(c.kind);
-        CMangaLayer& layer = *t.Layer();
-        if (c.setup == 1) layer.SetVisible(0);
-        if (c.setup == 2) layer.SetLocked(1);
-        if (c.setup == 3) t.Options().gradientColorSource = 3;
-        if (c.setup == 4) t.ctl->busy = true;
-        const std::vector<uint64_t> before = Snapshot(layer);
-        EXPECT_EQ(t.ctl->DrawGradient(c.x0, c.y0, c.x1, c.y1), 0) << c.what;
-        EXPECT_FALSE(t.undo->CanUndo()) << c.what;
-        EXPECT_EQ(Snapshot(layer), before) << c.what;
+    // Each refusal holds for the two-colour modes and for the gradient object with its tables;
+    // the custom mode without tables or with a short one draws nothing either.
+    for (bool custom : {false, true}) {
+        for (const TCase& c : cases) {
+            TGradientDoc t(c.kind);
+            CMangaLayer& layer = *t.Layer();
+            if (custom || c.setup == 5) PrepareTables(t, CGradient::MakeDefault(L"fb"));
+            if (c.setup == 1) layer.SetVisible(0);
+            if (c.setup == 2) layer.SetLocked(1);
+            if (c.setup == 3) {
+                t.Options().gradientColorSource = 3;
+                t.Options().gradientTable32.table.clear();
+            }
+            if (c.setup == 4) t.ctl->busy = true;
+            if (c.setup == 5) t.Options().gradientTable64.table.resize(100);
+            const std::vector<uint64_t> before = Snapshot(layer);
+            EXPECT_EQ(t.ctl->DrawGradient(c.x0, c.y0, c.x1, c.y1), 0) << c.what << custom;
+            EXPECT_FALSE(t.undo->CanUndo()) << c.what << custom;
+            EXPECT_EQ(Snapshot(layer), before) << c.what << custom;
+        }
     }
 }
 
@@ -175,6 +204,96 @@ TEST(GradientCommandTest, TheToolDragDrawsFromPixelCentres) {
     EXPECT_EQ(image.GetPixel(111, 50), 0xFFFFFFFFu);
     EXPECT_EQ(image.GetPixel(110, 50), 0xFFFEFEFEu);
     EXPECT_NE(image.GetPixel(60, 50) & 0xFF, 0u);
+}
+
+TEST(GradientTableCommandTest, CustomModeDrawsOneStepThatUndoesByteExact) {
+    for (int32_t kind : {int32_t(kLayer64bpp), int32_t(kLayer32bpp), int32_t(kLayer8bpp),
+                         int32_t(kLayer1bpp), int32_t(-1)}) {
+        for (int type : {0, 1, 2}) {
+            TGradientDoc t(kind < 0 ? kLayer32bpp : kind);
+            CMangaLayer& layer = *t.Layer();
+            if (kind < 0) {
+                ASSERT_NE(layer.AddMask(), nullptr);
+            }
+            PrepareTables(t, Shaped(CGradient::MakeDefault(L"fb"), type, 1, true));
+            const std::vector<uint64_t> before = Snapshot(layer);
+            EXPECT_NE(t.ctl->DrawGradient(60.5, 60.5, 140.5, 100.5), 0) << kind << "/" << type;
+            EXPECT_EQ(t.Labels(), std::vector<std::string>{kGradationTableLabel}) << kind;
+            EXPECT_NE(Snapshot(layer), before) << kind << "/" << type;
+            t.undo->Undo(t.doc.get(), t.view.get(), nullptr);
+            EXPECT_EQ(Snapshot(layer), before) << kind << "/" << type;
+        }
+    }
+}
+
+TEST(GradientTableCommandTest, ConicForegroundToBackground) {
+    // Black at the line's angle, turning to white once round, counter-clockwise on screen
+    // rows growing downward: a quarter turn lies below the start.
+    TGradientDoc t;
+    PrepareTables(t, Shaped(CGradient::MakeDefault(L"fb"), kGradientConic, kSpreadPad, false));
+    ASSERT_NE(t.ctl->DrawGradient(100, 100, 150, 100), 0);
+    const auto& image = t.Layer()->GetImage32();
+    EXPECT_EQ(image.GetPixel(140, 100), 0xFF000000u);
+    EXPECT_EQ(image.GetPixel(100, 100), 0xFF000000u);  // the centre is position 0
+    // Index 16383 below the start, 32767 to its left, 49151 above: channels 63, 127, 191.
+    EXPECT_EQ(image.GetPixel(100, 140), 0xFF3F3F3Fu);
+    EXPECT_EQ(image.GetPixel(60, 100), 0xFF7F7F7Fu);
+    EXPECT_EQ(image.GetPixel(100, 60), 0xFFBFBFBFu);
+}
+
+TEST(GradientTableCommandTest, DepthsTakeTheirValues) {
+    const CGradient g = Shaped(CGradient::MakeDefault(L"fb"), kGradientLinear, kSpreadPad, false);
+    {
+        TGradientDoc t(kLayer8bpp);
+        PrepareTables(t, g);
+        ASSERT_NE(t.ctl->DrawGradient(50, 0, 150, 0), 0);
+        const auto& image = t.Layer()->GetImage8();
+        EXPECT_EQ(image.GetPixel(10, 9), 255);   // black: full ink
+        EXPECT_EQ(image.GetPixel(200, 9), 1);    // the last entry, grey 254
+        EXPECT_EQ(image.GetPixel(100, 9), 128);  // index 32767 is grey 127
+    }
+    {
+        TGradientDoc t(kLayer1bpp);
+        PrepareTables(t, g);
+        ASSERT_NE(t.ctl->DrawGradient(50, 0, 150, 0), 0);
+        // Halftoned: full black at the start, the last entry's grey 254 past the end.
+        const auto& image = t.Layer()->GetImage1();
+        int before = 0, after = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                before += image.GetPixel(x + 10, y);
+                after += image.GetPixel(x + 160, y);
+            }
+        EXPECT_EQ(before, 32 * 32);
+        EXPECT_LT(after, 32 * 32 / 16);
+    }
+    {
+        TGradientDoc t;
+        ASSERT_NE(t.Layer()->AddMask(), nullptr);
+        PrepareTables(t, g);
+        ASSERT_NE(t.ctl->DrawGradient(50, 0, 150, 0), 0);
+        const auto& mask = t.Layer()->GetMask()->image;
+        EXPECT_EQ(mask.GetPixel(10, 9), 65535);
+        EXPECT_EQ(mask.GetPixel(200, 9), 1);  // the 64-bit table ends at 65534
+        EXPECT_EQ(t.Layer()->GetImage32().GetPixel(10, 9), 0u);
+    }
+}
+
+TEST(GradientTableCommandTest, SelectionGatesAndTheLockKeepsAlpha) {
+    TGradientDoc t;
+    CMangaLayer& layer = *t.Layer();
+    layer.GetImage32().FillRect(0, 0, 64, 64, 0x80102030u);
+    layer.SetProtectAlpha(1);
+    CMangaSelection* selection = t.doc->GetSelection(t.doc->currentSelection);
+    ASSERT_NE(selection, nullptr);
+    selection->mask.FillRect(10, 10, 100, 20, 1);  // any value selects fully
+    PrepareTables(t, Shaped(CGradient::MakeDefault(L"fb"), kGradientLinear, kSpreadPad, false));
+    ASSERT_NE(t.ctl->DrawGradient(0, 0, 200, 0), 0);
+    const auto& image = layer.GetImage32();
+    EXPECT_EQ(image.GetPixel(5, 5), 0x80102030u);  // outside the selection
+    EXPECT_EQ(image.GetPixel(20, 15), 0x80191919u);
+    EXPECT_EQ(image.GetPixel(80, 15), 0u);  // transparent stays so
+    EXPECT_EQ(t.Labels().size(), 1u);
 }
 
 }  // namespace gradient_command_test

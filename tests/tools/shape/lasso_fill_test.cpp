@@ -291,6 +291,33 @@ TEST(LassoClosedCommand, ExpandGrowsAndShrinksUnderTheLines) {
     }
 }
 
+TEST(LassoClosedCommand, AntiAliasingSoftensTheEdgeOnlyWhenOn) {
+    // A black ring: its inside has a staircase edge, which anti-aliasing ramps over the ring's
+    // inner pixels; without it every pixel is the colour, black or clear.
+    for (bool antialias : {false, true}) {
+        TLassoDoc d;
+        d.Options().lassoFillAntialias = antialias ? 1 : 0;
+        CImageTile<CImage32, 128>& image = d.Layer()->GetImage32();
+        image.Reset();
+        for (int y = 30; y < 111; ++y)
+            for (int x = 30; x < 111; ++x) {
+                const double r = std::hypot(x - 70, y - 70);
+                if (r >= 30 && r <= 33) image.SetPixel(x, y, 0xFF000000u);
+            }
+        d.doc->BackupActiveLayer();
+        ASSERT_NE(ToolCommandHooks().fillShape(*d.ctl, kFillLasso, Circle(70, 70, 55, 48)), 0);
+        int between = 0;
+        for (int y = 30; y < 111; ++y)
+            for (int x = 30; x < 111; ++x) {
+                const uint32_t p = image.GetPixel(x, y);
+                if (p != 0 && p != 0xFF000000u && p != 0xFF3060C0u) ++between;
+            }
+        EXPECT_EQ(between > 0, antialias) << between;
+        EXPECT_EQ(image.GetPixel(70, 70), 0xFF3060C0u);
+        EXPECT_EQ(image.GetPixel(70, 70 - 32), 0xFF000000u);  // the ring's middle stays black
+    }
+}
+
 TEST(LassoClosedCommand, BadLassosAndEmptyResultsRecordNothing) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     std::vector<TPoint2> huge = Circle(70, 70, 55, 1000000);
