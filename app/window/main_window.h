@@ -18,6 +18,7 @@
 #include "app/window/option_bars.h"
 #include "base/geometry/symmetry.h"
 #include "canvas/controller/status_texts.h"
+#include "image/plain/gradient.h"
 
 class QAction;
 class QActionGroup;
@@ -104,6 +105,15 @@ public:
     void refreshColorHistoryIfVisible();
     // Writes "ColorHistory.ini" from the panel; false when it could not be written.
     bool saveColorHistory();
+    // The gradient tool's list and its selected entry.
+    std::vector<neet::CGradient>& gradientList() { return gradients; }
+    int& gradientIndex() { return selectedGradient; }
+    // Reads "grad.xml"; a file that does not read is kept aside under another name, and a list
+    // left empty gets the built-in gradients.
+    void openGradients();
+    // Writes "grad.xml"; false when it could not be written, or when a damaged list could not be
+    // kept aside (the file then stays for the user).
+    bool saveGradients();
     // The Colour menu's checks and enables.
     void updateColorMenu();
     WindowStateManager* windowStateManager() const { return docking.stateManager; }
@@ -973,6 +983,9 @@ private:
     WidgetColor* colorWidget = nullptr;
     WidgetPalette* paletteWidget = nullptr;
     WidgetColorHistory* colorHistoryWidget = nullptr;
+    std::vector<neet::CGradient> gradients;
+    int selectedGradient = 0;
+    bool gradientListWritable = true;
     QByteArray savedDockState;
     QMenu* styleMenu = nullptr;
     QActionGroup* styleGroup = nullptr;
