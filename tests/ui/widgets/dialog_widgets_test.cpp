@@ -58,20 +58,24 @@ void Show(QWidget& w, int width, int height) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
 }
 
-// A 64 x 48 document whose one layer of the kind is filled with its fill value (32 and 64 bits:
-// red 0x10, green 0x20, blue 0x30, opaque; 8 bits: 200).
+// A 64 x 48 document whose one layer of the kind is filled (32 and 64 bits: red 0x10, green
+// 0x20, blue 0x30, opaque; 8 bits: 200); for a folder, a filled 32-bit layer inside one.
 std::unique_ptr<neet::CMangaEngine> Document(int kind) {
     auto document = std::make_unique<neet::CMangaEngine>();
     if (!document->Initialize(64, 48, kind == neet::kLayerFolder ? neet::kLayer32bpp : kind))
         return nullptr;
     neet::CMangaLayer* layer = document->GetLayer(0);
-    if (kind == neet::kLayer32bpp) layer->GetImage32().FillRect(0, 0, 64, 48, 0xFF102030u);
+    if (kind == neet::kLayer32bpp || kind == neet::kLayerFolder)
+        layer->GetImage32().FillRect(0, 0, 64, 48, 0xFF102030u);
     if (kind == neet::kLayer64bpp)
         layer->GetImage64().FillRect(0, 0, 64, 48, 0xFFFF'1000'2000'3000ull);
     if (kind == neet::kLayer8bpp) layer->GetImage8().FillRect(0, 0, 64, 48, 200);
     if (kind == neet::kLayerFolder) {
+        // The folder above holds the layer and is the active layer.
         int index = 0;
-        if (!document->AddFolder(&index, false, false)) return nullptr;
+        neet::CMangaLayer* folder = document->AddFolder(&index, false, false);
+        if (!folder || index != 1) return nullptr;
+        layer->SetParentId(folder->GetId());
         document->SetActiveLayer(index);
     }
     return document;
@@ -87,7 +91,7 @@ TEST(WidgetHistogram, CountsByLayerKind) {
                  {neet::kLayer32bpp, 0x10, true},
                  {neet::kLayer64bpp, 0x10, true},
                  {neet::kLayer1bpp, -1, false},
-                 {neet::kLayerFolder, -1, false}};  // an empty folder draws nothing to count
+                 {neet::kLayerFolder, 0x10, true}};
     for (const auto& c : cases) {
         auto document = Document(c.kind);
         ASSERT_TRUE(document) << c.kind;
