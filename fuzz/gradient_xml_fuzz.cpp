@@ -8,23 +8,12 @@
 
 #include "base/io/xml_attr.h"
 #include "fuzz/fuzz_input.h"
+#include "fuzz/gradient_checks.h"
 #include "image/plain/gradient.h"
 #include "image/plain/gradient_edit.h"
 #include "image/plain/gradient_xml.h"
 
 using namespace neet;
-
-namespace {
-
-// Numbers that survive six significant digits: no overflow when rounded, no subnormals.
-bool Printable(const std::vector<TGradientStop>& stops) {
-    for (const TGradientStop& s : stops)
-        for (double v : {s.position, s.alpha})
-            if (!(v == 0.0 || (std::fabs(v) > 1e-300 && std::fabs(v) < 1e300))) return false;
-    return true;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TiXmlDocument doc;
@@ -39,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (g.stops.size() >= 2)
         FUZZ_CHECK(g.stops.front().position == 0.0 && g.stops.back().position == 1.0);
-    if (!Printable(g.stops) || !Printable(g.savedStops)) return 0;
+    if (!gradient_checks::Printable(g)) return 0;
     // Six significant digits are what the file keeps: once written, a gradient reads back the
     // same every time after.
     TiXmlElement first("Gradient");

@@ -1,7 +1,7 @@
 // Writes the seed inputs of the file-format harnesses with the program's own writers:
 // `fuzz_make_seeds <corpus folder>` fills <folder>/<harness>/seed_* with small valid MDP
 // files, their parts, pixel block streams, pictures, clipboard images, settings, palette and
-// colour history files and swatch files.
+// colour history files, swatch files and gradient files.
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
@@ -22,6 +22,7 @@
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "formats/aco/aco_file.h"
+#include "formats/gradient/gradient_file.h"
 #include "formats/mdp/mdp_blocks.h"
 #include "formats/mdp/mdp_file.h"
 #include "formats/mdp/mdp_options.h"
@@ -225,6 +226,25 @@ void PutSwatches() {
     Put("aco", "defaults", EncodeACO(defaults));
 }
 
+// A gradient file and a gradient list as the editor and the exit write them.
+void PutGradients() {
+    CGradient spec = CGradient::MakeDefault(L"Sunset");
+    spec.stops.clear();
+    spec.AddSpecStop(0xFFFF8000u, 1.0, TGradientStop::kSmooth, 0.0);
+    spec.AddStop(TGradientStop::kBackground, 0.5, TGradientStop::kFlat, 0.4);
+    spec.AddSpecStop(0xFF203040u, 0.25, TGradientStop::kCubic, 1.0);
+    spec.type = 1;
+    spec.spread = 2;
+    spec.repeat = 2;
+    spec.SetRevertPoint();
+    spec.hue = 30;
+    spec.importFileName = L"sunset.mdg";
+    const auto bytes = [](const std::string& text) { return TBytes(text.begin(), text.end()); };
+    Put("gradient_file", "sunset", bytes(EncodeGradientMDG(spec)));
+    Put("gradient_list", "two",
+        bytes(EncodeGradientList({CGradient::MakeDefault(L"Default"), spec})));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -245,5 +265,6 @@ int main(int argc, char** argv) {
     PutClipboardImages();
     PutSettings();
     PutSwatches();
+    PutGradients();
     return ok ? 0 : 1;
 }

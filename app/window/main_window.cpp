@@ -340,7 +340,10 @@ void MainWindow::runStartupSteps() {
         clearShortcuts();
         setupMenuRoles();
     }
-    { TStep step("Grads"); }
+    {
+        TStep step("Grads");
+        openGradients();
+    }
     updateSnapButton();
     brushSymmetryPresets = symmetryPresets(true);
     shapeSymmetryPresets = symmetryPresets(false);

@@ -105,6 +105,12 @@ public:
     void refreshColorHistoryIfVisible();
     // Writes "ColorHistory.ini" from the panel; false when it could not be written.
     bool saveColorHistory();
+    // Reads "grad.xml"; a file that does not read is kept aside under another name, and a list
+    // left empty gets the built-in gradients.
+    void openGradients();
+    // Writes "grad.xml"; false when it could not be written, or when a damaged list could not be
+    // kept aside (the file then stays for the user).
+    bool saveGradients();
     // The Colour menu's checks and enables.
     void updateColorMenu();
     WindowStateManager* windowStateManager() const { return docking.stateManager; }
@@ -979,6 +985,7 @@ private:
     WidgetColor* colorWidget = nullptr;
     WidgetPalette* paletteWidget = nullptr;
     WidgetColorHistory* colorHistoryWidget = nullptr;
+    bool gradientListWritable = true;
     QByteArray savedDockState;
     QMenu* styleMenu = nullptr;
     QActionGroup* styleGroup = nullptr;

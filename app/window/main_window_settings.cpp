@@ -9,15 +9,19 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUuid>
+#include <algorithm>
 
 #include "app/form/main_window_form.h"
 #include "app/start/app_state.h"
 #include "app/window/main_window.h"
 #include "base/io/palette_files.h"
 #include "base/io/settings_file.h"
+#include "base/system/startup_log.h"
 #include "brush/engine/brush_manager.h"
 #include "canvas/core/manager.h"
 #include "engine/document/app_settings.h"
+#include "formats/gradient/gradient_file.h"
+#include "ui/dialogs/default_gradients.h"
 #include "ui/panels/widget_color.h"
 #include "ui/panels/widget_color_history.h"
 #include "ui/panels/widget_palette.h"
@@ -384,6 +388,7 @@ void MainWindow::saveAll() {
     // The brush lists and brush sizes come in here, before the palettes, with their panels.
     savePalettes();
     saveColorHistory();
+    saveGradients();
 }
 
 void MainWindow::openSettingsColorHistory() {
@@ -395,6 +400,24 @@ void MainWindow::openSettingsColorHistory() {
 bool MainWindow::saveColorHistory() {
     return !colorHistoryWidget || neet::WriteColorHistoryFile(colorHistoryFile.toStdWString(),
                                                               colorHistoryWidget->entries());
+}
+
+void MainWindow::openGradients() {
+    const std::wstring path = gradientFile.toStdWString();
+    gradientListWritable = true;
+    if (neet::ReadGradientList(path, gradientList) == neet::EGradientFileResult::kDamaged) {
+        gradientList.clear();
+        const std::wstring aside = neet::KeepDamagedGradientList(path);
+        gradientListWritable = !aside.empty();
+        neet::DebugLogWrite("Grads: damaged list kept as " +
+                            QString::fromStdWString(aside).toStdString());
+    }
+    if (gradientList.empty()) defaultGradients(gradientList);
+    currentGradient = std::clamp(currentGradient, 0, int(gradientList.size()) - 1);
+}
+
+bool MainWindow::saveGradients() {
+    return gradientListWritable && neet::WriteGradientList(gradientFile.toStdWString(), gradientList);
 }
 
 void MainWindow::refreshColorHistoryIfVisible() {

@@ -1,4 +1,4 @@
-// Blits of 8-bit images through an 8-bit paint context.
+// Blits of coverage images through a paint context.
 #include "image/plain/blit8_context.h"
 
 #include "image/plain/blit.h"
@@ -7,24 +7,54 @@
 
 namespace neet {
 
-bool BlitImage8(TPaintContext8& ctx, CImage8& dst, int dstX, int dstY, const CImage8& src, int srcX,
-                int srcY, int width, int height) {
+namespace {
+
+// The destination row as the context's pixels.
+inline uint8_t* SpanRow(CImage8& img, int y) {
+    return img.RowPtr(y);
+}
+inline TPixel32* SpanRow(CImage32& img, int y) {
+    return reinterpret_cast<TPixel32*>(img.RowPtr(y));
+}
+
+template <int Bits, class Dst, class Src, class Fn>
+bool PaintCoverageRows(TPaintContext<Bits>& ctx, Fn fn, Dst& dst, int dstX, int dstY,
+                       const Src& src, int srcX, int srcY, int width, int height) {
     BltRect b(srcX, srcY, width, height, dstX, dstY);
     if (!ClipBlt(src.width, src.height, dst.width, dst.height, b)) return false;
-    const TPaintContext8::SpanCoverage8 fn = ctx.GetSpanFuncCoverage8();
     for (int i = 0; i < b.height; ++i) {
         const int y = b.dstY + i;
-        uint8_t* d = dst.RowPtr(y);
-        const uint8_t* s = src.RowPtr(b.srcY + i);
+        auto* d = SpanRow(dst, y);
+        const auto* s = src.RowPtr(b.srcY + i);
         if (!d || !s) continue;
         ctx.x = b.dstX;
         ctx.y = y;
-        RunSpanCoverage8(ctx, fn, s, b.srcX, d, b.dstX, b.width);
+        RunSpanRows(ctx, fn, s, b.srcX, d, b.dstX, b.width);
         // Two past the last pixel, as the tiled compositors grow it.
         ctx.dirty.AddPoint(b.dstX, y);
         ctx.dirty.AddPoint(b.dstX + b.width + 1, y);
     }
     return true;
+}
+
+}  // namespace
+
+bool BlitImage8(TPaintContext8& ctx, CImage8& dst, int dstX, int dstY, const CImage8& src, int srcX,
+                int srcY, int width, int height) {
+    return PaintCoverageRows(ctx, ctx.GetSpanFuncCoverage8(), dst, dstX, dstY, src, srcX, srcY,
+                             width, height);
+}
+
+bool PaintRows8(TPaintContext32& ctx, CImage32& dst, int dstX, int dstY, const CImage8& src,
+                int srcX, int srcY, int width, int height) {
+    return PaintCoverageRows(ctx, ctx.GetSpanFuncCoverage8(), dst, dstX, dstY, src, srcX, srcY,
+                             width, height);
+}
+
+bool PaintRows16(TPaintContext32& ctx, CImage32& dst, int dstX, int dstY, const CImage16& src,
+                 int srcX, int srcY, int width, int height) {
+    return PaintCoverageRows(ctx, ctx.GetSpanFuncCoverage16(), dst, dstX, dstY, src, srcX, srcY,
+                             width, height);
 }
 
 }  // namespace neet

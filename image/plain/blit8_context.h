@@ -1,18 +1,26 @@
-// The blit that stamps one 8-bit image into another row by row through an 8-bit paint context,
-// leaving the span positions and the written area in the context as the tiled compositors do.
+// The blits that paint a coverage image row by row through a paint context: an 8-bit image into
+// an 8-bit one, and 8- or 16-bit coverage onto a 32-bit image, leaving the span positions and the
+// written area in the context as the tiled compositors do.
 #pragma once
 
 namespace neet {
 
 class CImage8;
+class CImage16;
+class CImage32;
 template <int Bits>
 struct TPaintContext;
 
-// The width x height block at (srcX, srcY) of src, clipped against both images, through the
-// context's 8-bit coverage span onto (dstX, dstY) of dst. Before each row the context's span
-// position becomes the row's first destination pixel; its dirty rectangle grows over every row
-// written. False, with nothing written, when nothing is left after clipping.
+// The width x height block at (srcX, srcY) of src, clipped against both images (a negative
+// origin on either side shifts both), through the context's coverage span onto (dstX, dstY) of
+// dst. Before each row the context's span position becomes the row's first destination pixel;
+// its dirty rectangle grows over every row written, two columns past the last pixel. False, with
+// nothing written, when nothing is left after clipping.
 bool BlitImage8(TPaintContext<8>& ctx, CImage8& dst, int dstX, int dstY, const CImage8& src,
                 int srcX, int srcY, int width, int height);
+bool PaintRows8(TPaintContext<32>& ctx, CImage32& dst, int dstX, int dstY, const CImage8& src,
+                int srcX, int srcY, int width, int height);
+bool PaintRows16(TPaintContext<32>& ctx, CImage32& dst, int dstX, int dstY, const CImage16& src,
+                 int srcX, int srcY, int width, int height);
 
 }  // namespace neet

@@ -308,6 +308,12 @@ bool FillCircleAA(const TCircleFillOption& options, CImage32& image, const TCirc
     return true;
 }
 
+bool FillDiscAA(CImage32& image, double x, double y, double r, uint32_t colour) {
+    TCircleFillOption style;
+    style.colour = colour;
+    return FillCircleAA(style, image, TCircle{x, y, r});
+}
+
 bool FillCircle(const TDabStyle8& style, CImage1& image, const TCircle& circle) {
     TRect rect;
     if (!Prepare(style, image, circle, rect)) return false;

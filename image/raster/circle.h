@@ -3,6 +3,8 @@
 // interface's discs (brush sizes, layer dots, markers).
 #pragma once
 
+#include <cstdint>
+
 namespace neet {
 
 class CImage1;
@@ -31,6 +33,8 @@ bool FillCircleAA(const TDabStyle8& style, CImage8& image, const TCircle& circle
 // before they are squared (a radius of 0.5 centred on a pixel gives it 9 of 25 samples), and
 // partial alphas are the 8-bit product of opacity and coverage. Same refusals.
 bool FillCircleAA(const TCircleFillOption& options, CImage32& image, const TCircle& circle);
+// The interface's disc of the colour with the default options.
+bool FillDiscAA(CImage32& image, double x, double y, double r, uint32_t colour);
 
 // 1-bit: corners at 1/8 pixel. A pixel wholly inside, or whose samples are at least half hits,
 // takes the colour's lowest bit (antiAlias is not consulted); the others stay. Same refusals.

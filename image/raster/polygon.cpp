@@ -609,6 +609,13 @@ bool CPolygonFiller::FillPolygonsImage8(CImage8* target, const TPolygonList& pol
     return FillPolygonList(*this, t, polygons, value, opacity);
 }
 
+bool CPolygonFiller::FillPolygonsImage32(CImage32* target, const TPolygonList& polygons,
+                                         uint32_t colour, int opacity) {
+    if (!target) return false;
+    TTargetImage32 t{*target};
+    return FillPolygonList(*this, t, polygons, colour, opacity);
+}
+
 bool CPolygonFiller::FillPolygonsTiled1(CImageTile1* target, const TPolygonList& polygons,
                                         int value, int opacity) {
     if (!target) return false;

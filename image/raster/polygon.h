@@ -92,13 +92,15 @@ public:
     // left out. True when the fill ran, also when nothing was left to draw; false, with nothing
     // drawn, for a null or empty target or a coordinate that is not finite, and false when a
     // buffer or tile could not be had. Any number of crossings per sample line is filled.
-    // 16 and 64 bits: opacity 0..65535 and weights on that scale; 8 bits: opacity 0..255.
+    // 16 and 64 bits: opacity 0..65535 and weights on that scale; 8 and 32 bits: opacity 0..255.
     bool FillPolygons16(CImageTile<CImage16, 128>* target, const TPolygonList& polygons,
                         uint16_t value, int opacity);
     bool FillPolygons64(CImageTile<CImage64, 128>* target, const TPolygonList& polygons,
                         uint64_t colour, int opacity);
     bool FillPolygonsImage8(CImage8* target, const TPolygonList& polygons, uint8_t value,
                             int opacity);
+    bool FillPolygonsImage32(CImage32* target, const TPolygonList& polygons, uint32_t colour,
+                             int opacity);
     // The same on 1-, 8- and 32-bit tiles (1 bit: the value's lowest bit; opacity 0..255).
     bool FillPolygonsTiled1(CImageTile<CImage1, 128>* target, const TPolygonList& polygons,
                             int value, int opacity);

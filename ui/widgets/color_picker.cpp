@@ -27,13 +27,7 @@ double positiveAngle(double a) {
 }
 
 void fillDisc(neet::CImage32& image, double x, double y, double r, uint32_t colour) {
-    neet::TCircleFillOption style;
-    style.colour = colour;
-    neet::TCircle circle;
-    circle.x = x;
-    circle.y = y;
-    circle.r = r;
-    neet::FillCircleAA(style, image, circle);
+    neet::FillDiscAA(image, x, y, r, colour);
 }
 
 void fillDisc8(neet::CImage8& image, double x, double y, double r, uint8_t value) {

@@ -8,6 +8,7 @@
 #include "image/plain/image_ops.h"
 #include "image/plain/pixel_access.h"
 #include "image/spans/paint.h"
+#include "image/spans/paint_init.h"
 
 namespace neet {
 namespace blit8_context_test {
@@ -101,6 +102,100 @@ TEST(Blit8ContextTest, NothingLeftWritesNothing) {
     EXPECT_TRUE(BlitImage8(ctx, dst, 6, 6, src, 0, 0, INT_MAX, INT_MAX));
     EXPECT_EQ(GetPixel(dst, 7, 7), GetPixel(src, 1, 1));
     EXPECT_EQ(GetPixel(dst, 5, 5), 9);
+}
+
+// --- Coverage onto 32-bit images ----------------------------------------------------------------
+
+// One coverage row of the source's depth: the first pixel full, the second empty, the rest
+// full.
+template <class Img, class Value>
+void SetCoverageRow(Img& img, Value full) {
+    Fill(img, Value(0));
+    for (int x = 0; x < img.width; ++x)
+        if (x != 1) img.RowPtr(0)[x] = full;
+}
+
+using PaintRowsFn8 = bool (*)(TPaintContext32&, CImage32&, int, int, const CImage8&, int, int, int,
+                              int);
+using PaintRowsFn16 = bool (*)(TPaintContext32&, CImage32&, int, int, const CImage16&, int, int,
+                               int, int);
+
+// Runs both depths on the same geometry; pixels of the destination after each.
+template <class Check>
+void ForBothDepths(int srcWidth, Check check) {
+    CImage8 src8(srcWidth, 1);
+    SetCoverageRow(src8, uint8_t(255));
+    CImage16 src16(srcWidth, 1);
+    SetCoverageRow(src16, uint16_t(65535));
+    check("8", [&](TPaintContext32& ctx, CImage32& dst, int dx, int dy, int sx, int sy, int w,
+                   int h) { return PaintRows8(ctx, dst, dx, dy, src8, sx, sy, w, h); });
+    check("16", [&](TPaintContext32& ctx, CImage32& dst, int dx, int dy, int sx, int sy, int w,
+                    int h) { return PaintRows16(ctx, dst, dx, dy, src16, sx, sy, w, h); });
+}
+
+TEST(PaintRowsTest, SpanPaintsByCoverageAndWidensTheDirtyRectangle) {
+    ForBothDepths(10, [](const char* depth, auto paint) {
+        CImage32 dst(32, 4);
+        Fill(dst, 0u);
+        TPaintContext32 ctx;
+        InitPaintContext32(ctx, kOpNormal);
+        ctx.colour = TPixel32::FromWord(0xff204060u);
+        ASSERT_TRUE(paint(ctx, dst, 5, 2, 0, 0, 10, 1)) << depth;
+        for (int x = 0; x < 32; ++x) {
+            const bool painted = x >= 5 && x < 15 && x != 6;
+            EXPECT_EQ(GetPixel(dst, x, 2), painted ? 0xff204060u : 0u) << depth << " x " << x;
+        }
+        // Columns 5 through 16: two past the last painted pixel.
+        EXPECT_EQ(ctx.dirty, TRect(5, 2, 12, 1)) << depth;
+        EXPECT_EQ(ctx.x, 5);
+        EXPECT_EQ(ctx.y, 2);
+    });
+}
+
+TEST(PaintRowsTest, ClippedSidesShiftAlike) {
+    const struct {
+        int dstX, srcX, width;
+        int first, last;  // destination columns painted from source column 0 on
+        int srcAtFirst;
+    } cases[] = {
+        {2, -3, 8, 5, 9, 0},   // source origin left of the image: both move right by 3
+        {-2, 0, 10, 0, 7, 2},  // destination origin left of the image: both move right by 2
+        {4, 0, 10, 4, 11, 0},  // cut on the right by the destination
+    };
+    for (const auto& c : cases)
+        ForBothDepths(10, [&](const char* depth, auto paint) {
+            CImage32 dst(12, 1);
+            Fill(dst, 0u);
+            TPaintContext32 ctx;
+            InitPaintContext32(ctx, kOpNormal);
+            ASSERT_TRUE(paint(ctx, dst, c.dstX, 0, c.srcX, 0, c.width, 1)) << depth;
+            for (int x = 0; x < 12; ++x) {
+                const int s = x - c.first + c.srcAtFirst;
+                const bool painted = x >= c.first && x <= c.last && s != 1;
+                EXPECT_EQ(GetPixel(dst, x, 0) >> 24, painted ? 255u : 0u)
+                    << depth << " dst " << c.dstX << " src " << c.srcX << " x " << x;
+            }
+            EXPECT_EQ(ctx.x, c.first) << depth;
+        });
+}
+
+TEST(PaintRowsTest, RectangleOutsideEitherImagePaintsNothing) {
+    const struct {
+        int dstX, dstY, srcX, srcY, w, h;
+    } cases[] = {{0, 0, 10, 0, 4, 1},     {0, 0, 0, 1, 4, 1}, {12, 0, 0, 0, 4, 1},
+                 {0, -1, 0, 0, 4, 1},     {0, 0, 0, 0, 0, 1}, {INT_MIN, 0, 0, 0, 4, 1},
+                 {0, 0, INT_MAX, 0, 4, 1}};
+    for (const auto& c : cases)
+        ForBothDepths(10, [&](const char* depth, auto paint) {
+            CImage32 dst(12, 1);
+            Fill(dst, 0x11223344u);
+            TPaintContext32 ctx;
+            InitPaintContext32(ctx, kOpNormal);
+            EXPECT_FALSE(paint(ctx, dst, c.dstX, c.dstY, c.srcX, c.srcY, c.w, c.h))
+                << depth << " " << c.dstX << " " << c.srcX;
+            for (int x = 0; x < 12; ++x) EXPECT_EQ(GetPixel(dst, x, 0), 0x11223344u);
+            EXPECT_TRUE(ctx.dirty.IsEmpty());
+        });
 }
 
 }  // namespace blit8_context_test

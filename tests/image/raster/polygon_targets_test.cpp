@@ -12,6 +12,7 @@
 #include "image/plain/image_ops.h"
 #include "image/raster/polygon.h"
 #include "image/tiles/tile_image.h"
+#include "tests/image/raster/polygon_shapes.h"
 
 namespace polygon_targets_test {
 
@@ -25,20 +26,8 @@ using Tile16 = neet::CImageTile<neet::CImage16, 128>;
 using Tile64 = neet::CImageTile<neet::CImage64, 128>;
 using Points = std::vector<TPoint2>;
 
-const double kPi = 3.14159265358979323846;
-
-Points Pentagram(double cx, double cy, double r) {
-    Points p;
-    for (int i = 0; i < 5; ++i) {
-        const double a = -kPi / 2 + i * 4 * kPi / 5;
-        p.emplace_back(cx + r * std::cos(a), cy + r * std::sin(a));
-    }
-    return p;
-}
-
-Points Box(double x0, double y0, double x1, double y1) {
-    return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-}
+using polygon_shapes::Box;
+using polygon_shapes::Pentagram;
 
 // Teeth two pixels wide at columns 4k, 4k + 1 from row 10 to row 49 on a base of rows 50..59:
 // each row of the teeth crosses 2 x teeth edges, at whole x.

@@ -14,6 +14,7 @@
 #include "image/plain/image.h"
 #include "image/raster/falloff_table.h"
 #include "image/tiles/tile_image.h"
+#include "tests/image/raster/polygon_shapes.h"
 
 namespace polygon_test {
 
@@ -32,14 +33,7 @@ using Points = std::vector<TPoint2>;
 const double kPi = 3.14159265358979323846;
 
 // Five-pointed star drawn in one stroke: its centre pentagon is wound twice.
-Points Star(double cx, double cy, double r) {
-    Points p;
-    for (int i = 0; i < 5; ++i) {
-        const double a = -kPi / 2 + i * 4 * kPi / 5;
-        p.emplace_back(cx + r * std::cos(a), cy + r * std::sin(a));
-    }
-    return p;
-}
+const auto Star = polygon_shapes::Pentagram;
 
 Points Circle(double cx, double cy, double r, int n) {
     Points p;
