@@ -112,6 +112,37 @@ protected:
     }
 };
 
+// A document one pixel wide and a picture squeezed to nothing: no crash, the view untouched by a
+// panel without pixels, and everything back once the panel has room again.
+TEST_F(NaviPanelTest, AHairlineDocumentAndAnEmptyPanelDoNoHarm) {
+    WidgetCanvas* canvas = Open(1, 3000);
+    ASSERT_NE(canvas, nullptr);
+    const QSize room = Picture()->size();
+    const QPoint mid(room.width() / 2, room.height() / 2);
+    Drag(mid, mid + QPoint(3, 40), Qt::LeftButton);
+    double cx = 0, cy = 0;
+    Centre(canvas, cx, cy);
+    EXPECT_TRUE(std::isfinite(cx) && std::isfinite(cy));
+    EXPECT_NEAR(cx, 0.5, 1.0);
+    Picture()->resize(0, 0);
+    Picture()->updatePicture(true);
+    Drag(QPoint(0, 0), QPoint(0, 50), Qt::RightButton);
+    Drag(QPoint(0, 0), QPoint(5, 5), Qt::LeftButton);
+    EXPECT_TRUE(std::isfinite(Zoom(canvas)));
+    EXPECT_GT(Zoom(canvas), 0.0);
+    Picture()->drawMipmap();
+    // Slider values beyond their ranges stand at the ends.
+    ZoomSlider()->setValue(1000);
+    EXPECT_EQ(ZoomSlider()->value(), 100);
+    RotSlider()->setValue(-1000);
+    EXPECT_EQ(RotSlider()->value(), -180);
+    Picture()->resize(room);
+    Picture()->updatePicture(true);
+    ASSERT_NE(canvas->engine()->naviImage, nullptr);
+    EXPECT_GE(canvas->engine()->naviImage->height, 1);
+    EXPECT_LE(canvas->engine()->naviImage->width, canvas->engine()->naviImage->height);
+}
+
 TEST_F(NaviPanelTest, WithoutADocumentEverythingIsDisabledAndAtRest) {
     CloseAll();
     Settle();
