@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -19,6 +20,7 @@
 #include "app/autosave/auto_save_state.h"
 #include "app/form/main_window_form.h"
 #include "app/window/main_window.h"
+#include "app/window/main_window_docks.h"
 #include "brush/engine/brush_manager.h"
 #include "canvas/core/manager.h"
 #include "engine/document/document.h"
@@ -26,6 +28,7 @@
 #include "ui/canvas/widget_canvas.h"
 #include "ui/dialogs/dialog_export.h"
 #include "ui/dialogs/dialog_save_options.h"
+#include "ui/panels/navi/widget_navi.h"
 
 namespace {
 
@@ -95,6 +98,37 @@ void scheduleDocumentScreenshots(MainWindow& window, const QString& folder) {
     });
     steps->push_back([w] {
         if (WidgetCanvas* canvas = w->currentCanvas()) drawWave(canvas);
+    });
+    steps->push_back([w] {
+        // The navigator with the view turned and zoomed in, so the frame is a small turned
+        // outline on the wave, and both of its bars shown.
+        WidgetCanvas* canvas = w->currentCanvas();
+        WidgetNavi* navi = w->naviPanel();
+        if (!canvas || !navi) return;
+        if (QDockWidget* dock = w->dock(kDockNavi)) {
+            dock->show();
+            dock->raise();
+        }
+        canvas->zoomIn();
+        canvas->zoomIn();
+        canvas->rotateViewRight();
+        navi->syncRotationBar(true);
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(navi, &enter);
+        navi->picture()->updatePicture(true);
+    });
+    steps->push_back([w, folder] {
+        if (QDockWidget* dock = w->dock(kDockNavi)) dock->grab().save(folder + "/dock_navi.png");
+        WidgetCanvas* canvas = w->currentCanvas();
+        if (canvas) {
+            canvas->resetViewFlipRotation();
+            canvas->zoomFit();
+        }
+        if (WidgetNavi* navi = w->naviPanel()) {
+            navi->syncRotationBar(w->prefs().showNaviRot);
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(navi, &leave);
+        }
     });
     steps->push_back([w, folder] {
         // The export options as File > Export opens them, then with JPEG chosen; cancelled.

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QMdiArea>
 #include <QSettings>
 #include <QThread>
 #include <QTranslator>
@@ -137,6 +138,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new MainWindow
 }
 
 MainWindow::~MainWindow() {
+    // The document area reports its windows closing while the children go, after this part of
+    // the window is gone: the navigator no longer hears of them.
+    if (QMdiArea* area = documentArea()) disconnect(area, nullptr, this, nullptr);
+    naviWidget = nullptr;
     // The document windows go with the window's children, after the window's own parts.
     removeDocumentHosts();
     neet::CloseDebugLog();
@@ -308,7 +313,7 @@ void MainWindow::runStartupSteps() {
     {
         TStep step("Register Widgets");
         // The ten panels register here once they exist.
-        UIHub::instance()->registerWidgets(this, nullptr, nullptr, nullptr, nullptr, nullptr,
+        UIHub::instance()->registerWidgets(this, naviWidget, nullptr, nullptr, nullptr, nullptr,
                                            nullptr, colorWidget, colorHistoryWidget, paletteWidget,
                                            centralArea, nullptr);
     }

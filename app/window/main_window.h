@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -37,6 +38,7 @@ class DialogDebug;
 class WidgetCentral;
 class WidgetColor;
 class WidgetPalette;
+class WidgetNavi;
 class WidgetColorHistory;
 class WidgetCanvas;
 class QMdiArea;
@@ -97,6 +99,13 @@ public:
     WidgetPanelFrame* panel(int index) const;
     WidgetColor* colorPanel() const { return colorWidget; }
     WidgetPalette* palettePanel() const { return paletteWidget; }
+    WidgetNavi* naviPanel() const { return naviWidget; }
+    // The navigator's controls follow the active canvas's view and its frame is repainted.
+    void updateNavigator();
+    // Another document window became active: the navigator follows it at once, picture included.
+    void onDocumentActivated();
+    // The watch tick's last step: the navigator picture is redrawn once the current layer rested.
+    void redrawRestedNavigator(WidgetCanvas* canvas);
     // The sixteen palette groups from the data folder into the palette panel, and back.
     void openSettingsColorPalette();
     bool savePalettes();
@@ -948,8 +957,10 @@ private:
     int startupTimerId = 0;
     uint64_t lastIdleRender = 0;
     uint64_t idleRenderInterval = 150;
-    // The canvas active at the last watch tick; starts as a value no canvas has.
-    const void* lastActiveCanvas = reinterpret_cast<const void*>(~uintptr_t(0));
+    // The canvas active at the last watch tick. The guard empties when that canvas goes, so a
+    // new canvas made at the same address still counts as a change; the first tick always does.
+    QPointer<WidgetCanvas> lastActiveCanvas;
+    bool canvasWatched = false;
     int currentGradient = 0;
     std::vector<neet::CGradient> gradientList = neet::MakeDefaultGradientList();
     std::unique_ptr<AutoSaveState> autoSaveDriver;
@@ -984,6 +995,7 @@ private:
     bool docksHidden = false;
     WidgetColor* colorWidget = nullptr;
     WidgetPalette* paletteWidget = nullptr;
+    WidgetNavi* naviWidget = nullptr;
     WidgetColorHistory* colorHistoryWidget = nullptr;
     bool gradientListWritable = true;
     QByteArray savedDockState;

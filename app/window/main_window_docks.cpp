@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QSettings>
 #include <QStatusBar>
 
@@ -10,6 +12,7 @@
 #include "app/window/main_window.h"
 #include "base/system/startup_log.h"
 #include "canvas/core/manager.h"
+#include "ui/panels/navi/widget_navi.h"
 #include "ui/panels/widget_color.h"
 #include "ui/panels/widget_color_history.h"
 #include "ui/panels/widget_palette.h"
@@ -79,6 +82,12 @@ void MainWindow::InitWidgets() {
             connect(history, &WidgetColorHistory::cleared, this, &MainWindow::saveColorHistory);
             colorHistoryWidget = history;
             panel = history;
+        } else if (i == kDockNavi) {
+            naviWidget = new WidgetNavi;
+            panel = naviWidget;
+            if (QMdiArea* area = documentArea())
+                connect(area, &QMdiArea::subWindowActivated, this,
+                        &MainWindow::onDocumentActivated);
         } else {
             panel = new WidgetPanelFrame(QString::fromLatin1(row.panelName));
         }

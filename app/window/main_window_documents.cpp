@@ -28,6 +28,7 @@
 #include "ui/canvas/canvas_host.h"
 #include "ui/canvas/widget_canvas.h"
 #include "ui/central/widget_central.h"
+#include "ui/panels/navi/widget_navi.h"
 
 // Hands the canvases' requests to the window.
 class MainWindowCanvasHost : public WidgetCanvasHost, public WidgetCanvasFileHost {
@@ -52,6 +53,7 @@ public:
     void onEditMenu() override { window->onEditMenu(); }
     void updateSnapButton() override { window->updateSnapButton(); }
     void refreshColorHistoryIfVisible() override { window->refreshColorHistoryIfVisible(); }
+    void updateNavigator() override { window->updateNavigator(); }
     void updateCanvasTitle(WidgetCanvas* canvas) override { window->updateCanvasTitle(canvas); }
     void updateStatusText(WidgetCanvas* canvas) override { window->updateStatusText(canvas); }
     void removeAutoSave(WidgetCanvas* canvas) override { window->removeAutoSave(canvas); }
@@ -139,6 +141,18 @@ void MainWindow::addCanvasWindow(WidgetCanvas* canvas, const QString& title) {
     canvas->updateStatus();
     updateMenuStates();
     updateUndoRedoEnables();
+}
+
+void MainWindow::updateNavigator() {
+    if (!naviWidget) return;
+    naviWidget->updateAll();
+    naviWidget->picture()->repaint();
+}
+
+void MainWindow::onDocumentActivated() {
+    if (!naviWidget) return;
+    naviWidget->updateAll();
+    naviWidget->picture()->updatePicture(true);
 }
 
 void MainWindow::refreshAllTitles() {

@@ -28,8 +28,10 @@
 #include "canvas/input/canvas.h"
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
+#include "engine/layer/layer.h"
 #include "ui/canvas/widget_canvas.h"
 #include "ui/central/widget_central.h"
+#include "ui/panels/navi/widget_navi.h"
 #include "ui/panels/widget_panel_frame.h"
 #include "ui/settings/window_state_manager.h"
 
@@ -37,6 +39,8 @@ namespace {
 
 // Window heights below this take the small bar icons.
 constexpr int kSmallIconHeight = 800;
+// The navigator picture is redrawn from the document only once the current layer rested longer.
+constexpr uint64_t kNaviRestMs = 1000;
 
 // The active canvas's controller is inside a long command.
 bool CommandRunning(const WidgetCanvas* canvas) {
@@ -119,24 +123,39 @@ void MainWindow::onIdleTick() {
 
 void MainWindow::onCanvasWatchTick() {
     WidgetCanvas* active = currentCanvas();
-    if (active != lastActiveCanvas) {
+    if (!canvasWatched || active != lastActiveCanvas.data()) {
         // The layer panel's scroll position is kept per document once the panel exists; until
         // then no previous canvas has one to store.
         const std::vector<WidgetCanvas*> canvases = canvasList();
         const bool previousOpen =
-            std::find(canvases.begin(), canvases.end(), lastActiveCanvas) != canvases.end();
+            !lastActiveCanvas.isNull() &&
+            std::find(canvases.begin(), canvases.end(), lastActiveCanvas.data()) != canvases.end();
         if (!previousOpen) debugLog("Last Canvas Not Exists");
         updateUndoRedoEnables();
         updateToolbarEnables();
         updateSnapButton();
         updateStatusText(active);
+        if (naviWidget) naviWidget->updateAll();
         lastActiveCanvas = active;
+        canvasWatched = true;
         // A transform begun in a window left behind ends there without being applied.
         for (WidgetCanvas* canvas : canvases) canvas->endTransform();
         if (active) active->hideTransformPanels();
     }
     // Most bar controls tell nobody when they change: the tools see them from this poll.
     readOptionBars();
+    redrawRestedNavigator(active);
+}
+
+void MainWindow::redrawRestedNavigator(WidgetCanvas* canvas) {
+    if (!naviWidget || !canvas || !canvas->isAttached() || !canvas->isValid()) return;
+    neet::CMangaEngine* e = canvas->engine();
+    if (e->IsWorking() || canvas->canvas()->IsToolBusy()) return;
+    const neet::CMangaLayer* layer = e->GetLayers()->GetCurrentItem();
+    if (!layer) return;
+    const uint64_t now = static_cast<uint64_t>(neet::GetTimeMs());
+    if (now - layer->GetChangeTime() <= kNaviRestMs) return;
+    naviWidget->picture()->drawMipmap();
 }
 
 void MainWindow::setCommandLineFiles(const QStringList& paths) {

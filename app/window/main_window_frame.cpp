@@ -15,6 +15,7 @@
 #include "engine/document/document.h"
 #include "ui/canvas/widget_canvas.h"
 #include "ui/dialogs/dialog_onion_play.h"
+#include "ui/panels/navi/widget_navi.h"
 #include "ui/panels/widget_color.h"
 #include "ui/panels/widget_palette.h"
 
@@ -110,6 +111,12 @@ void MainWindow::refreshPanels(unsigned flags) {
     if ((flags & RefreshFlag::COLOR_CHANGE) && paletteWidget) paletteWidget->syncPalette();
     // The gradient preview and the Custom mode's tables follow the colours.
     if (flags & (RefreshFlag::COLOR | RefreshFlag::COLOR_CHANGE)) updateGradPreview();
+    if (naviWidget) {
+        if (flags & RefreshFlag::NAVI_R)
+            naviWidget->picture()->updatePicture(true);
+        else if (flags & RefreshFlag::NAVI)
+            naviWidget->picture()->repaint();
+    }
     // The canvas, layer, navigator and brush panels are updated by the flags once they exist;
     // these run whatever the flags.
     ++unconditionalRefreshes;

@@ -22,6 +22,7 @@
 #include "engine/document/app_settings.h"
 #include "formats/gradient/gradient_file.h"
 #include "ui/dialogs/default_gradients.h"
+#include "ui/panels/navi/widget_navi.h"
 #include "ui/panels/widget_color.h"
 #include "ui/panels/widget_color_history.h"
 #include "ui/panels/widget_palette.h"
@@ -178,6 +179,7 @@ void MainWindow::readSettingGroups() {
     p.brushCoord = readSetting(s, "env/brushCoord", p.brushCoord).toInt();
     readSettingBool(s, "env/initAA", p.initAA);
     readSettingBool(s, "env/showNaviRot", p.showNaviRot);
+    if (naviWidget) naviWidget->syncRotationBar(p.showNaviRot);
     readSettingBool(s, "env/fullPath", state->fullPathInTitle);
     readSettingBool(s, "env/huion", p.huion);
     if (tools) tools->penDriverFix = p.huion ? 0 : 1;

@@ -151,6 +151,7 @@ public:
     // direction set turns back to the previous multiple of step degrees, clear to the next.
     int RotateViewStep(bool direction, int step);
     void NavigatorScrollTo(double x, double y);
+    // Scales the zoom by 1 - amount / 100, held to 0.5..2, about the document point (x, y).
     void NavigatorZoomBy(double x, double y, double amount);
     void NavigatorRelease();
     void RefreshView() override;

@@ -129,7 +129,9 @@ void CMangaCanvasController::NavigatorScrollTo(double x, double y) {
 void CMangaCanvasController::NavigatorZoomBy(double x, double y, double amount) {
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(amount)) return;
     CMangaViewParam* param = canvasView->GetParam();
-    param->SetZoom(param->GetZoom() * (1.0 - amount / 100.0));
+    // One quick move of 100 pixels would make the factor 0 or less and drop the view to the
+    // smallest zoom: each move scales by half to double at most.
+    param->SetZoom(param->GetZoom() * std::clamp(1.0 - amount * 0.01, 0.5, 2.0));
     canvasView->CenterOn(x, y);
 }
 

@@ -79,18 +79,32 @@ void CMangaNavigator::UpdateImage(CMangaView* view, int width, int height, uint6
     if (!navi || !reduced) return;
     const double scale = engine->reducedScale;
     if (force || changeCount != lastChangeCount || view != lastView || scale != lastScale) {
-        CMangaReducedDrawOptions options;
-        options.background = GetDisplayBackground(*engine);
-        options.showSelection = 0;
-        options.includeDraft = 1;
-        options.applyFlipX = 1;
-        DrawReduced(*view, *reduced, scale, options, -1, 0);
+        DrawReducedPicture(*view);
         lastView = view;
         lastScale = scale;
         lastChangeCount = changeCount;
     }
     ResampleImage32(*navi, *reduced, 0, 0, navi->width, navi->height, kResampleArea);
     if (engine->tileCache) engine->tileCache->ClearChangedRect();
+}
+
+void CMangaNavigator::DrawReducedPicture(CMangaView& view) {
+    CMangaEngine* engine = view.GetEngine();
+    CMangaReducedDrawOptions options;
+    options.background = GetDisplayBackground(*engine);
+    options.showSelection = 0;
+    options.includeDraft = 1;
+    options.applyFlipX = 1;
+    DrawReduced(view, *engine->reducedImage, engine->reducedScale, options, -1, 0);
+}
+
+bool CMangaNavigator::RedrawPicture(CMangaView& view) {
+    CMangaEngine* engine = view.GetEngine();
+    CImage32* navi = engine ? engine->naviImage.get() : nullptr;
+    if (!navi || !engine->reducedImage || navi->width < 1 || navi->height < 1) return false;
+    DrawReducedPicture(view);
+    ResampleImage32(*navi, *engine->reducedImage, 0, 0, navi->width, navi->height, kResampleArea);
+    return true;
 }
 
 void CMangaNavigator::PictureOffset(const CMangaView* view, int& ox, int& oy) const {
@@ -205,7 +219,8 @@ void CMangaNavigator::OnMove(CMangaCanvasController* controller, int x, int y, i
     }
     double px = 0, py = 0;
     ToDocument(view, x, double(y) - top, px, py);
-    controller->NavigatorScrollTo(TruncHeld(px), TruncHeld(py));
+    // The nearest document pixel, so the canvas centre is never more than half a pixel off.
+    controller->NavigatorScrollTo(TruncHeld(std::floor(px + 0.5)), TruncHeld(std::floor(py + 0.5)));
     view->SyncScrollBars();
     Paint(nullptr, view);
 }

@@ -37,6 +37,10 @@ public:
     // when forced or when the history's change count, the view or the drawing scale changed.
     // A panel without pixels leaves the images as they were.
     void UpdateImage(CMangaView* view, int width, int height, uint64_t changeCount, bool force);
+    // Draws the whole document reduced into the document's navigator images again, whatever
+    // changed; the tile cache's changed rectangle is the caller's. False when the images were
+    // never sized (no update with a view yet).
+    bool RedrawPicture(CMangaView& view);
     // The grey panel, the document picture centred in it and the view's frame; then the panel
     // image is painted at (0, top) when a painter is given.
     void Paint(QPainter* painter, CMangaView* view);
@@ -68,6 +72,7 @@ public:
     int32_t pointerY = 0;
 
 private:
+    void DrawReducedPicture(CMangaView& view);
     void DrawFrame(CMangaView& view, int ox, int oy);
 
     std::unique_ptr<CImageView> panel;

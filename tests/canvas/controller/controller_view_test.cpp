@@ -178,6 +178,25 @@ TEST(ControllerView, NavigatorCentresAndZooms) {
     EXPECT_NEAR(cx, 40, 1e-9);
 }
 
+// One navigator move scales the zoom by 1 - d/100, held to half and double: a quick flick of 100
+// pixels or more no longer reaches zero and drops the view to the smallest zoom.
+TEST(ControllerView, NavigatorZoomStepIsHeldBetweenHalfAndDouble) {
+    const struct {
+        double amount;
+        double zoom;
+    } cases[] = {
+        {20, 0.8},   {49, 0.51},  {50, 0.5},   {51, 0.5},   {100, 0.5}, {250, 0.5},
+        {-99, 1.99}, {-100, 2.0}, {-101, 2.0}, {-400, 2.0}, {0, 1.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.amount);
+        TControllerDoc t;
+        ASSERT_EQ(t.view->GetParam()->GetZoom(), 1.0);
+        t.ctl->NavigatorZoomBy(40, 50, c.amount);
+        EXPECT_NEAR(t.view->GetParam()->GetZoom(), c.zoom, 1e-12);
+    }
+}
+
 }  // namespace controller_view_test
 }  // namespace controller_test
 }  // namespace neet

@@ -129,6 +129,27 @@ TEST(Navigator, LeftClickScrollsThePointToTheViewCentre) {
     }
 }
 
+// The left drag centres the canvas on the document point under the pointer to within half a
+// pixel: 1000 rows over a 67-row picture put most rows between two document pixels.
+TEST(Navigator, LeftDragCentresWithinHalfAPixelOfThePointer) {
+    TNaviDoc t(3000, 1000);
+    t.navi.UpdateImage(t.view.get(), 200, 200, 1, false);
+    const CImage32& navi = *t.doc->naviImage;
+    int ox = 0, oy = 0;
+    t.navi.PictureOffset(t.view.get(), ox, oy);
+    ASSERT_EQ(navi.width, 200);
+    t.navi.OnPress(t.ctl.get(), 0, oy, kNaviButtonLeft);
+    for (int y = oy; y < oy + navi.height; ++y) {
+        const int x = (y * 7) % 200;
+        t.navi.OnMove(t.ctl.get(), x, y, kNaviButtonLeft);
+        double cx = 0, cy = 0;
+        t.Centre(cx, cy);
+        EXPECT_NEAR(cx, (x - ox) * 3000.0 / navi.width, 0.5) << x;
+        EXPECT_NEAR(cy, (y - oy) * 1000.0 / navi.height, 0.5) << y;
+    }
+    t.navi.OnRelease(t.ctl.get());
+}
+
 TEST(Navigator, ZoomDragScalesByATenthPerTenPixels) {
     struct TCase {
         const char* name;
