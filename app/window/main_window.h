@@ -37,6 +37,7 @@ class WidgetCentral;
 class WidgetColor;
 class WidgetPalette;
 class WidgetColorHistory;
+class WidgetReference;
 class WidgetCanvas;
 class QMdiArea;
 class AutoSaveState;
@@ -96,6 +97,7 @@ public:
     WidgetPanelFrame* panel(int index) const;
     WidgetColor* colorPanel() const { return colorWidget; }
     WidgetPalette* palettePanel() const { return paletteWidget; }
+    WidgetReference* referencePanel() const { return referenceWidget; }
     // The sixteen palette groups from the data folder into the palette panel, and back.
     void openSettingsColorPalette();
     bool savePalettes();
@@ -973,6 +975,7 @@ private:
     WidgetColor* colorWidget = nullptr;
     WidgetPalette* paletteWidget = nullptr;
     WidgetColorHistory* colorHistoryWidget = nullptr;
+    WidgetReference* referenceWidget = nullptr;
     QByteArray savedDockState;
     QMenu* styleMenu = nullptr;
     QActionGroup* styleGroup = nullptr;

@@ -125,8 +125,12 @@ void WidgetReferencePanel::updateButtons() {
     for (const auto& row : rows) row.first->setEnabled(main->canDo(row.second));
 }
 
-void WidgetReferencePanel::onAdd() {
+void WidgetReferencePanel::prepareAddMenu() {
     actPopClipboard->setEnabled(neet::CMangaClipboard::HasImage());
+}
+
+void WidgetReferencePanel::onAdd() {
+    prepareAddMenu();
     QMenu menu(this);
     menu.addAction(actPopFile);
     menu.addAction(actPopClipboard);
@@ -252,6 +256,8 @@ bool WidgetReferenceMain::addImage(const QString& path) {
         return false;
     }
     ref.fitToWindow();
+    // Fitted once: coming back to it later keeps the view it was left with.
+    ref.entries.back().fitted = true;
     update();
     storeViewInfo();
     if (panel) panel->updateButtons();

@@ -29,6 +29,8 @@ public:
 
     // Enabled states from the view's rules.
     void updateButtons();
+    // The import menu's entries as the add button shows them now, without opening it.
+    void prepareAddMenu();
 
     QAction* addAction() const { return actAdd; }
     QAction* removeAction() const { return actRemove; }
