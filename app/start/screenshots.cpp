@@ -5,10 +5,12 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "app/window/main_window_docks.h"
 #include "brush/engine/brush_manager.h"
 #include "canvas/core/manager.h"
+#include "ui/panels/reference/widget_reference.h"
 #include "ui/panels/widget_color.h"
 #include "ui/panels/widget_color_history.h"
 #include "ui/panels/widget_palette.h"
@@ -146,6 +149,47 @@ void scheduleColourDockScreenshots(MainWindow& window, const QString& folder,
     runSteps(window, steps, 0, next);
 }
 
+// The reference dock holding three pictures drawn here: a sky gradient, discs and stripes; the
+// last one is current, the squares along the top switch.
+void scheduleReferenceDockScreenshot(MainWindow& window, const QString& folder,
+                                     const std::function<void()>& next) {
+    WidgetReference* reference = window.referencePanel();
+    QDockWidget* dock = window.dock(kDockReference);
+    if (!reference || !dock) {
+        next();
+        return;
+    }
+    dock->show();
+    dock->raise();
+    const QString source = window.dataFolderPath() + "tmp/";
+    QDir().mkpath(source);
+    for (int i = 0; i < 3; ++i) {
+        QImage picture(480, 360, QImage::Format_ARGB32);
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient sky(0, 0, 0, 360);
+        sky.setColorAt(0, QColor::fromHsv(200 + 40 * i, 120, 250));
+        sky.setColorAt(1, QColor::fromHsv(30 + 50 * i, 80, 240));
+        p.fillRect(picture.rect(), sky);
+        for (int k = 0; k < 6; ++k) {
+            p.setBrush(QColor::fromHsv((60 * k + 90 * i) % 360, 180, 220, 200));
+            p.setPen(Qt::NoPen);
+            if (i == 2)
+                p.drawRect(k * 80, 0, 40, 360);
+            else
+                p.drawEllipse(QPointF(60 + 70 * k, 180 + 80 * std::sin(k + i)), 40 + 8 * k, 40);
+        }
+        p.end();
+        const QString path = source + QString("reference%1.png").arg(i);
+        picture.save(path, "PNG");
+        reference->view()->addImage(path);
+    }
+    QTimer::singleShot(500, &window, [&window, folder, next] {
+        grabDock(window, kDockReference, folder + "/dock_reference.png");
+        next();
+    });
+}
+
 // Opens the menu from the menu bar, saves the screen with it open, closes it and goes on.
 void showMenuAndGrab(MainWindow& window, QMenu* menu, const QString& path,
                      const std::function<void()>& next) {
@@ -183,13 +227,15 @@ void scheduleScreenshots(MainWindow& window, const QString& folder) {
                 grabScreen(window).save(folder + "/menu_file.png");
                 menu->grab().save(folder + "/menu_file_only.png");
                 menu->hide();
-                showMenuAndGrab(window, window.form()->menu_Window, folder + "/menu_window.png",
-                                [&window, folder] {
-                                    scheduleColourDockScreenshots(
-                                        window, folder, [&window, folder] {
-                                            scheduleBarScreenshots(window, folder);
-                                        });
-                                });
+                showMenuAndGrab(
+                    window, window.form()->menu_Window, folder + "/menu_window.png",
+                    [&window, folder] {
+                        scheduleColourDockScreenshots(window, folder, [&window, folder] {
+                            scheduleReferenceDockScreenshot(window, folder, [&window, folder] {
+                                scheduleBarScreenshots(window, folder);
+                            });
+                        });
+                    });
             });
         });
     });

@@ -315,7 +315,7 @@ void MainWindow::runStartupSteps() {
         // The ten panels register here once they exist.
         UIHub::instance()->registerWidgets(this, naviWidget, nullptr, nullptr, nullptr, nullptr,
                                            nullptr, colorWidget, colorHistoryWidget, paletteWidget,
-                                           centralArea, nullptr);
+                                           centralArea, referenceWidget);
     }
     {
         TStep step("System Settings");

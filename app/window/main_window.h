@@ -40,6 +40,7 @@ class WidgetColor;
 class WidgetPalette;
 class WidgetNavi;
 class WidgetColorHistory;
+class WidgetReference;
 class WidgetCanvas;
 class QMdiArea;
 class AutoSaveState;
@@ -106,6 +107,7 @@ public:
     void onDocumentActivated();
     // The watch tick's last step: the navigator picture is redrawn once the current layer rested.
     void redrawRestedNavigator(WidgetCanvas* canvas);
+    WidgetReference* referencePanel() const { return referenceWidget; }
     // The sixteen palette groups from the data folder into the palette panel, and back.
     void openSettingsColorPalette();
     bool savePalettes();
@@ -998,6 +1000,7 @@ private:
     WidgetNavi* naviWidget = nullptr;
     WidgetColorHistory* colorHistoryWidget = nullptr;
     bool gradientListWritable = true;
+    WidgetReference* referenceWidget = nullptr;
     QByteArray savedDockState;
     QMenu* styleMenu = nullptr;
     QActionGroup* styleGroup = nullptr;

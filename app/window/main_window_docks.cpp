@@ -9,10 +9,15 @@
 #include <QStatusBar>
 
 #include "app/form/main_window_form.h"
+#include "app/start/app_state.h"
 #include "app/window/main_window.h"
 #include "base/system/startup_log.h"
 #include "canvas/core/manager.h"
 #include "ui/panels/navi/widget_navi.h"
+#include "canvas/view/view.h"
+#include "canvas/view/view_param.h"
+#include "ui/canvas/widget_canvas.h"
+#include "ui/panels/reference/widget_reference.h"
 #include "ui/panels/widget_color.h"
 #include "ui/panels/widget_color_history.h"
 #include "ui/panels/widget_palette.h"
@@ -88,6 +93,23 @@ void MainWindow::InitWidgets() {
             if (QMdiArea* area = documentArea())
                 connect(area, &QMdiArea::subWindowActivated, this,
                         &MainWindow::onDocumentActivated);
+        } else if (i == kDockReference) {
+            auto* reference = new WidgetReference;
+            WidgetReferenceMain* view = reference->view();
+            view->setFolders(refFolder, dataFolder);
+            view->setCanvasFlip([this] {
+                const WidgetCanvas* canvas = currentCanvas();
+                return AppState::instance()->referenceSync && canvas && canvas->view() &&
+                       canvas->view()->GetParam()->IsFlippedX();
+            });
+            connect(view, &WidgetReferenceMain::foregroundPicked, this, [this] {
+                if (colorWidget) colorWidget->updateInfo();
+                if (paletteWidget) paletteWidget->syncPalette();
+                updateColorMenu();
+            });
+            connect(view, &WidgetReferenceMain::logLine, this, &MainWindow::debugLog);
+            referenceWidget = reference;
+            panel = reference;
         } else {
             panel = new WidgetPanelFrame(QString::fromLatin1(row.panelName));
         }

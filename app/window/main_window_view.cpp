@@ -29,6 +29,7 @@
 #include "text/messages/tool_text.h"
 #include "ui/canvas/widget_canvas.h"
 #include "ui/hub/ui_hub.h"
+#include "ui/panels/reference/widget_reference.h"
 #include "ui/settings/setting_values.h"
 #include "ui/settings/window_state_manager.h"
 
@@ -110,12 +111,15 @@ void MainWindow::onViewZoom200() {
 void MainWindow::onViewFlip() {
     if (isMenuForbidden()) return;
     if (WidgetCanvas* canvas = currentCanvas()) canvas->flipView();
+    // The reference picture may follow the canvas's mirror.
+    if (referenceWidget) referenceWidget->view()->update();
     updateViewMenu();
 }
 
 void MainWindow::onViewFlipInit() {
     if (isMenuForbidden()) return;
     if (WidgetCanvas* canvas = currentCanvas()) canvas->resetViewFlipRotation();
+    if (referenceWidget) referenceWidget->view()->update();
     updateViewMenu();
 }
 

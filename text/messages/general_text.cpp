@@ -35,6 +35,8 @@ const TTextRow kGeneralRows[] = {
     {2207, {"Disable"}},
     {2300, {"Copy"}},
     {2301, {"Paste"}},
+    {2400, {"Import from File..."}},
+    {2401, {"Import from Clipboard"}},
     {3400, {"Loading APNG Files"}},
     {3401, {"Convert to Animated GIF File"}},
     {3402, {"Load as Canvas"}},
