@@ -23,6 +23,7 @@ QColor opaque(unsigned argb) {
 
 WidgetGrad::WidgetGrad(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
