@@ -37,6 +37,7 @@
 #include "tools/shape/install_shape_tools.h"
 #include "ui/central/widget_central.h"
 #include "ui/hub/ui_hub.h"
+#include "ui/panels/layers/widget_layer_list.h"
 
 namespace {
 
@@ -137,6 +138,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new MainWindow
 }
 
 MainWindow::~MainWindow() {
+    // The layer list outlives this part of the window while the children go.
+    if (layerWidget) layerWidget->list()->setCanvasSource(nullptr);
     // The document windows go with the window's children, after the window's own parts.
     removeDocumentHosts();
     neet::CloseDebugLog();
@@ -308,7 +311,7 @@ void MainWindow::runStartupSteps() {
     {
         TStep step("Register Widgets");
         // The ten panels register here once they exist.
-        UIHub::instance()->registerWidgets(this, nullptr, nullptr, nullptr, nullptr, nullptr,
+        UIHub::instance()->registerWidgets(this, nullptr, layerWidget, nullptr, nullptr, nullptr,
                                            nullptr, colorWidget, colorHistoryWidget, paletteWidget,
                                            centralArea, nullptr);
     }

@@ -38,6 +38,7 @@ class WidgetColor;
 class WidgetPalette;
 class WidgetColorHistory;
 class WidgetCanvas;
+class WidgetLayer;
 class QMdiArea;
 class AutoSaveState;
 namespace neet {
@@ -65,6 +66,8 @@ public:
 
     // Turns the flags a command returned into panel updates (see app/window/refresh_flags.h).
     void refreshPanels(unsigned flags);
+    // Opens the folders around the current layer and scrolls the layer list to it.
+    void showActiveLayer();
 
     // Diagnostic sinks: every line is dropped while the window that would show it is closed.
     void showBenchmarkWindow();
@@ -96,6 +99,7 @@ public:
     WidgetPanelFrame* panel(int index) const;
     WidgetColor* colorPanel() const { return colorWidget; }
     WidgetPalette* palettePanel() const { return paletteWidget; }
+    WidgetLayer* layerPanel() const { return layerWidget; }
     // The sixteen palette groups from the data folder into the palette panel, and back.
     void openSettingsColorPalette();
     bool savePalettes();
@@ -973,6 +977,7 @@ private:
     WidgetColor* colorWidget = nullptr;
     WidgetPalette* paletteWidget = nullptr;
     WidgetColorHistory* colorHistoryWidget = nullptr;
+    WidgetLayer* layerWidget = nullptr;
     QByteArray savedDockState;
     QMenu* styleMenu = nullptr;
     QActionGroup* styleGroup = nullptr;

@@ -10,6 +10,7 @@
 #include "app/window/main_window.h"
 #include "base/system/startup_log.h"
 #include "canvas/core/manager.h"
+#include "ui/panels/layers/widget_layer_list.h"
 #include "ui/panels/widget_color.h"
 #include "ui/panels/widget_color_history.h"
 #include "ui/panels/widget_palette.h"
@@ -79,6 +80,15 @@ void MainWindow::InitWidgets() {
             connect(history, &WidgetColorHistory::cleared, this, &MainWindow::saveColorHistory);
             colorHistoryWidget = history;
             panel = history;
+        } else if (i == kDockLayer) {
+            auto* layer = new WidgetLayer;
+            WidgetLayerList* list = layer->list();
+            list->setCanvasSource([this] { return currentCanvas(); });
+            connect(list, &WidgetLayerList::refreshRequested, this, &MainWindow::refreshPanels);
+            connect(list, &WidgetLayerList::pressStarting, this,
+                    static_cast<void (MainWindow::*)()>(&MainWindow::endFloating));
+            layerWidget = layer;
+            panel = layer;
         } else {
             panel = new WidgetPanelFrame(QString::fromLatin1(row.panelName));
         }

@@ -175,6 +175,14 @@ int LayerListView::hitZone(neet::CMangaController* controller) const {
     return kZoneRow;
 }
 
+int LayerListView::bandOf(int remainder) {
+    const int t = rowHeight() / 3;
+    if (remainder < t) return kDropTop;
+    if (remainder <= 2 * t) return kDropCenter;
+    if (remainder <= 2 * t + t / 2) return kDropBottomAbove;
+    return kDropBottomBelow;
+}
+
 bool LayerListView::dropPosition(neet::CMangaController* controller, int& position,
                                  int& type) const {
     position = -1;
@@ -185,20 +193,8 @@ bool LayerListView::dropPosition(neet::CMangaController* controller, int& positi
     const int row = y / h;
     const int rem = y % h;
     const int p = countRows(controller) - 1 - row;
-    const int t = h / 3;
-    if (rem < t) {
-        type = kDropTop;
-        position = p + 1;
-    } else if (rem <= 2 * t) {
-        type = kDropCenter;
-        position = p;
-    } else if (rem <= 2 * t + t / 2) {
-        type = kDropBottomAbove;
-        position = p;
-    } else {
-        type = kDropBottomBelow;
-        position = p;
-    }
+    type = bandOf(rem);
+    position = type == kDropTop ? p + 1 : p;
     return true;
 }
 

@@ -99,6 +99,8 @@ public:
     // The layer index shown at a visible position; below 0 gives 0, past the rows the count.
     int layerAtRow(neet::CMangaController* controller, int position) const;
     int hitZone(neet::CMangaController* controller) const;
+    // The drop band of a pixel within a row (DropType).
+    static int bandOf(int remainder);
     // The hovered position and band while a drag runs; position -1 when none.
     bool dropPosition(neet::CMangaController* controller, int& position, int& type) const;
     bool dropTarget(neet::CMangaController* controller, TLayerDropTarget& out) const;
