@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/window/main_window_docks.h"
+#include "app/window/refresh_flags.h"
 #include "base/system/key_state.h"
 #include "canvas/controller/controller.h"
 #include "canvas/core/manager.h"
@@ -25,6 +26,7 @@
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_kind.h"
 #include "engine/selection/selection.h"
+#include "image/qt/screen_image.h"
 #include "tests/app/documents/documents_support.h"
 #include "ui/panels/layers/widget_layer_list.h"
 
@@ -354,6 +356,22 @@ TEST_F(LayerListWindowTest, RightClickAsksForTheMenuWithTheRow) {
     ASSERT_EQ(menu.count(), 2);
     EXPECT_EQ(menu.at(0).at(1).toInt(), 2);
     EXPECT_EQ(menu.at(1).at(1).toInt(), -1);
+}
+
+// The refresh for an active layer opens the folders around it and centres its row.
+TEST_F(LayerListWindowTest, ActiveLayerRefreshOpensItsFoldersAndScrollsToIt) {
+    OpenTree(40);
+    At(3)->SetFolderOpen(0);  // F closed: A (index 1) has no row
+    Doc()->SetActiveLayer(1);
+    ASSERT_EQ(Doc()->GetPanelRow(1), -1);
+    window->refreshPanels(RefreshFlag::LAYERACTIVE);
+    EXPECT_TRUE(At(3)->GetFolderOpen());
+    const int row = Doc()->GetPanelRow(1);
+    EXPECT_EQ(row, 43);  // 40 above T, then T, F, B
+    QScrollBar* bar = List()->scrollBar();
+    const int centred = row * Row() + Row() / 2 - List()->view().image().Height() / 2;
+    EXPECT_EQ(bar->value(), std::min(bar->maximum(), centred));
+    EXPECT_EQ(bar->maximum(), 45 * Row() - List()->view().image().Height());
 }
 
 TEST_F(LayerListWindowTest, NoDocumentNothingHappens) {
