@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "image/plain/image_ops.h"
+#include "ui/panels/layers/layer_list_view.h"
 
 namespace {
 
@@ -93,4 +94,17 @@ void MakeLayerListIcons(TLayerListIcons& icons) {
     iconSize(icons.minus, 18, 18, 0);
     disc(icons.minus, 9, 9, 8, 6.5);
     box(icons.minus, 5, 8, 8, 2, 0xffffffffu);
+}
+
+void GiveLayerListIcons(LayerListView& view, const TLayerListIcons& icons) {
+    view.setLockIcon(icons.lock);
+    view.setDraftIcon(icons.draft);
+    view.setClipIcon(icons.clip);
+    view.setLinkIcon(&icons.linkOn, 0);
+    view.setLinkIcon(&icons.linkOff, 1);
+    view.setFolderIcon(icons.folderOpen, 0);
+    view.setFolderIcon(icons.folderClosed, 1);
+    view.setGearIcon(icons.gear);
+    view.setPlusIcon(icons.plus);
+    view.setMinusIcon(icons.minus);
 }

@@ -14,3 +14,7 @@ struct TLayerListIcons {
 constexpr uint32_t kLayerIconKey = 0xff0000ffu;
 
 void MakeLayerListIcons(TLayerListIcons& icons);
+
+class LayerListView;
+// Hands the icons to the view; the two link icons are kept by reference, so icons must outlive it.
+void GiveLayerListIcons(LayerListView& view, const TLayerListIcons& icons);

@@ -28,22 +28,14 @@ neet::CMangaEngine* engineOf(neet::CMangaController* controller) {
     return controller ? controller->GetEngine() : nullptr;
 }
 
-struct TPanelRows {
-    std::vector<neet::CMangaLayer*> layers;
-    std::vector<int32_t> indices;
-    int Count() const { return static_cast<int>(indices.size()); }
-};
-
-void panelRowsOf(neet::CMangaEngine* doc, TPanelRows& rows) {
-    rows.layers.clear();
-    rows.indices.clear();
-    if (doc) doc->GetPanelLayers(rows.layers, rows.indices);
-}
-
 }  // namespace
+
+// Names, badges and their bold forms of a screenful of rows.
+constexpr int kTextCacheEntries = 96;
 
 LayerListView::LayerListView() : listImage(new neet::CImageView), rowImage(new neet::CImage32) {
     textRenderer.SetAntialias(true);
+    textCache.SetCapacity(kTextCacheEntries);
 }
 
 LayerListView::~LayerListView() = default;
@@ -86,12 +78,34 @@ void LayerListView::setScale(double) {
     appliedScale = factor;
 }
 
-int LayerListView::countRows(neet::CMangaController* controller) const {
+const std::vector<int32_t>& LayerListView::panelRows(neet::CMangaController* controller) const {
+    rowIndices.clear();
     neet::CMangaEngine* doc = engineOf(controller);
-    if (!doc) return 0;
-    int n = 0;
-    for (int i = 0; i < doc->layers.GetCount(); ++i) n += doc->AreAncestorsOpen(i) ? 1 : 0;
-    return n;
+    if (!doc) return rowIndices;
+    // One pass from the top: a parent sits above its members, so its answer is known first. A
+    // parent found elsewhere (a tree being repaired) is asked of the document.
+    const int n = doc->layers.GetCount();
+    rowShown.assign(static_cast<size_t>(n), 0);
+    for (int i = n - 1; i >= 0; --i) {
+        const neet::CMangaLayer* l = doc->GetLayer(i);
+        bool open = true;
+        if (l && !l->IsTopLevel()) {
+            const int p = l->GetParentIndex();
+            const neet::CMangaLayer* parent = doc->GetLayer(p);
+            if (parent && p > i && parent->GetId() == l->GetParentId())
+                open = rowShown[static_cast<size_t>(p)] && parent->GetFolderOpen();
+            else
+                open = doc->AreAncestorsOpen(i);
+        }
+        rowShown[static_cast<size_t>(i)] = open ? 1 : 0;
+    }
+    for (int i = 0; i < n; ++i)
+        if (rowShown[static_cast<size_t>(i)]) rowIndices.push_back(i);
+    return rowIndices;
+}
+
+int LayerListView::countRows(neet::CMangaController* controller) const {
+    return static_cast<int>(panelRows(controller).size());
 }
 
 void LayerListView::resize(neet::CMangaController* controller, int width, int height) {
@@ -157,9 +171,7 @@ int LayerListView::layerIndexAt(neet::CMangaController* controller, int* remaind
 int LayerListView::layerAtRow(neet::CMangaController* controller, int position) const {
     neet::CMangaEngine* doc = engineOf(controller);
     if (!doc) return 0;
-    TPanelRows rows;
-    panelRowsOf(doc, rows);
-    return doc->RowToLayerIndex(rows.indices, position);
+    return doc->RowToLayerIndex(panelRows(controller), position);
 }
 
 int LayerListView::hitZone(neet::CMangaController* controller) const {
@@ -203,18 +215,17 @@ bool LayerListView::dropTarget(neet::CMangaController* controller, TLayerDropTar
     int position = -1, type = -1;
     if (!dropPosition(controller, position, type)) return false;
     neet::CMangaEngine* doc = engineOf(controller);
-    TPanelRows rows;
-    panelRowsOf(doc, rows);
+    const std::vector<int32_t> rows = panelRows(controller);
     out.position = position;
     out.type = type;
-    out.index = doc->RowToLayerIndex(rows.indices, position);
-    const int here = doc->RowToLayerIndex(rows.indices, layerIndexAt(controller));
+    out.index = doc->RowToLayerIndex(rows, position);
+    const int here = doc->RowToLayerIndex(rows, layerIndexAt(controller));
     const neet::CMangaLayer* hovered = doc->GetLayer(here);
     const neet::CMangaLayer* under = doc->GetLayer(here - 1);
     const neet::CMangaLayer* atIndex = doc->GetLayer(out.index);
     // Beside a closed folder the layers go below its whole block, past its hidden children.
     if (type != kDropCenter && atIndex && atIndex->IsFolder() && !atIndex->GetFolderOpen())
-        out.index = position == 0 ? 0 : doc->RowToLayerIndex(rows.indices, position - 1) + 1;
+        out.index = position == 0 ? 0 : doc->RowToLayerIndex(rows, position - 1) + 1;
     if (type == kDropBottomAbove || type == kDropBottomBelow) {
         if (under) out.parentId = under->GetParentId();
         if (type == kDropBottomAbove) {

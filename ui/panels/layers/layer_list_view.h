@@ -166,6 +166,8 @@ private:
 
     void setIcon(int which, const neet::CImage32& image);
     static void scaleIcon(neet::CImage32& destination, const neet::CImage32& source);
+    // The layer indices of the rows, bottom to top (kept in rowIndices).
+    const std::vector<int32_t>& panelRows(neet::CMangaController* controller) const;
     int countRows(neet::CMangaController* controller) const;
     void pressEye(neet::CMangaController* controller, int layer, const TLayerListKeys& keys,
                   unsigned& flags);
@@ -178,6 +180,9 @@ private:
                         int kind);
     void paintMask(neet::CImage32& row, const neet::CMangaLayer& layer, int bx, int mo, bool marked,
                    bool shift);
+    // The text through the cache of rendered strings, top-left at (x, y).
+    void drawText(neet::CImage32& row, const neet::CTextRenderer& settings,
+                  const std::wstring& text, int x, int y);
     void paintRightSide(neet::CImage32& row, neet::CMangaController* controller,
                         const TRowRecord& r, bool hovered);
 
@@ -185,6 +190,8 @@ private:
     int imageY = 0;
     int lastScroll = 0;
     neet::CTextRenderer textRenderer;
+    neet::CTextRenderCache textCache;
+    neet::CImage8 textCoverage;
     std::unique_ptr<neet::CImageView> listImage;
     std::unique_ptr<neet::CImage32> rowImage;
     bool pressed = false;
@@ -211,4 +218,6 @@ private:
     neet::TRect maskThumbRect;
     neet::TRect linkRect;
     double appliedScale = 0.0;
+    mutable std::vector<int32_t> rowIndices;
+    mutable std::vector<uint8_t> rowShown;
 };

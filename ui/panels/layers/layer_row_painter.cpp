@@ -103,11 +103,11 @@ void paintCoverage16(neet::CImage32& dst, const neet::TPaintContext32& ctx, int 
 
 void checkerboard(neet::CImage32& image, int x, int y, int w, int h) {
     const int cell = neet::ScaleUIStep(8);
-    for (int yy = std::max(0, y); yy < std::min(y + h, image.Height()); ++yy) {
-        uint32_t* row = image.RowPtr(yy);
-        for (int xx = std::max(0, x); xx < std::min(x + w, image.Width()); ++xx)
-            row[xx] = (((xx - x) / cell + (yy - y) / cell) & 1) ? 0xffe0e0e0u : 0xffffffffu;
-    }
+    // Cell by cell, clipped by the fill, so no pixel asks which square it is in.
+    for (int cy = 0, row = 0; cy < h; cy += cell, ++row)
+        for (int cx = 0, column = 0; cx < w; cx += cell, ++column)
+            neet::FillRect(image, x + cx, y + cy, std::min(cell, w - cx), std::min(cell, h - cy),
+                           ((row + column) & 1) ? 0xffe0e0e0u : 0xffffffffu);
 }
 
 // A horizontal line of the colour at the opacity from x0 to the right edge.
@@ -157,9 +157,7 @@ void LayerListView::paintRows(QPainter* painter, neet::CMangaController* control
     neet::Fill(*listImage, neet::ThemeColorGrey());
     neet::CMangaEngine* doc = controller ? controller->GetEngine() : nullptr;
     if (doc) {
-        std::vector<neet::CMangaLayer*> layers;
-        std::vector<int32_t> indices;
-        doc->GetPanelLayers(layers, indices);
+        const std::vector<int32_t> indices = panelRows(controller);
         const int count = static_cast<int>(indices.size());
         const int h = rowHeight();
         const int sc = scroll();
@@ -397,8 +395,7 @@ void LayerListView::paintRow(neet::CImage32& row, neet::CMangaController* contro
     text.SetSize(h / 3);
     text.SetBold(current);
     text.SetColor(textColour());
-    neet::TRect out;
-    text.DrawText(row, layerLabel(l), eye + mo + sz(8) + eye / 2 + thumbW, sz(13), out, true);
+    drawText(row, text, layerLabel(l), eye + mo + sz(8) + eye / 2 + thumbW, sz(13));
     // 7. Row frame.
     frameRect(row, 0, 0, width, h + r.notLast, r.lineColour, 255, 0);
     // 8. The right side.
@@ -412,6 +409,16 @@ void LayerListView::paintRow(neet::CImage32& row, neet::CMangaController* contro
         for (neet::TRect* rect : {&layerThumbRect, &maskThumbRect, &linkRect})
             if (!rect->IsEmpty()) rect->Offset(r.x, r.y);
     }
+}
+
+void LayerListView::drawText(neet::CImage32& row, const neet::CTextRenderer& settings,
+                             const std::wstring& text, int x, int y) {
+    bool hit = false;
+    if (!textCache.Render(settings, textCoverage, text, hit)) return;
+    neet::TPaintContext32 ctx;
+    neet::InitPaintContext32(ctx, neet::kOpNormal);
+    ctx.colour = neet::TPixel32::FromWord(settings.Color());
+    paintCoverage8(row, ctx, x, y, textCoverage);
 }
 
 void LayerListView::paintRightSide(neet::CImage32& row, neet::CMangaController* controller,
@@ -439,21 +446,19 @@ void LayerListView::paintRightSide(neet::CImage32& row, neet::CMangaController* 
     neet::CTextRenderer small = textRenderer;
     small.SetSize(h / 4);
     small.SetColor(textColour());
-    neet::TRect out;
     const int badgeY = h - b - sz(5);
     if (l.Is1or8bpp() && !l.GetMasking()) {
         const int x = row.Width() + ni - reserve - b - sz(4) + shift;
         neet::FillRect(row, x, badgeY, b, b, l.GetColor() | 0xff000000u);
         drawRectFrame(row, x, badgeY, b, b, 0xff808080u, 255, 1);
-        small.DrawText(row, l.Is1bpp() ? L"1" : L"8", x - sz(8), badgeY, out, true);
+        drawText(row, small, l.Is1bpp() ? L"1" : L"8", x - sz(8), badgeY);
     }
     if (l.Is16bpp() || l.Is64bpp()) {
         int x = row.Width() + ni - reserve - b - sz(25) - sz(8);
         if (onToggle) x -= 2 * gearCol;
-        small.DrawText(row, L"16bit/ch", x, badgeY, out, true);
+        drawText(row, small, L"16bit/ch", x, badgeY);
     }
-    if (l.IsPen())
-        small.DrawText(row, L"V", row.Width() + ni - reserve - sz(4) - sz(8), badgeY, out, true);
+    if (l.IsPen()) drawText(row, small, L"V", row.Width() + ni - reserve - sz(4) - sz(8), badgeY);
     if (l.GetLocked())
         paintIcon(row, iconSize() - sz(3), sz(14), scaled[kIconLock], neet::kOpKeyedCopy, kKeyBlue,
                   255);

@@ -32,16 +32,7 @@ constexpr int kPanelHeightDesign = 240;
 
 WidgetLayerList::WidgetLayerList(QWidget* parent) : QWidget(parent), listView(new LayerListView) {
     MakeLayerListIcons(icons);
-    listView->setLockIcon(icons.lock);
-    listView->setDraftIcon(icons.draft);
-    listView->setClipIcon(icons.clip);
-    listView->setLinkIcon(&icons.linkOn, 0);
-    listView->setLinkIcon(&icons.linkOff, 1);
-    listView->setFolderIcon(icons.folderOpen, 0);
-    listView->setFolderIcon(icons.folderClosed, 1);
-    listView->setGearIcon(icons.gear);
-    listView->setPlusIcon(icons.plus);
-    listView->setMinusIcon(icons.minus);
+    GiveLayerListIcons(*listView, icons);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);

@@ -84,6 +84,23 @@ TEST_F(LayerListViewTest, ThreeRowsAtScrollZero) {
     EXPECT_EQ(view.layerAtRow(&d.doc.controller, 3), d.doc.doc.layers.GetCount());
 }
 
+// The rows follow the parent ids even where the cached parent indices are stale.
+TEST_F(LayerListViewTest, RowsFollowParentIdsWhenCachedIndicesAreStale) {
+    TreeDoc d;
+    d.Close();
+    d.a->SetParentIndex(0);
+    d.b->SetParentIndex(4);
+    Attach(d.doc, 400);
+    EXPECT_EQ(bar.maximum(), 0);
+    for (auto [position, layer] :
+         {std::make_pair(0, 0), std::make_pair(1, 3), std::make_pair(2, 4)})
+        EXPECT_EQ(view.layerAtRow(&d.doc.controller, position), layer) << position;
+    view.mouseMove(&d.doc.controller, 10, 119, none);
+    EXPECT_EQ(view.layerIndexAt(&d.doc.controller), 0);
+    view.mouseMove(&d.doc.controller, 10, 120, none);
+    EXPECT_EQ(view.layerIndexAt(&d.doc.controller), -1);
+}
+
 TEST_F(LayerListViewTest, ScrollRangeFollowsTheVisibleRows) {
     TreeDoc d;
     Attach(d.doc, 100);

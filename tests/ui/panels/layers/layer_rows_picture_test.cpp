@@ -83,16 +83,8 @@ protected:
 
     // The list rendered with the pointer and press given in design pixels.
     QImage Render(TPictureDoc& doc, const std::vector<QPoint>& moves, bool press) {
-        TLayerListIcons icons;
         MakeLayerListIcons(icons);
-        view.setLockIcon(icons.lock);
-        view.setDraftIcon(icons.draft);
-        view.setClipIcon(icons.clip);
-        view.setFolderIcon(icons.folderOpen, 0);
-        view.setFolderIcon(icons.folderClosed, 1);
-        view.setGearIcon(icons.gear);
-        view.setPlusIcon(icons.plus);
-        view.setMinusIcon(icons.minus);
+        GiveLayerListIcons(view, icons);
         view.attach(&bar, 0);
         const int rows = doc.d.doc.layers.GetCount() - 1;  // Gc is hidden in G
         view.resize(&doc.d.controller, neet::ScaleUI(kListWidthDesign),
@@ -136,6 +128,7 @@ protected:
     }
 
     QScrollBar bar{Qt::Vertical};
+    TLayerListIcons icons;
     LayerListView view;
 };
 
