@@ -343,6 +343,19 @@ TEST_F(LayerListWindowTest, DoubleClicks) {
     EXPECT_EQ(properties.at(0).at(0).toInt(), 2);
 }
 
+// The gear at the right end of the current row asks for the current layer's editor.
+TEST_F(LayerListWindowTest, GearAsksForTheCurrentLayersEditor) {
+    OpenTree();
+    QSignalSpy properties(List(), &WidgetLayerList::propertiesRequested);
+    const QPoint gear(List()->view().gearLeft() + 4, 4 * Row() + Row() / 2);  // L0, current
+    Click(gear);
+    ASSERT_EQ(properties.count(), 1);
+    EXPECT_EQ(properties.at(0).at(0).toInt(), 0);
+    Click(QPoint(List()->view().gearLeft() - 40, 4 * Row() + Row() / 2));
+    EXPECT_EQ(properties.count(), 1);
+    EXPECT_TRUE(HistorySteps(canvas).empty());
+}
+
 TEST_F(LayerListWindowTest, RightClickAsksForTheMenuWithTheRow) {
     OpenTree();
     QSignalSpy menu(List(), &WidgetLayerList::contextMenuRequested);
