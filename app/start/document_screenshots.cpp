@@ -21,14 +21,18 @@
 #include "app/form/main_window_form.h"
 #include "app/window/main_window.h"
 #include "app/window/main_window_docks.h"
+#include "app/window/refresh_flags.h"
 #include "brush/engine/brush_manager.h"
 #include "canvas/core/manager.h"
 #include "engine/document/document.h"
+#include "engine/layer/layer.h"
+#include "engine/layer/layer_kind.h"
 #include "formats/mdp/auto_save.h"
 #include "ui/canvas/widget_canvas.h"
 #include "ui/dialogs/dialog_export.h"
 #include "ui/dialogs/dialog_save_options.h"
 #include "ui/panels/navi/widget_navi.h"
+#include "ui/panels/layers/widget_layer_list.h"
 
 namespace {
 
@@ -66,6 +70,59 @@ void dragAcross(WidgetCanvas* canvas) {
     sendMouse(canvas, QEvent::MouseButtonRelease, to);
 }
 
+void sendListMouse(QWidget* list, QEvent::Type type, QPoint p) {
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(p), list->mapToGlobal(p),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
+                      Qt::NoModifier);
+    QApplication::sendEvent(list, &event);
+}
+
+// Beside the painted layer: a folder holding a clipped layer with a mask and a folder inside it,
+// a masking layer, a hidden layer, and a layer at half opacity on top.
+void buildLayerTree(WidgetCanvas* canvas, MainWindow* w) {
+    neet::CMangaEngine* doc = canvas->engine();
+    if (!doc) return;
+    const int width = doc->GetWidth(), height = doc->GetHeight();
+    auto add = [&](int32_t kind, const wchar_t* name, int32_t parent) {
+        int32_t index = -1;
+        neet::CMangaLayer* l = doc->layers.Append(&index);
+        if (!l || !l->Init(kind, width, height, doc)) return l;
+        l->SetId(doc->GetMaxLayerId() + 1);
+        l->SetName(name);
+        l->SetParentId(parent);
+        return l;
+    };
+    neet::CMangaLayer* inner = add(neet::kLayerFolder, L"Inner folder", -1);
+    neet::CMangaLayer* ink = add(neet::kLayer8bpp, L"Ink", -1);
+    neet::CMangaLayer* shade = add(neet::kLayer32bpp, L"Shade", -1);
+    neet::CMangaLayer* outer = add(neet::kLayerFolder, L"Characters", -1);
+    neet::CMangaLayer* stencil = add(neet::kLayer8bpp, L"Stencil", -1);
+    neet::CMangaLayer* hidden = add(neet::kLayer32bpp, L"Sketch", -1);
+    neet::CMangaLayer* top = add(neet::kLayer32bpp, L"Colour notes", -1);
+    if (!inner || !ink || !shade || !outer || !stencil || !hidden || !top) return;
+    inner->SetParentId(outer->GetId());
+    ink->SetParentId(outer->GetId());
+    shade->SetParentId(outer->GetId());
+    shade->SetClipping(1);
+    shade->AddMask();
+    stencil->SetMasking(1);
+    hidden->SetVisible(0);
+    top->SetAlpha(128);
+    doc->RebuildParentIndices();
+    for (int i = 0; i < doc->layers.GetCount(); ++i) doc->GetLayer(i)->RefreshAll(true);
+    doc->SetActiveLayer(doc->layers.GetCount() - 1);
+    w->refreshPanels(RefreshFlag::LAYER_R);
+}
+
+void grabLayerDock(MainWindow* w, const QString& path) {
+    if (QDockWidget* dock = w->dock(kDockLayer)) {
+        dock->raise();
+        if (dock->isVisible()) dock->grab().save(path);
+    }
+}
+
 using TSteps = std::vector<std::function<void()>>;
 
 void runStep(MainWindow* w, std::shared_ptr<TSteps> steps, size_t index) {
@@ -98,6 +155,24 @@ void scheduleDocumentScreenshots(MainWindow& window, const QString& folder) {
     });
     steps->push_back([w] {
         if (WidgetCanvas* canvas = w->currentCanvas()) drawWave(canvas);
+    });
+    steps->push_back([w] {
+        if (WidgetCanvas* canvas = w->currentCanvas()) buildLayerTree(canvas, w);
+    });
+    steps->push_back([w, folder] { grabLayerDock(w, folder + "/dock_layer.png"); });
+    steps->push_back([w, folder] {
+        // A drag held over the folder's row: the dragged row fades and the folder glows.
+        WidgetLayerList* list = w->layerPanel()->list();
+        const int h = LayerListView::rowHeight();
+        sendListMouse(list, QEvent::MouseMove, QPoint(list->width() / 2, h / 2));
+        sendListMouse(list, QEvent::MouseButtonPress, QPoint(list->width() / 2, h / 2));
+        sendListMouse(list, QEvent::MouseMove, QPoint(list->width() / 2, h + h / 2));
+        sendListMouse(list, QEvent::MouseMove, QPoint(list->width() / 2, 2 * h + h / 2));
+        list->repaint();
+        grabLayerDock(w, folder + "/dock_layer_drag.png");
+        // Released where it was pressed: nothing moves.
+        sendListMouse(list, QEvent::MouseMove, QPoint(list->width() / 2, h / 2));
+        sendListMouse(list, QEvent::MouseButtonRelease, QPoint(list->width() / 2, h / 2));
     });
     steps->push_back([w] {
         // The navigator with the view turned and zoomed in, so the frame is a small turned

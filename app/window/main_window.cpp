@@ -38,6 +38,7 @@
 #include "tools/shape/install_shape_tools.h"
 #include "ui/central/widget_central.h"
 #include "ui/hub/ui_hub.h"
+#include "ui/panels/layers/widget_layer_list.h"
 
 namespace {
 
@@ -142,6 +143,8 @@ MainWindow::~MainWindow() {
     // the window is gone: the navigator no longer hears of them.
     if (QMdiArea* area = documentArea()) disconnect(area, nullptr, this, nullptr);
     naviWidget = nullptr;
+    // The layer list outlives this part of the window while the children go.
+    if (layerWidget) layerWidget->list()->setCanvasSource(nullptr);
     // The document windows go with the window's children, after the window's own parts.
     removeDocumentHosts();
     neet::CloseDebugLog();
@@ -313,7 +316,7 @@ void MainWindow::runStartupSteps() {
     {
         TStep step("Register Widgets");
         // The ten panels register here once they exist.
-        UIHub::instance()->registerWidgets(this, naviWidget, nullptr, nullptr, nullptr, nullptr,
+        UIHub::instance()->registerWidgets(this, naviWidget, layerWidget, nullptr, nullptr, nullptr,
                                            nullptr, colorWidget, colorHistoryWidget, paletteWidget,
                                            centralArea, referenceWidget);
     }

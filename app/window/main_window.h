@@ -42,6 +42,7 @@ class WidgetNavi;
 class WidgetColorHistory;
 class WidgetReference;
 class WidgetCanvas;
+class WidgetLayer;
 class QMdiArea;
 class AutoSaveState;
 namespace neet {
@@ -69,6 +70,8 @@ public:
 
     // Turns the flags a command returned into panel updates (see app/window/refresh_flags.h).
     void refreshPanels(unsigned flags);
+    // Opens the folders around the current layer and scrolls the layer list to it.
+    void showActiveLayer();
 
     // Diagnostic sinks: every line is dropped while the window that would show it is closed.
     void showBenchmarkWindow();
@@ -108,6 +111,7 @@ public:
     // The watch tick's last step: the navigator picture is redrawn once the current layer rested.
     void redrawRestedNavigator(WidgetCanvas* canvas);
     WidgetReference* referencePanel() const { return referenceWidget; }
+    WidgetLayer* layerPanel() const { return layerWidget; }
     // The sixteen palette groups from the data folder into the palette panel, and back.
     void openSettingsColorPalette();
     bool savePalettes();
@@ -1001,6 +1005,7 @@ private:
     WidgetColorHistory* colorHistoryWidget = nullptr;
     bool gradientListWritable = true;
     WidgetReference* referenceWidget = nullptr;
+    WidgetLayer* layerWidget = nullptr;
     QByteArray savedDockState;
     QMenu* styleMenu = nullptr;
     QActionGroup* styleGroup = nullptr;

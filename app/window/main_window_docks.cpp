@@ -18,6 +18,7 @@
 #include "canvas/view/view_param.h"
 #include "ui/canvas/widget_canvas.h"
 #include "ui/panels/reference/widget_reference.h"
+#include "ui/panels/layers/widget_layer_list.h"
 #include "ui/panels/widget_color.h"
 #include "ui/panels/widget_color_history.h"
 #include "ui/panels/widget_palette.h"
@@ -110,6 +111,15 @@ void MainWindow::InitWidgets() {
             connect(view, &WidgetReferenceMain::logLine, this, &MainWindow::debugLog);
             referenceWidget = reference;
             panel = reference;
+        } else if (i == kDockLayer) {
+            auto* layer = new WidgetLayer;
+            WidgetLayerList* list = layer->list();
+            list->setCanvasSource([this] { return currentCanvas(); });
+            connect(list, &WidgetLayerList::refreshRequested, this, &MainWindow::refreshPanels);
+            connect(list, &WidgetLayerList::pressStarting, this,
+                    static_cast<void (MainWindow::*)()>(&MainWindow::endFloating));
+            layerWidget = layer;
+            panel = layer;
         } else {
             panel = new WidgetPanelFrame(QString::fromLatin1(row.panelName));
         }

@@ -29,6 +29,7 @@
 #include "ui/canvas/widget_canvas.h"
 #include "ui/central/widget_central.h"
 #include "ui/panels/navi/widget_navi.h"
+#include "ui/panels/layers/widget_layer_list.h"
 
 // Hands the canvases' requests to the window.
 class MainWindowCanvasHost : public WidgetCanvasHost, public WidgetCanvasFileHost {
@@ -133,6 +134,12 @@ void MainWindow::addCanvasWindow(WidgetCanvas* canvas, const QString& title) {
     area->setActiveSubWindow(sub);
     if (neet::CMangaEngine* e = canvas->engine()) e->SetTitle(title.toStdWString());
     canvas->setAttached(true);
+    if (layerWidget) {
+        // The list shows whichever document window is active.
+        connect(area, &QMdiArea::subWindowActivated, layerWidget->list(),
+                &WidgetLayerList::updateScrollBar, Qt::UniqueConnection);
+        layerWidget->list()->updateScrollBar();
+    }
     refreshAllTitles();
     const neet::CMangaEngine* e = canvas->engine();
     const neet::CMangaView* v = canvas->view();

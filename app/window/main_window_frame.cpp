@@ -13,9 +13,11 @@
 #include "canvas/input/canvas_thread.h"
 #include "canvas/view/view.h"
 #include "engine/document/document.h"
+#include "engine/layer/layer.h"
 #include "ui/canvas/widget_canvas.h"
 #include "ui/dialogs/dialog_onion_play.h"
 #include "ui/panels/navi/widget_navi.h"
+#include "ui/panels/layers/widget_layer_list.h"
 #include "ui/panels/widget_color.h"
 #include "ui/panels/widget_palette.h"
 
@@ -92,6 +94,24 @@ void MainWindow::heapSecure() {
     }
 }
 
+// The folders holding the current layer open, and its row scrolled into the middle of the list.
+void MainWindow::showActiveLayer() {
+    WidgetCanvas* canvas = currentCanvas();
+    neet::CMangaEngine* doc = canvas ? canvas->engine() : nullptr;
+    if (!doc) return;
+    const neet::CMangaLayer* layer = doc->GetLayer(doc->layers.GetCurrent());
+    // Each folder is climbed once at most, so a corrupt tree ends too.
+    for (int steps = 0; layer && !layer->IsTopLevel() && steps < doc->layers.GetCount(); ++steps) {
+        neet::CMangaLayer* parent = doc->GetLayerById(layer->GetParentId());
+        if (parent) parent->SetFolderOpen(1);
+        layer = parent;
+    }
+    if (WidgetLayerList* list = layerWidget ? layerWidget->list() : nullptr) {
+        list->updateScrollBar();
+        list->scrollToCurrent();
+    }
+}
+
 void MainWindow::refreshPanels(unsigned flags) {
     const QString line = refreshLogLine(gUpdateCounter, flags);
     if (gDebugWindow) gDebugWindow->setInfoText(8, line);
@@ -103,6 +123,10 @@ void MainWindow::refreshPanels(unsigned flags) {
     }
     if ((flags & RefreshFlag::ONION_PLAY) && DialogOnionPlay::instance())
         DialogOnionPlay::instance()->onCheckHQ();
+    if (WidgetLayerList* list = layerWidget ? layerWidget->list() : nullptr) {
+        if (flags & RefreshFlag::LAYER) list->update();
+        if (flags & RefreshFlag::LAYER_R) list->updateScrollBar();
+    }
     if (colorWidget) {
         if (flags & RefreshFlag::COLOR) colorWidget->repaintAll();
         if (flags & RefreshFlag::COLOR_CHANGE) colorWidget->updateInfo();
@@ -117,6 +141,7 @@ void MainWindow::refreshPanels(unsigned flags) {
         else if (flags & RefreshFlag::NAVI)
             naviWidget->picture()->repaint();
     }
+    if (flags & RefreshFlag::LAYERACTIVE) showActiveLayer();
     // The canvas, layer, navigator and brush panels are updated by the flags once they exist;
     // these run whatever the flags.
     ++unconditionalRefreshes;

@@ -35,6 +35,8 @@
 #include "image/qt/image_load.h"
 #include "ui/canvas/canvas_host.h"
 #include "ui/canvas/widget_canvas_internal.h"
+#include "ui/hub/ui_hub.h"
+#include "ui/panels/layers/widget_layer_list.h"
 
 namespace {
 
@@ -505,6 +507,12 @@ uint64_t VirtualKeyOf(const QKeyEvent* event) {
 
 }  // namespace
 
+// Ctrl on the canvas marks the layer list's thumbnail under the pointer as on the list itself.
+static void FeedLayerCtrlMark(const QKeyEvent* event, bool down) {
+    if (event->key() != Qt::Key_Control) return;
+    if (WidgetLayer* panel = UIHub::instance()->layer) panel->list()->updateCtrlHover(down);
+}
+
 static bool KeysRefused(neet::KeshelCanvasThread* thread, QKeyEvent* event) {
     return (thread->IsEnabled() && thread->HasPending()) || event->isAutoRepeat();
 }
@@ -513,6 +521,7 @@ void WidgetCanvas::keyPress(QKeyEvent* event) {
     if (!event || !isValid() || KeysRefused(thread.get(), event) ||
         WidgetCanvasStrokeInProgress(keshel.get(), thread.get()))
         return;
+    FeedLayerCtrlMark(event, true);
     neet::CMangaCanvasController* c = controller();
     const int key = event->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -553,6 +562,7 @@ void WidgetCanvas::keyPress(QKeyEvent* event) {
 
 void WidgetCanvas::keyRelease(QKeyEvent* event) {
     if (!event || !isValid() || KeysRefused(thread.get(), event)) return;
+    FeedLayerCtrlMark(event, false);
     neet::CMangaCanvasController* c = controller();
     const uint64_t vk = VirtualKeyOf(event);
     if (vk != 0) refresh(c->OnKeyRelease(vk));

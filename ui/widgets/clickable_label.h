@@ -7,7 +7,9 @@ class ClickableLabel : public QLabel {
     Q_OBJECT
 
 public:
-    explicit ClickableLabel(QWidget* parent = nullptr) : QLabel(parent) {}
+    explicit ClickableLabel(QWidget* parent = nullptr) : QLabel(parent) {
+        setCursor(Qt::PointingHandCursor);
+    }
 
 signals:
     void clicked();

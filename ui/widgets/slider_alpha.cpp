@@ -6,6 +6,8 @@ namespace {
 
 constexpr int kHintWidth = 100;
 constexpr int kHintHeight = 12;
+constexpr int kHDThickness = 20;
+constexpr int kMinimumHeight = 16;
 
 }  // namespace
 
@@ -15,4 +17,17 @@ QSliderAlpha::QSliderAlpha(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
 
 QSize QSliderAlpha::sizeHint() const {
     return QSize(neet::ScaleUI(kHintWidth), neet::ScaleUI(kHintHeight));
+}
+
+QSliderHD::QSliderHD(QWidget* parent)
+    : QSlider(Qt::Horizontal, parent), thick(neet::ScaleUI(kHDThickness)) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QSize QSliderHD::sizeHint() const {
+    return QSize(1, thick);
+}
+
+void setMinimumHeightScaled(QWidget* widget) {
+    if (widget) widget->setMinimumHeight(neet::ScaleUI(kMinimumHeight));
 }

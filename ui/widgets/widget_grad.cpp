@@ -17,6 +17,7 @@ constexpr int kHintHeight = 16;
 
 WidgetGrad::WidgetGrad(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
