@@ -787,6 +787,10 @@ public:
     // "Select Pixels" from the current layer's opacity (0) or brightness (1); its mask when the
     // mask is the edit target.
     void onSelectFromLayer(int type);
+    // --- Layer dialogs (main_window_layer_dialogs.cpp) ---
+    // The properties dialog of layer index of the active canvas's document (vector and text
+    // layers, and an index that names no layer, open nothing), then the canvas and panels redrawn.
+    void openLayerEditor(int index);
 
     // The recent-list actions go to the application state and their slots.
     void connectRecentActions();

@@ -92,7 +92,6 @@ void MainWindow::onLayerAddMask() {}
 void MainWindow::onLayerAddStencil() {}
 void MainWindow::onLayerDuplicate() {}
 void MainWindow::onLayerMerge() {}
-void MainWindow::onLayerMergeAll() {}
 void MainWindow::onLayerMergeFolder() {}
 void MainWindow::onLayerCombineInFolder() {}
 void MainWindow::onLayerRemove() {}
@@ -101,7 +100,6 @@ void MainWindow::onLayerProtectAlpha() {}
 void MainWindow::onLayerClipping() {}
 void MainWindow::onLayerLock() {}
 void MainWindow::onLayerDraft() {}
-void MainWindow::onLayerPropDialog() {}
 void MainWindow::onLayerConvert32() {}
 void MainWindow::onLayerConvert8() {}
 void MainWindow::onLayerConvert1() {}
@@ -109,7 +107,6 @@ void MainWindow::onLayerConvertMask() {}
 void MainWindow::onLayerConvertStencil() {}
 void MainWindow::onLayerClear() {}
 void MainWindow::onLayerClearThrough() {}
-void MainWindow::onLayerMoveOfs() {}
 void MainWindow::onLayerAlign0() {}
 void MainWindow::onLayerAlign1() {}
 void MainWindow::onLayerAlign2() {}

@@ -86,8 +86,12 @@ CMangaLayer* CreateLayerOfKind(CMangaEngine& e, int kind, bool below, int* index
 
 // The effect only keeps its kind so far.
 TUndoEffectSettings EffectSettingsOf(const CMangaLayer& layer) {
+    const CMangaLayerEffect& effect = layer.GetEffect();
     TUndoEffectSettings settings;
-    settings.kind = layer.GetEffect().type;
+    settings.kind = effect.type;
+    settings.edgeWidth = effect.edgeWidth;
+    settings.alpha = effect.edgeAlpha;
+    settings.ignore = effect.ignoreBorder ? 1 : 0;
     return settings;
 }
 

@@ -463,8 +463,11 @@ bool CaptureLayerStep(const CMangaUndoItem& undoItem, CMangaUndoItem& redo, CMan
             redo.layerProp = NewUndoPayload<CMangaLayerProp>(layer->GetProp());
             redo.effectSettings = NewUndoPayload<TUndoEffectSettings>();
             if (!redo.layerProp || !redo.effectSettings) return false;
-            // The effect keeps only its kind so far; the other three settings stay 0.
-            redo.effectSettings->kind = layer->GetEffect().type;
+            const CMangaLayerEffect& effect = layer->GetEffect();
+            redo.effectSettings->kind = effect.type;
+            redo.effectSettings->edgeWidth = effect.edgeWidth;
+            redo.effectSettings->alpha = effect.edgeAlpha;
+            redo.effectSettings->ignore = effect.ignoreBorder ? 1 : 0;
             return true;
         }
         case UNDO_LAYER_PROP_MANY:
@@ -587,7 +590,13 @@ bool RestoreLayerStep(CMangaUndoItem& item, const TUndoApply& apply) {
             CMangaLayer* layer = document->GetLayer(item.value1);
             if (!layer || !item.layerProp) return true;
             if (!layer->SetProp(*item.layerProp)) return false;
-            if (item.effectSettings) layer->GetEffect().type = item.effectSettings->kind;
+            if (item.effectSettings) {
+                CMangaLayerEffect& effect = layer->GetEffect();
+                effect.type = item.effectSettings->kind;
+                effect.edgeWidth = item.effectSettings->edgeWidth;
+                effect.edgeAlpha = item.effectSettings->alpha;
+                effect.ignoreBorder = item.effectSettings->ignore != 0;
+            }
             layer->RefreshHalftone();
             layer->OnUpdate();
             document->RebuildThroughLists(false);
