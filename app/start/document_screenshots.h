@@ -1,7 +1,8 @@
 // Pictures of a document's road through the window for people to look at: the New dialog, a
-// painted canvas, the export options and the PNG and JPEG save questions, the canvas with
-// everything selected, the canvas after Undo, the document opened again from its saved file, and
-// the question that offers an auto-saved document back.
+// painted canvas, the export options and the PNG and JPEG save questions, the layer properties
+// dialog of a 32-bit and an 8-bit layer, the canvas with everything selected, the canvas after
+// Undo, the document opened again from its saved file, and the question that offers an
+// auto-saved document back.
 #pragma once
 
 #include <QString>

@@ -38,6 +38,7 @@ class WidgetColor;
 class WidgetPalette;
 class WidgetColorHistory;
 class WidgetCanvas;
+class WidgetLayerContextMenu;
 class QMdiArea;
 class AutoSaveState;
 namespace neet {
@@ -791,6 +792,9 @@ public:
     // The properties dialog of layer index of the active canvas's document (vector and text
     // layers, and an index that names no layer, open nothing), then the canvas and panels redrawn.
     void openLayerEditor(int index);
+    // The layer list's right-button menu over the active canvas, made on first use; its import
+    // and convert entries run the File and Layer menu commands.
+    WidgetLayerContextMenu* layerContextMenu();
 
     // The recent-list actions go to the application state and their slots.
     void connectRecentActions();

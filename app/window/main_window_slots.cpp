@@ -14,7 +14,6 @@
 
 // File menu.
 void MainWindow::onFileNewTemplate() {}
-void MainWindow::onFileOpenAsLayer() {}
 void MainWindow::onFileExport() {
     endFloating(true);
     if (WidgetCanvas* canvas = currentCanvas()) canvas->onFileExport();

@@ -23,6 +23,7 @@
 #include "canvas/view/view.h"
 #include "engine/anime/anime.h"
 #include "engine/document/document.h"
+#include "engine/history/undo_effect.h"
 #include "engine/layer/layer_parts.h"
 #include "image/plain/image.h"
 #include "image/qt/qt_image.h"
@@ -313,11 +314,7 @@ bool DialogLayerProp::commit() {
     restoreSaved();
     neet::CMangaEngine* document = canvas->engine();
     const int index = IndexOf(*document, target);
-    neet::TUndoEffectSettings effectSettings;
-    effectSettings.kind = savedEffect.type;
-    effectSettings.edgeWidth = savedEffect.edgeWidth;
-    effectSettings.alpha = savedEffect.edgeAlpha;
-    effectSettings.ignore = savedEffect.ignoreBorder ? 1 : 0;
+    const neet::TUndoEffectSettings effectSettings = neet::UndoEffectSettingsOf(savedEffect);
     neet::CMangaUndo* history = canvas->controller() ? canvas->controller()->GetHistory() : nullptr;
     if (!history || !history->PushLayerProp(index, savedProp, effectSettings, std::string())) {
         target->RefreshHalftone();
