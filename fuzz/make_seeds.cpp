@@ -80,6 +80,7 @@ bool SaveDocument(const std::string& name, int width, int height, const std::vec
     if (!SaveMDP(doc, path, options)) return false;
     const TBytes file = ReadAll(path);
     Put("mdp_file", name, file);
+    Put("mdp_import", name, file);
     const uint32_t xmlSize = LE32(file.data() + 12);
     Put("mdp_xml", name,
         TBytes(file.begin() + kMDPHeaderSize, file.begin() + kMDPHeaderSize + xmlSize));

@@ -23,6 +23,7 @@
 #include "app/window/main_window_docks.h"
 #include "app/window/refresh_flags.h"
 #include "brush/engine/brush_manager.h"
+#include "canvas/controller/controller.h"
 #include "canvas/core/manager.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
@@ -30,6 +31,7 @@
 #include "formats/mdp/auto_save.h"
 #include "ui/canvas/widget_canvas.h"
 #include "ui/dialogs/dialog_export.h"
+#include "ui/dialogs/dialog_layer_prop.h"
 #include "ui/dialogs/dialog_save_options.h"
 #include "ui/panels/navi/widget_navi.h"
 #include "ui/panels/layers/widget_layer_list.h"
@@ -232,6 +234,25 @@ void scheduleDocumentScreenshots(MainWindow& window, const QString& folder) {
         jpeg.grab().save(folder + "/jpeg_dialog.png");
         jpeg.hide();
     });
+    // The layer properties as Layer > Properties opens them: the painted 32-bit layer, then a
+    // new 8-bit layer with its colour, palette and halftone rows; cancelled, the layer taken back.
+    for (const bool mono : {false, true}) {
+        steps->push_back([w, folder, mono] {
+            WidgetCanvas* canvas = w->currentCanvas();
+            if (!canvas) return;
+            if (mono) canvas->controller()->AddLayer(3, false);
+            const QString name = mono ? "/layer_properties_8bit.png" : "/layer_properties.png";
+            QTimer::singleShot(700, w, [folder, name] {
+                if (auto* dialog =
+                        qobject_cast<DialogLayerProp*>(QApplication::activeModalWidget())) {
+                    dialog->grab().save(folder + name);
+                    dialog->reject();
+                }
+            });
+            w->form()->action_LayerPropDialog->trigger();
+            if (mono) w->form()->action_EditUndo->trigger();
+        });
+    }
     steps->push_back([w, folder] {
         w->grab().save(folder + "/canvas_painted.png");
         // Tool > Gradient and a drag across the canvas: one gradient over the painting.

@@ -43,6 +43,7 @@ class WidgetColorHistory;
 class WidgetReference;
 class WidgetCanvas;
 class WidgetLayer;
+class WidgetLayerContextMenu;
 class QMdiArea;
 class AutoSaveState;
 namespace neet {
@@ -813,6 +814,13 @@ public:
     // "Select Pixels" from the current layer's opacity (0) or brightness (1); its mask when the
     // mask is the edit target.
     void onSelectFromLayer(int type);
+    // --- Layer dialogs (main_window_layer_dialogs.cpp) ---
+    // The properties dialog of layer index of the active canvas's document (vector and text
+    // layers, and an index that names no layer, open nothing), then the canvas and panels redrawn.
+    void openLayerEditor(int index);
+    // The layer list's right-button menu over the active canvas, made on first use; its import
+    // and convert entries run the File and Layer menu commands.
+    WidgetLayerContextMenu* layerContextMenu();
 
     // The recent-list actions go to the application state and their slots.
     void connectRecentActions();

@@ -14,7 +14,6 @@
 
 // File menu.
 void MainWindow::onFileNewTemplate() {}
-void MainWindow::onFileOpenAsLayer() {}
 void MainWindow::onFileExport() {
     endFloating(true);
     if (WidgetCanvas* canvas = currentCanvas()) canvas->onFileExport();
@@ -92,7 +91,6 @@ void MainWindow::onLayerAddMask() {}
 void MainWindow::onLayerAddStencil() {}
 void MainWindow::onLayerDuplicate() {}
 void MainWindow::onLayerMerge() {}
-void MainWindow::onLayerMergeAll() {}
 void MainWindow::onLayerMergeFolder() {}
 void MainWindow::onLayerCombineInFolder() {}
 void MainWindow::onLayerRemove() {}
@@ -101,7 +99,6 @@ void MainWindow::onLayerProtectAlpha() {}
 void MainWindow::onLayerClipping() {}
 void MainWindow::onLayerLock() {}
 void MainWindow::onLayerDraft() {}
-void MainWindow::onLayerPropDialog() {}
 void MainWindow::onLayerConvert32() {}
 void MainWindow::onLayerConvert8() {}
 void MainWindow::onLayerConvert1() {}
@@ -109,7 +106,6 @@ void MainWindow::onLayerConvertMask() {}
 void MainWindow::onLayerConvertStencil() {}
 void MainWindow::onLayerClear() {}
 void MainWindow::onLayerClearThrough() {}
-void MainWindow::onLayerMoveOfs() {}
 void MainWindow::onLayerAlign0() {}
 void MainWindow::onLayerAlign1() {}
 void MainWindow::onLayerAlign2() {}

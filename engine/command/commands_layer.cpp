@@ -11,6 +11,7 @@
 #include "engine/document/document.h"
 #include "engine/document/layer_alignment.h"
 #include "engine/history/undo.h"
+#include "engine/history/undo_effect.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/layer/layer_parts.h"
@@ -86,9 +87,7 @@ CMangaLayer* CreateLayerOfKind(CMangaEngine& e, int kind, bool below, int* index
 
 // The effect only keeps its kind so far.
 TUndoEffectSettings EffectSettingsOf(const CMangaLayer& layer) {
-    TUndoEffectSettings settings;
-    settings.kind = layer.GetEffect().type;
-    return settings;
+    return UndoEffectSettingsOf(layer.GetEffect());
 }
 
 // The one property step of a toggle or setter: the active layer alone (one-layer label) when

@@ -14,6 +14,7 @@
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
 #include "engine/history/undo_apply_internal.h"
+#include "engine/history/undo_effect.h"
 #include "engine/history/undo_payload.h"
 #include "engine/history/undo_tiles.h"
 #include "engine/layer/layer.h"
@@ -314,9 +315,10 @@ bool RestoreFolders(CMangaUndoItem& item, const TUndoApply& apply) {
     Rearrange(list, order);
     for (int i = list.GetCount() - 1; i >= static_cast<int>(blocks.size()); --i) list.RemoveAt(i);
     for (size_t l = 0; l < blocks.size(); ++l) list.GetItem(int32_t(l))->SetProp(blocks[l]);
-    list.ClearSelection();
-    list.FixSelection();
     document->SetActiveLayer(item.value1);
+    list.ClearSelection();
+    for (int32_t i : item.indices) list.SetSelected(i, true);
+    list.FixSelection();
     return true;
 }
 
@@ -461,11 +463,9 @@ bool CaptureLayerStep(const CMangaUndoItem& undoItem, CMangaUndoItem& redo, CMan
             const CMangaLayer* layer = document->GetLayer(undoItem.value1);
             if (!layer) return true;
             redo.layerProp = NewUndoPayload<CMangaLayerProp>(layer->GetProp());
-            redo.effectSettings = NewUndoPayload<TUndoEffectSettings>();
-            if (!redo.layerProp || !redo.effectSettings) return false;
-            // The effect keeps only its kind so far; the other three settings stay 0.
-            redo.effectSettings->kind = layer->GetEffect().type;
-            return true;
+            redo.effectSettings =
+                NewUndoPayload<TUndoEffectSettings>(UndoEffectSettingsOf(layer->GetEffect()));
+            return redo.layerProp && redo.effectSettings;
         }
         case UNDO_LAYER_PROP_MANY:
             redo.indices = undoItem.indices;
@@ -491,6 +491,7 @@ bool CaptureLayerStep(const CMangaUndoItem& undoItem, CMangaUndoItem& redo, CMan
         case UNDO_LAYER_COMBINE_IN_FOLDER:
             redo.layerProps = document->SaveLayerProps();
             redo.value1 = document->GetLayers()->GetCurrent();
+            redo.indices = document->GetLayers()->GetSelectedIndices();
             return true;
         default:
             // 21, 25, 26, 27 and 33 need nothing beyond the plain fields.
@@ -587,7 +588,13 @@ bool RestoreLayerStep(CMangaUndoItem& item, const TUndoApply& apply) {
             CMangaLayer* layer = document->GetLayer(item.value1);
             if (!layer || !item.layerProp) return true;
             if (!layer->SetProp(*item.layerProp)) return false;
-            if (item.effectSettings) layer->GetEffect().type = item.effectSettings->kind;
+            if (item.effectSettings) {
+                CMangaLayerEffect& effect = layer->GetEffect();
+                effect.type = item.effectSettings->kind;
+                effect.edgeWidth = item.effectSettings->edgeWidth;
+                effect.edgeAlpha = item.effectSettings->alpha;
+                effect.ignoreBorder = item.effectSettings->ignore != 0;
+            }
             layer->RefreshHalftone();
             layer->OnUpdate();
             document->RebuildThroughLists(false);

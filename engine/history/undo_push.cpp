@@ -459,6 +459,8 @@ bool CMangaUndo::PushCombineInFolder(CMangaEngine* document, const std::string& 
     TStage stage(UNDO_LAYER_COMBINE_IN_FOLDER, label);
     stage.item.layerProps = document->SaveLayerProps();
     stage.item.value1 = document->GetLayers()->GetCurrent();
+    // The layers the combine gathered, selected again when it is taken back.
+    stage.item.indices = document->GetLayers()->GetSelectedIndices();
     return CommitStaged(stage.item, stage.started);
 }
 

@@ -149,16 +149,21 @@ QSize WidgetColorLayer::sizeHint() const {
     return QSize(neet::ScaleUI(128), neet::ScaleUI(100));
 }
 
-void WidgetColorLayer::applyToLayer() {
+neet::CMangaLayer* WidgetColorLayer::targetLayer() const {
     WidgetCanvas* canvas = canvasSource ? canvasSource() : nullptr;
-    neet::CMangaLayer* layer = currentLayer(canvas);
+    if (!canvas) return nullptr;
+    return layerSource ? layerSource() : currentLayer(canvas);
+}
+
+void WidgetColorLayer::applyToLayer() {
+    neet::CMangaLayer* layer = targetLayer();
     if (!layer) return;
     layer->SetColor(picker.color());
-    canvas->onUpdateDirty();
+    canvasSource()->onUpdateDirty();
 }
 
 void WidgetColorLayer::syncFromLayer() {
-    const neet::CMangaLayer* layer = currentLayer(canvasSource ? canvasSource() : nullptr);
+    const neet::CMangaLayer* layer = targetLayer();
     if (!layer) return;
     picker.setValue(layer->GetColor());
     update();

@@ -11,7 +11,8 @@ class WidgetCanvas;
 
 namespace neet {
 class CToolOptions;
-}
+class CMangaLayer;
+}  // namespace neet
 
 // The foreground colour of the drawing tools. A pick sets it opaque, which also ends the
 // transparent colour.
@@ -101,6 +102,9 @@ public:
 
     QSize sizeHint() const override;
     void setCanvasSource(WidgetCanvas* (*source)()) { canvasSource = source; }
+    // When set, the picker edits this layer instead of the canvas's current one (a dialog opened
+    // for one layer keeps editing it whatever becomes current meanwhile).
+    void setLayerSource(neet::CMangaLayer* (*source)()) { layerSource = source; }
     void syncFromLayer();
     void applyToLayer();
 
@@ -111,5 +115,8 @@ private slots:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    neet::CMangaLayer* targetLayer() const;
+
     WidgetCanvas* (*canvasSource)() = nullptr;
+    neet::CMangaLayer* (*layerSource)() = nullptr;
 };

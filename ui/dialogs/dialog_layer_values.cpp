@@ -1,0 +1,238 @@
+#include "ui/dialogs/dialog_layer_values.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include "base/numeric/math_util.h"
+#include "base/system/ui_scale.h"
+#include "image/qt/window_util.h"
+#include "text/messages/general_text.h"
+#include "ui/dialogs/kept_position.h"
+
+namespace {
+
+constexpr int kTextOpacityTitle = 2900;
+constexpr int kTextOpacity = 2901;
+constexpr int kTextMoveTitle = 4800;
+constexpr int kTextMoveX = 4801;
+constexpr int kTextMoveY = 4802;
+constexpr int kTextMergeTitle = 200;
+constexpr int kTextMergeBackground = 203;
+constexpr int kTextMergeInvisible = 204;
+constexpr int kTextMergeText = 205;
+constexpr int kDefaultCustomOpacity = 66;
+
+// Remembered for the life of the process.
+int g_customOpacity = kDefaultCustomOpacity;
+int g_offsetX = 0;
+int g_offsetY = 0;
+bool g_keepInvisible = false;
+bool g_keepText = false;
+bool g_withBackground = true;
+KeptPosition g_opacityPosition;
+KeptPosition g_movePosition;
+KeptPosition g_mergePosition;
+
+void SetUpDialog(QDialog& dialog, const QString& title, QVBoxLayout*& box) {
+    neet::RemoveHelpButton(dialog);
+    dialog.setWindowTitle(title);
+    dialog.setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    box = new QVBoxLayout(&dialog);
+}
+
+void AddButtons(QDialog& dialog, QVBoxLayout* box) {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    box->addWidget(buttons);
+}
+
+// A row of caption, edit and unit, 1 : 1 : 1.
+QLineEdit* AddEditRow(QDialog& dialog, QVBoxLayout* box, const QString& caption,
+                      const QString& unit, const QString& value) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(caption, &dialog), 1);
+    auto* edit = new QLineEdit(value, &dialog);
+    row->addWidget(edit, 1);
+    row->addWidget(new QLabel(unit, &dialog), 1);
+    box->addLayout(row);
+    return edit;
+}
+
+bool OffsetOfText(const QString& text, int& value) {
+    bool ok = false;
+    const int v = text.toInt(&ok, 10);
+    if (!ok || v < -kLayerOffsetLimit || v > kLayerOffsetLimit) return false;
+    value = v;
+    return true;
+}
+
+}  // namespace
+
+int LayerOpacityPercentOfText(const QString& text) {
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    return ok ? qBound(0, value, 100) : 0;
+}
+
+bool LayerOffsetsOfTexts(const QString& x, const QString& y, int& dx, int& dy) {
+    int vx = 0, vy = 0;
+    if (!OffsetOfText(x, vx) || !OffsetOfText(y, vy)) return false;
+    dx = vx;
+    dy = vy;
+    return true;
+}
+
+// --- DialogLayerOpacity --------------------------------------------------------------------------
+
+DialogLayerOpacity::DialogLayerOpacity(QWidget* parent) : QDialog(parent) {
+    QVBoxLayout* box = nullptr;
+    SetUpDialog(*this, uiTextGeneral(kTextOpacityTitle), box);
+    edit = AddEditRow(*this, box, uiTextGeneral(kTextOpacity), QStringLiteral("%"),
+                      QString::number(g_customOpacity));
+    AddButtons(*this, box);
+    edit->setFocus();
+}
+
+int DialogLayerOpacity::opacity() {
+    g_customOpacity = LayerOpacityPercentOfText(edit->text());
+    return neet::PercentToByte(g_customOpacity);
+}
+
+QSize DialogLayerOpacity::sizeHint() const {
+    return QSize(neet::ScaleUI(250), 1);
+}
+
+int DialogLayerOpacity::customOpacity() {
+    return g_customOpacity;
+}
+
+void DialogLayerOpacity::setCustomOpacity(int percent) {
+    g_customOpacity = qBound(0, percent, 100);
+}
+
+void DialogLayerOpacity::resetRemembered() {
+    g_customOpacity = kDefaultCustomOpacity;
+    g_opacityPosition.Forget();
+}
+
+void DialogLayerOpacity::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    g_opacityPosition.Restore(*this);
+}
+
+void DialogLayerOpacity::hideEvent(QHideEvent* event) {
+    g_opacityPosition.Keep(*this);
+    QDialog::hideEvent(event);
+}
+
+// --- DialogLayerMove -----------------------------------------------------------------------------
+
+DialogLayerMove::DialogLayerMove(QWidget* parent) : QDialog(parent) {
+    QVBoxLayout* box = nullptr;
+    SetUpDialog(*this, uiTextGeneral(kTextMoveTitle), box);
+    const QString px = QStringLiteral("px");
+    xEdit = AddEditRow(*this, box, uiTextGeneral(kTextMoveX), px, QString::number(g_offsetX));
+    yEdit = AddEditRow(*this, box, uiTextGeneral(kTextMoveY), px, QString::number(g_offsetY));
+    AddButtons(*this, box);
+}
+
+bool DialogLayerMove::offsets(int& dx, int& dy) const {
+    return LayerOffsetsOfTexts(xEdit->text(), yEdit->text(), dx, dy);
+}
+
+QSize DialogLayerMove::sizeHint() const {
+    return QSize(neet::ScaleUI(300), 1);
+}
+
+void DialogLayerMove::remember(int dx, int dy) {
+    g_offsetX = dx;
+    g_offsetY = dy;
+}
+
+int DialogLayerMove::rememberedX() {
+    return g_offsetX;
+}
+
+int DialogLayerMove::rememberedY() {
+    return g_offsetY;
+}
+
+void DialogLayerMove::resetRemembered() {
+    g_offsetX = 0;
+    g_offsetY = 0;
+    g_movePosition.Forget();
+}
+
+void DialogLayerMove::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    g_movePosition.Restore(*this);
+}
+
+void DialogLayerMove::hideEvent(QHideEvent* event) {
+    g_movePosition.Keep(*this);
+    QDialog::hideEvent(event);
+}
+
+// --- DialogLayerMerge ----------------------------------------------------------------------------
+
+DialogLayerMerge::DialogLayerMerge(bool backgroundAllowed, QWidget* parent) : QDialog(parent) {
+    QVBoxLayout* box = nullptr;
+    SetUpDialog(*this, uiTextLayer(kTextMergeTitle), box);
+    keepInvisible = new QCheckBox(uiTextLayer(kTextMergeInvisible), this);
+    keepText = new QCheckBox(uiTextLayer(kTextMergeText), this);
+    withBackground = new QCheckBox(uiTextLayer(kTextMergeBackground), this);
+    keepInvisible->setChecked(g_keepInvisible);
+    keepText->setChecked(g_keepText);
+    withBackground->setChecked(backgroundAllowed && g_withBackground);
+    withBackground->setEnabled(backgroundAllowed);
+    box->addWidget(keepInvisible);
+    box->addWidget(keepText);
+    box->addWidget(withBackground);
+    AddButtons(*this, box);
+}
+
+QSize DialogLayerMerge::sizeHint() const {
+    return QSize(neet::ScaleUI(250), 1);
+}
+
+void DialogLayerMerge::rememberChoices() const {
+    g_keepInvisible = keepInvisible->isChecked();
+    g_keepText = keepText->isChecked();
+    g_withBackground = withBackground->isChecked();
+}
+
+bool DialogLayerMerge::rememberedKeepInvisible() {
+    return g_keepInvisible;
+}
+
+bool DialogLayerMerge::rememberedKeepText() {
+    return g_keepText;
+}
+
+bool DialogLayerMerge::rememberedWithBackground() {
+    return g_withBackground;
+}
+
+void DialogLayerMerge::resetRemembered() {
+    g_keepInvisible = false;
+    g_keepText = false;
+    g_withBackground = true;
+    g_mergePosition.Forget();
+}
+
+void DialogLayerMerge::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    g_mergePosition.Restore(*this);
+}
+
+void DialogLayerMerge::hideEvent(QHideEvent* event) {
+    g_mergePosition.Keep(*this);
+    QDialog::hideEvent(event);
+}
