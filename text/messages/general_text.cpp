@@ -35,6 +35,7 @@ const TTextRow kGeneralRows[] = {
     {2207, {"Disable"}},
     {2300, {"Copy"}},
     {2301, {"Paste"}},
+    {2902, {"Custom..."}},
     {3400, {"Loading APNG Files"}},
     {3401, {"Convert to Animated GIF File"}},
     {3402, {"Load as Canvas"}},
@@ -43,11 +44,6 @@ const TTextRow kGeneralRows[] = {
     {3501, {"Clipboard with Multiple Layers"}},
     {3502, {"OS Standard Clipboard"}},
     {4600, {"Editing Palette Group Names"}},
-};
-
-const TTextRow kLayerRows[] = {
-    {302, {"Protect Alpha"}}, {303, {"Clipping"}}, {304, {"Lock"}},
-    {305, {"Visible"}},       {306, {"Draft"}},    {307, {"Show Property Dialog..."}},
 };
 
 const TTextRow kBrushListRows[] = {
@@ -68,10 +64,6 @@ const TTextRow kBrushListRows[] = {
 
 QString uiTextGeneral(int id) {
     return lookUpText(kGeneralRows, id);
-}
-
-QString uiTextLayer(int id) {
-    return lookUpText(kLayerRows, id);
 }
 
 QString uiTextBrushList(int id) {
