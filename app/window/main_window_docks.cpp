@@ -92,6 +92,7 @@ void MainWindow::InitWidgets() {
         addDockWidget(row.area, dock);
         neet::DebugLogEnd();
     }
+    InitLayerBars();
     neet::DebugLogBegin("Nesting");
     setDockNestingEnabled(true);
     neet::DebugLogEnd();
