@@ -33,8 +33,8 @@
 #include "ui/dialogs/dialog_export.h"
 #include "ui/dialogs/dialog_layer_prop.h"
 #include "ui/dialogs/dialog_save_options.h"
-#include "ui/panels/navi/widget_navi.h"
 #include "ui/panels/layers/widget_layer_list.h"
+#include "ui/panels/navi/widget_navi.h"
 
 namespace {
 

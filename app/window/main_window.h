@@ -41,6 +41,8 @@ class WidgetPalette;
 class WidgetNavi;
 class WidgetColorHistory;
 class WidgetReference;
+class WidgetLayerPanel;
+class WidgetLayerBottom;
 class WidgetCanvas;
 class WidgetLayer;
 class WidgetLayerContextMenu;
@@ -117,6 +119,10 @@ public:
     void openSettingsColorPalette();
     bool savePalettes();
     WidgetColorHistory* colorHistoryPanel() const { return colorHistoryWidget; }
+    // The layer properties and buttons bars, made with the docks; shown in the layer dock's
+    // frame until the layer panel holds them.
+    WidgetLayerPanel* layerPropertiesBar() const { return layerPropertyBar; }
+    WidgetLayerBottom* layerBottom() const { return layerButtonBar; }
     // After a stroke or a fill: the foreground joins the history, only while its panel shows.
     void refreshColorHistoryIfVisible();
     // Writes "ColorHistory.ini" from the panel; false when it could not be written.
@@ -809,6 +815,22 @@ public:
     // --- Snap and Tool menu states (main_window_menu_state.cpp) ---
     void updateSnapMenu();
     void updateToolMenu();
+    // --- Layer commands (main_window_layer.cpp) ---
+    // A layer of the add kind (neet::TAddLayerKind) above the active one, or below it; nothing at
+    // the layer limit, with queued input, under a stroke or without a canvas.
+    void runLayerCommand(int kind, bool below);
+    // The layer mask added (0), removed (1), applied (2) or switched (3), with the same guards.
+    void runLayerMenuCommand(int kind);
+    // The add kind of a new folder: "normal" blend when the settings ask for it.
+    int folderLayerKind() const;
+    // After a command that changed the layer list: the panels, the whole view and the title.
+    void refreshAfterLayerCommand();
+    void updateLayerMenu();
+    // Makes the two layer bars, wires them to the layer commands and puts them in the layer
+    // dock's frame while that frame is empty.
+    void InitLayerBars();
+    // Aligns the selected layers' content to anchor 0..8 of the canvas (rows top to bottom).
+    void onLayerAlign(int align);
     // Select all (0), deselect (1) or inverse (2); any other type only refreshes.
     void onSelect(int type);
     // "Select Pixels" from the current layer's opacity (0) or brightness (1); its mask when the
@@ -843,6 +865,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The active 8-bit layer to a mask (0) or stencil (1) layer, or back.
+    void convertLayerMasking(int type);
+    // The T, F and E guards, then the active canvas or null.
+    WidgetCanvas* pixelGuards();
     // Hands one key event to the active canvas once, however many widgets it passes.
     void forwardCanvasKey(QKeyEvent* event);
     // For a key the receiving paired action shares: runs the action whose command comes first
@@ -1014,6 +1040,8 @@ private:
     bool gradientListWritable = true;
     WidgetReference* referenceWidget = nullptr;
     WidgetLayer* layerWidget = nullptr;
+    WidgetLayerPanel* layerPropertyBar = nullptr;
+    WidgetLayerBottom* layerButtonBar = nullptr;
     QByteArray savedDockState;
     QMenu* styleMenu = nullptr;
     QActionGroup* styleGroup = nullptr;

@@ -13,12 +13,14 @@
 #include "app/window/main_window.h"
 #include "base/system/startup_log.h"
 #include "canvas/core/manager.h"
-#include "ui/panels/navi/widget_navi.h"
 #include "canvas/view/view.h"
 #include "canvas/view/view_param.h"
 #include "ui/canvas/widget_canvas.h"
-#include "ui/panels/reference/widget_reference.h"
+#include "ui/panels/layers/layer_context_menu.h"
+#include "ui/panels/layers/layer_file_drop.h"
 #include "ui/panels/layers/widget_layer_list.h"
+#include "ui/panels/navi/widget_navi.h"
+#include "ui/panels/reference/widget_reference.h"
 #include "ui/panels/widget_color.h"
 #include "ui/panels/widget_color_history.h"
 #include "ui/panels/widget_palette.h"
@@ -118,6 +120,16 @@ void MainWindow::InitWidgets() {
             connect(list, &WidgetLayerList::refreshRequested, this, &MainWindow::refreshPanels);
             connect(list, &WidgetLayerList::pressStarting, this,
                     static_cast<void (MainWindow::*)()>(&MainWindow::endFloating));
+            connect(list, &WidgetLayerList::contextMenuRequested, this,
+                    [this](const QPoint& globalPos, int row) {
+                        layerContextMenu()->showAt(globalPos, row);
+                    });
+            connect(list, &WidgetLayerList::filesDropped, this,
+                    [this](const QStringList& paths, int row, int band) {
+                        DropLayerFiles(currentCanvas(), paths, row, band, this);
+                    });
+            connect(list, &WidgetLayerList::propertiesRequested, this,
+                    &MainWindow::openLayerEditor);
             layerWidget = layer;
             panel = layer;
         } else {
@@ -133,6 +145,7 @@ void MainWindow::InitWidgets() {
         addDockWidget(row.area, dock);
         neet::DebugLogEnd();
     }
+    InitLayerBars();
     neet::DebugLogBegin("Nesting");
     setDockNestingEnabled(true);
     neet::DebugLogEnd();

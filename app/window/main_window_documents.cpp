@@ -28,8 +28,8 @@
 #include "ui/canvas/canvas_host.h"
 #include "ui/canvas/widget_canvas.h"
 #include "ui/central/widget_central.h"
-#include "ui/panels/navi/widget_navi.h"
 #include "ui/panels/layers/widget_layer_list.h"
+#include "ui/panels/navi/widget_navi.h"
 
 // Hands the canvases' requests to the window.
 class MainWindowCanvasHost : public WidgetCanvasHost, public WidgetCanvasFileHost {

@@ -16,8 +16,10 @@
 #include "engine/layer/layer.h"
 #include "ui/canvas/widget_canvas.h"
 #include "ui/dialogs/dialog_onion_play.h"
-#include "ui/panels/navi/widget_navi.h"
+#include "ui/panels/layers/widget_layer_bottom.h"
 #include "ui/panels/layers/widget_layer_list.h"
+#include "ui/panels/layers/widget_layer_panel.h"
+#include "ui/panels/navi/widget_navi.h"
 #include "ui/panels/widget_color.h"
 #include "ui/panels/widget_palette.h"
 
@@ -130,6 +132,10 @@ void MainWindow::refreshPanels(unsigned flags) {
     if (colorWidget) {
         if (flags & RefreshFlag::COLOR) colorWidget->repaintAll();
         if (flags & RefreshFlag::COLOR_CHANGE) colorWidget->updateInfo();
+    }
+    if (flags & (RefreshFlag::LAYER | RefreshFlag::LAYER_R | RefreshFlag::LAYERACTIVE)) {
+        if (layerPropertyBar) layerPropertyBar->updateFromLayer();
+        if (layerButtonBar) layerButtonBar->updatePanel();
     }
     // A colour picked on the canvas selects its swatch as a colour set in the panels does.
     if ((flags & RefreshFlag::COLOR_CHANGE) && paletteWidget) paletteWidget->syncPalette();

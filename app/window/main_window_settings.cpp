@@ -419,7 +419,8 @@ void MainWindow::openGradients() {
 }
 
 bool MainWindow::saveGradients() {
-    return gradientListWritable && neet::WriteGradientList(gradientFile.toStdWString(), gradientList);
+    return gradientListWritable &&
+           neet::WriteGradientList(gradientFile.toStdWString(), gradientList);
 }
 
 void MainWindow::refreshColorHistoryIfVisible() {

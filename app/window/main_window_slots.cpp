@@ -83,52 +83,11 @@ void MainWindow::onBrushBS() {}
 void MainWindow::onBrushEdit() {}
 
 // Layer menu.
-void MainWindow::onLayerAdd1() {}
-void MainWindow::onLayerAddDensity() {}
-void MainWindow::onLayerAddARGB() {}
-void MainWindow::onLayerAddFolder() {}
-void MainWindow::onLayerAddMask() {}
-void MainWindow::onLayerAddStencil() {}
-void MainWindow::onLayerDuplicate() {}
-void MainWindow::onLayerMerge() {}
-void MainWindow::onLayerMergeFolder() {}
-void MainWindow::onLayerCombineInFolder() {}
-void MainWindow::onLayerRemove() {}
-void MainWindow::onLayerVisible() {}
-void MainWindow::onLayerProtectAlpha() {}
-void MainWindow::onLayerClipping() {}
-void MainWindow::onLayerLock() {}
-void MainWindow::onLayerDraft() {}
-void MainWindow::onLayerConvert32() {}
-void MainWindow::onLayerConvert8() {}
-void MainWindow::onLayerConvert1() {}
-void MainWindow::onLayerConvertMask() {}
-void MainWindow::onLayerConvertStencil() {}
-void MainWindow::onLayerClear() {}
-void MainWindow::onLayerClearThrough() {}
-void MainWindow::onLayerAlign0() {}
-void MainWindow::onLayerAlign1() {}
-void MainWindow::onLayerAlign2() {}
-void MainWindow::onLayerAlign3() {}
-void MainWindow::onLayerAlign4() {}
-void MainWindow::onLayerAlign5() {}
-void MainWindow::onLayerAlign6() {}
-void MainWindow::onLayerAlign7() {}
-void MainWindow::onLayerAlign8() {}
 void MainWindow::onLayerMaterialProperty() {}
 void MainWindow::onLayerMaterialDivide() {}
 void MainWindow::onLayerAlign() {}
-void MainWindow::onLayerRotateV() {}
-void MainWindow::onLayerRotateH() {}
 void MainWindow::onLayerRotateDegree() {}
 void MainWindow::onLayerMaterialAddKoma() {}
-void MainWindow::onLayerMaterialRasterize() {}
-void MainWindow::onLayerAddPen() {}
-void MainWindow::onLayerAddAdjust() {}
-void MainWindow::onLayerAddLM() {}
-void MainWindow::onLayerRemoveLM() {}
-void MainWindow::onLayerApplyLM() {}
-void MainWindow::onLayerEnableLM() {}
 
 // Filter menu.
 void MainWindow::onFilterLast() {}
@@ -239,7 +198,6 @@ void MainWindow::onHelpLangIndex(int index) {
 }
 
 // Menu refreshes: the entries' states come with the commands they belong to.
-void MainWindow::onLayerMenu() {}
 void MainWindow::onFilterMenu() {}
 void MainWindow::onBrushMenu() {}
 void MainWindow::onMenuHide() {}

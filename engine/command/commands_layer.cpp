@@ -334,6 +334,33 @@ bool CMangaController::PushLayerVisibles(CMangaEngine* document, CMangaUndo* his
     return history->PushLayerVisibles(document, "Layer Visible");
 }
 
+void CMangaController::SetActiveLayerVisible(bool visible, bool record) {
+    CMangaEngine* e = GetEngine();
+    CMangaLayer* layer = e ? e->layers.GetCurrentItem() : nullptr;
+    if (!layer) return;
+    if (record && !PushLayerVisibles(e, undo)) return;
+    layer->SetVisible(visible ? 1 : 0);
+    view->InvalidateCache();
+    e->SetModified();
+}
+
+void CMangaController::ConvertMasking(int32_t type) {
+    CMangaEngine* e = GetEngine();
+    if (!e || !undo || (type != 0 && type != 1)) return;
+    const int index = e->layers.GetCurrent();
+    CMangaLayer* layer = e->GetLayer(index);
+    if (!layer || !layer->Is8bpp()) return;
+    FinishLiquify();
+    if (!undo->PushLayerProp(index, layer->GetProp(), EffectSettingsOf(*layer), "")) return;
+    // Asking again for the type a layer already masks with makes it an ordinary layer; a layer
+    // masking with the other type only changes type.
+    if (!layer->GetMasking() || layer->GetMaskingType() == type)
+        layer->SetMasking(layer->GetMasking() ? 0 : 1);
+    layer->SetMaskingType(type);
+    view->InvalidateCache();
+    e->SetModified();
+}
+
 // --- Folders -------------------------------------------------------------------------------------
 
 bool CMangaController::CancelFolder() {

@@ -22,6 +22,21 @@ class CMangaEngine;
 class CMangaUndo;
 class CMangaDocumentView;
 
+// Kinds of CMangaController::AddLayer that the menus and the layer panel's buttons pass.
+enum TAddLayerKind : int {
+    kAddFolder = 0,        // blend "through"
+    kAddFolderNormal = 1,  // blend "normal"
+    kAdd1bpp = 2,
+    kAddColour = 7,  // 64-bit in a document compositing at 16 bits per channel, else 32-bit
+    kAdd8bpp = 8,
+    kAddVector = 9,
+    kAdd3D = 10,
+    kAddPen = 12,
+    kAddAdjust = 13,
+    kAddMaskLayer = 14,
+    kAddStencilLayer = 15,
+};
+
 class CMangaController {
 public:
     CMangaController(CMangaDocumentView* view, CMangaUndo* undo) : view(view), undo(undo) {}
@@ -97,6 +112,12 @@ public:
     // The step the layer panel records before it changes visibility; false when it could not be
     // recorded.
     static bool PushLayerVisibles(CMangaEngine* document, CMangaUndo* history);
+    // The active layer shown or hidden; record first pushes that step ("Layer Visible").
+    void SetActiveLayerVisible(bool visible, bool record);
+    // The active 8-bit layer made a mask (type 0) or stencil (type 1) layer, or an ordinary one
+    // again when it already masks with that type, as one property step with an empty label.
+    // Other layers and types refuse.
+    void ConvertMasking(int32_t type);
     // Dissolves the active folder, its members going to its parent. False, nothing recorded,
     // when the active layer is not a folder.
     bool CancelFolder();

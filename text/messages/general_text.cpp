@@ -39,6 +39,7 @@ const TTextRow kGeneralRows[] = {
     {2401, {"Import from Clipboard"}},
     {2900, {"Specify Opacity"}},
     {2901, {"Opacity"}},
+    {2902, {"Custom..."}},
     {3400, {"Loading APNG Files"}},
     {3401, {"Convert to Animated GIF File"}},
     {3402, {"Load as Canvas"}},
@@ -50,68 +51,6 @@ const TTextRow kGeneralRows[] = {
     {4800, {"Specify the Amount of Movement"}},
     {4801, {"X (Horizontal)"}},
     {4802, {"Y (Vertical)"}},
-};
-
-const TTextRow kLayerRows[] = {
-    // The layer list's context menu.
-    {100, {"Set foreground color as layer color"}},
-    {101, {"Set layer color as foreground color"}},
-    {104, {"Combine In Folder"}},
-    {105, {"Import As Selection"}},
-    {106, {"Import As Selection (Add)"}},
-    {107, {"Import an Image as a New Layer..."}},
-    {108, {"Cannot add to this layer position"}},
-    {109, {"Convert Text Layer to Image Layer"}},
-    {110, {"Merge Folder"}},
-    {111, {"Merge Selected Layers"}},
-    {112, {"Ungroup Layers"}},
-    {115, {"Text"}},
-    {116, {"Copy Style"}},
-    {117, {"Apply Copied Style"}},
-    {120, {"None (UI Color)"}},
-    {121, {"  Light Blue"}},
-    {122, {"  Blue"}},
-    {123, {"  Purple"}},
-    {124, {"  Red"}},
-    {125, {"  Orange"}},
-    {126, {"  Yellow"}},
-    {127, {"  Light Green"}},
-    {128, {"  Green"}},
-    {129, {"  Brown"}},
-    {130, {"  Gray"}},
-    // The merge-all dialog.
-    {200, {"Merge All Layers"}},
-    {203, {"Merge Including Background Color (Recommended)"}},
-    {204, {"Preserve Invisible Layers"}},
-    {205, {"Preserve Text Layers"}},
-    {302, {"Protect Alpha"}},
-    {303, {"Clipping"}},
-    {304, {"Lock"}},
-    {305, {"Visible"}},
-    {306, {"Draft"}},
-    {307, {"Show Property Dialog..."}},
-    // The layer properties dialog.
-    {400, {"Name"}},
-    {401, {"Draft Layer"}},
-    {402, {"Layer Property"}},
-    {403, {"Color"}},
-    {411, {"Effect"}},
-    {412, {"None"}},
-    {413, {"Watercolor edge"}},
-    {414, {"Watercolor edge (Cloudy)"}},
-    {418, {"Halftoning"}},
-    {419, {"Halftone density"}},
-    {420, {"lines"}},
-    {422, {"Circle"}},
-    {423, {"Horizontal line"}},
-    {424, {"Vertical line"}},
-    {425, {"Enable"}},
-    {426, {"Number of display frames"}},
-    {427, {"frames"}},
-    {428, {"Emission (Add/Emission Blend Option)"}},
-    {429, {"The edges of the canvas are not bordered"}},
-    {430, {"Others"}},
-    {431, {"Color (Palette)"}},
 };
 
 const TTextRow kBrushListRows[] = {
@@ -132,10 +71,6 @@ const TTextRow kBrushListRows[] = {
 
 QString uiTextGeneral(int id) {
     return lookUpText(kGeneralRows, id);
-}
-
-QString uiTextLayer(int id) {
-    return lookUpText(kLayerRows, id);
 }
 
 QString uiTextBrushList(int id) {

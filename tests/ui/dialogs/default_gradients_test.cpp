@@ -1,4 +1,5 @@
-// The built-in gradients: the presets in order, stored, at their revert points, with both ends pinned.
+// The built-in gradients: the presets in order, stored, at their revert points, with both ends
+// pinned.
 #include "ui/dialogs/default_gradients.h"
 #include "image/plain/gradient_edit.h"
 

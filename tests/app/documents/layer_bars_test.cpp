@@ -1,0 +1,310 @@
+// The layer properties and buttons bars over the real window's current document: the opacity
+// trackbar's drag and release, its floor and presets, the blend list of folders and layers, the
+// clipping box on the bottom layer, the flag boxes on several selected layers, the add buttons'
+// place from Shift, Ctrl and "Add Below", and the buttons' enables at the layer limit.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <string>
+#include <vector>
+
+#include "app/form/main_window_form.h"
+#include "base/numeric/math_util.h"
+#include "engine/command/controller.h"
+#include "engine/document/document.h"
+#include "engine/layer/layer.h"
+#include "tests/app/documents/documents_support.h"
+#include "tests/engine/history/document_digest.h"
+#include "ui/panels/layers/widget_layer_bottom.h"
+#include "ui/panels/layers/widget_layer_panel.h"
+#include "ui/widgets/widget_trackbar.h"
+
+namespace documents_test {
+namespace {
+
+class LayerBarsTest : public DocumentWindowTest {
+protected:
+    WidgetLayerPanel& Bar() { return *window->layerPropertiesBar(); }
+    WidgetLayerBottom& Buttons() { return *window->layerBottom(); }
+    neet::CMangaEngine& Doc(WidgetCanvas* canvas) { return *canvas->engine(); }
+    neet::CMangaLayer& Current(WidgetCanvas* canvas) {
+        return *canvas->engine()->layers.GetCurrentItem();
+    }
+
+    // A mouse event on the trackbar at a fraction of its width.
+    void Slide(QEvent::Type type, double fraction) {
+        WidgetTrackbarSimple* bar = Bar().opacityBar();
+        const QPoint at(int(fraction * (bar->width() - 1)), bar->height() / 2);
+        const Qt::MouseButtons held =
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, at, bar->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(bar, &event);
+    }
+
+    // A click on the bar's button of the action, with the modifiers held.
+    void ClickButton(QAction* action, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* button = Buttons().toolBar()->widgetForAction(action);
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton, modifiers);
+        // A plain event after it leaves no modifier held for what follows.
+        QTest::mouseMove(button);
+        Settle();
+    }
+
+    // A click on the box's indicator; its row may be wider than its text.
+    void ClickBox(QCheckBox* box) {
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(6, box->height() / 2));
+        Settle();
+    }
+
+    // Three 32-bit layers above the first, the top one current.
+    WidgetCanvas* ThreeLayerDocument() {
+        WidgetCanvas* canvas = NewDocument(48, 32, 72);
+        if (!canvas) return nullptr;
+        for (int i = 0; i < 3; ++i) window->runLayerCommand(neet::kAddColour, false);
+        return canvas;
+    }
+};
+
+TEST_F(LayerBarsTest, WithoutADocumentEverythingIsDisabled) {
+    Bar().updateFromLayer();
+    Buttons().updatePanel();
+    EXPECT_FALSE(Bar().blendCombo()->isEnabled());
+    EXPECT_EQ(Bar().blendCombo()->currentIndex(), 0);
+    EXPECT_FALSE(Bar().opacityBar()->isEnabled());
+    EXPECT_EQ(Bar().opacityLabel()->text(), "---");
+    for (QCheckBox* box : {Bar().protectBox(), Bar().clippingBox(), Bar().lockBox(),
+                           Bar().showActiveBox(), Bar().referenceBox(), Bar().addBelowBox()})
+        EXPECT_FALSE(box->isEnabled()) << box->text().toStdString();
+    for (QAction* action : Buttons().toolBar()->actions())
+        if (!action->isSeparator()) EXPECT_FALSE(action->isEnabled());
+    // The slots do nothing and nothing breaks.
+    Bar().onLock();
+    Bar().onActAlpha(4);
+    Bar().modeChange(3);
+    Slide(QEvent::MouseButtonPress, 0.5);
+    Slide(QEvent::MouseButtonRelease, 0.5);
+    EXPECT_EQ(Bar().opacityLabel()->text(), "---");
+}
+
+TEST_F(LayerBarsTest, DraggingOpacityChangesOnlyTheLabelAndTheReleaseIsOneStep) {
+    WidgetCanvas* canvas = ThreeLayerDocument();
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_EQ(Bar().opacityLabel()->text(), "100 %");
+    const neet::TDocumentDigest before = DocDigest(canvas);
+    const size_t steps = HistorySteps(canvas).size();
+
+    Slide(QEvent::MouseButtonPress, 0.9);
+    const QString pressed = Bar().opacityLabel()->text();
+    EXPECT_NE(pressed, "100 %");
+    Slide(QEvent::MouseMove, 0.5);
+    const QString moved = Bar().opacityLabel()->text();
+    EXPECT_NE(moved, pressed);
+    // Nothing reached the document while dragging.
+    EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));
+    EXPECT_EQ(HistorySteps(canvas).size(), steps);
+
+    Slide(QEvent::MouseButtonRelease, 0.5);
+    ASSERT_EQ(HistorySteps(canvas).size(), steps + 1);
+    EXPECT_EQ(NewestStepLabel(canvas), "Opacity");
+    const int alpha = Current(canvas).GetAlpha();
+    EXPECT_EQ(int(Bar().opacityBar()->model().knobAt(0)), alpha);
+    EXPECT_EQ(Bar().opacityLabel()->text(), moved);
+    EXPECT_EQ(WidgetLayerPanel::percentText(alpha), moved);
+    Trigger(window->form()->action_EditUndo);
+    EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));
+
+    // The floor: all the way left is opacity 3, 1 %.
+    Slide(QEvent::MouseButtonPress, 0.0);
+    Slide(QEvent::MouseMove, -0.5);
+    EXPECT_EQ(Bar().opacityLabel()->text(), "1 %");
+    Slide(QEvent::MouseButtonRelease, -0.5);
+    EXPECT_EQ(Current(canvas).GetAlpha(), WidgetLayerPanel::kMinOpacity);
+
+    // Several selected layers take it as one "Opacity2" step.
+    neet::CMangaEngine& e = Doc(canvas);
+    for (int i : {1, 2}) e.layers.SetSelected(i, true);
+    e.layers.FixSelection();
+    Slide(QEvent::MouseButtonPress, 0.5);
+    Slide(QEvent::MouseMove, 1.5);
+    Slide(QEvent::MouseButtonRelease, 1.5);
+    EXPECT_EQ(NewestStepLabel(canvas), "Opacity2");
+    for (int i : {1, 2, 3}) EXPECT_EQ(e.GetLayer(i)->GetAlpha(), 255) << i;
+}
+
+TEST_F(LayerBarsTest, PresetsAndTheCustomPercent) {
+    WidgetCanvas* canvas = ThreeLayerDocument();
+    ASSERT_NE(canvas, nullptr);
+    const QList<QAction*> actions = Bar().presetActions();
+    ASSERT_EQ(actions.size(), 12);
+    EXPECT_EQ(actions[0]->text(), "10 %");
+    EXPECT_EQ(actions[9]->text(), "100 %");
+    EXPECT_EQ(actions[11]->text(), "Custom...");
+    // The presets reach below the trackbar's floor.
+    const struct {
+        int action;
+        int alpha;
+    } cases[] = {{0, 26}, {4, 128}, {9, 255}, {10, 168}};
+    for (const auto& c : cases) {
+        actions[c.action]->trigger();
+        EXPECT_EQ(Current(canvas).GetAlpha(), c.alpha) << c.action;
+        EXPECT_EQ(NewestStepLabel(canvas), "Opacity");
+    }
+    // The custom percent is the window's setting, 66 until the dialog sets another.
+    EXPECT_EQ(Bar().customOpacity(), 66);
+    window->prefs().layerCustomOpacity = 40;
+    actions[10]->trigger();
+    EXPECT_EQ(Current(canvas).GetAlpha(), neet::PercentToByte(40));
+    EXPECT_EQ(Bar().opacityLabel()->text(), "40 %");
+}
+
+TEST_F(LayerBarsTest, BlendListOfFoldersStartsWithPassThrough) {
+    WidgetCanvas* canvas = ThreeLayerDocument();
+    ASSERT_NE(canvas, nullptr);
+    QComboBox* combo = Bar().blendCombo();
+    ASSERT_EQ(combo->count(), 22);
+    EXPECT_EQ(combo->itemText(0), "Normal");
+    EXPECT_EQ(combo->itemText(3), "Emission");
+    EXPECT_EQ(combo->currentIndex(), 0);
+    emit combo->activated(3);
+    EXPECT_EQ(Current(canvas).GetBlendMode(), 4);
+    EXPECT_EQ(NewestStepLabel(canvas), "Layer Property (Blend)");
+    EXPECT_EQ(combo->currentIndex(), 3);
+
+    window->runLayerCommand(neet::kAddFolder, false);
+    ASSERT_TRUE(Current(canvas).IsFolder());
+    ASSERT_EQ(combo->count(), 23);
+    EXPECT_EQ(combo->itemText(0), "Pass Through");
+    EXPECT_EQ(combo->itemText(1), "Normal");
+    EXPECT_EQ(combo->currentIndex(), 0);
+    emit combo->activated(3);
+    EXPECT_EQ(Current(canvas).GetBlendMode(), 3);
+    EXPECT_EQ(combo->currentIndex(), 3);
+
+    // The list every other combo gets has no "Pass Through".
+    QComboBox other;
+    WidgetLayerPanel::addLayerBlend(&other);
+    EXPECT_EQ(other.count(), 22);
+    EXPECT_EQ(other.itemText(0), "Normal");
+}
+
+TEST_F(LayerBarsTest, NoClippingOnTheBottomLayer) {
+    WidgetCanvas* canvas = ThreeLayerDocument();
+    ASSERT_NE(canvas, nullptr);
+    Doc(canvas).SetActiveLayer(0);
+    Bar().updateFromLayer();
+    EXPECT_FALSE(Bar().clippingBox()->isEnabled());
+    Doc(canvas).SetActiveLayer(2);
+    Bar().updateFromLayer();
+    ASSERT_TRUE(Bar().clippingBox()->isEnabled());
+    ClickBox(Bar().clippingBox());
+    EXPECT_TRUE(Current(canvas).GetClipping());
+    EXPECT_EQ(NewestStepLabel(canvas), "Clipping");
+    EXPECT_TRUE(Bar().clippingBox()->isChecked());
+}
+
+TEST_F(LayerBarsTest, LockOnThreeSelectedIsOneStepWhateverTheBoxShowed) {
+    for (bool shown : {false, true}) {
+        SCOPED_TRACE(shown);
+        WidgetCanvas* canvas = ThreeLayerDocument();
+        ASSERT_NE(canvas, nullptr);
+        neet::CMangaEngine& e = Doc(canvas);
+        for (int i : {1, 2}) e.layers.SetSelected(i, true);
+        e.layers.FixSelection();
+        Bar().updateFromLayer();
+        Settle();
+        Bar().lockBox()->setChecked(shown);
+        const neet::TDocumentDigest before = DocDigest(canvas);
+        const size_t steps = HistorySteps(canvas).size();
+        ClickBox(Bar().lockBox());
+        ASSERT_EQ(HistorySteps(canvas).size(), steps + 1);
+        EXPECT_EQ(NewestStepLabel(canvas), "Locked2");
+        for (int i : {1, 2, 3}) EXPECT_TRUE(e.GetLayer(i)->GetLocked()) << i;
+        EXPECT_FALSE(e.GetLayer(0)->GetLocked());
+        EXPECT_TRUE(Bar().lockBox()->isChecked());
+        Trigger(window->form()->action_EditUndo);
+        EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));
+        CloseAll();
+    }
+}
+
+TEST_F(LayerBarsTest, AddButtonsPlaceTheLayerByShiftCtrlAndAddBelow) {
+    WidgetCanvas* canvas = ThreeLayerDocument();
+    ASSERT_NE(canvas, nullptr);
+    // Shift or Ctrl against the box: below exactly when one of them holds.
+    const struct {
+        Qt::KeyboardModifiers keys;
+        bool box;
+        bool below;
+    } cases[] = {
+        {Qt::NoModifier, false, false},     {Qt::ShiftModifier, false, true},
+        {Qt::ControlModifier, false, true}, {Qt::NoModifier, true, true},
+        {Qt::ShiftModifier, true, false},   {Qt::ControlModifier, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.keys)) + (c.box ? " box" : ""));
+        neet::CMangaEngine& e = Doc(canvas);
+        e.SetActiveLayer(2);
+        const int32_t oldId = Current(canvas).GetId();
+        Bar().addBelowBox()->setChecked(c.box);
+        ClickButton(Buttons().add8Action(), c.keys);
+        ASSERT_TRUE(Current(canvas).Is8bpp());
+        const int added = e.layers.GetCurrent();
+        const int old = e.GetLayerIndexById(oldId);
+        EXPECT_EQ(added, c.below ? old - 1 : old + 1);
+        EXPECT_EQ(WidgetLayerBottom::addsBelow(c.keys != Qt::NoModifier, c.box), c.below);
+    }
+    // Each button adds its kind.
+    Bar().addBelowBox()->setChecked(false);
+    ClickButton(Buttons().addAction());
+    EXPECT_TRUE(Current(canvas).Is32bpp());
+    ClickButton(Buttons().add1Action());
+    EXPECT_TRUE(Current(canvas).Is1bpp());
+    ClickButton(Buttons().addFolderAction());
+    EXPECT_TRUE(Current(canvas).IsFolder());
+    EXPECT_EQ(Current(canvas).GetBlendMode(), 1);
+}
+
+TEST_F(LayerBarsTest, ButtonsFollowTheDocument) {
+    WidgetCanvas* canvas = NewDocument(32, 32, 72);
+    ASSERT_NE(canvas, nullptr);
+    WidgetLayerBottom& b = Buttons();
+    const std::vector<QAction*> actions = {
+        b.addAction(),       b.add8Action(),  b.add1Action(),  b.addFolderAction(),
+        b.duplicateAction(), b.mergeAction(), b.removeAction()};
+    const auto enabled = [&] {
+        b.updatePanel();
+        std::string bits;
+        for (QAction* action : actions) bits += action->isEnabled() ? '1' : '0';
+        return bits;
+    };
+    // One layer: nothing to merge into, and the last layer stays.
+    EXPECT_EQ(enabled(), "1111100");
+    ClickButton(b.addAction());
+    EXPECT_EQ(enabled(), "1111111");
+
+    neet::CMangaEngine& e = Doc(canvas);
+    while (e.layers.GetCount() < neet::kDocumentMaxLayers) {
+        int index = 0;
+        ASSERT_NE(e.Add8bppLayer(0, &index, true, false), nullptr);
+    }
+    EXPECT_EQ(enabled(), "0000011");
+    // Called straight, the add slot still adds nothing.
+    const size_t steps = HistorySteps(canvas).size();
+    b.onAdd();
+    EXPECT_EQ(e.layers.GetCount(), neet::kDocumentMaxLayers);
+    EXPECT_EQ(HistorySteps(canvas).size(), steps);
+    // Deleting one brings the adds back.
+    window->prefs().layerRemoveWarning = false;
+    ClickButton(b.removeAction());
+    EXPECT_EQ(e.layers.GetCount(), neet::kDocumentMaxLayers - 1);
+    EXPECT_EQ(enabled().substr(0, 4), "1111");
+}
+
+}  // namespace
+}  // namespace documents_test
