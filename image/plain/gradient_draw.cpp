@@ -136,6 +136,12 @@ bool DrawGradientTwoColor32(CImage32& image, const CImageTile<CImage8, 128>* mas
     line.len2 = dx * dx + dy * dy;
     if (!(line.len2 > 0)) return false;  // NaN too
     line.len = std::sqrt(line.len2);
+    // Past these the 16.16 positions and the radial values would leave 64-bit range.
+    constexpr double kFar = 1073741824.0, kShort = 1.0 / 65536.0;
+    if (!(std::fabs(request.startX) <= kFar && std::fabs(request.startY) <= kFar &&
+          std::fabs(request.endX) <= kFar && std::fabs(request.endY) <= kFar) ||
+        line.len < kShort)
+        return false;
     line.type = request.type;
     line.spread = request.spread < 0 || request.spread > 2 ? 0 : request.spread;
     const double theta = std::atan2(dy, dx);

@@ -35,8 +35,9 @@ bool DrawGradientTable32(CImage32& image, const CImageTile<CImage8, 128>* mask, 
 // (other types paint nothing), the position t = 0..255 clamped, repeated or reflected; radial
 // pad uses the squared distance ratio. A mask, when given, scales the opacity by its value at
 // (x + offsetX, y + offsetY). The request's option flag keeps the destination alpha and cuts
-// rect to the image. False for a zero-length line or when the progress callback, asked after
-// each row, says stop (rows painted stay).
+// rect to the image. False, with nothing painted, for a line shorter than 1/65536 pixel or with
+// a point not finite or beyond 2^30; false when the progress callback, asked after each row,
+// says stop (rows painted stay).
 bool DrawGradientTwoColor32(CImage32& image, const CImageTile<CImage8, 128>* mask,
                             const TRect& rect, int offsetX, int offsetY,
                             const TGradientParam& request, uint32_t colourA, uint32_t colourB,

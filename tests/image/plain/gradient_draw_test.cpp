@@ -197,6 +197,8 @@ TEST(GradientDrawTest, TwoColourBadLinesAndTypesPaintNothing) {
     const TCase cases[] = {
         {"same point", Shape(3, 3, 3, 3, 0, 0), 0, false},
         {"nan", Shape(nan, 3, 9, 3, 0, 0), 0, false},
+        {"10^12 apart", Shape(0, 3, 1e12, 3, 1, 2), 0, false},
+        {"under 1/65536 apart", Shape(3, 3, 3 + 1e-5, 3, 0, 1), 0, false},
         {"conic", Shape(0, 0, 9, 3, 2, 0), 0, true},
         {"mode 7", Shape(0, 0, 9, 3, 0, 0), 7, true},
     };
@@ -208,6 +210,18 @@ TEST(GradientDrawTest, TwoColourBadLinesAndTypesPaintNothing) {
             << c.what;
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) EXPECT_EQ(GetPixel(image, x, y), 0u) << c.what;
+    }
+}
+
+TEST(GradientDrawTest, TwoColourLinesAThirdOfAPixelLongDraw) {
+    // 0.3 pixels from black to white: black before the start, white a pixel past it.
+    for (int type : {0, 1}) {
+        CImage32 image(8, 2);
+        ASSERT_TRUE(DrawGradientTwoColor32(image, nullptr, TRect(8, 2), 0, 0,
+                                           Shape(3, 0, 3.3, 0, type, 0), 0xFF000000u, 0xFFFFFFFFu,
+                                           0, nullptr));
+        EXPECT_EQ(GetPixel(image, type == 0 ? 2 : 3, 0), 0xFF000000u) << type;
+        EXPECT_EQ(GetPixel(image, 5, 0), 0xFFFFFFFFu) << type;
     }
 }
 
