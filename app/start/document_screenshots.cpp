@@ -186,8 +186,7 @@ void scheduleDocumentScreenshots(MainWindow& window, const QString& folder) {
             dock->show();
             dock->raise();
         }
-        canvas->zoomIn();
-        canvas->zoomIn();
+        for (int i = 0; i < 4; ++i) canvas->zoomIn();
         canvas->rotateViewRight();
         navi->syncRotationBar(true);
         QEvent enter(QEvent::Enter);

@@ -151,6 +151,7 @@ TEST_F(NaviPanelTest, WithoutADocumentEverythingIsDisabledAndAtRest) {
         EXPECT_FALSE(Action(i)->isEnabled()) << i;
         EXPECT_EQ(Action(i)->toolTip(), uiTextZoomBar(i));
         EXPECT_EQ(Action(i)->statusTip(), uiTextZoomBar(i));
+        EXPECT_FALSE(Action(i)->icon().isNull()) << i;
     }
     EXPECT_EQ(Action(WidgetNaviPanel::kFit)->toolTip(), "Fit to Window Size");
     EXPECT_EQ(ZoomSlider()->value(), 50);
