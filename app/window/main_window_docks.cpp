@@ -110,7 +110,7 @@ void MainWindow::InitWidgets() {
                 if (paletteWidget) paletteWidget->syncPalette();
                 updateColorMenu();
             });
-            connect(view, &WidgetReferenceMain::logLine, this, &MainWindow::debugLog);
+            connect(view, &WidgetReferenceMain::debugLine, this, &MainWindow::debugLog);
             referenceWidget = reference;
             panel = reference;
         } else if (i == kDockLayer) {

@@ -21,6 +21,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QUrl>
+#include <QWheelEvent>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -32,6 +33,7 @@
 #include "canvas/core/manager.h"
 #include "canvas/view/view.h"
 #include "canvas/view/view_param.h"
+#include "engine/document/app_settings.h"
 #include "engine/document/document.h"
 #include "formats/mdp/mdp_file.h"
 #include "image/plain/image.h"
@@ -242,7 +244,7 @@ TEST_F(ReferencePanelTest, EveryKindBecomesAPngCopyThatPngcheckAccepts) {
 }
 
 TEST_F(ReferencePanelTest, ALargePictureIsKeptAt2048) {
-    QSignalSpy log(View(), &WidgetReferenceMain::logLine);
+    QSignalSpy log(View(), &WidgetReferenceMain::debugLine);
     Import(Picture("wide.png", Pattern(4000, 1000), "PNG"));
     ASSERT_EQ(View()->pictureCount(), 1);
     EXPECT_EQ(QImage(View()->entry(0).path).size(), QSize(2048, 512));
@@ -266,7 +268,7 @@ TEST_F(ReferencePanelTest, EachPictureKeepsItsViewAndTheSquaresSwitch) {
     const neet::CMangaViewParam* p = ref.view()->GetParam();
     const double bZoom = p->GetZoom(), bAngle = p->GetAngle();
     const double bX = p->GetScrollX(), bY = p->GetScrollY();
-    QSignalSpy log(View(), &WidgetReferenceMain::logLine);
+    QSignalSpy log(View(), &WidgetReferenceMain::debugLine);
 
     QTest::mouseClick(View(), Qt::LeftButton, Qt::NoModifier, View()->squareRect(0).center());
     Settle();
@@ -356,6 +358,32 @@ TEST_F(ReferencePanelTest, LeftDragPansWhileTheEyedropperIsOff) {
     Drag(Qt::LeftButton, Centre(), Centre() + QPoint(25, -15));
     EXPECT_NE(p->GetScrollX(), x0);
     EXPECT_NE(p->GetScrollY(), y0);
+}
+
+// A notch forward zooms in about the pointer, backward out; "env/wheel" swaps them.
+TEST_F(ReferencePanelTest, TheWheelZoomsAndTheReverseSettingSwapsIt) {
+    Import(Picture("a.png", Pattern(60, 40), "PNG"));
+    neet::CMangaSettings* settings = neet::CMangaManager::Instance().GetSettings();
+    const bool kept = settings->wheelReverse;
+    const struct {
+        bool reverse;
+        int angle;
+        bool zoomsIn;
+    } cases[] = {{false, 120, true}, {false, -120, false}, {true, 120, false}, {true, -120, true}};
+    for (const auto& c : cases) {
+        settings->wheelReverse = c.reverse;
+        Trigger(Bar()->fitAction());
+        const double before = View()->referenceView().view()->GetParam()->GetZoom();
+        QWheelEvent wheel(QPointF(Centre()), QPointF(View()->mapToGlobal(Centre())), QPoint(),
+                          QPoint(0, c.angle), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
+        QApplication::sendEvent(View(), &wheel);
+        Settle();
+        const double after = View()->referenceView().view()->GetParam()->GetZoom();
+        EXPECT_EQ(after > before, c.zoomsIn) << c.reverse << " " << c.angle;
+        EXPECT_NE(after, before) << c.reverse << " " << c.angle;
+    }
+    settings->wheelReverse = kept;
 }
 
 TEST_F(ReferencePanelTest, FlipFollowsTheCanvasWithTheSyncSetting) {

@@ -91,9 +91,10 @@ const QStringList kStartupSteps = {
     // One section per panel, then the docks' nesting.
     "WidgetColor", "WidgetColorHistory", "WidgetPalette", "WidgetBrushPreview",
     "WidgetBrushControl", "WidgetBrush", "WidgetNavi", "WidgetLayer", "WidgetReference",
-    "WidgetBrushSize", "Nesting", "Init etc", "Register Widgets", "System Settings",
-    "SetCurrentBrush", "openSettings", "openSettingsBrush", "openSettingsBrushGroup",
-    "openSettingsColorPalette", "openSettingsColorHistory", "Shortcut", "Grads"};
+    "New Panel", "New Main", "New Manager", "New Canvas", "Layout", "WidgetBrushSize", "Nesting",
+    "Init etc", "Register Widgets", "System Settings", "SetCurrentBrush", "openSettings",
+    "openSettingsBrush", "openSettingsBrushGroup", "openSettingsColorPalette",
+    "openSettingsColorHistory", "Shortcut", "Grads"};
 
 TEST_F(StartupProcess, CleanStartWritesNoLogAndRemovesTheMarkerAfterTheStartupStep) {
     const TChildResult run = runChild(folders, "startup");

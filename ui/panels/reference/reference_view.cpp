@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int kStartSide = 100;
 constexpr int32_t kContactId = 0;
 
 }  // namespace
@@ -38,15 +37,8 @@ ReferenceView::ReferenceView() {
     neet::DebugLogBegin("New Canvas");
     keshel = std::make_unique<neet::KeshelCanvas>(core.get());
     neet::DebugLogEnd();
-    neet::DebugLogBegin("Fill");
-    // Until a picture is shown, the document is a square of the work-area colour.
-    neet::CImage32 blank;
-    const neet::CMangaSettings* settings = core->GetSettings();
-    if (blank.Resize(kStartSide, kStartSide)) {
-        neet::Fill(blank, settings ? settings->referenceBackground : kPlaceholderColor);
-        if (!showImage(blank)) neet::DebugLogWrite("core is null");
-    }
-    neet::DebugLogEnd();
+    // The document gets its first picture when one is shown: nothing of the engine's own
+    // set-up runs while the window starts.
 }
 
 ReferenceView::~ReferenceView() {
@@ -138,7 +130,8 @@ void ReferenceView::zoomOut() {
 }
 
 void ReferenceView::fitToWindow() {
-    if (isValid() && neet::ZoomToFit(*view())) view()->UpdateScrollRange();
+    if (pictureWidth() > 0 && pictureHeight() > 0 && neet::ZoomToFit(*view()))
+        view()->UpdateScrollRange();
 }
 
 void ReferenceView::rotateBy(double radians) {

@@ -62,8 +62,7 @@ uint32_t workAreaColor() {
 
 // --- Tool bar ------------------------------------------------------------------------------------
 
-WidgetReferencePanel::WidgetReferencePanel(WidgetReferenceMain* view, QWidget* parent)
-    : QWidget(parent), main(view) {
+WidgetReferencePanel::WidgetReferencePanel(QWidget* parent) : QWidget(parent) {
     bar = new QToolBar(this);
     const int icon = neet::ScaleUI(20);
     bar->setIconSize(QSize(icon, icon));
@@ -90,7 +89,9 @@ WidgetReferencePanel::WidgetReferencePanel(WidgetReferenceMain* view, QWidget* p
     bar->addSeparator();
     actEyedropper = make(":/images/tool_eyedropper", nullptr);
     actEyedropper->setCheckable(true);
-    connect(actEyedropper, &QAction::toggled, this, [this] { main->updateCursor(); });
+    connect(actEyedropper, &QAction::toggled, this, [this] {
+        if (main) main->updateCursor();
+    });
     bar->addSeparator();
     actLeft = make(":/images/icon_rotate_left", &WidgetReferencePanel::onLeft);
     actNorot = make(":/images/icon_reset", &WidgetReferencePanel::onNorot);
@@ -226,24 +227,24 @@ void WidgetReferenceMain::warn(const QString& text) {
 void WidgetReferenceMain::storeViewInfo() {
     ref.storeViewInfo();
     if (ref.current < pictureCount())
-        emit logLine(QStringLiteral("storeViewInfo: index %1 zoom %2")
-                         .arg(ref.current)
-                         .arg(entry(ref.current).zoom, 0, 'g', 6));
+        emit debugLine(QStringLiteral("storeViewInfo: index %1 zoom %2")
+                           .arg(ref.current)
+                           .arg(entry(ref.current).zoom, 0, 'g', 6));
 }
 
 void WidgetReferenceMain::restoreViewInfo() {
     ref.restoreViewInfo();
     if (ref.current < pictureCount())
-        emit logLine(QStringLiteral("restoreViewInfo: index %1 zoom %2")
-                         .arg(ref.current)
-                         .arg(entry(ref.current).zoom, 0, 'g', 6));
+        emit debugLine(QStringLiteral("restoreViewInfo: index %1 zoom %2")
+                           .arg(ref.current)
+                           .arg(entry(ref.current).zoom, 0, 'g', 6));
 }
 
 bool WidgetReferenceMain::addImage(const QString& path) {
     if (pictureCount() >= kReferenceMaxPictures) return false;
     // A path that is gone adds nothing and leaves the current picture as it was.
     if (!QFileInfo::exists(path)) {
-        emit logLine(QStringLiteral("Reference Image Not Found"));
+        emit debugLine(QStringLiteral("Reference Image Not Found"));
         return false;
     }
     if (pictureCount() > 0) storeViewInfo();
@@ -278,7 +279,7 @@ bool WidgetReferenceMain::loadImage(const QString& path, bool isNew, bool copyTo
                                     bool storeFirst, int index) {
     if (storeFirst) storeViewInfo();
     if (!QFileInfo::exists(path)) {
-        emit logLine(QStringLiteral("Reference Image Not Found"));
+        emit debugLine(QStringLiteral("Reference Image Not Found"));
         ref.showPlaceholder();
         if (!isNew && index >= 0 && index < pictureCount()) ref.current = index;
         update();
@@ -293,9 +294,9 @@ bool WidgetReferenceMain::loadImage(const QString& path, bool isNew, bool copyTo
         neet::CWaitCursorScope wait;
         loaded = readReferencePicture(path, image, &original) == EReferenceRead::kOk;
         if (loaded && (original.width() != image->width || original.height() != image->height)) {
-            emit logLine(
+            emit debugLine(
                 QStringLiteral("Shrink src: %1 * %2").arg(original.width()).arg(original.height()));
-            emit logLine(
+            emit debugLine(
                 QStringLiteral("Shrink dest: %1 * %2").arg(image->width).arg(image->height));
         }
         if (loaded && copyToFolder) {
@@ -308,14 +309,14 @@ bool WidgetReferenceMain::loadImage(const QString& path, bool isNew, bool copyTo
     }
     if (copyFailed) {
         // Shown now but gone at the next start: the user hears of it and nothing is listed.
-        emit logLine(QStringLiteral("Ref Copy Failed: ") + listed);
+        emit debugLine(QStringLiteral("Ref Copy Failed: ") + listed);
         warn(QStringLiteral("The picture could not be copied.\n\n") + listed);
         return false;
     }
     if (loaded) {
         const bool mdp =
             QFileInfo(path).suffix().compare(QLatin1String("mdp"), Qt::CaseInsensitive) == 0;
-        emit logLine(mdp ? QStringLiteral("Ref Import MDP") : QStringLiteral("Ref Import Qt"));
+        emit debugLine(mdp ? QStringLiteral("Ref Import MDP") : QStringLiteral("Ref Import Qt"));
     }
     if (!loaded) {
         warn(QStringLiteral("Open failed"));
@@ -356,7 +357,7 @@ void WidgetReferenceMain::removeImage() {
         const int index = ref.current;
         const QString next = entry(index).path;
         loadImage(next, false, false, false, index);
-        emit logLine(QStringLiteral("%1 : %2").arg(index).arg(next));
+        emit debugLine(QStringLiteral("%1 : %2").arg(index).arg(next));
     }
     if (panel) panel->updateButtons();
     updateCursor();
@@ -391,7 +392,7 @@ void WidgetReferenceMain::saveList() {
     QStringList paths;
     for (const TReferenceEntry& e : ref.entries) paths << e.path;
     if (!writeReferenceList(listFile(), paths))
-        emit logLine(QStringLiteral("Ref List Not Saved: ") + listFile());
+        emit debugLine(QStringLiteral("Ref List Not Saved: ") + listFile());
 }
 
 void WidgetReferenceMain::loadList() {
@@ -404,7 +405,7 @@ void WidgetReferenceMain::loadList() {
                 TReferenceEntry e;
                 e.path = path;
                 ref.entries.push_back(e);
-                emit logLine(QStringLiteral("Ref Added: ") + path);
+                emit debugLine(QStringLiteral("Ref Added: ") + path);
             }
         }
     }
@@ -536,7 +537,7 @@ void WidgetReferenceMain::mousePressEvent(QMouseEvent* event) {
     if (square >= 0 && square != ref.current) {
         const QString path = entry(square).path;
         loadImage(path, false, false, true, square);
-        emit logLine(QStringLiteral("%1 : %2").arg(square).arg(path));
+        emit debugLine(QStringLiteral("%1 : %2").arg(square).arg(path));
         switched = true;
         if (panel) panel->updateButtons();
         updateCursor();
@@ -615,13 +616,14 @@ void WidgetReferenceMain::showEvent(QShowEvent* event) {
 
 WidgetReference::WidgetReference(QWidget* parent)
     : WidgetPanelFrame(QStringLiteral("WidgetReference"), parent) {
+    neet::DebugLogBegin("New Panel");
+    bar = new WidgetReferencePanel(this);
+    neet::DebugLogEnd();
     neet::DebugLogBegin("New Main");
     main = new WidgetReferenceMain(this);
     neet::DebugLogEnd();
-    neet::DebugLogBegin("New Panel");
-    bar = new WidgetReferencePanel(main, this);
+    bar->setView(main);
     main->setPanel(bar);
-    neet::DebugLogEnd();
     neet::DebugLogBegin("Layout");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -25,7 +25,9 @@ class WidgetReferencePanel : public QWidget {
     Q_OBJECT
 
 public:
-    explicit WidgetReferencePanel(WidgetReferenceMain* main, QWidget* parent = nullptr);
+    explicit WidgetReferencePanel(QWidget* parent = nullptr);
+    // The view the buttons act on; set once, before any button is used.
+    void setView(WidgetReferenceMain* view) { main = view; }
 
     // Enabled states from the view's rules.
     void updateButtons();
@@ -61,7 +63,7 @@ public slots:
     void onPopClipboard();
 
 private:
-    WidgetReferenceMain* main;
+    WidgetReferenceMain* main = nullptr;
     QToolBar* bar = nullptr;
     QAction* actAdd = nullptr;
     QAction* actRandom = nullptr;
@@ -154,7 +156,7 @@ signals:
     // The eyedropper set the main manager's foreground colour.
     void foregroundPicked();
     // A line for the debug window.
-    void logLine(const QString& text);
+    void debugLine(const QString& text);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
