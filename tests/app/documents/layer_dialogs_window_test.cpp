@@ -13,6 +13,7 @@
 
 #include "app/form/main_window_form.h"
 #include "canvas/controller/controller.h"
+#include "engine/anime/anime.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_parts.h"
@@ -259,6 +260,40 @@ TEST_F(LayerDialogsWindowTest, EmptiedNameKeepsTheOldNameAndTheFrameRowNeedsAnim
         },
         true);
     EXPECT_EQ(layer->GetName(), L"keep me");
+}
+
+TEST_F(LayerDialogsWindowTest, FramesAreAskedOfTopLevelLayersInAnimationAndTextLayersOpenNothing) {
+    WidgetCanvas* canvas = NewDocument(64, 48, 72);
+    ASSERT_NE(canvas, nullptr);
+    neet::CMangaEngine* e = canvas->engine();
+    e->GetAnime()->enabled = true;
+    neet::CMangaLayer* layer = e->layers.GetCurrentItem();
+    RunProperties(
+        [&](DialogLayerProp* d) {
+            ASSERT_NE(d->frameSpin(), nullptr);
+            EXPECT_EQ(d->frameSpin()->value(), 1);
+            d->frameSpin()->setValue(5);
+        },
+        true);
+    EXPECT_EQ(layer->GetFrameNumber(), 5);
+
+    // Inside a folder the row is not there and the count stays.
+    canvas->controller()->AddLayer(0, false);
+    const int32_t folder = e->layers.GetCurrentItem()->GetId();
+    canvas->controller()->AddLayer(5, false);
+    neet::CMangaLayer* inner = e->layers.GetCurrentItem();
+    inner->SetParentId(folder);
+    e->RebuildParentIndices();
+    RunProperties([&](DialogLayerProp* d) { EXPECT_EQ(d->frameSpin(), nullptr); }, true);
+    EXPECT_EQ(inner->GetFrameNumber(), 1);
+
+    // A text layer has editors of its own: nothing opens, nothing is recorded.
+    canvas->controller()->AddLayer(11, false);
+    ASSERT_TRUE(e->layers.GetCurrentItem()->IsText());
+    const size_t steps = HistorySteps(canvas).size();
+    Trigger(window->form()->action_LayerPropDialog);
+    EXPECT_EQ(script->unanswered, 0);
+    EXPECT_EQ(HistorySteps(canvas).size(), steps);
 }
 
 TEST_F(LayerDialogsWindowTest, OffsetDialogMovesRemembersAndRefusesBadEntries) {
