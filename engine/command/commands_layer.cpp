@@ -541,6 +541,43 @@ void CMangaController::ToggleMaskLink(int index, const std::string& label) {
     e->SetModified();
 }
 
+bool CMangaController::SetLayerIds(int index, int32_t id, int32_t parentId) {
+    CMangaEngine* e = GetEngine();
+    CMangaLayer* layer = e ? e->GetLayer(index) : nullptr;
+    if (!layer || !undo || id < 0) return false;
+    for (int i = 0; i < e->layers.GetCount(); ++i)
+        if (i != index && e->GetLayer(i)->GetId() == id) return false;
+    if (parentId != -1) {
+        const CMangaLayer* parent = e->GetLayerById(parentId);
+        if (!parent || !parent->IsFolder() || parent == layer || parentId == id) return false;
+        // A parent inside the layer would close a loop; the walk is bounded for trees that
+        // already hold one.
+        const CMangaLayer* up = parent;
+        for (int steps = 0; up && steps < e->layers.GetCount(); ++steps) {
+            if (up == layer) return false;
+            up = up->IsTopLevel() ? nullptr : e->GetLayerById(up->GetParentId());
+        }
+    }
+    // Tried on the layer itself, the tree checked, then put back before the step is recorded.
+    const int32_t oldId = layer->GetId();
+    const int32_t oldParent = layer->GetParentId();
+    layer->SetId(id);
+    layer->SetParentId(parentId);
+    e->RebuildParentIndices();
+    const bool consistent = e->IsTreeConsistent();
+    layer->SetId(oldId);
+    layer->SetParentId(oldParent);
+    e->RebuildParentIndices();
+    if (!consistent) return false;
+    if (!undo->PushLayerProp(index, layer->GetProp(), EffectSettingsOf(*layer), "")) return false;
+    layer->SetId(id);
+    layer->SetParentId(parentId);
+    e->RebuildParentIndices();
+    view->InvalidateCache();
+    e->SetModified();
+    return true;
+}
+
 void CMangaController::SetEditTarget(int index, int target, const std::string& label) {
     CMangaEngine* e = GetEngine();
     if (!e || !undo) return;

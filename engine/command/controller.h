@@ -140,6 +140,12 @@ public:
     // 0xAARRGGBB (0 for none) to the selected layers and the contents of selected folders.
     void SetUiColor(uint32_t colour);
     void ToggleMaskLink(int index, const std::string& label);
+    // The debug view's id editor: the layer at index takes id and parentId (-1 the top level) as
+    // one property step with an empty label. False, nothing recorded or changed, for a missing
+    // layer, a negative id, an id another layer holds, a parent that is no folder or is the layer
+    // itself or one of its contents, or a tree the change would leave broken (contents losing
+    // their folder, a layer outside its folder's block).
+    bool SetLayerIds(int index, int32_t id, int32_t parentId);
     // target 0 the pixels, 1 the mask (taken only while the mask is enabled).
     void SetEditTarget(int index, int target, const std::string& label);
     // Comic materials are not built yet: both refuse.

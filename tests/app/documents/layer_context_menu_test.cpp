@@ -187,7 +187,6 @@ TEST_F(LayerContextMenuTest, LayerIdEditRefusesDuplicatesAndParentCycles) {
     ASSERT_EQ(e->GetLayer(innerIndex), inner);
     const int32_t id0 = e->GetLayer(0)->GetId(), id1 = e->GetLayer(1)->GetId();
     ASSERT_EQ(id0, 0);
-    neet::CMangaUndo& history = *canvas->controller()->GetHistory();
 
     struct TCase {
         const char* name;
@@ -213,7 +212,7 @@ TEST_F(LayerContextMenuTest, LayerIdEditRefusesDuplicatesAndParentCycles) {
         SCOPED_TRACE(c.name);
         const neet::TDocumentDigest before = DocDigest(canvas);
         const size_t steps = HistorySteps(canvas).size();
-        EXPECT_EQ(ApplyLayerId(*e, history, c.index, c.id, c.parent), c.ok);
+        EXPECT_EQ(ApplyLayerId(*canvas->controller(), c.index, c.id, c.parent), c.ok);
         EXPECT_EQ(HistorySteps(canvas).size(), steps + (c.ok ? 1 : 0));
         if (!c.ok) {
             EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));

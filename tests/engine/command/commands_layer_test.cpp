@@ -1023,3 +1023,83 @@ TEST(LayerAvailability, ConversionsNeedALayerOfAnotherDepth) {
 
 }  // namespace commands_layer_test
 }  // namespace neet
+
+namespace neet {
+namespace commands_layer_test {
+
+// --- Layer ids -----------------------------------------------------------------------------------
+
+TEST(LayerIds, ChangeIsOnePropertyStepUndoneExactly) {
+    // A fresh id on the top layer; the bottom layer, just under the folder's content, into it.
+    const struct {
+        int index;
+        int32_t id;
+        int32_t parentId;
+    } cases[] = {{3, 40, -1}, {0, 0, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        TTreeDoc d;
+        const TDocumentDigest before = DigestDocument(d.doc);
+        ASSERT_TRUE(d.controller.SetLayerIds(c.index, c.id, c.parentId));
+        EXPECT_EQ(d.Layer(c.index)->GetId(), c.id);
+        EXPECT_EQ(d.Layer(c.index)->GetParentId(), c.parentId);
+        EXPECT_TRUE(d.doc.IsTreeConsistent());
+        EXPECT_TRUE(d.doc.IsModified());
+        const TDocumentDigest after = DigestDocument(d.doc);
+        EXPECT_NE(after, before);
+        d.Undo();
+        EXPECT_EQ(DigestDocument(d.doc), before);
+        d.Redo();
+        EXPECT_EQ(DigestDocument(d.doc), after);
+    }
+}
+
+TEST(LayerIds, DuplicatesCyclesAndBrokenTreesAreRefused) {
+    // Layers: 0 id 0, 1 id 1 in folder 2 (id 2), 3 id 3.
+    const struct {
+        const char* what;
+        int index;
+        int32_t id;
+        int32_t parentId;
+    } cases[] = {
+        {"an id another layer holds", 3, 0, -1},
+        {"the folder's id on its content", 1, 2, 2},
+        {"a negative id", 3, -1, -1},
+        {"a parent that is no layer", 3, 3, 77},
+        {"a parent that is no folder", 3, 3, 0},
+        {"the folder as its own parent", 2, 2, 2},
+        {"a parent id equal to the new id", 2, 9, 9},
+        {"the folder's id changed under its content", 2, 9, -1},
+        {"a layer above the folder put into it", 3, 3, 2},
+        {"an index outside the list", 4, 8, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TTreeDoc d;
+        const TDocumentDigest before = DigestDocument(d.doc);
+        EXPECT_FALSE(d.controller.SetLayerIds(c.index, c.id, c.parentId));
+        EXPECT_EQ(DigestDocument(d.doc), before);
+        EXPECT_FALSE(d.undo.CanUndo());
+        EXPECT_FALSE(d.doc.IsModified());
+    }
+}
+
+TEST(LayerIds, AFolderCannotGoInsideItsOwnContents) {
+    TTreeDoc d;
+    // A second folder inside the first, beside its content.
+    d.doc.SetActiveLayer(1);
+    int index = -1;
+    CMangaLayer* inner = d.doc.AddFolder(&index, true, false);
+    ASSERT_NE(inner, nullptr);
+    ASSERT_EQ(inner->GetParentId(), 2);
+    ASSERT_TRUE(d.doc.IsTreeConsistent());
+    d.undo.ClearAll();
+    const int folder = d.doc.GetLayerIndexById(2);
+    const TDocumentDigest before = DigestDocument(d.doc);
+    EXPECT_FALSE(d.controller.SetLayerIds(folder, 2, inner->GetId()));
+    EXPECT_EQ(DigestDocument(d.doc), before);
+    EXPECT_FALSE(d.undo.CanUndo());
+}
+
+}  // namespace commands_layer_test
+}  // namespace neet

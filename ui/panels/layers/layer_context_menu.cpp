@@ -10,7 +10,6 @@
 #include "canvas/controller/controller.h"
 #include "canvas/core/manager.h"
 #include "engine/document/document.h"
-#include "engine/history/undo_effect.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_parts.h"
 #include "text/messages/general_text.h"
@@ -67,37 +66,14 @@ bool CanImportAsSelection(const neet::CMangaEngine& document) {
     return layer->IsMaskActive() || layer->IsVector() || layer->IsBitmap() || layer->IsFolder();
 }
 
-bool ApplyLayerId(neet::CMangaEngine& document, neet::CMangaUndo& history, int index,
-                  const QString& idText, const QString& parentText) {
-    neet::CMangaLayer* layer = document.GetLayer(index);
-    if (!layer) return false;
+bool ApplyLayerId(neet::CMangaController& controller, int index, const QString& idText,
+                  const QString& parentText) {
     bool ok = false;
     int32_t id = idText.toInt(&ok, 10);
     if (!ok) id = 0;
     int32_t parent = parentText.toInt(&ok, 10);
     if (!ok) parent = 0;
-    for (int i = 0; i < document.layers.GetCount(); ++i)
-        if (i != index && document.GetLayer(i)->GetId() == id) return false;
-    if (parent != -1) {
-        // The parent must be a folder, neither the layer itself nor inside it.
-        const neet::CMangaLayer* folder = nullptr;
-        int folderIndex = -1;
-        for (int i = 0; i < document.layers.GetCount() && !folder; ++i)
-            if (i != index && document.GetLayer(i)->GetId() == parent) {
-                folder = document.GetLayer(i);
-                folderIndex = i;
-            }
-        if (!folder || !folder->IsFolder()) return false;
-        if (layer->IsFolder() && document.IsDescendantOf(folderIndex, layer->GetId())) return false;
-    }
-    if (!history.PushLayerProp(index, layer->GetProp(),
-                               neet::UndoEffectSettingsOf(layer->GetEffect()), std::string()))
-        return false;
-    layer->SetId(id);
-    layer->SetParentId(parent);
-    document.RebuildParentIndices();
-    document.SetModified();
-    return true;
+    return controller.SetLayerIds(index, id, parent);
 }
 
 WidgetLayerContextMenu::WidgetLayerContextMenu(std::function<WidgetCanvas*()> source,

@@ -17,7 +17,7 @@ class WidgetCanvas;
 
 namespace neet {
 class CMangaEngine;
-class CMangaUndo;
+class CMangaController;
 }  // namespace neet
 
 // The label colours of the menu, entry 0 none; the table the eye cells paint from.
@@ -30,12 +30,10 @@ bool CanMergeFolder(const neet::CMangaEngine& document);
 bool CanMergeSelected(const neet::CMangaEngine& document);
 bool CanImportAsSelection(const neet::CMangaEngine& document);
 
-// Sets layer index's id and parent id to the typed integers (text that is not a number is 0) as
-// one unlabelled property step. Refused, nothing recorded, for an index that names no layer, an
-// id another layer has, or a parent other than -1 that is not a folder outside the layer's own
-// subtree.
-bool ApplyLayerId(neet::CMangaEngine& document, neet::CMangaUndo& history, int index,
-                  const QString& idText, const QString& parentText);
+// The id dialog's typed values (text that is not a number is 0) through the controller's
+// SetLayerIds: one unlabelled property step, or refused with nothing recorded.
+bool ApplyLayerId(neet::CMangaController& controller, int index, const QString& idText,
+                  const QString& parentText);
 
 class WidgetLayerContextMenu : public QObject {
     Q_OBJECT
