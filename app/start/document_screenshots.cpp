@@ -11,17 +11,21 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <vector>
 
 #include "app/autosave/auto_save_state.h"
 #include "app/form/main_window_form.h"
 #include "app/window/main_window.h"
+#include "app/window/option_bars.h"
 #include "brush/engine/brush_manager.h"
 #include "canvas/core/manager.h"
 #include "engine/document/document.h"
+#include "engine/document/tool_options.h"
 #include "formats/mdp/auto_save.h"
 #include "ui/canvas/widget_canvas.h"
 #include "ui/dialogs/dialog_export.h"
@@ -50,6 +54,35 @@ void drawWave(WidgetCanvas* canvas) {
     sendMouse(canvas, QEvent::MouseButtonPress, at(0));
     for (int i = 1; i <= moves; ++i) sendMouse(canvas, QEvent::MouseMove, at(i));
     sendMouse(canvas, QEvent::MouseButtonRelease, at(moves));
+}
+
+// The middle of the outline drawBrokenOutline draws.
+QPointF outlineCentre(WidgetCanvas* canvas) {
+    return QPointF(canvas->width() / 2.0, canvas->height() / 2.0);
+}
+
+// A line from a to b as a hand would draw it.
+void drawLine(WidgetCanvas* canvas, QPointF a, QPointF b) {
+    const int moves = 40;
+    sendMouse(canvas, QEvent::MouseButtonPress, a);
+    for (int k = 1; k <= moves; ++k)
+        sendMouse(canvas, QEvent::MouseMove, a + (b - a) * (double(k) / moves));
+    sendMouse(canvas, QEvent::MouseButtonRelease, b);
+}
+
+// A box around the canvas's middle whose left side breaks for 8 pixels around the middle.
+void drawBrokenOutline(WidgetCanvas* canvas) {
+    const QPointF c = outlineCentre(canvas);
+    const double h = std::min(canvas->width(), canvas->height()) * 0.25;
+    const QPointF corners[] = {c + QPointF(-h, -4), c + QPointF(-h, -h), c + QPointF(h, -h),
+                               c + QPointF(h, h),   c + QPointF(-h, h),  c + QPointF(-h, 4)};
+    for (size_t i = 0; i + 1 < std::size(corners); ++i)
+        drawLine(canvas, corners[i], corners[i + 1]);
+}
+
+void clickAt(WidgetCanvas* canvas, QPointF p) {
+    sendMouse(canvas, QEvent::MouseButtonPress, p);
+    sendMouse(canvas, QEvent::MouseButtonRelease, p);
 }
 
 using TSteps = std::vector<std::function<void()>>;
@@ -148,8 +181,40 @@ void scheduleDocumentScreenshots(MainWindow& window, const QString& folder) {
         });
         autoSave.recover();
     });
+    // A gap-closed bucket fill: an outline with a break on its left side, the bucket with "Close
+    // the gap" at "+++", a click inside; then the wand's marching ants around the same inside.
+    steps->push_back([w] {
+        QTimer::singleShot(700, w, [] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                dialog->accept();
+        });
+        w->form()->action_FileNew->trigger();
+    });
+    steps->push_back([w] {
+        if (WidgetCanvas* canvas = w->currentCanvas()) drawBrokenOutline(canvas);
+    });
+    steps->push_back([w] {
+        w->setBucketTool();
+        const OptionGapClose& gap = w->optionBars().bucket.gap;
+        if (gap.level) gap.level->setCurrentIndex(2);
+        if (gap.check) gap.check->setChecked(true);
+        neet::CMangaManager::Instance().GetBrushManager()->bucketGapClose = neet::GapCloseSize(2);
+        if (WidgetCanvas* canvas = w->currentCanvas()) clickAt(canvas, outlineCentre(canvas));
+    });
+    steps->push_back([w, folder] {
+        w->grab().save(folder + "/canvas_gap_fill.png");
+        w->setWandTool();
+        if (WidgetCanvas* canvas = w->currentCanvas()) clickAt(canvas, outlineCentre(canvas));
+    });
+    // The ants march on the window's timers; a tick later they are drawn.
+    steps->push_back([w, folder] { w->grab().save(folder + "/canvas_wand_ants.png"); });
     steps->push_back([w, file] {
         QFile::remove(file);
+        // The unsaved fill asks whether to save; the answer is no.
+        QTimer::singleShot(700, w, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                if (QAbstractButton* no = box->button(QMessageBox::No)) no->click();
+        });
         w->close();
     });
     runStep(w, steps, 0);
