@@ -196,9 +196,12 @@ void scheduleDocumentScreenshots(MainWindow& window, const QString& folder) {
     steps->push_back([w] {
         w->setBucketTool();
         const OptionGapClose& gap = w->optionBars().bucket.gap;
+        if (gap.check && !gap.check->isChecked()) gap.check->click();
         if (gap.level) gap.level->setCurrentIndex(2);
-        if (gap.check) gap.check->setChecked(true);
-        neet::CMangaManager::Instance().GetBrushManager()->bucketGapClose = neet::GapCloseSize(2);
+        neet::CBrushManager& options = *neet::CMangaManager::Instance().GetBrushManager();
+        options.bucketGapClose = neet::GapCloseSize(2);
+        // A colour apart from the outline's, so the fill shows.
+        options.foreColor = 0xff3a86d8u;
         if (WidgetCanvas* canvas = w->currentCanvas()) clickAt(canvas, outlineCentre(canvas));
     });
     steps->push_back([w, folder] {
