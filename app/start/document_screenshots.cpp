@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -12,8 +13,10 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -21,11 +24,13 @@
 #include "app/form/main_window_form.h"
 #include "app/window/main_window.h"
 #include "app/window/main_window_docks.h"
+#include "app/window/option_bars.h"
 #include "app/window/refresh_flags.h"
 #include "brush/engine/brush_manager.h"
 #include "canvas/controller/controller.h"
 #include "canvas/core/manager.h"
 #include "engine/document/document.h"
+#include "engine/document/tool_options.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_kind.h"
 #include "formats/mdp/auto_save.h"
@@ -123,6 +128,35 @@ void grabLayerDock(MainWindow* w, const QString& path) {
         dock->raise();
         if (dock->isVisible()) dock->grab().save(path);
     }
+}
+
+// The middle of the outline drawBrokenOutline draws.
+QPointF outlineCentre(WidgetCanvas* canvas) {
+    return QPointF(canvas->width() / 2.0, canvas->height() / 2.0);
+}
+
+// A line from a to b as a hand would draw it.
+void drawLine(WidgetCanvas* canvas, QPointF a, QPointF b) {
+    const int moves = 40;
+    sendMouse(canvas, QEvent::MouseButtonPress, a);
+    for (int k = 1; k <= moves; ++k)
+        sendMouse(canvas, QEvent::MouseMove, a + (b - a) * (double(k) / moves));
+    sendMouse(canvas, QEvent::MouseButtonRelease, b);
+}
+
+// A box around the canvas's middle whose left side breaks for 8 pixels around the middle.
+void drawBrokenOutline(WidgetCanvas* canvas) {
+    const QPointF c = outlineCentre(canvas);
+    const double h = std::min(canvas->width(), canvas->height()) * 0.25;
+    const QPointF corners[] = {c + QPointF(-h, -4), c + QPointF(-h, -h), c + QPointF(h, -h),
+                               c + QPointF(h, h),   c + QPointF(-h, h),  c + QPointF(-h, 4)};
+    for (size_t i = 0; i + 1 < std::size(corners); ++i)
+        drawLine(canvas, corners[i], corners[i + 1]);
+}
+
+void clickAt(WidgetCanvas* canvas, QPointF p) {
+    sendMouse(canvas, QEvent::MouseButtonPress, p);
+    sendMouse(canvas, QEvent::MouseButtonRelease, p);
 }
 
 using TSteps = std::vector<std::function<void()>>;
@@ -296,8 +330,43 @@ void scheduleDocumentScreenshots(MainWindow& window, const QString& folder) {
         });
         autoSave.recover();
     });
+    // A gap-closed bucket fill: an outline with a break on its left side, the bucket with "Close
+    // the gap" at "+++", a click inside; then the wand's marching ants around the same inside.
+    steps->push_back([w] {
+        QTimer::singleShot(700, w, [] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                dialog->accept();
+        });
+        w->form()->action_FileNew->trigger();
+    });
+    steps->push_back([w] {
+        if (WidgetCanvas* canvas = w->currentCanvas()) drawBrokenOutline(canvas);
+    });
+    steps->push_back([w] {
+        w->setBucketTool();
+        const OptionGapClose& gap = w->optionBars().bucket.gap;
+        if (gap.check && !gap.check->isChecked()) gap.check->click();
+        if (gap.level) gap.level->setCurrentIndex(2);
+        neet::CBrushManager& options = *neet::CMangaManager::Instance().GetBrushManager();
+        options.bucketGapClose = neet::GapCloseSize(2);
+        // A colour apart from the outline's, so the fill shows.
+        options.foreColor = 0xff3a86d8u;
+        if (WidgetCanvas* canvas = w->currentCanvas()) clickAt(canvas, outlineCentre(canvas));
+    });
+    steps->push_back([w, folder] {
+        w->grab().save(folder + "/canvas_gap_fill.png");
+        w->setWandTool();
+        if (WidgetCanvas* canvas = w->currentCanvas()) clickAt(canvas, outlineCentre(canvas));
+    });
+    // The ants march on the window's timers; a tick later they are drawn.
+    steps->push_back([w, folder] { w->grab().save(folder + "/canvas_wand_ants.png"); });
     steps->push_back([w, file] {
         QFile::remove(file);
+        // The unsaved fill asks whether to save; the answer is no.
+        QTimer::singleShot(700, w, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                if (QAbstractButton* no = box->button(QMessageBox::No)) no->click();
+        });
         w->close();
     });
     runStep(w, steps, 0);

@@ -609,6 +609,15 @@ TEST_F(OptionBarsTest, ControlChangesReachTheToolOptions) {
         {"bucket expand", neet::kToolIndexBucket,
          [&] { b.bucket.expand.combo->setCurrentIndex(0); },
          [] { return Options().bucketExpand == -3; }},
+        // The line check is on from creation and off once the bar stores the bucket options.
+        {"bucket line check off once stored", neet::kToolIndexBucket,
+         [&] {
+             Options().bucketLineCheck = 1;
+             // Twice, so the box ends as it began.
+             QTest::mouseClick(b.bucket.erase, Qt::LeftButton);
+             QTest::mouseClick(b.bucket.erase, Qt::LeftButton);
+         },
+         [] { return Options().bucketLineCheck == 0 && Options().bucketErase == 0; }},
         {"wand tolerance", neet::kToolIndexWand, [&] { b.wand.tolerance.slider->setValue(200); },
          [] { return Options().wandTolerance == 200; }},
         {"wand gap first level", neet::kToolIndexWand,
