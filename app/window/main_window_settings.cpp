@@ -407,8 +407,10 @@ bool MainWindow::saveColorHistory() {
 void MainWindow::openGradients() {
     const std::wstring path = gradientFile.toStdWString();
     gradientListWritable = true;
-    if (neet::ReadGradientList(path, gradientList) == neet::EGradientFileResult::kDamaged) {
-        gradientList.clear();
+    const neet::EGradientFileResult read = neet::ReadGradientList(path, gradientList);
+    // Without a list file the built-in gradients start out stored, as a list read back would be.
+    if (read != neet::EGradientFileResult::kOk) gradientList.clear();
+    if (read == neet::EGradientFileResult::kDamaged) {
         const std::wstring aside = neet::KeepDamagedGradientList(path);
         gradientListWritable = !aside.empty();
         neet::DebugLogWrite("Grads: damaged list kept as " +

@@ -62,7 +62,11 @@ TEST_F(WindowGradients, NoListStartsWithTheBuiltInGradientsAndSavesThem) {
     window->saveAll();
     List read;
     ASSERT_EQ(neet::ReadGradientList(ListPath(), read), neet::EGradientFileResult::kOk);
-    ExpectSameList(read, Defaults());
+    // The file keeps six significant digits, so 1/6 comes back as 0.166667.
+    const std::string text = neet::EncodeGradientList(Defaults());
+    List written;
+    ASSERT_TRUE(neet::DecodeGradientList(text.data(), text.size(), written));
+    ExpectSameList(read, written);
 }
 
 TEST_F(WindowGradients, StoredListIsReadAndWrittenBack) {
