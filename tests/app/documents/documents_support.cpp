@@ -47,6 +47,12 @@ ModalScript::~ModalScript() {
 }
 
 void ModalScript::tick() {
+    // A context menu runs its own loop; it is closed unanswered like a dialog left over.
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        ++popupsClosed;
+        popup->close();
+        return;
+    }
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || modal == handled || !modal->isVisible()) return;
     handled = modal;

@@ -25,7 +25,8 @@
 namespace documents_test {
 
 // Answers the modal windows that open, one queued answer each, in order. A window left without
-// an answer is rejected (recorded as unanswered) so that no test can hang on it.
+// an answer is rejected (recorded as unanswered), and a popup menu closed, so that no test can
+// hang on it.
 class ModalScript {
 public:
     using TAnswer = std::function<void(QWidget*)>;
@@ -49,6 +50,7 @@ public:
     // Texts of the message boxes seen, text and informative text joined by "\n".
     QStringList texts;
     int unanswered = 0;
+    int popupsClosed = 0;
     int remaining() const { return int(answers.size()); }
 
 private:

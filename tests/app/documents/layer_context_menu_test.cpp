@@ -175,14 +175,16 @@ TEST_F(LayerContextMenuTest, LayerIdEditRefusesDuplicatesAndParentCycles) {
     WidgetCanvas* canvas = TwoLayers();
     ASSERT_NE(canvas, nullptr);
     neet::CMangaEngine* e = canvas->engine();
-    // Layers: 0 32-bit, 1 8-bit, then folder F (2) holding folder G (3 after the drop).
-    canvas->controller()->AddLayer(0, false);
-    const int32_t outer = e->layers.GetCurrentItem()->GetId();
+    // Layers: 0 32-bit, 1 8-bit, then folder G (2) inside folder F (3); a folder's contents sit
+    // directly below it.
     canvas->controller()->AddLayer(0, false);
     neet::CMangaLayer* inner = e->layers.GetCurrentItem();
+    canvas->controller()->AddLayer(0, false);
+    const int32_t outer = e->layers.GetCurrentItem()->GetId();
     inner->SetParentId(outer);
     e->RebuildParentIndices();
-    const int outerIndex = 2, innerIndex = 3;
+    ASSERT_TRUE(e->IsTreeConsistent());
+    const int outerIndex = 3, innerIndex = 2;
     ASSERT_EQ(e->GetLayer(outerIndex)->GetId(), outer);
     ASSERT_EQ(e->GetLayer(innerIndex), inner);
     const int32_t id0 = e->GetLayer(0)->GetId(), id1 = e->GetLayer(1)->GetId();
@@ -204,7 +206,9 @@ TEST_F(LayerContextMenuTest, LayerIdEditRefusesDuplicatesAndParentCycles) {
         {"an unknown parent", 0, QString::number(id0), "98765", false},
         {"no layer", 9, "500", "-1", false},
         {"a free id at top level", 1, "500", "-1", true},
-        {"into the outer folder", 0, QString::number(id0), QString::number(outer), true},
+        {"into the outer folder", 1, QString::number(id1), QString::number(outer), true},
+        {"into the folder away from its contents", 0, QString::number(id0), QString::number(outer),
+         false},
         // A text that is not a number reads 0, the id of the bottom layer.
         {"text that is not a number", 1, "abc", "-1", false},
     };

@@ -369,6 +369,8 @@ TEST_F(LayerListWindowTest, RightClickAsksForTheMenuWithTheRow) {
     ASSERT_EQ(menu.count(), 2);
     EXPECT_EQ(menu.at(0).at(1).toInt(), 2);
     EXPECT_EQ(menu.at(1).at(1).toInt(), -1);
+    // The window shows its layer menu for each, closed here unchosen.
+    EXPECT_EQ(script->popupsClosed, 2);
 }
 
 // The refresh for an active layer opens the folders around it and centres its row.
