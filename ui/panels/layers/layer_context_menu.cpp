@@ -10,6 +10,7 @@
 #include "canvas/controller/controller.h"
 #include "canvas/core/manager.h"
 #include "engine/document/document.h"
+#include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_parts.h"
 #include "text/messages/general_text.h"
