@@ -526,22 +526,27 @@ bool MakeReferenceMask(CMangaEngine& engine, CImageTile8& mask, int x, int y, ui
                        const int32_t* limit) {
     const int width = engine.GetWidth(), height = engine.GetHeight();
     if (!SeedInside(width, height, x, y)) return false;
-    // Each row is asked for once; the engine keeps it until its composite is cleared.
+    // Each row is asked for and checked once, not at every pixel; the engine keeps it until its
+    // composite is cleared.
+    static const uint32_t kMissingRow = 0;
     std::vector<const uint32_t*> rows(size_t(height), nullptr);
     auto row = [&](int py) {
         const uint32_t*& r = rows[size_t(py)];
-        if (!r) r = engine.GetCompositeRow(py, withSelection);
+        if (!r) {
+            r = engine.GetCompositeRow(py, withSelection);
+            if (!r || (!withSelection && !IsCachedMergedRow(engine, py, r))) r = &kMissingRow;
+        }
         return r;
     };
     const uint32_t* seedRow = row(y);
-    if (!seedRow || (!withSelection && !IsCachedMergedRow(engine, y, seedRow))) return false;
+    if (seedRow == &kMissingRow) return false;
     const uint32_t s = seedRow[x];
     // A row that cannot be had matches nothing, so the region never runs over it; the search
     // then fails, as what it found may stop short of the real region.
     bool rowMissing = false;
     auto match = [&](int px, int py) {
         const uint32_t* r = row(py);
-        if (!r || (!withSelection && !IsCachedMergedRow(engine, py, r))) {
+        if (r == &kMissingRow) {
             rowMissing = true;
             return false;
         }

@@ -47,7 +47,7 @@ inline int At(const CImageTile8& image, int x, int y) {
 }
 
 // Scans left from x, then right from x again, each with both side flags armed; xl and xr end on
-// the first pixel each scan did not take.
+// the first pixel each scan did not take. Both scans take x or neither does; it counts once.
 template <class Visit>
 void ScanBothWays(int x, int left, int right, int width, TFloodResult& r, Visit& visit, int& xl,
                   int& xr) {
@@ -59,6 +59,7 @@ void ScanBothWays(int x, int left, int right, int width, TFloodResult& r, Visit&
     xr = x;
     while (xr < right && visit(xr, armedAbove, armedBelow)) ++xr;
     if (xr >= width) r.edgeReached = 1;
+    if (xl < x && xr > x) --r.count;
 }
 
 }  // namespace

@@ -599,6 +599,24 @@ TEST(BucketFaultTest, EveryFailedAllocationEndsTheClickWithoutAHalfMadeChange) {
     }
 }
 
+// Merged rows that cannot be had fail the merged search, with or without gap closing: nothing is
+// filled from a picture it could not see.
+TEST(BucketFaultTest, MergedRowsThatCannotBeHadRecordNothing) {
+    for (const int gap : {0, 4}) {
+        TBucketDoc d;
+        Outline(d.Image(), kBox, kInk);
+        d.Options().bucketGapClose = gap;
+        const std::vector<uint32_t> before = Pixels(d.Image());
+        d.doc->failCompositeAllocations = true;
+        EXPECT_EQ(d.Click(50, 40), 0) << gap;
+        d.doc->failCompositeAllocations = false;
+        EXPECT_EQ(d.undo->GetCount(), 0) << gap;
+        EXPECT_EQ(Pixels(d.Image()), before) << gap;
+        EXPECT_NE(d.Click(50, 40), 0) << "the same click works once rows can be had; " << gap;
+        EXPECT_EQ(CountEqual(d.Image(), kPaint), kInside.w * kInside.h) << gap;
+    }
+}
+
 TEST(BucketFaultTest, AHugeLayerAllocatesOnlyTheTilesItsRegionTouches) {
     CImageTile8 source(32760, 32760), mask(32760, 32760);
     for (int x = 1000; x < 1100; ++x) {

@@ -131,5 +131,57 @@ TEST(GapCloseTest, RegionsEqualAnOpenCvReferenceOnBrokenOutlines) {
     }
 }
 
+// The count is the number of pixels the region holds, for runs met from either side and for the
+// second phase through plugs.
+TEST(GapCloseTest, CountEqualsTheRegionsPixels) {
+    struct TCase {
+        const char* name;
+        int w, h;
+        std::vector<cv::Rect> walls;   // filled with 255
+        std::vector<cv::Rect> breaks;  // cleared again
+        cv::Point seed;
+        int gap;
+    };
+    const std::vector<TCase> cases = {
+        {"open ground", 40, 30, {}, {}, {20, 15}, 2},
+        {"one pixel cell", 9, 9, {{3, 3, 3, 3}}, {{4, 4, 1, 1}}, {4, 4}, 1},
+        {"one row", 30, 3, {{0, 0, 30, 1}, {0, 2, 30, 1}}, {}, {0, 1}, 1},
+        {"seed at the right end", 30, 3, {{0, 0, 30, 1}, {0, 2, 30, 1}}, {}, {29, 1}, 1},
+        {"closed box", 60, 50, {{10, 10, 30, 20}}, {{11, 11, 28, 18}}, {20, 20}, 3},
+        {"box with a bridged break",
+         60,
+         50,
+         {{10, 10, 30, 20}},
+         {{11, 11, 28, 18}, {20, 10, 3, 1}},
+         {25, 15},
+         3},
+        {"box with a wide break",
+         60,
+         50,
+         {{10, 10, 30, 20}},
+         {{11, 11, 28, 18}, {15, 10, 20, 1}},
+         {25, 15},
+         2},
+    };
+    for (const TCase& c : cases) {
+        cv::Mat bank = cv::Mat::zeros(c.h, c.w, CV_8UC1);
+        for (const cv::Rect& r : c.walls) bank(r).setTo(255);
+        for (const cv::Rect& r : c.breaks) bank(r).setTo(0);
+        CImageTile8 ours(c.w, c.h), region(c.w, c.h), boundary, plugs;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) ours.SetPixel(x, y, bank.at<uint8_t>(y, x));
+        ASSERT_TRUE(PrepareBank(c.seed.x, c.seed.y, ours, boundary, plugs, c.gap)) << c.name;
+        TFloodResult result;
+        ASSERT_TRUE(
+            FloodFillBank(ours, region, plugs, boundary, c.seed.x, c.seed.y, 255, nullptr, &result))
+            << c.name;
+        int64_t set = 0;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) set += region.GetPixel(x, y) != 0;
+        EXPECT_GT(set, 0) << c.name;
+        EXPECT_EQ(int64_t(result.count), set) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace neet
