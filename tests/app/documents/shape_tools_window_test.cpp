@@ -37,6 +37,16 @@ protected:
         Trigger(window->form()->action_EditUndo);
         EXPECT_EQ(DocDigest(canvas), before) << label;
     }
+    // A closed loop of 36 pointer moves around centre, as a lasso drawn by hand.
+    void DrawCircle(WidgetCanvas* canvas, QPointF centre, double radius) {
+        SendMouse(canvas, QEvent::MouseButtonPress, centre + QPointF(radius, 0));
+        for (int k = 1; k <= 36; ++k) {
+            const double a = 2 * M_PI * k / 36;
+            SendMouse(canvas, QEvent::MouseMove,
+                      centre + QPointF(radius * std::cos(a), radius * std::sin(a)));
+        }
+        SendMouse(canvas, QEvent::MouseButtonRelease, centre + QPointF(radius, 0));
+    }
 };
 
 TEST_F(ShapeToolsWindowTest, FillShapesFromTheToolMenu) {
@@ -66,12 +76,7 @@ TEST_F(ShapeToolsWindowTest, PlainLassoFillFillsTheDrawnLoop) {
     const neet::TDocumentDigest before = DocDigest(canvas);
     const TDocumentCopy copy = CopyDocument(canvas);
     const QPointF centre(100, 75);
-    SendMouse(canvas, QEvent::MouseButtonPress, centre + QPointF(40, 0));
-    for (int k = 1; k <= 36; ++k) {
-        const double a = 2 * M_PI * k / 36;
-        SendMouse(canvas, QEvent::MouseMove, centre + QPointF(40 * std::cos(a), 40 * std::sin(a)));
-    }
-    SendMouse(canvas, QEvent::MouseButtonRelease, centre + QPointF(40, 0));
+    DrawCircle(canvas, centre, 40);
     ASSERT_TRUE(Drain(canvas));
     Settle();
     ExpectOneStep(canvas, before, copy, "Fill Shape (Layer)", {100, 75}, {100, 20});
@@ -92,12 +97,7 @@ TEST_F(ShapeToolsWindowTest, ClosedAreaLassoFillsOnlyTheOutlinedBox) {
     const neet::TDocumentDigest before = DocDigest(canvas);
     const TDocumentCopy copy = CopyDocument(canvas);
     const QPointF centre(100, 75);
-    SendMouse(canvas, QEvent::MouseButtonPress, centre + QPointF(70, 0));
-    for (int k = 1; k <= 36; ++k) {
-        const double a = 2 * M_PI * k / 36;
-        SendMouse(canvas, QEvent::MouseMove, centre + QPointF(70 * std::cos(a), 70 * std::sin(a)));
-    }
-    SendMouse(canvas, QEvent::MouseButtonRelease, centre + QPointF(70, 0));
+    DrawCircle(canvas, centre, 70);
     ASSERT_TRUE(Drain(canvas));
     Settle();
     EXPECT_EQ(HistorySteps(canvas).size(), steps + 1);
