@@ -1,4 +1,5 @@
-// A named group of one of the brush panel's lists; brushes refer to it by index (CBrushInfo::group).
+// A named group of one of the brush panel's lists; brushes refer to it by index
+// (CBrushInfo::group).
 #pragma once
 
 #include <string>
