@@ -261,6 +261,19 @@ bool ReplaceBrushListFile(const std::wstring& temporaryPath, const std::wstring&
     return std::rename(WStringToUtf8(temporaryPath).c_str(), WStringToUtf8(listPath).c_str()) == 0;
 }
 
+TBrushListSave SaveBrushListPair(const TBrushListFile& brushes, const TBrushListFile& erasers) {
+    TBrushListSave result;
+    const bool brushWritten =
+        saveBrushXml(brushes.temporaryPath, brushes.brushes, brushes.groups, brushes.currentIndex);
+    const bool eraserWritten =
+        saveBrushXml(erasers.temporaryPath, erasers.brushes, erasers.groups, erasers.currentIndex);
+    result.written = brushWritten && eraserWritten;
+    if (!result.written) return result;
+    result.brushReplaced = ReplaceBrushListFile(brushes.temporaryPath, brushes.listPath);
+    result.eraserReplaced = ReplaceBrushListFile(erasers.temporaryPath, erasers.listPath);
+    return result;
+}
+
 void ArmBrushListReplaceFailure(bool armed) {
     g_replaceFails.store(armed);
 }

@@ -48,6 +48,27 @@ TBrushListLoad LoadBrushListFile(const std::wstring& listPath, const std::wstrin
 // files as they were, when it cannot.
 bool ReplaceBrushListFile(const std::wstring& temporaryPath, const std::wstring& listPath);
 
+// One list as it is saved: its file, the temporary beside it and what goes into them.
+struct TBrushListFile {
+    std::wstring listPath;
+    std::wstring temporaryPath;
+    const std::vector<CBrushInfo>& brushes;
+    const std::vector<TBrushGroup>& groups;
+    int currentIndex;
+};
+
+// What SaveBrushListPair did, for the window's three warnings.
+struct TBrushListSave {
+    bool written = false;         // both temporaries were written whole
+    bool brushReplaced = false;   // the brush list now holds the new list
+    bool eraserReplaced = false;  // the eraser list now holds the new list
+};
+
+// Saves the brush and eraser lists: both temporaries are written first (both are attempted);
+// only when both are whole does each replace its list. A list that was not replaced is exactly
+// as it was; its temporary stays for the next start.
+TBrushListSave SaveBrushListPair(const TBrushListFile& brushes, const TBrushListFile& erasers);
+
 // Tests: while armed, ReplaceBrushListFile fails as a refused rename would.
 void ArmBrushListReplaceFailure(bool armed);
 

@@ -161,6 +161,15 @@ TEST_F(BrushFileTest, ExportCarriesTheFilesAndImportInstallsThem) {
     EXPECT_EQ(DataListing(), (QStringList{"leaf.png", "paper.png"}));
 }
 
+TEST_F(BrushFileTest, ExportThatCannotBeWrittenLeavesNothing) {
+    EXPECT_FALSE(neet::ExportBrushMDB(Path("no/such/folder/x.mdb"), BitmapBrush(), source));
+    Put("desktop/kept.mdb", "previous");
+    // A folder where the file should go cannot be replaced by it.
+    QDir(home.path()).mkpath("desktop/taken.mdb");
+    EXPECT_FALSE(neet::ExportBrushMDB(Path("desktop/taken.mdb"), BitmapBrush(), source));
+    EXPECT_EQ(Listing("desktop"), QStringList{"kept.mdb"});
+}
+
 TEST_F(BrushFileTest, PropertyTextIsIndentedXml) {
     ASSERT_TRUE(neet::ExportBrushMDB(Path("desktop/p.mdb"), BitmapBrush(), source));
     neet::CPackReader pack;

@@ -185,6 +185,26 @@ TEST_F(BrushListTest, VersionSelectsTheOptionUpgrade) {
     }
 }
 
+TEST_F(BrushListTest, EntryLimitIsExact) {
+    std::string at = "<Brushes>";
+    for (int i = 0; i < neet::kMaxBrushListEntries; ++i) at += "<Brush/>";
+    at += "</Brushes>";
+    Put("list.xml", ListText(at));
+    Brushes brushes;
+    Groups groups;
+    int index = 0, scroll = 0;
+    EXPECT_TRUE(neet::ReadBrushListXml(Path("list.xml"), brushes, groups, index, scroll));
+    EXPECT_EQ(brushes.size(), size_t(neet::kMaxBrushListEntries));
+
+    QByteArray ini;
+    for (int i = 0; i <= neet::kMaxBrushListEntries; ++i)
+        ini += QByteArray("[") + QByteArray::number(i) + "]\nname=b\n";
+    Put("Brush.ini", ini);
+    Brushes legacy;
+    EXPECT_EQ(neet::loadLegacyBrushIni(Path("Brush.ini"), legacy, index),
+              neet::kMaxBrushListEntries);
+}
+
 TEST_F(BrushListTest, RefusedFilesLeaveEverything) {
     std::string many = "<Brushes>";
     for (int i = 0; i <= neet::kMaxBrushListEntries; ++i) many += "<Brush/>";
@@ -312,6 +332,37 @@ TEST_F(BrushListTest, AKilledWriterKeepsTheOldListByteForByte) {
     }
 }
 
+TEST_F(BrushListTest, BothListsAreWrittenBeforeEitherIsReplaced) {
+    const Brushes brushes = TwoBrushes(), erasers(1);
+    const Groups groups = OneGroup(), none;
+    const neet::TBrushListFile brushFile{Path("BrushNew.xml"), Path("BrushNewTmp.xml"), brushes,
+                                         groups, 1};
+    const neet::TBrushListFile eraserFile{Path("EraserNew.xml"), Path("EraserNewTmp.xml"), erasers,
+                                          none, 0};
+    neet::TBrushListSave saved = neet::SaveBrushListPair(brushFile, eraserFile);
+    EXPECT_TRUE(saved.written && saved.brushReplaced && saved.eraserReplaced);
+    EXPECT_FALSE(Exists("BrushNewTmp.xml") || Exists("EraserNewTmp.xml"));
+    const QByteArray oldBrushes = Get("BrushNew.xml"), oldErasers = Get("EraserNew.xml");
+
+    const Brushes changed(4);
+    const neet::TBrushListFile changedFile{Path("BrushNew.xml"), Path("BrushNewTmp.xml"), changed,
+                                           none, 3};
+    neet::ArmAtomicWriteFailure(true);
+    saved = neet::SaveBrushListPair(changedFile, eraserFile);
+    neet::ArmAtomicWriteFailure(false);
+    EXPECT_FALSE(saved.written || saved.brushReplaced || saved.eraserReplaced);
+    EXPECT_EQ(Get("BrushNew.xml"), oldBrushes);
+    EXPECT_EQ(Get("EraserNew.xml"), oldErasers);
+
+    neet::ArmBrushListReplaceFailure(true);
+    saved = neet::SaveBrushListPair(changedFile, eraserFile);
+    neet::ArmBrushListReplaceFailure(false);
+    EXPECT_TRUE(saved.written);
+    EXPECT_FALSE(saved.brushReplaced || saved.eraserReplaced);
+    EXPECT_EQ(Get("BrushNew.xml"), oldBrushes);
+    EXPECT_TRUE(Exists("BrushNewTmp.xml") && Exists("EraserNewTmp.xml"));
+}
+
 TEST_F(BrushListTest, ACompleteTemporaryIsUsedWhenTheListIsMissing) {
     ASSERT_TRUE(neet::saveBrushXml(Path("BrushNewTmp.xml"), TwoBrushes(), OneGroup(), 1));
     Brushes brushes(5);
@@ -379,11 +430,12 @@ TEST_F(BrushListTest, LegacyIniKeysTable) {
         "script=../../evil.bs\n"
         "[8]\nname=Bitmap\ntype=bitmapWc\nbitmapFile=/abs/tip.png\ntextureFile=paper.png\n"
         "textureOp=2\ntextureEffect=0.25\nblend=mul\ngroup=3\nmin=2\n"
-        "[9]\nname=Gamma edge\npGamma=0.2\n");
+        "[9]\nname=Gamma edge\npGamma=0.2\n"
+        "[10]\nname=Gamma top\npGamma=4\nwidth=1e999\nopacity=inf\n");
     Brushes brushes(1);
     int index = -1;
-    ASSERT_EQ(neet::loadLegacyBrushIni(Path("Brush.ini"), brushes, index), 10);
-    ASSERT_EQ(brushes.size(), 11u);
+    ASSERT_EQ(neet::loadLegacyBrushIni(Path("Brush.ini"), brushes, index), 11);
+    ASSERT_EQ(brushes.size(), 12u);
     EXPECT_EQ(index, 2);
     const CBrushInfo* b = brushes.data() + 1;
     EXPECT_EQ(b[0].name, L"Gamma low");
@@ -423,6 +475,9 @@ TEST_F(BrushListTest, LegacyIniKeysTable) {
     EXPECT_EQ(b[8].group, 3);
     EXPECT_DOUBLE_EQ(b[8].minR, 1.0);
     EXPECT_DOUBLE_EQ(b[9].control, 0.2);
+    EXPECT_DOUBLE_EQ(b[10].control, 4.0);
+    EXPECT_DOUBLE_EQ(b[10].R, 10.0);
+    EXPECT_DOUBLE_EQ(b[10].alpha, 1.0);
 }
 
 TEST_F(BrushListTest, LegacyIniGapVersionAndOptionKeys) {
