@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/system/ui_scale.h"
+#include "engine/anime/anime.h"
 #include "tests/engine/command/command_fixture.h"
 #include "tests/ui/panels/layers/layer_doc.h"
 #include "ui/panels/layers/layer_list_view.h"
@@ -145,6 +146,48 @@ TEST_F(LayerListViewTest, HitZonesOnTheirBoundaries) {
     Attach(d.doc, 400);
     view.mouseMove(&d.doc.controller, 10, 399, none);
     EXPECT_EQ(view.hitZone(&d.doc.controller), LayerListView::kZoneNone);
+}
+
+struct OnionCase {
+    bool animation;
+    bool neighbours;
+    bool onionBit;  // the onion-skin player's refresh bit on the eye press and the eye drag
+};
+
+// Eye presses and eye drags redraw the onion-skin player only while the animation shows its
+// neighbour frames; every press in animation mode also redraws the navigator.
+TEST_F(LayerListViewTest, EyePressesRefreshTheOnionPlayerInAnimation) {
+    constexpr unsigned kOnionPlay = 0x200000;
+    const OnionCase cases[] = {
+        {false, false, false}, {false, true, false}, {true, false, false}, {true, true, true}};
+    for (const OnionCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.animation << c.neighbours);
+        TreeDoc d;
+        Attach(d.doc, 400);
+        neet::CMangaAnime* anime = d.doc.doc.GetAnime();
+        ASSERT_NE(anime, nullptr);
+        anime->enabled = c.animation;
+        anime->showNextPrev = c.neighbours;
+        TLayerListAction action;
+        // T's eye, then down the eye column onto F's.
+        view.mouseMove(&d.doc.controller, 10, 20, none);
+        const unsigned press = view.mousePress(nullptr, &d.doc.controller, 10, 20, 1, none, action);
+        EXPECT_FALSE(d.t->GetVisible());
+        EXPECT_EQ((press & kOnionPlay) != 0, c.onionBit);
+        EXPECT_NE(press & neet::refresh::NAVI_R, 0u);
+        const unsigned drag = view.mouseMove(&d.doc.controller, 10, 60, none);
+        EXPECT_FALSE(d.f->GetVisible());
+        EXPECT_EQ(drag & ~kOnionPlay, unsigned(neet::refresh::NAVI_R | neet::refresh::CHILD_R));
+        EXPECT_EQ((drag & kOnionPlay) != 0, c.onionBit);
+        view.mouseRelease(&d.doc.controller, 10, 60, action);
+
+        // A press on a name: the navigator only in animation mode.
+        view.mouseMove(&d.doc.controller, 150, 180, none);
+        const unsigned row = view.mousePress(nullptr, &d.doc.controller, 150, 180, 1, none, action);
+        EXPECT_EQ((row & neet::refresh::NAVI_R) != 0, c.animation);
+        EXPECT_EQ(row & kOnionPlay, 0u);
+        view.mouseRelease(&d.doc.controller, 150, 180, action);
+    }
 }
 
 struct BandCase {
