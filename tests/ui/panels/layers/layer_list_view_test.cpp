@@ -3,15 +3,19 @@
 // beside it, below a closed one), and the drops that must move and record nothing.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QScrollBar>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "base/system/ui_scale.h"
 #include "engine/anime/anime.h"
+#include "image/qt/screen_image.h"
 #include "tests/engine/command/command_fixture.h"
 #include "tests/ui/panels/layers/layer_doc.h"
+#include "ui/panels/layers/layer_icons.h"
 #include "ui/panels/layers/layer_list_view.h"
 
 namespace layer_list_view_test {
@@ -188,6 +192,66 @@ TEST_F(LayerListViewTest, EyePressesRefreshTheOnionPlayerInAnimation) {
         EXPECT_EQ(row & kOnionPlay, 0u);
         view.mouseRelease(&d.doc.controller, 150, 180, action);
     }
+}
+
+// The pointer on F's icon shows F's composite beside it: rendered once, kept while nothing in F
+// changes however often the list repaints, and rendered again after a change inside F.
+TEST_F(LayerListViewTest, FolderPreviewIsRenderedOncePerContentState) {
+    TLayerListIcons icons;
+    MakeLayerListIcons(icons);
+    GiveLayerListIcons(view, icons);
+    TreeDoc d;
+    Attach(d.doc, 400);
+    for (int y = 0; y < 192; ++y)  // the top left quarter
+        for (int x = 0; x < 256; ++x) d.a->GetImage32().SetPixel(x, y, 0xff2060c0u);
+    d.a->RefreshAll(true);
+    const auto paint = [&](int x, int y) {
+        view.mouseMove(&d.doc.controller, x, y, none);
+        view.paintRows(nullptr, &d.doc.controller, none);
+    };
+    paint(150, 60);  // F's name: no preview
+    EXPECT_EQ(view.folderPreviewRenders(), 0);
+    paint(40, 60);  // F's icon
+    EXPECT_EQ(view.folderPreviewRenders(), 1);
+    for (int i = 0; i < 5; ++i) paint(41 + i, 60);
+    paint(150, 60);
+    paint(40, 60);
+    EXPECT_EQ(view.folderPreviewRenders(), 1);
+    // The preview is where the row shows it: right of the icon, the content's colour inside.
+    const QImage shown = view.image().Image()->copy();
+    bool blue = false;
+    for (int x = 61; x < 110 && !blue; ++x)
+        for (int y = 45; y < 75 && !blue; ++y) blue = shown.pixel(x, y) == qRgb(0x20, 0x60, 0xc0);
+    EXPECT_TRUE(blue);
+
+    struct TChange {
+        const char* what;
+        std::function<void()> change;
+    };
+    const TChange changes[] = {
+        {"a member hidden", [&] { d.b->SetVisible(0); }},
+        {"a member's opacity", [&] { d.a->SetAlpha(100); }},
+        {"a member's pixels",
+         [&] {
+             d.a->GetImage32().SetPixel(40, 30, 0xffff0000u);
+             d.a->MarkChanged();
+         }},
+        {"a member's blend mode", [&] { d.a->SetBlendMode(3); }},
+    };
+    int renders = 1;
+    for (const TChange& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        paint(40, 60);
+        EXPECT_EQ(view.folderPreviewRenders(), ++renders);
+        paint(40, 60);
+        EXPECT_EQ(view.folderPreviewRenders(), renders);
+    }
+    // A layer outside F changes nothing of F's preview.
+    d.t->SetVisible(0);
+    d.l0->SetAlpha(10);
+    paint(40, 60);
+    EXPECT_EQ(view.folderPreviewRenders(), renders);
 }
 
 struct BandCase {

@@ -2,7 +2,8 @@
 // dots and label colours, lock and draft marks, the 1, 8 and 16-bit badges, masks with their
 // link box, folders open and closed, clipping marks, name suffixes, the gear and the plus
 // toggle under the pointer, and during a drag the faded rows with the insertion line or the
-// folder glow. Set BRELVANE_WRITE_REFERENCES=1 to write the pictures anew (then review them).
+// folder glow, and a folder's composite beside its icon under the pointer. Set
+// BRELVANE_WRITE_REFERENCES=1 to write the pictures anew (then review them).
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
@@ -155,6 +156,10 @@ TEST_P(LayerRowsPictureTest, Rows) {
         TPictureDoc doc;  // T dragged onto the centre of F's row: the folder glow
         Check(Render(doc, {QPoint(150, 20), QPoint(150, 60), QPoint(150, 2 * 40 + 20)}, true),
               "drag_glow");
+    }
+    {
+        TPictureDoc doc;  // the pointer on F's icon: F's composite beside it
+        Check(Render(doc, {QPoint(40, 2 * 40 + 20)}, false), "folder_preview");
     }
 }
 
