@@ -21,6 +21,7 @@
 #include "image/raster/dab.h"
 #include "image/raster/line.h"
 #include "image/spans/paint_init.h"
+#include "ui/panels/layers/layer_debug_text.h"
 #include "ui/panels/layers/layer_list_view.h"
 #include "ui/widgets/color_picker.h"
 
@@ -391,13 +392,15 @@ void LayerListView::paintRow(neet::CImage32& row, neet::CMangaController* contro
         mo = sz(12) - static_cast<int>(bx * -1.5);
         paintMask(row, l, bx, mo, markHere && ctrlMarkOnMask == 1, keys.shift);
     }
-    // 6. Name.
+    // 6. Name, or the debug text while the debug layer view is on.
     const int thumbW = static_cast<int>(kThumbWidthDesign * neet::GetUIScale());
     neet::CTextRenderer text = textRenderer;
     text.SetSize(h / 3);
     text.SetBold(current);
     text.SetColor(textColour());
-    drawText(row, text, layerLabel(l), eye + mo + sz(8) + eye / 2 + thumbW, sz(13));
+    const std::wstring label =
+        neet::IsDebugLayerView() ? LayerDebugText(*doc, r.layer) : layerLabel(l);
+    drawText(row, text, label, eye + mo + sz(8) + eye / 2 + thumbW, sz(13));
     // 7. Row frame.
     frameRect(row, 0, 0, width, h + r.notLast, r.lineColour, 255, 0);
     // 8. The right side.

@@ -15,6 +15,7 @@
 #include "image/qt/screen_image.h"
 #include "tests/engine/command/command_fixture.h"
 #include "tests/ui/panels/layers/layer_doc.h"
+#include "ui/panels/layers/layer_debug_text.h"
 #include "ui/panels/layers/layer_icons.h"
 #include "ui/panels/layers/layer_list_view.h"
 
@@ -252,6 +253,59 @@ TEST_F(LayerListViewTest, FolderPreviewIsRenderedOncePerContentState) {
     d.l0->SetAlpha(10);
     paint(40, 60);
     EXPECT_EQ(view.folderPreviewRenders(), renders);
+}
+
+// The debug layer view's row text, one case per part of it.
+TEST_F(LayerListViewTest, DebugTextOfEachLayer) {
+    TreeDoc d;
+    neet::CMangaEngine& doc = d.doc.doc;
+    const auto plain = [&] {
+        for (int i = 0; i < doc.layers.GetCount(); ++i) {
+            doc.GetLayer(i)->SetChanged(0);
+            doc.GetLayer(i)->SetHistogramStale(0);
+        }
+        doc.backupLayerId = -1;
+        doc.GetAnime()->enabled = false;
+    };
+    const auto id = [](const neet::CMangaLayer* l) { return std::to_wstring(l->GetId()); };
+    struct TCase {
+        const char* what;
+        std::function<void()> setup;
+        const neet::CMangaLayer* layer;
+        std::wstring text;
+    };
+    const TCase cases[] = {
+        {"top level", [] {}, d.l0, L" [0] id:" + id(d.l0) + L" pid:-1 pidx:-1 eid:0"},
+        {"in a folder", [] {}, d.a, L" [1] id:" + id(d.a) + L" pid:" + id(d.f) + L" pidx:3 eid:0"},
+        {"clipping onto the layer below", [] {}, d.b,
+         L" [2] id:" + id(d.b) + L" pid:" + id(d.f) + L" pidx:3 eid:0 cbi:1"},
+        {"a folder's range", [] {}, d.f,
+         L" [3] id:" + id(d.f) + L" pid:-1 pidx:-1 eid:0 range2 [3...1]"},
+        {"offset and pending move",
+         [&] {
+             d.t->SetOffset(5, -7);
+             d.t->AddMoveOffset(3, -2);
+         },
+         d.t, L" [4] id:" + id(d.t) + L" pid:-1 pidx:-1 eid:0 L(5,-7) mov <3,-2>"},
+        {"every mark",
+         [&] {
+             d.l0->MarkChanged();  // changed, histogram stale
+             d.l0->SetNew(1);
+             doc.backupLayerId = d.l0->GetId();
+         },
+         d.l0, L"* CHN [0] id:" + id(d.l0) + L" pid:-1 pidx:-1 eid:0"},
+        {"animation frames", [&] { doc.GetAnime()->enabled = true; }, d.a,
+         L" [1] id:" + id(d.a) + L" pid:" + id(d.f) + L" pidx:3 eid:0 frameIdx 1 rootIdx 3"},
+        {"outside its folder's block", [&] { d.t->SetParentId(d.f->GetId()); }, d.t,
+         L"XXX  [4] id:" + id(d.t) + L" pid:" + id(d.f) + L" pidx:-1 eid:0 L(5,-7) mov <3,-2>"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        plain();
+        c.setup();
+        EXPECT_EQ(LayerDebugText(doc, d.Index(c.layer)), c.text);
+    }
+    EXPECT_EQ(LayerDebugText(doc, 99), L"");
 }
 
 struct BandCase {
