@@ -440,6 +440,30 @@ TEST_F(LayerListWindowTest, DragEnterTakesOnlyFilesTheDocumentCanTake) {
     EXPECT_FALSE(enters(files));
 }
 
+// The pointer on F's icon in the window's list: F's composite beside it, rendered once however
+// often the list repaints, and again after a stroke inside F.
+TEST_F(LayerListWindowTest, FolderPreviewIsRenderedOnceThenKept) {
+    OpenTree();
+    const LayerListView& view = List()->view();
+    const QPoint icon = In(1, view.indentOf(Doc(), 3) + LayerListView::iconSize() + 10);
+    Send(QEvent::MouseMove, icon);
+    for (int i = 0; i < 4; ++i) List()->repaint();
+    EXPECT_EQ(view.folderPreviewRenders(), 1);
+    Send(QEvent::MouseMove, Name(1));
+    List()->repaint();
+    Send(QEvent::MouseMove, icon);
+    List()->repaint();
+    EXPECT_EQ(view.folderPreviewRenders(), 1);
+
+    Doc()->SetActiveLayer(1);  // A, inside F
+    Stroke(canvas, QPointF(10, 10), QPointF(40, 30), 6);
+    ASSERT_TRUE(Drain(canvas));
+    Send(QEvent::MouseMove, icon);
+    List()->repaint();
+    List()->repaint();
+    EXPECT_EQ(view.folderPreviewRenders(), 2);
+}
+
 TEST_F(LayerListWindowTest, QueuedStrokesIgnoreListInput) {
     OpenTree();
     neet::CMangaManager::Instance().GetSettings()->canvasThread = true;
