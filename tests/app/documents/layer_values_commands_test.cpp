@@ -8,14 +8,17 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/form/main_window_form.h"
 #include "app/window/layer_command_values.h"
+#include "base/system/ui_scale.h"
 #include "canvas/controller/controller.h"
 #include "engine/document/document.h"
 #include "engine/document/layer_alignment.h"
@@ -56,10 +59,18 @@ protected:
             ok ? dialog->accept() : dialog->reject();
         });
     }
+    // The list's menu for the layer, with the debug layer view on, and its "Edit Layer ID..."
+    // entry chosen.
     void EditIds(int layer) {
-        WidgetLayerContextMenu* menu = window->layerContextMenu();
-        delete menu->build(layer);
-        menu->action(WidgetLayerContextMenu::kEditId)->trigger();
+        neet::SetDebugLayerView(true);
+        std::unique_ptr<QMenu> menu(window->layerContextMenu()->build(layer));
+        neet::SetDebugLayerView(false);
+        QAction* entry = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == QStringLiteral("Edit Layer ID...")) entry = action;
+        ASSERT_NE(entry, nullptr);
+        ASSERT_TRUE(entry->isEnabled());
+        entry->trigger();
         Settle();
     }
 
