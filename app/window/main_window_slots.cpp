@@ -28,7 +28,6 @@ void MainWindow::onFileLapseBegin() {}
 void MainWindow::onFileLapseEnd() {}
 void MainWindow::onFileLapseAlways() {}
 void MainWindow::onFileLapseFolder() {}
-void MainWindow::onFileRasterize() {}
 void MainWindow::onFileSerial() {}
 void MainWindow::onFilePrint() {}
 void MainWindow::onFileEnv() {}
@@ -85,9 +84,6 @@ void MainWindow::onBrushEdit() {}
 // Layer menu.
 void MainWindow::onLayerMaterialProperty() {}
 void MainWindow::onLayerMaterialDivide() {}
-void MainWindow::onLayerAlign() {}
-void MainWindow::onLayerRotateDegree() {}
-void MainWindow::onLayerMaterialAddKoma() {}
 
 // Filter menu.
 void MainWindow::onFilterLast() {}
