@@ -8,6 +8,7 @@
 #include "engine/document/document.h"
 #include "image/spans/paint.h"
 #include "image/tiles/mask_grow.h"
+#include "tools/fill/merged_tiles.h"
 
 namespace neet {
 
@@ -32,6 +33,28 @@ bool BankTiles(const Image& source, CImageTile8& bank, int x, int y, Differs dif
             for (int ty = 0; ty < h; ++ty)
                 for (int tx = 0; tx < w; ++tx)
                     if (differs(source.GetPixel(x0 + tx, y0 + ty), s)) out[ty * kN + tx] = 255;
+        }
+    return true;
+}
+
+// Walls of the merged tiles, every one composited, into the bank.
+template <class Differs>
+bool MergedBankTiles(const CImageTile32& image, CImageTile8& bank, Differs differs) {
+    for (int row = 0; row < bank.rows; ++row)
+        for (int col = 0; col < bank.columns; ++col) {
+            const CImage32& source = *image.tiles[col + row * image.columns];
+            const int w = std::min(kN, image.width - col * kN);
+            const int h = std::min(kN, image.height - row * kN);
+            // Walls are few: a bank tile is asked for once one is met.
+            CImage8* tile = nullptr;
+            for (int ty = 0; ty < h; ++ty) {
+                const uint32_t* in = source.RowPtr(ty);
+                for (int tx = 0; tx < w; ++tx) {
+                    if (!differs(in[tx])) continue;
+                    if (!tile && !(tile = bank.GetTile(col, row))) return false;
+                    reinterpret_cast<uint8_t*>(tile->pixels)[ty * kN + tx] = 255;
+                }
+            }
         }
     return true;
 }
@@ -96,20 +119,16 @@ bool MakeMergedBank(CMangaEngine& engine, CImageTile8& bank, int x, int y, int t
     const int width = engine.GetWidth(), height = engine.GetHeight();
     if (x < 0 || y < 0 || x >= width || y >= height) return false;
     if (bank.width != width || bank.height != height) return false;
-    const uint32_t* seedRow = engine.GetCompositeRow(y, false);
-    uint8_t* buffer = bank.RowBuffer(0);
-    if (!seedRow || !IsCachedMergedRow(engine, y, seedRow) || !buffer) return false;
-    const uint32_t s = seedRow[x];
-    const uint64_t failed = bank.CountFailedAllocations();
-    for (int row = 0; row < height; ++row) {
-        const uint32_t* merged = engine.GetCompositeRow(row, false);
-        if (!merged || !IsCachedMergedRow(engine, row, merged)) return false;
-        uint8_t* span = bank.GetSpan(buffer, 0, row, width);
-        for (int px = 0; px < width; ++px)
-            if (ColorDiffers32(merged[px], s, threshold)) span[px] = 255;
-        bank.PutSpan(span, 0, row, width);
-        if (bank.CountFailedAllocations() != failed) return false;
-    }
+    CMergedTiles merged;
+    if (!merged.Begin(engine, false) || !merged.ComposeAll()) return false;
+    const CImageTile32& image = merged.Image();
+    const uint32_t s = image.GetPixel(x, y);
+    const bool made = threshold <= 1
+                          ? MergedBankTiles(image, bank, [s](uint32_t v) { return v != s; })
+                          : MergedBankTiles(image, bank, [s, threshold](uint32_t v) {
+                                return ColorDiffers32(v, s, threshold);
+                            });
+    if (!made) return false;
     bank.Optimize();
     return true;
 }
