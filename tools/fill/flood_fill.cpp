@@ -484,7 +484,7 @@ bool MakeReferenceMask(CMangaEngine& engine, CImageTile8& mask, int x, int y, ui
                        int threshold, bool withSelection, const TRect* bounds,
                        const int32_t* limit) {
     if (!SeedInside(engine.GetWidth(), engine.GetHeight(), x, y)) return false;
-    CMergedTiles merged;
+    CMergedTiles& merged = ThreadMergedTiles();
     return merged.Begin(engine, withSelection) &&
            SearchMergedTiles(merged, mask, x, y, value, threshold, bounds, limit);
 }

@@ -21,7 +21,12 @@ bool CMergedTiles::Begin(CMangaEngine& doc, bool withSelection) {
         selection = doc.GetSelection(doc.currentSelection);
         if (!selection) return false;
     }
-    return image.Resize(w, h);
+    if (image.width != w || image.height != h || !image.tiles) {
+        fresh.clear();
+        if (!image.Resize(w, h)) return false;
+    }
+    fresh.assign(size_t(image.columns) * size_t(image.rows), 0);
+    return true;
 }
 
 const CImage32* CMergedTiles::Compose(int index) {
@@ -39,6 +44,7 @@ const CImage32* CMergedTiles::Compose(int index) {
     option.ignoreHalftone = true;
     option.activeOnly = engine->GetShowActiveOnly();
     engine->drawer->DrawTile(tile, option, col, row);
+    fresh[size_t(index)] = 1;
     if (!selection) return tile;
 
     // The tint of the merged rows, over the part of the tile the selection's mask covers.
@@ -56,6 +62,15 @@ const CImage32* CMergedTiles::Compose(int index) {
         ctx.RunSpanCoverage8(coverage, x0, reinterpret_cast<TPixel32*>(tile->RowPtr(ty)), 0, n);
     }
     return tile;
+}
+
+int CMergedTiles::CountComposed() const {
+    return int(std::count(fresh.begin(), fresh.end(), 1));
+}
+
+CMergedTiles& ThreadMergedTiles() {
+    thread_local CMergedTiles tiles;
+    return tiles;
 }
 
 bool CMergedTiles::ComposeAll() {

@@ -248,16 +248,24 @@ TEST(MergedTilesTest, ASearchCompositesOnlyTheTilesItReaches) {
     int inside = 0;
     for (uint8_t v : MaskBytes(mask)) inside += v == 255;
     EXPECT_EQ(inside, (box.w - 2) * (box.h - 2));
-    // The runs read the rows beside them, so the tiles just outside the box may be read too.
-    EXPECT_LE(merged.Image().CountAllocatedTiles(), 3 * 2);
-    EXPECT_GE(merged.Image().CountAllocatedTiles(), 3 * 2);
+    EXPECT_EQ(merged.CountComposed(), 3 * 2);
+    EXPECT_EQ(merged.Image().CountAllocatedTiles(), 3 * 2);
 
     // The same click outside the box reaches the whole document.
     CImageTile8 outside(kSide, kSide);
     ASSERT_TRUE(SearchMergedTiles(merged, outside, 5, 5, 255, 1, nullptr, nullptr));
-    EXPECT_EQ(merged.Image().CountAllocatedTiles(), 16 * 16);
+    EXPECT_EQ(merged.CountComposed(), 16 * 16);
     EXPECT_EQ(outside.GetPixel(kSide - 1, kSide - 1), 255);
     EXPECT_EQ(outside.GetPixel(150, 120), 0);
+
+    // Kept for the next search, the tiles are composited again from the document as it is then.
+    image.FillRect(box.x, box.y, box.w, box.h, 0xffffffffu);
+    ASSERT_TRUE(merged.Begin(*doc, false));
+    EXPECT_EQ(merged.CountComposed(), 0);
+    CImageTile8 again(kSide, kSide);
+    ASSERT_TRUE(SearchMergedTiles(merged, again, 150, 120, 255, 1, nullptr, nullptr));
+    EXPECT_EQ(again.GetPixel(kSide - 1, kSide - 1), 255);
+    EXPECT_EQ(again.GetPixel(box.x, box.y), 255);
 }
 
 // Tiles that cannot be composited fail the search with or without the selection's tint, so no
