@@ -69,6 +69,60 @@ inline int At(const CImageTile8& image, int x, int y) {
     return image.GetPixel(x, y);
 }
 
+// Pixels of one row of a mask as At reads them, the tile of the last column kept, so a scan
+// along the row looks a tile up once per tile rather than once per pixel.
+class CRowReader {
+public:
+    CRowReader(const CImageTile8& image, int y)
+        : image(image), y(y), inside(y >= 0 && y < image.height) {}
+    int operator()(int x) {
+        if (!inside || static_cast<unsigned>(x) >= static_cast<unsigned>(image.width)) return 0;
+        if ((x >> 7) != col) Load(x >> 7);
+        return row ? row[x & (kN - 1)] : fill;
+    }
+
+private:
+    void Load(int c) {
+        col = c;
+        const int index = c + (y / kN) * image.columns;
+        const CImage8* tile = image.tiles[index];
+        row = tile ? reinterpret_cast<const uint8_t*>(tile->pixels) + (y & (kN - 1)) * kN : nullptr;
+        fill = image.fills[index];
+    }
+    const CImageTile8& image;
+    const int y;
+    const bool inside;
+    int col = -1;
+    const uint8_t* row = nullptr;
+    uint8_t fill = 0;
+};
+
+// Stores into one row of a mask as SetPixel does (the value into an unwritten tile of that fill
+// allocates nothing), the tile of the last column kept. A tile that cannot be had is counted by
+// the image and its pixels are left.
+class CRowWriter {
+public:
+    CRowWriter(CImageTile8& image, int y) : image(image), y(y) {}
+    void operator()(int x, uint8_t value) {
+        if ((x >> 7) != col || !row) Load(x >> 7, value);
+        if (row) row[x & (kN - 1)] = value;
+    }
+
+private:
+    void Load(int c, uint8_t value) {
+        col = c;
+        row = nullptr;
+        const int index = c + (y / kN) * image.columns;
+        if (!image.tiles[index] && image.fills[index] == value) return;
+        if (CImage8* tile = image.GetTile(c, y / kN))
+            row = reinterpret_cast<uint8_t*>(tile->pixels) + (y & (kN - 1)) * kN;
+    }
+    CImageTile8& image;
+    const int y;
+    int col = -1;
+    uint8_t* row = nullptr;
+};
+
 // Scans left from x, then right from x again, each with both side flags armed; xl and xr end on
 // the first pixel each scan did not take. Both scans take x or neither does; it counts once.
 template <class Visit>
@@ -206,21 +260,25 @@ bool FloodFillBank(const CImageTile8& bank, CImageTile8& region, const CImageTil
         const TSeed seed = seeds[next];
         if (skip(seed)) continue;
         const int row = seed.y;
+        CRowReader bankRow(bank, row), bankAbove(bank, row - 1), bankBelow(bank, row + 1);
+        CRowReader boundaryRow(boundary, row), boundaryAbove(boundary, row - 1),
+            boundaryBelow(boundary, row + 1), plugsRow(plugs, row);
+        CRowWriter regionRow(region, row);
         int rememberedAbove = 0, rememberedBelow = 0;
         // One pixel of a scan: false where the scan stops.
         auto visit = [&](int px, bool& armedAbove, bool& armedBelow) {
-            if (At(bank, px, row) != f) return false;
-            if (At(boundary, px, row) == 0) {
+            if (bankRow(px) != f) return false;
+            if (boundaryRow(px) == 0) {
                 r.areaLeft = 1;
                 return false;
             }
-            if (At(plugs, px, row) != 0) {
+            if (plugsRow(px) != 0) {
                 through.push_back({px, row});
                 return false;
             }
-            region.SetPixel(px, row, value);
+            regionRow(px, value);
             ++r.count;
-            const int above = At(boundary, px, row - 1), below = At(boundary, px, row + 1);
+            const int above = boundaryAbove(px), below = boundaryBelow(px);
             if (above != rememberedAbove) {
                 rememberedAbove = above;
                 armedAbove = true;
@@ -231,7 +289,7 @@ bool FloodFillBank(const CImageTile8& bank, CImageTile8& region, const CImageTil
             }
             if (row - 1 < 0) {
                 r.edgeReached = 1;
-            } else if (At(bank, px, row - 1) == f) {
+            } else if (bankAbove(px) == f) {
                 if (armedAbove) seeds.push_back({px, row - 1});
                 armedAbove = false;
             } else {
@@ -239,7 +297,7 @@ bool FloodFillBank(const CImageTile8& bank, CImageTile8& region, const CImageTil
             }
             if (row + 1 >= height) {
                 r.edgeReached = 1;
-            } else if (At(bank, px, row + 1) == f) {
+            } else if (bankBelow(px) == f) {
                 if (armedBelow) seeds.push_back({px, row + 1});
                 armedBelow = false;
             } else {
@@ -266,15 +324,17 @@ bool FloodFillBank(const CImageTile8& bank, CImageTile8& region, const CImageTil
         const TSeed seed = seeds[next];
         if (skip(seed)) continue;
         const int row = seed.y;
+        CRowReader plugsRow(plugs, row), plugsAbove(plugs, row - 1), plugsBelow(plugs, row + 1);
+        CRowWriter regionRow(region, row);
         auto visit = [&](int px, bool& armedAbove, bool& armedBelow) {
-            if (At(plugs, px, row) != 255) return false;
-            region.SetPixel(px, row, value);
+            if (plugsRow(px) != 255) return false;
+            regionRow(px, value);
             ++r.count;
             for (const int side : {row - 1, row + 1}) {
                 bool& armed = side < row ? armedAbove : armedBelow;
                 if (side < 0 || side >= height) {
                     r.edgeReached = 1;
-                } else if (At(plugs, px, side) == 255) {
+                } else if ((side < row ? plugsAbove : plugsBelow)(px) == 255) {
                     if (armed) seeds.push_back({px, side});
                     armed = false;
                 } else {
