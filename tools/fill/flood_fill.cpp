@@ -191,7 +191,7 @@ inline uint64_t BitRange(int lo, int hi) {
     return lo > hi ? 0 : (~uint64_t(0) << lo) & (~uint64_t(0) >> (63 - hi));
 }
 
-// The scanline seed fill over a tiled source: one queue of seeds, one horizontal run per seed
+// The scanline seed fill over a tiled source: one list of seeds, one horizontal run per seed
 // (left from the seed, then right from it again), one seed beside the first pixel met of each
 // stretch of matching neighbours above and below the run, a seed found marked passed over. The
 // match of each 64-pixel stretch of the run's row and of the rows above and below comes as one
@@ -199,9 +199,9 @@ inline uint64_t BitRange(int lo, int hi) {
 // beside it are the first bits of each stretch of set bits in scan order. An unallocated tile's
 // fill is taken as stored. Seeds that fall on the run that appended their run are not appended,
 // as they would be found marked, so the regions, counts and flags are the same without reading
-// the mask for them long after it was written. Taken seeds are dropped from the front, so the
-// queue holds about the frontier. tileOf(index) gives the source tile at a grid index (null:
-// read its fill); the merged search composites its tiles there. limit (may be null) caps the
+// the mask for them long after it was written. Taken oldest first, seeds are dropped from the
+// front, so the list holds about the frontier. tileOf(index) gives the source tile at a grid index
+// (null: read its fill); the merged search composites its tiles there. limit (may be null) caps the
 // area of the runs' bounding box: once reached, false.
 template <class Image, class Match, class TileOf>
 bool TileScanFill(const Image& source, CImageTile8& mask, int x, int y, uint8_t value,
@@ -240,19 +240,36 @@ bool TileScanFill(const Image& source, CImageTile8& mask, int x, int y, uint8_t 
         }
     };
 
-    std::vector<TTileSeed> seeds;
-    seeds.reserve(1024);
-    seeds.push_back({x, y, 1, 0, 0});
+    // seeds[next, end) are waiting; the storage only grows, so a push is a store.
+    std::vector<TTileSeed> seeds(1024);
+    size_t next = 0, end = 0;
+    auto push = [&seeds, &end](const TTileSeed& s) {
+        if (end == seeds.size()) seeds.resize(end * 2);
+        seeds[end++] = s;
+    };
+    push({x, y, 1, 0, 0});
     const uint64_t failedBefore = mask.CountFailedAllocations();
-    for (size_t next = 0; next < seeds.size(); ++next) {
-        if (next >= 4096 && next * 2 >= seeds.size()) {
-            seeds.erase(seeds.begin(), seeds.begin() + std::ptrdiff_t(next));
-            next = 0;
+    // Into an empty mask without a limit the newest seed is taken first, so the rows beside a
+    // run are scanned while they are still in cache: the region is then the same in any order.
+    // Otherwise the oldest is, the order the limit counts the runs in and pixels already set in
+    // the mask stop seeds in.
+    const bool newestFirst = limit == nullptr && !mask.HasContent();
+    while (next < end) {
+        TTileSeed seed;
+        if (newestFirst) {
+            seed = seeds[--end];
+        } else {
+            if (next >= 4096 && next * 2 >= end) {
+                std::copy(seeds.begin() + std::ptrdiff_t(next), seeds.begin() + std::ptrdiff_t(end),
+                          seeds.begin());
+                end -= next;
+                next = 0;
+            }
+            // Seeds are taken long after they were appended: the mask and source rows of one a
+            // few places ahead are fetched while this one is scanned.
+            if (next + kLookAhead < end) Prefetch(seeds[next + kLookAhead]);
+            seed = seeds[next++];
         }
-        // Seeds are taken long after they were appended: the mask and source rows of one a
-        // few places ahead are fetched while this one is scanned.
-        if (next + kLookAhead < seeds.size()) Prefetch(seeds[next + kLookAhead]);
-        const TTileSeed seed = seeds[next];
         if (mask.GetPixel(seed.x, seed.y) != 0) continue;
         // A seed beside the bounds' columns would scan a run that leaves it out, so it would be
         // queued again for ever; it starts nothing, as one above or below them.
@@ -265,7 +282,7 @@ bool TileScanFill(const Image& source, CImageTile8& mask, int x, int y, uint8_t 
         const int skipAbove1 = seed.parentDir < 0 ? seed.parentX1 : 0;
         const int skipBelow0 = seed.parentDir > 0 ? seed.parentX0 : 1;
         const int skipBelow1 = seed.parentDir > 0 ? seed.parentX1 : 0;
-        const size_t firstNew = seeds.size();
+        const size_t firstNew = end;
         // Seeds beside the run pixels of one word: those in start (above) and startBelow, in
         // scan order, above before below on one column.
         auto emit = [&](int base, uint64_t startAbove, uint64_t startBelow, bool leftward) {
@@ -274,9 +291,9 @@ bool TileScanFill(const Image& source, CImageTile8& mask, int x, int y, uint8_t 
                 const uint64_t bit = uint64_t(1) << b;
                 const int px = base + b;
                 if ((startAbove & bit) && (px < skipAbove0 || px > skipAbove1))
-                    seeds.push_back({px, row - 1, 0, 0, 1});
+                    push({px, row - 1, 0, 0, 1});
                 if ((startBelow & bit) && (px < skipBelow0 || px > skipBelow1))
-                    seeds.push_back({px, row + 1, 0, 0, -1});
+                    push({px, row + 1, 0, 0, -1});
                 u &= ~bit;
             }
         };
@@ -285,16 +302,27 @@ bool TileScanFill(const Image& source, CImageTile8& mask, int x, int y, uint8_t 
         // beside the first pixel met (the highest) of each stretch of matching neighbours.
         int xl = seed.x;
         uint64_t lastAbove = 0, lastBelow = 0;  // matches of the column just passed
+        // The seed's word is read once for both ways (the rows beside it only when the seed
+        // pixel matches, as otherwise neither run has any pixel).
+        const int seedWord = seed.x >> 6;
+        uint64_t seedRow = 0, seedAbove = 0, seedBelow = 0;
         while (xl >= left) {
             const int word = xl >> 6, base = word * 64, high = xl - base;
             const int low = std::max(0, left - base);
+            const uint64_t rowBits = bits(row, word, true);
             // Clear bits in range stop the run; below the range it stops at the limit.
-            const uint64_t stopper = (~bits(row, word, true) & BitRange(low, high)) |
-                                     (low > 0 ? uint64_t(1) << (low - 1) : 0);
+            const uint64_t stopper =
+                (~rowBits & BitRange(low, high)) | (low > 0 ? uint64_t(1) << (low - 1) : 0);
             const int stop = stopper ? HighestBit(stopper) : -1;
             const uint64_t run = BitRange(stop + 1, high);
-            const uint64_t above = hasAbove ? bits(row - 1, word, false) & run : 0;
-            const uint64_t below = hasBelow ? bits(row + 1, word, false) & run : 0;
+            const uint64_t aboveBits = hasAbove && run ? bits(row - 1, word, false) : 0;
+            const uint64_t belowBits = hasBelow && run ? bits(row + 1, word, false) : 0;
+            if (word == seedWord) {
+                seedRow = rowBits;
+                seedAbove = aboveBits;
+                seedBelow = belowBits;
+            }
+            const uint64_t above = aboveBits & run, below = belowBits & run;
             emit(base, above & ~((above >> 1) | (lastAbove << high)),
                  below & ~((below >> 1) | (lastBelow << high)), true);
             if (stop >= 0) {
@@ -314,12 +342,17 @@ bool TileScanFill(const Image& source, CImageTile8& mask, int x, int y, uint8_t 
         while (xr < right) {
             const int word = xr >> 6, base = word * 64, low = xr - base;
             const int high = std::min(63, right - 1 - base);
-            const uint64_t stopper = (~bits(row, word, true) & BitRange(low, high)) |
-                                     (high < 63 ? uint64_t(1) << (high + 1) : 0);
+            const bool first = word == seedWord;
+            const uint64_t rowBits = first ? seedRow : bits(row, word, true);
+            const uint64_t stopper =
+                (~rowBits & BitRange(low, high)) | (high < 63 ? uint64_t(1) << (high + 1) : 0);
             const int stop = stopper ? LowestBit(stopper) : 64;
             const uint64_t run = BitRange(low, stop - 1);
-            const uint64_t above = hasAbove ? bits(row - 1, word, false) & run : 0;
-            const uint64_t below = hasBelow ? bits(row + 1, word, false) & run : 0;
+            uint64_t above = 0, below = 0;
+            if (run) {
+                above = hasAbove ? (first ? seedAbove : bits(row - 1, word, false)) & run : 0;
+                below = hasBelow ? (first ? seedBelow : bits(row + 1, word, false)) & run : 0;
+            }
             emit(base, above & ~((above << 1) | (lastAbove << low)),
                  below & ~((below << 1) | (lastBelow << low)), false);
             if (stop < 64) {
@@ -346,7 +379,7 @@ bool TileScanFill(const Image& source, CImageTile8& mask, int x, int y, uint8_t 
             boxY1 = std::max(boxY1, row);
             if (int64_t(boxX1 - boxX0 + 1) * (boxY1 - boxY0 + 1) >= *limit) return false;
         }
-        for (size_t i = firstNew; i < seeds.size(); ++i) {
+        for (size_t i = firstNew; i < end; ++i) {
             seeds[i].parentX0 = xl + 1;
             seeds[i].parentX1 = xr - 1;
         }

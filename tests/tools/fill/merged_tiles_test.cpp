@@ -293,5 +293,31 @@ TEST(MergedTilesTest, TilesThatCannotBeHadFailTheSearch) {
     EXPECT_FALSE(merged.Begin(*doc, false));
 }
 
+// The area limit stops the search once the runs' bounding box reaches it: exactly on the
+// region's box it fails, one pixel more and it finds the whole region.
+TEST(MergedTilesTest, TheAreaLimitStopsTheSearchExactlyOnIt) {
+    auto doc = std::make_unique<CMangaEngine>();
+    ASSERT_TRUE(doc->SetCanvasSize(kSideW, kSideH));
+    CMangaLayer* layer = tree_fixture::AppendLayer(*doc, kLayer32bpp);
+    ASSERT_TRUE(layer);
+    doc->RebuildParentIndices();
+    const TRect inside(31, 41, 150, 170);
+    layer->GetImage32().FillRect(inside.x - 1, inside.y - 1, inside.w + 2, inside.h + 2,
+                                 0xff000000u);
+    layer->GetImage32().FillRect(inside.x, inside.y, inside.w, inside.h, 0xffffffffu);
+    const int32_t area = inside.w * inside.h;
+    struct TCase {
+        int32_t limit;
+        bool found;
+    };
+    for (const TCase& c : {TCase{area - 1, false}, TCase{area, false}, TCase{area + 1, true}}) {
+        CImageTile8 mask(kSideW, kSideH);
+        EXPECT_EQ(MakeReferenceMask(*doc, mask, 100, 100, 255, 1, false, nullptr, &c.limit),
+                  c.found)
+            << c.limit;
+        if (c.found) EXPECT_EQ(mask.GetContentBounds(), inside);
+    }
+}
+
 }  // namespace
 }  // namespace neet
