@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "engine/document/document.h"
@@ -81,6 +82,14 @@ public:
         return row ? row[x & (kN - 1)] : fill;
     }
 
+    // The pixel x (inside the image) and the step to its neighbours along the row, 0 for an
+    // unwritten tile (its fill); valid within x's tile.
+    const uint8_t* Segment(int x, int& step) {
+        if ((x >> 7) != col) Load(x >> 7);
+        step = row ? 1 : 0;
+        return row ? row + (x & (kN - 1)) : &fill;
+    }
+
 private:
     void Load(int c) {
         col = c;
@@ -108,6 +117,12 @@ public:
         if (row) row[x & (kN - 1)] = value;
     }
 
+    // Stores value over [x, x + n), all in one tile.
+    void Fill(int x, int n, uint8_t value) {
+        if ((x >> 7) != col || !row) Load(x >> 7, value);
+        if (row) std::memset(row + (x & (kN - 1)), value, size_t(n));
+    }
+
 private:
     void Load(int c, uint8_t value) {
         col = c;
@@ -125,18 +140,34 @@ private:
 
 // Scans left from x, then right from x again, each with both side flags armed; xl and xr end on
 // the first pixel each scan did not take. Both scans take x or neither does; it counts once.
-template <class Visit>
-void ScanBothWays(int x, int left, int right, int width, TFloodResult& r, Visit& visit, int& xl,
-                  int& xr) {
+// skip(px, step, end, armedAbove, armedBelow), after each pixel taken, may take the pixels from
+// px on (by step, up to end exclusive) that visit would take without seeding or arming anything,
+// and returns how many it took.
+template <class Visit, class Skip>
+void ScanBothWays(int x, int left, int right, int width, TFloodResult& r, Visit& visit, Skip& skip,
+                  int& xl, int& xr) {
     bool armedAbove = true, armedBelow = true;
     xl = x;
-    while (xl >= left && visit(xl, armedAbove, armedBelow)) --xl;
+    while (xl >= left && visit(xl, armedAbove, armedBelow)) {
+        --xl;
+        xl -= skip(xl, -1, left - 1, armedAbove, armedBelow);
+    }
     if (xl < 0) r.edgeReached = 1;
     armedAbove = armedBelow = true;
     xr = x;
-    while (xr < right && visit(xr, armedAbove, armedBelow)) ++xr;
+    while (xr < right && visit(xr, armedAbove, armedBelow)) {
+        ++xr;
+        xr += skip(xr, 1, right, armedAbove, armedBelow);
+    }
     if (xr >= width) r.edgeReached = 1;
     if (xl < x && xr > x) --r.count;
+}
+
+template <class Visit>
+void ScanBothWays(int x, int left, int right, int width, TFloodResult& r, Visit& visit, int& xl,
+                  int& xr) {
+    auto none = [](int, int, int, bool, bool) { return 0; };
+    ScanBothWays(x, left, right, width, r, visit, none, xl, xr);
 }
 
 }  // namespace
@@ -305,8 +336,42 @@ bool FloodFillBank(const CImageTile8& bank, CImageTile8& region, const CImageTil
             }
             return true;
         };
+        // With both flags disarmed, a pixel of open ground inside the boundary, off the plugs,
+        // whose neighbours above and below are open ground of unchanged boundary, is only marked:
+        // such pixels are taken a tile's stretch at a time.
+        const bool inner = row > 0 && row + 1 < height;
+        auto skip = [&](int px, int step, int end, bool armedAbove, bool armedBelow) {
+            if (!inner || armedAbove || armedBelow) return 0;
+            int taken = 0;
+            while (px != end) {
+                const int tileEnd = step > 0 ? std::min(end, (px | (kN - 1)) + 1)
+                                             : std::max(end, (px & ~(kN - 1)) - 1);
+                int s0, s1, s2, s3, s4, s5, s6;
+                const uint8_t* b0 = bankRow.Segment(px, s0);
+                const uint8_t* b1 = bankAbove.Segment(px, s1);
+                const uint8_t* b2 = bankBelow.Segment(px, s2);
+                const uint8_t* w0 = boundaryRow.Segment(px, s3);
+                const uint8_t* w1 = boundaryAbove.Segment(px, s4);
+                const uint8_t* w2 = boundaryBelow.Segment(px, s5);
+                const uint8_t* p0 = plugsRow.Segment(px, s6);
+                int k = px;
+                for (int o = 0; k != tileEnd; k += step, o += step) {
+                    if (b0[o * s0] != f || b1[o * s1] != f || b2[o * s2] != f || w0[o * s3] == 0 ||
+                        p0[o * s6] != 0 || w1[o * s4] != rememberedAbove ||
+                        w2[o * s5] != rememberedBelow)
+                        break;
+                }
+                const int n = step > 0 ? k - px : px - k;
+                if (n > 0) regionRow.Fill(step > 0 ? px : k + 1, n, value);
+                taken += n;
+                r.count += n;
+                if (k != tileEnd) break;
+                px = k;
+            }
+            return taken;
+        };
         int xl = 0, xr = 0;
-        ScanBothWays(seed.x, left, right, width, r, visit, xl, xr);
+        ScanBothWays(seed.x, left, right, width, r, visit, skip, xl, xr);
         if (region.CountFailedAllocations() != failed) return false;
         // The ends of the run also seed the rows beside them, past a change of boundary.
         auto seedBeside = [&](int end) {
