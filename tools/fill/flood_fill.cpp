@@ -518,6 +518,7 @@ bool MakeReferenceMask(CMangaEngine& engine, CImageTile8& mask, int x, int y, ui
                        const int32_t* limit) {
     if (!SeedInside(engine.GetWidth(), engine.GetHeight(), x, y)) return false;
     CMergedTiles& merged = ThreadMergedTiles();
+    TTrimMergedTiles trim{merged};
     return merged.Begin(engine, withSelection) &&
            SearchMergedTiles(merged, mask, x, y, value, threshold, bounds, limit);
 }

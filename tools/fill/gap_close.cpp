@@ -205,6 +205,7 @@ bool MakeMergedBank(CMangaEngine& engine, CImageTile8& bank, int x, int y, int t
     if (x < 0 || y < 0 || x >= width || y >= height) return false;
     if (bank.width != width || bank.height != height) return false;
     CMergedTiles& merged = ThreadMergedTiles();
+    TTrimMergedTiles trim{merged};
     if (!merged.Begin(engine, false) || !merged.ComposeAll()) return false;
     const CImageTile32& image = merged.Image();
     const uint32_t s = image.GetPixel(x, y);

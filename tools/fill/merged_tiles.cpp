@@ -68,6 +68,12 @@ int CMergedTiles::CountComposed() const {
     return int(std::count(fresh.begin(), fresh.end(), 1));
 }
 
+void CMergedTiles::Trim() {
+    if (image.GetMemorySize() <= kKeptBytes) return;
+    image.FreeTiles();
+    fresh.assign(fresh.size(), 0);
+}
+
 CMergedTiles& ThreadMergedTiles() {
     thread_local CMergedTiles tiles;
     return tiles;

@@ -40,6 +40,10 @@ public:
     const CImageTile32& Image() const { return image; }
     // Tiles composited since Begin.
     int CountComposed() const;
+    // Gives the tiles back once they hold more than kKeptBytes, so a search of a huge document
+    // does not keep its merged picture resident until the next one.
+    void Trim();
+    static constexpr size_t kKeptBytes = size_t(128) << 20;
 
 private:
     const CImage32* Compose(int index);
@@ -54,5 +58,11 @@ private:
 // The merged tiles of the calling thread, kept between its searches so that a click does not map
 // and clear a document's worth of fresh pages.
 CMergedTiles& ThreadMergedTiles();
+
+// Trims the calling thread's merged tiles when the search using them ends.
+struct TTrimMergedTiles {
+    CMergedTiles& tiles;
+    ~TTrimMergedTiles() { tiles.Trim(); }
+};
 
 }  // namespace neet

@@ -319,5 +319,24 @@ TEST(MergedTilesTest, TheAreaLimitStopsTheSearchExactlyOnIt) {
     }
 }
 
+// A search's merged tiles stay for the next click only while they fit the kept budget: a grid of
+// exactly the budget is kept, one tile column more is given back when the search ends.
+TEST(MergedTilesTest, TilesPastTheKeptBudgetAreGivenBackAfterTheSearch) {
+    constexpr int kTileBytes = 128 * 128 * 4;
+    static_assert(CMergedTiles::kKeptBytes == size_t(2048) * kTileBytes, "64 x 32 tiles");
+    for (const auto& [width, kept] : {std::pair{64 * 128, 64 * 32}, std::pair{65 * 128, 0}}) {
+        auto doc = std::make_unique<CMangaEngine>();
+        ASSERT_TRUE(doc->SetCanvasSize(width, 32 * 128));
+        CMangaLayer* layer = tree_fixture::AppendLayer(*doc, kLayer32bpp);
+        ASSERT_TRUE(layer);
+        doc->RebuildParentIndices();
+        layer->GetImage32().Clear(0xffffffffu);
+        CImageTile8 mask(width, 32 * 128);
+        ASSERT_TRUE(MakeReferenceMask(*doc, mask, 5, 5, 255, 1, false, nullptr, nullptr));
+        EXPECT_EQ(mask.GetPixel(width - 1, 32 * 128 - 1), 255) << width;
+        EXPECT_EQ(ThreadMergedTiles().Image().CountAllocatedTiles(), kept) << width;
+    }
+}
+
 }  // namespace
 }  // namespace neet
