@@ -364,6 +364,8 @@ TEST_F(ShortcutFile, NoFileOrNoReadableGroupKeepsTheBindings) {
         EXPECT_EQ(boundCount(table), 75) << c.name;
         EXPECT_EQ(table.keyText("EditUndo"), "Ctrl+Z") << c.name;
         EXPECT_EQ(table.keyText("ToolHand"), "F7") << c.name;
+        // Loading leaves the user's file as it was.
+        if (c.exists) EXPECT_EQ(Read(), c.bytes) << c.name;
     }
 }
 
