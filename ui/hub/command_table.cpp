@@ -543,9 +543,8 @@ void CommandTable::setupTexts() {
 
 bool CommandTable::load(const QString& path) {
     if (!QFileInfo(path).isFile()) return false;
-    // Read from a screened copy: loading never alters the user's file, whatever it holds.
-    std::unique_ptr<QSettings> file =
-        neet::NewScreenedIniCopy(path.toStdWString(), neet::SafeSettingsLine);
+    // Loading never alters the user's file, whatever it holds.
+    std::unique_ptr<QSettings> file = neet::NewIniReader(path.toStdWString());
     // Unbinding first and then reading nothing would take every key away without a word.
     if (!file || file->status() != QSettings::NoError ||
         file->value(QStringLiteral("0") + kGroupId).toString().isEmpty())
