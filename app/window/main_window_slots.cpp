@@ -48,7 +48,6 @@ void MainWindow::onSelectGauss() {}
 void MainWindow::onSelectTransform() {}
 void MainWindow::onSelectFree() {}
 void MainWindow::onSelectMesh() {}
-void MainWindow::onSelectBorder() {}
 
 // Snap menu.
 void MainWindow::onSnapAdd3D() {}
