@@ -76,7 +76,6 @@ void MainWindow::onBrushRemove() {}
 void MainWindow::onBrushSizeEdit() {}
 void MainWindow::onBrushExport() {}
 void MainWindow::onBrushImport() {}
-void MainWindow::onBrushInitBase() {}
 void MainWindow::onBrushListSimple() {}
 void MainWindow::onBrushBS() {}
 void MainWindow::onBrushEdit() {}
