@@ -176,11 +176,13 @@ void MainWindow::onSelectBorder() {
     const int width = dialog.borderWidth();
     const bool round = dialog.roundCorners();
     beginProcessing();
-    canvas->controller()->FillBorder(canvas->manager()->GetBrushManager()->GetForeColor(), position,
-                                     width, round, &processingProgress);
+    const unsigned painted =
+        canvas->controller()->FillBorder(canvas->manager()->GetBrushManager()->GetForeColor(),
+                                         position, width, round, &processingProgress);
     DialogBorder::storeSettings(position, width, round);
     canvas->onUpdateDirty();
-    refreshPanels(RefreshFlag::LAYER | RefreshFlag::NAVI);
+    // The command's own flags redraw the navigator's picture, which a repaint alone leaves old.
+    refreshPanels(RefreshFlag::LAYER | RefreshFlag::NAVI | painted);
     endProcessing();
     updateEditMenu();
 }

@@ -15,11 +15,13 @@
 #include <vector>
 
 #include "app/form/main_window_form.h"
+#include "app/window/main_window_docks.h"
 #include "brush/engine/brush_manager.h"
 #include "canvas/controller/controller.h"
 #include "canvas/core/manager.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
+#include "image/plain/image.h"
 #include "tests/app/documents/documents_support.h"
 #include "tests/engine/history/document_digest.h"
 #include "ui/dialogs/dialog_border.h"
@@ -157,6 +159,26 @@ TEST_F(SelectBorderWindowTest, EachPositionIsOneStepInTheBrushColourUndoneToTheB
         "Draw Selection Border|Outside|3|square", "Draw Selection Border|On Boundary|4|round",
         "Draw Selection Border|On Boundary|5|square"};
     EXPECT_EQ(opened, expected);
+}
+
+TEST_F(SelectBorderWindowTest, TheNavigatorPictureShowsTheBorder) {
+    window->dock(kDockNavi)->show();
+    WidgetCanvas* canvas = SelectedDocument();
+    ASSERT_NE(canvas, nullptr);
+    Settle();
+    const auto bordered = [canvas] {
+        const neet::CImage32* navi = canvas->engine()->naviImage.get();
+        int count = 0;
+        for (int y = 0; navi && y < navi->Height(); ++y)
+            for (int x = 0; x < navi->Width(); ++x) count += *navi->PixelPtr(x, y) == kBorderColour;
+        return count;
+    };
+    ASSERT_EQ(bordered(), 0);
+    Answer(1, 16, false, true);
+    Trigger(window->form()->action_SelectBorder);
+    ASSERT_TRUE(Drain(canvas));
+    EXPECT_EQ(NewestStepLabel(canvas), "Fill (Border)");
+    EXPECT_GT(bordered(), 0);
 }
 
 TEST_F(SelectBorderWindowTest, CancelRecordsNothingAndKeepsTheChoices) {
