@@ -363,12 +363,13 @@ void scheduleDocumentScreenshots(MainWindow& window, const QString& folder) {
     // The ants march on the window's timers; a tick later they are drawn.
     steps->push_back([w, folder] { w->grab().save(folder + "/canvas_wand_ants.png"); });
     // Select > Draw Selection Border around the wand's selection: the dialog as it opens, then
-    // a 6-pixel band on the boundary.
+    // a 16-pixel band on the boundary in a red apart from the fill's blue.
     steps->push_back([w, folder] {
+        neet::CMangaManager::Instance().GetBrushManager()->foreColor = 0xffc0392bu;
         w->updateMenuStates();
         QTimer::singleShot(700, w, [folder] {
             if (auto* dialog = qobject_cast<DialogBorder*>(QApplication::activeModalWidget())) {
-                dialog->widthBox()->setValue(6);
+                dialog->widthBox()->setValue(16);
                 dialog->grab().save(folder + "/select_border_dialog.png");
                 dialog->accept();
             }
