@@ -46,7 +46,6 @@ void MainWindow::onSelectGauss() {}
 void MainWindow::onSelectTransform() {}
 void MainWindow::onSelectFree() {}
 void MainWindow::onSelectMesh() {}
-void MainWindow::onSelectBorder() {}
 
 // Snap menu.
 void MainWindow::onSnapAdd3D() {}
@@ -75,7 +74,6 @@ void MainWindow::onBrushRemove() {}
 void MainWindow::onBrushSizeEdit() {}
 void MainWindow::onBrushExport() {}
 void MainWindow::onBrushImport() {}
-void MainWindow::onBrushInitBase() {}
 void MainWindow::onBrushListSimple() {}
 void MainWindow::onBrushBS() {}
 void MainWindow::onBrushEdit() {}
