@@ -84,6 +84,7 @@ const TEraserRow kEraserRows[5] = {
 }  // namespace
 
 WidgetBrushList::WidgetBrushList(QWidget* parent) : QWidget(parent) {
+    qRegisterMetaType<neet::CBrushInfo*>("neet::CBrushInfo*");
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     bar = new QScrollBar(Qt::Vertical, this);

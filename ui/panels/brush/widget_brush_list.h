@@ -207,3 +207,5 @@ private:
     std::function<bool()> eraserTool;
     std::function<void(neet::CBrushInfo*)> cursorTarget;
 };
+
+Q_DECLARE_METATYPE(neet::CBrushInfo*)
