@@ -18,7 +18,7 @@ WidgetBrush::WidgetBrush(QWidget* parent)
     column->addWidget(searchBar, 1);
     column->addWidget(brushList, 100);
     column->addWidget(buttonBar, 1);
-    setMinimumHeight(neet::ScaleUI(100));
+    // No minimum height: the left dock column shares a low window's height with five panels.
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     connect(searchBar, &WidgetBrushTop::filterChanged, buttonBar, &WidgetBrushBottom::updatePanel);
     connect(brushList, &WidgetBrushList::removeRequested, buttonBar, &WidgetBrushBottom::onRemove);
