@@ -840,6 +840,8 @@ public:
     void activateBrushList();
     void openBrushLists();
     void releaseBrushList();
+    // The BRUSH… rows of refreshPanels that reach the brush list.
+    void refreshBrushPanels(unsigned flags);
     // Aligns the selected layers' content to anchor 0..8 of the canvas (rows top to bottom).
     void onLayerAlign(int align);
     // Select all (0), deselect (1) or inverse (2); any other type only refreshes.

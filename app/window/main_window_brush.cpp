@@ -7,6 +7,7 @@
 
 #include "app/form/main_window_form.h"
 #include "app/window/main_window.h"
+#include "app/window/refresh_flags.h"
 #include "base/system/clock.h"
 #include "canvas/controller/controller.h"
 #include "canvas/core/manager.h"
@@ -83,6 +84,13 @@ void MainWindow::releaseBrushList() {
     list->setThumbnailHold(nullptr);
     brushWidget->bottom()->setDocumentSource(nullptr);
     disconnect(list, nullptr, this, nullptr);
+}
+
+void MainWindow::refreshBrushPanels(unsigned flags) {
+    if (!brushWidget || !(flags & RefreshFlag::BRUSHLIST)) return;
+    WidgetBrushList* list = brushWidget->list();
+    list->UpdateCurrentThumbCache();
+    list->update();
 }
 
 void MainWindow::syncBrushListToTool() {

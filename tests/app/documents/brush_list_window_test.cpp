@@ -12,10 +12,12 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QWheelEvent>
 
 #include "app/form/main_window_form.h"
 #include "app/window/main_window_docks.h"
+#include "base/system/clock.h"
 #include "base/system/key_state.h"
 #include "brush/engine/brush_manager.h"
 #include "brush/model/brush_presets.h"
@@ -237,6 +239,36 @@ TEST_F(BrushListWindowTest, SearchShowsFoundBrushesAndTheMenuCannotAddOrDelete) 
     window->onBrushMenu();
     EXPECT_TRUE(f->action_BrushAdd->isEnabled());
     EXPECT_TRUE(f->action_BrushRemove->isEnabled());
+}
+
+// The worker renders the thumbnails of the shown rows while the canvas thread paints strokes
+// (the thread sanitizer's run checks the two share nothing unguarded).
+TEST_F(BrushListWindowTest, ThumbnailsRebuildWhileTheCanvasThreadPaints) {
+    WidgetCanvas* canvas = NewDocument(96, 64, 72);
+    ASSERT_NE(canvas, nullptr);
+    BrushListView& view = List()->view();
+    ASSERT_EQ(view.style(), BrushListView::kStyleThumbnail);
+    int64_t now = 1000000;
+    view.setClock([&now] { return now; });
+    view.clearThumbnailCache();
+    List()->repaint();
+    const int shown = view.requestCount();
+    ASSERT_GT(shown, 2);
+    now += BrushListView::kThumbStillMs;
+    view.processThumbnailRequests();
+    // Renders the window's own timer handed out before the clock was frozen may still be out.
+    EXPECT_GE(view.pendingThumbnails(), shown);
+    for (int i = 0; i < 4; ++i) Stroke(canvas, QPointF(5, 5 + 10 * i), QPointF(90, 10 + 10 * i), 8);
+    // The window's own timers keep the event loop busy: poll, a millisecond at a time.
+    for (int i = 0; i < 120000 && view.pendingThumbnails() > 0; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QThread::msleep(1);
+    }
+    EXPECT_EQ(view.pendingThumbnails(), 0);
+    const auto& brushes = List()->brushes(WidgetBrushList::kModeBrush);
+    for (int i = 0; i < shown; ++i)
+        EXPECT_NE(view.thumbnail(brushes[size_t(i)].serial), nullptr) << i;
+    view.setClock([] { return neet::GetTimeMs(); });
 }
 
 TEST_F(BrushListWindowTest, SimpleDisplayTogglesTheThumbnailStyle) {

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QThread>
 
 #include "base/system/ui_scale.h"
@@ -334,6 +335,39 @@ TEST_F(BrushListViewTest, RefreshRendersAgainOnlyACachedBrush) {
     EXPECT_EQ(view.pendingThumbnails(), 1);
     Drain();
     EXPECT_NE(*view.thumbnail(brushes[0].serial), before);
+}
+
+// While the worker is still inside a render, the list paints, hands out more work and answers
+// hit tests: the GUI thread never waits for a picture.
+TEST_F(BrushListViewTest, GuiThreadNeverWaitsForARender) {
+    for (int i = 0; i < 4; ++i) brushes.push_back(Brush(L"b"));
+    Bind();
+    QSemaphore gate;
+    QSemaphore entered;
+    view.setRenderer([&gate, &entered](neet::CBrushInfo&, int w, int h) {
+        entered.release();
+        gate.acquire();
+        QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::blue);
+        return image;
+    });
+    view.setStyle(BrushListView::kStyleThumbnail);
+    view.paint(nullptr);
+    clock += BrushListView::kThumbStillMs;
+    view.processThumbnailRequests();
+    entered.acquire();
+    // The worker is held inside the first render.
+    for (int i = 0; i < 50; ++i) {
+        view.paint(nullptr);
+        clock += BrushListView::kThumbStillMs;
+        EXPECT_FALSE(view.processThumbnailRequests());
+        bool isGroup = false;
+        EXPECT_EQ(view.hitTest(10, RowY(1), isGroup), 1);
+    }
+    EXPECT_EQ(view.pendingThumbnails(), 4);
+    gate.release(4);
+    Drain();
+    for (const auto& b : brushes) EXPECT_NE(view.thumbnail(b.serial), nullptr);
 }
 
 TEST(BrushThumbWorkerTest, StartsRunsTasksInOrderAndStops) {
