@@ -840,6 +840,9 @@ public:
     void activateBrushList();
     void openBrushLists();
     void releaseBrushList();
+    // Both full lists into their files, through their temporaries; false when either was not
+    // replaced.
+    bool saveBrushLists();
     // The BRUSH… rows of refreshPanels that reach the brush list.
     void refreshBrushPanels(unsigned flags);
     // Aligns the selected layers' content to anchor 0..8 of the canvas (rows top to bottom).

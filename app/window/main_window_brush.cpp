@@ -14,6 +14,8 @@
 #include "canvas/view/view.h"
 #include "engine/document/document.h"
 #include "engine/document/tool_state.h"
+#include "formats/brush/brush_list_file.h"
+#include "formats/brush/brush_list_store.h"
 #include "ui/canvas/widget_canvas.h"
 #include "ui/panels/brush/widget_brush.h"
 #include "ui/panels/brush/widget_brush_bottom.h"
@@ -52,6 +54,7 @@ void MainWindow::InitBrushPanel() {
         return neet::GetTimeMs() - canvas->lastRelease() < kThumbAfterReleaseMs;
     });
     connect(list, &WidgetBrushList::debugLine, this, &MainWindow::debugLog);
+    connect(list, &WidgetBrushList::listsChanged, this, &MainWindow::saveBrushLists);
     WidgetBrushBottom* bottom = brushWidget->bottom();
     bottom->setEraserSource(EraserTool);
     bottom->setDocumentSource([this] {
@@ -72,9 +75,40 @@ void MainWindow::activateBrushList() {
 void MainWindow::openBrushLists() {
     if (!brushWidget) return;
     WidgetBrushList* list = brushWidget->list();
+    const struct {
+        int mode;
+        const QString& path;
+        const QString& temporary;
+    } files[] = {{WidgetBrushList::kModeBrush, brushListFile, brushListTmpFile},
+                 {WidgetBrushList::kModeEraser, eraserListFile, eraserListTmpFile}};
+    for (const auto& f : files) {
+        int& current = list->currentIndexOf(f.mode);
+        const neet::TBrushListLoad load =
+            neet::LoadBrushListFile(f.path.toStdWString(), f.temporary.toStdWString(),
+                                    list->brushes(f.mode), list->groups(f.mode), current);
+        if (!load.keptAside.empty())
+            debugLog("Brush list kept aside: " + QString::fromStdWString(load.keptAside));
+        neet::FixBrushGroups(list->brushes(f.mode), list->groups(f.mode));
+    }
+    // What no file gave comes from the default sets.
     list->fillEmptyLists();
     list->setListMode(EraserTool() ? WidgetBrushList::kModeEraser : WidgetBrushList::kModeBrush);
     list->setCurrentIndex(list->currentIndex());
+}
+
+bool MainWindow::saveBrushLists() {
+    if (!brushWidget) return true;
+    WidgetBrushList* list = brushWidget->list();
+    const neet::TBrushListFile brushes{
+        brushListFile.toStdWString(), brushListTmpFile.toStdWString(),
+        list->brushes(WidgetBrushList::kModeBrush), list->groups(WidgetBrushList::kModeBrush),
+        list->currentIndexOf(WidgetBrushList::kModeBrush)};
+    const neet::TBrushListFile erasers{
+        eraserListFile.toStdWString(), eraserListTmpFile.toStdWString(),
+        list->brushes(WidgetBrushList::kModeEraser), list->groups(WidgetBrushList::kModeEraser),
+        list->currentIndexOf(WidgetBrushList::kModeEraser)};
+    const neet::TBrushListSave saved = neet::SaveBrushListPair(brushes, erasers);
+    return saved.written && saved.brushReplaced && saved.eraserReplaced;
 }
 
 void MainWindow::releaseBrushList() {
