@@ -541,6 +541,7 @@ const QImage* BrushListView::thumbnail(int32_t serial) const {
 bool BrushListView::processThumbnailRequests() {
     if (styleFlag == kStyleCompact) return false;
     const int64_t start = now();
+    int started = 0;
     for (const TRequest& r : requests) {
         const int64_t t = now();
         if (t - r.time < kThumbStillMs) continue;
@@ -562,12 +563,20 @@ bool BrushListView::processThumbnailRequests() {
             s.serial = r.serial;
             s.image = QImage();
             startRender(oldest, (*brushes)[size_t(r.index)]);
+            ++started;
         }
-        if (now() - start >= kThumbBudgetMs) break;
+        if (started >= kThumbBatch || now() - start >= kThumbBudgetMs) break;
     }
     const bool out = arrivedSinceLast;
     arrivedSinceLast = false;
     return out;
+}
+
+bool BrushListView::handedOutAll() const {
+    for (const TRequest& r : requests) {
+        if (slotOf(r.serial) < 0) return false;
+    }
+    return true;
 }
 
 void BrushListView::startRender(int slot, const neet::CBrushInfo& brush) {

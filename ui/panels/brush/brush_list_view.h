@@ -40,6 +40,9 @@ public:
     static constexpr int64_t kThumbStillMs = 300;
     // Time one timer call may spend handing out thumbnail work.
     static constexpr int64_t kThumbBudgetMs = 50;
+    // Renders one call hands out at most: each costs the GUI thread a copy of the brush, and a
+    // list of hundreds must not hold it for long.
+    static constexpr int kThumbBatch = 8;
     // A drag reorders only past this share of a row height.
     static constexpr double kDragThreshold = 0.65;
 
@@ -111,6 +114,8 @@ public:
     int requestCount() const { return int(requests.size()); }
     // Renders handed out whose pictures have not come back yet.
     int pendingThumbnails() const { return pending; }
+    // Every requested row has a slot (cached or rendering).
+    bool handedOutAll() const;
     // The slot holding the serial, -1 when none.
     int slotOf(int32_t serial) const;
     // The picture of a slot that has one (null while empty or still rendering).
