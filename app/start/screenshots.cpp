@@ -22,6 +22,10 @@
 #include "app/window/main_window_docks.h"
 #include "brush/engine/brush_manager.h"
 #include "canvas/core/manager.h"
+#include "text/messages/tool_text.h"
+#include "ui/dialogs/dialog_brush_folder.h"
+#include "ui/panels/brush/widget_brush.h"
+#include "ui/panels/brush/widget_brush_list.h"
 #include "ui/panels/reference/widget_reference.h"
 #include "ui/panels/widget_color.h"
 #include "ui/panels/widget_color_history.h"
@@ -193,6 +197,38 @@ void scheduleReferenceDockScreenshot(MainWindow& window, const QString& folder,
     });
 }
 
+// The brush dock with its thumbnails (given time to render), in the simple display, and the
+// brush group dialog.
+void scheduleBrushDockScreenshots(MainWindow& window, const QString& folder,
+                                  const std::function<void()>& next) {
+    WidgetBrush* brush = window.brushPanel();
+    QDockWidget* dock = window.dock(kDockBrush);
+    if (!brush || !dock) {
+        next();
+        return;
+    }
+    dock->show();
+    dock->raise();
+    window.resizeDocks({dock}, {520}, Qt::Vertical);
+    QTimer::singleShot(2500, &window, [&window, brush, folder, next] {
+        grabDock(window, kDockBrush, folder + "/dock_brush.png");
+        WidgetBrushList* list = brush->list();
+        list->setListStyle(BrushListView::kStyleCompact);
+        QTimer::singleShot(300, &window, [&window, list, folder, next] {
+            grabDock(window, kDockBrush, folder + "/dock_brush_simple.png");
+            list->setListStyle(BrushListView::kStyleThumbnail);
+            auto* dialog = new DialogBrushFolder(&window);
+            dialog->setName(uiTextTool(72));
+            dialog->show();
+            QTimer::singleShot(300, &window, [dialog, folder, next] {
+                dialog->grab().save(folder + "/dialog_brush_folder.png");
+                dialog->deleteLater();
+                next();
+            });
+        });
+    });
+}
+
 // Opens the menu from the menu bar, saves the screen with it open, closes it and goes on.
 void showMenuAndGrab(MainWindow& window, QMenu* menu, const QString& path,
                      const std::function<void()>& next) {
@@ -235,7 +271,9 @@ void scheduleScreenshots(MainWindow& window, const QString& folder) {
                     [&window, folder] {
                         scheduleColourDockScreenshots(window, folder, [&window, folder] {
                             scheduleReferenceDockScreenshot(window, folder, [&window, folder] {
-                                scheduleBarScreenshots(window, folder);
+                                scheduleBrushDockScreenshots(window, folder, [&window, folder] {
+                                    scheduleBarScreenshots(window, folder);
+                                });
                             });
                         });
                     });

@@ -145,6 +145,7 @@ MainWindow::~MainWindow() {
     naviWidget = nullptr;
     // The layer list outlives this part of the window while the children go.
     if (layerWidget) layerWidget->list()->setCanvasSource(nullptr);
+    releaseBrushList();
     // The document windows go with the window's children, after the window's own parts.
     removeDocumentHosts();
     neet::CloseDebugLog();
@@ -317,9 +318,9 @@ void MainWindow::runStartupSteps() {
     {
         TStep step("Register Widgets");
         // The ten panels register here once they exist.
-        UIHub::instance()->registerWidgets(this, naviWidget, layerWidget, nullptr, nullptr, nullptr,
-                                           nullptr, colorWidget, colorHistoryWidget, paletteWidget,
-                                           centralArea, referenceWidget);
+        UIHub::instance()->registerWidgets(this, naviWidget, layerWidget, brushWidget, nullptr,
+                                           nullptr, nullptr, colorWidget, colorHistoryWidget,
+                                           paletteWidget, centralArea, referenceWidget);
     }
     {
         TStep step("System Settings");
@@ -329,12 +330,18 @@ void MainWindow::runStartupSteps() {
             settings->newFolderCombines = true;
         }
     }
-    { TStep step("SetCurrentBrush"); }
+    {
+        TStep step("SetCurrentBrush");
+        activateBrushList();
+    }
     {
         TStep step("openSettings");
         openSettings();
     }
-    { TStep step("openSettingsBrush"); }
+    {
+        TStep step("openSettingsBrush");
+        openBrushLists();
+    }
     { TStep step("openSettingsBrushGroup"); }
     {
         TStep step("openSettingsColorPalette");

@@ -45,6 +45,7 @@ class WidgetLayerPanel;
 class WidgetLayerBottom;
 class WidgetCanvas;
 class WidgetLayer;
+class WidgetBrush;
 class WidgetLayerContextMenu;
 class WidgetRasterOption;
 struct TAlignValues;
@@ -118,6 +119,7 @@ public:
     void redrawRestedNavigator(WidgetCanvas* canvas);
     WidgetReference* referencePanel() const { return referenceWidget; }
     WidgetLayer* layerPanel() const { return layerWidget; }
+    WidgetBrush* brushPanel() const { return brushWidget; }
     // The sixteen palette groups from the data folder into the palette panel, and back.
     void openSettingsColorPalette();
     bool savePalettes();
@@ -456,6 +458,9 @@ public slots:
     void onBrushListSimple();
     void onBrushBS();
     void onBrushEdit();
+    // The brush list follows the tool: the eraser list for the eraser, else the brushes; then
+    // the shown entry is activated.
+    void syncBrushListToTool();
     // Tool menu: the same slots as the tool bar's buttons. Each checks its tool button.
     void setBrushTool();
     void setDotTool();
@@ -835,6 +840,17 @@ public:
     // Makes the two layer bars, wires them to the layer commands and puts them in the layer
     // dock's frame while that frame is empty.
     void InitLayerBars();
+    // The brush dock: its hooks into the window, the first activation, the lists of a start
+    // (the default sets while no list file is read) and the hooks let go at exit.
+    void InitBrushPanel();
+    void activateBrushList();
+    void openBrushLists();
+    void releaseBrushList();
+    // Both full lists into their files, through their temporaries; false when either was not
+    // replaced.
+    bool saveBrushLists();
+    // The BRUSH… rows of refreshPanels that reach the brush list.
+    void refreshBrushPanels(unsigned flags);
     // Aligns the selected layers' content to anchor 0..8 of the canvas (rows top to bottom).
     void onLayerAlign(int align);
     // Select all (0), deselect (1) or inverse (2); any other type only refreshes.
@@ -1068,6 +1084,7 @@ private:
     bool gradientListWritable = true;
     WidgetReference* referenceWidget = nullptr;
     WidgetLayer* layerWidget = nullptr;
+    WidgetBrush* brushWidget = nullptr;
     WidgetLayerPanel* layerPropertyBar = nullptr;
     WidgetLayerBottom* layerButtonBar = nullptr;
     QByteArray savedDockState;

@@ -16,6 +16,7 @@
 #include "canvas/view/view.h"
 #include "canvas/view/view_param.h"
 #include "ui/canvas/widget_canvas.h"
+#include "ui/panels/brush/widget_brush.h"
 #include "ui/panels/layers/layer_context_menu.h"
 #include "ui/panels/layers/layer_file_drop.h"
 #include "ui/panels/layers/widget_layer_list.h"
@@ -132,6 +133,9 @@ void MainWindow::InitWidgets() {
                     &MainWindow::openLayerEditor);
             layerWidget = layer;
             panel = layer;
+        } else if (i == kDockBrush) {
+            brushWidget = new WidgetBrush;
+            panel = brushWidget;
         } else {
             panel = new WidgetPanelFrame(QString::fromLatin1(row.panelName));
         }
@@ -146,6 +150,7 @@ void MainWindow::InitWidgets() {
         neet::DebugLogEnd();
     }
     InitLayerBars();
+    InitBrushPanel();
     neet::DebugLogBegin("Nesting");
     setDockNestingEnabled(true);
     neet::DebugLogEnd();

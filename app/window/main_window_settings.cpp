@@ -387,7 +387,8 @@ void MainWindow::writeSettingGroups() {
 
 void MainWindow::saveAll() {
     writeSettings();
-    // The brush lists and brush sizes come in here, before the palettes, with their panels.
+    // The brush sizes come in here too, with their panel.
+    saveBrushLists();
     savePalettes();
     saveColorHistory();
     saveGradients();

@@ -59,24 +59,14 @@ void MainWindow::onColorGradEdit() {}
 
 // Brush menu.
 void MainWindow::onBrushStore() {}
-void MainWindow::onBrushPrev() {}
-void MainWindow::onBrushNext() {}
 void MainWindow::onBrushPrevSize() {}
 void MainWindow::onBrushNextSize() {}
-void MainWindow::onBrushOpacityDown() {}
-void MainWindow::onBrushOpacityUp() {}
-void MainWindow::onBrushAdd() {}
 void MainWindow::onBrushAddMaterial() {}
 void MainWindow::onBrushAddScript() {}
-void MainWindow::onBrushAddGroup() {}
-void MainWindow::onBrushDuplicate() {}
-void MainWindow::onBrushRemove() {}
 void MainWindow::onBrushSizeEdit() {}
 void MainWindow::onBrushExport() {}
 void MainWindow::onBrushImport() {}
-void MainWindow::onBrushListSimple() {}
 void MainWindow::onBrushBS() {}
-void MainWindow::onBrushEdit() {}
 
 // Layer menu.
 void MainWindow::onLayerMaterialProperty() {}
@@ -192,5 +182,4 @@ void MainWindow::onHelpLangIndex(int index) {
 
 // Menu refreshes: the entries' states come with the commands they belong to.
 void MainWindow::onFilterMenu() {}
-void MainWindow::onBrushMenu() {}
 void MainWindow::onMenuHide() {}

@@ -59,6 +59,7 @@ void MainWindow::switchToTool(int index) {
     // Liquify's action is in the exclusive group but on no bar: checking it unchecks them all.
     if (QAction* action = toolAction(index)) action->setChecked(true);
     showToolBar(index);
+    syncBrushListToTool();
 }
 
 void MainWindow::checkCurrentToolButton() {

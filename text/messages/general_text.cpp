@@ -55,26 +55,8 @@ const TTextRow kGeneralRows[] = {
     {4802, {"Y (Vertical)"}},
 };
 
-const TTextRow kBrushListRows[] = {
-    {0, {"Add Brush"}},
-    {1, {"Duplicate Brush"}},
-    {2, {"Delete Brush"}},
-    {3, {"Delete this brush?"}},
-    {4, {"Add Bitmap Brush (File)"}},
-    {5, {"Add Script Brush (File)"}},
-    {6, {"Adding a file will be canceled due to high-load script file."}},
-    {7, {"Add Brush Group"}},
-    {8, {"From Canvas"}},
-    {9, {"From File"}},
-    {10, {"Add Bitmap Brush (Canvas)"}},
-};
-
 }  // namespace
 
 QString uiTextGeneral(int id) {
     return lookUpText(kGeneralRows, id);
-}
-
-QString uiTextBrushList(int id) {
-    return lookUpText(kBrushListRows, id);
 }

@@ -99,6 +99,8 @@ public:
     neet::CAutoSave& autoSaver() const { return *autoSave; }
     bool isRightDragging() const { return rightDrag; }
     bool isPenDown() const { return penDown; }
+    // Program clock time of the last pointer release on the canvas (0 before the first).
+    int64_t lastRelease() const { return lastReleaseTime; }
     bool isPointerInside() const { return pointerInside; }
     bool isCursorInView() const { return cursorInView; }
     double lastX() const { return lastMoveX; }

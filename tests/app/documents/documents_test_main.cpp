@@ -22,6 +22,10 @@ class TFreshSettings : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override {
         const QString folder = dataFolderLocation() + "/";
         QFile::remove(folder + "Config.ini");
+        // The brush lists start from the default sets in every test.
+        for (const char* name :
+             {"BrushNew.xml", "EraserNew.xml", "BrushNewTmp.xml", "EraserNewTmp.xml"})
+            QFile::remove(folder + name);
     }
 };
 

@@ -67,7 +67,7 @@ TEST_F(MenuTables, IdsOutsideTheTablesAreEmpty) {
         int id;
     } cases[] = {{uiTextMenuFile, -1},   {uiTextMenuLayer, 54}, {uiTextMenuLayer, 88},
                  {uiTextMenuLayer, 203}, {uiTextGeneral, 2115}, {uiTextGeneral, 2199},
-                 {uiTextLayer, 336},     {uiTextLayer, 349},    {uiTextBrushList, 11},
+                 {uiTextLayer, 336},     {uiTextLayer, 349},    {uiTextBrushList, 13},
                  {uiTextMenuColor, 19},  {uiTextMenuAnime, 14}, {uiTextZoomBar, 1 << 20}};
     for (const auto& c : cases) EXPECT_TRUE(c.lookUp(c.id).isEmpty()) << c.id;
 }

@@ -1,0 +1,203 @@
+// The brush dock in the window and the Brush menu's list commands: next and previous brush,
+// opacity steps, the simple list display, adding, duplicating and removing, groups, the brush
+// editor's entry, and the menu's states. Choosing a brush changes no document: none of these
+// records a history step.
+#include <QAction>
+#include <QLineEdit>
+
+#include "app/form/main_window_form.h"
+#include "app/window/main_window.h"
+#include "app/window/refresh_flags.h"
+#include "base/system/clock.h"
+#include "canvas/controller/controller.h"
+#include "canvas/core/manager.h"
+#include "canvas/view/view.h"
+#include "engine/document/document.h"
+#include "engine/document/tool_state.h"
+#include "formats/brush/brush_list_file.h"
+#include "formats/brush/brush_list_store.h"
+#include "ui/canvas/widget_canvas.h"
+#include "ui/panels/brush/widget_brush.h"
+#include "ui/panels/brush/widget_brush_bottom.h"
+#include "ui/panels/brush/widget_brush_list.h"
+#include "ui/panels/brush/widget_brush_top.h"
+
+namespace {
+
+// Thumbnails wait this long after the pen leaves the canvas, so they never compete with drawing.
+constexpr int64_t kThumbAfterReleaseMs = 1000;
+
+bool EraserTool() {
+    const neet::CMangaToolState* state = neet::CMangaManager::Instance().GetToolState();
+    return state && state->IsEraser();
+}
+
+}  // namespace
+
+void MainWindow::InitBrushPanel() {
+    if (!brushWidget) return;
+    WidgetBrushList* list = brushWidget->list();
+    // Thumbnails until the Brush menu's simple display is chosen.
+    list->setListStyle(BrushListView::kStyleThumbnail);
+    list->setEraserSource(EraserTool);
+    list->setCursorTarget([this](neet::CBrushInfo* brush) {
+        WidgetCanvas* canvas = currentCanvas();
+        if (!canvas || !canvas->view()) return;
+        canvas->view()->SetCurrentBrush(brush);
+        canvas->onUpdate();
+    });
+    list->setThumbnailHold([this] {
+        const WidgetCanvas* canvas = currentCanvas();
+        if (!canvas) return false;
+        const neet::CMangaCanvasController* controller = canvas->controller();
+        if (canvas->isPenDown() || (controller && controller->IsStroking())) return true;
+        return neet::GetTimeMs() - canvas->lastRelease() < kThumbAfterReleaseMs;
+    });
+    connect(list, &WidgetBrushList::debugLine, this, &MainWindow::debugLog);
+    connect(list, &WidgetBrushList::listsChanged, this, &MainWindow::saveBrushLists);
+    WidgetBrushBottom* bottom = brushWidget->bottom();
+    bottom->setEraserSource(EraserTool);
+    bottom->setDocumentSource([this] {
+        const WidgetCanvas* canvas = currentCanvas();
+        const neet::CMangaEngine* engine = canvas ? canvas->engine() : nullptr;
+        return engine ? int(engine->GetLayers()->GetCount()) : 0;
+    });
+    WidgetBrushTop* top = brushWidget->top();
+    top->setSearchText(preferences.brushSearch);
+    connect(top->searchField(), &QLineEdit::textChanged, this,
+            [this](const QString& text) { preferences.brushSearch = text; });
+}
+
+void MainWindow::activateBrushList() {
+    if (brushWidget) brushWidget->list()->activateCurrentBrush();
+}
+
+void MainWindow::openBrushLists() {
+    if (!brushWidget) return;
+    WidgetBrushList* list = brushWidget->list();
+    const struct {
+        int mode;
+        const QString& path;
+        const QString& temporary;
+    } files[] = {{WidgetBrushList::kModeBrush, brushListFile, brushListTmpFile},
+                 {WidgetBrushList::kModeEraser, eraserListFile, eraserListTmpFile}};
+    for (const auto& f : files) {
+        int& current = list->currentIndexOf(f.mode);
+        const neet::TBrushListLoad load =
+            neet::LoadBrushListFile(f.path.toStdWString(), f.temporary.toStdWString(),
+                                    list->brushes(f.mode), list->groups(f.mode), current);
+        if (!load.keptAside.empty())
+            debugLog("Brush list kept aside: " + QString::fromStdWString(load.keptAside));
+        neet::FixBrushGroups(list->brushes(f.mode), list->groups(f.mode));
+    }
+    // What no file gave comes from the default sets.
+    list->fillEmptyLists();
+    list->setListMode(EraserTool() ? WidgetBrushList::kModeEraser : WidgetBrushList::kModeBrush);
+    list->setCurrentIndex(list->currentIndex());
+}
+
+bool MainWindow::saveBrushLists() {
+    if (!brushWidget) return true;
+    WidgetBrushList* list = brushWidget->list();
+    const neet::TBrushListFile brushes{
+        brushListFile.toStdWString(), brushListTmpFile.toStdWString(),
+        list->brushes(WidgetBrushList::kModeBrush), list->groups(WidgetBrushList::kModeBrush),
+        list->currentIndexOf(WidgetBrushList::kModeBrush)};
+    const neet::TBrushListFile erasers{
+        eraserListFile.toStdWString(), eraserListTmpFile.toStdWString(),
+        list->brushes(WidgetBrushList::kModeEraser), list->groups(WidgetBrushList::kModeEraser),
+        list->currentIndexOf(WidgetBrushList::kModeEraser)};
+    const neet::TBrushListSave saved = neet::SaveBrushListPair(brushes, erasers);
+    return saved.written && saved.brushReplaced && saved.eraserReplaced;
+}
+
+void MainWindow::releaseBrushList() {
+    if (!brushWidget) return;
+    WidgetBrushList* list = brushWidget->list();
+    list->setCursorTarget(nullptr);
+    list->setThumbnailHold(nullptr);
+    brushWidget->bottom()->setDocumentSource(nullptr);
+    disconnect(list, nullptr, this, nullptr);
+}
+
+void MainWindow::refreshBrushPanels(unsigned flags) {
+    if (!brushWidget || !(flags & RefreshFlag::BRUSHLIST)) return;
+    WidgetBrushList* list = brushWidget->list();
+    list->UpdateCurrentThumbCache();
+    list->update();
+}
+
+void MainWindow::syncBrushListToTool() {
+    if (!brushWidget) return;
+    WidgetBrushList* list = brushWidget->list();
+    list->setListMode(EraserTool() ? WidgetBrushList::kModeEraser : WidgetBrushList::kModeBrush);
+    list->activateCurrentBrush();
+    brushWidget->bottom()->updatePanel();
+}
+
+void MainWindow::onBrushPrev() {
+    if (brushWidget) brushWidget->list()->prevBrush();
+}
+
+void MainWindow::onBrushNext() {
+    if (brushWidget) brushWidget->list()->nextBrush();
+}
+
+void MainWindow::onBrushOpacityDown() {
+    if (brushWidget) brushWidget->list()->brushOpacityDown();
+}
+
+void MainWindow::onBrushOpacityUp() {
+    if (brushWidget) brushWidget->list()->brushOpacityUp();
+}
+
+void MainWindow::onBrushListSimple() {
+    if (!brushWidget) return;
+    WidgetBrushList* list = brushWidget->list();
+    list->setListStyle(list->listStyle() == BrushListView::kStyleThumbnail
+                           ? BrushListView::kStyleCompact
+                           : BrushListView::kStyleThumbnail);
+    ui->action_BrushListSimple->setChecked(list->listStyle() == BrushListView::kStyleCompact);
+}
+
+void MainWindow::onBrushAdd() {
+    if (!brushWidget || brushWidget->list()->filtered()) return;
+    brushWidget->bottom()->onAddNormal();
+}
+
+void MainWindow::onBrushAddGroup() {
+    if (!brushWidget || brushWidget->list()->filtered()) return;
+    brushWidget->bottom()->onFolder();
+}
+
+void MainWindow::onBrushDuplicate() {
+    if (!brushWidget || brushWidget->list()->filtered()) return;
+    brushWidget->bottom()->onDuplicate();
+}
+
+void MainWindow::onBrushRemove() {
+    if (!brushWidget || brushWidget->list()->filtered()) return;
+    brushWidget->bottom()->onRemove();
+}
+
+void MainWindow::onBrushEdit() {
+    if (!brushWidget) return;
+    WidgetBrushList* list = brushWidget->list();
+    emit list->editRequested(list->currentBrushInfo());
+}
+
+void MainWindow::onBrushMenu() {
+    // While search results are shown, what is added, removed or imported would miss the saved
+    // lists: those commands are off.
+    const bool filtered = brushWidget && brushWidget->list()->filtered() != 0;
+    const int count = brushWidget ? int(brushWidget->list()->shownBrushes().size()) : 0;
+    MainWindowForm& f = *ui;
+    for (QAction* action : {f.action_BrushAdd, f.action_BrushAddMaterial, f.action_BrushAddScript,
+                            f.action_BrushAddGroup, f.action_BrushImport, f.action_BrushStore})
+        action->setEnabled(!filtered);
+    f.action_BrushDuplicate->setEnabled(!filtered && count > 0);
+    f.action_BrushRemove->setEnabled(!filtered && count > 1);
+    if (brushWidget)
+        f.action_BrushListSimple->setChecked(brushWidget->list()->listStyle() ==
+                                             BrushListView::kStyleCompact);
+}

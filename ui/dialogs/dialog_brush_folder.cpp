@@ -1,0 +1,62 @@
+#include "ui/dialogs/dialog_brush_folder.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "base/system/ui_scale.h"
+#include "text/messages/brush_list_text.h"
+#include "ui/dialogs/kept_position.h"
+
+namespace {
+
+// Where the dialog was last hidden, for the life of the process.
+KeptPosition gKept;
+
+}  // namespace
+
+DialogBrushFolder::DialogBrushFolder(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(text(0));
+    auto* layout = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(text(1)));
+    nameEdit = new QLineEdit;
+    row->addWidget(nameEdit);
+    layout->addLayout(row);
+    buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttonBox);
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+}
+
+QString DialogBrushFolder::text(int id) {
+    return uiTextBrushGroup(id);
+}
+
+void DialogBrushFolder::setName(const QString& name) {
+    nameEdit->setText(name);
+}
+
+QString DialogBrushFolder::name() const {
+    return nameEdit->text();
+}
+
+QSize DialogBrushFolder::sizeHint() const {
+    return QSize(neet::ScaleUI(200), neet::ScaleUI(1));
+}
+
+void DialogBrushFolder::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    gKept.Restore(*this);
+    // Typing replaces the whole name.
+    nameEdit->setFocus();
+    nameEdit->selectAll();
+}
+
+void DialogBrushFolder::hideEvent(QHideEvent* event) {
+    gKept.Keep(*this);
+    QDialog::hideEvent(event);
+}
