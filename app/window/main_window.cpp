@@ -294,7 +294,10 @@ void MainWindow::runStartupSteps() {
 
     // Steps whose subjects (brush lists, bars, docks, the UI hub) come later keep their place
     // and their log lines.
-    { TStep step("openSettingsBrushSize"); }
+    {
+        TStep step("openSettingsBrushSize");
+        openSettingsBrushSize();
+    }
     {
         TStep step("InitAction");
         InitAction();
@@ -316,8 +319,9 @@ void MainWindow::runStartupSteps() {
     {
         TStep step("Register Widgets");
         // The ten panels register here once they exist.
-        UIHub::instance()->registerWidgets(this, naviWidget, layerWidget, nullptr, nullptr, nullptr,
-                                           nullptr, colorWidget, colorHistoryWidget, paletteWidget,
+        UIHub::instance()->registerWidgets(this, naviWidget, layerWidget, nullptr,
+                                           brushControlWidget, brushPreviewWidget, brushSizeWidget,
+                                           colorWidget, colorHistoryWidget, paletteWidget,
                                            centralArea, referenceWidget);
     }
     {

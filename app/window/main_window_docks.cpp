@@ -132,6 +132,8 @@ void MainWindow::InitWidgets() {
                     &MainWindow::openLayerEditor);
             layerWidget = layer;
             panel = layer;
+        } else if (WidgetPanelFrame* brushPanel = makeBrushPanel(i)) {
+            panel = brushPanel;
         } else {
             panel = new WidgetPanelFrame(QString::fromLatin1(row.panelName));
         }

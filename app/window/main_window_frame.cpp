@@ -148,6 +148,7 @@ void MainWindow::refreshPanels(unsigned flags) {
             naviWidget->picture()->repaint();
     }
     if (flags & RefreshFlag::LAYERACTIVE) showActiveLayer();
+    refreshBrushPanels(flags);
     // The canvas, layer, navigator and brush panels are updated by the flags once they exist;
     // these run whatever the flags.
     ++unconditionalRefreshes;

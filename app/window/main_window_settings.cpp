@@ -387,7 +387,8 @@ void MainWindow::writeSettingGroups() {
 
 void MainWindow::saveAll() {
     writeSettings();
-    // The brush lists and brush sizes come in here, before the palettes, with their panels.
+    // The brush lists come in here, before the sizes, with their panel.
+    saveBrushSizes();
     savePalettes();
     saveColorHistory();
     saveGradients();

@@ -64,8 +64,6 @@ void MainWindow::onColorGradEdit() {}
 void MainWindow::onBrushStore() {}
 void MainWindow::onBrushPrev() {}
 void MainWindow::onBrushNext() {}
-void MainWindow::onBrushPrevSize() {}
-void MainWindow::onBrushNextSize() {}
 void MainWindow::onBrushOpacityDown() {}
 void MainWindow::onBrushOpacityUp() {}
 void MainWindow::onBrushAdd() {}
@@ -74,7 +72,6 @@ void MainWindow::onBrushAddScript() {}
 void MainWindow::onBrushAddGroup() {}
 void MainWindow::onBrushDuplicate() {}
 void MainWindow::onBrushRemove() {}
-void MainWindow::onBrushSizeEdit() {}
 void MainWindow::onBrushExport() {}
 void MainWindow::onBrushImport() {}
 void MainWindow::onBrushInitBase() {}

@@ -1,0 +1,190 @@
+// The brush control, preview and size panels through the real main window: each in its dock,
+// typing a size, the Brush menu's next and previous sizes, a palette click, the preview's click,
+// the size dialog from the menu, and the size list from the settings folder across a restart.
+#include <QAction>
+#include <QDockWidget>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <vector>
+
+#include "app/form/main_window_form.h"
+#include "app/start/app_state.h"
+#include "app/window/main_window_docks.h"
+#include "brush/engine/brush_manager.h"
+#include "canvas/core/manager.h"
+#include "tests/app/documents/documents_support.h"
+#include "ui/dialogs/dialog_brush_size.h"
+#include "ui/panels/brush/brush_size_file.h"
+#include "ui/panels/brush/widget_brush_control.h"
+#include "ui/panels/brush/widget_brush_preview.h"
+#include "ui/panels/brush/widget_brush_size.h"
+
+namespace documents_test {
+namespace {
+
+using Sizes = std::vector<double>;
+
+QString SizeFile() {
+    return dataFolderLocation() + "/BrushSize.ini";
+}
+
+class BrushPanelsWindow : public DocumentWindowTest {
+protected:
+    void SetUp() override {
+        QFile::remove(SizeFile());
+        DocumentWindowTest::SetUp();
+        saved = *Brush();
+    }
+    void TearDown() override {
+        *Brush() = saved;
+        DocumentWindowTest::TearDown();
+        QFile::remove(SizeFile());
+    }
+    static neet::CBrushInfo* Brush() {
+        return neet::CMangaManager::Instance().GetBrushManager()->GetCurrentBrush();
+    }
+    void Restart(bool save) {
+        if (save) window->saveAll();
+        window.reset();
+        Settle();
+        window = std::make_unique<MainWindow>();
+        window->resize(1000, 800);
+        window->show();
+        Settle();
+    }
+    WidgetBrushControl* Control() { return window->brushControlPanel(); }
+    WidgetBrushSize* SizePanel() { return window->brushSizePanel(); }
+    // A point of the size palette over the entry.
+    QPoint CellOf(int index) {
+        BrushSizePalette& grid = SizePanel()->palette();
+        const int cw = grid.cellWidth();
+        const int ch = grid.cellHeight();
+        const int columns = grid.columnCount();
+        return QPoint((index % columns) * cw + cw / 2,
+                      (index / columns) * ch + ch / 2 - SizePanel()->scrollBar()->value());
+    }
+
+    neet::CBrushInfo saved;
+};
+
+TEST_F(BrushPanelsWindow, EachPanelSitsInItsDock) {
+    const struct {
+        int dock;
+        QWidget* panel;
+    } cases[] = {{kDockBrushControl, window->brushControlPanel()},
+                 {kDockBrushPreview, window->brushPreviewPanel()},
+                 {kDockBrushSize, window->brushSizePanel()}};
+    for (const auto& c : cases) {
+        ASSERT_NE(c.panel, nullptr) << c.dock;
+        EXPECT_EQ(window->dock(c.dock)->widget(), c.panel) << c.dock;
+        EXPECT_EQ(window->panel(c.dock), c.panel) << c.dock;
+        EXPECT_TRUE(c.panel->isVisible()) << c.dock;
+    }
+}
+
+TEST_F(BrushPanelsWindow, FirstStartGivesTheBuiltInSizesAndARestartKeepsEdits) {
+    EXPECT_EQ(window->brushSizeList(), defaultBrushSizes());
+    EXPECT_EQ(window->brushSizeList().size(), 28u);
+    window->brushSizeList() = {3, 6, 2000};
+    Restart(true);
+    EXPECT_EQ(window->brushSizeList(), (Sizes{3, 6, 2000}));
+    EXPECT_EQ(readBrushSizeFile(SizeFile().toStdWString()), (Sizes{3, 6, 2000}));
+}
+
+TEST_F(BrushPanelsWindow, TypingASizeReachesTheBrushAndThePreview) {
+    Brush()->R = Brush()->curR = 12;
+    Control()->updateControl();
+    window->brushPreviewPanel()->renderSizeImage();
+    const neet::CImageView& image = window->brushPreviewPanel()->sizeImage();
+    auto& pixels = const_cast<neet::CImageView&>(image);
+    const uint32_t edge = *pixels.PixelPtr(image.Width() / 2 + 10, image.Height() / 2);
+    QSignalSpy edited(Control(), &WidgetBrushControl::brushEdited);
+    QLineEdit* field = Control()->sizeField();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, "30");
+    EXPECT_EQ(Brush()->curR, 30);
+    EXPECT_GE(edited.count(), 1);
+    // The disc grew past the pixel 10 from the centre.
+    EXPECT_NE(*pixels.PixelPtr(image.Width() / 2 + 10, image.Height() / 2), edge);
+}
+
+TEST_F(BrushPanelsWindow, BrushMenuNextAndPreviousSize) {
+    const struct {
+        double start, next, prev;
+    } cases[] = {
+        {12, 15, 10}, {13, 15, 12}, {3000, 3000, 2000}, {2000, 2000, 1500}, {0.5, 0.7, 0.5}};
+    for (const auto& c : cases) {
+        Brush()->curR = c.start;
+        Trigger(window->form()->action_BrushNextSize);
+        EXPECT_EQ(Brush()->curR, c.next) << c.start;
+        Brush()->curR = c.start;
+        Trigger(window->form()->action_BrushPrevSize);
+        EXPECT_EQ(Brush()->curR, c.prev) << c.start;
+    }
+    Brush()->curR = 12;
+    Trigger(window->form()->action_BrushNextSize);
+    EXPECT_EQ(Control()->sizeField()->text(), "15");
+}
+
+TEST_F(BrushPanelsWindow, APaletteClickSetsTheSizeAndThePreviewClickRestoresIt) {
+    Brush()->R = Brush()->curR = 12;
+    Control()->updateControl();
+    const int index = 6;  // 4 px
+    QTest::mouseMove(SizePanel(), CellOf(index));
+    QTest::mouseClick(SizePanel(), Qt::LeftButton, Qt::NoModifier, CellOf(index));
+    Settle();
+    EXPECT_EQ(Brush()->curR, 4);
+    EXPECT_EQ(Control()->sizeField()->text(), "4");
+    QTest::mouseClick(window->brushPreviewPanel(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(Brush()->curR, 12);
+    EXPECT_EQ(Control()->sizeField()->text(), "12");
+}
+
+TEST_F(BrushPanelsWindow, TheSizeDialogReplacesTheListOnlyOnOk) {
+    script->push([](QWidget* modal) {
+        auto* dialog = qobject_cast<DialogBrushSize*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->textEdit()->setPlainText("5\n\n 12.5 \nabc\n0\n2000\n2001\n-3\n5");
+        dialog->accept();
+    });
+    Trigger(window->form()->action_BrushSizeEdit);
+    EXPECT_EQ(window->brushSizeList(), (Sizes{5, 12.5, 2000, 5}));
+    EXPECT_EQ(SizePanel()->palette().rowCount(), 1);
+    // Initialising, then Cancel, leaves the list as it was.
+    script->push([](QWidget* modal) {
+        auto* dialog = qobject_cast<DialogBrushSize*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->initButton()->click();
+        dialog->reject();
+    });
+    Trigger(window->form()->action_BrushSizeEdit);
+    EXPECT_EQ(window->brushSizeList(), (Sizes{5, 12.5, 2000, 5}));
+    EXPECT_EQ(script->remaining(), 0);
+    EXPECT_EQ(script->unanswered, 0);
+}
+
+TEST_F(BrushPanelsWindow, AnEmptySizeListChangesNothing) {
+    script->push([](QWidget* modal) {
+        auto* dialog = qobject_cast<DialogBrushSize*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->textEdit()->setPlainText("");
+        dialog->accept();
+    });
+    Trigger(window->form()->action_BrushSizeEdit);
+    EXPECT_TRUE(window->brushSizeList().empty());
+    Brush()->curR = 12;
+    Trigger(window->form()->action_BrushNextSize);
+    Trigger(window->form()->action_BrushPrevSize);
+    EXPECT_EQ(Brush()->curR, 12);
+    QTest::mouseClick(SizePanel(), Qt::LeftButton, Qt::NoModifier, CellOf(0));
+    EXPECT_EQ(Brush()->curR, 12);
+}
+
+}  // namespace
+}  // namespace documents_test
