@@ -146,6 +146,31 @@ TEST_F(BrushPanelsWindow, APaletteClickSetsTheSizeAndThePreviewClickRestoresIt) 
     EXPECT_EQ(Control()->sizeField()->text(), "12");
 }
 
+TEST_F(BrushPanelsWindow, AStrokePaintsWithTheSizeClickedInThePalette) {
+    WidgetCanvas* canvas = NewDocument(200, 150, 72);
+    ASSERT_NE(canvas, nullptr);
+    // The width down the middle column of a stroke along row y, for a palette cell.
+    auto widthFor = [&](int cell, double y) {
+        QTest::mouseMove(SizePanel(), CellOf(cell));
+        QTest::mouseClick(SizePanel(), Qt::LeftButton, Qt::NoModifier, CellOf(cell));
+        Settle();
+        const TDocumentCopy before = CopyDocument(canvas);
+        Stroke(canvas, QPointF(20, y), QPointF(180, y), 16);
+        const TDocumentCopy after = CopyDocument(canvas);
+        int rows = 0;
+        for (int y = 0; y < 150; ++y) rows += PaintedAt(before, after, 100, y) != 0;
+        return rows;
+    };
+    const int wide = widthFor(12, 40);  // 20 px
+    EXPECT_EQ(Brush()->curR, 20);
+    const int narrow = widthFor(6, 110);  // 4 px
+    EXPECT_EQ(Brush()->curR, 4);
+    EXPECT_GE(wide, 16);
+    EXPECT_LE(wide, 22);
+    EXPECT_GE(narrow, 2);
+    EXPECT_LE(narrow, 6);
+}
+
 TEST_F(BrushPanelsWindow, TheSizeDialogReplacesTheListOnlyOnOk) {
     script->push([](QWidget* modal) {
         auto* dialog = qobject_cast<DialogBrushSize*>(modal);

@@ -37,7 +37,9 @@ WidgetBrushControl* gControl = nullptr;
 
 constexpr int kStabilizerItems = 48;
 
+// NaN, which no comparison holds back, becomes the smallest size.
 double clampSize(double x) {
+    if (std::isnan(x)) return neet::CBrushInfo::kMinSize;
     return std::clamp(x, neet::CBrushInfo::kMinSize, neet::CBrushInfo::kMaxSize);
 }
 
@@ -91,12 +93,12 @@ QString brushSizeFieldText(double size) {
 double parseBrushSizeField(const QString& text) {
     bool ok = false;
     const double value = text.toDouble(&ok);
-    if (ok) return value;
+    if (ok) return std::isfinite(value) ? value : 0.0;
     QString dotted = text;
     dotted.replace(QLatin1Char(','), QLatin1Char('.'));
     dotted.replace(QStringLiteral(".."), QStringLiteral("."));
     const double again = dotted.toDouble(&ok);
-    return ok ? again : 0.0;
+    return ok && std::isfinite(again) ? again : 0.0;
 }
 
 void CustomScrollArea::wheelEvent(QWheelEvent* event) {

@@ -31,7 +31,7 @@ int correctionToStabilizerIndex(int correction);
 // The size field's text for a size: whole numbers from 15 up, tenths below.
 QString brushSizeFieldText(double size);
 // The size field's text as a size: a failed parse is tried again with "," as the decimal point
-// (and ".." as one), else 0.
+// (and ".." as one), else 0; so is a value that is not finite.
 double parseBrushSizeField(const QString& text);
 
 // A scroll area whose wheel stops at either end instead of passing on to its parent.
@@ -66,7 +66,7 @@ public:
         canvasSource = std::move(source);
     }
 
-    // The size palette's choice, held to 0.1..2000.
+    // The size palette's choice, held to 0.1..2000 (NaN gives 0.1).
     void setSize(double x);
     // From the window's 100 ms timer: applies an option slider edit 500 ms after its last change.
     void commitPending();

@@ -16,6 +16,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QWheelEvent>
+#include <cmath>
 #include <memory>
 
 #include "base/system/clock.h"
@@ -92,7 +93,8 @@ TEST(BrushSizeField, ParsesWithACommaOrDoubledPoint) {
     const struct {
         const char* text;
         double size;
-    } cases[] = {{"1.5", 1.5}, {"1,5", 1.5}, {"1..5", 1.5}, {"", 0}, {"abc", 0}, {"3000", 3000}};
+    } cases[] = {{"1.5", 1.5},   {"1,5", 1.5}, {"1..5", 1.5}, {"", 0},      {"abc", 0},
+                 {"3000", 3000}, {"nan", 0},   {"inf", 0},    {"1e999", 0}, {"-inf", 0}};
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(parseBrushSizeField(c.text), c.size) << c.text;
 }
 
@@ -111,6 +113,17 @@ TEST_F(BrushControl, SizeFieldUnderADecimalCommaLocale) {
     Type("0");
     EXPECT_DOUBLE_EQ(Brush()->curR, 0.1);
     EXPECT_EQ(control->sizeField()->text(), "0");
+}
+
+TEST_F(BrushControl, SetSizeHoldsEveryValueToTheSizeRange) {
+    const double cases[][2] = {
+        {12, 12},      {0.05, 0.1},         {-5, 0.1},        {2000, 2000},    {2000.5, 2000},
+        {1e300, 2000}, {std::nan(""), 0.1}, {HUGE_VAL, 2000}, {-HUGE_VAL, 0.1}};
+    for (const auto& c : cases) {
+        control->setSize(c[0]);
+        EXPECT_EQ(Brush()->curR, c[1]) << c[0];
+        EXPECT_EQ(control->sizeField()->text(), QString::number(c[1], 'g', 6)) << c[0];
+    }
 }
 
 TEST_F(BrushControl, StepRules) {
