@@ -194,6 +194,15 @@ TEST_F(BrushPanelsWindow, TheSizeDialogReplacesTheListOnlyOnOk) {
     EXPECT_EQ(script->unanswered, 0);
 }
 
+TEST_F(BrushPanelsWindow, ARightClickOnThePaletteOffersTheSizeEditor) {
+    EXPECT_EQ(SizePanel()->editAction()->text(), "Edit Brush Size...");
+    const double before = Brush()->curR;
+    QTest::mouseClick(SizePanel(), Qt::RightButton, Qt::NoModifier, CellOf(0));
+    Settle();
+    EXPECT_EQ(script->popupsClosed, 1);
+    EXPECT_EQ(Brush()->curR, before);
+}
+
 TEST_F(BrushPanelsWindow, AnEmptySizeListChangesNothing) {
     script->push([](QWidget* modal) {
         auto* dialog = qobject_cast<DialogBrushSize*>(modal);

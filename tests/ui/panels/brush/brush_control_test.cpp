@@ -22,6 +22,8 @@
 #include "base/system/clock.h"
 #include "brush/engine/brush_manager.h"
 #include "brush/model/brush_info.h"
+#include "brush/model/brush_param.h"
+#include "brush/model/tip_image.h"
 #include "canvas/core/manager.h"
 #include "ui/panels/brush/widget_brush_control.h"
 #include "ui/widgets/widget_trackbar.h"
@@ -236,6 +238,26 @@ TEST_F(BrushControl, AnEraserShowsOneCheckBoxThatStoresZeroOrOne) {
     EXPECT_EQ(edited.count(), 1);
     control->optionCheck(0)->click();
     EXPECT_EQ(Brush()->options.values[0], 0);
+}
+
+TEST_F(BrushControl, MaterialRandomNeedsSeveralTipImages) {
+    neet::CBrushInfo* b = Brush();
+    b->SetType(neet::kBrushBitmap);
+    neet::CBrushTipCache tips;
+    const neet::CImage32 picture(8, 8);
+    b->GetParam(0).SetTipCache(&tips);
+    Show();
+    EXPECT_EQ(control->optionName(8)->text(), "Material Random");
+    EXPECT_TRUE(control->optionCheck(8)->isVisible());
+    EXPECT_FALSE(control->optionCheck(8)->isEnabled());
+    EXPECT_FALSE(control->optionName(8)->isEnabled());
+    EXPECT_TRUE(control->optionSlider(0)->isEnabled());
+    ASSERT_TRUE(tips.LoadImageNoName(picture, 0, 0));
+    ASSERT_TRUE(tips.LoadImageNoName(picture, 1, 0));
+    Show();
+    EXPECT_TRUE(control->optionCheck(8)->isEnabled());
+    EXPECT_TRUE(control->optionName(8)->isEnabled());
+    b->GetParam(0).SetTipCache(nullptr);
 }
 
 TEST_F(BrushControl, SliderEditsWaitForReleaseOrHalfASecond) {
