@@ -73,6 +73,16 @@ TEST_F(BrushSizeFile, GarbageReadsAsTheBuiltInSizes) {
     EXPECT_EQ(readBrushSizeFile(Path()), defaultBrushSizes());
 }
 
+TEST_F(BrushSizeFile, AHugeListIsCutAtTheLimit) {
+    QByteArray text;
+    for (int n = 0; n < kBrushSizeListMax + 10; ++n)
+        text += "[" + QByteArray::number(n) + "]\nsize=1\n";
+    WriteText(text);
+    EXPECT_EQ(readBrushSizeFile(Path()).size(), size_t(kBrushSizeListMax));
+    EXPECT_EQ(parseBrushSizeText(QString("1\n").repeated(kBrushSizeListMax + 10)).size(),
+              size_t(kBrushSizeListMax));
+}
+
 TEST(BrushSizeWalk, NextAndPreviousOnTheBuiltInList) {
     struct Case {
         double current;
