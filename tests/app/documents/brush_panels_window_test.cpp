@@ -2,9 +2,11 @@
 // typing a size, the Brush menu's next and previous sizes, a palette click, the preview's click,
 // the size dialog from the menu, and the size list from the settings folder across a restart.
 #include <QAction>
+#include <QApplication>
 #include <QDockWidget>
 #include <QFile>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -59,14 +61,29 @@ protected:
     }
     WidgetBrushControl* Control() { return window->brushControlPanel(); }
     WidgetBrushSize* SizePanel() { return window->brushSizePanel(); }
-    // A point of the size palette over the entry.
+    // A point of the size palette over the entry, scrolled into view first (the dock's height
+    // follows the layout an earlier window left).
     QPoint CellOf(int index) {
         BrushSizePalette& grid = SizePanel()->palette();
         const int cw = grid.cellWidth();
         const int ch = grid.cellHeight();
         const int columns = grid.columnCount();
-        return QPoint((index % columns) * cw + cw / 2,
-                      (index / columns) * ch + ch / 2 - SizePanel()->scrollBar()->value());
+        const int top = (index / columns) * ch;
+        SizePanel()->scrollBar()->setValue(top);
+        const QPoint at((index % columns) * cw + cw / 2,
+                        top + ch / 2 - SizePanel()->scrollBar()->value());
+        EXPECT_TRUE(SizePanel()->rect().contains(at)) << index;
+        return at;
+    }
+    // The pointer moved onto the cell (a move event of its own: QTest's cursor moves are not
+    // always delivered), then a click of the button there.
+    void ClickCell(int index, Qt::MouseButton button = Qt::LeftButton) {
+        const QPoint at = CellOf(index);
+        QMouseEvent move(QEvent::MouseMove, at, SizePanel()->mapToGlobal(at), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(SizePanel(), &move);
+        QTest::mouseClick(SizePanel(), button, Qt::NoModifier, at);
+        Settle();
     }
 
     neet::CBrushInfo saved;
@@ -136,9 +153,7 @@ TEST_F(BrushPanelsWindow, APaletteClickSetsTheSizeAndThePreviewClickRestoresIt) 
     Brush()->R = Brush()->curR = 12;
     Control()->updateControl();
     const int index = 6;  // 4 px
-    QTest::mouseMove(SizePanel(), CellOf(index));
-    QTest::mouseClick(SizePanel(), Qt::LeftButton, Qt::NoModifier, CellOf(index));
-    Settle();
+    ClickCell(index);
     EXPECT_EQ(Brush()->curR, 4);
     EXPECT_EQ(Control()->sizeField()->text(), "4");
     QTest::mouseClick(window->brushPreviewPanel(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
@@ -151,9 +166,7 @@ TEST_F(BrushPanelsWindow, AStrokePaintsWithTheSizeClickedInThePalette) {
     ASSERT_NE(canvas, nullptr);
     // The width down the middle column of a stroke along row y, for a palette cell.
     auto widthFor = [&](int cell, double y) {
-        QTest::mouseMove(SizePanel(), CellOf(cell));
-        QTest::mouseClick(SizePanel(), Qt::LeftButton, Qt::NoModifier, CellOf(cell));
-        Settle();
+        ClickCell(cell);
         const TDocumentCopy before = CopyDocument(canvas);
         Stroke(canvas, QPointF(20, y), QPointF(180, y), 16);
         const TDocumentCopy after = CopyDocument(canvas);
@@ -197,8 +210,7 @@ TEST_F(BrushPanelsWindow, TheSizeDialogReplacesTheListOnlyOnOk) {
 TEST_F(BrushPanelsWindow, ARightClickOnThePaletteOffersTheSizeEditor) {
     EXPECT_EQ(SizePanel()->editAction()->text(), "Edit Brush Size...");
     const double before = Brush()->curR;
-    QTest::mouseClick(SizePanel(), Qt::RightButton, Qt::NoModifier, CellOf(0));
-    Settle();
+    ClickCell(0, Qt::RightButton);
     EXPECT_EQ(script->popupsClosed, 1);
     EXPECT_EQ(Brush()->curR, before);
 }
@@ -216,7 +228,8 @@ TEST_F(BrushPanelsWindow, AnEmptySizeListChangesNothing) {
     Trigger(window->form()->action_BrushNextSize);
     Trigger(window->form()->action_BrushPrevSize);
     EXPECT_EQ(Brush()->curR, 12);
-    QTest::mouseClick(SizePanel(), Qt::LeftButton, Qt::NoModifier, CellOf(0));
+    const QPoint first(SizePanel()->palette().cellWidth() / 2, 5);
+    QTest::mouseClick(SizePanel(), Qt::LeftButton, Qt::NoModifier, first);
     EXPECT_EQ(Brush()->curR, 12);
 }
 

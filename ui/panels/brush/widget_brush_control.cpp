@@ -207,7 +207,8 @@ WidgetBrushControl::WidgetBrushControl(QWidget* parent)
     outer->addWidget(optionArea);
     outer->addStretch();
 
-    setMinimumHeight(neet::ScaleUI(130));
+    // No minimum height of its own: the left docks stack, and at UI scale 2 a window 800 pixels
+    // high must still hold them; the option rows scroll instead.
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     updateControl();
 }
