@@ -21,10 +21,13 @@
 #include "app/window/main_window.h"
 #include "app/window/main_window_docks.h"
 #include "brush/engine/brush_manager.h"
+#include "brush/model/brush_info.h"
 #include "canvas/core/manager.h"
 #include "text/messages/tool_text.h"
 #include "ui/dialogs/dialog_brush_folder.h"
+#include "ui/dialogs/dialog_brush_size.h"
 #include "ui/panels/brush/widget_brush.h"
+#include "ui/panels/brush/widget_brush_control.h"
 #include "ui/panels/brush/widget_brush_list.h"
 #include "ui/panels/reference/widget_reference.h"
 #include "ui/panels/widget_color.h"
@@ -229,6 +232,36 @@ void scheduleBrushDockScreenshots(MainWindow& window, const QString& folder,
     });
 }
 
+// The brush control, preview and size docks showing a 24 px brush whose stored size is 12 (the
+// preview marks it), then the brush-size dialog with the list.
+void scheduleBrushPanelScreenshots(MainWindow& window, const QString& folder,
+                                   const std::function<void()>& next) {
+    neet::CBrushInfo* brush = neet::CMangaManager::Instance().GetBrushManager()->GetCurrentBrush();
+    const neet::CBrushInfo kept = *brush;
+    brush->R = 12;
+    for (int index : {kDockBrushControl, kDockBrushPreview, kDockBrushSize}) {
+        if (QDockWidget* dock = window.dock(index)) {
+            dock->show();
+            dock->raise();
+        }
+    }
+    if (WidgetBrushControl* control = window.brushControlPanel()) control->setSize(24);
+    QTimer::singleShot(500, &window, [&window, folder, next, brush, kept] {
+        grabDock(window, kDockBrushControl, folder + "/dock_brush_control.png");
+        grabDock(window, kDockBrushPreview, folder + "/dock_brush_preview.png");
+        grabDock(window, kDockBrushSize, folder + "/dock_brush_size.png");
+        auto* dialog = new DialogBrushSize(window.brushSizeList(), &window);
+        dialog->show();
+        QTimer::singleShot(500, &window, [&window, dialog, folder, next, brush, kept] {
+            dialog->grab().save(folder + "/dialog_brush_size.png");
+            dialog->deleteLater();
+            *brush = kept;
+            if (WidgetBrushControl* control = window.brushControlPanel()) control->updateControl();
+            next();
+        });
+    });
+}
+
 // Opens the menu from the menu bar, saves the screen with it open, closes it and goes on.
 void showMenuAndGrab(MainWindow& window, QMenu* menu, const QString& path,
                      const std::function<void()>& next) {
@@ -272,7 +305,10 @@ void scheduleScreenshots(MainWindow& window, const QString& folder) {
                         scheduleColourDockScreenshots(window, folder, [&window, folder] {
                             scheduleReferenceDockScreenshot(window, folder, [&window, folder] {
                                 scheduleBrushDockScreenshots(window, folder, [&window, folder] {
-                                    scheduleBarScreenshots(window, folder);
+                                    scheduleBrushPanelScreenshots(
+                                        window, folder, [&window, folder] {
+                                            scheduleBarScreenshots(window, folder);
+                                        });
                                 });
                             });
                         });

@@ -296,7 +296,10 @@ void MainWindow::runStartupSteps() {
 
     // Steps whose subjects (brush lists, bars, docks, the UI hub) come later keep their place
     // and their log lines.
-    { TStep step("openSettingsBrushSize"); }
+    {
+        TStep step("openSettingsBrushSize");
+        openSettingsBrushSize();
+    }
     {
         TStep step("InitAction");
         InitAction();
@@ -318,9 +321,10 @@ void MainWindow::runStartupSteps() {
     {
         TStep step("Register Widgets");
         // The ten panels register here once they exist.
-        UIHub::instance()->registerWidgets(this, naviWidget, layerWidget, brushWidget, nullptr,
-                                           nullptr, nullptr, colorWidget, colorHistoryWidget,
-                                           paletteWidget, centralArea, referenceWidget);
+        UIHub::instance()->registerWidgets(this, naviWidget, layerWidget, brushWidget,
+                                           brushControlWidget, brushPreviewWidget, brushSizeWidget,
+                                           colorWidget, colorHistoryWidget, paletteWidget,
+                                           centralArea, referenceWidget);
     }
     {
         TStep step("System Settings");

@@ -41,6 +41,9 @@ class WidgetPalette;
 class WidgetNavi;
 class WidgetColorHistory;
 class WidgetReference;
+class WidgetBrushControl;
+class WidgetBrushPreview;
+class WidgetBrushSize;
 class WidgetLayerPanel;
 class WidgetLayerBottom;
 class WidgetCanvas;
@@ -124,6 +127,14 @@ public:
     void openSettingsColorPalette();
     bool savePalettes();
     WidgetColorHistory* colorHistoryPanel() const { return colorHistoryWidget; }
+    // The brush control, preview and size panels (main_window_brush_panels.cpp).
+    WidgetBrushControl* brushControlPanel() const { return brushControlWidget; }
+    WidgetBrushPreview* brushPreviewPanel() const { return brushPreviewWidget; }
+    WidgetBrushSize* brushSizePanel() const { return brushSizeWidget; }
+    // The brush-size list from "BrushSize.ini" (the built-in sizes without one), and back.
+    void openSettingsBrushSize();
+    bool saveBrushSizes();
+    std::vector<double>& brushSizeList() { return brushSizes; }
     // The layer properties and buttons bars, made with the docks; shown in the layer dock's
     // frame until the layer panel holds them.
     WidgetLayerPanel* layerPropertiesBar() const { return layerPropertyBar; }
@@ -964,6 +975,10 @@ private:
     void initAutoSave();
     void onCursorTick();
     void onIdleTick();
+    // A pending option edit of the brush control panel, unless a stroke is running.
+    void commitBrushControl();
+    // The BRUSHCONTROL and BRUSHCONTROLFIXED rows of refreshPanels.
+    void refreshBrushPanels(unsigned flags);
     void onCanvasWatchTick();
     void onStartupSteps();
 
@@ -1085,6 +1100,13 @@ private:
     WidgetReference* referenceWidget = nullptr;
     WidgetLayer* layerWidget = nullptr;
     WidgetBrush* brushWidget = nullptr;
+    WidgetBrushControl* brushControlWidget = nullptr;
+    WidgetBrushPreview* brushPreviewWidget = nullptr;
+    WidgetBrushSize* brushSizeWidget = nullptr;
+    std::vector<double> brushSizes;
+    // The control, preview or size panel of the dock index, made and connected; null for the
+    // other docks.
+    WidgetPanelFrame* makeBrushPanel(int index);
     WidgetLayerPanel* layerPropertyBar = nullptr;
     WidgetLayerBottom* layerButtonBar = nullptr;
     QByteArray savedDockState;

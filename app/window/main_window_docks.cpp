@@ -136,6 +136,8 @@ void MainWindow::InitWidgets() {
         } else if (i == kDockBrush) {
             brushWidget = new WidgetBrush;
             panel = brushWidget;
+        } else if (WidgetPanelFrame* brushPanel = makeBrushPanel(i)) {
+            panel = brushPanel;
         } else {
             panel = new WidgetPanelFrame(QString::fromLatin1(row.panelName));
         }

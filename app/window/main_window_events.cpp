@@ -95,7 +95,10 @@ void MainWindow::timerEvent(QTimerEvent* event) {
     if (CommandRunning(currentCanvas())) return;
     if (id == cursorTimerId) onCursorTick();
     if (id == canvasWatchTimerId) onCanvasWatchTick();
-    if (id == idleTimerId) onIdleTick();
+    if (id == idleTimerId) {
+        onIdleTick();
+        commitBrushControl();
+    }
     if (id == startupTimerId) onStartupSteps();
 }
 

@@ -387,8 +387,9 @@ void MainWindow::writeSettingGroups() {
 
 void MainWindow::saveAll() {
     writeSettings();
-    // The brush sizes come in here too, with their panel.
+    // The brush lists, then the sizes, with their panels.
     saveBrushLists();
+    saveBrushSizes();
     savePalettes();
     saveColorHistory();
     saveGradients();

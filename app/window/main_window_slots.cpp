@@ -59,11 +59,8 @@ void MainWindow::onColorGradEdit() {}
 
 // Brush menu.
 void MainWindow::onBrushStore() {}
-void MainWindow::onBrushPrevSize() {}
-void MainWindow::onBrushNextSize() {}
 void MainWindow::onBrushAddMaterial() {}
 void MainWindow::onBrushAddScript() {}
-void MainWindow::onBrushSizeEdit() {}
 void MainWindow::onBrushExport() {}
 void MainWindow::onBrushImport() {}
 void MainWindow::onBrushBS() {}

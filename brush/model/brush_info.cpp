@@ -184,6 +184,7 @@ void CBrushInfo::Assign(const CBrushInfo& other) {
     pp = other.pp;
     control = other.control;
     correction = other.correction;
+    aa = other.aa;
     sizePower = other.sizePower;
     opacityPower = other.opacityPower;
     options = other.options;
@@ -204,6 +205,7 @@ void CBrushInfo::SetDefault() {
     blend = 1;
     minR = 0.0;
     correction = -1;
+    aa = 0;
     tablesReady = 0;
     pp.Reset();
 }

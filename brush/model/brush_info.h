@@ -136,6 +136,7 @@ public:
     TBrushPP pp;
     double control = 1.0;
     int32_t correction = -1;
+    int32_t aa = 0;  // anti-aliasing: 0 the global setting, 1 on, 2 off
     double sizePower = 1.0;
     double opacityPower = 1.0;
     CBrushScriptParam options;

@@ -11,6 +11,7 @@ const TTextRow kGeneralRows[] = {
     {102, {"File Format"}},
     {103, {"Export Image"}},
     {900, {"Edit Brush Size"}},
+    {901, {"Initialize Brush Size"}},
     {1700, {"Save PSD Settings"}},
     {1701, {"Do not save alpha channel (24bpp)"}},
     {2100, {"Brush"}},
