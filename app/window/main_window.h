@@ -978,7 +978,8 @@ private:
     // A pending option edit of the brush control panel, unless a stroke is running.
     void commitBrushControl();
     // The BRUSHCONTROL and BRUSHCONTROLFIXED rows of refreshPanels.
-    void refreshBrushPanels(unsigned flags);
+    void refreshBrushList(unsigned flags);
+    void addPresetBrush();
     void onCanvasWatchTick();
     void onStartupSteps();
 

@@ -9,6 +9,7 @@
 #include "app/window/main_window.h"
 #include "app/window/refresh_flags.h"
 #include "base/system/clock.h"
+#include "base/system/resource_folders.h"
 #include "canvas/controller/controller.h"
 #include "canvas/core/manager.h"
 #include "canvas/view/view.h"
@@ -16,10 +17,15 @@
 #include "engine/document/tool_state.h"
 #include "formats/brush/brush_list_file.h"
 #include "formats/brush/brush_list_store.h"
+#include "formats/brush/brush_materials.h"
 #include "ui/canvas/widget_canvas.h"
+#include "ui/dialogs/dialog_brush_preset.h"
 #include "ui/panels/brush/widget_brush.h"
 #include "ui/panels/brush/widget_brush_bottom.h"
+#include "ui/panels/brush/widget_brush_control.h"
 #include "ui/panels/brush/widget_brush_list.h"
+#include "ui/panels/brush/widget_brush_preview.h"
+#include "ui/panels/brush/widget_brush_size.h"
 #include "ui/panels/brush/widget_brush_top.h"
 
 namespace {
@@ -55,7 +61,30 @@ void MainWindow::InitBrushPanel() {
     });
     connect(list, &WidgetBrushList::debugLine, this, &MainWindow::debugLog);
     connect(list, &WidgetBrushList::listsChanged, this, &MainWindow::saveBrushLists);
+    // Control and preview follow whatever the list makes current or steps.
+    connect(list, &WidgetBrushList::brushActivated, this,
+            [this](neet::CBrushInfo*) { refreshBrushPanels(RefreshFlag::BRUSHCONTROLFIXED); });
+    connect(list, &WidgetBrushList::brushOpacityStepped, this,
+            [this] { refreshBrushPanels(RefreshFlag::BRUSHCONTROLFIXED); });
+    connect(list, &WidgetBrushList::brushRemoving, this, [list](const neet::CBrushInfo& brush) {
+        std::vector<const neet::CBrushInfo*> all;
+        for (int mode : {WidgetBrushList::kModeBrush, WidgetBrushList::kModeEraser})
+            for (const neet::CBrushInfo& b : list->brushes(mode)) all.push_back(&b);
+        neet::RemoveBrushMaterials(
+            brush, all,
+            {neet::GetBrushImageFolder(), neet::GetBrushFolder5(), neet::GetScriptFolder()});
+    });
     WidgetBrushBottom* bottom = brushWidget->bottom();
+    connect(bottom, &WidgetBrushBottom::panelRefreshRequested, this,
+            [this] { refreshBrushPanels(RefreshFlag::BRUSHCONTROLFIXED); });
+    connect(bottom, &WidgetBrushBottom::presetRequested, this, &MainWindow::addPresetBrush);
+    // Edits in the control, preview or size panels show in the list's thumbnail.
+    auto thumb = [this] { refreshBrushPanels(RefreshFlag::BRUSHLIST); };
+    if (brushControlWidget)
+        connect(brushControlWidget, &WidgetBrushControl::brushEdited, this, thumb);
+    if (brushPreviewWidget)
+        connect(brushPreviewWidget, &WidgetBrushPreview::brushEdited, this, thumb);
+    if (brushSizeWidget) connect(brushSizeWidget, &WidgetBrushSize::brushEdited, this, thumb);
     bottom->setEraserSource(EraserTool);
     bottom->setDocumentSource([this] {
         const WidgetCanvas* canvas = currentCanvas();
@@ -120,7 +149,16 @@ void MainWindow::releaseBrushList() {
     disconnect(list, nullptr, this, nullptr);
 }
 
-void MainWindow::refreshBrushPanels(unsigned flags) {
+void MainWindow::addPresetBrush() {
+    if (!brushWidget) return;
+    DialogBrushPreset dialog(this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    WidgetBrushList* list = brushWidget->list();
+    // The insertion saves the lists and activates the new entry.
+    if (list->insertBrush(dialog.brush())) list->updateLayout();
+}
+
+void MainWindow::refreshBrushList(unsigned flags) {
     if (!brushWidget || !(flags & RefreshFlag::BRUSHLIST)) return;
     WidgetBrushList* list = brushWidget->list();
     list->UpdateCurrentThumbCache();

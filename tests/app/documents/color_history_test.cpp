@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/form/main_window_form.h"
 #include "app/start/app_state.h"
 #include "app/window/main_window_docks.h"
 #include "base/io/palette_files.h"

@@ -3,6 +3,7 @@
 // write-back, the group commands and menu states, and inserting, duplicating and removing.
 #include <gtest/gtest.h>
 #include <QAction>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
