@@ -7,15 +7,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/start/settings_names.h"
 #include "base/io/file.h"
-#include "base/io/folder.h"
 
 const char* const kSettingsVersionText = "2.16.3";
 const char* const kSettingsVersionFile = "_version.txt";
 
 namespace {
 
-constexpr int kPaletteSlots = 16;
 // Beside the item while its new copy is made, and while the old folder makes way.
 const char* const kCopyingSuffix = ".copying";
 const char* const kOldSuffix = ".old";
@@ -52,13 +51,32 @@ bool copyFileItem(const QString& from, const QString& to) {
     return true;
 }
 
+// Regular files and real folders only: a link is neither read nor recreated, so a link cycle ends
+// and nothing outside the source tree reaches the target. False when any copy failed.
+bool copyTree(const QString& from, const QString& to) {
+    if (!QDir().mkpath(to)) return false;
+    bool complete = true;
+    const QFileInfoList entries = QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden |
+                                                           QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isSymLink()) continue;
+        const QString source = from + '/' + entry.fileName();
+        const QString target = to + '/' + entry.fileName();
+        if (entry.isDir())
+            complete = copyTree(source, target) && complete;
+        else if (entry.isFile())
+            complete = neet::CopyFile(wide(source), wide(target)) && complete;
+    }
+    return complete;
+}
+
 // The whole folder is copied beside the target, then the old folder steps aside and the copy
 // takes its name; the old one goes only when the copy is in place.
 bool copyFolderItem(const QString& from, const QString& to) {
     const QString copying = to + kCopyingSuffix;
     const QString old = to + kOldSuffix;
     removeAny(copying);
-    if (!neet::CopyFolder(wide(copying), wide(from))) {
+    if (!copyTree(from, copying)) {
         removeAny(copying);
         return false;
     }
@@ -90,23 +108,20 @@ bool writeVersionFile(const QString& target) {
 
 }  // namespace
 
-QString paletteFileName(int slot) {
-    return slot == 0 ? QStringLiteral("Palette.ini")
-                     : QStringLiteral("Palette%1.ini").arg(slot + 1);
-}
-
 const std::vector<TSettingsItem>& settingsCopyItems() {
     static const std::vector<TSettingsItem> items = [] {
+        using namespace SettingsNames;
         std::vector<TSettingsItem> list = {
-            {"BrushNew.xml", false}, {"EraserNew.xml", false}, {"BrushSize.ini", false},
-            {"brush_bitmap", true},  {"brush_script", true},   {"brush_texture", true},
-            {"brush_path", true},    {"grad.xml", false},
+            {brushNew(), false},   {eraserNew(), false},  {brushSize(), false},
+            {brushBitmap(), true}, {brushScript(), true}, {brushTexture(), true},
+            {brushPath(), true},   {grad(), false},
         };
-        for (int slot = 0; slot < kPaletteSlots; ++slot) list.push_back({paletteFileName(slot)});
-        list.push_back({"Shortcut.ini", false});
-        list.push_back({"NewHistory.ini", false});
-        list.push_back({"icc_profile", true});
-        list.push_back({"new_template", true});
+        for (int slot = 0; slot < neet::kPaletteGroupCount; ++slot)
+            list.push_back({paletteFileName(slot)});
+        list.push_back({shortcut(), false});
+        list.push_back({newHistory(), false});
+        list.push_back({iccProfile(), true});
+        list.push_back({newTemplate(), true});
         return list;
     }();
     return items;
@@ -127,7 +142,7 @@ TSettingsCopyResult copySettingsItems(const QString& targetFolder, const QString
     for (const TSettingsItem& item : settingsCopyItems()) {
         const QString from = source + item.name;
         const QFileInfo found(from);
-        if (item.folder ? !found.isDir() : !found.isFile()) {
+        if (found.isSymLink() || (item.folder ? !found.isDir() : !found.isFile())) {
             result.missing << item.name;
         } else if (item.folder ? copyFolderItem(from, target + item.name)
                                : copyFileItem(from, target + item.name)) {

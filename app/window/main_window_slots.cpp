@@ -54,8 +54,6 @@ void MainWindow::onSelectBorder() {}
 void MainWindow::onSnapAdd3D() {}
 void MainWindow::onSnapDraw() {}
 void MainWindow::onSnapDrawFade() {}
-void MainWindow::onSnapSave() {}
-void MainWindow::onSnapEdit() {}
 
 // Color menu.
 void MainWindow::onColorGradEdit() {}
@@ -138,8 +136,6 @@ void MainWindow::onHelpDebug1() {}
 void MainWindow::onHelpDebug2() {}
 void MainWindow::onHelpDebug3() {}
 void MainWindow::onHelpDebug4() {}
-void MainWindow::onHelpExportSettings() {}
-void MainWindow::onHelpImportSettings() {}
 void MainWindow::onHelpStrokeLog() {
     WidgetStrokeDebug* log = centralArea->strokeLog();
     log->setVisible(log->isHidden());
