@@ -17,6 +17,7 @@
 
 #include "app/form/main_window_form.h"
 #include "app/start/document_screenshots.h"
+#include "app/start/shortcut_screenshots.h"
 #include "app/window/main_window.h"
 #include "app/window/main_window_docks.h"
 #include "brush/engine/brush_manager.h"
@@ -61,7 +62,9 @@ void scheduleBarScreenshots(MainWindow& window, const QString& folder) {
             QTimer::singleShot(500, &window, [&window, folder] {
                 grabScreen(window).save(folder + "/window_docks_hidden.png");
                 window.onWindowShowHide();
-                scheduleDocumentScreenshots(window, folder);
+                scheduleShortcutScreenshots(window, folder, [&window, folder] {
+                    scheduleDocumentScreenshots(window, folder);
+                });
             });
         });
     });

@@ -278,6 +278,7 @@ void MainWindow::runStartupSteps() {
     {
         TStep step("Locale");
         chooseLanguage();
+        UIHub::instance()->commandTable.setupTexts();
     }
     setCorner(Qt::TopLeftCorner, Qt::LeftDockWidgetArea);
     setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
@@ -347,6 +348,7 @@ void MainWindow::runStartupSteps() {
     }
     {
         TStep step("Shortcut");
+        UIHub::instance()->commandTable.load(shortcutFile);
         clearShortcuts();
         setupMenuRoles();
     }

@@ -252,6 +252,9 @@ public:
     // The command table's key texts onto the paired actions; unbound commands are skipped, so
     // callers clear first.
     void applyShortcuts();
+    // The shortcut file's bindings into the command table (a missing or unreadable file keeps the
+    // bindings in force), then onto the actions.
+    void reloadShortcuts();
     // Sets the keys unless they are empty.
     void setActionShortcut(QAction* action, const QKeySequence& keys);
     // The pairing of command ids and actions, in applying order.

@@ -1,11 +1,13 @@
 // The key bindings on the form's actions: the pairing of command ids with actions, clearing and
-// applying the keys, and the one key that two enabled commands share.
+// applying the keys, the one key that two enabled commands share, and the shortcut settings
+// command.
 #include <QAction>
 #include <QKeySequence>
 #include <iterator>
 
 #include "app/form/main_window_form.h"
 #include "app/window/main_window.h"
+#include "ui/dialogs/dialog_shortcut.h"
 #include "ui/hub/ui_hub.h"
 
 namespace {
@@ -223,6 +225,26 @@ void MainWindow::applyShortcuts() {
     for (const TShortcutPair& pair : kShortcutPairs) {
         const QString text = table.keyText(QString::fromLatin1(pair.id));
         setActionShortcut(ui->*pair.action, QKeySequence(text, QKeySequence::NativeText));
+    }
+}
+
+void MainWindow::reloadShortcuts() {
+    UIHub::instance()->commandTable.load(shortcutFile);
+    clearShortcuts();
+    applyShortcuts();
+}
+
+void MainWindow::onFileShortcut() {
+    endFloating(true);
+    CommandTable& table = UIHub::instance()->commandTable;
+    table.takeSnapshot();
+    DialogShortcut dialog;
+    if (dialog.exec() == QDialog::Accepted) {
+        clearShortcuts();
+        applyShortcuts();
+        table.save(shortcutFile);
+    } else {
+        table.restoreSnapshot();
     }
 }
 

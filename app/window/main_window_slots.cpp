@@ -34,7 +34,6 @@ void MainWindow::onFilePrint() {}
 void MainWindow::onFileEnv() {}
 void MainWindow::onFileEnvBrush() {}
 void MainWindow::onFileStylusAPI() {}
-void MainWindow::onFileShortcut() {}
 
 // Edit menu.
 void MainWindow::onEditResolution() {}

@@ -1,14 +1,11 @@
-// Small texts of the status line and the menus: the frame-rate figure, and menu texts without
-// their accelerator marks.
+// Small texts of the status line: the frame-rate figure. The menu texts without their accelerator
+// marks come from the menu tables.
 #pragma once
 
 #include <QString>
 #include <cstdint>
 
+#include "text/messages/menu_text.h"
+
 // Frames per second for a frame of ms milliseconds: empty for 0, "120+" above 120.
 QString frameRateText(int64_t ms);
-// Removes a trailing mark such as "(&F)": the last "(&" with the last ")" three characters after
-// it. Any other text is returned as it is.
-QString stripAccelerator(const QString& text);
-// The accelerator stripped, then the last "..." removed.
-QString plainMenuText(const QString& text);

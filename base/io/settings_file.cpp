@@ -106,6 +106,9 @@ bool ElementIsCheap(QString element) {
 }
 
 bool ValueIsCheap(const QByteArray& value) {
+    // Only an element that begins with '@' is rebuilt, and an '@' comes from the byte itself or
+    // from an escape: most values have neither and need no parsing.
+    if (value.indexOf('@') < 0 && value.indexOf('\\') < 0) return true;
     for (const bool utf8 : {true, false})
         for (const QString& element : ValueElements(value, utf8))
             if (!ElementIsCheap(element)) return false;
@@ -201,6 +204,13 @@ std::unique_ptr<QSettings> NewScreenedIniCopy(const std::wstring& path,
     bool changed = false;
     if (!ScreenFile(ToQtPath(path), screen, kept, changed)) return nullptr;
     return OpenCopy(kept, true);
+}
+
+std::unique_ptr<QSettings> NewIniReader(const std::wstring& path) {
+    QByteArray kept;
+    bool changed = false;
+    if (!ScreenFile(ToQtPath(path), SafeSettingsLine, kept, changed)) return nullptr;
+    return changed ? OpenCopy(kept, true) : OpenIni(ToQtPath(path), true);
 }
 
 std::unique_ptr<QSettings> NewIniSettings(const std::wstring& path) {

@@ -18,3 +18,9 @@ QString uiTextMenuTool(int id);
 QString uiTextMenuView(int id);
 QString uiTextMenuWindow(int id);
 QString uiTextZoomBar(int id);
+
+// Removes a trailing mark such as "(&F)": the last "(&" with the last ")" three characters after
+// it. Any other text is returned as it is.
+QString stripAccelerator(const QString& text);
+// The accelerator stripped, then the last "..." removed.
+QString plainMenuText(const QString& text);

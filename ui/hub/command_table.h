@@ -1,5 +1,6 @@
 // The command table: the menu commands that can carry a user key binding, in their fixed order,
-// with their factory bindings, the reserved Ctrl+W and the key text the window's actions take.
+// with their factory bindings, the reserved Ctrl+W, the key text the window's actions take, the
+// shortcut file and the display names in the interface language.
 #pragma once
 
 #include <QList>
@@ -31,6 +32,16 @@ public:
 
     CommandTable();
 
+    // The key name the shortcut dialog records for a Qt key (digits, capital letters, F1 to F24,
+    // a few punctuation keys, Backspace, Return, Insert, Delete and the arrows); empty for any
+    // other key.
+    static QString keyName(int qtKey);
+    // Every key that has a name, in the order of the names.
+    static QList<int> namedKeys();
+    // Whether Shift held with the key is part of the binding: not for the punctuation keys, whose
+    // shifted forms are other characters.
+    static bool keepsShift(int qtKey);
+
     // The 152 commands unbound, display names equal to their ids; the one reserved binding.
     void registerCommands();
     // Every command unbound, then the 75 factory bindings.
@@ -46,6 +57,18 @@ public:
     QString keyText(const QString& id);
     void entriesWithPrefix(const QString& prefix, QList<CommandEntry>& out) const;
     void setTexts(const QString& id, const QString& displayName, const QString& category);
+    // Display names and categories from the menu text tables, accelerators and "..." removed.
+    // "AnimeOnionNextPrevLoop" has no menu text and keeps its id.
+    void setupTexts();
+
+    // Replaces every binding by those of the shortcut file: one group per position, "0" up,
+    // ending at the first group without an id; a group naming no command is skipped. A missing
+    // file, or one with no readable group "0" (empty, cut short, not INI), keeps the bindings in
+    // force and gives false.
+    bool load(const QString& path);
+    // Rewrites the file with all 152 commands, unbound ones too; false when it could not be
+    // written.
+    bool save(const QString& path) const;
 
     const QList<CommandEntry>& commands() const { return entries; }
     const QList<CommandEntry>& reservedBindings() const { return reserved; }
@@ -54,6 +77,10 @@ public:
 
     // The copy the shortcut dialog takes before it opens and restores on cancel.
     QList<CommandEntry> snapshot;
+    void takeSnapshot() { snapshot = entries; }
+    void restoreSnapshot() {
+        if (!snapshot.isEmpty()) entries = snapshot;
+    }
 
 private:
     QList<CommandEntry> entries;

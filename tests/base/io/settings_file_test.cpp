@@ -123,6 +123,29 @@ TEST(SettingsFileTest, HostileLinesAreTakenOutAndTheOtherKeysRead) {
     }
 }
 
+TEST(SettingsFileTest, ReaderLeavesTheFileAsItIs) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.path() + "/Shortcut.ini";
+    std::vector<QByteArray> lines = {"plain=value"};
+    for (const char* value : kHostileValues) lines.push_back(QByteArray("bad=") + value);
+    lines.push_back("no key here");
+    for (const QByteArray& line : lines) {
+        const QByteArray text = "[main]\nkept=1\n" + line + "\n[view]\nx=2\n";
+        WriteAll(path, text);
+        {
+            const std::unique_ptr<QSettings> s = neet::NewIniReader(path.toStdWString());
+            ASSERT_NE(s, nullptr);
+            EXPECT_EQ(s->status(), QSettings::NoError) << line.data();
+            EXPECT_FALSE(s->contains("main/bad")) << line.data();
+            EXPECT_EQ(s->value("main/kept").toInt(), 1) << line.data();
+            EXPECT_EQ(s->value("view/x").toInt(), 2) << line.data();
+        }
+        EXPECT_EQ(ReadAll(path), text) << line.data();
+    }
+    EXPECT_EQ(neet::NewIniReader((dir.path() + "/missing.ini").toStdWString()), nullptr);
+}
+
 TEST(SettingsFileTest, FuzzerFindingReadsAndTakesWrites) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

@@ -1,9 +1,15 @@
-// The command table: registration order, the factory bindings, key texts, the reserved Ctrl+W
-// and the lookups by id, prefix and binding.
+// The command table: registration order, the factory bindings, key texts, the reserved Ctrl+W,
+// the lookups by id, prefix and binding, the display names and the shortcut file.
 #include "ui/hub/command_table.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "base/io/settings_file.h"
 #include "ui/hub/ui_hub.h"
 
 namespace {
@@ -186,6 +192,222 @@ TEST(CommandTable, PrefixesMatchExactly) {
         if (!out.isEmpty()) out[0].key = "Q";
     }
     EXPECT_EQ(table.keyText("FileNew"), "Ctrl+N");
+}
+
+TEST(CommandTable, NamesComeFromTheMenuTexts) {
+    CommandTable table;
+    table.setupTexts();
+    const struct {
+        const char* id;
+        const char* name;
+        const char* category;
+    } cases[] = {
+        {"FileNew", "New", "File"},
+        {"FileSaveAsDate", "Export As (Specify Date)", "File"},
+        {"FileExportCMYK", "Export (CMYK format PSD)", "File"},
+        {"AnimeOnionPlay", "AutoPlay", "Animation"},
+        {"ColorSwap", "Swap Fore/BG", "Color"},
+        {"SelectFromBrightness", "Create Selection from Layer (&Brightness)", "Select"},
+        {"SelectFromOpacity", "Create Selection from Layer (&Opacity)", "Select"},
+        {"FilterBrightness", "&Brightness/Contrast", "Filter"},
+        {"LayerPropDialog", "Show Property Dialog", "Layer"},
+        {"BrushBS", "Brush Script Editor", "Brush"},
+        {"ToolDotBrush", "Dot Brush", "Tool"},
+        {"ToolHand", "Hand", "Tool"},
+        // The one command without a menu text keeps its id and no category.
+        {"AnimeOnionNextPrevLoop", "AnimeOnionNextPrevLoop", ""},
+    };
+    for (const auto& c : cases) {
+        const CommandEntry& e = table.commands()[table.indexOf(c.id)];
+        EXPECT_EQ(e.displayName, c.name) << c.id;
+        EXPECT_EQ(e.category, c.category) << c.id;
+    }
+    int named = 0;
+    for (const CommandEntry& e : table.commands()) {
+        named += !e.category.isEmpty();
+        EXPECT_FALSE(e.displayName.isEmpty()) << e.id.toStdString();
+        EXPECT_FALSE(e.displayName.endsWith("...")) << e.id.toStdString();
+    }
+    EXPECT_EQ(named, 151);
+    // Bindings are untouched, and a reset keeps the texts.
+    EXPECT_EQ(boundCount(table), 75);
+    table.clearBindings();
+    table.resetDefaults();
+    EXPECT_EQ(table.commands()[0].displayName, "New");
+}
+
+class ShortcutFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath("Shortcut.ini");
+    }
+    void Write(const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    QByteArray Read() const {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QTemporaryDir dir;
+    QString path;
+};
+
+TEST_F(ShortcutFile, SaveWritesEveryCommandInTableOrder) {
+    CommandTable table;
+    table.setupTexts();
+    // An older file's groups and keys do not survive.
+    Write("[200]\nid=FileNew\n[0]\nextra=1\n");
+    ASSERT_TRUE(table.save(path));
+    std::unique_ptr<QSettings> file = neet::NewIniSettings(path.toStdWString());
+    QStringList groups = file->childGroups();
+    ASSERT_EQ(groups.size(), 152);
+    for (int n = 0; n < 152; ++n) {
+        ASSERT_TRUE(groups.contains(QString::number(n))) << n;
+        file->beginGroup(QString::number(n));
+        EXPECT_EQ(file->childKeys(), QStringList({"alt", "ctrl", "id", "key", "shift"})) << n;
+        EXPECT_EQ(file->value("id").toString(), table.commands()[n].id);
+        file->endGroup();
+    }
+    EXPECT_EQ(file->value("0/key").toString(), "N");
+    EXPECT_EQ(file->value("0/ctrl").toString(), "true");
+    EXPECT_EQ(file->value("0/shift").toString(), "false");
+    EXPECT_EQ(file->value("3/id").toString(), "FileOpenAsLayer");
+    EXPECT_EQ(file->value("3/key").toString(), "");
+    EXPECT_EQ(file->value("3/ctrl").toString(), "false");
+    // The texts are never written.
+    EXPECT_FALSE(Read().contains("Export As"));
+}
+
+TEST_F(ShortcutFile, SavedBindingsComeBackExactly) {
+    CommandTable table;
+    table.setBinding(binding("FileNew", "", false, false, false));
+    table.setBinding(binding("LayerAdd8", "F5", true, true, true));
+    table.setBinding(binding("ToolHand", "\\", false, false, true));
+    table.setBinding(binding("ViewZoom100", ",", true, false, false));
+    table.setBinding(binding("ViewZoom200", "n", true, false, false));
+    ASSERT_TRUE(table.save(path));
+    CommandTable other;
+    ASSERT_TRUE(other.load(path));
+    for (int i = 0; i < 152; ++i)
+        EXPECT_TRUE(other.commands()[i].sameBinding(table.commands()[i])) << i;
+    EXPECT_EQ(other.keyText("ToolHand"), "Alt+\\");
+    EXPECT_EQ(other.keyText("FileNew"), "");
+}
+
+TEST_F(ShortcutFile, ReadingStopsAtTheFirstGapAndSkipsUnknownIds) {
+    const struct {
+        const char* file;
+        const char* texts;  // the bound commands' key texts, in table order
+    } cases[] = {
+        {"[0]\nid=FileNew\nkey=N\nctrl=true\n"
+         "[1]\nid=FileOpen\nkey=O\nctrl=true\n"
+         "[3]\nid=FileSave\nkey=S\nctrl=true\n",
+         "FileNew=Ctrl+N FileOpen=Ctrl+O"},
+        {"[0]\nid=FileOpen\nkey=Q\nctrl=true\n"
+         "[1]\nid=FileRasterize\nkey=R\n"
+         "[2]\nid=ToolHand\nkey=F2\nalt=true\n"
+         "[4]\nid=ToolBrush\nkey=B\n",
+         "FileOpen=Ctrl+Q ToolHand=Alt+F2"},
+    };
+    for (const auto& c : cases) {
+        Write(c.file);
+        CommandTable table;
+        ASSERT_TRUE(table.load(path));
+        QStringList texts;
+        for (const CommandEntry& e : table.commands()) {
+            if (e.isBound()) texts << e.id + "=" + table.keyText(e.id);
+        }
+        EXPECT_EQ(texts.join(' '), c.texts);
+    }
+}
+
+TEST_F(ShortcutFile, HandEditedGroupsAreTakenAsWritten) {
+    Write(
+        "[0]\nid=FileNew\nctrl=true\n"
+        "[1]\nid=FileOpen\nkey=W\nctrl=true\n"
+        "[2]\nid=ToolHand\nkey=n\nctrl=true\n"
+        "[3]\nid=ToolHand\nkey=H\n");
+    CommandTable table;
+    ASSERT_TRUE(table.load(path));
+    EXPECT_EQ(table.keyText("FileNew"), "Ctrl+");
+    // The reserved close key is read, then dropped as its key text is asked for.
+    EXPECT_TRUE(table.commands()[table.indexOf("FileOpen")].isBound());
+    EXPECT_EQ(table.keyText("FileOpen"), "");
+    EXPECT_FALSE(table.commands()[table.indexOf("FileOpen")].isBound());
+    // The later of two groups with one id wins.
+    EXPECT_EQ(table.keyText("ToolHand"), "H");
+}
+
+TEST_F(ShortcutFile, NoFileOrNoReadableGroupKeepsTheBindings) {
+    const struct {
+        const char* name;
+        bool exists;
+        QByteArray bytes;
+    } cases[] = {
+        {"missing", false, ""},
+        {"empty", true, ""},
+        {"cut to nothing", true, "[0"},
+        {"not INI", true, QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
+        {"no group 0", true, "[1]\nid=FileNew\nkey=Q\n"},
+        {"empty id", true, "[0]\nid=\nkey=Q\n"},
+        {"other keys only", true, "[General]\nfoo=bar\n"},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(path);
+        if (c.exists) Write(c.bytes);
+        CommandTable table;
+        table.setBinding(binding("ToolHand", "F7", false, false, false));
+        EXPECT_FALSE(table.load(path)) << c.name;
+        EXPECT_EQ(boundCount(table), 75) << c.name;
+        EXPECT_EQ(table.keyText("EditUndo"), "Ctrl+Z") << c.name;
+        EXPECT_EQ(table.keyText("ToolHand"), "F7") << c.name;
+        // Loading leaves the user's file as it was.
+        if (c.exists) EXPECT_EQ(Read(), c.bytes) << c.name;
+    }
+}
+
+TEST_F(ShortcutFile, SnapshotRestoresBindingsAndKeepsTexts) {
+    CommandTable table;
+    table.setupTexts();
+    table.takeSnapshot();
+    table.resetDefaults();
+    table.clearBindings();
+    table.setBinding(binding("ToolHand", "B", false, true, false));
+    table.restoreSnapshot();
+    EXPECT_EQ(boundCount(table), 75);
+    EXPECT_EQ(table.keyText("ToolHand"), "H");
+    EXPECT_EQ(table.commands()[table.indexOf("ToolHand")].displayName, "Hand");
+}
+
+TEST(CommandTable, KeyNamesCoverTheVocabulary) {
+    const QList<int> keys = CommandTable::namedKeys();
+    // 10 digits, 26 letters, 24 function keys, 13 punctuation keys and 8 named ones.
+    EXPECT_EQ(keys.size(), 81);
+    const struct {
+        int key;
+        const char* name;
+        bool shift;
+    } cases[] = {
+        {Qt::Key_0, "0", true},           {Qt::Key_9, "9", true},
+        {Qt::Key_A, "A", true},           {Qt::Key_Z, "Z", true},
+        {Qt::Key_F1, "F1", true},         {Qt::Key_F24, "F24", true},
+        {Qt::Key_Minus, "-", false},      {Qt::Key_Plus, "+", false},
+        {Qt::Key_Backslash, "\\", false}, {Qt::Key_Comma, ",", false},
+        {Qt::Key_Slash, "/", false},      {Qt::Key_Backspace, "Backspace", true},
+        {Qt::Key_Return, "Return", true}, {Qt::Key_Down, "Down", true},
+        {Qt::Key_Space, "", false},       {Qt::Key_Escape, "", false},
+        {Qt::Key_Enter, "", false},       {Qt::Key_Shift, "", false},
+        {Qt::Key_Home, "", false},        {Qt::Key_F25, "", false},
+        {Qt::Key_Adiaeresis, "", false},  {0x61, "", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CommandTable::keyName(c.key), c.name) << c.key;
+        EXPECT_EQ(CommandTable::keepsShift(c.key), c.shift) << c.key;
+    }
+    for (int key : keys) EXPECT_FALSE(CommandTable::keyName(key).isEmpty()) << key;
 }
 
 TEST(CommandTable, LivesInTheHub) {
