@@ -1,11 +1,17 @@
 // Copying the settings items between the data folder and a backup folder.
 #include "app/start/settings_copy.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "app/start/settings_names.h"
 #include "base/io/file.h"
@@ -35,11 +41,64 @@ void removeAny(const QString& path) {
         QFile::remove(path);
 }
 
+// Closes the descriptor when it goes out of scope.
+struct TFd {
+    int fd = -1;
+    ~TFd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+bool writeAll(int out, const char* data, ssize_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(out, data, size_t(size));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+// A new file with the bytes of a regular one: the kernel copies where it can, else large reads
+// and writes (brush images make up most of a backup, and a copy through small blocks and a
+// temporary file costs many times what `cp` does). The target must not exist.
+bool copyNewFile(const QString& from, const QString& to) {
+    TFd in{::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC)};
+    struct stat info;
+    if (in.fd < 0 || ::fstat(in.fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    TFd out{::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                   info.st_mode & 0777)};
+    if (out.fd < 0) return false;
+    off_t left = info.st_size;
+    while (left > 0) {
+        const ssize_t n = ::copy_file_range(in.fd, nullptr, out.fd, nullptr, size_t(left), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        left -= n;
+    }
+    if (left > 0) {
+        // Not for this pair of file systems: the rest by reading and writing.
+        if (::lseek(in.fd, info.st_size - left, SEEK_SET) < 0) return false;
+        std::vector<char> buffer(size_t(1) << 20);
+        for (;;) {
+            const ssize_t n = ::read(in.fd, buffer.data(), buffer.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return false;
+            if (n == 0) break;
+            if (!writeAll(out.fd, buffer.data(), n)) return false;
+        }
+    }
+    const int closed = ::close(out.fd);
+    out.fd = -1;
+    return closed == 0;
+}
+
 // The new copy goes beside the target first; the rename then replaces the target in one step.
 bool copyFileItem(const QString& from, const QString& to) {
     const QString copying = to + kCopyingSuffix;
     removeAny(copying);
-    if (!neet::CopyFile(wide(from), wide(copying))) {
+    if (!copyNewFile(from, copying)) {
         removeAny(copying);
         return false;
     }
@@ -65,7 +124,7 @@ bool copyTree(const QString& from, const QString& to) {
         if (entry.isDir())
             complete = copyTree(source, target) && complete;
         else if (entry.isFile())
-            complete = neet::CopyFile(wide(source), wide(target)) && complete;
+            complete = copyNewFile(source, target) && complete;
     }
     return complete;
 }

@@ -179,8 +179,6 @@ public:
     void importSettings();
     // The brush lists, groups and sizes read again from the data folder into their panels.
     void reloadBrushLists();
-    // The shortcut file read again and its keys put on the actions.
-    void reloadShortcuts();
 
     // Menu-state updaters run after key presses; each menu's own refresh slot does the work.
     void updateMenuStates();

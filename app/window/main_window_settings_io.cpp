@@ -88,10 +88,3 @@ void MainWindow::reloadBrushLists() {
     // The brush lists, groups and sizes are read again here, with their panels laid out anew,
     // once the window keeps them.
 }
-
-void MainWindow::reloadShortcuts() {
-    // The table takes the file's bindings here once it reads the shortcut file; a file that
-    // holds none keeps the bindings in force.
-    clearShortcuts();
-    setupMenuRoles();
-}

@@ -21,10 +21,13 @@
 #include "app/start/settings_names.h"
 #include "app/start/shell_open.h"
 #include "base/io/palette_files.h"
+#include "canvas/core/tool_index.h"
 #include "formats/gradient/gradient_file.h"
 #include "tests/app/documents/documents_support.h"
 #include "ui/dialogs/default_gradients.h"
 #include "ui/dialogs/dialog_settings_import.h"
+#include "ui/hub/command_table.h"
+#include "ui/hub/ui_hub.h"
 #include "ui/panels/widget_palette.h"
 
 namespace documents_test {
@@ -264,6 +267,41 @@ TEST_F(SettingsBackupTest, ImportPutsTheBackupInForceAndKeepsWhatItLacks) {
     EXPECT_EQ(ReadBytes(data + "icc_profile/mine.icc"), "profile");
     EXPECT_EQ(Tree(data + "brush_texture"), textures);
     EXPECT_FALSE(QFileInfo::exists(data + "_version.txt"));
+}
+
+// The backup's shortcut file: Shift+B moved from the dot brush to the hand. After the import the
+// key on the window picks the hand tool at once.
+TEST_F(SettingsBackupTest, ImportedKeysWorkAtOnce) {
+    const QString backup = backups + "20240105_0930/";
+    ASSERT_TRUE(QDir().mkpath(backup));
+    CommandTable& table = UIHub::instance()->commandTable;
+    ASSERT_EQ(table.keyText("ToolDotBrush"), "Shift+B");
+    CommandTable moved = table;
+    moved.clearBindingsOf("ToolDotBrush");
+    CommandEntry hand;
+    hand.id = "ToolHand";
+    hand.shift = true;
+    hand.key = "B";
+    moved.setBinding(hand);
+    ASSERT_TRUE(moved.save(backup + "Shortcut.ini"));
+
+    ChooseBackup(1, true);
+    script->button(QMessageBox::Ok);
+    Trigger(importAction());
+    EXPECT_EQ(ReadBytes(data + "Shortcut.ini"), ReadBytes(backup + "Shortcut.ini"));
+    EXPECT_EQ(window->form()->action_ToolHand->shortcut(), QKeySequence("Shift+B"));
+    EXPECT_TRUE(window->form()->action_ToolDotBrush->shortcut().isEmpty());
+    QApplication::setActiveWindow(window.get());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_B, Qt::ShiftModifier);
+    QTest::keyRelease(window.get(), Qt::Key_Shift);
+    const int tool = window->currentToolIndex();
+
+    // The next window of this process starts from the factory keys again.
+    QFile::remove(data + "Shortcut.ini");
+    table.resetDefaults();
+    window->reloadShortcuts();
+    EXPECT_EQ(tool, neet::kToolIndexHand);
 }
 
 // An empty gradient file in the backup gives the built-in gradients.
