@@ -64,7 +64,8 @@ bool writeAll(int out, const char* data, ssize_t size) {
 // and writes (brush images make up most of a backup, and a copy through small blocks and a
 // temporary file costs many times what `cp` does). The target must not exist.
 bool copyNewFile(const QString& from, const QString& to) {
-    TFd in{::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC)};
+    // Non-blocking: a pipe put where a file was must not stall the copy; it is refused below.
+    TFd in{::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
     struct stat info;
     if (in.fd < 0 || ::fstat(in.fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
     TFd out{::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,

@@ -2,6 +2,7 @@
 // whole, the version file of an export, and the failures that must cost the target nothing.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -302,6 +303,30 @@ TEST_F(SettingsCopyTest, LinkedTargetFolderIsReplacedWithoutTouchingWhereItLed) 
     EXPECT_EQ(ReadAll(Path("data/brush_bitmap/inner.bin")), QByteArray("brush_bitmap backup"));
     EXPECT_EQ(ReadAll(Path("elsewhere/keep.png")), QByteArray("not ours"));
     EXPECT_FALSE(QFileInfo::exists(Path("elsewhere/inner.bin")));
+}
+
+// Sizes around the copy's own buffer, an empty file, and a named pipe among the brush images:
+// the files arrive byte for byte, the pipe is passed over and nothing waits on it.
+TEST_F(SettingsCopyTest, FilesOfEverySizeArriveWholeAndPipesArePassedOver) {
+    FillSettings(Path("backup"), "backup");
+    const int sizes[] = {0, 1, (1 << 20) - 1, 1 << 20, (3 << 20) + 7};
+    for (int size : sizes) {
+        QByteArray bytes(size, '\0');
+        for (int i = 0; i < size; ++i) bytes[i] = char((i * 131 + size) & 0xFF);
+        Write(Path("backup/brush_bitmap/tip%1.png").arg(size), bytes);
+    }
+    QByteArray big(2 << 20, 'g');
+    Write(Path("backup/BrushNew.xml"), big);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("backup/brush_bitmap/pipe")).constData(), 0600), 0);
+    const TSettingsCopyResult result = copySettingsItems(Path("data"), Path("backup"), false, {});
+    EXPECT_TRUE(result.failed.isEmpty()) << result.failed.join(' ').toStdString();
+    for (int size : sizes) {
+        EXPECT_EQ(ReadAll(Path("data/brush_bitmap/tip%1.png").arg(size)),
+                  ReadAll(Path("backup/brush_bitmap/tip%1.png").arg(size)))
+            << size;
+    }
+    EXPECT_EQ(ReadAll(Path("data/BrushNew.xml")), big);
+    EXPECT_FALSE(QFileInfo::exists(Path("data/brush_bitmap/pipe")));
 }
 
 }  // namespace
