@@ -21,6 +21,7 @@
 #include "app/start/settings_names.h"
 #include "app/start/shell_open.h"
 #include "base/io/palette_files.h"
+#include "base/system/resource_folders.h"
 #include "canvas/core/tool_index.h"
 #include "formats/gradient/gradient_file.h"
 #include "tests/app/documents/documents_support.h"
@@ -302,6 +303,32 @@ TEST_F(SettingsBackupTest, ImportedKeysWorkAtOnce) {
     table.resetDefaults();
     window->reloadShortcuts();
     EXPECT_EQ(tool, neet::kToolIndexHand);
+}
+
+// Every folder the window hands out ends in exactly one "/", each made at start; file paths are
+// the data folder and the name, with no doubled separator.
+TEST_F(SettingsBackupTest, FolderPathsEndInOneSlash) {
+    const QString folders[] = {
+        window->dataFolderPath(),
+        window->settingsBackupPath(),
+        QString::fromStdWString(neet::GetScriptFolder()),
+        QString::fromStdWString(neet::GetBrushImageFolder()),
+        QString::fromStdWString(neet::GetBrushFolder5()),
+    };
+    for (const QString& f : folders) {
+        EXPECT_TRUE(f.endsWith('/') && !f.endsWith("//")) << f.toStdString();
+        EXPECT_TRUE(QFileInfo(f).isDir()) << f.toStdString();
+        EXPECT_FALSE(f.contains("//")) << f.toStdString();
+    }
+    EXPECT_EQ(window->settingsBackupPath(), data + "_backup_settings/");
+    EXPECT_EQ(folders[2], data + "brush_script/");
+    EXPECT_EQ(folders[3], data + "brush_bitmap/");
+    EXPECT_EQ(folders[4], data + "brush_texture/");
+    for (const char* name : {"brush_path", "new_template", "timelapse", "ref"})
+        EXPECT_TRUE(QFileInfo(data + name).isDir()) << name;
+    EXPECT_EQ(window->shortcutPath(), data + "Shortcut.ini");
+    EXPECT_EQ(window->configPath(), data + "Config.ini");
+    EXPECT_FALSE(window->shortcutPath().contains("//"));
 }
 
 // An empty gradient file in the backup gives the built-in gradients.
