@@ -6,8 +6,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -32,6 +34,26 @@ inline bool RunBenchmarksWithQt(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return true;
+}
+
+// Runs the registered benchmarks inside a Qt application whose settings and data live in a
+// temporary folder of their own, for programs that make the main window; offscreen unless a
+// platform is chosen. setUp runs once the application exists and may refuse; tearDown runs after
+// the benchmarks, while the application still exists. 1 when an argument was not understood or
+// setUp refused.
+inline int RunWindowBenchmarks(int argc, char** argv, const std::function<bool()>& setUp,
+                               const std::function<void()>& tearDown) {
+    QTemporaryDir root;
+    if (!root.isValid()) return 1;
+    qputenv("BRELVANE_DATA_DIR", (root.path() + "/data").toUtf8());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv) || !setUp()) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    tearDown();
+    return 0;
 }
 
 // The recorded time and its share of one 60 Hz frame.

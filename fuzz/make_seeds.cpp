@@ -1,7 +1,9 @@
 // Writes the seed inputs of the file-format harnesses with the program's own writers:
 // `fuzz_make_seeds <corpus folder>` fills <folder>/<harness>/seed_* with small valid MDP
 // files, their parts, pixel block streams, pictures, clipboard images, settings, palette and
-// colour history files, swatch files and gradient files.
+// colour history files, swatch files, gradient files and brush files.
+#include <tinyxml.h>
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
@@ -22,6 +24,9 @@
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "formats/aco/aco_file.h"
+#include "formats/brush/brush_file.h"
+#include "formats/brush/brush_list_file.h"
+#include "formats/brush/brush_xml.h"
 #include "formats/gradient/gradient_file.h"
 #include "formats/mdp/mdp_blocks.h"
 #include "formats/mdp/mdp_file.h"
@@ -246,6 +251,49 @@ void PutGradients() {
         bytes(EncodeGradientList({CGradient::MakeDefault(L"Default"), spec})));
 }
 
+// A brush list with a classic and a unified brush and a group, one brush element of each kind,
+// a brush file carrying a tip image, and an older INI list.
+void PutBrushes() {
+    const auto bytes = [](const std::string& text) { return TBytes(text.begin(), text.end()); };
+    CBrushInfo leaf;
+    leaf.SetType(kBrushBitmap);
+    leaf.name = L"Leaf";
+    leaf.group = 0;
+    leaf.GetParam(0).EnsureTips(0).uFile = L"leaf.png";
+    leaf.GetParam(0).textureFile = L"paper.png";
+    leaf.pp.enabled = 1;
+    CBrushInfo unified;
+    unified.SetType(kBrushUnified);
+    unified.name = L"Unified";
+    unified.GetParam(0).uStrokeColor = kStrokeColorGrad;
+    unified.GetParam(0).scatterEnabled = 1;
+    unified.GetParam(0).uSizeControl.curves[0].SetPoints({{0, 0}, {0.5, 0.8}, {1, 1}});
+    TBrushGroup group;
+    group.name = L"Inks";
+    Put("brush_list", "two", bytes(EncodeBrushList({leaf, unified}, {group}, 1, 0)));
+    for (const CBrushInfo* b : {&leaf, &unified}) {
+        TiXmlElement e("Brush");
+        WriteBrushProperties(&e, *b, true, true);
+        TiXmlPrinter printer;
+        e.Accept(&printer);
+        Put("brush_element", b == &leaf ? "leaf" : "unified", bytes(printer.Str()));
+    }
+    const fs::path folder = g_root / "brush_file_work";
+    fs::create_directories(folder / "brush_bitmap");
+    {
+        std::ofstream tip(folder / "brush_bitmap" / "leaf.png", std::ios::binary);
+        tip << "tip bytes";
+    }
+    const std::wstring base = folder.wstring() + L"/";
+    const std::wstring path = base + L"leaf.mdb";
+    if (ExportBrushMDB(path, leaf, {base + L"brush_bitmap/", base + L"brush_texture/", base}))
+        Put("brush_file", "leaf", ReadAll(path));
+    fs::remove_all(folder);
+    Put("brush_ini", "two",
+        bytes("version=1\nactiveIndex=1\n[0]\nname=Pen\nwidth=12\npGamma=0.5\npp=true\n"
+              "[1]\nname=Leaf\ntype=bitmap\nbitmapFile=leaf.png\noption=30\noption2=4\n"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -267,5 +315,6 @@ int main(int argc, char** argv) {
     PutSettings();
     PutSwatches();
     PutGradients();
+    PutBrushes();
     return ok ? 0 : 1;
 }

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QSpinBox>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -35,6 +36,7 @@
 #include "engine/layer/layer_kind.h"
 #include "formats/mdp/auto_save.h"
 #include "ui/canvas/widget_canvas.h"
+#include "ui/dialogs/dialog_border.h"
 #include "ui/dialogs/dialog_export.h"
 #include "ui/dialogs/dialog_layer_prop.h"
 #include "ui/dialogs/dialog_save_options.h"
@@ -360,6 +362,21 @@ void scheduleDocumentScreenshots(MainWindow& window, const QString& folder) {
     });
     // The ants march on the window's timers; a tick later they are drawn.
     steps->push_back([w, folder] { w->grab().save(folder + "/canvas_wand_ants.png"); });
+    // Select > Draw Selection Border around the wand's selection: the dialog as it opens, then
+    // a 16-pixel band on the boundary in a red apart from the fill's blue.
+    steps->push_back([w, folder] {
+        neet::CMangaManager::Instance().GetBrushManager()->foreColor = 0xffc0392bu;
+        w->updateMenuStates();
+        QTimer::singleShot(700, w, [folder] {
+            if (auto* dialog = qobject_cast<DialogBorder*>(QApplication::activeModalWidget())) {
+                dialog->widthBox()->setValue(16);
+                dialog->grab().save(folder + "/select_border_dialog.png");
+                dialog->accept();
+            }
+        });
+        w->form()->action_SelectBorder->trigger();
+    });
+    steps->push_back([w, folder] { w->grab().save(folder + "/canvas_select_border.png"); });
     steps->push_back([w, file] {
         QFile::remove(file);
         // The unsaved fill asks whether to save; the answer is no.

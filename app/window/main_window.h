@@ -48,6 +48,9 @@ class WidgetLayerBottom;
 class WidgetCanvas;
 class WidgetLayer;
 class WidgetLayerContextMenu;
+class WidgetRasterOption;
+struct TAlignValues;
+struct TKomaValues;
 class QMdiArea;
 class AutoSaveState;
 namespace neet {
@@ -861,6 +864,26 @@ public:
     // The layer list's right-button menu over the active canvas, made on first use; its import
     // and convert entries run the File and Layer menu commands.
     WidgetLayerContextMenu* layerContextMenu();
+    // The id dialog for layer index (-1 the current layer): the typed id and parent id as one
+    // property step; an id in use or a parent that would hold its own folder is refused with a
+    // message and changes nothing.
+    void editLayerId(int index);
+    // --- Layer commands of dialogs still to come (main_window_layer_values.cpp) ---
+    // Each is the body of its menu entry as a function of the dialog's values, with the entry's
+    // guards: one history step, the panels refreshed.
+    // The selected layers aligned; nothing when no layer moves.
+    void alignLayers(const TAlignValues& values);
+    // The current layer turned by degrees (positive: clockwise on screen); 0 and angles that are
+    // not finite do nothing.
+    void rotateLayerByDegrees(double degrees);
+    // Panel materials on the page where KomaPanelRects puts them; then the divide tool. The line
+    // width is kept for the dialog's next run. False when no material was added.
+    bool addPanelMaterials(const TKomaValues& values);
+    int lastKomaLineWidth() const { return komaLineWidth; }
+    // --- File > Rasterize (main_window_rasterize.cpp) ---
+    // A new untitled document window from the active document flattened by the choices; null,
+    // after a message and with no window added, when the render or the new document fails.
+    WidgetCanvas* rasterizeDocument(const WidgetRasterOption& choices);
 
     // The recent-list actions go to the application state and their slots.
     void connectRecentActions();
@@ -983,6 +1006,8 @@ private:
     void applyInitialAntiAliasing();
 
     // Settings of Config.ini and Language.ini.
+    // The panel-material dialog's line width, kept for the program's run.
+    int komaLineWidth = 10;
     int languageIdx = 0;
     int languageIdChosen = 0;
     bool languageTranslateOn = true;

@@ -1,7 +1,7 @@
 // The Edit menu's clipboard, trim and canvas-turn commands, the Select menu's whole-selection
-// commands and highlight, the Layer menu's fill, and the Edit and Select menus' entry states. The
-// commands run their guards in the order each one lists, then leave the work to the canvas or its
-// controller, which record the history step.
+// commands, border and highlight, the Layer menu's fill, and the Edit and Select menus' entry
+// states. The commands run their guards in the order each one lists, then leave the work to the
+// canvas or its controller, which record the history step.
 #include <QAction>
 
 #include "app/form/main_window_form.h"
@@ -19,6 +19,8 @@
 #include "engine/layer/layer.h"
 #include "engine/selection/selection.h"
 #include "ui/canvas/widget_canvas.h"
+#include "ui/central/widget_processing.h"
+#include "ui/dialogs/dialog_border.h"
 
 namespace {
 
@@ -158,6 +160,30 @@ void MainWindow::onSelectRectize() {
     canvas->controller()->SelectToRect();
     refreshPanels(kChildR);
     updateSelectMenu();
+    updateEditMenu();
+}
+
+void MainWindow::onSelectBorder() {
+    // Guards F, E and A in that order.
+    if (isMenuForbidden()) return;
+    endFloating(true);
+    WidgetCanvas* canvas = currentCanvas();
+    // Without a selection there is no edge to follow: no dialog, no step.
+    if (!canvas || !HasSelection(canvas->engine())) return;
+    DialogBorder dialog(this);
+    if (dialog.exec() != QDialog::Accepted || currentCanvas() != canvas) return;
+    const int position = dialog.position();
+    const int width = dialog.borderWidth();
+    const bool round = dialog.roundCorners();
+    beginProcessing();
+    const unsigned painted =
+        canvas->controller()->FillBorder(canvas->manager()->GetBrushManager()->GetForeColor(),
+                                         position, width, round, &processingProgress);
+    DialogBorder::storeSettings(position, width, round);
+    canvas->onUpdateDirty();
+    // The command's own flags redraw the navigator's picture, which a repaint alone leaves old.
+    refreshPanels(RefreshFlag::LAYER | RefreshFlag::NAVI | painted);
+    endProcessing();
     updateEditMenu();
 }
 

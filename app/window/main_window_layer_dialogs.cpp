@@ -38,6 +38,7 @@ WidgetLayerContextMenu* MainWindow::layerContextMenu() {
             &MainWindow::onFileOpenAsLayer);
     connect(menu, &WidgetLayerContextMenu::textToImageRequested, this,
             &MainWindow::onLayerConvert32);
+    connect(menu, &WidgetLayerContextMenu::editLayerIdRequested, this, &MainWindow::editLayerId);
     return menu;
 }
 

@@ -28,7 +28,6 @@ void MainWindow::onFileLapseBegin() {}
 void MainWindow::onFileLapseEnd() {}
 void MainWindow::onFileLapseAlways() {}
 void MainWindow::onFileLapseFolder() {}
-void MainWindow::onFileRasterize() {}
 void MainWindow::onFileSerial() {}
 void MainWindow::onFilePrint() {}
 void MainWindow::onFileEnv() {}
@@ -47,7 +46,6 @@ void MainWindow::onSelectGauss() {}
 void MainWindow::onSelectTransform() {}
 void MainWindow::onSelectFree() {}
 void MainWindow::onSelectMesh() {}
-void MainWindow::onSelectBorder() {}
 
 // Snap menu.
 void MainWindow::onSnapAdd3D() {}
@@ -74,7 +72,6 @@ void MainWindow::onBrushRemove() {}
 void MainWindow::onBrushSizeEdit() {}
 void MainWindow::onBrushExport() {}
 void MainWindow::onBrushImport() {}
-void MainWindow::onBrushInitBase() {}
 void MainWindow::onBrushListSimple() {}
 void MainWindow::onBrushBS() {}
 void MainWindow::onBrushEdit() {}
@@ -82,9 +79,6 @@ void MainWindow::onBrushEdit() {}
 // Layer menu.
 void MainWindow::onLayerMaterialProperty() {}
 void MainWindow::onLayerMaterialDivide() {}
-void MainWindow::onLayerAlign() {}
-void MainWindow::onLayerRotateDegree() {}
-void MainWindow::onLayerMaterialAddKoma() {}
 
 // Filter menu.
 void MainWindow::onFilterLast() {}

@@ -106,9 +106,6 @@ bool ElementIsCheap(QString element) {
 }
 
 bool ValueIsCheap(const QByteArray& value) {
-    // Only an element that begins with '@' is rebuilt, and an '@' comes from the byte itself or
-    // from an escape: most values have neither and need no parsing.
-    if (value.indexOf('@') < 0 && value.indexOf('\\') < 0) return true;
     for (const bool utf8 : {true, false})
         for (const QString& element : ValueElements(value, utf8))
             if (!ElementIsCheap(element)) return false;
@@ -128,10 +125,15 @@ bool ScreenFile(const QString& path, TSettingsLineScreen screen, QByteArray& kep
     changed = false;
     QFile file(path);
     if (file.size() > kMaxSettingsBytes || !file.open(QIODevice::ReadOnly)) return false;
-    for (const QByteArray& bytes : file.readAll().split('\n')) {
+    const QByteArray all = file.readAll();
+    kept.reserve(all.size() + 1);
+    for (const QByteArray& bytes : all.split('\n')) {
         const QByteArray line = screen(bytes);
         changed = changed || line != bytes;
-        if (!line.isEmpty()) kept += line + '\n';
+        if (!line.isEmpty()) {
+            kept += line;
+            kept += '\n';
+        }
     }
     return true;
 }
@@ -195,6 +197,11 @@ QByteArray SafeSettingsLine(const QByteArray& line) {
     if (inQuotes) return QByteArray();
     if (body[start] == '[') return body.indexOf(']', start) >= 0 ? line : QByteArray();
     if (equals < 0) return QByteArray();
+    // Only an element that begins with '@' is rebuilt, and an '@' comes from the byte itself or
+    // from an escape: most values have neither, and need no copy or parsing to tell.
+    const char* value = body.constData() + equals + 1;
+    const size_t length = size_t(end - equals - 1);
+    if (!std::memchr(value, '@', length) && !std::memchr(value, '\\', length)) return line;
     return ValueIsCheap(body.mid(equals + 1, end - equals - 1)) ? line : QByteArray();
 }
 

@@ -13,6 +13,22 @@ constexpr uint32_t kRandAdd = 2531011u;
 
 std::atomic<uint32_t> g_randState{1};
 
+uint32_t RandStep(uint32_t s) {
+    return s * kRandMul + kRandAdd;
+}
+
+int RandOutput(uint32_t s) {
+    return int((s >> 16) & 0x7FFFu);
+}
+
+// mean + 0.5 * sigma * (sum of 48 draws / kRandMax - 0.5), whichever generator draws.
+template <class Draw>
+double GaussianOf(double mean, double sigma, Draw draw) {
+    double sum = 0.0;
+    for (int i = 0; i < 48; ++i) sum += draw() / double(kRandMax) - 0.5;
+    return mean + 0.5 * sigma * sum;
+}
+
 uint32_t LoadLE32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
@@ -33,9 +49,9 @@ int Rand() {
     uint32_t s = g_randState.load(std::memory_order_relaxed);
     uint32_t next;
     do {
-        next = s * kRandMul + kRandAdd;
+        next = RandStep(s);
     } while (!g_randState.compare_exchange_weak(s, next, std::memory_order_relaxed));
-    return int((next >> 16) & 0x7FFFu);
+    return RandOutput(next);
 }
 
 void SRand(uint32_t seed) {
@@ -47,9 +63,16 @@ double Random01() {
 }
 
 double GaussianRandom(double mean, double sigma) {
-    double sum = 0.0;
-    for (int i = 0; i < 48; ++i) sum += Random01() - 0.5;
-    return mean + 0.5 * sigma * sum;
+    return GaussianOf(mean, sigma, [] { return Rand(); });
+}
+
+int CRandomSequence::Next() {
+    state = RandStep(state);
+    return RandOutput(state);
+}
+
+double CRandomSequence::Gaussian(double mean, double sigma) {
+    return GaussianOf(mean, sigma, [this] { return Next(); });
 }
 
 int WeightedIndex(const uint32_t* weights, size_t count, uint64_t r) {

@@ -1,6 +1,7 @@
 // Random numbers of brushes and filters: one process-wide generator with the classic 0..32767
-// range and a repeatable sequence per seed, uniform, Gaussian and weighted draws, and seeded
-// hashes that give repeatable values without shared state.
+// range and a repeatable sequence per seed, generators of their own with the same sequence,
+// uniform, Gaussian and weighted draws, and seeded hashes that give repeatable values without
+// shared state.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +23,22 @@ void SRand(uint32_t seed);
 double Random01();
 // mean + 0.5 * sigma * (sum of 48 draws of Random01() - 0.5): near-normal with deviation sigma.
 double GaussianRandom(double mean, double sigma);
+// A generator of its own: the sequence of Rand() after SRand(seed), for a user (a brush script)
+// whose draws must neither disturb nor depend on the process-wide generator. Not thread-safe:
+// one owner.
+class CRandomSequence {
+public:
+    explicit CRandomSequence(uint32_t seed = 1) : state(seed) {}
+    void Seed(uint32_t seed) { state = seed; }
+    // Next value 0..kRandMax.
+    int Next();
+    // The GaussianRandom formula on this sequence's draws.
+    double Gaussian(double mean, double sigma);
+
+private:
+    uint32_t state;
+};
+
 // Index i with w0 + ... + w(i-1) <= r mod S < w0 + ... + wi, S the sum of the weights; 0 when the
 // list is empty or S is 0.
 int WeightedIndex(const uint32_t* weights, size_t count, uint64_t r);

@@ -240,6 +240,9 @@ struct TScriptDrawState {
     int32_t guide = 0;
     double interval = 0.0;  // the script's own dab spacing in pixels; 0 leaves it to the brush
     bool preview = false;   // set while a brush preview renders
+    // Where every copy's own random generator starts at each load (bs_srand moves it on); the
+    // brush tool sets it per stroke, a preview from its seed.
+    uint32_t randomSeed = 1;
     // A copy failed or hit a limit, or the stroke's script time ran out: no copy runs until the
     // next stroke loads them afresh.
     bool stopped = false;

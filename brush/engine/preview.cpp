@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "base/numeric/random.h"
 #include "base/system/profiler.h"
@@ -132,6 +133,41 @@ void CopyForPreview(CBrushInfo& dst, const CBrushInfo& src) {
     dst.options = src.options;
 }
 
+// The throw-away document and work images a preview paints in. Kept across previews of one size,
+// they are put back to their first state before each (what a batch of thumbnails saves); a new
+// size builds them afresh.
+class CPreviewScene {
+public:
+    CPreviewScene();
+    ~CPreviewScene();
+    CPreviewScene(const CPreviewScene&) = delete;
+    CPreviewScene& operator=(const CPreviewScene&) = delete;
+
+    // RenderPreviewDocument in this scene.
+    std::string Paint(CBrushInfo& brush, CStrokeInput& input, CImageTile<CImage32, 128>& out,
+                      const CImage32& background, std::vector<std::string>* log,
+                      uint32_t scriptSeed);
+
+private:
+    bool Prepare(int w, int h);
+
+    CMangaAppContext context;
+    std::unique_ptr<CMangaEngine> document;
+    CDirtyTileGrid grid;
+    int width = 0;
+    int height = 0;
+    bool ready = false;
+};
+
+// The stroke runs on a copy, so the caller's brush keeps its size and its per-stroke state
+// whichever thread paints with it meanwhile. The copy's storage is kept from preview to preview
+// (under the preview lock): its lookup tables are megabytes that would otherwise be allocated and
+// faulted in every time.
+CBrushInfo* PreviewCopy() {
+    static CBrushInfo* const copy = new CBrushInfo;
+    return copy;
+}
+
 }  // namespace
 
 void FillStripes(CImage32& image) {
@@ -184,58 +220,81 @@ std::string RenderPreviewStroke(const CBrushInfo* brush, int w, int h,
     if (!out.Resize(w, h)) return std::string();
     std::lock_guard<std::mutex> hold(PreviewLock());
     SRand(seed);
-    // The stroke runs on a copy, so the caller's brush keeps its size and its per-stroke state
-    // whichever thread paints with it meanwhile. The copy's storage is kept from preview to
-    // preview (under the lock): its lookup tables are megabytes that would otherwise be
-    // allocated and faulted in every time.
-    static CBrushInfo* const copy = new CBrushInfo;
+    CBrushInfo* const copy = PreviewCopy();
     CopyForPreview(*copy, *brush);
     if (copy->tablesReady == 0) copy->PrepareTables(kBlack, kWhite);
     CStrokeInput input;
     MakePreviewStroke(w, h, *copy, input);
-    return RenderPreviewOnBackground(*copy, input, out, log);
+    return RenderPreviewOnBackground(*copy, input, out, log, seed);
 }
 
 std::string RenderPreviewOnBackground(CBrushInfo& brush, CStrokeInput& input,
-                                      CImageTile<CImage32, 128>& out,
-                                      std::vector<std::string>* log) {
+                                      CImageTile<CImage32, 128>& out, std::vector<std::string>* log,
+                                      uint32_t scriptSeed) {
     CImage32 background;
     if (!background.Resize(std::max(out.width, 1), std::max(out.height, 1))) return std::string();
     Fill(background, 0u);
     brush.DrawPreviewBackground(background);
-    return RenderPreviewDocument(brush, input, out, background, log);
+    return RenderPreviewDocument(brush, input, out, background, log, scriptSeed);
 }
 
 std::string RenderPreviewDocument(CBrushInfo& brush, CStrokeInput& input,
                                   CImageTile<CImage32, 128>& out, const CImage32& background,
-                                  std::vector<std::string>* log) {
-    const int w = out.width, h = out.height;
-    if (w < 1 || h < 1 || background.Width() != w || background.Height() != h) return std::string();
-    CMangaAppContext context;
-    CMangaEngine document(context);
-    if (!document.Initialize(w, h, kLayer32bpp)) return std::string();
-    CMangaLayer* layer = document.GetLayer(0);
-    if (!layer) return std::string();
-    CImageTile<CImage32, 128>& image = layer->GetImage32();
-    if (!document.backup32) document.backup32.reset(new CImageTile<CImage32, 128>());
-    if (!image.SetFromImage(background) || !document.backup32->SetFromImage(background))
-        return std::string();
-    CBrushWorkBuffer& work = document.brushWork;
+                                  std::vector<std::string>* log, uint32_t scriptSeed) {
+    CPreviewScene scene;
+    return scene.Paint(brush, input, out, background, log, scriptSeed);
+}
+
+CPreviewScene::CPreviewScene() = default;
+
+CPreviewScene::~CPreviewScene() = default;
+
+bool CPreviewScene::Prepare(int w, int h) {
+    if (ready && w == width && h == height) {
+        // Back to what a fresh document and work buffer hold: no tiles, default fills.
+        CBrushWorkBuffer& work = document->brushWork;
+        work.Clear(true, true);
+        work.ClearStrokeImages();
+        return true;
+    }
+    ready = false;
+    document.reset(new CMangaEngine(context));
+    if (!document->Initialize(w, h, kLayer32bpp) || !document->GetLayer(0)) return false;
+    if (!document->backup32) document->backup32.reset(new CImageTile<CImage32, 128>());
+    CBrushWorkBuffer& work = document->brushWork;
     if (work.width != w || work.height != h) work.Prepare(w, h);
     work.ResizeStrokeImages(w, h);
+    width = w;
+    height = h;
+    ready = true;
+    return true;
+}
+
+std::string CPreviewScene::Paint(CBrushInfo& brush, CStrokeInput& input,
+                                 CImageTile<CImage32, 128>& out, const CImage32& background,
+                                 std::vector<std::string>* log, uint32_t scriptSeed) {
+    const int w = out.width, h = out.height;
+    if (w < 1 || h < 1 || background.Width() != w || background.Height() != h) return std::string();
+    if (!Prepare(w, h)) return std::string();
+    CImageTile<CImage32, 128>& image = document->GetLayer(0)->GetImage32();
+    if (!image.SetFromImage(background) || !document->backup32->SetFromImage(background)) {
+        ready = false;
+        return std::string();
+    }
+    CBrushWorkBuffer& work = document->brushWork;
 
     CBrushEngine engine;
     engine.SetCanvasInfo(w, h, kPreviewDpi, 0.0, 1.0);
-    engine.SetTargetLayer32(&document, &image, document.backup32.get(), nullptr, &work);
+    engine.SetTargetLayer32(document.get(), &image, document->backup32.get(), nullptr, &work);
     engine.targetDepth = kTarget32;
     engine.SetBrushKind(brush.kind);
     engine.StartTimer();
     engine.scriptState.preview = true;
+    engine.scriptState.randomSeed = scriptSeed;
     uint8_t erase = 0;
     const TStrokeSettings settings = MakePreviewSettings(brush, erase);
     engine.SetEraseMode(erase);
 
-    CDirtyTileGrid grid;
     grid.Resize(w, h, 128, true);
     engine.lastEnd = CBrushEngine::kNewStroke;
     engine.cachedSegment = CBrushEngine::kNewStroke;
@@ -335,6 +394,39 @@ std::string RenderBrushThumbnailImage(const CBrushInfo& brush, CImage32& destina
 
 std::string RenderBrushThumbnail(const CBrushInfo& brush, CImage32& destination, uint32_t seed) {
     return RenderBrushThumbnailImage(brush, destination, seed);
+}
+
+void RenderBrushThumbnails(std::vector<TThumbnailJob>& jobs) {
+    if (jobs.empty()) return;
+    std::lock_guard<std::mutex> hold(PreviewLock());
+    CBrushInfo* const copy = PreviewCopy();
+    CPreviewScene scene;
+    CImage32 background;
+    CImageTile<CImage32, 128> preview;
+    TPaintContext32 ctx;
+    InitPaintContext32(ctx, PaintModeToOp(1, false));
+    for (TThumbnailJob& job : jobs) {
+        job.error.clear();
+        CImage32* destination = job.destination;
+        if (!job.brush || !destination) continue;
+        const int w = destination->Width(), h = destination->Height();
+        if (w < 1 || h < 1 || w > kMaxPreviewSide || h > kMaxPreviewSide) continue;
+        // A failed paint leaves an empty picture, as a fresh one per call would be.
+        if (!preview.Resize(w, h)) continue;
+        preview.ClearToDefault();
+        SRand(job.seed);
+        CopyForPreview(*copy, *job.brush);
+        if (copy->tablesReady == 0) copy->PrepareTables(kBlack, kWhite);
+        CStrokeInput input;
+        MakePreviewStroke(w, h, *copy, input);
+        if (!background.Resize(w, h)) continue;
+        Fill(background, 0u);
+        copy->DrawPreviewBackground(background);
+        job.error = scene.Paint(*copy, input, preview, background, nullptr, job.seed);
+        if (preview.width != w || preview.height != h) continue;
+        Fill(*destination, 0u);
+        BltTiledToImage(ctx, *destination, 0, 0, preview, 0, 0, w, h);
+    }
 }
 
 std::string CBrushEngine::RenderPreview(const CBrushInfo& brush, CImage32& destination,

@@ -286,19 +286,26 @@ int BsRotate(lua_State* L) {
     return 2;
 }
 
+// The state's own generator; a state the host did not make draws from a throw-away one.
+CRandomSequence& ScriptRandom(lua_State* L) {
+    thread_local CRandomSequence orphan;
+    TScriptContext* context = GetScriptContext(L);
+    return context ? context->random : orphan;
+}
+
 int BsSRand(lua_State* L) {
-    SRand(uint32_t(uint64_t(ScriptToInt64(ScriptArgNumber(L, 1, 0)))));
+    ScriptRandom(L).Seed(uint32_t(uint64_t(ScriptToInt64(ScriptArgNumber(L, 1, 0)))));
     return 0;
 }
 
 int BsRand(lua_State* L) {
-    lua_pushinteger(L, lua_Integer(Rand()));
+    lua_pushinteger(L, lua_Integer(ScriptRandom(L).Next()));
     return 1;
 }
 
 int BsGRand(lua_State* L) {
     const double mean = ScriptArgNumber(L, 2, 0), spread = ScriptArgNumber(L, 2, 1);
-    lua_pushnumber(L, GaussianRandom(mean, spread));
+    lua_pushnumber(L, ScriptRandom(L).Gaussian(mean, spread));
     return 1;
 }
 

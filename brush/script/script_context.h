@@ -1,10 +1,13 @@
 // What every Lua state of a brush script carries: the engine and symmetry copy it draws for, the
-// memory it holds against its cap and the time budget of the running call. The bs_ functions
+// memory it holds against its cap, the time budget of the running call and its own random
+// generator. The bs_ functions
 // find their engine here, never in a process-wide variable.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "base/numeric/random.h"
 
 struct lua_State;
 
@@ -33,6 +36,9 @@ struct TScriptContext {
     bool budgetExceeded = false;  // stays set once struck, so pcall cannot swallow the stop
     int64_t steps = 0;            // Lua instructions and matcher steps run so far
     int64_t spentMs = 0;          // script-clock time of the last chunk or call
+    // bs_srand, bs_rand and bs_grand draw here, never from the process-wide generator that the
+    // stroke engine and the previews on other threads draw from.
+    CRandomSequence random;
 };
 
 // The context of a state made by the host; null for a state it did not make.

@@ -132,6 +132,8 @@ void CBrushEngine::LoadScript(CStrokeInput& input) {
     instance.context = new TScriptContext();
     instance.context->engine = this;
     instance.context->instance = static_cast<int32_t>(index);
+    // Every copy starts from the same seed, so symmetric copies draw symmetric randomness.
+    instance.context->random.Seed(state.randomSeed);
     instance.lua = NewScriptState(instance.context);
     if (!instance.lua) {
         instance.Close();

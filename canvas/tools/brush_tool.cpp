@@ -242,7 +242,9 @@ void CMangaBrushTool::SetUpEngine(bool erase) {
     CBrushManager& bm = *links.brushManager;
     CBrushEngine& engine = bm.engine;
     const CBrushInfo& brush = *bm.GetCurrentBrush();
-    std::srand(static_cast<unsigned>(GetTimeMs() * 10));
+    const unsigned seed = static_cast<unsigned>(GetTimeMs() * 10);
+    std::srand(seed);
+    engine.scriptState.randomSeed = seed;
     engine.SetPatternImages(nullptr, nullptr, nullptr);
     engine.SetEraseMode(0);
     engine.SetSymmetry(GetBrushSymmetry());

@@ -37,6 +37,8 @@ const TTextRow kGeneralRows[] = {
     {2301, {"Paste"}},
     {2400, {"Import from File..."}},
     {2401, {"Import from Clipboard"}},
+    {2500, {"Select Preset Brush"}},
+    {2501, {"Name"}},
     {2900, {"Specify Opacity"}},
     {2901, {"Opacity"}},
     {2902, {"Custom..."}},

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/document/document.h"
+#include "tools/fill/merged_tiles.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -28,11 +29,6 @@ inline int OverWhite16(uint64_t v, uint64_t a) {
     const uint64_t m = 65535u * (65535u - a) + v * a + 1u;
     return int((m + (m >> 16)) >> 16);
 }
-
-struct TSeed {
-    int x;
-    int y;
-};
 
 // The columns [left, right) a run may cover and the rows [top, bottom) a run may start on.
 struct TSearchLimits {
@@ -57,87 +53,6 @@ bool WriteRun(CImageTile8& mask, int x, int length, int y, uint8_t value) {
         uint8_t* row = reinterpret_cast<uint8_t*>(tile->pixels) + (y & (kN - 1)) * kN;
         std::memset(row + (x & (kN - 1)), value, size_t(stop - x));
         x = stop;
-    }
-    return true;
-}
-
-// The search shared by every source. runMatch and sideMatch say whether a pixel of the run and a
-// pixel above or below it match the seed; they differ only for colour images, whose transparent
-// tile pixels read as 0 within runs. False when a run could not be written or the bounding box of
-// the runs reached *limit.
-template <class RunMatch, class SideMatch>
-bool ScanlineFill(int width, int height, CImageTile8& mask, int x, int y, uint8_t value,
-                  const TRect* bounds, const int32_t* limit, TFloodResult& result,
-                  RunMatch runMatch, SideMatch sideMatch) {
-    const TSearchLimits limits(width, height, bounds);
-    const int left = limits.left, right = limits.right, top = limits.top;
-    const int64_t bottom = limits.bottom;
-    int boxX0 = width, boxY0 = height, boxX1 = -1, boxY1 = -1;
-
-    std::vector<TSeed> seeds;
-    seeds.push_back({x, y});
-    // A failed tile in the mask would leave the run unmarked, and its neighbours would queue it
-    // again for ever; the search stops there instead.
-    const uint64_t failedBefore = mask.CountFailedAllocations();
-    for (size_t next = 0; next < seeds.size(); ++next) {
-        const TSeed seed = seeds[next];
-        if (mask.GetPixel(seed.x, seed.y) != 0) continue;
-        // A seed beside the bounds' columns would scan a run that leaves it out, so it would be
-        // queued again for ever; it starts nothing, as one above or below them.
-        if (seed.y < top || seed.y >= bottom || seed.x < left || seed.x >= right) continue;
-        const int row = seed.y;
-        const bool hasAbove = row - 1 >= 0;
-        const bool hasBelow = row + 1 < height;
-
-        // Appends the first pixel of each stretch of matching neighbours.
-        auto visitSides = [&](int px, bool& armedAbove, bool& armedBelow) {
-            if (hasAbove) {
-                if (sideMatch(px, row - 1)) {
-                    if (armedAbove) seeds.push_back({px, row - 1});
-                    armedAbove = false;
-                } else {
-                    armedAbove = true;
-                }
-            }
-            if (hasBelow) {
-                if (sideMatch(px, row + 1)) {
-                    if (armedBelow) seeds.push_back({px, row + 1});
-                    armedBelow = false;
-                } else {
-                    armedBelow = true;
-                }
-            }
-        };
-
-        int xl = seed.x;
-        bool armedAbove = true, armedBelow = true;
-        while (xl >= left && runMatch(xl, row)) {
-            visitSides(xl, armedAbove, armedBelow);
-            --xl;
-        }
-        if (xl < 0) result.edgeReached = 1;
-        int xr = seed.x;
-        armedAbove = armedBelow = true;
-        while (xr < right && runMatch(xr, row)) {
-            visitSides(xr, armedAbove, armedBelow);
-            ++xr;
-        }
-        if (xr >= width) result.edgeReached = 1;
-
-        const int length = xr - xl - 1;
-        if (length <= 0) continue;
-        if (!hasAbove || !hasBelow) result.edgeReached = 1;
-        if (!WriteRun(mask, xl + 1, length, row, value) ||
-            mask.CountFailedAllocations() != failedBefore)
-            return false;
-        result.count += length;
-        if (limit) {
-            boxX0 = std::min(boxX0, xl + 1);
-            boxX1 = std::max(boxX1, xr - 1);
-            boxY0 = std::min(boxY0, row);
-            boxY1 = std::max(boxY1, row);
-            if (int64_t(boxX1 - boxX0 + 1) * (boxY1 - boxY0 + 1) >= *limit) return false;
-        }
     }
     return true;
 }
@@ -276,17 +191,22 @@ inline uint64_t BitRange(int lo, int hi) {
     return lo > hi ? 0 : (~uint64_t(0) << lo) & (~uint64_t(0) >> (63 - hi));
 }
 
-// The seed fill of ScanlineFill over a tiled source, 64 columns at a time: the match of each
-// 64-pixel stretch of the run's row and of the rows above and below comes as one word (tiles are
-// looked up once per word), the run ends at the first clear bit and the seeds beside it are the
-// first bits of each stretch of set bits in scan order. An unallocated tile's fill is taken as
-// stored. Seeds are taken in ScanlineFill's order; those that fall on the run that appended
-// their run are not appended, as ScanlineFill would find them marked and pass over them, so the
-// regions, counts and flags are the same without reading the mask for them long after it was
-// written. Taken seeds are dropped from the front, so the queue holds about the frontier.
-template <class Image, class Match>
+// The scanline seed fill over a tiled source: one list of seeds, one horizontal run per seed
+// (left from the seed, then right from it again), one seed beside the first pixel met of each
+// stretch of matching neighbours above and below the run, a seed found marked passed over. The
+// match of each 64-pixel stretch of the run's row and of the rows above and below comes as one
+// word (tiles are looked up once per word), the run ends at the first clear bit and the seeds
+// beside it are the first bits of each stretch of set bits in scan order. An unallocated tile's
+// fill is taken as stored. Seeds that fall on the run that appended their run are not appended,
+// as they would be found marked, so the regions, counts and flags are the same without reading
+// the mask for them long after it was written. Taken oldest first, seeds are dropped from the
+// front, so the list holds about the frontier. tileOf(index) gives the source tile at a grid index
+// (null: read its fill); the merged search composites its tiles there. limit (may be null) caps the
+// area of the runs' bounding box: once reached, false.
+template <class Image, class Match, class TileOf>
 bool TileScanFill(const Image& source, CImageTile8& mask, int x, int y, uint8_t value,
-                  const TRect* bounds, TFloodResult& result, const Match match) {
+                  const TRect* bounds, const int32_t* limit, TFloodResult& result,
+                  const Match match, TileOf tileOf) {
     using Pixel = typename Image::Pixel;
     constexpr int kN = Image::kTileSize;
     constexpr int kWordBytes = 64 * Image::kBitsPerPixel / 8;
@@ -294,11 +214,12 @@ bool TileScanFill(const Image& source, CImageTile8& mask, int x, int y, uint8_t 
     const TSearchLimits limits(width, height, bounds);
     const int left = limits.left, right = limits.right, top = limits.top;
     const int64_t bottom = limits.bottom;
+    int boxX0 = width, boxY0 = height, boxX1 = -1, boxY1 = -1;
 
     // Match bits of the 64 columns from 64 * word of row py, as a run or as a side reads them.
     auto bits = [&](int py, int word, bool run) -> uint64_t {
         const int index = (word * 64) / kN + (py / kN) * source.columns;
-        const auto* tile = source.tiles[index];
+        const auto* tile = tileOf(index);
         if (!tile) return match.Side(source.fills[index]) ? ~uint64_t(0) : 0;
         const uint8_t* p = tile->pixels + (py & (kN - 1)) * Image::kTileRowBytes +
                            ((word * 64) & (kN - 1)) / 64 * kWordBytes;
@@ -319,19 +240,36 @@ bool TileScanFill(const Image& source, CImageTile8& mask, int x, int y, uint8_t 
         }
     };
 
-    std::vector<TTileSeed> seeds;
-    seeds.reserve(1024);
-    seeds.push_back({x, y, 1, 0, 0});
+    // seeds[next, end) are waiting; the storage only grows, so a push is a store.
+    std::vector<TTileSeed> seeds(1024);
+    size_t next = 0, end = 0;
+    auto push = [&seeds, &end](const TTileSeed& s) {
+        if (end == seeds.size()) seeds.resize(end * 2);
+        seeds[end++] = s;
+    };
+    push({x, y, 1, 0, 0});
     const uint64_t failedBefore = mask.CountFailedAllocations();
-    for (size_t next = 0; next < seeds.size(); ++next) {
-        if (next >= 4096 && next * 2 >= seeds.size()) {
-            seeds.erase(seeds.begin(), seeds.begin() + std::ptrdiff_t(next));
-            next = 0;
+    // Into an empty mask without a limit the newest seed is taken first, so the rows beside a
+    // run are scanned while they are still in cache: the region is then the same in any order.
+    // Otherwise the oldest is, the order the limit counts the runs in and pixels already set in
+    // the mask stop seeds in.
+    const bool newestFirst = limit == nullptr && !mask.HasContent();
+    while (next < end) {
+        TTileSeed seed;
+        if (newestFirst) {
+            seed = seeds[--end];
+        } else {
+            if (next >= 4096 && next * 2 >= end) {
+                std::copy(seeds.begin() + std::ptrdiff_t(next), seeds.begin() + std::ptrdiff_t(end),
+                          seeds.begin());
+                end -= next;
+                next = 0;
+            }
+            // Seeds are taken long after they were appended: the mask and source rows of one a
+            // few places ahead are fetched while this one is scanned.
+            if (next + kLookAhead < end) Prefetch(seeds[next + kLookAhead]);
+            seed = seeds[next++];
         }
-        // Seeds are taken long after they were appended: the mask and source rows of one a
-        // few places ahead are fetched while this one is scanned.
-        if (next + kLookAhead < seeds.size()) Prefetch(seeds[next + kLookAhead]);
-        const TTileSeed seed = seeds[next];
         if (mask.GetPixel(seed.x, seed.y) != 0) continue;
         // A seed beside the bounds' columns would scan a run that leaves it out, so it would be
         // queued again for ever; it starts nothing, as one above or below them.
@@ -344,7 +282,7 @@ bool TileScanFill(const Image& source, CImageTile8& mask, int x, int y, uint8_t 
         const int skipAbove1 = seed.parentDir < 0 ? seed.parentX1 : 0;
         const int skipBelow0 = seed.parentDir > 0 ? seed.parentX0 : 1;
         const int skipBelow1 = seed.parentDir > 0 ? seed.parentX1 : 0;
-        const size_t firstNew = seeds.size();
+        const size_t firstNew = end;
         // Seeds beside the run pixels of one word: those in start (above) and startBelow, in
         // scan order, above before below on one column.
         auto emit = [&](int base, uint64_t startAbove, uint64_t startBelow, bool leftward) {
@@ -353,9 +291,9 @@ bool TileScanFill(const Image& source, CImageTile8& mask, int x, int y, uint8_t 
                 const uint64_t bit = uint64_t(1) << b;
                 const int px = base + b;
                 if ((startAbove & bit) && (px < skipAbove0 || px > skipAbove1))
-                    seeds.push_back({px, row - 1, 0, 0, 1});
+                    push({px, row - 1, 0, 0, 1});
                 if ((startBelow & bit) && (px < skipBelow0 || px > skipBelow1))
-                    seeds.push_back({px, row + 1, 0, 0, -1});
+                    push({px, row + 1, 0, 0, -1});
                 u &= ~bit;
             }
         };
@@ -364,16 +302,27 @@ bool TileScanFill(const Image& source, CImageTile8& mask, int x, int y, uint8_t 
         // beside the first pixel met (the highest) of each stretch of matching neighbours.
         int xl = seed.x;
         uint64_t lastAbove = 0, lastBelow = 0;  // matches of the column just passed
+        // The seed's word is read once for both ways (the rows beside it only when the seed
+        // pixel matches, as otherwise neither run has any pixel).
+        const int seedWord = seed.x >> 6;
+        uint64_t seedRow = 0, seedAbove = 0, seedBelow = 0;
         while (xl >= left) {
             const int word = xl >> 6, base = word * 64, high = xl - base;
             const int low = std::max(0, left - base);
+            const uint64_t rowBits = bits(row, word, true);
             // Clear bits in range stop the run; below the range it stops at the limit.
-            const uint64_t stopper = (~bits(row, word, true) & BitRange(low, high)) |
-                                     (low > 0 ? uint64_t(1) << (low - 1) : 0);
+            const uint64_t stopper =
+                (~rowBits & BitRange(low, high)) | (low > 0 ? uint64_t(1) << (low - 1) : 0);
             const int stop = stopper ? HighestBit(stopper) : -1;
             const uint64_t run = BitRange(stop + 1, high);
-            const uint64_t above = hasAbove ? bits(row - 1, word, false) & run : 0;
-            const uint64_t below = hasBelow ? bits(row + 1, word, false) & run : 0;
+            const uint64_t aboveBits = hasAbove && run ? bits(row - 1, word, false) : 0;
+            const uint64_t belowBits = hasBelow && run ? bits(row + 1, word, false) : 0;
+            if (word == seedWord) {
+                seedRow = rowBits;
+                seedAbove = aboveBits;
+                seedBelow = belowBits;
+            }
+            const uint64_t above = aboveBits & run, below = belowBits & run;
             emit(base, above & ~((above >> 1) | (lastAbove << high)),
                  below & ~((below >> 1) | (lastBelow << high)), true);
             if (stop >= 0) {
@@ -393,12 +342,17 @@ bool TileScanFill(const Image& source, CImageTile8& mask, int x, int y, uint8_t 
         while (xr < right) {
             const int word = xr >> 6, base = word * 64, low = xr - base;
             const int high = std::min(63, right - 1 - base);
-            const uint64_t stopper = (~bits(row, word, true) & BitRange(low, high)) |
-                                     (high < 63 ? uint64_t(1) << (high + 1) : 0);
+            const bool first = word == seedWord;
+            const uint64_t rowBits = first ? seedRow : bits(row, word, true);
+            const uint64_t stopper =
+                (~rowBits & BitRange(low, high)) | (high < 63 ? uint64_t(1) << (high + 1) : 0);
             const int stop = stopper ? LowestBit(stopper) : 64;
             const uint64_t run = BitRange(low, stop - 1);
-            const uint64_t above = hasAbove ? bits(row - 1, word, false) & run : 0;
-            const uint64_t below = hasBelow ? bits(row + 1, word, false) & run : 0;
+            uint64_t above = 0, below = 0;
+            if (run) {
+                above = hasAbove ? (first ? seedAbove : bits(row - 1, word, false)) & run : 0;
+                below = hasBelow ? (first ? seedBelow : bits(row + 1, word, false)) & run : 0;
+            }
             emit(base, above & ~((above << 1) | (lastAbove << low)),
                  below & ~((below << 1) | (lastBelow << low)), false);
             if (stop < 64) {
@@ -418,13 +372,32 @@ bool TileScanFill(const Image& source, CImageTile8& mask, int x, int y, uint8_t 
             mask.CountFailedAllocations() != failedBefore)
             return false;
         result.count += length;
-        for (size_t i = firstNew; i < seeds.size(); ++i) {
+        if (limit) {
+            boxX0 = std::min(boxX0, xl + 1);
+            boxX1 = std::max(boxX1, xr - 1);
+            boxY0 = std::min(boxY0, row);
+            boxY1 = std::max(boxY1, row);
+            if (int64_t(boxX1 - boxX0 + 1) * (boxY1 - boxY0 + 1) >= *limit) return false;
+        }
+        for (size_t i = firstNew; i < end; ++i) {
             seeds[i].parentX0 = xl + 1;
             seeds[i].parentX1 = xr - 1;
         }
     }
     return true;
 }
+
+// The tiles of an image as stored.
+template <class Image>
+auto StoredTiles(const Image& source) {
+    return [&source](int index) { return source.tiles[index]; };
+}
+
+// The merged rows hold no tile fills of their own, so runs read them as the sides do.
+template <class Match>
+struct TSameRunMatch : Match {
+    uint64_t RunBits(const uint32_t* p) const { return Match::SideBits(p); }
+};
 
 // The pixel of a colour image as a run reads it: a tile pixel of alpha 0 is 0.
 template <class Image>
@@ -440,7 +413,8 @@ bool FillRange(const Image& source, CImageTile8& mask, int x, int y, uint8_t val
     if (!SeedInside(source.width, source.height, x, y)) return false;
     const TRangeMatch<typename Image::Pixel> match(source.GetPixel(x, y), reach, maxValue);
     TFloodResult local;
-    return TileScanFill(source, mask, x, y, value, bounds, result ? *result : local, match);
+    return TileScanFill(source, mask, x, y, value, bounds, nullptr, result ? *result : local, match,
+                        StoredTiles(source));
 }
 
 template <class Image, int kAlphaShift,
@@ -453,10 +427,11 @@ bool FillColour(const Image& source, CImageTile8& mask, int x, int y, uint8_t va
     TFloodResult local;
     TFloodResult& r = result ? *result : local;
     if (threshold <= 1)
-        return TileScanFill(source, mask, x, y, value, bounds, r,
-                            TExactColourMatch<Pixel, kAlphaShift>{s});
-    return TileScanFill(source, mask, x, y, value, bounds, r,
-                        TColourMatch<Pixel, kAlphaShift, kDiffers>{s, threshold});
+        return TileScanFill(source, mask, x, y, value, bounds, nullptr, r,
+                            TExactColourMatch<Pixel, kAlphaShift>{s}, StoredTiles(source));
+    return TileScanFill(source, mask, x, y, value, bounds, nullptr, r,
+                        TColourMatch<Pixel, kAlphaShift, kDiffers>{s, threshold},
+                        StoredTiles(source));
 }
 
 }  // namespace
@@ -491,8 +466,8 @@ bool FloodFill(const CImageTile1& source, CImageTile8& mask, int x, int y, uint8
                int /*threshold*/, const TRect* bounds, TFloodResult* result) {
     if (!SeedInside(source.width, source.height, x, y)) return false;
     TFloodResult local;
-    return TileScanFill(source, mask, x, y, value, bounds, result ? *result : local,
-                        TBitMatch{source.GetPixel(x, y)});
+    return TileScanFill(source, mask, x, y, value, bounds, nullptr, result ? *result : local,
+                        TBitMatch{source.GetPixel(x, y)}, StoredTiles(source));
 }
 
 bool FloodFill(const CImageTile8& source, CImageTile8& mask, int x, int y, uint8_t value,
@@ -517,45 +492,35 @@ bool FloodFill(const CImageTile64& source, CImageTile8& mask, int x, int y, uint
                                                         bounds, result);
 }
 
-bool IsCachedMergedRow(const CMangaEngine& engine, int y, const uint32_t* row) {
-    return row && engine.rowCache && y >= 0 && y < engine.GetHeight() && engine.rowCache[y] == row;
+bool SearchMergedTiles(CMergedTiles& merged, CImageTile8& mask, int x, int y, uint8_t value,
+                       int threshold, const TRect* bounds, const int32_t* limit) {
+    const CImageTile32& image = merged.Image();
+    if (!SeedInside(image.width, image.height, x, y)) return false;
+    const uint32_t s = merged.Pixel(x, y);
+    if (merged.Failed()) return false;
+    // A tile that cannot be had reads transparent; the search then fails, as what it found may
+    // stop short of the real region.
+    auto tileOf = [&merged](int index) { return merged.Tile(index); };
+    TFloodResult result;
+    bool complete;
+    if (threshold <= 1)
+        complete = TileScanFill(image, mask, x, y, value, bounds, limit, result,
+                                TSameRunMatch<TExactColourMatch<uint32_t, 24>>{{s}}, tileOf);
+    else
+        complete = TileScanFill(
+            image, mask, x, y, value, bounds, limit, result,
+            TSameRunMatch<TColourMatch<uint32_t, 24, ColorDiffers32>>{{s, threshold}}, tileOf);
+    return complete && !merged.Failed();
 }
 
 bool MakeReferenceMask(CMangaEngine& engine, CImageTile8& mask, int x, int y, uint8_t value,
                        int threshold, bool withSelection, const TRect* bounds,
                        const int32_t* limit) {
-    const int width = engine.GetWidth(), height = engine.GetHeight();
-    if (!SeedInside(width, height, x, y)) return false;
-    // Each row is asked for and checked once, not at every pixel; the engine keeps it until its
-    // composite is cleared.
-    static const uint32_t kMissingRow = 0;
-    std::vector<const uint32_t*> rows(size_t(height), nullptr);
-    auto row = [&](int py) {
-        const uint32_t*& r = rows[size_t(py)];
-        if (!r) {
-            r = engine.GetCompositeRow(py, withSelection);
-            if (!r || (!withSelection && !IsCachedMergedRow(engine, py, r))) r = &kMissingRow;
-        }
-        return r;
-    };
-    const uint32_t* seedRow = row(y);
-    if (seedRow == &kMissingRow) return false;
-    const uint32_t s = seedRow[x];
-    // A row that cannot be had matches nothing, so the region never runs over it; the search
-    // then fails, as what it found may stop short of the real region.
-    bool rowMissing = false;
-    auto match = [&](int px, int py) {
-        const uint32_t* r = row(py);
-        if (r == &kMissingRow) {
-            rowMissing = true;
-            return false;
-        }
-        return !ColorDiffers32(r[px], s, threshold);
-    };
-    TFloodResult result;
-    const bool complete =
-        ScanlineFill(width, height, mask, x, y, value, bounds, limit, result, match, match);
-    return complete && !rowMissing;
+    if (!SeedInside(engine.GetWidth(), engine.GetHeight(), x, y)) return false;
+    CMergedTiles& merged = ThreadMergedTiles();
+    TTrimMergedTiles trim{merged};
+    return merged.Begin(engine, withSelection) &&
+           SearchMergedTiles(merged, mask, x, y, value, threshold, bounds, limit);
 }
 
 }  // namespace neet

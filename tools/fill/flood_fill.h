@@ -11,6 +11,7 @@
 namespace neet {
 
 class CMangaEngine;
+class CMergedTiles;
 
 // Filled with zeros by the caller; a search only sets flags and adds to counts.
 struct TFloodResult {
@@ -45,18 +46,16 @@ bool FloodFill(const CImageTile32& source, CImageTile8& mask, int x, int y, uint
 bool FloodFill(const CImageTile64& source, CImageTile8& mask, int x, int y, uint8_t value,
                int threshold, const TRect* bounds, TFloodResult* result);
 
-// The same search on the document's merged rows (transparent background), colours compared with
-// ColorDiffers32. limit (may be null) caps the bounding box of the runs written: once its area
-// reaches *limit the search stops with false, the mask keeping what was written. Also false for a
-// seed outside the document or a row that cannot be had. The merged-row cache is left for the
-// caller to clear.
-// Whether a plain merged row the document handed out for y is its own composited row rather than
-// the transparent stand-in for a row it could not have, which a search must not read as the
-// picture: it would run through every wall.
-bool IsCachedMergedRow(const CMangaEngine& engine, int y, const uint32_t* row);
-
+// The same search on the document's merged picture (transparent background), colours compared
+// with ColorDiffers32; only the tiles the search reaches are composited. withSelection reads the
+// picture with the selection pulled toward grey. limit (may be null) caps the bounding box of the
+// runs written: once its area reaches *limit the search stops with false, the mask keeping what
+// was written. Also false for a seed outside the document or a tile that cannot be composited.
 bool MakeReferenceMask(CMangaEngine& engine, CImageTile8& mask, int x, int y, uint8_t value,
                        int threshold, bool withSelection, const TRect* bounds,
                        const int32_t* limit);
+// The same over merged tiles the caller has begun (and may keep for the next search).
+bool SearchMergedTiles(CMergedTiles& merged, CImageTile8& mask, int x, int y, uint8_t value,
+                       int threshold, const TRect* bounds, const int32_t* limit);
 
 }  // namespace neet

@@ -3,6 +3,8 @@
 // beside it) into it, one that ends in the open peaks (or bottoms out) in its middle.
 #include "tools/fill/mask_antialias.h"
 
+#include <algorithm>
+
 #include "image/spans/paint.h"
 
 namespace neet {
@@ -38,9 +40,18 @@ struct TLineView {
         const int x = X(walk, line), y = Y(walk, line);
         return x >= 0 && y >= 0 && x < mask.width && y < mask.height;
     }
-    bool SkipTile(int walk, int line) const {
-        const int col = X(walk, line) / 128, row = Y(walk, line) / 128;
-        return !mask.IsTileAllocated(col, row) && mask.GetTileFill(col, row) != 0;
+    // The pixels of a line from walk to the end of their tile: the first one and the step to the
+    // next, 0 for an unwritten tile (its fill) or a line beyond the image (0).
+    const uint8_t* Segment(int walk, int line, int& step) const {
+        static const uint8_t kOpen = 0;
+        const int x = X(walk, line), y = Y(walk, line);
+        step = 0;
+        if (x < 0 || y < 0 || x >= mask.width || y >= mask.height) return &kOpen;
+        const int index = x / 128 + (y / 128) * mask.columns;
+        const CImage8* tile = mask.tiles[index];
+        if (!tile) return &mask.fills[index];
+        step = kColumns ? 128 : 1;
+        return reinterpret_cast<const uint8_t*>(tile->pixels) + (y & 127) * 128 + (x & 127);
     }
 };
 
@@ -65,16 +76,28 @@ void WalkLine(const View& v, int line, int begin, int end, int before, int after
             }
         }
     };
+    // A ramp starts only on an outside pixel of the line beside an inside pixel of a
+    // neighbouring line: the pixels between such places are passed over a tile at a time.
+    auto nextStart = [&](int w) {
+        while (w < end) {
+            const int stop = std::min(end, (w | 127) + 1);
+            int stepLine, stepBefore, stepAfter;
+            const uint8_t* l = v.Segment(w, line, stepLine);
+            const uint8_t* b = v.Segment(w, before, stepBefore);
+            const uint8_t* a = v.Segment(w, after, stepAfter);
+            const bool closed = stepLine == 0 && *l != 0;
+            const bool open = stepBefore == 0 && stepAfter == 0 && *b != 255 && *a != 255;
+            if (!closed && !open)
+                for (; w < stop; ++w, l += stepLine, b += stepBefore, a += stepAfter)
+                    if (*l == 0 && (*b == 255 || *a == 255)) return w;
+            w = stop;
+        }
+        return w;
+    };
     int w = begin;
     while (w < end) {
-        if ((w & 127) == 0 && v.SkipTile(w, line)) {
-            w += 128;
-            continue;
-        }
-        if (v.Inside(w, line) && v.At(w, line) != 0) {
-            ++w;
-            continue;
-        }
+        w = nextStart(w);
+        if (w >= end) break;
         bool wrote = false;
         for (const int other : {before, after}) {
             // The run on the other line starts here.

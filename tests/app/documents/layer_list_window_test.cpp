@@ -4,11 +4,14 @@
 // wheel and past the edges; double clicks; no document; queued strokes.
 #include <QApplication>
 #include <QDockWidget>
+#include <QDragEnterEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
 #include <QWheelEvent>
 #include <algorithm>
 #include <string>
@@ -399,6 +402,66 @@ TEST_F(LayerListWindowTest, NoDocumentNothingHappens) {
     Send(QEvent::MouseButtonDblClick, Name(0));
     EXPECT_EQ(List()->view().layerIndexAt(nullptr), -1);
     EXPECT_EQ(properties.count(), 0);
+}
+
+// A drag of files is taken only where the drop could add a layer: no document, a current
+// vector layer or a full document refuse it as it enters.
+TEST_F(LayerListWindowTest, DragEnterTakesOnlyFilesTheDocumentCanTake) {
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(TempPath("a.png"))});
+    QMimeData text;
+    text.setText("a.png");
+    const auto enters = [this](const QMimeData& data) {
+        QDragEnterEvent event(In(0, 150), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        event.ignore();
+        QApplication::sendEvent(List(), &event);
+        return event.isAccepted();
+    };
+    EXPECT_FALSE(enters(files));  // no document
+
+    OpenTree();
+    EXPECT_TRUE(enters(files));
+    EXPECT_FALSE(enters(text));
+
+    int32_t index = -1;
+    neet::CMangaLayer* vector = Doc()->layers.Append(&index);
+    ASSERT_TRUE(vector->Init(neet::kLayerVector, 64, 48, Doc()));
+    vector->SetId(Doc()->GetMaxLayerId() + 1);
+    Doc()->RebuildParentIndices();
+    Doc()->SetActiveLayer(index);
+    EXPECT_FALSE(enters(files));
+    Doc()->SetActiveLayer(0);
+    EXPECT_TRUE(enters(files));
+
+    while (Doc()->layers.GetCount() < neet::kDocumentMaxLayers) {
+        int added = 0;
+        ASSERT_NE(Doc()->Add8bppLayer(0, &added, true, false), nullptr);
+    }
+    EXPECT_FALSE(enters(files));
+}
+
+// The pointer on F's icon in the window's list: F's composite beside it, rendered once however
+// often the list repaints, and again after a stroke inside F.
+TEST_F(LayerListWindowTest, FolderPreviewIsRenderedOnceThenKept) {
+    OpenTree();
+    const LayerListView& view = List()->view();
+    const QPoint icon = In(1, view.indentOf(Doc(), 3) + LayerListView::iconSize() + 10);
+    Send(QEvent::MouseMove, icon);
+    for (int i = 0; i < 4; ++i) List()->repaint();
+    EXPECT_EQ(view.folderPreviewRenders(), 1);
+    Send(QEvent::MouseMove, Name(1));
+    List()->repaint();
+    Send(QEvent::MouseMove, icon);
+    List()->repaint();
+    EXPECT_EQ(view.folderPreviewRenders(), 1);
+
+    Doc()->SetActiveLayer(1);  // A, inside F
+    Stroke(canvas, QPointF(10, 10), QPointF(40, 30), 6);
+    ASSERT_TRUE(Drain(canvas));
+    Send(QEvent::MouseMove, icon);
+    List()->repaint();
+    List()->repaint();
+    EXPECT_EQ(view.folderPreviewRenders(), 2);
 }
 
 TEST_F(LayerListWindowTest, QueuedStrokesIgnoreListInput) {

@@ -60,6 +60,26 @@ TEST(RandTest, ConcurrentDrawsLoseNoState) {
     EXPECT_EQ(neet::Rand(), after);
 }
 
+TEST(RandomSequenceTest, OwnGeneratorGivesTheSharedSequenceWithoutTouchingIt) {
+    // The classic sequence of seed 1 from a generator of its own, while the shared one, drawn in
+    // between, keeps its own course.
+    const int want[] = {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358, 26962, 24464};
+    neet::CRandomSequence own;
+    neet::SRand(2024);
+    std::vector<int> shared;
+    for (int w : want) {
+        EXPECT_EQ(own.Next(), w);
+        shared.push_back(neet::Rand());
+    }
+    neet::SRand(2024);
+    for (int s : shared) EXPECT_EQ(neet::Rand(), s);
+
+    // Gaussian draws match GaussianRandom on the same seed.
+    own.Seed(77);
+    neet::SRand(77);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(own.Gaussian(3.0, 2.0), neet::GaussianRandom(3.0, 2.0));
+}
+
 TEST(Random01Test, DrawsOverTheFullRange) {
     neet::SRand(1);
     EXPECT_DOUBLE_EQ(neet::Random01(), 41 / 32767.0);

@@ -9,6 +9,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -478,6 +479,150 @@ TEST_F(Preview, ScriptsSeeThePreviewFlagOnlyWhileAPreviewRenders) {
     brush.options.scriptFile = L"broken.bs";
     EXPECT_NE(RenderPreviewStroke(&brush, kW, kH, out, 0, &log), "");
     EXPECT_EQ(out.width, kW);
+}
+
+bool SameImages(const CImage32& a, const CImage32& b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x)
+            if (*a.PixelPtr(x, y) != *b.PixelPtr(x, y)) return false;
+    return true;
+}
+
+// A script that draws with bs_rand, one that fails and a brush of the defaults (and, where a test
+// asks, every built-in preset and eraser), with their pictures loaded as the brush list keeps
+// them.
+class ThumbnailBatch : public Preview {
+protected:
+    void SetUp() override {
+        Preview::SetUp();
+        WriteScript(L"scatter.bs",
+                    "function main(x, y, p)\n"
+                    "  bs_ellipse(x + bs_rand() % 9, y + bs_rand() % 9, 6, 6, 0, 0, 0, 0, 255)\n"
+                    "  return 0\n"
+                    "end\n");
+        WriteScript(L"failing.bs", "function main(x, y, p) error('broken on purpose') end\n");
+        brushes.resize(3);
+        brushes[0] = ScriptBrush(L"scatter.bs");
+        brushes[1] = ScriptBrush(L"failing.bs");
+        brushes[2].SetSize(20, true);
+        Load(0);
+    }
+
+    // Every built-in preset and eraser after the three brushes of SetUp.
+    void AddPresets() {
+        const size_t first = brushes.size();
+        const int count = kPresetBrushCount + kPresetEraserCount;
+        brushes.resize(first + size_t(count));
+        for (int n = 0; n < count; ++n) {
+            CBrushInfo& brush = brushes[first + size_t(n)];
+            ASSERT_TRUE(n < kPresetBrushCount ? MakePresetBrush(brush, n)
+                                              : MakePresetEraser(brush, n - kPresetBrushCount));
+        }
+        Load(first);
+    }
+
+    void Load(size_t first) {
+        caches.resize(brushes.size());
+        for (size_t i = first; i < brushes.size(); ++i) {
+            caches[i].reset(new CBrushTipCacheSet);
+            caches[i]->LoadPreviewImages(brushes[i]);
+            brushes[i].PrepareTables(0xFF000000u, 0xFFFFFFFFu);
+        }
+    }
+
+    void WriteScript(const std::wstring& name, const char* text) {
+        QFile script(QString::fromStdWString(root + name));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(text);
+    }
+
+    static CBrushInfo ScriptBrush(const std::wstring& file) {
+        CBrushInfo brush;
+        brush.SetTypeScript();
+        brush.options.scriptFile = file;
+        brush.SetSize(10, true);
+        return brush;
+    }
+
+    std::vector<CBrushInfo> brushes;
+    std::vector<std::unique_ptr<CBrushTipCacheSet>> caches;
+};
+
+TEST_F(ThumbnailBatch, PixelsAndErrorsAreThoseOfOneCallEach) {
+    AddPresets();
+    // Sizes change along the batch so that the scene is both kept and rebuilt; the order is run
+    // both ways so that no brush inherits what the one before it left.
+    const int sizes[][2] = {{kW, kH}, {kW, kH}, {175, 35}, {kW, kH}, {64, 64}};
+    const size_t count = brushes.size();
+    std::vector<CImage32> single(count);
+    std::vector<std::string> errors(count);
+    for (size_t i = 0; i < count; ++i) {
+        const int* size = sizes[i % 5];
+        ASSERT_TRUE(single[i].Resize(size[0], size[1]));
+        Fill(single[i], 0xFF123456u);
+        errors[i] = RenderBrushThumbnail(brushes[i], single[i], uint32_t(i % 3));
+        EXPECT_NE(*single[i].PixelPtr(0, 0), 0xFF123456u) << i;
+    }
+    // The failing script's message is among them.
+    EXPECT_NE(errors[1].find("broken on purpose"), std::string::npos);
+
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "reversed" : "in order");
+        std::vector<CImage32> batch(count);
+        std::vector<TThumbnailJob> jobs(count);
+        for (size_t k = 0; k < count; ++k) {
+            const size_t i = reversed ? count - 1 - k : k;
+            ASSERT_TRUE(batch[i].Resize(single[i].Width(), single[i].Height()));
+            Fill(batch[i], 0xFF123456u);
+            jobs[k].brush = &brushes[i];
+            jobs[k].destination = &batch[i];
+            jobs[k].seed = uint32_t(i % 3);
+            jobs[k].error = "left over";
+        }
+        RenderBrushThumbnails(jobs);
+        for (size_t k = 0; k < count; ++k) {
+            const size_t i = reversed ? count - 1 - k : k;
+            SCOPED_TRACE(QString::fromStdWString(brushes[i].name).toStdString() + " #" +
+                         std::to_string(i));
+            EXPECT_TRUE(SameImages(batch[i], single[i]));
+            EXPECT_EQ(jobs[k].error, errors[i]);
+        }
+    }
+}
+
+TEST_F(ThumbnailBatch, TheScriptSeedFollowsEachJob) {
+    const CBrushInfo& scatter = brushes[0];
+    CImage32 a(kW, kH), b(kW, kH), c(kW, kH);
+    std::vector<TThumbnailJob> jobs(3);
+    jobs[0] = {&scatter, &a, 4, {}};
+    jobs[1] = {&scatter, &b, 5, {}};
+    jobs[2] = {&scatter, &c, 4, {}};
+    RenderBrushThumbnails(jobs);
+    EXPECT_TRUE(SameImages(a, c));
+    EXPECT_FALSE(SameImages(a, b));
+}
+
+TEST_F(ThumbnailBatch, RefusedJobsAreSkippedAndTheirPicturesUntouched) {
+    CBrushInfo brush;
+    brush.SetSize(20, true);
+    // A default picture is 1 x 1: still a size that renders, as one call renders it.
+    CImage32 tiny, tinyAlone, tooWide(kMaxPreviewSide + 1, 2), good(kW, kH), expected(kW, kH);
+    Fill(tooWide, 0xFF010203u);
+    RenderBrushThumbnail(brush, expected, 0);
+    RenderBrushThumbnail(brush, tinyAlone, 0);
+    std::vector<TThumbnailJob> jobs(5);
+    jobs[0] = {nullptr, &good, 0, {}};
+    jobs[1] = {&brush, nullptr, 0, {}};
+    jobs[2] = {&brush, &tiny, 0, {}};
+    jobs[3] = {&brush, &tooWide, 0, {}};
+    jobs[4] = {&brush, &good, 0, {}};
+    RenderBrushThumbnails(jobs);
+    EXPECT_TRUE(SameImages(tiny, tinyAlone));
+    EXPECT_EQ(*tooWide.PixelPtr(kMaxPreviewSide, 1), 0xFF010203u);
+    EXPECT_TRUE(SameImages(good, expected));
+    std::vector<TThumbnailJob> none;
+    RenderBrushThumbnails(none);
 }
 
 }  // namespace preview_test

@@ -109,5 +109,45 @@ TEST(MaskAntialiasTest, RandomMasksAreNeverLoweredAndOnlyEdgeNeighboursRise) {
     }
 }
 
+// The walk passes over whole tiles read from their fill: masks whose edges lie on tile edges, in
+// uniform tiles of 0 and 255 beside written ones, give the same ramps folded as with every tile
+// written out.
+TEST(MaskAntialiasTest, FoldedTilesGiveTheRampsOfWrittenOnes) {
+    struct TCase {
+        const char* name;
+        TRect inside[3];
+    };
+    const TCase cases[] = {
+        {"edges on tile rows and columns", {{128, 128, 128, 128}, {0, 0, 0, 0}, {0, 0, 0, 0}}},
+        {"edges a pixel inside tiles", {{127, 1, 130, 127}, {1, 255, 126, 1}, {0, 0, 0, 0}}},
+        {"a full tile beside a step", {{0, 0, 128, 128}, {128, 100, 60, 28}, {200, 128, 1, 1}}},
+        {"a corner on the grid", {{128, 128, 256, 256}, {127, 127, 1, 1}, {256, 0, 1, 128}}},
+    };
+    for (const TCase& c : cases) {
+        CImageTile8 folded(400, 390), written(400, 390);
+        for (const TRect& r : c.inside) {
+            folded.FillRect(r.x, r.y, r.w, r.h, 255);
+            written.FillRect(r.x, r.y, r.w, r.h, 255);
+        }
+        folded.Optimize();
+        ASSERT_TRUE(written.AllocateAllTiles());
+        ASSERT_LT(folded.CountAllocatedTiles(), written.CountAllocatedTiles()) << c.name;
+        CImageTile8 edgesFolded(400, 390), edgesWritten(400, 390);
+        const TRect all(0, 0, 400, 390);
+        AntialiasRows(all, folded, edgesFolded);
+        AntialiasColumns(all, folded, edgesFolded);
+        AntialiasRows(all, written, edgesWritten);
+        AntialiasColumns(all, written, edgesWritten);
+        int risen = 0, differing = 0;
+        for (int y = 0; y < 390; ++y)
+            for (int x = 0; x < 400; ++x) {
+                risen += edgesWritten.GetPixel(x, y) != 0;
+                differing += edgesFolded.GetPixel(x, y) != edgesWritten.GetPixel(x, y);
+            }
+        EXPECT_GT(risen, 0) << c.name;
+        EXPECT_EQ(differing, 0) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace neet

@@ -5,6 +5,7 @@
 
 #include "base/system/ui_scale.h"
 #include "base/system/wait_cursor.h"
+#include "engine/anime/anime.h"
 #include "engine/command/controller.h"
 #include "engine/command/document_view.h"
 #include "engine/document/document.h"
@@ -16,6 +17,20 @@
 #include "ui/widgets/color_picker.h"
 
 namespace {
+
+// The onion-skin player's refresh bit of the window's flags: the player redraws its frames.
+constexpr unsigned kOnionPlayRefresh = 0x200000;
+
+bool AnimationOn(neet::CMangaEngine* doc) {
+    const neet::CMangaAnime* anime = doc ? doc->GetAnime() : nullptr;
+    return anime && anime->enabled;
+}
+
+// Animation with its neighbour frames shown: a visibility change redraws them.
+bool OnionShown(neet::CMangaEngine* doc) {
+    const neet::CMangaAnime* anime = doc ? doc->GetAnime() : nullptr;
+    return anime && anime->enabled && anime->showNextPrev;
+}
 
 // The list keeps its own factor on top of the interface scale; it is always 1.
 constexpr double kListFactor = 1.0;
@@ -300,6 +315,10 @@ void LayerListView::pressEye(neet::CMangaController* controller, int layer,
         }
         doc->SetModified();
     }
+    if (OnionShown(doc)) {
+        doc->SetActiveLayer(doc->layers.GetCurrent());
+        flags = kOnionPlayRefresh;
+    }
     if (neet::CMangaDocumentView* view = controller->GetView()) {
         // Folders have no tiles of their own: their contents change with them.
         if (dirty.IsEmpty() || (pressedLayer && pressedLayer->IsFolder()))
@@ -417,6 +436,7 @@ unsigned LayerListView::mousePress(QPainter*, neet::CMangaController* controller
     }
     if (addChild) flags |= rf::CHILD;
     flags |= rf::LAYER | rf::OBJECT_R;
+    if (AnimationOn(doc)) flags |= rf::NAVI_R;
     paintRows(nullptr, controller, keys);
     return flags;
 }
@@ -452,6 +472,7 @@ unsigned LayerListView::mouseMove(neet::CMangaController* controller, int x, int
                     view->InvalidateDocumentRect(bounds);
             }
             flags = rf::NAVI_R | rf::CHILD_R;
+            if (OnionShown(doc)) flags |= kOnionPlayRefresh;
         }
     }
     previewFolder = hitZone(controller) == kZoneFolder ? layerAtRow(controller, hoverRow) : -1;

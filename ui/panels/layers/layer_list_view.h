@@ -141,6 +141,8 @@ public:
     const neet::TRect& layerThumb() const { return layerThumbRect; }
     const neet::TRect& maskThumb() const { return maskThumbRect; }
     const neet::TRect& link() const { return linkRect; }
+    // How often the hovered folder's composite was rendered: once per folder and content state.
+    int folderPreviewRenders() const { return previewRenders; }
     // The arguments of the last drop that moved layers.
     int lastInsertSrc = -1;
     int lastInsertDest = -1;
@@ -185,6 +187,9 @@ private:
                   const std::wstring& text, int x, int y);
     void paintRightSide(neet::CImage32& row, neet::CMangaController* controller,
                         const TRowRecord& r, bool hovered);
+    // The composite of the folder at index beside its icon; rendered again only when the folder,
+    // its contents or the document size changed since the last render.
+    void paintFolderPreview(neet::CImage32& row, neet::CMangaEngine& doc, int index, int bx);
 
     QScrollBar* bar = nullptr;
     int imageY = 0;
@@ -204,6 +209,10 @@ private:
     bool handScroll = false;
     int pendingActivate = -1;
     int previewFolder = -1;
+    neet::CImage32 previewImage;
+    int32_t previewId = -1;
+    uint64_t previewKey = 0;
+    int previewRenders = 0;
     int hoverRow = -1;
     bool dropAllowed = false;
     int ctrlMarkRow = -1;

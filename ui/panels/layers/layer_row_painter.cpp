@@ -7,6 +7,8 @@
 #include <string>
 
 #include "base/system/ui_scale.h"
+#include "canvas/view/reduced_draw.h"
+#include "canvas/view/view.h"
 #include "engine/command/controller.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
@@ -19,6 +21,7 @@
 #include "image/raster/dab.h"
 #include "image/raster/line.h"
 #include "image/spans/paint_init.h"
+#include "ui/panels/layers/layer_debug_text.h"
 #include "ui/panels/layers/layer_list_view.h"
 #include "ui/widgets/color_picker.h"
 
@@ -389,18 +392,21 @@ void LayerListView::paintRow(neet::CImage32& row, neet::CMangaController* contro
         mo = sz(12) - static_cast<int>(bx * -1.5);
         paintMask(row, l, bx, mo, markHere && ctrlMarkOnMask == 1, keys.shift);
     }
-    // 6. Name.
+    // 6. Name, or the debug text while the debug layer view is on.
     const int thumbW = static_cast<int>(kThumbWidthDesign * neet::GetUIScale());
     neet::CTextRenderer text = textRenderer;
     text.SetSize(h / 3);
     text.SetBold(current);
     text.SetColor(textColour());
-    drawText(row, text, layerLabel(l), eye + mo + sz(8) + eye / 2 + thumbW, sz(13));
+    const std::wstring label =
+        neet::IsDebugLayerView() ? LayerDebugText(*doc, r.layer) : layerLabel(l);
+    drawText(row, text, label, eye + mo + sz(8) + eye / 2 + thumbW, sz(13));
     // 7. Row frame.
     frameRect(row, 0, 0, width, h + r.notLast, r.lineColour, 255, 0);
     // 8. The right side.
     paintRightSide(row, controller, r, hovered);
-    // 9. The folder preview is left to the canvas's navigator; nothing is drawn here.
+    // 9. The folder preview while the pointer is on the folder's icon.
+    if (l.IsFolder() && r.layer == previewFolder) paintFolderPreview(row, *doc, r.layer, bx);
     if (!hovered) {
         layerThumbRect = savedLayer;
         maskThumbRect = savedMask;
@@ -409,6 +415,69 @@ void LayerListView::paintRow(neet::CImage32& row, neet::CMangaController* contro
         for (neet::TRect* rect : {&layerThumbRect, &maskThumbRect, &linkRect})
             if (!rect->IsEmpty()) rect->Offset(r.x, r.y);
     }
+}
+
+namespace {
+
+// Mixes one value into a running key (64-bit FNV-1a over the value's bytes).
+void MixKey(uint64_t& key, uint64_t value) {
+    for (int i = 0; i < 8; ++i) {
+        key ^= (value >> (8 * i)) & 0xFF;
+        key *= 1099511628211ull;
+    }
+}
+
+// What the folder's composite depends on: the document size and, for the folder and every layer
+// in it, its id, pixels, place and the properties that blend it.
+uint64_t FolderPreviewKey(const neet::CMangaEngine& doc, int index) {
+    uint64_t key = 14695981039346656037ull;
+    MixKey(key, uint64_t(doc.GetWidth()) << 32 | uint32_t(doc.GetHeight()));
+    int first = index, last = index;
+    if (!doc.GetFolderContentRange(index, first, last)) first = last = index;
+    for (int i = std::min(first, index); i <= std::max(last, index); ++i) {
+        const neet::CMangaLayer* l = doc.GetLayer(i);
+        if (!l) continue;
+        const neet::TLayerLayout layout = l->GetLayout();
+        MixKey(key, uint64_t(uint32_t(l->GetId())) << 32 | uint32_t(l->GetParentId()));
+        MixKey(key, l->GetChangeCounter());
+        MixKey(key, l->GetChangeStamp());
+        MixKey(key, uint64_t(uint32_t(layout.ofsx)) << 32 | uint32_t(layout.ofsy));
+        MixKey(key, uint64_t(uint32_t(l->GetBlendMode())) << 32 | uint64_t(l->GetAlpha()) << 16 |
+                        uint64_t(l->GetVisible()) << 8 | uint64_t(l->GetClipping()));
+        MixKey(key, uint64_t(l->GetColor()) << 8 | uint64_t(l->HasMask() && l->IsMaskEnabled()));
+    }
+    return key;
+}
+
+}  // namespace
+
+void LayerListView::paintFolderPreview(neet::CImage32& row, neet::CMangaEngine& doc, int index,
+                                       int bx) {
+    const neet::CImage32& icon = scaled[kIconFolderOpen];
+    const neet::TRect fit =
+        neet::FitAspectSize(icon.Width() - 4, icon.Height() - 4, doc.GetWidth(), doc.GetHeight());
+    if (fit.w < 1 || fit.h < 1) return;
+    const neet::CMangaLayer* folder = doc.GetLayer(index);
+    const uint64_t key = FolderPreviewKey(doc, index);
+    const bool fresh = previewId == folder->GetId() && previewKey == key &&
+                       previewImage.Width() == fit.w && previewImage.Height() == fit.h;
+    if (!fresh) {
+        // The list's own view of the document: the canvas's view keeps its caches untouched.
+        neet::CMangaView view(&doc);
+        previewId = -1;
+        if (!previewImage.Resize(fit.w, fit.h) ||
+            !neet::DrawLayerThumbnail(view, previewImage, index))
+            return;
+        previewId = folder->GetId();
+        previewKey = key;
+        ++previewRenders;
+    }
+    const int x = sz(41) + bx;
+    const int y = rowHeight() / 2 - fit.h / 2;
+    neet::TPaintContext32 ctx;
+    neet::InitPaintContext32(ctx, neet::kOpNormal);
+    neet::Blt(row, ctx, x, y, previewImage, 0, 0, fit.w, fit.h);
+    drawRectFrame(row, x, y, fit.w, fit.h, 0xff000000u, 192, 1);
 }
 
 void LayerListView::drawText(neet::CImage32& row, const neet::CTextRenderer& settings,

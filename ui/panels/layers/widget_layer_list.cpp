@@ -21,6 +21,7 @@
 #include "engine/layer/layer.h"
 #include "image/qt/screen_image.h"
 #include "ui/canvas/widget_canvas.h"
+#include "ui/panels/layers/layer_file_drop.h"
 
 namespace {
 
@@ -285,7 +286,11 @@ void WidgetLayerList::timerEvent(QTimerEvent* event) {
 }
 
 void WidgetLayerList::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls() && controller()) event->acceptProposedAction();
+    // A drag the document cannot take is refused at once, so the pointer shows it.
+    if (event->mimeData()->hasUrls() && CanDropLayerFiles(canvas()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void WidgetLayerList::dropEvent(QDropEvent* event) {

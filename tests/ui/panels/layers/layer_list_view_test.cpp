@@ -3,14 +3,20 @@
 // beside it, below a closed one), and the drops that must move and record nothing.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QScrollBar>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "base/system/ui_scale.h"
+#include "engine/anime/anime.h"
+#include "image/qt/screen_image.h"
 #include "tests/engine/command/command_fixture.h"
 #include "tests/ui/panels/layers/layer_doc.h"
+#include "ui/panels/layers/layer_debug_text.h"
+#include "ui/panels/layers/layer_icons.h"
 #include "ui/panels/layers/layer_list_view.h"
 
 namespace layer_list_view_test {
@@ -145,6 +151,161 @@ TEST_F(LayerListViewTest, HitZonesOnTheirBoundaries) {
     Attach(d.doc, 400);
     view.mouseMove(&d.doc.controller, 10, 399, none);
     EXPECT_EQ(view.hitZone(&d.doc.controller), LayerListView::kZoneNone);
+}
+
+struct OnionCase {
+    bool animation;
+    bool neighbours;
+    bool onionBit;  // the onion-skin player's refresh bit on the eye press and the eye drag
+};
+
+// Eye presses and eye drags redraw the onion-skin player only while the animation shows its
+// neighbour frames; every press in animation mode also redraws the navigator.
+TEST_F(LayerListViewTest, EyePressesRefreshTheOnionPlayerInAnimation) {
+    constexpr unsigned kOnionPlay = 0x200000;
+    const OnionCase cases[] = {
+        {false, false, false}, {false, true, false}, {true, false, false}, {true, true, true}};
+    for (const OnionCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.animation << c.neighbours);
+        TreeDoc d;
+        Attach(d.doc, 400);
+        neet::CMangaAnime* anime = d.doc.doc.GetAnime();
+        ASSERT_NE(anime, nullptr);
+        anime->enabled = c.animation;
+        anime->showNextPrev = c.neighbours;
+        TLayerListAction action;
+        // T's eye, then down the eye column onto F's.
+        view.mouseMove(&d.doc.controller, 10, 20, none);
+        const unsigned press = view.mousePress(nullptr, &d.doc.controller, 10, 20, 1, none, action);
+        EXPECT_FALSE(d.t->GetVisible());
+        EXPECT_EQ((press & kOnionPlay) != 0, c.onionBit);
+        EXPECT_NE(press & neet::refresh::NAVI_R, 0u);
+        const unsigned drag = view.mouseMove(&d.doc.controller, 10, 60, none);
+        EXPECT_FALSE(d.f->GetVisible());
+        EXPECT_EQ(drag & ~kOnionPlay, unsigned(neet::refresh::NAVI_R | neet::refresh::CHILD_R));
+        EXPECT_EQ((drag & kOnionPlay) != 0, c.onionBit);
+        view.mouseRelease(&d.doc.controller, 10, 60, action);
+
+        // A press on a name: the navigator only in animation mode.
+        view.mouseMove(&d.doc.controller, 150, 180, none);
+        const unsigned row = view.mousePress(nullptr, &d.doc.controller, 150, 180, 1, none, action);
+        EXPECT_EQ((row & neet::refresh::NAVI_R) != 0, c.animation);
+        EXPECT_EQ(row & kOnionPlay, 0u);
+        view.mouseRelease(&d.doc.controller, 150, 180, action);
+    }
+}
+
+// The pointer on F's icon shows F's composite beside it: rendered once, kept while nothing in F
+// changes however often the list repaints, and rendered again after a change inside F.
+TEST_F(LayerListViewTest, FolderPreviewIsRenderedOncePerContentState) {
+    TLayerListIcons icons;
+    MakeLayerListIcons(icons);
+    GiveLayerListIcons(view, icons);
+    TreeDoc d;
+    Attach(d.doc, 400);
+    for (int y = 0; y < 192; ++y)  // the top left quarter
+        for (int x = 0; x < 256; ++x) d.a->GetImage32().SetPixel(x, y, 0xff2060c0u);
+    d.a->RefreshAll(true);
+    const auto paint = [&](int x, int y) {
+        view.mouseMove(&d.doc.controller, x, y, none);
+        view.paintRows(nullptr, &d.doc.controller, none);
+    };
+    paint(150, 60);  // F's name: no preview
+    EXPECT_EQ(view.folderPreviewRenders(), 0);
+    paint(40, 60);  // F's icon
+    EXPECT_EQ(view.folderPreviewRenders(), 1);
+    for (int i = 0; i < 5; ++i) paint(41 + i, 60);
+    paint(150, 60);
+    paint(40, 60);
+    EXPECT_EQ(view.folderPreviewRenders(), 1);
+    // The preview is where the row shows it: right of the icon, the content's colour inside.
+    const QImage shown = view.image().Image()->copy();
+    bool blue = false;
+    for (int x = 61; x < 110 && !blue; ++x)
+        for (int y = 45; y < 75 && !blue; ++y) blue = shown.pixel(x, y) == qRgb(0x20, 0x60, 0xc0);
+    EXPECT_TRUE(blue);
+
+    struct TChange {
+        const char* what;
+        std::function<void()> change;
+    };
+    const TChange changes[] = {
+        {"a member hidden", [&] { d.b->SetVisible(0); }},
+        {"a member's opacity", [&] { d.a->SetAlpha(100); }},
+        {"a member's pixels",
+         [&] {
+             d.a->GetImage32().SetPixel(40, 30, 0xffff0000u);
+             d.a->MarkChanged();
+         }},
+        {"a member's blend mode", [&] { d.a->SetBlendMode(3); }},
+    };
+    int renders = 1;
+    for (const TChange& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        paint(40, 60);
+        EXPECT_EQ(view.folderPreviewRenders(), ++renders);
+        paint(40, 60);
+        EXPECT_EQ(view.folderPreviewRenders(), renders);
+    }
+    // A layer outside F changes nothing of F's preview.
+    d.t->SetVisible(0);
+    d.l0->SetAlpha(10);
+    paint(40, 60);
+    EXPECT_EQ(view.folderPreviewRenders(), renders);
+}
+
+// The debug layer view's row text, one case per part of it.
+TEST_F(LayerListViewTest, DebugTextOfEachLayer) {
+    TreeDoc d;
+    neet::CMangaEngine& doc = d.doc.doc;
+    const auto plain = [&] {
+        for (int i = 0; i < doc.layers.GetCount(); ++i) {
+            doc.GetLayer(i)->SetChanged(0);
+            doc.GetLayer(i)->SetHistogramStale(0);
+        }
+        doc.backupLayerId = -1;
+        doc.GetAnime()->enabled = false;
+    };
+    const auto id = [](const neet::CMangaLayer* l) { return std::to_wstring(l->GetId()); };
+    struct TCase {
+        const char* what;
+        std::function<void()> setup;
+        const neet::CMangaLayer* layer;
+        std::wstring text;
+    };
+    const TCase cases[] = {
+        {"top level", [] {}, d.l0, L" [0] id:" + id(d.l0) + L" pid:-1 pidx:-1 eid:0"},
+        {"in a folder", [] {}, d.a, L" [1] id:" + id(d.a) + L" pid:" + id(d.f) + L" pidx:3 eid:0"},
+        {"clipping onto the layer below", [] {}, d.b,
+         L" [2] id:" + id(d.b) + L" pid:" + id(d.f) + L" pidx:3 eid:0 cbi:1"},
+        {"a folder's range", [] {}, d.f,
+         L" [3] id:" + id(d.f) + L" pid:-1 pidx:-1 eid:0 range2 [3...1]"},
+        {"offset and pending move",
+         [&] {
+             d.t->SetOffset(5, -7);
+             d.t->AddMoveOffset(3, -2);
+         },
+         d.t, L" [4] id:" + id(d.t) + L" pid:-1 pidx:-1 eid:0 L(5,-7) mov <3,-2>"},
+        {"every mark",
+         [&] {
+             d.l0->MarkChanged();  // changed, histogram stale
+             d.l0->SetNew(1);
+             doc.backupLayerId = d.l0->GetId();
+         },
+         d.l0, L"* CHN [0] id:" + id(d.l0) + L" pid:-1 pidx:-1 eid:0"},
+        {"animation frames", [&] { doc.GetAnime()->enabled = true; }, d.a,
+         L" [1] id:" + id(d.a) + L" pid:" + id(d.f) + L" pidx:3 eid:0 frameIdx 1 rootIdx 3"},
+        {"outside its folder's block", [&] { d.t->SetParentId(d.f->GetId()); }, d.t,
+         L"XXX  [4] id:" + id(d.t) + L" pid:" + id(d.f) + L" pidx:-1 eid:0 L(5,-7) mov <3,-2>"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        plain();
+        c.setup();
+        EXPECT_EQ(LayerDebugText(doc, d.Index(c.layer)), c.text);
+    }
+    EXPECT_EQ(LayerDebugText(doc, 99), L"");
 }
 
 struct BandCase {

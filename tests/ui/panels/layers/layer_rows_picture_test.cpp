@@ -2,7 +2,8 @@
 // dots and label colours, lock and draft marks, the 1, 8 and 16-bit badges, masks with their
 // link box, folders open and closed, clipping marks, name suffixes, the gear and the plus
 // toggle under the pointer, and during a drag the faded rows with the insertion line or the
-// folder glow. Set BRELVANE_WRITE_REFERENCES=1 to write the pictures anew (then review them).
+// folder glow, a folder's composite beside its icon under the pointer, and the debug view's
+// texts. Set BRELVANE_WRITE_REFERENCES=1 to write the pictures anew (then review them).
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
@@ -79,6 +80,7 @@ protected:
     void TearDown() override {
         neet::SetUIScale(1.0);
         neet::SetDarkTheme(false);
+        neet::SetDebugLayerView(false);
     }
 
     // The list rendered with the pointer and press given in design pixels.
@@ -155,6 +157,17 @@ TEST_P(LayerRowsPictureTest, Rows) {
         TPictureDoc doc;  // T dragged onto the centre of F's row: the folder glow
         Check(Render(doc, {QPoint(150, 20), QPoint(150, 60), QPoint(150, 2 * 40 + 20)}, true),
               "drag_glow");
+    }
+    {
+        TPictureDoc doc;  // the pointer on F's icon: F's composite beside it
+        Check(Render(doc, {QPoint(40, 2 * 40 + 20)}, false), "folder_preview");
+    }
+    {
+        TPictureDoc doc;  // the debug layer view: each row's tree text instead of its name
+        neet::SetDebugLayerView(true);
+        const QImage debug = Render(doc, {QPoint(150, 20)}, false);
+        neet::SetDebugLayerView(false);
+        Check(debug, "debug_text");
     }
 }
 

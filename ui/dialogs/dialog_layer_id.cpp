@@ -1,0 +1,62 @@
+#include "ui/dialogs/dialog_layer_id.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "image/qt/window_util.h"
+#include "ui/dialogs/kept_position.h"
+
+namespace {
+
+// A debugging aid: its words are not translated.
+KeptPosition g_idPosition;
+
+}  // namespace
+
+DialogLayerID::DialogLayerID(QWidget* parent) : QDialog(parent) {
+    neet::RemoveHelpButton(*this);
+    setWindowTitle(QStringLiteral("Edit Layer ID"));
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    auto* box = new QVBoxLayout(this);
+    box->addWidget(new QLabel(QStringLiteral("ID"), this));
+    idEdit = new QLineEdit(this);
+    box->addWidget(idEdit);
+    box->addWidget(new QLabel(QStringLiteral("Parent ID"), this));
+    parentEdit = new QLineEdit(this);
+    box->addWidget(parentEdit);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    box->addWidget(buttons);
+}
+
+void DialogLayerID::setIds(int32_t id, int32_t parentId) {
+    idEdit->setText(QString::number(id));
+    parentEdit->setText(QString::number(parentId));
+}
+
+QString DialogLayerID::idText() const {
+    return idEdit->text();
+}
+
+QString DialogLayerID::parentText() const {
+    return parentEdit->text();
+}
+
+QString DialogLayerID::refusedText() {
+    return QStringLiteral(
+        "The ids were not changed: the id belongs to another layer, or the parent is not a "
+        "folder, is the layer itself or lies inside it.");
+}
+
+void DialogLayerID::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    g_idPosition.Restore(*this);
+}
+
+void DialogLayerID::hideEvent(QHideEvent* event) {
+    g_idPosition.Keep(*this);
+    QDialog::hideEvent(event);
+}
