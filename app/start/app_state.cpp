@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include "app/start/product.h"
+#include "app/start/settings_names.h"
 #include "base/system/ui_scale.h"
 #include "brush/engine/brush_manager.h"
 #include "brush/model/brush_info.h"
@@ -53,7 +54,7 @@ AppState::AppState() {
     const QString folder = dataFolderLocation();
     dataFolderOk = QDir().mkpath(folder) && QFileInfo(folder).isDir();
     dataFolderPath = folder + "/";
-    iccFolder = dataFolderPath + "icc_profile";
+    iccFolder = dataFolderPath + SettingsNames::iccProfile();
     tmpFolderPath = dataFolderPath + "tmp/";
     debugFolderPath = dataFolderPath + "debug/";
     if (dataFolderOk) {

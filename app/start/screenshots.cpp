@@ -17,6 +17,7 @@
 
 #include "app/form/main_window_form.h"
 #include "app/start/document_screenshots.h"
+#include "app/start/settings_screenshots.h"
 #include "app/start/shortcut_screenshots.h"
 #include "app/window/main_window.h"
 #include "app/window/main_window_docks.h"
@@ -70,7 +71,9 @@ void scheduleBarScreenshots(MainWindow& window, const QString& folder) {
                 grabScreen(window).save(folder + "/window_docks_hidden.png");
                 window.onWindowShowHide();
                 scheduleShortcutScreenshots(window, folder, [&window, folder] {
-                    scheduleDocumentScreenshots(window, folder);
+                    scheduleSettingsImportScreenshots(window, folder, [&window, folder] {
+                        scheduleDocumentScreenshots(window, folder);
+                    });
                 });
             });
         });

@@ -20,6 +20,7 @@
 #include "app/form/main_window_form.h"
 #include "app/start/app_state.h"
 #include "app/start/product.h"
+#include "app/start/settings_names.h"
 #include "app/start/shell_open.h"
 #include "app/start/start_values.h"
 #include "base/io/settings_file.h"
@@ -163,35 +164,36 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::computePaths() {
+    using namespace SettingsNames;
     dataFolder = AppState::instance()->dataFolder();
-    const auto file = [this](const char* name) { return dataFolder + name; };
+    const auto file = [this](const QString& name) { return dataFolder + name; };
     configFile = file("Config.ini");
     brushFile = file("Brush.ini");
     brushGroupFile = file("BrushGroup.ini");
     eraserFile = file("Eraser.ini");
     eraserGroupFile = file("EraserGroup.ini");
-    brushSizeFile = file("BrushSize.ini");
-    brushListFile = file("BrushNew.xml");
-    eraserListFile = file("EraserNew.xml");
+    brushSizeFile = file(brushSize());
+    brushListFile = file(brushNew());
+    eraserListFile = file(eraserNew());
     brushListTmpFile = file("BrushNewTmp.xml");
     eraserListTmpFile = file("EraserNewTmp.xml");
     initializeFile = file("Initialize.ini");
     languageFile = file("Language.ini");
     colorHistoryFile = file("ColorHistory.ini");
-    newHistoryFile = file("NewHistory.ini");
-    shortcutFile = file("Shortcut.ini");
-    gradientFile = file("grad.xml");
+    newHistoryFile = file(newHistory());
+    shortcutFile = file(shortcut());
+    gradientFile = file(grad());
     abortPath = file("_Abort.dat");
     startupLogFile = file("StartupLog.txt");
-    brushBitmapFolder = file("brush_bitmap");
-    brushPathFolder = file("brush_path");
-    brushScriptFolder = file("brush_script");
-    brushTextureFolder = file("brush_texture");
-    newTemplateFolder = file("new_template");
-    timelapseFolder = file("timelapse");
+    brushBitmapFolder = file(brushBitmap());
+    brushPathFolder = file(brushPath());
+    brushScriptFolder = file(brushScript());
+    brushTextureFolder = file(brushTexture());
+    newTemplateFolder = file(newTemplate());
+    timelapseFolder = file(timelapse());
     debugFolder = file("debug");
     refFolder = file("ref");
-    backupSettingsFolder = file("_backup_settings");
+    backupSettingsFolder = file(backupSettings());
 }
 
 void MainWindow::openStartupMarker() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
@@ -11,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -176,10 +178,23 @@ public:
     bool docksAreHidden() const { return docksHidden; }
     void updateAnimeMenu();
     void updateHelpMenu();
+    // --- Settings backup (main_window_settings_io.cpp) ---
     // Copies the settings files and folders from source into target; importing reloads each
     // part into the running window right after its copy, exporting writes the version file.
     // Failures are silent: an item that cannot be copied keeps the target's own.
     void copySettingsFolder(const QString& target, const QString& source, bool importing);
+    // The data folder's "_backup_settings/", where the dated backups lie.
+    QString settingsBackupPath() const;
+    // Names the export's folder; unset, the local time now.
+    void setSettingsClock(std::function<QDateTime()> clock);
+    // Help > Export Settings: asks, writes every settings file, copies them into the dated
+    // backup folder and offers to open it.
+    void exportSettings();
+    // Help > Import Settings: the backup chosen in the dialog, after the question, copied into
+    // the data folder and put in force.
+    void importSettings();
+    // The brush lists, groups and sizes read again from the data folder into their panels.
+    void reloadBrushLists();
 
     // Menu-state updaters run after key presses; each menu's own refresh slot does the work.
     void updateMenuStates();
@@ -1040,6 +1055,7 @@ private:
     QString abortPath, startupLogFile;
     QString brushBitmapFolder, brushPathFolder, brushScriptFolder, brushTextureFolder;
     QString newTemplateFolder, timelapseFolder, debugFolder, refFolder, backupSettingsFolder;
+    std::function<QDateTime()> settingsClock;
 
     // Start-up and timers.
     bool startupLogOpen = false;

@@ -9,14 +9,12 @@
 #include "app/diag/diagnostic_windows.h"
 #include "app/form/main_window_form.h"
 #include "app/start/app_state.h"
-#include "app/start/settings_copy.h"
 #include "app/start/shell_open.h"
 #include "app/window/main_window.h"
 #include "app/window/refresh_flags.h"
 #include "base/system/parallel.h"
 #include "base/system/resource_folders.h"
 #include "base/system/ui_scale.h"
-#include "base/system/wait_cursor.h"
 #include "canvas/controller/controller.h"
 #include "canvas/core/manager.h"
 #include "canvas/input/canvas_thread.h"
@@ -184,18 +182,6 @@ void MainWindow::updateHelpMenu() {
     for (QAction* waiting :
          {f.action_HelpAbout, f.action_HelpStaff, f.action_HelpOfficial, f.action_HelpDebugDialog2,
           f.action_HelpLastStroke, f.action_HelpRestoreBrushBV, f.action_HelpRestoreGrads,
-          f.action_HelpExportSettings, f.action_HelpImportSettings, f.action_HelpDebugChannel16})
+          f.action_HelpDebugChannel16})
         waiting->setEnabled(false);
-}
-
-void MainWindow::copySettingsFolder(const QString& target, const QString& source, bool importing) {
-    neet::CWaitCursorScope wait;
-    copySettingsItems(target, source, !importing, [this, importing](const QString& item) {
-        if (!importing) return;
-        // The brush lists, gradients and palettes are reloaded here once the window keeps them.
-        if (item == QLatin1String("Shortcut.ini")) {
-            clearShortcuts();
-            setupMenuRoles();
-        }
-    });
 }

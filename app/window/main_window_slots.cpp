@@ -51,8 +51,6 @@ void MainWindow::onSelectMesh() {}
 void MainWindow::onSnapAdd3D() {}
 void MainWindow::onSnapDraw() {}
 void MainWindow::onSnapDrawFade() {}
-void MainWindow::onSnapSave() {}
-void MainWindow::onSnapEdit() {}
 
 // Color menu.
 void MainWindow::onColorGradEdit() {}
@@ -118,8 +116,6 @@ void MainWindow::onHelpDebug1() {}
 void MainWindow::onHelpDebug2() {}
 void MainWindow::onHelpDebug3() {}
 void MainWindow::onHelpDebug4() {}
-void MainWindow::onHelpExportSettings() {}
-void MainWindow::onHelpImportSettings() {}
 void MainWindow::onHelpStrokeLog() {
     WidgetStrokeDebug* log = centralArea->strokeLog();
     log->setVisible(log->isHidden());

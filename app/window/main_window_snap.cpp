@@ -1,6 +1,8 @@
 // The Snap commands: choosing the ruler kind from the menu, its keys and the snap buttons, the
 // ruler's setting mode, and recalling the rulers a document keeps under a name.
 #include <QAction>
+#include <QLineEdit>
+#include <QPointer>
 #include <QString>
 #include <algorithm>
 #include <iterator>
@@ -13,7 +15,9 @@
 #include "engine/document/document.h"
 #include "engine/document/drawing_aids.h"
 #include "engine/document/snap_state.h"
+#include "text/messages/tool_text.h"
 #include "ui/canvas/widget_canvas.h"
+#include "ui/dialogs/dialog_snap.h"
 
 namespace {
 
@@ -23,6 +27,14 @@ neet::CMangaSnapState& snapState() {
 
 constexpr int kVanishingPointsNeeded = 4;
 constexpr int kCurvePointsNeeded = 3;
+
+// The saved rulers travel in the document file; changing them adds no history step, so the mark
+// is what makes a close ask.
+void markSnapsChanged(WidgetCanvas& canvas) {
+    canvas.engine()->SetModified();
+    canvas.setModified(true);
+    canvas.updateTitle();
+}
 
 // Only these rulers have defining points to set on the canvas.
 bool hasSettings(int kind) {
@@ -192,4 +204,37 @@ void MainWindow::onSnap8() {
 }
 void MainWindow::onSnap9() {
     loadSnap(9);
+}
+
+void MainWindow::onSnapSave() {
+    const QPointer<WidgetCanvas> canvas = currentCanvas();
+    if (!canvas || !canvas->engine()) return;
+    DialogSnap dialog(this);
+    dialog.nameField()->setText(uiTextTool(kToolTextUntitled));
+    // Selected, so that a name typed at once replaces the suggestion.
+    dialog.nameField()->selectAll();
+    dialog.nameField()->setFocus();
+    if (dialog.exec() != QDialog::Accepted) return;
+    // The window may have closed while the dialog ran.
+    if (!canvas || !canvas->engine()) return;
+    canvas->engine()->StoreSnapFromState(snapState(), dialog.nameField()->text().toStdWString());
+    markSnapsChanged(*canvas);
+    updateSnapMenu();
+}
+
+void MainWindow::onSnapEdit() {
+    const QPointer<WidgetCanvas> canvas = currentCanvas();
+    if (!canvas || !canvas->engine()) return;
+    std::vector<neet::CMangaSnap>& snaps = canvas->engine()->snaps;
+    const std::vector<neet::CMangaSnap> backup = snaps;
+    DialogSnapEdit dialog(this);
+    dialog.setSnapList(&snaps);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (!canvas || !canvas->engine()) return;
+    if (!accepted) {
+        snaps = backup;
+    } else if (snaps.size() != backup.size()) {
+        markSnapsChanged(*canvas);
+    }
+    updateSnapMenu();
 }

@@ -2,6 +2,7 @@
 // whole, the version file of an export, and the failures that must cost the target nothing.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 #include <map>
 
 #include "app/start/settings_copy.h"
+#include "app/start/settings_names.h"
 
 namespace {
 
@@ -68,9 +70,51 @@ TEST(SettingsItems, NamesAndOrder) {
 }
 
 TEST(SettingsItems, PaletteFileNames) {
-    const std::map<int, const char*> cases = {
-        {0, "Palette.ini"}, {1, "Palette2.ini"}, {2, "Palette3.ini"}, {15, "Palette16.ini"}};
+    const std::map<int, const char*> cases = {{-1, "Palette.ini"},
+                                              {0, "Palette.ini"},
+                                              {1, "Palette2.ini"},
+                                              {2, "Palette3.ini"},
+                                              {15, "Palette16.ini"}};
     for (const auto& c : cases) EXPECT_EQ(paletteFileName(c.first), c.second) << c.first;
+}
+
+TEST(SettingsNames, EveryNameOfTheDataFolder) {
+    using namespace SettingsNames;
+    const std::pair<QString, const char*> cases[] = {
+        {brushNew(), "BrushNew.xml"},           {eraserNew(), "EraserNew.xml"},
+        {brushSize(), "BrushSize.ini"},         {grad(), "grad.xml"},
+        {newHistory(), "NewHistory.ini"},       {shortcut(), "Shortcut.ini"},
+        {brushBitmap(), "brush_bitmap"},        {brushPath(), "brush_path"},
+        {brushScript(), "brush_script"},        {brushTexture(), "brush_texture"},
+        {newTemplate(), "new_template"},        {timelapse(), "timelapse"},
+        {backupSettings(), "_backup_settings"}, {iccProfile(), "icc_profile"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.first, c.second);
+}
+
+// The built-in palette: 110 named colours, a grey ramp from black first, white last.
+TEST(SettingsNames, DefaultPaletteAppendsTheBuiltInColours) {
+    neet::TPalette palette{neet::TPaletteEntry{0xFF123456u, L"kept"}};
+    defaultPalette(palette);
+    ASSERT_EQ(palette.size(), 111u);
+    EXPECT_EQ(palette[0].name, L"kept");
+    EXPECT_EQ(palette[1].color, 0xFF000000u);
+    EXPECT_EQ(palette[2].color, 0xFF1A1A1Au);
+    EXPECT_EQ(palette[110].color, 0xFFFFFFFFu);
+    for (size_t i = 1; i < palette.size(); ++i) EXPECT_EQ(palette[i].name, L"NONAME") << i;
+}
+
+// Four-digit year, then two digits each, the hour from 00 to 23.
+TEST(SettingsNames, BackupFolderNameOfTheLocalTime) {
+    const struct {
+        QDateTime when;
+        const char* name;
+    } cases[] = {
+        {QDateTime(QDate(2024, 1, 31), QTime(9, 5)), "20240131_0905"},
+        {QDateTime(QDate(2023, 12, 31), QTime(23, 59, 59)), "20231231_2359"},
+        {QDateTime(QDate(2026, 7, 4), QTime(0, 0)), "20260704_0000"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(settingsBackupName(c.when), c.name);
 }
 
 // An export into a folder that does not exist yet: made, every item copied in order, and the
@@ -210,6 +254,79 @@ TEST_F(SettingsCopyTest, CopyOntoItselfLosesNothing) {
     EXPECT_TRUE(result.failed.isEmpty());
     for (const TSettingsItem& item : settingsCopyItems())
         EXPECT_EQ(ItemText(Path("data"), item), item.name.toUtf8() + " same");
+}
+
+// A link cycle inside a backup's folder, a linked folder and a linked file that lead out of it,
+// and items that are links themselves: the copy ends, reads nothing outside and keeps the
+// target's items that were offered only as links.
+TEST_F(SettingsCopyTest, LinksInTheSourceAreNeverFollowed) {
+    FillSettings(Path("backup"), "backup");
+    FillSettings(Path("data"), "data");
+    Write(Path("outside/secret.txt"), "outside");
+    Write(Path("outside/deep/more.txt"), "outside too");
+    ASSERT_TRUE(QFile::link(Path("backup/brush_bitmap"), Path("backup/brush_bitmap/loop")));
+    ASSERT_TRUE(QFile::link(Path("outside"), Path("backup/brush_script/out")));
+    ASSERT_TRUE(QFile::link(Path("outside/secret.txt"), Path("backup/brush_texture/tip.png")));
+    // Items offered as links: a file and a folder.
+    QFile::remove(Path("backup/Shortcut.ini"));
+    ASSERT_TRUE(QFile::link(Path("outside/secret.txt"), Path("backup/Shortcut.ini")));
+    QDir(Path("backup/new_template")).removeRecursively();
+    ASSERT_TRUE(QFile::link(Path("outside"), Path("backup/new_template")));
+
+    const TSettingsCopyResult result = copySettingsItems(Path("data"), Path("backup"), false, {});
+    EXPECT_TRUE(result.failed.isEmpty()) << result.failed.join(' ').toStdString();
+    EXPECT_EQ(result.missing, QStringList({"Shortcut.ini", "new_template"}));
+    const QStringList everything =
+        QDir(Path("data")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    EXPECT_FALSE(QFileInfo::exists(Path("data/brush_bitmap/loop")));
+    EXPECT_FALSE(QFileInfo::exists(Path("data/brush_script/out")));
+    EXPECT_FALSE(QFileInfo::exists(Path("data/brush_texture/tip.png")));
+    EXPECT_EQ(ReadAll(Path("data/brush_bitmap/inner.bin")), QByteArray("brush_bitmap backup"));
+    EXPECT_EQ(ReadAll(Path("data/Shortcut.ini")), QByteArray("Shortcut.ini data"));
+    EXPECT_EQ(ReadAll(Path("data/new_template/inner.bin")), QByteArray("new_template data"));
+    EXPECT_FALSE(QFileInfo(Path("data/new_template")).isSymLink());
+    EXPECT_EQ(everything.size(), 28) << everything.join(' ').toStdString();
+    EXPECT_EQ(ReadAll(Path("outside/secret.txt")), QByteArray("outside"));
+}
+
+// A folder of the target that is a link to a folder elsewhere is replaced as a link: what it
+// pointed to stays whole.
+TEST_F(SettingsCopyTest, LinkedTargetFolderIsReplacedWithoutTouchingWhereItLed) {
+    FillSettings(Path("backup"), "backup");
+    FillSettings(Path("data"), "data");
+    Write(Path("elsewhere/keep.png"), "not ours");
+    QDir(Path("data/brush_bitmap")).removeRecursively();
+    ASSERT_TRUE(QFile::link(Path("elsewhere"), Path("data/brush_bitmap")));
+    const TSettingsCopyResult result = copySettingsItems(Path("data"), Path("backup"), false, {});
+    EXPECT_TRUE(result.copied.contains("brush_bitmap"));
+    EXPECT_FALSE(QFileInfo(Path("data/brush_bitmap")).isSymLink());
+    EXPECT_EQ(ReadAll(Path("data/brush_bitmap/inner.bin")), QByteArray("brush_bitmap backup"));
+    EXPECT_EQ(ReadAll(Path("elsewhere/keep.png")), QByteArray("not ours"));
+    EXPECT_FALSE(QFileInfo::exists(Path("elsewhere/inner.bin")));
+}
+
+// Sizes around the copy's own buffer, an empty file, and a named pipe among the brush images:
+// the files arrive byte for byte, the pipe is passed over and nothing waits on it.
+TEST_F(SettingsCopyTest, FilesOfEverySizeArriveWholeAndPipesArePassedOver) {
+    FillSettings(Path("backup"), "backup");
+    const int sizes[] = {0, 1, (1 << 20) - 1, 1 << 20, (3 << 20) + 7};
+    for (int size : sizes) {
+        QByteArray bytes(size, '\0');
+        for (int i = 0; i < size; ++i) bytes[i] = char((i * 131 + size) & 0xFF);
+        Write(Path("backup/brush_bitmap/tip%1.png").arg(size), bytes);
+    }
+    QByteArray big(2 << 20, 'g');
+    Write(Path("backup/BrushNew.xml"), big);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("backup/brush_bitmap/pipe")).constData(), 0600), 0);
+    const TSettingsCopyResult result = copySettingsItems(Path("data"), Path("backup"), false, {});
+    EXPECT_TRUE(result.failed.isEmpty()) << result.failed.join(' ').toStdString();
+    for (int size : sizes) {
+        EXPECT_EQ(ReadAll(Path("data/brush_bitmap/tip%1.png").arg(size)),
+                  ReadAll(Path("backup/brush_bitmap/tip%1.png").arg(size)))
+            << size;
+    }
+    EXPECT_EQ(ReadAll(Path("data/BrushNew.xml")), big);
+    EXPECT_FALSE(QFileInfo::exists(Path("data/brush_bitmap/pipe")));
 }
 
 }  // namespace

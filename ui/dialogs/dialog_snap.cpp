@@ -1,0 +1,119 @@
+#include "ui/dialogs/dialog_snap.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "base/system/ui_scale.h"
+#include "engine/document/drawing_aids.h"
+#include "image/qt/window_util.h"
+#include "text/messages/general_text.h"
+#include "text/messages/tool_text.h"
+#include "ui/dialogs/kept_position.h"
+
+namespace {
+
+constexpr int kTextEditTitle = 4200;
+constexpr int kTextDelete = 4201;
+constexpr int kTextNameTitle = 4220;
+// The tools-and-messages labels of the ruler kinds 0 to 4.
+constexpr int kKindTexts[] = {75, 76, 77, 78, 79};
+constexpr int kDialogWidth = 300;
+
+KeptPosition g_namePosition;
+KeptPosition g_editPosition;
+
+void addButtons(QDialog& dialog, QBoxLayout& box) {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    box.addWidget(buttons);
+}
+
+}  // namespace
+
+QString snapEntryText(const neet::CMangaSnap& snap) {
+    const int kinds = int(sizeof(kKindTexts) / sizeof(kKindTexts[0]));
+    const int kind = snap.type >= 0 && snap.type < kinds ? snap.type : 0;
+    return uiTextTool(kKindTexts[kind]) + QStringLiteral(": ") + QString::fromStdWString(snap.name);
+}
+
+DialogSnap::DialogSnap(QWidget* parent) : QDialog(parent) {
+    neet::RemoveHelpButton(*this);
+    setWindowTitle(uiTextGeneral(kTextNameTitle));
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    auto* box = new QVBoxLayout(this);
+    name = new QLineEdit(this);
+    box->addWidget(name);
+    addButtons(*this, *box);
+}
+
+QSize DialogSnap::sizeHint() const {
+    return QSize(neet::ScaleUI(kDialogWidth), neet::ScaleUI(1));
+}
+
+void DialogSnap::resetRemembered() {
+    g_namePosition.Forget();
+}
+
+void DialogSnap::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    g_namePosition.Restore(*this);
+}
+
+void DialogSnap::hideEvent(QHideEvent* event) {
+    g_namePosition.Keep(*this);
+    QDialog::hideEvent(event);
+}
+
+DialogSnapEdit::DialogSnapEdit(QWidget* parent) : QDialog(parent) {
+    neet::RemoveHelpButton(*this);
+    setWindowTitle(uiTextGeneral(kTextEditTitle));
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    auto* box = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
+    combo = new QComboBox(this);
+    remove = new QPushButton(uiTextGeneral(kTextDelete), this);
+    row->addWidget(combo, 3);
+    row->addWidget(remove, 1);
+    box->addLayout(row);
+    addButtons(*this, *box);
+    connect(remove, &QPushButton::clicked, this, &DialogSnapEdit::onRemove);
+}
+
+void DialogSnapEdit::setSnapList(std::vector<neet::CMangaSnap>* snaps) {
+    list = snaps;
+    combo->clear();
+    if (!list) return;
+    for (const neet::CMangaSnap& snap : *list) combo->addItem(QIcon(), snapEntryText(snap));
+}
+
+void DialogSnapEdit::onRemove(bool) {
+    if (!list || list->empty()) return;
+    const int index = combo->currentIndex();
+    if (index < 0 || index >= int(list->size())) return;
+    list->erase(list->begin() + index);
+    combo->removeItem(index);
+}
+
+QSize DialogSnapEdit::sizeHint() const {
+    return QSize(neet::ScaleUI(kDialogWidth), neet::ScaleUI(1));
+}
+
+void DialogSnapEdit::resetRemembered() {
+    g_editPosition.Forget();
+}
+
+void DialogSnapEdit::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    g_editPosition.Restore(*this);
+}
+
+void DialogSnapEdit::hideEvent(QHideEvent* event) {
+    g_editPosition.Keep(*this);
+    QDialog::hideEvent(event);
+}
