@@ -85,6 +85,8 @@ void MainWindow::copySettingsFolder(const QString& target, const QString& source
 }
 
 void MainWindow::reloadBrushLists() {
-    // The brush lists, groups and sizes are read again here, with their panels laid out anew,
-    // once the window keeps them.
+    // The lists end by making their current entry current again, so no stroke keeps a brush of
+    // the replaced lists.
+    openBrushLists();
+    openSettingsBrushSize();
 }

@@ -1,7 +1,9 @@
 #include "base/system/startup_log.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "base/io/file.h"
@@ -11,8 +13,11 @@ namespace neet {
 
 namespace {
 
+// Written only by the thread that opened it: steps of other threads (a worker rendering brush
+// thumbnails resets scratch documents) would interleave with its nesting.
 struct TDebugLog {
-    bool open = false;
+    std::atomic<bool> open{false};
+    std::atomic<std::thread::id> owner{};
     CBinaryFile file;
     std::vector<std::string> names;
     std::vector<int64_t> startMs;
@@ -23,6 +28,11 @@ TDebugLog& Log() {
     return log;
 }
 
+bool Writes(const TDebugLog& log) {
+    return log.open.load(std::memory_order_acquire) &&
+           log.owner.load() == std::this_thread::get_id();
+}
+
 }  // namespace
 
 bool OpenDebugLog(const std::wstring& path) {
@@ -31,13 +41,14 @@ bool OpenDebugLog(const std::wstring& path) {
     log.names.clear();
     log.startMs.clear();
     if (!log.file.OpenWrite(path)) return false;
-    log.open = true;
+    log.owner = std::this_thread::get_id();
+    log.open.store(true, std::memory_order_release);
     return true;
 }
 
 void CloseDebugLog() {
     TDebugLog& log = Log();
-    if (!log.open) return;
+    if (!Writes(log)) return;
     DebugLogWrite("* Log Closed *");
     log.file.Close();
     log.open = false;
@@ -51,7 +62,7 @@ bool IsDebugLogOpen() {
 
 void DebugLogWrite(const std::string& text) {
     TDebugLog& log = Log();
-    if (!log.open) return;
+    if (!Writes(log)) return;
     std::string line(log.names.size() * 2, ' ');
     line += text;
     line += '\n';
@@ -61,7 +72,7 @@ void DebugLogWrite(const std::string& text) {
 
 void DebugLogBegin(const std::string& name) {
     TDebugLog& log = Log();
-    if (!log.open) return;
+    if (!Writes(log)) return;
     DebugLogWrite("Begin: " + name);
     log.names.push_back(name);
     log.startMs.push_back(GetTimeMs());
@@ -69,7 +80,7 @@ void DebugLogBegin(const std::string& name) {
 
 void DebugLogEnd() {
     TDebugLog& log = Log();
-    if (!log.open || log.names.empty()) return;
+    if (!Writes(log) || log.names.empty()) return;
     // Popped first, so the End line sits at the depth of its Begin line.
     const std::string name = log.names.back();
     const int64_t elapsed = GetTimeMs() - log.startMs.back();

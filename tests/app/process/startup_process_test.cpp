@@ -77,10 +77,20 @@ protected:
 
 // The "Begin: " lines of a start-up log in order, without their indentation.
 QStringList BegunSteps(const QByteArray& log) {
+    // Showing the first brush renders its preview on a scratch document, which logs steps of its
+    // own ("Engine Resize", ...) inside "openSettingsBrush"; they are not start-up steps.
     QStringList steps;
+    int skipDeeperThan = -1;
     for (const QString& line : QString::fromUtf8(log).split('\n')) {
         const QString trimmed = line.trimmed();
-        if (trimmed.startsWith("Begin: ")) steps << trimmed.mid(7);
+        const int depth = int(line.indexOf(trimmed));
+        if (skipDeeperThan >= 0) {
+            if (depth > skipDeeperThan) continue;
+            skipDeeperThan = -1;
+        }
+        if (!trimmed.startsWith("Begin: ")) continue;
+        steps << trimmed.mid(7);
+        if (steps.last() == "openSettingsBrush") skipDeeperThan = depth;
     }
     return steps;
 }

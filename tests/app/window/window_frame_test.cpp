@@ -6,6 +6,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
+#include <QDockWidget>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include "app/form/main_window_form.h"
 #include "app/start/app_state.h"
 #include "app/window/main_window.h"
+#include "app/window/main_window_docks.h"
 #include "base/system/ui_scale.h"
 #include "canvas/core/manager.h"
 #include "canvas/core/tool_index.h"
@@ -509,6 +511,9 @@ TEST_F(WindowFrameTest, LowWindowsShrinkTheBarIconsOnlyWhenAsked) {
     for (const auto& c : cases) {
         ScaleGuard scale(c.scale);
         MainWindow w;
+        // At scale 2 the left dock column's minimum with the brush preview and brush list docks is
+        // 851 pixels, taller than the heights this test needs; those two are closed.
+        for (int index : {kDockBrushPreview, kDockBrush}) w.dock(index)->close();
         w.show();
         const auto sizes = [&w] {
             return std::make_pair(w.findChild<QToolBar*>("ToolBar")->iconSize().width(),

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <string>
+#include <thread>
 
 #include "base/system/clock.h"
 
@@ -62,6 +63,26 @@ TEST_F(StartupLogTest, NestedStepsIndentAndEndLinesMatchTheirBegin) {
               "End: A [100 ms]\n"
               "after\n"
               "* Log Closed *\n");
+}
+
+// Another thread's steps (a worker resetting a scratch document) neither write nor unbalance the
+// opener's nesting.
+TEST_F(StartupLogTest, OnlyTheOpeningThreadWrites) {
+    const std::wstring path = Path(L"log.txt");
+    ASSERT_TRUE(neet::OpenDebugLog(path));
+    neet::DebugLogBegin("A");
+    std::thread other([] {
+        neet::DebugLogBegin("worker");
+        neet::DebugLogWrite("from the worker");
+        neet::DebugLogEnd();
+        neet::DebugLogEnd();
+        neet::CloseDebugLog();
+    });
+    other.join();
+    EXPECT_TRUE(neet::IsDebugLogOpen());
+    neet::DebugLogEnd();
+    neet::CloseDebugLog();
+    EXPECT_EQ(Read(path), "Begin: A\nEnd: A [0 ms]\n* Log Closed *\n");
 }
 
 TEST_F(StartupLogTest, LinesAreOnDiskBeforeTheLogCloses) {
