@@ -4,7 +4,6 @@
 // keyed by serial and rendered on the worker).
 #include <gtest/gtest.h>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QSemaphore>
 #include <QThread>
