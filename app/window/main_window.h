@@ -869,6 +869,12 @@ public:
     // The brush dock: its hooks into the window, the first activation, the lists of a start
     // (the default sets while no list file is read) and the hooks let go at exit.
     void InitBrushPanel();
+    // Brushes can be added to the shown list: not while it shows search results.
+    bool brushListAcceptsAdds() const;
+    // A bitmap brush of the active document (main_window_brush_library.cpp): kind 0 its merged
+    // picture, 1 its layers as materials. A side past 1024 pixels is refused with a message.
+    // No history step; false when nothing was added.
+    bool addBrushFromCanvas(int kind);
     void activateBrushList();
     void openBrushLists();
     void releaseBrushList();

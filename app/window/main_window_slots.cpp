@@ -57,10 +57,6 @@ void MainWindow::onColorGradEdit() {}
 
 // Brush menu.
 void MainWindow::onBrushStore() {}
-void MainWindow::onBrushAddMaterial() {}
-void MainWindow::onBrushAddScript() {}
-void MainWindow::onBrushExport() {}
-void MainWindow::onBrushImport() {}
 void MainWindow::onBrushBS() {}
 
 // Layer menu.
@@ -108,7 +104,6 @@ void MainWindow::onHelpOfficial() {}
 void MainWindow::onHelpAbout() {}
 void MainWindow::onHelpStaff() {}
 void MainWindow::onHelpDebugDialog2() {}
-void MainWindow::onHelpRestoreBrushBV() {}
 void MainWindow::onHelpRestoreGrads() {}
 void MainWindow::onHelpDebugChannel16() {}
 void MainWindow::onHelpDebug0() {}
