@@ -40,6 +40,8 @@
 #include "ui/dialogs/dialog_export.h"
 #include "ui/dialogs/dialog_layer_prop.h"
 #include "ui/dialogs/dialog_save_options.h"
+#include "ui/panels/brush/widget_brush.h"
+#include "ui/panels/brush/widget_brush_bottom.h"
 #include "ui/panels/layers/widget_layer_list.h"
 #include "ui/panels/navi/widget_navi.h"
 
@@ -193,6 +195,24 @@ void scheduleDocumentScreenshots(MainWindow& window, const QString& folder) {
     });
     steps->push_back([w] {
         if (WidgetCanvas* canvas = w->currentCanvas()) drawWave(canvas);
+    });
+    steps->push_back([w, folder] {
+        // The painted wave made a bitmap brush (Add Bitmap Brush (Canvas)); a document past 1024
+        // pixels a side is refused instead, and the refusal is what the picture shows.
+        QTimer::singleShot(700, w, [folder] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                box->grab().save(folder + "/brush_from_canvas_refused.png");
+                box->accept();
+            }
+        });
+        if (WidgetBrush* brush = w->brushPanel()) brush->bottom()->onAddCanvasMerged();
+    });
+    steps->push_back([w, folder] {
+        if (QDockWidget* dock = w->dock(kDockBrush)) {
+            dock->show();
+            dock->raise();
+            dock->grab().save(folder + "/dock_brush_from_canvas.png");
+        }
     });
     steps->push_back([w] {
         if (WidgetCanvas* canvas = w->currentCanvas()) buildLayerTree(canvas, w);

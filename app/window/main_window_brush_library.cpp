@@ -7,6 +7,7 @@
 
 #include "app/window/main_window.h"
 #include "base/io/file.h"
+#include "canvas/input/canvas_thread.h"
 #include "engine/document/document.h"
 #include "engine/render/drawer.h"
 #include "formats/mdp/mdp_file.h"
@@ -69,6 +70,8 @@ bool MainWindow::addBrushFromCanvas(int kind) {
     WidgetCanvas* canvas = currentCanvas();
     neet::CMangaEngine* document = canvas ? canvas->engine() : nullptr;
     if (!document) return false;
+    // The canvas thread writes the layers while a stroke runs: they are read after it.
+    if (canvas->canvasThread() && canvas->canvasThread()->IsStrokeRunning()) return false;
     if (document->GetWidth() > kCanvasBrushMaxSide || document->GetHeight() > kCanvasBrushMaxSide) {
         QMessageBox::warning(this, QString(), uiTextBrushPanel(33));
         return false;

@@ -214,6 +214,9 @@ TEST_F(BrushLibraryCommandsTest, HelpRestoresTheDefaultBrushesOnYesOnly) {
     List()->removeCurrentBrush();
     List()->brushes(WidgetBrushList::kModeEraser).resize(2);
     List()->setCurrentIndex(5);
+    // The Help menu as it opens offers the entry.
+    QMetaObject::invokeMethod(window->form()->menu_Help, "aboutToShow");
+    ASSERT_TRUE(window->form()->action_HelpRestoreBrushBV->isEnabled());
     script->button(QMessageBox::No);
     Trigger(window->form()->action_HelpRestoreBrushBV);
     EXPECT_EQ(int(Brushes().size()), neet::kPresetBrushCount - 2);

@@ -1,7 +1,8 @@
 // The brush list widget and the brush library it owns: the full and filtered brush and eraser
 // vectors with their groups, current indices and scroll positions; activation of the current
 // entry; the pointer, wheel, key and timer handling; the group commands and context menus; the
-// opacity steps; search; and the default brush and eraser sets of a first start.
+// opacity steps; search; the default brush and eraser sets of a first start; and the library's
+// files: preset brush files, brush file export and import, bitmap and script brushes from files.
 #pragma once
 
 #include <QImage>
