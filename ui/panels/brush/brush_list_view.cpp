@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "base/io/convert.h"
@@ -145,13 +146,13 @@ BrushListView::BrushListView()
     : cache(kThumbSlots),
       now([] { return neet::GetTimeMs(); }),
       spaceHeld([] { return neet::IsKeyDown(neet::kVkSpace); }),
-      receiver(new QObject),
+      mailbox(new neet::BrushThumbMailbox([this] { deliver(); })),
       thumbWorker(new neet::BrushThumbWorker) {
     viewImage = QImage(1, 1, QImage::Format_RGB32);
 }
 
 BrushListView::~BrushListView() {
-    // The worker stops before the receiver goes: no picture is delivered after this.
+    // The worker stops before the mailbox goes: no picture is delivered after this.
     thumbWorker->shutdown();
 }
 
@@ -622,7 +623,7 @@ void BrushListView::postRenders(std::vector<TRender> batch, std::vector<neet::CB
     // shares its curves, so the GUI thread pays little for each.
     auto work = std::make_shared<std::vector<TRender>>(std::move(batch));
     auto brushCopies = std::make_shared<std::vector<neet::CBrushInfo>>(std::move(copies));
-    QObject* target = receiver.get();
+    neet::BrushThumbMailbox* box = mailbox.get();
     neet::BrushThumbTask task;
     task.work = [work, brushCopies, h, renderer = render] {
         std::vector<QImage> pictures;
@@ -635,15 +636,23 @@ void BrushListView::postRenders(std::vector<TRender> batch, std::vector<neet::CB
         for (size_t i = 0; i < work->size(); ++i) (*work)[i].picture = std::move(pictures[i]);
         return QVariant();
     };
-    task.callback = [this, target, work](const QVariant&) {
-        QMetaObject::invokeMethod(
-            target,
-            [this, work] {
-                for (const TRender& r : *work) install(r.slot, r.generation, r.serial, r.picture);
-            },
-            Qt::QueuedConnection);
+    task.callback = [this, box, work](const QVariant&) {
+        {
+            std::lock_guard<std::mutex> hold(box->lock());
+            delivered.insert(delivered.end(), work->begin(), work->end());
+        }
+        box->wake();
     };
     thumbWorker->post(std::move(task));
+}
+
+void BrushListView::deliver() {
+    std::vector<TRender> arrivals;
+    {
+        std::lock_guard<std::mutex> hold(mailbox->lock());
+        arrivals.swap(delivered);
+    }
+    for (const TRender& r : arrivals) install(r.slot, r.generation, r.serial, r.picture);
 }
 
 void BrushListView::install(int slot, uint32_t generation, int32_t serial, const QImage& picture) {

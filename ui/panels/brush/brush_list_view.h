@@ -17,6 +17,7 @@ class QAbstractSlider;
 class QPainter;
 
 namespace neet {
+class BrushThumbMailbox;
 class BrushThumbWorker;
 class CImageView;
 }  // namespace neet
@@ -165,6 +166,8 @@ private:
     // Hands the batch with a copy of each brush to the worker as one task; its pictures come
     // back together.
     void postRenders(std::vector<TRender> batch, std::vector<neet::CBrushInfo> copies);
+    // Installs what the worker left in the mailbox.
+    void deliver();
     void install(int slot, uint32_t generation, int32_t serial, const QImage& picture);
 
     QAbstractSlider* bar = nullptr;
@@ -197,9 +200,11 @@ private:
     int hoverIndex = -1;
     bool hoverGroup = false;
 
-    // Pictures come back through this object's event queue on the GUI thread; it dies with the
-    // view, after the worker stopped, so no picture arrives at a dead view.
-    std::unique_ptr<QObject> receiver;
+    // Pictures come back through this mailbox on the GUI thread; it dies with the view, after
+    // the worker stopped, so no picture arrives at a dead view. The renders whose pictures are
+    // in, under the mailbox's lock.
+    std::unique_ptr<neet::BrushThumbMailbox> mailbox;
+    std::vector<TRender> delivered;
     std::unique_ptr<neet::BrushThumbWorker> thumbWorker;
 };
 
