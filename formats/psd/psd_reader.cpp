@@ -374,14 +374,27 @@ bool CPsdParser::PlaceChannels(CPsdCursor& c) {
                     if (n < minRow) return Fail("PackBits row too short");
                     sum += n;
                 }
+                if (sum > c.Remaining()) return Fail("channel data past the bytes present");
+                // Every row must decode to the channel's width, so that damage is found before
+                // the document changes.
+                const uint8_t* rows = table + 2 * h;
+                for (int64_t y = 0; y < h; ++y) {
+                    const uint32_t n = uint32_t(table[2 * y] << 8 | table[2 * y + 1]);
+                    if (PackBitsDecodedSize(rows, n) != w * bps)
+                        return Fail("PackBits row of the wrong length");
+                    rows += n;
+                }
                 size = size_t(sum);
             } else if (stored > 2) {
                 size = stored - 2;
             }
             if (size > c.Remaining()) return Fail("channel data past the bytes present");
-            if (known && w > 0 && h > 0 && channel.compression >= kPsdZip &&
-                uint64_t(size) * 1032 < uint64_t(w) * uint64_t(h) * uint64_t(bps))
-                return Fail("ZIP channel too short for its size");
+            if (known && w > 0 && h > 0 && channel.compression >= kPsdZip) {
+                const uint64_t raw = uint64_t(w) * uint64_t(h) * uint64_t(bps);
+                if (uint64_t(size) * 1032 < raw) return Fail("ZIP channel too short for its size");
+                if (!PsdZipInflatesTo(c.Data() + c.Position(), size, raw))
+                    return Fail("ZIP channel damaged");
+            }
             channel.offset = c.Position();
             channel.size = size;
             c.Skip(size);

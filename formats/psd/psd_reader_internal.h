@@ -68,6 +68,10 @@ struct TPsdFile {
 bool ParsePsdStructure(const uint8_t* data, size_t size, TPsdFile* file, std::string* error,
                        std::vector<std::string>* log);
 
+// True when the deflate stream src[0, size) inflates to exactly expected bytes; nothing is kept
+// (the output goes through a small window), so damage is found before anything is made.
+bool PsdZipInflatesTo(const uint8_t* src, size_t size, uint64_t expected);
+
 // Decodes one channel into plane (width x height samples of 8 bits; 16-bit files keep the high
 // byte). False for damaged data; plane is then unspecified. scratch is reused between calls.
 bool DecodePsdChannel(const uint8_t* data, const TPsdChannel& channel, int bytesPerSample,

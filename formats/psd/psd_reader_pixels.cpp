@@ -76,6 +76,29 @@ void KeepPsdHighBytes(uint8_t* samples, size_t count) {
 
 }  // namespace
 
+bool PsdZipInflatesTo(const uint8_t* src, size_t size, uint64_t expected) {
+    z_stream z;
+    std::memset(&z, 0, sizeof z);
+    if (inflateInit(&z) != Z_OK) return false;
+    uint8_t window[16384];
+    uint64_t produced = 0;
+    size_t inLeft = size;
+    z.next_in = const_cast<Bytef*>(src);
+    int status = Z_OK;
+    while (status == Z_OK && produced <= expected) {
+        const uInt inChunk = inLeft > 0x40000000u ? 0x40000000u : uInt(inLeft);
+        z.avail_in = inChunk;
+        z.next_out = window;
+        z.avail_out = sizeof window;
+        status = inflate(&z, Z_NO_FLUSH);
+        inLeft -= inChunk - z.avail_in;
+        produced += sizeof window - z.avail_out;
+        if (status == Z_OK && z.avail_out != 0 && inLeft == 0) break;  // input ran out
+    }
+    inflateEnd(&z);
+    return status == Z_STREAM_END && produced == expected;
+}
+
 bool DecodePsdChannel(const uint8_t* data, const TPsdChannel& channel, int bytesPerSample,
                       std::vector<uint8_t>* plane, std::vector<uint8_t>* scratch) {
     const size_t width = size_t(channel.width);

@@ -2,10 +2,14 @@
 
 #include <QFile>
 #include <QString>
+#include <algorithm>
 #include <cstring>
+
+#include <zlib.h>
 
 #include "engine/layer/layer.h"
 #include "formats/psd/psd_layout.h"
+#include "image/tiles/tile_image.h"
 
 namespace psd_test_util {
 
@@ -76,8 +80,23 @@ TBytes ResourceBlock(int id, const TBytes& data) {
 namespace {
 
 // A channel's bytes after its compression code.
-TBytes ChannelBody(const TBytes& plane, int width, int height, bool packBits) {
-    if (!packBits || width <= 0 || height <= 0) return plane;
+TBytes ChannelBody(const TBytes& plane, int width, int height, int compression) {
+    if (compression == 0 || width <= 0 || height <= 0) return plane;
+    if (compression >= 2) {
+        TBytes rows = plane;
+        if (compression == 3) {
+            for (int y = 0; y < height; ++y)
+                for (int x = width - 1; x > 0; --x) {
+                    uint8_t* row = rows.data() + size_t(y) * width;
+                    row[x] = uint8_t(row[x] - row[x - 1]);
+                }
+        }
+        uLongf size = compressBound(uLong(rows.size()));
+        TBytes packed(size);
+        compress(packed.data(), &size, rows.data(), uLong(rows.size()));
+        packed.resize(size);
+        return packed;
+    }
     CPsdMaker table;
     TBytes rows;
     for (int y = 0; y < height; ++y) {
@@ -107,7 +126,11 @@ TBytes MakePsd(const TMakeFile& f) {
         m.U16(f.negativeCount ? (-count & 0xFFFF) : count);
         std::vector<std::vector<TBytes>> bodies;
         for (const TMakeLayer& l : f.layers) {
-            const int w = l.right - l.left, h = l.bottom - l.top;
+            // Rectangles at the ends of the int range make no planes.
+            const int w =
+                int(std::max<int64_t>(0, std::min<int64_t>(int64_t(l.right) - l.left, 1 << 20)));
+            const int h =
+                int(std::max<int64_t>(0, std::min<int64_t>(int64_t(l.bottom) - l.top, 1 << 20)));
             std::vector<TBytes> channelBodies;
             m.U32(uint32_t(l.top)).U32(uint32_t(l.left)).U32(uint32_t(l.bottom));
             m.U32(uint32_t(l.right)).U16(int(l.ids.size()));
@@ -115,7 +138,7 @@ TBytes MakePsd(const TMakeFile& f) {
                 const bool mask = l.ids[c] == -2;
                 const int cw = mask ? l.maskRect[3] - l.maskRect[1] : w;
                 const int ch = mask ? l.maskRect[2] - l.maskRect[0] : h;
-                channelBodies.push_back(ChannelBody(l.planes[c], cw, ch, l.packBits));
+                channelBodies.push_back(ChannelBody(l.planes[c], cw, ch, l.compression));
                 m.U16(l.ids[c] & 0xFFFF).U32(uint32_t(channelBodies.back().size() + 2));
             }
             bodies.push_back(channelBodies);
@@ -136,7 +159,7 @@ TBytes MakePsd(const TMakeFile& f) {
             m.Close(extra);
         }
         for (size_t i = 0; i < f.layers.size(); ++i)
-            for (const TBytes& body : bodies[i]) m.U16(f.layers[i].packBits ? 1 : 0).Bytes(body);
+            for (const TBytes& body : bodies[i]) m.U16(f.layers[i].compression).Bytes(body);
         if (m.Size() & 1) m.U8(0);
         m.Close(info);
         m.U32(0);  // global layer mask
@@ -147,7 +170,10 @@ TBytes MakePsd(const TMakeFile& f) {
         if (size_t(c) < f.merged.size())
             m.Bytes(f.merged[size_t(c)]);
         else
-            m.Bytes(TBytes(size_t(f.width) * size_t(f.height), 0xFF));
+            m.Bytes(
+                TBytes((f.depth == 1 ? (size_t(f.width) + 7) / 8 : size_t(f.width) * f.depth / 8) *
+                           size_t(f.height),
+                       0xFF));
     }
     return m.Data();
 }
@@ -165,7 +191,7 @@ TBytes SmallLayeredPsd() {
         for (size_t i = 0; i < plane.size(); ++i) plane[i] = uint8_t(c * 60 + i * 7 + 1);
         rgba.planes.push_back(plane);
     }
-    rgba.packBits = true;
+    rgba.compression = 1;
     rgba.name = "Paint";
     rgba.blend = "mul ";
     rgba.opacity = 200;

@@ -54,7 +54,7 @@ struct TMakeLayer {
     int maskRect[4] = {0, 0, 0, 0};
     int maskColor = 0;
     int maskFlags = 0;
-    bool packBits = false;  // PackBits rows instead of raw
+    int compression = 0;  // 0 raw, 1 PackBits, 2 ZIP, 3 ZIP with prediction (8-bit rows)
 };
 
 struct TMakeFile {
