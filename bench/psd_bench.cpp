@@ -75,7 +75,7 @@ void AppendPackedRow(const std::vector<uint8_t>& row, std::vector<uint8_t>* pack
 // One channel of a painted layer: a soft band of colour whose edges wander, transparent around
 // it. Rows are PackBits with their table in front.
 std::vector<uint8_t> PaintedChannel(int layer, int channel, int w, int h) {
-    std::vector<uint8_t> row(size_t(w) * 1), packed(PackBitsBound(size_t(w)));
+    std::vector<uint8_t> row(static_cast<size_t>(w)), packed(PackBitsBound(static_cast<size_t>(w)));
     std::vector<uint8_t> table, data;
     uint32_t state = uint32_t(layer * 977 + channel * 131 + 7);
     for (int y = 0; y < h; ++y) {
@@ -102,7 +102,7 @@ std::vector<uint8_t> PaintedChannel(int layer, int channel, int w, int h) {
 
 // A mask: visible in a disc, hidden elsewhere (default colour 0 outside its rectangle).
 std::vector<uint8_t> MaskChannel(int w, int h) {
-    std::vector<uint8_t> row(size_t(w)), packed(PackBitsBound(size_t(w)));
+    std::vector<uint8_t> row(static_cast<size_t>(w)), packed(PackBitsBound(static_cast<size_t>(w)));
     std::vector<uint8_t> table, data;
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
@@ -174,7 +174,7 @@ std::vector<uint8_t> MakeDocument() {
             m.U32(0);
         }
         m.U32(0);
-        m.U8(3), m.Tag("Lyr");  // name "Lyr" fills 4 bytes with its length
+        m.U8(3), m.U8('L'), m.U8('y'), m.U8('r');  // "Lyr": 4 bytes with its length
         if (r.section != kPsdSectionLayer)
             m.Tag("8BIM"), m.Tag("lsct"), m.U32(4), m.U32(uint32_t(r.section));
         m.Close(extra);
