@@ -356,6 +356,34 @@ TEST(PsdWriterLayered, NamesAreCutInShiftJisAndWholeInUnicode) {
     EXPECT_EQ(file.records[4].nameField, 8u);  // 4 bytes
 }
 
+TEST(PsdWriterLayered, PenLayersGoOutRasterisedAndColouredInkInItsColour) {
+    auto doc = NewDocument(16, 12, neet::kLayer32bpp);
+    CMangaLayer* pen = doc->AddPenLayer(nullptr, false, false);
+    ASSERT_NE(pen, nullptr);
+    pen->SetName(L"pen");
+    pen->GetImage32().SetPixel(3, 4, 0xFF112233u);
+    CMangaLayer* ink = doc->Add1bppLayer(nullptr, false, false);
+    ink->SetColor(0xFFC08040u);
+    ink->GetImage1().SetPixel(9, 2, 1);
+    TPsdFile file;
+    Encode(*doc, false, &file);
+    ASSERT_EQ(file.records.size(), 3u);
+    const TPsdRecord& p = file.records[1];
+    EXPECT_EQ(p.name, "pen");
+    EXPECT_EQ(p.left, 3);
+    EXPECT_EQ(p.top, 4);
+    ASSERT_EQ(p.Width() * p.Height(), 1);
+    EXPECT_EQ(p.Channel(0)->pixels[0], 0x11);
+    EXPECT_EQ(p.Channel(2)->pixels[0], 0x33);
+    EXPECT_EQ(p.Channel(-1)->pixels[0], 0xFF);
+    const TPsdRecord& i = file.records[2];
+    ASSERT_EQ(i.Width() * i.Height(), 1);
+    EXPECT_EQ(i.left, 9);
+    EXPECT_EQ(i.Channel(0)->pixels[0], 0xC0);
+    EXPECT_EQ(i.Channel(1)->pixels[0], 0x80);
+    EXPECT_EQ(i.Channel(-1)->pixels[0], 0xFF);
+}
+
 TEST(PsdWriterLayered, EveryBlendModeGetsItsKey) {
     const char* keys[] = {"pass", "norm", "mul ", "lddg", "lddg", "fsub", "norm", "fdiv", "over",
                           "scrn", "lite", "dark", "diff", "smud", "div ", "idiv", "norm", "lbrn",
