@@ -17,6 +17,7 @@
 #include "engine/layer/layer_parts.h"
 #include "engine/render/drawer.h"
 #include "formats/psd/psd_layout.h"
+#include "image/tiles/tile_alpha.h"
 #include "image/tiles/tile_image.h"
 
 namespace neet {
@@ -33,27 +34,6 @@ constexpr int kMaskFlagDisabled = 0x02;
 constexpr int kShiftJisNameLimit = 255;
 constexpr uint32_t kOpaque = 0xFF000000u;
 constexpr uint32_t kOpaqueBlack = 0xFF000000u;
-
-template <class TImage, class TPixel>
-bool AnyAlphaBelow(CImageTile<TImage, 128>& image, TPixel mask) {
-    for (int row = 0; row < image.rows; ++row) {
-        for (int col = 0; col < image.columns; ++col) {
-            if (!image.IsTileAllocated(col, row)) {
-                if ((image.GetTileFill(col, row) & mask) != mask) return true;
-                continue;
-            }
-            const TImage* tile = image.PeekTile(col, row);
-            const int w = std::min(128, image.width - col * 128);
-            const int h = std::min(128, image.height - row * 128);
-            for (int y = 0; y < h; ++y) {
-                const auto* p = tile->RowPtr(y);
-                for (int x = 0; x < w; ++x)
-                    if ((p[x] & mask) != mask) return true;
-            }
-        }
-    }
-    return false;
-}
 
 // What a record draws its colour channels from.
 enum class ESource { kNone, kImage32, kImage64, kImage8, kImage1, kRendered, kUniform };
@@ -469,9 +449,9 @@ bool NeedsLayeredPSD(const CMangaEngine& document) {
             return layer->GetColor() != kOpaqueBlack;
         case kLayer32bpp:
         case kLayerText:
-            return AnyAlphaBelow(layer->GetImage32(), uint32_t(0xFF000000u));
+            return HasTransparency(layer->GetImage32());
         case kLayer64bpp:
-            return AnyAlphaBelow(layer->GetImage64(), uint64_t(0xFFFF) << 48);
+            return HasTransparency(layer->GetImage64());
         default:
             return true;
     }
