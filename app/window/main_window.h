@@ -1013,6 +1013,13 @@ private:
     // Null after its one message when the file gives no document; quiet holds that message back
     // (what the canvas's reader says of damaged layers still shows).
     WidgetCanvas* openMdpFile(const QString& path, const QString& title, bool quiet);
+    // The same for PSD files: the reader's warning names why a file gives no document.
+    WidgetCanvas* openPsdFile(const QString& path, const QString& title, bool quiet);
+    // A new canvas read by read (canvas, path, quiet), added as a window only when it read
+    // whole (defined and used in main_window_open.cpp).
+    template <class TRead>
+    WidgetCanvas* readIntoNewCanvas(const QString& path, const QString& title, bool quiet,
+                                    TRead read);
     // "Failed to open" with the path, and the reason below it when there is one.
     void warnFailedToOpen(const QString& path, const QString& reason = QString());
     QString folderSetting(const char* key) const;

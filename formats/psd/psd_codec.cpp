@@ -1,6 +1,10 @@
 #include "formats/psd/psd_codec.h"
 
+#include <memory>
+#include <new>
+
 #include "base/io/byte_buffer.h"
+#include "formats/psd/psd_reader.h"
 #include "formats/psd/psd_writer_resources.h"
 #include "image/plain/image.h"
 
@@ -10,6 +14,21 @@ namespace {
 
 bool SniffPsd(const uint8_t* head, size_t size) {
     return HeadStartsWith(head, size, "8BPS", 4);
+}
+
+ECodecStatus ReadPsdPicture(const uint8_t* data, size_t size, TDecodedPicture* out) {
+    std::unique_ptr<CImage32> image(new (std::nothrow) CImage32());
+    if (!image) return ECodecStatus::kOutOfMemory;
+    int dpi = 0;
+    const ECodecStatus status = DecodePSDMergedImage(data, size, image.get(), &dpi);
+    if (status != ECodecStatus::kOk) return status;
+    TDecodedPicture picture;
+    TDecodedFrame frame;
+    frame.image = std::move(image);
+    picture.frames.push_back(std::move(frame));
+    picture.dpi = dpi;
+    *out = std::move(picture);
+    return ECodecStatus::kOk;
 }
 
 struct TImageRows {
@@ -53,7 +72,7 @@ ECodecStatus EncodeFlatPSD(const CImage32& image, const TEncodeOptions& options,
 }
 
 TCodec MakePsdCodec() {
-    TCodec codec = MakeCodec("PSD", {"psd"}, SniffPsd, nullptr, EncodeFlatPSD);
+    TCodec codec = MakeCodec("PSD", {"psd"}, SniffPsd, ReadPsdPicture, EncodeFlatPSD);
     codec.opensAsDocument = true;
     return codec;
 }

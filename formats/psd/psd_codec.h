@@ -1,11 +1,15 @@
-// PSD's entry in the codec table: files are recognised by "8BPS" and open as documents; a plain
-// picture is written as a flat RGB or RGBA file.
+// The PSD entry of the codec table.
 #pragma once
+
+#include <cstdint>
+#include <vector>
 
 #include "formats/registry/codec_registry.h"
 
 namespace neet {
 
+// "PSD": found by "8BPS" and opened as a document by the window (layers and all); its read gives
+// the merged picture, for drops and imports that want one image, and its write a flat picture.
 TCodec MakePsdCodec();
 
 // The picture as a flat 8-bit RGB file (RGBA with options.keepAlpha), PackBits rows, with the

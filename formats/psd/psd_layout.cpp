@@ -187,6 +187,20 @@ bool DecodePackBitsStream(const uint8_t* src, size_t srcSize, uint8_t* dst, size
     return ok;
 }
 
+int64_t PackBitsDecodedSize(const uint8_t* src, size_t srcSize) {
+    size_t in = 0;
+    int64_t out = 0;
+    while (in < srcSize) {
+        const int n = int8_t(src[in++]);
+        if (n == -128) continue;
+        const size_t take = n >= 0 ? size_t(n) + 1 : 1;
+        if (take > srcSize - in) return -1;
+        in += take;
+        out += n >= 0 ? n + 1 : 1 - n;
+    }
+    return out;
+}
+
 size_t PackBitsBound(size_t n) {
     return n + (n + kMaxPacket - 1) / kMaxPacket;
 }

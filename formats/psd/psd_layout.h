@@ -129,6 +129,10 @@ bool DecodePackBitsRow(const uint8_t* src, size_t srcSize, uint8_t* dst, size_t 
 bool DecodePackBitsStream(const uint8_t* src, size_t srcSize, uint8_t* dst, size_t expected,
                           size_t* consumed);
 
+// The bytes the packets of src[0, srcSize) decode to, without writing them; -1 when a packet
+// runs past srcSize.
+int64_t PackBitsDecodedSize(const uint8_t* src, size_t srcSize);
+
 // The most bytes EncodePackBitsRow can make of n bytes.
 size_t PackBitsBound(size_t n);
 // Encodes a row into dst (PackBitsBound(n) bytes of room), packets of at most 125 bytes: runs of

@@ -219,6 +219,9 @@ public:
 
     // --- Opening and saving (ui/canvas/widget_canvas_file.cpp) -----------------------------------
     OpenResult openMdp(const QString& path);
+    // (ui/canvas/widget_canvas_psd.cpp) The reader's log goes to the debug window. A file that is
+    // not read whole is refused (kReported) after a warning naming the reason, unless quiet.
+    OpenResult openPsd(const QString& path, bool quiet = false);
     bool save();
     bool saveAs();
     bool saveAsDate();

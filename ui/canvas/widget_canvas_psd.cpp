@@ -1,6 +1,7 @@
-// Saving a document as PSD from its window: the size limit, the options dialog for a document of
-// one plain layer, the question before text layers are rasterised, the thumbnail, and the writer,
-// whose log goes to the debug window.
+// PSD files in a canvas. Opening: the reader's log to the debug window, its refusals as the
+// invalid-file, colour-depth and colour-mode warnings. Saving: the size limit, the options dialog
+// for a document of one plain layer, the question before text layers are rasterised, the
+// thumbnail, and the writer, whose log goes to the debug window too.
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
@@ -10,9 +11,13 @@
 #include <cstring>
 
 #include "base/geometry/rect.h"
+#include "base/system/clock.h"
 #include "base/system/wait_cursor.h"
+#include "canvas/input/canvas.h"
 #include "canvas/view/reduced_draw.h"
 #include "engine/document/document.h"
+#include "formats/psd/psd_layout.h"
+#include "formats/psd/psd_reader.h"
 #include "formats/psd/psd_writer.h"
 #include "image/plain/image.h"
 #include "image/qt/qt_image.h"
@@ -25,9 +30,8 @@ namespace {
 
 constexpr int kThumbnailBox = 112;
 
-}  // namespace
-
-bool WidgetCanvasEncodeJpeg(const neet::CImage32& image, uint8_t** data, int64_t* size) {
+// The thumbnail resource's JPEG, in a malloc'd block the writer frees.
+bool EncodeJpeg(const neet::CImage32& image, uint8_t** data, int64_t* size) {
     *data = nullptr;
     *size = 0;
     QImage picture(image.Width(), image.Height(), QImage::Format_ARGB32);
@@ -45,6 +49,8 @@ bool WidgetCanvasEncodeJpeg(const neet::CImage32& image, uint8_t** data, int64_t
     *size = bytes.size();
     return true;
 }
+
+}  // namespace
 
 bool WidgetCanvas::savePsd(const QString& path, bool& cancelled, QString& reason) {
     cancelled = false;
@@ -76,9 +82,8 @@ bool WidgetCanvas::savePsd(const QString& path, bool& cancelled, QString& reason
     neet::CImage32 thumbnail;
     const bool haveThumbnail = fit.w > 0 && fit.h > 0 && thumbnail.Resize(fit.w, fit.h) &&
                                neet::RenderReducedDocument(*e, thumbnail);
-    const neet::EPsdWriteResult result =
-        writer.SavePSD(path.toStdWString(), *e, haveThumbnail ? &thumbnail : nullptr,
-                       WidgetCanvasEncodeJpeg, nullptr);
+    const neet::EPsdWriteResult result = writer.SavePSD(
+        path.toStdWString(), *e, haveThumbnail ? &thumbnail : nullptr, EncodeJpeg, nullptr);
     for (const std::wstring& line : writer.log) host().debugLog(QString::fromStdWString(line));
     switch (result) {
         case neet::EPsdWriteResult::kOk:
@@ -93,4 +98,37 @@ bool WidgetCanvas::savePsd(const QString& path, bool& cancelled, QString& reason
             reason = uiTextSave(kSaveTextWriteFailed);
             return false;
     }
+}
+
+WidgetCanvas::OpenResult WidgetCanvas::openPsd(const QString& path, bool quiet) {
+    neet::CMangaEngine* e = engine();
+    if (!e || !keshel) return OpenResult::kFailed;
+    neet::CPSDReader reader;
+    bool ok = false;
+    {
+        neet::CWaitCursorScope wait;
+        const int64_t t0 = neet::GetTimeMs();
+        ok = reader.OpenPSD(path.toStdWString(), e, nullptr);
+        host().benchLog(QString());
+        host().benchLog("OpenPSD: " + QString::number(neet::GetTimeMs() - t0) + " [ms]");
+    }
+    for (const std::string& line : reader.GetLog()) host().debugLog(QString::fromStdString(line));
+    if (!ok) {
+        // A file not read whole gets no window: saving it would replace the file with less.
+        if (!quiet) {
+            QString text;
+            if (!reader.IsRecognised()) text = QStringLiteral("Not a valid PSD file") + "\n\n";
+            const int code = reader.GetErrorCode();
+            if (code >= neet::kPsdErrorInvalid && code <= neet::kPsdErrorMode)
+                text += uiTextSave(kSaveTextInvalidPsd + code - 1);
+            QMessageBox::warning(this, QString(), text + "\n\n" + path);
+        }
+        return OpenResult::kReported;
+    }
+    // A file carries no history: the loaded state is the saved one.
+    e->ClearModified();
+    modified = false;
+    keshel->RebuildView();
+    updateMaterialButtons();
+    return OpenResult::kOpened;
 }

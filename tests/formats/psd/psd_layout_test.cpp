@@ -99,6 +99,23 @@ TEST(PsdPackBits, StreamStopsAtTheExpectedCount) {
     }
 }
 
+TEST(PsdPackBits, DecodedSizeWithoutDecoding) {
+    const struct {
+        TBytes src;
+        int64_t size;
+    } cases[] = {
+        {{}, 0},
+        {{0x80}, 0},
+        {{0x00, 1}, 1},
+        {{0x81, 7}, 128},
+        {{0x7F}, -1},  // a literal of 128 with no bytes
+        {{0xFE}, -1},  // a repeat without its byte
+        {{0x01, 1, 2, 0xFD, 3, 0x80}, 6},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(neet::PackBitsDecodedSize(c.src.data(), c.src.size()), c.size);
+}
+
 TBytes Pattern(size_t n, int kind) {
     TBytes row(n);
     for (size_t i = 0; i < n; ++i) {
