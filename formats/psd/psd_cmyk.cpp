@@ -1,10 +1,13 @@
 #include "formats/psd/psd_cmyk.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "base/io/atomic_file.h"
 #include "base/io/byte_buffer.h"
+#include "base/system/parallel.h"
 #include "engine/color/icc_profiles.h"
 #include "engine/document/document.h"
 #include "engine/render/drawer.h"
@@ -37,6 +40,45 @@ void SplitRowInverted(const uint16_t* cmyk, int width, uint8_t* c, uint8_t* m, u
         y[x] = uint8_t(255 - (cmyk[2] >> 8));
         k[x] = uint8_t(255 - (cmyk[3] >> 8));
         cmyk += 4;
+    }
+}
+
+// Rows converted by one worker, with its own scratch.
+struct TCmykScratch {
+    std::vector<uint32_t> row;
+    std::vector<uint8_t> rgb;
+    std::vector<uint16_t> cmyk;
+};
+
+// What every band job shares; each band is one row of tiles.
+struct TCmykJob {
+    const CImageTile<CImage32, 128>* composite = nullptr;
+    CMangaICCProfiles* icc = nullptr;
+    uint8_t* planes = nullptr;
+    int64_t plane = 0;
+    int width = 0;
+    TCmykScratch scratch[kMaxThreads];
+};
+
+struct TCmykBand {
+    TCmykJob* job;
+    int firstRow;
+    int rows;
+};
+
+void ConvertBand(TParallelFuncParam* param) {
+    int thread = 0;
+    auto* band = static_cast<TCmykBand*>(GetParallelParam(param, &thread, nullptr, nullptr));
+    TCmykJob& job = *band->job;
+    TCmykScratch& scratch = job.scratch[thread];
+    const int w = job.width;
+    for (int y = band->firstRow; y < band->firstRow + band->rows; ++y) {
+        job.composite->GetSpan(scratch.row.data(), 0, y, w);
+        PackRowOverWhite(scratch.row.data(), w, scratch.rgb.data());
+        job.icc->TransformToCmyk(scratch.rgb.data(), scratch.cmyk.data(), w);
+        uint8_t* c = job.planes + int64_t(y) * w;
+        SplitRowInverted(scratch.cmyk.data(), w, c, c + job.plane, c + 2 * job.plane,
+                         c + 3 * job.plane);
     }
 }
 
@@ -76,21 +118,30 @@ EPsdCmykResult EncodePSDCMYK(CMangaEngine& document, const CImage32* thumbnail,
     // The four planes follow the header in the file itself, so they are filled in place.
     const int64_t plane = int64_t(w) * h;
     uint8_t* planes = file.BeginAppend(plane * kCmykChannels);
-    std::unique_ptr<uint32_t[]> row(new (std::nothrow) uint32_t[size_t(composite.columns) * 128]);
-    std::unique_ptr<uint8_t[]> rgb(new (std::nothrow) uint8_t[size_t(w) * 3]);
-    std::unique_ptr<uint16_t[]> cmyk(new (std::nothrow) uint16_t[size_t(w) * kCmykChannels]);
-    if (!planes || !row || !rgb || !cmyk) {
-        if (planes) file.EndAppend(plane * kCmykChannels, false);
+    if (!planes) return EPsdCmykResult::kOutOfMemory;
+    // Bands of rows are converted side by side; each worker owns its scratch and its rows.
+    std::unique_ptr<TCmykJob> job(new (std::nothrow) TCmykJob);
+    if (!job) {
+        file.EndAppend(plane * kCmykChannels, false);
         return EPsdCmykResult::kOutOfMemory;
     }
-    for (int y = 0; y < h; ++y) {
-        composite.GetSpan(row.get(), 0, y, w);
-        PackRowOverWhite(row.get(), w, rgb.get());
-        icc->TransformToCmyk(rgb.get(), cmyk.get(), w);
-        uint8_t* c = planes + int64_t(y) * w;
-        SplitRowInverted(cmyk.get(), w, c, c + plane, c + 2 * plane, c + 3 * plane);
-        ReportProgress(progress, y, h);
+    job->composite = &composite;
+    job->icc = icc;
+    job->planes = planes;
+    job->plane = plane;
+    job->width = w;
+    for (TCmykScratch& scratch : job->scratch) {
+        scratch.row.resize(size_t(composite.columns) * 128);
+        scratch.rgb.resize(size_t(w) * 3);
+        scratch.cmyk.resize(size_t(w) * kCmykChannels);
     }
+    std::vector<TCmykBand> bands;
+    for (int y = 0; y < h; y += 128) bands.push_back({job.get(), y, std::min(128, h - y)});
+    std::vector<TCmykBand*> items;
+    for (TCmykBand& band : bands) items.push_back(&band);
+    TParallelFunc convert(ConvertBand);
+    convert.Run(items);
+    ReportProgress(progress, h, h);
     file.EndAppend(plane * kCmykChannels, true);
     return file.Failed() ? EPsdCmykResult::kOutOfMemory : EPsdCmykResult::kOk;
 }

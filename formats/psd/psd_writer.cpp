@@ -141,25 +141,36 @@ void FetchRow(const TRecord& record, int x, int y, int w, TRowScratch& scratch, 
     }
 }
 
-// One channel's compressed rows: the row table and the packets.
+// One channel's compressed rows: the row table and the packets. The buffers are kept from record
+// to record, so that a large save touches new memory only for the file itself.
 struct TChannelData {
-    CByteBuffer rows;  // 16-bit byte counts, big-endian
-    CByteBuffer data;
+    std::vector<uint8_t> rows;  // 16-bit byte counts, big-endian
+    std::vector<uint8_t> data;
+
+    void Clear() {
+        rows.clear();
+        data.clear();
+    }
 };
 
 bool AppendPackedRow(TChannelData& channel, const uint8_t* bytes, int w, TRowScratch& scratch) {
     const size_t n = EncodePackBitsRow(bytes, size_t(w), scratch.packed.data());
-    return channel.rows.AppendInt16(int(n), true) &&
-           channel.data.Append(scratch.packed.data(), int64_t(n));
+    channel.rows.push_back(uint8_t(n >> 8));
+    channel.rows.push_back(uint8_t(n));
+    channel.data.insert(channel.data.end(), scratch.packed.data(), scratch.packed.data() + n);
+    return true;
 }
 
-// Appends a channel: its compression code, row table and rows; returns the bytes written.
+// Appends a channel: its compression code, row table and rows; returns the bytes written, or -1
+// when the file cannot grow.
 int64_t AppendChannel(CByteBuffer& file, const TChannelData& channel) {
-    const int64_t start = file.GetSize();
-    file.AppendInt16(kPsdPackBits, true);
-    file.Append(channel.rows.GetData(), channel.rows.GetSize());
-    file.Append(channel.data.GetData(), channel.data.GetSize());
-    return file.GetSize() - start;
+    const uint8_t code[2] = {0, uint8_t(kPsdPackBits)};
+    const int64_t length = 2 + int64_t(channel.rows.size() + channel.data.size());
+    return AppendPsdBytes(file, code, 2) &&
+                   AppendPsdBytes(file, channel.rows.data(), int64_t(channel.rows.size())) &&
+                   AppendPsdBytes(file, channel.data.data(), int64_t(channel.data.size()))
+               ? length
+               : -1;
 }
 
 // The name in Shift-JIS (at most 255 bytes), counted and padded to whole 4-byte groups.
@@ -528,14 +539,16 @@ EPsdWriteResult CPSDWriter::EncodePSD(CMangaEngine& document, const CImage32* th
         const int64_t infoAt = file.GetSize();
         file.Append(info.GetData(), info.GetSize());
         size_t place = 0;
+        TChannelData data[kRgbaChannels + 1];
         for (size_t r = 0; r < records.size(); ++r) {
-            TChannelData data[kRgbaChannels + 1];
+            for (TChannelData& channel : data) channel.Clear();
             if (!EncodeRecordChannels(records[r], w, scratch, data))
                 return EPsdWriteResult::kOutOfMemory;
             const int count = records[r].hasMask ? kRgbaChannels + 1 : kRgbaChannels;
             for (int c = 0; c < count; ++c) {
                 const int64_t length = AppendChannel(file, data[c]);
-                if (!file.Failed()) PokePsdInt32(file, infoAt + places[place], uint32_t(length));
+                if (length < 0) return EPsdWriteResult::kOutOfMemory;
+                PokePsdInt32(file, infoAt + places[place], uint32_t(length));
                 ++place;
             }
             // Records free their drawn images as soon as they are written.
@@ -545,8 +558,8 @@ EPsdWriteResult CPSDWriter::EncodePSD(CMangaEngine& document, const CImage32* th
         }
         if (file.Failed()) return EPsdWriteResult::kOutOfMemory;
         const int64_t infoEnd = file.GetSize();
-        file.AppendInt32(0, true);  // no global layer mask info
-        if (file.Failed()) return EPsdWriteResult::kOutOfMemory;
+        static const uint8_t kNoGlobalMask[4] = {0, 0, 0, 0};
+        if (!AppendPsdBytes(file, kNoGlobalMask, 4)) return EPsdWriteResult::kOutOfMemory;
         PokePsdInt32(file, sectionAt, uint32_t(file.GetSize() - sectionAt - 4));
         PokePsdInt32(file, sectionAt + 4, uint32_t(infoEnd - sectionAt - 8));
     }

@@ -119,21 +119,38 @@ bool AppendPsdResourceSection(CByteBuffer& out, const std::vector<const CByteBuf
 
 bool AppendPsdMergedImage(CByteBuffer& out, int channels, int rowBytes, int height,
                           TPsdRowFill fill, void* context, TProgressFunc progress) {
-    bool ok = out.AppendInt16(kPsdPackBits, true);
-    const int64_t tableAt = out.GetSize();
-    for (int64_t i = 0; i < int64_t(channels) * height; ++i) ok = out.AppendInt16(0, true) && ok;
+    // The code and a row table of zeros, filled in as the rows are made.
+    std::vector<uint8_t> head(2 + size_t(std::max(channels, 0)) * size_t(std::max(height, 0)) * 2);
+    head[1] = uint8_t(kPsdPackBits);
+    const int64_t tableAt = out.GetSize() + 2;
+    bool ok = AppendPsdBytes(out, head.data(), int64_t(head.size()));
     std::vector<uint8_t> row(size_t(std::max(rowBytes, 1)));
-    std::vector<uint8_t> packed(PackBitsBound(row.size()));
+    // One channel's packets, kept for the next channel.
+    std::vector<uint8_t> packed;
+    packed.reserve(PackBitsBound(row.size()) * size_t(std::max(height, 0)));
     for (int c = 0; c < channels && ok; ++c) {
+        packed.clear();
         for (int y = 0; y < height; ++y) {
             fill(context, c, y, row.data());
-            const size_t n = EncodePackBitsRow(row.data(), size_t(rowBytes), packed.data());
-            ok = out.Append(packed.data(), int64_t(n)) && ok;
+            const size_t at = packed.size();
+            packed.resize(at + PackBitsBound(size_t(rowBytes)));
+            const size_t n = EncodePackBitsRow(row.data(), size_t(rowBytes), packed.data() + at);
+            packed.resize(at + n);
             if (ok) PokePsdInt16(out, tableAt + (int64_t(c) * height + y) * 2, uint16_t(n));
         }
+        ok = AppendPsdBytes(out, packed.data(), int64_t(packed.size())) && ok;
         ReportProgress(progress, c + 1, channels);
     }
     return ok;
+}
+
+bool AppendPsdBytes(CByteBuffer& out, const uint8_t* data, int64_t n) {
+    if (n <= 0) return true;
+    uint8_t* at = out.BeginAppend(n);
+    if (!at) return false;
+    std::memcpy(at, data, size_t(n));
+    out.EndAppend(n, true);
+    return true;
 }
 
 void PokePsdInt32(CByteBuffer& out, int64_t pos, uint32_t value) {
