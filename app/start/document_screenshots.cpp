@@ -288,6 +288,12 @@ void scheduleDocumentScreenshots(MainWindow& window, const QString& folder) {
         jpeg.show();
         jpeg.grab().save(folder + "/jpeg_dialog.png");
         jpeg.hide();
+        // The PSD options of a document of one plain layer.
+        DialogPsd psd(w);
+        psd.updateForDocument(true);
+        psd.show();
+        psd.grab().save(folder + "/psd_dialog.png");
+        psd.hide();
     });
     // The layer properties as Layer > Properties opens them: the painted 32-bit layer, then a
     // new 8-bit layer with its colour, palette and halftone rows; cancelled, the layer taken back.

@@ -21,9 +21,6 @@ void MainWindow::onFileExport() {
 void MainWindow::onFileExportAGIF() {}
 void MainWindow::onFileExportAPNG() {}
 void MainWindow::onFileExportMP4() {}
-void MainWindow::onFileExportCMYK() {}
-void MainWindow::onFileExportICO() {}
-void MainWindow::onFileExportBase64() {}
 void MainWindow::onFileLapseBegin() {}
 void MainWindow::onFileLapseEnd() {}
 void MainWindow::onFileLapseAlways() {}

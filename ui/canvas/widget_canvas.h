@@ -243,6 +243,21 @@ public:
     bool exportImage();
     bool onFileExport() { return exportImage(); }
 
+    // --- Base64 PNG, CMYK PSD and ICO (ui/canvas/widget_canvas_export_single.cpp)
+    // ------------------ Each true when its file was written; a failure is reported here, and a
+    // failed write keeps the previous file.
+    bool exportBase64Png();
+    // Refused, before any dialog, without colour management and an active CMYK soft proof.
+    bool exportCmykPsd();
+    // Refused above 256 pixels on a side.
+    bool exportIco();
+    bool onFileExportBase64() { return exportBase64Png(); }
+    bool onFileExportCmyk() { return exportCmykPsd(); }
+    bool onFileExportIco() { return exportIco(); }
+    // The Base64 and ICO suggestion: the desktop folder and the document's file name without its
+    // last extension ("Untitled" for a new document).
+    QString exportSuggestedPath() const;
+
 signals:
     void closed(WidgetCanvas* canvas);
 
@@ -291,6 +306,9 @@ private:
     // set when there is more to say than "Failed to save").
     bool saveFlatPicture(const QString& path, const QString& format, bool& cancelled,
                          QString& reason);
+    // The PSD writer after the options dialog (one plain layer) or the text-layer question; the
+    // same answers as saveFlatPicture (ui/canvas/widget_canvas_psd.cpp).
+    bool savePsd(const QString& path, bool& cancelled, QString& reason);
 
     // Declaration order follows the widget's record.
     bool penDown = false;

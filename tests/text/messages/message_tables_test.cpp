@@ -31,6 +31,7 @@ const TextCase kTexts[] = {
      "Saving as this file type will flatter the layers in this image. Draft layer contents will "
      "not be displayed. Would you like to continue? "},
     {"save", uiTextSave, 11, "Layer data is missing"},
+    {"save", uiTextSave, 104, "A PSD file can be at most 30000 pixels wide and high."},
     {"save", uiTextSave, 12, "Import an image as a new layer"},
     {"save", uiTextSave, 20,
      "An item named \"%1\" already exists at this location. Do you want to overwrite it?"},
@@ -119,7 +120,7 @@ TEST_F(MessageTablesTest, IdsWithoutTextAreEmpty) {
 TEST_F(MessageTablesTest, EveryRowIsThere) {
     use(kLangEnglish, false);
     language->setTextArgument(QStringLiteral("x"));
-    EXPECT_EQ(countTexts(uiTextSave), 42);
+    EXPECT_EQ(countTexts(uiTextSave), 43);
     EXPECT_EQ(countTexts(uiTextTool), 213);
     EXPECT_EQ(countTexts(uiTextNewImage), 48);
 }
