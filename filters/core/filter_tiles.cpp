@@ -16,22 +16,26 @@ inline uint32_t MaskAt(const CImageTile<CImage8, 128>& mask, long long x, long l
     return mask.GetPixel(int(x), int(y));
 }
 
-// The part of the tile at (ox, oy) inside the rectangle and the image, in tile pixels.
+// The part of the tile at (ox, oy) inside the rectangle and the image, in tile pixels, and the
+// tile's extent inside the image (what lies beyond the image edge is never seen, so a tile whose
+// whole in-image part is covered alike counts as uniform).
 void InsideSpan(const CImageFilter& job, int width, int height, int ox, int oy, int& x0, int& y0,
-                int& x1, int& y1) {
+                int& x1, int& y1, int& ex, int& ey) {
     const TRect& r = job.rect;
+    ex = std::min(kFilterTile, width - ox);
+    ey = std::min(kFilterTile, height - oy);
     x0 = std::max(0, std::max(r.x, 0) - ox);
     y0 = std::max(0, std::max(r.y, 0) - oy);
-    x1 = std::min(kFilterTile, std::min(r.x + r.w, width) - ox);
-    y1 = std::min(kFilterTile, std::min(r.y + r.h, height) - oy);
+    x1 = std::min(ex, r.x + r.w - ox);
+    y1 = std::min(ey, r.y + r.h - oy);
 }
 
 }  // namespace
 
 bool CoversTile(const CImageFilter& job, int width, int height, int ox, int oy) {
-    int x0, y0, x1, y1;
-    InsideSpan(job, width, height, ox, oy, x0, y0, x1, y1);
-    return x0 == 0 && y0 == 0 && x1 == kFilterTile && y1 == kFilterTile;
+    int x0, y0, x1, y1, ex, ey;
+    InsideSpan(job, width, height, ox, oy, x0, y0, x1, y1, ex, ey);
+    return x0 == 0 && y0 == 0 && x1 == ex && y1 == ey;
 }
 
 void GetFilterTileRange(const CImageFilter& job, int columns, int rows, int& col0, int& row0,
@@ -55,13 +59,13 @@ uint32_t GetPixelCoverage(const CImageFilter& job, int width, int height, int x,
 
 void GetTileCoverage(const CImageFilter& job, int width, int height, int originX, int originY,
                      TTileCoverage& coverage) {
-    int x0, y0, x1, y1;
-    InsideSpan(job, width, height, originX, originY, x0, y0, x1, y1);
+    int x0, y0, x1, y1, ex, ey;
+    InsideSpan(job, width, height, originX, originY, x0, y0, x1, y1, ex, ey);
     if (x1 <= x0 || y1 <= y0) {
         coverage.uniform = 0;
         return;
     }
-    const bool whole = x0 == 0 && y0 == 0 && x1 == kFilterTile && y1 == kFilterTile;
+    const bool whole = x0 == 0 && y0 == 0 && x1 == ex && y1 == ey;
     const CImageTile<CImage8, 128>* mask = job.mask;
     if (!mask && whole) {
         coverage.uniform = 255;
@@ -69,9 +73,9 @@ void GetTileCoverage(const CImageFilter& job, int width, int height, int originX
     }
     const long long mx = (long long)originX + job.offsetX;
     const long long my = (long long)originY + job.offsetY;
-    // A tile-aligned mask tile wholly inside the mask image, not allocated: one value.
+    // A tile-aligned mask tile holding the tile's in-image part, not allocated: one value.
     if (mask && whole && IsTileAligned(job.offsetX, job.offsetY) && mx >= 0 && my >= 0 &&
-        mx + kFilterTile <= mask->width && my + kFilterTile <= mask->height) {
+        mx + ex <= mask->width && my + ey <= mask->height) {
         const int col = int(mx / kFilterTile), row = int(my / kFilterTile);
         if (!mask->IsTileAllocated(col, row)) {
             coverage.uniform = mask->GetTileFill(col, row);
@@ -79,8 +83,9 @@ void GetTileCoverage(const CImageFilter& job, int width, int height, int originX
         }
         const CImage8* tile = mask->tiles[col + row * mask->columns];
         coverage.uniform = -1;
-        for (int y = 0; y < kFilterTile; ++y)
-            std::memcpy(coverage.values + y * kFilterTile, tile->RowPtr(y), kFilterTile);
+        std::memset(coverage.values, 0, sizeof(coverage.values));
+        for (int y = 0; y < ey; ++y)
+            std::memcpy(coverage.values + y * kFilterTile, tile->RowPtr(y), size_t(ex));
         return;
     }
     coverage.uniform = -1;

@@ -64,7 +64,8 @@ struct TTileCoverage {
 
 // Computes the coverage of the tile whose top-left layer pixel is (originX, originY) in an
 // image of width x height. Aligned layer offsets read mask tiles whole; unaligned ones look each
-// pixel up; both give the same values.
+// pixel up; both give the same values inside the image. Beyond the image's edge (pixels no one
+// sees) a uniform tile keeps its one value, so that it can stay a fill.
 void GetTileCoverage(const CImageFilter& job, int width, int height, int originX, int originY,
                      TTileCoverage& coverage);
 

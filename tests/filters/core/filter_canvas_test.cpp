@@ -19,7 +19,7 @@
 #include "tests/filters/core/filter_fixture.h"
 
 namespace neet {
-namespace {
+namespace filter_canvas_test {
 
 using Rows = std::vector<tree_fixture::TTreeRow>;
 using Ids = std::vector<int32_t>;
@@ -398,5 +398,5 @@ TEST_F(FilterCanvasTest, FilterIdsOutsideTheMenuAndNoCanvasAreDisabled) {
     }
 }
 
-}  // namespace
+}  // namespace filter_canvas_test
 }  // namespace neet
