@@ -30,22 +30,28 @@ bool TrackingProgress(TProgressInfo* info) {
     return go;
 }
 
-// Marks the controller busy for one apply and routes the progress through the stop tracker.
+// Marks the controller busy and the document working for one apply (auto-save and closing wait
+// meanwhile) and routes the progress through the stop tracker.
 class CApplyScope {
 public:
-    CApplyScope(CMangaController& controller, TProgressFunc progress) : controller(controller) {
+    CApplyScope(CMangaController& controller, CMangaEngine& engine, TProgressFunc progress)
+        : controller(controller), engine(engine), wasWorking(engine.working) {
         controller.busy = true;
+        engine.working = true;
         gCallerProgress = progress;
         gStopAsked = false;
     }
     ~CApplyScope() {
         controller.busy = false;
+        engine.working = wasWorking;
         gCallerProgress = nullptr;
     }
     TProgressFunc Progress() const { return gCallerProgress ? &TrackingProgress : nullptr; }
 
 private:
     CMangaController& controller;
+    CMangaEngine& engine;
+    bool wasWorking;
 };
 
 const CMangaSelection* CurrentSelection(const CMangaEngine& engine) {
@@ -142,6 +148,12 @@ bool IsFilterRunning(const KeshelCanvas& canvas) {
     return controller && controller->busy;
 }
 
+bool IsFilterBusy(const KeshelCanvas& canvas) {
+    if (IsFilterRunning(canvas)) return true;
+    CMangaView* view = canvas.GetView();
+    return view && view->GetLayerCache()->IsActive();
+}
+
 TFilterResult ApplyFilterToTargets(KeshelCanvas& canvas, const TFilterSpec& spec,
                                    TProgressFunc progress, const TFilterKernel& kernel) {
     if (!canvas.IsValid() || !kernel) return TFilterResult::kNoTarget;
@@ -150,7 +162,7 @@ TFilterResult ApplyFilterToTargets(KeshelCanvas& canvas, const TFilterSpec& spec
     CMangaEngine& engine = *canvas.GetEngine();
     const std::vector<int32_t> targets = engine.GetFilterTargets();
     if (targets.empty()) return TFilterResult::kNoTarget;
-    CApplyScope scope(controller, progress);
+    CApplyScope scope(controller, engine, progress);
     if (!controller.SaveLayersUndo(targets, spec.label)) return TFilterResult::kNoStep;
     for (const int32_t index : targets) {
         CMangaLayer* layer = engine.GetLayer(index);
@@ -184,7 +196,7 @@ TFilterResult ApplyFilterToActiveLayer(KeshelCanvas& canvas, const std::string& 
     TFilterRun run;
     run.images = GetFilterImages(*layer, TFilterSpec());
     if (!HasAnyImage(run.images)) return TFilterResult::kNoTarget;
-    CApplyScope scope(controller, progress);
+    CApplyScope scope(controller, engine, progress);
     if (!controller.SaveLayerUndo(label)) return TFilterResult::kNoStep;
     run.layer = layer;
     run.layerIndex = index;

@@ -122,6 +122,9 @@ TFilterResult ApplyFilterToActiveLayer(KeshelCanvas& canvas, const std::string& 
 // Whether an apply is running on the canvas (a second one refuses, the window does not close
 // and no file opens into a new window meanwhile).
 bool IsFilterRunning(const KeshelCanvas& canvas);
+// Running, or a filter dialog's preview is on: the canvas's window neither closes nor lets a
+// file open into a new window.
+bool IsFilterBusy(const KeshelCanvas& canvas);
 
 // --- Preview -----------------------------------------------------------------------------------
 // Each preview rebuilds the view cache's copies of its layers, runs the kernel on the copies with
