@@ -62,12 +62,12 @@ QByteArray Convert(const QString& convert, const CImageTile32& img, const QStrin
     return magick.readAllStandardOutput();
 }
 
-QString ConvertOrSkipMessage() {
+QString FindConvert() {
     return QStandardPaths::findExecutable(QStringLiteral("convert"));
 }
 
 TEST(ImageMagickTest, GaussianBlurAgreesAtFortyDecibels) {
-    const QString convert = ConvertOrSkipMessage();
+    const QString convert = FindConvert();
     if (convert.isEmpty()) GTEST_SKIP() << "ImageMagick's convert is not installed";
     const int W = 260, H = 200;
     CImageTile32 src;
@@ -99,7 +99,7 @@ TEST(ImageMagickTest, GaussianBlurAgreesAtFortyDecibels) {
 }
 
 TEST(ImageMagickTest, ScaleDownAndUpAgreesWithMosaicWithinOne) {
-    const QString convert = ConvertOrSkipMessage();
+    const QString convert = FindConvert();
     if (convert.isEmpty()) GTEST_SKIP() << "ImageMagick's convert is not installed";
     const int W = 240, H = 180;
     CImageTile32 src;
