@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "filters/core/filter_tiles.h"
 #include "image/tiles/filter_context.h"
 #include "image/tiles/tile_image.h"
 #include "image/tiles/tile_rows.h"
@@ -53,33 +54,24 @@ inline void ReadCoverageRow(const CImageFilter& job, int y, int x0, int n, uint8
     ReadRow(*job.mask, int(my), int(mx), n, out);
 }
 
-// A byte mixed from o toward v by k of 255: ((t >> 8) + t) >> 8 with t = v k + o (255 - k) + 1,
-// which gives o at 0 and v at 255 exactly.
-inline uint32_t MixByte(uint32_t v, uint32_t o, uint32_t k) {
-    const uint32_t t = v * k + o * (255 - k) + 1;
-    return ((t >> 8) + t) >> 8;
-}
-// A 16-bit channel mixed by an 8-bit coverage, rounded: exact at 0 and 255, where the byte rule
-// on words would turn 65535 into 65534 at coverage 0.
-inline uint32_t MixWord(uint32_t v, uint32_t o, uint32_t k) {
-    return uint32_t((uint64_t(v) * k + uint64_t(o) * (255 - k) + 127) / 255);
-}
-
 // Layout of each depth: plain values (8-bit layers, 16-bit masks) or alpha and three colour
-// channels; Mix applies the depth's rule channel by channel (coverage 1 .. 254).
+// channels; Mix applies the depth's rule to every channel, alpha included (coverage 1 .. 254):
+// the byte rule on 8-bit channels, the word rule on 16-bit ones.
 template <class Img>
 struct TDepthOf;
 template <>
 struct TDepthOf<CImageTile8> {
     static constexpr bool kColour = false;
     static constexpr int kShift = 8;
-    static uint8_t Mix(uint8_t v, uint8_t o, uint32_t k) { return uint8_t(MixByte(v, o, k)); }
+    static uint8_t Mix(uint8_t v, uint8_t o, uint32_t k) { return uint8_t(neet::MixByte(o, v, k)); }
 };
 template <>
 struct TDepthOf<CImageTile16> {
     static constexpr bool kColour = false;
     static constexpr int kShift = 16;
-    static uint16_t Mix(uint16_t v, uint16_t o, uint32_t k) { return uint16_t(MixWord(v, o, k)); }
+    static uint16_t Mix(uint16_t v, uint16_t o, uint32_t k) {
+        return uint16_t(neet::MixWord(o, v, k));
+    }
 };
 template <>
 struct TDepthOf<CImageTile32> {
@@ -87,7 +79,8 @@ struct TDepthOf<CImageTile32> {
     static constexpr int kShift = 8;
     static uint32_t Mix(uint32_t v, uint32_t o, uint32_t k) {
         uint32_t out = 0;
-        for (int s = 0; s < 32; s += 8) out |= MixByte((v >> s) & 0xFF, (o >> s) & 0xFF, k) << s;
+        for (int s = 0; s < 32; s += 8)
+            out |= neet::MixByte((o >> s) & 0xFF, (v >> s) & 0xFF, k) << s;
         return out;
     }
 };
@@ -98,7 +91,8 @@ struct TDepthOf<CImageTile64> {
     static uint64_t Mix(uint64_t v, uint64_t o, uint32_t k) {
         uint64_t out = 0;
         for (int s = 0; s < 64; s += 16)
-            out |= uint64_t(MixWord(uint32_t(v >> s) & 0xFFFF, uint32_t(o >> s) & 0xFFFF, k)) << s;
+            out |= uint64_t(neet::MixWord(uint32_t(o >> s) & 0xFFFF, uint32_t(v >> s) & 0xFFFF, k))
+                   << s;
         return out;
     }
 };

@@ -104,6 +104,25 @@ std::string FirstDifference(const Img& a, const Img& b) {
     return "";
 }
 
+// The same, with every colour pixel of alpha 0 read as 0: the refresh after an apply may clear
+// the colour of transparent pixels.
+template <class Img>
+std::string FirstVisibleDifference(const Img& a, const Img& b) {
+    if (a.width != b.width || a.height != b.height) return "sizes differ";
+    auto seen = [](uint64_t p) {
+        constexpr int bits = Img::kBitsPerPixel;
+        if constexpr (bits >= 32) return (p >> (bits / 4 * 3)) == 0 ? uint64_t(0) : p;
+        return p;
+    };
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            if (seen(a.GetPixel(x, y)) != seen(b.GetPixel(x, y)))
+                return "(" + std::to_string(x) + ", " + std::to_string(y) +
+                       "): " + std::to_string(uint64_t(a.GetPixel(x, y))) + " vs " +
+                       std::to_string(uint64_t(b.GetPixel(x, y)));
+    return "";
+}
+
 inline CImageFilter WholeJob(int w, int h, const CImageTile8* mask = nullptr, int ox = 0,
                              int oy = 0) {
     CImageFilter job;

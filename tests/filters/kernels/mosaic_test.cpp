@@ -25,7 +25,7 @@ bool Run(const CImageFilter& job, Img& img, int bx, int by, bool whole) {
 }
 
 // Coverage k mixes per channel: bytes by ((t >> 8) + t) >> 8 with t = v k + o (255 - k) + 1,
-// 16-bit channels rounded to the nearest of (v k + o (255 - k)) / 255.
+// 16-bit channels by ((t >> 16) + t) >> 16 with t = v w + o (65535 - w) + 1, w = 257 k.
 template <class Img>
 uint64_t RefCover(uint64_t v, uint64_t o, int k) {
     if (k == 0) return o;
@@ -41,7 +41,8 @@ uint64_t RefCover(uint64_t v, uint64_t o, int k) {
             const uint64_t t = a * k + b * (255 - k) + 1;
             r = ((t >> 8) + t) >> 8;
         } else {
-            r = (a * k + b * (255 - k) + 127) / 255;
+            const uint64_t w = uint64_t(k) * 257, t = a * w + b * (65535 - w) + 1;
+            r = ((t >> 16) + t) >> 16;
         }
         out |= r << sh;
     }

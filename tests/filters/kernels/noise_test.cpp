@@ -33,7 +33,8 @@ uint64_t Mix(uint64_t v, uint64_t o, int k, int s) {
         const uint64_t t = v * k + o * (255 - k) + 1;
         return ((t >> 8) + t) >> 8;
     }
-    return (v * k + o * (255 - k) + 127) / 255;
+    const uint64_t w = uint64_t(k) * 257, t = v * w + o * (65535 - w) + 1;
+    return ((t >> 16) + t) >> 16;
 }
 
 // The rule pixel by pixel, drawing from SRand(0) and Rand().
