@@ -123,11 +123,11 @@ void BM_OurMosaic8(benchmark::State& state) {
     });
 }
 
-#define BRELVANE_FILTER_BENCH(name, first)                    \
-    BENCHMARK(name)                                           \
-        ->ArgsProduct({{first}, {1, 8}})                      \
-        ->ArgNames({"param", "threads"})                      \
-        ->Unit(benchmark::kMillisecond)                       \
+#define BRELVANE_FILTER_BENCH(name, first) \
+    BENCHMARK(name)                        \
+        ->ArgsProduct({{first}, {1, 8}})   \
+        ->ArgNames({"param", "threads"})   \
+        ->Unit(benchmark::kMillisecond)    \
         ->UseRealTime()
 
 BRELVANE_FILTER_BENCH(BM_OurBlur32, 4)->Args({40, 1})->Args({40, 8});
@@ -187,8 +187,8 @@ VipsImage* Then(VipsImage* in, Step step) {
 VipsImage* PremultipliedBlur(VipsImage* in, double sigma) {
     VipsImage* pre = nullptr;
     if (vips_premultiply(in, &pre, nullptr)) return nullptr;
-    VipsImage* blur =
-        Then(pre, [&](VipsImage* a, VipsImage** b) { return vips_gaussblur(a, b, sigma, nullptr); });
+    VipsImage* blur = Then(
+        pre, [&](VipsImage* a, VipsImage** b) { return vips_gaussblur(a, b, sigma, nullptr); });
     if (!blur) return nullptr;
     VipsImage* un =
         Then(blur, [](VipsImage* a, VipsImage** b) { return vips_unpremultiply(a, b, nullptr); });
