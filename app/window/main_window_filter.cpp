@@ -10,10 +10,12 @@
 #include "app/form/main_window_form.h"
 #include "app/window/main_window.h"
 #include "app/window/refresh_flags.h"
+#include "base/system/clock.h"
 #include "canvas/input/canvas.h"
 #include "canvas/input/canvas_thread.h"
 #include "filters/core/filter_canvas.h"
 #include "filters/core/lut_filters.h"
+#include "filters/kernels/filter_kernels.h"
 #include "text/messages/filter_text.h"
 #include "text/messages/tool_text.h"
 #include "ui/canvas/filter_launcher.h"
@@ -85,10 +87,9 @@ void MainWindow::setGeneratorFilter(TGeneratorFilter generator) {
 bool MainWindow::hasFilterCommand(int id) const {
     switch (id) {
         case neet::kFilterNegaPosi:
-            return true;
         case neet::kFilterCloud:
         case neet::kFilterSand:
-            return bool(generatorFilter);
+            return true;
         default:
             return filterLaunchers.count(id) != 0;
     }
@@ -146,10 +147,18 @@ void MainWindow::runNegaPosiFilter(WidgetCanvas& canvas) {
 
 void MainWindow::runGeneratorFilter(int kind) {
     WidgetCanvas* canvas = currentCanvas();
-    if (!canvas || !canvas->canvas() || !generatorFilter) return;
+    if (!canvas || !canvas->canvas()) return;
+    neet::KeshelCanvas& keshel = *canvas->canvas();
+    // A new pattern every time: the clock seeds it.
+    const uint64_t seed = uint64_t(neet::GetTimeTicks());
     beginProcessing(true);
-    const neet::TFilterResult result =
-        generatorFilter(*canvas->canvas(), kind, &processingProgress);
+    neet::TFilterResult result;
+    if (generatorFilter)
+        result = generatorFilter(keshel, kind, &processingProgress);
+    else if (kind == 0)
+        result = neet::ApplyCloudFilter(keshel, seed, &processingProgress);
+    else
+        result = neet::ApplySandFilter(keshel, seed, &processingProgress);
     endProcessing();
     refreshPanels(kAfterGenerator);
     canvas->onUpdateDirty();

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWidget>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -191,7 +192,39 @@ TEST_F(FilterMenuTest, EntryStatesByTable) {
     for (int id = 1; id <= neet::kFilterIdCount; ++id) window->setFilterLauncher(id, nullptr);
     window->setGeneratorFilter(nullptr);
     ASSERT_NE(Document({{neet::kLayer32bpp, -1, "sa"}}), nullptr);
-    EXPECT_EQ(States(), "000000100000000000000000");
+    EXPECT_EQ(States(), "000000100000000001100000");
+}
+
+TEST_F(FilterMenuTest, CloudAndSandAreOneStepEachThatUndoesExactly) {
+    WidgetCanvas* canvas = Document({{neet::kLayer32bpp, -1, ""}, {neet::kLayer8bpp, -1, "sa"}});
+    ASSERT_NE(canvas, nullptr);
+    MainWindowForm& f = *window->form();
+    const char* labels[] = {"Filter (Cloud)", "Filter (Sand)"};
+    QAction* actions[] = {f.action_FilterCloud, f.action_FilterSand};
+    for (int i = 0; i < 2; ++i) {
+        const neet::TDocumentDigest before = DocDigest(canvas);
+        const size_t steps = HistorySteps(canvas).size();
+        window->updateFilterMenu();
+        ASSERT_TRUE(actions[i]->isEnabled()) << i;
+        Trigger(actions[i]);
+        EXPECT_EQ(HistorySteps(canvas).size(), steps + 1) << i;
+        EXPECT_EQ(NewestStepLabel(canvas), labels[i]);
+        EXPECT_NE(DocDigest(canvas), before) << i;
+        // A pattern has both extremes somewhere: the density spreads over the layer.
+        const auto& image = canvas->engine()->GetLayer(1)->GetImage8();
+        int low = 255, high = 0;
+        for (int y = 0; y < 150; y += 3)
+            for (int x = 0; x < 200; x += 3) {
+                low = std::min<int>(low, image.GetPixel(x, y));
+                high = std::max<int>(high, image.GetPixel(x, y));
+            }
+        EXPECT_LT(low, high) << i;
+        window->updateEditMenu();
+        Trigger(f.action_EditUndo);
+        EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)))
+            << i << neet::DescribeDigestDifference(before, DocDigest(canvas));
+        EXPECT_EQ(window->lastFilterId(), i == 0 ? neet::kFilterCloud : neet::kFilterSand);
+    }
 }
 
 TEST_F(FilterMenuTest, NegativePositiveIsOneStepThatUndoesExactly) {
