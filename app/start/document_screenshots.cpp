@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -213,6 +215,28 @@ void scheduleDocumentScreenshots(MainWindow& window, const QString& folder) {
             dock->raise();
             dock->grab().save(folder + "/dock_brush_from_canvas.png");
         }
+    });
+    steps->push_back([w, folder] {
+        // The Filter menu open over the painted document, its entries as the state update
+        // leaves them.
+        QMenu* menu = w->form()->menu_Filter;
+        w->updateFilterMenu();
+        const QRect title = w->menuBar()->actionGeometry(menu->menuAction());
+        menu->popup(w->menuBar()->mapToGlobal(title.bottomLeft()));
+        QTimer::singleShot(300, w, [w, menu, folder] {
+            w->grab().save(folder + "/menu_filter.png");
+            menu->hide();
+        });
+    });
+    steps->push_back([w] {
+        w->updateFilterMenu();
+        w->form()->action_FilterCloud->trigger();
+    });
+    steps->push_back([w, folder] {
+        // The clouded canvas, then the cloud undone for the rest of the road.
+        w->grab().save(folder + "/filter_cloud.png");
+        w->updateEditMenu();
+        w->form()->action_EditUndo->trigger();
     });
     steps->push_back([w] {
         if (WidgetCanvas* canvas = w->currentCanvas()) buildLayerTree(canvas, w);

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "app/window/main_window_docks.h"
 #include "app/window/option_bars.h"
 #include "base/geometry/symmetry.h"
+#include "base/system/progress.h"
 #include "canvas/controller/status_texts.h"
 #include "image/plain/gradient_edit.h"
 
@@ -59,8 +61,10 @@ class QMdiArea;
 class AutoSaveState;
 namespace neet {
 class CCodecRegistry;
+class KeshelCanvas;
 struct TCodec;
 struct TDecodedPicture;
+enum class TFilterResult;
 }  // namespace neet
 
 class MainWindow : public QMainWindow {
@@ -863,6 +867,20 @@ public:
     // After a command that changed the layer list: the panels, the whole view and the title.
     void refreshAfterLayerCommand();
     void updateLayerMenu();
+    // --- Filter commands (main_window_filter.cpp) ---
+    // The launcher of a filter id's dialog; null removes it. An entry without its command stays
+    // disabled.
+    void setFilterLauncher(int id, std::function<void(WidgetCanvas&)> launcher);
+    // Cloud (kind 0) and Sand (kind 1): the pattern applied to the canvas as one step.
+    using TGeneratorFilter =
+        std::function<neet::TFilterResult(neet::KeshelCanvas&, int, neet::TProgressFunc)>;
+    void setGeneratorFilter(TGeneratorFilter generator);
+    // Whether the entry of the id has something to run (a dialog, or its direct command).
+    bool hasFilterCommand(int id) const;
+    // The id's enable test on the active canvas; false for 0, no canvas and ids outside 1..24.
+    bool isFilterEnabled(int id) const;
+    int lastFilterId() const { return lastFilter; }
+    void updateFilterMenu();
     // Makes the two layer bars, wires them to the layer commands and puts them in the layer
     // dock's frame while that frame is empty.
     void InitLayerBars();
@@ -939,6 +957,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The Filter menu's command frame: the last filter remembered, the guards, then the
+    // launcher or the direct command.
+    WidgetCanvas* filterGuards();
+    void runFilterCommand(int id);
+    void runNegaPosiFilter(WidgetCanvas& canvas);
+    void runGeneratorFilter(int kind);
+    void reportFilterResult(neet::TFilterResult result);
     // The active 8-bit layer to a mask (0) or stencil (1) layer, or back.
     void convertLayerMasking(int type);
     // The T, F and E guards, then the active canvas or null.
@@ -1059,6 +1084,8 @@ private:
     bool saveMdpFastOn = true;
     int tabletApi = -1;
     int lastFilter = 0;
+    std::map<int, std::function<void(WidgetCanvas&)>> filterLaunchers;
+    TGeneratorFilter generatorFilter;
 
     // The data folder (ends in "/") and the files and folders in it.
     QString dataFolder;

@@ -22,6 +22,7 @@
 #include "engine/color/icc_profiles.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer_kind.h"
+#include "filters/core/filter_canvas.h"
 #include "formats/mdp/mdp_file.h"
 #include "formats/registry/builtin_codecs.h"
 #include "image/plain/image.h"
@@ -217,6 +218,13 @@ WidgetCanvas* MainWindow::openDocumentFile(const QString& path, const QString& t
 }
 
 WidgetCanvas* MainWindow::openFileInNewCanvas(const QString& path, bool remember, bool asUntitled) {
+    // A filter running or previewing on the active document keeps every new window out.
+    if (WidgetCanvas* active = currentCanvas()) {
+        if (active->canvas() && neet::IsFilterBusy(*active->canvas())) {
+            QMessageBox::warning(this, QString(), uiTextTool(kToolTextFilterBusy));
+            return nullptr;
+        }
+    }
     const QString p = QDir::toNativeSeparators(path);
     const QFileInfo info(p);
     if (p.isEmpty() || !info.exists()) {

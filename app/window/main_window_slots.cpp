@@ -60,38 +60,6 @@ void MainWindow::onBrushBS() {}
 void MainWindow::onLayerMaterialProperty() {}
 void MainWindow::onLayerMaterialDivide() {}
 
-// Filter menu.
-void MainWindow::onFilterLast() {}
-void MainWindow::onFilterLevel() {}
-void MainWindow::onFilterBright() {}
-void MainWindow::onFilterHue() {}
-void MainWindow::onFilterToneCurve() {}
-void MainWindow::onFilterPoster() {}
-void MainWindow::onFilterColorBalance() {}
-void MainWindow::onFilterGradMap() {}
-void MainWindow::onFilterNegaPosi() {}
-void MainWindow::onFilterMonoY() {}
-void MainWindow::onFilterMonoRGB() {}
-void MainWindow::onFilterChannelOp() {}
-void MainWindow::onFilterChromaticAberration() {}
-void MainWindow::onFilterUnsharpMask() {}
-void MainWindow::onFilterGauss() {}
-void MainWindow::onFilterMotionBlur() {}
-void MainWindow::onFilterRadialBlur() {}
-void MainWindow::onFilterLensBlur() {}
-void MainWindow::onFilterMedian() {}
-void MainWindow::onFilterMosaic() {}
-void MainWindow::onFilterExtract() {}
-void MainWindow::onFilterSwirl() {}
-void MainWindow::onFilterWave() {}
-void MainWindow::onFilterCloud() {}
-void MainWindow::onFilterSand() {}
-void MainWindow::onFilterWagara() {}
-void MainWindow::onFilterNoise() {}
-void MainWindow::onFilterLineConcent() {}
-void MainWindow::onFilterLineRyusen() {}
-void MainWindow::onFilterLineUrchin() {}
-
 // Animation menu.
 void MainWindow::onAnimeTimelineSettings() {}
 void MainWindow::onAnimeSettings() {}
@@ -166,5 +134,4 @@ void MainWindow::onHelpLangIndex(int index) {
 }
 
 // Menu refreshes: the entries' states come with the commands they belong to.
-void MainWindow::onFilterMenu() {}
 void MainWindow::onMenuHide() {}

@@ -119,6 +119,7 @@ const TTextRow kRows[] = {
     {118, {"Square"}},
     {119, {"Circle"}},
     {120, {"3D Perspective Snap"}},
+    {121, {"Another file cannot be opened while a filter is being processed."}},
     {122, {"Deselect"}},
     {123, {"Snap to grid"}},
     {124, {"Ignore Layer Color"}},

@@ -29,6 +29,7 @@
 #include "engine/document/snap_state.h"
 #include "engine/document/tool_state.h"
 #include "engine/history/undo.h"
+#include "filters/core/filter_canvas.h"
 #include "formats/mdp/auto_save.h"
 #include "image/plain/image_ops.h"
 #include "image/plain/resample.h"
@@ -577,7 +578,7 @@ void WidgetCanvas::keyRelease(QKeyEvent* event) {
 void WidgetCanvas::closeEvent(QCloseEvent* event) {
     const neet::CMangaEngine* e = engine();
     if ((e && e->IsWorking()) || (thread && thread->HasPending()) ||
-        (keshel && keshel->IsToolBusy())) {
+        (keshel && (keshel->IsToolBusy() || neet::IsFilterBusy(*keshel)))) {
         event->ignore();
         return;
     }
