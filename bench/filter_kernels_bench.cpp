@@ -4,6 +4,8 @@
 // gaussblur, subtract, vips_linear and add, the mosaic against vips_shrink plus vips_zoom. Each
 // runs on one thread (our pool off, vips_concurrency_set(1)) and on 8 (threads:1 / threads:8);
 // vips's operation cache is off so every iteration computes. Compare the times of a pair.
+// The previews redraw a 1920 x 1080 view of a 4096 x 4096 layer at zoom 1 and 0.25 (the goal is
+// 100 ms each), beside vips blurring a 1920 x 1080 picture as the blur preview does at zoom 1.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -14,7 +16,16 @@
 #endif
 
 #include "base/system/parallel.h"
+#include "canvas/core/manager.h"
+#include "canvas/input/canvas.h"
+#include "canvas/view/view.h"
+#include "canvas/view/view_param.h"
+#include "engine/document/document.h"
+#include "engine/layer/layer.h"
+#include "engine/layer/layer_kind.h"
+#include "filters/kernels/filter_kernels.h"
 #include "filters/kernels/mosaic.h"
+#include "filters/kernels/noise.h"
 #include "filters/kernels/unsharp.h"
 #include "image/plain/image.h"
 #include "image/tiles/filter_context.h"
@@ -136,6 +147,61 @@ BRELVANE_FILTER_BENCH(BM_OurUnsharp32, 4);
 BRELVANE_FILTER_BENCH(BM_OurMosaic32, kMosaicBlock);
 BRELVANE_FILTER_BENCH(BM_OurMosaic8, kMosaicBlock);
 
+// A 4096 x 4096 picture layer in a 1920 x 1080 view at the zoom (percent); each iteration
+// rebuilds the preview copies, filters them and redraws the view.
+template <class Preview>
+void RunPreview(benchmark::State& state, Preview preview) {
+    CMangaManager manager;
+    KeshelCanvas canvas(&manager);
+    if (!canvas.IsValid() || !canvas.GetEngine()->Initialize(kSize, kSize, kLayer32bpp)) {
+        state.SkipWithError("no canvas");
+        return;
+    }
+    Picture32(canvas.GetEngine()->GetLayer(0)->GetImage32(), nullptr);
+    canvas.Resize(1920, 1080);
+    canvas.GetView()->GetParam()->SetZoom(double(state.range(0)) / 100.0);
+    canvas.GetView()->PlaceDocumentPoint(kSize / 2, kSize / 2, 960, 540);
+    canvas.UpdateView();
+    BeforeFilter(canvas);
+    for (auto _ : state) {
+        preview(canvas);
+        benchmark::ClobberMemory();
+    }
+    AfterFilter(canvas);
+}
+
+void BM_PreviewGauss(benchmark::State& state) {
+    RunPreview(state, [](KeshelCanvas& c) { PreviewGaussBlurFilter(c, 4.0); });
+}
+void BM_PreviewMosaic(benchmark::State& state) {
+    RunPreview(state,
+               [](KeshelCanvas& c) { PreviewMosaicFilter(c, kMosaicBlock, kMosaicBlock, true); });
+}
+void BM_PreviewNoise(benchmark::State& state) {
+    RunPreview(state, [](KeshelCanvas& c) { PreviewNoiseFilter(c, 0.3, kNoiseColor); });
+}
+void BM_PreviewUnsharp(benchmark::State& state) {
+    RunPreview(state,
+               [](KeshelCanvas& c) { PreviewUnsharpFilter(c, kUnsharpRadius, kUnsharpAmount); });
+}
+void BM_PreviewSpeedLines(benchmark::State& state) {
+    RunPreview(state, [](KeshelCanvas& c) {
+        PreviewSpeedLineFilter(c, CConcentratedLines(), kSize / 2, kSize / 2, 7);
+    });
+}
+#define BRELVANE_PREVIEW_BENCH(name)    \
+    BENCHMARK(name)                     \
+        ->Arg(100)                      \
+        ->Arg(25)                       \
+        ->ArgName("zoom")               \
+        ->Unit(benchmark::kMillisecond) \
+        ->UseRealTime()
+BRELVANE_PREVIEW_BENCH(BM_PreviewGauss);
+BRELVANE_PREVIEW_BENCH(BM_PreviewMosaic);
+BRELVANE_PREVIEW_BENCH(BM_PreviewNoise);
+BRELVANE_PREVIEW_BENCH(BM_PreviewUnsharp);
+BRELVANE_PREVIEW_BENCH(BM_PreviewSpeedLines);
+
 #if BRELVANE_HAVE_VIPS
 void InitVips() {
     static const bool ready = [] {
@@ -242,6 +308,31 @@ void BM_VipsMosaic32(benchmark::State& state) {
 void BM_VipsMosaic8(benchmark::State& state) {
     RunVips(state, 1, ShrinkZoom);
 }
+
+// The blur preview's work at zoom 1: a 1920 x 1080 picture, all threads.
+void BM_VipsViewBlur(benchmark::State& state) {
+    InitVips();
+    std::vector<uint8_t> pixels;
+    CImageTile32 unused;
+    Picture32(unused, &pixels);
+    vips_concurrency_set(0);
+    for (auto _ : state) {
+        VipsImage* in = vips_image_new_from_memory(pixels.data(), pixels.size(), kSize, kSize, 4,
+                                                   VIPS_FORMAT_UCHAR);
+        VipsImage* view = nullptr;
+        VipsImage* out = nullptr;
+        if (!vips_extract_area(in, &view, 0, 0, 1920, 1080, nullptr)) {
+            out = PremultipliedBlur(view, 4.0);
+            g_object_unref(view);
+        }
+        VipsImage* mem = vips_image_new_memory();
+        if (!out || vips_image_write(out, mem) != 0) state.SkipWithError(vips_error_buffer());
+        g_object_unref(mem);
+        if (out) g_object_unref(out);
+        g_object_unref(in);
+    }
+}
+BENCHMARK(BM_VipsViewBlur)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BRELVANE_FILTER_BENCH(BM_VipsBlur32, 4)->Args({40, 1})->Args({40, 8});
 BRELVANE_FILTER_BENCH(BM_VipsBlur8, 4)->Args({40, 1})->Args({40, 8});

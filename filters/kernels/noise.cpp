@@ -152,7 +152,9 @@ bool Noise1(const CImageFilter& job, CImageTile1& image, double amount) {
     if (clip.Empty()) return true;
     const int threshold = std::clamp(int(x * 255), 1, 128);
     const int n = clip.Width();
-    return ForEachBand(clip, job.progress, [&](int y0, int y1) {
+    // Bit writes cannot return a tile they could not have; the image counts them.
+    const uint64_t failed = image.CountFailedAllocations();
+    const bool ok = ForEachBand(clip, job.progress, [&](int y0, int y1) {
         CRandomSequence seq(kNoiseSeed);
         seq.Skip(uint64_t(y0 - clip.y0) * uint64_t(n));
         std::vector<uint8_t> cov(static_cast<size_t>(n));
@@ -167,6 +169,7 @@ bool Noise1(const CImageFilter& job, CImageTile1& image, double amount) {
         }
         return true;
     });
+    return ok && image.CountFailedAllocations() == failed;
 }
 
 }  // namespace neet

@@ -74,7 +74,8 @@ bool UnsharpOf(const CImageFilter& job, Img& image, double radius, int amount) {
             const int i = c + w * image.columns;
             if (!image.tiles[i]) {
                 if (!TDepthOf<Img>::kColour || image.fills[i] == 0) continue;
-                if (!image.GetTile(c, w)) continue;
+                // A uniform tile that cannot be had fails the whole run: the caller rolls back.
+                if (!image.GetTile(c, w)) return false;
             } else {
                 image.TouchTile(i);
             }

@@ -17,7 +17,7 @@ namespace neet {
 // alpha is kept. 32- and 64-bit images visit allocated tiles and uniform ones with a fill other
 // than 0 (made tiles first); 8-bit images only allocated tiles. A radius of 0 or less changes
 // nothing; false, image unchanged, for a radius that is not a finite number or when memory ran
-// out.
+// out (a uniform tile that could not be made leaves the tiles made so far holding their fill).
 // One channel: o + amount (o - b) / 100, truncating toward zero, clamped to 0 .. top.
 inline int64_t UnsharpChannel(int64_t o, int64_t b, int64_t amount, int64_t top) {
     return std::clamp(o + amount * (o - b) / 100, int64_t(0), top);

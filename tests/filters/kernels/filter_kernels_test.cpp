@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "base/system/alloc_fault.h"
 #include "brush/engine/brush_manager.h"
 #include "canvas/controller/controller.h"
 #include "canvas/view/view.h"
@@ -259,6 +261,54 @@ TEST_F(FilterCanvasTest, BadParametersAreRefused) {
     PreviewMosaicFilter(*canvas, 0, 0, true);
     EXPECT_TRUE(SameDocumentState(before, Digest()));
     EXPECT_EQ(Steps(), steps);
+}
+
+// An allocation of an apply that fails (each of the step's first copies, then a sample of the
+// tiles the kernels write) leaves the document and the history as they were: no filter runs
+// without its step, and a tile that cannot be had rolls the whole apply back.
+TEST_F(FilterCanvasTest, EveryAllocationThatFailsRollsBack) {
+    using Apply = std::function<TFilterResult(KeshelCanvas&)>;
+    const struct {
+        const char* name;
+        Apply apply;
+    } entries[] = {
+        {"noise", [](KeshelCanvas& c) { return ApplyNoiseFilter(c, 0.4, kNoiseColor, nullptr); }},
+        {"mosaic", [](KeshelCanvas& c) { return ApplyMosaicFilter(c, 7, 7, true, nullptr); }},
+        {"unsharp", [](KeshelCanvas& c) { return ApplyUnsharpFilter(c, 2.0, 100, nullptr); }},
+        {"cloud", [](KeshelCanvas& c) { return ApplyCloudFilter(c, 3, nullptr); }},
+    };
+    for (const auto& entry : entries) {
+        const bool single = std::string(entry.name) == "cloud";
+        bool applied = false;
+        // The first points one by one (the step's copies), then a sample of the rest.
+        for (int64_t n = 1; n < 4000 && !applied; n += n < 8 ? 1 : 9) {
+            // Two tiles of 32 bits (one of them a uniform fill) and, where the filter takes
+            // several targets, a 1-bit layer: few allocation points, every kind of them.
+            if (single)
+                Build({{kLayer32bpp, -1, "sa"}}, 160, 100);
+            else
+                Build({{kLayer1bpp, -1, "s"}, {kLayer32bpp, -1, "sa"}}, 160, 100);
+            Layer(single ? 0 : 1)->GetImage32().SetTileValue(1, 0, 0xFF808080);
+            const TDocumentDigest before = Digest();
+            const int steps = Steps();
+            ArmAllocationFailure(n);
+            const TFilterResult result = entry.apply(*canvas);
+            const bool fired = AllocationFailureFired();
+            DisarmAllocationFailure();
+            if (!fired) {
+                EXPECT_EQ(result, TFilterResult::kApplied) << entry.name;
+                applied = true;
+                break;
+            }
+            if (result == TFilterResult::kApplied) continue;  // the failure hit something spare
+            EXPECT_TRUE(result == TFilterResult::kNoStep || result == TFilterResult::kFailed)
+                << entry.name << " " << n;
+            EXPECT_EQ(Steps(), steps) << entry.name << " " << n;
+            EXPECT_TRUE(SameDocumentState(before, Digest()))
+                << entry.name << " " << n << DescribeDigestDifference(before, Digest());
+        }
+        EXPECT_TRUE(applied) << entry.name;
+    }
 }
 
 }  // namespace
