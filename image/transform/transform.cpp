@@ -43,6 +43,8 @@ void CTransform::ResetForCapture(bool cut, const TRect& source) {
 void CTransform::Begin() {
     inProgress = true;
     startedByMove = false;
+    // The corners follow the free box from the start, for the readers of the box.
+    ResetGeometry();
     history.clear();
     PushState();
 }
@@ -109,6 +111,10 @@ void CTransform::ResetGeometry() {
 
 void CTransform::ResetMesh() {
     ResetGeometry();
+    LayMeshOverCorners();
+}
+
+void CTransform::LayMeshOverCorners() {
     const int c = meshColumns, r = meshRows;
     // A single row or column has no span to share out: its points sit on the first corner
     // of their side.
@@ -136,8 +142,7 @@ void CTransform::SetMeshSize(int columns, int rows) {
     meshColumns = hold(columns);
     meshRows = hold(rows);
     meshPoints.assign(std::size_t(meshColumns) * std::size_t(meshRows), TPoint2());
-    mode = kModeMesh;
-    ResetMesh();
+    LayMeshOverCorners();
 }
 
 int CTransform::GetHorizontalNeighbour(int i) {

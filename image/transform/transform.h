@@ -90,7 +90,8 @@ public:
     void ResetGeometry();
     // ResetGeometry, then the mesh points as an even grid over the corners.
     void ResetMesh();
-    // Size held to 1..kMaxMeshSize per side; mode becomes mesh and the mesh is laid out.
+    // Size held to 1..kMaxMeshSize per side, the points laid as an even grid over the corners as
+    // they are; the mode and the corners stay (ResetMesh lays the mesh over the free box).
     void SetMeshSize(int columns, int rows);
     int GetMeshColumns() const { return meshColumns; }
     int GetMeshRows() const { return meshRows; }
@@ -195,6 +196,7 @@ private:
     std::vector<std::unique_ptr<TTransformEntry>> entries;
 
     void Begin();
+    void LayMeshOverCorners();
     int MeshIndex(int column, int row) const {
         column = column < 0 ? 0 : (column >= meshColumns ? meshColumns - 1 : column);
         row = row < 0 ? 0 : (row >= meshRows ? meshRows - 1 : row);

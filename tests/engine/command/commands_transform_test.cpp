@@ -353,6 +353,35 @@ TEST(CommitTransform, EveryModeAndKindUndoesExactly) {
     }
 }
 
+// The tile jobs on the thread pool give the pixels of the serial draw, in every mode.
+TEST(CommitTransform, SerialEqualsThreaded) {
+    const ETransformStart modes[] = {ETransformStart::kFree, ETransformStart::kDistort,
+                                     ETransformStart::kMesh};
+    for (ETransformStart mode : modes) {
+        TDocumentDigest results[2];
+        for (int threaded : {0, 1}) {
+            auto d = MakeDoc({{kLayer32bpp, -1, "a"}});
+            for (int y = 0; y < 300; ++y)
+                for (int x = 0; x < 300; ++x)
+                    d->Layer()->GetImage32().SetPixel(
+                        x, y, 0xFF000000u | uint32_t(x * 7919 + y * 104729));
+            d->Layer()->OnUpdate();
+            if (mode == ETransformStart::kMesh) d->transform.SetMeshSize(4, 4);
+            ASSERT_TRUE(Start(*d, mode));
+            d->transform.SetAngle(0.5);
+            d->transform.SetScaleX(1.3);
+            d->transform.GetCorner(1)->x += 40;
+            d->transform.GetMeshPoint(2, 1)->y += 25;
+            SetMultiThreaded(threaded != 0);
+            const int result = d->controller.CommitTransform(2, false, nullptr);
+            SetMultiThreaded(true);
+            ASSERT_EQ(result, kFlags);
+            results[threaded] = DigestDocument(d->doc);
+        }
+        EXPECT_EQ(results[0], results[1]) << int(mode);
+    }
+}
+
 // --- Bad boxes ----------------------------------------------------------------------------------
 
 TEST(CommitTransform, DegenerateBoxesNeverFail) {

@@ -114,7 +114,8 @@ TEST(TransformState, ResetMeshLaysAnEvenGrid) {
     CTransform t;
     StartFree(t, TRect(0, 0, 400, 200));
     t.SetMeshSize(5, 5);
-    EXPECT_TRUE(t.IsMeshMode());
+    EXPECT_TRUE(t.IsFreeMode());
+    t.ResetMesh();
     for (int j = 0; j < 5; ++j)
         for (int i = 0; i < 5; ++i) {
             EXPECT_DOUBLE_EQ(t.GetMeshPoint(i, j)->x, 100.0 * i) << i << "," << j;
@@ -131,6 +132,7 @@ TEST(TransformState, ResetMeshFollowsRotationAndScale) {
     t.SetScaleY(0.5);
     t.SetAngle(kPi);
     t.SetMeshSize(3, 2);
+    t.ResetMesh();
     // Half size about (200, 100), half a turn: top-left lands at (300, 150).
     EXPECT_NEAR(t.GetMeshPoint(0, 0)->x, 300, 1e-9);
     EXPECT_NEAR(t.GetMeshPoint(0, 0)->y, 150, 1e-9);
