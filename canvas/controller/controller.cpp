@@ -31,11 +31,6 @@ void TOperationHover::Reset() {
     insertPoint = TPoint2();
 }
 
-void TTransformHover::Reset() {
-    handle = -1;
-    handleGrabbed = insideGrabbed = outsideGrabbed = false;
-}
-
 CMangaCanvasController::CMangaCanvasController(CMangaView* view, CMangaUndo* history,
                                                CMangaManager& core)
     : CMangaController(view, history),
