@@ -75,6 +75,7 @@ CMangaCanvasController::CMangaCanvasController(CMangaView* view, CMangaUndo* his
     dispatchLinks.brushTool = brushTool.get();
     dispatchLinks.shapePreview = shapePreview.get();
     dispatchLinks.shapePoints = &shapePoints;
+    dispatchLinks.transformHover = &transformHover;
     dispatcher->SetLinks(dispatchLinks);
 
     ResetTool(true);
