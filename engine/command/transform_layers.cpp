@@ -7,6 +7,7 @@
 
 #include "base/geometry/rect.h"
 #include "engine/command/document_view.h"
+#include "engine/command/transform_cover_internal.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
@@ -22,58 +23,6 @@ namespace neet {
 namespace {
 
 constexpr int kTile = 128;
-
-// --- Per depth: the erase and keep-selected operations through 8-bit coverage ------------------
-
-template <class Tile>
-struct TDepthOps;
-template <>
-struct TDepthOps<CImageTile64> {
-    static bool Cover(CImageTile64& dst, int dx, int dy, const CImageTile8& cover, int sx, int sy,
-                      int w, int h, bool keep) {
-        TPaintContext64 ctx;
-        InitPaintContext64(ctx);
-        ctx.op = keep ? kOpEraseOutside : kOpErase;
-        return CompositeFrom8(ctx, dst, dx, dy, cover, sx, sy, w, h);
-    }
-};
-template <>
-struct TDepthOps<CImageTile32> {
-    static bool Cover(CImageTile32& dst, int dx, int dy, const CImageTile8& cover, int sx, int sy,
-                      int w, int h, bool keep) {
-        TPaintContext32 ctx;
-        InitPaintContext32(ctx, keep ? kOpEraseOutside : kOpErase);
-        return CompositeFrom8(ctx, dst, dx, dy, cover, sx, sy, w, h);
-    }
-};
-template <>
-struct TDepthOps<CImageTile8> {
-    static bool Cover(CImageTile8& dst, int dx, int dy, const CImageTile8& cover, int sx, int sy,
-                      int w, int h, bool keep) {
-        TPaintContext8 ctx;
-        InitPaintContext8(ctx, keep ? kOpCut : kOpSubKeepAlpha);
-        return Composite(ctx, dst, dx, dy, cover, sx, sy, w, h);
-    }
-};
-template <>
-struct TDepthOps<CImageTile1> {
-    static bool Cover(CImageTile1& dst, int dx, int dy, const CImageTile8& cover, int sx, int sy,
-                      int w, int h, bool keep) {
-        TPaintContext1 ctx;
-        InitPaintContext8From1(ctx, keep ? kOpCut : kOpSubKeepAlpha);
-        return CompositeFrom8(ctx, dst, dx, dy, cover, sx, sy, w, h);
-    }
-};
-template <>
-struct TDepthOps<CImageTile16> {
-    static bool Cover(CImageTile16& dst, int dx, int dy, const CImageTile8& cover, int sx, int sy,
-                      int w, int h, bool keep) {
-        TPaintContext16 ctx;
-        InitPaintContext16(ctx);
-        ctx.op = keep ? kOpCut : kOpSubKeepAlpha;
-        return CompositeFrom8(ctx, dst, dx, dy, cover, sx, sy, w, h);
-    }
-};
 
 template <class Tile>
 bool Failed(const Tile& image, uint64_t before) {
@@ -107,20 +56,21 @@ std::unique_ptr<Tile> KeepTiles(const Tile& image, const TRect& rect) {
     return keep;
 }
 
-// Puts the kept tiles back without counting the change. False when a tile could not be had
-// (the others are put back).
+// Moves the kept tiles back into image, replacing what is there: no memory is needed, so a
+// restore cannot fail half way, and no change is counted. The keep is left empty.
 template <class Tile>
-bool PutTilesBack(Tile& image, const Tile& keep, const TRect& rect) {
-    if (keep.width != image.width || keep.height != image.height) return false;
+void MoveTilesBack(Tile& image, Tile& keep, const TRect& rect) {
+    if (keep.width != image.width || keep.height != image.height) return;
     int c0, r0, c1, r1;
-    if (!TileSpan(image, rect, c0, r0, c1, r1)) return true;
-    const bool counted = image.noCount;
-    image.noCount = true;
-    bool ok = true;
+    if (!TileSpan(image, rect, c0, r0, c1, r1)) return;
     for (int r = r0; r <= r1; ++r)
-        for (int c = c0; c <= c1; ++c) ok = image.CopyTile(c, r, keep) && ok;
-    image.noCount = counted;
-    return ok;
+        for (int c = c0; c <= c1; ++c) {
+            const int i = c + r * image.columns;
+            delete image.tiles[i];
+            image.tiles[i] = keep.tiles[i];
+            image.fills[i] = keep.fills[i];
+            keep.tiles[i] = nullptr;
+        }
 }
 
 // The w x h copy of image at (x, y) (image coordinates), kept to the selection's part when there
@@ -132,7 +82,7 @@ bool MakeWork(const Tile& image, int x, int y, int w, int h, const CImageTile8* 
     if (!work || !work->Resize(w, h)) return false;
     const uint64_t before = work->CountFailedAllocations();
     work->BltCopy(0, 0, image, x, y, w, h);
-    if (selection) TDepthOps<Tile>::Cover(*work, 0, 0, *selection, sx, sy, w, h, true);
+    if (selection) Cover(*work, 0, 0, *selection, sx, sy, w, h, true);
     if (Failed(*work, before)) return false;
     mip.reset(new (std::nothrow) Mip());
     if (!mip || !mip->AttachBase(work.get()) || !mip->RebuildAll()) return false;
@@ -149,7 +99,7 @@ bool CutImage(Tile& image, const TRect& rect, const CImageTile8* selection, int 
     image.noCount = true;
     const uint64_t before = image.CountFailedAllocations();
     if (selection) {
-        TDepthOps<Tile>::Cover(image, r.x, r.y, *selection, r.x + ox, r.y + oy, r.w, r.h, false);
+        Cover(image, r.x, r.y, *selection, r.x + ox, r.y + oy, r.w, r.h, false);
     } else {
         // The bounds hold all the content, so the tiles they reach hold nothing else.
         int c0, r0, c1, r1;
@@ -212,32 +162,31 @@ bool KeepLayer(const CMangaLayer& layer, const TRect& source, bool pixels, bool 
     return true;
 }
 
-bool PutLayerBack(CMangaLayer& layer, const TTransformKeep& keep) {
-    bool ok = true;
-    bool changed = false;
+// The kept tiles back in the layer; the keep is used up (a second restore does nothing).
+void PutLayerBack(CMangaLayer& layer, TTransformKeep& keep) {
+    bool changed = true;
     if (keep.image64 && layer.GetKind() == kLayer64bpp) {
-        ok = PutTilesBack(layer.GetImage64(), *keep.image64, keep.rect) && ok;
-        changed = true;
+        MoveTilesBack(layer.GetImage64(), *keep.image64, keep.rect);
+    } else if (keep.image32 && layer.Is32bppOrPen()) {
+        MoveTilesBack(layer.GetImage32(), *keep.image32, keep.rect);
+    } else if (keep.image8 && layer.Is8bpp()) {
+        MoveTilesBack(layer.GetImage8(), *keep.image8, keep.rect);
+    } else if (keep.image1 && layer.Is1bpp()) {
+        MoveTilesBack(layer.GetImage1(), *keep.image1, keep.rect);
+    } else {
+        changed = false;
     }
-    if (keep.image32 && layer.Is32bppOrPen()) {
-        ok = PutTilesBack(layer.GetImage32(), *keep.image32, keep.rect) && ok;
-        changed = true;
-    }
-    if (keep.image8 && layer.Is8bpp()) {
-        ok = PutTilesBack(layer.GetImage8(), *keep.image8, keep.rect) && ok;
-        changed = true;
-    }
-    if (keep.image1 && layer.Is1bpp()) {
-        ok = PutTilesBack(layer.GetImage1(), *keep.image1, keep.rect) && ok;
-        changed = true;
-    }
+    keep.image64.reset();
+    keep.image32.reset();
+    keep.image8.reset();
+    keep.image1.reset();
     if (changed) layer.UpdateCacheRect(keep.rect);
     if (keep.mask && layer.GetMask()) {
         CMangaLayerMask& m = *layer.GetMask();
-        ok = PutTilesBack(m.image, *keep.mask, keep.maskRect) && ok;
+        MoveTilesBack(m.image, *keep.mask, keep.maskRect);
         m.UpdateRect(keep.maskRect);
     }
-    return ok;
+    keep.mask.reset();
 }
 
 // Erases what the capture takes from a raster layer's pixels (1, 8, 32, 64 bits; a pen layer
@@ -316,7 +265,7 @@ bool BuildEntry(CMangaEngine& document, int index, const TRect& s, const CImageT
                     return false;
                 int first = 0, last = -1;
                 if (document.GetFolderContentRange(index, first, last)) {
-                    for (int j = first; j <= last; ++j) {
+                    for (int j = first; j < last; ++j) {
                         const CMangaLayer* inner = document.GetLayer(j);
                         if (!inner || !(inner->IsBitmapOrPen() || inner->HasMask())) continue;
                         TTransformKeep keep;
@@ -428,11 +377,9 @@ bool StartTransform(CTransform& transform, CMangaEngine& document, ETransformSta
 void RestoreTransformLayers(CTransform& transform, CMangaEngine& document,
                             CMangaDocumentView* view) {
     for (int i = 0; i < transform.EntryCount(); ++i) {
-        const TTransformEntry& e = *transform.GetEntry(i);
-        CMangaLayer* layer = document.GetLayerById(e.layerId);
-        if (!layer) continue;
-        PutLayerBack(*layer, e.keep);
-        for (const TTransformKeep& keep : e.folderKeeps)
+        TTransformEntry& e = *transform.GetEntry(i);
+        if (CMangaLayer* layer = document.GetLayerById(e.layerId)) PutLayerBack(*layer, e.keep);
+        for (TTransformKeep& keep : e.folderKeeps)
             if (CMangaLayer* inner = document.GetLayerById(keep.layerId))
                 PutLayerBack(*inner, keep);
     }

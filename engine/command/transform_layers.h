@@ -36,7 +36,9 @@ bool StartTransform(CTransform& transform, CMangaEngine& document, ETransformSta
                     CMangaDocumentView* view);
 
 // Puts every entry's untouched tiles back into its layer, found by its id (a layer no longer in
-// the document is passed over); the folder entries' layers likewise. Entries and state stay.
+// the document is passed over); the folder entries' layers likewise. The tiles are moved, not
+// copied, so a restore needs no memory and cannot fail; a second restore does nothing. The work
+// copies and the state stay for the commit to render from.
 void RestoreTransformLayers(CTransform& transform, CMangaEngine& document,
                             CMangaDocumentView* view);
 
@@ -46,5 +48,10 @@ void CancelTransform(CTransform& transform, CMangaEngine& document, CMangaDocume
 // The canvas's undo while a transform is open: one step back through the transform's history,
 // or, at its start state, the whole transform cancelled (true).
 bool UndoTransformStep(CTransform& transform, CMangaEngine& document, CMangaDocumentView* view);
+
+// The reduced copy a commit samples for a box shrunk to scale: 0 (the copy itself) above 0.5,
+// else the smallest level k of 1..9 with scale above 0.5^(k + 1); 0 again at 0.5^10 or less, and
+// for a scale that is not a number.
+int ChooseTransformLevel(double scale);
 
 }  // namespace neet

@@ -237,6 +237,12 @@ void CTransform::SetAngle(double a) {
     if (!std::isfinite(a)) return;
     if (a < 0) a += (1.0 + std::trunc(std::fabs(a) / kTwoPi)) * kTwoPi;
     if (a > kTwoPi) a -= (1.0 + std::trunc((a - kTwoPi) / kTwoPi)) * kTwoPi;
+    // Far from zero the sums above lose the turn in rounding; the remainder is exact.
+    if (!(a >= 0 && a <= kTwoPi)) {
+        a = std::fmod(a, kTwoPi);
+        if (a < 0) a += kTwoPi;
+        if (!(a >= 0 && a <= kTwoPi)) a = 0;
+    }
     angle = a;
 }
 

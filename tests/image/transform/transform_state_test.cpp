@@ -42,6 +42,13 @@ TEST(TransformState, SetAngleKeepsZeroToTwoPi) {
         EXPECT_GE(t.GetAngle(), 0.0) << c.in;
         EXPECT_LE(t.GetAngle(), 2 * kPi) << c.in;
     }
+    // Far from zero only the range is certain.
+    for (double far : {1e9, -1e9, 1e20, -1e300, 1.7e308}) {
+        CTransform t;
+        t.SetAngle(far);
+        EXPECT_GE(t.GetAngle(), 0.0) << far;
+        EXPECT_LE(t.GetAngle(), 2 * kPi) << far;
+    }
 }
 
 TEST(TransformState, SetAngleIgnoresValuesThatAreNotFinite) {
