@@ -923,6 +923,8 @@ public:
     bool addPanelMaterials(const TKomaValues& values);
     // The strips' hooks onto the active canvas's transform.
     void installTransformStrips();
+    // The timer's poll of the active document window (tests run it without waiting).
+    void onCanvasWatchTick();
     int lastKomaLineWidth() const { return komaLineWidth; }
     // --- File > Rasterize (main_window_rasterize.cpp) ---
     // A new untitled document window from the active document flattened by the choices; null,
@@ -1012,7 +1014,6 @@ private:
     // The BRUSHCONTROL and BRUSHCONTROLFIXED rows of refreshPanels.
     void refreshBrushList(unsigned flags);
     void addPresetBrush();
-    void onCanvasWatchTick();
     void onStartupSteps();
 
     // The canvases reach the window through hosts installed for the window's lifetime.

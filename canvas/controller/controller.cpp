@@ -7,12 +7,14 @@
 
 #include "base/system/clock.h"
 #include "base/system/key_state.h"
+#include "base/system/wait_cursor.h"
 #include "brush/engine/brush_manager.h"
 #include "canvas/controller/dispatch.h"
 #include "canvas/core/manager.h"
 #include "canvas/tools/brush_tool.h"
 #include "canvas/tools/shape_preview.h"
 #include "canvas/view/view.h"
+#include "canvas/view/view_renderer.h"
 #include "engine/document/app_settings.h"
 #include "engine/document/document.h"
 #include "engine/document/snap_state.h"
@@ -393,7 +395,15 @@ int CMangaCanvasController::OnKeyRelease(uint64_t vk) {
 }
 
 int CMangaCanvasController::CommitPendingEdit() {
-    return dispatcher->CommitPendingEdit();
+    int flags = dispatcher->CommitPendingEdit();
+    // A changed transform is written with the preview's filter; an untouched one stays open.
+    const CTransform* t = canvasView ? canvasView->GetTransform() : nullptr;
+    if (t && t->IsActive() && t->IsModified()) {
+        CWaitCursorScope wait;
+        flags |= CommitTransform(int(canvasView->GetRenderer()->filter), false, nullptr);
+        transformHover.Reset();
+    }
+    return flags;
 }
 
 int CMangaCanvasController::DropPendingMoves() {

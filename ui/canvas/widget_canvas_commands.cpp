@@ -181,8 +181,11 @@ void WidgetCanvas::applyTransform() {
     hideTransformPanels();
     const int64_t t0 = neet::GetTimeMs();
     const int flags = keshel->CommitPending(false);
+    // An untouched transform records nothing and only ends.
+    keshel->CancelTransform();
     host().debugLog(QStringLiteral("Transform: ") + QString::number(neet::GetTimeMs() - t0) +
                     QStringLiteral(" [ms]"));
+    onUpdate();
     refresh(flags);
     relayout();
 }

@@ -13,7 +13,10 @@
 #include "app/form/main_window_form.h"
 #include "canvas/input/canvas.h"
 #include "canvas/view/view.h"
+#include "canvas/view/view_renderer.h"
 #include "engine/document/document.h"
+#include "image/plain/image_ops.h"
+#include "image/plain/pixel_access.h"
 #include "image/transform/transform.h"
 #include "tests/app/documents/documents_support.h"
 #include "ui/central/widget_central.h"
@@ -188,6 +191,115 @@ TEST_F(TransformWindowTest, MeshStripSizesTheMeshAndUntouchedOkRecordsNothing) {
     EXPECT_FALSE(FreeStrip()->isVisible());
     EXPECT_EQ(HistorySteps(canvas).size(), steps);
     EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));
+}
+
+TEST_F(TransformWindowTest, OkAndTheMenuAgainCommitOneTransformStepThatUndoesExactly) {
+    WidgetCanvas* canvas = StrokedDocument();
+    ASSERT_NE(canvas, nullptr);
+    const neet::TDocumentDigest before = DocDigest(canvas);
+    const TDocumentCopy pixels = CopyDocument(canvas);
+    const size_t steps = HistorySteps(canvas).size();
+    for (bool byMenu : {false, true}) {
+        SCOPED_TRACE(byMenu ? "Select > Transform again" : "OK");
+        Trigger(window->form()->action_SelectTransform);
+        ASSERT_TRUE(canvas->canvas()->IsTransforming());
+        const QPointF c = Centre(canvas);
+        DragDoc(canvas, c.x(), c.y(), c.x() + 5, c.y() + 7);
+        if (byMenu) {
+            Trigger(window->form()->action_SelectTransform);
+        } else {
+            FreeStrip()->okButton()->click();
+        }
+        Settle();
+        EXPECT_FALSE(canvas->canvas()->IsTransforming());
+        EXPECT_FALSE(FreeStrip()->isVisible());
+        ASSERT_EQ(HistorySteps(canvas).size(), steps + 1);
+        EXPECT_EQ(NewestStepLabel(canvas), "Transform");
+        // A whole-pixel move: every pixel of the stroke's layer is the one 5 left and 7 up.
+        const TDocumentCopy after = CopyDocument(canvas);
+        ASSERT_EQ(after.pixels.size(), pixels.pixels.size());
+        int compared = 0;
+        for (size_t i = 0; i < after.pixels.size(); ++i) {
+            if (after.pixels[i].empty()) continue;
+            for (int y = 7; y < after.height; ++y)
+                for (int x = 5; x < after.width; ++x) {
+                    const size_t at = size_t(y) * size_t(after.width) + size_t(x);
+                    const size_t from = at - 7 * size_t(after.width) - 5;
+                    EXPECT_EQ(after.pixels[i][at], pixels.pixels[i][from]) << x << "," << y;
+                    ++compared;
+                    if (HasFailure()) return;
+                }
+        }
+        EXPECT_GT(compared, 0);
+        Trigger(window->form()->action_EditUndo);
+        EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)))
+            << neet::DescribeDigestDifference(before, DocDigest(canvas));
+    }
+}
+
+TEST_F(TransformWindowTest, TheWatchTickKeepsTheActiveWindowsTransformAndEndsOthers) {
+    WidgetCanvas* first = StrokedDocument();
+    ASSERT_NE(first, nullptr);
+    const neet::TDocumentDigest before = DocDigest(first);
+    Trigger(window->form()->action_SelectTransform);
+    ASSERT_TRUE(first->canvas()->IsTransforming());
+    // The poll that notices a newly active window must not end that window's own transform.
+    window->onCanvasWatchTick();
+    window->onCanvasWatchTick();
+    EXPECT_TRUE(first->canvas()->IsTransforming());
+    EXPECT_TRUE(FreeStrip()->isVisible());
+    // Another window becomes active: the transform left behind ends unapplied.
+    WidgetCanvas* second = NewDocument(32, 32, 72);
+    ASSERT_NE(second, nullptr);
+    window->onCanvasWatchTick();
+    EXPECT_FALSE(first->canvas()->IsTransforming());
+    EXPECT_FALSE(FreeStrip()->isVisible());
+    EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(first)));
+}
+
+TEST_F(TransformWindowTest, TheFreePreviewAtFullSizeShowsThePixelsTheCommitWrites) {
+    WidgetCanvas* canvas = StrokedDocument();
+    ASSERT_NE(canvas, nullptr);
+    neet::CMangaEngine& doc = *canvas->engine();
+    const auto render = [&] {
+        neet::CImage32 out(doc.GetWidth(), doc.GetHeight());
+        neet::FillRect(out, 0, 0, out.Width(), out.Height(), 0u);
+        canvas->view()->GetRenderer()->RenderLayers(
+            &out, neet::TRect(0, 0, doc.GetWidth(), doc.GetHeight()), 0, 1.0, -1);
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < out.Height(); ++y)
+            for (int x = 0; x < out.Width(); ++x) pixels.push_back(neet::GetPixel(out, x, y));
+        return pixels;
+    };
+    struct TCase {
+        int filter;
+        double dx, dy;  // moved, then turned by a drag outside from below to the right
+        bool turn, flip;
+    };
+    const TCase cases[] = {
+        {0, 5, 7, false, false}, {2, -3, 2, false, true}, {0, 2, 1, true, false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "filter " << c.filter << " turn " << c.turn);
+        Trigger(window->form()->action_SelectTransform);
+        ASSERT_TRUE(canvas->canvas()->IsTransforming());
+        FreeStrip()->onFilterSelect(c.filter);
+        const QPointF m = Centre(canvas);
+        DragDoc(canvas, m.x(), m.y(), m.x() + c.dx, m.y() + c.dy);
+        if (c.turn) {
+            const QPointF p = Centre(canvas);
+            DragDoc(canvas, p.x(), p.y() + 20, p.x() + 20, p.y(), 1);
+        }
+        if (c.flip) FreeStrip()->flipXButton()->click();
+        const std::vector<uint32_t> preview = render();
+        FreeStrip()->okButton()->click();
+        Settle();
+        ASSERT_FALSE(canvas->canvas()->IsTransforming());
+        const std::vector<uint32_t> committed = render();
+        int differing = 0;
+        for (size_t i = 0; i < preview.size(); ++i) differing += preview[i] != committed[i];
+        EXPECT_EQ(differing, 0);
+        Trigger(window->form()->action_EditUndo);
+    }
 }
 
 TEST_F(TransformWindowTest, AnEmptyLayerStartsNoTransform) {
