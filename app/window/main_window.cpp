@@ -295,6 +295,7 @@ void MainWindow::runStartupSteps() {
         openFileInNewCanvas(path, true, false);
     };
     centralArea->setHooks(hooks);
+    installTransformStrips();
     setCentralWidget(centralArea);
     ui->centralWidget = centralArea;
 

@@ -927,9 +927,28 @@ public:
     // The current layer turned by degrees (positive: clockwise on screen); 0 and angles that are
     // not finite do nothing.
     void rotateLayerByDegrees(double degrees);
+
+    // --- The transform commands and strips (main_window_transform.cpp) ---
+    // Select > Transform (0), Mesh Transform (1) and Free Transform (2): a running transform is
+    // committed, otherwise one of the kind starts when the active canvas can start one.
+    void toggleTransform(int kind);
+    // Starts the kind on the active canvas and shows its strip, filled with the remembered
+    // choices. False when nothing started.
+    bool beginTransform(int kind);
+    // OK: the running transform applied when it changed anything (true), else ended unapplied.
+    bool commitTransform();
+    // Cancel: the running transform of the active canvas ends unapplied.
+    void cancelActiveTransform();
+    // Both strips hidden; the free strip's angle label follows the transform.
+    void hideTransformPanels();
+    void updateTransformInfo();
     // Panel materials on the page where KomaPanelRects puts them; then the divide tool. The line
     // width is kept for the dialog's next run. False when no material was added.
     bool addPanelMaterials(const TKomaValues& values);
+    // The strips' hooks onto the active canvas's transform.
+    void installTransformStrips();
+    // The timer's poll of the active document window (tests run it without waiting).
+    void onCanvasWatchTick();
     int lastKomaLineWidth() const { return komaLineWidth; }
     // --- File > Rasterize (main_window_rasterize.cpp) ---
     // A new untitled document window from the active document flattened by the choices; null,
@@ -1026,7 +1045,6 @@ private:
     // The BRUSHCONTROL and BRUSHCONTROLFIXED rows of refreshPanels.
     void refreshBrushList(unsigned flags);
     void addPresetBrush();
-    void onCanvasWatchTick();
     void onStartupSteps();
 
     // The canvases reach the window through hosts installed for the window's lifetime.

@@ -40,9 +40,6 @@ void MainWindow::onEditExpansion() {}
 void MainWindow::onSelectExpand() {}
 void MainWindow::onSelectContract() {}
 void MainWindow::onSelectGauss() {}
-void MainWindow::onSelectTransform() {}
-void MainWindow::onSelectFree() {}
-void MainWindow::onSelectMesh() {}
 
 // Snap menu.
 void MainWindow::onSnapAdd3D() {}

@@ -419,6 +419,8 @@ void WidgetCanvas::pointerMove(const neet::TPointerEvent& event) {
     const bool rulerEdit = snap && snap->editing;
     host().setFrameTime(rulerEdit || busy ? neet::GetTimeMs() - t0 : 0);
     updateStatus();
+    // A drag on a running transform's box: the strip's angle follows.
+    if (busy && keshel->IsTransforming()) host().transformChanged();
     if (flags & 0x4) {
         refresh(flags);
     } else if (flags & 0x1000) {

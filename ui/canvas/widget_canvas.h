@@ -212,9 +212,19 @@ public:
     void rotateViewRight();
     // Shows the active layer alone, or the whole document again; no history step.
     void toggleActiveLayerOnly();
+    // Select > Transform, Mesh Transform and Free Transform (kind 0, 1, 2): the view's transform
+    // starts over the selected layers; false when there is nothing to take or something runs.
+    bool canStartTransform() const;
+    bool beginTransform(int kind, int meshColumns, int meshRows);
+    // The running transform written into the layers as one "Transform" step with the preview's
+    // filter; an untouched one only ends.
     void applyTransform();
+    // The running transform ends unapplied: the layers exactly as before it started.
     void endTransform();
     void hideTransformPanels();
+    // The preview's and the commit's sampling: 0 nearest, 1 bilinear, 2 bicubic.
+    void setTransformFilter(int filter);
+    int transformFilter() const;
     void repaintForViewOptions();
 
     // --- Opening and saving (ui/canvas/widget_canvas_file.cpp) -----------------------------------
