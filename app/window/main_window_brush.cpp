@@ -8,6 +8,7 @@
 #include <QMessageBox>
 
 #include "app/form/main_window_form.h"
+#include "app/start/app_state.h"
 #include "app/window/main_window.h"
 #include "app/window/refresh_flags.h"
 #include "base/system/clock.h"
@@ -148,6 +149,12 @@ void MainWindow::openBrushLists() {
 
 bool MainWindow::saveBrushLists() {
     if (!brushWidget) return true;
+    // Without a data folder there is nowhere to write; the start said so already, and a box here
+    // would hold the exit of a program that can keep nothing.
+    if (!AppState::instance()->dataFolderUsable()) {
+        debugLog(QStringLiteral("Failed to save brush list"));
+        return false;
+    }
     WidgetBrushList* list = brushWidget->list();
     const neet::TBrushListFile brushes{
         brushListFile.toStdWString(), brushListTmpFile.toStdWString(),
