@@ -7,8 +7,7 @@
 
 namespace {
 
-// English texts; the other columns are empty until their translations are added. Id 121 has no
-// English text: English and the languages without a text of their own show nothing for it.
+// English texts; the other columns are empty until their translations are added.
 // Id 183 keeps the ideographic space (U+3000) between "ACO" and "Format".
 const TTextRow kRows[] = {
     {1, {"Brush Tool"}},

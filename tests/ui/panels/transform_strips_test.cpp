@@ -158,6 +158,8 @@ TEST(WidgetTransform, AngleLabelInFreeModeOnly) {
 
 TEST(WidgetTransformMesh, SizesFromOneToTwelveWithTheOneByOneRule) {
     TStripRig rig;
+    // The mesh strip shows only over a mesh transform; a size change keeps the mode.
+    rig.transform.BeginMesh();
     WidgetTransformMesh strip;
     EXPECT_EQ(strip.columnBox()->count(), 12);
     EXPECT_EQ(strip.columnBox()->itemText(0), "1");
