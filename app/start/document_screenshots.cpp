@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -40,6 +42,8 @@
 #include "ui/dialogs/dialog_export.h"
 #include "ui/dialogs/dialog_layer_prop.h"
 #include "ui/dialogs/dialog_save_options.h"
+#include "ui/panels/brush/widget_brush.h"
+#include "ui/panels/brush/widget_brush_bottom.h"
 #include "ui/panels/layers/widget_layer_list.h"
 #include "ui/panels/navi/widget_navi.h"
 
@@ -194,6 +198,46 @@ void scheduleDocumentScreenshots(MainWindow& window, const QString& folder) {
     steps->push_back([w] {
         if (WidgetCanvas* canvas = w->currentCanvas()) drawWave(canvas);
     });
+    steps->push_back([w, folder] {
+        // The painted wave made a bitmap brush (Add Bitmap Brush (Canvas)); a document past 1024
+        // pixels a side is refused instead, and the refusal is what the picture shows.
+        QTimer::singleShot(700, w, [folder] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                box->grab().save(folder + "/brush_from_canvas_refused.png");
+                box->accept();
+            }
+        });
+        if (WidgetBrush* brush = w->brushPanel()) brush->bottom()->onAddCanvasMerged();
+    });
+    steps->push_back([w, folder] {
+        if (QDockWidget* dock = w->dock(kDockBrush)) {
+            dock->show();
+            dock->raise();
+            dock->grab().save(folder + "/dock_brush_from_canvas.png");
+        }
+    });
+    steps->push_back([w, folder] {
+        // The Filter menu open over the painted document, its entries as the state update
+        // leaves them.
+        QMenu* menu = w->form()->menu_Filter;
+        w->updateFilterMenu();
+        const QRect title = w->menuBar()->actionGeometry(menu->menuAction());
+        menu->popup(w->menuBar()->mapToGlobal(title.bottomLeft()));
+        QTimer::singleShot(300, w, [w, menu, folder] {
+            w->grab().save(folder + "/menu_filter.png");
+            menu->hide();
+        });
+    });
+    steps->push_back([w] {
+        w->updateFilterMenu();
+        w->form()->action_FilterCloud->trigger();
+    });
+    steps->push_back([w, folder] {
+        // The clouded canvas, then the cloud undone for the rest of the road.
+        w->grab().save(folder + "/filter_cloud.png");
+        w->updateEditMenu();
+        w->form()->action_EditUndo->trigger();
+    });
     steps->push_back([w] {
         if (WidgetCanvas* canvas = w->currentCanvas()) buildLayerTree(canvas, w);
     });
@@ -268,6 +312,12 @@ void scheduleDocumentScreenshots(MainWindow& window, const QString& folder) {
         jpeg.show();
         jpeg.grab().save(folder + "/jpeg_dialog.png");
         jpeg.hide();
+        // The PSD options of a document of one plain layer.
+        DialogPsd psd(w);
+        psd.updateForDocument(true);
+        psd.show();
+        psd.grab().save(folder + "/psd_dialog.png");
+        psd.hide();
     });
     // The layer properties as Layer > Properties opens them: the painted 32-bit layer, then a
     // new 8-bit layer with its colour, palette and halftone rows; cancelled, the layer taken back.

@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QDockWidget>
+#include <QFile>
 #include <QGuiApplication>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -49,6 +51,22 @@ QPixmap grabScreen(QWidget& window) {
     return window.grab();
 }
 
+// A PSD opened from the file named by BRELVANE_SCREENSHOT_PSD (the blend-mode sampler: 29
+// layers, one per mode), then closed again; nothing when the variable names no file.
+void schedulePsdScreenshot(MainWindow& window, const QString& folder,
+                           const std::function<void()>& next) {
+    const QString path = qEnvironmentVariable("BRELVANE_SCREENSHOT_PSD");
+    if (path.isEmpty() || !QFile::exists(path) || !window.openFileInNewCanvas(path, false, false)) {
+        next();
+        return;
+    }
+    QTimer::singleShot(1500, &window, [&window, folder, next] {
+        grabScreen(window).save(folder + "/2026-blend-modes.png");
+        if (QMdiArea* area = window.documentArea()) area->closeAllSubWindows();
+        QTimer::singleShot(500, &window, next);
+    });
+}
+
 // The brush bar as the window starts with it, then the select and bucket tools' bars in its
 // place.
 void scheduleBarScreenshots(MainWindow& window, const QString& folder) {
@@ -72,7 +90,9 @@ void scheduleBarScreenshots(MainWindow& window, const QString& folder) {
                 window.onWindowShowHide();
                 scheduleShortcutScreenshots(window, folder, [&window, folder] {
                     scheduleSettingsImportScreenshots(window, folder, [&window, folder] {
-                        scheduleDocumentScreenshots(window, folder);
+                        schedulePsdScreenshot(window, folder, [&window, folder] {
+                            scheduleDocumentScreenshots(window, folder);
+                        });
                     });
                 });
             });

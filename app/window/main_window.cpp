@@ -32,6 +32,7 @@
 #include "engine/document/app_settings.h"
 #include "formats/bmp/bmp_writer.h"
 #include "formats/mdp/mdp_variants.h"
+#include "formats/psd/psd_reader.h"
 #include "formats/tiff/tiff_reader.h"
 #include "text/language/ui_language.h"
 #include "tools/fill/bucket.h"
@@ -241,8 +242,9 @@ void MainWindow::makeFolders() {
     neet::SetScriptFolder(brushScriptFolder.toStdWString());
     neet::SetBrushFolder5(brushTextureFolder.toStdWString());
     neet::InstallMdpBrushLoaders();
-    // Textures and tips may be TIFF files; the debug dumps write our own BMPs.
+    // Textures and tips may be TIFF or PSD files; the debug dumps write our own BMPs.
     neet::InstallTiffTextureReader();
+    neet::InstallPsdTextureReader();
     // The fill, gradient, wand and shape commands of the tools layer.
     neet::InstallShapeTools();
     neet::InstallBucketTools();
@@ -293,6 +295,7 @@ void MainWindow::runStartupSteps() {
         openFileInNewCanvas(path, true, false);
     };
     centralArea->setHooks(hooks);
+    installTransformStrips();
     setCentralWidget(centralArea);
     ui->centralWidget = centralArea;
 

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "app/window/main_window_docks.h"
 #include "app/window/option_bars.h"
 #include "base/geometry/symmetry.h"
+#include "base/system/progress.h"
 #include "canvas/controller/status_texts.h"
 #include "image/plain/gradient_edit.h"
 
@@ -59,8 +61,10 @@ class QMdiArea;
 class AutoSaveState;
 namespace neet {
 class CCodecRegistry;
+class KeshelCanvas;
 struct TCodec;
 struct TDecodedPicture;
+enum class TFilterResult;
 }  // namespace neet
 
 class MainWindow : public QMainWindow {
@@ -863,12 +867,32 @@ public:
     // After a command that changed the layer list: the panels, the whole view and the title.
     void refreshAfterLayerCommand();
     void updateLayerMenu();
+    // --- Filter commands (main_window_filter.cpp) ---
+    // The launcher of a filter id's dialog; null removes it. An entry without its command stays
+    // disabled.
+    void setFilterLauncher(int id, std::function<void(WidgetCanvas&)> launcher);
+    // Cloud (kind 0) and Sand (kind 1): the pattern applied to the canvas as one step.
+    using TGeneratorFilter =
+        std::function<neet::TFilterResult(neet::KeshelCanvas&, int, neet::TProgressFunc)>;
+    void setGeneratorFilter(TGeneratorFilter generator);
+    // Whether the entry of the id has something to run (a dialog, or its direct command).
+    bool hasFilterCommand(int id) const;
+    // The id's enable test on the active canvas; false for 0, no canvas and ids outside 1..24.
+    bool isFilterEnabled(int id) const;
+    int lastFilterId() const { return lastFilter; }
+    void updateFilterMenu();
     // Makes the two layer bars, wires them to the layer commands and puts them in the layer
     // dock's frame while that frame is empty.
     void InitLayerBars();
     // The brush dock: its hooks into the window, the first activation, the lists of a start
     // (the default sets while no list file is read) and the hooks let go at exit.
     void InitBrushPanel();
+    // Brushes can be added to the shown list: not while it shows search results.
+    bool brushListAcceptsAdds() const;
+    // A bitmap brush of the active document (main_window_brush_library.cpp): kind 0 its merged
+    // picture, 1 its layers as materials. A side past 1024 pixels is refused with a message.
+    // No history step; false when nothing was added.
+    bool addBrushFromCanvas(int kind);
     void activateBrushList();
     void openBrushLists();
     void releaseBrushList();
@@ -903,9 +927,28 @@ public:
     // The current layer turned by degrees (positive: clockwise on screen); 0 and angles that are
     // not finite do nothing.
     void rotateLayerByDegrees(double degrees);
+
+    // --- The transform commands and strips (main_window_transform.cpp) ---
+    // Select > Transform (0), Mesh Transform (1) and Free Transform (2): a running transform is
+    // committed, otherwise one of the kind starts when the active canvas can start one.
+    void toggleTransform(int kind);
+    // Starts the kind on the active canvas and shows its strip, filled with the remembered
+    // choices. False when nothing started.
+    bool beginTransform(int kind);
+    // OK: the running transform applied when it changed anything (true), else ended unapplied.
+    bool commitTransform();
+    // Cancel: the running transform of the active canvas ends unapplied.
+    void cancelActiveTransform();
+    // Both strips hidden; the free strip's angle label follows the transform.
+    void hideTransformPanels();
+    void updateTransformInfo();
     // Panel materials on the page where KomaPanelRects puts them; then the divide tool. The line
     // width is kept for the dialog's next run. False when no material was added.
     bool addPanelMaterials(const TKomaValues& values);
+    // The strips' hooks onto the active canvas's transform.
+    void installTransformStrips();
+    // The timer's poll of the active document window (tests run it without waiting).
+    void onCanvasWatchTick();
     int lastKomaLineWidth() const { return komaLineWidth; }
     // --- File > Rasterize (main_window_rasterize.cpp) ---
     // A new untitled document window from the active document flattened by the choices; null,
@@ -933,6 +976,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The Filter menu's command frame: the last filter remembered, the guards, then the
+    // launcher or the direct command.
+    WidgetCanvas* filterGuards();
+    void runFilterCommand(int id);
+    void runNegaPosiFilter(WidgetCanvas& canvas);
+    void runGeneratorFilter(int kind);
+    void reportFilterResult(neet::TFilterResult result);
     // The active 8-bit layer to a mask (0) or stencil (1) layer, or back.
     void convertLayerMasking(int type);
     // The T, F and E guards, then the active canvas or null.
@@ -995,7 +1045,6 @@ private:
     // The BRUSHCONTROL and BRUSHCONTROLFIXED rows of refreshPanels.
     void refreshBrushList(unsigned flags);
     void addPresetBrush();
-    void onCanvasWatchTick();
     void onStartupSteps();
 
     // The canvases reach the window through hosts installed for the window's lifetime.
@@ -1013,6 +1062,13 @@ private:
     // Null after its one message when the file gives no document; quiet holds that message back
     // (what the canvas's reader says of damaged layers still shows).
     WidgetCanvas* openMdpFile(const QString& path, const QString& title, bool quiet);
+    // The same for PSD files: the reader's warning names why a file gives no document.
+    WidgetCanvas* openPsdFile(const QString& path, const QString& title, bool quiet);
+    // A new canvas read by read (canvas, path, quiet), added as a window only when it read
+    // whole (defined and used in main_window_open.cpp).
+    template <class TRead>
+    WidgetCanvas* readIntoNewCanvas(const QString& path, const QString& title, bool quiet,
+                                    TRead read);
     // "Failed to open" with the path, and the reason below it when there is one.
     void warnFailedToOpen(const QString& path, const QString& reason = QString());
     QString folderSetting(const char* key) const;
@@ -1046,6 +1102,8 @@ private:
     bool saveMdpFastOn = true;
     int tabletApi = -1;
     int lastFilter = 0;
+    std::map<int, std::function<void(WidgetCanvas&)>> filterLaunchers;
+    TGeneratorFilter generatorFilter;
 
     // The data folder (ends in "/") and the files and folders in it.
     QString dataFolder;

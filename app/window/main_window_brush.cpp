@@ -3,9 +3,12 @@
 // editor's entry, and the menu's states. Choosing a brush changes no document: none of these
 // records a history step.
 #include <QAction>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 
 #include "app/form/main_window_form.h"
+#include "app/start/app_state.h"
 #include "app/window/main_window.h"
 #include "app/window/refresh_flags.h"
 #include "base/system/clock.h"
@@ -78,6 +81,8 @@ void MainWindow::InitBrushPanel() {
     connect(bottom, &WidgetBrushBottom::panelRefreshRequested, this,
             [this] { refreshBrushPanels(RefreshFlag::BRUSHCONTROLFIXED); });
     connect(bottom, &WidgetBrushBottom::presetRequested, this, &MainWindow::addPresetBrush);
+    connect(bottom, &WidgetBrushBottom::canvasBrushRequested, this,
+            [this](int kind) { addBrushFromCanvas(kind); });
     // Edits in the control, preview or size panels show in the list's thumbnail.
     auto thumb = [this] { refreshBrushPanels(RefreshFlag::BRUSHLIST); };
     if (brushControlWidget)
@@ -108,16 +113,33 @@ void MainWindow::openBrushLists() {
         int mode;
         const QString& path;
         const QString& temporary;
-    } files[] = {{WidgetBrushList::kModeBrush, brushListFile, brushListTmpFile},
-                 {WidgetBrushList::kModeEraser, eraserListFile, eraserListTmpFile}};
+        const QString& legacy;
+        const QString& legacyGroups;
+    } files[] = {
+        {WidgetBrushList::kModeBrush, brushListFile, brushListTmpFile, brushFile, brushGroupFile},
+        {WidgetBrushList::kModeEraser, eraserListFile, eraserListTmpFile, eraserFile,
+         eraserGroupFile}};
     for (const auto& f : files) {
+        std::vector<neet::CBrushInfo>& brushes = list->brushes(f.mode);
+        std::vector<neet::TBrushGroup>& groups = list->groups(f.mode);
         int& current = list->currentIndexOf(f.mode);
-        const neet::TBrushListLoad load =
-            neet::LoadBrushListFile(f.path.toStdWString(), f.temporary.toStdWString(),
-                                    list->brushes(f.mode), list->groups(f.mode), current);
+        const neet::TBrushListLoad load = neet::LoadBrushListFile(
+            f.path.toStdWString(), f.temporary.toStdWString(), brushes, groups, current);
         if (!load.keptAside.empty())
             debugLog("Brush list kept aside: " + QString::fromStdWString(load.keptAside));
-        neet::FixBrushGroups(list->brushes(f.mode), list->groups(f.mode));
+        // Without a list file the older INI lists are read, once: the next save writes the XML.
+        if (!load.loaded && load.keptAside.empty()) {
+            std::vector<neet::CBrushInfo> legacy;
+            int index = 0;
+            if (neet::loadLegacyBrushIni(f.legacy.toStdWString(), legacy, index) > 0) {
+                brushes.swap(legacy);
+                current = index;
+                debugLog("Brush list from INI: " + f.legacy);
+            }
+            if (QFileInfo::exists(f.legacyGroups))
+                neet::readBrushGroupIni(f.legacyGroups.toStdWString(), groups);
+        }
+        neet::FixBrushGroups(brushes, groups);
     }
     // What no file gave comes from the default sets.
     list->fillEmptyLists();
@@ -127,6 +149,12 @@ void MainWindow::openBrushLists() {
 
 bool MainWindow::saveBrushLists() {
     if (!brushWidget) return true;
+    // Without a data folder there is nowhere to write; the start said so already, and a box here
+    // would hold the exit of a program that can keep nothing.
+    if (!AppState::instance()->dataFolderUsable()) {
+        debugLog(QStringLiteral("Failed to save brush list"));
+        return false;
+    }
     WidgetBrushList* list = brushWidget->list();
     const neet::TBrushListFile brushes{
         brushListFile.toStdWString(), brushListTmpFile.toStdWString(),
@@ -137,7 +165,19 @@ bool MainWindow::saveBrushLists() {
         list->brushes(WidgetBrushList::kModeEraser), list->groups(WidgetBrushList::kModeEraser),
         list->currentIndexOf(WidgetBrushList::kModeEraser)};
     const neet::TBrushListSave saved = neet::SaveBrushListPair(brushes, erasers);
-    return saved.written && saved.brushReplaced && saved.eraserReplaced;
+    // The previous lists stay whole on every failure; the user hears which step failed.
+    QStringList failures;
+    if (!saved.written) {
+        failures << "Failed to save brush list";
+    } else {
+        if (!saved.brushReplaced) failures << "Failed to copy brush list";
+        if (!saved.eraserReplaced) failures << "Failed to copy eraser list";
+    }
+    for (const QString& text : failures) {
+        debugLog(text);
+        QMessageBox::warning(this, QString(), text);
+    }
+    return failures.isEmpty();
 }
 
 void MainWindow::releaseBrushList() {

@@ -59,6 +59,8 @@ public:
     void updateStatusText(WidgetCanvas* canvas) override { window->updateStatusText(canvas); }
     void removeAutoSave(WidgetCanvas* canvas) override { window->removeAutoSave(canvas); }
     void setFrameTime(int64_t ms) override { frameRate = frameRateText(ms); }
+    void hideTransformPanels() override { window->hideTransformPanels(); }
+    void transformChanged() override { window->updateTransformInfo(); }
 
     QString saveFolder() const override { return window->saveFolder(); }
     void setSaveFolder(const QString& folder) override { window->setSaveFolder(folder); }

@@ -141,9 +141,13 @@ void MainWindow::onCanvasWatchTick() {
         if (naviWidget) naviWidget->updateAll();
         lastActiveCanvas = active;
         canvasWatched = true;
-        // A transform begun in a window left behind ends there without being applied.
-        for (WidgetCanvas* canvas : canvases) canvas->endTransform();
-        if (active) active->hideTransformPanels();
+        // A transform begun in a window left behind ends there without being applied; the
+        // active window's own transform, which may have started before this poll saw the
+        // window become active, keeps running with its strip.
+        for (WidgetCanvas* canvas : canvases)
+            if (canvas != active) canvas->endTransform();
+        if (active && !(active->canvas() && active->canvas()->IsTransforming()))
+            active->hideTransformPanels();
     }
     // Most bar controls tell nobody when they change: the tools see them from this poll.
     readOptionBars();

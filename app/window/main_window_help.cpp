@@ -181,7 +181,6 @@ void MainWindow::updateHelpMenu() {
     // Entries whose windows, lists or dialogs this program does not have yet.
     for (QAction* waiting :
          {f.action_HelpAbout, f.action_HelpStaff, f.action_HelpOfficial, f.action_HelpDebugDialog2,
-          f.action_HelpLastStroke, f.action_HelpRestoreBrushBV, f.action_HelpRestoreGrads,
-          f.action_HelpDebugChannel16})
+          f.action_HelpLastStroke, f.action_HelpRestoreGrads, f.action_HelpDebugChannel16})
         waiting->setEnabled(false);
 }

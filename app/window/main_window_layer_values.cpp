@@ -1,8 +1,7 @@
 // The Layer menu commands whose dialogs are still to come, as functions of those dialogs' values:
-// aligning the selected layers, turning the current layer by a typed angle and adding comic panel
-// materials; and the layer id editor of the layer list's menu. Each runs its menu entry's guards
-// and one controller command that records its own step.
-#include <QInputDialog>
+// aligning the selected layers, turning the current layer by the dial dialog's angle and adding
+// comic panel materials; and the layer id editor of the layer list's menu. Each runs its menu
+// entry's guards and one controller command that records its own step.
 #include <QMessageBox>
 #include <cmath>
 
@@ -12,18 +11,11 @@
 #include "canvas/controller/controller.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
-#include "text/messages/menu_text.h"
 #include "ui/canvas/widget_canvas.h"
 #include "ui/central/widget_processing.h"
 #include "ui/dialogs/dialog_layer_id.h"
+#include "ui/dialogs/dialog_rotate.h"
 #include "ui/panels/layers/layer_context_menu.h"
-
-namespace {
-
-constexpr int kRotateDegreeText = 14;
-constexpr double kMaxTypedDegrees = 360.0;
-
-}  // namespace
 
 void MainWindow::alignLayers(const TAlignValues& values) {
     endFloating(true);
@@ -62,14 +54,16 @@ bool MainWindow::addPanelMaterials(const TKomaValues& values) {
 
 void MainWindow::onLayerRotateDegree() {
     endFloating(true);
-    if (!currentCanvas()) return;
-    bool ok = false;
-    // The menu entry's words without its mnemonic and ellipsis.
-    QString title = uiTextMenuLayer(kRotateDegreeText);
-    title.remove(QStringLiteral("(&D)")).remove(QStringLiteral("..."));
-    const double degrees = QInputDialog::getDouble(this, title, QString(), 0.0, -kMaxTypedDegrees,
-                                                   kMaxTypedDegrees, 1, &ok);
-    if (ok) rotateLayerByDegrees(degrees);
+    if (isMenuForbidden()) return;
+    WidgetCanvas* canvas = currentCanvas();
+    neet::CMangaEngine* document = canvas ? canvas->engine() : nullptr;
+    const neet::CMangaLayer* layer =
+        document ? document->GetLayer(document->layers.GetCurrent()) : nullptr;
+    if (!layer) return;
+    DialogLayerRotate dialog(layer, this);
+    // The dialog's loop may have closed the document.
+    if (dialog.exec() != QDialog::Accepted || currentCanvas() != canvas) return;
+    rotateLayerByDegrees(dialog.angle());
 }
 
 // The align and panel-material dialogs come with their features; their bodies are above.

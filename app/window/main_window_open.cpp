@@ -22,6 +22,7 @@
 #include "engine/color/icc_profiles.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer_kind.h"
+#include "filters/core/filter_canvas.h"
 #include "formats/mdp/mdp_file.h"
 #include "formats/registry/builtin_codecs.h"
 #include "image/plain/image.h"
@@ -64,6 +65,23 @@ void MainWindow::warnFailedToOpen(const QString& path, const QString& reason) {
     QMessageBox::warning(this, QString(), text);
 }
 
+template <class TRead>
+WidgetCanvas* MainWindow::readIntoNewCanvas(const QString& path, const QString& title, bool quiet,
+                                            TRead read) {
+    auto* canvas = new WidgetCanvas(this);
+    // A file that does not read whole gets no window: saving that window would replace the file
+    // with what little was read.
+    const WidgetCanvas::OpenResult result =
+        canvas->isValid() ? read(*canvas, path, quiet) : WidgetCanvas::OpenResult::kFailed;
+    if (result != WidgetCanvas::OpenResult::kOpened) {
+        delete canvas;
+        if (result == WidgetCanvas::OpenResult::kFailed && !quiet) warnFailedToOpen(path);
+        return nullptr;
+    }
+    addCanvasWindow(canvas, title);
+    return canvas;
+}
+
 WidgetCanvas* MainWindow::openMdpFile(const QString& path, const QString& title, bool quiet) {
     if (!neet::IsValidMDP(path.toStdWString())) {
         if (quiet) return nullptr;
@@ -73,18 +91,17 @@ WidgetCanvas* MainWindow::openMdpFile(const QString& path, const QString& title,
         box.exec();
         return nullptr;
     }
-    auto* canvas = new WidgetCanvas(this);
-    // A file that does not read whole gets no window: saving that window would replace the file
-    // with what little was read.
-    const WidgetCanvas::OpenResult result =
-        canvas->isValid() ? canvas->openMdp(path) : WidgetCanvas::OpenResult::kFailed;
-    if (result != WidgetCanvas::OpenResult::kOpened) {
-        delete canvas;
-        if (result == WidgetCanvas::OpenResult::kFailed && !quiet) warnFailedToOpen(path);
-        return nullptr;
-    }
-    addCanvasWindow(canvas, title);
-    return canvas;
+    return readIntoNewCanvas(
+        path, title, quiet,
+        [](WidgetCanvas& canvas, const QString& file, bool) { return canvas.openMdp(file); });
+}
+
+WidgetCanvas* MainWindow::openPsdFile(const QString& path, const QString& title, bool quiet) {
+    // The reader warns itself.
+    return readIntoNewCanvas(path, title, quiet,
+                             [](WidgetCanvas& canvas, const QString& file, bool hush) {
+                                 return canvas.openPsd(file, hush);
+                             });
 }
 
 WidgetCanvas* MainWindow::openPicture(const QString& path, const QString& title,
@@ -168,12 +185,16 @@ WidgetCanvas* MainWindow::openDocumentFile(const QString& path, const QString& t
     // reader says what is wrong with it.
     if (!document) document = codecs.BySuffix(QFileInfo(path).suffix().toLower().toStdString());
     if (document && document->opensAsDocument) {
-        // Formats of layered documents without a reader here fail like unknown bytes.
-        if (document->name != "MDP") {
+        WidgetCanvas* canvas = nullptr;
+        if (document->name == "MDP") {
+            canvas = openMdpFile(path, title, quiet);
+        } else if (document->name == "PSD") {
+            canvas = openPsdFile(path, title, quiet);
+        } else {
+            // Formats of layered documents without a reader here fail like unknown bytes.
             *failure = EOpenFailure::kUnreadable;
             return nullptr;
         }
-        WidgetCanvas* canvas = openMdpFile(path, title, quiet);
         if (!canvas) *failure = EOpenFailure::kReported;
         return canvas;
     }
@@ -197,6 +218,13 @@ WidgetCanvas* MainWindow::openDocumentFile(const QString& path, const QString& t
 }
 
 WidgetCanvas* MainWindow::openFileInNewCanvas(const QString& path, bool remember, bool asUntitled) {
+    // A filter running or previewing on the active document keeps every new window out.
+    if (WidgetCanvas* active = currentCanvas()) {
+        if (active->canvas() && neet::IsFilterBusy(*active->canvas())) {
+            QMessageBox::warning(this, QString(), uiTextTool(kToolTextFilterBusy));
+            return nullptr;
+        }
+    }
     const QString p = QDir::toNativeSeparators(path);
     const QFileInfo info(p);
     if (p.isEmpty() || !info.exists()) {

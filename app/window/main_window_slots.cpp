@@ -21,9 +21,6 @@ void MainWindow::onFileExport() {
 void MainWindow::onFileExportAGIF() {}
 void MainWindow::onFileExportAPNG() {}
 void MainWindow::onFileExportMP4() {}
-void MainWindow::onFileExportCMYK() {}
-void MainWindow::onFileExportICO() {}
-void MainWindow::onFileExportBase64() {}
 void MainWindow::onFileLapseBegin() {}
 void MainWindow::onFileLapseEnd() {}
 void MainWindow::onFileLapseAlways() {}
@@ -43,9 +40,6 @@ void MainWindow::onEditExpansion() {}
 void MainWindow::onSelectExpand() {}
 void MainWindow::onSelectContract() {}
 void MainWindow::onSelectGauss() {}
-void MainWindow::onSelectTransform() {}
-void MainWindow::onSelectFree() {}
-void MainWindow::onSelectMesh() {}
 
 // Snap menu.
 void MainWindow::onSnapAdd3D() {}
@@ -57,47 +51,11 @@ void MainWindow::onColorGradEdit() {}
 
 // Brush menu.
 void MainWindow::onBrushStore() {}
-void MainWindow::onBrushAddMaterial() {}
-void MainWindow::onBrushAddScript() {}
-void MainWindow::onBrushExport() {}
-void MainWindow::onBrushImport() {}
 void MainWindow::onBrushBS() {}
 
 // Layer menu.
 void MainWindow::onLayerMaterialProperty() {}
 void MainWindow::onLayerMaterialDivide() {}
-
-// Filter menu.
-void MainWindow::onFilterLast() {}
-void MainWindow::onFilterLevel() {}
-void MainWindow::onFilterBright() {}
-void MainWindow::onFilterHue() {}
-void MainWindow::onFilterToneCurve() {}
-void MainWindow::onFilterPoster() {}
-void MainWindow::onFilterColorBalance() {}
-void MainWindow::onFilterGradMap() {}
-void MainWindow::onFilterNegaPosi() {}
-void MainWindow::onFilterMonoY() {}
-void MainWindow::onFilterMonoRGB() {}
-void MainWindow::onFilterChannelOp() {}
-void MainWindow::onFilterChromaticAberration() {}
-void MainWindow::onFilterUnsharpMask() {}
-void MainWindow::onFilterGauss() {}
-void MainWindow::onFilterMotionBlur() {}
-void MainWindow::onFilterRadialBlur() {}
-void MainWindow::onFilterLensBlur() {}
-void MainWindow::onFilterMedian() {}
-void MainWindow::onFilterMosaic() {}
-void MainWindow::onFilterExtract() {}
-void MainWindow::onFilterSwirl() {}
-void MainWindow::onFilterWave() {}
-void MainWindow::onFilterCloud() {}
-void MainWindow::onFilterSand() {}
-void MainWindow::onFilterWagara() {}
-void MainWindow::onFilterNoise() {}
-void MainWindow::onFilterLineConcent() {}
-void MainWindow::onFilterLineRyusen() {}
-void MainWindow::onFilterLineUrchin() {}
 
 // Animation menu.
 void MainWindow::onAnimeTimelineSettings() {}
@@ -108,7 +66,6 @@ void MainWindow::onHelpOfficial() {}
 void MainWindow::onHelpAbout() {}
 void MainWindow::onHelpStaff() {}
 void MainWindow::onHelpDebugDialog2() {}
-void MainWindow::onHelpRestoreBrushBV() {}
 void MainWindow::onHelpRestoreGrads() {}
 void MainWindow::onHelpDebugChannel16() {}
 void MainWindow::onHelpDebug0() {}
@@ -174,5 +131,4 @@ void MainWindow::onHelpLangIndex(int index) {
 }
 
 // Menu refreshes: the entries' states come with the commands they belong to.
-void MainWindow::onFilterMenu() {}
 void MainWindow::onMenuHide() {}

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <iterator>
+#include <utility>
 
 #include "base/geometry/polyline.h"
 #include "base/geometry/segment.h"
@@ -111,19 +112,27 @@ CEditCurve::CEditCurve() {
     Reset();
 }
 
-void CEditCurve::Reset() {
-    controlPoints_.assign({TPoint2(0, 0), TPoint2(1, 1)});
-    Update();
+std::shared_ptr<const CEditCurve::TShape> CEditCurve::MakeShape(std::vector<TPoint2> points) {
+    const auto build = [](std::vector<TPoint2> p) {
+        auto shape = std::make_shared<TShape>();
+        shape->identity = p.size() == 2 && p[0] == TPoint2(0, 0) && p[1] == TPoint2(1, 1);
+        if (shape->identity)
+            shape->samples = p;
+        else
+            ResamplePolyline(p, shape->samples, kCurveSpacing, false);
+        shape->controlPoints = std::move(p);
+        return std::shared_ptr<const TShape>(std::move(shape));
+    };
+    // Every new brush resets dozens of curves to these two; they are sampled once per process.
+    static const std::shared_ptr<const TShape> straight = build({TPoint2(0, 0), TPoint2(1, 1)});
+    static const std::shared_ptr<const TShape> falling = build({TPoint2(0, 1), TPoint2(1, 0)});
+    if (points == straight->controlPoints) return straight;
+    if (points == falling->controlPoints) return falling;
+    return build(std::move(points));
 }
 
-void CEditCurve::Update() {
-    identity_ = controlPoints_.size() == 2 && controlPoints_[0] == TPoint2(0, 0) &&
-                controlPoints_[1] == TPoint2(1, 1);
-    samples_.clear();
-    if (identity_)
-        samples_.assign({TPoint2(0, 0), TPoint2(1, 1)});
-    else
-        ResamplePolyline(controlPoints_, samples_, kCurveSpacing, false);
+void CEditCurve::Reset() {
+    SetShape({TPoint2(0, 0), TPoint2(1, 1)});
 }
 
 void CEditCurve::SetPoints(const std::vector<TPoint2>& points) {
@@ -131,50 +140,54 @@ void CEditCurve::SetPoints(const std::vector<TPoint2>& points) {
         Reset();
         return;
     }
-    controlPoints_.clear();
-    controlPoints_.reserve(points.size());
-    for (const TPoint2& p : points) controlPoints_.emplace_back(Clamp01(p.x), Clamp01(p.y));
-    Update();
+    std::vector<TPoint2> clamped;
+    clamped.reserve(points.size());
+    for (const TPoint2& p : points) clamped.emplace_back(Clamp01(p.x), Clamp01(p.y));
+    SetShape(std::move(clamped));
 }
 
 bool CEditCurve::InsertPoint(double x, double y, int index) {
-    if (index < 0 || static_cast<size_t>(index) > controlPoints_.size()) return false;
-    controlPoints_.insert(controlPoints_.begin() + index, TPoint2(x, y));
-    Update();
+    std::vector<TPoint2> points = ControlPoints();
+    if (index < 0 || static_cast<size_t>(index) > points.size()) return false;
+    points.insert(points.begin() + index, TPoint2(x, y));
+    SetShape(std::move(points));
     return true;
 }
 
 bool CEditCurve::RemovePoint(int index) {
-    if (index < 0 || static_cast<size_t>(index) >= controlPoints_.size()) return false;
-    controlPoints_.erase(controlPoints_.begin() + index);
-    Update();
+    std::vector<TPoint2> points = ControlPoints();
+    if (index < 0 || static_cast<size_t>(index) >= points.size()) return false;
+    points.erase(points.begin() + index);
+    SetShape(std::move(points));
     return true;
 }
 
 bool CEditCurve::SetPoint(int index, double x, double y) {
-    if (index < 0 || static_cast<size_t>(index) >= controlPoints_.size()) return false;
-    controlPoints_[index] = TPoint2(x, y);
-    Update();
+    std::vector<TPoint2> points = ControlPoints();
+    if (index < 0 || static_cast<size_t>(index) >= points.size()) return false;
+    points[index] = TPoint2(x, y);
+    SetShape(std::move(points));
     return true;
 }
 
 bool CEditCurve::IsInnerPoint(int index) const {
-    return index > 0 && static_cast<size_t>(index) + 1 < controlPoints_.size();
+    return index > 0 && static_cast<size_t>(index) + 1 < ControlPoints().size();
 }
 
 void CEditCurve::FlipVertical() {
-    for (TPoint2& p : controlPoints_) p.y = 1 - p.y;
-    Update();
+    std::vector<TPoint2> points = ControlPoints();
+    for (TPoint2& p : points) p.y = 1 - p.y;
+    SetShape(std::move(points));
 }
 
 double CEditCurve::DistanceToCurve(double x, double y, int& segment) const {
     double footX = 0.0;
     double footY = 0.0;
-    return PolylineDistance(samples_, false, x, y, segment, footX, footY);
+    return PolylineDistance(Samples(), false, x, y, segment, footX, footY);
 }
 
 double CEditCurve::NearestControlPoint(double x, double y, int& index) const {
-    return NearestPoint(controlPoints_, x, y, index);
+    return NearestPoint(ControlPoints(), x, y, index);
 }
 
 void CEditCurve::BuildTable8(std::vector<double>& values) const {
@@ -186,7 +199,7 @@ void CEditCurve::BuildTable16(std::vector<double>& values) const {
 }
 
 void CEditCurve::BuildTable(std::vector<double>& values, int size) const {
-    if (identity_) {
+    if (IsIdentity()) {
         values.assign(TCountingIterator{0}, TCountingIterator{size});
         return;
     }
@@ -195,9 +208,9 @@ void CEditCurve::BuildTable(std::vector<double>& values, int size) const {
     const double top = lastIndex;
     // Inputs outside the control points hold the height of the nearer end point. Points the
     // editor dragged outside the square only shorten these runs, never run past the table.
-    if (!controlPoints_.empty()) {
-        const TPoint2& first = controlPoints_.front();
-        const TPoint2& last = controlPoints_.back();
+    if (!ControlPoints().empty()) {
+        const TPoint2& first = ControlPoints().front();
+        const TPoint2& last = ControlPoints().back();
         if (std::isfinite(first.x)) {
             const int to = TruncToInt(first.x * top);
             const double v = std::trunc(first.y * top);
@@ -210,7 +223,7 @@ void CEditCurve::BuildTable(std::vector<double>& values, int size) const {
                 for (int i = from < 0 ? 0 : from; i <= lastIndex; ++i) values[i] = v;
         }
     }
-    std::vector<TPoint2> scaled(samples_);
+    std::vector<TPoint2> scaled(Samples());
     for (TPoint2& p : scaled) {
         p.x *= top;
         p.y *= top;

@@ -3,6 +3,7 @@
 // vector editors share: distance to a polyline, nearest point, plotting a polyline into a table.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "base/geometry/point.h"
@@ -29,8 +30,6 @@ public:
 
     // Back to the straight line (0, 0)-(1, 1).
     void Reset();
-    // Recomputes the identity flag and the samples from the control points.
-    void Update();
     // Fewer than two points reset; otherwise the points are clamped into the unit square.
     void SetPoints(const std::vector<TPoint2>& points);
     // The editor's drags, without clamping. An index out of range changes nothing and gives
@@ -52,16 +51,30 @@ public:
     void BuildTable8(std::vector<double>& values) const;
     void BuildTable16(std::vector<double>& values) const;
 
-    bool IsIdentity() const { return identity_; }
-    const std::vector<TPoint2>& Samples() const { return samples_; }
-    const std::vector<TPoint2>& ControlPoints() const { return controlPoints_; }
+    bool IsIdentity() const { return shape_->identity; }
+    const std::vector<TPoint2>& Samples() const { return shape_->samples; }
+    const std::vector<TPoint2>& ControlPoints() const { return shape_->controlPoints; }
+    // True when both curves hold the very same shape (a copy not edited since), which then
+    // need not be compared point by point.
+    bool SharesShape(const CEditCurve& other) const { return shape_ == other.shape_; }
 
 private:
+    struct TShape {
+        bool identity = true;
+        std::vector<TPoint2> samples;
+        std::vector<TPoint2> controlPoints;
+    };
+
+    // The shape of the points: the straight and the falling line come from one shared shape
+    // each, any other is sampled afresh.
+    static std::shared_ptr<const TShape> MakeShape(std::vector<TPoint2> points);
+    void SetShape(std::vector<TPoint2> points) { shape_ = MakeShape(std::move(points)); }
     void BuildTable(std::vector<double>& values, int size) const;
 
-    bool identity_ = true;
-    std::vector<TPoint2> samples_;
-    std::vector<TPoint2> controlPoints_;
+    // Never changed once built, so copies share it: a brush carries over a hundred controls'
+    // curves, and a copy then costs a pointer per curve instead of its samples. Edits build a
+    // new shape; the old one lives on in the copies that hold it.
+    std::shared_ptr<const TShape> shape_;
 };
 
 }  // namespace neet

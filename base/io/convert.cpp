@@ -3,6 +3,7 @@
 #include <QString>
 #include <boost/lexical_cast.hpp>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <iomanip>
@@ -96,6 +97,13 @@ std::wstring ToWString(int v) {
 }
 
 std::string DoubleToString(double x) {
+    // The stream's default form is %g with six digits; to_chars writes the same characters
+    // without a stream, a locale or an allocation per call, which brush lists of thousands of
+    // numbers notice. The stream stays as the fallback should the buffer ever be short.
+    char text[32];
+    const std::to_chars_result r =
+        std::to_chars(text, text + sizeof text, x, std::chars_format::general, 6);
+    if (r.ec == std::errc()) return std::string(text, r.ptr);
     std::ostringstream os;
     os.imbue(std::locale::classic());
     os << x;

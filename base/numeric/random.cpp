@@ -66,6 +66,21 @@ double GaussianRandom(double mean, double sigma) {
     return GaussianOf(mean, sigma, [] { return Rand(); });
 }
 
+void CRandomSequence::Skip(uint64_t draws) {
+    // n steps of s -> s * m + a compose to s -> s * M + A; square the single step bit by bit.
+    uint32_t mul = 1, add = 0;
+    uint32_t stepMul = kRandMul, stepAdd = kRandAdd;
+    for (; draws; draws >>= 1) {
+        if (draws & 1) {
+            mul *= stepMul;
+            add = add * stepMul + stepAdd;
+        }
+        stepAdd = stepAdd * stepMul + stepAdd;
+        stepMul *= stepMul;
+    }
+    state = state * mul + add;
+}
+
 int CRandomSequence::Next() {
     state = RandStep(state);
     return RandOutput(state);

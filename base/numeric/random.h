@@ -34,6 +34,9 @@ public:
     int Next();
     // The GaussianRandom formula on this sequence's draws.
     double Gaussian(double mean, double sigma);
+    // Moves on as far as `draws` calls of Next would, in O(log draws): lets parallel jobs start
+    // each at its own place in one sequence.
+    void Skip(uint64_t draws);
 
 private:
     uint32_t state;

@@ -143,6 +143,8 @@ public:
     CPreviewScene(const CPreviewScene&) = delete;
     CPreviewScene& operator=(const CPreviewScene&) = delete;
 
+    // Holds a document of that size already.
+    bool Fits(int w, int h) const { return ready && w == width && h == height; }
     // RenderPreviewDocument in this scene.
     std::string Paint(CBrushInfo& brush, CStrokeInput& input, CImageTile<CImage32, 128>& out,
                       const CImage32& background, std::vector<std::string>* log,
@@ -159,6 +161,119 @@ private:
     bool ready = false;
 };
 
+// Lookup tables of the preview copy carried from one preview to the next. A table is made again
+// only when what it is made from differs from last time: a control input's curve, or a set's
+// gradient with its table levels. Between a click on one brush and on the next, most curves are
+// the shared default lines and most gradients the default one, so most tables stay.
+class CPreviewTables {
+public:
+    // CopyForPreview, then the tables PrepareTables(black, white) would make, pixel for pixel. A
+    // brush that brings its own tables keeps them, and nothing is reused the next time.
+    void CopyAndPrepare(CBrushInfo& copy, const CBrushInfo& source);
+
+private:
+    static constexpr int kSets = CBrushProperty::kParamCount;
+    static constexpr int kControls = CBrushParam::kControlCount;
+
+    struct TGradientKey {
+        bool valid = false;
+        CGradient gradient;
+        int64_t level32 = 0;
+        int64_t level64 = 0;
+    };
+
+    static bool SameTables(const TGradientKey& key, const CBrushParam& set);
+
+    // What each table of the copy was made from; `valid` false where the copy holds none.
+    bool curveValid[kSets][kControls][kControlInputCount] = {};
+    CEditCurve curveKey[kSets][kControls][kControlInputCount];
+    TGradientKey gradientKey[kSets];
+    // The copy's tables while the brush is copied over it.
+    std::vector<double> curveTables[kSets][kControls][kControlInputCount];
+    std::vector<uint32_t> table32[kSets];
+    std::vector<uint64_t> table64[kSets];
+};
+
+bool CPreviewTables::SameTables(const TGradientKey& key, const CBrushParam& set) {
+    if (!key.valid) return false;
+    const CGradient& a = key.gradient;
+    const CGradient& b = set.uGrad;
+    if (key.level32 != set.gradTable32.level || key.level64 != set.gradTable64.level ||
+        a.type != b.type || a.spread != b.spread || a.antiAlias != b.antiAlias || a.hue != b.hue ||
+        a.repeat != b.repeat || a.stops.size() != b.stops.size())
+        return false;
+    for (size_t i = 0; i < a.stops.size(); ++i) {
+        const TGradientStop& x = a.stops[i];
+        const TGradientStop& y = b.stops[i];
+        if (x.position != y.position || x.colourType != y.colourType || x.colour != y.colour ||
+            x.alpha != y.alpha || x.interpolation != y.interpolation)
+            return false;
+    }
+    return true;
+}
+
+void CPreviewTables::CopyAndPrepare(CBrushInfo& copy, const CBrushInfo& source) {
+    if (source.tablesReady != 0) {
+        CopyForPreview(copy, source);
+        for (int s = 0; s < kSets; ++s) {
+            gradientKey[s].valid = false;
+            for (int c = 0; c < kControls; ++c)
+                for (int i = 0; i < kControlInputCount; ++i) curveValid[s][c][i] = false;
+        }
+        return;
+    }
+    for (int s = 0; s < kSets; ++s) {
+        CBrushParam& set = copy.property.params[s];
+        table32[s].swap(set.gradTable32.table);
+        table64[s].swap(set.gradTable64.table);
+        for (int c = 0; c < kControls; ++c)
+            for (int i = 0; i < kControlInputCount; ++i)
+                curveTables[s][c][i].swap(set.GetControl(c)->tables[i]);
+    }
+    CopyForPreview(copy, source);
+    for (int s = 0; s < kSets; ++s) {
+        CBrushParam& set = copy.property.params[s];
+        TGradientKey& key = gradientKey[s];
+        if (SameTables(key, set)) {
+            set.gradTable32.table.swap(table32[s]);
+            set.gradTable64.table.swap(table64[s]);
+        } else {
+            set.uGrad.MakeTable32(set.gradTable32, kBlack, kWhite);
+            set.uGrad.MakeTable64(set.gradTable64, kBlack, kWhite);
+            key.valid = true;
+            key.gradient = set.uGrad;
+            key.level32 = set.gradTable32.level;
+            key.level64 = set.gradTable64.level;
+        }
+        set.gradTable32.type = set.gradTable64.type = set.uGrad.type;
+        set.gradTable32.spread = set.gradTable64.spread = set.uGrad.spread;
+        set.gradTable32.antialias = set.gradTable64.antialias = set.uGrad.antiAlias != 0;
+        for (int c = 0; c < kControls; ++c) {
+            CBrushControl& control = *set.GetControl(c);
+            for (int i = 0; i < kControlInputCount; ++i) {
+                bool& valid = curveValid[s][c][i];
+                CEditCurve& made = curveKey[s][c][i];
+                // Inputs that are off keep the source's (empty) table, as PrepareTables leaves
+                // them.
+                if (control.inputs[i] == 0) {
+                    valid = false;
+                    continue;
+                }
+                const CEditCurve& curve = control.curves[i];
+                if (valid &&
+                    (made.SharesShape(curve) || made.ControlPoints() == curve.ControlPoints())) {
+                    control.tables[i].swap(curveTables[s][c][i]);
+                    continue;
+                }
+                curve.BuildTable16(control.tables[i]);
+                made = curve;
+                valid = true;
+            }
+        }
+    }
+    copy.tablesReady = 1;
+}
+
 // The stroke runs on a copy, so the caller's brush keeps its size and its per-stroke state
 // whichever thread paints with it meanwhile. The copy's storage is kept from preview to preview
 // (under the preview lock): its lookup tables are megabytes that would otherwise be allocated and
@@ -166,6 +281,24 @@ private:
 CBrushInfo* PreviewCopy() {
     static CBrushInfo* const copy = new CBrushInfo;
     return copy;
+}
+
+// The copy's tables from the preview before, under the same lock.
+CPreviewTables& PreviewTables() {
+    static CPreviewTables* const tables = new CPreviewTables;
+    return *tables;
+}
+
+// The throw-away documents of the previews, under the same lock, kept while their size is asked
+// for: a click on another brush repaints the preview panel at the size of the one before, while
+// the list's thumbnails, of another size, render between clicks. Two sizes are kept; a third
+// takes the one used longest ago.
+CPreviewScene& SharedScene(int w, int h) {
+    static CPreviewScene* const scenes = new CPreviewScene[2];
+    static int lastUsed = 0;
+    int pick = scenes[0].Fits(w, h) ? 0 : scenes[1].Fits(w, h) ? 1 : 1 - lastUsed;
+    lastUsed = pick;
+    return scenes[pick];
 }
 
 }  // namespace
@@ -221,11 +354,14 @@ std::string RenderPreviewStroke(const CBrushInfo* brush, int w, int h,
     std::lock_guard<std::mutex> hold(PreviewLock());
     SRand(seed);
     CBrushInfo* const copy = PreviewCopy();
-    CopyForPreview(*copy, *brush);
-    if (copy->tablesReady == 0) copy->PrepareTables(kBlack, kWhite);
+    PreviewTables().CopyAndPrepare(*copy, *brush);
     CStrokeInput input;
     MakePreviewStroke(w, h, *copy, input);
-    return RenderPreviewOnBackground(*copy, input, out, log, seed);
+    CImage32 background;
+    if (!background.Resize(w, h)) return std::string();
+    Fill(background, 0u);
+    copy->DrawPreviewBackground(background);
+    return SharedScene(w, h).Paint(*copy, input, out, background, log, seed);
 }
 
 std::string RenderPreviewOnBackground(CBrushInfo& brush, CStrokeInput& input,
@@ -400,7 +536,6 @@ void RenderBrushThumbnails(std::vector<TThumbnailJob>& jobs) {
     if (jobs.empty()) return;
     std::lock_guard<std::mutex> hold(PreviewLock());
     CBrushInfo* const copy = PreviewCopy();
-    CPreviewScene scene;
     CImage32 background;
     CImageTile<CImage32, 128> preview;
     TPaintContext32 ctx;
@@ -415,14 +550,13 @@ void RenderBrushThumbnails(std::vector<TThumbnailJob>& jobs) {
         if (!preview.Resize(w, h)) continue;
         preview.ClearToDefault();
         SRand(job.seed);
-        CopyForPreview(*copy, *job.brush);
-        if (copy->tablesReady == 0) copy->PrepareTables(kBlack, kWhite);
+        PreviewTables().CopyAndPrepare(*copy, *job.brush);
         CStrokeInput input;
         MakePreviewStroke(w, h, *copy, input);
         if (!background.Resize(w, h)) continue;
         Fill(background, 0u);
         copy->DrawPreviewBackground(background);
-        job.error = scene.Paint(*copy, input, preview, background, nullptr, job.seed);
+        job.error = SharedScene(w, h).Paint(*copy, input, preview, background, nullptr, job.seed);
         if (preview.width != w || preview.height != h) continue;
         Fill(*destination, 0u);
         BltTiledToImage(ctx, *destination, 0, 0, preview, 0, 0, w, h);

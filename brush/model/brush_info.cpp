@@ -159,6 +159,7 @@ CBrushInfo::CBrushInfo(const CBrushInfo& other)
       pp(other.pp),
       control(other.control),
       correction(other.correction),
+      aa(other.aa),
       sizePower(other.sizePower),
       opacityPower(other.opacityPower),
       options(other.options) {}

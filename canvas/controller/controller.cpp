@@ -7,12 +7,14 @@
 
 #include "base/system/clock.h"
 #include "base/system/key_state.h"
+#include "base/system/wait_cursor.h"
 #include "brush/engine/brush_manager.h"
 #include "canvas/controller/dispatch.h"
 #include "canvas/core/manager.h"
 #include "canvas/tools/brush_tool.h"
 #include "canvas/tools/shape_preview.h"
 #include "canvas/view/view.h"
+#include "canvas/view/view_renderer.h"
 #include "engine/document/app_settings.h"
 #include "engine/document/document.h"
 #include "engine/document/snap_state.h"
@@ -29,11 +31,6 @@ void TOperationHover::Reset() {
     active = changed = false;
     insertSegment = -1;
     insertPoint = TPoint2();
-}
-
-void TTransformHover::Reset() {
-    handle = -1;
-    handleGrabbed = insideGrabbed = outsideGrabbed = false;
 }
 
 CMangaCanvasController::CMangaCanvasController(CMangaView* view, CMangaUndo* history,
@@ -80,6 +77,7 @@ CMangaCanvasController::CMangaCanvasController(CMangaView* view, CMangaUndo* his
     dispatchLinks.brushTool = brushTool.get();
     dispatchLinks.shapePreview = shapePreview.get();
     dispatchLinks.shapePoints = &shapePoints;
+    dispatchLinks.transformHover = &transformHover;
     dispatcher->SetLinks(dispatchLinks);
 
     ResetTool(true);
@@ -397,7 +395,15 @@ int CMangaCanvasController::OnKeyRelease(uint64_t vk) {
 }
 
 int CMangaCanvasController::CommitPendingEdit() {
-    return dispatcher->CommitPendingEdit();
+    int flags = dispatcher->CommitPendingEdit();
+    // A changed transform is written with the preview's filter; an untouched one stays open.
+    const CTransform* t = canvasView ? canvasView->GetTransform() : nullptr;
+    if (t && t->IsActive() && t->IsModified()) {
+        CWaitCursorScope wait;
+        flags |= CommitTransform(int(canvasView->GetRenderer()->filter), false, nullptr);
+        transformHover.Reset();
+    }
+    return flags;
 }
 
 int CMangaCanvasController::DropPendingMoves() {

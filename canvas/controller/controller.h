@@ -17,6 +17,7 @@
 #include "brush/model/stroke_input.h"
 #include "canvas/controller/status_texts.h"
 #include "canvas/controller/tool_commands.h"
+#include "canvas/controller/transform_handles.h"
 #include "canvas/core/key_chords.h"
 #include "canvas/input/pointer_event.h"
 #include "engine/command/controller.h"
@@ -56,20 +57,6 @@ struct TOperationHover {
 
     // At every release: the flags and the insertion point; indices and points stay.
     void Reset();
-};
-
-// Hit state of the free-transform handles.
-struct TTransformHover {
-    int32_t handle = -1;
-    int32_t value1 = 0;
-    int32_t value2 = 0;
-    bool handleGrabbed = false;
-    bool insideGrabbed = false;
-    bool outsideGrabbed = false;
-    int32_t hitPart = -1;  // -1 none, 0 handle, 1 inside, 2 outside
-
-    void Reset();
-    bool IsDragging() const { return handleGrabbed || insideGrabbed || outsideGrabbed; }
 };
 
 class CMangaCanvasController : public CMangaController, public CToolCommands {

@@ -18,6 +18,7 @@
 #include "engine/document/tool_state.h"
 #include "engine/layer/layer.h"
 #include "image/raster/overlay_segments.h"
+#include "image/transform/transform.h"
 
 namespace neet {
 
@@ -42,6 +43,8 @@ constexpr int kFlagRulerSet = 0x40;
 constexpr int kFlagDropMoves = 0x2A0;
 constexpr int kFlagGradient = 657;
 constexpr int kFlagPanelDivide = 161;
+// A transform handle moved: the view and the strip's values follow.
+constexpr int kFlagTransform = 0x21;
 
 bool IsBrushShapeBox(int32_t shape) {
     return shape == 1 || shape == 4 || shape == 5 || shape == 6;
@@ -223,6 +226,7 @@ int CVectorEditTool::OnPress(int pressButton, const TPointerEvent& e, const TToo
     zoomAccum = 0.0;
     commands->BeginPointerGesture(links.toolState->IsLiquify());
     SyncToolInputs();
+    if (PressTransformBox(pressButton, e)) return flags | kFlagTransform;
     flags |= PressTool(pressButton, e);
     SyncToolInputs();
     return flags;
@@ -348,6 +352,10 @@ int CVectorEditTool::OnMoveAt(const TPointerEvent& e) {
         !std::isfinite(e.y))
         return 0;
     MapPoint(e);
+    // Hovering shows what a press would do to a running transform.
+    if (CTransform* t = RunningTransform(); t && !penDown && links.transformHover)
+        HitTestTransform(*t, TransformView(), TransformPointer(e), KeyHeld(kVkControl), false,
+                         *links.transformHover);
     CMangaBrushTool* brush = links.brushTool;
     brush->direction[0] = (brush->direction[0] + moveDX) * 0.7;
     brush->direction[1] = (brush->direction[1] + moveDY) * 0.7;
@@ -445,6 +453,7 @@ int CVectorEditTool::OnDrag(int dragButton, const TPointerEvent& e, const TToolC
         return StrokeTo(button, e);
     }
     OnMoveAt(e);
+    if (DragTransformBox(e)) return kFlagTransform;
     const CMangaToolState* ts = links.toolState;
     const int32_t mode = context.tempMode;
     CBrushManager* options = links.options;
@@ -649,6 +658,8 @@ int CVectorEditTool::OnReleaseAt(int releaseButton, const TPointerEvent& e) {
     MapPoint(e);
     if (!penDown) {
         commands->ResetTool(false);
+    } else if (ReleaseTransformBox(e)) {
+        flags |= kFlagTransform;
     } else {
         SyncToolInputs();
         flags |= ReleaseTool(releaseButton, e);
@@ -671,6 +682,76 @@ int CVectorEditTool::OnReleaseAt(int releaseButton, const TPointerEvent& e) {
     ResetDrag();
     SyncToolInputs();
     return flags;
+}
+
+// --- Transform box ---------------------------------------------------------------------------
+
+CTransform* CVectorEditTool::RunningTransform() const {
+    CTransform* t = links.view ? links.view->GetTransform() : nullptr;
+    return t && t->IsActive() ? t : nullptr;
+}
+
+TTransformViewInfo CVectorEditTool::TransformView() const {
+    TTransformViewInfo info;
+    const CMangaView* view = links.view;
+    info.toView = [view](double dx, double dy, double& vx, double& vy) {
+        view->DocumentToScreen(dx, dy, vx, vy);
+    };
+    info.zoom = view->GetParam()->GetZoom();
+    info.mirrored = view->GetParam()->IsFlippedX();
+    if (links.settings) info.radius = links.settings->handleRadius;
+    return info;
+}
+
+TTransformPointer CVectorEditTool::TransformPointer(const TPointerEvent& e) const {
+    TTransformPointer p;
+    p.viewX = e.viewX;
+    p.viewY = e.viewY;
+    p.docX = e.x;
+    p.docY = e.y;
+    p.prevDocX = transformLast.x;
+    p.prevDocY = transformLast.y;
+    p.pressViewX = pressViewX;
+    p.pressViewY = pressViewY;
+    return p;
+}
+
+bool CVectorEditTool::PressTransformBox(int pressButton, const TPointerEvent& e) {
+    CTransform* t = RunningTransform();
+    if (!t || !links.transformHover || pressButton != 1 || spaceAtPress) return false;
+    const int32_t mode = context.tempMode;
+    // The view chords and view tools keep the press.
+    if (mode == kTempHand || mode == kTempRotate || mode == kTempZoomIn || mode == kTempZoomOut ||
+        links.toolState->IsViewTool())
+        return false;
+    transformLast = TPoint2(e.x, e.y);
+    PressTransform(*t, TransformView(), TransformPointer(e), KeyHeld(kVkControl),
+                   *links.transformHover);
+    links.view->UpdateAll();
+    return true;
+}
+
+bool CVectorEditTool::DragTransformBox(const TPointerEvent& e) {
+    CTransform* t = RunningTransform();
+    if (!t || !links.transformHover || !links.transformHover->IsDragging()) return false;
+    const TTransformPointer p = TransformPointer(e);
+    transformLast = TPoint2(e.x, e.y);
+    if (DragTransform(*t, TransformView(), p, KeyHeld(kVkShift), *links.transformHover))
+        links.view->UpdateAll();
+    return true;
+}
+
+bool CVectorEditTool::ReleaseTransformBox(const TPointerEvent& e) {
+    CTransform* t = RunningTransform();
+    if (!t || !links.transformHover || !links.transformHover->IsDragging()) return false;
+    BeginBusy();
+    ReleaseTransform(*t, *links.transformHover);
+    links.view->RebuildAll();
+    EndBusy();
+    transformLast = TPoint2(e.x, e.y);
+    HitTestTransform(*t, TransformView(), TransformPointer(e), KeyHeld(kVkControl), false,
+                     *links.transformHover);
+    return true;
 }
 
 // --- Double click, long press and state ------------------------------------------------------

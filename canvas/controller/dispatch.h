@@ -11,6 +11,7 @@
 #include "base/geometry/point.h"
 #include "brush/model/stroke_input.h"
 #include "canvas/controller/tool_commands.h"
+#include "canvas/controller/transform_handles.h"
 #include "canvas/input/pointer_event.h"
 #include "canvas/tools/brush_tool.h"
 #include "canvas/tools/shape_preview.h"
@@ -21,6 +22,7 @@ class CBrushManager;
 class CMangaSettings;
 class CMangaToolState;
 class CMangaView;
+class CTransform;
 struct CMangaSnapState;
 
 // The records the dispatcher reads and the tools it drives, none owned.
@@ -35,6 +37,8 @@ struct TDispatchLinks {
     // The points a polygon, line or lasso tool collects, shared with the owner that finishes
     // the shape.
     std::vector<TPoint2>* shapePoints = nullptr;
+    // The hover and gesture state of a running transform's handles.
+    TTransformHover* transformHover = nullptr;
 };
 
 class CVectorEditTool {
@@ -143,6 +147,13 @@ private:
     int DragView(int button, double vx, double vy, double ddx, double ddy);
     int DragZoom(double vx, double vy);
     int ReleaseTool(int button, const TPointerEvent& event);
+    // The running transform of the view, or null; its handles take presses before any tool.
+    CTransform* RunningTransform() const;
+    TTransformViewInfo TransformView() const;
+    TTransformPointer TransformPointer(const TPointerEvent& event) const;
+    bool PressTransformBox(int button, const TPointerEvent& event);
+    bool DragTransformBox(const TPointerEvent& event);
+    bool ReleaseTransformBox(const TPointerEvent& event);
     int ReleaseBox(int button);
     void AppendShapePoint(int button);
     void UpdatePreview();
@@ -164,6 +175,8 @@ private:
     double sizeDragStart = 0.0;
     double sizeDragMoved = 0.0;
     uint64_t rotateResetTime = 0;
+    // The document position of the transform drag's previous event.
+    TPoint2 transformLast;
 };
 
 }  // namespace neet

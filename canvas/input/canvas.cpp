@@ -7,6 +7,7 @@
 #include <cmath>
 #include <new>
 
+#include "base/geometry/rect.h"
 #include "base/numeric/clamped_int.h"
 #include "base/system/clock.h"
 #include "base/system/ui_scale.h"
@@ -16,6 +17,7 @@
 #include "canvas/tools/brush_tool.h"
 #include "canvas/view/view.h"
 #include "canvas/view/view_commands.h"
+#include "engine/command/transform_layers.h"
 #include "engine/document/app_settings.h"
 #include "engine/document/document.h"
 #include "engine/document/tool_state.h"
@@ -451,11 +453,39 @@ int KeshelCanvas::OnWheel(int32_t delta, double x, double y) {
     return result;
 }
 
+bool KeshelCanvas::CanStartTransform() const {
+    if (!IsValid() || IsTransforming() || IsStrokeRunning() || IsToolBusy()) return false;
+    const TRect source = GetTransformSourceBounds(*GetEngine());
+    return source.w > 0 && source.h > 0;
+}
+
+bool KeshelCanvas::StartTransform(int kind, int columns, int rows) {
+    if (!CanStartTransform()) return false;
+    CTransform& transform = *view->GetTransform();
+    ETransformStart how = ETransformStart::kFree;
+    if (kind == 1) {
+        transform.SetMeshSize(columns, rows);
+        how = ETransformStart::kMesh;
+    } else if (kind == 2) {
+        how = ETransformStart::kDistort;
+    }
+    if (!neet::StartTransform(transform, *GetEngine(), how, true, view.get())) return false;
+    view->RebuildAll();
+    return true;
+}
+
+void KeshelCanvas::CancelTransform() {
+    if (!IsTransforming()) return;
+    neet::CancelTransform(*view->GetTransform(), *GetEngine(), view.get());
+    controller->transformHover.Reset();
+    view->RebuildAll();
+}
+
 int KeshelCanvas::Undo() {
     if (!IsValid()) return 0;
     if (IsTransforming()) {
-        // The transform keeps its own state history; until the transform tool drives it the
-        // view is rebuilt from the untouched layers.
+        // Inside a transform the steps are its own; at its start state it is cancelled whole.
+        UndoTransformStep(*view->GetTransform(), *GetEngine(), view.get());
         view->RebuildAll();
         return 0x100;
     }

@@ -119,6 +119,14 @@ public:
     double GetPinchRotation() const { return pinchRotation; }
     bool IsStrokeRunning() const;
     bool IsTransforming() const;
+    // No transform running, no stroke or tool at work, and the selected layers (or the
+    // selection) hold something to take.
+    bool CanStartTransform() const;
+    // Starts the view's transform: kind 0 the free box, 1 the mesh of columns x rows points, 2
+    // the four free corners. False, nothing started or changed, when it cannot start.
+    bool StartTransform(int kind, int columns, int rows);
+    // The running transform ended without applying it: the layers exactly as before its start.
+    void CancelTransform();
     bool IsToolBusy() const;
     bool CanUndo() const;
     bool CanRedo() const;

@@ -24,8 +24,10 @@
 #include "engine/document/tool_state.h"
 #include "engine/layer/layer.h"
 #include "engine/render/tile_cache.h"
+#include "engine/selection/selection.h"
 #include "image/plain/image_ops.h"
 #include "image/spans/paint.h"
+#include "image/tiles/filter_context.h"
 #include "image/transform/transform.h"
 
 namespace neet {
@@ -313,6 +315,16 @@ void CMangaView::RebuildWithDraftFilter() {
     renderer->filter = 0;
     RebuildAll();
     renderer->filter = kept;
+}
+
+void CMangaView::GetLayerDrawInfo(const CMangaLayer* layer, CImageFilter& job) {
+    job.rect = layerCache->ComputeRect(layer, 0);
+    layerCache->GetOffsets(job.offsetX, job.offsetY);
+    const CImageTile<CImage8, 128>* mask = layerCache->GetSelectionLevelMask();
+    CMangaEngine* doc = GetEngine();
+    const CMangaSelection* selection = doc ? doc->GetSelection(doc->currentSelection) : nullptr;
+    const bool part = selection && GetSelectionExtent(selection->mask) == TSelectionExtent::kPart;
+    job.mask = part ? mask : nullptr;
 }
 
 bool CMangaView::RedrawPreview(bool keep) {

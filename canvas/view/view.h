@@ -19,6 +19,7 @@
 namespace neet {
 
 class CBrushInfo;
+class CImageFilter;
 class CMangaEngine;
 class CMangaLayer;
 class CMangaViewLayerCache;
@@ -145,6 +146,10 @@ public:
     // Progressive redraw of filter previews while the settings allow it; true when it rendered
     // some dirty tile.
     bool RedrawPreview(bool keep);
+    // A filter preview's job for a layer of the layer cache: the visible area in the cache's
+    // level pixels of the layer's edit target, the target's offset at that level, and the
+    // selection's level mask when the selection holds part of the canvas (else none).
+    void GetLayerDrawInfo(const CMangaLayer* layer, CImageFilter& job);
     // The pipeline for a document rectangle; all four 0 is the whole document.
     void UpdateRect(int x, int y, int w, int h, const TViewUpdateOptions& options);
     void RenderRectDefault(const TRect& r) { UpdateRect(r.x, r.y, r.w, r.h, TViewUpdateOptions()); }

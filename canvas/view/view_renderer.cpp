@@ -33,7 +33,11 @@
 #include "image/tiles/masked_blit.h"
 #include "image/tiles/mip.h"
 #include "image/tiles/tile_image.h"
+#include "image/transform/quad_list.h"
+#include "image/transform/quad_mapper.h"
+#include "image/transform/quad_subdivide.h"
 #include "image/transform/transform.h"
+#include "image/transform/transform_entry.h"
 
 namespace neet {
 
@@ -47,6 +51,12 @@ using Tiled64 = CImageTile<CImage64, 128>;
 
 // Target positions past this are far outside any tile; such images are not drawn.
 constexpr double kMaxPosition = double(1 << 30);
+
+// The preview's subdivisions: perspective halvings (8 x 8 quads), the bilinear grid's cells and
+// a mesh cell's patch quads per side.
+constexpr int kPreviewPerspectiveSteps = 3;
+constexpr int kPreviewGridCells = 10;
+constexpr int kPreviewMeshSubdivisions = 8;
 
 bool Placeable(double v) {
     return v >= -kMaxPosition && v <= kMaxPosition;
@@ -69,6 +79,56 @@ Tiled32* EmptyScratch(int w, int h) {
         if (!scratch->Resize(w, h)) return nullptr;
     }
     return scratch.get();
+}
+
+// The quads that carry a transform's box from a source of w x h level pixels into target pixels
+// (tile origin ox, oy in document pixels, render scale s): one quad for the free box, the
+// perspective or bilinear grid of the four corners, the mesh's patches.
+bool BuildPreviewQuads(const CTransform& t, int w, int h, double ox, double oy, double s,
+                       TQuadList& out) {
+    out.clear();
+    if (w <= 0 || h <= 0) return false;
+    TQuadPoints quad;
+    if (t.IsFreeMode()) {
+        const TRect& box = t.GetSourceRect();
+        const double cx = (box.x + box.w * 0.5 + t.GetXSnapped() - ox) * s;
+        const double cy = (box.y + box.h * 0.5 + t.GetYSnapped() - oy) * s;
+        const double a = t.GetAngle(), c = std::cos(a), n = std::sin(a);
+        const double sx = t.GetScaleX(), sy = t.GetScaleY();
+        const double u[4] = {-w * 0.5, w * 0.5, w * 0.5, -w * 0.5};
+        const double v[4] = {-h * 0.5, -h * 0.5, h * 0.5, h * 0.5};
+        const double su[4] = {0.0, double(w), double(w), 0.0};
+        const double sv[4] = {0.0, 0.0, double(h), double(h)};
+        for (int i = 0; i < 4; ++i)
+            quad.AddPoint(cx + sx * u[i] * c - sy * v[i] * n, cy + sy * v[i] * c + sx * u[i] * n,
+                          su[i], sv[i]);
+    } else if (t.IsDistortMode()) {
+        const double su[4] = {0.0, double(w), double(w), 0.0};
+        const double sv[4] = {0.0, 0.0, double(h), double(h)};
+        for (int i = 0; i < 4; ++i) {
+            const TPoint2& q = *t.GetCorner(i);
+            quad.AddPoint((q.x - ox) * s, (q.y - oy) * s, su[i], sv[i]);
+        }
+    } else {
+        TMeshArray mesh;
+        BuildMeshArray(t, w, h, mesh);
+        for (auto& row : mesh)
+            for (TQuadPoint& node : row) {
+                node.x = (node.x - ox) * s;
+                node.y = (node.y - oy) * s;
+            }
+        if (!SplitMeshCells(kPreviewMeshSubdivisions, mesh, out)) return false;
+        return true;
+    }
+    if (t.GetFlipX()) quad.MirrorH();
+    if (t.GetFlipY()) quad.MirrorV();
+    if (t.IsFreeMode()) {
+        out.push_back(quad);
+        return true;
+    }
+    if (t.perspective && SubdivideQuadPerspective(kPreviewPerspectiveSteps, quad, out)) return true;
+    out.clear();
+    return SubdivideQuadBilinear(kPreviewGridCells, quad, out);
 }
 
 // Gives a per-slot buffer the target's size, cleared; null when it cannot be had.
@@ -105,6 +165,9 @@ private:
     CImage32* ClipBuffer(int b);
     void DrawPixels(CMangaLayer& layer, int layerIndex, int kind, CImage32* dest,
                     TPaintContext32& ctx, int px, int py);
+    // The captured pixels of a layer under a running transform, drawn through its box.
+    void DrawTransformPreview(CMangaLayer& layer, int layerIndex, int kind, CImage32* dest,
+                              TPaintContext32& ctx);
     int Pos(double p) const { return ToTargetPosition(p, 0.0, scale); }
     const Tiled16* MaskLevel(const CMangaLayer& layer, int layerIndex) const;
 
@@ -304,6 +367,8 @@ void CTileLayerWalk::DrawLayer(int i) {
     GetGridProfiler().Start(slot, 4);
     if (kind != 0 && placed && drawDest)
         DrawPixels(layer, i, kind, drawDest, ctx, int(px), int(py));
+    if (kind != 0 && drawDest && transformActive)
+        DrawTransformPreview(layer, i, kind, drawDest, ctx);
     GetGridProfiler().Stop(slot, 4);
 
     // Folder end: the folder's buffer goes into its own destination, through its own mask.
@@ -343,6 +408,66 @@ void CTileLayerWalk::DrawLayer(int i) {
         }
     }
     GetGridProfiler().Stop(slot, 8);
+}
+
+void CTileLayerWalk::DrawTransformPreview(CMangaLayer& layer, int layerIndex, int kind,
+                                          CImage32* dest, TPaintContext32& ctx) {
+    const CTransform* t = view ? view->GetTransform() : nullptr;
+    if (!t || !t->IsActive()) return;
+    const int e = t->FindEntry(layerIndex);
+    const TTransformEntry* entry = e >= 0 ? t->GetEntry(e) : nullptr;
+    if (!entry) return;
+    const auto level0 = [this](auto& mip, auto* work) {
+        return mip ? LevelOf(*mip, work, level) : (level == 0 ? work : nullptr);
+    };
+    const Tiled32* src32 = nullptr;
+    const Tiled64* src64 = nullptr;
+    const Tiled8* src8 = nullptr;
+    const Tiled1* src1 = nullptr;
+    int w = 0, h = 0;
+    const auto size = [&w, &h](const auto* image) {
+        if (!image) return;
+        w = image->width;
+        h = image->height;
+    };
+    switch (kind) {
+        case 4:
+            size(src32 = level0(entry->mip32, entry->work32.get()));
+            break;
+        case 5:
+            size(src64 = level0(entry->mip64, entry->work64.get()));
+            break;
+        case 2:
+            size(src8 = level0(entry->mip8, entry->work8.get()));
+            break;
+        case 1:
+            if (level == 0) {
+                size(src1 = entry->work1.get());
+            } else if (entry->mip1) {
+                size(src8 = entry->mip1->GetLevel(level));
+            }
+            break;
+        default:
+            return;
+    }
+    thread_local TQuadList quads;
+    if (w <= 0 || h <= 0 || !BuildPreviewQuads(*t, w, h, rect.x, rect.y, scale, quads)) return;
+    thread_local std::unique_ptr<Tiled32> preview;
+    if (!preview) preview.reset(new (std::nothrow) Tiled32());
+    if (!preview) return;
+    if (preview->width != target->width || preview->height != target->height) {
+        if (!preview->Resize(target->width, target->height)) return;
+    } else {
+        preview->ClearToDefault();
+    }
+    CQuadPlotter plotter;
+    plotter.colour = layer.GetColor();
+    plotter.quality = int32_t(view->GetRenderer()->filter);
+    if (src32) MapQuadList32(plotter, *preview, *src32, quads, 1.0, 0.0, 0.0);
+    if (src64) MapQuadList64(plotter, *preview, *src64, quads, 1.0, 0.0, 0.0);
+    if (src8) MapQuadList8(plotter, *preview, *src8, quads, 1.0, 0.0, 0.0);
+    if (src1) MapQuadList1(plotter, *preview, *src1, quads, 1.0, 0.0, 0.0);
+    BltTiledWhole(ctx, *dest, 0, 0, *preview, masks.empty() ? nullptr : &masks);
 }
 
 void CTileLayerWalk::DrawPixels(CMangaLayer& layer, int layerIndex, int kind, CImage32* dest,

@@ -396,10 +396,12 @@ void CMangaController::NudgeLayers(int dx, int dy) {
     if (!engine) return;
     CMangaLayer* current = engine->layers.GetCurrentItem();
     if (!current) return;
-    // With a selection the step moves the selected pixels floating in the view's transform,
-    // which this program does not have yet: refused, nothing changed.
+    // With a selection the step moves the selected pixels floating in the view's transform.
     const CMangaSelection* selection = engine->GetSelection(engine->currentSelection);
-    if (selection && selection->IsSelected()) return;
+    if (selection && selection->IsSelected()) {
+        NudgeSelectedPixels(dx, dy);
+        return;
+    }
     pendingNudge = true;
     for (int32_t i : MoveTargets(*engine)) engine->GetLayer(i)->AddMoveOffset(dx, dy);
     current->BeginMove();

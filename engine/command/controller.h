@@ -185,7 +185,8 @@ public:
     // Moves in two phases: drags and nudges only change the moved layers' pending offsets (the
     // selected layers with the contents of selected folders, or a folder whose mask is edited),
     // the commit moves their pixels, masks and text boxes as one step. Moves of vector shapes and
-    // pen strokes, and nudges of a selection's floating pixels, are refused here.
+    // pen strokes are refused here; nudges with a selection move its pixels floating in the
+    // view's transform (NudgeSelectedPixels).
     // set replaces the pending offset, otherwise it is added to; non-finite offsets are refused.
     void DragLayers(double dx, double dy, bool set);
     void NudgeLayers(int dx, int dy);
@@ -357,6 +358,21 @@ public:
     // is not finite, or when the turned images or the step cannot be had.
     int RotateLayer(double degrees, bool smooth, TProgressFunc progress);
     // (end of the canvas, mirror and rotate commands)
+
+    // --- The free transform commands (commands_transform.cpp) ---
+    // Renders the view's open transform into its layers as one "Transform" step: the layers are
+    // restored, recorded, cleared where the transform took their pixels and drawn through the
+    // box with interpolation 0 nearest, 1 bilinear, 2 bicubic (1-bit pixels always nearest);
+    // the transform ends whatever happens. Layers hidden in the tree (unless includeHidden) and
+    // locked ones stay restored. The refresh flags; 0, no step, with the layers restored, for no
+    // open transform, an untouched one, a step that cannot be had, or a render that fails
+    // (growth past the largest image, memory).
+    int CommitTransform(int interpolation, bool includeHidden, TProgressFunc progress);
+    // The arrow keys with a selection: the selected pixels float in the view's transform (taken
+    // on the first nudge, with the selection travelling along) and move by (dx, dy), one
+    // transform state each. Nothing without a transform on the view.
+    void NudgeSelectedPixels(int dx, int dy);
+    // (end of the free transform commands)
 
 private:
     CMangaDocumentView* view = nullptr;

@@ -10,6 +10,7 @@ namespace neet {
 class CMangaEngine;
 class CMangaLayer;
 class CMangaSelection;
+class CTransform;
 
 // The canvas view's side of a change. With no sink installed the engine side still runs.
 class CMangaViewSink {
@@ -45,6 +46,11 @@ public:
     CMangaEngine* GetEngine() const { return engine; }
     void SetSink(CMangaViewSink* s) { sink = s; }
     CMangaViewSink* GetSink() const { return sink; }
+
+    // The floating transform of the view: the canvas view owns one; a headless view has the one
+    // attached to it, or none.
+    virtual CTransform* GetTransform() { return attachedTransform; }
+    void AttachTransform(CTransform* transform) { attachedTransform = transform; }
 
     // How the document is shown now.
     virtual TViewShapeParam GetShapeParam() const { return shape; }
@@ -92,6 +98,7 @@ private:
 
     CMangaViewSink* sink = nullptr;
     TViewShapeParam shape;
+    CTransform* attachedTransform = nullptr;
 };
 
 }  // namespace neet

@@ -165,18 +165,9 @@ CMangaUndo::~CMangaUndo() {
 CMangaUndoItem* CMangaUndo::Begin() {
     beginTime = GetTimeMs();
     stepTime = GetTimeMs();
-    if (undoneOffset != 0) {
-        // The undone steps can never be redone now; their payloads go at once instead of
-        // lingering in slots that only a later step or a trim would empty.
-        for (int i = 0; i < -undoneOffset; ++i) {
-            const int slot = Wrap(position - 1 - i);
-            undoItems[slot].Clear();
-            redoItems[slot].Clear();
-        }
-        position = Wrap(position + undoneOffset);
-        count += undoneOffset;
-        undoneOffset = 0;
-    }
+    // The undone steps can never be redone now; their payloads go at once instead of lingering
+    // in slots that only a later step or a trim would empty.
+    DropUndoneSlots();
     undoItems[position].Clear();
     redoItems[position].Clear();
     return &undoItems[position];
@@ -236,6 +227,25 @@ bool CMangaUndo::DiscardNewest() {
     // Views compare the counter: the history moved, even though it moved back.
     ++changeCounter;
     if (engine) engine->DecrementEditCount();
+    return true;
+}
+
+void CMangaUndo::DropUndoneSlots() {
+    if (undoneOffset == 0) return;
+    for (int i = 0; i < -undoneOffset; ++i) {
+        const int slot = Wrap(position - 1 - i);
+        undoItems[slot].Clear();
+        redoItems[slot].Clear();
+    }
+    position = Wrap(position + undoneOffset);
+    count += undoneOffset;
+    undoneOffset = 0;
+}
+
+bool CMangaUndo::DropUndone() {
+    if (undoneOffset == 0) return false;
+    DropUndoneSlots();
+    ++changeCounter;
     return true;
 }
 

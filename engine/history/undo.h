@@ -209,6 +209,10 @@ public:
     // push dropped stay dropped). False, nothing changed, when the newest step is undone or there
     // is none.
     bool DiscardNewest();
+    // Forgets the undone steps at once, as the next push would: a command that took its own
+    // step back by Undo after its change failed leaves nothing to redo. False when none is
+    // undone.
+    bool DropUndone();
     // Bytes held by all 256 items.
     int64_t GetMemorySize() const;
     // Bytes held by the steps the ring keeps (the sum the budget bounds).
@@ -344,6 +348,7 @@ private:
     // Runs Begin, moves staged into the slot and closes the step: the commit of every push.
     // started: the clock when the push began its capture.
     bool CommitStaged(CMangaUndoItem& staged, int64_t started);
+    void DropUndoneSlots();
     void MoveBack();
     void MoveForward();
 

@@ -4,6 +4,9 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 #include "base/io/convert.h"
 #include "base/io/xml_attr.h"
@@ -220,8 +223,72 @@ bool ReadSizes(CBrushInfo& brush, const TiXmlElement* e) {
 
 }  // namespace
 
+namespace {
+
+// A brush element carries dozens of attributes and its reader asks for each key in turn, while
+// TinyXML finds an attribute by walking the element's list comparing names. During a read, each
+// element with many attributes gets a table of its names' hashes once, so a key costs a short
+// scan of integers and one name comparison.
+struct TAttrIndex {
+    const TiXmlElement* element = nullptr;
+    std::vector<std::pair<uint32_t, const TiXmlAttribute*>> entries;
+};
+
+struct TAttrCache {
+    int depth = 0;
+    // The elements asked about most recently, the latest last.
+    std::vector<TAttrIndex> recent;
+};
+
+thread_local TAttrCache attrCache;
+
+constexpr size_t kAttrIndexMin = 8;
+constexpr size_t kAttrRecent = 6;
+
+uint32_t NameHash(const char* name) {
+    uint32_t h = 2166136261u;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p)
+        h = (h ^ *p) * 16777619u;
+    return h;
+}
+
+const TAttrIndex& IndexOf(const TiXmlElement* e) {
+    std::vector<TAttrIndex>& recent = attrCache.recent;
+    for (auto it = recent.rbegin(); it != recent.rend(); ++it)
+        if (it->element == e) return *it;
+    if (recent.size() >= kAttrRecent) recent.erase(recent.begin());
+    recent.emplace_back();
+    TAttrIndex& index = recent.back();
+    index.element = e;
+    size_t count = 0;
+    for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next()) ++count;
+    // Few attributes are found as fast by TinyXML itself; the table stays empty.
+    if (count < kAttrIndexMin) return index;
+    index.entries.reserve(count);
+    for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next())
+        index.entries.emplace_back(NameHash(a->Name()), a);
+    return index;
+}
+
+}  // namespace
+
+CBrushAttrScope::CBrushAttrScope() {
+    ++attrCache.depth;
+}
+
+CBrushAttrScope::~CBrushAttrScope() {
+    if (--attrCache.depth == 0) attrCache.recent.clear();
+}
+
 std::string BrushAttr(const TiXmlElement* e, const char* key) {
-    return GetAttributeString(e, key);
+    if (attrCache.depth == 0 || !e || !key) return GetAttributeString(e, key);
+    const TAttrIndex& index = IndexOf(e);
+    if (index.entries.empty()) return GetAttributeString(e, key);
+    const uint32_t h = NameHash(key);
+    for (const auto& entry : index.entries)
+        if (entry.first == h && std::strcmp(entry.second->Name(), key) == 0)
+            return std::string(entry.second->Value());
+    return std::string();
 }
 
 bool BrushAttrBool(const TiXmlElement* e, const char* key, bool def) {
@@ -297,6 +364,7 @@ void WriteBrushProperties(TiXmlElement* e, const CBrushInfo& brush, bool withGro
 
 bool ReadBrushProperties(const TiXmlElement* e, CBrushInfo& brush, bool withGroup,
                          int formatVersion) {
+    const CBrushAttrScope lookups;
     brush.SetDefault();
     brush.name = Utf8ToWString(BrushAttr(e, "name"));
     brush.blend = BlendModeFromName(BrushAttr(e, "blend"));

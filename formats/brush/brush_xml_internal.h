@@ -9,6 +9,16 @@ class TiXmlElement;
 
 namespace neet {
 
+// While one lives on this thread, BrushAttr indexes the attributes of the elements it is asked
+// about; the elements must outlive the scope. Scopes nest; the outermost one drops the indices.
+class CBrushAttrScope {
+public:
+    CBrushAttrScope();
+    ~CBrushAttrScope();
+    CBrushAttrScope(const CBrushAttrScope&) = delete;
+    CBrushAttrScope& operator=(const CBrushAttrScope&) = delete;
+};
+
 // The attribute's text; empty when missing.
 std::string BrushAttr(const TiXmlElement* e, const char* key);
 // Exactly "true" or "false"; any other text gives def.

@@ -11,6 +11,7 @@
 #include "formats/gif/gif_codec.h"
 #include "formats/mdp/mdp_file.h"
 #include "formats/png/png_codec.h"
+#include "formats/psd/psd_codec.h"
 #include "formats/registry/qt_picture.h"
 #include "formats/tiff/tiff_codec.h"
 #include "image/plain/image.h"
@@ -65,6 +66,7 @@ CCodecRegistry MakeBuiltinCodecs() {
     registry.Add(MakeBmpCodec());
     registry.Add(MakeGifCodec());
     registry.Add(MakeTiffCodec());
+    registry.Add(MakePsdCodec());
     return registry;
 }
 

@@ -17,6 +17,7 @@ namespace {
 constexpr int kDefaultTextureDpi = 600;
 
 std::atomic<TTiffTextureReader> g_tiffReader{nullptr};
+std::atomic<TPsdTextureReader> g_psdReader{nullptr};
 
 QImage ReadWithQt(const std::wstring& path) {
     if (path.empty()) return QImage();
@@ -33,6 +34,14 @@ void SetTiffTextureReader(TTiffTextureReader reader) {
 
 TTiffTextureReader GetTiffTextureReader() {
     return g_tiffReader.load();
+}
+
+void SetPsdTextureReader(TPsdTextureReader reader) {
+    g_psdReader.store(reader);
+}
+
+TPsdTextureReader GetPsdTextureReader() {
+    return g_psdReader.load();
 }
 
 bool LoadImageFile(const std::wstring& path, CImage32& image) {
@@ -63,7 +72,10 @@ bool LoadImageByExtension(CImage32& image, const std::wstring& path, const std::
         BitOp(image, 1, 0xFF000000u);
         return false;
     }
-    if (extension == L".psd") return false;
+    if (extension == L".psd") {
+        const TPsdTextureReader reader = GetPsdTextureReader();
+        return reader && reader(image, path, dpi, bitDepth);
+    }
     if (extension == L".tif" || extension == L".tiff") {
         const TTiffTextureReader reader = GetTiffTextureReader();
         return reader && reader(image, path, dpi, bitDepth);

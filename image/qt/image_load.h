@@ -30,10 +30,17 @@ using TTiffTextureReader = bool (*)(CImage32& image, const std::wstring& path, i
 void SetTiffTextureReader(TTiffTextureReader reader);
 TTiffTextureReader GetTiffTextureReader();
 
+// The PSD reader also lives with the codecs and installs itself (InstallPsdTextureReader): the
+// file's merged picture, its dpi when the file gives one; false, image unchanged, otherwise.
+using TPsdTextureReader = bool (*)(CImage32& image, const std::wstring& path, int& dpi,
+                                   int& bitDepth);
+void SetPsdTextureReader(TPsdTextureReader reader);
+TPsdTextureReader GetPsdTextureReader();
+
 // The loader of brush textures and tips. dpi is first set to 600; extension carries its dot and
 // is compared case-sensitively:
 //   ".bmp"            no reader: the current pixels are made opaque, false;
-//   ".psd"            no reader yet on this platform: false, image unchanged;
+//   ".psd"            the installed PSD reader's result (false while none is installed);
 //   ".tif", ".tiff"   the installed TIFF reader's result (false while none is installed);
 //   anything else     Qt's reader; true when it loaded the file (image resized and filled).
 // bitDepth is set only by readers that know it.

@@ -15,10 +15,13 @@
 #include "base/numeric/pixel_value.h"
 #include "base/system/parallel.h"
 #include "base/system/progress.h"
+#include "image/tiles/tile_rows.h"
 
 namespace neet {
 
 namespace {
+
+using namespace tile_rows;
 
 constexpr int kTile = 128;
 // Largest radius the direct convolution takes: its sums then stay within 32 bits below 64-bit
@@ -100,123 +103,6 @@ bool AnyNonZero(const P* p, int n) {
     for (int i = 0; i < n; ++i)
         if (p[i]) return true;
     return false;
-}
-
-// --- Rows of tiled images --------------------------------------------------------------------
-
-// Pixels x0 .. x0 + n - 1 of row y into out; 0 outside the image.
-template <class Img>
-void ReadRow(const Img& img, int y, int x0, int n, PixelOf<Img>* out) {
-    using P = PixelOf<Img>;
-    std::fill_n(out, n, P(0));
-    if (y < 0 || y >= img.height) return;
-    const int a = std::max(x0, 0);
-    const int b = static_cast<int>(std::min<int64_t>(int64_t(x0) + n, img.width));
-    const int row = y / kTile, ty = y & (kTile - 1);
-    for (int x = a; x < b;) {
-        const int c = x / kTile;
-        const int end = std::min(b, (c + 1) * kTile);
-        const int i = c + row * img.columns;
-        if (const auto* t = img.tiles[i])
-            std::memcpy(out + (x - x0),
-                        reinterpret_cast<const P*>(t->pixels) + ty * kTile + (x & (kTile - 1)),
-                        size_t(end - x) * sizeof(P));
-        else
-            std::fill_n(out + (x - x0), end - x, img.fills[i]);
-        x = end;
-    }
-}
-
-// Writes n pixels into row y from x0 (inside the image). A segment that only repeats the fill of
-// an unallocated tile makes no tile. False when a tile could not be had (its part is skipped).
-template <class Img>
-bool WriteRow(Img& img, int y, int x0, int n, const PixelOf<Img>* in) {
-    using P = PixelOf<Img>;
-    bool ok = true;
-    const int row = y / kTile, ty = y & (kTile - 1);
-    for (int x = x0; x < x0 + n;) {
-        const int c = x / kTile;
-        const int end = std::min(x0 + n, (c + 1) * kTile);
-        const int i = c + row * img.columns;
-        const P* src = in + (x - x0);
-        auto* t = img.tiles[i];
-        if (!t) {
-            const P f = img.fills[i];
-            bool same = true;
-            for (int k = 0; k < end - x && same; ++k) same = src[k] == f;
-            if (same) {
-                x = end;
-                continue;
-            }
-            t = img.GetTileNoCheck(c, row);
-            if (!t) {
-                ok = false;
-                x = end;
-                continue;
-            }
-        } else {
-            img.TouchTile(i);
-        }
-        std::memcpy(reinterpret_cast<P*>(t->pixels) + ty * kTile + (x & (kTile - 1)), src,
-                    size_t(end - x) * sizeof(P));
-        x = end;
-    }
-    return ok;
-}
-
-// The context's rectangle clipped to a w x h image.
-struct TClip {
-    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-    bool Empty() const { return x0 >= x1 || y0 >= y1; }
-};
-
-TClip ClipOf(const TRect& rect, int w, int h) {
-    auto clamp = [](int64_t v, int hi) {
-        return static_cast<int>(std::min<int64_t>(std::max<int64_t>(v, 0), hi));
-    };
-    TClip c;
-    c.x0 = clamp(rect.x, w);
-    c.x1 = clamp(int64_t(rect.x) + rect.w, w);
-    c.y0 = clamp(rect.y, h);
-    c.y1 = clamp(int64_t(rect.y) + rect.h, h);
-    return c;
-}
-
-// --- Running the blocks of a pass ----------------------------------------------------------------
-
-template <class Job>
-void JobEntry(TParallelFuncParam* param) {
-    static_cast<Job*>(param->item)->Run();
-}
-
-// Runs every job (on the pool when parallel, else here) and tells whether all succeeded.
-template <class Job>
-bool RunJobs(std::vector<Job>& jobs, bool parallel) {
-    if (parallel) {
-        std::vector<void*> items;
-        for (Job& job : jobs) items.push_back(&job);
-        TParallelFunc run(JobEntry<Job>);
-        run.Run(items);
-    } else {
-        for (Job& job : jobs) job.Run();
-    }
-    for (const Job& job : jobs)
-        if (job.failed) return false;
-    return true;
-}
-
-// One job per tile row band (rows) or tile column (columns) the clip meets.
-template <class Job, class Make>
-std::vector<Job> BandJobs(const TClip& clip, bool rows, Make make) {
-    std::vector<Job> jobs;
-    const int a = rows ? clip.y0 : clip.x0;
-    const int b = rows ? clip.y1 : clip.x1;
-    for (int start = a; start < b;) {
-        const int end = std::min(b, (start / kTile + 1) * kTile);
-        jobs.push_back(make(start, end));
-        start = end;
-    }
-    return jobs;
 }
 
 // --- Direct convolution --------------------------------------------------------------------------

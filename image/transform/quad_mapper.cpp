@@ -87,29 +87,40 @@ using TCover = TRowCover<CImageTile8, kMask, Texture>;
 
 // --- Rows --------------------------------------------------------------------------------------
 
-template <class Tile>
+// Dst is the destination (a tiled image, or a flat 16-bit one), Src the source tiled image.
+template <class Dst, class Src = Dst>
 struct TMapJob {
     const CQuadPlotter* plotter = nullptr;
-    Tile* dst = nullptr;
-    const Tile* src = nullptr;
+    Dst* dst = nullptr;
+    const Src* src = nullptr;
     TCoverContext cover;
 };
 
-template <class Tile>
-using TRowFunc = void (*)(const TMapJob<Tile>& job, int r, int x0, int x1, int64_t u, int64_t v,
+template <class Dst, class Src = Dst>
+using TRowFunc = void (*)(const TMapJob<Dst, Src>& job, int r, int x0, int x1, int64_t u, int64_t v,
                           int64_t du, int64_t dv);
 
-template <class Tile, class Sampler, class Cover>
-void MapRow(const TMapJob<Tile>& job, int r, int x0, int x1, int64_t u, int64_t v, int64_t du,
+// A 1-bit sample goes to the plotter as a bit, so that it picks its own Plot.
+template <class Src>
+auto AsSample(typename Src::Pixel p) {
+    if constexpr (Src::kBitsPerPixel == 1) {
+        return TBitSample{uint8_t(p & 1)};
+    } else {
+        return p;
+    }
+}
+
+template <class Dst, class Src, class Sampler, class Cover>
+void MapRow(const TMapJob<Dst, Src>& job, int r, int x0, int x1, int64_t u, int64_t v, int64_t du,
             int64_t dv) {
     const CQuadPlotter& plotter = *job.plotter;
-    Tile& dst = *job.dst;
-    const Tile& src = *job.src;
+    Dst& dst = *job.dst;
+    const Src& src = *job.src;
     Cover cover(job.cover, x0, r);
     for (int x = x0; x < x1; ++x, u += du, v += dv) {
         const int c = cover.Next(x);
         if (c == 0) continue;
-        plotter.Plot(dst, x, r, Sampler::Get(src, u, v), c);
+        plotter.Plot(dst, x, r, AsSample<Src>(Sampler::Get(src, u, v)), c);
     }
 }
 
@@ -201,29 +212,31 @@ void MapRowDirect(const TMapJob<Tile>& job, int r, int x0, int x1, int64_t u, in
     }
 }
 
-// 1-bit tiles hold packed bits: their rows always go through the plotter.
-template <class Tile, class Sampler, class Cover>
-TRowFunc<Tile> RowFor() {
-    if constexpr (Tile::kBitsPerPixel != 1) {
-        if (gFastPaths) return MapRowDirect<Tile, Sampler, Cover>;
+// 1-bit tiles hold packed bits: their rows always go through the plotter, as do rows into
+// another depth.
+template <class Dst, class Src, class Sampler, class Cover>
+TRowFunc<Dst, Src> RowFor() {
+    if constexpr (std::is_same_v<Dst, Src> && Src::kBitsPerPixel != 1) {
+        if (gFastPaths) return MapRowDirect<Src, Sampler, Cover>;
     }
-    return MapRow<Tile, Sampler, Cover>;
+    return MapRow<Dst, Src, Sampler, Cover>;
 }
 
-template <class Tile, class Sampler, class Texture>
-TRowFunc<Tile> PickMask(const TCoverContext& k) {
-    return k.mask ? RowFor<Tile, Sampler, TCover<true, Texture>>()
-                  : RowFor<Tile, Sampler, TCover<false, Texture>>();
+template <class Dst, class Src, class Sampler, class Texture>
+TRowFunc<Dst, Src> PickMask(const TCoverContext& k) {
+    return k.mask ? RowFor<Dst, Src, Sampler, TCover<true, Texture>>()
+                  : RowFor<Dst, Src, Sampler, TCover<false, Texture>>();
 }
 
-template <class Tile, class Sampler>
-TRowFunc<Tile> PickCover(const TCoverContext& k, int mode) {
-    if (!k.texture) return PickMask<Tile, Sampler, TNoTexture>(k);
-    TRowFunc<Tile> row = nullptr;
+template <class Dst, class Src, class Sampler>
+TRowFunc<Dst, Src> PickCover(const TCoverContext& k, int mode) {
+    if (!k.texture) return PickMask<Dst, Src, Sampler, TNoTexture>(k);
+    TRowFunc<Dst, Src> row = nullptr;
     // A mode of no known kind subtracts, the plotter's default.
     if (mode != kTextureBlend && mode != kTextureMultiply) mode = kTextureSubtract;
-    WithTextureCover<false>(mode, k.strength,
-                            [&](auto cover) { row = PickMask<Tile, Sampler, decltype(cover)>(k); });
+    WithTextureCover<false>(mode, k.strength, [&](auto cover) {
+        row = PickMask<Dst, Src, Sampler, decltype(cover)>(k);
+    });
     return row;
 }
 
@@ -235,28 +248,42 @@ int SamplingOf(const CQuadPlotter& plotter) {
     return plotter.quality == 1 || plotter.quality == 2 ? plotter.quality : 0;
 }
 
-template <class Tile>
-TRowFunc<Tile> PickRow(const CQuadPlotter& plotter, const TCoverContext& k) {
-    constexpr int kBits = Tile::kBitsPerPixel;
+template <class Dst, class Src>
+TRowFunc<Dst, Src> PickRow(const CQuadPlotter& plotter, const TCoverContext& k) {
+    constexpr int kBits = Src::kBitsPerPixel;
     const int mode = plotter.textureMode;
-    const int quality = SamplingOf<Tile>(plotter);
+    const int quality = SamplingOf<Src>(plotter);
     if constexpr (kBits != 1) {
         if (quality == 1) {
-            return plotter.wrap ? PickCover<Tile, TSampleBilinearWrap<Tile>>(k, mode)
-                                : PickCover<Tile, TSampleBilinear<Tile>>(k, mode);
+            return plotter.wrap ? PickCover<Dst, Src, TSampleBilinearWrap<Src>>(k, mode)
+                                : PickCover<Dst, Src, TSampleBilinear<Src>>(k, mode);
         }
-        if (quality == 2) return PickCover<Tile, TSampleBicubic<Tile>>(k, mode);
+        if (quality == 2) return PickCover<Dst, Src, TSampleBicubic<Src>>(k, mode);
     }
-    return plotter.wrap ? PickCover<Tile, TSampleNearestWrap<Tile>>(k, mode)
-                        : PickCover<Tile, TSampleNearest<Tile>>(k, mode);
+    return plotter.wrap ? PickCover<Dst, Src, TSampleNearestWrap<Src>>(k, mode)
+                        : PickCover<Dst, Src, TSampleNearest<Src>>(k, mode);
 }
 
-template <class Tile>
-bool MapQuad(const CQuadPlotter& plotter, Tile& dst, const Tile& src, const CImageTile8* mask,
+template <class T>
+constexpr bool kTiled = false;
+template <class T, int N>
+constexpr bool kTiled<CImageTile<T, N>> = true;
+
+template <class Dst>
+bool HasStore(const Dst& dst) {
+    if constexpr (kTiled<Dst>) {
+        return dst.tiles != nullptr;
+    } else {
+        return dst.Pixels() != nullptr;
+    }
+}
+
+template <class Dst, class Src>
+bool MapQuad(const CQuadPlotter& plotter, Dst& dst, const Src& src, const CImageTile8* mask,
              const TQuadPoints& quad, const TMapClip* clipIn) {
     if (quad.count < 3 || quad.count > 4) return false;
     if (!IsQuadMappable(quad)) return false;
-    if (src.width <= 0 || src.height <= 0 || dst.width <= 0 || dst.height <= 0 || !dst.tiles)
+    if (src.width <= 0 || src.height <= 0 || dst.width <= 0 || dst.height <= 0 || !HasStore(dst))
         return true;
     TMapClip clip{0, 0, dst.width, dst.height};
     if (clipIn) {
@@ -267,7 +294,7 @@ bool MapQuad(const CQuadPlotter& plotter, Tile& dst, const Tile& src, const CIma
         if (clip.x0 >= clip.x1 || clip.y0 >= clip.y1) return true;
     }
 
-    TMapJob<Tile> job;
+    TMapJob<Dst, Src> job;
     job.plotter = &plotter;
     job.dst = &dst;
     job.src = &src;
@@ -279,8 +306,8 @@ bool MapQuad(const CQuadPlotter& plotter, Tile& dst, const Tile& src, const CIma
         job.cover.offsetX = plotter.textureOffsetX;
         job.cover.offsetY = plotter.textureOffsetY;
     }
-    const TRowFunc<Tile> rowFunc = PickRow<Tile>(plotter, job.cover);
-    const int quality = SamplingOf<Tile>(plotter);
+    const TRowFunc<Dst, Src> rowFunc = PickRow<Dst, Src>(plotter, job.cover);
+    const int quality = SamplingOf<Src>(plotter);
 
     CQuadScan scan(quad, dst.width, dst.height, quality != 0);
     const int r0 = std::max(scan.FirstRow(), clip.y0), r1 = std::min(scan.LastRow(), clip.y1 - 1);
@@ -352,6 +379,27 @@ bool DrawMappedQuadClipped(const CQuadPlotter& plotter, CImageTile32& dst, const
 bool DrawMappedQuadClipped(const CQuadPlotter& plotter, CImageTile64& dst, const CImageTile64& src,
                            const CImageTile8* mask, const TQuadPoints& quad, const TMapClip& clip) {
     return MapQuad(plotter, dst, src, mask, quad, &clip);
+}
+
+bool MapQuadTile1(const CQuadPlotter& plotter, CImageTile32& dst, const CImageTile1& src,
+                  const CImageTile8* mask, const TQuadPoints& quad) {
+    return MapQuad(plotter, dst, src, mask, quad, nullptr);
+}
+bool MapQuadTile8(const CQuadPlotter& plotter, CImageTile32& dst, const CImageTile8& src,
+                  const CImageTile8* mask, const TQuadPoints& quad) {
+    return MapQuad(plotter, dst, src, mask, quad, nullptr);
+}
+bool MapQuadTile16(const CQuadPlotter& plotter, CImageTile32& dst, const CImageTile16& src,
+                   const CImageTile8* mask, const TQuadPoints& quad) {
+    return MapQuad(plotter, dst, src, mask, quad, nullptr);
+}
+bool MapQuadTile64(const CQuadPlotter& plotter, CImageTile32& dst, const CImageTile64& src,
+                   const CImageTile8* mask, const TQuadPoints& quad) {
+    return MapQuad(plotter, dst, src, mask, quad, nullptr);
+}
+bool MapQuadTile16ToImage16(const CQuadPlotter& plotter, CImage16& dst, const CImageTile16& src,
+                            const CImageTile8* mask, const TQuadPoints& quad) {
+    return MapQuad(plotter, dst, src, mask, quad, nullptr);
 }
 
 }  // namespace neet

@@ -37,6 +37,26 @@ bool DrawMappedQuad64(const CQuadPlotter& plotter, CImageTile<CImage64, 128>& ds
                       const CImageTile<CImage64, 128>& src, const CImageTile<CImage8, 128>* mask,
                       const TQuadPoints& quad);
 
+// The view's mappers: a source of another depth drawn into a 32-bit tiled image (16-bit and 8-bit
+// levels as the plotter's colour at that alpha, 1-bit as the colour where the bit is set and
+// the coverage at least half, 64-bit pixels narrowed), and a 16-bit source blended into a flat
+// 16-bit image. Results as DrawMappedQuad32.
+bool MapQuadTile1(const CQuadPlotter& plotter, CImageTile<CImage32, 128>& dst,
+                  const CImageTile<CImage1, 128>& src, const CImageTile<CImage8, 128>* mask,
+                  const TQuadPoints& quad);
+bool MapQuadTile8(const CQuadPlotter& plotter, CImageTile<CImage32, 128>& dst,
+                  const CImageTile<CImage8, 128>& src, const CImageTile<CImage8, 128>* mask,
+                  const TQuadPoints& quad);
+bool MapQuadTile16(const CQuadPlotter& plotter, CImageTile<CImage32, 128>& dst,
+                   const CImageTile<CImage16, 128>& src, const CImageTile<CImage8, 128>* mask,
+                   const TQuadPoints& quad);
+bool MapQuadTile64(const CQuadPlotter& plotter, CImageTile<CImage32, 128>& dst,
+                   const CImageTile<CImage64, 128>& src, const CImageTile<CImage8, 128>* mask,
+                   const TQuadPoints& quad);
+bool MapQuadTile16ToImage16(const CQuadPlotter& plotter, CImage16& dst,
+                            const CImageTile<CImage16, 128>& src,
+                            const CImageTile<CImage8, 128>* mask, const TQuadPoints& quad);
+
 // Pixels a mapped draw may touch: columns [x0, x1), rows [y0, y1) of the destination.
 struct TMapClip {
     int x0 = 0;

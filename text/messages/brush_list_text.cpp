@@ -24,6 +24,8 @@ const TTextRow kBrushListRows[] = {
     {30, {"Narrow Down"}},
     {31, {"Clear"}},
     {40, {"(Old) "}},
+    {50, {"These files could not be added as brushes:"}},
+    {51, {"The brush file could not be written:"}},
 };
 
 const TTextRow kBrushGroupRows[] = {

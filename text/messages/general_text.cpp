@@ -6,6 +6,7 @@ namespace {
 
 // English texts; the translations and the tables' other rows are added with their windows.
 const TTextRow kGeneralRows[] = {
+    {0, {"Are you sure you want to initialize the brush?"}},
     {100, {"Export Settings"}},
     {101, {"Fits in the following size"}},
     {102, {"File Format"}},

@@ -7,7 +7,8 @@
 namespace {
 
 // English texts; the other columns are empty until their translations are added. Id 1, ids 32 to
-// 39 and ids 48 to 99 have no text. Id 6 ends with a blank and id 27 has one before its blank line.
+// 39, ids 48 to 99 and id 103 have no text. Id 6 ends with a blank and id 27 has one before its
+// blank line.
 const TTextRow kRows[] = {
     {0, {"Save data before closing?"}},
     {2, {"Save Image"}},
@@ -61,6 +62,7 @@ const TTextRow kRows[] = {
     {100, {"This is an invalid PSD file."}},
     {101, {"This color depth is not supported."}},
     {102, {"This color mode is not supported."}},
+    {104, {"A PSD file can be at most 30000 pixels wide and high."}},
 };
 
 }  // namespace

@@ -12,14 +12,19 @@ enum TSaveTextId {
     kSaveTextFailedToSave = 3,    // "Failed to save\n\n(...)"
     kSaveTextLayersLost = 4,      // flat formats drop the layers
     kSaveTextNoMemory = 5,        // a still-image save ran out of memory
+    kSaveTextExportCmyk = 8,      // caption of the CMYK PSD export
+    kSaveTextActivateProof = 9,   // the CMYK export needs the soft proof
     kSaveTextDeleteCropped = 10,  // "Delete Cropped Area?" before a trim
     kSaveTextLayerDataMissing = 11,
     kSaveTextOpenAsLayer = 12,
     kSaveTextRasterizeText = 13,
+    kSaveTextIcoTooLarge = 17,
+    kSaveTextExportIco = 18,  // caption of the ICO and Base64 exports
     kSaveTextMemoryPressure = 26,
     kSaveTextRepairTree = 27,
-    kSaveTextWriteFailed = 40,  // reasons of a failed MDP save, 40 to 47
-    kSaveTextInvalidPsd = 100,  // PSD reader errors 1, 2, 3 are ids 100, 101, 102
+    kSaveTextWriteFailed = 40,   // reasons of a failed MDP save, 40 to 47
+    kSaveTextInvalidPsd = 100,   // PSD reader errors 1, 2, 3 are ids 100, 101, 102
+    kSaveTextPsdTooLarge = 104,  // the program's own: a PSD side past 30000 pixels
 };
 
 // The text of the id in the interface language, English where that language has none, empty for

@@ -7,8 +7,7 @@
 
 namespace {
 
-// English texts; the other columns are empty until their translations are added. Id 121 has no
-// English text: English and the languages without a text of their own show nothing for it.
+// English texts; the other columns are empty until their translations are added.
 // Id 183 keeps the ideographic space (U+3000) between "ACO" and "Format".
 const TTextRow kRows[] = {
     {1, {"Brush Tool"}},
@@ -119,6 +118,7 @@ const TTextRow kRows[] = {
     {118, {"Square"}},
     {119, {"Circle"}},
     {120, {"3D Perspective Snap"}},
+    {121, {"Another file cannot be opened while a filter is being processed."}},
     {122, {"Deselect"}},
     {123, {"Snap to grid"}},
     {124, {"Ignore Layer Color"}},

@@ -20,7 +20,7 @@ enum TToolTextId {
     kToolTextInvalidMdp = 91,       // "Invalid MDP file"
     kToolTextInvalidMdpInfo = 92,   // "%1 could not be opened ..." (the caller fills %1)
     kToolTextCreateFolder = 96,     // "Create a folder?"
-    kToolTextFilterBusy = 121,      // no English text
+    kToolTextFilterBusy = 121,      // "Another file cannot be opened while a filter ..."
     kToolTextAutoSaving = 130,
     kToolTextAutoSaveDone = 131,
     kToolTextAutoSaveNoMemory = 132,

@@ -52,4 +52,8 @@ public:
     // The canvas's overlay buttons: the service and the sketch-sharing menus.
     virtual void showServiceMenu(WidgetCanvas* canvas) {}
     virtual void showSketchMenu(WidgetCanvas* canvas) {}
+    // The transform strips under the document area are hidden; the running transform's values
+    // changed (the strip's angle follows a drag).
+    virtual void hideTransformPanels() {}
+    virtual void transformChanged() {}
 };

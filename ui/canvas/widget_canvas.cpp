@@ -29,6 +29,7 @@
 #include "engine/document/snap_state.h"
 #include "engine/document/tool_state.h"
 #include "engine/history/undo.h"
+#include "filters/core/filter_canvas.h"
 #include "formats/mdp/auto_save.h"
 #include "image/plain/image_ops.h"
 #include "image/plain/resample.h"
@@ -418,6 +419,8 @@ void WidgetCanvas::pointerMove(const neet::TPointerEvent& event) {
     const bool rulerEdit = snap && snap->editing;
     host().setFrameTime(rulerEdit || busy ? neet::GetTimeMs() - t0 : 0);
     updateStatus();
+    // A drag on a running transform's box: the strip's angle follows.
+    if (busy && keshel->IsTransforming()) host().transformChanged();
     if (flags & 0x4) {
         refresh(flags);
     } else if (flags & 0x1000) {
@@ -577,7 +580,7 @@ void WidgetCanvas::keyRelease(QKeyEvent* event) {
 void WidgetCanvas::closeEvent(QCloseEvent* event) {
     const neet::CMangaEngine* e = engine();
     if ((e && e->IsWorking()) || (thread && thread->HasPending()) ||
-        (keshel && keshel->IsToolBusy())) {
+        (keshel && (keshel->IsToolBusy() || neet::IsFilterBusy(*keshel)))) {
         event->ignore();
         return;
     }

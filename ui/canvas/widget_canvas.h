@@ -212,13 +212,26 @@ public:
     void rotateViewRight();
     // Shows the active layer alone, or the whole document again; no history step.
     void toggleActiveLayerOnly();
+    // Select > Transform, Mesh Transform and Free Transform (kind 0, 1, 2): the view's transform
+    // starts over the selected layers; false when there is nothing to take or something runs.
+    bool canStartTransform() const;
+    bool beginTransform(int kind, int meshColumns, int meshRows);
+    // The running transform written into the layers as one "Transform" step with the preview's
+    // filter; an untouched one only ends.
     void applyTransform();
+    // The running transform ends unapplied: the layers exactly as before it started.
     void endTransform();
     void hideTransformPanels();
+    // The preview's and the commit's sampling: 0 nearest, 1 bilinear, 2 bicubic.
+    void setTransformFilter(int filter);
+    int transformFilter() const;
     void repaintForViewOptions();
 
     // --- Opening and saving (ui/canvas/widget_canvas_file.cpp) -----------------------------------
     OpenResult openMdp(const QString& path);
+    // (ui/canvas/widget_canvas_psd.cpp) The reader's log goes to the debug window. A file that is
+    // not read whole is refused (kReported) after a warning naming the reason, unless quiet.
+    OpenResult openPsd(const QString& path, bool quiet = false);
     bool save();
     bool saveAs();
     bool saveAsDate();
@@ -239,6 +252,21 @@ public:
     // dialog and the write. True when a file was written.
     bool exportImage();
     bool onFileExport() { return exportImage(); }
+
+    // --- Base64 PNG, CMYK PSD and ICO (ui/canvas/widget_canvas_export_single.cpp)
+    // ------------------ Each true when its file was written; a failure is reported here, and a
+    // failed write keeps the previous file.
+    bool exportBase64Png();
+    // Refused, before any dialog, without colour management and an active CMYK soft proof.
+    bool exportCmykPsd();
+    // Refused above 256 pixels on a side.
+    bool exportIco();
+    bool onFileExportBase64() { return exportBase64Png(); }
+    bool onFileExportCmyk() { return exportCmykPsd(); }
+    bool onFileExportIco() { return exportIco(); }
+    // The Base64 and ICO suggestion: the desktop folder and the document's file name without its
+    // last extension ("Untitled" for a new document).
+    QString exportSuggestedPath() const;
 
 signals:
     void closed(WidgetCanvas* canvas);
@@ -288,6 +316,9 @@ private:
     // set when there is more to say than "Failed to save").
     bool saveFlatPicture(const QString& path, const QString& format, bool& cancelled,
                          QString& reason);
+    // The PSD writer after the options dialog (one plain layer) or the text-layer question; the
+    // same answers as saveFlatPicture (ui/canvas/widget_canvas_psd.cpp).
+    bool savePsd(const QString& path, bool& cancelled, QString& reason);
 
     // Declaration order follows the widget's record.
     bool penDown = false;

@@ -12,6 +12,7 @@
 #include "canvas/input/canvas_thread.h"
 #include "canvas/view/view.h"
 #include "canvas/view/view_commands.h"
+#include "canvas/view/view_renderer.h"
 #include "engine/document/app_settings.h"
 #include "engine/document/document.h"
 #include "ui/canvas/canvas_host.h"
@@ -161,14 +162,30 @@ void WidgetCanvas::toggleActiveLayerOnly() {
 
 // --- Transform ---------------------------------------------------------------------------------
 
+bool WidgetCanvas::canStartTransform() const {
+    return isValid() && !thread->HasPending() && keshel->CanStartTransform();
+}
+
+bool WidgetCanvas::beginTransform(int kind, int meshColumns, int meshRows) {
+    if (!canStartTransform()) return false;
+    neet::CWaitCursorScope wait;
+    if (!keshel->StartTransform(kind, meshColumns, meshRows)) return false;
+    onUpdate();
+    refresh(0x21);
+    return true;
+}
+
 void WidgetCanvas::applyTransform() {
     if (!isValid() || !keshel->IsTransforming()) return;
     neet::CWaitCursorScope wait;
     hideTransformPanels();
     const int64_t t0 = neet::GetTimeMs();
     const int flags = keshel->CommitPending(false);
+    // An untouched transform records nothing and only ends.
+    keshel->CancelTransform();
     host().debugLog(QStringLiteral("Transform: ") + QString::number(neet::GetTimeMs() - t0) +
                     QStringLiteral(" [ms]"));
+    onUpdate();
     refresh(flags);
     relayout();
 }
@@ -177,14 +194,24 @@ void WidgetCanvas::endTransform() {
     if (!isValid() || !keshel->IsTransforming()) return;
     neet::CWaitCursorScope wait;
     hideTransformPanels();
-    // The transform tool keeps the untouched layers; dropping its pending state restores them.
-    keshel->Undo();
+    keshel->CancelTransform();
+    onUpdate();
     repaintDirty();
     refresh(0x21);
 }
 
 void WidgetCanvas::hideTransformPanels() {
-    // The transform panels live in the central widget, which hides them itself.
+    host().hideTransformPanels();
+}
+
+void WidgetCanvas::setTransformFilter(int filter) {
+    if (!isValid() || filter < 0 || filter > 2) return;
+    view()->GetRenderer()->filter = uint32_t(filter);
+    relayout();
+}
+
+int WidgetCanvas::transformFilter() const {
+    return isValid() ? int(view()->GetRenderer()->filter) : 0;
 }
 
 // --- Timers ------------------------------------------------------------------------------------

@@ -51,28 +51,6 @@ void ExportWarn(QWidget* parent, const QString& text) {
     QMessageBox::warning(parent, QString(), text);
 }
 
-template <class TImage, class TPixel>
-bool AnyAlphaBelowFull(neet::CImageTile<TImage, 128>& image, TPixel mask) {
-    for (int row = 0; row < image.rows; ++row) {
-        for (int col = 0; col < image.columns; ++col) {
-            if (!image.IsTileAllocated(col, row)) {
-                if ((image.GetTileFill(col, row) & mask) != mask) return true;
-                continue;
-            }
-            const TImage* tile = image.PeekTile(col, row);
-            const int w = std::min(128, image.width - col * 128);
-            const int h = std::min(128, image.height - row * 128);
-            for (int y = 0; y < h; ++y) {
-                const auto* p = tile->RowPtr(y);
-                for (int x = 0; x < w; ++x) {
-                    if ((p[x] & mask) != mask) return true;
-                }
-            }
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 bool WidgetCanvasRenderTiled(neet::CMangaEngine& e, uint32_t background, bool monochrome,
@@ -91,14 +69,6 @@ bool WidgetCanvasRenderFlat(neet::CMangaEngine& e, uint32_t background, bool mon
     neet::CImageTile<neet::CImage32, 128> tiled;
     return WidgetCanvasRenderTiled(e, background, monochrome, tiled) &&
            neet::CopyTiledToImage(tiled, target);
-}
-
-bool WidgetCanvasHasTransparency(neet::CImageTile<neet::CImage32, 128>& image) {
-    return AnyAlphaBelowFull(image, uint32_t(0xFF000000u));
-}
-
-bool WidgetCanvasHasTransparency(neet::CImageTile<neet::CImage64, 128>& image) {
-    return AnyAlphaBelowFull(image, uint64_t(0xFFFF) << 48);
 }
 
 QString WidgetCanvasCodecReason(neet::ECodecStatus status) {

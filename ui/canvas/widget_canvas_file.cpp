@@ -18,6 +18,7 @@
 #include "formats/mdp/fast_save.h"
 #include "formats/mdp/mdp_file.h"
 #include "formats/registry/builtin_codecs.h"
+#include "image/tiles/tile_alpha.h"
 #include "image/tiles/tile_image.h"
 #include "text/messages/save_text.h"
 #include "ui/canvas/canvas_file_host.h"
@@ -33,6 +34,8 @@ WidgetCanvasFileHost gNoFileHost;
 WidgetCanvasFileHost* gFileHost = &gNoFileHost;
 
 const QString kUntitled = QStringLiteral("Untitled");
+// The window's LAYER refresh flag: a PSD save may change the layer panel's selection.
+constexpr unsigned kRefreshLayer = 0x1;
 
 void Warn(QWidget* parent, const QString& text) {
     QMessageBox::warning(parent, QString(), text);
@@ -63,8 +66,8 @@ bool IsOpaqueSingleLayer(const neet::CMangaEngine& e) {
     if (e.GetLayers()->GetCount() != 1) return false;
     const neet::CMangaLayer* layer = e.GetLayer(0);
     if (!layer) return false;
-    if (layer->Is32bpp()) return !WidgetCanvasHasTransparency(layer->GetImage32());
-    if (layer->Is64bpp()) return !WidgetCanvasHasTransparency(layer->GetImage64());
+    if (layer->Is32bpp()) return !neet::HasTransparency(layer->GetImage32());
+    if (layer->Is64bpp()) return !neet::HasTransparency(layer->GetImage64());
     return false;
 }
 
@@ -224,6 +227,11 @@ bool WidgetCanvas::saveToFile(const QString& path, bool saveAs, bool rememberPat
             if (written && code == 0) code = neet::kMDPResultVerifyFailed;
             reason = uiTextSaveFailure(code, QString::fromStdWString(message));
         }
+    } else if (codec && codec->name == "PSD") {
+        bool cancelled = false;
+        ok = savePsd(path, cancelled, reason);
+        if (cancelled) return false;
+        host().refreshPanels(kRefreshLayer);
     } else if (codec && !codec->opensAsDocument) {
         bool cancelled = false;
         ok = saveFlatPicture(path, QString::fromStdString(codec->name), cancelled, reason);

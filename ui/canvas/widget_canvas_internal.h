@@ -48,8 +48,5 @@ bool WidgetCanvasRenderTiled(neet::CMangaEngine& e, uint32_t background, bool mo
                              neet::CImageTile<neet::CImage32, 128>& target);
 bool WidgetCanvasRenderFlat(neet::CMangaEngine& e, uint32_t background, bool monochrome,
                             neet::CImage32& target);
-// Some pixel of the image has alpha below full.
-bool WidgetCanvasHasTransparency(neet::CImageTile<neet::CImage32, 128>& image);
-bool WidgetCanvasHasTransparency(neet::CImageTile<neet::CImage64, 128>& image);
 // Why a picture write failed, in words, for the line under "Failed to save".
 QString WidgetCanvasCodecReason(neet::ECodecStatus status);

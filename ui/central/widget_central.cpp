@@ -12,14 +12,19 @@
 #include "ui/central/widget_processing.h"
 #include "ui/central/widget_stroke_debug.h"
 #include "ui/central/widget_timeline.h"
+#include "ui/panels/transform/widget_transform.h"
 
 WidgetCentral::WidgetCentral(QWidget* parent)
     : QWidget(parent),
       mdi(new QMdiArea),
+      freeStrip(new WidgetTransform),
+      meshTransformStrip(new WidgetTransformMesh),
       strokeDebug(new WidgetStrokeDebug),
       processingStrip(new WidgetProcessing),
       timelineBar(new WidgetTimeline) {
     mdi->setViewMode(QMdiArea::TabbedView);
+    freeStrip->hide();
+    meshTransformStrip->hide();
     processingStrip->hide();
     timelineBar->hide();
     strokeDebug->hide();
@@ -28,6 +33,8 @@ WidgetCentral::WidgetCentral(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(mdi, 100);
+    layout->addWidget(freeStrip, 1);
+    layout->addWidget(meshTransformStrip, 1);
     layout->addWidget(processingStrip, 1);
     layout->addWidget(timelineBar, 1);
     layout->addWidget(strokeDebug, 1);

@@ -1,6 +1,7 @@
 // The main window's central widget: the tabbed document area with the strips below it that show
-// only when needed (processing bar, animation timeline, stroke log). It opens files dropped on
-// the window, and the file dialog on a double click while no document is open.
+// only when needed (the transform strips, processing bar, animation timeline, stroke log). It
+// opens files dropped on the window, and the file dialog on a double click while no document is
+// open.
 #pragma once
 
 #include <QWidget>
@@ -13,6 +14,8 @@ class QDragEnterEvent;
 class WidgetProcessing;
 class WidgetStrokeDebug;
 class WidgetTimeline;
+class WidgetTransform;
+class WidgetTransformMesh;
 
 // What the central widget asks of the main window, which lives above it. Unset hooks do nothing;
 // an unset hasFreeSlot asks the document manager.
@@ -39,6 +42,8 @@ public:
     WidgetProcessing* processing() const { return processingStrip; }
     WidgetStrokeDebug* strokeLog() const { return strokeDebug; }
     WidgetTimeline* timeline() const { return timelineBar; }
+    WidgetTransform* transformStrip() const { return freeStrip; }
+    WidgetTransformMesh* meshStrip() const { return meshTransformStrip; }
 
     // While a long operation is running: the canvas relayout only invalidates the screen, and
     // the main window keeps its document windows open.
@@ -51,7 +56,8 @@ public slots:
 
 private:
     QMdiArea* mdi = nullptr;
-    // The free and mesh transform panels join the strips below the area with the transforms.
+    WidgetTransform* freeStrip = nullptr;
+    WidgetTransformMesh* meshTransformStrip = nullptr;
     WidgetStrokeDebug* strokeDebug = nullptr;
     WidgetProcessing* processingStrip = nullptr;
     WidgetTimeline* timelineBar = nullptr;

@@ -14,6 +14,7 @@
 #include "app/form/main_window_form.h"
 #include "engine/anime/anime.h"
 #include "engine/document/document.h"
+#include "filters/core/filter_canvas.h"
 #include "tests/app/documents/documents_support.h"
 
 namespace documents_test {
@@ -47,6 +48,10 @@ TEST_F(KeyTest, EveryBoundKeyRunsItsOwnActionOnce) {
     // Something to undo, so that Ctrl+Z is live; Ctrl+Z in turn makes Ctrl+Y live.
     Stroke(canvas, QPointF(20, 40), QPointF(180, 40), 20);
     MainWindowForm& form = *window->form();
+    // Filter entries are live only with a dialog to run: each gets one that does nothing.
+    for (int id = 1; id <= neet::kFilterIdCount; ++id)
+        window->setFilterLauncher(id, [](WidgetCanvas&) {});
+    window->updateMenuStates();
 
     const QList<QAction*> found = window->findChildren<QAction*>();
     std::vector<QAction*> all(found.begin(), found.end());

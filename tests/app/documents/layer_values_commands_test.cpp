@@ -2,14 +2,16 @@
 // layer by a typed angle, aligning the selected layers, where comic panel materials go, the
 // layer id editor of the list's menu, and File > Rasterize, whose failure opens no window.
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QTest>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -28,6 +30,7 @@
 #include "tests/engine/history/document_digest.h"
 #include "ui/dialogs/dialog_layer_id.h"
 #include "ui/dialogs/dialog_raster.h"
+#include "ui/dialogs/dialog_rotate.h"
 #include "ui/panels/layers/layer_context_menu.h"
 
 namespace documents_test {
@@ -40,13 +43,36 @@ protected:
         DocumentWindowTest::TearDown();
     }
 
-    // The angle dialog answered with degrees, or cancelled.
+    // The angle dialog answered with degrees typed into its edit, or cancelled.
     void AnswerAngle(double degrees, bool ok = true) {
         script->push([degrees, ok](QWidget* modal) {
-            auto* dialog = qobject_cast<QInputDialog*>(modal);
+            auto* dialog = qobject_cast<DialogLayerRotate*>(modal);
             ASSERT_NE(dialog, nullptr);
-            dialog->setDoubleValue(degrees);
+            ASSERT_NE(dialog->angleEdit(), nullptr);
+            dialog->angleEdit()->selectAll();
+            QTest::keyClicks(dialog->angleEdit(), QString::number(degrees));
             ok ? dialog->accept() : dialog->reject();
+        });
+    }
+    // The angle dialog answered by a drag on its dial through the points (dial pixels).
+    void AnswerDial(std::vector<QPoint> points, double* seen) {
+        script->push([points, seen](QWidget* modal) {
+            auto* dialog = qobject_cast<DialogLayerRotate*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            WidgetLayerRotate* dial = dialog->dialWidget();
+            const auto send = [dial](QEvent::Type type, QPoint p, Qt::MouseButton button,
+                                     Qt::MouseButtons held) {
+                QMouseEvent event(type, p, button, held, Qt::NoModifier);
+                QApplication::sendEvent(dial, &event);
+            };
+            send(QEvent::MouseButtonPress, points.front(), Qt::LeftButton, Qt::LeftButton);
+            for (size_t i = 1; i < points.size(); ++i)
+                send(QEvent::MouseMove, points[i], Qt::NoButton, Qt::LeftButton);
+            send(QEvent::MouseButtonRelease, points.back(), Qt::LeftButton, Qt::NoButton);
+            *seen = dialog->angle();
+            // The edit shows the rounding; the exact angle is what OK hands on.
+            EXPECT_EQ(dialog->angleEdit()->text(), QString::number(std::lround(*seen)));
+            dialog->accept();
         });
     }
     // The id dialog answered with the two texts, or cancelled.
@@ -136,6 +162,33 @@ TEST_F(LayerValuesTest, RotateByTypedDegreesIsOneStepTurningTheOtherWay) {
         window->rotateLayerByDegrees(bad);
     EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));
     EXPECT_EQ(script->texts, QStringList());
+}
+
+TEST_F(LayerValuesTest, RotateByTheDialUsesTheExactAngleOfTheDrag) {
+    WidgetCanvas* canvas = NewDocument(64, 48, 72);
+    ASSERT_NE(canvas, nullptr);
+    Stroke(canvas, QPointF(8, 10), QPointF(40, 14), 10);
+    ASSERT_TRUE(Drain(canvas));
+    const neet::TDocumentDigest before = DocDigest(canvas);
+    const size_t steps = HistorySteps(canvas).size();
+    // A quarter of an arc about the dial's centre (64 x 48 fits 260 x 195; the dial is 280 x
+    // 215), from the right round to below: about 33 degrees, not a whole number.
+    double seen = 0.0;
+    AnswerDial({QPoint(200, 107), QPoint(196, 120), QPoint(190, 133), QPoint(181, 145)}, &seen);
+    window->updateLayerMenu();
+    Trigger(window->form()->action_LayerRotateDeg);
+    ASSERT_TRUE(Drain(canvas));
+    EXPECT_EQ(script->remaining(), 0);
+    ASSERT_GT(seen, 20.0);
+    ASSERT_NE(seen, std::round(seen));
+    ASSERT_EQ(HistorySteps(canvas).size(), steps + 1);
+    EXPECT_EQ(NewestStepLabel(canvas), "Rotate Layer");
+    const neet::TDocumentDigest after = DocDigest(canvas);
+    Trigger(window->form()->action_EditUndo);
+    EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));
+    canvas->controller()->RotateLayer(-seen, true, nullptr);
+    EXPECT_TRUE(neet::SameDocumentState(after, DocDigest(canvas)))
+        << neet::DescribeDigestDifference(after, DocDigest(canvas));
 }
 
 TEST_F(LayerValuesTest, AlignLayersByTheDialogsValues) {

@@ -473,20 +473,18 @@ TEST_F(PictureFilesTest, TheTypedSuffixOrElseTheFilterNamesTheFormat) {
     Trigger(form.action_FileSaveAs);
     EXPECT_EQ(ReadBytes(TempPath("odd.name.v2")).substr(0, 3), std::string("\xFF\xD8\xFF"));
     EXPECT_EQ(canvas->fileFormat(), "JPEG");
-    // An offered suffix no codec writes is never written as another format.
-    script->button(QMessageBox::Ok);
-    chooser.answers << TempPath("layered.psd");
-    chooser.endedOn << "Brelvane (*.mdp)";
-    Trigger(form.action_FileSaveAs);
-    EXPECT_FALSE(QFileInfo::exists(TempPath("layered.psd")));
-    ASSERT_FALSE(script->texts.isEmpty());
-    EXPECT_TRUE(script->texts.back().startsWith("Failed to save"));
     // Save keeps that format for the file.
     script->accept();
     Stroke(canvas, QPointF(2, 2), QPointF(20, 20), 4);
     Trigger(form.action_FileSave);
     EXPECT_EQ(ReadBytes(TempPath("odd.name.v2")).substr(0, 3), std::string("\xFF\xD8\xFF"));
     EXPECT_FALSE(canvas->isModified());
+    // A PSD name is a PSD whichever filter the dialog ended on.
+    chooser.answers << TempPath("layered.psd");
+    chooser.endedOn << "Brelvane (*.mdp)";
+    Trigger(form.action_FileSaveAs);
+    EXPECT_EQ(ReadBytes(TempPath("layered.psd")).substr(0, 4), "8BPS");
+    EXPECT_EQ(canvas->fileFormat(), "PSD");
     EXPECT_EQ(script->unanswered, 0);
 }
 

@@ -1,6 +1,8 @@
 #include "base/geometry/curve.h"
 
 #include <cmath>
+#include <functional>
+#include <iterator>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -332,6 +334,78 @@ TEST(EditCurve, DraggedAndNonFinitePointsGiveTablesInRange) {
     ExpectTableInRange(curve);
     curve.RemovePoint(0);
     ExpectTableInRange(curve);
+}
+
+// Copies share the sampled shape until one of them is edited; an edit never reaches the others.
+TEST(EditCurve, CopiesShareTheShapeUntilEdited) {
+    CEditCurve original;
+    original.SetPoints({{0, 0}, {0.3, 0.7}, {1, 1}});
+    const std::vector<TPoint2> samples = original.Samples();
+    CEditCurve copy(original);
+    EXPECT_TRUE(copy.SharesShape(original));
+    EXPECT_EQ(copy.Samples().data(), original.Samples().data());
+
+    using Edit = std::function<bool(CEditCurve&)>;
+    const Edit edits[] = {
+        [](CEditCurve& c) { return c.SetPoint(1, 0.3, 0.2); },
+        [](CEditCurve& c) { return c.InsertPoint(0.6, 0.9, 2); },
+        [](CEditCurve& c) { return c.RemovePoint(1); },
+        [](CEditCurve& c) {
+            c.FlipVertical();
+            return true;
+        },
+        [](CEditCurve& c) {
+            c.Reset();
+            return true;
+        },
+        [](CEditCurve& c) {
+            c.SetPoints({{0, 0.5}, {1, 0.5}});
+            return true;
+        },
+    };
+    for (size_t i = 0; i < std::size(edits); ++i) {
+        CEditCurve edited(original);
+        ASSERT_TRUE(edits[i](edited)) << i;
+        EXPECT_FALSE(edited.SharesShape(original)) << i;
+        EXPECT_NE(edited.ControlPoints(), original.ControlPoints()) << i;
+        EXPECT_EQ(original.ControlPoints(), (std::vector<TPoint2>{{0, 0}, {0.3, 0.7}, {1, 1}}));
+        EXPECT_EQ(original.Samples(), samples) << i;
+        EXPECT_EQ(copy.Samples(), samples) << i;
+    }
+    // A failed edit keeps the shape.
+    CEditCurve failed(original);
+    EXPECT_FALSE(failed.SetPoint(3, 0, 0));
+    EXPECT_FALSE(failed.RemovePoint(-1));
+    EXPECT_FALSE(failed.InsertPoint(0, 0, 4));
+    EXPECT_TRUE(failed.SharesShape(original));
+}
+
+// The straight and the falling line, which every new brush sets dozens of times, are the same
+// shape wherever they come from, and sample as a freshly built curve of those points would.
+TEST(EditCurve, DefaultLinesAreSharedAndSampledAlike) {
+    CEditCurve a, b;
+    EXPECT_TRUE(a.SharesShape(b));
+    b.SetPoints({{0, 0}, {1, 1}});
+    EXPECT_TRUE(a.SharesShape(b));
+    EXPECT_TRUE(b.IsIdentity());
+
+    CEditCurve falling1, falling2;
+    falling1.Invert();
+    falling2.SetPoints({{0, 1}, {1, 0}});
+    EXPECT_TRUE(falling1.SharesShape(falling2));
+    EXPECT_FALSE(falling1.IsIdentity());
+    // Sampled like any other curve: built through a three-point detour it is the same line.
+    CEditCurve detour;
+    detour.SetPoints({{0, 1}, {0.5, 0.5}, {1, 0}});
+    ASSERT_TRUE(detour.RemovePoint(1));
+    EXPECT_TRUE(detour.SharesShape(falling1));
+    EXPECT_GT(falling1.Samples().size(), 300u);
+    EXPECT_EQ(falling1.Samples().front(), TPoint2(0, 1));
+    EXPECT_EQ(falling1.Samples().back(), TPoint2(1, 0));
+    std::vector<double> table;
+    falling1.BuildTable16(table);
+    EXPECT_EQ(table.front(), 65535.0);
+    EXPECT_LT(table.back(), 1e-9);
 }
 
 }  // namespace curve_test

@@ -5,6 +5,9 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <locale>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -57,6 +60,40 @@ TEST(DoubleToStringTest, StreamDefaultSixSignificantDigits) {
         {123456.0, "123456"}, {1234567.0, "1.23457e+06"},
     };
     for (const Case& c : cases) EXPECT_EQ(neet::DoubleToString(c.x), c.want) << c.x;
+}
+
+// Byte for byte what a classic-locale stream writes, across magnitudes, signs, rounding edges
+// and the values that are not finite.
+TEST(DoubleToStringTest, SameAsTheClassicStream) {
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  0.1,
+                                  0.01,
+                                  9.999995,
+                                  9.9999949,
+                                  999999.5,
+                                  123456.5,
+                                  1e-4,
+                                  0.0001234565,
+                                  1e21,
+                                  -1e-300,
+                                  std::numeric_limits<double>::denorm_min(),
+                                  std::numeric_limits<double>::max(),
+                                  std::numeric_limits<double>::lowest(),
+                                  std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN()};
+    std::mt19937_64 rng(46);
+    for (int i = 0; i < 2000; ++i) {
+        const double mantissa = std::uniform_real_distribution<double>(-10.0, 10.0)(rng);
+        values.push_back(std::ldexp(mantissa, int(rng() % 200) - 100));
+    }
+    for (double x : values) {
+        std::ostringstream os;
+        os.imbue(std::locale::classic());
+        os << x;
+        EXPECT_EQ(neet::DoubleToString(x), os.str()) << std::hexfloat << x;
+    }
 }
 
 TEST(FormatDoubleTest, FewestDecimalsWithoutTrailingZeros) {

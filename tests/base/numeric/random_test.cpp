@@ -217,4 +217,23 @@ TEST(HashInt31Test, TopBitAlwaysClear) {
     for (uint64_t k = 0; k < 5000; ++k) ASSERT_LT(neet::HashInt31(k, 0x9747B28Cu), 0x80000000u);
 }
 
+// Skipping n draws lands where n calls of Next land, for counts around the bits of the jump.
+TEST(RandomSequenceTest, SkipMatchesDrawing) {
+    for (uint32_t seed : {0u, 1u, 0xDEADBEEFu}) {
+        for (uint64_t n : {0ull, 1ull, 2ull, 3ull, 7ull, 64ull, 1000ull, 65537ull}) {
+            neet::CRandomSequence drawn(seed), skipped(seed);
+            for (uint64_t i = 0; i < n; ++i) drawn.Next();
+            skipped.Skip(n);
+            for (int k = 0; k < 4; ++k) ASSERT_EQ(drawn.Next(), skipped.Next()) << seed << " " << n;
+        }
+    }
+}
+
+// The period is 2^32: a skip of 2^32 draws changes nothing.
+TEST(RandomSequenceTest, SkipWholePeriodIsIdentity) {
+    neet::CRandomSequence a(12345), b(12345);
+    b.Skip(uint64_t(1) << 32);
+    for (int k = 0; k < 8; ++k) ASSERT_EQ(a.Next(), b.Next());
+}
+
 }  // namespace random_test

@@ -625,4 +625,75 @@ TEST_F(ThumbnailBatch, RefusedJobsAreSkippedAndTheirPicturesUntouched) {
     RenderBrushThumbnails(none);
 }
 
+// A unified brush painting with a gradient of its own and a pressure curve of its own, both
+// shaped by `bend`.
+CBrushInfo GradientBrush(double bend) {
+    CBrushInfo brush;
+    brush.SetTypeUnified();
+    brush.SetSize(14, true);
+    CBrushParam& set = brush.GetParam(0);
+    set.uStrokeColor = kStrokeColorGrad;
+    set.uGrad.stops.clear();
+    set.uGrad.AddSpecStop(0xFFFF0000u, 1.0, TGradientStop::kLinear, 0.0);
+    set.uGrad.AddSpecStop(0xFF00FF00u, 1.0, TGradientStop::kSmooth, bend);
+    set.uGrad.AddSpecStop(0xFF0000FFu, 1.0, TGradientStop::kLinear, 1.0);
+    set.uSizeControl.inputs[kControlPressure] = 1;
+    set.uSizeControl.curves[kControlPressure].SetPoints({{0, 0}, {bend, 1 - bend}, {1, 1}});
+    set.uOpacityControl.inputs[kControlSpeed] = 1;
+    return brush;
+}
+
+// Previews keep the lookup tables of the brush before and make only those whose curve or
+// gradient changed. Whatever the order, every brush paints as with tables made for it alone:
+// the presets, brushes whose gradient and curve differ, and a brush whose curve is equal in
+// points but not the same shape.
+TEST_F(Preview, TablesKeptFromThePreviewBeforePaintAsFreshOnes) {
+    std::vector<CBrushInfo> brushes;
+    for (int n = 0; n < kPresetBrushCount; n += 6) {
+        brushes.emplace_back();
+        ASSERT_TRUE(MakePresetBrush(brushes.back(), n));
+    }
+    brushes.push_back(GradientBrush(0.3));
+    brushes.push_back(GradientBrush(0.7));
+    brushes.push_back(GradientBrush(0.3));
+    brushes.back().GetParam(0).uSizeControl.curves[kControlPressure].SetPoints(
+        {{0, 0}, {0.3, 0.7}, {1, 1}});
+    brushes.push_back(GradientBrush(0.7));
+    brushes.back().GetParam(0).uGrad.stops[1].colour = 0xFFFFFF00u;
+    const size_t count = brushes.size();
+    // The reference: each brush with its own tables, made before it is copied.
+    std::vector<CImage32> fresh(count);
+    for (size_t i = 0; i < count; ++i) {
+        CBrushInfo own(brushes[i]);
+        own.PrepareTables(0xFF000000u, 0xFFFFFFFFu);
+        ASSERT_TRUE(fresh[i].Resize(kW, kH));
+        RenderBrushThumbnail(own, fresh[i], 0);
+    }
+    EXPECT_FALSE(SameImages(fresh[count - 4], fresh[count - 3]));
+    EXPECT_FALSE(SameImages(fresh[count - 3], fresh[count - 1]));
+    const std::vector<size_t> orders[] = {
+        {count - 4, count - 3, count - 2, count - 1, count - 4, count - 1, count - 3},
+        {0, count - 4, 1, count - 3, 0, count - 2, 2, count - 1, 1},
+    };
+    for (const auto& order : orders) {
+        for (size_t i : order) {
+            SCOPED_TRACE(i);
+            ASSERT_EQ(brushes[i].tablesReady, 0);
+            CImage32 image(kW, kH);
+            RenderBrushThumbnail(brushes[i], image, 0);
+            EXPECT_TRUE(SameImages(image, fresh[i]));
+        }
+    }
+    // A brush that brings its own tables in between, then the brushes again.
+    CBrushInfo own(brushes[count - 3]);
+    own.PrepareTables(0xFF000000u, 0xFFFFFFFFu);
+    CImage32 image(kW, kH);
+    RenderBrushThumbnail(own, image, 0);
+    EXPECT_TRUE(SameImages(image, fresh[count - 3]));
+    for (size_t i : {count - 4, count - 3}) {
+        RenderBrushThumbnail(brushes[i], image, 0);
+        EXPECT_TRUE(SameImages(image, fresh[i])) << i;
+    }
+}
+
 }  // namespace preview_test

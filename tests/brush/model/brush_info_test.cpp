@@ -156,6 +156,23 @@ TEST(BrushInfo, CopiesOfRandomBrushesAreEqualAndIndependent) {
     }
 }
 
+// The anti-aliasing choice (global, on, off) survives every way of copying a brush: the list
+// hands the manager and the thumbnail worker copies.
+TEST(BrushInfo, CopiesKeepTheAntiAliasingChoice) {
+    for (int32_t aa : {0, 1, 2}) {
+        CBrushInfo source;
+        source.aa = aa;
+        const CBrushInfo constructed(source);
+        EXPECT_EQ(constructed.aa, aa);
+        CBrushInfo assigned;
+        assigned.aa = (aa + 1) % 3;
+        assigned = source;
+        EXPECT_EQ(assigned.aa, aa);
+        const std::vector<CBrushInfo> list(3, source);
+        EXPECT_EQ(list.back().aa, aa);
+    }
+}
+
 TEST(BrushInfo, TipCachesAndTextureImagesAreSharedByPointer) {
     CBrushTipCache caches[3];
     CImage8 images[9];

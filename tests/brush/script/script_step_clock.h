@@ -17,6 +17,10 @@ constexpr int64_t kStepsPerMs = 10000;
 // The clock itself, for a test that swaps in a faster one and puts this one back.
 int64_t StepClock(const TScriptContext& context);
 
+// Script time the calling thread's scripts have run in all, on this clock: a time source for the
+// program clock where code times script work with it.
+int64_t ThreadScriptMs();
+
 // The longest time one script state has run so far, on this clock; Reset starts over.
 int64_t LongestRunMs();
 void ResetLongestRun();

@@ -417,5 +417,35 @@ TEST(UndoRingDiscard, TheNewestStepGoesAsIfNeverPushed) {
     EXPECT_TRUE(undo.CanRedo());
 }
 
+TEST(UndoRing, DropUndoneForgetsTheUndoneStepsAtOnce) {
+    CMangaEngine doc;
+    ASSERT_TRUE(doc.Initialize(64, 64, kLayer32bpp));
+    CMangaUndo undo(&doc);
+    EXPECT_FALSE(undo.DropUndone());
+    ASSERT_TRUE(undo.PushDpi(1, 2, "a"));
+    ASSERT_TRUE(undo.PushDpi(2, 3, "b"));
+    ASSERT_TRUE(undo.PushDpi(3, 4, "c"));
+    EXPECT_FALSE(undo.DropUndone());  // nothing undone
+    int code = 0;
+    undo.Undo(&doc, nullptr, &code);
+    undo.Undo(&doc, nullptr, &code);
+    const int64_t edits = doc.GetEditCount();
+    const int level = undo.level;
+    const uint64_t counter = undo.changeCounter;
+    ASSERT_TRUE(undo.DropUndone());
+    EXPECT_FALSE(undo.CanRedo());
+    EXPECT_EQ(undo.GetCount(), 1);
+    EXPECT_EQ(undo.GetUndoneOffset(), 0);
+    EXPECT_EQ(undo.GetPosition(), 1);
+    EXPECT_EQ(undo.level, level);
+    EXPECT_EQ(doc.GetEditCount(), edits);
+    EXPECT_EQ(undo.changeCounter, counter + 1);
+    EXPECT_TRUE(undo.GetUndoItem(1)->IsEmpty());
+    EXPECT_TRUE(undo.GetUndoItem(2)->IsEmpty());
+    EXPECT_EQ(undo.GetUndoableSlots(), std::vector<int>{0});
+    ASSERT_TRUE(undo.PushDpi(5, 6, "d"));
+    EXPECT_EQ(undo.GetUndoItem(1)->label, "d");
+}
+
 }  // namespace undo_ring_test
 }  // namespace neet

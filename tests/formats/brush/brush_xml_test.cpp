@@ -7,10 +7,13 @@
 #include <tinyxml.h>
 
 #include <cmath>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/io/xml_attr.h"
+#include "formats/brush/brush_xml_internal.h"
 
 namespace brush_xml_test {
 
@@ -683,6 +686,40 @@ TEST(BrushXmlLimits, TipsAndCurvePointsStopAtTheirLimits) {
     EXPECT_EQ(set.tips.size(), size_t(neet::kMaxBrushXmlTips));
     EXPECT_EQ(set.uSizeControl.curves[0].ControlPoints().size(),
               size_t(neet::kMaxBrushCurvePoints));
+}
+
+// Inside a read, the keys of elements with many attributes come from an index of their names:
+// every key, present or not, reads as TinyXML finds it, on large and small elements, nested
+// scopes included; once the scopes end, an element freed and another built in its place is read
+// afresh.
+TEST(BrushXml, IndexedAttributeLookupsMatchTinyXml) {
+    const char* const names[] = {"name",  "type", "blend", "group", "r",  "curR", "minR",
+                                 "alpha", "pp",   "aa",    "x1",    "x2", "x3",   "x4"};
+    for (size_t count : {size_t(3), size_t(7), size_t(8), std::size(names)}) {
+        SCOPED_TRACE(count);
+        TiXmlElement big("Brush");
+        for (size_t i = 0; i < count; ++i)
+            big.SetAttribute(names[i], "v" + std::to_string(i) + (i % 2 ? "" : " text"));
+        TiXmlElement empty("Empty");
+        const neet::CBrushAttrScope outer;
+        {
+            const neet::CBrushAttrScope inner;
+            for (const char* key : names) {
+                EXPECT_EQ(neet::BrushAttr(&big, key), neet::GetAttributeString(&big, key)) << key;
+                EXPECT_EQ(neet::BrushAttr(&empty, key), "") << key;
+            }
+            EXPECT_EQ(neet::BrushAttr(&big, "nam"), "");
+            EXPECT_EQ(neet::BrushAttr(&big, ""), "");
+        }
+        EXPECT_EQ(neet::BrushAttr(&big, "name"), "v0 text");
+    }
+    // A new element in a new scope is never answered from the old one's index.
+    for (int round = 0; round < 2; ++round) {
+        auto element = std::make_unique<TiXmlElement>("Brush");
+        for (const char* key : names) element->SetAttribute(key, std::to_string(round));
+        const neet::CBrushAttrScope scope;
+        EXPECT_EQ(neet::BrushAttr(element.get(), "alpha"), std::to_string(round));
+    }
 }
 
 }  // namespace brush_xml_test

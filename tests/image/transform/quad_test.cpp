@@ -395,7 +395,7 @@ TEST(Transform, Defaults) {
     EXPECT_EQ(t.mode, CTransform::kModeFree);
     EXPECT_FALSE(t.inProgress);
     EXPECT_FALSE(t.applied);
-    EXPECT_EQ(t.translateX, 0);
+    EXPECT_EQ(t.x, 0);
     EXPECT_EQ(t.GetMeshColumns(), 5);
     EXPECT_EQ(t.GetMeshRows(), 5);
     EXPECT_EQ(t.GetMeshPoint(4, 4)->x, 0);

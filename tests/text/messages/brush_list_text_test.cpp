@@ -27,6 +27,8 @@ const TBrushTextCase kBrushTexts[] = {
     {uiTextBrushGroup, 0, "Brush Group"},
     {uiTextBrushGroup, 1, "Name"},
     {uiTextBrushPanel, 0, "Pen"},
+    {uiTextBrushList, 50, "These files could not be added as brushes:"},
+    {uiTextBrushList, 51, "The brush file could not be written:"},
     {uiTextBrushPanel, 7, "Script Error"},
     {uiTextBrushPanel, 8, "Edit Group Name..."},
     {uiTextBrushPanel, 16,
@@ -70,7 +72,7 @@ TEST_F(BrushListTextTest, TablesHoldTheirRowCounts) {
         list += !uiTextBrushList(id).isEmpty();
         panel += !uiTextBrushPanel(id).isEmpty();
     }
-    EXPECT_EQ(list, 18);
+    EXPECT_EQ(list, 20);
     // 144 ids, 1000 among them with the empty text.
     EXPECT_EQ(panel, 143);
 }

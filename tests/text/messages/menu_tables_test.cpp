@@ -37,6 +37,7 @@ const MenuCase kMenuTexts[] = {
     {uiTextMenuWindow, 1, "Initialize(&I)..."},
     {uiTextMenuOther, 0, "Open Config Folder(&C)..."},
     {uiTextZoomBar, 0, "Zoom In"},
+    {uiTextGeneral, 0, "Are you sure you want to initialize the brush?"},
     {uiTextGeneral, 900, "Edit Brush Size"},
     {uiTextGeneral, 2100, "Brush"},
     {uiTextGeneral, 2105, "Brush Script Editor..."},

@@ -31,6 +31,7 @@ const TextCase kTexts[] = {
      "Saving as this file type will flatter the layers in this image. Draft layer contents will "
      "not be displayed. Would you like to continue? "},
     {"save", uiTextSave, 11, "Layer data is missing"},
+    {"save", uiTextSave, 104, "A PSD file can be at most 30000 pixels wide and high."},
     {"save", uiTextSave, 12, "Import an image as a new layer"},
     {"save", uiTextSave, 20,
      "An item named \"%1\" already exists at this location. Do you want to overwrite it?"},
@@ -85,10 +86,10 @@ const EmptyCase kEmpty[] = {
     {"save", uiTextSave, 99},    {"save", uiTextSave, 103},   {"save", uiTextSave, 39},
     {"save", uiTextSave, 48},    {"tool", uiTextTool, -1},    {"tool", uiTextTool, 0},
     {"tool", uiTextTool, 25},    {"tool", uiTextTool, 100},   {"tool", uiTextTool, 109},
-    {"tool", uiTextTool, 121},   {"tool", uiTextTool, 702},   {"new", uiTextNewImage, -1},
-    {"new", uiTextNewImage, 17}, {"new", uiTextNewImage, 31}, {"new", uiTextNewImage, 39},
-    {"new", uiTextNewImage, 44}, {"new", uiTextNewImage, 53}, {"new", uiTextNewImage, 58},
-    {"new", uiTextNewImage, 69}, {"new", uiTextNewImage, 74},
+    {"tool", uiTextTool, 702},   {"new", uiTextNewImage, -1}, {"new", uiTextNewImage, 17},
+    {"new", uiTextNewImage, 31}, {"new", uiTextNewImage, 39}, {"new", uiTextNewImage, 44},
+    {"new", uiTextNewImage, 53}, {"new", uiTextNewImage, 58}, {"new", uiTextNewImage, 69},
+    {"new", uiTextNewImage, 74},
 };
 
 int countTexts(Table lookUp) {
@@ -119,8 +120,8 @@ TEST_F(MessageTablesTest, IdsWithoutTextAreEmpty) {
 TEST_F(MessageTablesTest, EveryRowIsThere) {
     use(kLangEnglish, false);
     language->setTextArgument(QStringLiteral("x"));
-    EXPECT_EQ(countTexts(uiTextSave), 42);
-    EXPECT_EQ(countTexts(uiTextTool), 213);
+    EXPECT_EQ(countTexts(uiTextSave), 43);
+    EXPECT_EQ(countTexts(uiTextTool), 214);
     EXPECT_EQ(countTexts(uiTextNewImage), 48);
 }
 
@@ -196,7 +197,7 @@ TEST_F(MessageTablesTest, FoundTextsGoThroughTheTranslationPass) {
     const int asked = translator.asked;
     EXPECT_TRUE(uiTextSave(1).isEmpty());
     EXPECT_TRUE(uiTextNewImage(17).isEmpty());
-    EXPECT_TRUE(uiTextTool(121).isEmpty());
+    EXPECT_TRUE(uiTextTool(702).isEmpty());
     EXPECT_EQ(translator.asked, asked);
     QCoreApplication::removeTranslator(&translator);
 }

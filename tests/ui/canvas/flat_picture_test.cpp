@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "image/plain/image.h"
+#include "image/tiles/tile_alpha.h"
 #include "image/tiles/tile_image.h"
 #include "text/messages/save_text.h"
 #include "ui/canvas/widget_canvas_internal.h"
@@ -43,7 +44,7 @@ TEST(FlatPicture, TransparencyOf32BitImages) {
             ASSERT_NE(tile, nullptr);
             tile->RowPtr(c.y)[c.x] = c.value;
         }
-        EXPECT_EQ(WidgetCanvasHasTransparency(image), c.transparent);
+        EXPECT_EQ(neet::HasTransparency(image), c.transparent);
     }
 }
 
@@ -61,7 +62,7 @@ TEST(FlatPicture, TransparencyOf64BitImagesReadsTheTopSixteenBits) {
         Tiled64 image(20, 20);
         image.Clear(kOpaque64);
         image.SetPixel(19, 19, c.pixel);
-        EXPECT_EQ(WidgetCanvasHasTransparency(image), c.transparent) << std::hex << c.pixel;
+        EXPECT_EQ(neet::HasTransparency(image), c.transparent) << std::hex << c.pixel;
     }
 }
 

@@ -1,6 +1,7 @@
 // The central widget: its strips, dropped files, the double click on the empty area, the stroke
 // log and the timeline frame.
 #include "ui/central/widget_central.h"
+#include "ui/panels/transform/widget_transform.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -29,10 +30,10 @@ TEST(WidgetCentral, AreaAboveHiddenStrips) {
     auto* layout = qobject_cast<QVBoxLayout*>(central.layout());
     ASSERT_NE(layout, nullptr);
     EXPECT_EQ(layout->contentsMargins(), QMargins());
-    const QWidget* order[] = {central.mdiArea(), central.processing(), central.timeline(),
-                              central.strokeLog()};
-    ASSERT_EQ(layout->count(), 4);
-    for (int i = 0; i < 4; ++i) {
+    const QWidget* order[] = {central.mdiArea(),    central.transformStrip(), central.meshStrip(),
+                              central.processing(), central.timeline(),       central.strokeLog()};
+    ASSERT_EQ(layout->count(), 6);
+    for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(layout->itemAt(i)->widget(), order[i]) << i;
         EXPECT_EQ(layout->stretch(i), i == 0 ? 100 : 1) << i;
         EXPECT_EQ(order[i]->isHidden(), i > 0) << i;

@@ -1,8 +1,13 @@
-// The processing bar: when it shows, what each kind of progress report sets, and the busy flag
-// and wait cursor around a long operation.
+// The processing bar: when it shows, what each kind of progress report sets, the busy flag
+// and wait cursor around a long operation, and the stop of a stoppable one by Esc or the Stop
+// button while the rest of the input waits for its end.
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QWidget>
 #include <limits>
 
 #include "base/system/clock.h"
@@ -160,6 +165,69 @@ TEST_F(Processing, WithoutACentralWidgetNothingBreaks) {
     EXPECT_TRUE(processingProgress(&info));
     endProcessing();
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// Counts the key presses it is given.
+class KeyProbe : public QWidget {
+public:
+    int presses = 0;
+    int lastKey = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        ++presses;
+        lastKey = e->key();
+    }
+};
+
+TEST_F(Processing, EscStopsAStoppableOperationAndOtherKeysWaitForItsEnd) {
+    KeyProbe probe;
+    beginProcessing(true);
+    EXPECT_TRUE(bar->isStoppable());
+    neet::TProgressInfo info;
+    QCoreApplication::postEvent(&probe, new QKeyEvent(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier));
+    EXPECT_TRUE(processingProgress(&info));
+    EXPECT_EQ(probe.presses, 0);  // held
+    QCoreApplication::postEvent(&probe,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    EXPECT_FALSE(processingProgress(&info));
+    EXPECT_FALSE(processingProgress(&info));  // stays stopped until the end
+    EXPECT_EQ(probe.presses, 0);
+    endProcessing();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(probe.presses, 1);
+    EXPECT_EQ(probe.lastKey, Qt::Key_B);
+    EXPECT_FALSE(bar->isStoppable());
+
+    // The next operation starts afresh.
+    beginProcessing(true);
+    EXPECT_TRUE(processingProgress(&info));
+    endProcessing();
+}
+
+TEST_F(Processing, TheStopButtonStopsAndOnlyAStoppableOperationShowsIt) {
+    beginProcessing(true);
+    neet::TProgressInfo info;
+    gNow += 2000;
+    EXPECT_TRUE(processingProgress(&info));
+    EXPECT_FALSE(bar->stopButton()->isHidden());
+    QMetaObject::invokeMethod(bar->stopButton(), "click", Qt::QueuedConnection);
+    EXPECT_FALSE(processingProgress(&info));
+    endProcessing();
+
+    // Not stoppable: no button, Esc is ordinary input that waits, and the answer is go on.
+    KeyProbe probe;
+    beginProcessing();
+    gNow += 2000;
+    QCoreApplication::postEvent(&probe,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    EXPECT_TRUE(processingProgress(&info));
+    EXPECT_TRUE(bar->stopButton()->isHidden());
+    bar->requestStop();
+    EXPECT_TRUE(processingProgress(&info));
+    endProcessing();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(probe.presses, 1);
 }
 
 }  // namespace processing_test

@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "base/io/convert.h"
 #include "base/numeric/pixel_value.h"
@@ -56,25 +59,46 @@ QFont RowFont(int pixelHeight, bool bold) {
 
 }  // namespace
 
-// The stroke of a private copy, on the worker thread, as a premultiplied picture.
-QImage BrushListView::RenderThumbnail(neet::CBrushInfo& copy, int w, int h) {
-    neet::CImage32 picture;
-    if (!picture.Resize(w, h)) return QImage();
-    bool loaded = true;
+// The strokes of private copies, on the worker thread, as premultiplied pictures: the tip and
+// texture pictures of the whole batch are read under one hold of the brush-file lock, and the
+// strokes are painted in one batch so the throw-away document is set up once.
+std::vector<QImage> BrushListView::RenderThumbnails(std::vector<neet::CBrushInfo>& copies, int w,
+                                                    int h) {
+    std::vector<QImage> out(copies.size());
+    std::vector<neet::CImage32> pictures(copies.size());
+    std::vector<std::unique_ptr<neet::CBrushTipCacheSet>> caches(copies.size());
+    std::vector<bool> loaded(copies.size(), true);
+    std::vector<neet::TThumbnailJob> jobs;
+    jobs.reserve(copies.size());
     {
-        neet::CBrushTipCacheSet caches;
-        {
-            QMutexLocker hold(&neet::BrushFileMutex());
-            loaded = caches.LoadPreviewImages(copy);
+        QMutexLocker hold(&neet::BrushFileMutex());
+        for (size_t i = 0; i < copies.size(); ++i) {
+            if (!pictures[i].Resize(w, h)) continue;
+            caches[i].reset(new neet::CBrushTipCacheSet);
+            loaded[i] = caches[i]->LoadPreviewImages(copies[i]);
+            neet::TThumbnailJob job;
+            job.brush = &copies[i];
+            job.destination = &pictures[i];
+            jobs.push_back(job);
         }
-        neet::RenderBrushThumbnail(copy, picture, 0);
     }
-    if (!loaded) neet::DrawFailureBadge(picture);
-    QImage out(w, h, QImage::Format_ARGB32);
-    if (out.isNull()) return out;
-    for (int y = 0; y < h; ++y)
-        std::memcpy(out.scanLine(y), picture.RowPtr(y), size_t(w) * sizeof(uint32_t));
-    return out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    neet::RenderBrushThumbnails(jobs);
+    for (size_t i = 0; i < copies.size(); ++i) {
+        neet::CImage32& picture = pictures[i];
+        if (picture.Width() != w || picture.Height() != h) continue;
+        if (!loaded[i]) neet::DrawFailureBadge(picture);
+        QImage image(w, h, QImage::Format_ARGB32);
+        if (image.isNull()) continue;
+        for (int y = 0; y < h; ++y)
+            std::memcpy(image.scanLine(y), picture.RowPtr(y), size_t(w) * sizeof(uint32_t));
+        out[i] = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    return out;
+}
+
+QImage BrushListView::RenderThumbnail(neet::CBrushInfo& copy, int w, int h) {
+    std::vector<neet::CBrushInfo> one(1, copy);
+    return RenderThumbnails(one, w, h).front();
 }
 
 uint32_t brushKindColor(int kind) {
@@ -122,14 +146,13 @@ BrushListView::BrushListView()
     : cache(kThumbSlots),
       now([] { return neet::GetTimeMs(); }),
       spaceHeld([] { return neet::IsKeyDown(neet::kVkSpace); }),
-      render(&BrushListView::RenderThumbnail),
-      receiver(new QObject),
+      mailbox(new neet::BrushThumbMailbox([this] { deliver(); })),
       thumbWorker(new neet::BrushThumbWorker) {
     viewImage = QImage(1, 1, QImage::Format_RGB32);
 }
 
 BrushListView::~BrushListView() {
-    // The worker stops before the receiver goes: no picture is delivered after this.
+    // The worker stops before the mailbox goes: no picture is delivered after this.
     thumbWorker->shutdown();
 }
 
@@ -541,7 +564,8 @@ const QImage* BrushListView::thumbnail(int32_t serial) const {
 bool BrushListView::processThumbnailRequests() {
     if (styleFlag == kStyleCompact) return false;
     const int64_t start = now();
-    int started = 0;
+    std::vector<TRender> batch;
+    std::vector<neet::CBrushInfo> copies;
     for (const TRequest& r : requests) {
         const int64_t t = now();
         if (t - r.time < kThumbStillMs) continue;
@@ -562,11 +586,12 @@ bool BrushListView::processThumbnailRequests() {
             s.time = t;
             s.serial = r.serial;
             s.image = QImage();
-            startRender(oldest, (*brushes)[size_t(r.index)]);
-            ++started;
+            batch.push_back(beginRender(oldest));
+            copies.push_back((*brushes)[size_t(r.index)]);
         }
-        if (started >= kThumbBatch || now() - start >= kThumbBudgetMs) break;
+        if (int(batch.size()) >= kThumbBatch || now() - start >= kThumbBudgetMs) break;
     }
+    postRenders(std::move(batch), std::move(copies));
     const bool out = arrivedSinceLast;
     arrivedSinceLast = false;
     return out;
@@ -579,32 +604,55 @@ bool BrushListView::handedOutAll() const {
     return true;
 }
 
-void BrushListView::startRender(int slot, const neet::CBrushInfo& brush) {
+BrushListView::TRender BrushListView::beginRender(int slot) {
     TSlot& s = cache[size_t(slot)];
     ++s.generation;
     s.rendering = true;
     ++pending;
-    const uint32_t generation = s.generation;
-    const int32_t serial = s.serial;
+    TRender r;
+    r.slot = slot;
+    r.generation = s.generation;
+    r.serial = s.serial;
+    return r;
+}
+
+void BrushListView::postRenders(std::vector<TRender> batch, std::vector<neet::CBrushInfo> copies) {
+    if (batch.empty()) return;
     const int h = rowHeight();
-    // The worker paints a copy: the list may change or drop the brush meanwhile.
-    auto copy = std::make_shared<neet::CBrushInfo>(brush);
-    auto picture = std::make_shared<QImage>();
-    QObject* target = receiver.get();
+    // The worker paints copies: the list may change or drop the brushes meanwhile. A brush copy
+    // shares its curves, so the GUI thread pays little for each.
+    auto work = std::make_shared<std::vector<TRender>>(std::move(batch));
+    auto brushCopies = std::make_shared<std::vector<neet::CBrushInfo>>(std::move(copies));
+    neet::BrushThumbMailbox* box = mailbox.get();
     neet::BrushThumbTask task;
-    task.work = [copy, picture, h, renderer = render] {
-        *picture = renderer(*copy, 5 * h, h);
+    task.work = [work, brushCopies, h, renderer = render] {
+        std::vector<QImage> pictures;
+        if (renderer) {
+            for (neet::CBrushInfo& copy : *brushCopies)
+                pictures.push_back(renderer(copy, 5 * h, h));
+        } else {
+            pictures = RenderThumbnails(*brushCopies, 5 * h, h);
+        }
+        for (size_t i = 0; i < work->size(); ++i) (*work)[i].picture = std::move(pictures[i]);
         return QVariant();
     };
-    task.callback = [this, target, picture, slot, generation, serial](const QVariant&) {
-        QMetaObject::invokeMethod(
-            target,
-            [this, picture, slot, generation, serial] {
-                install(slot, generation, serial, *picture);
-            },
-            Qt::QueuedConnection);
+    task.callback = [this, box, work](const QVariant&) {
+        {
+            std::lock_guard<std::mutex> hold(box->lock());
+            delivered.insert(delivered.end(), work->begin(), work->end());
+        }
+        box->wake();
     };
     thumbWorker->post(std::move(task));
+}
+
+void BrushListView::deliver() {
+    std::vector<TRender> arrivals;
+    {
+        std::lock_guard<std::mutex> hold(mailbox->lock());
+        arrivals.swap(delivered);
+    }
+    for (const TRender& r : arrivals) install(r.slot, r.generation, r.serial, r.picture);
 }
 
 void BrushListView::install(int slot, uint32_t generation, int32_t serial, const QImage& picture) {
@@ -622,7 +670,7 @@ void BrushListView::refreshThumbnail(const neet::CBrushInfo& brush) {
     const int slot = slotOf(brush.serial);
     if (slot < 0) return;
     cache[size_t(slot)].time = now();
-    startRender(slot, brush);
+    postRenders({beginRender(slot)}, {brush});
 }
 
 void BrushListView::invalidateThumbnail(const neet::CBrushInfo& brush) {

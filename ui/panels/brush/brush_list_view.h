@@ -17,6 +17,7 @@ class QAbstractSlider;
 class QPainter;
 
 namespace neet {
+class BrushThumbMailbox;
 class BrushThumbWorker;
 class CImageView;
 }  // namespace neet
@@ -124,10 +125,13 @@ public:
     void setThumbnailArrived(std::function<void()> callback) { arrived = std::move(callback); }
     // Milliseconds of the program clock, replaceable for tests.
     void setClock(std::function<int64_t()> clock) { now = std::move(clock); }
-    // What the worker runs for one picture (a w x h stroke of its own copy); tests that count
-    // slots put a cheap one in.
+    // What the worker runs for one picture (a w x h stroke of its own copy) in place of the
+    // batch below; tests that count slots put a cheap one in.
     using Renderer = std::function<QImage(neet::CBrushInfo& copy, int w, int h)>;
     void setRenderer(Renderer renderer) { render = std::move(renderer); }
+    // What the worker runs by default: one w x h picture per copy, painted as one batch.
+    static std::vector<QImage> RenderThumbnails(std::vector<neet::CBrushInfo>& copies, int w,
+                                                int h);
     static QImage RenderThumbnail(neet::CBrushInfo& copy, int w, int h);
     neet::BrushThumbWorker* worker() const { return thumbWorker.get(); }
 
@@ -144,6 +148,13 @@ private:
         int index;
         int64_t time;
     };
+    // One picture handed to the worker: the slot it goes to, as the slot was when handed out.
+    struct TRender {
+        int slot = 0;
+        uint32_t generation = 0;
+        int32_t serial = -1;
+        QImage picture;
+    };
 
     bool groupValid(int group) const;
     void paintGroupHeader(QPainter& p, int i, int y);
@@ -151,7 +162,12 @@ private:
     void paintRow(QPainter& p, int x, int y, int index, bool isCurrent, bool isHovered,
                   bool request);
     void paintGear(QPainter& p, int x, int y, bool isCurrent, bool isHovered);
-    void startRender(int slot, const neet::CBrushInfo& brush);
+    TRender beginRender(int slot);
+    // Hands the batch with a copy of each brush to the worker as one task; its pictures come
+    // back together.
+    void postRenders(std::vector<TRender> batch, std::vector<neet::CBrushInfo> copies);
+    // Installs what the worker left in the mailbox.
+    void deliver();
     void install(int slot, uint32_t generation, int32_t serial, const QImage& picture);
 
     QAbstractSlider* bar = nullptr;
@@ -184,9 +200,11 @@ private:
     int hoverIndex = -1;
     bool hoverGroup = false;
 
-    // Pictures come back through this object's event queue on the GUI thread; it dies with the
-    // view, after the worker stopped, so no picture arrives at a dead view.
-    std::unique_ptr<QObject> receiver;
+    // Pictures come back through this mailbox on the GUI thread; it dies with the view, after
+    // the worker stopped, so no picture arrives at a dead view. The renders whose pictures are
+    // in, under the mailbox's lock.
+    std::unique_ptr<neet::BrushThumbMailbox> mailbox;
+    std::vector<TRender> delivered;
     std::unique_ptr<neet::BrushThumbWorker> thumbWorker;
 };
 

@@ -8,7 +8,9 @@
 #include <QObject>
 #include <QVariant>
 #include <atomic>
+#include <deque>
 #include <functional>
+#include <mutex>
 
 class QThread;
 
@@ -50,9 +52,40 @@ signals:
 public slots:
     void processTask(neet::BrushThumbTask task);
 
+private slots:
+    // Runs the oldest task of the queue.
+    void processQueued();
+
 private:
     QThread* thread = nullptr;
     std::atomic<int> processed{0};
+    // Tasks wait here rather than in Qt's event: Qt hands events over under locks the thread
+    // sanitizer cannot see, so the task travels under a lock it can, and Qt carries only the
+    // wake-up.
+    std::mutex queueLock;
+    std::deque<BrushThumbTask> queue;
+};
+
+// Where a worker leaves results for the thread that owns the mailbox: the worker puts them in
+// under the mailbox's lock and calls wake, and the owner's deliver function takes them out on the
+// owner's thread. The results travel under a lock the thread sanitizer sees; Qt carries only the
+// wake-up.
+class BrushThumbMailbox : public QObject {
+    Q_OBJECT
+
+public:
+    explicit BrushThumbMailbox(std::function<void()> deliver) : deliverFn(std::move(deliver)) {}
+
+    std::mutex& lock() { return mutex; }
+    // From any thread: one later call of the deliver function on the owner's thread.
+    void wake();
+
+public slots:
+    void deliverNow();
+
+private:
+    std::mutex mutex;
+    std::function<void()> deliverFn;
 };
 
 }  // namespace neet

@@ -7,10 +7,8 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "base/system/resource_folders.h"
 #include "base/system/ui_scale.h"
 #include "brush/model/brush_info.h"
-#include "formats/brush/brush_materials.h"
 #include "ui/panels/brush/widget_brush_bottom.h"
 #include "ui/panels/brush/widget_brush_list.h"
 #include "ui/panels/brush/widget_brush_top.h"
@@ -47,29 +45,19 @@ void WidgetBrush::makeBitmapBrush(neet::CBrushInfo& brush, const std::wstring& t
 }
 
 int WidgetBrush::dropFiles(const QStringList& paths) {
-    const neet::TBrushFolders folders{neet::GetBrushImageFolder(), neet::GetBrushFolder5(),
-                                      neet::GetScriptFolder()};
     int inserted = 0;
     for (const QString& path : paths) {
-        const QFileInfo info(path);
-        const QString suffix = info.suffix().toLower();
-        neet::CBrushInfo brush;
+        const QString suffix = QFileInfo(path).suffix().toLower();
         if (suffix == "png" || suffix == "mdp") {
-            // A copy under a free name: two different files of one name stay two brushes.
-            const std::wstring copied =
-                neet::CopyToBrushFolder(path.toStdWString(), folders.images);
-            if (copied.empty()) continue;
-            makeBitmapBrush(brush, copied, info.completeBaseName().toStdWString());
+            inserted += brushList->addBitmapBrushFile(path) ? 1 : 0;
         } else if (suffix == "mdb") {
-            if (neet::ImportBrushForList(path.toStdWString(), folders, brush) !=
-                neet::EBrushImport::kOk)
-                continue;
-        } else {
-            continue;
+            inserted += brushList->importBrushFiles({path});
+        } else if (suffix == "bs") {
+            inserted += brushList->addScriptBrushFile(path) ? 1 : 0;
         }
-        if (brushList->insertBrush(brush)) ++inserted;
     }
     brushList->updateLayout();
+    if (inserted > 0) buttonBar->updatePanel();
     return inserted;
 }
 

@@ -26,8 +26,9 @@ public:
     QSize sizeHint() const override;
 
     // Dropped files in order: a PNG or MDP picture becomes a bitmap brush of a copy in the tip
-    // folder, an MDB brush file is imported; other files are left alone, and a file that does
-    // not import inserts nothing. Returns how many brushes were inserted.
+    // folder, an MDB brush file is imported, a brush script is added after its trial run; other
+    // files are left alone, and a file that does not make a brush inserts nothing. Returns how
+    // many brushes were inserted.
     int dropFiles(const QStringList& paths);
     // Kind 11 with the tip file, the name, minimum size 0.8 and size 70.
     static void makeBitmapBrush(neet::CBrushInfo& brush, const std::wstring& tipFile,

@@ -113,12 +113,12 @@ void WidgetBrushBottom::onAddEraser() {
 }
 
 void WidgetBrushBottom::onAddBitmap() {
-    emit bitmapRequested();
+    list->addBitmapBrush();
     refreshAfterAdd();
 }
 
 void WidgetBrushBottom::onAddScript() {
-    emit scriptRequested();
+    list->addScriptBrush();
     refreshAfterAdd();
 }
 

@@ -38,8 +38,7 @@ signals:
     void panelRefreshRequested();
     void storeRequested();
     void presetRequested();
-    void bitmapRequested();
-    void scriptRequested();
+    // A bitmap brush of the active document: 0 its merged picture, 1 its layers.
     void canvasBrushRequested(int kind);
 
 public slots:

@@ -289,7 +289,18 @@ void WidgetBrushControl::updateOptions() {
     pending = false;
     optionArea->setVisible(n > 0);
     optionContent->setVisible(n > 0);
-    optionContent->adjustSize();
+    // Brushes of one kind share their rows: a click between them changes values, not the layout,
+    // and sizing the rows again would cost more than the rest of the refresh. The scroll area
+    // fits the content to its width, so new value texts need no sizing here.
+    QString key = QString::number(n) + (hintLabel->isVisibleTo(this) ? 'h' : '-');
+    for (int i = 0; i < n; ++i) {
+        const TOptionRow& row = rows[size_t(i)];
+        key += QChar(row.check->isVisibleTo(this) ? 'c' : 's') + row.name->text() + QChar(0);
+    }
+    if (key != optionLayoutKey) {
+        optionLayoutKey = key;
+        optionContent->adjustSize();
+    }
 }
 
 void WidgetBrushControl::updateOptionLabels() {

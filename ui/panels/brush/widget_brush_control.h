@@ -138,6 +138,8 @@ private:
     CustomScrollArea* optionArea = nullptr;
     QWidget* optionContent = nullptr;
     QLabel* hintLabel = nullptr;
+    // What the option rows' layout was last sized for: the rows shown, their kinds and texts.
+    QString optionLayoutKey;
     std::array<TOptionRow, kOptionRows> rows;
 
     bool pending = false;

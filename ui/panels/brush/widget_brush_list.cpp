@@ -185,7 +185,7 @@ void WidgetBrushList::buildDefaultErasers() {
 
 void WidgetBrushList::fillEmptyLists() {
     if (brushes(kModeBrush).empty()) {
-        buildBuiltinBrushes();
+        importPresetMdb();
         currentIndexOf(kModeBrush) = 0;
     }
     if (brushes(kModeEraser).empty()) {
@@ -507,16 +507,6 @@ void WidgetBrushList::onMenuGroupUpper() {
 
 void WidgetBrushList::onMenuGroupLower() {
     moveGroup(menuGroup, 1);
-}
-
-void WidgetBrushList::onMenuExport() {
-    emit exportRequested();
-}
-
-void WidgetBrushList::onMenuImport() {
-    // While search results are shown an import would land in a list that is not saved.
-    if (filteredFlag != 0) return;
-    emit importRequested();
 }
 
 void WidgetBrushList::onRemove() {

@@ -1,10 +1,12 @@
 // The brush list widget and the brush library it owns: the full and filtered brush and eraser
 // vectors with their groups, current indices and scroll positions; activation of the current
 // entry; the pointer, wheel, key and timer handling; the group commands and context menus; the
-// opacity steps; search; and the default brush and eraser sets of a first start.
+// opacity steps; search; the default brush and eraser sets of a first start; and the library's
+// files: preset brush files, brush file export and import, bitmap and script brushes from files.
 #pragma once
 
 #include <QImage>
+#include <QStringList>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -27,6 +29,8 @@ public:
     static constexpr int kDefaultEraserCount = 7;
     // Each step of the Brush menu's opacity commands.
     static constexpr double kOpacityStep = 0.05;
+    // A script whose trial run or trial preview takes longer is not added.
+    static constexpr int64_t kScriptTrialLimitMs = 1000;
 
     explicit WidgetBrushList(QWidget* parent = nullptr);
     ~WidgetBrushList() override;
@@ -47,7 +51,8 @@ public:
     // full eraser list.
     void buildBuiltinBrushes();
     void buildDefaultErasers();
-    // A first start: each empty full list gets its default set, and the current indices 0.
+    // A first start: an empty brush list gets the preset files (the built-ins without them), an
+    // empty eraser list the default erasers, and their current indices 0.
     void fillEmptyLists();
 
     // --- Selection and activation ----------------------------------------------------------------
@@ -93,6 +98,45 @@ public:
     // The group dialog with "Untitled"; a group with the entered name on OK.
     void addGroupWithDialog();
 
+    // --- Brush files (widget_brush_list_files.cpp)
+    // ------------------------------------------------ Files live in the brush folders of the data
+    // folder; every name taken from a file keeps only its file-name part, so nothing outside those
+    // folders is read, written or deleted. The hundred preset brush files, in the order they are
+    // imported.
+    static const std::vector<std::wstring>& presetFileNames();
+    // Where importPresetMdb looks: the program's "brush_preset" folder unless set.
+    void setPresetFolder(const QString& folder) { presetFolder = folder; }
+    QString presetFolderPath() const;
+    // Appends every preset file that imports to the full brush list, named by its preset text;
+    // a file that does not import adds nothing. The built-ins when none imported. Returns how
+    // many files were imported.
+    int importPresetMdb();
+    // The Help menu's restore: the preset brushes and the default erasers again, the first entry
+    // current, the lists saved. Groups stay.
+    void restoreDefaultBrushes();
+    // Writes the current brush with its files to path; false when there is none or the file
+    // could not be written (the message is shown).
+    bool exportCurrentBrush(const QString& path);
+    // Each brush file that imports is inserted after the current entry, in order; the others
+    // insert nothing and are named in one message. Returns how many were inserted.
+    int importBrushFiles(const QStringList& paths);
+    // A bitmap brush of a PNG or MDP picture copied under a free name into the tip folder; null
+    // for a missing file or an MDP document past 2048 pixels a side.
+    neet::CBrushInfo* addBitmapBrushFile(const QString& path);
+    // A bitmap brush of a file already in the tip folder, inserted and handed to the editor.
+    neet::CBrushInfo* insertBitmapBrush(const std::wstring& tipFile, const std::wstring& name);
+    // A script brush after a trial run of the script: a failing script shows "Script Error" and
+    // its message, one whose main or preview takes over 1000 ms the load warning; neither is
+    // added. The script's time is bounded by its budgets, so the window never hangs on it.
+    neet::CBrushInfo* addScriptBrushFile(const QString& path);
+    static bool scriptTrialTooSlow(int64_t ms);
+    // The file dialogs in front of the adds, the export and the import.
+    void addBitmapBrush();
+    void addScriptBrush();
+    // Where warnings go: a message box unless set (tests record them).
+    void setMessageSink(std::function<void(const QString&)> sink) { messageSink = std::move(sink); }
+    void showWarning(const QString& text);
+
     // --- Groups ----------------------------------------------------------------------------------
     // Appends a group with the name to the shown list's groups; relayout and activation.
     void addGroup(const std::wstring& name);
@@ -133,8 +177,6 @@ signals:
     void removeRequested();
     // The gear of a row or a double click: the brush editor for the current entry.
     void editRequested(neet::CBrushInfo* brush);
-    void exportRequested();
-    void importRequested();
     // An insertion, duplication or removal: the lists are to be saved.
     void listsChanged();
     // The entry is about to be removed: the material files only it uses may go.
@@ -206,6 +248,8 @@ private:
     std::function<bool()> thumbHold;
     std::function<bool()> eraserTool;
     std::function<void(neet::CBrushInfo*)> cursorTarget;
+    std::function<void(const QString&)> messageSink;
+    QString presetFolder;
 };
 
 Q_DECLARE_METATYPE(neet::CBrushInfo*)

@@ -400,3 +400,42 @@ TEST(BrushThumbWorkerTest, StartsRunsTasksInOrderAndStops) {
     EXPECT_NE(QMetaType::type("BrushThumbTask"), 0);
     EXPECT_EQ(QMetaType::type("BrushThumbTask"), QMetaType::type("neet::BrushThumbTask"));
 }
+
+// The renders one call hands out travel to the worker as one task, and the batch paints every
+// brush as a render of that brush alone would, whatever brush came before it in the batch.
+TEST_F(BrushListViewTest, HandedOutRowsRenderAsOneBatchWithTheirOwnPictures) {
+    for (int i = 0; i < BrushListView::kThumbBatch + 2; ++i) {
+        brushes.push_back(Brush(L"b"));
+        brushes.back().SetSize(3 + 4 * i, true);
+        if (i % 3 == 1) brushes.back().SetTypeAir();
+    }
+    Bind();
+    view.setStyle(BrushListView::kStyleThumbnail);
+    view.paint(nullptr);
+    ASSERT_EQ(view.requestCount(), int(brushes.size()));
+    clock += BrushListView::kThumbStillMs;
+    const int tasksBefore = view.worker()->processedCount();
+    view.processThumbnailRequests();
+    EXPECT_EQ(view.pendingThumbnails(), BrushListView::kThumbBatch);
+    Drain();
+    // The worker counts a task after its callback has sent the pictures.
+    const auto tasks = [this](int atLeast) {
+        for (int i = 0; i < 100000 && view.worker()->processedCount() < atLeast; ++i)
+            QThread::yieldCurrentThread();
+        return view.worker()->processedCount();
+    };
+    EXPECT_EQ(tasks(tasksBefore + 1), tasksBefore + 1);
+    // The two rows left go on the next call, again as one task.
+    view.processThumbnailRequests();
+    EXPECT_EQ(view.pendingThumbnails(), 2);
+    Drain();
+    EXPECT_EQ(tasks(tasksBefore + 2), tasksBefore + 2);
+    const int h = view.rowHeight();
+    for (neet::CBrushInfo& b : brushes) {
+        const QImage* picture = view.thumbnail(b.serial);
+        ASSERT_NE(picture, nullptr);
+        neet::CBrushInfo copy(b);
+        EXPECT_EQ(*picture, BrushListView::RenderThumbnail(copy, 5 * h, h)) << b.curR;
+    }
+    EXPECT_NE(*view.thumbnail(brushes[0].serial), *view.thumbnail(brushes[2].serial));
+}

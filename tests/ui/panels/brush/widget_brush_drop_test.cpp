@@ -23,6 +23,7 @@ protected:
         panel.list()->brushes(WidgetBrushList::kModeBrush) = {a};
         panel.list()->setListMode(WidgetBrushList::kModeBrush);
         panel.list()->setCurrentIndex(0);
+        panel.list()->setMessageSink([this](const QString& text) { messages << text; });
     }
     QString Picture(const QString& sub, QColor colour) {
         QDir().mkpath(dir.path() + "/" + sub);
@@ -45,6 +46,7 @@ protected:
 
     QTemporaryDir dir;
     WidgetBrush panel;
+    QStringList messages;
 };
 
 }  // namespace
@@ -84,8 +86,11 @@ TEST_F(WidgetBrushDropTest, BrushFilesThatDoNotImportInsertNothing) {
                  {"garbage.mdb", QByteArray(4096, '\x5a')},
                  {"truncated.mdb", QByteArray("mdipack\0\0", 9)}};
     for (const auto& c : cases) {
+        messages.clear();
         EXPECT_EQ(panel.dropFiles({Text(c.name, c.bytes)}), 0) << c.name;
         EXPECT_EQ(Brushes().size(), 1u) << c.name;
+        EXPECT_EQ(messages, QStringList({"These files could not be added as brushes:\n\n" +
+                                         QString(c.name)}));
     }
     EXPECT_EQ(panel.dropFiles({dir.path() + "/missing.png"}), 0);
     EXPECT_EQ(Brushes().size(), 1u);

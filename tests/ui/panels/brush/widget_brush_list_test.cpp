@@ -12,6 +12,7 @@
 #include "brush/engine/brush_manager.h"
 #include "brush/model/brush_presets.h"
 #include "canvas/core/manager.h"
+#include "tests/ui/panels/brush/brush_file_chooser.h"
 #include "ui/panels/brush/brush_list_view.h"
 #include "ui/panels/brush/widget_brush_bottom.h"
 #include "ui/panels/brush/widget_brush_list.h"
@@ -228,9 +229,9 @@ TEST_F(WidgetBrushListTest, ImportIsOffForErasersAndSearchResults) {
     list->prepareContextMenu(-1);
     EXPECT_FALSE(list->actionImport()->isEnabled());
     EXPECT_TRUE(list->actionExport()->isEnabled());
-    QSignalSpy import(list.get(), &WidgetBrushList::importRequested);
+    BrushFileChooser chooser;
     list->onMenuImport();
-    EXPECT_EQ(import.count(), 0);
+    EXPECT_TRUE(chooser.asked.isEmpty());
 }
 
 TEST_F(WidgetBrushListTest, GroupDeleteAndMovesRenumberTheEntries) {

@@ -1,0 +1,375 @@
+// The filter framework on a canvas: apply, roll-back, preview and enable tests.
+#include "filters/core/filter_canvas.h"
+
+#include <algorithm>
+
+#include "canvas/controller/controller.h"
+#include "canvas/input/canvas.h"
+#include "canvas/view/view.h"
+#include "canvas/view/view_layer_cache.h"
+#include "engine/document/document.h"
+#include "engine/history/undo.h"
+#include "engine/layer/layer.h"
+#include "engine/layer/layer_mask.h"
+#include "engine/selection/selection.h"
+
+namespace neet {
+
+namespace {
+
+constexpr int kPreviewMargin = 32;
+
+// The caller's progress function and whether it asked to stop, so a kernel's plain false can be
+// told apart from a stop. Applies run on the GUI thread only and never nest (the busy flag).
+TProgressFunc gCallerProgress = nullptr;
+bool gStopAsked = false;
+
+bool TrackingProgress(TProgressInfo* info) {
+    const bool go = !gCallerProgress || gCallerProgress(info);
+    if (!go) gStopAsked = true;
+    return go;
+}
+
+// Marks the controller busy and the document working for one apply (auto-save and closing wait
+// meanwhile) and routes the progress through the stop tracker.
+class CApplyScope {
+public:
+    CApplyScope(CMangaController& controller, CMangaEngine& engine, TProgressFunc progress)
+        : controller(controller), engine(engine), wasWorking(engine.working) {
+        controller.busy = true;
+        engine.working = true;
+        gCallerProgress = progress;
+        gStopAsked = false;
+    }
+    ~CApplyScope() {
+        controller.busy = false;
+        engine.working = wasWorking;
+        gCallerProgress = nullptr;
+    }
+    TProgressFunc Progress() const { return gCallerProgress ? &TrackingProgress : nullptr; }
+
+private:
+    CMangaController& controller;
+    CMangaEngine& engine;
+    bool wasWorking;
+};
+
+const CMangaSelection* CurrentSelection(const CMangaEngine& engine) {
+    return engine.GetSelection(engine.currentSelection);
+}
+
+void FillJob(CImageFilter& job, const CMangaEngine& engine, const CMangaLayer& layer,
+             bool maskTarget, TProgressFunc progress) {
+    const CMangaSelection* selection = CurrentSelection(engine);
+    const CMangaLayerMask* mask = layer.GetMask();
+    if (maskTarget && mask)
+        job.BeginSized(mask->GetWidth(), mask->GetHeight(), mask->GetOffsetX(), mask->GetOffsetY(),
+                       selection ? &selection->mask : nullptr, progress);
+    else
+        job.BeginSized(layer.GetWidth(), layer.GetHeight(), layer.GetOffsetX(), layer.GetOffsetY(),
+                       selection ? &selection->mask : nullptr, progress);
+}
+
+bool HasAnyImage(const TFilterImages& images) {
+    return images.image64 || images.image32 || images.image8 || images.image1 || images.mask;
+}
+
+// Takes the newest step back after its change failed half way: the document as it was, no step
+// to redo. Undo restores the targets from the step's own copies.
+void RollBack(KeshelCanvas& canvas) {
+    CMangaUndo* undo = canvas.GetUndo();
+    int code = -1;
+    undo->Undo(canvas.GetEngine(), canvas.GetView(), &code);
+    undo->DropUndone();
+}
+
+TFilterResult Failure() {
+    return gStopAsked ? TFilterResult::kStopped : TFilterResult::kFailed;
+}
+
+const CMangaLayer* ActiveLayer(const KeshelCanvas& canvas) {
+    const CMangaEngine* engine = canvas.GetEngine();
+    if (!engine || engine->GetLayers()->GetCount() == 0) return nullptr;
+    return engine->GetLayer(engine->GetLayers()->GetCurrent());
+}
+
+bool MaskEdited(const KeshelCanvas& canvas) {
+    const CMangaLayer* layer = ActiveLayer(canvas);
+    return layer && layer->IsMaskActive();
+}
+
+int Depth(const KeshelCanvas& canvas) {
+    const CMangaEngine* engine = canvas.GetEngine();
+    return engine ? engine->GetFilterTargetDepth() : 0;
+}
+
+// The active layer is the one and only filter target.
+bool ActiveIsSoleTarget(const KeshelCanvas& canvas) {
+    const CMangaEngine* engine = canvas.GetEngine();
+    if (!engine || !ActiveLayer(canvas)) return false;
+    const std::vector<int32_t> targets = engine->GetFilterTargets();
+    return targets.size() == 1 && targets[0] == engine->GetLayers()->GetCurrent();
+}
+
+}  // namespace
+
+void SetupFilterJob(CImageFilter& job, const CMangaEngine& engine, const CMangaLayer& layer,
+                    TProgressFunc progress) {
+    FillJob(job, engine, layer, layer.IsMaskActive(), progress);
+}
+
+TFilterImages GetFilterImages(CMangaLayer& layer, const TFilterSpec& spec) {
+    TFilterImages images;
+    if (spec.testsEditTarget && layer.IsMaskActive()) {
+        if (spec.maskKernel) images.mask = &layer.GetMask()->image;
+        return images;
+    }
+    switch (layer.GetKind()) {
+        case kLayer64bpp:
+            images.image64 = &layer.GetImage64();
+            break;
+        case kLayer32bpp:
+            images.image32 = &layer.GetImage32();
+            break;
+        case kLayer8bpp:
+            images.image8 = &layer.GetImage8();
+            break;
+        case kLayer1bpp:
+            images.image1 = &layer.GetImage1();
+            break;
+        default:  // 16-bit layers and everything that is no raster are never filtered
+            break;
+    }
+    return images;
+}
+
+bool IsFilterRunning(const KeshelCanvas& canvas) {
+    const CMangaCanvasController* controller = canvas.GetController();
+    return controller && controller->busy;
+}
+
+bool IsFilterBusy(const KeshelCanvas& canvas) {
+    if (IsFilterRunning(canvas)) return true;
+    CMangaView* view = canvas.GetView();
+    return view && view->GetLayerCache()->IsActive();
+}
+
+TFilterResult ApplyFilterToTargets(KeshelCanvas& canvas, const TFilterSpec& spec,
+                                   TProgressFunc progress, const TFilterKernel& kernel) {
+    if (!canvas.IsValid() || !kernel) return TFilterResult::kNoTarget;
+    CMangaCanvasController& controller = *canvas.GetController();
+    if (controller.busy) return TFilterResult::kBusy;
+    CMangaEngine& engine = *canvas.GetEngine();
+    const std::vector<int32_t> targets = engine.GetFilterTargets();
+    if (targets.empty()) return TFilterResult::kNoTarget;
+    CApplyScope scope(controller, engine, progress);
+    if (!controller.SaveLayersUndo(targets, spec.label)) return TFilterResult::kNoStep;
+    for (const int32_t index : targets) {
+        CMangaLayer* layer = engine.GetLayer(index);
+        if (!layer) continue;
+        TFilterRun run;
+        run.images = GetFilterImages(*layer, spec);
+        if (!HasAnyImage(run.images)) continue;
+        run.layer = layer;
+        run.layerIndex = index;
+        FillJob(run.job, engine, *layer, run.images.mask != nullptr, scope.Progress());
+        if (!kernel(run)) {
+            const TFilterResult result = Failure();
+            RollBack(canvas);
+            return result;
+        }
+    }
+    controller.RefreshLayers(targets);
+    engine.SetModified();
+    return TFilterResult::kApplied;
+}
+
+TFilterResult ApplyFilterToActiveLayer(KeshelCanvas& canvas, const std::string& label,
+                                       TProgressFunc progress, const TFilterKernel& kernel) {
+    if (!canvas.IsValid() || !kernel) return TFilterResult::kNoTarget;
+    CMangaCanvasController& controller = *canvas.GetController();
+    if (controller.busy) return TFilterResult::kBusy;
+    CMangaEngine& engine = *canvas.GetEngine();
+    if (!ActiveIsSoleTarget(canvas) || MaskEdited(canvas)) return TFilterResult::kNoTarget;
+    const int index = engine.GetLayers()->GetCurrent();
+    CMangaLayer* layer = engine.GetLayer(index);
+    TFilterRun run;
+    run.images = GetFilterImages(*layer, TFilterSpec());
+    if (!HasAnyImage(run.images)) return TFilterResult::kNoTarget;
+    CApplyScope scope(controller, engine, progress);
+    if (!controller.SaveLayerUndo(label)) return TFilterResult::kNoStep;
+    run.layer = layer;
+    run.layerIndex = index;
+    FillJob(run.job, engine, *layer, false, scope.Progress());
+    if (!kernel(run)) {
+        const TFilterResult result = Failure();
+        RollBack(canvas);
+        return result;
+    }
+    controller.RefreshLayer();
+    engine.SetModified();
+    return TFilterResult::kApplied;
+}
+
+// --- Preview -------------------------------------------------------------------------------------
+
+namespace {
+
+void RunPreviewEntries(KeshelCanvas& canvas, const TFilterSpec& spec, const TFilterKernel& kernel) {
+    CMangaView* view = canvas.GetView();
+    CMangaEngine* engine = canvas.GetEngine();
+    CMangaViewLayerCache* cache = view->GetLayerCache();
+    for (int i = 0; i < cache->GetCount(); ++i) {
+        TViewLayerCacheEntry* entry = cache->GetEntry(i);
+        CMangaLayer* layer = engine->GetLayer(entry->layerIndex);
+        if (!layer) continue;
+        TFilterRun run;
+        if (layer->IsMaskActive() && spec.testsEditTarget) {
+            if (!spec.maskKernel) continue;
+            run.images.mask = entry->mask.get();
+        } else {
+            run.images.image64 = entry->image64.get();
+            run.images.image32 = entry->image32.get();
+            run.images.image8 = entry->image8.get();
+            run.images.image1 = entry->image1.get();
+        }
+        if (!HasAnyImage(run.images)) continue;
+        run.layer = layer;
+        run.layerIndex = entry->layerIndex;
+        run.preview = true;
+        run.scale = cache->GetScale();
+        view->GetLayerDrawInfo(layer, run.job);
+        kernel(run);
+    }
+    canvas.RebuildView();
+}
+
+}  // namespace
+
+void PreviewFilterOnTargets(KeshelCanvas& canvas, const TFilterSpec& spec,
+                            const TFilterKernel& kernel) {
+    if (!canvas.IsValid() || !kernel || IsFilterRunning(canvas)) return;
+    canvas.GetView()->GetLayerCache()->Update(canvas.GetEngine()->GetFilterTargets(),
+                                              kPreviewMargin);
+    RunPreviewEntries(canvas, spec, kernel);
+}
+
+void PreviewFilterOnActiveLayer(KeshelCanvas& canvas, const TFilterKernel& kernel) {
+    if (!canvas.IsValid() || !kernel || IsFilterRunning(canvas)) return;
+    canvas.GetView()->GetLayerCache()->UpdateActiveLayer(kPreviewMargin);
+    RunPreviewEntries(canvas, TFilterSpec(), kernel);
+}
+
+void BeforeFilter(KeshelCanvas& canvas) {
+    if (!canvas.IsValid()) return;
+    canvas.BeginFilterPreview(nullptr);
+    canvas.GetView()->GetLayerCache()->UpdateActiveLayer(kPreviewMargin);
+}
+
+void DropPreview(KeshelCanvas& canvas) {
+    if (!canvas.IsValid()) return;
+    canvas.GetView()->GetLayerCache()->UpdateActiveLayer(kPreviewMargin);
+    canvas.RebuildView();
+}
+
+void AfterFilter(KeshelCanvas& canvas) {
+    if (!canvas.IsValid()) return;
+    canvas.GetView()->GetLayerCache()->Drop();
+    canvas.RebuildView();
+    canvas.GetController()->SetMode(0);
+}
+
+// --- Enable tests --------------------------------------------------------------------------------
+
+bool HasRasterActiveLayer(const KeshelCanvas& canvas) {
+    return Depth(canvas) >= 1;
+}
+
+bool IsActiveLayer8BitOrMore(const KeshelCanvas& canvas) {
+    return Depth(canvas) >= 8;
+}
+
+bool CanFilterActiveLayerAny(const KeshelCanvas& canvas) {
+    return !MaskEdited(canvas) && Depth(canvas) >= 1;
+}
+
+bool CanFilterActiveLayer8(const KeshelCanvas& canvas) {
+    return !MaskEdited(canvas) && Depth(canvas) >= 8;
+}
+
+bool CanFilterActiveLayer32(const KeshelCanvas& canvas) {
+    return !MaskEdited(canvas) && Depth(canvas) == 32;
+}
+
+bool CanFilterSingleLayer32(const KeshelCanvas& canvas) {
+    return ActiveIsSoleTarget(canvas) && CanFilterActiveLayer32(canvas);
+}
+
+bool CanFilterSingleLayer8(const KeshelCanvas& canvas, int kind) {
+    return kind >= 0 && kind < 4 && ActiveIsSoleTarget(canvas) && CanFilterActiveLayer8(canvas);
+}
+
+bool CanFilterInSelection(const KeshelCanvas& canvas) {
+    const CMangaEngine* engine = canvas.GetEngine();
+    if (!engine) return false;
+    const CMangaSelection* selection = CurrentSelection(*engine);
+    const bool nothingSelected =
+        !selection || GetSelectionExtent(selection->mask) == TSelectionExtent::kNothing;
+    return nothingSelected && CanFilterActiveLayer32(canvas);
+}
+
+bool CanFilterSingleTarget(const KeshelCanvas& canvas, int minDepth) {
+    const CMangaEngine* engine = canvas.GetEngine();
+    const CMangaLayer* active = ActiveLayer(canvas);
+    if (!engine || !active) return false;
+    const std::vector<int32_t> layers = engine->GetSelectedBitmapLayers();
+    return layers.size() == 1 && layers[0] == engine->GetLayers()->GetCurrent() &&
+           active->IsLayerActive() && Depth(canvas) >= minDepth;
+}
+
+bool IsFilterEnabled(const KeshelCanvas* canvas, int id) {
+    if (!canvas || !canvas->IsValid()) return false;
+    const KeshelCanvas& c = *canvas;
+    switch (id) {
+        case kFilterLevel:
+        case kFilterPoster:
+        case kFilterGauss:
+        case kFilterMosaic:
+            return IsActiveLayer8BitOrMore(c);
+        case kFilterBright:
+        case kFilterToneCurve:
+        case kFilterUnsharpMask:
+            return CanFilterActiveLayer8(c);
+        case kFilterHue:
+        case kFilterMonoY:
+        case kFilterMonoRGB:
+        case kFilterChromaticAberration:
+        case kFilterExtract:
+            return CanFilterActiveLayer32(c);
+        case kFilterGradMap:
+            return CanFilterSingleLayer32(c);
+        case kFilterNegaPosi:
+        case kFilterNoise:
+            return HasRasterActiveLayer(c);
+        case kFilterChannelOp:
+            return CanFilterInSelection(c);
+        case kFilterMotionBlur:
+            return CanFilterSingleTarget(c, 8);
+        case kFilterLensBlur:
+            return CanFilterSingleTarget(c, 32);
+        case kFilterCloud:
+            return CanFilterSingleLayer8(c, 0);
+        case kFilterSand:
+            return CanFilterSingleLayer8(c, 1);
+        case kFilterWagara:
+            return CanFilterActiveLayerAny(c);
+        case kFilterLineConcent:
+        case kFilterLineRyusen:
+        case kFilterLineUrchin:
+            return CanFilterSingleTarget(c, 1);
+        default:
+            return false;
+    }
+}
+
+}  // namespace neet

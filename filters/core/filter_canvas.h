@@ -1,0 +1,160 @@
+// The filter framework on a canvas: the filter ids, which layers a filter changes and which of
+// their images, the apply entries (one history step over every target, or a rectangle step of
+// the active layer) and their roll-back when a kernel fails or is stopped, the preview on the
+// view's cache copies, and the enable tests the Filter menu asks. A filter plugs in a kernel:
+// one function that runs over the images of one target with its filter job.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/system/progress.h"
+#include "image/tiles/filter_context.h"
+#include "image/tiles/tile_image.h"
+
+namespace neet {
+
+class CMangaEngine;
+class CMangaLayer;
+class KeshelCanvas;
+
+// The entries of the Filter menu, also the last-filter memory (0 none).
+enum TFilterId : int {
+    kFilterNone = 0,
+    kFilterLevel = 1,
+    kFilterBright = 2,
+    kFilterHue = 3,
+    kFilterToneCurve = 4,
+    kFilterPoster = 5,
+    kFilterGradMap = 6,
+    kFilterNegaPosi = 7,
+    kFilterMonoY = 8,
+    kFilterMonoRGB = 9,
+    kFilterChannelOp = 10,
+    kFilterChromaticAberration = 11,
+    kFilterUnsharpMask = 12,
+    kFilterGauss = 13,
+    kFilterMotionBlur = 14,
+    kFilterLensBlur = 15,
+    kFilterMosaic = 16,
+    kFilterExtract = 17,
+    kFilterCloud = 18,
+    kFilterSand = 19,
+    kFilterWagara = 20,
+    kFilterNoise = 21,
+    kFilterLineConcent = 22,
+    kFilterLineRyusen = 23,
+    kFilterLineUrchin = 24,
+};
+constexpr int kFilterIdCount = 24;
+
+// The images of one target a kernel runs over: the layer's own for an apply, the view's cache
+// copies for a preview. At most the image of the layer's kind is set, or the mask alone when the
+// layer mask is the edit target (and the filter has a mask kernel). A 1-bit layer previewed at a
+// reduced level comes as its 8-bit reduction.
+struct TFilterImages {
+    CImageTile64* image64 = nullptr;
+    CImageTile32* image32 = nullptr;
+    CImageTile8* image8 = nullptr;
+    CImageTile1* image1 = nullptr;
+    CImageTile16* mask = nullptr;
+};
+
+// One kernel call: the job (rectangle, selection mask, offset, progress), the images, the layer
+// and, for a preview, the level's scale that size-like parameters are multiplied by below 1.
+struct TFilterRun {
+    CImageFilter job;
+    TFilterImages images;
+    const CMangaLayer* layer = nullptr;
+    int layerIndex = -1;
+    double scale = 1.0;
+    bool preview = false;
+
+    // A size-like parameter as the run should use it: scaled for a reduced preview.
+    double Scaled(double size) const { return scale < 1.0 ? size * scale : size; }
+};
+
+// A filter's work on one target; false gives up the whole apply (memory ran out, or the job's
+// progress function asked to stop), which is then rolled back.
+using TFilterKernel = std::function<bool(TFilterRun& run)>;
+
+struct TFilterSpec {
+    std::string label;  // the history step's
+    // False for filters that change the pixels of every target whatever its edit target.
+    bool testsEditTarget = true;
+    // Whether the kernel handles a layer mask (images.mask); without, a target whose mask is
+    // the edit target is passed over (it is still in the history step).
+    bool maskKernel = false;
+};
+
+enum class TFilterResult {
+    kApplied,
+    kRefused,   // parameters out of range: nothing recorded or changed
+    kNoTarget,  // nothing to filter: no step recorded
+    kBusy,      // another filter is running on the canvas
+    kNoStep,    // the history step could not be recorded; nothing changed
+    kStopped,   // the progress function asked to stop; rolled back, no step
+    kFailed,    // a kernel ran out of memory; rolled back, no step
+};
+
+// Fills a job for one target layer of an apply: its edit target's size and offset, the current
+// selection as mask (none when it selects nothing or everything) and the progress function.
+void SetupFilterJob(CImageFilter& job, const CMangaEngine& engine, const CMangaLayer& layer,
+                    TProgressFunc progress);
+
+// The images of the layer that a filter of this spec changes (all null: none).
+TFilterImages GetFilterImages(CMangaLayer& layer, const TFilterSpec& spec);
+
+// Runs the kernel over every filter target as one history step (whole copies of the targets)
+// and refreshes them. A kernel that fails or is stopped rolls the whole apply back: the targets
+// are as they were and no step remains.
+TFilterResult ApplyFilterToTargets(KeshelCanvas& canvas, const TFilterSpec& spec,
+                                   TProgressFunc progress, const TFilterKernel& kernel);
+
+// The same on the active layer alone, with a rectangle step of its image (the selection's tile
+// bounds, or the whole image). The active layer itself must be the one filter target and its
+// pixels the edit target.
+TFilterResult ApplyFilterToActiveLayer(KeshelCanvas& canvas, const std::string& label,
+                                       TProgressFunc progress, const TFilterKernel& kernel);
+
+// Whether an apply is running on the canvas (a second one refuses, the window does not close
+// and no file opens into a new window meanwhile).
+bool IsFilterRunning(const KeshelCanvas& canvas);
+// Running, or a filter dialog's preview is on: the canvas's window neither closes nor lets a
+// file open into a new window.
+bool IsFilterBusy(const KeshelCanvas& canvas);
+
+// --- Preview -----------------------------------------------------------------------------------
+// Each preview rebuilds the view cache's copies of its layers, runs the kernel on the copies with
+// the view's jobs and redraws the view; layers and history stay untouched.
+void PreviewFilterOnTargets(KeshelCanvas& canvas, const TFilterSpec& spec,
+                            const TFilterKernel& kernel);
+void PreviewFilterOnActiveLayer(KeshelCanvas& canvas, const TFilterKernel& kernel);
+// A dialog opens: filter mode on, the cache holding an unfiltered copy of the active layer.
+void BeforeFilter(KeshelCanvas& canvas);
+// The preview box unchecked: the cache back to an unfiltered copy of the active layer.
+void DropPreview(KeshelCanvas& canvas);
+// The dialog closed: preview ended, view redrawn, filter mode off.
+void AfterFilter(KeshelCanvas& canvas);
+
+// --- Enable tests ------------------------------------------------------------------------------
+// Depth is the filter target depth (32, 8, 1 or 0); "editable" means the active layer's pixels
+// are its edit target. The single-layer tests want the active layer itself to be the only target.
+bool HasRasterActiveLayer(const KeshelCanvas& canvas);
+bool IsActiveLayer8BitOrMore(const KeshelCanvas& canvas);
+bool CanFilterActiveLayerAny(const KeshelCanvas& canvas);
+bool CanFilterActiveLayer8(const KeshelCanvas& canvas);
+bool CanFilterActiveLayer32(const KeshelCanvas& canvas);
+bool CanFilterSingleLayer32(const KeshelCanvas& canvas);
+// kind: 0 cloud, 1 sand (below 4 passes).
+bool CanFilterSingleLayer8(const KeshelCanvas& canvas, int kind);
+// Nothing selected in the current selection, pixels edited, depth 32.
+bool CanFilterInSelection(const KeshelCanvas& canvas);
+// Exactly one selected bitmap layer, the active one, its pixels edited, depth at least minDepth.
+bool CanFilterSingleTarget(const KeshelCanvas& canvas, int minDepth);
+// The test of the filter id's row; false for no canvas and ids outside 1..24.
+bool IsFilterEnabled(const KeshelCanvas* canvas, int id);
+
+}  // namespace neet

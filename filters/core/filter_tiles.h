@@ -1,0 +1,174 @@
+// Per-tile filter jobs: which tiles of a layer image a filter visits, the selection coverage of
+// each tile, the mixing rules at partial coverage, and the runner that hands the tiles to the
+// thread pool. Every per-pixel filter (tables, colour adjustments, kernels that work tile by
+// tile) builds on these, so coverage means the same thing to all of them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/system/parallel.h"
+#include "image/tiles/filter_context.h"
+#include "image/tiles/tile_image.h"
+
+namespace neet {
+
+constexpr int kFilterTile = 128;
+
+// --- Mixing at partial coverage m (1..254; callers store the new value at 255 and skip 0) ----
+
+// 8-bit channels: x = new m + old (255 - m) + 1, ((x >> 8) + x) >> 8.
+inline uint32_t MixByte(uint32_t oldValue, uint32_t newValue, uint32_t m) {
+    const uint32_t x = newValue * m + oldValue * (255 - m) + 1;
+    return ((x >> 8) + x) >> 8;
+}
+
+// 16-bit channels: the same with the coverage widened to 16 bits (m 257), so the weights sum to
+// 65535 and a value the filter leaves alone stays what it was at every coverage.
+inline uint32_t MixWord(uint32_t oldValue, uint32_t newValue, uint32_t m) {
+    const uint64_t w = uint64_t(m) * 257;
+    const uint64_t x = uint64_t(newValue) * w + uint64_t(oldValue) * (65535 - w) + 1;
+    return uint32_t(((x >> 16) + x) >> 16);
+}
+
+// Colour pixels mix channel by channel; alpha keeps its old value.
+inline uint32_t MixPixel32(uint32_t oldPixel, uint32_t newPixel, uint32_t m) {
+    uint32_t out = oldPixel & 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8)
+        out |= MixByte((oldPixel >> shift) & 0xFF, (newPixel >> shift) & 0xFF, m) << shift;
+    return out;
+}
+inline uint64_t MixPixel64(uint64_t oldPixel, uint64_t newPixel, uint32_t m) {
+    uint64_t out = oldPixel & 0xFFFF000000000000ull;
+    for (int shift = 0; shift < 48; shift += 16)
+        out |= uint64_t(MixWord(uint32_t((oldPixel >> shift) & 0xFFFF),
+                                uint32_t((newPixel >> shift) & 0xFFFF), m))
+               << shift;
+    return out;
+}
+
+// --- Coverage of one tile ---------------------------------------------------------------------
+
+// The selection coverage of the 128 x 128 pixels of one layer tile: 0 outside the job's
+// rectangle, outside the layer image and outside the mask image (positions left of or above the
+// document included), else the mask's value (its tile's fill where no tile is allocated), or 255
+// without a mask. Uniform tiles (the common case) carry one value and no array.
+struct TTileCoverage {
+    int uniform = 255;  // 0..255, or -1 when values holds one byte per pixel
+    uint8_t values[kFilterTile * kFilterTile];
+
+    uint32_t At(int x, int y) const {
+        return uniform >= 0 ? uint32_t(uniform) : values[y * kFilterTile + x];
+    }
+};
+
+// Computes the coverage of the tile whose top-left layer pixel is (originX, originY) in an
+// image of width x height. Aligned layer offsets read mask tiles whole; unaligned ones look each
+// pixel up; both give the same values inside the image. Beyond the image's edge (pixels no one
+// sees) a uniform tile keeps its one value, so that it can stay a fill.
+void GetTileCoverage(const CImageFilter& job, int width, int height, int originX, int originY,
+                     TTileCoverage& coverage);
+
+// Whether the tile at (ox, oy) lies wholly inside the job's rectangle and the image.
+bool CoversTile(const CImageFilter& job, int width, int height, int ox, int oy);
+
+// The coverage of one layer pixel by the same rule (0 outside the job's rectangle).
+uint32_t GetPixelCoverage(const CImageFilter& job, int width, int height, int x, int y);
+
+// --- Tile collection ----------------------------------------------------------------------------
+
+// One visited tile: its pixels (null for a tile that stays a fill value) and where it lies.
+template <class Tile>
+struct TFilterTileJob {
+    Tile* tile = nullptr;
+    int column = 0;
+    int row = 0;
+    int originX = 0;  // layer pixels
+    int originY = 0;
+};
+
+// Which unallocated tiles a filter wants: kContent those with a non-zero fill (colour filters:
+// empty transparent tiles never become visible), kAll every in-grid one (a negative can turn 0
+// into something).
+enum class TTileTake { kContent, kAll };
+
+// The in-grid tile positions the job's rectangle touches, rows outer and columns inner.
+void GetFilterTileRange(const CImageFilter& job, int columns, int rows, int& col0, int& row0,
+                        int& col1, int& row1);
+
+// Visits the tiles of the job's rectangle by the take rule and allocates the taken ones on the
+// calling thread (bumping their change counters), in row order. False when a tile cannot be
+// allocated: the caller gives up the whole filter. Tiles whose whole coverage is 0 are passed
+// over. uniformFill, when given, is asked first for every unallocated taken tile whose coverage
+// is uniform: when it returns true it has turned the tile's fill into its filtered value itself
+// (no pixels, no job); a filter whose result depends on the position passes null.
+template <class Tile, class UniformFill>
+bool CollectFilterTiles(CImageTile<Tile, 128>& image, const CImageFilter& job, TTileTake take,
+                        UniformFill uniformFill, std::vector<TFilterTileJob<Tile>>& out) {
+    out.clear();
+    if (!image.tiles || job.rect.IsEmpty()) return true;
+    int col0, row0, col1, row1;
+    GetFilterTileRange(job, image.columns, image.rows, col0, row0, col1, row1);
+    for (int row = row0; row < row1; ++row) {
+        for (int col = col0; col < col1; ++col) {
+            const bool allocated = image.IsTileAllocated(col, row);
+            const auto fill = image.GetTileFill(col, row);
+            if (!allocated && take == TTileTake::kContent && fill == 0) continue;
+            const int ox = col * kFilterTile, oy = row * kFilterTile;
+            int uniform = 255;
+            if (job.mask || !CoversTile(job, image.width, image.height, ox, oy)) {
+                TTileCoverage coverage;
+                GetTileCoverage(job, image.width, image.height, ox, oy, coverage);
+                uniform = coverage.uniform;
+            }
+            if (uniform == 0) continue;
+            if (!allocated && uniform > 0 && uniformFill(image, col, row, uint32_t(uniform)))
+                continue;
+            Tile* tile = image.GetTile(col, row);
+            if (!tile) return false;
+            out.push_back(TFilterTileJob<Tile>{tile, col, row, ox, oy});
+        }
+    }
+    return true;
+}
+
+// A uniform-fill callback for filters that have none.
+struct TNoUniformFill {
+    template <class Img>
+    bool operator()(Img&, int, int, uint32_t) const {
+        return false;
+    }
+};
+
+// --- Running the tiles on the pool --------------------------------------------------------------
+
+// Runs work(job) for every collected tile on the thread pool (serially when it is switched off
+// or there is one tile) and returns when all have run. Each call writes only its own tile. The
+// progress callback gets the run's progress from the calling thread; false when it asked to stop
+// (some tiles may be done: the caller rolls back).
+template <class Tile, class Work>
+bool RunFilterTiles(std::vector<TFilterTileJob<Tile>>& tiles, const Work& work,
+                    TProgressFunc progress) {
+    if (tiles.empty()) return true;
+    struct TRecord {
+        TFilterTileJob<Tile>* job;
+        const Work* work;
+    };
+    std::vector<TRecord> records(tiles.size());
+    std::vector<void*> items(tiles.size());
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        records[i] = TRecord{&tiles[i], &work};
+        items[i] = &records[i];
+    }
+    TParallelFunc run(
+        [](TParallelFuncParam* param) {
+            auto* record =
+                static_cast<TRecord*>(GetParallelParam(param, nullptr, nullptr, nullptr));
+            (*record->work)(*record->job);
+        },
+        progress);
+    run.Run(items);
+    return run.state != kParallelCancelled;
+}
+
+}  // namespace neet

@@ -1,0 +1,156 @@
+// Table application over tiled images.
+#include "filters/core/table_apply.h"
+
+#include <vector>
+
+#include "filters/core/filter_tiles.h"
+
+namespace neet {
+
+namespace {
+
+// Channel tables of one colour depth, looked up per pixel.
+struct TTables32 {
+    const uint8_t* r;
+    const uint8_t* g;
+    const uint8_t* b;
+    uint32_t operator()(uint32_t p) const {
+        return (p & 0xFF000000u) | (uint32_t(r[(p >> 16) & 0xFF]) << 16) |
+               (uint32_t(g[(p >> 8) & 0xFF]) << 8) | b[p & 0xFF];
+    }
+};
+struct TTables64 {
+    const uint16_t* r;
+    const uint16_t* g;
+    const uint16_t* b;
+    uint64_t operator()(uint64_t p) const {
+        return (p & 0xFFFF000000000000ull) | (uint64_t(r[(p >> 32) & 0xFFFF]) << 32) |
+               (uint64_t(g[(p >> 16) & 0xFFFF]) << 16) | b[p & 0xFFFF];
+    }
+};
+template <class T>
+struct TTable1 {
+    const T* t;
+    T operator()(T v) const { return t[v]; }
+};
+
+template <class Pixel>
+Pixel Mix(Pixel oldValue, Pixel newValue, uint32_t m);
+template <>
+uint8_t Mix(uint8_t o, uint8_t n, uint32_t m) {
+    return uint8_t(MixByte(o, n, m));
+}
+template <>
+uint16_t Mix(uint16_t o, uint16_t n, uint32_t m) {
+    return uint16_t(MixWord(o, n, m));
+}
+template <>
+uint32_t Mix(uint32_t o, uint32_t n, uint32_t m) {
+    return MixPixel32(o, n, m);
+}
+template <>
+uint64_t Mix(uint64_t o, uint64_t n, uint32_t m) {
+    return MixPixel64(o, n, m);
+}
+
+// Alpha of a colour pixel; plain values count as opaque.
+template <class Pixel>
+bool IsTransparent(Pixel p) {
+    if constexpr (sizeof(Pixel) == 4) return (p >> 24) == 0;
+    if constexpr (sizeof(Pixel) == 8) return (p >> 48) == 0;
+    return false;
+}
+
+template <class Tile, class Map>
+bool ApplyMap(const CImageFilter& job, CImageTile<Tile, 128>& image, const Map& map,
+              TTileTake take) {
+    using Pixel = typename CImageTile<Tile, 128>::Pixel;
+    constexpr bool kColour = sizeof(Pixel) >= 4;
+    // Under a selection transparent colour pixels keep their colour (it would show once painted).
+    const bool keepTransparent = kColour && job.mask != nullptr;
+    const int width = image.width, height = image.height;
+
+    auto uniformFill = [&](CImageTile<Tile, 128>& img, int col, int row, uint32_t m) {
+        const Pixel f = img.GetTileFill(col, row);
+        if (keepTransparent && IsTransparent(f)) return true;
+        const Pixel mapped = map(f);
+        img.SetTileValue(col, row, m == 255 ? mapped : Mix<Pixel>(f, mapped, m));
+        return true;
+    };
+    std::vector<TFilterTileJob<Tile>> tiles;
+    if (!CollectFilterTiles(image, job, take, uniformFill, tiles)) return false;
+
+    auto work = [&](TFilterTileJob<Tile>& t) {
+        TTileCoverage coverage;
+        GetTileCoverage(job, width, height, t.originX, t.originY, coverage);
+        Pixel* pixels = reinterpret_cast<Pixel*>(t.tile->pixels);
+        if (coverage.uniform == 255 && !keepTransparent) {
+            for (int i = 0; i < kFilterTile * kFilterTile; ++i) pixels[i] = map(pixels[i]);
+            return;
+        }
+        for (int y = 0; y < kFilterTile; ++y) {
+            Pixel* row = pixels + y * kFilterTile;
+            for (int x = 0; x < kFilterTile; ++x) {
+                const uint32_t m = coverage.At(x, y);
+                if (m == 0) continue;
+                const Pixel old = row[x];
+                if (keepTransparent && IsTransparent(old)) continue;
+                const Pixel mapped = map(old);
+                row[x] = m == 255 ? mapped : Mix<Pixel>(old, mapped, m);
+            }
+        }
+    };
+    return RunFilterTiles(tiles, work, job.progress);
+}
+
+}  // namespace
+
+bool ApplyTable8(const CImageFilter& job, CImageTile8& image, const uint8_t* table) {
+    return ApplyMap(job, image, TTable1<uint8_t>{table}, TTileTake::kAll);
+}
+
+bool ApplyTable16(const CImageFilter& job, CImageTile16& image, const uint16_t* table) {
+    return ApplyMap(job, image, TTable1<uint16_t>{table}, TTileTake::kAll);
+}
+
+bool ApplyTable32(const CImageFilter& job, CImageTile32& image, const uint8_t* red,
+                  const uint8_t* green, const uint8_t* blue) {
+    return ApplyMap(job, image, TTables32{red, green, blue}, TTileTake::kContent);
+}
+
+bool ApplyTable64(const CImageFilter& job, CImageTile64& image, const uint16_t* red,
+                  const uint16_t* green, const uint16_t* blue) {
+    return ApplyMap(job, image, TTables64{red, green, blue}, TTileTake::kContent);
+}
+
+bool InvertBits1(const CImageFilter& job, CImageTile1& image) {
+    const int width = image.width, height = image.height;
+    auto uniformFill = [&](CImageTile1& img, int col, int row, uint32_t m) {
+        if (m >= 128) img.SetTileValue(col, row, uint8_t(img.GetTileFill(col, row) ^ 1));
+        return true;
+    };
+    std::vector<TFilterTileJob<CImage1>> tiles;
+    if (!CollectFilterTiles(image, job, TTileTake::kAll, uniformFill, tiles)) return false;
+    constexpr int kRowBytes = kFilterTile / 8;
+    auto work = [&](TFilterTileJob<CImage1>& t) {
+        TTileCoverage coverage;
+        GetTileCoverage(job, width, height, t.originX, t.originY, coverage);
+        if (coverage.uniform >= 0 && coverage.uniform < 128) return;
+        for (int y = 0; y < kFilterTile; ++y) {
+            uint8_t* row = t.tile->pixels + y * kRowBytes;
+            for (int b = 0; b < kRowBytes; ++b) {
+                uint8_t flip = 0xFF;
+                if (coverage.uniform < 0) {
+                    flip = 0;
+                    for (int bit = 0; bit < 8; ++bit)
+                        if (coverage.values[y * kFilterTile + b * 8 + bit] >= 128)
+                            flip |= uint8_t(1 << bit);
+                }
+                row[b] ^= flip;
+            }
+        }
+    };
+    return RunFilterTiles(tiles, work, job.progress);
+}
+
+}  // namespace neet

@@ -1,0 +1,29 @@
+// Look-up tables applied over tiled images of every depth, through the selection coverage of a
+// filter job, one tile job per tile on the thread pool. Unallocated tiles under a uniform
+// coverage take their filtered value as a new fill instead of being allocated.
+#pragma once
+
+#include <cstdint>
+
+#include "image/tiles/filter_context.h"
+#include "image/tiles/tile_image.h"
+
+namespace neet {
+
+// Each changes the pixels of the job's rectangle: value v becomes table[v] (colour channels
+// through their own table, alpha kept), mixed with the old value by the coverage rule of
+// filter_tiles.h. Under a selection fully transparent colour pixels are left alone. The 8- and
+// 16-bit forms visit every tile (a table can turn 0 into something), the colour forms only tiles
+// with content. False when a tile could not be allocated or the job's progress function asked
+// to stop; tiles done by then stay done (the framework rolls the apply back).
+bool ApplyTable8(const CImageFilter& job, CImageTile8& image, const uint8_t* table);
+bool ApplyTable16(const CImageFilter& job, CImageTile16& image, const uint16_t* table);
+bool ApplyTable32(const CImageFilter& job, CImageTile32& image, const uint8_t* red,
+                  const uint8_t* green, const uint8_t* blue);
+bool ApplyTable64(const CImageFilter& job, CImageTile64& image, const uint16_t* red,
+                  const uint16_t* green, const uint16_t* blue);
+
+// Flips every bit of a 1-bit image whose coverage is at least 128 (below counts as outside).
+bool InvertBits1(const CImageFilter& job, CImageTile1& image);
+
+}  // namespace neet

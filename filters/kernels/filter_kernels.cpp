@@ -1,0 +1,322 @@
+// The kernel filters' entries: each builds the kernel of its parameters for the framework, which
+// picks the targets and images, records and refreshes (or previews on the cache copies).
+#include "filters/kernels/filter_kernels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "brush/engine/brush_manager.h"
+#include "canvas/controller/controller.h"
+#include "canvas/input/canvas.h"
+#include "canvas/view/view.h"
+#include "canvas/view/view_layer_cache.h"
+#include "engine/document/document.h"
+#include "engine/document/layer_alignment.h"
+#include "engine/layer/layer.h"
+#include "engine/layer/layer_kind.h"
+#include "engine/selection/selection.h"
+#include "filters/kernels/cloud.h"
+#include "filters/kernels/mosaic.h"
+#include "filters/kernels/noise.h"
+#include "filters/kernels/unsharp.h"
+#include "image/tiles/gauss_blur.h"
+#include "image/tiles/tile_image.h"
+
+namespace neet {
+
+namespace {
+
+// The layer's change stamp moved past every tile's, so every tile counts as changed for the
+// caches keyed on the counters; previews leave the copies' counters alone.
+template <class Kernel>
+TFilterKernel Stamped(Kernel kernel) {
+    return [kernel](TFilterRun& run) {
+        CMangaLayer* layer = const_cast<CMangaLayer*>(run.layer);
+        const uint64_t stamp = layer && !run.preview ? layer->GetChangeStamp() : 0;
+        if (!kernel(run)) return false;
+        if (layer && !run.preview && !run.images.mask) layer->SetChangeStamp(stamp + 1);
+        return true;
+    };
+}
+
+TFilterSpec Spec(const char* label, bool maskKernel) {
+    TFilterSpec spec;
+    spec.label = label;
+    spec.maskKernel = maskKernel;
+    return spec;
+}
+
+TFilterKernel GaussKernel(double radius) {
+    return Stamped([radius](TFilterRun& run) {
+        const double r = run.Scaled(radius);
+        const TFilterImages& im = run.images;
+        bool ok = true;
+        if (im.image64) ok &= CGaussBlur::Blur64(run.job, *im.image64, r);
+        if (im.image32) ok &= CGaussBlur::Blur32(run.job, *im.image32, r);
+        if (im.image8) ok &= CGaussBlur::Blur8(run.job, *im.image8, r);
+        if (im.mask) ok &= CGaussBlur::Blur16(run.job, *im.mask, r);
+        return ok;
+    });
+}
+
+// Block sizes at a reduced level: truncated, at least 1.
+int ScaledBlock(const TFilterRun& run, int size) {
+    return std::max(1, int(run.Scaled(double(size))));
+}
+
+TFilterKernel MosaicKernel(int bx, int by, bool wholeBlock) {
+    return Stamped([=](TFilterRun& run) {
+        const int sx = ScaledBlock(run, bx), sy = ScaledBlock(run, by);
+        const TFilterImages& im = run.images;
+        bool ok = true;
+        if (im.image64) ok &= Mosaic64(run.job, *im.image64, sx, sy, wholeBlock);
+        if (im.image32) ok &= Mosaic32(run.job, *im.image32, sx, sy, wholeBlock);
+        if (im.image8) ok &= Mosaic8(run.job, *im.image8, sx, sy, wholeBlock);
+        if (im.mask) ok &= Mosaic16(run.job, *im.mask, sx, sy, wholeBlock);
+        return ok;
+    });
+}
+
+TFilterKernel NoiseKernel(double amount, int type) {
+    return Stamped([=](TFilterRun& run) {
+        const TFilterImages& im = run.images;
+        bool ok = true;
+        if (im.image64) ok &= Noise64(run.job, *im.image64, amount, type);
+        if (im.image32) ok &= Noise32(run.job, *im.image32, amount, type);
+        if (im.image8) ok &= Noise8(run.job, *im.image8, amount);
+        if (im.image1) ok &= Noise1(run.job, *im.image1, amount);
+        if (im.mask) ok &= Noise16(run.job, *im.mask, amount);
+        return ok;
+    });
+}
+
+TFilterKernel UnsharpKernel(double radius, int amount) {
+    return [=](TFilterRun& run) {
+        const double r = run.Scaled(radius);
+        const TFilterImages& im = run.images;
+        bool ok = true;
+        if (im.image64) ok &= UnsharpMask64(run.job, *im.image64, r, amount);
+        if (im.image32) ok &= UnsharpMask32(run.job, *im.image32, r, amount);
+        if (im.image8) ok &= UnsharpMask8(run.job, *im.image8, r, amount);
+        return ok;
+    };
+}
+
+bool FiniteRadius(double radius) {
+    return std::isfinite(radius);
+}
+
+CBrushManager* Colours(const KeshelCanvas& canvas) {
+    return canvas.GetController() ? canvas.GetController()->GetToolSettings() : nullptr;
+}
+
+TFilterResult CloudOrSand(KeshelCanvas& canvas, int kind, uint64_t seed, TProgressFunc progress) {
+    const CBrushManager* colours = Colours(canvas);
+    if (!colours) return TFilterResult::kNoTarget;
+    const uint32_t fore = colours->GetForeColor(), back = colours->GetBackColor();
+    const uint8_t foreInk = uint8_t(colours->GetForeInverse());
+    const uint8_t backInk = uint8_t(colours->GetBackInverse());
+    const char* label = kind == kSand ? "Filter (Sand)" : "Filter (Cloud)";
+    return ApplyFilterToActiveLayer(
+        canvas, label, progress, Stamped([=](TFilterRun& run) {
+            const TCloudParams params =
+                CloudParamsOf(kind, seed, run.layer->GetProtectAlpha() != 0);
+            if (run.images.image32)
+                return Cloud32(run.job, *run.images.image32, fore, back, params);
+            if (run.images.image8)
+                return Cloud8(run.job, *run.images.image8, foreInk, backInk, params);
+            return true;  // a 1-bit layer keeps its step and its pixels
+        }));
+}
+
+// --- Speed lines ---------------------------------------------------------------------------------
+
+const CImageTile8* SelectionMask(const CMangaEngine& engine) {
+    const CMangaSelection* selection = engine.GetSelection(engine.currentSelection);
+    return selection && selection->mask.HasAnyTile() ? &selection->mask : nullptr;
+}
+
+template <class Lines>
+TFilterResult SpeedLinesResult(KeshelCanvas& canvas, const Lines& lines, double cx, double cy,
+                               uint32_t seed, TProgressFunc progress) {
+    if (!canvas.IsValid()) return TFilterResult::kNoTarget;
+    CMangaEngine& engine = *canvas.GetEngine();
+    const CBrushManager* colours = Colours(canvas);
+    if (!colours || !CanFilterSingleTarget(canvas, 1)) return TFilterResult::kNoTarget;
+    if (IsFilterRunning(canvas)) return TFilterResult::kBusy;
+    const int w = engine.GetWidth(), h = engine.GetHeight();
+    CImageTile8 coverage(w, h);
+    if (coverage.width != w) return TFilterResult::kFailed;
+    Lines result = lines;
+    result.highQuality = true;
+    result.progress = progress;
+    result.mask = SelectionMask(engine);
+    result.area = result.mask ? result.mask->GetContentBounds() : TRect();
+    result.originX = result.originY = 0;
+    result.target64 = nullptr;
+    result.target32 = nullptr;
+    result.target1 = nullptr;
+    result.target8 = &coverage;
+    result.value8 = 255;
+    if (!DrawSpeedLines(result, TSpeedLineLayout{TRect(0, 0, w, h), cx, cy, 1.0}, seed))
+        return TFilterResult::kRefused;
+    if (!coverage.HasContent()) return TFilterResult::kApplied;
+    return canvas.GetController()->FillByMask(colours->GetForeColor(), &coverage, "")
+               ? TFilterResult::kApplied
+               : TFilterResult::kNoStep;
+}
+
+template <class Lines>
+void SpeedLinesPreview(KeshelCanvas& canvas, const Lines& lines, double cx, double cy,
+                       uint32_t seed) {
+    const CBrushManager* colours = Colours(canvas);
+    if (!colours || !canvas.IsValid()) return;
+    CMangaEngine& engine = *canvas.GetEngine();
+    const int w = engine.GetWidth(), h = engine.GetHeight();
+    const uint32_t fore = colours->GetForeColor();
+    const uint64_t fore64 = colours->GetForeColor64();
+    const uint8_t ink = uint8_t(colours->GetForeInverse());
+    // A dark foreground sets bits, a light one clears them.
+    const uint8_t bit = colours->GetForeInverse() > 127 ? 1 : 0;
+    PreviewFilterOnActiveLayer(canvas, [&](TFilterRun& run) {
+        Lines preview = lines;
+        preview.highQuality = false;
+        preview.progress = nullptr;
+        preview.mask = SelectionMask(engine);
+        preview.originX = run.layer->GetOffsetX();
+        preview.originY = run.layer->GetOffsetY();
+        // The visible area back in document pixels.
+        const double s = run.scale;
+        const TRect& r = run.job.rect;
+        preview.area = TRect(int(r.x / s) + preview.originX, int(r.y / s) + preview.originY,
+                             int(r.w / s), int(r.h / s));
+        preview.target64 = run.images.image64;
+        preview.colour64 = fore64;
+        preview.target32 = run.images.image32;
+        preview.colour32 = fore;
+        preview.target8 = run.images.image8;
+        preview.value8 = run.images.image1 ? uint8_t(bit ? 255 : 0) : ink;
+        preview.target1 = run.images.image1;
+        preview.value1 = bit;
+        if (run.images.image1) preview.target8 = nullptr;
+        return DrawSpeedLines(preview, TSpeedLineLayout{TRect(0, 0, w, h), cx, cy, s}, seed);
+    });
+}
+
+}  // namespace
+
+TFilterResult ApplyGaussBlurFilter(KeshelCanvas& canvas, double radius, TProgressFunc progress) {
+    if (!FiniteRadius(radius)) return TFilterResult::kRefused;
+    return ApplyFilterToTargets(canvas, Spec("Filter (Gauss)", true), progress,
+                                GaussKernel(radius));
+}
+
+void PreviewGaussBlurFilter(KeshelCanvas& canvas, double radius) {
+    if (!FiniteRadius(radius)) return;
+    PreviewFilterOnTargets(canvas, Spec("Filter (Gauss)", true), GaussKernel(radius));
+}
+
+TFilterResult ApplyMosaicFilter(KeshelCanvas& canvas, int bx, int by, bool wholeBlock,
+                                TProgressFunc progress) {
+    if (bx < 1 || by < 1) return TFilterResult::kRefused;
+    return ApplyFilterToTargets(canvas, Spec("Filter (Mosaic)", true), progress,
+                                MosaicKernel(bx, by, wholeBlock));
+}
+
+void PreviewMosaicFilter(KeshelCanvas& canvas, int bx, int by, bool wholeBlock) {
+    if (bx < 1 || by < 1) return;
+    PreviewFilterOnTargets(canvas, Spec("Filter (Mosaic)", true), MosaicKernel(bx, by, wholeBlock));
+}
+
+TFilterResult ApplyNoiseFilter(KeshelCanvas& canvas, double amount, int type,
+                               TProgressFunc progress) {
+    if (!(amount > 0.0)) return TFilterResult::kRefused;
+    return ApplyFilterToTargets(canvas, Spec("Filter (Noise)", true), progress,
+                                NoiseKernel(amount, type));
+}
+
+void PreviewNoiseFilter(KeshelCanvas& canvas, double amount, int type) {
+    if (!(amount > 0.0)) return;
+    PreviewFilterOnTargets(canvas, Spec("Filter (Noise)", true), NoiseKernel(amount, type));
+}
+
+TFilterResult ApplyCloudFilter(KeshelCanvas& canvas, uint64_t seed, TProgressFunc progress) {
+    return CloudOrSand(canvas, kCloud, seed, progress);
+}
+
+TFilterResult ApplySandFilter(KeshelCanvas& canvas, uint64_t seed, TProgressFunc progress) {
+    return CloudOrSand(canvas, kSand, seed, progress);
+}
+
+TFilterResult ApplyUnsharpFilter(KeshelCanvas& canvas, double radius, int amount,
+                                 TProgressFunc progress) {
+    if (!FiniteRadius(radius)) return TFilterResult::kRefused;
+    return ApplyFilterToTargets(canvas, Spec("Filter (UnsharpMask)", false), progress,
+                                UnsharpKernel(radius, amount));
+}
+
+void PreviewUnsharpFilter(KeshelCanvas& canvas, double radius, int amount) {
+    if (!FiniteRadius(radius)) return;
+    PreviewFilterOnTargets(canvas, Spec("Filter (UnsharpMask)", false),
+                           UnsharpKernel(radius, amount));
+}
+
+TFilterResult ApplySpeedLineFilter(KeshelCanvas& canvas, const CFlowLines& lines, uint32_t seed,
+                                   TProgressFunc progress) {
+    return SpeedLinesResult(canvas, lines, 0.0, 0.0, seed, progress);
+}
+TFilterResult ApplySpeedLineFilter(KeshelCanvas& canvas, const CConcentratedLines& lines, double cx,
+                                   double cy, uint32_t seed, TProgressFunc progress) {
+    return SpeedLinesResult(canvas, lines, cx, cy, seed, progress);
+}
+TFilterResult ApplySpeedLineFilter(KeshelCanvas& canvas, const CUrchinLines& lines, double cx,
+                                   double cy, uint32_t seed, TProgressFunc progress) {
+    return SpeedLinesResult(canvas, lines, cx, cy, seed, progress);
+}
+void PreviewSpeedLineFilter(KeshelCanvas& canvas, const CFlowLines& lines, uint32_t seed) {
+    SpeedLinesPreview(canvas, lines, 0.0, 0.0, seed);
+}
+void PreviewSpeedLineFilter(KeshelCanvas& canvas, const CConcentratedLines& lines, double cx,
+                            double cy, uint32_t seed) {
+    SpeedLinesPreview(canvas, lines, cx, cy, seed);
+}
+void PreviewSpeedLineFilter(KeshelCanvas& canvas, const CUrchinLines& lines, double cx, double cy,
+                            uint32_t seed) {
+    SpeedLinesPreview(canvas, lines, cx, cy, seed);
+}
+
+void PreviewLayerAlignFilter(KeshelCanvas& canvas, int mode, int option, int reference) {
+    if (!canvas.IsValid()) return;
+    CMangaEngine& engine = *canvas.GetEngine();
+    std::vector<int32_t> moves;
+    ComputeLayerAlignment(moves, engine, mode, option, reference, nullptr);
+    for (size_t i = 0; i + 2 < moves.size(); i += 3)
+        if (CMangaLayer* layer = engine.GetLayer(moves[i]))
+            layer->SetMoveOffset(moves[i + 1], moves[i + 2]);
+    canvas.RebuildView();
+    // The one redraw shows the moves; the layers stay where they were.
+    for (size_t i = 0; i + 2 < moves.size(); i += 3)
+        if (CMangaLayer* layer = engine.GetLayer(moves[i])) layer->SetMoveOffset(0.0, 0.0);
+}
+
+TFilterResult ApplyLayerAlignFilter(KeshelCanvas& canvas, int mode, int option, int reference) {
+    if (!canvas.IsValid()) return TFilterResult::kNoTarget;
+    if (IsFilterRunning(canvas)) return TFilterResult::kBusy;
+    canvas.GetController()->AlignLayers(mode, option, reference);
+    canvas.RebuildView();
+    return TFilterResult::kApplied;
+}
+
+void CancelLayerAlignFilter(KeshelCanvas& canvas) {
+    if (canvas.IsValid()) canvas.RebuildView();
+}
+
+bool GetLevelHistogram(const KeshelCanvas& canvas, TLevelHistogram& histogram) {
+    histogram = TLevelHistogram();
+    CMangaEngine* engine = canvas.GetEngine();
+    if (!engine || engine->GetLayers()->GetCount() == 0) return true;
+    return ComputeLevelHistogram(*engine, engine->GetLayers()->GetCurrent(), histogram);
+}
+
+}  // namespace neet

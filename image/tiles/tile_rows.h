@@ -1,0 +1,136 @@
+// Whole rows of tiled images read into and written from contiguous lines, a filter rectangle
+// clipped to an image, and the tile-row bands that parallel filter passes are cut into, so that
+// no two jobs ever share a tile.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "base/geometry/rect.h"
+#include "base/system/parallel.h"
+
+namespace neet {
+namespace tile_rows {
+
+constexpr int kRowTile = 128;
+
+// Pixels x0 .. x0 + n - 1 of row y into out; 0 outside the image.
+template <class Img>
+void ReadRow(const Img& img, int y, int x0, int n, typename Img::Pixel* out) {
+    using P = typename Img::Pixel;
+    std::fill_n(out, n, P(0));
+    if (y < 0 || y >= img.height) return;
+    const int a = std::max(x0, 0);
+    const int b = static_cast<int>(std::min<int64_t>(int64_t(x0) + n, img.width));
+    const int row = y / kRowTile, ty = y & (kRowTile - 1);
+    for (int x = a; x < b;) {
+        const int c = x / kRowTile;
+        const int end = std::min(b, (c + 1) * kRowTile);
+        const int i = c + row * img.columns;
+        if (const auto* t = img.tiles[i])
+            std::memcpy(
+                out + (x - x0),
+                reinterpret_cast<const P*>(t->pixels) + ty * kRowTile + (x & (kRowTile - 1)),
+                size_t(end - x) * sizeof(P));
+        else
+            std::fill_n(out + (x - x0), end - x, img.fills[i]);
+        x = end;
+    }
+}
+
+// Writes n pixels into row y from x0 (inside the image). A segment that only repeats the fill of
+// an unallocated tile makes no tile. False when a tile could not be had (its part is skipped).
+template <class Img>
+bool WriteRow(Img& img, int y, int x0, int n, const typename Img::Pixel* in) {
+    using P = typename Img::Pixel;
+    bool ok = true;
+    const int row = y / kRowTile, ty = y & (kRowTile - 1);
+    for (int x = x0; x < x0 + n;) {
+        const int c = x / kRowTile;
+        const int end = std::min(x0 + n, (c + 1) * kRowTile);
+        const int i = c + row * img.columns;
+        const P* src = in + (x - x0);
+        auto* t = img.tiles[i];
+        if (!t) {
+            const P f = img.fills[i];
+            bool same = true;
+            for (int k = 0; k < end - x && same; ++k) same = src[k] == f;
+            if (same) {
+                x = end;
+                continue;
+            }
+            t = img.GetTileNoCheck(c, row);
+            if (!t) {
+                ok = false;
+                x = end;
+                continue;
+            }
+        } else {
+            img.TouchTile(i);
+        }
+        std::memcpy(reinterpret_cast<P*>(t->pixels) + ty * kRowTile + (x & (kRowTile - 1)), src,
+                    size_t(end - x) * sizeof(P));
+        x = end;
+    }
+    return ok;
+}
+
+// A filter rectangle clipped to a w x h image.
+struct TClip {
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    bool Empty() const { return x0 >= x1 || y0 >= y1; }
+    int Width() const { return x1 - x0; }
+};
+
+inline TClip ClipOf(const TRect& rect, int w, int h) {
+    auto clamp = [](int64_t v, int hi) {
+        return static_cast<int>(std::min<int64_t>(std::max<int64_t>(v, 0), hi));
+    };
+    TClip c;
+    c.x0 = clamp(rect.x, w);
+    c.x1 = clamp(int64_t(rect.x) + rect.w, w);
+    c.y0 = clamp(rect.y, h);
+    c.y1 = clamp(int64_t(rect.y) + rect.h, h);
+    return c;
+}
+
+template <class Job>
+void JobEntry(TParallelFuncParam* param) {
+    static_cast<Job*>(param->item)->Run();
+}
+
+// Runs every job (on the pool when parallel, else here) and tells whether all succeeded; the
+// pool reports its progress between rounds to the callback.
+template <class Job>
+bool RunJobs(std::vector<Job>& jobs, bool parallel, TProgressFunc progress = nullptr) {
+    if (parallel) {
+        std::vector<void*> items;
+        for (Job& job : jobs) items.push_back(&job);
+        TParallelFunc run(JobEntry<Job>, progress);
+        run.Run(items);
+    } else {
+        for (Job& job : jobs) job.Run();
+    }
+    for (const Job& job : jobs)
+        if (job.failed) return false;
+    return true;
+}
+
+// One job per tile row band (rows) or tile column (columns) the clip meets.
+template <class Job, class Make>
+std::vector<Job> BandJobs(const TClip& clip, bool rows, Make make) {
+    std::vector<Job> jobs;
+    const int a = rows ? clip.y0 : clip.x0;
+    const int b = rows ? clip.y1 : clip.x1;
+    for (int start = a; start < b;) {
+        const int end = std::min(b, (start / kRowTile + 1) * kRowTile);
+        jobs.push_back(make(start, end));
+        start = end;
+    }
+    return jobs;
+}
+
+}  // namespace tile_rows
+}  // namespace neet

@@ -1,0 +1,318 @@
+// The transform commands through the real window: Select > Transform, Free Transform and Mesh
+// Transform start a transform over the stroke and show their strip; presses on the canvas move,
+// rotate and scale the box, one undo state each; the strip's Cancel and Undo past the first
+// edit give the layers back exactly and hide the strips; nothing starts on an empty layer.
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <cmath>
+
+#include "app/form/main_window_form.h"
+#include "canvas/input/canvas.h"
+#include "canvas/view/view.h"
+#include "canvas/view/view_renderer.h"
+#include "engine/document/document.h"
+#include "image/plain/image_ops.h"
+#include "image/plain/pixel_access.h"
+#include "image/transform/transform.h"
+#include "tests/app/documents/documents_support.h"
+#include "ui/central/widget_central.h"
+#include "ui/panels/transform/widget_transform.h"
+
+namespace documents_test {
+namespace {
+
+class TransformWindowTest : public DocumentWindowTest {
+protected:
+    // A 64 x 48 document with a stroke across its middle.
+    WidgetCanvas* StrokedDocument() {
+        WidgetCanvas* canvas = NewDocument(64, 48, 72);
+        EXPECT_NE(canvas, nullptr);
+        if (!canvas) return nullptr;
+        Stroke(canvas, QPointF(22, 24), QPointF(42, 24), 8);
+        EXPECT_TRUE(Drain(canvas));
+        return canvas;
+    }
+    static neet::CTransform* Transform(WidgetCanvas* canvas) {
+        return canvas->view()->GetTransform();
+    }
+    static QPointF ToView(WidgetCanvas* canvas, double x, double y) {
+        double vx = 0.0, vy = 0.0;
+        canvas->view()->DocumentToScreen(x, y, vx, vy);
+        return QPointF(vx, vy);
+    }
+    // Press at document (x, y), moves to (tx, ty), release.
+    void DragDoc(WidgetCanvas* canvas, double x, double y, double tx, double ty, int moves = 4) {
+        const QPointF from = ToView(canvas, x, y), to = ToView(canvas, tx, ty);
+        Stroke(canvas, from, to, moves);
+    }
+    // The box centre and size in document pixels.
+    static QPointF Centre(WidgetCanvas* canvas) {
+        const neet::CTransform* t = Transform(canvas);
+        const neet::TRect& r = t->GetSourceRect();
+        return QPointF(r.x + r.w * 0.5 + t->GetX(), r.y + r.h * 0.5 + t->GetY());
+    }
+    WidgetTransform* FreeStrip() const { return window->central()->transformStrip(); }
+    WidgetTransformMesh* MeshStrip() const { return window->central()->meshStrip(); }
+};
+
+TEST_F(TransformWindowTest, FreeBoxHandlesThenCancelGivesTheLayersBack) {
+    WidgetCanvas* canvas = StrokedDocument();
+    ASSERT_NE(canvas, nullptr);
+    const neet::TDocumentDigest before = DocDigest(canvas);
+    const size_t steps = HistorySteps(canvas).size();
+
+    Trigger(window->form()->action_SelectTransform);
+    ASSERT_TRUE(canvas->canvas()->IsTransforming());
+    neet::CTransform* t = Transform(canvas);
+    EXPECT_TRUE(t->IsFreeMode());
+    EXPECT_TRUE(FreeStrip()->isVisible());
+    EXPECT_FALSE(MeshStrip()->isVisible());
+    EXPECT_EQ(t->HistorySize(), 1);
+    const neet::TRect source = t->GetSourceRect();
+    ASSERT_GT(source.w, 0);
+
+    // Inside moves by the drag.
+    const QPointF c = Centre(canvas);
+    DragDoc(canvas, c.x(), c.y(), c.x() + 6, c.y() + 3);
+    EXPECT_NEAR(t->GetX(), 6.0, 1e-9);
+    EXPECT_NEAR(t->GetY(), 3.0, 1e-9);
+    EXPECT_EQ(t->HistorySize(), 2);
+
+    // Outside turns about the centre: from straight below it round to its right.
+    const QPointF c2 = Centre(canvas);
+    DragDoc(canvas, c2.x(), c2.y() + 20, c2.x() + 20, c2.y(), 1);
+    EXPECT_NEAR(t->GetAngle(), 3 * M_PI / 2, 1e-9);
+    EXPECT_EQ(FreeStrip()->angleLabel()->text(), QStringLiteral("-90 Degree"));
+    EXPECT_EQ(t->HistorySize(), 3);
+
+    // The strip's arrow moves one pixel, one state.
+    FreeStrip()->arrowButton(3)->click();
+    EXPECT_NEAR(t->GetX(), 7.0, 1e-9);
+    EXPECT_EQ(t->HistorySize(), 4);
+
+    FreeStrip()->cancelButton()->click();
+    Settle();
+    EXPECT_FALSE(canvas->canvas()->IsTransforming());
+    EXPECT_FALSE(FreeStrip()->isVisible());
+    EXPECT_EQ(HistorySteps(canvas).size(), steps);
+    EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)))
+        << neet::DescribeDigestDifference(before, DocDigest(canvas));
+}
+
+TEST_F(TransformWindowTest, UndoStepsBackThroughTheBoxThenCancelsIt) {
+    WidgetCanvas* canvas = StrokedDocument();
+    ASSERT_NE(canvas, nullptr);
+    const neet::TDocumentDigest before = DocDigest(canvas);
+    Trigger(window->form()->action_SelectTransform);
+    ASSERT_TRUE(canvas->canvas()->IsTransforming());
+    neet::CTransform* t = Transform(canvas);
+    const QPointF c = Centre(canvas);
+    DragDoc(canvas, c.x(), c.y(), c.x() + 5, c.y());
+    DragDoc(canvas, c.x() + 5, c.y(), c.x() + 5, c.y() + 4);
+    ASSERT_EQ(t->HistorySize(), 3);
+
+    Trigger(window->form()->action_EditUndo);
+    EXPECT_TRUE(canvas->canvas()->IsTransforming());
+    EXPECT_NEAR(t->GetY(), 0.0, 1e-9);
+    EXPECT_NEAR(t->GetX(), 5.0, 1e-9);
+    Trigger(window->form()->action_EditUndo);
+    EXPECT_NEAR(t->GetX(), 0.0, 1e-9);
+    EXPECT_TRUE(canvas->canvas()->IsTransforming());
+    // Past the first edit: the whole transform is cancelled.
+    Trigger(window->form()->action_EditUndo);
+    Settle();
+    EXPECT_FALSE(canvas->canvas()->IsTransforming());
+    EXPECT_FALSE(FreeStrip()->isVisible());
+    EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)))
+        << neet::DescribeDigestDifference(before, DocDigest(canvas));
+}
+
+TEST_F(TransformWindowTest, CornersScaleAndCtrlTurnsTheBoxIntoADistort) {
+    WidgetCanvas* canvas = StrokedDocument();
+    ASSERT_NE(canvas, nullptr);
+    Trigger(window->form()->action_SelectTransform);
+    neet::CTransform* t = Transform(canvas);
+    ASSERT_TRUE(t->IsActive());
+    const neet::TRect r = t->GetSourceRect();
+    // The bottom-right corner dragged out by an eighth of the box: "Fix Center" scales by 1.25
+    // (the corners stay inside the view, where presses count).
+    DragDoc(canvas, r.x + r.w, r.y + r.h, r.x + r.w + r.w * 0.125, r.y + r.h + r.h * 0.125);
+    EXPECT_NEAR(t->GetScaleX(), 1.25, 1e-9);
+    EXPECT_NEAR(t->GetScaleY(), 1.25, 1e-9);
+
+    // With Ctrl held, a corner press makes the box a distort and drags that corner alone.
+    std::vector<neet::TPoint2> outline;
+    t->GetOutline(outline);
+    QTest::keyPress(window.get(), Qt::Key_Control, Qt::ControlModifier);
+    DragDoc(canvas, outline[0].x, outline[0].y, outline[0].x - 4, outline[0].y - 2);
+    QTest::keyRelease(window.get(), Qt::Key_Control);
+    EXPECT_TRUE(t->IsDistortMode());
+    EXPECT_NEAR(t->GetCorner(0)->x, outline[0].x - 4, 1e-9);
+    EXPECT_NEAR(t->GetCorner(0)->y, outline[0].y - 2, 1e-9);
+    EXPECT_NEAR(t->GetCorner(2)->x, outline[4].x, 1e-9);
+    FreeStrip()->updateInfo();
+    EXPECT_TRUE(FreeStrip()->angleLabel()->text().isEmpty());
+    FreeStrip()->cancelButton()->click();
+}
+
+TEST_F(TransformWindowTest, MeshStripSizesTheMeshAndUntouchedOkRecordsNothing) {
+    WidgetCanvas* canvas = StrokedDocument();
+    ASSERT_NE(canvas, nullptr);
+    const neet::TDocumentDigest before = DocDigest(canvas);
+    const size_t steps = HistorySteps(canvas).size();
+    Trigger(window->form()->action_SelectMesh);
+    neet::CTransform* t = Transform(canvas);
+    ASSERT_TRUE(t->IsActive());
+    EXPECT_TRUE(t->IsMeshMode());
+    EXPECT_TRUE(MeshStrip()->isVisible());
+    EXPECT_FALSE(FreeStrip()->isVisible());
+    EXPECT_EQ(t->GetMeshColumns(), 5);
+    EXPECT_EQ(t->GetMeshRows(), 5);
+    MeshStrip()->rowBox()->setCurrentIndex(0);
+    MeshStrip()->columnBox()->setCurrentIndex(0);
+    EXPECT_EQ(t->GetMeshColumns(), 2);
+    EXPECT_EQ(t->GetMeshRows(), 3);
+
+    // Distort from Select > Free Transform; then OK on an untouched free box only ends it.
+    MeshStrip()->cancelButton()->click();
+    Trigger(window->form()->action_SelectFree);
+    EXPECT_TRUE(t->IsDistortMode());
+    EXPECT_TRUE(FreeStrip()->isVisible());
+    FreeStrip()->cancelButton()->click();
+    Trigger(window->form()->action_SelectTransform);
+    ASSERT_TRUE(t->IsActive());
+    FreeStrip()->okButton()->click();
+    Settle();
+    EXPECT_FALSE(t->IsActive());
+    EXPECT_FALSE(FreeStrip()->isVisible());
+    EXPECT_EQ(HistorySteps(canvas).size(), steps);
+    EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));
+}
+
+TEST_F(TransformWindowTest, OkAndTheMenuAgainCommitOneTransformStepThatUndoesExactly) {
+    WidgetCanvas* canvas = StrokedDocument();
+    ASSERT_NE(canvas, nullptr);
+    const neet::TDocumentDigest before = DocDigest(canvas);
+    const TDocumentCopy pixels = CopyDocument(canvas);
+    const size_t steps = HistorySteps(canvas).size();
+    for (bool byMenu : {false, true}) {
+        SCOPED_TRACE(byMenu ? "Select > Transform again" : "OK");
+        Trigger(window->form()->action_SelectTransform);
+        ASSERT_TRUE(canvas->canvas()->IsTransforming());
+        const QPointF c = Centre(canvas);
+        DragDoc(canvas, c.x(), c.y(), c.x() + 5, c.y() + 7);
+        if (byMenu) {
+            Trigger(window->form()->action_SelectTransform);
+        } else {
+            FreeStrip()->okButton()->click();
+        }
+        Settle();
+        EXPECT_FALSE(canvas->canvas()->IsTransforming());
+        EXPECT_FALSE(FreeStrip()->isVisible());
+        ASSERT_EQ(HistorySteps(canvas).size(), steps + 1);
+        EXPECT_EQ(NewestStepLabel(canvas), "Transform");
+        // A whole-pixel move: every pixel of the stroke's layer is the one 5 left and 7 up.
+        const TDocumentCopy after = CopyDocument(canvas);
+        ASSERT_EQ(after.pixels.size(), pixels.pixels.size());
+        int compared = 0;
+        for (size_t i = 0; i < after.pixels.size(); ++i) {
+            if (after.pixels[i].empty()) continue;
+            for (int y = 7; y < after.height; ++y)
+                for (int x = 5; x < after.width; ++x) {
+                    const size_t at = size_t(y) * size_t(after.width) + size_t(x);
+                    const size_t from = at - 7 * size_t(after.width) - 5;
+                    EXPECT_EQ(after.pixels[i][at], pixels.pixels[i][from]) << x << "," << y;
+                    ++compared;
+                    if (HasFailure()) return;
+                }
+        }
+        EXPECT_GT(compared, 0);
+        Trigger(window->form()->action_EditUndo);
+        EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)))
+            << neet::DescribeDigestDifference(before, DocDigest(canvas));
+    }
+}
+
+TEST_F(TransformWindowTest, TheWatchTickKeepsTheActiveWindowsTransformAndEndsOthers) {
+    WidgetCanvas* first = StrokedDocument();
+    ASSERT_NE(first, nullptr);
+    const neet::TDocumentDigest before = DocDigest(first);
+    Trigger(window->form()->action_SelectTransform);
+    ASSERT_TRUE(first->canvas()->IsTransforming());
+    // The poll that notices a newly active window must not end that window's own transform.
+    window->onCanvasWatchTick();
+    window->onCanvasWatchTick();
+    EXPECT_TRUE(first->canvas()->IsTransforming());
+    EXPECT_TRUE(FreeStrip()->isVisible());
+    // Another window becomes active: the transform left behind ends unapplied.
+    WidgetCanvas* second = NewDocument(32, 32, 72);
+    ASSERT_NE(second, nullptr);
+    window->onCanvasWatchTick();
+    EXPECT_FALSE(first->canvas()->IsTransforming());
+    EXPECT_FALSE(FreeStrip()->isVisible());
+    EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(first)));
+}
+
+TEST_F(TransformWindowTest, TheFreePreviewAtFullSizeShowsThePixelsTheCommitWrites) {
+    WidgetCanvas* canvas = StrokedDocument();
+    ASSERT_NE(canvas, nullptr);
+    neet::CMangaEngine& doc = *canvas->engine();
+    const auto render = [&] {
+        neet::CImage32 out(doc.GetWidth(), doc.GetHeight());
+        neet::FillRect(out, 0, 0, out.Width(), out.Height(), 0u);
+        canvas->view()->GetRenderer()->RenderLayers(
+            &out, neet::TRect(0, 0, doc.GetWidth(), doc.GetHeight()), 0, 1.0, -1);
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < out.Height(); ++y)
+            for (int x = 0; x < out.Width(); ++x) pixels.push_back(neet::GetPixel(out, x, y));
+        return pixels;
+    };
+    struct TCase {
+        int filter;
+        double dx, dy;  // moved, then turned by a drag outside from below to the right
+        bool turn, flip;
+    };
+    const TCase cases[] = {
+        {0, 5, 7, false, false}, {2, -3, 2, false, true}, {0, 2, 1, true, false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "filter " << c.filter << " turn " << c.turn);
+        Trigger(window->form()->action_SelectTransform);
+        ASSERT_TRUE(canvas->canvas()->IsTransforming());
+        FreeStrip()->onFilterSelect(c.filter);
+        const QPointF m = Centre(canvas);
+        DragDoc(canvas, m.x(), m.y(), m.x() + c.dx, m.y() + c.dy);
+        if (c.turn) {
+            const QPointF p = Centre(canvas);
+            DragDoc(canvas, p.x(), p.y() + 20, p.x() + 20, p.y(), 1);
+        }
+        if (c.flip) FreeStrip()->flipXButton()->click();
+        const std::vector<uint32_t> preview = render();
+        FreeStrip()->okButton()->click();
+        Settle();
+        ASSERT_FALSE(canvas->canvas()->IsTransforming());
+        const std::vector<uint32_t> committed = render();
+        int differing = 0;
+        for (size_t i = 0; i < preview.size(); ++i) differing += preview[i] != committed[i];
+        EXPECT_EQ(differing, 0);
+        Trigger(window->form()->action_EditUndo);
+    }
+}
+
+TEST_F(TransformWindowTest, AnEmptyLayerStartsNoTransform) {
+    WidgetCanvas* canvas = NewDocument(64, 48, 72);
+    ASSERT_NE(canvas, nullptr);
+    for (QAction* action : {window->form()->action_SelectTransform,
+                            window->form()->action_SelectFree, window->form()->action_SelectMesh}) {
+        Trigger(action);
+        EXPECT_FALSE(canvas->canvas()->IsTransforming()) << action->text().toStdString();
+        EXPECT_FALSE(FreeStrip()->isVisible());
+        EXPECT_FALSE(MeshStrip()->isVisible());
+    }
+}
+
+}  // namespace
+}  // namespace documents_test

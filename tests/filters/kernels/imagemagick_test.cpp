@@ -1,0 +1,130 @@
+// The blur and the mosaic against ImageMagick on opaque pictures, piped through convert (skipped
+// with a message where ImageMagick is not installed): -gaussian-blur 0xσ at a PSNR of at least
+// 40 dB away from the borders (whose edge rules differ), and -scale down and up within 1 of the
+// mosaic.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+
+#include "filters/kernels/mosaic.h"
+#include "image/tiles/gauss_blur.h"
+#include "tests/filters/kernels/kernel_test_images.h"
+
+namespace neet {
+namespace imagemagick_test {
+
+using namespace kernel_test;
+
+// Soft gradients, hard-edged shapes and some grain: every pixel opaque.
+void Picture(CImageTile32& img, int w, int h) {
+    img.Resize(w, h);
+    std::mt19937 rng(17);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int r = x * 255 / w, g = y * 255 / h, b = ((x / 24 + y / 18) & 1) ? 220 : 40;
+            if ((x - w / 3) * (x - w / 3) + (y - h / 2) * (y - h / 2) < 900) r = 250, g = 30;
+            const int grain = int(rng() % 21) - 10;
+            auto c = [&](int v) { return uint32_t(std::clamp(v + grain, 0, 255)); };
+            img.SetPixel(x, y, 0xFF000000u | c(r) << 16 | c(g) << 8 | c(b));
+        }
+}
+
+QByteArray Rgb(const CImageTile32& img) {
+    QByteArray bytes;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const uint32_t p = img.GetPixel(x, y);
+            bytes.append(char(p >> 16)).append(char(p >> 8)).append(char(p));
+        }
+    return bytes;
+}
+
+// The picture through convert with the given operators, as rgb bytes; empty on failure.
+QByteArray Convert(const QString& convert, const CImageTile32& img, const QStringList& ops) {
+    const QString size = QString("%1x%2").arg(img.width).arg(img.height);
+    QStringList args{"-size", size, "-depth", "8", "rgb:-"};
+    args << ops << "-depth"
+         << "8"
+         << "rgb:-";
+    QProcess magick;
+    magick.start(convert, args);
+    if (!magick.waitForStarted(60000)) return {};
+    magick.write(Rgb(img));
+    magick.closeWriteChannel();
+    if (!magick.waitForFinished(120000) || magick.exitCode() != 0) return {};
+    return magick.readAllStandardOutput();
+}
+
+QString FindConvert() {
+    return QStandardPaths::findExecutable(QStringLiteral("convert"));
+}
+
+TEST(ImageMagickTest, GaussianBlurAgreesAtFortyDecibels) {
+    const QString convert = FindConvert();
+    if (convert.isEmpty()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+    const int W = 260, H = 200;
+    CImageTile32 src;
+    Picture(src, W, H);
+    for (double sigma : {1.0, 2.5, 4.0, 8.0}) {
+        CImageTile32 ours;
+        CopyImage(ours, src);
+        ASSERT_TRUE(CGaussBlur::Blur32(WholeJob(W, H), ours, sigma));
+        const QByteArray theirs =
+            Convert(convert, src, {"-gaussian-blur", QString("0x%1").arg(sigma)});
+        ASSERT_EQ(theirs.size(), W * H * 3) << sigma;
+        const int border = int(std::ceil(3 * sigma)) + 1;
+        double sum = 0.0;
+        int64_t n = 0;
+        for (int y = border; y < H - border; ++y)
+            for (int x = border; x < W - border; ++x) {
+                const uint32_t p = ours.GetPixel(x, y);
+                for (int c = 0; c < 3; ++c) {
+                    const int a = int((p >> (16 - 8 * c)) & 0xFF);
+                    const int b = uint8_t(theirs[(y * W + x) * 3 + c]);
+                    sum += double(a - b) * (a - b);
+                    ++n;
+                }
+            }
+        const double mse = sum / double(n);
+        const double psnr = mse == 0.0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+        EXPECT_GE(psnr, 40.0) << "sigma " << sigma;
+    }
+}
+
+TEST(ImageMagickTest, ScaleDownAndUpAgreesWithMosaicWithinOne) {
+    const QString convert = FindConvert();
+    if (convert.isEmpty()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+    const int W = 240, H = 180;
+    CImageTile32 src;
+    Picture(src, W, H);
+    for (int block : {2, 4, 6, 12, 30}) {
+        CImageTile32 ours;
+        CopyImage(ours, src);
+        ASSERT_TRUE(Mosaic32(WholeJob(W, H), ours, block, block, true));
+        const QByteArray theirs =
+            Convert(convert, src,
+                    {"-scale", QString("%1x%2!").arg(W / block).arg(H / block), "-scale",
+                     QString("%1x%2!").arg(W).arg(H)});
+        ASSERT_EQ(theirs.size(), W * H * 3) << block;
+        int worst = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const uint32_t p = ours.GetPixel(x, y);
+                ASSERT_EQ(p >> 24, 0xFFu);
+                for (int c = 0; c < 3; ++c)
+                    worst = std::max(worst, std::abs(int((p >> (16 - 8 * c)) & 0xFF) -
+                                                     int(uint8_t(theirs[(y * W + x) * 3 + c]))));
+            }
+        EXPECT_LE(worst, 1) << "block " << block;
+    }
+}
+
+}  // namespace imagemagick_test
+}  // namespace neet

@@ -1,0 +1,137 @@
+// Test images of every depth for the filter kernel tests: seeded random content with uniform,
+// translucent and empty tiles, soft selections, copies and pixel-for-pixel comparison.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "image/tiles/filter_context.h"
+#include "image/tiles/tile_image.h"
+
+namespace neet {
+namespace kernel_test {
+
+template <class Img>
+constexpr uint64_t kTop = Img::kBitsPerPixel == 64 ? 0xFFFF
+                                                   : (Img::kBitsPerPixel == 16 ? 0xFFFF : 0xFF);
+
+// An opaque grey of the depth.
+template <class Img>
+typename Img::Pixel Grey(uint64_t g) {
+    if constexpr (Img::kBitsPerPixel == 32) {
+        g &= 0xFF;
+        return typename Img::Pixel(0xFF000000u | g << 16 | g << 8 | g);
+    } else if constexpr (Img::kBitsPerPixel == 64) {
+        g &= 0xFFFF;
+        return uint64_t(0xFFFF) << 48 | g << 32 | g << 16 | g;
+    } else if constexpr (Img::kBitsPerPixel == 1) {
+        return typename Img::Pixel(g & 1);
+    } else {
+        return typename Img::Pixel(g);
+    }
+}
+
+// Random pixels with some transparent ones (colour depths) and the channel extremes.
+template <class Img>
+typename Img::Pixel RandomPixel(std::mt19937& rng) {
+    const uint32_t pick = rng() % 8;
+    if constexpr (Img::kBitsPerPixel == 32 || Img::kBitsPerPixel == 64) {
+        using P = typename Img::Pixel;
+        constexpr int s = Img::kBitsPerPixel / 4;
+        const uint64_t top = (uint64_t(1) << s) - 1;
+        if (pick == 0) return P(rng() & 0x00FFFFFF);  // transparent with colour
+        if (pick == 1) return P(top << (3 * s) | top << (2 * s) | top << s | top);
+        uint64_t v = 0;
+        for (int c = 0; c < 4; ++c) v |= (uint64_t(rng()) & top) << (c * s);
+        if (pick < 5) v |= top << (3 * s);
+        return P(v);
+    } else {
+        if (pick == 0) return 0;
+        if (pick == 1) return typename Img::Pixel(kTop<Img>);
+        return typename Img::Pixel(rng() & kTop<Img>);
+    }
+}
+
+// w x h of random pixels; the tile at column 1, row 0 (when there is one) left a uniform fill and
+// the one at column 0, row 1 left empty.
+template <class Img>
+void FillRandom(Img& img, int w, int h, uint32_t seed) {
+    img.Resize(w, h);
+    std::mt19937 rng(seed);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int c = x / 128, r = y / 128;
+            if (c == 0 && r == 1) continue;
+            if (c == 1 && r == 0) continue;
+            img.SetPixel(x, y, RandomPixel<Img>(rng));
+        }
+    if (img.columns > 1) img.SetTileValue(1, 0, Grey<Img>(0x5A));
+}
+
+// A selection with every coverage: a ramp left to right, a hole of 0 and a block of 255.
+inline void SoftSelection(CImageTile8& mask, int w, int h, uint32_t seed) {
+    mask.Resize(w, h);
+    std::mt19937 rng(seed);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t v = uint8_t((x * 7 + y * 3) & 0xFF);
+            if ((x / 16 + y / 16) % 5 == 0) v = 0;
+            if ((x / 16 + y / 16) % 7 == 0) v = 255;
+            if (rng() % 13 == 0) v = uint8_t(rng());
+            mask.SetPixel(x, y, v);
+        }
+}
+
+template <class Img>
+void CopyImage(Img& to, const Img& from) {
+    to.Resize(from.width, from.height);
+    ASSERT_TRUE(to.CopyFrom(from));
+}
+
+// Index and values of the first pixel that differs, or "" when every pixel is the same.
+template <class Img>
+std::string FirstDifference(const Img& a, const Img& b) {
+    if (a.width != b.width || a.height != b.height) return "sizes differ";
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            if (a.GetPixel(x, y) != b.GetPixel(x, y))
+                return "(" + std::to_string(x) + ", " + std::to_string(y) +
+                       "): " + std::to_string(uint64_t(a.GetPixel(x, y))) + " vs " +
+                       std::to_string(uint64_t(b.GetPixel(x, y)));
+    return "";
+}
+
+// The same, with every colour pixel of alpha 0 read as 0: the refresh after an apply may clear
+// the colour of transparent pixels.
+template <class Img>
+std::string FirstVisibleDifference(const Img& a, const Img& b) {
+    if (a.width != b.width || a.height != b.height) return "sizes differ";
+    auto seen = [](uint64_t p) {
+        constexpr int bits = Img::kBitsPerPixel;
+        if constexpr (bits >= 32) return (p >> (bits / 4 * 3)) == 0 ? uint64_t(0) : p;
+        return p;
+    };
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            if (seen(a.GetPixel(x, y)) != seen(b.GetPixel(x, y)))
+                return "(" + std::to_string(x) + ", " + std::to_string(y) +
+                       "): " + std::to_string(uint64_t(a.GetPixel(x, y))) + " vs " +
+                       std::to_string(uint64_t(b.GetPixel(x, y)));
+    return "";
+}
+
+inline CImageFilter WholeJob(int w, int h, const CImageTile8* mask = nullptr, int ox = 0,
+                             int oy = 0) {
+    CImageFilter job;
+    job.rect = TRect(0, 0, w, h);
+    job.mask = mask;
+    job.offsetX = ox;
+    job.offsetY = oy;
+    return job;
+}
+
+}  // namespace kernel_test
+}  // namespace neet
