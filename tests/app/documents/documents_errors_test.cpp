@@ -106,6 +106,10 @@ protected:
             close(out[0]);
             close(out[1]);
             setenv(kChildFileVariable, path.toLocal8Bit().constData(), 1);
+            // CTest runs this program in shards; the child runs its one test whatever shard this is.
+            unsetenv("GTEST_SHARD_INDEX");
+            unsetenv("GTEST_TOTAL_SHARDS");
+            unsetenv("GTEST_SHARD_STATUS_FILE");
             prepare();
             execl("/proc/self/exe", "test_app_documents", "--gtest_also_run_disabled_tests",
                   filter.c_str(), static_cast<char*>(nullptr));
