@@ -13,6 +13,7 @@
 
 #include "base/system/ui_scale.h"
 #include "bench/bench_results.h"
+#include "bench/list_widget_peer.h"
 #include "brush/engine/brush_manager.h"
 #include "brush/engine/preview.h"
 #include "brush/model/brush_info.h"
@@ -83,26 +84,7 @@ void BM_PreviewStrokeAlone(benchmark::State& state) {
 
 // The peer: a plain list widget of 200 rows, each a 175 x 35 icon and a name.
 void BM_QListWidgetRepaint(benchmark::State& state) {
-    constexpr int kW = 240;
-    constexpr int kH = 600;
-    QListWidget list;
-    list.setIconSize(QSize(175, 35));
-    list.resize(kW, kH);
-    QPixmap icon(175, 35);
-    icon.fill(Qt::gray);
-    for (int i = 0; i < 200; ++i)
-        list.addItem(new QListWidgetItem(QIcon(icon), QStringLiteral("Brush %1").arg(i)));
-    QImage image(kW, kH, QImage::Format_RGB32);
-    int current = 0;
-    QElapsedTimer timer;
-    timer.start();
-    for (auto _ : state) {
-        list.setCurrentRow(current ? 3 : 5);
-        current ^= 1;
-        list.render(&image);
-        benchmark::DoNotOptimize(image.constBits());
-    }
-    BenchRecord(state, timer, "qlistwidget");
+    RunQListWidgetPeer(state, QSize(175, 35), QSize(240, 600), 200, QStringLiteral("Brush"));
 }
 
 BENCHMARK(BM_BrushChangeToRepaint)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);

@@ -26,6 +26,7 @@
 #include "app/window/main_window_docks.h"
 #include "base/system/ui_scale.h"
 #include "bench/bench_results.h"
+#include "bench/list_widget_peer.h"
 #include "canvas/controller/controller.h"
 #include "canvas/input/canvas.h"
 #include "engine/command/controller.h"
@@ -129,24 +130,7 @@ void BM_PressToRepaint(benchmark::State& state) {
 
 // The peer: a plain list widget of the same rows, each a 40 px icon and its name.
 void BM_QListWidgetRepaint(benchmark::State& state) {
-    QListWidget list;
-    list.setIconSize(QSize(40, 40));
-    list.resize(kListW, kListH);
-    QPixmap icon(40, 40);
-    icon.fill(Qt::gray);
-    for (int i = 0; i < 100; ++i)
-        list.addItem(new QListWidgetItem(QIcon(icon), QStringLiteral("Layer %1").arg(i)));
-    QImage image(kListW, kListH, QImage::Format_RGB32);
-    int current = 0;
-    QElapsedTimer timer;
-    timer.start();
-    for (auto _ : state) {
-        list.setCurrentRow(current ? 3 : 5);
-        current ^= 1;
-        list.render(&image);
-        benchmark::DoNotOptimize(image.constBits());
-    }
-    BenchRecord(state, timer, "qlistwidget");
+    RunQListWidgetPeer(state, QSize(40, 40), QSize(kListW, kListH), 100, QStringLiteral("Layer"));
 }
 
 void BM_Refresh1024(benchmark::State& state) {
