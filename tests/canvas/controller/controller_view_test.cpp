@@ -149,6 +149,26 @@ TEST(ControllerView, ContinuousZoomDragFollowsTheFormula) {
     EXPECT_NEAR(t.view->GetParam()->GetZoom(), 1.2, 1e-9);
 }
 
+// A long drag would multiply the zoom by zero or less: the view stops at its smallest step and
+// keeps mapping points, and dragging back restores the starting zoom.
+TEST(ControllerView, ContinuousZoomDragNeverReachesZeroOrBelow) {
+    TControllerDoc t;
+    t.Settings().zoomType = 1;
+    t.Press(kSpace);
+    t.Press(kCtrl);
+    t.ctl->OnPress(1, 100, 180, 1.0);
+    for (const int y : {180 - 125, 180 - 126, 180 - 250}) {  // factors 0, just below 0, -1
+        t.ctl->OnDrag(1, 100, y, 1.0);
+        EXPECT_DOUBLE_EQ(t.view->GetParam()->GetZoom(), 0.015625) << y;
+        double sx = 0, sy = 0;
+        t.view->DocumentToScreen(10, 10, sx, sy);
+        EXPECT_TRUE(std::isfinite(sx) && std::isfinite(sy)) << y;
+    }
+    t.ctl->OnDrag(1, 100, 180, 1.0);
+    EXPECT_DOUBLE_EQ(t.view->GetParam()->GetZoom(), 1.0);
+    t.ctl->OnRelease(1, 100, 180, 1.0);
+}
+
 TEST(ControllerView, WheelZoomStepsAndRefusesBadInput) {
     TControllerDoc t;
     EXPECT_EQ(t.ctl->WheelZoomAt(10, 10, 120), kRefreshView);
