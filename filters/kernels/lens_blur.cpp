@@ -24,9 +24,36 @@ struct TLensChannels {
     static constexpr uint64_t kTop = (uint64_t(1) << kShift) - 1;
 };
 
-// One row of the rule: the windows are filled at the rectangle's left edge and then slid, one
-// sample in and one out per disc row and pixel. The sample that leaves is read again rather
-// than kept in a ring: it is the same pixel through the same table, so the same double.
+// One source row over [lo, hi], the image's first and last pixels repeated beyond its sides,
+// read a tile segment at a time.
+template <class Img>
+void ReadClampedRow(const Img& src, int sy, int lo, int hi, uint64_t* out) {
+    using P = typename Img::Pixel;
+    constexpr int N = Img::kTileSize;
+    const int w = src.width;
+    const uint64_t first = src.GetPixel(0, sy), last = src.GetPixel(w - 1, sy);
+    int x = lo;
+    for (; x <= hi && x < 0; ++x) *out++ = first;
+    const int row = (sy / N) * src.columns;
+    while (x <= hi && x < w) {
+        const int end = std::min({hi, w - 1, (x | (N - 1))});
+        const int index = x / N + row;
+        if (const auto* tile = src.tiles[index]) {
+            const P* pixels = reinterpret_cast<const P*>(tile->pixels) + (sy & (N - 1)) * N;
+            for (; x <= end; ++x) *out++ = pixels[x & (N - 1)];
+        } else {
+            const uint64_t fill = src.fills[index];
+            for (; x <= end; ++x) *out++ = fill;
+        }
+    }
+    for (; x <= hi; ++x) *out++ = last;
+}
+
+// One row of the rule. Each disc row's window is filled at the rectangle's left edge and then
+// slid along the whole row, one sample in and one out per pixel, adding into the pixels' totals
+// disc row after disc row (the order a pixel-by-pixel sweep adds them in). The sample that
+// leaves is read again rather than kept in a ring: the same pixel through the same table gives
+// the same double.
 template <class Img>
 struct TLensRow {
     const Img* source = nullptr;
@@ -38,86 +65,86 @@ struct TLensRow {
     double exponent = 2.0;
     int left = 0;
     int width = 0;
+    int radius = 0;
 
-    void Add(TLensWindow& w, uint64_t p) const {
-        using C = TLensChannels<Img>;
-        const double a = double(p >> (3 * C::kShift));
-        w.a += a;
-        w.r += a * powers[(p >> (2 * C::kShift)) & C::kTop];
-        w.g += a * powers[(p >> C::kShift) & C::kTop];
-        w.b += a * powers[p & C::kTop];
-    }
-
-    void Render(int y, TLensWindow* windows) const {
+    // line holds width + 2 radius pixels, totals width windows.
+    void Render(int y, uint64_t* line, TLensWindow* totals) const {
         using C = TLensChannels<Img>;
         using P = typename Img::Pixel;
+        constexpr int N = Img::kTileSize;
         const Img& src = *source;
-        const int maxX = src.width - 1, maxY = src.height - 1;
+        const int maxY = src.height - 1;
         const size_t rowCount = spans->size() / 2;
-        auto sampleAt = [&](int sx, int sy) {
-            return uint64_t(src.GetPixel(std::clamp(sx, 0, maxX), sy));
+        const double* pw = powers;
+        auto add = [pw](TLensWindow& w, uint64_t p, double sign) {
+            const double a = double(p >> (3 * C::kShift));
+            w.a += sign * a;
+            w.r += sign * (a * pw[(p >> (2 * C::kShift)) & C::kTop]);
+            w.g += sign * (a * pw[(p >> C::kShift) & C::kTop]);
+            w.b += sign * (a * pw[p & C::kTop]);
         };
+        for (int i = 0; i < width; ++i) totals[i] = TLensWindow();
+        for (size_t s = 0; s < rowCount; ++s) {
+            const int x0 = (*spans)[2 * s].first, x1 = (*spans)[2 * s + 1].first;
+            const int sy = std::clamp(y + (*spans)[2 * s].second, 0, maxY);
+            const int lo = left + x0, hi = left + width - 1 + x1;
+            ReadClampedRow(src, sy, lo, hi, line);
+            TLensWindow w;
+            for (int k = 0; k <= x1 - x0; ++k) add(w, line[k], 1.0);
+            totals[0].a += w.a;
+            totals[0].r += w.r;
+            totals[0].g += w.g;
+            totals[0].b += w.b;
+            for (int i = 1; i < width; ++i) {
+                // Subtract the leaving sample, then add the entering one, as a ring would.
+                add(w, line[i - 1], -1.0);
+                add(w, line[i + x1 - x0], 1.0);
+                totals[i].a += w.a;
+                totals[i].r += w.r;
+                totals[i].g += w.g;
+                totals[i].b += w.b;
+            }
+        }
         const bool square = exponent == 2.0;
         const double inverse = 1.0 / exponent;
         const double n = double(samples);
-        for (int x = left; x < left + width; ++x) {
-            for (size_t s = 0; s < rowCount; ++s) {
-                const int x0 = (*spans)[2 * s].first, x1 = (*spans)[2 * s + 1].first;
-                const int sy = std::clamp(y + (*spans)[2 * s].second, 0, maxY);
-                TLensWindow& w = windows[s];
-                if (x == left) {
-                    w = TLensWindow();
-                    for (int sx = x + x0; sx <= x + x1; ++sx) Add(w, sampleAt(sx, sy));
-                } else {
-                    // Subtract the leaving sample, then add the entering one, as a ring would.
-                    const uint64_t leaving = sampleAt(x - 1 + x0, sy);
-                    const uint64_t entering = sampleAt(x + x1, sy);
-                    const double a0 = double(leaving >> (3 * C::kShift));
-                    const double a1 = double(entering >> (3 * C::kShift));
-                    w.a -= a0;
-                    w.r -= a0 * powers[(leaving >> (2 * C::kShift)) & C::kTop];
-                    w.g -= a0 * powers[(leaving >> C::kShift) & C::kTop];
-                    w.b -= a0 * powers[leaving & C::kTop];
-                    w.a += a1;
-                    w.r += a1 * powers[(entering >> (2 * C::kShift)) & C::kTop];
-                    w.g += a1 * powers[(entering >> C::kShift) & C::kTop];
-                    w.b += a1 * powers[entering & C::kTop];
+        auto channel = [&](double sum, double mean) {
+            const double c = sum / n / mean;
+            if (!(c > 0.0)) return uint64_t(0);
+            const double root = square ? std::sqrt(c) : std::pow(c, inverse);
+            return std::min(uint64_t(root), C::kTop);
+        };
+        const int row = y / N;
+        for (int x = left; x < left + width;) {
+            // One tile's part of the row: written in place, its counter moved once.
+            const int end = std::min(left + width, (x | (N - 1)) + 1);
+            P* pixels = reinterpret_cast<P*>(output->tiles[x / N + row * output->columns]->pixels) +
+                        (y & (N - 1)) * N;
+            for (; x < end; ++x) {
+                uint32_t m = 255;
+                if (job->mask) {
+                    m = job->mask->GetPixel(x + job->offsetX, y + job->offsetY);
+                    if (m == 0) continue;
                 }
+                const TLensWindow& t = totals[x - left];
+                const double mean = t.a / n;
+                uint64_t v = 0;
+                if (mean != 0.0)
+                    v = std::min(uint64_t(mean), C::kTop) << (3 * C::kShift) |
+                        channel(t.r, mean) << (2 * C::kShift) | channel(t.g, mean) << C::kShift |
+                        channel(t.b, mean);
+                if (m != 255) {
+                    const uint64_t o = uint64_t(src.GetPixel(x, y));
+                    uint64_t mixed = 0;
+                    for (int sh = 0; sh < 4 * C::kShift; sh += C::kShift)
+                        mixed |= uint64_t(MixByte(uint32_t((o >> sh) & C::kTop),
+                                                  uint32_t((v >> sh) & C::kTop), m))
+                                 << sh;
+                    v = mixed;
+                }
+                pixels[x & (N - 1)] = P(v);
             }
-            uint32_t m = 255;
-            if (job->mask) {
-                m = job->mask->GetPixel(x + job->offsetX, y + job->offsetY);
-                if (m == 0) continue;
-            }
-            TLensWindow t;
-            for (size_t s = 0; s < rowCount; ++s) {
-                t.a += windows[s].a;
-                t.r += windows[s].r;
-                t.g += windows[s].g;
-                t.b += windows[s].b;
-            }
-            const double mean = t.a / n;
-            uint64_t v = 0;
-            if (mean != 0.0) {
-                auto channel = [&](double sum) {
-                    const double c = sum / n / mean;
-                    if (!(c > 0.0)) return uint64_t(0);
-                    const double root = square ? std::sqrt(c) : std::pow(c, inverse);
-                    return std::min(uint64_t(root), C::kTop);
-                };
-                v = std::min(uint64_t(mean), C::kTop) << (3 * C::kShift) |
-                    channel(t.r) << (2 * C::kShift) | channel(t.g) << C::kShift | channel(t.b);
-            }
-            if (m != 255) {
-                const uint64_t o = uint64_t(src.GetPixel(x, y));
-                uint64_t mixed = 0;
-                for (int s = 0; s < 4 * C::kShift; s += C::kShift)
-                    mixed |= uint64_t(MixByte(uint32_t((o >> s) & C::kTop),
-                                              uint32_t((v >> s) & C::kTop), m))
-                             << s;
-                v = mixed;
-            }
-            output->SetPixel(x, y, P(v));
+            output->TouchTileAt((end - 1) / N, row);
         }
     }
 };
@@ -144,6 +171,7 @@ void CLensBlur::Reset() {
     source64.Resize(0, 0);
     output64.Resize(0, 0);
     std::vector<TLensWindow>().swap(windows);
+    std::vector<uint64_t>().swap(lines);
     std::vector<double>().swap(powers);
     done = true;
 }
@@ -180,8 +208,9 @@ bool CLensBlur::SetupOf(const CImageFilter& filter, const Img& image, int r, dou
     MakeDiscSpans(spans, r);
     samples = 0;
     for (size_t s = 0; s + 1 < spans.size(); s += 2) samples += spans[s + 1].first * 2 + 1;
-    // One window set per row of a batch; rows never share one.
-    windows.assign(spans.size() / 2 * kLensBlurBatchRows, TLensWindow());
+    // Each row of a batch has its own line and totals, sized by the rectangle's width.
+    windows.assign(size_t(rect.w) * kLensBlurBatchRows, TLensWindow());
+    lines.assign(size_t(rect.w + 2 * r) * kLensBlurBatchRows, 0);
     const size_t values = size_t(TLensChannels<Img>::kTop) + 1;
     powers.resize(values);
     for (size_t c = 0; c < values; ++c)
@@ -202,15 +231,16 @@ bool CLensBlur::Setup64(const CImageFilter& filter, const CImageTile64& image, i
 }
 
 void CLensBlur::RenderRowAt(int y, int slot) {
-    TLensWindow* rowWindows = windows.data() + size_t(slot) * (spans.size() / 2);
+    uint64_t* line = lines.data() + size_t(slot) * size_t(rect.w + 2 * radius);
+    TLensWindow* totals = windows.data() + size_t(slot) * size_t(rect.w);
     if (depth == 32) {
         TLensRow<CImageTile32> row{&source32, &output32, &spans, powers.data(), &job,
-                                   samples,   exponent,  rect.x, rect.w};
-        row.Render(y, rowWindows);
+                                   samples,   exponent,  rect.x, rect.w,        radius};
+        row.Render(y, line, totals);
     } else if (depth == 64) {
         TLensRow<CImageTile64> row{&source64, &output64, &spans, powers.data(), &job,
-                                   samples,   exponent,  rect.x, rect.w};
-        row.Render(y, rowWindows);
+                                   samples,   exponent,  rect.x, rect.w,        radius};
+        row.Render(y, line, totals);
     }
 }
 

@@ -88,9 +88,10 @@ private:
     bool done = true;
     bool cancelled = false;
     TDiscSpans spans;
-    int samples = 0;             // n, the pixels of the disc
-    std::vector<double> powers;  // c^b for every channel value
-    std::vector<TLensWindow> windows;
+    int samples = 0;                   // n, the pixels of the disc
+    std::vector<double> powers;        // c^b for every channel value
+    std::vector<TLensWindow> windows;  // per-pixel totals of each row of a batch
+    std::vector<uint64_t> lines;       // one source row of each row of a batch
 };
 
 // The active layer alone (one selected layer of 32 or 64 bits, its pixels edited) rendered to

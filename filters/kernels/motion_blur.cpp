@@ -10,7 +10,7 @@
 
 #include "base/system/parallel.h"
 #include "canvas/input/canvas.h"
-#include "filters/core/filter_tiles.h"
+#include "engine/layer/layer.h"
 
 namespace neet {
 
@@ -51,7 +51,7 @@ struct TMotionRun {
     using P = typename Img::Pixel;
     const Img* source = nullptr;
     const CImageFilter* filter = nullptr;
-    std::vector<int32_t> dx, dy, weight;  // per tap, k = -n .. n
+    std::vector<int32_t> dx, dy, weight;  // per tap from k = -n to n, equal neighbours merged
     std::vector<int32_t> offset;          // dy side + dx, in the padded copy
     int32_t minDx = 0, maxDx = 0, minDy = 0, maxDy = 0;
     int pad = 0;   // the padded copy reaches this far beyond the tile
@@ -180,10 +180,16 @@ bool MotionBlurTilesOf(const CImageFilter& filter, const Img& source, Img& desti
         // Arithmetic shifts floor the negative offsets.
         const int32_t ox = (k * steps.stepX) >> 16, oy = (k * steps.stepY) >> 16;
         const int32_t wk = steps.weights[size_t(std::abs(k))];
+        run.totalWeight += wk;
+        // Taps are half a pixel apart, so neighbours often read one pixel: they merge into one
+        // tap of their summed weight (integer sums, the same result, the same last tap).
+        if (!run.dx.empty() && run.dx.back() == ox && run.dy.back() == oy) {
+            run.weight.back() += wk;
+            continue;
+        }
         run.dx.push_back(ox);
         run.dy.push_back(oy);
         run.weight.push_back(wk);
-        run.totalWeight += wk;
         run.minDx = std::min(run.minDx, ox);
         run.maxDx = std::max(run.maxDx, ox);
         run.minDy = std::min(run.minDy, oy);

@@ -376,7 +376,7 @@ TEST(LensBlur, DoneAndCancelledFlags) {
     EXPECT_EQ(blur.GetOutput32().CountAllocatedTiles(), 0);
 }
 
-// Sixteen rows of one tile written at once: every write is counted once on the shared tile, and
+// Sixteen rows of one tile written at once: each row counts once on the shared tile, none lost, and
 // only the tiles of the rectangle (and of the disc's reach in the source) are held.
 TEST(LensBlur, SharedTileCountersAndBoundedMemory) {
     CImageTile32 img;
@@ -390,7 +390,7 @@ TEST(LensBlur, SharedTileCountersAndBoundedMemory) {
     EXPECT_EQ(blur.GetSource32().CountAllocatedTiles(), 9);  // the tile and its neighbours
     const uint64_t before = blur.GetOutput32().GetCounter(2, 3);
     while (!blur.IsDone()) blur.RenderTiles(std::numeric_limits<int32_t>::max());
-    EXPECT_EQ(blur.GetOutput32().GetCounter(2, 3) - before, uint64_t(128 * 128));
+    EXPECT_EQ(blur.GetOutput32().GetCounter(2, 3) - before, uint64_t(128));
     EXPECT_EQ(blur.GetOutput32().CountAllocatedTiles(), 1);
 }
 
