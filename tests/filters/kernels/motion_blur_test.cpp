@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "base/system/alloc_fault.h"
 #include "base/system/parallel.h"
 #include "canvas/view/view.h"
 #include "canvas/view/view_layer_cache.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
+#include "filters/kernels/lens_blur.h"
 #include "filters/kernels/motion_blur.h"
 #include "tests/filters/core/filter_fixture.h"
 #include "tests/filters/kernels/kernel_test_images.h"
@@ -367,6 +369,36 @@ TEST_F(FilterCanvasTest, MotionBlurPreviewTouchesOnlyTheCopy) {
     AfterFilter(*canvas);
     EXPECT_TRUE(SameDocumentState(before, Digest()));
     EXPECT_EQ(Steps(), 0);
+}
+
+// An allocation of either blur's apply that fails (the step's copies, the work copies, the tiles
+// written) leaves the document and the history as they were: no blur runs without its step.
+TEST_F(FilterCanvasTest, BlurAppliesRollBackWhenAllocationsFail) {
+    for (const bool lens : {false, true}) {
+        bool applied = false;
+        for (int64_t n = 1; n < 400 && !applied; n += n < 12 ? 1 : 7) {
+            Build({{kLayer32bpp, -1, "sa"}}, 300, 140);
+            Select(10, 10, 200, 100, 255);
+            const TDocumentDigest before = Digest();
+            ArmAllocationFailure(n);
+            const TFilterResult result = lens ? ApplyLensBlurFilter(*canvas, 3, 2.0, nullptr)
+                                              : ApplyMotionBlurFilter(*canvas, 5.0, 0.3, nullptr);
+            const bool fired = AllocationFailureFired();
+            DisarmAllocationFailure();
+            if (!fired) {
+                EXPECT_EQ(result, TFilterResult::kApplied) << lens;
+                applied = true;
+                break;
+            }
+            if (result == TFilterResult::kApplied) continue;
+            EXPECT_TRUE(result == TFilterResult::kNoStep || result == TFilterResult::kFailed)
+                << lens << " " << n;
+            EXPECT_EQ(Steps(), 0) << lens << " " << n;
+            EXPECT_TRUE(SameDocumentState(before, Digest()))
+                << lens << " " << n << DescribeDigestDifference(before, Digest());
+        }
+        EXPECT_TRUE(applied) << lens;
+    }
 }
 
 }  // namespace motion_blur_test
