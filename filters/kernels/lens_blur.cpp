@@ -1,0 +1,416 @@
+// Lens blur runs: the work images, the per-row sliding sweep over the disc's rows and the two
+// renderers that feed it rows, and the canvas entries that drive a run to its end or by slices.
+#include "filters/kernels/lens_blur.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/system/clock.h"
+#include "base/system/parallel.h"
+#include "canvas/input/canvas.h"
+#include "canvas/view/view.h"
+#include "canvas/view/view_layer_cache.h"
+#include "engine/document/document.h"
+#include "engine/layer/layer.h"
+#include "filters/core/filter_tiles.h"
+
+namespace neet {
+
+namespace {
+
+template <class Img>
+struct TLensChannels {
+    static constexpr int kShift = Img::kBitsPerPixel / 4;
+    static constexpr uint64_t kTop = (uint64_t(1) << kShift) - 1;
+};
+
+// One source row over [lo, hi], the image's first and last pixels repeated beyond its sides,
+// read a tile segment at a time.
+template <class Img>
+void ReadClampedRow(const Img& src, int sy, int lo, int hi, uint64_t* out) {
+    using P = typename Img::Pixel;
+    constexpr int N = Img::kTileSize;
+    const int w = src.width;
+    const uint64_t first = src.GetPixel(0, sy), last = src.GetPixel(w - 1, sy);
+    int x = lo;
+    for (; x <= hi && x < 0; ++x) *out++ = first;
+    const int row = (sy / N) * src.columns;
+    while (x <= hi && x < w) {
+        const int end = std::min({hi, w - 1, (x | (N - 1))});
+        const int index = x / N + row;
+        if (const auto* tile = src.tiles[index]) {
+            const P* pixels = reinterpret_cast<const P*>(tile->pixels) + (sy & (N - 1)) * N;
+            for (; x <= end; ++x) *out++ = pixels[x & (N - 1)];
+        } else {
+            const uint64_t fill = src.fills[index];
+            for (; x <= end; ++x) *out++ = fill;
+        }
+    }
+    for (; x <= hi; ++x) *out++ = last;
+}
+
+// One row of the rule. Each disc row's window is filled at the rectangle's left edge and then
+// slid along the whole row, one sample in and one out per pixel, adding into the pixels' totals
+// disc row after disc row (the order a pixel-by-pixel sweep adds them in). The sample that
+// leaves is read again rather than kept in a ring: the same pixel through the same table gives
+// the same double.
+template <class Img>
+struct TLensRow {
+    const Img* source = nullptr;
+    Img* output = nullptr;
+    const TDiscSpans* spans = nullptr;
+    const double* powers = nullptr;
+    const CImageFilter* job = nullptr;
+    int samples = 1;
+    double exponent = 2.0;
+    int left = 0;
+    int width = 0;
+    int radius = 0;
+
+    // line holds width + 2 radius pixels, totals width windows.
+    void Render(int y, uint64_t* line, TLensWindow* totals) const {
+        using C = TLensChannels<Img>;
+        using P = typename Img::Pixel;
+        constexpr int N = Img::kTileSize;
+        const Img& src = *source;
+        const int maxY = src.height - 1;
+        const size_t rowCount = spans->size() / 2;
+        const double* pw = powers;
+        auto add = [pw](TLensWindow& w, uint64_t p, double sign) {
+            const double a = double(p >> (3 * C::kShift));
+            w.a += sign * a;
+            w.r += sign * (a * pw[(p >> (2 * C::kShift)) & C::kTop]);
+            w.g += sign * (a * pw[(p >> C::kShift) & C::kTop]);
+            w.b += sign * (a * pw[p & C::kTop]);
+        };
+        for (int i = 0; i < width; ++i) totals[i] = TLensWindow();
+        for (size_t s = 0; s < rowCount; ++s) {
+            const int x0 = (*spans)[2 * s].first, x1 = (*spans)[2 * s + 1].first;
+            const int sy = std::clamp(y + (*spans)[2 * s].second, 0, maxY);
+            const int lo = left + x0, hi = left + width - 1 + x1;
+            ReadClampedRow(src, sy, lo, hi, line);
+            TLensWindow w;
+            for (int k = 0; k <= x1 - x0; ++k) add(w, line[k], 1.0);
+            totals[0].a += w.a;
+            totals[0].r += w.r;
+            totals[0].g += w.g;
+            totals[0].b += w.b;
+            for (int i = 1; i < width; ++i) {
+                // Subtract the leaving sample, then add the entering one, as a ring would.
+                add(w, line[i - 1], -1.0);
+                add(w, line[i + x1 - x0], 1.0);
+                totals[i].a += w.a;
+                totals[i].r += w.r;
+                totals[i].g += w.g;
+                totals[i].b += w.b;
+            }
+        }
+        const bool square = exponent == 2.0;
+        const double inverse = 1.0 / exponent;
+        const double n = double(samples);
+        auto channel = [&](double sum, double mean) {
+            const double c = sum / n / mean;
+            if (!(c > 0.0)) return uint64_t(0);
+            const double root = square ? std::sqrt(c) : std::pow(c, inverse);
+            return std::min(uint64_t(root), C::kTop);
+        };
+        const int row = y / N;
+        for (int x = left; x < left + width;) {
+            // One tile's part of the row: written in place, its counter moved once.
+            const int end = std::min(left + width, (x | (N - 1)) + 1);
+            P* pixels = reinterpret_cast<P*>(output->tiles[x / N + row * output->columns]->pixels) +
+                        (y & (N - 1)) * N;
+            for (; x < end; ++x) {
+                uint32_t m = 255;
+                if (job->mask) {
+                    m = job->mask->GetPixel(x + job->offsetX, y + job->offsetY);
+                    if (m == 0) continue;
+                }
+                const TLensWindow& t = totals[x - left];
+                const double mean = t.a / n;
+                uint64_t v = 0;
+                if (mean != 0.0)
+                    v = std::min(uint64_t(mean), C::kTop) << (3 * C::kShift) |
+                        channel(t.r, mean) << (2 * C::kShift) | channel(t.g, mean) << C::kShift |
+                        channel(t.b, mean);
+                if (m != 255) {
+                    const uint64_t o = uint64_t(src.GetPixel(x, y));
+                    uint64_t mixed = 0;
+                    for (int sh = 0; sh < 4 * C::kShift; sh += C::kShift)
+                        mixed |= uint64_t(MixByte(uint32_t((o >> sh) & C::kTop),
+                                                  uint32_t((v >> sh) & C::kTop), m))
+                                 << sh;
+                    v = mixed;
+                }
+                pixels[x & (N - 1)] = P(v);
+            }
+            output->TouchTileAt((end - 1) / N, row);
+        }
+    }
+};
+
+}  // namespace
+
+struct CLensBlur::TRow {
+    CLensBlur* owner = nullptr;
+    int y = 0;
+    int slot = 0;
+};
+
+CLensBlur::~CLensBlur() {
+    Reset();
+}
+
+void CLensBlur::Reset() {
+    source32.FreeTiles();
+    output32.FreeTiles();
+    source64.FreeTiles();
+    output64.FreeTiles();
+    source32.Resize(0, 0);
+    output32.Resize(0, 0);
+    source64.Resize(0, 0);
+    output64.Resize(0, 0);
+    std::vector<TLensWindow>().swap(windows);
+    std::vector<uint64_t>().swap(lines);
+    std::vector<double>().swap(powers);
+    done = true;
+}
+
+template <class Img>
+bool CLensBlur::SetupOf(const CImageFilter& filter, const Img& image, int r, double b, Img& src,
+                        Img& out, int bits) {
+    Reset();
+    depth = -1;
+    cancelled = true;
+    currentRow = 0;
+    rect = TRect();
+    if (r < 0 || r > kMaxLensBlurRadius || !std::isfinite(b) || b < kMinLensBlurExponent ||
+        b > kMaxLensBlurExponent)
+        return false;
+    job = filter;
+    radius = r;
+    exponent = b;
+    const TRect area = TRect::Intersect(filter.rect, TRect(0, 0, image.width, image.height));
+    if (!src.Resize(image.width, image.height) || !out.Resize(image.width, image.height))
+        return false;
+    if (area.w > 0 && area.h > 0) {
+        TRect reach = area;
+        reach.Inflate(r, r);
+        reach = TRect::Intersect(reach, TRect(0, 0, image.width, image.height));
+        if (!src.CopyRect(image, &reach) || !out.CopyRect(image, &area) ||
+            !out.EnsureTilesInRect(area.x, area.y, area.w, area.h)) {
+            Reset();
+            return false;
+        }
+        rect = area;
+    }
+    spans.clear();
+    MakeDiscSpans(spans, r);
+    samples = 0;
+    for (size_t s = 0; s + 1 < spans.size(); s += 2) samples += spans[s + 1].first * 2 + 1;
+    // Each row of a batch has its own line and totals, sized by the rectangle's width.
+    windows.assign(size_t(rect.w) * kLensBlurBatchRows, TLensWindow());
+    lines.assign(size_t(rect.w + 2 * r) * kLensBlurBatchRows, 0);
+    const size_t values = size_t(TLensChannels<Img>::kTop) + 1;
+    powers.resize(values);
+    for (size_t c = 0; c < values; ++c)
+        powers[c] = b == 2.0 ? double(c) * double(c) : std::pow(double(c), b);
+    depth = bits;
+    currentRow = rect.y;
+    done = false;
+    cancelled = false;
+    return true;
+}
+
+bool CLensBlur::Setup32(const CImageFilter& filter, const CImageTile32& image, int r, double b) {
+    return SetupOf(filter, image, r, b, source32, output32, 32);
+}
+
+bool CLensBlur::Setup64(const CImageFilter& filter, const CImageTile64& image, int r, double b) {
+    return SetupOf(filter, image, r, b, source64, output64, 64);
+}
+
+void CLensBlur::RenderRowAt(int y, int slot) {
+    uint64_t* line = lines.data() + size_t(slot) * size_t(rect.w + 2 * radius);
+    TLensWindow* totals = windows.data() + size_t(slot) * size_t(rect.w);
+    if (depth == 32) {
+        TLensRow<CImageTile32> row{&source32, &output32, &spans, powers.data(), &job,
+                                   samples,   exponent,  rect.x, rect.w,        radius};
+        row.Render(y, line, totals);
+    } else if (depth == 64) {
+        TLensRow<CImageTile64> row{&source64, &output64, &spans, powers.data(), &job,
+                                   samples,   exponent,  rect.x, rect.w,        radius};
+        row.Render(y, line, totals);
+    }
+}
+
+void CLensBlur::Render(int64_t budgetMs) {
+    if (done) return;
+    if (rect.h <= 0) {
+        done = true;
+        return;
+    }
+    const int64_t start = GetTimeMs();
+    for (;;) {
+        RenderRowAt(currentRow, 0);
+        if (!ReportProgressPercent(job.progress,
+                                   double(currentRow - rect.y) / double(rect.h) * 100.0)) {
+            cancelled = true;
+            break;
+        }
+        if (++currentRow >= rect.y + rect.h) {
+            done = true;
+            break;
+        }
+        if (GetTimeMs() - start >= budgetMs) break;
+    }
+}
+
+void CLensBlur::RenderTiles(int64_t budgetMs) {
+    if (done) return;
+    if (rect.h <= 0) {
+        done = true;
+        return;
+    }
+    const int64_t start = GetTimeMs();
+    TRow rows[kLensBlurBatchRows];
+    void* items[kLensBlurBatchRows];
+    for (;;) {
+        int count = 0;
+        for (int y = currentRow; y < currentRow + kLensBlurBatchRows && y < rect.y + rect.h; ++y) {
+            rows[count] = TRow{this, y, count};
+            items[count] = &rows[count];
+            ++count;
+        }
+        TParallelFunc run([](TParallelFuncParam* param) {
+            auto* row = static_cast<TRow*>(GetParallelParam(param, nullptr, nullptr, nullptr));
+            row->owner->RenderRowAt(row->y, row->slot);
+        });
+        run.Run(items, size_t(count));
+        if (!ReportProgressPercent(job.progress,
+                                   double(currentRow - rect.y) / double(rect.h) * 100.0)) {
+            cancelled = true;
+            return;
+        }
+        currentRow += kLensBlurBatchRows;
+        if (currentRow >= rect.y + rect.h) {
+            currentRow = rect.y + rect.h;
+            done = true;
+            return;
+        }
+        if (GetTimeMs() - start >= budgetMs) return;
+    }
+}
+
+bool CLensBlur::CopyResultTo(CImageTile32& image) const {
+    if (depth != 32 || image.width != output32.width || image.height != output32.height)
+        return false;
+    return rect.w <= 0 || rect.h <= 0 || image.CopyRect(output32, &rect);
+}
+
+bool CLensBlur::CopyResultTo(CImageTile64& image) const {
+    if (depth != 64 || image.width != output64.width || image.height != output64.height)
+        return false;
+    return rect.w <= 0 || rect.h <= 0 || image.CopyRect(output64, &rect);
+}
+
+// --- On a canvas ---------------------------------------------------------------------------------
+
+namespace {
+
+bool ValidLensParameters(int radius, double exponent) {
+    return radius >= 0 && radius <= kMaxLensBlurRadius && std::isfinite(exponent) &&
+           exponent >= kMinLensBlurExponent && exponent <= kMaxLensBlurExponent;
+}
+
+template <class Img>
+bool SetupOn(CLensBlur& blur, const CImageFilter& job, const Img& image, int radius,
+             double exponent) {
+    if constexpr (Img::kBitsPerPixel == 32)
+        return blur.Setup32(job, image, radius, exponent);
+    else
+        return blur.Setup64(job, image, radius, exponent);
+}
+
+void RenderSlice(CLensBlur& blur, int64_t budgetMs) {
+    if (IsMultiThreaded())
+        blur.RenderTiles(budgetMs);
+    else
+        blur.Render(budgetMs);
+}
+
+template <class Img>
+bool RenderToEnd(const CImageFilter& job, Img& image, int radius, double exponent) {
+    CLensBlur blur;
+    if (!SetupOn(blur, job, image, radius, exponent)) return false;
+    while (!blur.IsDone() && !blur.IsCancelled()) RenderSlice(blur, 100);
+    // A stopped run copies nothing: the apply is rolled back.
+    return !blur.IsCancelled() && blur.CopyResultTo(image);
+}
+
+TViewLayerCacheEntry* ActiveEntry(KeshelCanvas& canvas, CMangaLayer** layer) {
+    CMangaEngine* engine = canvas.GetEngine();
+    const int index = engine->GetLayers()->GetCurrent();
+    *layer = engine->GetLayer(index);
+    CMangaViewLayerCache* cache = canvas.GetView()->GetLayerCache();
+    const int entry = cache->FindEntry(index);
+    return *layer && entry >= 0 ? cache->GetEntry(entry) : nullptr;
+}
+
+}  // namespace
+
+TFilterResult ApplyLensBlurFilter(KeshelCanvas& canvas, int radius, double exponent,
+                                  TProgressFunc progress) {
+    if (!ValidLensParameters(radius, exponent)) return TFilterResult::kRefused;
+    if (!canvas.IsValid() || !CanFilterSingleTarget(canvas, 32)) return TFilterResult::kNoTarget;
+    return ApplyFilterToActiveLayer(canvas, "Filter (LensBlur)", progress, [=](TFilterRun& run) {
+        CMangaLayer* layer = const_cast<CMangaLayer*>(run.layer);
+        const uint64_t stamp = layer->GetChangeStamp();
+        bool ok = true;
+        if (run.images.image32) ok = RenderToEnd(run.job, *run.images.image32, radius, exponent);
+        if (run.images.image64) ok = RenderToEnd(run.job, *run.images.image64, radius, exponent);
+        if (ok) layer->SetChangeStamp(stamp + 1);
+        return ok;
+    });
+}
+
+bool StartLensBlurPreview(KeshelCanvas& canvas, CLensBlur& blur, int radius, double exponent) {
+    blur.Reset();
+    if (!ValidLensParameters(radius, exponent) || !canvas.IsValid() || IsFilterRunning(canvas))
+        return true;
+    CMangaViewLayerCache* cache = canvas.GetView()->GetLayerCache();
+    cache->UpdateActiveLayer(32);
+    CMangaLayer* layer = nullptr;
+    TViewLayerCacheEntry* entry = ActiveEntry(canvas, &layer);
+    if (!entry) return true;
+    CImageFilter job;
+    canvas.GetView()->GetLayerDrawInfo(layer, job);
+    const double scale = cache->GetScale();
+    const int r = scale < 1.0 ? int(std::lround(radius * scale)) : radius;
+    if (entry->image32)
+        blur.Setup32(job, *entry->image32, r, exponent);
+    else if (entry->image64)
+        blur.Setup64(job, *entry->image64, r, exponent);
+    return blur.IsDone();
+}
+
+bool StepLensBlurPreview(KeshelCanvas& canvas, CLensBlur& blur, int64_t budgetMs) {
+    if (blur.IsDone() || !canvas.IsValid()) return true;
+    CMangaLayer* layer = nullptr;
+    TViewLayerCacheEntry* entry = ActiveEntry(canvas, &layer);
+    // The copy went (the view changed level or the layer changed): the run has nothing to show.
+    const bool has32 = entry && entry->image32 && blur.GetDepth() == 32;
+    const bool has64 = entry && entry->image64 && blur.GetDepth() == 64;
+    if (!has32 && !has64) {
+        blur.Reset();
+        return true;
+    }
+    RenderSlice(blur, budgetMs);
+    const bool copied =
+        has32 ? blur.CopyResultTo(*entry->image32) : blur.CopyResultTo(*entry->image64);
+    if (!copied) blur.Reset();
+    canvas.RebuildView();
+    return blur.IsDone();
+}
+
+}  // namespace neet
