@@ -68,30 +68,18 @@ void AdjustHLS(Px& px, const THueJob& p) {
     px.b = Channel(Lighten<kFull>(rgb.b, lightness));
 }
 
-struct THCL32 {
-    THCLJob p;
-    uint32_t operator()(uint32_t v) const { return AdjustHCLPixel32(v, p); }
+// A colour step with its parameters, as the tile runner calls it.
+template <class Pixel, class Job, Pixel (*kStep)(Pixel, const Job&)>
+struct TStep {
+    Job p;
+    Pixel operator()(Pixel v) const { return kStep(v, p); }
 };
-struct THCL64 {
-    THCLJob p;
-    uint64_t operator()(uint64_t v) const { return AdjustHCLPixel64(v, p); }
-};
-struct THLS32 {
-    THueJob p;
-    uint32_t operator()(uint32_t v) const { return AdjustHLSPixel32(v, p); }
-};
-struct THLS64 {
-    THueJob p;
-    uint64_t operator()(uint64_t v) const { return AdjustHLSPixel64(v, p); }
-};
-struct THSV32 {
-    THueJob p;
-    uint32_t operator()(uint32_t v) const { return AdjustHSVPixel32(v, p); }
-};
-struct THSV64 {
-    THueJob p;
-    uint64_t operator()(uint64_t v) const { return AdjustHSVPixel64(v, p); }
-};
+using THCL32 = TStep<uint32_t, THCLJob, AdjustHCLPixel32>;
+using THCL64 = TStep<uint64_t, THCLJob, AdjustHCLPixel64>;
+using THLS32 = TStep<uint32_t, THueJob, AdjustHLSPixel32>;
+using THLS64 = TStep<uint64_t, THueJob, AdjustHLSPixel64>;
+using THSV32 = TStep<uint32_t, THueJob, AdjustHSVPixel32>;
+using THSV64 = TStep<uint64_t, THueJob, AdjustHSVPixel64>;
 
 TFilterSpec HueSpec(const char* label) {
     TFilterSpec spec;
