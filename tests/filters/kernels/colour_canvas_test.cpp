@@ -13,6 +13,8 @@
 #include "base/system/alloc_fault.h"
 #include "brush/engine/brush_manager.h"
 #include "canvas/controller/controller.h"
+#include "canvas/view/view.h"
+#include "canvas/view/view_layer_cache.h"
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
@@ -211,6 +213,31 @@ TEST_F(FilterCanvasTest, ColourPreviewsLeaveTheDocumentAlone) {
     AfterFilter(*canvas);
     EXPECT_EQ(Steps(), 0);
     EXPECT_TRUE(SameDocumentState(before, Digest())) << DescribeDigestDifference(before, Digest());
+}
+
+// At a view level of scale 0.5 the preview shifts by the truncated halves: (7, -3) as (3, -1).
+TEST_F(FilterCanvasTest, ChromaticPreviewScalesItsShifts) {
+    Build({{kLayer32bpp, -1, "sa"}}, 600, 400);
+    Layer(0)->OnUpdate();  // the reduced levels the copies are taken from
+    canvas->GetView()->GetParam()->SetZoom(0.3);
+    canvas->UpdateView();
+    CImageTile32 want, unfiltered;
+    CImageFilter job;
+    PreviewFilterOnTargets(*canvas, TFilterSpec(), [&](TFilterRun& run) {
+        EXPECT_EQ(run.scale, 0.5);
+        CopyImage(want, *run.images.image32);
+        CopyImage(unfiltered, *run.images.image32);
+        job = run.job;
+        return true;
+    });
+    ASSERT_TRUE(ChromaticAberration32(job, want, unfiltered, 3, -1));
+    PreviewChromaticAberration(*canvas, 7, -3);
+    const TViewLayerCacheEntry* entry = canvas->GetView()->GetLayerCache()->GetEntry(0);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(entry->image32.get(), nullptr);
+    EXPECT_EQ(FirstDifference(*entry->image32, want), "");
+    EXPECT_NE(FirstDifference(*entry->image32, unfiltered), "");
+    AfterFilter(*canvas);
 }
 
 // The gradient map: the active layer alone even with another selected, the luminance picking
