@@ -16,6 +16,7 @@
 #include "filters/core/filter_canvas.h"
 #include "filters/core/lut_filters.h"
 #include "filters/kernels/filter_kernels.h"
+#include "filters/kernels/monochrome.h"
 #include "text/messages/filter_text.h"
 #include "text/messages/tool_text.h"
 #include "ui/canvas/filter_launcher.h"
@@ -87,6 +88,8 @@ void MainWindow::setGeneratorFilter(TGeneratorFilter generator) {
 bool MainWindow::hasFilterCommand(int id) const {
     switch (id) {
         case neet::kFilterNegaPosi:
+        case neet::kFilterMonoY:
+        case neet::kFilterMonoRGB:
         case neet::kFilterCloud:
         case neet::kFilterSand:
             return true;
@@ -120,6 +123,18 @@ void MainWindow::runFilterCommand(int id) {
         case neet::kFilterNegaPosi:
             runNegaPosiFilter(*canvas);
             return;
+        case neet::kFilterMonoY:
+        case neet::kFilterMonoRGB: {
+            const int mode = id == neet::kFilterMonoY ? neet::kMonoLuma : neet::kMonoAverage;
+            beginProcessing(true);
+            const neet::TFilterResult result =
+                neet::FilterMono(*canvas->canvas(), mode, &processingProgress);
+            endProcessing();
+            refreshPanels(kAfterDirectFilter);
+            canvas->onUpdateDirty();
+            reportFilterResult(result);
+            return;
+        }
         case neet::kFilterCloud:
         case neet::kFilterSand:
             runGeneratorFilter(id == neet::kFilterCloud ? 0 : 1);

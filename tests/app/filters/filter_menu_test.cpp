@@ -29,6 +29,7 @@
 #include "engine/selection/selection.h"
 #include "filters/core/filter_canvas.h"
 #include "filters/core/lut_filters.h"
+#include "filters/kernels/monochrome.h"
 #include "tests/app/documents/documents_support.h"
 #include "tests/engine/document/tree_fixture.h"
 #include "text/messages/tool_text.h"
@@ -192,7 +193,7 @@ TEST_F(FilterMenuTest, EntryStatesByTable) {
     for (int id = 1; id <= neet::kFilterIdCount; ++id) window->setFilterLauncher(id, nullptr);
     window->setGeneratorFilter(nullptr);
     ASSERT_NE(Document({{neet::kLayer32bpp, -1, "sa"}}), nullptr);
-    EXPECT_EQ(States(), "000000100000000001100000");
+    EXPECT_EQ(States(), "000000111000000001100000");
 }
 
 TEST_F(FilterMenuTest, CloudAndSandAreOneStepEachThatUndoesExactly) {
@@ -247,6 +248,61 @@ TEST_F(FilterMenuTest, NegativePositiveIsOneStepThatUndoesExactly) {
     window->updateEditMenu();
     Trigger(window->form()->action_EditRedo);
     EXPECT_TRUE(neet::SameDocumentState(after, DocDigest(canvas)));
+}
+
+// Monochrome (Brightness) and (RGB Average) on a 32-bit and a 64-bit layer, with an 8-bit one
+// selected too: one step each, grey by luminance or by the channel mean, the 8-bit layer as it
+// was; undone exactly. Both are off while the one target is an 8-bit layer.
+TEST_F(FilterMenuTest, MonochromeEntriesAreOneStepEachThatUndoesExactly) {
+    struct {
+        QAction* MainWindowForm::*action;
+        const char* label;
+        uint32_t grey;  // of the layer's 0xFF204060
+    } const entries[] = {
+        {&MainWindowForm::action_FilterMonoY, neet::kMonoLumaLabel, 0x3A},
+        {&MainWindowForm::action_FilterMonoRGB, neet::kMonoAverageLabel, 0x40},
+    };
+    for (const auto& e : entries) {
+        WidgetCanvas* canvas = Document({{neet::kLayer8bpp, -1, "s"},
+                                         {neet::kLayer64bpp, -1, "s"},
+                                         {neet::kLayer32bpp, -1, "sa"}});
+        ASSERT_NE(canvas, nullptr);
+        neet::CMangaEngine& engine = *canvas->engine();
+        engine.GetLayer(1)->GetImage64().SetPixel(7, 7, 0xFFFF000000000000ull | 0xFFFFull << 32);
+        const neet::TDocumentDigest before = DocDigest(canvas);
+        window->updateFilterMenu();
+        Trigger(window->form()->*e.action);
+        EXPECT_EQ(HistorySteps(canvas).size(), 1u) << e.label;
+        EXPECT_EQ(NewestStepLabel(canvas), e.label);
+        EXPECT_EQ(engine.GetLayer(2)->GetImage32().GetPixel(20, 20),
+                  0xFF000000u | e.grey * 0x010101u)
+            << e.label;
+        const uint64_t red = engine.GetLayer(1)->GetImage64().GetPixel(7, 7);
+        const uint64_t grey = e.grey == 0x40 ? 21845 : 19595;
+        EXPECT_EQ(red, 0xFFFF000000000000ull | grey << 32 | grey << 16 | grey) << e.label;
+        EXPECT_EQ(engine.GetLayer(0)->GetImage8().GetPixel(20, 20), 90);
+        const neet::TDocumentDigest after = DocDigest(canvas);
+        window->updateEditMenu();
+        Trigger(window->form()->action_EditUndo);
+        EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)))
+            << e.label << neet::DescribeDigestDifference(before, DocDigest(canvas));
+        window->updateEditMenu();
+        Trigger(window->form()->action_EditRedo);
+        EXPECT_TRUE(neet::SameDocumentState(after, DocDigest(canvas))) << e.label;
+        EXPECT_EQ(window->lastFilterId(),
+                  e.grey == 0x40 ? neet::kFilterMonoRGB : neet::kFilterMonoY);
+        CloseAll();
+    }
+    WidgetCanvas* canvas = Document({{neet::kLayer32bpp, -1, ""}, {neet::kLayer8bpp, -1, "sa"}});
+    ASSERT_NE(canvas, nullptr);
+    window->updateFilterMenu();
+    EXPECT_FALSE(window->form()->action_FilterMonoY->isEnabled());
+    EXPECT_FALSE(window->form()->action_FilterMonoRGB->isEnabled());
+    const neet::TDocumentDigest before = DocDigest(canvas);
+    window->onFilterMonoY();
+    window->onFilterMonoRGB();
+    EXPECT_TRUE(HistorySteps(canvas).empty());
+    EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));
 }
 
 TEST_F(FilterMenuTest, LastFilterTextRepeatAndARefusedCommandStillRemembered) {

@@ -1,0 +1,276 @@
+// Channel operation, chromatic aberration and colour balance: pixel rules, kernels and entries.
+#include "filters/kernels/channel_ops.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "base/numeric/pixel_value.h"
+#include "canvas/input/canvas.h"
+#include "engine/document/document.h"
+#include "engine/layer/layer.h"
+#include "engine/layer/layer_kind.h"
+#include "filters/kernels/colour_tiles.h"
+#include "image/pixel/blend.h"
+#include "image/pixel/blend_color.h"
+
+namespace neet {
+
+const char* const kChromaticAberrationLabel = "Filter (ChromaticAb)";
+
+namespace {
+
+// Where each output channel (alpha, red, green, blue) reads from in the table of sources: codes
+// 0..11 are the sources themselves, 12 + channel the channel's own old value.
+struct TChannelIndex {
+    int at[4];
+};
+
+TChannelIndex ChannelIndex(const int codes[4]) {
+    TChannelIndex index;
+    for (int c = 0; c < 4; ++c) index.at[c] = codes[c] >= 0 && codes[c] < 12 ? codes[c] : 12 + c;
+    return index;
+}
+
+// Shift of each channel (alpha, red, green, blue) in a pixel word of the width.
+template <int kBits>
+uint64_t ChannelOpWord(uint64_t pixel, const TChannelIndex& index) {
+    constexpr uint64_t kFull = (uint64_t(1) << kBits) - 1;
+    const uint64_t a = (pixel >> (3 * kBits)) & kFull, r = (pixel >> (2 * kBits)) & kFull;
+    const uint64_t g = (pixel >> kBits) & kFull, b = pixel & kFull;
+    const uint64_t avg = (r + g + b) / 3;
+    const uint64_t source[16] = {a,         r,         g, b,     kFull - a, kFull - r,
+                                 kFull - g, kFull - b, 0, kFull, avg,       kFull - avg,
+                                 a,         r,         g, b};
+    return source[index.at[0]] << (3 * kBits) | source[index.at[1]] << (2 * kBits) |
+           source[index.at[2]] << kBits | source[index.at[3]];
+}
+
+template <class Tile, int kBits>
+bool ChannelOp(const CImageFilter& job, CImageTile<Tile, 128>& image, const int codes[4]) {
+    using Pixel = typename CImageTile<Tile, 128>::Pixel;
+    const TChannelIndex index = ChannelIndex(codes);
+    // The operation ignores the selection (its menu entry is disabled while anything is
+    // selected): every tile of the rectangle with content is visited whole.
+    CImageFilter whole = job;
+    whole.mask = nullptr;
+    std::vector<TFilterTileJob<Tile>> tiles;
+    if (!CollectFilterTiles(image, whole, TTileTake::kContent, TNoUniformFill(), tiles))
+        return false;
+    auto work = [&](TFilterTileJob<Tile>& t) {
+        Pixel* pixels = reinterpret_cast<Pixel*>(t.tile->pixels);
+        for (int i = 0; i < kFilterTile * kFilterTile; ++i)
+            pixels[i] = Pixel(ChannelOpWord<kBits>(pixels[i], index));
+    };
+    return RunFilterTiles(tiles, work, job.progress);
+}
+
+template <int kBits>
+uint64_t RedOf(uint64_t p) {
+    return (p >> (2 * kBits)) & ((uint64_t(1) << kBits) - 1);
+}
+template <int kBits>
+uint64_t BlueOf(uint64_t p) {
+    return p & ((uint64_t(1) << kBits) - 1);
+}
+
+template <class Tile, int kBits, bool kMasked>
+void ChromaticTile(const CImageFilter& job, const CImageTile<Tile, 128>& copy,
+                   TFilterTileJob<Tile>& t, int dx, int dy) {
+    using Pixel = typename CImageTile<Tile, 128>::Pixel;
+    constexpr uint64_t kFull = (uint64_t(1) << kBits) - 1;
+    constexpr uint64_t kKeep = ~((kFull << (2 * kBits)) | kFull);
+    TTileCoverage coverage;
+    if (kMasked) GetTileCoverage(job, copy.width, copy.height, t.originX, t.originY, coverage);
+    Pixel* pixels = reinterpret_cast<Pixel*>(t.tile->pixels);
+    for (int y = 0; y < kFilterTile; ++y) {
+        const int ly = t.originY + y;
+        for (int x = 0; x < kFilterTile; ++x) {
+            const int lx = t.originX + x;
+            const uint64_t p = copy.GetPixel(lx, ly);
+            if ((p >> (3 * kBits)) == 0) continue;
+            uint32_t m = 255;
+            if (kMasked) {
+                m = coverage.At(x, y);
+                if (m == 0) continue;
+            }
+            uint64_t red = RedOf<kBits>(copy.GetPixel(lx + dx, ly + dy));
+            uint64_t blue = BlueOf<kBits>(copy.GetPixel(lx - dx, ly + dy));
+            if (kMasked) {
+                red = MixByte(uint32_t(RedOf<kBits>(p)), uint32_t(red), m);
+                blue = MixByte(uint32_t(BlueOf<kBits>(p)), uint32_t(blue), m);
+            }
+            pixels[y * kFilterTile + x] = Pixel((p & kKeep) | red << (2 * kBits) | blue);
+        }
+    }
+}
+
+bool ValidShifts(int dx, int dy) {
+    return std::abs(dx) <= kMaxChromaticShift && std::abs(dy) <= kMaxChromaticShift;
+}
+
+template <class Tile, int kBits>
+bool Chromatic(const CImageFilter& job, CImageTile<Tile, 128>& image,
+               const CImageTile<Tile, 128>& copy, int dx, int dy) {
+    if (!ValidShifts(dx, dy) || copy.width != image.width || copy.height != image.height)
+        return false;
+    std::vector<TFilterTileJob<Tile>> tiles;
+    if (!CollectFilterTiles(image, job, TTileTake::kContent, TNoUniformFill(), tiles)) return false;
+    if (job.mask)
+        return RunFilterTiles(
+            tiles,
+            [&](TFilterTileJob<Tile>& t) {
+                ChromaticTile<Tile, kBits, true>(job, copy, t, dx, dy);
+            },
+            job.progress);
+    return RunFilterTiles(
+        tiles,
+        [&](TFilterTileJob<Tile>& t) { ChromaticTile<Tile, kBits, false>(job, copy, t, dx, dy); },
+        job.progress);
+}
+
+// The image filtered against a copy of itself made here; false when the copy cannot be had.
+template <class Tile, int kBits>
+bool ChromaticWithCopy(const CImageFilter& job, CImageTile<Tile, 128>& image, int dx, int dy) {
+    CImageTile<Tile, 128> copy;
+    if (!copy.Resize(image.width, image.height) || !copy.CopyFrom(image)) return false;
+    return Chromatic<Tile, kBits>(job, image, copy, dx, dy);
+}
+
+constexpr uint32_t kTints[6] = {0xFF0000u, 0xFFFF00u, 0x00FF00u, 0x00FFFFu, 0x0000FFu, 0xFF00FFu};
+
+struct TBalanced {
+    const TColorBalance* amounts;
+    uint32_t operator()(uint32_t p) const {
+        TPixel32 d = TPixel32::FromWord(p);
+        uint32_t balanced = p;
+        ColorBalancePixel(balanced, *amounts);
+        BlendNormal32(d, TPixel32::FromWord(balanced), 255);
+        return d.ToWord();
+    }
+};
+
+// Partial coverage blends the balanced colour in at the coverage (times the pixel's alpha).
+struct TBalanceMix {
+    const TColorBalance* amounts;
+    uint32_t operator()(uint32_t o, uint32_t, uint32_t m) const {
+        TPixel32 d = TPixel32::FromWord(o);
+        uint32_t balanced = o;
+        ColorBalancePixel(balanced, *amounts);
+        BlendNormal32(d, TPixel32::FromWord(balanced), uint8_t(m));
+        return d.ToWord();
+    }
+};
+
+TFilterSpec Spec(const char* label) {
+    TFilterSpec spec;
+    spec.label = label;
+    spec.testsEditTarget = false;
+    return spec;
+}
+
+TFilterKernel ChannelOpKernel(int a, int r, int g, int b) {
+    return [=](TFilterRun& run) {
+        const TFilterImages& im = run.images;
+        if (im.image64 && !ChannelOp64(run.job, *im.image64, a, r, g, b)) return false;
+        return !im.image32 || ChannelOp32(run.job, *im.image32, a, r, g, b);
+    };
+}
+
+TFilterKernel ChromaticKernel(int dx, int dy) {
+    return [=](TFilterRun& run) {
+        const int sx = int(run.Scaled(dx)), sy = int(run.Scaled(dy));
+        const TFilterImages& im = run.images;
+        if (im.image64 && !ChromaticWithCopy<CImage64, 16>(run.job, *im.image64, sx, sy))
+            return false;
+        return !im.image32 || ChromaticWithCopy<CImage32, 8>(run.job, *im.image32, sx, sy);
+    };
+}
+
+}  // namespace
+
+uint32_t ChannelOpPixel32(uint32_t pixel, const int codes[4]) {
+    return uint32_t(ChannelOpWord<8>(pixel, ChannelIndex(codes)));
+}
+
+uint64_t ChannelOpPixel64(uint64_t pixel, const int codes[4]) {
+    return ChannelOpWord<16>(pixel, ChannelIndex(codes));
+}
+
+bool ChannelOp32(const CImageFilter& job, CImageTile32& image, int a, int r, int g, int b) {
+    const int codes[4] = {a, r, g, b};
+    return ChannelOp<CImage32, 8>(job, image, codes);
+}
+
+bool ChannelOp64(const CImageFilter& job, CImageTile64& image, int a, int r, int g, int b) {
+    const int codes[4] = {a, r, g, b};
+    return ChannelOp<CImage64, 16>(job, image, codes);
+}
+
+bool ChromaticAberration32(const CImageFilter& job, CImageTile32& image, const CImageTile32& copy,
+                           int dx, int dy) {
+    return Chromatic<CImage32, 8>(job, image, copy, dx, dy);
+}
+
+bool ChromaticAberration64(const CImageFilter& job, CImageTile64& image, const CImageTile64& copy,
+                           int dx, int dy) {
+    return Chromatic<CImage64, 16>(job, image, copy, dx, dy);
+}
+
+void ColorBalancePixel(uint32_t& pixel, const TColorBalance& amounts) {
+    TPixel32 p = TPixel32::FromWord(pixel);
+    const int lightness = GetLightness(p.r, p.g, p.b);
+    if (lightness < 2 || lightness > 253) return;
+    float h, c, y0;
+    Pixel32ToHcy(p, h, c, y0);
+    const int w = 128 - std::abs(lightness - 128);
+    for (int i = 0; i < 6; ++i) {
+        const int a = std::clamp(amounts.amounts[i], 0, 255);
+        if (a == 0) continue;
+        const uint32_t t = uint32_t(a * w) >> 9;
+        p.r = uint8_t(MixByte(p.r, (kTints[i] >> 16) & 0xFF, t));
+        p.g = uint8_t(MixByte(p.g, (kTints[i] >> 8) & 0xFF, t));
+        p.b = uint8_t(MixByte(p.b, kTints[i] & 0xFF, t));
+    }
+    float y;
+    Pixel32ToHcy(p, h, c, y);
+    uint32_t r, g, b;
+    HcyToRgb(h, c, y0, r, g, b, 255);
+    pixel = (pixel & 0xFF000000u) | r << 16 | g << 8 | b;
+}
+
+bool ColorBalance32(const CImageFilter& job, CImageTile32& image, const TColorBalance& amounts) {
+    return RunColourTiles(job, image, TBalanced{&amounts}, TBalanceMix{&amounts});
+}
+
+TFilterResult FilterChannelOp(KeshelCanvas& canvas, int a, int r, int g, int b) {
+    return ApplyFilterToTargets(canvas, Spec(""), nullptr, ChannelOpKernel(a, r, g, b));
+}
+
+void PreviewChannelOp(KeshelCanvas& canvas, int a, int r, int g, int b) {
+    PreviewFilterOnTargets(canvas, Spec(""), ChannelOpKernel(a, r, g, b));
+}
+
+TFilterResult FilterChromaticAberration(KeshelCanvas& canvas, int dx, int dy) {
+    if (!ValidShifts(dx, dy)) return TFilterResult::kRefused;
+    return ApplyFilterToTargets(canvas, Spec(kChromaticAberrationLabel), nullptr,
+                                ChromaticKernel(dx, dy));
+}
+
+void PreviewChromaticAberration(KeshelCanvas& canvas, int dx, int dy) {
+    if (ValidShifts(dx, dy))
+        PreviewFilterOnTargets(canvas, Spec(kChromaticAberrationLabel), ChromaticKernel(dx, dy));
+}
+
+bool CanFilterAllSelected(const KeshelCanvas& canvas) {
+    const CMangaEngine* engine = canvas.GetEngine();
+    if (!engine) return false;
+    for (const int32_t index : engine->GetFilterTargets()) {
+        const CMangaLayer* layer = engine->GetLayer(index);
+        if (!layer || layer->IsMaskActive()) return false;
+        if (layer->GetKind() != kLayer32bpp && layer->GetKind() != kLayer64bpp) return false;
+    }
+    return true;
+}
+
+}  // namespace neet
