@@ -161,6 +161,26 @@ TEST(TextureFill, MaskCoverageAndOffset) {
     EXPECT_EQ(wide.GetPixel(295, 5), 0);
 }
 
+// Offsets at the ends of the int range put every pixel outside the mask: nothing changes and
+// no coordinate overflows on the way.
+TEST(TextureFill, ExtremeMaskOffsetsMissTheMask) {
+    CImageTile8 ink(2, 2);
+    ink.FillRect(0, 0, 2, 2, 255);
+    CImageTile8 mask(300, 300);
+    mask.FillRect(0, 0, 300, 300, 255);
+    const int big = std::numeric_limits<int>::max(), small = std::numeric_limits<int>::min();
+    const int offsets[][2] = {{big, 0}, {0, big}, {small, 0}, {0, small}, {big, small}};
+    for (const auto& o : offsets) {
+        TTextureFillParam p;
+        p.maskOffsetX = o[0];
+        p.maskOffsetY = o[1];
+        CImageTile8 target(256, 256);
+        ASSERT_TRUE(TextureFill64(nullptr, &target, nullptr, TRect(0, 0, 256, 256), &mask, ink, p,
+                                  Threshold()));
+        EXPECT_TRUE(target.GetContentBounds().IsEmpty()) << o[0] << "," << o[1];
+    }
+}
+
 TEST(TextureFill, TransparencyLockKeepsAlpha) {
     CImageTile32 white(1, 1);
     white.SetPixel(0, 0, 0xFFFFFFFF);
