@@ -45,8 +45,8 @@ TEST(WagaraFillTest, OptionsFromTheAngle) {
         double angle;
         bool bilinear;
     };
-    const TCase cases[] = {{0.0, false}, {-0.0, false}, {1e-300, true}, {M_PI, true},
-                           {-M_PI / 2, true}, {nan, true}};
+    const TCase cases[] = {{0.0, false}, {-0.0, false},     {1e-300, true},
+                           {M_PI, true}, {-M_PI / 2, true}, {nan, true}};
     for (const TCase& c : cases) {
         const TTextureFillParam p = WagaraFillParam(c.angle, true);
         EXPECT_EQ(p.bilinear, c.bilinear) << c.angle;
