@@ -113,9 +113,15 @@ bool ApplyWagaraFilter(KeshelCanvas& canvas, const CImageTile32& pattern, double
     CMangaEngine& engine = *canvas.GetEngine();
     const CMangaLayer* layer = engine.GetLayer(engine.GetLayers()->GetCurrent());
     if (!layer) return false;
+    // The fill records its step before it lays the texture: a pattern it could not lay would
+    // leave a step that changes nothing.
+    const TTextureFillParam param = WagaraFillParam(angle, layer->GetProtectAlpha() != 0);
+    TTextureMapping mapping;
+    if (pattern.width < 1 || pattern.height < 1 ||
+        !ComputeTextureMapping(param, pattern.width, pattern.height, mapping))
+        return false;
     const int before = StepCount(canvas);
-    canvas.GetController()->FillTexture(&pattern, nullptr, nullptr,
-                                        WagaraFillParam(angle, layer->GetProtectAlpha() != 0));
+    canvas.GetController()->FillTexture(&pattern, nullptr, nullptr, param);
     return StepCount(canvas) != before;
 }
 

@@ -41,8 +41,9 @@ void TilePatternInto32(CImageTile32* destination, const CImageTile32* source);
 TTextureFillParam WagaraFillParam(double angle, bool protectAlpha);
 
 // "Fill (Texture)" of the pattern over the active layer (inside the selection): one step, on
-// 32-, 8- and 1-bit layers; 64-bit, hidden and locked layers are left alone, as is a pattern
-// that cannot be laid (a non-finite angle). True when the step was recorded.
+// 32-, 8- and 1-bit layers; 64-bit, hidden and locked layers are left alone, as are an empty
+// pattern and one that cannot be laid (a non-finite angle, a side of 65536 or more). True when
+// the step was recorded.
 bool ApplyWagaraFilter(KeshelCanvas& canvas, const CImageTile32& pattern, double angle);
 // The same fill on the view's fresh copy of the active layer, at the view's level, then the
 // view redrawn; the layer and history stay untouched. A view too far out for a level shows the

@@ -113,6 +113,25 @@ TEST_F(FilterCanvasTest, PatternApplyByLayerKind) {
     }
 }
 
+// Patterns the fill cannot lay record nothing: an empty one, and one too wide for the 16.16
+// texture coordinates (its centre would sit past them).
+TEST_F(FilterCanvasTest, PatternApplyRefusesPatternsItCannotLay) {
+    Build({{kLayer32bpp, -1, "sa"}});
+    CImageTile32 empty, wide, widest;
+    ASSERT_TRUE(wide.Resize(65535, 1));
+    ASSERT_TRUE(widest.Resize(65536, 1));
+    wide.FillRect(0, 0, 65535, 1, 0xFF00FF00u);
+    widest.FillRect(0, 0, 65536, 1, 0xFF00FF00u);
+    const TDocumentDigest before = Digest();
+    const int steps = Steps();
+    EXPECT_FALSE(ApplyWagaraFilter(*canvas, empty, 0.0));
+    EXPECT_FALSE(ApplyWagaraFilter(*canvas, widest, 0.0));
+    EXPECT_EQ(Steps(), steps);
+    EXPECT_TRUE(SameDocumentState(before, Digest()));
+    EXPECT_TRUE(ApplyWagaraFilter(*canvas, wide, 0.0));
+    EXPECT_EQ(Steps(), steps + 1);
+}
+
 // The preview fills the view's copy exactly as the apply then fills the layer; the layer and the
 // history stay as they were until then.
 TEST_F(FilterCanvasTest, PatternPreviewAgreesWithTheApply) {
