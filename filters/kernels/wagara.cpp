@@ -39,23 +39,11 @@ void StartCoverage(CImage8& cov, int w, int h) {
     Fill(cov, 0);
 }
 
-void CoverDisc(CImage8& cov, double x, double y, double r, uint8_t value) {
-    TDabStyle8 style;
-    style.colour = value;
-    style.opacity = 255;
-    style.antiAlias = true;
-    style.supersample = 5;
-    style.stepX = 1;
-    style.stepY = 1;
-    TCircle circle;
-    circle.x = x;
-    circle.y = y;
-    circle.r = r;
-    FillCircleAA(style, cov, circle);
-}
-
-void PaintDisc(CImage32& cell, double x, double y, double r, uint32_t colour) {
-    TCircleFillOption style;
+// An anti-aliased disc of 5 x 5 sub-samples at full opacity: a coverage value into an 8-bit
+// image, or a colour into the cell.
+template <class Style, class Image, class Colour>
+void Disc(Image& image, double x, double y, double r, Colour colour) {
+    Style style;
     style.colour = colour;
     style.opacity = 255;
     style.antiAlias = true;
@@ -66,7 +54,15 @@ void PaintDisc(CImage32& cell, double x, double y, double r, uint32_t colour) {
     circle.x = x;
     circle.y = y;
     circle.r = r;
-    FillCircleAA(style, cell, circle);
+    FillCircleAA(style, image, circle);
+}
+
+void CoverDisc(CImage8& cov, double x, double y, double r, uint8_t value) {
+    Disc<TDabStyle8>(cov, x, y, r, value);
+}
+
+void PaintDisc(CImage32& cell, double x, double y, double r, uint32_t colour) {
+    Disc<TCircleFillOption>(cell, x, y, r, colour);
 }
 
 // dst = dst (op) src over the whole image: 8 multiply, 7 subtract, 5 add.
