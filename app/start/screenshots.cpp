@@ -19,6 +19,7 @@
 
 #include "app/form/main_window_form.h"
 #include "app/start/document_screenshots.h"
+#include "app/start/pattern_screenshots.h"
 #include "app/start/settings_screenshots.h"
 #include "app/start/shortcut_screenshots.h"
 #include "app/window/main_window.h"
@@ -307,6 +308,7 @@ void showMenuAndGrab(MainWindow& window, QMenu* menu, const QString& path,
 
 void scheduleScreenshots(MainWindow& window, const QString& folder) {
     QDir().mkpath(folder);
+    savePatternSheet(folder);
     // Without a window manager nothing maximises the window; it takes the screen itself.
     if (QScreen* screen = window.screen()) window.setGeometry(screen->availableGeometry());
     QTimer::singleShot(1000, &window, [&window, folder] {

@@ -179,12 +179,14 @@ void FillTile(TParallelFuncParam* param) {
     for (int i = 0; i < kTile; ++i, rowU += m.duy, rowV += m.dvy) {
         const int y = job.y0 + i;
         if (job.mask) {
-            const int my = y + options.maskOffsetY;
+            // In 64 bits: an offset near the ends of the int range must miss the mask, not wrap.
+            const int64_t my = int64_t(y) + options.maskOffsetY;
+            const int64_t mx0 = int64_t(job.x0) + options.maskOffsetX;
             for (int j = 0; j < kTile; ++j) {
-                const int mx = job.x0 + j + options.maskOffsetX;
+                const int64_t mx = mx0 + j;
                 const bool inside =
                     mx >= 0 && my >= 0 && mx < job.mask->width && my < job.mask->height;
-                coverage[j] = inside ? job.mask->GetPixel(mx, my) : 0;
+                coverage[j] = inside ? job.mask->GetPixel(int(mx), int(my)) : 0;
             }
         } else {
             std::fill(coverage, coverage + kTile, uint8_t(255));

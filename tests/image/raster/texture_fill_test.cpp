@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/system/parallel.h"
 #include "image/raster/halftone.h"
 #include "image/raster/texture_fill.h"
 #include "image/tiles/tile_image.h"
@@ -161,6 +162,26 @@ TEST(TextureFill, MaskCoverageAndOffset) {
     EXPECT_EQ(wide.GetPixel(295, 5), 0);
 }
 
+// Offsets at the ends of the int range put every pixel outside the mask: nothing changes and
+// no coordinate overflows on the way.
+TEST(TextureFill, ExtremeMaskOffsetsMissTheMask) {
+    CImageTile8 ink(2, 2);
+    ink.FillRect(0, 0, 2, 2, 255);
+    CImageTile8 mask(300, 300);
+    mask.FillRect(0, 0, 300, 300, 255);
+    const int big = std::numeric_limits<int>::max(), small = std::numeric_limits<int>::min();
+    const int offsets[][2] = {{big, 0}, {0, big}, {small, 0}, {0, small}, {big, small}};
+    for (const auto& o : offsets) {
+        TTextureFillParam p;
+        p.maskOffsetX = o[0];
+        p.maskOffsetY = o[1];
+        CImageTile8 target(256, 256);
+        ASSERT_TRUE(TextureFill64(nullptr, &target, nullptr, TRect(0, 0, 256, 256), &mask, ink, p,
+                                  Threshold()));
+        EXPECT_TRUE(target.GetContentBounds().IsEmpty()) << o[0] << "," << o[1];
+    }
+}
+
 TEST(TextureFill, TransparencyLockKeepsAlpha) {
     CImageTile32 white(1, 1);
     white.SetPixel(0, 0, 0xFFFFFFFF);
@@ -302,6 +323,49 @@ TEST(TextureFill, LuminanceToAlphaPaintsBlackByDarkness) {
                                  p, Threshold()));
         EXPECT_EQ(target.GetPixel(4, 4), c.expected) << std::hex << c.texel;
     }
+}
+
+// The tiles are filled on the pool: one thread and many give the same bytes, for every target
+// depth, turned and bilinear, under a soft mask.
+TEST(TextureFill, ThreadsGiveTheSerialResult) {
+    CImageTile32 texture(37, 23);
+    for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < 37; ++x)
+            texture.SetPixel(x, y,
+                             uint32_t((x * 7 + y * 13) % 256) << 24 | uint32_t(x * 977 + y * 31));
+    CImageTile8 mask(520, 300);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 520; ++x) mask.SetPixel(x, y, uint8_t((x + 3 * y) & 255));
+    TTextureFillParam p;
+    p.angle = 0.7;
+    p.scale = 1.3;
+    p.bilinear = true;
+    p.hueShift = 25;
+    const TRect rect(5, 9, 500, 280);
+    auto run = [&](bool threads, CImageTile32& t32, CImageTile8& t8, CImageTile1& t1) {
+        SetMultiThreaded(threads);
+        t32.Resize(520, 300);
+        t8.Resize(520, 300);
+        t1.Resize(520, 300);
+        ASSERT_TRUE(TextureFill8(&t32, nullptr, nullptr, rect, &mask, texture, p, Threshold()));
+        ASSERT_TRUE(TextureFill8(nullptr, &t8, nullptr, rect, &mask, texture, p, Threshold()));
+        ASSERT_TRUE(TextureFill8(nullptr, nullptr, &t1, rect, &mask, texture, p, Threshold()));
+    };
+    CImageTile32 a32, b32;
+    CImageTile8 a8, b8;
+    CImageTile1 a1, b1;
+    run(false, a32, a8, a1);
+    run(true, b32, b8, b1);
+    SetMultiThreaded(true);
+    int changed = 0;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 520; ++x) {
+            ASSERT_EQ(a32.GetPixel(x, y), b32.GetPixel(x, y)) << x << "," << y;
+            ASSERT_EQ(a8.GetPixel(x, y), b8.GetPixel(x, y)) << x << "," << y;
+            ASSERT_EQ(a1.GetPixel(x, y), b1.GetPixel(x, y)) << x << "," << y;
+            changed += a32.GetPixel(x, y) != 0;
+        }
+    EXPECT_GT(changed, 100000);
 }
 
 }  // namespace texture_fill_test

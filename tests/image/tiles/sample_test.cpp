@@ -766,5 +766,34 @@ TEST(Sample, EmptyImagesSampleAsZero) {
     EXPECT_TRUE(SampleBicubic(plain, kOne, kOne, v, true));
 }
 
+// The colour sampler's limits: an integer part of -1 is still read (its taps outside are clear),
+// -2 is refused; the same at the far edges. Exactly on a pixel the result is that pixel.
+TEST(Sample, ColourBilinearLimits) {
+    CImageTile<CImage32, 128> img(10, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 10; ++x)
+            img.SetPixel(x, y, 0xFF000000u | uint32_t(x * 20 << 8 | y * 70));
+    const struct {
+        int64_t x, y;
+        bool ok;
+    } cases[] = {
+        {-65536, 0, true},         {-65537, 0, false},     {0, -65536, true},
+        {0, -65537, false},        {Pos(9, 255), 0, true}, {Pos(10, 0), 0, false},
+        {0, Pos(2, 255), true},    {0, Pos(3, 0), false},  {INT64_MIN / 2, 0, false},
+        {INT64_MAX / 2, 0, false},
+    };
+    for (const auto& c : cases) {
+        uint32_t v = 7;
+        EXPECT_EQ(img.SampleBilinear(c.x, c.y, v), c.ok) << c.x << "," << c.y;
+        if (!c.ok) EXPECT_EQ(v, 0u) << c.x << "," << c.y;
+    }
+    uint32_t v = 0;
+    ASSERT_TRUE(img.SampleBilinear(Pos(3, 0), Pos(1, 0), v));
+    EXPECT_EQ(v, img.GetPixel(3, 1));
+    // At -1 exactly all the weight is on the clear tap outside: nothing to average.
+    ASSERT_TRUE(img.SampleBilinear(-65536, 0, v));
+    EXPECT_EQ(v, 0u);
+}
+
 }  // namespace sample_test
 }  // namespace neet
