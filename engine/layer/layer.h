@@ -365,7 +365,16 @@ public:
     void ResetTargetDerived();
     // Uniform tiles of the kind's image become fills.
     void Optimize();
-    // Level 0 is the image, 1..10 the chain levels, anything else null.
+    // The watercolour edge: on (any type but 0), and shown (its output of the layer's depth holds
+    // the current pixels; 1- and 8-bit layers show a coloured 32-bit one).
+    bool HasEffect() const;
+    bool ShowsEffect() const;
+    // Renders the effect after the pixels changed, whole (null) or over a rectangle of the
+    // layer image; nothing while it is off or for kinds without pixels of their own. False when
+    // its images could not be had.
+    bool UpdateEffect(const TRect* rect);
+    // Level 0 is the image, 1..10 the chain levels, anything else null. While the effect is
+    // shown these are its output and levels, which the compositor and the view draw.
     Image32* GetMipLevel32(int level) const;
     Image64* GetMipLevel64(int level) const;
     // The levels of the chain rebuilt from another image of the layer's size (filter previews);
