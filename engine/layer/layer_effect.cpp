@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "image/effect/edge_mask.h"
 #include "image/pixel/blend.h"
 #include "image/tiles/mip.h"
 #include "image/tiles/tile_image.h"
@@ -166,7 +167,7 @@ bool UpdateColour(const Img& image, const TRect* rect, const TEdgeEffectParam& p
             ok = extract(image, mask, nullptr, kEdgeMaskThreshold, param);
             if (param.width > 1) ok = SpreadEdgeMask(mask, param, nullptr) && ok;
             ok = output.CopyFrom(image) && ok;
-            ok = paint(output, mask, param, nullptr) && ok;
+            ok = paint(output, mask, param, nullptr, nullptr) && ok;
         }
         RebuildLevels(chain, nullptr);
         return ok;
@@ -183,7 +184,9 @@ bool UpdateColour(const Img& image, const TRect* rect, const TEdgeEffectParam& p
         if (param.width > 1) ok = SpreadEdgeMask(scratch, param, &grown) && ok;
         ok = CopyPlainRect(mask, scratch, r) && ok;
         ok = CopyPlainRect(output, image, r) && ok;
-        ok = paint(output, mask, param, &r) && ok;
+        // An output tile kept from before where the image now holds only a fill is left as the
+        // whole copy would leave it: unpainted.
+        ok = paint(output, mask, param, &r, &image) && ok;
     }
     RebuildLevels(chain, &r);
     return ok;

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "base/geometry/rect.h"
-#include "image/effect/edge_mask.h"
 
 namespace neet {
 
@@ -19,6 +18,7 @@ template <class T, int N>
 class CImageTile;
 template <class B, class L>
 class CImageTileMip;
+struct TEdgeEffectParam;
 
 class CMangaLayerEffect {
 public:

@@ -364,8 +364,11 @@ void RunPaintJob(TParallelFuncParam* param) {
 }
 
 template <class Img, class Pixel>
-bool PaintT(Img& output, const Tiled8& mask, const TEdgeEffectParam& param, const TRect* rect) {
+bool PaintT(Img& output, const Tiled8& mask, const TEdgeEffectParam& param, const TRect* rect,
+            const Img* holder) {
     if (output.width != mask.width || output.height != mask.height) return false;
+    if (!holder) holder = &output;
+    if (holder->width != output.width || holder->height != output.height) return false;
     TRect area;
     if (!ClipArea(rect, mask.width, mask.height, area)) return true;
     if (param.kind != 0 && param.kind != 1) return true;
@@ -374,7 +377,9 @@ bool PaintT(Img& output, const Tiled8& mask, const TEdgeEffectParam& param, cons
     const int r0 = area.y / kTile, r1 = (area.Bottom() - 1) / kTile;
     for (int r = r0; r <= r1; ++r) {
         for (int c = c0; c <= c1; ++c) {
-            if (!mask.IsTileAllocated(c, r) || !output.IsTileAllocated(c, r)) continue;
+            if (!mask.IsTileAllocated(c, r) || !output.IsTileAllocated(c, r) ||
+                !holder->IsTileAllocated(c, r))
+                continue;
             TPaintJob<Pixel> job;
             job.output = &output;
             job.mask = &mask;
@@ -511,13 +516,13 @@ uint64_t PaintEdgePixel64(uint64_t pixel, int m, const TEdgeEffectParam& param) 
 }
 
 bool PaintEdge32(Tiled32& output, const Tiled8& mask, const TEdgeEffectParam& param,
-                 const TRect* rect) {
-    return PaintT<Tiled32, uint32_t>(output, mask, param, rect);
+                 const TRect* rect, const Tiled32* holder) {
+    return PaintT<Tiled32, uint32_t>(output, mask, param, rect, holder);
 }
 
 bool PaintEdge64(Tiled64& output, const Tiled8& mask, const TEdgeEffectParam& param,
-                 const TRect* rect) {
-    return PaintT<Tiled64, uint64_t>(output, mask, param, rect);
+                 const TRect* rect, const Tiled64* holder) {
+    return PaintT<Tiled64, uint64_t>(output, mask, param, rect, holder);
 }
 
 }  // namespace neet

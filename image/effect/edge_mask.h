@@ -61,11 +61,15 @@ bool SpreadEdgeMask(CImageTile<CImage8, 128>& mask, const TEdgeEffectParam& para
                     const TRect* rect);
 
 // Paints the rim from the mask into the output (the mask's size) inside rect (null: all).
-// Unallocated output tiles are left alone. False when the sizes differ.
+// Tiles that the holder image (null: the output itself) does not hold are left alone, so an
+// output copied from an image over a rectangle is painted where a whole copy would be. False
+// when the sizes differ.
 bool PaintEdge32(CImageTile<CImage32, 128>& output, const CImageTile<CImage8, 128>& mask,
-                 const TEdgeEffectParam& param, const TRect* rect);
+                 const TEdgeEffectParam& param, const TRect* rect,
+                 const CImageTile<CImage32, 128>* holder = nullptr);
 bool PaintEdge64(CImageTile<CImage64, 128>& output, const CImageTile<CImage8, 128>& mask,
-                 const TEdgeEffectParam& param, const TRect* rect);
+                 const TEdgeEffectParam& param, const TRect* rect,
+                 const CImageTile<CImage64, 128>* holder = nullptr);
 // One pixel of the rim for a mask value m (1..255): the per-pixel rule of PaintEdge32/64.
 uint32_t PaintEdgePixel32(uint32_t pixel, int m, const TEdgeEffectParam& param);
 uint64_t PaintEdgePixel64(uint64_t pixel, int m, const TEdgeEffectParam& param);

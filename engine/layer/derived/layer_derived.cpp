@@ -14,6 +14,7 @@
 #include "engine/layer/layer_images_internal.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/layer/layer_parts.h"
+#include "image/effect/edge_mask.h"
 #include "image/plain/pixel_access.h"
 
 namespace neet {
@@ -288,8 +289,7 @@ bool CMangaLayer::UpdateEffect(const TRect* rect) {
     TRect grown;
     if (rect) {
         grown = *rect;
-        const int reach = effect->MakeParam().width + 1;
-        grown.Inflate(reach, reach);
+        grown.Inflate(effect->MakeParam().width + 1, effect->MakeParam().width + 1);
         rect = &grown;
     }
     switch (prop.kind) {
@@ -306,6 +306,10 @@ bool CMangaLayer::UpdateEffect(const TRect* rect) {
         default:
             return true;
     }
+}
+
+int CMangaLayer::GetEffectReach() const {
+    return ShowsEffect() ? effect->MakeParam().width + 1 : 0;
 }
 
 CMangaLayer::Image32* CMangaLayer::GetMipLevel32(int level) const {
@@ -336,11 +340,11 @@ bool RebuildFrom(Mip& chain, Img& own, Img& source) {
 
 }  // namespace
 
-bool CMangaLayer::RebuildMip32From(Image32& source) {
+bool CMangaLayer::RebuildMipFrom32(Image32& source) {
     return RebuildFrom(images->mip32, images->image32, source);
 }
 
-bool CMangaLayer::RebuildMip64From(Image64& source) {
+bool CMangaLayer::RebuildMipFrom64(Image64& source) {
     return RebuildFrom(images->mip64, images->image64, source);
 }
 

@@ -16,6 +16,7 @@
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_parts.h"
 #include "engine/render/drawer.h"
+#include "image/effect/edge_mask.h"
 #include "image/plain/image.h"
 #include "image/tiles/mip.h"
 #include "image/tiles/tile_image.h"
@@ -163,14 +164,17 @@ void CheckRectangleEqualsWhole(int type) {
             const std::vector<uint64_t> after = PixelsIn(*Output<Img>(strokes), TRect(333, 290));
             for (int y = 0, i = 0; y < 290; ++y)
                 for (int x = 0; x < 333; ++x, ++i)
-                    if (!r.Contains(x, y)) ASSERT_EQ(after[size_t(i)], before[size_t(i)]) << at;
+                    if (!r.Contains(x, y)) {
+                        ASSERT_EQ(after[size_t(i)], before[size_t(i)]) << at;
+                    }
             // The first level follows the output where its 2 x 2 blocks lie inside the rectangle.
             const TRect inner((r.x + 1) / 2, (r.y + 1) / 2, r.Right() / 2 - (r.x + 1) / 2,
                               r.Bottom() / 2 - (r.y + 1) / 2);
-            if (inner.w > 0 && inner.h > 0)
+            if (inner.w > 0 && inner.h > 0) {
                 ASSERT_EQ(PixelsIn(*Output<Img>(strokes, 1), inner),
                           PixelsIn(*Output<Img>(whole, 1), inner))
                     << at;
+            }
         }
     }
 }
@@ -200,7 +204,9 @@ TEST(LayerEffectUpdate, RimIsNeverCutAtATileBorder) {
             EXPECT_EQ(out.GetPixel(square.Right() - 1 - d, square.y + square.h / 2), left) << d;
             EXPECT_EQ(out.GetPixel(square.x + square.w / 2, square.y + d), left) << d;
             EXPECT_EQ(out.GetPixel(square.x + square.w / 2, square.Bottom() - 1 - d), left) << d;
-            if (d < 6) EXPECT_NE(left, 0xFF808080u) << d;  // the rim reaches width - 1 inward
+            if (d < 6) {
+                EXPECT_NE(left, 0xFF808080u) << d;  // the rim reaches width - 1 inward
+            }
         }
     }
 }
@@ -221,6 +227,29 @@ TEST(LayerEffectUpdate, MakesNoTileOfTheLayersImage) {
     EXPECT_EQ(image.CountAllocatedTiles(), before);
     EXPECT_FALSE(image.IsTileAllocated(4, 2));
     EXPECT_FALSE(image.IsTileAllocated(1, 1));
+}
+
+// A tile held before and folded back to a fill since: a whole update copies the fill and paints
+// nothing there, and so must a rectangle update.
+TEST(LayerEffectUpdate, ATileFoldedBackToAFillMatchesAWholeUpdate) {
+    Tiled32 image(300, 200);
+    image.FillRect(0, 0, 300, 200, 0xFF808080u);
+    ASSERT_TRUE(image.AllocateAllTiles());
+    image.FillRect(100, 60, 40, 40, 0u);
+    CMangaLayerEffect e;
+    e.SetType(2);
+    e.SetEdgeWidth(6);
+    ASSERT_TRUE(e.Update32(image, nullptr));
+    image.SetTileValue(0, 0, 0xFF808080u);
+    ASSERT_FALSE(image.IsTileAllocated(0, 0));
+    const TRect r(90, 50, 60, 60);
+    ASSERT_TRUE(e.Update32(image, &r));
+    CMangaLayerEffect whole;
+    whole.CopySettings(e);
+    ASSERT_TRUE(whole.Update32(image, nullptr));
+    EXPECT_EQ(whole.GetLevel32(0)->GetPixel(127, 70), 0xFF808080u);
+    EXPECT_NE(whole.GetLevel32(0)->GetPixel(140, 70), 0xFF808080u);
+    EXPECT_EQ(PixelsIn(*e.GetLevel32(0), r), PixelsIn(*whole.GetLevel32(0), r));
 }
 
 TEST(LayerEffectUpdate, TypeZeroClearsAndOtherTypesCopy) {
@@ -372,7 +401,9 @@ TEST(LayerEffectLayer, EightAndOneBitLayersDrawThroughTheColouredOutput) {
         const Tiled32& out = *b->GetEffect().GetLevel32(0);
         EXPECT_EQ(out.GetPixel(30, 30), 0xFF2050A0u);  // no rim at these depths
         EXPECT_EQ(out.GetPixel(29, 30), 0u);
-        if (kind == kLayer8bpp) EXPECT_EQ(out.GetPixel(65, 45), 0x642050A0u);
+        if (kind == kLayer8bpp) {
+            EXPECT_EQ(out.GetPixel(65, 45), 0x642050A0u);
+        }
         // A stroke through the level update, then both layers drawn.
         for (CMangaLayer* l : {a, b}) {
             if (kind == kLayer8bpp)
