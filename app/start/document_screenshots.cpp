@@ -35,6 +35,7 @@
 #include "engine/document/document.h"
 #include "engine/document/tool_options.h"
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_effect.h"
 #include "engine/layer/layer_kind.h"
 #include "formats/mdp/auto_save.h"
 #include "ui/canvas/widget_canvas.h"
@@ -165,6 +166,16 @@ void clickAt(WidgetCanvas* canvas, QPointF p) {
     sendMouse(canvas, QEvent::MouseButtonRelease, p);
 }
 
+// The current layer's watercolour edge set to a type (4 pixels wide) and drawn.
+void setWatercolourEdge(WidgetCanvas* canvas, int type) {
+    neet::CMangaLayer* layer = canvas->engine()->layers.GetCurrentItem();
+    if (!layer) return;
+    layer->GetEffect().SetType(type);
+    layer->GetEffect().SetEdgeWidth(4);
+    layer->OnUpdate();
+    canvas->onUpdate();
+}
+
 using TSteps = std::vector<std::function<void()>>;
 
 void runStep(MainWindow* w, std::shared_ptr<TSteps> steps, size_t index) {
@@ -215,6 +226,14 @@ void scheduleDocumentScreenshots(MainWindow& window, const QString& folder) {
             dock->raise();
             dock->grab().save(folder + "/dock_brush_from_canvas.png");
         }
+    });
+    steps->push_back([w] {
+        if (WidgetCanvas* canvas = w->currentCanvas()) setWatercolourEdge(canvas, 2);
+    });
+    steps->push_back([w, folder] {
+        // The painted layer with the strong watercolour edge, then back to none.
+        w->grab().save(folder + "/watercolour_edge.png");
+        if (WidgetCanvas* canvas = w->currentCanvas()) setWatercolourEdge(canvas, 0);
     });
     steps->push_back([w, folder] {
         // The Filter menu open over the painted document, its entries as the state update

@@ -383,6 +383,8 @@ void CMangaBrushTool::ShowRect(const TRect& targetRect, const CDirtyTileGrid* gr
         } else if (layer) {
             RefreshLayerLevels(*layer, r);
             if (layer->Is8bpp()) layer->DrawHalftoneRect(r);
+            // A watercolour rim moves around the stroke too; the view shows that much more.
+            r.Inflate(layer->GetEffectReach(), layer->GetEffectReach());
         }
         r.Offset(ox, oy);
         if (links.view) {

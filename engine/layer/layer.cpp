@@ -294,6 +294,8 @@ bool CMangaLayer::CopyFrom(const CMangaLayer& other, CMangaEngine* document) {
             break;
     }
     if (other.overlay->HasItems()) overlay->CopyFrom(*other.overlay);
+    // The copy's rim is rendered from its own pixels.
+    if (effect->IsActive()) UpdateEffect(nullptr);
 
     if (other.mask) {
         CMangaLayerMask* m = AddMask(DocWidth(), DocHeight(), 1);

@@ -365,13 +365,25 @@ public:
     void ResetTargetDerived();
     // Uniform tiles of the kind's image become fills.
     void Optimize();
-    // Level 0 is the image, 1..10 the chain levels, anything else null.
+    // The watercolour edge: on (any type but 0), and shown (its output of the layer's depth holds
+    // the current pixels; 1- and 8-bit layers show a coloured 32-bit one).
+    bool HasEffect() const;
+    bool ShowsEffect() const;
+    // Renders the effect after the pixels changed, whole (null) or over a rectangle of the
+    // layer image; nothing while it is off or for kinds without pixels of their own. False when
+    // its images could not be had.
+    bool UpdateEffect(const TRect* rect);
+    // How far around changed pixels the shown effect output changes with them: 0 while the
+    // effect is not shown, else its rim width plus one.
+    int GetEffectReach() const;
+    // Level 0 is the image, 1..10 the chain levels, anything else null. While the effect is
+    // shown these are its output and levels, which the compositor and the view draw.
     Image32* GetMipLevel32(int level) const;
     Image64* GetMipLevel64(int level) const;
     // The levels of the chain rebuilt from another image of the layer's size (filter previews);
     // the chain keeps the layer image as its base. False for another size.
-    bool RebuildMip32From(Image32& source);
-    bool RebuildMip64From(Image64& source);
+    bool RebuildMipFrom32(Image32& source);
+    bool RebuildMipFrom64(Image64& source);
     // A one-colour 32-bit layer becomes 1-bit (all opaque) or 8-bit, and an 8-bit layer of only
     // 0 and 255 becomes 1-bit. True when the depth changed; false, with the layer as it was,
     // when it may not or the new image cannot be had.

@@ -1,12 +1,13 @@
-// What a layer carries besides its pixels: comic materials, the watercolour edge effect, vector
-// shapes, pen strokes and text. These are the small records the layer itself reads; their
-// drawing and editing come with the vector, material, effect and text code.
+// What a layer carries besides its pixels: comic materials, the watercolour edge effect (its own
+// header), vector shapes, pen strokes and text. These are the small records the layer itself reads;
+// their drawing and editing come with the vector, material, effect and text code.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "base/geometry/rect.h"
+#include "engine/layer/layer_effect.h"
 
 namespace neet {
 
@@ -49,35 +50,6 @@ public:
     bool HasItems() const { return itemCount > 0; }
 
     int itemCount = 0;
-    int width = 0;
-    int height = 0;
-};
-
-// The watercolour edge effect; type 0 is off.
-class CMangaLayerEffect {
-public:
-    void CopySettings(const CMangaLayerEffect& other) {
-        type = other.type;
-        edgeWidth = other.edgeWidth;
-        edgeAlpha = other.edgeAlpha;
-        ignoreBorder = other.ignoreBorder;
-    }
-    // The rim is 1 to 10 pixels wide.
-    void SetEdgeWidth(int32_t w) { edgeWidth = w < 1 ? 1 : w > 10 ? 10 : w; }
-    void SetEdgeAlpha(int32_t a) { edgeAlpha = a; }
-    void SetIgnore(bool on) { ignoreBorder = on; }
-    // Type 1 or 2: the kinds the document file stores.
-    bool IsWatercolor() const { return type == 1 || type == 2; }
-    void Resize(int w, int h) {
-        width = w;
-        height = h;
-    }
-    bool IsActive() const { return type != 0; }
-
-    int32_t type = 0;
-    int32_t edgeWidth = 3;
-    int32_t edgeAlpha = 255;
-    bool ignoreBorder = false;  // no rim where the content meets the image border
     int width = 0;
     int height = 0;
 };

@@ -680,9 +680,9 @@ int LayerDrawKind(const CMangaLayer& layer, bool halftone, bool effectOnVector) 
         default:
             break;
     }
-    // A watercolour edge is drawn from its output, which level 0 of the layer's 32-bit chain
-    // gives while the effect is on.
-    if (kind != 0 && (effectOnVector || kind != 7) && layer.GetEffect().IsActive()) kind = 4;
+    // A watercolour edge is drawn from its output, which level 0 of the layer's chain gives while
+    // the effect is shown: 64-bit for 64-bit layers, a coloured 32-bit one for 1- and 8-bit ones.
+    if (kind != 0 && kind != 5 && (effectOnVector || kind != 7) && layer.ShowsEffect()) kind = 4;
     return kind;
 }
 

@@ -324,7 +324,7 @@ void ReadLayerEffectXml(const TiXmlElement* e, CMangaLayer& layer, bool& refresh
     }
     if (MdpHasAttr(e, "wcEdgeAlpha")) {
         if (!MdpReadInt(e, "wcEdgeAlpha", 0, v)) return;
-        effect.SetEdgeAlpha(v < 0 ? 0 : v > 255 ? 255 : v);
+        effect.SetEdgeAlpha(v);
     }
     if (MdpHasAttr(e, "wcEdgeIgnore")) effect.SetIgnore(MdpReadBool(e, "wcEdgeIgnore", false));
 }

@@ -10,9 +10,11 @@
 #include "engine/layer/derived/layer_derived_internal.h"
 #include "engine/layer/geometry/layer_geometry_internal.h"
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_effect.h"
 #include "engine/layer/layer_images_internal.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/layer/layer_parts.h"
+#include "image/effect/edge_mask.h"
 #include "image/plain/pixel_access.h"
 
 namespace neet {
@@ -172,6 +174,7 @@ void CMangaLayer::RefreshAll(bool withThumbnails) {
     }
     // The halftone preview of an 8-bit layer is drawn anew from the 8-bit pixels.
     if (prop.kind == kLayer8bpp) RebuildHalftone();
+    UpdateEffect(nullptr);
     cachedTileBounds = GetTileBounds();
     if (withThumbnails) UpdateThumbnail();
 }
@@ -190,6 +193,8 @@ void CMangaLayer::UpdateRect(int x, int y, int w, int h) {
 void CMangaLayer::UpdateLevelsRect(const TRect& rect, int levelCount, int firstLevel) {
     TLayerImages& im = *images;
     const int x = rect.x, y = rect.y, w = rect.w, h = rect.h;
+    // Later levels alone mean the pixels did not change since the effect last saw them.
+    if (firstLevel <= 1 && w > 0 && h > 0) UpdateEffect(&rect);
     switch (prop.kind) {
         case kLayer64bpp:
             RebuildPart(im.mip64, x, y, w, h, levelCount, firstLevel);
@@ -242,6 +247,7 @@ void CMangaLayer::ResetTargetDerived() {
         default:
             break;
     }
+    if (effect->IsActive()) effect->Clear();
     ZeroImage(im.thumb64);
     ZeroImage(im.thumb32);
     ZeroImage(im.thumb16);
@@ -255,13 +261,66 @@ void CMangaLayer::Optimize() {
               [](auto& image, auto&, auto&) { image.Optimize(); });
 }
 
+bool CMangaLayer::HasEffect() const {
+    return effect->IsActive();
+}
+
+bool CMangaLayer::ShowsEffect() const {
+    if (!effect->IsActive()) return false;
+    switch (prop.kind) {
+        case kLayer64bpp:
+            return effect->HasOutput64();
+        case kLayer1bpp:
+        case kLayer8bpp:
+        case kLayer32bpp:
+        case kLayerText:
+        case kLayerPen:
+            return effect->HasOutput32();
+        default:
+            return false;
+    }
+}
+
+bool CMangaLayer::UpdateEffect(const TRect* rect) {
+    if (!effect->IsActive()) return true;
+    TLayerImages& im = *images;
+    // Changed pixels move the rim up to its width (plus the edge's own pixel) around them, so
+    // the effect's update, exact inside its rectangle, is asked for that much more.
+    TRect grown;
+    if (rect) {
+        grown = *rect;
+        grown.Inflate(effect->MakeParam().width + 1, effect->MakeParam().width + 1);
+        rect = &grown;
+    }
+    switch (prop.kind) {
+        case kLayer64bpp:
+            return effect->Update64(im.image64, rect);
+        case kLayer32bpp:
+        case kLayerText:
+        case kLayerPen:
+            return effect->Update32(im.image32, rect);
+        case kLayer8bpp:
+            return effect->Update8bpp(im.image8, rect, prop.color);
+        case kLayer1bpp:
+            return effect->Update1bpp(im.image1, rect, prop.color);
+        default:
+            return true;
+    }
+}
+
+int CMangaLayer::GetEffectReach() const {
+    return ShowsEffect() ? effect->MakeParam().width + 1 : 0;
+}
+
 CMangaLayer::Image32* CMangaLayer::GetMipLevel32(int level) const {
+    if (prop.kind != kLayer64bpp && ShowsEffect()) return effect->GetLevel32(level);
     if (level == 0) return &images->image32;
     if (level < 1 || level > kMipLevelCount) return nullptr;
     return images->mip32.levels[level - 1];
 }
 
 CMangaLayer::Image64* CMangaLayer::GetMipLevel64(int level) const {
+    if (prop.kind == kLayer64bpp && ShowsEffect()) return effect->GetLevel64(level);
     if (level == 0) return &images->image64;
     if (level < 1 || level > kMipLevelCount) return nullptr;
     return images->mip64.levels[level - 1];
@@ -281,11 +340,11 @@ bool RebuildFrom(Mip& chain, Img& own, Img& source) {
 
 }  // namespace
 
-bool CMangaLayer::RebuildMip32From(Image32& source) {
+bool CMangaLayer::RebuildMipFrom32(Image32& source) {
     return RebuildFrom(images->mip32, images->image32, source);
 }
 
-bool CMangaLayer::RebuildMip64From(Image64& source) {
+bool CMangaLayer::RebuildMipFrom64(Image64& source) {
     return RebuildFrom(images->mip64, images->image64, source);
 }
 

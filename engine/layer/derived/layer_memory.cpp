@@ -55,7 +55,8 @@ void CMangaLayer::GetMemoryItems(uint64_t items[kMemoryItemCount]) const {
         items[3] += Footprint(backup);
         items[4] += ChainFootprint(chain);
     });
-    // Effect, pen and overlay images are owned by their records, which hold none yet.
+    // Pen and overlay images are owned by their records, which hold none yet.
+    items[5] = effect->GetMemoryBytes();
     items[8] = PlainBytes(im.thumb64) + PlainBytes(im.thumb32) + PlainBytes(im.thumb16) +
                PlainBytes(im.thumb8);
     if (mask)

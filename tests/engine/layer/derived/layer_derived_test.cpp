@@ -296,7 +296,7 @@ TEST(LayerDerived, RebuildFromAnotherImageKeepsTheLayerAsBase) {
     ASSERT_TRUE(layer.PrepareDepth(64));
     CImageTile32 preview(256, 256);
     preview.FillRect(0, 0, 256, 256, 0xFFABCDEFu);
-    EXPECT_TRUE(layer.RebuildMip32From(preview));
+    EXPECT_TRUE(layer.RebuildMipFrom32(preview));
     EXPECT_EQ(layer.GetMip32().base, &layer.GetImage32());
     EXPECT_EQ(layer.GetMip32().levels[2]->GetPixel(1, 1), 0xFFABCDEFu);
     // A later refresh reads the layer again.
@@ -305,14 +305,14 @@ TEST(LayerDerived, RebuildFromAnotherImageKeepsTheLayerAsBase) {
 
     CImageTile64 preview64(256, 256);
     preview64.FillRect(0, 0, 256, 256, 0xFFFF000000000000ull);
-    EXPECT_TRUE(layer.RebuildMip64From(preview64));
+    EXPECT_TRUE(layer.RebuildMipFrom64(preview64));
     EXPECT_EQ(layer.GetMip64().base, &layer.GetImage64());
     EXPECT_EQ(layer.GetMip64().levels[0]->GetPixel(5, 5), 0xFFFF000000000000ull);
 
     // Levels sized for the layer cannot show an image of another size.
     CImageTile32 other(100, 256);
     other.FillRect(0, 0, 100, 256, 0xFF000001u);
-    EXPECT_FALSE(layer.RebuildMip32From(other));
+    EXPECT_FALSE(layer.RebuildMipFrom32(other));
     EXPECT_EQ(layer.GetMip32().base, &layer.GetImage32());
     EXPECT_EQ(layer.GetMip32().levels[0]->width, 128);
     EXPECT_EQ(layer.GetMip32().levels[0]->GetPixel(1, 1), 0u);
