@@ -8,8 +8,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QMessageBox>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTimerEvent>
@@ -21,6 +23,7 @@
 #include "app/diag/diagnostic_windows.h"
 #include "app/form/main_window_form.h"
 #include "app/window/filter_dialogs_a.h"
+#include "base/system/alloc_fault.h"
 #include "base/system/clock.h"
 #include "canvas/input/canvas.h"
 #include "canvas/view/view.h"
@@ -30,6 +33,9 @@
 #include "engine/layer/layer.h"
 #include "tests/app/documents/documents_support.h"
 #include "tests/engine/document/tree_fixture.h"
+#include "text/messages/tool_text.h"
+#include "ui/central/widget_central.h"
+#include "ui/central/widget_processing.h"
 #include "ui/dialogs/filter/dialog_filter_small.h"
 
 namespace documents_test {
@@ -96,23 +102,23 @@ protected:
     }
 
     // One active, selected layer of the kind with stripes and a ramp.
-    WidgetCanvas* Document(int kind) {
-        WidgetCanvas* canvas = NewDocument(128, 96, 72);
+    WidgetCanvas* Document(int kind, int width = 128, int height = 96) {
+        WidgetCanvas* canvas = NewDocument(width, height, 72);
         if (!canvas) return nullptr;
         neet::CMangaEngine& e = *canvas->engine();
         e.layers.Clear();
         const std::vector<neet::tree_fixture::TTreeRow> rows = {{kind, -1, "sa"}};
         neet::CMangaLayer* layer = neet::tree_fixture::AppendLayer(e, kind);
         if (!layer) return nullptr;
-        for (int y = 0; y < 96; ++y) {
+        for (int y = 0; y < height; ++y) {
             const bool dark = (y / 3) % 2 == 0;
             if (kind == neet::kLayer32bpp)
                 layer->GetImage32().FillRect(
-                    0, y, 128, 1, dark ? 0xFF102030u : 0xFF000000u | uint32_t(y * 0x020201));
+                    0, y, width, 1, dark ? 0xFF102030u : 0xFF000000u | uint32_t(y * 0x020201));
             else if (kind == neet::kLayer8bpp)
-                layer->GetImage8().FillRect(0, y, 128, 1, uint8_t(dark ? 200 : y));
+                layer->GetImage8().FillRect(0, y, width, 1, uint8_t(dark ? 200 : y));
             else if (kind == neet::kLayer1bpp && dark)
-                layer->GetImage1().FillRect(0, y, 128, 1, 1);
+                layer->GetImage1().FillRect(0, y, width, 1, 1);
         }
         neet::tree_fixture::ApplyRow(e, 0, rows[0]);
         neet::tree_fixture::FinishTree(e, rows);
@@ -430,6 +436,107 @@ TEST_F(FilterDialogsATest, TimingLinesOfTheApplies) {
          [](QWidget* m) { static_cast<QDialog*>(m)->close(); });
     EXPECT_TRUE(
         window->benchmarkWindow()->text().mid(log.size()).contains("Mosaic_Preview: 0 [ms]"));
+}
+
+}  // namespace documents_test
+
+namespace documents_test {
+namespace {
+
+int64_t gSteppedNow = 0;
+int64_t SteppedClock() {
+    return gSteppedNow += 150;
+}
+
+}  // namespace
+
+TEST_F(FilterDialogsATest, WithoutItsStepAnApplyChangesNothingAndWarnsWhereItShould) {
+    const struct {
+        const char* name;
+        QAction* MainWindowForm::*action;
+        bool warns;
+    } cases[] = {
+        {"bright", &MainWindowForm::action_FilterBright, true},
+        {"gauss", &MainWindowForm::action_FilterGauss, true},
+        {"unsharp", &MainWindowForm::action_FilterUnsharpMask, true},
+        {"mosaic", &MainWindowForm::action_FilterMosaic, true},
+        {"poster", &MainWindowForm::action_FilterPoster, true},
+        {"noise", &MainWindowForm::action_FilterNoise, false},
+    };
+    WidgetCanvas* canvas = Document(neet::kLayer32bpp);
+    ASSERT_NE(canvas, nullptr);
+    const neet::TDocumentDigest before = DocDigest(canvas);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool fired = false;
+        const int boxes = script->texts.size();
+        script->push([](QWidget* m) {
+            // The history step's first allocation fails.
+            neet::ArmAllocationFailure(1);
+            static_cast<QDialog*>(m)->accept();
+        });
+        if (c.warns) script->button(QMessageBox::Ok);
+        window->updateFilterMenu();
+        Trigger(window->form()->*c.action);
+        fired = neet::AllocationFailureFired();
+        neet::DisarmAllocationFailure();
+        EXPECT_TRUE(fired);
+        EXPECT_EQ(script->unanswered, 0);
+        EXPECT_EQ(script->remaining(), 0);
+        if (c.warns) {
+            ASSERT_EQ(script->texts.size(), boxes + 1);
+            EXPECT_EQ(script->texts.back(), uiTextTool(kToolTextProcessFailed));
+        } else {
+            EXPECT_EQ(script->texts.size(), boxes);
+        }
+        EXPECT_TRUE(HistorySteps(canvas).empty());
+        EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));
+        EXPECT_FALSE(window->central()->processing()->isBusy());
+    }
+}
+
+TEST_F(FilterDialogsATest, EscDuringAnApplyRollsItBackSilently) {
+    WidgetCanvas* canvas = Document(neet::kLayer32bpp, 300, 200);
+    ASSERT_NE(canvas, nullptr);
+    const neet::TDocumentDigest before = DocDigest(canvas);
+    // The launcher's sequence with Esc pressed as the apply starts: its progress lets it through.
+    window->setFilterLauncher(neet::kFilterPoster, [this](WidgetCanvas& c) {
+        DialogFilterPoster d(c.window());
+        neet::BeforeFilter(*c.canvas());
+        if (d.exec() != 1) return;
+        neet::SetTimeSource(&SteppedClock);
+        QCoreApplication::postEvent(
+            window.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        d.apply();
+    });
+    script->push([](QWidget* m) {
+        As<DialogFilterPoster>(m)->spin()->setValue(3);
+        static_cast<QDialog*>(m)->accept();
+    });
+    window->updateFilterMenu();
+    Trigger(window->form()->action_FilterPoster);
+    EXPECT_EQ(script->unanswered, 0);
+    EXPECT_TRUE(script->texts.isEmpty());
+    EXPECT_TRUE(HistorySteps(canvas).empty());
+    EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));
+    EXPECT_FALSE(window->central()->processing()->isBusy());
+}
+
+TEST_F(FilterDialogsATest, AHundredOpenAndCancelRoundsLeaveNothingBehind) {
+    WidgetCanvas* canvas = Document(neet::kLayer32bpp);
+    ASSERT_NE(canvas, nullptr);
+    const neet::TDocumentDigest before = DocDigest(canvas);
+    QAction* MainWindowForm::*actions[] = {
+        &MainWindowForm::action_FilterBright,      &MainWindowForm::action_FilterGauss,
+        &MainWindowForm::action_FilterUnsharpMask, &MainWindowForm::action_FilterNoise,
+        &MainWindowForm::action_FilterMosaic,      &MainWindowForm::action_FilterPoster};
+    for (int round = 0; round < 100; ++round) {
+        Open(actions[round % 6], [](QWidget* m) { static_cast<QDialog*>(m)->reject(); });
+        EXPECT_TRUE(window->findChildren<DialogFilterFrame*>().isEmpty()) << round;
+    }
+    EXPECT_TRUE(HistorySteps(canvas).empty());
+    EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));
+    EXPECT_FALSE(canvas->canvas()->GetView()->GetLayerCache()->IsActive());
 }
 
 }  // namespace documents_test
