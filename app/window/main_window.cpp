@@ -23,6 +23,7 @@
 #include "app/start/settings_names.h"
 #include "app/start/shell_open.h"
 #include "app/start/start_values.h"
+#include "app/window/filter_dialogs_b.h"
 #include "base/io/settings_file.h"
 #include "base/system/resource_folders.h"
 #include "base/system/startup_log.h"
@@ -136,6 +137,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new MainWindow
     runStartupSteps();
     initAutoSave();
     installDocumentHosts();
+    InstallFilterDialogsB(*this);
     qApp->installEventFilter(this);
     neet::CloseDebugLog();
 }
