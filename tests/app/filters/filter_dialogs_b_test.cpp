@@ -19,6 +19,7 @@
 #include "engine/document/layer_alignment.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
+#include "engine/selection/selection.h"
 #include "filters/core/lut_filters.h"
 #include "tests/app/documents/documents_support.h"
 #include "tests/engine/document/tree_fixture.h"
@@ -48,12 +49,15 @@ uint64_t LayerCacheSumB(WidgetCanvas* canvas) {
     if (!cache->IsActive() || cache->GetCount() == 0) return 0;
     const neet::TViewLayerCacheEntry* e = cache->GetEntry(0);
     uint64_t sum = 0;
-    if (e->image32)
-        for (int y = 0; y < e->image32->height; ++y)
-            for (int x = 0; x < e->image32->width; ++x) sum = sum * 31 + e->image32->GetPixel(x, y);
-    if (e->image8)
-        for (int y = 0; y < e->image8->height; ++y)
-            for (int x = 0; x < e->image8->width; ++x) sum = sum * 31 + e->image8->GetPixel(x, y);
+    const auto fold = [&sum](const auto* image) {
+        if (!image) return;
+        for (int y = 0; y < image->height; ++y)
+            for (int x = 0; x < image->width; ++x) sum = sum * 31 + uint64_t(image->GetPixel(x, y));
+    };
+    fold(e->image64.get());
+    fold(e->image32.get());
+    fold(e->image8.get());
+    fold(e->image1.get());
     return sum;
 }
 
@@ -88,6 +92,9 @@ protected:
             for (int y = 0; y < 90; ++y) {
                 l->GetImage32().FillRect(0, y, 120, 1, 0xFF000000u | uint32_t(y * 0x020301));
                 l->GetImage8().FillRect(0, y, 120, 1, uint8_t(y * 2));
+                l->GetImage64().FillRect(0, y, 120, 1,
+                                         0xFFFF000000000000u | uint64_t(y) * 0x020003000100u);
+                l->GetImage1().FillRect(0, y, 60, 1, y % 2);
             }
         }
         for (size_t i = 0; i < rows.size(); ++i) neet::tree_fixture::ApplyRow(e, int(i), rows[i]);
@@ -153,7 +160,7 @@ void DragMiddleKnob(DialogFilterLevel& d, int toX) {
 }  // namespace
 
 TEST_F(FilterDialogsBTest, LevelsPreviewKnobsAtOnceAndApplyOneStepOnEachDepth) {
-    for (int kind : {neet::kLayer32bpp, neet::kLayer8bpp}) {
+    for (int kind : {neet::kLayer32bpp, neet::kLayer64bpp, neet::kLayer8bpp}) {
         WidgetCanvas* canvas = Document({{kind, -1, "sa"}});
         ASSERT_NE(canvas, nullptr) << kind;
         const neet::TDocumentDigest before = DocDigest(canvas);
@@ -277,7 +284,7 @@ TEST_F(FilterDialogsBTest, SpeedLinesStartFromTheirDefaultsPreviewAfterTheRestAn
          {"50 %", "20 %", "5 px", "30 %", "0 %", "0 %", "50 %"},
          "LineUrchin: "},
     };
-    for (int kind : {neet::kLayer32bpp, neet::kLayer8bpp}) {
+    for (int kind : {neet::kLayer32bpp, neet::kLayer64bpp, neet::kLayer8bpp, neet::kLayer1bpp}) {
         for (const Case& c : cases) {
             WidgetCanvas* canvas = Document({{kind, -1, "sa"}});
             ASSERT_NE(canvas, nullptr);
@@ -345,6 +352,33 @@ TEST_F(FilterDialogsBTest, SpeedLineValuesAreRememberedOnReleaseAndResetToTheDef
         EXPECT_EQ(SpeedLineMemory(TSpeedLineKind::kConcentrated).seed, 0u);
         d.reject();
     });
+}
+
+TEST_F(FilterDialogsBTest, SpeedLineCentresFollowTheSelectionsBounds) {
+    WidgetCanvas* canvas = Document({{neet::kLayer32bpp, -1, "sa"}});
+    ASSERT_NE(canvas, nullptr);
+    struct Case {
+        QAction* MainWindowForm::*action;
+        bool select;
+        double x, y;
+    };
+    // Concentrated lines: the picker's fractions (the middle) of the bounds; urchin lines: the
+    // bounds' integer halves.
+    const Case cases[] = {
+        {&MainWindowForm::action_FilterLineConcent, false, 60, 45},
+        {&MainWindowForm::action_FilterLineUrchin, false, 60, 45},
+        {&MainWindowForm::action_FilterLineConcent, true, 41.5, 25.5},
+        {&MainWindowForm::action_FilterLineUrchin, true, 41, 25},
+    };
+    for (const Case& c : cases) {
+        neet::CMangaEngine& e = *canvas->engine();
+        if (c.select) e.GetSelection(e.currentSelection)->mask.FillRect(21, 10, 41, 31, 255);
+        Run<DialogFilterSpeedLines>(window->form()->*c.action, [&](DialogFilterSpeedLines& d) {
+            EXPECT_EQ(d.centreX(), c.x);
+            EXPECT_EQ(d.centreY(), c.y);
+            d.reject();
+        });
+    }
 }
 
 TEST_F(FilterDialogsBTest, LayerAlignPreviewsMovesAndAppliesThemAsOneStep) {

@@ -6,11 +6,13 @@
 #include <QComboBox>
 #include <QLabel>
 #include <limits>
+#include <memory>
 
 #include "text/messages/filter_dialog_text.h"
 #include "ui/dialogs/filter/dialog_filter_align.h"
 #include "ui/dialogs/filter/dialog_filter_level.h"
 #include "ui/dialogs/filter/dialog_filter_speed_lines.h"
+#include "ui/dialogs/filter/dialog_filter_tone_curve.h"
 #include "ui/dialogs/filter/speed_line_values.h"
 #include "ui/widgets/slider_alpha.h"
 
@@ -197,6 +199,21 @@ TEST(AlignDialog, BaseIsDisabledForTheCentreLines) {
         dialog.positionCombo()->setCurrentIndex(c.position);
         EXPECT_EQ(dialog.baseCombo()->isEnabled(), c.base) << c.position;
         EXPECT_EQ(dialog.baseIndex(), 1);
+    }
+}
+
+// Built, shown and cancelled a hundred times each: the sanitizer's leak check sees what stays.
+TEST(FilterDialogsB, HundredOpenAndCancelRounds) {
+    for (int i = 0; i < 100; ++i) {
+        std::unique_ptr<QDialog> dialogs[] = {
+            std::make_unique<DialogFilterLevel>(),       std::make_unique<DialogFilterToneCurve>(),
+            std::make_unique<DialogFilterLineConcent>(), std::make_unique<DialogFilterLineRyusen>(),
+            std::make_unique<DialogFilterLineUrchin>(),  std::make_unique<DialogFilterAlign>()};
+        for (auto& d : dialogs) {
+            d->show();
+            d->reject();
+            EXPECT_FALSE(d->isVisible());
+        }
     }
 }
 
