@@ -23,6 +23,7 @@
 #include "app/start/settings_names.h"
 #include "app/start/shell_open.h"
 #include "app/start/start_values.h"
+#include "app/window/filter_dialogs_a.h"
 #include "app/window/filter_dialogs_b.h"
 #include "base/io/settings_file.h"
 #include "base/system/resource_folders.h"
@@ -137,6 +138,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new MainWindow
     runStartupSteps();
     initAutoSave();
     installDocumentHosts();
+    InstallFilterDialogsA(*this);
     InstallFilterDialogsB(*this);
     qApp->installEventFilter(this);
     neet::CloseDebugLog();

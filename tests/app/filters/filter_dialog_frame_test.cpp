@@ -50,7 +50,6 @@ public:
         addButtons();
         finishConstruction();
     }
-    using DialogFilterFrame::previewTimer;
     // A tick of the preview timer as Qt would deliver it.
     void tick() {
         QTimerEvent event(previewTimer() ? previewTimer() : shownTimer);

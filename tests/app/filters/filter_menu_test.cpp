@@ -270,13 +270,14 @@ TEST_F(FilterMenuTest, LastFilterTextRepeatAndARefusedCommandStillRemembered) {
     EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));
 
     // Refused while the document works (as during a stroke): remembered all the same.
+    window->setFilterLauncher(neet::kFilterGauss, nullptr);
     canvas->engine()->working = true;
     window->onFilterGauss();
     canvas->engine()->working = false;
     EXPECT_EQ(window->lastFilterId(), neet::kFilterGauss);
     window->updateFilterMenu();
     EXPECT_EQ(f.action_FilterLast->text(), "Last Selected Filter -> Gaussian Blur(&G)...");
-    EXPECT_FALSE(f.action_FilterLast->isEnabled());  // no dialog yet
+    EXPECT_FALSE(f.action_FilterLast->isEnabled());  // without its dialog
     EXPECT_EQ(HistorySteps(canvas).size(), 2u);
     // Colour balance leaves the last filter as it was.
     window->onFilterColorBalance();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <algorithm>
+#include <vector>
 
 #include "tests/text/language/language_fixture.h"
 #include "text/messages/filter_dialog_text.h"
@@ -171,5 +173,48 @@ TEST_F(FilterDialogTextTest, AlignPreviewIsId503InEveryLanguage) {
             EXPECT_EQ(uiTextAlignPreview(), uiTextFilter(503)) << language;
             EXPECT_FALSE(uiTextAlignPreview().isEmpty()) << language;
         }
+    }
+}
+
+TEST_F(FilterDialogTextTest, EachLanguageShowsEnglishExactlyWhereItsCoverageSays) {
+    const struct {
+        int language;
+        std::vector<int> english;
+    } cases[] = {
+        {kLangJapanese, {}},
+        {kLangZhHans, {}},
+        {kLangZhHant, {}},
+        {kLangKorean, {}},
+        {kLangPortuguese, {1013, 1016}},
+        {kLangSpanish, {1013, 1016, 1603}},
+        {kLangGerman, {501, 801, 1002, 1003, 1004, 1008, 1010, 1013, 1014, 1015, 1016, 1051, 1058}},
+        {kLangFrench,
+         {101, 1002, 1003, 1004, 1010, 1013, 1014, 1015, 1016, 1057, 1109, 1602, 1604}},
+        {kLangRussian, {104}},
+    };
+    for (const auto& c : cases) {
+        use(c.language);
+        for (const TFilterTextCase& t : kFilterTexts) {
+            const QString text = uiTextFilter(t.id);
+            const bool english =
+                std::find(c.english.begin(), c.english.end(), t.id) != c.english.end();
+            EXPECT_FALSE(text.isEmpty()) << t.id << " in " << c.language;
+            EXPECT_EQ(text == QString::fromUtf8(t.english), english)
+                << t.id << " in " << c.language;
+        }
+    }
+}
+
+TEST_F(FilterDialogTextTest, LanguagesWithoutTextsAndTranslationOffShowEnglish) {
+    const struct {
+        int language;
+        bool translate;
+    } cases[] = {{kLangHindi, true},     {kLangBengali, true}, {kLangPolish, true},
+                 {kLangJapanese, false}, {kLangGerman, false}, {kLangRussian, false}};
+    for (const auto& c : cases) {
+        use(c.language, c.translate);
+        for (const TFilterTextCase& t : kFilterTexts)
+            EXPECT_EQ(uiTextFilter(t.id), QString::fromUtf8(t.english))
+                << t.id << " in " << c.language;
     }
 }

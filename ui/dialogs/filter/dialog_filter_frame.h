@@ -48,6 +48,8 @@ public:
     bool isPreviewPending() const { return pending; }
     // The preview box, or null for a dialog without one.
     QCheckBox* previewBox() const { return box; }
+    // The running preview timer's id, 0 when none runs.
+    int previewTimer() const { return timerId; }
 
 protected:
     DialogFilterFrame(KeptPosition& position, int textBase, TFilterPreviewTiming timing,
@@ -91,9 +93,6 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void done(int result) override;
-
-    // The running preview timer's id, 0 when none runs.
-    int previewTimer() const { return timerId; }
 
 protected slots:
     void onPreviewChecked(bool b);

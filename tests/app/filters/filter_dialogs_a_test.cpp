@@ -1,0 +1,542 @@
+// Brightness/contrast, Gaussian blur, unsharp mask, noise, mosaic and posterization from the
+// Filter menu on the real window, on each depth their entries allow: titles, captions, ranges
+// and start values; a change previews into the view's cache copies only (layers and history as
+// they were while the dialog is open); OK one step with the filter's label that undoes byte for
+// byte; Cancel after previews leaves everything as it was; reopening keeps the position and the
+// remembered values, a fresh start of the program centres and resets them.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QMessageBox>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTimerEvent>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/diag/diagnostic_windows.h"
+#include "app/form/main_window_form.h"
+#include "app/window/filter_dialogs_a.h"
+#include "base/system/alloc_fault.h"
+#include "base/system/clock.h"
+#include "canvas/input/canvas.h"
+#include "canvas/view/view.h"
+#include "canvas/view/view_layer_cache.h"
+#include "engine/document/document.h"
+#include "engine/history/undo.h"
+#include "engine/layer/layer.h"
+#include "tests/app/documents/documents_support.h"
+#include "tests/engine/document/tree_fixture.h"
+#include "text/messages/tool_text.h"
+#include "ui/central/widget_central.h"
+#include "ui/central/widget_processing.h"
+#include "ui/dialogs/filter/dialog_filter_small.h"
+
+namespace documents_test {
+namespace {
+
+int64_t gDialogsNow = 0;
+int64_t DialogsClock() {
+    return gDialogsNow;
+}
+
+// A hash of the bytes of every pixel of a tiled image.
+template <class Tile>
+uint64_t HashTile(const Tile* tile) {
+    if (!tile) return 0;
+    uint64_t h = 1469598103934665603ull;
+    for (int y = 0; y < tile->height; ++y)
+        for (int x = 0; x < tile->width; ++x) {
+            const auto p = tile->GetPixel(x, y);
+            unsigned char bytes[sizeof(p)];
+            std::memcpy(bytes, &p, sizeof(p));
+            for (unsigned char b : bytes) h = (h ^ b) * 1099511628211ull;
+        }
+    return h;
+}
+
+// The view cache's copies of the active layer; 0 without a cache.
+uint64_t CacheHash(WidgetCanvas* canvas) {
+    const neet::CMangaViewLayerCache* cache = canvas->canvas()->GetView()->GetLayerCache();
+    if (!cache->IsActive() || cache->GetCount() == 0) return 0;
+    const neet::TViewLayerCacheEntry* e = cache->GetEntry(0);
+    return HashTile(e->image64.get()) ^ HashTile(e->image32.get()) * 3 ^
+           HashTile(e->image8.get()) * 5 ^ HashTile(e->image1.get()) * 7;
+}
+
+// Sends the preview timer's tick as Qt would.
+void Tick(DialogFilterFrame& d) {
+    QTimerEvent event(d.previewTimer());
+    QCoreApplication::sendEvent(&d, &event);
+}
+
+// One dialog's case: its menu entry, its change of value, and its step.
+struct TDialogCase {
+    const char* name;
+    QAction* MainWindowForm::*action;
+    std::vector<int> kinds;
+    // Changes a value so that the preview differs from the unfiltered copy; true when the
+    // change waits for a tick.
+    std::function<bool(QWidget*)> change;
+    const char* label;
+};
+
+class FilterDialogsATest : public DocumentWindowTest {
+protected:
+    void SetUp() override {
+        DocumentWindowTest::SetUp();
+        gDialogsNow = 100000;
+        neet::SetTimeSource(&DialogsClock);
+        ForgetFilterDialogsA();
+    }
+    void TearDown() override {
+        neet::SetTimeSource(nullptr);
+        ForgetFilterDialogsA();
+        DocumentWindowTest::TearDown();
+    }
+
+    // One active, selected layer of the kind with stripes and a ramp.
+    WidgetCanvas* Document(int kind, int width = 128, int height = 96) {
+        WidgetCanvas* canvas = NewDocument(width, height, 72);
+        if (!canvas) return nullptr;
+        neet::CMangaEngine& e = *canvas->engine();
+        e.layers.Clear();
+        const std::vector<neet::tree_fixture::TTreeRow> rows = {{kind, -1, "sa"}};
+        neet::CMangaLayer* layer = neet::tree_fixture::AppendLayer(e, kind);
+        if (!layer) return nullptr;
+        for (int y = 0; y < height; ++y) {
+            const bool dark = (y / 3) % 2 == 0;
+            if (kind == neet::kLayer32bpp)
+                layer->GetImage32().FillRect(
+                    0, y, width, 1, dark ? 0xFF102030u : 0xFF000000u | uint32_t(y * 0x020201));
+            else if (kind == neet::kLayer8bpp)
+                layer->GetImage8().FillRect(0, y, width, 1, uint8_t(dark ? 200 : y));
+            else if (kind == neet::kLayer1bpp && dark)
+                layer->GetImage1().FillRect(0, y, width, 1, 1);
+        }
+        neet::tree_fixture::ApplyRow(e, 0, rows[0]);
+        neet::tree_fixture::FinishTree(e, rows);
+        canvas->canvas()->GetUndo()->ClearAll();
+        canvas->canvas()->RebuildView();
+        return canvas;
+    }
+
+    // The entry triggered with the work queued as the answer to its dialog.
+    void Open(QAction* MainWindowForm::*action, std::function<void(QWidget*)> work) {
+        script->push([work](QWidget* modal) { work(modal); });
+        window->updateFilterMenu();
+        QAction* a = window->form()->*action;
+        EXPECT_TRUE(a->isEnabled());
+        Trigger(a);
+        EXPECT_EQ(script->unanswered, 0);
+        EXPECT_EQ(script->remaining(), 0);
+    }
+};
+
+template <class Dialog>
+Dialog* As(QWidget* modal) {
+    auto* d = dynamic_cast<Dialog*>(modal);
+    EXPECT_NE(d, nullptr);
+    return d;
+}
+
+std::vector<TDialogCase> Cases() {
+    using F = MainWindowForm;
+    const int k32 = neet::kLayer32bpp, k8 = neet::kLayer8bpp, k1 = neet::kLayer1bpp;
+    return {
+        {"bright",
+         &F::action_FilterBright,
+         {k32, k8},
+         [](QWidget* m) {
+             As<DialogFilterBright>(m)->brightSlider()->setValue(40);
+             return true;
+         },
+         "Filter (Brightness/Contrast)"},
+        {"gauss",
+         &F::action_FilterGauss,
+         {k32, k8},
+         [](QWidget* m) {
+             As<DialogFilterGauss>(m)->slider()->setValue(60);
+             return true;
+         },
+         "Filter (Gauss)"},
+        {"unsharp",
+         &F::action_FilterUnsharpMask,
+         {k32, k8},
+         [](QWidget* m) {
+             As<DialogFilterUnsharpMask>(m)->amountSlider()->setValue(250);
+             return true;
+         },
+         "Filter (UnsharpMask)"},
+        {"noise",
+         &F::action_FilterNoise,
+         {k32, k8, k1},
+         [](QWidget* m) {
+             As<DialogFilterNoise>(m)->slider()->setValue(200);
+             return true;
+         },
+         "Filter (Noise)"},
+        {"mosaic",
+         &F::action_FilterMosaic,
+         {k32, k8},
+         [](QWidget* m) {
+             As<DialogFilterMosaic>(m)->spin()->setValue(9);
+             return false;
+         },
+         "Filter (Mosaic)"},
+        {"poster",
+         &F::action_FilterPoster,
+         {k32, k8},
+         [](QWidget* m) {
+             As<DialogFilterPoster>(m)->spin()->setValue(2);
+             return false;
+         },
+         "Filter (Poster)"},
+    };
+}
+
+}  // namespace
+
+TEST_F(FilterDialogsATest, PreviewsReachTheCacheOnlyAndOkIsOneStepThatUndoesExactly) {
+    for (const TDialogCase& c : Cases()) {
+        for (int kind : c.kinds) {
+            SCOPED_TRACE(std::string(c.name) + " kind " + std::to_string(kind));
+            WidgetCanvas* canvas = Document(kind);
+            ASSERT_NE(canvas, nullptr);
+            const neet::TDocumentDigest before = DocDigest(canvas);
+            for (bool ok : {false, true}) {
+                // Each round from the start values, which the change then leaves.
+                ForgetFilterDialogsA();
+                Open(c.action, [&](QWidget* m) {
+                    auto* d = dynamic_cast<DialogFilterFrame*>(m);
+                    ASSERT_NE(d, nullptr);
+                    const uint64_t shown = CacheHash(canvas);
+                    EXPECT_NE(shown, 0u);
+                    const bool waits = c.change(m);
+                    if (waits) {
+                        EXPECT_EQ(CacheHash(canvas), shown);
+                        gDialogsNow += 10000;
+                        Tick(*d);
+                    }
+                    EXPECT_NE(CacheHash(canvas), shown);
+                    EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));
+                    EXPECT_TRUE(HistorySteps(canvas).empty());
+                    if (ok)
+                        d->accept();
+                    else
+                        d->reject();
+                });
+                EXPECT_FALSE(canvas->canvas()->GetView()->GetLayerCache()->IsActive());
+                if (!ok) {
+                    EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));
+                    EXPECT_TRUE(HistorySteps(canvas).empty());
+                }
+            }
+            EXPECT_EQ(HistorySteps(canvas).size(), 1u);
+            EXPECT_EQ(NewestStepLabel(canvas), c.label);
+            EXPECT_FALSE(neet::SameDocumentState(before, DocDigest(canvas)));
+            Trigger(window->form()->action_EditUndo);
+            EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));
+            CloseAll();
+        }
+    }
+}
+
+TEST_F(FilterDialogsATest, TextsRangesAndStartValues) {
+    ASSERT_NE(Document(neet::kLayer32bpp), nullptr);
+    // The labels in the rows' order, left to right.
+    auto labels = [](QWidget* d) {
+        QStringList out;
+        std::function<void(QLayout*)> walk = [&](QLayout* layout) {
+            for (int i = 0; layout && i < layout->count(); ++i) {
+                QLayoutItem* item = layout->itemAt(i);
+                if (auto* l = qobject_cast<QLabel*>(item->widget())) out << l->text();
+                walk(item->layout());
+            }
+        };
+        walk(d->layout());
+        return out;
+    };
+    Open(&MainWindowForm::action_FilterBright, [&](QWidget* m) {
+        auto* d = As<DialogFilterBright>(m);
+        EXPECT_EQ(d->windowTitle(), "Brightness/Contrast");
+        EXPECT_EQ(labels(d), QStringList({"Brightness", "0", "Contrast", "0"}));
+        EXPECT_EQ(d->brightSlider()->minimum(), -100);
+        EXPECT_EQ(d->brightSlider()->maximum(), 100);
+        EXPECT_EQ(d->contrastSlider()->minimum(), -100);
+        EXPECT_EQ(d->contrastSlider()->maximum(), 100);
+        EXPECT_EQ(d->brightSlider()->value(), 0);
+        EXPECT_EQ(d->previewBox()->text(), "Preview");
+        EXPECT_TRUE(d->previewBox()->isChecked());
+        // Neutral start: no preview on show.
+        EXPECT_FALSE(d->isPreviewPending());
+        d->contrastSlider()->setValue(-25);
+        EXPECT_EQ(d->contrastLabel()->text(), "-25");
+        d->brightSlider()->setValue(25);
+        EXPECT_EQ(d->brightLabel()->text(), "+25");
+        d->reject();
+    });
+    Open(&MainWindowForm::action_FilterGauss, [&](QWidget* m) {
+        auto* d = As<DialogFilterGauss>(m);
+        EXPECT_EQ(d->windowTitle(), "Gaussian Blur");
+        EXPECT_EQ(labels(d), QStringList({"Value", "3.94"}));
+        EXPECT_EQ(d->slider()->minimum(), 0);
+        EXPECT_EQ(d->slider()->maximum(), 200);
+        EXPECT_EQ(d->slider()->value(), 29);
+        EXPECT_EQ(d->previewBox()->text(), "Preview");
+        d->slider()->setValue(171);
+        EXPECT_EQ(d->valueLabel()->text(), "161");
+        d->reject();
+    });
+    Open(&MainWindowForm::action_FilterUnsharpMask, [&](QWidget* m) {
+        auto* d = As<DialogFilterUnsharpMask>(m);
+        EXPECT_EQ(d->windowTitle(), "Unsharp Mask");
+        EXPECT_EQ(labels(d), QStringList({"Radius", "0.97", "Amount", "100 %"}));
+        EXPECT_EQ(d->radiusSlider()->value(), 4);
+        EXPECT_EQ(d->radiusSlider()->maximum(), 200);
+        EXPECT_EQ(d->amountSlider()->minimum(), 1);
+        EXPECT_EQ(d->amountSlider()->maximum(), 300);
+        EXPECT_TRUE(d->previewBox()->isChecked());
+        EXPECT_EQ(d->previewBox()->text(), "Preview");
+        d->radiusSlider()->setValue(80);
+        EXPECT_EQ(d->radiusLabel()->text(), "10");
+        d->radiusSlider()->setValue(200);
+        EXPECT_EQ(d->radiusLabel()->text(), "300");
+        d->previewBox()->click();
+        d->reject();
+    });
+    Open(&MainWindowForm::action_FilterNoise, [&](QWidget* m) {
+        auto* d = As<DialogFilterNoise>(m);
+        EXPECT_EQ(d->windowTitle(), "Noise");
+        EXPECT_EQ(labels(d), QStringList({"Strength", "50", "Type"}));
+        EXPECT_EQ(d->slider()->minimum(), 1);
+        EXPECT_EQ(d->slider()->maximum(), 255);
+        ASSERT_EQ(d->typeCombo()->count(), 2);
+        EXPECT_EQ(d->typeCombo()->itemText(0), "Color");
+        EXPECT_EQ(d->typeCombo()->itemText(1), "Monochrome");
+        EXPECT_EQ(d->typeCombo()->currentIndex(), 0);
+        // The combo waits for the pause like the slider.
+        d->typeCombo()->setCurrentIndex(1);
+        EXPECT_TRUE(d->isPreviewPending());
+        d->slider()->setValue(77);
+        d->reject();
+    });
+    Open(&MainWindowForm::action_FilterMosaic, [&](QWidget* m) {
+        auto* d = As<DialogFilterMosaic>(m);
+        EXPECT_EQ(d->windowTitle(), "Mosaic");
+        EXPECT_EQ(labels(d), QStringList({"Size"}));
+        EXPECT_EQ(d->spin()->minimum(), 2);
+        EXPECT_EQ(d->spin()->maximum(), 256);
+        EXPECT_EQ(d->spin()->value(), 16);
+        EXPECT_EQ(d->previewBox(), nullptr);
+        d->spin()->setValue(33);
+        d->reject();
+    });
+    Open(&MainWindowForm::action_FilterPoster, [&](QWidget* m) {
+        auto* d = As<DialogFilterPoster>(m);
+        EXPECT_EQ(d->windowTitle(), "Posterization");
+        EXPECT_EQ(labels(d), QStringList({"Steps"}));
+        EXPECT_EQ(d->spin()->minimum(), 2);
+        EXPECT_EQ(d->spin()->maximum(), 128);
+        EXPECT_EQ(d->spin()->value(), 4);
+        d->spin()->setValue(7);
+        d->reject();
+    });
+
+    // Reopened: what each remembers, even after Cancel; the rest back at its start.
+    Open(&MainWindowForm::action_FilterBright, [&](QWidget* m) {
+        EXPECT_EQ(As<DialogFilterBright>(m)->brightSlider()->value(), 0);
+        m->close();
+    });
+    Open(&MainWindowForm::action_FilterGauss, [&](QWidget* m) {
+        EXPECT_EQ(As<DialogFilterGauss>(m)->slider()->value(), 171);
+        EXPECT_EQ(As<DialogFilterGauss>(m)->valueLabel()->text(), "161");
+        m->close();
+    });
+    Open(&MainWindowForm::action_FilterUnsharpMask, [&](QWidget* m) {
+        auto* d = As<DialogFilterUnsharpMask>(m);
+        EXPECT_EQ(d->radiusSlider()->value(), 200);
+        EXPECT_EQ(d->amountSlider()->value(), 100);
+        EXPECT_TRUE(d->previewBox()->isChecked());
+        m->close();
+    });
+    Open(&MainWindowForm::action_FilterNoise, [&](QWidget* m) {
+        EXPECT_EQ(As<DialogFilterNoise>(m)->slider()->value(), 77);
+        EXPECT_EQ(As<DialogFilterNoise>(m)->valueLabel()->text(), "77");
+        EXPECT_EQ(As<DialogFilterNoise>(m)->typeCombo()->currentIndex(), 0);
+        m->close();
+    });
+    Open(&MainWindowForm::action_FilterMosaic, [&](QWidget* m) {
+        EXPECT_EQ(As<DialogFilterMosaic>(m)->spin()->value(), 33);
+        m->close();
+    });
+    Open(&MainWindowForm::action_FilterPoster, [&](QWidget* m) {
+        EXPECT_EQ(As<DialogFilterPoster>(m)->spin()->value(), 7);
+        m->close();
+    });
+
+    // A fresh start of the program: the defaults again.
+    ForgetFilterDialogsA();
+    Open(&MainWindowForm::action_FilterGauss, [&](QWidget* m) {
+        EXPECT_EQ(As<DialogFilterGauss>(m)->slider()->value(), 29);
+        m->close();
+    });
+    Open(&MainWindowForm::action_FilterMosaic, [&](QWidget* m) {
+        EXPECT_EQ(As<DialogFilterMosaic>(m)->spin()->value(), 16);
+        m->close();
+    });
+}
+
+TEST_F(FilterDialogsATest, ReopeningKeepsThePositionAndAFreshStartCentresAgain) {
+    ASSERT_NE(Document(neet::kLayer32bpp), nullptr);
+    QPoint centred;
+    Open(&MainWindowForm::action_FilterPoster, [&](QWidget* m) {
+        centred = m->pos();
+        m->move(centred + QPoint(-40, 30));
+        m->close();
+    });
+    Open(&MainWindowForm::action_FilterPoster, [&](QWidget* m) {
+        EXPECT_EQ(m->pos(), centred + QPoint(-40, 30));
+        m->close();
+    });
+    ForgetFilterDialogsA();
+    Open(&MainWindowForm::action_FilterPoster, [&](QWidget* m) {
+        EXPECT_EQ(m->pos(), centred);
+        m->close();
+    });
+}
+
+TEST_F(FilterDialogsATest, TimingLinesOfTheApplies) {
+    ASSERT_NE(Document(neet::kLayer32bpp), nullptr);
+    const struct {
+        QAction* MainWindowForm::*action;
+        const char* line;
+    } cases[] = {
+        {&MainWindowForm::action_FilterBright, "Bright: 0 [ms]"},
+        {&MainWindowForm::action_FilterGauss, "Gaussian Blur: 0 [ms]"},
+        {&MainWindowForm::action_FilterUnsharpMask, "UnsharpMask: 0 [ms]"},
+        {&MainWindowForm::action_FilterNoise, "Noise: 0 [ms]"},
+        {&MainWindowForm::action_FilterMosaic, "Mosai: 0 [ms]"},
+        {&MainWindowForm::action_FilterPoster, "Poster: 0 [ms]"},
+    };
+    for (const auto& c : cases) {
+        const QString log = window->benchmarkWindow()->text();
+        Open(c.action, [](QWidget* m) { static_cast<QDialog*>(m)->accept(); });
+        EXPECT_TRUE(window->benchmarkWindow()->text().mid(log.size()).contains(c.line)) << c.line;
+    }
+    // The mosaic's previews write their own line.
+    const QString log = window->benchmarkWindow()->text();
+    Open(&MainWindowForm::action_FilterMosaic,
+         [](QWidget* m) { static_cast<QDialog*>(m)->close(); });
+    EXPECT_TRUE(
+        window->benchmarkWindow()->text().mid(log.size()).contains("Mosaic_Preview: 0 [ms]"));
+}
+
+}  // namespace documents_test
+
+namespace documents_test {
+namespace {
+
+int64_t gSteppedNow = 0;
+int64_t SteppedClock() {
+    return gSteppedNow += 150;
+}
+
+}  // namespace
+
+TEST_F(FilterDialogsATest, WithoutItsStepAnApplyChangesNothingAndWarnsWhereItShould) {
+    const struct {
+        const char* name;
+        QAction* MainWindowForm::*action;
+        bool warns;
+    } cases[] = {
+        {"bright", &MainWindowForm::action_FilterBright, true},
+        {"gauss", &MainWindowForm::action_FilterGauss, true},
+        {"unsharp", &MainWindowForm::action_FilterUnsharpMask, true},
+        {"mosaic", &MainWindowForm::action_FilterMosaic, true},
+        {"poster", &MainWindowForm::action_FilterPoster, true},
+        {"noise", &MainWindowForm::action_FilterNoise, false},
+    };
+    WidgetCanvas* canvas = Document(neet::kLayer32bpp);
+    ASSERT_NE(canvas, nullptr);
+    const neet::TDocumentDigest before = DocDigest(canvas);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool fired = false;
+        const int boxes = script->texts.size();
+        script->push([](QWidget* m) {
+            // The history step's first allocation fails.
+            neet::ArmAllocationFailure(1);
+            static_cast<QDialog*>(m)->accept();
+        });
+        if (c.warns) script->button(QMessageBox::Ok);
+        window->updateFilterMenu();
+        Trigger(window->form()->*c.action);
+        fired = neet::AllocationFailureFired();
+        neet::DisarmAllocationFailure();
+        EXPECT_TRUE(fired);
+        EXPECT_EQ(script->unanswered, 0);
+        EXPECT_EQ(script->remaining(), 0);
+        if (c.warns) {
+            ASSERT_EQ(script->texts.size(), boxes + 1);
+            EXPECT_EQ(script->texts.back(), uiTextTool(kToolTextProcessFailed));
+        } else {
+            EXPECT_EQ(script->texts.size(), boxes);
+        }
+        EXPECT_TRUE(HistorySteps(canvas).empty());
+        EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));
+        EXPECT_FALSE(window->central()->processing()->isBusy());
+    }
+}
+
+TEST_F(FilterDialogsATest, EscDuringAnApplyRollsItBackSilently) {
+    WidgetCanvas* canvas = Document(neet::kLayer32bpp, 300, 200);
+    ASSERT_NE(canvas, nullptr);
+    const neet::TDocumentDigest before = DocDigest(canvas);
+    // The launcher's sequence with Esc pressed as the apply starts: its progress lets it through.
+    window->setFilterLauncher(neet::kFilterPoster, [this](WidgetCanvas& c) {
+        DialogFilterPoster d(c.window());
+        neet::BeforeFilter(*c.canvas());
+        if (d.exec() != 1) return;
+        neet::SetTimeSource(&SteppedClock);
+        QCoreApplication::postEvent(
+            window.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        d.apply();
+    });
+    script->push([](QWidget* m) {
+        As<DialogFilterPoster>(m)->spin()->setValue(3);
+        static_cast<QDialog*>(m)->accept();
+    });
+    window->updateFilterMenu();
+    Trigger(window->form()->action_FilterPoster);
+    EXPECT_EQ(script->unanswered, 0);
+    EXPECT_TRUE(script->texts.isEmpty());
+    EXPECT_TRUE(HistorySteps(canvas).empty());
+    EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));
+    EXPECT_FALSE(window->central()->processing()->isBusy());
+}
+
+TEST_F(FilterDialogsATest, AHundredOpenAndCancelRoundsLeaveNothingBehind) {
+    WidgetCanvas* canvas = Document(neet::kLayer32bpp);
+    ASSERT_NE(canvas, nullptr);
+    const neet::TDocumentDigest before = DocDigest(canvas);
+    QAction* MainWindowForm::*actions[] = {
+        &MainWindowForm::action_FilterBright,      &MainWindowForm::action_FilterGauss,
+        &MainWindowForm::action_FilterUnsharpMask, &MainWindowForm::action_FilterNoise,
+        &MainWindowForm::action_FilterMosaic,      &MainWindowForm::action_FilterPoster};
+    for (int round = 0; round < 100; ++round) {
+        Open(actions[round % 6], [](QWidget* m) { static_cast<QDialog*>(m)->reject(); });
+        EXPECT_TRUE(window->findChildren<DialogFilterFrame*>().isEmpty()) << round;
+    }
+    EXPECT_TRUE(HistorySteps(canvas).empty());
+    EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));
+    EXPECT_FALSE(canvas->canvas()->GetView()->GetLayerCache()->IsActive());
+}
+
+}  // namespace documents_test
