@@ -8,6 +8,7 @@
 
 #include "canvas/input/canvas.h"
 #include "filters/core/lut_filters.h"
+#include "ui/canvas/widget_canvas.h"
 #include "ui/dialogs/kept_position.h"
 #include "ui/widgets/trackbar_model.h"
 #include "ui/widgets/widget_histogram.h"

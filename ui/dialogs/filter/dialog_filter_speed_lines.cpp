@@ -11,6 +11,7 @@
 #include "engine/selection/selection.h"
 #include "filters/kernels/filter_kernels.h"
 #include "text/messages/filter_dialog_text.h"
+#include "ui/canvas/widget_canvas.h"
 #include "ui/dialogs/kept_position.h"
 #include "ui/widgets/slider_alpha.h"
 #include "ui/widgets/widget_direction.h"

@@ -10,6 +10,7 @@
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
 #include "filters/core/lut_filters.h"
+#include "ui/canvas/widget_canvas.h"
 #include "ui/dialogs/kept_position.h"
 #include "ui/widgets/widget_tone_curve.h"
 
