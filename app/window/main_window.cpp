@@ -24,6 +24,7 @@
 #include "app/start/shell_open.h"
 #include "app/start/start_values.h"
 #include "app/window/filter_dialogs_a.h"
+#include "app/window/filter_dialogs_b.h"
 #include "base/io/settings_file.h"
 #include "base/system/resource_folders.h"
 #include "base/system/startup_log.h"
@@ -138,6 +139,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new MainWindow
     initAutoSave();
     installDocumentHosts();
     InstallFilterDialogsA(*this);
+    InstallFilterDialogsB(*this);
     qApp->installEventFilter(this);
     neet::CloseDebugLog();
 }

@@ -15,6 +15,7 @@
 #include "ui/central/widget_processing.h"
 #include "ui/dialogs/dialog_layer_id.h"
 #include "ui/dialogs/dialog_rotate.h"
+#include "ui/dialogs/filter/dialog_filter_align.h"
 #include "ui/panels/layers/layer_context_menu.h"
 
 void MainWindow::alignLayers(const TAlignValues& values) {
@@ -66,8 +67,13 @@ void MainWindow::onLayerRotateDegree() {
     rotateLayerByDegrees(dialog.angle());
 }
 
-// The align and panel-material dialogs come with their features; their bodies are above.
-void MainWindow::onLayerAlign() {}
+// Layer > Align: neither remembered as a filter nor held back by the menu guards.
+void MainWindow::onLayerAlign() {
+    if (WidgetCanvas* canvas = currentCanvas())
+        if (canvas->canvas() && canvas->controller()) runLayerAlign(*canvas);
+}
+
+// The panel-material dialog comes with its feature.
 void MainWindow::onLayerMaterialAddKoma() {}
 
 void MainWindow::editLayerId(int index) {

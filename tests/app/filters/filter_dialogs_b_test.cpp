@@ -1,0 +1,459 @@
+// The levels, tone-curve, speed-line and layer-align dialogs through the real window: opened from
+// their menu entries on 32-bit and 8-bit layers, texts and start values, previews that reach the
+// view's cache copies only while layers and history stay as they were, OK as one step that undoes
+// byte for byte, Cancel after previews leaving everything as it was, and what a reopening keeps.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest/QTest>
+#include <functional>
+#include <vector>
+
+#include "app/form/main_window_form.h"
+#include "base/system/clock.h"
+#include "canvas/input/canvas.h"
+#include "canvas/view/view.h"
+#include "canvas/view/view_layer_cache.h"
+#include "engine/document/document.h"
+#include "engine/document/layer_alignment.h"
+#include "engine/history/undo.h"
+#include "engine/layer/layer.h"
+#include "engine/selection/selection.h"
+#include "filters/core/lut_filters.h"
+#include "tests/app/documents/documents_support.h"
+#include "tests/engine/document/tree_fixture.h"
+#include "ui/dialogs/filter/dialog_filter_align.h"
+#include "ui/dialogs/filter/dialog_filter_level.h"
+#include "ui/dialogs/filter/dialog_filter_speed_lines.h"
+#include "ui/dialogs/filter/dialog_filter_tone_curve.h"
+#include "ui/widgets/slider_alpha.h"
+#include "ui/widgets/trackbar_model.h"
+#include "ui/widgets/widget_histogram.h"
+#include "ui/widgets/widget_tone_curve.h"
+#include "ui/widgets/widget_trackbar.h"
+
+namespace documents_test {
+namespace {
+
+using LayerRowsB = std::vector<neet::tree_fixture::TTreeRow>;
+
+int64_t gDialogsBNow = 0;
+int64_t DialogsBClock() {
+    return gDialogsBNow;
+}
+
+// Every pixel of the active layer's cache copy folded into one number.
+uint64_t LayerCacheSumB(WidgetCanvas* canvas) {
+    const neet::CMangaViewLayerCache* cache = canvas->canvas()->GetView()->GetLayerCache();
+    if (!cache->IsActive() || cache->GetCount() == 0) return 0;
+    const neet::TViewLayerCacheEntry* e = cache->GetEntry(0);
+    uint64_t sum = 0;
+    const auto fold = [&sum](const auto* image) {
+        if (!image) return;
+        for (int y = 0; y < image->height; ++y)
+            for (int x = 0; x < image->width; ++x) sum = sum * 31 + uint64_t(image->GetPixel(x, y));
+    };
+    fold(e->image64.get());
+    fold(e->image32.get());
+    fold(e->image8.get());
+    fold(e->image1.get());
+    return sum;
+}
+
+class FilterDialogsBTest : public DocumentWindowTest {
+protected:
+    void SetUp() override {
+        DocumentWindowTest::SetUp();
+        gDialogsBNow = 100000;
+        neet::SetTimeSource(&DialogsBClock);
+        DialogFilterLevel::forgetPosition();
+        DialogFilterToneCurve::forgetPosition();
+        DialogFilterAlign::forgetSettings();
+        ForgetSpeedLinePositions();
+        for (TSpeedLineKind k :
+             {TSpeedLineKind::kConcentrated, TSpeedLineKind::kFlow, TSpeedLineKind::kUrchin})
+            ResetSpeedLineMemory(k);
+    }
+    void TearDown() override {
+        neet::SetTimeSource(nullptr);
+        DocumentWindowTest::TearDown();
+    }
+
+    // One layer of the kind, a gradient in its pixels, nothing in the history.
+    WidgetCanvas* Document(const LayerRowsB& rows) {
+        WidgetCanvas* canvas = NewDocument(120, 90, 72);
+        if (!canvas) return nullptr;
+        neet::CMangaEngine& e = *canvas->engine();
+        e.layers.Clear();
+        for (size_t i = 0; i < rows.size(); ++i) {
+            neet::CMangaLayer* l = neet::tree_fixture::AppendLayer(e, rows[i].kind);
+            if (!l) return nullptr;
+            for (int y = 0; y < 90; ++y) {
+                l->GetImage32().FillRect(0, y, 120, 1, 0xFF000000u | uint32_t(y * 0x020301));
+                l->GetImage8().FillRect(0, y, 120, 1, uint8_t(y * 2));
+                l->GetImage64().FillRect(0, y, 120, 1,
+                                         0xFFFF000000000000u | uint64_t(y) * 0x020003000100u);
+                l->GetImage1().FillRect(0, y, 60, 1, y % 2);
+            }
+        }
+        for (size_t i = 0; i < rows.size(); ++i) neet::tree_fixture::ApplyRow(e, int(i), rows[i]);
+        neet::tree_fixture::FinishTree(e, rows);
+        canvas->canvas()->GetUndo()->ClearAll();
+        canvas->canvas()->RebuildView();
+        return canvas;
+    }
+
+    // The entry triggered; the script works on the dialog that opens.
+    template <class Dialog>
+    void Run(QAction* action, std::function<void(Dialog&)> work) {
+        script->push([work](QWidget* modal) {
+            auto* dialog = dynamic_cast<Dialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            work(*dialog);
+        });
+        window->updateFilterMenu();
+        window->updateLayerMenu();
+        ASSERT_TRUE(action->isEnabled());
+        Trigger(action);
+        EXPECT_EQ(script->unanswered, 0);
+        EXPECT_EQ(script->remaining(), 0);
+    }
+
+    bool CacheActive(WidgetCanvas* canvas) {
+        return canvas->canvas()->GetView()->GetLayerCache()->IsActive();
+    }
+
+    // While a dialog is open: the layers and the history as they were.
+    void ExpectUntouched(WidgetCanvas* canvas, const neet::TDocumentDigest& before) {
+        EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)))
+            << neet::DescribeDigestDifference(before, DocDigest(canvas));
+        EXPECT_TRUE(HistorySteps(canvas).empty());
+    }
+
+    // After OK: one step with the label, undone byte for byte.
+    void ExpectOneStepUndone(WidgetCanvas* canvas, const neet::TDocumentDigest& before,
+                             const std::string& label) {
+        EXPECT_EQ(HistorySteps(canvas).size(), 1u);
+        EXPECT_EQ(NewestStepLabel(canvas), label);
+        EXPECT_FALSE(neet::SameDocumentState(before, DocDigest(canvas)));
+        EXPECT_FALSE(CacheActive(canvas));
+        window->updateEditMenu();
+        Trigger(window->form()->action_EditUndo);
+        EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)))
+            << neet::DescribeDigestDifference(before, DocDigest(canvas));
+    }
+};
+
+// The input bar's middle knob dragged to x by the mouse.
+void DragMiddleKnob(DialogFilterLevel& d, int toX) {
+    WidgetLevelTrackbar* bar = d.inputBar();
+    const int w = bar->model().rect().w;
+    const int from = int(128.0 / 255 * w) + bar->model().rect().x;
+    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, QPoint(from, bar->height() / 2));
+    QMouseEvent move(QEvent::MouseMove, QPointF(toX, bar->height() / 2), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(bar, &move);
+    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(toX, bar->height() / 2));
+}
+
+}  // namespace
+
+TEST_F(FilterDialogsBTest, LevelsPreviewKnobsAtOnceAndApplyOneStepOnEachDepth) {
+    for (int kind : {neet::kLayer32bpp, neet::kLayer64bpp, neet::kLayer8bpp}) {
+        WidgetCanvas* canvas = Document({{kind, -1, "sa"}});
+        ASSERT_NE(canvas, nullptr) << kind;
+        const neet::TDocumentDigest before = DocDigest(canvas);
+        for (bool ok : {false, true}) {
+            Run<DialogFilterLevel>(window->form()->action_FilterLevel, [&](DialogFilterLevel& d) {
+                EXPECT_EQ(d.windowTitle(), "Levels");
+                TrackbarModel& in = d.inputBar()->model();
+                ASSERT_EQ(in.knobCount(), 3);
+                EXPECT_EQ(in.knobAt(0), 0);
+                EXPECT_EQ(in.knobAt(1), 128);
+                EXPECT_EQ(in.knobAt(2), 255);
+                ASSERT_EQ(d.outputBar()->model().knobCount(), 2);
+                EXPECT_EQ(d.params().gamma, 1.0);
+                EXPECT_EQ(d.histogram()->layerKind(), kind);
+                // Shown: the neutral preview is on at once.
+                EXPECT_TRUE(CacheActive(canvas));
+                const uint64_t neutral = LayerCacheSumB(canvas);
+                DragMiddleKnob(d, in.rect().x + in.rect().w / 4);
+                EXPECT_LT(d.params().gamma, 1.0);
+                EXPECT_NE(LayerCacheSumB(canvas), neutral) << kind;
+                ExpectUntouched(canvas, before);
+                if (ok)
+                    d.accept();
+                else
+                    d.reject();
+            });
+            if (!ok) {
+                ExpectUntouched(canvas, before);
+                EXPECT_FALSE(CacheActive(canvas));
+            }
+        }
+        ExpectOneStepUndone(canvas, before, neet::kLevelLabel);
+        CloseAll();
+    }
+}
+
+TEST_F(FilterDialogsBTest, ToneCurvePreviewsOnReleaseAndAppliesTheMasterToAllChannels) {
+    WidgetCanvas* canvas = Document({{neet::kLayer32bpp, -1, "sa"}});
+    ASSERT_NE(canvas, nullptr);
+    const neet::TDocumentDigest before = DocDigest(canvas);
+    for (bool ok : {false, true}) {
+        Run<DialogFilterToneCurve>(
+            window->form()->action_FilterToneCurve, [&](DialogFilterToneCurve& d) {
+                EXPECT_EQ(d.windowTitle(), "Tone Curve");
+                EXPECT_EQ(d.resetButton()->text(), "Reset");
+                ASSERT_EQ(d.channelCombo()->count(), 4);
+                EXPECT_EQ(d.channelCombo()->itemText(0), "RGB");
+                EXPECT_EQ(d.channelCombo()->itemText(3), "B");
+                EXPECT_TRUE(d.channelCombo()->isEnabled());
+                ToneCurveModel& m = d.curveWidget()->model();
+                for (int i = 0; i < ToneCurveModel::kCurveCount; ++i)
+                    EXPECT_TRUE(m.curve(i).IsIdentity());
+                const uint64_t identity = LayerCacheSumB(canvas);
+                WidgetToneCurve* w = d.curveWidget();
+                const int side = w->width();
+                QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, QPoint(side / 2, side / 2));
+                QMouseEvent move(QEvent::MouseMove, QPointF(side / 2, side / 4), Qt::NoButton,
+                                 Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(w, &move);
+                // The canvas waits for the release.
+                EXPECT_EQ(LayerCacheSumB(canvas), identity);
+                QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, QPoint(side / 2, side / 4));
+                EXPECT_EQ(m.curve(0).ControlPoints().size(), 3u);
+                EXPECT_EQ(m.curve(ToneCurveModel::kRed).ControlPoints(),
+                          m.curve(0).ControlPoints());
+                const uint64_t bent = LayerCacheSumB(canvas);
+                EXPECT_NE(bent, identity);
+                ExpectUntouched(canvas, before);
+                if (!ok) {
+                    // Reset: identity again, the combo on "RGB", the preview unfiltered.
+                    d.channelCombo()->setCurrentIndex(2);
+                    d.onComboSelect(2);
+                    d.resetButton()->click();
+                    EXPECT_EQ(d.channelCombo()->currentIndex(), 0);
+                    EXPECT_TRUE(m.curve(0).IsIdentity());
+                    EXPECT_EQ(LayerCacheSumB(canvas), identity);
+                    d.reject();
+                } else {
+                    d.accept();
+                }
+            });
+        if (!ok) ExpectUntouched(canvas, before);
+    }
+    // Red, green and blue all brightened alike.
+    const uint32_t p = canvas->engine()->layers.GetCurrentItem()->GetImage32().GetPixel(5, 40);
+    const uint32_t q = 0xFF000000u | uint32_t(40 * 0x020301);
+    EXPECT_GT((p >> 16) & 0xff, (q >> 16) & 0xff);
+    EXPECT_GT((p >> 8) & 0xff, (q >> 8) & 0xff);
+    EXPECT_GT(p & 0xff, q & 0xff);
+    ExpectOneStepUndone(canvas, before, "");
+}
+
+TEST_F(FilterDialogsBTest, ToneCurveOffersOnlyTheMasterOnAnEightBitLayer) {
+    WidgetCanvas* canvas = Document({{neet::kLayer8bpp, -1, "sa"}});
+    ASSERT_NE(canvas, nullptr);
+    const neet::TDocumentDigest before = DocDigest(canvas);
+    Run<DialogFilterToneCurve>(window->form()->action_FilterToneCurve,
+                               [&](DialogFilterToneCurve& d) {
+                                   EXPECT_FALSE(d.channelCombo()->isEnabled());
+                                   d.accept();
+                               });
+    // Identity curves still record their step.
+    EXPECT_EQ(HistorySteps(canvas).size(), 1u);
+    EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));
+}
+
+TEST_F(FilterDialogsBTest, SpeedLinesStartFromTheirDefaultsPreviewAfterTheRestAndDrawOneStep) {
+    struct Case {
+        QAction* MainWindowForm::*action;
+        std::vector<const char*> labels;
+        const char* timing;
+    };
+    const Case cases[] = {
+        {&MainWindowForm::action_FilterLineConcent,
+         {"70 %", "20 %", "10 px", "50 %", "0 %", "Square"},
+         "LineConcent: "},
+        {&MainWindowForm::action_FilterLineRyusen,
+         {"70 %", "20 %", "10 px", "50 %", "0 %"},
+         "LineRyusen: "},
+        {&MainWindowForm::action_FilterLineUrchin,
+         {"50 %", "20 %", "5 px", "30 %", "0 %", "0 %", "50 %"},
+         "LineUrchin: "},
+    };
+    for (int kind : {neet::kLayer32bpp, neet::kLayer64bpp, neet::kLayer8bpp, neet::kLayer1bpp}) {
+        for (const Case& c : cases) {
+            WidgetCanvas* canvas = Document({{kind, -1, "sa"}});
+            ASSERT_NE(canvas, nullptr);
+            const neet::TDocumentDigest before = DocDigest(canvas);
+            QAction* action = window->form()->*c.action;
+            for (bool ok : {false, true}) {
+                Run<DialogFilterSpeedLines>(action, [&](DialogFilterSpeedLines& d) {
+                    ASSERT_EQ(d.rowCount(), int(c.labels.size()));
+                    for (int i = 0; i < d.rowCount(); ++i)
+                        EXPECT_EQ(d.valueLabel(i)->text().toStdString(), c.labels[size_t(i)]);
+                    const uint64_t first = LayerCacheSumB(canvas);
+                    // A drag: labels at once, the preview only once the slider rests > 150 ms.
+                    d.slider(3)->setValue(90);
+                    EXPECT_EQ(d.valueLabel(3)->text(), "90 %");
+                    gDialogsBNow += DialogFilterSpeedLines::kPauseMs;
+                    QTimerEvent tick(d.previewTimer());
+                    QCoreApplication::sendEvent(&d, &tick);
+                    EXPECT_EQ(LayerCacheSumB(canvas), first);
+                    gDialogsBNow += 1;
+                    QCoreApplication::sendEvent(&d, &tick);
+                    EXPECT_NE(LayerCacheSumB(canvas), first);
+                    ExpectUntouched(canvas, before);
+                    if (ok)
+                        d.accept();
+                    else
+                        d.reject();
+                });
+                if (!ok) ExpectUntouched(canvas, before);
+            }
+            ExpectOneStepUndone(canvas, before, "");
+            CloseAll();
+        }
+    }
+}
+
+TEST_F(FilterDialogsBTest, SpeedLineValuesAreRememberedOnReleaseAndResetToTheDefaults) {
+    ASSERT_NE(Document({{neet::kLayer32bpp, -1, "sa"}}), nullptr);
+    QAction* action = window->form()->action_FilterLineConcent;
+    QPoint place;
+    Run<DialogFilterSpeedLines>(action, [&](DialogFilterSpeedLines& d) {
+        d.slider(5)->setValue(40);
+        EXPECT_EQ(d.valueLabel(5)->text(), "Landscape  40 %");
+        d.slider(5)->setValue(-40);
+        EXPECT_EQ(d.valueLabel(5)->text(), "Portrait  40 %");
+        // Kept only once a drag ends.
+        emit d.slider(5)->sliderReleased();
+        d.slider(0)->setValue(33);
+        d.move(d.pos() + QPoint(17, 9));
+        place = d.pos();
+        d.reject();
+    });
+    Run<DialogFilterSpeedLines>(action, [&](DialogFilterSpeedLines& d) {
+        EXPECT_EQ(d.pos(), place);
+        EXPECT_EQ(d.slider(5)->value(), -40);
+        EXPECT_EQ(d.slider(0)->value(), 70);
+        gDialogsBNow += 4321;
+        d.seedButton()->click();
+        EXPECT_EQ(SpeedLineMemory(TSpeedLineKind::kConcentrated).seed, 4321u);
+        gDialogsBNow += 1234;
+        emit d.seedButton()->pressed();
+        EXPECT_EQ(SpeedLineMemory(TSpeedLineKind::kConcentrated).seed, 5555u);
+        emit d.resetButton()->pressed();
+        EXPECT_EQ(d.slider(5)->value(), 0);
+        EXPECT_EQ(d.valueLabel(5)->text(), "Square");
+        EXPECT_EQ(SpeedLineMemory(TSpeedLineKind::kConcentrated).seed, 0u);
+        d.reject();
+    });
+}
+
+TEST_F(FilterDialogsBTest, SpeedLineCentresFollowTheSelectionsBounds) {
+    WidgetCanvas* canvas = Document({{neet::kLayer32bpp, -1, "sa"}});
+    ASSERT_NE(canvas, nullptr);
+    struct Case {
+        QAction* MainWindowForm::*action;
+        bool select;
+        double x, y;
+    };
+    // Concentrated lines: the picker's fractions (the middle) of the bounds; urchin lines: the
+    // bounds' integer halves.
+    const Case cases[] = {
+        {&MainWindowForm::action_FilterLineConcent, false, 60, 45},
+        {&MainWindowForm::action_FilterLineUrchin, false, 60, 45},
+        {&MainWindowForm::action_FilterLineConcent, true, 41.5, 25.5},
+        {&MainWindowForm::action_FilterLineUrchin, true, 41, 25},
+    };
+    for (const Case& c : cases) {
+        neet::CMangaEngine& e = *canvas->engine();
+        if (c.select) e.GetSelection(e.currentSelection)->mask.FillRect(21, 10, 41, 31, 255);
+        Run<DialogFilterSpeedLines>(window->form()->*c.action, [&](DialogFilterSpeedLines& d) {
+            EXPECT_EQ(d.centreX(), c.x);
+            EXPECT_EQ(d.centreY(), c.y);
+            d.reject();
+        });
+    }
+}
+
+TEST_F(FilterDialogsBTest, LayerAlignPreviewsMovesAndAppliesThemAsOneStep) {
+    WidgetCanvas* canvas = Document({{neet::kLayer32bpp, -1, "s"}, {neet::kLayer32bpp, -1, "sa"}});
+    ASSERT_NE(canvas, nullptr);
+    neet::CMangaEngine& e = *canvas->engine();
+    // Content at different places: the lower layer from x 10, the upper from x 50.
+    for (int i = 0; i < 2; ++i) {
+        neet::CMangaLayer* l = e.GetLayer(i);
+        l->GetImage32().FillRect(0, 0, 120, 90, 0);
+        l->GetImage32().FillRect(i == 0 ? 10 : 50, 20, 30, 30, 0xFF3060A0u);
+    }
+    canvas->canvas()->RebuildView();
+    const neet::TDocumentDigest before = DocDigest(canvas);
+    QAction* action = window->form()->action_LayerAlign;
+    for (bool ok : {false, true}) {
+        Run<DialogFilterAlign>(action, [&](DialogFilterAlign& d) {
+            EXPECT_EQ(d.windowTitle(), "Align Selected Layers");
+            EXPECT_TRUE(d.previewBox()->isChecked());
+            EXPECT_EQ(d.positionIndex(), ok ? 4 : 0);  // kept from the cancelled opening
+            d.positionCombo()->setCurrentIndex(1);
+            EXPECT_FALSE(d.baseCombo()->isEnabled());
+            d.positionCombo()->setCurrentIndex(4);
+            d.previewBox()->click();
+            EXPECT_FALSE(d.previewBox()->isChecked());
+            ExpectUntouched(canvas, before);
+            if (ok) {
+                d.positionCombo()->setCurrentIndex(0);
+                d.accept();
+            } else {
+                d.reject();
+            }
+        });
+        if (!ok) ExpectUntouched(canvas, before);
+    }
+    EXPECT_EQ(HistorySteps(canvas).size(), 1u);
+    EXPECT_EQ(NewestStepLabel(canvas), "Layer Move Each");
+    // Lined up: aligning again would move nothing.
+    std::vector<int32_t> moves;
+    neet::ComputeLayerAlignment(moves, e, neet::kAlignLeft, 0, 0, nullptr);
+    ASSERT_EQ(moves.size(), 6u);
+    for (size_t i = 0; i < moves.size(); i += 3) {
+        EXPECT_EQ(moves[i + 1], 0);
+        EXPECT_EQ(moves[i + 2], 0);
+    }
+    window->updateEditMenu();
+    Trigger(window->form()->action_EditUndo);
+    EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));
+}
+
+TEST_F(FilterDialogsBTest, ReopenedDialogsComeBackWhereTheyWereClosed) {
+    ASSERT_NE(Document({{neet::kLayer32bpp, -1, "sa"}}), nullptr);
+    QPoint levels, curve;
+    Run<DialogFilterLevel>(window->form()->action_FilterLevel, [&](DialogFilterLevel& d) {
+        d.move(d.pos() + QPoint(23, 11));
+        levels = d.pos();
+        d.reject();
+    });
+    Run<DialogFilterToneCurve>(window->form()->action_FilterToneCurve,
+                               [&](DialogFilterToneCurve& d) {
+                                   d.move(d.pos() + QPoint(-13, 7));
+                                   curve = d.pos();
+                                   d.reject();
+                               });
+    Run<DialogFilterLevel>(window->form()->action_FilterLevel, [&](DialogFilterLevel& d) {
+        EXPECT_EQ(d.pos(), levels);
+        d.reject();
+    });
+    Run<DialogFilterToneCurve>(window->form()->action_FilterToneCurve,
+                               [&](DialogFilterToneCurve& d) {
+                                   EXPECT_EQ(d.pos(), curve);
+                                   // Curves are not remembered.
+                                   EXPECT_TRUE(d.curveWidget()->model().curve(0).IsIdentity());
+                                   d.reject();
+                               });
+}
+
+}  // namespace documents_test
