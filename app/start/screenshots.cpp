@@ -19,6 +19,7 @@
 
 #include "app/form/main_window_form.h"
 #include "app/start/document_screenshots.h"
+#include "app/start/gradient_screenshots.h"
 #include "app/start/pattern_screenshots.h"
 #include "app/start/settings_screenshots.h"
 #include "app/start/shortcut_screenshots.h"
@@ -311,6 +312,7 @@ void scheduleScreenshots(MainWindow& window, const QString& folder) {
     savePatternSheet(folder);
     // Without a window manager nothing maximises the window; it takes the screen itself.
     if (QScreen* screen = window.screen()) window.setGeometry(screen->availableGeometry());
+    scheduleGradientScreenshots(window, folder);
     QTimer::singleShot(1000, &window, [&window, folder] {
         grabScreen(window).save(folder + "/window.png");
         QMenu* menu = window.form()->menu_File;

@@ -15,6 +15,7 @@ extern const char* const kScreenshotFolderVariable;
 // "dock_color_ring.png", "dock_palette.png", "dock_history.png", each also with "_dark" before
 // ".png"); the brush, select and bucket option bars alone and in the window, the shortcut editor
 // showing a key conflict (app/start/shortcut_screenshots.h), the settings import dialog
-// (app/start/settings_screenshots.h), then the pictures of a document's
+// (app/start/settings_screenshots.h), the built-in gradients and the gradient editor
+// (app/start/gradient_screenshots.h), then the pictures of a document's
 // road (app/start/document_screenshots.h), then closes the window.
 void scheduleScreenshots(MainWindow& window, const QString& folder);

@@ -19,6 +19,7 @@
 #include <tuple>
 #include <utility>
 
+#include "app/window/grad_editor_host.h"
 #include "app/window/main_window.h"
 #include "app/window/option_bars_internal.h"
 #include "app/window/refresh_flags.h"
@@ -35,6 +36,7 @@
 #include "text/messages/general_text.h"
 #include "text/messages/tool_text.h"
 #include "ui/canvas/widget_canvas.h"
+#include "ui/dialogs/gradient/dialog_grad_edit.h"
 #include "ui/hub/ui_hub.h"
 #include "ui/settings/setting_values.h"
 #include "ui/widgets/slider_alpha.h"
@@ -1060,6 +1062,11 @@ void MainWindow::onFillLassoClosed(bool) {
 
 void MainWindow::onGradFill(int index) {
     updateGradPreview(index);
+    // Custom colours come from the editor's current gradient: choosing them opens it.
+    if (index == kGradientCustom)
+        openGradientEditor(*this);
+    else
+        DialogGradEdit::hideInstance();
 }
 
 void MainWindow::updateGradPreview(int) {

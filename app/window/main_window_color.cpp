@@ -13,6 +13,7 @@
 #include "text/messages/tool_text.h"
 #include "ui/dialogs/dialog_palette.h"
 #include "ui/dialogs/file_dialogs.h"
+#include "ui/dialogs/gradient/dialog_grad_edit.h"
 #include "ui/panels/widget_color.h"
 #include "ui/panels/widget_color_history.h"
 #include "ui/panels/widget_palette.h"
@@ -51,6 +52,8 @@ static void followColourChange(MainWindow& window, WidgetColor* panel) {
     }
     if (WidgetPalette* palette = window.palettePanel()) palette->syncPalette();
     window.updateGradPreview(0);
+    // Stops of the foreground and background kinds show the new colours.
+    DialogGradEdit::refreshIfVisible();
     window.updateColorMenu();
 }
 
@@ -118,8 +121,7 @@ void MainWindow::updateColorMenu() {
     ui->action_ColorLargePalette->setChecked(preferences.largePalette);
     ui->action_ColorLockPalette->setChecked(preferences.lockPalette);
     ui->action_ColorSwap->setEnabled(!transparent);
-    // The program has no gradient editor yet: its entry stays greyed.
-    ui->action_ColorGradEdit->setEnabled(false);
+    ui->action_ColorGradEdit->setEnabled(!DialogGradEdit::visibleState());
 }
 
 void MainWindow::onColorMenu() {

@@ -7,10 +7,12 @@
 
 #include "app/form/main_window_form.h"
 #include "app/start/app_state.h"
+#include "app/window/grad_editor_host.h"
 #include "text/messages/tool_text.h"
 #include "ui/canvas/widget_canvas.h"
 #include "ui/central/widget_central.h"
 #include "ui/central/widget_stroke_debug.h"
+#include "ui/dialogs/gradient/grad_text.h"
 
 // File menu.
 void MainWindow::onFileNewTemplate() {}
@@ -47,7 +49,9 @@ void MainWindow::onSnapDraw() {}
 void MainWindow::onSnapDrawFade() {}
 
 // Color menu.
-void MainWindow::onColorGradEdit() {}
+void MainWindow::onColorGradEdit() {
+    openGradientEditor(*this);
+}
 
 // Brush menu.
 void MainWindow::onBrushStore() {}
@@ -66,7 +70,12 @@ void MainWindow::onHelpOfficial() {}
 void MainWindow::onHelpAbout() {}
 void MainWindow::onHelpStaff() {}
 void MainWindow::onHelpDebugDialog2() {}
-void MainWindow::onHelpRestoreGrads() {}
+void MainWindow::onHelpRestoreGrads() {
+    if (QMessageBox::question(this, QString(), gradText(1),
+                              QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+        return;
+    restoreBuiltinGradients(*this);
+}
 void MainWindow::onHelpDebugChannel16() {}
 void MainWindow::onHelpDebug0() {}
 void MainWindow::onHelpDebug1() {}

@@ -3,6 +3,7 @@
 // say why; and the debug window receives the reader's log.
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 
 #include "app/form/main_window_form.h"
 #include "app/start/app_state.h"

@@ -445,7 +445,7 @@ TEST_F(PalettePanelTest, GroupNamesAreEditedThroughTheirDialogAndKeptAcrossARest
     window->saveAll();
 }
 
-TEST_F(PalettePanelTest, ColourMenuEntriesFollowTheGroupAndTheGradientEditorStaysGreyed) {
+TEST_F(PalettePanelTest, ColourMenuEntriesFollowTheGroupAndTheGradientEditorWhileHidden) {
     MainWindowForm* form = window->form();
     const struct {
         neet::TPalette group;
@@ -460,7 +460,7 @@ TEST_F(PalettePanelTest, ColourMenuEntriesFollowTheGroupAndTheGradientEditorStay
         EXPECT_TRUE(form->action_ColorImportPalette->isEnabled());
         EXPECT_TRUE(form->action_ColorImportACO->isEnabled());
         EXPECT_TRUE(form->action_ColorPaletteGroup->isEnabled());
-        EXPECT_FALSE(form->action_ColorGradEdit->isEnabled());
+        EXPECT_TRUE(form->action_ColorGradEdit->isEnabled());  // the editor is not showing
     }
     // Emptied from the menu: the entries grey at once.
     ShowGroup(4, cases[0].group);
