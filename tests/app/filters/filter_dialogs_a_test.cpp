@@ -436,6 +436,14 @@ TEST_F(FilterDialogsATest, TimingLinesOfTheApplies) {
          [](QWidget* m) { static_cast<QDialog*>(m)->close(); });
     EXPECT_TRUE(
         window->benchmarkWindow()->text().mid(log.size()).contains("Mosaic_Preview: 0 [ms]"));
+
+    // With the benchmark window closed no line is kept anywhere.
+    const QString closed = window->benchmarkWindow()->text();
+    window->benchmarkWindow()->hide();
+    Open(&MainWindowForm::action_FilterPoster,
+         [](QWidget* m) { static_cast<QDialog*>(m)->accept(); });
+    window->showBenchmarkWindow();
+    EXPECT_EQ(window->benchmarkWindow()->text(), closed);
 }
 
 }  // namespace documents_test
