@@ -106,7 +106,8 @@ protected:
             close(out[0]);
             close(out[1]);
             setenv(kChildFileVariable, path.toLocal8Bit().constData(), 1);
-            // CTest runs this program in shards; the child runs its one test whatever shard this is.
+            // CTest runs this program in shards; the child runs its one test whatever shard this
+            // is.
             unsetenv("GTEST_SHARD_INDEX");
             unsetenv("GTEST_TOTAL_SHARDS");
             unsetenv("GTEST_SHARD_STATUS_FILE");
