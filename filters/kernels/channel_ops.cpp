@@ -262,15 +262,4 @@ void PreviewChromaticAberration(KeshelCanvas& canvas, int dx, int dy) {
         PreviewFilterOnTargets(canvas, Spec(kChromaticAberrationLabel), ChromaticKernel(dx, dy));
 }
 
-bool CanFilterAllSelected(const KeshelCanvas& canvas) {
-    const CMangaEngine* engine = canvas.GetEngine();
-    if (!engine) return false;
-    for (const int32_t index : engine->GetFilterTargets()) {
-        const CMangaLayer* layer = engine->GetLayer(index);
-        if (!layer || layer->IsMaskActive()) return false;
-        if (layer->GetKind() != kLayer32bpp && layer->GetKind() != kLayer64bpp) return false;
-    }
-    return true;
-}
-
 }  // namespace neet

@@ -74,7 +74,4 @@ TFilterResult FilterChromaticAberration(KeshelCanvas& canvas, int dx, int dy);
 // Shifts truncated to the view level's scale below 1.
 void PreviewChromaticAberration(KeshelCanvas& canvas, int dx, int dy);
 
-// Every filter target is a 32- or 64-bit layer whose pixels are its edit target (true for none).
-bool CanFilterAllSelected(const KeshelCanvas& canvas);
-
 }  // namespace neet

@@ -19,6 +19,7 @@
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
+#include "filters/core/replace_images.h"
 #include "filters/kernels/channel_ops.h"
 #include "filters/kernels/colour_adjust.h"
 #include "filters/kernels/monochrome.h"
