@@ -407,11 +407,22 @@ TEST_F(GradientEditorTest, ImportedSettingsReplaceTheListTheOpenEditorShows) {
     ASSERT_TRUE(QDir().mkpath(backup));
     std::vector<CGradient> stored = {CGradient::MakeDefault(L"a"), CGradient::MakeDefault(L"b")};
     ASSERT_TRUE(neet::WriteGradientList((backup + "grad.xml").toStdWString(), stored));
+    // The import replaces the data folder's list file: it is put back as it was afterwards, so
+    // that later windows start from the same list.
+    const QString listFile = AppState::instance()->dataFolder() + "grad.xml";
+    const bool hadList = QFile::exists(listFile);
+    const std::string previous = ReadBytes(listFile);
     window->copySettingsFolder(AppState::instance()->dataFolder(), backup, true);
     Settle();
     EXPECT_EQ(Order(), L"ab");
     EXPECT_EQ(Current(), 1);
     EXPECT_EQ(editor->properties()->nameEdit->text(), "b");
+    QFile::remove(listFile);
+    if (hadList) {
+        QFile f(listFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(previous.data(), qint64(previous.size()));
+    }
 }
 
 }  // namespace
