@@ -10,6 +10,7 @@
 #include "base/system/wait_cursor.h"
 #include "text/messages/tool_text.h"
 #include "ui/dialogs/dialog_settings_import.h"
+#include "ui/dialogs/gradient/dialog_grad_edit.h"
 
 namespace {
 
@@ -76,6 +77,8 @@ void MainWindow::copySettingsFolder(const QString& target, const QString& source
             reloadBrushLists();
         } else if (item == gradients) {
             openGradients();
+            // An open editor drops the rows it drew from the replaced list.
+            DialogGradEdit::refreshIfVisible();
         } else if (item == lastPalette) {
             openSettingsColorPalette();
         } else if (item == shortcuts) {

@@ -3,6 +3,7 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "base/numeric/pixel_value.h"
 #include "base/system/ui_scale.h"
@@ -20,12 +21,17 @@ constexpr uint32_t kRowOutline = 0xFF404040u;
 constexpr uint32_t kCheckerLight = 0xFFFFFFFFu;
 constexpr uint32_t kCheckerDark = 0xFFD0D0D0u;
 
-// The gradient drawn over a checkerboard, so that clear stops show as such.
+// The gradient drawn over a checkerboard, so that clear stops show as such. A horizontal linear
+// gradient is the same on every line: one line is drawn and copied down.
 void DrawStrip(neet::CImage32& image, const neet::CGradient& g, neet::TGradientTable32& table,
-               const neet::TGradientParam& request, uint32_t fore, uint32_t back) {
+               const neet::TGradientParam& request, uint32_t fore, uint32_t back, bool horizontal) {
     g.MakeTable32(table, fore | 0xFF000000u, back | 0xFF000000u);
-    neet::DrawGradientTable32(image, nullptr, neet::TRect(image.Width(), image.Height()), 0, 0,
-                              request, table.table);
+    const int w = image.Width(), h = image.Height();
+    neet::DrawGradientTable32(image, nullptr, neet::TRect(w, horizontal ? 1 : h), 0, 0, request,
+                              table.table);
+    if (horizontal)
+        for (int y = 1; y < h; ++y)
+            std::memcpy(image.RowPtr(y), image.RowPtr(0), size_t(w) * sizeof(uint32_t));
     neet::FlattenOnChecker(image, kCheckerLight, kCheckerDark, neet::ScaleUIStep(8));
 }
 
@@ -176,7 +182,7 @@ void GradListView::renderRow(int index, uint32_t fore, uint32_t back, neet::CIma
     else
         request.Set(0, 0, width, r, g.type, g.spread);
     request.antiAlias = g.antiAlias != 0 ? 1 : 0;
-    DrawStrip(row, g, table, request, fore, back);
+    DrawStrip(row, g, table, request, fore, back, g.type == 0);
 }
 
 void GradListView::paint(uint32_t fore, uint32_t back) {
@@ -283,7 +289,7 @@ void GradEditBar::paint(QPainter* painter, uint32_t fore, uint32_t back, const n
     neet::TGradientParam request;
     request.Set(0, height / 2, stripW, height / 2, 0, 0);
     request.antiAlias = g.antiAlias != 0 ? 1 : 0;
-    DrawStrip(strip, once, table, request, fore, back);
+    DrawStrip(strip, once, table, request, fore, back, true);
     neet::FillRect(*view, 0, 0, view->Width(), height, background);
     neet::PasteRectAt(*view, kMargin, 0, strip, 0, 0, stripW, height);
     const int outer = neet::ScaleUI(9), inner = neet::ScaleUI(5);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/form/main_window_form.h"
+#include "app/start/app_state.h"
 #include "base/io/atomic_file.h"
 #include "brush/engine/brush_manager.h"
 #include "canvas/core/manager.h"
@@ -396,6 +397,32 @@ TEST_F(GradientEditorTest, HelpRestoreGradientsAsksThenPutsTheBuiltInsBack) {
     EXPECT_EQ(Current(), 0);
     EXPECT_EQ(editor->properties()->nameEdit->text(), "Fore Color -> BG Color");
     EXPECT_EQ(script->unanswered, 0);
+}
+
+TEST_F(GradientEditorTest, ImportedSettingsReplaceTheListTheOpenEditorShows) {
+    DialogGradEdit* editor = Open();
+    ASSERT_NE(editor, nullptr);
+    window->setCurrentGradientIndex(4);
+    const QString backup = TempPath("settings/");
+    ASSERT_TRUE(QDir().mkpath(backup));
+    std::vector<CGradient> stored = {CGradient::MakeDefault(L"a"), CGradient::MakeDefault(L"b")};
+    ASSERT_TRUE(neet::WriteGradientList((backup + "grad.xml").toStdWString(), stored));
+    // The import replaces the data folder's list file: it is put back as it was afterwards, so
+    // that later windows start from the same list.
+    const QString listFile = AppState::instance()->dataFolder() + "grad.xml";
+    const bool hadList = QFile::exists(listFile);
+    const std::string previous = ReadBytes(listFile);
+    window->copySettingsFolder(AppState::instance()->dataFolder(), backup, true);
+    Settle();
+    EXPECT_EQ(Order(), L"ab");
+    EXPECT_EQ(Current(), 1);
+    EXPECT_EQ(editor->properties()->nameEdit->text(), "b");
+    QFile::remove(listFile);
+    if (hadList) {
+        QFile f(listFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(previous.data(), qint64(previous.size()));
+    }
 }
 
 }  // namespace

@@ -113,8 +113,9 @@ TEST_F(GradientToolTest, CustomModeFillsFromTheSelectedGradient) {
     ASSERT_NE(canvas, nullptr);
     Options().SetForeColor(0xFF000000u);
     Options().SetBackColor(0xFFFFFFFFu);
-    ASSERT_EQ(window->gradients().at(4).name, L"Barber Pole");
-    window->setCurrentGradientIndex(4);
+    // The first pattern after the ramps and the resource gradients of the built-in list.
+    ASSERT_EQ(window->gradients().at(97).name, L"Barber Pole");
+    window->setCurrentGradientIndex(97);
     Trigger(window->toolActionGradient);
     const auto& bar = window->optionBars().grad;
     Choose(bar.type, 3);

@@ -221,10 +221,9 @@ bool DialogGradEdit::visibleState() {
 void DialogGradEdit::refreshIfVisible() {
     if (!visibleState()) return;
     const neet::CWaitCursorScope wait;
-    editor->list->updateList();
-    editor->update();
-    editor->list->update();
-    editor->owner->updateGradPreview();
+    // The list may have been replaced: the index is held inside it and the panel reloaded too.
+    editor->owner->setCurrentGradientIndex(editor->owner->currentGradientIndex());
+    editor->refreshList();
 }
 
 void DialogGradEdit::setMode(int newMode) {

@@ -92,7 +92,8 @@ public:
     static void showInstance(GradEditHost* host);
     static void hideInstance();
     static bool visibleState();
-    // Rows and previews drawn anew when the editor is showing (the colours or the list changed).
+    // Rows, panel and previews drawn anew when the editor is showing (the colours or the list
+    // changed).
     static void refreshIfVisible();
     // The editor, null until first opened.
     static DialogGradEdit* instance();
