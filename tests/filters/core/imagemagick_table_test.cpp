@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
 #include <algorithm>
@@ -14,6 +13,7 @@
 
 #include "filters/core/table_apply.h"
 #include "image/plain/lut.h"
+#include "tests/filters/core/magick_pipe.h"
 
 namespace neet {
 namespace imagemagick_table_test {
@@ -34,25 +34,8 @@ void Picture(CImageTile32& img) {
 
 // The picture as rgb bytes through convert with the operators; empty when convert failed.
 QByteArray Through(const CImageTile32& img, const QStringList& ops) {
-    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
-    QByteArray rgb;
-    for (int y = 0; y < img.height; ++y)
-        for (int x = 0; x < img.width; ++x) {
-            const uint32_t p = img.GetPixel(x, y);
-            rgb.append(char(p >> 16)).append(char(p >> 8)).append(char(p));
-        }
-    QStringList args{"-size", QString("%1x%2").arg(img.width).arg(img.height), "-depth", "8",
-                     "rgb:-"};
-    args << ops << "-depth"
-         << "8"
-         << "rgb:-";
-    QProcess magick;
-    magick.start(convert, args);
-    if (!magick.waitForStarted(60000)) return {};
-    magick.write(rgb);
-    magick.closeWriteChannel();
-    if (!magick.waitForFinished(120000) || magick.exitCode() != 0) return {};
-    return magick.readAllStandardOutput();
+    return magick_pipe::ConvertRgb(QStandardPaths::findExecutable(QStringLiteral("convert")), img,
+                                   ops);
 }
 
 // The largest channel difference between the image and the bytes.

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
 #include <cmath>
@@ -20,12 +19,15 @@
 #include "filters/kernels/monochrome.h"
 #include "filters/kernels/mosaic.h"
 #include "image/tiles/gauss_blur.h"
+#include "tests/filters/core/magick_pipe.h"
 #include "tests/filters/kernels/kernel_test_images.h"
 
 namespace neet {
 namespace imagemagick_test {
 
 using namespace kernel_test;
+using magick_pipe::ConvertRgb;
+using magick_pipe::RgbBytes;
 
 // Soft gradients, hard-edged shapes and some grain: every pixel opaque.
 void Picture(CImageTile32& img, int w, int h) {
@@ -39,32 +41,6 @@ void Picture(CImageTile32& img, int w, int h) {
             auto c = [&](int v) { return uint32_t(std::clamp(v + grain, 0, 255)); };
             img.SetPixel(x, y, 0xFF000000u | c(r) << 16 | c(g) << 8 | c(b));
         }
-}
-
-QByteArray Rgb(const CImageTile32& img) {
-    QByteArray bytes;
-    for (int y = 0; y < img.height; ++y)
-        for (int x = 0; x < img.width; ++x) {
-            const uint32_t p = img.GetPixel(x, y);
-            bytes.append(char(p >> 16)).append(char(p >> 8)).append(char(p));
-        }
-    return bytes;
-}
-
-// The picture through convert with the given operators, as rgb bytes; empty on failure.
-QByteArray Convert(const QString& convert, const CImageTile32& img, const QStringList& ops) {
-    const QString size = QString("%1x%2").arg(img.width).arg(img.height);
-    QStringList args{"-size", size, "-depth", "8", "rgb:-"};
-    args << ops << "-depth"
-         << "8"
-         << "rgb:-";
-    QProcess magick;
-    magick.start(convert, args);
-    if (!magick.waitForStarted(60000)) return {};
-    magick.write(Rgb(img));
-    magick.closeWriteChannel();
-    if (!magick.waitForFinished(120000) || magick.exitCode() != 0) return {};
-    return magick.readAllStandardOutput();
 }
 
 QString FindConvert() {
@@ -82,7 +58,7 @@ TEST(ImageMagickTest, GaussianBlurAgreesAtFortyDecibels) {
         CopyImage(ours, src);
         ASSERT_TRUE(CGaussBlur::Blur32(WholeJob(W, H), ours, sigma));
         const QByteArray theirs =
-            Convert(convert, src, {"-gaussian-blur", QString("0x%1").arg(sigma)});
+            ConvertRgb(convert, src, {"-gaussian-blur", QString("0x%1").arg(sigma)});
         ASSERT_EQ(theirs.size(), W * H * 3) << sigma;
         const int border = int(std::ceil(3 * sigma)) + 1;
         double sum = 0.0;
@@ -114,9 +90,9 @@ TEST(ImageMagickTest, ScaleDownAndUpAgreesWithMosaicWithinOne) {
         CopyImage(ours, src);
         ASSERT_TRUE(Mosaic32(WholeJob(W, H), ours, block, block, true));
         const QByteArray theirs =
-            Convert(convert, src,
-                    {"-scale", QString("%1x%2!").arg(W / block).arg(H / block), "-scale",
-                     QString("%1x%2!").arg(W).arg(H)});
+            ConvertRgb(convert, src,
+                       {"-scale", QString("%1x%2!").arg(W / block).arg(H / block), "-scale",
+                        QString("%1x%2!").arg(W).arg(H)});
         ASSERT_EQ(theirs.size(), W * H * 3) << block;
         int worst = 0;
         for (int y = 0; y < H; ++y)
@@ -159,7 +135,7 @@ TEST(ImageMagickTest, GrayscaleAgreesWithMonochromeWithinOne) {
         CImageTile32 ours;
         CopyImage(ours, src);
         ASSERT_TRUE(c.mono(WholeJob(W, H), ours));
-        const QByteArray theirs = Convert(convert, src, {"-grayscale", c.method});
+        const QByteArray theirs = ConvertRgb(convert, src, {"-grayscale", c.method});
         ASSERT_EQ(theirs.size(), W * H * 3) << c.method;
         EXPECT_LE(WorstDifference(ours, theirs), 1) << c.method;
     }
@@ -175,7 +151,7 @@ TEST(ImageMagickTest, SeparateSwapCombineIsTheChannelSwapExactly) {
     CopyImage(ours, src);
     ASSERT_TRUE(
         ChannelOp32(WholeJob(W, H), ours, kChannelAlpha, kChannelBlue, kChannelGreen, kChannelRed));
-    const QByteArray theirs = Convert(convert, src, {"-separate", "-swap", "0,2", "-combine"});
+    const QByteArray theirs = ConvertRgb(convert, src, {"-separate", "-swap", "0,2", "-combine"});
     ASSERT_EQ(theirs.size(), W * H * 3);
     EXPECT_EQ(WorstDifference(ours, theirs), 0);
 }
@@ -192,13 +168,13 @@ TEST(ImageMagickTest, ModulateHueAgreesWithTheHSVShiftWithinOne) {
     CImageTile32 same;
     CopyImage(same, src);
     ASSERT_TRUE(AdjustHSV32(WholeJob(W, H), same, MakeHSVJob(0, 100, 100)));
-    EXPECT_LE(WorstDifference(same, Rgb(src)), 3);
+    EXPECT_LE(WorstDifference(same, RgbBytes(src)), 3);
     for (int shift : {45, 90, 180, 300}) {
         CImageTile32 ours;
         CopyImage(ours, src);
         ASSERT_TRUE(AdjustHSV32(WholeJob(W, H), ours, MakeHSVJob(shift, 100, 100)));
         const QString hue = QString::number(100.0 + shift * 200.0 / 360.0, 'f', 6);
-        const QByteArray theirs = Convert(
+        const QByteArray theirs = ConvertRgb(
             convert, src, {"-define", "modulate:colorspace=HSB", "-modulate", "100,100," + hue});
         ASSERT_EQ(theirs.size(), W * H * 3) << shift;
         EXPECT_LE(WorstDifference(ours, theirs), 3) << "shift " << shift;

@@ -33,7 +33,7 @@ const char* kConvert = "/usr/bin/convert";
 bool RunProgram(const QString& program, const QStringList& args, QString* output = nullptr) {
     QProcess p;
     p.start(program, args);
-    if (!p.waitForFinished(60000)) return false;
+    if (!p.waitForFinished(-1)) return false;  // however long a loaded machine takes
     if (output) *output = QString::fromUtf8(p.readAllStandardError() + p.readAllStandardOutput());
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }

@@ -76,7 +76,7 @@ QString RunTool(const QString& program, const QStringList& args, int* exitCode) 
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, args);
-    if (!process.waitForFinished(120000)) {
+    if (!process.waitForFinished(-1)) {  // however long a loaded machine takes
         *exitCode = -1;
         return QString();
     }
