@@ -13,6 +13,7 @@
 #endif
 
 #include "base/system/parallel.h"
+#include "bench/filter_bench_support.h"
 #include "filters/kernels/colour_adjust.h"
 #include "filters/kernels/monochrome.h"
 #include "image/plain/gradient.h"
@@ -25,28 +26,14 @@ namespace {
 constexpr int kSize = 4096;
 constexpr int kHueShift = 45;
 
-uint32_t Pixel(uint32_t& s) {
+uint32_t Pixel(uint32_t& s, int, int) {
     s = s * 1664525u + 1013904223u;
     return 0xFF000000u | (s >> 8 & 0xFFFFFFu);
 }
 
 // The layer and, when asked, the same pixels as R, G, B, A bytes.
 void Picture(CImageTile32& img, std::vector<uint8_t>* rgba) {
-    CImage32 plain(kSize, kSize);
-    uint32_t s = 4242;
-    if (rgba) rgba->resize(size_t(kSize) * kSize * 4);
-    for (int y = 0; y < kSize; ++y) {
-        uint32_t* row = plain.RowPtr(y);
-        for (int x = 0; x < kSize; ++x) {
-            row[x] = Pixel(s);
-            if (rgba) {
-                uint8_t* p = rgba->data() + (size_t(y) * kSize + x) * 4;
-                p[0] = uint8_t(row[x] >> 16), p[1] = uint8_t(row[x] >> 8), p[2] = uint8_t(row[x]);
-                p[3] = 255;
-            }
-        }
-    }
-    img.SetFromImage(plain);
+    FilterBenchPicture32(img, rgba, kSize, 4242, Pixel);
 }
 
 void Rate(benchmark::State& state) {

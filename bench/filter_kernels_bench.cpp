@@ -16,6 +16,7 @@
 #endif
 
 #include "base/system/parallel.h"
+#include "bench/filter_bench_support.h"
 #include "canvas/core/manager.h"
 #include "canvas/input/canvas.h"
 #include "canvas/view/view.h"
@@ -48,49 +49,25 @@ uint32_t PicturePixel(uint32_t& s, int x, int y) {
 }
 
 void Picture32(CImageTile32& img, std::vector<uint8_t>* rgba) {
-    CImage32 plain(kSize, kSize);
-    uint32_t s = 12345;
-    if (rgba) rgba->resize(size_t(kSize) * kSize * 4);
-    for (int y = 0; y < kSize; ++y) {
-        uint32_t* row = plain.RowPtr(y);
-        for (int x = 0; x < kSize; ++x) {
-            row[x] = PicturePixel(s, x, y);
-            if (rgba) {
-                uint8_t* p = rgba->data() + (size_t(y) * kSize + x) * 4;
-                p[0] = uint8_t(row[x] >> 16), p[1] = uint8_t(row[x] >> 8), p[2] = uint8_t(row[x]);
-                p[3] = uint8_t(row[x] >> 24);
-            }
-        }
-    }
-    img.SetFromImage(plain);
+    FilterBenchPicture32(img, rgba, kSize, 12345, PicturePixel);
 }
 
 void Picture8(CImageTile8& img, std::vector<uint8_t>* grey) {
-    img.Resize(kSize, kSize);
-    std::vector<uint8_t> row(kSize);
-    if (grey) grey->resize(size_t(kSize) * kSize);
-    uint32_t s = 999;
-    for (int y = 0; y < kSize; ++y) {
-        for (int x = 0; x < kSize; ++x) row[size_t(x)] = uint8_t(PicturePixel(s, x, y) >> 4);
-        img.PutSpan(row.data(), 0, y, kSize);
-        if (grey) std::memcpy(grey->data() + size_t(y) * kSize, row.data(), kSize);
-    }
+    FilterBenchPicture8(img, grey, kSize, 999, [](uint32_t& s, int x, int y) {
+        return uint8_t(PicturePixel(s, x, y) >> 4);
+    });
 }
 
 void Rate(benchmark::State& state) {
-    state.counters["Mpix/s"] = benchmark::Counter(double(kSize) * kSize / 1e6,
-                                                  benchmark::Counter::kIsIterationInvariantRate);
+    FilterBenchRate(state, kSize);
 }
 
 void UseThreads(benchmark::State& state) {
-    const int threads = int(state.range(1));
-    SetMultiThreaded(threads > 1);
-    SetThreadCount(threads);
+    FilterBenchUseThreads(int(state.range(1)));
 }
 
 void Restore() {
-    SetMultiThreaded(true);
-    SetThreadCount(0);
+    FilterBenchRestoreThreads();
 }
 
 template <class Img, class Fill, class Run>

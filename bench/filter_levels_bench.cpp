@@ -15,6 +15,7 @@
 #endif
 
 #include "base/system/parallel.h"
+#include "bench/filter_bench_support.h"
 #include "canvas/core/manager.h"
 #include "canvas/input/canvas.h"
 #include "canvas/view/view.h"
@@ -40,55 +41,30 @@ TLevelParam Level() {
     return p;
 }
 
-uint32_t Pixel(uint32_t& s) {
+uint32_t Pixel(uint32_t& s, int, int) {
     s = s * 1664525u + 1013904223u;
     return 0xFF000000u | (s >> 8 & 0xFFFFFFu);
 }
 
 void Picture32(CImageTile32& img, std::vector<uint8_t>* rgba) {
-    CImage32 plain(kSize, kSize);
-    uint32_t s = 12345;
-    if (rgba) rgba->resize(size_t(kSize) * kSize * 4);
-    for (int y = 0; y < kSize; ++y) {
-        uint32_t* row = plain.RowPtr(y);
-        for (int x = 0; x < kSize; ++x) {
-            row[x] = Pixel(s);
-            if (rgba) {
-                uint8_t* p = rgba->data() + (size_t(y) * kSize + x) * 4;
-                p[0] = uint8_t(row[x] >> 16), p[1] = uint8_t(row[x] >> 8), p[2] = uint8_t(row[x]);
-                p[3] = 255;
-            }
-        }
-    }
-    img.SetFromImage(plain);
+    FilterBenchPicture32(img, rgba, kSize, 12345, Pixel);
 }
 
 void Picture8(CImageTile8& img, std::vector<uint8_t>* grey) {
-    img.Resize(kSize, kSize);
-    std::vector<uint8_t> row(kSize);
-    if (grey) grey->resize(size_t(kSize) * kSize);
-    uint32_t s = 999;
-    for (int y = 0; y < kSize; ++y) {
-        for (int x = 0; x < kSize; ++x) row[size_t(x)] = uint8_t(Pixel(s));
-        img.PutSpan(row.data(), 0, y, kSize);
-        if (grey) std::memcpy(grey->data() + size_t(y) * kSize, row.data(), kSize);
-    }
+    FilterBenchPicture8(img, grey, kSize, 999,
+                        [](uint32_t& s, int x, int y) { return uint8_t(Pixel(s, x, y)); });
 }
 
 void Rate(benchmark::State& state) {
-    state.counters["Mpix/s"] = benchmark::Counter(double(kSize) * kSize / 1e6,
-                                                  benchmark::Counter::kIsIterationInvariantRate);
+    FilterBenchRate(state, kSize);
 }
 
 void UseThreads(benchmark::State& state) {
-    const int threads = int(state.range(0));
-    SetMultiThreaded(threads > 1);
-    SetThreadCount(threads);
+    FilterBenchUseThreads(int(state.range(0)));
 }
 
 void Restore() {
-    SetMultiThreaded(true);
-    SetThreadCount(0);
+    FilterBenchRestoreThreads();
 }
 
 // The table maps every value, so applying it again each iteration is the same work.
