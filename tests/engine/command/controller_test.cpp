@@ -433,7 +433,9 @@ TEST(FillByMask, EveryTargetRecordsOneStepThatUndoTakesBack) {
         ASSERT_EQ(d.sink.rects.size(), 1u);
         EXPECT_EQ(d.sink.rects[0], TRect(130, 10, 20, 20));
         EXPECT_TRUE(d.doc.IsModified());
-        if (c.mask) EXPECT_EQ(d.doc.maskBackup->GetPixel(140, 20), c.filled);
+        if (c.mask) {
+            EXPECT_EQ(d.doc.maskBackup->GetPixel(140, 20), c.filled);
+        }
 
         int code = 0;
         d.undo.Undo(&d.doc, &d.view, &code);
