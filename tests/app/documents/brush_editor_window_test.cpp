@@ -151,6 +151,18 @@ TEST_F(BrushEditorWindow, ADoubleClickOnARowOpensTheEditorOnThatEntry) {
     EXPECT_TRUE(window->form()->action_BrushEdit->isChecked());
 }
 
+TEST_F(BrushEditorWindow, TheGearOfARowOpensTheEditor) {
+    const int h = List()->view().rowHeight();
+    List()->scrollBar()->setValue(0);
+    const QPoint gear(List()->view().width() - 6, h + h / 2);
+    QTest::mouseClick(List(), Qt::LeftButton, Qt::NoModifier, gear);
+    Settle();
+    ASSERT_NE(Editor(), nullptr);
+    EXPECT_TRUE(Editor()->isVisible());
+    EXPECT_EQ(Editor()->target(), Current());
+    EXPECT_TRUE(window->form()->action_BrushEdit->isChecked());
+}
+
 TEST_F(BrushEditorWindow, KindListsFollowTheBrush) {
     const struct {
         int kind;
