@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/form/main_window_form.h"
+#include "app/start/brush_editor_screenshots.h"
 #include "app/start/document_screenshots.h"
 #include "app/start/gradient_screenshots.h"
 #include "app/start/pattern_screenshots.h"
@@ -313,6 +314,7 @@ void scheduleScreenshots(MainWindow& window, const QString& folder) {
     // Without a window manager nothing maximises the window; it takes the screen itself.
     if (QScreen* screen = window.screen()) window.setGeometry(screen->availableGeometry());
     scheduleGradientScreenshots(window, folder);
+    scheduleBrushEditorScreenshots(window, folder);
     QTimer::singleShot(1000, &window, [&window, folder] {
         grabScreen(window).save(folder + "/window.png");
         QMenu* menu = window.form()->menu_File;

@@ -9,6 +9,7 @@
 
 #include "app/form/main_window_form.h"
 #include "app/start/app_state.h"
+#include "app/window/brush_editor_install.h"
 #include "app/window/main_window.h"
 #include "app/window/refresh_flags.h"
 #include "base/system/clock.h"
@@ -98,6 +99,7 @@ void MainWindow::InitBrushPanel() {
     });
     WidgetBrushTop* top = brushWidget->top();
     top->setSearchText(preferences.brushSearch);
+    InstallBrushEditor(this);
     connect(top->searchField(), &QLineEdit::textChanged, this,
             [this](const QString& text) { preferences.brushSearch = text; });
 }
@@ -259,9 +261,7 @@ void MainWindow::onBrushRemove() {
 }
 
 void MainWindow::onBrushEdit() {
-    if (!brushWidget) return;
-    WidgetBrushList* list = brushWidget->list();
-    emit list->editRequested(list->currentBrushInfo());
+    ToggleBrushEditor(this);
 }
 
 void MainWindow::onBrushMenu() {

@@ -149,6 +149,7 @@ const TTextRow kGeneralRows[] = {
     {3500, {"Clipboard Selection"}},
     {3501, {"Clipboard with Multiple Layers"}},
     {3502, {"OS Standard Clipboard"}},
+    {3700, {"Image Gallery"}},
     {4100, {"Import Settings"}},
     {4101, {"Specifying the settings to be imported"}},
     {4200, {"Deleting a Saved Snap"}},

@@ -1,0 +1,109 @@
+// The tip-image gallery: a grid of thumbnails of the brush image folder, filled in time slices
+// while it is shown, and the modal dialog around it that returns the clicked entry.
+#pragma once
+
+#include <QDialog>
+#include <QImage>
+#include <QStringList>
+#include <QWidget>
+#include <cstdint>
+#include <vector>
+
+#include "image/qt/screen_image.h"
+
+class QLabel;
+class QScrollBar;
+
+struct TThumbEntry {
+    // Made, also when the file could not be read.
+    bool loaded = false;
+    QImage thumbnail;
+    int width = 0;
+    int height = 0;
+    int64_t fileSize = 0;
+};
+
+// The thumbnail of one tip file fitted into a cell x cell square. A PNG is decoded already scaled
+// to the thumbnail, and one declaring a side past kMaxTipSide not at all (its size is still
+// recorded); an MDP shows its stored thumbnail. Anything else, or a file that cannot be read,
+// gives a 1 x 1 transparent thumbnail. The entry is always loaded afterwards; true when a
+// picture was read.
+bool ReadTipThumbnail(const QString& path, int cell, TThumbEntry& entry);
+constexpr int kMaxTipSide = 8192;
+// The gallery's line for a hovered entry: name, "(w * h)" and the size in MB or KB.
+QString thumbInfoText(const QString& name, const TThumbEntry& entry);
+
+class WidgetThumbList : public QWidget {
+    Q_OBJECT
+
+public:
+    // Each loading step stops once this long has passed.
+    static constexpr int64_t kSliceMs = 50;
+
+    explicit WidgetThumbList(QWidget* parent = nullptr);
+
+    void setCellSize(int size);
+    void setFiles(const QStringList& names);
+    void setOwner(QDialog* dialog, QLabel* info) {
+        owner = dialog;
+        infoLabel = info;
+    }
+    // Mode 0 composes the grid; mode 1 loads thumbnails of visible cells for one time slice and
+    // is true when it made at least one.
+    bool render(int mode);
+    // The entry under a widget point, or -1 past the last entry or outside the grid.
+    int entryAt(const QPoint& p) const;
+    int columns() const;
+    int rows() const;
+    int cell() const;
+    int entryCount() const { return int(entries.size()); }
+    const TThumbEntry& entry(int i) const { return entries[size_t(i)]; }
+    QScrollBar* scrollBar() const { return bar; }
+    void resizeEntries();
+    void layoutGrid();
+
+    int selected = -1;
+    int hovered = -1;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private slots:
+    void onScroll(int value);
+    void onReleased();
+
+private:
+    bool cellVisible(int i) const;
+
+    neet::CImageView view;
+    std::vector<TThumbEntry> entries;
+    QStringList files;
+    int cellSize = 64;
+    QDialog* owner = nullptr;
+    QLabel* infoLabel = nullptr;
+    QScrollBar* bar = nullptr;
+};
+
+class DialogBrushMaterial : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit DialogBrushMaterial(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    WidgetThumbList* grid() const { return thumbs; }
+    QLabel* info() const { return infoLabel; }
+    int timerId() const { return timer; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    QLabel* infoLabel = nullptr;
+    WidgetThumbList* thumbs = nullptr;
+    int timer = 0;
+};
