@@ -21,6 +21,7 @@
 #include "app/start/document_screenshots.h"
 #include "app/start/gradient_screenshots.h"
 #include "app/start/pattern_screenshots.h"
+#include "app/start/script_editor_screenshots.h"
 #include "app/start/settings_screenshots.h"
 #include "app/start/shortcut_screenshots.h"
 #include "app/window/main_window.h"
@@ -313,6 +314,7 @@ void scheduleScreenshots(MainWindow& window, const QString& folder) {
     // Without a window manager nothing maximises the window; it takes the screen itself.
     if (QScreen* screen = window.screen()) window.setGeometry(screen->availableGeometry());
     scheduleGradientScreenshots(window, folder);
+    scheduleScriptEditorScreenshots(window, folder);
     QTimer::singleShot(1000, &window, [&window, folder] {
         grabScreen(window).save(folder + "/window.png");
         QMenu* menu = window.form()->menu_File;
