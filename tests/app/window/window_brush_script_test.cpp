@@ -206,6 +206,59 @@ TEST_F(WindowBrushScript, FirstShowWithoutWorkingFileRunsTheDefaultScriptAndTheC
     EXPECT_TRUE(Command()->isChecked());
 }
 
+TEST_F(WindowBrushScript, EscapeHidesAndSavesAndTheNextShowKeepsThePlace) {
+    DialogBS* dialog = Open();
+    ASSERT_TRUE(dialog);
+    dialog->move(40, 30);
+    dialog->resize(700, 650);
+    const QRect placed = dialog->geometry();
+    Type(dialog, "-- kept");
+    const QByteArray text = dialog->codeEditor()->toPlainText().toUtf8();
+    ASSERT_NE(Bytes(WorkFile()), text);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(Command()->isChecked());
+    EXPECT_EQ(Bytes(WorkFile()), text);
+    Command()->trigger();
+    EXPECT_EQ(dialog->geometry(), placed);
+    EXPECT_TRUE(dialog->saveAsButton()->isEnabled());
+}
+
+TEST_F(WindowBrushScript, AbsurdSizesAndRangesComeInRange) {
+    struct TCase {
+        const char* declarations;
+        int width;
+    };
+    const TCase cases[] = {
+        {"function default_size() return 0/0, 0/0 end", 1},
+        {"function default_size() return 1e308, -5 end", 200},
+        {"function default_size() return -3, 2 end", 1},
+        {"function default_size() return 12.7, 0 end", 12},
+        {"function default_size() return 'big' end", 1},
+    };
+    DialogBS* dialog = Open();
+    ASSERT_TRUE(dialog);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.declarations);
+        SetTextAndExecute(dialog,
+                          QString(c.declarations) +
+                              "\nfunction param1() return 'R', 10, 0, 99 end\n"
+                              "function param2() return 'H', -2147483648, 2147483647, 0/0 end\n"
+                              "function main(x, y, p) return 1 end\n");
+        WidgetBSParam* params = dialog->parameters();
+        const double r = dialog->editorBrush().R;
+        EXPECT_TRUE(r >= neet::CBrushInfo::kMinSize && r <= neet::CBrushInfo::kMaxSize) << r;
+        EXPECT_EQ(params->widthSlider()->value(), c.width);
+        for (int n = 0; n < 2; ++n) {
+            QSlider* s = params->slider(n);
+            EXPECT_LE(s->minimum(), s->maximum());
+            EXPECT_GE(s->value(), s->minimum());
+            EXPECT_LE(s->value(), s->maximum());
+            EXPECT_EQ(params->valueLabel(n)->text(), QString::number(s->value()));
+        }
+    }
+}
+
 TEST_F(WindowBrushScript, FirstShowWithAWorkingFileRestoresItsTextWithoutRunning) {
     const QByteArray script =
         "function param1() return \"N\", 0, 5, 2 end\n"
@@ -278,6 +331,8 @@ TEST_F(WindowBrushScript, AnEmptyEditorDeletesTheWorkingFileAndFailsInRed) {
 TEST_F(WindowBrushScript, EverySampleAsksWithItsNameAndRuns) {
     DialogBS* dialog = Open();
     ASSERT_TRUE(dialog);
+    // Large, so that the preview's stroke is as long as it gets and calls main most often.
+    dialog->resize(1600, 1200);
     const char* const names[] = {"Sample 1 (Simple main)",  "Sample 2 (Interval)",
                                  "Sample 3 (Triangle)",     "Sample 4 (Pen)",
                                  "Sample 5 (Debug Output)", "Sample 6 (last() function)",
@@ -297,6 +352,8 @@ TEST_F(WindowBrushScript, EverySampleAsksWithItsNameAndRuns) {
         if (n == 4) {
             EXPECT_TRUE(log.startsWith("script loaded\nlanguage: en\n")) << log.toStdString();
             EXPECT_GT(log.count('\n'), 10);
+            // Half the log's 1000 lines at most: a preview twice as long still fits.
+            EXPECT_LT(log.count('\n'), 500);
         }
         if (n == 6) EXPECT_TRUE(log.contains("calls: ")) << log.toStdString();
         if (n == 7) EXPECT_TRUE(log.startsWith("name: ")) << log.toStdString();
