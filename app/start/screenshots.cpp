@@ -22,6 +22,7 @@
 #include "app/start/document_screenshots.h"
 #include "app/start/gradient_screenshots.h"
 #include "app/start/pattern_screenshots.h"
+#include "app/start/script_editor_screenshots.h"
 #include "app/start/settings_screenshots.h"
 #include "app/start/shortcut_screenshots.h"
 #include "app/window/main_window.h"
@@ -315,6 +316,7 @@ void scheduleScreenshots(MainWindow& window, const QString& folder) {
     if (QScreen* screen = window.screen()) window.setGeometry(screen->availableGeometry());
     scheduleGradientScreenshots(window, folder);
     scheduleBrushEditorScreenshots(window, folder);
+    scheduleScriptEditorScreenshots(window, folder);
     QTimer::singleShot(1000, &window, [&window, folder] {
         grabScreen(window).save(folder + "/window.png");
         QMenu* menu = window.form()->menu_File;

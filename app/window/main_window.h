@@ -308,6 +308,8 @@ public:
     int languageId() const { return languageIdChosen; }
     bool languageTranslate() const { return languageTranslateOn; }
     const QString& dataFolderPath() const { return dataFolder; }
+    // The brush-script folder, ending in a slash.
+    const QString& brushScriptFolderPath() const { return brushScriptFolder; }
     const QString& abortMarkerPath() const { return abortPath; }
     const QString& startupLogPath() const { return startupLogFile; }
     const QString& configPath() const { return configFile; }

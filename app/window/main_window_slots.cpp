@@ -7,6 +7,7 @@
 
 #include "app/form/main_window_form.h"
 #include "app/start/app_state.h"
+#include "app/window/bs_editor_host.h"
 #include "app/window/grad_editor_host.h"
 #include "text/messages/tool_text.h"
 #include "ui/canvas/widget_canvas.h"
@@ -55,7 +56,9 @@ void MainWindow::onColorGradEdit() {
 
 // Brush menu.
 void MainWindow::onBrushStore() {}
-void MainWindow::onBrushBS() {}
+void MainWindow::onBrushBS() {
+    toggleBrushScriptEditor(*this);
+}
 
 // Layer menu.
 void MainWindow::onLayerMaterialProperty() {}

@@ -513,6 +513,13 @@ void RegisterBrushScriptApi(lua_State* L) {
     }
 }
 
+const char* GetScriptLanguageCode() {
+    // Set once at start-up; a copy per thread keeps the returned text stable.
+    thread_local char code[kLanguageCodeBytes];
+    CopyLanguageCode(code);
+    return code;
+}
+
 const char* GetScriptFunctionName(int index) {
     if (index < 0 || index >= kScriptFunctionCount) return nullptr;
     return kScriptFunctions[index].name;

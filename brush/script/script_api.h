@@ -12,5 +12,7 @@ const char* GetScriptFunctionName(int index);
 // The interface language code ("ja", ...) that bs_lang returns; null or "" gives "en" again.
 // Set at start-up from the chosen interface language.
 void SetScriptLanguageCode(const char* code);
+// The code bs_lang returns now ("en" when none is set).
+const char* GetScriptLanguageCode();
 
 }  // namespace neet
