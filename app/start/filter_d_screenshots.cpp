@@ -42,6 +42,8 @@ void paintBars(MainWindow& window) {
         image.FillRect(w / 12 + i * w / 6, h / 8, w / 24, h * 3 / 4, colours[i]);
     for (int i = 0; i < 9; ++i)
         image.FillRect(w / 10 + i * w / 10, h / 2 - 4 + (i % 3) * 12, 8, 8, 0xFFFFFFFFu);
+    // Painted past the engine's strokes: the reductions and thumbnails follow by hand.
+    layer->RefreshAll(true);
     canvas->canvas()->RebuildView();
     canvas->onUpdateDirty();
 }
