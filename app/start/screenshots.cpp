@@ -20,6 +20,7 @@
 #include "app/form/main_window_form.h"
 #include "app/start/brush_editor_screenshots.h"
 #include "app/start/document_screenshots.h"
+#include "app/start/filter_d_screenshots.h"
 #include "app/start/gradient_screenshots.h"
 #include "app/start/pattern_screenshots.h"
 #include "app/start/script_editor_screenshots.h"
@@ -95,7 +96,9 @@ void scheduleBarScreenshots(MainWindow& window, const QString& folder) {
                 scheduleShortcutScreenshots(window, folder, [&window, folder] {
                     scheduleSettingsImportScreenshots(window, folder, [&window, folder] {
                         schedulePsdScreenshot(window, folder, [&window, folder] {
-                            scheduleDocumentScreenshots(window, folder);
+                            scheduleFilterDialogDScreenshots(window, folder, [&window, folder] {
+                                scheduleDocumentScreenshots(window, folder);
+                            });
                         });
                     });
                 });

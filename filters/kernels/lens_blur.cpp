@@ -360,10 +360,10 @@ TViewLayerCacheEntry* ActiveEntry(KeshelCanvas& canvas, CMangaLayer** layer) {
 }  // namespace
 
 TFilterResult ApplyLensBlurFilter(KeshelCanvas& canvas, int radius, double exponent,
-                                  TProgressFunc progress) {
+                                  TProgressFunc progress, const char* label) {
     if (!ValidLensParameters(radius, exponent)) return TFilterResult::kRefused;
     if (!canvas.IsValid() || !CanFilterSingleTarget(canvas, 32)) return TFilterResult::kNoTarget;
-    return ApplyFilterToActiveLayer(canvas, "Filter (LensBlur)", progress, [=](TFilterRun& run) {
+    return ApplyFilterToActiveLayer(canvas, label, progress, [=](TFilterRun& run) {
         CMangaLayer* layer = const_cast<CMangaLayer*>(run.layer);
         const uint64_t stamp = layer->GetChangeStamp();
         bool ok = true;

@@ -54,10 +54,12 @@ bool MotionBlur32(const CImageFilter& job, CImageTile32& image, double distance,
 bool MotionBlur64(const CImageFilter& job, CImageTile64& image, double distance, double angle);
 
 // The active layer alone (one selected raster layer of 8 bits or more, its pixels edited) as one
-// step "Filter (MotionBlur)"; refused for the parameters the kernel refuses. The preview blurs
-// the view's copy with the distance scaled to the view's level (nothing below the least).
+// step "Filter (MotionBlur)" (the dialog's own step carries an empty label); refused for the
+// parameters the kernel refuses. The preview blurs the view's copy with the distance scaled to
+// the view's level (nothing below the least).
 TFilterResult ApplyMotionBlurFilter(KeshelCanvas& canvas, double distance, double angle,
-                                    TProgressFunc progress);
+                                    TProgressFunc progress,
+                                    const char* label = "Filter (MotionBlur)");
 void PreviewMotionBlurFilter(KeshelCanvas& canvas, double distance, double angle);
 
 }  // namespace neet

@@ -1,4 +1,4 @@
-// Blits of coverage images through a paint context.
+// Blits of coverage and 64-bit images through a paint context.
 #include "image/plain/blit8_context.h"
 
 #include "image/plain/blit.h"
@@ -17,6 +17,17 @@ inline TPixel32* SpanRow(CImage32& img, int y) {
     return reinterpret_cast<TPixel32*>(img.RowPtr(y));
 }
 
+// The source row as the span takes it.
+inline const uint8_t* SourceRow(const CImage8& img, int y) {
+    return img.RowPtr(y);
+}
+inline const uint16_t* SourceRow(const CImage16& img, int y) {
+    return img.RowPtr(y);
+}
+inline const TPixel64* SourceRow(const CImage64& img, int y) {
+    return reinterpret_cast<const TPixel64*>(img.RowPtr(y));
+}
+
 template <int Bits, class Dst, class Src, class Fn>
 bool PaintCoverageRows(TPaintContext<Bits>& ctx, Fn fn, Dst& dst, int dstX, int dstY,
                        const Src& src, int srcX, int srcY, int width, int height) {
@@ -25,7 +36,7 @@ bool PaintCoverageRows(TPaintContext<Bits>& ctx, Fn fn, Dst& dst, int dstX, int 
     for (int i = 0; i < b.height; ++i) {
         const int y = b.dstY + i;
         auto* d = SpanRow(dst, y);
-        const auto* s = src.RowPtr(b.srcY + i);
+        const auto* s = SourceRow(src, b.srcY + i);
         if (!d || !s) continue;
         ctx.x = b.dstX;
         ctx.y = y;
@@ -55,6 +66,12 @@ bool PaintRows16(TPaintContext32& ctx, CImage32& dst, int dstX, int dstY, const 
                  int srcX, int srcY, int width, int height) {
     return PaintCoverageRows(ctx, ctx.GetSpanFuncCoverage16(), dst, dstX, dstY, src, srcX, srcY,
                              width, height);
+}
+
+bool PaintRows64(TPaintContext32& ctx, CImage32& dst, int dstX, int dstY, const CImage64& src,
+                 int srcX, int srcY, int width, int height) {
+    return PaintCoverageRows(ctx, ctx.GetSpanFuncImage64(), dst, dstX, dstY, src, srcX, srcY, width,
+                             height);
 }
 
 }  // namespace neet

@@ -1,6 +1,6 @@
 // The blits that paint a coverage image row by row through a paint context: an 8-bit image into
-// an 8-bit one, and 8- or 16-bit coverage onto a 32-bit image, leaving the span positions and the
-// written area in the context as the tiled compositors do.
+// an 8-bit one, 8- or 16-bit coverage onto a 32-bit image, and a 64-bit image onto a 32-bit one,
+// leaving the span positions and the written area in the context as the tiled compositors do.
 #pragma once
 
 namespace neet {
@@ -8,6 +8,7 @@ namespace neet {
 class CImage8;
 class CImage16;
 class CImage32;
+class CImage64;
 template <int Bits>
 struct TPaintContext;
 
@@ -21,6 +22,9 @@ bool BlitImage8(TPaintContext<8>& ctx, CImage8& dst, int dstX, int dstY, const C
 bool PaintRows8(TPaintContext<32>& ctx, CImage32& dst, int dstX, int dstY, const CImage8& src,
                 int srcX, int srcY, int width, int height);
 bool PaintRows16(TPaintContext<32>& ctx, CImage32& dst, int dstX, int dstY, const CImage16& src,
+                 int srcX, int srcY, int width, int height);
+// The same with the context's span for 64-bit image rows.
+bool PaintRows64(TPaintContext<32>& ctx, CImage32& dst, int dstX, int dstY, const CImage64& src,
                  int srcX, int srcY, int width, int height);
 
 }  // namespace neet

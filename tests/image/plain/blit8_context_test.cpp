@@ -200,3 +200,49 @@ TEST(PaintRowsTest, RectangleOutsideEitherImagePaintsNothing) {
 
 }  // namespace blit8_context_test
 }  // namespace neet
+
+namespace neet {
+namespace blit8_context_test {
+
+TEST(Blit8ContextTest, Paints64BitRowsOntoA32BitImage) {
+    CImage64 src(3, 2);
+    // Opaque red, half-transparent green, clear.
+    for (int y = 0; y < 2; ++y) {
+        *src.PixelPtr(0, y) = 0xFFFFFFFF00000000ull;
+        *src.PixelPtr(1, y) = 0x80000000FFFF0000ull;
+        *src.PixelPtr(2, y) = 0;
+    }
+    CImage32 dst(6, 4);
+    Fill(dst, 0xFFFFFFFFu);
+    TPaintContext32 ctx;
+    ctx.op = kOpNormalKeepAlpha;
+    EXPECT_TRUE(PaintRows64(ctx, dst, 2, 1, src, 0, 0, 3, 2));
+    EXPECT_EQ(*dst.PixelPtr(2, 1), 0xFFFF0000u);
+    EXPECT_EQ(*dst.PixelPtr(4, 2), 0xFFFFFFFFu);  // clear leaves white
+    const uint32_t mixed = *dst.PixelPtr(3, 2);
+    EXPECT_EQ(mixed >> 24, 0xFFu);
+    EXPECT_NEAR(int((mixed >> 16) & 0xFF), 127, 2);
+    EXPECT_EQ((mixed >> 8) & 0xFF, 0xFFu);
+    EXPECT_EQ(*dst.PixelPtr(1, 1), 0xFFFFFFFFu);
+    EXPECT_EQ(*dst.PixelPtr(2, 3), 0xFFFFFFFFu);
+    EXPECT_EQ(ctx.dirty, TRect(2, 1, 5, 2));
+}
+
+TEST(Blit8ContextTest, A64BitBlockWhollyOutsideTheDestinationPaintsNothing) {
+    CImage64 src(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) *src.PixelPtr(x, y) = 0xFFFF000000000000ull;
+    CImage32 dst(8, 8);
+    Fill(dst, 0xFF102030u);
+    TPaintContext32 ctx;
+    ctx.op = kOpNormalKeepAlpha;
+    const int origins[][2] = {{8, 0}, {-4, 2}, {0, 8}, {3, -4}};
+    for (const auto& o : origins)
+        EXPECT_FALSE(PaintRows64(ctx, dst, o[0], o[1], src, 0, 0, 4, 4)) << o[0] << "," << o[1];
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) EXPECT_EQ(*dst.PixelPtr(x, y), 0xFF102030u);
+    EXPECT_TRUE(ctx.dirty.IsEmpty());
+}
+
+}  // namespace blit8_context_test
+}  // namespace neet

@@ -1,0 +1,140 @@
+#include "app/start/filter_d_screenshots.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+#include <QSlider>
+#include <QTimer>
+#include <memory>
+#include <vector>
+
+#include "app/form/main_window_form.h"
+#include "app/window/main_window.h"
+#include "canvas/input/canvas.h"
+#include "engine/document/document.h"
+#include "engine/layer/layer.h"
+#include "ui/canvas/widget_canvas.h"
+#include "ui/dialogs/filter/dialog_filter_chromatic.h"
+#include "ui/dialogs/filter/dialog_filter_lens_blur.h"
+#include "ui/dialogs/filter/dialog_filter_motion_blur.h"
+#include "ui/widgets/widget_direction.h"
+
+namespace {
+
+using TSteps = std::vector<std::function<void()>>;
+
+// Bright bars and spots on a dark ground: what the three filters visibly act on.
+void paintBars(MainWindow& window) {
+    WidgetCanvas* canvas = window.currentCanvas();
+    if (!canvas || !canvas->engine()) return;
+    neet::CMangaLayer* layer = canvas->engine()->layers.GetCurrentItem();
+    if (!layer || !layer->Is32bpp()) return;
+    neet::CImageTile32& image = layer->GetImage32();
+    const int w = image.width, h = image.height;
+    image.FillRect(0, 0, w, h, 0xFF1C2030u);
+    const uint32_t colours[] = {0xFFF2E9D8u, 0xFFE04A3Cu, 0xFF3CB371u, 0xFF4178E0u, 0xFFF0C030u};
+    for (int i = 0; i < 5; ++i)
+        image.FillRect(w / 12 + i * w / 6, h / 8, w / 24, h * 3 / 4, colours[i]);
+    for (int i = 0; i < 9; ++i)
+        image.FillRect(w / 10 + i * w / 10, h / 2 - 4 + (i % 3) * 12, 8, 8, 0xFFFFFFFFu);
+    // Painted past the engine's strokes: the reductions and thumbnails follow by hand.
+    layer->RefreshAll(true);
+    canvas->canvas()->RebuildView();
+    canvas->onUpdateDirty();
+}
+
+// The window with the dialog drawn over it where it stands.
+void saveOver(MainWindow& window, QWidget& dialog, const QString& path) {
+    QPixmap shot = window.grab();
+    QPainter painter(&shot);
+    painter.drawPixmap(dialog.mapToGlobal(QPoint(0, 0)) - window.mapToGlobal(QPoint(0, 0)),
+                       dialog.grab());
+    painter.end();
+    shot.save(path);
+}
+
+void runSteps(MainWindow& window, std::shared_ptr<TSteps> steps, size_t index,
+              std::function<void()> next) {
+    if (index >= steps->size()) {
+        next();
+        return;
+    }
+    (*steps)[index]();
+    QTimer::singleShot(700, &window,
+                       [&window, steps, index, next] { runSteps(window, steps, index + 1, next); });
+}
+
+// Runs the entry; `work` sets the dialog up, and after `settle` ms it is saved and cancelled.
+template <class Dialog>
+void openAndSave(MainWindow& window, QAction* action, const QString& path, int settle,
+                 std::function<void(Dialog&)> work) {
+    QTimer::singleShot(500, &window, [&window, path, settle, work] {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        work(*dialog);
+        QTimer::singleShot(settle, &window, [&window, path] {
+            if (auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
+                saveOver(window, *d, path);
+                d->reject();
+            }
+        });
+    });
+    window.updateFilterMenu();
+    action->trigger();
+}
+
+}  // namespace
+
+void scheduleFilterDialogDScreenshots(MainWindow& window, const QString& folder,
+                                      const std::function<void()>& next) {
+    auto steps = std::make_shared<TSteps>();
+    MainWindowForm* form = window.form();
+    steps->push_back([&window, form] {
+        QTimer::singleShot(500, &window, [] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                dialog->accept();
+        });
+        form->action_FileNew->trigger();
+    });
+    steps->push_back([&window] { paintBars(window); });
+    steps->push_back([&window, form, folder] {
+        openAndSave<DialogFilterChromaticAbe>(window, form->action_FilterChromaticAberration,
+                                              folder + "/filter_chromatic.png", 400,
+                                              [](DialogFilterChromaticAbe& d) {
+                                                  d.xSlider()->setValue(14);
+                                                  d.ySlider()->setValue(-6);
+                                              });
+    });
+    steps->push_back([&window, form, folder] {
+        // The progressive render goes on tick by tick; the picture shows where it got to.
+        openAndSave<DialogFilterLensBlur>(window, form->action_FilterLensBlur,
+                                          folder + "/filter_lens_blur.png", 2500,
+                                          [](DialogFilterLensBlur& d) {
+                                              d.radiusSlider()->setValue(70);
+                                              d.brightnessSlider()->setValue(320);
+                                          });
+    });
+    steps->push_back([&window, form, folder] {
+        openAndSave<DialogFilterMotionBlur>(window, form->action_FilterMotionBlur,
+                                            folder + "/filter_motion_blur.png", 800,
+                                            [](DialogFilterMotionBlur& d) {
+                                                d.dial()->setAngle(0.5);
+                                                d.slider()->setValue(60);
+                                                d.previewCheck()->setChecked(true);
+                                            });
+    });
+    steps->push_back([&window, form] {
+        // Closed unsaved: the question, if any, is answered no.
+        QTimer::singleShot(500, &window, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                if (QAbstractButton* no = box->button(QMessageBox::No)) no->click();
+        });
+        form->action_FileClose->trigger();
+    });
+    runSteps(window, steps, 0, next);
+}

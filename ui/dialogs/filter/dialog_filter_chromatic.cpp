@@ -1,0 +1,86 @@
+#include "ui/dialogs/filter/dialog_filter_chromatic.h"
+
+#include <QLabel>
+
+#include "filters/kernels/channel_ops.h"
+#include "ui/dialogs/kept_position.h"
+#include "ui/widgets/slider_alpha.h"
+
+namespace {
+
+constexpr int kChromaticText = 400;
+constexpr TFilterPreviewTiming kChromaticTiming{100, 50};
+constexpr int kStartX = 5;
+constexpr int kStartY = 0;
+
+KeptPosition gChromaticPosition;
+int gChromaticX = kStartX;
+int gChromaticY = kStartY;
+
+QSlider* ShiftSlider(QWidget* parent, int value) {
+    QSlider* slider = new QSliderHD(parent);
+    slider->setOrientation(Qt::Horizontal);
+    slider->setRange(-neet::kMaxChromaticShift, neet::kMaxChromaticShift);
+    slider->setValue(value);
+    return slider;
+}
+
+}  // namespace
+
+DialogFilterChromaticAbe::DialogFilterChromaticAbe(QWidget* parent)
+    : DialogFilterFrame(gChromaticPosition, kChromaticText, kChromaticTiming, parent) {
+    setWindowTitle(text(0));
+    sliderX = ShiftSlider(this, gChromaticX);
+    sliderY = ShiftSlider(this, gChromaticY);
+    // Placeholders until the first show writes the values.
+    valueX = new QLabel("100", this);
+    valueY = new QLabel("100", this);
+    addRow(new QLabel("X", this), sliderX, valueX, 1, 5, 1);
+    addRow(new QLabel("Y", this), sliderY, valueY, 1, 5, 1);
+    addButtons();
+    connect(sliderX, &QSlider::valueChanged, this, &DialogFilterChromaticAbe::onValueChange);
+    connect(sliderY, &QSlider::valueChanged, this, &DialogFilterChromaticAbe::onValueChange);
+    finishConstruction();
+}
+
+void DialogFilterChromaticAbe::forgetSession() {
+    gChromaticPosition.Forget();
+    gChromaticX = kStartX;
+    gChromaticY = kStartY;
+}
+
+void DialogFilterChromaticAbe::updateLabels() {
+    valueX->setText(QString::number(sliderX->value()));
+    valueY->setText(QString::number(sliderY->value()));
+    gChromaticX = sliderX->value();
+    gChromaticY = sliderY->value();
+}
+
+void DialogFilterChromaticAbe::showEvent(QShowEvent* event) {
+    DialogFilterFrame::showEvent(event);
+    updateLabels();
+}
+
+void DialogFilterChromaticAbe::onValueChange(int) {
+    updateLabels();
+    markChanged();
+}
+
+void DialogFilterChromaticAbe::updatePreview(neet::KeshelCanvas& canvas) {
+    neet::PreviewChromaticAberration(canvas, sliderX->value(), sliderY->value());
+}
+
+void DialogFilterChromaticAbe::applyFilter() {
+    const int x = sliderX->value();
+    const int y = sliderY->value();
+    // No shift: nothing to record, and no timing line either.
+    if (x == 0 && y == 0) return;
+    TFilterApplySteps steps;
+    steps.repaint = false;
+    runApply(
+        "ChromaticAbe: ",
+        [x, y](neet::KeshelCanvas& canvas, neet::TProgressFunc) {
+            return neet::FilterChromaticAberration(canvas, x, y);
+        },
+        steps);
+}
