@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/form/main_window_form.h"
+#include "app/start/colour_filter_screenshots.h"
 #include "app/start/document_screenshots.h"
 #include "app/start/gradient_screenshots.h"
 #include "app/start/pattern_screenshots.h"
@@ -93,7 +94,9 @@ void scheduleBarScreenshots(MainWindow& window, const QString& folder) {
                 scheduleShortcutScreenshots(window, folder, [&window, folder] {
                     scheduleSettingsImportScreenshots(window, folder, [&window, folder] {
                         schedulePsdScreenshot(window, folder, [&window, folder] {
-                            scheduleDocumentScreenshots(window, folder);
+                            scheduleColourFilterScreenshots(window, folder, [&window, folder] {
+                                scheduleDocumentScreenshots(window, folder);
+                            });
                         });
                     });
                 });
