@@ -1,5 +1,6 @@
 #include "app/start/colour_filter_screenshots.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
