@@ -19,6 +19,7 @@
 
 #include "app/form/main_window_form.h"
 #include "app/start/brush_editor_screenshots.h"
+#include "app/start/colour_filter_screenshots.h"
 #include "app/start/document_screenshots.h"
 #include "app/start/filter_d_screenshots.h"
 #include "app/start/gradient_screenshots.h"
@@ -97,7 +98,9 @@ void scheduleBarScreenshots(MainWindow& window, const QString& folder) {
                     scheduleSettingsImportScreenshots(window, folder, [&window, folder] {
                         schedulePsdScreenshot(window, folder, [&window, folder] {
                             scheduleFilterDialogDScreenshots(window, folder, [&window, folder] {
-                                scheduleDocumentScreenshots(window, folder);
+                                scheduleColourFilterScreenshots(window, folder, [&window, folder] {
+                                    scheduleDocumentScreenshots(window, folder);
+                                });
                             });
                         });
                     });

@@ -25,6 +25,7 @@
 #include "app/start/start_values.h"
 #include "app/window/filter_dialogs_a.h"
 #include "app/window/filter_dialogs_b.h"
+#include "app/window/filter_dialogs_c.h"
 #include "app/window/filter_dialogs_d.h"
 #include "base/io/settings_file.h"
 #include "base/system/resource_folders.h"
@@ -141,6 +142,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new MainWindow
     installDocumentHosts();
     InstallFilterDialogsA(*this);
     InstallFilterDialogsB(*this);
+    InstallFilterDialogsC(*this);
     InstallFilterDialogsD(*this);
     qApp->installEventFilter(this);
     neet::CloseDebugLog();

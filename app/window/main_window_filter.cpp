@@ -63,6 +63,7 @@ constexpr TFilterAction kFilterActions[] = {
     {neet::kFilterLineConcent, &MainWindowForm::action_FilterLineConcent},
     {neet::kFilterLineRyusen, &MainWindowForm::action_FilterLineRyusen},
     {neet::kFilterLineUrchin, &MainWindowForm::action_FilterLineUrchin},
+    {neet::kFilterColorBalance, &MainWindowForm::action_FilterColorBalance},
 };
 
 neet::KeshelCanvas* Keshel(WidgetCanvas* canvas) {
@@ -74,7 +75,7 @@ neet::KeshelCanvas* Keshel(WidgetCanvas* canvas) {
 // --- Services ------------------------------------------------------------------------------------
 
 void MainWindow::setFilterLauncher(int id, TFilterLauncher launcher) {
-    if (id < 1 || id > neet::kFilterIdCount) return;
+    if (id < 1 || id > neet::kFilterEntryCount) return;
     if (launcher)
         filterLaunchers[id] = std::move(launcher);
     else
@@ -116,7 +117,7 @@ WidgetCanvas* MainWindow::filterGuards() {
 }
 
 void MainWindow::runFilterCommand(int id) {
-    lastFilter = id;
+    if (id <= neet::kFilterIdCount) lastFilter = id;
     WidgetCanvas* canvas = filterGuards();
     if (!canvas || !isFilterEnabled(id)) return;
     switch (id) {
@@ -264,9 +265,12 @@ void MainWindow::onFilterLineRyusen() {
 void MainWindow::onFilterLineUrchin() {
     runFilterCommand(neet::kFilterLineUrchin);
 }
-// Colour balance, swirl and wave have no filter id and no command yet; median and radial blur
-// have no filter at all. None of them touches the last filter.
-void MainWindow::onFilterColorBalance() {}
+// Colour balance runs like the others but is never the last filter.
+void MainWindow::onFilterColorBalance() {
+    runFilterCommand(neet::kFilterColorBalance);
+}
+// Swirl and wave have no filter id and no command yet; median and radial blur have no filter at
+// all. None of them touches the last filter.
 void MainWindow::onFilterSwirl() {}
 void MainWindow::onFilterWave() {}
 void MainWindow::onFilterRadialBlur() {}
@@ -278,8 +282,8 @@ void MainWindow::onFilterMedian() {}
 void MainWindow::updateFilterMenu() {
     MainWindowForm& f = *ui;
     for (QAction* a : f.menu_Filter->actions()) a->setEnabled(false);
-    for (QAction* a : {f.action_FilterColorBalance, f.action_FilterRadialBlur,
-                       f.action_FilterMedian, f.action_FilterSwirl, f.action_FilterWave})
+    for (QAction* a : {f.action_FilterRadialBlur, f.action_FilterMedian, f.action_FilterSwirl,
+                       f.action_FilterWave})
         a->setVisible(false);
     f.action_FilterLast->setText(lastFilterMenuText(lastFilter));
     if (!currentCanvas()) return;

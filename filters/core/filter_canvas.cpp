@@ -341,6 +341,7 @@ bool IsFilterEnabled(const KeshelCanvas* canvas, int id) {
         case kFilterUnsharpMask:
             return CanFilterActiveLayer8(c);
         case kFilterHue:
+        case kFilterColorBalance:
         case kFilterMonoY:
         case kFilterMonoRGB:
         case kFilterChromaticAberration:

@@ -47,8 +47,11 @@ enum TFilterId : int {
     kFilterLineConcent = 22,
     kFilterLineRyusen = 23,
     kFilterLineUrchin = 24,
+    // Entries past the count are never remembered as the last filter.
+    kFilterColorBalance = 25,
 };
 constexpr int kFilterIdCount = 24;
+constexpr int kFilterEntryCount = 25;
 
 // The images of one target a kernel runs over: the layer's own for an apply, the view's cache
 // copies for a preview. At most the image of the layer's kind is set, or the mask alone when the
@@ -154,7 +157,7 @@ bool CanFilterSingleLayer8(const KeshelCanvas& canvas, int kind);
 bool CanFilterInSelection(const KeshelCanvas& canvas);
 // Exactly one selected bitmap layer, the active one, its pixels edited, depth at least minDepth.
 bool CanFilterSingleTarget(const KeshelCanvas& canvas, int minDepth);
-// The test of the filter id's row; false for no canvas and ids outside 1..24.
+// The test of the filter id's row; false for no canvas and ids outside 1..kFilterEntryCount.
 bool IsFilterEnabled(const KeshelCanvas* canvas, int id);
 
 }  // namespace neet

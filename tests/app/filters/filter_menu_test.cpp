@@ -6,6 +6,7 @@
 // waiting while a filter runs or previews.
 #include <QAction>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
@@ -187,9 +188,10 @@ TEST_F(FilterMenuTest, EntryStatesByTable) {
 
     // Hidden entries, and without a dialog an entry stays off even where its test passes.
     MainWindowForm& f = *window->form();
-    for (QAction* a : {f.action_FilterColorBalance, f.action_FilterRadialBlur,
-                       f.action_FilterMedian, f.action_FilterSwirl, f.action_FilterWave})
+    for (QAction* a : {f.action_FilterRadialBlur, f.action_FilterMedian, f.action_FilterSwirl,
+                       f.action_FilterWave})
         EXPECT_FALSE(a->isVisible());
+    EXPECT_TRUE(f.action_FilterColorBalance->isVisible());
     for (int id = 1; id <= neet::kFilterIdCount; ++id) window->setFilterLauncher(id, nullptr);
     window->setGeneratorFilter(nullptr);
     ASSERT_NE(Document({{neet::kLayer32bpp, -1, "sa"}}), nullptr);
@@ -335,8 +337,10 @@ TEST_F(FilterMenuTest, LastFilterTextRepeatAndARefusedCommandStillRemembered) {
     EXPECT_EQ(f.action_FilterLast->text(), "Last Selected Filter -> Gaussian Blur(&G)...");
     EXPECT_FALSE(f.action_FilterLast->isEnabled());  // without its dialog
     EXPECT_EQ(HistorySteps(canvas).size(), 2u);
-    // Colour balance leaves the last filter as it was.
+    // Colour balance leaves the last filter as it was, its dialog cancelled or not.
+    script->push([](QWidget* m) { static_cast<QDialog*>(m)->reject(); });
     window->onFilterColorBalance();
+    EXPECT_EQ(script->remaining(), 0);
     EXPECT_EQ(window->lastFilterId(), neet::kFilterGauss);
 }
 

@@ -390,9 +390,9 @@ TEST_F(FilterCanvasTest, FilterIdsOutsideTheMenuAndNoCanvasAreDisabled) {
     Build({{kLayer32bpp, -1, "sa"}}, 64, 64);
     EXPECT_FALSE(IsFilterEnabled(nullptr, kFilterNegaPosi));
     EXPECT_FALSE(IsFilterEnabled(canvas.get(), 0));
-    EXPECT_FALSE(IsFilterEnabled(canvas.get(), 25));
+    EXPECT_FALSE(IsFilterEnabled(canvas.get(), kFilterEntryCount + 1));
     EXPECT_FALSE(IsFilterEnabled(canvas.get(), -1));
-    for (int id = 1; id <= kFilterIdCount; ++id) {
+    for (int id = 1; id <= kFilterEntryCount; ++id) {
         // A single 32-bit layer with nothing selected passes every test.
         EXPECT_TRUE(IsFilterEnabled(canvas.get(), id)) << id;
     }

@@ -22,6 +22,7 @@
 #include "filters/core/replace_images.h"
 #include "filters/kernels/channel_ops.h"
 #include "filters/kernels/colour_adjust.h"
+#include "filters/kernels/colour_balance.h"
 #include "filters/kernels/monochrome.h"
 #include "image/plain/gradient.h"
 #include "tests/filters/core/filter_fixture.h"
@@ -53,6 +54,10 @@ std::vector<TEntry> Entries() {
     const THueJob hls = MakeHLSJob(-40, 150, 80), hsv = MakeHSVJob(100, 60, 130);
     THCLJob hcl;
     MakeHCLJob(200.0f, 0.3f, -0.2f, hcl);
+    TColorBalance balance;
+    balance.amounts[0] = 90;
+    balance.amounts[3] = 40;
+    balance.amounts[4] = 200;
     TLevelParam level;
     level.inputLow = 0.2;
     level.gamma = 1.4;
@@ -88,6 +93,10 @@ std::vector<TEntry> Entries() {
          [](const CImageFilter& j, CImageTile64& i) { return ChannelOp64(j, i, 9, 3, 11, 1); }},
         {"Filter (ChromaticAb)",
          [](KeshelCanvas& c) { return FilterChromaticAberration(c, 6, -2); }, copyOf32, copyOf64},
+        // The balance tints 32-bit layers only.
+        {"", [=](KeshelCanvas& c) { return FilterColorBalance(c, balance, nullptr); },
+         [=](const CImageFilter& j, CImageTile32& i) { return ColorBalance32(j, i, balance); },
+         [](const CImageFilter&, CImageTile64&) { return true; }},
     };
 }
 

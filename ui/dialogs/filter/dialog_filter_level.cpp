@@ -8,6 +8,7 @@
 
 #include "canvas/input/canvas.h"
 #include "filters/core/lut_filters.h"
+#include "filters/kernels/monochrome.h"
 #include "ui/canvas/widget_canvas.h"
 #include "ui/dialogs/kept_position.h"
 #include "ui/widgets/trackbar_model.h"
@@ -21,6 +22,7 @@ KeptPosition gLevelPosition;
 constexpr int kLevelTextInput = 0;
 constexpr int kLevelTextOutput = 1;
 constexpr int kLevelTextTitle = 2;
+constexpr int kLineExtractTextTitle = 3;
 
 }  // namespace
 
@@ -52,8 +54,12 @@ void DialogFilterLevel::forgetPosition() {
 }
 
 DialogFilterLevel::DialogFilterLevel(QWidget* parent)
-    : DialogFilterFrame(gLevelPosition, 0, {}, parent) {
-    setWindowTitle(text(kLevelTextTitle));
+    : DialogFilterLevel(kLevelModeLevels, parent) {}
+
+DialogFilterLevel::DialogFilterLevel(int mode, QWidget* parent)
+    : DialogFilterFrame(gLevelPosition, 0, {}, parent), levelMode(mode) {
+    const bool levels = mode == kLevelModeLevels;
+    setWindowTitle(text(levels ? kLevelTextTitle : kLineExtractTextTitle));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     histogramWidget = new WidgetHistogram(this);
     if (WidgetCanvas* canvas = activeCanvas())
@@ -62,7 +68,11 @@ DialogFilterLevel::DialogFilterLevel(QWidget* parent)
     input = new WidgetLevelTrackbar(3, this);
     output = new WidgetLevelTrackbar(2, this);
     addRow(new QLabel(text(kLevelTextInput), this), input, nullptr, 1, 3, 0);
-    addRow(new QLabel(text(kLevelTextOutput), this), output, nullptr, 1, 3, 0);
+    // Line extraction keeps the output bar at its start, out of sight.
+    if (levels)
+        addRow(new QLabel(text(kLevelTextOutput), this), output, nullptr, 1, 3, 0);
+    else
+        output->hide();
     for (WidgetLevelTrackbar* bar : {input, output}) {
         bar->setPressCallback(&DialogFilterLevel::onTrackbarChange);
         bar->setMoveCallback(&DialogFilterLevel::onTrackbarChange);
@@ -97,13 +107,18 @@ void DialogFilterLevel::onTrackbarChange() {
 }
 
 void DialogFilterLevel::updatePreview(neet::KeshelCanvas& canvas) {
-    neet::PreviewLevel(canvas, params());
+    if (levelMode == kLevelModeLevels)
+        neet::PreviewLevel(canvas, params());
+    else
+        neet::PreviewLineExtract(canvas, params());
 }
 
 void DialogFilterLevel::applyFilter() {
     const neet::TLevelParam p = params();
-    runApply("Level: ", [&p](neet::KeshelCanvas& canvas, neet::TProgressFunc progress) {
-        return neet::FilterLevel(canvas, p, progress);
+    const bool levels = levelMode == kLevelModeLevels;
+    runApply("Level: ", [&p, levels](neet::KeshelCanvas& canvas, neet::TProgressFunc progress) {
+        return levels ? neet::FilterLevel(canvas, p, progress)
+                      : neet::FilterLineExtract(canvas, p, progress);
     });
 }
 

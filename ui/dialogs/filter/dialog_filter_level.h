@@ -1,6 +1,7 @@
 // The levels dialog: the active layer's histogram over an input bar with black, middle and white
 // knobs and an output bar with black and white knobs; every knob movement previews at once, and
-// OK applies the levels as one step.
+// OK applies the levels as one step. In its line-extraction mode the same dialog shows only the
+// input bar and extracts the lines instead.
 #pragma once
 
 #include "image/plain/lut.h"
@@ -16,11 +17,17 @@ double LevelGamma(double black, double middle, double white);
 neet::TLevelParam LevelParamFromKnobs(double black, double middle, double white, double outputBlack,
                                       double outputWhite);
 
+// The dialog's two filters.
+enum TLevelMode : int { kLevelModeLevels = 0, kLevelModeLineExtract = 1 };
+
 class DialogFilterLevel : public DialogFilterFrame {
     Q_OBJECT
 
 public:
     explicit DialogFilterLevel(QWidget* parent = nullptr);
+    DialogFilterLevel(int mode, QWidget* parent);
+
+    int mode() const { return levelMode; }
     ~DialogFilterLevel() override;
 
     WidgetHistogram* histogram() const { return histogramWidget; }
@@ -45,6 +52,7 @@ private:
     static void onTrackbarChange();
     void paintHistogramRange();
 
+    const int levelMode;
     WidgetHistogram* histogramWidget = nullptr;
     WidgetLevelTrackbar* input = nullptr;
     WidgetLevelTrackbar* output = nullptr;

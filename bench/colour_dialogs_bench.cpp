@@ -1,0 +1,132 @@
+// A colour dialog's slider step as it reaches the canvas: the preview entries of hue (HCL),
+// colour balance, channel operation and line extraction over ten selected 4096 x 4096 RGBA
+// layers, redrawing a 1920 x 1080 view at zoom 1 and 0.25, beside the plain redraw of the same
+// view (the anchor) in the same run. A step must land within the dialog's pause + 100 ms.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "bench/filter_bench_support.h"
+#include "canvas/core/manager.h"
+#include "canvas/input/canvas.h"
+#include "canvas/view/view.h"
+#include "engine/document/document.h"
+#include "engine/layer/layer.h"
+#include "filters/core/filter_canvas.h"
+#include "filters/kernels/channel_ops.h"
+#include "filters/kernels/colour_adjust.h"
+#include "filters/kernels/colour_balance.h"
+#include "filters/kernels/monochrome.h"
+#include "image/plain/lut.h"
+
+namespace neet {
+namespace {
+
+constexpr int kColourSide = 4096;
+constexpr int kColourLayers = 10;
+
+uint32_t ColourPixel(uint32_t& s, int, int) {
+    s = s * 1664525u + 1013904223u;
+    return 0xFF000000u | (s >> 8 & 0xFFFFFFu);
+}
+
+// Ten selected layers of noise, the view centred at the zoom, the dialog's preview mode on.
+struct TColourDocument {
+    std::unique_ptr<CMangaManager> manager = std::make_unique<CMangaManager>();
+    std::unique_ptr<KeshelCanvas> canvas = std::make_unique<KeshelCanvas>(manager.get());
+
+    explicit TColourDocument(double zoom) {
+        CMangaEngine& doc = *canvas->GetEngine();
+        doc.Initialize(kColourSide, kColourSide, kLayer32bpp);
+        for (int i = 1; i < kColourLayers; ++i) doc.AddLayer(nullptr, false, false);
+        for (int i = 0; i < doc.GetLayers()->GetCount(); ++i) {
+            CMangaLayer* layer = doc.GetLayer(i);
+            FilterBenchPicture32(layer->GetImage32(), nullptr, kColourSide, 777u + uint32_t(i),
+                                 ColourPixel);
+            layer->OnUpdate();
+            doc.layers.SetSelected(i, true);
+        }
+        canvas->Resize(1920, 1080);
+        canvas->GetView()->GetParam()->SetZoom(zoom);
+        canvas->GetView()->CenterOn(kColourSide / 2, kColourSide / 2);
+        canvas->UpdateView();
+        BeforeFilter(*canvas);
+    }
+    ~TColourDocument() { AfterFilter(*canvas); }
+};
+
+double ColourZoom(benchmark::State& state) {
+    return state.range(0) / 100.0;
+}
+
+void BM_ColourViewRedraw(benchmark::State& state) {
+    TColourDocument d(ColourZoom(state));
+    for (auto _ : state) d.canvas->RebuildView();
+}
+
+void BM_ColourPreviewHue(benchmark::State& state) {
+    TColourDocument d(ColourZoom(state));
+    int hue = 0;
+    for (auto _ : state) PreviewHCL(*d.canvas, float(hue++ % 360), 0.2f, -0.1f);
+}
+
+void BM_ColourPreviewBalance(benchmark::State& state) {
+    TColourDocument d(ColourZoom(state));
+    int step = 0;
+    for (auto _ : state) {
+        TColorBalance b;
+        b.amounts[0] = 40 + step++ % 100;
+        b.amounts[4] = 90;
+        PreviewColorBalance(*d.canvas, b);
+    }
+}
+
+void BM_ColourPreviewChannelOp(benchmark::State& state) {
+    TColourDocument d(ColourZoom(state));
+    int step = 0;
+    for (auto _ : state)
+        PreviewChannelOp(*d.canvas, kChannelFull, kChannelAverage, step++ % 12, kChannelBlue);
+}
+
+void BM_ColourPreviewLineExtract(benchmark::State& state) {
+    TColourDocument d(ColourZoom(state));
+    TLevelParam p;
+    p.inputMiddle = 0.4;
+    p.gamma = 0.8;
+    for (auto _ : state) PreviewLineExtract(*d.canvas, p);
+}
+
+BENCHMARK(BM_ColourViewRedraw)
+    ->Arg(100)
+    ->Arg(25)
+    ->ArgName("zoom%")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ColourPreviewHue)
+    ->Arg(100)
+    ->Arg(25)
+    ->ArgName("zoom%")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ColourPreviewBalance)
+    ->Arg(100)
+    ->Arg(25)
+    ->ArgName("zoom%")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ColourPreviewChannelOp)
+    ->Arg(100)
+    ->Arg(25)
+    ->ArgName("zoom%")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ColourPreviewLineExtract)
+    ->Arg(100)
+    ->Arg(25)
+    ->ArgName("zoom%")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+}  // namespace neet
