@@ -242,6 +242,12 @@ BENCHMARK(BM_PsdOpenOurs)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_PsdOpenMagickCore(benchmark::State& state) {
     static const bool started = (MagickCoreGenesis("bench", MagickFalse), true);
     (void)started;
+    // The default policy (256 MiB of pixel cache in memory, 1 GiB on disk) cannot hold 21
+    // images of 4096 x 4096 at 16 bits: without room it stops after the first few and the
+    // comparison would time a failure. Give it the room our reader takes.
+    SetMagickResourceLimit(MemoryResource, MagickSizeType(8) << 30);
+    SetMagickResourceLimit(MapResource, MagickSizeType(8) << 30);
+    SetMagickResourceLimit(AreaResource, MagickSizeType(1) << 32);
     const QByteArray path = QFile::encodeName(File().path);
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -254,7 +260,8 @@ void BM_PsdOpenMagickCore(benchmark::State& state) {
         DestroyImageInfo(info);
         DestroyExceptionInfo(exception);
         Keep(Best().magick, Seconds(t0));
-        if (count < 2) state.SkipWithError("MagickCore read no layers");
+        // The composite and every layer.
+        if (count < size_t(kLayers + 1)) state.SkipWithError("MagickCore did not read every layer");
     }
 }
 BENCHMARK(BM_PsdOpenMagickCore)->Unit(benchmark::kMillisecond)->Iterations(3);
