@@ -256,6 +256,10 @@ void BM_PsdOpenMagickCore(benchmark::State& state) {
         std::snprintf(info->filename, sizeof info->filename, "%s", path.constData());
         Image* images = ReadImage(info, exception);
         const size_t count = images ? GetImageListLength(images) : 0;
+        if (exception->severity != UndefinedException)
+            std::fprintf(stderr, "MagickCore: %zu images, %s %s\n", count,
+                         exception->reason ? exception->reason : "",
+                         exception->description ? exception->description : "");
         if (images) DestroyImageList(images);
         DestroyImageInfo(info);
         DestroyExceptionInfo(exception);
@@ -268,12 +272,14 @@ BENCHMARK(BM_PsdOpenMagickCore)->Unit(benchmark::kMillisecond)->Iterations(3);
 #endif
 
 void BM_PsdRatio(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(Best().ours);
+    // Read once before the loop: the loop only has to run.
+    const TBest best = Best();
+    for (auto _ : state) benchmark::DoNotOptimize(best.bytes);
     std::printf("\nPSD open, 20 layers %d x %d, %.1f MB: ours %.0f ms", kSide, kSide,
-                Best().bytes / 1e6, Best().ours * 1e3);
-    if (Best().magick > 0)
-        std::printf(", MagickCore %.0f ms, ratio %.2f (goal <= 0.5)\n", Best().magick * 1e3,
-                    Best().ours / Best().magick);
+                best.bytes / 1e6, best.ours * 1e3);
+    if (best.magick > 0)
+        std::printf(", MagickCore %.0f ms, ratio %.2f (goal <= 0.5)\n", best.magick * 1e3,
+                    best.ours / best.magick);
     else
         std::printf(" (MagickCore not built in)\n");
 }
