@@ -242,6 +242,12 @@ BENCHMARK(BM_PsdOpenOurs)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_PsdOpenMagickCore(benchmark::State& state) {
     static const bool started = (MagickCoreGenesis("bench", MagickFalse), true);
     (void)started;
+    // The default policy (256 MiB of pixel cache in memory, 1 GiB on disk) cannot hold 21
+    // images of 4096 x 4096 at 16 bits: without room it stops after the first few and the
+    // comparison would time a failure. Give it the room our reader takes.
+    SetMagickResourceLimit(MemoryResource, MagickSizeType(8) << 30);
+    SetMagickResourceLimit(MapResource, MagickSizeType(8) << 30);
+    SetMagickResourceLimit(AreaResource, MagickSizeType(1) << 32);
     const QByteArray path = QFile::encodeName(File().path);
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -250,23 +256,30 @@ void BM_PsdOpenMagickCore(benchmark::State& state) {
         std::snprintf(info->filename, sizeof info->filename, "%s", path.constData());
         Image* images = ReadImage(info, exception);
         const size_t count = images ? GetImageListLength(images) : 0;
+        if (exception->severity != UndefinedException)
+            std::fprintf(stderr, "MagickCore: %zu images, %s %s\n", count,
+                         exception->reason ? exception->reason : "",
+                         exception->description ? exception->description : "");
         if (images) DestroyImageList(images);
         DestroyImageInfo(info);
         DestroyExceptionInfo(exception);
         Keep(Best().magick, Seconds(t0));
-        if (count < 2) state.SkipWithError("MagickCore read no layers");
+        // The composite and every layer.
+        if (count < size_t(kLayers + 1)) state.SkipWithError("MagickCore did not read every layer");
     }
 }
 BENCHMARK(BM_PsdOpenMagickCore)->Unit(benchmark::kMillisecond)->Iterations(3);
 #endif
 
 void BM_PsdRatio(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(Best().ours);
+    // Read once before the loop: the loop only has to run.
+    const TBest best = Best();
+    for (auto _ : state) benchmark::DoNotOptimize(best.bytes);
     std::printf("\nPSD open, 20 layers %d x %d, %.1f MB: ours %.0f ms", kSide, kSide,
-                Best().bytes / 1e6, Best().ours * 1e3);
-    if (Best().magick > 0)
-        std::printf(", MagickCore %.0f ms, ratio %.2f (goal <= 0.5)\n", Best().magick * 1e3,
-                    Best().ours / Best().magick);
+                best.bytes / 1e6, best.ours * 1e3);
+    if (best.magick > 0)
+        std::printf(", MagickCore %.0f ms, ratio %.2f (goal <= 0.5)\n", best.magick * 1e3,
+                    best.ours / best.magick);
     else
         std::printf(" (MagickCore not built in)\n");
 }

@@ -63,7 +63,9 @@ private:
     bool ReadExtra(CPsdCursor& c, TPsdRecord* record, int32_t realRect[4]);
     bool PlaceChannels(CPsdCursor& c);
     bool CheckMerged(CPsdCursor& c);
-    bool CheckMergedAt(size_t start);
+    bool CheckMergedAt(size_t start, bool toTheEnd);
+    bool CheckPackBitsTables(const uint8_t* at, size_t avail, uint64_t rows, uint64_t minRow,
+                             uint64_t* used) const;
 
     const uint8_t* m_data;
     size_t m_size;
@@ -404,43 +406,80 @@ bool CPsdParser::PlaceChannels(CPsdCursor& c) {
 }
 
 bool CPsdParser::CheckMerged(CPsdCursor& c) {
-    return (c.SeekTo(m_file->mergedOffset) || Fail("merged image missing")) &&
-           CheckMergedAt(c.Position());
+    if (!c.SeekTo(m_file->mergedOffset)) return Fail("merged image missing");
+    const size_t declared = c.Position();
+    if (CheckMergedAt(declared, false)) return true;
+    // Some writers leave the global layer mask length and padding out of the section's length.
+    // The merged image is then looked for past zero bytes only, and taken only when it ends
+    // exactly at the end of the file.
+    const std::string why = m_error;
+    for (size_t skip = 2; skip <= 8 && declared + skip <= m_size; skip += 2) {
+        if (m_data[declared + skip - 2] != 0 || m_data[declared + skip - 1] != 0) break;
+        m_error.clear();
+        if (CheckMergedAt(declared + skip, true)) {
+            Log("merged image found " + std::to_string(skip) + " bytes past the layer section");
+            return true;
+        }
+    }
+    m_error = why;
+    return false;
 }
 
-bool CPsdParser::CheckMergedAt(size_t start) {
+// Walks `rows` 16-bit row counts at `at` and sums them (table included) into *used; false when
+// a count is below what a row needs or the rows pass the bytes available.
+bool CPsdParser::CheckPackBitsTables(const uint8_t* at, size_t avail, uint64_t rows,
+                                     uint64_t minRow, uint64_t* used) const {
+    if (rows * 2 > avail) return false;
+    uint64_t sum = rows * 2;
+    for (uint64_t r = 0; r < rows; ++r) {
+        const uint32_t n = uint32_t(at[2 * r] << 8 | at[2 * r + 1]);
+        if (n < minRow) return false;
+        sum += n;
+    }
+    *used = sum;
+    return sum <= avail;
+}
+
+bool CPsdParser::CheckMergedAt(size_t start, bool toTheEnd) {
     CPsdCursor c(m_data, m_size);
     c.SeekTo(start);
     const TPsdHeader& h = m_file->header;
     m_file->mergedCompression = c.U16();
+    m_file->mergedTablePerChannel = false;
     if (c.Failed()) return Fail("merged image missing");
     m_file->mergedOffset = c.Position();
     const uint64_t rowBytes = h.mode == kPsdModeBitmap
                                   ? (uint64_t(h.columns) + 7) / 8
                                   : uint64_t(h.columns) * m_file->bytesPerSample;
     const uint64_t rows = uint64_t(h.rows) * h.channels;
+    const size_t avail = c.Remaining();
     switch (m_file->mergedCompression) {
         case kPsdRaw:
-            if (rowBytes * rows > c.Remaining()) return Fail("merged image cut short");
+            if (rowBytes * rows > avail || (toTheEnd && rowBytes * rows != avail))
+                return Fail("merged image cut short");
             return true;
         case kPsdPackBits: {
-            if (rows * 2 > c.Remaining()) return Fail("merged row table cut short");
-            const uint8_t* table = c.Data() + c.Position();
+            const uint8_t* at = c.Data() + c.Position();
             const uint64_t minRow = (rowBytes + 127) / 128 * 2;
-            uint64_t sum = rows * 2;
-            for (uint64_t r = 0; r < rows; ++r) {
-                const uint32_t n = uint32_t(table[2 * r] << 8 | table[2 * r + 1]);
-                if (n < minRow) return Fail("merged PackBits row too short");
-                sum += n;
+            uint64_t used = 0;
+            if (CheckPackBitsTables(at, avail, rows, minRow, &used) && (!toTheEnd || used == avail))
+                return true;
+            // Some writers put each channel's row table right before its rows.
+            uint64_t offset = 0;
+            for (uint32_t k = 0; k < h.channels; ++k) {
+                if (!CheckPackBitsTables(at + offset, size_t(avail - offset), h.rows, minRow,
+                                         &used))
+                    return Fail("merged image cut short");
+                offset += used;
             }
-            if (sum > c.Remaining()) return Fail("merged image cut short");
+            if (toTheEnd && offset != avail) return Fail("merged image does not end the file");
+            m_file->mergedTablePerChannel = true;
             return true;
         }
         case kPsdZip:
         case kPsdZipPrediction:
-            if (uint64_t(c.Remaining()) * 1032 < rowBytes * rows)
-                return Fail("merged ZIP data too short");
-            return true;
+            if (uint64_t(avail) * 1032 < rowBytes * rows) return Fail("merged ZIP data too short");
+            return !toTheEnd || Fail("merged image not where the sections put it");
         default:
             return Fail("unknown merged compression");
     }
@@ -453,6 +492,8 @@ public:
         : m_data(data), m_file(file), m_cmyk(cmyk) {}
 
     bool Build(const TPsdRecord& record, CMangaLayer* layer, int docWidth, int docHeight);
+    // A folder's record: its user mask alone (folders have no pixels of their own).
+    bool BuildFolder(const TPsdRecord& record, CMangaLayer* layer);
 
 private:
     bool BuildMask(const TPsdRecord& record, const TPsdChannel& channel, CMangaLayer* layer);
@@ -542,6 +583,13 @@ bool CPsdLayerBuilder::Build(const TPsdRecord& record, CMangaLayer* layer, int d
     }
     layer->Optimize();
     if (!layer->FitToDocument(docWidth, docHeight)) return false;
+    return true;
+}
+
+bool CPsdLayerBuilder::BuildFolder(const TPsdRecord& record, CMangaLayer* layer) {
+    for (const TPsdChannel& channel : record.channels)
+        if (channel.id == kPsdChannelUserMask && record.mask.present)
+            return BuildMask(record, channel, layer);
     return true;
 }
 
@@ -694,8 +742,11 @@ bool CPSDReader::OpenPSDFromMemory(const uint8_t* data, size_t size, CMangaEngin
             layer->SetClipping(record.clipping ? 1 : 0);
             layer->SetProtectAlpha(record.flags & 1);
             layer->SetVisible((record.flags & 2) == 0);
-            if (record.section == kPsdSectionLayer && !builder.Build(record, layer, width, height))
-                return abandon("layer " + std::to_string(i) + ": pixels damaged");
+            const bool built =
+                record.section == kPsdSectionLayer
+                    ? builder.Build(record, layer, width, height)
+                    : record.section == kPsdSectionDivider || builder.BuildFolder(record, layer);
+            if (!built) return abandon("layer " + std::to_string(i) + ": pixels damaged");
             layer->OnUpdate();
         }
         // Folders, then parents, then the dividers go (highest first, so indices hold).

@@ -60,6 +60,8 @@ struct TPsdFile {
     // The merged image: its compression and where its data starts (after the code).
     int mergedCompression = kPsdRaw;
     size_t mergedOffset = 0;
+    // PackBits with a row table before each channel's rows rather than one for all channels.
+    bool mergedTablePerChannel = false;
 };
 
 // Parses every section and checks that each channel's data lies in the file, allocating

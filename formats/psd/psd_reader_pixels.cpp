@@ -170,6 +170,24 @@ bool DecodePsdMergedPlanes(const uint8_t* data, size_t size, const TPsdFile& fil
             std::memcpy(out, src, total);
             break;
         case kPsdPackBits: {
+            if (file.mergedTablePerChannel) {
+                // A row table before each channel's rows.
+                size_t at = 0;
+                for (size_t k = 0; k < size_t(channels); ++k) {
+                    if (avail - at < height * 2) return false;
+                    const uint8_t* table = src + at;
+                    at += height * 2;
+                    for (size_t r = 0; r < height; ++r) {
+                        const size_t n = PsdPixelsBe16(table + 2 * r);
+                        if (n > avail - at ||
+                            !DecodePackBitsRow(src + at, n, out + (k * height + r) * rowBytes,
+                                               rowBytes))
+                            return false;
+                        at += n;
+                    }
+                }
+                break;
+            }
             // The row table of every channel of the file comes first, even the channels not kept.
             const size_t rowsAll = height * h.channels;
             if (avail < rowsAll * 2) return false;

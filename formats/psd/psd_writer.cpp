@@ -36,7 +36,7 @@ constexpr uint32_t kOpaque = 0xFF000000u;
 constexpr uint32_t kOpaqueBlack = 0xFF000000u;
 
 // What a record draws its colour channels from.
-enum class ESource { kNone, kImage32, kImage64, kImage8, kImage1, kRendered, kUniform };
+enum class ESource { kNone, kImage32, kImage64, kImage16, kImage8, kImage1, kRendered, kUniform };
 
 // One layer record of the file, bottom first.
 struct TRecord {
@@ -120,6 +120,15 @@ void FetchRow(const TRecord& record, int x, int y, int w, TRowScratch& scratch, 
             uint8_t* span = scratch.span.data();
             layer->GetImage8().GetSpan(span, lx, ly, w);
             for (int i = 0; i < w; ++i) out[i] = rgb | uint32_t(span[lx + i]) << 24;
+            return;
+        }
+        case ESource::kImage16: {
+            // Ink in the layer colour, as an 8-bit layer; each 16-bit density rounded to a byte.
+            const uint32_t rgb = record.colour & 0xFFFFFFu;
+            auto* span = reinterpret_cast<uint16_t*>(scratch.span.data());
+            layer->GetImage16().GetSpan(span, lx, ly, w);
+            for (int i = 0; i < w; ++i)
+                out[i] = rgb | ((uint32_t(span[lx + i]) * 255 + 32895) >> 16) << 24;
             return;
         }
         case ESource::kImage1: {
@@ -306,8 +315,12 @@ bool BuildRecords(CMangaEngine& document, std::vector<TRecord>& records) {
                 record.section =
                     layer->GetFolderOpen() ? kPsdSectionOpenFolder : kPsdSectionClosedFolder;
                 break;
+            case kLayer16bpp:
+                // The file's layers are 8-bit: the density goes out at 8 bits (the save logs it).
+                record.source = ESource::kImage16;
+                own = layer->GetImage16().GetContentBounds();
+                break;
             default:
-                // 16-bit layers have no colour the file can hold.
                 break;
         }
         record.bounds = Moved(own, record.originX, record.originY);
@@ -527,6 +540,10 @@ EPsdWriteResult CPSDWriter::EncodePSD(CMangaEngine& document, const CImage32* th
         std::vector<TRecord> records;
         if (!BuildRecords(document, records)) return EPsdWriteResult::kOutOfMemory;
         log.push_back(L"LayerNum: " + std::to_wstring(records.size()));
+        for (const TRecord& record : records)
+            if (record.source == ESource::kImage16)
+                log.push_back(L"Warning: 16-bit layer written at 8 bits: " +
+                              record.layer->GetName());
         const int64_t sectionAt = file.GetSize();
         file.AppendInt32(0, true);
         file.AppendInt32(0, true);
