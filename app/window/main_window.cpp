@@ -25,6 +25,7 @@
 #include "app/start/start_values.h"
 #include "app/window/filter_dialogs_a.h"
 #include "app/window/filter_dialogs_b.h"
+#include "app/window/filter_dialogs_e.h"
 #include "base/io/settings_file.h"
 #include "base/system/resource_folders.h"
 #include "base/system/startup_log.h"
@@ -140,6 +141,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new MainWindow
     installDocumentHosts();
     InstallFilterDialogsA(*this);
     InstallFilterDialogsB(*this);
+    InstallFilterDialogsE(*this);
     qApp->installEventFilter(this);
     neet::CloseDebugLog();
 }
