@@ -26,6 +26,7 @@
 #include "filters/kernels/monochrome.h"
 #include "image/plain/gradient.h"
 #include "tests/app/documents/documents_support.h"
+#include "tests/app/filters/cache_copy_sum.h"
 #include "tests/engine/document/tree_fixture.h"
 #include "text/messages/tool_text.h"
 #include "ui/dialogs/default_gradients.h"
@@ -41,22 +42,6 @@ using neet::CGradient;
 int64_t gMapNow = 0;
 int64_t MapClock() {
     return gMapNow;
-}
-
-// Every pixel of the active layer's cache copy folded into one number; 0 without a copy.
-uint64_t MapCacheSum(WidgetCanvas* canvas) {
-    const neet::CMangaViewLayerCache* cache = canvas->canvas()->GetView()->GetLayerCache();
-    if (!cache->IsActive() || cache->GetCount() == 0) return 0;
-    const neet::TViewLayerCacheEntry* e = cache->GetEntry(0);
-    uint64_t sum = 0;
-    const auto fold = [&sum](const auto* image) {
-        if (!image) return;
-        for (int y = 0; y < image->height; ++y)
-            for (int x = 0; x < image->width; ++x) sum = sum * 31 + uint64_t(image->GetPixel(x, y));
-    };
-    fold(e->image64.get());
-    fold(e->image32.get());
-    return sum;
 }
 
 CGradient TwoColours(const wchar_t* name, uint32_t a, uint32_t b) {
@@ -175,17 +160,17 @@ TEST_F(GradientMapTest, TheEditorPreviewsEveryChangeAndOkIsOneStepUndoneByteForB
             EXPECT_FALSE(p->buttonBox->isHidden());
             // Shown: the current gradient is on the copy at once.
             EXPECT_TRUE(CacheActive(canvas));
-            const uint64_t red = MapCacheSum(canvas);
+            const uint64_t red = CacheCopySum(canvas);
             EXPECT_NE(red, 0u);
             ClickRow(d, 1);
             EXPECT_EQ(window->currentGradientIndex(), 1);
-            const uint64_t blue = MapCacheSum(canvas);
+            const uint64_t blue = CacheCopySum(canvas);
             EXPECT_NE(blue, red) << kind;
             // A stop edit previews as well.
             p->invertButton->click();
-            EXPECT_NE(MapCacheSum(canvas), blue) << kind;
+            EXPECT_NE(CacheCopySum(canvas), blue) << kind;
             p->invertButton->click();
-            EXPECT_EQ(MapCacheSum(canvas), blue) << kind;
+            EXPECT_EQ(CacheCopySum(canvas), blue) << kind;
             ExpectUntouched(canvas, before);
             p->buttonBox->button(QDialogButtonBox::Ok)->click();
         });
@@ -217,9 +202,9 @@ TEST_F(GradientMapTest, CancelLeavesTheLayerButKeepsTheListEdits) {
         d.addAction()->trigger();
         EXPECT_EQ(window->gradients().size(), 4u);
         // The new gradient is current and on the copy; its stops turned round show at once.
-        const uint64_t added = MapCacheSum(canvas);
+        const uint64_t added = CacheCopySum(canvas);
         d.properties()->invertButton->click();
-        EXPECT_NE(MapCacheSum(canvas), added);
+        EXPECT_NE(CacheCopySum(canvas), added);
         ExpectUntouched(canvas, before);
         d.properties()->buttonBox->button(QDialogButtonBox::Cancel)->click();
     });

@@ -34,6 +34,7 @@
 #include "image/plain/image.h"
 #include "image/plain/pixel_access.h"
 #include "tests/app/documents/documents_support.h"
+#include "tests/app/filters/cache_copy_sum.h"
 #include "tests/engine/document/tree_fixture.h"
 #include "ui/dialogs/filter/dialog_filter_wagara.h"
 
@@ -43,22 +44,6 @@ namespace {
 int64_t gWagaraNow = 0;
 int64_t WagaraClock() {
     return gWagaraNow;
-}
-
-uint64_t WagaraCacheSum(WidgetCanvas* canvas) {
-    const neet::CMangaViewLayerCache* cache = canvas->canvas()->GetView()->GetLayerCache();
-    if (!cache->IsActive() || cache->GetCount() == 0) return 0;
-    const neet::TViewLayerCacheEntry* e = cache->GetEntry(0);
-    uint64_t sum = 0;
-    const auto fold = [&sum](const auto* image) {
-        if (!image) return;
-        for (int y = 0; y < image->height; ++y)
-            for (int x = 0; x < image->width; ++x) sum = sum * 31 + uint64_t(image->GetPixel(x, y));
-    };
-    fold(e->image32.get());
-    fold(e->image8.get());
-    fold(e->image1.get());
-    return sum;
 }
 
 neet::CBrushManager& Tools() {
@@ -147,7 +132,7 @@ TEST_F(WagaraDialogTest, TextsRangesAndStartValuesThenCancelLeavesEverything) {
     WidgetCanvas* canvas = Document(neet::kLayer32bpp);
     ASSERT_NE(canvas, nullptr);
     const neet::TDocumentDigest before = DocDigest(canvas);
-    const uint64_t plain = WagaraCacheSum(canvas);
+    const uint64_t plain = CacheCopySum(canvas);
     Run([&](DialogFilterWagara& d) {
         EXPECT_EQ(d.windowTitle(), "Japanese Pattern");
         QComboBox* type = d.typeCombo();
@@ -181,7 +166,7 @@ TEST_F(WagaraDialogTest, TextsRangesAndStartValuesThenCancelLeavesEverything) {
         EXPECT_EQ(d.patternColour(), kFore);
         EXPECT_EQ(d.backgroundColour(), kBack);
         // Shown: the pattern is on the copy at once, the layer as it was.
-        EXPECT_NE(WagaraCacheSum(canvas), plain);
+        EXPECT_NE(CacheCopySum(canvas), plain);
         ExpectUntouched(canvas, before);
         Activate(type, 12);
         d.exchangeButton()->click();
@@ -196,11 +181,11 @@ TEST_F(WagaraDialogTest, ThePatternComesFromTheComboOrTheStripAndOnlyDotsTakeADe
     WidgetCanvas* canvas = Document(neet::kLayer32bpp);
     ASSERT_NE(canvas, nullptr);
     Run([&](DialogFilterWagara& d) {
-        const uint64_t sea = WagaraCacheSum(canvas);
+        const uint64_t sea = CacheCopySum(canvas);
         Activate(d.typeCombo(), 9);
         EXPECT_TRUE(d.densitySlider()->isEnabled());
         EXPECT_TRUE(d.densityCaption()->isEnabled());
-        const uint64_t dots = WagaraCacheSum(canvas);
+        const uint64_t dots = CacheCopySum(canvas);
         EXPECT_NE(dots, sea);
         WidgetWagara* strip = d.stripWidget();
         const int s = strip->cellSide();
@@ -210,18 +195,18 @@ TEST_F(WagaraDialogTest, ThePatternComesFromTheComboOrTheStripAndOnlyDotsTakeADe
         EXPECT_EQ(d.currentType(), 3);
         EXPECT_EQ(d.typeCombo()->currentIndex(), 3);
         EXPECT_FALSE(d.densitySlider()->isEnabled());
-        EXPECT_NE(WagaraCacheSum(canvas), dots);
+        EXPECT_NE(CacheCopySum(canvas), dots);
         // The last pixel of a cell and the first of the next.
         QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, QPoint(2 * s - 1, 2));
         EXPECT_EQ(d.currentType(), 1);
         QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, QPoint(2 * s, 2));
         EXPECT_EQ(d.currentType(), 2);
         // Beyond the last cell of a strip wider than its cells: nothing changes.
-        const uint64_t two = WagaraCacheSum(canvas);
+        const uint64_t two = CacheCopySum(canvas);
         strip->resize(21 * s, strip->height());
         QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, QPoint(20 * s, 2));
         EXPECT_EQ(d.currentType(), 2);
-        EXPECT_EQ(WagaraCacheSum(canvas), two);
+        EXPECT_EQ(CacheCopySum(canvas), two);
         // Out-of-list types from anywhere are ignored.
         d.chooseType(19);
         d.chooseType(-1);
@@ -235,7 +220,7 @@ TEST_F(WagaraDialogTest, SlidersPreviewAfterTheirRestOtherControlsAtOnce) {
     ASSERT_NE(canvas, nullptr);
     const neet::TDocumentDigest before = DocDigest(canvas);
     Run([&](DialogFilterWagara& d) {
-        const uint64_t shown = WagaraCacheSum(canvas);
+        const uint64_t shown = CacheCopySum(canvas);
         ASSERT_NE(d.previewTimer(), 0);
         d.sizeSlider()->setValue(20);
         d.angleSlider()->setValue(-180);
@@ -244,24 +229,24 @@ TEST_F(WagaraDialogTest, SlidersPreviewAfterTheirRestOtherControlsAtOnce) {
         EXPECT_TRUE(d.isPreviewPending());
         gWagaraNow += 500;
         Tick(d);
-        EXPECT_EQ(WagaraCacheSum(canvas), shown);
+        EXPECT_EQ(CacheCopySum(canvas), shown);
         gWagaraNow += 1;
         Tick(d);
         EXPECT_FALSE(d.isPreviewPending());
-        const uint64_t turned = WagaraCacheSum(canvas);
+        const uint64_t turned = CacheCopySum(canvas);
         EXPECT_NE(turned, shown);
         // The box and the buttons preview without a tick.
         d.transparentBox()->click();
-        const uint64_t clear = WagaraCacheSum(canvas);
+        const uint64_t clear = CacheCopySum(canvas);
         EXPECT_NE(clear, turned);
         d.exchangeButton()->click();
         EXPECT_EQ(d.patternColour(), kBack);
         EXPECT_EQ(d.backgroundColour(), kFore);
-        EXPECT_NE(WagaraCacheSum(canvas), clear);
+        EXPECT_NE(CacheCopySum(canvas), clear);
         d.exchangeButton()->click();
         EXPECT_EQ(d.patternColour(), kFore);
         EXPECT_EQ(d.backgroundColour(), kBack);
-        EXPECT_EQ(WagaraCacheSum(canvas), clear);
+        EXPECT_EQ(CacheCopySum(canvas), clear);
         d.randomButton()->click();
         EXPECT_EQ(d.patternColour() >> 24, 0xFFu);
         EXPECT_EQ(d.backgroundColour() >> 24, 0xFFu);
