@@ -27,6 +27,7 @@
 #include "app/window/filter_dialogs_b.h"
 #include "app/window/filter_dialogs_c.h"
 #include "app/window/filter_dialogs_d.h"
+#include "app/window/filter_dialogs_e.h"
 #include "base/io/settings_file.h"
 #include "base/system/resource_folders.h"
 #include "base/system/startup_log.h"
@@ -144,6 +145,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new MainWindow
     InstallFilterDialogsB(*this);
     InstallFilterDialogsC(*this);
     InstallFilterDialogsD(*this);
+    InstallFilterDialogsE(*this);
     qApp->installEventFilter(this);
     neet::CloseDebugLog();
 }

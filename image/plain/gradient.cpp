@@ -120,14 +120,20 @@ struct CurveQuint {
     }
 };
 
-// Entries start .. end - 1 from colour x towards colour y along the curve.
+// The entries of one stop pair, from colour x towards colour y along the curve.
 template <class Word, int kDepth, class Curve, bool kHue>
-void FillPair(Word* table, int start, int end, const TStopColour& x, const TStopColour& y,
-              float hue) {
-    const double span = end - start;
+struct TPairRun {
+    int start;
+    double span;
+    TStopColour x;
     int d[4];
-    for (int i = 0; i < 4; ++i) d[i] = y.c[i] - x.c[i];
-    for (int j = start; j < end; ++j) {
+    float hue;
+
+    TPairRun(int start, int end, const TStopColour& from, const TStopColour& to, float hue)
+        : start(start), span(end - start), x(from), hue(hue) {
+        for (int i = 0; i < 4; ++i) d[i] = to.c[i] - from.c[i];
+    }
+    Word At(int j) const {
         // A true division, not a reciprocal: entries on exact fractions (the middle of a
         // smooth50 pair) must land on them.
         const double f = Curve::At((j - start) / span);
@@ -135,26 +141,45 @@ void FillPair(Word* table, int start, int end, const TStopColour& x, const TStop
         for (int i = 0; i < 4; ++i) c[i] = x.c[i] + static_cast<int>(d[i] * f);
         Word w = PackColour<Word, kDepth>(c);
         if constexpr (kHue) w = ShiftHue(w, hue);
-        table[j] = w;
+        return w;
     }
+};
+
+// Entries start .. end - 1 of the pair, or only those listed in [first, last).
+template <class Word, int kDepth, class Curve, bool kHue>
+void FillPair(Word* table, int start, int end, const TStopColour& x, const TStopColour& y,
+              float hue, const int* first, const int* last) {
+    const TPairRun<Word, kDepth, Curve, kHue> run(start, end, x, y, hue);
+    if (first) {
+        for (const int* p = first; p != last; ++p) table[*p] = run.At(*p);
+        return;
+    }
+    for (int j = start; j < end; ++j) table[j] = run.At(j);
 }
 
 template <class Word, int kDepth, bool kHue>
 void FillPairCurve(Word* table, int start, int end, int32_t interpolation, const TStopColour& x,
-                   const TStopColour& y, float hue) {
+                   const TStopColour& y, float hue, const int* first = nullptr,
+                   const int* last = nullptr) {
     switch (interpolation) {
         case TGradientStop::kFlat:
-            return FillPair<Word, kDepth, CurveFlat, kHue>(table, start, end, x, y, hue);
+            return FillPair<Word, kDepth, CurveFlat, kHue>(table, start, end, x, y, hue, first,
+                                                           last);
         case TGradientStop::kSmooth50:
-            return FillPair<Word, kDepth, CurveSmooth50, kHue>(table, start, end, x, y, hue);
+            return FillPair<Word, kDepth, CurveSmooth50, kHue>(table, start, end, x, y, hue, first,
+                                                               last);
         case TGradientStop::kSmooth:
-            return FillPair<Word, kDepth, CurveSmooth, kHue>(table, start, end, x, y, hue);
+            return FillPair<Word, kDepth, CurveSmooth, kHue>(table, start, end, x, y, hue, first,
+                                                             last);
         case TGradientStop::kCubic:
-            return FillPair<Word, kDepth, CurveCubic, kHue>(table, start, end, x, y, hue);
+            return FillPair<Word, kDepth, CurveCubic, kHue>(table, start, end, x, y, hue, first,
+                                                            last);
         case TGradientStop::kQuint:
-            return FillPair<Word, kDepth, CurveQuint, kHue>(table, start, end, x, y, hue);
+            return FillPair<Word, kDepth, CurveQuint, kHue>(table, start, end, x, y, hue, first,
+                                                            last);
         default:
-            return FillPair<Word, kDepth, CurveLinear, kHue>(table, start, end, x, y, hue);
+            return FillPair<Word, kDepth, CurveLinear, kHue>(table, start, end, x, y, hue, first,
+                                                             last);
     }
 }
 
@@ -195,6 +220,52 @@ void BuildTable(const CGradient& g, std::vector<Word>& table, uint32_t foregroun
         std::fill(t + lastWritten + 1, t + kEntries, t[lastWritten]);
     }
     RepeatTable(table, g.repeat);
+}
+
+// BuildTable for the listed entries only (ascending, once each); the stops' table positions
+// must not fall, so that each entry has at most one pair and the pairs come in entry order.
+template <class Word, int kDepth, bool kHue>
+void BuildEntries(const CGradient& g, Word* t, const int* first, const int* last,
+                  uint32_t foreground, uint32_t background, float hue) {
+    const std::vector<TGradientStop>& stops = g.stops;
+    const TStopColour head = ResolveStop<kDepth>(stops.front(), foreground, background);
+    const int firstStart = PositionIndex(stops.front().position);
+    const Word headWord = PackColour<Word, kDepth>(head.c);
+    const int* p = first;
+    for (; p != last && *p < firstStart; ++p) t[*p] = headWord;
+    size_t lastPair = stops.size();
+    for (size_t i = 0; i + 1 < stops.size(); ++i) {
+        const int start = PositionIndex(stops[i].position);
+        const int end = PositionIndex(stops[i + 1].position);
+        if (end <= start) continue;
+        const int* q = p;
+        while (q != last && *q < end) ++q;
+        if (q != p) {
+            const TStopColour x = ResolveStop<kDepth>(stops[i], foreground, background);
+            const TStopColour y = ResolveStop<kDepth>(stops[i + 1], foreground, background);
+            FillPairCurve<Word, kDepth, kHue>(t, start, end, stops[i].interpolation, x, y, hue, p,
+                                              q);
+        }
+        p = q;
+        lastPair = i;
+    }
+    if (p == last) return;
+    Word tail;
+    if (lastPair == stops.size()) {
+        tail =
+            PackColour<Word, kDepth>(ResolveStop<kDepth>(stops.back(), foreground, background).c);
+    } else {
+        // The pair's last entry, as the whole table copies it onwards.
+        const int start = PositionIndex(stops[lastPair].position);
+        const int end = PositionIndex(stops[lastPair + 1].position);
+        const TStopColour x = ResolveStop<kDepth>(stops[lastPair], foreground, background);
+        const TStopColour y = ResolveStop<kDepth>(stops[lastPair + 1], foreground, background);
+        const int at = end - 1;
+        FillPairCurve<Word, kDepth, kHue>(t, start, end, stops[lastPair].interpolation, x, y, hue,
+                                          &at, &at + 1);
+        tail = t[at];
+    }
+    for (; p != last; ++p) t[*p] = tail;
 }
 
 // Hues from files may lie anywhere; 0 .. 360 are taken as they are.
@@ -307,6 +378,44 @@ void CGradient::MakeTable32(TGradientTable32& out, uint32_t foreground, uint32_t
         BuildTable<uint32_t, 8, true>(*this, out.table, foreground, background, HueShiftOf(hue));
     else
         BuildTable<uint32_t, 8, false>(*this, out.table, foreground, background, 0.0f);
+}
+
+void CGradient::MakeTableEntries32(TGradientTable32& out, uint32_t foreground, uint32_t background,
+                                   const std::vector<int>& entries,
+                                   TGradientEntryScratch& scratch) const {
+    bool ordered = stops.size() >= 2;
+    for (size_t i = 0; ordered && i + 1 < stops.size(); ++i)
+        ordered = PositionIndex(stops[i].position) <= PositionIndex(stops[i + 1].position);
+    if (!ordered) {
+        MakeTable32(out, foreground, background);
+        return;
+    }
+    if (out.table.size() != static_cast<size_t>(kEntries)) out.table.assign(kEntries, 0u);
+    // With repeats, entry j shows entry source(j) of the stops laid once.
+    const int n = repeat <= 1 ? 1 : std::min<int>(repeat, kMaxRepeat);
+    const int w = kLastIndex / n;
+    const std::vector<int>* wanted = &entries;
+    uint32_t* target = out.table.data();
+    if (n > 1) {
+        scratch.indices.clear();
+        for (const int j : entries) scratch.indices.push_back(j < n * w ? (j % w) * n : j);
+        std::sort(scratch.indices.begin(), scratch.indices.end());
+        scratch.indices.erase(std::unique(scratch.indices.begin(), scratch.indices.end()),
+                              scratch.indices.end());
+        if (scratch.source.size() != static_cast<size_t>(kEntries))
+            scratch.source.assign(kEntries, 0u);
+        wanted = &scratch.indices;
+        target = scratch.source.data();
+    }
+    const int* first = wanted->data();
+    const int* last = first + wanted->size();
+    if (hue != 0)
+        BuildEntries<uint32_t, 8, true>(*this, target, first, last, foreground, background,
+                                        HueShiftOf(hue));
+    else
+        BuildEntries<uint32_t, 8, false>(*this, target, first, last, foreground, background, 0.0f);
+    if (n > 1)
+        for (const int j : entries) out.table[size_t(j)] = target[j < n * w ? (j % w) * n : j];
 }
 
 void CGradient::MakeTable64(TGradientTable64& out, uint32_t foreground, uint32_t background) const {

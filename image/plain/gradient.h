@@ -31,6 +31,12 @@ struct TGradientStop {
 // A lookup table as renderers index it with a 16-bit gradient position. level is the coverage
 // scale of the black-to-white ramp that gradients with fewer than two stops give; type, spread
 // and antialias are copies of the gradient's, written by the owner.
+// Working space of CGradient::MakeTableEntries32, kept by its caller between calls.
+struct TGradientEntryScratch {
+    std::vector<uint32_t> source;
+    std::vector<int> indices;
+};
+
 struct TGradientTable32 {
     std::vector<uint32_t> table;
     int64_t level = 255;
@@ -98,6 +104,11 @@ public:
     // alpha is not used). A table of any other size is made 65536 entries first. Positions,
     // alphas, repeat counts and hues out of range are held to their ranges.
     void MakeTable32(TGradientTable32& out, uint32_t foreground, uint32_t background) const;
+    // Only the listed entries (ascending, once each, 0 .. 65535) as MakeTable32 makes them, for
+    // a drawing that reads few of them; the others are left as they are. Stops out of order
+    // fill the whole table instead.
+    void MakeTableEntries32(TGradientTable32& out, uint32_t foreground, uint32_t background,
+                            const std::vector<int>& entries, TGradientEntryScratch& scratch) const;
     // The same in 16 bits per channel; the hue has no effect here.
     void MakeTable64(TGradientTable64& out, uint32_t foreground, uint32_t background) const;
 };

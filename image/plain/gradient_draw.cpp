@@ -25,6 +25,12 @@ struct TChannels {
     }
 };
 
+// The supersampling grid of an anti-aliased pixel: kSamples x kSamples points from its corner.
+constexpr int kSamples = 10;
+inline double SampleAt(double corner, int k) {
+    return corner + 0.1 * k;
+}
+
 template <class Pixel, int Bits>
 Pixel LookupAA(const TGradientParam& r, const TGradientGeometry& g, const std::vector<Pixel>& table,
                int x, int y) {
@@ -45,9 +51,9 @@ Pixel LookupAA(const TGradientParam& r, const TGradientGeometry& g, const std::v
     }
     if (flat) return e00;
     int64_t w = 0, sr = 0, sg = 0, sb = 0;
-    for (int i = 0; i < 10; ++i)
-        for (int j = 0; j < 10; ++j) {
-            const Pixel e = entry(fx + 0.1 * j, fy + 0.1 * i);
+    for (int i = 0; i < kSamples; ++i)
+        for (int j = 0; j < kSamples; ++j) {
+            const Pixel e = entry(SampleAt(fx, j), SampleAt(fy, i));
             const int64_t a = C::Get(e, 3);
             w += a;
             sb += C::Get(e, 0) * a;
@@ -88,6 +94,30 @@ bool DrawGradientTable32(CImage32& image, const CImageTile<CImage8, 128>* mask, 
             PaintPixel(image, x, y, colour, 255);
         }
     return true;
+}
+
+void GradientTableReads(const TGradientParam& request, const TRect& rect, int offsetX, int offsetY,
+                        std::vector<int>& out) {
+    out.clear();
+    TGradientGeometry g;
+    if (!MakeGradientGeometry(g, request)) return;
+    std::vector<uint8_t> read(65536, 0);
+    const auto mark = [&](double x, double y) {
+        read[size_t(LookupGradientIndexF(request, g, x, y))] = 1;
+    };
+    for (int y = rect.y; y < rect.Bottom(); ++y)
+        for (int x = rect.x; x < rect.Right(); ++x) {
+            const double fx = x + offsetX, fy = y + offsetY;
+            mark(fx, fy);
+            if (!request.antiAlias) continue;
+            mark(fx + 1, fy);
+            mark(fx, fy + 1);
+            mark(fx + 1, fy + 1);
+            for (int i = 0; i < kSamples; ++i)
+                for (int j = 0; j < kSamples; ++j) mark(SampleAt(fx, j), SampleAt(fy, i));
+        }
+    for (int i = 0; i < 65536; ++i)
+        if (read[size_t(i)]) out.push_back(i);
 }
 
 namespace {

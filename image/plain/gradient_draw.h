@@ -31,6 +31,12 @@ bool DrawGradientTable32(CImage32& image, const CImageTile<CImage8, 128>* mask, 
                          int offsetX, int offsetY, const TGradientParam& request,
                          const std::vector<uint32_t>& table);
 
+// Every table index DrawGradientTable32 can read for rect (inside the image) at the offsets,
+// ascending and once each; empty for a zero-length line. A table filled at these alone draws
+// the same pixels as the whole one.
+void GradientTableReads(const TGradientParam& request, const TRect& rect, int offsetX, int offsetY,
+                        std::vector<int>& out);
+
 // Colour a to colour b (mode 0), a fading out (1) or fading in (2) along a linear or radial line
 // (other types paint nothing), the position t = 0..255 clamped, repeated or reflected; radial
 // pad uses the squared distance ratio. A mask, when given, scales the opacity by its value at

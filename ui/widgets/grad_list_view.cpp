@@ -23,9 +23,15 @@ constexpr uint32_t kCheckerDark = 0xFFD0D0D0u;
 
 // The gradient drawn over a checkerboard, so that clear stops show as such. A horizontal linear
 // gradient is the same on every line: one line is drawn and copied down.
+// With reads, the table is filled only at the entries the strip's line reads.
 void DrawStrip(neet::CImage32& image, const neet::CGradient& g, neet::TGradientTable32& table,
-               const neet::TGradientParam& request, uint32_t fore, uint32_t back, bool horizontal) {
-    g.MakeTable32(table, fore | 0xFF000000u, back | 0xFF000000u);
+               const neet::TGradientParam& request, uint32_t fore, uint32_t back, bool horizontal,
+               const std::vector<int>* reads = nullptr,
+               neet::TGradientEntryScratch* scratch = nullptr) {
+    if (reads && scratch)
+        g.MakeTableEntries32(table, fore | 0xFF000000u, back | 0xFF000000u, *reads, *scratch);
+    else
+        g.MakeTable32(table, fore | 0xFF000000u, back | 0xFF000000u);
     const int w = image.Width(), h = image.Height();
     neet::DrawGradientTable32(image, nullptr, neet::TRect(w, horizontal ? 1 : h), 0, 0, request,
                               table.table);
@@ -65,6 +71,7 @@ void GradListView::resize(int w, int h) {
     const int r = rowHeight();
     if (scrollBar) setupSliderRangeStep(scrollBar, count(), r, height);
     cacheSlots.resize(size_t(std::max(2 * height / r, 1)));
+    rowReads.clear();
     resetCache();
 }
 
@@ -182,7 +189,20 @@ void GradListView::renderRow(int index, uint32_t fore, uint32_t back, neet::CIma
     else
         request.Set(0, 0, width, r, g.type, g.spread);
     request.antiAlias = g.antiAlias != 0 ? 1 : 0;
-    DrawStrip(row, g, table, request, fore, back, g.type == 0);
+    if (g.type != 0) {
+        DrawStrip(row, g, table, request, fore, back, false);
+        return;
+    }
+    // Every linear row of one spread reads the same few entries of its table.
+    TRowReads* reads = nullptr;
+    for (TRowReads& known : rowReads)
+        if (known.spread == request.spread && known.antiAlias == request.antiAlias) reads = &known;
+    if (!reads) {
+        rowReads.push_back({request.spread, request.antiAlias, {}});
+        reads = &rowReads.back();
+        neet::GradientTableReads(request, neet::TRect(width, 1), 0, 0, reads->entries);
+    }
+    DrawStrip(row, g, table, request, fore, back, true, &reads->entries, &entryScratch);
 }
 
 void GradListView::paint(uint32_t fore, uint32_t back) {

@@ -87,6 +87,14 @@ private:
     neet::CImage32 rowImage;
     neet::CImage32 dragImage;
     neet::TGradientTable32 table;
+    // The table entries a linear row of the view's width reads, per spread and smoothing.
+    struct TRowReads {
+        int32_t spread;
+        uint8_t antiAlias;
+        std::vector<int> entries;
+    };
+    std::vector<TRowReads> rowReads;
+    neet::TGradientEntryScratch entryScratch;
 };
 
 class GradEditBar {

@@ -30,6 +30,7 @@
 #include "formats/gradient/gradient_file.h"
 #include "image/plain/gradient_edit.h"
 #include "tests/app/documents/documents_support.h"
+#include "text/messages/save_text.h"
 #include "ui/dialogs/default_gradients.h"
 #include "ui/dialogs/file_dialogs.h"
 #include "ui/dialogs/gradient/dialog_grad_edit.h"
@@ -186,6 +187,9 @@ TEST_F(GradientEditorTest, ExportWritesTheGradientAndAFailedOneIsReported) {
     EXPECT_FALSE(QFile::exists(failing));
     ASSERT_EQ(script->texts.size(), 1);
     EXPECT_TRUE(script->texts[0].contains("failing.mdg"));
+    // In the interface language, from the save texts.
+    EXPECT_TRUE(script->texts[0].startsWith(uiTextSave(kSaveTextFailedToSave)));
+    EXPECT_FALSE(script->texts[0].startsWith("Could not write"));
     EXPECT_EQ(Order(), L"01234");
     EXPECT_EQ(script->unanswered, 0);
 }

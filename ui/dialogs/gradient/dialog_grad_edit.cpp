@@ -16,6 +16,7 @@
 #include "formats/gradient/gradient_file.h"
 #include "image/plain/gradient_edit.h"
 #include "image/qt/window_util.h"
+#include "text/messages/save_text.h"
 #include "ui/dialogs/file_dialogs.h"
 #include "ui/dialogs/gradient/grad_list_ops.h"
 #include "ui/dialogs/gradient/grad_text.h"
@@ -286,7 +287,7 @@ void DialogGradEdit::onExport() {
     const QString path = getSaveFileNameNoSuffix(this, "Export MDG", suggested, FileFilter());
     if (path.isEmpty()) return;
     if (!neet::ExportGradientMDG(path.toStdWString(), copy))
-        QMessageBox::warning(this, QString(), "Could not write " + path);
+        QMessageBox::warning(this, QString(), uiTextSave(kSaveTextFailedToSave) + "\n\n" + path);
 }
 
 void DialogGradEdit::onImport() {

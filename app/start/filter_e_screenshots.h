@@ -1,0 +1,15 @@
+// Pictures of the Japanese pattern dialog and the gradient map over their previewing canvas, as
+// steps of the document road (a painted document is open while they run).
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+class MainWindow;
+
+// Appends the steps: each opens its dialog from the Filter menu, and a tick from inside the
+// dialog saves the window with the preview ("filter_wagara.png", "filter_gradmap.png") and the
+// dialog alone ("dialog_filter_wagara.png", "dialog_filter_gradmap.png"), then cancels.
+void addFilterScreenshotStepsE(std::vector<std::function<void()>>& steps, MainWindow* window,
+                               const QString& folder);

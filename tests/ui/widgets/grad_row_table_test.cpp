@@ -1,0 +1,119 @@
+// The gradient list's rows fill their colour table only at the entries a row reads: for the
+// built-in gradients and for odd ones (hues, repeats, flat pairs, stops on one place, stops out
+// of order, NaN), at every spread, smoothed or not, the row drawn from those entries is the row
+// drawn from the whole table, pixel for pixel, and each filled entry is the whole table's.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "image/plain/gradient.h"
+#include "image/plain/gradient_draw.h"
+#include "image/plain/image.h"
+#include "image/plain/pixel_access.h"
+#include "ui/dialogs/default_gradients.h"
+
+namespace grad_row_table_test {
+
+using neet::CGradient;
+using neet::TGradientStop;
+
+std::vector<CGradient> OddGradients() {
+    std::vector<CGradient> list;
+    CGradient g;
+    g.Reset(L"hue", 0, 0);
+    g.AddSpecStop(0xFF2040C0u, 1.0, TGradientStop::kSmooth50, 0.0);
+    g.AddStop(TGradientStop::kForeground, 0.5, TGradientStop::kCubic, 0.3);
+    g.AddSpecStop(0xFFF0A000u, 0.8, TGradientStop::kQuint, 0.7);
+    g.AddStop(TGradientStop::kBackground, 1.0, TGradientStop::kLinear, 1.0);
+    g.hue = 77;
+    list.push_back(g);
+    for (int repeat : {2, 3, 7, 32, 1000}) {
+        g.repeat = repeat;
+        list.push_back(g);
+    }
+    g.hue = -400;
+    g.repeat = 5;
+    list.push_back(g);
+    // Flat pairs, and stops that leave the ends open.
+    CGradient f;
+    f.Reset(L"flat", 0, 0);
+    f.AddSpecStop(0xFF000000u, 1.0, TGradientStop::kFlat, 0.2);
+    f.AddSpecStop(0xFFFF0000u, 0.4, TGradientStop::kFlat, 0.5);
+    f.AddSpecStop(0xFF00FF00u, 1.0, TGradientStop::kSmooth, 0.8);
+    list.push_back(f);
+    // Every stop on one place.
+    CGradient one;
+    one.Reset(L"one", 0, 0);
+    one.AddSpecStop(0xFF102030u, 1.0, TGradientStop::kLinear, 0.4);
+    one.AddSpecStop(0xFFA0B0C0u, 1.0, TGradientStop::kLinear, 0.4);
+    list.push_back(one);
+    // Out of order, NaN, a single stop, none.
+    CGradient wild;
+    wild.Reset(L"wild", 0, 0);
+    wild.AddSpecStop(0xFF0000FFu, 1.0, TGradientStop::kLinear, 0.9);
+    wild.AddSpecStop(0xFFFF00FFu, 1.0, TGradientStop::kLinear, 0.1);
+    wild.AddSpecStop(0xFF00FFFFu, 1.0, TGradientStop::kLinear, std::nan(""));
+    wild.AddSpecStop(0xFFFFFFFFu, 1.0, TGradientStop::kLinear, 0.6);
+    list.push_back(wild);
+    CGradient single;
+    single.Reset(L"single", 0, 0);
+    single.AddSpecStop(0xFF336699u, 1.0, TGradientStop::kLinear, 0.5);
+    list.push_back(single);
+    CGradient none;
+    none.Reset(L"none", 0, 0);
+    list.push_back(none);
+    return list;
+}
+
+TEST(GradRowTable, RowsFromTheReadEntriesMatchRowsFromTheWholeTable) {
+    std::vector<CGradient> list;
+    defaultGradients(list);
+    ASSERT_EQ(list.size(), 109u);
+    for (const CGradient& g : OddGradients()) list.push_back(g);
+    neet::TGradientTable32 whole, part;
+    neet::TGradientEntryScratch scratch;
+    std::vector<int> reads;
+    const uint32_t fore = 0xFF123456u, back = 0xFFEDCBA9u;
+    for (int width : {300, 37}) {
+        for (int spread = 0; spread < 3; ++spread) {
+            for (uint8_t smooth : {uint8_t(0), uint8_t(1)}) {
+                neet::TGradientParam request;
+                request.Set(0, 15, width, 15, 0, spread);
+                request.antiAlias = smooth;
+                neet::GradientTableReads(request, neet::TRect(width, 1), 0, 0, reads);
+                ASSERT_FALSE(reads.empty());
+                ASSERT_TRUE(std::is_sorted(reads.begin(), reads.end()));
+                ASSERT_LT(reads.size(), 65536u / 4) << width;
+                for (const CGradient& g : list) {
+                    g.MakeTable32(whole, fore, back);
+                    // Entries the row never reads hold anything.
+                    part.table.assign(65536, 0xDEADBEEFu);
+                    g.MakeTableEntries32(part, fore, back, reads, scratch);
+                    for (int i : reads)
+                        ASSERT_EQ(part.table[size_t(i)], whole.table[size_t(i)]) << "entry " << i;
+                    neet::CImage32 a, b;
+                    ASSERT_TRUE(a.Resize(width, 1));
+                    ASSERT_TRUE(b.Resize(width, 1));
+                    neet::DrawGradientTable32(a, nullptr, neet::TRect(width, 1), 0, 0, request,
+                                              whole.table);
+                    neet::DrawGradientTable32(b, nullptr, neet::TRect(width, 1), 0, 0, request,
+                                              part.table);
+                    for (int x = 0; x < width; ++x)
+                        ASSERT_EQ(neet::GetPixel(a, x, 0), neet::GetPixel(b, x, 0))
+                            << x << " spread " << spread << " smooth " << int(smooth);
+                }
+            }
+        }
+    }
+}
+
+TEST(GradRowTable, ALineOfNoLengthReadsNothing) {
+    neet::TGradientParam request;
+    request.Set(5, 5, 5, 5, 0, 0);
+    std::vector<int> reads = {1, 2, 3};
+    neet::GradientTableReads(request, neet::TRect(10, 1), 0, 0, reads);
+    EXPECT_TRUE(reads.empty());
+}
+
+}  // namespace grad_row_table_test
