@@ -10,3 +10,11 @@ QString uiTextBrushList(int id);
 QString uiTextBrushGroup(int id);
 // Id 1000 has the empty text; 1001..1100 name the brushes of the hundred preset files.
 QString uiTextBrushPanel(int id);
+
+// Whether the text language (1..9) has its own brush panel text for the id rather than the English
+// one.
+bool brushPanelTextIsOwn(int language, int id);
+
+// The name of built-in preset n (0..40) in the interface language, composed from the panel and
+// brush editor texts; empty for any other n.
+QString presetBrushName(int n);

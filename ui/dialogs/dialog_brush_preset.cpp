@@ -16,6 +16,7 @@
 #include "image/plain/image.h"
 #include "image/qt/qt_image.h"
 #include "image/qt/window_util.h"
+#include "text/messages/brush_list_text.h"
 #include "text/messages/general_text.h"
 
 namespace {
@@ -44,11 +45,7 @@ DialogBrushPreset::DialogBrushPreset(QWidget* parent)
     row->addWidget(new QLabel(uiTextGeneral(kTextName), this), 1);
     presets = new QComboBox(this);
     presets->setMaxVisibleItems(kMaxVisibleItems);
-    neet::CBrushInfo named;
-    for (int n = 0; n < neet::kPresetBrushCount; ++n) {
-        neet::MakePresetBrush(named, n);
-        presets->addItem(QString::fromStdWString(named.name));
-    }
+    for (int n = 0; n < neet::kPresetBrushCount; ++n) presets->addItem(presetBrushName(n));
     row->addWidget(presets, 2);
     box->addLayout(row);
     connect(presets, QOverload<int>::of(&QComboBox::activated), this,
@@ -70,6 +67,7 @@ QSize DialogBrushPreset::sizeHint() const {
 void DialogBrushPreset::onComboSelect(int index) {
     neet::CBrushInfo chosen;
     if (!neet::MakePresetBrush(chosen, index)) return;
+    chosen.name = presetBrushName(index).toStdWString();
     *built = chosen;
     updatePreview();
 }

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <QTimer>
+#include <QTranslator>
 #include <memory>
 
 #include "app/window/main_window.h"
@@ -177,6 +178,47 @@ TEST_F(WindowBrushLists, AFailedSaveWarnsAndKeepsTheOldLists) {
     window.reset();
     window = std::make_unique<MainWindow>();
     EXPECT_EQ(List()->brushes(WidgetBrushList::kModeBrush).size(), count);
+}
+
+// Marks the one text it is given, in the context every table uses.
+class MarkOne : public QTranslator {
+public:
+    QString translate(const char* context, const char* source, const char*, int) const override {
+        if (QByteArray(context) == "QObject" && QByteArray(source) == "Pencil")
+            return QStringLiteral("Crayon");
+        return QString();
+    }
+    bool isEmpty() const override { return false; }
+};
+
+TEST_F(WindowBrushLists, FirstStartNamesTheBuiltinBrushesFromTheTexts) {
+    window = std::make_unique<MainWindow>();
+    ASSERT_EQ(int(List()->brushes(WidgetBrushList::kModeBrush).size()), neet::kPresetBrushCount);
+    const struct {
+        int n;
+        const wchar_t* name;
+    } cases[] = {{3, L"Pencil (Canvas)"},
+                 {4, L"Pencil (Sketchbook)"},
+                 {9, L"Watercolor (Bleeding)"},
+                 {13, L"Mix2"},
+                 {15, L"Edge Pen2"},
+                 {33, L"Symmetry Rotate 2"},
+                 {37, L"Analog (c) Brelvane Team)"},
+                 {40, L"Brelvane3"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(List()->brushes(WidgetBrushList::kModeBrush)[size_t(c.n)].name, c.name) << c.n;
+}
+
+TEST_F(WindowBrushLists, TranslatedPartsShowInTheComposedNames) {
+    MarkOne translator;
+    ASSERT_TRUE(QCoreApplication::installTranslator(&translator));
+    window = std::make_unique<MainWindow>();
+    QCoreApplication::removeTranslator(&translator);
+    ASSERT_EQ(int(List()->brushes(WidgetBrushList::kModeBrush).size()), neet::kPresetBrushCount);
+    EXPECT_EQ(List()->brushes(WidgetBrushList::kModeBrush)[2].name, L"Crayon");
+    EXPECT_EQ(List()->brushes(WidgetBrushList::kModeBrush)[3].name, L"Crayon (Canvas)");
+    EXPECT_EQ(List()->brushes(WidgetBrushList::kModeBrush)[4].name, L"Crayon (Sketchbook)");
+    EXPECT_EQ(List()->brushes(WidgetBrushList::kModeBrush)[0].name, L"Pen");
 }
 
 }  // namespace window_brush_lists_test

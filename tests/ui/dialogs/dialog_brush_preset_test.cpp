@@ -11,6 +11,7 @@
 
 #include "brush/model/brush_info.h"
 #include "brush/model/brush_presets.h"
+#include "text/messages/brush_list_text.h"
 #include "ui/dialogs/dialog_brush_preset.h"
 
 namespace dialog_brush_preset_test {
@@ -32,6 +33,15 @@ TEST(DialogBrushPreset, OpensOnTheDefaultsWithTheFortyOnePresetNames) {
     ASSERT_EQ(box->count(), neet::kPresetBrushCount);
     for (int n : {0, 1, 19, 40})
         EXPECT_EQ(box->itemText(n), QString::fromStdWString(Preset(n).name)) << n;
+    // Names composed from the brush panel's texts.
+    const struct {
+        int n;
+        const char* name;
+    } composed[] = {{3, "Pencil (Canvas)"},
+                    {13, "Mix2"},
+                    {33, "Symmetry Rotate 2"},
+                    {37, "Analog (c) Brelvane Team)"}};
+    for (const auto& c : composed) EXPECT_EQ(box->itemText(c.n), c.name) << c.n;
     EXPECT_EQ(box->currentIndex(), 0);
     // OK now gives the default brush, not preset 0.
     const neet::CBrushInfo defaults;
@@ -58,7 +68,7 @@ TEST(DialogBrushPreset, OnlyTheUsersChoiceBuildsAPreset) {
         SCOPED_TRACE(c.index);
         dialog.onComboSelect(c.index);
         const neet::CBrushInfo expected = Preset(c.preset);
-        EXPECT_EQ(dialog.brush().name, expected.name);
+        EXPECT_EQ(dialog.brush().name, presetBrushName(c.preset).toStdWString());
         EXPECT_EQ(dialog.brush().kind, expected.kind);
         EXPECT_EQ(dialog.brush().R, expected.R);
     }

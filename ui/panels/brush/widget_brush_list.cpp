@@ -161,6 +161,7 @@ void WidgetBrushList::buildBuiltinBrushes() {
         full.emplace_back();
         full.back().SetDefault();
         neet::MakePresetBrush(full.back(), n);
+        full.back().name = presetBrushName(n).toStdWString();
     }
 }
 

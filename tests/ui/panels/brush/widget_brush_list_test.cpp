@@ -13,6 +13,7 @@
 #include "brush/model/brush_presets.h"
 #include "canvas/core/manager.h"
 #include "tests/ui/panels/brush/brush_file_chooser.h"
+#include "text/messages/brush_list_text.h"
 #include "ui/panels/brush/brush_list_view.h"
 #include "ui/panels/brush/widget_brush_bottom.h"
 #include "ui/panels/brush/widget_brush_list.h"
@@ -65,11 +66,15 @@ TEST_F(WidgetBrushListTest, FirstStartGivesTheBuiltinBrushesAndSevenErasers) {
     for (int n = 0; n < neet::kPresetBrushCount; ++n) {
         neet::CBrushInfo preset;
         neet::MakePresetBrush(preset, n);
-        EXPECT_EQ(brushes[size_t(n)].name, preset.name) << n;
+        EXPECT_EQ(brushes[size_t(n)].name, presetBrushName(n).toStdWString()) << n;
         EXPECT_EQ(brushes[size_t(n)].kind, preset.kind) << n;
         EXPECT_EQ(brushes[size_t(n)].curR, preset.curR) << n;
         EXPECT_EQ(brushes[size_t(n)].group, -1) << n;
     }
+    EXPECT_EQ(brushes[3].name, L"Pencil (Canvas)");
+    EXPECT_EQ(brushes[13].name, L"Mix2");
+    EXPECT_EQ(brushes[33].name, L"Symmetry Rotate 2");
+    EXPECT_EQ(brushes[37].name, L"Analog (c) Brelvane Team)");
     const wchar_t* const names[] = {
         L"Eraser",        L"Eraser",          L"Eraser (Soft)",      L"Eraser (Soft)",
         L"Eraser (Soft)", L"Eraser (Canvas)", L"Eraser (Sketchbook)"};
