@@ -7,6 +7,7 @@
 #include "text/messages/brush_edit_text.h"
 #include "text/messages/env_text.h"
 #include "text/messages/general_text.h"
+#include "text/messages/unified_brush_text.h"
 
 namespace {
 
@@ -61,6 +62,20 @@ TEST_F(BrushEditTextTest, EnglishTextsTheEditorShows) {
     EXPECT_EQ(uiTextEnv(62), "Hard");
     EXPECT_EQ(uiTextEnv(63), "Soft");
     EXPECT_TRUE(uiTextEnv(64).isEmpty());
+}
+
+TEST_F(BrushEditTextTest, TheUnifiedRangeAnswersThroughTheSameTable) {
+    use(kLangEnglish, false);
+    EXPECT_EQ(uiTextBrushEdit(1000), "Drawing Destination");
+    EXPECT_EQ(uiTextBrushEdit(1362), uiTextUnifiedBrush(1362));
+    EXPECT_EQ(uiTextBrushEdit(1371), uiTextUnifiedBrush(1371));
+    int count = 0;
+    for (int id = 1000; id <= 3030; ++id) {
+        EXPECT_EQ(uiTextBrushEdit(id), uiTextUnifiedBrush(id)) << id;
+        count += !uiTextBrushEdit(id).isEmpty();
+    }
+    EXPECT_EQ(count, 198);
+    EXPECT_TRUE(uiTextBrushEdit(3021).isEmpty());
 }
 
 TEST_F(BrushEditTextTest, NoTextCarriesMarkupBreaksOrAFullStop) {
