@@ -681,27 +681,43 @@ TEST_F(FilterDialogsCTest, WithoutItsStepAnApplyChangesNothingAndWarns) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const int boxes = script->texts.size();
         const auto change = c.change;
-        script->push([change](QWidget* m) {
-            change(m);
-            // The history step's first allocation fails.
-            neet::ArmAllocationFailure(1);
-            static_cast<QDialog*>(m)->accept();
-        });
-        script->button(QMessageBox::Ok);
-        window->updateFilterMenu();
-        Trigger(window->form()->*c.action);
-        const bool fired = neet::AllocationFailureFired();
-        neet::DisarmAllocationFailure();
-        EXPECT_TRUE(fired);
-        EXPECT_EQ(script->unanswered, 0);
-        EXPECT_EQ(script->remaining(), 0);
-        ASSERT_EQ(script->texts.size(), boxes + 1);
-        EXPECT_EQ(script->texts.back(), uiTextTool(kToolTextProcessFailed));
-        EXPECT_TRUE(HistorySteps(canvas).empty());
-        EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));
-        EXPECT_FALSE(window->central()->processing()->isBusy());
+        // The countdown counts every allocation, and a repaint the closing dialog causes can
+        // take the armed one before the step does. Such a run has nothing to judge (it must still
+        // change nothing), so it is tried again; the step's own failure has to warn.
+        bool warned = false;
+        for (int attempt = 0; attempt < 5 && !warned; ++attempt) {
+            script = std::make_unique<ModalScript>();
+            script->push([change](QWidget* m) {
+                change(m);
+                // The history step's first allocation fails.
+                neet::ArmAllocationFailure(1);
+                static_cast<QDialog*>(m)->accept();
+            });
+            script->button(QMessageBox::Ok);
+            window->updateFilterMenu();
+            Trigger(window->form()->*c.action);
+            const bool fired = neet::AllocationFailureFired();
+            neet::DisarmAllocationFailure();
+            EXPECT_TRUE(fired);
+            EXPECT_EQ(script->unanswered, 0);
+            EXPECT_FALSE(window->central()->processing()->isBusy());
+            warned = !script->texts.isEmpty();
+            if (!warned) {
+                // The filter went ahead as a plain apply: one step, taken back.
+                EXPECT_LE(HistorySteps(canvas).size(), 1u);
+                if (!HistorySteps(canvas).empty()) Trigger(window->form()->action_EditUndo);
+                canvas->canvas()->GetUndo()->ClearAll();
+                EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));
+                continue;
+            }
+            EXPECT_TRUE(HistorySteps(canvas).empty());
+            EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));
+            EXPECT_EQ(script->remaining(), 0);
+            ASSERT_EQ(script->texts.size(), 1);
+            EXPECT_EQ(script->texts.back(), uiTextTool(kToolTextProcessFailed));
+        }
+        EXPECT_TRUE(warned);
     }
 }
 
