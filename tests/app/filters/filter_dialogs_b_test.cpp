@@ -22,6 +22,7 @@
 #include "engine/selection/selection.h"
 #include "filters/core/lut_filters.h"
 #include "tests/app/documents/documents_support.h"
+#include "tests/app/filters/cache_copy_sum.h"
 #include "tests/engine/document/tree_fixture.h"
 #include "ui/dialogs/filter/dialog_filter_align.h"
 #include "ui/dialogs/filter/dialog_filter_level.h"
@@ -41,24 +42,6 @@ using LayerRowsB = std::vector<neet::tree_fixture::TTreeRow>;
 int64_t gDialogsBNow = 0;
 int64_t DialogsBClock() {
     return gDialogsBNow;
-}
-
-// Every pixel of the active layer's cache copy folded into one number.
-uint64_t LayerCacheSumB(WidgetCanvas* canvas) {
-    const neet::CMangaViewLayerCache* cache = canvas->canvas()->GetView()->GetLayerCache();
-    if (!cache->IsActive() || cache->GetCount() == 0) return 0;
-    const neet::TViewLayerCacheEntry* e = cache->GetEntry(0);
-    uint64_t sum = 0;
-    const auto fold = [&sum](const auto* image) {
-        if (!image) return;
-        for (int y = 0; y < image->height; ++y)
-            for (int x = 0; x < image->width; ++x) sum = sum * 31 + uint64_t(image->GetPixel(x, y));
-    };
-    fold(e->image64.get());
-    fold(e->image32.get());
-    fold(e->image8.get());
-    fold(e->image1.get());
-    return sum;
 }
 
 class FilterDialogsBTest : public DocumentWindowTest {
@@ -177,10 +160,10 @@ TEST_F(FilterDialogsBTest, LevelsPreviewKnobsAtOnceAndApplyOneStepOnEachDepth) {
                 EXPECT_EQ(d.histogram()->layerKind(), kind);
                 // Shown: the neutral preview is on at once.
                 EXPECT_TRUE(CacheActive(canvas));
-                const uint64_t neutral = LayerCacheSumB(canvas);
+                const uint64_t neutral = CacheCopySum(canvas);
                 DragMiddleKnob(d, in.rect().x + in.rect().w / 4);
                 EXPECT_LT(d.params().gamma, 1.0);
-                EXPECT_NE(LayerCacheSumB(canvas), neutral) << kind;
+                EXPECT_NE(CacheCopySum(canvas), neutral) << kind;
                 ExpectUntouched(canvas, before);
                 if (ok)
                     d.accept();
@@ -213,7 +196,7 @@ TEST_F(FilterDialogsBTest, ToneCurvePreviewsOnReleaseAndAppliesTheMasterToAllCha
                 ToneCurveModel& m = d.curveWidget()->model();
                 for (int i = 0; i < ToneCurveModel::kCurveCount; ++i)
                     EXPECT_TRUE(m.curve(i).IsIdentity());
-                const uint64_t identity = LayerCacheSumB(canvas);
+                const uint64_t identity = CacheCopySum(canvas);
                 WidgetToneCurve* w = d.curveWidget();
                 const int side = w->width();
                 QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, QPoint(side / 2, side / 2));
@@ -221,12 +204,12 @@ TEST_F(FilterDialogsBTest, ToneCurvePreviewsOnReleaseAndAppliesTheMasterToAllCha
                                  Qt::LeftButton, Qt::NoModifier);
                 QCoreApplication::sendEvent(w, &move);
                 // The canvas waits for the release.
-                EXPECT_EQ(LayerCacheSumB(canvas), identity);
+                EXPECT_EQ(CacheCopySum(canvas), identity);
                 QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, QPoint(side / 2, side / 4));
                 EXPECT_EQ(m.curve(0).ControlPoints().size(), 3u);
                 EXPECT_EQ(m.curve(ToneCurveModel::kRed).ControlPoints(),
                           m.curve(0).ControlPoints());
-                const uint64_t bent = LayerCacheSumB(canvas);
+                const uint64_t bent = CacheCopySum(canvas);
                 EXPECT_NE(bent, identity);
                 ExpectUntouched(canvas, before);
                 if (!ok) {
@@ -236,7 +219,7 @@ TEST_F(FilterDialogsBTest, ToneCurvePreviewsOnReleaseAndAppliesTheMasterToAllCha
                     d.resetButton()->click();
                     EXPECT_EQ(d.channelCombo()->currentIndex(), 0);
                     EXPECT_TRUE(m.curve(0).IsIdentity());
-                    EXPECT_EQ(LayerCacheSumB(canvas), identity);
+                    EXPECT_EQ(CacheCopySum(canvas), identity);
                     d.reject();
                 } else {
                     d.accept();
@@ -295,17 +278,17 @@ TEST_F(FilterDialogsBTest, SpeedLinesStartFromTheirDefaultsPreviewAfterTheRestAn
                     ASSERT_EQ(d.rowCount(), int(c.labels.size()));
                     for (int i = 0; i < d.rowCount(); ++i)
                         EXPECT_EQ(d.valueLabel(i)->text().toStdString(), c.labels[size_t(i)]);
-                    const uint64_t first = LayerCacheSumB(canvas);
+                    const uint64_t first = CacheCopySum(canvas);
                     // A drag: labels at once, the preview only once the slider rests > 150 ms.
                     d.slider(3)->setValue(90);
                     EXPECT_EQ(d.valueLabel(3)->text(), "90 %");
                     gDialogsBNow += DialogFilterSpeedLines::kPauseMs;
                     QTimerEvent tick(d.previewTimer());
                     QCoreApplication::sendEvent(&d, &tick);
-                    EXPECT_EQ(LayerCacheSumB(canvas), first);
+                    EXPECT_EQ(CacheCopySum(canvas), first);
                     gDialogsBNow += 1;
                     QCoreApplication::sendEvent(&d, &tick);
-                    EXPECT_NE(LayerCacheSumB(canvas), first);
+                    EXPECT_NE(CacheCopySum(canvas), first);
                     ExpectUntouched(canvas, before);
                     if (ok)
                         d.accept();
