@@ -21,6 +21,7 @@
 
 #include "app/form/main_window_form.h"
 #include "app/start/app_state.h"
+#include "base/system/alloc_fault.h"
 #include "brush/engine/brush_manager.h"
 #include "canvas/core/manager.h"
 #include "canvas/input/canvas.h"
@@ -231,6 +232,25 @@ void DocumentWindowTest::Settle() {
 void DocumentWindowTest::Trigger(QAction* action) {
     action->trigger();
     Settle();
+}
+
+bool DocumentWindowTest::ApplyWithoutItsStep(WidgetCanvas* canvas,
+                                             const neet::TDocumentDigest& before,
+                                             const std::function<void()>& run) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        script = std::make_unique<ModalScript>();
+        run();
+        const bool fired = neet::AllocationFailureFired();
+        neet::DisarmAllocationFailure();
+        EXPECT_TRUE(fired);
+        if (HistorySteps(canvas).empty()) return true;
+        EXPECT_EQ(HistorySteps(canvas).size(), 1u);
+        Trigger(window->form()->action_EditUndo);
+        canvas->canvas()->GetUndo()->ClearAll();
+        EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)))
+            << neet::DescribeDigestDifference(before, DocDigest(canvas));
+    }
+    return false;
 }
 
 neet::TDocumentDigest DocumentWindowTest::DocDigest(WidgetCanvas* canvas) {

@@ -101,6 +101,13 @@ protected:
     // Events and deferred deletions handled.
     void Settle();
     void Trigger(QAction* action);
+    // One apply whose history step's first allocation is to fail: `run` arms the countdown and
+    // triggers the command with a fresh script. The countdown counts every allocation, so a
+    // repaint can take the armed one before the step does; that run went ahead as a plain apply
+    // with one step, which is undone (the document must equal `before`), and it is tried again,
+    // at most five times. True when a run ended without a step, the step's own failure.
+    bool ApplyWithoutItsStep(WidgetCanvas* canvas, const neet::TDocumentDigest& before,
+                             const std::function<void()>& run);
     static neet::TDocumentDigest DocDigest(WidgetCanvas* canvas);
     // Every document window closed without questions.
     void CloseAll();

@@ -476,28 +476,25 @@ TEST_F(FilterDialogsATest, WithoutItsStepAnApplyChangesNothingAndWarnsWhereItSho
     const neet::TDocumentDigest before = DocDigest(canvas);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        bool fired = false;
-        const int boxes = script->texts.size();
-        script->push([](QWidget* m) {
-            // The history step's first allocation fails.
-            neet::ArmAllocationFailure(1);
-            static_cast<QDialog*>(m)->accept();
+        const bool withoutStep = ApplyWithoutItsStep(canvas, before, [&] {
+            script->push([](QWidget* m) {
+                // The history step's first allocation fails.
+                neet::ArmAllocationFailure(1);
+                static_cast<QDialog*>(m)->accept();
+            });
+            if (c.warns) script->button(QMessageBox::Ok);
+            window->updateFilterMenu();
+            Trigger(window->form()->*c.action);
         });
-        if (c.warns) script->button(QMessageBox::Ok);
-        window->updateFilterMenu();
-        Trigger(window->form()->*c.action);
-        fired = neet::AllocationFailureFired();
-        neet::DisarmAllocationFailure();
-        EXPECT_TRUE(fired);
+        ASSERT_TRUE(withoutStep);
         EXPECT_EQ(script->unanswered, 0);
         EXPECT_EQ(script->remaining(), 0);
         if (c.warns) {
-            ASSERT_EQ(script->texts.size(), boxes + 1);
+            ASSERT_EQ(script->texts.size(), 1);
             EXPECT_EQ(script->texts.back(), uiTextTool(kToolTextProcessFailed));
         } else {
-            EXPECT_EQ(script->texts.size(), boxes);
+            EXPECT_TRUE(script->texts.isEmpty());
         }
-        EXPECT_TRUE(HistorySteps(canvas).empty());
         EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));
         EXPECT_FALSE(window->central()->processing()->isBusy());
     }

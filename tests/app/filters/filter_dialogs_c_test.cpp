@@ -682,12 +682,7 @@ TEST_F(FilterDialogsCTest, WithoutItsStepAnApplyChangesNothingAndWarns) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto change = c.change;
-        // The countdown counts every allocation, and a repaint the closing dialog causes can
-        // take the armed one before the step does. Such a run has nothing to judge (it must still
-        // change nothing), so it is tried again; the step's own failure has to warn.
-        bool warned = false;
-        for (int attempt = 0; attempt < 5 && !warned; ++attempt) {
-            script = std::make_unique<ModalScript>();
+        const bool withoutStep = ApplyWithoutItsStep(canvas, before, [&] {
             script->push([change](QWidget* m) {
                 change(m);
                 // The history step's first allocation fails.
@@ -697,27 +692,14 @@ TEST_F(FilterDialogsCTest, WithoutItsStepAnApplyChangesNothingAndWarns) {
             script->button(QMessageBox::Ok);
             window->updateFilterMenu();
             Trigger(window->form()->*c.action);
-            const bool fired = neet::AllocationFailureFired();
-            neet::DisarmAllocationFailure();
-            EXPECT_TRUE(fired);
-            EXPECT_EQ(script->unanswered, 0);
-            EXPECT_FALSE(window->central()->processing()->isBusy());
-            warned = !script->texts.isEmpty();
-            if (!warned) {
-                // The filter went ahead as a plain apply: one step, taken back.
-                EXPECT_LE(HistorySteps(canvas).size(), 1u);
-                if (!HistorySteps(canvas).empty()) Trigger(window->form()->action_EditUndo);
-                canvas->canvas()->GetUndo()->ClearAll();
-                EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));
-                continue;
-            }
-            EXPECT_TRUE(HistorySteps(canvas).empty());
-            EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));
-            EXPECT_EQ(script->remaining(), 0);
-            ASSERT_EQ(script->texts.size(), 1);
-            EXPECT_EQ(script->texts.back(), uiTextTool(kToolTextProcessFailed));
-        }
-        EXPECT_TRUE(warned);
+        });
+        ASSERT_TRUE(withoutStep);
+        EXPECT_EQ(script->unanswered, 0);
+        EXPECT_EQ(script->remaining(), 0);
+        EXPECT_FALSE(window->central()->processing()->isBusy());
+        EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));
+        ASSERT_EQ(script->texts.size(), 1);
+        EXPECT_EQ(script->texts.back(), uiTextTool(kToolTextProcessFailed));
     }
 }
 

@@ -687,19 +687,17 @@ TEST_F(FilterDialogsDTest, WithoutItsStepAnApplyWarnsAndChangesNothing) {
         const neet::TDocumentDigest before = DocDigest(canvas);
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.name) + " " + std::to_string(kind));
-            const int boxes = script->texts.size();
-            script->push([](QWidget* m) { static_cast<QDialog*>(m)->accept(); });
-            script->button(QMessageBox::Ok);
-            window->updateFilterMenu();
-            Trigger(window->form()->*c.action);
-            const bool fired = neet::AllocationFailureFired();
-            neet::DisarmAllocationFailure();
-            EXPECT_TRUE(fired);
+            const bool withoutStep = ApplyWithoutItsStep(canvas, before, [&] {
+                script->push([](QWidget* m) { static_cast<QDialog*>(m)->accept(); });
+                script->button(QMessageBox::Ok);
+                window->updateFilterMenu();
+                Trigger(window->form()->*c.action);
+            });
+            ASSERT_TRUE(withoutStep);
             EXPECT_EQ(script->unanswered, 0);
             EXPECT_EQ(script->remaining(), 0);
-            EXPECT_EQ(script->texts.size(), boxes + 1);
-            if (script->texts.size() == boxes + 1)
-                EXPECT_EQ(script->texts.back(), uiTextTool(kToolTextProcessFailed));
+            ASSERT_EQ(script->texts.size(), 1);
+            EXPECT_EQ(script->texts.back(), uiTextTool(kToolTextProcessFailed));
             ExpectUntouched(canvas, before);
             EXPECT_FALSE(window->central()->processing()->isBusy());
         }

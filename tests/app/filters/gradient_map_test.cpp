@@ -268,21 +268,21 @@ TEST_F(GradientMapTest, AMapWithoutItsStepWarnsAndChangesNothing) {
     WidgetCanvas* canvas = Document(neet::kLayer32bpp);
     ASSERT_NE(canvas, nullptr);
     const neet::TDocumentDigest before = DocDigest(canvas);
-    script->push([](QWidget* modal) {
-        auto* dialog = dynamic_cast<DialogGradEdit*>(modal);
-        ASSERT_NE(dialog, nullptr);
-        // The history's first allocation fails: its step cannot be recorded.
-        neet::ArmAllocationFailure(1);
-        dialog->accept();
+    const bool withoutStep = ApplyWithoutItsStep(canvas, before, [&] {
+        script->push([](QWidget* modal) {
+            auto* dialog = dynamic_cast<DialogGradEdit*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            // The history's first allocation fails: its step cannot be recorded.
+            neet::ArmAllocationFailure(1);
+            dialog->accept();
+        });
+        script->button(QMessageBox::Ok);
+        window->updateFilterMenu();
+        Trigger(window->form()->action_FilterGradMap);
     });
-    script->button(QMessageBox::Ok);
-    window->updateFilterMenu();
-    Trigger(window->form()->action_FilterGradMap);
+    ASSERT_TRUE(withoutStep);
     EXPECT_EQ(script->unanswered, 0);
     EXPECT_EQ(script->remaining(), 0);
-    const bool fired = neet::AllocationFailureFired();
-    neet::DisarmAllocationFailure();
-    EXPECT_TRUE(fired);
     ASSERT_EQ(script->texts.size(), 1);
     EXPECT_EQ(script->texts[0], uiTextTool(kToolTextProcessFailed));
     EXPECT_FALSE(CacheActive(canvas));
