@@ -20,6 +20,8 @@
 
 #if BRELVANE_HAVE_MAGICKCORE
 #include <magick/MagickCore.h>
+
+#include "bench/magick_room.h"
 #endif
 
 namespace {
@@ -240,11 +242,12 @@ BENCHMARK(BM_PsdOpenOurs)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 #if BRELVANE_HAVE_MAGICKCORE
 void BM_PsdOpenMagickCore(benchmark::State& state) {
-    static const bool started = (MagickCoreGenesis("bench", MagickFalse), true);
+    // The default policy cannot hold 21 images of 4096 x 4096 at 16 bits: without room it stops
+    // after the first few and the comparison would time a failure. Give it the room our reader
+    // takes.
+    static const bool started =
+        (bench_magick::UseRoomyPolicy(), MagickCoreGenesis("bench", MagickFalse), true);
     (void)started;
-    // The default policy (256 MiB of pixel cache in memory, 1 GiB on disk) cannot hold 21
-    // images of 4096 x 4096 at 16 bits: without room it stops after the first few and the
-    // comparison would time a failure. Give it the room our reader takes.
     SetMagickResourceLimit(MemoryResource, MagickSizeType(8) << 30);
     SetMagickResourceLimit(MapResource, MagickSizeType(8) << 30);
     SetMagickResourceLimit(AreaResource, MagickSizeType(1) << 32);

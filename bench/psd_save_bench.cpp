@@ -25,6 +25,8 @@
 
 #if BRELVANE_HAVE_MAGICKCORE
 #include <magick/MagickCore.h>
+
+#include "bench/magick_room.h"
 #endif
 
 namespace {
@@ -243,6 +245,7 @@ BENCHMARK(BM_PeerLcmsRgbToCmyk)->Unit(benchmark::kMillisecond)->Iterations(5)->U
 
 int main(int argc, char** argv) {
 #if BRELVANE_HAVE_MAGICKCORE
+    bench_magick::UseRoomyPolicy();
     MagickCoreGenesis(argv[0], MagickFalse);
 #endif
     if (!RunBenchmarksWithQt(argc, argv)) return 1;
