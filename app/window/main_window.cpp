@@ -28,6 +28,7 @@
 #include "app/window/filter_dialogs_c.h"
 #include "app/window/filter_dialogs_d.h"
 #include "app/window/filter_dialogs_e.h"
+#include "app/window/filter_dialogs_f.h"
 #include "base/io/settings_file.h"
 #include "base/system/resource_folders.h"
 #include "base/system/startup_log.h"
@@ -146,6 +147,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new MainWindow
     InstallFilterDialogsC(*this);
     InstallFilterDialogsD(*this);
     InstallFilterDialogsE(*this);
+    InstallFilterDialogsF(*this);
     qApp->installEventFilter(this);
     neet::CloseDebugLog();
 }

@@ -64,6 +64,8 @@ constexpr TFilterAction kFilterActions[] = {
     {neet::kFilterLineRyusen, &MainWindowForm::action_FilterLineRyusen},
     {neet::kFilterLineUrchin, &MainWindowForm::action_FilterLineUrchin},
     {neet::kFilterColorBalance, &MainWindowForm::action_FilterColorBalance},
+    {neet::kFilterSwirl, &MainWindowForm::action_FilterSwirl},
+    {neet::kFilterWave, &MainWindowForm::action_FilterWave},
 };
 
 neet::KeshelCanvas* Keshel(WidgetCanvas* canvas) {
@@ -269,10 +271,14 @@ void MainWindow::onFilterLineUrchin() {
 void MainWindow::onFilterColorBalance() {
     runFilterCommand(neet::kFilterColorBalance);
 }
-// Swirl and wave have no filter id and no command yet; median and radial blur have no filter at
-// all. None of them touches the last filter.
-void MainWindow::onFilterSwirl() {}
-void MainWindow::onFilterWave() {}
+// Swirl and wave run like colour balance, never the last filter.
+void MainWindow::onFilterSwirl() {
+    runFilterCommand(neet::kFilterSwirl);
+}
+void MainWindow::onFilterWave() {
+    runFilterCommand(neet::kFilterWave);
+}
+// Median and radial blur have no filter at all.
 void MainWindow::onFilterRadialBlur() {}
 void MainWindow::onFilterMedian() {}
 
@@ -282,9 +288,7 @@ void MainWindow::onFilterMedian() {}
 void MainWindow::updateFilterMenu() {
     MainWindowForm& f = *ui;
     for (QAction* a : f.menu_Filter->actions()) a->setEnabled(false);
-    for (QAction* a : {f.action_FilterRadialBlur, f.action_FilterMedian, f.action_FilterSwirl,
-                       f.action_FilterWave})
-        a->setVisible(false);
+    for (QAction* a : {f.action_FilterRadialBlur, f.action_FilterMedian}) a->setVisible(false);
     f.action_FilterLast->setText(lastFilterMenuText(lastFilter));
     if (!currentCanvas()) return;
     // An entry runs only when it has its command (its dialog, for most) and its test passes.

@@ -335,6 +335,8 @@ bool IsFilterEnabled(const KeshelCanvas* canvas, int id) {
         case kFilterPoster:
         case kFilterGauss:
         case kFilterMosaic:
+        case kFilterSwirl:
+        case kFilterWave:
             return IsActiveLayer8BitOrMore(c);
         case kFilterBright:
         case kFilterToneCurve:

@@ -49,9 +49,11 @@ enum TFilterId : int {
     kFilterLineUrchin = 24,
     // Entries past the count are never remembered as the last filter.
     kFilterColorBalance = 25,
+    kFilterSwirl = 26,
+    kFilterWave = 27,
 };
 constexpr int kFilterIdCount = 24;
-constexpr int kFilterEntryCount = 25;
+constexpr int kFilterEntryCount = 27;
 
 // The images of one target a kernel runs over: the layer's own for an apply, the view's cache
 // copies for a preview. At most the image of the layer's kind is set, or the mask alone when the

@@ -188,10 +188,10 @@ TEST_F(FilterMenuTest, EntryStatesByTable) {
 
     // Hidden entries, and without a dialog an entry stays off even where its test passes.
     MainWindowForm& f = *window->form();
-    for (QAction* a : {f.action_FilterRadialBlur, f.action_FilterMedian, f.action_FilterSwirl,
-                       f.action_FilterWave})
+    for (QAction* a : {f.action_FilterRadialBlur, f.action_FilterMedian})
         EXPECT_FALSE(a->isVisible());
-    EXPECT_TRUE(f.action_FilterColorBalance->isVisible());
+    for (QAction* a : {f.action_FilterColorBalance, f.action_FilterSwirl, f.action_FilterWave})
+        EXPECT_TRUE(a->isVisible());
     for (int id = 1; id <= neet::kFilterIdCount; ++id) window->setFilterLauncher(id, nullptr);
     window->setGeneratorFilter(nullptr);
     ASSERT_NE(Document({{neet::kLayer32bpp, -1, "sa"}}), nullptr);

@@ -1,0 +1,139 @@
+#include "ui/dialogs/filter/dialog_filter_distort.h"
+
+#include <QLabel>
+#include <QSlider>
+
+#include "base/numeric/math_util.h"
+#include "base/system/ui_scale.h"
+#include "filters/kernels/swirl_wave.h"
+#include "ui/dialogs/kept_position.h"
+
+namespace {
+
+constexpr int kSwirlText = 1400;
+constexpr int kWaveText = 1500;
+
+// Both wait for the slider to rest, as the blurs do; a preview of a whole turn costs as much.
+constexpr TFilterPreviewTiming kDistortTiming{100, 300};
+constexpr int kDistortDialogWidth = 350;
+
+// The wave's captions have no row in the text table; like the menu entries themselves they read
+// the same in every language.
+const char* const kWaveAmplitudeCaption = "Amplitude";
+const char* const kWaveLengthCaption = "Wavelength";
+
+constexpr int kWaveAmplitudeStart = 10;
+constexpr int kWaveLengthStart = 60;
+
+KeptPosition gSwirlPosition;
+KeptPosition gWavePosition;
+int gWaveAmplitude = kWaveAmplitudeStart;
+int gWaveLength = kWaveLengthStart;
+
+QSlider* DistortSlider(QWidget* parent, int min, int max, int value) {
+    auto* slider = new QSlider(Qt::Horizontal, parent);
+    slider->setRange(min, max);
+    slider->setValue(value);
+    return slider;
+}
+
+QString PixelsText(int value) {
+    return QString::number(value) + " px";
+}
+
+}  // namespace
+
+// --- Swirl ---------------------------------------------------------------------------------------
+
+DialogFilterSwirl::DialogFilterSwirl(QWidget* parent)
+    : DialogFilterFrame(gSwirlPosition, kSwirlText, kDistortTiming, parent) {
+    setWindowTitle(text(0));
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    // Every opening starts unturned.
+    angle = DistortSlider(this, -720, 720, 0);
+    value = new QLabel("0 deg", this);
+    addRow(nullptr, angle, value, 0, 7, 1);
+    addButtons();
+    connect(angle, &QSlider::valueChanged, this, &DialogFilterSwirl::onValueChange);
+    finishConstruction();
+}
+
+void DialogFilterSwirl::forgetSession() {
+    gSwirlPosition.Forget();
+}
+
+QSize DialogFilterSwirl::sizeHint() const {
+    return QSize(neet::ScaleUI(kDistortDialogWidth), DialogFilterFrame::sizeHint().height());
+}
+
+double DialogFilterSwirl::radians() const {
+    return neet::DegToRad(angle->value());
+}
+
+void DialogFilterSwirl::onValueChange(int degrees) {
+    value->setText(QString::number(degrees) + " deg");
+    markChanged();
+}
+
+void DialogFilterSwirl::updatePreview(neet::KeshelCanvas& canvas) {
+    neet::PreviewSwirlFilter(canvas, radians());
+}
+
+void DialogFilterSwirl::applyFilter() {
+    const double a = radians();
+    runApply("Swirl: ", [a](neet::KeshelCanvas& canvas, neet::TProgressFunc progress) {
+        return neet::ApplySwirlFilter(canvas, a, progress);
+    });
+}
+
+// --- Wave ----------------------------------------------------------------------------------------
+
+DialogFilterWave::DialogFilterWave(QWidget* parent)
+    : DialogFilterFrame(gWavePosition, kWaveText, kDistortTiming, parent) {
+    setWindowTitle(text(0));
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    amplitude = DistortSlider(this, 0, 100, gWaveAmplitude);
+    length = DistortSlider(this, 4, 400, gWaveLength);
+    amplitudeValue = new QLabel(this);
+    lengthValue = new QLabel(this);
+    addRow(new QLabel(kWaveAmplitudeCaption, this), amplitude, amplitudeValue, 2, 6, 1);
+    addRow(new QLabel(kWaveLengthCaption, this), length, lengthValue, 2, 6, 1);
+    addButtons();
+    updateLabels();
+    connect(amplitude, &QSlider::valueChanged, this, &DialogFilterWave::onValueChange);
+    connect(length, &QSlider::valueChanged, this, &DialogFilterWave::onValueChange);
+    finishConstruction();
+}
+
+void DialogFilterWave::forgetSession() {
+    gWavePosition.Forget();
+    gWaveAmplitude = kWaveAmplitudeStart;
+    gWaveLength = kWaveLengthStart;
+}
+
+QSize DialogFilterWave::sizeHint() const {
+    return QSize(neet::ScaleUI(kDistortDialogWidth), DialogFilterFrame::sizeHint().height());
+}
+
+void DialogFilterWave::updateLabels() {
+    amplitudeValue->setText(PixelsText(amplitude->value()));
+    lengthValue->setText(PixelsText(length->value()));
+}
+
+void DialogFilterWave::onValueChange(int) {
+    updateLabels();
+    gWaveAmplitude = amplitude->value();
+    gWaveLength = length->value();
+    markChanged();
+}
+
+void DialogFilterWave::updatePreview(neet::KeshelCanvas& canvas) {
+    neet::PreviewWaveFilter(canvas, amplitude->value(), length->value());
+}
+
+void DialogFilterWave::applyFilter() {
+    const double a = amplitude->value(), l = length->value();
+    runApply("Wave: ", [a, l](neet::KeshelCanvas& canvas, neet::TProgressFunc progress) {
+        return neet::ApplyWaveFilter(canvas, a, l, progress);
+    });
+}
