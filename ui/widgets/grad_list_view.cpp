@@ -33,8 +33,9 @@ void DrawStrip(neet::CImage32& image, const neet::CGradient& g, neet::TGradientT
     else
         g.MakeTable32(table, fore | 0xFF000000u, back | 0xFF000000u);
     const int w = image.Width(), h = image.Height();
-    neet::DrawGradientTable32(image, nullptr, neet::TRect(w, horizontal ? 1 : h), 0, 0, request,
-                              table.table);
+    if (!horizontal || !neet::DrawGradientLine32(image, 0, 0, 0, request, table.table))
+        neet::DrawGradientTable32(image, nullptr, neet::TRect(w, horizontal ? 1 : h), 0, 0, request,
+                                  table.table);
     if (horizontal)
         for (int y = 1; y < h; ++y)
             std::memcpy(image.RowPtr(y), image.RowPtr(0), size_t(w) * sizeof(uint32_t));
