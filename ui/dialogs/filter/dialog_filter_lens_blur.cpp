@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QSlider>
 #include <QTimerEvent>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "base/system/clock.h"
