@@ -141,18 +141,18 @@ bool DrawGradientLine32(CImage32& image, int y, int offsetX, int offsetY,
     const auto index = [&](double px) {
         return table[size_t(LookupGradientIndexF(request, g, px, fy))];
     };
+    const int w = image.Width();
+    if (!request.antiAlias) {
+        for (int x = 0; x < w; ++x) PaintPixel(image, x, y, index(double(x + offsetX)), 255);
+        return true;
+    }
+    // Each pixel's right corner is the next one's left.
     uint32_t left = index(double(offsetX));
-    for (int x = 0; x < image.Width(); ++x) {
+    for (int x = 0; x < w; ++x) {
         const double fx = double(x + offsetX);
-        uint32_t colour = left;
-        if (request.antiAlias) {
-            const uint32_t right = index(fx + 1);
-            colour = LineColourAA(request, g, table, fx, fy, left, right);
-            left = right;
-        } else if (x + 1 < image.Width()) {
-            left = index(fx + 1);
-        }
-        PaintPixel(image, x, y, colour, 255);
+        const uint32_t right = index(fx + 1);
+        PaintPixel(image, x, y, LineColourAA(request, g, table, fx, fy, left, right), 255);
+        left = right;
     }
     return true;
 }

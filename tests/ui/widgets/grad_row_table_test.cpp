@@ -1,18 +1,21 @@
-// The gradient list's rows fill their colour table only at the entries a row reads: for the
-// built-in gradients and for odd ones (hues, repeats, flat pairs, stops on one place, stops out
-// of order, NaN), at every spread, smoothed or not, the row drawn from those entries is the row
-// drawn from the whole table, pixel for pixel, and each filled entry is the whole table's.
+// The gradient list's rows take three shortcuts, each pixel for pixel the same as the plain
+// drawing: the colour table filled only at the entries a row reads; a horizontal row drawn as one
+// line with each column's samples read once; and the strip copied down from that line with each
+// checker phase flattened once. Checked on the built-in gradients and odd ones (hues, repeats,
+// flat pairs, stops on one place, stops out of order, NaN), at every spread, smoothed or not.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
+#include "base/system/ui_scale.h"
 #include "image/plain/gradient.h"
 #include "image/plain/gradient_draw.h"
 #include "image/plain/image.h"
 #include "image/plain/image_ops.h"
 #include "image/plain/pixel_access.h"
 #include "ui/dialogs/default_gradients.h"
+#include "ui/widgets/grad_list_view.h"
 
 namespace grad_row_table_test {
 
@@ -143,6 +146,38 @@ TEST(GradRowTable, TheLineDrawingMatchesTheTableDrawingPixelForPixel) {
                         ASSERT_EQ(neet::GetPixel(a, x, l.y), neet::GetPixel(b, x, l.y))
                             << x << " width " << l.width << " spread " << spread << " smooth "
                             << int(smooth);
+                }
+            }
+        }
+    }
+}
+
+// A list strip drawn by its one line, copied down and flattened once per checker phase, is the
+// strip drawn and flattened whole: every built-in and odd gradient, each spread, smoothed or not,
+// at row heights below, on and past the checker's period.
+TEST(GradRowTable, AStripFromOneLineIsTheWholeStrip) {
+    std::vector<CGradient> list;
+    defaultGradients(list);
+    for (const CGradient& g : OddGradients()) list.push_back(g);
+    neet::TGradientTable32 table;
+    const int d = neet::ScaleUIStep(8);
+    for (int height : {1, d / 2, d / 2 + 1, d, 30}) {
+        for (int spread = 0; spread < 3; ++spread) {
+            for (uint8_t smooth : {uint8_t(0), uint8_t(1)}) {
+                neet::TGradientParam request;
+                request.Set(0, height / 2, 120, height / 2, 0, spread);
+                request.antiAlias = smooth;
+                for (const CGradient& g : list) {
+                    neet::CImage32 whole, line;
+                    ASSERT_TRUE(whole.Resize(120, height));
+                    ASSERT_TRUE(line.Resize(120, height));
+                    DrawGradientStrip(whole, g, table, request, 0xFF123456u, 0xFFEDCBA9u, false);
+                    DrawGradientStrip(line, g, table, request, 0xFF123456u, 0xFFEDCBA9u, true);
+                    for (int y = 0; y < height; ++y)
+                        for (int x = 0; x < 120; ++x)
+                            ASSERT_EQ(neet::GetPixel(whole, x, y), neet::GetPixel(line, x, y))
+                                << x << "," << y << " height " << height << " spread " << spread
+                                << " smooth " << int(smooth);
                 }
             }
         }
