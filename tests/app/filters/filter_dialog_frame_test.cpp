@@ -4,23 +4,17 @@
 // middle), Cancel after previews leaves document and history as they were, OK is one step, and
 // the kept position.
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QSlider>
-#include <QTimerEvent>
 #include <QVBoxLayout>
 
 #include "app/diag/diagnostic_windows.h"
 #include "app/form/main_window_form.h"
 #include "base/system/clock.h"
 #include "canvas/input/canvas.h"
-#include "canvas/view/view.h"
-#include "canvas/view/view_layer_cache.h"
 #include "engine/document/document.h"
-#include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 #include "filters/core/lut_filters.h"
 #include "tests/app/filters/filter_test_support.h"
-#include "tests/engine/document/tree_fixture.h"
 #include "ui/canvas/filter_launcher.h"
 #include "ui/dialogs/filter/dialog_filter_frame.h"
 #include "ui/dialogs/kept_position.h"

@@ -10,12 +10,9 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLayout>
 #include <QMessageBox>
 #include <QSlider>
 #include <QSpinBox>
-#include <QTimerEvent>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,10 +26,8 @@
 #include "canvas/view/view.h"
 #include "canvas/view/view_layer_cache.h"
 #include "engine/document/document.h"
-#include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 #include "tests/app/filters/filter_test_support.h"
-#include "tests/engine/document/tree_fixture.h"
 #include "text/messages/tool_text.h"
 #include "ui/central/widget_central.h"
 #include "ui/central/widget_processing.h"

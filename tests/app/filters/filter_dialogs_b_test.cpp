@@ -7,22 +7,17 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest/QTest>
-#include <functional>
 #include <vector>
 
 #include "app/form/main_window_form.h"
 #include "base/system/clock.h"
 #include "canvas/input/canvas.h"
-#include "canvas/view/view.h"
-#include "canvas/view/view_layer_cache.h"
 #include "engine/document/document.h"
 #include "engine/document/layer_alignment.h"
-#include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 #include "engine/selection/selection.h"
 #include "filters/core/lut_filters.h"
 #include "tests/app/filters/filter_test_support.h"
-#include "tests/engine/document/tree_fixture.h"
 #include "ui/dialogs/filter/dialog_filter_align.h"
 #include "ui/dialogs/filter/dialog_filter_level.h"
 #include "ui/dialogs/filter/dialog_filter_speed_lines.h"

@@ -10,13 +10,10 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLayout>
 #include <QMessageBox>
 #include <QSlider>
 #include <QTimerEvent>
 #include <QtTest/QTest>
-#include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,15 +23,11 @@
 #include "base/system/alloc_fault.h"
 #include "base/system/clock.h"
 #include "canvas/input/canvas.h"
-#include "canvas/view/view.h"
-#include "canvas/view/view_layer_cache.h"
 #include "engine/document/document.h"
-#include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 #include "filters/kernels/channel_ops.h"
 #include "filters/kernels/lens_blur.h"
 #include "tests/app/filters/filter_test_support.h"
-#include "tests/engine/document/tree_fixture.h"
 #include "text/messages/tool_text.h"
 #include "ui/central/widget_central.h"
 #include "ui/central/widget_processing.h"
@@ -93,38 +86,30 @@ TEST_F(FilterDialogsDTest, ChromaticAberrationPreviewsAfterItsPauseAndOkIsOneSte
         SCOPED_TRACE(kind);
         WidgetCanvas* canvas = Document(kind);
         ASSERT_NE(canvas, nullptr);
-        const neet::TDocumentDigest before = DocDigest(canvas);
         const uint64_t unfiltered = UnfilteredHash(canvas);
-        for (bool ok : {false, true}) {
-            ForgetFilterDialogsD();
-            Open(&MainWindowForm::action_FilterChromaticAberration, [&](QWidget* m) {
-                auto* d = As<DialogFilterChromaticAbe>(m);
-                ASSERT_NE(d, nullptr);
-                // Shown: X 5 previews at once.
-                const uint64_t shown = CacheCopySum(canvas);
-                EXPECT_NE(shown, unfiltered);
-                d->xSlider()->setValue(-9);
-                d->ySlider()->setValue(4);
-                EXPECT_EQ(d->xLabel()->text(), "-9");
-                EXPECT_EQ(d->yLabel()->text(), "4");
-                // The slider rests strictly longer than 50 ms before it previews.
-                gFilterNow += 50;
-                SendTick(*d, d->previewTimer());
-                EXPECT_EQ(CacheCopySum(canvas), shown);
-                gFilterNow += 1;
-                SendTick(*d, d->previewTimer());
-                EXPECT_NE(CacheCopySum(canvas), shown);
-                EXPECT_NE(CacheCopySum(canvas), unfiltered);
-                ExpectUntouched(canvas, before);
-                if (ok)
-                    d->accept();
-                else
-                    d->reject();
-            });
-            EXPECT_FALSE(CacheActive(canvas));
-            if (!ok) ExpectUntouched(canvas, before);
-        }
-        ExpectOneStepUndone(canvas, before, neet::kChromaticAberrationLabel);
+        const auto change = [&](QWidget* m) {
+            auto* d = As<DialogFilterChromaticAbe>(m);
+            if (!d) return false;
+            // Shown: X 5 previews at once.
+            const uint64_t shown = CacheCopySum(canvas);
+            EXPECT_NE(shown, unfiltered);
+            d->xSlider()->setValue(-9);
+            d->ySlider()->setValue(4);
+            EXPECT_EQ(d->xLabel()->text(), "-9");
+            EXPECT_EQ(d->yLabel()->text(), "4");
+            // The slider rests strictly longer than 50 ms before it previews.
+            gFilterNow += 50;
+            SendTick(*d, d->previewTimer());
+            EXPECT_EQ(CacheCopySum(canvas), shown);
+            gFilterNow += 1;
+            SendTick(*d, d->previewTimer());
+            EXPECT_NE(CacheCopySum(canvas), shown);
+            EXPECT_NE(CacheCopySum(canvas), unfiltered);
+            return false;
+        };
+        ExpectPreviewThenCancelAndOk(canvas, &MainWindowForm::action_FilterChromaticAberration,
+                                     change, neet::kChromaticAberrationLabel,
+                                     [] { ForgetFilterDialogsD(); });
         CloseAll();
     }
 }

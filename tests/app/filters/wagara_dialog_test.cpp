@@ -6,14 +6,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QMetaObject>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTest>
-#include <QTimerEvent>
 #include <algorithm>
 #include <functional>
 #include <vector>
@@ -28,13 +26,11 @@
 #include "canvas/view/view.h"
 #include "canvas/view/view_layer_cache.h"
 #include "engine/document/document.h"
-#include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 #include "filters/kernels/wagara.h"
 #include "image/plain/image.h"
 #include "image/plain/pixel_access.h"
 #include "tests/app/filters/filter_test_support.h"
-#include "tests/engine/document/tree_fixture.h"
 #include "ui/dialogs/filter/dialog_filter_wagara.h"
 
 namespace documents_test {
