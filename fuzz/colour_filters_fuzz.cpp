@@ -162,7 +162,7 @@ TFilterResult Entry(TFuzzInput& in, KeshelCanvas& canvas) {
             return FilterLineExtract(canvas, p, nullptr);
         }
         case 6:
-            return FilterChannelOp(canvas, Int(in), Int(in), Int(in), Int(in));
+            return FilterChannelOp(canvas, Int(in), Int(in), Int(in), Int(in), nullptr);
         default:
             return FilterChromaticAberration(canvas, Int(in), Int(in));
     }

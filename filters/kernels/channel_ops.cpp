@@ -243,8 +243,9 @@ bool ColorBalance32(const CImageFilter& job, CImageTile32& image, const TColorBa
     return RunColourTiles(job, image, TBalanced{&amounts}, TBalanceMix{&amounts});
 }
 
-TFilterResult FilterChannelOp(KeshelCanvas& canvas, int a, int r, int g, int b) {
-    return ApplyFilterToTargets(canvas, Spec(""), nullptr, ChannelOpKernel(a, r, g, b));
+TFilterResult FilterChannelOp(KeshelCanvas& canvas, int a, int r, int g, int b,
+                              TProgressFunc progress) {
+    return ApplyFilterToTargets(canvas, Spec(""), progress, ChannelOpKernel(a, r, g, b));
 }
 
 void PreviewChannelOp(KeshelCanvas& canvas, int a, int r, int g, int b) {

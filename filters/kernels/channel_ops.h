@@ -67,8 +67,10 @@ void ColorBalancePixel(uint32_t& pixel, const TColorBalance& amounts);
 bool ColorBalance32(const CImageFilter& job, CImageTile32& image, const TColorBalance& amounts);
 
 // One history step over the filter targets: the channel operation with an empty label (every
-// code is valid), the chromatic aberration "Filter (ChromaticAb)" (shifts beyond +-64 refused).
-TFilterResult FilterChannelOp(KeshelCanvas& canvas, int a, int r, int g, int b);
+// code is valid; the progress may stop it, and the stop rolls it back), the chromatic aberration
+// "Filter (ChromaticAb)" (shifts beyond +-64 refused).
+TFilterResult FilterChannelOp(KeshelCanvas& canvas, int a, int r, int g, int b,
+                              TProgressFunc progress);
 void PreviewChannelOp(KeshelCanvas& canvas, int a, int r, int g, int b);
 TFilterResult FilterChromaticAberration(KeshelCanvas& canvas, int dx, int dy);
 // Shifts truncated to the view level's scale below 1.

@@ -96,6 +96,67 @@ bool DrawGradientTable32(CImage32& image, const CImageTile<CImage8, 128>* mask, 
     return true;
 }
 
+namespace {
+
+// The smoothed colour of a pixel whose colour depends on x alone: its corners pair up (top with
+// bottom) and each of its 10 sample rows repeats the first, so the 10 columns counted ten times
+// give the sums of all 100 samples, and the result, exactly.
+uint32_t LineColourAA(const TGradientParam& r, const TGradientGeometry& g,
+                      const std::vector<uint32_t>& table, double fx, double fy, uint32_t e00,
+                      uint32_t e10) {
+    using C = TChannels<uint32_t, 8>;
+    if (e00 == e10) return e00;
+    bool flat = true;
+    for (int k = 0; k < 4 && flat; ++k) {
+        const int64_t c = C::Get(e00, k);
+        flat = 2 * std::abs(C::Get(e10, k) - c) <= kFlatThreshold;
+    }
+    if (flat) return e00;
+    int64_t w = 0, sr = 0, sg = 0, sb = 0;
+    for (int j = 0; j < kSamples; ++j) {
+        const uint32_t e = table[size_t(LookupGradientIndexF(r, g, SampleAt(fx, j), fy))];
+        const int64_t a = C::Get(e, 3);
+        w += a;
+        sb += C::Get(e, 0) * a;
+        sg += C::Get(e, 1) * a;
+        sr += C::Get(e, 2) * a;
+    }
+    w *= kSamples;
+    sr *= kSamples;
+    sg *= kSamples;
+    sb *= kSamples;
+    if (w == 0) return 0;
+    return C::Make(w / 100, sr / w, sg / w, sb / w);
+}
+
+}  // namespace
+
+bool DrawGradientLine32(CImage32& image, int y, int offsetX, int offsetY,
+                        const TGradientParam& request, const std::vector<uint32_t>& table) {
+    TGradientGeometry g;
+    if (request.type != kGradientLinear || !MakeGradientGeometry(g, request) || g.b != 0.0 ||
+        table.size() != 65536 || y < 0 || y >= image.Height())
+        return false;
+    const double fy = double(y + offsetY);
+    const auto index = [&](double px) {
+        return table[size_t(LookupGradientIndexF(request, g, px, fy))];
+    };
+    const int w = image.Width();
+    if (!request.antiAlias) {
+        for (int x = 0; x < w; ++x) PaintPixel(image, x, y, index(double(x + offsetX)), 255);
+        return true;
+    }
+    // Each pixel's right corner is the next one's left.
+    uint32_t left = index(double(offsetX));
+    for (int x = 0; x < w; ++x) {
+        const double fx = double(x + offsetX);
+        const uint32_t right = index(fx + 1);
+        PaintPixel(image, x, y, LineColourAA(request, g, table, fx, fy, left, right), 255);
+        left = right;
+    }
+    return true;
+}
+
 void GradientTableReads(const TGradientParam& request, const TRect& rect, int offsetX, int offsetY,
                         std::vector<int>& out) {
     out.clear();

@@ -31,6 +31,13 @@ bool DrawGradientTable32(CImage32& image, const CImageTile<CImage8, 128>* mask, 
                          int offsetX, int offsetY, const TGradientParam& request,
                          const std::vector<uint32_t>& table);
 
+// One whole line y of the image as DrawGradientTable32 paints it, pixel for pixel, for a linear
+// request whose colour changes along x alone (its line horizontal, left to right): each pixel's
+// corners and samples are read once per column. False, with nothing painted, for any other
+// request, a table of another size or a line outside the image.
+bool DrawGradientLine32(CImage32& image, int y, int offsetX, int offsetY,
+                        const TGradientParam& request, const std::vector<uint32_t>& table);
+
 // Every table index DrawGradientTable32 can read for rect (inside the image) at the offsets,
 // ascending and once each; empty for a zero-length line. A table filled at these alone draws
 // the same pixels as the whole one.

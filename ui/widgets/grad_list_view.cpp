@@ -21,27 +21,44 @@ constexpr uint32_t kRowOutline = 0xFF404040u;
 constexpr uint32_t kCheckerLight = 0xFFFFFFFFu;
 constexpr uint32_t kCheckerDark = 0xFFD0D0D0u;
 
-// The gradient drawn over a checkerboard, so that clear stops show as such. A horizontal linear
-// gradient is the same on every line: one line is drawn and copied down.
-// With reads, the table is filled only at the entries the strip's line reads.
-void DrawStrip(neet::CImage32& image, const neet::CGradient& g, neet::TGradientTable32& table,
-               const neet::TGradientParam& request, uint32_t fore, uint32_t back, bool horizontal,
-               const std::vector<int>* reads = nullptr,
-               neet::TGradientEntryScratch* scratch = nullptr) {
+}  // namespace
+
+void DrawGradientStrip(neet::CImage32& image, const neet::CGradient& g,
+                       neet::TGradientTable32& table, const neet::TGradientParam& request,
+                       uint32_t fore, uint32_t back, bool horizontal, const std::vector<int>* reads,
+                       neet::TGradientEntryScratch* scratch) {
     if (reads && scratch)
         g.MakeTableEntries32(table, fore | 0xFF000000u, back | 0xFF000000u, *reads, *scratch);
     else
         g.MakeTable32(table, fore | 0xFF000000u, back | 0xFF000000u);
     const int w = image.Width(), h = image.Height();
-    neet::DrawGradientTable32(image, nullptr, neet::TRect(w, horizontal ? 1 : h), 0, 0, request,
-                              table.table);
-    if (horizontal)
-        for (int y = 1; y < h; ++y)
-            std::memcpy(image.RowPtr(y), image.RowPtr(0), size_t(w) * sizeof(uint32_t));
-    neet::FlattenOnChecker(image, kCheckerLight, kCheckerDark, neet::ScaleUIStep(8));
+    const int d = neet::ScaleUIStep(8);
+    // The drawing blends over what the image holds, and a reused row image holds the strip
+    // drawn before: start clear, so that clear stops show the checkerboard.
+    if (!horizontal || d <= 0) {
+        neet::Fill(image, 0u);
+        neet::DrawGradientTable32(image, nullptr, neet::TRect(w, h), 0, 0, request, table.table);
+        neet::FlattenOnChecker(image, kCheckerLight, kCheckerDark, d);
+        return;
+    }
+    std::memset(image.RowPtr(0), 0, size_t(w) * sizeof(uint32_t));
+    if (!neet::DrawGradientLine32(image, 0, 0, 0, request, table.table))
+        neet::DrawGradientTable32(image, nullptr, neet::TRect(w, 1), 0, 0, request, table.table);
+    const size_t bytes = size_t(w) * sizeof(uint32_t);
+    for (int y = 1; y < h; ++y) std::memcpy(image.RowPtr(y), image.RowPtr(0), bytes);
+    // Lines of one checker phase flatten alike: the first line of each phase is flattened and
+    // copied to the others.
+    const auto phase = [d](int y) { return (y & (d - 1)) < d / 2; };
+    int other = -1;
+    for (int y = 1; y < h && other < 0; ++y)
+        if (phase(y) != phase(0)) other = y;
+    neet::FlattenOnCheckerRect(image, 0, 0, w, 1, kCheckerLight, kCheckerDark, d, 0, 0);
+    if (other > 0)
+        neet::FlattenOnCheckerRect(image, 0, other, w, 1, kCheckerLight, kCheckerDark, d, 0, 0);
+    for (int y = 1; y < h; ++y)
+        if (y != other)
+            std::memcpy(image.RowPtr(y), image.RowPtr(phase(y) == phase(0) ? 0 : other), bytes);
 }
-
-}  // namespace
 
 // --- The list -----------------------------------------------------------------------------
 
@@ -190,7 +207,7 @@ void GradListView::renderRow(int index, uint32_t fore, uint32_t back, neet::CIma
         request.Set(0, 0, width, r, g.type, g.spread);
     request.antiAlias = g.antiAlias != 0 ? 1 : 0;
     if (g.type != 0) {
-        DrawStrip(row, g, table, request, fore, back, false);
+        DrawGradientStrip(row, g, table, request, fore, back, false);
         return;
     }
     // Every linear row of one spread reads the same few entries of its table.
@@ -202,7 +219,7 @@ void GradListView::renderRow(int index, uint32_t fore, uint32_t back, neet::CIma
         reads = &rowReads.back();
         neet::GradientTableReads(request, neet::TRect(width, 1), 0, 0, reads->entries);
     }
-    DrawStrip(row, g, table, request, fore, back, true, &reads->entries, &entryScratch);
+    DrawGradientStrip(row, g, table, request, fore, back, true, &reads->entries, &entryScratch);
 }
 
 void GradListView::paint(uint32_t fore, uint32_t back) {
@@ -309,7 +326,7 @@ void GradEditBar::paint(QPainter* painter, uint32_t fore, uint32_t back, const n
     neet::TGradientParam request;
     request.Set(0, height / 2, stripW, height / 2, 0, 0);
     request.antiAlias = g.antiAlias != 0 ? 1 : 0;
-    DrawStrip(strip, once, table, request, fore, back, true);
+    DrawGradientStrip(strip, once, table, request, fore, back, true);
     neet::FillRect(*view, 0, 0, view->Width(), height, background);
     neet::PasteRectAt(*view, kMargin, 0, strip, 0, 0, stripW, height);
     const int outer = neet::ScaleUI(9), inner = neet::ScaleUI(5);

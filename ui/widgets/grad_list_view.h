@@ -17,6 +17,16 @@ namespace neet {
 class CImageView;
 }
 
+// One strip of the list: the gradient drawn over the whole image, then flattened over the
+// list's checkerboard, so that clear stops show as such. A horizontal linear strip is the same
+// on every line: one line is drawn and copied down, and each checker phase flattened once. With
+// reads and scratch, the table is filled only at the entries the strip's line reads.
+void DrawGradientStrip(neet::CImage32& image, const neet::CGradient& g,
+                       neet::TGradientTable32& table, const neet::TGradientParam& request,
+                       uint32_t fore, uint32_t back, bool horizontal,
+                       const std::vector<int>* reads = nullptr,
+                       neet::TGradientEntryScratch* scratch = nullptr);
+
 class GradListView {
 public:
     GradListView();

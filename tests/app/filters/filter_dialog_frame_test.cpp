@@ -4,34 +4,23 @@
 // middle), Cancel after previews leaves document and history as they were, OK is one step, and
 // the kept position.
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QSlider>
-#include <QTimerEvent>
 #include <QVBoxLayout>
 
 #include "app/diag/diagnostic_windows.h"
 #include "app/form/main_window_form.h"
 #include "base/system/clock.h"
 #include "canvas/input/canvas.h"
-#include "canvas/view/view.h"
-#include "canvas/view/view_layer_cache.h"
 #include "engine/document/document.h"
-#include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 #include "filters/core/lut_filters.h"
-#include "tests/app/documents/documents_support.h"
-#include "tests/engine/document/tree_fixture.h"
+#include "tests/app/filters/filter_test_support.h"
 #include "ui/canvas/filter_launcher.h"
 #include "ui/dialogs/filter/dialog_filter_frame.h"
 #include "ui/dialogs/kept_position.h"
 
 namespace documents_test {
 namespace {
-
-int64_t gFrameNow = 0;
-int64_t FrameClock() {
-    return gFrameNow;
-}
 
 KeptPosition gProbePosition;
 
@@ -51,10 +40,7 @@ public:
         finishConstruction();
     }
     // A tick of the preview timer as Qt would deliver it.
-    void tick() {
-        QTimerEvent event(previewTimer() ? previewTimer() : shownTimer);
-        QCoreApplication::sendEvent(this, &event);
-    }
+    void tick() { SendTick(*this, previewTimer() ? previewTimer() : shownTimer); }
     QSlider* slider = nullptr;
     int previews = 0;
     int previewsDuringApply = -1;
@@ -80,34 +66,20 @@ protected:
     }
 };
 
-class FilterDialogFrameTest : public DocumentWindowTest {
+class FilterDialogFrameTest : public FilterWindowTest {
 protected:
     void SetUp() override {
-        DocumentWindowTest::SetUp();
-        gFrameNow = 10000;
-        neet::SetTimeSource(&FrameClock);
+        FilterWindowTest::SetUp();
+        gFilterNow = 10000;
         gProbePosition.Forget();
-    }
-    void TearDown() override {
-        neet::SetTimeSource(nullptr);
-        DocumentWindowTest::TearDown();
     }
     // One 32-bit layer, active and selected, with a vertical ramp.
     WidgetCanvas* Document() {
-        WidgetCanvas* canvas = NewDocument(120, 90, 72);
-        if (!canvas) return nullptr;
-        neet::CMangaEngine& e = *canvas->engine();
-        e.layers.Clear();
-        const std::vector<neet::tree_fixture::TTreeRow> rows = {{neet::kLayer32bpp, -1, "sa"}};
-        neet::CMangaLayer* layer = neet::tree_fixture::AppendLayer(e, neet::kLayer32bpp);
-        if (!layer) return nullptr;
-        for (int y = 0; y < 90; ++y)
-            layer->GetImage32().FillRect(0, y, 120, 1, 0xFF000000u | uint32_t(y * 0x020301));
-        neet::tree_fixture::ApplyRow(e, 0, rows[0]);
-        neet::tree_fixture::FinishTree(e, rows);
-        canvas->canvas()->GetUndo()->ClearAll();
-        canvas->canvas()->RebuildView();
-        return canvas;
+        return PaintedDocument(
+            {{neet::kLayer32bpp, -1, "sa"}}, 120, 90, [](neet::CMangaLayer& l, int) {
+                for (int y = 0; y < 90; ++y)
+                    l.GetImage32().FillRect(0, y, 120, 1, 0xFF000000u | uint32_t(y * 0x020301));
+            });
     }
     // The dialog run through the launcher from the Posterization entry; the script works on it.
     void Run(int pauseMs, bool withBox, std::function<void(DialogProbe&)> work) {
@@ -115,17 +87,7 @@ protected:
                                   makeFilterLauncher<DialogProbe>([=](WidgetCanvas& c) {
                                       return new DialogProbe(c.window(), pauseMs, withBox);
                                   }));
-        script->push([work](QWidget* modal) {
-            auto* dialog = dynamic_cast<DialogProbe*>(modal);
-            ASSERT_NE(dialog, nullptr);
-            work(*dialog);
-        });
-        window->updateFilterMenu();
-        Trigger(window->form()->action_FilterPoster);
-        EXPECT_EQ(script->unanswered, 0);
-    }
-    bool CacheActive(WidgetCanvas* canvas) {
-        return canvas->canvas()->GetView()->GetLayerCache()->IsActive();
+        FilterWindowTest::Run<DialogProbe>(window->form()->action_FilterPoster, work);
     }
 };
 
@@ -146,11 +108,11 @@ TEST_F(FilterDialogFrameTest, ATickPreviewsOnlyStrictlyAfterThePause) {
             EXPECT_NE(d.previewTimer(), 0);
             d.slider->setValue(9);
             EXPECT_TRUE(d.isPreviewPending());
-            gFrameNow += c.waited;
+            gFilterNow += c.waited;
             d.tick();
             previews = d.previews;
             // A later tick previews what was still pending, and only that once.
-            gFrameNow += 1000;
+            gFilterNow += 1000;
             d.tick();
             d.tick();
             EXPECT_EQ(d.previews, 1) << c.pause << " " << c.waited;
@@ -166,11 +128,11 @@ TEST_F(FilterDialogFrameTest, AContinuousDragPreviewsOnceForItsLastValueAfterItR
     Run(500, false, [&](DialogProbe& d) {
         for (int v = 3; v <= 60; ++v) {
             d.slider->setValue(v);
-            gFrameNow += 100;
+            gFilterNow += 100;
             d.tick();
         }
         EXPECT_EQ(d.previews, 0);
-        gFrameNow += 401;
+        gFilterNow += 401;
         d.tick();
         EXPECT_EQ(d.previews, 1);
         EXPECT_TRUE(CacheActive(canvas));
@@ -193,7 +155,7 @@ TEST_F(FilterDialogFrameTest, TheTimerIsStoppedBeforeTheApplyRuns) {
     script->push([](QWidget* modal) {
         auto* d = static_cast<DialogProbe*>(modal);
         d->slider->setValue(7);
-        gFrameNow += 1000;  // well past the pause, and no tick came yet
+        gFilterNow += 1000;  // well past the pause, and no tick came yet
         d->accept();
     });
     window->updateFilterMenu();
@@ -213,7 +175,7 @@ TEST_F(FilterDialogFrameTest, CancelAfterPreviewsLeavesDocumentAndHistoryAsTheyW
     Run(50, true, [&](DialogProbe& d) {
         for (int v : {2, 5, 3}) {
             d.slider->setValue(v);
-            gFrameNow += 51;
+            gFilterNow += 51;
             d.tick();
             // Previews reach the cache copies only.
             EXPECT_TRUE(CacheActive(canvas));
@@ -241,7 +203,7 @@ TEST_F(FilterDialogFrameTest, OkIsOneStepThatUndoesByteForByteAndWritesItsTiming
     EXPECT_EQ(HistorySteps(canvas).size(), 1u);
     EXPECT_EQ(NewestStepLabel(canvas), neet::kPosterizeLabel);
     EXPECT_FALSE(neet::SameDocumentState(before, DocDigest(canvas)));
-    EXPECT_TRUE(window->benchmarkWindow()->text().mid(log.size()).contains("Probe: 0 [ms]"));
+    EXPECT_TRUE(NewLog(log).contains("Probe: 0 [ms]"));
     Trigger(window->form()->action_EditUndo);
     EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));
 }
@@ -256,7 +218,7 @@ TEST_F(FilterDialogFrameTest, UncheckingThePreviewBoxShowsTheUnfilteredCopyAndSt
         EXPECT_EQ(d.previews, 0);
         EXPECT_TRUE(CacheActive(canvas));
         d.slider->setValue(11);
-        gFrameNow += 1000;
+        gFilterNow += 1000;
         d.tick();
         EXPECT_EQ(d.previews, 0);
         d.previewBox()->click();  // on again: at once, for the current value

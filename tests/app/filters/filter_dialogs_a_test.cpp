@@ -10,12 +10,9 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLayout>
 #include <QMessageBox>
 #include <QSlider>
 #include <QSpinBox>
-#include <QTimerEvent>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,10 +26,8 @@
 #include "canvas/view/view.h"
 #include "canvas/view/view_layer_cache.h"
 #include "engine/document/document.h"
-#include "engine/history/undo.h"
 #include "engine/layer/layer.h"
-#include "tests/app/documents/documents_support.h"
-#include "tests/engine/document/tree_fixture.h"
+#include "tests/app/filters/filter_test_support.h"
 #include "text/messages/tool_text.h"
 #include "ui/central/widget_central.h"
 #include "ui/central/widget_processing.h"
@@ -40,41 +35,6 @@
 
 namespace documents_test {
 namespace {
-
-int64_t gDialogsNow = 0;
-int64_t DialogsClock() {
-    return gDialogsNow;
-}
-
-// A hash of the bytes of every pixel of a tiled image.
-template <class Tile>
-uint64_t HashTile(const Tile* tile) {
-    if (!tile) return 0;
-    uint64_t h = 1469598103934665603ull;
-    for (int y = 0; y < tile->height; ++y)
-        for (int x = 0; x < tile->width; ++x) {
-            const auto p = tile->GetPixel(x, y);
-            unsigned char bytes[sizeof(p)];
-            std::memcpy(bytes, &p, sizeof(p));
-            for (unsigned char b : bytes) h = (h ^ b) * 1099511628211ull;
-        }
-    return h;
-}
-
-// The view cache's copies of the active layer; 0 without a cache.
-uint64_t CacheHash(WidgetCanvas* canvas) {
-    const neet::CMangaViewLayerCache* cache = canvas->canvas()->GetView()->GetLayerCache();
-    if (!cache->IsActive() || cache->GetCount() == 0) return 0;
-    const neet::TViewLayerCacheEntry* e = cache->GetEntry(0);
-    return HashTile(e->image64.get()) ^ HashTile(e->image32.get()) * 3 ^
-           HashTile(e->image8.get()) * 5 ^ HashTile(e->image1.get()) * 7;
-}
-
-// Sends the preview timer's tick as Qt would.
-void Tick(DialogFilterFrame& d) {
-    QTimerEvent event(d.previewTimer());
-    QCoreApplication::sendEvent(&d, &event);
-}
 
 // One dialog's case: its menu entry, its change of value, and its step.
 struct TDialogCase {
@@ -87,64 +47,33 @@ struct TDialogCase {
     const char* label;
 };
 
-class FilterDialogsATest : public DocumentWindowTest {
+class FilterDialogsATest : public FilterWindowTest {
 protected:
     void SetUp() override {
-        DocumentWindowTest::SetUp();
-        gDialogsNow = 100000;
-        neet::SetTimeSource(&DialogsClock);
+        FilterWindowTest::SetUp();
         ForgetFilterDialogsA();
     }
     void TearDown() override {
-        neet::SetTimeSource(nullptr);
         ForgetFilterDialogsA();
-        DocumentWindowTest::TearDown();
+        FilterWindowTest::TearDown();
     }
 
     // One active, selected layer of the kind with stripes and a ramp.
     WidgetCanvas* Document(int kind, int width = 128, int height = 96) {
-        WidgetCanvas* canvas = NewDocument(width, height, 72);
-        if (!canvas) return nullptr;
-        neet::CMangaEngine& e = *canvas->engine();
-        e.layers.Clear();
-        const std::vector<neet::tree_fixture::TTreeRow> rows = {{kind, -1, "sa"}};
-        neet::CMangaLayer* layer = neet::tree_fixture::AppendLayer(e, kind);
-        if (!layer) return nullptr;
-        for (int y = 0; y < height; ++y) {
-            const bool dark = (y / 3) % 2 == 0;
-            if (kind == neet::kLayer32bpp)
-                layer->GetImage32().FillRect(
-                    0, y, width, 1, dark ? 0xFF102030u : 0xFF000000u | uint32_t(y * 0x020201));
-            else if (kind == neet::kLayer8bpp)
-                layer->GetImage8().FillRect(0, y, width, 1, uint8_t(dark ? 200 : y));
-            else if (kind == neet::kLayer1bpp && dark)
-                layer->GetImage1().FillRect(0, y, width, 1, 1);
-        }
-        neet::tree_fixture::ApplyRow(e, 0, rows[0]);
-        neet::tree_fixture::FinishTree(e, rows);
-        canvas->canvas()->GetUndo()->ClearAll();
-        canvas->canvas()->RebuildView();
-        return canvas;
-    }
-
-    // The entry triggered with the work queued as the answer to its dialog.
-    void Open(QAction* MainWindowForm::*action, std::function<void(QWidget*)> work) {
-        script->push([work](QWidget* modal) { work(modal); });
-        window->updateFilterMenu();
-        QAction* a = window->form()->*action;
-        EXPECT_TRUE(a->isEnabled());
-        Trigger(a);
-        EXPECT_EQ(script->unanswered, 0);
-        EXPECT_EQ(script->remaining(), 0);
+        return PaintedDocument({{kind, -1, "sa"}}, width, height, [=](neet::CMangaLayer& l, int) {
+            for (int y = 0; y < height; ++y) {
+                const bool dark = (y / 3) % 2 == 0;
+                if (kind == neet::kLayer32bpp)
+                    l.GetImage32().FillRect(
+                        0, y, width, 1, dark ? 0xFF102030u : 0xFF000000u | uint32_t(y * 0x020201));
+                else if (kind == neet::kLayer8bpp)
+                    l.GetImage8().FillRect(0, y, width, 1, uint8_t(dark ? 200 : y));
+                else if (kind == neet::kLayer1bpp && dark)
+                    l.GetImage1().FillRect(0, y, width, 1, 1);
+            }
+        });
     }
 };
-
-template <class Dialog>
-Dialog* As(QWidget* modal) {
-    auto* d = dynamic_cast<Dialog*>(modal);
-    EXPECT_NE(d, nullptr);
-    return d;
-}
 
 std::vector<TDialogCase> Cases() {
     using F = MainWindowForm;
@@ -209,40 +138,9 @@ TEST_F(FilterDialogsATest, PreviewsReachTheCacheOnlyAndOkIsOneStepThatUndoesExac
             SCOPED_TRACE(std::string(c.name) + " kind " + std::to_string(kind));
             WidgetCanvas* canvas = Document(kind);
             ASSERT_NE(canvas, nullptr);
-            const neet::TDocumentDigest before = DocDigest(canvas);
-            for (bool ok : {false, true}) {
-                // Each round from the start values, which the change then leaves.
-                ForgetFilterDialogsA();
-                Open(c.action, [&](QWidget* m) {
-                    auto* d = dynamic_cast<DialogFilterFrame*>(m);
-                    ASSERT_NE(d, nullptr);
-                    const uint64_t shown = CacheHash(canvas);
-                    EXPECT_NE(shown, 0u);
-                    const bool waits = c.change(m);
-                    if (waits) {
-                        EXPECT_EQ(CacheHash(canvas), shown);
-                        gDialogsNow += 10000;
-                        Tick(*d);
-                    }
-                    EXPECT_NE(CacheHash(canvas), shown);
-                    EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));
-                    EXPECT_TRUE(HistorySteps(canvas).empty());
-                    if (ok)
-                        d->accept();
-                    else
-                        d->reject();
-                });
-                EXPECT_FALSE(canvas->canvas()->GetView()->GetLayerCache()->IsActive());
-                if (!ok) {
-                    EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));
-                    EXPECT_TRUE(HistorySteps(canvas).empty());
-                }
-            }
-            EXPECT_EQ(HistorySteps(canvas).size(), 1u);
-            EXPECT_EQ(NewestStepLabel(canvas), c.label);
-            EXPECT_FALSE(neet::SameDocumentState(before, DocDigest(canvas)));
-            Trigger(window->form()->action_EditUndo);
-            EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));
+            // Each round from the start values, which the change then leaves.
+            ExpectPreviewThenCancelAndOk(canvas, c.action, c.change, c.label,
+                                         [] { ForgetFilterDialogsA(); });
             CloseAll();
         }
     }
@@ -250,23 +148,10 @@ TEST_F(FilterDialogsATest, PreviewsReachTheCacheOnlyAndOkIsOneStepThatUndoesExac
 
 TEST_F(FilterDialogsATest, TextsRangesAndStartValues) {
     ASSERT_NE(Document(neet::kLayer32bpp), nullptr);
-    // The labels in the rows' order, left to right.
-    auto labels = [](QWidget* d) {
-        QStringList out;
-        std::function<void(QLayout*)> walk = [&](QLayout* layout) {
-            for (int i = 0; layout && i < layout->count(); ++i) {
-                QLayoutItem* item = layout->itemAt(i);
-                if (auto* l = qobject_cast<QLabel*>(item->widget())) out << l->text();
-                walk(item->layout());
-            }
-        };
-        walk(d->layout());
-        return out;
-    };
     Open(&MainWindowForm::action_FilterBright, [&](QWidget* m) {
         auto* d = As<DialogFilterBright>(m);
         EXPECT_EQ(d->windowTitle(), "Brightness/Contrast");
-        EXPECT_EQ(labels(d), QStringList({"Brightness", "0", "Contrast", "0"}));
+        EXPECT_EQ(RowLabels(d), QStringList({"Brightness", "0", "Contrast", "0"}));
         EXPECT_EQ(d->brightSlider()->minimum(), -100);
         EXPECT_EQ(d->brightSlider()->maximum(), 100);
         EXPECT_EQ(d->contrastSlider()->minimum(), -100);
@@ -285,7 +170,7 @@ TEST_F(FilterDialogsATest, TextsRangesAndStartValues) {
     Open(&MainWindowForm::action_FilterGauss, [&](QWidget* m) {
         auto* d = As<DialogFilterGauss>(m);
         EXPECT_EQ(d->windowTitle(), "Gaussian Blur");
-        EXPECT_EQ(labels(d), QStringList({"Value", "3.94"}));
+        EXPECT_EQ(RowLabels(d), QStringList({"Value", "3.94"}));
         EXPECT_EQ(d->slider()->minimum(), 0);
         EXPECT_EQ(d->slider()->maximum(), 200);
         EXPECT_EQ(d->slider()->value(), 29);
@@ -297,7 +182,7 @@ TEST_F(FilterDialogsATest, TextsRangesAndStartValues) {
     Open(&MainWindowForm::action_FilterUnsharpMask, [&](QWidget* m) {
         auto* d = As<DialogFilterUnsharpMask>(m);
         EXPECT_EQ(d->windowTitle(), "Unsharp Mask");
-        EXPECT_EQ(labels(d), QStringList({"Radius", "0.97", "Amount", "100 %"}));
+        EXPECT_EQ(RowLabels(d), QStringList({"Radius", "0.97", "Amount", "100 %"}));
         EXPECT_EQ(d->radiusSlider()->value(), 4);
         EXPECT_EQ(d->radiusSlider()->maximum(), 200);
         EXPECT_EQ(d->amountSlider()->minimum(), 1);
@@ -314,7 +199,7 @@ TEST_F(FilterDialogsATest, TextsRangesAndStartValues) {
     Open(&MainWindowForm::action_FilterNoise, [&](QWidget* m) {
         auto* d = As<DialogFilterNoise>(m);
         EXPECT_EQ(d->windowTitle(), "Noise");
-        EXPECT_EQ(labels(d), QStringList({"Strength", "50", "Type"}));
+        EXPECT_EQ(RowLabels(d), QStringList({"Strength", "50", "Type"}));
         EXPECT_EQ(d->slider()->minimum(), 1);
         EXPECT_EQ(d->slider()->maximum(), 255);
         ASSERT_EQ(d->typeCombo()->count(), 2);
@@ -330,7 +215,7 @@ TEST_F(FilterDialogsATest, TextsRangesAndStartValues) {
     Open(&MainWindowForm::action_FilterMosaic, [&](QWidget* m) {
         auto* d = As<DialogFilterMosaic>(m);
         EXPECT_EQ(d->windowTitle(), "Mosaic");
-        EXPECT_EQ(labels(d), QStringList({"Size"}));
+        EXPECT_EQ(RowLabels(d), QStringList({"Size"}));
         EXPECT_EQ(d->spin()->minimum(), 2);
         EXPECT_EQ(d->spin()->maximum(), 256);
         EXPECT_EQ(d->spin()->value(), 16);
@@ -341,7 +226,7 @@ TEST_F(FilterDialogsATest, TextsRangesAndStartValues) {
     Open(&MainWindowForm::action_FilterPoster, [&](QWidget* m) {
         auto* d = As<DialogFilterPoster>(m);
         EXPECT_EQ(d->windowTitle(), "Posterization");
-        EXPECT_EQ(labels(d), QStringList({"Steps"}));
+        EXPECT_EQ(RowLabels(d), QStringList({"Steps"}));
         EXPECT_EQ(d->spin()->minimum(), 2);
         EXPECT_EQ(d->spin()->maximum(), 128);
         EXPECT_EQ(d->spin()->value(), 4);
@@ -425,17 +310,12 @@ TEST_F(FilterDialogsATest, TimingLinesOfTheApplies) {
         {&MainWindowForm::action_FilterMosaic, "Mosai: 0 [ms]"},
         {&MainWindowForm::action_FilterPoster, "Poster: 0 [ms]"},
     };
-    for (const auto& c : cases) {
-        const QString log = window->benchmarkWindow()->text();
-        Open(c.action, [](QWidget* m) { static_cast<QDialog*>(m)->accept(); });
-        EXPECT_TRUE(window->benchmarkWindow()->text().mid(log.size()).contains(c.line)) << c.line;
-    }
+    for (const auto& c : cases) ExpectTimingLineOfOk(c.action, c.line);
     // The mosaic's previews write their own line.
     const QString log = window->benchmarkWindow()->text();
     Open(&MainWindowForm::action_FilterMosaic,
          [](QWidget* m) { static_cast<QDialog*>(m)->close(); });
-    EXPECT_TRUE(
-        window->benchmarkWindow()->text().mid(log.size()).contains("Mosaic_Preview: 0 [ms]"));
+    EXPECT_TRUE(NewLog(log).contains("Mosaic_Preview: 0 [ms]"));
 
     // With the benchmark window closed no line is kept anywhere.
     const QString closed = window->benchmarkWindow()->text();
@@ -445,18 +325,6 @@ TEST_F(FilterDialogsATest, TimingLinesOfTheApplies) {
     window->showBenchmarkWindow();
     EXPECT_EQ(window->benchmarkWindow()->text(), closed);
 }
-
-}  // namespace documents_test
-
-namespace documents_test {
-namespace {
-
-int64_t gSteppedNow = 0;
-int64_t SteppedClock() {
-    return gSteppedNow += 150;
-}
-
-}  // namespace
 
 TEST_F(FilterDialogsATest, WithoutItsStepAnApplyChangesNothingAndWarnsWhereItShould) {
     const struct {
@@ -509,7 +377,7 @@ TEST_F(FilterDialogsATest, EscDuringAnApplyRollsItBackSilently) {
         DialogFilterPoster d(c.window());
         neet::BeforeFilter(*c.canvas());
         if (d.exec() != 1) return;
-        neet::SetTimeSource(&SteppedClock);
+        gFilterStep = 150;
         QCoreApplication::postEvent(
             window.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
         d.apply();

@@ -7,23 +7,17 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest/QTest>
-#include <functional>
 #include <vector>
 
 #include "app/form/main_window_form.h"
 #include "base/system/clock.h"
 #include "canvas/input/canvas.h"
-#include "canvas/view/view.h"
-#include "canvas/view/view_layer_cache.h"
 #include "engine/document/document.h"
 #include "engine/document/layer_alignment.h"
-#include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 #include "engine/selection/selection.h"
 #include "filters/core/lut_filters.h"
-#include "tests/app/documents/documents_support.h"
-#include "tests/app/filters/cache_copy_sum.h"
-#include "tests/engine/document/tree_fixture.h"
+#include "tests/app/filters/filter_test_support.h"
 #include "ui/dialogs/filter/dialog_filter_align.h"
 #include "ui/dialogs/filter/dialog_filter_level.h"
 #include "ui/dialogs/filter/dialog_filter_speed_lines.h"
@@ -37,19 +31,10 @@
 namespace documents_test {
 namespace {
 
-using LayerRowsB = std::vector<neet::tree_fixture::TTreeRow>;
-
-int64_t gDialogsBNow = 0;
-int64_t DialogsBClock() {
-    return gDialogsBNow;
-}
-
-class FilterDialogsBTest : public DocumentWindowTest {
+class FilterDialogsBTest : public FilterWindowTest {
 protected:
     void SetUp() override {
-        DocumentWindowTest::SetUp();
-        gDialogsBNow = 100000;
-        neet::SetTimeSource(&DialogsBClock);
+        FilterWindowTest::SetUp();
         DialogFilterLevel::forgetPosition();
         DialogFilterToneCurve::forgetPosition();
         DialogFilterAlign::forgetSettings();
@@ -58,87 +43,20 @@ protected:
              {TSpeedLineKind::kConcentrated, TSpeedLineKind::kFlow, TSpeedLineKind::kUrchin})
             ResetSpeedLineMemory(k);
     }
-    void TearDown() override {
-        neet::SetTimeSource(nullptr);
-        DocumentWindowTest::TearDown();
-    }
 
     // One layer of the kind, a gradient in its pixels, nothing in the history.
-    WidgetCanvas* Document(const LayerRowsB& rows) {
-        WidgetCanvas* canvas = NewDocument(120, 90, 72);
-        if (!canvas) return nullptr;
-        neet::CMangaEngine& e = *canvas->engine();
-        e.layers.Clear();
-        for (size_t i = 0; i < rows.size(); ++i) {
-            neet::CMangaLayer* l = neet::tree_fixture::AppendLayer(e, rows[i].kind);
-            if (!l) return nullptr;
+    WidgetCanvas* Document(const FilterRows& rows) {
+        return PaintedDocument(rows, 120, 90, [](neet::CMangaLayer& l, int) {
             for (int y = 0; y < 90; ++y) {
-                l->GetImage32().FillRect(0, y, 120, 1, 0xFF000000u | uint32_t(y * 0x020301));
-                l->GetImage8().FillRect(0, y, 120, 1, uint8_t(y * 2));
-                l->GetImage64().FillRect(0, y, 120, 1,
-                                         0xFFFF000000000000u | uint64_t(y) * 0x020003000100u);
-                l->GetImage1().FillRect(0, y, 60, 1, y % 2);
+                l.GetImage32().FillRect(0, y, 120, 1, 0xFF000000u | uint32_t(y * 0x020301));
+                l.GetImage8().FillRect(0, y, 120, 1, uint8_t(y * 2));
+                l.GetImage64().FillRect(0, y, 120, 1,
+                                        0xFFFF000000000000u | uint64_t(y) * 0x020003000100u);
+                l.GetImage1().FillRect(0, y, 60, 1, y % 2);
             }
-        }
-        for (size_t i = 0; i < rows.size(); ++i) neet::tree_fixture::ApplyRow(e, int(i), rows[i]);
-        neet::tree_fixture::FinishTree(e, rows);
-        canvas->canvas()->GetUndo()->ClearAll();
-        canvas->canvas()->RebuildView();
-        return canvas;
-    }
-
-    // The entry triggered; the script works on the dialog that opens.
-    template <class Dialog>
-    void Run(QAction* action, std::function<void(Dialog&)> work) {
-        script->push([work](QWidget* modal) {
-            auto* dialog = dynamic_cast<Dialog*>(modal);
-            ASSERT_NE(dialog, nullptr);
-            work(*dialog);
         });
-        window->updateFilterMenu();
-        window->updateLayerMenu();
-        ASSERT_TRUE(action->isEnabled());
-        Trigger(action);
-        EXPECT_EQ(script->unanswered, 0);
-        EXPECT_EQ(script->remaining(), 0);
-    }
-
-    bool CacheActive(WidgetCanvas* canvas) {
-        return canvas->canvas()->GetView()->GetLayerCache()->IsActive();
-    }
-
-    // While a dialog is open: the layers and the history as they were.
-    void ExpectUntouched(WidgetCanvas* canvas, const neet::TDocumentDigest& before) {
-        EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)))
-            << neet::DescribeDigestDifference(before, DocDigest(canvas));
-        EXPECT_TRUE(HistorySteps(canvas).empty());
-    }
-
-    // After OK: one step with the label, undone byte for byte.
-    void ExpectOneStepUndone(WidgetCanvas* canvas, const neet::TDocumentDigest& before,
-                             const std::string& label) {
-        EXPECT_EQ(HistorySteps(canvas).size(), 1u);
-        EXPECT_EQ(NewestStepLabel(canvas), label);
-        EXPECT_FALSE(neet::SameDocumentState(before, DocDigest(canvas)));
-        EXPECT_FALSE(CacheActive(canvas));
-        window->updateEditMenu();
-        Trigger(window->form()->action_EditUndo);
-        EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)))
-            << neet::DescribeDigestDifference(before, DocDigest(canvas));
     }
 };
-
-// The input bar's middle knob dragged to x by the mouse.
-void DragMiddleKnob(DialogFilterLevel& d, int toX) {
-    WidgetLevelTrackbar* bar = d.inputBar();
-    const int w = bar->model().rect().w;
-    const int from = int(128.0 / 255 * w) + bar->model().rect().x;
-    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, QPoint(from, bar->height() / 2));
-    QMouseEvent move(QEvent::MouseMove, QPointF(toX, bar->height() / 2), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(bar, &move);
-    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(toX, bar->height() / 2));
-}
 
 }  // namespace
 
@@ -282,11 +200,11 @@ TEST_F(FilterDialogsBTest, SpeedLinesStartFromTheirDefaultsPreviewAfterTheRestAn
                     // A drag: labels at once, the preview only once the slider rests > 150 ms.
                     d.slider(3)->setValue(90);
                     EXPECT_EQ(d.valueLabel(3)->text(), "90 %");
-                    gDialogsBNow += DialogFilterSpeedLines::kPauseMs;
+                    gFilterNow += DialogFilterSpeedLines::kPauseMs;
                     QTimerEvent tick(d.previewTimer());
                     QCoreApplication::sendEvent(&d, &tick);
                     EXPECT_EQ(CacheCopySum(canvas), first);
-                    gDialogsBNow += 1;
+                    gFilterNow += 1;
                     QCoreApplication::sendEvent(&d, &tick);
                     EXPECT_NE(CacheCopySum(canvas), first);
                     ExpectUntouched(canvas, before);
@@ -323,10 +241,10 @@ TEST_F(FilterDialogsBTest, SpeedLineValuesAreRememberedOnReleaseAndResetToTheDef
         EXPECT_EQ(d.pos(), place);
         EXPECT_EQ(d.slider(5)->value(), -40);
         EXPECT_EQ(d.slider(0)->value(), 70);
-        gDialogsBNow += 4321;
+        gFilterNow += 4321;
         d.seedButton()->click();
         EXPECT_EQ(SpeedLineMemory(TSpeedLineKind::kConcentrated).seed, 4321u);
-        gDialogsBNow += 1234;
+        gFilterNow += 1234;
         emit d.seedButton()->pressed();
         EXPECT_EQ(SpeedLineMemory(TSpeedLineKind::kConcentrated).seed, 5555u);
         emit d.resetButton()->pressed();

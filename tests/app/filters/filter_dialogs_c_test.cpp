@@ -9,13 +9,10 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
-#include <QTimerEvent>
 #include <QtTest/QTest>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,14 +26,12 @@
 #include "canvas/view/view.h"
 #include "canvas/view/view_layer_cache.h"
 #include "engine/document/document.h"
-#include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 #include "engine/selection/selection.h"
 #include "filters/kernels/channel_ops.h"
 #include "filters/kernels/colour_adjust.h"
 #include "filters/kernels/monochrome.h"
-#include "tests/app/documents/documents_support.h"
-#include "tests/engine/document/tree_fixture.h"
+#include "tests/app/filters/filter_test_support.h"
 #include "text/messages/tool_text.h"
 #include "ui/central/widget_central.h"
 #include "ui/central/widget_processing.h"
@@ -48,87 +43,7 @@
 namespace documents_test {
 namespace {
 
-using RowsC = std::vector<neet::tree_fixture::TTreeRow>;
-
-int64_t gColourNow = 0;
-int64_t ColourClock() {
-    return gColourNow;
-}
-
-int64_t gColourStepped = 0;
-int64_t ColourSteppedClock() {
-    return gColourStepped += 150;
-}
-
 constexpr int kSide = 96;
-
-// Every pixel of every cache copy folded into one number; 0 without a cache.
-uint64_t CacheFold(WidgetCanvas* canvas) {
-    const neet::CMangaViewLayerCache* cache = canvas->canvas()->GetView()->GetLayerCache();
-    if (!cache->IsActive() || cache->GetCount() == 0) return 0;
-    uint64_t sum = 1;
-    const auto fold = [&sum](const auto* image) {
-        if (!image) return;
-        for (int y = 0; y < image->height; ++y)
-            for (int x = 0; x < image->width; ++x) sum = sum * 31 + uint64_t(image->GetPixel(x, y));
-    };
-    for (int i = 0; i < cache->GetCount(); ++i) {
-        const neet::TViewLayerCacheEntry* e = cache->GetEntry(i);
-        fold(e->image64.get());
-        fold(e->image32.get());
-        fold(e->image8.get());
-        fold(e->image1.get());
-        sum = sum * 7 + uint64_t(e->layerIndex);
-    }
-    return sum;
-}
-
-// Sends the preview timer's tick as Qt would.
-void TickC(DialogFilterFrame& d) {
-    QTimerEvent event(d.previewTimer());
-    QCoreApplication::sendEvent(&d, &event);
-}
-
-// The labels in the rows' order, left to right.
-QStringList LabelsOf(QWidget* d) {
-    QStringList out;
-    std::function<void(QLayout*)> walk = [&](QLayout* layout) {
-        for (int i = 0; layout && i < layout->count(); ++i) {
-            QLayoutItem* item = layout->itemAt(i);
-            if (auto* l = qobject_cast<QLabel*>(item->widget())) out << l->text();
-            walk(item->layout());
-        }
-    };
-    walk(d->layout());
-    return out;
-}
-
-QStringList ItemsOf(QComboBox* combo) {
-    QStringList out;
-    for (int i = 0; i < combo->count(); ++i) out << combo->itemText(i);
-    return out;
-}
-
-template <class Dialog>
-Dialog* AsC(QWidget* modal) {
-    auto* d = dynamic_cast<Dialog*>(modal);
-    EXPECT_NE(d, nullptr);
-    return d;
-}
-
-// The input bar's middle knob dragged by the mouse to a quarter of the bar.
-void DragMiddleKnobC(DialogFilterLevel& d) {
-    WidgetLevelTrackbar* bar = d.inputBar();
-    const TrackbarModel& in = bar->model();
-    const int y = bar->height() / 2;
-    const int from = int(128.0 / 255 * in.rect().w) + in.rect().x;
-    const int to = in.rect().x + in.rect().w / 4;
-    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, QPoint(from, y));
-    QMouseEvent move(QEvent::MouseMove, QPointF(to, y), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QCoreApplication::sendEvent(bar, &move);
-    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(to, y));
-}
 
 // A dialog's row of the table: its entry, a change that alters the preview (true when it waits
 // for the pause), the depths it runs on and its step's label.
@@ -148,7 +63,7 @@ std::vector<TColourCase> ColourCases() {
          &F::action_FilterHue,
          {k32, k64},
          [](QWidget* m) {
-             AsC<DialogFilterHue>(m)->hueSlider()->setValue(-120);
+             As<DialogFilterHue>(m)->hueSlider()->setValue(-120);
              return true;
          },
          neet::kHCLLabel},
@@ -156,7 +71,7 @@ std::vector<TColourCase> ColourCases() {
          &F::action_FilterColorBalance,
          {k32},
          [](QWidget* m) {
-             AsC<DialogFilterColorBalance>(m)->slider(0)->setValue(200);
+             As<DialogFilterColorBalance>(m)->slider(0)->setValue(200);
              return true;
          },
          ""},
@@ -164,7 +79,7 @@ std::vector<TColourCase> ColourCases() {
          &F::action_FilterChannelOp,
          {k32, k64},
          [](QWidget* m) {
-             AsC<DialogFilterChannelOp>(m)->channelCombo(1)->setCurrentIndex(neet::kChannelBlue);
+             As<DialogFilterChannelOp>(m)->channelCombo(1)->setCurrentIndex(neet::kChannelBlue);
              return false;
          },
          ""},
@@ -172,69 +87,43 @@ std::vector<TColourCase> ColourCases() {
          &F::action_FilterExtract,
          {k32, k64},
          [](QWidget* m) {
-             DragMiddleKnobC(*AsC<DialogFilterLevel>(m));
+             {
+                 auto* d = As<DialogFilterLevel>(m);
+                 const TrackbarModel& in = d->inputBar()->model();
+                 DragMiddleKnob(*d, in.rect().x + in.rect().w / 4);
+             }
              return false;
          },
          neet::kLineExtractLabel},
     };
 }
 
-class FilterDialogsCTest : public DocumentWindowTest {
+class FilterDialogsCTest : public FilterWindowTest {
 protected:
     void SetUp() override {
-        DocumentWindowTest::SetUp();
-        gColourNow = 100000;
-        neet::SetTimeSource(&ColourClock);
+        FilterWindowTest::SetUp();
         ForgetFilterDialogsC();
     }
     void TearDown() override {
-        neet::SetTimeSource(nullptr);
         ForgetFilterDialogsC();
-        DocumentWindowTest::TearDown();
+        FilterWindowTest::TearDown();
     }
 
     // Layers of the rows' kinds, each with stripes and a colour ramp (a different one per
     // layer), nothing in the history.
-    WidgetCanvas* Document(const RowsC& rows, int side = kSide) {
-        WidgetCanvas* canvas = NewDocument(side, side, 72);
-        if (!canvas) return nullptr;
-        neet::CMangaEngine& e = *canvas->engine();
-        e.layers.Clear();
-        for (size_t i = 0; i < rows.size(); ++i) {
-            neet::CMangaLayer* l = neet::tree_fixture::AppendLayer(e, rows[i].kind);
-            if (!l) return nullptr;
+    WidgetCanvas* Document(const FilterRows& rows, int side = kSide) {
+        return PaintedDocument(rows, side, side, [side](neet::CMangaLayer& l, int i) {
             for (int y = 0; y < side; ++y) {
                 const bool dark = (y / 3) % 2 == 0;
-                const uint32_t ramp = uint32_t((y * 2 + int(i) * 40) % 250);
-                l->GetImage32().FillRect(0, y, side, 1,
-                                         dark ? 0xFF4080C0u : 0xFF000000u | ramp << 16 | 0x3060u);
-                l->GetImage64().FillRect(0, y, side, 1,
-                                         0xFFFF000000000000u | uint64_t(ramp) * 0x010003000200u);
-                l->GetImage8().FillRect(0, y, side, 1, uint8_t(ramp));
-                l->GetImage1().FillRect(0, y, side / 2, 1, y % 2);
+                const uint32_t ramp = uint32_t((y * 2 + i * 40) % 250);
+                l.GetImage32().FillRect(0, y, side, 1,
+                                        dark ? 0xFF4080C0u : 0xFF000000u | ramp << 16 | 0x3060u);
+                l.GetImage64().FillRect(0, y, side, 1,
+                                        0xFFFF000000000000u | uint64_t(ramp) * 0x010003000200u);
+                l.GetImage8().FillRect(0, y, side, 1, uint8_t(ramp));
+                l.GetImage1().FillRect(0, y, side / 2, 1, y % 2);
             }
-        }
-        for (size_t i = 0; i < rows.size(); ++i) neet::tree_fixture::ApplyRow(e, int(i), rows[i]);
-        neet::tree_fixture::FinishTree(e, rows);
-        canvas->canvas()->GetUndo()->ClearAll();
-        canvas->canvas()->RebuildView();
-        return canvas;
-    }
-
-    // The entry triggered with the work queued as the answer to its dialog.
-    void Open(QAction* MainWindowForm::*action, std::function<void(QWidget*)> work) {
-        script->push([work](QWidget* modal) { work(modal); });
-        window->updateFilterMenu();
-        QAction* a = window->form()->*action;
-        ASSERT_TRUE(a->isVisible());
-        ASSERT_TRUE(a->isEnabled());
-        Trigger(a);
-        EXPECT_EQ(script->unanswered, 0);
-        EXPECT_EQ(script->remaining(), 0);
-    }
-
-    bool CacheActive(WidgetCanvas* canvas) {
-        return canvas->canvas()->GetView()->GetLayerCache()->IsActive();
+        });
     }
 
     uint32_t Pixel32(WidgetCanvas* canvas, int layer, int x, int y) {
@@ -250,43 +139,8 @@ TEST_F(FilterDialogsCTest, PreviewsReachTheCacheOnlyAndOkIsOneStepThatUndoesExac
             SCOPED_TRACE(std::string(c.name) + " kind " + std::to_string(kind));
             WidgetCanvas* canvas = Document({{kind, -1, "sa"}});
             ASSERT_NE(canvas, nullptr);
-            const neet::TDocumentDigest before = DocDigest(canvas);
-            for (bool ok : {false, true}) {
-                ForgetFilterDialogsC();
-                Open(c.action, [&](QWidget* m) {
-                    auto* d = dynamic_cast<DialogFilterFrame*>(m);
-                    ASSERT_NE(d, nullptr);
-                    const uint64_t shown = CacheFold(canvas);
-                    EXPECT_NE(shown, 0u);
-                    const bool waits = c.change(m);
-                    if (waits) {
-                        EXPECT_TRUE(d->isPreviewPending());
-                        EXPECT_EQ(CacheFold(canvas), shown);
-                        gColourNow += 10000;
-                        TickC(*d);
-                        EXPECT_FALSE(d->isPreviewPending());
-                    }
-                    EXPECT_NE(CacheFold(canvas), shown);
-                    EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));
-                    EXPECT_TRUE(HistorySteps(canvas).empty());
-                    if (ok)
-                        d->accept();
-                    else
-                        d->reject();
-                });
-                EXPECT_FALSE(CacheActive(canvas));
-                if (!ok) {
-                    EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));
-                    EXPECT_TRUE(HistorySteps(canvas).empty());
-                }
-            }
-            EXPECT_EQ(HistorySteps(canvas).size(), 1u);
-            EXPECT_EQ(NewestStepLabel(canvas), c.label);
-            EXPECT_FALSE(neet::SameDocumentState(before, DocDigest(canvas)));
-            window->updateEditMenu();
-            Trigger(window->form()->action_EditUndo);
-            EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)))
-                << neet::DescribeDigestDifference(before, DocDigest(canvas));
+            ExpectPreviewThenCancelAndOk(canvas, c.action, c.change, c.label,
+                                         [] { ForgetFilterDialogsC(); });
             CloseAll();
         }
     }
@@ -297,54 +151,54 @@ TEST_F(FilterDialogsCTest, SlidersWaitStrictlyPastTheirPauseAndADragPreviewsOnce
     ASSERT_NE(canvas, nullptr);
     // Hue waits 50 ms, the colour balance 400 ms.
     Open(&MainWindowForm::action_FilterHue, [&](QWidget* m) {
-        auto* d = AsC<DialogFilterHue>(m);
-        const uint64_t shown = CacheFold(canvas);
+        auto* d = As<DialogFilterHue>(m);
+        const uint64_t shown = CacheCopiesSum(canvas);
         QTest::keyClick(d->saturationSlider(), Qt::Key_PageUp);
         EXPECT_TRUE(d->isPreviewPending());
-        gColourNow += 50;
-        TickC(*d);
+        gFilterNow += 50;
+        Tick(*d);
         EXPECT_TRUE(d->isPreviewPending());
-        EXPECT_EQ(CacheFold(canvas), shown);
-        gColourNow += 1;
-        TickC(*d);
+        EXPECT_EQ(CacheCopiesSum(canvas), shown);
+        gFilterNow += 1;
+        Tick(*d);
         EXPECT_FALSE(d->isPreviewPending());
-        EXPECT_NE(CacheFold(canvas), shown);
+        EXPECT_NE(CacheCopiesSum(canvas), shown);
         // The combo previews at once.
-        const uint64_t hcl = CacheFold(canvas);
+        const uint64_t hcl = CacheCopiesSum(canvas);
         QTest::keyClick(d->spaceCombo(), Qt::Key_Down);
         EXPECT_EQ(d->spaceCombo()->currentIndex(), 1);
-        EXPECT_NE(CacheFold(canvas), hcl);
+        EXPECT_NE(CacheCopiesSum(canvas), hcl);
         d->reject();
     });
     Open(&MainWindowForm::action_FilterColorBalance, [&](QWidget* m) {
-        auto* d = AsC<DialogFilterColorBalance>(m);
-        const uint64_t shown = CacheFold(canvas);
+        auto* d = As<DialogFilterColorBalance>(m);
+        const uint64_t shown = CacheCopiesSum(canvas);
         // A drag: a new value every 100 ms, a tick between; nothing renders.
         for (int i = 1; i <= 8; ++i) {
             d->slider(2)->setValue(i * 20);
-            gColourNow += 100;
-            TickC(*d);
-            EXPECT_EQ(CacheFold(canvas), shown) << i;
+            gFilterNow += 100;
+            Tick(*d);
+            EXPECT_EQ(CacheCopiesSum(canvas), shown) << i;
         }
         EXPECT_EQ(d->valueLabel(2)->text(), "160");
-        gColourNow += 300;
-        TickC(*d);
+        gFilterNow += 300;
+        Tick(*d);
         EXPECT_TRUE(d->isPreviewPending());
-        EXPECT_EQ(CacheFold(canvas), shown);
-        gColourNow += 1;
-        TickC(*d);
+        EXPECT_EQ(CacheCopiesSum(canvas), shown);
+        gFilterNow += 1;
+        Tick(*d);
         EXPECT_FALSE(d->isPreviewPending());
-        const uint64_t rested = CacheFold(canvas);
+        const uint64_t rested = CacheCopiesSum(canvas);
         EXPECT_NE(rested, shown);
         // The preview shows the last value: the same as setting it at once and resting.
         d->slider(2)->setValue(0);
-        gColourNow += 500;
-        TickC(*d);
-        EXPECT_EQ(CacheFold(canvas), shown);
+        gFilterNow += 500;
+        Tick(*d);
+        EXPECT_EQ(CacheCopiesSum(canvas), shown);
         d->slider(2)->setValue(160);
-        gColourNow += 500;
-        TickC(*d);
-        EXPECT_EQ(CacheFold(canvas), rested);
+        gFilterNow += 500;
+        Tick(*d);
+        EXPECT_EQ(CacheCopiesSum(canvas), rested);
         // Reset: labels back to "0" and the unfiltered copy shown at once, no tick needed.
         d->slider(0)->setValue(-30);
         d->resetButton()->click();
@@ -352,7 +206,7 @@ TEST_F(FilterDialogsCTest, SlidersWaitStrictlyPastTheirPauseAndADragPreviewsOnce
             EXPECT_EQ(d->slider(i)->value(), 0);
             EXPECT_EQ(d->valueLabel(i)->text(), "0");
         }
-        EXPECT_EQ(CacheFold(canvas), shown);
+        EXPECT_EQ(CacheCopiesSum(canvas), shown);
         EXPECT_FALSE(d->isPreviewPending());
         d->reject();
     });
@@ -363,12 +217,12 @@ TEST_F(FilterDialogsCTest, TextsRangesAndStartValues) {
     ASSERT_NE(canvas, nullptr);
     uint64_t unfiltered = 0;
     Open(&MainWindowForm::action_FilterHue, [&](QWidget* m) {
-        auto* d = AsC<DialogFilterHue>(m);
-        unfiltered = CacheFold(canvas);
+        auto* d = As<DialogFilterHue>(m);
+        unfiltered = CacheCopiesSum(canvas);
         EXPECT_EQ(d->windowTitle(), "Hue Saturation Brightness");
-        EXPECT_EQ(LabelsOf(d),
+        EXPECT_EQ(RowLabels(d),
                   QStringList({"Color Space", "Hue", "0", "Saturation", "0", "Brightness", "0"}));
-        EXPECT_EQ(ItemsOf(d->spaceCombo()), QStringList({"HCL", "HSL", "HSV"}));
+        EXPECT_EQ(ComboItems(d->spaceCombo()), QStringList({"HCL", "HSL", "HSV"}));
         EXPECT_EQ(d->spaceCombo()->currentIndex(), 0);
         EXPECT_EQ(d->hueSlider()->minimum(), -180);
         EXPECT_EQ(d->hueSlider()->maximum(), 180);
@@ -395,17 +249,17 @@ TEST_F(FilterDialogsCTest, TextsRangesAndStartValues) {
         d->reject();
     });
     Open(&MainWindowForm::action_FilterColorBalance, [&](QWidget* m) {
-        auto* d = AsC<DialogFilterColorBalance>(m);
+        auto* d = As<DialogFilterColorBalance>(m);
         EXPECT_EQ(d->windowTitle(), "Color Balance");
-        EXPECT_EQ(LabelsOf(d), QStringList({"Cyan", "Red", "0", "Mazenda", "Green", "0", "Yellow",
-                                            "Blue", "0"}));
+        EXPECT_EQ(RowLabels(d), QStringList({"Cyan", "Red", "0", "Mazenda", "Green", "0", "Yellow",
+                                             "Blue", "0"}));
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(d->slider(i)->minimum(), -255);
             EXPECT_EQ(d->slider(i)->maximum(), 255);
             EXPECT_EQ(d->slider(i)->value(), 0);
         }
         EXPECT_EQ(d->resetButton()->text(), "Reset");
-        EXPECT_EQ(CacheFold(canvas), unfiltered);
+        EXPECT_EQ(CacheCopiesSum(canvas), unfiltered);
         d->slider(1)->setValue(-255);
         EXPECT_EQ(d->valueLabel(1)->text(), "-255");
         d->slider(0)->setValue(7);
@@ -413,32 +267,32 @@ TEST_F(FilterDialogsCTest, TextsRangesAndStartValues) {
         d->reject();
     });
     Open(&MainWindowForm::action_FilterChannelOp, [&](QWidget* m) {
-        auto* d = AsC<DialogFilterChannelOp>(m);
+        auto* d = As<DialogFilterChannelOp>(m);
         EXPECT_EQ(d->windowTitle(), "Channel Operation");
-        EXPECT_EQ(LabelsOf(d), QStringList({"A =", "R =", "G =", "B =", "Preset"}));
+        EXPECT_EQ(RowLabels(d), QStringList({"A =", "R =", "G =", "B =", "Preset"}));
         const QStringList sources = {"A",       "R",       "G",           "B",
                                      "255 - A", "255 - R", "255 - G",     "255 - B",
                                      "0",       "255",     "RGB Average", "255 - (RGB Average)"};
         for (int i = 0; i < 4; ++i) {
-            EXPECT_EQ(ItemsOf(d->channelCombo(i)), sources) << i;
+            EXPECT_EQ(ComboItems(d->channelCombo(i)), sources) << i;
             EXPECT_EQ(d->channelCombo(i)->currentIndex(), i);
             EXPECT_EQ(d->channelCombo(i)->maxVisibleItems(), 20);
         }
-        EXPECT_EQ(ItemsOf(d->presetCombo()),
+        EXPECT_EQ(ComboItems(d->presetCombo()),
                   QStringList({"---", "R Component", "G Component", "B Component",
                                "Line Extraction", "Monochromatization"}));
         EXPECT_EQ(d->presetCombo()->currentIndex(), 0);
         EXPECT_EQ(d->resetButton()->text(), "Reset");
         // Shown with the identity sources: the preview is the unfiltered image.
         EXPECT_TRUE(CacheActive(canvas));
-        EXPECT_EQ(CacheFold(canvas), unfiltered);
+        EXPECT_EQ(CacheCopiesSum(canvas), unfiltered);
         d->reject();
     });
     Open(&MainWindowForm::action_FilterExtract, [&](QWidget* m) {
-        auto* d = AsC<DialogFilterLevel>(m);
+        auto* d = As<DialogFilterLevel>(m);
         EXPECT_EQ(d->windowTitle(), "Extracting Lines");
         EXPECT_EQ(d->mode(), kLevelModeLineExtract);
-        EXPECT_EQ(LabelsOf(d), QStringList({"Input"}));
+        EXPECT_EQ(RowLabels(d), QStringList({"Input"}));
         EXPECT_FALSE(d->outputBar()->isVisible());
         EXPECT_TRUE(d->inputBar()->isVisible());
         const TrackbarModel& in = d->inputBar()->model();
@@ -452,12 +306,12 @@ TEST_F(FilterDialogsCTest, TextsRangesAndStartValues) {
         EXPECT_EQ(p.outputHigh, 1.0);
         EXPECT_EQ(p.gamma, 1.0);
         // Shown: the extraction previews at once.
-        EXPECT_NE(CacheFold(canvas), unfiltered);
+        EXPECT_NE(CacheCopiesSum(canvas), unfiltered);
         d->reject();
     });
     // Only the colour space is remembered; the sliders start neutral again.
     Open(&MainWindowForm::action_FilterHue, [&](QWidget* m) {
-        auto* d = AsC<DialogFilterHue>(m);
+        auto* d = As<DialogFilterHue>(m);
         EXPECT_EQ(d->spaceCombo()->currentIndex(), 2);
         EXPECT_EQ(d->hueSlider()->value(), 0);
         EXPECT_EQ(d->saturationSlider()->value(), 100);
@@ -465,13 +319,13 @@ TEST_F(FilterDialogsCTest, TextsRangesAndStartValues) {
         d->reject();
     });
     Open(&MainWindowForm::action_FilterColorBalance, [&](QWidget* m) {
-        auto* d = AsC<DialogFilterColorBalance>(m);
+        auto* d = As<DialogFilterColorBalance>(m);
         for (int i = 0; i < 3; ++i) EXPECT_EQ(d->slider(i)->value(), 0);
         d->reject();
     });
     ForgetFilterDialogsC();
     Open(&MainWindowForm::action_FilterHue, [&](QWidget* m) {
-        EXPECT_EQ(AsC<DialogFilterHue>(m)->spaceCombo()->currentIndex(), 0);
+        EXPECT_EQ(As<DialogFilterHue>(m)->spaceCombo()->currentIndex(), 0);
         m->close();
     });
 }
@@ -494,7 +348,7 @@ TEST_F(FilterDialogsCTest, TheHueSliderReachesTheFilterAsZeroTo359) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.space) + " " + std::to_string(c.hue));
         Open(&MainWindowForm::action_FilterHue, [&](QWidget* m) {
-            auto* d = AsC<DialogFilterHue>(m);
+            auto* d = As<DialogFilterHue>(m);
             d->spaceCombo()->setCurrentIndex(c.space);
             d->hueSlider()->setValue(c.hue);
             d->saturationSlider()->setValue(c.saturation);
@@ -538,7 +392,7 @@ TEST_F(FilterDialogsCTest, ColourBalanceAmountsAndTheLayersItsStepHolds) {
     const TDocumentCopy copy = CopyDocument(canvas);
     // Cyan 30 and blue 40; OK straight away, so no preview ever covered the second layer.
     Open(&MainWindowForm::action_FilterColorBalance, [&](QWidget* m) {
-        auto* d = AsC<DialogFilterColorBalance>(m);
+        auto* d = As<DialogFilterColorBalance>(m);
         d->slider(0)->setValue(-30);
         d->slider(2)->setValue(40);
         const neet::TColorBalance a = d->amounts();
@@ -576,13 +430,13 @@ TEST_F(FilterDialogsCTest, ColourBalanceAmountsAndTheLayersItsStepHolds) {
     ASSERT_NE(deep, nullptr);
     const neet::TDocumentDigest start = DocDigest(deep);
     Open(&MainWindowForm::action_FilterColorBalance, [&](QWidget* m) {
-        auto* d = AsC<DialogFilterColorBalance>(m);
-        const uint64_t shown = CacheFold(deep);
+        auto* d = As<DialogFilterColorBalance>(m);
+        const uint64_t shown = CacheCopiesSum(deep);
         d->slider(0)->setValue(255);
-        gColourNow += 1000;
-        TickC(*d);
+        gFilterNow += 1000;
+        Tick(*d);
         EXPECT_FALSE(d->isPreviewPending());
-        EXPECT_EQ(CacheFold(deep), shown);
+        EXPECT_EQ(CacheCopiesSum(deep), shown);
         d->accept();
     });
     EXPECT_EQ(HistorySteps(deep).size(), 1u);
@@ -602,15 +456,15 @@ TEST_F(FilterDialogsCTest, ColourBalanceAtZeroStillRecordsItsStepAndChangesNoPix
     ASSERT_NE(canvas, nullptr);
     const neet::TDocumentDigest before = DocDigest(canvas);
     Open(&MainWindowForm::action_FilterColorBalance, [&](QWidget* m) {
-        auto* d = AsC<DialogFilterColorBalance>(m);
-        const uint64_t shown = CacheFold(canvas);
+        auto* d = As<DialogFilterColorBalance>(m);
+        const uint64_t shown = CacheCopiesSum(canvas);
         // Moved and back to 0: the preview that lands is the unfiltered copy.
         d->slider(1)->setValue(80);
         d->slider(1)->setValue(0);
-        gColourNow += 401;
-        TickC(*d);
+        gFilterNow += 401;
+        Tick(*d);
         EXPECT_FALSE(d->isPreviewPending());
-        EXPECT_EQ(CacheFold(canvas), shown);
+        EXPECT_EQ(CacheCopiesSum(canvas), shown);
         d->accept();
     });
     EXPECT_EQ(HistorySteps(canvas).size(), 1u);
@@ -621,7 +475,7 @@ TEST_F(FilterDialogsCTest, ColourBalanceAtZeroStillRecordsItsStepAndChangesNoPix
 TEST_F(FilterDialogsCTest, ColourBalanceIsAVisibleEntryThatIsNeverTheLastFilter) {
     const struct {
         const char* name;
-        RowsC rows;
+        FilterRows rows;
         bool enabled;
     } cases[] = {
         {"32-bit", {{neet::kLayer32bpp, -1, "sa"}}, true},
@@ -672,11 +526,11 @@ TEST_F(FilterDialogsCTest, WithoutItsStepAnApplyChangesNothingAndWarns) {
         std::function<void(QWidget*)> change;
     } cases[] = {
         {"colour balance", &MainWindowForm::action_FilterColorBalance,
-         [](QWidget* m) { AsC<DialogFilterColorBalance>(m)->slider(1)->setValue(99); }},
+         [](QWidget* m) { As<DialogFilterColorBalance>(m)->slider(1)->setValue(99); }},
         {"hue", &MainWindowForm::action_FilterHue,
-         [](QWidget* m) { AsC<DialogFilterHue>(m)->hueSlider()->setValue(60); }},
+         [](QWidget* m) { As<DialogFilterHue>(m)->hueSlider()->setValue(60); }},
         {"channel operation", &MainWindowForm::action_FilterChannelOp,
-         [](QWidget* m) { AsC<DialogFilterChannelOp>(m)->presetCombo()->setCurrentIndex(1); }},
+         [](QWidget* m) { As<DialogFilterChannelOp>(m)->presetCombo()->setCurrentIndex(1); }},
         {"line extraction", &MainWindowForm::action_FilterExtract, [](QWidget*) {}},
     };
     for (const auto& c : cases) {
@@ -714,45 +568,45 @@ TEST_F(FilterDialogsCTest, ChannelPresetsAndResetSetTheSourcesAndTheNextOpeningK
         SCOPED_TRACE(p);
         uint64_t previewed = 0;
         Open(&MainWindowForm::action_FilterChannelOp, [&](QWidget* m) {
-            auto* d = AsC<DialogFilterChannelOp>(m);
+            auto* d = As<DialogFilterChannelOp>(m);
             d->presetCombo()->setCurrentIndex(p);
             for (int i = 0; i < 4; ++i)
                 EXPECT_EQ(d->channelCombo(i)->currentIndex(), presets[p][i]) << i;
-            previewed = CacheFold(canvas);
+            previewed = CacheCopiesSum(canvas);
             d->reject();
         });
         Open(&MainWindowForm::action_FilterChannelOp, [&](QWidget* m) {
-            auto* d = AsC<DialogFilterChannelOp>(m);
+            auto* d = As<DialogFilterChannelOp>(m);
             for (int i = 0; i < 4; ++i)
                 EXPECT_EQ(d->channelCombo(i)->currentIndex(), presets[p][i]) << i;
             EXPECT_EQ(d->presetCombo()->currentIndex(), 0);
-            EXPECT_EQ(CacheFold(canvas), previewed);
+            EXPECT_EQ(CacheCopiesSum(canvas), previewed);
             d->reject();
         });
     }
     // "---" changes no source; Reset brings back the identity and "---".
     uint64_t identity = 0;
     Open(&MainWindowForm::action_FilterChannelOp, [&](QWidget* m) {
-        auto* d = AsC<DialogFilterChannelOp>(m);
+        auto* d = As<DialogFilterChannelOp>(m);
         d->presetCombo()->setCurrentIndex(4);
-        const uint64_t extracted = CacheFold(canvas);
+        const uint64_t extracted = CacheCopiesSum(canvas);
         // The "---" preset only previews again.
         d->presetCombo()->setCurrentIndex(0);
         EXPECT_EQ(d->channelCombo(0)->currentIndex(), 11);
-        EXPECT_EQ(CacheFold(canvas), extracted);
+        EXPECT_EQ(CacheCopiesSum(canvas), extracted);
         d->presetCombo()->setCurrentIndex(4);
         QTest::mouseClick(d->resetButton(), Qt::LeftButton);
         for (int i = 0; i < 4; ++i) EXPECT_EQ(d->channelCombo(i)->currentIndex(), i);
         EXPECT_EQ(d->presetCombo()->currentIndex(), 0);
-        identity = CacheFold(canvas);
+        identity = CacheCopiesSum(canvas);
         EXPECT_NE(identity, extracted);
         d->reject();
     });
     // After Reset the next opening starts from the identity again, its preview unfiltered.
     Open(&MainWindowForm::action_FilterChannelOp, [&](QWidget* m) {
-        auto* d = AsC<DialogFilterChannelOp>(m);
+        auto* d = As<DialogFilterChannelOp>(m);
         for (int i = 0; i < 4; ++i) EXPECT_EQ(d->channelCombo(i)->currentIndex(), i);
-        EXPECT_EQ(CacheFold(canvas), identity);
+        EXPECT_EQ(CacheCopiesSum(canvas), identity);
         // OK with the identity still records one empty step.
         d->accept();
     });
@@ -761,7 +615,7 @@ TEST_F(FilterDialogsCTest, ChannelPresetsAndResetSetTheSourcesAndTheNextOpeningK
     // A chosen source reaches the filter as its code.
     const uint32_t before = Pixel32(canvas, 0, 3, 4);
     Open(&MainWindowForm::action_FilterChannelOp, [&](QWidget* m) {
-        auto* d = AsC<DialogFilterChannelOp>(m);
+        auto* d = As<DialogFilterChannelOp>(m);
         d->channelCombo(0)->setCurrentIndex(9);
         d->channelCombo(1)->setCurrentIndex(7);
         d->channelCombo(2)->setCurrentIndex(10);
@@ -806,11 +660,7 @@ TEST_F(FilterDialogsCTest, TimingLinesOfTheApplies) {
         {&MainWindowForm::action_FilterChannelOp, "ChannelOp: 0 [ms]"},
         {&MainWindowForm::action_FilterExtract, "Level: 0 [ms]"},
     };
-    for (const auto& c : cases) {
-        const QString log = window->benchmarkWindow()->text();
-        Open(c.action, [](QWidget* m) { static_cast<QDialog*>(m)->accept(); });
-        EXPECT_TRUE(window->benchmarkWindow()->text().mid(log.size()).contains(c.line)) << c.line;
-    }
+    for (const auto& c : cases) ExpectTimingLineOfOk(c.action, c.line);
 }
 
 TEST_F(FilterDialogsCTest, EscDuringAnApplyRollsItBackSilently) {
@@ -826,12 +676,11 @@ TEST_F(FilterDialogsCTest, EscDuringAnApplyRollsItBackSilently) {
             neet::BeforeFilter(*c.canvas());
             if (d->exec() != 1) return;
             ++applies;
-            gColourStepped = 0;
-            neet::SetTimeSource(&ColourSteppedClock);
+            gFilterStep = 150;
             QCoreApplication::postEvent(
                 window.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
             d->apply();
-            neet::SetTimeSource(&ColourClock);
+            gFilterStep = 0;
         };
     };
     window->setFilterLauncher(neet::kFilterHue, stopped([](QWidget* p) -> DialogFilterFrame* {
@@ -843,15 +692,22 @@ TEST_F(FilterDialogsCTest, EscDuringAnApplyRollsItBackSilently) {
     window->setFilterLauncher(neet::kFilterExtract, stopped([](QWidget* p) -> DialogFilterFrame* {
                                   return new DialogFilterLevel(kLevelModeLineExtract, p);
                               }));
+    window->setFilterLauncher(neet::kFilterChannelOp, stopped([](QWidget* p) -> DialogFilterFrame* {
+                                  return new DialogFilterChannelOp(p);
+                              }));
     const struct {
         QAction* MainWindowForm::*action;
         std::function<void(QWidget*)> change;
     } cases[] = {
         {&MainWindowForm::action_FilterHue,
-         [](QWidget* m) { AsC<DialogFilterHue>(m)->hueSlider()->setValue(90); }},
+         [](QWidget* m) { As<DialogFilterHue>(m)->hueSlider()->setValue(90); }},
         {&MainWindowForm::action_FilterColorBalance,
-         [](QWidget* m) { AsC<DialogFilterColorBalance>(m)->slider(0)->setValue(90); }},
+         [](QWidget* m) { As<DialogFilterColorBalance>(m)->slider(0)->setValue(90); }},
         {&MainWindowForm::action_FilterExtract, [](QWidget*) {}},
+        {&MainWindowForm::action_FilterChannelOp,
+         [](QWidget* m) {
+             As<DialogFilterChannelOp>(m)->channelCombo(1)->setCurrentIndex(neet::kChannelBlue);
+         }},
     };
     for (const auto& c : cases) {
         const auto change = c.change;
@@ -867,7 +723,7 @@ TEST_F(FilterDialogsCTest, EscDuringAnApplyRollsItBackSilently) {
         EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));
         EXPECT_FALSE(window->central()->processing()->isBusy());
     }
-    EXPECT_EQ(applies, 3);
+    EXPECT_EQ(applies, 4);
 }
 
 TEST_F(FilterDialogsCTest, AHundredOpenAndCancelRoundsLeaveNothingBehind) {

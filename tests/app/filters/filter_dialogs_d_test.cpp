@@ -10,13 +10,10 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLayout>
 #include <QMessageBox>
 #include <QSlider>
 #include <QTimerEvent>
 #include <QtTest/QTest>
-#include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,15 +23,11 @@
 #include "base/system/alloc_fault.h"
 #include "base/system/clock.h"
 #include "canvas/input/canvas.h"
-#include "canvas/view/view.h"
-#include "canvas/view/view_layer_cache.h"
 #include "engine/document/document.h"
-#include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 #include "filters/kernels/channel_ops.h"
 #include "filters/kernels/lens_blur.h"
-#include "tests/app/documents/documents_support.h"
-#include "tests/engine/document/tree_fixture.h"
+#include "tests/app/filters/filter_test_support.h"
 #include "text/messages/tool_text.h"
 #include "ui/central/widget_central.h"
 #include "ui/central/widget_processing.h"
@@ -46,156 +39,43 @@
 namespace documents_test {
 namespace {
 
-// The injected clock: still unless a test lets every reading advance it by a step.
-int64_t gDNow = 0;
-int64_t gDStep = 0;
-int64_t DClock() {
-    return gDNow += gDStep;
-}
-
-template <class Tile>
-uint64_t HashTileD(const Tile* tile) {
-    if (!tile) return 0;
-    uint64_t h = 1469598103934665603ull;
-    for (int y = 0; y < tile->height; ++y)
-        for (int x = 0; x < tile->width; ++x) {
-            const auto p = tile->GetPixel(x, y);
-            unsigned char bytes[sizeof(p)];
-            std::memcpy(bytes, &p, sizeof(p));
-            for (unsigned char b : bytes) h = (h ^ b) * 1099511628211ull;
-        }
-    return h;
-}
-
-// The view cache's copies of the active layer; 0 without a cache.
-uint64_t CacheHashD(WidgetCanvas* canvas) {
-    const neet::CMangaViewLayerCache* cache = canvas->canvas()->GetView()->GetLayerCache();
-    if (!cache->IsActive() || cache->GetCount() == 0) return 0;
-    const neet::TViewLayerCacheEntry* e = cache->GetEntry(0);
-    return HashTileD(e->image64.get()) ^ HashTileD(e->image32.get()) * 3 ^
-           HashTileD(e->image8.get()) * 5;
-}
-
-// The active layer's own pixels.
-uint64_t LayerHashD(WidgetCanvas* canvas) {
-    neet::CMangaLayer* l = canvas->engine()->layers.GetCurrentItem();
-    return HashTileD(&l->GetImage64()) ^ HashTileD(&l->GetImage32()) * 3 ^
-           HashTileD(&l->GetImage8()) * 5;
-}
-
-void SendTick(QObject& d, int id) {
-    QTimerEvent event(id);
-    QCoreApplication::sendEvent(&d, &event);
-}
-
-// The labels of a dialog's rows, left to right.
-QStringList RowLabels(QWidget* d) {
-    QStringList out;
-    std::function<void(QLayout*)> walk = [&](QLayout* layout) {
-        for (int i = 0; layout && i < layout->count(); ++i) {
-            QLayoutItem* item = layout->itemAt(i);
-            if (auto* l = qobject_cast<QLabel*>(item->widget())) out << l->text();
-            walk(item->layout());
-        }
-    };
-    walk(d->layout());
-    return out;
-}
-
-template <class Dialog>
-Dialog* AsD(QWidget* modal) {
-    auto* d = dynamic_cast<Dialog*>(modal);
-    EXPECT_NE(d, nullptr);
-    return d;
-}
-
-class FilterDialogsDTest : public DocumentWindowTest {
+class FilterDialogsDTest : public FilterWindowTest {
 protected:
     void SetUp() override {
-        DocumentWindowTest::SetUp();
-        gDNow = 100000;
-        gDStep = 0;
-        neet::SetTimeSource(&DClock);
+        FilterWindowTest::SetUp();
         ForgetFilterDialogsD();
     }
     void TearDown() override {
-        neet::SetTimeSource(nullptr);
         ForgetFilterDialogsD();
-        DocumentWindowTest::TearDown();
+        FilterWindowTest::TearDown();
     }
 
     // One active, selected layer of the kind: bright and dark stripes over a ramp.
     WidgetCanvas* Document(int kind, int width = 120, int height = 90) {
-        WidgetCanvas* canvas = NewDocument(width, height, 72);
-        if (!canvas) return nullptr;
-        neet::CMangaEngine& e = *canvas->engine();
-        e.layers.Clear();
-        const std::vector<neet::tree_fixture::TTreeRow> rows = {{kind, -1, "sa"}};
-        neet::CMangaLayer* layer = neet::tree_fixture::AppendLayer(e, kind);
-        if (!layer) return nullptr;
-        for (int y = 0; y < height; ++y) {
-            const bool bright = (y / 5) % 2 == 0;
-            const uint32_t c = bright ? 0xFFF0E0D0u : 0xFF000000u | uint32_t(y * 0x010201);
-            layer->GetImage32().FillRect(0, y, width, 1, c);
-            layer->GetImage64().FillRect(
-                0, y, width, 1,
-                bright ? 0xFFFFF000E000D000ull
-                       : 0xFFFF000000000000ull | uint64_t(y) * 0x010002000100ull);
-            layer->GetImage8().FillRect(0, y, width, 1, uint8_t(bright ? 230 : y));
-        }
-        // A vertical bar, so that a horizontal blur changes something too.
-        layer->GetImage32().FillRect(width / 2, 0, 6, height, 0xFF2040F0u);
-        layer->GetImage64().FillRect(width / 2, 0, 6, height, 0xFFFF200040007000ull);
-        layer->GetImage8().FillRect(width / 2, 0, 6, height, 255);
-        neet::tree_fixture::ApplyRow(e, 0, rows[0]);
-        neet::tree_fixture::FinishTree(e, rows);
-        canvas->canvas()->GetUndo()->ClearAll();
-        canvas->canvas()->RebuildView();
-        return canvas;
+        return PaintedDocument({{kind, -1, "sa"}}, width, height, [=](neet::CMangaLayer& l, int) {
+            for (int y = 0; y < height; ++y) {
+                const bool bright = (y / 5) % 2 == 0;
+                const uint32_t c = bright ? 0xFFF0E0D0u : 0xFF000000u | uint32_t(y * 0x010201);
+                l.GetImage32().FillRect(0, y, width, 1, c);
+                l.GetImage64().FillRect(
+                    0, y, width, 1,
+                    bright ? 0xFFFFF000E000D000ull
+                           : 0xFFFF000000000000ull | uint64_t(y) * 0x010002000100ull);
+                l.GetImage8().FillRect(0, y, width, 1, uint8_t(bright ? 230 : y));
+            }
+            // A vertical bar, so that a horizontal blur changes something too.
+            l.GetImage32().FillRect(width / 2, 0, 6, height, 0xFF2040F0u);
+            l.GetImage64().FillRect(width / 2, 0, 6, height, 0xFFFF200040007000ull);
+            l.GetImage8().FillRect(width / 2, 0, 6, height, 255);
+        });
     }
 
     // The cache copy of the unfiltered active layer, as a dialog's preview starts from.
     uint64_t UnfilteredHash(WidgetCanvas* canvas) {
         neet::BeforeFilter(*canvas->canvas());
-        const uint64_t h = CacheHashD(canvas);
+        const uint64_t h = CacheCopySum(canvas);
         neet::AfterFilter(*canvas->canvas());
         return h;
-    }
-
-    void Open(QAction* MainWindowForm::*action, std::function<void(QWidget*)> work) {
-        script->push([work](QWidget* modal) { work(modal); });
-        window->updateFilterMenu();
-        QAction* a = window->form()->*action;
-        ASSERT_TRUE(a->isEnabled());
-        Trigger(a);
-        EXPECT_EQ(script->unanswered, 0);
-        EXPECT_EQ(script->remaining(), 0);
-    }
-
-    bool CacheActive(WidgetCanvas* canvas) {
-        return canvas->canvas()->GetView()->GetLayerCache()->IsActive();
-    }
-
-    void ExpectUntouched(WidgetCanvas* canvas, const neet::TDocumentDigest& before) {
-        EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)))
-            << neet::DescribeDigestDifference(before, DocDigest(canvas));
-        EXPECT_TRUE(HistorySteps(canvas).empty());
-    }
-
-    void ExpectOneStepUndone(WidgetCanvas* canvas, const neet::TDocumentDigest& before,
-                             const std::string& label) {
-        EXPECT_EQ(HistorySteps(canvas).size(), 1u);
-        EXPECT_EQ(NewestStepLabel(canvas), label);
-        EXPECT_FALSE(neet::SameDocumentState(before, DocDigest(canvas)));
-        EXPECT_FALSE(CacheActive(canvas));
-        window->updateEditMenu();
-        Trigger(window->form()->action_EditUndo);
-        EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)))
-            << neet::DescribeDigestDifference(before, DocDigest(canvas));
-    }
-
-    QString NewLog(const QString& before) {
-        return window->benchmarkWindow()->text().mid(before.size());
     }
 };
 
@@ -206,38 +86,30 @@ TEST_F(FilterDialogsDTest, ChromaticAberrationPreviewsAfterItsPauseAndOkIsOneSte
         SCOPED_TRACE(kind);
         WidgetCanvas* canvas = Document(kind);
         ASSERT_NE(canvas, nullptr);
-        const neet::TDocumentDigest before = DocDigest(canvas);
         const uint64_t unfiltered = UnfilteredHash(canvas);
-        for (bool ok : {false, true}) {
-            ForgetFilterDialogsD();
-            Open(&MainWindowForm::action_FilterChromaticAberration, [&](QWidget* m) {
-                auto* d = AsD<DialogFilterChromaticAbe>(m);
-                ASSERT_NE(d, nullptr);
-                // Shown: X 5 previews at once.
-                const uint64_t shown = CacheHashD(canvas);
-                EXPECT_NE(shown, unfiltered);
-                d->xSlider()->setValue(-9);
-                d->ySlider()->setValue(4);
-                EXPECT_EQ(d->xLabel()->text(), "-9");
-                EXPECT_EQ(d->yLabel()->text(), "4");
-                // The slider rests strictly longer than 50 ms before it previews.
-                gDNow += 50;
-                SendTick(*d, d->previewTimer());
-                EXPECT_EQ(CacheHashD(canvas), shown);
-                gDNow += 1;
-                SendTick(*d, d->previewTimer());
-                EXPECT_NE(CacheHashD(canvas), shown);
-                EXPECT_NE(CacheHashD(canvas), unfiltered);
-                ExpectUntouched(canvas, before);
-                if (ok)
-                    d->accept();
-                else
-                    d->reject();
-            });
-            EXPECT_FALSE(CacheActive(canvas));
-            if (!ok) ExpectUntouched(canvas, before);
-        }
-        ExpectOneStepUndone(canvas, before, neet::kChromaticAberrationLabel);
+        const auto change = [&](QWidget* m) {
+            auto* d = As<DialogFilterChromaticAbe>(m);
+            if (!d) return false;
+            // Shown: X 5 previews at once.
+            const uint64_t shown = CacheCopySum(canvas);
+            EXPECT_NE(shown, unfiltered);
+            d->xSlider()->setValue(-9);
+            d->ySlider()->setValue(4);
+            EXPECT_EQ(d->xLabel()->text(), "-9");
+            EXPECT_EQ(d->yLabel()->text(), "4");
+            // The slider rests strictly longer than 50 ms before it previews.
+            gFilterNow += 50;
+            SendTick(*d, d->previewTimer());
+            EXPECT_EQ(CacheCopySum(canvas), shown);
+            gFilterNow += 1;
+            SendTick(*d, d->previewTimer());
+            EXPECT_NE(CacheCopySum(canvas), shown);
+            EXPECT_NE(CacheCopySum(canvas), unfiltered);
+            return false;
+        };
+        ExpectPreviewThenCancelAndOk(canvas, &MainWindowForm::action_FilterChromaticAberration,
+                                     change, neet::kChromaticAberrationLabel,
+                                     [] { ForgetFilterDialogsD(); });
         CloseAll();
     }
 }
@@ -248,7 +120,7 @@ TEST_F(FilterDialogsDTest, ChromaticAberrationWithoutShiftChangesNothingAndWrite
     const neet::TDocumentDigest before = DocDigest(canvas);
     const QString log = window->benchmarkWindow()->text();
     Open(&MainWindowForm::action_FilterChromaticAberration, [&](QWidget* m) {
-        auto* d = AsD<DialogFilterChromaticAbe>(m);
+        auto* d = As<DialogFilterChromaticAbe>(m);
         d->xSlider()->setValue(0);
         d->ySlider()->setValue(0);
         d->accept();
@@ -257,7 +129,7 @@ TEST_F(FilterDialogsDTest, ChromaticAberrationWithoutShiftChangesNothingAndWrite
     EXPECT_FALSE(NewLog(log).contains("ChromaticAbe"));
     // One pixel of shift is a change: one step and its line.
     Open(&MainWindowForm::action_FilterChromaticAberration, [&](QWidget* m) {
-        AsD<DialogFilterChromaticAbe>(m)->ySlider()->setValue(-1);
+        As<DialogFilterChromaticAbe>(m)->ySlider()->setValue(-1);
         static_cast<QDialog*>(m)->accept();
     });
     EXPECT_EQ(HistorySteps(canvas).size(), 1u);
@@ -274,16 +146,16 @@ TEST_F(FilterDialogsDTest, LensBlurRendersOneSlicePerTickAndRestartsAfterItsPaus
         const neet::TDocumentDigest before = DocDigest(canvas);
         const uint64_t unfiltered = UnfilteredHash(canvas);
         Open(&MainWindowForm::action_FilterLensBlur, [&](QWidget* m) {
-            auto* d = AsD<DialogFilterLensBlur>(m);
+            auto* d = As<DialogFilterLensBlur>(m);
             ASSERT_NE(d, nullptr);
             EXPECT_NE(d->tickTimer(), 0);
             // Shown: the restart waits for the first tick strictly past 300 ms.
             EXPECT_TRUE(d->isRestartPending());
-            gDNow += DialogFilterLensBlur::kPauseMs;
+            gFilterNow += DialogFilterLensBlur::kPauseMs;
             SendTick(*d, d->tickTimer());
             EXPECT_TRUE(d->isRestartPending());
             // From here every clock reading is 50 ms on: a 100 ms slice renders a part.
-            gDStep = 50;
+            gFilterStep = 50;
             SendTick(*d, d->tickTimer());
             EXPECT_FALSE(d->isRestartPending());
             const int height = d->blur().GetRect().h;
@@ -291,14 +163,14 @@ TEST_F(FilterDialogsDTest, LensBlurRendersOneSlicePerTickAndRestartsAfterItsPaus
             EXPECT_GT(slice, 0);
             EXPECT_LT(2 * slice, height);
             EXPECT_TRUE(d->isRunning());
-            const uint64_t partial = CacheHashD(canvas);
+            const uint64_t partial = CacheCopySum(canvas);
             EXPECT_NE(partial, unfiltered);
             // The next tick: one slice more, shown.
             SendTick(*d, d->tickTimer());
             EXPECT_EQ(d->blur().GetCurrentRow(), 2 * slice);
-            EXPECT_NE(CacheHashD(canvas), partial);
+            EXPECT_NE(CacheCopySum(canvas), partial);
             ExpectUntouched(canvas, before);
-            gDStep = 0;
+            gFilterStep = 0;
 
             ExpectUntouched(canvas, before);
             d->reject();
@@ -311,7 +183,7 @@ TEST_F(FilterDialogsDTest, LensBlurRestartsFromAFreshCopyOnceTheSlidersRest) {
     WidgetCanvas* canvas = Document(neet::kLayer32bpp);
     ASSERT_NE(canvas, nullptr);
     Open(&MainWindowForm::action_FilterLensBlur, [&](QWidget* m) {
-        auto* d = AsD<DialogFilterLensBlur>(m);
+        auto* d = As<DialogFilterLensBlur>(m);
         const int id = d->tickTimer();
         struct Case {
             int rested;
@@ -319,14 +191,14 @@ TEST_F(FilterDialogsDTest, LensBlurRestartsFromAFreshCopyOnceTheSlidersRest) {
         };
         for (const Case c : {Case{299, false}, Case{300, false}, Case{301, true}}) {
             SCOPED_TRACE(c.rested);
-            gDStep = 0;
+            gFilterStep = 0;
             d->radiusSlider()->setValue(d->radiusSlider()->value() == 60 ? 61 : 60);
             EXPECT_TRUE(d->isRestartPending());
             const int rowBefore = d->blur().GetCurrentRow();
             const bool doneBefore = d->blur().IsDone();
             // Every reading from here is 50 ms on; the tick's first one is the rest's end.
-            gDNow += c.rested - 50;
-            gDStep = 50;
+            gFilterNow += c.rested - 50;
+            gFilterStep = 50;
             SendTick(*d, id);
             EXPECT_EQ(!d->isRestartPending(), c.restarts);
             if (c.restarts)
@@ -349,25 +221,25 @@ TEST_F(FilterDialogsDTest, LensBlurUncheckedShowsTheUnfilteredLayerAndCheckedRes
     ASSERT_NE(canvas, nullptr);
     const uint64_t unfiltered = UnfilteredHash(canvas);
     Open(&MainWindowForm::action_FilterLensBlur, [&](QWidget* m) {
-        auto* d = AsD<DialogFilterLensBlur>(m);
-        gDNow += 1000;
-        gDStep = 50;
+        auto* d = As<DialogFilterLensBlur>(m);
+        gFilterNow += 1000;
+        gFilterStep = 50;
         SendTick(*d, d->tickTimer());  // restarted: one slice
         const int slice = d->blur().GetCurrentRow();
         EXPECT_GT(slice, 0);
         EXPECT_EQ(d->previewCheck()->text(), "Preview");
         d->previewCheck()->click();
         EXPECT_FALSE(d->previewCheck()->isChecked());
-        EXPECT_EQ(CacheHashD(canvas), unfiltered);
+        EXPECT_EQ(CacheCopySum(canvas), unfiltered);
         EXPECT_FALSE(d->isRunning());
         // Ticks render nothing while it stays unchecked.
         SendTick(*d, d->tickTimer());
-        EXPECT_EQ(CacheHashD(canvas), unfiltered);
+        EXPECT_EQ(CacheCopySum(canvas), unfiltered);
         EXPECT_EQ(d->blur().GetCurrentRow(), slice);
         // Checked again: the render goes on where it stood.
         d->previewCheck()->click();
         EXPECT_EQ(d->blur().GetCurrentRow(), 2 * slice);
-        EXPECT_NE(CacheHashD(canvas), unfiltered);
+        EXPECT_NE(CacheCopySum(canvas), unfiltered);
         d->reject();
     });
 }
@@ -380,35 +252,35 @@ TEST_F(FilterDialogsDTest, LensBlurOkRendersInFullAndCancelMidRenderLeavesTheLay
         ASSERT_NE(twin, nullptr);
         ASSERT_EQ(neet::ApplyLensBlurFilter(*twin->canvas(), 4, 2.0, nullptr),
                   neet::TFilterResult::kApplied);
-        const uint64_t full = LayerHashD(twin);
+        const uint64_t full = LayerSum(twin);
         CloseAll();
 
         WidgetCanvas* canvas = Document(kind);
         ASSERT_NE(canvas, nullptr);
         const neet::TDocumentDigest before = DocDigest(canvas);
         Open(&MainWindowForm::action_FilterLensBlur, [&](QWidget* m) {
-            auto* d = AsD<DialogFilterLensBlur>(m);
-            gDNow += 1000;
-            gDStep = 50;
+            auto* d = As<DialogFilterLensBlur>(m);
+            gFilterNow += 1000;
+            gFilterStep = 50;
             SendTick(*d, d->tickTimer());
             EXPECT_TRUE(d->isRunning());
             EXPECT_FALSE(d->blur().IsDone());
-            gDStep = 0;
+            gFilterStep = 0;
             d->reject();  // in the middle of the render
         });
         ExpectUntouched(canvas, before);
         EXPECT_FALSE(CacheActive(canvas));
         const QString log = window->benchmarkWindow()->text();
         Open(&MainWindowForm::action_FilterLensBlur, [&](QWidget* m) {
-            auto* d = AsD<DialogFilterLensBlur>(m);
-            gDNow += 1000;
-            gDStep = 50;
+            auto* d = As<DialogFilterLensBlur>(m);
+            gFilterNow += 1000;
+            gFilterStep = 50;
             SendTick(*d, d->tickTimer());
             EXPECT_FALSE(d->blur().IsDone());
-            gDStep = 0;
+            gFilterStep = 0;
             d->accept();
         });
-        EXPECT_EQ(LayerHashD(canvas), full);
+        EXPECT_EQ(LayerSum(canvas), full);
         EXPECT_TRUE(NewLog(log).contains("LensBlur: 0 [ms]"));
         ExpectOneStepUndone(canvas, before, "");
         CloseAll();
@@ -428,16 +300,16 @@ TEST_F(FilterDialogsDTest, LensBlurTimerStopsBeforeTheApplyAndAStaleTickDoesNoth
         timerAtApply = d.tickTimer();
         // A tick of the old timer arrives while the apply lets events through.
         QCoreApplication::postEvent(&d, new QTimerEvent(shownTimer));
-        gDStep = 150;
+        gFilterStep = 150;
         d.apply();
-        gDStep = 0;
+        gFilterStep = 0;
         pendingAfter = d.isRestartPending();
     });
     script->push([&](QWidget* m) {
-        auto* d = AsD<DialogFilterLensBlur>(m);
+        auto* d = As<DialogFilterLensBlur>(m);
         shownTimer = d->tickTimer();
         d->radiusSlider()->setValue(40);
-        gDNow += 5000;  // a restart would be due
+        gFilterNow += 5000;  // a restart would be due
         d->accept();
     });
     window->updateFilterMenu();
@@ -463,22 +335,22 @@ TEST_F(FilterDialogsDTest, MotionBlurPreviewsOnReleaseAndOkIsOneStepOnEachDepth)
             ForgetFilterDialogsD();
             const QString log = window->benchmarkWindow()->text();
             Open(&MainWindowForm::action_FilterMotionBlur, [&](QWidget* m) {
-                auto* d = AsD<DialogFilterMotionBlur>(m);
+                auto* d = As<DialogFilterMotionBlur>(m);
                 ASSERT_NE(d, nullptr);
                 // Unchecked at every opening: the layer as it is.
                 EXPECT_FALSE(d->previewCheck()->isChecked());
-                EXPECT_EQ(CacheHashD(canvas), unfiltered);
+                EXPECT_EQ(CacheCopySum(canvas), unfiltered);
                 d->previewCheck()->click();
-                const uint64_t ten = CacheHashD(canvas);
+                const uint64_t ten = CacheCopySum(canvas);
                 EXPECT_NE(ten, unfiltered);
                 EXPECT_TRUE(NewLog(log).contains("Work: 0  MotionBlur: 0  Dirty: 0"));
                 // A drag moves the label only; the release previews.
                 d->slider()->setSliderDown(true);
                 d->slider()->setValue(40);
                 EXPECT_EQ(d->valueLabel()->text(), "40");
-                EXPECT_EQ(CacheHashD(canvas), ten);
+                EXPECT_EQ(CacheCopySum(canvas), ten);
                 d->slider()->setSliderDown(false);
-                const uint64_t forty = CacheHashD(canvas);
+                const uint64_t forty = CacheCopySum(canvas);
                 EXPECT_NE(forty, ten);
                 // The dial: a release below its centre turns the blur downwards.
                 d->thumbnail()->grab();  // a paint renders the thumbnail
@@ -489,14 +361,14 @@ TEST_F(FilterDialogsDTest, MotionBlurPreviewsOnReleaseAndOkIsOneStepOnEachDepth)
                 QTest::mouseRelease(dial, Qt::LeftButton, Qt::NoModifier, below);
                 EXPECT_GT(d->angle(), 1.4);
                 EXPECT_LT(d->angle(), 1.75);
-                EXPECT_NE(CacheHashD(canvas), forty);
+                EXPECT_NE(CacheCopySum(canvas), forty);
                 d->thumbnail()->grab();  // a paint renders the thumbnail
                 EXPECT_NE(d->thumbnail()->picture(), thumbBefore);
                 ExpectUntouched(canvas, before);
                 // Unchecked: the unfiltered copy again.
                 if (!ok) {
                     d->previewCheck()->click();
-                    EXPECT_EQ(CacheHashD(canvas), unfiltered);
+                    EXPECT_EQ(CacheCopySum(canvas), unfiltered);
                     EXPECT_TRUE(NewLog(log).contains("OriginalPreview: 0"));
                     d->reject();
                 } else {
@@ -516,7 +388,7 @@ TEST_F(FilterDialogsDTest, MotionBlurThumbnailIsTheLayerOnWhiteBlurredAlongTheDi
     WidgetCanvas* canvas = Document(neet::kLayer32bpp, 240, 90);
     ASSERT_NE(canvas, nullptr);
     Open(&MainWindowForm::action_FilterMotionBlur, [&](QWidget* m) {
-        auto* d = AsD<DialogFilterMotionBlur>(m);
+        auto* d = As<DialogFilterMotionBlur>(m);
         WidgetMotionBlurPreview* t = d->thumbnail();
         EXPECT_EQ(t->size(), QSize(200, 150));
         EXPECT_EQ(t->sizeHint(), QSize(200, 150));
@@ -545,7 +417,7 @@ TEST_F(FilterDialogsDTest, TextsRangesStartValuesAndWhatReopeningKeeps) {
     ASSERT_NE(Document(neet::kLayer32bpp), nullptr);
     QPoint centred[3];
     Open(&MainWindowForm::action_FilterChromaticAberration, [&](QWidget* m) {
-        auto* d = AsD<DialogFilterChromaticAbe>(m);
+        auto* d = As<DialogFilterChromaticAbe>(m);
         EXPECT_EQ(d->windowTitle(), "Chromatic Aberration");
         EXPECT_EQ(RowLabels(d), QStringList({"X", "5", "Y", "0"}));
         for (QSlider* s : {d->xSlider(), d->ySlider()}) {
@@ -560,7 +432,7 @@ TEST_F(FilterDialogsDTest, TextsRangesStartValuesAndWhatReopeningKeeps) {
         d->reject();
     });
     Open(&MainWindowForm::action_FilterLensBlur, [&](QWidget* m) {
-        auto* d = AsD<DialogFilterLensBlur>(m);
+        auto* d = As<DialogFilterLensBlur>(m);
         EXPECT_EQ(d->windowTitle(), "Lens Blur");
         EXPECT_EQ(RowLabels(d), QStringList({"Radius", "3.93", "Brightness", "2.00"}));
         EXPECT_EQ(d->radiusSlider()->minimum(), 0);
@@ -584,7 +456,7 @@ TEST_F(FilterDialogsDTest, TextsRangesStartValuesAndWhatReopeningKeeps) {
         d->reject();
     });
     Open(&MainWindowForm::action_FilterMotionBlur, [&](QWidget* m) {
-        auto* d = AsD<DialogFilterMotionBlur>(m);
+        auto* d = As<DialogFilterMotionBlur>(m);
         EXPECT_EQ(d->windowTitle(), "Motion Blur");
         EXPECT_EQ(RowLabels(d), QStringList({"Intensity", "10"}));
         EXPECT_EQ(d->slider()->minimum(), 3);
@@ -603,7 +475,7 @@ TEST_F(FilterDialogsDTest, TextsRangesStartValuesAndWhatReopeningKeeps) {
 
     // Reopened in the same run: the places and the remembered values; the rest as at start.
     Open(&MainWindowForm::action_FilterChromaticAberration, [&](QWidget* m) {
-        auto* d = AsD<DialogFilterChromaticAbe>(m);
+        auto* d = As<DialogFilterChromaticAbe>(m);
         EXPECT_EQ(d->pos(), centred[0] + QPoint(31, -17));
         EXPECT_EQ(d->xSlider()->value(), -64);
         EXPECT_EQ(d->ySlider()->value(), 64);
@@ -611,7 +483,7 @@ TEST_F(FilterDialogsDTest, TextsRangesStartValuesAndWhatReopeningKeeps) {
         m->close();
     });
     Open(&MainWindowForm::action_FilterLensBlur, [&](QWidget* m) {
-        auto* d = AsD<DialogFilterLensBlur>(m);
+        auto* d = As<DialogFilterLensBlur>(m);
         EXPECT_EQ(d->pos(), centred[1] + QPoint(-23, 11));
         EXPECT_EQ(d->radiusSlider()->value(), 80);
         EXPECT_EQ(d->radiusLabel()->text(), "10");
@@ -619,7 +491,7 @@ TEST_F(FilterDialogsDTest, TextsRangesStartValuesAndWhatReopeningKeeps) {
         m->close();
     });
     Open(&MainWindowForm::action_FilterMotionBlur, [&](QWidget* m) {
-        auto* d = AsD<DialogFilterMotionBlur>(m);
+        auto* d = As<DialogFilterMotionBlur>(m);
         EXPECT_EQ(d->pos(), centred[2] + QPoint(19, 29));
         EXPECT_EQ(d->slider()->value(), 77);
         EXPECT_EQ(d->valueLabel()->text(), "77");
@@ -630,20 +502,20 @@ TEST_F(FilterDialogsDTest, TextsRangesStartValuesAndWhatReopeningKeeps) {
     // A fresh start of the program: centred, defaults.
     ForgetFilterDialogsD();
     Open(&MainWindowForm::action_FilterChromaticAberration, [&](QWidget* m) {
-        auto* d = AsD<DialogFilterChromaticAbe>(m);
+        auto* d = As<DialogFilterChromaticAbe>(m);
         EXPECT_EQ(d->pos(), centred[0]);
         EXPECT_EQ(d->xSlider()->value(), 5);
         EXPECT_EQ(d->ySlider()->value(), 0);
         m->close();
     });
     Open(&MainWindowForm::action_FilterLensBlur, [&](QWidget* m) {
-        auto* d = AsD<DialogFilterLensBlur>(m);
+        auto* d = As<DialogFilterLensBlur>(m);
         EXPECT_EQ(d->pos(), centred[1]);
         EXPECT_EQ(d->radiusSlider()->value(), 26);
         m->close();
     });
     Open(&MainWindowForm::action_FilterMotionBlur, [&](QWidget* m) {
-        auto* d = AsD<DialogFilterMotionBlur>(m);
+        auto* d = As<DialogFilterMotionBlur>(m);
         EXPECT_EQ(d->pos(), centred[2]);
         EXPECT_EQ(d->slider()->value(), 10);
         m->close();
@@ -714,11 +586,11 @@ TEST_F(FilterDialogsDTest, EscDuringALensOrMotionBlurApplyRollsItBackSilently) {
         const auto launch = [this](auto& d, WidgetCanvas& c) {
             neet::BeforeFilter(*c.canvas());
             if (d.exec() != 1) return;
-            gDStep = 150;
+            gFilterStep = 150;
             QCoreApplication::postEvent(
                 window.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
             d.apply();
-            gDStep = 0;
+            gFilterStep = 0;
         };
         if (id == neet::kFilterLensBlur)
             window->setFilterLauncher(id, [launch](WidgetCanvas& c) {

@@ -31,7 +31,7 @@
 #include "filters/core/filter_canvas.h"
 #include "filters/core/lut_filters.h"
 #include "filters/kernels/monochrome.h"
-#include "tests/app/documents/documents_support.h"
+#include "tests/app/filters/filter_test_support.h"
 #include "tests/engine/document/tree_fixture.h"
 #include "text/messages/tool_text.h"
 #include "ui/canvas/filter_launcher.h"
@@ -40,15 +40,6 @@
 
 namespace documents_test {
 namespace {
-
-using Rows = std::vector<neet::tree_fixture::TTreeRow>;
-
-// A clock that moves on 150 ms at every reading, so every progress report passes the throttle
-// and the bar's second passes after a few of them.
-int64_t gNow = 0;
-int64_t SteppingClock() {
-    return gNow += 150;
-}
 
 // Records the key presses it receives.
 class KeyProbe : public QWidget {
@@ -78,31 +69,21 @@ struct FakeDialog {
     }
 };
 
-class FilterMenuTest : public DocumentWindowTest {
+class FilterMenuTest : public FilterWindowTest {
 protected:
-    void TearDown() override {
+    // The program's own clock unless a test injects one.
+    void SetUp() override {
+        FilterWindowTest::SetUp();
         neet::SetTimeSource(nullptr);
-        DocumentWindowTest::TearDown();
     }
 
     // A document whose layers are the rows (tree fixture flags), filled with content.
-    WidgetCanvas* Document(const Rows& rows) {
-        WidgetCanvas* canvas = NewDocument(200, 150, 72);
-        if (!canvas) return nullptr;
-        neet::CMangaEngine& e = *canvas->engine();
-        e.layers.Clear();
-        for (size_t i = 0; i < rows.size(); ++i) {
-            neet::CMangaLayer* l = neet::tree_fixture::AppendLayer(e, rows[i].kind);
-            if (!l) return nullptr;
-            if (neet::tree_fixture::HasFlag(rows[i].flags, 'k')) l->AddMask(1);
-            l->GetImage32().FillRect(10, 10, 100, 80, 0xFF204060u);
-            l->GetImage8().FillRect(10, 10, 100, 80, 90);
-        }
-        for (size_t i = 0; i < rows.size(); ++i) neet::tree_fixture::ApplyRow(e, int(i), rows[i]);
-        neet::tree_fixture::FinishTree(e, rows);
-        canvas->canvas()->GetUndo()->ClearAll();
-        canvas->canvas()->RebuildView();
-        return canvas;
+    WidgetCanvas* Document(const FilterRows& rows) {
+        return PaintedDocument(rows, 200, 150, [&rows](neet::CMangaLayer& l, int i) {
+            if (neet::tree_fixture::HasFlag(rows[size_t(i)].flags, 'k')) l.AddMask(1);
+            l.GetImage32().FillRect(10, 10, 100, 80, 0xFF204060u);
+            l.GetImage8().FillRect(10, 10, 100, 80, 90);
+        });
     }
 
     // Every entry that has a command: dialogs by a launcher that does nothing, Cloud and Sand by
@@ -154,7 +135,7 @@ TEST_F(FilterMenuTest, EntryStatesByTable) {
     GiveEveryEntryACommand();
     struct Case {
         const char* name;
-        Rows rows;
+        FilterRows rows;
         bool select;
         const char* states;
     };
@@ -379,7 +360,8 @@ TEST_F(FilterMenuTest, EscStopsAnApplyAndOtherInputWaitsForItsEnd) {
     WidgetCanvas* canvas = Document({{neet::kLayer32bpp, -1, "sa"}});
     ASSERT_NE(canvas, nullptr);
     const neet::TDocumentDigest before = DocDigest(canvas);
-    neet::SetTimeSource(&SteppingClock);
+    gFilterStep = 150;
+    neet::SetTimeSource(&FilterTestClock);
     KeyProbe probe;
     QCoreApplication::postEvent(&probe, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier));
     QCoreApplication::postEvent(window.get(),

@@ -18,16 +18,11 @@
 #include "base/system/alloc_fault.h"
 #include "base/system/clock.h"
 #include "canvas/input/canvas.h"
-#include "canvas/view/view.h"
-#include "canvas/view/view_layer_cache.h"
 #include "engine/document/document.h"
-#include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 #include "filters/kernels/monochrome.h"
 #include "image/plain/gradient.h"
-#include "tests/app/documents/documents_support.h"
-#include "tests/app/filters/cache_copy_sum.h"
-#include "tests/engine/document/tree_fixture.h"
+#include "tests/app/filters/filter_test_support.h"
 #include "text/messages/tool_text.h"
 #include "ui/dialogs/default_gradients.h"
 #include "ui/dialogs/gradient/dialog_grad_edit.h"
@@ -39,11 +34,6 @@ namespace {
 
 using neet::CGradient;
 
-int64_t gMapNow = 0;
-int64_t MapClock() {
-    return gMapNow;
-}
-
 CGradient TwoColours(const wchar_t* name, uint32_t a, uint32_t b) {
     CGradient g;
     g.Reset(name, 0, 0);
@@ -53,12 +43,11 @@ CGradient TwoColours(const wchar_t* name, uint32_t a, uint32_t b) {
     return g;
 }
 
-class GradientMapTest : public DocumentWindowTest {
+class GradientMapTest : public FilterWindowTest {
 protected:
     void SetUp() override {
-        DocumentWindowTest::SetUp();
-        gMapNow = 40000;
-        neet::SetTimeSource(&MapClock);
+        FilterWindowTest::SetUp();
+        gFilterNow = 40000;
         DialogGradEdit::resetStoredPosition();
         std::vector<CGradient>& list = window->gradients();
         list.clear();
@@ -73,53 +62,24 @@ protected:
         window->gradients().clear();
         defaultGradients(window->gradients());
         window->setCurrentGradientIndex(0);
-        DocumentWindowTest::TearDown();
+        FilterWindowTest::TearDown();
     }
 
     // One active layer of the kind with a grey ramp down its rows, nothing in the history.
     WidgetCanvas* Document(int kind) {
-        WidgetCanvas* canvas = NewDocument(96, 64, 72);
-        if (!canvas) return nullptr;
-        neet::CMangaEngine& e = *canvas->engine();
-        e.layers.Clear();
-        const std::vector<neet::tree_fixture::TTreeRow> rows = {{kind, -1, "sa"}};
-        neet::CMangaLayer* layer = neet::tree_fixture::AppendLayer(e, kind);
-        if (!layer) return nullptr;
-        for (int y = 0; y < 64; ++y) {
-            layer->GetImage32().FillRect(0, y, 96, 1, 0xFF000000u | uint32_t(y * 4) * 0x010101u);
-            layer->GetImage64().FillRect(0, y, 96, 1,
-                                         0xFFFF000000000000u | uint64_t(y * 1000) * 0x100010001u);
-            layer->GetImage8().FillRect(0, y, 96, 1, uint8_t(y * 4));
-        }
-        neet::tree_fixture::ApplyRow(e, 0, rows[0]);
-        neet::tree_fixture::FinishTree(e, rows);
-        canvas->canvas()->GetUndo()->ClearAll();
-        canvas->canvas()->RebuildView();
-        return canvas;
+        return PaintedDocument({{kind, -1, "sa"}}, 96, 64, [](neet::CMangaLayer& l, int) {
+            for (int y = 0; y < 64; ++y) {
+                l.GetImage32().FillRect(0, y, 96, 1, 0xFF000000u | uint32_t(y * 4) * 0x010101u);
+                l.GetImage64().FillRect(0, y, 96, 1,
+                                        0xFFFF000000000000u | uint64_t(y * 1000) * 0x100010001u);
+                l.GetImage8().FillRect(0, y, 96, 1, uint8_t(y * 4));
+            }
+        });
     }
 
     // Filter > Gradient Map with the work queued as the answer to the editor it opens.
     void RunMap(std::function<void(DialogGradEdit&)> work) {
-        script->push([work](QWidget* modal) {
-            auto* dialog = dynamic_cast<DialogGradEdit*>(modal);
-            ASSERT_NE(dialog, nullptr);
-            work(*dialog);
-        });
-        window->updateFilterMenu();
-        ASSERT_TRUE(window->form()->action_FilterGradMap->isEnabled());
-        Trigger(window->form()->action_FilterGradMap);
-        EXPECT_EQ(script->unanswered, 0);
-        EXPECT_EQ(script->remaining(), 0);
-    }
-
-    bool CacheActive(WidgetCanvas* canvas) {
-        return canvas->canvas()->GetView()->GetLayerCache()->IsActive();
-    }
-
-    void ExpectUntouched(WidgetCanvas* canvas, const neet::TDocumentDigest& before) {
-        EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)))
-            << neet::DescribeDigestDifference(before, DocDigest(canvas));
-        EXPECT_TRUE(HistorySteps(canvas).empty());
+        Run<DialogGradEdit>(window->form()->action_FilterGradMap, work);
     }
 
     // A press on row n of the editor's list.
@@ -182,8 +142,7 @@ TEST_F(GradientMapTest, TheEditorPreviewsEveryChangeAndOkIsOneStepUndoneByteForB
         const uint32_t light = Pixel(canvas, 63);
         EXPECT_NEAR(int(light & 0xff), 0xFF, 8) << std::hex << light;
         EXPECT_NEAR(int((light >> 16) & 0xff), 0x40, 8) << std::hex << light;
-        EXPECT_TRUE(
-            window->benchmarkWindow()->text().mid(log.size()).contains("Gradient Map: 0 [ms]"));
+        EXPECT_TRUE(NewLog(log).contains("Gradient Map: 0 [ms]"));
         window->updateEditMenu();
         Trigger(window->form()->action_EditUndo);
         EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)))

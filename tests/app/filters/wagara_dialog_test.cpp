@@ -6,14 +6,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QMetaObject>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTest>
-#include <QTimerEvent>
 #include <algorithm>
 #include <functional>
 #include <vector>
@@ -28,23 +26,15 @@
 #include "canvas/view/view.h"
 #include "canvas/view/view_layer_cache.h"
 #include "engine/document/document.h"
-#include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 #include "filters/kernels/wagara.h"
 #include "image/plain/image.h"
 #include "image/plain/pixel_access.h"
-#include "tests/app/documents/documents_support.h"
-#include "tests/app/filters/cache_copy_sum.h"
-#include "tests/engine/document/tree_fixture.h"
+#include "tests/app/filters/filter_test_support.h"
 #include "ui/dialogs/filter/dialog_filter_wagara.h"
 
 namespace documents_test {
 namespace {
-
-int64_t gWagaraNow = 0;
-int64_t WagaraClock() {
-    return gWagaraNow;
-}
 
 neet::CBrushManager& Tools() {
     return *neet::CMangaManager::Instance().GetBrushManager();
@@ -53,12 +43,11 @@ neet::CBrushManager& Tools() {
 constexpr uint32_t kFore = 0xFFC02010u;
 constexpr uint32_t kBack = 0xFF10E040u;
 
-class WagaraDialogTest : public DocumentWindowTest {
+class WagaraDialogTest : public FilterWindowTest {
 protected:
     void SetUp() override {
-        DocumentWindowTest::SetUp();
-        gWagaraNow = 70000;
-        neet::SetTimeSource(&WagaraClock);
+        FilterWindowTest::SetUp();
+        gFilterNow = 70000;
         ForgetFilterDialogsE();
         savedFore = Tools().GetForeColor();
         savedBack = Tools().GetBackColor();
@@ -69,52 +58,21 @@ protected:
         Tools().SetForeColor(savedFore);
         Tools().SetBackColor(savedBack);
         ForgetFilterDialogsE();
-        neet::SetTimeSource(nullptr);
-        DocumentWindowTest::TearDown();
+        FilterWindowTest::TearDown();
     }
 
     // One active layer of the kind with a ramp down its rows, nothing in the history.
     WidgetCanvas* Document(int kind) {
-        WidgetCanvas* canvas = NewDocument(100, 80, 72);
-        if (!canvas) return nullptr;
-        neet::CMangaEngine& e = *canvas->engine();
-        e.layers.Clear();
-        const std::vector<neet::tree_fixture::TTreeRow> rows = {{kind, -1, "sa"}};
-        neet::CMangaLayer* layer = neet::tree_fixture::AppendLayer(e, kind);
-        if (!layer) return nullptr;
-        for (int y = 0; y < 80; ++y) {
-            layer->GetImage32().FillRect(0, y, 100, 1, 0xFF000080u | uint32_t(y) << 8);
-            layer->GetImage8().FillRect(0, y, 100, 1, uint8_t(y * 3));
-        }
-        neet::tree_fixture::ApplyRow(e, 0, rows[0]);
-        neet::tree_fixture::FinishTree(e, rows);
-        canvas->canvas()->GetUndo()->ClearAll();
-        canvas->canvas()->RebuildView();
-        return canvas;
+        return PaintedDocument({{kind, -1, "sa"}}, 100, 80, [](neet::CMangaLayer& l, int) {
+            for (int y = 0; y < 80; ++y) {
+                l.GetImage32().FillRect(0, y, 100, 1, 0xFF000080u | uint32_t(y) << 8);
+                l.GetImage8().FillRect(0, y, 100, 1, uint8_t(y * 3));
+            }
+        });
     }
 
     void Run(std::function<void(DialogFilterWagara&)> work) {
-        script->push([work](QWidget* modal) {
-            auto* dialog = dynamic_cast<DialogFilterWagara*>(modal);
-            ASSERT_NE(dialog, nullptr);
-            work(*dialog);
-        });
-        window->updateFilterMenu();
-        ASSERT_TRUE(window->form()->action_FilterWagara->isEnabled());
-        Trigger(window->form()->action_FilterWagara);
-        EXPECT_EQ(script->unanswered, 0);
-        EXPECT_EQ(script->remaining(), 0);
-    }
-
-    void ExpectUntouched(WidgetCanvas* canvas, const neet::TDocumentDigest& before) {
-        EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)))
-            << neet::DescribeDigestDifference(before, DocDigest(canvas));
-        EXPECT_TRUE(HistorySteps(canvas).empty());
-    }
-
-    static void Tick(DialogFilterWagara& d) {
-        QTimerEvent event(d.previewTimer());
-        QCoreApplication::sendEvent(&d, &event);
+        FilterWindowTest::Run<DialogFilterWagara>(window->form()->action_FilterWagara, work);
     }
 
     static void Activate(QComboBox* combo, int index) {
@@ -227,10 +185,10 @@ TEST_F(WagaraDialogTest, SlidersPreviewAfterTheirRestOtherControlsAtOnce) {
         EXPECT_EQ(d.sizeLabel()->text(), "20");
         EXPECT_EQ(d.angleLabel()->text(), "-180");
         EXPECT_TRUE(d.isPreviewPending());
-        gWagaraNow += 500;
+        gFilterNow += 500;
         Tick(d);
         EXPECT_EQ(CacheCopySum(canvas), shown);
-        gWagaraNow += 1;
+        gFilterNow += 1;
         Tick(d);
         EXPECT_FALSE(d.isPreviewPending());
         const uint64_t turned = CacheCopySum(canvas);

@@ -88,7 +88,7 @@ std::vector<TEntry> Entries() {
         {"Filter (LineExt)", [=](KeshelCanvas& c) { return FilterLineExtract(c, level, nullptr); },
          [=](const CImageFilter& j, CImageTile32& i) { return LineExtract32(j, i, level); },
          [=](const CImageFilter& j, CImageTile64& i) { return LineExtract64(j, i, level); }},
-        {"", [](KeshelCanvas& c) { return FilterChannelOp(c, 9, 3, 11, 1); },
+        {"", [](KeshelCanvas& c) { return FilterChannelOp(c, 9, 3, 11, 1, nullptr); },
          [](const CImageFilter& j, CImageTile32& i) { return ChannelOp32(j, i, 9, 3, 11, 1); },
          [](const CImageFilter& j, CImageTile64& i) { return ChannelOp64(j, i, 9, 3, 11, 1); }},
         {"Filter (ChromaticAb)",
@@ -185,6 +185,34 @@ TEST_F(FilterCanvasTest, ColourEntriesWithoutTheirStepRefuse) {
         EXPECT_EQ(result, TFilterResult::kNoStep) << e.label;
         EXPECT_TRUE(SameDocumentState(before, Digest())) << e.label;
     }
+}
+
+int gChannelReports = 0;
+bool gChannelGoOn = false;
+bool ChannelOpProgress(TProgressInfo*) {
+    ++gChannelReports;
+    return gChannelGoOn;
+}
+
+// The channel operation asks its progress between tiles: a stop rolls every target back and
+// leaves no step; going on applies.
+TEST_F(FilterCanvasTest, AStoppedChannelOperationRollsBackWithoutAStep) {
+    Build({{kLayer32bpp, -1, "s"}, {kLayer64bpp, -1, "sa"}}, 600, 400);
+    const TDocumentDigest before = Digest();
+    gChannelGoOn = false;
+    gChannelReports = 0;
+    now += 1000;  // past the report throttle
+    EXPECT_EQ(FilterChannelOp(*canvas, 9, 3, 11, 1, &ChannelOpProgress), TFilterResult::kStopped);
+    EXPECT_GE(gChannelReports, 1);
+    EXPECT_EQ(Steps(), 0);
+    EXPECT_FALSE(canvas->GetUndo()->CanRedo());
+    EXPECT_TRUE(SameDocumentState(before, Digest())) << DescribeDigestDifference(before, Digest());
+    EXPECT_FALSE(IsFilterRunning(*canvas));
+    gChannelGoOn = true;
+    now += 1000;
+    EXPECT_EQ(FilterChannelOp(*canvas, 9, 3, 11, 1, &ChannelOpProgress), TFilterResult::kApplied);
+    EXPECT_EQ(Steps(), 1);
+    EXPECT_FALSE(SameDocumentState(before, Digest()));
 }
 
 TEST_F(FilterCanvasTest, RefusedColourParametersRecordNothing) {

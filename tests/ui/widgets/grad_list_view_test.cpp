@@ -1,6 +1,7 @@
 // The gradient list's plain model and the anchor bar: drag reordering with its third-of-a-row
 // threshold and its drop rows, the rendered-row cache and its least-recently-shown replacement,
-// anchor hits on the radius, and anchor drags held between their neighbours with pinned ends.
+// clear rows over the checkerboard, anchor hits on the radius, and anchor drags held between their
+// neighbours with pinned ends.
 #include <gtest/gtest.h>
 
 #include <QScrollBar>
@@ -166,6 +167,25 @@ TEST_F(GradListViewTest, ChangedStopsShowOnlyOnceTheCacheIsDropped) {
     view.paint(0xFF000000u, 0xFFFFFFFFu);
     EXPECT_NE(view.image().PixelPtr(x, y)[0], before);
     EXPECT_EQ(view.image().PixelPtr(x, y)[0] & 0xFFFFFFu, 0xFF0000u);
+}
+
+// The row image is reused from row to row: a row whose stops are clear shows the checkerboard,
+// not the row drawn before it, whichever order the rows are drawn in.
+TEST_F(GradListViewTest, AClearRowShowsTheCheckerboardNotTheRowDrawnBeforeIt) {
+    for (neet::TGradientStop& stop : list[0].stops) {
+        stop.colourType = neet::TGradientStop::kOwnColour;
+        stop.colour = 0xFFFF0000u;
+    }
+    for (int clear : {1, 3})
+        for (neet::TGradientStop& stop : list[size_t(clear)].stops) stop.alpha = 0.0;
+    view.paint(0xFF000000u, 0xFFFFFFFFu);
+    for (int clear : {1, 3})
+        for (int y = clear * r + 4; y < (clear + 1) * r - 4; ++y)
+            for (int x = 6; x < 190; ++x) {
+                const uint32_t p = view.image().PixelPtr(x, y)[0];
+                ASSERT_TRUE(p == 0xFFFFFFFFu || p == 0xFFD0D0D0u)
+                    << std::hex << p << std::dec << " at " << x << "," << y;
+            }
 }
 
 class GradEditBarTest : public ::testing::Test {

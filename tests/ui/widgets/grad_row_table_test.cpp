@@ -1,17 +1,21 @@
-// The gradient list's rows fill their colour table only at the entries a row reads: for the
-// built-in gradients and for odd ones (hues, repeats, flat pairs, stops on one place, stops out
-// of order, NaN), at every spread, smoothed or not, the row drawn from those entries is the row
-// drawn from the whole table, pixel for pixel, and each filled entry is the whole table's.
+// The gradient list's rows take three shortcuts, each pixel for pixel the same as the plain
+// drawing: the colour table filled only at the entries a row reads; a horizontal row drawn as one
+// line with each column's samples read once; and the strip copied down from that line with each
+// checker phase flattened once. Checked on the built-in gradients and odd ones (hues, repeats,
+// flat pairs, stops on one place, stops out of order, NaN), at every spread, smoothed or not.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
+#include "base/system/ui_scale.h"
 #include "image/plain/gradient.h"
 #include "image/plain/gradient_draw.h"
 #include "image/plain/image.h"
+#include "image/plain/image_ops.h"
 #include "image/plain/pixel_access.h"
 #include "ui/dialogs/default_gradients.h"
+#include "ui/widgets/grad_list_view.h"
 
 namespace grad_row_table_test {
 
@@ -105,6 +109,113 @@ TEST(GradRowTable, RowsFromTheReadEntriesMatchRowsFromTheWholeTable) {
                 }
             }
         }
+    }
+}
+
+// The list's one-line drawing of a horizontal row paints what the whole drawing paints on that
+// line, pixel for pixel: every built-in and odd gradient, at each spread, smoothed or not, at
+// offsets and on lines that start or end off the row.
+TEST(GradRowTable, TheLineDrawingMatchesTheTableDrawingPixelForPixel) {
+    std::vector<CGradient> list;
+    defaultGradients(list);
+    for (const CGradient& g : OddGradients()) list.push_back(g);
+    neet::TGradientTable32 table;
+    const uint32_t fore = 0xFF123456u, back = 0xFFEDCBA9u;
+    const struct {
+        int width, x0, x1, offsetX, offsetY, y;
+    } lines[] = {
+        {300, 0, 300, 0, 0, 0}, {37, 0, 37, 0, 0, 0},    {120, -40, 90, 0, 0, 3},
+        {64, 10, 11, 0, 0, 1},  {90, 0, 90, -17, 25, 2}, {50, 3, 400, 9, -4, 0},
+    };
+    for (const auto& l : lines) {
+        for (int spread = 0; spread < 3; ++spread) {
+            for (uint8_t smooth : {uint8_t(0), uint8_t(1)}) {
+                neet::TGradientParam request;
+                request.Set(l.x0, 15, l.x1, 15, 0, spread);
+                request.antiAlias = smooth;
+                for (const CGradient& g : list) {
+                    g.MakeTable32(table, fore, back);
+                    neet::CImage32 a, b;
+                    ASSERT_TRUE(a.Resize(l.width, 4));
+                    ASSERT_TRUE(b.Resize(l.width, 4));
+                    neet::DrawGradientTable32(a, nullptr, neet::TRect(0, l.y, l.width, 1),
+                                              l.offsetX, l.offsetY, request, table.table);
+                    ASSERT_TRUE(neet::DrawGradientLine32(b, l.y, l.offsetX, l.offsetY, request,
+                                                         table.table));
+                    for (int x = 0; x < l.width; ++x)
+                        ASSERT_EQ(neet::GetPixel(a, x, l.y), neet::GetPixel(b, x, l.y))
+                            << x << " width " << l.width << " spread " << spread << " smooth "
+                            << int(smooth);
+                }
+            }
+        }
+    }
+}
+
+// A list strip drawn by its one line, copied down and flattened once per checker phase, is the
+// strip drawn and flattened whole: every built-in and odd gradient, each spread, smoothed or not,
+// at row heights below, on and past the checker's period.
+TEST(GradRowTable, AStripFromOneLineIsTheWholeStrip) {
+    std::vector<CGradient> list;
+    defaultGradients(list);
+    for (const CGradient& g : OddGradients()) list.push_back(g);
+    neet::TGradientTable32 table;
+    const int d = neet::ScaleUIStep(8);
+    for (int height : {1, d / 2, d / 2 + 1, d, 30}) {
+        for (int spread = 0; spread < 3; ++spread) {
+            for (uint8_t smooth : {uint8_t(0), uint8_t(1)}) {
+                neet::TGradientParam request;
+                request.Set(0, height / 2, 120, height / 2, 0, spread);
+                request.antiAlias = smooth;
+                for (const CGradient& g : list) {
+                    neet::CImage32 whole, line;
+                    ASSERT_TRUE(whole.Resize(120, height));
+                    ASSERT_TRUE(line.Resize(120, height));
+                    DrawGradientStrip(whole, g, table, request, 0xFF123456u, 0xFFEDCBA9u, false);
+                    DrawGradientStrip(line, g, table, request, 0xFF123456u, 0xFFEDCBA9u, true);
+                    for (int y = 0; y < height; ++y)
+                        for (int x = 0; x < 120; ++x)
+                            ASSERT_EQ(neet::GetPixel(whole, x, y), neet::GetPixel(line, x, y))
+                                << x << "," << y << " height " << height << " spread " << spread
+                                << " smooth " << int(smooth);
+                }
+            }
+        }
+    }
+}
+
+// Requests whose colour does not follow x alone, a table of another size and lines outside the
+// image are left to the whole drawing: nothing painted.
+TEST(GradRowTable, TheLineDrawingRefusesWhatItCannotDrawExactly) {
+    CGradient g = CGradient::MakeDefault(L"g");
+    neet::TGradientTable32 table;
+    g.MakeTable32(table, 0xFF000000u, 0xFFFFFFFFu);
+    const struct {
+        int x0, y0, x1, y1, type, y;
+        bool wholeTable;
+    } refused[] = {
+        {0, 0, 0, 30, 0, 0, true},   // vertical
+        {0, 0, 30, 30, 0, 0, true},  // diagonal
+        {0, 5, 30, 5, 1, 0, true},   // radial
+        {0, 5, 30, 5, 2, 0, true},   // conic
+        {5, 5, 5, 5, 0, 0, true},    // no length
+        {0, 5, 30, 5, 0, -1, true},  // above the image
+        {0, 5, 30, 5, 0, 2, true},   // below it
+        {0, 5, 30, 5, 0, 0, false},  // a short table
+    };
+    for (const auto& c : refused) {
+        neet::TGradientParam request;
+        request.Set(c.x0, c.y0, c.x1, c.y1, c.type, 0);
+        request.antiAlias = 1;
+        neet::CImage32 image;
+        ASSERT_TRUE(image.Resize(30, 2));
+        neet::Fill(image, 0x5A5A5A5Au);
+        const std::vector<uint32_t> shortTable(100, 0xFFFFFFFFu);
+        EXPECT_FALSE(neet::DrawGradientLine32(image, c.y, 0, 0, request,
+                                              c.wholeTable ? table.table : shortTable))
+            << c.x0 << "," << c.y0 << " " << c.x1 << "," << c.y1 << " type " << c.type;
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 30; ++x) ASSERT_EQ(neet::GetPixel(image, x, y), 0x5A5A5A5Au);
     }
 }
 

@@ -1,10 +1,10 @@
 #include "ui/dialogs/filter/dialog_filter_chromatic.h"
 
 #include <QLabel>
+#include <QSlider>
 
 #include "filters/kernels/channel_ops.h"
 #include "ui/dialogs/kept_position.h"
-#include "ui/widgets/slider_alpha.h"
 
 namespace {
 
@@ -17,21 +17,15 @@ KeptPosition gChromaticPosition;
 int gChromaticX = kStartX;
 int gChromaticY = kStartY;
 
-QSlider* ShiftSlider(QWidget* parent, int value) {
-    QSlider* slider = new QSliderHD(parent);
-    slider->setOrientation(Qt::Horizontal);
-    slider->setRange(-neet::kMaxChromaticShift, neet::kMaxChromaticShift);
-    slider->setValue(value);
-    return slider;
-}
-
 }  // namespace
 
 DialogFilterChromaticAbe::DialogFilterChromaticAbe(QWidget* parent)
     : DialogFilterFrame(gChromaticPosition, kChromaticText, kChromaticTiming, parent) {
     setWindowTitle(text(0));
-    sliderX = ShiftSlider(this, gChromaticX);
-    sliderY = ShiftSlider(this, gChromaticY);
+    sliderX =
+        HorizontalSlider(this, -neet::kMaxChromaticShift, neet::kMaxChromaticShift, gChromaticX);
+    sliderY =
+        HorizontalSlider(this, -neet::kMaxChromaticShift, neet::kMaxChromaticShift, gChromaticY);
     // Placeholders until the first show writes the values.
     valueX = new QLabel("100", this);
     valueY = new QLabel("100", this);

@@ -13,7 +13,6 @@
 #include "ui/dialogs/filter/colour_adjust_values.h"
 #include "ui/dialogs/filter/filter_values.h"
 #include "ui/dialogs/kept_position.h"
-#include "ui/widgets/slider_alpha.h"
 
 namespace {
 
@@ -56,14 +55,6 @@ constexpr int kIdentitySources[4] = {neet::kChannelAlpha, neet::kChannelRed, nee
 int gChannelSources[4] = {neet::kChannelAlpha, neet::kChannelRed, neet::kChannelGreen,
                           neet::kChannelBlue};
 
-QSlider* ColourSlider(QWidget* parent, int min, int max, int value, bool hd) {
-    QSlider* slider = hd ? new QSliderHD(parent) : new QSlider(parent);
-    slider->setOrientation(Qt::Horizontal);
-    slider->setRange(min, max);
-    slider->setValue(value);
-    return slider;
-}
-
 }  // namespace
 
 // --- Hue / saturation / brightness ---------------------------------------------------------------
@@ -75,9 +66,9 @@ DialogFilterHue::DialogFilterHue(QWidget* parent)
     space->addItems({"HCL", "HSL", "HSV"});
     space->setCurrentIndex(gHueSpace);
     addRow(new QLabel(text(kHueItemSpace), this), space, nullptr, 0, 0, 0)->addStretch();
-    hue = ColourSlider(this, -180, 180, 0, true);
-    saturation = ColourSlider(this, 0, 200, 100, true);
-    brightness = ColourSlider(this, 0, 200, 100, true);
+    hue = HorizontalSlider(this, -180, 180, 0, true);
+    saturation = HorizontalSlider(this, 0, 200, 100, true);
+    brightness = HorizontalSlider(this, 0, 200, 100, true);
     hueValue = new QLabel("0", this);
     saturationValue = new QLabel("0", this);
     brightnessValue = new QLabel("0", this);
@@ -161,7 +152,7 @@ DialogFilterColorBalance::DialogFilterColorBalance(QWidget* parent)
     : DialogFilterFrame(gBalancePosition, 0, kBalanceTiming, parent) {
     setWindowTitle(uiTextColorBalance(kBalanceTitle));
     for (int i = 0; i < 3; ++i) {
-        sliders[i] = ColourSlider(this, -kBalanceRange, kBalanceRange, 0, false);
+        sliders[i] = HorizontalSlider(this, -kBalanceRange, kBalanceRange, 0, false);
         values[i] = new QLabel("0", this);
         auto* row = new QHBoxLayout;
         row->addWidget(new QLabel(uiTextColorBalance(kBalanceLeft + i), this), 2);
@@ -296,8 +287,8 @@ void DialogFilterChannelOp::applyFilter() {
     steps.repaint = false;  // the launcher's panel refresh repaints
     runApply(
         "ChannelOp: ",
-        [=](neet::KeshelCanvas& canvas, neet::TProgressFunc) {
-            return neet::FilterChannelOp(canvas, a, r, g, b);
+        [=](neet::KeshelCanvas& canvas, neet::TProgressFunc progress) {
+            return neet::FilterChannelOp(canvas, a, r, g, b, progress);
         },
         steps);
 }

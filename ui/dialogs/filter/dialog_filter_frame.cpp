@@ -6,6 +6,7 @@
 #include <QHideEvent>
 #include <QMessageBox>
 #include <QShowEvent>
+#include <QSlider>
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
@@ -18,6 +19,7 @@
 #include "ui/canvas/widget_canvas.h"
 #include "ui/central/widget_processing.h"
 #include "ui/dialogs/kept_position.h"
+#include "ui/widgets/slider_alpha.h"
 
 DialogFilterFrame::DialogFilterFrame(KeptPosition& position, int textBase,
                                      TFilterPreviewTiming timing, QWidget* parent)
@@ -147,4 +149,12 @@ neet::TFilterResult DialogFilterFrame::runApply(const QString& timingLabel, cons
                                       " [ms]");
     if (steps.processing) endProcessing();
     return result;
+}
+
+QSlider* HorizontalSlider(QWidget* parent, int min, int max, int value, bool hd) {
+    QSlider* slider = hd ? new QSliderHD(parent) : new QSlider(parent);
+    slider->setOrientation(Qt::Horizontal);
+    slider->setRange(min, max);
+    slider->setValue(value);
+    return slider;
 }

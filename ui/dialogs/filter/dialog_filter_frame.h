@@ -16,6 +16,7 @@ class KeptPosition;
 class QCheckBox;
 class QHBoxLayout;
 class QLabel;
+class QSlider;
 class QVBoxLayout;
 class WidgetCanvas;
 
@@ -32,6 +33,10 @@ struct TFilterApplySteps {
     bool warn = true;        // the failure message when no step was recorded
     bool repaint = true;     // the canvas repainted afterwards
 };
+
+// A horizontal slider of the filter dialogs over min..max at value; hd gives the finer-stepping
+// slider.
+QSlider* HorizontalSlider(QWidget* parent, int min, int max, int value, bool hd = true);
 
 class DialogFilterFrame : public QDialog {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QSlider>
 #include <QTimerEvent>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -16,7 +17,6 @@
 #include "ui/dialogs/filter/blur_values.h"
 #include "ui/dialogs/filter/filter_values.h"
 #include "ui/dialogs/kept_position.h"
-#include "ui/widgets/slider_alpha.h"
 
 namespace {
 
@@ -28,14 +28,6 @@ constexpr double kFirstRadius = 4.0;
 KeptPosition gLensPosition;
 int gLensRadiusPos = -1;  // -1: not opened yet
 
-QSlider* LensSlider(QWidget* parent, int min, int max, int value) {
-    QSlider* slider = new QSliderHD(parent);
-    slider->setOrientation(Qt::Horizontal);
-    slider->setRange(min, max);
-    slider->setValue(value);
-    return slider;
-}
-
 }  // namespace
 
 DialogFilterLensBlur::DialogFilterLensBlur(QWidget* parent)
@@ -44,8 +36,8 @@ DialogFilterLensBlur::DialogFilterLensBlur(QWidget* parent)
     setWindowTitle(text(0));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     if (gLensRadiusPos < 0) gLensRadiusPos = radiusPosition(lensRadiusScale(), kFirstRadius);
-    radiusPos = LensSlider(this, 0, kRadiusSliderMax, gLensRadiusPos);
-    brightness = LensSlider(this, kBrightnessMin, kBrightnessMax, kBrightnessMin);
+    radiusPos = HorizontalSlider(this, 0, kRadiusSliderMax, gLensRadiusPos);
+    brightness = HorizontalSlider(this, kBrightnessMin, kBrightnessMax, kBrightnessMin);
     radiusValue = new QLabel("1", this);
     brightnessValue = new QLabel("2.0", this);
     addRow(new QLabel(text(1), this), radiusPos, radiusValue, 2, 5, 1);

@@ -27,7 +27,6 @@
 #include "ui/canvas/widget_canvas.h"
 #include "ui/dialogs/filter/blur_values.h"
 #include "ui/dialogs/kept_position.h"
-#include "ui/widgets/slider_alpha.h"
 #include "ui/widgets/widget_direction.h"
 
 namespace {
@@ -136,10 +135,7 @@ DialogFilterMotionBlur::DialogFilterMotionBlur(QWidget* parent)
     top->addWidget(direction);
     top->addWidget(preview_);
     rows()->addLayout(top);
-    distance = new QSliderHD(this);
-    distance->setOrientation(Qt::Horizontal);
-    distance->setRange(kMotionDistanceMin, kMotionDistanceMax);
-    distance->setValue(gMotionDistance);
+    distance = HorizontalSlider(this, kMotionDistanceMin, kMotionDistanceMax, gMotionDistance);
     value = new QLabel(QString::number(gMotionDistance), this);
     addRow(new QLabel(text(1), this), distance, value, 1, 4, 1);
     check = new QCheckBox(text(2), this);

@@ -14,7 +14,6 @@
 #include "ui/canvas/widget_canvas.h"
 #include "ui/dialogs/filter/filter_values.h"
 #include "ui/dialogs/kept_position.h"
-#include "ui/widgets/slider_alpha.h"
 
 namespace {
 
@@ -46,14 +45,6 @@ KeptPosition gMosaicPosition;
 int gMosaicSize = 16;
 KeptPosition gPosterPosition;
 int gPosterSteps = 4;
-
-QSlider* HorizontalSlider(QWidget* parent, int min, int max, int value, bool hd) {
-    QSlider* slider = hd ? new QSliderHD(parent) : new QSlider(parent);
-    slider->setOrientation(Qt::Horizontal);
-    slider->setRange(min, max);
-    slider->setValue(value);
-    return slider;
-}
 
 QSize WideHint(const QSize& hint) {
     return QSize(neet::ScaleUI(kWideDialog), hint.height());

@@ -25,7 +25,6 @@
 #include "image/qt/qt_image.h"
 #include "image/tiles/tile_image.h"
 #include "ui/dialogs/kept_position.h"
-#include "ui/widgets/slider_alpha.h"
 
 namespace {
 
@@ -47,14 +46,6 @@ int gWagaraAngle = 0;
 int gWagaraDensity = 40;
 
 DialogFilterWagara* gOpenWagara = nullptr;
-
-QSlider* WagaraSlider(QWidget* parent, int min, int max, int value) {
-    QSlider* slider = new QSliderHD(parent);
-    slider->setOrientation(Qt::Horizontal);
-    slider->setRange(min, max);
-    slider->setValue(value);
-    return slider;
-}
 
 uint32_t RandomOpaque() {
     const int r = std::rand() % 256;
@@ -156,9 +147,9 @@ DialogFilterWagara::DialogFilterWagara(QWidget* parent)
     addRow(new QLabel(text(51), this), type, nullptr, 1, 3, 0);
     strip = new WidgetWagara(this);
     rows()->addWidget(strip);
-    size = WagaraSlider(this, 8, 512, gWagaraSize);
-    angle = WagaraSlider(this, -180, 180, gWagaraAngle);
-    density = WagaraSlider(this, 0, 100, gWagaraDensity);
+    size = HorizontalSlider(this, 8, 512, gWagaraSize);
+    angle = HorizontalSlider(this, -180, 180, gWagaraAngle);
+    density = HorizontalSlider(this, 0, 100, gWagaraDensity);
     sizeValue = new QLabel(this);
     angleValue = new QLabel(this);
     densityValue = new QLabel(this);
