@@ -60,9 +60,9 @@ void sendMouse(WidgetCanvas* canvas, QEvent::Type type, QPointF p) {
     QApplication::sendEvent(canvas, &event);
 }
 
-// A wave across the middle of the canvas, as a hand would draw it.
-void drawWave(WidgetCanvas* canvas) {
-    const QPointF centre(canvas->width() / 2.0, canvas->height() / 2.0);
+// A wave across the middle of the canvas (moved down by `drop` pixels), as a hand would draw it.
+void drawWave(WidgetCanvas* canvas, double drop = 0.0) {
+    const QPointF centre(canvas->width() / 2.0, canvas->height() / 2.0 + drop);
     const double span = std::min(canvas->width(), canvas->height()) * 0.35;
     const int moves = 120;
     const auto at = [&](int i) {
@@ -229,7 +229,15 @@ void scheduleDocumentScreenshots(MainWindow& window, const QString& folder) {
         }
     });
     steps->push_back([w] {
-        if (WidgetCanvas* canvas = w->currentCanvas()) setWatercolourEdge(canvas, 2);
+        // A blue wave beside the black one: the rim darkens and deepens a colour visibly.
+        neet::CBrushManager* tools = neet::CMangaManager::Instance().GetBrushManager();
+        const uint32_t fore = tools->GetForeColor();
+        tools->SetForeColor(0xFF2F7FD8u);
+        if (WidgetCanvas* canvas = w->currentCanvas()) {
+            drawWave(canvas, std::min(canvas->width(), canvas->height()) * 0.12);
+            setWatercolourEdge(canvas, 2);
+        }
+        tools->SetForeColor(fore);
     });
     steps->push_back([w, folder] {
         // The painted layer with the strong watercolour edge, then back to none.
