@@ -33,6 +33,7 @@
 #include "brush/engine/brush_manager.h"
 #include "canvas/controller/controller.h"
 #include "canvas/core/manager.h"
+#include "canvas/input/canvas.h"
 #include "engine/document/document.h"
 #include "engine/document/tool_options.h"
 #include "engine/layer/layer.h"
@@ -174,6 +175,8 @@ void setWatercolourEdge(WidgetCanvas* canvas, int type) {
     layer->GetEffect().SetType(type);
     layer->GetEffect().SetEdgeWidth(4);
     layer->OnUpdate();
+    // The view's tiles hold the layer as it was drawn before the effect.
+    canvas->canvas()->RebuildView();
     canvas->onUpdate();
 }
 
