@@ -34,6 +34,7 @@
 #include "brush/engine/brush_manager.h"
 #include "canvas/controller/controller.h"
 #include "canvas/core/manager.h"
+#include "canvas/input/canvas.h"
 #include "engine/document/document.h"
 #include "engine/document/tool_options.h"
 #include "engine/layer/layer.h"
@@ -61,9 +62,9 @@ void sendMouse(WidgetCanvas* canvas, QEvent::Type type, QPointF p) {
     QApplication::sendEvent(canvas, &event);
 }
 
-// A wave across the middle of the canvas, as a hand would draw it.
-void drawWave(WidgetCanvas* canvas) {
-    const QPointF centre(canvas->width() / 2.0, canvas->height() / 2.0);
+// A wave across the middle of the canvas (moved down by `drop` pixels), as a hand would draw it.
+void drawWave(WidgetCanvas* canvas, double drop = 0.0) {
+    const QPointF centre(canvas->width() / 2.0, canvas->height() / 2.0 + drop);
     const double span = std::min(canvas->width(), canvas->height()) * 0.35;
     const int moves = 120;
     const auto at = [&](int i) {
@@ -175,6 +176,8 @@ void setWatercolourEdge(WidgetCanvas* canvas, int type) {
     layer->GetEffect().SetType(type);
     layer->GetEffect().SetEdgeWidth(4);
     layer->OnUpdate();
+    // The view's tiles hold the layer as it was drawn before the effect.
+    canvas->canvas()->RebuildView();
     canvas->onUpdate();
 }
 
@@ -230,7 +233,15 @@ void scheduleDocumentScreenshots(MainWindow& window, const QString& folder) {
         }
     });
     steps->push_back([w] {
-        if (WidgetCanvas* canvas = w->currentCanvas()) setWatercolourEdge(canvas, 2);
+        // A blue wave beside the black one: the rim darkens and deepens a colour visibly.
+        neet::CBrushManager* tools = neet::CMangaManager::Instance().GetBrushManager();
+        const uint32_t fore = tools->GetForeColor();
+        tools->SetForeColor(0xFF2F7FD8u);
+        if (WidgetCanvas* canvas = w->currentCanvas()) {
+            drawWave(canvas, std::min(canvas->width(), canvas->height()) * 0.12);
+            setWatercolourEdge(canvas, 2);
+        }
+        tools->SetForeColor(fore);
     });
     steps->push_back([w, folder] {
         // The painted layer with the strong watercolour edge, then back to none.

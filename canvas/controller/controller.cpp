@@ -213,7 +213,8 @@ void CMangaCanvasController::OnTimer(bool& longPressHandled, bool& redrawNeeded)
         dispatcher->penDown &&
         dispatcher->CheckLongPress(static_cast<uint64_t>(GetTimeMs()), OwnerContext()) != 0;
     redrawNeeded = false;
-    if (settings->previewRedraw && !IsStroking() && canvasView->RedrawPreview(true))
+    if (settings->previewRedraw && !IsStroking() && canvasView->CountTilesLeft() > 0 &&
+        canvasView->RedrawPreview(true))
         redrawNeeded = true;
     // Pen layers rasterise their strokes step by step once pen layers are built (object tools);
     // there is nothing to rasterise before that.

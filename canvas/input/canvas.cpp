@@ -612,6 +612,14 @@ void KeshelCanvas::RebuildView() {
     if (view) view->RebuildAll();
 }
 
+void KeshelCanvas::RefreshPreview() {
+    if (!view) return;
+    if (view->Settings().previewRedraw)
+        view->RedrawPreview(false);
+    else
+        view->RebuildAll();
+}
+
 void KeshelCanvas::ReleaseCaches() {
     if (!IsValid()) return;
     view->InvalidateCache();

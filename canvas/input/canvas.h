@@ -149,6 +149,9 @@ public:
     bool Resize(int width, int height);
     void UpdateView();
     void RebuildView();
+    // A filter preview changed the view cache's copies: redrawn progressively from the kept
+    // tiles when the preview-redraw switch is on (the idle tick finishes it), else rebuilt.
+    void RefreshPreview();
     void ReleaseCaches();
     // The main window lost activation: every contact is forgotten.
     void ResetContacts();

@@ -334,7 +334,7 @@ bool CMangaView::RedrawPreview(bool keep) {
         if (engine && engine->tileCache) engine->tileCache->InvalidateAll();
         tileCache->MarkAllDirty();
     }
-    const int before = tileCache->CountDirty();
+    const int before = CountTilesLeft();
     const uint32_t kept = renderer->filter;
     renderer->filter = 0;
     TViewUpdateOptions options;
@@ -342,7 +342,15 @@ bool CMangaView::RedrawPreview(bool keep) {
     options.resizeWork = false;
     Update(options);
     renderer->filter = kept;
-    return tileCache->CountDirty() != before;
+    return CountTilesLeft() != before;
+}
+
+int CMangaView::CountTilesLeft() const {
+    const double m = param->GetMipLevel().scale;
+    int n = tileCache->CountDirty();
+    for (const TRect& tile : tileCache->visibleTiles)
+        if (tileCache->FindSlot(tile.x, tile.y, m) < 0) ++n;
+    return n;
 }
 
 void CMangaView::UpdateFull() {

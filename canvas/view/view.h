@@ -146,6 +146,9 @@ public:
     // Progressive redraw of filter previews while the settings allow it; true when it rendered
     // some dirty tile.
     bool RedrawPreview(bool keep);
+    // Tiles the current picture still lacks: dirty ones and visible ones with no slot (a
+    // cleared cache drawn within a budget leaves those).
+    int CountTilesLeft() const;
     // A filter preview's job for a layer of the layer cache: the visible area in the cache's
     // level pixels of the layer's edit target, the target's offset at that level, and the
     // selection's level mask when the selection holds part of the canvas (else none).

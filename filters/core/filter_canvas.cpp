@@ -241,7 +241,10 @@ void RunPreviewEntries(KeshelCanvas& canvas, const TFilterSpec& spec, const TFil
         view->GetLayerDrawInfo(layer, run.job);
         kernel(run);
     }
-    canvas.RebuildView();
+    if (spec.refreshPreview)
+        canvas.RefreshPreview();
+    else
+        canvas.RebuildView();
 }
 
 }  // namespace

@@ -92,6 +92,9 @@ struct TFilterSpec {
     // Whether the kernel handles a layer mask (images.mask); without, a target whose mask is
     // the edit target is passed over (it is still in the history step).
     bool maskKernel = false;
+    // Whether its preview redraws through the canvas's refresh path, which keeps the view's
+    // tiles on screen while they are rendered again, rather than a rebuild from nothing.
+    bool refreshPreview = false;
 };
 
 enum class TFilterResult {

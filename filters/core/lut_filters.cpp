@@ -109,7 +109,9 @@ TFilterResult ApplyTables(KeshelCanvas& canvas, const TFilterSpec& spec, const T
                                 [&t](TFilterRun& run) { return RunTables(run, t); });
 }
 
-void PreviewTables(KeshelCanvas& canvas, const TFilterSpec& spec, const TLutTables& t) {
+void PreviewTables(KeshelCanvas& canvas, TFilterSpec spec, const TLutTables& t,
+                   bool refresh = true) {
+    spec.refreshPreview = refresh;
     PreviewFilterOnTargets(canvas, spec, [&t](TFilterRun& run) { return RunTables(run, t); });
 }
 
@@ -202,7 +204,7 @@ void PreviewToneCurve(KeshelCanvas& canvas, const TToneCurves& curves) {
 
 void PreviewPosterize(KeshelCanvas& canvas, int levels) {
     TLutTables t;
-    if (PosterizeTables(levels, t)) PreviewTables(canvas, PosterizeSpec(), t);
+    if (PosterizeTables(levels, t)) PreviewTables(canvas, PosterizeSpec(), t, false);
 }
 
 bool LevelKernel(TFilterRun& run, const TLevelParam& level) {

@@ -85,6 +85,7 @@ TFilterSpec HueSpec(const char* label) {
     TFilterSpec spec;
     spec.label = label;
     spec.testsEditTarget = false;
+    spec.refreshPreview = true;
     return spec;
 }
 
@@ -238,8 +239,10 @@ void PreviewHLS(KeshelCanvas& canvas, int hue, int saturation, int lightness) {
 }
 
 void PreviewHSV(KeshelCanvas& canvas, int hue, int saturation, int value) {
-    PreviewFilterOnTargets(canvas, HueSpec(kHSVLabel),
-                           HSVKernel(MakeHSVJob(hue, saturation, value)));
+    // HSV's preview always rebuilds the view.
+    TFilterSpec spec = HueSpec(kHSVLabel);
+    spec.refreshPreview = false;
+    PreviewFilterOnTargets(canvas, spec, HSVKernel(MakeHSVJob(hue, saturation, value)));
 }
 
 }  // namespace neet

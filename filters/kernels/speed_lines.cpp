@@ -8,6 +8,7 @@
 
 #include "base/geometry/outline.h"
 #include "base/numeric/random.h"
+#include "base/system/parallel.h"
 #include "base/system/progress.h"
 #include "image/raster/polygon.h"
 #include "image/tiles/tile_image.h"
@@ -54,46 +55,105 @@ bool Culled(const TRect& clip, const TLine& line) {
            (line.a.y < t && line.b.y < t) || (line.a.y > b && line.b.y > b);
 }
 
-// Fills the line into every target at full opacity.
-class CLineFiller {
-public:
-    CLineFiller(const TSpeedLineParams& p) : params(p), filler(p.antialias) {
-        filler.SetQuality(p.highQuality ? 4 : 1);
-    }
-
-    void Fill(const TLine& line, double scale, TShape shape, double spindleCentre) {
-        const double ax = line.a.x * scale, ay = line.a.y * scale;
-        const double bx = line.b.x * scale, by = line.b.y * scale;
-        const double e = line.halfWidth;  // already scaled
-        switch (shape) {
-            case TShape::kWedge:
-                polygon.MakeWedge(ax, ay, bx, by, e);
-                break;
-            case TShape::kWedgeReversed:
-                polygon.MakeWedge(bx, by, ax, ay, e);
-                break;
-            case TShape::kBand:
-                polygon.MakeTaperQuad(ax, ay, e, bx, by, e);
-                break;
-            case TShape::kSpindle:
-                polygon.MakeSpindle(ax, ay, bx, by, e, spindleCentre, kSpindlePlateau);
-                break;
-        }
-        if (polygon.points.size() < 3) return;
-        if (params.target64)
-            filler.FillTile(params.target64, polygon.points, &params.colour64, 0xFFFF);
-        if (params.target32) filler.FillTile(params.target32, polygon.points, params.colour32, 255);
-        if (params.target8)
-            filler.FillTile(params.target8, polygon.points, int(params.value8), 255);
-        if (params.target1)
-            filler.FillTile(params.target1, polygon.points, int(params.value1), 255);
-    }
-
-private:
-    const TSpeedLineParams& params;
-    CPolygonFiller filler;
-    CPolygon polygon;
+// One line's polygon in target pixels and the rows it may write.
+struct TShapedLine {
+    std::vector<TPoint2> points;
+    int firstRow = 0;
+    int lastRow = 0;
 };
+
+// Builds the polygon of a line scaled into target pixels.
+void ShapeLine(CPolygon& polygon, const TLine& line, double scale, TShape shape,
+               double spindleCentre) {
+    const double ax = line.a.x * scale, ay = line.a.y * scale;
+    const double bx = line.b.x * scale, by = line.b.y * scale;
+    const double e = line.halfWidth;  // already scaled
+    switch (shape) {
+        case TShape::kWedge:
+            polygon.MakeWedge(ax, ay, bx, by, e);
+            break;
+        case TShape::kWedgeReversed:
+            polygon.MakeWedge(bx, by, ax, ay, e);
+            break;
+        case TShape::kBand:
+            polygon.MakeTaperQuad(ax, ay, e, bx, by, e);
+            break;
+        case TShape::kSpindle:
+            polygon.MakeSpindle(ax, ay, bx, by, e, spindleCentre, kSpindlePlateau);
+            break;
+    }
+}
+
+// Fills one polygon into every target at full opacity.
+void FillTargets(const TSpeedLineParams& p, CPolygonFiller& filler,
+                 const std::vector<TPoint2>& points) {
+    if (p.target64) filler.FillTile(p.target64, points, &p.colour64, 0xFFFF);
+    if (p.target32) filler.FillTile(p.target32, points, p.colour32, 255);
+    if (p.target8) filler.FillTile(p.target8, points, int(p.value8), 255);
+    if (p.target1) filler.FillTile(p.target1, points, int(p.value1), 255);
+}
+
+// Bands of rows drawn side by side are the images' tile rows, so no two share a tile.
+constexpr int kBandSide = 128;
+
+// Lines shaped and not yet drawn: a batch keeps memory bounded whatever the line count.
+constexpr size_t kBatchLines = 2048;
+
+// A band of tile rows draws every line of the batch that reaches it, in the batch's order, so
+// each pixel sees the same fills in the same order as one serial pass.
+struct TLineBand {
+    const TSpeedLineParams* params = nullptr;
+    const CPolygonFiller* filler = nullptr;
+    const std::vector<TShapedLine>* lines = nullptr;
+    int firstRow = 0;
+    int lastRow = 0;
+};
+
+void DrawBand(TParallelFuncParam* param) {
+    const auto* band =
+        static_cast<const TLineBand*>(GetParallelParam(param, nullptr, nullptr, nullptr));
+    CPolygonFiller filler = *band->filler;
+    filler.rowLimitFirst = band->firstRow;
+    filler.rowLimitLast = band->lastRow;
+    for (const TShapedLine& line : *band->lines)
+        if (line.lastRow >= band->firstRow && line.firstRow <= band->lastRow)
+            FillTargets(*band->params, filler, line.points);
+}
+
+int TargetHeight(const TSpeedLineParams& p) {
+    if (p.target64) return p.target64->height;
+    if (p.target32) return p.target32->height;
+    if (p.target8) return p.target8->height;
+    return p.target1 ? p.target1->height : 0;
+}
+
+// Draws a batch: bands of tile rows on the pool, or one pass where the fill paints whole spans
+// through the images' shared row buffer.
+void DrawBatch(const TSpeedLineParams& p, CPolygonFiller& filler,
+               const std::vector<TShapedLine>& lines) {
+    if (lines.empty()) return;
+    int top = lines[0].firstRow, bottom = lines[0].lastRow;
+    for (const TShapedLine& line : lines) {
+        top = std::min(top, line.firstRow);
+        bottom = std::max(bottom, line.lastRow);
+    }
+    top = std::max(top, 0);
+    bottom = std::min(bottom, TargetHeight(p) - 1);
+    const int firstBand = top / kBandSide, lastBand = bottom / kBandSide;
+    if (!filler.IsPlain() && IsMultiThreaded() && lastBand > firstBand) {
+        std::vector<TLineBand> bands(size_t(lastBand - firstBand + 1));
+        std::vector<TLineBand*> items;
+        for (size_t i = 0; i < bands.size(); ++i) {
+            const int b = firstBand + int(i);
+            bands[i] = TLineBand{&p, &filler, &lines, b * kBandSide, b * kBandSide + kBandSide - 1};
+            items.push_back(&bands[i]);
+        }
+        TParallelFunc run(&DrawBand);
+        run.Run(items);
+        return;
+    }
+    for (const TShapedLine& line : lines) FillTargets(p, filler, line.points);
+}
 
 // The shared loop: count lines, each built by make(i, draws) from its draws, culled by clip.
 template <int kDraws, class Make>
@@ -101,15 +161,42 @@ bool DrawLines(const TSpeedLineParams& p, const TSpeedLineLayout& layout, uint32
                const TRect& clip, TShape shape, double spindleCentre, Make make) {
     if (!p.HasTarget()) return true;
     CRandomSequence seq(seed);
-    CLineFiller filler(p);
+    CPolygonFiller filler(p.antialias);
+    filler.SetQuality(p.highQuality ? 4 : 1);
+    CPolygon polygon;
+    std::vector<TShapedLine> batch;
+    batch.reserve(std::min(size_t(count), kBatchLines));
     for (int i = 0; i < count; ++i) {
         double k[kDraws];
         for (double& v : k) v = seq.Next() / double(kRandMax);
         TLine line = make(i, k);
-        if (Culled(clip, line)) continue;
-        line.halfWidth *= layout.scale;
-        filler.Fill(line, layout.scale, shape, spindleCentre);
-        ReportProgressCount(p.progress, i, count);
+        bool drawable = !Culled(clip, line);
+        if (drawable) {
+            line.halfWidth *= layout.scale;
+            ShapeLine(polygon, line, layout.scale, shape, spindleCentre);
+        }
+        // A polygon the fill would refuse (too few or non-finite points) draws nothing.
+        drawable = drawable && polygon.points.size() >= 3;
+        for (const TPoint2& q : polygon.points)
+            drawable = drawable && std::isfinite(q.x) && std::isfinite(q.y);
+        if (drawable) {
+            TShapedLine shaped;
+            shaped.points = polygon.points;
+            double minY = shaped.points[0].y, maxY = minY;
+            for (const TPoint2& q : shaped.points) {
+                minY = std::min(minY, q.y);
+                maxY = std::max(maxY, q.y);
+            }
+            // The rows the fill may visit, a row beyond each end; far values stay ints.
+            shaped.firstRow = int(std::clamp(std::trunc(minY), -1e9, 1e9)) - 1;
+            shaped.lastRow = int(std::clamp(std::trunc(maxY), -1e9, 1e9)) + 1;
+            batch.push_back(std::move(shaped));
+        }
+        if (batch.size() == kBatchLines || i + 1 == count) {
+            DrawBatch(p, filler, batch);
+            batch.clear();
+            ReportProgressCount(p.progress, i, count);
+        }
     }
     return true;
 }

@@ -228,12 +228,20 @@ void LoadMaskRow(const Tiled8& mask, int y, int x0, int x1, uint8_t* dst) {
     }
 }
 
+// What a tap k pixels away offers for each mask value: the fall-off weight applied once here,
+// so the tap loops neither divide nor test the setting.
+using TSpreadTable = uint8_t[kEdgeSpreadMax + 1][256];
+
+void MakeSpreadTable(const uint8_t* weights, bool falloff, TSpreadTable& table) {
+    for (int k = 0; k <= kEdgeSpreadMax; ++k)
+        for (int v = 0; v < 256; ++v) table[k][v] = uint8_t(falloff ? weights[k] * v / 255 : v);
+}
+
 struct TSpreadJob {
     const Tiled8* mask = nullptr;
     Tiled8* gains = nullptr;
-    const uint8_t* weights = nullptr;
+    const TSpreadTable* offers = nullptr;
     int reach = 0;
-    bool falloff = true;
     TRect area;        // the rows that offer along rows, the columns that receive
     int sourceX0 = 0;  // columns that offer along rows: the area's tile range
     int sourceX1 = 0;
@@ -271,16 +279,15 @@ void RunSpreadJob(TParallelFuncParam* param) {
         }
     }
     const int w = dx1 - dx0;
-    const uint8_t* wt = job.weights;
+    const TSpreadTable& offer = *job.offers;
     for (int j = 0; j < bh; ++j) {
         const uint8_t* s = source + j * bw + n;
         uint8_t* a = across + j * w;
         for (int i = 0; i < w; ++i) {
             int best = s[i];
-            for (int k = 1; k <= n; ++k) {
-                const int v = std::max(s[i - k], s[i + k]);
-                best = std::max(best, job.falloff ? wt[k] * v / 255 : v);
-            }
+            // The offers grow with the value, so the larger of a pair is the one to weigh.
+            for (int k = 1; k <= n; ++k)
+                best = std::max(best, int(offer[k][std::max(s[i - k], s[i + k])]));
             a[i] = uint8_t(best);
         }
     }
@@ -291,10 +298,9 @@ void RunSpreadJob(TParallelFuncParam* param) {
         LoadMaskRow(mask, y, dx0, dx1, current);
         for (int i = 0; i < w; ++i) {
             int best = column[i];
-            for (int k = 1; k <= n; ++k) {
-                const int v = std::max(column[i - k * w], column[i + k * w]);
-                best = std::max(best, job.falloff ? wt[k] * v / 255 : v);
-            }
+            for (int k = 1; k <= n; ++k)
+                best =
+                    std::max(best, int(offer[k][std::max(column[i - k * w], column[i + k * w])]));
             if (best <= current[i]) continue;
             if (!out) {
                 out = job.gains->GetTile(job.column, job.row);
@@ -443,6 +449,8 @@ bool SpreadEdgeMask(Tiled8& mask, const TEdgeEffectParam& param, const TRect* re
     const int sourceX0 = c0 * kTile, sourceX1 = std::min((c1 + 1) * kTile, mask.width);
     const int r0 = std::max(area.y - n, 0) / kTile;
     const int r1 = (std::min(area.Bottom() + n, mask.height) - 1) / kTile;
+    TSpreadTable offers;
+    MakeSpreadTable(EdgeSpreadWeights(n), param.falloff, offers);
     std::vector<TSpreadJob> jobs;
     for (int r = r0; r <= r1; ++r) {
         for (int c = c0; c <= c1; ++c) {
@@ -451,9 +459,8 @@ bool SpreadEdgeMask(Tiled8& mask, const TEdgeEffectParam& param, const TRect* re
             TSpreadJob job;
             job.mask = &mask;
             job.gains = &gains;
-            job.weights = EdgeSpreadWeights(n);
+            job.offers = &offers;
             job.reach = n;
-            job.falloff = param.falloff;
             job.area = area;
             job.sourceX0 = sourceX0;
             job.sourceX1 = sourceX1;

@@ -494,8 +494,8 @@ template <class Target>
 bool FillEdgesOver(const CPolygonFiller& f, Target& t, const CPolygonEdgeList& edges, double minY,
                    double maxY, typename Target::Colour colour, int opacity) {
     const int height = t.Height();
-    const int firstRow = std::max(TruncRow(minY), 0) - 1;
-    const int lastRow = std::min(TruncRow(maxY), height - 1) + 1;
+    const int firstRow = std::max(std::max(TruncRow(minY), 0) - 1, f.rowLimitFirst);
+    const int lastRow = std::min(std::min(TruncRow(maxY), height - 1) + 1, f.rowLimitLast);
     const uint64_t failed = t.FailedTiles();
     const bool ok = FillRows(f, t, edges, colour, opacity, firstRow, lastRow);
     return ok && t.FailedTiles() == failed;  // a tile that could not be had was not painted

@@ -182,6 +182,10 @@ public:
     bool threshold = false;   // final coverage 0 below 128, else full
     bool maxWrite = false;    // keep the larger of pixel and paint
     bool coverWrite = false;  // the target's cover write
+    // Whole-polygon fills write only rows rowLimitFirst..rowLimitLast, so that workers on
+    // bands of rows can share one image; every row comes out as an unlimited fill makes it.
+    int32_t rowLimitFirst = INT32_MIN;
+    int32_t rowLimitLast = INT32_MAX;
     const CFalloffTable* radial = nullptr;
     const CImageTile<CImage8, 128>* mask = nullptr;
     int32_t maskOffsetX = 0;

@@ -15,6 +15,7 @@
 #include "image/pixel/blend.h"
 #include "image/pixel/color_space.h"
 #include "image/plain/pixel_access.h"
+#include "image/tiles/sample.h"
 
 namespace neet {
 
@@ -57,23 +58,48 @@ uint32_t ShiftHue(uint32_t s, float shift) {
 constexpr int kLumaAlpha = 1;
 constexpr int kHuePerPixel = 2;
 
+// The samplers that place the texture once; positions outside it give nothing.
 template <class Image, int kMode>
 bool Sample(const CImageTile<Image, 128>& texture, int64_t u, int64_t v, const TTextureMapping& m,
             typename CImageTile<Image, 128>::Pixel& out) {
-    const int64_t tu = (u >> 16) + m.sx, tv = (v >> 16) + m.sy;
-    // Patterns have no smooth sampling: their bilinear modes read the nearest bit.
+    // Patterns have no smooth sampling: their bilinear mode reads the nearest bit.
     constexpr int kUse = std::is_same<Image, CImage1>::value ? (kMode & 1) : kMode;
-    if constexpr (kUse == kNearestWrap) {
-        out = texture.SampleWrap(tu * 65536, tv * 65536);
-        return true;
-    } else if constexpr (kUse == kNearestOnce) {
+    if constexpr (kUse == kNearestOnce) {
+        const int64_t tu = (u >> 16) + m.sx, tv = (v >> 16) + m.sy;
         return texture.SampleNearest(tu * 65536, tv * 65536, out);
-    } else if constexpr (kUse == kBilinearWrap) {
-        texture.SampleBilinearWrap(u + int64_t(m.sx) * 65536, v + int64_t(m.sy) * 65536, out);
-        return true;
     } else {
         return texture.SampleBilinear(u + int64_t(m.sx) * 65536, v + int64_t(m.sy) * 65536, out);
     }
+}
+
+// A wrapped 16.16 texture coordinate walked along a row: the start is reduced into one period
+// once, and each step (itself reduced below a period) needs at most one correction, so the
+// pixel loop never divides.
+struct TWrapWalk {
+    int64_t pos = 0;
+    int64_t step = 0;
+    int64_t period = 1;
+
+    TWrapWalk(int64_t start, int64_t delta, int64_t size)
+        : pos(WrapFloorMod64(start, size << 16)), step(delta % (size << 16)), period(size << 16) {}
+    void Next() {
+        pos += step;
+        if (pos >= period)
+            pos -= period;
+        else if (pos < 0)
+            pos += period;
+    }
+};
+
+// The repeating samplers at a position already inside the texture.
+template <class Image, int kMode>
+void SampleWrapped(const CImageTile<Image, 128>& texture, int64_t u, int64_t v,
+                   typename CImageTile<Image, 128>::Pixel& out) {
+    constexpr int kUse = std::is_same<Image, CImage1>::value ? (kMode & 1) : kMode;
+    if constexpr (kUse == kNearestWrap)
+        out = texture.SampleWrap(u, v);
+    else
+        texture.SampleBilinearWrap(u, v, out);
 }
 
 // Black at coverage k into each target depth; kOption is the transparency lock for 32 bits and
@@ -191,13 +217,27 @@ void FillTile(TParallelFuncParam* param) {
         } else {
             std::fill(coverage, coverage + kTile, uint8_t(255));
         }
-        int64_t u = rowU, v = rowV;
-        for (int j = 0; j < kTile; ++j, u += m.dux, v += m.dvx) {
-            if (coverage[j] == 0) continue;
-            typename CImageTile<typename Kind::Image, 128>::Pixel texel{};
-            if (!Sample<typename Kind::Image, kMode>(texture, u, v, m, texel)) continue;
-            Kind::template Put<kDepth, kOption, kFlags>(
-                job.tile, j, i, job.x0 + j, y, texel, coverage[j], opacity, hueShift, *job.dither);
+        if constexpr (kMode == kNearestWrap || kMode == kBilinearWrap) {
+            TWrapWalk u(rowU + int64_t(m.sx) * 65536, m.dux, texture.width);
+            TWrapWalk v(rowV + int64_t(m.sy) * 65536, m.dvx, texture.height);
+            for (int j = 0; j < kTile; ++j, u.Next(), v.Next()) {
+                if (coverage[j] == 0) continue;
+                typename CImageTile<typename Kind::Image, 128>::Pixel texel{};
+                SampleWrapped<typename Kind::Image, kMode>(texture, u.pos, v.pos, texel);
+                Kind::template Put<kDepth, kOption, kFlags>(job.tile, j, i, job.x0 + j, y, texel,
+                                                            coverage[j], opacity, hueShift,
+                                                            *job.dither);
+            }
+        } else {
+            int64_t u = rowU, v = rowV;
+            for (int j = 0; j < kTile; ++j, u += m.dux, v += m.dvx) {
+                if (coverage[j] == 0) continue;
+                typename CImageTile<typename Kind::Image, 128>::Pixel texel{};
+                if (!Sample<typename Kind::Image, kMode>(texture, u, v, m, texel)) continue;
+                Kind::template Put<kDepth, kOption, kFlags>(job.tile, j, i, job.x0 + j, y, texel,
+                                                            coverage[j], opacity, hueShift,
+                                                            *job.dither);
+            }
         }
     }
 }

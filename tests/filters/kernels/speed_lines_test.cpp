@@ -1,12 +1,14 @@
 // Speed-line drawing: the layout of flow lines by table, seeds, culled lines that keep their
 // draws, a culled preview against the full result, the mask's bounds as the area, and refused
-// settings.
+// settings; bands of tile rows drawn on 1, 2 and 8 threads equal to one serial pass.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 
+#include "base/system/parallel.h"
 #include "filters/kernels/speed_lines.h"
 #include "image/tiles/tile_image.h"
 #include "tests/filters/kernels/kernel_test_images.h"
@@ -41,10 +43,12 @@ TEST(SpeedLinesTest, FlowLayoutByTable) {
     }
 }
 
-uint64_t Checksum(const CImageTile8& img) {
+template <class Image>
+uint64_t Checksum(const Image& img) {
     uint64_t sum = 0;
     for (int y = 0; y < img.height; ++y)
-        for (int x = 0; x < img.width; ++x) sum = sum * 1099511628211ull + img.GetPixel(x, y);
+        for (int x = 0; x < img.width; ++x)
+            sum = sum * 1099511628211ull + uint64_t(img.GetPixel(x, y));
     return sum;
 }
 
@@ -177,6 +181,81 @@ TEST(SpeedLinesTest, BadSettings) {
     }
     CFlowLines none;
     EXPECT_TRUE(DrawSpeedLines(none, TSpeedLineLayout{TRect(0, 0, 100, 100), 0, 0, 1.0}, 0));
+}
+
+// Overlapping lines with soft edges over several tile rows (an image height that is no multiple
+// of a tile), into each kind of target, with and without smoothing; some 4000 concentrated lines
+// run past one batch of shaped lines. Threaded runs equal the serial pass pixel for pixel.
+TEST(SpeedLinesTest, ThreadedBandsEqualOneSerialPass) {
+    struct Case {
+        const char* name;
+        int kind;  // 0 flow, 1 concentrated, 2 urchin
+        double spacing;
+        bool antialias;
+        bool highQuality;
+    };
+    const Case cases[] = {{"flow", 0, 6.0, true, true},
+                          {"flow plain", 0, 6.0, false, false},
+                          {"concentrated many", 1, 0.4, true, false},
+                          {"urchin", 2, 4.0, true, true}};
+    constexpr int kW = 260, kH = 400;
+    for (const Case& c : cases) {
+        for (int depth : {1, 8, 32, 64}) {
+            const auto draw = [&](int threads) {
+                SetMultiThreaded(threads > 1);
+                SetThreadCount(threads);
+                CImageTile1 i1(kW, kH);
+                CImageTile8 i8(kW, kH);
+                CImageTile32 i32(kW, kH);
+                CImageTile64 i64(kW, kH);
+                const uint64_t colour64 = 0xFFFF20008000C000ull;
+                const auto fill = [&](TSpeedLineParams& p) {
+                    p.antialias = c.antialias;
+                    p.highQuality = c.highQuality;
+                    p.spacing = c.spacing;
+                    p.density = 1.0;
+                    p.widthRandom = 0.8;
+                    p.positionRandom = 0.9;
+                    p.target1 = depth == 1 ? &i1 : nullptr;
+                    p.target8 = depth == 8 ? &i8 : nullptr;
+                    p.target32 = depth == 32 ? &i32 : nullptr;
+                    p.target64 = depth == 64 ? &i64 : nullptr;
+                    p.value1 = 1;
+                    p.value8 = 200;
+                    p.colour32 = 0xFF3070B0u;
+                    p.colour64 = colour64;
+                };
+                const TSpeedLineLayout layout{TRect(0, 0, kW, kH), 120, 190, 1.0};
+                bool ok = false;
+                if (c.kind == 0) {
+                    CFlowLines lines;
+                    fill(lines);
+                    lines.direction = 0.7;
+                    ok = DrawSpeedLines(lines, layout, 11);
+                } else if (c.kind == 1) {
+                    CConcentratedLines lines;
+                    fill(lines);
+                    ok = DrawSpeedLines(lines, layout, 11);
+                } else {
+                    CUrchinLines lines;
+                    fill(lines);
+                    lines.shiftRandom = 0.3;
+                    ok = DrawSpeedLines(lines, layout, 11);
+                }
+                EXPECT_TRUE(ok);
+                SetThreadCount(0);
+                SetMultiThreaded(true);
+                return depth == 1    ? Checksum(i1)
+                       : depth == 8  ? Checksum(i8)
+                       : depth == 32 ? Checksum(i32)
+                                     : Checksum(i64);
+            };
+            SCOPED_TRACE(std::string(c.name) + " depth " + std::to_string(depth));
+            const uint64_t serial = draw(1);
+            EXPECT_EQ(draw(2), serial);
+            EXPECT_EQ(draw(8), serial);
+        }
+    }
 }
 
 }  // namespace speed_lines_test

@@ -368,5 +368,63 @@ TEST(TextureFill, ThreadsGiveTheSerialResult) {
     EXPECT_GT(changed, 100000);
 }
 
+// Repeated fills walk the texture row by row without dividing; every pixel must still be the
+// texel the mapping names, sampled at its own position: odd texture sizes, turns either way,
+// shifts far outside the texture, and a scale so small that one step passes several periods.
+TEST(TextureFill, RepeatedWalksReadTheTexelsTheMappingNames) {
+    struct TCase {
+        int w, h;
+        double angleDegrees, scale;
+        int shiftX, shiftY;
+        bool bilinear;
+    };
+    const TCase cases[] = {
+        {37, 23, 30.0, 1.0, 0, 0, true},
+        {37, 23, -200.0, 3.7, 100000, -70000, true},
+        {300, 130, 117.0, 0.8, -333, 12, true},
+        {37, 23, 10.0, 0.01, 5, 5, true},
+        {37, 23, -45.0, 1.3, -100000, 30000, false},
+        {300, 130, 0.0, 1.0, 64, -1, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " angle " +
+                     std::to_string(c.angleDegrees) + " scale " + std::to_string(c.scale));
+        CImageTile32 texture(c.w, c.h);
+        uint32_t seed = 99;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                texture.SetPixel(x, y, 0xFF000000u | (seed >> 8));
+            }
+        TTextureFillParam p;
+        p.angle = c.angleDegrees * kPi / 180.0;
+        p.scale = c.scale;
+        p.shiftX = c.shiftX;
+        p.shiftY = c.shiftY;
+        p.bilinear = c.bilinear;
+        TTextureMapping m;
+        ASSERT_TRUE(ComputeTextureMapping(p, c.w, c.h, m));
+        constexpr int kW = 300, kH = 200;
+        CImageTile32 target(kW, kH);
+        ASSERT_TRUE(TextureFill8(&target, nullptr, nullptr, TRect(0, 0, kW, kH), nullptr, texture,
+                                 p, Threshold()));
+        int wrong = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const int64_t u = int64_t(m.u0) + int64_t(y) * m.duy + int64_t(x) * m.dux;
+                const int64_t v = int64_t(m.v0) + int64_t(y) * m.dvy + int64_t(x) * m.dvx;
+                uint32_t want = 0;
+                if (c.bilinear)
+                    texture.SampleBilinearWrap(u + int64_t(m.sx) * 65536, v + int64_t(m.sy) * 65536,
+                                               want);
+                else
+                    want =
+                        texture.SampleWrap(((u >> 16) + m.sx) * 65536, ((v >> 16) + m.sy) * 65536);
+                wrong += target.GetPixel(x, y) != want;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 }  // namespace texture_fill_test
 }  // namespace neet
