@@ -298,6 +298,8 @@ public:
     CDirtyTileGrid strokeGrid;
     CDirtyTileGrid layerCopyGrid;
     CDirtyTileGrid setCopyGrids[3];
+    // The finger kind's copy of the pixels a dab picks up, kept so dabs allocate nothing.
+    std::vector<uint64_t> smudgeSource;
     std::vector<TCopyStrokeState> copyStates[3];
     std::vector<TWaterColorState> waterColorStates;
     std::vector<CScriptInstance> scripts;

@@ -569,22 +569,22 @@ void PaintDabFinger(CBrushEngine& engine, TDabContext& dab, bool& drew) {
             engine.TakeLayerTiles64(taken);
         else
             engine.TakeLayerTiles32(taken);
-        CImageTile64 copy;
-        if (copy.Resize(work->width, work->height)) {
-            CopyRect64(copy, *work, source);
-            TRoundDab64 d;
-            InitDab(d, StrokeAntiAlias(dab), 3, 1, 1);
-            d.colour = 0;
-            d.opacity = static_cast<uint16_t>(opacity);
-            d.falloff = true;
-            d.falloffPower = FingerPower(*brush);
-            d.pickup = &copy;
-            d.pickupDx = sourceX;
-            d.pickupDy = sourceY;
-            d.pickupKeepAlpha = engine.protectAlpha != 0;
-            TRoundDabStats stats;
-            DrawRoundDab64(d, *work, c, MaskTexture(engine, *brush, false), stats);
-        }
+        // The source as it stands before this dab, held plainly in storage kept from dab to
+        // dab; past the source rectangle it reads 0.
+        TPickupSource picked;
+        MakePickupSource(*work, source, engine.smudgeSource, picked);
+        TRoundDab64 d;
+        InitDab(d, StrokeAntiAlias(dab), 3, 1, 1);
+        d.colour = 0;
+        d.opacity = static_cast<uint16_t>(opacity);
+        d.falloff = true;
+        d.falloffPower = FingerPower(*brush);
+        d.pickupPlain = &picked;
+        d.pickupDx = sourceX;
+        d.pickupDy = sourceY;
+        d.pickupKeepAlpha = engine.protectAlpha != 0;
+        TRoundDabStats stats;
+        DrawRoundDab64(d, *work, c, MaskTexture(engine, *brush, false), stats);
         drew = true;
     } else if (depth == kTarget8 || depth == kTarget16) {
         CImageTile16* work = engine.targets.setDensity[0];

@@ -44,7 +44,7 @@ struct TDriverDepth<TRoundDab64> {
     // The pick-up, liquify and alpha-keeping writers read the tile's own pixels: one value per
     // tile cannot stand for them.
     static bool ShortcutStyle(const TRoundDab64& d) {
-        return !d.pickup && !d.displacement && !d.mixAlpha && !d.keepAlpha;
+        return !d.pickup && !d.pickupPlain && !d.displacement && !d.mixAlpha && !d.keepAlpha;
     }
     // A translucent colour composites onto what is there; only an opaque one replaces it.
     static bool FillExact(const TRoundDab64& d) { return (d.colour >> 48) == 0xFFFF; }

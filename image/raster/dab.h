@@ -46,9 +46,21 @@ struct TDabStyle16 : TDabStyleBase<uint16_t, uint16_t> {};
 struct TDabStyle32 : TDabStyleBase<uint32_t, uint8_t> {};
 // Colour of four 16-bit channels B, G, R, A from the lowest bits up; the trailing fields serve
 // the per-tile renderer (colour pick-up and liquify).
+// Part of a 64-bit image held plainly: the pixels of [left, right) x [top, bottom) of an image
+// width x height, row by row from `pixels`, `stride` pixels apart; the image's other pixels read
+// 0, as those of a fresh tiled image do.
+struct TPickupSource {
+    const uint64_t* pixels = nullptr;
+    int32_t stride = 0;
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    int32_t width = 0, height = 0;
+};
+
 struct TDabStyle64 : TDabStyleBase<uint64_t, uint16_t> {
     bool mixAlpha = false;  // alpha-mixing source-over
     CImageTile64* pickup = nullptr;
+    // Read instead of `pickup` when set: a copy needs no tile look-up per pixel.
+    const TPickupSource* pickupPlain = nullptr;
     int32_t pickupDx = 0;
     int32_t pickupDy = 0;
     bool pickupKeepAlpha = false;

@@ -436,7 +436,58 @@ enum : int {
     kWrite64MixAlpha = 2,
     kWrite64Max = 3,
     kWrite64Linear = 4,
+    kWrite64PickupPlain = 5,
 };
+
+// The pick-up source's row at y (already clamped into the image); null where the row lies outside
+// the held part, whose pixels then read 0.
+inline const uint64_t* PickupRow(const TPickupSource& src, int y) {
+    if (y < src.top || y >= src.bottom) return nullptr;
+    return src.pixels + static_cast<ptrdiff_t>(y - src.top) * src.stride - src.left;
+}
+
+// BlendPickup64, inlined into the write pass.
+inline void BlendPickup(TPixel64& d, const TPixel64& s, uint32_t coverage, bool keepAlpha) {
+    const uint64_t a = std::min<uint32_t>(coverage, 65535);
+    if (s.a == 0) {
+        // Nothing to pick up (outside the source): the channels stay and only the alpha mixes.
+        if (!keepAlpha) d.a = static_cast<uint16_t>(Div65535((65535 - a) * d.a));
+        return;
+    }
+    if (d.a == 65535 && s.a == 65535) {
+        // Both opaque, the usual case on a painted layer: the general rule with its alphas put
+        // in (ea = a, united alpha 65535, w = 65535 - a), dividing by a constant.
+        auto mix = [a](uint16_t dc, uint16_t sc) -> uint16_t {
+            return static_cast<uint16_t>((uint64_t(dc) * (65535 - a) + uint64_t(sc) * a) / 65535);
+        };
+        d.b = mix(d.b, s.b);
+        d.g = mix(d.g, s.g);
+        d.r = mix(d.r, s.r);
+        return;
+    }
+    const uint64_t ea = Div65535(a * s.a);
+    const uint64_t outA = Div65535(a * s.a + uint64_t(d.a) * 65535 - ea * d.a);
+    if (outA == 0) return;
+    const uint64_t w = Div65535((65535 - ea) * d.a);
+    // One reciprocal for the three channels: the quotient it gives is off by at most one (the
+    // numerators stay below 2^35), and the check puts it right, so it equals the division.
+    const double inverse = 1.0 / static_cast<double>(outA);
+    auto ch = [&](uint16_t dc, uint16_t sc) -> uint16_t {
+        if (dc == sc) return dc;
+        const uint64_t num = uint64_t(dc) * w + uint64_t(sc) * ea;
+        uint64_t v =
+            static_cast<uint64_t>(static_cast<int64_t>(static_cast<double>(num) * inverse));
+        if (v * outA > num)
+            --v;
+        else if ((v + 1) * outA <= num)
+            ++v;
+        return static_cast<uint16_t>(std::min<uint64_t>(v, 65535));
+    };
+    d.b = ch(d.b, s.b);
+    d.g = ch(d.g, s.g);
+    d.r = ch(d.r, s.r);
+    if (!keepAlpha) d.a = static_cast<uint16_t>(Div65535(a * s.a + (65535 - a) * d.a));
+}
 
 template <int Kind>
 void Write64(const TTileWriteCtx<TDabStyle64>& c, void* row, int i0, int j, const int32_t* vals,
@@ -445,6 +496,20 @@ void Write64(const TTileWriteCtx<TDabStyle64>& c, void* row, int i0, int j, cons
     const TDabStyle64& s = *c.style;
     const TDabTileJob& job = *c.geom->job;
     const uint64_t colour = s.colour;
+    // The plain pick-up's source row is the same for the whole span.
+    [[maybe_unused]] const uint64_t* pickRow = nullptr;
+    [[maybe_unused]] int pickLeft = 0, pickRight = 0, pickLast = 0;
+    [[maybe_unused]] int64_t pickX0 = 0;
+    if constexpr (Kind == kWrite64PickupPlain) {
+        const TPickupSource& src = *s.pickupPlain;
+        const int64_t py = int64_t(job.tileY) + j + s.pickupDy - static_cast<int64_t>(job.y);
+        pickRow = PickupRow(
+            src, static_cast<int>(std::clamp<int64_t>(py, 0, std::max(src.height - 1, 0))));
+        pickLeft = src.left;
+        pickRight = src.right;
+        pickLast = std::max(src.width - 1, 0);
+        pickX0 = int64_t(job.tileX) + i0 + s.pickupDx - static_cast<int64_t>(job.x);
+    }
     for (int k = 0; k < n; ++k) {
         if (vals[k] < 0) continue;
         const uint32_t v = static_cast<uint32_t>(vals[k]);
@@ -462,7 +527,15 @@ void Write64(const TTileWriteCtx<TDabStyle64>& c, void* row, int i0, int j, cons
             const int sy =
                 static_cast<int>(std::clamp<int64_t>(py, 0, std::max(src.height - 1, 0)));
             TPixel64 p = TPixel64::FromWord(d[k]);
-            BlendPickup64(p, TPixel64::FromWord(src.GetPixel(sx, sy)), v, s.pickupKeepAlpha);
+            BlendPickup(p, TPixel64::FromWord(src.GetPixel(sx, sy)), v, s.pickupKeepAlpha);
+            d[k] = p.ToWord();
+        } else if constexpr (Kind == kWrite64PickupPlain) {
+            const int sx = static_cast<int>(std::clamp<int64_t>(pickX0 + k, 0, pickLast));
+            const uint64_t picked = pickRow && sx >= pickLeft && sx < pickRight ? pickRow[sx] : 0;
+            // A pixel picks up its own value: the mix gives it back unchanged.
+            if (picked == d[k]) continue;
+            TPixel64 p = TPixel64::FromWord(d[k]);
+            BlendPickup(p, TPixel64::FromWord(picked), v, s.pickupKeepAlpha);
             d[k] = p.ToWord();
         } else {
             const uint64_t old = d[k];
@@ -630,6 +703,7 @@ TTileWriteFn<typename TDabDepth<Bits>::Style> GetTileWriter(
     const typename TDabDepth<Bits>::Style& s, bool large) {
     if constexpr (Bits == 64) {
         if (s.displacement) return &Write64<kWrite64Displace>;
+        if (s.pickupPlain) return &Write64<kWrite64PickupPlain>;
         if (s.pickup) return &Write64<kWrite64Pickup>;
         if (s.mixAlpha) return &Write64<kWrite64MixAlpha>;
         if (s.maxMode) return &Write64<kWrite64Max>;
@@ -779,20 +853,7 @@ uint64_t ApplyDabOpacity64(uint64_t pixel, const TDabStyle64& s) {
 }
 
 void BlendPickup64(TPixel64& d, const TPixel64& s, uint32_t coverage, bool keepAlpha) {
-    const uint64_t a = std::min<uint32_t>(coverage, 65535);
-    const uint64_t ea = Div65535(a * s.a);
-    const uint64_t outA = Div65535(a * s.a + uint64_t(d.a) * 65535 - ea * d.a);
-    if (outA == 0) return;
-    const uint64_t w = Div65535((65535 - ea) * d.a);
-    auto ch = [&](uint16_t dc, uint16_t sc) -> uint16_t {
-        if (dc == sc) return dc;
-        const uint64_t v = (uint64_t(dc) * w + uint64_t(sc) * ea) / outA;
-        return static_cast<uint16_t>(std::min<uint64_t>(v, 65535));
-    };
-    d.b = ch(d.b, s.b);
-    d.g = ch(d.g, s.g);
-    d.r = ch(d.r, s.r);
-    if (!keepAlpha) d.a = static_cast<uint16_t>(Div65535(a * s.a + (65535 - a) * d.a));
+    BlendPickup(d, s, coverage, keepAlpha);
 }
 
 void LiquifyDisplacement(const CImageTile64& map, uint64_t& pixel, int kind, int px, int cx, int py,
@@ -842,6 +903,46 @@ void LiquifyDisplacement(const CImageTile64& map, uint64_t& pixel, int kind, int
     const int64_t ndx = clamp32(dx + (qx - ppx) * int64_t(coverage) / divisor);
     const int64_t ndy = clamp32(dy + (qy - ppy) * int64_t(coverage) / divisor);
     pixel = uint64_t(static_cast<uint32_t>(ndx)) | (uint64_t(static_cast<uint32_t>(ndy)) << 32);
+}
+
+bool MakePickupSource(const CImageTile64& src, const TRect& rect, std::vector<uint64_t>& store,
+                      TPickupSource& out) {
+    out = TPickupSource();
+    out.width = src.width;
+    out.height = src.height;
+    const int64_t left = std::max<int64_t>(rect.x, 0);
+    const int64_t top = std::max<int64_t>(rect.y, 0);
+    const int64_t right = std::min<int64_t>(int64_t(rect.x) + rect.w, src.width);
+    const int64_t bottom = std::min<int64_t>(int64_t(rect.y) + rect.h, src.height);
+    if (left >= right || top >= bottom) return false;
+    const int w = static_cast<int>(right - left), h = static_cast<int>(bottom - top);
+    store.resize(size_t(w) * size_t(h));
+    constexpr int N = CImageTile64::kTileSize;
+    for (int y = 0; y < h; ++y) {
+        const int sy = static_cast<int>(top) + y;
+        uint64_t* row = store.data() + size_t(y) * size_t(w);
+        // Tile by tile along the row: a held tile's pixels, else the cell's fill.
+        for (int x = static_cast<int>(left); x < right;) {
+            const int col = x / N;
+            const int end = static_cast<int>(std::min<int64_t>(int64_t(col + 1) * N, right));
+            const int index = col + (sy / N) * src.columns;
+            uint64_t* to = row + (x - left);
+            if (const CImage64* tile = src.tiles[index]) {
+                const uint64_t* from = tile->PixelPtrUnchecked(x & (N - 1), sy & (N - 1));
+                std::copy(from, from + (end - x), to);
+            } else {
+                std::fill(to, to + (end - x), src.fills[index]);
+            }
+            x = end;
+        }
+    }
+    out.pixels = store.data();
+    out.stride = w;
+    out.left = static_cast<int32_t>(left);
+    out.top = static_cast<int32_t>(top);
+    out.right = static_cast<int32_t>(right);
+    out.bottom = static_cast<int32_t>(bottom);
+    return true;
 }
 
 }  // namespace neet

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "image/pixel/blend.h"
 #include "image/plain/image.h"
@@ -55,6 +56,11 @@ uint64_t ApplyDabOpacity64(uint64_t pixel, const TDabStyle64& style);
 // Smudge-style pick-up: the source at coverage (0..65535) times its alpha mixed into d, the
 // channels over the united alpha; the alpha itself mixes unless keepAlpha.
 void BlendPickup64(TPixel64& d, const TPixel64& s, uint32_t coverage, bool keepAlpha);
+
+// Copies rect of src (clipped to it) into store and points out at it, for a pick-up that reads
+// the pixels src holds now while src is painted. False when nothing is left after clipping.
+bool MakePickupSource(const CImageTile64& src, const TRect& rect, std::vector<uint64_t>& store,
+                      TPickupSource& out);
 
 // Moves the 16.16 displacement (dx low, dy high 32 bits) of pixel (px, py) toward the
 // displacement found at a point chosen by kind (0 pinch, 1 bloat, 2 push along dirX16/dirY16,

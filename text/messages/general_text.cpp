@@ -35,6 +35,11 @@ const TTextRow kGeneralRows[] = {
     {2026, {"Sample 6 (last() function)"}},
     {2027, {"Sample 7 (Interval)"}},
     {2028, {"Sample 8 (Others)"}},
+    // The script editor's file failures; the path follows after a blank.
+    {2040, {"Could not write"}},
+    {2041, {"Could not read"}},
+    {2042, {"The script file is larger than 4 MB:"}},
+    {2043, {"The script file is empty:"}},
     {2100, {"Brush"}},
     {2101, {"Previous Brush"}},
     {2102, {"Next Brush"}},

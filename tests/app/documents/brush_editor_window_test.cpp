@@ -550,6 +550,54 @@ TEST_F(BrushEditorWindow, TheEditorNeverWritesAnEntryTheListMovedOrRemoved) {
     EXPECT_EQ(after, before);
 }
 
+// A copy of the edited entry inserted into the list carries a serial of its own, so once the
+// original is removed the editor follows neither it nor the copy. Both orders of copy and
+// original in the list.
+TEST_F(BrushEditorWindow, TheEditorNeverFollowsACopyOnceItsEntryIsRemoved) {
+    for (bool copyFirst : {false, true}) {
+        SCOPED_TRACE(copyFirst);
+        List()->setCurrentIndex(3);
+        Trigger(window->form()->action_BrushEdit);
+        DialogBrushEdit* e = Editor();
+        ASSERT_TRUE(e->isVisible());
+        ASSERT_EQ(e->target(), &Brushes()[3]);
+        const int32_t serial = Brushes()[3].serial;
+        const neet::CBrushInfo source(Brushes()[3]);
+        e->hide();
+        List()->setCurrentIndex(copyFirst ? 1 : 3);
+        neet::CBrushInfo* copy = List()->insertBrush(source);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_NE(copy->serial, serial);
+        const int32_t copySerial = copy->serial;
+        int count = 0;
+        for (const neet::CBrushInfo& b : Brushes()) count += b.serial == serial;
+        EXPECT_EQ(count, 1);
+        ASSERT_NE(e->target(), nullptr);
+        EXPECT_EQ(e->target()->serial, serial);
+
+        int at = -1;
+        for (size_t i = 0; i < Brushes().size(); ++i)
+            if (Brushes()[i].serial == serial) at = int(i);
+        ASSERT_GE(at, 0);
+        List()->removeBrush(at);
+        EXPECT_EQ(e->target(), nullptr);
+        std::vector<std::string> before;
+        for (const neet::CBrushInfo& b : Brushes()) before.push_back(BrushXml(b));
+        e->widthBar()->model().setValue(41);
+        e->setBrushInfo();
+        e->onRevert(false);
+        e->onEditWidthUp();
+        std::vector<std::string> after;
+        for (const neet::CBrushInfo& b : Brushes()) after.push_back(BrushXml(b));
+        EXPECT_EQ(after, before);
+        // The copy is still there, unchanged, and is what its own serial finds.
+        int copies = 0;
+        for (const neet::CBrushInfo& b : Brushes()) copies += b.serial == copySerial;
+        EXPECT_EQ(copies, 1);
+        e->hide();
+    }
+}
+
 // --- The tip-image gallery
 // ------------------------------------------------------------------------
 

@@ -32,6 +32,7 @@
 #include "brush/script/script_api.h"
 #include "brush/script/script_context.h"
 #include "tests/brush/script/script_step_clock.h"
+#include "text/messages/general_text.h"
 #include "ui/dialogs/file_dialogs.h"
 #include "ui/panels/brush/script/bs_samples.h"
 #include "ui/panels/brush/script/code_editor.h"
@@ -583,7 +584,8 @@ TEST_F(WindowBrushScript, AFailedWorkingFileWriteKeepsTheOldFileAndSaysSo) {
     EXPECT_EQ(Bytes(WorkFile()), stored);
     EXPECT_FALSE(dialog->saveAsButton()->isEnabled());
     EXPECT_TRUE(dialog->statusIsError());
-    EXPECT_TRUE(dialog->statusLabel()->text().contains("Could not write"));
+    EXPECT_EQ(dialog->statusLabel()->text(), uiTextGeneral(2040) + " " + WorkFile());
+    EXPECT_EQ(dialog->statusLabel()->text(), "Could not write " + WorkFile());
 }
 
 TEST_F(WindowBrushScript, AFailedSaveAsKeepsTheChosenFileAndSaysSo) {
@@ -601,7 +603,7 @@ TEST_F(WindowBrushScript, AFailedSaveAsKeepsTheChosenFileAndSaysSo) {
     neet::ArmAtomicWriteFailure(false);
     EXPECT_EQ(Bytes(target), QByteArray("-- the user's older script\n"));
     EXPECT_TRUE(dialog->statusIsError());
-    EXPECT_TRUE(dialog->statusLabel()->text().contains(target));
+    EXPECT_EQ(dialog->statusLabel()->text(), uiTextGeneral(2040) + " " + target);
     // Without the failure the same command replaces it.
     QTest::mouseClick(dialog->saveAsButton(), Qt::LeftButton);
     EXPECT_EQ(Bytes(target), Bytes(WorkFile()));
@@ -628,7 +630,8 @@ TEST_F(WindowBrushScript, AScriptFileOverFourMegabytesIsRefused) {
         EXPECT_EQ(dialog->codeEditor()->toPlainText(), text);
         EXPECT_EQ(Bytes(WorkFile()), stored);
         EXPECT_TRUE(dialog->statusIsError());
-        EXPECT_TRUE(dialog->statusLabel()->text().contains("4 MB"));
+        EXPECT_EQ(dialog->statusLabel()->text(), uiTextGeneral(2042) + " " + big);
+        EXPECT_EQ(dialog->statusLabel()->text(), "The script file is larger than 4 MB: " + big);
     }
 }
 
@@ -645,9 +648,12 @@ TEST(BrushScriptFileReader, TheLimitIsFourMegabytesExactly) {
         EXPECT_EQ(bytes.size(), read ? int(size) : 0);
     }
     EXPECT_EQ(kMaxBrushScriptFileBytes, 4 * 1024 * 1024);
+    EXPECT_EQ(error, uiTextGeneral(2042) + " " + path);
     EXPECT_FALSE(readBrushScriptFile(dir.filePath("missing.bs"), bytes, &error));
+    EXPECT_EQ(error, uiTextGeneral(2041) + " " + dir.filePath("missing.bs"));
     Write(path, QByteArray());
     EXPECT_FALSE(readBrushScriptFile(path, bytes, &error));
+    EXPECT_EQ(error, uiTextGeneral(2043) + " " + path);
 }
 
 // Each hostile script stops with a red error, keeps its text, and the whole run (reload and

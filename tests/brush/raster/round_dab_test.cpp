@@ -12,6 +12,7 @@
 #include "base/system/parallel.h"
 #include "image/pixel/blend.h"
 #include "image/plain/blit.h"
+#include "image/raster/dab_tile.h"
 #include "image/raster/falloff.h"
 #include "tests/brush/raster/dab_test_util.h"
 
@@ -612,6 +613,91 @@ TEST_F(RoundDabThreads, PickUpFromTheTargetItselfStaysOnTheCallingThread) {
     EXPECT_EQ(parallelStats.queued, 16);
     EXPECT_EQ(parallelStats.threads, 0);
     EXPECT_TRUE(serial == parallel);
+}
+
+}  // namespace round_dab_test
+}  // namespace neet
+
+namespace neet {
+namespace round_dab_test {
+
+// The smudge's plain pick-up source reads what the tiled copy it replaces read: the rectangle's
+// pixels (held tiles and fills alike), 0 elsewhere in the image, clamped at its edges. Rectangles
+// inside, across tile borders, past each edge and wholly off the image; small and large dabs.
+TEST(RoundDab, PlainPickUpPaintsWhatTheTiledCopyPainted) {
+    CImageTile64 work;
+    ASSERT_TRUE(work.Resize(300, 200));
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x) {
+            const uint64_t a = uint64_t((x * 7 + y * 13) % 65536) | 0x8000;
+            const uint64_t c = uint64_t((x * 977 + y * 31) % 65536);
+            work.SetPixel(x, y, (a << 48) | (c << 32) | (uint64_t(y * 300) << 16) | (x * 211));
+        }
+    // An unallocated cell with a fill of its own.
+    work.ClearTile(2, 1);
+    work.SetTileValue(2, 1, 0x7000123456789ABCull);
+    struct TCase {
+        TRect source;
+        TCircle dab;
+        int dx, dy;
+        bool changes;  // where the dab surely changes the image (the others may not)
+    };
+    const TCase cases[] = {
+        {TRect(100, 60, 40, 40), TCircle{125, 85, 17.5}, 120, 80, true},
+        {TRect(110, 110, 50, 50), TCircle{140, 140, 20.3}, 135, 135, true},  // across four tiles
+        {TRect(-10, -8, 30, 30), TCircle{4.2, 6.7, 12}, 5, 5, true},         // past the top-left
+        {TRect(280, 180, 40, 40), TCircle{290, 190, 15}, 300, 200, false},  // past the bottom-right
+        {TRect(-60, 40, 30, 30), TCircle{10, 50, 14}, -45, 55, false},      // wholly off the image
+        {TRect(200, 20, 140, 140), TCircle{230, 90, 66}, 270, 90, true},    // a large dab
+        {TRect(150, 100, 3, 3), TCircle{151.5, 101.5, 0.7}, 151, 101, false},  // a tiny one
+    };
+    for (bool keepAlpha : {false, true}) {
+        for (const TCase& k : cases) {
+            CImageTile64 tiled, plain, copy;
+            ASSERT_TRUE(tiled.CopyFrom(work));
+            ASSERT_TRUE(plain.CopyFrom(work));
+            ASSERT_TRUE(copy.Resize(work.width, work.height));
+            CopyRect64(copy, work, k.source);
+            std::vector<uint64_t> store;
+            TPickupSource source;
+            MakePickupSource(work, k.source, store, source);
+            TRoundDab64 dab;
+            dab.colour = 0;
+            dab.opacity = 51200;
+            dab.falloff = true;
+            dab.falloffPower = 1.8;
+            dab.pickupDx = k.dx;
+            dab.pickupDy = k.dy;
+            dab.pickupKeepAlpha = keepAlpha;
+            TRoundDabStats stats;
+            dab.pickup = &copy;
+            DrawRoundDab64(dab, tiled, k.dab, TDabMaskTexture(), stats);
+            dab.pickup = nullptr;
+            dab.pickupPlain = &source;
+            DrawRoundDab64(dab, plain, k.dab, TDabMaskTexture(), stats);
+            EXPECT_TRUE(Pixels(plain) == Pixels(tiled))
+                << k.source.x << "," << k.source.y << " keep " << keepAlpha;
+            if (k.changes)
+                EXPECT_FALSE(Pixels(plain) == Pixels(work)) << k.source.x << "," << k.source.y;
+        }
+    }
+}
+
+TEST(RoundDab, APickUpSourceOffTheImageHoldsNothing) {
+    CImageTile64 work(64, 64);
+    std::vector<uint64_t> store;
+    TPickupSource source;
+    const TRect off[] = {TRect(64, 0, 5, 5), TRect(-5, 0, 5, 5), TRect(0, 64, 5, 5),
+                         TRect(0, -5, 5, 5), TRect(10, 10, 0, 4)};
+    for (const TRect& r : off) {
+        EXPECT_FALSE(MakePickupSource(work, r, store, source)) << r.x << "," << r.y;
+        EXPECT_EQ(source.left, source.right);
+        EXPECT_EQ(source.width, 64);
+    }
+    // One pixel in from each side is held.
+    EXPECT_TRUE(MakePickupSource(work, TRect(63, 63, 5, 5), store, source));
+    EXPECT_EQ(source.right - source.left, 1);
+    EXPECT_EQ(source.bottom - source.top, 1);
 }
 
 }  // namespace round_dab_test

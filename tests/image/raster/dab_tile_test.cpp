@@ -320,6 +320,64 @@ TEST(DabTile, BlendPickupRules) {
     EXPECT_NEAR(h.b, 32768, 1);
 }
 
+// The pick-up mix by plain division, a channel equal on both sides kept as it is.
+TPixel64 PickupByDivision(TPixel64 d, const TPixel64& s, uint32_t coverage, bool keepAlpha) {
+    const uint64_t a = std::min<uint32_t>(coverage, 65535);
+    const uint64_t ea = Div65535(a * s.a);
+    const uint64_t outA = Div65535(a * s.a + uint64_t(d.a) * 65535 - ea * d.a);
+    if (outA == 0) return d;
+    const uint64_t w = Div65535((65535 - ea) * d.a);
+    auto ch = [&](uint16_t dc, uint16_t sc) {
+        if (dc == sc) return dc;
+        const uint64_t v = (uint64_t(dc) * w + uint64_t(sc) * ea) / outA;
+        return static_cast<uint16_t>(std::min<uint64_t>(v, 65535));
+    };
+    d.b = ch(d.b, s.b);
+    d.g = ch(d.g, s.g);
+    d.r = ch(d.r, s.r);
+    if (!keepAlpha) d.a = static_cast<uint16_t>(Div65535(a * s.a + (65535 - a) * d.a));
+    return d;
+}
+
+// Quotients land exactly on whole numbers (equal alphas, full and empty channels) and just
+// beside them, at every extreme of coverage and alpha, and at random.
+TEST(DabTile, BlendPickupEqualsPlainDivision) {
+    const uint16_t edges[] = {0, 1, 2, 255, 256, 32767, 32768, 65534, 65535};
+    const uint32_t coverages[] = {0, 1, 2, 32768, 65534, 65535, 70000};
+    int checked = 0;
+    for (uint16_t da : edges)
+        for (uint16_t sa : edges)
+            for (uint16_t dc : edges)
+                for (uint16_t sc : {uint16_t(0), uint16_t(1), uint16_t(65535), uint16_t(40000)})
+                    for (uint32_t c : coverages) {
+                        const TPixel64 d{dc, uint16_t(65535 - dc), uint16_t(dc / 3), da};
+                        const TPixel64 s{sc, uint16_t(sc / 7), uint16_t(65535 - sc), sa};
+                        TPixel64 got = d;
+                        BlendPickup64(got, s, c, false);
+                        ASSERT_EQ(got, PickupByDivision(d, s, c, false));
+                        ++checked;
+                    }
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        const uint64_t r1 = next(), r2 = next();
+        const TPixel64 d = TPixel64::FromWord(r1);
+        const TPixel64 s = TPixel64::FromWord(r2);
+        const uint32_t c = uint32_t(next() % 65536);
+        const bool keep = (i & 1) != 0;
+        TPixel64 got = d;
+        BlendPickup64(got, s, c, keep);
+        ASSERT_EQ(got, PickupByDivision(d, s, c, keep)) << i;
+        ++checked;
+    }
+    EXPECT_GT(checked, 200000);
+}
+
 TEST(DabTile, LiquifyDivisors) {
     CImageTile64 map(64, 64);
     uint64_t p = 0;

@@ -91,3 +91,22 @@ TEST_F(BrushEditTextTest, NoTextCarriesMarkupBreaksOrAFullStop) {
         EXPECT_EQ(t.startsWith(' '), id == 110) << id;
     }
 }
+
+// The script editor's file failures live in the general table beside its other texts, in every
+// language (English until a language has its own), with nothing on either side of the four.
+TEST_F(BrushEditTextTest, TheScriptEditorsFileFaultsComeFromTheGeneralTable) {
+    const struct {
+        int id;
+        const char* text;
+    } cases[] = {{2040, "Could not write"},
+                 {2041, "Could not read"},
+                 {2042, "The script file is larger than 4 MB:"},
+                 {2043, "The script file is empty:"}};
+    for (int language = kLangEnglish; language <= kLangPolish; ++language) {
+        use(language, false);
+        for (const auto& c : cases) EXPECT_EQ(uiTextGeneral(c.id), c.text) << c.id;
+    }
+    use(kLangEnglish, false);
+    EXPECT_TRUE(uiTextGeneral(2039).isEmpty());
+    EXPECT_TRUE(uiTextGeneral(2044).isEmpty());
+}

@@ -363,6 +363,9 @@ neet::CBrushInfo* WidgetBrushList::insertBrush(const neet::CBrushInfo& brush) {
     const int count = int(shown.size());
     const int c = std::min(currentIndex(), count - 1);
     neet::CBrushInfo copy = brush;
+    // Its own serial: the editor follows entries by serial, and must not take a copy of a list
+    // entry for the entry once that is removed.
+    copy.NewSerial();
     copy.group = c >= 0 ? shown[size_t(c)].group : -1;
     shown.insert(shown.begin() + (c + 1), copy);
     listView.select(c + 1);

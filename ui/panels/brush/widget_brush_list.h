@@ -86,7 +86,8 @@ public:
 
     // --- Adding, duplicating and removing
     // --------------------------------------------------------- A copy after the current entry, in
-    // its group, made current; null (nothing inserted) for a unified brush.
+    // its group, made current, with a serial of its own; null (nothing inserted) for a unified
+    // brush.
     neet::CBrushInfo* insertBrush(const neet::CBrushInfo& brush);
     // A new default brush or eraser inserted and handed to the editor.
     neet::CBrushInfo* addBrush();

@@ -32,26 +32,31 @@ bool g_hasGeometry = false;
 
 }  // namespace
 
+QString brushScriptFileFault(EBrushScriptFileFault fault, const QString& path) {
+    // Texts 2040 to 2043, in the order of the faults.
+    return uiTextGeneral(2040 + int(fault)) + " " + path;
+}
+
 bool readBrushScriptFile(const QString& path, QByteArray& bytes, QString* error) {
     bytes.clear();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        if (error) *error = "Could not read " + path;
+        if (error) *error = brushScriptFileFault(EBrushScriptFileFault::kRead, path);
         return false;
     }
     // The size is checked before anything is read: a huge file named .bs is no script.
     if (file.size() > kMaxBrushScriptFileBytes) {
-        if (error) *error = "The script file is larger than 4 MB: " + path;
+        if (error) *error = brushScriptFileFault(EBrushScriptFileFault::kTooLarge, path);
         return false;
     }
     bytes = file.read(kMaxBrushScriptFileBytes + 1);
     if (bytes.size() > kMaxBrushScriptFileBytes) {
         bytes.clear();
-        if (error) *error = "The script file is larger than 4 MB: " + path;
+        if (error) *error = brushScriptFileFault(EBrushScriptFileFault::kTooLarge, path);
         return false;
     }
     if (bytes.isEmpty()) {
-        if (error) *error = "The script file is empty: " + path;
+        if (error) *error = brushScriptFileFault(EBrushScriptFileFault::kEmpty, path);
         return false;
     }
     return true;
@@ -198,7 +203,7 @@ bool DialogBS::saveWorkFile() {
     if (!neet::WriteFileAtomically(path.toStdWString(), bytes.constData(), size_t(bytes.size()))) {
         saveAs->setEnabled(false);
         workFileFailed = true;
-        setStatus("Could not write " + path, true);
+        setStatus(brushScriptFileFault(EBrushScriptFileFault::kWrite, path), true);
         return false;
     }
     saveAs->setEnabled(true);

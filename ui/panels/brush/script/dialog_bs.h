@@ -42,6 +42,10 @@ constexpr qint64 kMaxBrushScriptFileBytes = qint64(4) << 20;
 // The bytes of a script file, or false with the reason: missing, empty, or above the limit.
 bool readBrushScriptFile(const QString& path, QByteArray& bytes, QString* error);
 
+// The script editor's file failures, as its status line says them.
+enum class EBrushScriptFileFault { kWrite, kRead, kTooLarge, kEmpty };
+QString brushScriptFileFault(EBrushScriptFileFault fault, const QString& path);
+
 class DialogBS : public QDialog {
     Q_OBJECT
 

@@ -111,7 +111,7 @@ void DialogBS::onSaveAs() {
         // replace.
         if (!neet::WriteFileAtomically(path.toStdWString(), bytes.constData(),
                                        size_t(bytes.size())))
-            setStatus("Could not write " + path, true);
+            setStatus(brushScriptFileFault(EBrushScriptFileFault::kWrite, path), true);
     }
     owner->setEditorFolder(QFileInfo(path).absolutePath());
 }
