@@ -5,9 +5,9 @@
 // PIXMAN_OP_SRC, an affine transform and PIXMAN_FILTER_BILINEAR or a separable cubic
 // convolution, row by row over the box's spans. The capture before each commit and the undo
 // after it are not timed. The commit's own draw (the layer's copy turned into a destination made
-// up front) is timed alone as well, since the commit also records its history step, which
-// compresses the whole layer. After the runs the program prints each speed as a multiple of
-// pixman's (pixman time over ours).
+// up front) is timed alone as well, since the commit also restores the layer, records its
+// history step (which takes the captured tiles as they are), clears and grows the layer. After
+// the runs the program prints each speed as a multiple of pixman's (pixman time over ours).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/system/parallel.h"
+#include "bench/transform_bench_support.h"
 #include "engine/command/controller.h"
 #include "engine/command/document_view.h"
 #include "engine/command/transform_layers.h"
@@ -31,10 +32,6 @@
 #include "image/transform/quad.h"
 #include "image/transform/transform.h"
 
-#if BRELVANE_HAVE_PIXMAN
-#include <pixman.h>
-#endif
-
 namespace {
 
 using neet::CImageTile32;
@@ -43,16 +40,8 @@ constexpr int kSize = 4096;
 constexpr double kAngle = 30.0 * 3.14159265358979323846 / 180.0;
 constexpr double kScale = 0.8;
 
-std::map<std::string, double>& Results() {
-    static std::map<std::string, double> results;
-    return results;
-}
-
-uint32_t SourcePixel(int x, int y) {
-    const uint32_t r = uint32_t(x * 3 + (y >> 2)) & 255, g = uint32_t(y * 5 + (x >> 3)) & 255;
-    const uint32_t b = uint32_t((x ^ y) * 7) & 255;
-    return 0xFF000000u | r << 16 | g << 8 | b;
-}
+using transform_bench::Results;
+using transform_bench::SourcePixel;
 
 struct TScene {
     neet::CMangaEngine doc;

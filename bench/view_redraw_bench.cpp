@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/system/parallel.h"
+#include "bench/transform_bench_support.h"
 #include "canvas/view/view.h"
 #include "canvas/view/view_tile_cache.h"
 #include "engine/document/document.h"
@@ -20,10 +21,6 @@
 #include "engine/render/drawer.h"
 #include "image/plain/image.h"
 #include "image/tiles/tile_image.h"
-
-#if BRELVANE_HAVE_PIXMAN
-#include <pixman.h>
-#endif
 
 namespace {
 
@@ -172,25 +169,7 @@ void BM_PixmanViewRedraw(benchmark::State& state) {
     pixman_image_t* d =
         pixman_image_create_bits(PIXMAN_a8r8g8b8, kViewW, kViewH, dst.data(), kViewW * 4);
     // The view's own mapping from view to document pixels, as an affine matrix.
-    double ox = 0, oy = 0, ux = 0, uy = 0, vx = 0, vy = 0;
-    view->ScreenToDocument(0, 0, ox, oy);
-    view->ScreenToDocument(1, 0, ux, uy);
-    view->ScreenToDocument(0, 1, vx, vy);
-    pixman_f_transform ft;
-    ft.m[0][0] = ux - ox;
-    ft.m[0][1] = vx - ox;
-    ft.m[0][2] = ox;
-    ft.m[1][0] = uy - oy;
-    ft.m[1][1] = vy - oy;
-    ft.m[1][2] = oy;
-    ft.m[2][0] = 0;
-    ft.m[2][1] = 0;
-    ft.m[2][2] = 1;
-    pixman_transform_t t;
-    pixman_transform_from_pixman_f_transform(&t, &ft);
-    pixman_image_set_transform(s, &t);
-    pixman_image_set_filter(s, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-    pixman_image_set_repeat(s, PIXMAN_REPEAT_NONE);
+    transform_bench::MapThroughView(s, *view);
     for (auto _ : state) {
         pixman_image_composite32(PIXMAN_OP_SRC, s, nullptr, d, 0, 0, 0, 0, 0, 0, kViewW, kViewH);
         benchmark::DoNotOptimize(dst.data());

@@ -27,6 +27,7 @@
 #include "app/start/script_editor_screenshots.h"
 #include "app/start/settings_screenshots.h"
 #include "app/start/shortcut_screenshots.h"
+#include "app/start/transform_screenshots.h"
 #include "app/window/main_window.h"
 #include "app/window/main_window_docks.h"
 #include "brush/engine/brush_manager.h"
@@ -99,7 +100,9 @@ void scheduleBarScreenshots(MainWindow& window, const QString& folder) {
                         schedulePsdScreenshot(window, folder, [&window, folder] {
                             scheduleFilterDialogDScreenshots(window, folder, [&window, folder] {
                                 scheduleColourFilterScreenshots(window, folder, [&window, folder] {
-                                    scheduleDocumentScreenshots(window, folder);
+                                    scheduleTransformScreenshots(window, folder, [&window, folder] {
+                                        scheduleDocumentScreenshots(window, folder);
+                                    });
                                 });
                             });
                         });

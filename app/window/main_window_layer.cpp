@@ -457,6 +457,11 @@ void MainWindow::updateLayerMenu() {
                             f.action_LayerAlign3, f.action_LayerAlign4, f.action_LayerAlign5,
                             f.action_LayerAlign6, f.action_LayerAlign7, f.action_LayerAlign8})
         action->setEnabled(movable);
+    // The layers' pixels float in an open transform: nothing else turns or moves them meanwhile.
+    if (!c.TransformControlsEnabled())
+        for (QAction* action : {f.action_LayerVertically, f.action_LayerHorizontally,
+                                f.action_LayerRotateDeg, f.action_LayerMoveOfs})
+            action->setEnabled(false);
 }
 
 void MainWindow::onLayerMenu() {

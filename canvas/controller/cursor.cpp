@@ -232,6 +232,10 @@ int32_t TransformRules(TCursorContext& x, int32_t id) {
             id = kCursorForbidden;
             break;
     }
+    // A locked mesh neither moves nor turns: presses inside and outside do nothing.
+    if (transform && transform->mode == CTransform::kModeMesh && transform->GetMeshLock() &&
+        (h.hitPart == 1 || h.hitPart == 2))
+        id = kCursorForbidden;
     return id;
 }
 

@@ -124,8 +124,8 @@ bool KeshelCanvas::IsStrokeRunning() const {
 }
 
 bool KeshelCanvas::IsTransforming() const {
-    CTransform* tr = view ? view->GetTransform() : nullptr;
-    return tr && tr->inProgress;
+    const CTransform* tr = view ? view->GetTransform() : nullptr;
+    return tr && !tr->IsIdle();
 }
 
 bool KeshelCanvas::AnimateSelection(int phase) {
@@ -539,7 +539,8 @@ const CImage32& KeshelCanvas::RenderReduced(int width, int height,
         reinterpret_cast<const void*>((uintptr_t(uint32_t(undo->GetPosition())) << 32) ^
                                       (uintptr_t(uint32_t(undo->GetCount())) << 16) ^
                                       uintptr_t(uint32_t(undo->GetUndoneOffset())));
-    const bool noTransform = !IsTransforming();
+    const CTransform* transform = view->GetTransform();
+    const bool noTransform = !transform || transform->IsIdle();
     if (reuse && reducedImage.HasPixels() && link == reducedStateLink &&
         noTransform == reducedNoTransform && !GetEngine()->IsModified())
         return reducedImage;
@@ -555,7 +556,8 @@ const CImage32& KeshelCanvas::RenderReduced(int width, int height,
 const CImage32& KeshelCanvas::RenderReducedForBench(int width, int height, bool reuse) {
     CMangaReducedDrawOptions options;
     if (GetEngine()) options.background = GetDisplayBackground(*GetEngine());
-    options.showSelection = IsTransforming() ? 0 : 1;
+    const CTransform* transform = view ? view->GetTransform() : nullptr;
+    options.showSelection = !transform || transform->IsIdle() ? 1 : 0;
     options.includeDraft = 1;
     options.applyFlipX = 1;
     return RenderReduced(width, height, options, reuse);

@@ -69,6 +69,19 @@ auto LevelOf(Chain& chain, Base* base, int level) -> decltype(chain.GetLevel(1))
     return chain.GetLevel(level);
 }
 
+// A thread's own image of w x h, cleared; null when it cannot be had.
+template <class Tiled>
+Tiled* ClearedScratch(std::unique_ptr<Tiled>& image, int w, int h) {
+    if (!image) image.reset(new (std::nothrow) Tiled());
+    if (!image) return nullptr;
+    if (image->width != w || image->height != h) {
+        if (!image->Resize(w, h)) return nullptr;
+    } else {
+        image->ClearToDefault();
+    }
+    return image.get();
+}
+
 // One row of the compositor's per-slot scratch for vector layers, whose shapes have no
 // rasteriser yet: an empty image still goes through the context, as erasing codes act on it.
 Tiled32* EmptyScratch(int w, int h) {
@@ -155,7 +168,7 @@ public:
         CMangaViewLayerCache* cache = view ? view->GetLayerCache() : nullptr;
         layerCache = cache && cache->IsActive() ? cache : nullptr;
         const CTransform* tr = view ? view->GetTransform() : nullptr;
-        transformActive = tr && tr->inProgress;
+        transformActive = tr && !tr->IsIdle();
     }
 
     void DrawLayers();
@@ -170,6 +183,15 @@ private:
                               TPaintContext32& ctx);
     int Pos(double p) const { return ToTargetPosition(p, 0.0, scale); }
     const Tiled16* MaskLevel(const CMangaLayer& layer, int layerIndex) const;
+    // The transform entry of a layer while a transform runs, or null.
+    const TTransformEntry* TransformEntry(int layerIndex) const;
+    // The transform entry's copy of a layer's mask at this level, or null.
+    const Tiled16* MaskCopyLevel(const TTransformEntry& entry) const;
+    // A layer's mask carried through the transform's box into target pixels: the entry's copy
+    // at this level, or null.
+    const Tiled16* MovedMask(const TTransformEntry& entry);
+    // After the layer stack: masks moved alone show as grey over the target.
+    void DrawMovedMaskOverlays();
 
     CMangaView* view;
     CMangaEngine& document;
@@ -185,7 +207,67 @@ private:
     int activeIndex = -1;
     std::bitset<kDocumentMaxLayers> clipReady;
     TCompositeMaskList masks;
+    // The layer's masks for a source drawn at the target's origin (the transform preview):
+    // the folders' masks, and the layer's own enabled mask with its target position.
+    TCompositeMaskList previewMasks;
+    const Tiled16* ownMaskImage = nullptr;
+    int32_t ownMaskX = 0, ownMaskY = 0;
 };
+
+const TTransformEntry* CTileLayerWalk::TransformEntry(int layerIndex) const {
+    const CTransform* t = view ? view->GetTransform() : nullptr;
+    if (!t || t->IsIdle()) return nullptr;
+    const int e = t->FindEntry(layerIndex);
+    return e >= 0 ? t->GetEntry(e) : nullptr;
+}
+
+const Tiled16* CTileLayerWalk::MaskCopyLevel(const TTransformEntry& entry) const {
+    if (entry.mipMask) return LevelOf(*entry.mipMask, entry.workMask.get(), level);
+    return level == 0 ? entry.workMask.get() : nullptr;
+}
+
+const Tiled16* CTileLayerWalk::MovedMask(const TTransformEntry& entry) {
+    const CTransform& t = *view->GetTransform();
+    const Tiled16* src = MaskCopyLevel(entry);
+    thread_local TQuadList quads;
+    if (!src || !BuildPreviewQuads(t, src->width, src->height, rect.x, rect.y, scale, quads))
+        return nullptr;
+    thread_local std::unique_ptr<Tiled16> scratch;
+    Tiled16* moved = ClearedScratch(scratch, target->width, target->height);
+    if (!moved) return nullptr;
+    CQuadPlotter plotter;
+    plotter.quality = int32_t(view->GetRenderer()->filter);
+    for (const TQuadPoints& q : quads) DrawMappedQuad16(plotter, *moved, *src, nullptr, q);
+    return moved;
+}
+
+void CTileLayerWalk::DrawMovedMaskOverlays() {
+    const CMangaObjectList& layers = *document.GetLayers();
+    for (int i = 0; i < layers.GetCount() && i < kDocumentMaxLayers; ++i) {
+        const CMangaLayer* layer = document.GetLayer(i);
+        const TTransformEntry* entry = TransformEntry(i);
+        if (!layer || !entry || !layer->IsMaskEnabled()) continue;
+        bool pixelsTarget = false, maskTarget = false;
+        layer->GetTargets(pixelsTarget, maskTarget);
+        if (!maskTarget || pixelsTarget) continue;
+        const Tiled16* src = MaskCopyLevel(*entry);
+        thread_local TQuadList quads;
+        if (!src || !BuildPreviewQuads(*view->GetTransform(), src->width, src->height, rect.x,
+                                       rect.y, scale, quads))
+            continue;
+        thread_local std::unique_ptr<Tiled32> scratch;
+        Tiled32* grey = ClearedScratch(scratch, target->width, target->height);
+        if (!grey) return;
+        CQuadPlotter plotter;
+        plotter.colour = 0xFF808080u;
+        plotter.quality = int32_t(view->GetRenderer()->filter);
+        MapQuadList16(plotter, *grey, *src, quads, 1.0, 0.0, 0.0);
+        TPaintContext32 ctx;
+        InitPaintContext32ForSlot(ctx, kOpNormal, slot);
+        ctx.opacity = 255;
+        BltTiledWhole(ctx, *target, 0, 0, *grey, nullptr);
+    }
+}
 
 const Tiled16* CTileLayerWalk::MaskLevel(const CMangaLayer& layer, int layerIndex) const {
     CMangaLayerMask* mask = layer.GetMask();
@@ -218,6 +300,7 @@ void CTileLayerWalk::DrawLayers() {
         DrawLayer(i);
         GetGridProfiler().Stop(slot, 0);
     }
+    if (transformActive) DrawMovedMaskOverlays();
 }
 
 void CTileLayerWalk::DrawLayer(int i) {
@@ -298,6 +381,8 @@ void CTileLayerWalk::DrawLayer(int i) {
     const bool placed = Placeable(px) && Placeable(py);
 
     masks.clear();
+    previewMasks.clear();
+    ownMaskImage = nullptr;
     if (!layer.IsFolder()) {
         for (int32_t a : document.GetThroughAncestors(i, false)) {
             CMangaLayer* folder = document.GetLayer(a);
@@ -306,8 +391,10 @@ void CTileLayerWalk::DrawLayer(int i) {
             const Tiled16* image = MaskLevel(*folder, a);
             const double fx = std::floor((double(mask->GetOffsetX()) - rect.x) * scale);
             const double fy = std::floor((double(mask->GetOffsetY()) - rect.y) * scale);
-            if (image && placed && Placeable(fx) && Placeable(fy))
+            if (image && placed && Placeable(fx) && Placeable(fy)) {
                 masks.push_back({image, int32_t(px - fx), int32_t(py - fy)});
+                previewMasks.push_back({image, int32_t(-fx), int32_t(-fy)});
+            }
         }
     }
     const Tiled16* ownMask = nullptr;
@@ -324,8 +411,17 @@ void CTileLayerWalk::DrawLayer(int i) {
         my = std::floor(maskY * scale);
         const Tiled16* image = MaskLevel(layer, i);
         if (image && placed && Placeable(mx) && Placeable(my)) {
-            masks.push_back({image, int32_t(px - mx), int32_t(py - my)});
-            ownMask = image;
+            // A mask moved alone by the transform shows as its overlay: the layer stays
+            // unmasked in place meanwhile.
+            const bool movedAlone =
+                transformActive && maskTarget && !pixelsTarget && TransformEntry(i);
+            if (!movedAlone) {
+                masks.push_back({image, int32_t(px - mx), int32_t(py - my)});
+                ownMask = image;
+            }
+            ownMaskImage = image;
+            ownMaskX = int32_t(mx);
+            ownMaskY = int32_t(my);
         }
     }
 
@@ -413,7 +509,7 @@ void CTileLayerWalk::DrawLayer(int i) {
 void CTileLayerWalk::DrawTransformPreview(CMangaLayer& layer, int layerIndex, int kind,
                                           CImage32* dest, TPaintContext32& ctx) {
     const CTransform* t = view ? view->GetTransform() : nullptr;
-    if (!t || !t->IsActive()) return;
+    if (!t || t->IsIdle()) return;
     const int e = t->FindEntry(layerIndex);
     const TTransformEntry* entry = e >= 0 ? t->GetEntry(e) : nullptr;
     if (!entry) return;
@@ -452,14 +548,9 @@ void CTileLayerWalk::DrawTransformPreview(CMangaLayer& layer, int layerIndex, in
     }
     thread_local TQuadList quads;
     if (w <= 0 || h <= 0 || !BuildPreviewQuads(*t, w, h, rect.x, rect.y, scale, quads)) return;
-    thread_local std::unique_ptr<Tiled32> preview;
-    if (!preview) preview.reset(new (std::nothrow) Tiled32());
+    thread_local std::unique_ptr<Tiled32> scratch;
+    Tiled32* preview = ClearedScratch(scratch, target->width, target->height);
     if (!preview) return;
-    if (preview->width != target->width || preview->height != target->height) {
-        if (!preview->Resize(target->width, target->height)) return;
-    } else {
-        preview->ClearToDefault();
-    }
     CQuadPlotter plotter;
     plotter.colour = layer.GetColor();
     plotter.quality = int32_t(view->GetRenderer()->filter);
@@ -467,7 +558,20 @@ void CTileLayerWalk::DrawTransformPreview(CMangaLayer& layer, int layerIndex, in
     if (src64) MapQuadList64(plotter, *preview, *src64, quads, 1.0, 0.0, 0.0);
     if (src8) MapQuadList8(plotter, *preview, *src8, quads, 1.0, 0.0, 0.0);
     if (src1) MapQuadList1(plotter, *preview, *src1, quads, 1.0, 0.0, 0.0);
-    BltTiledWhole(ctx, *dest, 0, 0, *preview, masks.empty() ? nullptr : &masks);
+    // The preview lies at the target's origin. A mask moved with the pixels travels through
+    // the same box; a mask left in place keeps its own position.
+    thread_local TCompositeMaskList list;
+    list = previewMasks;
+    if (ownMaskImage) {
+        bool pixelsTarget = false, maskTarget = false;
+        layer.GetTargets(pixelsTarget, maskTarget);
+        if (maskTarget && entry->workMask) {
+            if (const Tiled16* moved = MovedMask(*entry)) list.push_back({moved, 0, 0});
+        } else {
+            list.push_back({ownMaskImage, -ownMaskX, -ownMaskY});
+        }
+    }
+    BltTiledWhole(ctx, *dest, 0, 0, *preview, list.empty() ? nullptr : &list);
 }
 
 void CTileLayerWalk::DrawPixels(CMangaLayer& layer, int layerIndex, int kind, CImage32* dest,

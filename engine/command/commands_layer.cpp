@@ -126,20 +126,19 @@ bool CMangaController::CanApplyLayerMask() const {
     return e && e->ActiveMaskEnabled();
 }
 
-// No free transform exists yet, so nothing is ever being transformed.
 bool CMangaController::CanConvertTo32() const {
     const CMangaEngine* e = GetEngine();
-    return e && !e->GetLayersToConvert(32).empty();
+    return e && !IsTransformPending() && !e->GetLayersToConvert(32).empty();
 }
 
 bool CMangaController::CanConvertTo8() const {
     const CMangaEngine* e = GetEngine();
-    return e && !e->GetLayersToConvert(8).empty();
+    return e && !IsTransformPending() && !e->GetLayersToConvert(8).empty();
 }
 
 bool CMangaController::CanConvertTo1() const {
     const CMangaEngine* e = GetEngine();
-    return e && !e->GetLayersToConvert(1).empty();
+    return e && !IsTransformPending() && !e->GetLayersToConvert(1).empty();
 }
 
 bool CMangaController::CanFlipLayer() const {

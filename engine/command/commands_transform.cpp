@@ -16,6 +16,7 @@
 #include "engine/command/transform_layers.h"
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
+#include "engine/history/undo_tiles.h"
 #include "engine/layer/geometry/transform_growth.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
@@ -322,23 +323,29 @@ int CMangaController::CommitTransform(int interpolation, bool includeHidden,
     if (!doc || !undo || !t || !t->IsActive()) return 0;
     FinishLiquify();
     CWaitCursorScope cursor;
-    RestoreTransformLayers(*t, *doc, view);
     if (!t->IsModified()) {
+        RestoreTransformLayers(*t, *doc, view);
         t->End();
         return 0;
     }
     const bool travels = t->SelectionTravels();
     CMangaSelection* selection = doc->GetSelection(doc->currentSelection);
     const bool selected = selection && selection->IsSelected();
-    const std::vector<int32_t> targets = StepTargets(*doc, *t);
     bool pushed = false;
-    if (targets.size() == 1 && travels && selection) {
-        pushed =
-            undo->PushLayerSelect(doc->GetLayer(targets[0]), targets[0], selection, "Transform");
-    } else if (targets.size() == 1) {
-        pushed = undo->PushLayer(doc->GetLayer(targets[0]), targets[0], "Transform");
-    } else if (!targets.empty()) {
-        pushed = undo->PushLayers(doc, targets, travels, "Transform");
+    {
+        // The step takes the tiles the capture kept, as they are, instead of packing the layers
+        // again: they are the pixels it gives back.
+        CUndoTileDonation donation;
+        RestoreTransformLayers(*t, *doc, view, &donation);
+        const std::vector<int32_t> targets = StepTargets(*doc, *t);
+        if (targets.size() == 1 && travels && selection) {
+            pushed = undo->PushLayerSelect(doc->GetLayer(targets[0]), targets[0], selection,
+                                           "Transform");
+        } else if (targets.size() == 1) {
+            pushed = undo->PushLayer(doc->GetLayer(targets[0]), targets[0], "Transform");
+        } else if (!targets.empty()) {
+            pushed = undo->PushLayers(doc, targets, travels, "Transform");
+        }
     }
     if (!pushed) {
         t->End();
@@ -366,6 +373,22 @@ int CMangaController::CommitTransform(int interpolation, bool includeHidden,
     t->End();
     doc->SetModified();
     return LAYER | OBJECT | NAVI_R | CHILD;
+}
+
+bool CMangaController::IsTransformPending() const {
+    const CTransform* t = view ? view->GetTransform() : nullptr;
+    return t && t->IsActive() && !t->IsApplied();
+}
+
+bool CMangaController::TransformControlsEnabled() const {
+    return !IsTransformPending();
+}
+
+bool CMangaController::TransformCommitEnabled() const {
+    if (IsTransformPending()) return false;
+    if (pendingNudge) return true;
+    const CTransform* t = view ? view->GetTransform() : nullptr;
+    return t && t->IsFreeMode() && t->IsApplied() && (t->GetX() != 0.0 || t->GetY() != 0.0);
 }
 
 void CMangaController::NudgeSelectedPixels(int dx, int dy) {

@@ -87,6 +87,13 @@ public:
     bool CanConvertTo1() const;
     bool CanFlipLayer() const;
     bool HasMovableContent() const;
+    // A transform of the view is open and its pixels float unapplied (conversions wait for it).
+    bool IsTransformPending() const;
+    // The controls that act on the transformed layers: on unless a transform floats unapplied.
+    bool TransformControlsEnabled() const;
+    // Committing a floating move: on with a nudge waiting, or an applied free move that moved;
+    // never while a transform floats unapplied.
+    bool TransformCommitEnabled() const;
 
     // kind 0..15 (see the layer kinds of the Layer menu); below puts the new layer under the
     // active one instead of above. The new layer becomes active. Kind 10 (a 3D scene) is not

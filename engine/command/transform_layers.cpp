@@ -9,6 +9,7 @@
 #include "engine/command/document_view.h"
 #include "engine/command/transform_cover_internal.h"
 #include "engine/document/document.h"
+#include "engine/history/undo_tiles.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/selection/selection.h"
@@ -71,6 +72,28 @@ void MoveTilesBack(Tile& image, Tile& keep, const TRect& rect) {
             image.fills[i] = keep.fills[i];
             keep.tiles[i] = nullptr;
         }
+}
+
+// Copies the kept tiles back into image, replacing what is there, without counting the change;
+// the keep stays whole. A tile that cannot be had is moved back instead, so the image always
+// ends as the keep was.
+template <class Tile>
+void CopyTilesBack(Tile& image, Tile& keep, const TRect& rect) {
+    if (keep.width != image.width || keep.height != image.height) return;
+    int c0, r0, c1, r1;
+    if (!TileSpan(image, rect, c0, r0, c1, r1)) return;
+    const bool counted = image.noCount;
+    image.noCount = true;
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c) {
+            if (image.CopyTile(c, r, keep)) continue;
+            const int i = c + r * image.columns;
+            delete image.tiles[i];
+            image.tiles[i] = keep.tiles[i];
+            image.fills[i] = keep.fills[i];
+            keep.tiles[i] = nullptr;
+        }
+    image.noCount = counted;
 }
 
 // The w x h copy of image at (x, y) (image coordinates), kept to the selection's part when there
@@ -162,31 +185,47 @@ bool KeepLayer(const CMangaLayer& layer, const TRect& source, bool pixels, bool 
     return true;
 }
 
-// The kept tiles back in the layer; the keep is used up (a second restore does nothing).
-void PutLayerBack(CMangaLayer& layer, TTransformKeep& keep) {
+template <class Tile>
+void PutTilesBack(Tile& image, std::unique_ptr<Tile>& keep, const TRect& rect,
+                  CUndoTileDonation* donation) {
+    if (!donation) {
+        MoveTilesBack(image, *keep, rect);
+        keep.reset();
+        return;
+    }
+    CopyTilesBack(image, *keep, rect);
+    donation->Offer(image, *keep);
+}
+
+// The kept tiles back in the layer. Without a donation the keep is used up (a second restore
+// does nothing); with one the layer gets copies and the keep is offered to the next history
+// step, which takes its tiles instead of saving the layer's.
+void PutLayerBack(CMangaLayer& layer, TTransformKeep& keep, CUndoTileDonation* donation) {
     bool changed = true;
     if (keep.image64 && layer.GetKind() == kLayer64bpp) {
-        MoveTilesBack(layer.GetImage64(), *keep.image64, keep.rect);
+        PutTilesBack(layer.GetImage64(), keep.image64, keep.rect, donation);
     } else if (keep.image32 && layer.Is32bppOrPen()) {
-        MoveTilesBack(layer.GetImage32(), *keep.image32, keep.rect);
+        PutTilesBack(layer.GetImage32(), keep.image32, keep.rect, donation);
     } else if (keep.image8 && layer.Is8bpp()) {
-        MoveTilesBack(layer.GetImage8(), *keep.image8, keep.rect);
+        PutTilesBack(layer.GetImage8(), keep.image8, keep.rect, donation);
     } else if (keep.image1 && layer.Is1bpp()) {
-        MoveTilesBack(layer.GetImage1(), *keep.image1, keep.rect);
+        PutTilesBack(layer.GetImage1(), keep.image1, keep.rect, donation);
     } else {
         changed = false;
     }
-    keep.image64.reset();
-    keep.image32.reset();
-    keep.image8.reset();
-    keep.image1.reset();
+    if (!donation) {
+        keep.image64.reset();
+        keep.image32.reset();
+        keep.image8.reset();
+        keep.image1.reset();
+    }
     if (changed) layer.UpdateCacheRect(keep.rect);
     if (keep.mask && layer.GetMask()) {
         CMangaLayerMask& m = *layer.GetMask();
-        MoveTilesBack(m.image, *keep.mask, keep.maskRect);
+        PutTilesBack(m.image, keep.mask, keep.maskRect, donation);
         m.UpdateRect(keep.maskRect);
     }
-    keep.mask.reset();
+    if (!donation) keep.mask.reset();
 }
 
 // Erases what the capture takes from a raster layer's pixels (1, 8, 32, 64 bits; a pen layer
@@ -374,14 +413,15 @@ bool StartTransform(CTransform& transform, CMangaEngine& document, ETransformSta
     return true;
 }
 
-void RestoreTransformLayers(CTransform& transform, CMangaEngine& document,
-                            CMangaDocumentView* view) {
+void RestoreTransformLayers(CTransform& transform, CMangaEngine& document, CMangaDocumentView* view,
+                            CUndoTileDonation* donation) {
     for (int i = 0; i < transform.EntryCount(); ++i) {
         TTransformEntry& e = *transform.GetEntry(i);
-        if (CMangaLayer* layer = document.GetLayerById(e.layerId)) PutLayerBack(*layer, e.keep);
+        if (CMangaLayer* layer = document.GetLayerById(e.layerId))
+            PutLayerBack(*layer, e.keep, donation);
         for (TTransformKeep& keep : e.folderKeeps)
             if (CMangaLayer* inner = document.GetLayerById(keep.layerId))
-                PutLayerBack(*inner, keep);
+                PutLayerBack(*inner, keep, donation);
     }
     NotifyLayer(view, transform.GetSourceRect());
 }

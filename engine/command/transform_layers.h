@@ -9,6 +9,7 @@ struct TRect;
 class CMangaDocumentView;
 class CMangaEngine;
 class CTransform;
+class CUndoTileDonation;
 
 enum class ETransformStart : int {
     kMove = 0,     // selected pixels moved by a tool or the arrow keys
@@ -39,8 +40,12 @@ bool StartTransform(CTransform& transform, CMangaEngine& document, ETransformSta
 // the document is passed over); the folder entries' layers likewise. The tiles are moved, not
 // copied, so a restore needs no memory and cannot fail; a second restore does nothing. The work
 // copies and the state stay for the commit to render from.
-void RestoreTransformLayers(CTransform& transform, CMangaEngine& document,
-                            CMangaDocumentView* view);
+//
+// With a donation the layers get copies instead (a tile that cannot be had is moved) and the
+// kept tiles are offered to the history step saved while the donation is open, so the step
+// takes them as they are rather than packing the layers again.
+void RestoreTransformLayers(CTransform& transform, CMangaEngine& document, CMangaDocumentView* view,
+                            CUndoTileDonation* donation = nullptr);
 
 // Restore, then End: the layers are exactly as before the start. Nothing for an idle transform.
 void CancelTransform(CTransform& transform, CMangaEngine& document, CMangaDocumentView* view);

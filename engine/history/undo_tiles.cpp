@@ -102,7 +102,10 @@ void WriteCounter(CBitStream& s, uint64_t counter) {
     s.WriteInt32(static_cast<int32_t>(static_cast<uint32_t>(counter >> 32)));
 }
 
-// One parsed record; payload points into the store's buffer.
+// The innermost open donation of this thread.
+thread_local CUndoTileDonation* gDonation = nullptr;
+
+// One parsed record; payload points into the store's buffer (or an adopted tile).
 struct TRecord {
     int col = 0;
     int row = 0;
@@ -222,11 +225,35 @@ template <class Pixel>
 int64_t RecordBytes(const TSaveCell& cell) {
     int64_t n = 20;  // column, row, kind, counter
     if (cell.kind == Kinds::kKindUniform) n += (sizeof(Pixel) + 3) / 4 * 4;
+    if (cell.kind == Kinds::kKindAdopted) n += 4;
     if (cell.payload) n += 4 + (static_cast<int64_t>(cell.payloadSize) + 3) / 4 * 4;
     return n;
 }
 
 }  // namespace
+
+CUndoTileDonation::CUndoTileDonation() : outer(gDonation) {
+    gDonation = this;
+}
+
+CUndoTileDonation::~CUndoTileDonation() {
+    gDonation = outer;
+}
+
+template <class T>
+void CUndoTileDonation::Offer(const CImageTile<T, 128>& image, CImageTile<T, 128>& donor) {
+    if (donor.width != image.width || donor.height != image.height) return;
+    offers.push_back(TOffer{&image, &donor, CImageTile<T, 128>::kBitsPerPixel});
+}
+
+template <class T>
+CImageTile<T, 128>* CUndoTileDonation::DonorFor(const CImageTile<T, 128>& image) {
+    for (CUndoTileDonation* d = gDonation; d; d = d->outer)
+        for (const TOffer& o : d->offers)
+            if (o.image == &image && o.bits == CImageTile<T, 128>::kBitsPerPixel)
+                return static_cast<CImageTile<T, 128>*>(o.donor);
+    return nullptr;
+}
 
 void SetUndoTileThreading(TTileThreading threading) {
     gThreading.store(threading, std::memory_order_relaxed);
@@ -241,13 +268,15 @@ CMangaUndoTiles<T>::~CMangaUndoTiles() = default;
 
 template <class T>
 int64_t CMangaUndoTiles<T>::GetMemorySize() const {
-    return stream ? stream->GetCapacity() : 0;
+    constexpr int64_t kTileBytes = Image::kTileRowBytes * kTile + sizeof(T);
+    return (stream ? stream->GetCapacity() : 0) + static_cast<int64_t>(adopted.size()) * kTileBytes;
 }
 
 template <class T>
 void CMangaUndoTiles<T>::Drop() {
     // The stream's failure is sticky, so a fresh one replaces it.
     stream.reset(new (std::nothrow) CBitStream(kStoreChunk));
+    adopted.clear();
     length = 0;
     saved = false;
 }
@@ -305,6 +334,15 @@ bool CMangaUndoTiles<T>::SaveCells(const Image& image, const int* cells, int cou
         return false;
     }
     std::vector<TSaveCell> list(static_cast<size_t>(count));
+    // A donor's tiles are taken as they are (their cells are settled already); without the room
+    // to list them the save packs them like any other.
+    Image* donor = CUndoTileDonation::DonorFor(image);
+    std::vector<std::unique_ptr<T>> taken;
+    if (donor && !AllocationAllowed()) donor = nullptr;
+    if (donor) {
+        taken.reserve(static_cast<size_t>(count));
+        if (taken.capacity() < static_cast<size_t>(count)) donor = nullptr;
+    }
     int pixelTiles = 0;
     for (int i = 0; i < count; ++i) {
         TSaveCell& cell = list[static_cast<size_t>(i)];
@@ -312,6 +350,14 @@ bool CMangaUndoTiles<T>::SaveCells(const Image& image, const int* cells, int cou
         cell.row = cells[2 * i + 1];
         cell.counter = image.GetCounter(cell.col, cell.row);
         cell.value = image.GetTileFill(cell.col, cell.row);
+        if (donor && donor->IsTileAllocated(cell.col, cell.row)) {
+            T*& tile = donor->tiles[cell.col + cell.row * donor->columns];
+            cell.kind = kKindAdopted;
+            cell.value = taken.size();
+            taken.emplace_back(tile);
+            tile = nullptr;
+            continue;
+        }
         if (image.IsTileAllocated(cell.col, cell.row)) {
             cell.pixels = image.tiles[cell.col + cell.row * image.columns]->pixels;
             ++pixelTiles;
@@ -348,9 +394,10 @@ bool CMangaUndoTiles<T>::SaveCells(const Image& image, const int* cells, int cou
     std::vector<int> busy;
     busy.reserve(static_cast<size_t>(pixelTiles));
     for (int i = 0; i < count; ++i) {
-        if (list[static_cast<size_t>(i)].pixels)
+        const TSaveCell& cell = list[static_cast<size_t>(i)];
+        if (cell.pixels)
             busy.push_back(i);
-        else
+        else if (cell.kind != kKindAdopted)
             settle(i, 0);
     }
     RunTileQueue(pixelTiles, runners, [&](int k, int slot) { settle(busy[k], slot); });
@@ -358,6 +405,7 @@ bool CMangaUndoTiles<T>::SaveCells(const Image& image, const int* cells, int cou
 
     int64_t total = 4;
     for (const TSaveCell& cell : list) total += RecordBytes<Pixel>(cell);
+    // A failed save gives the taken tiles up: the image still holds the same pixels.
     if (failed.load() || total > INT_MAX) {
         Drop();
         return false;
@@ -376,6 +424,7 @@ bool CMangaUndoTiles<T>::SaveCells(const Image& image, const int* cells, int cou
         s.WriteInt32(cell.kind);
         WriteCounter(s, cell.counter);
         if (cell.kind == kKindUniform) WriteValue(s, static_cast<Pixel>(cell.value));
+        if (cell.kind == kKindAdopted) s.WriteInt32(static_cast<int32_t>(cell.value));
         if (cell.payload) {
             s.WriteInt32(cell.payloadSize);
             s.WriteBytes(cell.payload, cell.payloadSize);
@@ -387,6 +436,7 @@ bool CMangaUndoTiles<T>::SaveCells(const Image& image, const int* cells, int cou
         Drop();
         return false;
     }
+    adopted = std::move(taken);
     length = static_cast<int>(total);
     saved = true;
     return true;
@@ -425,6 +475,14 @@ bool CMangaUndoTiles<T>::Restore(Image& image) const {
                 rec.value = v;
                 break;
             }
+            case kKindAdopted: {
+                int32_t index = 0;
+                if (!reader.Int(index) || index < 0 || index >= static_cast<int>(adopted.size()))
+                    return false;
+                rec.payload = adopted[static_cast<size_t>(index)]->pixels;
+                rec.payloadSize = kRaw;
+                break;
+            }
             case kKindStored:
             case kKindCompressed:
                 if (!reader.Int(size) || size <= 0 || size > kRaw) return false;
@@ -443,7 +501,7 @@ bool CMangaUndoTiles<T>::Restore(Image& image) const {
 
     std::vector<const TRecord*> pixelRecords;
     for (const TRecord& rec : list)
-        if (rec.kind == kKindStored || rec.kind == kKindCompressed) pixelRecords.push_back(&rec);
+        if (rec.payload) pixelRecords.push_back(&rec);
     const int pixelCount = static_cast<int>(pixelRecords.size());
     const int runners =
         ChooseRunners(threading, pixelCount, static_cast<int64_t>(pixelCount) * kRaw);
@@ -494,7 +552,7 @@ bool CMangaUndoTiles<T>::Restore(Image& image) const {
     RunTileQueue(pixelCount, runners, [&](int k, int) {
         const TRecord& rec = *pixelRecords[static_cast<size_t>(k)];
         uint8_t* pixels = image.tiles[rec.col + rec.row * image.columns]->pixels;
-        if (rec.kind == kKindStored)
+        if (rec.kind != kKindCompressed)
             std::memcpy(pixels, rec.payload, kRaw);
         else if (fastlz_decompress_one_pass(rec.payload, rec.payloadSize, pixels, kRaw) != kRaw)
             damaged[static_cast<size_t>(k)] = 1;
@@ -512,6 +570,16 @@ bool CMangaUndoTiles<T>::Restore(Image& image) const {
     }
     return whole;
 }
+
+#define NEET_UNDO_DONATION(T)                                                                  \
+    template void CUndoTileDonation::Offer<T>(const CImageTile<T, 128>&, CImageTile<T, 128>&); \
+    template CImageTile<T, 128>* CUndoTileDonation::DonorFor<T>(const CImageTile<T, 128>&);
+NEET_UNDO_DONATION(CImage1)
+NEET_UNDO_DONATION(CImage8)
+NEET_UNDO_DONATION(CImage16)
+NEET_UNDO_DONATION(CImage32)
+NEET_UNDO_DONATION(CImage64)
+#undef NEET_UNDO_DONATION
 
 template class CMangaUndoTiles<CImage1>;
 template class CMangaUndoTiles<CImage8>;

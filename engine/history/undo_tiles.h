@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "base/geometry/rect.h"
 
@@ -27,6 +28,35 @@ enum class TTileThreading { kAuto, kSerial, kParallel };
 // (kAuto, the default: by the amount of work). Lets a test run whole history steps both ways.
 void SetUndoTileThreading(TTileThreading threading);
 
+// Tiles a save may take over instead of packing its own: while a donation is open on a thread,
+// every save on that thread of an offered image takes the donor's allocated tiles at the cells it
+// saves and keeps them as they are, leaving those cells of the donor unallocated. The donor must
+// hold, at every allocated cell, exactly the pixels the image holds there (a copy kept before an
+// edit that was then put back). Offers hold pointers: the images outlive the donation.
+class CUndoTileDonation {
+public:
+    CUndoTileDonation();
+    ~CUndoTileDonation();
+    CUndoTileDonation(const CUndoTileDonation&) = delete;
+    CUndoTileDonation& operator=(const CUndoTileDonation&) = delete;
+
+    // A donor of another size than the image is passed over.
+    template <class T>
+    void Offer(const CImageTile<T, 128>& image, CImageTile<T, 128>& donor);
+    // The donor offered for image on this thread, or null.
+    template <class T>
+    static CImageTile<T, 128>* DonorFor(const CImageTile<T, 128>& image);
+
+private:
+    CUndoTileDonation* outer = nullptr;
+    struct TOffer {
+        const void* image;
+        void* donor;
+        int bits;
+    };
+    std::vector<TOffer> offers;
+};
+
 // One store per tile depth; T is the tile image class (CImage1 ... CImage64).
 template <class T>
 class CMangaUndoTiles {
@@ -36,6 +66,8 @@ public:
     // Record kinds in the stream.
     static constexpr int kKindStored = 0;
     static constexpr int kKindCompressed = 1;
+    // A tile taken over from a donor, kept beside the records; the record holds its index.
+    static constexpr int kKindAdopted = 2;
     static constexpr int kKindEmpty = 128;
     static constexpr int kKindUniform = 255;
 
@@ -61,8 +93,11 @@ public:
 
     bool IsSaved() const { return saved; }
     int64_t GetMode() const { return mode; }
-    // Bytes of the stream's buffer (what the history counts against its budget).
+    // Bytes of the stream's buffer and of the tiles taken over (what the history counts against
+    // its budget).
     int64_t GetMemorySize() const;
+    // Tiles the last save took over from a donor.
+    int GetAdoptedCount() const { return static_cast<int>(adopted.size()); }
     // Bytes of records written by the last save.
     int GetStoredBytes() const { return length; }
     // The records, for writers that keep stores elsewhere (and tests that damage them).
@@ -78,6 +113,7 @@ public:
 
 private:
     std::unique_ptr<CBitStream> stream;
+    std::vector<std::unique_ptr<T>> adopted;
     int length = 0;
     bool failAllocations = false;
     TTileThreading threading = TTileThreading::kAuto;

@@ -74,6 +74,8 @@ public:
     // Frees the entries and ends the transform; the layers are not restored.
     void End();
     bool IsActive() const { return inProgress; }
+    // No transform in progress: what the canvas's reduced copies and the view renderer ask.
+    bool IsIdle() const { return !inProgress; }
     bool IsStartedByMove() const { return startedByMove; }
     bool IsCut() const { return cutSource; }
     const TRect& GetSourceRect() const { return sourceRect; }

@@ -3,8 +3,10 @@
 // rotate and scale the box, one undo state each; the strip's Cancel and Undo past the first
 // edit give the layers back exactly and hide the strips; nothing starts on an empty layer.
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -193,6 +195,97 @@ TEST_F(TransformWindowTest, MeshStripSizesTheMeshAndUntouchedOkRecordsNothing) {
     EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));
 }
 
+// Each size picked on the mesh strip (Home and End on its boxes; the arrows are the window's
+// nudges) is one state of the open transform, the 1 x 1 rule's second change included: n edits
+// take n undos, and the next one cancels the transform.
+TEST_F(TransformWindowTest, MeshSizeEditsPushOneStateEachAndUndoStepsBackThroughThem) {
+    WidgetCanvas* canvas = StrokedDocument();
+    ASSERT_NE(canvas, nullptr);
+    const neet::TDocumentDigest before = DocDigest(canvas);
+    Trigger(window->form()->action_SelectMesh);
+    neet::CTransform* t = Transform(canvas);
+    ASSERT_TRUE(t->IsActive());
+    ASSERT_EQ(t->HistorySize(), 1);
+    struct TEdit {
+        QComboBox* box;
+        Qt::Key key;
+        int columns, rows;
+    };
+    const TEdit edits[] = {
+        {MeshStrip()->columnBox(), Qt::Key_End, 13, 5},
+        {MeshStrip()->rowBox(), Qt::Key_Home, 13, 2},
+        // One cell across while one down: the rows go to two cells in the same edit.
+        {MeshStrip()->columnBox(), Qt::Key_Home, 2, 3},
+    };
+    std::vector<std::pair<int, int>> sizes = {{5, 5}};
+    for (const TEdit& e : edits) {
+        QTest::keyClick(e.box, e.key);
+        sizes.emplace_back(t->GetMeshColumns(), t->GetMeshRows());
+        EXPECT_EQ(sizes.back(), std::make_pair(e.columns, e.rows));
+        EXPECT_EQ(t->HistorySize(), int(sizes.size()));
+    }
+    for (size_t i = sizes.size() - 1; i > 0; --i) {
+        Trigger(window->form()->action_EditUndo);
+        ASSERT_TRUE(canvas->canvas()->IsTransforming());
+        EXPECT_EQ(std::make_pair(t->GetMeshColumns(), t->GetMeshRows()), sizes[i - 1]);
+    }
+    Trigger(window->form()->action_EditUndo);
+    Settle();
+    EXPECT_FALSE(canvas->canvas()->IsTransforming());
+    EXPECT_FALSE(MeshStrip()->isVisible());
+    EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)))
+        << neet::DescribeDigestDifference(before, DocDigest(canvas));
+}
+
+// While a transform floats unapplied the Layer menu leaves its layers alone (flips, the turn by
+// an angle, the move, the depth conversions); a locked mesh shows the forbidden cursor inside and
+// outside, where presses do nothing, but not on its points.
+TEST_F(TransformWindowTest, AnOpenTransformGatesTheLayerMenuAndALockedMeshForbidsMoves) {
+    WidgetCanvas* canvas = StrokedDocument();
+    ASSERT_NE(canvas, nullptr);
+    MainWindowForm& f = *window->form();
+    const QAction* gated[] = {f.action_LayerVertically, f.action_LayerHorizontally,
+                              f.action_LayerRotateDeg, f.action_LayerMoveOfs,
+                              f.action_LayerConvert8};
+    const auto expectGated = [&](bool enabled) {
+        window->updateLayerMenu();
+        for (const QAction* a : gated)
+            EXPECT_EQ(a->isEnabled(), enabled) << a->objectName().toStdString();
+    };
+    expectGated(true);
+    Trigger(f.action_SelectMesh);
+    neet::CTransform* t = Transform(canvas);
+    ASSERT_TRUE(t->IsActive());
+    expectGated(false);
+
+    // Two rows of points: the box's centre lies inside the mesh, away from every point.
+    QTest::keyClick(MeshStrip()->rowBox(), Qt::Key_Home);
+    ASSERT_EQ(t->GetMeshRows(), 2);
+    const auto hover = [&](double x, double y) {
+        const QPointF p = ToView(canvas, x, y);
+        QMouseEvent move(QEvent::MouseMove, p, canvas->mapToGlobal(p.toPoint()), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &move);
+        EXPECT_TRUE(Drain(canvas));
+        Settle();
+        return canvas->lastCursorId();
+    };
+    const QPointF c = Centre(canvas);
+    const neet::TPoint2 corner = *t->GetMeshPoint(0, 0);
+    EXPECT_EQ(hover(c.x(), c.y()), 5);
+    QTest::mouseClick(MeshStrip()->lockBox(), Qt::LeftButton);
+    ASSERT_TRUE(t->GetMeshLock());
+    EXPECT_EQ(hover(c.x(), c.y()), 1);
+    EXPECT_EQ(hover(1.0, 1.0), 1);
+    EXPECT_EQ(hover(corner.x, corner.y), 50);
+    QTest::mouseClick(MeshStrip()->lockBox(), Qt::LeftButton);
+    EXPECT_EQ(hover(1.0, 1.0), 6);
+
+    MeshStrip()->cancelButton()->click();
+    Settle();
+    expectGated(true);
+}
+
 TEST_F(TransformWindowTest, OkAndTheMenuAgainCommitOneTransformStepThatUndoesExactly) {
     WidgetCanvas* canvas = StrokedDocument();
     ASSERT_NE(canvas, nullptr);
@@ -299,6 +392,77 @@ TEST_F(TransformWindowTest, TheFreePreviewAtFullSizeShowsThePixelsTheCommitWrite
         for (size_t i = 0; i < preview.size(); ++i) differing += preview[i] != committed[i];
         EXPECT_EQ(differing, 0);
         Trigger(window->form()->action_EditUndo);
+    }
+}
+
+// A masked layer's preview, rendered tile by tile away from the document's origin: a mask that
+// moves with the pixels travels through the box, a mask left in place stays put, and either way
+// the preview shows what the commit writes; a mask moved alone shows as grey over the layer,
+// which stays unmasked in place.
+TEST_F(TransformWindowTest, TheMaskedPreviewTileByTileShowsWhatTheCommitWrites) {
+    WidgetCanvas* canvas = StrokedDocument();
+    ASSERT_NE(canvas, nullptr);
+    neet::CMangaEngine& doc = *canvas->engine();
+    const int w = doc.GetWidth(), h = doc.GetHeight();
+    // Four tiles of the target, each rendered on its own.
+    const auto render = [&] {
+        std::vector<uint32_t> pixels(size_t(w) * size_t(h), 0u);
+        for (int ty = 0; ty < 2; ++ty)
+            for (int tx = 0; tx < 2; ++tx) {
+                const neet::TRect r(tx * w / 2, ty * h / 2, w / 2, h / 2);
+                neet::CImage32 out(r.w, r.h);
+                neet::FillRect(out, 0, 0, r.w, r.h, 0u);
+                canvas->view()->GetRenderer()->RenderLayers(&out, r, 0, 1.0, -1);
+                for (int y = 0; y < r.h; ++y)
+                    for (int x = 0; x < r.w; ++x)
+                        pixels[size_t(r.y + y) * size_t(w) + size_t(r.x + x)] =
+                            neet::GetPixel(out, x, y);
+            }
+        return pixels;
+    };
+    const auto differing = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+        int n = 0;
+        for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+        return n;
+    };
+    enum EMask { kLinked, kPixelsOnly, kMaskOnly };
+    for (EMask kind : {kLinked, kPixelsOnly, kMaskOnly}) {
+        SCOPED_TRACE(int(kind));
+        neet::CMangaLayer& layer = *doc.GetLayer(doc.layers.GetCurrent());
+        ASSERT_NE(layer.AddMask(), nullptr);
+        // Clear on the left half, full on the right.
+        layer.GetMask()->image.FillRect(0, 0, 32, h, 0);
+        layer.GetMask()->image.FillRect(32, 0, w - 32, h, 65535);
+        layer.GetMask()->OnUpdate();
+        layer.SetMaskLink(kind == kLinked ? 1 : 0);
+        layer.SetEditTarget(kind == kMaskOnly ? 1 : 0);
+        layer.OnUpdate();
+        canvas->relayout();
+        const std::vector<uint32_t> still = render();
+
+        Trigger(window->form()->action_SelectTransform);
+        ASSERT_TRUE(canvas->canvas()->IsTransforming());
+        FreeStrip()->onFilterSelect(0);
+        const QPointF m = Centre(canvas);
+        DragDoc(canvas, m.x(), m.y(), m.x() + 5, m.y() + 7);
+        const std::vector<uint32_t> preview = render();
+        if (kind == kMaskOnly) {
+            // Opaque grey where the moved mask is full: (40, 30) shows the mask's (35, 23).
+            EXPECT_EQ(preview[size_t(30) * size_t(w) + 40], 0xFF808080u);
+            // None where it is clear, or where it never reaches.
+            EXPECT_NE(preview[size_t(30) * size_t(w) + 20], 0xFF808080u);
+            EXPECT_EQ(preview[0], still[0]);
+            FreeStrip()->cancelButton()->click();
+        } else {
+            FreeStrip()->okButton()->click();
+            Settle();
+            ASSERT_FALSE(canvas->canvas()->IsTransforming());
+            EXPECT_EQ(differing(preview, render()), 0);
+            Trigger(window->form()->action_EditUndo);
+        }
+        Settle();
+        layer.RemoveMask();
+        layer.OnUpdate();
     }
 }
 

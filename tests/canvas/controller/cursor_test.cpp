@@ -465,10 +465,11 @@ TEST(Cursor, SelectionTools) {
 }
 
 TEST(Cursor, FreeTransform) {
-    const auto part = [](int hit, int handle, int mode) {
+    const auto part = [](int hit, int handle, int mode, bool locked = false) {
         return [=](TControllerDoc& t) {
             t.view->GetTransform()->inProgress = true;
             t.view->GetTransform()->mode = mode;
+            t.view->GetTransform()->SetMeshLock(locked);
             t.ctl->transformHover.hitPart = hit;
             t.ctl->transformHover.handle = handle;
         };
@@ -482,6 +483,10 @@ TEST(Cursor, FreeTransform) {
         {"side handle of a distortion", part(0, 7, CTransform::kModeDistort), kCursorMoveAll},
         {"inside", part(1, -1, CTransform::kModeMesh), kCursorMove},
         {"outside", part(2, -1, CTransform::kModeFree), kCursorRotate},
+        {"inside a locked mesh", part(1, -1, CTransform::kModeMesh, true), kCursorForbidden},
+        {"outside a locked mesh", part(2, -1, CTransform::kModeMesh, true), kCursorForbidden},
+        {"mesh point of a locked mesh", part(0, 6, CTransform::kModeMesh, true), kCursorMoveAll},
+        {"locked, but a free box", part(1, -1, CTransform::kModeFree, true), kCursorMove},
     });
 }
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "engine/command/transform_layers.h"
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
+#include "engine/history/undo_payload.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/selection/selection.h"
@@ -108,6 +110,68 @@ TEST(CommitTransform, AMoveLeavesTransparencyAndUndoesExactly) {
     EXPECT_EQ(Pixel32(l, 150, 110), 0u);
     EXPECT_EQ(l.GetPixelBoundsInDocument(), TRect(110, 100, 40, 20));
     ExpectUndoRedo(*d, before);
+}
+
+// Tiles the newest step took over from the transform's kept copies, over its layer payloads.
+int TakenTiles(CMangaUndo& undo) {
+    const std::vector<int> slots = undo.GetUndoableSlots();
+    if (slots.empty()) return 0;
+    const CMangaUndoItem& item = *undo.GetUndoItem(slots.back());
+    std::vector<const CMangaUndoLayer*> payloads;
+    if (item.layerCopy) payloads.push_back(item.layerCopy.get());
+    if (item.document)
+        for (const auto& p : item.document->layers) payloads.push_back(p.get());
+    int n = 0;
+    for (const CMangaUndoLayer* p : payloads) {
+        if (p->tiles32) n += p->tiles32->GetAdoptedCount();
+        if (p->maskTiles) n += p->maskTiles->GetAdoptedCount();
+    }
+    return n;
+}
+
+// The step keeps the tiles the capture took, as they are, instead of packing the layers again,
+// and counts them against the history's budget; undo and redo stay exact, back and forth.
+TEST(CommitTransform, TheStepKeepsTheCapturedTilesAsTheyAre) {
+    struct TCase {
+        const char* what;
+        bool selection;
+        bool twoLayers;
+        bool mask;
+        int pixelTiles, maskTiles;
+    };
+    // The block (100, 100, 40, 20) reaches tiles (0, 0) and (1, 0); so does the mask's square.
+    const TCase cases[] = {
+        {"one layer", false, false, false, 2, 0},
+        {"with a selection", true, false, false, 2, 0},
+        {"with a linked mask", false, false, true, 2, 2},
+        {"two layers", false, true, false, 4, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto d = c.twoLayers ? MakeDoc({{kLayer32bpp, -1, "s"}, {kLayer32bpp, -1, "as"}})
+                             : MakeDoc({{kLayer32bpp, -1, "a"}});
+        for (int i = 0; i < (c.twoLayers ? 2 : 1); ++i) {
+            d->Layer(i)->GetImage32().FillRect(100, 100, 40, 20, kRed - uint32_t(i));
+            d->Layer(i)->OnUpdate();
+        }
+        if (c.mask) {
+            CMangaLayer& l = *d->Layer();
+            ASSERT_NE(l.AddMask(), nullptr);
+            l.GetMask()->image.FillRect(110, 100, 30, 10, 30000);
+            l.SetMaskLink(1);
+            l.OnUpdate();
+        }
+        if (c.selection) SelectRect(*d, TRect(100, 100, 30, 20));
+        const TDocumentDigest before = DigestDocument(d->doc);
+        ASSERT_TRUE(Start(*d));
+        d->transform.SetAngle(0.3);
+        ASSERT_EQ(d->controller.CommitTransform(1, false, nullptr), kFlags);
+        EXPECT_EQ(TakenTiles(d->undo), c.pixelTiles + c.maskTiles);
+        EXPECT_GE(d->undo.GetHeldMemorySize(),
+                  int64_t(c.pixelTiles) * 128 * 128 * 4 + int64_t(c.maskTiles) * 128 * 128 * 2);
+        ExpectUndoRedo(*d, before);
+        ExpectUndoRedo(*d, before);
+    }
 }
 
 TEST(CommitTransform, UntouchedReturnsZeroAndRecordsNothing) {
@@ -536,6 +600,66 @@ TEST(NudgeSelectedPixels, UndoInsideTheTransformCancelsAtTheStart) {
     EXPECT_EQ(d->transform.GetY(), 10);
     EXPECT_TRUE(UndoTransformStep(d->transform, d->doc, &d->view));
     EXPECT_EQ(DigestDocument(d->doc), before);
+}
+
+// What the menus ask while a transform is open: a transform floating unapplied holds back the
+// conversions and the controls that act on its layers, and commits of a floating move; an applied
+// free move that moved offers its commit.
+TEST(TransformAvailability, ByTheStateOfTheTransform) {
+    struct TCase {
+        const char* what;
+        std::function<void(TDoc&)> setUp;
+        bool pending, controls, commit, convert;
+    };
+    const TCase cases[] = {
+        {"no transform", [](TDoc&) {}, false, true, false, true},
+        {"free box from the menu", [](TDoc& d) { ASSERT_TRUE(Start(d)); }, true, false, false,
+         false},
+        {"moved free box from the menu",
+         [](TDoc& d) {
+             ASSERT_TRUE(Start(d));
+             d.transform.SetX(4);
+         },
+         true, false, false, false},
+        {"mesh from the menu", [](TDoc& d) { ASSERT_TRUE(Start(d, ETransformStart::kMesh)); }, true,
+         false, false, false},
+        {"applied, not moved",
+         [](TDoc& d) {
+             ASSERT_TRUE(Start(d, ETransformStart::kMove));
+             d.transform.Apply(true);
+         },
+         false, true, false, true},
+        {"applied and moved on y only",
+         [](TDoc& d) {
+             ASSERT_TRUE(Start(d, ETransformStart::kMove));
+             d.transform.Apply(true);
+             d.transform.SetY(-1);
+         },
+         false, true, true, true},
+        {"applied distort that moved",
+         [](TDoc& d) {
+             ASSERT_TRUE(Start(d, ETransformStart::kDistort));
+             d.transform.Apply(true);
+             d.transform.SetX(3);
+         },
+         false, true, false, true},
+        {"a nudge waiting", [](TDoc& d) { d.controller.pendingNudge = true; }, false, true, true,
+         true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto d = MakeBlock();
+        c.setUp(*d);
+        EXPECT_EQ(d->controller.IsTransformPending(), c.pending);
+        EXPECT_EQ(d->controller.TransformControlsEnabled(), c.controls);
+        EXPECT_EQ(d->controller.TransformCommitEnabled(), c.commit);
+        EXPECT_EQ(d->controller.CanConvertTo8(), c.convert);
+        EXPECT_EQ(d->controller.CanConvertTo1(), c.convert);
+        EXPECT_FALSE(d->controller.CanConvertTo32());  // already 32 bits
+        CancelTransform(d->transform, d->doc, &d->view);
+        EXPECT_TRUE(d->transform.IsIdle());
+        EXPECT_TRUE(d->controller.TransformControlsEnabled());
+    }
 }
 
 }  // namespace commands_transform_test

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -639,6 +640,81 @@ TEST(UndoTiles32Test, DamagedRecordsRefused) {
             EXPECT_FALSE(target->IsTileAllocated(0, 0)) << c.what;
             EXPECT_EQ(target->GetTileFill(0, 0), 0u) << c.what;
         }
+    }
+}
+
+// A save takes the tiles of the donor offered for its image as they are (leaving those cells of
+// the donor unallocated) and counts them in its memory; other donors, sizes and closed donations
+// give nothing. Whatever was taken, the image comes back exactly, also a second time.
+TEST(UndoTiles32Test, DonatedTilesAreTakenAsTheyAre) {
+    struct TCase {
+        const char* what;
+        int donorWidth;
+        bool open;
+        bool ownImage;
+        int taken;
+    };
+    // Paint's image has four allocated tiles: (0,0), (1,0), (1,1) and (2,1).
+    const TCase cases[] = {
+        {"offered", 300, true, true, 4},
+        {"donor of another size", 301, true, true, 0},
+        {"donation closed before the save", 300, false, true, 0},
+        {"donor offered for another image", 300, true, false, 0},
+    };
+    constexpr int64_t kTileBytes = 128 * 128 * 4;
+    for (const TCase& c : cases) {
+        CImageTile<CImage32, 128> image, other, donor;
+        Paint(image);
+        Paint(other);
+        const auto before = Snapshot(image);
+        ASSERT_TRUE(donor.CopyFrom(image));
+        if (c.donorWidth != donor.width) {
+            ASSERT_TRUE(donor.Resize(c.donorWidth, 200));
+            ASSERT_TRUE(donor.CopyTile(0, 0, image));
+        }
+        const int donorTiles = donor.CountAllocatedTiles();
+        CMangaUndoTiles32 store;
+        {
+            std::unique_ptr<CUndoTileDonation> donation(new CUndoTileDonation());
+            donation->Offer(c.ownImage ? image : other, donor);
+            if (!c.open) donation.reset();
+            ASSERT_TRUE(store.SaveRect(image, nullptr, false)) << c.what;
+        }
+        EXPECT_EQ(store.GetAdoptedCount(), c.taken) << c.what;
+        EXPECT_EQ(donor.CountAllocatedTiles(), donorTiles - c.taken) << c.what;
+        EXPECT_GE(store.GetMemorySize(), c.taken * kTileBytes) << c.what;
+        for (int round = 0; round < 2; ++round) {
+            Scribble(image);
+            ASSERT_TRUE(store.Restore(image)) << c.what;
+            EXPECT_TRUE(Snapshot(image) == before) << c.what << " round " << round;
+        }
+    }
+}
+
+// A taken tile's record names its place in the store's list; a place outside it is damage,
+// refused before the image is touched.
+TEST(UndoTiles32Test, DamagedTakenTileIndexRefused) {
+    for (int32_t index : {-1, 1, 4, INT32_MAX}) {
+        CImageTile<CImage32, 128> image, donor;
+        Paint(image);
+        ASSERT_TRUE(donor.CopyFrom(image));
+        const TRect first(0, 0, 1, 1);
+        CMangaUndoTiles32 store;
+        {
+            CUndoTileDonation donation;
+            donation.Offer(image, donor);
+            ASSERT_TRUE(store.SaveRect(image, &first, false));
+        }
+        ASSERT_EQ(store.GetAdoptedCount(), 1);
+        // Record 0: column at 4, row 8, kind 12, counter 16 and 20, the index at 24.
+        int32_t kind = 0;
+        std::memcpy(&kind, store.GetStream()->GetBuffer() + 12, 4);
+        ASSERT_EQ(kind, CMangaUndoTiles32::kKindAdopted);
+        std::memcpy(store.GetStream()->GetBuffer() + 24, &index, 4);
+        Scribble(image);
+        const auto scribbled = Snapshot(image);
+        EXPECT_FALSE(store.Restore(image)) << index;
+        EXPECT_TRUE(Snapshot(image) == scribbled) << index;
     }
 }
 

@@ -349,10 +349,18 @@ neet::CTransform* WidgetTransformMesh::current() const {
 }
 
 void WidgetTransformMesh::resizeMesh(QComboBox* other, int index) {
-    if (!current()) return;
-    // Setting the other box runs its own slot, which sizes the mesh first.
+    neet::CTransform* t = current();
+    if (!t) return;
+    // Setting the other box runs its own slot, which sizes the mesh first; that is still this
+    // edit, so only the outer call keeps the state to step back to.
+    const bool outer = !resizing;
+    if (outer) {
+        t->PushState();
+        resizing = true;
+    }
     if (index == 0 && other->currentIndex() == 0) other->setCurrentIndex(1);
-    if (neet::CTransform* t = current()) t->SetMeshSize(meshColumns(), meshRows());
+    if (outer) resizing = false;
+    t->SetMeshSize(meshColumns(), meshRows());
     if (hooks.redraw) hooks.redraw();
 }
 

@@ -140,10 +140,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // One cell by one cell is never made: the other box goes to 2 cells first.
+    // One cell by one cell is never made: the other box goes to 2 cells first. Each size edit
+    // pushes one state, the other box's change included.
     void resizeMesh(QComboBox* other, int index);
     neet::CTransform* current() const;
 
+    bool resizing = false;
     TTransformStripHooks hooks;
     QComboBox* divX = nullptr;
     QComboBox* divY = nullptr;
