@@ -18,6 +18,7 @@
 #include "app/window/filter_dialogs_c.h"
 #include "base/system/clock.h"
 #include "base/system/profiler.h"
+#include "canvas/controller/controller.h"
 #include "canvas/core/manager.h"
 #include "canvas/input/canvas.h"
 #include "canvas/view/view.h"
