@@ -299,7 +299,7 @@ int MirrorFolder(CMangaEngine& e, CMangaUndo& undo, CMangaDocumentView& view, in
     for (const int32_t i : contents) {
         const CMangaLayer* l = e.GetLayer(i);
         // Shapes are flipped by the vector code, which this command cannot reach.
-        if (l && l->IsVector() && !l->GetVectorList().shapes.empty()) return 0;
+        if (l && l->IsVector() && !l->GetVectorList().IsEmpty()) return 0;
     }
     if (!undo.PushLayers(&e, contents, false, labels.folder)) return 0;
     for (const int32_t i : contents) {

@@ -322,9 +322,7 @@ int RecordAndPaint(CMangaUndo& undo, typename Tr::Context& ctx, typename Tr::Ima
 
 bool HasTextShape(const CMangaLayer& layer) {
     if (!layer.IsVector()) return false;
-    for (const CShapeObject& s : layer.GetVectorList().shapes)
-        if (s.kind == kTextShapeKind) return true;
-    return false;
+    return layer.GetVectorList().HasText();
 }
 
 // Which layers Merge All leaves as they are, in list order.
@@ -357,13 +355,10 @@ std::vector<bool> ChooseKeptLayers(const CMangaEngine& engine,
 // Removes every shape but the text shapes, last to first, keeping the selected flags in step.
 void KeepOnlyTextShapes(CMangaLayer& layer) {
     CMangaLayerVector& list = layer.GetVectorList();
-    list.selected.resize(list.shapes.size(), 0);
-    for (size_t i = list.shapes.size(); i-- > 0;) {
-        if (list.shapes[i].kind == kTextShapeKind) continue;
-        list.shapes.erase(list.shapes.begin() + std::ptrdiff_t(i));
-        list.selected.erase(list.selected.begin() + std::ptrdiff_t(i));
+    for (int i = list.GetCount(); i-- > 0;) {
+        if (list.GetItem(i)->GetKind() == kTextShapeKind) continue;
+        list.RemoveAt(i);
     }
-    list.FixCurrent();
 }
 
 // --- Depth conversion ----------------------------------------------------------------------

@@ -76,7 +76,7 @@ std::vector<int32_t> MoveTargets(const CMangaEngine& engine) {
 // Shapes and pen strokes carry their own positions, which only their own (later) editors move; a
 // move of such a layer is refused rather than recorded with nothing moved.
 bool HoldsUnmovableContent(const CMangaLayer& layer) {
-    if (layer.IsVector()) return !layer.GetVectorList().shapes.empty();
+    if (layer.IsVector()) return !layer.GetVectorList().IsEmpty();
     if (layer.IsPen()) return layer.HasContent() || layer.HasPendingPenWork();
     return false;
 }

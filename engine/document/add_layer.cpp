@@ -304,16 +304,10 @@ void CMangaEngine::RemapPastedId(CMangaLayer* layer, const CMangaEngine* sourceD
 CShapeObject* CMangaEngine::AddShape(CMangaLayer* layer, int index) {
     if (!layer || !layer->IsVector()) return nullptr;
     CMangaLayerVector& list = layer->GetVectorList();
-    const int count = static_cast<int>(list.shapes.size());
-    if (count >= kMaxShapes) return nullptr;
-    const int at = index < 0 || index > count ? count : index;
-    list.selected.resize(size_t(count), 0);
-    list.shapes.insert(list.shapes.begin() + at, CShapeObject());
-    list.selected.insert(list.selected.begin() + at, 0);
-    std::fill(list.selected.begin(), list.selected.end(), uint8_t(0));
-    list.selected[size_t(at)] = 1;
-    list.current = at;
-    return &list.shapes[size_t(at)];
+    if (list.GetCount() >= kMaxShapes) return nullptr;
+    CShapeObject* shape = list.InsertObject(index);
+    if (shape) shape->SetOwner(this);
+    return shape;
 }
 
 void CMangaEngine::AddMaskToActive() {

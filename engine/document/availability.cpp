@@ -115,7 +115,7 @@ bool CMangaEngine::CanTransformLayer(const CMangaLayer* layer) const {
     if (index < 0 || !layer->GetVisible() || IsLockedInTree(index) || layer->IsText()) return false;
     if (layer->IsBitmap())
         return layer->IsMaskActive() ? MaskHasContent(*layer) : layer->HasContent();
-    if (layer->IsVector()) return !layer->GetVectorList().shapes.empty();
+    if (layer->IsVector()) return !layer->GetVectorList().IsEmpty();
     if (layer->IsFolder()) return layer->IsMaskActive() && MaskHasContent(*layer);
     return false;
 }

@@ -166,9 +166,7 @@ bool CMangaEngine::ListContainsLayerId(const std::vector<int32_t>& indices, int3
 CShapeObject* CMangaEngine::GetVectorObject(int index, int objectIndex) const {
     const CMangaLayer* l = GetLayer(index);
     if (!l || !l->IsVector()) return nullptr;
-    auto& shapes = l->GetVectorList().shapes;
-    if (objectIndex < 0 || objectIndex >= static_cast<int>(shapes.size())) return nullptr;
-    return &shapes[static_cast<size_t>(objectIndex)];
+    return l->GetVectorList().GetItem(objectIndex);
 }
 
 std::wstring CMangaEngine::GenerateLayerName(const std::wstring& base) const {

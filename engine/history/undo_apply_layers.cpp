@@ -343,7 +343,7 @@ int MoveListedLayer(CMangaLayer* layer, int dx, int dy) {
     if (layer->IsBitmapOrPen() || layer->IsText() || (layer->IsFolder() && layer->HasMask()))
         return layer->MoveTarget(dx, dy) ? 1 : -1;
     if (layer->IsVector()) {
-        for (CShapeObject& shape : layer->GetVectorList().shapes) shape.Offset(dx, dy);
+        layer->GetVectorList().Offset(dx, dy);
         return 1;
     }
     return 0;

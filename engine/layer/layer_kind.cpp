@@ -86,7 +86,7 @@ void CMangaLayer::ComputeContentBounds() {
             r = TRect(text->offsetX, text->offsetY, im.image32.width, im.image32.height);
             break;
         case kLayerVector:
-            for (const CShapeObject& s : shapes->shapes) r.Union(s.GetBounds());
+            for (int i = 0; i < shapes->GetCount(); ++i) r.Union(shapes->GetItem(i)->GetBounds());
             break;
         default:
             break;

@@ -1,6 +1,6 @@
-// What a layer carries besides its pixels: comic materials, the watercolour edge effect (its own
-// header), vector shapes, pen strokes and text. These are the small records the layer itself reads;
-// their drawing and editing come with the vector, material, effect and text code.
+// What a layer carries besides its pixels: comic materials, the watercolour edge effect and the
+// vector shapes (their own headers), pen strokes and text. These are the small records the layer
+// itself reads; their drawing and editing come with the vector, material, effect and text code.
 #pragma once
 
 #include <cstdint>
@@ -8,21 +8,9 @@
 
 #include "base/geometry/rect.h"
 #include "engine/layer/layer_effect.h"
+#include "engine/vector/vector_layer.h"
 
 namespace neet {
-
-// One shape of a vector layer: its kind and the bounding rectangle it covers.
-class CShapeObject {
-public:
-    void CopyFrom(const CShapeObject& other) { *this = other; }
-    TRect GetBounds() const { return bounds; }
-    void Offset(int dx, int dy) { bounds.Offset(dx, dy); }
-    // Point lists (polylines, curves, pen strokes, polygons) as opposed to boxes and text.
-    bool IsPointListKind() const { return kind == 2 || kind == 5 || kind == 9 || kind == 10; }
-
-    int32_t kind = 0;
-    TRect bounds;
-};
 
 // The text of a text layer and where its box stands in the document.
 class CTextLayerData {
@@ -52,31 +40,6 @@ public:
     int itemCount = 0;
     int width = 0;
     int height = 0;
-};
-
-// The shapes of a vector layer, in drawing order, each with the panel's selected flag.
-class CMangaLayerVector {
-public:
-    void CopyFrom(const CMangaLayerVector& other) {
-        shapes.clear();
-        shapes.reserve(other.shapes.size());
-        for (const neet::CShapeObject& s : other.shapes) {
-            shapes.emplace_back();
-            shapes.back().CopyFrom(s);
-        }
-        selected = other.selected;
-        selected.resize(shapes.size(), 0);
-        FixCurrent();
-    }
-    void FixCurrent() {
-        if (current >= static_cast<int>(shapes.size()))
-            current = static_cast<int>(shapes.size()) - 1;
-        if (current < 0 && !shapes.empty()) current = 0;
-    }
-
-    std::vector<neet::CShapeObject> shapes;
-    std::vector<uint8_t> selected;
-    int current = -1;
 };
 
 class CMangaLayer;

@@ -343,8 +343,8 @@ bool CMangaLayer::HasEditableContent() const {
         case kLayerVector: {
             // Comic frames (kind 11) are edited with the frame tools, not as shapes.
             const CMangaLayerVector& v = *shapes;
-            for (size_t i = 0; i < v.shapes.size() && i < v.selected.size(); ++i)
-                if (v.selected[i] && v.shapes[i].kind != 11) return true;
+            for (int i = 0; i < v.GetCount(); ++i)
+                if (v.IsSelected(i) && v.GetItem(i)->GetKind() != kShapeComic) return true;
             return false;
         }
         default:

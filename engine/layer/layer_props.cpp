@@ -192,8 +192,8 @@ bool CMangaLayer::HasPendingPenWork() const {
 bool CMangaLayer::HasSelectedPointShape() const {
     if (prop.locked || prop.kind != kLayerVector) return false;
     const CMangaLayerVector& v = *shapes;
-    for (size_t i = 0; i < v.shapes.size(); ++i) {
-        if (i < v.selected.size() && v.selected[i] && v.shapes[i].IsPointListKind()) return true;
+    for (int i = 0; i < v.GetCount(); ++i) {
+        if (v.IsSelected(i) && v.GetItem(i)->IsPointListKind()) return true;
     }
     return false;
 }

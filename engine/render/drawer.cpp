@@ -200,6 +200,8 @@ private:
     TDest ClipBuffers(int b);
     void DrawPixels(CMangaLayer& layer, int kind, const TDest& dest, TPaintContext32& c32,
                     TPaintContext64& c64, int x, int y);
+    // The visible shapes of a vector layer drawn into the thread's scratch, moved by (x, y).
+    void RasterizeLayerShapes(const CMangaLayer& layer, int x, int y, Tiled32& scratch) const;
 
     CMangaEngine& document;
     const CMangaDrawOption& option;
@@ -224,6 +226,26 @@ private:
     TCompositeMaskList& masks = ThreadScratch().masks;
     std::unique_ptr<Tiled32>& vectorScratch = ThreadScratch().vectorScratch;
 };
+
+void CBandDrawer::RasterizeLayerShapes(const CMangaLayer& layer, int x, int y,
+                                       Tiled32& scratch) const {
+    // Bands of one render run at once over the same shapes, so each builds its geometry into a
+    // record of its own and leaves the shapes' caches alone.
+    TShapeDrawParam param;
+    param.tx = x;
+    param.ty = y;
+    param.aaMode = uint32_t(layer.GetAntiAlias());
+    param.hideGuides = !option.drawGuides;
+    param.hideText = option.skipText;
+    TShapeGeometry geometry;
+    const CMangaLayerVector& shapes = layer.GetVectorList();
+    for (int i = 0; i < shapes.GetCount(); ++i) {
+        const CShapeObject* shape = shapes.GetItem(i);
+        if (!shape->style.visible) continue;
+        shape->BuildGeometry(geometry, param);
+        shape->Composite(scratch, param, geometry, 0, -1);
+    }
+}
 
 TDest CBandDrawer::ClipBuffers(int b) {
     TDest out;
@@ -559,8 +581,8 @@ void CBandDrawer::DrawPixels(CMangaLayer& layer, int kind, const TDest& dest, TP
         }
         case 7: {
             // The objects are rasterised into a band-sized scratch image, which is then drawn
-            // like a 32-bit layer. Shapes have no rasteriser yet, so the scratch stays empty;
-            // it still goes through the context, as erasing codes act on an empty source.
+            // like a 32-bit layer; an empty scratch still goes through the context, as erasing
+            // codes act on an empty source.
             const int w = t32 ? t32->width : t64->width;
             const int h = t32 ? t32->height : t64->height;
             if (!vectorScratch) vectorScratch.reset(new (std::nothrow) Tiled32());
@@ -570,6 +592,7 @@ void CBandDrawer::DrawPixels(CMangaLayer& layer, int kind, const TDest& dest, TP
             } else {
                 vectorScratch->ClearToDefault();
             }
+            RasterizeLayerShapes(layer, xOffset, yOffset, *vectorScratch);
             if (dest.d32) BltTiled32ToImage32Whole(c32, *dest.d32, 0, 0, *vectorScratch, m);
             if (dest.d64) BltTiled32ToImage64Whole(c64, *dest.d64, 0, 0, *vectorScratch, m);
             trace.Line("Draw Vector");

@@ -240,7 +240,7 @@ void WriteLayerXml(CMangaLayer& layer, TiXmlElement* layersElement, TMdpChunkWri
         if (effect.ignoreBorder) SetAttributeBool(e, "wcEdgeIgnore", true);
     }
     if (kind == kLayerVector) {
-        SetAttributeInt(e, "vectorCount", int(layer.GetVectorList().shapes.size()));
+        SetAttributeInt(e, "vectorCount", layer.GetVectorList().GetCount());
         SetAttributeString(e, "aa", AntiAliasModeName(layer.GetAntiAlias()));
     }
 

@@ -942,7 +942,7 @@ TEST(Mirror, RefusalsRecordAndChangeNothing) {
          [] {
              TDocPtr d =
                  MakeDoc({{kLayer32bpp, -1, ""}, {kLayerVector, 2, ""}, {kLayerFolder, -1, "a"}});
-             d->Layer(1)->GetVectorList().shapes.emplace_back();
+             d->Layer(1)->GetVectorList().AddObject(nullptr);
              return d;
          }},
         {"selection of zeros",

@@ -943,12 +943,12 @@ void MergeScene(TCommandDoc& d) {
     text->GetImage32().FillRect(400, 300, 20, 20, kBlack);
     text->OnUpdate();
     CMangaLayer* vector = d.Append(kLayerVector);
-    CShapeObject box, label;
-    box.kind = 1;
-    label.kind = 8;
-    vector->GetVectorList().shapes = {box, label, box};
-    vector->GetVectorList().selected = {1, 0, 0};
-    d.Append(kLayerVector)->GetVectorList().shapes = {box};
+    CMangaLayerVector& shapes = vector->GetVectorList();
+    shapes.AddObject(nullptr)->SetRect(0, 0, 10, 10);
+    shapes.AddObject(nullptr)->SetText(L"label");
+    shapes.AddObject(nullptr)->SetRect(0, 0, 10, 10);
+    shapes.ClearSelection({0});
+    d.Append(kLayerVector)->GetVectorList().AddObject(nullptr)->SetRect(0, 0, 10, 10);
     d.DrawCache();
 }
 
@@ -995,9 +995,11 @@ TEST(MergeAll, KeepTextKeepsTextUndrawnAndStripsVectorLayers) {
     EXPECT_EQ(d.Layer(1)->GetName(), names[3]);
     EXPECT_TRUE(d.Layer(1)->IsText());
     EXPECT_EQ(d.Layer(2)->GetName(), names[4]);
-    ASSERT_EQ(d.Layer(2)->GetVectorList().shapes.size(), 1u);
-    EXPECT_EQ(d.Layer(2)->GetVectorList().shapes[0].kind, 8);
-    EXPECT_EQ(d.Layer(2)->GetVectorList().selected, (std::vector<uint8_t>{0}));
+    ASSERT_EQ(d.Layer(2)->GetVectorList().GetCount(), 1);
+    EXPECT_EQ(d.Layer(2)->GetVectorList().GetItem(0)->GetKind(), 8);
+    // The list keeps its one shape selected.
+    EXPECT_EQ(d.Layer(2)->GetVectorList().GetList().GetSelectedIndices(),
+              (std::vector<int32_t>{0}));
     EXPECT_EQ(Pixel32(d, 0, 410, 310), 0u);
     EXPECT_EQ(Pixel32(d, 0, 10, 10), kBlue);
 }
@@ -1042,7 +1044,7 @@ TEST(MergeAll, HiddenVectorLayerKeptForBeingHiddenKeepsItsShapes) {
     for (int i = 0; i < d.doc.GetLayers()->GetCount(); ++i)
         if (d.Layer(i)->IsVector()) vector = d.Layer(i);
     ASSERT_NE(vector, nullptr);
-    EXPECT_EQ(vector->GetVectorList().shapes.size(), 3u);
+    EXPECT_EQ(vector->GetVectorList().GetCount(), 3);
 }
 
 TEST(MergeDown, EqualsTheCompositorsRenderAndUndoBringsBothBack) {

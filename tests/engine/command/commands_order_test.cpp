@@ -686,7 +686,7 @@ TEST(CommitMove, VectorAndPenContentIsRefused) {
             if (c.content && c.kind == kLayerVector) {
                 CShapeObject* shape = d->doc.AddShape(d->Layer(1), 0);
                 ASSERT_NE(shape, nullptr);
-                shape->bounds = TRect(5, 5, 10, 10);
+                shape->SetRect(5, 5, 10, 10);
             } else if (c.content) {
                 PaintBlock(d->Layer(1));
             }

@@ -511,22 +511,24 @@ TEST(AddLayer, ShapesOfVectorLayers) {
     ASSERT_NE(vector, nullptr);
     CMangaLayerVector& list = vector->GetVectorList();
     ASSERT_NE(doc->AddShape(vector, 0), nullptr);
-    list.shapes[0].kind = 11;
+    list.GetItem(0)->SetComic(L"page");
     ASSERT_NE(doc->AddShape(vector, 5), nullptr);  // past the end: appended
-    list.shapes[1].kind = 12;
-    ASSERT_NE(doc->AddShape(vector, 1), nullptr);  // between the two
-    ASSERT_EQ(list.shapes.size(), 3u);
-    EXPECT_EQ(list.shapes[0].kind, 11);
-    EXPECT_EQ(list.shapes[1].kind, 0);
-    EXPECT_EQ(list.shapes[2].kind, 12);
-    EXPECT_EQ(list.current, 1);
-    EXPECT_EQ(list.selected, std::vector<uint8_t>({0, 1, 0}));
+    list.GetItem(1)->style.kind = 12;
+    CShapeObject* between = doc->AddShape(vector, 1);
+    ASSERT_NE(between, nullptr);
+    EXPECT_EQ(between->GetOwner(), doc.get());
+    ASSERT_EQ(list.GetCount(), 3);
+    EXPECT_EQ(list.GetItem(0)->GetKind(), 11);
+    EXPECT_EQ(list.GetItem(1)->GetKind(), 0);
+    EXPECT_EQ(list.GetItem(2)->GetKind(), 12);
+    EXPECT_EQ(list.GetList().GetCurrent(), 1);
+    EXPECT_EQ(list.GetList().GetSelectedIndices(), std::vector<int32_t>({1}));
     // Exactly at 1024 shapes the next one is refused.
-    while (list.shapes.size() < 1023) ASSERT_NE(doc->AddShape(vector, -1), nullptr);
+    while (list.GetCount() < 1023) ASSERT_NE(doc->AddShape(vector, -1), nullptr);
     EXPECT_NE(doc->AddShape(vector, -1), nullptr);
-    EXPECT_EQ(list.shapes.size(), 1024u);
+    EXPECT_EQ(list.GetCount(), 1024);
     EXPECT_EQ(doc->AddShape(vector, 0), nullptr);
-    EXPECT_EQ(list.shapes.size(), 1024u);
+    EXPECT_EQ(list.GetCount(), 1024);
 }
 
 TEST(AddLayer, MaskToActiveOnlyOnce) {

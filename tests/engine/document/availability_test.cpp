@@ -325,7 +325,7 @@ TEST(LayerAvailability, TransformNeedsSomethingWhereItEdits) {
     raster->SetVisible(0);
     EXPECT_FALSE(doc->CanTransformLayer(raster));
     EXPECT_FALSE(doc->CanTransformLayer(doc->GetLayer(1)));
-    doc->GetLayer(1)->GetVectorList().shapes.resize(1);
+    doc->GetLayer(1)->GetVectorList().AddObject(nullptr);
     EXPECT_TRUE(doc->CanTransformLayer(doc->GetLayer(1)));
     EXPECT_FALSE(doc->CanTransformLayer(doc->GetLayer(2)));
     EXPECT_FALSE(doc->CanTransformLayer(nullptr));

@@ -135,7 +135,7 @@ TEST(ComputeLayerAlignment, WhichLayersAreAligned) {
     Paint(*doc, 0, TRect(10, 10, 2, 2));
     Paint(*doc, 3, TRect(0, 0, 32, 32));
     ASSERT_NE(doc->AddShape(doc->GetLayer(4), 0), nullptr);
-    doc->GetLayer(4)->GetVectorList().shapes[0].bounds = TRect(14, 12, 4, 4);
+    doc->GetLayer(4)->GetVectorList().GetItem(0)->SetRect(14, 12, 4, 4);
     doc->GetLayer(5)->GetText().offsetX = 6;
     doc->GetLayer(5)->GetText().offsetY = 1;
     doc->GetLayer(6)->GetImage8().FillRect(20, 3, 3, 3, 200);

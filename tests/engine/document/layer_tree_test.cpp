@@ -106,8 +106,9 @@ TEST(LayerTreeIds, GeneratedNameWhenEveryNumberUpToCountIsTaken) {
 
 TEST(LayerTreeIds, VectorObjectOnlyInsideTheList) {
     auto doc = MakeTree({{kLayerVector, -1, ""}, {kLayer32bpp, -1, ""}});
-    doc->GetLayer(0)->GetVectorList().shapes.resize(2);
-    EXPECT_EQ(doc->GetVectorObject(0, 1), &doc->GetLayer(0)->GetVectorList().shapes[1]);
+    doc->GetLayer(0)->GetVectorList().AddObject(nullptr);
+    doc->GetLayer(0)->GetVectorList().AddObject(nullptr);
+    EXPECT_EQ(doc->GetVectorObject(0, 1), doc->GetLayer(0)->GetVectorList().GetItem(1));
     EXPECT_EQ(doc->GetVectorObject(0, 2), nullptr);
     EXPECT_EQ(doc->GetVectorObject(0, -1), nullptr);
     EXPECT_EQ(doc->GetVectorObject(1, 0), nullptr);

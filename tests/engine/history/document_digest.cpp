@@ -187,10 +187,11 @@ void AddLayer(std::vector<std::string>& lines, const CMangaLayer& layer) {
         lines.push_back(key + " pen: pending " + std::to_string(layer.GetPen().pendingStrokes));
     if (kind == kLayerVector) {
         const CMangaLayerVector& v = layer.GetVectorList();
-        std::string s = key + " shapes: current " + std::to_string(v.current);
-        for (size_t i = 0; i < v.shapes.size(); ++i)
-            s += " [" + std::to_string(v.shapes[i].kind) + " " + RectText(v.shapes[i].bounds) +
-                 " sel " + std::to_string(i < v.selected.size() ? v.selected[i] : 0) + "]";
+        std::string s = key + " shapes: current " + std::to_string(v.GetList().GetCurrent());
+        for (int i = 0; i < v.GetCount(); ++i)
+            s += " [" + std::to_string(v.GetItem(i)->GetKind()) + " " +
+                 RectText(v.GetItem(i)->GetBounds()) + " sel " +
+                 std::to_string(v.IsSelected(i) ? 1 : 0) + "]";
         lines.push_back(s);
     }
     // Vector layers' 32-bit image is a cache of their shapes, drawn again on restore.

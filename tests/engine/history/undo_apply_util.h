@@ -176,8 +176,8 @@ inline TDocState Snapshot(const CMangaEngine& doc) {
             t.maskPixels = PixelSum(m->image, m->GetOffsetX(), m->GetOffsetY());
         }
         if (l->IsVector())
-            for (const CShapeObject& shape : l->GetVectorList().shapes) {
-                const TRect b = shape.GetBounds();
+            for (int i = 0; i < l->GetVectorList().GetCount(); ++i) {
+                const TRect b = l->GetVectorList().GetItem(i)->GetBounds();
                 t.shapes = t.shapes * 31 + Mix(uint64_t(uint32_t(b.x)) << 32 | uint32_t(b.y));
             }
         t.effect = l->GetEffect().type;

@@ -334,14 +334,13 @@ std::vector<TRoundTrip> RoundTrips() {
                  {k32, kLayerVector, kFolder},
                  [](TSetup& s) {
                      Paint32(s.Layer(0), TRect(10, 10, 30, 30), 0xFF0000FFu);
-                     s.doc->AddShape(s.Layer(1), 0)->bounds = TRect(5, 6, 10, 10);
+                     s.doc->AddShape(s.Layer(1), 0)->SetRect(5, 6, 10, 10);
                      // Only the second shape is selected; both move.
-                     s.doc->AddShape(s.Layer(1), 1)->bounds = TRect(50, 60, 10, 10);
+                     s.doc->AddShape(s.Layer(1), 1)->SetRect(50, 60, 10, 10);
                  },
                  [](TSetup& s) {
                      if (!s.undo.PushLayerMoveMany({0, 1, 2}, 12, -7, "Move Layers")) return false;
-                     for (CShapeObject& shape : s.Layer(1)->GetVectorList().shapes)
-                         shape.Offset(12, -7);
+                     s.Layer(1)->GetVectorList().Offset(12, -7);
                      return s.Layer(0)->MoveTarget(12, -7);
                  },
                  UNDO_LAYER_MOVE_MANY,

@@ -88,10 +88,8 @@ TEST(LayerKind, ContentBoundsOfAVectorLayerUniteItsShapes) {
     ASSERT_TRUE(layer.Init(kLayerVector, 200, 200, nullptr));
     layer.ComputeContentBounds();
     EXPECT_TRUE(layer.GetCachedContentBounds().IsEmpty());
-    CShapeObject a, b;
-    a.bounds = TRect(0, 0, 10, 10);
-    b.bounds = TRect(50, 50, 10, 10);
-    layer.GetVectorList().shapes = {a, b};
+    layer.GetVectorList().AddObject(nullptr)->SetRect(0, 0, 10, 10);
+    layer.GetVectorList().AddObject(nullptr)->SetRect(50, 50, 10, 10);
     layer.ComputeContentBounds();
     EXPECT_EQ(layer.GetCachedContentBounds(), TRect(0, 0, 60, 60));
 }

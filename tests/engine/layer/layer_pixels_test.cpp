@@ -344,11 +344,11 @@ TEST(LayerPixels, HasEditableContent) {
 
     Fixture vec(kLayerVector);
     CMangaLayerVector& shapes = vec.layer.GetVectorList();
-    shapes.shapes.resize(2);
-    shapes.selected = {0, 1};
-    shapes.shapes[1].kind = 11;  // a selected comic frame does not count
+    shapes.AddObject(nullptr);
+    shapes.AddObject(nullptr)->SetComic(L"page");  // a selected comic frame does not count
+    shapes.ClearSelection({1});
     EXPECT_FALSE(vec.layer.HasEditableContent());
-    shapes.shapes[1].kind = 2;
+    shapes.GetItem(1)->SetPolygon({}, false, 1);
     EXPECT_TRUE(vec.layer.HasEditableContent());
 }
 

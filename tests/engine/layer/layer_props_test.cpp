@@ -260,13 +260,11 @@ TEST(LayerProps, PenWorkAndSelectedPointShapes) {
 
     CMangaLayer vec;
     vec.SetKind(kLayerVector);
-    CShapeObject box, line;
-    box.kind = 1;
-    line.kind = 2;
-    vec.GetVectorList().shapes = {box, line};
-    vec.GetVectorList().selected = {1, 0};
+    vec.GetVectorList().AddObject(nullptr)->SetRect(0, 0, 4, 4);
+    vec.GetVectorList().AddObject(nullptr)->SetPolygon({}, false, 1);
+    vec.GetVectorList().ClearSelection({0});
     EXPECT_FALSE(vec.HasSelectedPointShape());
-    vec.GetVectorList().selected = {1, 1};
+    vec.GetVectorList().ClearSelection({0, 1});
     EXPECT_TRUE(vec.HasSelectedPointShape());
     vec.SetLocked(1);
     EXPECT_FALSE(vec.HasSelectedPointShape());

@@ -275,16 +275,16 @@ TEST(Layer, CopyPropertiesCopiesKindRecords) {
     auto doc = MakeTestDocument(100, 100);
     CMangaLayer vec;
     ASSERT_TRUE(vec.Init(kLayerVector, 100, 100, doc.get()));
-    CShapeObject a, b;
-    a.bounds = TRect(1, 2, 3, 4);
-    b.bounds = TRect(5, 6, 7, 8);
-    vec.GetVectorList().shapes = {a, b};
-    vec.GetVectorList().selected = {0, 1};
+    vec.GetVectorList().AddObject(nullptr)->SetRect(1, 2, 3, 4);
+    vec.GetVectorList().AddObject(nullptr)->SetRect(5, 6, 7, 8);
+    vec.GetVectorList().ClearSelection({1});
     CMangaLayer copy;
     copy.CopyProperties(vec, doc.get());
-    ASSERT_EQ(copy.GetVectorList().shapes.size(), 2u);
-    EXPECT_EQ(copy.GetVectorList().shapes[1].bounds, TRect(5, 6, 7, 8));
-    EXPECT_EQ(copy.GetVectorList().selected[1], 1);
+    ASSERT_EQ(copy.GetVectorList().GetCount(), 2);
+    EXPECT_EQ(copy.GetVectorList().GetItem(1)->GetBounds(), TRect(5, 6, 7, 8));
+    EXPECT_NE(copy.GetVectorList().GetItem(1), vec.GetVectorList().GetItem(1));
+    EXPECT_TRUE(copy.GetVectorList().IsSelected(1));
+    EXPECT_FALSE(copy.GetVectorList().IsSelected(0));
 
     CMangaLayer text;
     ASSERT_TRUE(text.Init(kLayerText, 100, 100, doc.get()));

@@ -1,0 +1,22 @@
+// A vector layer's 32-bit image rasterised from its shapes.
+#include "base/system/wait_cursor.h"
+#include "engine/document/document.h"
+#include "engine/layer/layer.h"
+#include "engine/layer/layer_images_internal.h"
+#include "engine/layer/layer_parts.h"
+
+namespace neet {
+
+void CMangaLayer::RasterizeVector() {
+    if (prop.kind != kLayerVector) return;
+    CWaitCursorScope wait;
+    TLayerImages& im = *images;
+    im.image32.ClearToDefault();
+    const int w = engine ? engine->GetWidth() : 1;
+    const int h = engine ? engine->GetHeight() : 1;
+    RasterizeVectorObjectsBands(shapes->GetList(), w, h, im.image32, prop.aa, GetMoveX(),
+                                GetMoveY());
+    im.mip32.RebuildFull();
+}
+
+}  // namespace neet

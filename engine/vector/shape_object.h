@@ -1,0 +1,160 @@
+// One shape of a vector layer: its kind, style and parameters, the setters that give it its kind,
+// the edits the tools and commands make to it, its bounds and handles, its geometry and drawing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/geometry/point.h"
+#include "base/geometry/rect.h"
+#include "engine/vector/shape_geometry.h"
+#include "engine/vector/shape_style.h"
+#include "image/plain/image.h"
+#include "image/tiles/tile_image.h"
+
+namespace neet {
+
+class CMangaEngine;
+template <class B, class L>
+class CImageTileMip;
+
+// A curve point: position and a third value (a width) that moves never change.
+struct TPoint3Value {
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+};
+
+class CShapeObject {
+public:
+    CShapeObject();
+    ~CShapeObject();
+    CShapeObject(const CShapeObject&) = delete;
+    CShapeObject& operator=(const CShapeObject&) = delete;
+
+    // Deep copy of what the kind uses; the geometry cache is derived and not copied.
+    void CopyFrom(const CShapeObject& other, CMangaEngine* newOwner);
+    void CopyFrom(const CShapeObject& other) { CopyFrom(other, other.owner); }
+
+    CMangaEngine* GetOwner() const { return owner; }
+    void SetOwner(CMangaEngine* doc) { owner = doc; }
+
+    // --- Kinds ---------------------------------------------------------------------------------
+    void SetRect(double x, double y, double w, double h);
+    void SetEllipse(double x, double y, double w, double h);
+    void SetRectFrame(double x, double y, double w, double h, double width);
+    void SetPolygon(const std::vector<TPoint2>& pts, bool roundFlag, double rate);
+    void SetFrame(const std::vector<TPoint2>& pts, double width);
+    void SetLine(const std::vector<TPoint2>& pts, bool roundFlag, double rate, double width);
+    void SetCurve(const std::vector<TPoint3Value>& pts, double width, double mValue, bool flag);
+    void SetText(const std::wstring& name);
+    void SetComic(const std::wstring& name);
+    // The image is copied; the box becomes {0, 0, image size}. Kind 7, or 8 for a stored text
+    // rendering. False, the object unchanged, when the copy cannot be had.
+    bool SetBitmap32FromTile(const CImageTile<CImage32, 128>& image, int kindValue);
+    bool SetBitmap8FromTile(const CImageTile<CImage8, 128>& image, int kindValue);
+    bool SetBitmap1FromTile(const CImageTile<CImage1, 128>& image, int kindValue);
+    bool SetBitmap32FromImage(const CImage32& image, int kindValue);
+
+    int GetKind() const { return style.kind; }
+    bool IsPointListKind() const { return neet::IsPointListKind(style.kind); }
+
+    // --- Edits ---------------------------------------------------------------------------------
+    int GetX() const { return box.x; }
+    int GetY() const { return box.y; }
+    void SetPosition(int x, int y);
+    void Offset(int dx, int dy);
+    void Rotate(double angleRad, double cx, double cy);
+    void Scale(double sx, double sy, bool keepOrigin);
+
+    // --- Canvas turns: W and H are the owner's canvas size before the change ---------------------
+    void FlipHorizontal();
+    void FlipVertical();
+    void Rotate180();
+    void Rotate90();
+    void Rotate270();
+
+    // --- Bounds and handles --------------------------------------------------------------------
+    // Never empty: at least 1 x 1.
+    TRect GetBounds() const;
+    TRectD GetBoundsInt() const;
+    void GetCenter(int& cx, int& cy) const;
+    int GetHandleCount() const { return 8; }
+    TPoint2 GetHandle(int i) const;
+    // The outline of the geometry cache, then the midpoint of every edge.
+    std::vector<TPoint2> GetOutlinePoints() const;
+    // Document resolution over bitmap resolution; 1 when either is not positive.
+    double GetBitmapScale() const;
+
+    // --- Geometry and drawing ------------------------------------------------------------------
+    void BuildGeometry(TShapeGeometry& out, const TShapeDrawParam& param) const;
+    void BuildGeometry(const TShapeDrawParam& param) { BuildGeometry(geometry, param); }
+    const TShapeGeometry& GetGeometry() const { return geometry; }
+    bool Composite(CImageTile<CImage32, 128>& target, const TShapeDrawParam& param,
+                   const TShapeGeometry& geom, int dy, int slot) const;
+    bool RasterizeAndComposite(CImageTile<CImage32, 128>& target, const TShapeDrawParam& param,
+                               int dy);
+    // Mip chain of the bitmap and the images derived from it.
+    void RebuildImages();
+    // The thumbnail pair sized to fit a 40-pixel box (at UI scale 1) and cleared.
+    void PrepareThumbnail();
+    void RenderThumbnailInto(CImage32& i32, CImage8& i8) const;
+    void Refresh() { RenderThumbnailInto(thumb32, thumb8); }
+
+    // Fields.
+    CMangaEngine* owner = nullptr;
+    TShapeStyle style;
+    int32_t depth = 0;
+    CImageTile<CImage32, 128> image32;
+    CImageTile<CImage8, 128> image8;
+    CImageTile<CImage1, 128> image1;
+    TRect box;
+    std::vector<TPoint2> points;
+    std::vector<TPoint3Value> curvePoints;
+    double angle = 0.0;
+    CImage32 thumb32;
+    CImage8 thumb8;
+
+private:
+    void DrawRect(CImageTile<CImage32, 128>& target, const TShapeGeometry& geom, bool aa, int dy,
+                  int slot) const;
+    void DrawFrame(CImageTile<CImage32, 128>& target, const TShapeDrawParam& param,
+                   const TShapeGeometry& geom, bool aa, int dy, int slot) const;
+    void DrawImage(CImageTile<CImage32, 128>& target, const TShapeDrawParam& param,
+                   const TShapeGeometry& geom, int dy, int slot) const;
+    int CanvasWidth() const;
+    int CanvasHeight() const;
+    int DocumentDpi() const;
+    // The box moved so that the extent (scaled for bitmaps) lands where the canvas turn puts it.
+    void TurnBox(int mode);
+    void MapPoints(int mode);
+    void Turn(int mode);
+
+    // Level 0 is the image itself; the chain of the 1-bit image holds 8-bit levels.
+    std::unique_ptr<CImageTileMip<CImage32, CImage32>> mip32;
+    std::unique_ptr<CImageTileMip<CImage8, CImage8>> mip8;
+    std::unique_ptr<CImageTileMip<CImage1, CImage8>> mip1;
+    TShapeGeometry geometry;
+};
+
+// Maps the source rectangle onto the destination rectangle through the quad mapper.
+bool DrawTileScaled32(CImageTile<CImage32, 128>& target, double x, double y, double w, double h,
+                      const CImageTile<CImage32, 128>& source, int srcX, int srcY, int srcW,
+                      int srcH, int opacity, bool interpolate);
+
+// The whole 1-bit source stretched over the whole destination; only the rectangle (clipped) is
+// written. Mode 3 averages the covered source box, other modes sample the nearest pixel; whole
+// multiples always sample. False, the rectangle cleared, for an empty source or destination.
+bool ResampleTile1To8(CImage8& dst, const CImageTile<CImage1, 128>& src, int x, int y, int w, int h,
+                      int mode, TProgressFunc progress = nullptr);
+// Coverage 0..255 of the set pixels in the source span [x0, x1) x [y0, y1), 16.16 fixed point.
+int SampleTile1Box(const CImageTile<CImage1, 128>& src, int64_t x0, int64_t x1, int64_t y0,
+                   int64_t y1);
+
+// The mip level a bitmap drawn at scale g is taken from (0: the bitmap itself) and the scale
+// left relative to that level; -1 when g is at or below 0.5^10 (or not a positive number).
+int ChooseMipLevel(double g, double& residual);
+
+}  // namespace neet
