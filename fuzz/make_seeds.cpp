@@ -1,7 +1,8 @@
 // Writes the seed inputs of the file-format harnesses with the program's own writers:
 // `fuzz_make_seeds <corpus folder>` fills <folder>/<harness>/seed_* with small valid MDP
-// files, their parts, pixel block streams, pictures, clipboard images, settings, palette and
-// colour history files, swatch files, gradient files and brush files.
+// files (one with a shape of every stored kind), their parts, pixel block streams, pictures,
+// clipboard images, settings, palette and colour history files, swatch files, gradient files and
+// brush files.
 #include <tinyxml.h>
 
 #include <QBuffer>
@@ -23,6 +24,7 @@
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
+#include "engine/vector/vector_layer.h"
 #include "formats/aco/aco_file.h"
 #include "formats/brush/brush_file.h"
 #include "formats/brush/brush_list_file.h"
@@ -92,6 +94,78 @@ bool SaveDocument(const std::string& name, int width, int height, const std::vec
     TBytes pack = {0};
     pack.insert(pack.end(), file.begin() + kMDPHeaderSize + xmlSize, file.end());
     Put("mdp_pack", name, pack);
+    return true;
+}
+
+// A document with a vector layer holding one shape of every kind the format stores, bitmaps of
+// the three depths among them.
+bool SaveVectorDocument() {
+    CMangaEngine doc;
+    if (!doc.SetCanvasSize(40, 30)) return false;
+    CMangaLayer* layer = doc.GetLayers()->Append(nullptr);
+    if (!layer || !layer->Init(kLayerVector, 40, 30, &doc)) return false;
+    CMangaLayerVector& list = layer->GetVectorList();
+    const std::vector<TPoint2> pts{{1.5, 2}, {30, 3.25}, {20, 25}};
+    CImageTile<CImage32, 128> image32;
+    CImageTile<CImage8, 128> image8;
+    CImageTile<CImage1, 128> image1;
+    if (!image32.Resize(3, 2) || !image8.Resize(4, 3) || !image1.Resize(9, 2)) return false;
+    image32.SetPixel(1, 1, 0xff336699u);
+    image8.SetPixel(2, 2, 200);
+    image1.SetPixel(8, 1, 1);
+    for (int kind = 0; kind < 10; ++kind) {
+        CShapeObject* s = list.AddObject(nullptr);
+        if (!s) return false;
+        s->style.colour = 0xff000000u | uint32_t(kind * 0x151515);
+        switch (kind) {
+            case 0:
+                s->SetRect(3, 4, 20, 10);
+                s->angle = 0.5;
+                s->style.round = true;
+                break;
+            case 1:
+                s->SetEllipse(5, 5, 12, 9);
+                break;
+            case 2:
+                s->SetRectFrame(2, 2, 30, 20, 3);
+                break;
+            case 3:
+                s->SetPolygon(pts, false, 1.0);
+                s->style.oddEven = true;
+                break;
+            case 4:
+                s->SetFrame(pts, 2);
+                break;
+            case 5:
+                s->SetLine(pts, false, 0.5, 4);
+                break;
+            case 6:
+                s->SetCurve({{1, 2, 3}, {4.5, 5, 6}}, 2, 0.25, true);
+                break;
+            case 7:
+                s->SetComic(L"Page");
+                break;
+            case 8:
+                if (!s->SetBitmap32FromTile(image32, kShapeBitmap)) return false;
+                break;
+            default:
+                if (!s->SetBitmap8FromTile(image8, kShapeBitmap)) return false;
+                break;
+        }
+    }
+    CShapeObject* dots = list.AddObject(nullptr);
+    if (!dots || !dots->SetBitmap1FromTile(image1, kShapeBitmap)) return false;
+    dots->SetPosition(10, 12);
+    const std::wstring path = fuzz_files::Path("vector.mdp");
+    MDPSaveOptions options;
+    if (!SaveMDP(doc, path, options)) return false;
+    const TBytes file = ReadAll(path);
+    Put("mdp_file", "vector_kinds", file);
+    const uint32_t xmlSize = LE32(file.data() + 12);
+    Put("mdp_xml", "vector_saved",
+        TBytes(file.begin() + kMDPHeaderSize, file.begin() + kMDPHeaderSize + xmlSize));
+    // The same file cut inside its last bitmap chunk.
+    Put("mdp_file", "vector_cut", TBytes(file.begin(), file.end() - 9));
     return true;
 }
 
@@ -304,6 +378,7 @@ int main(int argc, char** argv) {
     g_root = argv[1];
     bool ok = SaveDocument("one32", 8, 6, {kLayer32bpp}, false);
     ok = SaveDocument("kinds", 12, 9, {kLayer8bpp, kLayer1bpp, kLayer32bpp}, true) && ok;
+    ok = SaveVectorDocument() && ok;
     PutBlocks<CImage1>("d1", 0, 150, 20);
     PutBlocks<CImage8>("d8", 1, 20, 20);
     PutBlocks<CImage16>("d16", 2, 9, 9);

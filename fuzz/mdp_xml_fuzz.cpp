@@ -1,13 +1,17 @@
 // The XML part of an MDP document from the input's text: the parser with its depth guard, the
 // summary for previews and the rebuild of a document without a binary part. A document read
-// keeps a size the format allows, and a summary agrees with the document.
+// keeps a size the format allows, a summary agrees with the document, and vector layers hold
+// only shapes of a kind the format stores, within the list's capacity and the coordinate range.
 #include <tinyxml.h>
 
 #include <string>
 
 #include "engine/document/document.h"
+#include "engine/layer/layer.h"
+#include "engine/vector/vector_layer.h"
 #include "formats/mdp/mdp_options.h"
 #include "formats/mdp/mdp_xml.h"
+#include "formats/mdp/mdp_xml_vector.h"
 #include "fuzz/fuzz_files.h"
 #include "fuzz/fuzz_input.h"
 
@@ -17,6 +21,22 @@ namespace {
 
 bool SideAllowed(int side) {
     return side >= kMdpMinSide && side <= kMdpMaxSide;
+}
+
+bool CoordAllowed(double v) {
+    return v >= -kMdpMaxShapeCoord && v <= kMdpMaxShapeCoord;
+}
+
+void CheckShapes(const CMangaLayerVector& list) {
+    FUZZ_CHECK(list.GetCount() <= 1024);
+    for (int i = 0; i < list.GetCount(); ++i) {
+        const CShapeObject* s = list.GetItem(i);
+        FUZZ_CHECK(s && s->GetKind() != kShapeNone && s->GetKind() != kShapeText &&
+                   s->GetKind() != kShapeScene);
+        for (const TPoint2& p : s->points) FUZZ_CHECK(CoordAllowed(p.x) && CoordAllowed(p.y));
+        FUZZ_CHECK(s->style.repeatx <= kMdpMaxShapeRepeat &&
+                   s->style.repeaty <= kMdpMaxShapeRepeat);
+    }
 }
 
 }  // namespace
@@ -45,6 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(SideAllowed(document.GetWidth()) && SideAllowed(document.GetHeight()));
     if (summarised) {
         FUZZ_CHECK(info.width == document.GetWidth() && info.height == document.GetHeight());
+    }
+    for (int i = 0; i < document.GetLayers()->GetCount(); ++i) {
+        const CMangaLayer* layer = document.GetLayer(i);
+        if (layer && layer->GetKind() == kLayerVector) CheckShapes(layer->GetVectorList());
     }
     return 0;
 }

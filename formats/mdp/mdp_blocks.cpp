@@ -575,8 +575,6 @@ BRELVANE_MDP_BLOCKS(CImage32)
 BRELVANE_MDP_BLOCKS(CImage64)
 #undef BRELVANE_MDP_BLOCKS
 
-namespace {
-
 template <class T>
 bool WriteImageChunk(CPackWriter& writer, int binType, const std::string& name,
                      const TTiled<T>& image, int compress) {
@@ -594,6 +592,15 @@ bool WriteImageChunk(CPackWriter& writer, int binType, const std::string& name,
     }
     return true;
 }
+
+#define BRELVANE_MDP_IMAGE_CHUNK(T) \
+    template bool WriteImageChunk<T>(CPackWriter&, int, const std::string&, const TTiled<T>&, int);
+BRELVANE_MDP_IMAGE_CHUNK(CImage1)
+BRELVANE_MDP_IMAGE_CHUNK(CImage8)
+BRELVANE_MDP_IMAGE_CHUNK(CImage32)
+#undef BRELVANE_MDP_IMAGE_CHUNK
+
+namespace {
 
 bool PassedOver(const CMangaLayer& layer, const MDPSaveOptions& options) {
     return options.writeImages == 0 || (options.onlyChangedLayers && !layer.NeedsSave());

@@ -79,6 +79,12 @@ bool WriteTilesSequential(const CImageTile<T, 128>& image, CPackWriter& out, int
 template <class T>
 bool WriteRows(const CImageTile<T, 128>& image, CBitStream& stream);
 
+// Writes the image as one chunk: a tile stream for binType 2, a deflated row stream for 1; nothing
+// for other types. False when memory cannot be had or a write fails.
+template <class T>
+bool WriteImageChunk(CPackWriter& writer, int binType, const std::string& name,
+                     const CImageTile<T, 128>& image, int compress);
+
 // Writes a layer's pixels (the image of its kind; 16-bit layers too) as one chunk. Kinds without
 // pixels of their own, and layers the options pass over, write nothing and succeed.
 bool WriteLayerImageBlock(CPackWriter& writer, int binType, const std::string& name,

@@ -26,6 +26,7 @@
 #include "formats/mdp/mdp_options.h"
 #include "formats/mdp/mdp_pack.h"
 #include "formats/mdp/mdp_xml_values_internal.h"
+#include "formats/mdp/mdp_xml_vector.h"
 #include "image/plain/image.h"
 #include "image/plain/resample.h"
 #include "image/tiles/scale.h"
@@ -644,7 +645,10 @@ bool ReadMDPInfo(MDPInfo& info, const std::wstring& xmlPath) {
             if (GetAttributeString(e, "type") != "vector") continue;
             for (const TiXmlElement* s = e->FirstChildElement("S"); s;
                  s = s->NextSiblingElement("S"))
-                if (GetAttributeString(s, "type") == "comic") ++info.comicFrameCount;
+                if (GetAttributeString(s, "type") == "comic") {
+                    ReadComicFrameXml(s, info.comicTemplate);
+                    ++info.comicFrameCount;
+                }
         }
     }
     if (const TiXmlElement* e = root->FirstChildElement("ComicGuide")) {

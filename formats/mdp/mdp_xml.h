@@ -12,6 +12,7 @@
 
 #include "base/system/progress.h"
 #include "engine/document/drawing_aids.h"
+#include "engine/vector/shape_style.h"
 
 class TiXmlDocument;
 class TiXmlElement;
@@ -121,6 +122,8 @@ struct MDPInfo {
     int32_t dpi = 600;
     int32_t layerCount = 0;
     int32_t comicFrameCount = 0;
+    // The page frame of the last comic shape; its comic fields only.
+    TShapeStyle comicTemplate;
     CMangaComicGuide comicGuide;
     bool hasComicGuide = false;
 };

@@ -1,7 +1,8 @@
 // The "Layer" element of the MDP XML part: one per layer, with its properties, the names of the
 // chunks holding its pixels and mask, the mask's own element and the watercolour edge effect.
-// Kinds whose contents this program cannot store yet (vector objects, text, pen strokes, comic
-// materials) keep their place and properties, and are named among the failed layers.
+// Vector layers carry their shapes as children. Kinds whose contents this program cannot store yet
+// (text, pen strokes, comic materials) keep their place and properties, and are named among the
+// failed layers.
 #include <tinyxml.h>
 
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include "formats/mdp/mdp_pack.h"
 #include "formats/mdp/mdp_xml.h"
 #include "formats/mdp/mdp_xml_values_internal.h"
+#include "formats/mdp/mdp_xml_vector.h"
 #include "image/pixel/blend.h"
 
 namespace neet {
@@ -54,9 +56,9 @@ bool IsRasterKind(int32_t kind) {
     return IsBitmapKind(kind);
 }
 
-// Kinds whose own contents (objects, text, strokes) are not stored yet.
+// Kinds whose own contents (text, strokes) are not stored yet.
 bool IsContentLostKind(int32_t kind) {
-    return kind == kLayerVector || kind == kLayerText || kind == kLayerPen;
+    return kind == kLayerText || kind == kLayerPen;
 }
 
 CMangaLayer* AddLayerOfKind(CMangaEngine& document, int32_t kind) {
@@ -240,7 +242,7 @@ void WriteLayerXml(CMangaLayer& layer, TiXmlElement* layersElement, TMdpChunkWri
         if (effect.ignoreBorder) SetAttributeBool(e, "wcEdgeIgnore", true);
     }
     if (kind == kLayerVector) {
-        SetAttributeInt(e, "vectorCount", layer.GetVectorList().GetCount());
+        SetAttributeInt(e, "vectorCount", layer.GetVectorList().GetIdCounter());
         SetAttributeString(e, "aa", AntiAliasModeName(layer.GetAntiAlias()));
     }
 
@@ -266,6 +268,9 @@ void WriteLayerXml(CMangaLayer& layer, TiXmlElement* layersElement, TMdpChunkWri
             SetAttributeBool(e, "taa", true);
             MdpWriteHex(e, "color", layer.GetColor(), 8);
             chunks.push_back(ImageBlockWrite(layer, chunk, options, false));
+            break;
+        case kLayerVector:
+            WriteVectorXml(layer, e, chunks, MdpLayerVectorChunk(index));
             break;
         default:
             break;
@@ -346,6 +351,22 @@ void RefreshLayerJob(TParallelFuncParam* param) {
     entry->first->RefreshAll(entry->second);
 }
 
+// The shapes of a vector layer, and its id counter ("vectorCount"; the number of shapes read when
+// it is absent or no number), drawn into the layer's image. A layer read again in place gives up
+// the shapes it had.
+bool ReadShapes(CMangaLayer& layer, const TiXmlElement* e, int index, CPackReader* reader,
+                const CFontList* fonts, bool replacing) {
+    CMangaLayerVector& shapes = layer.GetVectorList();
+    if (replacing)
+        while (shapes.GetCount() > 0) shapes.RemoveAt(shapes.GetCount() - 1);
+    const bool whole = ReadVectorXml(layer, e, reader, MdpLayerVectorChunk(index), fonts, nullptr);
+    int counter = 0;
+    if (!MdpReadInt(e, "vectorCount", shapes.GetCount(), counter)) counter = shapes.GetCount();
+    shapes.SetIdCounter(counter);
+    layer.RasterizeVector();
+    return whole;
+}
+
 }  // namespace
 
 void RefreshReadLayers(TMdpReadState& state) {
@@ -359,7 +380,7 @@ void RefreshReadLayers(TMdpReadState& state) {
 }
 
 bool ReadLayerXml(CMangaEngine& document, const TiXmlElement* e, int index, CPackReader* reader,
-                  const CFontList* /*fonts*/, MDPLoadOptions& options, TMdpReadState& state) {
+                  const CFontList* fonts, MDPLoadOptions& options, TMdpReadState& state) {
     const std::wstring name = GetAttributeWString(e, "name");
     int32_t id = 0, parentId = -1;
     if (!MdpReadInt(e, "id", 0, id)) id = 0;
@@ -426,6 +447,11 @@ bool ReadLayerXml(CMangaEngine& document, const TiXmlElement* e, int index, CPac
             layer->GetText().offsetY = y;
         }
     }
+
+    if (kind == kLayerVector && !ReadShapes(*layer, e, index, readsPixels ? reader : nullptr, fonts,
+                                            options.updateById != 0))
+        failed = failed || readsPixels;
+    if (kind == kLayerVector && readsPixels) QueueRefresh(state, layer, true);
 
     if (reader) {
         if (e->FirstChildElement("Material")) failed = true;

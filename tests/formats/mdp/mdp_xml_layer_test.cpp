@@ -409,10 +409,13 @@ TEST_F(MdpXmlLayerRead, ContentsNotStoredYetAreNamed) {
              "<Layer name=\"pen\" width=\"256\" height=\"256\" type=\"pen\"><Pen/></Layer>"
              "<Layer name=\"plain\" width=\"256\" height=\"256\" type=\"folder\"/>",
              MDPLoadOptions()));
-    EXPECT_EQ(options.failedLayers, (std::vector<std::wstring>{L"vec", L"txt", L"pen"}));
+    // Vector layers are stored now: one without shapes loads whole, its counter kept.
+    EXPECT_EQ(options.failedLayers, (std::vector<std::wstring>{L"txt", L"pen"}));
     ASSERT_EQ(doc.GetLayers()->GetCount(), 4);
     EXPECT_EQ(doc.GetLayer(0)->GetKind(), kLayerVector);
     EXPECT_EQ(doc.GetLayer(0)->GetAntiAlias(), 2);
+    EXPECT_EQ(doc.GetLayer(0)->GetVectorList().GetCount(), 0);
+    EXPECT_EQ(doc.GetLayer(0)->GetVectorList().GetIdCounter(), 3);
     EXPECT_EQ(doc.GetLayer(1)->GetKind(), kLayerText);
     EXPECT_EQ(doc.GetLayer(2)->GetKind(), kLayerPen);
     EXPECT_EQ(doc.GetLayer(3)->GetName(), L"plain");
