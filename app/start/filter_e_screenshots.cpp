@@ -10,17 +10,13 @@
 #include "app/window/main_window.h"
 #include "ui/dialogs/filter/dialog_filter_wagara.h"
 
-namespace {
-
-// Runs the entry; from inside its modal dialog, after the preview has painted, the work and the
-// two pictures, then Cancel.
-void ShootFilterDialog(MainWindow* w, QAction* entry, const QString& folder, const QString& name,
-                       std::function<void(QDialog*)> work) {
-    QTimer::singleShot(700, w, [w, folder, name, work] {
+void shootFilterDialog(MainWindow* w, QAction* entry, const QString& folder, const QString& name,
+                       std::function<void(QDialog*)> work, int settleMs) {
+    QTimer::singleShot(700, w, [w, folder, name, work, settleMs] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dialog) return;
         if (work) work(dialog);
-        QTimer::singleShot(400, w, [w, dialog, folder, name] {
+        QTimer::singleShot(settleMs, w, [w, dialog, folder, name] {
             w->grab().save(folder + "/filter_" + name + ".png");
             dialog->grab().save(folder + "/dialog_filter_" + name + ".png");
             dialog->reject();
@@ -30,17 +26,15 @@ void ShootFilterDialog(MainWindow* w, QAction* entry, const QString& folder, con
     if (entry->isEnabled()) entry->trigger();
 }
 
-}  // namespace
-
 void addFilterScreenshotStepsE(std::vector<std::function<void()>>& steps, MainWindow* w,
                                const QString& folder) {
     steps.push_back([w, folder] {
-        ShootFilterDialog(w, w->form()->action_FilterWagara, folder, "wagara", [](QDialog* d) {
+        shootFilterDialog(w, w->form()->action_FilterWagara, folder, "wagara", [](QDialog* d) {
             // Hemp leaves, which show the pattern and its cell better than the first one.
             if (auto* wagara = qobject_cast<DialogFilterWagara*>(d)) wagara->chooseType(13);
         });
     });
     steps.push_back([w, folder] {
-        ShootFilterDialog(w, w->form()->action_FilterGradMap, folder, "gradmap", nullptr);
+        shootFilterDialog(w, w->form()->action_FilterGradMap, folder, "gradmap", nullptr);
     });
 }

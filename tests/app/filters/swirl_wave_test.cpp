@@ -28,54 +28,12 @@
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 #include "filters/kernels/swirl_wave.h"
-#include "tests/app/documents/documents_support.h"
+#include "tests/app/filters/filter_test_support.h"
 #include "tests/engine/document/tree_fixture.h"
 #include "ui/dialogs/filter/dialog_filter_distort.h"
 
 namespace documents_test {
 namespace {
-
-int64_t gSwirlWaveNow = 0;
-int64_t SwirlWaveClock() {
-    return gSwirlWaveNow;
-}
-
-// Every pixel of the active layer's cache copies, folded; 0 without a cache.
-uint64_t DistortCacheHash(WidgetCanvas* canvas) {
-    const neet::CMangaViewLayerCache* cache = canvas->canvas()->GetView()->GetLayerCache();
-    if (!cache->IsActive() || cache->GetCount() == 0) return 0;
-    const neet::TViewLayerCacheEntry* e = cache->GetEntry(0);
-    uint64_t h = 1469598103934665603ull;
-    const auto fold = [&h](const auto* image) {
-        if (!image) return;
-        for (int y = 0; y < image->height; ++y)
-            for (int x = 0; x < image->width; ++x)
-                h = (h ^ uint64_t(image->GetPixel(x, y))) * 1099511628211ull;
-    };
-    fold(e->image64.get());
-    fold(e->image32.get());
-    fold(e->image8.get());
-    return h;
-}
-
-void SendTick(DialogFilterFrame& d) {
-    QTimerEvent event(d.previewTimer());
-    QCoreApplication::sendEvent(&d, &event);
-}
-
-// The labels of the dialog in the rows' order.
-QStringList Labels(QWidget* d) {
-    QStringList out;
-    std::function<void(QLayout*)> walk = [&](QLayout* layout) {
-        for (int i = 0; layout && i < layout->count(); ++i) {
-            QLayoutItem* item = layout->itemAt(i);
-            if (auto* l = qobject_cast<QLabel*>(item->widget())) out << l->text();
-            walk(item->layout());
-        }
-    };
-    walk(d->layout());
-    return out;
-}
 
 // One entry: its action, and the slider its change moves by keys.
 struct TDistortCase {
@@ -97,61 +55,38 @@ std::vector<TDistortCase> DistortCases() {
     };
 }
 
-class SwirlWaveTest : public DocumentWindowTest {
+class SwirlWaveTest : public FilterWindowTest {
 protected:
     void SetUp() override {
-        DocumentWindowTest::SetUp();
-        gSwirlWaveNow = 100000;
-        neet::SetTimeSource(&SwirlWaveClock);
+        FilterWindowTest::SetUp();
         ForgetFilterDialogsF();
     }
     void TearDown() override {
-        neet::SetTimeSource(nullptr);
         ForgetFilterDialogsF();
-        DocumentWindowTest::TearDown();
+        FilterWindowTest::TearDown();
     }
 
     // One active, selected layer of the kind with a checker that any distortion changes.
     WidgetCanvas* Document(int kind, int width = 120, int height = 100) {
-        WidgetCanvas* canvas = NewDocument(width, height, 72);
-        if (!canvas) return nullptr;
-        neet::CMangaEngine& e = *canvas->engine();
-        e.layers.Clear();
-        const std::vector<neet::tree_fixture::TTreeRow> rows = {{kind, -1, "sa"}};
-        neet::CMangaLayer* layer = neet::tree_fixture::AppendLayer(e, kind);
-        if (!layer) return nullptr;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const bool dark = (x / 6 + y / 6) % 2 == 0;
-                if (kind == neet::kLayer64bpp)
-                    layer->GetImage64().SetPixel(
-                        x, y,
-                        dark ? 0xFFFF100020003000ull : 0xFFFF000000000000ull | uint64_t(x) << 24);
-                else if (kind == neet::kLayer32bpp)
-                    layer->GetImage32().SetPixel(
-                        x, y, dark ? 0xFF102030u : 0xFF000000u | uint32_t(x * 0x020201));
-                else if (kind == neet::kLayer8bpp)
-                    layer->GetImage8().SetPixel(x, y, uint8_t(dark ? 200 : x));
-                else if (kind == neet::kLayer1bpp && dark)
-                    layer->GetImage1().SetPixel(x, y, 1);
-            }
-        neet::tree_fixture::ApplyRow(e, 0, rows[0]);
-        neet::tree_fixture::FinishTree(e, rows);
-        canvas->canvas()->GetUndo()->ClearAll();
-        canvas->canvas()->RebuildView();
-        return canvas;
+        return PaintedDocument({{kind, -1, "sa"}}, width, height,
+                               [kind, width, height](neet::CMangaLayer& layer, int) {
+                                   for (int y = 0; y < height; ++y)
+                                       for (int x = 0; x < width; ++x) Paint(layer, kind, x, y);
+                               });
     }
 
-    // The entry triggered with the work queued as the answer to its dialog.
-    void Open(QAction* MainWindowForm::*action, std::function<void(QWidget*)> work) {
-        script->push([work](QWidget* modal) { work(modal); });
-        window->updateFilterMenu();
-        QAction* a = window->form()->*action;
-        ASSERT_TRUE(a->isVisible());
-        ASSERT_TRUE(a->isEnabled());
-        Trigger(a);
-        EXPECT_EQ(script->unanswered, 0);
-        EXPECT_EQ(script->remaining(), 0);
+    static void Paint(neet::CMangaLayer& layer, int kind, int x, int y) {
+        const bool dark = (x / 6 + y / 6) % 2 == 0;
+        if (kind == neet::kLayer64bpp)
+            layer.GetImage64().SetPixel(
+                x, y, dark ? 0xFFFF100020003000ull : 0xFFFF000000000000ull | uint64_t(x) << 24);
+        else if (kind == neet::kLayer32bpp)
+            layer.GetImage32().SetPixel(x, y,
+                                        dark ? 0xFF102030u : 0xFF000000u | uint32_t(x * 0x020201));
+        else if (kind == neet::kLayer8bpp)
+            layer.GetImage8().SetPixel(x, y, uint8_t(dark ? 200 : x));
+        else if (kind == neet::kLayer1bpp && dark)
+            layer.GetImage1().SetPixel(x, y, 1);
     }
 };
 
@@ -169,20 +104,20 @@ TEST_F(SwirlWaveTest, PreviewAfterTheRestOkIsOneStepThatUndoesCancelLeavesAll) {
                 Open(c.action, [&](QWidget* m) {
                     auto* d = dynamic_cast<DialogFilterFrame*>(m);
                     ASSERT_NE(d, nullptr);
-                    const uint64_t shown = DistortCacheHash(canvas);
+                    const uint64_t shown = CacheCopySum(canvas);
                     EXPECT_NE(shown, 0u);
                     QSlider* slider = c.slider(m);
                     slider->setFocus();
                     QTest::keyClick(slider, c.key);
                     EXPECT_TRUE(d->isPreviewPending());
                     // On the pause itself nothing is rendered yet; one past it previews.
-                    gSwirlWaveNow += 300;
-                    SendTick(*d);
-                    EXPECT_EQ(DistortCacheHash(canvas), shown);
-                    gSwirlWaveNow += 1;
-                    SendTick(*d);
+                    gFilterNow += 300;
+                    Tick(*d);
+                    EXPECT_EQ(CacheCopySum(canvas), shown);
+                    gFilterNow += 1;
+                    Tick(*d);
                     EXPECT_FALSE(d->isPreviewPending());
-                    EXPECT_NE(DistortCacheHash(canvas), shown);
+                    EXPECT_NE(CacheCopySum(canvas), shown);
                     EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));
                     EXPECT_TRUE(HistorySteps(canvas).empty());
                     if (ok)
@@ -215,7 +150,7 @@ TEST_F(SwirlWaveTest, TextsRangesAndStartValues) {
             ASSERT_NE(d, nullptr);
             EXPECT_EQ(d->windowTitle(), "Swirl");
             // Unturned at every opening, whatever the last one left.
-            EXPECT_EQ(Labels(d), QStringList({"0 deg"}));
+            EXPECT_EQ(RowLabels(d), QStringList({"0 deg"}));
             EXPECT_EQ(d->slider()->minimum(), -720);
             EXPECT_EQ(d->slider()->maximum(), 720);
             EXPECT_EQ(d->slider()->value(), 0);
@@ -232,14 +167,14 @@ TEST_F(SwirlWaveTest, TextsRangesAndStartValues) {
         auto* d = dynamic_cast<DialogFilterWave*>(m);
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->windowTitle(), "Wave");
-        EXPECT_EQ(Labels(d), QStringList({"Amplitude", "10 px", "Wavelength", "60 px"}));
+        EXPECT_EQ(RowLabels(d), QStringList({"Amplitude", "10 px", "Wavelength", "60 px"}));
         EXPECT_EQ(d->amplitudeSlider()->minimum(), 0);
         EXPECT_EQ(d->amplitudeSlider()->maximum(), 100);
         EXPECT_EQ(d->lengthSlider()->minimum(), 4);
         EXPECT_EQ(d->lengthSlider()->maximum(), 400);
         d->amplitudeSlider()->setValue(100);
         d->lengthSlider()->setValue(4);
-        EXPECT_EQ(Labels(d), QStringList({"Amplitude", "100 px", "Wavelength", "4 px"}));
+        EXPECT_EQ(RowLabels(d), QStringList({"Amplitude", "100 px", "Wavelength", "4 px"}));
         d->reject();
     });
     // Kept while the program runs, even after Cancel; a fresh start has the start values.
