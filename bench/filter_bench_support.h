@@ -14,6 +14,13 @@
 
 namespace neet {
 
+// A painted-looking pixel: opaque noise under translucent bands, every tile with content.
+inline uint32_t FilterBenchNoisePixel(uint32_t& s, int x, int y) {
+    s = s * 1664525u + 1013904223u;
+    const uint32_t alpha = ((x / 64 + y / 64) & 1) ? 0xFFu : 0x80u;
+    return alpha << 24 | (s >> 8 & 0xFFFFFFu);
+}
+
 // A size × size layer of pixel(seed, x, y) and, when asked, the same pixels as R, G, B, A bytes.
 template <class PixelFn>
 void FilterBenchPicture32(CImageTile32& img, std::vector<uint8_t>* rgba, int size, uint32_t seed,

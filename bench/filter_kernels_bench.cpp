@@ -41,20 +41,13 @@ constexpr int kMosaicBlock = 16;
 constexpr int kUnsharpAmount = 80;
 constexpr double kUnsharpRadius = 4.0;
 
-// A painted-looking picture: opaque noise under translucent bands, every tile with content.
-uint32_t PicturePixel(uint32_t& s, int x, int y) {
-    s = s * 1664525u + 1013904223u;
-    const uint32_t alpha = ((x / 64 + y / 64) & 1) ? 0xFFu : 0x80u;
-    return alpha << 24 | (s >> 8 & 0xFFFFFFu);
-}
-
 void Picture32(CImageTile32& img, std::vector<uint8_t>* rgba) {
-    FilterBenchPicture32(img, rgba, kSize, 12345, PicturePixel);
+    FilterBenchPicture32(img, rgba, kSize, 12345, FilterBenchNoisePixel);
 }
 
 void Picture8(CImageTile8& img, std::vector<uint8_t>* grey) {
     FilterBenchPicture8(img, grey, kSize, 999, [](uint32_t& s, int x, int y) {
-        return uint8_t(PicturePixel(s, x, y) >> 4);
+        return uint8_t(FilterBenchNoisePixel(s, x, y) >> 4);
     });
 }
 

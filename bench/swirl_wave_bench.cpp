@@ -28,14 +28,8 @@ constexpr double kSwirlBenchAngle = 2 * 3.14159265358979323846;
 constexpr double kWaveBenchAmplitude = 12.0;
 constexpr double kWaveBenchLength = 80.0;
 
-uint32_t SwirlBenchPixel(uint32_t& s, int x, int y) {
-    s = s * 1664525u + 1013904223u;
-    const uint32_t alpha = ((x / 64 + y / 64) & 1) ? 0xFFu : 0x80u;
-    return alpha << 24 | (s >> 8 & 0xFFFFFFu);
-}
-
 void SwirlBenchPicture(CImageTile32& img, std::vector<uint8_t>* rgba) {
-    FilterBenchPicture32(img, rgba, kSwirlBenchSize, 4242, SwirlBenchPixel);
+    FilterBenchPicture32(img, rgba, kSwirlBenchSize, 4242, FilterBenchNoisePixel);
 }
 
 // Where a pixel centre reads from, by kind (0 swirl, 1 wave).
