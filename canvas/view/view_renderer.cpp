@@ -94,11 +94,51 @@ Tiled32* EmptyScratch(int w, int h) {
     return scratch.get();
 }
 
-// The quads that carry a transform's box from a source of w x h level pixels into target pixels
-// (tile origin ox, oy in document pixels, render scale s): one quad for the free box, the
-// perspective or bilinear grid of the four corners, the mesh's patches.
-bool BuildPreviewQuads(const CTransform& t, int w, int h, double ox, double oy, double s,
-                       TQuadList& out) {
+// Level n of a transform entry's chain, or its work copy at level 0 when it has no chain.
+template <class Mip, class Work>
+auto EntryLevel(const std::unique_ptr<Mip>& mip, const std::unique_ptr<Work>& work, int level)
+    -> decltype(LevelOf(*mip, work.get(), level)) {
+    if (mip) return LevelOf(*mip, work.get(), level);
+    return level == 0 ? work.get() : nullptr;
+}
+
+// The mesh quads for a source of w x h: the ones the view prepared for this update when they
+// still fit the transform, else this thread's own.
+const CMeshQuadCache& MeshQuadsFor(const CTransform& t, int w, int h,
+                                   const CMeshQuadCache* prepared) {
+    if (prepared && prepared->Fits(t, w, h, kPreviewMeshSubdivisions)) return *prepared;
+    thread_local CMeshQuadCache own;
+    if (!own.Fits(t, w, h, kPreviewMeshSubdivisions)) own.Build(t, w, h, kPreviewMeshSubdivisions);
+    return own;
+}
+
+// The size of a transform entry's pixel copy at a level (1-bit layers keep 8-bit levels above 0);
+// false when it has none there.
+bool LayerCopySize(const TTransformEntry& entry, int level, int& w, int& h) {
+    const auto take = [&w, &h](const auto* image) {
+        if (!image) return false;
+        w = image->width;
+        h = image->height;
+        return true;
+    };
+    if (take(EntryLevel(entry.mip32, entry.work32, level))) return true;
+    if (take(EntryLevel(entry.mip64, entry.work64, level))) return true;
+    if (take(EntryLevel(entry.mip8, entry.work8, level))) return true;
+    if (level == 0) return take(entry.work1.get());
+    return entry.mip1 && take(entry.mip1->GetLevel(level));
+}
+
+void PrepareMesh(CMeshQuadCache& cache, const CTransform& t, int w, int h) {
+    if (!cache.Fits(t, w, h, kPreviewMeshSubdivisions))
+        cache.Build(t, w, h, kPreviewMeshSubdivisions);
+}
+
+// The quads that carry a transform's box from a source of w x h level pixels into a target of
+// tw x th pixels (tile origin ox, oy in document pixels, render scale s): one quad for the free
+// box, the perspective or bilinear grid of the four corners, the mesh's patches (from prepared
+// when they fit). Quads that cannot reach the target are left out.
+bool BuildPreviewQuads(const CTransform& t, int w, int h, double ox, double oy, double s, int tw,
+                       int th, const CMeshQuadCache* prepared, TQuadList& out) {
     out.clear();
     if (w <= 0 || h <= 0) return false;
     TQuadPoints quad;
@@ -123,14 +163,9 @@ bool BuildPreviewQuads(const CTransform& t, int w, int h, double ox, double oy, 
             quad.AddPoint((q.x - ox) * s, (q.y - oy) * s, su[i], sv[i]);
         }
     } else {
-        TMeshArray mesh;
-        BuildMeshArray(t, w, h, mesh);
-        for (auto& row : mesh)
-            for (TQuadPoint& node : row) {
-                node.x = (node.x - ox) * s;
-                node.y = (node.y - oy) * s;
-            }
-        if (!SplitMeshCells(kPreviewMeshSubdivisions, mesh, out)) return false;
+        const CMeshQuadCache& mesh = MeshQuadsFor(t, w, h, prepared);
+        if (!mesh.IsCut()) return false;
+        CutQuadsToWindow(mesh.Quads(), s, -ox, -oy, tw, th, out);
         return true;
     }
     if (t.GetFlipX()) quad.MirrorH();
@@ -139,9 +174,12 @@ bool BuildPreviewQuads(const CTransform& t, int w, int h, double ox, double oy, 
         out.push_back(quad);
         return true;
     }
-    if (t.perspective && SubdivideQuadPerspective(kPreviewPerspectiveSteps, quad, out)) return true;
-    out.clear();
-    return SubdivideQuadBilinear(kPreviewGridCells, quad, out);
+    if (!(t.perspective && SubdivideQuadPerspective(kPreviewPerspectiveSteps, quad, out))) {
+        out.clear();
+        if (!SubdivideQuadBilinear(kPreviewGridCells, quad, out)) return false;
+    }
+    DropQuadsOutsideWindow(out, tw, th);
+    return true;
 }
 
 // Gives a per-slot buffer the target's size, cleared; null when it cannot be had.
@@ -222,15 +260,15 @@ const TTransformEntry* CTileLayerWalk::TransformEntry(int layerIndex) const {
 }
 
 const Tiled16* CTileLayerWalk::MaskCopyLevel(const TTransformEntry& entry) const {
-    if (entry.mipMask) return LevelOf(*entry.mipMask, entry.workMask.get(), level);
-    return level == 0 ? entry.workMask.get() : nullptr;
+    return EntryLevel(entry.mipMask, entry.workMask, level);
 }
 
 const Tiled16* CTileLayerWalk::MovedMask(const TTransformEntry& entry) {
     const CTransform& t = *view->GetTransform();
     const Tiled16* src = MaskCopyLevel(entry);
     thread_local TQuadList quads;
-    if (!src || !BuildPreviewQuads(t, src->width, src->height, rect.x, rect.y, scale, quads))
+    if (!src || !BuildPreviewQuads(t, src->width, src->height, rect.x, rect.y, scale, target->width,
+                                   target->height, &view->GetRenderer()->maskMeshQuads, quads))
         return nullptr;
     thread_local std::unique_ptr<Tiled16> scratch;
     Tiled16* moved = ClearedScratch(scratch, target->width, target->height);
@@ -253,7 +291,8 @@ void CTileLayerWalk::DrawMovedMaskOverlays() {
         const Tiled16* src = MaskCopyLevel(*entry);
         thread_local TQuadList quads;
         if (!src || !BuildPreviewQuads(*view->GetTransform(), src->width, src->height, rect.x,
-                                       rect.y, scale, quads))
+                                       rect.y, scale, target->width, target->height,
+                                       &view->GetRenderer()->maskMeshQuads, quads))
             continue;
         thread_local std::unique_ptr<Tiled32> scratch;
         Tiled32* grey = ClearedScratch(scratch, target->width, target->height);
@@ -513,9 +552,6 @@ void CTileLayerWalk::DrawTransformPreview(CMangaLayer& layer, int layerIndex, in
     const int e = t->FindEntry(layerIndex);
     const TTransformEntry* entry = e >= 0 ? t->GetEntry(e) : nullptr;
     if (!entry) return;
-    const auto level0 = [this](auto& mip, auto* work) {
-        return mip ? LevelOf(*mip, work, level) : (level == 0 ? work : nullptr);
-    };
     const Tiled32* src32 = nullptr;
     const Tiled64* src64 = nullptr;
     const Tiled8* src8 = nullptr;
@@ -528,13 +564,13 @@ void CTileLayerWalk::DrawTransformPreview(CMangaLayer& layer, int layerIndex, in
     };
     switch (kind) {
         case 4:
-            size(src32 = level0(entry->mip32, entry->work32.get()));
+            size(src32 = EntryLevel(entry->mip32, entry->work32, level));
             break;
         case 5:
-            size(src64 = level0(entry->mip64, entry->work64.get()));
+            size(src64 = EntryLevel(entry->mip64, entry->work64, level));
             break;
         case 2:
-            size(src8 = level0(entry->mip8, entry->work8.get()));
+            size(src8 = EntryLevel(entry->mip8, entry->work8, level));
             break;
         case 1:
             if (level == 0) {
@@ -547,7 +583,10 @@ void CTileLayerWalk::DrawTransformPreview(CMangaLayer& layer, int layerIndex, in
             return;
     }
     thread_local TQuadList quads;
-    if (w <= 0 || h <= 0 || !BuildPreviewQuads(*t, w, h, rect.x, rect.y, scale, quads)) return;
+    if (w <= 0 || h <= 0 ||
+        !BuildPreviewQuads(*t, w, h, rect.x, rect.y, scale, target->width, target->height,
+                           &view->GetRenderer()->layerMeshQuads, quads))
+        return;
     thread_local std::unique_ptr<Tiled32> scratch;
     Tiled32* preview = ClearedScratch(scratch, target->width, target->height);
     if (!preview) return;
@@ -639,8 +678,8 @@ CMangaViewRenderer::~CMangaViewRenderer() {
 }
 
 void CMangaViewRenderer::FreeQuadLists() {
-    layerMeshQuads.clear();
-    maskMeshQuads.clear();
+    layerMeshQuads.Clear();
+    maskMeshQuads.Clear();
 }
 
 CMangaEngine* CMangaViewRenderer::GetEngine() const {
@@ -648,7 +687,26 @@ CMangaEngine* CMangaViewRenderer::GetEngine() const {
 }
 
 void CMangaViewRenderer::PrepareMeshQuads(int level) {
-    FreeQuadLists();
+    const CTransform* t = view ? view->GetTransform() : nullptr;
+    if (!t || t->IsIdle() || !t->IsMeshMode() || level < 0 || level > kMipLevelCount) {
+        FreeQuadLists();
+        return;
+    }
+    // Every captured layer shares the box and the mesh, and their copies have the source
+    // rectangle's size: the first layer copy and the first mask copy found give the lists.
+    bool layerDone = false, maskDone = false;
+    for (int e = 0; e < t->EntryCount() && !(layerDone && maskDone); ++e) {
+        const TTransformEntry& entry = *t->GetEntry(e);
+        int w = 0, h = 0;
+        if (!layerDone && LayerCopySize(entry, level, w, h)) {
+            PrepareMesh(layerMeshQuads, *t, w, h);
+            layerDone = true;
+        }
+        if (const Tiled16* m = EntryLevel(entry.mipMask, entry.workMask, level); m && !maskDone) {
+            PrepareMesh(maskMeshQuads, *t, m->width, m->height);
+            maskDone = true;
+        }
+    }
 }
 
 bool CMangaViewRenderer::IsLayerTransformed(int layerIndex) const {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/geometry/rect.h"
-#include "image/transform/quad.h"
+#include "image/transform/quad_window.h"
 
 namespace neet {
 
@@ -38,17 +38,18 @@ public:
     // The part of a tile-aligned target beyond the document's right and bottom edges.
     void FillOutsideCanvas(CImage32* target, const TRect& rect, double scale);
 
-    // The transform preview's mesh quads for a level; the view's transform object is never
-    // active yet, so there is nothing to build.
+    // The transform preview's mesh quads for the sources of a level, built once per view update
+    // rather than by every tile: in document pixels, to be moved into each tile. Tiles that find
+    // them out of date (the mesh changed since) build their own.
     void PrepareMeshQuads(int level);
     bool IsLayerTransformed(int layerIndex) const;
 
     CMangaEngine* GetEngine() const;
 
     CMangaView* view;
-    uint32_t filter = 0;  // transform preview sampling: 0 nearest, 1 bilinear, 2 bicubic
-    std::vector<CQuadFiller> layerMeshQuads;
-    std::vector<CQuadFiller> maskMeshQuads;
+    uint32_t filter = 0;            // transform preview sampling: 0 nearest, 1 bilinear, 2 bicubic
+    CMeshQuadCache layerMeshQuads;  // the layers' pixels
+    CMeshQuadCache maskMeshQuads;   // their masks
 };
 
 // Document position p lands on target pixel floor((p - origin) * scale).

@@ -440,8 +440,9 @@ void CMangaView::UpdateRect(int x, int y, int w, int h, const TViewUpdateOptions
             UpdateRulers(*painter);
             profiler.Stop(2);
         }
-        renderer->PrepareMeshQuads(mip.level);
     }
+    // Small updates too: a drag on a mesh point repaints only the part it changed.
+    renderer->PrepareMeshQuads(mip.level);
     CollectVisibleTiles(x, y, w, h, mip.scale, mag, r);
     if (!full) {
         // A small update: the rows it will write in the work, display, overlay and screen
