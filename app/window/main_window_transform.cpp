@@ -137,5 +137,7 @@ void MainWindow::hideTransformPanels() {
 }
 
 void MainWindow::updateTransformInfo() {
-    if (centralArea) centralArea->transformStrip()->updateInfo();
+    if (!centralArea) return;
+    centralArea->transformStrip()->updateInfo();
+    centralArea->meshStrip()->followTransform();
 }

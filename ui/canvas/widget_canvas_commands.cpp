@@ -39,7 +39,11 @@ void WidgetCanvas::undo() {
     host().onEditMenu();
     host().benchLog(Ms("Undo: ", neet::GetTimeMs() - t0));
     repaintForViewOptions();
-    if (!keshel->IsTransforming()) hideTransformPanels();
+    // A step back inside a transform: the strips show the state it went back to.
+    if (keshel->IsTransforming())
+        host().transformChanged();
+    else
+        hideTransformPanels();
 }
 
 void WidgetCanvas::editRedo() {

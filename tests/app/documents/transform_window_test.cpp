@@ -237,6 +237,35 @@ TEST_F(TransformWindowTest, MeshSizeEditsPushOneStateEachAndUndoStepsBackThrough
         << neet::DescribeDigestDifference(before, DocDigest(canvas));
 }
 
+// An undo inside a mesh transform takes the strip's boxes back with the mesh, so the next edit
+// of one box keeps the other side as the mesh has it.
+TEST_F(TransformWindowTest, TheMeshStripFollowsTheSizeAnUndoGoesBackTo) {
+    WidgetCanvas* canvas = StrokedDocument();
+    ASSERT_NE(canvas, nullptr);
+    Trigger(window->form()->action_SelectMesh);
+    neet::CTransform* t = Transform(canvas);
+    ASSERT_TRUE(t->IsActive());
+    QTest::keyClick(MeshStrip()->columnBox(), Qt::Key_End);
+    QTest::keyClick(MeshStrip()->rowBox(), Qt::Key_Home);
+    ASSERT_EQ(std::make_pair(t->GetMeshColumns(), t->GetMeshRows()), std::make_pair(13, 2));
+    Trigger(window->form()->action_EditUndo);
+    ASSERT_TRUE(canvas->canvas()->IsTransforming());
+    EXPECT_EQ(std::make_pair(t->GetMeshColumns(), t->GetMeshRows()), std::make_pair(13, 5));
+    EXPECT_EQ(MeshStrip()->meshColumns(), 13);
+    EXPECT_EQ(MeshStrip()->meshRows(), 5);
+    Trigger(window->form()->action_EditUndo);
+    ASSERT_TRUE(canvas->canvas()->IsTransforming());
+    EXPECT_EQ(MeshStrip()->meshColumns(), 5);
+    EXPECT_EQ(MeshStrip()->meshRows(), 5);
+    // The undo itself pushed nothing.
+    EXPECT_EQ(t->HistorySize(), 1);
+    QTest::keyClick(MeshStrip()->rowBox(), Qt::Key_End);
+    EXPECT_EQ(std::make_pair(t->GetMeshColumns(), t->GetMeshRows()), std::make_pair(5, 13));
+    EXPECT_EQ(t->HistorySize(), 2);
+    MeshStrip()->cancelButton()->click();
+    Settle();
+}
+
 // While a transform floats unapplied the Layer menu leaves its layers alone (flips, the turn by
 // an angle, the move, the depth conversions); a locked mesh shows the forbidden cursor inside and
 // outside, where presses do nothing, but not on its points.

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStyleOption>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -397,6 +398,16 @@ void WidgetTransformMesh::applyOptions() {
     if (!t) return;
     t->SetOptionA(symmX->isChecked());
     t->SetOptionB(symmY->isChecked());
+}
+
+void WidgetTransformMesh::followTransform() {
+    const neet::CTransform* t = current();
+    if (!t) return;
+    const QSignalBlocker columns(divX), rows(divY);
+    divX->setCurrentIndex(clampIndex(t->GetMeshColumns() - 2, divX->count()));
+    divY->setCurrentIndex(clampIndex(t->GetMeshRows() - 2, divY->count()));
+    symmX->setChecked(t->GetOptionA());
+    symmY->setChecked(t->GetOptionB());
 }
 
 void WidgetTransformMesh::paintEvent(QPaintEvent*) {

@@ -135,6 +135,9 @@ public slots:
     void onCheckLock(bool b);
     // The two symmetry boxes copied into the transform.
     void applyOptions();
+    // The size boxes and symmetry boxes shown as the transform now has them (after an undo),
+    // without pushing a state or resizing the mesh.
+    void followTransform();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
