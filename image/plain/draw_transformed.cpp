@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/system/cpu_dispatch.h"
+#include "image/plain/bilinear_avx2_internal.h"
 #include "image/plain/bilinear_taps.h"
 #include "image/plain/image.h"
 #include "image/plain/pixel_access.h"
@@ -44,60 +45,6 @@ void BilinearRow32(uint32_t* out, int n, const uint32_t* pixels, int sw, int sh,
 
 // The vector row takes sources whose 16.16 positions and tap indices fit 32-bit lanes.
 constexpr int kMaxVectorSide = 32767;
-
-// BilinearAt of eight positions whose four taps all lie inside the source, the same mix in
-// 32-bit lanes. Every sum stays below 2^24, so the single-precision quotient is exact and
-// truncates to the integer one: a quotient below 256 that is not whole lies at least 1 / 65025
-// under the next integer, more than half a float step there.
-NEET_AVX2 __attribute__((always_inline)) inline __m256i BilinearInside8(const uint32_t* pixels,
-                                                                        int sw, __m256i u,
-                                                                        __m256i v) {
-    const __m256i k255 = _mm256_set1_epi32(255);
-    const __m256i x0 = _mm256_srai_epi32(u, 16), y0 = _mm256_srai_epi32(v, 16);
-    const __m256i idx = _mm256_add_epi32(_mm256_mullo_epi32(y0, _mm256_set1_epi32(sw)), x0);
-    const int* base = reinterpret_cast<const int*>(pixels);
-    __m256i p[4];
-    p[0] = _mm256_i32gather_epi32(base, idx, 4);
-    p[1] = _mm256_i32gather_epi32(base + 1, idx, 4);
-    p[2] = _mm256_i32gather_epi32(base + sw, idx, 4);
-    p[3] = _mm256_i32gather_epi32(base + sw + 1, idx, 4);
-    // Weights as BilinearWeights gives them; every product is below 2^16, so 16-bit products
-    // of the low halves are whole.
-    const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(u, 8), k255);
-    const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(v, 8), k255);
-    const __m256i gx = _mm256_sub_epi32(_mm256_set1_epi32(256), fx);
-    const __m256i gy = _mm256_sub_epi32(k255, fy);
-    __m256i w[4];
-    w[0] = _mm256_srli_epi32(_mm256_mullo_epi16(gx, gy), 8);
-    w[1] = _mm256_srli_epi32(_mm256_mullo_epi16(_mm256_add_epi32(fx, _mm256_set1_epi32(1)), gy), 8);
-    w[2] = _mm256_srli_epi32(_mm256_mullo_epi16(gx, fy), 8);
-    w[3] = _mm256_sub_epi32(k255, _mm256_add_epi32(_mm256_add_epi32(w[0], w[1]), w[2]));
-    __m256i sa = _mm256_setzero_si256(), sb = sa, sg = sa, sr = sa;
-    for (int i = 0; i < 4; ++i) {
-        const __m256i r = _mm256_mullo_epi16(_mm256_srli_epi32(p[i], 24), w[i]);
-        sa = _mm256_add_epi32(sa, r);
-        sb = _mm256_add_epi32(sb, _mm256_mullo_epi32(r, _mm256_and_si256(p[i], k255)));
-        sg = _mm256_add_epi32(
-            sg, _mm256_mullo_epi32(r, _mm256_and_si256(_mm256_srli_epi32(p[i], 8), k255)));
-        sr = _mm256_add_epi32(
-            sr, _mm256_mullo_epi32(r, _mm256_and_si256(_mm256_srli_epi32(p[i], 16), k255)));
-    }
-    const __m256 fa = _mm256_cvtepi32_ps(sa);
-    const __m256i qb = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(sb), fa));
-    const __m256i qg = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(sg), fa));
-    const __m256i qr = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(sr), fa));
-    const __m256i t = _mm256_add_epi32(sa, _mm256_set1_epi32(1));
-    const __m256i qa = _mm256_srli_epi32(_mm256_add_epi32(t, _mm256_srli_epi32(t, 8)), 8);
-    __m256i out =
-        _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(qa, 24), _mm256_slli_epi32(qr, 16)),
-                        _mm256_or_si256(_mm256_slli_epi32(qg, 8), qb));
-    // Clear taps mix to 0 (their quotients are not numbers); equal taps give the tap itself.
-    out = _mm256_andnot_si256(_mm256_cmpeq_epi32(sa, _mm256_setzero_si256()), out);
-    const __m256i same = _mm256_and_si256(
-        _mm256_cmpeq_epi32(p[0], p[1]),
-        _mm256_and_si256(_mm256_cmpeq_epi32(p[0], p[2]), _mm256_cmpeq_epi32(p[0], p[3])));
-    return _mm256_blendv_epi8(out, p[0], same);
-}
 
 // Eight pixels at a time where the first and the eighth position have all their taps inside
 // (the positions between lie on the segment, so theirs are inside too); the scalar sample

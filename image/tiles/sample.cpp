@@ -2,6 +2,10 @@
 // positions, one template for every depth.
 #include "image/tiles/sample.h"
 
+#include <type_traits>
+
+#include "base/system/cpu_dispatch.h"
+#include "image/plain/bilinear_avx2_internal.h"
 #include "image/plain/pixel_access.h"
 #include "image/tiles/tile_image.h"
 
@@ -70,31 +74,10 @@ inline bool Bilinear(const CImageTile<T, N>& img, int64_t x, int64_t y, PixelOf<
     return true;
 }
 
-}  // namespace
-
 template <class T, int N>
-bool CImageTile<T, N>::SampleNearest(int64_t x, int64_t y, Pixel& out) const {
-    const int64_t px = x >> 16, py = y >> 16;
-    out = TapAt(*this, px, py);
-    return static_cast<uint64_t>(px) < static_cast<uint64_t>(width) &&
-           static_cast<uint64_t>(py) < static_cast<uint64_t>(height);
-}
-
-template <class T, int N>
-typename CImageTile<T, N>::Pixel CImageTile<T, N>::SampleWrap(int64_t x, int64_t y) const {
-    if (width <= 0 || height <= 0) return 0;
-    return GetPixel(static_cast<int>(WrapFloorMod64(x >> 16, width)),
-                    static_cast<int>(WrapFloorMod64(y >> 16, height)));
-}
-
-template <class T, int N>
-bool CImageTile<T, N>::SampleBilinear(int64_t x, int64_t y, Pixel& out) const {
-    return Bilinear(*this, x, y, out);
-}
-
-template <class T, int N>
-void CImageTile<T, N>::SampleBilinearRow(int64_t x, int64_t y, int64_t dx, int64_t dy, int n,
-                                         Pixel* out) const {
+void BilinearRowScalar(const CImageTile<T, N>& img, int64_t x, int64_t y, int64_t dx, int64_t dy,
+                       int n, PixelOf<T, N>* out) {
+    using Pixel = PixelOf<T, N>;
     // Stepped as unsigned words, so absurd steps wrap instead of overflowing.
     uint64_t ux = static_cast<uint64_t>(x), uy = static_cast<uint64_t>(y);
     // A walk stays in one tile for many samples: its pixel block is looked up once.
@@ -103,19 +86,19 @@ void CImageTile<T, N>::SampleBilinearRow(int64_t x, int64_t y, int64_t dx, int64
     for (int i = 0; i < n; ++i, ux += static_cast<uint64_t>(dx), uy += static_cast<uint64_t>(dy)) {
         const int64_t sx = static_cast<int64_t>(ux), sy = static_cast<int64_t>(uy);
         const int64_t x0 = sx >> 16, y0 = sy >> 16;
-        if (!QuadInOneTile(*this, x0, y0)) {
-            Bilinear(*this, sx, sy, out[i]);
+        if (!QuadInOneTile(img, x0, y0)) {
+            Bilinear(img, sx, sy, out[i]);
             continue;
         }
         const int xi = static_cast<int>(x0), yi = static_cast<int>(y0);
-        const int index = (xi / N) + (yi / N) * columns;
+        const int index = (xi / N) + (yi / N) * img.columns;
         if (index != cached) {
             cached = index;
-            const T* tile = tiles[index];
+            const T* tile = img.tiles[index];
             block = tile ? reinterpret_cast<const Pixel*>(tile->pixels) : nullptr;
         }
         if (!block) {
-            out[i] = MixUniformTaps(fills[index]);
+            out[i] = MixUniformTaps(img.fills[index]);
             continue;
         }
         const Pixel* q = block + (yi & (N - 1)) * N + (xi & (N - 1));
@@ -136,6 +119,127 @@ void CImageTile<T, N>::SampleBilinearRow(int64_t x, int64_t y, int64_t dx, int64
         const Pixel p[4] = {q[0], q[1], q[N], q[N + 1]};
         out[i] = MixBilinearAt(p, sx, sy);
     }
+}
+
+using Tiled32 = CImageTile<CImage32, 128>;
+using TTileRow32 = void (*)(const Tiled32& img, int64_t x, int64_t y, int64_t dx, int64_t dy, int n,
+                            uint32_t* out);
+
+void BilinearTileRow32(const Tiled32& img, int64_t x, int64_t y, int64_t dx, int64_t dy, int n,
+                       uint32_t* out) {
+    BilinearRowScalar(img, x, y, dx, dy, n, out);
+}
+
+#if defined(NEET_HAVE_BILINEAR_AVX2)
+
+// Steps below this keep eight samples of a walk on the straight segment between the first and
+// the eighth (no 64-bit wrap), so both lying inside one tile's interior puts all eight there.
+constexpr int64_t kMaxVectorStep = int64_t(1) << 40;
+
+// p + k d in wrapping words, as the scalar walk steps.
+inline int64_t Step(int64_t p, int64_t d, uint64_t k) {
+    return static_cast<int64_t>(static_cast<uint64_t>(p) + k * static_cast<uint64_t>(d));
+}
+
+// Eight samples at a time where all their taps lie in one tile, mixed in AVX2 lanes from the
+// tile's block (or its fill); the scalar walk elsewhere.
+__attribute__((target("avx2"))) void BilinearTileRow32Avx2(const Tiled32& img, int64_t x, int64_t y,
+                                                           int64_t dx, int64_t dy, int n,
+                                                           uint32_t* out) {
+    constexpr int N = 128;
+    if (dx <= -kMaxVectorStep || dx >= kMaxVectorStep || dy <= -kMaxVectorStep ||
+        dy >= kMaxVectorStep) {
+        BilinearRowScalar(img, x, y, dx, dy, n, out);
+        return;
+    }
+    // Lane offsets in wrapping 32-bit arithmetic: a position relative to its tile is below 2^23,
+    // so the wrapped sum is that position.
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i stepU = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int32_t(uint32_t(dx))));
+    const __m256i stepV = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int32_t(uint32_t(dy))));
+    int i = 0;
+    while (i < n) {
+        if (i + 8 <= n) {
+            const int64_t x0 = x >> 16, y0 = y >> 16;
+            const int64_t x7 = Step(x, dx, 7) >> 16, y7 = Step(y, dy, 7) >> 16;
+            if (QuadInOneTile(img, x0, y0) && QuadInOneTile(img, x7, y7) && (x0 / N) == (x7 / N) &&
+                (y0 / N) == (y7 / N)) {
+                const int tx = int(x0) & ~(N - 1), ty = int(y0) & ~(N - 1);
+                const int index = tx / N + (ty / N) * img.columns;
+                if (const CImage32* tile = img.tiles[index]) {
+                    const __m256i pu = _mm256_add_epi32(
+                        _mm256_set1_epi32(int32_t(x - (int64_t(tx) << 16))), stepU);
+                    const __m256i pv = _mm256_add_epi32(
+                        _mm256_set1_epi32(int32_t(y - (int64_t(ty) << 16))), stepV);
+                    _mm256_storeu_si256(
+                        reinterpret_cast<__m256i*>(out + i),
+                        BilinearInside8(reinterpret_cast<const uint32_t*>(tile->pixels), N, pu,
+                                        pv));
+                } else {
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                                        _mm256_set1_epi32(int32_t(img.fills[index])));
+                }
+                i += 8;
+                x = Step(x, dx, 8);
+                y = Step(y, dy, 8);
+                continue;
+            }
+        }
+        BilinearRowScalar(img, x, y, dx, dy, 1, out + i);
+        ++i;
+        x = Step(x, dx, 1);
+        y = Step(y, dy, 1);
+    }
+}
+
+#endif
+
+CCpuDispatch<TTileRow32> g_tileRow32({
+    &BilinearTileRow32, nullptr,
+#if defined(NEET_HAVE_BILINEAR_AVX2)
+        &BilinearTileRow32Avx2,
+#else
+        nullptr,
+#endif
+        nullptr
+});
+
+}  // namespace
+
+bool SetTileBilinearCpuLevel(int level) {
+    if (level >= 0) return g_tileRow32.Force(level);
+    g_tileRow32.ForceBest();
+    return true;
+}
+
+template <class T, int N>
+void CImageTile<T, N>::SampleBilinearRow(int64_t x, int64_t y, int64_t dx, int64_t dy, int n,
+                                         Pixel* out) const {
+    if constexpr (std::is_same_v<T, CImage32> && N == 128) {
+        g_tileRow32.Get()(*this, x, y, dx, dy, n, out);
+    } else {
+        BilinearRowScalar(*this, x, y, dx, dy, n, out);
+    }
+}
+
+template <class T, int N>
+bool CImageTile<T, N>::SampleNearest(int64_t x, int64_t y, Pixel& out) const {
+    const int64_t px = x >> 16, py = y >> 16;
+    out = TapAt(*this, px, py);
+    return static_cast<uint64_t>(px) < static_cast<uint64_t>(width) &&
+           static_cast<uint64_t>(py) < static_cast<uint64_t>(height);
+}
+
+template <class T, int N>
+typename CImageTile<T, N>::Pixel CImageTile<T, N>::SampleWrap(int64_t x, int64_t y) const {
+    if (width <= 0 || height <= 0) return 0;
+    return GetPixel(static_cast<int>(WrapFloorMod64(x >> 16, width)),
+                    static_cast<int>(WrapFloorMod64(y >> 16, height)));
+}
+
+template <class T, int N>
+bool CImageTile<T, N>::SampleBilinear(int64_t x, int64_t y, Pixel& out) const {
+    return Bilinear(*this, x, y, out);
 }
 
 template <class T, int N>

@@ -79,6 +79,11 @@ inline uint64_t DivByReciprocal(uint64_t n, uint64_t d, double inv) {
     return q;
 }
 
+// Tests: the instruction-set level (ECpuLevel) of the 32-bit tiled images' bilinear rows from now
+// on; false, with nothing changed, where that level has no build or the processor lacks it. -1
+// goes back to the best level.
+bool SetTileBilinearCpuLevel(int level);
+
 namespace sample_detail {
 
 // Colour words hold B, G, R, A of kChannelBits each; single-channel words hold one value.
