@@ -90,6 +90,11 @@ struct TFilterSpec {
     // Whether the kernel handles a layer mask (images.mask); without, a target whose mask is
     // the edit target is passed over (it is still in the history step).
     bool maskKernel = false;
+    // How far around a pixel the kernel reads, in full-size pixels; 0 for one that reads the
+    // pixel alone. Negative: not known, so a preview filters the whole visible area at once.
+    // Otherwise a preview filters only the tiles the view draws, and more as the view moves,
+    // each with this much of the layer around it, so they equal the whole layer's result.
+    double reach = -1.0;
 };
 
 enum class TFilterResult {

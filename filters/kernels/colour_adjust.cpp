@@ -85,6 +85,7 @@ TFilterSpec HueSpec(const char* label) {
     TFilterSpec spec;
     spec.label = label;
     spec.testsEditTarget = false;
+    spec.reach = 0.0;
     return spec;
 }
 

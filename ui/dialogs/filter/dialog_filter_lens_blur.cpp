@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QTimerEvent>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "base/system/clock.h"
