@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
 
 #include "canvas/view/view.h"
@@ -98,6 +99,17 @@ int PartWidth(const TViewLayerCacheEntry& e, int part, int& height, int& columns
     if (e.image8) return take(e.image8.get());
     if (e.image1) return take(e.image1.get());
     return 0;
+}
+
+// The area moved into a part's pixels (dx, dy its offset at the level) and clipped to its w x h,
+// one pixel larger each way: offsets truncate and smoothing reads a neighbour. In 64 bits, so no
+// area or offset can overflow.
+TRect PartArea(const TRect& area, int dx, int dy, int w, int h) {
+    const int64_t x0 = std::max<int64_t>(0, int64_t(area.x) - dx - 1);
+    const int64_t y0 = std::max<int64_t>(0, int64_t(area.y) - dy - 1);
+    const int64_t x1 = std::min<int64_t>(w, int64_t(area.x) + area.w - dx + 1);
+    const int64_t y1 = std::min<int64_t>(h, int64_t(area.y) + area.h - dy + 1);
+    return x1 > x0 && y1 > y0 ? TRect(int(x0), int(y0), int(x1 - x0), int(y1 - y0)) : TRect();
 }
 
 // The tile range of rect clipped to a part of width x height: [c0, c1) x [r0, r1).
@@ -312,9 +324,7 @@ void CMangaViewLayerCache::Reveal(const TRect& area) {
             const CMangaLayerMask* mask = layer->GetMask();
             const int ox = part == 1 && mask ? mask->GetOffsetX() : layer->GetOffsetX();
             const int oy = part == 1 && mask ? mask->GetOffsetY() : layer->GetOffsetY();
-            // One level pixel more each way: offsets truncate and smoothing reads a neighbour.
-            TRect r = area.Translated(-int(ox * scale), -int(oy * scale));
-            r.Inflate(1, 1);
+            const TRect r = PartArea(area, int(ox * scale), int(oy * scale), w, h);
             int c0, r0, c1, r1;
             if (!TileSpan(r, w, h, c0, r0, c1, r1)) continue;
             std::vector<TRect> missing =

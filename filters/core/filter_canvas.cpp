@@ -359,11 +359,12 @@ void Preview(KeshelCanvas& canvas, const std::vector<int32_t>& indices, const TF
         RunPreviewEntries(canvas, spec, kernel);
         return;
     }
-    CMangaView* view = canvas.GetView();
-    CMangaEngine* engine = canvas.GetEngine();
-    cache->BeginLazy(indices, [view, engine, spec, kernel](CMangaViewLayerCache& c, int index,
-                                                           const TViewRevealed& revealed) {
-        FilterRevealed(*view, *engine, spec, kernel, c, index, revealed);
+    KeshelCanvas* owner = &canvas;
+    cache->BeginLazy(indices, [owner, spec, kernel](CMangaViewLayerCache& c, int index,
+                                                    const TViewRevealed& revealed) {
+        // A repaint during an apply shows the copies as they come; no kernel runs nested.
+        if (IsFilterRunning(*owner)) return;
+        FilterRevealed(*owner->GetView(), *owner->GetEngine(), spec, kernel, c, index, revealed);
     });
     cache->Reveal(cache->VisibleLevelArea());
     canvas.RebuildView();
