@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
+#include "base/system/parallel.h"
 #include "canvas/view/view.h"
 #include "canvas/view/view_param.h"
 #include "engine/document/document.h"
@@ -76,12 +78,51 @@ bool SameSize(const CImageTile<T, 128>* copy, const CImageTile<T, 128>* source) 
     return copy->width == source->width && copy->height == source->height;
 }
 
-// The cells meeting rect (clipped to both images) copied whole.
+// One tile's pixels to copy.
+struct TTileCopy {
+    void* to;
+    const void* from;
+    size_t bytes;
+};
+
+void CopyTileJob(TParallelFuncParam* param) {
+    const auto* c =
+        static_cast<const TTileCopy*>(GetParallelParam(param, nullptr, nullptr, nullptr));
+    std::memcpy(c->to, c->from, c->bytes);
+}
+
+// Below this many tiles a copy stays on the calling thread.
+constexpr size_t kParallelCopyTiles = 16;
+
+// The cells meeting rect (clipped to both images) copied whole. Tiles are had (or dropped for a
+// source's fill) here, the pixels moved on the pool: a view's worth of layer tiles is more memory
+// than one thread moves within a preview step.
 template <class T>
 void CopyCells(CImageTile<T, 128>* to, const CImageTile<T, 128>* from, const TRect& rect) {
     if (!to || !from || to->width != from->width || to->height != from->height) return;
     const TRect r = TRect::Intersect(rect, TRect(from->width, from->height));
-    if (r.w > 0 && r.h > 0) to->CopyRect(*from, &r);
+    if (r.w <= 0 || r.h <= 0) return;
+    constexpr size_t bytes = size_t(CImageTile<T, 128>::kTileRowBytes) * 128;
+    std::vector<TTileCopy> copies;
+    for (int row = r.y / 128; row < (r.y + r.h + 127) / 128; ++row)
+        for (int col = r.x / 128; col < (r.x + r.w + 127) / 128; ++col) {
+            const int i = col + row * from->columns;
+            const T* source = from->tiles[i];
+            if (!source) {
+                to->SetTileValue(col, row, from->fills[i]);
+            } else if (T* tile = to->GetTileForOverwrite(col, row)) {
+                copies.push_back(TTileCopy{tile->pixels, source->pixels, bytes});
+            }
+        }
+    if (copies.size() < kParallelCopyTiles) {
+        for (const TTileCopy& c : copies) std::memcpy(c.to, c.from, c.bytes);
+        return;
+    }
+    std::vector<void*> items;
+    items.reserve(copies.size());
+    for (TTileCopy& c : copies) items.push_back(&c);
+    TParallelFunc run(CopyTileJob);
+    run.Run(items);
 }
 
 // The width of an entry part (0 pixels, 1 mask) with its height and tile columns; 0 when the
@@ -101,14 +142,14 @@ int PartWidth(const TViewLayerCacheEntry& e, int part, int& height, int& columns
     return 0;
 }
 
-// The area moved into a part's pixels (dx, dy its offset at the level) and clipped to its w x h,
-// one pixel larger each way: offsets truncate and smoothing reads a neighbour. In 64 bits, so no
-// area or offset can overflow.
-TRect PartArea(const TRect& area, int dx, int dy, int w, int h) {
-    const int64_t x0 = std::max<int64_t>(0, int64_t(area.x) - dx - 1);
-    const int64_t y0 = std::max<int64_t>(0, int64_t(area.y) - dy - 1);
-    const int64_t x1 = std::min<int64_t>(w, int64_t(area.x) + area.w - dx + 1);
-    const int64_t y1 = std::min<int64_t>(h, int64_t(area.y) + area.h - dy + 1);
+// The area moved into a part's pixels (dx, dy its offset at the level, floored as the renderer
+// places the part) and clipped to its w x h. Exactly the pixels the area shows: a rim would
+// filter a ring of tiles the view never draws. In 64 bits, so no area or offset can overflow.
+TRect PartArea(const TRect& area, int64_t dx, int64_t dy, int w, int h) {
+    const int64_t x0 = std::max<int64_t>(0, int64_t(area.x) - dx);
+    const int64_t y0 = std::max<int64_t>(0, int64_t(area.y) - dy);
+    const int64_t x1 = std::min<int64_t>(w, int64_t(area.x) + area.w - dx);
+    const int64_t y1 = std::min<int64_t>(h, int64_t(area.y) + area.h - dy);
     return x1 > x0 && y1 > y0 ? TRect(int(x0), int(y0), int(x1 - x0), int(y1 - y0)) : TRect();
 }
 
@@ -324,7 +365,8 @@ void CMangaViewLayerCache::Reveal(const TRect& area) {
             const CMangaLayerMask* mask = layer->GetMask();
             const int ox = part == 1 && mask ? mask->GetOffsetX() : layer->GetOffsetX();
             const int oy = part == 1 && mask ? mask->GetOffsetY() : layer->GetOffsetY();
-            const TRect r = PartArea(area, int(ox * scale), int(oy * scale), w, h);
+            const TRect r = PartArea(area, int64_t(std::floor(ox * scale)),
+                                     int64_t(std::floor(oy * scale)), w, h);
             int c0, r0, c1, r1;
             if (!TileSpan(r, w, h, c0, r0, c1, r1)) continue;
             std::vector<TRect> missing =

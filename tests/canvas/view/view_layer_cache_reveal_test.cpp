@@ -50,7 +50,7 @@ TEST_F(LayerCacheRevealTest, AreasRevealOnlyTheirMissingTiles) {
         TRect area;
         std::vector<TRect> handed;
     } steps[] = {
-        // The view's area at zoom 1 with its one-pixel rim: columns 6..9, rows 4..7.
+        // The view's area at zoom 1: columns 6..9, rows 4..7.
         {TRect(800, 600, 400, 300), {TRect(768, 512, 512, 512)}},
         // The same area again: nothing.
         {TRect(800, 600, 400, 300), {}},
@@ -76,6 +76,36 @@ TEST_F(LayerCacheRevealTest, AreasRevealOnlyTheirMissingTiles) {
     ASSERT_TRUE(e && e->image32);
     EXPECT_EQ(e->image32->GetPixel(800, 600), doc.GetLayer(0)->GetImage32().GetPixel(800, 600));
     EXPECT_FALSE(e->image32->IsTileAllocated(0, 0));
+}
+
+// A reveal hands exactly the tiles the renderer reads for the area: the layer sits at its offset
+// scaled and floored, and no ring of tiles around is filtered for nothing.
+TEST_F(LayerCacheRevealTest, RevealsExactlyTheTilesTheAreaDraws) {
+    const struct {
+        double zoom;
+        int offsetX;
+        TRect area;
+        std::vector<TRect> handed;
+    } cases[] = {
+        // Tile-aligned at zoom 1: its own 4 x 4 tiles, none of their neighbours.
+        {1.0, 0, TRect(768, 512, 512, 512), {TRect(768, 512, 512, 512)}},
+        // One pixel either side reaches the next tile.
+        {1.0, 0, TRect(767, 512, 514, 512), {TRect(640, 512, 768, 512)}},
+        // Level 1 (1000 x 750) with the layer 3 pixels left: 1.5 level pixels, placed at -2,
+        // so level x 126..127 reads the layer's 128..129, in the second column only.
+        {0.5, -3, TRect(126, 0, 2, 2), {TRect(128, 0, 128, 128)}},
+        {0.5, -3, TRect(125, 0, 2, 2), {TRect(0, 0, 256, 128)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.zoom << " " << c.offsetX << " " << c.area.x);
+        doc.GetLayer(0)->SetOffset(c.offsetX, 0);
+        view->GetParam()->SetZoom(c.zoom);
+        BeginRecording();
+        cache->Reveal(c.area);
+        ASSERT_EQ(fills.size(), 1u);
+        EXPECT_EQ(fills[0], c.handed);
+        cache->Drop();
+    }
 }
 
 TEST_F(LayerCacheRevealTest, VisibleAreaAndANewLevelStartOver) {
