@@ -34,6 +34,7 @@
 #include "filters/kernels/unsharp.h"
 #include "image/tiles/gauss_blur.h"
 #include "tests/app/documents/documents_support.h"
+#include "tests/app/filters/filter_test_support.h"
 #include "tests/engine/document/tree_fixture.h"
 #include "ui/canvas/widget_canvas.h"
 #include "ui/dialogs/filter/dialog_filter_colour.h"
@@ -49,33 +50,14 @@ namespace preview_tiles {
 
 using Tiled32 = neet::CImageTile<neet::CImage32, 128>;
 
-int64_t gTilesNow = 0;
-int64_t TilesClock() {
-    return gTilesNow;
-}
-
 // Larger than the offscreen view at zoom 1, so part of it is never drawn.
 constexpr int kWide = 1800;
 constexpr int kHigh = 1400;
 
-void Tick(DialogFilterFrame& d) {
-    gTilesNow += 10000;
-    QTimerEvent event(d.previewTimer());
-    QCoreApplication::sendEvent(&d, &event);
-}
-
-// The input bar's middle knob dragged by the mouse to a quarter of the bar.
-void DragMiddleKnob(DialogFilterLevel& d) {
-    WidgetLevelTrackbar* bar = d.inputBar();
-    const TrackbarModel& in = bar->model();
-    const int y = bar->height() / 2;
-    const int from = int(128.0 / 255 * in.rect().w) + in.rect().x;
-    const int to = in.rect().x + in.rect().w / 4;
-    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, QPoint(from, y));
-    QMouseEvent move(QEvent::MouseMove, QPointF(to, y), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QCoreApplication::sendEvent(bar, &move);
-    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(to, y));
+// The dialog's preview timer after the pause has passed.
+void TickPastPause(DialogFilterFrame& d) {
+    gFilterNow += 10000;
+    Tick(d);
 }
 
 // A dialog kind: its entry, a change made on the open dialog, and the whole filter with the
@@ -100,7 +82,7 @@ std::vector<TTileCase> TileCases() {
          [](QWidget* m) {
              auto* d = dynamic_cast<DialogFilterHue*>(m);
              d->hueSlider()->setValue(-120);
-             Tick(*d);
+             TickPastPause(*d);
          },
          [](QWidget*, Tiled32& image, double) {
              // The slider's -120 reaches the filter as 240.
@@ -113,7 +95,7 @@ std::vector<TTileCase> TileCases() {
              auto* d = dynamic_cast<DialogFilterColorBalance*>(m);
              d->slider(0)->setValue(200);
              d->slider(2)->setValue(-90);
-             Tick(*d);
+             TickPastPause(*d);
          },
          [](QWidget* m, Tiled32& image, double) {
              auto* d = dynamic_cast<DialogFilterColorBalance*>(m);
@@ -133,7 +115,7 @@ std::vector<TTileCase> TileCases() {
                                       d->channelCombo(3)->currentIndex());
          }},
         {"line extraction", &F::action_FilterExtract,
-         [](QWidget* m) { DragMiddleKnob(*dynamic_cast<DialogFilterLevel*>(m)); },
+         [](QWidget* m) { DragMiddleKnobToQuarter(*dynamic_cast<DialogFilterLevel*>(m)); },
          [](QWidget* m, Tiled32& image, double) {
              auto* d = dynamic_cast<DialogFilterLevel*>(m);
              return neet::LineExtract32(WholeJob(image), image, d->params());
@@ -145,7 +127,7 @@ std::vector<TTileCase> TileCases() {
              int position = d->slider()->value();
              while (d->radius() < 14.0 && position < d->slider()->maximum())
                  d->slider()->setValue(++position);
-             Tick(*d);
+             TickPastPause(*d);
          },
          [](QWidget* m, Tiled32& image, double scale) {
              auto* d = dynamic_cast<DialogFilterGauss*>(m);
@@ -159,7 +141,7 @@ std::vector<TTileCase> TileCases() {
              int position = d->radiusSlider()->value();
              while (d->radius() < 12.0 && position < d->radiusSlider()->maximum())
                  d->radiusSlider()->setValue(++position);
-             Tick(*d);
+             TickPastPause(*d);
          },
          [](QWidget* m, Tiled32& image, double scale) {
              auto* d = dynamic_cast<DialogFilterUnsharpMask*>(m);
@@ -239,8 +221,9 @@ class FilterPreviewTilesTest : public DocumentWindowTest {
 protected:
     void SetUp() override {
         DocumentWindowTest::SetUp();
-        gTilesNow = 100000;
-        neet::SetTimeSource(&TilesClock);
+        gFilterNow = 100000;
+        gFilterStep = 0;
+        neet::SetTimeSource(&FilterTestClock);
         ForgetFilterDialogsA();
         ForgetFilterDialogsC();
         ForgetFilterDialogsD();
