@@ -2,7 +2,8 @@
 // colour balance, channel operation, levels, line extraction, Gaussian blur and unsharp mask
 // over ten selected 4096 x 4096 RGBA layers, redrawing a 1920 x 1080 view at zoom 1 and 0.25,
 // beside the plain redraw of the same view (the anchor) in the same run. A slider step must land
-// within the dialog's pause + 100 ms, a knob or combo step within one 60 Hz frame.
+// within the dialog's pause + 100 ms, a knob or combo step within one 60 Hz frame. The CPU column
+// is every thread's time, which a loaded machine stretches less than the wall clock.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -128,30 +129,35 @@ BENCHMARK(BM_ColourViewRedraw)
     ->Arg(25)
     ->ArgName("zoom%")
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 BENCHMARK(BM_ColourPreviewHue)
     ->Arg(100)
     ->Arg(25)
     ->ArgName("zoom%")
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 BENCHMARK(BM_ColourPreviewBalance)
     ->Arg(100)
     ->Arg(25)
     ->ArgName("zoom%")
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 BENCHMARK(BM_ColourPreviewChannelOp)
     ->Arg(100)
     ->Arg(25)
     ->ArgName("zoom%")
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 BENCHMARK(BM_ColourPreviewLineExtract)
     ->Arg(100)
     ->Arg(25)
     ->ArgName("zoom%")
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 
 BENCHMARK(BM_ColourPreviewLevels)
@@ -159,18 +165,21 @@ BENCHMARK(BM_ColourPreviewLevels)
     ->Arg(25)
     ->ArgName("zoom%")
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 BENCHMARK(BM_ColourPreviewGauss)
     ->Arg(100)
     ->Arg(25)
     ->ArgName("zoom%")
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 BENCHMARK(BM_ColourPreviewUnsharp)
     ->Arg(100)
     ->Arg(25)
     ->ArgName("zoom%")
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 
 }  // namespace
