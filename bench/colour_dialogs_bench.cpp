@@ -1,7 +1,9 @@
 // A colour dialog's slider step as it reaches the canvas: the preview entries of hue (HCL),
-// colour balance, channel operation and line extraction over ten selected 4096 x 4096 RGBA
-// layers, redrawing a 1920 x 1080 view at zoom 1 and 0.25, beside the plain redraw of the same
-// view (the anchor) in the same run. A step must land within the dialog's pause + 100 ms.
+// colour balance, channel operation, levels, line extraction, Gaussian blur and unsharp mask
+// over ten selected 4096 x 4096 RGBA layers, redrawing a 1920 x 1080 view at zoom 1 and 0.25,
+// beside the plain redraw of the same view (the anchor) in the same run. A slider step must land
+// within the dialog's pause + 100 ms, a knob or combo step within one 60 Hz frame. The CPU column
+// is every thread's time, which a loaded machine stretches less than the wall clock.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -14,9 +16,11 @@
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
 #include "filters/core/filter_canvas.h"
+#include "filters/core/lut_filters.h"
 #include "filters/kernels/channel_ops.h"
 #include "filters/kernels/colour_adjust.h"
 #include "filters/kernels/colour_balance.h"
+#include "filters/kernels/filter_kernels.h"
 #include "filters/kernels/monochrome.h"
 #include "image/plain/lut.h"
 
@@ -97,35 +101,85 @@ void BM_ColourPreviewLineExtract(benchmark::State& state) {
     for (auto _ : state) PreviewLineExtract(*d.canvas, p);
 }
 
+void BM_ColourPreviewLevels(benchmark::State& state) {
+    TColourDocument d(ColourZoom(state));
+    int step = 0;
+    for (auto _ : state) {
+        TLevelParam p;
+        p.inputMiddle = 0.3 + (step++ % 40) * 0.01;
+        p.gamma = 0.8;
+        PreviewLevel(*d.canvas, p);
+    }
+}
+
+void BM_ColourPreviewGauss(benchmark::State& state) {
+    TColourDocument d(ColourZoom(state));
+    int step = 0;
+    for (auto _ : state) PreviewGaussBlurFilter(*d.canvas, 4.0 + step++ % 2);
+}
+
+void BM_ColourPreviewUnsharp(benchmark::State& state) {
+    TColourDocument d(ColourZoom(state));
+    int step = 0;
+    for (auto _ : state) PreviewUnsharpFilter(*d.canvas, 4.0, 50 + step++ % 50);
+}
+
 BENCHMARK(BM_ColourViewRedraw)
     ->Arg(100)
     ->Arg(25)
     ->ArgName("zoom%")
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 BENCHMARK(BM_ColourPreviewHue)
     ->Arg(100)
     ->Arg(25)
     ->ArgName("zoom%")
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 BENCHMARK(BM_ColourPreviewBalance)
     ->Arg(100)
     ->Arg(25)
     ->ArgName("zoom%")
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 BENCHMARK(BM_ColourPreviewChannelOp)
     ->Arg(100)
     ->Arg(25)
     ->ArgName("zoom%")
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 BENCHMARK(BM_ColourPreviewLineExtract)
     ->Arg(100)
     ->Arg(25)
     ->ArgName("zoom%")
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+BENCHMARK(BM_ColourPreviewLevels)
+    ->Arg(100)
+    ->Arg(25)
+    ->ArgName("zoom%")
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_ColourPreviewGauss)
+    ->Arg(100)
+    ->Arg(25)
+    ->ArgName("zoom%")
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_ColourPreviewUnsharp)
+    ->Arg(100)
+    ->Arg(25)
+    ->ArgName("zoom%")
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 
 }  // namespace

@@ -1,9 +1,15 @@
 // The preview layer cache.
 #include "canvas/view/view_layer_cache.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <new>
 
+#include "base/system/parallel.h"
 #include "canvas/view/view.h"
+#include "canvas/view/view_param.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
@@ -15,16 +21,187 @@ namespace neet {
 
 namespace {
 
-// A new image of the level image's size holding the cells of rect (clipped to it); null when
-// there is no level image or the copy cannot be had.
+// The level images of a layer an entry copies: the pixels of its kind (a 1-bit layer below level
+// 0 as its 8-bit reduction) and, while it is active, the mask.
+struct TLevelSources {
+    const CImageTile<CImage64, 128>* image64 = nullptr;
+    const CImageTile<CImage32, 128>* image32 = nullptr;
+    const CImageTile<CImage8, 128>* image8 = nullptr;
+    const CImageTile<CImage1, 128>* image1 = nullptr;
+    const CImageTile<CImage16, 128>* mask = nullptr;
+};
+
+TLevelSources LevelSources(CMangaLayer& layer, int lv) {
+    TLevelSources s;
+    if (lv < 0) return s;
+    if (layer.IsBitmap() && layer.IsLayerActive()) {
+        switch (layer.GetKind()) {
+            case kLayer64bpp:
+                s.image64 = layer.GetMipLevel64(lv);
+                break;
+            case kLayer32bpp:
+                s.image32 = layer.GetMipLevel32(lv);
+                break;
+            case kLayer8bpp:
+                s.image8 = lv == 0 ? &layer.GetImage8() : layer.GetMip8().GetLevel(lv);
+                break;
+            case kLayer1bpp:
+                if (lv == 0)
+                    s.image1 = &layer.GetImage1();
+                else
+                    s.image8 = layer.GetMip1().GetLevel(lv);
+                break;
+            default:
+                break;
+        }
+    }
+    CMangaLayerMask* mask = layer.GetMask();
+    if (mask && layer.IsMaskActive()) s.mask = lv == 0 ? &mask->image : mask->levels.GetLevel(lv);
+    return s;
+}
+
+// A new image of the level image's size without any tile; null when there is no level image or
+// the image cannot be had.
 template <class T>
-std::unique_ptr<CImageTile<T, 128>> CopyLevel(const CImageTile<T, 128>* source, TRect rect) {
+std::unique_ptr<CImageTile<T, 128>> EmptyLike(const CImageTile<T, 128>* source) {
     if (!source || source->width <= 0 || source->height <= 0) return nullptr;
     std::unique_ptr<CImageTile<T, 128>> copy(new (std::nothrow) CImageTile<T, 128>());
     if (!copy || !copy->Resize(source->width, source->height)) return nullptr;
-    rect = TRect::Intersect(rect, TRect(source->width, source->height));
-    if (rect.w > 0 && rect.h > 0) copy->CopyRect(*source, &rect);
     return copy;
+}
+
+// Whether a copy stands for the source: both absent, or both there with one size.
+template <class T>
+bool SameSize(const CImageTile<T, 128>* copy, const CImageTile<T, 128>* source) {
+    const bool hasSource = source && source->width > 0 && source->height > 0;
+    if (!copy || !hasSource) return !copy && !hasSource;
+    return copy->width == source->width && copy->height == source->height;
+}
+
+// One tile's pixels to copy.
+struct TTileCopy {
+    void* to;
+    const void* from;
+    size_t bytes;
+};
+
+void CopyTileJob(TParallelFuncParam* param) {
+    const auto* c =
+        static_cast<const TTileCopy*>(GetParallelParam(param, nullptr, nullptr, nullptr));
+    std::memcpy(c->to, c->from, c->bytes);
+}
+
+// Below this many tiles a copy stays on the calling thread.
+constexpr size_t kParallelCopyTiles = 16;
+
+// The cells meeting rect (clipped to both images) copied whole. Tiles are had (or dropped for a
+// source's fill) here, the pixels moved on the pool: a view's worth of layer tiles is more memory
+// than one thread moves within a preview step.
+template <class T>
+void CopyCells(CImageTile<T, 128>* to, const CImageTile<T, 128>* from, const TRect& rect) {
+    if (!to || !from || to->width != from->width || to->height != from->height) return;
+    const TRect r = TRect::Intersect(rect, TRect(from->width, from->height));
+    if (r.w <= 0 || r.h <= 0) return;
+    constexpr size_t bytes = size_t(CImageTile<T, 128>::kTileRowBytes) * 128;
+    std::vector<TTileCopy> copies;
+    for (int row = r.y / 128; row < (r.y + r.h + 127) / 128; ++row)
+        for (int col = r.x / 128; col < (r.x + r.w + 127) / 128; ++col) {
+            const int i = col + row * from->columns;
+            const T* source = from->tiles[i];
+            if (!source) {
+                to->SetTileValue(col, row, from->fills[i]);
+            } else if (T* tile = to->GetTileForOverwrite(col, row)) {
+                copies.push_back(TTileCopy{tile->pixels, source->pixels, bytes});
+            }
+        }
+    if (copies.size() < kParallelCopyTiles) {
+        for (const TTileCopy& c : copies) std::memcpy(c.to, c.from, c.bytes);
+        return;
+    }
+    std::vector<void*> items;
+    items.reserve(copies.size());
+    for (TTileCopy& c : copies) items.push_back(&c);
+    TParallelFunc run(CopyTileJob);
+    run.Run(items);
+}
+
+// The width of an entry part (0 pixels, 1 mask) with its height and tile columns; 0 when the
+// part is absent.
+int PartWidth(const TViewLayerCacheEntry& e, int part, int& height, int& columns) {
+    const auto take = [&](const auto* image) {
+        height = image->height;
+        columns = image->columns;
+        return image->width;
+    };
+    height = columns = 0;
+    if (part == 1) return e.mask ? take(e.mask.get()) : 0;
+    if (e.image64) return take(e.image64.get());
+    if (e.image32) return take(e.image32.get());
+    if (e.image8) return take(e.image8.get());
+    if (e.image1) return take(e.image1.get());
+    return 0;
+}
+
+// The area moved into a part's pixels (dx, dy its offset at the level, floored as the renderer
+// places the part) and clipped to its w x h. Exactly the pixels the area shows: a rim would
+// filter a ring of tiles the view never draws. In 64 bits, so no area or offset can overflow.
+TRect PartArea(const TRect& area, int64_t dx, int64_t dy, int w, int h) {
+    const int64_t x0 = std::max<int64_t>(0, int64_t(area.x) - dx);
+    const int64_t y0 = std::max<int64_t>(0, int64_t(area.y) - dy);
+    const int64_t x1 = std::min<int64_t>(w, int64_t(area.x) + area.w - dx);
+    const int64_t y1 = std::min<int64_t>(h, int64_t(area.y) + area.h - dy);
+    return x1 > x0 && y1 > y0 ? TRect(int(x0), int(y0), int(x1 - x0), int(y1 - y0)) : TRect();
+}
+
+// The tile range of rect clipped to a part of width x height: [c0, c1) x [r0, r1).
+bool TileSpan(const TRect& rect, int width, int height, int& c0, int& r0, int& c1, int& r1) {
+    const TRect r = TRect::Intersect(rect, TRect(width, height));
+    if (r.w <= 0 || r.h <= 0) return false;
+    c0 = r.x / 128;
+    r0 = r.y / 128;
+    c1 = (r.x + r.w + 127) / 128;
+    r1 = (r.y + r.h + 127) / 128;
+    return true;
+}
+
+// The tiles of [c0, c1) x [r0, r1) not yet shown, as few rectangles: runs of a row, stacked
+// while the rows below repeat them (a scrolled view leaves an L of one or two).
+std::vector<TRect> MissingRects(const std::vector<uint8_t>& shown, int columns, int width,
+                                int height, int c0, int r0, int c1, int r1) {
+    struct TRun {
+        int c0, c1, row0, row1;
+    };
+    std::vector<TRun> open, done;
+    for (int row = r0; row < r1; ++row) {
+        std::vector<TRun> next;
+        for (int col = c0; col < c1;) {
+            if (shown[size_t(col + row * columns)]) {
+                ++col;
+                continue;
+            }
+            int end = col;
+            while (end < c1 && !shown[size_t(end + row * columns)]) ++end;
+            TRun run{col, end, row, row + 1};
+            for (TRun& o : open)
+                if (o.c0 == col && o.c1 == end && o.row1 == row) {
+                    run.row0 = o.row0;
+                    o.row1 = -1;
+                }
+            next.push_back(run);
+            col = end;
+        }
+        for (const TRun& o : open)
+            if (o.row1 >= 0) done.push_back(o);
+        open = std::move(next);
+    }
+    done.insert(done.end(), open.begin(), open.end());
+    std::vector<TRect> out;
+    for (const TRun& d : done) {
+        const int x = d.c0 * 128, y = d.row0 * 128;
+        out.push_back(
+            TRect(x, y, std::min(d.c1 * 128, width) - x, std::min(d.row1 * 128, height) - y));
+    }
+    return out;
 }
 
 }  // namespace
@@ -63,50 +240,182 @@ TRect CMangaViewLayerCache::ComputeRect(const CMangaLayer* layer, int part) {
                  int((double(r.w) + 128) * scale), int((double(r.h) + 128) * scale));
 }
 
+namespace {
+
+// The entry's images for these sources, without tiles, and its parts' shown flags all clear.
+void StartEntry(TViewLayerCacheEntry& entry, const TLevelSources& s) {
+    entry.image64 = EmptyLike(s.image64);
+    entry.image32 = EmptyLike(s.image32);
+    entry.image8 = EmptyLike(s.image8);
+    entry.image1 = EmptyLike(s.image1);
+    entry.mask = EmptyLike(s.mask);
+    for (int part = 0; part < 2; ++part) {
+        int h = 0, columns = 0;
+        const int w = PartWidth(entry, part, h, columns);
+        const int rows = (h + 127) / 128;
+        entry.shown[part].assign(w > 0 ? size_t(columns) * size_t(rows) : 0, 0);
+    }
+}
+
+void CopyPart(TViewLayerCacheEntry& into, const TLevelSources& s, int part, const TRect& rect) {
+    if (part == 1) {
+        CopyCells(into.mask.get(), s.mask, rect);
+        return;
+    }
+    CopyCells(into.image64.get(), s.image64, rect);
+    CopyCells(into.image32.get(), s.image32, rect);
+    CopyCells(into.image8.get(), s.image8, rect);
+    CopyCells(into.image1.get(), s.image1, rect);
+}
+
+}  // namespace
+
 void CMangaViewLayerCache::Update(const std::vector<int32_t>& indices, int margin) {
-    active = 1;
-    level = MipLevelForZoom(owner ? owner->GetParam()->GetZoom() : 1.0).level;
-    entries.clear();
+    // Fresh images: a kernel run over these copies may read past what is copied.
+    Drop();
+    BeginLazy(indices, nullptr);
     CMangaEngine* doc = owner ? owner->GetEngine() : nullptr;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        CMangaLayer* layer = doc ? doc->GetLayer(entries[i].layerIndex) : nullptr;
+        if (!layer || level < 0) continue;
+        const TLevelSources sources = LevelSources(*layer, level);
+        for (int part = 0; part < 2; ++part) {
+            TRect rect = ComputeRect(layer, part + 1);
+            rect.Inflate(margin, margin);
+            CopyPart(entries[i], sources, part, rect);
+            MarkShown(int(i), part, rect);
+        }
+    }
+}
+
+void CMangaViewLayerCache::BeginLazy(const std::vector<int32_t>& indices, TViewRevealFunc fill) {
+    const TMipLevel m = MipLevelForZoom(owner ? owner->GetParam()->GetZoom() : 1.0);
+    CMangaEngine* doc = owner ? owner->GetEngine() : nullptr;
+    revealFill = std::move(fill);
+    // The same layers at the same level keep their copies' tiles: each preview step then writes
+    // into memory it already has instead of taking fresh pages for every tile.
+    if (active && m.level == level && Reusable(indices)) {
+        for (TViewLayerCacheEntry& entry : entries)
+            for (std::vector<uint8_t>& part : entry.shown) std::fill(part.begin(), part.end(), 0);
+        return;
+    }
+    active = 1;
+    level = m.level;
+    scale = m.level < 0 ? 1.0 : m.scale;
+    entries.clear();
     for (int32_t index : indices) {
         TViewLayerCacheEntry entry;
         entry.layerIndex = index;
         CMangaLayer* layer = doc ? doc->GetLayer(index) : nullptr;
-        if (layer && level >= 0) {
-            const int lv = level;
-            if (layer->IsBitmap() && layer->IsLayerActive()) {
-                TRect rect = ComputeRect(layer, 1);
-                rect.Inflate(margin, margin);
-                switch (layer->GetKind()) {
-                    case kLayer64bpp:
-                        entry.image64 = CopyLevel(layer->GetMipLevel64(lv), rect);
-                        break;
-                    case kLayer32bpp:
-                        entry.image32 = CopyLevel(layer->GetMipLevel32(lv), rect);
-                        break;
-                    case kLayer8bpp:
-                        entry.image8 = CopyLevel(
-                            lv == 0 ? &layer->GetImage8() : layer->GetMip8().GetLevel(lv), rect);
-                        break;
-                    case kLayer1bpp:
-                        if (lv == 0)
-                            entry.image1 = CopyLevel(&layer->GetImage1(), rect);
-                        else
-                            entry.image8 = CopyLevel(layer->GetMip1().GetLevel(lv), rect);
-                        break;
-                    default:
-                        break;
-                }
-            }
-            CMangaLayerMask* mask = layer->GetMask();
-            if (mask && layer->IsMaskActive()) {
-                TRect rect = ComputeRect(layer, 2);
-                rect.Inflate(margin, margin);
-                entry.mask = CopyLevel(lv == 0 ? &mask->image : mask->levels.GetLevel(lv), rect);
-            }
-        }
+        if (layer && level >= 0) StartEntry(entry, LevelSources(*layer, level));
         entries.push_back(std::move(entry));
     }
+}
+
+bool CMangaViewLayerCache::Reusable(const std::vector<int32_t>& indices) const {
+    CMangaEngine* doc = owner ? owner->GetEngine() : nullptr;
+    if (!doc || level < 0 || indices.size() != entries.size()) return false;
+    for (size_t i = 0; i < indices.size(); ++i) {
+        const TViewLayerCacheEntry& e = entries[i];
+        CMangaLayer* layer = doc->GetLayer(indices[i]);
+        if (e.layerIndex != indices[i] || !layer) return false;
+        const TLevelSources s = LevelSources(*layer, level);
+        if (!SameSize(e.image64.get(), s.image64) || !SameSize(e.image32.get(), s.image32) ||
+            !SameSize(e.image8.get(), s.image8) || !SameSize(e.image1.get(), s.image1) ||
+            !SameSize(e.mask.get(), s.mask))
+            return false;
+    }
+    return true;
+}
+
+TRect CMangaViewLayerCache::VisibleLevelArea() const {
+    if (!owner) return TRect();
+    const TMipLevel m = MipLevelForZoom(owner->GetParam()->GetZoom());
+    if (m.level < 0) return TRect();
+    const TRect r = owner->GetVisibleDocumentRect();
+    const double s = m.scale;
+    const int x0 = int(std::floor(r.x * s)), y0 = int(std::floor(r.y * s));
+    const int x1 = int(std::ceil((double(r.x) + r.w) * s));
+    const int y1 = int(std::ceil((double(r.y) + r.h) * s));
+    return x1 > x0 && y1 > y0 ? TRect(x0, y0, x1 - x0, y1 - y0) : TRect();
+}
+
+void CMangaViewLayerCache::Reveal(const TRect& area) {
+    if (!active || area.w <= 0 || area.h <= 0) return;
+    const TMipLevel m = MipLevelForZoom(owner ? owner->GetParam()->GetZoom() : 1.0);
+    if (m.level != level) {
+        // Copies of another level cannot stand in for this one's images.
+        std::vector<int32_t> indices;
+        for (const TViewLayerCacheEntry& e : entries) indices.push_back(e.layerIndex);
+        TViewRevealFunc fill = std::move(revealFill);
+        BeginLazy(indices, std::move(fill));
+    }
+    if (level < 0) return;
+    CMangaEngine* doc = owner ? owner->GetEngine() : nullptr;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        TViewLayerCacheEntry& entry = entries[i];
+        CMangaLayer* layer = doc ? doc->GetLayer(entry.layerIndex) : nullptr;
+        if (!layer) continue;
+        const TLevelSources sources = LevelSources(*layer, level);
+        TViewRevealed revealed;
+        for (int part = 0; part < 2; ++part) {
+            int h = 0, columns = 0;
+            const int w = PartWidth(entry, part, h, columns);
+            if (w <= 0) continue;
+            const CMangaLayerMask* mask = layer->GetMask();
+            const int ox = part == 1 && mask ? mask->GetOffsetX() : layer->GetOffsetX();
+            const int oy = part == 1 && mask ? mask->GetOffsetY() : layer->GetOffsetY();
+            const TRect r = PartArea(area, int64_t(std::floor(ox * scale)),
+                                     int64_t(std::floor(oy * scale)), w, h);
+            int c0, r0, c1, r1;
+            if (!TileSpan(r, w, h, c0, r0, c1, r1)) continue;
+            std::vector<TRect> missing =
+                MissingRects(entry.shown[part], columns, w, h, c0, r0, c1, r1);
+            for (const TRect& rect : missing) CopyPart(entry, sources, part, rect);
+            (part == 0 ? revealed.pixels : revealed.mask) = std::move(missing);
+        }
+        if (revealed.pixels.empty() && revealed.mask.empty()) continue;
+        if (revealFill) revealFill(*this, int(i), revealed);
+        for (const TRect& rect : revealed.pixels) MarkShown(int(i), 0, rect);
+        for (const TRect& rect : revealed.mask) MarkShown(int(i), 1, rect);
+    }
+}
+
+void CMangaViewLayerCache::CopyFromLayer(int entry, int part, const TRect& rect,
+                                         TViewLayerCacheEntry& into) const {
+    const TViewLayerCacheEntry* e = GetEntry(entry);
+    CMangaEngine* doc = owner ? owner->GetEngine() : nullptr;
+    CMangaLayer* layer = e && doc ? doc->GetLayer(e->layerIndex) : nullptr;
+    if (layer && level >= 0) CopyPart(into, LevelSources(*layer, level), part, rect);
+}
+
+bool CMangaViewLayerCache::AnyShown(int entry, int part, const TRect& rect,
+                                    const TRect& except) const {
+    const TViewLayerCacheEntry* e = GetEntry(entry);
+    if (!e || part < 0 || part > 1) return false;
+    int h = 0, columns = 0;
+    const int w = PartWidth(*e, part, h, columns);
+    int c0, r0, c1, r1;
+    if (w <= 0 || !TileSpan(rect, w, h, c0, r0, c1, r1)) return false;
+    int ec0 = 0, er0 = 0, ec1 = 0, er1 = 0;
+    TileSpan(except, w, h, ec0, er0, ec1, er1);
+    for (int row = r0; row < r1; ++row)
+        for (int col = c0; col < c1; ++col) {
+            const bool inside = col >= ec0 && col < ec1 && row >= er0 && row < er1;
+            if (!inside && e->shown[part][size_t(col + row * columns)]) return true;
+        }
+    return false;
+}
+
+void CMangaViewLayerCache::MarkShown(int entry, int part, const TRect& rect) {
+    TViewLayerCacheEntry* e = GetEntry(entry);
+    if (!e || part < 0 || part > 1) return;
+    int h = 0, columns = 0;
+    const int w = PartWidth(*e, part, h, columns);
+    int c0, r0, c1, r1;
+    if (w <= 0 || !TileSpan(rect, w, h, c0, r0, c1, r1)) return;
+    for (int row = r0; row < r1; ++row)
+        for (int col = c0; col < c1; ++col) e->shown[part][size_t(col + row * columns)] = 1;
 }
 
 void CMangaViewLayerCache::UpdateActiveLayer(int margin) {
@@ -118,6 +427,7 @@ void CMangaViewLayerCache::UpdateActiveLayer(int margin) {
 
 void CMangaViewLayerCache::Drop() {
     entries.clear();
+    revealFill = nullptr;
     active = 0;
 }
 

@@ -1,9 +1,11 @@
 // The preview layer cache: private copies of the layers a filter preview changes, taken at the
 // view's reduction level over the visible area plus a margin, which the tile renderer draws in
-// place of the layers' own level images while the preview runs.
+// place of the layers' own level images while the preview runs. A lazy preview copies and
+// filters only the tiles the view is about to draw, and more as the view moves.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,7 +25,20 @@ struct TViewLayerCacheEntry {
     std::unique_ptr<CImageTile<CImage8, 128>> image8;  // also a 1-bit layer's reduction
     std::unique_ptr<CImageTile<CImage1, 128>> image1;
     std::unique_ptr<CImageTile<CImage16, 128>> mask;
+    // Per part (0 pixels, 1 mask), one flag per tile: it holds what the view may draw.
+    std::vector<uint8_t> shown[2];
 };
+
+// Tile-aligned rectangles (level pixels of the part) a reveal has just copied from the layer.
+struct TViewRevealed {
+    std::vector<TRect> pixels;
+    std::vector<TRect> mask;
+};
+
+class CMangaViewLayerCache;
+// A lazy preview's work on newly revealed tiles of one entry: filter them in the copies.
+using TViewRevealFunc =
+    std::function<void(CMangaViewLayerCache& cache, int entry, const TViewRevealed& revealed)>;
 
 class CMangaViewLayerCache {
 public:
@@ -36,6 +51,21 @@ public:
     // the layer list gives an empty entry. The cache is active from here until Drop.
     void Update(const std::vector<int32_t>& indices, int margin);
     void UpdateActiveLayer(int margin);
+    // Lazy entries for these layers at the current level: nothing copied yet; every reveal
+    // copies the tiles it needs from the layers and hands them to fill.
+    void BeginLazy(const std::vector<int32_t>& indices, TViewRevealFunc fill);
+    // Makes the entries hold every tile meeting area (document pixels scaled to the current
+    // level, before layer offsets): missing tiles are copied and, for a lazy preview, filtered.
+    // A changed level starts the entries over at the new one.
+    void Reveal(const TRect& area);
+    // The view's visible area as Reveal takes it.
+    TRect VisibleLevelArea() const;
+    // Copies the tiles meeting rect of the entry's part (0 pixels, 1 mask) from its layer's
+    // level images into the same part of into, whose images have the entry's sizes.
+    void CopyFromLayer(int entry, int part, const TRect& rect, TViewLayerCacheEntry& into) const;
+    // Whether any tile of rect, other than those of except, is marked shown.
+    bool AnyShown(int entry, int part, const TRect& rect, const TRect& except) const;
+    void MarkShown(int entry, int part, const TRect& rect);
     void Drop();
     // The visible document area in level pixels of a part of the layer (0 edit target, 1 its
     // pixels, 2 its mask); also stores the scale, offsets and the selection's level mask.
@@ -55,6 +85,9 @@ public:
     int GetLevel() const { return level; }
     const CImageTile<CImage8, 128>* GetSelectionLevelMask() const { return selectionLevelMask; }
 
+    // Whether the entries already stand for these layers at the current level.
+    bool Reusable(const std::vector<int32_t>& indices) const;
+
     CMangaView* owner;
     const CImageTile<CImage8, 128>* selectionLevelMask = nullptr;
     int offsetX = 0;
@@ -63,6 +96,7 @@ public:
     int level = 0;
     uint8_t active = 0;
     std::vector<TViewLayerCacheEntry> entries;
+    TViewRevealFunc revealFill;
 };
 
 }  // namespace neet

@@ -14,6 +14,7 @@
 #include "canvas/overlay/overlay_painter.h"
 #include "canvas/overlay/rulers.h"
 #include "canvas/view/view.h"
+#include "canvas/view/view_layer_cache.h"
 #include "canvas/view/view_renderer.h"
 #include "canvas/view/view_settings.h"
 #include "canvas/view/view_tile_cache.h"
@@ -144,6 +145,21 @@ void ParallelBlendBands(const TPaintContext32& ctx, CImage32& destination, const
     TParallelFunc run(BlendBand);
     run.Run(items);
 }
+
+namespace {
+
+// The bounds of the view cells to render, in document pixels scaled to their level.
+TRect CellsAtLevel(const std::vector<TRect>& cells, double scale) {
+    TRect bounds;
+    for (const TRect& c : cells) bounds.Union(c);
+    if (bounds.w <= 0 || bounds.h <= 0) return TRect();
+    const int x0 = int(std::floor(bounds.x * scale)), y0 = int(std::floor(bounds.y * scale));
+    const int x1 = int(std::ceil((double(bounds.x) + bounds.w) * scale));
+    const int y1 = int(std::ceil((double(bounds.y) + bounds.h) * scale));
+    return TRect(x0, y0, x1 - x0, y1 - y0);
+}
+
+}  // namespace
 
 void CMangaView::ChooseRenderScale(double mipScale, double remainder, double zoomValue) {
     if (zoomValue > 1) {
@@ -456,6 +472,9 @@ void CMangaView::UpdateRect(int x, int y, int w, int h, const TViewUpdateOptions
             PrefetchRect(*screen, sr);
         }
     }
+    // A filter preview's copies get the tiles these cells draw before they are drawn.
+    if (layerCache->IsActive())
+        layerCache->Reveal(CellsAtLevel(tileCache->visibleTiles, mip.scale));
     profiler.Start(3);
     FillTiles(options, mip.scale, mip.level, TRect(x, y, w, h));
     profiler.Stop(3);

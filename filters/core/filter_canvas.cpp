@@ -2,6 +2,9 @@
 #include "filters/core/filter_canvas.h"
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
+#include <new>
 
 #include "canvas/controller/controller.h"
 #include "canvas/input/canvas.h"
@@ -215,6 +218,13 @@ TFilterResult ApplyFilterToActiveLayer(KeshelCanvas& canvas, const std::string& 
 
 namespace {
 
+void ShowPreview(KeshelCanvas& canvas, const TFilterSpec& spec) {
+    if (spec.refreshPreview)
+        canvas.RefreshPreview();
+    else
+        canvas.RebuildView();
+}
+
 void RunPreviewEntries(KeshelCanvas& canvas, const TFilterSpec& spec, const TFilterKernel& kernel) {
     CMangaView* view = canvas.GetView();
     CMangaEngine* engine = canvas.GetEngine();
@@ -241,10 +251,130 @@ void RunPreviewEntries(KeshelCanvas& canvas, const TFilterSpec& spec, const TFil
         view->GetLayerDrawInfo(layer, run.job);
         kernel(run);
     }
-    if (spec.refreshPreview)
-        canvas.RefreshPreview();
-    else
-        canvas.RebuildView();
+    ShowPreview(canvas, spec);
+}
+
+// An entry's images of one part (0 pixels, 1 mask).
+TFilterImages PartImages(TViewLayerCacheEntry& entry, int part) {
+    TFilterImages images;
+    if (part == 1) {
+        images.mask = entry.mask.get();
+    } else {
+        images.image64 = entry.image64.get();
+        images.image32 = entry.image32.get();
+        images.image8 = entry.image8.get();
+        images.image1 = entry.image1.get();
+    }
+    return images;
+}
+
+// Images of the same sizes as those of the part, without tiles.
+template <class T>
+void SizeLike(std::unique_ptr<CImageTile<T, 128>>& to, const CImageTile<T, 128>* from) {
+    if (!from) return;
+    to.reset(new (std::nothrow) CImageTile<T, 128>());
+    if (to && !to->Resize(from->width, from->height)) to.reset();
+}
+
+template <class T>
+void CopyBack(CImageTile<T, 128>* to, const CImageTile<T, 128>* from, const TRect& rect) {
+    if (to && from) to->CopyRect(*from, &rect);
+}
+
+int PartWidth(const TFilterImages& im, int& height) {
+    const auto take = [&height](const auto* image) {
+        height = image->height;
+        return image->width;
+    };
+    if (im.mask) return take(im.mask);
+    if (im.image64) return take(im.image64);
+    if (im.image32) return take(im.image32);
+    if (im.image8) return take(im.image8);
+    return im.image1 ? take(im.image1) : 0;
+}
+
+// A lazy preview's work on the tiles a reveal copied into one entry. A kernel that reads its
+// neighbours runs over each rectangle grown by its reach, clipped to the apply's own rectangle
+// (the image, or the selection's tile bounds), on a fresh copy of the layer, and only the
+// rectangle is kept: the shown tiles then equal the whole layer's result.
+void FilterRevealed(CMangaView& view, CMangaEngine& engine, const TFilterSpec& spec,
+                    const TFilterKernel& kernel, CMangaViewLayerCache& cache, int index,
+                    const TViewRevealed& revealed) {
+    TViewLayerCacheEntry* entry = cache.GetEntry(index);
+    CMangaLayer* layer = entry ? engine.GetLayer(entry->layerIndex) : nullptr;
+    if (!layer) return;
+    const bool maskPart = layer->IsMaskActive() && spec.testsEditTarget;
+    if (maskPart && !spec.maskKernel) return;
+    const int part = maskPart ? 1 : 0;
+    TFilterRun run;
+    run.images = PartImages(*entry, part);
+    if (!HasAnyImage(run.images)) return;
+    run.layer = layer;
+    run.layerIndex = entry->layerIndex;
+    run.preview = true;
+    run.scale = cache.GetScale();
+    view.GetLayerDrawInfo(layer, run.job);
+    int height = 0;
+    const int width = PartWidth(run.images, height);
+    CImageFilter whole;
+    whole.BeginSized(width, height, run.job.offsetX, run.job.offsetY, run.job.mask, nullptr);
+    const TRect bounds = whole.rect;
+    // Past the image's size a reach reads nothing more.
+    const double reach = std::min(run.Scaled(spec.reach), double(width) + height);
+    const int margin = reach > 0.0 ? int(std::ceil(reach)) + 1 : 0;
+    for (const TRect& rect : part == 1 ? revealed.mask : revealed.pixels) {
+        TRect grown = rect;
+        grown.Inflate(margin, margin);
+        run.job.rect = TRect::Intersect(grown, bounds);
+        if (run.job.rect.w > 0 && run.job.rect.h > 0) {
+            if (margin == 0) {
+                kernel(run);
+            } else if (!cache.AnyShown(index, part, grown, rect)) {
+                // Nothing shown around: the copies there may take the kernel's spill.
+                cache.CopyFromLayer(index, part, grown, *entry);
+                kernel(run);
+            } else {
+                TViewLayerCacheEntry scratch;
+                SizeLike(scratch.image64, run.images.image64);
+                SizeLike(scratch.image32, run.images.image32);
+                SizeLike(scratch.image8, run.images.image8);
+                SizeLike(scratch.image1, run.images.image1);
+                SizeLike(scratch.mask, run.images.mask);
+                cache.CopyFromLayer(index, part, grown, scratch);
+                TFilterRun aside = run;
+                aside.images = PartImages(scratch, part);
+                if (HasAnyImage(aside.images) && kernel(aside)) {
+                    CopyBack(run.images.image64, aside.images.image64, rect);
+                    CopyBack(run.images.image32, aside.images.image32, rect);
+                    CopyBack(run.images.image8, aside.images.image8, rect);
+                    CopyBack(run.images.image1, aside.images.image1, rect);
+                    CopyBack(run.images.mask, aside.images.mask, rect);
+                }
+            }
+        }
+        cache.MarkShown(index, part, rect);
+    }
+}
+
+// The preview over these layers: lazily where the kernel's reach is known, else eagerly over the
+// visible area and its margin.
+void Preview(KeshelCanvas& canvas, const std::vector<int32_t>& indices, const TFilterSpec& spec,
+             const TFilterKernel& kernel) {
+    CMangaViewLayerCache* cache = canvas.GetView()->GetLayerCache();
+    if (spec.reach < 0.0) {
+        cache->Update(indices, kPreviewMargin);
+        RunPreviewEntries(canvas, spec, kernel);
+        return;
+    }
+    KeshelCanvas* owner = &canvas;
+    cache->BeginLazy(indices, [owner, spec, kernel](CMangaViewLayerCache& c, int index,
+                                                    const TViewRevealed& revealed) {
+        // A repaint during an apply shows the copies as they come; no kernel runs nested.
+        if (IsFilterRunning(*owner)) return;
+        FilterRevealed(*owner->GetView(), *owner->GetEngine(), spec, kernel, c, index, revealed);
+    });
+    cache->Reveal(cache->VisibleLevelArea());
+    ShowPreview(canvas, spec);
 }
 
 }  // namespace
@@ -252,15 +382,14 @@ void RunPreviewEntries(KeshelCanvas& canvas, const TFilterSpec& spec, const TFil
 void PreviewFilterOnTargets(KeshelCanvas& canvas, const TFilterSpec& spec,
                             const TFilterKernel& kernel) {
     if (!canvas.IsValid() || !kernel || IsFilterRunning(canvas)) return;
-    canvas.GetView()->GetLayerCache()->Update(canvas.GetEngine()->GetFilterTargets(),
-                                              kPreviewMargin);
-    RunPreviewEntries(canvas, spec, kernel);
+    Preview(canvas, canvas.GetEngine()->GetFilterTargets(), spec, kernel);
 }
 
 void PreviewFilterOnActiveLayer(KeshelCanvas& canvas, const TFilterKernel& kernel) {
     if (!canvas.IsValid() || !kernel || IsFilterRunning(canvas)) return;
-    canvas.GetView()->GetLayerCache()->UpdateActiveLayer(kPreviewMargin);
-    RunPreviewEntries(canvas, TFilterSpec(), kernel);
+    CMangaEngine* doc = canvas.GetEngine();
+    const int current = doc->GetLayers()->GetCount() > 0 ? doc->GetLayers()->GetCurrent() : -1;
+    Preview(canvas, std::vector<int32_t>{current}, TFilterSpec(), kernel);
 }
 
 void BeforeFilter(KeshelCanvas& canvas) {

@@ -95,6 +95,11 @@ struct TFilterSpec {
     // Whether its preview redraws through the canvas's refresh path, which keeps the view's
     // tiles on screen while they are rendered again, rather than a rebuild from nothing.
     bool refreshPreview = false;
+    // How far around a pixel the kernel reads, in full-size pixels; 0 for one that reads the
+    // pixel alone. Negative: not known, so a preview filters the whole visible area at once.
+    // Otherwise a preview filters only the tiles the view draws, and more as the view moves,
+    // each with this much of the layer around it, so they equal the whole layer's result.
+    double reach = -1.0;
 };
 
 enum class TFilterResult {

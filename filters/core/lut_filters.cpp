@@ -120,6 +120,7 @@ TFilterSpec Spec(const char* label, bool testsEditTarget, bool maskKernel) {
     spec.label = label;
     spec.testsEditTarget = testsEditTarget;
     spec.maskKernel = maskKernel;
+    spec.reach = 0.0;
     return spec;
 }
 

@@ -249,7 +249,9 @@ TFilterResult FilterChannelOp(KeshelCanvas& canvas, int a, int r, int g, int b,
 }
 
 void PreviewChannelOp(KeshelCanvas& canvas, int a, int r, int g, int b) {
-    PreviewFilterOnTargets(canvas, Spec(""), ChannelOpKernel(a, r, g, b));
+    TFilterSpec spec = Spec("");
+    spec.reach = 0.0;
+    PreviewFilterOnTargets(canvas, spec, ChannelOpKernel(a, r, g, b));
 }
 
 TFilterResult FilterChromaticAberration(KeshelCanvas& canvas, int dx, int dy) {

@@ -86,6 +86,7 @@ TFilterSpec HueSpec(const char* label) {
     spec.label = label;
     spec.testsEditTarget = false;
     spec.refreshPreview = true;
+    spec.reach = 0.0;
     return spec;
 }
 

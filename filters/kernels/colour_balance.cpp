@@ -10,6 +10,7 @@ TFilterSpec BalanceSpec() {
     TFilterSpec spec;
     spec.label = kColorBalanceLabel;
     spec.testsEditTarget = false;
+    spec.reach = 0.0;
     return spec;
 }
 

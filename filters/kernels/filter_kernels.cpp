@@ -47,6 +47,12 @@ TFilterSpec Spec(const char* label, bool maskKernel) {
     return spec;
 }
 
+// A blur reads three radii each way (the direct taps, or three box passes of the whole part).
+TFilterSpec BlurReach(TFilterSpec spec, double radius) {
+    spec.reach = std::fabs(radius) * 3.0 + 2.0;
+    return spec;
+}
+
 TFilterKernel GaussKernel(double radius) {
     return Stamped([radius](TFilterRun& run) {
         const double r = run.Scaled(radius);
@@ -214,7 +220,8 @@ TFilterResult ApplyGaussBlurFilter(KeshelCanvas& canvas, double radius, TProgres
 
 void PreviewGaussBlurFilter(KeshelCanvas& canvas, double radius) {
     if (!FiniteRadius(radius)) return;
-    PreviewFilterOnTargets(canvas, Spec("Filter (Gauss)", true), GaussKernel(radius));
+    PreviewFilterOnTargets(canvas, BlurReach(Spec("Filter (Gauss)", true), radius),
+                           GaussKernel(radius));
 }
 
 TFilterResult ApplyMosaicFilter(KeshelCanvas& canvas, int bx, int by, bool wholeBlock,
@@ -258,7 +265,7 @@ TFilterResult ApplyUnsharpFilter(KeshelCanvas& canvas, double radius, int amount
 
 void PreviewUnsharpFilter(KeshelCanvas& canvas, double radius, int amount) {
     if (!FiniteRadius(radius)) return;
-    PreviewFilterOnTargets(canvas, Spec("Filter (UnsharpMask)", false),
+    PreviewFilterOnTargets(canvas, BlurReach(Spec("Filter (UnsharpMask)", false), radius),
                            UnsharpKernel(radius, amount));
 }
 

@@ -87,6 +87,7 @@ TFilterSpec ColourSpec(const char* label) {
     TFilterSpec spec;
     spec.label = label;
     spec.testsEditTarget = false;
+    spec.reach = 0.0;
     return spec;
 }
 

@@ -116,6 +116,11 @@ void DragMiddleKnob(DialogFilterLevel& d, int toX) {
     QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(toX, bar->height() / 2));
 }
 
+void DragMiddleKnobToQuarter(DialogFilterLevel& d) {
+    const TrackbarModel& in = d.inputBar()->model();
+    DragMiddleKnob(d, in.rect().x + in.rect().w / 4);
+}
+
 void FilterWindowTest::SetUp() {
     DocumentWindowTest::SetUp();
     gFilterNow = 100000;

@@ -53,6 +53,8 @@ QStringList ComboItems(QComboBox* combo);
 
 // The levels input bar's middle knob dragged by the mouse to x.
 void DragMiddleKnob(DialogFilterLevel& dialog, int toX);
+// The same to a quarter of the bar.
+void DragMiddleKnobToQuarter(DialogFilterLevel& dialog);
 
 template <class Dialog>
 Dialog* As(QWidget* modal) {
