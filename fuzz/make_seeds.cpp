@@ -24,6 +24,9 @@
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
+#include "engine/layer/layer_parts.h"
+#include "engine/text/text_data.h"
+#include "engine/vector/shape_object.h"
 #include "engine/vector/vector_layer.h"
 #include "formats/aco/aco_file.h"
 #include "formats/brush/brush_file.h"
@@ -166,6 +169,44 @@ bool SaveVectorDocument() {
         TBytes(file.begin() + kMDPHeaderSize, file.begin() + kMDPHeaderSize + xmlSize));
     // The same file cut inside its last bitmap chunk.
     Put("mdp_file", "vector_cut", TBytes(file.begin(), file.end() - 9));
+    return true;
+}
+
+// A document with a text layer and a text object, both with their stored renderings.
+bool SaveTextDocument() {
+    CMangaEngine doc;
+    if (!doc.SetCanvasSize(40, 30)) return false;
+    CMangaLayer* text = doc.GetLayers()->Append(nullptr);
+    if (!text || !text->Init(kLayerText, 40, 30, &doc)) return false;
+    CTextLayerData& t = text->GetText();
+    t.SetFont(L"IPAGothic", 128);
+    t.unit = kTextUnitPixel;
+    t.cs = 16;
+    t.edgePixel = 1;
+    t.rotRad = 0.3;
+    t.SetLines({L"\u65e5\u672c abc", L"e\u0301 \U00020B9F"});
+    t.SetOffset(2, 3);
+    if (!text->SetSize(12, 6)) return false;
+    text->GetImage32().SetPixel(2, 2, 0xff102030u);
+    CMangaLayer* vector = doc.GetLayers()->Append(nullptr);
+    if (!vector || !vector->Init(kLayerVector, 40, 30, &doc)) return false;
+    CShapeObject* object = vector->GetVectorList().AddObject(nullptr);
+    CImageTile<CImage32, 128> image;
+    if (!object || !image.Resize(5, 4)) return false;
+    image.SetPixel(1, 1, 0xff405060u);
+    if (!object->SetBitmap32FromTile(image, kShapeText)) return false;
+    object->GetTextData().CopyFrom(t);
+    object->SetPosition(4, 5);
+    const std::wstring path = fuzz_files::Path("text.mdp");
+    MDPSaveOptions options;
+    if (!SaveMDP(doc, path, options)) return false;
+    const TBytes file = ReadAll(path);
+    Put("mdp_file", "text_kinds", file);
+    const uint32_t xmlSize = LE32(file.data() + 12);
+    Put("mdp_xml", "text_saved",
+        TBytes(file.begin() + kMDPHeaderSize, file.begin() + kMDPHeaderSize + xmlSize));
+    // The same file cut inside the text object's chunk: the text is drawn again.
+    Put("mdp_file", "text_cut", TBytes(file.begin(), file.end() - 9));
     return true;
 }
 
@@ -379,6 +420,7 @@ int main(int argc, char** argv) {
     bool ok = SaveDocument("one32", 8, 6, {kLayer32bpp}, false);
     ok = SaveDocument("kinds", 12, 9, {kLayer8bpp, kLayer1bpp, kLayer32bpp}, true) && ok;
     ok = SaveVectorDocument() && ok;
+    ok = SaveTextDocument() && ok;
     PutBlocks<CImage1>("d1", 0, 150, 20);
     PutBlocks<CImage8>("d8", 1, 20, 20);
     PutBlocks<CImage16>("d16", 2, 9, 9);

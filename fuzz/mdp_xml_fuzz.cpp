@@ -1,13 +1,16 @@
 // The XML part of an MDP document from the input's text: the parser with its depth guard, the
 // summary for previews and the rebuild of a document without a binary part. A document read
 // keeps a size the format allows, a summary agrees with the document, and vector layers hold
-// only shapes of a kind the format stores, within the list's capacity and the coordinate range.
+// only shapes of a kind the format stores, within the list's capacity and the coordinate range,
+// and text keeps its edge widths in the drawable range.
 #include <tinyxml.h>
 
 #include <string>
 
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_parts.h"
+#include "engine/text/text_data.h"
 #include "engine/vector/vector_layer.h"
 #include "formats/mdp/mdp_options.h"
 #include "formats/mdp/mdp_xml.h"
@@ -27,12 +30,18 @@ bool CoordAllowed(double v) {
     return v >= -kMdpMaxShapeCoord && v <= kMdpMaxShapeCoord;
 }
 
+// Text read from a file keeps its widths in the range the renderer draws.
+void CheckText(const CTextData& text) {
+    FUZZ_CHECK(text.edgePixel >= 0 && text.edgePixel <= kMaxTextEdge);
+    FUZZ_CHECK(text.edgePixel2 >= 0 && text.edgePixel2 <= kMaxTextEdge);
+}
+
 void CheckShapes(const CMangaLayerVector& list) {
     FUZZ_CHECK(list.GetCount() <= 1024);
     for (int i = 0; i < list.GetCount(); ++i) {
         const CShapeObject* s = list.GetItem(i);
-        FUZZ_CHECK(s && s->GetKind() != kShapeNone && s->GetKind() != kShapeText &&
-                   s->GetKind() != kShapeScene);
+        FUZZ_CHECK(s && s->GetKind() != kShapeNone && s->GetKind() != kShapeScene);
+        if (s->GetKind() == kShapeText) CheckText(s->GetTextData());
         for (const TPoint2& p : s->points) FUZZ_CHECK(CoordAllowed(p.x) && CoordAllowed(p.y));
         FUZZ_CHECK(s->style.repeatx <= kMdpMaxShapeRepeat &&
                    s->style.repeaty <= kMdpMaxShapeRepeat);
@@ -69,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < document.GetLayers()->GetCount(); ++i) {
         const CMangaLayer* layer = document.GetLayer(i);
         if (layer && layer->GetKind() == kLayerVector) CheckShapes(layer->GetVectorList());
+        if (layer && layer->GetKind() == kLayerText) CheckText(layer->GetText());
     }
     return 0;
 }

@@ -88,6 +88,7 @@ void CShapeObject::CopyFrom(const CShapeObject& other, CMangaEngine* newOwner) {
         if (!ok) depth = 0;
         RebuildImages();
     }
+    if (other.style.kind == kShapeText) text.CopyFrom(other.text);
     points = other.points;
     curvePoints = other.style.kind == kShapeCurve ? other.curvePoints : std::vector<TPoint3Value>();
     // The thumbnails are drawn from what was just copied, which gives the source's pictures.

@@ -9,6 +9,7 @@
 
 #include "base/geometry/point.h"
 #include "base/geometry/rect.h"
+#include "engine/text/text_data.h"
 #include "engine/vector/shape_geometry.h"
 #include "engine/vector/shape_style.h"
 #include "image/plain/image.h"
@@ -57,6 +58,14 @@ public:
     bool SetBitmap8FromTile(const CImageTile<CImage8, 128>& image, int kindValue);
     bool SetBitmap1FromTile(const CImageTile<CImage1, 128>& image, int kindValue);
     bool SetBitmap32FromImage(const CImage32& image, int kindValue);
+
+    // Text objects (kind 8): the text and its rendering. RenderText draws the text at the
+    // document's resolution into the object's image (1 bit when neither smoothed, outlined nor
+    // rotated, else 32 bits in the object's colour), keeping the object's position. False, the
+    // object unchanged, when the block was refused.
+    CTextData& GetTextData() { return text; }
+    const CTextData& GetTextData() const { return text; }
+    bool RenderText();
 
     int GetKind() const { return style.kind; }
     bool IsPointListKind() const { return neet::IsPointListKind(style.kind); }
@@ -114,6 +123,7 @@ public:
     std::vector<TPoint2> points;
     std::vector<TPoint3Value> curvePoints;
     double angle = 0.0;
+    CTextData text;
     CImage32 thumb32;
     CImage8 thumb8;
 

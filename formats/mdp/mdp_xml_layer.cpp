@@ -19,6 +19,7 @@
 #include "formats/mdp/mdp_options.h"
 #include "formats/mdp/mdp_pack.h"
 #include "formats/mdp/mdp_xml.h"
+#include "formats/mdp/mdp_xml_text.h"
 #include "formats/mdp/mdp_xml_values_internal.h"
 #include "formats/mdp/mdp_xml_vector.h"
 #include "image/pixel/blend.h"
@@ -56,9 +57,9 @@ bool IsRasterKind(int32_t kind) {
     return IsBitmapKind(kind);
 }
 
-// Kinds whose own contents (text, strokes) are not stored yet.
+// Kinds whose own contents (strokes) are not stored yet.
 bool IsContentLostKind(int32_t kind) {
-    return kind == kLayerText || kind == kLayerPen;
+    return kind == kLayerPen;
 }
 
 CMangaLayer* AddLayerOfKind(CMangaEngine& document, int32_t kind) {
@@ -263,10 +264,11 @@ void WriteLayerXml(CMangaLayer& layer, TiXmlElement* layersElement, TMdpChunkWri
             chunks.push_back(ImageBlockWrite(layer, chunk, options, true));
             break;
         case kLayerText:
+            WriteTextXml(e, layer.GetText());
             SetAttributeInt(e, "tofsx", layer.GetText().offsetX);
             SetAttributeInt(e, "tofsy", layer.GetText().offsetY);
-            SetAttributeBool(e, "taa", true);
-            MdpWriteHex(e, "color", layer.GetColor(), 8);
+            SetAttributeBool(e, "taa", layer.GetText().antialias);
+            MdpWriteHex(e, "color", layer.GetText().color, 8);
             chunks.push_back(ImageBlockWrite(layer, chunk, options, false));
             break;
         case kLayerVector:
@@ -417,26 +419,35 @@ bool ReadLayerXml(CMangaEngine& document, const TiXmlElement* e, int index, CPac
     }
 
     bool failed = IsContentLostKind(kind);
+    // A text layer whose stored pixels are not usable is drawn from its text instead.
+    bool pixelsLost = false;
     bool refresh = options.refreshLayers != 0;
     const std::string chunk = GetAttributeString(e, "bin");
     const bool hasImage = IsRasterKind(kind) || kind == kLayerText;
     if (hasImage) {
-        if (!options.updateById && !layer->SetSize(width, height)) failed = true;
+        if (!options.updateById && !layer->SetSize(width, height)) pixelsLost = true;
         if (readsPixels) {
             bool read = false;
-            if (reader && !failed) {
+            if (reader && !pixelsLost) {
                 TPackHeader header;
                 if (options.updateById && reader->FindChunk(chunk, header))
                     layer->SetSize(width, height);
                 read = ReadPixels(*layer, *reader, chunk, binType);
             }
-            if (!read) failed = true;
+            if (!read) pixelsLost = true;
         }
+        if (pixelsLost && kind != kLayerText) failed = true;
         if (kind == kLayer32bpp || kind == kLayer64bpp) ReadLayerEffectXml(e, *layer, refresh);
         if (readsPixels) QueueRefresh(state, layer, refresh);
     }
     if (kind == kLayer1bpp || kind == kLayer8bpp || kind == kLayerText)
         layer->SetColor(MdpReadHex(e, "color"));
+    if (kind == kLayerText) {
+        CTextLayerData& text = layer->GetText();
+        ReadTextXml(e, text, fonts);
+        text.antialias = MdpReadBool(e, "taa", true);
+        text.color = layer->GetColor();
+    }
     if (kind == kLayer8bpp) ReadHalftone(e, *layer);
     if (kind == kLayerFolder) layer->SetFolderOpen(MdpReadBool(e, "folderOpen", true));
     if (kind == kLayerText) {
@@ -446,6 +457,7 @@ bool ReadLayerXml(CMangaEngine& document, const TiXmlElement* e, int index, CPac
             layer->GetText().offsetX = x;
             layer->GetText().offsetY = y;
         }
+        if (readsPixels && pixelsLost && !layer->RenderText()) failed = true;
     }
 
     if (kind == kLayerVector && !ReadShapes(*layer, e, index, readsPixels ? reader : nullptr, fonts,

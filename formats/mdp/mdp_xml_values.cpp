@@ -2,6 +2,7 @@
 #include <tinyxml.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -65,6 +66,12 @@ void MdpWriteInt64(TiXmlElement* element, const char* name, int64_t value) {
 
 void MdpWriteHex(TiXmlElement* element, const char* name, uint32_t value, int digits) {
     SetAttributeString(element, name, IntToHex(value, digits));
+}
+
+std::string MdpExactReal(double value) {
+    char text[32];
+    const std::to_chars_result r = std::to_chars(text, text + sizeof text, value);
+    return r.ec == std::errc() ? std::string(text, r.ptr) : DoubleToString(value);
 }
 
 int MdpRealToInt(double value) {

@@ -24,6 +24,8 @@ bool MdpReadBool(const TiXmlElement* element, const char* name, bool def);
 uint32_t MdpReadHex(const TiXmlElement* element, const char* name);
 
 void MdpWriteInt64(TiXmlElement* element, const char* name, int64_t value);
+// The shortest text that reads back as the same double, so values survive any number of saves.
+std::string MdpExactReal(double value);
 // Upper-case, zero-padded to digits.
 void MdpWriteHex(TiXmlElement* element, const char* name, uint32_t value, int digits);
 

@@ -5,7 +5,6 @@
 #include <tinyxml.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -20,6 +19,7 @@
 #include "engine/vector/vector_layer.h"
 #include "formats/mdp/mdp_blocks.h"
 #include "formats/mdp/mdp_pack.h"
+#include "formats/mdp/mdp_xml_text.h"
 #include "formats/mdp/mdp_xml_values_internal.h"
 
 namespace neet {
@@ -31,13 +31,6 @@ constexpr int32_t kDefaultDpi = 600;
 
 void SetNumber(TiXmlElement* e, const char* name, double value) {
     SetAttributeString(e, name, FormatNumber(value));
-}
-
-// The shortest text that reads back as the same double: a turn survives any number of saves.
-std::string ExactText(double x) {
-    char text[32];
-    const std::to_chars_result r = std::to_chars(text, text + sizeof text, x);
-    return r.ec == std::errc() ? std::string(text, r.ptr) : DoubleToString(x);
 }
 
 double ClampCoord(double v) {
@@ -163,7 +156,7 @@ TMdpChunkWrite BitmapWrite(const CShapeObject& shape, const std::string& name) {
 }
 
 // Only kinds whose every field the element carries are written: a shape without a kind would
-// read back as a curve, and text and scenes need records this program does not keep yet.
+// read back as a curve, and scenes need records this program does not keep yet.
 bool IsStoredKind(int kind) {
     switch (kind) {
         case kShapeRect:
@@ -175,6 +168,7 @@ bool IsStoredKind(int kind) {
         case kShapeCurve:
         case kShapeLine:
         case kShapeComic:
+        case kShapeText:
             return true;
         default:
             return false;
@@ -191,7 +185,7 @@ void WriteShape(const CShapeObject& shape, TiXmlElement* s, TMdpChunkWrites& chu
     SetAttributeBool(s, "visible", style.visible);
     SetNumber(s, "alpha", style.opacity);
     // Turned shapes would come back straight without it.
-    if (shape.angle != 0.0) SetAttributeString(s, "rot", ExactText(shape.angle));
+    if (shape.angle != 0.0) SetAttributeString(s, "rot", MdpExactReal(shape.angle));
     switch (style.kind) {
         case kShapeCurve:
             SetNumber(s, "r", style.r);
@@ -247,6 +241,19 @@ void WriteShape(const CShapeObject& shape, TiXmlElement* s, TMdpChunkWrites& chu
             SetAttributeString(s, "type", "comic");
             WriteComicFrameXml(s, style);
             break;
+        case kShapeText: {
+            WriteTextXml(s, shape.text);
+            SetNumber(s, "ofsx", shape.box.x);
+            SetNumber(s, "ofsy", shape.box.y);
+            int w = 1, h = 1;
+            BitmapSize(shape, w, h);
+            SetNumber(s, "width", w);
+            SetNumber(s, "height", h);
+            SetNumber(s, "bpp", shape.depth);
+            SetAttributeString(s, "bin", chunkName);
+            chunks.push_back(BitmapWrite(shape, chunkName));
+            break;
+        }
         default:
             break;
     }
@@ -295,16 +302,54 @@ bool WriteVectorXml(CMangaLayer& layer, TiXmlElement* layerElement, TMdpChunkWri
 namespace {
 
 template <class T>
-bool ReadBitmap(CShapeObject& shape, CPackReader& reader, const std::string& name, int w, int h) {
+bool ReadBitmap(CShapeObject& shape, CPackReader& reader, const std::string& name, int w, int h,
+                int kind = kShapeBitmap) {
     CImageTile<T, 128> image;
     if (!image.Resize(w, h)) return false;
     if (!ReadImageBlock<T>(reader, name, kMDPBinRows, image)) return false;
     if constexpr (std::is_same<T, CImage32>::value)
-        return shape.SetBitmap32FromTile(image, kShapeBitmap);
+        return shape.SetBitmap32FromTile(image, kind);
     else if constexpr (std::is_same<T, CImage8>::value)
-        return shape.SetBitmap8FromTile(image, kShapeBitmap);
+        return shape.SetBitmap8FromTile(image, kind);
     else
-        return shape.SetBitmap1FromTile(image, kShapeBitmap);
+        return shape.SetBitmap1FromTile(image, kind);
+}
+
+// A text object: its text, and the stored rendering when the file has it (a face missing here
+// then still shows as it was drawn); otherwise the text is drawn again. False when neither gives
+// the object an image.
+bool ReadTextShape(CShapeObject& shape, TShapeRead& read, CPackReader* reader,
+                   const std::string& name, const CFontList* fonts) {
+    shape.SetText(L"");
+    ReadTextXml(read.e, shape.text, fonts);
+    std::wstring label;
+    for (const std::wstring& line : shape.text.lines) label += line;
+    shape.style.name = label;
+    int x = shape.GetX(), y = shape.GetY();
+    double v = 0.0;
+    if (MdpReadReal(read.e, "ofsx", 0.0, v)) x = MdpDoubleToInt(ClampCoord(v));
+    if (MdpReadReal(read.e, "ofsy", 0.0, v)) y = MdpDoubleToInt(ClampCoord(v));
+    shape.SetPosition(x, y);
+    int w = 0, h = 0, bpp = 0;
+    MdpReadInt(read.e, "width", 0, w);
+    MdpReadInt(read.e, "height", 0, h);
+    MdpReadInt(read.e, "bpp", 0, bpp);
+    TPackHeader header;
+    if (reader && read.Has("bpp") && reader->FindChunk(name, header)) {
+        const bool sized =
+            w >= kMdpMinSide && w <= kMdpMaxSide && h >= kMdpMinSide && h <= kMdpMaxSide;
+        bool loaded = false;
+        if (sized && bpp == 32)
+            loaded = ReadBitmap<CImage32>(shape, *reader, name, w, h, kShapeText);
+        if (sized && bpp == 8) loaded = ReadBitmap<CImage8>(shape, *reader, name, w, h, kShapeText);
+        if (sized && bpp == 1) loaded = ReadBitmap<CImage1>(shape, *reader, name, w, h, kShapeText);
+        if (loaded) {
+            shape.SetPosition(x, y);
+            return true;
+        }
+        read.damaged = true;
+    }
+    return shape.RenderText();
 }
 
 // The image shape's bitmap and placement. False when the bitmap could not be had: the shape is
@@ -344,7 +389,7 @@ bool ReadImageShape(CShapeObject& shape, TShapeRead& read, CPackReader* reader,
 // Reads one "S" into shape. False when the shape must not stay: its kind is not kept here, or its
 // bitmap is missing.
 bool ReadShape(CShapeObject& shape, TShapeRead& read, CPackReader* reader,
-               const std::string& chunkName) {
+               const std::string& chunkName, const CFontList* fonts) {
     const TiXmlElement* s = read.e;
     TShapeStyle& style = shape.style;
     const std::string colour = GetAttributeString(s, "c");
@@ -388,8 +433,10 @@ bool ReadShape(CShapeObject& shape, TShapeRead& read, CPackReader* reader,
     } else if (type == "comic") {
         shape.SetComic(style.name);
         ReadComicFrameXml(s, style);
+    } else if (type == "text") {
+        return ReadTextShape(shape, read, reader, chunkName, fonts);
     } else {
-        // Text objects and 3D scenes, and kinds no writer makes.
+        // 3D scenes, and kinds no writer makes.
         return false;
     }
     return true;
@@ -398,7 +445,7 @@ bool ReadShape(CShapeObject& shape, TShapeRead& read, CPackReader* reader,
 }  // namespace
 
 bool ReadVectorXml(CMangaLayer& layer, const TiXmlElement* layerElement, CPackReader* reader,
-                   const std::string& prefix, const CFontList* /*fonts*/, TProgressFunc progress) {
+                   const std::string& prefix, const CFontList* fonts, TProgressFunc progress) {
     CMangaLayerVector& list = layer.GetVectorList();
     const int n = CountChildElements(layerElement, "S");
     bool whole = true;
@@ -412,7 +459,7 @@ bool ReadVectorXml(CMangaLayer& layer, const TiXmlElement* layerElement, CPackRe
         shape->SetOwner(layer.GetEngine());
         TShapeRead read;
         read.e = s;
-        if (!ReadShape(*shape, read, reader, prefix + std::to_string(i))) {
+        if (!ReadShape(*shape, read, reader, prefix + std::to_string(i), fonts)) {
             list.RemoveAt(index);
             whole = false;
         } else {

@@ -409,8 +409,9 @@ TEST_F(MdpXmlLayerRead, ContentsNotStoredYetAreNamed) {
              "<Layer name=\"pen\" width=\"256\" height=\"256\" type=\"pen\"><Pen/></Layer>"
              "<Layer name=\"plain\" width=\"256\" height=\"256\" type=\"folder\"/>",
              MDPLoadOptions()));
-    // Vector layers are stored now: one without shapes loads whole, its counter kept.
-    EXPECT_EQ(options.failedLayers, (std::vector<std::wstring>{L"txt", L"pen"}));
+    // Vector and text layers are stored now: one without shapes loads whole, its counter kept,
+    // and a text layer without pixels is drawn from its text.
+    EXPECT_EQ(options.failedLayers, (std::vector<std::wstring>{L"pen"}));
     ASSERT_EQ(doc.GetLayers()->GetCount(), 4);
     EXPECT_EQ(doc.GetLayer(0)->GetKind(), kLayerVector);
     EXPECT_EQ(doc.GetLayer(0)->GetAntiAlias(), 2);

@@ -399,8 +399,9 @@ TEST(MdpVectorFile, DamagedAndAbsurdShapesLoadWhatTheyCanAndNameTheLayer) {
          true, 2, nullptr},
         {"missing chunk", "<S type=\"img\" width=\"5\" height=\"4\" bpp=\"32\" />\n", true, 0,
          nullptr},
-        {"text object", "<S type=\"text\" />\n<S type=\"rect\" w=\"2\" h=\"2\" />\n", true, 1,
-         nullptr},
+        // Kept and drawn from its text when its rendering is not stored.
+        {"text object", "<S type=\"text\" />\n<S type=\"rect\" w=\"2\" h=\"2\" />\n", false, 2,
+         [](const CMangaLayerVector& l) { EXPECT_EQ(l.GetItem(0)->GetKind(), kShapeText); }},
         {"3D scene", "<S type=\"3d\" x=\"0\" y=\"0\" w=\"640\" h=\"480\" />\n", true, 0, nullptr},
         {"unknown type", "<S type=\"blob\" />\n", true, 0, nullptr},
     };
