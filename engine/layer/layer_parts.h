@@ -8,23 +8,10 @@
 
 #include "base/geometry/rect.h"
 #include "engine/layer/layer_effect.h"
+#include "engine/text/text_data.h"
 #include "engine/vector/vector_layer.h"
 
 namespace neet {
-
-// The text of a text layer and where its box stands in the document.
-class CTextLayerData {
-public:
-    void CopyFrom(const CTextLayerData& other) { *this = other; }
-    void Offset(int dx, int dy) {
-        offsetX += dx;
-        offsetY += dy;
-    }
-
-    int32_t offsetX = 0;
-    int32_t offsetY = 0;
-    double angle = 0.0;
-};
 
 // Comic-material items over a layer (frames, bitmaps); the layer asks only whether it has any.
 class CMangaLayerOverlay {

@@ -108,7 +108,7 @@ bool CMangaLayer::PrepareRotation(double angle, bool smooth, TLayerRotation& r,
     }
 
     r.turnsText = prop.kind == kLayerText;
-    if (r.turnsText) r.textAngle = TurnedTextAngle(text->angle, angle);
+    if (r.turnsText) r.textAngle = TurnedTextAngle(text->rotRad, angle);
     r.ready = true;
     return true;
 }
@@ -131,7 +131,7 @@ void CMangaLayer::CommitRotation(TLayerRotation& r) {
         mask->ofsy = r.maskY;
     }
     // The text is drawn again from its angle by the text code.
-    if (r.turnsText) text->angle = r.textAngle;
+    if (r.turnsText) text->rotRad = r.textAngle;
     // The sizes the images really have after their re-layout, not the turned boxes.
     OnImageResized(w, h);
     MarkChanged();

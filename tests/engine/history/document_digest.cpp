@@ -181,7 +181,8 @@ void AddLayer(std::vector<std::string>& lines, const CMangaLayer& layer) {
     if (kind == kLayerText) {
         const CTextLayerData& t = layer.GetText();
         lines.push_back(key + " text: " + std::to_string(t.offsetX) + "," +
-                        std::to_string(t.offsetY) + " angle " + Angle(t.angle));
+                        std::to_string(t.offsetY) + " angle " + Angle(t.rotRad) + " lines " +
+                        std::to_string(t.LineCount()) + " cs " + Angle(t.cs));
     }
     if (kind == kLayerPen)
         lines.push_back(key + " pen: pending " + std::to_string(layer.GetPen().pendingStrokes));

@@ -262,9 +262,9 @@ TEST(LayerRotate, ATextLayerTurnsItsAngle) {
     auto doc = MakeTestDocument(kW, kH);
     CMangaLayer layer;
     ASSERT_TRUE(layer.Init(kLayerText, kW, kH, doc.get()));
-    layer.GetText().angle = 3.0;
+    layer.GetText().rotRad = 3.0;
     ASSERT_TRUE(layer.Rotate(-0.5, true));
-    EXPECT_NEAR(layer.GetText().angle, -2.7831853071795862, 1e-12);
+    EXPECT_NEAR(layer.GetText().rotRad, -2.7831853071795862, 1e-12);
 }
 
 // --- Refusals ------------------------------------------------------------------------------------
@@ -273,12 +273,12 @@ TEST(LayerRotate, AnAngleThatIsNoNumberChangesNothing) {
     auto doc = MakeTestDocument(kW, kH);
     CMangaLayer layer;
     ASSERT_TRUE(layer.Init(kLayerText, kW, kH, doc.get()));
-    layer.GetText().angle = 1.0;
+    layer.GetText().rotRad = 1.0;
     layer.SetChanged(0);
     for (const double bad : {std::nan(""), std::numeric_limits<double>::infinity(),
                              -std::numeric_limits<double>::infinity()}) {
         EXPECT_FALSE(layer.Rotate(bad, true));
-        EXPECT_EQ(layer.GetText().angle, 1.0);
+        EXPECT_EQ(layer.GetText().rotRad, 1.0);
         EXPECT_FALSE(layer.IsChanged());
     }
 }
