@@ -350,6 +350,11 @@ public:
     void OnUpdate() { RefreshAll(true); }
     // Vector layers: the 32-bit image drawn anew from the shapes, pending move included.
     void RasterizeVector();
+    // Text layers: the 32-bit image becomes the text rendered at the document's resolution (the
+    // size of the rendered block, placed at the text offset), levels, bounds and thumbnails
+    // follow and the layer is marked changed. False, nothing changed, on other kinds or when the
+    // block was refused or memory ran out.
+    bool RenderText();
     void RefreshAll(bool withThumbnails);
     void UpdateCache(int x, int y, int w, int h, bool withThumbnails = true);
     void UpdateCacheRect(const TRect& r) { UpdateCache(r.x, r.y, r.w, r.h, true); }

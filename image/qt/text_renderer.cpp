@@ -15,63 +15,29 @@
 #include "image/plain/image.h"
 #include "image/plain/image_ops.h"
 #include "image/qt/screen_image.h"
+#include "image/qt/text_line.h"
 #include "image/spans/paint_init.h"
 
 namespace neet {
 
 namespace {
 
-// Positions are held well inside the int range so that a cell's right edge cannot overflow.
-constexpr int64_t kPositionLimit = int64_t(1) << 30;
-
-int HoldPosition(int64_t v) {
-    return int(std::clamp<int64_t>(v, -kPositionLimit, kPositionLimit));
-}
-
 bool FitsTextBlock(int w, int h) {
     return w >= 1 && h >= 1 && w <= kMaxTextBlockSide && h <= kMaxTextBlockSide &&
            int64_t(w) * h <= kMaxTextBlockPixels;
 }
 
-// Measures (and, with a painter, draws) one code unit per cell; the painter already carries the
-// font and pen.
-void MeasureAndDraw(QPainter* painter, const QFont& font, const QString& text, int x, int y,
-                    int spacing, TRect& out) {
-    out.Clear();
-    // Any spacing past the block limit gives a block that is refused anyway.
-    spacing = std::clamp(spacing, -kMaxTextBlockSide - 1, kMaxTextBlockSide + 1);
-    const QFontMetrics metrics(font);
-    const int lineHeight = metrics.height();
-    const int ascent = metrics.ascent();
-    if (text.isEmpty()) {
-        out.Set(x, y, 1, lineHeight);
-        return;
-    }
-    int64_t pen = x;
-    for (const QChar unit : text) {
-        const int advance = std::max(0, metrics.horizontalAdvance(unit));
-        const int cellX = HoldPosition(pen);
-        if (painter) painter->drawText(QPointF(cellX, double(y) + ascent), QString(unit));
-        const int cellW = advance + std::max(0, spacing);
-        pen += int64_t(advance) + spacing;
-        out.Union(TRect(cellX, y, cellW, lineHeight));
-    }
-}
-
 // The text in opaque black on a transparent block of the measured size; alpha is the coverage.
 // Null when the block is over the limits.
-QImage RenderAlpha(const CTextRenderer& renderer, const QString& text, int w, int h) {
+QImage RenderAlpha(const CTextRenderer& renderer, const std::wstring& text, int w, int h) {
     if (!FitsTextBlock(w, h)) return QImage();
     QImage block(w, h, QImage::Format_ARGB32_Premultiplied);
     if (block.isNull()) return block;
     block.fill(Qt::transparent);
     QPainter painter(&block);
-    const QFont font = renderer.MakeFont();
-    painter.setFont(font);
     painter.setPen(QColor(0, 0, 0));
     painter.setRenderHint(QPainter::TextAntialiasing, renderer.Antialias());
-    TRect ignored;
-    MeasureAndDraw(&painter, font, text, 0, 0, renderer.CharSpacing(), ignored);
+    CTextLine(renderer, text).Draw(painter, 0, 0);
     painter.end();
     return block;
 }
@@ -97,7 +63,9 @@ bool CTextRenderer::SameSettings(const CTextRenderer& o) const {
 QFont CTextRenderer::MakeFont() const {
     if (fontSource == kFontDefaultGui) return QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     if (fontSource != kFontFromSettings || face.empty()) return QGuiApplication::font();
-    QFont font(QString::fromStdWString(face));
+    // An "@" face is the vertical variant of the family without the mark.
+    const std::wstring family = face[0] == L'@' ? face.substr(1) : face;
+    QFont font(QString::fromStdWString(family));
     if (height != 0) {
         const int64_t magnitude = std::llabs(int64_t(height));
         font.setPixelSize(int(std::clamp<int64_t>(magnitude, 1, kMaxTextPixelHeight)));
@@ -107,6 +75,11 @@ QFont CTextRenderer::MakeFont() const {
     font.setUnderline(underline);
     font.setStrikeOut(strikeOut);
     font.setStyleStrategy(antialias ? QFont::PreferAntialias : QFont::NoAntialias);
+    // Whole-pixel advances, as cells are laid out on the pixel grid.
+    font.setHintingPreference(QFont::PreferFullHinting);
+    // Any spacing past the block limit gives a block that is refused anyway.
+    const int spacing = std::clamp(charSpacing, -kMaxTextBlockSide - 1, kMaxTextBlockSide + 1);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
     return font;
 }
 
@@ -114,16 +87,14 @@ void CTextRenderer::DrawChars(QPainter* painter, const std::wstring& text, int x
                               bool draw) const {
     out.Clear();
     if (!IsTextRenderingAvailable()) return;
-    const QFont font = MakeFont();
-    QPainter* target = draw ? painter : nullptr;
-    if (target) {
-        target->save();
-        target->setFont(font);
-        target->setPen(QColor(QRgb(colour | 0xff000000u)));
-        target->setRenderHint(QPainter::TextAntialiasing, antialias);
-    }
-    MeasureAndDraw(target, font, QString::fromStdWString(text), x, y, charSpacing, out);
-    if (target) target->restore();
+    const CTextLine line(*this, text);
+    out = line.Measure(x, y);
+    if (!draw || !painter) return;
+    painter->save();
+    painter->setPen(QColor(QRgb(colour | 0xff000000u)));
+    painter->setRenderHint(QPainter::TextAntialiasing, antialias);
+    line.Draw(*painter, x, y);
+    painter->restore();
 }
 
 bool CTextRenderer::DrawText(CImage32& destination, const std::wstring& text, int x, int y,
@@ -135,7 +106,7 @@ bool CTextRenderer::DrawText(CImage32& destination, const std::wstring& text, in
     const int w = out.w + (italic ? out.h / 2 : 0);
     CTextRenderer antialiased(*this);
     antialiased.antialias = true;
-    const QImage block = RenderAlpha(antialiased, QString::fromStdWString(text), w, out.h);
+    const QImage block = RenderAlpha(antialiased, text, w, out.h);
     if (block.isNull()) return false;
 
     TPaintContext32 ctx;
@@ -184,7 +155,7 @@ bool CTextRenderer::DrawSample(CImage32& output, const std::wstring& text) const
 bool CTextRenderer::DrawCoverage(CImage8& output, const std::wstring& text) const {
     TRect r;
     DrawChars(nullptr, text, 0, 0, r, false);
-    const QImage block = RenderAlpha(*this, QString::fromStdWString(text), r.w, r.h);
+    const QImage block = RenderAlpha(*this, text, r.w, r.h);
     if (block.isNull() || !output.Resize(block.width(), block.height())) {
         SetEmptyCoverage(output);
         return false;

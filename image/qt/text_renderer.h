@@ -1,6 +1,6 @@
-// Text drawn with Qt's font engine: font settings that measure and draw a string one UTF-16 code
-// unit at a time, a 1-bit surface for monochrome text, and the small cache of rendered strings
-// (8-bit coverage images) behind the canvas overlays' labels.
+// Text drawn with Qt's font engine: font settings that measure and draw a string shaped as one
+// line, one cell per character, a 1-bit surface for monochrome text, and the small cache of
+// rendered strings (8-bit coverage images) behind the canvas overlays' labels.
 #pragma once
 
 #include <cstdint>
@@ -67,16 +67,18 @@ public:
     // Every setting equal (the cache's key besides the text).
     bool SameSettings(const CTextRenderer& other) const;
 
-    // The font these settings select: the face at the pixel height (held to
-    // 1 .. kMaxTextPixelHeight; 0 keeps the default size) with weight, slant, lines and
-    // anti-aliasing; an empty face or another source gives the application's font.
+    // The font these settings select: the face (an "@" face picks the family without the mark)
+    // at the pixel height (held to 1 .. kMaxTextPixelHeight; 0 keeps the default size) with
+    // weight, slant, lines, anti-aliasing, whole-pixel advances and the character spacing as
+    // absolute letter spacing; an empty face or another source gives the application's font.
     QFont MakeFont() const;
 
     // Measures the text at (x, y) and, when draw is set and a painter is given, draws it there in
-    // the renderer's colour (RGB only). Each UTF-16 code unit is one cell of (x, y, advance, line
-    // height), its advance that of the code unit alone; x moves on by advance + character
-    // spacing, and a cell is widened by the spacing only when it is positive. out is the union of
-    // the cells; an empty text gives (x, y, 1, line height). The painter's state is restored.
+    // the renderer's colour (RGB only). The line is shaped as a whole (CTextLine); each character
+    // (grapheme) is one cell of (x, y, advance, line height), and x moves on by advance +
+    // character spacing; a cell is widened by the spacing only when it is positive. out is the
+    // union of the cells; an empty text gives (x, y, 1, line height). The painter's state is
+    // restored.
     void DrawChars(QPainter* painter, const std::wstring& text, int x, int y, TRect& out,
                    bool draw) const;
 

@@ -130,11 +130,12 @@ void CMangaLayer::CommitRotation(TLayerRotation& r) {
         mask->ofsx = r.maskX;
         mask->ofsy = r.maskY;
     }
-    // The text is drawn again from its angle by the text code.
     if (r.turnsText) text->rotRad = r.textAngle;
     // The sizes the images really have after their re-layout, not the turned boxes.
     OnImageResized(w, h);
     MarkChanged();
+    // The text is drawn again at its new angle.
+    if (r.turnsText) RenderText();
     r.ready = false;
 }
 

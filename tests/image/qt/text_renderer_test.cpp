@@ -79,10 +79,14 @@ TEST_F(TextRendererTest, CellsFollowAdvanceAndSpacing) {
     const int a = Advance(r, L'W');
     const int b = Advance(r, L'o');
     ASSERT_GT(b, 3);
+    // The line is shaped as a whole: kerning may pull the pair together by a pixel or two.
+    const int pair = Measure(r, L"Wo").w;
+    EXPECT_LE(pair, a + b);
+    EXPECT_GE(pair, a + b - 2);
     struct Case {
         int spacing;
         int width;
-    } cases[] = {{0, a + b}, {2, a + 2 + b + 2}, {-3, a - 3 + b}};
+    } cases[] = {{0, pair}, {2, pair + 2 + 2}, {-3, pair - 3}};
     for (const Case& c : cases) {
         r.SetCharSpacing(c.spacing);
         EXPECT_EQ(Measure(r, L"Wo", 4, 9), TRect(4, 9, c.width, LineHeight(r))) << c.spacing;
@@ -121,18 +125,20 @@ TEST_F(TextRendererTest, CoverageHasTheMeasuredSizeAndSolidGlyphs) {
     EXPECT_GT(CountAtLeast(bold, 255), solid);
 }
 
-TEST_F(TextRendererTest, NonAsciiTextRendersAndSurrogatePairsAreTwoUnits) {
+TEST_F(TextRendererTest, NonAsciiTextRendersAndCharactersOutsideTheBmpAreOneCell) {
     CTextRenderer r;
     r.SetSize(16);
     CImage8 coverage;
     ASSERT_TRUE(r.DrawCoverage(coverage, L"\u00e9\u65e5\u672c"));
     EXPECT_EQ(coverage.Width(), Measure(r, L"\u00e9\u65e5\u672c").w);
     EXPECT_GT(CountAtLeast(coverage, 255), 0);
-    // U+1F600 reaches the font as its two UTF-16 code units, one cell each.
-    const std::wstring face = L"\U0001F600";
-    const int units = Advance(r, wchar_t(0xD83D)) + Advance(r, wchar_t(0xDE00));
-    EXPECT_EQ(Measure(r, face).w, units > 0 ? units : 0);
-    EXPECT_TRUE(r.DrawCoverage(coverage, face + L"x"));
+    // U+20B9F is one cell, not two halves: with spacing 5 it widens by one spacing, as "x" does.
+    const std::wstring outside = L"\U00020B9F";
+    const int plain = Measure(r, outside).w;
+    r.SetCharSpacing(5);
+    EXPECT_EQ(Measure(r, outside).w, plain + 5);
+    EXPECT_EQ(Measure(r, outside + L"x").w, plain + 5 + Measure(r, L"x").w);
+    EXPECT_TRUE(r.DrawCoverage(coverage, outside + L"x"));
 }
 
 TEST_F(TextRendererTest, SampleIsOpaqueTextOnWhite) {
