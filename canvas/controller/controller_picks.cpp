@@ -270,9 +270,10 @@ namespace {
 
 // The rendered text block of a text layer, in document pixels.
 TRect TextLayerRect(const CMangaLayer& layer) {
-    const auto& image = layer.GetImage32();
-    return TRect{layer.GetOffsetX() + layer.GetText().offsetX,
-                 layer.GetOffsetY() + layer.GetText().offsetY, image.width, image.height};
+    TRect r = layer.GetText().GetRect(layer.GetImage32());
+    r.x += layer.GetOffsetX();
+    r.y += layer.GetOffsetY();
+    return r;
 }
 
 }  // namespace
