@@ -27,6 +27,7 @@
 #include "app/start/script_editor_screenshots.h"
 #include "app/start/settings_screenshots.h"
 #include "app/start/shortcut_screenshots.h"
+#include "app/start/text_screenshots.h"
 #include "app/start/transform_screenshots.h"
 #include "app/window/main_window.h"
 #include "app/window/main_window_docks.h"
@@ -324,6 +325,7 @@ void scheduleScreenshots(MainWindow& window, const QString& folder) {
     // Without a window manager nothing maximises the window; it takes the screen itself.
     if (QScreen* screen = window.screen()) window.setGeometry(screen->availableGeometry());
     scheduleGradientScreenshots(window, folder);
+    scheduleTextScreenshots(window, folder);
     scheduleBrushEditorScreenshots(window, folder);
     scheduleScriptEditorScreenshots(window, folder);
     QTimer::singleShot(1000, &window, [&window, folder] {

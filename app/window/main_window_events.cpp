@@ -29,8 +29,10 @@
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
+#include "engine/text/font_list.h"
 #include "ui/canvas/widget_canvas.h"
 #include "ui/central/widget_central.h"
+#include "ui/dialogs/text/dialog_text.h"
 #include "ui/panels/navi/widget_navi.h"
 #include "ui/panels/widget_panel_frame.h"
 #include "ui/settings/window_state_manager.h"
@@ -172,8 +174,11 @@ void MainWindow::setCommandLineFiles(const QStringList& paths) {
 void MainWindow::onStartupSteps() {
     killTimer(startupTimerId);
     startupTimerId = 0;
-    // The font list and the tablet question come with their subsystems. A file that does not
-    // open says so in its own message; the rest still open, the last one ending active.
+    // The font tables come first: a document read below takes its faces' character sets from
+    // them. The tablet question comes with its subsystem. A file that does not open says so in
+    // its own message; the rest still open, the last one ending active.
+    neet::RefreshFontList();
+    DialogText::resetEdgeColors();
     for (const QString& path : commandLineFiles) openFileInNewCanvas(path, true, false);
     commandLineFiles.clear();
     autoSaveDriver->recover();

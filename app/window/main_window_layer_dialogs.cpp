@@ -11,18 +11,25 @@
 #include "canvas/controller/controller.h"
 #include "canvas/input/canvas_thread.h"
 #include "engine/document/document.h"
+#include "engine/layer/layer.h"
 #include "text/messages/save_text.h"
 #include "text/messages/tool_text.h"
 #include "ui/canvas/widget_canvas.h"
 #include "ui/dialogs/dialog_layer_prop.h"
 #include "ui/dialogs/dialog_layer_values.h"
 #include "ui/dialogs/file_dialogs.h"
+#include "ui/dialogs/text/text_preview.h"
 #include "ui/panels/layers/layer_context_menu.h"
 #include "ui/panels/layers/layer_file_drop.h"
 
 void MainWindow::openLayerEditor(int index) {
     WidgetCanvas* canvas = currentCanvas();
     if (!canvas) return;
+    const neet::CMangaLayer* layer = canvas->engine() ? canvas->engine()->GetLayer(index) : nullptr;
+    if (layer && layer->IsText()) {
+        neet::EditTextLayer(*canvas, index);
+        return;
+    }
     DialogLayerProp::readLayer(canvas, index);
     // The dialog's loop may have closed the window.
     if (currentCanvas() != canvas) return;

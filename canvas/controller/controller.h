@@ -153,6 +153,8 @@ public:
     int PickLayerAtPress(bool toggle) override;
     void GetLayersAt(std::vector<int32_t>& out, int x, int y) const;
     bool PickTextTarget(int32_t& layer) const;
+    // The text layer whose block holds the document point, as PickTextTarget picks it.
+    bool TextLayerAt(double x, double y, int32_t& layer) const;
     bool PickVectorLayerAt(int32_t& layer, int32_t& shape, bool select);
     bool CanAddTextAt(int x, int y) const;
     int32_t MaterialAtPointer() const;

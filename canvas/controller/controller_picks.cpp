@@ -21,6 +21,7 @@
 #include "engine/document/tool_state.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
+#include "engine/layer/layer_parts.h"
 #include "engine/selection/selection.h"
 #include "image/raster/overlay_segments.h"
 #include "image/transform/transform.h"
@@ -265,10 +266,47 @@ void CMangaCanvasController::GetLayersAt(std::vector<int32_t>& out, int x, int y
     e->PickLayersAt(x, y, toolSettings->pathIgnoreDraft != 0, out);
 }
 
-// Text layers, vector shapes and comic materials are picked by the text and object tools,
-// which come with their own issue; until then nothing is found.
+namespace {
+
+// The rendered text block of a text layer, in document pixels.
+TRect TextLayerRect(const CMangaLayer& layer) {
+    TRect r = layer.GetText().GetRect(layer.GetImage32());
+    r.x += layer.GetOffsetX();
+    r.y += layer.GetOffsetY();
+    return r;
+}
+
+}  // namespace
+
+// Vector shapes and comic materials are picked by the object tools, which come with their own
+// issue; until then no shape is found.
 bool CMangaCanvasController::PickTextTarget(int32_t& layer) const {
+    return TextLayerAt(dispatcher->docX, dispatcher->docY, layer);
+}
+
+bool CMangaCanvasController::TextLayerAt(double x, double y, int32_t& layer) const {
     layer = -1;
+    const CMangaEngine* e = GetEngine();
+    if (!e || !toolState->IsText() || IsFreeTransformActive() || IsKeyHeld(kVkSpace) ||
+        IsKeyHeld(kVkNonConvert))
+        return false;
+    const auto hit = [&](int index) {
+        const CMangaLayer* l = e->GetLayer(index);
+        if (!l || !l->IsText() || !e->IsVisibleInTree(index) || e->IsLockedInTree(index))
+            return false;
+        const TRect r = TextLayerRect(*l);
+        return x >= r.x && y >= r.y && x < double(r.x) + r.w && y < double(r.y) + r.h;
+    };
+    const int current = e->GetLayers()->GetCurrent();
+    if (hit(current)) {
+        layer = current;
+        return true;
+    }
+    for (int i = 0; i < e->GetLayers()->GetCount(); ++i) {
+        if (!e->IsInActiveOrBaseFrame(i) || !hit(i)) continue;
+        layer = i;
+        return true;
+    }
     return false;
 }
 
@@ -278,10 +316,11 @@ bool CMangaCanvasController::PickVectorLayerAt(int32_t& layer, int32_t& shape, b
     return false;
 }
 
-bool CMangaCanvasController::CanAddTextAt(int /*x*/, int /*y*/) const {
+bool CMangaCanvasController::CanAddTextAt(int x, int y) const {
     if (!toolState->IsText() || !keys.IsEmpty() || IsFreeTransformActive()) return false;
+    if (!CanUseTextTool(true, -1)) return false;
     int32_t layer = -1;
-    return !PickTextTarget(layer);
+    return !TextLayerAt(x, y, layer);
 }
 
 int32_t CMangaCanvasController::MaterialAtPointer() const {

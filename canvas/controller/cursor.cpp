@@ -146,7 +146,7 @@ int32_t ViewAndMoveRules(TCursorContext& x, int32_t id) {
     return id;
 }
 
-int32_t FillGradientTextRules(TCursorContext& x, int32_t id, bool& textFound) {
+int32_t FillGradientTextRules(TCursorContext& x, int32_t id, bool& textFound, int32_t& hitLayer) {
     const CMangaToolState& t = x.tools;
     if (t.IsFillFamily()) {
         id = t.IsBucket() ? kCursorBucket : kCursorCross;
@@ -162,12 +162,13 @@ int32_t FillGradientTextRules(TCursorContext& x, int32_t id, bool& textFound) {
         if (!x.layer.IsMaskActive() && !x.layer.IsBitmap()) id = kCursorForbidden;
     }
     if (t.IsText()) {
-        int32_t hitLayer = -1, shape = -1;
+        int32_t shape = -1;
         textFound = x.c.PickVectorLayerAt(hitLayer, shape, false);
         id = textFound ? kCursorMove : kCursorTextBeam;
         int32_t textLayer = -1;
         if (x.c.PickTextTarget(textLayer)) {
             textFound = true;
+            hitLayer = textLayer;
             id = kCursorMove;
         }
     }
@@ -282,13 +283,15 @@ int32_t ChooseCursor(CMangaCanvasController& controller) {
     id = BrushRules(x, id, brushContext);
     id = ViewAndMoveRules(x, id);
     bool textFound = false;
-    id = FillGradientTextRules(x, id, textFound);
+    // The text found under the pointer is the layer the text tool would edit.
+    int32_t hitLayer = -1;
+    id = FillGradientTextRules(x, id, textFound, hitLayer);
     id = OperationRules(x, id);
     id = SelectionRules(x, id);
 
     // Editing permission of the layer-editing tools.
     if (tools->IsLayerEditingTool()) {
-        const bool allowed = tools->IsText() ? controller.CanUseTextTool(!textFound, -1)
+        const bool allowed = tools->IsText() ? controller.CanUseTextTool(!textFound, hitLayer)
                                              : controller.CanDrawOnLayer();
         if (!allowed) id = kCursorForbidden;
     }

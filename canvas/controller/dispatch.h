@@ -131,6 +131,8 @@ public:
     // The end of the last brush input, document pixels, for the straight-line mode.
     TPoint2 lastStrokeEnd;
     bool hasLastStrokeEnd = false;
+    // Space was held at the registered press; the text tool then places nothing.
+    bool SpaceAtPress() const { return spaceAtPress; }
 
 private:
     bool IsInsideView(double vx, double vy) const;

@@ -326,7 +326,24 @@ void CMangaController::SetLayerColorToFore() {
     e->SetModified();
 }
 
-void CMangaController::PasteTextStyle(const CTextLayerData& /*style*/) {}
+// Every selected text layer takes the style and keeps its own lines and place.
+void CMangaController::PasteTextStyle(const CTextLayerData& style) {
+    CMangaEngine* e = GetEngine();
+    if (!e || !undo) return;
+    const std::vector<int32_t> indices = e->GetSelectedTextLayers();
+    if (indices.empty()) return;
+    if (!undo->PushLayers(e, indices, false, "TextStyle")) return;
+    for (const int32_t i : indices) {
+        CMangaLayer* layer = e->GetLayer(i);
+        const std::vector<std::wstring> lines = layer->GetText().GetLines();
+        layer->GetText().CopyTextFrom(style);
+        layer->GetText().SetLines(lines);
+        layer->RenderText();
+        e->MarkChangedWithParents(layer);
+    }
+    if (view) view->InvalidateCache();
+    e->SetModified();
+}
 
 bool CMangaController::PushLayerVisibles(CMangaEngine* document, CMangaUndo* history) {
     if (!document || !history) return false;

@@ -336,11 +336,13 @@ void WidgetCanvas::mouseReleaseEvent(QMouseEvent* event) {
         host().debugLog(QStringLiteral("mouseReleaseEvent [") + Num(e.viewX) + "," + Num(e.viewY) +
                         "]");
     }
+    if (event->button() == Qt::LeftButton) textToolRelease(e);
 }
 
 void WidgetCanvas::mouseDoubleClickEvent(QMouseEvent* event) {
     neet::TPointerEvent e;
     if (!mousePointer(event, neet::TPointerEvent::kPress, buttonKind(event->button()), e)) return;
+    if (event->button() == Qt::LeftButton && textToolDoubleClick(e)) return;
     host().debugLog(QStringLiteral("mouseDoubleClickEvent [") + Num(e.viewX) + "," + Num(e.viewY) +
                     "]");
     int flags = 0;

@@ -319,6 +319,10 @@ private:
     // The PSD writer after the options dialog (one plain layer) or the text-layer question; the
     // same answers as saveFlatPicture (ui/canvas/widget_canvas_psd.cpp).
     bool savePsd(const QString& path, bool& cancelled, QString& reason);
+    // The text tool: a release on a free place adds a text there, a double click on a text edits
+    // it; true when the event was the text tool's (ui/canvas/widget_canvas_text.cpp).
+    bool textToolRelease(const neet::TPointerEvent& event);
+    bool textToolDoubleClick(const neet::TPointerEvent& event);
 
     // Declaration order follows the widget's record.
     bool penDown = false;

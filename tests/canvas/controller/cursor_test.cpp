@@ -315,6 +315,22 @@ TEST(Cursor, FillGradientTextAndPanels) {
          },
          kCursorForbidden},
         {"panel divide", [](TControllerDoc& t) { t.Tools().SetPanelDivide(); }, kCursorForbidden},
+        // Over a text layer's block the text tool moves or edits that layer.
+        {"text over a text block",
+         [](TControllerDoc& t) {
+             MakeCurrent(t, &CMangaEngine::AddTextLayer);
+             t.doc->layers.GetCurrentItem()->GetText().Offset(95, 75);
+             t.Tools().SetText();
+         },
+         kCursorMove},
+        {"text over a locked text block",
+         [](TControllerDoc& t) {
+             MakeCurrent(t, &CMangaEngine::AddTextLayer);
+             t.doc->layers.GetCurrentItem()->GetText().Offset(95, 75);
+             t.doc->layers.GetCurrentItem()->SetLocked(1);
+             t.Tools().SetText();
+         },
+         kCursorForbidden},
     });
 }
 

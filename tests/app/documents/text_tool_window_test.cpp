@@ -1,0 +1,348 @@
+// The Text tool on the real window, its dialogs answered from timers: a click on a free place
+// adds a text layer through the text dialog (Japanese and Latin typed, IPAGothic picked in the
+// font chooser, 24 px, an edge of 2, 15 degrees), a double click edits it, Undo and Redo take the
+// steps back and forth; Cancel and a blank text leave no layer, Cancel after previews leaves the
+// layer and the history exactly as they were, and a preview never reaches another layer.
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <QTimerEvent>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/form/main_window_form.h"
+#include "base/system/clock.h"
+#include "engine/document/document.h"
+#include "engine/layer/layer.h"
+#include "engine/layer/layer_parts.h"
+#include "engine/text/font_list.h"
+#include "engine/text/text_data.h"
+#include "tests/app/documents/documents_support.h"
+#include "tests/engine/history/document_digest.h"
+#include "ui/dialogs/text/dialog_text.h"
+#include "ui/dialogs/text/dialog_text_font.h"
+#include "ui/dialogs/text/text_preview.h"
+
+namespace text_tool_window_test {
+
+using documents_test::DocumentWindowTest;
+using documents_test::HistorySteps;
+using documents_test::NewestStepLabel;
+
+int64_t g_now = 0;
+int64_t TestClock() {
+    return g_now;
+}
+
+const QString kJapanese = QString::fromWCharArray(L"\u65e5\u672c\u8a9e\u306e\u6587\u5b57");
+
+// Types each character as a key event carrying its text, as an input method hands it over
+// (QTest's key clicks take Latin-1 only).
+void TypeText(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+// The 32-bit pixels of a layer's image, row by row, with its size in front.
+std::vector<uint32_t> LayerPixels(neet::CMangaLayer* layer) {
+    auto& image = layer->GetImage32();
+    std::vector<uint32_t> out{uint32_t(image.width), uint32_t(image.height)};
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) out.push_back(image.GetPixel(x, y));
+    return out;
+}
+
+bool HasInk(neet::CMangaLayer* layer) {
+    const std::vector<uint32_t> pixels = LayerPixels(layer);
+    for (size_t i = 2; i < pixels.size(); ++i)
+        if (pixels[i] >> 24) return true;
+    return false;
+}
+
+class TextToolWindowTest : public DocumentWindowTest {
+protected:
+    void SetUp() override {
+        DocumentWindowTest::SetUp();
+        g_now = 100000;
+        neet::SetTimeSource(&TestClock);
+        DialogText::resetMemory();
+        DialogTextFont::rememberedSearch().clear();
+        neet::RefreshFontList();
+    }
+    void TearDown() override {
+        neet::SetTimeSource(nullptr);
+        DocumentWindowTest::TearDown();
+    }
+
+    WidgetCanvas* TextDocument() {
+        WidgetCanvas* canvas = NewDocument(320, 200, 72);
+        if (!canvas) return nullptr;
+        Trigger(window->form()->action_ToolText);
+        return canvas;
+    }
+    void Click(WidgetCanvas* canvas, QPointF p) {
+        SendMouse(canvas, QEvent::MouseButtonPress, p);
+        SendMouse(canvas, QEvent::MouseButtonRelease, p);
+    }
+    void DoubleClick(WidgetCanvas* canvas, QPointF p) {
+        Click(canvas, p);
+        SendMouse(canvas, QEvent::MouseButtonDblClick, p);
+        SendMouse(canvas, QEvent::MouseButtonRelease, p);
+    }
+    // Answers the next text dialog with edit, then OK or Cancel.
+    void AnswerText(const std::function<void(DialogText*)>& edit, bool ok, bool* seen = nullptr) {
+        script->push([=](QWidget* modal) {
+            auto* dialog = qobject_cast<DialogText*>(modal);
+            if (seen) *seen = dialog != nullptr;
+            if (dialog) edit(dialog);
+            if (ok && dialog && dialog->okButton()->isEnabled())
+                QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+            else
+                static_cast<QDialog*>(modal)->reject();
+        });
+    }
+    // One preview as the timer would run it a quiet second after the last change.
+    void PreviewNow(DialogText* dialog) {
+        g_now += 1000;
+        dialog->previewTick();
+    }
+    neet::CMangaLayer* Current(WidgetCanvas* canvas) {
+        return canvas->engine()->layers.GetCurrentItem();
+    }
+};
+
+TEST_F(TextToolWindowTest, AddEditUndoRedoThroughTheWindow) {
+    WidgetCanvas* canvas = TextDocument();
+    ASSERT_NE(canvas, nullptr);
+    const int layersBefore = canvas->engine()->layers.GetCount();
+    const size_t stepsBefore = HistorySteps(canvas).size();
+    bool chooserSeen = false;
+    AnswerText(
+        [&](DialogText* d) {
+            EXPECT_FALSE(d->okButton()->isEnabled());
+            TypeText(d->editor(), kJapanese);
+            QTest::keyClick(d->editor(), Qt::Key_Return);
+            QTest::keyClicks(d->editor(), "Latin text");
+            // Search: type the face's name and click its row. The chooser runs inside this
+            // answer, so its own answer comes from a timer of its own.
+            QTimer poll;
+            poll.setInterval(10);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                auto* chooser = qobject_cast<DialogTextFont*>(QApplication::activeModalWidget());
+                if (!chooser) return;
+                poll.stop();
+                chooserSeen = true;
+                QTest::keyClicks(chooser->searchEdit(), "IPAGothic");
+                const auto& shown = chooser->list()->shownNames();
+                EXPECT_FALSE(shown.empty());
+                if (!shown.empty()) EXPECT_EQ(shown.front(), L"IPAGothic");
+                QTest::mouseClick(chooser->list(), Qt::LeftButton, Qt::NoModifier,
+                                  QPoint(40, chooser->list()->rowHeight() / 2));
+                if (chooser->isVisible()) chooser->reject();
+            });
+            poll.start();
+            QTest::mouseClick(d->searchButton(), Qt::LeftButton);
+            EXPECT_EQ(d->fontBox()->currentText(), "IPAGothic");
+            d->unitBox()->setCurrentIndex(1);
+            d->sizeBox()->setEditText("24");
+            d->edgeBox(0)->setValue(2);
+            d->rotationBox()->setEditText("15");
+            // The preview draws the new layer while the dialog is open.
+            PreviewNow(d);
+            EXPECT_GE(d->previewCount(), 1);
+            EXPECT_TRUE(HasInk(Current(canvas)));
+        },
+        true);
+    Click(canvas, QPointF(60, 50));
+    Settle();
+    EXPECT_TRUE(chooserSeen);
+    EXPECT_EQ(script->remaining(), 0);
+    ASSERT_EQ(canvas->engine()->layers.GetCount(), layersBefore + 1);
+    neet::CMangaLayer* layer = Current(canvas);
+    ASSERT_TRUE(layer->IsText());
+    EXPECT_EQ(QString::fromStdWString(layer->GetName()), kJapanese);
+    const neet::CTextData& text = textpreview::TextOf(*layer);
+    EXPECT_EQ(text.font, L"IPAGothic");
+    EXPECT_EQ(text.unit, 1);
+    EXPECT_EQ(text.cs, 24);
+    EXPECT_EQ(text.edgePixel, 2);
+    EXPECT_NEAR(text.rotRad, 15 * M_PI / 180, 1e-12);
+    ASSERT_EQ(text.lines.size(), 2u);
+    EXPECT_EQ(text.lines[1], L"Latin text");
+    EXPECT_EQ(layer->GetText().GetOffsetX(), 60);
+    EXPECT_EQ(layer->GetText().GetOffsetY(), 50);
+    EXPECT_TRUE(HasInk(layer));
+    EXPECT_EQ(HistorySteps(canvas).size(), stepsBefore + 1);
+    EXPECT_EQ(NewestStepLabel(canvas), "Layer (Add Text)");
+    const std::vector<uint32_t> at24 = LayerPixels(layer);
+    const neet::TDocumentDigest added = DocDigest(canvas);
+
+    // A double click on the text edits it: size 36 is one "Text" step.
+    AnswerText([&](DialogText* d) { d->sizeBox()->setEditText("36"); }, true);
+    DoubleClick(canvas, QPointF(64, 54));
+    Settle();
+    EXPECT_EQ(script->remaining(), 0);
+    layer = Current(canvas);
+    EXPECT_EQ(textpreview::TextOf(*layer).cs, 36);
+    EXPECT_EQ(HistorySteps(canvas).size(), stepsBefore + 2);
+    EXPECT_EQ(NewestStepLabel(canvas), "Text");
+    EXPECT_NE(LayerPixels(layer), at24);
+    const neet::TDocumentDigest edited = DocDigest(canvas);
+
+    Trigger(window->form()->action_EditUndo);
+    EXPECT_EQ(DocDigest(canvas), added);
+    EXPECT_EQ(textpreview::TextOf(*Current(canvas)).cs, 24);
+    EXPECT_EQ(LayerPixels(Current(canvas)), at24);
+    Trigger(window->form()->action_EditRedo);
+    EXPECT_EQ(DocDigest(canvas), edited);
+    EXPECT_EQ(textpreview::TextOf(*Current(canvas)).cs, 36);
+    Trigger(window->form()->action_EditUndo);
+    Trigger(window->form()->action_EditUndo);
+    EXPECT_EQ(canvas->engine()->layers.GetCount(), layersBefore);
+    Trigger(window->form()->action_EditRedo);
+    ASSERT_EQ(canvas->engine()->layers.GetCount(), layersBefore + 1);
+    EXPECT_EQ(LayerPixels(Current(canvas)), at24);
+}
+
+TEST_F(TextToolWindowTest, CancelAndBlankTextAddNothing) {
+    WidgetCanvas* canvas = TextDocument();
+    ASSERT_NE(canvas, nullptr);
+    const neet::TDocumentDigest before = DocDigest(canvas);
+    const size_t steps = HistorySteps(canvas).size();
+    const int current = canvas->engine()->layers.GetCurrent();
+    const struct {
+        const char* typed;
+        int lineBreaks;
+        bool ok;
+    } cases[] = {{"abc", 0, false}, {"   ", 0, true}, {"", 2, true}, {" ", 1, true}};
+    for (const auto& c : cases) {
+        bool seen = false;
+        AnswerText(
+            [&](DialogText* d) {
+                QTest::keyClicks(d->editor(), QString::fromLatin1(c.typed));
+                for (int i = 0; i < c.lineBreaks; ++i) QTest::keyClick(d->editor(), Qt::Key_Return);
+                PreviewNow(d);
+            },
+            c.ok, &seen);
+        Click(canvas, QPointF(30, 30));
+        Settle();
+        EXPECT_TRUE(seen) << c.typed;
+        EXPECT_EQ(DocDigest(canvas), before) << c.typed;
+        EXPECT_EQ(HistorySteps(canvas).size(), steps) << c.typed;
+        EXPECT_EQ(canvas->engine()->layers.GetCurrent(), current) << c.typed;
+    }
+}
+
+TEST_F(TextToolWindowTest, CancelAfterPreviewsLeavesTheLayerAndHistoryAsTheyWere) {
+    WidgetCanvas* canvas = TextDocument();
+    ASSERT_NE(canvas, nullptr);
+    AnswerText([&](DialogText* d) { QTest::keyClicks(d->editor(), "Hello"); }, true);
+    Click(canvas, QPointF(40, 40));
+    Settle();
+    neet::CMangaLayer* layer = Current(canvas);
+    ASSERT_TRUE(layer && layer->IsText());
+    const std::vector<uint32_t> pixels = LayerPixels(layer);
+    const neet::TDocumentDigest before = DocDigest(canvas);
+    const size_t steps = HistorySteps(canvas).size();
+    std::vector<uint32_t> during;
+    AnswerText(
+        [&](DialogText* d) {
+            d->sizeBox()->setEditText("48");
+            d->edgeBox(0)->setValue(3);
+            PreviewNow(d);
+            d->rotationBox()->setEditText("45");
+            PreviewNow(d);
+            during = LayerPixels(layer);
+        },
+        false);
+    DoubleClick(canvas, QPointF(42, 42));
+    Settle();
+    EXPECT_NE(during, pixels) << "the previews drew on the layer";
+    EXPECT_EQ(LayerPixels(Current(canvas)), pixels);
+    const neet::TDocumentDigest after = DocDigest(canvas);
+    for (size_t i = 0; i < after.lines.size() && i < before.lines.size(); ++i)
+        EXPECT_EQ(after.lines[i], before.lines[i]);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(HistorySteps(canvas).size(), steps);
+}
+
+// The preview writes only into the text being edited, even when another text layer becomes
+// current while the dialog is open.
+TEST_F(TextToolWindowTest, APreviewNeverReachesAnotherLayer) {
+    WidgetCanvas* canvas = TextDocument();
+    ASSERT_NE(canvas, nullptr);
+    AnswerText([&](DialogText* d) { QTest::keyClicks(d->editor(), "first"); }, true);
+    Click(canvas, QPointF(20, 20));
+    Settle();
+    neet::CMangaLayer* first = Current(canvas);
+    ASSERT_TRUE(first && first->IsText());
+    const int firstIndex = canvas->engine()->layers.GetCurrent();
+    const std::vector<uint32_t> firstPixels = LayerPixels(first);
+    const std::wstring firstFace = textpreview::TextOf(*first).font;
+
+    AnswerText(
+        [&](DialogText* d) {
+            QTest::keyClicks(d->editor(), "second");
+            canvas->engine()->layers.SetCurrent(firstIndex);
+            PreviewNow(d);
+        },
+        true);
+    Click(canvas, QPointF(200, 150));
+    Settle();
+    EXPECT_EQ(LayerPixels(first), firstPixels);
+    ASSERT_EQ(textpreview::TextOf(*first).lines.size(), 1u);
+    EXPECT_EQ(textpreview::TextOf(*first).lines[0], L"first");
+    EXPECT_EQ(textpreview::TextOf(*first).font, firstFace);
+}
+
+TEST_F(TextToolWindowTest, AClickOnATextAddsNothingAndAnotherToolAddsNoText) {
+    WidgetCanvas* canvas = TextDocument();
+    ASSERT_NE(canvas, nullptr);
+    AnswerText([&](DialogText* d) { QTest::keyClicks(d->editor(), "Block"); }, true);
+    Click(canvas, QPointF(50, 50));
+    Settle();
+    const int count = canvas->engine()->layers.GetCount();
+    // On the text: no dialog opens.
+    Click(canvas, QPointF(52, 52));
+    Settle();
+    EXPECT_EQ(script->unanswered, 0);
+    EXPECT_EQ(canvas->engine()->layers.GetCount(), count);
+    // With the brush tool a click paints and opens nothing.
+    Trigger(window->form()->action_ToolBrush);
+    Click(canvas, QPointF(250, 150));
+    Settle();
+    EXPECT_EQ(script->unanswered, 0);
+    EXPECT_EQ(canvas->engine()->layers.GetCount(), count);
+}
+
+// The window's one-shot start-up step builds the font tables, before any document it opens, and
+// puts the dialog's edge colours back to white and black.
+TEST_F(TextToolWindowTest, TheStartUpStepBuildsTheFontTables) {
+    neet::ResetFontTablesForTesting();
+    ASSERT_FALSE(neet::FontTablesBuilt());
+    DialogText::memory().edgeColor = 0xff123456u;
+    DialogText::memory().edgeColor2 = 0xff654321u;
+    const int id = window->startupTimer();
+    ASSERT_NE(id, 0);
+    QTimerEvent tick(id);
+    QApplication::sendEvent(window.get(), &tick);
+    EXPECT_TRUE(neet::FontTablesBuilt());
+    EXPECT_GE(neet::LookupFontIndex(L"IPAGothic"), 0);
+    EXPECT_GE(neet::LookupFontIndex(L"@IPAGothic"), 0);
+    EXPECT_EQ(DialogText::memory().edgeColor, 0xffffffffu);
+    EXPECT_EQ(DialogText::memory().edgeColor2, 0xff000000u);
+}
+
+}  // namespace text_tool_window_test
