@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -25,11 +26,13 @@
 
 #include "app/form/main_window_form.h"
 #include "app/window/settings_commands.h"
+#include "base/system/alloc_fault.h"
 #include "engine/color/icc_profiles.h"
 #include "engine/color/profile_list.h"
 #include "engine/document/document.h"
 #include "image/plain/image.h"
 #include "tests/app/documents/documents_support.h"
+#include "text/messages/tool_text.h"
 #include "ui/dialogs/color/dialog_cms.h"
 #include "ui/dialogs/color/widget_select_profile.h"
 #include "ui/dialogs/dialog_new_image.h"
@@ -404,6 +407,28 @@ TEST_F(PrintTest, CancelWritesNoFileAndOkNeedsAScaleInRange) {
     EXPECT_FALSE(QFile::exists(pdf));
 }
 
+TEST_F(PrintTest, ARenderThatCannotHaveItsMemoryPrintsNothingAndSaysSo) {
+    WidgetCanvas* canvas = NewDocument(64, 64, 72);
+    ASSERT_TRUE(canvas);
+    // The first point is the heap probe before the render, the second the render's image.
+    for (int64_t n : {1, 2}) {
+        const QString pdf = TempPath("nomemory.pdf");
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        script->texts.clear();
+        script->button(QMessageBox::Ok);
+        neet::ArmAllocationFailure(n);
+        runPrint(*window, canvas, &printer);
+        const bool fired = neet::AllocationFailureFired();
+        neet::DisarmAllocationFailure();
+        EXPECT_TRUE(fired) << n;
+        ASSERT_EQ(script->texts.size(), 1) << n;
+        EXPECT_EQ(script->texts[0], uiTextTool(700)) << n;
+        EXPECT_FALSE(QFile::exists(pdf)) << n;
+    }
+}
+
 TEST_F(PrintTest, WithoutAPrinterTheWindowSaysSo) {
     WidgetCanvas* canvas = NewDocument(50, 50, 72);
     ASSERT_TRUE(canvas);
@@ -411,6 +436,12 @@ TEST_F(PrintTest, WithoutAPrinterTheWindowSaysSo) {
     Trigger(window->form()->action_FilePrint);
     ASSERT_EQ(script->texts.size(), 1);
     EXPECT_EQ(script->texts[0], "Failed to obtain the printer.");
+    // Without a document neither printing nor colour management opens anything.
+    CloseAll();
+    Trigger(window->form()->action_FilePrint);
+    Trigger(window->form()->action_ViewCMSSettings);
+    EXPECT_EQ(script->texts.size(), 1);
+    EXPECT_EQ(script->unanswered, 0);
 }
 
 TEST_F(PrintTest, TargetRectangleTable) {
