@@ -24,6 +24,7 @@
 #include "app/start/filter_d_screenshots.h"
 #include "app/start/gradient_screenshots.h"
 #include "app/start/pattern_screenshots.h"
+#include "app/start/prefs_screenshots.h"
 #include "app/start/script_editor_screenshots.h"
 #include "app/start/settings_screenshots.h"
 #include "app/start/shortcut_screenshots.h"
@@ -102,7 +103,10 @@ void scheduleBarScreenshots(MainWindow& window, const QString& folder) {
                             scheduleFilterDialogDScreenshots(window, folder, [&window, folder] {
                                 scheduleColourFilterScreenshots(window, folder, [&window, folder] {
                                     scheduleTransformScreenshots(window, folder, [&window, folder] {
-                                        scheduleDocumentScreenshots(window, folder);
+                                        scheduleSettingsDialogScreenshots(
+                                            window, folder, [&window, folder] {
+                                                scheduleDocumentScreenshots(window, folder);
+                                            });
                                     });
                                 });
                             });

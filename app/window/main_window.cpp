@@ -29,6 +29,7 @@
 #include "app/window/filter_dialogs_d.h"
 #include "app/window/filter_dialogs_e.h"
 #include "app/window/filter_dialogs_f.h"
+#include "app/window/settings_commands.h"
 #include "base/io/settings_file.h"
 #include "base/system/resource_folders.h"
 #include "base/system/startup_log.h"
@@ -334,6 +335,7 @@ void MainWindow::runStartupSteps() {
         connectRecentActions();
         connectActions();
         InitStyleMenu();
+        buildColorProfileList(*this);
     }
     {
         TStep step("Register Widgets");

@@ -168,6 +168,7 @@ public:
     MainWindowPrefs& prefs() { return preferences; }
     // The tablet interface chosen, -1 until the user chose one.
     int tabletApiChoice() const { return tabletApi; }
+    void setTabletApiChoice(int value) { tabletApi = value; }
     void updateWindowMenu();
     // --- View and Window menus (main_window_view.cpp) ---
     void updateViewMenu();

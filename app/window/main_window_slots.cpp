@@ -9,6 +9,7 @@
 #include "app/start/app_state.h"
 #include "app/window/bs_editor_host.h"
 #include "app/window/grad_editor_host.h"
+#include "app/window/settings_commands.h"
 #include "text/messages/tool_text.h"
 #include "ui/canvas/widget_canvas.h"
 #include "ui/central/widget_central.h"
@@ -29,10 +30,20 @@ void MainWindow::onFileLapseEnd() {}
 void MainWindow::onFileLapseAlways() {}
 void MainWindow::onFileLapseFolder() {}
 void MainWindow::onFileSerial() {}
-void MainWindow::onFilePrint() {}
-void MainWindow::onFileEnv() {}
-void MainWindow::onFileEnvBrush() {}
-void MainWindow::onFileStylusAPI() {}
+void MainWindow::onFilePrint() {
+    endFloating();
+    if (WidgetCanvas* canvas = currentCanvas()) runPrint(*this, canvas);
+}
+void MainWindow::onFileEnv() {
+    runPreferences(*this);
+}
+void MainWindow::onFileEnvBrush() {
+    runBrushPreferences(*this);
+}
+void MainWindow::onFileStylusAPI() {
+    endFloating();
+    selectTabletApi(*this);
+}
 
 // Edit menu.
 void MainWindow::onEditResolution() {}
@@ -70,7 +81,9 @@ void MainWindow::onAnimeSettings() {}
 
 // Help menu.
 void MainWindow::onHelpOfficial() {}
-void MainWindow::onHelpAbout() {}
+void MainWindow::onHelpAbout() {
+    runAbout(*this);
+}
 void MainWindow::onHelpStaff() {}
 void MainWindow::onHelpDebugDialog2() {}
 void MainWindow::onHelpRestoreGrads() {
@@ -90,7 +103,9 @@ void MainWindow::onHelpStrokeLog() {
     log->setVisible(log->isHidden());
     log->writeHeader();
 }
-void MainWindow::onHelpLastStroke() {}
+void MainWindow::onHelpLastStroke() {
+    showLastStroke(*this);
+}
 void MainWindow::onHelpLangAuto() {
     onHelpLangIndex(0);
 }

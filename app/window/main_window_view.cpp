@@ -16,6 +16,7 @@
 #include "app/form/main_window_form.h"
 #include "app/window/main_window.h"
 #include "app/window/refresh_flags.h"
+#include "app/window/settings_commands.h"
 #include "base/system/theme_colors.h"
 #include "base/system/ui_scale.h"
 #include "canvas/controller/controller.h"
@@ -160,7 +161,7 @@ void MainWindow::onViewPixelGrid() {
 }
 
 void MainWindow::onViewGridSettings() {
-    // The grid dialog comes with the dialogs; until then the entry opens nothing.
+    editGridSettings(*this);
 }
 
 void MainWindow::onViewGuides() {
@@ -170,7 +171,7 @@ void MainWindow::onViewGuides() {
 }
 
 void MainWindow::onViewGuidesAdd() {
-    // The guide dialog comes with the dialogs; the entry stays disabled until then.
+    addGuideFromDialog(*this);
 }
 
 void MainWindow::onViewGuidesClear() {
@@ -286,7 +287,7 @@ void MainWindow::onViewCMSProof() {
 }
 
 void MainWindow::onViewCMSSettings() {
-    // The colour-management dialog comes with the dialogs; the entry stays disabled until then.
+    runColorManagement(*this);
 }
 
 void MainWindow::refreshAfterColorProfileChange() {
@@ -358,6 +359,8 @@ void MainWindow::updateViewMenu() {
     f.action_ViewCheckerDark->setEnabled(e->checkerBG);
     f.action_ViewCheckerDark->setChecked(e->checkerDark);
     f.menu_ViewGuidesEdit->setEnabled(true);
+    f.action_ViewCMSSettings->setEnabled(true);
+    f.action_ViewGuidesAdd->setEnabled(true);
     f.action_ViewGuidesClear->setEnabled(!e->guides.empty());
     // The guide, background, comic-guide and colour-management dialogs are still to come: their
     // entries stay disabled rather than open nothing. The grid settings keep their key live.

@@ -19,8 +19,10 @@
 #include "base/io/settings_file.h"
 #include "base/numeric/math_util.h"
 #include "base/system/ui_scale.h"
+#include "engine/color/profile_list.h"
 #include "image/qt/window_util.h"
 #include "text/messages/new_image_text.h"
+#include "ui/dialogs/color/widget_select_profile.h"
 #include "ui/dialogs/kept_position.h"
 #include "ui/dialogs/size_fields.h"
 #include "ui/dialogs/widget_bg.h"
@@ -496,6 +498,8 @@ DialogNew::DialogNew(QWidget* parent) : QDialog(parent) {
     standard = new WidgetNewStandard(tabs);
     tabs->addTab(standard, uiTextNewImage(10));
     box->addWidget(tabs);
+    profiles = new WidgetSelectColorProfile(neet::AppColorProfileList(), this);
+    box->addWidget(profiles);
 
     auto* buttonRow = new QHBoxLayout;
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -507,6 +511,24 @@ DialogNew::DialogNew(QWidget* parent) : QDialog(parent) {
 
 QSize DialogNew::sizeHint() const {
     return QSize(neet::ScaleUI(400), 1);
+}
+
+QString DialogNew::profileRGB() const {
+    return profiles->profileRGB();
+}
+
+QString DialogNew::profileCMYK() const {
+    return profiles->profileCMYK();
+}
+
+void DialogNew::setProfileRGB(const QString& path) {
+    profiles->setProfileRGB(path);
+    profiles->updateLabels();
+}
+
+void DialogNew::setProfileCMYK(const QString& path) {
+    profiles->setProfileCMYK(path);
+    profiles->updateLabels();
 }
 
 int DialogNew::currentTab() const {

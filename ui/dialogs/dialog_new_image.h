@@ -140,8 +140,9 @@ private:
     QList<NewHistoryItem> items;
 };
 
-// The modal dialog of File > New. Only the standard tab exists so far; the colour-profile paths
-// it was given pass through unchanged until the profile chooser exists.
+// The modal dialog of File > New: its tabs, and below them the colour profiles to embed.
+class WidgetSelectColorProfile;
+
 class DialogNew : public QDialog {
     Q_OBJECT
 
@@ -158,10 +159,11 @@ public:
     // The tab current when OK was pressed.
     int currentTab() const;
 
-    QString profileRGB() const { return rgbProfile; }
-    QString profileCMYK() const { return cmykProfile; }
-    void setProfileRGB(const QString& path) { rgbProfile = path; }
-    void setProfileCMYK(const QString& path) { cmykProfile = path; }
+    QString profileRGB() const;
+    QString profileCMYK() const;
+    void setProfileRGB(const QString& path);
+    void setProfileCMYK(const QString& path);
+    WidgetSelectColorProfile* profileChooser() const { return profiles; }
 
     // Forgets the remembered position, so the next show centres the dialog again.
     static void resetRememberedPosition();
@@ -174,6 +176,5 @@ private:
     QTabWidget* tabs = nullptr;
     WidgetNewStandard* standard = nullptr;
     int tabIndex = 0;
-    QString rgbProfile;
-    QString cmykProfile;
+    WidgetSelectColorProfile* profiles = nullptr;
 };

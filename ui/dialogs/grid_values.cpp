@@ -1,5 +1,7 @@
 #include "ui/dialogs/grid_values.h"
 
+#include <cmath>
+
 #include "engine/document/snap_state.h"
 
 namespace {
@@ -8,6 +10,13 @@ constexpr int kSignificantDigits = 6;
 
 QString Number(double v) {
     return QString::number(v, 'g', kSignificantDigits);
+}
+
+// A typed size: text that is no number reads 0 (the setter then takes its least); "nan", "inf"
+// and "1e999" read as numbers but are no size, and keep the current one.
+double Size(const QString& text, double current) {
+    const double v = text.toDouble();
+    return std::isfinite(v) ? v : current;
 }
 
 }  // namespace
@@ -31,11 +40,11 @@ TGridDialogValues GridDialogValues(const neet::CMangaGridSetting& grid) {
 void ApplyGridDialogValues(const TGridDialogValues& values, neet::CMangaGridSetting& grid) {
     switch (values.tab) {
         case neet::kGridCentimetres:
-            grid.SetCm(values.cmWidth.toDouble(), values.cmHeight.toDouble());
+            grid.SetCm(Size(values.cmWidth, grid.cmX), Size(values.cmHeight, grid.cmY));
             break;
         case neet::kGridMillimetres:
             // Millimetres are numbers like centimetres: "12.5" is 12.5, not refused as an integer.
-            grid.SetMm(values.mmWidth.toDouble(), values.mmHeight.toDouble());
+            grid.SetMm(Size(values.mmWidth, grid.mmX), Size(values.mmHeight, grid.mmY));
             break;
         case neet::kGridDivisions:
             grid.SetDivisions(values.columnIndex + 1, values.rowIndex + 1);

@@ -23,6 +23,6 @@ struct TGridDialogValues {
 // numbers of up to 6 significant digits, the lists at the count - 1.
 TGridDialogValues GridDialogValues(const neet::CMangaGridSetting& grid);
 // The accepted dialog: the tab becomes the unit and that tab's fields the sizes. Pixel text that
-// is no integer reads 0; centimetre and millimetre text that is no number reads 0; the setters
-// then hold every value to its limits.
+// is no integer reads 0; centimetre and millimetre text that is no number reads 0, and "nan" or
+// "inf" keep the current size; the setters then hold every value to its limits.
 void ApplyGridDialogValues(const TGridDialogValues& values, neet::CMangaGridSetting& grid);

@@ -6,12 +6,14 @@
 #include <memory>
 
 #include "canvas/input/canvas.h"
+#include "engine/color/icc_profiles.h"
 #include "engine/document/app_settings.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
 #include "text/messages/new_image_text.h"
 #include "text/messages/tool_text.h"
 #include "ui/canvas/widget_canvas.h"
+#include "ui/dialogs/color/widget_select_profile.h"
 #include "ui/dialogs/dialog_new_image.h"
 #include "ui/dialogs/size_fields.h"
 
@@ -138,6 +140,9 @@ WidgetCanvas* createFromNewDialog(DialogNew& dialog, QWidget* mainWindow, QSetti
     if (dialog.currentTab() != 0) return nullptr;
     WidgetCanvas* canvas = createStandard(*dialog.standardTab(), mainWindow, settings, historyPath);
     if (!canvas) return nullptr;
+    if (neet::CMangaICCProfiles* icc =
+            canvas->engine() ? canvas->engine()->GetICCProfiles() : nullptr)
+        dialog.profileChooser()->applyToDocument(*icc);
     write(settings, "tabIndex", dialog.currentTab());
     write(settings, "profileRGB", dialog.profileRGB());
     write(settings, "profileCMYK", dialog.profileCMYK());

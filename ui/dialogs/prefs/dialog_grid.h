@@ -1,0 +1,44 @@
+// The grid settings dialog: one tab per kind of grid (pixels, centimetres, millimetres,
+// divisions); the tab current at OK names the kind, and only its fields are taken.
+#pragma once
+
+#include <QDialog>
+
+#include "ui/dialogs/grid_values.h"
+
+class QComboBox;
+class QLineEdit;
+class QTabWidget;
+
+class DialogGrid : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit DialogGrid(QWidget* parent = nullptr);
+
+    // Tab min(max(i, 0), 3).
+    void setTabIndex(int index);
+    int tabIndex() const;
+    void setValues(const TGridDialogValues& values);
+    TGridDialogValues values() const;
+
+    QTabWidget* tabs() const { return tabWidget; }
+    QLineEdit* pixelWidth = nullptr;
+    QLineEdit* pixelHeight = nullptr;
+    QComboBox* subdivisions = nullptr;
+    QLineEdit* cmWidth = nullptr;
+    QLineEdit* cmHeight = nullptr;
+    QLineEdit* mmWidth = nullptr;
+    QLineEdit* mmHeight = nullptr;
+    QComboBox* columns = nullptr;
+    QComboBox* rows = nullptr;
+
+    static void resetRemembered();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QTabWidget* tabWidget = nullptr;
+};
