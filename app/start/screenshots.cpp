@@ -28,6 +28,7 @@
 #include "app/start/settings_screenshots.h"
 #include "app/start/shortcut_screenshots.h"
 #include "app/start/transform_screenshots.h"
+#include "app/start/vector_handle_screenshots.h"
 #include "app/window/main_window.h"
 #include "app/window/main_window_docks.h"
 #include "brush/engine/brush_manager.h"
@@ -101,7 +102,10 @@ void scheduleBarScreenshots(MainWindow& window, const QString& folder) {
                             scheduleFilterDialogDScreenshots(window, folder, [&window, folder] {
                                 scheduleColourFilterScreenshots(window, folder, [&window, folder] {
                                     scheduleTransformScreenshots(window, folder, [&window, folder] {
-                                        scheduleDocumentScreenshots(window, folder);
+                                        scheduleVectorHandleScreenshots(
+                                            window, folder, [&window, folder] {
+                                                scheduleDocumentScreenshots(window, folder);
+                                            });
                                     });
                                 });
                             });

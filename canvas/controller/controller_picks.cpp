@@ -265,16 +265,10 @@ void CMangaCanvasController::GetLayersAt(std::vector<int32_t>& out, int x, int y
     e->PickLayersAt(x, y, toolSettings->pathIgnoreDraft != 0, out);
 }
 
-// Text layers, vector shapes and comic materials are picked by the text and object tools,
-// which come with their own issue; until then nothing is found.
+// Text layers and comic materials are picked by the text and material tools, which come with
+// their own issue; until then nothing is found. Vector shapes are picked in vector_edit.cpp.
 bool CMangaCanvasController::PickTextTarget(int32_t& layer) const {
     layer = -1;
-    return false;
-}
-
-bool CMangaCanvasController::PickVectorLayerAt(int32_t& layer, int32_t& shape, bool /*select*/) {
-    layer = -1;
-    shape = -1;
     return false;
 }
 
