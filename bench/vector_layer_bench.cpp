@@ -1,6 +1,9 @@
 // A 4096 x 4096 vector layer of 200 shapes (64-point polygons, ellipses, 8-pixel lines, plain and
 // turned rectangles, bitmaps) rasterised in bands, on one thread and on all, beside Qt's raster
 // engine filling the same polygons anti-aliased (and drawing the same bitmaps) into a QImage.
+// Then one step of an anchor drag with the Operation tool on the same shapes in a document of a
+// view (redraw of what the shape covered, mip levels, view update) beside a whole rasterisation
+// of the layer.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -11,7 +14,14 @@
 #include <vector>
 
 #include "base/system/parallel.h"
+#include "canvas/controller/controller.h"
+#include "canvas/core/manager.h"
+#include "canvas/view/view.h"
 #include "engine/document/document.h"
+#include "engine/document/tool_state.h"
+#include "engine/history/undo.h"
+#include "engine/layer/layer.h"
+#include "engine/layer/layer_kind.h"
 #include "engine/vector/vector_layer.h"
 
 namespace {
@@ -145,8 +155,85 @@ void BM_QtPainterSameShapes(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kShapes);
 }
 
+// The shapes in a vector layer of a document shown in a 1600 x 1000 view at zoom 1, the
+// Operation tool pressed on a vertex of the first polygon.
+struct TEditScene {
+    neet::CMangaManager core;
+    std::unique_ptr<neet::CMangaEngine> doc;
+    std::unique_ptr<neet::CMangaView> view;
+    std::unique_ptr<neet::CMangaUndo> undo;
+    std::unique_ptr<neet::CMangaCanvasController> ctl;
+    neet::CMangaLayer* layer = nullptr;
+    double vx = 0.0, vy = 0.0;  // the pressed vertex in the view
+
+    TEditScene() {
+        doc = core.NewEngine();
+        doc->Initialize(kSide, kSide, neet::kLayer32bpp);
+        int32_t index = -1;
+        layer = doc->AddVectorLayer(&index, false, false);
+        doc->SetActiveLayer(index);
+        layer->GetVectorList().CopyFrom(Scene().layer, doc.get());
+        layer->RasterizeVector();
+        view = std::make_unique<neet::CMangaView>(doc.get());
+        view->SetSize(1600, 1000);
+        undo = std::make_unique<neet::CMangaUndo>(doc.get());
+        ctl = std::make_unique<neet::CMangaCanvasController>(view.get(), undo.get(), core);
+        core.GetToolState()->tool = neet::kToolOperation;
+        core.GetToolState()->operationMode = 0;
+        neet::CShapeList& list = layer->GetVectorList().GetList();
+        list.SetCurrent(0);
+        list.ClearSelection();
+        list.SetSelected(0, true);
+        const neet::TPoint2 p = list.GetItem(0)->points[0];
+        view->GetParam()->SetZoom(1.0);
+        view->PlaceDocumentPoint(p.x, p.y, 800, 500);
+        view->DocumentToScreen(p.x, p.y, vx, vy);
+        view->UpdateAll();
+        ctl->OnMove(vx, vy);
+        ctl->OnPress(1, vx, vy, 1.0);
+    }
+    // Pixels of the layer against a whole rasterisation of its shapes now.
+    bool EqualsWholeRasterisation() {
+        neet::CImageTile<neet::CImage32, 128> whole(kSide, kSide);
+        neet::RasterizeVectorObjectsBands(layer->GetVectorList().GetList(), kSide, kSide, whole, 0,
+                                          0, 0);
+        const neet::CImageTile<neet::CImage32, 128>& image = layer->GetImage32();
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x)
+                if (image.GetPixel(x, y) != whole.GetPixel(x, y)) return false;
+        return true;
+    }
+};
+
+TEditScene& EditScene() {
+    static TEditScene* scene = new TEditScene;
+    return *scene;
+}
+
+// One pointer step of the drag: the vertex follows, the layer, its levels and the view redrawn
+// over what the polygon covered before and after.
+void BM_AnchorDragStep(benchmark::State& state) {
+    TEditScene& s = EditScene();
+    int k = 0;
+    for (auto _ : state) {
+        ++k;
+        const double x = s.vx + 40.0 * (k % 7), y = s.vy + 30.0 * (k % 5);
+        s.ctl->OnMove(x, y);
+        s.ctl->OnDrag(1, x, y, 1.0);
+    }
+    state.counters["byteEqual"] = s.EqualsWholeRasterisation() ? 1 : 0;
+}
+
+// The peer: the same layer rasterised whole with its mip levels.
+void BM_AnchorDragWholeRasterisation(benchmark::State& state) {
+    TEditScene& s = EditScene();
+    for (auto _ : state) s.layer->RasterizeVector();
+}
+
 }  // namespace
 
+BENCHMARK(BM_AnchorDragStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnchorDragWholeRasterisation)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VectorBandsOneThread)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VectorBandsAllThreads)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QtPainterSameShapes)->Unit(benchmark::kMillisecond);

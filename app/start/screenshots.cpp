@@ -30,6 +30,7 @@
 #include "app/start/shortcut_screenshots.h"
 #include "app/start/text_screenshots.h"
 #include "app/start/transform_screenshots.h"
+#include "app/start/vector_handle_screenshots.h"
 #include "app/window/main_window.h"
 #include "app/window/main_window_docks.h"
 #include "brush/engine/brush_manager.h"
@@ -105,7 +106,10 @@ void scheduleBarScreenshots(MainWindow& window, const QString& folder) {
                                     scheduleTransformScreenshots(window, folder, [&window, folder] {
                                         scheduleSettingsDialogScreenshots(
                                             window, folder, [&window, folder] {
-                                                scheduleDocumentScreenshots(window, folder);
+                                                scheduleVectorHandleScreenshots(
+                                                    window, folder, [&window, folder] {
+                                                        scheduleDocumentScreenshots(window, folder);
+                                                    });
                                             });
                                     });
                                 });

@@ -25,14 +25,6 @@
 
 namespace neet {
 
-void TOperationHover::Reset() {
-    vertexHovered = insertHovered = materialHovered = otherHovered = false;
-    anchorMove = shapeTransform = refreshAtRelease = finishAtRelease = false;
-    active = changed = false;
-    insertSegment = -1;
-    insertPoint = TPoint2();
-}
-
 CMangaCanvasController::CMangaCanvasController(CMangaView* view, CMangaUndo* history,
                                                CMangaManager& core)
     : CMangaController(view, history),

@@ -18,6 +18,7 @@
 #include "canvas/controller/status_texts.h"
 #include "canvas/controller/tool_commands.h"
 #include "canvas/controller/transform_handles.h"
+#include "canvas/controller/vector_edit.h"
 #include "canvas/core/key_chords.h"
 #include "canvas/input/pointer_event.h"
 #include "engine/command/controller.h"
@@ -34,30 +35,6 @@ class CMangaView;
 class CVectorEditTool;
 struct CMangaSnapState;
 struct CMangaTabletState;
-
-// What the operation tool hovers or drags.
-struct TOperationHover {
-    int32_t layer = -1;
-    int32_t shape = -1;
-    int32_t handle = -1;
-    int32_t materialHandle = 0;
-    std::vector<TPoint2> points;  // the shape before its transform
-    bool vertexHovered = false;
-    bool insertHovered = false;
-    bool materialHovered = false;
-    bool otherHovered = false;
-    bool anchorMove = false;
-    bool shapeTransform = false;
-    bool refreshAtRelease = false;
-    bool finishAtRelease = false;
-    bool active = false;
-    bool changed = false;
-    int32_t insertSegment = -1;
-    TPoint2 insertPoint;
-
-    // At every release: the flags and the insertion point; indices and points stay.
-    void Reset();
-};
 
 class CMangaCanvasController : public CMangaController, public CToolCommands {
 public:
@@ -233,14 +210,20 @@ public:
     void DragLayers(double dx, double dy, bool set) override;
     int CommitMove(bool snap) override;
     void ClearPendingMoves() override;
+    // The operation tool on vector shapes (vector_edit.cpp).
+    int HoverObjects() override;
+    int PressObjects(int button) override;
+    int DragObjects(double x, double y) override;
+    int ReleaseObjects(int button) override;
+    // Selects the current vector layer's shapes that meet the rectangle (0 replace, 1 add,
+    // 2 remove); a rectangle without area picks the topmost shape under its corner instead.
+    int SelectObjectsInRect(double x, double y, double w, double h, int mode);
 
     // --- Fields --------------------------------------------------------------------------------
     bool keyDuringStroke = false;
     bool baseCrossShown = false;
     bool ctrlLatch = false;
     TOperationHover operationHover;
-    double anchorRect[4] = {0.0, 0.0, 0.0, 0.0};
-    int32_t segmentEnds[4] = {0, 0, 0, 0};
     TTransformHover transformHover;
     std::vector<TPoint2> shapePoints;
     int64_t scalar64 = -1;

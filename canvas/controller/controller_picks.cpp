@@ -278,8 +278,6 @@ TRect TextLayerRect(const CMangaLayer& layer) {
 
 }  // namespace
 
-// Vector shapes and comic materials are picked by the object tools, which come with their own
-// issue; until then no shape is found.
 bool CMangaCanvasController::PickTextTarget(int32_t& layer) const {
     return TextLayerAt(dispatcher->docX, dispatcher->docY, layer);
 }
@@ -310,12 +308,6 @@ bool CMangaCanvasController::TextLayerAt(double x, double y, int32_t& layer) con
     return false;
 }
 
-bool CMangaCanvasController::PickVectorLayerAt(int32_t& layer, int32_t& shape, bool /*select*/) {
-    layer = -1;
-    shape = -1;
-    return false;
-}
-
 bool CMangaCanvasController::CanAddTextAt(int x, int y) const {
     if (!toolState->IsText() || !keys.IsEmpty() || IsFreeTransformActive()) return false;
     if (!CanUseTextTool(true, -1)) return false;
@@ -323,6 +315,8 @@ bool CMangaCanvasController::CanAddTextAt(int x, int y) const {
     return !TextLayerAt(x, y, layer);
 }
 
+// Comic materials are picked by the material tools, which come with their own issue; until
+// then nothing is found. Vector shapes are picked in vector_edit.cpp.
 int32_t CMangaCanvasController::MaterialAtPointer() const {
     return -1;
 }

@@ -19,6 +19,7 @@
 #include "engine/document/snap_state.h"
 #include "engine/document/tool_state.h"
 #include "engine/layer/layer.h"
+#include "engine/vector/vector_layer.h"
 #include "image/transform/transform.h"
 
 namespace neet {
@@ -175,15 +176,33 @@ int32_t FillGradientTextRules(TCursorContext& x, int32_t id, bool& textFound, in
     return id;
 }
 
+// What a press of the operation tool would do to the hovered shape.
+int32_t VectorObjectCursor(TCursorContext& x) {
+    const TOperationHover& h = x.c.operationHover;
+    const CShapeList& list = x.layer.GetVectorList().GetList();
+    const CShapeObject* shape = list.GetItem(h.shape);
+    const bool current = shape && h.layer == x.layerIndex && list.GetCurrentItem();
+    const bool add = x.keys.IsAddChord(), subtract = x.keys.IsSubtractChord();
+    if (current && h.segmentHit)
+        return IsPositionKind(shape->GetKind()) ? kCursorForbidden
+                                                : (add ? kCursorAnchorAdd : kCursorObject);
+    if (current && h.anchorHit) {
+        const int kind = shape->GetKind();
+        if (kind == kShapeBitmap || kind == kShapeText) return kCursorForbidden;
+        if (subtract) return IsPositionKind(kind) ? kCursorForbidden : kCursorAnchorRemove;
+        // Box handles resize along their side; vertices go anywhere.
+        return IsSizeBoxKind(kind) ? kCursorResizeHandle : kCursorMoveAll;
+    }
+    if (current && h.bodyHit) return kCursorMove;
+    if (add) return kCursorObjectAdd;
+    if (subtract) return kCursorObjectSubtract;
+    return kCursorObject;
+}
+
 int32_t OperationRules(TCursorContext& x, int32_t id) {
     const CMangaToolState& t = x.tools;
     if (!t.IsOperation()) return id;
-    if (x.layer.IsVector()) {
-        // No shape is ever current yet: nothing is hovered.
-        id = kCursorObject;
-        if (x.keys.IsAddChord()) id = kCursorObjectAdd;
-        if (x.keys.IsSubtractChord()) id = kCursorObjectSubtract;
-    }
+    if (x.layer.IsVector()) id = VectorObjectCursor(x);
     if (t.IsOperationObjects() && !x.layer.IsVector()) id = kCursorForbidden;
     if (t.IsOperationLayers()) {
         id = kCursorLayer;

@@ -52,6 +52,8 @@ enum ECursorId : int32_t {
     kCursorResizeHorizontal = 54,
     kCursorResizeVertical = 55,
     kCursorResizeHandle = 56,
+    kCursorAnchorAdd = 57,
+    kCursorAnchorRemove = 58,
     kCursorLayer = 59,
     kCursorLayerAdd = 60,
     kCursorLayerSubtract = 61,

@@ -335,7 +335,8 @@ int CVectorEditTool::PressTool(int pressButton, const TPointerEvent& e) {
         }
         return flags;
     }
-    // Text, operation, panel-divide and gradient presses belong to the text, object, comic and
+    if (ts->IsOperation()) return commands->PressObjects(pressButton);
+    // Text, panel-divide and gradient presses belong to the text, object, comic and
     // gradient tools, which come with their own issue.
     return 0;
 }
@@ -379,6 +380,7 @@ int CVectorEditTool::OnMoveAt(const TPointerEvent& e) {
         commands->UpdatePickStatus();
     SyncToolInputs();
     UpdatePreview();
+    if (ts->IsOperation()) return commands->HoverObjects();
     return 0;
 }
 
@@ -486,6 +488,7 @@ int CVectorEditTool::OnDrag(int dragButton, const TPointerEvent& e, const TToolC
         return commands->PickColorAt(static_cast<int>(std::floor(docX)),
                                      static_cast<int>(std::floor(docY)), KeyHeld(kVkShift));
     if (layerMove) commands->DragLayers(docX - pressDocX, docY - pressDocY, true);
+    if (ts->IsOperation() && button == 1) return commands->DragObjects(docX, docY);
     return 0;
 }
 
@@ -644,7 +647,8 @@ int CVectorEditTool::ReleaseTool(int releaseButton, const TPointerEvent& e) {
             flags |= commands->CommitMove(false);
         return flags;
     }
-    // Text and object releases come with the text and object tools.
+    if (ts->IsOperation()) return flags | commands->ReleaseObjects(releaseButton);
+    // Text releases come with the text tool.
     return flags;
 }
 

@@ -139,6 +139,14 @@ public:
     virtual void DragLayers(double dx, double dy, bool set) = 0;
     virtual int CommitMove(bool snap) = 0;
     virtual void ClearPendingMoves() = 0;
+
+    // --- The operation tool on vector shapes -------------------------------------------------
+    // Each answers refresh flags; owners without shapes do nothing.
+    virtual int HoverObjects() { return 0; }
+    virtual int PressObjects(int /*button*/) { return 0; }
+    // Drags take the pointer in document pixels.
+    virtual int DragObjects(double /*x*/, double /*y*/) { return 0; }
+    virtual int ReleaseObjects(int /*button*/) { return 0; }
 };
 
 }  // namespace neet

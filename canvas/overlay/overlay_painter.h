@@ -16,7 +16,9 @@
 namespace neet {
 
 class CImageView;
+class CMangaLayer;
 class CMangaView;
+class CShapeObject;
 class CTextRenderCache;
 class CTextRenderer;
 struct TSegment;
@@ -195,6 +197,13 @@ public:
     void DrawSymmetrySegment(CImage32& overlay, const TPoint2& a, const TPoint2& b, int opacity);
     void DrawSymmetryCross(CImage32& overlay, const TPoint2& p);
     void DrawSymmetryFreeLine(CImage32& overlay, const TSegment& line);
+
+    // --- Object handles and guides (object_handles.cpp), into the overlay image ----------------
+    // The selected shapes of a vector layer, highlighted when more than one is selected.
+    void DrawVectorHandles(CImage32& overlay, const CMangaLayer* layer);
+    void DrawShapeHandles(CImage32& overlay, const CShapeObject* shape, bool highlighted);
+    // The document's guides, each reaching one document size beyond both edges.
+    void DrawGuides(CImage32& overlay);
 
     // The curve ruler's last drawn edit box and polyline (valid after a redraw).
     const TCurveRulerAreas& CurveRulerAreas() const { return curveAreas; }

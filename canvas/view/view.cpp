@@ -452,8 +452,10 @@ void CMangaView::DrawOverlays(const TRect& rect, const TViewUpdateOptions& optio
     painter->SetDrawArea(area);
     CMangaLayer* layer = engine ? engine->GetLayer(engine->GetLayers()->GetCurrent()) : nullptr;
     if (!options.interactive) {
-        // Vector handles join here with the vector objects.
         DrawTransformBox();
+        if (painter->vectorHandles && engine && engine->toolState &&
+            engine->toolState->IsOperation())
+            painter->DrawVectorHandles(*overlay, layer);
     }
     // Comic-material handles join here with the comic objects; they show in interactive updates.
     if (!options.interactive && engine) {
@@ -466,8 +468,8 @@ void CMangaView::DrawOverlays(const TRect& rect, const TViewUpdateOptions& optio
         // Pen-stroke handles join here with the pen layers.
         painter->DrawSymmetryRuler(*overlay, rect, symmetry);
         if (options.curveRuler) painter->DrawCurveRuler(*overlay, rect);
-        // Guides, the stroke-point displays and the layer bounds join here with the object
-        // handles.
+        painter->DrawGuides(*overlay);
+        // The stroke-point displays and the layer bounds join here with the pen layers.
         const CMangaSettings& settings = Settings();
         if (layer && settings.debugLayerTile) DrawLayerTileRects(*layer, false);
         if (layer && settings.debugCopyTile) DrawLayerTileRects(*layer, true);

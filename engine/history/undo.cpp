@@ -102,6 +102,7 @@ void CMangaUndoItem::Clear() {
     layerCopy.reset();
     layerCopy2.reset();
     shape.reset();
+    shapeStyle.reset();
     layerProp.reset();
     effectSettings.reset();
     std::vector<CMangaLayerProp>().swap(layerProps);
@@ -115,6 +116,7 @@ void CMangaUndoItem::Clear() {
     rotation = 0;
     std::vector<CMangaGuide>().swap(guides);
     std::vector<std::pair<int32_t, TLayerLayout>>().swap(layouts);
+    std::vector<TUndoShapePlace>().swap(places);
 }
 
 int64_t CMangaUndoItem::GetMemorySize() const {
@@ -123,6 +125,7 @@ int64_t CMangaUndoItem::GetMemorySize() const {
     bytes +=
         SizeOf(tiles64) + SizeOf(tiles32) + SizeOf(tilesMask) + SizeOf(tiles8) + SizeOf(tiles1);
     bytes += SizeOf(document) + SizeOf(layerCopy) + SizeOf(layerCopy2);
+    bytes += UndoShapeMemorySize(shape.get()) + UndoPlacesMemorySize(places);
     return bytes;
 }
 

@@ -16,6 +16,7 @@
 #include "base/geometry/rect.h"
 #include "base/system/progress.h"
 #include "engine/document/drawing_aids.h"
+#include "engine/history/undo_vector.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_fill_mask.h"
 
@@ -147,6 +148,7 @@ public:
     std::unique_ptr<CMangaUndoLayer> layerCopy;
     std::unique_ptr<CMangaUndoLayer> layerCopy2;
     std::unique_ptr<CShapeObject> shape;
+    std::unique_ptr<TShapeStyle> shapeStyle;
     std::unique_ptr<CMangaLayerProp> layerProp;
     std::unique_ptr<TUndoEffectSettings> effectSettings;
     std::vector<CMangaLayerProp> layerProps;
@@ -169,6 +171,8 @@ public:
     // Moves and turns: the layouts of the layers they move (layer index, layout), put back after
     // the move or turn is taken back or done again.
     std::vector<std::pair<int32_t, TLayerLayout>> layouts;
+    // Shape moves and turns: the places of the listed shapes, one per entry of indices.
+    std::vector<TUndoShapePlace> places;
 };
 
 class CMangaUndo : public CFillHistory {
@@ -313,6 +317,27 @@ public:
     bool PushLayerMoveEach(const std::vector<int32_t>& triples, const std::string& label) {
         return PushLayerMoveEach(engine, triples, label);
     }
+
+    // --- Vector shapes (layer index, then index in the layer's shape list) ---------------------
+    // Before the shape is edited: the whole shape.
+    bool PushVector(const CShapeObject* shape, int layerIndex, int shapeIndex,
+                    const std::string& label);
+    // After the shape was added at shapeIndex.
+    bool PushVectorAdd(int layerIndex, int shapeIndex, const std::string& label);
+    // Before the shape at shapeIndex is removed.
+    bool PushVectorDelete(const CShapeObject* shape, int layerIndex, int shapeIndex,
+                          const std::string& label);
+    // Before the shape's style changes.
+    bool PushVectorProp(const CShapeObject* shape, int layerIndex, int shapeIndex,
+                        const std::string& label);
+    // The shape that stood at from now stands at to.
+    bool PushVectorInsert(int layerIndex, int from, int to, const std::string& label);
+    // Before the selected visible shapes of the layer move by (dx, dy) (whole pixels are kept)
+    // or turn by angle (radians) about (cx, cy).
+    bool PushVectorMoves(const CMangaLayer* layer, int layerIndex, double dx, double dy,
+                         const std::string& label);
+    bool PushVectorRotates(const CMangaLayer* layer, int layerIndex, double angle, double cx,
+                           double cy, const std::string& label);
 
     // --- Undo and redo -------------------------------------------------------------------------
     // The refresh flags of the step undone or redone; *code gets its entry code, or -1 when

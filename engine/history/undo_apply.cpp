@@ -146,8 +146,9 @@ bool CaptureRedo(const CMangaUndoItem& undoItem, CMangaUndoItem& redo, CMangaEng
     }
     if (undoItem.code >= UNDO_LAYER && undoItem.code <= UNDO_LAYER_MOVE_EACH)
         return CaptureLayerStep(undoItem, redo, document, mode);
-    // The vector, material and pen-move codes keep nothing yet; 0, 5 and unknown codes
-    // capture nothing.
+    if (undoItem.code >= UNDO_VECTOR && undoItem.code <= UNDO_VECTOR_ROTATES)
+        return CaptureVectorStep(undoItem, redo, document);
+    // The material and pen-move codes keep nothing yet; 0, 5 and unknown codes capture nothing.
     return true;
 }
 
@@ -292,7 +293,9 @@ bool RestoreStep(CMangaUndoItem& item, const TUndoApply& apply) {
     }
     if (item.code >= UNDO_LAYER && item.code <= UNDO_LAYER_MOVE_EACH)
         return RestoreLayerStep(item, apply);
-    // Vector, material and pen-move steps restore nothing yet; 0 (a step whose recording
+    if (item.code >= UNDO_VECTOR && item.code <= UNDO_VECTOR_ROTATES)
+        return RestoreVectorStep(item, apply);
+    // Material and pen-move steps restore nothing yet; 0 (a step whose recording
     // failed) and unknown codes never do.
     return true;
 }

@@ -56,6 +56,11 @@ bool CaptureLayerStep(const CMangaUndoItem& undoItem, CMangaUndoItem& redo, CMan
                       int compression);
 bool RestoreLayerStep(CMangaUndoItem& item, const TUndoApply& apply);
 
+// Codes 36 to 42, the shapes of a vector layer; the same contract as the layer codes.
+bool CaptureVectorStep(const CMangaUndoItem& undoItem, CMangaUndoItem& redo,
+                       CMangaEngine* document);
+bool RestoreVectorStep(CMangaUndoItem& item, const TUndoApply& apply);
+
 // Moves and turns: redo keeps the present layouts of the layers the undo item keeps layouts of.
 void CaptureLayouts(const CMangaUndoItem& undoItem, CMangaUndoItem& redo, CMangaEngine* document);
 // Puts the kept layouts back (an index that names no layer is passed over). False as soon as one

@@ -348,8 +348,10 @@ public:
     // Levels, halftone preview, cached tile bounds and (with the flag) thumbnails after the
     // pixels of the kind changed: whole, or over a rectangle of layer-image pixels.
     void OnUpdate() { RefreshAll(true); }
-    // Vector layers: the 32-bit image drawn anew from the shapes, pending move included.
-    void RasterizeVector();
+    // Vector layers: the 32-bit image drawn anew from the shapes, pending move included, and its
+    // levels. False when memory ran out: the image is then left empty rather than half drawn.
+    // Other kinds: nothing to draw, true.
+    bool RasterizeVector();
     // Text layers: the 32-bit image becomes the text rendered at the document's resolution (the
     // size of the rendered block, placed at the text offset), levels, bounds and thumbnails
     // follow and the layer is marked changed. False, nothing changed, on other kinds or when the

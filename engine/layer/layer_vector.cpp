@@ -7,16 +7,18 @@
 
 namespace neet {
 
-void CMangaLayer::RasterizeVector() {
-    if (prop.kind != kLayerVector) return;
+bool CMangaLayer::RasterizeVector() {
+    if (prop.kind != kLayerVector) return true;
     CWaitCursorScope wait;
     TLayerImages& im = *images;
     im.image32.ClearToDefault();
     const int w = engine ? engine->GetWidth() : 1;
     const int h = engine ? engine->GetHeight() : 1;
-    RasterizeVectorObjectsBands(shapes->GetList(), w, h, im.image32, prop.aa, GetMoveX(),
-                                GetMoveY());
-    im.mip32.RebuildFull();
+    const bool drawn = RasterizeVectorObjectsBands(shapes->GetList(), w, h, im.image32, prop.aa,
+                                                   GetMoveX(), GetMoveY());
+    if (!drawn) im.image32.ClearToDefault();
+    const bool levels = im.mip32.RebuildFull();
+    return drawn && levels;
 }
 
 }  // namespace neet

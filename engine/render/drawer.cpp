@@ -239,9 +239,14 @@ void CBandDrawer::RasterizeLayerShapes(const CMangaLayer& layer, int x, int y,
     param.hideText = option.skipText;
     TShapeGeometry geometry;
     const CMangaLayerVector& shapes = layer.GetVectorList();
+    // Selected shapes show where a pending move takes them.
+    const int moveX = layer.GetMoveX(), moveY = layer.GetMoveY();
     for (int i = 0; i < shapes.GetCount(); ++i) {
         const CShapeObject* shape = shapes.GetItem(i);
         if (!shape->style.visible) continue;
+        const bool moved = shapes.IsSelected(i);
+        param.ox = moved ? moveX : 0;
+        param.oy = moved ? moveY : 0;
         shape->BuildGeometry(geometry, param);
         shape->Composite(scratch, param, geometry, 0, -1);
     }

@@ -52,6 +52,29 @@ void DropInvertedInnerRing(std::vector<std::vector<TPoint2>>& rings) {
     }
 }
 
+// The filler's false means either that the polygon misses the target or that memory ran out;
+// only the second is a failure. This tells them apart by the filler's own test for a miss.
+bool FillSucceeded(bool filled, const std::vector<TPoint2>& p, const CImageTile<CImage32, 128>& t) {
+    if (filled || p.size() < 3 || t.width < 1 || t.height < 1) return true;
+    double minY = p[0].y, maxY = p[0].y;
+    for (const TPoint2& q : p) {
+        if (!std::isfinite(q.x) || !std::isfinite(q.y)) return true;
+        minY = std::min(minY, q.y);
+        maxY = std::max(maxY, q.y);
+    }
+    auto row = [](double y) {
+        return int(std::trunc(std::min(std::max(y, -1073741824.0), 1073741824.0)));
+    };
+    return std::max(row(minY), 0) >= t.height || row(maxY) < 0;
+}
+
+bool AllRingsFinite(const std::vector<std::vector<TPoint2>>& rings) {
+    for (const std::vector<TPoint2>& ring : rings)
+        for (const TPoint2& q : ring)
+            if (!std::isfinite(q.x) || !std::isfinite(q.y)) return false;
+    return true;
+}
+
 }  // namespace
 
 std::vector<TPoint2> ShiftedPolygon(const std::vector<TPoint2>& points, double dy) {
@@ -165,44 +188,38 @@ bool CShapeObject::Composite(CImageTile<CImage32, 128>& target, const TShapeDraw
     auto fill = [&](bool nonZero) {
         CPolygonFiller filler(aa);
         if (nonZero) filler.SetNonZero();
-        filler.FillTile(&target, ShiftedPolygon(geom.fill, dy), colour, style.opacity);
+        const std::vector<TPoint2> p = ShiftedPolygon(geom.fill, dy);
+        return FillSucceeded(filler.FillTile(&target, p, colour, style.opacity), p, target);
     };
     switch (style.kind) {
         case kShapeRect:
-            DrawRect(target, geom, aa, dy, slot);
-            break;
+            return DrawRect(target, geom, aa, dy, slot);
         case kShapeEllipse:
-            fill(false);
-            break;
+            return fill(false);
         case kShapePolygon:
-            fill(!style.oddEven);
-            break;
+            return fill(!style.oddEven);
         case kShapeLine:
         case kShapeCurve:
-            fill(true);
-            break;
+            return fill(true);
         case kShapeFrame:
         case kShapeRectFrame:
-            DrawFrame(target, param, geom, aa, dy, slot);
-            break;
+            return DrawFrame(target, param, geom, aa, dy, slot);
         case kShapeBitmap:
         case kShapeText:
-            DrawImage(target, param, geom, dy, slot);
-            break;
+            return DrawImage(target, param, geom, dy, slot);
         default:
-            break;
+            return true;
     }
-    return true;
 }
 
-void CShapeObject::DrawRect(CImageTile<CImage32, 128>& target, const TShapeGeometry& geom, bool aa,
+bool CShapeObject::DrawRect(CImageTile<CImage32, 128>& target, const TShapeGeometry& geom, bool aa,
                             int dy, int slot) const {
-    if (geom.fill.size() < 4) return;
+    if (geom.fill.size() < 4) return true;
     const std::vector<TPoint2> p = ShiftedPolygon(geom.fill, dy);
     if (angle != 0.0 || style.round) {
         CPolygonFiller filler(aa);
-        filler.FillTile(&target, p, style.colour | 0xff000000u, style.opacity);
-        return;
+        return FillSucceeded(filler.FillTile(&target, p, style.colour | 0xff000000u, style.opacity),
+                             p, target);
     }
     // Corners taken by their extremes, so a box of negative width draws where it lies.
     const double x0 = std::min(p[0].x, p[1].x), x1 = std::max(p[0].x, p[1].x);
@@ -215,22 +232,26 @@ void CShapeObject::DrawRect(CImageTile<CImage32, 128>& target, const TShapeGeome
     const int bottom = TruncToIntWithin(ft + std::ceil(y1 - y0), kCoordLimit);
     const TRect r = TRect::Intersect(TRect(left, top, right - left, bottom - top),
                                      TRect(0, 0, target.width, target.height));
-    if (r.w <= 0 || r.h <= 0) return;
+    if (r.w <= 0 || r.h <= 0) return true;
     TPaintContext32 ctx;
     ctx.slot = slot;
     ctx.op = style.opacity == 255 ? kOpReplace : kOpNormal;
     ctx.colour = TPixel32::FromWord((style.colour & 0x00ffffffu) | (uint32_t(style.opacity) << 24));
     ctx.opacity = 255;
+    // A tile the fill could not have shows in the target's failure count.
     target.FillRectOp(ctx, r.x, r.y, r.w, r.h);
+    return true;
 }
 
-void CShapeObject::DrawFrame(CImageTile<CImage32, 128>& target, const TShapeDrawParam&,
+bool CShapeObject::DrawFrame(CImageTile<CImage32, 128>& target, const TShapeDrawParam&,
                              const TShapeGeometry& geom, bool aa, int dy, int) const {
-    if (geom.rings.size() < 2) return;
+    if (geom.rings.size() < 2) return true;
     if (style.kind == kShapeRectFrame || IsAxisRect(points)) aa = false;
     CPolygonFiller filler(aa);
-    filler.FillPolygonsTiled2(&target, ShiftedRings(geom.rings, dy), style.colour | 0xff000000u,
-                              style.opacity);
+    // The list fill is true when there was nothing to draw; false then means memory.
+    const std::vector<std::vector<TPoint2>> rings = ShiftedRings(geom.rings, dy);
+    return filler.FillPolygonsTiled2(&target, rings, style.colour | 0xff000000u, style.opacity) ||
+           !AllRingsFinite(rings);
 }
 
 int ChooseMipLevel(double g, double& residual) {
@@ -262,11 +283,11 @@ bool DrawTileScaled32(CImageTile<CImage32, 128>& target, double x, double y, dou
     return DrawMappedQuad32(plotter, target, source, nullptr, quad);
 }
 
-void CShapeObject::DrawImage(CImageTile<CImage32, 128>& target, const TShapeDrawParam& param,
+bool CShapeObject::DrawImage(CImageTile<CImage32, 128>& target, const TShapeDrawParam& param,
                              const TShapeGeometry& geom, int dy, int slot) const {
-    if (style.kind == kShapeText && param.hideText) return;
-    if (style.kind != kShapeBitmap && style.kind != kShapeText) return;
-    if (geom.fill.empty()) return;
+    if (style.kind == kShapeText && param.hideText) return true;
+    if (style.kind != kShapeBitmap && style.kind != kShapeText) return true;
+    if (geom.fill.empty()) return true;
     const double e = geom.fill[0].x;
     const double f = geom.fill[0].y + dy;
     double g = style.zoomx * param.sx;
@@ -289,7 +310,7 @@ void CShapeObject::DrawImage(CImageTile<CImage32, 128>& target, const TShapeDraw
     if (level32) wk = level32->width, hk = level32->height;
     if (level8) wk = level8->width, hk = level8->height;
     if (level1) wk = level1->width, hk = level1->height;
-    if (wk <= 0 || hk <= 0) return;
+    if (wk <= 0 || hk <= 0) return true;
     const bool scaled = level32 && residual != 1.0;
     const double stepX = scaled ? wk * residual : wk;
     const double stepY = scaled ? hk * residual : hk;
@@ -313,6 +334,12 @@ void CShapeObject::DrawImage(CImageTile<CImage32, 128>& target, const TShapeDraw
     ctx.op = kOpNormal;
     ctx.opacity = style.opacity;
     ctx.colour = TPixel32::FromWord(style.colour | 0xff000000u);
+    auto sourceFailures = [&]() {
+        return (level32 ? level32->CountFailedAllocations() : 0) +
+               (level8 ? level8->CountFailedAllocations() : 0) +
+               (level1 ? level1->CountFailedAllocations() : 0);
+    };
+    const uint64_t failedSource = sourceFailures();
     for (int i = i0; i <= i1; ++i) {
         for (int j = j0; j <= j1; ++j) {
             if (scaled) {
@@ -328,6 +355,9 @@ void CShapeObject::DrawImage(CImageTile<CImage32, 128>& target, const TShapeDraw
             if (level1) CompositeFrom1(ctx, target, x, y, *level1, 0, 0, wk, hk);
         }
     }
+    // The compositors' false also means a copy that missed the band; what memory they could not
+    // have shows in the failure counts of the target and of the level read.
+    return failedSource == sourceFailures();
 }
 
 }  // namespace neet

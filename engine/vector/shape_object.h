@@ -128,11 +128,11 @@ public:
     CImage8 thumb8;
 
 private:
-    void DrawRect(CImageTile<CImage32, 128>& target, const TShapeGeometry& geom, bool aa, int dy,
+    bool DrawRect(CImageTile<CImage32, 128>& target, const TShapeGeometry& geom, bool aa, int dy,
                   int slot) const;
-    void DrawFrame(CImageTile<CImage32, 128>& target, const TShapeDrawParam& param,
+    bool DrawFrame(CImageTile<CImage32, 128>& target, const TShapeDrawParam& param,
                    const TShapeGeometry& geom, bool aa, int dy, int slot) const;
-    void DrawImage(CImageTile<CImage32, 128>& target, const TShapeDrawParam& param,
+    bool DrawImage(CImageTile<CImage32, 128>& target, const TShapeDrawParam& param,
                    const TShapeGeometry& geom, int dy, int slot) const;
     int CanvasWidth() const;
     int CanvasHeight() const;

@@ -91,7 +91,10 @@ void CMangaLayerVector::ClearSelection(const std::vector<int>& indices) {
 void TVectorBand::Draw(int threadIndex) {
     if (!target || !list) return;
     CImageTile<CImage32, 128> band;
-    if (!band.Resize(target->width, 128)) return;
+    if (!band.Resize(target->width, 128)) {
+        ok = false;
+        return;
+    }
     TShapeDrawParam param;
     param.panelGuides = panelGuides;
     param.markedVertex = markedVertex;
@@ -99,15 +102,16 @@ void TVectorBand::Draw(int threadIndex) {
         const CShapeObject* s = list->GetItem(i);
         if (!s->style.visible) continue;
         // Each band image is this job's own; its first row buffer serves the drawing.
-        s->Composite(band, param, s->GetGeometry(), origin, -1);
+        if (!s->Composite(band, param, s->GetGeometry(), origin, -1)) ok = false;
     }
+    if (band.CountFailedAllocations() != 0) ok = false;
     if (!band.HasContent()) return;
     // Rows of the target that hold nothing take the band as it is; rows with pixels get it
     // composited, where an OR word by word would mix the colours' bits.
     TPaintContext32 ctx;
     ctx.op = target->RowHasContent(-origin) ? kOpNormal : kOpReplace;
     ctx.slot = threadIndex;
-    Composite(ctx, *target, 0, -origin, band, 0, 0, band.width, band.height);
+    if (!Composite(ctx, *target, 0, -origin, band, 0, 0, band.width, band.height)) ok = false;
 }
 
 namespace {
@@ -145,10 +149,11 @@ void RunVectorBands(std::vector<TVectorBand>& bands, int threads) {
     run.Run(items);
 }
 
-void RasterizeVectorObjectsBands(CShapeList& list, int docWidth, int docHeight,
+bool RasterizeVectorObjectsBands(CShapeList& list, int docWidth, int docHeight,
                                  CImageTile<CImage32, 128>& target, int, int dx, int dy,
                                  int threads) {
-    if (target.width <= 0 || target.height <= 0 || docWidth <= 0 || docHeight <= 0) return;
+    if (target.width <= 0 || target.height <= 0 || docWidth <= 0 || docHeight <= 0) return true;
+    const uint64_t failedBefore = target.CountFailedAllocations();
     const int n = (target.height + 127) / 128;
     std::vector<TVectorBand> bands(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
@@ -168,6 +173,10 @@ void RasterizeVectorObjectsBands(CShapeList& list, int docWidth, int docHeight,
         s->BuildGeometry(param);
     }
     RunVectorBands(bands, threads);
+    if (target.CountFailedAllocations() != failedBefore) return false;
+    for (const TVectorBand& band : bands)
+        if (!band.ok) return false;
+    return true;
 }
 
 }  // namespace neet

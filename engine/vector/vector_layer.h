@@ -67,6 +67,8 @@ struct TVectorBand {
     int markedVertex = -1;
     // The job index that drew the band, for those checking how bands were dealt out.
     int job = -1;
+    // False once a band image, a tile of it or a shape's drawing could not be had.
+    bool ok = true;
 
     void Draw(int threadIndex);
 };
@@ -77,13 +79,14 @@ void RunVectorBands(std::vector<TVectorBand>& bands, int threads);
 
 // Draws every visible shape of the list into target (not cleared first); selected shapes move by
 // (dx, dy) document pixels. Shapes are scaled from the document size to the target size. Every
-// shape's geometry is built here first, on the calling thread. reserved has no effect.
-void RasterizeVectorObjectsBands(CShapeList& list, int docWidth, int docHeight,
+// shape's geometry is built here first, on the calling thread. reserved has no effect. False
+// when memory ran out somewhere: the target then holds part of the picture.
+bool RasterizeVectorObjectsBands(CShapeList& list, int docWidth, int docHeight,
                                  CImageTile<CImage32, 128>& target, int reserved, int dx, int dy,
                                  int threads = 0);
-inline void RasterizeVectorObjects(CShapeList& list, int docWidth, int docHeight,
+inline bool RasterizeVectorObjects(CShapeList& list, int docWidth, int docHeight,
                                    CImageTile<CImage32, 128>& target, int reserved) {
-    RasterizeVectorObjectsBands(list, docWidth, docHeight, target, reserved, 0, 0);
+    return RasterizeVectorObjectsBands(list, docWidth, docHeight, target, reserved, 0, 0);
 }
 
 }  // namespace neet

@@ -53,7 +53,7 @@ TPolygonList InnerFrame(const std::vector<TPoint2>& polygon, double width) {
     return frame;
 }
 
-void EllipseOutline(CPolygon& outline, const TShapeBox& b, const TShapeStyle& s, bool super) {
+void EllipseOutline(CPolygon& outline, const TShapeBox& b, const TFillShapeStyle& s, bool super) {
     const double cx = b.x + b.w / 2, cy = b.y + b.h / 2;
     const bool rotated = s.angle != 0.0;
     const double w = rotated ? b.shapeW : b.w, h = rotated ? b.shapeH : b.h;
@@ -74,7 +74,7 @@ std::vector<TPoint2> OpenRing(const std::vector<TPoint2>& points) {
 }  // namespace
 
 TPolygonList BuildShapePolygons(EShapeFillKind kind, const TShapeBox& box,
-                                const std::vector<TPoint2>& points, const TShapeStyle& style,
+                                const std::vector<TPoint2>& points, const TFillShapeStyle& style,
                                 bool& nonZero) {
     nonZero = kind == EShapeFillKind::kPolygon || kind == EShapeFillKind::kLine;
     TPolygonList out;
@@ -155,7 +155,7 @@ TPolygonList BuildShapePolygons(EShapeFillKind kind, const TShapeBox& box,
 }
 
 bool PaintShapeMask(CImageTile<CImage8, 128>& mask, EShapeFillKind kind, const TShapeBox& box,
-                    const std::vector<TPoint2>& points, const TShapeStyle& style,
+                    const std::vector<TPoint2>& points, const TFillShapeStyle& style,
                     const TSymmetry* ruler) {
     const uint32_t copies = ruler ? ruler->GetCopyCount() : 1;
     if (kind == EShapeFillKind::kRect && copies == 1 && style.angle == 0.0 && !style.roundCorners) {
@@ -185,8 +185,8 @@ bool PaintShapeMask(CImageTile<CImage8, 128>& mask, EShapeFillKind kind, const T
 }
 
 bool FillShapeOnLayer(CMangaCanvasController& controller, EShapeFillKind kind, const TShapeBox& box,
-                      const std::vector<TPoint2>& points, const TShapeStyle& style, uint32_t colour,
-                      bool useRuler) {
+                      const std::vector<TPoint2>& points, const TFillShapeStyle& style,
+                      uint32_t colour, bool useRuler) {
     controller.FinishLiquify();
     if (controller.busy && kind != EShapeFillKind::kRectFrame) return false;
     CMangaEngine* engine = controller.GetEngine();
@@ -210,7 +210,7 @@ int FillShapeHook(CMangaCanvasController& controller, int32_t fillMode,
                   const std::vector<TPoint2>& points) {
     const CBrushManager* options = controller.GetToolSettings();
     if (!options || points.empty() || points.size() > kMaxShapePoints) return 0;
-    TShapeStyle style;
+    TFillShapeStyle style;
     style.antialias = options->fillShapeAntialias != 0;
     style.opacity = uint8_t(std::min(std::max(options->fillShapeOpacity, 0), 255));
     style.roundCorners = options->fillShapeRoundCorner != 0;
@@ -231,7 +231,7 @@ int FillShapeHook(CMangaCanvasController& controller, int32_t fillMode,
             return FillLassoClosed(controller, curve, colour, lassoOpacity) ? kRefreshShapeFinish
                                                                             : 0;
         // The plain lasso: the smoothed lasso as one polygon, never mirrored.
-        TShapeStyle lasso = style;
+        TFillShapeStyle lasso = style;
         lasso.roundCorners = false;
         lasso.antialias = options->lassoFillAntialias != 0;
         lasso.opacity = lassoOpacity;

@@ -37,7 +37,7 @@ struct TShapeBox {
     double shapeH = 0.0;
 };
 
-struct TShapeStyle {
+struct TFillShapeStyle {
     uint8_t opacity = 255;
     bool antialias = true;
     bool roundCorners = false;
@@ -51,14 +51,14 @@ struct TShapeStyle {
 // (normalised to a non-negative size, except the rectangle frame, which takes it as it is),
 // the others points. Empty for too few points or a shape that describes nothing.
 TPolygonList BuildShapePolygons(EShapeFillKind kind, const TShapeBox& box,
-                                const std::vector<TPoint2>& points, const TShapeStyle& style,
+                                const std::vector<TPoint2>& points, const TFillShapeStyle& style,
                                 bool& nonZero);
 
 // Paints every copy of the ruler (null: one copy) into mask, which must have the document's
 // size, at the style's opacity; overlapping copies do not add up. False when nothing could be
 // drawn (no shape, a coordinate that is not finite).
 bool PaintShapeMask(CImageTile<CImage8, 128>& mask, EShapeFillKind kind, const TShapeBox& box,
-                    const std::vector<TPoint2>& points, const TShapeStyle& style,
+                    const std::vector<TPoint2>& points, const TFillShapeStyle& style,
                     const TSymmetry* ruler);
 
 // The Fill tool's shape on the controller's current layer or its edit mask, labelled
@@ -67,8 +67,8 @@ bool PaintShapeMask(CImageTile<CImage8, 128>& mask, EShapeFillKind kind, const T
 // layers, a folder without an edited mask), on a hidden or locked layer, for too few points or
 // an empty shape. True when a step was recorded.
 bool FillShapeOnLayer(CMangaCanvasController& controller, EShapeFillKind kind, const TShapeBox& box,
-                      const std::vector<TPoint2>& points, const TShapeStyle& style, uint32_t colour,
-                      bool useRuler);
+                      const std::vector<TPoint2>& points, const TFillShapeStyle& style,
+                      uint32_t colour, bool useRuler);
 
 // The controller's fillShape entry: mode is the Fill tool's mode, points the press and release
 // of a box mode or the point list of the others. The lasso fill goes through here too. Lists of

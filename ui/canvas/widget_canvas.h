@@ -309,6 +309,7 @@ private:
     void penAsMouse(QTabletEvent* event);
     // The controller's cursor id or the dispatcher's busy state differ from the applied ones.
     bool cursorChanged() const;
+    int cursorHandleFor(int id) const;
     // Draws the rectangle of a view image onto the widget.
     void paintFrom(QPainter& painter, const neet::CImage32* source, const QRect& rect);
     // Writes the flattened document through the picture codec of that name after the layers
@@ -353,6 +354,7 @@ private:
     bool pointerInside = false;
     bool cursorInView = false;
     int cursorId = -1;
+    int cursorHandle = -1;  // the handle the cursor's shape was chosen for
     bool cursorBusy = false;
     bool curveHover = false;
     double lastMoveX = 0.0;

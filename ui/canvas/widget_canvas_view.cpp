@@ -481,6 +481,10 @@ int WidgetCanvas::cursorForId(int id, int handle, bool dragged) {
                 default:
                     return Qt::ArrowCursor;
             }
+        case 57:  // an anchor would be added
+            return Qt::CrossCursor;
+        case 58:  // the anchor would be dropped
+            return Qt::PointingHandCursor;
         case 59:
         case 60:
         case 61:
@@ -517,10 +521,20 @@ QString CursorName(int id) {
 
 }  // namespace
 
+int WidgetCanvas::cursorHandleFor(int id) const {
+    const neet::CMangaCanvasController* c = controller();
+    // A shape's box handle under the Operation tool, else the transform's.
+    if (id == neet::kCursorResizeHandle && c->operationHover.anchorHit)
+        return c->operationHover.handle;
+    return c->transformHover.handle;
+}
+
 bool WidgetCanvas::cursorChanged() const {
     if (!isValid() || thread->HasPending()) return false;
     neet::CMangaCanvasController* c = controller();
-    return neet::ChooseCursor(*c) != cursorId || keshel->IsToolBusy() != cursorBusy;
+    const int id = neet::ChooseCursor(*c);
+    return id != cursorId || keshel->IsToolBusy() != cursorBusy ||
+           cursorHandleFor(id) != cursorHandle;
 }
 
 void WidgetCanvas::updateCursor() {
@@ -532,7 +546,8 @@ void WidgetCanvas::updateCursor() {
                     CursorName(id));
     cursorId = id;
     cursorBusy = keshel->IsToolBusy();
-    int shape = cursorForId(id, c->transformHover.handle, cursorBusy);
+    cursorHandle = cursorHandleFor(id);
+    int shape = cursorForId(id, cursorHandle, cursorBusy);
     if ((id == 4 || id == 14 || id == 16) && host().hideBrushCursor() && brushOutlineVisible()) {
         const int n = brushOutlineDiameter();
         if (n < 0.8 * width() || n < 0.8 * height()) shape = Loaded(kIndexNull);

@@ -61,7 +61,7 @@ struct TRulerScope {
 TEST(ShapeMask, RectangleTruncatesEachValueOnItsOwnWhateverTheAntialiasing) {
     for (bool aa : {true, false}) {
         Mask m(64, 32);
-        TShapeStyle s;
+        TFillShapeStyle s;
         s.antialias = aa;
         s.opacity = 200;
         ASSERT_TRUE(
@@ -85,7 +85,7 @@ TEST(ShapeMask, EllipseOutlineHasOnePointPerEightPixelsFrom32To512) {
          std::vector<Case>{{40, 40, 32}, {2000, 100, 512}, {100, 2000, 512}, {200, 60, 78}}) {
         bool nonZero = true;
         const TPolygonList p = BuildShapePolygons(EShapeFillKind::kEllipse, Box(0, 0, c.w, c.h), {},
-                                                  TShapeStyle(), nonZero);
+                                                  TFillShapeStyle(), nonZero);
         ASSERT_EQ(p.size(), 1u);
         EXPECT_EQ(p[0].size(), c.points) << c.w << "x" << c.h;
         EXPECT_FALSE(nonZero);
@@ -111,7 +111,7 @@ TEST(ShapeMask, FramesKeepTheirHoleAndAStarFillsWhole) {
     };
     for (const Case& c : cases) {
         Mask m(80, 80);
-        TShapeStyle s;
+        TFillShapeStyle s;
         ASSERT_TRUE(PaintShapeMask(m, c.kind, c.box, c.points, s, nullptr)) << int(c.kind);
         EXPECT_EQ(m.GetPixel(int(c.inside.x), int(c.inside.y)), c.hole ? 0 : 255) << int(c.kind);
         EXPECT_EQ(m.GetPixel(int(c.band.x), int(c.band.y)), 255) << int(c.kind);
@@ -135,7 +135,7 @@ TEST(ShapeMask, WithoutAntialiasingOnlyZeroOrTheOpacityIsWritten) {
     for (const Case& c : cases) {
         for (bool aa : {false, true}) {
             Mask m(80, 80);
-            TShapeStyle s;
+            TFillShapeStyle s;
             s.antialias = aa;
             s.opacity = 130;
             s.exponent = 4.0;
@@ -154,7 +154,7 @@ TEST(ShapeMask, ReversedDragsGiveTheSameMask) {
     for (EShapeFillKind kind : {EShapeFillKind::kRect, EShapeFillKind::kEllipse,
                                 EShapeFillKind::kSuperEllipse, EShapeFillKind::kEllipseFrame}) {
         for (bool round : {false, true}) {
-            TShapeStyle s;
+            TFillShapeStyle s;
             s.roundCorners = round;
             s.roundness = 0.5;
             Mask forward(96, 96), back(96, 96);
@@ -171,7 +171,7 @@ TEST(ShapeMask, MirrorRulerPaintsBothCopiesIntoOneMask) {
     mirror.mirrorAxis = TSymmetry::kVertical;
     ASSERT_EQ(mirror.GetCopyCount(), 2u);
     Mask m(100, 40);
-    TShapeStyle s;
+    TFillShapeStyle s;
     s.opacity = 90;
     ASSERT_TRUE(PaintShapeMask(m, EShapeFillKind::kEllipse, Box(5, 5, 20, 20), {}, s, &mirror));
     EXPECT_EQ(m.GetPixel(15, 15), 90);
@@ -198,7 +198,7 @@ TEST(ShapeMask, BadInputDrawsNothing) {
     };
     for (const Case& c : cases) {
         Mask m(32, 32);
-        EXPECT_FALSE(PaintShapeMask(m, c.kind, c.box, c.points, TShapeStyle(), nullptr))
+        EXPECT_FALSE(PaintShapeMask(m, c.kind, c.box, c.points, TFillShapeStyle(), nullptr))
             << int(c.kind);
         EXPECT_FALSE(m.HasContent()) << int(c.kind);
     }
