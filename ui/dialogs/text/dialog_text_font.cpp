@@ -1,5 +1,6 @@
 #include "ui/dialogs/text/dialog_text_font.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
