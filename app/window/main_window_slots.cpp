@@ -34,16 +34,6 @@ void MainWindow::onFileEnv() {}
 void MainWindow::onFileEnvBrush() {}
 void MainWindow::onFileStylusAPI() {}
 
-// Edit menu.
-void MainWindow::onEditResolution() {}
-void MainWindow::onEditResize() {}
-void MainWindow::onEditExpansion() {}
-
-// Select menu.
-void MainWindow::onSelectExpand() {}
-void MainWindow::onSelectContract() {}
-void MainWindow::onSelectGauss() {}
-
 // Snap menu.
 void MainWindow::onSnapAdd3D() {}
 void MainWindow::onSnapDraw() {}
@@ -65,7 +55,6 @@ void MainWindow::onLayerMaterialProperty() {}
 void MainWindow::onLayerMaterialDivide() {}
 
 // Animation menu.
-void MainWindow::onAnimeTimelineSettings() {}
 void MainWindow::onAnimeSettings() {}
 
 // Help menu.

@@ -383,6 +383,7 @@ bool CMangaController::ChangeResolution(int width, int height, int dpi, int64_t*
     e->SetDpi(dpi);
     if (!e->ResizeImage(width, height, progress)) {
         e->SetDpi(oldDpi);
+        undo->DiscardNewest();
         return false;
     }
     AfterCanvasChange(*e, *view, oldWidth, oldHeight);
@@ -398,7 +399,10 @@ bool CMangaController::ResizeCanvas(const TRect& rect, bool cropLayers, TProgres
         return false;
     if (!undo->PushAll(e, "Resize", nullptr)) return false;
     const int oldWidth = e->GetWidth(), oldHeight = e->GetHeight();
-    if (!e->CropCanvas(rect, cropLayers, progress)) return false;
+    if (!e->CropCanvas(rect, cropLayers, progress)) {
+        undo->DiscardNewest();
+        return false;
+    }
     AfterCanvasChange(*e, *view, oldWidth, oldHeight);
     return true;
 }

@@ -317,8 +317,9 @@ public:
     // --- The canvas, mirror and rotate commands (commands_canvas.cpp) ---
     // The whole-document steps (ChangeResolution, ResizeCanvas, Trim) check their input before
     // recording; when the step cannot be had they return false with the document as it was.
-    // Should the change itself then run out of memory, the document also stays as it was and
-    // the recorded step restores that same state.
+    // Should the change itself then run out of memory, the document also stays as it was;
+    // ChangeResolution and ResizeCanvas then take their step back (Trim keeps it, restoring
+    // that same state).
 
     // Resamples every layer, selection, guide and ruler to width x height (sides 1 ..
     // kDocumentMaxSide) at dpi (0 or less stores 600) as one "Resolution" step. pushTime and

@@ -4,6 +4,7 @@
 // edit give the layers back exactly and hide the strips; nothing starts on an empty layer.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QMouseEvent>
@@ -17,6 +18,8 @@
 #include "canvas/view/view.h"
 #include "canvas/view/view_renderer.h"
 #include "engine/document/document.h"
+#include "engine/layer/layer.h"
+#include "engine/layer/layer_mask.h"
 #include "image/plain/image_ops.h"
 #include "image/plain/pixel_access.h"
 #include "image/transform/transform.h"
