@@ -27,6 +27,7 @@
 #include "app/start/script_editor_screenshots.h"
 #include "app/start/settings_screenshots.h"
 #include "app/start/shortcut_screenshots.h"
+#include "app/start/size_screenshots.h"
 #include "app/start/transform_screenshots.h"
 #include "app/window/main_window.h"
 #include "app/window/main_window_docks.h"
@@ -101,7 +102,9 @@ void scheduleBarScreenshots(MainWindow& window, const QString& folder) {
                             scheduleFilterDialogDScreenshots(window, folder, [&window, folder] {
                                 scheduleColourFilterScreenshots(window, folder, [&window, folder] {
                                     scheduleTransformScreenshots(window, folder, [&window, folder] {
-                                        scheduleDocumentScreenshots(window, folder);
+                                        scheduleSizeScreenshots(window, folder, [&window, folder] {
+                                            scheduleDocumentScreenshots(window, folder);
+                                        });
                                     });
                                 });
                             });

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "app/window/main_window.h"
 #include "app/window/refresh_flags.h"
@@ -97,8 +98,9 @@ void MainWindow::onEditResize() {
     e->GetAnchorOffset(w, h, dialog->anchor(), x, y);
     const int64_t t0 = neet::GetTimeMs();
     beginProcessing();
-    const bool done =
-        canvas->controller()->ResizeCanvas(neet::TRect(x, y, w, h), crop, &processingProgress);
+    // The dialog's step carries no label, unlike the expansion's "Resize".
+    const bool done = canvas->controller()->ResizeCanvas(neet::TRect(x, y, w, h), crop,
+                                                         &processingProgress, std::string());
     endProcessing();
     benchLog(Ms("Resize (Execute): ", neet::GetTimeMs() - t0));
     if (!done) WarnMemory(dialog.get());
@@ -113,9 +115,10 @@ void MainWindow::onEditResize() {
 namespace {
 
 // The image-size command on either dialog: a new size resamples, a new resolution alone is one
-// step that resamples nothing. False when nothing was done.
+// step that resamples nothing. The timeline's step carries no label.
 template <class Dialog>
-void RunImageSize(MainWindow& window, WidgetCanvas* canvas, bool refreshAfterDpi) {
+void RunImageSize(MainWindow& window, WidgetCanvas* canvas, bool refreshAfterDpi,
+                  const std::string& label) {
     neet::CMangaEngine* e = canvas->engine();
     auto dialog = std::make_unique<Dialog>(canvas);
     dialog->setValues(e->GetWidth(), e->GetHeight(), e->GetDpi());
@@ -131,7 +134,7 @@ void RunImageSize(MainWindow& window, WidgetCanvas* canvas, bool refreshAfterDpi
         int64_t pushMs = 0, executeMs = 0;
         beginProcessing();
         const bool done = canvas->controller()->ChangeResolution(w, h, d, &pushMs, &executeMs,
-                                                                 &processingProgress);
+                                                                 &processingProgress, label);
         endProcessing();
         if (done) {
             window.benchLog(Ms("Resolution (Push Undo): ", pushMs));
@@ -168,13 +171,13 @@ void RunImageSize(MainWindow& window, WidgetCanvas* canvas, bool refreshAfterDpi
 
 void MainWindow::onEditResolution() {
     if (WidgetCanvas* canvas = SizeGuards(*this))
-        RunImageSize<DialogCanvasReso2>(*this, canvas, true);
+        RunImageSize<DialogCanvasReso2>(*this, canvas, true, "Resolution");
 }
 
 void MainWindow::onAnimeTimelineSettings() {
     WidgetCanvas* canvas = SizeGuards(*this);
     if (!canvas) return;
-    RunImageSize<DialogTimeline>(*this, canvas, false);
+    RunImageSize<DialogTimeline>(*this, canvas, false, std::string());
     if (currentCanvas() != canvas) return;
     neet::CWaitCursorScope wait;
     canvas->engine()->UpdateActive();

@@ -182,7 +182,8 @@ TEST_F(SizeDialogsTest, CancelEscapeAndCloseChangeNothing) {
         Answer<DialogCanvasReso2>([](DialogCanvasReso2* d) { Type(d->widthField(), "50"); }, how);
         Run(window->form()->action_EditResolution, canvas);
         Answer<DialogTimeline>([](DialogTimeline* d) { Type(d->widthField(), "50"); }, how);
-        Trigger(window->form()->action_AnimeTimelineSettings);
+        // The menu hides the entry; its slot runs the dialog all the same.
+        window->onAnimeTimelineSettings();
         ASSERT_TRUE(Drain(canvas));
         Answer<DialogCanvasExpansion>([](DialogCanvasExpansion* d) { Type(d->edgeField(0), "5"); },
                                       how);
@@ -282,7 +283,8 @@ TEST_F(SizeDialogsTest, NineAnchorsPlaceTheOldPictureAndUndoExactly) {
         });
         Run(window->form()->action_EditResize, canvas);
         ASSERT_EQ(HistorySteps(canvas).size(), steps + 1);
-        EXPECT_EQ(NewestStepLabel(canvas), "Resize");
+        // The dialog's own step, unlabelled (the expansion's is "Resize").
+        EXPECT_EQ(NewestStepLabel(canvas), "");
         EXPECT_EQ(canvas->engine()->GetWidth(), 100);
         EXPECT_EQ(canvas->engine()->GetHeight(), 70);
         EXPECT_EQ(At(canvas, dx[anchor % 3], dy[anchor / 3]), 0xFF112233u);
@@ -498,10 +500,20 @@ TEST_F(SizeDialogsTest, AResolutionAloneIsOneStepThatResamplesNothing) {
     EXPECT_EQ(canvas->engine()->GetDpi(), 600);
     // The timeline's dialog alike.
     Answer<DialogTimeline>([](DialogTimeline* d) { d->dpiField()->setText("144"); });
-    Trigger(window->form()->action_AnimeTimelineSettings);
+    // The menu hides the entry; its slot runs the dialog all the same.
+    window->onAnimeTimelineSettings();
     ASSERT_TRUE(Drain(canvas));
     EXPECT_EQ(canvas->engine()->GetDpi(), 144);
     EXPECT_EQ(HistorySteps(canvas).size(), steps + 1);
+    // Its new size is an unlabelled step.
+    Answer<DialogTimeline>([](DialogTimeline* d) { Type(d->widthField(), "48"); });
+    // The menu hides the entry; its slot runs the dialog all the same.
+    window->onAnimeTimelineSettings();
+    ASSERT_TRUE(Drain(canvas));
+    EXPECT_EQ(canvas->engine()->GetWidth(), 48);
+    EXPECT_EQ(canvas->engine()->GetHeight(), 32);
+    ASSERT_EQ(HistorySteps(canvas).size(), steps + 2);
+    EXPECT_EQ(NewestStepLabel(canvas), "");
 }
 
 TEST_F(SizeDialogsTest, NearestNeighbourTriplesACheckerboardKeepingItsTwoColours) {
@@ -648,6 +660,30 @@ TEST_F(SizeDialogsTest, ExpansionPastTheLargestSideIsRefused) {
     });
     Run(window->form()->action_EditExpansion, canvas);
     EXPECT_EQ(canvas->engine()->GetWidth(), 20000);
+}
+
+TEST_F(SizeDialogsTest, HostileTextInEveryExpansionField) {
+    WidgetCanvas* canvas = NewDocument(96, 64, 72);
+    ASSERT_NE(canvas, nullptr);
+    // An edge adds nothing for no number; the limit for the huge ones.
+    const int expected[] = {0, 0, 0, 20000, 0, 20000, 20000};
+    int checked = 0;
+    Answer<DialogCanvasExpansion>(
+        [&](DialogCanvasExpansion* d) {
+            for (int edge = 0; edge < 4; ++edge)
+                for (int unit = 0; unit < 3; ++unit) {
+                    d->edgeUnit(edge)->setCurrentIndex(unit);
+                    for (size_t i = 0; i < std::size(kHostile); ++i) {
+                        Type(d->edgeField(edge), kHostile[i]);
+                        EXPECT_EQ(d->edgePixels(edge), expected[i])
+                            << edge << " " << unit << " " << kHostile[i];
+                        ++checked;
+                    }
+                }
+        },
+        kCancel);
+    Run(window->form()->action_EditExpansion, canvas);
+    EXPECT_EQ(checked, 12 * int(std::size(kHostile)));
 }
 
 // --- Selection grow, shrink and blur -------------------------------------------------------------

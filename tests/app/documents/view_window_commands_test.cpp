@@ -455,8 +455,10 @@ TEST_F(ViewWindowTest, ViewMenuStatesFollowTheDocumentAndTheSettings) {
     EXPECT_EQ(bits(), "11101101111100");
     EXPECT_TRUE(f.menu_ViewGuidesEdit->isEnabled());
     EXPECT_TRUE(f.action_ViewTrans->isChecked());
-    for (QAction* action : {f.action_ViewGuidesAdd, f.action_ViewBG, f.action_ViewComicSettings,
-                            f.action_ViewCMSSettings})
+    // The background colour opens its dialog with a document.
+    EXPECT_TRUE(f.action_ViewBG->isEnabled());
+    for (QAction* action :
+         {f.action_ViewGuidesAdd, f.action_ViewComicSettings, f.action_ViewCMSSettings})
         EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
 
     canvas->zoom200();
