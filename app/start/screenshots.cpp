@@ -28,6 +28,7 @@
 #include "app/start/script_editor_screenshots.h"
 #include "app/start/settings_screenshots.h"
 #include "app/start/shortcut_screenshots.h"
+#include "app/start/size_screenshots.h"
 #include "app/start/text_screenshots.h"
 #include "app/start/transform_screenshots.h"
 #include "app/start/vector_handle_screenshots.h"
@@ -108,7 +109,11 @@ void scheduleBarScreenshots(MainWindow& window, const QString& folder) {
                                             window, folder, [&window, folder] {
                                                 scheduleVectorHandleScreenshots(
                                                     window, folder, [&window, folder] {
-                                                        scheduleDocumentScreenshots(window, folder);
+                                                        scheduleSizeScreenshots(
+                                                            window, folder, [&window, folder] {
+                                                                scheduleDocumentScreenshots(window,
+                                                                                            folder);
+                                                            });
                                                     });
                                             });
                                     });

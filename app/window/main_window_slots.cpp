@@ -45,16 +45,6 @@ void MainWindow::onFileStylusAPI() {
     selectTabletApi(*this);
 }
 
-// Edit menu.
-void MainWindow::onEditResolution() {}
-void MainWindow::onEditResize() {}
-void MainWindow::onEditExpansion() {}
-
-// Select menu.
-void MainWindow::onSelectExpand() {}
-void MainWindow::onSelectContract() {}
-void MainWindow::onSelectGauss() {}
-
 // Snap menu.
 void MainWindow::onSnapAdd3D() {}
 void MainWindow::onSnapDraw() {}
@@ -76,7 +66,6 @@ void MainWindow::onLayerMaterialProperty() {}
 void MainWindow::onLayerMaterialDivide() {}
 
 // Animation menu.
-void MainWindow::onAnimeTimelineSettings() {}
 void MainWindow::onAnimeSettings() {}
 
 // Help menu.

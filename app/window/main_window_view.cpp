@@ -262,10 +262,6 @@ void MainWindow::onViewCheckerDark() {
     updateViewMenu();
 }
 
-void MainWindow::onViewBG() {
-    // The background colour dialog comes with the dialogs; the entry stays disabled until then.
-}
-
 void MainWindow::onViewCMS() {
     WidgetCanvas* canvas = currentCanvas();
     neet::CMangaEngine* e = canvas ? canvas->engine() : nullptr;
@@ -355,6 +351,7 @@ void MainWindow::updateViewMenu() {
         f.action_ViewCMSProof->setChecked(icc->GetCmykView());
     }
     f.action_ViewTrans->setEnabled(true);
+    f.action_ViewBG->setEnabled(true);
     f.action_ViewTrans->setChecked(e->checkerBG);
     f.action_ViewCheckerDark->setEnabled(e->checkerBG);
     f.action_ViewCheckerDark->setChecked(e->checkerDark);

@@ -369,11 +369,12 @@ int MirrorCommand(CMangaController& c, bool horizontal, const TMirrorLabels& lab
 // --- Resolution, canvas size, trimming ------------------------------------------------------
 
 bool CMangaController::ChangeResolution(int width, int height, int dpi, int64_t* pushTime,
-                                        int64_t* resampleTime, TProgressFunc progress) {
+                                        int64_t* resampleTime, TProgressFunc progress,
+                                        const std::string& label) {
     CMangaEngine* e = GetEngine();
     if (!e || !undo || !IsCanvasSide(width) || !IsCanvasSide(height)) return false;
     const int64_t started = GetTimeMs();
-    const bool recorded = undo->PushAll(e, "Resolution", progress);
+    const bool recorded = undo->PushAll(e, label, progress);
     const int64_t resampling = GetTimeMs();
     if (pushTime) *pushTime = resampling - started;
     if (resampleTime) *resampleTime = 0;
@@ -383,6 +384,7 @@ bool CMangaController::ChangeResolution(int width, int height, int dpi, int64_t*
     e->SetDpi(dpi);
     if (!e->ResizeImage(width, height, progress)) {
         e->SetDpi(oldDpi);
+        undo->DiscardNewest();
         return false;
     }
     AfterCanvasChange(*e, *view, oldWidth, oldHeight);
@@ -390,15 +392,19 @@ bool CMangaController::ChangeResolution(int width, int height, int dpi, int64_t*
     return true;
 }
 
-bool CMangaController::ResizeCanvas(const TRect& rect, bool cropLayers, TProgressFunc progress) {
+bool CMangaController::ResizeCanvas(const TRect& rect, bool cropLayers, TProgressFunc progress,
+                                    const std::string& label) {
     CMangaEngine* e = GetEngine();
     if (!e || !undo || !IsCanvasSide(rect.w) || !IsCanvasSide(rect.h)) return false;
     if (std::abs(int64_t(rect.x)) > kDocumentMaxSide ||
         std::abs(int64_t(rect.y)) > kDocumentMaxSide)
         return false;
-    if (!undo->PushAll(e, "Resize", nullptr)) return false;
+    if (!undo->PushAll(e, label, nullptr)) return false;
     const int oldWidth = e->GetWidth(), oldHeight = e->GetHeight();
-    if (!e->CropCanvas(rect, cropLayers, progress)) return false;
+    if (!e->CropCanvas(rect, cropLayers, progress)) {
+        undo->DiscardNewest();
+        return false;
+    }
     AfterCanvasChange(*e, *view, oldWidth, oldHeight);
     return true;
 }

@@ -317,19 +317,23 @@ public:
     // --- The canvas, mirror and rotate commands (commands_canvas.cpp) ---
     // The whole-document steps (ChangeResolution, ResizeCanvas, Trim) check their input before
     // recording; when the step cannot be had they return false with the document as it was.
-    // Should the change itself then run out of memory, the document also stays as it was and
-    // the recorded step restores that same state.
+    // Should the change itself then run out of memory, the document also stays as it was;
+    // ChangeResolution and ResizeCanvas then take their step back (Trim keeps it, restoring
+    // that same state).
 
     // Resamples every layer, selection, guide and ruler to width x height (sides 1 ..
     // kDocumentMaxSide) at dpi (0 or less stores 600) as one "Resolution" step. pushTime and
     // resampleTime (may be null) receive the milliseconds the step and the resampling took.
+    // label names the step ("Resolution" for the Edit menu; the timeline's dialog leaves it empty).
     bool ChangeResolution(int width, int height, int dpi, int64_t* pushTime, int64_t* resampleTime,
-                          TProgressFunc progress);
+                          TProgressFunc progress, const std::string& label = "Resolution");
     // The canvas becomes rect, in the current canvas's coordinates (origin within
     // kDocumentMaxSide of it, sides 1 .. kDocumentMaxSide), as one "Resize" step: layers, guides
     // and rulers move by minus its origin, selections are cut to it, and cropLayers cuts away the
     // layer pixels outside it.
-    bool ResizeCanvas(const TRect& rect, bool cropLayers, TProgressFunc progress);
+    // label names the step ("Resize" for the expansion; the canvas-size dialog leaves it empty).
+    bool ResizeCanvas(const TRect& rect, bool cropLayers, TProgressFunc progress,
+                      const std::string& label = "Resize");
     // The canvas becomes the bounds of the selected pixels as one "Trimming" step; a plain
     // rectangle selection is dropped, any other is cut to the new canvas. False, no step, while
     // another long command runs or when no pixel is selected.

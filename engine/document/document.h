@@ -719,6 +719,8 @@ public:
     // The canvas becomes w x h placed by anchor 0..8 (rows top, middle, bottom; columns left,
     // centre, right); crop drops what falls outside, otherwise layers keep it off-canvas.
     bool ResizeCanvas(int w, int h, int anchor, bool crop, TProgressFunc progress);
+    // Whether a raster layer is offset or its image differs from the canvas in size.
+    bool HasLayersOutsideCanvas() const;
     // Where a w x h canvas placed by anchor starts on the current one; an unknown anchor is 0.
     void GetAnchorOffset(int w, int h, int anchor, int& x, int& y) const;
     // The canvas becomes rect, given in the current canvas's coordinates.

@@ -455,7 +455,9 @@ TEST_F(ViewWindowTest, ViewMenuStatesFollowTheDocumentAndTheSettings) {
     EXPECT_EQ(bits(), "11101101111100");
     EXPECT_TRUE(f.menu_ViewGuidesEdit->isEnabled());
     EXPECT_TRUE(f.action_ViewTrans->isChecked());
-    for (QAction* action : {f.action_ViewBG, f.action_ViewComicSettings})
+    // The background colour opens its dialog with a document.
+    EXPECT_TRUE(f.action_ViewBG->isEnabled());
+    for (QAction* action : {f.action_ViewComicSettings})
         EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
     // The guide and colour-management dialogs open on a document.
     EXPECT_TRUE(f.action_ViewGuidesAdd->isEnabled());

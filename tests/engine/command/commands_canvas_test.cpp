@@ -314,7 +314,8 @@ TEST(ChangeResolution, RefusedSizesRecordNothing) {
     }
 }
 
-// A resampling that cannot be had leaves the document, resolution included, as it was.
+// A resampling that cannot be had leaves the document, resolution included, as it was, and no
+// step behind: an undo of it would change nothing.
 TEST(ChangeResolution, ResamplingWithoutMemoryKeepsTheResolution) {
     TDocPtr d = MakeOne(kLayer32bpp);
     d->doc.SetDpi(72);
@@ -323,6 +324,8 @@ TEST(ChangeResolution, ResamplingWithoutMemoryKeepsTheResolution) {
     EXPECT_FALSE(d->controller.ChangeResolution(kW / 2, kH / 2, 300, nullptr, nullptr, nullptr));
     d->doc.failCanvasAfter = -1;
     EXPECT_EQ(d->doc.GetDpi(), 72);
+    EXPECT_EQ(d->undo.GetCount(), 0);
+    EXPECT_FALSE(d->undo.CanUndo());
     const TDocumentDigest now = Digest(*d);
     EXPECT_EQ(now, before) << DescribeDigestDifference(before, now);
 }
@@ -403,6 +406,7 @@ TEST(ResizeCanvas, MemoryThatRunsOutLeavesTheDocumentAsItWas) {
         DisarmAllocationFailure();
         if (!fired || resized) break;
         ++refused;
+        EXPECT_EQ(d->undo.GetCount(), 0);
         const TDocumentDigest now = Digest(*d);
         EXPECT_EQ(now, before) << DescribeDigestDifference(before, now);
     }

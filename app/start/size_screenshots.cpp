@@ -1,0 +1,100 @@
+#include "app/start/size_screenshots.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+#include <QRadioButton>
+#include <QTimer>
+#include <memory>
+#include <vector>
+
+#include "app/form/main_window_form.h"
+#include "app/window/main_window.h"
+#include "canvas/input/canvas.h"
+#include "engine/document/document.h"
+#include "engine/layer/layer.h"
+#include "ui/canvas/widget_canvas.h"
+#include "ui/dialogs/size/dialog_canvas_resize.h"
+
+namespace {
+
+using TSteps = std::vector<std::function<void()>>;
+
+// Coloured bars, so that the preview shows a picture under its outline.
+void paintSizeBars(MainWindow& window) {
+    WidgetCanvas* canvas = window.currentCanvas();
+    if (!canvas || !canvas->engine()) return;
+    neet::CMangaLayer* layer = canvas->engine()->layers.GetCurrentItem();
+    if (!layer || !layer->Is32bpp()) return;
+    neet::CImageTile32& image = layer->GetImage32();
+    const int w = image.width, h = image.height;
+    const uint32_t colours[] = {0xFF2F4F8Fu, 0xFFE07A3Cu, 0xFF3CB371u, 0xFFF0C030u};
+    for (int i = 0; i < 4; ++i) image.FillRect(0, i * h / 4, w, h / 4, colours[i]);
+    layer->RefreshAll(true);
+    canvas->canvas()->RebuildView();
+    canvas->onUpdateDirty();
+}
+
+void runSizeSteps(MainWindow& window, std::shared_ptr<TSteps> steps, size_t index,
+                  std::function<void()> next) {
+    if (index >= steps->size()) {
+        next();
+        return;
+    }
+    (*steps)[index]();
+    QTimer::singleShot(700, &window, [&window, steps, index, next] {
+        runSizeSteps(window, steps, index + 1, next);
+    });
+}
+
+}  // namespace
+
+void scheduleSizeScreenshots(MainWindow& window, const QString& folder,
+                             const std::function<void()>& next) {
+    auto steps = std::make_shared<TSteps>();
+    MainWindowForm* form = window.form();
+    steps->push_back([&window, form] {
+        QTimer::singleShot(500, &window, [] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                dialog->accept();
+        });
+        form->action_FileNew->trigger();
+    });
+    steps->push_back([&window] { paintSizeBars(window); });
+    steps->push_back([&window, form, folder] {
+        QTimer::singleShot(500, &window, [&window, folder] {
+            auto* dialog = qobject_cast<DialogCanvasResize*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            dialog->anchorButton(8)->click();
+            dialog->widthField()->setText(QString::number(dialog->widthPixels() * 5 / 4));
+            emit dialog->widthField()->textEdited(dialog->widthField()->text());
+            dialog->heightField()->setText(QString::number(dialog->heightPixels() * 3 / 4));
+            emit dialog->heightField()->textEdited(dialog->heightField()->text());
+            QTimer::singleShot(400, &window, [&window, folder] {
+                auto* d = qobject_cast<DialogCanvasResize*>(QApplication::activeModalWidget());
+                if (!d) return;
+                QPixmap shot = window.grab();
+                QPainter painter(&shot);
+                painter.drawPixmap(d->mapToGlobal(QPoint(0, 0)) - window.mapToGlobal(QPoint(0, 0)),
+                                   d->grab());
+                painter.end();
+                shot.save(folder + "/canvas_size.png");
+                d->reject();
+            });
+        });
+        form->action_EditResize->trigger();
+    });
+    steps->push_back([&window, form] {
+        QTimer::singleShot(500, &window, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                if (QAbstractButton* no = box->button(QMessageBox::No)) no->click();
+        });
+        form->action_FileClose->trigger();
+    });
+    runSizeSteps(window, steps, 0, next);
+}

@@ -1,0 +1,212 @@
+// Edit > Image Size on a 4096 x 4096 document of eight painted 32-bit layers, to 2900 and to
+// 5600 pixels a side, on one thread: the resampling per layer beside pixman's separable
+// convolution with a box kernel at the same ratio (one thread, a8r8g8b8 with opaque pixels), and
+// the whole-document history step timed apart. Also the canvas-size preview's redraw after a
+// keystroke on a 4096 x 4096 document of twenty layers, against one 60 Hz frame.
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/system/parallel.h"
+#include "bench/bench_results.h"
+#include "engine/document/document.h"
+#include "engine/history/undo.h"
+#include "engine/layer/layer.h"
+#include "image/tiles/tile_image.h"
+#include "ui/dialogs/size/dialog_canvas_resize.h"
+
+#if BRELVANE_HAVE_PIXMAN
+#include <pixman.h>
+#endif
+
+namespace {
+
+constexpr int kSize = 4096;
+constexpr int kLayers = 8;
+
+uint32_t SourcePixel(int x, int y, int seed) {
+    const uint32_t r = uint32_t(x * 3 + (y >> 2) + seed * 40) & 255;
+    const uint32_t g = uint32_t(y * 5 + (x >> 3)) & 255;
+    const uint32_t b = uint32_t((x ^ y) * 7 + seed) & 255;
+    return 0xFF000000u | r << 16 | g << 8 | b;
+}
+
+const neet::CImageTile32& Painted(int seed) {
+    static std::vector<std::unique_ptr<neet::CImageTile32>> images(kLayers);
+    auto& image = images[size_t(seed % kLayers)];
+    if (!image) {
+        image = std::make_unique<neet::CImageTile32>(kSize, kSize);
+        image->EnsureTilesInRect(0, 0, kSize, kSize);
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) image->SetPixel(x, y, SourcePixel(x, y, seed));
+    }
+    return *image;
+}
+
+// A document of `layers` painted 32-bit layers.
+std::unique_ptr<neet::CMangaEngine> MakeDocument(int layers) {
+    auto doc = std::make_unique<neet::CMangaEngine>();
+    if (!doc->Initialize(kSize, kSize, neet::kLayer32bpp)) return nullptr;
+    for (int i = 1; i < layers; ++i) {
+        int index = 0;
+        if (!doc->AddLayer(&index, true, false)) return nullptr;
+    }
+    for (int i = 0; i < layers; ++i)
+        if (!doc->GetLayer(i)->GetImage32().CopyFrom(Painted(i))) return nullptr;
+    return doc;
+}
+
+// The resampling alone: every layer of a fresh document, made outside the timing.
+void ResampleDocument(benchmark::State& state) {
+    const int side = int(state.range(0));
+    const bool was = neet::IsMultiThreaded();
+    neet::SetMultiThreaded(false);
+    QElapsedTimer timer;
+    int64_t ns = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<neet::CMangaEngine> doc = MakeDocument(kLayers);
+        if (!doc) {
+            state.SkipWithError("document could not be painted");
+            break;
+        }
+        state.ResumeTiming();
+        timer.start();
+        const bool ok = doc->ResizeImage(side, side, nullptr);
+        ns += timer.nsecsElapsed();
+        if (!ok) {
+            state.SkipWithError("resample failed");
+            break;
+        }
+        state.PauseTiming();
+        doc.reset();
+        state.ResumeTiming();
+    }
+    neet::SetMultiThreaded(was);
+    if (state.iterations() > 0) {
+        const double perLayer = double(ns) * 1e-6 / double(state.iterations()) / kLayers;
+        BenchResults()["layer " + std::to_string(side)] = perLayer;
+        state.counters["ms_per_layer"] = perLayer;
+    }
+}
+BENCHMARK(ResampleDocument)->Arg(2900)->Arg(5600)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The history step of the whole document, taken apart from the resampling.
+void BM_ImageSizeHistoryStep(benchmark::State& state) {
+    std::unique_ptr<neet::CMangaEngine> doc = MakeDocument(kLayers);
+    if (!doc) {
+        state.SkipWithError("document could not be painted");
+        return;
+    }
+    QElapsedTimer timer;
+    int64_t ns = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto undo = std::make_unique<neet::CMangaUndo>(doc.get());
+        state.ResumeTiming();
+        timer.start();
+        const bool ok = undo->PushAll(doc.get(), "Resolution", nullptr);
+        ns += timer.nsecsElapsed();
+        if (!ok) {
+            state.SkipWithError("step failed");
+            break;
+        }
+        state.PauseTiming();
+        undo.reset();
+        state.ResumeTiming();
+    }
+    if (state.iterations() > 0)
+        BenchResults()["step"] = double(ns) * 1e-6 / double(state.iterations());
+}
+BENCHMARK(BM_ImageSizeHistoryStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+#if BRELVANE_HAVE_PIXMAN
+// One layer's pixels to side x side through a box-kernel separable convolution.
+void BM_PixmanBoxConvolution(benchmark::State& state) {
+    const int side = int(state.range(0));
+    std::vector<uint32_t> src(size_t(kSize) * kSize), dst(size_t(side) * side);
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) src[size_t(y) * kSize + x] = SourcePixel(x, y, 0);
+    pixman_image_t* s =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, kSize, kSize, src.data(), kSize * 4);
+    pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8r8g8b8, side, side, dst.data(), side * 4);
+    const pixman_fixed_t ratio = pixman_double_to_fixed(double(kSize) / side);
+    pixman_transform_t scale;
+    pixman_transform_init_scale(&scale, ratio, ratio);
+    pixman_image_set_transform(s, &scale);
+    int n = 0;
+    pixman_fixed_t* params = pixman_filter_create_separable_convolution(
+        &n, ratio, ratio, PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_BOX,
+        PIXMAN_KERNEL_BOX, 1, 1);
+    pixman_image_set_filter(s, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, n);
+    free(params);
+    pixman_image_set_repeat(s, PIXMAN_REPEAT_PAD);
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_SRC, s, nullptr, d, 0, 0, 0, 0, 0, 0, side, side);
+        benchmark::DoNotOptimize(dst.data());
+    }
+    BenchRecord(state, timer, ("pixman " + std::to_string(side)).c_str());
+    pixman_image_unref(s);
+    pixman_image_unref(d);
+}
+BENCHMARK(BM_PixmanBoxConvolution)
+    ->Arg(2900)
+    ->Arg(5600)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+#endif
+
+// The canvas-size preview after a keystroke: the field read, the outline placed and the view
+// redrawn.
+void BM_CanvasSizePreviewRedraw(benchmark::State& state) {
+    std::unique_ptr<neet::CMangaEngine> doc = MakeDocument(20);
+    if (!doc) {
+        state.SkipWithError("document could not be painted");
+        return;
+    }
+    DialogCanvasResize dialog;
+    dialog.setSize(kSize, kSize);
+    if (!dialog.preview()->setDocument(*doc)) {
+        state.SkipWithError("thumbnail failed");
+        return;
+    }
+    int typed = 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        const QString text = QString::number(3000 + (typed++ % 2000));
+        dialog.widthField()->setText(text);
+        dialog.onEditWidth(text);
+        benchmark::DoNotOptimize(dialog.preview()->redraw().constBits());
+    }
+    BenchRecord(state, timer, "preview");
+}
+BENCHMARK(BM_CanvasSizePreviewRedraw)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!RunBenchmarksWithQt(argc, argv)) return 1;
+    const auto& r = BenchResults();
+    for (int side : {2900, 5600}) {
+        const std::string ours = "layer " + std::to_string(side);
+        const std::string peer = "pixman " + std::to_string(side);
+        if (r.count(ours) && r.count(peer) && r.at(ours) > 0)
+            std::printf("to %d: %.1f ms a layer, pixman box %.1f ms: ratio %.2f (goal >= 1)\n",
+                        side, r.at(ours), r.at(peer), r.at(peer) / r.at(ours));
+    }
+    if (r.count("step")) std::printf("history step of %d layers: %.1f ms\n", kLayers, r.at("step"));
+    if (r.count("preview"))
+        std::printf("canvas-size preview redraw: %.3f ms, %.0f%% of a 16.7 ms frame\n",
+                    r.at("preview"), r.at("preview") / 16.7 * 100);
+    return 0;
+}

@@ -1,0 +1,121 @@
+#include "ui/dialogs/dialog_select_amount.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "image/qt/window_util.h"
+#include "text/messages/tool_text.h"
+#include "ui/dialogs/kept_position.h"
+
+namespace {
+
+constexpr int kTextRound = 140;
+
+struct TExpandStored {
+    int amount = 1;
+    bool round = false;
+    KeptPosition position;
+};
+struct TGaussStored {
+    int radius = 10;
+    KeptPosition position;
+};
+TExpandStored gExpand;
+TGaussStored gGauss;
+
+// The amount row: a spin box of 1..100 and "pixel".
+QSpinBox* AddAmountRow(QDialog* dialog, QVBoxLayout* box, int value) {
+    auto* line = new QHBoxLayout();
+    auto* spin = new QSpinBox(dialog);
+    spin->setRange(kSelectAmountMin, kSelectAmountMax);
+    spin->setValue(value);
+    line->addWidget(spin, 1);
+    line->addWidget(new QLabel(QStringLiteral("pixel"), dialog));
+    box->addLayout(line);
+    return spin;
+}
+
+void AddButtons(QDialog* dialog, QVBoxLayout* box) {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    box->addWidget(buttons);
+}
+
+// Typing replaces the value.
+void FocusAll(QSpinBox* spin) {
+    spin->setFocus();
+    spin->selectAll();
+}
+
+}  // namespace
+
+DialogSelectExpand::DialogSelectExpand(QWidget* parent) : QDialog(parent) {
+    neet::RemoveHelpButton(*this);
+    auto* box = new QVBoxLayout(this);
+    spin = AddAmountRow(this, box, gExpand.amount);
+    round = new QCheckBox(uiTextTool(kTextRound), this);
+    round->setChecked(gExpand.round);
+    box->addWidget(round);
+    AddButtons(this, box);
+}
+
+int DialogSelectExpand::amount() const {
+    return spin->value();
+}
+
+bool DialogSelectExpand::roundCorners() const {
+    return round->isChecked();
+}
+
+void DialogSelectExpand::resetStored() {
+    gExpand = TExpandStored();
+}
+
+void DialogSelectExpand::showEvent(QShowEvent* event) {
+    gExpand.position.Restore(*this);
+    QDialog::showEvent(event);
+    FocusAll(spin);
+}
+
+void DialogSelectExpand::hideEvent(QHideEvent* event) {
+    gExpand.position.Keep(*this);
+    // Kept on Cancel too: the next opening shows what was typed.
+    spin->interpretText();
+    gExpand.amount = spin->value();
+    gExpand.round = round->isChecked();
+    QDialog::hideEvent(event);
+}
+
+DialogSelectGauss::DialogSelectGauss(QWidget* parent) : QDialog(parent) {
+    neet::RemoveHelpButton(*this);
+    auto* box = new QVBoxLayout(this);
+    spin = AddAmountRow(this, box, gGauss.radius);
+    AddButtons(this, box);
+}
+
+int DialogSelectGauss::radius() const {
+    return spin->value();
+}
+
+void DialogSelectGauss::resetStored() {
+    gGauss = TGaussStored();
+}
+
+void DialogSelectGauss::showEvent(QShowEvent* event) {
+    gGauss.position.Restore(*this);
+    QDialog::showEvent(event);
+    FocusAll(spin);
+}
+
+void DialogSelectGauss::hideEvent(QHideEvent* event) {
+    gGauss.position.Keep(*this);
+    spin->interpretText();
+    gGauss.radius = spin->value();
+    QDialog::hideEvent(event);
+}
