@@ -21,6 +21,7 @@
 #include "tests/engine/history/document_digest.h"
 #include "ui/dialogs/dialog_layer_prop.h"
 #include "ui/dialogs/dialog_layer_values.h"
+#include "ui/dialogs/text/dialog_text.h"
 #include "ui/widgets/widget_trackbar.h"
 
 namespace layer_dialogs_window_test {
@@ -262,7 +263,8 @@ TEST_F(LayerDialogsWindowTest, EmptiedNameKeepsTheOldNameAndTheFrameRowNeedsAnim
     EXPECT_EQ(layer->GetName(), L"keep me");
 }
 
-TEST_F(LayerDialogsWindowTest, FramesAreAskedOfTopLevelLayersInAnimationAndTextLayersOpenNothing) {
+TEST_F(LayerDialogsWindowTest,
+       FramesAreAskedOfTopLevelLayersInAnimationAndTextLayersOpenTheTextDialog) {
     WidgetCanvas* canvas = NewDocument(64, 48, 72);
     ASSERT_NE(canvas, nullptr);
     neet::CMangaEngine* e = canvas->engine();
@@ -287,11 +289,17 @@ TEST_F(LayerDialogsWindowTest, FramesAreAskedOfTopLevelLayersInAnimationAndTextL
     RunProperties([&](DialogLayerProp* d) { EXPECT_EQ(d->frameSpin(), nullptr); }, true);
     EXPECT_EQ(inner->GetFrameNumber(), 1);
 
-    // A text layer has editors of its own: nothing opens, nothing is recorded.
+    // A text layer opens its own editor, the text dialog; cancelled, nothing is recorded.
     canvas->controller()->AddLayer(11, false);
     ASSERT_TRUE(e->layers.GetCurrentItem()->IsText());
     const size_t steps = HistorySteps(canvas).size();
+    bool textDialog = false;
+    script->push([&](QWidget* modal) {
+        textDialog = qobject_cast<DialogText*>(modal) != nullptr;
+        static_cast<QDialog*>(modal)->reject();
+    });
     Trigger(window->form()->action_LayerPropDialog);
+    EXPECT_TRUE(textDialog);
     EXPECT_EQ(script->unanswered, 0);
     EXPECT_EQ(HistorySteps(canvas).size(), steps);
 }
