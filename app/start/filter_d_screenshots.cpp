@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/form/main_window_form.h"
+#include "app/start/screenshot_steps.h"
 #include "app/window/main_window.h"
 #include "canvas/input/canvas.h"
 #include "engine/document/document.h"
@@ -26,7 +27,7 @@
 
 namespace {
 
-using TSteps = std::vector<std::function<void()>>;
+using TSteps = TScreenshotSteps;
 
 // Bright bars and spots on a dark ground: what the three filters visibly act on.
 void paintBars(MainWindow& window) {
@@ -56,17 +57,6 @@ void saveOver(MainWindow& window, QWidget& dialog, const QString& path) {
                        dialog.grab());
     painter.end();
     shot.save(path);
-}
-
-void runSteps(MainWindow& window, std::shared_ptr<TSteps> steps, size_t index,
-              std::function<void()> next) {
-    if (index >= steps->size()) {
-        next();
-        return;
-    }
-    (*steps)[index]();
-    QTimer::singleShot(700, &window,
-                       [&window, steps, index, next] { runSteps(window, steps, index + 1, next); });
 }
 
 // Runs the entry; `work` sets the dialog up, and after `settle` ms it is saved and cancelled.
@@ -136,5 +126,5 @@ void scheduleFilterDialogDScreenshots(MainWindow& window, const QString& folder,
         });
         form->action_FileClose->trigger();
     });
-    runSteps(window, steps, 0, next);
+    runScreenshotSteps(window, steps, 0, next, 700);
 }

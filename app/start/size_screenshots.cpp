@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/form/main_window_form.h"
+#include "app/start/screenshot_steps.h"
 #include "app/window/main_window.h"
 #include "canvas/input/canvas.h"
 #include "engine/document/document.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-using TSteps = std::vector<std::function<void()>>;
+using TSteps = TScreenshotSteps;
 
 // Coloured bars, so that the preview shows a picture under its outline.
 void paintSizeBars(MainWindow& window) {
@@ -38,18 +39,6 @@ void paintSizeBars(MainWindow& window) {
     layer->RefreshAll(true);
     canvas->canvas()->RebuildView();
     canvas->onUpdateDirty();
-}
-
-void runSizeSteps(MainWindow& window, std::shared_ptr<TSteps> steps, size_t index,
-                  std::function<void()> next) {
-    if (index >= steps->size()) {
-        next();
-        return;
-    }
-    (*steps)[index]();
-    QTimer::singleShot(700, &window, [&window, steps, index, next] {
-        runSizeSteps(window, steps, index + 1, next);
-    });
 }
 
 }  // namespace
@@ -96,5 +85,5 @@ void scheduleSizeScreenshots(MainWindow& window, const QString& folder,
         });
         form->action_FileClose->trigger();
     });
-    runSizeSteps(window, steps, 0, next);
+    runScreenshotSteps(window, steps, 0, next, 700);
 }
