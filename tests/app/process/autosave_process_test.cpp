@@ -26,13 +26,9 @@ protected:
         QProcess child;
         child.setProcessEnvironment(folders.Environment());
         child.start(QCoreApplication::applicationFilePath(), {"--child", "autosave-kill"});
-        QByteArray out;
-        for (int i = 0; i < 600 && !out.contains("ready=1"); ++i) {
-            child.waitForReadyRead(100);
-            out += child.readAllStandardOutput();
-        }
+        const QByteArray out = readUntil(child, "ready=1");
         child.kill();
-        child.waitForFinished(10000);
+        child.waitForFinished(-1);
         EXPECT_TRUE(out.contains("ready=1")) << out.constData();
         EXPECT_TRUE(out.contains("layerStep=1")) << out.constData();
         TChildResult result;

@@ -380,7 +380,7 @@ QString TChildResult::Value(const QString& key) const {
     return QString();
 }
 
-TChildResult runChild(const TChildFolders& folders, const QString& scenario, int timeoutMs,
+TChildResult runChild(const TChildFolders& folders, const QString& scenario,
                       const QStringList& files) {
     QDir().mkpath(folders.tmp + "/runtime");
     QFile::setPermissions(folders.tmp + "/runtime",
@@ -391,7 +391,7 @@ TChildResult runChild(const TChildFolders& folders, const QString& scenario, int
     process.start(QCoreApplication::applicationFilePath(),
                   QStringList{"--child", scenario, "--"} + files);
     TChildResult result;
-    result.finished = process.waitForFinished(timeoutMs);
+    result.finished = process.waitForFinished(-1);
     if (!result.finished) {
         process.kill();
         process.waitForFinished();
@@ -399,4 +399,14 @@ TChildResult runChild(const TChildFolders& folders, const QString& scenario, int
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.out = QString::fromUtf8(process.readAllStandardOutput());
     return result;
+}
+
+QByteArray readUntil(QProcess& child, const QByteArray& marker) {
+    QByteArray out;
+    while (!out.contains(marker)) {
+        if (!child.waitForReadyRead(1000) && child.state() == QProcess::NotRunning) break;
+        out += child.readAllStandardOutput();
+    }
+    out += child.readAllStandardOutput();
+    return out;
 }

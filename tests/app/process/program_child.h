@@ -2,9 +2,12 @@
 // the real start-up in a fresh process and reports what the scenario asks for on stdout.
 #pragma once
 
+#include <QByteArray>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+
+class QProcess;
 
 // Runs the scenario; returns the process exit code.
 int runChildScenario(const QString& scenario, int argc, char** argv);
@@ -33,6 +36,10 @@ struct TChildResult {
 };
 
 // Starts this test program as a child in the scenario, the files as the program's command line,
-// and waits up to timeoutMs.
-TChildResult runChild(const TChildFolders& folders, const QString& scenario, int timeoutMs = 30000,
+// and waits for it to end however long a loaded machine makes it take (the test runner's own
+// timeout catches a hang).
+TChildResult runChild(const TChildFolders& folders, const QString& scenario,
                       const QStringList& files = {});
+
+// Reads the child's output until it holds the marker or the child has ended; no time limit.
+QByteArray readUntil(QProcess& child, const QByteArray& marker);

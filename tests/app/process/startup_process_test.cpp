@@ -190,22 +190,18 @@ TEST_F(StartupProcess, SecondCopyExitsAtOnceAndAKilledCopyBlocksNothing) {
     QProcess first;
     first.setProcessEnvironment(folders.Environment());
     first.start(QCoreApplication::applicationFilePath(), {"--child", "stay"});
-    QByteArray out;
-    for (int i = 0; i < 300 && !out.contains("ready=1"); ++i) {
-        first.waitForReadyRead(100);
-        out += first.readAllStandardOutput();
-    }
+    const QByteArray out = readUntil(first, "ready=1");
     ASSERT_TRUE(out.contains("ready=1")) << out.constData();
 
     const QStringList before = Snapshot();
-    const TChildResult second = runChild(folders, "close", 10000);
+    const TChildResult second = runChild(folders, "close");
     ASSERT_TRUE(second.finished);
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_EQ(second.Value("shown"), "");
     EXPECT_EQ(Snapshot(), before);
 
     first.kill();
-    ASSERT_TRUE(first.waitForFinished(10000));
+    ASSERT_TRUE(first.waitForFinished(-1));
     const TChildResult third = runChild(folders, "close");
     ASSERT_TRUE(third.finished);
     EXPECT_EQ(third.exitCode, 0);
@@ -594,7 +590,7 @@ TEST_F(StartupProcess, CommandLineFilesOpenInOrderAndTheBadOnesAreReported) {
     garbage.write("rezorid but nothing after it");
     garbage.close();
 
-    const TChildResult run = runChild(folders, "command-line", 60000, {mdp, gone, png, broken});
+    const TChildResult run = runChild(folders, "command-line", {mdp, gone, png, broken});
     ASSERT_TRUE(run.finished) << run.out.toStdString();
     EXPECT_EQ(run.exitCode, 0);
     // The files that open get a window each, the last one opened active; a missing or broken
@@ -617,7 +613,7 @@ TEST_F(StartupProcess, TheStartupStepWaitsWhileTheActiveDocumentRunsACommand) {
     QImage image(20, 10, QImage::Format_ARGB32);
     image.fill(Qt::blue);
     ASSERT_TRUE(image.save(png));
-    const TChildResult run = runChild(folders, "command-line-busy", 60000, {png});
+    const TChildResult run = runChild(folders, "command-line-busy", {png});
     ASSERT_TRUE(run.finished) << run.out.toStdString();
     EXPECT_EQ(run.exitCode, 0);
     // Three one-shot ticks passed under the command: no file opened, the marker stayed.

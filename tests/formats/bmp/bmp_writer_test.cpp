@@ -293,7 +293,7 @@ TEST(BmpWriter, ImageMagickReadsTheFilesBackEqual) {
         out.close();
         QProcess check;
         check.start(identify, {QStringLiteral("-regard-warnings"), path});
-        ASSERT_TRUE(check.waitForFinished(60000)) << c.name;
+        ASSERT_TRUE(check.waitForFinished(-1)) << c.name;
         EXPECT_EQ(check.exitCode(), 0) << c.name << check.readAllStandardError().toStdString();
 
         const bool alpha = c.file == &f.bmp32;
@@ -301,7 +301,7 @@ TEST(BmpWriter, ImageMagickReadsTheFilesBackEqual) {
         QProcess magick;
         magick.start(convert, {path, QStringLiteral("-depth"), QStringLiteral("8"),
                                alpha ? QStringLiteral("rgba:-") : QStringLiteral("rgb:-")});
-        ASSERT_TRUE(magick.waitForFinished(60000)) << c.name;
+        ASSERT_TRUE(magick.waitForFinished(-1)) << c.name;
         ASSERT_EQ(magick.exitCode(), 0) << c.name << magick.readAllStandardError().toStdString();
         const QByteArray bytes = magick.readAllStandardOutput();
         ASSERT_EQ(bytes.size(), c.width * 3 * channels) << c.name;

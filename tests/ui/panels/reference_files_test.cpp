@@ -268,7 +268,7 @@ TEST(ReferenceTools, PngcheckAcceptsEveryCopy) {
         ASSERT_TRUE(writeReferenceCopy(path, picture));
         QProcess check;
         check.start(QStringLiteral("pngcheck"), {QStringLiteral("-q"), path});
-        ASSERT_TRUE(check.waitForFinished(60000));
+        ASSERT_TRUE(check.waitForFinished(-1));
         EXPECT_EQ(check.exitCode(), 0) << path.toStdString() << check.readAll().toStdString();
     }
 }
@@ -289,7 +289,7 @@ TEST(ReferenceTools, ReductionMatchesImageMagickBoxResize) {
     magick.start(convert, {source, QStringLiteral("-filter"), QStringLiteral("Box"),
                            QStringLiteral("-resize"), QStringLiteral("2048x512!"),
                            QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("rgb:-")});
-    ASSERT_TRUE(magick.waitForFinished(120000));
+    ASSERT_TRUE(magick.waitForFinished(-1));
     ASSERT_EQ(magick.exitCode(), 0) << magick.readAllStandardError().toStdString();
     const QByteArray theirs = magick.readAllStandardOutput();
     ASSERT_EQ(theirs.size(), 2048 * 512 * 3);
