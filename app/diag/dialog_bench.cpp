@@ -22,6 +22,7 @@
 #include "brush/engine/brush_manager.h"
 #include "brush/model/brush_info.h"
 #include "canvas/core/manager.h"
+#include "canvas/report/bench_primitives.h"
 #include "canvas/report/bench_run.h"
 #include "canvas/report/bench_suite.h"
 #include "canvas/report/system_memory.h"
@@ -35,6 +36,9 @@ namespace {
 DialogBench::TIdealCount gIdealCount = nullptr;
 int gStrokeDocumentSide = 5000;
 int gStrokeViewSide = 2000;
+int gFillSide = 5000;
+int gFillPasses = 10;
+int gRotateSide = 3000;
 
 const char* const kEntries[] = {"---- Benchmark (select to execute) ----",
                                 "Fill32",
@@ -80,6 +84,12 @@ QString Num(uint64_t n) {
 
 void DialogBench::setIdealThreadCountSource(TIdealCount source) {
     gIdealCount = source;
+}
+
+void DialogBench::setPrimitiveSizes(int fillSide, int passes, int rotateSide) {
+    gFillSide = fillSide;
+    gFillPasses = passes;
+    gRotateSide = rotateSide;
 }
 
 void DialogBench::setStrokeSizes(int documentSide, int viewSide) {
@@ -310,6 +320,24 @@ void DialogBench::onComboFunc(int idx) {
         return;
     }
     switch (idx) {
+        case 1:
+            neet::BenchFill32(out, gFillSide, gFillPasses);
+            break;
+        case 2:
+            neet::BenchFill64(out, gFillSide, gFillPasses);
+            break;
+        case 3:
+            neet::BenchRotate32(out, gRotateSide);
+            break;
+        case 4:
+            neet::BenchPushBrushInfo(out);
+            break;
+        case 5:
+            neet::BenchPixelSetGet(out, gFillSide, (gFillPasses + 1) / 2);
+            break;
+        case 6:
+            neet::BenchRasterize(*canvas, out);
+            break;
         case 8:
             neet::BenchLayerBoundRect(*canvas, out);
             break;
@@ -323,8 +351,11 @@ void DialogBench::onComboFunc(int idx) {
         case 11:
             neet::BenchMergeView(*canvas, out);
             break;
+        case 12:
+            neet::BenchTextRenderCache(out);
+            break;
         default:
-            // The remaining primitive benchmarks are not built yet.
+            // The packed document snapshot is not built yet.
             break;
     }
 }

@@ -33,6 +33,9 @@ public:
     static void setIdealThreadCountSource(TIdealCount source);
     // The stroke document and view sides (5000 and 2000); tests draw smaller strokes.
     static void setStrokeSizes(int documentSide, int viewSide);
+    // The fill and pixel images' side (5000), their passes (10 and 5) and the first rotation
+    // side (3000); tests run them smaller.
+    static void setPrimitiveSizes(int fillSide, int passes, int rotateSide);
 
 public slots:
     void onClear(bool b);

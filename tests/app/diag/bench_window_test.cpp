@@ -51,9 +51,11 @@ protected:
         neet::SetThreadCount(0);
         neet::SetMultiThreaded(true);
         DialogBench::setStrokeSizes(96, 48);
+        DialogBench::setPrimitiveSizes(130, 1, 40);
     }
     void TearDown() override {
         DialogBench::setStrokeSizes(5000, 2000);
+        DialogBench::setPrimitiveSizes(5000, 10, 3000);
         DialogBench::setIdealThreadCountSource(nullptr);
         neet::SetTimeSource(nullptr);
         neet::SetThreadCount(0);
@@ -462,6 +464,53 @@ TEST_F(BenchWindowTest, TheProfilersCountWhileEitherWindowIsShown) {
     EXPECT_TRUE(neet::GetProfiler().IsEnabled());
     debug.hide();
     EXPECT_FALSE(neet::GetProfiler().IsEnabled());
+}
+
+// The list's primitive entries, run from the list, each its header first; the document ones
+// leave the document as it was.
+TEST_F(BenchWindowTest, ThePrimitiveEntriesWriteTheirLines) {
+    WidgetCanvas* canvas = NewDocument(300, 200, 72);
+    ASSERT_NE(canvas, nullptr);
+    Stroke(canvas, QPointF(5, 5), QPointF(250, 150), 8);
+    ASSERT_TRUE(Drain(canvas));
+    const TDocumentCopy document = CopyDocument(canvas);
+    const std::vector<int> steps = HistorySteps(canvas);
+    DialogBench& bench = Bench();
+    const struct {
+        int entry;
+        QStringList head;
+        int count;  // lines written
+    } cases[] = {
+        {1, Section("[Fill CImageTile32]") << "Fill Once: 0 [ms]", 8},
+        {2, Section("[Fill CImageTile64]") << "Fill Once: 0 [ms]", 8},
+        {3,
+         Section("[Rotate CImage32]") << ""
+                                      << "40 * 40 px, 10 times",
+         4 + 25},
+        {4, Section("[push CBrushInfo]") << "push_back 1000 times CBrushInfo: 0 [ms]", 8},
+        {5, Section("[PixelSet/Get]") << "130 * 130 px, 1 times", 18},
+        {6,
+         Section("[Rasterize]") << "Rasterize: 0 [ms]"
+                                << "RasterizeFast MT: 0 [ms]"
+                                << "RasterizeFast ST: 0 [ms]",
+         7},
+        {12,
+         QStringList({"TextRender 1000 times: 0 [ms]", "TextRenderCache 1000 times: 0 [ms]",
+                      "Cached Count: 990", "TextRenderCache (Overflow) 1000 times: 0 [ms]",
+                      "Cached Count: 0"}),
+         5},
+    };
+    for (const auto& c : cases) {
+        const QString before = bench.text();
+        bench.benchmarkCombo()->setCurrentIndex(c.entry);
+        const QStringList lines = LinesAfter(before);
+        EXPECT_EQ(lines.size(), c.count) << c.entry;
+        EXPECT_EQ(lines.mid(0, c.head.size()), c.head) << c.entry;
+    }
+    EXPECT_EQ(CopyDocument(canvas).pixels, document.pixels);
+    EXPECT_EQ(HistorySteps(canvas), steps);
+    EXPECT_EQ(window->canvasList().size(), 1u);
+    EXPECT_TRUE(neet::IsMultiThreaded());
 }
 
 }  // namespace bench_window_test
