@@ -112,6 +112,8 @@ public:
     WidgetCanvas* newCanvasWithMaterial(const neet::CImageTile<neet::CImage32, 128>& image);
     // The number the next written trace line gets.
     static int debugLineCounter();
+    // Sets the number the next trace line gets (tests reach the counter's wrap with it).
+    static void setDebugLineCounter(uint32_t next);
     // The number the next refresh's log line gets.
     static int refreshCounter();
 

@@ -72,6 +72,32 @@ void DrawXLine(CImageTile<CImage32, 128>& image, int x0, int x1, int y, uint32_t
     }
 }
 
+void SetPlainRows(CImage32& image, uint32_t colour) {
+    const int w = image.Width();
+    for (int y = 0; y < image.Height(); ++y) {
+        uint32_t* row = image.RowPtr(y);
+        for (int x = 0; x < w; ++x) row[x] = colour;
+    }
+}
+
+uint32_t ReadTiledRows(const CImageTile<CImage32, 128>& image) {
+    uint32_t* buffer = image.FirstRowBuffer();
+    if (!buffer || image.width < 1) return 0;
+    uint32_t sum = 0;
+    for (int y = 0; y < image.height; ++y)
+        sum += image.GetSpan(buffer, 0, y, image.width)[image.width - 1];
+    return sum;
+}
+
+void RotateStep(CImage32& dst, const CImage32& src, int i, bool bilinear, bool parallel) {
+    const double angle = 2.0 * kPi * i / 10.0;
+    const int c = src.Width() / 2;
+    if (parallel)
+        CImageRotator::DrawParallel(dst, src, angle, 1.1, bilinear, nullptr, c, c);
+    else
+        CImageRotator::Draw(dst, src, angle, 1.1, bilinear, nullptr, c, c);
+}
+
 TFillFacts BenchFill32(CBenchLog& log, int side, int passes) {
     TFillFacts facts;
     log.Section(L"[Fill CImageTile32]");
@@ -174,13 +200,7 @@ void BenchRotate32(CBenchLog& log, int start) {
         int64_t times[3] = {};
         for (int mode = 0; mode < 3; ++mode) {
             log.Mark();
-            for (int i = 0; i < 10; ++i) {
-                const double angle = 2.0 * kPi * i / 10.0;
-                if (mode == 2)
-                    CImageRotator::DrawParallel(dst, src, angle, 1.1, true, nullptr, c, c);
-                else
-                    CImageRotator::Draw(dst, src, angle, 1.1, mode == 1, nullptr, c, c);
-            }
+            for (int i = 0; i < 10; ++i) RotateStep(dst, src, i, mode != 0, mode == 2);
             static const wchar_t* const kLabels[] = {L"Rot (NA): ", L"Rot (AA): ",
                                                      L"Rot (AA) MT: "};
             times[mode] = log.Timed(kLabels[mode]);
@@ -252,12 +272,7 @@ void BenchPixelSetGet(CBenchLog& log, int side, int passes) {
         for (int y = 0; y < side; ++y)
             for (int x = 0; x < side; ++x) SetPixel(plain, x, y, kGreen);
     });
-    step(L"Set (Plain/Ptr): ", false, [&] {
-        for (int y = 0; y < side; ++y) {
-            uint32_t* row = plain.RowPtr(y);
-            for (int x = 0; x < side; ++x) row[x] = kGreen;
-        }
-    });
+    step(L"Set (Plain/Ptr): ", false, [&] { SetPlainRows(plain, kGreen); });
     step(L"Get (Tiled): ", true, [&] {
         uint32_t sum = 0;
         for (int y = 0; y < side; ++y)
@@ -270,11 +285,7 @@ void BenchPixelSetGet(CBenchLog& log, int side, int passes) {
         sink = sum;
     });
     // A read of each row through the row buffer, as the span reader gives it.
-    step(L"Get (Tiled/Cache): ", false, [&] {
-        uint32_t sum = 0;
-        for (int y = 0; y < side; ++y) sum += tiled.GetSpan(buffer, 0, y, side)[side - 1];
-        sink = sum;
-    });
+    step(L"Get (Tiled/Cache): ", false, [&] { sink = ReadTiledRows(tiled); });
     step(L"Get (Plain): ", true, [&] {
         uint32_t sum = 0;
         for (int y = 0; y < side; ++y)

@@ -20,6 +20,15 @@ class CImageTile;
 void DrawXLine(CImageTile<CImage32, 128>& image, int x0, int x1, int y, uint32_t colour,
                int opacity);
 
+// Every pixel of the image set to the colour through its row pointers.
+void SetPlainRows(CImage32& image, uint32_t colour);
+// Every row of the tiled image read through its first row buffer (which the read may fill); a
+// sum of the last pixels, so that the reads are not dropped.
+uint32_t ReadTiledRows(const CImageTile<CImage32, 128>& image);
+// Draw i (0..9) of the rotation step: src turned by i / 10 of a full turn at scale 1.1 with its
+// centre (src side / 2) on dst's centre; nearest or bilinear, serial or on the pool.
+void RotateStep(CImage32& dst, const CImage32& src, int i, bool bilinear, bool parallel);
+
 // What the Fill32 run saw of its image's tiles.
 struct TFillFacts {
     int tiles = 0;                // of the grid

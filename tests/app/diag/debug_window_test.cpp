@@ -117,6 +117,20 @@ TEST_F(DebugWindowTest, OneCounterNumbersBothKindsByATableOfWrites) {
     debug.setAddWMLog(false);
 }
 
+// The counter is unsigned 32-bit: past 2^31 it keeps counting up, past 2^32 it starts at 0.
+TEST_F(DebugWindowTest, TheCounterIsUnsigned) {
+    DialogDebug& debug = Debug();
+    Click("Clear");
+    MainWindow::setDebugLineCounter(2147483647u);
+    window->debugLog("a");
+    window->pointerLog("dropped");  // "Add WM Log" is clear
+    window->debugLog("b");
+    MainWindow::setDebugLineCounter(4294967295u);
+    window->debugLog("c");
+    window->debugLog("d");
+    EXPECT_EQ(debug.text(), "[2147483647] a\n\n[2147483648] b\n\n[4294967295] c\n\n[0] d\n");
+}
+
 TEST_F(DebugWindowTest, StatusLinesArriveWhileHiddenAndOutOfRangeOnesAreIgnored) {
     DialogDebug& debug = Debug();
     debug.hide();

@@ -101,6 +101,21 @@ TEST_F(BenchPrimitivesTest, PixelStepsAndBrushCopies) {
     EXPECT_EQ(lines[7], L"reserve & push_back 1000 times CBrushInfo: 0 [ms]");
 }
 
+// The row read of the pixel steps reads: no tile is allocated or changed by it.
+TEST(ReadTiledRows, ReadsWithoutWriting) {
+    CImageTile<CImage32, 128> image;
+    ASSERT_TRUE(image.Resize(300, 200));
+    image.SetPixel(299, 5, 7u);
+    image.SetPixel(299, 150, 9u);
+    const int allocated = image.CountAllocatedTiles();
+    const uint64_t counter = image.GetCounter(2, 0);
+    EXPECT_EQ(ReadTiledRows(image), 16u);
+    EXPECT_EQ(image.CountAllocatedTiles(), allocated);
+    EXPECT_EQ(image.GetCounter(2, 0), counter);
+    CImageTile<CImage32, 128> empty;
+    EXPECT_EQ(ReadTiledRows(empty), 0u);
+}
+
 TEST(DrawXLine, RunsAcrossTilesClippedAndInEitherOrder) {
     const uint32_t c = 0xff102030u;
     const struct {
