@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/diag/diag_screenshots.h"
 #include "app/form/main_window_form.h"
 #include "app/start/brush_editor_screenshots.h"
 #include "app/start/colour_filter_screenshots.h"
@@ -339,6 +340,7 @@ void scheduleScreenshots(MainWindow& window, const QString& folder) {
     if (QScreen* screen = window.screen()) window.setGeometry(screen->availableGeometry());
     scheduleGradientScreenshots(window, folder);
     scheduleTextScreenshots(window, folder);
+    scheduleDiagnosticScreenshots(window, folder);
     scheduleBrushEditorScreenshots(window, folder);
     scheduleScriptEditorScreenshots(window, folder);
     QTimer::singleShot(1000, &window, [&window, folder] {

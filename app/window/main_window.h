@@ -61,6 +61,9 @@ class QMdiArea;
 class AutoSaveState;
 namespace neet {
 class CCodecRegistry;
+class CImage32;
+template <class T, int N>
+class CImageTile;
 class KeshelCanvas;
 struct TCodec;
 struct TDecodedPicture;
@@ -105,8 +108,12 @@ public:
     void timedLog(const QString& label);
     void debugStatus(int index, const QString& text);
     void debugStatusTiming(int index, const QString& label, uint64_t ms);
+    // A new "Untitled" document window whose one 32-bit layer holds the image (app/diag).
+    WidgetCanvas* newCanvasWithMaterial(const neet::CImageTile<neet::CImage32, 128>& image);
     // The number the next written trace line gets.
     static int debugLineCounter();
+    // Sets the number the next trace line gets (tests reach the counter's wrap with it).
+    static void setDebugLineCounter(uint32_t next);
     // The number the next refresh's log line gets.
     static int refreshCounter();
 

@@ -28,7 +28,8 @@ namespace {
 int gUpdateCounter = 0;
 DialogBench* gBenchWindow = nullptr;
 DialogDebug* gDebugWindow = nullptr;
-int gLineCounter = 0;
+// Unsigned: it wraps to 0 after 2^32 lines rather than overflowing into negative numbers.
+uint32_t gLineCounter = 0;
 uint64_t gTimeMark = 0;
 
 uint64_t nowMs() {
@@ -38,7 +39,11 @@ uint64_t nowMs() {
 }  // namespace
 
 int MainWindow::debugLineCounter() {
-    return gLineCounter;
+    return int(gLineCounter);
+}
+
+void MainWindow::setDebugLineCounter(uint32_t next) {
+    gLineCounter = next;
 }
 
 int MainWindow::refreshCounter() {

@@ -42,9 +42,9 @@ private:
 
 }  // namespace
 
-int64_t RunStrokeBench(int docWidth, int docHeight, int viewWidth, int viewHeight,
-                       CBrushInfo& brush, CImageTile<CImage32, 128>& resultImage,
-                       TReportLines& brushLines, TReportLines& viewLines) {
+int64_t BenchStroke(int docWidth, int docHeight, int viewWidth, int viewHeight, CBrushInfo& brush,
+                    CImageTile<CImage32, 128>& resultImage, TReportLines& brushLines,
+                    TReportLines& viewLines) {
     if (docWidth < 1 || docHeight < 1 || viewWidth < 1 || viewHeight < 1) return -1;
     CProfilerEnabledScope enabled;
     std::unique_ptr<CMangaManager> manager(new (std::nothrow) CMangaManager());
@@ -92,8 +92,8 @@ int64_t RunStrokeBench(int docWidth, int docHeight, int viewWidth, int viewHeigh
     return t1 - t0;
 }
 
-int64_t RunStrokeBenchKind(int kind, int docWidth, int docHeight, int viewWidth, int viewHeight,
-                           CImageTile<CImage32, 128>& resultImage, TReportLines& lines) {
+int64_t BenchStrokeKind(int kind, int docWidth, int docHeight, int viewWidth, int viewHeight,
+                        CImageTile<CImage32, 128>& resultImage, TReportLines& lines) {
     ResetBrushBench();
     ResetViewBench();
     std::unique_ptr<CBrushInfo> brush(new (std::nothrow) CBrushInfo());
@@ -123,8 +123,8 @@ int64_t RunStrokeBenchKind(int kind, int docWidth, int docHeight, int viewWidth,
     }
     brush->SetSize(50.0, true);
     TReportLines brushLines, viewLines;
-    const int64_t ms = RunStrokeBench(docWidth, docHeight, viewWidth, viewHeight, *brush,
-                                      resultImage, brushLines, viewLines);
+    const int64_t ms = BenchStroke(docWidth, docHeight, viewWidth, viewHeight, *brush, resultImage,
+                                   brushLines, viewLines);
     lines.push_back(L"");
     lines.push_back(kRule);
     lines.push_back(label + L" " + std::to_wstring(ms) + L" ms");
@@ -139,8 +139,8 @@ int64_t RunStrokeBenchKind(int kind, int docWidth, int docHeight, int viewWidth,
     return ms;
 }
 
-int64_t RunStrokeBenchKind(int kind, CImageTile<CImage32, 128>& resultImage, TReportLines& lines) {
-    return RunStrokeBenchKind(kind, 5000, 5000, 2000, 2000, resultImage, lines);
+int64_t BenchStrokeKind(int kind, CImageTile<CImage32, 128>& resultImage, TReportLines& lines) {
+    return BenchStrokeKind(kind, 5000, 5000, 2000, 2000, resultImage, lines);
 }
 
 }  // namespace neet

@@ -19,17 +19,17 @@ class CImageTile;
 // and viewLines the two reports. The milliseconds the canvas took; -1, outputs untouched, when a
 // size is below 1 or the document or canvas cannot be had. The slot table is enabled meanwhile
 // and its flag restored after.
-int64_t RunStrokeBench(int docWidth, int docHeight, int viewWidth, int viewHeight,
-                       CBrushInfo& brush, CImageTile<CImage32, 128>& resultImage,
-                       TReportLines& brushLines, TReportLines& viewLines);
+int64_t BenchStroke(int docWidth, int docHeight, int viewWidth, int viewHeight, CBrushInfo& brush,
+                    CImageTile<CImage32, 128>& resultImage, TReportLines& brushLines,
+                    TReportLines& viewLines);
 
 // The four benchmark brushes (kind 0 the old pen, 1 unified, 2 unified in colour, 3 unified with
 // soft edges; another kind the default brush) at size 50 on a 5000 x 5000 document in a
 // 2000 x 2000 view. The headed report is appended to lines; brush and view totals are cleared
 // before and after.
-int64_t RunStrokeBenchKind(int kind, CImageTile<CImage32, 128>& resultImage, TReportLines& lines);
+int64_t BenchStrokeKind(int kind, CImageTile<CImage32, 128>& resultImage, TReportLines& lines);
 // The same on a document and view of the given sizes.
-int64_t RunStrokeBenchKind(int kind, int docWidth, int docHeight, int viewWidth, int viewHeight,
-                           CImageTile<CImage32, 128>& resultImage, TReportLines& lines);
+int64_t BenchStrokeKind(int kind, int docWidth, int docHeight, int viewWidth, int viewHeight,
+                        CImageTile<CImage32, 128>& resultImage, TReportLines& lines);
 
 }  // namespace neet

@@ -157,7 +157,8 @@ TEST_F(MainWindowTest, DebugLogStdJoinsItsTextsIntoOneLine) {
 TEST_F(MainWindowTest, TimingStatusShowsFramesPerSecond) {
     window->debugStatusTiming(2, "lost", 5);  // no debug window yet: dropped
     DialogDebug& debug = Debug();
-    EXPECT_EQ(debug.infoText(2), "");
+    // Every status line starts as "---".
+    EXPECT_EQ(debug.infoText(2), "---");
     const struct {
         uint64_t ms;
         const char* text;
@@ -179,6 +180,9 @@ TEST_F(MainWindowTest, BenchmarkLinesWrittenWhileHiddenAreLost) {
     window->showBenchmarkWindow();
     DialogBench& bench = *window->benchmarkWindow();
     EXPECT_EQ(bench.windowTitle(), "Benchmark Log");
+    // The window opens with its system lines, written before it was shown.
+    const QString info = bench.text();
+    EXPECT_FALSE(info.contains("never"));
     bench.hide();
     window->markTime();
     window->timedLog("hidden: ");
@@ -186,7 +190,7 @@ TEST_F(MainWindowTest, BenchmarkLinesWrittenWhileHiddenAreLost) {
     uint64_t elapsed = 99999;
     window->timedLogLine("shown: ", elapsed);
     EXPECT_LT(elapsed, 99999u);
-    EXPECT_EQ(bench.text(), "shown: " + QString::number(elapsed) + " [ms]");
+    EXPECT_EQ(bench.text(), info + "\nshown: " + QString::number(elapsed) + " [ms]");
 }
 
 TEST_F(MainWindowTest, RecentEntriesFollowTheListsAndSurplusEntriesDoNothing) {

@@ -34,7 +34,7 @@ TEST_F(BenchRunTest, TheStrokeRunsAlongTheCircle) {
     brush.SetSize(6.0, true);
     CImageTile<CImage32, 128> result;
     TReportLines brushLines, viewLines;
-    const int64_t ms = RunStrokeBench(300, 200, 150, 100, brush, result, brushLines, viewLines);
+    const int64_t ms = BenchStroke(300, 200, 150, 100, brush, result, brushLines, viewLines);
     EXPECT_GE(ms, 0);
     ASSERT_EQ(result.width, 300);
     ASSERT_EQ(result.height, 200);
@@ -57,7 +57,7 @@ TEST_F(BenchRunTest, TheSlotTableFlagIsRestored) {
     CBrushInfo brush;
     CImageTile<CImage32, 128> result;
     TReportLines brushLines, viewLines;
-    RunStrokeBench(64, 64, 32, 32, brush, result, brushLines, viewLines);
+    BenchStroke(64, 64, 32, 32, brush, result, brushLines, viewLines);
     EXPECT_TRUE(GetProfiler().IsEnabled());
 }
 
@@ -66,10 +66,8 @@ TEST_F(BenchRunTest, BadSizesRunNothing) {
     CImageTile<CImage32, 128> result;
     TReportLines brushLines{L"kept"}, viewLines;
     for (const auto& s : {std::make_pair(0, 10), std::make_pair(10, -1)}) {
-        EXPECT_EQ(RunStrokeBench(s.first, s.second, 10, 10, brush, result, brushLines, viewLines),
-                  -1);
-        EXPECT_EQ(RunStrokeBench(10, 10, s.first, s.second, brush, result, brushLines, viewLines),
-                  -1);
+        EXPECT_EQ(BenchStroke(s.first, s.second, 10, 10, brush, result, brushLines, viewLines), -1);
+        EXPECT_EQ(BenchStroke(10, 10, s.first, s.second, brush, result, brushLines, viewLines), -1);
     }
     EXPECT_EQ(result.width, 0);
     EXPECT_EQ(brushLines, TReportLines{L"kept"});
@@ -80,7 +78,7 @@ TEST_F(BenchRunTest, AKindRunAppendsItsHeadedReport) {
     SetTimeSource(&FrozenClock);
     CImageTile<CImage32, 128> result;
     TReportLines lines{L"before"};
-    EXPECT_EQ(RunStrokeBenchKind(1, 120, 80, 60, 40, result, lines), 0);
+    EXPECT_EQ(BenchStrokeKind(1, 120, 80, 60, 40, result, lines), 0);
     ASSERT_GE(lines.size(), 12u);
     const std::wstring rule(32, L'-');
     EXPECT_EQ(lines[0], L"before");
@@ -107,7 +105,7 @@ TEST_F(BenchRunTest, KindLabels) {
     for (const auto& c : cases) {
         CImageTile<CImage32, 128> result;
         TReportLines lines;
-        RunStrokeBenchKind(c.first, 40, 40, 20, 20, result, lines);
+        BenchStrokeKind(c.first, 40, 40, 20, 20, result, lines);
         ASSERT_GE(lines.size(), 3u);
         EXPECT_EQ(lines[2], c.second);
     }
