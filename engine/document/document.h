@@ -714,8 +714,9 @@ public:
     // active layer and panel selection. `working` is set while they run. False, with the
     // document as it was, when memory cannot be had or an argument is refused.
 
-    // Resamples every layer and selection to w x h (sides clamped to 1 .. kDocumentMaxSide).
-    bool ResizeImage(int w, int h, TProgressFunc progress);
+    // Resamples every layer and selection to w x h (sides clamped to 1 .. kDocumentMaxSide);
+    // nearest takes the layers' and masks' nearest pixels instead of averaging areas.
+    bool ResizeImage(int w, int h, TProgressFunc progress, bool nearest = false);
     // The canvas becomes w x h placed by anchor 0..8 (rows top, middle, bottom; columns left,
     // centre, right); crop drops what falls outside, otherwise layers keep it off-canvas.
     bool ResizeCanvas(int w, int h, int anchor, bool crop, TProgressFunc progress);
