@@ -258,6 +258,8 @@ BENCHMARK(BM_QPainterComposite)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The window with the 100-layer document of the window benchmarks, its layer dock shown.
 std::unique_ptr<MainWindow> MakeWindow() {
     auto window = std::make_unique<MainWindow>();
+    // A pen interface is chosen: the first start's question would stop the runs.
+    window->setTabletApiChoice(1);
     window->resize(1600, 1000);
     window->show();
     auto* canvas = new WidgetCanvas(window.get());

@@ -92,6 +92,8 @@ int runPlain(int argc, char** argv) {
 int runBrelvane(int argc, char** argv) {
     std::unique_ptr<FirstPaintWatch> watch;
     return runProgram(argc, argv, [&watch](MainWindow& window) {
+        // A pen interface is chosen: the first start's question would hold the child.
+        window.setTabletApiChoice(1);
         watch = std::make_unique<FirstPaintWatch>(&window);
     });
 }

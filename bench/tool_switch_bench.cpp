@@ -125,6 +125,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     auto window = std::make_unique<MainWindow>();
+    // A pen interface is chosen: the first start's question would stop the runs.
+    window->setTabletApiChoice(1);
     window->resize(1600, 1000);
     window->show();
     auto* canvas = new WidgetCanvas(window.get());

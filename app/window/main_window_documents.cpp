@@ -49,6 +49,7 @@ public:
     bool isProcessing() const override {
         return window->central() && window->central()->isProcessing();
     }
+    bool useMonitorProfile() const override { return AppState::instance()->useMonitorProfile; }
     WidgetCanvas* currentCanvas() override { return window->currentCanvas(); }
     void endFloating(bool endLiquify) override { window->endFloating(endLiquify); }
     void onEditMenu() override { window->onEditMenu(); }

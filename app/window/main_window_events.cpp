@@ -22,6 +22,7 @@
 #include "app/start/app_state.h"
 #include "app/start/start_values.h"
 #include "app/window/main_window.h"
+#include "app/window/settings_commands.h"
 #include "base/system/clock.h"
 #include "canvas/controller/controller.h"
 #include "canvas/core/manager.h"
@@ -175,14 +176,15 @@ void MainWindow::onStartupSteps() {
     killTimer(startupTimerId);
     startupTimerId = 0;
     // The font tables come first: a document read below takes its faces' character sets from
-    // them. The tablet question comes with its subsystem. A file that does not open says so in
-    // its own message; the rest still open, the last one ending active.
+    // them. A file that does not open says so in its own message; the rest still open, the last
+    // one ending active. The pen question comes last, until a start where OK chose an interface.
     neet::RefreshFontList();
     DialogText::resetEdgeColors();
     for (const QString& path : commandLineFiles) openFileInNewCanvas(path, true, false);
     commandLineFiles.clear();
     autoSaveDriver->recover();
     QFile::remove(abortPath);
+    if (tabletApi == -1) selectTabletApi(*this);
 }
 
 bool MainWindow::event(QEvent* event) {

@@ -11,6 +11,7 @@
 
 #include "app/form/main_window_form.h"
 #include "app/start/app_state.h"
+#include "app/start/shell_open.h"
 #include "app/window/main_window.h"
 #include "canvas/clipboard/clipboard.h"
 #include "canvas/core/manager.h"
@@ -47,7 +48,11 @@ void MainWindow::onFileNew() {
     if (isMenuForbidden()) return;
     endFloating(true);
     if (!neet::CMangaManager::Instance().HasFreeSlot()) return;
-    WidgetCanvas* canvas = ::onFileNew(this, configSettings.get(), newHistoryFile);
+    // A template opens as an untitled document of its own, not added to the recent files.
+    TNewTemplates templates{newTemplateFolder,
+                            [this](const QString& path) { openFileInNewCanvas(path, false, true); },
+                            &openFolderInShell};
+    WidgetCanvas* canvas = ::onFileNew(this, configSettings.get(), newHistoryFile, templates);
     if (canvas) addCanvasWindow(canvas, "Untitled");
 }
 

@@ -133,8 +133,8 @@ void RunImageSize(MainWindow& window, WidgetCanvas* canvas, bool refreshAfterDpi
         }
         int64_t pushMs = 0, executeMs = 0;
         beginProcessing();
-        const bool done = canvas->controller()->ChangeResolution(w, h, d, &pushMs, &executeMs,
-                                                                 &processingProgress, label);
+        const bool done = canvas->controller()->ChangeResolution(
+            w, h, d, &pushMs, &executeMs, &processingProgress, label, dialog->interpolation() == 1);
         endProcessing();
         if (done) {
             window.benchLog(Ms("Resolution (Push Undo): ", pushMs));

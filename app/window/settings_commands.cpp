@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "app/start/app_state.h"
+#include "app/start/monitor_profile.h"
 #include "app/start/settings_names.h"
 #include "app/window/main_window.h"
 #include "app/window/refresh_flags.h"
@@ -73,6 +74,8 @@ void buildColorProfileList(const MainWindow& window) {
             ? QString()
             : window.dataFolderPath() + QLatin1Char('/') + SettingsNames::iccProfile();
     neet::AppColorProfileList().Build(neet::IccProfileFolders(own.toStdWString()));
+    publishMonitorProfile(window.dataFolderPath().isEmpty() ? QString()
+                                                            : AppState::instance()->tmpFolder());
 }
 
 void editGridSettings(MainWindow& window) {
@@ -334,8 +337,10 @@ bool renderForPrint(neet::CMangaEngine& e, neet::CImage32& image) {
     if (w <= 0 || h <= 0 || !neet::CanAllocateNow(bytes)) return false;
     if (!image.Resize(w, h) || image.Width() != w || image.Height() != h) return false;
     neet::CMangaDrawOption option;
+    WidgetCanvas::defaultExportOptions(e, option);
     option.SetBackground(e, kPrintBackground);
-    return e.RenderToImage(nullptr, image, option, nullptr);
+    // Bands on the thread pool: a large print is one render of the whole document.
+    return neet::CMangaEngine::RenderToFlatImageParallel(image, &e, option, nullptr);
 }
 
 bool printPicture(QPrinter& printer, const QImage& picture, const QRect& target) {

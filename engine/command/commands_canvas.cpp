@@ -370,7 +370,7 @@ int MirrorCommand(CMangaController& c, bool horizontal, const TMirrorLabels& lab
 
 bool CMangaController::ChangeResolution(int width, int height, int dpi, int64_t* pushTime,
                                         int64_t* resampleTime, TProgressFunc progress,
-                                        const std::string& label) {
+                                        const std::string& label, bool nearest) {
     CMangaEngine* e = GetEngine();
     if (!e || !undo || !IsCanvasSide(width) || !IsCanvasSide(height)) return false;
     const int64_t started = GetTimeMs();
@@ -382,7 +382,7 @@ bool CMangaController::ChangeResolution(int width, int height, int dpi, int64_t*
 
     const int oldDpi = e->GetDpi(), oldWidth = e->GetWidth(), oldHeight = e->GetHeight();
     e->SetDpi(dpi);
-    if (!e->ResizeImage(width, height, progress)) {
+    if (!e->ResizeImage(width, height, progress, nearest)) {
         e->SetDpi(oldDpi);
         undo->DiscardNewest();
         return false;

@@ -325,8 +325,10 @@ public:
     // kDocumentMaxSide) at dpi (0 or less stores 600) as one "Resolution" step. pushTime and
     // resampleTime (may be null) receive the milliseconds the step and the resampling took.
     // label names the step ("Resolution" for the Edit menu; the timeline's dialog leaves it empty).
+    // nearest samples the nearest pixel at any ratio, so no new colour appears.
     bool ChangeResolution(int width, int height, int dpi, int64_t* pushTime, int64_t* resampleTime,
-                          TProgressFunc progress, const std::string& label = "Resolution");
+                          TProgressFunc progress, const std::string& label = "Resolution",
+                          bool nearest = false);
     // The canvas becomes rect, in the current canvas's coordinates (origin within
     // kDocumentMaxSide of it, sides 1 .. kDocumentMaxSide), as one "Resize" step: layers, guides
     // and rulers move by minus its origin, selections are cut to it, and cropLayers cuts away the

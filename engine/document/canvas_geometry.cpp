@@ -117,7 +117,7 @@ bool CMangaEngine::CropCanvas(const TRect& rect, bool crop, TProgressFunc progre
     return true;
 }
 
-bool CMangaEngine::ResizeImage(int w, int h, TProgressFunc progress) {
+bool CMangaEngine::ResizeImage(int w, int h, TProgressFunc progress, bool nearest) {
     // The factors come from the size the canvas really gets.
     w = ClampCanvasSide(w);
     h = ClampCanvasSide(h);
@@ -141,7 +141,7 @@ bool CMangaEngine::ResizeImage(int w, int h, TProgressFunc progress) {
         ok = layer && copy && !HookRefuses(*this, i) && copy->CopyFrom(*layer, this);
         if (!ok) break;
         savedLayers.push_back(std::move(copy));
-        ok = layer->Scale(sx, sy, progress);
+        ok = layer->Scale(sx, sy, progress, nearest);
         if (!ok) {
             savedLayers.pop_back();  // Scale leaves the layer as it was
             break;

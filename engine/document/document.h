@@ -374,6 +374,9 @@ public:
     static bool RenderToImageParallel(CImageTile<CImage32, 128>* target32,
                                       CImageTile<CImage8, 128>* target8, CMangaEngine* document,
                                       const CMangaDrawOption& option, TProgressFunc progress);
+    // The same bands pasted into a flat target of the document's size, as RenderToImage draws it.
+    static bool RenderToFlatImageParallel(CImage32& target, CMangaEngine* document,
+                                          const CMangaDrawOption& option, TProgressFunc progress);
     // 8-bit map of where the merged picture differs from `reference` (beyond the option's
     // tolerance), band jobs in parallel; bands wholly clear of `rect` (when given) are left out.
     static bool RenderRegionMap(CImageTile<CImage8, 128>* target, CMangaEngine* document,
@@ -714,8 +717,9 @@ public:
     // active layer and panel selection. `working` is set while they run. False, with the
     // document as it was, when memory cannot be had or an argument is refused.
 
-    // Resamples every layer and selection to w x h (sides clamped to 1 .. kDocumentMaxSide).
-    bool ResizeImage(int w, int h, TProgressFunc progress);
+    // Resamples every layer and selection to w x h (sides clamped to 1 .. kDocumentMaxSide);
+    // nearest takes the layers' and masks' nearest pixels instead of averaging areas.
+    bool ResizeImage(int w, int h, TProgressFunc progress, bool nearest = false);
     // The canvas becomes w x h placed by anchor 0..8 (rows top, middle, bottom; columns left,
     // centre, right); crop drops what falls outside, otherwise layers keep it off-canvas.
     bool ResizeCanvas(int w, int h, int anchor, bool crop, TProgressFunc progress);

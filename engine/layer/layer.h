@@ -447,8 +447,8 @@ public:
     TRect GetContentBoundsCached();
     // Resamples the layer (and its mask) by the factors when the document is resized. False,
     // with the layer as it was, for factors that are not finite and positive, a size out of
-    // range or memory that cannot be had.
-    bool Scale(double sx, double sy, TProgressFunc progress = nullptr);
+    // range or memory that cannot be had. nearest samples the nearest pixel at any ratio.
+    bool Scale(double sx, double sy, TProgressFunc progress = nullptr, bool nearest = false);
     // --- Canvas resize and turns (layer_canvas.cpp) ---------------------------------------------
     // Re-bases the layer on a new canvas given as a rectangle of the old one (origin negative
     // when the canvas grows left or up); the document has the new size already. crop cuts the

@@ -231,24 +231,46 @@ bool CMangaEngine::RenderRowsToTiledImage64(CMangaDrawer* drawer, CImageTile<CIm
 
 // --- Parallel renders and region maps -----------------------------------------------------------
 
-bool CMangaEngine::RenderToImageParallel(CImageTile<CImage32, 128>* target32,
-                                         CImageTile<CImage8, 128>* target8, CMangaEngine* document,
-                                         const CMangaDrawOption& option, TProgressFunc progress) {
-    if (!document || !document->drawer || (!target32 && !target8)) return false;
-    const int bands = BandCount(document->GetHeight());
-    if (bands == 0 || document->GetWidth() <= 0) return false;
-    TTargetFlags flags(*document, option.targetLayerId);
-    PrepareColourManagement(*document, option);
-    std::vector<CMangaBandJob> jobs(static_cast<size_t>(bands));
+namespace {
+
+// Every band of the document as a job of the parallel-for, each writing where `targets` says.
+bool RenderBandsParallel(CMangaEngine& document, const CMangaDrawOption& option,
+                         const CMangaBandJob& targets, TProgressFunc progress) {
+    const int bands = BandCount(document.GetHeight());
+    if (bands == 0 || document.GetWidth() <= 0) return false;
+    TTargetFlags flags(document, option.targetLayerId);
+    PrepareColourManagement(document, option);
+    std::vector<CMangaBandJob> jobs(static_cast<size_t>(bands), targets);
     for (int k = 0; k < bands; ++k) {
         CMangaBandJob& job = jobs[static_cast<size_t>(k)];
-        job.target32 = target32;
-        job.target8 = target8;
-        job.document = document;
+        job.document = &document;
         job.option = &option;
         job.band = k;
     }
     return RunBandJobs(jobs, progress);
+}
+
+}  // namespace
+
+bool CMangaEngine::RenderToImageParallel(CImageTile<CImage32, 128>* target32,
+                                         CImageTile<CImage8, 128>* target8, CMangaEngine* document,
+                                         const CMangaDrawOption& option, TProgressFunc progress) {
+    if (!document || !document->drawer || (!target32 && !target8)) return false;
+    CMangaBandJob targets;
+    targets.target32 = target32;
+    targets.target8 = target8;
+    return RenderBandsParallel(*document, option, targets, progress);
+}
+
+bool CMangaEngine::RenderToFlatImageParallel(CImage32& target, CMangaEngine* document,
+                                             const CMangaDrawOption& option,
+                                             TProgressFunc progress) {
+    if (!document || !document->drawer || !target.HasPixels()) return false;
+    if (target.width != document->GetWidth() || target.height != document->GetHeight())
+        return false;
+    CMangaBandJob targets;
+    targets.flat = &target;
+    return RenderBandsParallel(*document, option, targets, progress);
 }
 
 bool CMangaEngine::RenderRegionMap(CImageTile<CImage8, 128>* target, CMangaEngine* document,

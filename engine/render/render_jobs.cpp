@@ -9,6 +9,7 @@
 #include "engine/render/drawer.h"
 #include "engine/render/render_jobs_internal.h"
 #include "image/plain/image.h"
+#include "image/plain/image_ops.h"
 #include "image/spans/paint_init.h"
 #include "image/tiles/image_blit.h"
 #include "image/tiles/masked_blit.h"
@@ -64,6 +65,8 @@ bool CMangaBandJob::Run(CImage32& bandImage, int slot) const {
         *document->drawer, bandImage, document->GetWidth(), *option, band, slot,
         [&](CImage32& chunk, int x, int w) {
             bool ok = true;
+            // Clipped to the image: the last band may reach below it, as in the serial render.
+            if (flat) PasteRectAt(*flat, x, y, chunk, 0, 0, w, chunk.height);
             if (target32) {
                 TPaintContext32 ctx;
                 InitReplaceContext32ForSlot(ctx, slot);

@@ -48,9 +48,10 @@ bool DrawBandInChunks(CMangaDrawer& drawer, Image& chunk, int width, const CMang
 }
 
 // One band of a parallel render: replaced into the 32-bit target and/or converted (code 0) into
-// the 8-bit one.
+// the 8-bit one, or pasted into a flat image.
 struct CMangaBandJob {
     CImageTile<CImage32, 128>* target32 = nullptr;
+    CImage32* flat = nullptr;  // pasted as drawn; each band owns its rows of it
     CImageTile<CImage8, 128>* target8 = nullptr;
     CMangaEngine* document = nullptr;
     const CMangaDrawOption* option = nullptr;

@@ -36,6 +36,8 @@ public:
     virtual bool takeSizeFlag() { return false; }
     // A long operation shows in the central widget's processing bar.
     virtual bool isProcessing() const { return false; }
+    // Whether documents show through the display's own profile ("env/useMonitorProfile").
+    virtual bool useMonitorProfile() const { return true; }
 
     // The window's document-wide follow-ups.
     virtual WidgetCanvas* currentCanvas() { return nullptr; }

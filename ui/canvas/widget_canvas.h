@@ -37,6 +37,7 @@ class CMangaDocument;
 class CMangaEngine;
 class CMangaManager;
 class CMangaView;
+struct CMangaDrawOption;
 class CViewScrollBar;
 class KeshelCanvas;
 class KeshelCanvasThread;
@@ -172,6 +173,13 @@ public:
     // --- Painting and layout ---------------------------------------------------------------------
     // Scroll bars, material buttons and the display profile once a document is in place.
     void updateMaterialButtons();
+    // The display's profile published at start becomes the document's monitor profile; the
+    // window's setting says whether it is used.
+    void applyMonitorProfile();
+    // What export, print, posting and brush-from-canvas composite with: the defaults with the
+    // document's show-active-layer-only switch.
+    static void defaultExportOptions(const neet::CMangaEngine& document,
+                                     neet::CMangaDrawOption& option);
     void relayout();
     void onUpdate();
     void onUpdateDirty();

@@ -53,10 +53,16 @@ void ExportWarn(QWidget* parent, const QString& text) {
 
 }  // namespace
 
+void WidgetCanvas::defaultExportOptions(const neet::CMangaEngine& document,
+                                        neet::CMangaDrawOption& option) {
+    option = neet::CMangaDrawOption();
+    option.activeOnly = document.GetShowActiveOnly();
+}
+
 bool WidgetCanvasRenderTiled(neet::CMangaEngine& e, uint32_t background, bool monochrome,
                              neet::CImageTile<neet::CImage32, 128>& target) {
     neet::CMangaDrawOption option;
-    option.activeOnly = e.GetShowActiveOnly();
+    WidgetCanvas::defaultExportOptions(e, option);
     option.background = background;
     option.colorManage = true;
     option.monochrome = monochrome;

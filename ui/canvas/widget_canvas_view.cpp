@@ -9,6 +9,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "base/io/file.h"
 #include "base/system/clock.h"
 #include "base/system/ui_scale.h"
 #include "brush/engine/brush_manager.h"
@@ -22,6 +23,8 @@
 #include "canvas/tools/brush_tool.h"
 #include "canvas/view/view.h"
 #include "canvas/view/view_param.h"
+#include "engine/color/icc_profiles.h"
+#include "engine/color/profile_list.h"
 #include "engine/document/app_settings.h"
 #include "engine/document/document.h"
 #include "engine/document/snap_state.h"
@@ -142,6 +145,19 @@ void WidgetCanvas::updateMaterialButtons() {
         if (neet::LoadImageFile(kMaterialImages[i], image))
             v->GetPainter()->SetMaterialButtonImage(i, image);
     }
+    applyMonitorProfile();
+}
+
+void WidgetCanvas::applyMonitorProfile() {
+    neet::CMangaEngine* e = engine();
+    neet::CMangaICCProfiles* icc = e ? e->GetICCProfiles() : nullptr;
+    if (!icc) return;
+    const std::wstring path = neet::GetSharedPath();
+    std::vector<uint8_t> bytes;
+    if (!path.empty() && neet::ReadIccProfileFile(path, bytes))
+        icc->LoadMonitorProfile(bytes.data(), int64_t(bytes.size()));
+    icc->SetUseMonitorProfile(host().useMonitorProfile());
+    icc->ResetTransforms();
 }
 
 void WidgetCanvas::relayout() {

@@ -26,6 +26,7 @@
 #include "ui/dialogs/kept_position.h"
 #include "ui/dialogs/size_fields.h"
 #include "ui/dialogs/widget_bg.h"
+#include "ui/dialogs/widget_new_file.h"
 
 namespace {
 
@@ -487,7 +488,7 @@ void WidgetNewStandard::updateDeleteButton() {
 
 // --- DialogNew --------------------------------------------------------------------------------
 
-DialogNew::DialogNew(QWidget* parent) : QDialog(parent) {
+DialogNew::DialogNew(QWidget* parent, const QString& templateFolder) : QDialog(parent) {
     setWindowTitle(uiTextNewImage(2));
     neet::RemoveHelpButton(*this);
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
@@ -500,6 +501,9 @@ DialogNew::DialogNew(QWidget* parent) : QDialog(parent) {
     box->addWidget(tabs);
     profiles = new WidgetSelectColorProfile(neet::AppColorProfileList(), this);
     box->addWidget(profiles);
+    // Always the last tab, after any the other kinds of document add.
+    templates = new WidgetNewFile(templateFolder, tabs);
+    tabs->addTab(templates, uiTextNewImage(70));
 
     auto* buttonRow = new QHBoxLayout;
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -532,6 +536,7 @@ void DialogNew::setProfileCMYK(const QString& path) {
 }
 
 int DialogNew::currentTab() const {
+    if (tabs->currentWidget() == templates) return kTemplateTab;
     return tabs->currentIndex();
 }
 
@@ -542,7 +547,13 @@ void DialogNew::resetRememberedPosition() {
 void DialogNew::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     g_position.Restore(*this);
-    tabs->setCurrentIndex(tabIndex >= 0 && tabIndex < tabs->count() ? tabIndex : 0);
+    // A remembered tab this build lacks shows the first.
+    if (tabIndex == kTemplateTab)
+        tabs->setCurrentWidget(templates);
+    else if (tabIndex >= 0 && tabIndex < tabs->count() && tabs->widget(tabIndex) != templates)
+        tabs->setCurrentIndex(tabIndex);
+    else
+        tabs->setCurrentIndex(0);
     standard->widthField()->setFocus(Qt::OtherFocusReason);
     standard->widthField()->selectAll();
     standard->updateDeleteButton();

@@ -18,6 +18,7 @@ class QShowEvent;
 class QStringListModel;
 class QTabWidget;
 class WidgetBG;
+class WidgetNewFile;
 
 // One remembered size: the lengths in their units as typed, and the resolution.
 struct NewHistoryItem {
@@ -147,7 +148,11 @@ class DialogNew : public QDialog {
     Q_OBJECT
 
 public:
-    explicit DialogNew(QWidget* parent = nullptr);
+    // The remembered index of the template tab, whatever tabs stand before it.
+    static constexpr int kTemplateTab = 3;
+
+    // templateFolder: where the template tab lists its pictures (empty: an empty list).
+    explicit DialogNew(QWidget* parent = nullptr, const QString& templateFolder = QString());
 
     QSize sizeHint() const override;
 
@@ -156,8 +161,9 @@ public:
     // The tab shown when the dialog opens (an index without a tab shows the first).
     int rememberedTab() const { return tabIndex; }
     void setRememberedTab(int index) { tabIndex = index; }
-    // The tab current when OK was pressed.
+    // The tab current when OK was pressed; the template tab counts as kTemplateTab.
     int currentTab() const;
+    WidgetNewFile* templateTab() const { return templates; }
 
     QString profileRGB() const;
     QString profileCMYK() const;
@@ -177,4 +183,5 @@ private:
     WidgetNewStandard* standard = nullptr;
     int tabIndex = 0;
     WidgetSelectColorProfile* profiles = nullptr;
+    WidgetNewFile* templates = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "image/qt/window_util.h"
 #include "text/messages/tool_text.h"
 #include "ui/dialogs/kept_position.h"
+#include "ui/widgets/clamp_spin_box.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ TGaussStored gGauss;
 // The amount row: a spin box of 1..100 and "pixel".
 QSpinBox* AddAmountRow(QDialog* dialog, QVBoxLayout* box, int value) {
     auto* line = new QHBoxLayout();
-    auto* spin = new QSpinBox(dialog);
+    auto* spin = new ClampSpinBox(dialog);
     spin->setRange(kSelectAmountMin, kSelectAmountMax);
     spin->setValue(value);
     line->addWidget(spin, 1);

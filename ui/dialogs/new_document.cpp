@@ -16,6 +16,7 @@
 #include "ui/dialogs/color/widget_select_profile.h"
 #include "ui/dialogs/dialog_new_image.h"
 #include "ui/dialogs/size_fields.h"
+#include "ui/dialogs/widget_new_file.h"
 
 namespace {
 
@@ -123,6 +124,18 @@ WidgetCanvas* createStandard(WidgetNewStandard& tab, QWidget* mainWindow, QSetti
     return canvas.release();
 }
 
+// OK on the template tab: the chosen picture opens as an untitled document of its own window.
+// With no picture in the folder nothing opens.
+void openFromTemplate(DialogNew& dialog, QSettings* settings, const TNewTemplates& templates) {
+    const WidgetNewFile* tab = dialog.templateTab();
+    const QString path = tab->chosenPath();
+    if (!path.isEmpty() && templates.open) templates.open(path);
+    write(settings, "tabIndex", DialogNew::kTemplateTab);
+    if (!path.isEmpty()) write(settings, "templateIndex", tab->chosenIndex());
+    write(settings, "profileRGB", dialog.profileRGB());
+    write(settings, "profileCMYK", dialog.profileCMYK());
+}
+
 }  // namespace
 
 void restoreNewDialog(DialogNew& dialog, QSettings* settings, const QString& historyPath) {
@@ -149,10 +162,16 @@ WidgetCanvas* createFromNewDialog(DialogNew& dialog, QWidget* mainWindow, QSetti
     return canvas;
 }
 
-WidgetCanvas* onFileNew(QWidget* mainWindow, QSettings* settings, const QString& historyPath) {
-    auto dialog = std::make_unique<DialogNew>(mainWindow);
+WidgetCanvas* onFileNew(QWidget* mainWindow, QSettings* settings, const QString& historyPath,
+                        const TNewTemplates& templates) {
+    auto dialog = std::make_unique<DialogNew>(mainWindow, templates.folder);
+    if (templates.showFolder) dialog->templateTab()->setFolderOpener(templates.showFolder);
     restoreNewDialog(*dialog, settings, historyPath);
     if (dialog->exec() != QDialog::Accepted) return nullptr;
+    if (dialog->currentTab() == DialogNew::kTemplateTab) {
+        openFromTemplate(*dialog, settings, templates);
+        return nullptr;
+    }
     const bool reduced = dialog->standardTab()->sizeReduced();
     WidgetCanvas* canvas = createFromNewDialog(*dialog, mainWindow, settings, historyPath);
     if (!canvas) {

@@ -1,6 +1,11 @@
 #include "ui/dialogs/widget_bg.h"
 
 #include <QPainter>
+#include <memory>
+
+#include "ui/dialogs/dialog_bg_color.h"
+#include "ui/dialogs/dialog_new_image.h"
+#include "ui/widgets/widget_color_picker.h"
 
 namespace {
 
@@ -8,6 +13,11 @@ constexpr uint32_t kCheckerLight = 0xFFFFFFFFu;
 constexpr uint32_t kCheckerDark = 0xFFE0E0E0u;
 constexpr int kCheckerCell = 8;
 constexpr uint32_t kOutline = 0xFF202020u;
+
+// Code edits repaint the live dialog's picker.
+void RepaintPicker() {
+    if (DialogBgColor* dialog = DialogBgColor::current()) dialog->picker()->update();
+}
 
 }  // namespace
 
@@ -53,4 +63,16 @@ void WidgetBG::paintEvent(QPaintEvent*) {
     if (picture.isNull()) return;
     QPainter painter(this);
     painter.drawImage(0, 0, picture);
+}
+
+void WidgetBG::mousePressEvent(QMouseEvent*) {
+    auto dialog = std::make_unique<DialogBgColor>(nullptr);
+    dialog->setColor(colour);
+    dialog->linkCodeToPicker(&RepaintPicker);
+    if (dialog->exec() != QDialog::Accepted) return;
+    index = 1;
+    colour = dialog->color();
+    WidgetNewStandard::setBgIndex(1);
+    updateImage();
+    update();
 }

@@ -22,6 +22,8 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // Picks the colour in the background-colour dialog; OK makes the background that colour.
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     QImage picture;

@@ -14,14 +14,18 @@
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/layer/layer_parts.h"
+#include "image/plain/resample.h"
 #include "image/tiles/scale.h"
 
 namespace neet {
 
 namespace {
 
-// Area average, which the resamplers turn into nearest sampling for whole multiples.
-constexpr int kScaleMode = 3;
+// Area average, which the resamplers turn into nearest sampling for whole multiples; nearest
+// sampling at any ratio when asked.
+int ScaleMode(bool nearest) {
+    return nearest ? kResampleNearest : kResampleArea;
+}
 
 // round(side x f), half away from zero; false when it leaves 1 .. maxSide.
 bool ScaledSide(int side, double f, int maxSide, int& out) {
@@ -39,24 +43,27 @@ int ScaledOffset(int offset, double f) {
     return int(v);
 }
 
-bool ScaleRegion(CImageTile8& d, const CImageTile8& s, const TRect& r, TProgressFunc p) {
-    return IsMultiThreaded() ? ScaleTile8Parallel(d, s, r.x, r.y, r.w, r.h, kScaleMode, p)
-                             : ScaleTile8(d, s, r.x, r.y, r.w, r.h, kScaleMode, p);
+bool ScaleRegion(CImageTile8& d, const CImageTile8& s, const TRect& r, int mode, TProgressFunc p) {
+    return IsMultiThreaded() ? ScaleTile8Parallel(d, s, r.x, r.y, r.w, r.h, mode, p)
+                             : ScaleTile8(d, s, r.x, r.y, r.w, r.h, mode, p);
 }
-bool ScaleRegion(CImageTile16& d, const CImageTile16& s, const TRect& r, TProgressFunc p) {
-    return IsMultiThreaded() ? ScaleTile16Parallel(d, s, r.x, r.y, r.w, r.h, kScaleMode, p)
-                             : ScaleTile16(d, s, r.x, r.y, r.w, r.h, kScaleMode, p);
+bool ScaleRegion(CImageTile16& d, const CImageTile16& s, const TRect& r, int mode,
+                 TProgressFunc p) {
+    return IsMultiThreaded() ? ScaleTile16Parallel(d, s, r.x, r.y, r.w, r.h, mode, p)
+                             : ScaleTile16(d, s, r.x, r.y, r.w, r.h, mode, p);
 }
-bool ScaleRegion(CImageTile32& d, const CImageTile32& s, const TRect& r, TProgressFunc p) {
-    return IsMultiThreaded() ? ScaleTile32Parallel(d, s, r.x, r.y, r.w, r.h, kScaleMode, p)
-                             : ScaleTile32(d, s, r.x, r.y, r.w, r.h, kScaleMode, p);
+bool ScaleRegion(CImageTile32& d, const CImageTile32& s, const TRect& r, int mode,
+                 TProgressFunc p) {
+    return IsMultiThreaded() ? ScaleTile32Parallel(d, s, r.x, r.y, r.w, r.h, mode, p)
+                             : ScaleTile32(d, s, r.x, r.y, r.w, r.h, mode, p);
 }
-bool ScaleRegion(CImageTile64& d, const CImageTile64& s, const TRect& r, TProgressFunc p) {
-    return IsMultiThreaded() ? ScaleTile64Parallel(d, s, r.x, r.y, r.w, r.h, kScaleMode, p)
-                             : ScaleTile64(d, s, r.x, r.y, r.w, r.h, kScaleMode, p);
+bool ScaleRegion(CImageTile64& d, const CImageTile64& s, const TRect& r, int mode,
+                 TProgressFunc p) {
+    return IsMultiThreaded() ? ScaleTile64Parallel(d, s, r.x, r.y, r.w, r.h, mode, p)
+                             : ScaleTile64(d, s, r.x, r.y, r.w, r.h, mode, p);
 }
 // Bits have no average: nearest at pixel centres.
-bool ScaleRegion(CImageTile1& d, const CImageTile1& s, const TRect& r, TProgressFunc p) {
+bool ScaleRegion(CImageTile1& d, const CImageTile1& s, const TRect& r, int, TProgressFunc p) {
     return ScaleTile1(d, s, r.x, r.y, r.w, r.h, p);
 }
 
@@ -64,7 +71,7 @@ bool ScaleRegion(CImageTile1& d, const CImageTile1& s, const TRect& r, TProgress
 // are resampled (their edges scaled by the actual size ratios, one pixel more for the
 // truncation); the rest stays at the fill and uniform tiles are folded back.
 template <class Img>
-bool ScaleInto(Img& fresh, const Img& image, int newW, int newH, TProgressFunc progress) {
+bool ScaleInto(Img& fresh, const Img& image, int newW, int newH, int mode, TProgressFunc progress) {
     fresh.defaultFill = image.defaultFill;
     if (!fresh.Resize(newW, newH)) return false;
     const TRect b = image.GetTileBounds();
@@ -72,15 +79,16 @@ bool ScaleInto(Img& fresh, const Img& image, int newW, int newH, TProgressFunc p
     const double rx = double(newW) / image.width;
     const double ry = double(newH) / image.height;
     const TRect region(int(b.x * rx), int(b.y * ry), int(b.w * rx) + 1, int(b.h * ry) + 1);
-    if (!ScaleRegion(fresh, image, region, progress)) return false;
+    if (!ScaleRegion(fresh, image, region, mode, progress)) return false;
     fresh.Optimize();
     return true;
 }
 
 }  // namespace
 
-bool CMangaLayer::Scale(double sx, double sy, TProgressFunc progress) {
+bool CMangaLayer::Scale(double sx, double sy, TProgressFunc progress, bool nearest) {
     if (!std::isfinite(sx) || !std::isfinite(sy) || sx <= 0.0 || sy <= 0.0) return false;
+    const int mode = ScaleMode(nearest);
     TLayerImages& im = *images;
     // Everything that can fail is built beside the layer first.
     std::tuple<CImageTile1, CImageTile8, CImageTile16, CImageTile32, CImageTile64> fresh;
@@ -92,7 +100,7 @@ bool CMangaLayer::Scale(double sx, double sy, TProgressFunc progress) {
         auto& made = std::get<std::decay_t<decltype(image)>>(fresh);
         ok = ScaledSide(image.width, sx, image.kMaxSide, newW) &&
              ScaledSide(image.height, sy, image.kMaxSide, newH) &&
-             ScaleInto(made, image, newW, newH, progress);
+             ScaleInto(made, image, newW, newH, mode, progress);
     });
     if (!ok) return false;
 
@@ -116,8 +124,8 @@ bool CMangaLayer::Scale(double sx, double sy, TProgressFunc progress) {
         const TRect b = m.GetTileBounds();
         if (b.w > 0 && b.h > 0) {
             const bool scaled = IsMultiThreaded()
-                                    ? ScaleTileRect16Parallel(freshMask, m, b, kScaleMode, progress)
-                                    : ScaleTileRect16(freshMask, m, b, kScaleMode, progress);
+                                    ? ScaleTileRect16Parallel(freshMask, m, b, mode, progress)
+                                    : ScaleTileRect16(freshMask, m, b, mode, progress);
             if (!scaled) return false;
             freshMask.Optimize();
         }

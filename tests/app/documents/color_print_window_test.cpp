@@ -25,7 +25,10 @@
 #include <cmath>
 
 #include "app/form/main_window_form.h"
+#include "app/start/app_state.h"
+#include "app/start/monitor_profile.h"
 #include "app/window/settings_commands.h"
+#include "base/io/file.h"
 #include "base/system/alloc_fault.h"
 #include "engine/color/icc_profiles.h"
 #include "engine/color/profile_list.h"
@@ -91,6 +94,9 @@ protected:
         qputenv("XDG_DATA_DIRS", dirs);
         qputenv("XDG_DATA_HOME", home);
         neet::AppColorProfileList().Clear();
+        setMonitorProfileReader(nullptr);
+        neet::SetSharedPath(std::wstring());
+        AppState::instance()->useMonitorProfile = true;
         DocumentWindowTest::TearDown();
     }
     static QStringList Names(const std::vector<std::wstring>& paths) {
@@ -282,6 +288,59 @@ TEST_F(ColorPrintTest, ProfilesChosenInFileNewSurviveAnMdpRoundTrip) {
     EXPECT_EQ(back->GetCmykData(), cmyk);
     EXPECT_EQ(elideProfileName(QString(30, 'a')), QString(30, 'a') + "...");
     EXPECT_EQ(elideProfileName(QString(29, 'a')), QString(29, 'a'));
+}
+
+// The display's profile, as the X server would publish it, is each new document's monitor profile
+// when it is an RGB profile; anything else publishes nothing.
+TEST_F(ColorPrintTest, TheDisplaysProfileBecomesEachNewDocumentsMonitorProfile) {
+    // Under the offscreen platform there is no X server to ask.
+    EXPECT_TRUE(readRootWindowIccProfile().isEmpty());
+    auto read = [](const QString& name) {
+        QFile file(kIccDir + name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray adobe = read("compact-icc-profiles/AdobeCompat-v2.icc");
+    ASSERT_FALSE(adobe.isEmpty());
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool published;
+    } cases[] = {
+        {"RGB", adobe, true},
+        {"CMYK", read("lcms2-testbed/test1.icc"), false},
+        {"grey", read("compact-icc-profiles/sGrey-v4.icc"), false},
+        {"damaged", read("lcms2-testbed/bad.icc"), false},
+        {"garbage", QByteArray("abc"), false},
+        {"none", QByteArray(), false},
+        {"past the limit", adobe + QByteArray(int(neet::kIccMaxProfileBytes), '\0'), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = c.bytes;
+        setMonitorProfileReader([bytes] { return bytes; });
+        buildColorProfileList(*window);
+        EXPECT_EQ(!neet::GetSharedPath().empty(), c.published);
+        WidgetCanvas* canvas = NewDocument(40, 30, 72);
+        ASSERT_TRUE(canvas);
+        const neet::CMangaICCProfiles* icc = canvas->engine()->GetICCProfiles();
+        const std::vector<uint8_t>& monitor = icc->GetMonitorData();
+        const QByteArray loaded(reinterpret_cast<const char*>(monitor.data()), int(monitor.size()));
+        EXPECT_EQ(loaded, c.published ? adobe : QByteArray());
+        EXPECT_TRUE(icc->GetUseMonitorProfile());
+        OpenCms([&c](DialogCMS* d) {
+            EXPECT_EQ(d->monitorBox->isEnabled(), c.published);
+            d->reject();
+        });
+        CloseAll();
+    }
+    // "env/useMonitorProfile" off: the profile is loaded but not used.
+    setMonitorProfileReader([adobe] { return adobe; });
+    buildColorProfileList(*window);
+    AppState::instance()->useMonitorProfile = false;
+    WidgetCanvas* canvas = NewDocument(40, 30, 72);
+    ASSERT_TRUE(canvas);
+    EXPECT_FALSE(canvas->engine()->GetICCProfiles()->GetUseMonitorProfile());
+    EXPECT_FALSE(canvas->engine()->GetICCProfiles()->GetMonitorData().empty());
 }
 
 // --- Printing --------------------------------------------------------------------------------

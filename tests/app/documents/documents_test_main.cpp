@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include "app/start/app_state.h"
@@ -17,11 +18,14 @@ namespace {
 
 // Every test starts from no main settings file: each window writes one as it closes, and the next
 // test's window would otherwise start from whatever the previous test left in its bars and docks.
-// The initial layout stays: it is recorded once per process, by the first window.
+// The initial layout stays: it is recorded once per process, by the first window. The pen
+// interface is chosen already, so no window asks it.
 class TFreshSettings : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override {
         const QString folder = dataFolderLocation() + "/";
         QFile::remove(folder + "Config.ini");
+        // A first start asks which pen interface to use; the windows of the tests have chosen.
+        QSettings(folder + "Config.ini", QSettings::IniFormat).setValue("env/tabletAPI3", 1);
         // The brush lists start from the default sets in every test.
         for (const char* name :
              {"BrushNew.xml", "EraserNew.xml", "BrushNewTmp.xml", "EraserNewTmp.xml"})

@@ -16,6 +16,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -540,6 +541,47 @@ TEST_F(SizeDialogsTest, NearestNeighbourTriplesACheckerboardKeepingItsTwoColours
     UndoRedoExact(canvas, before);
 }
 
+TEST_F(SizeDialogsTest, NearestNeighbourKeepsTheTwoColoursAtRatiosThatAreNoWholeMultiple) {
+    const uint32_t a = 0xFF204060u, b = 0xFFF0E0D0u;
+    struct TCase {
+        const char* percent;
+        int method;  // 0 standard, 1 nearest
+        int width, height;
+        bool onlyTwo;
+    };
+    const TCase cases[] = {
+        {"250", 1, 40, 30, true},
+        {"170", 1, 27, 20, true},
+        {"33", 1, 5, 3, true},
+        {"250", 0, 40, 30, false},  // averaging makes colours between the two
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.percent) + " method " + std::to_string(c.method));
+        WidgetCanvas* canvas = NewDocument(16, 12, 72);
+        ASSERT_NE(canvas, nullptr);
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 16; ++x) Mark(canvas, x, y, (x + y) % 2 ? a : b);
+        const neet::TDocumentDigest before = DocDigest(canvas);
+        Answer<DialogCanvasReso2>([&c](DialogCanvasReso2* d) {
+            d->interpolationBox()->setCurrentIndex(c.method);
+            d->widthUnitBox()->setCurrentIndex(1);
+            d->heightUnitBox()->setCurrentIndex(1);
+            Type(d->widthField(), c.percent);
+        });
+        Run(window->form()->action_EditResolution, canvas);
+        ASSERT_EQ(canvas->engine()->GetWidth(), c.width);
+        ASSERT_EQ(canvas->engine()->GetHeight(), c.height);
+        std::set<uint32_t> colours;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) colours.insert(At(canvas, x, y));
+        if (c.onlyTwo)
+            EXPECT_EQ(colours, (std::set<uint32_t>{a, b}));
+        else
+            EXPECT_GT(colours.size(), 2u);
+        UndoRedoExact(canvas, before);
+    }
+}
+
 TEST_F(SizeDialogsTest, AResamplingTheEngineRefusesLeavesNoStepAndIsReported) {
     WidgetCanvas* canvas = NewDocument(96, 64, 72);
     ASSERT_NE(canvas, nullptr);
@@ -743,16 +785,24 @@ TEST_F(SizeDialogsTest, TheAmountDialogsRememberCancelledValuesAndClampTyping) {
         [](DialogSelectExpand* d) {
             EXPECT_EQ(d->amountBox()->value(), 1);
             EXPECT_FALSE(d->roundBox()->isChecked());
-            // Past 100 the last digit is refused: "250" stops at 25.
+            // Typing past 100 holds the value to 100; leaving the field shows the held value.
             QTest::keyClicks(d->amountBox(), "250");
-            EXPECT_EQ(d->amountBox()->value(), 25);
+            EXPECT_EQ(d->amountBox()->value(), 100);
+            QTest::keyClick(d->amountBox(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(d->amountBox(), "0");
+            EXPECT_EQ(d->amountBox()->value(), 1);
+            QTest::keyClick(d->amountBox(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(d->amountBox(), "101");
+            EXPECT_EQ(d->amountBox()->value(), 100);
+            d->amountBox()->interpretText();
+            EXPECT_EQ(d->amountBox()->text(), "100");
             d->roundBox()->setChecked(true);
         },
         kCancel);
     Run(window->form()->action_SelectExpand, canvas);
     Answer<DialogSelectExpand>(
         [](DialogSelectExpand* d) {
-            EXPECT_EQ(d->amountBox()->value(), 25);
+            EXPECT_EQ(d->amountBox()->value(), 100);
             EXPECT_TRUE(d->roundBox()->isChecked());
         },
         kEscape);

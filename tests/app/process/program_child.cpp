@@ -14,7 +14,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
+#include <QRadioButton>
 #include <QStatusBar>
 #include <QTimer>
 #include <QTimerEvent>
@@ -39,6 +41,7 @@
 #include "formats/mdp/auto_save.h"
 #include "text/messages/tool_text.h"
 #include "ui/canvas/widget_canvas.h"
+#include "ui/dialogs/prefs/dialog_pen.h"
 #include "ui/settings/window_state_manager.h"
 
 namespace {
@@ -227,6 +230,32 @@ void answerMessages(MainWindow& window) {
     timer->start(10);
 }
 
+// Answers the first-start pen question as it shows, with OK: "pen-tablet-pc" checks Tablet PC
+// first, any other scenario leaves it as it opened. Says what the question showed.
+class TPenQuestionAnswer : public QObject {
+public:
+    TPenQuestionAnswer(QObject* owner, bool tabletPc) : QObject(owner), tabletPc(tabletPc) {
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* dialog = qobject_cast<DialogTabletAPI*>(watched);
+        if (!dialog || event->type() != QEvent::Show) return false;
+        say("penQuestion=" + QString::number(dialog->choice()));
+        if (tabletPc) dialog->tabletPcButton->setChecked(true);
+        asked = dialog;
+        seen = true;
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        return false;
+    }
+    // No question shown, or the one shown is gone (its answer taken in).
+    bool settled() const { return !seen || asked.isNull(); }
+
+private:
+    bool tabletPc;
+    bool seen = false;
+    QPointer<QDialog> asked;
+};
+
 // Counts the window's one-shot timer events, dropped or not, and runs `then` at the n-th.
 class TStartupTickCounter : public QObject {
 public:
@@ -275,6 +304,7 @@ int runChildScenario(const QString& scenario, int argc, char** argv) {
     const int count = int(args.size());
     args.push_back(nullptr);
     return runProgram(count, args.data(), [scenario](MainWindow& window) {
+        auto* pen = new TPenQuestionAnswer(&window, scenario == "pen-tablet-pc");
         say("shown=1");
         say("abortAtShow=" + QString::number(QFile::exists(window.abortMarkerPath()) ? 1 : 0));
         reportWindow(window);
@@ -342,6 +372,16 @@ int runChildScenario(const QString& scenario, int argc, char** argv) {
                 reportCommandLine(window);
                 window.close();
             });
+        } else if (scenario == "pen-none" || scenario == "pen-tablet-pc") {
+            // Once the one-shot step has run and its question is answered.
+            auto* poll = new QTimer(&window);
+            QObject::connect(poll, &QTimer::timeout, &window, [&window, poll, pen] {
+                if (window.startupTimer() != 0 || !pen->settled()) return;
+                poll->stop();
+                say("tabletApi=" + QString::number(window.tabletApiChoice()));
+                window.close();
+            });
+            poll->start(20);
         } else {
             // "close": straight back out through the ordinary close.
             QTimer::singleShot(0, &window, [&window] { window.close(); });

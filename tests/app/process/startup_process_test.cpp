@@ -624,6 +624,32 @@ TEST_F(StartupProcess, TheStartupStepWaitsWhileTheActiveDocumentRunsACommand) {
     EXPECT_FALSE(run.out.contains("message=")) << run.out.toStdString();
 }
 
+// The pen question comes at the first start, again while OK chose nothing, and not once a start
+// chose an interface; the choice takes effect at once and is written at exit.
+TEST_F(StartupProcess, ThePenQuestionShowsUntilAnInterfaceIsChosen) {
+    const TChildResult first = runChild(folders, "pen-none");
+    ASSERT_TRUE(first.finished);
+    EXPECT_EQ(first.exitCode, 0);
+    EXPECT_EQ(first.Value("penQuestion"), "-1");
+    EXPECT_EQ(first.Value("tabletApi"), "-1");
+    EXPECT_EQ(
+        QSettings(DataFile("Config.ini"), QSettings::IniFormat).value("env/tabletAPI3", 99).toInt(),
+        -1);
+
+    const TChildResult second = runChild(folders, "pen-tablet-pc");
+    ASSERT_TRUE(second.finished);
+    EXPECT_EQ(second.Value("penQuestion"), "-1");
+    EXPECT_EQ(second.Value("tabletApi"), "2");
+    EXPECT_EQ(
+        QSettings(DataFile("Config.ini"), QSettings::IniFormat).value("env/tabletAPI3", 99).toInt(),
+        2);
+
+    const TChildResult third = runChild(folders, "pen-none");
+    ASSERT_TRUE(third.finished);
+    EXPECT_EQ(third.Value("penQuestion"), "");
+    EXPECT_EQ(third.Value("tabletApi"), "2");
+}
+
 TEST_F(StartupProcess, NoCommandLineOpensNothing) {
     const TChildResult run = runChild(folders, "command-line");
     ASSERT_TRUE(run.finished);

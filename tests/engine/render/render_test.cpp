@@ -150,6 +150,9 @@ void ExpectThreadedEqualsSerial(CMangaEngine& doc, const CMangaDrawOption& optio
     Tiled32 par(doc.width, doc.height);
     ASSERT_TRUE(CMangaEngine::RenderToImageParallel(&par, nullptr, &doc, option, nullptr));
     EXPECT_EQ(Pixels(par), Pixels(flat));
+    CImage32 flatPar(doc.width, doc.height);
+    ASSERT_TRUE(CMangaEngine::RenderToFlatImageParallel(flatPar, &doc, option, nullptr));
+    EXPECT_EQ(Pixels(flatPar), Pixels(flat));
 }
 
 // Progress reports, each one let through the throttle by a clock that jumps a second per read.
@@ -209,9 +212,26 @@ TEST(RenderTest, EveryEntryGivesTheSamePixelsSerialOrParallel) {
                     &par, nullptr, doc.get(), option, withProgress ? RecordProgress : nullptr));
                 EXPECT_EQ(Pixels(par), expected)
                     << "parallel, threads " << threads << " progress " << withProgress;
+                CImage32 flatPar(s.w, s.h);
+                ASSERT_TRUE(CMangaEngine::RenderToFlatImageParallel(
+                    flatPar, doc.get(), option, withProgress ? RecordProgress : nullptr));
+                EXPECT_EQ(Pixels(flatPar), expected)
+                    << "flat parallel, threads " << threads << " progress " << withProgress;
             }
         }
     }
+}
+
+TEST(RenderTest, TheFlatParallelRenderRefusesATargetOfAnotherSize) {
+    auto doc = MakeDocument(130, 140, 3);
+    const CMangaDrawOption option = DefaultOption(*doc);
+    CImage32 none;
+    EXPECT_FALSE(CMangaEngine::RenderToFlatImageParallel(none, doc.get(), option, nullptr));
+    CImage32 narrow(129, 140);
+    EXPECT_FALSE(CMangaEngine::RenderToFlatImageParallel(narrow, doc.get(), option, nullptr));
+    CImage32 fits(130, 140);
+    EXPECT_FALSE(CMangaEngine::RenderToFlatImageParallel(fits, nullptr, option, nullptr));
+    EXPECT_TRUE(CMangaEngine::RenderToFlatImageParallel(fits, doc.get(), option, nullptr));
 }
 
 TEST(RenderTest, ManyBandsDealtIntoFewerListsThanBands) {
