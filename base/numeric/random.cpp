@@ -12,6 +12,7 @@ constexpr uint32_t kRandMul = 214013u;
 constexpr uint32_t kRandAdd = 2531011u;
 
 std::atomic<uint32_t> g_randState{1};
+thread_local CRandomSequence* t_scopedSequence = nullptr;
 
 uint32_t RandStep(uint32_t s) {
     return s * kRandMul + kRandAdd;
@@ -46,6 +47,7 @@ uint32_t HashKey(uint64_t key, uint32_t seed) {
 }  // namespace
 
 int Rand() {
+    if (t_scopedSequence) return t_scopedSequence->Next();
     uint32_t s = g_randState.load(std::memory_order_relaxed);
     uint32_t next;
     do {
@@ -56,6 +58,14 @@ int Rand() {
 
 void SRand(uint32_t seed) {
     g_randState.store(seed, std::memory_order_relaxed);
+}
+
+CRandomScope::CRandomScope(CRandomSequence& sequence) : previous(t_scopedSequence) {
+    t_scopedSequence = &sequence;
+}
+
+CRandomScope::~CRandomScope() {
+    t_scopedSequence = previous;
 }
 
 double Random01() {

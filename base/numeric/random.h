@@ -42,6 +42,20 @@ private:
     uint32_t state;
 };
 
+// While it lives, Rand() (and what draws through it) on this thread takes its values from the
+// sequence instead of the process-wide generator: rebuilt pen dabs repeat their jitter whatever
+// other threads draw meanwhile. Scopes nest.
+class CRandomScope {
+public:
+    explicit CRandomScope(CRandomSequence& sequence);
+    ~CRandomScope();
+    CRandomScope(const CRandomScope&) = delete;
+    CRandomScope& operator=(const CRandomScope&) = delete;
+
+private:
+    CRandomSequence* previous;
+};
+
 // Index i with w0 + ... + w(i-1) <= r mod S < w0 + ... + wi, S the sum of the weights; 0 when the
 // list is empty or S is 0.
 int WeightedIndex(const uint32_t* weights, size_t count, uint64_t r);

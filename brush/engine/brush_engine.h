@@ -524,8 +524,8 @@ public:
     // tile rectangle's corner (document coordinates).
     void BlendDabTile(const TDabContext& dab, const TRect& tile);
     // Paints that density tile, if it holds anything, onto the 32-bit layer tile in the colour
-    // (0xAARRGGBB) and clears it.
-    void FlushDensityTile(uint32_t colour, const TRect& tile);
+    // (0xAARRGGBB) with the paint operation (normal, or erase for eraser strokes) and clears it.
+    void FlushDensityTile(uint32_t colour, const TRect& tile, int32_t op = 28);
     // FlushDensityTile in the foreground of the dab's stroke settings (black without them).
     void TouchWorkTile(const TDabContext& dab, const TRect& tile);
     // Frees the 32-bit layer tile holding the pixel (or the rectangle's corner).

@@ -111,7 +111,7 @@ void CBrushEngine::BlendDabTile(const TDabContext& dab, const TRect& tile) {
     PaintDabTile16(style, *image, job);
 }
 
-void CBrushEngine::FlushDensityTile(uint32_t colour, const TRect& tile) {
+void CBrushEngine::FlushDensityTile(uint32_t colour, const TRect& tile, int32_t op) {
     CImageTile16* density = targets.setDensity[0];
     if (!density) return;
     const int col = CellOf(tile.x), row = CellOf(tile.y);
@@ -122,7 +122,7 @@ void CBrushEngine::FlushDensityTile(uint32_t colour, const TRect& tile) {
     CImage32* target = layer ? layer->GetTile(col, row) : nullptr;
     if (coverage && target) {
         TPaintContext32 ctx;
-        InitPaintContext32(ctx, kOpNormal);
+        InitPaintContext32(ctx, static_cast<PaintOp>(op));
         ctx.opacity = 255;
         ctx.colour = TPixel32::FromWord(colour);
         const TPaintContext32::SpanCoverage16 span = ctx.GetSpanFuncCoverage16();

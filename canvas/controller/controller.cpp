@@ -208,8 +208,22 @@ void CMangaCanvasController::OnTimer(bool& longPressHandled, bool& redrawNeeded)
     if (settings->previewRedraw && !IsStroking() && canvasView->CountTilesLeft() > 0 &&
         canvasView->RedrawPreview(true))
         redrawNeeded = true;
-    // Pen layers rasterise their strokes step by step once pen layers are built (object tools);
-    // there is nothing to rasterise before that.
+    if (!IsStroking() && RenderPenSlice()) redrawNeeded = true;
+}
+
+bool CMangaCanvasController::RenderPenSlice() {
+    // A frame's worth at a time, so that a long redraw never holds the window.
+    constexpr int64_t kPenSliceMs = 16;
+    CMangaEngine* e = GetEngine();
+    CMangaLayer* layer = e ? e->GetLayer(e->GetLayers()->GetCurrent()) : nullptr;
+    if (!layer || !layer->IsPen() || !layer->HasPendingPenWork()) return false;
+    TRect changed;
+    bool done = false;
+    layer->RenderPendingPen(kPenSliceMs, changed, done);
+    if (changed.IsEmpty()) return false;
+    canvasView->InvalidateComposite(changed.x + layer->GetOffsetX(),
+                                    changed.y + layer->GetOffsetY(), changed.w, changed.h);
+    return true;
 }
 
 void CMangaCanvasController::RefreshPreviewAfterMove() {

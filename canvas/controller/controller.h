@@ -84,6 +84,8 @@ public:
     int OnDoubleClick();
     void CancelTabletStroke(bool& undoAfter);
     void OnTimer(bool& longPressHandled, bool& redrawNeeded);
+    // One slice of the current pen layer's pending redraw; whether it drew anything.
+    bool RenderPenSlice();
     void RefreshPreviewAfterMove();
     void RunPreviewCallback();
 

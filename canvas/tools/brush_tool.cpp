@@ -10,6 +10,7 @@
 #include "base/system/ui_scale.h"
 #include "brush/engine/brush_manager.h"
 #include "brush/model/brush_info.h"
+#include "brush/pen/pen_strokes.h"
 #include "canvas/core/key_chords.h"
 #include "canvas/view/view.h"
 #include "engine/document/app_settings.h"
@@ -710,6 +711,7 @@ int CMangaBrushTool::EndStroke(const TStrokePoint& releasePoint) {
                 ShowRect(shown, nullptr, true);
                 FlushLevels();
             }
+            if (layer->IsPen()) AddPenStroke(layer->GetPen(), input, engine, drawColor, rect, grid);
             const bool byTiles = IsBrushDirtyView() && !postProcess && !layer->IsPen();
             if (layer->Is64bpp())
                 recorded = byTiles ? links.undo->PushDirty64(*doc->backup64, grid, index, label)

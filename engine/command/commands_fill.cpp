@@ -21,6 +21,7 @@
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/layer/layer_parts.h"
+#include "engine/pen/pen_commands.h"
 #include "engine/render/drawer.h"
 #include "engine/selection/selection.h"
 #include "image/pixel/blend.h"
@@ -454,6 +455,8 @@ int CMangaController::ClearActiveLayer() {
     if (!layer || layer->IsHiddenOrLocked()) return 0;
     CMangaSelection* selection = ActiveSelection(*engine);
     CWaitCursorScope cursor;
+    const int strokes = ClearPenStrokes(*engine, *undo, *view, index, selection != nullptr);
+    if (strokes >= 0) return strokes > 0 ? kLayerChangedFlags : 0;
 
     return WithEditTarget(*layer, kLayerChangedFlags, [&](auto tr, auto& image, int ox, int oy) {
         using Tr = decltype(tr);

@@ -48,6 +48,7 @@ public:
     bool debugCopyTile = false;
     bool selectToolActive = false;
     int32_t selectPenMode = 0;  // 0 the selection pen adds, 1 it erases
+    int32_t penTileMode = 1;    // pen layers render tile by tile (not 0) or stroke by stroke (0)
     uint32_t selectToolColor = 0xFFFF0000u;
     uint8_t selectToolOpacity = 96;
     int32_t selectHighlight = 1;  // 2 and 3 tint the selection

@@ -117,6 +117,7 @@ void CMangaUndoItem::Clear() {
     std::vector<CMangaGuide>().swap(guides);
     std::vector<std::pair<int32_t, TLayerLayout>>().swap(layouts);
     std::vector<TUndoShapePlace>().swap(places);
+    penStroke.reset();
 }
 
 int64_t CMangaUndoItem::GetMemorySize() const {
@@ -126,6 +127,7 @@ int64_t CMangaUndoItem::GetMemorySize() const {
         SizeOf(tiles64) + SizeOf(tiles32) + SizeOf(tilesMask) + SizeOf(tiles8) + SizeOf(tiles1);
     bytes += SizeOf(document) + SizeOf(layerCopy) + SizeOf(layerCopy2);
     bytes += UndoShapeMemorySize(shape.get()) + UndoPlacesMemorySize(places);
+    if (penStroke) bytes += static_cast<int64_t>(penStroke->GetMemorySize());
     return bytes;
 }
 

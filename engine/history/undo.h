@@ -19,6 +19,7 @@
 #include "engine/history/undo_vector.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_fill_mask.h"
+#include "engine/pen/layer_pen.h"
 
 namespace neet {
 
@@ -173,6 +174,8 @@ public:
     std::vector<std::pair<int32_t, TLayerLayout>> layouts;
     // Shape moves and turns: the places of the listed shapes, one per entry of indices.
     std::vector<TUndoShapePlace> places;
+    // Pen strokes: the stroke a brush step added, put back by its redo.
+    std::unique_ptr<CPenContent> penStroke;
 };
 
 class CMangaUndo : public CFillHistory {
@@ -262,6 +265,9 @@ public:
                            int selectionState, const std::string& label);
     bool PushRectMask(const CImageTile<CImage16, 128>& image, const TRect& rect, int layerIndex,
                       const std::string& label) override;
+    // After the strokes moved: undo moves them back by (-dx, -dy), redo again by (dx, dy).
+    bool PushPenMove(int layerIndex, double dx, double dy, const std::vector<int32_t>& strokes,
+                     const std::string& label);
     bool PushPen32(const CImageTile<CImage32, 128>& image, const TRect& rect, int layerIndex,
                    const std::string& label);
     bool PushLayer(const CMangaLayer* layer, int index, const std::string& label);

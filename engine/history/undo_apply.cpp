@@ -131,8 +131,13 @@ bool CaptureRedo(const CMangaUndoItem& undoItem, CMangaUndoItem& redo, CMangaEng
         case UNDO_PEN_64:
             return CaptureLayerTiles<CImage64>(undoItem, redo, document, mode);
         case UNDO_RECT_32:
-        case UNDO_PEN_32:
             return CaptureLayerTiles<CImage32>(undoItem, redo, document, mode);
+        case UNDO_PEN_32:
+            return CaptureLayerTiles<CImage32>(undoItem, redo, document, mode) &&
+                   CapturePenStroke(undoItem, redo, document);
+        case UNDO_PEN_MOVE:
+            redo.indices = undoItem.indices;
+            return true;
         case UNDO_RECT_8:
             return CaptureLayerTiles<CImage8>(undoItem, redo, document, mode);
         case UNDO_RECT_1:
@@ -278,8 +283,11 @@ bool RestoreStep(CMangaUndoItem& item, const TUndoApply& apply) {
         case UNDO_PEN_64:
             return RestoreLayerTiles<CImage64>(item, apply);
         case UNDO_RECT_32:
-        case UNDO_PEN_32:
             return RestoreLayerTiles<CImage32>(item, apply);
+        case UNDO_PEN_32:
+            return RestoreLayerTiles<CImage32>(item, apply) && RestorePenStroke(item, apply);
+        case UNDO_PEN_MOVE:
+            return RestorePenMove(item, apply);
         case UNDO_RECT_8:
             return RestoreLayerTiles<CImage8>(item, apply);
         case UNDO_RECT_1:

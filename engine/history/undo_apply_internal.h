@@ -18,6 +18,14 @@ class CMangaEngine;
 class CMangaDocumentView;
 
 // What one restore works with.
+struct TUndoApply;
+
+// Pen strokes (undo_pen.cpp): the last stroke of a brush step kept for its redo, and the stroke
+// list put back or forward.
+bool CapturePenStroke(const CMangaUndoItem& undoItem, CMangaUndoItem& redo, CMangaEngine* document);
+bool RestorePenStroke(CMangaUndoItem& item, const TUndoApply& apply);
+bool RestorePenMove(CMangaUndoItem& item, const TUndoApply& apply);
+
 struct TUndoApply {
     CMangaUndo* history = nullptr;
     CMangaEngine* document = nullptr;

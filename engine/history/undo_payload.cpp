@@ -204,7 +204,7 @@ std::unique_ptr<CMangaLayer> BuildWholeLayer(const CMangaUndoLayer& p, const CMa
     if (!stored) return nullptr;
     if (KeepsTextData(kind)) built->GetText().CopyFrom(p.layer->GetText());
     if (StoredDepth(kind) != 0) built->OnUpdate();
-    if (kind == kLayerPen && p.pen) built->GetPen().CopyFrom(*p.pen);
+    if (kind == kLayerPen && p.pen && !built->GetPen().CopyFrom(*p.pen)) return nullptr;
     if (p.overlay) built->GetOverlay().CopyFrom(*p.overlay);
 
     if (p.maskTiles && ValidMaskSize(p.maskWidth, p.maskHeight)) {
@@ -477,7 +477,7 @@ bool CMangaUndoLayer::Capture(const CMangaLayer* source, CMangaEngine* document)
         if (kind == kLayerPen) {
             pen = NewObject<CMangaLayerPen>();
             if (!pen) return false;
-            pen->CopyFrom(source->GetPen());
+            if (!pen->CopyFrom(source->GetPen())) return false;
         }
         if (source->GetOverlay().HasItems()) {
             overlay = NewObject<CMangaLayerOverlay>();

@@ -241,6 +241,16 @@ bool CMangaUndo::PushPen32(const CImageTile<CImage32, 128>& image, const TRect& 
     return CommitStaged(stage.item, stage.started);
 }
 
+bool CMangaUndo::PushPenMove(int layerIndex, double dx, double dy,
+                             const std::vector<int32_t>& strokes, const std::string& label) {
+    TStage stage(UNDO_PEN_MOVE, label);
+    stage.item.value1 = layerIndex;
+    stage.item.real1 = dx;
+    stage.item.real2 = dy;
+    stage.item.indices = strokes;
+    return CommitStaged(stage.item, stage.started);
+}
+
 // --- Whole layers and groups of layers ----------------------------------------------------------
 
 bool CMangaUndo::PushLayer(const CMangaLayer* layer, int index, const std::string& label) {

@@ -357,6 +357,13 @@ public:
     // follow and the layer is marked changed. False, nothing changed, on other kinds or when the
     // block was refused or memory ran out.
     bool RenderText();
+    // Pen layers: a render of the strokes begun (RasterizePen) and run to its end; RenderPen
+    // first marks every stroke changed (after a restore). RenderPendingPen continues a render for
+    // about budgetMs and hands back the area it drew, refreshed, in changed; done says whether
+    // the render ended. Other kinds: nothing.
+    void RasterizePen();
+    void RenderPen();
+    void RenderPendingPen(int64_t budgetMs, TRect& changed, bool& done);
     void RefreshAll(bool withThumbnails);
     void UpdateCache(int x, int y, int w, int h, bool withThumbnails = true);
     void UpdateCacheRect(const TRect& r) { UpdateCache(r.x, r.y, r.w, r.h, true); }

@@ -8,6 +8,7 @@
 
 #include "base/geometry/rect.h"
 #include "engine/layer/layer_effect.h"
+#include "engine/pen/layer_pen.h"
 #include "engine/text/text_data.h"
 #include "engine/vector/vector_layer.h"
 
@@ -27,19 +28,6 @@ public:
     int itemCount = 0;
     int width = 0;
     int height = 0;
-};
-
-class CMangaLayer;
-
-// Pen strokes of a pen layer; it knows the layer that owns it.
-class CMangaLayerPen {
-public:
-    void SetOwner(CMangaLayer* layer) { owner = layer; }
-    void CopyFrom(const CMangaLayerPen& other) { pendingStrokes = other.pendingStrokes; }
-    bool HasPendingWork() const { return pendingStrokes > 0; }
-
-    CMangaLayer* owner = nullptr;
-    int pendingStrokes = 0;
 };
 
 }  // namespace neet

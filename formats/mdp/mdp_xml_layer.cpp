@@ -19,6 +19,7 @@
 #include "formats/mdp/mdp_options.h"
 #include "formats/mdp/mdp_pack.h"
 #include "formats/mdp/mdp_xml.h"
+#include "formats/mdp/mdp_xml_pen.h"
 #include "formats/mdp/mdp_xml_text.h"
 #include "formats/mdp/mdp_xml_values_internal.h"
 #include "formats/mdp/mdp_xml_vector.h"
@@ -57,9 +58,9 @@ bool IsRasterKind(int32_t kind) {
     return IsBitmapKind(kind);
 }
 
-// Kinds whose own contents (strokes) are not stored yet.
-bool IsContentLostKind(int32_t kind) {
-    return kind == kLayerPen;
+// Kinds whose own contents are not stored yet: none now that pen strokes are.
+bool IsContentLostKind(int32_t) {
+    return false;
 }
 
 CMangaLayer* AddLayerOfKind(CMangaEngine& document, int32_t kind) {
@@ -274,6 +275,12 @@ void WriteLayerXml(CMangaLayer& layer, TiXmlElement* layersElement, TMdpChunkWri
         case kLayerVector:
             WriteVectorXml(layer, e, chunks, MdpLayerVectorChunk(index));
             break;
+        case kLayerPen: {
+            auto* pen = new TiXmlElement("Pen");
+            WritePenXml(layer, pen);
+            e->LinkEndChild(pen);
+            break;
+        }
         default:
             break;
     }
@@ -464,6 +471,7 @@ bool ReadLayerXml(CMangaEngine& document, const TiXmlElement* e, int index, CPac
                                             options.updateById != 0))
         failed = failed || readsPixels;
     if (kind == kLayerVector && readsPixels) QueueRefresh(state, layer, true);
+    if (kind == kLayerPen && !ReadPenXml(*layer, e)) failed = true;
 
     if (reader) {
         if (e->FirstChildElement("Material")) failed = true;

@@ -11,6 +11,7 @@
 #include "engine/layer/layer_parts.h"
 #include "image/transform/transform.h"
 #include "tests/canvas/controller/controller_fixture.h"
+#include "tests/engine/layer/pen_content_fake.h"
 
 namespace neet {
 namespace cursor_test {
@@ -92,7 +93,8 @@ TEST(Cursor, BrushFamily) {
         {"pen layer still being rasterised",
          [](TControllerDoc& t) {
              Pen(t);
-             t.doc->GetLayer(t.doc->GetLayers()->GetCurrent())->GetPen().pendingStrokes = 1;
+             CFakePenContent::Set(t.doc->GetLayer(t.doc->GetLayers()->GetCurrent())->GetPen(), 1,
+                                  true);
          },
          kCursorForbidden},
         {"{Z}", [](TControllerDoc& t) { t.Press(kVkZ); }, kCursorBrushLine},

@@ -185,7 +185,7 @@ void AddLayer(std::vector<std::string>& lines, const CMangaLayer& layer) {
                         std::to_string(t.LineCount()) + " cs " + Angle(t.cs));
     }
     if (kind == kLayerPen)
-        lines.push_back(key + " pen: pending " + std::to_string(layer.GetPen().pendingStrokes));
+        lines.push_back(key + " pen: pending " + std::to_string(layer.GetPen().GetStrokeCount()));
     if (kind == kLayerVector) {
         const CMangaLayerVector& v = layer.GetVectorList();
         std::string s = key + " shapes: current " + std::to_string(v.GetList().GetCurrent());

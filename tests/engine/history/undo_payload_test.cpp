@@ -25,6 +25,7 @@
 #include "engine/layer/layer_parts.h"
 #include "engine/selection/selection.h"
 #include "image/tiles/tile_image.h"
+#include "tests/engine/layer/pen_content_fake.h"
 
 namespace neet {
 namespace undo_payload_test {
@@ -106,7 +107,7 @@ std::string LayerDigest(const CMangaLayer& l, bool strict) {
           << ' ' << ImageDigest(m->image, strict);
     else
         o << " no mask";
-    o << " materials " << l.GetOverlay().itemCount << " strokes " << l.GetPen().pendingStrokes
+    o << " materials " << l.GetOverlay().itemCount << " strokes " << l.GetPen().GetStrokeCount()
       << " text " << l.GetText().offsetX << ',' << l.GetText().offsetY << " grid";
     const CDirtyTileGrid& g = l.GetBackupGrid();
     for (int r = 0; r < g.Rows(); ++r)
@@ -423,16 +424,16 @@ TEST(UndoPayloadLayer, HalftoneScreenComesBack) {
 TEST(UndoPayloadLayer, PenLayerKeepsImageAndStrokes) {
     auto doc = MakeDoc(kLayerPen);
     CMangaLayer* pen = doc->GetLayer(1);
-    pen->GetPen().pendingStrokes = 3;
+    CFakePenContent::Set(pen->GetPen(), 3);
     const uint32_t pixel = pen->GetImage32().GetPixel(5, 7);
     CMangaUndoLayer payload;
     ASSERT_TRUE(payload.Capture(pen, doc.get()));
     ASSERT_NE(payload.pen, nullptr);
-    pen->GetPen().pendingStrokes = 0;
+    CFakePenContent::Set(pen->GetPen(), 0);
     PaintLayer(*pen, 6);
     ASSERT_NE(pen->GetImage32().GetPixel(5, 7), pixel);
     ASSERT_TRUE(payload.Restore(pen, doc.get()));
-    EXPECT_EQ(pen->GetPen().pendingStrokes, 3);
+    EXPECT_EQ(pen->GetPen().GetStrokeCount(), 3);
     EXPECT_EQ(pen->GetImage32().GetPixel(5, 7), pixel);
     EXPECT_EQ(pen->GetPen().owner, pen);
 }

@@ -10,6 +10,7 @@
 #include "image/raster/halftone.h"
 #include "image/tiles/tile_image.h"
 #include "tests/engine/layer/layer_test_util.h"
+#include "tests/engine/layer/pen_content_fake.h"
 
 namespace neet {
 namespace layer_props_test {
@@ -255,7 +256,7 @@ TEST(LayerProps, PenWorkAndSelectedPointShapes) {
     CMangaLayer pen;
     pen.SetKind(kLayerPen);
     EXPECT_FALSE(pen.HasPendingPenWork());
-    pen.GetPen().pendingStrokes = 2;
+    CFakePenContent::Set(pen.GetPen(), 2, true);
     EXPECT_TRUE(pen.HasPendingPenWork());
 
     CMangaLayer vec;

@@ -9,6 +9,7 @@
 #include "engine/layer/layer_parts.h"
 #include "image/tiles/tile_image.h"
 #include "tests/engine/layer/layer_test_util.h"
+#include "tests/engine/layer/pen_content_fake.h"
 
 namespace neet {
 namespace layer_swap_test {
@@ -20,7 +21,7 @@ TEST(LayerSwap, EverythingChangesPlacesAndTheBackLinksFollow) {
     pen.SetName(L"pen");
     pen.SetOffset(5, 6);
     pen.GetImage32().SetPixel(10, 20, 0xFF112233u);
-    pen.GetPen().pendingStrokes = 4;
+    CFakePenContent::Set(pen.GetPen(), 4);
     pen.MarkChanged();
     CMangaLayerMask* mask = pen.AddMask(200, 150);
     ASSERT_NE(mask, nullptr);
@@ -48,7 +49,7 @@ TEST(LayerSwap, EverythingChangesPlacesAndTheBackLinksFollow) {
     EXPECT_EQ(grey.GetOffsetY(), 6);
     EXPECT_EQ(grey.GetLayerWidth(), 200);
     EXPECT_EQ(grey.GetImage32().GetPixel(10, 20), 0xFF112233u);
-    EXPECT_EQ(grey.GetPen().pendingStrokes, 4);
+    EXPECT_EQ(grey.GetPen().GetStrokeCount(), 4);
     EXPECT_EQ(grey.GetPen().owner, &grey);
     EXPECT_EQ(grey.GetChangeCounter(), 1u);
     ASSERT_EQ(grey.GetMask(), mask);

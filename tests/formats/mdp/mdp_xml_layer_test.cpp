@@ -401,7 +401,7 @@ TEST_F(MdpXmlLayerRead, UnknownTypeCreatesNoLayerButIsTimed) {
     EXPECT_NE(doc.GetLayer(0)->GetName(), L"u");
 }
 
-TEST_F(MdpXmlLayerRead, ContentsNotStoredYetAreNamed) {
+TEST_F(MdpXmlLayerRead, LayersOfEveryStoredKindLoadWhole) {
     ASSERT_TRUE(
         Load("<Layer name=\"vec\" width=\"256\" height=\"256\" type=\"vector\" "
              "vectorCount=\"3\" aa=\"off\"/>"
@@ -409,9 +409,10 @@ TEST_F(MdpXmlLayerRead, ContentsNotStoredYetAreNamed) {
              "<Layer name=\"pen\" width=\"256\" height=\"256\" type=\"pen\"><Pen/></Layer>"
              "<Layer name=\"plain\" width=\"256\" height=\"256\" type=\"folder\"/>",
              MDPLoadOptions()));
-    // Vector and text layers are stored now: one without shapes loads whole, its counter kept,
-    // and a text layer without pixels is drawn from its text.
-    EXPECT_EQ(options.failedLayers, (std::vector<std::wstring>{L"pen"}));
+    // Vector, text and pen layers are stored now: one without shapes loads whole, its counter
+    // kept, a text layer without pixels is drawn from its text, a pen layer without strokes is
+    // empty.
+    EXPECT_TRUE(options.failedLayers.empty());
     ASSERT_EQ(doc.GetLayers()->GetCount(), 4);
     EXPECT_EQ(doc.GetLayer(0)->GetKind(), kLayerVector);
     EXPECT_EQ(doc.GetLayer(0)->GetAntiAlias(), 2);
