@@ -18,6 +18,7 @@ class QShowEvent;
 class QStringListModel;
 class QTabWidget;
 class WidgetBG;
+class WidgetNewAnime;
 
 // One remembered size: the lengths in their units as typed, and the resolution.
 struct NewHistoryItem {
@@ -153,6 +154,7 @@ public:
 
     QTabWidget* tabWidget() const { return tabs; }
     WidgetNewStandard* standardTab() const { return standard; }
+    WidgetNewAnime* animeTab() const { return anime; }
     // The tab shown when the dialog opens (an index without a tab shows the first).
     int rememberedTab() const { return tabIndex; }
     void setRememberedTab(int index) { tabIndex = index; }
@@ -175,6 +177,7 @@ protected:
 private:
     QTabWidget* tabs = nullptr;
     WidgetNewStandard* standard = nullptr;
+    WidgetNewAnime* anime = nullptr;
     int tabIndex = 0;
     WidgetSelectColorProfile* profiles = nullptr;
 };
