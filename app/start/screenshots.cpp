@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/form/main_window_form.h"
+#include "app/start/anime_screenshots.h"
 #include "app/start/brush_editor_screenshots.h"
 #include "app/start/colour_filter_screenshots.h"
 #include "app/start/document_screenshots.h"
@@ -339,6 +340,7 @@ void scheduleScreenshots(MainWindow& window, const QString& folder) {
     if (QScreen* screen = window.screen()) window.setGeometry(screen->availableGeometry());
     scheduleGradientScreenshots(window, folder);
     scheduleTextScreenshots(window, folder);
+    scheduleAnimeScreenshots(window, folder);
     scheduleBrushEditorScreenshots(window, folder);
     scheduleScriptEditorScreenshots(window, folder);
     QTimer::singleShot(1000, &window, [&window, folder] {
