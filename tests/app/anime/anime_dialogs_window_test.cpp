@@ -164,6 +164,8 @@ TEST_F(AnimeDialogsTest, OnionColoursApplyAtOnceAndCancelRestoresBoth) {
                 QMetaObject::invokeMethod(dialog, ok ? "accept" : "reject", Qt::DirectConnection);
             });
         });
+        window->updateMenuStates();
+        EXPECT_TRUE(window->form()->action_AnimeOnionSettings->isEnabled());
         Trigger(window->form()->action_AnimeOnionSettings);
         EXPECT_EQ(script->remaining(), 0);
         EXPECT_EQ(shownPrevious, 0xFF0A141Eu);

@@ -415,7 +415,7 @@ TEST_F(AnimeExportWindowTest, CancelWritesNothingAndKeepsTheChoices) {
     EXPECT_TRUE(script->texts.isEmpty());
 }
 
-TEST_F(AnimeExportWindowTest, FailedWritesSayS0AndLeaveNoFile) {
+TEST_F(AnimeExportWindowTest, FailedWritesSaySoAndLeaveNoFile) {
     WidgetCanvas* canvas = Animation(false, true);
     ASSERT_NE(canvas, nullptr);
     neet::ArmAtomicWriteFailure(true);
@@ -429,8 +429,28 @@ TEST_F(AnimeExportWindowTest, FailedWritesSayS0AndLeaveNoFile) {
     Answer<DialogMP4>(nullptr, true);
     script->button(QMessageBox::Ok);
     Trigger(window->form()->action_FileExportMP4);
+    // The numbered PNGs stop at the first that fails, and say which.
+    const QString serial = folder + "/serial";
+    ASSERT_TRUE(QDir().mkpath(serial));
+    script->push([serial](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->setDirectory(serial);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+    });
+    script->button(QMessageBox::No);
+    script->button(QMessageBox::Ok);
+    Trigger(window->form()->action_FileSerial);
     neet::ArmAtomicWriteFailure(false);
-    ASSERT_EQ(script->texts.size(), 3);
+    ASSERT_EQ(script->texts.size(), 5);
+    EXPECT_EQ(script->texts[3], "Transparent the background?");
+    EXPECT_EQ(script->texts[4],
+              "Failed to save\n\n(There is a possibility to be saved under a "
+              "different name)\n\n" +
+                  serial + "/000.png");
+    EXPECT_TRUE(QDir(serial).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    script->texts.removeAt(3);
+    script->texts.removeAt(3);
     for (const QString& text : script->texts)
         EXPECT_TRUE(text.startsWith("Failed to save")) << text.toStdString();
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
