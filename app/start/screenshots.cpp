@@ -19,6 +19,7 @@
 
 #include "app/diag/diag_screenshots.h"
 #include "app/form/main_window_form.h"
+#include "app/start/anime_screenshots.h"
 #include "app/start/brush_editor_screenshots.h"
 #include "app/start/colour_filter_screenshots.h"
 #include "app/start/document_screenshots.h"
@@ -341,6 +342,7 @@ void scheduleScreenshots(MainWindow& window, const QString& folder) {
     scheduleGradientScreenshots(window, folder);
     scheduleTextScreenshots(window, folder);
     scheduleDiagnosticScreenshots(window, folder);
+    scheduleAnimeScreenshots(window, folder);
     scheduleBrushEditorScreenshots(window, folder);
     scheduleScriptEditorScreenshots(window, folder);
     QTimer::singleShot(1000, &window, [&window, folder] {

@@ -184,8 +184,8 @@ void MainWindow::updateAnimeMenu() {
         f.action_AnimeTimeline,   f.action_AnimeTimelineSettings,
     };
     for (QAction* action : switches) action->setEnabled(false);
-    // The timeline's settings and the onion colours wait for their dialogs.
-    f.action_AnimeOnionSettings->setEnabled(false);
+    // The onion colours need no document; the timeline's settings wait for their dialog.
+    f.action_AnimeOnionSettings->setEnabled(true);
     f.action_AnimeTimeline->setVisible(false);
     f.action_AnimeTimelineSettings->setVisible(false);
 

@@ -14,6 +14,7 @@
 #include "ui/canvas/widget_canvas.h"
 #include "ui/central/widget_central.h"
 #include "ui/central/widget_stroke_debug.h"
+#include "ui/dialogs/anime/dialog_onion_color.h"
 #include "ui/dialogs/gradient/grad_text.h"
 
 // File menu.
@@ -22,14 +23,26 @@ void MainWindow::onFileExport() {
     endFloating(true);
     if (WidgetCanvas* canvas = currentCanvas()) canvas->onFileExport();
 }
-void MainWindow::onFileExportAGIF() {}
-void MainWindow::onFileExportAPNG() {}
-void MainWindow::onFileExportMP4() {}
+void MainWindow::onFileExportAGIF() {
+    endFloating(true);
+    if (WidgetCanvas* canvas = currentCanvas()) canvas->exportAnimatedGif();
+}
+void MainWindow::onFileExportAPNG() {
+    endFloating(true);
+    if (WidgetCanvas* canvas = currentCanvas()) canvas->exportApng();
+}
+void MainWindow::onFileExportMP4() {
+    endFloating(true);
+    if (WidgetCanvas* canvas = currentCanvas()) canvas->exportMp4();
+}
 void MainWindow::onFileLapseBegin() {}
 void MainWindow::onFileLapseEnd() {}
 void MainWindow::onFileLapseAlways() {}
 void MainWindow::onFileLapseFolder() {}
-void MainWindow::onFileSerial() {}
+void MainWindow::onFileSerial() {
+    endFloating(true);
+    if (WidgetCanvas* canvas = currentCanvas()) canvas->exportSerialPng();
+}
 void MainWindow::onFilePrint() {
     endFloating();
     if (WidgetCanvas* canvas = currentCanvas()) runPrint(*this, canvas);
@@ -66,7 +79,11 @@ void MainWindow::onLayerMaterialProperty() {}
 void MainWindow::onLayerMaterialDivide() {}
 
 // Animation menu.
-void MainWindow::onAnimeSettings() {}
+void MainWindow::onAnimeSettings() {
+    editOnionSettings(this, [this] {
+        if (WidgetCanvas* canvas = currentCanvas()) canvas->relayout();
+    });
+}
 
 // Help menu.
 void MainWindow::onHelpOfficial() {}

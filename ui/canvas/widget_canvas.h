@@ -276,6 +276,15 @@ public:
     // last extension ("Untitled" for a new document).
     QString exportSuggestedPath() const;
 
+    // --- Animation exports (ui/canvas/widget_canvas_export_anime.cpp)
+    // ----------------------------- True when a GIF or APNG was written; MP4 always false. Failures
+    // are reported here.
+    bool exportAnimatedGif();
+    bool exportApng();
+    bool exportMp4();
+    // 000.png, 001.png ... in a chosen folder; nothing when one of the names is taken.
+    void exportSerialPng();
+
 signals:
     void closed(WidgetCanvas* canvas);
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include "ui/dialogs/anime/widget_new_anime.h"
 
 #include "base/io/settings_file.h"
 #include "base/numeric/math_util.h"
@@ -498,6 +499,8 @@ DialogNew::DialogNew(QWidget* parent, const QString& templateFolder) : QDialog(p
     tabs = new QTabWidget(this);
     standard = new WidgetNewStandard(tabs);
     tabs->addTab(standard, uiTextNewImage(10));
+    anime = new WidgetNewAnime(tabs);
+    tabs->addTab(anime, uiTextNewImage(60));
     box->addWidget(tabs);
     profiles = new WidgetSelectColorProfile(neet::AppColorProfileList(), this);
     box->addWidget(profiles);

@@ -19,6 +19,7 @@ class QStringListModel;
 class QTabWidget;
 class WidgetBG;
 class WidgetNewFile;
+class WidgetNewAnime;
 
 // One remembered size: the lengths in their units as typed, and the resolution.
 struct NewHistoryItem {
@@ -158,6 +159,7 @@ public:
 
     QTabWidget* tabWidget() const { return tabs; }
     WidgetNewStandard* standardTab() const { return standard; }
+    WidgetNewAnime* animeTab() const { return anime; }
     // The tab shown when the dialog opens (an index without a tab shows the first).
     int rememberedTab() const { return tabIndex; }
     void setRememberedTab(int index) { tabIndex = index; }
@@ -181,6 +183,7 @@ protected:
 private:
     QTabWidget* tabs = nullptr;
     WidgetNewStandard* standard = nullptr;
+    WidgetNewAnime* anime = nullptr;
     int tabIndex = 0;
     WidgetSelectColorProfile* profiles = nullptr;
     WidgetNewFile* templates = nullptr;

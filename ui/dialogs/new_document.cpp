@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QSettings>
+#include <QTabWidget>
 #include <algorithm>
 #include <memory>
 
@@ -13,6 +14,7 @@
 #include "text/messages/new_image_text.h"
 #include "text/messages/tool_text.h"
 #include "ui/canvas/widget_canvas.h"
+#include "ui/dialogs/anime/widget_new_anime.h"
 #include "ui/dialogs/color/widget_select_profile.h"
 #include "ui/dialogs/dialog_new_image.h"
 #include "ui/dialogs/size_fields.h"
@@ -141,6 +143,10 @@ void openFromTemplate(DialogNew& dialog, QSettings* settings, const TNewTemplate
 void restoreNewDialog(DialogNew& dialog, QSettings* settings, const QString& historyPath) {
     int tabIndex = 0;
     if (readInt(settings, "tabIndex", tabIndex)) dialog.setRememberedTab(tabIndex);
+    // The animation tab keeps its number whichever tabs come before it.
+    if (tabIndex == WidgetNewAnime::kTabNumber)
+        dialog.setRememberedTab(dialog.tabWidget()->indexOf(dialog.animeTab()));
+    restoreNewAnime(*dialog.animeTab(), settings);
     QString path;
     if (readText(settings, "profileRGB", path)) dialog.setProfileRGB(path);
     if (readText(settings, "profileCMYK", path)) dialog.setProfileCMYK(path);
@@ -149,14 +155,17 @@ void restoreNewDialog(DialogNew& dialog, QSettings* settings, const QString& his
 
 WidgetCanvas* createFromNewDialog(DialogNew& dialog, QWidget* mainWindow, QSettings* settings,
                                   const QString& historyPath) {
-    // Only the standard tab exists; any other current tab cannot be, but would make nothing.
-    if (dialog.currentTab() != 0) return nullptr;
-    WidgetCanvas* canvas = createStandard(*dialog.standardTab(), mainWindow, settings, historyPath);
+    const bool animeTab = dialog.tabWidget()->currentWidget() == dialog.animeTab();
+    // Tabs without a document of their own make nothing.
+    if (dialog.currentTab() != 0 && !animeTab) return nullptr;
+    WidgetCanvas* canvas =
+        animeTab ? createNewAnime(*dialog.animeTab(), mainWindow, settings)
+                 : createStandard(*dialog.standardTab(), mainWindow, settings, historyPath);
     if (!canvas) return nullptr;
     if (neet::CMangaICCProfiles* icc =
             canvas->engine() ? canvas->engine()->GetICCProfiles() : nullptr)
         dialog.profileChooser()->applyToDocument(*icc);
-    write(settings, "tabIndex", dialog.currentTab());
+    write(settings, "tabIndex", animeTab ? WidgetNewAnime::kTabNumber : dialog.currentTab());
     write(settings, "profileRGB", dialog.profileRGB());
     write(settings, "profileCMYK", dialog.profileCMYK());
     return canvas;
@@ -172,7 +181,8 @@ WidgetCanvas* onFileNew(QWidget* mainWindow, QSettings* settings, const QString&
         openFromTemplate(*dialog, settings, templates);
         return nullptr;
     }
-    const bool reduced = dialog->standardTab()->sizeReduced();
+    const bool reduced = dialog->tabWidget()->currentWidget() == dialog->standardTab() &&
+                         dialog->standardTab()->sizeReduced();
     WidgetCanvas* canvas = createFromNewDialog(*dialog, mainWindow, settings, historyPath);
     if (!canvas) {
         QMessageBox::warning(mainWindow, QString(), uiTextTool(kToolTextProcessFailed));

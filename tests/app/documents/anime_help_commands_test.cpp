@@ -121,15 +121,16 @@ TEST_F(AnimeHelpTest, AnimationEntriesFollowTheSettings) {
         return bits;
     };
     window->updateMenuStates();
-    EXPECT_EQ(enabled(), "0000000000");
+    EXPECT_EQ(enabled(), "0000000010");
 
     WidgetCanvas* canvas = ThreeFrames();
     ASSERT_NE(canvas, nullptr);
     window->updateMenuStates();
-    // Animation mode off: only the mode and the two blends' checks; settings wait for dialogs.
-    EXPECT_EQ(enabled(), "1000000000");
+    // Animation mode off: only the mode, the two blends' checks and the onion colours; the
+    // timeline's settings wait for their dialog.
+    EXPECT_EQ(enabled(), "1000000010");
     Trigger(form.action_AnimeOnion);
-    EXPECT_EQ(enabled(), "1111111100");
+    EXPECT_EQ(enabled(), "1111111110");
 
     neet::CMangaAnime& anime = Anime(canvas);
     const struct {
