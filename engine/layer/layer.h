@@ -357,7 +357,9 @@ public:
     // follow and the layer is marked changed. False, nothing changed, on other kinds or when the
     // block was refused or memory ran out.
     bool RenderText();
-    void RefreshAll(bool withThumbnails);
+    // Vector layers draw their image anew first; false when that ran out of memory (the rest
+    // is still refreshed, from the empty image).
+    bool RefreshAll(bool withThumbnails);
     void UpdateCache(int x, int y, int w, int h, bool withThumbnails = true);
     void UpdateCacheRect(const TRect& r) { UpdateCache(r.x, r.y, r.w, r.h, true); }
     void UpdateCacheRect(const TRect& r, bool withThumbnails) {
