@@ -1,11 +1,14 @@
 // The Fill tool on a vector layer through the real window: a dragged rectangle, a clicked polygon
 // and a clicked line each become one shape object with one "Add (...)" step; Undo and Redo take
-// each back and bring it again; Layer mirror flips the shapes as one step; a save and a reopen give
-// the same shapes and the same pixels.
+// each back and bring it again; Layer mirror flips the shapes as one step; Edit > Paste adds the
+// clipboard's picture as a bitmap shape; a save and a reopen give the same shapes and pixels.
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QColor>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QImage>
 #include <QMetaObject>
 #include <QTest>
 #include <string>
@@ -151,6 +154,28 @@ TEST_F(VectorShapesWindowTest, FillShapesBecomeObjectsUndoneRedoneMirroredAndSav
     Trigger(window->form()->action_EditRedo);
     EXPECT_EQ(ShapesOf(*Current(canvas)), mirrored);
 
+    // Edit > Paste on a vector layer adds the clipboard's picture as a bitmap shape, one step.
+    QImage clip(12, 8, QImage::Format_ARGB32);
+    clip.fill(QColor(200, 40, 40));
+    QApplication::clipboard()->setImage(clip);
+    Trigger(window->form()->action_EditPaste);
+    layer = Current(canvas);
+    ASSERT_TRUE(layer->IsVector());
+    ASSERT_EQ(layer->GetVectorList().GetCount(), 4);
+    EXPECT_EQ(NewestStepLabel(canvas), "Paste (32bpp)");
+    EXPECT_EQ(HistorySteps(canvas).size(), steps + 5);
+    const neet::CShapeObject* bitmap = layer->GetVectorList().GetList().GetCurrentItem();
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->GetKind(), neet::kShapeBitmap);
+    EXPECT_EQ(bitmap->box.w, 12);
+    EXPECT_EQ(bitmap->box.h, 8);
+    EXPECT_EQ(layer->GetImage32().GetPixel(bitmap->box.x + 5, bitmap->box.y + 4), 0xFFC82828u);
+    const TShapes pasted = ShapesOf(*layer);
+    Trigger(window->form()->action_EditUndo);
+    EXPECT_EQ(ShapesOf(*Current(canvas)), mirrored);
+    Trigger(window->form()->action_EditRedo);
+    EXPECT_EQ(ShapesOf(*Current(canvas)), pasted);
+
     // Saved and opened again: the same shapes, the same pixels.
     const QString path = TempPath("shapes.mdp");
     script->file(path);
@@ -167,7 +192,7 @@ TEST_F(VectorShapesWindowTest, FillShapesBecomeObjectsUndoneRedoneMirroredAndSav
     for (int i = 0; i < doc->GetLayers()->GetCount(); ++i)
         if (doc->GetLayer(i)->IsVector()) reopened = doc->GetLayer(i);
     ASSERT_NE(reopened, nullptr);
-    EXPECT_EQ(ShapesOf(*reopened), mirrored);
+    EXPECT_EQ(ShapesOf(*reopened), pasted);
 }
 
 }  // namespace
