@@ -34,6 +34,7 @@
 #include "app/start/text_screenshots.h"
 #include "app/start/transform_screenshots.h"
 #include "app/start/vector_handle_screenshots.h"
+#include "app/start/vector_screenshots.h"
 #include "app/window/main_window.h"
 #include "app/window/main_window_docks.h"
 #include "brush/engine/brush_manager.h"
@@ -337,6 +338,7 @@ void showMenuAndGrab(MainWindow& window, QMenu* menu, const QString& path,
 void scheduleScreenshots(MainWindow& window, const QString& folder) {
     QDir().mkpath(folder);
     savePatternSheet(folder);
+    saveVectorShapesPicture(folder);
     // Without a window manager nothing maximises the window; it takes the screen itself.
     if (QScreen* screen = window.screen()) window.setGeometry(screen->availableGeometry());
     scheduleGradientScreenshots(window, folder);

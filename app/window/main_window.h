@@ -566,6 +566,7 @@ public slots:
     void onLayerRotateDegree();
     void onLayerMaterialAddKoma();
     void onLayerMaterialRasterize();
+    void onLayerAddVector();
     // Kept for the hidden Layer entries that nothing connects.
     void onLayerAddPen();
     void onLayerAddAdjust();

@@ -121,6 +121,10 @@ void MainWindow::onLayerAddARGB() {
     runLayerCommand(neet::kAddColour, false);
 }
 
+void MainWindow::onLayerAddVector() {
+    runLayerCommand(neet::kAddVector, false);
+}
+
 void MainWindow::onLayerAddPen() {
     runLayerCommand(neet::kAddPen, false);
 }

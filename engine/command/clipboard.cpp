@@ -18,6 +18,7 @@
 #include "engine/layer/layer_mask.h"
 #include "engine/render/drawer.h"
 #include "engine/selection/selection.h"
+#include "engine/vector/vector_layer.h"
 #include "image/plain/image.h"
 #include "image/spans/paint.h"
 #include "image/tiles/composite.h"
@@ -380,6 +381,64 @@ int CutToClipboard(CMangaController& controller, CSystemClipboard& clipboard, bo
     return kCutRefresh;
 }
 
+namespace {
+
+template <class Img>
+bool SetPastedBitmap(CShapeObject& shape, const Img& image) {
+    TTiled<Img> tiled;
+    if (!tiled.SetFromImage(image)) return false;
+    if constexpr (std::is_same<Img, CImage32>::value)
+        return shape.SetBitmap32FromTile(tiled, kShapeBitmap);
+    else if constexpr (std::is_same<Img, CImage8>::value)
+        return shape.SetBitmap8FromTile(tiled, kShapeBitmap);
+    else
+        return shape.SetBitmap1FromTile(tiled, kShapeBitmap);
+}
+
+// The pasted image as one bitmap shape of the vector layer at index, placed at (x, y) at the
+// document's resolution, as one "Paste (...)" step. False, nothing changed or recorded, when the
+// list is full, the layer is locked or memory runs out.
+bool PasteAsShape(CMangaEngine& engine, CMangaUndo& undo, CMangaDocumentView& view, int index,
+                  const CImage32* image32, const CImage8* image8, const CImage1* image1, int x,
+                  int y, const std::string& label) {
+    CMangaLayer* layer = engine.GetLayer(index);
+    if (!layer || layer->GetLocked()) return false;
+    CMangaLayerVector& shapes = layer->GetVectorList();
+    const int at = shapes.GetInsertIndex();
+    const std::vector<int32_t> selected = shapes.GetList().GetSelectedIndices();
+    const int32_t current = shapes.GetList().GetCurrent();
+    CShapeObject* shape = engine.AddShape(layer, at);
+    if (!shape) return false;
+    const auto takeBack = [&]() {
+        shapes.RemoveAt(at);
+        CShapeList& list = shapes.GetList();
+        list.ClearSelection();
+        for (int32_t i : selected) list.SetSelected(i, true);
+        list.SetCurrent(current);
+    };
+    const bool set = image32  ? SetPastedBitmap(*shape, *image32)
+                     : image8 ? SetPastedBitmap(*shape, *image8)
+                              : SetPastedBitmap(*shape, *image1);
+    if (!set) {
+        takeBack();
+        return false;
+    }
+    shape->SetPosition(x, y);
+    shape->style.dpi = engine.GetDpi();
+    if (!undo.PushVectorAdd(index, at, label)) {
+        takeBack();
+        return false;
+    }
+    const std::string name = "Bitmap " + std::to_string(shapes.NextId());
+    shape->style.name.assign(name.begin(), name.end());
+    if (!view.OnLayerChanged(layer)) return TakeBackUndrawnStep(engine, undo, view) != 0;
+    engine.SetModified();
+    engine.UpdateActive();
+    return true;
+}
+
+}  // namespace
+
 bool PasteAsLayer(CMangaController& controller, const CImage32* image32, const CImage8* image8,
                   const CImage1* image1, int x, int y, const std::string& label) {
     controller.FinishLiquify();
@@ -389,8 +448,7 @@ bool PasteAsLayer(CMangaController& controller, const CImage32* image32, const C
     if (!engine || !undo || !view || x < 0 || y < 0) return false;
     const int previous = engine->layers.GetCurrent();
     const CMangaLayer* active = engine->GetLayer(previous);
-    // Bitmap shapes are not built yet: a vector layer takes no pasted image.
-    if (!active || active->IsVector()) return false;
+    if (!active) return false;
     int w = 0, h = 0;
     if (image32) w = image32->Width(), h = image32->Height();
     if (image8) w = image8->Width(), h = image8->Height();
@@ -399,6 +457,8 @@ bool PasteAsLayer(CMangaController& controller, const CImage32* image32, const C
         int64_t(y) + h > TTiled<CImage32>::kMaxSide)
         return false;
     CWaitCursorScope cursor;
+    if (active->IsVector())
+        return PasteAsShape(*engine, *undo, *view, previous, image32, image8, image1, x, y, label);
 
     bool clip = false;
     engine->ShouldNewLayerClip(clip);

@@ -1,5 +1,6 @@
-// Small helpers the command files share: the re-entry flag held for a scope and a document
-// rectangle cut to a layer image (the wait cursor for a scope is base/system/wait_cursor.h's).
+// Small helpers the command files share: the re-entry flag held for a scope, a document
+// rectangle cut to a layer image and taking back a step whose picture could not be drawn (the
+// wait cursor for a scope is base/system/wait_cursor.h's).
 #pragma once
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 
 #include "base/geometry/rect.h"
 #include "base/system/wait_cursor.h"
+#include "engine/history/undo.h"
 
 namespace neet {
 
@@ -32,6 +34,16 @@ inline TRect OnImage(const TRect& r, int ox, int oy, int w, int h) {
     const int64_t y1 = std::min<int64_t>(int64_t(r.y) - oy + r.h, h);
     if (x1 <= x0 || y1 <= y0) return TRect();
     return TRect(int(x0), int(y0), int(x1 - x0), int(y1 - y0));
+}
+
+// A command recorded its step and changed shapes, but the layer's picture could not be drawn:
+// the step puts the shapes back and is forgotten, so nothing is left to redo. Always 0, the
+// refused command's flags.
+inline int TakeBackUndrawnStep(CMangaEngine& document, CMangaUndo& undo, CMangaDocumentView& view) {
+    int code = 0;
+    undo.Undo(&document, &view, &code);
+    undo.DropUndone();
+    return 0;
 }
 
 }  // namespace neet

@@ -22,6 +22,7 @@
 #include "engine/layer/layer_parts.h"
 #include "engine/render/drawer.h"
 #include "engine/selection/selection.h"
+#include "engine/vector/vector_layer.h"
 #include "image/spans/paint.h"
 #include "image/tiles/composite.h"
 #include "image/tiles/flip_turn.h"
@@ -313,6 +314,26 @@ int MirrorFolder(CMangaEngine& e, CMangaUndo& undo, CMangaDocumentView& view, in
     return labels.folderFlags;
 }
 
+// Every shape flipped across the canvas, the selection ignored: one whole-layer step.
+int MirrorVectorLayer(CMangaEngine& e, CMangaUndo& undo, CMangaDocumentView& view,
+                      CMangaLayer& layer, int index, bool horizontal, const TMirrorLabels& labels) {
+    using namespace refresh;
+    CMangaLayerVector& shapes = layer.GetVectorList();
+    if (layer.GetLocked() || shapes.IsEmpty()) return 0;
+    if (!undo.PushLayer(&layer, index, labels.layer)) return 0;
+    for (int i = 0; i < shapes.GetCount(); ++i) {
+        CShapeObject* shape = shapes.GetItem(i);
+        if (horizontal)
+            shape->FlipHorizontal();
+        else
+            shape->FlipVertical();
+        shape->Refresh();
+    }
+    layer.SetChangeStamp(layer.GetChangeStamp() + 1);
+    if (!view.OnLayerChanged(&layer)) return TakeBackUndrawnStep(e, undo, view);
+    return LAYER | NAVI_R | CHILD;
+}
+
 int MirrorCommand(CMangaController& c, bool horizontal, const TMirrorLabels& labels) {
     using namespace refresh;
     c.FinishLiquify();
@@ -324,7 +345,9 @@ int MirrorCommand(CMangaController& c, bool horizontal, const TMirrorLabels& lab
     CMangaLayer* layer = e->GetLayer(index);
     if (!layer) return 0;
     if (layer->IsFolder()) return MirrorFolder(*e, *undo, *view, index, horizontal, labels);
-    if (layer->IsVector() || !OffsetsUsable(*layer)) return 0;
+    if (layer->IsVector())
+        return MirrorVectorLayer(*e, *undo, *view, *layer, index, horizontal, labels);
+    if (!OffsetsUsable(*layer)) return 0;
 
     CMangaSelection* selection = e->GetSelection(e->currentSelection);
     const uint64_t stamp = layer->GetChangeStamp();

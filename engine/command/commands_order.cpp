@@ -16,6 +16,7 @@
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_parts.h"
 #include "engine/selection/selection.h"
+#include "engine/vector/vector_layer.h"
 #include "image/tiles/tile_image.h"
 
 namespace neet {
@@ -441,9 +442,32 @@ int CMangaController::ApplyPendingMove(bool snap) {
 
     ClearAllPendingMoves(*engine);
     if (layer->IsHiddenOrLocked()) return 0;
-    // Snapping adjusts only shape moves, which are refused here with every other vector move.
+    // The shapes move by whole pixels; the step keeps their places, so its undo is exact.
     (void)snap;
-    if (layer->IsVector() || HoldsUnmovableContent(*layer)) return 0;
+    if (layer->IsVector()) {
+        CShapeList& shapes = layer->GetVectorList().GetList();
+        bool movable = false;
+        for (int i = 0; i < shapes.GetCount(); ++i)
+            movable |= shapes.IsSelected(i) && shapes.GetItem(i)->style.visible;
+        if (!movable || !layer->HasEditableContent()) return 0;
+        if (!undo->PushVectorMoves(layer, index, dx, dy, "Move Vector")) return 0;
+        for (int i = 0; i < shapes.GetCount(); ++i) {
+            CShapeObject* shape = shapes.GetItem(i);
+            if (!shapes.IsSelected(i) || !shape->style.visible) continue;
+            shape->Offset(dx, dy);
+            shape->Refresh();
+        }
+        if (view->OnLayerChanged(layer)) return kMovedFlags;
+        // The step's undo selects only the moved shapes; the selection goes back as it was.
+        const std::vector<int32_t> selected = shapes.GetSelectedIndices();
+        const int32_t current = shapes.GetCurrent();
+        TakeBackUndrawnStep(*engine, *undo, *view);
+        shapes.ClearSelection();
+        for (int32_t i : selected) shapes.SetSelected(i, true);
+        shapes.SetCurrent(current);
+        return 0;
+    }
+    if (HoldsUnmovableContent(*layer)) return 0;
     if (layer->IsText()) {
         if (!MoveOne(*engine, *undo, index, dx, dy, "Move Text")) return 0;
         view->OnLayerChanged(layer);

@@ -63,8 +63,8 @@ void CMangaDocumentView::MarkLayerChanged(CMangaLayer* layer, bool withBounds) {
 
 // --- Layers --------------------------------------------------------------------------------------
 
-void CMangaDocumentView::OnLayerChanged(CMangaLayer* layer) {
-    OnLayerReplaced(layer, true);
+bool CMangaDocumentView::OnLayerChanged(CMangaLayer* layer) {
+    return OnLayerReplaced(layer, true);
 }
 
 void CMangaDocumentView::OnLayerRectChanged(CMangaLayer* layer, int x, int y, int w, int h) {
@@ -78,13 +78,14 @@ void CMangaDocumentView::OnLayerRectChanged(CMangaLayer* layer, int x, int y, in
     MarkLayerChanged(layer, true);
 }
 
-void CMangaDocumentView::OnLayerReplaced(CMangaLayer* layer, bool retakeBackup) {
-    if (!layer) return;
+bool CMangaDocumentView::OnLayerReplaced(CMangaLayer* layer, bool retakeBackup) {
+    if (!layer) return true;
     layer->ClearThumbnails();
-    layer->OnUpdate();
+    const bool drawn = layer->RefreshAll(true);
     if (engine && retakeBackup) engine->BackupActiveLayer();
     InvalidateCache();
     MarkLayerChanged(layer, true);
+    return drawn;
 }
 
 void CMangaDocumentView::OnLayerCleared(CMangaLayer* layer) {

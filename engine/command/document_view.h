@@ -64,13 +64,14 @@ public:
     virtual void UpdateAll();
     virtual void CenterDocument();
 
-    // Layers (rectangles in layer coordinates).
-    void OnLayerChanged(CMangaLayer* layer);
+    // Layers (rectangles in layer coordinates). The whole-layer calls are false when a vector
+    // layer's picture could not be drawn (it is then empty; the rest is still refreshed).
+    bool OnLayerChanged(CMangaLayer* layer);
     void OnLayerRectChanged(CMangaLayer* layer, int x, int y, int w, int h);
     void OnLayerRectChanged(CMangaLayer* layer, const TRect& r) {
         OnLayerRectChanged(layer, r.x, r.y, r.w, r.h);
     }
-    void OnLayerReplaced(CMangaLayer* layer, bool retakeBackup);
+    bool OnLayerReplaced(CMangaLayer* layer, bool retakeBackup);
     void OnLayerCleared(CMangaLayer* layer);
     // Masks (rectangles in mask coordinates); false, nothing done, when the layer has no mask.
     bool OnMaskChanged(CMangaLayer* layer);

@@ -110,19 +110,31 @@ bool CaptureLiquifyMap(const CMangaUndoItem& undoItem, CMangaUndoItem& redo, CMa
 
 // --- Restores ------------------------------------------------------------------------------------
 
-// Nothing when the layer or the copy is missing.
+// Nothing when the layer or the copy is missing. A vector layer's picture is not kept but drawn
+// again from the restored shapes; when that cannot be had, back (the layer as it is now, when
+// given) is put back and drawn, and the restore fails.
 bool RestoreLayerCopy(CMangaEngine* document, int index,
-                      const std::unique_ptr<CMangaUndoLayer>& copy) {
+                      const std::unique_ptr<CMangaUndoLayer>& copy,
+                      const std::unique_ptr<CMangaUndoLayer>* back) {
     CMangaLayer* layer = document->GetLayer(index);
     if (!layer || !copy) return true;
-    return copy->Restore(layer, document);
+    if (!copy->Restore(layer, document)) return false;
+    if (!layer->IsVector() || layer->RefreshAll(true)) return true;
+    if (back && *back && (*back)->Restore(layer, document)) layer->RefreshAll(true);
+    return false;
+}
+
+const std::unique_ptr<CMangaUndoLayer>* PresentCopy(const TUndoApply& apply, bool second) {
+    if (!apply.present) return nullptr;
+    return second ? &apply.present->layerCopy2 : &apply.present->layerCopy;
 }
 
 bool RestoreTwoLayers(CMangaUndoItem& item, const TUndoApply& apply) {
     CMangaEngine* document = apply.document;
-    if (!RestoreLayerCopy(document, item.value1, item.layerCopy)) return false;
-    if (!RestoreLayerCopy(document, item.value2, item.layerCopy2)) {
-        RestoreLayerCopy(document, item.value1, apply.present->layerCopy);
+    if (!RestoreLayerCopy(document, item.value1, item.layerCopy, PresentCopy(apply, false)))
+        return false;
+    if (!RestoreLayerCopy(document, item.value2, item.layerCopy2, PresentCopy(apply, true))) {
+        RestoreLayerCopy(document, item.value1, apply.present->layerCopy, nullptr);
         return false;
     }
     document->UpdateActive();
@@ -131,11 +143,12 @@ bool RestoreTwoLayers(CMangaUndoItem& item, const TUndoApply& apply) {
 
 bool RestoreLayerAndSelection(CMangaUndoItem& item, const TUndoApply& apply) {
     CMangaEngine* document = apply.document;
-    if (!RestoreLayerCopy(document, item.value1, item.layerCopy)) return false;
+    if (!RestoreLayerCopy(document, item.value1, item.layerCopy, PresentCopy(apply, false)))
+        return false;
     CMangaSelection* selection = document->GetSelection(document->currentSelection);
     if (selection && item.tiles8) {
         if (!item.tiles8->Restore(selection->mask)) {
-            RestoreLayerCopy(document, item.value1, apply.present->layerCopy);
+            RestoreLayerCopy(document, item.value1, apply.present->layerCopy, nullptr);
             return false;
         }
         // The whole mask came back, so the state recorded with it fits it.
@@ -226,8 +239,8 @@ bool RestoreMerge(CMangaUndoItem& item, const TUndoApply& apply) {
         if (document->MergeDown(item.value1)) return true;
         // A merge that ran out of memory part way leaves both layers changed; the undo item
         // holds them as they are before this redo.
-        RestoreLayerCopy(document, item.value1, apply.present->layerCopy);
-        RestoreLayerCopy(document, item.value2, apply.present->layerCopy2);
+        RestoreLayerCopy(document, item.value1, apply.present->layerCopy, nullptr);
+        RestoreLayerCopy(document, item.value2, apply.present->layerCopy2, nullptr);
         return false;
     }
     CMangaObjectList& list = document->layers;
@@ -366,16 +379,28 @@ bool RestoreMoveMany(CMangaUndoItem& item, const TUndoApply& apply) {
         }
         if (result > 0) moved.push_back(layer);
     }
-    if (!PutLayouts(document, item)) {
+    const auto takeBack = [&]() {
         for (auto it = moved.rbegin(); it != moved.rend(); ++it) MoveListedLayer(*it, -dx, -dy);
         if (apply.present) PutLayouts(document, *apply.present);
+    };
+    if (!PutLayouts(document, item)) {
+        takeBack();
         return false;
     }
-    for (CMangaLayer* layer : moved) {
-        if (layer->IsFolder()) apply.view->OnMaskChanged(layer);
-        apply.view->OnLayerReplaced(layer, layer == document->layers.GetCurrentItem());
-    }
-    return true;
+    // Vector layers are drawn again from their moved shapes; one that cannot be takes the whole
+    // move back.
+    const auto refresh = [&]() {
+        bool drawn = true;
+        for (CMangaLayer* layer : moved) {
+            if (layer->IsFolder()) apply.view->OnMaskChanged(layer);
+            drawn &= apply.view->OnLayerReplaced(layer, layer == document->layers.GetCurrentItem());
+        }
+        return drawn;
+    };
+    if (refresh()) return true;
+    takeBack();
+    refresh();
+    return false;
 }
 
 }  // namespace
@@ -504,7 +529,8 @@ bool RestoreLayerStep(CMangaUndoItem& item, const TUndoApply& apply) {
     CMangaObjectList& list = document->layers;
     switch (item.code) {
         case UNDO_LAYER:
-            if (!RestoreLayerCopy(document, item.value1, item.layerCopy)) return false;
+            if (!RestoreLayerCopy(document, item.value1, item.layerCopy, PresentCopy(apply, false)))
+                return false;
             document->UpdateActive();
             return true;
         case UNDO_LAYER2:
@@ -663,7 +689,9 @@ bool CMangaUndo::InsertLayerCopy(CMangaEngine* document, CMangaUndoItem* item, i
     const TPanelState before = SavePanel(list);
     CMangaLayer* layer = list.Insert(index);
     if (!layer) return false;
-    if (!item->layerCopy->Restore(layer, document)) {
+    // A vector layer's picture is drawn from its shapes, which is part of the insert.
+    if (!item->layerCopy->Restore(layer, document) ||
+        (layer->IsVector() && !layer->RefreshAll(true))) {
         list.RemoveAt(index);
         RestorePanel(list, before);
         return false;

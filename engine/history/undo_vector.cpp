@@ -99,8 +99,7 @@ void RemoveAndSelectBelow(CShapeList& list, int32_t index) {
 // The layer's image, derived images and thumbnail drawn anew, and the composite told. False when
 // the image could not be drawn.
 bool Redraw(CMangaLayer* layer, CMangaEngine* document) {
-    const bool drawn = layer->RasterizeVector();
-    layer->OnUpdate();
+    const bool drawn = layer->RefreshAll(true);
     document->MarkChangedWithParents(layer);
     return drawn;
 }

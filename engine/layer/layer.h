@@ -364,7 +364,9 @@ public:
     void RasterizePen();
     void RenderPen();
     void RenderPendingPen(int64_t budgetMs, TRect& changed, bool& done);
-    void RefreshAll(bool withThumbnails);
+    // Vector layers draw their image anew first; false when that ran out of memory (the rest
+    // is still refreshed, from the empty image).
+    bool RefreshAll(bool withThumbnails);
     void UpdateCache(int x, int y, int w, int h, bool withThumbnails = true);
     void UpdateCacheRect(const TRect& r) { UpdateCache(r.x, r.y, r.w, r.h, true); }
     void UpdateCacheRect(const TRect& r, bool withThumbnails) {

@@ -53,9 +53,11 @@ CShapeObject::CShapeObject() = default;
 CShapeObject::~CShapeObject() = default;
 
 int CShapeObject::CanvasWidth() const {
+    if (turnCanvasW > 0) return turnCanvasW;
     return owner ? owner->GetWidth() : 0;
 }
 int CShapeObject::CanvasHeight() const {
+    if (turnCanvasH > 0) return turnCanvasH;
     return owner ? owner->GetHeight() : 0;
 }
 int CShapeObject::DocumentDpi() const {
@@ -67,6 +69,15 @@ double CShapeObject::GetBitmapScale() const {
     // A resolution read as 0 or less would divide by zero; such a bitmap keeps its pixel size.
     if (doc <= 0 || style.dpi <= 0) return 1.0;
     return double(doc) / double(style.dpi);
+}
+
+uint64_t CShapeObject::GetImageTileMemory() const {
+    uint64_t bytes = uint64_t(image32.GetMemorySize()) + uint64_t(image8.GetMemorySize()) +
+                     uint64_t(image1.GetMemorySize());
+    if (mip32) bytes += uint64_t(mip32->LevelBytes());
+    if (mip8) bytes += uint64_t(mip8->LevelBytes());
+    if (mip1) bytes += uint64_t(mip1->LevelBytes());
+    return bytes;
 }
 
 void CShapeObject::CopyFrom(const CShapeObject& other, CMangaEngine* newOwner) {
@@ -380,6 +391,16 @@ void CShapeObject::Rotate90() {
 }
 void CShapeObject::Rotate270() {
     Turn(kTurnRight);
+}
+
+void CShapeObject::TurnWithCanvas(int tiledTurn, int canvasW, int canvasH) {
+    static constexpr int kModes[] = {kTurnRight, kTurnLeft, kTurnMirror, kTurnUpsideDown, kTurn180};
+    if (tiledTurn < 0 || tiledTurn > 4 || canvasW < 1 || canvasH < 1) return;
+    turnCanvasW = canvasW;
+    turnCanvasH = canvasH;
+    Turn(kModes[tiledTurn]);
+    turnCanvasW = 0;
+    turnCanvasH = 0;
 }
 
 // --- Bounds and handles ------------------------------------------------------------------------

@@ -84,6 +84,10 @@ public:
     void Rotate180();
     void Rotate90();
     void Rotate270();
+    // A turn of the canvas by its tiled-image code (0 clockwise, 1 counter-clockwise, 2 mirror,
+    // 3 upside down, 4 half turn) on a canvas of the given size before the turn, whatever size
+    // the owner has now.
+    void TurnWithCanvas(int tiledTurn, int canvasW, int canvasH);
 
     // --- Bounds and handles --------------------------------------------------------------------
     // Never empty: at least 1 x 1.
@@ -96,6 +100,8 @@ public:
     std::vector<TPoint2> GetOutlinePoints() const;
     // Document resolution over bitmap resolution; 1 when either is not positive.
     double GetBitmapScale() const;
+    // Tile bytes of the bitmap images and their level chains (what a layer's memory counts).
+    uint64_t GetImageTileMemory() const;
 
     // --- Geometry and drawing ------------------------------------------------------------------
     void BuildGeometry(TShapeGeometry& out, const TShapeDrawParam& param) const;
@@ -147,6 +153,9 @@ private:
     std::unique_ptr<CImageTileMip<CImage8, CImage8>> mip8;
     std::unique_ptr<CImageTileMip<CImage1, CImage8>> mip1;
     TShapeGeometry geometry;
+    // While TurnWithCanvas runs: the canvas size the turn is taken on (0: the owner's).
+    int turnCanvasW = 0;
+    int turnCanvasH = 0;
 };
 
 // Maps the source rectangle onto the destination rectangle through the quad mapper.

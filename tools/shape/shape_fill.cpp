@@ -20,6 +20,7 @@
 #include "engine/document/tool_state.h"
 #include "engine/layer/layer.h"
 #include "tools/shape/lasso_fill.h"
+#include "tools/shape/vector_add.h"
 
 namespace neet {
 namespace {
@@ -192,6 +193,8 @@ bool FillShapeOnLayer(CMangaCanvasController& controller, EShapeFillKind kind, c
     CMangaEngine* engine = controller.GetEngine();
     if (!engine) return false;
     CMangaLayer* layer = engine->GetLayer(engine->GetLayers()->GetCurrent());
+    if (layer && layer->IsVector())
+        return AddFillShapeObject(controller, kind, box, points, style, colour);
     if (!layer || !(layer->IsFolder() || layer->IsBitmap())) return false;
     const size_t least = kind == EShapeFillKind::kLine ? 2 : 3;
     if (!IsBoxKind(kind) && points.size() < least) return false;
@@ -227,7 +230,7 @@ int FillShapeHook(CMangaCanvasController& controller, int32_t fillMode,
         std::vector<TPoint2> curve;
         ResamplePolyline(points, curve, 0.0, false);
         const uint8_t lassoOpacity = uint8_t(std::min(std::max(options->lassoFillOpacity, 0), 255));
-        if (options->lassoFillClosedArea)
+        if (options->lassoFillClosedArea && !CurrentLayerIsVector(controller))
             return FillLassoClosed(controller, curve, colour, lassoOpacity) ? kRefreshShapeFinish
                                                                             : 0;
         // The plain lasso: the smoothed lasso as one polygon, never mirrored.

@@ -143,8 +143,9 @@ void RebuildPart(CImageTileMip<B, L>& chain, int x, int y, int w, int h, int lev
 
 }  // namespace
 
-void CMangaLayer::RefreshAll(bool withThumbnails) {
+bool CMangaLayer::RefreshAll(bool withThumbnails) {
     TLayerImages& im = *images;
+    bool drawn = true;
     switch (prop.kind) {
         case kLayer64bpp:
             RebuildWhole(im.mip64);
@@ -168,8 +169,11 @@ void CMangaLayer::RefreshAll(bool withThumbnails) {
                 im.mip32.OptimizeRect(TRect(im.image32.width, im.image32.height));
             }
             break;
+        case kLayerVector:
+            drawn = RasterizeVector();
+            break;
         default:
-            // Vector shapes are drawn by the vector code; folders have no pixels.
+            // Folders have no pixels.
             break;
     }
     // The halftone preview of an 8-bit layer is drawn anew from the 8-bit pixels.
@@ -177,6 +181,7 @@ void CMangaLayer::RefreshAll(bool withThumbnails) {
     UpdateEffect(nullptr);
     cachedTileBounds = GetTileBounds();
     if (withThumbnails) UpdateThumbnail();
+    return drawn;
 }
 
 void CMangaLayer::UpdateCache(int x, int y, int w, int h, bool withThumbnails) {

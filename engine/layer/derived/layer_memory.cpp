@@ -7,6 +7,7 @@
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/layer/layer_parts.h"
+#include "engine/vector/vector_layer.h"
 
 namespace neet {
 
@@ -81,6 +82,9 @@ uint64_t CMangaLayer::GetTileMemory() const {
     });
     for (int s = 0; s < kLayerScratchSlots; ++s)
         bytes += PlainBytes(im.folder32[s]) + PlainBytes(im.clip32[s]);
+    if (prop.kind == kLayerVector)
+        for (int i = 0; i < shapes->GetCount(); ++i)
+            bytes += shapes->GetItem(i)->GetImageTileMemory();
     return bytes;
 }
 

@@ -9,6 +9,7 @@
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/layer/layer_parts.h"
+#include "engine/vector/vector_layer.h"
 #include "image/tiles/flip_turn.h"
 
 namespace neet {
@@ -253,6 +254,10 @@ bool CMangaLayer::TurnImagesWithCanvas(int turn, int canvasW, int canvasH) {
         mask->ofsx = int(mx);
         mask->ofsy = int(my);
     }
+    // Shapes carry their own positions: they turn on the canvas as it was.
+    if (prop.kind == kLayerVector)
+        for (int i = 0; i < shapes->GetCount(); ++i)
+            shapes->GetItem(i)->TurnWithCanvas(turn, canvasW, canvasH);
     return true;
 }
 
@@ -273,6 +278,8 @@ void CMangaLayer::SettleOnCanvas(int canvasW, int canvasH, uint64_t stamp) {
                  mask->image.height != canvasH))
         RelayoutImage(mask->image, mask->ofsx, mask->ofsy, 0, 0, canvasW, canvasH);
     OnImageResized(w, h);
+    // A vector layer's picture is drawn anew from its turned shapes.
+    if (prop.kind == kLayerVector) RasterizeVector();
     SetChangeStamp(stamp + 1);
     MarkChanged();
 }

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "base/system/alloc_fault.h"
 #include "command_fixture.h"
 #include "engine/command/clipboard.h"
 #include "engine/document/app_settings.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
+#include "engine/vector/vector_layer.h"
 #include "image/plain/image.h"
 #include "image/tiles/tile_image.h"
 
@@ -366,10 +368,152 @@ TEST(ClipboardCommands, BadPastesRecordNothing) {
     EXPECT_FALSE(PasteAsLayer(d.controller, &one, nullptr, nullptr, -1, 0, "x"));
     EXPECT_FALSE(PasteAsLayer(d.controller, &one, nullptr, nullptr, 1 << 30, 0, "x"));
     TClipDoc v(kLayerVector);
+    v.Layer()->SetLocked(1);
     EXPECT_FALSE(PasteAsLayer(v.controller, &one, nullptr, nullptr, 0, 0, "x"));
+    EXPECT_EQ(v.Layer()->GetVectorList().GetCount(), 0);
     EXPECT_TRUE(d.Steps().empty());
     EXPECT_TRUE(v.Steps().empty());
     EXPECT_EQ(d.doc.layers.GetCount(), 1);
+}
+
+// --- Pastes into a vector layer -----------------------------------------------------------------
+
+// A vector layer with two rectangles, the first current: a paste goes in between.
+struct TShapeDoc : TClipDoc {
+    TShapeDoc() : TClipDoc(kLayerVector) {
+        doc.SetDpi(350);
+        doc.AddShape(Layer(), 0)->SetRect(2, 2, 8, 8);
+        doc.AddShape(Layer(), 1)->SetRect(40, 40, 8, 8);
+        Layer()->GetVectorList().GetList().SelectOnly(0);
+        Layer()->GetVectorList().GetList().SetCurrent(0);
+        Layer()->RefreshAll(true);
+    }
+};
+
+struct TPasted {
+    CImage32 i32{6, 4};
+    CImage8 i8{6, 4};
+    CImage1 i1{6, 4};
+    TPasted() {
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x) *i32.PixelPtr(x, y) = kRed;
+        for (int y = 0; y < 4; ++y) std::memset(i8.RowPtr(y), 255, 6);
+        for (int y = 0; y < 4; ++y) std::memset(i1.RowPtr(y), 0xFF, size_t(i1.BytesPerRow()));
+    }
+    bool Paste(TCommandDoc& d, int depth, int x, int y) const {
+        const std::string label = "Paste (" + std::to_string(depth) + "bpp)";
+        return PasteAsLayer(d.controller, depth == 32 ? &i32 : nullptr, depth == 8 ? &i8 : nullptr,
+                            depth == 1 ? &i1 : nullptr, x, y, label);
+    }
+};
+
+std::vector<int> Kinds(const CMangaLayer& l) {
+    std::vector<int> out;
+    for (int i = 0; i < l.GetVectorList().GetCount(); ++i)
+        out.push_back(l.GetVectorList().GetItem(i)->GetKind());
+    return out;
+}
+
+uint64_t LayerSum(const CMangaLayer& l) {
+    uint64_t sum = 0;
+    const CImageTile<CImage32, 128>& im = l.GetImage32();
+    for (int y = 0; y < im.height; ++y)
+        for (int x = 0; x < im.width; ++x) sum = sum * 31 + im.GetPixel(x, y);
+    return sum;
+}
+
+TEST(ClipboardCommands, APasteIntoAVectorLayerIsOneBitmapShapeOfItsDepth) {
+    const TPasted images;
+    for (int depth : {32, 8, 1}) {
+        SCOPED_TRACE(depth);
+        TShapeDoc d;
+        const uint64_t before = LayerSum(*d.Layer());
+        ASSERT_TRUE(images.Paste(d, depth, 20, 30));
+        // No layer is added: the image becomes a shape after the current one.
+        EXPECT_EQ(d.doc.layers.GetCount(), 1);
+        EXPECT_EQ(d.Steps(), (std::vector<std::pair<int, std::string>>{
+                                 {UNDO_VECTOR_ADD, "Paste (" + std::to_string(depth) + "bpp)"}}));
+        const CMangaLayerVector& shapes = d.Layer()->GetVectorList();
+        EXPECT_EQ(Kinds(*d.Layer()), (std::vector<int>{kShapeRect, kShapeBitmap, kShapeRect}));
+        const CShapeObject* pasted = shapes.GetItem(1);
+        EXPECT_EQ(pasted->depth, depth);
+        EXPECT_EQ(pasted->box, TRect(20, 30, 6, 4));
+        EXPECT_EQ(pasted->style.dpi, 350);
+        EXPECT_EQ(shapes.GetList().GetCurrent(), 1);
+        EXPECT_EQ(shapes.GetList().GetSelectedIndices(), std::vector<int32_t>{1});
+        // Drawn into the layer's picture: inside the box, and nothing right of it.
+        EXPECT_NE(d.Layer()->GetImage32().GetPixel(22, 32) >> 24, 0u);
+        EXPECT_EQ(d.Layer()->GetImage32().GetPixel(26, 32), 0u);
+        const uint64_t after = LayerSum(*d.Layer());
+
+        int code = 0;
+        d.undo.Undo(&d.doc, &d.view, &code);
+        EXPECT_EQ(code, UNDO_VECTOR_ADD);
+        EXPECT_EQ(Kinds(*d.Layer()), (std::vector<int>{kShapeRect, kShapeRect}));
+        EXPECT_EQ(shapes.GetList().GetCurrent(), 0);
+        EXPECT_EQ(LayerSum(*d.Layer()), before);
+        d.undo.Redo(&d.doc, &d.view, &code);
+        EXPECT_EQ(Kinds(*d.Layer()), (std::vector<int>{kShapeRect, kShapeBitmap, kShapeRect}));
+        EXPECT_EQ(shapes.GetItem(1)->box, TRect(20, 30, 6, 4));
+        EXPECT_EQ(LayerSum(*d.Layer()), after);
+    }
+}
+
+// Each allocation of the paste failing in turn: a refused paste leaves the shapes, their
+// selection, the picture and the history as they were.
+TEST(ClipboardCommands, AVectorPasteThatRunsOutOfMemoryLeavesNothing) {
+    const TPasted images;
+    int refused = 0;
+    for (int64_t n = 1; n < 10000; ++n) {
+        TShapeDoc d;
+        const uint64_t before = LayerSum(*d.Layer());
+        ArmAllocationFailure(n);
+        const bool pasted = images.Paste(d, 32, 20, 30);
+        const int64_t passed = AllocationPointsPassed();
+        DisarmAllocationFailure();
+        const CShapeList& list = d.Layer()->GetVectorList().GetList();
+        if (!pasted) {
+            ++refused;
+            EXPECT_TRUE(d.Steps().empty()) << n;
+            EXPECT_FALSE(d.undo.CanRedo()) << n;
+            EXPECT_EQ(Kinds(*d.Layer()), (std::vector<int>{kShapeRect, kShapeRect})) << n;
+            EXPECT_EQ(list.GetCurrent(), 0) << n;
+            EXPECT_EQ(list.GetSelectedIndices(), std::vector<int32_t>{0}) << n;
+            EXPECT_EQ(LayerSum(*d.Layer()), before) << n;
+        } else {
+            EXPECT_EQ(Kinds(*d.Layer()), (std::vector<int>{kShapeRect, kShapeBitmap, kShapeRect}));
+        }
+        if (passed < n) break;
+    }
+    EXPECT_GT(refused, 0);
+}
+
+// A merged copy holds the vector layer's shapes as drawn; pasted back into the vector layer it
+// becomes a bitmap shape that draws the same pixels where they were copied from.
+TEST(ClipboardCommands, AMergedCopyOfShapesPastesBackIntoTheVectorLayerInPlace) {
+    TShapeDoc d;
+    d.doc.checkerBG = true;
+    d.Layer()->GetVectorList().GetItem(1)->style.colour = 0xFF0000FFu;
+    ASSERT_TRUE(d.Layer()->RefreshAll(true));
+    Select(d, TRect(36, 36, 16, 16));
+    CMemoryClipboard clip;
+    ASSERT_TRUE(CopyMergedToClipboard(d.controller, clip));
+    ASSERT_EQ(clip.content.depth, 32);
+    EXPECT_EQ(clip.content.image32.Width(), 16);
+    EXPECT_EQ(*clip.content.image32.PixelPtr(0, 0), 0u);
+    EXPECT_EQ(*clip.content.image32.PixelPtr(4, 4), 0xFF0000FFu);
+    EXPECT_EQ(*clip.content.image32.PixelPtr(11, 11), 0xFF0000FFu);
+    EXPECT_EQ(*clip.content.image32.PixelPtr(12, 12), 0u);
+
+    d.Layer()->GetVectorList().GetList().SelectOnly(1);
+    d.Layer()->GetVectorList().GetList().SetCurrent(1);
+    EXPECT_EQ(PasteSystemClipboard(d.controller, clip), kPasteRefresh);
+    const CMangaLayerVector& shapes = d.Layer()->GetVectorList();
+    ASSERT_EQ(shapes.GetCount(), 3);
+    EXPECT_EQ(shapes.GetItem(2)->GetKind(), kShapeBitmap);
+    EXPECT_EQ(shapes.GetItem(2)->box, TRect(36, 36, 16, 16));
+    EXPECT_EQ(d.Layer()->GetImage32().GetPixel(40, 40), 0xFF0000FFu);
+    EXPECT_EQ(d.Layer()->GetImage32().GetPixel(47, 47), 0xFF0000FFu);
 }
 
 // --- The internal clipboard's layers ------------------------------------------------------------

@@ -660,8 +660,9 @@ TEST(CommitMove, HiddenOrLockedLayerIsRefusedAndItsOffsetCleared) {
     }
 }
 
-// Shapes and pen strokes are moved by their own editors, not built yet: their moves are refused
-// whole, also among other layers.
+// Pen strokes are moved by their own editor, not built yet: their moves are refused whole, also
+// among other layers. A vector layer alone moves its selected shapes ("Move Vector", its own
+// tests); among other layers its shapes refuse the move too.
 TEST(CommitMove, VectorAndPenContentIsRefused) {
     struct TKindCase {
         const char* name;
@@ -693,6 +694,11 @@ TEST(CommitMove, VectorAndPenContentIsRefused) {
             const TDocumentDigest before = DigestDocument(d->doc);
             d->controller.DragLayers(5, 5, true);
             const int flags = d->controller.CommitMove(false);
+            if (!withOther && c.content && c.kind == kLayerVector) {
+                EXPECT_EQ(flags, kMoved);
+                EXPECT_EQ(d->Steps(), (TSteps{{UNDO_VECTOR_MOVES, "Move Vector"}}));
+                continue;
+            }
             if (withOther && c.othersMove) {
                 EXPECT_EQ(flags, kMoved);
                 EXPECT_EQ(d->Steps(), (TSteps{{UNDO_LAYER_MOVE_MANY, "Move Layers"}}));

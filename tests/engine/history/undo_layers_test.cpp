@@ -337,10 +337,13 @@ std::vector<TRoundTrip> RoundTrips() {
                      s.doc->AddShape(s.Layer(1), 0)->SetRect(5, 6, 10, 10);
                      // Only the second shape is selected; both move.
                      s.doc->AddShape(s.Layer(1), 1)->SetRect(50, 60, 10, 10);
+                     // The layer's picture is drawn from its shapes, as every refresh does.
+                     s.Layer(1)->RasterizeVector();
                  },
                  [](TSetup& s) {
                      if (!s.undo.PushLayerMoveMany({0, 1, 2}, 12, -7, "Move Layers")) return false;
                      s.Layer(1)->GetVectorList().Offset(12, -7);
+                     s.Layer(1)->RasterizeVector();
                      return s.Layer(0)->MoveTarget(12, -7);
                  },
                  UNDO_LAYER_MOVE_MANY,

@@ -328,7 +328,6 @@ TEST(ShapeFillCommand, RefusalsRecordNothing) {
         {"locked", kLayer32bpp, [](TShapeDoc& d) { d.Layer()->SetLocked(1); }, box, kFillRect},
         {"busy", kLayer32bpp, [](TShapeDoc& d) { d.ctl->busy = true; }, box, kFillEllipse},
         {"16-bit", kLayer16bpp, [](TShapeDoc&) {}, box, kFillRect},
-        {"vector", kLayerVector, [](TShapeDoc&) {}, box, kFillRect},
         {"two points", kLayer32bpp, [](TShapeDoc&) {}, box, kFillPolygon},
         {"no drag", kLayer32bpp, [](TShapeDoc&) {}, {{4, 4}, {4, 40}}, kFillRect},
         {"NaN",
