@@ -77,6 +77,13 @@ std::vector<uint32_t> BlockPixels(const neet::CImage32& image) {
     return out;
 }
 
+// The pixels with every fully transparent one as 0; the size in front stays.
+std::vector<uint32_t> Visible(std::vector<uint32_t> pixels) {
+    for (size_t i = 2; i < pixels.size(); ++i)
+        if ((pixels[i] >> 24) == 0) pixels[i] = 0;
+    return pixels;
+}
+
 bool HasInk(neet::CMangaLayer* layer) {
     const std::vector<uint32_t> pixels = LayerPixels(layer);
     for (size_t i = 2; i < pixels.size(); ++i)
@@ -446,6 +453,7 @@ TEST_F(TextToolWindowTest, AFaceGoneAtReopenKeepsItsNameAndItsStoredGlyphs) {
 
     WidgetCanvas* canvas = TextDocument();
     ASSERT_NE(canvas, nullptr);
+    DialogText::memory().textColor = 0xff206020u;
     AnswerText(
         [&](DialogText* d) {
             const int row = d->fontBox()->findText(gone);
@@ -504,7 +512,8 @@ TEST_F(TextToolWindowTest, AFaceGoneAtReopenKeepsItsNameAndItsStoredGlyphs) {
     ASSERT_NE(layer, nullptr);
     EXPECT_EQ(textpreview::TextOf(*layer).font, gone.toStdWString());
     EXPECT_EQ(textpreview::TextOf(*layer).lines, record.lines);
-    EXPECT_EQ(LayerPixels(layer), saved);
+    // The file keeps what is seen: a transparent pixel's colour is not kept.
+    EXPECT_EQ(Visible(LayerPixels(layer)), Visible(saved));
 
     // An edit while the face is missing keeps the face's name; the box offers no face for it.
     bool unlisted = false;
