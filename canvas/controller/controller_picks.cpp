@@ -23,6 +23,8 @@
 #include "engine/layer/layer_mask.h"
 #include "engine/layer/layer_parts.h"
 #include "engine/selection/selection.h"
+#include "engine/vector/shape_object.h"
+#include "engine/vector/vector_layer.h"
 #include "image/raster/overlay_segments.h"
 #include "image/transform/transform.h"
 
@@ -311,6 +313,18 @@ bool CMangaCanvasController::TextLayerAt(double x, double y, int32_t& layer) con
 bool CMangaCanvasController::CanAddTextAt(int x, int y) const {
     if (!toolState->IsText() || !keys.IsEmpty() || IsFreeTransformActive()) return false;
     if (!CanUseTextTool(true, -1)) return false;
+    // A click on a text object of the current vector layer is meant for that object.
+    const CMangaEngine* e = GetEngine();
+    const CMangaLayer* current = e ? e->GetLayer(e->GetLayers()->GetCurrent()) : nullptr;
+    if (current && current->IsVector()) {
+        const CShapeList& list = current->GetVectorList().GetList();
+        for (int32_t j = 0; j < list.GetCount(); ++j) {
+            const CShapeObject* o = list.GetItem(j);
+            if (!o || !o->style.visible || o->GetKind() != kShapeText) continue;
+            const TRectD b = o->GetBoundsInt();
+            if (x >= b.x && y >= b.y && x < b.x + b.w && y < b.y + b.h) return false;
+        }
+    }
     int32_t layer = -1;
     return !TextLayerAt(x, y, layer);
 }

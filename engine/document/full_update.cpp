@@ -15,6 +15,8 @@
 #include "engine/layer/layer.h"
 #include "engine/render/drawer.h"
 #include "engine/selection/selection.h"
+#include "engine/vector/shape_object.h"
+#include "engine/vector/vector_layer.h"
 #include "image/pixel/blend.h"
 #include "image/plain/image.h"
 #include "image/spans/paint.h"
@@ -259,6 +261,17 @@ void CMangaEngine::RefreshHalftones() {
         if (layer && layer->Is8bpp()) {
             layer->RefreshHalftone();
             layer->RebuildHalftone();
+        }
+        // Text objects are rendered at the document's resolution, so they follow it.
+        if (layer && layer->IsVector()) {
+            CShapeList& list = layer->GetVectorList().GetList();
+            bool rendered = false;
+            for (int j = 0; j < list.GetCount(); ++j) {
+                CShapeObject* shape = list.GetItem(j);
+                if (shape && shape->GetKind() == kShapeText)
+                    rendered = shape->RenderText() || rendered;
+            }
+            if (rendered) layer->RasterizeVector();
         }
     }
 }

@@ -269,7 +269,9 @@ bool CMangaLayer::CopyFrom(const CMangaLayer& other, CMangaEngine* document) {
     bool ok = true;
     const TLayerImages& s = *other.images;
     TLayerImages& d = *images;
-    if (prop.kind != kLayerText) ok = SetSize(other.GetWidth(), other.GetHeight());
+    // A text layer is sized to its block, which differs between copies: a copy kept at its own
+    // size would clip the block or hold mip levels and backups of the wrong size.
+    ok = SetSize(other.GetWidth(), other.GetHeight());
     switch (prop.kind) {
         case kLayer64bpp:
             ok = CopyDepth(d.image64, d.mip64, s.image64, s.mip64) && ok;

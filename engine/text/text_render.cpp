@@ -16,6 +16,7 @@
 #include "image/plain/draw_transformed.h"
 #include "image/plain/image.h"
 #include "image/plain/image_ops.h"
+#include "image/plain/image_turn.h"
 #include "image/qt/text_line.h"
 #include "image/qt/text_renderer.h"
 #include "image/spans/paint_init.h"
@@ -94,22 +95,33 @@ void MakeEmpty(CImage32& output) {
     if (output.Resize(1, 1)) Fill(output, 0u);
 }
 
+// Draws the block in black on transparent into the image's own pixels, inset by margin: each
+// pixel's alpha is then the glyph coverage and its colour 0 (premultiplied black).
+bool DrawBlackInto(const TTextBlock& block, int align, bool antialias, int margin,
+                   CImage32& image) {
+    const int w = image.Width(), h = image.Height();
+    if (!image.HasPixels() || image.BytesPerRow() != w * 4) return false;
+    QImage surface(image.Pixels(), w, h, image.BytesPerRow(), QImage::Format_ARGB32_Premultiplied);
+    if (surface.isNull()) return false;
+    Fill(image, 0u);
+    QPainter painter(&surface);
+    painter.setPen(QColor(0, 0, 0));
+    painter.setRenderHint(QPainter::TextAntialiasing, antialias);
+    DrawLines(block, align, margin, h, painter);
+    return true;
+}
+
 // The block's glyphs as 8-bit coverage on a surface of w x h with the lines inset by margin.
 bool DrawCoverage(const TTextBlock& block, int align, bool antialias, int margin, int w, int h,
                   CImage8& coverage) {
-    QImage surface(w, h, QImage::Format_ARGB32_Premultiplied);
-    if (surface.isNull() || !coverage.Resize(w, h) || coverage.Width() != w) return false;
-    surface.fill(Qt::transparent);
-    {
-        QPainter painter(&surface);
-        painter.setPen(QColor(0, 0, 0));
-        painter.setRenderHint(QPainter::TextAntialiasing, antialias);
-        DrawLines(block, align, margin, h, painter);
-    }
+    CImage32 surface;
+    if (!surface.Resize(w, h) || surface.Width() != w || !coverage.Resize(w, h) ||
+        coverage.Width() != w || !DrawBlackInto(block, align, antialias, margin, surface))
+        return false;
     for (int row = 0; row < h; ++row) {
-        const QRgb* src = reinterpret_cast<const QRgb*>(surface.constScanLine(row));
+        const uint32_t* src = surface.RowPtr(row);
         uint8_t* dst = coverage.RowPtr(row);
-        for (int i = 0; i < w; ++i) dst[i] = uint8_t(qAlpha(src[i]));
+        for (int i = 0; i < w; ++i) dst[i] = uint8_t(src[i] >> 24);
     }
     return true;
 }
@@ -143,14 +155,8 @@ bool Rotate(CImage32& output, double angle, bool smooth) {
 }  // namespace
 
 bool TurnTextClockwise(CImage32& image) {
-    const CImage32 copy(image);
-    const int w = copy.Width(), h = copy.Height();
-    if (w != image.Width() || !image.Resize(h, w) || image.Width() != h) return false;
-    for (int y = 0; y < w; ++y) {
-        uint32_t* dst = image.RowPtr(y);
-        for (int x = 0; x < h; ++x) dst[x] = *copy.PixelPtrUnchecked(y, h - 1 - x);
-    }
-    return true;
+    CImage32 scratch;
+    return Rotate270(image, scratch);
 }
 
 bool TurnTextClockwise(CImage1& image) {
@@ -182,25 +188,30 @@ bool RenderTextToImage(const CTextData& text, CImage32& output, int32_t dpi) {
     const int H = std::max(1, block.height);
     const int E1 = text.InnerEdge(), E2 = text.OuterEdge(), E = E1 + E2;
     const int w = W + 2 * E, h = H + 2 * E;
-    CImage8 coverage;
-    if (!FitsBlockArea(w, h) ||
-        !DrawCoverage(block, text.align, text.antialias, E, w, h, coverage)) {
-        MakeEmpty(output);
-        return false;
-    }
-    if (!output.Resize(w, h) || output.Width() != w) {
+    // The glyphs go straight into the output: no surface of its own, no coverage copy.
+    if (!FitsBlockArea(w, h) || !output.Resize(w, h) || output.Width() != w ||
+        !DrawBlackInto(block, text.align, text.antialias, E, output)) {
         MakeEmpty(output);
         return false;
     }
     if (E == 0) {
-        // Coverage becomes alpha under the text colour.
+        // Coverage is already the alpha; the text colour goes under it.
         const uint32_t rgb = text.color & 0x00ffffffu;
         for (int y = 0; y < h; ++y) {
-            const uint8_t* src = coverage.RowPtr(y);
-            uint32_t* dst = output.RowPtr(y);
-            for (int x = 0; x < w; ++x) dst[x] = uint32_t(src[x]) << 24 | rgb;
+            uint32_t* row = output.RowPtr(y);
+            for (int x = 0; x < w; ++x) row[x] = (row[x] & 0xff000000u) | rgb;
         }
     } else {
+        CImage8 coverage;
+        if (!coverage.Resize(w, h) || coverage.Width() != w) {
+            MakeEmpty(output);
+            return false;
+        }
+        for (int y = 0; y < h; ++y) {
+            const uint32_t* src = output.RowPtr(y);
+            uint8_t* dst = coverage.RowPtr(y);
+            for (int x = 0; x < w; ++x) dst[x] = uint8_t(src[x] >> 24);
+        }
         Fill(output, 0u);
         if (E2 > 0) {
             CImage8 outer;

@@ -23,6 +23,27 @@ int HoldPosition(double v) {
     return int(std::clamp(std::round(v), -kPositionLimit, kPositionLimit));
 }
 
+bool HasRightToLeft(const QString& s) {
+    for (int i = 0; i < s.size(); ++i) {
+        uint c = s[i].unicode();
+        if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(s[i], s[i + 1]);
+            ++i;
+        }
+        switch (QChar::direction(c)) {
+            case QChar::DirR:
+            case QChar::DirAL:
+            case QChar::DirRLE:
+            case QChar::DirRLO:
+            case QChar::DirRLI:
+                return true;
+            default:
+                break;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 struct CTextLine::TShaped {
@@ -58,7 +79,21 @@ CTextLine::CTextLine(const CTextRenderer& renderer, const std::wstring& text) {
     vertical = renderer.FontSource() == CTextRenderer::kFontFromSettings &&
                !renderer.Face().empty() && renderer.Face()[0] == L'@';
 
-    const int spacing = renderer.CharSpacing();
+    spacing = renderer.CharSpacing();
+    // Without right-to-left characters the line's base direction keeps every cell in reading
+    // order, and a spacing of 0 or more keeps their places rising.
+    if (!vertical && spacing >= 0 && !HasRightToLeft(string)) {
+        endX = HoldPosition(line.cursorToX(string.size()));
+        return;
+    }
+    CutCells();
+}
+
+void CTextLine::CutCells() const {
+    if (cut || !shaped) return;
+    cut = true;
+    const QString string = shaped->layout.text();
+    const QTextLine& line = shaped->line;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, string);
     int start = 0;
     int startX = 0;
@@ -66,14 +101,14 @@ CTextLine::CTextLine(const CTextRenderer& renderer, const std::wstring& text) {
     while (start < string.size()) {
         int end = finder.toNextBoundary();
         if (end <= start) end = string.size();
-        const int endX = HoldPosition(line.cursorToX(end));
+        const int cellEndX = HoldPosition(line.cursorToX(end));
         TCell cell;
         cell.start = start;
         cell.length = end - start;
         cell.x = startX;
         // The layout adds the spacing after each cell; the cell keeps its bare advance when the
         // spacing is negative.
-        cell.width = std::max(0, endX - startX - std::min(0, spacing));
+        cell.width = std::max(0, cellEndX - startX - std::min(0, spacing));
         if (vertical) {
             char32_t c = string[start].unicode();
             if (string[start].isHighSurrogate() && start + 1 < end)
@@ -82,7 +117,7 @@ CTextLine::CTextLine(const CTextRenderer& renderer, const std::wstring& text) {
         }
         cells.push_back(cell);
         start = end;
-        startX = endX;
+        startX = cellEndX;
     }
 }
 
@@ -91,19 +126,22 @@ CTextLine::~CTextLine() = default;
 TRect CTextLine::Measure(int x, int y) const {
     TRect out;
     if (!shaped) return out;
-    if (cells.empty()) return TRect(x, y, 1, height);
+    if (shaped->layout.text().isEmpty()) return TRect(x, y, 1, height);
+    // Cells in order and touching: their union runs from the first one's left to the end.
+    if (!cut) return TRect(HoldPosition(double(x)), y, endX, height);
     for (const TCell& c : cells)
         out.Union(TRect(HoldPosition(double(x) + c.x), y, c.width, height));
     return out;
 }
 
 TRect CTextLine::Cell(int i) const {
+    CutCells();
     const TCell& c = cells[size_t(i)];
     return TRect(c.x, 0, c.width, height);
 }
 
 void CTextLine::Draw(QPainter& painter, int x, int y) const {
-    if (!shaped || cells.empty()) return;
+    if (!shaped || shaped->layout.text().isEmpty()) return;
     const QTextLine& line = shaped->line;
     // The layout puts the baseline at its own ascent; ours is that rounded up.
     const QPointF origin(x, double(y) + ascent - line.ascent());

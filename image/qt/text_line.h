@@ -30,10 +30,16 @@ public:
     // positive, the bare advance otherwise; an empty line is one pixel wide. All zero without a
     // font engine.
     TRect Measure(int x, int y) const;
-    int CellCount() const { return int(cells.size()); }
+    int CellCount() const {
+        CutCells();
+        return int(cells.size());
+    }
     // Cell i at (0, 0); its first character's turn in vertical text.
     TRect Cell(int i) const;
-    bool CellTurned(int i) const { return cells[size_t(i)].turned; }
+    bool CellTurned(int i) const {
+        CutCells();
+        return cells[size_t(i)].turned;
+    }
     int Height() const { return height; }
     int Ascent() const { return ascent; }
 
@@ -49,8 +55,16 @@ private:
         bool turned = false;
     };
     struct TShaped;
+    // Asking the layout for the place of every cell costs more than shaping the line, so lines
+    // whose cells run left to right without overlap are measured from their end alone and cut
+    // only when a cell is asked for.
+    void CutCells() const;
+
     std::unique_ptr<TShaped> shaped;
-    std::vector<TCell> cells;
+    mutable std::vector<TCell> cells;
+    mutable bool cut = false;
+    int spacing = 0;
+    int endX = 0;  // the last cell's right edge when the cells run in order
     int height = 0;
     int ascent = 0;
     bool vertical = false;

@@ -1,5 +1,5 @@
 // The canvas widget's text tool: a release on a free place of the document adds a text layer
-// there through the text dialog, and a double click on a text layer edits it.
+// there through the text dialog, and a double click on a text object or a text layer edits it.
 #include <cmath>
 
 #include "canvas/controller/controller.h"
@@ -43,7 +43,12 @@ bool WidgetCanvas::textToolDoubleClick(const neet::TPointerEvent& event) {
     if (!tools || !tools->IsText() || !c) return false;
     double x = 0.0, y = 0.0;
     keshel->GetView()->ScreenToDocument(event.viewX, event.viewY, x, y);
-    int32_t layer = -1;
+    // A text object of a vector layer comes before the text layers under it.
+    int32_t layer = -1, shape = -1;
+    if (c->PickVectorLayerAt(layer, shape, true)) {
+        neet::EditTextShape(*this, layer, shape);
+        return true;
+    }
     if (!c->TextLayerAt(x, y, layer)) return false;
     neet::EditTextLayer(*this, layer);
     return true;

@@ -5,6 +5,8 @@
 // layer and the history exactly as they were, and a preview never reaches another layer.
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QFont>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -25,6 +27,10 @@
 #include "engine/layer/layer_parts.h"
 #include "engine/text/font_list.h"
 #include "engine/text/text_data.h"
+#include "engine/text/text_render.h"
+#include "engine/vector/shape_object.h"
+#include "engine/vector/vector_layer.h"
+#include "image/plain/image.h"
 #include "tests/app/documents/documents_support.h"
 #include "tests/engine/history/document_digest.h"
 #include "ui/dialogs/text/dialog_text.h"
@@ -62,6 +68,20 @@ std::vector<uint32_t> LayerPixels(neet::CMangaLayer* layer) {
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x) out.push_back(image.GetPixel(x, y));
     return out;
+}
+
+std::vector<uint32_t> BlockPixels(const neet::CImage32& image) {
+    std::vector<uint32_t> out{uint32_t(image.Width()), uint32_t(image.Height())};
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x) out.push_back(*image.PixelPtr(x, y));
+    return out;
+}
+
+// The pixels with every fully transparent one as 0; the size in front stays.
+std::vector<uint32_t> Visible(std::vector<uint32_t> pixels) {
+    for (size_t i = 2; i < pixels.size(); ++i)
+        if ((pixels[i] >> 24) == 0) pixels[i] = 0;
+    return pixels;
 }
 
 bool HasInk(neet::CMangaLayer* layer) {
@@ -325,6 +345,194 @@ TEST_F(TextToolWindowTest, AClickOnATextAddsNothingAndAnotherToolAddsNoText) {
     Settle();
     EXPECT_EQ(script->unanswered, 0);
     EXPECT_EQ(canvas->engine()->layers.GetCount(), count);
+}
+
+// A text object of a vector layer: a click on it adds no text layer, a double click edits it.
+// Cancel after a preview leaves the object and the document as they were; OK is one "Text" step
+// that Undo and Redo take back and forth.
+TEST_F(TextToolWindowTest, ADoubleClickEditsATextObjectOfAVectorLayer) {
+    WidgetCanvas* canvas = TextDocument();
+    ASSERT_NE(canvas, nullptr);
+    neet::CMangaEngine* engine = canvas->engine();
+    int index = -1;
+    neet::CMangaLayer* layer = engine->AddVectorLayer(&index, false, false);
+    ASSERT_NE(layer, nullptr);
+    engine->SetActiveLayer(index);
+    neet::CShapeObject* shape = layer->GetVectorList().AddObject(nullptr);
+    shape->SetOwner(engine);
+    shape->SetText(L"");
+    neet::CTextData& record = shape->GetTextData();
+    record.SetFont(L"DejaVu Sans", 0);
+    record.unit = neet::kTextUnitPixel;
+    record.cs = 20;
+    record.AddLine(L"Object");
+    shape->style.aa = true;
+    shape->style.colour = 0xff2040a0u;
+    shape->SetPosition(100, 60);
+    ASSERT_TRUE(shape->RenderText());
+    ASSERT_TRUE(layer->RasterizeVector());
+    const neet::TRect box = shape->GetBounds();
+    const QPointF inside(box.x + 4, box.y + box.h / 2);
+    const neet::TDocumentDigest before = DocDigest(canvas);
+    const size_t steps = HistorySteps(canvas).size();
+    const int layers = engine->layers.GetCount();
+
+    // A click on the object opens nothing.
+    Click(canvas, inside);
+    Settle();
+    EXPECT_EQ(script->unanswered, 0);
+    EXPECT_EQ(engine->layers.GetCount(), layers);
+
+    neet::TRect during;
+    AnswerText(
+        [&](DialogText* d) {
+            EXPECT_EQ(d->editor()->toPlainText(), "Object\n");
+            d->sizeBox()->setEditText("40");
+            PreviewNow(d);
+            during = shape->GetBounds();
+        },
+        false);
+    DoubleClick(canvas, inside);
+    Settle();
+    EXPECT_EQ(script->remaining(), 0);
+    EXPECT_GT(during.h, box.h) << "the preview drew the object";
+    EXPECT_EQ(shape->GetBounds(), box);
+    EXPECT_EQ(shape->GetTextData().cs, 20);
+    EXPECT_EQ(DocDigest(canvas), before);
+    EXPECT_EQ(HistorySteps(canvas).size(), steps);
+
+    AnswerText(
+        [&](DialogText* d) {
+            d->sizeBox()->setEditText("32");
+            d->edgeBox(0)->setValue(2);
+        },
+        true);
+    DoubleClick(canvas, inside);
+    Settle();
+    EXPECT_EQ(script->remaining(), 0);
+    EXPECT_EQ(engine->layers.GetCount(), layers);
+    shape = layer->GetVectorList().GetItem(0);
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->GetTextData().cs, 32);
+    EXPECT_EQ(shape->GetTextData().edgePixel, 2);
+    EXPECT_EQ(shape->GetTextData().font, L"DejaVu Sans");
+    EXPECT_EQ(shape->GetBounds().x, box.x);
+    EXPECT_GT(shape->GetBounds().h, box.h);
+    EXPECT_EQ(HistorySteps(canvas).size(), steps + 1);
+    EXPECT_EQ(NewestStepLabel(canvas), "Text");
+    const neet::TDocumentDigest edited = DocDigest(canvas);
+    EXPECT_NE(edited, before);
+
+    Trigger(window->form()->action_EditUndo);
+    EXPECT_EQ(DocDigest(canvas), before);
+    EXPECT_EQ(layer->GetVectorList().GetItem(0)->GetTextData().cs, 20);
+    EXPECT_EQ(layer->GetVectorList().GetItem(0)->GetBounds(), box);
+    Trigger(window->form()->action_EditRedo);
+    EXPECT_EQ(DocDigest(canvas), edited);
+    EXPECT_EQ(layer->GetVectorList().GetItem(0)->GetTextData().cs, 32);
+}
+
+// A face that was there when the document was saved and is gone when it is opened again: the
+// face is a name the font matcher resolves to IPAGothic while the document is made and to
+// nothing once the substitution is dropped, as if the font had been uninstalled.
+TEST_F(TextToolWindowTest, AFaceGoneAtReopenKeepsItsNameAndItsStoredGlyphs) {
+    const QString gone = QStringLiteral("Brelvane Vanished Face");
+    QFont::insertSubstitution(gone, QStringLiteral("IPAGothic"));
+    const neet::CFontList installed = neet::GlobalFontList();
+    struct TRestore {
+        QString face;
+        const neet::CFontList& list;
+        ~TRestore() {
+            QFont::removeSubstitutions(face);
+            neet::SetFontTables(list);
+        }
+    } restore{gone, installed};
+    neet::CFontList withFace = installed;
+    ASSERT_TRUE(withFace.Add(gone.toStdWString(), neet::kFontCharSetJapanese));
+    neet::SetFontTables(withFace);
+
+    WidgetCanvas* canvas = TextDocument();
+    ASSERT_NE(canvas, nullptr);
+    DialogText::memory().textColor = 0xff206020u;
+    AnswerText(
+        [&](DialogText* d) {
+            const int row = d->fontBox()->findText(gone);
+            ASSERT_GE(row, 0);
+            d->fontBox()->setCurrentIndex(row);
+            TypeText(d->editor(), kJapanese);
+            QTest::keyClick(d->editor(), Qt::Key_Return);
+            QTest::keyClicks(d->editor(), "Latin text");
+            d->unitBox()->setCurrentIndex(1);
+            d->sizeBox()->setEditText("24");
+        },
+        true);
+    Click(canvas, QPointF(60, 50));
+    Settle();
+    neet::CMangaLayer* layer = Current(canvas);
+    ASSERT_TRUE(layer && layer->IsText());
+    ASSERT_EQ(textpreview::TextOf(*layer).font, gone.toStdWString());
+    const std::vector<uint32_t> saved = LayerPixels(layer);
+    ASSERT_TRUE(HasInk(layer));
+    const neet::CTextData record = textpreview::TextOf(*layer);
+    neet::CImage32 withGlyphs;
+    ASSERT_TRUE(neet::RenderTextToImage(record, withGlyphs, 72));
+
+    const QString path = TempPath("vanished.mdp");
+    script->file(path);
+    Trigger(window->form()->action_FileSaveAs);
+    ASSERT_TRUE(QFileInfo::exists(path));
+    CloseAll();
+
+    // The face goes: from the font matcher and from the program's tables.
+    QFont::removeSubstitutions(gone);
+    neet::CFontList without = withFace;
+    ASSERT_TRUE(without.Remove(gone.toStdWString()));
+    neet::SetFontTables(without);
+    ASSERT_LT(neet::LookupFontIndex(gone.toStdWString()), 0);
+    neet::CImage32 fallback;
+    ASSERT_TRUE(neet::RenderTextToImage(record, fallback, 72));
+    EXPECT_NE(BlockPixels(fallback), BlockPixels(withGlyphs))
+        << "drawing the text again would change its glyphs";
+
+    script->file(path);
+    Trigger(window->form()->action_FileOpen);
+    Settle();
+    ASSERT_EQ(window->canvasList().size(), 1u);
+    WidgetCanvas* reopened = window->currentCanvas();
+    ASSERT_NE(reopened, nullptr);
+    PlaceAtOrigin(reopened);
+    layer = nullptr;
+    for (int i = 0; i < reopened->engine()->layers.GetCount(); ++i) {
+        neet::CMangaLayer* l = reopened->engine()->GetLayer(i);
+        if (l && l->IsText()) {
+            layer = l;
+            reopened->engine()->layers.SetCurrent(i);
+        }
+    }
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(textpreview::TextOf(*layer).font, gone.toStdWString());
+    EXPECT_EQ(textpreview::TextOf(*layer).lines, record.lines);
+    // The file keeps what is seen: a transparent pixel's colour is not kept.
+    EXPECT_EQ(Visible(LayerPixels(layer)), Visible(saved));
+
+    // An edit while the face is missing keeps the face's name; the box offers no face for it.
+    bool unlisted = false;
+    AnswerText(
+        [&](DialogText* d) {
+            unlisted = d->fontBox()->currentIndex() == -1;
+            d->sizeBox()->setEditText("30");
+        },
+        true);
+    DoubleClick(reopened, QPointF(64, 54));
+    Settle();
+    EXPECT_EQ(script->remaining(), 0);
+    EXPECT_TRUE(unlisted);
+    layer = Current(reopened);
+    ASSERT_TRUE(layer && layer->IsText());
+    EXPECT_EQ(textpreview::TextOf(*layer).font, gone.toStdWString());
+    EXPECT_EQ(textpreview::TextOf(*layer).cs, 30);
+    EXPECT_EQ(NewestStepLabel(reopened), "Text");
+    CloseAll();
 }
 
 // The window's one-shot start-up step builds the font tables, before any document it opens, and

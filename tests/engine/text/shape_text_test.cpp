@@ -3,8 +3,10 @@
 #include <cmath>
 
 #include "engine/document/document.h"
+#include "engine/layer/layer.h"
 #include "engine/text/text_render.h"
 #include "engine/vector/shape_object.h"
+#include "engine/vector/vector_layer.h"
 #include "image/plain/image.h"
 #include "tests/engine/layer/layer_test_util.h"
 #include "text_gui_app.h"
@@ -88,6 +90,57 @@ TEST_F(ShapeTextTest, CopiesCarryTheText) {
     CShapeObject other;
     other.SetRect(0, 0, 5, 5);
     EXPECT_FALSE(other.RenderText());
+}
+
+// Text objects are drawn at the document's resolution: a new resolution renders every one of them
+// again at their places, and the vector layer shows them so; other objects stay as they are.
+TEST_F(ShapeTextTest, ANewResolutionRendersTextObjectsAgain) {
+    int index = -1;
+    CMangaLayer* layer = doc->AddVectorLayer(&index, false, false);
+    ASSERT_NE(layer, nullptr);
+    CShapeObject* text = layer->GetVectorList().AddObject(nullptr);
+    text->SetOwner(doc.get());
+    text->SetText(L"");
+    text->GetTextData().CopyFrom(PixelText({L"Pt"}, 20));
+    text->GetTextData().unit = kTextUnitPoint;
+    text->style.aa = true;
+    text->style.colour = 0xff102030u;
+    text->SetPosition(30, 40);
+    ASSERT_TRUE(text->RenderText());
+    CShapeObject* rect = layer->GetVectorList().AddObject(nullptr);
+    rect->SetOwner(doc.get());
+    rect->SetRect(200, 150, 20, 10);
+    ASSERT_TRUE(layer->RasterizeVector());
+    const TRect at72 = text->GetBounds();
+    const TRect rectBefore = rect->GetBounds();
+
+    doc->SetDpiAndRefresh(144);
+    const TRect at144 = text->GetBounds();
+    EXPECT_EQ(at144.x, 30);
+    EXPECT_EQ(at144.y, 40);
+    // Twice the lines' height; the three rows below the lines stay three.
+    EXPECT_NEAR(at144.h - 3, (at72.h - 3) * 2, 2);
+    CImage32 expected;
+    ASSERT_TRUE(RenderTextToImage(text->GetTextData(), expected, 144));
+    EXPECT_EQ(at144.w, expected.Width());
+    EXPECT_EQ(at144.h, expected.Height());
+    EXPECT_EQ(rect->GetBounds(), rectBefore);
+    // The layer's pixels are those of a fresh rasterisation of its objects.
+    std::vector<uint32_t> shown;
+    for (int y = 0; y < doc->GetHeight(); ++y)
+        for (int x = 0; x < doc->GetWidth(); ++x)
+            shown.push_back(layer->GetImage32().GetPixel(x, y));
+    ASSERT_TRUE(layer->RasterizeVector());
+    std::vector<uint32_t> fresh;
+    for (int y = 0; y < doc->GetHeight(); ++y)
+        for (int x = 0; x < doc->GetWidth(); ++x)
+            fresh.push_back(layer->GetImage32().GetPixel(x, y));
+    EXPECT_EQ(shown, fresh);
+    int inked = 0;
+    for (int y = at144.y; y < at144.y + at144.h; ++y)
+        for (int x = at144.x; x < at144.x + at144.w; ++x)
+            inked += (layer->GetImage32().GetPixel(x, y) >> 24) != 0;
+    EXPECT_GT(inked, 20);
 }
 
 }  // namespace

@@ -83,5 +83,36 @@ TEST_F(TextLayerTest, TurningTheLayerRendersTheTextAtItsNewAngle) {
     EXPECT_EQ(layer.GetImage32().height, w);
 }
 
+// A copy takes the source's block size whatever size it had, with its backup and mip levels, so
+// that putting a copy back after a preview that changed the block restores the block exactly.
+TEST_F(TextLayerTest, ACopyTakesTheBlockSizeOfItsSource) {
+    ASSERT_TRUE(layer.RenderText());
+    const int w = layer.GetImage32().width, h = layer.GetImage32().height;
+    ASSERT_NE(w, 400);
+    const struct {
+        int width, height;
+        double size;
+    } targets[] = {{400, 300, 0}, {7, 5, 0}, {400, 300, 48}};
+    for (const auto& t : targets) {
+        CMangaLayer copy;
+        ASSERT_TRUE(copy.Init(kLayerText, t.width, t.height, doc.get()));
+        if (t.size > 0) {
+            copy.GetText().CopyTextFrom(PixelText({L"A larger block"}, t.size));
+            ASSERT_TRUE(copy.RenderText());
+            ASSERT_NE(copy.GetImage32().width, w);
+        }
+        ASSERT_TRUE(copy.CopyFrom(layer, doc.get()));
+        EXPECT_EQ(copy.GetLayerWidth(), w) << t.width;
+        EXPECT_EQ(copy.GetLayerHeight(), h) << t.width;
+        EXPECT_EQ(copy.GetBackup32().width, w) << t.width;
+        EXPECT_EQ(copy.GetBackup32().height, h) << t.width;
+        EXPECT_EQ(copy.GetTileBounds(), layer.GetTileBounds()) << t.width;
+        CImage32 expected;
+        ASSERT_TRUE(RenderTextToImage(layer.GetText(), expected, 96));
+        EXPECT_TRUE(SameAsImage(copy.GetImage32(), expected)) << t.width;
+        EXPECT_EQ(copy.GetText().lines, layer.GetText().lines);
+    }
+}
+
 }  // namespace
 }  // namespace neet

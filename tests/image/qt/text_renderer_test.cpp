@@ -12,6 +12,7 @@
 #include "image/plain/image.h"
 #include "image/plain/image_ops.h"
 #include "image/qt/screen_image.h"
+#include "image/qt/text_line.h"
 
 namespace neet {
 namespace text_renderer_test {
@@ -97,6 +98,38 @@ TEST_F(TextRendererTest, CellsFollowAdvanceAndSpacing) {
     EXPECT_GT(wide.w, 0);
     r.SetCharSpacing(INT_MIN);
     EXPECT_GT(Measure(r, L"WWWW").w, 0);
+}
+
+// A line measured before its cells are asked for spans exactly the union of its cells, in every
+// script, at every spacing, at any place.
+TEST_F(TextRendererTest, AMeasureBeforeTheCellsIsTheirUnion) {
+    const std::wstring lines[] = {L"Wo",
+                                  L"The quick brown fox",
+                                  L"\u65e5\u672c\u8a9e\u3068 Latin",
+                                  L"e\u0301e\u0301 \U00020B9F \U0001F600",
+                                  L"\u05e9\u05dc\u05d5\u05dd abc",
+                                  L"  ",
+                                  L"\u200b"};
+    for (const int spacing : {0, 3, -2}) {
+        for (const std::wstring& text : lines) {
+            CTextRenderer r;
+            r.SetFace(L"DejaVu Sans", 0);
+            r.SetSize(14);
+            r.SetCharSpacing(spacing);
+            CTextLine line(r, text);
+            const TRect measured = line.Measure(7, 5);
+            TRect cells;
+            for (int i = 0; i < line.CellCount(); ++i) {
+                TRect c = line.Cell(i);
+                c.x += 7;
+                c.y = 5;
+                cells.Union(c);
+            }
+            EXPECT_EQ(measured, cells)
+                << spacing << " " << QString::fromStdWString(text).toStdString();
+            EXPECT_EQ(line.Measure(7, 5), measured);
+        }
+    }
 }
 
 TEST_F(TextRendererTest, CoverageHasTheMeasuredSizeAndSolidGlyphs) {

@@ -387,9 +387,10 @@ void DialogText::selectFont(int index) {
     markChanged();
 }
 
-void DialogText::setPreviewTarget(WidgetCanvas* canvas, neet::CMangaLayer* layer) {
+void DialogText::setPreviewTarget(WidgetCanvas* canvas, neet::CMangaLayer* layer, int shape) {
     targetCanvas = canvas;
     targetLayer = layer;
+    targetShape = shape;
 }
 
 // --- Slots -------------------------------------------------------------------------------------
@@ -627,7 +628,7 @@ void DialogText::preview() {
     }
     if (!layer) return;
     neet::CWaitCursorScope wait;
-    if (!textpreview::PreviewInto(*this, *engine, *layer)) return;
+    if (!textpreview::PreviewInto(*this, *engine, *layer, targetLayer ? targetShape : -1)) return;
     ++previews;
     canvas->onUpdateDirty();
     WidgetCanvas::host().refreshPanels(neet::refresh::LAYER_R);

@@ -97,9 +97,10 @@ public:
     bool updateOkButton();
     // The font chooser's pick.
     void selectFont(int index);
-    // The preview goes only to this layer of this canvas; without a target, to the current
-    // text layer of the current canvas.
-    void setPreviewTarget(WidgetCanvas* canvas, neet::CMangaLayer* layer);
+    // The preview goes only to this layer of this canvas (for a vector layer, to its text object
+    // at shape); without a target, to the current text layer, or the current text object of the
+    // current vector layer, of the current canvas.
+    void setPreviewTarget(WidgetCanvas* canvas, neet::CMangaLayer* layer, int shape = -1);
     // One tick of the preview timer: applies a pending change once the quiet second is over.
     void previewTick();
 
@@ -199,4 +200,5 @@ private:
     int previews = 0;
     QPointer<WidgetCanvas> targetCanvas;
     neet::CMangaLayer* targetLayer = nullptr;
+    int targetShape = -1;
 };

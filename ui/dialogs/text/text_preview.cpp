@@ -12,6 +12,8 @@
 #include "engine/layer/layer_parts.h"
 #include "engine/text/font_list.h"
 #include "engine/text/text_data.h"
+#include "engine/vector/shape_object.h"
+#include "engine/vector/vector_layer.h"
 #include "ui/canvas/canvas_host.h"
 #include "ui/canvas/widget_canvas.h"
 #include "ui/dialogs/text/dialog_text.h"
@@ -43,7 +45,34 @@ neet::TRect TextRectOf(const neet::CMangaLayer& layer) {
     return layer.GetText().GetRect(layer.GetImage32());
 }
 
-bool PreviewInto(DialogText& dialog, neet::CMangaEngine& engine, neet::CMangaLayer& layer) {
+neet::CShapeObject* TextShapeOf(neet::CMangaLayer& layer, int shape) {
+    if (!layer.IsVector()) return nullptr;
+    neet::CShapeList& list = layer.GetVectorList().GetList();
+    if (shape < 0 || shape >= list.GetCount()) return nullptr;
+    neet::CShapeObject* object = list.GetItem(shape);
+    return object && object->GetKind() == neet::kShapeText ? object : nullptr;
+}
+
+bool StoreIntoShape(DialogText& dialog, neet::CShapeObject& shape) {
+    neet::CTextData& text = shape.GetTextData();
+    dialog.storeTextStyle(text);
+    // The object renders with its own colour and smoothing, so the dialog's go there.
+    shape.style.colour = DialogText::memory().textColor;
+    shape.style.aa = text.antialias;
+    return shape.RenderText();
+}
+
+bool PreviewInto(DialogText& dialog, neet::CMangaEngine& engine, neet::CMangaLayer& layer,
+                 int shape) {
+    if (layer.IsVector()) {
+        if (shape < 0) shape = layer.GetVectorList().GetList().GetCurrent();
+        neet::CShapeObject* object = TextShapeOf(layer, shape);
+        if (!object) return false;
+        StoreIntoShape(dialog, *object);
+        layer.RasterizeVector();
+        engine.UpdateActive();
+        return true;
+    }
     if (!layer.IsText()) return false;
     neet::CTextData& text = TextOf(layer);
     dialog.storeTextStyle(text);
@@ -108,6 +137,43 @@ bool EditTextLayer(WidgetCanvas& canvas, int index) {
         canvas.onUpdateDirty();
     }
     WidgetCanvas::host().refreshPanels(refresh::LAYER_R | refresh::NAVI_R);
+    return changed;
+}
+
+bool EditTextShape(WidgetCanvas& canvas, int layerIndex, int shapeIndex) {
+    CMangaEngine* engine = canvas.engine();
+    CMangaUndo* undo = canvas.canvas() ? canvas.canvas()->GetUndo() : nullptr;
+    CMangaLayer* layer = engine ? engine->GetLayer(layerIndex) : nullptr;
+    CShapeObject* shape = layer ? textpreview::TextShapeOf(*layer, shapeIndex) : nullptr;
+    if (!undo || !shape) return false;
+    // The preview renders into the object itself; the backup undoes it.
+    CShapeObject backup;
+    backup.CopyFrom(*shape);
+    CTextData& text = shape->GetTextData();
+    text.SetFont(text.font, LookupFontCharSet(text.font));
+    // The object keeps its colour and smoothing in its style; the dialog starts from those.
+    text.color = shape->style.colour;
+    text.antialias = shape->style.aa;
+    DialogText dialog(&canvas);
+    dialog.loadTextStyle(text);
+    dialog.setPreviewTarget(&canvas, layer, shapeIndex);
+    const bool ok = dialog.exec() == QDialog::Accepted;
+    // The dialog's loop may have closed the document or changed the list.
+    if (textpreview::IndexOfLayer(*engine, layer) != layerIndex ||
+        textpreview::TextShapeOf(*layer, shapeIndex) != shape)
+        return false;
+    shape->CopyFrom(backup);
+    bool changed = false;
+    if (ok && undo->PushVector(shape, layerIndex, shapeIndex, "Text")) {
+        textpreview::StoreIntoShape(dialog, *shape);
+        engine->SetModified();
+        engine->MarkChangedWithParents(layer);
+        changed = true;
+    }
+    layer->RasterizeVector();
+    engine->UpdateActive();
+    canvas.onUpdateDirty();
+    WidgetCanvas::host().refreshPanels(0);
     return changed;
 }
 

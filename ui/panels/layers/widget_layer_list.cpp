@@ -21,6 +21,7 @@
 #include "engine/layer/layer.h"
 #include "image/qt/screen_image.h"
 #include "ui/canvas/widget_canvas.h"
+#include "ui/dialogs/text/text_preview.h"
 #include "ui/panels/layers/layer_file_drop.h"
 
 namespace {
@@ -49,6 +50,10 @@ WidgetLayerList::~WidgetLayerList() = default;
 
 WidgetCanvas* WidgetLayerList::canvas() const {
     return canvasSource ? canvasSource() : nullptr;
+}
+
+void WidgetLayerList::editTextShape(int layerIndex, int shapeIndex) {
+    if (WidgetCanvas* c = canvas()) neet::EditTextShape(*c, layerIndex, shapeIndex);
 }
 
 neet::CMangaController* WidgetLayerList::controller() const {

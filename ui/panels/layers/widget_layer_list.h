@@ -44,6 +44,8 @@ public:
     static TLayerListKeys keysNow(Qt::KeyboardModifiers modifiers);
     // The keys held now, as the window system tells.
     static TLayerListKeys keysHeld();
+    // The text dialog over a text object of a vector layer of the active canvas.
+    void editTextShape(int layerIndex, int shapeIndex);
 
 signals:
     // The window runs its panel refresh with these flags.
