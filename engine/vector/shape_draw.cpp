@@ -6,6 +6,7 @@
 #include "base/geometry/outline.h"
 #include "base/geometry/vector_path.h"
 #include "base/numeric/clamped_int.h"
+#include "engine/vector/comic_page.h"
 #include "engine/vector/shape_object.h"
 #include "image/raster/polygon.h"
 #include "image/tiles/composite.h"
@@ -207,9 +208,16 @@ bool CShapeObject::Composite(CImageTile<CImage32, 128>& target, const TShapeDraw
         case kShapeBitmap:
         case kShapeText:
             return DrawImage(target, param, geom, dy, slot);
+        case kShapeComic:
+            return DrawComicGuides(target, param, dy);
         default:
             return true;
     }
+}
+
+bool CShapeObject::DrawComicGuides(CImageTile<CImage32, 128>& target, const TShapeDrawParam& param,
+                                   int dy) const {
+    return DrawComicPage(target, style, CanvasWidth(), CanvasHeight(), DocumentDpi(), param, dy);
 }
 
 bool CShapeObject::DrawRect(CImageTile<CImage32, 128>& target, const TShapeGeometry& geom, bool aa,
