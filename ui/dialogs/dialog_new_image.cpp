@@ -23,6 +23,7 @@
 #include "image/qt/window_util.h"
 #include "text/messages/new_image_text.h"
 #include "ui/dialogs/color/widget_select_profile.h"
+#include "ui/dialogs/comic/widget_new_comic.h"
 #include "ui/dialogs/kept_position.h"
 #include "ui/dialogs/size_fields.h"
 #include "ui/dialogs/widget_bg.h"
@@ -497,6 +498,8 @@ DialogNew::DialogNew(QWidget* parent) : QDialog(parent) {
     tabs = new QTabWidget(this);
     standard = new WidgetNewStandard(tabs);
     tabs->addTab(standard, uiTextNewImage(10));
+    comic = new WidgetNewComic(tabs);
+    tabs->addTab(comic, uiTextNewImage(11));
     box->addWidget(tabs);
     profiles = new WidgetSelectColorProfile(neet::AppColorProfileList(), this);
     box->addWidget(profiles);

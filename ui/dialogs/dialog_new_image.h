@@ -142,6 +142,7 @@ private:
 
 // The modal dialog of File > New: its tabs, and below them the colour profiles to embed.
 class WidgetSelectColorProfile;
+class WidgetNewComic;
 
 class DialogNew : public QDialog {
     Q_OBJECT
@@ -153,6 +154,7 @@ public:
 
     QTabWidget* tabWidget() const { return tabs; }
     WidgetNewStandard* standardTab() const { return standard; }
+    WidgetNewComic* comicTab() const { return comic; }
     // The tab shown when the dialog opens (an index without a tab shows the first).
     int rememberedTab() const { return tabIndex; }
     void setRememberedTab(int index) { tabIndex = index; }
@@ -175,6 +177,7 @@ protected:
 private:
     QTabWidget* tabs = nullptr;
     WidgetNewStandard* standard = nullptr;
+    WidgetNewComic* comic = nullptr;
     int tabIndex = 0;
     WidgetSelectColorProfile* profiles = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "text/messages/tool_text.h"
 #include "ui/canvas/widget_canvas.h"
 #include "ui/dialogs/color/widget_select_profile.h"
+#include "ui/dialogs/comic/new_comic_document.h"
 #include "ui/dialogs/dialog_new_image.h"
 #include "ui/dialogs/size_fields.h"
 
@@ -132,13 +133,17 @@ void restoreNewDialog(DialogNew& dialog, QSettings* settings, const QString& his
     if (readText(settings, "profileRGB", path)) dialog.setProfileRGB(path);
     if (readText(settings, "profileCMYK", path)) dialog.setProfileCMYK(path);
     restoreStandard(*dialog.standardTab(), settings, historyPath);
+    restoreComicTab(*dialog.comicTab(), settings);
 }
 
 WidgetCanvas* createFromNewDialog(DialogNew& dialog, QWidget* mainWindow, QSettings* settings,
                                   const QString& historyPath) {
-    // Only the standard tab exists; any other current tab cannot be, but would make nothing.
-    if (dialog.currentTab() != 0) return nullptr;
-    WidgetCanvas* canvas = createStandard(*dialog.standardTab(), mainWindow, settings, historyPath);
+    // Tabs past the standard and comic ones make nothing here.
+    if (dialog.currentTab() != 0 && dialog.currentTab() != 1) return nullptr;
+    WidgetCanvas* canvas =
+        dialog.currentTab() == 1
+            ? createComicDocument(*dialog.comicTab(), mainWindow, settings)
+            : createStandard(*dialog.standardTab(), mainWindow, settings, historyPath);
     if (!canvas) return nullptr;
     if (neet::CMangaICCProfiles* icc =
             canvas->engine() ? canvas->engine()->GetICCProfiles() : nullptr)
@@ -153,7 +158,7 @@ WidgetCanvas* onFileNew(QWidget* mainWindow, QSettings* settings, const QString&
     auto dialog = std::make_unique<DialogNew>(mainWindow);
     restoreNewDialog(*dialog, settings, historyPath);
     if (dialog->exec() != QDialog::Accepted) return nullptr;
-    const bool reduced = dialog->standardTab()->sizeReduced();
+    const bool reduced = dialog->currentTab() == 0 && dialog->standardTab()->sizeReduced();
     WidgetCanvas* canvas = createFromNewDialog(*dialog, mainWindow, settings, historyPath);
     if (!canvas) {
         QMessageBox::warning(mainWindow, QString(), uiTextTool(kToolTextProcessFailed));
