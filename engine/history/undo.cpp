@@ -112,6 +112,7 @@ void CMangaUndoItem::Clear() {
     std::vector<int32_t>().swap(ids);
     std::vector<TPoint2>().swap(points);
     materialTag = 0;
+    materialGeometry = CMaterialItem();
     selectionState = 0;
     rotation = 0;
     std::vector<CMangaGuide>().swap(guides);
@@ -126,6 +127,7 @@ int64_t CMangaUndoItem::GetMemorySize() const {
         SizeOf(tiles64) + SizeOf(tiles32) + SizeOf(tilesMask) + SizeOf(tiles8) + SizeOf(tiles1);
     bytes += SizeOf(document) + SizeOf(layerCopy) + SizeOf(layerCopy2);
     bytes += UndoShapeMemorySize(shape.get()) + UndoPlacesMemorySize(places);
+    bytes += static_cast<int64_t>(materialGeometry.points.size() * sizeof(TPoint2));
     return bytes;
 }
 

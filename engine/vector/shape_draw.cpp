@@ -32,8 +32,8 @@ bool IsAxisRect(const std::vector<TPoint2>& p) {
            (p[0].x == p[1].x && p[2].x == p[3].x && p[1].y == p[2].y && p[0].y == p[3].y);
 }
 
-// An inward offset wider than the shape allows turns edges of the inner ring around; then the
-// border covers the whole frame, and the inner ring is dropped rather than filled inside out.
+}  // namespace
+
 void DropInvertedInnerRing(std::vector<std::vector<TPoint2>>& rings) {
     if (rings.size() != 2) return;
     const std::vector<TPoint2>& inner = rings[0];
@@ -52,6 +52,8 @@ void DropInvertedInnerRing(std::vector<std::vector<TPoint2>>& rings) {
         }
     }
 }
+
+namespace {
 
 // The filler's false means either that the polygon misses the target or that memory ran out;
 // only the second is a failure. This tells them apart by the filler's own test for a miss.
