@@ -21,6 +21,7 @@
 #include "engine/document/document.h"
 #include "engine/document/snap_state.h"
 #include "engine/layer/layer.h"
+#include "engine/material/layer_overlay.h"
 #include "engine/vector/vector_layer.h"
 #include "tests/app/documents/documents_support.h"
 #include "ui/dialogs/comic/dialog_comic_guide.h"
@@ -78,6 +79,22 @@ TEST_F(ComicPagesWindowTest, NewYonkomaTitlePageHasItsGuideAndPanelLayer) {
     EXPECT_FALSE(g.spread);
     ASSERT_EQ(e->GetLayers()->GetCount(), 2);
     EXPECT_EQ(e->GetLayer(0)->GetName(), L"Panels");
+    // Ten frames, each put in front of the ones before: the right column's last panel first.
+    const neet::CMangaLayerOverlay& panels = e->GetLayer(0)->GetOverlay();
+    ASSERT_EQ(panels.GetCount(), 10);
+    const double iw = 21.2 * 300 / 2.54, ih = 30.0 * 300 / 2.54;
+    const QVector<QRectF> frames =
+        yonkomaFrames(kComicTemplateYonkomaTitle, 3154 / 2.0 - iw / 2, 4417 / 2.0 - ih / 2, iw, ih);
+    for (int i = 0; i < 10; ++i) {
+        const neet::TRect r = panels.GetItem(i)->geometry.GetRect();
+        EXPECT_EQ(r.x, int(frames[9 - i].left())) << i;
+        EXPECT_EQ(r.y, int(frames[9 - i].top())) << i;
+    }
+    EXPECT_FALSE(e->GetLayer(1)->GetOverlay().HasItems());
+    // The frames are drawn into the panel layer's material image.
+    EXPECT_NE(
+        panels.GetImage().GetPixel(int(frames[0].left()) + 2, int(frames[0].center().y())) >> 24,
+        0u);
     EXPECT_EQ(e->GetLayers()->GetCurrent(), 1);
     EXPECT_TRUE(window->form()->action_ViewComicSettings->isEnabled());
     EXPECT_TRUE(window->form()->action_ViewComicShow->isChecked());

@@ -14,6 +14,7 @@
 #include "canvas/view/view.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
+#include "engine/material/layer_overlay.h"
 #include "engine/vector/comic_page.h"
 #include "image/qt/window_util.h"
 #include "text/messages/new_image_text.h"
@@ -363,9 +364,18 @@ bool WidgetNewComic::addYonkomaPanels(neet::CMangaEngine* engine) {
     const QVector<QRectF> frames = yonkomaFrames(templates->currentIndex(), x0, y0, iw, ih);
     neet::CMangaLayer* layer = engine->GetLayer(engine->GetLayers()->GetCurrent());
     if (!layer) return false;
+    neet::CMangaLayerOverlay& overlay = layer->GetOverlay();
+    const int width = frameWidth->value();
+    bool added = true;
+    for (const QRectF& r : frames) {
+        neet::CMaterialItem item;
+        item.SetFrameRect(r.left(), r.top(), r.right(), r.bottom(), width);
+        added &= overlay.InsertFrame(0, item, true, false);
+    }
+    overlay.Rasterize();
     layer->SetName(uiTextNewImage(20).toStdWString());
     int index = -1;
     if (!engine->AddLayer(&index, true, false)) return false;
     engine->SetActiveLayer(index);
-    return !frames.isEmpty();
+    return added;
 }
