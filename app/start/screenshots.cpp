@@ -22,6 +22,7 @@
 #include "app/start/anime_screenshots.h"
 #include "app/start/brush_editor_screenshots.h"
 #include "app/start/colour_filter_screenshots.h"
+#include "app/start/comic_screenshots.h"
 #include "app/start/document_screenshots.h"
 #include "app/start/filter_d_screenshots.h"
 #include "app/start/gradient_screenshots.h"
@@ -114,8 +115,12 @@ void scheduleBarScreenshots(MainWindow& window, const QString& folder) {
                                                     window, folder, [&window, folder] {
                                                         scheduleSizeScreenshots(
                                                             window, folder, [&window, folder] {
-                                                                scheduleDocumentScreenshots(window,
-                                                                                            folder);
+                                                                scheduleComicScreenshots(
+                                                                    window, folder,
+                                                                    [&window, folder] {
+                                                                        scheduleDocumentScreenshots(
+                                                                            window, folder);
+                                                                    });
                                                             });
                                                     });
                                             });

@@ -29,6 +29,7 @@
 #include "engine/history/undo.h"
 #include "text/messages/tool_text.h"
 #include "ui/canvas/widget_canvas.h"
+#include "ui/dialogs/comic/dialog_comic_guide.h"
 #include "ui/hub/ui_hub.h"
 #include "ui/panels/reference/widget_reference.h"
 #include "ui/settings/setting_values.h"
@@ -234,7 +235,9 @@ void MainWindow::onViewComicShow() {
 }
 
 void MainWindow::onViewComicSettings() {
-    // The comic-guide dialog comes with the dialogs; the entry stays disabled until then.
+    if (isMenuForbidden()) return;
+    if (!runComicGuideSettings(currentCanvas())) return;
+    updateViewMenu();
 }
 
 void MainWindow::onViewTrans() {
@@ -344,6 +347,7 @@ void MainWindow::updateViewMenu() {
     f.action_ViewActiveLayer->setChecked(e->GetShowActiveOnly());
     f.action_ViewComicShow->setEnabled(e->comicGuide.defined);
     f.action_ViewComicShow->setChecked(e->comicGuide.visible);
+    f.action_ViewComicSettings->setEnabled(true);
     if (neet::CMangaICCProfiles* icc = e->GetICCProfiles()) {
         f.action_ViewCMS->setEnabled(icc->HasDisplayTransform());
         f.action_ViewCMS->setChecked(icc->GetEnabled());

@@ -220,6 +220,12 @@ public:
     // Selects the current vector layer's shapes that meet the rectangle (0 replace, 1 add,
     // 2 remove); a rectangle without area picks the topmost shape under its corner instead.
     int SelectObjectsInRect(double x, double y, double w, double h, int mode);
+    // Rectangle selection (rect_select.cpp), mode 0 replace, 1 add, 2 remove (layers) or toggle
+    // (shapes); neither records a step. Layers: the visible raster and text layers whose pixels
+    // meet the rectangle, or a click's layer; refresh flags. Shapes: those of the current vector
+    // layer with an outline point inside, else the one under the corner, else the nearest.
+    int SelectLayersInRect(int x, int y, int w, int h, int mode);
+    void SelectShapesInRect(int x, int y, int w, int h, int mode);
 
     // --- Fields --------------------------------------------------------------------------------
     bool keyDuringStroke = false;
@@ -232,6 +238,7 @@ public:
     uint16_t flagWord = 0;
     void (*materialButtonAction)() = nullptr;
     bool layerPicked = false;
+    bool layersHit = false;  // the last rectangle selection of layers found one
     // The select-mode buttons' combine mode (0 new, 1 add, 2 subtract, 3 intersect).
     int32_t selectCombineOption = 0;
     // Set between a registered press and its release (on whichever thread runs the pointer

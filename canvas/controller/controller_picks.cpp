@@ -735,10 +735,8 @@ int CMangaCanvasController::DrawGradient(double x0, double y0, double x1, double
     return hook ? hook(*this, x0, y0, x1, y1) : 0;
 }
 
-// Panel division comes with the comic tools.
-int CMangaCanvasController::DividePanel(int /*x0*/, int /*y0*/, int /*x1*/, int /*y1*/,
-                                        bool /*ctrl*/) {
-    return 0;
+int CMangaCanvasController::DividePanel(int x0, int y0, int x1, int y1, bool ctrl) {
+    return DivideFrameByLine(x0, y0, x1, y1, ctrl) ? 1 : 0;
 }
 
 int CMangaCanvasController::BrushShape(const std::vector<TPoint2>& points, bool closed,

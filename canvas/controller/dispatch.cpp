@@ -39,7 +39,6 @@ constexpr double kSizeFastRadius = 100.0;
 constexpr int kFlagLongPress = 0x100;
 constexpr int kFlagBrushSize = 0x404;
 constexpr int kFlagPatternSource = 0x2000;
-constexpr int kFlagRulerSet = 0x40;
 constexpr int kFlagDropMoves = 0x2A0;
 constexpr int kFlagGradient = 657;
 constexpr int kFlagPanelDivide = 161;
@@ -214,8 +213,8 @@ int CVectorEditTool::OnPress(int pressButton, const TPointerEvent& e, const TToo
         return flags;
     }
     if (!context.freeTransform) commands->UpdateStatusText();
-    // Hit tests of rulers, handles and overlay buttons, and symmetry placement by press, come
-    // with the object tools; none takes the press before then.
+    // The snap ruler takes its presses below; hit tests of handles and overlay buttons, and
+    // symmetry placement by press, come with the object tools.
 
     penDown = true;
     button = pressButton;
@@ -226,6 +225,9 @@ int CVectorEditTool::OnPress(int pressButton, const TPointerEvent& e, const TToo
     zoomAccum = 0.0;
     commands->BeginPointerGesture(links.toolState->IsLiquify());
     SyncToolInputs();
+    bool rulerUsed = false;
+    flags |= OnSnapRulerPress(pressButton, rulerUsed);
+    if (rulerUsed) return flags;
     if (PressTransformBox(pressButton, e)) return flags | kFlagTransform;
     flags |= PressTool(pressButton, e);
     SyncToolInputs();
@@ -373,6 +375,7 @@ int CVectorEditTool::OnMoveAt(const TPointerEvent& e) {
     commands->UpdateStatusText();
     CMangaSnapState* snap = links.snapState;
     snap->cursor = TPoint2(docX, docY);
+    if (int rulerFlags = 0; SnapRulerMove(rulerFlags)) return rulerFlags;
     const CMangaToolState* ts = links.toolState;
     const int32_t mode = context.tempMode;
     if (ts->IsEyedropper() ||
@@ -455,6 +458,7 @@ int CVectorEditTool::OnDrag(int dragButton, const TPointerEvent& e, const TToolC
         return StrokeTo(button, e);
     }
     OnMoveAt(e);
+    if (snapDrag.consumed) return 0;
     if (DragTransformBox(e)) return kFlagTransform;
     const CMangaToolState* ts = links.toolState;
     const int32_t mode = context.tempMode;
@@ -664,17 +668,14 @@ int CVectorEditTool::OnReleaseAt(int releaseButton, const TPointerEvent& e) {
         commands->ResetTool(false);
     } else if (ReleaseTransformBox(e)) {
         flags |= kFlagTransform;
+    } else if (snapDrag.consumed) {
+        snapDrag.consumed = false;
     } else {
         SyncToolInputs();
         flags |= ReleaseTool(releaseButton, e);
     }
 
-    CMangaSnapState* snap = links.snapState;
-    if (snap->IsCurve()) {
-        snap->EndPointDrag();
-        if (snap->editing && context.ctrlChord && commands->SetRulerEllipseFromDrag(true))
-            flags |= kFlagRulerSet;
-    }
+    flags |= SnapRulerRelease();
     if (context.keyDuringStroke) commands->RefreshView();
     if (CMangaKeyState::NoKeyPhysicallyHeld(context.keyQuery)) commands->ResetKeyState();
     penDown = false;
@@ -769,6 +770,7 @@ int CVectorEditTool::OnDoubleClickAt() {
     const CMangaToolState* ts = links.toolState;
     const int32_t shape = links.options->shapeMode;
     int flags = 0;
+    if (SnapRulerDoubleClick(flags)) return flags;
     const bool polygonRow = (ts->IsBrushFamily() && IsBrushShapePoints(shape)) ||
                             ts->IsFillShape3() || ts->IsSelectShape3() || ts->IsFillLine() ||
                             ts->IsFillLine2() || ts->IsFillFrame();

@@ -10,6 +10,7 @@
 
 #include "base/geometry/point.h"
 #include "brush/model/stroke_input.h"
+#include "canvas/controller/snap_gestures.h"
 #include "canvas/controller/tool_commands.h"
 #include "canvas/controller/transform_handles.h"
 #include "canvas/input/pointer_event.h"
@@ -160,6 +161,11 @@ private:
     void AppendShapePoint(int button);
     void UpdatePreview();
     uint64_t NowMs() const;
+    // The snap ruler's own gestures (snap_gestures.cpp), before any tool sees the event.
+    int OnSnapRulerPress(int pressButton, bool& consumed);
+    bool SnapRulerMove(int& flags);
+    int SnapRulerRelease();
+    bool SnapRulerDoubleClick(int& flags);
 
     CToolCommands* commands;
     TDispatchLinks links;
@@ -179,6 +185,7 @@ private:
     uint64_t rotateResetTime = 0;
     // The document position of the transform drag's previous event.
     TPoint2 transformLast;
+    TSnapRulerDrag snapDrag;
 };
 
 }  // namespace neet

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "base/numeric/math_util.h"
 #include "base/system/key_state.h"
 #include "base/system/wait_cursor.h"
 #include "canvas/controller/controller.h"
@@ -564,7 +565,23 @@ bool HeldOrChord(const CMangaCanvasController& c, int vk) {
     return std::find(chord.begin(), chord.end(), uint64_t(vk)) != chord.end();
 }
 
+// The layer selection rectangle from the press to the release; nothing for a pointer that is
+// not a number.
+int ReleaseLayerRect(CMangaCanvasController& c, bool subtract, bool add) {
+    const CVectorEditTool& d = *c.GetDispatcher();
+    const double v[4] = {d.pressDocX, d.pressDocY, d.docX, d.docY};
+    for (double a : v)
+        if (!std::isfinite(a)) return 0;
+    const int x = TruncToInt(d.pressDocX), y = TruncToInt(d.pressDocY);
+    return c.SelectLayersInRect(x, y, TruncToInt(d.docX) - x, TruncToInt(d.docY) - y,
+                                subtract ? 2 : (add ? 1 : 0));
+}
+
 }  // namespace
+
+bool ShapeBodyContains(const CShapeObject& shape, double x, double y) {
+    return BodyContains(shape, x, y);
+}
 
 int CMangaCanvasController::HoverObjects() {
     if (operationHover.IsEditing() || !toolState->IsOperation()) return 0;
@@ -597,6 +614,8 @@ int CMangaCanvasController::ReleaseObjects(int button) {
             mode = 1;
         flags |= SelectObjectsInRect(d.pressDocX, d.pressDocY, std::trunc(d.docX - d.pressDocX),
                                      std::trunc(d.docY - d.pressDocY), mode);
+    } else if (button == 1 && toolState->IsOperationLayers()) {
+        flags |= ReleaseLayerRect(*this, keys.IsSubtractChord(), HeldOrChord(*this, kVkShift));
     }
     operationHover.Reset();
     return flags;
@@ -607,31 +626,7 @@ int CMangaCanvasController::SelectObjectsInRect(double x, double y, double w, do
     if (!ReadContext(*this, c) || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) ||
         !std::isfinite(h))
         return 0;
-    CShapeList& list = c.layer->GetVectorList().GetList();
-    if (w < 0) x += w, w = -w;
-    if (h < 0) y += h, h = -h;
-    std::vector<int32_t> hits;
-    if (w == 0.0 || h == 0.0) {
-        for (int32_t i = list.GetCount() - 1; i >= 0; --i) {
-            const CShapeObject* o = list.GetItem(i);
-            if (o && o->style.visible && BodyContains(*o, x, y)) {
-                hits.push_back(i);
-                break;
-            }
-        }
-    } else {
-        for (int32_t i = 0; i < list.GetCount(); ++i) {
-            const CShapeObject* o = list.GetItem(i);
-            if (!o || !o->style.visible) continue;
-            const TRect b = o->GetBounds();
-            if (b.x < x + w && b.y<y + h&& double(b.x) + b.w> x && double(b.y) + b.h > y)
-                hits.push_back(i);
-        }
-    }
-    if (mode == 0) list.ClearSelection();
-    for (int32_t i : hits) list.SetSelected(i, mode != 2);
-    // The topmost shape taken becomes the current one, so its anchors can be edited.
-    if (mode != 2 && !hits.empty()) list.SetCurrent(hits.back());
+    SelectShapesInRect(TruncToInt(x), TruncToInt(y), TruncToInt(w), TruncToInt(h), mode);
     c.view->UpdateAll();
     return kFlagsRedraw;
 }

@@ -55,6 +55,11 @@ constexpr double kDefaultHandleRadius = 7.0;
 bool HitTestVectorObjects(CMangaCanvasController& controller, double vx, double vy,
                           TOperationHover& state);
 
+// Whether a shape's body holds the document point: its box for rectangles, ellipses, frames and
+// scenes, its whole-pixel bounds for bitmaps and text, its outline for polygons and frames; never
+// for other kinds.
+bool ShapeBodyContains(const CShapeObject& shape, double x, double y);
+
 // The dragged anchor or box handle follows the pointer; false when nothing is dragged.
 bool MoveAnchorStep(CMangaCanvasController& controller, bool shift);
 

@@ -504,6 +504,13 @@ void CTileLayerWalk::DrawLayer(int i) {
         DrawPixels(layer, i, kind, drawDest, ctx, int(px), int(py));
     if (kind != 0 && drawDest && transformActive)
         DrawTransformPreview(layer, i, kind, drawDest, ctx);
+    if (drawFlag && drawDest && layer.GetOverlay().HasItems()) {
+        CMangaLayerOverlay& overlay = layer.GetOverlay();
+        const Tiled32* materials = LevelOf(overlay.GetMip(), &overlay.GetImage(), level);
+        const double ox = std::floor(-rect.x * scale), oy = std::floor(-rect.y * scale);
+        if (materials && Placeable(ox) && Placeable(oy))
+            BltTiledWhole(ctx, *drawDest, int(ox), int(oy), *materials, nullptr);
+    }
     GetGridProfiler().Stop(slot, 4);
 
     // Folder end: the folder's buffer goes into its own destination, through its own mask.

@@ -478,20 +478,6 @@ int CMangaController::AlignLayers(int mode, int option, int reference) {
     return 0;
 }
 
-// --- Comic materials -----------------------------------------------------------------------------
-
-bool CMangaController::AddPanelMaterial(int, int, int, int, int, bool) {
-    return false;
-}
-
-bool CMangaController::DeleteMaterial() {
-    return false;
-}
-
-void CMangaController::MaterialUp(const std::string&) {}
-
-void CMangaController::MaterialDown(const std::string&) {}
-
 // --- Panel flags ---------------------------------------------------------------------------------
 
 namespace {

@@ -134,8 +134,10 @@ public:
     void DuplicateLayers();
     // Aligns the selected layers (mode 0..5, centre option, reference kind) as one step; 0.
     int AlignLayers(int mode, int option, int reference);
-    // Comic materials are not built yet: both refuse with false.
+    // A panel frame (x, y)-(x + width, y + height) on a raster layer, "Add Material (Koma)";
+    // false, nothing recorded, on any other layer or a full list.
     bool AddPanelMaterial(int x, int y, int width, int height, int lineWidth, bool useForeColour);
+    // The current material removed, "Delete Material"; false without one.
     bool DeleteMaterial();
 
     // Flags of the layer panel. The toggles give every affected layer the inverse of the active
@@ -155,9 +157,16 @@ public:
     bool SetLayerIds(int index, int32_t id, int32_t parentId);
     // target 0 the pixels, 1 the mask (taken only while the mask is enabled).
     void SetEditTarget(int index, int target, const std::string& label);
-    // Comic materials are not built yet: both refuse.
+    // The current material one place up or down the list; nothing at the ends.
     void MaterialUp(const std::string& label);
     void MaterialDown(const std::string& label);
+    // Panel division (commands_material.cpp). A drag from (x0, y0) to (x1, y1) cuts every
+    // frame it crosses exactly twice; the grid splits the current frame rectangle. Each records
+    // one step when something is divided; true then.
+    bool DivideFrameByLine(int x0, int y0, int x1, int y1, bool noGap);
+    bool DivideMaterialFrame(int x0, int y0, int x1, int y1);
+    bool DivideMaterial(int x, int y, int rows, int columns, int gapX, int gapY, bool pixels);
+    bool DivideMaterialGrid(int rows, int columns);
     // (end of the layer creation, property and flag commands)
 
     // --- The layer order, duplicate, delete, move and align commands (commands_order.cpp) ---

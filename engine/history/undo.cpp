@@ -112,6 +112,7 @@ void CMangaUndoItem::Clear() {
     std::vector<int32_t>().swap(ids);
     std::vector<TPoint2>().swap(points);
     materialTag = 0;
+    materialGeometry = CMaterialItem();
     selectionState = 0;
     rotation = 0;
     std::vector<CMangaGuide>().swap(guides);
@@ -128,6 +129,7 @@ int64_t CMangaUndoItem::GetMemorySize() const {
     bytes += SizeOf(document) + SizeOf(layerCopy) + SizeOf(layerCopy2);
     bytes += UndoShapeMemorySize(shape.get()) + UndoPlacesMemorySize(places);
     if (penStroke) bytes += static_cast<int64_t>(penStroke->GetMemorySize());
+    bytes += static_cast<int64_t>(materialGeometry.points.size() * sizeof(TPoint2));
     return bytes;
 }
 

@@ -20,6 +20,7 @@
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_fill_mask.h"
 #include "engine/pen/layer_pen.h"
+#include "engine/material/material_item.h"
 
 namespace neet {
 
@@ -166,6 +167,8 @@ public:
     std::vector<int32_t> ids;
     std::vector<TPoint2> points;
     int32_t materialTag = 0;
+    // Material steps: the whole geometry record of the material (colour and tag included).
+    CMaterialItem materialGeometry;
     int32_t selectionState = 0;
     int32_t rotation = 0;
     std::vector<CMangaGuide> guides;
@@ -344,6 +347,12 @@ public:
                          const std::string& label);
     bool PushVectorRotates(const CMangaLayer* layer, int layerIndex, double angle, double cx,
                            double cy, const std::string& label);
+
+    // --- Comic materials (current material of the layer's overlay) ----------------------------
+    bool PushMaterialAdd(const CMangaLayer* layer, int layerIndex, const std::string& label);
+    bool PushMaterialDelete(const CMangaLayer* layer, int layerIndex, const std::string& label);
+    bool PushMaterialMove(const CMangaLayer* layer, int layerIndex, const std::string& label);
+    bool PushMaterialInsert(int layerIndex, int from, int to, const std::string& label);
 
     // --- Undo and redo -------------------------------------------------------------------------
     // The refresh flags of the step undone or redone; *code gets its entry code, or -1 when

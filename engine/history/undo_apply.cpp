@@ -153,6 +153,8 @@ bool CaptureRedo(const CMangaUndoItem& undoItem, CMangaUndoItem& redo, CMangaEng
         return CaptureLayerStep(undoItem, redo, document, mode);
     if (undoItem.code >= UNDO_VECTOR && undoItem.code <= UNDO_VECTOR_ROTATES)
         return CaptureVectorStep(undoItem, redo, document);
+    if (undoItem.code >= UNDO_MAT_ADD && undoItem.code <= UNDO_MAT_INSERT)
+        return CaptureMaterialStep(undoItem, redo, document);
     // The material and pen-move codes keep nothing yet; 0, 5 and unknown codes capture nothing.
     return true;
 }
@@ -303,6 +305,8 @@ bool RestoreStep(CMangaUndoItem& item, const TUndoApply& apply) {
         return RestoreLayerStep(item, apply);
     if (item.code >= UNDO_VECTOR && item.code <= UNDO_VECTOR_ROTATES)
         return RestoreVectorStep(item, apply);
+    if (item.code >= UNDO_MAT_ADD && item.code <= UNDO_MAT_INSERT)
+        return RestoreMaterialStep(item, apply);
     // Material and pen-move steps restore nothing yet; 0 (a step whose recording
     // failed) and unknown codes never do.
     return true;

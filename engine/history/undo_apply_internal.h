@@ -69,6 +69,11 @@ bool CaptureVectorStep(const CMangaUndoItem& undoItem, CMangaUndoItem& redo,
                        CMangaEngine* document);
 bool RestoreVectorStep(CMangaUndoItem& item, const TUndoApply& apply);
 
+// Codes 43 to 46, the comic materials of a layer; the same contract.
+bool CaptureMaterialStep(const CMangaUndoItem& undoItem, CMangaUndoItem& redo,
+                         CMangaEngine* document);
+bool RestoreMaterialStep(CMangaUndoItem& item, const TUndoApply& apply);
+
 // Moves and turns: redo keeps the present layouts of the layers the undo item keeps layouts of.
 void CaptureLayouts(const CMangaUndoItem& undoItem, CMangaUndoItem& redo, CMangaEngine* document);
 // Puts the kept layouts back (an index that names no layer is passed over). False as soon as one

@@ -206,6 +206,7 @@ std::unique_ptr<CMangaLayer> BuildWholeLayer(const CMangaUndoLayer& p, const CMa
     if (StoredDepth(kind) != 0) built->OnUpdate();
     if (kind == kLayerPen && p.pen && !built->GetPen().CopyFrom(*p.pen)) return nullptr;
     if (p.overlay) built->GetOverlay().CopyFrom(*p.overlay);
+    if (p.overlay) built->GetOverlay().CopySelectionFrom(*p.overlay);
 
     if (p.maskTiles && ValidMaskSize(p.maskWidth, p.maskHeight)) {
         CMangaLayerMask* mask = built->AddMask(p.maskWidth, p.maskHeight);
@@ -483,6 +484,7 @@ bool CMangaUndoLayer::Capture(const CMangaLayer* source, CMangaEngine* document)
             overlay = NewObject<CMangaLayerOverlay>();
             if (!overlay) return false;
             overlay->CopyFrom(source->GetOverlay());
+            overlay->CopySelectionFrom(source->GetOverlay());
         }
         return CaptureGridAndSize(*source);
     });

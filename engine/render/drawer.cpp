@@ -491,7 +491,15 @@ void CBandDrawer::DrawLayer(int i) {
 
     const TDest drawDest = merge == 0 ? dest : ClipBuffers(baseIndex);
     if (shown && kind != 0 && placed) DrawPixels(layer, kind, drawDest, c32, c64, int(x), int(y));
-    // Comic materials have no rendered image yet; nothing is drawn for them.
+    // Comic materials sit in document coordinates, over the layer, outside its masks.
+    if (shown && drawFlag && layer.GetOverlay().HasItems()) {
+        const Tiled32& materials = layer.GetOverlay().GetImage();
+        if (drawDest.d32)
+            BltTiled32ToImage32Whole(c32, *drawDest.d32, xOffset, yOffset, materials, nullptr);
+        if (drawDest.d64)
+            BltTiled32ToImage64Whole(c64, *drawDest.d64, xOffset, yOffset, materials, nullptr);
+        trace.Line("Draw Layer Overlay");
+    }
 
     bool forced = false;
     if (targetLayer && &layer == targetLayer && !(layer.IsFolder() && layer.IsThrough())) {

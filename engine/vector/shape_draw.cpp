@@ -6,6 +6,7 @@
 #include "base/geometry/outline.h"
 #include "base/geometry/vector_path.h"
 #include "base/numeric/clamped_int.h"
+#include "engine/vector/comic_page.h"
 #include "engine/vector/shape_object.h"
 #include "image/raster/polygon.h"
 #include "image/tiles/composite.h"
@@ -31,8 +32,8 @@ bool IsAxisRect(const std::vector<TPoint2>& p) {
            (p[0].x == p[1].x && p[2].x == p[3].x && p[1].y == p[2].y && p[0].y == p[3].y);
 }
 
-// An inward offset wider than the shape allows turns edges of the inner ring around; then the
-// border covers the whole frame, and the inner ring is dropped rather than filled inside out.
+}  // namespace
+
 void DropInvertedInnerRing(std::vector<std::vector<TPoint2>>& rings) {
     if (rings.size() != 2) return;
     const std::vector<TPoint2>& inner = rings[0];
@@ -51,6 +52,8 @@ void DropInvertedInnerRing(std::vector<std::vector<TPoint2>>& rings) {
         }
     }
 }
+
+namespace {
 
 // The filler's false means either that the polygon misses the target or that memory ran out;
 // only the second is a failure. This tells them apart by the filler's own test for a miss.
@@ -207,9 +210,16 @@ bool CShapeObject::Composite(CImageTile<CImage32, 128>& target, const TShapeDraw
         case kShapeBitmap:
         case kShapeText:
             return DrawImage(target, param, geom, dy, slot);
+        case kShapeComic:
+            return DrawComicGuides(target, param, dy);
         default:
             return true;
     }
+}
+
+bool CShapeObject::DrawComicGuides(CImageTile<CImage32, 128>& target, const TShapeDrawParam& param,
+                                   int dy) const {
+    return DrawComicPage(target, style, CanvasWidth(), CanvasHeight(), DocumentDpi(), param, dy);
 }
 
 bool CShapeObject::DrawRect(CImageTile<CImage32, 128>& target, const TShapeGeometry& geom, bool aa,

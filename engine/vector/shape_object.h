@@ -109,6 +109,9 @@ public:
     const TShapeGeometry& GetGeometry() const { return geometry; }
     bool Composite(CImageTile<CImage32, 128>& target, const TShapeDrawParam& param,
                    const TShapeGeometry& geom, int dy, int slot) const;
+    // A page object's guides and crop marks on this shape's canvas.
+    bool DrawComicGuides(CImageTile<CImage32, 128>& target, const TShapeDrawParam& param,
+                         int dy) const;
     bool RasterizeAndComposite(CImageTile<CImage32, 128>& target, const TShapeDrawParam& param,
                                int dy);
     // Mip chain of the bitmap and the images derived from it.

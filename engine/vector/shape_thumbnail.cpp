@@ -3,6 +3,7 @@
 
 #include "base/system/progress.h"
 #include "base/system/ui_scale.h"
+#include "engine/vector/comic_page.h"
 #include "engine/vector/shape_object.h"
 #include "image/plain/image_ops.h"
 #include "image/tiles/scale.h"
@@ -114,8 +115,12 @@ void CShapeObject::RenderThumbnailInto(CImage32& i32, CImage8& i8) const {
         if (depth == 1) ResampleTile1To8(i8, image1, 0, 0, i8.width, i8.height, 3);
         return;
     }
-    // The page and scene pictures come with the comic and 3D code.
-    if (kind == kShapeComic || kind == kShapeScene || i32.width <= 0 || i32.height <= 0) return;
+    if (kind == kShapeComic) {
+        DrawComicThumbnail(i32, style.open);
+        return;
+    }
+    // The scene picture comes with the 3D code.
+    if (kind == kShapeScene || i32.width <= 0 || i32.height <= 0) return;
     TRect b = GetBounds();
     b.Inflate(b.w / 8, b.h / 8);
     FillRect(i32, 0, 0, i32.width, i32.height, 0);

@@ -24,6 +24,7 @@
 #include "image/qt/window_util.h"
 #include "text/messages/new_image_text.h"
 #include "ui/dialogs/color/widget_select_profile.h"
+#include "ui/dialogs/comic/widget_new_comic.h"
 #include "ui/dialogs/kept_position.h"
 #include "ui/dialogs/size_fields.h"
 #include "ui/dialogs/widget_bg.h"
@@ -499,6 +500,8 @@ DialogNew::DialogNew(QWidget* parent, const QString& templateFolder) : QDialog(p
     tabs = new QTabWidget(this);
     standard = new WidgetNewStandard(tabs);
     tabs->addTab(standard, uiTextNewImage(10));
+    comic = new WidgetNewComic(tabs);
+    tabs->addTab(comic, uiTextNewImage(11));
     anime = new WidgetNewAnime(tabs);
     tabs->addTab(anime, uiTextNewImage(60));
     box->addWidget(tabs);

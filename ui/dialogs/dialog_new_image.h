@@ -144,6 +144,7 @@ private:
 
 // The modal dialog of File > New: its tabs, and below them the colour profiles to embed.
 class WidgetSelectColorProfile;
+class WidgetNewComic;
 
 class DialogNew : public QDialog {
     Q_OBJECT
@@ -160,6 +161,7 @@ public:
     QTabWidget* tabWidget() const { return tabs; }
     WidgetNewStandard* standardTab() const { return standard; }
     WidgetNewAnime* animeTab() const { return anime; }
+    WidgetNewComic* comicTab() const { return comic; }
     // The tab shown when the dialog opens (an index without a tab shows the first).
     int rememberedTab() const { return tabIndex; }
     void setRememberedTab(int index) { tabIndex = index; }
@@ -184,6 +186,7 @@ private:
     QTabWidget* tabs = nullptr;
     WidgetNewStandard* standard = nullptr;
     WidgetNewAnime* anime = nullptr;
+    WidgetNewComic* comic = nullptr;
     int tabIndex = 0;
     WidgetSelectColorProfile* profiles = nullptr;
     WidgetNewFile* templates = nullptr;

@@ -16,6 +16,7 @@
 #include "ui/canvas/widget_canvas.h"
 #include "ui/dialogs/anime/widget_new_anime.h"
 #include "ui/dialogs/color/widget_select_profile.h"
+#include "ui/dialogs/comic/new_comic_document.h"
 #include "ui/dialogs/dialog_new_image.h"
 #include "ui/dialogs/size_fields.h"
 #include "ui/dialogs/widget_new_file.h"
@@ -151,16 +152,19 @@ void restoreNewDialog(DialogNew& dialog, QSettings* settings, const QString& his
     if (readText(settings, "profileRGB", path)) dialog.setProfileRGB(path);
     if (readText(settings, "profileCMYK", path)) dialog.setProfileCMYK(path);
     restoreStandard(*dialog.standardTab(), settings, historyPath);
+    restoreComicTab(*dialog.comicTab(), settings);
 }
 
 WidgetCanvas* createFromNewDialog(DialogNew& dialog, QWidget* mainWindow, QSettings* settings,
                                   const QString& historyPath) {
     const bool animeTab = dialog.tabWidget()->currentWidget() == dialog.animeTab();
+    const bool comicTab = dialog.tabWidget()->currentWidget() == dialog.comicTab();
     // Tabs without a document of their own make nothing.
-    if (dialog.currentTab() != 0 && !animeTab) return nullptr;
+    if (dialog.currentTab() != 0 && !animeTab && !comicTab) return nullptr;
     WidgetCanvas* canvas =
-        animeTab ? createNewAnime(*dialog.animeTab(), mainWindow, settings)
-                 : createStandard(*dialog.standardTab(), mainWindow, settings, historyPath);
+        animeTab   ? createNewAnime(*dialog.animeTab(), mainWindow, settings)
+        : comicTab ? createComicDocument(*dialog.comicTab(), mainWindow, settings)
+                   : createStandard(*dialog.standardTab(), mainWindow, settings, historyPath);
     if (!canvas) return nullptr;
     if (neet::CMangaICCProfiles* icc =
             canvas->engine() ? canvas->engine()->GetICCProfiles() : nullptr)

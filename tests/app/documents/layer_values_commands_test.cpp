@@ -26,6 +26,7 @@
 #include "engine/document/layer_alignment.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_kind.h"
+#include "engine/layer/layer_parts.h"
 #include "tests/app/documents/documents_support.h"
 #include "tests/engine/history/document_digest.h"
 #include "ui/dialogs/dialog_layer_id.h"
@@ -309,16 +310,20 @@ TEST_F(LayerValuesTest, PanelMaterialRectanglesFromTheGuideAndArea) {
     EXPECT_EQ(KomaPanelRects(doc, safe), std::vector<neet::TRect>{inset});
 }
 
-TEST_F(LayerValuesTest, PanelMaterialsRefusedRecordNothingAndKeepTheWidth) {
+TEST_F(LayerValuesTest, PanelMaterialsAddOneStepEachAndKeepTheWidth) {
     WidgetCanvas* canvas = NewDocument(90, 60, 72);
     ASSERT_NE(canvas, nullptr);
-    const neet::TDocumentDigest before = DocDigest(canvas);
     TKomaValues values;
     values.lineWidth = 7;
-    // The document cannot hold comic materials yet: nothing is added, nothing recorded.
-    EXPECT_FALSE(window->addPanelMaterials(values));
-    EXPECT_TRUE(HistorySteps(canvas).empty());
-    EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));
+    EXPECT_TRUE(window->addPanelMaterials(values));
+    EXPECT_EQ(HistorySteps(canvas).size(), 1u);
+    EXPECT_EQ(NewestStepLabel(canvas), "Add Material (Koma)");
+    const neet::CMangaLayerOverlay& overlay = canvas->engine()->GetLayer(0)->GetOverlay();
+    ASSERT_EQ(overlay.GetCount(), 1);
+    // A thirtieth of the width inside the page on every side.
+    EXPECT_EQ(overlay.GetItem(0)->geometry.x0, 3);
+    EXPECT_EQ(overlay.GetItem(0)->geometry.y1, 57);
+    EXPECT_EQ(overlay.GetItem(0)->geometry.frameWidth, 7);
     EXPECT_EQ(window->lastKomaLineWidth(), 7);
     CloseAll();
     EXPECT_FALSE(window->addPanelMaterials(values));

@@ -24,6 +24,7 @@
 #include "image/tiles/tile_image.h"
 #include "tests/engine/command/command_fixture.h"
 #include "tests/engine/history/document_digest.h"
+#include "tests/engine/material/material_fixture.h"
 
 namespace neet {
 namespace commands_fill_test {
@@ -363,7 +364,7 @@ const std::vector<TCommandCase>& CommandCases() {
          [](TCommandDoc& d) { return int(d.controller.MergeSelected()); }, 1, UNDO_ALL,
          "Merge Selected"},
         {"MergeMaterialRecordsNothing", kLayer32bpp,
-         [](TCommandDoc& d) { d.Layer()->GetOverlay().itemCount = 1; },
+         [](TCommandDoc& d) { SetMaterialCount(d.Layer()->GetOverlay(), 1); },
          [](TCommandDoc& d) {
              d.controller.MergeMaterial("Merge Material");
              return 0;

@@ -177,7 +177,26 @@ void AddLayer(std::vector<std::string>& lines, const CMangaLayer& layer) {
                                  std::to_string(layer.GetLayerHeight())
                            : std::string("-")) +
                     " effect " + std::to_string(layer.GetEffect().type) + " overlay items " +
-                    std::to_string(layer.GetOverlay().itemCount));
+                    std::to_string(layer.GetOverlay().GetCount()));
+    const CMangaLayerOverlay& overlay = layer.GetOverlay();
+    for (int i = 0; i < overlay.GetCount(); ++i) {
+        const CMaterialObject* m = overlay.GetItem(i);
+        const CMaterialItem& g = m->geometry;
+        std::string s = key + " material " + std::to_string(i) + " kind " +
+                        std::to_string(m->kind) + " sel " +
+                        std::to_string(overlay.items.IsSelected(i) ? 1 : 0) + " at " + Coord(g.x) +
+                        "," + Coord(g.y) + " mul " + Coord(g.mulx) + "," + Coord(g.muly) + " rot " +
+                        Angle(g.rot) + " rect " + Coord(g.x0) + "," + Coord(g.y0) + "," +
+                        Coord(g.x1) + "," + Coord(g.y1) + " fw " + std::to_string(g.frameWidth) +
+                        " colour " + std::to_string(g.colour) + " points";
+        for (const TPoint2& p : g.points) s += " " + Coord(p.x) + "," + Coord(p.y);
+        lines.push_back(s);
+        AddImage(lines, key + " material bitmap " + std::to_string(i), m->bitmap);
+    }
+    if (overlay.HasItems()) {
+        lines.push_back(key + " material current " + std::to_string(overlay.GetCurrent()));
+        AddImage(lines, key + " material image", overlay.GetImage());
+    }
     if (kind == kLayerText) {
         const CTextLayerData& t = layer.GetText();
         lines.push_back(key + " text: " + std::to_string(t.offsetX) + "," +

@@ -26,6 +26,7 @@
 #include "engine/selection/selection.h"
 #include "image/tiles/tile_image.h"
 #include "tests/engine/layer/pen_content_fake.h"
+#include "tests/engine/material/material_fixture.h"
 
 namespace neet {
 namespace undo_payload_test {
@@ -107,7 +108,7 @@ std::string LayerDigest(const CMangaLayer& l, bool strict) {
           << ' ' << ImageDigest(m->image, strict);
     else
         o << " no mask";
-    o << " materials " << l.GetOverlay().itemCount << " strokes " << l.GetPen().GetStrokeCount()
+    o << " materials " << l.GetOverlay().GetCount() << " strokes " << l.GetPen().GetStrokeCount()
       << " text " << l.GetText().offsetX << ',' << l.GetText().offsetY << " grid";
     const CDirtyTileGrid& g = l.GetBackupGrid();
     for (int r = 0; r < g.Rows(); ++r)
@@ -263,7 +264,7 @@ std::unique_ptr<CMangaEngine> MakeRichDoc() {
         PaintLayer(*l, kind);
     }
     doc->GetLayer(1)->SetHalftone(1, 80, true);
-    doc->GetLayer(3)->GetOverlay().itemCount = 2;
+    SetMaterialCount(doc->GetLayer(3)->GetOverlay(), 2);
     doc->SetActiveLayer(1);
     doc->layers.SetSelected(3, true);
     CMangaSelection* sel = doc->GetSelection(doc->currentSelection);
@@ -295,7 +296,7 @@ std::unique_ptr<CMangaEngine> MakeWalkDoc() {
     CMangaLayer* high = AddLayerOfKind(*doc, kLayer16bpp);
     EXPECT_NE(high, nullptr);
     PaintLayer(*high, 0);
-    high->GetOverlay().itemCount = 1;
+    SetMaterialCount(high->GetOverlay(), 1);
     doc->SetActiveLayer(0);
     CMangaSelection* sel = doc->GetSelection(doc->currentSelection);
     EXPECT_TRUE(sel->mask.FillRect(20, 30, 50, 40, 255));
@@ -313,7 +314,7 @@ void Scramble(CMangaEngine& doc) {
         PaintLayer(*l, 5);
         l->SetName(L"scrambled");
         l->RemoveMask();
-        l->GetOverlay().itemCount = 0;
+        SetMaterialCount(l->GetOverlay(), 0);
     }
     AddLayerOfKind(doc, kLayer32bpp);
     AddLayerOfKind(doc, kLayer8bpp);
@@ -442,14 +443,14 @@ TEST(UndoPayloadLayer, PenLayerKeepsImageAndStrokes) {
 TEST(UndoPayloadLayer, MaterialsFollowThePayload) {
     for (const int captured : {0, 2}) {
         auto doc = MakeDoc(kLayer32bpp);
-        doc->GetLayer(1)->GetOverlay().itemCount = captured;
+        SetMaterialCount(doc->GetLayer(1)->GetOverlay(), captured);
         CMangaUndoLayer payload;
         ASSERT_TRUE(payload.Capture(doc->GetLayer(1), doc.get()));
         EXPECT_EQ(payload.overlay != nullptr, captured > 0);
         CMangaLayer* target = doc->GetLayer(0);
-        target->GetOverlay().itemCount = 5;
+        SetMaterialCount(target->GetOverlay(), 5);
         ASSERT_TRUE(payload.Restore(target, doc.get()));
-        EXPECT_EQ(target->GetOverlay().itemCount, captured);
+        EXPECT_EQ(target->GetOverlay().GetCount(), captured);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "image/tiles/tile_image.h"
 #include "tests/engine/layer/layer_test_util.h"
 #include "tests/engine/layer/pen_content_fake.h"
+#include "tests/engine/material/material_fixture.h"
 
 namespace neet {
 namespace layer_swap_test {
@@ -31,14 +32,14 @@ TEST(LayerSwap, EverythingChangesPlacesAndTheBackLinksFollow) {
     ASSERT_TRUE(grey.Init(kLayer8bpp, 90, 70, doc.get()));
     grey.SetName(L"grey");
     grey.GetImage8().SetPixel(3, 4, 77);
-    grey.GetOverlay().itemCount = 2;
+    SetMaterialCount(grey.GetOverlay(), 2);
 
     pen.SwapWith(grey);
     EXPECT_EQ(pen.GetKind(), kLayer8bpp);
     EXPECT_EQ(pen.GetName(), L"grey");
     EXPECT_EQ(pen.GetWidth(), 90);
     EXPECT_EQ(pen.GetImage8().GetPixel(3, 4), 77);
-    EXPECT_EQ(pen.GetOverlay().itemCount, 2);
+    EXPECT_EQ(pen.GetOverlay().GetCount(), 2);
     EXPECT_FALSE(pen.HasMask());
     EXPECT_EQ(pen.GetChangeCounter(), 0u);
     EXPECT_EQ(pen.GetPen().owner, &pen);

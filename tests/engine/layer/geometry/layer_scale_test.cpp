@@ -252,7 +252,7 @@ TEST(LayerScale, TheMaskScalesWithTheSameFactorsAndOffsets) {
     EXPECT_EQ(mask->levels.GetLevel(1)->GetPixel(80, 10), 65535);
     // The layer's derived images take the layer's size, not the mask's.
     EXPECT_EQ(layer.GetBackup32().width, 200);
-    EXPECT_EQ(layer.GetOverlay().width, 200);
+    EXPECT_EQ(layer.GetOverlay().GetWidth(), 200);
 }
 
 // Layers without an image of their own take the document's new size for overlay and effect
@@ -266,8 +266,8 @@ TEST(LayerScale, LayersWithoutAnImageKeepTheDocumentSize) {
         doc->width = 400;
         doc->height = 200;
         ASSERT_TRUE(layer.Scale(2.0, 2.0));
-        EXPECT_EQ(layer.GetOverlay().width, 400);
-        EXPECT_EQ(layer.GetOverlay().height, 200);
+        EXPECT_EQ(layer.GetOverlay().GetWidth(), 400);
+        EXPECT_EQ(layer.GetOverlay().GetHeight(), 200);
         EXPECT_EQ(layer.GetEffect().width, 400);
         EXPECT_EQ(layer.GetEffect().height, 200);
     }

@@ -1,0 +1,13 @@
+// Pictures of the comic manuscript features for review: File > New's comic tab, the comic guide
+// dialog and a "Yonkoma (Title)" page with its guide.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class MainWindow;
+
+// "dialog_new_comic.png", "dialog_comic_guide.png" and "comic_yonkoma.png"; the page's window is
+// closed again before next is called.
+void scheduleComicScreenshots(MainWindow& window, const QString& folder,
+                              const std::function<void()>& next);
