@@ -19,6 +19,7 @@
 #include "formats/mdp/mdp_options.h"
 #include "formats/mdp/mdp_pack.h"
 #include "formats/mdp/mdp_xml.h"
+#include "formats/mdp/mdp_xml_material.h"
 #include "formats/mdp/mdp_xml_pen.h"
 #include "formats/mdp/mdp_xml_text.h"
 #include "formats/mdp/mdp_xml_values_internal.h"
@@ -251,6 +252,8 @@ void WriteLayerXml(CMangaLayer& layer, TiXmlElement* layersElement, TMdpChunkWri
     // A mask block that cannot be written fails the layer like its pixels: the file would
     // otherwise lose the mask without a word.
     if (layer.HasMask()) WriteMaskXml(layer, e, chunks, MdpLayerMaskChunk(index), options);
+    if (layer.GetOverlay().HasItems())
+        WriteMaterialXml(layer, e, chunks, MdpLayerOverlayChunk(index));
     if (layer.GetUiColor() != 0) SetAttributeString(e, "uiColor", UiColorText(layer.GetUiColor()));
     SetAttributeInt(e, "binType", kMDPBinTiles);
     const std::string chunk = MdpLayerImageChunk(index);
@@ -474,7 +477,7 @@ bool ReadLayerXml(CMangaEngine& document, const TiXmlElement* e, int index, CPac
     if (kind == kLayerPen && !ReadPenXml(*layer, e)) failed = true;
 
     if (reader) {
-        if (e->FirstChildElement("Material")) failed = true;
+        if (!ReadMaterialXml(*layer, e, reader, MdpLayerOverlayChunk(index))) failed = true;
         if (!ReadMaskXml(*layer, e, reader)) failed = true;
     }
     if (ReadProperties(e, *layer, options, state, id, parentId)) {

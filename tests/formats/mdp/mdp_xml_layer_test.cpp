@@ -639,18 +639,22 @@ TEST_F(MdpXmlLayerFile, EmptyRowStreamIsNoFailure) {
     EXPECT_FALSE(HasPixels(doc.GetLayer(0)));
 }
 
-TEST_F(MdpXmlLayerFile, MaterialsAreNamed) {
+// Materials beside a mask: an unknown type is passed over, a frame is read; the layer keeps its
+// pixels and mask and nothing is reported.
+TEST_F(MdpXmlLayerFile, MaterialsBesideAMaskAreRead) {
     std::string xml = mdptest::XmlPartOf(path);
     const std::string from = "<LayerMask";
     const size_t at = xml.find(from);
     ASSERT_NE(at, std::string::npos);
-    xml.insert(at, "<Material type=\"tone\" bin=\"layer2overlay0\"/>");
+    xml.insert(at,
+               "<Material type=\"tone\" bin=\"layer2overlay0\"/><Material type=\"frameRect\"/>");
     const std::wstring file = dir.File(L"material.mdp");
     ASSERT_TRUE(mdptest::WriteMdp(file, xml, mdptest::BinaryPartOf(path)));
     CMangaEngine doc;
     MDPLoadOptions options;
     ASSERT_TRUE(mdptest::LoadForOpening(doc, file, options));
-    EXPECT_EQ(options.failedLayers, (std::vector<std::wstring>{L"Layer3"}));
+    EXPECT_TRUE(options.failedLayers.empty());
+    EXPECT_EQ(doc.GetLayer(2)->GetOverlay().GetCount(), 1);
     EXPECT_TRUE(HasPixels(doc.GetLayer(2)));
     EXPECT_TRUE(doc.GetLayer(2)->HasMask());
 }
