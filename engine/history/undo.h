@@ -19,8 +19,8 @@
 #include "engine/history/undo_vector.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_fill_mask.h"
-#include "engine/pen/layer_pen.h"
 #include "engine/material/material_item.h"
+#include "engine/pen/layer_pen.h"
 
 namespace neet {
 

@@ -12,4 +12,3 @@
 #include "engine/pen/layer_pen.h"
 #include "engine/text/text_data.h"
 #include "engine/vector/vector_layer.h"
-

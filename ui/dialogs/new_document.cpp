@@ -17,6 +17,7 @@
 #include "ui/dialogs/anime/widget_new_anime.h"
 #include "ui/dialogs/color/widget_select_profile.h"
 #include "ui/dialogs/comic/new_comic_document.h"
+#include "ui/dialogs/comic/widget_new_comic.h"
 #include "ui/dialogs/dialog_new_image.h"
 #include "ui/dialogs/size_fields.h"
 #include "ui/dialogs/widget_new_file.h"

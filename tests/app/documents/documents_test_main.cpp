@@ -24,8 +24,9 @@ class TFreshSettings : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override {
         const QString folder = dataFolderLocation() + "/";
         QFile::remove(folder + "Config.ini");
-        // A first start asks which pen interface to use; the windows of the tests have chosen.
-        QSettings(folder + "Config.ini", QSettings::IniFormat).setValue("env/tabletAPI3", 1);
+        // A first start asks which pen interface to use; the windows of the tests have chosen the
+        // default one, which also takes touch.
+        QSettings(folder + "Config.ini", QSettings::IniFormat).setValue("env/tabletAPI3", 0);
         // The brush lists start from the default sets in every test.
         for (const char* name :
              {"BrushNew.xml", "EraserNew.xml", "BrushNewTmp.xml", "EraserNewTmp.xml"})

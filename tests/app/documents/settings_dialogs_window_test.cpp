@@ -23,6 +23,7 @@
 #include "app/form/main_window_form.h"
 #include "app/window/settings_commands.h"
 #include "base/system/ui_scale.h"
+#include "brush/engine/brush_manager.h"
 #include "brush/model/stroke_input.h"
 #include "canvas/core/manager.h"
 #include "engine/document/app_settings.h"
@@ -66,7 +67,7 @@ void ClickOk(QDialog* dialog) {
     dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
 }
 
-void Type(QLineEdit* edit, const QString& text) {
+void TypeInField(QLineEdit* edit, const QString& text) {
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Backspace);
     if (!text.isEmpty()) QTest::keyClicks(edit, text);
@@ -149,11 +150,11 @@ TEST_F(SettingsDialogsTest, GridTakesOnlyTheCurrentTabAndKeepsTheOldSizeForNan) 
         EXPECT_EQ(d->tabIndex(), 0);
         EXPECT_EQ(d->pixelWidth->text(), "40");
         EXPECT_EQ(d->cmWidth->text(), "1.5");
-        Type(d->mmWidth, "2.5");
-        Type(d->pixelWidth, "77");
+        TypeInField(d->mmWidth, "2.5");
+        TypeInField(d->pixelWidth, "77");
         d->tabs()->setCurrentIndex(1);
-        Type(d->cmWidth, "nan");
-        Type(d->cmHeight, "2.25");
+        TypeInField(d->cmWidth, "nan");
+        TypeInField(d->cmHeight, "2.25");
         ClickOk(d);
     });
     EXPECT_EQ(App().grid.unit, neet::kGridCentimetres);
@@ -171,8 +172,8 @@ TEST_F(SettingsDialogsTest, GridTakesOnlyTheCurrentTabAndKeepsTheOldSizeForNan) 
     for (const Case& c : cases) {
         Answer<DialogGrid>(window->form()->action_ViewGridSettings, [&c](DialogGrid* d) {
             d->setTabIndex(0);
-            Type(d->pixelWidth, c.w);
-            Type(d->pixelHeight, c.h);
+            TypeInField(d->pixelWidth, c.w);
+            TypeInField(d->pixelHeight, c.h);
             ClickOk(d);
         });
         EXPECT_EQ(App().grid.unit, neet::kGridPixels) << c.w;
@@ -182,8 +183,8 @@ TEST_F(SettingsDialogsTest, GridTakesOnlyTheCurrentTabAndKeepsTheOldSizeForNan) 
     // Millimetres as numbers: 2.5 stays 2.5 and reopens as "2.5"; 0.99 becomes 1, "inf" keeps.
     Answer<DialogGrid>(window->form()->action_ViewGridSettings, [](DialogGrid* d) {
         d->setTabIndex(2);
-        Type(d->mmWidth, "2.5");
-        Type(d->mmHeight, "0.99");
+        TypeInField(d->mmWidth, "2.5");
+        TypeInField(d->mmHeight, "0.99");
         ClickOk(d);
     });
     EXPECT_EQ(App().grid.unit, neet::kGridMillimetres);
@@ -192,7 +193,7 @@ TEST_F(SettingsDialogsTest, GridTakesOnlyTheCurrentTabAndKeepsTheOldSizeForNan) 
     Answer<DialogGrid>(window->form()->action_ViewGridSettings, [](DialogGrid* d) {
         EXPECT_EQ(d->tabIndex(), 2);
         EXPECT_EQ(d->mmWidth->text(), "2.5");
-        Type(d->mmWidth, "inf");
+        TypeInField(d->mmWidth, "inf");
         ClickOk(d);
     });
     EXPECT_EQ(App().grid.mmX, 2.5);
@@ -220,7 +221,7 @@ TEST_F(SettingsDialogsTest, GridTabIndexIsHeldAndLeavingChangesNothing) {
         const neet::CMangaGridSetting before = App().grid;
         Answer<DialogGrid>(window->form()->action_ViewGridSettings, [how](DialogGrid* d) {
             d->setTabIndex(0);
-            Type(d->pixelWidth, "300");
+            TypeInField(d->pixelWidth, "300");
             LeaveDialog(d, how);
         });
         EXPECT_EQ(App().grid.unit, before.unit);
@@ -242,7 +243,7 @@ TEST_F(SettingsDialogsTest, GuideIsWholePixelsWithHundredthsTruncatedAndOneStep)
         EXPECT_EQ(f->edit()->text(), "100");  // first opening: 100 pixels, vertical
         EXPECT_TRUE(d->verticalButton()->isChecked());
         QTest::keyClick(f->unitCombo(), Qt::Key_Down);  // to cm
-        Type(f->edit(), "1");
+        TypeInField(f->edit(), "1");
         shown << QString::number(f->pixels());        // int(350 / 2.54) = 137
         QTest::keyClick(f->unitCombo(), Qt::Key_Up);  // to pixel
         shown << f->edit()->text();
@@ -284,16 +285,16 @@ TEST_F(SettingsDialogsTest, GuideIsWholePixelsWithHundredthsTruncatedAndOneStep)
             EXPECT_EQ(f->unit(), 1);
             EXPECT_EQ(f->edit()->text(), "0.99");
             EXPECT_EQ(f->pixels(), int(0.99 * 350 / 2.54));
-            Type(f->edit(), "1");
+            TypeInField(f->edit(), "1");
             QTest::keyClick(f->unitCombo(), Qt::Key_Up);
             for (int i = 0; i < c.unit; ++i) QTest::keyClick(f->unitCombo(), Qt::Key_Down);
-            Type(f->edit(), c.text);
+            TypeInField(f->edit(), c.text);
             EXPECT_EQ(f->pixels(), c.pixels) << c.text;
             EXPECT_EQ(f->edit()->text(), c.after) << c.text;
             // Back to where the next case starts.
             QTest::keyClick(f->unitCombo(), Qt::Key_Up);
             QTest::keyClick(f->unitCombo(), Qt::Key_Up);
-            Type(f->edit(), "137");
+            TypeInField(f->edit(), "137");
             QTest::keyClick(f->unitCombo(), Qt::Key_Down);
             LeaveDialog(d, Leave::Cancel);
         });
@@ -313,7 +314,7 @@ TEST_F(SettingsDialogsTest, GuideLeftWithoutOkAddsNothing) {
     const size_t steps = HistorySteps(canvas).size();
     for (Leave how : {Leave::Cancel, Leave::Escape, Leave::Close}) {
         Answer<DialogGuide>(window->form()->action_ViewGuidesAdd, [how](DialogGuide* d) {
-            Type(d->positionField()->edit(), "50");
+            TypeInField(d->positionField()->edit(), "50");
             LeaveDialog(d, how);
         });
     }

@@ -35,6 +35,10 @@ class TouchTest : public DocumentWindowTest {
 protected:
     void SetUp() override {
         DocumentWindowTest::SetUp();
+        // Fingers go to the canvas of the active main window, not to the benchmark log.
+        window->benchmarkWindow()->hide();
+        QApplication::setActiveWindow(window.get());
+        Settle();
         neet::SetTimeSource(&HeldClock);
         device = QTest::createTouchDevice();
         neet::CMangaManager::Instance().SetSingleTouchPaint(false);

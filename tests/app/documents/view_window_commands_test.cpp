@@ -441,7 +441,7 @@ TEST_F(ViewWindowTest, ViewMenuStatesFollowTheDocumentAndTheSettings) {
     window->updateMenuStates();
     EXPECT_EQ(bits(), "00000000000000");
     EXPECT_FALSE(f.menu_ViewGuidesEdit->isEnabled());
-    // Entries whose dialogs are still to come stay disabled.
+    // Without a document the dialogs have nothing to open on.
     for (QAction* action : {f.action_ViewGuidesAdd, f.action_ViewBG, f.action_ViewComicSettings,
                             f.action_ViewCMSSettings})
         EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
@@ -457,9 +457,8 @@ TEST_F(ViewWindowTest, ViewMenuStatesFollowTheDocumentAndTheSettings) {
     EXPECT_TRUE(f.action_ViewTrans->isChecked());
     // The background colour opens its dialog with a document.
     EXPECT_TRUE(f.action_ViewBG->isEnabled());
-    for (QAction* action : {f.action_ViewComicSettings})
-        EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
-    // The guide and colour-management dialogs open on a document.
+    // The comic guide, guide and colour-management dialogs open on a document.
+    EXPECT_TRUE(f.action_ViewComicSettings->isEnabled());
     EXPECT_TRUE(f.action_ViewGuidesAdd->isEnabled());
     EXPECT_TRUE(f.action_ViewCMSSettings->isEnabled());
 

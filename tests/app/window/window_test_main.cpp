@@ -25,7 +25,7 @@ class TFreshSettings : public ::testing::EmptyTestEventListener {
         const QString folder = dataFolderLocation() + "/";
         QFile::remove(folder + "Config.ini");
         // A first start asks which pen interface to use; the windows of the tests have chosen.
-        QSettings(folder + "Config.ini", QSettings::IniFormat).setValue("env/tabletAPI3", 1);
+        QSettings(folder + "Config.ini", QSettings::IniFormat).setValue("env/tabletAPI3", 0);
         // The brush lists start from the default sets in every test.
         for (const char* name :
              {"BrushNew.xml", "EraserNew.xml", "BrushNewTmp.xml", "EraserNewTmp.xml"})

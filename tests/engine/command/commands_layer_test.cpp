@@ -403,9 +403,7 @@ std::vector<TCommandCase> CommandTable() {
     t.push_back(refuse(
         "AlignLayers already in line", [](TTreeDoc& d) { d.Select(0); },
         [](TTreeDoc& d) { EXPECT_EQ(d.controller.AlignLayers(0, 0, 0), 0); }));
-    t.push_back(refuse("AddPanelMaterial", Nothing, [](TTreeDoc& d) {
-        EXPECT_FALSE(d.controller.AddPanelMaterial(10, 10, 100, 100, 3, false));
-    }));
+    // Adding a panel is a step of its own: commands_material_test.cpp.
     t.push_back(refuse("DeleteMaterial", Nothing,
                        [](TTreeDoc& d) { EXPECT_FALSE(d.controller.DeleteMaterial()); }));
     t.push_back(
