@@ -1,5 +1,6 @@
 #include "app/start/comic_screenshots.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QScreen>
 #include <QTabWidget>
