@@ -10,6 +10,7 @@
 #include "canvas/core/tool_index.h"
 #include "tests/app/documents/documents_support.h"
 #include "ui/hub/ui_hub.h"
+#include "tests/ui/window_active.h"
 
 namespace documents_test {
 namespace close_key_test {
@@ -19,7 +20,7 @@ protected:
     void SetUp() override {
         DocumentWindowTest::SetUp();
         QApplication::setActiveWindow(window.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(test_window::Activate(window.get()));
     }
     void TearDown() override {
         UIHub::instance()->commandTable.resetDefaults();

@@ -27,6 +27,7 @@
 #include "ui/dialogs/comic/dialog_comic_guide.h"
 #include "ui/dialogs/comic/widget_new_comic.h"
 #include "ui/dialogs/dialog_new_image.h"
+#include "tests/ui/window_active.h"
 
 namespace documents_test {
 namespace {
@@ -37,7 +38,7 @@ protected:
         DocumentWindowTest::SetUp();
         window->resize(1200, 800);
         QApplication::setActiveWindow(window.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(test_window::Activate(window.get()));
     }
     // File > New on the comic tab with the template entry and resolution; OK.
     WidgetCanvas* NewComic(int entry, const char* dpi) {

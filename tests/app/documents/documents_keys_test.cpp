@@ -16,6 +16,7 @@
 #include "engine/document/document.h"
 #include "filters/core/filter_canvas.h"
 #include "tests/app/documents/documents_support.h"
+#include "tests/ui/window_active.h"
 
 namespace documents_test {
 namespace {
@@ -25,7 +26,7 @@ protected:
     void SetUp() override {
         DocumentWindowTest::SetUp();
         QApplication::setActiveWindow(window.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(test_window::Activate(window.get()));
     }
     // QTest's modifier releases carry the modifier itself, and Qt keeps the modifiers of the
     // last key event as the keyboard's state: a bare release leaves no modifier held.

@@ -23,6 +23,7 @@
 #include "engine/document/snap_state.h"
 #include "engine/history/undo.h"
 #include "tests/app/documents/documents_support.h"
+#include "tests/ui/window_active.h"
 
 namespace documents_test {
 namespace {
@@ -60,7 +61,7 @@ protected:
         // Wide enough for every option bar to show all its controls.
         window->resize(2600, 800);
         QApplication::setActiveWindow(window.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(test_window::Activate(window.get()));
     }
     void TearDown() override {
         neet::CMangaSnapState& snap = Snap();

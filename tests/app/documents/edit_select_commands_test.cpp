@@ -21,6 +21,7 @@
 #include "engine/history/undo.h"
 #include "tests/app/documents/documents_support.h"
 #include "tests/engine/history/document_digest.h"
+#include "tests/ui/window_active.h"
 
 namespace documents_test {
 namespace {
@@ -32,7 +33,7 @@ protected:
         QApplication::clipboard()->clear();
         neet::ClearOwnClipboard(neet::CMangaManager::Instance());
         QApplication::setActiveWindow(window.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(test_window::Activate(window.get()));
     }
 
     void Press(const QKeySequence& keys) {

@@ -15,6 +15,7 @@
 #include "engine/layer/layer.h"
 #include "engine/vector/vector_layer.h"
 #include "tests/app/documents/documents_support.h"
+#include "tests/ui/window_active.h"
 
 namespace documents_test {
 namespace {
@@ -28,7 +29,7 @@ protected:
         DocumentWindowTest::SetUp();
         window->resize(1200, 800);
         QApplication::setActiveWindow(window.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(test_window::Activate(window.get()));
         canvas = NewDocument(300, 200, 72);
         ASSERT_NE(canvas, nullptr);
         neet::CMangaEngine* engine = canvas->engine();

@@ -26,6 +26,7 @@
 #include "tests/app/documents/documents_support.h"
 #include "tests/engine/history/document_digest.h"
 #include "ui/dialogs/dialog_border.h"
+#include "tests/ui/window_active.h"
 
 namespace documents_test {
 namespace {
@@ -41,7 +42,7 @@ protected:
         DocumentWindowTest::SetUp();
         DialogBorder::resetStored();
         QApplication::setActiveWindow(window.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(test_window::Activate(window.get()));
     }
     void TearDown() override {
         DialogBorder::resetStored();

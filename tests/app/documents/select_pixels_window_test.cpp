@@ -15,6 +15,7 @@
 #include "engine/selection/selection.h"
 #include "tests/app/documents/documents_support.h"
 #include "tests/engine/history/document_digest.h"
+#include "tests/ui/window_active.h"
 
 namespace documents_test {
 namespace {
@@ -24,7 +25,7 @@ protected:
     void SetUp() override {
         DocumentWindowTest::SetUp();
         QApplication::setActiveWindow(window.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(test_window::Activate(window.get()));
     }
 };
 

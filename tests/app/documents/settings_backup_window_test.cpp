@@ -30,6 +30,7 @@
 #include "ui/hub/command_table.h"
 #include "ui/hub/ui_hub.h"
 #include "ui/panels/widget_palette.h"
+#include "tests/ui/window_active.h"
 
 namespace documents_test {
 namespace {
@@ -293,7 +294,7 @@ TEST_F(SettingsBackupTest, ImportedKeysWorkAtOnce) {
     EXPECT_EQ(window->form()->action_ToolHand->shortcut(), QKeySequence("Shift+B"));
     EXPECT_TRUE(window->form()->action_ToolDotBrush->shortcut().isEmpty());
     QApplication::setActiveWindow(window.get());
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_TRUE(test_window::Activate(window.get()));
     QTest::keyClick(window.get(), Qt::Key_B, Qt::ShiftModifier);
     QTest::keyRelease(window.get(), Qt::Key_Shift);
     const int tool = window->currentToolIndex();

@@ -12,6 +12,7 @@
 #include "app/form/main_window_form.h"
 #include "app/window/option_bars.h"
 #include "tests/app/documents/documents_support.h"
+#include "tests/ui/window_active.h"
 
 namespace documents_test {
 namespace {
@@ -22,7 +23,7 @@ protected:
         DocumentWindowTest::SetUp();
         window->resize(2600, 800);
         QApplication::setActiveWindow(window.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(test_window::Activate(window.get()));
     }
     // The step's label, its pixels at the inside and outside points, and Undo giving the
     // document back exactly.

@@ -22,6 +22,7 @@
 #include "engine/layer/layer.h"
 #include "engine/vector/vector_layer.h"
 #include "tests/app/documents/documents_support.h"
+#include "tests/ui/window_active.h"
 
 namespace documents_test {
 namespace {
@@ -65,7 +66,7 @@ protected:
         DocumentWindowTest::SetUp();
         window->resize(2600, 800);
         QApplication::setActiveWindow(window.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(test_window::Activate(window.get()));
     }
     // Clicks that collect points, the last one a double-click that ends the shape.
     void ClickShape(WidgetCanvas* canvas, const std::vector<QPointF>& points) {

@@ -34,6 +34,7 @@
 #include "tests/engine/history/document_digest.h"
 #include "ui/canvas/canvas_host.h"
 #include "ui/panels/widget_panel_frame.h"
+#include "tests/ui/window_active.h"
 
 namespace documents_test {
 namespace {
@@ -43,7 +44,7 @@ protected:
     void SetUp() override {
         DocumentWindowTest::SetUp();
         QApplication::setActiveWindow(window.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(test_window::Activate(window.get()));
     }
 
     void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {

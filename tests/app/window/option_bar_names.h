@@ -11,6 +11,7 @@
 #include "brush/engine/brush_manager.h"
 #include "canvas/core/manager.h"
 #include "ui/settings/window_state_manager.h"
+#include "tests/ui/window_active.h"
 
 namespace window_test {
 
@@ -32,7 +33,7 @@ inline void ShowWithRoomForTheBars(MainWindow& window) {
     window.resize(2600, 800);
     window.show();
     QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(test_window::Activate(&window));
     const WindowStateManager* manager = window.windowStateManager();
     if (settled.isEmpty() && (manager->restorePending() || !manager->hasInitialState()))
         ASSERT_TRUE(settled.wait(60000));

@@ -27,6 +27,7 @@
 #include "tests/app/window/option_bar_names.h"
 #include "ui/dialogs/dialog_shortcut.h"
 #include "ui/hub/ui_hub.h"
+#include "tests/ui/window_active.h"
 
 namespace shortcut_window_test {
 
@@ -84,7 +85,7 @@ protected:
         EXPECT_FALSE(menu->isVisible());
         // The window manager gives the focus back to the window the dialog came from.
         QApplication::setActiveWindow(window.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(test_window::Activate(window.get()));
     }
     static void ClickCategory(DialogShortcut& dialog, int row) {
         QListView* list = dialog.categoryView();

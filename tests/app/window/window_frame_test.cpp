@@ -31,6 +31,7 @@
 #include "tests/base/system/ui_scale_guard.h"
 #include "ui/canvas/widget_canvas.h"
 #include "ui/hub/ui_hub.h"
+#include "tests/ui/window_active.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ protected:
         window->resize(1000, 800);
         window->show();
         QApplication::setActiveWindow(window.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(test_window::Activate(window.get()));
     }
     QToolBar* Bar(const char* name) const { return window->findChild<QToolBar*>(name); }
     QString IconOf(const QObject* action) const {
@@ -431,7 +432,7 @@ TEST_F(WindowFrameTest, AKeySharedInAnotherWindowRunsNoneOfTheMenuCommands) {
     }
     other.show();
     QApplication::setActiveWindow(&other);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_TRUE(test_window::Activate(&other));
     QSignalSpy clip(window->form()->action_FileNewClip, &QAction::triggered);
     QSignalSpy layer(window->form()->action_LayerAddARGB, &QAction::triggered);
     QTest::keyClick(&other, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);

@@ -18,6 +18,7 @@
 
 #include "ui/dialogs/dialog_shortcut.h"
 #include "ui/hub/ui_hub.h"
+#include "tests/ui/window_active.h"
 
 namespace dialog_shortcut_test {
 namespace {
@@ -324,7 +325,7 @@ TEST_F(ShortcutDialogs, EveryNamedKeyUnderEveryModifierSetTriggersItsAction) {
     window.addAction(action);
     window.show();
     QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(test_window::Activate(&window));
     QSignalSpy triggered(action, &QAction::triggered);
     const Qt::KeyboardModifiers sets[] = {
         Qt::NoModifier,
