@@ -8,6 +8,7 @@
 
 #include "engine/document/document.h"
 #include "engine/layer/geometry/layer_canvas.h"
+#include "engine/layer/geometry/layer_scaled.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/selection/selection.h"
@@ -129,28 +130,18 @@ bool CMangaEngine::ResizeImage(int w, int h, TProgressFunc progress, bool neares
     CCanvasOperation frame(*this);
     if (!SetCanvasSize(w, h)) return false;
 
-    // Resampling cannot be undone, so each layer and selection is copied before it changes and
-    // a failure puts the copies back.
-    std::vector<std::unique_ptr<CMangaLayer>> savedLayers;
+    // Every layer's resampled images are built beside it first, so a failure changes no layer;
+    // the old images are only let go once all new ones are had. Selections are small and are
+    // copied and put back instead.
+    std::vector<std::unique_ptr<TLayerScaled>> scaled{static_cast<size_t>(n)};
     std::vector<std::unique_ptr<CMangaSelection>> savedSelections;
     bool ok = true;
     for (int i = 0; ok && i < n; ++i) {
         SetProgressStage(i, total);
         CMangaLayer* layer = GetLayer(i);
-        std::unique_ptr<CMangaLayer> copy(new (std::nothrow) CMangaLayer());
-        ok = layer && copy && !HookRefuses(*this, i) && copy->CopyFrom(*layer, this);
-        if (!ok) break;
-        savedLayers.push_back(std::move(copy));
-        ok = layer->Scale(sx, sy, progress, nearest);
-        if (!ok) {
-            savedLayers.pop_back();  // Scale leaves the layer as it was
-            break;
-        }
-        // Scaled offsets are truncated; the layer goes back onto the 128 grid around its
-        // content, pixels and mask each.
-        if (layer->IsBitmap() && !layer->IsOffsetTileAligned()) layer->MoveImage(0, 0);
-        if (const CMangaLayerMask* m = layer->GetMask())
-            if (m->ofsx % 128 != 0 || m->ofsy % 128 != 0) layer->MoveMask(0, 0);
+        scaled[size_t(i)].reset(new (std::nothrow) TLayerScaled());
+        ok = layer && scaled[size_t(i)] && !HookRefuses(*this, i) &&
+             layer->PrepareScale(sx, sy, progress, nearest, *scaled[size_t(i)]);
     }
     for (int j = 0; ok && j < selectionCount; ++j) {
         SetProgressStage(n + j, total);
@@ -164,14 +155,22 @@ bool CMangaEngine::ResizeImage(int w, int h, TProgressFunc progress, bool neares
     SetProgressStage(0, 0);
     if (!ok) {
         SetCanvasSize(W, H);
-        for (size_t i = 0; i < savedLayers.size(); ++i)
-            GetLayer(int(i))->CopyFrom(*savedLayers[i], this);
         for (size_t j = 0; j < savedSelections.size(); ++j) {
             CMangaSelection* s = selections[j];
             s->CopyFrom(*savedSelections[j]);
             s->engine = this;
         }
         return false;
+    }
+    for (int i = 0; i < n; ++i) {
+        CMangaLayer* layer = GetLayer(i);
+        layer->CommitScale(*scaled[size_t(i)]);
+        scaled[size_t(i)].reset();
+        // Scaled offsets are truncated; the layer goes back onto the 128 grid around its
+        // content, pixels and mask each.
+        if (layer->IsBitmap() && !layer->IsOffsetTileAligned()) layer->MoveImage(0, 0);
+        if (const CMangaLayerMask* m = layer->GetMask())
+            if (m->ofsx % 128 != 0 || m->ofsy % 128 != 0) layer->MoveMask(0, 0);
     }
     for (int i = 0; i < n; ++i)
         if (CMangaLayer* layer = GetLayer(i)) MarkChangedWithParents(layer);

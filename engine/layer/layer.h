@@ -37,6 +37,7 @@ class CMangaLayerVector;
 class CMangaLayerPen;
 struct TLayerImages;
 struct TLayerCanvasChange;
+struct TLayerScaled;
 struct TLayerRotation;
 
 // Blend-mode ids a layer may carry: 0 "through" (folders) to 24 "hard mix".
@@ -458,6 +459,12 @@ public:
     // with the layer as it was, for factors that are not finite and positive, a size out of
     // range or memory that cannot be had. nearest samples the nearest pixel at any ratio.
     bool Scale(double sx, double sy, TProgressFunc progress = nullptr, bool nearest = false);
+    // The same in two steps for a document that resamples every layer or none: Prepare builds the
+    // scaled images beside the layer (false, nothing changed, when they cannot be had); Commit
+    // puts them in place and cannot fail. The document's new size is set before Commit.
+    bool PrepareScale(double sx, double sy, TProgressFunc progress, bool nearest,
+                      TLayerScaled& scaled) const;
+    void CommitScale(TLayerScaled& scaled);
     // --- Canvas resize and turns (layer_canvas.cpp) ---------------------------------------------
     // Re-bases the layer on a new canvas given as a rectangle of the old one (origin negative
     // when the canvas grows left or up); the document has the new size already. crop cuts the

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <tuple>
 #include <type_traits>
 
 #include "base/system/parallel.h"
 #include "engine/document/document.h"
 #include "engine/layer/geometry/layer_geometry_internal.h"
+#include "engine/layer/geometry/layer_scaled.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/layer/layer_parts.h"
@@ -84,20 +84,41 @@ bool ScaleInto(Img& fresh, const Img& image, int newW, int newH, int mode, TProg
     return true;
 }
 
+template <class Img>
+Img& ImageOfDepth(TLayerScaled& s) {
+    if constexpr (std::is_same_v<Img, CImageTile1>)
+        return s.image1;
+    else if constexpr (std::is_same_v<Img, CImageTile8>)
+        return s.image8;
+    else if constexpr (std::is_same_v<Img, CImageTile16>)
+        return s.image16;
+    else if constexpr (std::is_same_v<Img, CImageTile32>)
+        return s.image32;
+    else
+        return s.image64;
+}
+
 }  // namespace
 
 bool CMangaLayer::Scale(double sx, double sy, TProgressFunc progress, bool nearest) {
+    TLayerScaled scaled;
+    if (!PrepareScale(sx, sy, progress, nearest, scaled)) return false;
+    CommitScale(scaled);
+    return true;
+}
+
+bool CMangaLayer::PrepareScale(double sx, double sy, TProgressFunc progress, bool nearest,
+                               TLayerScaled& scaled) const {
     if (!std::isfinite(sx) || !std::isfinite(sy) || sx <= 0.0 || sy <= 0.0) return false;
     const int mode = ScaleMode(nearest);
-    TLayerImages& im = *images;
-    // Everything that can fail is built beside the layer first.
-    std::tuple<CImageTile1, CImageTile8, CImageTile16, CImageTile32, CImageTile64> fresh;
-    CImageTile32& fresh32 = std::get<CImageTile32>(fresh);
-    const int bits = IsBitmapKind(prop.kind) ? LayerKindDepth(prop.kind) : 0;
+    TLayerImages& im = *images;  // read only
+    scaled.sx = sx;
+    scaled.sy = sy;
+    scaled.bits = IsBitmapKind(prop.kind) ? LayerKindDepth(prop.kind) : 0;
     int newW = 0, newH = 0;
     bool ok = true;
-    WithDepth(im, bits, [&](auto& image, auto&, auto&) {
-        auto& made = std::get<std::decay_t<decltype(image)>>(fresh);
+    WithDepth(im, scaled.bits, [&](const auto& image, auto&, auto&) {
+        auto& made = ImageOfDepth<std::decay_t<decltype(image)>>(scaled);
         ok = ScaledSide(image.width, sx, image.kMaxSide, newW) &&
              ScaledSide(image.height, sy, image.kMaxSide, newH) &&
              ScaleInto(made, image, newW, newH, mode, progress);
@@ -105,38 +126,45 @@ bool CMangaLayer::Scale(double sx, double sy, TProgressFunc progress, bool neare
     if (!ok) return false;
 
     // Pen and vector layers draw into a 32-bit image that only takes the new size.
-    const bool redrawn = prop.kind == kLayerPen || prop.kind == kLayerVector;
-    if (redrawn) {
+    scaled.redrawn = prop.kind == kLayerPen || prop.kind == kLayerVector;
+    if (scaled.redrawn) {
         if (!ScaledSide(std::max(im.image32.width, 1), sx, CImageTile32::kMaxSide, newW) ||
             !ScaledSide(std::max(im.image32.height, 1), sy, CImageTile32::kMaxSide, newH) ||
-            !fresh32.Resize(newW, newH))
+            !scaled.drawn.Resize(newW, newH))
             return false;
     }
+    scaled.width = newW;
+    scaled.height = newH;
 
-    CImageTile16 freshMask;
+    scaled.hasMask = mask != nullptr;
     if (mask) {
         int mw = 0, mh = 0;
-        CImageTile16& m = mask->image;
+        const CImageTile16& m = mask->image;
+        CImageTile16& freshMask = scaled.mask;
         freshMask.defaultFill = m.defaultFill;
         if (!ScaledSide(m.width, sx, m.kMaxSide, mw) || !ScaledSide(m.height, sy, m.kMaxSide, mh) ||
             !freshMask.Resize(mw, mh))
             return false;
         const TRect b = m.GetTileBounds();
         if (b.w > 0 && b.h > 0) {
-            const bool scaled = IsMultiThreaded()
-                                    ? ScaleTileRect16Parallel(freshMask, m, b, mode, progress)
-                                    : ScaleTileRect16(freshMask, m, b, mode, progress);
-            if (!scaled) return false;
+            const bool done = IsMultiThreaded()
+                                  ? ScaleTileRect16Parallel(freshMask, m, b, mode, progress)
+                                  : ScaleTileRect16(freshMask, m, b, mode, progress);
+            if (!done) return false;
             freshMask.Optimize();
         }
     }
+    return true;
+}
 
-    // Nothing can fail from here on.
-    WithDepth(im, bits, [&](auto& image, auto&, auto&) {
-        SwapTileImage(image, std::get<std::decay_t<decltype(image)>>(fresh));
+void CMangaLayer::CommitScale(TLayerScaled& scaled) {
+    TLayerImages& im = *images;
+    const double sx = scaled.sx, sy = scaled.sy;
+    WithDepth(im, scaled.bits, [&](auto& image, auto&, auto&) {
+        SwapTileImage(image, ImageOfDepth<std::decay_t<decltype(image)>>(scaled));
     });
-    if (redrawn) SwapTileImage(im.image32, fresh32);
-    if (bits != 0) {
+    if (scaled.redrawn) SwapTileImage(im.image32, scaled.drawn);
+    if (scaled.bits != 0) {
         prop.ofsx = ScaledOffset(prop.ofsx, sx);
         prop.ofsy = ScaledOffset(prop.ofsy, sy);
     }
@@ -144,19 +172,19 @@ bool CMangaLayer::Scale(double sx, double sy, TProgressFunc progress, bool neare
         text->offsetX = ScaledOffset(text->offsetX, sx);
         text->offsetY = ScaledOffset(text->offsetY, sy);
     }
-    if (mask) {
-        SwapTileImage(mask->image, freshMask);
+    if (mask && scaled.hasMask) {
+        SwapTileImage(mask->image, scaled.mask);
         mask->ofsx = ScaledOffset(mask->ofsx, sx);
         mask->ofsy = ScaledOffset(mask->ofsy, sy);
     }
+    int newW = scaled.width, newH = scaled.height;
     // Layers without an image of their own take the document's (new) size, not a placeholder.
-    if (bits == 0 && !redrawn) {
+    if (scaled.bits == 0 && !scaled.redrawn) {
         newW = DocWidth();
         newH = DocHeight();
     }
     OnImageResized(newW, newH);
     MarkChanged();
-    return true;
 }
 
 }  // namespace neet
