@@ -31,15 +31,27 @@ void scheduleSettingsDialogScreenshots(MainWindow& window, const QString& folder
     QTimer::singleShot(500, &window, [&window, folder, next] {
         GrabModal(window, folder + "/preferences.png",
                   [&window] { window.form()->action_FileEnv->trigger(); });
+        // The document dialogs need a document: a new one of its own when none is open.
+        const bool opened = !window.currentCanvas();
+        if (opened) {
+            QTimer::singleShot(500, &window, [] {
+                if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                    dialog->accept();
+            });
+            window.form()->action_FileNew->trigger();
+        }
         if (window.currentCanvas()) {
             GrabModal(window, folder + "/color_management.png",
                       [&window] { window.form()->action_ViewCMSSettings->trigger(); });
+            GrabModal(window, folder + "/image_size.png",
+                      [&window] { window.form()->action_EditResolution->trigger(); });
             GrabModal(window, folder + "/print.png", [&window] {
                 QPrinter printer(QPrinter::HighResolution);
                 printer.setOutputFormat(QPrinter::PdfFormat);
                 printer.setOutputFileName(QDir::tempPath() + "/screenshot-print.pdf");
                 runPrint(window, window.currentCanvas(), &printer);
             });
+            if (opened) window.form()->action_FileClose->trigger();
         }
         next();
     });
