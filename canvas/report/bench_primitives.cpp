@@ -1,6 +1,10 @@
 // The primitive benchmarks.
 #include "canvas/report/bench_primitives.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -74,10 +78,25 @@ void DrawXLine(CImageTile<CImage32, 128>& image, int x0, int x1, int y, uint32_t
 
 void SetPlainRows(CImage32& image, uint32_t colour) {
     const int w = image.Width();
+#if defined(__SSE2__)
+    // An image past the caches is written around them: nothing it replaces is read first.
+    const bool stream = int64_t(w) * image.Height() * 4 >= (int64_t(8) << 20);
+    const __m128i quad = _mm_set1_epi32(static_cast<int>(colour));
+#endif
     for (int y = 0; y < image.Height(); ++y) {
         uint32_t* row = image.RowPtr(y);
-        for (int x = 0; x < w; ++x) row[x] = colour;
+        int x = 0;
+#if defined(__SSE2__)
+        if (stream) {
+            for (; x < w && (reinterpret_cast<uintptr_t>(row + x) & 15) != 0; ++x) row[x] = colour;
+            for (; x + 4 <= w; x += 4) _mm_stream_si128(reinterpret_cast<__m128i*>(row + x), quad);
+        }
+#endif
+        for (; x < w; ++x) row[x] = colour;
     }
+#if defined(__SSE2__)
+    if (stream) _mm_sfence();
+#endif
 }
 
 uint32_t ReadTiledRows(const CImageTile<CImage32, 128>& image) {
