@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/geometry/rect.h"
+#include "image/plain/bilinear_taps.h"
 #include "image/plain/image.h"
 #include "image/plain/pixel_access.h"
 #include "image/plain/resample.h"
@@ -114,29 +115,47 @@ uint32_t CoverageSteps(const TPaintContext32& ctx, const TRotGeometry* g, int x,
 }
 
 // A source read at a 16.16 position: 32-bit colours, or 8-bit coverage drawn in a colour.
-struct TSource32 {
-    const CImage32& img;
-    static constexpr bool kCoverage = false;
+// Read inline with SampleFixed's taps and mix when the rows lie back to back (they do for plain
+// images), through SampleFixed otherwise.
+template <class Img, class P, bool kIsCoverage>
+struct TSource {
+    const Img& img;
+    static constexpr bool kCoverage = kIsCoverage;
     uint32_t Sample(int x, int y) const {
-        uint32_t v = 0;
+        if (img.bytesPerRow == img.width * int(sizeof(P)))
+            return BilinearAt(reinterpret_cast<const P*>(img.pixels), img.width, img.height, x, y);
+        P v = 0;
         SampleFixed(img, x, y, v);
         return v;
     }
 };
-struct TSource8 {
-    const CImage8& img;
-    static constexpr bool kCoverage = true;
-    uint32_t Sample(int x, int y) const {
-        uint8_t v = 0;
-        SampleFixed(img, x, y, v);
-        return v;
+using TSource32 = TSource<CImage32, uint32_t, false>;
+using TSource8 = TSource<CImage8, uint8_t, true>;
+
+// The per-pixel function: any through its pointer, the normal blend inlined.
+struct TCallPixel {
+    TPixelFunc32 fn;
+    void operator()(TPixel32* d, const TPixel32* s, uint8_t c) const { fn(d, s, c); }
+};
+struct TNormalPixel {
+    void operator()(TPixel32* d, const TPixel32* s, uint8_t c) const {
+        BlendLayerNormal32(*d, *s, c);
     }
 };
 
+// Runs body with the pixel functor for fn.
+template <class Body>
+void WithPixel(TPixelFunc32 fn, Body body) {
+    if (fn == &PixelBlendLayerNormal32)
+        body(TNormalPixel{});
+    else
+        body(TCallPixel{fn});
+}
+
 // One pixel once its sample is known (not 0). kGeneral: some coverage step beyond the start.
-template <bool kRotated, bool kGeneral, class Src>
+template <bool kRotated, bool kGeneral, class Src, class Pixel>
 inline void DrawSample(TPaintContext32& ctx, const TRotGeometry* g, TPixel32* d, uint32_t sample,
-                       int x, int y, TPixelFunc32 fn) {
+                       int x, int y, Pixel fn) {
     uint32_t c = Src::kCoverage ? MulByte(sample, ctx.opacity) : ctx.opacity;
     if (kGeneral) c = CoverageSteps<kRotated>(ctx, g, x, y, c);
     if (Src::kCoverage) {
@@ -151,9 +170,9 @@ bool HasSteps(const TPaintContext32& ctx, const CImageTile<CImage8, 128>* clip) 
     return clip || ctx.texture || ctx.falloff;
 }
 
-template <bool kGeneral, class Src>
+template <bool kGeneral, class Src, class Pixel>
 void AARows(TPaintContext32& ctx, CImage32& dst, int x0, int y0, int xa, int xb, int ya, int yb,
-            int fx0, int fy0, const Src& src, TPixelFunc32 fn) {
+            int fx0, int fy0, const Src& src, Pixel fn) {
     for (int y = ya; y <= yb; ++y) {
         ctx.x = x0;
         ctx.y = y;
@@ -178,10 +197,13 @@ void BltRectAA(TPaintContext32& ctx, CImage32& dst, double x, double y, const Sr
     if (x1 + 1 < 0 || y1 + 1 < 0 || x0 >= dst.width || y0 >= dst.height) return;
     const int xa = std::max(x0, 0), xb = std::min(x1, dst.width - 1);
     const int ya = std::max(y0, 0), yb = std::min(y1, dst.height - 1);
-    if (HasSteps(ctx, nullptr))
-        AARows<true>(ctx, dst, x0, y0, xa, xb, ya, yb, fx0, fy0, src, fn);
-    else
-        AARows<false>(ctx, dst, x0, y0, xa, xb, ya, yb, fx0, fy0, src, fn);
+    const bool steps = HasSteps(ctx, nullptr);
+    WithPixel(fn, [&](auto pixel) {
+        if (steps)
+            AARows<true>(ctx, dst, x0, y0, xa, xb, ya, yb, fx0, fy0, src, pixel);
+        else
+            AARows<false>(ctx, dst, x0, y0, xa, xb, ya, yb, fx0, fy0, src, pixel);
+    });
     // The rows outside the destination were passed over; the last one visited is y1.
     ctx.x = x0;
     ctx.y = y1;
@@ -258,9 +280,9 @@ struct TLevels {
     }
 };
 
-template <bool kGeneral, class Src>
+template <bool kGeneral, class Src, class Pixel>
 void RotRows(TPaintContext32& ctx, CImage32& dst, const TRotFrame& f, double cx, double cy,
-             const TLevels<Src>& levels, int mirror, const TRotGeometry& g, TPixelFunc32 fn) {
+             const TLevels<Src>& levels, int mirror, const TRotGeometry& g, Pixel fn) {
     const int xa = std::max(f.x0, 0), xb = std::min(f.x1, dst.width - 1);
     const int ya = std::max(f.y0, 0), yb = std::min(f.y1, dst.height - 1);
     const int64_t mirrorX = int64_t(f.w) * 65536 - 1, mirrorY = int64_t(f.h) * 65536 - 1;
@@ -300,10 +322,13 @@ void BltRectRot(TPaintContext32& ctx, CImage32& dst, double cx, double cy, doubl
         levels.weight0 = 255 - levels.weight1;
     }
     const TRotGeometry g{clip, clipX, clipY, cx, cy, f.r};
-    if (HasSteps(ctx, clip))
-        RotRows<true>(ctx, dst, f, cx, cy, levels, mirror, g, fn);
-    else
-        RotRows<false>(ctx, dst, f, cx, cy, levels, mirror, g, fn);
+    const bool steps = HasSteps(ctx, clip);
+    WithPixel(fn, [&](auto pixel) {
+        if (steps)
+            RotRows<true>(ctx, dst, f, cx, cy, levels, mirror, g, pixel);
+        else
+            RotRows<false>(ctx, dst, f, cx, cy, levels, mirror, g, pixel);
+    });
     ctx.x = f.x0;
     ctx.y = f.y1;
 }
