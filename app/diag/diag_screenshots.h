@@ -6,5 +6,6 @@
 class MainWindow;
 
 // The benchmark window with its system lines and a theoretical run, and the debug window with
-// status lines, numbered lines and the device facts; drawn without being shown.
+// status lines, numbered lines and the device facts, the raster test window and the rotated
+// sprites' picture; drawn without being shown.
 void scheduleDiagnosticScreenshots(MainWindow& window, const QString& folder);

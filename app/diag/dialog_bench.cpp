@@ -22,6 +22,7 @@
 #include "brush/engine/brush_manager.h"
 #include "brush/model/brush_info.h"
 #include "canvas/core/manager.h"
+#include "canvas/report/bench_packed.h"
 #include "canvas/report/bench_primitives.h"
 #include "canvas/report/bench_run.h"
 #include "canvas/report/bench_suite.h"
@@ -30,6 +31,8 @@
 #include "image/tiles/tile_image.h"
 #include "net/system/hardware_address.h"
 #include "ui/canvas/widget_canvas.h"
+#include "ui/panels/brush/widget_brush.h"
+#include "ui/panels/brush/widget_brush_list.h"
 
 namespace {
 
@@ -38,6 +41,7 @@ int gStrokeDocumentSide = 5000;
 int gStrokeViewSide = 2000;
 int gFillSide = 5000;
 int gFillPasses = 10;
+std::function<void(const neet::CMangaEngine&)> gPackedDecoded;
 int gRotateSide = 3000;
 
 const char* const kEntries[] = {"---- Benchmark (select to execute) ----",
@@ -90,6 +94,10 @@ void DialogBench::setPrimitiveSizes(int fillSide, int passes, int rotateSide) {
     gFillSide = fillSide;
     gFillPasses = passes;
     gRotateSide = rotateSide;
+}
+
+void DialogBench::setPackedDecodedHook(std::function<void(const neet::CMangaEngine&)> hook) {
+    gPackedDecoded = std::move(hook);
 }
 
 void DialogBench::setStrokeSizes(int documentSide, int viewSide) {
@@ -195,10 +203,14 @@ void DialogBench::appendSystemInfo() {
     }
     appendLog("UI FontFamily: " + QApplication::font().family());
     appendLog(QString());
-    // The brush lists' load times are not kept yet: they read 0.
-    appendLog("LoadBrush: 0 ms");
-    appendLog("LoadEraser: 0 ms");
     const MainWindow* main = qobject_cast<const MainWindow*>(parentWidget());
+    const WidgetBrushList* brushList =
+        main && main->brushPanel() ? main->brushPanel()->list() : nullptr;
+    const auto loaded = [brushList](int mode) {
+        return QString::number(brushList ? brushList->loadMilliseconds(mode) : 0) + " ms";
+    };
+    appendLog("LoadBrush: " + loaded(WidgetBrushList::kModeBrush));
+    appendLog("LoadEraser: " + loaded(WidgetBrushList::kModeEraser));
     appendLog("TranslateMenu: " + QString::number(main ? main->translateMenuMilliseconds() : 0) +
               " ms");
     appendLog(QString());
@@ -338,6 +350,9 @@ void DialogBench::onComboFunc(int idx) {
         case 6:
             neet::BenchRasterize(*canvas, out);
             break;
+        case 7:
+            neet::BenchEnginePacked(*canvas, out, gPackedDecoded);
+            break;
         case 8:
             neet::BenchLayerBoundRect(*canvas, out);
             break;
@@ -355,7 +370,6 @@ void DialogBench::onComboFunc(int idx) {
             neet::BenchTextRenderCache(out);
             break;
         default:
-            // The packed document snapshot is not built yet.
             break;
     }
 }

@@ -5,10 +5,14 @@
 #include <QDialog>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 class QComboBox;
 class QTextEdit;
 class WidgetCanvas;
+namespace neet {
+class CMangaEngine;
+}
 
 class DialogBench : public QDialog {
     Q_OBJECT
@@ -36,6 +40,8 @@ public:
     // The fill and pixel images' side (5000), their passes (10 and 5) and the first rotation
     // side (3000); tests run them smaller.
     static void setPrimitiveSizes(int fillSide, int passes, int rotateSide);
+    // Sees each private document the packed-snapshot entry decodes into; tests compare them.
+    static void setPackedDecodedHook(std::function<void(const neet::CMangaEngine&)> hook);
 
 public slots:
     void onClear(bool b);

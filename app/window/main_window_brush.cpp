@@ -125,8 +125,11 @@ void MainWindow::openBrushLists() {
         std::vector<neet::CBrushInfo>& brushes = list->brushes(f.mode);
         std::vector<neet::TBrushGroup>& groups = list->groups(f.mode);
         int& current = list->currentIndexOf(f.mode);
+        const int64_t t0 = neet::GetTimeMs();
         const neet::TBrushListLoad load = neet::LoadBrushListFile(
             f.path.toStdWString(), f.temporary.toStdWString(), brushes, groups, current);
+        // The benchmark window shows how long an existing list file took.
+        if (load.loaded) list->setLoadMilliseconds(f.mode, neet::GetTimeMs() - t0);
         if (!load.keptAside.empty())
             debugLog("Brush list kept aside: " + QString::fromStdWString(load.keptAside));
         // Without a list file the older INI lists are read, once: the next save writes the XML.

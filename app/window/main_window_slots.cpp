@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMessageBox>
 
+#include "app/diag/dialog_debug2.h"
 #include "app/form/main_window_form.h"
 #include "app/start/app_state.h"
 #include "app/window/bs_editor_host.h"
@@ -91,7 +92,9 @@ void MainWindow::onHelpAbout() {
     runAbout(*this);
 }
 void MainWindow::onHelpStaff() {}
-void MainWindow::onHelpDebugDialog2() {}
+void MainWindow::onHelpDebugDialog2() {
+    DialogDebug2::toggle(this);
+}
 void MainWindow::onHelpRestoreGrads() {
     if (QMessageBox::question(this, QString(), gradText(1),
                               QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)

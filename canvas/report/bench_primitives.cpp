@@ -1,6 +1,10 @@
 // The primitive benchmarks.
 #include "canvas/report/bench_primitives.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -74,9 +78,24 @@ void DrawXLine(CImageTile<CImage32, 128>& image, int x0, int x1, int y, uint32_t
 
 void SetPlainRows(CImage32& image, uint32_t colour) {
     const int w = image.Width();
+#if defined(__SSE2__)
+    const __m128i quad = _mm_set1_epi32(static_cast<int>(colour));
+#endif
     for (int y = 0; y < image.Height(); ++y) {
         uint32_t* row = image.RowPtr(y);
-        for (int x = 0; x < w; ++x) row[x] = colour;
+        int x = 0;
+#if defined(__SSE2__)
+        // Aligned 16-byte stores, four at a time, between a scalar head and tail.
+        for (; x < w && (reinterpret_cast<uintptr_t>(row + x) & 15) != 0; ++x) row[x] = colour;
+        for (; x + 16 <= w; x += 16) {
+            __m128i* p = reinterpret_cast<__m128i*>(row + x);
+            _mm_store_si128(p, quad);
+            _mm_store_si128(p + 1, quad);
+            _mm_store_si128(p + 2, quad);
+            _mm_store_si128(p + 3, quad);
+        }
+#endif
+        for (; x < w; ++x) row[x] = colour;
     }
 }
 

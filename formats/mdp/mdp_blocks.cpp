@@ -13,6 +13,7 @@
 #include "base/numeric/bits.h"
 #include "base/system/alloc_fault.h"
 #include "base/system/parallel.h"
+#include "base/system/profiler.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "formats/mdp/mdp_options.h"
@@ -602,6 +603,21 @@ BRELVANE_MDP_IMAGE_CHUNK(CImage32)
 
 namespace {
 
+// Decoding (41) and encoding (42) of layer and mask blocks, which the open and save lines print.
+constexpr int kSlotDecode = CProfiler::kFileFirst;
+constexpr int kSlotEncode = CProfiler::kFileFirst + 1;
+
+class CSlotScope {
+public:
+    explicit CSlotScope(int s) : slot(s) { GetProfiler().Start(slot); }
+    ~CSlotScope() { GetProfiler().Stop(slot); }
+    CSlotScope(const CSlotScope&) = delete;
+    CSlotScope& operator=(const CSlotScope&) = delete;
+
+private:
+    int slot;
+};
+
 bool PassedOver(const CMangaLayer& layer, const MDPSaveOptions& options) {
     return options.writeImages == 0 || (options.onlyChangedLayers && !layer.NeedsSave());
 }
@@ -611,6 +627,7 @@ bool PassedOver(const CMangaLayer& layer, const MDPSaveOptions& options) {
 bool WriteLayerImageBlock(CPackWriter& writer, int binType, const std::string& name,
                           const CMangaLayer& layer, const MDPSaveOptions& options) {
     if (PassedOver(layer, options)) return true;
+    const CSlotScope timed(kSlotEncode);
     const int compress = options.compress;
     switch (layer.GetKind()) {
         case kLayer64bpp:
@@ -634,11 +651,13 @@ bool WriteLayerImageBlock(CPackWriter& writer, int binType, const std::string& n
 bool WriteLayerMaskBlock(CPackWriter& writer, int binType, const std::string& name,
                          const CMangaLayer& layer, const MDPSaveOptions& options) {
     if (PassedOver(layer, options) || !layer.HasMask() || binType != kMDPBinTiles) return true;
+    const CSlotScope timed(kSlotEncode);
     return WriteImageChunk(writer, binType, name, layer.GetMask()->image, options.compress);
 }
 
 bool ReadLayerImageBlock(CPackReader& reader, const std::string& name, int binType,
                          CMangaLayer& layer) {
+    const CSlotScope timed(kSlotDecode);
     switch (layer.GetKind()) {
         case kLayer64bpp:
             return ReadImageBlock(reader, name, binType, layer.GetImage64());
@@ -659,6 +678,7 @@ bool ReadLayerImageBlock(CPackReader& reader, const std::string& name, int binTy
 bool ReadLayerMaskBlock(CPackReader& reader, const std::string& name, int binType,
                         CMangaLayer& layer) {
     if (!layer.HasMask()) return false;
+    const CSlotScope timed(kSlotDecode);
     return ReadImageBlock(reader, name, binType, layer.GetMask()->image);
 }
 

@@ -11,6 +11,7 @@
 #include "base/io/convert.h"
 #include "base/io/xml_attr.h"
 #include "base/system/parallel.h"
+#include "base/system/profiler.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
@@ -387,7 +388,10 @@ void RefreshReadLayers(TMdpReadState& state) {
     std::vector<void*> items;
     for (auto& entry : state.refresh) items.push_back(&entry);
     TParallelFunc run(&RefreshLayerJob);
+    // The refresh after reading: the open line's "(Mipmap)".
+    GetProfiler().Start(CProfiler::kFileLast);
     run.Run(items);
+    GetProfiler().Stop(CProfiler::kFileLast);
     state.refresh.clear();
 }
 

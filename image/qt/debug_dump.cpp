@@ -17,6 +17,7 @@
 #include "image/qt/qt_image.h"
 #include "image/spans/paint_init.h"
 #include "image/tiles/composite.h"
+#include "image/tiles/composite_low_depth.h"
 #include "image/tiles/tile_image.h"
 
 namespace neet {
@@ -149,24 +150,38 @@ bool DumpTile32(const CImageTile<CImage32, 128>& tiled, const std::string& name)
     return SaveFlattened32(plain, name);
 }
 
-bool DumpTileAs32(const CImageTile<CImage1, 128>& tiled, const std::string& name) {
+namespace {
+
+// The coverage depths painted into a 32-bit copy through a plain copy context, then dumped.
+template <class T, class Paint>
+bool DumpPaintedAs32(const CImageTile<T, 128>& tiled, const std::string& name, Paint paint) {
     if (!DumpsOn()) return false;
     CImageTile<CImage32, 128> wide;
     if (!wide.Resize(tiled.width, tiled.height)) return false;
     TPaintContext32 ctx;
     InitPaintContext32(ctx, kOpReplace);
-    CompositeFrom1(ctx, wide, 0, 0, tiled, 0, 0, tiled.width, tiled.height);
+    paint(ctx, wide, tiled);
     return DumpTile32(wide, name);
 }
 
+}  // namespace
+
+bool DumpTileAs32(const CImageTile<CImage1, 128>& tiled, const std::string& name) {
+    return DumpPaintedAs32(tiled, name, [](auto& ctx, auto& wide, const auto& t) {
+        CompositeFrom1(ctx, wide, 0, 0, t, 0, 0, t.width, t.height);
+    });
+}
+
 bool DumpTileAs32(const CImageTile<CImage8, 128>& tiled, const std::string& name) {
-    if (!DumpsOn()) return false;
-    CImageTile<CImage32, 128> wide;
-    if (!wide.Resize(tiled.width, tiled.height)) return false;
-    TPaintContext32 ctx;
-    InitPaintContext32(ctx, kOpReplace);
-    CompositeFrom8(ctx, wide, 0, 0, tiled, 0, 0, tiled.width, tiled.height);
-    return DumpTile32(wide, name);
+    return DumpPaintedAs32(tiled, name, [](auto& ctx, auto& wide, const auto& t) {
+        CompositeFrom8(ctx, wide, 0, 0, t, 0, 0, t.width, t.height);
+    });
+}
+
+bool DumpTileAs32(const CImageTile<CImage16, 128>& tiled, const std::string& name) {
+    return DumpPaintedAs32(tiled, name, [](auto& ctx, auto& wide, const auto& t) {
+        CompositeFrom16(ctx, wide, 0, 0, t, 0, 0, t.width, t.height);
+    });
 }
 
 bool DumpTileAs32(const CImageTile<CImage64, 128>& tiled, const std::string& name) {

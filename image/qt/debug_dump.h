@@ -12,6 +12,7 @@ namespace neet {
 class CImage32;
 class CImage1;
 class CImage8;
+class CImage16;
 class CImage64;
 class CDirtyTileGrid;
 template <class T, int N>
@@ -53,6 +54,8 @@ bool DumpTile32(const CImageTile<CImage32, 128>& tiled, const std::string& name)
 // Other depths shown as 32-bit: 1- and 8-bit through a plain copy context, 64-bit narrowed.
 bool DumpTileAs32(const CImageTile<CImage1, 128>& tiled, const std::string& name);
 bool DumpTileAs32(const CImageTile<CImage8, 128>& tiled, const std::string& name);
+// 16-bit coverage through the same copy context, so full coverage shows as 8-bit 255 does.
+bool DumpTileAs32(const CImageTile<CImage16, 128>& tiled, const std::string& name);
 bool DumpTileAs32(const CImageTile<CImage64, 128>& tiled, const std::string& name);
 bool DumpImage32(const CImage32& image, const std::string& name = std::string());
 // Black image of the grid's size with every dirty cell a white square inset by 2 pixels.

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include "base/system/clock.h"
+#include "base/system/profiler.h"
 #include "base/system/wait_cursor.h"
 #include "canvas/core/manager.h"
 #include "canvas/input/canvas.h"
@@ -94,6 +95,10 @@ WidgetCanvas::OpenResult WidgetCanvas::openMdp(const QString& path) {
     const bool ok = neet::LoadMDP(*e, path.toStdWString(), options, nullptr);
     host().benchLog(QString());
     host().benchLog("OpenMDP: " + Ms(neet::GetTimeMs() - t0));
+    neet::CProfiler& profiler = neet::GetProfiler();
+    host().benchLog("(Decode) " + Ms(profiler.GetTime(neet::CProfiler::kFileFirst)) + ", " +
+                    "(Mipmap) " + Ms(profiler.GetTime(neet::CProfiler::kFileLast)) + ", ");
+    profiler.ResetFileGroup();
     if (!ok) return OpenResult::kFailed;
     for (const neet::MDPLayerTiming& step : options.timings)
         host().benchLog(QString::fromStdWString(step.name) + " -> " + Ms(step.milliseconds));
@@ -205,6 +210,10 @@ bool WidgetCanvas::saveToFile(const QString& path, bool saveAs, bool rememberPat
             code = options.resultCode;
             message = options.message;
             host().benchLog("SaveMDP: " + Ms(neet::GetTimeMs() - t0));
+            host().benchLog("(Encode) " +
+                            Ms(neet::GetProfiler().GetTime(neet::CProfiler::kFileFirst + 1)) +
+                            ", ");
+            neet::GetProfiler().ResetFileGroup();
         } else {
             // The fast writer replaces the target only with a complete, verified file and falls
             // back to the full writer by itself.

@@ -28,6 +28,9 @@
 #include "engine/layer/layer.h"
 #include "image/tiles/tile_image.h"
 #include "tests/app/documents/documents_support.h"
+#include "tests/engine/history/document_digest.h"
+#include "ui/panels/brush/widget_brush.h"
+#include "ui/panels/brush/widget_brush_list.h"
 
 namespace bench_window_test {
 
@@ -178,6 +181,64 @@ TEST_F(BenchWindowTest, ListsAndSystemLines) {
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                             [](const QString& l) { return l.startsWith("DisplayProfile: "); }));
     EXPECT_EQ(bench.sizeHint(), QSize(500, 500));
+}
+
+// "EnginePacked" packs the active document twice and decodes each snapshot into a private
+// document equal to it; the active document, its history and the switch stay as they were.
+TEST_F(BenchWindowTest, EnginePackedDecodesDocumentsEqualToTheActiveOne) {
+    WidgetCanvas* canvas = NewDocument(300, 200, 72);
+    ASSERT_NE(canvas, nullptr);
+    Stroke(canvas, QPointF(5, 5), QPointF(250, 150), 8);
+    ASSERT_TRUE(Drain(canvas));
+    Trigger(window->form()->action_LayerAddFolder);
+    const neet::TDocumentDigest digest = DocDigest(canvas);
+    const std::vector<int> steps = HistorySteps(canvas);
+    std::vector<neet::TDocumentDigest> decoded;
+    DialogBench::setPackedDecodedHook(
+        [&decoded](const neet::CMangaEngine& e) { decoded.push_back(neet::DigestDocument(e)); });
+    DialogBench& bench = Bench();
+    neet::SetMultiThreaded(false);
+    const QString before = bench.text();
+    bench.benchmarkCombo()->setCurrentIndex(7);
+    DialogBench::setPackedDecodedHook(nullptr);
+    const QStringList lines = LinesAfter(before);
+    ASSERT_EQ(lines.size(), 4 + 6 + 3) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.mid(0, 10), Section("[EnginePacked]") << "Encode MT: 0 [ms]"
+                                                          << "Decode MT: 0 [ms]"
+                                                          << ""
+                                                          << "Encode ST: 0 [ms]"
+                                                          << "Decode ST: 0 [ms]"
+                                                          << "");
+    EXPECT_TRUE(lines[10].startsWith("Core Size: ") && lines[10].endsWith(" MB"));
+    EXPECT_EQ(lines[11], "EnginePacked MT Size: 0 MB");
+    EXPECT_EQ(lines[12], "EnginePacked ST Size: 0 MB");
+    ASSERT_EQ(decoded.size(), 2u);
+    EXPECT_EQ(decoded[0], digest) << neet::DescribeDigestDifference(digest, decoded[0]);
+    EXPECT_EQ(decoded[1], digest);
+    EXPECT_EQ(DocDigest(canvas), digest);
+    EXPECT_EQ(HistorySteps(canvas), steps);
+    EXPECT_EQ(window->canvasList().size(), 1u);
+    EXPECT_FALSE(neet::IsMultiThreaded());
+    // Without a document: the one line.
+    CloseAll();
+    const QString empty = bench.text();
+    bench.benchmarkCombo()->setCurrentIndex(0);
+    bench.benchmarkCombo()->setCurrentIndex(7);
+    EXPECT_EQ(LinesAfter(empty), QStringList({"No Active Canvas"}));
+}
+
+// The brush and eraser list load times are the ones the brush list panel kept at start.
+TEST_F(BenchWindowTest, TheBrushListLoadLinesShowThePanelsTimes) {
+    WidgetBrushList* list = window->brushPanel()->list();
+    const int64_t brush = list->loadMilliseconds(WidgetBrushList::kModeBrush);
+    const int64_t eraser = list->loadMilliseconds(WidgetBrushList::kModeEraser);
+    list->setLoadMilliseconds(WidgetBrushList::kModeBrush, 37);
+    list->setLoadMilliseconds(WidgetBrushList::kModeEraser, 5);
+    const QStringList lines = DialogBench(window.get()).text().split('\n');
+    EXPECT_TRUE(lines.contains("LoadBrush: 37 ms"));
+    EXPECT_TRUE(lines.contains("LoadEraser: 5 ms"));
+    list->setLoadMilliseconds(WidgetBrushList::kModeBrush, brush);
+    list->setLoadMilliseconds(WidgetBrushList::kModeEraser, eraser);
 }
 
 TEST_F(BenchWindowTest, TheThreadEntrySetsTheParallelForLimit) {

@@ -160,3 +160,24 @@ TEST(DrawXLine, OpacityAndFills) {
 
 }  // namespace bench_primitives_test
 }  // namespace neet
+
+namespace neet {
+namespace bench_primitives_set_test {
+
+// Small images and images past the caches (written around them), odd widths included, get
+// every pixel and nothing else.
+TEST(SetPlainRows, EveryPixelAtEverySize) {
+    const struct { int w, h; } sizes[] = {{1, 1}, {7, 3}, {1501, 1400}, {2048, 1100}};
+    for (const auto& size : sizes) {
+        CImage32 image(size.w, size.h);
+        ASSERT_EQ(image.width, size.w);
+        SetPlainRows(image, 0xff00ff00u);
+        int wrong = 0;
+        for (int y = 0; y < size.h; ++y)
+            for (int x = 0; x < size.w; ++x) wrong += image.RowPtr(y)[x] != 0xff00ff00u;
+        EXPECT_EQ(wrong, 0) << size.w << "x" << size.h;
+    }
+}
+
+}  // namespace bench_primitives_set_test
+}  // namespace neet

@@ -174,6 +174,19 @@ TEST_F(DebugDumpTest, OtherDepthsShowAs32Bit) {
     t64.SetPixel(0, 0, 0xFFFF'8000'4000'2000ull);
     ASSERT_TRUE(neet::DumpTileAs32(t64, "f"));
     EXPECT_EQ(Load("0001_f.bmp").pixel(0, 0), 0xFF804020u);
+
+    // 16-bit coverage shows as 8-bit coverage does: 65535 as 255, half as half.
+    neet::CImageTile<neet::CImage16, 128> t16;
+    ASSERT_TRUE(t16.Resize(10, 4));
+    t16.SetPixel(3, 2, 65535);
+    t16.SetPixel(5, 1, 32896);
+    t8.SetPixel(5, 1, 128);
+    ASSERT_TRUE(neet::DumpTileAs32(t16, "h"));
+    ASSERT_TRUE(neet::DumpTileAs32(t8, "e"));
+    const QImage wide16 = Load("0002_h.bmp"), wide8 = Load("0003_e.bmp");
+    ASSERT_EQ(wide16.size(), QSize(10, 4));
+    EXPECT_EQ(wide16, wide8);
+    EXPECT_NE(wide16.pixel(3, 2), wide16.pixel(2, 2));
 }
 
 TEST_F(DebugDumpTest, DirtyGridDrawsInsetWhiteSquares) {

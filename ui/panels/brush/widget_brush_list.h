@@ -40,6 +40,9 @@ public:
     std::vector<neet::CBrushInfo>& brushes(int mode, int filtered = 0);
     std::vector<neet::TBrushGroup>& groups(int mode, int filtered = 0);
     int& currentIndexOf(int mode, int filtered = 0);
+    // Milliseconds the list file of the mode took to load at start; 0 when it did not exist.
+    int64_t loadMilliseconds(int mode) const { return loadMs[mode == kModeEraser ? 1 : 0]; }
+    void setLoadMilliseconds(int mode, int64_t ms) { loadMs[mode == kModeEraser ? 1 : 0] = ms; }
     // What the view shows now.
     std::vector<neet::CBrushInfo>& shownBrushes() { return brushes(modeFlag, filteredFlag); }
     std::vector<neet::TBrushGroup>& shownGroups() { return groups(modeFlag, filteredFlag); }
@@ -251,6 +254,7 @@ private:
     std::function<void(neet::CBrushInfo*)> cursorTarget;
     std::function<void(const QString&)> messageSink;
     QString presetFolder;
+    int64_t loadMs[2] = {0, 0};
 };
 
 Q_DECLARE_METATYPE(neet::CBrushInfo*)
