@@ -66,6 +66,7 @@ template <class T, int N>
 class CImageTile;
 class KeshelCanvas;
 struct TCodec;
+struct TConvertResult;
 struct TDecodedPicture;
 enum class TFilterResult;
 }  // namespace neet
@@ -861,6 +862,11 @@ public:
     QString askOpenFile();
     void openRecentFolder(const QString& folder);
     void updateFileMenu();
+    // --- Conversions of animated PNG files (main_window_convert.cpp) ---
+    // The options dialog, then the target file, then the conversion; nothing for a file that is
+    // no animated PNG.
+    void runConvertToGifDialog(const QString& path);
+    void runConvertToMp4Dialog(const QString& path);
     // --- Edit and Select commands (main_window_edit.cpp) ---
     void updateEditMenu();
     void updateSelectMenu();
@@ -1065,7 +1071,7 @@ private:
     // the loading choice. Memory is checked before the document is made.
     WidgetCanvas* openPicture(const QString& path, const QString& title,
                               neet::TDecodedPicture& picture, const neet::TCodec& codec,
-                              EOpenFailure* failure);
+                              EOpenFailure* failure, bool loadChosen = false);
     // New document windows titled "Untitled" from the own clipboard's document or the system
     // clipboard's image (at the settings' copy resolution); null, nothing added, without one.
     WidgetCanvas* newCanvasFromClipboardDocument();
@@ -1082,6 +1088,9 @@ private:
                                     TRead read);
     // "Failed to open" with the path, and the reason below it when there is one.
     void warnFailedToOpen(const QString& path, const QString& reason = QString());
+    // Why a conversion of an animated PNG made no file; nothing for a source that is no animation.
+    void reportConversion(const neet::TConvertResult& result, const QString& source,
+                          const QString& target);
     QString folderSetting(const char* key) const;
     void setFolderSetting(const char* key, const QString& folder);
 

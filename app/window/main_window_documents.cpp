@@ -40,6 +40,8 @@ public:
     void debugLog(const QString& text) override { window->debugLog(text); }
     void benchLog(const QString& text) override { window->benchLog(text); }
     void pointerLog(const QString& text) override { window->pointerLog(text); }
+    void markTime() override { window->markTime(); }
+    void timedLog(const QString& label) override { window->timedLog(label); }
     void debugStatus(int index, const QString& text) override { window->debugStatus(index, text); }
     void debugStatusTiming(int index, const QString& label, uint64_t ms) override {
         window->debugStatusTiming(index, label, ms);

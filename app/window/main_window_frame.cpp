@@ -128,8 +128,6 @@ void MainWindow::refreshPanels(unsigned flags) {
         if (flags & RefreshFlag::CHILD) canvas->onUpdate();
         if (flags & RefreshFlag::CHILD_R) canvas->relayout();
     }
-    if ((flags & RefreshFlag::ONION_PLAY) && DialogOnionPlay::instance())
-        DialogOnionPlay::instance()->onCheckHQ();
     if (WidgetLayerList* list = layerWidget ? layerWidget->list() : nullptr) {
         if (flags & RefreshFlag::LAYER) list->update();
         if (flags & RefreshFlag::LAYER_R) list->updateScrollBar();
@@ -154,6 +152,9 @@ void MainWindow::refreshPanels(unsigned flags) {
     }
     if (flags & RefreshFlag::LAYERACTIVE) showActiveLayer();
     refreshBrushPanels(flags);
+    // The player draws its frame again once the layers and folders above are up to date.
+    if ((flags & RefreshFlag::ONION_PLAY) && DialogOnionPlay::instance())
+        DialogOnionPlay::instance()->onCheckHQ();
     // The canvas, layer, navigator and brush panels are updated by the flags once they exist;
     // these run whatever the flags.
     ++unconditionalRefreshes;

@@ -24,6 +24,7 @@
 #include "engine/layer/layer_kind.h"
 #include "filters/core/filter_canvas.h"
 #include "formats/mdp/mdp_file.h"
+#include "formats/png/apng_reader.h"
 #include "formats/registry/builtin_codecs.h"
 #include "image/plain/image.h"
 #include "text/language/ui_language.h"
@@ -106,7 +107,7 @@ WidgetCanvas* MainWindow::openPsdFile(const QString& path, const QString& title,
 
 WidgetCanvas* MainWindow::openPicture(const QString& path, const QString& title,
                                       neet::TDecodedPicture& picture, const neet::TCodec& codec,
-                                      EOpenFailure* failure) {
+                                      EOpenFailure* failure, bool loadChosen) {
     std::vector<neet::TDecodedFrame>& frames = picture.frames;
     const bool animated = picture.animated && frames.size() > 1;
     frames.resize(animated ? std::min(frames.size(), kMaxFrames)
@@ -130,11 +131,14 @@ WidgetCanvas* MainWindow::openPicture(const QString& path, const QString& title,
     }
     bool folders = false;
     if (animated) {
-        DialogOpenApng dialog(this);
-        if (dialog.exec() != QDialog::Accepted ||
-            dialog.choice() != DialogOpenApng::EChoice::kCanvas) {
-            *failure = EOpenFailure::kCancelled;
-            return nullptr;
+        // Animations of other formats are offered loading alone.
+        if (!loadChosen) {
+            DialogOpenApng dialog(this);
+            if (dialog.exec() != QDialog::Accepted ||
+                dialog.choice() != DialogOpenApng::EChoice::kCanvas) {
+                *failure = EOpenFailure::kCancelled;
+                return nullptr;
+            }
         }
         folders = QMessageBox::question(this, QString(), uiTextTool(kToolTextCreateFolder),
                                         QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
@@ -198,6 +202,29 @@ WidgetCanvas* MainWindow::openDocumentFile(const QString& path, const QString& t
         if (!canvas) *failure = EOpenFailure::kReported;
         return canvas;
     }
+    // An animated PNG is offered its conversions before a frame is read, so that a recording too
+    // long for a document still converts.
+    bool loadChosen = false;
+    if (head.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8)) && neet::IsAPNG(path.toStdWString())) {
+        DialogOpenApng dialog(this, true);
+        if (dialog.exec() != QDialog::Accepted) {
+            *failure = EOpenFailure::kCancelled;
+            return nullptr;
+        }
+        switch (dialog.choice()) {
+            case DialogOpenApng::EChoice::kMp4:
+                runConvertToMp4Dialog(path);
+                *failure = EOpenFailure::kCancelled;
+                return nullptr;
+            case DialogOpenApng::EChoice::kGif:
+                runConvertToGifDialog(path);
+                *failure = EOpenFailure::kCancelled;
+                return nullptr;
+            case DialogOpenApng::EChoice::kCanvas:
+                loadChosen = true;
+                break;
+        }
+    }
     neet::TDecodedPicture picture;
     const neet::TCodec* codec = nullptr;
     neet::ECodecStatus status = neet::ECodecStatus::kUnsupported;
@@ -214,7 +241,7 @@ WidgetCanvas* MainWindow::openDocumentFile(const QString& path, const QString& t
         *failure = EOpenFailure::kUnreadable;
         return nullptr;
     }
-    return openPicture(path, title, picture, *codec, failure);
+    return openPicture(path, title, picture, *codec, failure, loadChosen);
 }
 
 WidgetCanvas* MainWindow::openFileInNewCanvas(const QString& path, bool remember, bool asUntitled) {

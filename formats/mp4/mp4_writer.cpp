@@ -285,6 +285,11 @@ int CMP4Writer::Finish() {
     return error;
 }
 
+void CMP4Writer::Abandon() {
+    m_finished = true;
+    Release();
+}
+
 std::string Mp4ErrorText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);

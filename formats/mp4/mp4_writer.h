@@ -43,6 +43,8 @@ public:
     // Drains the encoder, writes the trailer and puts the file in place. Once: later calls, and
     // calls without an open writer, return 0 and do nothing.
     int Finish();
+    // Drops what was written: no file is made, and a later Finish does nothing.
+    void Abandon();
 
     int64_t ErrorStep() const { return m_errorStep; }
     bool IsOpen() const { return m_state != nullptr; }

@@ -19,6 +19,10 @@ public:
     virtual void debugLog(const QString& text) {}
     virtual void benchLog(const QString& text) {}
     virtual void pointerLog(const QString& text) {}
+    // Long commands time their phases: the mark starts the clock, a timed line logs the label and
+    // the milliseconds since.
+    virtual void markTime() {}
+    virtual void timedLog(const QString& label) {}
     virtual void debugStatus(int index, const QString& text) {}
     virtual void debugStatusTiming(int index, const QString& label, uint64_t ms) {}
 

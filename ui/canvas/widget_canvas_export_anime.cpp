@@ -25,6 +25,7 @@
 #include "text/messages/save_text.h"
 #include "text/messages/tool_text.h"
 #include "ui/canvas/anime_frames.h"
+#include "ui/canvas/canvas_host.h"
 #include "ui/canvas/widget_canvas.h"
 #include "ui/dialogs/anime/dialog_anime_export.h"
 #include "ui/dialogs/file_dialogs.h"
@@ -131,7 +132,10 @@ bool WidgetCanvas::exportMp4() {
 
     neet::CMP4Writer writer;
     const std::wstring target = path.toStdWString();
+    WidgetCanvasHost& log = host();
+    log.markTime();
     const int begun = writer.Begin(target.c_str(), e->GetWidth(), e->GetHeight(), bitRate, fps);
+    log.timedLog("Mp4 Init: ");
     if (begun < 0) {
         QMessageBox::warning(window(), QString(), Mp4FailureText(begun, writer.ErrorStep()));
         return false;
@@ -140,16 +144,24 @@ bool WidgetCanvas::exportMp4() {
     neet::CImage32 image;
     for (int k = 0; ok && k < int(frames.list.size()); ++k) {
         neet::CWaitCursorScope wait;
+        log.markTime();
         ok = frames.Render(k, false, image);
+        log.timedLog("RasterAnimation: ");
         if (!ok) break;
         // Rows go in top down, as the writer takes them.
         const int repeats = Mp4RepeatsOfHold(frames.Hold(k));
-        for (int i = 0; ok && i < repeats; ++i)
+        for (int i = 0; ok && i < repeats; ++i) {
+            log.markTime();
             ok = writer.WriteFrame(image.Pixels(), image.BytesPerRow()) >= 0;
+            log.timedLog("Mp4 Write: ");
+        }
     }
     // Nothing reaches the disk unless every frame went in.
     ok = ok && writer.FramesWritten() > 0 && writer.Finish() >= 0;
-    if (!ok) WarnFailed(this, path);
+    if (!ok) {
+        writer.Abandon();
+        WarnFailed(this, path);
+    }
     return false;
 }
 

@@ -17,15 +17,11 @@ constexpr int kTextGif = 3401;
 constexpr int kTextCanvas = 3402;
 constexpr int kTextMp4 = 3403;
 
-// The conversions to video and to an animated GIF are not built yet: their choices stay in the
-// dialog, disabled, so that its rows do not move once they arrive.
-constexpr bool kConversionsAvailable = false;
-
 KeptPosition g_position;
 
 }  // namespace
 
-DialogOpenApng::DialogOpenApng(QWidget* parent) : QDialog(parent) {
+DialogOpenApng::DialogOpenApng(QWidget* parent, bool conversions) : QDialog(parent) {
     neet::RemoveHelpButton(*this);
     setWindowTitle(uiTextGeneral(kTextTitle));
     auto* box = new QVBoxLayout(this);
@@ -35,9 +31,10 @@ DialogOpenApng::DialogOpenApng(QWidget* parent) : QDialog(parent) {
     box->addWidget(mp4Button);
     box->addWidget(gifButton);
     box->addWidget(canvasButton);
-    mp4Button->setEnabled(kConversionsAvailable);
-    gifButton->setEnabled(kConversionsAvailable);
-    (kConversionsAvailable ? mp4Button : canvasButton)->setChecked(true);
+    // Pictures the conversions cannot read keep the rows, disabled, so that they do not move.
+    mp4Button->setEnabled(conversions);
+    gifButton->setEnabled(conversions);
+    (conversions ? mp4Button : canvasButton)->setChecked(true);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -15,9 +15,9 @@ class DialogOpenApng : public QDialog {
 public:
     enum class EChoice { kMp4, kGif, kCanvas };
 
-    // The MP4 choice is checked at every opening while the conversions can run; until then
+    // With conversions (an animated PNG) the MP4 choice is checked at every opening; without,
     // both conversions are shown disabled and "Load as Canvas" is checked.
-    explicit DialogOpenApng(QWidget* parent = nullptr);
+    explicit DialogOpenApng(QWidget* parent = nullptr, bool conversions = false);
 
     // The checked choice; kCanvas when none is checked.
     EChoice choice() const;

@@ -24,6 +24,7 @@
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
 #include "image/plain/image.h"
+#include "tests/app/anime/pillow_frames.h"
 #include "tests/app/documents/documents_support.h"
 #include "tests/formats/mp4/video_probe.h"
 #include "ui/canvas/anime_frames.h"
@@ -83,20 +84,6 @@ int ColourGap(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
     return gap;
 }
 
-// Pillow's view of a GIF or APNG: "n loop d0 d1 ..." and frame i as RGBA bytes in out.i.rgba.
-const char* kPillowScript =
-    "import sys\n"
-    "from PIL import Image\n"
-    "path, out = sys.argv[1], sys.argv[2]\n"
-    "im = Image.open(path)\n"
-    "n = getattr(im, 'n_frames', 1)\n"
-    "d = []\n"
-    "for i in range(n):\n"
-    "    im.seek(i)\n"
-    "    d.append(int(round(im.info.get('duration', 0))))\n"
-    "    open(out + '.%d.rgba' % i, 'wb').write(im.convert('RGBA').tobytes())\n"
-    "open(out + '.txt', 'w').write(' '.join(map(str, [n, im.info.get('loop', -1)] + d)))\n";
-
 class AnimeExportWindowTest : public DocumentWindowTest {
 protected:
     void SetUp() override {
@@ -151,32 +138,7 @@ protected:
 
     // Pillow's frames and "n loop delays...".
     std::string Pillow(const QString& path, std::vector<std::vector<uint32_t>>* frames) {
-        const QString script = TempPath("pil.py");
-        QFile file(script);
-        if (!file.open(QIODevice::WriteOnly)) return {};
-        file.write(kPillowScript);
-        file.close();
-        const QString out = TempPath("pil_out");
-        const std::string python = video_probe::PythonWithPil();
-        if (python.empty()) return {};
-        if (video_probe::RunCommand(python + " '" + script.toStdString() + "' '" +
-                                    path.toStdString() + "' '" + out.toStdString() + "'") != 0)
-            return {};
-        const std::string text = ReadBytes(out + ".txt");
-        std::istringstream words(text);
-        int n = 0;
-        words >> n;
-        for (int i = 0; i < n; ++i) {
-            const std::string rgba = ReadBytes(out + "." + QString::number(i) + ".rgba");
-            std::vector<uint32_t> pixels;
-            for (size_t at = 0; at + 4 <= rgba.size(); at += 4) {
-                const auto* p = reinterpret_cast<const uint8_t*>(rgba.data() + at);
-                pixels.push_back(uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 |
-                                 p[2]);
-            }
-            frames->push_back(pixels);
-        }
-        return text;
+        return anime_test::PillowFrames(path, TempPath("pil_out"), frames);
     }
 
     // The export dialog of type D answered: its controls set by `set`, then OK or Cancel.

@@ -128,15 +128,18 @@ protected:
     }
 
     // Answers the loading choice: its state is checked, then "Load as Canvas" with OK, or Cancel.
-    void AnswerLoadChoice(bool load) {
-        script->push([this, load](QWidget* modal) {
+    // An animated PNG is offered its conversions, MP4 first; other animations loading alone.
+    void AnswerLoadChoice(bool load, bool apng = false) {
+        script->push([this, load, apng](QWidget* modal) {
             auto* dialog = qobject_cast<DialogOpenApng*>(modal);
             ASSERT_NE(dialog, nullptr) << "the loading choice was expected";
             ++loadChoicesSeen;
             EXPECT_EQ(dialog->windowTitle(), "Loading APNG Files");
-            EXPECT_TRUE(dialog->canvasChoice()->isChecked());
-            EXPECT_FALSE(dialog->mp4Choice()->isEnabled());
-            EXPECT_FALSE(dialog->gifChoice()->isEnabled());
+            EXPECT_EQ(dialog->canvasChoice()->isChecked(), !apng);
+            EXPECT_EQ(dialog->mp4Choice()->isChecked(), apng);
+            EXPECT_EQ(dialog->mp4Choice()->isEnabled(), apng);
+            EXPECT_EQ(dialog->gifChoice()->isEnabled(), apng);
+            dialog->canvasChoice()->setChecked(true);
             if (load) {
                 dialog->accept();
             } else {
@@ -339,7 +342,7 @@ TEST_F(OpenPictures, ARealAnimatedPngNamedGifOpensItsFramesThroughTheProgramsCod
     const QString path =
         Write("animation.gif",
               QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size())));
-    AnswerLoadChoice(true);
+    AnswerLoadChoice(true, true);
     script->button(QMessageBox::No);
     WidgetCanvas* canvas = Open(path);
     ASSERT_NE(canvas, nullptr);

@@ -258,4 +258,28 @@ TEST_F(Mp4WriterTest, AVideoWithoutFramesIsRefusedAtFinishAndNotWritten) {
     EXPECT_EQ(video_probe::Probe(Path("dropped.mp4"))["nb_read_frames"], "1");
 }
 
+TEST_F(Mp4WriterTest, AnAbandonedVideoLeavesNoFileAndAPreviousOneAsItWas) {
+    const QString kept = dir.filePath("kept.mp4");
+    {
+        QFile f(kept);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("previous");
+    }
+    for (const char* name : {"abandoned.mp4", "kept.mp4"}) {
+        CMP4Writer writer;
+        ASSERT_EQ(writer.Begin(WPath(name).c_str(), 16, 16, 1000000, 24), 0);
+        ASSERT_EQ(writer.WriteFrame(Picture(16, 16, 0).data()), 0);
+        writer.Abandon();
+        EXPECT_FALSE(writer.IsOpen());
+        // Neither a later Finish nor the destructor writes it.
+        EXPECT_EQ(writer.Finish(), 0);
+        EXPECT_EQ(writer.Finalisations(), 0);
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("abandoned.mp4")));
+    QFile f(kept);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("previous"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
 }  // namespace mp4_writer_test

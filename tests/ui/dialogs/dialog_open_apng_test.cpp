@@ -26,7 +26,7 @@ TEST(DialogOpenApng, TextsInTheirOrderWithTheConversionsDisabled) {
     EXPECT_EQ(dialog.mp4Choice()->text(), QStringLiteral("Convert to MP4 File"));
     EXPECT_EQ(dialog.gifChoice()->text(), QStringLiteral("Convert to Animated GIF File"));
     EXPECT_EQ(dialog.canvasChoice()->text(), QStringLiteral("Load as Canvas"));
-    // The conversions come later: shown, not to be chosen, so loading is what OK does.
+    // Other animations cannot be converted: the conversions are shown, not to be chosen.
     EXPECT_FALSE(dialog.mp4Choice()->isEnabled());
     EXPECT_FALSE(dialog.gifChoice()->isEnabled());
     EXPECT_TRUE(dialog.canvasChoice()->isEnabled());
@@ -37,6 +37,19 @@ TEST(DialogOpenApng, TextsInTheirOrderWithTheConversionsDisabled) {
     EXPECT_NE(buttons->button(QDialogButtonBox::Ok), nullptr);
     EXPECT_NE(buttons->button(QDialogButtonBox::Cancel), nullptr);
     EXPECT_EQ(dialog.sizeHint(), QSize(neet::ScaleUI(400), neet::ScaleUI(50)));
+}
+
+TEST(DialogOpenApng, AnAnimatedPngIsOfferedTheConversionsWithMp4CheckedAtEveryOpening) {
+    for (int opening = 0; opening < 2; ++opening) {
+        DialogOpenApng dialog(nullptr, true);
+        EXPECT_TRUE(dialog.mp4Choice()->isEnabled());
+        EXPECT_TRUE(dialog.gifChoice()->isEnabled());
+        EXPECT_TRUE(dialog.canvasChoice()->isEnabled());
+        EXPECT_TRUE(dialog.mp4Choice()->isChecked());
+        EXPECT_EQ(dialog.choice(), DialogOpenApng::EChoice::kMp4);
+        // A choice made is not carried to the next opening.
+        dialog.gifChoice()->setChecked(true);
+    }
 }
 
 TEST(DialogOpenApng, ReportsTheCheckedChoice) {
