@@ -411,3 +411,76 @@ TEST(ScenePick, AnExactEdgeHitsNothingAndEmptySpaceGivesTheGround) {
 }
 
 }  // namespace scene_render_test
+
+namespace scene_render_test {
+
+TEST(SceneRender, ASelectedImportedMeshShowsItsScaledBoundingBox) {
+    Fixture f;
+    C3DObject* o = f.list.AddObject(nullptr);
+    neet::C3DMesh mesh;
+    mesh.AddVertex(-1, 0, -1);
+    mesh.AddVertex(1, 0, -1);
+    mesh.AddVertex(0, 2, 1);
+    neet::C3DFaceList faces;
+    faces.AddTriangle(0, 1, 2);
+    o->SetMesh(mesh, faces, 100, 100, 100);
+    o->SetColor(0xff102030u);
+    f.scene.SetShadowing(false);
+    f.Render();
+    EXPECT_EQ(f.Lines(0xff102030u, false), 3);  // the mesh's own edges, one pixel wide
+    EXPECT_EQ(f.Lines(0xff102030u, true), 24);  // the box: six faces of four edges
+    // The box spans the scaled bounds: its first corner is (min x, max y, max z) times 50.
+    const neet::TMatrix4 mv = o->ModelMatrix(f.scene.ry) * f.scene.ViewMatrix();
+    const TPoint2 corner = f.scene.Project(mv.Transform(TPoint3(-1, 2, 1)));
+    const neet::TMatrix4 plain =
+        neet::MakeModelMatrix(o->Position(), 0, 0, 0) * f.scene.ViewMatrix();
+    const TPoint2 expected = f.scene.Project(plain.Transform(TPoint3(-50, 100, 50)));
+    EXPECT_NEAR(corner.x, expected.x, 1e-9);
+    bool found = false;
+    for (const auto& l : f.trace.lines)
+        found |=
+            l.thick && std::fabs(l.x0 - expected.x) < 1e-9 && std::fabs(l.y0 - expected.y) < 1e-9;
+    EXPECT_TRUE(found);
+    // Not selected: no box.
+    f.list.AddObject(nullptr);
+    f.Render();
+    EXPECT_EQ(f.Lines(0xff102030u, true), 0);
+}
+
+TEST(SceneRender, BillboardsTurnWithTheCamera) {
+    C3DObject o;
+    o.SetBox(10, 20, 30);
+    o.ry = 0.3;
+    o.rx = 0.2;
+    o.billboard = true;
+    const neet::TMatrix4 a = o.ModelMatrix(1.25);
+    o.billboard = false;
+    o.ry = 1.25;
+    const neet::TMatrix4 b = o.ModelMatrix(-2.0);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(a.m[i], b.m[i]) << i;
+}
+
+TEST(SceneRender, CopyFromTakesThePoseCullingAndShadowingOnly) {
+    C3DScene a, b;
+    a.ry = 0.5;
+    a.rx = -0.2;
+    a.rz = 0.1;
+    a.fov = 45;
+    a.target = TPoint3(1, 2, 3);
+    a.distance = 77;
+    a.SetCulling(true);
+    a.SetShadowing(false);
+    a.SetDim(true);
+    a.SetViewport(TRect(0, 0, 10, 10));
+    b.CopyFrom(a);
+    EXPECT_TRUE(b.Equals(a.GetParams()));
+    a.UpdateEye();
+    EXPECT_NEAR(b.eye.x, a.eye.x, 1e-12);
+    EXPECT_NEAR(b.eye.z, a.eye.z, 1e-12);
+    EXPECT_TRUE(b.GetCulling());
+    EXPECT_FALSE(b.GetShadowing());
+    EXPECT_FALSE(b.GetDim());
+    EXPECT_EQ(b.GetViewport().w, 640);
+}
+
+}  // namespace scene_render_test
