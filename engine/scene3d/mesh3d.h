@@ -2,6 +2,7 @@
 // roof, stairway), all in object space.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -140,8 +140,10 @@ void C3DScene::Render(CImage32& image, CImage32* shadow, const TRect& rect) {
     for (int i = 0; i < n; ++i) {
         const C3DObject* o = list->GetItem(i);
         order.push_back(o);
+        // The position point goes through the whole model matrix, translation included; only
+        // which line lies on top depends on the order.
         depths.push_back(o->IsGround() ? k3DFar
-                                       : (o->ModelMatrix(ry) * view).Transform(TPoint3()).z);
+                                       : (o->ModelMatrix(ry) * view).Transform(o->Position()).z);
     }
     // Farthest first; a bubble of adjacent swaps keeps equal depths in list order.
     for (int pass = 0; pass + 1 < n; ++pass) {
