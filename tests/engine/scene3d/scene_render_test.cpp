@@ -484,3 +484,41 @@ TEST(SceneRender, CopyFromTakesThePoseCullingAndShadowingOnly) {
 }
 
 }  // namespace scene_render_test
+
+namespace scene_render_test {
+
+TEST(SceneRender, EdgesWithinATenthOfADegreeCountAsParallel) {
+    // A quad facing a level camera with focal factor 1: its screen picture is its own shape.
+    // The bottom edge runs along x, the top edge climbs by the angle.
+    for (double deg : {0.0999, 0.1001}) {
+        Fixture f;
+        C3DObject* o = f.list.AddObject(nullptr);
+        o->kind = neet::k3DPlane;
+        const double rise = 200 * std::tan(DegToRad(deg));
+        o->mesh.AddVertex(-100, 0, 0);
+        o->mesh.AddVertex(100, 0, 0);
+        o->mesh.AddVertex(100, 100 + rise, 0);
+        o->mesh.AddVertex(-100, 100, 0);
+        o->faces.AddQuad(0, 1, 2, 3);
+        f.scene.rx = 0;
+        f.scene.fov = 0;
+        f.scene.UpdateEye();
+        f.Render();
+        const auto& directions = f.scene.GetVanishingDirections();
+        const auto& points = f.scene.GetVanishingPoints();
+        if (deg < 0.1) {
+            EXPECT_EQ(directions.size(), 2u);  // the sides are upright, the others near enough
+            EXPECT_TRUE(points.empty());
+        } else {
+            ASSERT_EQ(directions.size(), 1u);
+            EXPECT_NEAR(std::fabs(directions[0]), neet::kPi / 2, 1e-12);
+            ASSERT_EQ(points.size(), 1u);
+            // The top edge meets the bottom one's line far to the left.
+            EXPECT_NEAR(points[0].y, 240, 1e-6);
+            EXPECT_NEAR(points[0].x, 320 + (-100 - 100 / std::tan(DegToRad(deg))) * 800 / 600,
+                        1e-3);
+        }
+    }
+}
+
+}  // namespace scene_render_test
