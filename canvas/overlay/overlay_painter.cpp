@@ -153,11 +153,6 @@ bool DrawTwoToneLine(CImage32& image, double x0, double y0, double x1, double y1
     return DrawTwoToneLineInArea(image, TRect(), x0, y0, x1, y1, colour, companion, opacity);
 }
 
-bool DrawLineThick32(CImage32& image, double x0, double y0, double x1, double y1, uint32_t colour,
-                     int opacity) {
-    return DrawTwoToneLine(image, x0, y0, x1, y1, colour, colour, opacity);
-}
-
 // --- The painter ---------------------------------------------------------------------------------
 
 CMangaViewPainter::CMangaViewPainter(CMangaView* ownerView)

@@ -12,6 +12,7 @@
 #include "base/geometry/point.h"
 #include "base/geometry/rect.h"
 #include "image/plain/image.h"
+#include "image/raster/line.h"
 
 namespace neet {
 
@@ -57,10 +58,6 @@ bool HLineThick(CImage32& image, int x0, int x1, int y, int count, bool centred,
 // The same with columns: run i at column x + i, or x + i - count / 2 when centred.
 bool VLineThick(CImage32& image, int x, int y0, int y1, int count, bool centred, uint32_t colour,
                 int opacity);
-// The aliased line and the same line again one pixel across its main direction (y + 1 when it
-// is wider than tall, else x + 1): two pixels wide.
-bool DrawLineThick32(CImage32& image, double x0, double y0, double x1, double y1, uint32_t colour,
-                     int opacity);
 // A two-tone line: the aliased line in colour, then a companion line in companion shifted by
 // one pixel (down when |dx| > |dy|, else right), both at the opacity. Overlays stay visible on
 // any background this way.

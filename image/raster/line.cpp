@@ -148,6 +148,15 @@ bool DrawLineClipped32(CImage32& image, double x0, double y0, double x1, double 
     return true;
 }
 
+bool DrawLineThick32(CImage32& image, double x0, double y0, double x1, double y1, uint32_t colour,
+                     int opacity) {
+    const bool wide = std::fabs(x1 - x0) > std::fabs(y1 - y0);
+    const double dx = wide ? 0.0 : 1.0, dy = wide ? 1.0 : 0.0;
+    const bool a = DrawLineClipped32(image, x0, y0, x1, y1, colour, opacity);
+    const bool b = DrawLineClipped32(image, x0 + dx, y0 + dy, x1 + dx, y1 + dy, colour, opacity);
+    return a || b;
+}
+
 bool DrawLineClippedAA32(CImage32& image, double x0, double y0, double x1, double y1,
                          uint32_t colour) {
     TClippedLine l;
@@ -182,6 +191,19 @@ bool DrawRect32(CImage32& image, int x, int y, int w, int h, uint32_t colour, bo
     if (h > 2) {
         any |= DrawLineOnce(image, x0, y0 + 1, x0, y1 - 1, colour, antiAlias);
         if (w > 1) any |= DrawLineOnce(image, x1, y0 + 1, x1, y1 - 1, colour, antiAlias);
+    }
+    return any;
+}
+
+bool DrawRect32(CImage32& image, int x, int y, int w, int h, uint32_t colour, int opacity) {
+    // In doubles: a far edge near the int limit must not wrap.
+    const double x0 = x, y0 = y;
+    const double x1 = x0 + (w < 2 ? 1.0 : double(w) - 1), y1 = y0 + (h < 2 ? 1.0 : double(h) - 1);
+    bool any = DrawLineClipped32(image, x0, y0, x1, y0, colour, opacity);
+    any |= DrawLineClipped32(image, x0, y1, x1, y1, colour, opacity);
+    if (y1 - y0 >= 2) {
+        any |= DrawLineClipped32(image, x0, y0 + 1, x0, y1 - 1, colour, opacity);
+        any |= DrawLineClipped32(image, x1, y0 + 1, x1, y1 - 1, colour, opacity);
     }
     return any;
 }

@@ -40,6 +40,11 @@ bool DrawLineAA(CImageTile<CImage8, 128>& image, double x0, double y0, int start
 bool DrawLineClipped32(CImage32& image, double x0, double y0, double x1, double y1, uint32_t colour,
                        int opacity);
 
+// The aliased line and the same line again one pixel across its main direction (y + 1 when it
+// is wider than tall, else x + 1): two pixels wide. False when neither reaches the image.
+bool DrawLineThick32(CImage32& image, double x0, double y0, double x1, double y1, uint32_t colour,
+                     int opacity);
+
 // Anti-aliased line on a plain image at full opacity: the two-pixel steps of DrawLineAA.
 bool DrawLineClippedAA32(CImage32& image, double x0, double y0, double x1, double y1,
                          uint32_t colour);
@@ -48,6 +53,10 @@ bool DrawLineClippedAA32(CImage32& image, double x0, double y0, double x1, doubl
 // colours stay even at the corners. False, nothing written, for an empty rectangle or when the
 // outline misses the image.
 bool DrawRect32(CImage32& image, int x, int y, int w, int h, uint32_t colour, bool antiAlias);
+// The aliased outline at an opacity (clamped to 0..255), the far edges at x + w - 1 and y + h - 1,
+// or one pixel past the start when the side is under 2, so the frame always shows both edges;
+// the side edges leave out the corner pixels. False when no edge reaches the image.
+bool DrawRect32(CImage32& image, int x, int y, int w, int h, uint32_t colour, int opacity);
 // The outline of the whole image.
 bool DrawFrame32(CImage32& image, uint32_t colour, bool antiAlias);
 // The line in colour1 and beside it a line in colour2 one pixel across the main direction (down
