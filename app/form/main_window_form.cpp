@@ -93,6 +93,7 @@ const FormActionRow kActions[] = {
     {&MainWindowForm::action_EditExpansion, "action_EditExpansion", false, "Canvas &Expansion..."},
     {&MainWindowForm::action_LayerAddPen, "action_LayerAddPen", false, "Add Pen"},
     {&MainWindowForm::action_LayerAddAdjust, "action_LayerAddAdjust", false, "Add Adjust"},
+    {&MainWindowForm::action_LayerAddVector, "action_LayerAddVector", false, "Add Vector"},
     {&MainWindowForm::action_LayerAddARGB, "action_LayerAddARGB", false, "&Add"},
     {&MainWindowForm::action_LayerAddDensity, "action_LayerAddDensity", false, "Add / &8 bit"},
     {&MainWindowForm::action_LayerAdd1, "action_LayerAdd1", false, "Add / &1 bit"},
@@ -639,6 +640,7 @@ void MainWindowForm::setupUi(QMainWindow* window) {
 
     menu_Layer->addAction(action_LayerAddPen);
     menu_Layer->addAction(action_LayerAddAdjust);
+    menu_Layer->addAction(action_LayerAddVector);
     menu_Layer->addAction(action_LayerAddARGB);
     menu_Layer->addAction(action_LayerAddDensity);
     menu_Layer->addAction(action_LayerAdd1);

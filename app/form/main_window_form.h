@@ -75,6 +75,7 @@ public:
     QAction* action_EditExpansion = nullptr;
     QAction* action_LayerAddPen = nullptr;
     QAction* action_LayerAddAdjust = nullptr;
+    QAction* action_LayerAddVector = nullptr;
     QAction* action_LayerAddARGB = nullptr;
     QAction* action_LayerAddDensity = nullptr;
     QAction* action_LayerAdd1 = nullptr;

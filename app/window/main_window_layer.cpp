@@ -407,6 +407,7 @@ void MainWindow::updateLayerMenu() {
           f.action_LayerAddAdjust, f.action_LayerAddFolder, f.action_LayerAddMask,
           f.action_LayerAddStencil, f.action_LayerCombineInFolder})
         action->setEnabled(canAdd);
+    f.action_LayerAddVector->setEnabled(canAdd);
     f.action_LayerDuplicate->setEnabled(e->CanDuplicate());
     f.action_LayerMerge->setEnabled(e->CanMergeDown());
     f.action_LayerMergeFolder->setEnabled(layer && layer->IsFolder());

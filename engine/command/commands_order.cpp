@@ -13,6 +13,7 @@
 #include "engine/command/document_view.h"
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
+#include "engine/history/undo_vector.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_parts.h"
 #include "engine/selection/selection.h"
@@ -74,17 +75,19 @@ std::vector<int32_t> MoveTargets(const CMangaEngine& engine) {
     return engine.GetSelectedLayers();
 }
 
-// Shapes and pen strokes carry their own positions, which only their own (later) editors move; a
-// move of such a layer is refused rather than recorded with nothing moved.
+// Shapes and pen strokes carry their own positions, which only the vector and pen code moves
+// (the several-layer move carries shapes itself); a move of such a layer is refused rather than
+// recorded with nothing moved.
 bool HoldsUnmovableContent(const CMangaLayer& layer) {
     if (layer.IsVector()) return !layer.GetVectorList().IsEmpty();
     if (layer.IsPen()) return layer.HasContent() || layer.HasPendingPenWork();
     return false;
 }
 
-// What the several-layer move carries of a layer: pixels, text boxes and folder masks.
+// What the several-layer move carries of a layer: pixels, text boxes, shapes and folder masks.
 bool IsMovedWithOthers(const CMangaLayer& layer) {
-    return layer.IsBitmap() || layer.IsText() || (layer.IsFolder() && layer.HasMask());
+    return layer.IsBitmap() || layer.IsText() || layer.IsVector() ||
+           (layer.IsFolder() && layer.HasMask());
 }
 
 void ClearAllPendingMoves(CMangaEngine& engine) {
@@ -118,7 +121,7 @@ int MoveSeveral(CMangaEngine& engine, CMangaUndo& undo, CMangaDocumentView& view
     for (int i = 0; i < engine.layers.GetCount(); ++i) {
         const CMangaLayer* layer = engine.GetLayer(i);
         if (layer->GetMoveX() == 0 && layer->GetMoveY() == 0) continue;
-        if (HoldsUnmovableContent(*layer)) {
+        if (!layer->IsVector() && HoldsUnmovableContent(*layer)) {
             ClearAllPendingMoves(engine);
             return 0;
         }
@@ -137,19 +140,34 @@ int MoveSeveral(CMangaEngine& engine, CMangaUndo& undo, CMangaDocumentView& view
         const TLayerLayout layout = layer->GetLayout();
         if (!layer->MoveTarget(dx, dy)) {
             MoveBack(engine, moved, before, dx, dy);
+            // The shapes moved so far go back to the places the step kept.
+            const CMangaUndoItem* step =
+                undo.GetUndoItem((undo.GetPosition() + kUndoSteps - 1) % kUndoSteps);
+            PutListedShapePlaces(&engine, candidates, step->places);
             undo.DiscardNewest();
             return 0;
+        }
+        // Every shape goes, selected or not; the step keeps their places.
+        if (layer->IsVector()) {
+            CShapeList& shapes = layer->GetVectorList().GetList();
+            for (int s = 0; s < shapes.GetCount(); ++s) {
+                shapes.GetItem(s)->Offset(dx, dy);
+                shapes.GetItem(s)->Refresh();
+            }
         }
         moved.push_back(i);
         before.push_back(layout);
     }
+    bool drawn = true;
     for (int32_t i : moved) {
         CMangaLayer* layer = engine.GetLayer(i);
         if (layer->IsFolder())
             view.OnMaskChanged(layer);
         else
-            view.OnLayerReplaced(layer, i == current);
+            drawn &= view.OnLayerReplaced(layer, i == current) || !layer->IsVector();
     }
+    // Shapes that cannot be drawn where they went take the whole move back.
+    if (!drawn) return TakeBackUndrawnStep(engine, undo, view);
     NotifyTargets(view, engine.GetLayer(current));
     return kMovedFlags;
 }

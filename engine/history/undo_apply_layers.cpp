@@ -17,6 +17,7 @@
 #include "engine/history/undo_effect.h"
 #include "engine/history/undo_payload.h"
 #include "engine/history/undo_tiles.h"
+#include "engine/history/undo_vector.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/layer/layer_parts.h"
@@ -351,12 +352,12 @@ bool RestoreProps(CMangaUndoItem& item, const TUndoApply& apply) {
 }
 
 // What the layer move of code 34 does to one layer: 1 moved, 0 a kind it leaves, -1 a move
-// that cannot be had (the layer as it was).
-int MoveListedLayer(CMangaLayer* layer, int dx, int dy) {
+// that cannot be had (the layer as it was). Shapes with kept places are left for those.
+int MoveListedLayer(CMangaLayer* layer, int dx, int dy, bool placesKept) {
     if (layer->IsBitmapOrPen() || layer->IsText() || (layer->IsFolder() && layer->HasMask()))
         return layer->MoveTarget(dx, dy) ? 1 : -1;
     if (layer->IsVector()) {
-        layer->GetVectorList().Offset(dx, dy);
+        if (!placesKept) layer->GetVectorList().Offset(dx, dy);
         return 1;
     }
     return 0;
@@ -368,22 +369,30 @@ bool RestoreMoveMany(CMangaUndoItem& item, const TUndoApply& apply) {
     if (item.value2 == INT32_MIN || item.value3 == INT32_MIN) return false;
     const int dx = apply.undo ? -item.value2 : item.value2;
     const int dy = apply.undo ? -item.value3 : item.value3;
+    // A step from before shapes had kept places moves them by the offset.
+    const bool placesKept = !item.places.empty();
     std::vector<CMangaLayer*> moved;
     for (int32_t index : item.indices) {
         CMangaLayer* layer = document->GetLayer(index);
         if (!layer) continue;
-        const int result = MoveListedLayer(layer, dx, dy);
+        const int result = MoveListedLayer(layer, dx, dy, placesKept);
         if (result < 0) {
-            for (auto it = moved.rbegin(); it != moved.rend(); ++it) MoveListedLayer(*it, -dx, -dy);
+            for (auto it = moved.rbegin(); it != moved.rend(); ++it)
+                MoveListedLayer(*it, -dx, -dy, placesKept);
             return false;
         }
         if (result > 0) moved.push_back(layer);
     }
     const auto takeBack = [&]() {
-        for (auto it = moved.rbegin(); it != moved.rend(); ++it) MoveListedLayer(*it, -dx, -dy);
-        if (apply.present) PutLayouts(document, *apply.present);
+        for (auto it = moved.rbegin(); it != moved.rend(); ++it)
+            MoveListedLayer(*it, -dx, -dy, placesKept);
+        if (apply.present) {
+            PutLayouts(document, *apply.present);
+            PutListedShapePlaces(document, apply.present->indices, apply.present->places);
+        }
     };
-    if (!PutLayouts(document, item)) {
+    if (!PutLayouts(document, item) ||
+        (placesKept && !PutListedShapePlaces(document, item.indices, item.places))) {
         takeBack();
         return false;
     }
@@ -468,6 +477,10 @@ bool CaptureLayerStep(const CMangaUndoItem& undoItem, CMangaUndoItem& redo, CMan
             CaptureLayouts(undoItem, redo, document);
             return true;
         case UNDO_LAYER_MOVE_MANY:
+            redo.indices = undoItem.indices;
+            CaptureLayouts(undoItem, redo, document);
+            return undoItem.places.empty() ||
+                   KeepListedShapePlaces(document, undoItem.indices, redo.places);
         case UNDO_LAYER_MOVE_EACH:
             redo.indices = undoItem.indices;
             CaptureLayouts(undoItem, redo, document);

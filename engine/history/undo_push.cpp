@@ -9,6 +9,7 @@
 #include "engine/history/undo.h"
 #include "engine/history/undo_payload.h"
 #include "engine/history/undo_tiles.h"
+#include "engine/history/undo_vector.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/selection/selection.h"
 #include "image/tiles/tile_image.h"
@@ -492,6 +493,8 @@ bool CMangaUndo::PushLayerMoveMany(CMangaEngine* document, const std::vector<int
     stage.item.value2 = dx;
     stage.item.value3 = dy;
     for (int32_t i : indices) KeepLayout(document, i, stage.item.layouts);
+    // Shapes are moved back to their kept places, not by the opposite offset.
+    if (!KeepListedShapePlaces(document, indices, stage.item.places)) return false;
     return CommitStaged(stage.item, stage.started);
 }
 

@@ -193,6 +193,53 @@ int64_t UndoPlacesMemorySize(const std::vector<TUndoShapePlace>& places) {
     return bytes;
 }
 
+namespace {
+
+// The vector layers among the listed ones, in list order.
+std::vector<CMangaLayer*> ListedVectorLayers(const CMangaEngine* document,
+                                             const std::vector<int32_t>& layers) {
+    std::vector<CMangaLayer*> out;
+    if (!document) return out;
+    for (int32_t i : layers) {
+        CMangaLayer* layer = document->GetLayer(i);
+        if (layer && layer->IsVector()) out.push_back(layer);
+    }
+    return out;
+}
+
+}  // namespace
+
+bool KeepListedShapePlaces(const CMangaEngine* document, const std::vector<int32_t>& layers,
+                           std::vector<TUndoShapePlace>& places) {
+    places.clear();
+    for (const CMangaLayer* layer : ListedVectorLayers(document, layers)) {
+        const CShapeList& list = layer->GetVectorList().GetList();
+        for (int32_t i = 0; i < list.GetCount(); ++i) {
+            if (!AllocationAllowed()) return false;
+            places.push_back(PlaceOf(*list.GetItem(i)));
+        }
+    }
+    return true;
+}
+
+bool PutListedShapePlaces(CMangaEngine* document, const std::vector<int32_t>& layers,
+                          const std::vector<TUndoShapePlace>& places) {
+    const std::vector<CMangaLayer*> vectors = ListedVectorLayers(document, layers);
+    size_t count = 0;
+    for (const CMangaLayer* layer : vectors) count += size_t(layer->GetVectorList().GetCount());
+    if (count != places.size()) return false;
+    size_t k = 0;
+    for (CMangaLayer* layer : vectors) {
+        CShapeList& list = layer->GetVectorList().GetList();
+        for (int32_t i = 0; i < list.GetCount(); ++i) {
+            CShapeObject* shape = list.GetItem(i);
+            PutPlace(*shape, places[k++]);
+            shape->Refresh();
+        }
+    }
+    return true;
+}
+
 // --- Redo capture and restore --------------------------------------------------------------------
 
 bool CaptureVectorStep(const CMangaUndoItem& undoItem, CMangaUndoItem& redo,

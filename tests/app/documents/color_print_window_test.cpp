@@ -4,7 +4,8 @@
 // and the profile slots; the display transform agrees with Little CMS's own transicc; profiles
 // chosen in File > New survive an MDP round trip. Printing goes to a PDF printer whose file
 // pdfinfo and pdftoppm judge: one page of the paper size, the picture on its target rectangle,
-// a transparent document on white; no file after Cancel.
+// a transparent document on white, only the active layer while the view shows it alone; no file
+// after Cancel.
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +24,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "app/form/main_window_form.h"
 #include "app/start/app_state.h"
@@ -447,6 +449,47 @@ TEST_F(PrintTest, ImageResolutionPrintsAtScaleAndTransparentOnWhite) {
     const QImage page = Raster(blank);
     ASSERT_FALSE(page.isNull());
     EXPECT_TRUE(Ink(page).isNull());
+}
+
+// View > Active Layer reaches the print: while it is on only the active layer is printed, while
+// it is off every visible layer is.
+TEST_F(PrintTest, ShowActiveLayerOnlyPrintsTheActiveLayerAlone) {
+    WidgetCanvas* canvas = NewDocument(200, 100, 72);
+    ASSERT_TRUE(canvas);
+    neet::CMangaEngine* e = canvas->engine();
+    e->checkerBG = true;
+    e->GetLayer(0)->GetImage32().FillRect(0, 0, 100, 100, 0xFFC02020u);
+    Trigger(window->form()->action_LayerAddARGB);
+    ASSERT_EQ(e->GetLayers()->GetCount(), 2);
+    ASSERT_EQ(e->GetLayers()->GetCurrent(), 1);
+    e->GetLayer(1)->GetImage32().FillRect(100, 0, 100, 100, 0xFF2040C0u);
+    QRect target;
+    ASSERT_TRUE(printTargetRect(1240, 1754, kPrintFit, 100, 150, 200, 100, 72, target));
+    const QPoint left(target.left() + target.width() / 4, target.center().y());
+    const QPoint right(target.left() + target.width() * 3 / 4, target.center().y());
+    const auto isRed = [](QRgb c) { return qRed(c) > 0xA0 && qBlue(c) < 0x50; };
+    const auto isBlue = [](QRgb c) { return qBlue(c) > 0xA0 && qRed(c) < 0x50; };
+    const auto isWhite = [](QRgb c) { return (c & 0xFFFFFF) == 0xFFFFFF; };
+
+    struct Case {
+        bool activeOnly;
+        int active;
+        bool redLeft, blueRight;
+    };
+    const Case cases[] = {{false, 1, true, true}, {true, 1, false, true}, {true, 0, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.activeOnly) + " " + std::to_string(c.active));
+        e->SetActiveLayer(c.active);
+        if (e->GetShowActiveOnly() != c.activeOnly) Trigger(window->form()->action_ViewActiveLayer);
+        ASSERT_EQ(e->GetShowActiveOnly(), c.activeOnly);
+        const QString pdf = PrintToPdf(canvas, [](DialogPrint* d) { d->okButton()->click(); });
+        const QImage page = Raster(pdf);
+        ASSERT_FALSE(page.isNull());
+        EXPECT_EQ(isRed(page.pixel(left)), c.redLeft);
+        EXPECT_EQ(isWhite(page.pixel(left)), !c.redLeft);
+        EXPECT_EQ(isBlue(page.pixel(right)), c.blueRight);
+        EXPECT_EQ(isWhite(page.pixel(right)), !c.blueRight);
+    }
 }
 
 TEST_F(PrintTest, CancelWritesNoFileAndOkNeedsAScaleInRange) {

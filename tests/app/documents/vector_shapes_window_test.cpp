@@ -1,7 +1,9 @@
-// The Fill tool on a vector layer through the real window: a dragged rectangle, a clicked polygon
-// and a clicked line each become one shape object with one "Add (...)" step; Undo and Redo take
-// each back and bring it again; Layer mirror flips the shapes as one step; Edit > Paste adds the
-// clipboard's picture as a bitmap shape; a save and a reopen give the same shapes and pixels.
+// Layer > Add Vector from the menu, up to the layer limit; then the Fill tool on a vector layer
+// through the real window: a dragged rectangle, a clicked polygon and a clicked line each become
+// one shape object with one "Add (...)" step; Undo and Redo take each back and bring it again;
+// Layer mirror flips the shapes as one step; Edit > Paste adds the clipboard's picture as a
+// bitmap shape; a save and a reopen give the same shapes and pixels. The Move tool carries the
+// shapes along with other selected layers.
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -9,7 +11,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QImage>
-#include <QMetaObject>
+#include <QMenu>
 #include <QTest>
 #include <string>
 #include <vector>
@@ -83,13 +85,117 @@ protected:
         neet::CMangaEngine* e = canvas->engine();
         return e->GetLayer(e->GetLayers()->GetCurrent());
     }
+    // Opens the Layer menu as a user does; false when "Add Vector" is not there to click.
+    bool ClickAddVector() {
+        QMenu* menu = window->form()->menu_Layer;
+        QAction* entry = window->form()->action_LayerAddVector;
+        menu->popup(window->mapToGlobal(QPoint(20, 20)));
+        // Clicked before the event loop runs, so that nothing can close the menu in between.
+        const bool reachable = menu->isVisible() && entry->isVisible() && entry->isEnabled() &&
+                               menu->actions().contains(entry);
+        if (reachable)
+            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
+                              menu->actionGeometry(entry).center());
+        else
+            menu->close();
+        Settle();
+        return reachable && !menu->isVisible();
+    }
 };
+
+TEST_F(VectorShapesWindowTest, LayerMenuAddsAVectorLayerAsOneStepUpToTheLayerLimit) {
+    QAction* entry = window->form()->action_LayerAddVector;
+    EXPECT_EQ(entry->text(), "Add Vector");
+    // No document: the entry shows but cannot be chosen.
+    EXPECT_FALSE(ClickAddVector());
+    EXPECT_TRUE(entry->isVisible());
+
+    WidgetCanvas* canvas = NewDocument(16, 12, 72);
+    ASSERT_NE(canvas, nullptr);
+    neet::CMangaEngine* e = canvas->engine();
+    const int before = e->GetLayers()->GetCount();
+    const int below = e->GetLayers()->GetCurrent();
+    const size_t steps = HistorySteps(canvas).size();
+    ASSERT_TRUE(ClickAddVector());
+    ASSERT_EQ(e->GetLayers()->GetCount(), before + 1);
+    EXPECT_EQ(e->GetLayers()->GetCurrent(), below + 1);
+    neet::CMangaLayer* added = Current(canvas);
+    ASSERT_TRUE(added->IsVector());
+    EXPECT_EQ(added->GetWidth(), 16);
+    EXPECT_EQ(added->GetHeight(), 12);
+    EXPECT_EQ(added->GetVectorList().GetCount(), 0);
+    EXPECT_EQ(HistorySteps(canvas).size(), steps + 1);
+    EXPECT_EQ(NewestStepLabel(canvas), "Layer Add (Vector)");
+    Trigger(window->form()->action_EditUndo);
+    EXPECT_EQ(e->GetLayers()->GetCount(), before);
+    EXPECT_FALSE(Current(canvas)->IsVector());
+    Trigger(window->form()->action_EditRedo);
+    EXPECT_EQ(e->GetLayers()->GetCount(), before + 1);
+    EXPECT_TRUE(Current(canvas)->IsVector());
+
+    // The 1024th layer can still be added; past it the entry is disabled.
+    while (e->GetLayers()->GetCount() < 1023) ASSERT_NE(e->AddLayer(nullptr, true, false), nullptr);
+    ASSERT_TRUE(ClickAddVector());
+    EXPECT_EQ(e->GetLayers()->GetCount(), 1024);
+    EXPECT_TRUE(Current(canvas)->IsVector());
+    EXPECT_FALSE(ClickAddVector());
+    EXPECT_EQ(e->GetLayers()->GetCount(), 1024);
+}
+
+// With a raster layer selected beside it, the Move tool carries the vector layer's shapes with
+// the pixels as one "Move Layers" step; undo and redo give the fractional points back exactly.
+TEST_F(VectorShapesWindowTest, TheMoveToolCarriesShapesWithOtherLayersAndUndoesExactly) {
+    WidgetCanvas* canvas = NewDocument(200, 150, 72);
+    ASSERT_NE(canvas, nullptr);
+    neet::CMangaEngine* e = canvas->engine();
+    e->GetLayer(0)->GetImage32().FillRect(10, 10, 20, 20, 0xFF204080u);
+    ASSERT_TRUE(ClickAddVector());
+    neet::CMangaLayer* layer = Current(canvas);
+    Trigger(window->form()->action_ToolFill);
+    window->optionBars().fill.shapeKind->setCurrentIndex(3);
+    Settle();
+    ClickShape(canvas, {{130.25, 20.5}, {180.75, 30.125}, {150.5, 90.375}});
+    ASSERT_EQ(layer->GetVectorList().GetCount(), 1);
+    const std::vector<neet::TPoint2> drawn = layer->GetVectorList().GetItem(0)->points;
+    ASSERT_EQ(drawn.size(), 3u);
+    e->layers.SetSelected(0, true);
+    ASSERT_EQ(e->layers.CountSelected(), 2);
+
+    const TShapes before = ShapesOf(*layer);
+    const neet::TDocumentDigest digestBefore = DocDigest(canvas);
+    const size_t steps = HistorySteps(canvas).size();
+    Trigger(window->form()->action_ToolMove);
+    Stroke(canvas, QPointF(60.25, 60.5), QPointF(80.5, 71.75), 6);
+    ASSERT_EQ(HistorySteps(canvas).size(), steps + 1);
+    EXPECT_EQ(NewestStepLabel(canvas), "Move Layers");
+    layer = e->GetLayer(1);
+    ASSERT_TRUE(layer->IsVector());
+    // The drag of (20.25, 11.25) rounds to (20, 11).
+    const neet::CShapeObject* moved = layer->GetVectorList().GetItem(0);
+    for (size_t k = 0; k < drawn.size(); ++k) {
+        EXPECT_EQ(moved->points[k].x, drawn[k].x + 20);
+        EXPECT_EQ(moved->points[k].y, drawn[k].y + 11);
+    }
+    EXPECT_EQ(e->GetLayer(0)->GetPixelBoundsInDocument(), neet::TRect(30, 21, 20, 20));
+    const TShapes after = ShapesOf(*layer);
+    const neet::TDocumentDigest digestAfter = DocDigest(canvas);
+
+    for (int round = 0; round < 3; ++round) {
+        Trigger(window->form()->action_EditUndo);
+        EXPECT_EQ(ShapesOf(*e->GetLayer(1)), before);
+        EXPECT_TRUE(neet::SameDocumentState(digestBefore, DocDigest(canvas)))
+            << neet::DescribeDigestDifference(digestBefore, DocDigest(canvas));
+        Trigger(window->form()->action_EditRedo);
+        EXPECT_EQ(ShapesOf(*e->GetLayer(1)), after);
+        EXPECT_TRUE(neet::SameDocumentState(digestAfter, DocDigest(canvas)))
+            << neet::DescribeDigestDifference(digestAfter, DocDigest(canvas));
+    }
+}
 
 TEST_F(VectorShapesWindowTest, FillShapesBecomeObjectsUndoneRedoneMirroredAndSaved) {
     WidgetCanvas* canvas = NewDocument(200, 150, 72);
     ASSERT_NE(canvas, nullptr);
-    ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "onLayerAddVector"));
-    Settle();
+    ASSERT_TRUE(ClickAddVector());
     neet::CMangaLayer* layer = Current(canvas);
     ASSERT_NE(layer, nullptr);
     ASSERT_TRUE(layer->IsVector());

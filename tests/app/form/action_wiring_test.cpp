@@ -146,7 +146,7 @@ TEST(ActionWiringTest, EveryFormActionReachesTheSlotTheTableNames) {
     MainWindow* window = Window();
     const QList<QAction*> actions = window->findChildren<QAction*>(
         QRegularExpression(QStringLiteral("^action_")), Qt::FindDirectChildrenOnly);
-    ASSERT_EQ(actions.size(), 342);
+    ASSERT_EQ(actions.size(), 343);
     int byRule = 0, renamed = 0, unconnected = 0;
     for (QAction* action : actions) {
         const std::string expected = ExpectedSlot(action->objectName());
@@ -166,7 +166,7 @@ TEST(ActionWiringTest, EveryFormActionReachesTheSlotTheTableNames) {
         // Nothing but triggered() leads anywhere.
         EXPECT_EQ(OutgoingConnections(action).size(), 1);
     }
-    EXPECT_EQ(byRule, 261);
+    EXPECT_EQ(byRule, 262);
     EXPECT_EQ(renamed, 57 + 16);
     EXPECT_EQ(unconnected, 8);
 }
@@ -237,8 +237,8 @@ TEST(ActionWiringTest, WiringASecondFormCountsEveryConnection) {
     QMainWindow other;
     MainWindowForm form;
     form.setupUi(&other);
-    // 317 actions to the window, About Qt to the application, 13 shows and 12 hides.
-    EXPECT_EQ(connectFormActions(window, form), 317 + 1 + 13 + 12);
+    // 318 actions to the window, About Qt to the application, 13 shows and 12 hides.
+    EXPECT_EQ(connectFormActions(window, form), 318 + 1 + 13 + 12);
     EXPECT_EQ(ReceiversOf(form.action_FileNew, QStringLiteral("triggered")),
               QStringList{QStringLiteral("MainWindow::onFileNew()")});
     EXPECT_TRUE(ReceiversOf(form.action_File0, QStringLiteral("triggered")).isEmpty());

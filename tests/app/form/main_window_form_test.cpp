@@ -53,7 +53,7 @@ QString Entries(const QMenu* menu) {
 }
 
 TEST_F(FormTest, RecordHoldsOnlyThePointers) {
-    EXPECT_EQ(sizeof(MainWindowForm), 375 * sizeof(void*));
+    EXPECT_EQ(sizeof(MainWindowForm), 376 * sizeof(void*));
 }
 
 TEST_F(FormTest, MenuBarShowsThirteenMenusInOrderWithEnglishTitles) {
@@ -84,7 +84,7 @@ TEST_F(FormTest, EveryActionSitsInExactlyOneMenuAndStartsPlain) {
             if (!entry->isSeparator() && !entry->menu()) ++menuCount[entry];
 
     const QList<QAction*> actions = Actions();
-    ASSERT_EQ(actions.size(), 342);
+    ASSERT_EQ(actions.size(), 343);
     int checkable = 0;
     for (QAction* action : actions) {
         SCOPED_TRACE(action->objectName().toStdString());
@@ -103,7 +103,7 @@ TEST_F(FormTest, EveryActionSitsInExactlyOneMenuAndStartsPlain) {
     }
     EXPECT_EQ(checkable, 121);
     // Nothing else found its way into a menu.
-    EXPECT_EQ(menuCount.size(), 342u);
+    EXPECT_EQ(menuCount.size(), 343u);
 }
 
 TEST_F(FormTest, CheckableFamiliesAreNotExclusive) {
@@ -133,7 +133,7 @@ TEST_F(FormTest, EveryMenuHasItsParentAndItsEntries) {
         {"menu_FileExportAnime", "menu_File", 3, 0, 0},
         {"menu_FileLapse", "menu_File", 4, 0, 2},
         {"menu_Edit", "menuBar", 13, 0, 4},
-        {"menu_Layer", "menuBar", 24, 5, 8},
+        {"menu_Layer", "menuBar", 25, 5, 8},
         {"menu_LayerRotate", "menu_Layer", 3, 0, 1},
         {"menu_LayerMove", "menu_Layer", 10, 0, 3},
         {"menu_LayerConvert", "menu_Layer", 5, 0, 1},
@@ -216,7 +216,8 @@ TEST_F(FormTest, MenusWhoseOrderDiffersFromCreationKeepTheirOrder) {
          "FileFolder0 FileFolder1 FileFolder2 FileFolder3 FileFolder4 FileFolder5 FileFolder6 "
          "FileFolder7"},
         {"menu_Layer",
-         "LayerAddPen LayerAddAdjust LayerAddARGB LayerAddDensity LayerAdd1 LayerAddFolder | "
+         "LayerAddPen LayerAddAdjust LayerAddVector LayerAddARGB LayerAddDensity LayerAdd1 "
+         "LayerAddFolder | "
          "LayerAddMask LayerAddStencil | LayerAddLM LayerRemoveLM LayerApplyLM LayerEnableLM | "
          "LayerDuplicate LayerMerge LayerMergeFolder LayerCombineInFolder LayerRemove | "
          "LayerMergeAll | >LayerProperty >LayerConvert | >LayerMaterial LayerAddKoma "
@@ -312,6 +313,7 @@ TEST_F(FormTest, EnglishTextsOfSampleRows) {
         {"action_EditCopy", "&Copy (Layer)"},
         {"action_EditRotateRight", "R&otate Right"},
         {"action_LayerAddDensity", "Add / &8 bit"},
+        {"action_LayerAddVector", "Add Vector"},
         {"action_LayerClear", "Cl&ear"},
         {"action_LayerClearThrough", "Cl&ear Through"},
         {"menu_LayerConvert", "Conver&t"},

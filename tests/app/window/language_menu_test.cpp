@@ -197,8 +197,9 @@ TEST(HelpLanguage, MenuTextsComeFromTheTablesOutsideEnglish) {
     for (QObject* kept : std::initializer_list<QObject*>{
              form.menu_Help, form.menu_HelpDebug, form.menu_HelpLanguage, form.action_HelpAbout,
              form.action_HelpQt, form.action_HelpStrokeLog, form.action_LayerAddPen,
-             form.action_FilterMedian, form.action_ViewRulerCm, form.action_AnimeTimeline,
-             form.action_WindowP1, form.action_HelpJapanese, form.action_File0}) {
+             form.action_LayerAddVector, form.action_FilterMedian, form.action_ViewRulerCm,
+             form.action_AnimeTimeline, form.action_WindowP1, form.action_HelpJapanese,
+             form.action_File0}) {
         const QString now = qobject_cast<QMenu*>(kept) ? qobject_cast<QMenu*>(kept)->title()
                                                        : qobject_cast<QAction*>(kept)->text();
         EXPECT_EQ(now, english[kept->objectName()]) << kept->objectName().toStdString();

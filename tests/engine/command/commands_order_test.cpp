@@ -662,20 +662,21 @@ TEST(CommitMove, HiddenOrLockedLayerIsRefusedAndItsOffsetCleared) {
 
 // Pen strokes are moved by their own editor, not built yet: their moves are refused whole, also
 // among other layers. A vector layer alone moves its selected shapes ("Move Vector", its own
-// tests); among other layers its shapes refuse the move too.
-TEST(CommitMove, VectorAndPenContentIsRefused) {
+// tests); among other layers it goes with them, every shape of it.
+TEST(CommitMove, PenContentIsRefusedAndShapesGoWithOtherLayers) {
     struct TKindCase {
         const char* name;
         int32_t kind;
         bool content;
         int aloneFlags;
         bool othersMove;  // beside a selected raster layer
+        std::vector<int32_t> moved;
     };
     const TKindCase cases[] = {
-        {"vector without shapes", kLayerVector, false, 0, true},
-        {"vector with a shape", kLayerVector, true, 0, false},
-        {"pen with strokes", kLayerPen, true, 0, false},
-        {"empty pen", kLayerPen, false, kMoved, true},
+        {"vector without shapes", kLayerVector, false, 0, true, {0, 1}},
+        {"vector with a shape", kLayerVector, true, 0, true, {0, 1}},
+        {"pen with strokes", kLayerPen, true, 0, false, {}},
+        {"empty pen", kLayerPen, false, kMoved, true, {0}},
     };
     for (const TKindCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -702,7 +703,9 @@ TEST(CommitMove, VectorAndPenContentIsRefused) {
             if (withOther && c.othersMove) {
                 EXPECT_EQ(flags, kMoved);
                 EXPECT_EQ(d->Steps(), (TSteps{{UNDO_LAYER_MOVE_MANY, "Move Layers"}}));
-                EXPECT_EQ(LastStep(*d)->indices, std::vector<int32_t>{0});
+                EXPECT_EQ(LastStep(*d)->indices, c.moved);
+                if (c.content && c.kind == kLayerVector)
+                    EXPECT_EQ(d->Layer(1)->GetVectorList().GetItem(0)->box, TRect(10, 10, 10, 10));
                 continue;
             }
             EXPECT_EQ(flags, withOther ? 0 : c.aloneFlags);

@@ -1,8 +1,10 @@
 // The layer commands on a vector layer: "Move Vector" moves the selected visible shapes by the
-// rounded drag and its undo gives the shapes back bit for bit; the mirrors flip every shape across
-// the canvas as one whole-layer step.
+// rounded drag and its undo gives the shapes back bit for bit, as does that of a move of several
+// layers, which carries every shape; the mirrors flip every shape across the canvas as one
+// whole-layer step.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -98,6 +100,80 @@ TEST(MoveVector, SelectedVisibleShapesMoveByTheRoundedDragAndUndoExactly) {
     expectedAfter.back() = 0;
     EXPECT_EQ(redone, expectedAfter);
     EXPECT_EQ(Pixels(*v), pixelsAfter);
+}
+
+// Fractional shapes moved again and again by fractional drags: each undo gives the places from
+// before that move and each redo the places after it, bit for bit, however many steps pile up.
+TEST(MoveVector, RepeatedMovesOfFractionalShapesUndoAndRedoBitForBit) {
+    TVectorDoc d;
+    CMangaLayer* v = d.Layer();
+    CShapeObject* line = d.doc.AddShape(v, 3);
+    line->SetLine({{0.1, 0.2}, {77.7, 3.3}, {1e-7, 150.3}}, false, 1, 3);
+    // Every visible shape selected; the hidden one is not, as undo leaves it.
+    CShapeList& list = v->GetVectorList().GetList();
+    for (int i : {0, 1, 3}) list.SetSelected(i, true);
+    list.SetSelected(2, false);
+    v->RefreshAll(true);
+    for (int k = 0; k < 100; ++k) {
+        SCOPED_TRACE(k);
+        const std::vector<uint64_t> before = Places(*v);
+        const uint64_t pixelsBefore = Pixels(*v);
+        // Odd steps go back the way the even ones came, so the shapes stay near the canvas.
+        const double sx = (k % 2 == 0) ? 1.0 : -1.0;
+        d.controller.DragLayers(sx * (3.37 + 0.11 * k), -sx * (7.6 + 0.07 * k), true);
+        ASSERT_EQ(d.controller.CommitMove(false), kMovedFlags);
+        const std::vector<uint64_t> after = Places(*v);
+        ASSERT_NE(after, before);
+        int code = 0;
+        d.undo.Undo(&d.doc, &d.view, &code);
+        ASSERT_EQ(code, UNDO_VECTOR_MOVES);
+        EXPECT_EQ(Places(*v), before);
+        EXPECT_EQ(Pixels(*v), pixelsBefore);
+        d.undo.Redo(&d.doc, &d.view, &code);
+        EXPECT_EQ(Places(*v), after);
+    }
+}
+
+// Beside a selected 32-bit layer the vector layer goes as one of several layers: every shape
+// moves, hidden and unselected ones too, as one "Move Layers" step; its undo and redo give the
+// fractional places back bit for bit, move after move.
+TEST(MoveVector, AmongSeveralLayersEveryShapeMovesAndUndoesBitForBit) {
+    TVectorDoc d;
+    CMangaLayer* v = d.Layer();
+    v->GetVectorList().GetList().SetSelected(0, false);
+    CMangaLayer* raster = d.Append(kLayer32bpp);
+    raster->GetImage32().FillRect(10, 10, 8, 8, 0xff102030u);
+    d.doc.layers.SetSelected(1, true);
+    const double ellipseX = v->GetVectorList().GetItem(2)->box.x;
+    for (int k = 0; k < 100; ++k) {
+        SCOPED_TRACE(k);
+        const std::vector<uint64_t> before = Places(*v);
+        const uint64_t pixelsBefore = Pixels(*v);
+        const TRect rasterBefore = raster->GetPixelBoundsInDocument();
+        const double sx = (k % 2 == 0) ? 1.0 : -1.0;
+        d.controller.DragLayers(sx * (5.3 + 0.13 * k), sx * (2.45 + 0.05 * k), true);
+        ASSERT_EQ(d.controller.CommitMove(false), kMovedFlags);
+        const int slot = (d.undo.GetPosition() + kUndoSteps - 1) % kUndoSteps;
+        ASSERT_EQ(d.undo.GetUndoItem(slot)->code, UNDO_LAYER_MOVE_MANY);
+        ASSERT_EQ(d.undo.GetUndoItem(slot)->label, "Move Layers");
+        const std::vector<uint64_t> after = Places(*v);
+        const uint64_t pixelsAfter = Pixels(*v);
+        ASSERT_NE(after, before);
+        if (k == 0) {
+            const int dx = int(std::floor(5.3 + 0.5));
+            EXPECT_EQ(v->GetVectorList().GetItem(2)->box.x, ellipseX + dx);
+            EXPECT_EQ(raster->GetPixelBoundsInDocument().x, rasterBefore.x + dx);
+        }
+        int code = 0;
+        d.undo.Undo(&d.doc, &d.view, &code);
+        ASSERT_EQ(code, UNDO_LAYER_MOVE_MANY);
+        EXPECT_EQ(Places(*v), before);
+        EXPECT_EQ(Pixels(*v), pixelsBefore);
+        EXPECT_EQ(raster->GetPixelBoundsInDocument(), rasterBefore);
+        d.undo.Redo(&d.doc, &d.view, &code);
+        EXPECT_EQ(Places(*v), after);
+        EXPECT_EQ(Pixels(*v), pixelsAfter);
+    }
 }
 
 TEST(MoveVector, NothingSelectedAndVisibleMovesNothing) {
