@@ -309,5 +309,37 @@ TEST_F(MaterialWindow, TheRotateButtonTurnsABitmapAboutItsCentre) {
     EXPECT_NEAR(overlay.GetItem(0)->geometry.rot, expected, 1e-9);
 }
 
+TEST_F(MaterialWindow, FramesTurnWithTheCanvas) {
+    WidgetCanvas* canvas = NewDocument(400, 300, 350);
+    ASSERT_NE(canvas, nullptr);
+    AddPanel(4);
+    ASSERT_EQ(Materials(canvas).GetCount(), 1);
+    const neet::CMaterialItem before = Materials(canvas).GetItem(0)->geometry;
+    ASSERT_EQ(before.x0, 13);
+    ASSERT_EQ(before.x1, 387);
+    // A clockwise quarter turn takes (x, y) to (300 - y, x): the frame stands upright.
+    Trigger(window->form()->action_EditRotateRight);
+    ASSERT_TRUE(Drain(canvas));
+    EXPECT_EQ(NewestStepLabel(canvas), "Rotate (Right)");
+    const neet::CMaterialItem& turned = Materials(canvas).GetItem(0)->geometry;
+    EXPECT_EQ(turned.x0, 13);
+    EXPECT_EQ(turned.y0, 13);
+    EXPECT_EQ(turned.x1, 287);
+    EXPECT_EQ(turned.y1, 387);
+    EXPECT_EQ(Materials(canvas).GetWidth(), 300);
+    EXPECT_EQ(Materials(canvas).GetHeight(), 400);
+    // The band is drawn where the frame now is.
+    EXPECT_NE(Materials(canvas).GetImage().GetPixel(14, 200), 0u);
+    Trigger(window->form()->action_EditUndo);
+    const neet::CMaterialItem& back = Materials(canvas).GetItem(0)->geometry;
+    EXPECT_EQ(back.x0, before.x0);
+    EXPECT_EQ(back.y0, before.y0);
+    EXPECT_EQ(back.x1, before.x1);
+    EXPECT_EQ(back.y1, before.y1);
+    EXPECT_EQ(Materials(canvas).GetWidth(), 400);
+    Trigger(window->form()->action_EditRedo);
+    EXPECT_EQ(Materials(canvas).GetItem(0)->geometry.y1, 387);
+}
+
 }  // namespace material_window_test
 }  // namespace documents_test
