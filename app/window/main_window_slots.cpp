@@ -76,8 +76,6 @@ void MainWindow::onBrushBS() {
 }
 
 // Layer menu.
-void MainWindow::onLayerMaterialProperty() {}
-void MainWindow::onLayerMaterialDivide() {}
 
 // Animation menu.
 void MainWindow::onAnimeSettings() {

@@ -183,6 +183,7 @@ void CMangaLayer::CommitScale(TLayerScaled& scaled) {
         newW = DocWidth();
         newH = DocHeight();
     }
+    if (overlay->HasItems()) overlay->Scale(sx, sy);
     OnImageResized(newW, newH);
     MarkChanged();
 }
