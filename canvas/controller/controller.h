@@ -15,6 +15,7 @@
 
 #include "base/geometry/point.h"
 #include "brush/model/stroke_input.h"
+#include "canvas/controller/pen_operation.h"
 #include "canvas/controller/status_texts.h"
 #include "canvas/controller/tool_commands.h"
 #include "canvas/controller/transform_handles.h"
@@ -215,6 +216,7 @@ public:
     // The operation tool on vector shapes (vector_edit.cpp).
     int HoverObjects() override;
     int PressObjects(int button) override;
+    int DoubleClickObjects() override;
     int DragObjects(double x, double y) override;
     int ReleaseObjects(int button) override;
     // Selects the current vector layer's shapes that meet the rectangle (0 replace, 1 add,
@@ -232,6 +234,7 @@ public:
     bool baseCrossShown = false;
     bool ctrlLatch = false;
     TOperationHover operationHover;
+    TPenOperation penOperation;
     TTransformHover transformHover;
     std::vector<TPoint2> shapePoints;
     int64_t scalar64 = -1;

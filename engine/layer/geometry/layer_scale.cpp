@@ -14,6 +14,7 @@
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/layer/layer_parts.h"
+#include "engine/pen/pen_render.h"
 #include "image/plain/resample.h"
 #include "image/tiles/scale.h"
 
@@ -155,6 +156,7 @@ bool CMangaLayer::Scale(double sx, double sy, TProgressFunc progress, bool neare
         newH = DocHeight();
     }
     OnImageResized(newW, newH);
+    if (prop.kind == kLayerPen) ScalePenStrokes(*this, sx, sy);
     MarkChanged();
     return true;
 }

@@ -96,7 +96,6 @@ const std::map<std::string, std::string>& Exceptions() {
             {"action_HelpBengali", "MainWindow::onHelpLangBengali()"},
             {"action_HelpPolish", "MainWindow::onHelpLangPolish()"},
             {"action_HelpQt", "QApplication::aboutQt()"},
-            {"action_LayerAddPen", ""},
             {"action_LayerAddAdjust", ""},
             {"action_LayerAddLM", ""},
             {"action_LayerRemoveLM", ""},
@@ -166,9 +165,9 @@ TEST(ActionWiringTest, EveryFormActionReachesTheSlotTheTableNames) {
         // Nothing but triggered() leads anywhere.
         EXPECT_EQ(OutgoingConnections(action).size(), 1);
     }
-    EXPECT_EQ(byRule, 261);
+    EXPECT_EQ(byRule, 262);
     EXPECT_EQ(renamed, 57 + 16);
-    EXPECT_EQ(unconnected, 8);
+    EXPECT_EQ(unconnected, 7);
 }
 
 TEST(ActionWiringTest, TopLevelMenusRefreshOnShowAndAllButAnimationReportHiding) {
@@ -237,8 +236,8 @@ TEST(ActionWiringTest, WiringASecondFormCountsEveryConnection) {
     QMainWindow other;
     MainWindowForm form;
     form.setupUi(&other);
-    // 317 actions to the window, About Qt to the application, 13 shows and 12 hides.
-    EXPECT_EQ(connectFormActions(window, form), 317 + 1 + 13 + 12);
+    // 318 actions to the window, About Qt to the application, 13 shows and 12 hides.
+    EXPECT_EQ(connectFormActions(window, form), 318 + 1 + 13 + 12);
     EXPECT_EQ(ReceiversOf(form.action_FileNew, QStringLiteral("triggered")),
               QStringList{QStringLiteral("MainWindow::onFileNew()")});
     EXPECT_TRUE(ReceiversOf(form.action_File0, QStringLiteral("triggered")).isEmpty());
