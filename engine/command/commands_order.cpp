@@ -468,7 +468,8 @@ int CMangaController::ApplyPendingMove(bool snap) {
         shapes.SetCurrent(current);
         return 0;
     }
-    if (layer->IsPen()) return MovePenLayer(*engine, *undo, *view, index, dx, dy) ? kMovedFlags : 0;
+    if (layer->IsPen() && layer->GetPen().GetStrokeCount() > 0)
+        return MovePenLayer(*engine, *undo, *view, index, dx, dy) ? kMovedFlags : 0;
     if (HoldsUnmovableContent(*layer)) return 0;
     if (layer->IsText()) {
         if (!MoveOne(*engine, *undo, index, dx, dy, "Move Text")) return 0;

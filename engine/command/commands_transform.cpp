@@ -188,8 +188,12 @@ bool RenderInnerLayer(const TCommit& c, CMangaLayer& l) {
             return RenderInner<CImageTile64, CImageTileMip64>(c, l.GetImage64(), &l, nullptr, ox,
                                                               oy, q);
         case kLayerPen:
-            TransformPenLayer(l, *c.t, c.selectedStrokes);
-            return true;
+            if (l.GetPen().GetStrokeCount() > 0) {
+                TransformPenLayer(l, *c.t, c.selectedStrokes);
+                return true;
+            }
+            return RenderInner<CImageTile32, CImageTileMip32>(c, l.GetImage32(), &l, nullptr, ox,
+                                                              oy, q);
         case kLayer32bpp:
             return RenderInner<CImageTile32, CImageTileMip32>(c, l.GetImage32(), &l, nullptr, ox,
                                                               oy, q);
@@ -235,7 +239,7 @@ bool RenderEntry(const TCommit& c, CMangaEngine& doc, CMangaDocumentView& view,
     const int q = QualityFor(*layer, c.interpolation);
     if (pixels) {
         CMangaLayer* l = layer;
-        if (layer->IsPen()) {
+        if (layer->IsPen() && layer->GetPen().GetStrokeCount() > 0) {
             TransformPenLayer(*layer, *c.t, c.selectedStrokes);
         } else if (e.work64 && layer->Is64bpp()) {
             ok = RenderImage(c, l->GetImage64(), *e.work64, e.mip64.get(), ox, oy, l, nullptr, q);
