@@ -171,6 +171,7 @@ const ActionSlot kActionSlots[] = {
     {&MainWindowForm::action_LayerAddDensity, "onLayerAddDensity()"},
     {&MainWindowForm::action_LayerAddARGB, "onLayerAddARGB()"},
     {&MainWindowForm::action_LayerAddVector, "onLayerAddVector()"},
+    {&MainWindowForm::action_LayerAddPen, "onLayerAddPen()"},
     {&MainWindowForm::action_LayerAddFolder, "onLayerAddFolder()"},
     {&MainWindowForm::action_LayerAddMask, "onLayerAddMask()"},
     {&MainWindowForm::action_LayerAddStencil, "onLayerAddStencil()"},

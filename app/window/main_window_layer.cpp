@@ -395,6 +395,7 @@ void MainWindow::updateLayerMenu() {
     for (QAction* action : {f.action_LayerAddPen, f.action_LayerAddAdjust, f.action_LayerAddLM,
                             f.action_LayerRemoveLM, f.action_LayerApplyLM, f.action_LayerEnableLM})
         action->setVisible(false);
+    f.action_LayerAddPen->setVisible(true);
     WidgetCanvas* canvas = currentCanvas();
     neet::CMangaEngine* e = canvas && canvas->controller() ? canvas->engine() : nullptr;
     if (!e) return;

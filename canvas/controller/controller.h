@@ -16,6 +16,7 @@
 #include "base/geometry/point.h"
 #include "brush/model/stroke_input.h"
 #include "canvas/controller/material_edit.h"
+#include "canvas/controller/pen_operation.h"
 #include "canvas/controller/status_texts.h"
 #include "canvas/controller/tool_commands.h"
 #include "canvas/controller/transform_handles.h"
@@ -216,6 +217,7 @@ public:
     // The operation tool on vector shapes (vector_edit.cpp).
     int HoverObjects() override;
     int PressObjects(int button) override;
+    int DoubleClickObjects() override;
     int DragObjects(double x, double y) override;
     int ReleaseObjects(int button) override;
     // Selects the current vector layer's shapes that meet the rectangle (0 replace, 1 add,
@@ -234,6 +236,7 @@ public:
     bool ctrlLatch = false;
     TOperationHover operationHover;
     TMaterialGesture materialGesture;
+    TPenOperation penOperation;
     TTransformHover transformHover;
     std::vector<TPoint2> shapePoints;
     int64_t scalar64 = -1;

@@ -775,6 +775,7 @@ int CVectorEditTool::OnDoubleClickAt() {
                             ts->IsFillShape3() || ts->IsSelectShape3() || ts->IsFillLine() ||
                             ts->IsFillLine2() || ts->IsFillFrame();
     if (polygonRow && context.toolKeys) flags |= commands->FinishShape();
+    if (ts->IsOperation()) flags |= commands->DoubleClickObjects();
     if (ts->IsLasso() && context.toolKeys && !context.freeTransform) {
         links.shapePoints->clear();
         commands->SelectClear();

@@ -147,6 +147,7 @@ public:
     // Drags take the pointer in document pixels.
     virtual int DragObjects(double /*x*/, double /*y*/) { return 0; }
     virtual int ReleaseObjects(int /*button*/) { return 0; }
+    virtual int DoubleClickObjects() { return 0; }
 };
 
 }  // namespace neet

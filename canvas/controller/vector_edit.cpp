@@ -12,6 +12,7 @@
 #include "base/system/wait_cursor.h"
 #include "canvas/controller/controller.h"
 #include "canvas/controller/dispatch.h"
+#include "canvas/controller/pen_operation.h"
 #include "canvas/view/view.h"
 #include "engine/document/app_settings.h"
 #include "engine/document/document.h"
@@ -585,6 +586,8 @@ bool ShapeBodyContains(const CShapeObject& shape, double x, double y) {
 
 int CMangaCanvasController::HoverObjects() {
     if (operationHover.IsEditing() || !toolState->IsOperation()) return 0;
+    if (IsPenOperationLayer(*this))
+        return HoverPenStrokes(*this, dispatcher->viewX, dispatcher->viewY);
     HitTestVectorObjects(*this, dispatcher->viewX, dispatcher->viewY, operationHover);
     return 0;
 }
@@ -597,12 +600,21 @@ int CMangaCanvasController::PressObjects(int button) {
     if (toolState->IsOperation() &&
         PressMaterial(*this, materialGesture, dispatcher->docX, dispatcher->docY, materialFlags))
         return materialFlags;
+    if (IsPenOperationLayer(*this))
+        return PressPenStrokes(*this, dispatcher->docX, dispatcher->docY,
+                               HeldOrChord(*this, kVkShift) || keys.IsSubtractChord() ||
+                                   HeldOrChord(*this, kVkSpace) || HeldOrChord(*this, kVkControl));
     return PressVectorObjects(*this, HeldOrChord(*this, kVkShift), keys.IsSubtractChord(),
                               HeldOrChord(*this, kVkSpace));
 }
 
+int CMangaCanvasController::DoubleClickObjects() {
+    return IsPenOperationLayer(*this) ? ClearPenStrokeSelection(*this) : 0;
+}
+
 int CMangaCanvasController::DragObjects(double x, double y) {
     if (materialGesture.IsActive()) return DragMaterial(*this, materialGesture, x, y);
+    if (penOperation.IsEditing()) return DragPenStrokes(*this, x, y);
     return DragVectorObjects(*this, x, y, HeldOrChord(*this, kVkShift));
 }
 
@@ -610,6 +622,8 @@ int CMangaCanvasController::ReleaseObjects(int button) {
     int flags = 0;
     if (materialGesture.taken) {
         flags |= ReleaseMaterial(*this, materialGesture);
+    } else if (penOperation.IsEditing()) {
+        flags |= ReleasePenStrokes(*this);
     } else if (operationHover.IsEditing()) {
         flags |= ReleaseVectorObjects(*this);
     } else if (button == 1 && toolState->IsOperationObjects() && !operationHover.recorded) {
@@ -619,8 +633,13 @@ int CMangaCanvasController::ReleaseObjects(int button) {
             mode = 2;
         else if (HeldOrChord(*this, kVkShift))
             mode = 1;
-        flags |= SelectObjectsInRect(d.pressDocX, d.pressDocY, std::trunc(d.docX - d.pressDocX),
-                                     std::trunc(d.docY - d.pressDocY), mode);
+        if (IsPenOperationLayer(*this))
+            flags |= SelectPenStrokesInRect(*this, TruncToInt(d.pressDocX), TruncToInt(d.pressDocY),
+                                            TruncToInt(d.docX - d.pressDocX),
+                                            TruncToInt(d.docY - d.pressDocY), mode);
+        else
+            flags |= SelectObjectsInRect(d.pressDocX, d.pressDocY, std::trunc(d.docX - d.pressDocX),
+                                         std::trunc(d.docY - d.pressDocY), mode);
     } else if (button == 1 && toolState->IsOperationLayers()) {
         flags |= ReleaseLayerRect(*this, keys.IsSubtractChord(), HeldOrChord(*this, kVkShift));
     }

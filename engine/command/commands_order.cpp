@@ -16,6 +16,7 @@
 #include "engine/history/undo_vector.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_parts.h"
+#include "engine/pen/pen_commands.h"
 #include "engine/selection/selection.h"
 #include "engine/vector/vector_layer.h"
 #include "image/tiles/tile_image.h"
@@ -485,6 +486,8 @@ int CMangaController::ApplyPendingMove(bool snap) {
         shapes.SetCurrent(current);
         return 0;
     }
+    if (layer->IsPen() && layer->GetPen().GetStrokeCount() > 0)
+        return MovePenLayer(*engine, *undo, *view, index, dx, dy) ? kMovedFlags : 0;
     if (HoldsUnmovableContent(*layer)) return 0;
     if (layer->IsText()) {
         if (!MoveOne(*engine, *undo, index, dx, dy, "Move Text")) return 0;

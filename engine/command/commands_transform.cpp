@@ -20,6 +20,7 @@
 #include "engine/layer/geometry/transform_growth.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
+#include "engine/pen/pen_commands.h"
 #include "engine/selection/selection.h"
 #include "image/spans/paint_init.h"
 #include "image/tiles/composite.h"
@@ -82,6 +83,8 @@ struct TCommit {
     bool clear = true;
     int interpolation = 0;
     TProgressFunc progress = nullptr;
+    // Pen strokes: only the selected ones follow (the Operation tool's transform).
+    bool selectedStrokes = false;
 };
 
 // Draws base (or a reduced copy from mip) through the transform into dst, an image placed at
@@ -184,8 +187,14 @@ bool RenderInnerLayer(const TCommit& c, CMangaLayer& l) {
         case kLayer64bpp:
             return RenderInner<CImageTile64, CImageTileMip64>(c, l.GetImage64(), &l, nullptr, ox,
                                                               oy, q);
-        case kLayer32bpp:
         case kLayerPen:
+            if (l.GetPen().GetStrokeCount() > 0) {
+                TransformPenLayer(l, *c.t, c.selectedStrokes);
+                return true;
+            }
+            return RenderInner<CImageTile32, CImageTileMip32>(c, l.GetImage32(), &l, nullptr, ox,
+                                                              oy, q);
+        case kLayer32bpp:
             return RenderInner<CImageTile32, CImageTileMip32>(c, l.GetImage32(), &l, nullptr, ox,
                                                               oy, q);
         case kLayer8bpp:
@@ -230,7 +239,9 @@ bool RenderEntry(const TCommit& c, CMangaEngine& doc, CMangaDocumentView& view,
     const int q = QualityFor(*layer, c.interpolation);
     if (pixels) {
         CMangaLayer* l = layer;
-        if (e.work64 && layer->Is64bpp()) {
+        if (layer->IsPen() && layer->GetPen().GetStrokeCount() > 0) {
+            TransformPenLayer(*layer, *c.t, c.selectedStrokes);
+        } else if (e.work64 && layer->Is64bpp()) {
             ok = RenderImage(c, l->GetImage64(), *e.work64, e.mip64.get(), ox, oy, l, nullptr, q);
         } else if (e.work32 && layer->Is32bppOrPen()) {
             ok = RenderImage(c, l->GetImage32(), *e.work32, e.mip32.get(), ox, oy, l, nullptr, q);
@@ -357,6 +368,7 @@ int CMangaController::CommitTransform(int interpolation, bool includeHidden,
     c.clear = t->IsCut() && (!t->IsApplied() || travels);
     c.interpolation = interpolation == 1 || interpolation == 2 ? interpolation : 0;
     c.progress = progress;
+    c.selectedStrokes = doc->toolState && doc->toolState->IsOperation();
     bool ok = true;
     for (int i = 0; i < t->EntryCount() && ok; ++i)
         ok = RenderEntry(c, *doc, *view, *t->GetEntry(i), includeHidden);

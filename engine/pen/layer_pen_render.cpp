@@ -39,6 +39,28 @@ void BeginPenRender(CMangaLayer& layer) {
                        PenTileMode(layer));
 }
 
+void MovePenStrokes(CMangaLayer& layer, double dx, double dy, bool redraw) {
+    CPenContent* content = layer.IsPen() ? layer.GetPen().GetContent() : nullptr;
+    if (!content) return;
+    if (dx != 0.0 || dy != 0.0) {
+        content->MoveAll(dx, dy);
+        redraw = true;
+    }
+    if (redraw && layer.GetEngine()) layer.RenderPen();
+}
+
+void ScalePenStrokes(CMangaLayer& layer, double sx, double sy) {
+    CPenContent* content = layer.IsPen() ? layer.GetPen().GetContent() : nullptr;
+    if (!content) return;
+    content->ScaleAll(sx, sy, true);
+    if (layer.GetEngine()) layer.RenderPen();
+}
+
+void TurnPenStrokes(CMangaLayer& layer, int turn, int canvasW, int canvasH) {
+    CPenContent* content = layer.IsPen() ? layer.GetPen().GetContent() : nullptr;
+    if (content) content->FlipRotate(turn, canvasW, canvasH);
+}
+
 void CMangaLayer::RasterizePen() {
     CPenContent* content = prop.kind == kLayerPen ? pen->GetContent() : nullptr;
     if (!content) return;

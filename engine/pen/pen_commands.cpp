@@ -5,12 +5,14 @@
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
+#include "image/transform/transform.h"
 
 namespace neet {
 
 namespace {
 
 const char* const kClearStrokesLabel = "Clear (Strokes)";
+const char* const kMoveLabel = "Move Layer";
 
 }  // namespace
 
@@ -34,6 +36,45 @@ int ClearPenStrokes(CMangaEngine& engine, CMangaUndo& undo, CMangaDocumentView& 
     view.InvalidateDocRect(r.Translated(layer->GetOffsetX(), layer->GetOffsetY()));
     engine.SetModified();
     return 1;
+}
+
+bool MovePenLayer(CMangaEngine& engine, CMangaUndo& undo, CMangaDocumentView& view, int index,
+                  int dx, int dy) {
+    CMangaLayer* layer = engine.GetLayer(index);
+    if (!layer || !layer->IsPen() || layer->IsHiddenOrLocked()) return false;
+    if (dx == 0 && dy == 0) return false;
+    if (layer->GetPen().GetStrokeCount() == 0 && !layer->HasMask()) return false;
+    if (!undo.PushLayer(layer, index, kMoveLabel)) return false;
+    if (!layer->MoveTarget(dx, dy)) {
+        undo.DiscardNewest();
+        return false;
+    }
+    view.OnLayerReplaced(layer, true);
+    engine.SetModified();
+    return true;
+}
+
+void TransformPenLayer(CMangaLayer& layer, const CTransform& t, bool selectedOnly) {
+    CPenContent* content = layer.IsPen() ? layer.GetPen().GetContent() : nullptr;
+    if (!content) return;
+    const TRect& s = t.GetSourceRect();
+    const bool all = !selectedOnly || content->CountSelected() == 0;
+    if (t.IsFreeMode()) {
+        TPenPlacement p;
+        p.pivotX = s.x + s.w * 0.5;
+        p.pivotY = s.y + s.h * 0.5;
+        p.scaleX = t.GetFlipX() ? -t.GetScaleX() : t.GetScaleX();
+        p.scaleY = t.GetFlipY() ? -t.GetScaleY() : t.GetScaleY();
+        p.angle = t.GetAngle();
+        p.offsetX = t.GetXSnapped();
+        p.offsetY = t.GetYSnapped();
+        content->TransformByPlacement(p, all);
+    } else if (t.IsDistortMode()) {
+        TPoint2 corners[4];
+        for (int i = 0; i < 4; ++i) corners[i] = *t.GetCorner(i);
+        content->TransformByQuad(s, corners, all);
+    }
+    layer.RenderPen();
 }
 
 }  // namespace neet

@@ -58,6 +58,7 @@ void CMangaLayer::GetMemoryItems(uint64_t items[kMemoryItemCount]) const {
     });
     // Pen and overlay images are owned by their records, which hold none yet.
     items[5] = effect->GetMemoryBytes();
+    items[6] = uint64_t(pen->GetMemorySize());
     items[7] = Footprint(overlay->GetImage()) + ChainFootprint(overlay->GetMip()) +
                uint64_t(overlay->GetMemorySize());
     items[8] = PlainBytes(im.thumb64) + PlainBytes(im.thumb32) + PlainBytes(im.thumb16) +

@@ -9,6 +9,7 @@
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/layer/layer_parts.h"
+#include "engine/pen/pen_render.h"
 #include "engine/vector/vector_layer.h"
 #include "image/tiles/flip_turn.h"
 
@@ -199,6 +200,7 @@ void CMangaLayer::CommitCanvasChange(TLayerCanvasChange& c) {
     if (prop.kind == kLayerText) text->Offset(c.dx, c.dy);
     if (overlay->HasItems()) overlay->Offset(c.dx, c.dy, c.width, c.height);
     OnImageResized(c.width, c.height);
+    if (prop.kind == kLayerPen) MovePenStrokes(*this, c.dx, c.dy, true);
     SetChangeStamp(stamp + 1);
     MarkChanged();
     c.ready = false;
@@ -260,6 +262,7 @@ bool CMangaLayer::TurnImagesWithCanvas(int turn, int canvasW, int canvasH) {
         for (int i = 0; i < shapes->GetCount(); ++i)
             shapes->GetItem(i)->TurnWithCanvas(turn, canvasW, canvasH);
     if (overlay->HasItems()) overlay->Turn(turn, canvasW, canvasH);
+    if (prop.kind == kLayerPen) TurnPenStrokes(*this, turn, canvasW, canvasH);
     return true;
 }
 
@@ -282,6 +285,7 @@ void CMangaLayer::SettleOnCanvas(int canvasW, int canvasH, uint64_t stamp) {
     OnImageResized(w, h);
     // A vector layer's picture is drawn anew from its turned shapes.
     if (prop.kind == kLayerVector) RasterizeVector();
+    if (prop.kind == kLayerPen) MovePenStrokes(*this, 0.0, 0.0, true);
     SetChangeStamp(stamp + 1);
     MarkChanged();
 }

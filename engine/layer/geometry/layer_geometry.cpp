@@ -13,6 +13,7 @@
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/layer/layer_parts.h"
+#include "engine/pen/pen_render.h"
 
 namespace neet {
 
@@ -99,10 +100,12 @@ bool CMangaLayer::MoveImage(int dx, int dy) {
             text->Offset(dx, dy);
             return true;
         case kLayerPen:
+            MovePenStrokes(*this, dx, dy);
+            return true;
         case kLayerVector:
         case kLayerFolder:
-            // Strokes and shapes carry their own positions; their records move with the vector
-            // code, which draws them again.
+            // Shapes carry their own positions; their records move with the vector code, which
+            // draws them again.
             return true;
         default:
             break;

@@ -14,6 +14,7 @@
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/layer/layer_parts.h"
+#include "engine/pen/pen_render.h"
 #include "image/plain/resample.h"
 #include "image/tiles/scale.h"
 
@@ -185,6 +186,7 @@ void CMangaLayer::CommitScale(TLayerScaled& scaled) {
     }
     if (overlay->HasItems()) overlay->Scale(sx, sy);
     OnImageResized(newW, newH);
+    if (prop.kind == kLayerPen) ScalePenStrokes(*this, sx, sy);
     MarkChanged();
 }
 

@@ -305,9 +305,11 @@ TEST_F(LayerCommandsTest, MenuEntriesFollowTheCurrentLayer) {
         f.action_LayerVisible,     f.action_LayerClear};
     window->updateLayerMenu();
     EXPECT_EQ(Enabled(entries), "00000000000");
-    for (QAction* hidden : {f.action_LayerAddPen, f.action_LayerAddAdjust, f.action_LayerAddLM,
-                            f.action_LayerRemoveLM, f.action_LayerApplyLM, f.action_LayerEnableLM})
+    for (QAction* hidden : {f.action_LayerAddAdjust, f.action_LayerAddLM, f.action_LayerRemoveLM,
+                            f.action_LayerApplyLM, f.action_LayerEnableLM})
         EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString();
+    // Pen layers are reachable from the menu.
+    EXPECT_TRUE(f.action_LayerAddPen->isVisible());
     // The sub-menus stay reachable.
     EXPECT_TRUE(f.menu_LayerConvert->menuAction()->isEnabled());
 

@@ -96,7 +96,6 @@ const std::map<std::string, std::string>& Exceptions() {
             {"action_HelpBengali", "MainWindow::onHelpLangBengali()"},
             {"action_HelpPolish", "MainWindow::onHelpLangPolish()"},
             {"action_HelpQt", "QApplication::aboutQt()"},
-            {"action_LayerAddPen", ""},
             {"action_LayerAddAdjust", ""},
             {"action_LayerAddLM", ""},
             {"action_LayerRemoveLM", ""},
@@ -168,7 +167,7 @@ TEST(ActionWiringTest, EveryFormActionReachesTheSlotTheTableNames) {
     }
     EXPECT_EQ(byRule, 262);
     EXPECT_EQ(renamed, 57 + 16);
-    EXPECT_EQ(unconnected, 8);
+    EXPECT_EQ(unconnected, 7);
 }
 
 TEST(ActionWiringTest, TopLevelMenusRefreshOnShowAndAllButAnimationReportHiding) {
