@@ -165,7 +165,7 @@ TEST(ActionWiringTest, EveryFormActionReachesTheSlotTheTableNames) {
         // Nothing but triggered() leads anywhere.
         EXPECT_EQ(OutgoingConnections(action).size(), 1);
     }
-    EXPECT_EQ(byRule, 262);
+    EXPECT_EQ(byRule, 263);
     EXPECT_EQ(renamed, 57 + 16);
     EXPECT_EQ(unconnected, 7);
 }
@@ -236,8 +236,8 @@ TEST(ActionWiringTest, WiringASecondFormCountsEveryConnection) {
     QMainWindow other;
     MainWindowForm form;
     form.setupUi(&other);
-    // 318 actions to the window, About Qt to the application, 13 shows and 12 hides.
-    EXPECT_EQ(connectFormActions(window, form), 318 + 1 + 13 + 12);
+    // 319 actions to the window, About Qt to the application, 13 shows and 12 hides.
+    EXPECT_EQ(connectFormActions(window, form), 319 + 1 + 13 + 12);
     EXPECT_EQ(ReceiversOf(form.action_FileNew, QStringLiteral("triggered")),
               QStringList{QStringLiteral("MainWindow::onFileNew()")});
     EXPECT_TRUE(ReceiversOf(form.action_File0, QStringLiteral("triggered")).isEmpty());
