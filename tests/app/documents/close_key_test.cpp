@@ -9,8 +9,8 @@
 #include "app/form/main_window_form.h"
 #include "canvas/core/tool_index.h"
 #include "tests/app/documents/documents_support.h"
-#include "ui/hub/ui_hub.h"
 #include "tests/ui/window_active.h"
+#include "ui/hub/ui_hub.h"
 
 namespace documents_test {
 namespace close_key_test {

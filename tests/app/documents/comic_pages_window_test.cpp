@@ -24,10 +24,10 @@
 #include "engine/material/layer_overlay.h"
 #include "engine/vector/vector_layer.h"
 #include "tests/app/documents/documents_support.h"
+#include "tests/ui/window_active.h"
 #include "ui/dialogs/comic/dialog_comic_guide.h"
 #include "ui/dialogs/comic/widget_new_comic.h"
 #include "ui/dialogs/dialog_new_image.h"
-#include "tests/ui/window_active.h"
 
 namespace documents_test {
 namespace {

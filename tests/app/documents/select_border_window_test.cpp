@@ -25,8 +25,8 @@
 #include "image/plain/image.h"
 #include "tests/app/documents/documents_support.h"
 #include "tests/engine/history/document_digest.h"
-#include "ui/dialogs/dialog_border.h"
 #include "tests/ui/window_active.h"
+#include "ui/dialogs/dialog_border.h"
 
 namespace documents_test {
 namespace {

@@ -25,12 +25,12 @@
 #include "canvas/core/tool_index.h"
 #include "formats/gradient/gradient_file.h"
 #include "tests/app/documents/documents_support.h"
+#include "tests/ui/window_active.h"
 #include "ui/dialogs/default_gradients.h"
 #include "ui/dialogs/dialog_settings_import.h"
 #include "ui/hub/command_table.h"
 #include "ui/hub/ui_hub.h"
 #include "ui/panels/widget_palette.h"
-#include "tests/ui/window_active.h"
 
 namespace documents_test {
 namespace {

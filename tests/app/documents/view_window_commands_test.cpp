@@ -32,9 +32,9 @@
 #include "engine/history/undo.h"
 #include "tests/app/documents/documents_support.h"
 #include "tests/engine/history/document_digest.h"
+#include "tests/ui/window_active.h"
 #include "ui/canvas/canvas_host.h"
 #include "ui/panels/widget_panel_frame.h"
-#include "tests/ui/window_active.h"
 
 namespace documents_test {
 namespace {

@@ -10,8 +10,8 @@
 #include "app/window/main_window.h"
 #include "brush/engine/brush_manager.h"
 #include "canvas/core/manager.h"
-#include "ui/settings/window_state_manager.h"
 #include "tests/ui/window_active.h"
+#include "ui/settings/window_state_manager.h"
 
 namespace window_test {
 

@@ -25,9 +25,9 @@
 #include "app/window/main_window.h"
 #include "canvas/core/tool_index.h"
 #include "tests/app/window/option_bar_names.h"
+#include "tests/ui/window_active.h"
 #include "ui/dialogs/dialog_shortcut.h"
 #include "ui/hub/ui_hub.h"
-#include "tests/ui/window_active.h"
 
 namespace shortcut_window_test {
 

@@ -29,9 +29,9 @@
 #include "engine/document/snap_state.h"
 #include "engine/document/tool_state.h"
 #include "tests/base/system/ui_scale_guard.h"
+#include "tests/ui/window_active.h"
 #include "ui/canvas/widget_canvas.h"
 #include "ui/hub/ui_hub.h"
-#include "tests/ui/window_active.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "tests/ui/window_active.h"
 #include "ui/dialogs/dialog_shortcut.h"
 #include "ui/hub/ui_hub.h"
-#include "tests/ui/window_active.h"
 
 namespace dialog_shortcut_test {
 namespace {
