@@ -109,7 +109,8 @@ WidgetCanvas::WidgetCanvas(QWidget* parent, neet::CMangaDocument* shared,
         if (sketchImage.HasPixels()) neet::CopyFrom(sketch.image, sketchImage);
         neet::CMangaViewButton indicator;
         if (indicatorImage.HasPixels()) neet::CopyFrom(indicator.image, indicatorImage);
-        indicator.visible = indicatorImage.HasPixels();
+        // Shown, and taking presses, only while a recording runs.
+        indicator.visible = false;
         buttons.push_back(service);
         buttons.push_back(sketch);
         buttons.push_back(indicator);

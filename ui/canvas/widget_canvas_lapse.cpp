@@ -104,8 +104,11 @@ void WidgetCanvas::endTimelapse(bool offer) {
     // The indicator goes back to its idle state whatever happens next.
     if (neet::CMangaView* v = view()) {
         std::vector<neet::CMangaViewButton>& buttons = v->GetPainter()->Buttons();
-        if (int(buttons.size()) > kIndicatorButton && buttons[kIndicatorButton].image.HasPixels())
-            neet::Fill(buttons[kIndicatorButton].image, 0u);
+        if (int(buttons.size()) > kIndicatorButton) {
+            buttons[kIndicatorButton].visible = false;
+            if (buttons[kIndicatorButton].image.HasPixels())
+                neet::Fill(buttons[kIndicatorButton].image, 0u);
+        }
     }
     if (!recording) {
         onUpdate();
@@ -160,6 +163,7 @@ void WidgetCanvas::drawRecordingIndicator() {
     if (!v || !recording) return;
     std::vector<neet::CMangaViewButton>& buttons = v->GetPainter()->Buttons();
     if (int(buttons.size()) <= kIndicatorButton) return;
+    buttons[kIndicatorButton].visible = true;
     neet::CImage32& image = buttons[kIndicatorButton].image;
     if (!image.HasPixels()) return;
     ::drawRecordingIndicator(image, neet::GetTimeMs() - timelapseStart);

@@ -135,7 +135,8 @@ protected:
     // Red in the middle of the overlay's recording mark.
     static bool IndicatorShows(WidgetCanvas* canvas) {
         const auto& buttons = canvas->view()->GetPainter()->Buttons();
-        if (buttons.size() < 3 || !buttons[2].image.HasPixels()) return false;
+        if (buttons.size() < 3 || !buttons[2].visible || !buttons[2].image.HasPixels())
+            return false;
         const neet::CImage32& image = buttons[2].image;
         const uint32_t p = *image.PixelPtr(image.Width() / 2, image.Height() / 2);
         return (p >> 24) > 200 && ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) < 40;
