@@ -26,6 +26,7 @@
 #include "app/start/document_screenshots.h"
 #include "app/start/filter_d_screenshots.h"
 #include "app/start/gradient_screenshots.h"
+#include "app/start/lapse_screenshots.h"
 #include "app/start/pattern_screenshots.h"
 #include "app/start/prefs_screenshots.h"
 #include "app/start/script_editor_screenshots.h"
@@ -350,6 +351,7 @@ void scheduleScreenshots(MainWindow& window, const QString& folder) {
     scheduleTextScreenshots(window, folder);
     scheduleDiagnosticScreenshots(window, folder);
     scheduleAnimeScreenshots(window, folder);
+    scheduleLapseScreenshots(window, folder);
     scheduleBrushEditorScreenshots(window, folder);
     scheduleScriptEditorScreenshots(window, folder);
     QTimer::singleShot(1000, &window, [&window, folder] {

@@ -833,6 +833,7 @@ public:
     QString openFolder() const;
     QString openLayerFolder() const;
     QString saveFolder() const;
+    QString lapseFolder() const { return timelapseFolder; }
     QString bsEditorFolder() const;
     void setOpenFolder(const QString& folder);
     void setOpenLayerFolder(const QString& folder);

@@ -5,6 +5,7 @@
 
 #include "app/form/main_window_form.h"
 #include "app/window/main_window.h"
+#include "app/window/main_window_player.h"
 #include "app/window/refresh_flags.h"
 #include "base/system/wait_cursor.h"
 #include "canvas/input/canvas.h"
@@ -162,6 +163,7 @@ void MainWindow::onAnimePlay() {
             WidgetCanvas* canvas = currentCanvas();
             return canvas ? canvas->engine() : nullptr;
         });
+        ConfigurePlayer(*this, *player);
     }
     if (WidgetCanvas* canvas = currentCanvas())
         if (canvas->engine() && canvas->engine()->GetAnime())

@@ -12,6 +12,7 @@
 #include "app/autosave/auto_save_state.h"
 #include "app/start/app_state.h"
 #include "app/window/main_window.h"
+#include "app/window/main_window_lapse.h"
 #include "app/window/status_texts.h"
 #include "base/system/key_state.h"
 #include "brush/engine/brush_manager.h"
@@ -101,11 +102,13 @@ void MainWindow::installDocumentHosts() {
     gCanvasHost = std::make_unique<MainWindowCanvasHost>(this);
     WidgetCanvas::setHost(gCanvasHost.get());
     WidgetCanvasFileHost::set(gCanvasHost.get());
+    InstallLapseHost(*this);
 }
 
 void MainWindow::removeDocumentHosts() {
     WidgetCanvas::setHost(nullptr);
     WidgetCanvasFileHost::set(nullptr);
+    RemoveLapseHost();
     gCanvasHost.reset();
 }
 

@@ -102,6 +102,7 @@ void MainWindow::timerEvent(QTimerEvent* event) {
         onIdleTick();
         commitBrushControl();
     }
+    if (id == edgeScrollTimerId && currentCanvas()) currentCanvas()->edgeAutoScroll(30);
     if (id == startupTimerId) onStartupSteps();
 }
 
@@ -110,6 +111,7 @@ void MainWindow::onCursorTick() {
     if (!canvas || !canvas->isValid()) return;
     const neet::CMangaEngine* e = canvas->engine();
     if (canvas->isAttached() && !(e && e->IsWorking())) canvas->trackCursor();
+    if (canvas->isRecordingTimelapse()) canvas->drawRecordingIndicator();
     // The busy and recording indicators come with the network client and the recorder's overlay.
     if (DialogDebug* debug = debugWindow())
         debug->setInfoText(3, DiagnosticsLine(*canvas->canvas()));

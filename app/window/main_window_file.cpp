@@ -13,6 +13,7 @@
 #include "app/start/app_state.h"
 #include "app/start/shell_open.h"
 #include "app/window/main_window.h"
+#include "app/window/main_window_lapse.h"
 #include "canvas/clipboard/clipboard.h"
 #include "canvas/core/manager.h"
 #include "canvas/input/canvas.h"
@@ -152,6 +153,7 @@ void MainWindow::updateFileMenu() {
     state->updateRecentActions();
     ui->menu_FileRecent->setEnabled(!state->recentFiles().isEmpty());
     ui->menu_FileRecentFolder->setEnabled(!state->recentFolders().isEmpty());
+    UpdateLapseActions(*this);
 }
 
 void MainWindow::onFileMenu() {

@@ -36,10 +36,6 @@ void MainWindow::onFileExportMP4() {
     endFloating(true);
     if (WidgetCanvas* canvas = currentCanvas()) canvas->exportMp4();
 }
-void MainWindow::onFileLapseBegin() {}
-void MainWindow::onFileLapseEnd() {}
-void MainWindow::onFileLapseAlways() {}
-void MainWindow::onFileLapseFolder() {}
 void MainWindow::onFileSerial() {
     endFloating(true);
     if (WidgetCanvas* canvas = currentCanvas()) canvas->exportSerialPng();

@@ -15,6 +15,7 @@
 
 #include "base/system/clock.h"
 #include "base/system/key_state.h"
+#include "base/system/ui_scale.h"
 #include "brush/engine/brush_manager.h"
 #include "canvas/controller/controller.h"
 #include "canvas/controller/dispatch.h"
@@ -30,6 +31,7 @@
 #include "engine/document/tool_state.h"
 #include "engine/history/undo.h"
 #include "filters/core/filter_canvas.h"
+#include "formats/lapse/time_lapse.h"
 #include "formats/mdp/auto_save.h"
 #include "image/plain/image_ops.h"
 #include "image/plain/resample.h"
@@ -81,8 +83,11 @@ WidgetCanvas::WidgetCanvas(QWidget* parent, neet::CMangaDocument* shared,
     neet::LoadImageFile(L":/images/skrawl32.png", sketchImage);
     if (serviceImage.HasPixels()) neet::ScaleImage32(&serviceImage, 1.0);
     if (sketchImage.HasPixels()) neet::ScaleImage32(&sketchImage, 1.0);
-    if (serviceImage.HasPixels() && indicatorImage.Resize(serviceImage.width, serviceImage.height))
-        neet::Fill(indicatorImage, 0u);
+    // The recording mark has its place even when the service icon could not be loaded.
+    const bool icon = serviceImage.width > 1 && serviceImage.height > 1;
+    const int markWidth = icon ? serviceImage.width : neet::ScaleUI(32);
+    const int markHeight = icon ? serviceImage.height : neet::ScaleUI(32);
+    if (indicatorImage.Resize(markWidth, markHeight)) neet::Fill(indicatorImage, 0u);
 
     if (shared) {
         keshel.reset(new neet::KeshelCanvas(core, shared));
@@ -104,7 +109,8 @@ WidgetCanvas::WidgetCanvas(QWidget* parent, neet::CMangaDocument* shared,
         if (sketchImage.HasPixels()) neet::CopyFrom(sketch.image, sketchImage);
         neet::CMangaViewButton indicator;
         if (indicatorImage.HasPixels()) neet::CopyFrom(indicator.image, indicatorImage);
-        indicator.visible = indicatorImage.HasPixels();
+        // Shown, and taking presses, only while a recording runs.
+        indicator.visible = false;
         buttons.push_back(service);
         buttons.push_back(sketch);
         buttons.push_back(indicator);
@@ -113,6 +119,7 @@ WidgetCanvas::WidgetCanvas(QWidget* parent, neet::CMangaDocument* shared,
     thread.reset(new neet::KeshelCanvasThread());
     thread->SetCanvas(keshel.get());
     autoSave.reset(new neet::CAutoSave());
+    lapse.reset(new neet::CMangaTimeLapse());
     neet::KeshelCanvasThread* queue = thread.get();
     autoSave->SetBusyCheck([queue] { return queue->HasPending(); });
 
@@ -135,6 +142,8 @@ WidgetCanvas::WidgetCanvas(QWidget* parent, neet::CMangaDocument* shared,
 WidgetCanvas::~WidgetCanvas() {
     // The thread works on the canvas: it ends first.
     if (thread) thread->Stop();
+    // A recording still running is finished, so its file plays.
+    lapse.reset();
     if (keshel && core && keshel->GetDocument() &&
         core->GetSlotRefCount(keshel->GetDocument()) == 1)
         host().removeAutoSave(this);
@@ -602,6 +611,8 @@ void WidgetCanvas::closeEvent(QCloseEvent* event) {
             event->ignore();
         }
     }
+    // Outside always-record, closing ends the recording with the offer to convert it.
+    if (event->isAccepted() && recording && !lapseAlwaysOn()) endTimelapse(true);
     if (event->isAccepted()) emit closed(this);
 }
 

@@ -6,7 +6,9 @@
 // commands the main window forwards to the active canvas.
 #pragma once
 
+#include <QDateTime>
 #include <QPoint>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -33,6 +35,7 @@ class WidgetCanvasHost;
 namespace neet {
 class CAutoSave;
 class CMangaCanvasController;
+class CMangaTimeLapse;
 class CMangaDocument;
 class CMangaEngine;
 class CMangaManager;
@@ -285,11 +288,43 @@ public:
     // 000.png, 001.png ... in a chosen folder; nothing when one of the names is taken.
     void exportSerialPng();
 
+    // --- Time-lapse and the automatic thumbnail (ui/canvas/widget_canvas_lapse.cpp) ------------
+    // Starts recording into the file; a recording already running ends first, unconverted.
+    void beginTimelapse(const QString& path);
+    // Ends the recording; offer asks whether to convert the file. Off: only the indicator resets.
+    void endTimelapse(bool offer);
+    void endTimelapseCommand(int mode) { endTimelapse(mode != 0); }
+    const neet::CMangaTimeLapse& timelapse() const { return *lapse; }
+    // The 100 ms tick's share: the always-record start, then a frame when one is due.
+    void timelapseTick();
+    // The overlay's recording mark at the time since the recording started.
+    void drawRecordingIndicator();
+    // After an MDP save that names the document: its thumbnail in the sub-folder beside it. code:
+    // 0 written or switched off, 1 untitled, 2 folder not made, 3 picture not saved.
+    bool saveAutoThumbnail(int& code);
+    // The thumbnail of a document in a square of side n: the aspect kept, each side at least 1.
+    static QSize autoThumbnailSize(int documentWidth, int documentHeight, int n);
+    // The always-record file for a start at the time, not yet taken in the folder.
+    static QString timelapseFileName(const QString& folder, const QDateTime& time);
+
+    // --- Edge auto-scroll (ui/canvas/widget_canvas_edge.cpp) -------------------------------------
+    // A drag of a rubber-band tool, the gradient or the two-point line, or a shape collecting
+    // points with no key held: the pointer at the edge scrolls the view.
+    bool edgeScrollWanted() const;
+    // One tick: scrolls by step (design pixels) when the pointer is on an edge band; true when it
+    // scrolled.
+    bool edgeAutoScroll(int step);
+    // The scroll of a tick for the pointer at (x, y) of a widget of the size: step toward each
+    // edge the pointer is within 2 pixels of, the far edge winning.
+    static void edgeScrollDelta(int x, int y, int width, int height, int step, int& dx, int& dy);
+
 signals:
     void closed(WidgetCanvas* canvas);
 
 public slots:
     void timerBrush();
+    void onActKeshelBeginLapse();
+    void onActKeshelEndLapse();
     void onScrollBarMoved(int value);
     void onScrollBarReleased();
     void onScrollAction(int action);
@@ -341,6 +376,7 @@ private:
     // it; true when the event was the text tool's (ui/canvas/widget_canvas_text.cpp).
     bool textToolRelease(const neet::TPointerEvent& event);
     bool textToolDoubleClick(const neet::TPointerEvent& event);
+    static bool lapseAlwaysOn();
 
     // Declaration order follows the widget's record.
     bool penDown = false;
@@ -392,4 +428,5 @@ private:
     // The image a drained repaint paints from; null paints from the screen image.
     const neet::CImage32* paintSource = nullptr;
     QString savedFormat;
+    std::unique_ptr<neet::CMangaTimeLapse> lapse;
 };

@@ -231,6 +231,7 @@ void WidgetCanvas::timerEvent(QTimerEvent* event) {
         if (keshel->StepSelectionAnimation()) redraw = true;
         if (redraw) repaintDirty();
     }
+    timelapseTick();
     if (scrollPending) {
         scrollBarChanged();
         scrollPending = false;

@@ -262,6 +262,10 @@ bool WidgetCanvas::saveToFile(const QString& path, bool saveAs, bool rememberPat
     files.refreshAllTitles();
     files.setSaveFolder(QFileInfo(path).absolutePath());
     if (rememberPath) files.addRecentFile(path);
+    if (rememberPath && codec->name == "MDP") {
+        int thumbnailCode = 0;
+        saveAutoThumbnail(thumbnailCode);
+    }
     modified = false;
     host().removeAutoSave(this);
     autoSave->ResetCycle();

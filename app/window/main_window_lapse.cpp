@@ -1,0 +1,110 @@
+#include "app/window/main_window_lapse.h"
+
+#include <QAction>
+#include <memory>
+
+#include "app/form/main_window_form.h"
+#include "app/start/shell_open.h"
+#include "app/window/main_window.h"
+#include "ui/canvas/canvas_lapse_host.h"
+#include "ui/canvas/widget_canvas.h"
+#include "ui/dialogs/dialog_lapse.h"
+
+namespace {
+
+TRecordingConverter g_converter;
+
+class MainWindowLapseHost : public WidgetCanvasLapseHost {
+public:
+    explicit MainWindowLapseHost(MainWindow* w) : window(w) {}
+
+    TLapseOptions lapseOptions() const override {
+        const MainWindowPrefs& p = window->prefs();
+        TLapseOptions options;
+        options.mirror = p.lapseMirror;
+        options.select = p.lapseSelect;
+        options.draft = p.lapseDraft;
+        return options;
+    }
+    void setLapseOptions(const TLapseOptions& options) override {
+        MainWindowPrefs& p = window->prefs();
+        p.lapseMirror = options.mirror;
+        p.lapseSelect = options.select;
+        p.lapseDraft = options.draft;
+    }
+    bool lapseAlways() const override { return window->prefs().lapseAlways; }
+    QString lapseFolder() const override { return window->lapseFolder(); }
+    void convertRecording(QWidget* parent, const QString& path, bool toMp4) override {
+        if (g_converter) g_converter(parent, path, toMp4);
+    }
+    bool autoThumb() const override { return window->prefs().autoThumb; }
+    QString autoThumbFolder() const override { return window->prefs().autoThumbFolder; }
+    int autoThumbMax() const override { return window->prefs().autoThumbMax; }
+
+private:
+    MainWindow* window;
+};
+
+std::unique_ptr<MainWindowLapseHost> g_lapseHost;
+
+}  // namespace
+
+void InstallLapseHost(MainWindow& window) {
+    g_lapseHost = std::make_unique<MainWindowLapseHost>(&window);
+    WidgetCanvasLapseHost::set(g_lapseHost.get());
+}
+
+void RemoveLapseHost() {
+    WidgetCanvasLapseHost::set(nullptr);
+    g_lapseHost.reset();
+}
+
+void SetRecordingConverter(TRecordingConverter converter) {
+    g_converter = std::move(converter);
+}
+
+void UpdateLapseActions(MainWindow& window) {
+    MainWindowForm& f = *window.form();
+    WidgetCanvas* canvas = window.currentCanvas();
+    const bool always = window.prefs().lapseAlways;
+    const bool recording = canvas && canvas->isRecordingTimelapse();
+    f.action_FileLapseBegin->setEnabled(canvas && !recording && !always);
+    f.action_FileLapseEnd->setEnabled(canvas && recording && !always);
+    f.action_FileLapseAlways->setEnabled(true);
+    f.action_FileLapseAlways->setChecked(always);
+    f.action_FileLapseFolder->setEnabled(true);
+}
+
+void MainWindow::onFileLapseBegin() {
+    endFloating(true);
+    if (WidgetCanvas* canvas = currentCanvas()) canvas->onActKeshelBeginLapse();
+    updateFileMenu();
+}
+
+void MainWindow::onFileLapseEnd() {
+    endFloating(true);
+    if (WidgetCanvas* canvas = currentCanvas()) canvas->endTimelapseCommand(1);
+    updateFileMenu();
+}
+
+void MainWindow::onFileLapseAlways() {
+    MainWindowPrefs& p = prefs();
+    if (p.lapseAlways) {
+        // Turning it off ends every recording without asking anything.
+        for (WidgetCanvas* canvas : canvasList()) canvas->endTimelapseCommand(0);
+        p.lapseAlways = false;
+    } else {
+        TLapseOptions options = WidgetCanvasLapseHost::get().lapseOptions();
+        DialogLapse dialog(&options);
+        if (dialog.exec() == QDialog::Accepted) {
+            p.lapseAlways = true;
+            dialog.storeSettings();
+            WidgetCanvasLapseHost::get().setLapseOptions(options);
+        }
+    }
+    updateFileMenu();
+}
+
+void MainWindow::onFileLapseFolder() {
+    openFolderInShell(lapseFolder());
+}

@@ -1,0 +1,188 @@
+// The time-lapse recorder's tick and the preview player's frames.
+// Recorder: one tick on a 20-layer 4096 x 4096 document after a stroke (the stroke untimed):
+// reduced render, area resample to 720 x 720, difference and APNG frame; its 99th percentile must
+// stay within one 60 Hz frame (16.7 ms). Peer: Qt doing the output half of the same work on an
+// already flattened 2048 x 2048 picture (smooth scale to 720 x 720 and a PNG of it).
+// Player: a cached frame shown (goal 2 ms) and an uncached 4096 x 4096 frame composited and
+// scaled to a 640 x 480 view (goal 41 ms); peer: QPainter drawing the flattened 4096 x 4096
+// picture scaled smoothly into the same view.
+#include <benchmark/benchmark.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "base/system/clock.h"
+#include "bench/bench_results.h"
+#include "canvas/core/manager.h"
+#include "canvas/input/canvas.h"
+#include "engine/anime/anime.h"
+#include "engine/document/document.h"
+#include "engine/layer/layer.h"
+#include "formats/lapse/time_lapse.h"
+#include "ui/dialogs/dialog_onion_play.h"
+
+namespace {
+
+constexpr int kSide = 4096;
+constexpr int kLayers = 20;
+
+int64_t gClock = 0;
+int64_t Clock() {
+    return gClock;
+}
+
+struct TDocument {
+    std::unique_ptr<neet::CMangaManager> manager;
+    std::unique_ptr<neet::KeshelCanvas> canvas;
+};
+
+TDocument& Document() {
+    static TDocument doc = [] {
+        TDocument d;
+        d.manager = std::make_unique<neet::CMangaManager>();
+        d.canvas = std::make_unique<neet::KeshelCanvas>(d.manager.get());
+        neet::CMangaEngine* e = d.canvas->GetEngine();
+        e->Initialize(kSide, kSide, neet::kLayer32bpp);
+        for (int k = 1; k < kLayers; ++k) e->AddLayer(nullptr, false, false);
+        for (int k = 0; k < kLayers; ++k) {
+            neet::CMangaLayer* layer = e->GetLayer(k);
+            for (int b = 0; b < 6; ++b)
+                layer->GetImage32().FillRect(
+                    (k * 191 + b * 617) % (kSide - 600), (k * 353 + b * 439) % (kSide - 600), 600,
+                    400, 0xFF000000u | uint32_t(k * 12) << 16 | uint32_t(b * 40) << 8 | 0x80u);
+            layer->MarkChanged();
+        }
+        d.canvas->Resize(800, 600);
+        return d;
+    }();
+    return doc;
+}
+
+void Stroke(neet::KeshelCanvas& canvas, int i) {
+    const double y = 50 + (i * 37) % 500;
+    canvas.OnPress(100, y, neet::TPenInput(1.0), -1, 3);
+    canvas.OnMove(400, y + 20, neet::TPenInput(1.0), -1, 3);
+    canvas.OnRelease(400, y + 20, neet::TPenInput(1.0), -1, 3);
+}
+
+void BM_RecorderTick(benchmark::State& state) {
+    TDocument& d = Document();
+    neet::SetTimeSource(&Clock);
+    QTemporaryDir dir;
+    neet::CMangaTimeLapse lapse;
+    lapse.Start(dir.filePath("lapse.png").toStdWString(), 720, 720, 15, false, false, true);
+    std::vector<double> ms;
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Stroke(*d.canvas, i++);
+        gClock += 100;
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(lapse.RecordFrameIfDue(*d.canvas));
+        ms.push_back(SecondsSince(t0) * 1000.0);
+    }
+    lapse.Stop();
+    neet::SetTimeSource(nullptr);
+    std::sort(ms.begin(), ms.end());
+    if (!ms.empty()) {
+        BenchResults()["recorder p99"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+        BenchResults()["recorder mean"] = [&] {
+            double s = 0;
+            for (double v : ms) s += v;
+            return s / double(ms.size());
+        }();
+    }
+}
+
+void BM_QtScaleAndPng(benchmark::State& state) {
+    QImage flat(2048, 2048, QImage::Format_ARGB32);
+    flat.fill(0xFFFFFFFFu);
+    {
+        QPainter p(&flat);
+        for (int k = 0; k < 120; ++k)
+            p.fillRect((k * 191) % 1700, (k * 353) % 1700, 300, 200,
+                       QColor::fromRgb(k * 2, 90, 128));
+    }
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const QImage frame = flat.scaled(720, 720, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        frame.save(&buffer, "PNG");
+        ms.push_back(SecondsSince(t0) * 1000.0);
+    }
+    std::sort(ms.begin(), ms.end());
+    if (!ms.empty()) BenchResults()["qt p99"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+}
+
+void BM_PlayerFrame(benchmark::State& state) {
+    const bool cached = state.range(0) != 0;
+    TDocument& d = Document();
+    neet::CMangaEngine* e = d.canvas->GetEngine();
+    e->GetAnime()->enabled = true;
+    neet::SetTimeSource(&Clock);
+    gClock += 10000;
+    DialogOnionPlay player(nullptr, [e] { return e; });
+    WidgetOnionFrame* view = player.frameView();
+    view->resize(640, 480);
+    view->requestRebuild(true);
+    view->rebuildIfDue();
+    view->render(e, false, true, false);
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        if (!cached) {
+            state.PauseTiming();
+            view->clearCache();
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(view->render(e, false, true, false));
+    }
+    BenchRecord(state, timer, cached ? "player cached" : "player uncached");
+    neet::SetTimeSource(nullptr);
+}
+
+void BM_QPainterScaledFrame(benchmark::State& state) {
+    QImage flat(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
+    flat.fill(0xFFFFFFFFu);
+    QImage target(640, 480, QImage::Format_ARGB32_Premultiplied);
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        QPainter p(&target);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRect(80, 0, 480, 480), flat);
+    }
+    BenchRecord(state, timer, "qpainter scaled");
+}
+
+BENCHMARK(BM_RecorderTick)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_QtScaleAndPng)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_PlayerFrame)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayerFrame)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QPainterScaledFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!RunBenchmarksWithQt(argc, argv)) return 1;
+    const auto& r = BenchResults();
+    const auto at = [&r](const char* key) { return r.count(key) ? r.at(key) : 0.0; };
+    std::printf(
+        "recorder tick p99 %.2f ms (mean %.2f; goal <= 16.7), Qt peer p99 %.2f, ratio %.2f\n",
+        at("recorder p99"), at("recorder mean"), at("qt p99"),
+        at("qt p99") > 0 ? at("recorder p99") / at("qt p99") : 0.0);
+    std::printf(
+        "player: cached %.3f ms (goal <= 2), uncached %.2f ms (goal <= 41), QPainter peer "
+        "%.2f ms, ratio %.2f\n",
+        at("player cached"), at("player uncached"), at("qpainter scaled"),
+        at("qpainter scaled") > 0 ? at("player uncached") / at("qpainter scaled") : 0.0);
+    return 0;
+}

@@ -1,0 +1,256 @@
+// The time-lapse recorder on a real canvas with the clock in the test's hand: the frame interval
+// to the millisecond, unchanged pictures and open transforms add nothing, the frame geometry,
+// changed-rectangle frames that read back as the whole frames, Stop's one-second last frame, and
+// a file that reads to its last frame after Stop and after the recording process is killed.
+#include "formats/lapse/time_lapse.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/io/file.h"
+#include "base/system/parallel.h"
+#include "canvas/input/pointer_event.h"
+#include "engine/document/document.h"
+#include "engine/layer/layer.h"
+#include "formats/png/apng_reader.h"
+#include "formats/registry/codec_registry.h"
+#include "image/plain/image_ops.h"
+#include "tests/canvas/input/canvas_fixture.h"
+
+namespace neet {
+namespace time_lapse_test {
+
+class TimeLapse : public CanvasTest {
+protected:
+    void SetUp() override {
+        CanvasTest::SetUp();
+        char name[] = "/tmp/brelvane_lapse_XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        folder = name;
+    }
+    void TearDown() override {
+        std::remove(File("a.png").c_str());
+        std::remove(folder.c_str());
+        CanvasTest::TearDown();
+    }
+    std::string File(const char* name) const { return folder + "/" + name; }
+    std::wstring WFile(const char* name) const {
+        const std::string s = File(name);
+        return std::wstring(s.begin(), s.end());
+    }
+    // A short stroke somewhere new, so the picture changes.
+    void Paint(int k) {
+        const double y = 20 + 25 * (k % 10);
+        Stroke({{30.0 + 10 * k, y}, {200.0 + 10 * k, y + 5}}, -1, kButtonLeft);
+    }
+    TDecodedPicture Load(const char* name) {
+        TDecodedPicture picture;
+        EXPECT_EQ(LoadAPNG(WFile(name), &picture), ECodecStatus::kOk);
+        return picture;
+    }
+
+    std::string folder;
+};
+
+TEST_F(TimeLapse, ATickExactlyOnTheIntervalRecordsAndOneBeforeDoesNot) {
+    CMangaTimeLapse lapse;
+    lapse.Start(WFile("a.png"), 120, 90, 15, false, false, true);
+    ASSERT_FALSE(lapse.Failed());
+    // The first tick of a recording is always due.
+    EXPECT_TRUE(lapse.RecordFrameIfDue(*canvas));
+    const int64_t first = now;
+    // 1000 / 15 = 66 ms in whole milliseconds.
+    Paint(1);
+    now = first + 65;
+    EXPECT_FALSE(lapse.RecordFrameIfDue(*canvas));
+    now = first + 66;
+    EXPECT_TRUE(lapse.RecordFrameIfDue(*canvas));
+    // Two ticks 40 ms apart give at most one frame; 70 ms after the last frame the next.
+    Paint(2);
+    now += 40;
+    EXPECT_FALSE(lapse.RecordFrameIfDue(*canvas));
+    now += 30;
+    EXPECT_TRUE(lapse.RecordFrameIfDue(*canvas));
+    EXPECT_EQ(lapse.GetFramesWritten(), 3);
+    EXPECT_EQ(lapse.addCount, 3);
+}
+
+TEST_F(TimeLapse, AnUnchangedPictureOrAnOpenTransformAddsNothing) {
+    CMangaTimeLapse lapse;
+    lapse.Start(WFile("a.png"), 100, 100, 10, false, false, true);
+    Paint(0);
+    ASSERT_TRUE(lapse.RecordFrameIfDue(*canvas));
+    for (int i = 0; i < 5; ++i) {
+        now += 1000;
+        EXPECT_FALSE(lapse.RecordFrameIfDue(*canvas)) << i;
+    }
+    EXPECT_EQ(lapse.GetFramesWritten(), 1);
+    EXPECT_EQ(lapse.cacheCount, 5);
+
+    Paint(1);
+    ASSERT_TRUE(canvas->StartTransform(0, 0, 0));
+    now += 1000;
+    EXPECT_FALSE(lapse.RecordFrameIfDue(*canvas));
+    // Not even a forced frame while the transform is open.
+    EXPECT_FALSE(lapse.RecordFrame(*canvas, true, 1));
+    canvas->CancelTransform();
+    EXPECT_TRUE(lapse.RecordFrameIfDue(*canvas));
+    EXPECT_EQ(lapse.GetFramesWritten(), 2);
+}
+
+TEST_F(TimeLapse, TheDocumentIsFittedAndCentredOnDarkGrey) {
+    struct Case {
+        int docW, docH, frameW, frameH;
+        int left, top, right, bottom;  // the picture's rectangle, right and bottom exclusive
+    } cases[] = {
+        {2000, 1000, 720, 720, 0, 180, 720, 540}, {300, 600, 720, 720, 180, 0, 540, 720},
+        {400, 300, 720, 720, 0, 90, 720, 630},    {400, 300, 64, 64, 0, 8, 64, 56},
+        {512, 256, 8, 5000, 0, 1022, 8, 1026},  // sides held to 1..2048: an 8 x 2048 frame
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.docW) + "x" + std::to_string(c.docH) + " in " +
+                     std::to_string(c.frameW) + "x" + std::to_string(c.frameH));
+        // A canvas of its own: a canvas keeps its reduced picture while its history stands still.
+        KeshelCanvas fresh(manager.get());
+        ASSERT_TRUE(fresh.GetEngine()->Initialize(c.docW, c.docH, kLayer32bpp));
+        fresh.GetEngine()->checkerBG = false;
+        CMangaTimeLapse lapse;
+        lapse.Start(WFile("a.png"), c.frameW, c.frameH, 15, false, false, true);
+        ASSERT_TRUE(lapse.RecordFrameIfDue(fresh));
+        const CImage32& frame = lapse.GetFrame();
+        const int fw = std::min(std::max(c.frameW, 1), 2048);
+        const int fh = std::min(std::max(c.frameH, 1), 2048);
+        ASSERT_EQ(frame.Width(), fw);
+        ASSERT_EQ(frame.Height(), fh);
+        int left = fw, top = fh, right = 0, bottom = 0;
+        for (int y = 0; y < fh; ++y)
+            for (int x = 0; x < fw; ++x)
+                if (*frame.PixelPtr(x, y) != CMangaTimeLapse::kFrameFill) {
+                    left = std::min(left, x);
+                    top = std::min(top, y);
+                    right = std::max(right, x + 1);
+                    bottom = std::max(bottom, y + 1);
+                }
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(top, c.top);
+        EXPECT_EQ(right, c.right);
+        EXPECT_EQ(bottom, c.bottom);
+        // The white document itself is white inside its rectangle.
+        EXPECT_EQ(*frame.PixelPtr((c.left + c.right) / 2, (c.top + c.bottom) / 2), 0xFFFFFFFFu);
+        lapse.Stop();
+    }
+}
+
+TEST_F(TimeLapse, ChangedRectangleFramesReadBackAsTheWholeFrames) {
+    std::vector<CImage32> frames;
+    {
+        CMangaTimeLapse lapse;
+        lapse.Start(WFile("a.png"), 200, 150, 15, false, false, true);
+        for (int k = 0; k < 6; ++k) {
+            Paint(k);
+            now += 100;
+            ASSERT_TRUE(lapse.RecordFrameIfDue(*canvas)) << k;
+            frames.emplace_back(lapse.GetFrame());
+        }
+        lapse.Stop();
+        EXPECT_EQ(lapse.addCount, 7);
+        EXPECT_EQ(lapse.diffCount, 5);
+    }
+    const TDecodedPicture picture = Load("a.png");
+    ASSERT_EQ(picture.frames.size(), frames.size() + 1);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(Equals(*picture.frames[i].image, frames[i]));
+        EXPECT_EQ(picture.frames[i].delayNumerator, 1);
+        EXPECT_EQ(picture.frames[i].delayDenominator, 15);
+    }
+    // Stop's frame: the last picture again for one second.
+    EXPECT_TRUE(Equals(*picture.frames.back().image, frames.back()));
+    EXPECT_EQ(picture.frames.back().delayNumerator, 15);
+    EXPECT_EQ(picture.frames.back().delayDenominator, 15);
+}
+
+TEST_F(TimeLapse, StopBeforeAnyFrameWritesTheEmptyFrameForOneSecond) {
+    {
+        CMangaTimeLapse lapse;
+        lapse.Start(WFile("a.png"), 32, 24, 15, false, false, true);
+        lapse.Stop();
+        EXPECT_FALSE(lapse.IsRecording());
+        // Stopping again does nothing.
+        lapse.Stop();
+    }
+    const TDecodedPicture picture = Load("a.png");
+    ASSERT_EQ(picture.frames.size(), 1u);
+    EXPECT_EQ(picture.frames[0].image->Width(), 32);
+    EXPECT_EQ(picture.frames[0].image->Height(), 24);
+    EXPECT_EQ(picture.frames[0].delayNumerator, 15);
+    EXPECT_EQ(picture.frames[0].delayDenominator, 15);
+}
+
+TEST_F(TimeLapse, DestroyingARecorderFinishesItsFile) {
+    {
+        CMangaTimeLapse lapse;
+        lapse.Start(WFile("a.png"), 64, 48, 15, false, false, true);
+        ASSERT_TRUE(lapse.RecordFrameIfDue(*canvas));
+    }
+    EXPECT_EQ(Load("a.png").frames.size(), 2u);
+}
+
+TEST_F(TimeLapse, AnUnwritableFileRecordsNothingAndNothingBreaks) {
+    CMangaTimeLapse lapse;
+    const std::wstring missing = WFile("no/such/folder/a.png");
+    lapse.Start(missing, 64, 48, 15, false, false, true);
+    EXPECT_TRUE(lapse.IsRecording());
+    EXPECT_TRUE(lapse.Failed());
+    Paint(0);
+    EXPECT_FALSE(lapse.RecordFrameIfDue(*canvas));
+    lapse.Stop();
+    EXPECT_EQ(lapse.GetFileSize(), 0);
+    EXPECT_FALSE(FileExists(missing));
+}
+
+TEST_F(TimeLapse, AbsurdRatesAreHeld) {
+    const struct { int fps, held; } cases[] = {{0, 1}, {-5, 1}, {2147483647, 1000}, {15, 15}};
+    for (const auto& c : cases) {
+        CMangaTimeLapse lapse;
+        lapse.Start(WFile("a.png"), 16, 16, c.fps, false, false, true);
+        EXPECT_EQ(lapse.GetFps(), c.held) << c.fps;
+        EXPECT_TRUE(lapse.RecordFrameIfDue(*canvas));
+    }
+}
+
+TEST_F(TimeLapse, AKilledRecordingReadsToItsLastFrame) {
+    const std::string path = File("a.png");
+    // The child records on one thread (a forked process has no pool threads) and is killed
+    // mid-recording, so nothing finishes the file.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SetMultiThreaded(false);
+        CMangaTimeLapse* lapse = new CMangaTimeLapse;
+        lapse->Start(WFile("a.png"), 80, 60, 15, false, false, true);
+        for (int k = 0; k < 3; ++k) {
+            Paint(k);
+            now += 100;
+            if (!lapse->RecordFrameIfDue(*canvas)) _exit(3);
+        }
+        raise(SIGKILL);
+        _exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+    const TDecodedPicture picture = Load("a.png");
+    EXPECT_EQ(picture.frames.size(), 3u);
+}
+
+}  // namespace time_lapse_test
+}  // namespace neet

@@ -1,0 +1,65 @@
+#include "ui/dialogs/dialog_lapse.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "image/qt/window_util.h"
+#include "text/messages/general_text.h"
+#include "ui/dialogs/kept_position.h"
+
+namespace {
+
+constexpr int kTextTitle = 4400;
+constexpr int kTextMirror = 4401;
+constexpr int kTextSelect = 4402;
+constexpr int kTextDraft = 4403;
+
+KeptPosition g_lapsePosition;
+
+}  // namespace
+
+DialogLapse::DialogLapse(TLapseOptions* kept, QWidget* parent) : QDialog(parent), options(kept) {
+    neet::RemoveHelpButton(*this);
+    setWindowTitle(uiTextGeneral(kTextTitle));
+    auto* column = new QVBoxLayout(this);
+    mirror = new QCheckBox(uiTextGeneral(kTextMirror), this);
+    selection = new QCheckBox(uiTextGeneral(kTextSelect), this);
+    draft = new QCheckBox(uiTextGeneral(kTextDraft), this);
+    const TLapseOptions start = options ? *options : TLapseOptions();
+    mirror->setChecked(start.mirror);
+    selection->setChecked(start.select);
+    draft->setChecked(start.draft);
+    column->addWidget(mirror);
+    column->addWidget(selection);
+    column->addWidget(draft);
+    auto* row = new QHBoxLayout;
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    row->addWidget(buttons);
+    column->addLayout(row);
+    column->addStretch();
+}
+
+void DialogLapse::storeSettings() {
+    if (!options) return;
+    options->mirror = mirror->isChecked();
+    options->select = selection->isChecked();
+    options->draft = draft->isChecked();
+}
+
+void DialogLapse::resetRemembered() {
+    g_lapsePosition.Forget();
+}
+
+void DialogLapse::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    g_lapsePosition.Restore(*this);
+}
+
+void DialogLapse::hideEvent(QHideEvent* event) {
+    g_lapsePosition.Keep(*this);
+    QDialog::hideEvent(event);
+}
