@@ -35,7 +35,13 @@ public:
     bool lapseAlways() const override { return window->prefs().lapseAlways; }
     QString lapseFolder() const override { return window->lapseFolder(); }
     void convertRecording(QWidget* parent, const QString& path, bool toMp4) override {
-        if (g_converter) g_converter(parent, path, toMp4);
+        if (g_converter) {
+            g_converter(parent, path, toMp4);
+        } else if (toMp4) {
+            window->runConvertToMp4Dialog(path);
+        } else {
+            window->runConvertToGifDialog(path);
+        }
     }
     bool autoThumb() const override { return window->prefs().autoThumb; }
     QString autoThumbFolder() const override { return window->prefs().autoThumbFolder; }

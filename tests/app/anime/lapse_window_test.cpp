@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCursor>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -208,6 +209,37 @@ TEST_F(LapseWindowTest, StartStrokesEndAndConvertToMp4) {
     EXPECT_TRUE(DocDigest(canvas) == drawn);
     EXPECT_EQ(documents_test::HistorySteps(canvas), drawnSteps);
     EXPECT_TRUE(form.action_FileLapseBegin->isEnabled());
+    EXPECT_EQ(script->unanswered, 0);
+}
+
+// Without a converter of the test's own, the choice leads to the window's conversion dialog for
+// the finished recording.
+TEST_F(LapseWindowTest, TheChosenConversionOpensTheWindowsConversionDialog) {
+    SetRecordingConverter(nullptr);
+    WidgetCanvas* canvas = NewDocument(64, 48, 72);
+    ASSERT_NE(canvas, nullptr);
+    const QString path = TempPath("lapse-convert.png");
+    AnswerOptions(nullptr, 0, 0, 1, true);
+    chooser.answers << path;
+    Trigger(window->form()->action_FileLapseBegin);
+    ASSERT_TRUE(canvas->isRecordingTimelapse());
+    Stroke(canvas, QPointF(5, 5), QPointF(60, 40), 6);
+    gNow += 100;
+    canvas->timelapseTick();
+
+    script->button(QMessageBox::Yes);
+    QString choice;
+    AnswerConversion(&choice, true, true);
+    QString opened;
+    script->push([&opened](QWidget* modal) {
+        opened = modal ? QString(modal->metaObject()->className()) : QString();
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+    });
+    Trigger(window->form()->action_FileLapseEnd);
+    EXPECT_EQ(opened, "DialogConvertMp4");
+    EXPECT_TRUE(conversions.empty());
+    EXPECT_FALSE(canvas->isRecordingTimelapse());
+    EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_EQ(script->unanswered, 0);
 }
 
