@@ -147,6 +147,8 @@ public:
     // Drags take the pointer in document pixels.
     virtual int DragObjects(double /*x*/, double /*y*/) { return 0; }
     virtual int ReleaseObjects(int /*button*/) { return 0; }
+    // An operation-tool drag would select by rectangle: nothing under the press is being moved.
+    virtual bool RubberBandShown() const { return false; }
 };
 
 }  // namespace neet
