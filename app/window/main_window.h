@@ -565,6 +565,8 @@ public slots:
     void onLayerRotateH();
     void onLayerRotateDegree();
     void onLayerMaterialAddKoma();
+    // The properties button of a selected material's toolbar on the canvas.
+    void onMaterialButton();
     void onLayerMaterialRasterize();
     void onLayerAddVector();
     // Kept for the hidden Layer entries that nothing connects.
@@ -956,6 +958,10 @@ public:
     // Panel materials on the page where KomaPanelRects puts them; then the divide tool. The line
     // width is kept for the dialog's next run. False when no material was added.
     bool addPanelMaterials(const TKomaValues& values);
+    // The selected panel frame's line width and colour through its dialog; one step on OK.
+    void editMaterialProperty();
+    // The canvas's material toolbar reaches onMaterialButton through this.
+    void installMaterialButton(WidgetCanvas& canvas);
     // The strips' hooks onto the active canvas's transform.
     void installTransformStrips();
     // The timer's poll of the active document window (tests run it without waiting).

@@ -137,6 +137,7 @@ void MainWindow::addCanvasWindow(WidgetCanvas* canvas, const QString& title) {
     area->setActiveSubWindow(sub);
     if (neet::CMangaEngine* e = canvas->engine()) e->SetTitle(title.toStdWString());
     canvas->setAttached(true);
+    installMaterialButton(*canvas);
     if (layerWidget) {
         // The list shows whichever document window is active.
         connect(area, &QMdiArea::subWindowActivated, layerWidget->list(),

@@ -73,9 +73,6 @@ void MainWindow::onLayerAlign() {
         if (canvas->canvas() && canvas->controller()) runLayerAlign(*canvas);
 }
 
-// The panel-material dialog comes with its feature.
-void MainWindow::onLayerMaterialAddKoma() {}
-
 void MainWindow::editLayerId(int index) {
     WidgetCanvas* canvas = currentCanvas();
     neet::CMangaEngine* document = canvas ? canvas->engine() : nullptr;

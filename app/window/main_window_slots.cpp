@@ -75,8 +75,6 @@ void MainWindow::onBrushBS() {
 }
 
 // Layer menu.
-void MainWindow::onLayerMaterialProperty() {}
-void MainWindow::onLayerMaterialDivide() {}
 
 // Animation menu.
 void MainWindow::onAnimeSettings() {

@@ -254,6 +254,8 @@ void CMangaCanvasController::EndPointerGesture() {
     pointerBusy.store(false);
     ApplyDeferredKeys();
     keyDuringStroke = false;
+    if (materialGesture.IsActive()) CancelMaterial(*this, materialGesture);
+    materialGesture = TMaterialGesture();
     operationHover.Reset();
     transformHover.Reset();
 }

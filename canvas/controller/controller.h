@@ -15,6 +15,7 @@
 
 #include "base/geometry/point.h"
 #include "brush/model/stroke_input.h"
+#include "canvas/controller/material_edit.h"
 #include "canvas/controller/status_texts.h"
 #include "canvas/controller/tool_commands.h"
 #include "canvas/controller/transform_handles.h"
@@ -233,6 +234,7 @@ public:
     bool baseCrossShown = false;
     bool ctrlLatch = false;
     TOperationHover operationHover;
+    TMaterialGesture materialGesture;
     TTransformHover transformHover;
     std::vector<TPoint2> shapePoints;
     int64_t scalar64 = -1;

@@ -19,6 +19,7 @@
 #include "engine/document/snap_state.h"
 #include "engine/document/tool_state.h"
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_parts.h"
 #include "engine/vector/vector_layer.h"
 #include "image/transform/transform.h"
 
@@ -204,6 +205,8 @@ int32_t OperationRules(TCursorContext& x, int32_t id) {
     if (!t.IsOperation()) return id;
     if (x.layer.IsVector()) id = VectorObjectCursor(x);
     if (t.IsOperationObjects() && !x.layer.IsVector()) id = kCursorForbidden;
+    // Comic materials of a raster layer are picked and dragged in either mode.
+    if (x.layer.IsBitmap() && x.layer.GetOverlay().HasItems()) id = kCursorObject;
     if (t.IsOperationLayers()) {
         id = kCursorLayer;
         if (x.keys.IsAddChord()) id = kCursorLayerAdd;
@@ -216,7 +219,7 @@ int32_t OperationRules(TCursorContext& x, int32_t id) {
 
 int32_t SelectionRules(TCursorContext& x, int32_t id) {
     const CMangaToolState& t = x.tools;
-    if (t.IsPanelDivide()) id = kCursorForbidden;  // no frame shape or frame material yet
+    if (t.IsPanelDivide() && !x.layer.GetOverlay().HasFrames()) id = kCursorForbidden;
     if (!t.IsSelectFamily()) return id;
     int m = x.c.SelectCombineMode();
     if (m < 0 || m > 3) m = 0;

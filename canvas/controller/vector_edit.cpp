@@ -593,17 +593,24 @@ int CMangaCanvasController::PressObjects(int button) {
     operationHover.recorded = false;
     operationHover.dragLast = TPoint2(dispatcher->docX, dispatcher->docY);
     if (button != 1) return 0;
+    int materialFlags = 0;
+    if (toolState->IsOperation() &&
+        PressMaterial(*this, materialGesture, dispatcher->docX, dispatcher->docY, materialFlags))
+        return materialFlags;
     return PressVectorObjects(*this, HeldOrChord(*this, kVkShift), keys.IsSubtractChord(),
                               HeldOrChord(*this, kVkSpace));
 }
 
 int CMangaCanvasController::DragObjects(double x, double y) {
+    if (materialGesture.IsActive()) return DragMaterial(*this, materialGesture, x, y);
     return DragVectorObjects(*this, x, y, HeldOrChord(*this, kVkShift));
 }
 
 int CMangaCanvasController::ReleaseObjects(int button) {
     int flags = 0;
-    if (operationHover.IsEditing()) {
+    if (materialGesture.taken) {
+        flags |= ReleaseMaterial(*this, materialGesture);
+    } else if (operationHover.IsEditing()) {
         flags |= ReleaseVectorObjects(*this);
     } else if (button == 1 && toolState->IsOperationObjects() && !operationHover.recorded) {
         const CVectorEditTool& d = *dispatcher;

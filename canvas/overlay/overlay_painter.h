@@ -17,6 +17,8 @@ namespace neet {
 
 class CImageView;
 class CMangaLayer;
+class CMangaLayerOverlay;
+class CMaterialObject;
 class CMangaView;
 class CShapeObject;
 class CTextRenderCache;
@@ -108,6 +110,19 @@ struct TCurveRulerIcons {
     CImage32 flipV;
     CImage32 mirror;
 };
+
+// The comic-material toolbar under the current material: five square buttons in a row.
+enum TMaterialButton : int {
+    kMaterialButtonRotate = 0,
+    kMaterialButtonUp = 1,
+    kMaterialButtonDown = 2,
+    kMaterialButtonDelete = 3,
+    kMaterialButtonProperty = 4,
+};
+constexpr int kMaterialButtonSize = 30;
+constexpr int kMaterialToolbarWidth = 5 * kMaterialButtonSize;
+// Whether the button can act on the overlay's current material (dimmed when not).
+bool MaterialButtonEnabled(const CMangaLayerOverlay& overlay, int button);
 
 class CMangaViewPainter {
 public:
@@ -204,6 +219,10 @@ public:
     void DrawShapeHandles(CImage32& overlay, const CShapeObject* shape, bool highlighted);
     // The document's guides, each reaching one document size beyond both edges.
     void DrawGuides(CImage32& overlay);
+    // Comic materials (material_handles.cpp): outlines, the current one's handles and its
+    // toolbar, whose place is kept in materialToolbar.
+    void DrawMaterialHandles(CImage32& overlay, const CMangaLayer* layer);
+    TRect PlaceMaterialToolbar(const CMaterialObject& material, int width, int height) const;
 
     // The curve ruler's last drawn edit box and polyline (valid after a redraw).
     const TCurveRulerAreas& CurveRulerAreas() const { return curveAreas; }

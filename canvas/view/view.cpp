@@ -457,7 +457,9 @@ void CMangaView::DrawOverlays(const TRect& rect, const TViewUpdateOptions& optio
             engine->toolState->IsOperation())
             painter->DrawVectorHandles(*overlay, layer);
     }
-    // Comic-material handles join here with the comic objects; they show in interactive updates.
+    if (engine && engine->toolState && engine->toolState->IsOperation() && layer &&
+        layer->IsBitmap())
+        painter->DrawMaterialHandles(*overlay, layer);
     if (!options.interactive && engine) {
         TSymmetry symmetry;
         if (layer && engine->toolState) symmetry = engine->toolState->CopySymmetry(layer->IsPen());

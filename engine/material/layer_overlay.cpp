@@ -12,6 +12,7 @@
 #include "image/raster/polygon.h"
 #include "image/spans/paint_init.h"
 #include "image/tiles/composite.h"
+#include "image/tiles/flip_turn.h"
 #include "image/transform/quad.h"
 
 namespace neet {
@@ -187,6 +188,53 @@ void CMangaLayerOverlay::Scale(double sx, double sy) {
         }
     }
     Resize(ScaledSide(width, sx), ScaledSide(height, sy));
+    Rasterize();
+}
+
+void CMangaLayerOverlay::Turn(int turn, int canvasW, int canvasH) {
+    if (turn < kTurnClockwise || turn > kTurnHalf) return;
+    const double w = canvasW, h = canvasH;
+    auto map = [&](double& x, double& y) {
+        const double px = x, py = y;
+        switch (turn) {
+            case kTurnClockwise:
+                x = h - py, y = px;
+                break;
+            case kTurnCounterClockwise:
+                x = py, y = w - px;
+                break;
+            case kTurnFlipHorizontal:
+                x = w - px;
+                break;
+            case kTurnFlipVertical:
+                y = h - py;
+                break;
+            default:
+                x = w - px, y = h - py;
+                break;
+        }
+    };
+    for (int i = 0; i < items.GetCount(); ++i) {
+        CMaterialObject* item = items.GetItem(i);
+        CMaterialItem& g = item->geometry;
+        map(g.x, g.y);
+        map(g.x0, g.y0);
+        map(g.x1, g.y1);
+        for (TPoint2& p : g.points) map(p.x, p.y);
+        if (item->kind == kMaterialFrameRect) item->Normalize();
+        if (item->kind != kMaterialBitmap) continue;
+        if (turn == kTurnClockwise) g.rot += M_PI / 2;
+        if (turn == kTurnCounterClockwise) g.rot -= M_PI / 2;
+        if (turn == kTurnHalf) g.rot += M_PI;
+        if (turn == kTurnFlipHorizontal || turn == kTurnFlipVertical) {
+            // A mirrored picture turned the other way.
+            TurnTiled(item->bitmap, turn);
+            item->mip.RebuildFull();
+            g.rot = -g.rot;
+        }
+    }
+    const bool quarter = turn == kTurnClockwise || turn == kTurnCounterClockwise;
+    Resize(quarter ? canvasH : canvasW, quarter ? canvasW : canvasH);
     Rasterize();
 }
 

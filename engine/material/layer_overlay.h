@@ -42,6 +42,10 @@ public:
     int GetHeight() const { return height; }
     void Offset(int dx, int dy, int width, int height);
     void Scale(double sx, double sy);
+    // Every item turned or flipped with a canvas of canvasW x canvasH (the canvas turn codes:
+    // 0 clockwise, 1 counter-clockwise, 2 flip left to right, 3 top to bottom, 4 half turn);
+    // flipped bitmaps mirror their pixels. The image takes the turned size and is drawn again.
+    void Turn(int turn, int canvasW, int canvasH);
     // Bitmaps turned grey; the caller renders the image again.
     void ToGray();
 

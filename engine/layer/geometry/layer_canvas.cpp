@@ -197,6 +197,7 @@ void CMangaLayer::CommitCanvasChange(TLayerCanvasChange& c) {
         mask->ofsy = c.maskY;
     }
     if (prop.kind == kLayerText) text->Offset(c.dx, c.dy);
+    if (overlay->HasItems()) overlay->Offset(c.dx, c.dy, c.width, c.height);
     OnImageResized(c.width, c.height);
     SetChangeStamp(stamp + 1);
     MarkChanged();
@@ -258,6 +259,7 @@ bool CMangaLayer::TurnImagesWithCanvas(int turn, int canvasW, int canvasH) {
     if (prop.kind == kLayerVector)
         for (int i = 0; i < shapes->GetCount(); ++i)
             shapes->GetItem(i)->TurnWithCanvas(turn, canvasW, canvasH);
+    if (overlay->HasItems()) overlay->Turn(turn, canvasW, canvasH);
     return true;
 }
 

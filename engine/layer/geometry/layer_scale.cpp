@@ -154,6 +154,7 @@ bool CMangaLayer::Scale(double sx, double sy, TProgressFunc progress, bool neare
         newW = DocWidth();
         newH = DocHeight();
     }
+    if (overlay->HasItems()) overlay->Scale(sx, sy);
     OnImageResized(newW, newH);
     MarkChanged();
     return true;

@@ -1,0 +1,222 @@
+// The comic panel dialogs: the panel frame to add, the grid to divide a panel into and a
+// frame's line width and colour.
+#include "ui/dialogs/dialog_material.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "base/io/convert.h"
+#include "base/numeric/math_util.h"
+#include "base/system/ui_scale.h"
+#include "image/qt/window_util.h"
+#include "text/messages/koma_text.h"
+#include "ui/dialogs/kept_position.h"
+#include "ui/widgets/widget_color_picker.h"
+
+namespace {
+
+KeptPosition g_komaPosition;
+KeptPosition g_dividePosition;
+KeptPosition g_propPosition;
+
+QDialogButtonBox* OkCancel(QDialog* dialog) {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return buttons;
+}
+
+}  // namespace
+
+QString MaterialWidthMillimetres(int pixels, int dpi) {
+    const double mm = neet::PixelsToCm(pixels, dpi) * 10.0;
+    return QString::fromStdString(neet::FormatDouble(mm, 2)) + QStringLiteral(" mm");
+}
+
+DialogMaterialKoma::DialogMaterialKoma(QWidget* parent) : QDialog(parent) {
+    neet::RemoveHelpButton(*this);
+    setWindowTitle(uiTextKoma(kKomaTextPanelTitle));
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    auto* box = new QVBoxLayout(this);
+    auto* grid = new QGridLayout();
+    grid->addWidget(new QLabel(uiTextKoma(kKomaTextPosition), this), 0, 0);
+    positionCombo = new QComboBox(this);
+    positionCombo->addItems({uiTextKoma(kKomaTextUnspecified), uiTextKoma(kKomaTextSafeLine),
+                             uiTextKoma(kKomaTextFinishLine)});
+    grid->addWidget(positionCombo, 0, 1);
+    grid->addWidget(new QLabel(uiTextKoma(kKomaTextLineWidth), this), 1, 0);
+    widthSpin = new QSpinBox(this);
+    widthSpin->setRange(1, 100);
+    grid->addWidget(widthSpin, 1, 1);
+    mmLabel = new QLabel(QStringLiteral("1 mm"), this);
+    grid->addWidget(mmLabel, 2, 1, Qt::AlignRight);
+    grid->addWidget(new QLabel(uiTextKoma(kKomaTextBorderColor), this), 3, 0);
+    colourCombo = new QComboBox(this);
+    colourCombo->addItem(uiTextKoma(kKomaTextBlack), 0);
+    colourCombo->addItem(uiTextKoma(kKomaTextForeground), 1);
+    grid->addWidget(colourCombo, 3, 1);
+    box->addLayout(grid);
+    box->addWidget(OkCancel(this));
+    connect(widthSpin, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            &DialogMaterialKoma::onSpin);
+}
+
+void DialogMaterialKoma::setComicGuideAvailable(bool available) {
+    positionCombo->setEnabled(available);
+    positionCombo->setCurrentIndex(available ? 1 : 0);
+}
+
+void DialogMaterialKoma::setValue(int width) {
+    widthSpin->setValue(width);
+}
+
+void DialogMaterialKoma::setDpi(int value) {
+    dpi = value;
+    onSpin(widthSpin->value());
+}
+
+int DialogMaterialKoma::lineWidth() const {
+    return widthSpin->value();
+}
+
+int DialogMaterialKoma::position() const {
+    return positionCombo->currentIndex();
+}
+
+bool DialogMaterialKoma::isSecondChoice() const {
+    return colourCombo->currentIndex() == 1;
+}
+
+QSize DialogMaterialKoma::sizeHint() const {
+    return QSize(neet::ScaleUI(250), QDialog::sizeHint().height());
+}
+
+void DialogMaterialKoma::onSpin(int value) {
+    if (dpi > 0) mmLabel->setText(MaterialWidthMillimetres(value, dpi));
+}
+
+void DialogMaterialKoma::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    g_komaPosition.Restore(*this);
+    widthSpin->setFocus();
+    widthSpin->selectAll();
+    onSpin(widthSpin->value());
+}
+
+void DialogMaterialKoma::hideEvent(QHideEvent* event) {
+    g_komaPosition.Keep(*this);
+    QDialog::hideEvent(event);
+}
+
+DialogMaterialDivide::DialogMaterialDivide(QWidget* parent) : QDialog(parent) {
+    neet::RemoveHelpButton(*this);
+    setWindowTitle(uiTextKoma(kKomaTextDivideTitle));
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    auto* box = new QVBoxLayout(this);
+    auto addRow = [&](const QString& text) {
+        auto* row = new QHBoxLayout();
+        auto* spin = new QSpinBox(this);
+        spin->setRange(1, 20);
+        spin->setValue(2);
+        row->addWidget(new QLabel(text, this), 4);
+        row->addWidget(spin, 1);
+        box->addLayout(row);
+        return spin;
+    };
+    rowsSpin = addRow(uiTextKoma(kKomaTextHorizontalCount));
+    columnsSpin = addRow(uiTextKoma(kKomaTextVerticalCount));
+    box->addWidget(OkCancel(this));
+}
+
+void DialogMaterialDivide::counts(int& horizontal, int& vertical) const {
+    horizontal = rowsSpin->value();
+    vertical = columnsSpin->value();
+}
+
+QSize DialogMaterialDivide::sizeHint() const {
+    return QSize(neet::ScaleUI(300), QDialog::sizeHint().height());
+}
+
+void DialogMaterialDivide::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    g_dividePosition.Restore(*this);
+}
+
+void DialogMaterialDivide::hideEvent(QHideEvent* event) {
+    g_dividePosition.Keep(*this);
+    QDialog::hideEvent(event);
+}
+
+DialogMaterialProp::DialogMaterialProp(QWidget* parent) : QDialog(parent) {
+    neet::RemoveHelpButton(*this);
+    setWindowTitle(uiTextKoma(kKomaTextPanelTitle));
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    auto* box = new QVBoxLayout(this);
+    auto* widthRow = new QHBoxLayout();
+    widthSpin = new QSpinBox(this);
+    widthSpin->setRange(1, 100);
+    widthRow->addWidget(widthSpin);
+    widthRow->addWidget(new QLabel(QStringLiteral("pixel"), this));
+    box->addLayout(widthRow);
+    auto* mmRow = new QHBoxLayout();
+    mmRow->addStretch();
+    mmLabel = new QLabel(QStringLiteral("1 mm"), this);
+    mmRow->addWidget(mmLabel);
+    box->addLayout(mmRow);
+    colorPicker = new WidgetColorLayer(this);
+    box->addWidget(colorPicker);
+    box->addStretch();
+    box->addWidget(OkCancel(this));
+    connect(widthSpin, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            &DialogMaterialProp::onSpin);
+}
+
+void DialogMaterialProp::setValues(int width, bool) {
+    widthSpin->setValue(width);
+}
+
+void DialogMaterialProp::setColor(uint32_t argb) {
+    shownColour = argb;
+    colorPicker->model().setValue(argb);
+}
+
+uint32_t DialogMaterialProp::color() const {
+    return colorPicker->model().color();
+}
+
+int DialogMaterialProp::lineWidth() const {
+    return widthSpin->value();
+}
+
+void DialogMaterialProp::setDpi(int value) {
+    dpi = value;
+    onSpin(widthSpin->value());
+}
+
+QSize DialogMaterialProp::sizeHint() const {
+    return QSize(neet::ScaleUI(200), QDialog::sizeHint().height());
+}
+
+void DialogMaterialProp::onSpin(int value) {
+    if (dpi > 0) mmLabel->setText(MaterialWidthMillimetres(value, dpi));
+}
+
+void DialogMaterialProp::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    g_propPosition.Restore(*this);
+    widthSpin->setFocus();
+    widthSpin->selectAll();
+    onSpin(widthSpin->value());
+    colorPicker->model().setValue(shownColour);
+    update();
+}
+
+void DialogMaterialProp::hideEvent(QHideEvent* event) {
+    g_propPosition.Keep(*this);
+    QDialog::hideEvent(event);
+}

@@ -1,0 +1,99 @@
+// The comic panel dialogs of the Layer > Material menu: adding a panel frame (where, how thick,
+// which colour), dividing the selected panel into rows and columns, and a frame's properties.
+#pragma once
+
+#include <QDialog>
+
+#include <cstdint>
+
+class QComboBox;
+class QLabel;
+class QSpinBox;
+class WidgetColorLayer;
+
+class DialogMaterialKoma : public QDialog {
+    Q_OBJECT
+public:
+    explicit DialogMaterialKoma(QWidget* parent = nullptr);
+
+    // true enables the position and chooses "Safe Line"; false disables it at "Unspecified".
+    void setComicGuideAvailable(bool available);
+    void setValue(int width);
+    // Document resolution for the millimetre label; 0 leaves the label as it is.
+    void setDpi(int dpi);
+    int lineWidth() const;
+    int position() const;
+    bool isSecondChoice() const;
+
+    QSize sizeHint() const override;
+
+public slots:
+    void onSpin(int value);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QComboBox* positionCombo = nullptr;
+    QSpinBox* widthSpin = nullptr;
+    QLabel* mmLabel = nullptr;
+    QComboBox* colourCombo = nullptr;
+    int dpi = 0;
+};
+
+class DialogMaterialDivide : public QDialog {
+    Q_OBJECT
+public:
+    explicit DialogMaterialDivide(QWidget* parent = nullptr);
+    // Horizontal divisions (rows), then vertical ones (columns).
+    void counts(int& horizontal, int& vertical) const;
+    QSpinBox* horizontalSpin() const { return rowsSpin; }
+    QSpinBox* verticalSpin() const { return columnsSpin; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QSpinBox* rowsSpin = nullptr;
+    QSpinBox* columnsSpin = nullptr;
+};
+
+// The line width and colour of the selected panel frame.
+class DialogMaterialProp : public QDialog {
+    Q_OBJECT
+public:
+    explicit DialogMaterialProp(QWidget* parent = nullptr);
+
+    // The second argument is kept for the callers' sake and changes nothing.
+    void setValues(int width, bool unused);
+    void setColor(uint32_t argb);
+    uint32_t color() const;
+    int lineWidth() const;
+    // Document resolution for the millimetre label; 0 leaves the label as it is.
+    void setDpi(int dpi);
+    QSpinBox* widthSpinBox() const { return widthSpin; }
+    WidgetColorLayer* picker() const { return colorPicker; }
+
+    QSize sizeHint() const override;
+
+public slots:
+    void onSpin(int value);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QSpinBox* widthSpin = nullptr;
+    QLabel* mmLabel = nullptr;
+    WidgetColorLayer* colorPicker = nullptr;
+    uint32_t shownColour = 0xff000000u;
+    int dpi = 0;
+};
+
+// "10 pixels" at 350 dpi as "0.73 mm": whole numbers without decimals, else up to two.
+QString MaterialWidthMillimetres(int pixels, int dpi);
