@@ -51,7 +51,8 @@ int CMangaCanvasController::SelectLayersInRect(int x, int y, int w, int h, int m
 }
 
 bool CMangaCanvasController::RubberBandShown() const {
-    if (!toolState->IsOperation() || operationHover.IsEditing()) return false;
+    if (!toolState->IsOperation() || operationHover.IsEditing() || materialGesture.taken)
+        return false;
     if (toolState->IsOperationLayers()) return true;
     const CMangaEngine* e = GetEngine();
     const CMangaLayer* layer = e ? e->GetLayer(e->GetLayers()->GetCurrent()) : nullptr;

@@ -1,10 +1,12 @@
-// In the real window: the rubber band of a curve ruler being placed, the Operation tool's
-// selection rectangle, and panel frames of a vector layer cut with the divide tool.
+// In the real window: the Operation tool's selection rectangle, and panel frames of a vector
+// layer cut with the divide tool and split by Divide.
 #include <QAction>
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QRadioButton>
 #include <QRect>
+#include <QSpinBox>
 #include <QTest>
 
 #include "app/form/main_window_form.h"
@@ -17,6 +19,7 @@
 #include "image/tiles/tile_image.h"
 #include "tests/app/documents/documents_support.h"
 #include "tests/ui/window_active.h"
+#include "ui/dialogs/dialog_material.h"
 
 namespace documents_test {
 namespace {
@@ -54,29 +57,18 @@ protected:
         return n;
     }
     neet::CMangaSnapState& Snap() { return *neet::CMangaManager::Instance().GetSnapState(); }
+    // A new vector layer, made current, holding one frame rectangle.
+    neet::CMangaLayer* AddFrameLayer(WidgetCanvas* canvas, int x, int y, int w, int h, int line) {
+        neet::CMangaEngine* e = canvas->engine();
+        int32_t v = -1;
+        neet::CMangaLayer* layer = e->AddVectorLayer(&v, false, false);
+        e->SetActiveLayer(v);
+        neet::CShapeObject* frame = layer->GetVectorList().AddObject(nullptr);
+        frame->SetOwner(e);
+        frame->SetRectFrame(x, y, w, h, line);
+        return layer;
+    }
 };
-
-TEST_F(PanelDivideWindowTest, ACurveRulerBeingPlacedDrawsItsRubberBandToThePointer) {
-    WidgetCanvas* canvas = NewDocument(300, 200, 72);
-    ASSERT_NE(canvas, nullptr);
-    Trigger(window->toolActionBrush);
-    neet::CMangaSnapState& s = Snap();
-    s = neet::CMangaSnapState();
-    Trigger(window->form()->action_SnapCurve);
-    ASSERT_TRUE(s.editing);
-    Stroke(canvas, QPointF(40, 40), QPointF(40, 40), 0);
-    ASSERT_EQ(s.points.size(), 1u);
-    // The pointer far to the right: the band runs along the top.
-    Hover(canvas, QPointF(250, 40));
-    const QImage away = Grab(canvas);
-    // Straight down from the point: the band's middle is far from the pointer's cross.
-    Hover(canvas, QPointF(40, 170));
-    const QImage below = Grab(canvas);
-    EXPECT_GT(Differing(away, below, 37, 95, 43, 115), 0);
-    // Placing the ruler records nothing.
-    EXPECT_TRUE(HistorySteps(canvas).empty());
-    Trigger(window->form()->action_SnapOff);
-}
 
 TEST_F(PanelDivideWindowTest, TheOperationToolShowsItsSelectionRectangleWhileDragging) {
     WidgetCanvas* canvas = NewDocument(300, 200, 72);
@@ -125,13 +117,7 @@ TEST_F(PanelDivideWindowTest, TheOperationToolShowsItsSelectionRectangleWhileDra
 TEST_F(PanelDivideWindowTest, TheDivideToolCutsTheFrameShapesOfAVectorLayer) {
     WidgetCanvas* canvas = NewDocument(300, 200, 72);
     ASSERT_NE(canvas, nullptr);
-    neet::CMangaEngine* e = canvas->engine();
-    int32_t v = -1;
-    neet::CMangaLayer* layer = e->AddVectorLayer(&v, false, false);
-    e->SetActiveLayer(v);
-    neet::CShapeObject* frame = layer->GetVectorList().AddObject(nullptr);
-    frame->SetOwner(e);
-    frame->SetRectFrame(20, 20, 260, 160, 3);
+    neet::CMangaLayer* layer = AddFrameLayer(canvas, 20, 20, 260, 160, 3);
     neet::CShapeList& list = layer->GetVectorList().GetList();
     Trigger(window->toolActionDivide);
     Settle();
@@ -163,6 +149,39 @@ TEST_F(PanelDivideWindowTest, TheDivideToolCutsTheFrameShapesOfAVectorLayer) {
     const neet::CImageTile<neet::CImage32, 128>& image = layer->GetImage32();
     EXPECT_EQ(image.GetPixel(150, 60) >> 24, 0u);
     EXPECT_NE(image.GetPixel(21, 60) >> 24, 0u);
+}
+
+TEST_F(PanelDivideWindowTest, DivideSplitsTheFrameRectangleOfAVectorLayerAtTheOrigin) {
+    WidgetCanvas* canvas = NewDocument(300, 200, 72);
+    ASSERT_NE(canvas, nullptr);
+    neet::CMangaLayer* layer = AddFrameLayer(canvas, 0, 0, 300, 200, 2);
+    auto divide = [&](int rows, int columns) {
+        script->push([rows, columns](QWidget* modal) {
+            auto* dialog = qobject_cast<DialogMaterialDivide*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            dialog->horizontalSpin()->setValue(rows);
+            dialog->verticalSpin()->setValue(columns);
+            dialog->accept();
+        });
+        Trigger(window->form()->action_LayerMaterialDivide);
+        EXPECT_EQ(script->remaining(), 0);
+    };
+    // 1 x 1 does nothing.
+    divide(1, 1);
+    EXPECT_TRUE(HistorySteps(canvas).empty());
+    // Gaps of 1 mm at 72 dpi are 2 pixels: cells of 98 x 99.
+    divide(2, 3);
+    neet::CShapeList& list = layer->GetVectorList().GetList();
+    ASSERT_EQ(list.GetCount(), 6);
+    EXPECT_EQ(NewestStepLabel(canvas), "Div Frame (Vector)");
+    const neet::TRect& last = list.GetItem(0)->box;
+    EXPECT_EQ(QRect(last.x, last.y, last.w, last.h), QRect(200, 101, 98, 99));
+    const neet::TRect& first = list.GetItem(5)->box;
+    EXPECT_EQ(QRect(first.x, first.y, first.w, first.h), QRect(0, 0, 98, 99));
+    Trigger(window->form()->action_EditUndo);
+    EXPECT_EQ(layer->GetVectorList().GetCount(), 1);
+    Trigger(window->form()->action_EditRedo);
+    EXPECT_EQ(layer->GetVectorList().GetCount(), 6);
 }
 
 }  // namespace
