@@ -229,6 +229,7 @@ public:
     // layer with an outline point inside, else the one under the corner, else the nearest.
     int SelectLayersInRect(int x, int y, int w, int h, int mode);
     void SelectShapesInRect(int x, int y, int w, int h, int mode);
+    bool RubberBandShown() const override;
 
     // --- Fields --------------------------------------------------------------------------------
     bool keyDuringStroke = false;

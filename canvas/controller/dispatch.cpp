@@ -173,6 +173,9 @@ void CVectorEditTool::UpdatePreview() {
             preview->RubberBandRect();
     } else if ((ts->IsGradient() || ts->IsPanelDivide()) && penDown) {
         preview->LinePreview();
+    } else if (ts->IsOperation() && penDown && button == 1 && context.toolKeys && !selectionMove &&
+               CanUseSelectionTools(context) && commands->RubberBandShown()) {
+        preview->RubberBandRect();
     }
 }
 
@@ -683,7 +686,11 @@ int CVectorEditTool::OnReleaseAt(int releaseButton, const TPointerEvent& e) {
     button = 1;
     zoomSteps = 0;
     zoomAccum = 0.0;
-    if (links.shapePoints->empty()) GetOutlineSegments().Clear();
+    if (links.shapePoints->empty() && GetOutlineSegments().Count() > 0) {
+        GetOutlineSegments().Clear();
+        // The guides drawn over the canvas go with the next whole paint.
+        links.view->InvalidateScreen();
+    }
     ResetDrag();
     SyncToolInputs();
     return flags;

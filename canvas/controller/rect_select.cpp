@@ -7,6 +7,7 @@
 #include "canvas/controller/controller.h"
 #include "canvas/controller/vector_edit.h"
 #include "engine/document/document.h"
+#include "engine/document/tool_state.h"
 #include "engine/layer/layer.h"
 #include "engine/vector/shape_object.h"
 #include "engine/vector/vector_layer.h"
@@ -47,6 +48,16 @@ int CMangaCanvasController::SelectLayersInRect(int x, int y, int w, int h, int m
         layers->FixSelection();
     }
     return kRefreshLayer;
+}
+
+bool CMangaCanvasController::RubberBandShown() const {
+    if (!toolState->IsOperation() || operationHover.IsEditing() || materialGesture.taken)
+        return false;
+    if (toolState->IsOperationLayers()) return true;
+    const CMangaEngine* e = GetEngine();
+    const CMangaLayer* layer = e ? e->GetLayer(e->GetLayers()->GetCurrent()) : nullptr;
+    // Shapes are picked by rectangle on vector layers only.
+    return toolState->IsOperationObjects() && layer && layer->IsVector();
 }
 
 void CMangaCanvasController::SelectShapesInRect(int x, int y, int w, int h, int mode) {

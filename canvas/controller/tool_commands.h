@@ -148,6 +148,8 @@ public:
     virtual int DragObjects(double /*x*/, double /*y*/) { return 0; }
     virtual int ReleaseObjects(int /*button*/) { return 0; }
     virtual int DoubleClickObjects() { return 0; }
+    // An operation-tool drag would select by rectangle: nothing under the press is being moved.
+    virtual bool RubberBandShown() const { return false; }
 };
 
 }  // namespace neet

@@ -301,7 +301,7 @@ void CMangaViewPainter::DrawParallelRuler(CImage32& work, const TRect& area) {
     const TPoint2 M = ToWork(cx, cy);
     const double L = TruncToInt(Zoom() * 2 * (double(e->GetWidth()) + e->GetHeight()));
     const TPoint2 d(std::cos(snap.angle) * L, std::sin(snap.angle) * L);
-    const int opacity = snap.editFlag ? 196 : 64;
+    const int opacity = snap.editing ? 196 : 64;
     const double spacing = std::isfinite(snapEdit.parallelSpacing) ? snapEdit.parallelSpacing : 1.0;
     const int step = int(std::clamp(spacing, 0.2, 10.0) * 50);
     const int nx = owner->GetWidth() / step, ny = owner->GetHeight() / step;
@@ -314,7 +314,7 @@ void CMangaViewPainter::DrawParallelRuler(CImage32& work, const TRect& area) {
             DrawSnapLine(work, area, TPoint2(M.x + d.x, M.y + d.y + k * step),
                          TPoint2(M.x - d.x, M.y - d.y + k * step), opacity);
     }
-    if (snap.editFlag) {
+    if (snap.editing) {
         const TPoint2 a = ToWork(snap.parallelX, snap.parallelY);
         const TRect r(TruncToInt(a.x) - 3, TruncToInt(a.y) - 3, 6, 6);
         BlendTRect(work, TRect::Intersect(r, area), owner->Settings().snapColor, 196);
@@ -360,7 +360,7 @@ void CMangaViewPainter::DrawVanishingRuler(CImage32& work, const TRect& area) {
     const int n = std::clamp(snap.vanishCount, 0, 4);
     if (n < 4) {
         const TPoint2 P = ToWork(snap.cursor.x, snap.cursor.y);
-        if (snap.editFlag && (n == 0 || n == 2)) DrawSnapCross(work, P, 30, 196);
+        if (snap.editing && (n == 0 || n == 2)) DrawSnapCross(work, P, 30, 196);
         if (n == 1 || n == 3) {
             const TPoint2& q = snap.vanish[n - 1];
             DrawSnapLine(work, area, P, ToWork(q.x, q.y), 196);
@@ -402,7 +402,7 @@ void CMangaViewPainter::DrawRadialRuler(CImage32& work, const TRect& area) {
     const CMangaSnapState& snap = *e->snapState;
     const TPoint2 Q = ToWork(snap.centreX, snap.centreY);
     const double L = TruncToInt(Zoom() * 2 * (double(e->GetWidth()) + e->GetHeight()));
-    const int opacity = snap.editFlag ? 196 : 96;
+    const int opacity = snap.editing ? 196 : 96;
     for (int i = 0; i < 32; ++i) {
         const double t = i * 2 * kPi / 32, c = std::cos(t), s = std::sin(t);
         DrawSnapLine(work, area, TPoint2(Q.x + 25 * c, Q.y + 25 * s),
@@ -419,7 +419,7 @@ void CMangaViewPainter::DrawCircleRuler(CImage32& work, const TRect& area) {
     const int step = sum < 1000 ? ScaleUI(30) : 100;
     if (step <= 0) return;
     const int64_t rings = (2 * sum) / step;
-    const int opacity = snap.editFlag ? 196 : 128;
+    const int opacity = snap.editing ? 196 : 128;
     const double zoom = Zoom();
     for (int64_t t = 0; t < rings; ++t) {
         const double r = zoom * double(t) * step;
@@ -460,7 +460,7 @@ void CMangaViewPainter::DrawCurveRuler(CImage32& overlay, const TRect& area) {
     double kx = 0, ky = 0;
     owner->DocumentToScreen(snap.cursor.x, snap.cursor.y, kx, ky);
     const TPoint2 K(kx, ky);
-    if (snap.editFlag && snap.points.size() <= 1) DrawSnapCross(overlay, K, ScaleUI(30), 196);
+    if (snap.editing && snap.points.size() <= 1) DrawSnapCross(overlay, K, ScaleUI(30), 196);
     TRect B;
     std::vector<TPoint2> S;
     TPoint2 lastAppended(-1, -1);
@@ -473,7 +473,7 @@ void CMangaViewPainter::DrawCurveRuler(CImage32& overlay, const TRect& area) {
             lastAppended = TPoint2(x, y);
         }
     }
-    if (snap.editFlag && !e->IsCtrlDown()) S.push_back(K);
+    if (snap.editing && !e->IsCtrlDown()) S.push_back(K);
     if (!snapEdit.hideCurveMarkers) {
         const int k3 = ScaleUI(3), k2 = ScaleUI(2);
         for (const TPoint2& p : S) {
@@ -490,14 +490,14 @@ void CMangaViewPainter::DrawCurveRuler(CImage32& overlay, const TRect& area) {
         return;
     }
     bool closed = snap.close;
-    if (snap.editFlag && S.size() > 2 &&
+    if (snap.editing && S.size() > 2 &&
         std::hypot(S.front().x - S.back().x, S.front().y - S.back().y) <= HandleSize()) {
         closed = true;
         S.pop_back();
     }
     std::vector<TPoint2> U;
     ResamplePolyline(S, U, 0, closed);
-    const int opacity = snap.editFlag ? 196 : 96;
+    const int opacity = snap.editing ? 196 : 96;
     if (S.size() == 2) {
         DrawSnapLine(overlay, area, S[0], S[1], opacity);
     } else if (S.size() > 2) {
@@ -507,7 +507,7 @@ void CMangaViewPainter::DrawCurveRuler(CImage32& overlay, const TRect& area) {
         }
     }
     curveAreas.polyline = U;
-    if (!snap.editFlag) {
+    if (!snap.editing) {
         B.Inflate(ScaleUI(15), ScaleUI(15));
         const int minimum = ScaleUI(150);
         if (B.w < minimum) B.Inflate((minimum - B.w) / 2, 0);

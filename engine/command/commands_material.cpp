@@ -111,9 +111,7 @@ bool CMangaController::DivideFrameByLine(int x0, int y0, int x1, int y1, bool no
     CMangaEngine* e = GetEngine();
     if (!e || busy || (x0 == x1 && y0 == y1)) return false;
     const CMangaLayer* layer = e->GetLayer(e->layers.GetCurrent());
-    // Frame shapes of vector layers are cut by the vector tools.
-    if (layer && layer->IsVector()) return false;
-    (void)noGap;
+    if (layer && layer->IsVector()) return DivideShapeFrame(x0, y0, x1, y1, noGap);
     return DivideMaterialFrame(x0, y0, x1, y1);
 }
 
@@ -156,12 +154,12 @@ bool CMangaController::DivideMaterialFrame(int x0, int y0, int x1, int y1) {
     return true;
 }
 
-bool CMangaController::DivideMaterial(int /*x*/, int /*y*/, int rows, int columns, int /*gapX*/,
-                                      int /*gapY*/, bool /*pixels*/) {
+bool CMangaController::DivideMaterial(int x, int y, int rows, int columns, int gapX, int gapY,
+                                      bool pixels) {
     CMangaEngine* e = GetEngine();
     if (!e || busy) return false;
     const CMangaLayer* layer = e->GetLayer(e->layers.GetCurrent());
-    if (layer && layer->IsVector()) return false;
+    if (layer && layer->IsVector()) return DivideShapeGrid(x, y, rows, columns, gapX, gapY, pixels);
     return DivideMaterialGrid(rows, columns);
 }
 

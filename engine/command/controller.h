@@ -167,6 +167,15 @@ public:
     bool DivideMaterialFrame(int x0, int y0, int x1, int y1);
     bool DivideMaterial(int x, int y, int rows, int columns, int gapX, int gapY, bool pixels);
     bool DivideMaterialGrid(int rows, int columns);
+    // The same on a vector layer's frame shapes (commands_frame_shapes.cpp): the cut takes the
+    // settings' panel-gap pair, none with noGap; the grid splits the first frame rectangle that
+    // holds (x, y), its gaps in pixels or millimetres. Refused, nothing changed, when the shape
+    // list cannot take every new piece.
+    bool DivideShapeFrame(int x0, int y0, int x1, int y1, bool noGap);
+    bool DivideShapeGrid(int x, int y, int rows, int columns, int gapX, int gapY, bool pixels);
+    // The first frame rectangle of the current vector layer that holds (x, y); -1 and false
+    // without one.
+    bool FindPanelShapeAt(int x, int y, int& index) const;
     // (end of the layer creation, property and flag commands)
 
     // --- The layer order, duplicate, delete, move and align commands (commands_order.cpp) ---

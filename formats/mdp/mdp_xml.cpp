@@ -16,6 +16,7 @@
 #include "base/io/date_time.h"
 #include "base/io/file.h"
 #include "base/io/xml_attr.h"
+#include "base/io/xml_limit.h"
 #include "base/system/clock.h"
 #include "engine/anime/anime.h"
 #include "engine/color/icc_profiles.h"
@@ -412,6 +413,9 @@ bool RenderMdpThumb(CMangaEngine& document, CImage32& target) {
 
 bool ParseMdpXml(TiXmlDocument& xml, const std::string& text) {
     if (NestingDepth(text, kMdpMaxXmlDepth) > kMdpMaxXmlDepth) return false;
+    std::string held;
+    if (LimitXmlAttributes(text.data(), text.size(), kMdpMaxXmlAttributes, held))
+        return ParseXmlText(xml, held.data(), held.size());
     return ParseXmlText(xml, text.data(), text.size());
 }
 

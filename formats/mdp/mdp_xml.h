@@ -71,6 +71,9 @@ constexpr int kMdpMaxXmlDepth = 64;
 // Parses an XML part held in memory; false when it does not parse or nests deeper than
 // kMdpMaxXmlDepth (then it is not handed to the parser at all).
 bool ParseMdpXml(TiXmlDocument& xml, const std::string& text);
+// Attributes one element of an XML part keeps; the parser's cost grows with their square, and
+// the rest are left out before parsing (real elements hold a few dozen).
+constexpr size_t kMdpMaxXmlAttributes = 2304;
 
 // One chunk of the binary part, written after the XML part that names it is complete. The
 // write refers to the document and the save's options, which outlive it.

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "base/io/convert.h"
 #include "base/io/xml_attr.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_parts.h"
@@ -62,9 +64,15 @@ struct TMaterialRead {
     }
 };
 
+// Points a frame polygon keeps from a file; the rest mark the layer damaged. Panel division
+// adds two points a cut, so real frames stay far below this.
+constexpr long kMdpMaxFramePoints = 1024;
+
 // The points "x0", "y0" ... of a polygon in one pass over the attributes, so that a huge "num"
-// costs nothing beyond the attributes the element really has.
+// costs nothing beyond the attributes the element really has. Values are taken from the
+// attribute at hand: looking each name up again would cost the square of their number.
 std::vector<TPoint2> ReadPolygonPoints(TMaterialRead& read, int num) {
+    const long kept = std::min<long>(num, kMdpMaxFramePoints);
     // Point j of an attribute name "x"+j or "y"+j below num; -1 for any other name.
     auto pointIndex = [num](const char* name) -> long {
         if ((name[0] != 'x' && name[0] != 'y') || name[1] < '0' || name[1] > '9') return -1;
@@ -73,14 +81,24 @@ std::vector<TPoint2> ReadPolygonPoints(TMaterialRead& read, int num) {
         return *end == '\0' && j >= 0 && j < num ? j : -1;
     };
     long last = -1;
-    for (const TiXmlAttribute* a = read.e->FirstAttribute(); a; a = a->Next())
-        last = std::max(last, pointIndex(a->Name()));
+    for (const TiXmlAttribute* a = read.e->FirstAttribute(); a; a = a->Next()) {
+        const long j = pointIndex(a->Name());
+        if (j >= kept)
+            read.damaged = true;
+        else
+            last = std::max(last, j);
+    }
     std::vector<TPoint2> points(size_t(last + 1));
     for (const TiXmlAttribute* a = read.e->FirstAttribute(); a; a = a->Next()) {
         const char* name = a->Name();
         const long j = pointIndex(name);
-        if (j < 0) continue;
-        const double v = read.Real(name, 0.0);
+        if (j < 0 || j >= kept) continue;
+        double v = 0.0;
+        const std::string text = a->Value();
+        if (!text.empty() && (!TryParseDouble(text, &v) || !std::isfinite(v))) {
+            v = 0.0;
+            read.damaged = true;
+        }
         if (name[0] == 'x')
             points[size_t(j)].x = v;
         else

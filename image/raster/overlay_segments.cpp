@@ -20,12 +20,25 @@ int32_t HoldDouble(double v) {
 }  // namespace
 
 void COutlineSegments::Clear() {
+    std::lock_guard<std::mutex> hold(lock.mutex);
     points.clear();
     segments.clear();
     ellipses.clear();
 }
 
+void COutlineSegments::Snapshot(TOutlineLists& out) const {
+    std::lock_guard<std::mutex> hold(lock.mutex);
+    out.points = points;
+    out.segments = segments;
+    out.ellipses = ellipses;
+}
+
 void COutlineSegments::AddLine(int x0, int y0, int x1, int y1) {
+    std::lock_guard<std::mutex> hold(lock.mutex);
+    AddLineUnlocked(x0, y0, x1, y1);
+}
+
+void COutlineSegments::AddLineUnlocked(int x0, int y0, int x1, int y1) {
     const int32_t ax = HoldInt(x0), ay = HoldInt(y0), bx = HoldInt(x1), by = HoldInt(y1);
     const bool flat = std::llabs(1LL * ay - by) < std::llabs(1LL * ax - bx);
     TOutlineSegment offset{ax, ay, bx, by, kOutlineOffsetColour};
@@ -41,13 +54,14 @@ void COutlineSegments::AddLine(int x0, int y0, int x1, int y1) {
 }
 
 void COutlineSegments::AddPolyline(const std::vector<TPoint2>& polyline) {
+    std::lock_guard<std::mutex> hold(lock.mutex);
     for (size_t i = 1; i < polyline.size(); ++i) {
         const TPoint2& a = polyline[i - 1];
         const TPoint2& b = polyline[i];
         if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) ||
             !std::isfinite(b.y))
             continue;
-        AddLine(HoldDouble(a.x), HoldDouble(a.y), HoldDouble(b.x), HoldDouble(b.y));
+        AddLineUnlocked(HoldDouble(a.x), HoldDouble(a.y), HoldDouble(b.x), HoldDouble(b.y));
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "base/geometry/point.h"
@@ -43,10 +44,20 @@ constexpr uint32_t kOutlineLineColour = 0xFF000000u;
 // and the slope test cannot overflow.
 constexpr int32_t kOutlineCoordLimit = 1 << 30;
 
+// The lists as a painter on another thread takes them.
+struct TOutlineLists {
+    std::vector<TOutlinePoint> points;
+    std::vector<TOutlineSegment> segments;
+    std::vector<TOutlineEllipse> ellipses;
+};
+
 class COutlineSegments {
 public:
+    // Clear, AddLine and AddPolyline hold a lock against Snapshot: tools fill the lists on the
+    // canvas thread while the canvas paints them on the GUI thread.
     // Empties all three lists, keeping their storage.
     void Clear();
+    void Snapshot(TOutlineLists& out) const;
     size_t Count() const { return points.size() + segments.size() + ellipses.size(); }
 
     // Appends the white offset segment, then the black one. A line more horizontal than
@@ -60,6 +71,17 @@ public:
     std::vector<TOutlinePoint> points;
     std::vector<TOutlineSegment> segments;
     std::vector<TOutlineEllipse> ellipses;
+
+private:
+    void AddLineUnlocked(int x0, int y0, int x1, int y1);
+    // A fresh lock for every copy: the lists are copied, never the lock.
+    struct TLock {
+        TLock() = default;
+        TLock(const TLock&) {}
+        TLock& operator=(const TLock&) { return *this; }
+        mutable std::mutex mutex;
+    };
+    TLock lock;
 };
 
 // The one instance of the process, made on first use.

@@ -32,6 +32,7 @@
 #include "image/qt/image_load.h"
 #include "image/qt/screen_image.h"
 #include "ui/canvas/canvas_host.h"
+#include "ui/canvas/guide_overlay.h"
 #include "ui/canvas/widget_canvas.h"
 #include "ui/canvas/widget_canvas_internal.h"
 
@@ -294,6 +295,7 @@ void WidgetCanvas::paintEvent(QPaintEvent* event) {
     }
     paintFrom(painter, paintSource ? paintSource : v->GetScreenImage(), event->rect());
     screenLock.unlock();
+    if (pointerInside || keshel->IsToolBusy()) PaintGuideOverlay(painter);
     if (previewCentred || (!thread->HasPending() && brushOutlineVisible())) {
         drawBrushOutline(painter, previewCentred);
         previewCentred = false;

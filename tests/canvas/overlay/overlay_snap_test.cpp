@@ -124,7 +124,7 @@ struct TSnapPicture {
 void SetUpSnap(Scene& scene, int kind, bool editing) {
     CMangaSnapState& snap = scene.Snap();
     snap.kind = kind;
-    snap.editFlag = editing;
+    snap.editing = editing;
     snap.angle = 0.5;
     snap.centreX = 70;
     snap.centreY = 55;

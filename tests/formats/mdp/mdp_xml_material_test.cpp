@@ -142,13 +142,19 @@ struct TBadMaterial {
 };
 
 TEST(MdpMaterialFile, DamagedAndAbsurdMaterialsLoadWhatTheyCan) {
-    // The XML parser itself checks each attribute against the ones before, so a few thousand
-    // points stand for the many a file may hold.
-    std::string manyPoints = "<Material type=\"framePoly\" num=\"1000000\"";
-    for (int j = 0; j < 3000; ++j)
-        manyPoints += " x" + std::to_string(j) + "=\"" + std::to_string(j % 200) + "\" y" +
-                      std::to_string(j) + "=\"" + std::to_string((j * 7) % 150) + "\"";
-    manyPoints += " />\n";
+    // Points past those a frame keeps name the layer; the polygon keeps its first ones. The
+    // parser's own cost grows with the square of an element's attributes, so the file's
+    // attributes past a limit are left out before it runs.
+    auto points = [](int n) {
+        std::string s = "<Material type=\"framePoly\" num=\"1000000\"";
+        for (int j = 0; j < n; ++j)
+            s += " x" + std::to_string(j) + "=\"" + std::to_string(j % 200) + "\" y" +
+                 std::to_string(j) + "=\"" + std::to_string((j * 7) % 150) + "\"";
+        return s + " />\n";
+    };
+    const std::string manyPoints = points(3000);
+    const std::string millionPoints = points(1000000);
+    const std::string keptPoints = points(1024);
     const std::vector<TBadMaterial> cases = {
         {"no materials", "", "", false, 0},
         {"frameRect defaults", "<Material type=\"frameRect\" />\n", "", false, 1},
@@ -177,7 +183,9 @@ TEST(MdpMaterialFile, DamagedAndAbsurdMaterialsLoadWhatTheyCan) {
          "muly=\"0\" />\n",
          "", false, 1},
         {"not a number", "<Material type=\"frameRect\" fw=\"wide\" red=\"lots\" />\n", "", true, 1},
-        {"3000 points of a million", manyPoints, "", false, 1},
+        {"3000 points of a million", manyPoints, "", true, 1},
+        {"a million points", millionPoints, "", true, 1},
+        {"1024 points, all kept", keptPoints, "", false, 1},
     };
     for (const TBadMaterial& c : cases) {
         CTempDir dir;
@@ -198,6 +206,14 @@ TEST(MdpMaterialFile, DamagedAndAbsurdMaterialsLoadWhatTheyCan) {
                         std::isfinite(g.y1))
                 << c.what;
             EXPECT_LE(std::fabs(g.x0), kMaterialCoordLimit) << c.what;
+        }
+        // A frame keeps at most 1024 points, the first ones.
+        const std::string what = c.what;
+        if (what == "3000 points of a million" || what == "a million points" ||
+            what == "1024 points, all kept") {
+            const std::vector<TPoint2>& p = o.GetItem(0)->geometry.points;
+            ASSERT_EQ(p.size(), 1024u) << c.what;
+            EXPECT_EQ(p[1023], TPoint2(1023 % 200, (1023 * 7) % 150)) << c.what;
         }
     }
 }
