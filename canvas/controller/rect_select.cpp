@@ -51,13 +51,14 @@ int CMangaCanvasController::SelectLayersInRect(int x, int y, int w, int h, int m
 }
 
 bool CMangaCanvasController::RubberBandShown() const {
-    if (!toolState->IsOperation() || operationHover.IsEditing() || materialGesture.taken)
+    if (!toolState->IsOperation() || operationHover.IsEditing() || materialGesture.taken ||
+        penOperation.IsEditing())
         return false;
     if (toolState->IsOperationLayers()) return true;
     const CMangaEngine* e = GetEngine();
     const CMangaLayer* layer = e ? e->GetLayer(e->GetLayers()->GetCurrent()) : nullptr;
-    // Shapes are picked by rectangle on vector layers only.
-    return toolState->IsOperationObjects() && layer && layer->IsVector();
+    // Shapes are picked by rectangle on vector layers, strokes on pen layers.
+    return toolState->IsOperationObjects() && layer && (layer->IsVector() || layer->IsPen());
 }
 
 void CMangaCanvasController::SelectShapesInRect(int x, int y, int w, int h, int mode) {
