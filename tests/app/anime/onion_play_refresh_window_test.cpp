@@ -1,14 +1,14 @@
 // The player follows the layer list: with the onion skin shown, a visibility click in the real
-// window's layer dock makes the refresh draw the player's frame again; with it hidden the click
-// leaves the player's picture as it was.
+// window's layer dock throws the player's cached frames away so they are drawn again; with it
+// hidden the click leaves them as they were.
 #include <QApplication>
 #include <QDockWidget>
-#include <QImage>
 #include <QMouseEvent>
 #include <QScrollBar>
 
 #include "app/form/main_window_form.h"
 #include "app/window/main_window_docks.h"
+#include "base/system/clock.h"
 #include "engine/anime/anime.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
@@ -20,15 +20,27 @@ namespace onion_play_refresh_window_test {
 
 using documents_test::DocumentWindowTest;
 
+// The player keeps a frame edited moments ago as it was; the test's clock moves on instead.
+int64_t gNow = 1000000;
+int64_t Now() {
+    return gNow;
+}
+
 class OnionPlayRefreshTest : public DocumentWindowTest {
 protected:
     void SetUp() override {
+        neet::SetTimeSource(&Now);
         DocumentWindowTest::SetUp();
         QDockWidget* dock = window->dock(kDockLayer);
         ASSERT_NE(dock, nullptr);
         dock->show();
         window->resizeDocks({dock}, {600}, Qt::Vertical);
         Settle();
+    }
+
+    void TearDown() override {
+        DocumentWindowTest::TearDown();
+        neet::SetTimeSource(nullptr);
     }
 
     WidgetLayerList* List() { return window->layerPanel()->list(); }
@@ -67,26 +79,23 @@ TEST_F(OnionPlayRefreshTest, AVisibilityClickRedrawsThePlayerOnlyWhileTheOnionSk
     ASSERT_NE(player, nullptr);
     player->setPlaying(false);
     player->onSlider(0);
-    const QImage first = player->frameView()->picture();
-    ASSERT_FALSE(first.isNull());
+    WidgetOnionFrame* frames = player->frameView();
 
     struct TCase {
         bool onion;
         bool redrawn;
     };
-    uint32_t colour = 0xFF2040E0u;
     for (const TCase c : {TCase{false, false}, TCase{true, true}}) {
         SCOPED_TRACE(c.onion);
         anime.showNextPrev = c.onion;
-        // The first frame's pixels change behind the player's back.
-        const QImage before = player->frameView()->picture();
-        e->GetLayer(0)->GetImage32().FillRect(0, 0, 40, 30, colour);
-        e->GetLayer(0)->RefreshAll(true);
-        colour ^= 0x00FFFF00u;
+        // The shown frame is in the player's cache before the click.
+        gNow += 2 * WidgetOnionFrame::kSettleMs;
+        frames->render(e, false, player->isHighQuality(), false);
+        ASSERT_TRUE(frames->entry(frames->displayedIndex()).valid);
         ClickEye(canvas, 2);
         EXPECT_EQ(e->GetLayer(2)->GetVisible() != 0, c.onion) << "the click hides, then shows";
-        const QImage after = player->frameView()->picture();
-        EXPECT_EQ(after != before, c.redrawn);
+        // A redraw throws the cached pictures away, so the next tick draws them again.
+        EXPECT_EQ(!frames->entry(frames->displayedIndex()).valid, c.redrawn);
     }
     player->hide();
 }
