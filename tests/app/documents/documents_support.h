@@ -21,6 +21,7 @@
 #include "app/window/main_window.h"
 #include "tests/engine/history/document_digest.h"
 #include "ui/canvas/widget_canvas.h"
+#include "ui/dialogs/file_dialogs.h"
 
 namespace documents_test {
 
@@ -81,6 +82,15 @@ std::string NewestStepLabel(WidgetCanvas* canvas);
 uint32_t PaintedAt(const TDocumentCopy& before, const TDocumentCopy& after, int x, int y);
 // Raw bytes of a file; empty when it cannot be read.
 std::string ReadBytes(const QString& path);
+
+// Answers each open dialog with the next queued path, and with none once they run out.
+class QueuedOpenChooser : public DialogFileChooser {
+public:
+    QString openFile(QWidget*, const QString&, const QString&, const QString&) override {
+        return answers.isEmpty() ? QString() : answers.takeFirst();
+    }
+    QStringList answers;
+};
 
 class DocumentWindowTest : public ::testing::Test {
 protected:

@@ -3,12 +3,14 @@
 // frame (a click records nothing), and a save and reopen keeps every material and pixel. The
 // operation tool's toolbar under the current material raises, lowers, deletes, turns bitmaps
 // and opens the frame's properties; handles stretch.
+#include <QComboBox>
 #include <QSpinBox>
 #include <QTest>
 
 #include <cmath>
 
 #include "app/form/main_window_form.h"
+#include "app/window/option_bars.h"
 #include "canvas/input/canvas.h"
 #include "canvas/overlay/overlay_painter.h"
 #include "canvas/view/view.h"
@@ -24,14 +26,6 @@
 
 namespace documents_test {
 namespace material_window_test {
-
-class QueuedChooser : public DialogFileChooser {
-public:
-    QString openFile(QWidget*, const QString&, const QString&, const QString&) override {
-        return answers.isEmpty() ? QString() : answers.takeFirst();
-    }
-    QStringList answers;
-};
 
 class MaterialWindow : public DocumentWindowTest {
 protected:
@@ -68,12 +62,19 @@ protected:
         });
         Trigger(window->form()->action_LayerAddKoma);
     }
-    QueuedChooser chooser;
+    QueuedOpenChooser chooser;
 };
 
 TEST_F(MaterialWindow, PanelsAreAddedCutDividedMovedAndSaved) {
     WidgetCanvas* canvas = NewDocument(400, 300, 350);
     ASSERT_NE(canvas, nullptr);
+    // The gaps as the divide tool's bar sets them: the bar's values reach the tool options, so
+    // values earlier tests left in the bar would otherwise come back.
+    const OptionDivideBar& bar = window->optionBars().divide;
+    bar.kerningUnit->setCurrentIndex(0);
+    bar.kerning->setValue(4);
+    bar.leadingUnit->setCurrentIndex(0);
+    bar.leading->setValue(8);
     canvas->engine()->brushManager->divideX = 4;
     canvas->engine()->brushManager->divideUnitX = 0;
     canvas->engine()->brushManager->divideY = 8;

@@ -18,15 +18,6 @@
 namespace documents_test {
 namespace open_psd_test {
 
-// Answers each open dialog with the next queued path.
-class QueuedChooser : public DialogFileChooser {
-public:
-    QString openFile(QWidget*, const QString&, const QString&, const QString&) override {
-        return answers.isEmpty() ? QString() : answers.takeFirst();
-    }
-    QStringList answers;
-};
-
 class OpenPsd : public DocumentWindowTest {
 protected:
     void SetUp() override {
@@ -53,7 +44,7 @@ protected:
         Settle();
     }
 
-    QueuedChooser chooser;
+    QueuedOpenChooser chooser;
 };
 
 TEST_F(OpenPsd, ALayeredFileOpensWithItsTreeAndNoHistory) {

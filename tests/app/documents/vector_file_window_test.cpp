@@ -24,14 +24,6 @@
 namespace documents_test {
 namespace vector_file_window_test {
 
-class QueuedChooser : public DialogFileChooser {
-public:
-    QString openFile(QWidget*, const QString&, const QString&, const QString&) override {
-        return answers.isEmpty() ? QString() : answers.takeFirst();
-    }
-    QStringList answers;
-};
-
 // The printed "Layer" element of that name in an MDP file's XML part.
 std::string LayerElement(const std::string& xml, const char* name) {
     TiXmlDocument doc;
@@ -84,7 +76,7 @@ protected:
         QTest::mouseClick(list, Qt::LeftButton, Qt::NoModifier, QPoint(list->width() / 2, y));
         Settle();
     }
-    QueuedChooser chooser;
+    QueuedOpenChooser chooser;
 };
 
 TEST_F(VectorFileWindow, OpenShowsTheVectorLayerAndSaveWritesItBack) {
