@@ -6,6 +6,7 @@
 // pdfinfo and pdftoppm judge: one page of the paper size, the picture on its target rectangle,
 // a transparent document on white, only the active layer while the view shows it alone; no file
 // after Cancel.
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -512,18 +513,35 @@ TEST_F(PrintTest, CancelWritesNoFileAndOkNeedsAScaleInRange) {
 TEST_F(PrintTest, ARenderThatCannotHaveItsMemoryPrintsNothingAndSaysSo) {
     WidgetCanvas* canvas = NewDocument(64, 64, 72);
     ASSERT_TRUE(canvas);
+    ASSERT_TRUE(Drain(canvas));
     // The first point is the heap probe before the render, the second the render's image.
     for (int64_t n : {1, 2}) {
         const QString pdf = TempPath("nomemory.pdf");
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        script->texts.clear();
-        script->button(QMessageBox::Ok);
-        neet::ArmAllocationFailure(n);
-        runPrint(*window, canvas, &printer);
-        const bool fired = neet::AllocationFailureFired();
-        neet::DisarmAllocationFailure();
+        // The countdown counts every allocation of the process, and one on another thread can
+        // take the armed point first; that run goes on to the print dialog, which is cancelled,
+        // and the point is tried again, at most five times.
+        bool reachedDialog = true;
+        bool fired = false;
+        for (int attempt = 0; attempt < 5 && reachedDialog; ++attempt) {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            script->texts.clear();
+            reachedDialog = false;
+            script->push([&reachedDialog](QWidget* modal) {
+                if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                    if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
+                } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+                    reachedDialog = true;
+                    dialog->reject();
+                }
+            });
+            neet::ArmAllocationFailure(n);
+            runPrint(*window, canvas, &printer);
+            fired = neet::AllocationFailureFired();
+            neet::DisarmAllocationFailure();
+        }
+        EXPECT_FALSE(reachedDialog) << n;
         EXPECT_TRUE(fired) << n;
         ASSERT_EQ(script->texts.size(), 1) << n;
         EXPECT_EQ(script->texts[0], uiTextTool(700)) << n;
