@@ -170,6 +170,8 @@ TEST_F(DebugWindowTest, HeapMemoryUsedIsTheMemoryReport) {
 
     WidgetCanvas* canvas = NewDocument(300, 200, 72);
     ASSERT_NE(canvas, nullptr);
+    // The canvas thread's drawing settles first, so the report cannot change under the click.
+    ASSERT_TRUE(Drain(canvas));
     // The report's timings read the frozen clock.
     neet::SetTimeSource(FrozenClock);
     // The report read first: the button's own lines add nothing to the document.
