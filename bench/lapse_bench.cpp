@@ -31,9 +31,13 @@ namespace {
 constexpr int kSide = 4096;
 constexpr int kLayers = 20;
 
+// Real milliseconds pushed forward by the bench, so recorder ticks fall due while the recorder's
+// stage timings stay real.
 int64_t gClock = 0;
 int64_t Clock() {
-    return gClock;
+    return gClock + std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count();
 }
 
 struct TDocument {
@@ -87,6 +91,14 @@ void BM_RecorderTick(benchmark::State& state) {
         benchmark::DoNotOptimize(lapse.RecordFrameIfDue(*d.canvas));
         ms.push_back(SecondsSince(t0) * 1000.0);
     }
+    // The writer thread's backlog is part of the tick's cost only through skipped ticks.
+    lapse.Flush();
+    const double n = double(std::max<size_t>(ms.size(), 1));
+    BenchResults()["recorder render"] = double(lapse.renderMs) / n;
+    BenchResults()["recorder resample"] = double(lapse.resampleMs) / n;
+    BenchResults()["recorder diff"] = double(lapse.diffMs) / n;
+    BenchResults()["recorder hand-over"] = double(lapse.writeMs) / n;
+    BenchResults()["recorder skipped"] = double(lapse.skipCount);
     lapse.Stop();
     neet::SetTimeSource(nullptr);
     std::sort(ms.begin(), ms.end());
@@ -163,8 +175,8 @@ void BM_QPainterScaledFrame(benchmark::State& state) {
     BenchRecord(state, timer, "qpainter scaled");
 }
 
-BENCHMARK(BM_RecorderTick)->Unit(benchmark::kMillisecond)->Iterations(100);
-BENCHMARK(BM_QtScaleAndPng)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_RecorderTick)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(BM_QtScaleAndPng)->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(BM_PlayerFrame)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayerFrame)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QPainterScaledFrame)->Unit(benchmark::kMillisecond);
@@ -179,6 +191,11 @@ int main(int argc, char** argv) {
         "recorder tick p99 %.2f ms (mean %.2f; goal <= 16.7), Qt peer p99 %.2f, ratio %.2f\n",
         at("recorder p99"), at("recorder mean"), at("qt p99"),
         at("qt p99") > 0 ? at("recorder p99") / at("qt p99") : 0.0);
+    std::printf(
+        "recorder stages per tick: render %.2f, resample %.2f, difference %.2f, hand-over %.2f "
+        "ms; ticks skipped while the writer was behind: %.0f\n",
+        at("recorder render"), at("recorder resample"), at("recorder diff"),
+        at("recorder hand-over"), at("recorder skipped"));
     std::printf(
         "player: cached %.3f ms (goal <= 2), uncached %.2f ms (goal <= 41), QPainter peer "
         "%.2f ms, ratio %.2f\n",

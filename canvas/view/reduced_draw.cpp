@@ -53,7 +53,8 @@ void FlattenOnto(CImage32& target, uint32_t background) {
     }
 }
 
-void DrawSelectionTint(CMangaEngine& doc, CImage32& target, int level, int slot, int rowOffset) {
+void DrawSelectionTint(CMangaEngine& doc, CImage32& target, int level, int slot, int colOffset,
+                       int rowOffset) {
     // The settings first: asking the mask walks all its tiles.
     const CMangaSettings& settings = ViewSettingsOf(&doc);
     const bool pen = settings.selectToolActive;
@@ -67,7 +68,7 @@ void DrawSelectionTint(CMangaEngine& doc, CImage32& target, int level, int slot,
     TPaintContext32 ctx;
     InitPaintContext32ForSlot(ctx, kOpNormal, slot);
     SetSelectionTintContext(ctx, settings, highlight, pen);
-    BltTiledWholeMasked(ctx, target, 0, rowOffset, *mask);
+    BltTiledWholeMasked(ctx, target, colOffset, rowOffset, *mask);
 }
 
 // Draft layers leave the picture like hidden ones while this lives: their visible flags are
@@ -96,13 +97,15 @@ private:
 };
 
 void DrawReducedStrip(CMangaView& view, CImage32& target, double zoom,
-                      const CMangaReducedDrawOptions& options, int slot, int rowOffset);
+                      const CMangaReducedDrawOptions& options, int slot, int colOffset,
+                      int rowOffset);
 
 struct TStripJob {
     CMangaView* view = nullptr;
     CImage32* strip = nullptr;
     double zoom = 1.0;
     const CMangaReducedDrawOptions* options = nullptr;
+    int colOffset = 0;
     int rowOffset = 0;
 };
 
@@ -110,7 +113,8 @@ void RunStripJob(TParallelFuncParam* param) {
     int thread = 0;
     auto* job = static_cast<TStripJob*>(GetParallelParam(param, &thread, nullptr, nullptr));
     if (!job) return;
-    DrawReducedStrip(*job->view, *job->strip, job->zoom, *job->options, thread, job->rowOffset);
+    DrawReducedStrip(*job->view, *job->strip, job->zoom, *job->options, thread, job->colOffset,
+                     job->rowOffset);
 }
 
 }  // namespace
@@ -135,7 +139,8 @@ int ReducedLevelOf(double zoom, double& residual) {
 namespace {
 
 void DrawReducedStrip(CMangaView& view, CImage32& target, double zoom,
-                      const CMangaReducedDrawOptions& options, int slot, int rowOffset) {
+                      const CMangaReducedDrawOptions& options, int slot, int colOffset,
+                      int rowOffset) {
     CMangaEngine* doc = view.GetEngine();
     if (!doc || !target.HasPixels()) return;
     // Positions use the zoom as the view transform clamps it.
@@ -148,15 +153,15 @@ void DrawReducedStrip(CMangaView& view, CImage32& target, double zoom,
     Fill(target, doc->checkerBG ? 0u : options.background);
     if (level >= 0 && residual == 1.0) {
         const double scale = std::ldexp(1.0, -level);
-        // Target row = floor(document row x scale) + rowOffset: an exact whole origin, as the
-        // scale is a power of two.
-        const TRect rect(0, int(std::lround(-rowOffset / scale)), doc->GetWidth(),
-                         doc->GetHeight());
+        // Target row = floor(document row x scale) + rowOffset (columns alike): an exact whole
+        // origin, as the scale is a power of two.
+        const TRect rect(int(std::lround(-colOffset / scale)), int(std::lround(-rowOffset / scale)),
+                         doc->GetWidth(), doc->GetHeight());
         if (view.GetRenderer()) view.GetRenderer()->RenderLayers(&target, rect, level, scale, slot);
     }
     if (doc->checkerBG) FlattenOnto(target, options.background);
     if (options.showSelection && level >= 0 && residual == 1.0)
-        DrawSelectionTint(*doc, target, level, slot, rowOffset);
+        DrawSelectionTint(*doc, target, level, slot, colOffset, rowOffset);
 }
 
 }  // namespace
@@ -166,7 +171,7 @@ void DrawReduced(CMangaView& view, CImage32& target, double zoom,
     CMangaEngine* doc = view.GetEngine();
     if (!doc || !target.HasPixels()) return;
     CDraftHider drafts(*doc, !options.includeDraft);
-    DrawReducedStrip(view, target, zoom, options, slot, rowOffset);
+    DrawReducedStrip(view, target, zoom, options, slot, 0, rowOffset);
 }
 
 int ReducedStripHeight(int targetHeight, int threads) {
@@ -175,12 +180,18 @@ int ReducedStripHeight(int targetHeight, int threads) {
     return (targetHeight + threads - 1) / threads;
 }
 
-void DrawReducedParallel(CMangaView& view, CImage32& target, double zoom,
-                         const CMangaReducedDrawOptions& options) {
+namespace {
+
+// The target is the part of the picture from (left, top) on.
+void DrawReducedParallelAt(CMangaView& view, CImage32& target, double zoom,
+                           const CMangaReducedDrawOptions& options, int left, int top) {
     CMangaEngine* doc = view.GetEngine();
     if (!doc || !target.HasPixels()) return;
     CDraftHider drafts(*doc, !options.includeDraft);
-    const int n = std::min(std::max(GetThreadLimit(), 1), kMaxThreads);
+    // A few changed rows are one strip: more would cost more in hand-offs than they save.
+    constexpr int kMinStripRows = 32;
+    const int n = std::min(
+        {std::max(GetThreadLimit(), 1), kMaxThreads, std::max(1, target.height / kMinStripRows)});
     const int h = ReducedStripHeight(target.height, n);
     std::vector<std::unique_ptr<CImage32>> strips;
     std::vector<TStripJob> jobs;
@@ -190,7 +201,7 @@ void DrawReducedParallel(CMangaView& view, CImage32& target, double zoom,
         std::unique_ptr<CImage32> strip(new (std::nothrow) CImage32());
         if (!strip || !strip->Resize(target.width, h)) {
             // Without strip memory the picture is drawn in one piece.
-            DrawReducedStrip(view, target, zoom, options, -1, 0);
+            DrawReducedStrip(view, target, zoom, options, -1, -left, -top);
             return;
         }
         TStripJob job;
@@ -198,7 +209,8 @@ void DrawReducedParallel(CMangaView& view, CImage32& target, double zoom,
         job.strip = strip.get();
         job.zoom = zoom;
         job.options = &options;
-        job.rowOffset = -i * h;
+        job.colOffset = -left;
+        job.rowOffset = -top - i * h;
         jobs.push_back(job);
         strips.push_back(std::move(strip));
     }
@@ -208,6 +220,13 @@ void DrawReducedParallel(CMangaView& view, CImage32& target, double zoom,
     run.threads = n;
     run.Run(items);
     for (size_t i = 0; i < strips.size(); ++i) Paste(target, 0, int(i) * h, *strips[i]);
+}
+
+}  // namespace
+
+void DrawReducedParallel(CMangaView& view, CImage32& target, double zoom,
+                         const CMangaReducedDrawOptions& options) {
+    DrawReducedParallelAt(view, target, zoom, options, 0, 0);
 }
 
 double FitScalePow2(const CMangaEngine& document, int width, int height) {
@@ -239,6 +258,29 @@ bool RenderFitPow2(CMangaView& view, CImage32& target, int maxWidth, int maxHeig
         }
     }
     return true;
+}
+
+bool RedrawFitPow2Rect(CMangaView& view, CImage32& target, double scale, const TRect& rect,
+                       const CMangaReducedDrawOptions& options) {
+    CMangaEngine* doc = view.GetEngine();
+    if (!doc || !target.HasPixels()) return false;
+    const TRect r = TRect::Intersect(rect, TRect(0, 0, target.width, target.height));
+    if (r.w <= 0 || r.h <= 0) return true;
+    const bool flip = options.applyFlipX && view.GetParam() && view.GetParam()->IsFlippedX();
+    // Drawn unmirrored: a mirrored picture's columns come from the other side.
+    const int left = flip ? target.width - r.x - r.w : r.x;
+    CImage32 part;
+    if (!part.Resize(r.w, r.h)) return false;
+    std::unique_ptr<CMangaView> temporary(new (std::nothrow) CMangaView(doc));
+    if (!temporary) return false;
+    DrawReducedParallelAt(*temporary, part, scale, options, left, r.y);
+    if (flip) {
+        for (int y = 0; y < part.height; ++y) {
+            uint32_t* row = part.RowPtr(y);
+            std::reverse(row, row + part.width);
+        }
+    }
+    return Paste(target, r.x, r.y, part);
 }
 
 namespace {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "base/geometry/rect.h"
+
 namespace neet {
 
 class CImage32;
@@ -38,6 +40,10 @@ double FitScalePow2(const CMangaEngine& document, int width, int height);
 // false, the target untouched, when that is below 2 pixels on a side or cannot be had.
 bool RenderFitPow2(CMangaView& view, CImage32& target, int maxWidth, int maxHeight,
                    const CMangaReducedDrawOptions& options, double& scale);
+// Draws again the rectangle (target pixels) of a picture RenderFitPow2 made at scale, leaving
+// the rest of it; the pixels equal a whole new render's. False when memory ran out.
+bool RedrawFitPow2Rect(CMangaView& view, CImage32& target, double scale, const TRect& rect,
+                       const CMangaReducedDrawOptions& options);
 // One layer, or the visible content of one folder, at the zoom: no mask, no selection, the
 // layers' pending moves shown, the target filled with 0 (transparent document) or the fill
 // colour and flattened onto that colour. Nothing is drawn for an index that names no layer.

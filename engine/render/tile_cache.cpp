@@ -1,6 +1,7 @@
 // The display tile cache: valid bits, invalidation and the tile renders into the cached picture.
 #include "engine/render/tile_cache.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -98,15 +99,32 @@ void CMangaTileCache::Invalidate(int x, int y, int w, int h) {
     const TRect r = TRect::Intersect(TRect(x, y, w, h), TRect(0, 0, GetWidth(), GetHeight()));
     if (r.w <= 0 || r.h <= 0) return;
     changedRect.Union(r);
+    if (!watchers.empty()) TellWatchers(r);
     MarkDirty(r.x, r.y, r.w, r.h);
     if (renderAtOnce) RenderDirtyTiles();
 }
 
 void CMangaTileCache::InvalidateAll() {
-    if (GetWidth() > 0 && GetHeight() > 0) changedRect.Union(TRect(0, 0, GetWidth(), GetHeight()));
+    if (GetWidth() > 0 && GetHeight() > 0) {
+        changedRect.Union(TRect(0, 0, GetWidth(), GetHeight()));
+        if (!watchers.empty()) TellWatchers(TRect(0, 0, GetWidth(), GetHeight()));
+    }
     ClearAllBits();
     missedWhileOff = false;
     if (renderAtOnce) RenderDirtyTiles();
+}
+
+void CMangaTileCache::Watch(const std::shared_ptr<TRect>& rect) {
+    // Readers that went away leave expired entries; they are dropped here.
+    watchers.erase(std::remove_if(watchers.begin(), watchers.end(),
+                                  [](const std::weak_ptr<TRect>& w) { return w.expired(); }),
+                   watchers.end());
+    if (rect) watchers.push_back(rect);
+}
+
+void CMangaTileCache::TellWatchers(const TRect& r) {
+    for (const std::weak_ptr<TRect>& w : watchers)
+        if (std::shared_ptr<TRect> rect = w.lock()) rect->Union(r);
 }
 
 void CMangaTileCache::MarkDirty(int x, int y, int w, int h) {

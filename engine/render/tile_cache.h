@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "base/geometry/rect.h"
 #include "image/tiles/mip.h"
@@ -49,6 +50,9 @@ public:
 
     // The navigator has redrawn what changed.
     void ClearChangedRect() { changedRect.Clear(); }
+    // Another reader of the changes: every later change joins *rect too (the whole document for
+    // InvalidateAll) until the reader drops it; the reader clears it when it has caught up.
+    void Watch(const std::shared_ptr<TRect>& rect);
 
     int GetWidth() const;
     int GetHeight() const;
@@ -69,6 +73,9 @@ public:
     uint64_t tileCount = 0;
 
 private:
+    void TellWatchers(const TRect& r);
+
+    std::vector<std::weak_ptr<TRect>> watchers;
     // Invalidations that came while the cache was off leave the bits alone, so the first use
     // after switching it on must not trust them.
     void CatchUp();

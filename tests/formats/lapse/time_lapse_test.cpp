@@ -17,6 +17,8 @@
 #include "base/io/file.h"
 #include "base/system/parallel.h"
 #include "canvas/input/pointer_event.h"
+#include "canvas/view/view.h"
+#include "canvas/view/view_param.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
 #include "formats/png/apng_reader.h"
@@ -177,6 +179,36 @@ TEST_F(TimeLapse, ChangedRectangleFramesReadBackAsTheWholeFrames) {
     EXPECT_EQ(picture.frames.back().delayDenominator, 15);
 }
 
+TEST_F(TimeLapse, FramesDrawnFromTheChangedPartEqualWholeRenders) {
+    for (const bool mirror : {false, true}) {
+        SCOPED_TRACE(mirror);
+        canvas->GetView()->GetParam()->SetFlipX(mirror);
+        CMangaTimeLapse lapse;
+        lapse.Start(WFile("a.png"), 200, 150, 15, mirror, false, true);
+        ASSERT_TRUE(lapse.RecordFrameIfDue(*canvas));
+        for (int k = 0; k < 6; ++k) {
+            SCOPED_TRACE(k);
+            Paint(k + (mirror ? 3 : 0));
+            now += 100;
+            ASSERT_TRUE(lapse.RecordFrameIfDue(*canvas));
+            // A recorder of its own draws the document whole.
+            CMangaTimeLapse whole;
+            whole.Start(WFile("b.png"), 200, 150, 15, mirror, false, true);
+            ASSERT_TRUE(whole.RecordFrame(*canvas, true, 1));
+            EXPECT_EQ(whole.partCount, 0);
+            EXPECT_TRUE(Equals(lapse.GetFrame(), whole.GetFrame()));
+        }
+        EXPECT_EQ(lapse.partCount, 6);
+        // Turning the mirror over draws it whole again.
+        canvas->GetView()->GetParam()->SetFlipX(!mirror);
+        now += 100;
+        lapse.RecordFrameIfDue(*canvas);
+        EXPECT_EQ(lapse.partCount, 6);
+        canvas->GetView()->GetParam()->SetFlipX(false);
+    }
+    std::remove(File("b.png").c_str());
+}
+
 TEST_F(TimeLapse, StopBeforeAnyFrameWritesTheEmptyFrameForOneSecond) {
     {
         CMangaTimeLapse lapse;
@@ -241,6 +273,8 @@ TEST_F(TimeLapse, AKilledRecordingReadsToItsLastFrame) {
             now += 100;
             if (!lapse->RecordFrameIfDue(*canvas)) _exit(3);
         }
+        // The frames are written on the writer's thread: the kill comes once they are in.
+        lapse->Flush();
         raise(SIGKILL);
         _exit(4);
     }
@@ -250,6 +284,59 @@ TEST_F(TimeLapse, AKilledRecordingReadsToItsLastFrame) {
     EXPECT_EQ(WTERMSIG(status), SIGKILL);
     const TDecodedPicture picture = Load("a.png");
     EXPECT_EQ(picture.frames.size(), 3u);
+}
+
+TEST_F(TimeLapse, AKillWithAFrameInFlightReadsToTheLastWholeFrame) {
+    // The kill lands while the writer thread may be writing the fourth frame: the file reads
+    // whatever way the race went, to three or four frames.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SetMultiThreaded(false);
+        CMangaTimeLapse* lapse = new CMangaTimeLapse;
+        lapse->Start(WFile("a.png"), 400, 300, 15, false, false, true);
+        for (int k = 0; k < 4; ++k) {
+            Paint(k);
+            now += 100;
+            if (!lapse->RecordFrameIfDue(*canvas)) _exit(3);
+            if (k == 2) lapse->Flush();
+        }
+        raise(SIGKILL);
+        _exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    const TDecodedPicture picture = Load("a.png");
+    EXPECT_GE(picture.frames.size(), 3u);
+    EXPECT_LE(picture.frames.size(), 4u);
+}
+
+TEST_F(TimeLapse, ATickIsSkippedWhileTheWriterIsBehindAndItsChangeGoesOutLater) {
+    CMangaTimeLapse lapse;
+    lapse.Start(WFile("a.png"), 300, 200, 15, false, false, true);
+    ASSERT_TRUE(lapse.RecordFrameIfDue(*canvas));
+    int handed = 1;
+    bool lastSkipped = false;
+    // Ticks faster than the writer may be skipped, never lost: every tick either hands a frame
+    // over or is counted as skipped, and the file ends on the last picture.
+    for (int k = 0; k < 40; ++k) {
+        Paint(k);
+        now += 100;
+        lastSkipped = !lapse.RecordFrameIfDue(*canvas);
+        if (!lastSkipped) ++handed;
+    }
+    EXPECT_EQ(handed + lapse.skipCount, 41);
+    lapse.Flush();
+    // Nothing is behind now: the next tick carries the last tick's change when that was skipped.
+    now += 100;
+    EXPECT_EQ(lapse.RecordFrameIfDue(*canvas), lastSkipped);
+    const CImage32 finalFrame(lapse.GetFrame());
+    lapse.Stop();
+    const TDecodedPicture picture = Load("a.png");
+    ASSERT_GE(picture.frames.size(), 2u);
+    EXPECT_TRUE(Equals(*picture.frames.back().image, finalFrame));
+    EXPECT_EQ(int(picture.frames.size()), lapse.GetFramesWritten());
 }
 
 }  // namespace time_lapse_test
