@@ -17,6 +17,7 @@
 
 #include "base/system/parallel.h"
 #include "canvas/view/view.h"
+#include "canvas/view/view_param.h"
 #include "engine/document/app_settings.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
@@ -290,6 +291,40 @@ TEST(ReducedDraw, ATransparentDocumentIsFlattenedOntoTheBackground) {
     // 255 x 127 + 1 = 32386 -> ((32386 >> 8) + 32386) >> 8 = 127.
     EXPECT_EQ(target.RowPtr(0)[1], 0xFF7F7F7Fu);
     EXPECT_EQ(target.RowPtr(0)[2], 0xFF00FF00u);
+}
+
+TEST(ReducedDraw, RectanglesDrawnAgainEqualTheWholePicture) {
+    std::mt19937 rng(59);
+    std::unique_ptr<CMangaEngine> doc = MakeRandomDocument(rng, Spec());
+    ASSERT_NE(doc, nullptr);
+    doc->bgColor = 0xFFFFFFFFu;
+    RebuildLevels(*doc);
+    CMangaView view(doc.get());
+    // Rectangles at the edges, one pixel, odd places, wider than the picture.
+    const TRect rects[] = {TRect(0, 0, 1, 1),     TRect(3, 5, 17, 9),  TRect(0, 7, 1000, 3),
+                           TRect(11, 0, 5, 1000), TRect(-4, -4, 9, 9), TRect(1, 1, 0, 5)};
+    for (const bool checker : {false, true})
+        for (const bool flip : {false, true}) {
+            doc->checkerBG = checker;
+            view.GetParam()->SetFlipX(flip);
+            CMangaReducedDrawOptions options;
+            options.applyFlipX = 1;
+            options.background = 0xFF336699u;
+            CImage32 whole;
+            double scale = 0;
+            ASSERT_TRUE(RenderFitPow2(view, whole, 100, 100, options, scale));
+            for (const TRect& r : rects) {
+                CImage32 part(whole);
+                // Spoil the rectangle, then draw it again.
+                FillTRect(part, TRect::Intersect(r, TRect(0, 0, part.width, part.height)),
+                          0xFFFF00FFu);
+                ASSERT_TRUE(RedrawFitPow2Rect(view, part, scale, r, options));
+                std::string first;
+                EXPECT_EQ(CountDifferences(part, whole, first), 0)
+                    << checker << flip << " " << r.x << "," << r.y << " " << r.w << "x" << r.h
+                    << " " << first;
+            }
+        }
 }
 
 TEST(ReducedDraw, DraftLayersAreLeftOutOnlyWhenAsked) {

@@ -318,15 +318,18 @@ TEST_F(TimeLapse, ATickIsSkippedWhileTheWriterIsBehindAndItsChangeGoesOutLater) 
     ASSERT_TRUE(lapse.RecordFrameIfDue(*canvas));
     int handed = 1;
     bool lastSkipped = false;
-    // Ticks faster than the writer may be skipped, never lost: every tick either hands a frame
-    // over or is counted as skipped, and the file ends on the last picture.
+    // Ticks faster than the writer may be skipped, never lost: every tick hands a frame over, is
+    // counted as skipped, or found nothing new.
     for (int k = 0; k < 40; ++k) {
-        Paint(k);
+        // Each stroke somewhere of its own inside the document.
+        const double x = 20 + (k * 37) % 160, y = 15 + (k * 23) % 90;
+        Stroke({{x, y}, {x + 25, y + 4}}, -1, kButtonLeft);
         now += 100;
-        lastSkipped = !lapse.RecordFrameIfDue(*canvas);
-        if (!lastSkipped) ++handed;
+        const int64_t skipped = lapse.skipCount;
+        if (lapse.RecordFrameIfDue(*canvas)) ++handed;
+        lastSkipped = lapse.skipCount > skipped;
     }
-    EXPECT_EQ(handed + lapse.skipCount, 41);
+    EXPECT_EQ(handed + lapse.skipCount + lapse.cacheCount, 41);
     lapse.Flush();
     // Nothing is behind now: the next tick carries the last tick's change when that was skipped.
     now += 100;
