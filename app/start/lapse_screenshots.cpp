@@ -29,6 +29,26 @@ bool PaintBall(WidgetCanvas& canvas) {
     return true;
 }
 
+// A still painting for the recording: sky, hills and a few strokes, one layer.
+bool PaintLandscape(WidgetCanvas& canvas) {
+    neet::CMangaEngine* e = canvas.engine();
+    if (!e || !e->Initialize(320, 200, neet::kLayer32bpp)) return false;
+    neet::CMangaLayer* layer = e->GetLayer(0);
+    if (!layer) return false;
+    for (int y = 0; y < 120; y += 8)
+        layer->GetImage32().FillRect(
+            0, y, 320, 8,
+            0xFF000000u | uint32_t(120 + y) << 16 | uint32_t(170 + y / 2) << 8 | 0xF0u);
+    layer->GetImage32().FillRect(0, 120, 320, 80, 0xFF4A7A3Au);
+    layer->GetImage32().FillRect(40, 90, 90, 30, 0xFF3C6630u);
+    layer->GetImage32().FillRect(180, 100, 110, 20, 0xFF386030u);
+    layer->GetImage32().FillRect(230, 30, 36, 36, 0xFFF0D060u);
+    for (int k = 0; k < 5; ++k)
+        layer->GetImage32().FillRect(60 + 40 * k, 150 + (k % 2) * 12, 26, 5, 0xFF203818u);
+    layer->MarkChanged();
+    return true;
+}
+
 }  // namespace
 
 void scheduleLapseScreenshots(MainWindow& window, const QString& folder) {
@@ -39,31 +59,44 @@ void scheduleLapseScreenshots(MainWindow& window, const QString& folder) {
         lapse.grab().save(folder + "/dialog_lapse.png");
 
         // Drawn without being shown, so the window's own pictures stay clear of them.
+        auto* recorded = new WidgetCanvas(nullptr);
+        if (!recorded->isValid() || !PaintLandscape(*recorded)) {
+            delete recorded;
+        } else {
+            recorded->resize(480, 320);
+            recorded->setAttached(true);
+            recorded->relayout();
+            recorded->zoomFit();
+            recorded->beginTimelapse(QDir::tempPath() + "/screenshot-lapse.png");
+            recorded->timelapseTick();
+            // The mark grows in over its first moments: it is drawn a little later.
+            QTimer::singleShot(900, &window, [recorded, folder] {
+                recorded->drawRecordingIndicator();
+                recorded->onUpdate();
+                recorded->repaint();
+                recorded->grab().save(folder + "/canvas_recording.png");
+                recorded->endTimelapse(false);
+                delete recorded;
+            });
+        }
+
         auto* canvas = new WidgetCanvas(nullptr);
         if (!canvas->isValid() || !PaintBall(*canvas)) {
             delete canvas;
             return;
         }
-        canvas->resize(480, 320);
-        canvas->setAttached(true);
-        canvas->relayout();
-        canvas->zoomFit();
-        canvas->beginTimelapse(QDir::tempPath() + "/screenshot-lapse.png");
-        canvas->timelapseTick();
-        canvas->drawRecordingIndicator();
-        canvas->repaint();
-        canvas->grab().save(folder + "/canvas_recording.png");
-        canvas->endTimelapse(false);
-
-        DialogOnionPlay player(nullptr, [canvas] { return canvas->engine(); });
-        player.resize(480, 360);
-        player.frameView()->resize(470, 290);
-        player.frameView()->requestRebuild(true);
-        player.frameView()->rebuildIfDue();
-        player.frameView()->setFrameCounter(2);
-        player.frameView()->render(canvas->engine(), false, true, false);
-        player.updateDisplay();
-        player.grab().save(folder + "/anime_player.png");
-        delete canvas;
+        // The player holds back frames edited within the last second: it is shown after that.
+        QTimer::singleShot(1500, &window, [canvas, folder] {
+            DialogOnionPlay player(nullptr, [canvas] { return canvas->engine(); });
+            player.resize(480, 360);
+            player.frameView()->resize(470, 290);
+            player.frameView()->requestRebuild(true);
+            player.frameView()->rebuildIfDue();
+            player.frameView()->setFrameCounter(2);
+            player.frameView()->render(canvas->engine(), false, true, false);
+            player.updateDisplay();
+            player.grab().save(folder + "/anime_player.png");
+            delete canvas;
+        });
     });
 }

@@ -65,6 +65,9 @@ public:
     void setFrameTime(int64_t ms) override { frameRate = frameRateText(ms); }
     void hideTransformPanels() override { window->hideTransformPanels(); }
     void transformChanged() override { window->updateTransformInfo(); }
+    void showServiceMenu(WidgetCanvas* canvas) override { canvas->showServiceMenu(); }
+    bool showServiceButton() const override { return window->prefs().showKeshelButton; }
+    void clearLayer() override { window->onLayerClear(); }
 
     QString saveFolder() const override { return window->saveFolder(); }
     void setSaveFolder(const QString& folder) override { window->setSaveFolder(folder); }

@@ -8,6 +8,12 @@ namespace {
 const TTextRow kGeneralRows[] = {
     {0, {"Are you sure you want to initialize the brush?"}},
     {1, {"Are you sure you want to initialize the gradients?"}},
+    {30, {"Clear Layer"}},
+    {31, {"Share Image on KeshelGET ..."}},
+    {32, {"Open KeshelGET's Website ..."}},
+    {41, {"Save a Workspace Image..."}},
+    {42, {"Start Timelapse Recording..."}},
+    {43, {"End Timelapse Recording"}},
     {100, {"Export Settings"}},
     {101, {"Fits in the following size"}},
     {102, {"File Format"}},

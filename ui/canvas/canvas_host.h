@@ -58,6 +58,10 @@ public:
     // The canvas's overlay buttons: the service and the sketch-sharing menus.
     virtual void showServiceMenu(WidgetCanvas* canvas) {}
     virtual void showSketchMenu(WidgetCanvas* canvas) {}
+    // "env/showKeshelButton": the service button shows on the canvas.
+    virtual bool showServiceButton() const { return false; }
+    // Layer > Clear on the active canvas, with its step.
+    virtual void clearLayer() {}
     // The transform strips under the document area are hidden; the running transform's values
     // changed (the strip's angle follows a drag).
     virtual void hideTransformPanels() {}

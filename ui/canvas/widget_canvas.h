@@ -24,6 +24,7 @@
 class QCursor;
 class QEnterEvent;
 class QKeyEvent;
+class QMenu;
 class QMouseEvent;
 class QPainter;
 class QScrollBar;
@@ -307,6 +308,14 @@ public:
     // The always-record file for a start at the time, not yet taken in the folder.
     static QString timelapseFileName(const QString& folder, const QDateTime& time);
 
+    // --- The service button's menu (ui/canvas/widget_canvas_service.cpp) -------------------------
+    // Pops the menu up at the last pointer position, its entries enabled for this canvas now.
+    void showServiceMenu();
+    // The menu, made on first use (null before); its entries in their order, separators included.
+    QMenu* serviceMenu() const { return service; }
+    // Asks for a PNG path and saves a picture of the whole main window there.
+    void saveWorkspaceImage();
+
     // --- Edge auto-scroll (ui/canvas/widget_canvas_edge.cpp) -------------------------------------
     // A drag of a rubber-band tool, the gradient or the two-point line, or a shape collecting
     // points with no key held: the pointer at the edge scrolls the view.
@@ -325,6 +334,9 @@ public slots:
     void timerBrush();
     void onActKeshelBeginLapse();
     void onActKeshelEndLapse();
+    void onActKeshelClear();
+    void onActKeshelGetWeb();
+    void onActKeshelWork();
     void onScrollBarMoved(int value);
     void onScrollBarReleased();
     void onScrollAction(int action);
@@ -429,4 +441,5 @@ private:
     const neet::CImage32* paintSource = nullptr;
     QString savedFormat;
     std::unique_ptr<neet::CMangaTimeLapse> lapse;
+    QMenu* service = nullptr;
 };

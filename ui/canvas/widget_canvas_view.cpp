@@ -195,7 +195,8 @@ void WidgetCanvas::relayout() {
     if (buttons.size() >= 3) {
         const int x = w - serviceImage.width - l - 8;
         buttons[0].rect = neet::TRect(x, y, serviceImage.width, serviceImage.height);
-        buttons[0].visible = false;  // "env/showKeshelButton" is not offered
+        buttons[0].visible = host().showServiceButton() && buttons[0].image.HasPixels();
+        if (buttons[0].visible) y += serviceImage.height + m;
         buttons[1].rect = neet::TRect(x, y, sketchImage.width, sketchImage.height);
         buttons[1].visible = false;  // "env/showSkrawlButton" is not offered
         const int ix = ruler ? neet::ScaleUI(35) + int(4 * scale) : int(8 * scale);

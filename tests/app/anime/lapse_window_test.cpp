@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QMenu>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -131,6 +132,12 @@ protected:
         neet::TDecodedPicture picture;
         if (neet::LoadAPNG(path.toStdWString(), &picture) != neet::ECodecStatus::kOk) return 0;
         return picture.frames.size();
+    }
+
+    // A popup takes the activation; strokes reach the active window only.
+    void Close(QMenu* menu) {
+        menu->hide();
+        test_window::Activate(window.get());
     }
 
     // Red in the middle of the overlay's recording mark.
@@ -270,6 +277,87 @@ TEST_F(LapseWindowTest, EndAnsweredNoLeavesTheApngAndGifIsTheOtherChoice) {
     Trigger(window->form()->action_FileLapseEnd);
     EXPECT_EQ(conversions.size(), 1u);
     EXPECT_EQ(script->unanswered, 0);
+}
+
+// The canvas's own service button: its menu starts and ends the recording and clears the layer.
+TEST_F(LapseWindowTest, TheServiceButtonsMenuStartsAndEndsRecordingAndClearsTheLayer) {
+    ASSERT_TRUE(window->prefs().showKeshelButton);
+    WidgetCanvas* canvas = NewDocument(120, 90, 72);
+    ASSERT_NE(canvas, nullptr);
+    canvas->relayout();
+    const auto& buttons = canvas->view()->GetPainter()->Buttons();
+    ASSERT_GE(buttons.size(), 3u);
+    ASSERT_TRUE(buttons[0].visible);
+    const QPointF button(buttons[0].rect.x + buttons[0].rect.w / 2,
+                         buttons[0].rect.y + buttons[0].rect.h / 2);
+    // A painted layer: Clear Layer has something to clear.
+    Stroke(canvas, QPointF(10, 20), QPointF(100, 60), 8);
+    // A press on the button opens the menu where the pointer is; no stroke, no step.
+    const std::vector<int> before = documents_test::HistorySteps(canvas);
+    const auto press = [&] {
+        SendMouse(canvas, QEvent::MouseMove, button);
+        SendMouse(canvas, QEvent::MouseButtonPress, button);
+        SendMouse(canvas, QEvent::MouseButtonRelease, button);
+        ASSERT_TRUE(Drain(canvas));
+        Settle();
+    };
+    press();
+    // The press made the menu and set its entries for this canvas.
+    QMenu* menu = canvas->serviceMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(documents_test::HistorySteps(canvas), before);
+    // Texts in order ("-" a separator) and which are enabled.
+    const auto entries = [menu] {
+        QStringList list;
+        for (QAction* a : menu->actions())
+            list << (a->isSeparator() ? QString("-")
+                                      : a->text() + (a->isEnabled() ? "" : " (off)"));
+        return list;
+    };
+    EXPECT_EQ(entries(),
+              (QStringList{"Clear Layer", "-", "Share Image on KeshelGET ... (off)",
+                           "Open KeshelGET's Website ...", "-", "Save a Workspace Image...", "-",
+                           "Start Timelapse Recording...", "End Timelapse Recording (off)"}));
+    Close(menu);
+    QAction* begin = menu->actions()[7];
+    QAction* end = menu->actions()[8];
+    QAction* clear = menu->actions()[0];
+
+    const QString path = TempPath("menu-lapse.png");
+    AnswerOptions(nullptr, 0, 0, 1, true);
+    chooser.answers << path;
+    begin->trigger();
+    ASSERT_TRUE(canvas->isRecordingTimelapse());
+    gNow += 100;
+    canvas->timelapseTick();
+    press();
+    EXPECT_EQ(entries(),
+              (QStringList{"Clear Layer", "-", "Share Image on KeshelGET ... (off)",
+                           "Open KeshelGET's Website ...", "-", "Save a Workspace Image...", "-",
+                           "Start Timelapse Recording... (off)", "End Timelapse Recording"}));
+    Close(menu);
+    script->button(QMessageBox::No);
+    end->trigger();
+    EXPECT_FALSE(canvas->isRecordingTimelapse());
+    EXPECT_TRUE(conversions.empty());
+    EXPECT_GE(FramesIn(path), 2u);
+
+    // Clear Layer empties the painted layer as one step.
+    const size_t steps = documents_test::HistorySteps(canvas).size();
+    clear->trigger();
+    Settle();
+    EXPECT_EQ(documents_test::HistorySteps(canvas).size(), steps + 1);
+    press();
+    EXPECT_EQ(entries()[0], "Clear Layer (off)");
+    Close(menu);
+    EXPECT_EQ(script->unanswered, 0);
+
+    // With the setting off the button is gone and a press there paints instead.
+    window->prefs().showKeshelButton = false;
+    canvas->relayout();
+    EXPECT_FALSE(canvas->view()->GetPainter()->Buttons()[0].visible);
+    window->prefs().showKeshelButton = true;
+    canvas->relayout();
 }
 
 TEST_F(LapseWindowTest, CancelStoresNothingAndACancelledFileStartsNothing) {
