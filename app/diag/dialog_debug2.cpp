@@ -47,13 +47,21 @@ void OpenImage(const neet::CImage32& image) {
     if (tiled.SetFromImage(image)) OpenTiled(tiled);
 }
 
+// A path that could not have its picture opens nothing; the debug log says why.
+void LogNoPicture(const QString& button) {
+    if (MainWindow* main = Main()) main->debugLog(button + ": the picture cannot be had");
+}
+
 // One compositing path of the current document into a new document.
 template <class Path>
-void OpenPath(Path path) {
+void OpenPath(const QString& button, Path path) {
     neet::CMangaEngine* engine = CurrentEngine();
     if (!engine) return;
     neet::CImageTile<neet::CImage32, 128> out;
-    if (path(*engine, out)) OpenTiled(out);
+    if (path(*engine, out))
+        OpenTiled(out);
+    else
+        LogNoPicture(button);
 }
 
 }  // namespace
@@ -165,7 +173,10 @@ void DialogDebug2::onButton5(bool) {
     if (!source) return;
     const std::wstring name = source->GetName();
     neet::CImageTile<neet::CImage32, 128> out;
-    if (!neet::RasterActiveLayer(*engine, out)) return;
+    if (!neet::RasterActiveLayer(*engine, out)) {
+        LogNoPicture("Raster Active Layer (New Canvas)");
+        return;
+    }
     OpenTiled(out);
     // The new document is the current one now.
     if (neet::CMangaEngine* opened = CurrentEngine())
@@ -173,27 +184,31 @@ void DialogDebug2::onButton5(bool) {
 }
 
 void DialogDebug2::onButton6(bool) {
-    OpenPath([](neet::CMangaEngine& e, neet::CImageTile<neet::CImage32, 128>& out) {
-        return neet::RasterPixelGet(e, out);
-    });
+    OpenPath("Engine PixelGet (New Canvas)",
+             [](neet::CMangaEngine& e, neet::CImageTile<neet::CImage32, 128>& out) {
+                 return neet::RasterPixelGet(e, out);
+             });
 }
 
 void DialogDebug2::onButton7(bool) {
-    OpenPath([](neet::CMangaEngine& e, neet::CImageTile<neet::CImage32, 128>& out) {
-        return neet::RasterSlice(e, out);
-    });
+    OpenPath("Raster Slice (New Canvas)",
+             [](neet::CMangaEngine& e, neet::CImageTile<neet::CImage32, 128>& out) {
+                 return neet::RasterSlice(e, out);
+             });
 }
 
 void DialogDebug2::onButton8(bool) {
-    OpenPath([](neet::CMangaEngine& e, neet::CImageTile<neet::CImage32, 128>& out) {
-        return neet::RasterTiles(e, out, true);
-    });
+    OpenPath("Raster Tile2 (New Canvas)",
+             [](neet::CMangaEngine& e, neet::CImageTile<neet::CImage32, 128>& out) {
+                 return neet::RasterTiles(e, out, true);
+             });
 }
 
 void DialogDebug2::onButton9(bool) {
-    OpenPath([](neet::CMangaEngine& e, neet::CImageTile<neet::CImage32, 128>& out) {
-        return neet::RasterTiles(e, out, false);
-    });
+    OpenPath("Raster Tile (New Canvas)",
+             [](neet::CMangaEngine& e, neet::CImageTile<neet::CImage32, 128>& out) {
+                 return neet::RasterTiles(e, out, false);
+             });
 }
 
 void DialogDebug2::showEvent(QShowEvent*) {}

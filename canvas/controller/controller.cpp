@@ -50,6 +50,7 @@ CMangaCanvasController::CMangaCanvasController(CMangaView* view, CMangaUndo* his
     links.keys = &keys;
     links.pointer = &dispatcher->brushPointer;
     brushTool = std::make_unique<CMangaBrushTool>(links);
+    if (view && toolSettings) view->strokeEngine = &toolSettings->engine;
 
     TShapePreviewLinks previewLinks;
     previewLinks.view = view;

@@ -6,6 +6,7 @@
 
 #include "base/geometry/polyline.h"
 #include "base/numeric/math_util.h"
+#include "canvas/overlay/handle_disc.h"
 #include "canvas/view/view.h"
 #include "engine/document/app_settings.h"
 #include "image/plain/blit.h"
@@ -249,16 +250,21 @@ void CMangaViewPainter::DrawHandleDot(CImage32& target, const TPoint2& p, uint32
                                       uint32_t inner, double scale) {
     double sx = 0, sy = 0;
     ToScreen(p, sx, sy);
-    const double R = HandleSize() * 1.2 * scale;
+    FillHandleDisc(target, TruncToInt(sx), TruncToInt(sy), HandleSize() * 1.2 * scale, outer,
+                   inner);
+}
+
+void FillHandleDisc(CImage32& target, int x, int y, double diameter, uint32_t outer,
+                    uint32_t inner) {
     TCircleFillOption style;
     TCircle circle;
-    circle.x = TruncToInt(sx);
-    circle.y = TruncToInt(sy);
+    circle.x = x;
+    circle.y = y;
     style.colour = outer;
-    circle.r = R * 0.5;
+    circle.r = diameter * 0.5;
     FillCircleAA(style, target, circle);
     style.colour = inner;
-    circle.r = R * 0.6 * 0.5;
+    circle.r = diameter * 0.6 * 0.5;
     FillCircleAA(style, target, circle);
 }
 

@@ -16,6 +16,7 @@
 
 namespace neet {
 
+class CBrushEngine;
 class CImageView;
 class CMangaLayer;
 class CMangaLayerOverlay;
@@ -220,6 +221,10 @@ public:
     // toolbar, whose place is kept in materialToolbar.
     void DrawMaterialHandles(CImage32& overlay, const CMangaLayer* layer);
     TRect PlaceMaterialToolbar(const CMaterialObject& material, int width, int height) const;
+    // Debug point markers (point_markers.cpp): the dabs of the engine's last stroke, and the
+    // accepted input points of the last brush stroke (document points).
+    void DrawStrokePoints(CImage32& overlay, const CBrushEngine& engine);
+    void DrawInputPoints(CImage32& overlay, const std::vector<TPoint2>& points);
 
     // The curve ruler's last drawn edit box and polyline (valid after a redraw).
     const TCurveRulerAreas& CurveRulerAreas() const { return curveAreas; }
@@ -247,6 +252,9 @@ private:
     void DrawRadialRuler(CImage32& work, const TRect& area);
     void DrawCircleRuler(CImage32& work, const TRect& area);
     bool SnapRulerShown() const;
+    // Round handles at document points, clipped to the draw area.
+    void DrawPointMarkers(CImage32& target, const std::vector<TPoint2>& points, uint32_t outer,
+                          uint32_t inner, double scale);
 
     CMangaView* owner;
     CImage32 materialImages[kMaterialImages];

@@ -53,9 +53,12 @@ bool SpritesAB(CImage32& a, CImage32& b) {
     return true;
 }
 
+// Every tile is had before the path writes: a pixel whose tile cannot be had would otherwise be
+// left out silently, and a document with holes would open as the path's result.
 bool SizeTo(const CMangaEngine& document, CImageTile<CImage32, 128>& out) {
     const int w = document.GetWidth(), h = document.GetHeight();
-    return w > 0 && h > 0 && out.Resize(w, h) && out.width == w && out.height == h;
+    return w > 0 && h > 0 && out.Resize(w, h) && out.width == w && out.height == h &&
+           out.AllocateAllTiles();
 }
 
 }  // namespace

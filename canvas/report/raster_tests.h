@@ -26,8 +26,8 @@ bool DrawBltRectRotAATest(CImage32& out);
 // 1000 x 2000: forty rows of two-level rotated blits, level weight and scale by row.
 bool DrawBltRectRotTriTest(CImage32& out);
 
-// The document rebuilt into out (sized to it) through one path each. False when out cannot be
-// sized, or for the active layer when there is none.
+// The document rebuilt into out (sized to it) through one path each. False when out or one of
+// its tiles cannot be had, or for the active layer when there is none.
 // The active layer drawn alone (a folder with its content).
 bool RasterActiveLayer(CMangaEngine& document, CImageTile<CImage32, 128>& out);
 // Every pixel read from the merged-image cache, which is freed after.

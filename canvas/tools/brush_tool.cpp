@@ -746,6 +746,14 @@ int CMangaBrushTool::EndStroke(const TStrokePoint& releasePoint) {
             !(layer->IsFolder() && !layer->IsMaskActive()) && target != kBrushTargetSelection)
             layer->MarkChanged();
     }
+    if (links.view && links.brushManager) {
+        // Kept for the "Show Last Stroke" display, also when nothing was painted.
+        const CStrokeInput& input = links.brushManager->strokeInput;
+        std::vector<TPoint2>& kept = links.view->lastStroke;
+        kept.clear();
+        for (int n = 0; n < input.GetCount(); ++n)
+            kept.emplace_back(input.GetPoint(n)->x, input.GetPoint(n)->y);
+    }
     ResetStroke();
     return 0;
 }

@@ -471,10 +471,7 @@ void CMangaView::DrawOverlays(const TRect& rect, const TViewUpdateOptions& optio
         painter->DrawSymmetryRuler(*overlay, rect, symmetry);
         if (options.curveRuler) painter->DrawCurveRuler(*overlay, rect);
         painter->DrawGuides(*overlay);
-        // The stroke-point displays and the layer bounds join here with the pen layers.
-        const CMangaSettings& settings = Settings();
-        if (layer && settings.debugLayerTile) DrawLayerTileRects(*layer, false);
-        if (layer && settings.debugCopyTile) DrawLayerTileRects(*layer, true);
+        DrawDebugOverlays(area, layer);
     }
     if (!highlightRect.IsEmpty()) painter->DrawDocumentRectBlack(*overlay, highlightRect);
     painter->DrawButtons(*overlay);

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "base/geometry/point.h"
 #include "base/geometry/rect.h"
 #include "canvas/view/view_param.h"
 #include "engine/command/document_view.h"
@@ -18,6 +19,7 @@
 
 namespace neet {
 
+class CBrushEngine;
 class CBrushInfo;
 class CImageFilter;
 class CMangaEngine;
@@ -171,6 +173,10 @@ public:
     void DrawTransformBox();
     // Outlines of the allocated tiles of a raster layer's image, or of its backup image.
     void DrawLayerTileRects(const CMangaLayer& layer, bool backup);
+    // The Help menu's debug displays within area, each under its switch (view_debug.cpp).
+    void DrawDebugOverlays(const TRect& area, const CMangaLayer* layer);
+    // Every 128-pixel cell of a raster layer outlined, with its tile's change counter on a label.
+    void DrawLayerTileEditCounts(const TRect& area, const CMangaLayer& layer);
 
     // --- Pipeline steps ------------------------------------------------------------------------
     void ChooseRenderScale(double mipScale, double remainder, double zoomValue);
@@ -214,6 +220,10 @@ public:
     int workOriginX = 0;
     int workOriginY = 0;
     TRect highlightRect;
+    // The accepted input points of the last brush stroke (document pixels), and the stroke
+    // engine whose placed dabs the fragment display marks; both are the canvas thread's.
+    std::vector<TPoint2> lastStroke;
+    const CBrushEngine* strokeEngine = nullptr;
 
 private:
     // The display image with the overlays over it into a rectangle of the screen (inside it);

@@ -13,10 +13,12 @@
 #include <QTest>
 #include <random>
 
+#include "app/diag/dialog_debug.h"
 #include "app/diag/dialog_debug2.h"
 #include "app/form/main_window_form.h"
 #include "app/start/app_state.h"
 #include "app/start/shell_open.h"
+#include "base/system/alloc_fault.h"
 #include "brush/engine/brush_engine.h"
 #include "brush/engine/brush_manager.h"
 #include "canvas/core/manager.h"
@@ -226,6 +228,43 @@ TEST_F(RasterWindowTest, OneByOneAndALoneFolder) {
     WidgetCanvas* canvas = NewDocument(40, 30, 72);
     ASSERT_NE(canvas, nullptr);
     Trigger(window->form()->action_LayerAddFolder);
+    for (int row = 5; row <= 9; ++row) {
+        MakeCurrent(canvas);
+        EXPECT_NE(Click(row), nullptr) << row;
+    }
+}
+
+TEST_F(RasterWindowTest, APathWhosePictureCannotBeHadOpensNothingAndWritesOneLogLine) {
+    WidgetCanvas* canvas = NewDocument(300, 200, 72);
+    ASSERT_NE(canvas, nullptr);
+    Stroke(canvas, QPointF(5, 5), QPointF(250, 150), 8);
+    ASSERT_TRUE(Drain(canvas));
+    const neet::TDocumentDigest digest = DocDigest(canvas);
+    const std::vector<int> steps = HistorySteps(canvas);
+    window->showDebugWindow();
+    DialogDebug& log = *window->debugWindow();
+    const QStringList buttons = ButtonTexts();
+    // The first allocation and the sixth: the picture has six tiles, so both fail inside it.
+    for (int64_t point : {1, 6})
+        for (int row = 5; row <= 9; ++row) {
+            MakeCurrent(canvas);
+            const QString before = log.text();
+            neet::ArmAllocationFailure(point);
+            WidgetCanvas* opened = Click(row);
+            const bool fired = neet::AllocationFailureFired();
+            neet::DisarmAllocationFailure();
+            EXPECT_TRUE(fired) << row << " at " << point;
+            EXPECT_EQ(opened, nullptr) << row << " at " << point;
+            const QStringList lines = log.text().mid(before.size()).split('\n', Qt::SkipEmptyParts);
+            ASSERT_EQ(lines.size(), 1) << row << " at " << point;
+            EXPECT_TRUE(
+                lines[0].endsWith("] " + buttons.value(row) + ": the picture cannot be had"))
+                << lines[0].toStdString();
+        }
+    EXPECT_EQ(window->canvasList().size(), 1u);
+    EXPECT_EQ(DocDigest(canvas), digest);
+    EXPECT_EQ(HistorySteps(canvas), steps);
+    // Memory back: each path opens its document again.
     for (int row = 5; row <= 9; ++row) {
         MakeCurrent(canvas);
         EXPECT_NE(Click(row), nullptr) << row;
