@@ -1,8 +1,9 @@
 // Edit > Image Size on a 4096 x 4096 document of eight painted 32-bit layers, to 2900 and to
 // 5600 pixels a side, on one thread: the resampling per layer beside pixman's separable
 // convolution with a box kernel at the same ratio (one thread, a8r8g8b8 with opaque pixels), and
-// the whole-document history step timed apart. Also the canvas-size preview's redraw after a
-// keystroke on a 4096 x 4096 document of twenty layers, against one 60 Hz frame.
+// the whole-document history step timed apart; and one layer resampled into destination tiles
+// made beforehand, as pixman writes into a buffer made before. Also the canvas-size preview's
+// redraw after a keystroke on a 4096 x 4096 document of twenty layers, against one 60 Hz frame.
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
@@ -19,6 +20,8 @@
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
+#include "image/plain/resample.h"
+#include "image/tiles/scale.h"
 #include "image/tiles/tile_image.h"
 #include "ui/dialogs/size/dialog_canvas_resize.h"
 
@@ -97,6 +100,32 @@ void ResampleDocument(benchmark::State& state) {
     }
 }
 BENCHMARK(ResampleDocument)->Arg(2900)->Arg(5600)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The resampling alone of one layer into a destination whose tiles were made before, as pixman
+// writes into a buffer it was handed: the same work as the peer, without the fresh memory.
+void BM_ResampleLayerIntoMadeTiles(benchmark::State& state) {
+    const int side = int(state.range(0));
+    const neet::CImageTile32& source = Painted(0);
+    neet::CImageTile32 made(side, side);
+    if (!made.EnsureTilesInRect(0, 0, side, side)) {
+        state.SkipWithError("destination could not be made");
+        return;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        if (!neet::ScaleTile32(made, source, 0, 0, side, side, neet::kResampleArea, nullptr)) {
+            state.SkipWithError("resample failed");
+            break;
+        }
+    }
+    BenchRecord(state, timer, ("made " + std::to_string(side)).c_str());
+}
+BENCHMARK(BM_ResampleLayerIntoMadeTiles)
+    ->Arg(2900)
+    ->Arg(5600)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The history step of the whole document, taken apart from the resampling.
 void BM_ImageSizeHistoryStep(benchmark::State& state) {
@@ -203,6 +232,10 @@ int main(int argc, char** argv) {
         if (r.count(ours) && r.count(peer) && r.at(ours) > 0)
             std::printf("to %d: %.1f ms a layer, pixman box %.1f ms: ratio %.2f (goal >= 1)\n",
                         side, r.at(ours), r.at(peer), r.at(peer) / r.at(ours));
+        const std::string made = "made " + std::to_string(side);
+        if (r.count(made) && r.count(peer) && r.at(made) > 0)
+            std::printf("  into made tiles: %.1f ms a layer: ratio %.2f\n", r.at(made),
+                        r.at(peer) / r.at(made));
     }
     if (r.count("step")) std::printf("history step of %d layers: %.1f ms\n", kLayers, r.at("step"));
     if (r.count("preview"))

@@ -24,6 +24,7 @@
 #include "brush/engine/painter_helpers.h"
 #include "canvas/controller/controller.h"
 #include "canvas/core/manager.h"
+#include "canvas/view/view.h"
 #include "engine/color/icc_profiles.h"
 #include "engine/color/profile_list.h"
 #include "engine/command/controller.h"
@@ -336,6 +337,8 @@ bool renderForPrint(neet::CMangaEngine& e, neet::CImage32& image) {
     const uint64_t bytes = uint64_t(std::max(w, 0)) * uint64_t(std::max(h, 0)) * 4u;
     if (w <= 0 || h <= 0 || !neet::CanAllocateNow(bytes)) return false;
     if (!image.Resize(w, h) || image.Width() != w || image.Height() != h) return false;
+    // Fresh pages, first touched by the band jobs: large pages fault far less often.
+    neet::AdviseLargePages(image);
     neet::CMangaDrawOption option;
     WidgetCanvas::defaultExportOptions(e, option);
     option.SetBackground(e, kPrintBackground);

@@ -327,6 +327,25 @@ inline uint64_t LanesGA(Pixel p) {
     }
 }
 
+// The areas of a run from destination column x into spans, at most `areas` of them, while their
+// source columns stay within maxColumns of the first one's first: their count, with last their
+// last source column; 0 when the first area starts beyond the source, as every later one does.
+// The first area is taken whatever its width.
+inline int GatherAreaRun(int64_t stepX, int width, int x, int areas, int maxColumns,
+                         TAreaSpan* spans, int& last) {
+    if (!AreaSpan(x * stepX, stepX, width, spans[0])) return 0;
+    const int first = spans[0].first;
+    int count = 1;
+    last = spans[0].last;
+    while (count < maxColumns && count < areas &&
+           AreaSpan((x + count) * stepX, stepX, width, spans[count]) &&
+           spans[count].last - first < maxColumns) {
+        last = spans[count].last;
+        ++count;
+    }
+    return count;
+}
+
 // Area averages of a run of destination pixels of one row of a colour image. An area whose
 // pixels are all opaque has one contribution per pair of row and column weight classes, so its
 // sums are those weights times the channel sums of its first row, inner rows and last row per
@@ -385,24 +404,19 @@ void RenderAreaRun(const Source& src, int64_t stepX, int64_t stepY, int y, int x
     uint64_t invFor[16] = {};        // 0: no total yet
     double invOf[16];
     for (int i = 0; i < n;) {
-        TAreaSpan& cx = spans[0];
-        if (!AreaSpan((x0 + i) * stepX, stepX, src.Width(), cx)) {
-            out[i++] = 0;  // starts beyond the source, as every later area does
+        // The run: the following areas whose columns still fit the buffers.
+        int last = 0;
+        const int count =
+            GatherAreaRun(stepX, src.Width(), x0 + i, n - i, kMaxColumns, spans, last);
+        if (count == 0) {
+            out[i++] = 0;
             continue;
         }
-        const int first = cx.first;
-        if (cx.last - first >= kMaxColumns) {
+        const int first = spans[0].first;
+        if (spans[0].last - first >= kMaxColumns) {
             out[i] = SampleAreaT(src, stepX, stepY, x0 + i, y);
             ++i;
             continue;
-        }
-        // The run: the following areas whose columns still fit the buffers.
-        int count = 1, last = cx.last;
-        while (count < kMaxColumns && i + count < n &&
-               AreaSpan((x0 + i + count) * stepX, stepX, src.Width(), spans[count]) &&
-               spans[count].last - first < kMaxColumns) {
-            last = spans[count].last;
-            ++count;
         }
         const int columns = last - first + 1;
         auto copyRow = [&](int row, Pixel* into) {
@@ -499,6 +513,175 @@ void RenderAreaRun(const Source& src, int64_t stepX, int64_t stepY, int y, int x
                 DivByReciprocal(cb, s, inv) | DivByReciprocal(cg, s, inv) << kBits |
                 DivByReciprocal(cr, s, inv) << (2 * kBits) | kMask << kAlphaShift);
         }
+    }
+}
+
+// Areas of at most this many source pixels keep the weighted channel sums of an opaque 32-bit
+// area, plus its total weight, below 2^31, and the total below 2^24.
+constexpr int64_t kSmallAreaPixels = 128;
+
+// Whether every area of these steps is small: one spans at most (step >> 16) + 2 columns (rows).
+inline bool IsSmallAreaStep(int64_t stepX, int64_t stepY) {
+    constexpr int64_t kLimit = int64_t(1) << 24;
+    if (stepX < 0 || stepY < 0 || stepX >= kLimit || stepY >= kLimit) return false;
+    return ((stepX >> 16) + 2) * ((stepY >> 16) + 2) <= kSmallAreaPixels;
+}
+
+// The reciprocal of an area's total s (0 < s < 2^24) raised by 2^-40, so that SmallQuotient of a
+// sum c < 2^31 whose quotient is at most 255 is exactly floor(c / s): the raise lifts a whole
+// quotient above its integer, and keeps every other one below the next, which lies at least 1/s
+// away.
+inline double SmallReciprocal(int32_t s) {
+    return (1.0 / static_cast<double>(s)) * (1.0 + 0x1p-40);
+}
+inline uint32_t SmallQuotient(uint32_t c, double inv) {
+    return static_cast<uint32_t>(static_cast<double>(static_cast<int32_t>(c)) * inv);
+}
+
+// RenderAreaRun for 32-bit pixels and small areas (IsSmallAreaStep): the same sums, taken in
+// 32 bits from per-column channel planes of the areas' first rows, inner rows and last rows, with
+// no wide words to unpack and no correction of the quotients, which share one reciprocal of the
+// area's total. Translucent areas take SampleAreaT, as there.
+template <class Source>
+void RenderSmallAreaRun32(const Source& src, int64_t stepX, int64_t stepY, int y, int x0, int n,
+                          uint32_t* out) {
+    constexpr int kMaxColumns = 256;  // source columns per run
+    TAreaSpan cy;
+    if (!AreaSpan(y * stepY, stepY, src.Height(), cy)) {
+        for (int i = 0; i < n; ++i) out[i] = 0;
+        return;
+    }
+    const bool oneRow = cy.first == cy.last;
+    const int innerRows = oneRow ? 0 : cy.last - cy.first - 1;
+    const uint64_t firstRowWeight = oneRow ? cy.one : cy.head;
+    // An opaque pixel's contribution by row class (first, inner, last) in a column of one
+    // weight, and the column's total over its rows.
+    struct TColumnWeights {
+        uint32_t top = 0, inside = 0, bottom = 0;
+        int32_t total = 0;
+    };
+    auto weightsOf = [&](uint64_t wx, bool innerColumn) {
+        TColumnWeights w;
+        w.top = uint32_t(Contribution(255, RaiseWeight(wx * firstRowWeight)));
+        if (innerRows > 0)
+            w.inside = innerColumn ? 65025u : uint32_t(Contribution(255, RaiseWeight(wx * 255)));
+        if (!oneRow) w.bottom = uint32_t(Contribution(255, RaiseWeight(wx * cy.tail)));
+        w.total = int32_t(w.top + w.inside * uint32_t(innerRows) + w.bottom);
+        return w;
+    };
+    const TColumnWeights inner = weightsOf(255, true);
+    TColumnWeights edges[256];
+    bool known[256] = {};
+    auto edgeOf = [&](uint64_t wx) -> const TColumnWeights& {
+        if (!known[wx]) {
+            known[wx] = true;
+            edges[wx] = weightsOf(wx, false);
+        }
+        return edges[wx];
+    };
+    // Channel planes of a run's columns: the first row, the inner rows' sums and the last row.
+    uint32_t topB[kMaxColumns], topG[kMaxColumns], topR[kMaxColumns];
+    uint32_t inB[kMaxColumns], inG[kMaxColumns], inR[kMaxColumns], inA[kMaxColumns];
+    uint32_t botB[kMaxColumns], botG[kMaxColumns], botR[kMaxColumns];
+    bool opaqueEnds[kMaxColumns];
+    int notOpaque[kMaxColumns + 1];  // columns with a translucent pixel before column k
+    // Per area of a run: the channel sums and the total weight.
+    uint32_t sumB[kMaxColumns], sumG[kMaxColumns], sumR[kMaxColumns];
+    int32_t totals[kMaxColumns];
+    TAreaSpan spans[kMaxColumns];
+    for (int i = 0; i < n;) {
+        int last = 0;
+        const int count =
+            GatherAreaRun(stepX, src.Width(), x0 + i, n - i, kMaxColumns, spans, last);
+        if (count == 0) {
+            out[i++] = 0;
+            continue;
+        }
+        const int first = spans[0].first;
+        const int columns = last - first + 1;
+        auto eachPixel = [&](int row, auto&& f) {
+            int k = 0;
+            ForEachInRow(src, row, first, last, [&](auto v) { f(k++, uint32_t(v)); });
+        };
+        eachPixel(cy.first, [&](int k, uint32_t v) {
+            topB[k] = v & 255;
+            topG[k] = (v >> 8) & 255;
+            topR[k] = (v >> 16) & 255;
+            opaqueEnds[k] = (v >> 24) == 255;
+        });
+        for (int k = 0; k < columns; ++k) inB[k] = inG[k] = inR[k] = inA[k] = 0;
+        for (int row = cy.first + 1; row < cy.last; ++row) {
+            eachPixel(row, [&](int k, uint32_t v) {
+                inB[k] += v & 255;
+                inG[k] += (v >> 8) & 255;
+                inR[k] += (v >> 16) & 255;
+                inA[k] += v >> 24;
+            });
+        }
+        if (oneRow) {
+            for (int k = 0; k < columns; ++k) botB[k] = botG[k] = botR[k] = 0;
+        } else {
+            eachPixel(cy.last, [&](int k, uint32_t v) {
+                botB[k] = v & 255;
+                botG[k] = (v >> 8) & 255;
+                botR[k] = (v >> 16) & 255;
+                opaqueEnds[k] = opaqueEnds[k] && (v >> 24) == 255;
+            });
+        }
+        const uint32_t opaqueInner = 255u * uint32_t(innerRows);
+        notOpaque[0] = 0;
+        for (int k = 0; k < columns; ++k)
+            notOpaque[k + 1] = notOpaque[k] + !(opaqueEnds[k] && inA[k] == opaqueInner);
+        // The sums first, then the quotients in one loop the compiler can vectorise; translucent
+        // areas are redone after.
+        int translucent = 0;
+        for (int a = 0; a < count; ++a) {
+            const TAreaSpan& span = spans[a];
+            const int k0 = span.first - first, k1 = span.last - first;
+            if (notOpaque[k1 + 1] != notOpaque[k0]) {
+                ++translucent;
+                sumB[a] = sumG[a] = sumR[a] = 0;
+                totals[a] = 1;
+                continue;
+            }
+            // One column alone carries both corrections.
+            const bool alone = k0 == k1;
+            const TColumnWeights& head = edgeOf(alone ? span.one : span.head);
+            uint32_t cb = head.top * topB[k0] + head.inside * inB[k0] + head.bottom * botB[k0];
+            uint32_t cg = head.top * topG[k0] + head.inside * inG[k0] + head.bottom * botG[k0];
+            uint32_t cr = head.top * topR[k0] + head.inside * inR[k0] + head.bottom * botR[k0];
+            int32_t total = head.total;
+            if (!alone) {
+                const TColumnWeights& tail = edgeOf(span.tail);
+                cb += tail.top * topB[k1] + tail.inside * inB[k1] + tail.bottom * botB[k1];
+                cg += tail.top * topG[k1] + tail.inside * inG[k1] + tail.bottom * botG[k1];
+                cr += tail.top * topR[k1] + tail.inside * inR[k1] + tail.bottom * botR[k1];
+                total += tail.total + inner.total * (k1 - k0 - 1);
+                for (int k = k0 + 1; k < k1; ++k) {
+                    cb += inner.top * topB[k] + inner.inside * inB[k] + inner.bottom * botB[k];
+                    cg += inner.top * topG[k] + inner.inside * inG[k] + inner.bottom * botG[k];
+                    cr += inner.top * topR[k] + inner.inside * inR[k] + inner.bottom * botR[k];
+                }
+            }
+            sumB[a] = cb;
+            sumG[a] = cg;
+            sumR[a] = cr;
+            totals[a] = total;
+        }
+        uint32_t* runOut = out + i;
+        for (int a = 0; a < count; ++a) {
+            const double inv = SmallReciprocal(totals[a]);
+            runOut[a] = 0xFF000000u | SmallQuotient(sumR[a], inv) << 16 |
+                        SmallQuotient(sumG[a], inv) << 8 | SmallQuotient(sumB[a], inv);
+        }
+        for (int a = 0; translucent > 0 && a < count; ++a) {
+            const int k0 = spans[a].first - first, k1 = spans[a].last - first;
+            if (notOpaque[k1 + 1] != notOpaque[k0]) {
+                runOut[a] = SampleAreaT(src, stepX, stepY, x0 + i + a, y);
+                --translucent;
+            }
+        }
+        i += count;
     }
 }
 
@@ -618,6 +801,12 @@ void RenderRow(const Source& src, const TScalePlan& plan, int y, int x0, int n, 
             if constexpr ((sizeof(Pixel) == 4 || sizeof(Pixel) == 8) && !Source::kBit) {
                 if (sx == 0x20000 && sy == 0x20000) {
                     RenderHalfRun(src, sx, sy, y, x0, n, out);
+                } else if constexpr (sizeof(Pixel) == 4) {
+                    if (IsSmallAreaStep(sx, sy)) {
+                        RenderSmallAreaRun32(src, sx, sy, y, x0, n, out);
+                    } else {
+                        RenderAreaRun(src, sx, sy, y, x0, n, out);
+                    }
                 } else {
                     RenderAreaRun(src, sx, sy, y, x0, n, out);
                 }

@@ -256,6 +256,41 @@ TEST(ScaleTile, AreaAveragesMatchTheRuleWrittenOut) {
     ExpectAreaMatchesReference<CImage64, CImage64>(ScaleTileToImage64);
 }
 
+// 32-bit areas of up to 128 pixels are summed in 32 bits: 16 x 8 on that bound, 17 x 8 and
+// 3 x 43 past it, and a reduction like the Image Size one. Mostly opaque random pixels follow the
+// rule; opaque white, which gives the largest sums, stays white.
+TEST(ScaleTile, AreasOnAndPastTheBoundOfThe32BitSums) {
+    const struct {
+        int sw, sh, dw, dh;
+    } cases[] = {{1450, 650, 100, 100},
+                 {1550, 650, 100, 100},
+                 {130, 4000, 100, 100},
+                 {130, 4100, 100, 100},
+                 {1024, 1024, 725, 725}};
+    for (const auto& c : cases) {
+        const int64_t sx = static_cast<int64_t>(double(c.sw) / c.dw * kOne);
+        const int64_t sy = static_cast<int64_t>(double(c.sh) / c.dh * kOne);
+        Tile<CImage32> src(c.sw, c.sh);
+        PaintMostlyOpaque(src, uint64_t(c.sw + c.sh));
+        CImage32 dst(c.dw, c.dh);
+        ASSERT_TRUE(ScaleTileToImage32(dst, src, 0, 0, c.dw, c.dh, kResampleArea, nullptr));
+        int differ = 0;
+        for (int y = 0; y < c.dh; ++y)
+            for (int x = 0; x < c.dw; ++x)
+                differ += GetPixel(dst, x, y) != ReferenceArea(src, sx, sy, x, y);
+        EXPECT_EQ(differ, 0) << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh;
+
+        src.EnsureTilesInRect(0, 0, c.sw, c.sh);
+        for (int y = 0; y < c.sh; ++y)
+            for (int x = 0; x < c.sw; ++x) src.SetPixel(x, y, 0xFFFFFFFFu);
+        ASSERT_TRUE(ScaleTileToImage32(dst, src, 0, 0, c.dw, c.dh, kResampleArea, nullptr));
+        int notWhite = 0;
+        for (int y = 0; y < c.dh; ++y)
+            for (int x = 0; x < c.dw; ++x) notWhite += GetPixel(dst, x, y) != 0xFFFFFFFFu;
+        EXPECT_EQ(notWhite, 0) << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh;
+    }
+}
+
 // A halving of part of the destination, starting at odd columns and rows and ending before the
 // cut edge, in tiled and plain destinations, serial and per tile.
 template <class T>
