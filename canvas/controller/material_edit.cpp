@@ -195,16 +195,7 @@ int DragMaterial(CMangaCanvasController& c, TMaterialGesture& g, double docX, do
         if (view->GetParam()->IsFlippedX()) turn = -turn;
         s.rot += turn;
     } else if (g.moving) {
-        s.x += dx;
-        s.y += dy;
-        s.x0 += dx;
-        s.y0 += dy;
-        s.x1 += dx;
-        s.y1 += dy;
-        for (TPoint2& p : s.points) {
-            p.x += dx;
-            p.y += dy;
-        }
+        s.Offset(dx, dy);
     } else if (m->kind == kMaterialBitmap) {
         const TPoint2 scale = m->GetStretchScale(docX, docY);
         if (g.handle % 2 == 0) {

@@ -154,17 +154,7 @@ bool CMangaLayerOverlay::SizeImage() {
 
 void CMangaLayerOverlay::Offset(int dx, int dy, int width, int height) {
     for (int i = 0; i < items.GetCount(); ++i) {
-        CMaterialItem& g = items.GetItem(i)->geometry;
-        g.x += dx;
-        g.y += dy;
-        g.x0 += dx;
-        g.y0 += dy;
-        g.x1 += dx;
-        g.y1 += dy;
-        for (TPoint2& p : g.points) {
-            p.x += dx;
-            p.y += dy;
-        }
+        items.GetItem(i)->geometry.Offset(dx, dy);
     }
     Resize(width, height);
     Rasterize();

@@ -49,6 +49,19 @@ void CMaterialItem::SetPolygon(const std::vector<TPoint2>& corners, int width) {
     frameWidth = width;
 }
 
+void CMaterialItem::Offset(double dx, double dy) {
+    x += dx;
+    y += dy;
+    x0 += dx;
+    y0 += dy;
+    x1 += dx;
+    y1 += dy;
+    for (TPoint2& p : points) {
+        p.x += dx;
+        p.y += dy;
+    }
+}
+
 TRect CMaterialItem::GetRect() const {
     return TRect(static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
                  static_cast<int>(y1 - y0));

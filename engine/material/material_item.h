@@ -34,6 +34,8 @@ public:
     void SetPolygon(const std::vector<TPoint2>& corners, int width);
     // {trunc(x0), trunc(y0), trunc(x1 - x0), trunc(y1 - y0)}.
     TRect GetRect() const;
+    // Moves the placement, both frame corners and every polygon point by (dx, dy).
+    void Offset(double dx, double dy);
     // Values from files or drags made safe: a coordinate that is not finite takes its default,
     // positions are held to +-kMaterialCoordLimit, scales to 0..kMaterialCoordLimit (negative and
     // non-finite scales become 0, which draws and samples nothing), the frame width to

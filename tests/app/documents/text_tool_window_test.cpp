@@ -537,7 +537,35 @@ TEST_F(TextToolWindowTest, AFaceGoneAtReopenKeepsItsNameAndItsStoredGlyphs) {
 
 // The window's one-shot start-up step builds the font tables, before any document it opens, and
 // puts the dialog's edge colours back to white and black.
-TEST_F(TextToolWindowTest, TheStartUpStepBuildsTheFontTables) {
+// Holds back the window's one-shot start-up tick until the test sends it: the fixture's own waits
+// run the event loop, and on a busy machine the 500 ms timer could fire before the test begins.
+class HoldStartUpTick : public QObject {
+public:
+    bool passing = false;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (passing || event->type() != QEvent::Timer) return false;
+        auto* main = qobject_cast<MainWindow*>(object);
+        const int id = main ? main->startupTimer() : 0;
+        return id != 0 && static_cast<QTimerEvent*>(event)->timerId() == id;
+    }
+};
+
+class TextToolStartUpTest : public TextToolWindowTest {
+protected:
+    void SetUp() override {
+        qApp->installEventFilter(&hold);
+        TextToolWindowTest::SetUp();
+    }
+    void TearDown() override {
+        qApp->removeEventFilter(&hold);
+        TextToolWindowTest::TearDown();
+    }
+    HoldStartUpTick hold;
+};
+
+TEST_F(TextToolStartUpTest, TheStartUpStepBuildsTheFontTables) {
     neet::ResetFontTablesForTesting();
     ASSERT_FALSE(neet::FontTablesBuilt());
     DialogText::memory().edgeColor = 0xff123456u;
@@ -545,7 +573,9 @@ TEST_F(TextToolWindowTest, TheStartUpStepBuildsTheFontTables) {
     const int id = window->startupTimer();
     ASSERT_NE(id, 0);
     QTimerEvent tick(id);
+    hold.passing = true;
     QApplication::sendEvent(window.get(), &tick);
+    EXPECT_EQ(window->startupTimer(), 0);
     EXPECT_TRUE(neet::FontTablesBuilt());
     EXPECT_GE(neet::LookupFontIndex(L"IPAGothic"), 0);
     EXPECT_GE(neet::LookupFontIndex(L"@IPAGothic"), 0);
