@@ -650,8 +650,9 @@ int CVectorEditTool::ReleaseTool(int releaseButton, const TPointerEvent& e) {
         return kFlagPanelDivide;
     }
     if (ts->IsMove() && layerMove) {
+        // The release commits with snapping: shapes moved alone land on the grid or a guide.
         if (options->moveEachDrag || context.layerVector || context.axisConstrained)
-            flags |= commands->CommitMove(false);
+            flags |= commands->CommitMove(true);
         return flags;
     }
     if (ts->IsOperation()) return flags | commands->ReleaseObjects(releaseButton);

@@ -662,6 +662,12 @@ void CTileLayerWalk::DrawPixels(CMangaLayer& layer, int layerIndex, int kind, CI
             return;
         }
         case 7: {
+            // The layer's image holds its shapes drawn, a pending move included. Without one an
+            // empty source still goes through the context, as erasing codes act on it.
+            if (const Tiled32* src = layer.GetMipLevel32(level)) {
+                BltTiledWhole(ctx, *dest, px, py, *src, m);
+                return;
+            }
             Tiled32* scratch = EmptyScratch(target->width, target->height);
             if (scratch) BltTiledWhole(ctx, *dest, 0, 0, *scratch, m);
             return;

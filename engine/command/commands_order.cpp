@@ -18,6 +18,7 @@
 #include "engine/layer/layer_parts.h"
 #include "engine/pen/pen_commands.h"
 #include "engine/selection/selection.h"
+#include "engine/vector/shape_snap.h"
 #include "engine/vector/vector_layer.h"
 #include "image/tiles/tile_image.h"
 
@@ -91,8 +92,42 @@ bool IsMovedWithOthers(const CMangaLayer& layer) {
            (layer.IsFolder() && layer.HasMask());
 }
 
-void ClearAllPendingMoves(CMangaEngine& engine) {
-    for (int i = 0; i < engine.layers.GetCount(); ++i) engine.GetLayer(i)->SetMoveOffset(0.0, 0.0);
+// Every pending offset back to (0, 0). Returns the vector layers that were drawn shifted, for
+// the caller to draw again where the move itself does not.
+std::vector<CMangaLayer*> ClearAllPendingMoves(CMangaEngine& engine) {
+    std::vector<CMangaLayer*> shifted;
+    for (int i = 0; i < engine.layers.GetCount(); ++i) {
+        CMangaLayer* layer = engine.GetLayer(i);
+        if (layer->IsVector() && (layer->GetMoveX() != 0 || layer->GetMoveY() != 0))
+            shifted.push_back(layer);
+        layer->SetMoveOffset(0.0, 0.0);
+    }
+    return shifted;
+}
+
+// Vector layers drawn again from their shapes where they stand, and the view told.
+void RedrawVectors(CMangaEngine& engine, CMangaDocumentView& view,
+                   const std::vector<CMangaLayer*>& layers) {
+    if (layers.empty()) return;
+    for (CMangaLayer* layer : layers) {
+        layer->RasterizeVector();
+        engine.MarkChangedWithParents(layer);
+    }
+    view.InvalidateCache();
+}
+
+// What a snapped shape move reads of the document's rulers and the view.
+TMoveSnap MoveSnapOf(const CMangaEngine& engine, const CMangaDocumentView& view) {
+    TMoveSnap snap;
+    snap.state = engine.snapState;
+    snap.grid = engine.settings ? &engine.settings->grid : nullptr;
+    snap.guides = &engine.guides;
+    snap.guidesShown = engine.settings && engine.settings->guidesShown;
+    snap.zoom = view.GetShapeParam().zoom;
+    snap.docWidth = engine.GetWidth();
+    snap.docHeight = engine.GetHeight();
+    snap.dpi = engine.GetDpi();
+    return snap;
 }
 
 // Takes the moves made so far back; each layer then gets the layout it had before, which moving
@@ -123,17 +158,21 @@ int MoveSeveral(CMangaEngine& engine, CMangaUndo& undo, CMangaDocumentView& view
         const CMangaLayer* layer = engine.GetLayer(i);
         if (layer->GetMoveX() == 0 && layer->GetMoveY() == 0) continue;
         if (!layer->IsVector() && HoldsUnmovableContent(*layer)) {
-            ClearAllPendingMoves(engine);
+            RedrawVectors(engine, view, ClearAllPendingMoves(engine));
             return 0;
         }
         if (IsMovedWithOthers(*layer)) candidates.push_back(i);
     }
-    ClearAllPendingMoves(engine);
+    // Every vector layer is a candidate and is drawn again once its shapes moved.
+    const std::vector<CMangaLayer*> shifted = ClearAllPendingMoves(engine);
 
     if (candidates.empty()) return kMovedFlags;
     // The step keeps the layouts from before the moves, so it is recorded first and taken back
     // when a move cannot be had.
-    if (!undo.PushLayerMoveMany(&engine, candidates, dx, dy, "Move Layers")) return 0;
+    if (!undo.PushLayerMoveMany(&engine, candidates, dx, dy, "Move Layers")) {
+        RedrawVectors(engine, view, shifted);
+        return 0;
+    }
     std::vector<int32_t> moved;
     std::vector<TLayerLayout> before;
     for (int32_t i : candidates) {
@@ -146,6 +185,7 @@ int MoveSeveral(CMangaEngine& engine, CMangaUndo& undo, CMangaDocumentView& view
                 undo.GetUndoItem((undo.GetPosition() + kUndoSteps - 1) % kUndoSteps);
             PutListedShapePlaces(&engine, candidates, step->places);
             undo.DiscardNewest();
+            RedrawVectors(engine, view, shifted);
             return 0;
         }
         // Every shape goes, selected or not; the step keeps their places.
@@ -402,13 +442,23 @@ int CMangaController::RemoveMask() {
 void CMangaController::DragLayers(double dx, double dy, bool set) {
     CMangaEngine* engine = GetEngine();
     if (!engine || !std::isfinite(dx) || !std::isfinite(dy)) return;
+    const CMangaLayer* current = engine->layers.GetCurrentItem();
+    const bool folderMask = current && current->IsFolder() && current->IsMaskActive();
+    std::vector<CMangaLayer*> redraw;
     for (int32_t i : MoveTargets(*engine)) {
         CMangaLayer* layer = engine->GetLayer(i);
+        const int x0 = layer->GetMoveX(), y0 = layer->GetMoveY();
         if (set)
             layer->SetMoveOffset(dx, dy);
         else
             layer->AddMoveOffset(dx, dy);
+        // Vector layers show their shapes at the offset; drawn again only when the whole-pixel
+        // offset changed.
+        if (!folderMask && layer->IsVector() &&
+            (layer->GetMoveX() != x0 || layer->GetMoveY() != y0))
+            redraw.push_back(layer);
     }
+    if (view) RedrawVectors(*engine, *view, redraw);
 }
 
 void CMangaController::NudgeLayers(int dx, int dy) {
@@ -423,13 +473,14 @@ void CMangaController::NudgeLayers(int dx, int dy) {
         return;
     }
     pendingNudge = true;
-    for (int32_t i : MoveTargets(*engine)) engine->GetLayer(i)->AddMoveOffset(dx, dy);
+    DragLayers(dx, dy, false);
     current->BeginMove();
 }
 
 void CMangaController::MoveLayerBy(int dx, int dy) {
     CMangaEngine* engine = GetEngine();
     if (!engine) return;
+    // Committed at once, which draws the vector layers where their shapes went.
     for (int32_t i : MoveTargets(*engine)) engine->GetLayer(i)->SetMoveOffset(dx, dy);
     ApplyPendingMove(false);
     ClearPendingMoves();
@@ -453,27 +504,35 @@ int CMangaController::ApplyPendingMove(bool snap) {
     if (dx == 0 && dy == 0) return kNotMovedFlags;
     // Undo moves back by the opposite offset, which INT_MIN does not have.
     if (dx == std::numeric_limits<int>::min() || dy == std::numeric_limits<int>::min()) {
-        ClearAllPendingMoves(*engine);
+        RedrawVectors(*engine, *view, ClearAllPendingMoves(*engine));
         return 0;
     }
     if (engine->layers.CountSelected() > 1 || layer->IsFolder())
         return MoveSeveral(*engine, *undo, *view, index, dx, dy);
 
-    ClearAllPendingMoves(*engine);
-    if (layer->IsHiddenOrLocked()) return 0;
-    // The shapes move by whole pixels; the step keeps their places, so its undo is exact.
-    (void)snap;
+    const std::vector<CMangaLayer*> shifted = ClearAllPendingMoves(*engine);
+    if (layer->IsHiddenOrLocked()) {
+        RedrawVectors(*engine, *view, shifted);
+        return 0;
+    }
     if (layer->IsVector()) {
         CShapeList& shapes = layer->GetVectorList().GetList();
         bool movable = false;
         for (int i = 0; i < shapes.GetCount(); ++i)
             movable |= shapes.IsSelected(i) && shapes.GetItem(i)->style.visible;
-        if (!movable || !layer->HasEditableContent()) return 0;
-        if (!undo->PushVectorMoves(layer, index, dx, dy, "Move Vector")) return 0;
+        // The shapes move by whole pixels, then a snap puts each on the grid or a guide; the
+        // step keeps their places, so its undo is exact either way.
+        if (!movable || !layer->HasEditableContent() ||
+            !undo->PushVectorMoves(layer, index, dx, dy, "Move Vector")) {
+            RedrawVectors(*engine, *view, shifted);
+            return 0;
+        }
+        const TMoveSnap rulers = MoveSnapOf(*engine, *view);
         for (int i = 0; i < shapes.GetCount(); ++i) {
             CShapeObject* shape = shapes.GetItem(i);
             if (!shapes.IsSelected(i) || !shape->style.visible) continue;
             shape->Offset(dx, dy);
+            if (snap) shape->MoveTo(rulers);
             shape->Refresh();
         }
         if (view->OnLayerChanged(layer)) return kMovedFlags;
@@ -500,7 +559,10 @@ int CMangaController::ApplyPendingMove(bool snap) {
 }
 
 void CMangaController::ClearPendingMoves() {
-    if (CMangaEngine* engine = GetEngine()) ClearAllPendingMoves(*engine);
+    CMangaEngine* engine = GetEngine();
+    if (!engine) return;
+    const std::vector<CMangaLayer*> shifted = ClearAllPendingMoves(*engine);
+    if (view) RedrawVectors(*engine, *view, shifted);
 }
 
 void CMangaController::AlignToCanvas(int anchor) {
@@ -539,14 +601,15 @@ int CMangaController::MoveLayersEach(const std::vector<int32_t>& moves) {
             m.dy == std::numeric_limits<int32_t>::min())
             return 0;
         if (m.dx == 0 && m.dy == 0) continue;
-        if (HoldsUnmovableContent(*layer)) return 0;
+        // Shapes go with their layer (every one of them, as in a move of several layers).
+        if (!layer->IsVector() && HoldsUnmovableContent(*layer)) return 0;
         any = true;
         offsets.push_back(m);
     }
     // Nothing to move records nothing.
     if (!any) return 0;
     CWaitCursorScope cursor;
-    // Recorded first: the step keeps the layouts from before the moves.
+    // Recorded first: the step keeps the layouts and the shapes' places from before the moves.
     if (!undo->PushLayerMoveEach(engine, moves, "Layer Move Each")) return 0;
     std::vector<TLayerLayout> before;
     for (const CMangaEngine::TLayerOffset& m : offsets)
@@ -558,9 +621,22 @@ int CMangaController::MoveLayersEach(const std::vector<int32_t>& moves) {
         undo->DiscardNewest();
         return 0;
     }
-    // The moves re-took the active layer's backup already.
     for (const CMangaEngine::TLayerOffset& m : offsets)
-        view->OnLayerReplaced(engine->GetLayer(m.index), false);
+        if (CMangaLayer* layer = engine->GetLayer(m.index); layer->IsVector()) {
+            CShapeList& shapes = layer->GetVectorList().GetList();
+            for (int s = 0; s < shapes.GetCount(); ++s) {
+                shapes.GetItem(s)->Offset(m.dx, m.dy);
+                shapes.GetItem(s)->Refresh();
+            }
+        }
+    // The moves re-took the active layer's backup already. Shapes that cannot be drawn where
+    // they went take the whole step back.
+    bool drawn = true;
+    for (const CMangaEngine::TLayerOffset& m : offsets) {
+        CMangaLayer* layer = engine->GetLayer(m.index);
+        drawn &= view->OnLayerReplaced(layer, false) || !layer->IsVector();
+    }
+    if (!drawn) TakeBackUndrawnStep(*engine, *undo, *view);
     return 0;
 }
 

@@ -412,6 +412,48 @@ bool RestoreMoveMany(CMangaUndoItem& item, const TUndoApply& apply) {
     return false;
 }
 
+// The layers of a per-layer move, one per triple, in the order listed.
+std::vector<int32_t> MovedEachLayers(const CMangaUndoItem& item) {
+    std::vector<int32_t> layers;
+    for (size_t k = 0; k + 2 < item.indices.size(); k += 3) layers.push_back(item.indices[k]);
+    return layers;
+}
+
+bool RestoreMoveEach(CMangaUndoItem& item, const TUndoApply& apply) {
+    CMangaEngine* document = apply.document;
+    std::vector<CMangaEngine::TLayerOffset> moves;
+    moves.reserve(item.indices.size() / 3);
+    for (size_t k = 0; k + 2 < item.indices.size(); k += 3)
+        moves.push_back({item.indices[k], item.indices[k + 1], item.indices[k + 2]});
+    const std::vector<int32_t> layers = MovedEachLayers(item);
+    const auto takeBack = [&]() {
+        document->OffsetLayers(moves, !apply.undo);
+        if (apply.present) {
+            PutLayouts(document, *apply.present);
+            PutListedShapePlaces(document, layers, apply.present->places);
+        }
+    };
+    if (!document->OffsetLayers(moves, apply.undo)) return false;
+    // A step from before shapes had kept places has none to put back.
+    if (!PutLayouts(document, item) ||
+        (!item.places.empty() && !PutListedShapePlaces(document, layers, item.places))) {
+        takeBack();
+        return false;
+    }
+    // Vector layers are drawn again from their shapes; one that cannot be takes the step back.
+    const auto redraw = [&]() {
+        bool drawn = true;
+        for (int32_t i : layers)
+            if (CMangaLayer* layer = document->GetLayer(i); layer && layer->IsVector())
+                drawn &= apply.view->OnLayerReplaced(layer, false);
+        return drawn;
+    };
+    if (item.places.empty() || redraw()) return true;
+    takeBack();
+    redraw();
+    return false;
+}
+
 }  // namespace
 
 // --- Layouts of moves and turns ------------------------------------------------------------------
@@ -484,7 +526,8 @@ bool CaptureLayerStep(const CMangaUndoItem& undoItem, CMangaUndoItem& redo, CMan
         case UNDO_LAYER_MOVE_EACH:
             redo.indices = undoItem.indices;
             CaptureLayouts(undoItem, redo, document);
-            return true;
+            return undoItem.places.empty() ||
+                   KeepListedShapePlaces(document, MovedEachLayers(undoItem), redo.places);
         case UNDO_LAYER_INSERT:
             redo.indices = ParentIds(document);
             return true;
@@ -677,17 +720,8 @@ bool RestoreLayerStep(CMangaUndoItem& item, const TUndoApply& apply) {
         }
         case UNDO_LAYER_MOVE_MANY:
             return RestoreMoveMany(item, apply);
-        case UNDO_LAYER_MOVE_EACH: {
-            std::vector<CMangaEngine::TLayerOffset> moves;
-            moves.reserve(item.indices.size() / 3);
-            for (size_t k = 0; k + 2 < item.indices.size(); k += 3)
-                moves.push_back({item.indices[k], item.indices[k + 1], item.indices[k + 2]});
-            if (!document->OffsetLayers(moves, apply.undo)) return false;
-            if (PutLayouts(document, item)) return true;
-            document->OffsetLayers(moves, !apply.undo);
-            if (apply.present) PutLayouts(document, *apply.present);
-            return false;
-        }
+        case UNDO_LAYER_MOVE_EACH:
+            return RestoreMoveEach(item, apply);
         default:
             return true;
     }

@@ -503,8 +503,13 @@ bool CMangaUndo::PushLayerMoveEach(CMangaEngine* document, const std::vector<int
     if (triples.size() % 3 != 0) return false;
     TStage stage(UNDO_LAYER_MOVE_EACH, label);
     stage.item.indices = triples;
-    for (size_t k = 0; k < triples.size(); k += 3)
+    std::vector<int32_t> layers;
+    for (size_t k = 0; k < triples.size(); k += 3) {
         KeepLayout(document, triples[k], stage.item.layouts);
+        layers.push_back(triples[k]);
+    }
+    // Shapes are put back at their kept places, not moved by the opposite offsets.
+    if (!KeepListedShapePlaces(document, layers, stage.item.places)) return false;
     return CommitStaged(stage.item, stage.started);
 }
 

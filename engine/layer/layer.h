@@ -353,6 +353,9 @@ public:
     // levels. False when memory ran out: the image is then left empty rather than half drawn.
     // Other kinds: nothing to draw, true.
     bool RasterizeVector();
+    // A pending move carries every shape of the layer, as when it goes with other layers (several
+    // selected, or a folder current); otherwise only the selected shapes.
+    bool MovesEveryShape() const;
     // Text layers: the 32-bit image becomes the text rendered at the document's resolution (the
     // size of the rendered block, placed at the text offset), levels, bounds and thumbnails
     // follow and the layer is marked changed. False, nothing changed, on other kinds or when the

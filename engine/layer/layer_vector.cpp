@@ -15,10 +15,16 @@ bool CMangaLayer::RasterizeVector() {
     const int w = engine ? engine->GetWidth() : 1;
     const int h = engine ? engine->GetHeight() : 1;
     const bool drawn = RasterizeVectorObjectsBands(shapes->GetList(), w, h, im.image32, prop.aa,
-                                                   GetMoveX(), GetMoveY());
+                                                   GetMoveX(), GetMoveY(), 0, MovesEveryShape());
     if (!drawn) im.image32.ClearToDefault();
     const bool levels = im.mip32.RebuildFull();
     return drawn && levels;
+}
+
+bool CMangaLayer::MovesEveryShape() const {
+    if (!engine) return false;
+    const CMangaLayer* current = engine->layers.GetCurrentItem();
+    return engine->layers.CountSelected() > 1 || (current && current->IsFolder());
 }
 
 }  // namespace neet

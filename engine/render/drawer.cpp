@@ -239,12 +239,14 @@ void CBandDrawer::RasterizeLayerShapes(const CMangaLayer& layer, int x, int y,
     param.hideText = option.skipText;
     TShapeGeometry geometry;
     const CMangaLayerVector& shapes = layer.GetVectorList();
-    // Selected shapes show where a pending move takes them.
+    // Selected shapes show where a pending move takes them; all of them when the layer goes
+    // with others.
     const int moveX = layer.GetMoveX(), moveY = layer.GetMoveY();
+    const bool everyShape = layer.MovesEveryShape();
     for (int i = 0; i < shapes.GetCount(); ++i) {
         const CShapeObject* shape = shapes.GetItem(i);
         if (!shape->style.visible) continue;
-        const bool moved = shapes.IsSelected(i);
+        const bool moved = everyShape || shapes.IsSelected(i);
         param.ox = moved ? moveX : 0;
         param.oy = moved ? moveY : 0;
         shape->BuildGeometry(geometry, param);

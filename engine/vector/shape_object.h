@@ -18,6 +18,7 @@
 namespace neet {
 
 class CMangaEngine;
+struct TMoveSnap;
 template <class B, class L>
 class CImageTileMip;
 
@@ -75,6 +76,9 @@ public:
     int GetY() const { return box.y; }
     void SetPosition(int x, int y);
     void Offset(int dx, int dy);
+    // After a move: the shape shifted so that its reference point (a box's corner, a polyline's
+    // first point) lies where the placing ruler puts it (shape_snap.h). False when it stays.
+    bool MoveTo(const TMoveSnap& snap);
     void Rotate(double angleRad, double cx, double cy);
     void Scale(double sx, double sy, bool keepOrigin);
 

@@ -151,7 +151,7 @@ void RunVectorBands(std::vector<TVectorBand>& bands, int threads) {
 
 bool RasterizeVectorObjectsBands(CShapeList& list, int docWidth, int docHeight,
                                  CImageTile<CImage32, 128>& target, int, int dx, int dy,
-                                 int threads) {
+                                 int threads, bool everyShape) {
     if (target.width <= 0 || target.height <= 0 || docWidth <= 0 || docHeight <= 0) return true;
     const uint64_t failedBefore = target.CountFailedAllocations();
     const int n = (target.height + 127) / 128;
@@ -167,7 +167,7 @@ bool RasterizeVectorObjectsBands(CShapeList& list, int docWidth, int docHeight,
     for (int i = 0; i < list.GetCount(); ++i) {
         CShapeObject* s = list.GetItem(i);
         if (!s->style.visible) continue;
-        const bool moved = list.IsSelected(i);
+        const bool moved = everyShape || list.IsSelected(i);
         param.ox = moved ? dx : 0;
         param.oy = moved ? dy : 0;
         s->BuildGeometry(param);

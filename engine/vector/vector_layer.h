@@ -77,13 +77,14 @@ struct TVectorBand {
 // band j goes to job j mod threads and each job draws its bands in order.
 void RunVectorBands(std::vector<TVectorBand>& bands, int threads);
 
-// Draws every visible shape of the list into target (not cleared first); selected shapes move by
-// (dx, dy) document pixels. Shapes are scaled from the document size to the target size. Every
-// shape's geometry is built here first, on the calling thread. reserved has no effect. False
-// when memory ran out somewhere: the target then holds part of the picture.
+// Draws every visible shape of the list into target (not cleared first); selected shapes (with
+// everyShape, all of them) move by (dx, dy) document pixels. Shapes are scaled from the document
+// size to the target size. Every shape's geometry is built here first, on the calling thread.
+// reserved has no effect. False when memory ran out somewhere: the target then holds part of the
+// picture.
 bool RasterizeVectorObjectsBands(CShapeList& list, int docWidth, int docHeight,
                                  CImageTile<CImage32, 128>& target, int reserved, int dx, int dy,
-                                 int threads = 0);
+                                 int threads = 0, bool everyShape = false);
 inline bool RasterizeVectorObjects(CShapeList& list, int docWidth, int docHeight,
                                    CImageTile<CImage32, 128>& target, int reserved) {
     return RasterizeVectorObjectsBands(list, docWidth, docHeight, target, reserved, 0, 0);

@@ -3,7 +3,8 @@
 // one shape object with one "Add (...)" step; Undo and Redo take each back and bring it again;
 // Layer mirror flips the shapes as one step; Edit > Paste adds the clipboard's picture as a
 // bitmap shape; a save and a reopen give the same shapes and pixels. The Move tool carries the
-// shapes along with other selected layers.
+// shapes along with other selected layers, showing them at the drag's offset before the release,
+// and snaps a shape moved alone to the grid; Layer > Align moves shapes with other layers.
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -13,6 +14,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QTest>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,11 +22,13 @@
 #include "app/window/option_bars.h"
 #include "canvas/core/manager.h"
 #include "engine/document/document.h"
+#include "engine/document/snap_state.h"
 #include "engine/document/tool_state.h"
 #include "engine/layer/layer.h"
 #include "engine/vector/vector_layer.h"
 #include "tests/app/documents/documents_support.h"
 #include "tests/ui/window_active.h"
+#include "ui/dialogs/filter/dialog_filter_align.h"
 
 namespace documents_test {
 namespace {
@@ -84,6 +88,21 @@ protected:
     neet::CMangaLayer* Current(WidgetCanvas* canvas) {
         neet::CMangaEngine* e = canvas->engine();
         return e->GetLayer(e->GetLayers()->GetCurrent());
+    }
+    // Undo and redo, three times over, give the layer's shapes and the document back exactly.
+    void ExpectExactUndoRedo(WidgetCanvas* canvas, const std::function<neet::CMangaLayer*()>& layer,
+                             const TShapes& before, const neet::TDocumentDigest& digestBefore,
+                             const TShapes& after, const neet::TDocumentDigest& digestAfter) {
+        for (int round = 0; round < 3; ++round) {
+            Trigger(window->form()->action_EditUndo);
+            EXPECT_EQ(ShapesOf(*layer()), before);
+            EXPECT_TRUE(neet::SameDocumentState(digestBefore, DocDigest(canvas)))
+                << neet::DescribeDigestDifference(digestBefore, DocDigest(canvas));
+            Trigger(window->form()->action_EditRedo);
+            EXPECT_EQ(ShapesOf(*layer()), after);
+            EXPECT_TRUE(neet::SameDocumentState(digestAfter, DocDigest(canvas)))
+                << neet::DescribeDigestDifference(digestAfter, DocDigest(canvas));
+        }
     }
     // Opens the Layer menu as a user does; false when "Add Vector" is not there to click.
     bool ClickAddVector() {
@@ -180,16 +199,8 @@ TEST_F(VectorShapesWindowTest, TheMoveToolCarriesShapesWithOtherLayersAndUndoesE
     const TShapes after = ShapesOf(*layer);
     const neet::TDocumentDigest digestAfter = DocDigest(canvas);
 
-    for (int round = 0; round < 3; ++round) {
-        Trigger(window->form()->action_EditUndo);
-        EXPECT_EQ(ShapesOf(*e->GetLayer(1)), before);
-        EXPECT_TRUE(neet::SameDocumentState(digestBefore, DocDigest(canvas)))
-            << neet::DescribeDigestDifference(digestBefore, DocDigest(canvas));
-        Trigger(window->form()->action_EditRedo);
-        EXPECT_EQ(ShapesOf(*e->GetLayer(1)), after);
-        EXPECT_TRUE(neet::SameDocumentState(digestAfter, DocDigest(canvas)))
-            << neet::DescribeDigestDifference(digestAfter, DocDigest(canvas));
-    }
+    ExpectExactUndoRedo(
+        canvas, [&] { return e->GetLayer(1); }, before, digestBefore, after, digestAfter);
 }
 
 TEST_F(VectorShapesWindowTest, FillShapesBecomeObjectsUndoneRedoneMirroredAndSaved) {
@@ -300,6 +311,164 @@ TEST_F(VectorShapesWindowTest, FillShapesBecomeObjectsUndoneRedoneMirroredAndSav
         if (doc->GetLayer(i)->IsVector()) reopened = doc->GetLayer(i);
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(ShapesOf(*reopened), pasted);
+}
+
+// With the grid ruler on from the Snap menu, the Move tool's drag of a shape ends with its corner
+// on the grid: one "Move Vector" step whose undo and redo give shapes and document back exactly.
+TEST_F(VectorShapesWindowTest, TheMoveToolSnapsAShapeToTheGridAsOneExactStep) {
+    WidgetCanvas* canvas = NewDocument(200, 150, 72);
+    ASSERT_NE(canvas, nullptr);
+    neet::CMangaEngine* e = canvas->engine();
+    ASSERT_TRUE(ClickAddVector());
+    neet::CMangaLayer* layer = Current(canvas);
+    Trigger(window->form()->action_ToolFill);
+    window->optionBars().fill.shapeKind->setCurrentIndex(0);
+    Settle();
+    Stroke(canvas, QPointF(30, 30), QPointF(120, 100), 6);
+    ASSERT_EQ(layer->GetVectorList().GetCount(), 1);
+    const neet::TRect drawn = layer->GetVectorList().GetItem(0)->box;
+    ASSERT_EQ(drawn.x, 30);
+    ASSERT_EQ(drawn.y, 30);
+
+    // A grid of 100 pixels in 4 steps of 25.
+    neet::CMangaGridSetting& grid = neet::CMangaManager::Instance().GetSettings()->grid;
+    const neet::CMangaGridSetting gridBefore = grid;
+    grid.unit = neet::kGridPixels;
+    grid.pixelX = grid.pixelY = 100;
+    grid.subdivisions = 4;
+    Trigger(window->form()->action_SnapGrid);
+    ASSERT_EQ(neet::CMangaManager::Instance().GetSnapState()->kind, neet::kSnapGrid);
+
+    const TShapes before = ShapesOf(*layer);
+    const neet::TDocumentDigest digestBefore = DocDigest(canvas);
+    const size_t steps = HistorySteps(canvas).size();
+    Trigger(window->form()->action_ToolMove);
+    // (13.4, -1.8) rounds to (13, -2): the corner at (43, 28) goes to the grid's (50, 25).
+    Stroke(canvas, QPointF(60, 60), QPointF(73.4, 58.2), 6);
+    ASSERT_EQ(HistorySteps(canvas).size(), steps + 1);
+    EXPECT_EQ(NewestStepLabel(canvas), "Move Vector");
+    layer = e->GetLayer(e->GetLayers()->GetCurrent());
+    const neet::CShapeObject* moved = layer->GetVectorList().GetItem(0);
+    EXPECT_EQ(moved->box.x, 50);
+    EXPECT_EQ(moved->box.y, 25);
+    EXPECT_EQ(moved->box.w, drawn.w);
+    EXPECT_EQ(layer->GetImage32().GetPixel(40, 60), 0u);
+    EXPECT_NE(layer->GetImage32().GetPixel(moved->box.x + moved->box.w - 10, 26), 0u);
+    const TShapes after = ShapesOf(*layer);
+    const neet::TDocumentDigest digestAfter = DocDigest(canvas);
+
+    ExpectExactUndoRedo(
+        canvas, [&] { return Current(canvas); }, before, digestBefore, after, digestAfter);
+    Trigger(window->form()->action_SnapOff);
+    grid = gridBefore;
+}
+
+// Layer > Align with a vector layer among the selected ones: its shapes go to the raster layer's
+// left edge as one "Layer Move Each" step, and undo and redo give everything back exactly.
+TEST_F(VectorShapesWindowTest, AligningLayersFromTheMenuMovesVectorShapesAsOneExactStep) {
+    WidgetCanvas* canvas = NewDocument(200, 150, 72);
+    ASSERT_NE(canvas, nullptr);
+    neet::CMangaEngine* e = canvas->engine();
+    e->GetLayer(0)->GetImage32().FillRect(10, 10, 20, 20, 0xFF204080u);
+    ASSERT_TRUE(ClickAddVector());
+    neet::CMangaLayer* layer = Current(canvas);
+    Trigger(window->form()->action_ToolFill);
+    window->optionBars().fill.shapeKind->setCurrentIndex(3);
+    Settle();
+    ClickShape(canvas, {{130.25, 20.5}, {180.75, 30.125}, {150.5, 90.375}});
+    ASSERT_EQ(layer->GetVectorList().GetCount(), 1);
+    const std::vector<neet::TPoint2> drawn = layer->GetVectorList().GetItem(0)->points;
+    e->layers.SetSelected(0, true);
+    ASSERT_EQ(e->layers.CountSelected(), 2);
+    const int left = layer->GetContentBoundsCached().x;
+    ASSERT_GT(left, 100);
+
+    const TShapes before = ShapesOf(*layer);
+    const neet::TDocumentDigest digestBefore = DocDigest(canvas);
+    const size_t steps = HistorySteps(canvas).size();
+    script->push([](QWidget* modal) {
+        auto* dialog = qobject_cast<DialogFilterAlign*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->positionCombo()->setCurrentIndex(0);  // left edges
+        dialog->accept();
+    });
+    Trigger(window->form()->action_LayerAlign);
+    EXPECT_EQ(script->remaining(), 0);
+    ASSERT_EQ(HistorySteps(canvas).size(), steps + 1);
+    EXPECT_EQ(NewestStepLabel(canvas), "Layer Move Each");
+    layer = e->GetLayer(1);
+    ASSERT_TRUE(layer->IsVector());
+    const neet::CShapeObject* moved = layer->GetVectorList().GetItem(0);
+    for (size_t k = 0; k < drawn.size(); ++k) {
+        EXPECT_EQ(moved->points[k].x, drawn[k].x + (10 - left));
+        EXPECT_EQ(moved->points[k].y, drawn[k].y);
+    }
+    EXPECT_EQ(layer->GetContentBoundsCached().x, 10);
+    EXPECT_EQ(e->GetLayer(0)->GetPixelBoundsInDocument(), neet::TRect(10, 10, 20, 20));
+    const TShapes after = ShapesOf(*layer);
+    const neet::TDocumentDigest digestAfter = DocDigest(canvas);
+
+    ExpectExactUndoRedo(
+        canvas, [&] { return e->GetLayer(1); }, before, digestBefore, after, digestAfter);
+}
+
+// Mid-drag of a vector layer and a raster layer with the Move tool, the screen shows both at the
+// drag's offset, the shapes included, exactly as the finished move shows them.
+TEST_F(VectorShapesWindowTest, AMultiLayerDragShowsTheShapesAtTheOffsetMidDrag) {
+    WidgetCanvas* canvas = NewDocument(200, 150, 72);
+    ASSERT_NE(canvas, nullptr);
+    neet::CMangaEngine* e = canvas->engine();
+    e->GetLayer(0)->GetImage32().FillRect(10, 10, 20, 20, 0xFF204080u);
+    ASSERT_TRUE(ClickAddVector());
+    neet::CMangaLayer* layer = Current(canvas);
+    Trigger(window->form()->action_ToolFill);
+    window->optionBars().fill.shapeKind->setCurrentIndex(0);
+    Settle();
+    Stroke(canvas, QPointF(100, 30), QPointF(150, 70), 6);
+    ASSERT_EQ(layer->GetVectorList().GetCount(), 1);
+    e->layers.SetSelected(0, true);
+    ASSERT_EQ(e->layers.CountSelected(), 2);
+    PlaceAtOrigin(canvas);
+    const auto grab = [&]() {
+        return canvas->grab().toImage().convertToFormat(QImage::Format_ARGB32).copy(0, 0, 200, 150);
+    };
+    const QImage still = grab();
+    // The transparent canvas shows as a light checkerboard; the shape is black.
+    ASSERT_EQ(still.pixel(110, 40), 0xFF000000u);
+    ASSERT_EQ(still.pixel(15, 15), 0xFF204080u);
+
+    Trigger(window->form()->action_ToolMove);
+    const size_t steps = HistorySteps(canvas).size();
+    // Pressed and dragged by (20.4, 11.3), not released: the move is pending.
+    const QPointF from(60, 60), to(80.4, 71.3);
+    SendMouse(canvas, QEvent::MouseButtonPress, from);
+    for (int i = 1; i <= 6; ++i)
+        SendMouse(canvas, QEvent::MouseMove, from + (to - from) * (i / 6.0));
+    ASSERT_TRUE(Drain(canvas));
+    Settle();
+    canvas->onUpdate();
+    Settle();
+    const QImage mid = grab();
+    EXPECT_EQ(HistorySteps(canvas).size(), steps);
+    // The shape's top-left part is uncovered, its far corner reached; the square went as well.
+    EXPECT_NE(mid.pixel(105, 35), still.pixel(105, 35));
+    EXPECT_EQ(mid.pixel(165, 78), still.pixel(145, 67));
+    EXPECT_NE(mid.pixel(15, 15), still.pixel(15, 15));
+    EXPECT_EQ(mid.pixel(35, 26), still.pixel(15, 15));
+
+    SendMouse(canvas, QEvent::MouseButtonRelease, to);
+    ASSERT_TRUE(Drain(canvas));
+    Settle();
+    ASSERT_EQ(HistorySteps(canvas).size(), steps + 1);
+    EXPECT_EQ(NewestStepLabel(canvas), "Move Layers");
+    canvas->onUpdate();
+    Settle();
+    // The preview was the move itself, pixel for pixel.
+    const QImage done = grab();
+    int differing = 0;
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; ++x) differing += mid.pixel(x, y) != done.pixel(x, y);
+    EXPECT_EQ(differing, 0);
 }
 
 }  // namespace

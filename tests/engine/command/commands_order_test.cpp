@@ -868,7 +868,6 @@ TEST(MoveLayersEach, BadListsRecordNothing) {
         {"negative index", {-1, 1, 1}},
         {"offset without opposite", {0, kMin, 0}},
         {"no move at all", {0, 0, 0, 1, 0, 0}},
-        {"a shape layer", {1, 4, 4}},
     };
     for (const auto& b : bad) {
         SCOPED_TRACE(b.first);
@@ -880,6 +879,14 @@ TEST(MoveLayersEach, BadListsRecordNothing) {
         EXPECT_EQ(d->undo.GetCount(), 0);
         EXPECT_EQ(before, DigestDocument(d->doc));
     }
+    // Pen strokes are moved by their own editor: a list naming a pen layer with content records
+    // nothing. A vector layer's shapes go with their layer (vector_move_snap_test.cpp).
+    TDocPtr d = MakeDoc({{kLayer32bpp, -1, ""}, {kLayerPen, -1, "a"}});
+    PaintBlock(d->Layer(1));
+    const TDocumentDigest before = DigestDocument(d->doc);
+    EXPECT_EQ(d->controller.MoveLayersEach({0, 4, 4, 1, 4, 4}), 0);
+    EXPECT_EQ(d->undo.GetCount(), 0);
+    EXPECT_EQ(before, DigestDocument(d->doc));
 }
 
 }  // namespace commands_order_test
