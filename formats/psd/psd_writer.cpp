@@ -77,14 +77,17 @@ struct TRowScratch {
     uint8_t* span;
 };
 
+// The ARGB row's bytes, kept to whole words of 8 bytes for the span after it.
+size_t ArgbRowBytes(int width) {
+    return (size_t(std::max(width, 1)) * sizeof(uint32_t) + 7) & ~size_t(7);
+}
+
 size_t RowScratchBytes(int width, int tileColumns) {
-    const size_t argb = (size_t(std::max(width, 1)) * sizeof(uint32_t) + 7) & ~size_t(7);
-    return argb + size_t(std::max(tileColumns, 1)) * 128 * sizeof(uint64_t);
+    return ArgbRowBytes(width) + size_t(std::max(tileColumns, 1)) * 128 * sizeof(uint64_t);
 }
 
 TRowScratch RowScratchIn(uint8_t* scratch, int width) {
-    const size_t argb = (size_t(std::max(width, 1)) * sizeof(uint32_t) + 7) & ~size_t(7);
-    return {reinterpret_cast<uint32_t*>(scratch), scratch + argb};
+    return {reinterpret_cast<uint32_t*>(scratch), scratch + ArgbRowBytes(width)};
 }
 
 TRect Moved(const TRect& r, int dx, int dy) {
@@ -352,13 +355,8 @@ bool AppendRecord(CByteBuffer& out, const TRecord& record, std::vector<int64_t>&
 
 // A record's colour channels of one row: red, green, blue and alpha are bytes 2, 1, 0 and 3 of
 // each word.
-struct TRecordRows {
-    const TRecord* record;
-    int documentWidth;
-};
-
 void FillColourRows(const void* source, int y, uint8_t* scratch, uint8_t* const* rows) {
-    const TRecord& record = *static_cast<const TRecordRows*>(source)->record;
+    const TRecord& record = *static_cast<const TRecord*>(source);
     const TRect& b = record.bounds;
     const TRowScratch s = RowScratchIn(scratch, b.w);
     FetchRow(record, b.x, b.y + y, b.w, s, s.argb);
@@ -370,7 +368,7 @@ void FillColourRows(const void* source, int y, uint8_t* scratch, uint8_t* const*
 }
 
 void FillMaskRow(const void* source, int y, uint8_t* scratch, uint8_t* const* rows) {
-    const TRecord& record = *static_cast<const TRecordRows*>(source)->record;
+    const TRecord& record = *static_cast<const TRecord*>(source);
     const CMangaLayerMask& mask = *record.layer->GetMask();
     const TRect& m = record.maskBounds;
     auto* span = reinterpret_cast<uint16_t*>(scratch);
@@ -514,7 +512,6 @@ EPsdWriteResult CPSDWriter::EncodePSD(CMangaEngine& document, const CImage32* th
     // Everything up to the pixels is in the file; the pixels follow as one block, the layers'
     // channels first, then the merged picture, counted and packed by the workers.
     std::vector<TRecord> records;
-    std::vector<TRecordRows> recordRows;
     std::vector<int64_t> places;
     int64_t sectionAt = -1;
     int64_t infoAt = -1;
@@ -566,9 +563,7 @@ EPsdWriteResult CPSDWriter::EncodePSD(CMangaEngine& document, const CImage32* th
 
     // Units: each record's colour channels and its mask, then the merged picture.
     std::vector<TPsdPackUnit> units;
-    recordRows.reserve(records.size());
     for (const TRecord& record : records) {
-        recordRows.push_back({&record, w});
         const size_t scratchBytes =
             RowScratchBytes(std::max(record.bounds.w, record.maskBounds.w), SpanColumns(record, w));
         TPsdPackUnit colour;
@@ -577,7 +572,7 @@ EPsdWriteResult CPSDWriter::EncodePSD(CMangaEngine& document, const CImage32* th
         colour.rowBytes = record.bounds.w;
         colour.scratchBytes = scratchBytes;
         colour.fill = FillColourRows;
-        colour.source = &recordRows.back();
+        colour.source = &record;
         units.push_back(colour);
         if (!record.hasMask) continue;
         TPsdPackUnit mask = colour;
