@@ -25,9 +25,16 @@ void PackRowOverWhite(const uint32_t* row, int width, uint8_t* rgb) {
     for (int x = 0; x < width; ++x) {
         const uint32_t c = row[x];
         const uint32_t a = c >> 24;
-        rgb[0] = PsdOverWhite((c >> 16) & 0xFF, a);
-        rgb[1] = PsdOverWhite((c >> 8) & 0xFF, a);
-        rgb[2] = PsdOverWhite(c & 0xFF, a);
+        if (a == 255) {
+            // Over white at full alpha is the colour itself.
+            rgb[0] = uint8_t(c >> 16);
+            rgb[1] = uint8_t(c >> 8);
+            rgb[2] = uint8_t(c);
+        } else {
+            rgb[0] = PsdOverWhite((c >> 16) & 0xFF, a);
+            rgb[1] = PsdOverWhite((c >> 8) & 0xFF, a);
+            rgb[2] = PsdOverWhite(c & 0xFF, a);
+        }
         rgb += 3;
     }
 }
