@@ -2,14 +2,19 @@
 // of them masked, each holding a 1024 x 1024 picture, is encoded to memory by the PSD writer and,
 // from the same layer pictures and merged image, by ImageMagick's MagickCore PSD coder with
 // PackBits rows. The flat CMYK export of a 2048 x 2048 document is measured beside Little CMS
-// converting the same RGB pixels to CMYK with the same profiles. Prints both ratios at the end.
+// converting the same RGB pixels to CMYK with the same profiles; both run one untimed warm-up pass
+// first (the peer's pixels are made before its timing too), and both also report the CPU time of
+// every thread of the process, since the export spreads over the thread pool. Prints the ratios
+// at the end.
 #include <benchmark/benchmark.h>
 #include <lcms2.h>
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <cstdio>
+#include <ctime>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/io/byte_buffer.h"
@@ -111,6 +116,18 @@ struct TSaveCase {
     }
 };
 
+// CPU milliseconds of every thread of the process so far.
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+void RecordProcessCpu(benchmark::State& state, double since, const std::string& key) {
+    if (state.iterations() > 0)
+        BenchResults()[key] = (ProcessCpuMs() - since) / double(state.iterations());
+}
+
 TSaveCase& SaveCase() {
     static TSaveCase c;
     return c;
@@ -194,17 +211,27 @@ void BM_PsdCmykExport(benchmark::State& state) {
     icc->SetEnabled(true);
     icc->SetCmykView(true);
     icc->ResetTransforms();
+    {
+        neet::CByteBuffer warm;
+        neet::EncodePSDCMYK(doc, nullptr, nullptr, nullptr, warm);
+    }
     QElapsedTimer timer;
     timer.start();
+    const double cpu = ProcessCpuMs();
     for (auto _ : state) {
         neet::CByteBuffer file;
         if (neet::EncodePSDCMYK(doc, nullptr, nullptr, nullptr, file) != neet::EPsdCmykResult::kOk)
             state.SkipWithError("the export failed");
         benchmark::DoNotOptimize(file.GetData());
     }
+    RecordProcessCpu(state, cpu, "cmyk cpu");
     BenchRecord(state, timer, "cmyk");
 }
-BENCHMARK(BM_PsdCmykExport)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_PsdCmykExport)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 // Peer: the same RGB pixels through one Little CMS transform from the RGB to the CMYK profile,
 // 8-bit RGB in and 16-bit CMYK out as the export converts them, one call per row.
@@ -226,20 +253,28 @@ void BM_PeerLcmsRgbToCmyk(benchmark::State& state) {
         }
     }
     std::vector<uint16_t> converted(size_t(kCmykSide) * 4);
-    QElapsedTimer timer;
-    timer.start();
-    for (auto _ : state) {
+    auto convertAll = [&] {
         for (int y = 0; y < kCmykSide; ++y)
             cmsDoTransform(transform, &pixels[size_t(y) * kCmykSide * 3], converted.data(),
                            kCmykSide);
         benchmark::DoNotOptimize(converted.data());
-    }
+    };
+    convertAll();
+    QElapsedTimer timer;
+    timer.start();
+    const double cpu = ProcessCpuMs();
+    for (auto _ : state) convertAll();
+    RecordProcessCpu(state, cpu, "lcms cpu");
     BenchRecord(state, timer, "lcms");
     cmsDeleteTransform(transform);
     cmsCloseProfile(in);
     cmsCloseProfile(out);
 }
-BENCHMARK(BM_PeerLcmsRgbToCmyk)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_PeerLcmsRgbToCmyk)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 }  // namespace
 
@@ -256,6 +291,10 @@ int main(int argc, char** argv) {
     if (r.count("cmyk") && r.count("lcms"))
         std::printf("CMYK export: ours %.1f ms, cmsDoTransform %.1f ms, ratio %.2f (bar 1.2)\n",
                     r.at("cmyk"), r.at("lcms"), r.at("cmyk") / r.at("lcms"));
+    if (r.count("cmyk cpu") && r.count("lcms cpu"))
+        std::printf(
+            "CMYK export CPU, all threads: ours %.1f ms, cmsDoTransform %.1f ms, ratio %.2f\n",
+            r.at("cmyk cpu"), r.at("lcms cpu"), r.at("cmyk cpu") / r.at("lcms cpu"));
 #if BRELVANE_HAVE_MAGICKCORE
     MagickCoreTerminus();
 #endif

@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> packed(PackBitsBound(rest));
     const size_t n = EncodePackBitsRow(src, rest, packed.data());
     FUZZ_CHECK(n <= packed.size());
+    FUZZ_CHECK(PackBitsRowSize(src, rest) == n);
     std::vector<uint8_t> back(rest);
     FUZZ_CHECK(DecodePackBitsRow(packed.data(), n, back.data(), rest));
     FUZZ_CHECK(std::equal(back.begin(), back.end(), src));

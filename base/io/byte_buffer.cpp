@@ -4,11 +4,34 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__linux__)
+#include <malloc.h>
+#include <sys/mman.h>
+#endif
+
 namespace neet {
 
 namespace {
 constexpr int64_t kInitialCapacity = 16;
 constexpr int64_t kMaxCapacity = int64_t(1) << 61;
+
+// Large blocks (whole files written in memory) ask for large pages before they are first
+// touched: faulting them in 4 KiB pages can cost more than making their bytes. The whole block's
+// pages are advised, so that the mapping stays one piece a later realloc can move.
+void AdviseLargePages(void* block, int64_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr int64_t kLargeBlock = int64_t(4) << 20;
+    if (bytes < kLargeBlock) return;
+    const uintptr_t page = 4096;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(block) & ~(page - 1);
+    const uintptr_t end =
+        (reinterpret_cast<uintptr_t>(block) + malloc_usable_size(block) + page - 1) & ~(page - 1);
+    madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+    (void)block;
+    (void)bytes;
+#endif
+}
 }  // namespace
 
 CByteBuffer::CByteBuffer() {
@@ -64,6 +87,7 @@ uint8_t* CByteBuffer::BeginAppend(int64_t n) {
             return nullptr;
         }
         m_data = static_cast<uint8_t*>(grown);
+        AdviseLargePages(m_data, need);
         std::memset(m_data + m_capacity, 0, static_cast<size_t>(need - m_capacity));
         m_capacity = need;
     }

@@ -1,6 +1,7 @@
 #include "formats/psd/psd_cmyk.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <new>
 #include <vector>
@@ -24,9 +25,16 @@ void PackRowOverWhite(const uint32_t* row, int width, uint8_t* rgb) {
     for (int x = 0; x < width; ++x) {
         const uint32_t c = row[x];
         const uint32_t a = c >> 24;
-        rgb[0] = PsdOverWhite((c >> 16) & 0xFF, a);
-        rgb[1] = PsdOverWhite((c >> 8) & 0xFF, a);
-        rgb[2] = PsdOverWhite(c & 0xFF, a);
+        if (a == 255) {
+            // Over white at full alpha is the colour itself.
+            rgb[0] = uint8_t(c >> 16);
+            rgb[1] = uint8_t(c >> 8);
+            rgb[2] = uint8_t(c);
+        } else {
+            rgb[0] = PsdOverWhite((c >> 16) & 0xFF, a);
+            rgb[1] = PsdOverWhite((c >> 8) & 0xFF, a);
+            rgb[2] = PsdOverWhite(c & 0xFF, a);
+        }
         rgb += 3;
     }
 }
@@ -43,21 +51,28 @@ void SplitRowInverted(const uint16_t* cmyk, int width, uint8_t* c, uint8_t* m, u
     }
 }
 
-// Rows converted by one worker, with its own scratch.
+// Rows a worker takes at a time, and rows it hands Little CMS in one call: one call per chunk
+// keeps the transform's own per-call work and the profiles' lock out of the rows, and small bands
+// keep every worker busy to the end on a loaded machine.
+constexpr int kBandRows = 32;
+constexpr int kChunkRows = 8;
+
+// One worker's rows, made on its first band.
 struct TCmykScratch {
     std::vector<uint32_t> row;
     std::vector<uint8_t> rgb;
     std::vector<uint16_t> cmyk;
 };
 
-// What every band job shares; each band is one row of tiles.
+// What every band job shares.
 struct TCmykJob {
     const CImageTile<CImage32, 128>* composite = nullptr;
     CMangaICCProfiles* icc = nullptr;
     uint8_t* planes = nullptr;
     int64_t plane = 0;
     int width = 0;
-    TCmykScratch scratch[kMaxThreads];
+    std::unique_ptr<TCmykScratch> scratch[kMaxThreads];
+    std::atomic<bool> ok{true};
 };
 
 struct TCmykBand {
@@ -66,19 +81,45 @@ struct TCmykBand {
     int rows;
 };
 
+TCmykScratch* ScratchFor(TCmykJob& job, int thread) {
+    if (thread < 0 || thread >= kMaxThreads) return nullptr;
+    std::unique_ptr<TCmykScratch>& scratch = job.scratch[thread];
+    if (scratch) return scratch.get();
+    scratch.reset(new (std::nothrow) TCmykScratch);
+    if (!scratch) return nullptr;
+    try {
+        scratch->row.resize(size_t(job.composite->columns) * 128);
+        scratch->rgb.resize(size_t(job.width) * 3 * kChunkRows);
+        scratch->cmyk.resize(size_t(job.width) * kCmykChannels * kChunkRows);
+    } catch (const std::bad_alloc&) {
+        scratch.reset();
+    }
+    return scratch.get();
+}
+
 void ConvertBand(TParallelFuncParam* param) {
     int thread = 0;
     auto* band = static_cast<TCmykBand*>(GetParallelParam(param, &thread, nullptr, nullptr));
     TCmykJob& job = *band->job;
-    TCmykScratch& scratch = job.scratch[thread];
+    TCmykScratch* scratch = ScratchFor(job, thread);
+    if (!scratch) {
+        job.ok.store(false);
+        return;
+    }
     const int w = job.width;
-    for (int y = band->firstRow; y < band->firstRow + band->rows; ++y) {
-        job.composite->GetSpan(scratch.row.data(), 0, y, w);
-        PackRowOverWhite(scratch.row.data(), w, scratch.rgb.data());
-        job.icc->TransformToCmyk(scratch.rgb.data(), scratch.cmyk.data(), w);
-        uint8_t* c = job.planes + int64_t(y) * w;
-        SplitRowInverted(scratch.cmyk.data(), w, c, c + job.plane, c + 2 * job.plane,
-                         c + 3 * job.plane);
+    const int end = band->firstRow + band->rows;
+    for (int top = band->firstRow; top < end; top += kChunkRows) {
+        const int rows = std::min(kChunkRows, end - top);
+        for (int r = 0; r < rows; ++r) {
+            job.composite->GetSpan(scratch->row.data(), 0, top + r, w);
+            PackRowOverWhite(scratch->row.data(), w, scratch->rgb.data() + size_t(r) * w * 3);
+        }
+        job.icc->TransformToCmyk(scratch->rgb.data(), scratch->cmyk.data(), w * rows);
+        for (int r = 0; r < rows; ++r) {
+            uint8_t* c = job.planes + int64_t(top + r) * w;
+            SplitRowInverted(scratch->cmyk.data() + size_t(r) * w * kCmykChannels, w, c,
+                             c + job.plane, c + 2 * job.plane, c + 3 * job.plane);
+        }
     }
 }
 
@@ -130,20 +171,22 @@ EPsdCmykResult EncodePSDCMYK(CMangaEngine& document, const CImage32* thumbnail,
     job->planes = planes;
     job->plane = plane;
     job->width = w;
-    for (TCmykScratch& scratch : job->scratch) {
-        scratch.row.resize(size_t(composite.columns) * 128);
-        scratch.rgb.resize(size_t(w) * 3);
-        scratch.cmyk.resize(size_t(w) * kCmykChannels);
-    }
     std::vector<TCmykBand> bands;
-    for (int y = 0; y < h; y += 128) bands.push_back({job.get(), y, std::min(128, h - y)});
     std::vector<TCmykBand*> items;
-    for (TCmykBand& band : bands) items.push_back(&band);
+    try {
+        for (int y = 0; y < h; y += kBandRows)
+            bands.push_back({job.get(), y, std::min(kBandRows, h - y)});
+        for (TCmykBand& band : bands) items.push_back(&band);
+    } catch (const std::bad_alloc&) {
+        file.EndAppend(plane * kCmykChannels, false);
+        return EPsdCmykResult::kOutOfMemory;
+    }
     TParallelFunc convert(ConvertBand);
     convert.Run(items);
     ReportProgress(progress, h, h);
-    file.EndAppend(plane * kCmykChannels, true);
-    return file.Failed() ? EPsdCmykResult::kOutOfMemory : EPsdCmykResult::kOk;
+    const bool ok = job->ok.load() && convert.state == kParallelFinished;
+    file.EndAppend(plane * kCmykChannels, ok);
+    return !ok || file.Failed() ? EPsdCmykResult::kOutOfMemory : EPsdCmykResult::kOk;
 }
 
 EPsdCmykResult SavePSDCMYK(const std::wstring& path, CMangaEngine& document,

@@ -1,5 +1,6 @@
 #include "formats/psd/psd_layout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -205,34 +206,109 @@ size_t PackBitsBound(size_t n) {
     return n + (n + kMaxPacket - 1) / kMaxPacket;
 }
 
-size_t EncodePackBitsRow(const uint8_t* src, size_t n, uint8_t* dst) {
-    size_t out = 0;
-    size_t i = 0;
+namespace {
+
+// Eight bytes from p, first byte lowest.
+inline uint64_t Load8(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    v = __builtin_bswap64(v);
+#endif
+    return v;
+}
+
+// Index of the lowest zero byte of v, or 8 when none is. The borrow of the subtraction can only
+// mark bytes above a true zero byte, so the lowest mark is exact.
+inline size_t LowestZeroByte(uint64_t v) {
+    const uint64_t marks = (v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull;
+    return marks ? size_t(__builtin_ctzll(marks)) >> 3 : 8;
+}
+
+// The first j >= i where three equal bytes start (j + 2 < n), or n. Eight starts per step.
+size_t FindTriple(const uint8_t* src, size_t i, size_t n) {
+    while (i + 10 <= n) {
+        const uint64_t a = Load8(src + i);
+        const uint64_t b = Load8(src + i + 1);
+        const uint64_t c = Load8(src + i + 2);
+        const size_t k = LowestZeroByte((a ^ b) | (b ^ c));
+        if (k < 8) return i + k;
+        i += 8;
+    }
+    for (; i + 2 < n; ++i)
+        if (src[i] == src[i + 1] && src[i + 1] == src[i + 2]) return i;
+    return n;
+}
+
+// Copies of src[i] from i on, at most limit (i < n, limit >= 1).
+size_t RunLength(const uint8_t* src, size_t i, size_t limit) {
+    const uint64_t pattern = src[i] * 0x0101010101010101ull;
+    size_t run = 1;
+    while (run + 8 <= limit) {
+        const uint64_t differ = Load8(src + i + run) ^ pattern;
+        if (differ) return run + (size_t(__builtin_ctzll(differ)) >> 3);
+        run += 8;
+    }
+    while (run < limit && src[i + run] == src[i]) ++run;
+    return run;
+}
+
+// Walks a row as the encoder packs it, greedily from the left: three or more equal bytes go out
+// as a repeat of at most kMaxPacket, everything between as literals of at most kMaxPacket. A
+// pair is no cheaper as a repeat, and a pair cannot be the start of a triple's tail, so the next
+// triple is the next repeat. Sink gets Literal(start, count) and Repeat(value, count).
+template <class Sink>
+void WalkPackBitsRow(const uint8_t* src, size_t n, Sink& sink) {
     size_t literalStart = 0;
-    auto flushLiterals = [&](size_t end) {
-        while (literalStart < end) {
-            const size_t count = end - literalStart < kMaxPacket ? end - literalStart : kMaxPacket;
-            dst[out++] = uint8_t(count - 1);
-            std::memcpy(dst + out, src + literalStart, count);
-            out += count;
+    size_t i = 0;
+    while (i < n) {
+        const size_t j = FindTriple(src, i, n);
+        while (literalStart < j) {
+            const size_t count = std::min(j - literalStart, kMaxPacket);
+            sink.Literal(literalStart, count);
             literalStart += count;
         }
-    };
-    while (i < n) {
-        size_t run = 1;
-        while (i + run < n && run < kMaxPacket && src[i + run] == src[i]) ++run;
-        if (run >= 3) {
-            flushLiterals(i);
-            dst[out++] = uint8_t(1 - int(run));
-            dst[out++] = src[i];
-            i += run;
-            literalStart = i;
-        } else {
-            i += run;
-        }
+        if (j == n) break;
+        const size_t run = RunLength(src, j, std::min(n - j, kMaxPacket));
+        sink.Repeat(src[j], run);
+        i = j + run;
+        literalStart = i;
     }
-    flushLiterals(n);
-    return out;
+}
+
+struct TPackBitsWriter {
+    const uint8_t* src;
+    uint8_t* dst;
+    size_t out = 0;
+    void Literal(size_t start, size_t count) {
+        dst[out++] = uint8_t(count - 1);
+        std::memcpy(dst + out, src + start, count);
+        out += count;
+    }
+    void Repeat(uint8_t value, size_t count) {
+        dst[out++] = uint8_t(1 - int(count));
+        dst[out++] = value;
+    }
+};
+
+struct TPackBitsCounter {
+    size_t out = 0;
+    void Literal(size_t, size_t count) { out += 1 + count; }
+    void Repeat(uint8_t, size_t) { out += 2; }
+};
+
+}  // namespace
+
+size_t EncodePackBitsRow(const uint8_t* src, size_t n, uint8_t* dst) {
+    TPackBitsWriter writer{src, dst};
+    WalkPackBitsRow(src, n, writer);
+    return writer.out;
+}
+
+size_t PackBitsRowSize(const uint8_t* src, size_t n) {
+    TPackBitsCounter counter;
+    WalkPackBitsRow(src, n, counter);
+    return counter.out;
 }
 
 size_t EncodePackBitsUniformRow(uint8_t value, size_t n, uint8_t* dst) {

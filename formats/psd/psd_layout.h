@@ -138,6 +138,8 @@ size_t PackBitsBound(size_t n);
 // Encodes a row into dst (PackBitsBound(n) bytes of room), packets of at most 125 bytes: runs of
 // three or more equal bytes as repeats, the rest as literals. Returns the bytes written.
 size_t EncodePackBitsRow(const uint8_t* src, size_t n, uint8_t* dst);
+// What EncodePackBitsRow returns for the row, without writing.
+size_t PackBitsRowSize(const uint8_t* src, size_t n);
 // A row of n copies of value: packets of 120 copies (header 0x89) and one for the rest.
 size_t EncodePackBitsUniformRow(uint8_t value, size_t n, uint8_t* dst);
 size_t PackBitsUniformSize(size_t n);

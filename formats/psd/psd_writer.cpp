@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTextCodec>
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -17,6 +18,7 @@
 #include "engine/layer/layer_parts.h"
 #include "engine/render/drawer.h"
 #include "formats/psd/psd_layout.h"
+#include "formats/psd/psd_pack.h"
 #include "image/tiles/tile_alpha.h"
 #include "image/tiles/tile_image.h"
 
@@ -69,29 +71,32 @@ int SpanColumns(const TRecord& record, int documentWidth) {
     return width / 128 + 2;
 }
 
-// Row scratch shared by every record of one save.
+// A worker's scratch for FetchRow: the ARGB row, then a tiled image's span buffer of any depth.
 struct TRowScratch {
-    std::vector<uint32_t> argb;
-    std::vector<uint8_t> span;  // a tiled image's span buffer, any depth
-    std::vector<uint8_t> channel;
-    std::vector<uint8_t> packed;
-
-    bool Fit(int width, int tileColumns) {
-        const size_t spanBytes = size_t(std::max(tileColumns, 1)) * 128 * sizeof(uint64_t);
-        argb.resize(size_t(std::max(width, 1)));
-        if (span.size() < spanBytes) span.resize(spanBytes);
-        channel.resize(size_t(std::max(width, 1)));
-        packed.resize(PackBitsBound(size_t(std::max(width, 1))));
-        return true;
-    }
+    uint32_t* argb;
+    uint8_t* span;
 };
+
+// The ARGB row's bytes, kept to whole words of 8 bytes for the span after it.
+size_t ArgbRowBytes(int width) {
+    return (size_t(std::max(width, 1)) * sizeof(uint32_t) + 7) & ~size_t(7);
+}
+
+size_t RowScratchBytes(int width, int tileColumns) {
+    return ArgbRowBytes(width) + size_t(std::max(tileColumns, 1)) * 128 * sizeof(uint64_t);
+}
+
+TRowScratch RowScratchIn(uint8_t* scratch, int width) {
+    return {reinterpret_cast<uint32_t*>(scratch), scratch + ArgbRowBytes(width)};
+}
 
 TRect Moved(const TRect& r, int dx, int dy) {
     return r.w > 0 && r.h > 0 ? TRect(r.x + dx, r.y + dy, r.w, r.h) : TRect();
 }
 
 // Fills out[0, w) with the record's ARGB pixels of document row y from column x.
-void FetchRow(const TRecord& record, int x, int y, int w, TRowScratch& scratch, uint32_t* out) {
+void FetchRow(const TRecord& record, int x, int y, int w, const TRowScratch& scratch,
+              uint32_t* out) {
     const CMangaLayer* layer = record.layer;
     const int lx = x - record.originX;
     const int ly = y - record.originY;
@@ -100,13 +105,13 @@ void FetchRow(const TRecord& record, int x, int y, int w, TRowScratch& scratch, 
         case ESource::kRendered: {
             const CImageTile<CImage32, 128>& image =
                 record.source == ESource::kRendered ? *record.rendered : layer->GetImage32();
-            auto* span = reinterpret_cast<uint32_t*>(scratch.span.data());
+            auto* span = reinterpret_cast<uint32_t*>(scratch.span);
             image.GetSpan(span, lx, ly, w);
             std::copy(span + lx, span + lx + w, out);
             return;
         }
         case ESource::kImage64: {
-            auto* span = reinterpret_cast<uint64_t*>(scratch.span.data());
+            auto* span = reinterpret_cast<uint64_t*>(scratch.span);
             layer->GetImage64().GetSpan(span, lx, ly, w);
             for (int i = 0; i < w; ++i) {
                 const uint64_t p = span[lx + i];
@@ -117,7 +122,7 @@ void FetchRow(const TRecord& record, int x, int y, int w, TRowScratch& scratch, 
         }
         case ESource::kImage8: {
             const uint32_t rgb = record.colour & 0xFFFFFFu;
-            uint8_t* span = scratch.span.data();
+            uint8_t* span = scratch.span;
             layer->GetImage8().GetSpan(span, lx, ly, w);
             for (int i = 0; i < w; ++i) out[i] = rgb | uint32_t(span[lx + i]) << 24;
             return;
@@ -125,7 +130,7 @@ void FetchRow(const TRecord& record, int x, int y, int w, TRowScratch& scratch, 
         case ESource::kImage16: {
             // Ink in the layer colour, as an 8-bit layer; each 16-bit density rounded to a byte.
             const uint32_t rgb = record.colour & 0xFFFFFFu;
-            auto* span = reinterpret_cast<uint16_t*>(scratch.span.data());
+            auto* span = reinterpret_cast<uint16_t*>(scratch.span);
             layer->GetImage16().GetSpan(span, lx, ly, w);
             for (int i = 0; i < w; ++i)
                 out[i] = rgb | ((uint32_t(span[lx + i]) * 255 + 32895) >> 16) << 24;
@@ -133,7 +138,7 @@ void FetchRow(const TRecord& record, int x, int y, int w, TRowScratch& scratch, 
         }
         case ESource::kImage1: {
             const uint32_t rgb = record.colour & 0xFFFFFFu;
-            uint8_t* span = scratch.span.data();
+            uint8_t* span = scratch.span;
             layer->GetImage1().GetSpan(span, lx, ly, w);
             for (int i = 0; i < w; ++i) {
                 const int bit = (span[(lx + i) >> 3] >> ((lx + i) & 7)) & 1;
@@ -148,38 +153,6 @@ void FetchRow(const TRecord& record, int x, int y, int w, TRowScratch& scratch, 
             std::fill(out, out + w, 0u);
             return;
     }
-}
-
-// One channel's compressed rows: the row table and the packets. The buffers are kept from record
-// to record, so that a large save touches new memory only for the file itself.
-struct TChannelData {
-    std::vector<uint8_t> rows;  // 16-bit byte counts, big-endian
-    std::vector<uint8_t> data;
-
-    void Clear() {
-        rows.clear();
-        data.clear();
-    }
-};
-
-bool AppendPackedRow(TChannelData& channel, const uint8_t* bytes, int w, TRowScratch& scratch) {
-    const size_t n = EncodePackBitsRow(bytes, size_t(w), scratch.packed.data());
-    channel.rows.push_back(uint8_t(n >> 8));
-    channel.rows.push_back(uint8_t(n));
-    channel.data.insert(channel.data.end(), scratch.packed.data(), scratch.packed.data() + n);
-    return true;
-}
-
-// Appends a channel: its compression code, row table and rows; returns the bytes written, or -1
-// when the file cannot grow.
-int64_t AppendChannel(CByteBuffer& file, const TChannelData& channel) {
-    const uint8_t code[2] = {0, uint8_t(kPsdPackBits)};
-    const int64_t length = 2 + int64_t(channel.rows.size() + channel.data.size());
-    return AppendPsdBytes(file, code, 2) &&
-                   AppendPsdBytes(file, channel.rows.data(), int64_t(channel.rows.size())) &&
-                   AppendPsdBytes(file, channel.data.data(), int64_t(channel.data.size()))
-               ? length
-               : -1;
 }
 
 // The name in Shift-JIS (at most 255 bytes), counted and padded to whole 4-byte groups.
@@ -380,77 +353,80 @@ bool AppendRecord(CByteBuffer& out, const TRecord& record, std::vector<int64_t>&
     return out.Append(extra.GetData(), extra.GetSize()) && ok;
 }
 
-// The colour channels of a record, then its mask, each PackBits-compressed.
-bool EncodeRecordChannels(const TRecord& record, int documentWidth, TRowScratch& scratch,
-                          TChannelData channels[kRgbaChannels + 1]) {
+// A record's colour channels of one row: red, green, blue and alpha are bytes 2, 1, 0 and 3 of
+// each word.
+void FillColourRows(const void* source, int y, uint8_t* scratch, uint8_t* const* rows) {
+    const TRecord& record = *static_cast<const TRecord*>(source);
     const TRect& b = record.bounds;
-    scratch.Fit(std::max(b.w, record.maskBounds.w), SpanColumns(record, documentWidth));
-    bool ok = true;
-    for (int y = 0; y < b.h; ++y) {
-        FetchRow(record, b.x, b.y + y, b.w, scratch, scratch.argb.data());
-        for (int c = 0; c < kRgbaChannels; ++c) {
-            // Red, green, blue, alpha: bytes 2, 1, 0, 3 of each word.
-            const int shift = c == 3 ? 24 : 16 - 8 * c;
-            for (int x = 0; x < b.w; ++x)
-                scratch.channel[size_t(x)] = uint8_t(scratch.argb[size_t(x)] >> shift);
-            ok = AppendPackedRow(channels[c], scratch.channel.data(), b.w, scratch) && ok;
-        }
+    const TRowScratch s = RowScratchIn(scratch, b.w);
+    FetchRow(record, b.x, b.y + y, b.w, s, s.argb);
+    for (int c = 0; c < kRgbaChannels; ++c) {
+        const int shift = c == 3 ? 24 : 16 - 8 * c;
+        uint8_t* row = rows[c];
+        for (int x = 0; x < b.w; ++x) row[x] = uint8_t(s.argb[x] >> shift);
     }
-    if (record.hasMask) {
-        const CMangaLayerMask& mask = *record.layer->GetMask();
-        const TRect& m = record.maskBounds;
-        auto* span = reinterpret_cast<uint16_t*>(scratch.span.data());
-        const int mx = m.x - mask.GetOffsetX();
-        for (int y = 0; y < m.h; ++y) {
-            mask.image.GetSpan(span, mx, m.y + y - mask.GetOffsetY(), m.w);
-            // The program's masks say how much is hidden, the file's how much shows.
-            for (int x = 0; x < m.w; ++x)
-                scratch.channel[size_t(x)] =
-                    uint8_t(255 - ((uint32_t(span[mx + x]) * 255 + 32895) >> 16));
-            ok = AppendPackedRow(channels[kRgbaChannels], scratch.channel.data(), m.w, scratch) &&
-                 ok;
-        }
-    }
-    return ok;
 }
 
-// The merged picture's rows, channel by channel.
+void FillMaskRow(const void* source, int y, uint8_t* scratch, uint8_t* const* rows) {
+    const TRecord& record = *static_cast<const TRecord*>(source);
+    const CMangaLayerMask& mask = *record.layer->GetMask();
+    const TRect& m = record.maskBounds;
+    auto* span = reinterpret_cast<uint16_t*>(scratch);
+    const int mx = m.x - mask.GetOffsetX();
+    mask.image.GetSpan(span, mx, m.y + y - mask.GetOffsetY(), m.w);
+    // The program's masks say how much is hidden, the file's how much shows.
+    uint8_t* row = rows[0];
+    for (int x = 0; x < m.w; ++x)
+        row[x] = uint8_t(255 - ((uint32_t(span[mx + x]) * 255 + 32895) >> 16));
+}
+
+// The merged picture's rows, every channel of one row at a time.
 struct TMergedRows {
     TRecord record;
-    TRowScratch scratch;
     int mode = kPsdModeRGB;
+    int channels = kRgbaChannels;
     int width = 0;
     bool matte = false;  // colours over white: the file has an alpha channel
 };
 
-void FillMergedRow(void* context, int channel, int y, uint8_t* bytes) {
-    TMergedRows& rows = *static_cast<TMergedRows*>(context);
-    const int w = rows.width;
-    if (rows.mode == kPsdModeBitmap) {
+void FillMergedRows(const void* source, int y, uint8_t* scratch, uint8_t* const* rows) {
+    const TMergedRows& merged = *static_cast<const TMergedRows*>(source);
+    const int w = merged.width;
+    const TRowScratch s = RowScratchIn(scratch, w);
+    if (merged.mode == kPsdModeBitmap) {
         // The file's bits are leftmost-first with ink as 1: ours with each byte turned around.
-        uint8_t* span = rows.scratch.span.data();
-        rows.record.layer->GetImage1().GetSpan(span, 0, y, w);
+        merged.record.layer->GetImage1().GetSpan(s.span, 0, y, w);
         const int n = (w + 7) / 8;
+        uint8_t* bytes = rows[0];
         for (int i = 0; i < n; ++i) {
-            uint8_t b = span[i];
+            uint8_t b = s.span[i];
             ReverseBitOrder(b);
             bytes[i] = b;
         }
         if (w % 8) bytes[n - 1] &= uint8_t(0xFF << (8 - w % 8));
         return;
     }
-    uint32_t* argb = rows.scratch.argb.data();
-    FetchRow(rows.record, 0, y, w, rows.scratch, argb);
+    const uint32_t* argb = s.argb;
+    FetchRow(merged.record, 0, y, w, s, s.argb);
     // Grey files store brightness where the layer holds ink, as the alpha of its words.
-    if (rows.mode == kPsdModeGray) {
-        for (int x = 0; x < w; ++x) bytes[x] = uint8_t(~(argb[x] >> 24));
-    } else if (channel == 3) {
-        for (int x = 0; x < w; ++x) bytes[x] = uint8_t(argb[x] >> 24);
-    } else {
+    if (merged.mode == kPsdModeGray) {
+        for (int x = 0; x < w; ++x) rows[0][x] = uint8_t(~(argb[x] >> 24));
+        return;
+    }
+    for (int c = 0; c < merged.channels; ++c) {
+        uint8_t* bytes = rows[c];
+        if (c == 3) {
+            for (int x = 0; x < w; ++x) bytes[x] = uint8_t(argb[x] >> 24);
+            continue;
+        }
         // Colours beside an alpha channel are stored laid over white, as other programs expect.
-        const int shift = 16 - 8 * channel;
-        for (int x = 0; x < w; ++x)
-            bytes[x] = PsdOverWhite((argb[x] >> shift) & 0xFF, rows.matte ? argb[x] >> 24 : 255);
+        const int shift = 16 - 8 * c;
+        if (merged.matte) {
+            for (int x = 0; x < w; ++x)
+                bytes[x] = PsdOverWhite((argb[x] >> shift) & 0xFF, argb[x] >> 24);
+        } else {
+            for (int x = 0; x < w; ++x) bytes[x] = PsdOverWhite((argb[x] >> shift) & 0xFF, 255);
+        }
     }
 }
 
@@ -533,57 +509,38 @@ EPsdWriteResult CPSDWriter::EncodePSD(CMangaEngine& document, const CImage32* th
         profile.Failed())
         return EPsdWriteResult::kOutOfMemory;
 
-    TRowScratch scratch;
+    // Everything up to the pixels is in the file; the pixels follow as one block, the layers'
+    // channels first, then the merged picture, counted and packed by the workers.
+    std::vector<TRecord> records;
+    std::vector<int64_t> places;
+    int64_t sectionAt = -1;
+    int64_t infoAt = -1;
     if (!layered) {
         file.AppendInt32(0, true);  // no layer and mask section
     } else {
-        std::vector<TRecord> records;
         if (!BuildRecords(document, records)) return EPsdWriteResult::kOutOfMemory;
         log.push_back(L"LayerNum: " + std::to_wstring(records.size()));
         for (const TRecord& record : records)
             if (record.source == ESource::kImage16)
                 log.push_back(L"Warning: 16-bit layer written at 8 bits: " +
                               record.layer->GetName());
-        const int64_t sectionAt = file.GetSize();
+        sectionAt = file.GetSize();
         file.AppendInt32(0, true);
         file.AppendInt32(0, true);
         CByteBuffer info;
         info.AppendInt16(int(records.size()), true);
-        std::vector<int64_t> places;
         for (const TRecord& record : records) AppendRecord(info, record, places);
         info.PadTo(2);
         if (info.Failed()) return EPsdWriteResult::kOutOfMemory;
-        const int64_t infoAt = file.GetSize();
+        infoAt = file.GetSize();
         file.Append(info.GetData(), info.GetSize());
-        size_t place = 0;
-        TChannelData data[kRgbaChannels + 1];
-        for (size_t r = 0; r < records.size(); ++r) {
-            for (TChannelData& channel : data) channel.Clear();
-            if (!EncodeRecordChannels(records[r], w, scratch, data))
-                return EPsdWriteResult::kOutOfMemory;
-            const int count = records[r].hasMask ? kRgbaChannels + 1 : kRgbaChannels;
-            for (int c = 0; c < count; ++c) {
-                const int64_t length = AppendChannel(file, data[c]);
-                if (length < 0) return EPsdWriteResult::kOutOfMemory;
-                PokePsdInt32(file, infoAt + places[place], uint32_t(length));
-                ++place;
-            }
-            // Records free their drawn images as soon as they are written.
-            records[r].owned.reset();
-            records[r].rendered = nullptr;
-            ReportProgress(progress, int(r) + 1, int(records.size()) * 2);
-        }
-        if (file.Failed()) return EPsdWriteResult::kOutOfMemory;
-        const int64_t infoEnd = file.GetSize();
-        static const uint8_t kNoGlobalMask[4] = {0, 0, 0, 0};
-        if (!AppendPsdBytes(file, kNoGlobalMask, 4)) return EPsdWriteResult::kOutOfMemory;
-        PokePsdInt32(file, sectionAt, uint32_t(file.GetSize() - sectionAt - 4));
-        PokePsdInt32(file, sectionAt + 4, uint32_t(infoEnd - sectionAt - 8));
     }
+    if (file.Failed()) return EPsdWriteResult::kOutOfMemory;
 
     // The merged picture: the composite of a layered file, the single layer of a flat one.
     TMergedRows merged;
     merged.mode = mode;
+    merged.channels = channels;
     merged.width = w;
     merged.matte = channels == 4;
     CImageTile<CImage32, 128> composite;
@@ -603,10 +560,78 @@ EPsdWriteResult CPSDWriter::EncodePSD(CMangaEngine& document, const CImage32* th
                                : single->Is1bpp() ? ESource::kImage1
                                                   : ESource::kImage32;
     }
-    merged.scratch.Fit(w, SpanColumns(merged.record, w));
-    const bool ok = AppendPsdMergedImage(file, channels, depth == 1 ? (w + 7) / 8 : w, h,
-                                         FillMergedRow, &merged, progress);
-    if (!ok || file.Failed()) return EPsdWriteResult::kOutOfMemory;
+
+    // Units: each record's colour channels and its mask, then the merged picture.
+    std::vector<TPsdPackUnit> units;
+    for (const TRecord& record : records) {
+        const size_t scratchBytes =
+            RowScratchBytes(std::max(record.bounds.w, record.maskBounds.w), SpanColumns(record, w));
+        TPsdPackUnit colour;
+        colour.channels = kRgbaChannels;
+        colour.rows = record.bounds.h;
+        colour.rowBytes = record.bounds.w;
+        colour.scratchBytes = scratchBytes;
+        colour.fill = FillColourRows;
+        colour.source = &record;
+        units.push_back(colour);
+        if (!record.hasMask) continue;
+        TPsdPackUnit mask = colour;
+        mask.channels = 1;
+        mask.rows = record.maskBounds.h;
+        mask.rowBytes = record.maskBounds.w;
+        mask.fill = FillMaskRow;
+        units.push_back(mask);
+    }
+    TPsdPackUnit picture;
+    picture.channels = channels;
+    picture.rows = h;
+    picture.rowBytes = depth == 1 ? (w + 7) / 8 : w;
+    picture.scratchBytes = RowScratchBytes(w, SpanColumns(merged.record, w));
+    picture.fill = FillMergedRows;
+    picture.source = &merged;
+    units.push_back(picture);
+
+    CPsdPacker packer;
+    if (!packer.Count(units)) return EPsdWriteResult::kOutOfMemory;
+    ReportProgress(progress, 1, 2);
+
+    // Where everything goes, from the start of the pixel block.
+    int64_t pos = 0;
+    size_t unit = 0;
+    size_t place = 0;
+    std::vector<int64_t> codes;
+    for (const TRecord& record : records) {
+        const int count = record.hasMask ? kRgbaChannels + 1 : kRgbaChannels;
+        for (int c = 0; c < count; ++c) {
+            const size_t u = c < kRgbaChannels ? unit : unit + 1;
+            codes.push_back(pos);
+            const int64_t length =
+                PlacePsdLayerChannel(units, u, c < kRgbaChannels ? c : 0, packer, pos);
+            PokePsdInt32(file, infoAt + places[place++], uint32_t(length));
+            pos += length;
+        }
+        unit += record.hasMask ? 2 : 1;
+    }
+    const int64_t channelBytes = pos;
+    if (layered) pos += 4;  // no global mask
+    codes.push_back(pos);
+    pos += PlacePsdMergedChannels(units, unit, packer, pos);
+    if (layered) {
+        PokePsdInt32(file, sectionAt, uint32_t(file.GetSize() + channelBytes + 4 - sectionAt - 4));
+        PokePsdInt32(file, sectionAt + 4, uint32_t(file.GetSize() + channelBytes - sectionAt - 8));
+    }
+
+    uint8_t* block = file.BeginAppend(pos);
+    if (!block) return EPsdWriteResult::kOutOfMemory;
+    for (const int64_t at : codes) {
+        block[at] = 0;
+        block[at + 1] = uint8_t(kPsdPackBits);
+    }
+    if (layered) std::memset(block + channelBytes, 0, 4);
+    const bool packed = packer.Write(block);
+    file.EndAppend(pos, packed);
+    if (!packed || file.Failed()) return EPsdWriteResult::kOutOfMemory;
+    ReportProgress(progress, 2, 2);
     // A save that put the paper under the layers leaves the current layer alone selected, as
     // adding a layer would have.
     if (paper) document.GetLayers()->SelectOnly(current);

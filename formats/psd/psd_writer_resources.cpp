@@ -6,6 +6,7 @@
 
 #include "base/io/byte_buffer.h"
 #include "engine/document/drawing_aids.h"
+#include "formats/psd/psd_pack.h"
 #include "image/plain/image.h"
 
 namespace neet {
@@ -117,30 +118,40 @@ bool AppendPsdResourceSection(CByteBuffer& out, const std::vector<const CByteBuf
     return ok;
 }
 
+namespace {
+
+struct TChannelRows {
+    TPsdRowFill fill;
+    void* context;
+    int channels;
+};
+
+void FillByChannel(const void* source, int y, uint8_t*, uint8_t* const* rows) {
+    const TChannelRows& r = *static_cast<const TChannelRows*>(source);
+    for (int c = 0; c < r.channels; ++c) r.fill(r.context, c, y, rows[c]);
+}
+
+}  // namespace
+
 bool AppendPsdMergedImage(CByteBuffer& out, int channels, int rowBytes, int height,
                           TPsdRowFill fill, void* context, TProgressFunc progress) {
-    // The code and a row table of zeros, filled in as the rows are made.
-    std::vector<uint8_t> head(2 + size_t(std::max(channels, 0)) * size_t(std::max(height, 0)) * 2);
-    head[1] = uint8_t(kPsdPackBits);
-    const int64_t tableAt = out.GetSize() + 2;
-    bool ok = AppendPsdBytes(out, head.data(), int64_t(head.size()));
-    std::vector<uint8_t> row(size_t(std::max(rowBytes, 1)));
-    // One channel's packets, kept for the next channel.
-    std::vector<uint8_t> packed;
-    packed.reserve(PackBitsBound(row.size()) * size_t(std::max(height, 0)));
-    for (int c = 0; c < channels && ok; ++c) {
-        packed.clear();
-        for (int y = 0; y < height; ++y) {
-            fill(context, c, y, row.data());
-            const size_t at = packed.size();
-            packed.resize(at + PackBitsBound(size_t(rowBytes)));
-            const size_t n = EncodePackBitsRow(row.data(), size_t(rowBytes), packed.data() + at);
-            packed.resize(at + n);
-            if (ok) PokePsdInt16(out, tableAt + (int64_t(c) * height + y) * 2, uint16_t(n));
-        }
-        ok = AppendPsdBytes(out, packed.data(), int64_t(packed.size())) && ok;
-        ReportProgress(progress, c + 1, channels);
-    }
+    TChannelRows source{fill, context, channels};
+    std::vector<TPsdPackUnit> units(1);
+    units[0].channels = channels;
+    units[0].rows = std::max(height, 0);
+    units[0].rowBytes = rowBytes;
+    units[0].fill = FillByChannel;
+    units[0].source = &source;
+    CPsdPacker packer;
+    if (channels < 1 || channels > kPsdPackMaxChannels || !packer.Count(units)) return false;
+    const int64_t length = PlacePsdMergedChannels(units, 0, packer, 0);
+    uint8_t* block = out.BeginAppend(length);
+    if (!block) return false;
+    block[0] = 0;
+    block[1] = uint8_t(kPsdPackBits);
+    const bool ok = packer.Write(block);
+    out.EndAppend(length, ok);
+    ReportProgress(progress, channels, channels);
     return ok;
 }
 

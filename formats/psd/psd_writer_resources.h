@@ -45,12 +45,13 @@ inline uint8_t PsdOverWhite(uint32_t sample, uint32_t alpha) {
     return uint8_t(255 - Div255(int32_t((255 - sample) * alpha + 127)));
 }
 
-// Makes row y of a channel of the merged picture: rowBytes bytes into bytes.
+// Makes row y of a channel of the merged picture: rowBytes bytes into bytes. Called from the
+// thread pool's workers, rows in any order.
 using TPsdRowFill = void (*)(void* context, int channel, int y, uint8_t* bytes);
 
 // The merged picture after the layer section: compression code 1, the row table, then every
-// channel's rows made by fill and PackBits-encoded, channel after channel. Progress is the
-// channel count done of channels.
+// channel's rows made by fill and PackBits-encoded, channel after channel. Progress is reported
+// once, at the end.
 bool AppendPsdMergedImage(CByteBuffer& out, int channels, int rowBytes, int height,
                           TPsdRowFill fill, void* context, TProgressFunc progress);
 
