@@ -423,6 +423,11 @@ public:
                        TRect& outRect, CDirtyTileGrid& grid);
     bool DrawStrokeRecords(std::vector<TDabContext>& out, CStrokeInput& input,
                            const TStrokeSettings& settings, CDirtyTileGrid& grid, int set);
+    // The records of the set's dabs as the brush tool places them while the stroke is drawn:
+    // each point its own range, the newest points held back for the curve (DrawStrokeRecords
+    // places the whole stroke in one run, which spaces the dabs otherwise).
+    bool DrawPointRecords(std::vector<TDabContext>& out, CStrokeInput& input,
+                          const TStrokeSettings& settings, CDirtyTileGrid& grid, int set);
     bool PrepareSegment(CStrokeInput& input, const TStrokeSettings& settings, int a, int b,
                         CDirtyTileGrid& grid);
     bool PlaceDabs(CStrokeInput& input, const TStrokeSettings& settings, int a, int b,
@@ -528,6 +533,14 @@ public:
     void FlushDensityTile(uint32_t colour, const TRect& tile, int32_t op = 28);
     // FlushDensityTile in the foreground of the dab's stroke settings (black without them).
     void TouchWorkTile(const TDabContext& dab, const TRect& tile);
+    // The live pen's disc of a dab (8-bit coverage at the dab's flow, kept at the larger) in the
+    // 8-bit density tile under the tile rectangle's corner, with the pixels the live stroke lays.
+    void PaintPenDabTile(const TDabContext& dab, const TRect& tile);
+    // Blends that density tile onto the 32-bit layer tile as the live pen composites its stroke
+    // (its colour in the brush's blend, or erased for an eraser, at the stroke's opacity) and
+    // clears it. Reads no per-stroke state of the engine, so tiles may flush side by side.
+    void FlushPenTile(const CBrushInfo& brush, const TStrokeSettings& settings, bool eraser,
+                      const TRect& tile);
     // Frees the 32-bit layer tile holding the pixel (or the rectangle's corner).
     void ClearTileAt(int x, int y);
     void ClearTileAt(const TRect& tile) { ClearTileAt(tile.x, tile.y); }

@@ -1,15 +1,18 @@
 // Repainting a pen layer's strokes dab by dab, one tile at a time: the square each dab may touch,
 // a dab's coverage added to the density tile under a tile rectangle, that coverage painted onto
-// the 32-bit layer tile in the stroke's colour, and the layer tile cleared before a repaint.
+// the 32-bit layer tile in the stroke's colour, and the layer tile cleared before a repaint. Pen
+// strokes repaint with the live pen's own disc and blend, so a redraw gives the live pixels.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 #include "brush/engine/brush_engine.h"
+#include "brush/engine/composite_internal.h"
 #include "brush/engine/dab_stamp.h"
 #include "brush/engine/painter_helpers.h"
 #include "brush/model/brush_info.h"
 #include "brush/model/brush_param.h"
+#include "brush/raster/round_dab.h"
 #include "image/raster/dab.h"
 #include "image/raster/dab_tile.h"
 #include "image/spans/paint.h"
@@ -140,6 +143,53 @@ void CBrushEngine::FlushDensityTile(uint32_t colour, const TRect& tile, int32_t 
 
 void CBrushEngine::TouchWorkTile(const TDabContext& dab, const TRect& tile) {
     FlushDensityTile(dab.settings ? dab.settings->foreground : 0xFF000000u, tile);
+}
+
+void CBrushEngine::PaintPenDabTile(const TDabContext& dab, const TRect& tile) {
+    CImageTile8* density = targets.density8;
+    const CBrushInfo* brush = DabBrush(dab);
+    if (!density || !brush || !IsFinite(dab)) return;
+    const int col = CellOf(tile.x), row = CellOf(tile.y);
+    if (!density->InGrid(col, row)) return;
+    // The record the live pen painter fills for a 32-bit layer.
+    TRoundDab8 d;
+    d.linearLight = false;
+    d.antiAlias = StrokeAntiAlias(dab);
+    d.softEdge = 0;
+    d.supersample = dab.quality;
+    d.stepX = dab.xSteps;
+    d.stepY = dab.ySteps;
+    d.copyWrite = true;
+    d.falloff = false;
+    d.falloffKind = 0;
+    d.falloffPower = 1.0;
+    d.colour = 255;
+    d.opacity = static_cast<uint8_t>(ScaleOpacity<255>(dab.flow));
+    d.dither = brush->options.dabFlag != 0;
+    d.maxMode = true;
+    TCircle c;
+    c.x = dab.x + originX;
+    c.y = dab.y + originY;
+    c.r = dab.radius;
+    DrawRoundDabCell8(d, *density, c, TDabMaskTexture(), col, row);
+}
+
+void CBrushEngine::FlushPenTile(const CBrushInfo& brush, const TStrokeSettings& settings,
+                                bool eraser, const TRect& tile) {
+    CImageTile8* density = targets.density8;
+    CImageTile32* layer = targets.layer32;
+    if (!density) return;
+    const int col = CellOf(tile.x), row = CellOf(tile.y);
+    if (!density->InGrid(col, row)) return;
+    if (layer && density->PeekTileChecked(col, row)) {
+        const PaintOp op = eraser ? kOpErase : PaintModeToOp(brush.blend, protectAlpha != 0);
+        TPaintContext32 ctx =
+            MakeContext32(op, StrokeColour32(brush, settings), settings.GetOpacity8());
+        BlendTilesAligned(ctx, *layer, -originX, -originY, *density,
+                          TRect(col * kTile, row * kTile, kTile, kTile));
+    }
+    // The coverage belongs to one stroke: the next one starts from nothing.
+    density->ClearTile(col, row);
 }
 
 void CBrushEngine::ClearTileAt(int x, int y) {

@@ -171,6 +171,27 @@ bool CBrushEngine::DrawStrokeRecords(std::vector<TDabContext>& out, CStrokeInput
     return true;
 }
 
+bool CBrushEngine::DrawPointRecords(std::vector<TDabContext>& out, CStrokeInput& input,
+                                    const TStrokeSettings& settings, CDirtyTileGrid& grid,
+                                    int set) {
+    if (set < 0 || set >= CBrushProperty::kParamCount || !input.GetBrush()) return false;
+    lastEnd = kNewStroke;
+    cachedSegment = kNewStroke;
+    const CBrushInfo& brush = *input.GetBrush();
+    const int count = input.GetCount();
+    const int held = HeldBackPoints(input);
+    std::vector<TDabContext> dabs;
+    for (int n = 1; n <= count; ++n) {
+        const int a = n - 1 - held, b = n - held;
+        if (!PrepareSegment(input, settings, a, b, grid)) continue;
+        // Every enabled set in turn, as the tool's ranges place them.
+        for (int s = 0; s < CBrushProperty::kParamCount; ++s)
+            if (brush.GetParam(s).uEnabled != 0) PlaceDabs(input, settings, a, b, dabs, s);
+    }
+    out = strokeRecords[set];
+    return true;
+}
+
 bool CBrushEngine::PrepareSegment(CStrokeInput& input, const TStrokeSettings& settings, int a,
                                   int b, CDirtyTileGrid& grid) {
     if (input.GetCount() == 0 || !input.GetBrush()) return false;

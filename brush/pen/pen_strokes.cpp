@@ -32,6 +32,12 @@ void CopyGrid(CDirtyTileGrid& to, const CDirtyTileGrid& from) {
     to.Merge(from);
 }
 
+// The brush tool paints a stroke one point at a time as the points come; a stroke it painted
+// again whole at its end (pressure post-processing) was placed in one run.
+bool PlacedWhole(const CPenStroke& stroke) {
+    return stroke.brush.pp.enabled != 0;
+}
+
 void RenderTileGroup(TParallelFuncParam* param) {
     auto* job = static_cast<TPenTileJob*>(param->item);
     for (const TRect& tile : job->tiles) job->list->RenderTile(*job->engine, tile);
@@ -236,8 +242,11 @@ void CPenStrokeList::RedabStroke(CPenStroke& stroke) {
     {
         CRandomScope scope(random);
         CDirtyTileGrid scratch(work.width, work.height, kTile);
-        if (!e.DrawStrokeRecords(stroke.dabs, stroke.input, stroke.colour, scratch, 0))
-            stroke.dabs.clear();
+        const bool placed =
+            PlacedWhole(stroke)
+                ? e.DrawStrokeRecords(stroke.dabs, stroke.input, stroke.colour, scratch, 0)
+                : e.DrawPointRecords(stroke.dabs, stroke.input, stroke.colour, scratch, 0);
+        if (!placed) stroke.dabs.clear();
     }
     for (TDabContext& dab : stroke.dabs) {
         dab.input = &stroke.input;
@@ -361,6 +370,13 @@ void CPenStrokeList::RenderTile(CBrushEngine& e, const TRect& tile) {
     e.ClearTileAt(tile);
     for (const CPenStroke& stroke : strokes) {
         if (!Meets(stroke.rect, tile) || stroke.dabs.empty()) continue;
+        if (stroke.brushKind == kBrushPen) {
+            // The live pen's disc and blend, so that a redrawn stroke gives the live pixels.
+            for (size_t i = 0; i < stroke.dabs.size(); ++i)
+                if (Meets(stroke.dabRects[i], tile)) e.PaintPenDabTile(stroke.dabs[i], tile);
+            e.FlushPenTile(stroke.brush, stroke.colour, stroke.colour.erase != 0, tile);
+            continue;
+        }
         for (size_t i = 0; i < stroke.dabs.size(); ++i)
             if (Meets(stroke.dabRects[i], tile)) e.BlendDabTile(stroke.dabs[i], tile);
         // Erasers take their coverage out of what the strokes below laid.
@@ -372,9 +388,11 @@ void CPenStrokeList::RenderTile(CBrushEngine& e, const TRect& tile) {
 void CPenStrokeList::RenderTilesParallel(const std::vector<TRect>& batch) {
     // Every tile a job writes exists before the jobs start, so no worker allocates.
     CImageTile16* density = engine->targets.setDensity[0];
+    CImageTile8* density8 = engine->targets.density8;
     for (const TRect& r : batch) {
         work.EnsureTilesInRect(r.x, r.y, r.w, r.h);
         if (density) density->EnsureTilesInRect(r.x, r.y, r.w, r.h);
+        if (density8) density8->EnsureTilesInRect(r.x, r.y, r.w, r.h);
     }
     const int t = std::max(1, GetThreadCount(0));
     const int groups = std::min<int>(t, static_cast<int>(batch.size()));
@@ -469,7 +487,21 @@ bool CPenStrokeList::RenderStroke(CPenStroke& stroke, CImageTile32& target, CIma
             e.lastEnd = CBrushEngine::kNewStroke;
             e.cachedSegment = CBrushEngine::kNewStroke;
         }
-        e.DrawRange(stroke.input, stroke.colour, strokeProgress, b, drawn, grid);
+        if (PlacedWhole(stroke)) {
+            e.DrawRange(stroke.input, stroke.colour, strokeProgress, b, drawn, grid);
+        } else {
+            // Point by point, as the brush tool drew it.
+            const int held = CBrushEngine::HeldBackPoints(stroke.input);
+            CDirtyTileGrid range(work.width, work.height, kTile);
+            for (int n = strokeProgress + 1; n <= b; ++n) {
+                TRect part;
+                range.Resize(work.width, work.height, kTile, true);
+                if (!e.DrawRange(stroke.input, stroke.colour, n - 1 - held, n - held, part, range))
+                    continue;
+                drawn.Union(part);
+                grid.Merge(range);
+            }
+        }
     }
     strokeProgress = b >= count ? 0 : b;
     finished = strokeProgress == 0;

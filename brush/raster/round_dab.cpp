@@ -92,6 +92,96 @@ struct TQueued {
     int uniform = 0;
 };
 
+// What a dab does to one cell of its box: nothing, a fill of the whole tile with one value, or
+// a part for the tile renderer (uniform: the tile lies wholly inside and may blend as one).
+enum ECell { kCellSkip, kCellFill, kCellUniform, kCellPart };
+
+template <class Dab>
+ECell ClassifyCell(const Dab& dab, typename TDriverDepth<Dab>::Tiled& target, const TCircle& c,
+                   const TDabMaskTexture& extra, int col, int row, bool shortcutStyle) {
+    using Depth = TDriverDepth<Dab>;
+    const bool allocated = target.PeekTile(col, row) != nullptr;
+    const auto fill = target.GetTileFill(col, row);
+    const int x0 = col * kTile, y0 = row * kTile;
+    int n = Inside(c, x0, y0) + Inside(c, x0 + kTile, y0) + Inside(c, x0, y0 + kTile) +
+            Inside(c, x0 + kTile, y0 + kTile);
+    if ((dab.falloff || dab.perPixel) && n == 4) n = 1;
+    if (n == 0 && RimReaches(c, x0, y0)) n = 1;
+    if (n == 0) return kCellSkip;
+    if (n != 4) return kCellPart;
+    const bool empty = !allocated && fill == 0;
+    const bool allowed = shortcutStyle && MaskFull(extra.mask, col, row);
+    const bool fullOpacity = dab.opacity == Depth::kFull;
+    if ((!fullOpacity || !Depth::FillExact(dab)) && !empty)
+        return allowed ? kCellUniform : kCellPart;
+    return allowed ? kCellFill : kCellPart;
+}
+
+// The tile renderer's record of the dab's part in one cell; false where the mask holds the
+// whole cell back.
+bool MakeCellPart(const TCircle& c, const TRect& box, int col, int row, int uniform,
+                  const uint64_t* weights, const TDabMaskTexture& extra, TRoundDabTile& part) {
+    CImage8* maskTile = MaskTile(extra.mask, col, row);
+    if (extra.mask && !maskTile && extra.mask->GetTileFill(col, row) == 0) return false;
+    part = TRoundDabTile();
+    part.tileX = col * kTile;
+    part.tileY = row * kTile;
+    part.x = c.x;
+    part.y = c.y;
+    part.r = c.r;
+    TRect local = box.Translated(-part.tileX, -part.tileY);
+    ClipRect(kTile, kTile, local);
+    part.x0 = local.x;
+    part.y0 = local.y;
+    part.w = local.w;
+    part.h = local.h;
+    part.full = uniform;
+    part.falloff = weights;
+    part.mask = maskTile;
+    part.strength = extra.mask && !maskTile ? extra.mask->GetTileFill(col, row) : 255;
+    part.texture = extra.texture;
+    part.textureMode = extra.textureMode;
+    part.textureStrength = extra.textureStrength;
+    part.textureX = extra.textureX;
+    part.textureY = extra.textureY;
+    return true;
+}
+
+template <class Dab>
+bool ShortcutAllowed(const Dab& dab, const TDabMaskTexture& extra) {
+    return !dab.noShortcut && !dab.dither && !dab.maxMode && !dab.perPixel && !extra.texture &&
+           TDriverDepth<Dab>::ShortcutStyle(dab);
+}
+
+// One cell of DrawRoundDabT, painted as the driver paints it without a batch.
+template <class Dab>
+bool DrawRoundDabCellT(const Dab& dab, typename TDriverDepth<Dab>::Tiled& target, const TCircle& c,
+                       const TDabMaskTexture& extra, int col, int row) {
+    using Depth = TDriverDepth<Dab>;
+    if (!RoundDabFits(dab, c)) return false;
+    TRect box = CircleBounds(c);
+    if (!ClipRect(target.width, target.height, box) || box.w <= 0 || box.h <= 0) return false;
+    if (col < box.x / kTile || col > (box.Right() - 1) / kTile || row < box.y / kTile ||
+        row > (box.Bottom() - 1) / kTile)
+        return false;
+    const ECell cell = ClassifyCell(dab, target, c, extra, col, row, ShortcutAllowed(dab, extra));
+    if (cell == kCellSkip) return false;
+    if (cell == kCellFill) {
+        target.SetTileValue(col, row, Depth::FillValue(dab));
+        return true;
+    }
+    const uint64_t* weights = nullptr;
+    if (dab.falloff && c.r > 3) {
+        weights = DabFalloffWeights(c.r, Depth::kFull, dab.falloffKind, dab.falloffPower);
+        if (!weights) return false;
+    }
+    TRoundDabTile part;
+    if (!MakeCellPart(c, box, col, row, cell == kCellUniform ? 1 : 0, weights, extra, part))
+        return false;
+    auto* tile = target.GetTile(col, row);
+    return tile && dab.DrawTile(*tile, part);
+}
+
 template <class Dab>
 bool DrawRoundDabT(const Dab& dab, typename TDriverDepth<Dab>::Tiled& target, const TCircle& c,
                    const TDabMaskTexture& extra, TRoundDabStats& stats, CRoundDabBatch* batch) {
@@ -105,8 +195,7 @@ bool DrawRoundDabT(const Dab& dab, typename TDriverDepth<Dab>::Tiled& target, co
     const int row0 = box.y / kTile, row1 = (box.Bottom() - 1) / kTile;
     stats.tiles = (col1 - col0 + 1) * (row1 - row0 + 1);
 
-    const bool shortcutStyle = !dab.noShortcut && !dab.dither && !dab.maxMode && !dab.perPixel &&
-                               !extra.texture && Depth::ShortcutStyle(dab);
+    const bool shortcutStyle = ShortcutAllowed(dab, extra);
     // A gathered dab must not change a tile behind the back of the parts kept for it: one that
     // may fill whole tiles, or reads its target around each tile, is painted at once, after
     // everything kept so far (and before its weights are had: the painting may build others).
@@ -127,8 +216,6 @@ bool DrawRoundDabT(const Dab& dab, typename TDriverDepth<Dab>::Tiled& target, co
     }
 
     const int64_t t1 = GetTimeMs();
-    const bool fullOpacity = dab.opacity == Depth::kFull;
-    const bool fillExact = Depth::FillExact(dab);
     // A small dab's few tiles queue on the stack: no allocation per dab.
     constexpr size_t kStackTiles = 16;
     const size_t most = size_t(col1 - col0 + 1) * size_t(row1 - row0 + 1);
@@ -139,31 +226,16 @@ bool DrawRoundDabT(const Dab& dab, typename TDriverDepth<Dab>::Tiled& target, co
     size_t queued = 0;
     for (int row = row0; row <= row1; ++row) {
         for (int col = col0; col <= col1; ++col) {
-            const bool allocated = target.PeekTile(col, row) != nullptr;
-            const auto fill = target.GetTileFill(col, row);
-            const int x0 = col * kTile, y0 = row * kTile;
-            int n = Inside(c, x0, y0) + Inside(c, x0 + kTile, y0) + Inside(c, x0, y0 + kTile) +
-                    Inside(c, x0 + kTile, y0 + kTile);
-            if ((dab.falloff || dab.perPixel) && n == 4) n = 1;
-            if (n == 0 && RimReaches(c, x0, y0)) n = 1;
-            if (n == 0) {
+            const ECell cell = ClassifyCell(dab, target, c, extra, col, row, shortcutStyle);
+            if (cell == kCellSkip) {
                 ++stats.skipped;
-                continue;
+            } else if (cell == kCellFill) {
+                target.SetTileValue(col, row, Depth::FillValue(dab));
+                ++stats.filled;
+            } else {
+                queue[queued++] = {col, row, cell == kCellUniform ? 1 : 0};
+                ++stats.queued;
             }
-            int uniform = 0;
-            if (n == 4) {
-                const bool empty = !allocated && fill == 0;
-                const bool allowed = shortcutStyle && MaskFull(extra.mask, col, row);
-                if ((!fullOpacity || !fillExact) && !empty) {
-                    uniform = allowed ? 1 : 0;
-                } else if (allowed) {
-                    target.SetTileValue(col, row, Depth::FillValue(dab));
-                    ++stats.filled;
-                    continue;
-                }
-            }
-            queue[queued++] = {col, row, uniform};
-            ++stats.queued;
         }
     }
     stats.classifyMs = GetTimeMs() - t1;
@@ -179,31 +251,10 @@ bool DrawRoundDabT(const Dab& dab, typename TDriverDepth<Dab>::Tiled& target, co
     if (parallel) jobs.reserve(queued);
     for (size_t k = 0; k < queued; ++k) {
         const TQueued& q = queue[k];
-        CImage8* maskTile = MaskTile(extra.mask, q.col, q.row);
-        if (extra.mask && !maskTile && extra.mask->GetTileFill(q.col, q.row) == 0) continue;
+        TRoundDabTile part;
+        if (!MakeCellPart(c, box, q.col, q.row, q.uniform, weights, extra, part)) continue;
         auto* tile = target.GetTile(q.col, q.row);
         if (!tile) continue;
-        TRoundDabTile part;
-        part.tileX = q.col * kTile;
-        part.tileY = q.row * kTile;
-        part.x = c.x;
-        part.y = c.y;
-        part.r = c.r;
-        TRect local = box.Translated(-part.tileX, -part.tileY);
-        ClipRect(kTile, kTile, local);
-        part.x0 = local.x;
-        part.y0 = local.y;
-        part.w = local.w;
-        part.h = local.h;
-        part.full = q.uniform;
-        part.falloff = weights;
-        part.mask = maskTile;
-        part.strength = extra.mask && !maskTile ? extra.mask->GetTileFill(q.col, q.row) : 255;
-        part.texture = extra.texture;
-        part.textureMode = extra.textureMode;
-        part.textureStrength = extra.textureStrength;
-        part.textureX = extra.textureX;
-        part.textureY = extra.textureY;
         if (gather)
             batch->Lane(dab).AddPart(tile, part);
         else if (parallel)
@@ -220,6 +271,11 @@ bool DrawRoundDabT(const Dab& dab, typename TDriverDepth<Dab>::Tiled& target, co
 }
 
 }  // namespace
+
+bool DrawRoundDabCell8(const TRoundDab8& dab, CImageTile8& target, const TCircle& circle,
+                       const TDabMaskTexture& extra, int col, int row) {
+    return DrawRoundDabCellT(dab, target, circle, extra, col, row);
+}
 
 bool DrawRoundDab16(const TRoundDab16& dab, CImageTile16& target, const TCircle& circle,
                     const TDabMaskTexture& extra, TRoundDabStats& stats) {

@@ -121,4 +121,10 @@ bool DrawRoundDab64(const TRoundDab64& dab, CImageTile64& target, const TCircle&
 bool DrawRoundDab8(const TRoundDab8& dab, CImageTile8& target, const TCircle& circle,
                    const TDabMaskTexture& extra, TRoundDabStats& stats, CRoundDabBatch* batch);
 
+// The part of DrawRoundDab8 (without a batch) that falls in the target's tile (col, row), so that
+// a dab can be repainted one tile at a time with the same pixels. False when the dab paints
+// nothing there or would be refused.
+bool DrawRoundDabCell8(const TRoundDab8& dab, CImageTile8& target, const TCircle& circle,
+                       const TDabMaskTexture& extra, int col, int row);
+
 }  // namespace neet

@@ -13,6 +13,7 @@
 #include "engine/command/document_view.h"
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
+#include "engine/history/undo_pen.h"
 #include "engine/history/undo_vector.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_parts.h"
@@ -86,9 +87,14 @@ bool HoldsUnmovableContent(const CMangaLayer& layer) {
     return false;
 }
 
-// What the several-layer move carries of a layer: pixels, text boxes, shapes and folder masks.
+// What the several-layer move carries of a layer: pixels, text boxes, shapes, pen strokes and
+// folder masks.
+bool HoldsPenStrokes(const CMangaLayer& layer) {
+    return layer.IsPen() && layer.GetPen().GetStrokeCount() > 0;
+}
+
 bool IsMovedWithOthers(const CMangaLayer& layer) {
-    return layer.IsBitmap() || layer.IsText() || layer.IsVector() ||
+    return layer.IsBitmap() || layer.IsText() || layer.IsVector() || HoldsPenStrokes(layer) ||
            (layer.IsFolder() && layer.HasMask());
 }
 
@@ -157,7 +163,7 @@ int MoveSeveral(CMangaEngine& engine, CMangaUndo& undo, CMangaDocumentView& view
     for (int i = 0; i < engine.layers.GetCount(); ++i) {
         const CMangaLayer* layer = engine.GetLayer(i);
         if (layer->GetMoveX() == 0 && layer->GetMoveY() == 0) continue;
-        if (!layer->IsVector() && HoldsUnmovableContent(*layer)) {
+        if (!layer->IsVector() && !HoldsPenStrokes(*layer) && HoldsUnmovableContent(*layer)) {
             RedrawVectors(engine, view, ClearAllPendingMoves(engine));
             return 0;
         }
@@ -180,10 +186,12 @@ int MoveSeveral(CMangaEngine& engine, CMangaUndo& undo, CMangaDocumentView& view
         const TLayerLayout layout = layer->GetLayout();
         if (!layer->MoveTarget(dx, dy)) {
             MoveBack(engine, moved, before, dx, dy);
-            // The shapes moved so far go back to the places the step kept.
+            // The shapes and strokes moved so far go back to the places the step kept.
             const CMangaUndoItem* step =
                 undo.GetUndoItem((undo.GetPosition() + kUndoSteps - 1) % kUndoSteps);
             PutListedShapePlaces(&engine, candidates, step->places);
+            if (!step->ids.empty())
+                PutListedPenStrokes(&engine, candidates, step->penStroke.get(), step->ids);
             undo.DiscardNewest();
             RedrawVectors(engine, view, shifted);
             return 0;

@@ -16,6 +16,7 @@
 #include "engine/history/undo_apply_internal.h"
 #include "engine/history/undo_effect.h"
 #include "engine/history/undo_payload.h"
+#include "engine/history/undo_pen.h"
 #include "engine/history/undo_tiles.h"
 #include "engine/history/undo_vector.h"
 #include "engine/layer/layer.h"
@@ -352,8 +353,15 @@ bool RestoreProps(CMangaUndoItem& item, const TUndoApply& apply) {
 }
 
 // What the layer move of code 34 does to one layer: 1 moved, 0 a kind it leaves, -1 a move
-// that cannot be had (the layer as it was). Shapes with kept places are left for those.
-int MoveListedLayer(CMangaLayer* layer, int dx, int dy, bool placesKept) {
+// that cannot be had (the layer as it was). Shapes with kept places, and pen strokes kept, are
+// left for those.
+int MoveListedLayer(CMangaLayer* layer, int dx, int dy, bool placesKept, bool strokesKept) {
+    if (layer->IsPen() && strokesKept) {
+        // Of what the move carries, only the mask is left here; the strokes are put back whole.
+        const bool maskMoves =
+            layer->HasMask() && (layer->GetMaskLink() != 0 || layer->GetEditTarget() == 1);
+        return !maskMoves || layer->MoveMask(dx, dy) ? 1 : -1;
+    }
     if (layer->IsBitmapOrPen() || layer->IsText() || (layer->IsFolder() && layer->HasMask()))
         return layer->MoveTarget(dx, dy) ? 1 : -1;
     if (layer->IsVector()) {
@@ -371,28 +379,35 @@ bool RestoreMoveMany(CMangaUndoItem& item, const TUndoApply& apply) {
     const int dy = apply.undo ? -item.value3 : item.value3;
     // A step from before shapes had kept places moves them by the offset.
     const bool placesKept = !item.places.empty();
+    // Pen strokes are kept with their count per pen layer.
+    const bool strokesKept = !item.ids.empty();
     std::vector<CMangaLayer*> moved;
     for (int32_t index : item.indices) {
         CMangaLayer* layer = document->GetLayer(index);
         if (!layer) continue;
-        const int result = MoveListedLayer(layer, dx, dy, placesKept);
+        const int result = MoveListedLayer(layer, dx, dy, placesKept, strokesKept);
         if (result < 0) {
             for (auto it = moved.rbegin(); it != moved.rend(); ++it)
-                MoveListedLayer(*it, -dx, -dy, placesKept);
+                MoveListedLayer(*it, -dx, -dy, placesKept, strokesKept);
             return false;
         }
         if (result > 0) moved.push_back(layer);
     }
     const auto takeBack = [&]() {
         for (auto it = moved.rbegin(); it != moved.rend(); ++it)
-            MoveListedLayer(*it, -dx, -dy, placesKept);
+            MoveListedLayer(*it, -dx, -dy, placesKept, strokesKept);
         if (apply.present) {
             PutLayouts(document, *apply.present);
             PutListedShapePlaces(document, apply.present->indices, apply.present->places);
+            if (strokesKept)
+                PutListedPenStrokes(document, apply.present->indices,
+                                    apply.present->penStroke.get(), apply.present->ids);
         }
     };
     if (!PutLayouts(document, item) ||
-        (placesKept && !PutListedShapePlaces(document, item.indices, item.places))) {
+        (placesKept && !PutListedShapePlaces(document, item.indices, item.places)) ||
+        (strokesKept &&
+         !PutListedPenStrokes(document, item.indices, item.penStroke.get(), item.ids))) {
         takeBack();
         return false;
     }
@@ -521,6 +536,9 @@ bool CaptureLayerStep(const CMangaUndoItem& undoItem, CMangaUndoItem& redo, CMan
         case UNDO_LAYER_MOVE_MANY:
             redo.indices = undoItem.indices;
             CaptureLayouts(undoItem, redo, document);
+            if (!undoItem.ids.empty() &&
+                !KeepListedPenStrokes(document, undoItem.indices, redo.penStroke, redo.ids))
+                return false;
             return undoItem.places.empty() ||
                    KeepListedShapePlaces(document, undoItem.indices, redo.places);
         case UNDO_LAYER_MOVE_EACH:

@@ -8,6 +8,7 @@
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
 #include "engine/history/undo_payload.h"
+#include "engine/history/undo_pen.h"
 #include "engine/history/undo_tiles.h"
 #include "engine/history/undo_vector.h"
 #include "engine/layer/layer_mask.h"
@@ -493,8 +494,10 @@ bool CMangaUndo::PushLayerMoveMany(CMangaEngine* document, const std::vector<int
     stage.item.value2 = dx;
     stage.item.value3 = dy;
     for (int32_t i : indices) KeepLayout(document, i, stage.item.layouts);
-    // Shapes are moved back to their kept places, not by the opposite offset.
+    // Shapes and pen strokes are put back as kept, not moved by the opposite offset.
     if (!KeepListedShapePlaces(document, indices, stage.item.places)) return false;
+    if (!KeepListedPenStrokes(document, indices, stage.item.penStroke, stage.item.ids))
+        return false;
     return CommitStaged(stage.item, stage.started);
 }
 

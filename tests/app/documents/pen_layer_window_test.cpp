@@ -77,6 +77,22 @@ protected:
             for (int x = 0; x < image.width; ++x) out.push_back(image.GetPixel(x, y));
         return out;
     }
+    // Largest difference of an alpha, or of a channel weighted by its alpha: a transparent
+    // pixel's colour does not count.
+    static int MaxChannelDifference(const std::vector<uint32_t>& a,
+                                    const std::vector<uint32_t>& b) {
+        int worst = 0;
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+            const int pa = int(a[i] >> 24), qa = int(b[i] >> 24);
+            worst = std::max(worst, std::abs(pa - qa));
+            for (int s = 0; s < 24; s += 8) {
+                const int pc = (int((a[i] >> s) & 255) * pa + 127) / 255;
+                const int qc = (int((b[i] >> s) & 255) * qa + 127) / 255;
+                worst = std::max(worst, std::abs(pc - qc));
+            }
+        }
+        return worst;
+    }
     PathChooser chooser;
 };
 
@@ -119,11 +135,13 @@ TEST_F(PenLayerWindow, StrokesAreKeptUndoneRedoneSavedAndReopened) {
     ASSERT_EQ(Strokes(canvas)->GetCount(), 3);
     EXPECT_EQ(Pixels(layer), drawn);
 
-    // The strokes drawn again from their records lie where they were drawn.
+    // The strokes drawn again from their records give the live pixels, within one.
     layer->RenderPen();
     const std::vector<uint32_t> redrawn = Pixels(layer);
     EXPECT_NE(layer->GetImage32().GetPixel(165, 120) >> 24, 0u);
     EXPECT_EQ(layer->GetImage32().GetPixel(5, 230) >> 24, 0u);
+    ASSERT_EQ(redrawn.size(), drawn.size());
+    EXPECT_LE(MaxChannelDifference(drawn, redrawn), 1);
     int worst = 0;
 
     const size_t lastPoints = strokes->GetStroke(2)->input.points.size();

@@ -9,6 +9,7 @@
 
 #include "base/system/clock.h"
 #include "base/system/parallel.h"
+#include "brush/model/brush_control.h"
 #include "brush/pen/pen_strokes.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
@@ -163,16 +164,45 @@ TEST(PenStrokes, TilesRenderedInAnyOrderGiveTheSamePicture) {
     EXPECT_EQ(MaxChannelDifference(forward, backward), 0);
 }
 
-// The live stroke: the brush engine painting the same points into a layer as the brush tool does.
-void PaintLive(const std::vector<TPoint3>& points, double radius, uint32_t colour,
-               CImageTile32& layer) {
+// One stroke of the live-against-redraw table: its points, brush and colour.
+struct TPenCase {
+    std::vector<TPoint3> points;
+    double radius = 8;
+    uint32_t colour = 0xFF000000u;
+    double alpha = 1.0;
+    bool opacityByPressure = false;
+    bool antiAlias = true;
+    bool erase = false;
+    bool curve = false;  // the points joined by the smoothing curve
+};
+
+CBrushInfo MakeBrush(const TPenCase& c) {
     CBrushInfo brush;
-    brush.SetSize(radius, true);
-    CStrokeInput input = MakeInput(brush, points);
+    brush.SetSize(c.radius, true);
+    brush.alpha = c.alpha;
+    if (c.opacityByPressure) brush.GetParam(0).uOpacityControl.inputs[kControlPressure] = 1;
+    return brush;
+}
+
+TStrokeSettings MakeSettings(const TPenCase& c, const CBrushInfo& brush) {
     TStrokeSettings settings;
-    settings.foreground = colour;
+    settings.foreground = c.colour;
+    settings.antiAlias = c.antiAlias ? 1 : 0;
+    settings.erase = c.erase ? 1 : 0;
     settings.baseSize = brush.GetSize();
     settings.opacity = brush.alpha;
+    return settings;
+}
+
+// The live stroke: the brush engine painting the points into the layer as the brush tool does,
+// each new point its own range with the newest held back, over a backup of what the layer held
+// before.
+void PaintLive(const TPenCase& c, CImageTile32& layer) {
+    CBrushInfo brush = MakeBrush(c);
+    CStrokeInput input;
+    input.SetBrush(&brush);
+    input.smooth = c.curve ? 1 : 0;
+    const TStrokeSettings settings = MakeSettings(c, brush);
     CBrushWorkBuffer work;
     ASSERT_TRUE(work.Prepare(kW, kH));
     CImageTile32 backup(kW, kH);
@@ -181,33 +211,106 @@ void PaintLive(const std::vector<TPoint3>& points, double radius, uint32_t colou
     engine.SetCanvasInfo(kW, kH, 600, 0.0, 1.0);
     engine.SetTargetLayer32(nullptr, &layer, &backup, nullptr, &work);
     engine.SetBrushKind(brush.kind);
-    CDirtyTileGrid grid(kW, kH, 128);
-    TRect rect;
-    engine.DrawWholeStroke(input, settings, rect, grid);
+    engine.SetEraseMode(c.erase ? 1 : 0);
+    for (const TPoint3& q : c.points) {
+        TStrokePoint p;
+        p.Set(q.x, q.y, q.p);
+        input.points.push_back(p);
+        const int n = input.GetCount();
+        const int held = CBrushEngine::HeldBackPoints(input);
+        CDirtyTileGrid grid(kW, kH, 128);
+        TRect rect;
+        engine.DrawRange(input, settings, n - 1 - held, n - held, rect, grid);
+    }
 }
 
-// The tile render lays each dab's coverage at full strength and paints it once; the live stroke
-// composites through its own path. Their roundings differ by at most 2 at soft edges.
-TEST(PenStrokes, RerenderedRoundStrokesMatchTheLiveOnesWithinTwo) {
-    struct TCase {
-        std::vector<TPoint3> points;
-        double radius;
-        uint32_t colour;
+void AddCase(CPenStrokeList& list, const TPenCase& c) {
+    CBrushInfo brush = MakeBrush(c);
+    CStrokeInput input = MakeInput(brush, c.points);
+    input.smooth = c.curve ? 1 : 0;
+    CBrushEngine recorder;
+    recorder.SetBrushKind(brush.kind);
+    ASSERT_TRUE(list.AddStroke(input, recorder, MakeSettings(c, brush), TRect(), CDirtyTileGrid()));
+}
+
+// A redrawn round-pen stroke lays the live stroke's pixels: the same dabs placed point by point,
+// the same disc coverage and the same blend at the stroke's opacity. Pressure, opacity, sizes,
+// colours, anti-aliasing, a smoothed curve, strokes over strokes and an eraser, in tile mode on
+// 1 and 8 threads and in stroke mode.
+TEST(PenStrokes, RerenderedRoundStrokesMatchTheLiveOnesWithinOne) {
+    auto with = [](std::vector<TPoint3> points, double radius, uint32_t colour) {
+        TPenCase c;
+        c.points = std::move(points);
+        c.radius = radius;
+        c.colour = colour;
+        return c;
     };
-    const TCase cases[] = {
-        {Line(30, 30, 370, 270, 25), 4, 0xFF000000u},
-        {Line(30, 270, 370, 30, 25, 0.1, 1.0), 24, 0xFF2080C0u},
-        {Line(50, 150, 350, 150, 12, 1.0, 0.37), 10, 0xFFE0A000u},
-    };
-    for (const TCase& c : cases) {
-        CImageTile32 live(kW, kH);
-        PaintLive(c.points, c.radius, c.colour, live);
-        PenFixture f;
-        f.Add(c.points, c.colour, c.radius);
-        f.RenderAll();
-        EXPECT_LE(MaxChannelDifference(live, f.target), 2) << c.radius;
-        EXPECT_GT(CountOpaque(f.target, TRect(0, 0, kW, kH)), 100);
+    std::vector<std::vector<TPenCase>> table;
+    table.push_back({with(Line(30, 30, 370, 270, 25), 4, 0xFF000000u)});
+    table.push_back({with(Line(30, 270, 370, 30, 25, 0.1, 1.0), 24, 0xFF2080C0u)});
+    table.push_back({with(Line(50, 150, 350, 150, 12, 1.0, 0.37), 10, 0xFFE0A000u)});
+    {
+        TPenCase c = with(Line(40, 60, 360, 240, 30, 0.2, 1.0), 14, 0xFF40C040u);
+        c.alpha = 0.5;
+        table.push_back({c});
     }
+    {
+        TPenCase c = with(Line(40, 240, 360, 60, 30, 1.0, 0.1), 18, 0xFFC02060u);
+        c.alpha = 0.73;
+        c.opacityByPressure = true;
+        table.push_back({c});
+    }
+    {
+        // A pen's curve through uneven points, its pressure rising and falling.
+        TPenCase c = with({}, 11, 0xFF305070u);
+        for (int i = 0; i <= 40; ++i) {
+            const double t = i / 40.0;
+            c.points.push_back({30 + 340 * t + 3 * std::sin(i * 1.7),
+                                150 + 100 * std::sin(t * 5.0) + 2 * std::cos(i * 2.3),
+                                0.1 + 0.9 * (1.0 - std::fabs(2.0 * t - 1.0))});
+        }
+        c.curve = true;
+        table.push_back({c});
+    }
+    {
+        TPenCase c = with(Line(60.3, 80.7, 330.2, 200.9, 17), 1.5, 0xFF102030u);
+        c.antiAlias = false;
+        table.push_back({c});
+    }
+    {
+        // Strokes over strokes, translucent over opaque, then an eraser through both.
+        TPenCase a = with(Line(20, 150, 380, 150, 30, 0.3, 1.0), 20, 0xFFFF0000u);
+        TPenCase b = with(Line(200, 20, 200, 280, 30, 1.0, 0.37), 12, 0xFF0000FFu);
+        b.alpha = 0.4;
+        b.opacityByPressure = true;
+        TPenCase e = with(Line(40, 40, 360, 260, 30), 9, 0xFFFFFFFFu);
+        e.erase = true;
+        e.alpha = 0.6;
+        table.push_back({a, b, e});
+    }
+    const bool wasThreaded = IsMultiThreaded();
+    struct TMode {
+        bool tiles;
+        bool threaded;
+        int threads;
+    };
+    const TMode modes[] = {{true, false, 1}, {true, true, 8}, {false, false, 1}};
+    for (size_t k = 0; k < table.size(); ++k) {
+        CImageTile32 live(kW, kH);
+        for (const TPenCase& c : table[k]) PaintLive(c, live);
+        ASSERT_GT(CountOpaque(live, TRect(0, 0, kW, kH)), 100) << k;
+        for (const TMode& m : modes) {
+            SetMultiThreaded(m.threaded);
+            SetThreadCount(m.threads);
+            PenFixture f;
+            for (const TPenCase& c : table[k]) AddCase(f.list, c);
+            f.RenderAll(m.tiles);
+            EXPECT_LE(MaxChannelDifference(live, f.target), 1)
+                << "case " << k << " tiles " << m.tiles << " threads " << m.threads;
+        }
+    }
+    SetThreadCount(0);
+    SetMultiThreaded(wasThreaded);
 }
 
 TEST(PenStrokes, TileAndStrokeModesAgree) {
