@@ -210,6 +210,49 @@ bool SaveTextDocument() {
     return true;
 }
 
+// A document with a 3D layer: the starter scene with a roof, a stairway, a camera and a mesh of
+// a quad and a triangle added.
+bool SaveSceneDocument() {
+    CMangaEngine doc;
+    if (!doc.SetCanvasSize(80, 60)) return false;
+    CMangaLayer* vector = doc.GetLayers()->Append(nullptr);
+    if (!vector || !vector->Init(kLayerVector, 80, 60, &doc)) return false;
+    CShapeObject* scene = vector->GetVectorList().AddObject(nullptr);
+    if (!scene) return false;
+    scene->SetOwner(&doc);
+    if (!MakeStarterScene(*scene, 40, 30, 80, 60)) return false;
+    scene->box.Set(2, 3, 64, 48);
+    C3DObjectList& list = *scene->Get3DList();
+    C3DObject* roof = list.AddObject(nullptr);
+    C3DObject* stairs = list.AddObject(nullptr);
+    C3DObject* camera = list.AddObject(nullptr);
+    C3DObject* mesh = list.AddObject(nullptr);
+    if (!roof || !stairs || !camera || !mesh) return false;
+    roof->SetRoof(80, 30.5, 60, 0.25);
+    stairs->SetStairway(50, 10, 12.5, 4);
+    camera->SetCamera(scene->GetScene());
+    camera->defaultCamera = true;
+    C3DMesh vertices;
+    vertices.AddVertex(0, 0, 0);
+    vertices.AddVertex(10, 0, 0);
+    vertices.AddVertex(10, 5, 0);
+    vertices.AddVertex(0, 5, 2.5);
+    C3DFaceList faces;
+    faces.AddQuad(0, 1, 2, 3);
+    faces.AddTriangle(0, 2, 3);
+    mesh->SetMesh(vertices, faces, 20, 10, 5);
+    if (!scene->UpdateCache()) return false;
+    const std::wstring path = fuzz_files::Path("scene.mdp");
+    MDPSaveOptions options;
+    if (!SaveMDP(doc, path, options)) return false;
+    const TBytes file = ReadAll(path);
+    Put("mdp_file", "scene_kinds", file);
+    const uint32_t xmlSize = LE32(file.data() + 12);
+    Put("mdp_xml", "scene_saved",
+        TBytes(file.begin() + kMDPHeaderSize, file.begin() + kMDPHeaderSize + xmlSize));
+    return true;
+}
+
 template <class T>
 void PutBlocks(const std::string& name, int depthChoice, int width, int height) {
     CImageTile<T, 128> image;
@@ -421,6 +464,7 @@ int main(int argc, char** argv) {
     ok = SaveDocument("kinds", 12, 9, {kLayer8bpp, kLayer1bpp, kLayer32bpp}, true) && ok;
     ok = SaveVectorDocument() && ok;
     ok = SaveTextDocument() && ok;
+    ok = SaveSceneDocument() && ok;
     PutBlocks<CImage1>("d1", 0, 150, 20);
     PutBlocks<CImage8>("d8", 1, 20, 20);
     PutBlocks<CImage16>("d16", 2, 9, 9);

@@ -2,7 +2,7 @@
 // summary for previews and the rebuild of a document without a binary part. A document read
 // keeps a size the format allows, a summary agrees with the document, and vector layers hold
 // only shapes of a kind the format stores, within the list's capacity and the coordinate range,
-// and text keeps its edge widths in the drawable range.
+// text keeps its edge widths in the drawable range, and scenes their object and picture limits.
 #include <tinyxml.h>
 
 #include <string>
@@ -40,8 +40,13 @@ void CheckShapes(const CMangaLayerVector& list) {
     FUZZ_CHECK(list.GetCount() <= 1024);
     for (int i = 0; i < list.GetCount(); ++i) {
         const CShapeObject* s = list.GetItem(i);
-        FUZZ_CHECK(s && s->GetKind() != kShapeNone && s->GetKind() != kShapeScene);
+        FUZZ_CHECK(s && s->GetKind() != kShapeNone);
         if (s->GetKind() == kShapeText) CheckText(s->GetTextData());
+        if (s->GetKind() == kShapeScene) {
+            FUZZ_CHECK(s->Get3DList() && s->Get3DList()->GetCount() <= 1024);
+            FUZZ_CHECK(s->image32.width <= kScenePictureMaxSide &&
+                       s->image32.height <= kScenePictureMaxSide);
+        }
         for (const TPoint2& p : s->points) FUZZ_CHECK(CoordAllowed(p.x) && CoordAllowed(p.y));
         FUZZ_CHECK(s->style.repeatx <= kMdpMaxShapeRepeat &&
                    s->style.repeaty <= kMdpMaxShapeRepeat);

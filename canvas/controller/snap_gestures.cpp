@@ -197,6 +197,9 @@ bool CVectorEditTool::SnapRulerMove(int& flags) {
             case kSnapCurve:
                 if (penDown && context.ctrlChord) commands->SetRulerEllipseFromDrag(false);
                 break;
+            case kSnap3D:
+                if (links.view) PickRulerSceneObject(*links.view, here.x, here.y);
+                break;
             default:
                 return false;
         }

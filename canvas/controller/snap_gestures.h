@@ -24,4 +24,12 @@ struct TSnapRulerDrag {
 // degrees fall in. Non-finite angles give 0.
 double FoldParallelAngle(double radians, bool snap);
 
+class CMangaView;
+
+// The 3D object ruler being placed: over every scene shape of the vector layers whose frame
+// (moved with its layer) holds the document point, the object under it is picked; when the last
+// such pick found an object other than its scene's current one, that object becomes current and
+// alone selected and the picture and layer are drawn again. True when something changed.
+bool PickRulerSceneObject(CMangaView& view, double x, double y);
+
 }  // namespace neet

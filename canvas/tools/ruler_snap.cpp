@@ -271,6 +271,7 @@ void CMangaBrushTool::FixRulerDirection() {
     Normalize2(direction);
     const int kind = links.snapState->kind;
     if (kind == kSnap3D) {
+        if (!snapChoice.keepObjects) CollectRulerObjects(*links.engine, snapChoice.objects);
         double cx = 0.0, cy = 0.0;
         if (links.view) links.view->GetCenterInDocument(cx, cy);
         double qx = last.x, qy = last.y;

@@ -10,6 +10,8 @@
 
 namespace neet {
 
+class CMangaEngine;
+
 // Snap kinds beyond those of the live ruler: the custom projection.
 constexpr int32_t kSnapCustom = 10;
 
@@ -43,8 +45,10 @@ struct TRulerSnapChoice {
     int32_t objectMarker = -1;
     int32_t vanishIndex = -1;
     int32_t directionIndex = -1;
-    // The visible 3D objects, in layer order; filled by whoever knows the vector layers.
+    // The visible 3D objects, in layer order; the brush tool fills them from the document when
+    // it fixes a stroke's direction, unless keepObjects says they were given.
     std::vector<TRulerObjectShape> objects;
+    bool keepObjects = false;
     // Kind 10.
     TCustomProjection custom = nullptr;
     void* customUser = nullptr;
@@ -67,6 +71,11 @@ void ProjectAlongAngle(double startX, double startY, double angle, double& x, do
 void ProjectThroughCentre(double cx, double cy, double startX, double startY, double& x, double& y);
 // Orientation 0 sets y to the coordinate, 1 sets x.
 void ProjectOnAxis(int32_t orientation, double coordinate, double& x, double& y);
+
+// Every shown 3D scene shape of the document's visible vector layers, in layer and shape order:
+// its frame and offset (the frame's corner plus the layer offset, document pixels) and the
+// vanishing points and directions of its last rendered picture.
+void CollectRulerObjects(const CMangaEngine& doc, std::vector<TRulerObjectShape>& out);
 
 // Kind 7's choice at the view centre (document pixels): the last shape whose box holds it, else
 // the one whose box centre is nearest; then the vanishing point or direction that best matches

@@ -19,6 +19,7 @@
 #include "engine/vector/vector_layer.h"
 #include "formats/mdp/mdp_blocks.h"
 #include "formats/mdp/mdp_pack.h"
+#include "formats/mdp/mdp_xml_scene.h"
 #include "formats/mdp/mdp_xml_text.h"
 #include "formats/mdp/mdp_xml_values_internal.h"
 
@@ -156,7 +157,7 @@ TMdpChunkWrite BitmapWrite(const CShapeObject& shape, const std::string& name) {
 }
 
 // Only kinds whose every field the element carries are written: a shape without a kind would
-// read back as a curve, and scenes need records this program does not keep yet.
+// read back as a curve.
 bool IsStoredKind(int kind) {
     switch (kind) {
         case kShapeRect:
@@ -169,6 +170,7 @@ bool IsStoredKind(int kind) {
         case kShapeLine:
         case kShapeComic:
         case kShapeText:
+        case kShapeScene:
             return true;
         default:
             return false;
@@ -254,6 +256,9 @@ void WriteShape(const CShapeObject& shape, TiXmlElement* s, TMdpChunkWrites& chu
             chunks.push_back(BitmapWrite(shape, chunkName));
             break;
         }
+        case kShapeScene:
+            WriteSceneXml(s, shape);
+            break;
         default:
             break;
     }
@@ -435,8 +440,10 @@ bool ReadShape(CShapeObject& shape, TShapeRead& read, CPackReader* reader,
         ReadComicFrameXml(s, style);
     } else if (type == "text") {
         return ReadTextShape(shape, read, reader, chunkName, fonts);
+    } else if (type == "3d") {
+        if (!ReadSceneXml(s, shape)) read.damaged = true;
     } else {
-        // 3D scenes, and kinds no writer makes.
+        // Kinds no writer makes.
         return false;
     }
     return true;

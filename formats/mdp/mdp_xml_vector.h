@@ -49,8 +49,8 @@ bool WriteVectorXml(CMangaLayer& layer, TiXmlElement* layerElement, TMdpChunkWri
 
 // Appends one shape per "S" child to the vector layer (up to the list's capacity). reader may
 // be null: then no bitmap is read. False when something was lost: a bitmap chunk that is missing
-// or damaged, a number that is not one, a shape kind this program cannot keep (text, 3D scenes);
-// the rest is read.
+// or damaged, a number that is not one, a shape kind this program cannot keep, a 3D scene
+// clamped or cut short; the rest is read.
 bool ReadVectorXml(CMangaLayer& layer, const TiXmlElement* layerElement, CPackReader* reader,
                    const std::string& prefix, const CFontList* fonts, TProgressFunc progress);
 

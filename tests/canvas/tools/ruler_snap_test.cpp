@@ -252,6 +252,7 @@ TEST(RulerSnap, ObjectRulerChoosesTheBestMatchingPart) {
     shape.vanishing = {{40, 400}};  // straight below the press
     shape.angles = {0.0};
     d.tool->snapChoice.objects = {shape};
+    d.tool->snapChoice.keepObjects = true;
     // A stroke going down follows the vanishing point's line.
     d.Stroke(Ray(40, 40, 85, 40));
     EXPECT_EQ(d.tool->snapChoice.vanishIndex, 0);

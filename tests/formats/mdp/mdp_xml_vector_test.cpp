@@ -402,7 +402,8 @@ TEST(MdpVectorFile, DamagedAndAbsurdShapesLoadWhatTheyCanAndNameTheLayer) {
         // Kept and drawn from its text when its rendering is not stored.
         {"text object", "<S type=\"text\" />\n<S type=\"rect\" w=\"2\" h=\"2\" />\n", false, 2,
          [](const CMangaLayerVector& l) { EXPECT_EQ(l.GetItem(0)->GetKind(), kShapeText); }},
-        {"3D scene", "<S type=\"3d\" x=\"0\" y=\"0\" w=\"640\" h=\"480\" />\n", true, 0, nullptr},
+        {"3D scene", "<S type=\"3d\" x=\"0\" y=\"0\" w=\"640\" h=\"480\" />\n", false, 1,
+         [](const CMangaLayerVector& l) { EXPECT_EQ(l.GetItem(0)->GetKind(), kShapeScene); }},
         {"unknown type", "<S type=\"blob\" />\n", true, 0, nullptr},
     };
     for (const TBadShape& c : cases) {

@@ -1,0 +1,91 @@
+// Placing the 3D object ruler: moving the pointer over a scene's frame makes the object under it
+// the scene's current one and draws the picture and layer again; the same object, a point
+// outside every frame, or a ruler not being placed change nothing.
+#include <vector>
+
+#include "canvas/controller/snap_gestures.h"
+#include "engine/vector/shape_object.h"
+#include "engine/vector/vector_layer.h"
+#include "tests/canvas/controller/controller_fixture.h"
+
+namespace neet {
+namespace controller_test {
+namespace {
+
+struct TSceneRulerDoc : TControllerDoc {
+    TSceneRulerDoc() {
+        Tools().SetBrush();
+        Snap().kind = kSnap3D;
+        Snap().editing = true;
+        layer = doc->AddVectorLayer(nullptr, false, false);
+        EXPECT_NE(layer, nullptr);
+        scene = layer->GetVectorList().AddObject(nullptr);
+        scene->SetOwner(doc.get());
+        // The 640 x 480 frame covers the whole document: picture = document + (192, 144).
+        EXPECT_TRUE(MakeStarterScene(*scene, kW / 2, kH / 2, kW, kH));
+        EXPECT_TRUE(layer->RefreshAll(true));
+        doc->SetActiveLayer(0);
+    }
+    CMangaSnapState& Snap() { return *core.GetSnapState(); }
+    int Current() const { return scene->Get3DList()->GetCurrent(); }
+    // A document point whose pick is the box, searched down the frame's middle column.
+    bool BoxPoint(double& x, double& y) {
+        for (int py = 144; py < 144 + kH; ++py)
+            if (scene->GetScene().Pick(TRect(0, 0, 640, 480), 320, py) == 1) {
+                x = 320 - 192;
+                y = py - 144;
+                return true;
+            }
+        return false;
+    }
+    CMangaLayer* layer = nullptr;
+    CShapeObject* scene = nullptr;
+};
+
+uint64_t Sum(const CImageTile<CImage32, 128>& image) {
+    uint64_t sum = 0;
+    for (int y = 0; y < image.height; y += 2)
+        for (int x = 0; x < image.width; x += 2) sum += image.GetPixel(x, y) & 0xffffff;
+    return sum;
+}
+
+TEST(SnapRulerScene, ThePointerChoosesTheObjectUnderIt) {
+    TSceneRulerDoc d;
+    ASSERT_EQ(d.Current(), 1);  // the box
+    const uint64_t boxPicture = Sum(d.scene->image32);
+    const uint64_t boxLayer = Sum(d.layer->GetImage32());
+    // Empty ground in the corner picks the stage.
+    d.ctl->OnMove(2, 2);
+    EXPECT_EQ(d.Current(), 0);
+    EXPECT_TRUE(d.scene->Get3DList()->IsSelected(0));
+    EXPECT_FALSE(d.scene->Get3DList()->IsSelected(1));
+    EXPECT_NE(Sum(d.scene->image32), boxPicture);
+    EXPECT_NE(Sum(d.layer->GetImage32()), boxLayer);
+    EXPECT_FALSE(PickRulerSceneObject(*d.view, 2, 2));
+
+    double x = 0, y = 0;
+    ASSERT_TRUE(d.BoxPoint(x, y));
+    d.ctl->OnMove(x, y);
+    EXPECT_EQ(d.Current(), 1);
+    EXPECT_EQ(Sum(d.scene->image32), boxPicture);
+    // Nothing is painted or recorded.
+    EXPECT_TRUE(d.Labels().empty());
+}
+
+TEST(SnapRulerScene, OutsideEveryFrameOrNotPlacingNothingChanges) {
+    TSceneRulerDoc d;
+    EXPECT_FALSE(PickRulerSceneObject(*d.view, -193, 2));
+    EXPECT_FALSE(PickRulerSceneObject(*d.view, 2, 336));
+    EXPECT_EQ(d.Current(), 1);
+    // The frame's last column still belongs to it.
+    EXPECT_TRUE(PickRulerSceneObject(*d.view, 447, 2));
+    EXPECT_EQ(d.Current(), 0);
+    d.scene->Get3DList()->SetCurrent(1);
+    d.Snap().editing = false;
+    d.ctl->OnMove(2, 2);
+    EXPECT_EQ(d.Current(), 1);
+}
+
+}  // namespace
+}  // namespace controller_test
+}  // namespace neet
