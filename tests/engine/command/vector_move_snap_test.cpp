@@ -22,7 +22,7 @@ namespace neet {
 namespace command_test {
 namespace {
 
-constexpr int kMovedFlags = 291;
+constexpr int kSnapMoveFlags = 291;
 
 // Every coordinate of every shape, bit for bit, and the selection.
 std::vector<uint64_t> Places(const CMangaLayer& layer) {
@@ -255,7 +255,7 @@ TEST(MoveVectorSnap, TheMovedCornerOrFirstPointLandsOnTheRulerAndUndoesBitForBit
         const std::vector<TPoint2> poly = d.Shape(1)->points;
         d.controller.DragLayers(c.dx, c.dy, true);
         v->BeginMove();
-        ASSERT_EQ(d.controller.CommitMove(c.snap), kMovedFlags);
+        ASSERT_EQ(d.controller.CommitMove(c.snap), kSnapMoveFlags);
         EXPECT_EQ(d.Steps(),
                   (std::vector<std::pair<int, std::string>>{{UNDO_VECTOR_MOVES, "Move Vector"}}));
         EXPECT_EQ(d.Shape(0)->box.x, c.rectX);
@@ -301,7 +301,7 @@ TEST(MoveVectorSnap, GuidesThatAreNoNumberOrOutOfReachLeaveTheRoundedDrag) {
         d.doc.guides = {{0, position}, {1, position}};
         d.controller.DragLayers(13, -2, true);
         d.Layer()->BeginMove();
-        ASSERT_EQ(d.controller.CommitMove(true), kMovedFlags);
+        ASSERT_EQ(d.controller.CommitMove(true), kSnapMoveFlags);
         EXPECT_EQ(d.Shape(0)->box.x, 53);
         EXPECT_EQ(d.Shape(0)->box.y, 48);
         EXPECT_EQ(d.Shape(1)->points[0].x, std::isfinite(position) ? 212.5 : 213.0);
