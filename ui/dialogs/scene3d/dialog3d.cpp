@@ -14,6 +14,7 @@
 
 #include "base/system/ui_scale.h"
 #include "engine/scene3d/view3d.h"
+#include "image/qt/screen_image.h"
 #include "image/qt/window_util.h"
 #include "text/messages/scene3d_text.h"
 #include "ui/dialogs/scene3d/object_list_view3d.h"
