@@ -17,6 +17,8 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr uint32_t kShadowKey = 0xffff0000u;
+constexpr uint32_t kChecker0 = 0xffd0d0d0u;
+constexpr uint32_t kChecker1 = 0xffe8e8e8u;
 // Sides of the rendered area: past this a mistaken frame would only ask for gigabytes.
 constexpr int kMaxRenderSide = 16384;
 
@@ -271,7 +273,6 @@ void C3DView::Render(QPainter* painter) {
     C3DObjectList* list = List();
     const C3DObject* current = list ? list->GetCurrentItem() : nullptr;
     if (!current || !display->Image()) return;
-    Checker(*display, 0xffd0d0d0u, 0xffe8e8e8u, 16);
     Fill(*renderImage, 0xffffffffu);
     if (background && background->HasPixels()) {
         TPaintContext32 ctx;
@@ -284,6 +285,12 @@ void C3DView::Render(QPainter* painter) {
     const int rw = renderImage->width, rh = renderImage->height;
     scene->Render(*renderImage, shadowImage, TRect{0, 0, rw, rh});
     const int a = display->width / 2 - rw / 2, b = display->height / 2 - rh / 2;
+    // The checkerboard only around the rendered area, which covers the rest.
+    const int W = display->width, H = display->height;
+    CheckerRect(*display, 0, 0, W, b, kChecker0, kChecker1, 16, 0, 0);
+    CheckerRect(*display, 0, b + rh, W, H - b - rh, kChecker0, kChecker1, 16, 0, 0);
+    CheckerRect(*display, 0, b, a, rh, kChecker0, kChecker1, 16, 0, 0);
+    CheckerRect(*display, a + rw, b, W - a - rw, rh, kChecker0, kChecker1, 16, 0, 0);
     Paste<CImage32>(*display, a, b, *renderImage);
     TPaintContext32 ctx;
     InitPaintContext32(ctx, kOpKeyedCopy);

@@ -301,6 +301,9 @@ TEST(View3D, TheRenderCentresTheFramedSceneOnTheCheckerboard) {
     const uint32_t top = f.DisplayPixel(5, 5) & 0xffffffu;
     EXPECT_TRUE(top == 0xd0d0d0u || top == 0xe8e8e8u);
     EXPECT_NE(f.DisplayPixel(5, 80) & 0xffffffu, top);
+    // Below it the board goes on in the same squares.
+    EXPECT_EQ(f.DisplayPixel(5, 405) & 0xffffffu,
+              (top == 0xd0d0d0u) == ((405 / 8) % 2 == 0) ? 0xd0d0d0u : 0xe8e8e8u);
     // Picking maps the display point into the render image.
     EXPECT_EQ(f.view.PickAt(320, 240), f.scene.Pick(TRect(0, 0, 640, 320), 320, 160));
 }
