@@ -572,6 +572,7 @@ public slots:
     void onLayerAddVector();
     // Kept for the hidden Layer entries that nothing connects.
     void onLayerAddPen();
+    void onLayerAdd3D();
     void onLayerAddAdjust();
     void onLayerAddLM();
     void onLayerRemoveLM();

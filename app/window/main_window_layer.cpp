@@ -129,6 +129,10 @@ void MainWindow::onLayerAddPen() {
     runLayerCommand(neet::kAddPen, false);
 }
 
+void MainWindow::onLayerAdd3D() {
+    runLayerCommand(neet::kAdd3D, false);
+}
+
 void MainWindow::onLayerAddAdjust() {
     runLayerCommand(neet::kAddAdjust, false);
 }

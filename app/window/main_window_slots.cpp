@@ -56,7 +56,9 @@ void MainWindow::onFileStylusAPI() {
 }
 
 // Snap menu.
-void MainWindow::onSnapAdd3D() {}
+void MainWindow::onSnapAdd3D() {
+    onLayerAdd3D();
+}
 void MainWindow::onSnapDraw() {}
 void MainWindow::onSnapDrawFade() {}
 

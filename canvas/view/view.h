@@ -103,6 +103,7 @@ public:
     void ScreenToDocument(double sx, double sy, double& dx, double& dy) const;
     void DocumentToScreen(double dx, double dy, double& sx, double& sy) const;
     void GetCenterInDocument(double& x, double& y) const;
+    void GetViewCentre(double& x, double& y) const override { GetCenterInDocument(x, y); }
     void CenterOn(double x, double y);
     void CenterDocument() override;
     // Scrolls so that the document point shows at the view point.

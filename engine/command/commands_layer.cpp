@@ -15,6 +15,8 @@
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/layer/layer_parts.h"
+#include "engine/vector/shape_object.h"
+#include "engine/vector/vector_layer.h"
 
 namespace neet {
 
@@ -22,7 +24,6 @@ namespace {
 
 // The kinds of the Layer menu's add command.
 constexpr int kAddKindCount = 16;
-constexpr int kAddKind3D = 10;
 
 // Kinds 1, 7 and 8 are recorded without a label.
 const char* const kAddLabels[kAddKindCount] = {
@@ -69,6 +70,7 @@ CMangaLayer* CreateLayerOfKind(CMangaEngine& e, int kind, bool below, int* index
             return e.IsHighDepth() ? e.Add64bppLayer(index, true, below)
                                    : e.AddLayer(index, true, below);
         case 9:
+        case 10:
             return e.AddVectorLayer(index, true, below);
         case 11:
             return e.AddTextLayer(index, true, below);
@@ -153,9 +155,20 @@ bool CMangaController::HasMovableContent() const {
 
 // --- Creation ------------------------------------------------------------------------------------
 
+bool CMangaController::FillStarterScene(CMangaLayer& layer) {
+    CMangaEngine* e = GetEngine();
+    CShapeObject* shape = layer.GetVectorList().InsertObject(0);
+    if (!e || !shape) return false;
+    shape->SetOwner(e);
+    double cx = 0.0, cy = 0.0;
+    if (view) view->GetViewCentre(cx, cy);
+    if (!MakeStarterScene(*shape, cx, cy, e->GetWidth(), e->GetHeight())) return false;
+    return view ? view->OnLayerChanged(&layer) : layer.RefreshAll(true);
+}
+
 void CMangaController::AddLayer(int kind, bool below) {
     CMangaEngine* e = GetEngine();
-    if (!e || !undo || kind < 0 || kind >= kAddKindCount || kind == kAddKind3D) return;
+    if (!e || !undo || kind < 0 || kind >= kAddKindCount) return;
     // A full list takes neither a layer nor the folder that would gather the selection.
     if (!e->CanAddLayer()) return;
     FinishLiquify();
@@ -173,6 +186,12 @@ void CMangaController::AddLayer(int kind, bool below) {
     int index = -1;
     CMangaLayer* layer = CreateLayerOfKind(*e, kind, below, &index);
     if (!layer) return;
+    if (kind == kAdd3D && !FillStarterScene(*layer)) {
+        // Without its scene the layer would be a plain vector layer under the 3D label.
+        e->layers.RemoveAt(index);
+        e->RestoreLayerSelection(panel);
+        return;
+    }
     e->SetClippedIf(layer, clip);
 
     CWaitCursorScope cursor;

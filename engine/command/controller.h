@@ -19,6 +19,7 @@ struct TTextureFillParam;
 template <class T, int N>
 class CImageTile;
 class CMangaEngine;
+class CMangaLayer;
 class CMangaUndo;
 class CMangaDocumentView;
 
@@ -96,8 +97,8 @@ public:
     bool TransformCommitEnabled() const;
 
     // kind 0..15 (see the layer kinds of the Layer menu); below puts the new layer under the
-    // active one instead of above. The new layer becomes active. Kind 10 (a 3D scene) is not
-    // built yet and refuses.
+    // active one instead of above. The new layer becomes active. Kind 10 is a vector layer
+    // holding a 3D scene framed around the view's centre.
     void AddLayer(int kind, bool below);
     // A new mask on the active layer, made the edit target; refused on a layer that already has
     // one, on text layers and without an active layer.
@@ -406,6 +407,10 @@ public:
     // (end of the free transform commands)
 
 private:
+    // Kind 10's scene at index 0 of the new vector layer, then the layer drawn; false when
+    // memory ran out.
+    bool FillStarterScene(CMangaLayer& layer);
+
     CMangaDocumentView* view = nullptr;
     CMangaUndo* undo = nullptr;
 };

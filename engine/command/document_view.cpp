@@ -51,6 +51,11 @@ void CMangaDocumentView::CenterDocument() {
     if (sink) sink->CenterDocument();
 }
 
+void CMangaDocumentView::GetViewCentre(double& x, double& y) const {
+    x = engine ? engine->GetWidth() * 0.5 : 0.0;
+    y = engine ? engine->GetHeight() * 0.5 : 0.0;
+}
+
 void CMangaDocumentView::MarkLayerChanged(CMangaLayer* layer, bool withBounds) {
     if (!engine) {
         layer->MarkChanged();

@@ -63,6 +63,8 @@ public:
     void InvalidateDocRect(const TRect& rect) { InvalidateDocumentRect(rect); }
     virtual void UpdateAll();
     virtual void CenterDocument();
+    // The document point under the middle of the view; headless, the document's centre.
+    virtual void GetViewCentre(double& x, double& y) const;
 
     // Layers (rectangles in layer coordinates). The whole-layer calls are false when a vector
     // layer's picture could not be drawn (it is then empty; the rest is still refreshed).

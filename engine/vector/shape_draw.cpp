@@ -212,6 +212,8 @@ bool CShapeObject::Composite(CImageTile<CImage32, 128>& target, const TShapeDraw
             return DrawImage(target, param, geom, dy, slot);
         case kShapeComic:
             return DrawComicGuides(target, param, dy);
+        case kShapeScene:
+            return Draw3DImage(target, param, dy, slot);
         default:
             return true;
     }

@@ -100,6 +100,16 @@ void CShapeObject::CopyFrom(const CShapeObject& other, CMangaEngine* newOwner) {
         RebuildImages();
     }
     if (other.style.kind == kShapeText) text.CopyFrom(other.text);
+    if (other.style.kind == kShapeScene) {
+        // The copy owns its own objects: deleting the source leaves it whole.
+        objects3d.reset(new C3DObjectList());
+        objects3d->CopyScene(other.objects3d.get());
+        scene.CopyFrom(other.scene);
+        scene.SetObjectList(objects3d.get());
+    } else if (objects3d) {
+        scene.SetObjectList(nullptr);
+        objects3d.reset();
+    }
     points = other.points;
     curvePoints = other.style.kind == kShapeCurve ? other.curvePoints : std::vector<TPoint3Value>();
     // The thumbnails are drawn from what was just copied, which gives the source's pictures.
@@ -308,6 +318,8 @@ void CShapeObject::Scale(double sx, double sy, bool keepOrigin) {
         }
         scaleWidth();
     }
+    // A scene's picture follows its frame's new size.
+    if (kind == kShapeScene) UpdateCache();
 }
 
 // --- Canvas turns ------------------------------------------------------------------------------
@@ -370,6 +382,8 @@ void CShapeObject::TurnBox(int mode) {
 void CShapeObject::Turn(int mode) {
     MapPoints(mode);
     TurnBox(mode);
+    // A scene's frame may have turned on its side: its picture is drawn again at the new size.
+    if (style.kind == kShapeScene) UpdateCache();
     // A bitmap's thumbnail came back with its mip chain; the others are drawn again as turned.
     if (style.kind != kShapeBitmap) {
         PrepareThumbnail();

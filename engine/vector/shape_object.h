@@ -9,6 +9,7 @@
 
 #include "base/geometry/point.h"
 #include "base/geometry/rect.h"
+#include "engine/scene3d/scene3d.h"
 #include "engine/text/text_data.h"
 #include "engine/vector/shape_geometry.h"
 #include "engine/vector/shape_style.h"
@@ -20,6 +21,10 @@ namespace neet {
 class CMangaEngine;
 template <class B, class L>
 class CImageTileMip;
+
+// The side a 3D scene's picture is held to: a rectangle read from a file may ask for any size,
+// and the picture and its shadow image cost four bytes a pixel each.
+constexpr int32_t kScenePictureMaxSide = 4096;
 
 // A curve point: position and a third value (a width) that moves never change.
 struct TPoint3Value {
@@ -58,6 +63,16 @@ public:
     bool SetBitmap8FromTile(const CImageTile<CImage8, 128>& image, int kindValue);
     bool SetBitmap1FromTile(const CImageTile<CImage1, 128>& image, int kindValue);
     bool SetBitmap32FromImage(const CImage32& image, int kindValue);
+    // Kind 12: a 640 x 480 frame holding a new, empty 3D object list that the scene draws.
+    void Set3DScene(const std::wstring& name);
+    // Kind 12: the scene's objects (null before Set3DScene) and its camera and render state.
+    C3DObjectList* Get3DList() const { return objects3d.get(); }
+    C3DScene& GetScene() { return scene; }
+    const C3DScene& GetScene() const { return scene; }
+    // Kind 12: renders the scene into the picture (the frame's size, each side held to
+    // kScenePictureMaxSide), dimmed while the owner's ruler is the 3D one, and redraws the
+    // thumbnail. False, without a picture, when memory ran out. Other kinds: true.
+    bool UpdateCache();
 
     // Text objects (kind 8): the text and its rendering. RenderText draws the text at the
     // document's resolution into the object's image (1 bit when neither smoothed, outlined nor
@@ -143,6 +158,8 @@ private:
                    const TShapeGeometry& geom, bool aa, int dy, int slot) const;
     bool DrawImage(CImageTile<CImage32, 128>& target, const TShapeDrawParam& param,
                    const TShapeGeometry& geom, int dy, int slot) const;
+    bool Draw3DImage(CImageTile<CImage32, 128>& target, const TShapeDrawParam& param, int dy,
+                     int slot) const;
     int CanvasWidth() const;
     int CanvasHeight() const;
     int DocumentDpi() const;
@@ -156,10 +173,18 @@ private:
     std::unique_ptr<CImageTileMip<CImage8, CImage8>> mip8;
     std::unique_ptr<CImageTileMip<CImage1, CImage8>> mip1;
     TShapeGeometry geometry;
+    // Kind 12: the scene's objects, owned; the scene draws them.
+    std::unique_ptr<C3DObjectList> objects3d;
+    C3DScene scene;
     // While TurnWithCanvas runs: the canvas size the turn is taken on (0: the owner's).
     int turnCanvasW = 0;
     int turnCanvasH = 0;
 };
+
+// The scene of a new 3D layer: a 364 x 273 ground "Stage" divided 4 x 3 and a 100-unit box
+// "Box1", both on the ground, in a 640 x 480 frame centred on the document point (centreX,
+// centreY) held onto the docW x docH canvas; the picture rendered. False when memory ran out.
+bool MakeStarterScene(CShapeObject& shape, double centreX, double centreY, int docW, int docH);
 
 // Maps the source rectangle onto the destination rectangle through the quad mapper.
 bool DrawTileScaled32(CImageTile<CImage32, 128>& target, double x, double y, double w, double h,

@@ -119,8 +119,11 @@ void CShapeObject::RenderThumbnailInto(CImage32& i32, CImage8& i8) const {
         DrawComicThumbnail(i32, style.open);
         return;
     }
-    // The scene picture comes with the 3D code.
-    if (kind == kShapeScene || i32.width <= 0 || i32.height <= 0) return;
+    if (kind == kShapeScene) {
+        if (depth == 32) ScaleTileToImage32(i32, image32, 0, 0, i32.width, i32.height, 3);
+        return;
+    }
+    if (i32.width <= 0 || i32.height <= 0) return;
     TRect b = GetBounds();
     b.Inflate(b.w / 8, b.h / 8);
     FillRect(i32, 0, 0, i32.width, i32.height, 0);

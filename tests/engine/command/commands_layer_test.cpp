@@ -18,6 +18,7 @@
 #include "engine/layer/layer_mask.h"
 #include "engine/layer/layer_parts.h"
 #include "engine/selection/selection.h"
+#include "engine/vector/vector_layer.h"
 #include "image/tiles/tile_image.h"
 #include "tests/engine/command/command_fixture.h"
 #include "tests/engine/history/document_digest.h"
@@ -155,6 +156,16 @@ std::vector<TCommandCase> CommandTable() {
                      EXPECT_EQ(d.Layer(4)->GetId(), 3);
                  }});
 
+    t.push_back({"AddLayer 3D", Nothing, [](TTreeDoc& d) { d.controller.AddLayer(10, false); },
+                 UNDO_LAYER_ADD, "Layer Add (3D)",
+                 [](TTreeDoc& d) {
+                     EXPECT_EQ(d.doc.layers.GetCurrent(), 4);
+                     ASSERT_EQ(d.Layer(4)->GetKind(), kLayerVector);
+                     const CMangaLayerVector& shapes = d.Layer(4)->GetVectorList();
+                     ASSERT_EQ(shapes.GetCount(), 1);
+                     EXPECT_EQ(shapes.GetItem(0)->GetKind(), kShapeScene);
+                     EXPECT_EQ(shapes.GetItem(0)->Get3DList()->GetCount(), 2);
+                 }});
     t.push_back({"AddLayerMask", [](TTreeDoc& d) { d.Select(0); },
                  [](TTreeDoc& d) { d.controller.AddLayerMask(); }, UNDO_LAYER_ADD_LM, "Layer Mask",
                  [](TTreeDoc& d) {
@@ -329,8 +340,6 @@ std::vector<TCommandCase> CommandTable() {
                      std::function<void(TTreeDoc&)> run) {
         return TCommandCase{name, std::move(setup), std::move(run), 0, "", Nothing};
     };
-    t.push_back(
-        refuse("AddLayer 3D", Nothing, [](TTreeDoc& d) { d.controller.AddLayer(10, false); }));
     t.push_back(
         refuse("AddLayer -1", Nothing, [](TTreeDoc& d) { d.controller.AddLayer(-1, false); }));
     t.push_back(
@@ -859,6 +868,7 @@ TEST(LayerCommands, AllocationFailuresChangeNothing) {
         std::function<void(TTreeDoc&)> reselect = Nothing;
     } cases[] = {
         {"AddLayer", Nothing, [](TTreeDoc& d) { d.controller.AddLayer(5, false); }},
+        {"AddLayer 3D", Nothing, [](TTreeDoc& d) { d.controller.AddLayer(10, false); }},
         {"AddLayerMask", Nothing, [](TTreeDoc& d) { d.controller.AddLayerMask(); }},
         {"ApplyLayerMask",
          [](TTreeDoc& d) {
