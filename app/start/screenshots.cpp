@@ -29,6 +29,7 @@
 #include "app/start/lapse_screenshots.h"
 #include "app/start/pattern_screenshots.h"
 #include "app/start/prefs_screenshots.h"
+#include "app/start/scene3d_screenshots.h"
 #include "app/start/script_editor_screenshots.h"
 #include "app/start/settings_screenshots.h"
 #include "app/start/shortcut_screenshots.h"
@@ -345,6 +346,7 @@ void scheduleScreenshots(MainWindow& window, const QString& folder) {
     QDir().mkpath(folder);
     savePatternSheet(folder);
     saveVectorShapesPicture(folder);
+    saveScene3DEditorScreenshot(folder);
     // Without a window manager nothing maximises the window; it takes the screen itself.
     if (QScreen* screen = window.screen()) window.setGeometry(screen->availableGeometry());
     scheduleGradientScreenshots(window, folder);

@@ -18,6 +18,7 @@
 #include "ui/dialogs/dialog_layer_prop.h"
 #include "ui/dialogs/dialog_layer_values.h"
 #include "ui/dialogs/file_dialogs.h"
+#include "ui/dialogs/scene3d/edit3d_shape.h"
 #include "ui/dialogs/text/text_preview.h"
 #include "ui/panels/layers/layer_context_menu.h"
 #include "ui/panels/layers/layer_file_drop.h"
@@ -30,6 +31,7 @@ void MainWindow::openLayerEditor(int index) {
         neet::EditTextLayer(*canvas, index);
         return;
     }
+    if (Edit3DLayer(*canvas, index)) return;
     DialogLayerProp::readLayer(canvas, index);
     // The dialog's loop may have closed the window.
     if (currentCanvas() != canvas) return;
