@@ -12,34 +12,11 @@
 #include "base/system/alloc_fault.h"
 #include "engine/vector/vector_layer.h"
 #include "tests/engine/command/command_fixture.h"
+#include "tests/engine/command/shape_places.h"
 
 namespace neet {
 namespace command_test {
 namespace {
-
-constexpr int kMovedFlags = 291;
-
-// Every coordinate of every shape, bit for bit, and the selection.
-std::vector<uint64_t> Places(const CMangaLayer& layer) {
-    std::vector<uint64_t> out;
-    auto bits = [&out](double v) {
-        uint64_t b = 0;
-        std::memcpy(&b, &v, sizeof b);
-        out.push_back(b);
-    };
-    const CShapeList& list = layer.GetVectorList().GetList();
-    for (int i = 0; i < list.GetCount(); ++i) {
-        const CShapeObject* s = list.GetItem(i);
-        out.push_back(uint64_t(uint32_t(s->box.x)) << 32 | uint32_t(s->box.y));
-        out.push_back(uint64_t(uint32_t(s->box.w)) << 32 | uint32_t(s->box.h));
-        for (const TPoint2& p : s->points) {
-            bits(p.x);
-            bits(p.y);
-        }
-        out.push_back(list.IsSelected(i) ? 1 : 0);
-    }
-    return out;
-}
 
 uint64_t Pixels(const CMangaLayer& layer) {
     uint64_t sum = 0;

@@ -17,36 +17,13 @@
 #include "engine/vector/shape_snap.h"
 #include "engine/vector/vector_layer.h"
 #include "tests/engine/command/command_fixture.h"
+#include "tests/engine/command/shape_places.h"
 
 namespace neet {
 namespace command_test {
 namespace {
 
-constexpr int kSnapMoveFlags = 291;
-
-// Every coordinate of every shape, bit for bit, and the selection.
-std::vector<uint64_t> Places(const CMangaLayer& layer) {
-    std::vector<uint64_t> out;
-    auto bits = [&out](double v) {
-        uint64_t b = 0;
-        std::memcpy(&b, &v, sizeof b);
-        out.push_back(b);
-    };
-    const CShapeList& list = layer.GetVectorList().GetList();
-    for (int i = 0; i < list.GetCount(); ++i) {
-        const CShapeObject* s = list.GetItem(i);
-        out.push_back(uint64_t(uint32_t(s->box.x)) << 32 | uint32_t(s->box.y));
-        out.push_back(uint64_t(uint32_t(s->box.w)) << 32 | uint32_t(s->box.h));
-        for (const TPoint2& p : s->points) {
-            bits(p.x);
-            bits(p.y);
-        }
-        out.push_back(list.IsSelected(i) ? 1 : 0);
-    }
-    return out;
-}
-
-std::vector<uint32_t> Pixels(const CMangaLayer& layer) {
+std::vector<uint32_t> PixelList(const CMangaLayer& layer) {
     std::vector<uint32_t> out;
     const CImageTile<CImage32, 128>& image = layer.GetImage32();
     for (int y = 0; y < image.height; ++y)
@@ -251,11 +228,11 @@ TEST(MoveVectorSnap, TheMovedCornerOrFirstPointLandsOnTheRulerAndUndoesBitForBit
 
         CMangaLayer* v = d.Layer();
         const std::vector<uint64_t> before = Places(*v);
-        const std::vector<uint32_t> pixelsBefore = Pixels(*v);
+        const std::vector<uint32_t> pixelsBefore = PixelList(*v);
         const std::vector<TPoint2> poly = d.Shape(1)->points;
         d.controller.DragLayers(c.dx, c.dy, true);
         v->BeginMove();
-        ASSERT_EQ(d.controller.CommitMove(c.snap), kSnapMoveFlags);
+        ASSERT_EQ(d.controller.CommitMove(c.snap), kMovedFlags);
         EXPECT_EQ(d.Steps(),
                   (std::vector<std::pair<int, std::string>>{{UNDO_VECTOR_MOVES, "Move Vector"}}));
         EXPECT_EQ(d.Shape(0)->box.x, c.rectX);
@@ -274,17 +251,17 @@ TEST(MoveVectorSnap, TheMovedCornerOrFirstPointLandsOnTheRulerAndUndoesBitForBit
         // The picture shows the rectangle where it went.
         EXPECT_NE(v->GetImage32().GetPixel(c.rectX + 1, c.rectY + 1), 0u);
         const std::vector<uint64_t> after = Places(*v);
-        const std::vector<uint32_t> pixelsAfter = Pixels(*v);
+        const std::vector<uint32_t> pixelsAfter = PixelList(*v);
 
         for (int round = 0; round < 3; ++round) {
             int code = 0;
             d.undo.Undo(&d.doc, &d.view, &code);
             ASSERT_EQ(code, UNDO_VECTOR_MOVES);
             EXPECT_EQ(Places(*v), before);
-            EXPECT_EQ(Pixels(*v), pixelsBefore);
+            EXPECT_EQ(PixelList(*v), pixelsBefore);
             d.undo.Redo(&d.doc, &d.view, &code);
             EXPECT_EQ(Places(*v), after);
-            EXPECT_EQ(Pixels(*v), pixelsAfter);
+            EXPECT_EQ(PixelList(*v), pixelsAfter);
         }
     }
 }
@@ -301,7 +278,7 @@ TEST(MoveVectorSnap, GuidesThatAreNoNumberOrOutOfReachLeaveTheRoundedDrag) {
         d.doc.guides = {{0, position}, {1, position}};
         d.controller.DragLayers(13, -2, true);
         d.Layer()->BeginMove();
-        ASSERT_EQ(d.controller.CommitMove(true), kSnapMoveFlags);
+        ASSERT_EQ(d.controller.CommitMove(true), kMovedFlags);
         EXPECT_EQ(d.Shape(0)->box.x, 53);
         EXPECT_EQ(d.Shape(0)->box.y, 48);
         EXPECT_EQ(d.Shape(1)->points[0].x, std::isfinite(position) ? 212.5 : 213.0);
@@ -367,7 +344,7 @@ TEST(MoveVectorWithOthers, PerLayerMovesCarryEveryShapeAndUndoBitForBit) {
     for (int k = 0; k < 20; ++k) {
         SCOPED_TRACE(k);
         const std::vector<uint64_t> before = Places(*v);
-        const std::vector<uint32_t> pixelsBefore = Pixels(*v);
+        const std::vector<uint32_t> pixelsBefore = PixelList(*v);
         const TRect rasterBefore = d.raster->GetPixelBoundsInDocument();
         const int sx = (k % 2 == 0) ? 1 : -1;
         const int dx = sx * (7 + k), dy = -sx * 3;
@@ -380,17 +357,17 @@ TEST(MoveVectorWithOthers, PerLayerMovesCarryEveryShapeAndUndoBitForBit) {
         EXPECT_EQ(d.Shape(1)->points[0].x, polyX + dx);
         EXPECT_EQ(d.raster->GetPixelBoundsInDocument().x, rasterBefore.x - dy);
         const std::vector<uint64_t> after = Places(*v);
-        const std::vector<uint32_t> pixelsAfter = Pixels(*v);
+        const std::vector<uint32_t> pixelsAfter = PixelList(*v);
         ASSERT_NE(pixelsAfter, pixelsBefore);
         int code = 0;
         d.undo.Undo(&d.doc, &d.view, &code);
         ASSERT_EQ(code, UNDO_LAYER_MOVE_EACH);
         EXPECT_EQ(Places(*v), before);
-        EXPECT_EQ(Pixels(*v), pixelsBefore);
+        EXPECT_EQ(PixelList(*v), pixelsBefore);
         EXPECT_EQ(d.raster->GetPixelBoundsInDocument(), rasterBefore);
         d.undo.Redo(&d.doc, &d.view, &code);
         EXPECT_EQ(Places(*v), after);
-        EXPECT_EQ(Pixels(*v), pixelsAfter);
+        EXPECT_EQ(PixelList(*v), pixelsAfter);
     }
 }
 
@@ -417,26 +394,26 @@ TEST(MoveVectorWithOthers, AligningLayersMovesTheShapes) {
 TEST(MoveVectorWithOthers, ADragOfSeveralLayersShowsEveryShapeAtTheOffset) {
     TTwoLayerDoc moved;
     moved.controller.MoveLayersEach({0, 21, 9});
-    const std::vector<uint32_t> expected = Pixels(*moved.Layer());
+    const std::vector<uint32_t> expected = PixelList(*moved.Layer());
 
     TTwoLayerDoc d;
     CMangaLayer* v = d.Layer();
-    const std::vector<uint32_t> still = Pixels(*v);
+    const std::vector<uint32_t> still = PixelList(*v);
     d.controller.DragLayers(10.6, 4.2, true);
     d.controller.DragLayers(20.7, 8.9, true);
-    EXPECT_EQ(Pixels(*v), expected);
+    EXPECT_EQ(PixelList(*v), expected);
     EXPECT_TRUE(d.Steps().empty());
     d.controller.ClearPendingMoves();
-    EXPECT_EQ(Pixels(*v), still);
+    EXPECT_EQ(PixelList(*v), still);
 
     // Alone, only the selected shapes go: the hidden ellipse is not drawn either way, so the
     // picture equals that of the two selected shapes moved.
     TShapesDoc alone;
-    const std::vector<uint32_t> aloneStill = Pixels(*alone.Layer());
+    const std::vector<uint32_t> aloneStill = PixelList(*alone.Layer());
     alone.controller.DragLayers(21, 9, true);
-    EXPECT_EQ(Pixels(*alone.Layer()), expected);
+    EXPECT_EQ(PixelList(*alone.Layer()), expected);
     alone.controller.ClearPendingMoves();
-    EXPECT_EQ(Pixels(*alone.Layer()), aloneStill);
+    EXPECT_EQ(PixelList(*alone.Layer()), aloneStill);
 }
 
 }  // namespace
