@@ -35,7 +35,8 @@ void CopyGrid(CDirtyTileGrid& to, const CDirtyTileGrid& from) {
 // The brush tool paints a stroke one point at a time as the points come; a stroke it painted
 // again whole at its end (pressure post-processing) was placed in one run.
 bool PlacedWhole(const CPenStroke& stroke) {
-    return stroke.brush.pp.enabled != 0;
+    // The point-by-point placement keeps no symmetric copies: such strokes are placed in one run.
+    return stroke.brush.pp.enabled != 0 || stroke.symmetry.mode != TSymmetry::kNone;
 }
 
 void RenderTileGroup(TParallelFuncParam* param) {

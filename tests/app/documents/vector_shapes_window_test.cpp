@@ -433,8 +433,11 @@ TEST_F(VectorShapesWindowTest, AMultiLayerDragShowsTheShapesAtTheOffsetMidDrag) 
         return canvas->grab().toImage().convertToFormat(QImage::Format_ARGB32).copy(0, 0, 200, 150);
     };
     const QImage still = grab();
-    // The transparent canvas shows as a light checkerboard; the shape is black.
-    ASSERT_EQ(still.pixel(110, 40), 0xFF000000u);
+    // The transparent canvas shows as a light checkerboard; the shape shows in its own opaque
+    // colour (the foreground an earlier test left).
+    const uint32_t shapeColour = layer->GetImage32().GetPixel(110, 40);
+    ASSERT_EQ(shapeColour >> 24, 0xFFu);
+    ASSERT_EQ(still.pixel(110, 40), shapeColour);
     ASSERT_EQ(still.pixel(15, 15), 0xFF204080u);
 
     Trigger(window->form()->action_ToolMove);

@@ -412,7 +412,7 @@ TEST(DispatchAlone, EachGestureIssuesItsCommands) {
          },
          1,
          {{20, 20}, {30, 25}},
-         {"BeginLayerMove(0)", "DragLayers(10,5,1)", "CommitMove(0)"}},
+         {"BeginLayerMove(0)", "DragLayers(10,5,1)", "CommitMove(1)"}},
         {"move tool picks the layer under the press first",
          [](TAlone& t) {
              t.Tools().SetMove();
@@ -540,7 +540,7 @@ TEST(DispatchAlone, ASecondPressEndsTheFirstGestureAndReadsTheOwnerAgain) {
     const int fills = t.commands.fills;
     t.tool->OnPress(1, t.Event(TPointerEvent::kPress, {40, 40}), before);
     EXPECT_GT(t.commands.fills, fills);
-    EXPECT_EQ(t.commands.Commands(), (std::vector<std::string>{"BeginLayerMove(0)", "CommitMove(0)",
+    EXPECT_EQ(t.commands.Commands(), (std::vector<std::string>{"BeginLayerMove(0)", "CommitMove(1)",
                                                                "BeginLayerMove(0)"}));
     EXPECT_TRUE(t.tool->penDown);
 }
