@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/scene3d_bench_support.h"
 #include "engine/scene3d/scene3d.h"
 #include "image/plain/image.h"
 #include "image/plain/image_ops.h"
@@ -112,25 +113,8 @@ void BM_OrbitQt(benchmark::State& state) {
     for (auto _ : state) {
         timer.start();
         const T3DRenderTrace& t = traces[pose++ % kPoses];
-        image.fill(0xffffffffu);
-        shadow.fill(0u);
-        {
-            QPainter s(&shadow);
-            s.setPen(Qt::NoPen);
-            for (size_t i = 0; i < t.shadows.size(); ++i) {
-                poly.clear();
-                for (const TPoint2& p : t.shadows[i]) poly << QPointF(p.x, p.y);
-                s.setBrush(QColor::fromRgba(t.shadowColours[i]));
-                s.drawPolygon(poly);
-            }
-        }
+        PaintTraceWithQt(t, image, shadow, poly);
         QPainter p(&image);
-        for (const auto& l : t.lines) {
-            QColor c = QColor::fromRgba(l.colour);
-            c.setAlpha(l.opacity);
-            p.setPen(QPen(c, l.thick ? 2 : 1));
-            p.drawLine(QPointF(l.x0, l.y0), QPointF(l.x1, l.y1));
-        }
         p.setOpacity(16.0 / 255.0);
         p.drawImage(0, 0, shadow);
         p.end();

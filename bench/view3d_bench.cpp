@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "bench/scene3d_bench_support.h"
 #include "engine/scene3d/view3d.h"
 #include "image/plain/image.h"
 #include "image/qt/screen_image.h"
@@ -101,27 +102,7 @@ void BM_ViewDragQt(benchmark::State& state) {
     for (auto _ : state) {
         timer.start();
         const T3DRenderTrace& t = traces[pose++ % kPoses];
-        image.fill(0xffffffffu);
-        shadow.fill(0u);
-        {
-            QPainter s(&shadow);
-            s.setPen(Qt::NoPen);
-            for (size_t i = 0; i < t.shadows.size(); ++i) {
-                poly.clear();
-                for (const TPoint2& p : t.shadows[i]) poly << QPointF(p.x, p.y);
-                s.setBrush(QColor::fromRgba(t.shadowColours[i]));
-                s.drawPolygon(poly);
-            }
-        }
-        {
-            QPainter p(&image);
-            for (const auto& l : t.lines) {
-                QColor c = QColor::fromRgba(l.colour);
-                c.setAlpha(l.opacity);
-                p.setPen(QPen(c, l.thick ? 2 : 1));
-                p.drawLine(QPointF(l.x0, l.y0), QPointF(l.x1, l.y1));
-            }
-        }
+        PaintTraceWithQt(t, image, shadow, poly);
         QPainter d(&display);
         d.fillRect(display.rect(), QBrush(checker));
         d.drawImage(0, 0, image);

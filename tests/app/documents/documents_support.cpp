@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -232,6 +233,20 @@ void DocumentWindowTest::Settle() {
 void DocumentWindowTest::Trigger(QAction* action) {
     action->trigger();
     Settle();
+}
+
+bool DocumentWindowTest::ClickMenuEntry(QMenu* menu, QAction* entry) {
+    menu->popup(window->mapToGlobal(QPoint(20, 20)));
+    // Clicked before the event loop runs, so that nothing can close the menu in between.
+    const bool reachable = menu->isVisible() && entry->isVisible() && entry->isEnabled() &&
+                           menu->actions().contains(entry);
+    if (reachable)
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
+                          menu->actionGeometry(entry).center());
+    else
+        menu->close();
+    Settle();
+    return reachable && !menu->isVisible();
 }
 
 bool DocumentWindowTest::ApplyWithoutItsStep(WidgetCanvas* canvas,

@@ -58,17 +58,7 @@ protected:
         ASSERT_TRUE(test_window::Activate(window.get()));
     }
     bool ClickAdd3D() {
-        QMenu* menu = window->form()->menu_Snap;
-        QAction* entry = window->form()->action_SnapAdd3D;
-        menu->popup(window->mapToGlobal(QPoint(20, 20)));
-        const bool reachable = menu->isVisible() && entry->isEnabled();
-        if (reachable)
-            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
-                              menu->actionGeometry(entry).center());
-        else
-            menu->close();
-        Settle();
-        return reachable && !menu->isVisible();
+        return ClickMenuEntry(window->form()->menu_Snap, window->form()->action_SnapAdd3D);
     }
     // Double-clicks the top row of the Layers panel, where the new layer stands.
     void DoubleClickTopLayer() {

@@ -30,18 +30,7 @@ protected:
     // Opens the Snap menu as a user does and clicks "Add 3D Perspective"; false when the entry
     // cannot be clicked.
     bool ClickAdd3D() {
-        QMenu* menu = window->form()->menu_Snap;
-        QAction* entry = window->form()->action_SnapAdd3D;
-        menu->popup(window->mapToGlobal(QPoint(20, 20)));
-        const bool reachable = menu->isVisible() && entry->isVisible() && entry->isEnabled() &&
-                               menu->actions().contains(entry);
-        if (reachable)
-            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
-                              menu->actionGeometry(entry).center());
-        else
-            menu->close();
-        Settle();
-        return reachable && !menu->isVisible();
+        return ClickMenuEntry(window->form()->menu_Snap, window->form()->action_SnapAdd3D);
     }
     neet::CMangaLayer* Current(WidgetCanvas* canvas) {
         neet::CMangaEngine* e = canvas->engine();

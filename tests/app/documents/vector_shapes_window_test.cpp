@@ -74,6 +74,21 @@ protected:
         QApplication::setActiveWindow(window.get());
         ASSERT_TRUE(test_window::Activate(window.get()));
     }
+    // A 200 x 150 document: a blue square on the raster layer and, on a vector layer above it, one
+    // polygon through fractional points.
+    void SquareAndTriangle(WidgetCanvas*& canvas, neet::CMangaLayer*& layer) {
+        canvas = NewDocument(200, 150, 72);
+        ASSERT_NE(canvas, nullptr);
+        canvas->engine()->GetLayer(0)->GetImage32().FillRect(10, 10, 20, 20, 0xFF204080u);
+        ASSERT_TRUE(ClickAddVector());
+        layer = Current(canvas);
+        Trigger(window->form()->action_ToolFill);
+        window->optionBars().fill.shapeKind->setCurrentIndex(3);
+        Settle();
+        ClickShape(canvas, {{130.25, 20.5}, {180.75, 30.125}, {150.5, 90.375}});
+        ASSERT_EQ(layer->GetVectorList().GetCount(), 1);
+        ASSERT_EQ(layer->GetVectorList().GetItem(0)->points.size(), 3u);
+    }
     // Clicks that collect points, the last one a double-click that ends the shape.
     void ClickShape(WidgetCanvas* canvas, const std::vector<QPointF>& points) {
         for (const QPointF& p : points) {
@@ -106,19 +121,7 @@ protected:
     }
     // Opens the Layer menu as a user does; false when "Add Vector" is not there to click.
     bool ClickAddVector() {
-        QMenu* menu = window->form()->menu_Layer;
-        QAction* entry = window->form()->action_LayerAddVector;
-        menu->popup(window->mapToGlobal(QPoint(20, 20)));
-        // Clicked before the event loop runs, so that nothing can close the menu in between.
-        const bool reachable = menu->isVisible() && entry->isVisible() && entry->isEnabled() &&
-                               menu->actions().contains(entry);
-        if (reachable)
-            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
-                              menu->actionGeometry(entry).center());
-        else
-            menu->close();
-        Settle();
-        return reachable && !menu->isVisible();
+        return ClickMenuEntry(window->form()->menu_Layer, window->form()->action_LayerAddVector);
     }
 };
 
@@ -164,19 +167,11 @@ TEST_F(VectorShapesWindowTest, LayerMenuAddsAVectorLayerAsOneStepUpToTheLayerLim
 // With a raster layer selected beside it, the Move tool carries the vector layer's shapes with
 // the pixels as one "Move Layers" step; undo and redo give the fractional points back exactly.
 TEST_F(VectorShapesWindowTest, TheMoveToolCarriesShapesWithOtherLayersAndUndoesExactly) {
-    WidgetCanvas* canvas = NewDocument(200, 150, 72);
-    ASSERT_NE(canvas, nullptr);
+    WidgetCanvas* canvas = nullptr;
+    neet::CMangaLayer* layer = nullptr;
+    ASSERT_NO_FATAL_FAILURE(SquareAndTriangle(canvas, layer));
     neet::CMangaEngine* e = canvas->engine();
-    e->GetLayer(0)->GetImage32().FillRect(10, 10, 20, 20, 0xFF204080u);
-    ASSERT_TRUE(ClickAddVector());
-    neet::CMangaLayer* layer = Current(canvas);
-    Trigger(window->form()->action_ToolFill);
-    window->optionBars().fill.shapeKind->setCurrentIndex(3);
-    Settle();
-    ClickShape(canvas, {{130.25, 20.5}, {180.75, 30.125}, {150.5, 90.375}});
-    ASSERT_EQ(layer->GetVectorList().GetCount(), 1);
     const std::vector<neet::TPoint2> drawn = layer->GetVectorList().GetItem(0)->points;
-    ASSERT_EQ(drawn.size(), 3u);
     e->layers.SetSelected(0, true);
     ASSERT_EQ(e->layers.CountSelected(), 2);
 
@@ -366,17 +361,10 @@ TEST_F(VectorShapesWindowTest, TheMoveToolSnapsAShapeToTheGridAsOneExactStep) {
 // Layer > Align with a vector layer among the selected ones: its shapes go to the raster layer's
 // left edge as one "Layer Move Each" step, and undo and redo give everything back exactly.
 TEST_F(VectorShapesWindowTest, AligningLayersFromTheMenuMovesVectorShapesAsOneExactStep) {
-    WidgetCanvas* canvas = NewDocument(200, 150, 72);
-    ASSERT_NE(canvas, nullptr);
+    WidgetCanvas* canvas = nullptr;
+    neet::CMangaLayer* layer = nullptr;
+    ASSERT_NO_FATAL_FAILURE(SquareAndTriangle(canvas, layer));
     neet::CMangaEngine* e = canvas->engine();
-    e->GetLayer(0)->GetImage32().FillRect(10, 10, 20, 20, 0xFF204080u);
-    ASSERT_TRUE(ClickAddVector());
-    neet::CMangaLayer* layer = Current(canvas);
-    Trigger(window->form()->action_ToolFill);
-    window->optionBars().fill.shapeKind->setCurrentIndex(3);
-    Settle();
-    ClickShape(canvas, {{130.25, 20.5}, {180.75, 30.125}, {150.5, 90.375}});
-    ASSERT_EQ(layer->GetVectorList().GetCount(), 1);
     const std::vector<neet::TPoint2> drawn = layer->GetVectorList().GetItem(0)->points;
     e->layers.SetSelected(0, true);
     ASSERT_EQ(e->layers.CountSelected(), 2);
