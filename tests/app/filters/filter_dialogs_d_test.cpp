@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QSlider>
+#include <QThread>
 #include <QTimerEvent>
 #include <QtTest/QTest>
 #include <string>
@@ -179,9 +180,17 @@ TEST_F(FilterDialogsDTest, LensBlurRendersOneSlicePerTickAndRestartsAfterItsPaus
     }
 }
 
+// The test clock, stepped only by the window's thread: a canvas thread still redrawing from the
+// dialog's opening would otherwise move the rest's end while a case counts its readings.
+int64_t WindowThreadClock() {
+    if (QThread::currentThread() != QCoreApplication::instance()->thread()) return gFilterNow;
+    return FilterTestClock();
+}
+
 TEST_F(FilterDialogsDTest, LensBlurRestartsFromAFreshCopyOnceTheSlidersRest) {
     WidgetCanvas* canvas = Document(neet::kLayer32bpp);
     ASSERT_NE(canvas, nullptr);
+    neet::SetTimeSource(&WindowThreadClock);
     Open(&MainWindowForm::action_FilterLensBlur, [&](QWidget* m) {
         auto* d = As<DialogFilterLensBlur>(m);
         const int id = d->tickTimer();
