@@ -1,5 +1,5 @@
-// The general text table, as far as the window's menus and bars use it: the brush menu and its
-// commands and the global brush settings. The layer and brush-list tables have files of their own.
+// The general message table: the window's messages, dialog titles and labels, and the names of
+// the built-in gradients, for every dialog and panel without a table of its own.
 #pragma once
 
 #include <QString>

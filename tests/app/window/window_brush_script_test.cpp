@@ -32,7 +32,6 @@
 #include "brush/script/script_api.h"
 #include "brush/script/script_context.h"
 #include "tests/brush/script/script_step_clock.h"
-#include "text/messages/general_text.h"
 #include "ui/dialogs/file_dialogs.h"
 #include "ui/panels/brush/script/bs_samples.h"
 #include "ui/panels/brush/script/code_editor.h"
@@ -584,7 +583,6 @@ TEST_F(WindowBrushScript, AFailedWorkingFileWriteKeepsTheOldFileAndSaysSo) {
     EXPECT_EQ(Bytes(WorkFile()), stored);
     EXPECT_FALSE(dialog->saveAsButton()->isEnabled());
     EXPECT_TRUE(dialog->statusIsError());
-    EXPECT_EQ(dialog->statusLabel()->text(), uiTextGeneral(2040) + " " + WorkFile());
     EXPECT_EQ(dialog->statusLabel()->text(), "Could not write " + WorkFile());
 }
 
@@ -603,7 +601,7 @@ TEST_F(WindowBrushScript, AFailedSaveAsKeepsTheChosenFileAndSaysSo) {
     neet::ArmAtomicWriteFailure(false);
     EXPECT_EQ(Bytes(target), QByteArray("-- the user's older script\n"));
     EXPECT_TRUE(dialog->statusIsError());
-    EXPECT_EQ(dialog->statusLabel()->text(), uiTextGeneral(2040) + " " + target);
+    EXPECT_EQ(dialog->statusLabel()->text(), "Could not write " + target);
     // Without the failure the same command replaces it.
     QTest::mouseClick(dialog->saveAsButton(), Qt::LeftButton);
     EXPECT_EQ(Bytes(target), Bytes(WorkFile()));
@@ -630,7 +628,6 @@ TEST_F(WindowBrushScript, AScriptFileOverFourMegabytesIsRefused) {
         EXPECT_EQ(dialog->codeEditor()->toPlainText(), text);
         EXPECT_EQ(Bytes(WorkFile()), stored);
         EXPECT_TRUE(dialog->statusIsError());
-        EXPECT_EQ(dialog->statusLabel()->text(), uiTextGeneral(2042) + " " + big);
         EXPECT_EQ(dialog->statusLabel()->text(), "The script file is larger than 4 MB: " + big);
     }
 }
@@ -648,12 +645,12 @@ TEST(BrushScriptFileReader, TheLimitIsFourMegabytesExactly) {
         EXPECT_EQ(bytes.size(), read ? int(size) : 0);
     }
     EXPECT_EQ(kMaxBrushScriptFileBytes, 4 * 1024 * 1024);
-    EXPECT_EQ(error, uiTextGeneral(2042) + " " + path);
+    EXPECT_EQ(error, "The script file is larger than 4 MB: " + path);
     EXPECT_FALSE(readBrushScriptFile(dir.filePath("missing.bs"), bytes, &error));
-    EXPECT_EQ(error, uiTextGeneral(2041) + " " + dir.filePath("missing.bs"));
+    EXPECT_EQ(error, "Could not read " + dir.filePath("missing.bs"));
     Write(path, QByteArray());
     EXPECT_FALSE(readBrushScriptFile(path, bytes, &error));
-    EXPECT_EQ(error, uiTextGeneral(2043) + " " + path);
+    EXPECT_EQ(error, "The script file is empty: " + path);
 }
 
 // Each hostile script stops with a red error, keeps its text, and the whole run (reload and

@@ -92,21 +92,13 @@ TEST_F(BrushEditTextTest, NoTextCarriesMarkupBreaksOrAFullStop) {
     }
 }
 
-// The script editor's file failures live in the general table beside its other texts, in every
-// language (English until a language has its own), with nothing on either side of the four.
-TEST_F(BrushEditTextTest, TheScriptEditorsFileFaultsComeFromTheGeneralTable) {
-    const struct {
-        int id;
-        const char* text;
-    } cases[] = {{2040, "Could not write"},
-                 {2041, "Could not read"},
-                 {2042, "The script file is larger than 4 MB:"},
-                 {2043, "The script file is empty:"}};
+// The script editor's group holds the samples and its dialog texts only: its file failures are the
+// editor's own, and nothing of the general table lies between its last sample and the Brush menu.
+TEST_F(BrushEditTextTest, NothingOfTheGeneralTableBetweenTheScriptEditorAndTheBrushMenu) {
     for (int language = kLangEnglish; language <= kLangPolish; ++language) {
-        use(language, false);
-        for (const auto& c : cases) EXPECT_EQ(uiTextGeneral(c.id), c.text) << c.id;
+        use(language);
+        for (int id = 2029; id < 2100; ++id) EXPECT_TRUE(uiTextGeneral(id).isEmpty()) << id;
+        EXPECT_FALSE(uiTextGeneral(2028).isEmpty()) << language;
+        EXPECT_FALSE(uiTextGeneral(2100).isEmpty()) << language;
     }
-    use(kLangEnglish, false);
-    EXPECT_TRUE(uiTextGeneral(2039).isEmpty());
-    EXPECT_TRUE(uiTextGeneral(2044).isEmpty());
 }

@@ -127,7 +127,7 @@ TEST_F(GradientGeneralTextTest, EveryRowInEnglish) {
 
 TEST_F(GradientGeneralTextTest, NothingBetweenOrAroundTheRows) {
     use(kLangEnglish);
-    for (int id : {2, 3002, 3007, 3013, 3039, 3046, 3054, 3066, 3099, 3139, 3152, 3199})
+    for (int id : {3, 3002, 3007, 3013, 3039, 3046, 3054, 3066, 3099, 3139, 3152, 3199})
         EXPECT_TRUE(uiTextGeneral(id).isEmpty()) << id;
     int count = 0;
     for (int id = 3000; id < 3200; ++id) count += !uiTextGeneral(id).isEmpty();

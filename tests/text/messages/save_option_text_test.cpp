@@ -91,6 +91,6 @@ TEST_F(SaveOptionTextTest, OnlyTheListedIdsHaveTexts) {
         }
     }
     use(kLangEnglish, false);
-    for (int id : {99, 104, 1699, 1702}) EXPECT_TRUE(uiTextGeneral(id).isEmpty()) << id;
+    for (int id : {99, 106, 1699, 1702}) EXPECT_TRUE(uiTextGeneral(id).isEmpty()) << id;
 }
 }  // namespace save_option_text_test

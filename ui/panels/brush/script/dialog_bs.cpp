@@ -33,8 +33,11 @@ bool g_hasGeometry = false;
 }  // namespace
 
 QString brushScriptFileFault(EBrushScriptFileFault fault, const QString& path) {
-    // Texts 2040 to 2043, in the order of the faults.
-    return uiTextGeneral(2040 + int(fault)) + " " + path;
+    // The editor's own failures, which no text table holds; in the order of the faults.
+    static const char* const kFaults[] = {
+        "Could not write", "Could not read",
+        "The script file is larger than 4 MB:", "The script file is empty:"};
+    return QString::fromLatin1(kFaults[int(fault)]) + " " + path;
 }
 
 bool readBrushScriptFile(const QString& path, QByteArray& bytes, QString* error) {
