@@ -6,7 +6,7 @@ namespace {
 
 // The rows come from text/data/general, one file per language.
 const TTextRow kGeneralRows[] = {
-#include "text/messages/general_rows_interim.inc"
+#include "text/general_rows.inc"
 };
 
 }  // namespace
