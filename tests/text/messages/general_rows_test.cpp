@@ -99,7 +99,7 @@ TEST_F(GeneralRowsTest, ExactRows) {
     EXPECT_EQ(uiTextGeneral(2301), QString("Paste"));
     EXPECT_EQ(uiTextGeneral(38),
               QString("Your post is not ready. Please check your network connection and try "
-                      "again later. [service.brelvane.net] may also be at fault."));
+                      "again later. [%1] may also be at fault."));
     EXPECT_EQ(uiTextGeneral(3137), QString("Dawing Sky"));
     EXPECT_EQ(uiTextGeneral(811), QString("Relative Colormetric"));
     EXPECT_EQ(uiTextGeneral(2026), QString("Sample 6 (last() function)"));
@@ -109,7 +109,7 @@ TEST_F(GeneralRowsTest, ExactRows) {
         use(lang);
         SCOPED_TRACE(lang);
         // Every language names the service host in brackets, as English does.
-        EXPECT_TRUE(uiTextGeneral(38).contains("[service.brelvane.net]"));
+        EXPECT_TRUE(uiTextGeneral(38).contains("[%1]"));
         EXPECT_NE(uiTextGeneral(38), English(38));
         // Trailing blanks stay, whether the text is the language's own or English.
         EXPECT_TRUE(uiTextGeneral(3038).endsWith(' '));
