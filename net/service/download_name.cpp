@@ -30,15 +30,22 @@ QString SafeFileName(const QString& name) {
         if (c.category() == QChar::Other_Format || c.isSurrogate()) continue;
         kept.append(c);
     }
-    // "..", "." and hidden names all lose their leading dots.
-    int dots = 0;
-    while (dots < kept.size() && kept[dots] == QLatin1Char('.')) ++dots;
-    kept = kept.mid(dots).trimmed();
+    // "..", "." and hidden names lose their leading dots; blanks go from both ends.
+    auto tidy = [](QString& text) {
+        for (;;) {
+            const QString before = text;
+            text = text.trimmed();
+            while (text.startsWith(QLatin1Char('.'))) text.remove(0, 1);
+            if (text == before) return;
+        }
+    };
+    tidy(kept);
     if (kept.size() > kMaxSafeNameLength) {
         // Keep the extension: it tells the opener what the file is.
         const int dot = kept.lastIndexOf(QLatin1Char('.'));
         const QString ext = dot > 0 && kept.size() - dot <= 10 ? kept.mid(dot) : QString();
         kept = kept.left(kMaxSafeNameLength - ext.size()) + ext;
+        tidy(kept);
     }
     if (kept.isEmpty()) return QStringLiteral("NONAME");
     return kept;

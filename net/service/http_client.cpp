@@ -9,17 +9,12 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "net/service/download_name.h"
-
 namespace neet {
 
 struct HttpClient::TTransfer {
-    QNetworkReply* reply = nullptr;
-    TTransferOptions options;
-    qint64 count = 0;
-    QByteArray body;
-    std::unique_ptr<QTemporaryFile> file;
-    QString failure;
+    TTransfer(QNetworkReply* r, const TTransferOptions& options) : reply(r), sink(options) {}
+    QNetworkReply* reply;
+    CDownloadSink sink;
 };
 
 TFinishedTransfer::TFinishedTransfer() = default;
@@ -64,6 +59,11 @@ QNetworkRequest MakeRequest(const QUrl& url, int stallMs) {
     return request;
 }
 
+// Not from inside the reply's own signal: abort emits finished at once.
+void abortLater(QNetworkReply* reply) {
+    QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+}
+
 bool IsHttps(const QUrl& url) {
     return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
 }
@@ -98,13 +98,18 @@ QNetworkReply* HttpClient::postMultipart(const QUrl& url, const QByteArray& head
 
 QNetworkReply* HttpClient::track(QNetworkReply* reply, const TTransferOptions& options) {
     if (!reply) return nullptr;
-    auto t = std::make_unique<TTransfer>();
-    t->reply = reply;
-    t->options = options;
+    auto t = std::make_unique<TTransfer>(reply, options);
     // Bounds what Qt buffers for us between reads.
     reply->setReadBufferSize(1 << 20);
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
-        if (TTransfer* t = find(reply)) checkHeaders(*t);
+        TTransfer* t = find(reply);
+        if (!t) return;
+        bool known = false;
+        const qint64 length =
+            reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        t->sink.Headers(known, length, reply->rawHeader("Content-Encoding"),
+                        reply->rawHeader("Content-Disposition"));
+        if (t->sink.failed()) abortLater(reply);
     });
     connect(reply, &QIODevice::readyRead, this, [this, reply] {
         if (TTransfer* t = find(reply)) readSome(*t);
@@ -130,35 +135,9 @@ HttpClient::TTransfer* HttpClient::find(QNetworkReply* reply) const {
 }
 
 void HttpClient::fail(TTransfer& t, const QString& why) {
-    if (!t.failure.isEmpty()) return;
-    t.failure = why;
-    t.body.clear();
-    t.body.squeeze();
-    t.file.reset();
-    // Not from inside the reply's own signal: abort emits finished at once.
-    QMetaObject::invokeMethod(t.reply, &QNetworkReply::abort, Qt::QueuedConnection);
-}
-
-void HttpClient::checkHeaders(TTransfer& t) {
-    bool known = false;
-    const qint64 length = t.reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-    if (known && length > t.options.maxBytes) fail(t, QStringLiteral("Reply too large"));
-    // Only plain bodies were asked for; a compressed one could inflate past any cap later.
-    const QByteArray encoding = t.reply->rawHeader("Content-Encoding").trimmed().toLower();
-    if (!encoding.isEmpty() && encoding != "identity")
-        fail(t, QStringLiteral("Unexpected content encoding"));
-}
-
-bool HttpClient::openFile(TTransfer& t) {
-    const QString name =
-        SafeFileName(NameFromContentDisposition(t.reply->rawHeader("Content-Disposition"), false));
-    QString folder = t.options.fileFolder;
-    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
-    // The random part comes first so that a server name holding "XXXXXX" changes nothing.
-    auto file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("__XXXXXX_") + name);
-    if (!file->open()) return false;
-    t.file = std::move(file);
-    return true;
+    if (t.sink.failed()) return;
+    t.sink.Fail(why);
+    abortLater(t.reply);
 }
 
 void HttpClient::readSome(TTransfer& t) {
@@ -167,17 +146,9 @@ void HttpClient::readSome(TTransfer& t) {
     for (;;) {
         const qint64 n = t.reply->read(chunk, sizeof chunk);
         if (n <= 0) return;
-        if (!t.failure.isEmpty()) continue;
-        t.count += n;
-        if (t.count > t.options.maxBytes) {
-            fail(t, QStringLiteral("Reply too large"));
-            continue;
-        }
-        if (t.options.fileFolder.isEmpty()) {
-            t.body.append(chunk, int(n));
-        } else if ((!t.file && !openFile(t)) || t.file->write(chunk, n) != n) {
-            fail(t, QStringLiteral("Could not write the download"));
-        }
+        const bool wasFailed = t.sink.failed();
+        t.sink.Data(chunk, n);
+        if (!wasFailed && t.sink.failed()) abortLater(t.reply);
     }
 }
 
@@ -198,19 +169,18 @@ bool HttpClient::removeReply(QNetworkReply* reply, TFinishedTransfer& out) {
     std::unique_ptr<TTransfer> t = std::move(*it);
     m_transfers.erase(it);
     readSome(*t);
-    out.byteCount = t->count;
-    if (!t->failure.isEmpty()) {
-        out.errorText = t->failure;
+    out.byteCount = t->sink.count();
+    if (t->sink.failed()) {
+        out.errorText = t->sink.failure();
     } else if (reply->error() != QNetworkReply::NoError) {
         out.errorText = reply->errorString();
-    } else if (!t->options.fileFolder.isEmpty()) {
-        if ((!t->file && !openFile(*t)) || !t->file->flush())
-            out.errorText = QStringLiteral("Could not write the download");
+    } else if (!t->sink.Finish()) {
+        out.errorText = t->sink.failure();
     }
     out.ok = out.errorText.isEmpty();
     if (out.ok) {
-        out.bytes = std::move(t->body);
-        out.file = std::move(t->file);
+        out.bytes = t->sink.takeBody();
+        out.file = t->sink.takeFile();
     }
     return true;
 }

@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+#include "net/service/download_sink.h"
+
 class QHttpMultiPart;
 
 class QNetworkReply;
@@ -21,14 +23,6 @@ class QTemporaryFile;
 class QTimer;
 
 namespace neet {
-
-// What one transfer may do.
-struct TTransferOptions {
-    qint64 maxBytes = 1 << 20;  // body bytes kept at most; more fails the transfer
-    // Not empty: the body streams into a new unique file of this folder, named "__", six random
-    // characters, "_" and the safe form of the server's name; otherwise it is kept in memory.
-    QString fileFolder;
-};
 
 // A finished reply as the transport hands it over.
 struct TFinishedTransfer {
@@ -80,9 +74,7 @@ private:
     QNetworkReply* track(QNetworkReply* reply, const TTransferOptions& options);
     TTransfer* find(QNetworkReply* reply) const;
     void readSome(TTransfer& t);
-    void checkHeaders(TTransfer& t);
     void fail(TTransfer& t, const QString& why);
-    bool openFile(TTransfer& t);
 
     QPointer<QNetworkAccessManager> m_manager;
     std::vector<std::unique_ptr<TTransfer>> m_transfers;

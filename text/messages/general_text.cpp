@@ -8,9 +8,13 @@ namespace {
 const TTextRow kGeneralRows[] = {
     {0, {"Are you sure you want to initialize the brush?"}},
     {1, {"Are you sure you want to initialize the gradients?"}},
+    {16, {"Failed to allocate memory for share."}},
     {30, {"Clear Layer"}},
     {31, {"Share Image on KeshelGET ..."}},
     {32, {"Open KeshelGET's Website ..."}},
+    {38,
+     {"Your post is not ready. Please check your network connection and try again later. The "
+      "service [%1] may also be having trouble."}},
     {41, {"Save a Workspace Image..."}},
     {42, {"Start Timelapse Recording..."}},
     {43, {"End Timelapse Recording"}},
