@@ -17,6 +17,7 @@
 #include "engine/document/document.h"
 #include "formats/brush/brush_file.h"
 #include "net/service/keshel_net.h"
+#include "net/service/service_endpoints.h"
 #include "tests/app/documents/documents_support.h"
 #include "tests/net/service/https_test_server.h"
 #include "ui/canvas/widget_canvas.h"
@@ -138,18 +139,6 @@ TEST_F(ServiceWindowTest, ATemplateOpensUntitledWithAnEmptyHistoryAndNoRecentFil
     EXPECT_TRUE(script->texts.isEmpty());
 }
 
-QString PngCheck(const QByteArray& png) {
-    QTemporaryDir dir;
-    QFile f(dir.path() + "/p.png");
-    if (!f.open(QIODevice::WriteOnly)) return {};
-    f.write(png);
-    f.close();
-    QProcess p;
-    p.start("pngcheck", {"-v", f.fileName()});
-    p.waitForFinished(-1);
-    return p.exitCode() == 0 ? QString::fromLatin1(p.readAllStandardOutput()) : QString();
-}
-
 TEST_F(ServiceWindowTest, TheCanvasGoesToTheSketchSiteAsAPng) {
     QByteArray received;
     server.setHandler([&](const net_test::TRequest& r, QSslSocket* s) {
@@ -181,6 +170,7 @@ TEST_F(ServiceWindowTest, TheCanvasGoesToTheSketchSiteAsAPng) {
     EXPECT_EQ(server.count("/skrawl_sketch_token.php"), 1);
     ASSERT_TRUE(window->serviceClient().hasSketchToken());
 
+    const neet::TDocumentDigest before = DocDigest(canvas);
     const struct {
         bool transparent;
         int boxW, boxH;
@@ -192,7 +182,7 @@ TEST_F(ServiceWindowTest, TheCanvasGoesToTheSketchSiteAsAPng) {
         n = dispatched;
         ASSERT_NE(window->uploadToSketchService(0, row.transparent, row.boxW, row.boxH), nullptr);
         WaitDispatched(n);
-        const QString report = PngCheck(received);
+        const QString report = net_test::PngCheckReport(received);
         EXPECT_TRUE(report.contains(row.report)) << report.toStdString();
         EXPECT_TRUE(report.contains("(144 dpi)")) << report.toStdString();
         const QImage image = QImage::fromData(received, "PNG");
@@ -204,6 +194,22 @@ TEST_F(ServiceWindowTest, TheCanvasGoesToTheSketchSiteAsAPng) {
     }
     EXPECT_EQ(window->serviceClient().pendingRequests().size(), 0u);
     EXPECT_EQ(script->texts.size(), 1);
+    // Posting records nothing and changes nothing.
+    EXPECT_TRUE(DocDigest(canvas) == before);
+    EXPECT_TRUE(documents_test::HistorySteps(canvas).empty());
+}
+
+TEST_F(ServiceWindowTest, WithoutAServiceTheCommandsSaySoAndSendNothing) {
+    qputenv("BRELVANE_SERVICE_PRIMARY", "");
+    for (int kind = 0; kind < 2; ++kind) {
+        script->button(QMessageBox::Ok);
+        EXPECT_EQ(kind ? window->downloadTemplate(1) : window->downloadBrush(1), nullptr);
+    }
+    window->postToShare();
+    ASSERT_EQ(script->texts.size(), 2);
+    EXPECT_EQ(script->texts[0], neet::ServiceNotConfiguredText());
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_TRUE(window->serviceClient().pendingRequests().empty());
 }
 
 }  // namespace service_window_test

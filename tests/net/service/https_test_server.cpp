@@ -143,6 +143,18 @@ void CTestHttpsServer::Respond(QSslSocket* socket, int status, const QByteArray&
     });
 }
 
+QString PngCheckReport(const QByteArray& png) {
+    QTemporaryDir dir;
+    QFile f(dir.path() + "/p.png");
+    if (!f.open(QIODevice::WriteOnly)) return {};
+    f.write(png);
+    f.close();
+    QProcess p;
+    p.start(QStringLiteral("pngcheck"), {QStringLiteral("-v"), f.fileName()});
+    p.waitForFinished(-1);
+    return p.exitCode() == 0 ? QString::fromLatin1(p.readAllStandardOutput()) : QString();
+}
+
 void WaitUntil(const std::function<bool()>& done) {
     while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }

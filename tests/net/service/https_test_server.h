@@ -64,6 +64,9 @@ private:
     QMap<QSslSocket*, QByteArray> m_pending;
 };
 
+// pngcheck's verbose report of the PNG bytes; empty when pngcheck refuses them.
+QString PngCheckReport(const QByteArray& png);
+
 // Runs the event loop until done() holds; no time limit decides anything.
 void WaitUntil(const std::function<bool()>& done);
 

@@ -139,19 +139,6 @@ TEST_F(ServiceTest, AnswersOfOtherShapesChangeNothing) {
     EXPECT_TRUE(opened.isEmpty());
 }
 
-// pngcheck's verbose report of the file.
-QString PngCheck(const QByteArray& png) {
-    QTemporaryDir dir;
-    QFile f(dir.path() + "/p.png");
-    if (!f.open(QIODevice::WriteOnly)) return {};
-    f.write(png);
-    f.close();
-    QProcess p;
-    p.start("pngcheck", {"-v", f.fileName()});
-    p.waitForFinished(-1);
-    return p.exitCode() == 0 ? QString::fromLatin1(p.readAllStandardOutput()) : QString();
-}
-
 TEST(SketchPng, BoxShrinksNeverEnlargesAndAlphaFollowsTheSwitch) {
     const struct {
         int w, h, boxW, boxH;
@@ -173,7 +160,7 @@ TEST(SketchPng, BoxShrinksNeverEnlargesAndAlphaFollowsTheSwitch) {
         QByteArray png;
         ASSERT_EQ(neet::MakeSketchPng(image, row.transparent, row.boxW, row.boxH, 350, png),
                   neet::ESketchPng::kOk);
-        const QString report = PngCheck(png);
+        const QString report = net_test::PngCheckReport(png);
         EXPECT_TRUE(report.contains(row.size))
             << row.w << "x" << row.h << " box " << row.boxW << "\n"
             << report.toStdString();
