@@ -78,9 +78,11 @@ void FillOnlinePages(MainWindow& window) {
     p.downloadTemplate = [&window](int id) { StartDownload(window, "template", id); };
     if (!p.openUrl) p.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     p.debugLog = [&window](const QString& line) { window.debugLog(line); };
+    p.refresh = [&window] { FillOnlinePages(window); };
 }
 
 void InstallOnlineCommands(MainWindow& window) {
+    FillOnlinePages(window);
     QObject::connect(window.brushPanel()->bottom(), &WidgetBrushBottom::storeRequested, &window,
                      &MainWindow::onBrushStore);
 }

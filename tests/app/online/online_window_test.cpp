@@ -37,11 +37,11 @@ using documents_test::ModalScript;
 
 const char* const kHostsVariable = "BRELVANE_SERVICE_HOSTS";
 
-// Nothing listens on port 1, so the pages' own loads fail at once; the tests serve their pages
+// Nothing listens on the port, so the pages' own loads fail at once; the tests serve their pages
 // into the views.
 void SetService(bool on) {
     if (on)
-        qputenv(kHostsVariable, "127.0.0.1:1");
+        qputenv(kHostsVariable, "127.0.0.1:" + QByteArray::number(page_fixture::UnusedPort()));
     else
         qunsetenv(kHostsVariable);
 }
@@ -100,8 +100,8 @@ TEST_F(OnlineWindowTest, TheBrushStorePageStartsDownloadsWhileItStaysOpen) {
         },
         [&](DialogBrushStore* store) {
             EXPECT_EQ(store->windowTitle(), QStringLiteral("Brush Store"));
-            EXPECT_TRUE(store->pageUrl().toString().startsWith(
-                "https://127.0.0.1:1/bv_material/?mode=brush&lang=en&"));
+            EXPECT_TRUE(store->pageUrl().toString().startsWith(OnlinePages().webBase +
+                                                               "bv_material/?mode=brush&lang=en&"));
             // The window's own download road, watched on its way.
             auto road = OnlinePages().downloadBrush;
             ASSERT_TRUE(bool(road));

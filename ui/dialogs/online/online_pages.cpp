@@ -24,6 +24,12 @@ TOnlinePages& OnlinePages() {
     return pages;
 }
 
+void RefreshOnlinePages() {
+    // A copy: the hook replaces the values it is part of.
+    const std::function<void()> refresh = OnlinePages().refresh;
+    if (refresh) refresh();
+}
+
 bool OnlineServiceSet() {
     const TOnlinePages& p = OnlinePages();
     return !p.webBase.isEmpty() && !p.primaryBase.isEmpty();

@@ -35,11 +35,15 @@ struct TOnlinePages {
     // Opens an address in the desktop's browser; tests put a recorder here.
     std::function<bool(const QUrl&)> openUrl;
     std::function<void(const QString&)> debugLog;
+    // Fills these values afresh from the window (its host choice may have changed).
+    std::function<void()> refresh;
 };
 
 // The one set of values, on the GUI thread.
 TOnlinePages& OnlinePages();
 
+// Runs the refresh hook when there is one.
+void RefreshOnlinePages();
 // Whether a service address is set at all; without one the page commands say so.
 bool OnlineServiceSet();
 // Whether the address is https on the host and port of one of the two base addresses.

@@ -49,29 +49,6 @@ protected:
     QWebPage* createWindow(WebWindowType) override { return nullptr; }
 };
 
-// The view of every page dialog: the service-only page and network access, no plugins, no Java,
-// no local files, the UI scale as zoom, and every link delegated.
-QWebView* MakeServiceView(QWidget* parent, bool zoomToScale) {
-    auto* view = new QWebView(parent);
-    auto* page = new ServiceWebPage(view);
-    QNetworkAccessManager* network = OnlinePages().network;
-    page->setNetworkAccessManager(network ? network : new ServicePageAccess(page));
-    view->setPage(page);
-    QWebSettings* s = page->settings();
-    s->setAttribute(QWebSettings::PluginsEnabled, false);
-    s->setAttribute(QWebSettings::JavaEnabled, false);
-    s->setAttribute(QWebSettings::JavascriptCanOpenWindows, false);
-    s->setAttribute(QWebSettings::LocalContentCanAccessFileUrls, false);
-    s->setAttribute(QWebSettings::LocalContentCanAccessRemoteUrls, false);
-    s->setAttribute(QWebSettings::LocalStorageEnabled, false);
-    s->setAttribute(QWebSettings::OfflineStorageDatabaseEnabled, false);
-    s->setAttribute(QWebSettings::OfflineWebApplicationCacheEnabled, false);
-    s->setAttribute(QWebSettings::DeveloperExtrasEnabled, false);
-    if (zoomToScale) view->setZoomFactor(neet::GetUIScale());
-    page->setLinkDelegationPolicy(QWebPage::DelegateAllLinks);
-    return view;
-}
-
 // Puts the store's script object into every page the view loads, before its scripts run.
 void ExposeStoreObject(QWebView* view, QPointer<StoreScriptObject>& script, QObject* owner,
                        bool brushStore) {
@@ -97,6 +74,29 @@ void CommonSetUp(QDialog* dialog, const QString& title) {
 }
 
 }  // namespace
+
+// The view of every page dialog: the service-only page and network access, no plugins, no Java,
+// no local files, the UI scale as zoom, and every link delegated.
+QWebView* MakeServiceView(QWidget* parent, bool zoomToScale) {
+    auto* view = new QWebView(parent);
+    auto* page = new ServiceWebPage(view);
+    QNetworkAccessManager* network = OnlinePages().network;
+    page->setNetworkAccessManager(network ? network : new ServicePageAccess(page));
+    view->setPage(page);
+    QWebSettings* s = page->settings();
+    s->setAttribute(QWebSettings::PluginsEnabled, false);
+    s->setAttribute(QWebSettings::JavaEnabled, false);
+    s->setAttribute(QWebSettings::JavascriptCanOpenWindows, false);
+    s->setAttribute(QWebSettings::LocalContentCanAccessFileUrls, false);
+    s->setAttribute(QWebSettings::LocalContentCanAccessRemoteUrls, false);
+    s->setAttribute(QWebSettings::LocalStorageEnabled, false);
+    s->setAttribute(QWebSettings::OfflineStorageDatabaseEnabled, false);
+    s->setAttribute(QWebSettings::OfflineWebApplicationCacheEnabled, false);
+    s->setAttribute(QWebSettings::DeveloperExtrasEnabled, false);
+    if (zoomToScale) view->setZoomFactor(neet::GetUIScale());
+    page->setLinkDelegationPolicy(QWebPage::DelegateAllLinks);
+    return view;
+}
 
 StoreScriptObject::StoreScriptObject(QObject* parent, bool brushStore)
     : QObject(parent), brushStore(brushStore) {}

@@ -15,6 +15,10 @@ class QPushButton;
 class QWebView;
 class DialogBrushStore;
 
+// The view of every page dialog: the service-only page and network access, no plugins, no Java,
+// no local files, every link delegated, and the UI scale as zoom when asked.
+QWebView* MakeServiceView(QWidget* parent, bool zoomToScale);
+
 // What a store page reaches under the name "dialogStore": the two download slots and nothing
 // else of the dialog (no accept, reject or close).
 class StoreScriptObject : public QObject {

@@ -2,8 +2,11 @@
 
 #if BRELVANE_HAVE_WEBKIT
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QNetworkRequest>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QWebFrame>
 #include <QWebView>
 
@@ -11,7 +14,32 @@
 
 namespace page_fixture {
 
+QNetworkReply* PostRecorder::createRequest(Operation op, const QNetworkRequest& request,
+                                           QIODevice* outgoingData) {
+    requested << request.url();
+    if (op == PostOperation && outgoingData) {
+        const QByteArray body = outgoingData->readAll();
+        bodies << body;
+        urls << request.url();
+        auto* copy = new QBuffer(this);
+        copy->setData(body);
+        copy->open(QIODevice::ReadOnly);
+        return ServicePageAccess::createRequest(op, request, copy);
+    }
+    return ServicePageAccess::createRequest(op, request, outgoingData);
+}
+
+int UnusedPort() {
+    static int port = 0;
+    if (port == 0) {
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::LocalHost, 0)) port = probe.serverPort();
+    }
+    return port;
+}
+
 void UseTestService(TRecorder& recorder, int port) {
+    if (port == 0) port = UnusedPort();
     TOnlinePages& p = OnlinePages();
     p = TOnlinePages();
     const QString base = QStringLiteral("https://127.0.0.1:%1/").arg(port);

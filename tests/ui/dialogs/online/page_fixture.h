@@ -12,7 +12,24 @@ class QSignalSpy;
 class QVariant;
 class QWebView;
 
+#include <QList>
+
+#include "ui/dialogs/online/page_access.h"
+
 namespace page_fixture {
+
+// Keeps every request that reaches the network and the form body of every post, then lets it go
+// on through the service-only policy.
+class PostRecorder : public ServicePageAccess {
+public:
+    QList<QByteArray> bodies;
+    QList<QUrl> urls;
+    QList<QUrl> requested;
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request,
+                                 QIODevice* outgoingData) override;
+};
 
 struct TRecorder {
     std::vector<int> brushes;
@@ -21,8 +38,12 @@ struct TRecorder {
     QStringList log;
 };
 
-// Fills the page values with 127.0.0.1:<port> as both hosts and the recorders as hooks.
-void UseTestService(TRecorder& recorder, int port = 1);
+// A port of 127.0.0.1 where nothing listens: connections to it are refused at once. (The web
+// engine refuses well-known ports such as 1 by itself, before any request.)
+int UnusedPort();
+// Fills the page values with 127.0.0.1:<port> as both hosts (UnusedPort when 0) and the
+// recorders as hooks.
+void UseTestService(TRecorder& recorder, int port = 0);
 // The view's pending load finished; then html shown with the service's address as its base,
 // its scripts run.
 void ShowServedPage(QWebView* view, const QString& html, const QString& path = QString());

@@ -65,9 +65,10 @@ TEST_F(WebDialogsTest, StoreAddressesCarryTheFieldsInOrderAndTheSearchOnlyWhenTy
     DialogBrushStore store(nullptr);
     EXPECT_EQ(store.windowTitle(), QStringLiteral("Brush Store"));
     EXPECT_EQ(store.pageUrl().toEncoded(),
-              QByteArray("https://127.0.0.1:1/bv_material/?mode=brush&lang=en&"
-                         "country=United%20States&os=linux&osver=6.1&revision=2603&"
-                         "version=2.16.3&product_kind=bv&ui_color=light&uuid=%7B0000%7D"));
+              OnlinePages().webBase.toLatin1() +
+                  QByteArray("bv_material/?mode=brush&lang=en&"
+                             "country=United%20States&os=linux&osver=6.1&revision=2603&"
+                             "version=2.16.3&product_kind=bv&ui_color=light&uuid=%7B0000%7D"));
     WidgetBrushStoreSearch* bar = store.searchBar();
     EXPECT_FALSE(bar->searchButton()->isEnabled());
     EXPECT_EQ(bar->searchButton()->text(), QStringLiteral("Search"));
@@ -96,7 +97,7 @@ TEST_F(WebDialogsTest, StoreAddressesCarryTheFieldsInOrderAndTheSearchOnlyWhenTy
     DialogNewTemplate templates(nullptr);
     EXPECT_EQ(templates.windowTitle(), QStringLiteral("New Template"));
     EXPECT_TRUE(templates.pageUrl().toString().startsWith(
-        "https://127.0.0.1:1/bv_material/?mode=template&lang=en&country="));
+        OnlinePages().webBase + "bv_material/?mode=template&lang=en&country="));
 }
 
 TEST_F(WebDialogsTest, StorePagesReachOnlyTheirDownloadSlot) {
@@ -179,7 +180,7 @@ TEST_F(WebDialogsTest, OtherOriginsAreRefusedBeforeAnyConnection) {
     ShowServedPage(store.view(),
                    "<script>window.failed = 0; window.loaded = 0;</script>"
                    "<img onerror='failed++' onload='loaded++' src='https://127.0.0.2:1/a.png'>"
-                   "<img onerror='failed++' onload='loaded++' src='http://127.0.0.1:1/b.png'>"
+                   "<img onerror='failed++' onload='loaded++' src='http://127.0.0.1:9/b.png'>"
                    "<img onerror='failed++' onload='loaded++' src='file:///etc/hostname'>"
                    "<img onerror='failed++' onload='loaded++' src='https://127.0.0.1:2/c.png'>",
                    "bv_material/");
@@ -219,12 +220,26 @@ TEST_F(WebDialogsTest, TheStartPageRequestChecksItsRandomTextAndTheLabelOpensThe
     EXPECT_TRUE(
         body.startsWith("language=English&country=United States&revision=2603&"
                         "version=2.16.3&os=linux&osver=6.1&uuid=%7B0000%7D&random="));
-    EXPECT_EQ(first.addressLabel()->text(), QStringLiteral("Ads by https://127.0.0.1:1/"));
+    EXPECT_EQ(first.addressLabel()->text(), "Ads by " + OnlinePages().primaryBase);
     first.show();
     QTest::mouseClick(first.addressLabel(), Qt::LeftButton);
     ASSERT_EQ(recorder.opened.size(), 1u);
-    EXPECT_EQ(recorder.opened[0], QUrl("https://127.0.0.1:1/"));
+    EXPECT_EQ(recorder.opened[0], QUrl(OnlinePages().primaryBase));
     EXPECT_TRUE(first.isVisible());
+}
+
+TEST_F(WebDialogsTest, TheStartPageIsPostedToTheServiceWithItsForm) {
+    page_fixture::PostRecorder recorder;
+    OnlinePages().network = &recorder;
+    {
+        DialogAd ad(nullptr);
+        ad.show();
+        while (recorder.requested.isEmpty()) QCoreApplication::processEvents();
+        ASSERT_EQ(recorder.bodies.size(), 1);
+        EXPECT_EQ(recorder.urls[0].toString(), OnlinePages().primaryBase + "a2/?");
+        EXPECT_EQ(recorder.bodies[0], StartPageBody(ad.randomText()));
+    }
+    OnlinePages().network = nullptr;
 }
 
 }  // namespace web_dialogs_test
