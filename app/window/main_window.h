@@ -31,6 +31,7 @@ class QComboBox;
 class QKeySequence;
 class QLabel;
 class QMenu;
+class QNetworkReply;
 class QSettings;
 class QKeyEvent;
 class QResizeEvent;
@@ -65,6 +66,7 @@ class CImage32;
 template <class T, int N>
 class CImageTile;
 class KeshelCanvas;
+class KeshelNet;
 struct TCodec;
 struct TConvertResult;
 struct TDecodedPicture;
@@ -108,6 +110,22 @@ public:
     void timedLogLine(const QString& label, uint64_t& elapsed);
     void timedLog(const QString& label);
     void debugStatus(int index, const QString& text);
+
+    // --- Online services (main_window_service.cpp) ---
+    // The window's service client, made with the window's hooks on first use.
+    neet::KeshelNet& serviceClient();
+    // Creates the network manager before the first request.
+    void initNetwork();
+    // Downloads for the store pages; null when nothing was sent (without a service the user is
+    // told so).
+    QNetworkReply* downloadBrush(int id);
+    QNetworkReply* downloadTemplate(int id);
+    // The sketch site's token, asked while none is held (the service button's menu).
+    void postToShare();
+    // Sends the canvas (type 0) or the whole window (type 1) to the sketch site; a box side of 0
+    // or below is no box. Null when nothing was sent: without a token the user is told so, and
+    // a picture that cannot be made stops with a message.
+    QNetworkReply* uploadToSketchService(int type, bool transparent, int boxWidth, int boxHeight);
     void debugStatusTiming(int index, const QString& label, uint64_t ms);
     // A new "Untitled" document window whose one 32-bit layer holds the image (app/diag).
     WidgetCanvas* newCanvasWithMaterial(const neet::CImageTile<neet::CImage32, 128>& image);

@@ -26,6 +26,9 @@ const TTextRow kGeneralRows[] = {
     {35, {"Open skrawl Sketch's Website ..."}},
     {36, {"skrawl Sketch Post Settings"}},
     {37, {"Fits in the following size"}},
+    {38,
+     {"Your post is not ready. Please check your network connection and try again later. The "
+      "service [%1] may also be having trouble."}},
     {39, {"Post a Canvas Image"}},
     {40, {"Post a Workspace Image"}},
     {41, {"Save a Workspace Image..."}},
@@ -132,8 +135,6 @@ const TTextRow kGeneralRows[] = {
     {2801, {"New Template"}},
     {2810, {"Search"}},
     {2811, {"Clear"}},
-    // The page commands of a build or start without a service address.
-    {2812, {"The online services are not available: no service address is set."}},
     {2900, {"Specify Opacity"}},
     {2901, {"Opacity"}},
     {2902, {"Custom..."}},

@@ -27,6 +27,7 @@
 #include "app/window/main_window.h"
 #include "base/system/alloc_fault.h"
 #include "engine/document/document.h"
+#include "net/service/service_endpoints.h"
 #include "tests/app/documents/documents_support.h"
 #include "tests/ui/dialogs/online/page_fixture.h"
 #include "ui/canvas/widget_canvas.h"
@@ -54,13 +55,13 @@ protected:
     void SetUp() override {
         DocumentWindowTest::SetUp();
         while (window->startupTimer() != 0) QCoreApplication::processEvents();
-        qputenv("BRELVANE_SERVICE_HOSTS",
+        qputenv("BRELVANE_SERVICE_PRIMARY",
                 "127.0.0.1:" + QByteArray::number(page_fixture::UnusedPort()));
         OnlinePages().openUrl = [](const QUrl&) { return true; };
         OnlinePages().network = &recorder;
     }
     void TearDown() override {
-        qunsetenv("BRELVANE_SERVICE_HOSTS");
+        qunsetenv("BRELVANE_SERVICE_PRIMARY");
         OnlinePages() = TOnlinePages();
         neet::DisarmAllocationFailure();
         DocumentWindowTest::TearDown();

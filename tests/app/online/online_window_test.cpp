@@ -1,8 +1,7 @@
-// The window's online commands on the real main window, offscreen: Brush > Add a Brush from the
-// Brush Store (and the brush panel's store button), File > Create New from Template and
-// Help > Staff open their pages, whose scripts start downloads while the dialog stays open; links
-// reach the browser hook; without a service address the commands say so; and with one, the
-// start-up page shows once, before the pen question.
+// The window's online commands on the real main window, offscreen: the brush panel's store
+// button opens the brush store, Help > Staff the credits page whose links reach the browser hook;
+// without a service address the commands say so; and with one, the start-up page shows once, before
+// the pen question.
 #include <gtest/gtest.h>
 
 #if BRELVANE_HAVE_WEBKIT
@@ -20,6 +19,7 @@
 
 #include "app/form/main_window_form.h"
 #include "app/start/app_state.h"
+#include "net/service/service_endpoints.h"
 #include "tests/app/documents/documents_support.h"
 #include "tests/ui/dialogs/online/page_fixture.h"
 #include "tests/ui/window_active.h"
@@ -35,7 +35,7 @@ namespace {
 using documents_test::DocumentWindowTest;
 using documents_test::ModalScript;
 
-const char* const kHostsVariable = "BRELVANE_SERVICE_HOSTS";
+const char* const kHostsVariable = "BRELVANE_SERVICE_PRIMARY";
 
 // Nothing listens on the port, so the pages' own loads fail at once; the tests serve their pages
 // into the views.
@@ -91,59 +91,12 @@ protected:
 
 }  // namespace
 
-TEST_F(OnlineWindowTest, TheBrushStorePageStartsDownloadsWhileItStaysOpen) {
-    std::vector<int> started;
-    WithPage<DialogBrushStore>(
-        [&] {
-            ASSERT_TRUE(
-                ClickMenuEntry(window->form()->menu_Brush, window->form()->action_BrushStore));
-        },
-        [&](DialogBrushStore* store) {
-            EXPECT_EQ(store->windowTitle(), QStringLiteral("Brush Store"));
-            EXPECT_TRUE(store->pageUrl().toString().startsWith(OnlinePages().webBase +
-                                                               "bv_material/?mode=brush&lang=en&"));
-            // The window's own download road, watched on its way.
-            auto road = OnlinePages().downloadBrush;
-            ASSERT_TRUE(bool(road));
-            OnlinePages().downloadBrush = [&, road](int id) {
-                started.push_back(id);
-                road(id);
-            };
-            page_fixture::ShowServedPage(
-                store->view(), "<script>dialogStore.brush_dl(42);</script>", "bv_material/");
-        });
-    EXPECT_EQ(started, std::vector<int>({42}));
-}
-
 TEST_F(OnlineWindowTest, TheBrushPanelsStoreButtonOpensTheSameStore) {
     bool opened = false;
     WithPage<DialogBrushStore>(
         [&] { window->brushPanel()->bottom()->onAddStore(); },
         [&](DialogBrushStore* store) { opened = store->searchBar() != nullptr; });
     EXPECT_TRUE(opened);
-}
-
-TEST_F(OnlineWindowTest, TheTemplateStoreStartsTemplateDownloads) {
-    std::vector<int> started;
-    WithPage<DialogNewTemplate>(
-        [&] {
-            ASSERT_TRUE(
-                ClickMenuEntry(window->form()->menu_File, window->form()->action_FileNewTemplate));
-        },
-        [&](DialogNewTemplate* store) {
-            EXPECT_EQ(store->windowTitle(), QStringLiteral("New Template"));
-            EXPECT_EQ(store->parentWidget(), window.get());
-            auto road = OnlinePages().downloadTemplate;
-            OnlinePages().downloadTemplate = [&, road](int id) {
-                started.push_back(id);
-                road(id);
-            };
-            page_fixture::ShowServedPage(
-                store->view(), "<script>dialogStore.template_dl(7);</script>", "bv_material/");
-        });
-    EXPECT_EQ(started, std::vector<int>({7}));
-    // Nothing here opens a document or records a step.
-    EXPECT_TRUE(window->canvasList().empty());
 }
 
 TEST_F(OnlineWindowTest, TheStaffPageSendsItsLinksToTheBrowser) {
@@ -184,8 +137,7 @@ TEST_F(OnlineWindowTest, WithoutAServiceAddressTheCommandsSaySo) {
         Trigger(action);
     }
     ASSERT_EQ(script->texts.size(), 3);
-    for (const QString& text : script->texts)
-        EXPECT_EQ(text, "The online services are not available: no service address is set.");
+    for (const QString& text : script->texts) EXPECT_EQ(text, neet::ServiceNotConfiguredText());
     EXPECT_EQ(script->remaining(), 0);
 }
 

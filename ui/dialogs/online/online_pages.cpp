@@ -1,13 +1,12 @@
 #include "ui/dialogs/online/online_pages.h"
 
-#include <QCryptographicHash>
-
 #include "base/system/wait_cursor.h"
+#include "net/service/query_fields.h"
 
 namespace {
 
 QString Join(const QStringList& fields) {
-    return fields.join(QLatin1Char('&'));
+    return neet::joinQueryFields(fields);
 }
 
 bool SameOrigin(const QUrl& url, const QString& base) {
@@ -61,14 +60,12 @@ QUrl StorePageUrl(bool brush, const QString& search) {
     QStringList fields;
     fields << (brush ? QStringLiteral("mode=brush") : QStringLiteral("mode=template"));
     fields << p.storeFields;
-    if (brush && !search.isEmpty())
-        fields << QStringLiteral("search=") + QString::fromLatin1(QUrl::toPercentEncoding(search));
+    if (brush && !search.isEmpty()) fields << QStringLiteral("search=") + neet::FormValue(search);
     return QUrl(p.webBase + QStringLiteral("bv_material/?") + Join(fields), QUrl::TolerantMode);
 }
 
 QString StartPageCheck(const QString& random) {
-    const QByteArray bytes = random.toLatin1() + OnlinePages().checkText.toLatin1();
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+    return neet::StartupCheckValue(random, OnlinePages().checkText);
 }
 
 QByteArray StartPageBody(const QString& random) {

@@ -1,0 +1,47 @@
+#include "net/service/service_endpoints.h"
+
+#include <QByteArray>
+
+#ifndef BRELVANE_SERVICE_PRIMARY
+#define BRELVANE_SERVICE_PRIMARY ""
+#endif
+#ifndef BRELVANE_SERVICE_SECONDARY
+#define BRELVANE_SERVICE_SECONDARY ""
+#endif
+#ifndef BRELVANE_SKETCH_HOST
+#define BRELVANE_SKETCH_HOST ""
+#endif
+#ifndef BRELVANE_SERVICE_CHECK
+#define BRELVANE_SERVICE_CHECK ""
+#endif
+
+namespace neet {
+
+namespace {
+
+QString Setting(const char* name, const char* built) {
+    // A variable set to nothing still counts: a test can switch a built-in host off.
+    if (qEnvironmentVariableIsSet(name)) return qEnvironmentVariable(name).trimmed();
+    return QString::fromUtf8(built);
+}
+
+}  // namespace
+
+TServiceEndpoints ServiceEndpoints() {
+    TServiceEndpoints e;
+    e.primaryHost = Setting("BRELVANE_SERVICE_PRIMARY", BRELVANE_SERVICE_PRIMARY);
+    e.secondaryHost = Setting("BRELVANE_SERVICE_SECONDARY", BRELVANE_SERVICE_SECONDARY);
+    e.sketchHost = Setting("BRELVANE_SKETCH_HOST", BRELVANE_SKETCH_HOST);
+    e.checkText = Setting("BRELVANE_SERVICE_CHECK", BRELVANE_SERVICE_CHECK);
+    return e;
+}
+
+bool ServiceConfigured() {
+    return !ServiceEndpoints().primaryHost.isEmpty();
+}
+
+QString ServiceNotConfiguredText() {
+    return QStringLiteral("No online service is set up in this build.");
+}
+
+}  // namespace neet

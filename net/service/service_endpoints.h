@@ -1,0 +1,27 @@
+// Where the maker's service and the sketch site live: build settings, overridable from the
+// environment so that tests can point the client at a server of their own.
+#pragma once
+
+#include <QString>
+
+namespace neet {
+
+struct TServiceEndpoints {
+    QString primaryHost;    // "host" or "host:port"; empty: no service configured
+    QString secondaryHost;  // the preferences' second choice; may be empty
+    QString sketchHost;     // the sketch site's upload host; empty: posting there is off
+    QString checkText;      // shared with the service for the start-up page's "h" field
+};
+
+// The build's values with every environment variable that is set taking their place:
+// BRELVANE_SERVICE_PRIMARY, BRELVANE_SERVICE_SECONDARY, BRELVANE_SKETCH_HOST,
+// BRELVANE_SERVICE_CHECK. Read afresh at every call.
+TServiceEndpoints ServiceEndpoints();
+
+// True when a primary host is set: without one the online commands say so and do nothing.
+bool ServiceConfigured();
+
+// What the online commands say when no service is set.
+QString ServiceNotConfiguredText();
+
+}  // namespace neet

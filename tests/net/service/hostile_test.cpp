@@ -1,0 +1,130 @@
+// A hostile or slow server, one table: every row ends as a clear failure within the (shortened)
+// timeouts, writes nothing, hands nothing to the window and leaves no pending entry.
+#include <gtest/gtest.h>
+
+#include <QSslSocket>
+#include <QTimer>
+#include <functional>
+
+#include "tests/net/service/service_fixture.h"
+
+namespace hostile_test {
+
+using net_test::CTestHttpsServer;
+using net_test::ServiceTest;
+
+// Sends the header block, then a chunk of the given size every few milliseconds until the peer
+// goes, chunked or not.
+void Stream(QSslSocket* s, const QByteArray& head, const QByteArray& chunk, bool chunked) {
+    s->write(head);
+    auto* timer = new QTimer(s);
+    QObject::connect(timer, &QTimer::timeout, s, [s, chunk, chunked] {
+        if (s->state() != QAbstractSocket::ConnectedState) return;
+        if (chunked)
+            s->write(QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n");
+        else
+            s->write(chunk);
+    });
+    timer->start(chunk.size() > 1 ? 1 : 50);
+}
+
+TEST_F(ServiceTest, HostileServersFailClearlyAndLeaveNothing) {
+    net->client().setTimeouts(300, 1500);
+    net->setSizeCaps(1 << 20, 1 << 16);
+    CTestHttpsServer other;
+    ASSERT_TRUE(other.start());
+    other.setHandler([](const net_test::TRequest&, QSslSocket* s) {
+        CTestHttpsServer::Respond(s, 200, "OTHER",
+                                  {{"Content-Disposition", "a; filename=\"o.mdb\""}});
+    });
+    CTestHttpsServer rogue(true);
+    ASSERT_TRUE(rogue.start());
+    rogue.setHandler([](const net_test::TRequest&, QSslSocket* s) {
+        CTestHttpsServer::Respond(s, 200, "ROGUE",
+                                  {{"Content-Disposition", "a; filename=\"r.mdb\""}});
+    });
+    const QByteArray otherPort = QByteArray::number(other.serverPort());
+    const QByteArray mb(64 * 1024, 'z');
+
+    using Serve = std::function<void(QSslSocket*)>;
+    const struct {
+        const char* what;
+        Serve serve;
+        bool useRogue;
+    } rows[] = {
+        {"garbage",
+         [](QSslSocket* s) {
+             s->write("\x01\x02 not http at all\r\n\r\n");
+             s->disconnectFromHost();
+         },
+         false},
+        {"404", [](QSslSocket* s) { CTestHttpsServer::Respond(s, 404, "gone"); }, false},
+        {"500", [](QSslSocket* s) { CTestHttpsServer::Respond(s, 500, "oops"); }, false},
+        {"10 GB",
+         [](QSslSocket* s) {
+             s->write(
+                 "HTTP/1.1 200 OK\r\nContent-Length: 10737418240\r\n"
+                 "Content-Disposition: a; filename=\"big.mdb\"\r\n\r\nstart");
+         },
+         false},
+        {"chunked past the cap",
+         [mb](QSslSocket* s) {
+             Stream(s,
+                    "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n"
+                    "Content-Disposition: a; filename=\"c.mdb\"\r\n\r\n",
+                    mb, true);
+         },
+         false},
+        {"gzip bomb",
+         [](QSslSocket* s) {
+             // The head of a gzip stream of zeros; it is refused before any inflating.
+             CTestHttpsServer::Respond(
+                 s, 200,
+                 QByteArray::fromHex(
+                     "1f8b0800000000000003edc1010d000000c2a0f74f6d0e37a00000000000000000"),
+                 {{"Content-Encoding", "gzip"}, {"Content-Disposition", "a; filename=\"g.mdb\""}});
+         },
+         false},
+        {"never starts", [](QSslSocket*) {}, false},
+        {"trickles",
+         [](QSslSocket* s) {
+             Stream(s, "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n", "t", false);
+         },
+         false},
+        {"redirect to another port",
+         [otherPort](QSslSocket* s) {
+             CTestHttpsServer::Respond(
+                 s, 302, "", {{"Location", "https://127.0.0.1:" + otherPort + "/bv_request"}});
+         },
+         false},
+        {"redirect to http",
+         [](QSslSocket* s) {
+             CTestHttpsServer::Respond(s, 302, "", {{"Location", "http://127.0.0.1:1/bv_request"}});
+         },
+         false},
+        {"redirect to a file",
+         [](QSslSocket* s) {
+             CTestHttpsServer::Respond(s, 302, "", {{"Location", "file:///etc/passwd"}});
+         },
+         false},
+        {"untrusted certificate", nullptr, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        server->setHandler([&row](const net_test::TRequest&, QSslSocket* s) { row.serve(s); });
+        qputenv("BRELVANE_SERVICE_PRIMARY",
+                (row.useRogue ? rogue.hostPort() : server->hostPort()).toUtf8());
+        failures.clear();
+        ASSERT_NE(net->brushDownload(9), nullptr);
+        WaitDispatched(1);
+        EXPECT_EQ(failures.size(), 1);
+        EXPECT_TRUE(names.isEmpty());
+        EXPECT_TRUE(net->pendingRequests().empty());
+        EXPECT_EQ(net->client().replyCount(), 0);
+        EXPECT_TRUE(DataFiles().isEmpty()) << DataFiles().join(",").toStdString();
+    }
+    EXPECT_EQ(other.requests().size(), 0u);
+    EXPECT_TRUE(log.join("\n").contains("Reply too large"));
+}
+
+}  // namespace hostile_test
