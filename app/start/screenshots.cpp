@@ -47,6 +47,7 @@
 #include "text/messages/tool_text.h"
 #include "ui/dialogs/dialog_brush_folder.h"
 #include "ui/dialogs/dialog_brush_size.h"
+#include "ui/dialogs/online/online_screenshots.h"
 #include "ui/panels/brush/widget_brush.h"
 #include "ui/panels/brush/widget_brush_control.h"
 #include "ui/panels/brush/widget_brush_list.h"
@@ -349,6 +350,7 @@ void scheduleScreenshots(MainWindow& window, const QString& folder) {
     savePatternSheet(folder);
     saveVectorShapesPicture(folder);
     saveScene3DEditorScreenshot(folder);
+    SaveOnlineScreenshots(folder);
     // Without a window manager nothing maximises the window; it takes the screen itself.
     if (QScreen* screen = window.screen()) window.setGeometry(screen->availableGeometry());
     scheduleGradientScreenshots(window, folder);

@@ -29,6 +29,7 @@
 #include "app/window/filter_dialogs_d.h"
 #include "app/window/filter_dialogs_e.h"
 #include "app/window/filter_dialogs_f.h"
+#include "app/window/online_commands.h"
 #include "app/window/settings_commands.h"
 #include "base/io/settings_file.h"
 #include "base/system/resource_folders.h"
@@ -149,6 +150,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new MainWindow
     InstallFilterDialogsD(*this);
     InstallFilterDialogsE(*this);
     InstallFilterDialogsF(*this);
+    InstallOnlineCommands(*this);
     qApp->installEventFilter(this);
     neet::CloseDebugLog();
 }

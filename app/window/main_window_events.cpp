@@ -22,6 +22,7 @@
 #include "app/start/app_state.h"
 #include "app/start/start_values.h"
 #include "app/window/main_window.h"
+#include "app/window/online_commands.h"
 #include "app/window/settings_commands.h"
 #include "base/system/clock.h"
 #include "canvas/controller/controller.h"
@@ -186,6 +187,7 @@ void MainWindow::onStartupSteps() {
     commandLineFiles.clear();
     autoSaveDriver->recover();
     QFile::remove(abortPath);
+    ShowStartPage(*this);
     if (tabletApi == -1) selectTabletApi(*this);
 }
 

@@ -179,7 +179,7 @@ void MainWindow::updateHelpMenu() {
     f.action_HelpDebugDialog->setChecked(debugWindow() && debugWindow()->isVisible());
     f.action_HelpBenchDialog->setChecked(benchmarkWindow() && benchmarkWindow()->isVisible());
     // Entries whose windows, lists or dialogs this program does not have yet.
-    for (QAction* waiting : {f.action_HelpStaff, f.action_HelpOfficial, f.action_HelpRestoreGrads,
-                             f.action_HelpDebugChannel16})
+    for (QAction* waiting :
+         {f.action_HelpOfficial, f.action_HelpRestoreGrads, f.action_HelpDebugChannel16})
         waiting->setEnabled(false);
 }

@@ -19,7 +19,6 @@
 #include "ui/dialogs/gradient/grad_text.h"
 
 // File menu.
-void MainWindow::onFileNewTemplate() {}
 void MainWindow::onFileExport() {
     endFloating(true);
     if (WidgetCanvas* canvas = currentCanvas()) canvas->onFileExport();
@@ -68,7 +67,6 @@ void MainWindow::onColorGradEdit() {
 }
 
 // Brush menu.
-void MainWindow::onBrushStore() {}
 void MainWindow::onBrushBS() {
     toggleBrushScriptEditor(*this);
 }
@@ -87,7 +85,6 @@ void MainWindow::onHelpOfficial() {}
 void MainWindow::onHelpAbout() {
     runAbout(*this);
 }
-void MainWindow::onHelpStaff() {}
 void MainWindow::onHelpDebugDialog2() {
     DialogDebug2::toggle(this);
 }

@@ -14,6 +14,9 @@
 #include "text/messages/general_text.h"
 #include "ui/canvas/canvas_host.h"
 #include "ui/canvas/widget_canvas.h"
+#include "ui/dialogs/online/gallery_post.h"
+#include "ui/dialogs/online/online_dialogs.h"
+#include "ui/dialogs/online/online_pages.h"
 
 namespace {
 
@@ -37,13 +40,13 @@ void WidgetCanvas::showServiceMenu() {
         service = new QMenu(this);
         const QIcon brand(QStringLiteral(":/images/brelvane24.png"));
         QAction* clear = new QAction(uiTextGeneral(kTextClear), service);
-        // Posting needs the sharing service's account dialogs, which this program has not got.
         QAction* share = new QAction(brand, uiTextGeneral(kTextShare), service);
         QAction* web = new QAction(brand, uiTextGeneral(kTextWeb), service);
         QAction* work = new QAction(uiTextGeneral(kTextWork), service);
         QAction* begin = new QAction(uiTextGeneral(kTextLapseBegin), service);
         QAction* end = new QAction(uiTextGeneral(kTextLapseEnd), service);
         connect(clear, &QAction::triggered, this, &WidgetCanvas::onActKeshelClear);
+        connect(share, &QAction::triggered, this, [] { RunGalleryShare(); });
         connect(web, &QAction::triggered, this, &WidgetCanvas::onActKeshelGetWeb);
         connect(work, &QAction::triggered, this, &WidgetCanvas::onActKeshelWork);
         connect(begin, &QAction::triggered, this, &WidgetCanvas::onActKeshelBeginLapse);
@@ -66,7 +69,8 @@ void WidgetCanvas::showServiceMenu() {
     const neet::CMangaLayer* layer = e ? e->GetLayers()->GetCurrentItem() : nullptr;
     // Only a raster layer with pixels (or a filled tile) has anything to clear.
     entries[kClear]->setEnabled(layer && !layer->IsPen() && layer->HasContent());
-    entries[kShare]->setEnabled(false);
+    RefreshOnlinePages();
+    entries[kShare]->setEnabled(WebPagesAvailable() && OnlineServiceSet());
     entries[kLapseBegin]->setEnabled(!recording);
     entries[kLapseEnd]->setEnabled(recording);
     service->popup(mapToGlobal(QPoint(int(lastMoveX), int(lastMoveY))));

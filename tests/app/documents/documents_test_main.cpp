@@ -10,7 +10,9 @@
 
 // The offscreen platform's screen and fontconfig's parsed configuration are never freed.
 extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n"
+    // The web engine of the online pages keeps caches of its own until the process ends.
+    return "leak:libQt5WebKit.so\n"
+           "leak:libfontconfig.so\n"
            "leak:libqoffscreen.so\n";
 }
 

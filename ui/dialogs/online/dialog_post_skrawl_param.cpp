@@ -1,0 +1,156 @@
+#include "ui/dialogs/online/dialog_post_skrawl_param.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include "image/qt/window_util.h"
+#include "text/messages/general_text.h"
+#include "text/messages/new_image_text.h"
+
+namespace {
+
+constexpr int kTextTitle = 36;
+constexpr int kTextFitsIn = 37;
+constexpr int kTextCanvasImage = 39;
+constexpr int kTextWorkspaceImage = 40;
+constexpr int kTextTransparent = 17;
+constexpr int kTextWidth = 0;
+constexpr int kTextHeight = 1;
+constexpr int kWorkspaceType = 1;
+constexpr int kDefaultBox = 800;
+const char* const kWidthKey = "skrawlSketchDialog/width";
+const char* const kHeightKey = "skrawlSketchDialog/height";
+
+// Kept until the program exits, accepted or not.
+int g_skrawlType = 0;
+bool g_skrawlLimit = false;
+bool g_skrawlPlaced = false;
+QPoint g_skrawlPosition;
+
+QString BoxText(const QSettings* settings, const char* key) {
+    const QVariant value = settings ? settings->value(key, kDefaultBox) : QVariant(kDefaultBox);
+    return QString::number(value.toInt());
+}
+
+}  // namespace
+
+DialogPostSkrawlParam::DialogPostSkrawlParam(QWidget* parent, QSettings* settings,
+                                             QWidget* centreOn)
+    : QDialog(parent), settings(settings), centreOn(centreOn) {
+    neet::RemoveHelpButton(*this);
+    setWindowTitle(uiTextGeneral(kTextTitle));
+    auto* box = new QVBoxLayout(this);
+
+    type = new QComboBox(this);
+    type->addItem(uiTextGeneral(kTextCanvasImage));
+    type->addItem(uiTextGeneral(kTextWorkspaceImage));
+    type->setCurrentIndex(g_skrawlType == kWorkspaceType ? kWorkspaceType : 0);
+    box->addWidget(type);
+
+    transparent = new QCheckBox(uiTextGeneral(kTextTransparent), this);
+    box->addWidget(transparent);
+
+    auto* limitRow = new QHBoxLayout;
+    limit = new QCheckBox(uiTextGeneral(kTextFitsIn), this);
+    limit->setChecked(g_skrawlLimit);
+    limitRow->addWidget(limit);
+    box->addLayout(limitRow);
+
+    auto addSizeRow = [&](int textId, const char* key) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(new QLabel(uiTextNewImage(textId), this), 1);
+        auto* edit = new QLineEdit(BoxText(settings, key), this);
+        row->addWidget(edit, 1);
+        row->addWidget(new QLabel(QStringLiteral("px"), this), 1);
+        box->addLayout(row);
+        return edit;
+    };
+    widthEdit = addSizeRow(kTextWidth, kWidthKey);
+    heightEdit = addSizeRow(kTextHeight, kHeightKey);
+
+    auto* buttonRow = new QHBoxLayout;
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttonRow->addWidget(buttons);
+    box->addLayout(buttonRow);
+
+    updateEnabled();
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(limit, &QCheckBox::clicked, this, &DialogPostSkrawlParam::onCheckLimit);
+    connect(type, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &DialogPostSkrawlParam::onComboType);
+}
+
+int DialogPostSkrawlParam::postType() const {
+    return type->currentIndex();
+}
+
+bool DialogPostSkrawlParam::isTransparent() const {
+    return transparent->isChecked();
+}
+
+bool DialogPostSkrawlParam::sizeLimit(int& width, int& height) {
+    if (!limit->isChecked()) return false;
+    bool okWidth = false;
+    bool okHeight = false;
+    const int w = widthEdit->text().toInt(&okWidth, 10);
+    const int h = heightEdit->text().toInt(&okHeight, 10);
+    if (!okWidth || !okHeight || w < 1 || h < 1) return false;
+    width = w;
+    height = h;
+    if (settings) {
+        settings->setValue(kWidthKey, w);
+        settings->setValue(kHeightKey, h);
+    }
+    return true;
+}
+
+QSize DialogPostSkrawlParam::sizeHint() const {
+    return QSize(1, 1);
+}
+
+void DialogPostSkrawlParam::resetRemembered() {
+    g_skrawlType = 0;
+    g_skrawlLimit = false;
+    g_skrawlPlaced = false;
+}
+
+void DialogPostSkrawlParam::onCheckLimit(bool checked) {
+    g_skrawlLimit = checked;
+    updateEnabled();
+}
+
+void DialogPostSkrawlParam::onComboType(int index) {
+    g_skrawlType = index;
+    updateEnabled();
+}
+
+void DialogPostSkrawlParam::updateEnabled() {
+    const bool canvas = type->currentIndex() != kWorkspaceType;
+    transparent->setEnabled(canvas);
+    limit->setEnabled(canvas);
+    widthEdit->setEnabled(canvas && limit->isChecked());
+    heightEdit->setEnabled(canvas && limit->isChecked());
+}
+
+void DialogPostSkrawlParam::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (g_skrawlPlaced) {
+        move(g_skrawlPosition);
+    } else if (centreOn) {
+        neet::CenterOnMainWindow(*this, *centreOn->window());
+    }
+}
+
+void DialogPostSkrawlParam::hideEvent(QHideEvent* event) {
+    g_skrawlPosition = pos();
+    g_skrawlPlaced = true;
+    QDialog::hideEvent(event);
+}
