@@ -10,6 +10,7 @@
 #include "app/form/main_window_form.h"
 #include "app/window/main_window.h"
 #include "base/numeric/math_util.h"
+#include "canvas/controller/snap_gestures.h"
 #include "canvas/core/manager.h"
 #include "canvas/view/view.h"
 #include "engine/document/document.h"
@@ -73,6 +74,7 @@ bool MainWindow::chooseSnapKind(int kind) {
         onSnapSettingButton();
     if (kind == neet::kSnapCurve && int(snap.savedPoints.size()) < kCurvePointsNeeded)
         onSnapSettingButton();
+    for (WidgetCanvas* canvas : canvasList()) neet::RedrawDimmedScenes(*canvas->view());
     if (WidgetCanvas* canvas = currentCanvas()) canvas->onUpdateDirty();
     return true;
 }

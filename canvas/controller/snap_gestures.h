@@ -32,4 +32,8 @@ class CMangaView;
 // alone selected and the picture and layer are drawn again. True when something changed.
 bool PickRulerSceneObject(CMangaView& view, double x, double y);
 
+// The scene pictures of the view's document drawn again where their dimming no longer matches
+// the ruler (dimmed while the 3D object ruler is chosen), with their layers. True when any was.
+bool RedrawDimmedScenes(CMangaView& view);
+
 }  // namespace neet

@@ -1,8 +1,10 @@
-// Placing the 3D object ruler: the pointer chooses the scene object the ruler follows.
+// The 3D object ruler and the scene pictures: the pointer chooses the scene object the ruler
+// follows, and choosing or leaving the ruler dims or brightens the pictures.
 #include "base/system/wait_cursor.h"
 #include "canvas/controller/snap_gestures.h"
 #include "canvas/view/view.h"
 #include "engine/document/document.h"
+#include "engine/document/snap_state.h"
 #include "engine/layer/layer.h"
 #include "engine/vector/shape_object.h"
 #include "engine/vector/vector_layer.h"
@@ -40,6 +42,30 @@ bool PickRulerSceneObject(CMangaView& view, double x, double y) {
     view.OnLayerChanged(hitLayer);
     view.UpdateAll();
     return true;
+}
+
+bool RedrawDimmedScenes(CMangaView& view) {
+    CMangaEngine* doc = view.GetEngine();
+    if (!doc) return false;
+    const bool dim = doc->snapState && doc->snapState->Is3D();
+    bool any = false;
+    for (int i = 0; i < doc->GetLayers()->GetCount(); ++i) {
+        CMangaLayer* layer = doc->GetLayer(i);
+        if (!layer || !layer->IsVector()) continue;
+        CMangaLayerVector& shapes = layer->GetVectorList();
+        bool changed = false;
+        for (int j = 0; j < shapes.GetCount(); ++j) {
+            CShapeObject* s = shapes.GetItem(j);
+            if (!s || s->GetKind() != kShapeScene || s->GetScene().GetDim() == dim) continue;
+            s->UpdateCache();
+            changed = true;
+        }
+        if (!changed) continue;
+        view.OnLayerChanged(layer);
+        any = true;
+    }
+    if (any) view.UpdateAll();
+    return any;
 }
 
 }  // namespace neet

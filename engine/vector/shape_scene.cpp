@@ -106,6 +106,8 @@ bool MakeStarterScene(CShapeObject& shape, double centreX, double centreY, int d
     box->SetBox(100, 100, 100);
     box->name = L"Box1";
     box->PlaceOnGround(0);
+    // The next box the editor adds is Box2.
+    list->counters[C3DObjectList::kCounterBox] = 1;
     // The frame's centre lands on the view's centre, held onto the canvas.
     const double cx = std::min(double(docW), std::max(0.0, centreX));
     const double cy = std::min(double(docH), std::max(0.0, centreY));

@@ -279,6 +279,8 @@ void WriteSceneXml(TiXmlElement* s, const CShapeObject& shape) {
         WriteObject(e, *list->GetItem(i));
         objects->LinkEndChild(e);
     }
+    // The current object is the one the picture marks and perspective snapping follows.
+    if (list && list->GetCount() > 0) SetInt(objects, "current", list->GetCurrent());
     s->LinkEndChild(objects);
 }
 
@@ -311,6 +313,13 @@ bool ReadSceneXml(const TiXmlElement* s, CShapeObject& shape) {
             break;
         }
         ReadObject(e, *o, read, vertexBudget, faceBudget);
+    }
+    if (objects && objects->Attribute("current")) {
+        const int current = read.Int(objects, "current", -1);
+        if (current >= 0 && current < list.GetCount()) {
+            list.SetCurrent(current);
+            list.SelectOnly(current);
+        }
     }
     list.SelectFirstIfCamera();
     if (!shape.UpdateCache()) read.damaged = true;

@@ -55,6 +55,8 @@ void ModalScript::tick() {
         popup->close();
         return;
     }
+    // A dialog kept for reuse (one instance shown again) is a new question once it was hidden.
+    if (handled && !handled->isVisible()) handled = nullptr;
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || modal == handled || !modal->isVisible()) return;
     handled = modal;

@@ -4,12 +4,15 @@
 // step shown on the canvas that Undo and Redo take back and forth exactly.
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <cstdint>
 #include <vector>
 
@@ -20,20 +23,12 @@
 #include "engine/scene3d/view3d.h"
 #include "engine/vector/shape_object.h"
 #include "engine/vector/vector_layer.h"
-#include "tests/app/documents/documents_support.h"
-#include "tests/ui/window_active.h"
+#include "tests/app/documents/scene3d_window_fixture.h"
 #include "ui/dialogs/scene3d/dialog3d.h"
 #include "ui/panels/layers/widget_layer_list.h"
 
 namespace documents_test {
 namespace {
-
-void SendTo(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
-    const Qt::MouseButton b = type == QEvent::MouseMove ? Qt::NoButton : button;
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : button;
-    QMouseEvent event(type, QPointF(at), w->mapToGlobal(at), b, held, Qt::NoModifier);
-    QApplication::sendEvent(w, &event);
-}
 
 void Drag(QWidget* w, QPoint from, QPoint to) {
     SendTo(w, QEvent::MouseButtonPress, from);
@@ -49,33 +44,33 @@ std::vector<uint32_t> Pixels(neet::CMangaLayer* layer) {
     return out;
 }
 
-class Scene3DEditorWindowTest : public DocumentWindowTest {
-protected:
-    void SetUp() override {
-        DocumentWindowTest::SetUp();
-        window->resize(1400, 900);
-        QApplication::setActiveWindow(window.get());
-        ASSERT_TRUE(test_window::Activate(window.get()));
+// Clicks the button of the next message box that becomes the active modal window, from a timer
+// of its own: the modal script's timer is still inside the answer that opened the box, and Qt
+// does not fire a timer again while its own timeout runs. The box's text goes to text.
+class BoxAnswer : public QObject {
+public:
+    BoxAnswer(QMessageBox::StandardButton button, QString* text) : button(button), text(text) {
+        timer.setInterval(10);
+        connect(&timer, &QTimer::timeout, this, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            timer.stop();
+            *this->text = box->text();
+            if (QAbstractButton* b = box->button(this->button))
+                b->click();
+            else
+                box->reject();
+        });
+        timer.start();
     }
-    bool ClickAdd3D() {
-        return ClickMenuEntry(window->form()->menu_Snap, window->form()->action_SnapAdd3D);
-    }
-    // Double-clicks the top row of the Layers panel, where the new layer stands.
-    void DoubleClickTopLayer() {
-        WidgetLayerList* list = window->layerPanel()->list();
-        const QPoint name(150, LayerListView::rowHeight() / 2);
-        SendTo(list, QEvent::MouseButtonPress, name);
-        SendTo(list, QEvent::MouseButtonRelease, name);
-        SendTo(list, QEvent::MouseButtonDblClick, name);
-        SendTo(list, QEvent::MouseButtonRelease, name);
-        Settle();
-    }
-    neet::CShapeObject* Scene(WidgetCanvas* canvas) {
-        neet::CMangaEngine* e = canvas->engine();
-        neet::CMangaLayer* layer = e->GetLayer(e->GetLayers()->GetCurrent());
-        return layer && layer->IsVector() ? layer->GetVectorList().GetItem(0) : nullptr;
-    }
+
+private:
+    QTimer timer;
+    QMessageBox::StandardButton button;
+    QString* text;
 };
+
+using Scene3DEditorWindowTest = Scene3DWindowFixture;
 
 TEST_F(Scene3DEditorWindowTest, EditorEditsOnOkAsOneStepThatUndoesAndRedoesExactly) {
     WidgetCanvas* canvas = NewDocument(900, 700, 72, false);
@@ -152,6 +147,73 @@ TEST_F(Scene3DEditorWindowTest, EditorEditsOnOkAsOneStepThatUndoesAndRedoesExact
     EXPECT_TRUE(neet::SameDocumentState(edited, DocDigest(canvas)))
         << neet::DescribeDigestDifference(edited, DocDigest(canvas));
     EXPECT_EQ(Scene(canvas)->Get3DList()->GetCount(), 3);
+}
+
+TEST_F(Scene3DEditorWindowTest, ClosingWithChangesAsksAndLeavesTheDocumentAsItWas) {
+    WidgetCanvas* canvas = NewDocument(900, 700, 72, false);
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_TRUE(ClickAdd3D());
+    const QString path = TempPath("scene_close.mdp");
+    script->file(path);
+    Trigger(window->form()->action_FileSaveAs);
+    ASSERT_TRUE(QFileInfo::exists(path));
+    ASSERT_FALSE(canvas->hasUnsavedEdits());
+    const std::string savedBytes = ReadBytes(path);
+    neet::CMangaEngine* e = canvas->engine();
+    neet::CMangaLayer* layer = e->GetLayer(e->GetLayers()->GetCurrent());
+    const size_t steps = HistorySteps(canvas).size();
+    const neet::TDocumentDigest saved = DocDigest(canvas);
+    const std::vector<uint32_t> pixels = Pixels(layer);
+
+    QString firstText, secondText, unchangedText;
+    bool stayedOpen = false, closed = false, closedUnasked = false;
+    script->push([&](QWidget* modal) {
+        auto* d = qobject_cast<Dialog3D*>(modal);
+        if (!d) return static_cast<QDialog*>(modal)->reject();
+        d->panel->addBox->trigger();
+        ASSERT_EQ(d->view3d->list().GetCount(), 3);
+        // The first box added in the editor follows the starter scene's Box1.
+        EXPECT_EQ(d->view3d->list().GetCurrentItem()->name, L"Box2");
+        {
+            // Cancel keeps the editor and its changes.
+            BoxAnswer answer(QMessageBox::Cancel, &firstText);
+            d->close();
+        }
+        stayedOpen = d->isVisible() && d->view3d->list().GetCount() == 3;
+        {
+            BoxAnswer answer(QMessageBox::Ok, &secondText);
+            d->close();
+        }
+        closed = !d->isVisible();
+    });
+    DoubleClickTopLayer();
+    EXPECT_EQ(script->remaining(), 0);
+    EXPECT_EQ(firstText, Dialog3D::text(5));
+    EXPECT_EQ(secondText, Dialog3D::text(5));
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(closed);
+
+    // Nothing reached the document: no step, no mark, the same scene and picture.
+    EXPECT_EQ(HistorySteps(canvas).size(), steps);
+    EXPECT_FALSE(canvas->hasUnsavedEdits());
+    EXPECT_TRUE(neet::SameDocumentState(saved, DocDigest(canvas)))
+        << neet::DescribeDigestDifference(saved, DocDigest(canvas));
+    EXPECT_EQ(Scene(canvas)->Get3DList()->GetCount(), 2);
+    EXPECT_EQ(Pixels(layer), pixels);
+    EXPECT_EQ(ReadBytes(path), savedBytes);
+
+    // Without changes the editor closes without asking.
+    script->push([&](QWidget* modal) {
+        auto* d = qobject_cast<Dialog3D*>(modal);
+        if (!d) return static_cast<QDialog*>(modal)->reject();
+        BoxAnswer answer(QMessageBox::Ok, &unchangedText);
+        d->close();
+        closedUnasked = !d->isVisible();
+    });
+    DoubleClickTopLayer();
+    EXPECT_TRUE(closedUnasked);
+    EXPECT_TRUE(unchangedText.isEmpty());
+    EXPECT_EQ(HistorySteps(canvas).size(), steps);
 }
 
 }  // namespace

@@ -13,30 +13,12 @@
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
 #include "engine/vector/vector_layer.h"
-#include "tests/app/documents/documents_support.h"
-#include "tests/ui/window_active.h"
+#include "tests/app/documents/scene3d_window_fixture.h"
 
 namespace documents_test {
 namespace {
 
-class Scene3DWindowTest : public DocumentWindowTest {
-protected:
-    void SetUp() override {
-        DocumentWindowTest::SetUp();
-        window->resize(1400, 900);
-        QApplication::setActiveWindow(window.get());
-        ASSERT_TRUE(test_window::Activate(window.get()));
-    }
-    // Opens the Snap menu as a user does and clicks "Add 3D Perspective"; false when the entry
-    // cannot be clicked.
-    bool ClickAdd3D() {
-        return ClickMenuEntry(window->form()->menu_Snap, window->form()->action_SnapAdd3D);
-    }
-    neet::CMangaLayer* Current(WidgetCanvas* canvas) {
-        neet::CMangaEngine* e = canvas->engine();
-        return e->GetLayer(e->GetLayers()->GetCurrent());
-    }
-};
+using Scene3DWindowTest = Scene3DWindowFixture;
 
 TEST_F(Scene3DWindowTest, SnapMenuAddsA3DLayerAsOneStepThatUndoesExactly) {
     WidgetCanvas* canvas = NewDocument(900, 700, 72, false);

@@ -86,6 +86,31 @@ TEST(SnapRulerScene, OutsideEveryFrameOrNotPlacingNothingChanges) {
     EXPECT_EQ(d.Current(), 1);
 }
 
+TEST(SnapRulerScene, ChoosingAndLeavingTheRulerDimsAndBrightensThePicturesAtOnce) {
+    TSceneRulerDoc d;
+    ASSERT_TRUE(d.scene->GetScene().GetDim());
+    EXPECT_FALSE(RedrawDimmedScenes(*d.view));
+    const uint64_t dimPicture = Sum(d.scene->image32);
+    const uint64_t dimLayer = Sum(d.layer->GetImage32());
+    // Leaving the ruler: the picture and the layer are drawn again, brighter lines are darker
+    // sums, and a second call finds nothing to do.
+    d.Snap().kind = kSnapOff;
+    EXPECT_TRUE(RedrawDimmedScenes(*d.view));
+    EXPECT_FALSE(d.scene->GetScene().GetDim());
+    EXPECT_LT(Sum(d.scene->image32), dimPicture);
+    EXPECT_LT(Sum(d.layer->GetImage32()), dimLayer);
+    EXPECT_FALSE(RedrawDimmedScenes(*d.view));
+    // Another ruler keeps the pictures bright.
+    d.Snap().kind = kSnapGrid;
+    EXPECT_FALSE(RedrawDimmedScenes(*d.view));
+    // Back to the 3D ruler: exactly the dimmed picture again; nothing is recorded.
+    d.Snap().kind = kSnap3D;
+    EXPECT_TRUE(RedrawDimmedScenes(*d.view));
+    EXPECT_EQ(Sum(d.scene->image32), dimPicture);
+    EXPECT_EQ(Sum(d.layer->GetImage32()), dimLayer);
+    EXPECT_TRUE(d.Labels().empty());
+}
+
 }  // namespace
 }  // namespace controller_test
 }  // namespace neet

@@ -15,6 +15,8 @@ namespace ruler_objects_test {
 
 using tool_test::TToolDoc;
 
+constexpr double kPi = 3.14159265358979323846;
+
 // A vector layer on top holding a starter scene framed around (cx, cy); the raster layer
 // beneath stays the active one.
 CShapeObject* AddScene(CMangaEngine& doc, double cx, double cy, int* index = nullptr) {
@@ -81,6 +83,64 @@ TEST(RulerObjects, ShownScenesOfVisibleVectorLayersInOrder) {
     EXPECT_EQ(a.angles, first->GetScene().GetVanishingDirections());
     EXPECT_EQ(b.layerIndex, LayerOf(doc, secondScene));
     EXPECT_EQ(b.offsetX, 20 - 320);
+}
+
+// Distance of p from the line through a and b.
+double OffLine(const TPoint2& a, const TPoint2& b, double x, double y) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    return std::fabs((x - a.x) * dy - (y - a.y) * dx) / std::hypot(dx, dy);
+}
+
+TEST(RulerObjects, AStrokeTowardAVanishingPointLiesOnItsLineAndPaintsAlongIt) {
+    TToolDoc d;
+    CMangaEngine& doc = *d.doc;
+    int at = -1;
+    CShapeObject* scene = AddScene(doc, tool_test::kW / 2, tool_test::kH / 2, &at);
+    ASSERT_NE(scene, nullptr);
+    CMangaLayer* sceneLayer = doc.GetLayer(LayerOf(doc, scene));
+    ASSERT_NE(sceneLayer, nullptr);
+    // The scene layer sits moved; the painted raster layer keeps its own place.
+    sceneLayer->SetOffset(5, -4);
+    d.Snap().kind = kSnap3D;
+    const std::vector<TPoint2>& vanishing = scene->GetScene().GetVanishingPoints();
+    ASSERT_FALSE(vanishing.empty());
+    // The first vanishing point of the selected box, in document pixels.
+    const TPoint2 v(vanishing[0].x + scene->box.x + 5, vanishing[0].y + scene->box.y - 4);
+    ASSERT_TRUE(std::isfinite(v.x) && std::isfinite(v.y));
+    const TPoint2 press(100, 90);
+    // A hand that drifts 4 degrees off the true line, toward the vanishing point.
+    const double a = std::atan2(v.y - press.y, v.x - press.x) + 4 * kPi / 180;
+    std::vector<TPoint2> stroke;
+    for (double t = 0; t <= 60; t += 2)
+        stroke.emplace_back(press.x + t * std::cos(a), press.y + t * std::sin(a));
+    d.Stroke(stroke);
+
+    const TRulerSnapChoice& c = d.tool->snapChoice;
+    EXPECT_EQ(c.objectLayer, LayerOf(doc, scene));
+    EXPECT_EQ(c.objectShape, 0);
+    EXPECT_EQ(c.objectMarker, 0);
+    // Edges meeting in one point each record it: the chosen entry is that point.
+    ASSERT_GE(c.vanishIndex, 0);
+    ASSERT_LT(size_t(c.vanishIndex), vanishing.size());
+    const TPoint2& chosen = vanishing[size_t(c.vanishIndex)];
+    EXPECT_NEAR(chosen.x + scene->box.x + 5, v.x, 1e-6);
+    EXPECT_NEAR(chosen.y + scene->box.y - 4, v.y, 1e-6);
+    const std::vector<TStrokePoint>& accepted = d.tool->GetAccepted();
+    ASSERT_GE(accepted.size(), stroke.size());
+    for (const TStrokePoint& p : accepted) EXPECT_LT(OffLine(press, v, p.x, p.y), 1e-9);
+    // Every painted pixel lies within the brush's radius of the line, and the far end is painted.
+    const CImageTile<CImage32, 128>& image = d.Layer(0)->GetImage32();
+    int painted = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (image.GetPixel(x, y) >> 24) {
+                ++painted;
+                ASSERT_LE(OffLine(press, v, x + 0.5, y + 0.5), 4.0 + 1.0) << x << "," << y;
+            }
+    EXPECT_GT(painted, 60);
+    const TStrokePoint& end = accepted.back();
+    EXPECT_EQ(image.GetPixel(int(end.x), int(end.y)) >> 24, 255u);
+    EXPECT_EQ(d.Steps(), 1);
 }
 
 }  // namespace ruler_objects_test

@@ -67,6 +67,10 @@ TEST(ShapeScene, StarterSceneHoldsStageAndBoxInAFrameAroundTheCentre) {
     EXPECT_EQ(box.colour, Default3DBoxColor);
     EXPECT_EQ(box.py, 0.0);
     EXPECT_EQ(list.GetCurrent(), 1);
+    // Box1 is counted, so a box added next is not a second Box1; nothing else is.
+    EXPECT_EQ(list.counters[C3DObjectList::kCounterBox], 1);
+    EXPECT_EQ(list.counters[C3DObjectList::kCounterPlane], 0);
+    EXPECT_EQ(list.counters[C3DObjectList::kCounterCamera], 0);
     // The scene keeps the default camera.
     EXPECT_EQ(s.GetScene().distance, 600.0);
     EXPECT_EQ(s.GetScene().fov, 90.0);

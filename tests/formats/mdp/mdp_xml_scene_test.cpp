@@ -217,15 +217,16 @@ TEST(MdpSceneFile, EveryObjectKindSavesAndReopensEqual) {
     // The picture is drawn again from the scene, as it was.
     ASSERT_EQ(back.depth, 32);
     ASSERT_EQ(back.image32.width, scene->image32.width);
-    // The current object is not stored: the reopened scene's last object is current, and the
-    // picture marks the current object, so it is drawn again with the same current one.
-    CShapeObject same;
-    same.CopyFrom(back, &loaded);
-    same.Get3DList()->SetCurrent(1);
-    ASSERT_TRUE(same.UpdateCache());
+    // The current object (the box, not the last object) comes back, and with it the picture
+    // that marks it and the vanishing data that snapping follows.
+    EXPECT_EQ(back.Get3DList()->GetCurrent(), 1);
+    EXPECT_TRUE(back.Get3DList()->IsSelected(1));
+    EXPECT_EQ(back.GetScene().GetVanishingPoints().size(),
+              scene->GetScene().GetVanishingPoints().size());
+    EXPECT_EQ(back.GetScene().GetVanishingDirections(), scene->GetScene().GetVanishingDirections());
     for (int y = 0; y < 207; ++y)
         for (int x = 0; x < 321; ++x)
-            ASSERT_EQ(same.image32.GetPixel(x, y), scene->image32.GetPixel(x, y)) << x << "," << y;
+            ASSERT_EQ(back.image32.GetPixel(x, y), scene->image32.GetPixel(x, y)) << x << "," << y;
 
     // Saving the reopened document writes the same scene.
     const std::wstring third = dir.File(L"third.mdp");
@@ -401,6 +402,35 @@ TEST(MdpSceneFile, BrokenAndAbsurdScenesLoadWhatTheyCanAndNameTheLayer) {
              EXPECT_EQ(s.Get3DList()->GetCurrent(), 0);
              EXPECT_TRUE(s.Get3DList()->GetItem(1)->defaultCamera);
          }},
+        {"the stored current object",
+         Scene(frame,
+               "<Objects current=\"0\"><Object type=\"box\" x=\"1\" y=\"1\" z=\"1\" />"
+               "<Object type=\"plane_xz\" x=\"1\" z=\"1\" /></Objects>"),
+         false,
+         [](const CShapeObject& s) {
+             EXPECT_EQ(s.Get3DList()->GetCurrent(), 0);
+             EXPECT_TRUE(s.Get3DList()->IsSelected(0));
+             EXPECT_FALSE(s.Get3DList()->IsSelected(1));
+         }},
+        {"a stored current camera gives way to the first object",
+         Scene(frame,
+               "<Objects current=\"1\"><Object type=\"box\" x=\"1\" y=\"1\" z=\"1\" />"
+               "<Object type=\"camera\" /><Object type=\"box\" x=\"1\" y=\"1\" "
+               "z=\"1\" /></Objects>"),
+         false, [](const CShapeObject& s) { EXPECT_EQ(s.Get3DList()->GetCurrent(), 0); }},
+        {"a current object past the list and one below it",
+         Scene(frame,
+               "<Objects current=\"2\"><Object type=\"box\" x=\"1\" y=\"1\" z=\"1\" />"
+               "<Object type=\"plane_xz\" x=\"1\" z=\"1\" /></Objects>") +
+             Scene(frame,
+                   "<Objects current=\"-1\"><Object type=\"box\" x=\"1\" y=\"1\" "
+                   "z=\"1\" /></Objects>"),
+         false, [](const CShapeObject& s) { EXPECT_EQ(s.Get3DList()->GetCurrent(), 1); }},
+        {"junk as the current object",
+         Scene(frame,
+               "<Objects current=\"first\"><Object type=\"box\" x=\"1\" y=\"1\" "
+               "z=\"1\" /><Object type=\"plane_xz\" x=\"1\" z=\"1\" /></Objects>"),
+         true, [](const CShapeObject& s) { EXPECT_EQ(s.Get3DList()->GetCurrent(), 1); }},
     };
     for (const TBadScene& c : cases) {
         SCOPED_TRACE(c.what);
