@@ -27,6 +27,7 @@
 #include "engine/layer/layer_kind.h"
 #include "formats/mdp/mdp_file.h"
 #include "tests/app/process/program_child.h"
+#include "text/language/ui_language.h"
 #include "text/messages/general_text.h"
 #include "text/messages/menu_text.h"
 #include "text/messages/tool_text.h"
@@ -366,6 +367,10 @@ TEST_P(BrokenSettingsStart, StillStartsWithEnglishMenusAndExitsCleanly) {
     // where the language has none), but for Help, whose title stays the form's.
     const QStringList english = menus.split('|');
     ASSERT_EQ(english.size(), 13);
+    // The tables read in the child's language.
+    UILanguage* language = UILanguage::instance();
+    const int ownId = language->languageId();
+    language->setLanguageId(QString(start.languageId).toInt());
     const QString tables =
         QStringList{uiTextMenuFile(0),   uiTextMenuEdit(0),   uiTextMenuLayer(0),
                     uiTextMenuLayer(32), uiTextMenuSelect(0), uiTextMenuSnap(0),
@@ -373,6 +378,7 @@ TEST_P(BrokenSettingsStart, StillStartsWithEnglishMenusAndExitsCleanly) {
                     uiTextMenuAnime(0),  uiTextMenuTool(0),   uiTextMenuWindow(0),
                     english[12]}
             .join('|');
+    language->setLanguageId(ownId);
     EXPECT_EQ(run.Value("menus"), QString(start.languageId) == "0" ? menus : tables);
 }
 
