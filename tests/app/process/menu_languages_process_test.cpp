@@ -696,7 +696,7 @@ TEST_F(MenuLanguagesProcess, CommandNamesAndCategories) {
             << c.language << " " << c.command;
 }
 
-TEST_F(MenuLanguagesProcess, ShortcutCategoriesNavigatorTipsAndTheLastFilter) {
+TEST_F(MenuLanguagesProcess, ShortcutCategoriesNavigatorTipsLastFilterAnd3DLayerName) {
     for (const TRun& run : runs) {
         SCOPED_TRACE(run.language.toStdString());
         for (int row = 0; row < 11; ++row) {
@@ -720,6 +720,15 @@ TEST_F(MenuLanguagesProcess, ShortcutCategoriesNavigatorTipsAndTheLastFilter) {
     }
     std::map<QString, const TRun*> by;
     for (const TRun& run : runs) by[run.language] = &run;
+    // Snap > Add 3D Perspective names the new layer after the Snap menu's entry.
+    for (const TRun& run : runs) {
+        EXPECT_EQ(run.Value("added3d"), "1") << run.language.toStdString();
+        EXPECT_EQ(run.Value("layer3d"), tables.Text("menu_snap", run.language, 12))
+            << run.language.toStdString();
+    }
+    EXPECT_EQ(by["ja"]->Value("layer3d"), QString::fromUtf8("3Dパース"));
+    for (const char* english : {"en", "hi", "bn", "pl"})
+        EXPECT_EQ(by[english]->Value("layer3d"), "3D Perspective") << english;
     EXPECT_EQ(by["en"]->Value("lastFilterAfter"), "Last Selected Filter -> Levels(&L)...");
     EXPECT_EQ(by["en"]->Value("navi:4"), "Clear Rotation\tClear Rotation");
     EXPECT_EQ(by["fr"]->Value("navi:6"),

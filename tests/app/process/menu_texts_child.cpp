@@ -1,16 +1,23 @@
 #include "tests/app/process/menu_texts_child.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
 #include <QListView>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
 
 #include "app/form/main_window_form.h"
 #include "app/window/main_window.h"
 #include "canvas/input/canvas.h"
+#include "canvas/input/canvas_thread.h"
+#include "engine/document/document.h"
+#include "engine/layer/layer.h"
 #include "engine/layer/layer_kind.h"
 #include "filters/core/filter_canvas.h"
 #include "ui/canvas/widget_canvas.h"
@@ -35,9 +42,26 @@ void sayEntries(const QString& kind, const QObject& root) {
     }
 }
 
+// Answers every message box as it shows: No (or Discard) where it has one, so that the close's
+// question about the document closes without saving, else its escape or only button.
+void answerBoxes(MainWindow& window) {
+    auto* timer = new QTimer(&window);
+    QObject::connect(timer, &QTimer::timeout, [] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        QAbstractButton* button = box->button(QMessageBox::No);
+        if (!button) button = box->button(QMessageBox::Discard);
+        if (!button) button = box->escapeButton();
+        if (!button && !box->buttons().isEmpty()) button = box->buttons().front();
+        if (button) button->click();
+    });
+    timer->start(10);
+}
+
 }  // namespace
 
 void reportMenuTexts(MainWindow& window) {
+    answerBoxes(window);
     sayEntries("shown", window);
     // The form's own wording, from a form no text pass has touched.
     {
@@ -71,6 +95,19 @@ void reportMenuTexts(MainWindow& window) {
         f.action_FilterLevel->trigger();
         window.onFilterMenu();
         sayText("lastFilterAfter", f.action_FilterLast->text());
+        // Snap > Add 3D Perspective once the canvas thread has taken in the document's set-up;
+        // the wait has no limit (the test runner's timeout catches a hang).
+        neet::KeshelCanvasThread* thread = canvas->canvasThread();
+        while (thread && thread->HasPending()) {
+            QCoreApplication::processEvents();
+            thread->WaitDrained(1000);
+        }
+        neet::CMangaEngine* engine = canvas->engine();
+        const int layers = engine->GetLayers()->GetCount();
+        f.action_SnapAdd3D->trigger();
+        sayText("added3d", QString::number(engine->GetLayers()->GetCount() - layers));
+        if (const neet::CMangaLayer* layer = engine->GetLayer(engine->GetLayers()->GetCurrent()))
+            sayText("layer3d", QString::fromStdWString(layer->GetName()));
     }
     std::printf("done=1\n");
     std::fflush(stdout);

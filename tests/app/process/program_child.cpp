@@ -384,7 +384,6 @@ int runChildScenario(const QString& scenario, int argc, char** argv) {
             });
             poll->start(20);
         } else if (scenario == "menu-texts") {
-            answerMessages(window);
             reportMenuTexts(window);
         } else {
             // "close": straight back out through the ordinary close.
