@@ -18,6 +18,7 @@
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
 #include "text/messages/layer_text.h"
+#include "text/messages/menu_text.h"
 #include "text/messages/tool_text.h"
 #include "ui/canvas/widget_canvas.h"
 
@@ -82,7 +83,14 @@ void MainWindow::runLayerCommand(int kind, bool below) {
     if (!canvas || !canvas->controller() || !canvas->engine()->CanAddLayer()) return;
     canvas = LayerGuards(*this);
     if (!canvas) return;
+    neet::CMangaEngine* engine = canvas->engine();
+    const int count = engine->GetLayers()->GetCount();
     canvas->controller()->AddLayer(kind, below);
+    // A 3D layer is named after the Snap menu's entry, in the interface language of this run.
+    if (kind == neet::kAdd3D && engine->GetLayers()->GetCount() > count) {
+        if (neet::CMangaLayer* added = engine->GetLayer(engine->GetLayers()->GetCurrent()))
+            added->SetName(uiTextMenuSnap(12).toStdWString());
+    }
     canvas->onUpdate();
     refreshAfterLayerCommand();
 }

@@ -39,6 +39,7 @@
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_kind.h"
 #include "formats/mdp/auto_save.h"
+#include "tests/app/process/menu_texts_child.h"
 #include "text/messages/tool_text.h"
 #include "ui/canvas/widget_canvas.h"
 #include "ui/dialogs/prefs/dialog_pen.h"
@@ -382,6 +383,8 @@ int runChildScenario(const QString& scenario, int argc, char** argv) {
                 window.close();
             });
             poll->start(20);
+        } else if (scenario == "menu-texts") {
+            reportMenuTexts(window);
         } else {
             // "close": straight back out through the ordinary close.
             QTimer::singleShot(0, &window, [&window] { window.close(); });

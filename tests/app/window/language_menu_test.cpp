@@ -19,6 +19,7 @@
 #include "app/start/app_state.h"
 #include "app/window/main_window.h"
 #include "text/language/ui_language.h"
+#include "text/messages/menu_text.h"
 #include "text/messages/tool_text.h"
 
 namespace language_menu_test {
@@ -54,7 +55,10 @@ TEST(HelpLanguage, StoredIndexAtStart) {
         EXPECT_EQ(UILanguage::instance()->translate(), c.translate) << c.stored.toStdString();
         // English keeps the form's texts; any other language takes the tables' wording.
         EXPECT_FALSE(window.menuBar()->actions().isEmpty());
-        EXPECT_EQ(window.menuBar()->actions().first()->text(), c.id == 0 ? "&File" : "File(&F)");
+        const QString file = window.menuBar()->actions().first()->text();
+        EXPECT_EQ(file, c.id == 0 ? QString("&File") : uiTextMenuFile(0));
+        if (c.id == 2) EXPECT_EQ(file, QString::fromUtf8("文件(&F)"));
+        if (c.id == 12) EXPECT_EQ(file, "File(&F)");
     }
 }
 
