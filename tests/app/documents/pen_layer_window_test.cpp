@@ -1,16 +1,21 @@
 // Pen layers in the real window: Layer > Add Pen, three strokes with a pen's pressure, each one
 // recorded with its points and one "Brush" step, Undo and Redo taking the stroke away and back
-// with its pixels, and File > Save As then File > Open giving the same strokes and pixels.
+// with its pixels, and File > Save As then File > Open giving the same strokes and pixels; the
+// Operation and Move tools on strokes, alone and with other layers.
+#include <QComboBox>
 #include <QTabletEvent>
 #include <QTest>
 
 #include "app/form/main_window_form.h"
+#include "app/window/option_bars.h"
 #include "brush/pen/pen_strokes.h"
 #include "canvas/controller/controller.h"
 #include "canvas/input/canvas.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
+#include "engine/vector/vector_layer.h"
 #include "tests/app/documents/documents_support.h"
+#include "tests/ui/window_active.h"
 #include "ui/dialogs/file_dialogs.h"
 
 namespace documents_test {
@@ -336,6 +341,100 @@ TEST_F(PenLayerWindow, TheMoveToolCarriesTheStrokesAndUndoGivesThemBackExactly) 
     for (size_t i = 0; i < back.size(); ++i)
         worst = std::max(worst, std::abs(int(back[i] >> 24) - int(drawn[i] >> 24)));
     EXPECT_LE(worst, 2);
+}
+
+// Every point of every stroke of the layer, in order.
+std::vector<double> PointsOf(const neet::CMangaLayer& layer) {
+    std::vector<double> out;
+    const neet::CPenStrokeList* list = neet::CPenStrokeList::Find(layer.GetPen());
+    if (!list) return out;
+    for (const neet::CPenStroke& s : list->GetStrokes())
+        for (const neet::TStrokePoint& p : s.input.points) {
+            out.push_back(p.x);
+            out.push_back(p.y);
+        }
+    return out;
+}
+
+// A pen layer selected with a raster and a vector layer: one Move tool drag carries the pixels,
+// the shapes and the strokes as one "Move Layers" step, and undo and redo give each of them back
+// exactly, three times over.
+TEST_F(PenLayerWindow, TheMoveToolCarriesStrokesWithOtherLayersAsOneExactStep) {
+    window->resize(2600, 800);
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(test_window::Activate(window.get()));
+    WidgetCanvas* canvas = NewDocument(320, 240, 350);
+    ASSERT_NE(canvas, nullptr);
+    neet::CMangaEngine* e = canvas->engine();
+    e->GetLayer(0)->GetImage32().FillRect(10, 10, 20, 20, 0xFF204080u);
+    // A vector layer with a dragged rectangle.
+    ASSERT_TRUE(ClickMenuEntry(window->form()->menu_Layer, window->form()->action_LayerAddVector));
+    Trigger(window->form()->action_ToolFill);
+    window->optionBars().fill.shapeKind->setCurrentIndex(0);
+    Settle();
+    Stroke(canvas, QPointF(200, 150), QPointF(260, 200), 6);
+    neet::CMangaLayer* vector = e->GetLayer(1);
+    ASSERT_TRUE(vector->IsVector());
+    ASSERT_EQ(vector->GetVectorList().GetCount(), 1);
+    // A pen layer above with two pressure strokes.
+    window->updateLayerMenu();
+    Trigger(window->form()->action_LayerAddPen);
+    neet::CMangaLayer* pen = PenLayer(canvas);
+    ASSERT_NE(pen, nullptr);
+    Trigger(window->form()->action_ToolBrush);
+    PenStroke(canvas, QPointF(30.25, 60.75), QPointF(290.5, 80.125));
+    PenStroke(canvas, QPointF(60.5, 220.25), QPointF(150.75, 120.5));
+    FinishPenRender(canvas);
+    ASSERT_EQ(Strokes(canvas)->GetCount(), 2);
+    for (int i = 0; i < 3; ++i) e->layers.SetSelected(i, true);
+    ASSERT_EQ(e->layers.CountSelected(), 3);
+
+    const std::vector<double> pointsBefore = PointsOf(*pen);
+    const std::vector<uint32_t> pixelsBefore = Pixels(pen);
+    const neet::TRect shapeBefore = vector->GetVectorList().GetItem(0)->box;
+    const neet::TDocumentDigest digestBefore = DocDigest(canvas);
+    const size_t steps = HistorySteps(canvas).size();
+    Trigger(window->form()->action_ToolMove);
+    Stroke(canvas, QPointF(100.25, 100.5), QPointF(120.5, 111.75), 6);
+    // Return commits the pending move.
+    QTest::keyClick(canvas, Qt::Key_Return);
+    ASSERT_TRUE(Drain(canvas));
+    Settle();
+    FinishPenRender(canvas);
+    ASSERT_EQ(HistorySteps(canvas).size(), steps + 1);
+    EXPECT_EQ(NewestStepLabel(canvas), "Move Layers");
+    // The drag of (20.25, 11.25) moves every layer by (20, 11).
+    EXPECT_EQ(e->GetLayer(0)->GetPixelBoundsInDocument(), neet::TRect(30, 21, 20, 20));
+    const neet::TRect shapeAfter = vector->GetVectorList().GetItem(0)->box;
+    EXPECT_EQ(shapeAfter.x, shapeBefore.x + 20);
+    EXPECT_EQ(shapeAfter.y, shapeBefore.y + 11);
+    const std::vector<double> pointsAfter = PointsOf(*pen);
+    ASSERT_EQ(pointsAfter.size(), pointsBefore.size());
+    for (size_t k = 0; k < pointsAfter.size(); k += 2) {
+        EXPECT_EQ(pointsAfter[k], pointsBefore[k] + 20.0);
+        EXPECT_EQ(pointsAfter[k + 1], pointsBefore[k + 1] + 11.0);
+    }
+    const std::vector<uint32_t> pixelsAfter = Pixels(pen);
+    EXPECT_NE(pixelsAfter, pixelsBefore);
+    const neet::TDocumentDigest digestAfter = DocDigest(canvas);
+
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        Trigger(window->form()->action_EditUndo);
+        FinishPenRender(canvas);
+        EXPECT_EQ(PointsOf(*PenLayer(canvas)), pointsBefore);
+        EXPECT_EQ(Pixels(PenLayer(canvas)), pixelsBefore);
+        EXPECT_EQ(e->GetLayer(1)->GetVectorList().GetItem(0)->box, shapeBefore);
+        EXPECT_TRUE(neet::SameDocumentState(digestBefore, DocDigest(canvas)))
+            << neet::DescribeDigestDifference(digestBefore, DocDigest(canvas));
+        Trigger(window->form()->action_EditRedo);
+        FinishPenRender(canvas);
+        EXPECT_EQ(PointsOf(*PenLayer(canvas)), pointsAfter);
+        EXPECT_EQ(Pixels(PenLayer(canvas)), pixelsAfter);
+        EXPECT_EQ(e->GetLayer(1)->GetVectorList().GetItem(0)->box, shapeAfter);
+        EXPECT_TRUE(neet::SameDocumentState(digestAfter, DocDigest(canvas)))
+            << neet::DescribeDigestDifference(digestAfter, DocDigest(canvas));
+    }
 }
 
 }  // namespace pen_layer_window_test
