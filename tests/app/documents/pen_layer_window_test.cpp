@@ -13,8 +13,10 @@
 #include "canvas/input/canvas.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
+#include "engine/material/layer_overlay.h"
 #include "engine/vector/vector_layer.h"
 #include "tests/app/documents/documents_support.h"
+#include "tests/formats/mdp/mdp_material_fixture.h"
 #include "tests/ui/window_active.h"
 #include "ui/dialogs/file_dialogs.h"
 
@@ -435,6 +437,91 @@ TEST_F(PenLayerWindow, TheMoveToolCarriesStrokesWithOtherLayersAsOneExactStep) {
         EXPECT_TRUE(neet::SameDocumentState(digestAfter, DocDigest(canvas)))
             << neet::DescribeDigestDifference(digestAfter, DocDigest(canvas));
     }
+}
+
+// A hand-written file: the page layer with a material of each type and, above it, a pen layer
+// of an ink stroke (pressures 1 and 0.37) and an eraser stroke, each with its brush.
+const char* const kInkLayer =
+    "<Layer name=\"Ink\" width=\"200\" height=\"150\" mode=\"normal\" alpha=\"255\" id=\"1\" "
+    "parentId=\"-1\" type=\"pen\"><Pen>"
+    "<Obj width=\"6\" aa=\"true\" r=\"16\" g=\"32\" b=\"48\"><Info />"
+    "<V x=\"20.5\" y=\"30\" /><V x=\"60\" y=\"50\" p=\"0.37\" /><V x=\"150\" y=\"60\" />"
+    "<V x=\"170\" y=\"100\" p=\"0.37\" /></Obj>"
+    "<Obj width=\"4\" aa=\"true\" r=\"255\" g=\"255\" b=\"255\" eraser=\"true\"><Info />"
+    "<V x=\"100\" y=\"20\" p=\"0.37\" /><V x=\"100\" y=\"120\" /></Obj>"
+    "</Pen></Layer>";
+
+struct TComicFile {
+    std::vector<int> kinds;
+    std::vector<uint32_t> materialPixels;
+    std::vector<double> points;
+    std::vector<uint32_t> inkPixels;
+    bool operator==(const TComicFile& o) const {
+        return kinds == o.kinds && materialPixels == o.materialPixels && points == o.points &&
+               inkPixels == o.inkPixels;
+    }
+};
+
+TComicFile ComicFileOf(WidgetCanvas* canvas) {
+    TComicFile f;
+    neet::CMangaEngine* e = canvas->engine();
+    if (e->GetLayers()->GetCount() != 2) return f;
+    const neet::CMangaLayerOverlay& overlay = e->GetLayer(0)->GetOverlay();
+    for (int i = 0; i < overlay.GetCount(); ++i) f.kinds.push_back(overlay.GetItem(i)->kind);
+    const neet::CImageTile32& m = overlay.GetImage();
+    for (int y = 0; y < m.height; ++y)
+        for (int x = 0; x < m.width; ++x) f.materialPixels.push_back(m.GetPixel(x, y));
+    f.points = PointsOf(*e->GetLayer(1));
+    const neet::CImageTile32& ink = e->GetLayer(1)->GetImage32();
+    for (int y = 0; y < ink.height; ++y)
+        for (int x = 0; x < ink.width; ++x) f.inkPixels.push_back(ink.GetPixel(x, y));
+    return f;
+}
+
+// The hand-written file opens through File > Open with every material and stroke, and File >
+// Save As then File > Open give the same materials, strokes and pixels.
+TEST_F(PenLayerWindow, AHandWrittenComicFileOpensAndSavesBackEqual) {
+    std::string xml = neet::materialfixture::FixtureXml();
+    ASSERT_FALSE(xml.empty());
+    const size_t end = xml.find("</Layers>");
+    ASSERT_NE(end, std::string::npos);
+    xml.insert(end, kInkLayer);
+    chooser.path = TempPath("comic.mdp");
+    ASSERT_TRUE(neet::materialfixture::WriteFixtureFile(chooser.path.toStdWString(), xml));
+    Trigger(window->form()->action_FileOpen);
+    Settle();
+    EXPECT_TRUE(script->texts.isEmpty()) << script->texts.join("|").toStdString();
+    ASSERT_EQ(window->canvasList().size(), 1u);
+    WidgetCanvas* canvas = window->canvasList().back();
+    FinishPenRender(canvas);
+    neet::CMangaEngine* e = canvas->engine();
+    ASSERT_EQ(e->GetLayers()->GetCount(), 2);
+    EXPECT_EQ(e->GetLayer(0)->GetOverlay().GetCount(), 4);
+    const neet::CPenStrokeList* list = neet::CPenStrokeList::Find(e->GetLayer(1)->GetPen());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetCount(), 2);
+    const neet::CPenStroke& ink = *list->GetStroke(0);
+    ASSERT_EQ(ink.input.points.size(), 4u);
+    EXPECT_EQ(ink.input.points[0].pen.pressure, 1.0);
+    EXPECT_DOUBLE_EQ(ink.input.points[1].pen.pressure, 0.37);
+    EXPECT_EQ(ink.input.points[0].x, 20.5);
+    EXPECT_EQ(ink.colour.foreground & 0xFFFFFFu, 0x102030u);
+    EXPECT_EQ(ink.colour.erase, 0);
+    EXPECT_EQ(list->GetStroke(1)->colour.erase, 1);
+    // The ink is drawn.
+    EXPECT_NE(e->GetLayer(1)->GetImage32().GetPixel(60, 50) >> 24, 0u);
+    const TComicFile opened = ComicFileOf(canvas);
+
+    chooser.path = TempPath("comic-again.mdp");
+    Trigger(window->form()->action_FileSaveAs);
+    EXPECT_TRUE(script->texts.isEmpty()) << script->texts.join("|").toStdString();
+    CloseAll();
+    Trigger(window->form()->action_FileOpen);
+    Settle();
+    ASSERT_EQ(window->canvasList().size(), 1u);
+    WidgetCanvas* again = window->canvasList().back();
+    FinishPenRender(again);
+    EXPECT_TRUE(ComicFileOf(again) == opened);
 }
 
 }  // namespace pen_layer_window_test
