@@ -1,9 +1,13 @@
 #include "app/start/lapse_screenshots.h"
 
 #include <QDir>
+#include <QImage>
 #include <QTimer>
+#include <algorithm>
 
 #include "app/window/main_window.h"
+#include "canvas/overlay/overlay_painter.h"
+#include "canvas/view/view.h"
 #include "engine/anime/anime.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
@@ -74,7 +78,15 @@ void scheduleLapseScreenshots(MainWindow& window, const QString& folder) {
                 recorded->drawRecordingIndicator();
                 recorded->onUpdate();
                 recorded->repaint();
-                recorded->grab().save(folder + "/canvas_recording.png");
+                const QImage shot = recorded->grab().toImage();
+                shot.save(folder + "/canvas_recording.png");
+                // The mark is one overlay button wide, small beside the canvas: its corner is
+                // also kept four times enlarged, pixel for pixel, so the mark can be read.
+                const neet::TRect r = recorded->view()->GetPainter()->Buttons()[2].rect;
+                const int side = std::max(r.w, r.h) + 16;
+                shot.copy(std::max(r.x - 8, 0), std::max(r.y - 8, 0), side, side)
+                    .scaled(side * 4, side * 4, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                    .save(folder + "/canvas_recording_mark.png");
                 recorded->endTimelapse(false);
                 delete recorded;
             });

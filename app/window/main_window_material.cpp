@@ -11,6 +11,16 @@
 #include "engine/layer/layer_parts.h"
 #include "ui/canvas/widget_canvas.h"
 #include "ui/dialogs/dialog_material.h"
+#include "ui/widgets/widget_color_picker.h"
+
+namespace {
+
+WidgetCanvas* ActiveCanvas() {
+    MainWindow* window = MainWindow::instance();
+    return window ? window->currentCanvas() : nullptr;
+}
+
+}  // namespace
 
 void MainWindow::onLayerMaterialAddKoma() {
     endFloating(true);
@@ -69,10 +79,23 @@ void MainWindow::editMaterialProperty() {
     dialog.setValues(m->geometry.frameWidth, false);
     dialog.setColor(m->geometry.colour);
     dialog.setDpi(document->GetDpi());
+    // The picker writes the current layer's colour as it is pressed and dragged, so the canvas
+    // shows it at once; a cancelled dialog puts the colour back, and OK's step takes it back.
+    const uint32_t layerColour = layer->GetColor();
+    dialog.picker()->setCanvasSource(&ActiveCanvas);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
     // The dialog's loop may have closed the document or changed its materials.
-    if (dialog.exec() != QDialog::Accepted || currentCanvas() != canvas) return;
-    if (document->GetLayer(index) != layer || overlay.GetCurrentItem() != m) return;
-    if (!undo->PushMaterialMove(layer, index, "")) return;
+    if (currentCanvas() != canvas) return;
+    if (document->GetLayer(index) != layer || overlay.GetCurrentItem() != m || !accepted ||
+        !undo->PushMaterialMove(layer, index, "", &layerColour)) {
+        if (document->GetLayer(index) == layer && layer->GetColor() != layerColour) {
+            layer->SetColor(layerColour);
+            layer->OnUpdate();
+            document->MarkChangedWithParents(layer);
+            canvas->onUpdateDirty();
+        }
+        return;
+    }
     document->SetModified();
     neet::CMaterialItem& g = overlay.GetCurrentItem()->geometry;
     g.frameWidth = dialog.lineWidth();

@@ -58,6 +58,21 @@ bool DocumentFits(const neet::CImage32& first, size_t layers) {
     return neet::CanAllocateNow(tiles * neet::TileBytesOfKind(neet::kLayer32bpp) * layers);
 }
 
+// Whether the frames of an animated PNG, decoded whole, and the document of one layer a frame
+// built from them can be had: a recording too large for memory is refused from its header,
+// before a frame is read. A header that does not read is left to the reader.
+bool RecordingFits(const QString& path) {
+    int w = 0, h = 0;
+    uint32_t frames = 0, plays = 0;
+    if (!neet::ReadPNGInfo(path.toStdWString(), w, h, frames, plays)) return true;
+    if (w < 1 || h < 1 || w > neet::kDocumentMaxSide || h > neet::kDocumentMaxSide) return false;
+    const uint64_t n = std::min<uint64_t>(std::max<uint32_t>(frames, 1), kMaxFrames);
+    const uint64_t decoded = uint64_t(w) * uint64_t(h) * 4;
+    const uint64_t tiles = uint64_t((w + 127) / 128) * uint64_t((h + 127) / 128);
+    const uint64_t layer = tiles * neet::TileBytesOfKind(neet::kLayer32bpp);
+    return neet::CanAllocateNow(n * (decoded + layer));
+}
+
 }  // namespace
 
 void MainWindow::warnFailedToOpen(const QString& path, const QString& reason) {
@@ -223,6 +238,10 @@ WidgetCanvas* MainWindow::openDocumentFile(const QString& path, const QString& t
             case DialogOpenApng::EChoice::kCanvas:
                 loadChosen = true;
                 break;
+        }
+        if (!RecordingFits(path)) {
+            *failure = EOpenFailure::kTooLarge;
+            return nullptr;
         }
     }
     neet::TDecodedPicture picture;

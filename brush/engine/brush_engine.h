@@ -424,8 +424,9 @@ public:
     bool DrawStrokeRecords(std::vector<TDabContext>& out, CStrokeInput& input,
                            const TStrokeSettings& settings, CDirtyTileGrid& grid, int set);
     // The records of the set's dabs as the brush tool places them while the stroke is drawn:
-    // each point its own range, the newest points held back for the curve (DrawStrokeRecords
-    // places the whole stroke in one run, which spaces the dabs otherwise).
+    // each point its own range, the newest points held back for the curve and placed at the end,
+    // symmetric copies with each range (DrawStrokeRecords places the whole stroke in one run,
+    // which spaces the dabs otherwise).
     bool DrawPointRecords(std::vector<TDabContext>& out, CStrokeInput& input,
                           const TStrokeSettings& settings, CDirtyTileGrid& grid, int set);
     bool PrepareSegment(CStrokeInput& input, const TStrokeSettings& settings, int a, int b,

@@ -181,7 +181,9 @@ bool CBrushEngine::DrawPointRecords(std::vector<TDabContext>& out, CStrokeInput&
     const int count = input.GetCount();
     const int held = HeldBackPoints(input);
     std::vector<TDabContext> dabs;
-    for (int n = 1; n <= count; ++n) {
+    // Past the last point the held-back points are placed too, as the tool's release drains
+    // them: a stroke recorded without the drained points still reaches its end.
+    for (int n = 1; n <= count + held; ++n) {
         const int a = n - 1 - held, b = n - held;
         if (!PrepareSegment(input, settings, a, b, grid)) continue;
         // Every enabled set in turn, as the tool's ranges place them.

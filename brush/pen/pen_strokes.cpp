@@ -32,11 +32,11 @@ void CopyGrid(CDirtyTileGrid& to, const CDirtyTileGrid& from) {
     to.Merge(from);
 }
 
-// The brush tool paints a stroke one point at a time as the points come; a stroke it painted
-// again whole at its end (pressure post-processing) was placed in one run.
+// The brush tool paints a stroke one point at a time as the points come, symmetric copies
+// included; a stroke it painted again whole at its end (pressure post-processing) was placed in
+// one run.
 bool PlacedWhole(const CPenStroke& stroke) {
-    // The point-by-point placement keeps no symmetric copies: such strokes are placed in one run.
-    return stroke.brush.pp.enabled != 0 || stroke.symmetry.mode != TSymmetry::kNone;
+    return stroke.brush.pp.enabled != 0;
 }
 
 void RenderTileGroup(TParallelFuncParam* param) {
@@ -471,7 +471,11 @@ bool CPenStrokeList::RenderStroke(CPenStroke& stroke, CImageTile32& target, CIma
     const int count = stroke.input.GetCount();
     if (count == 0) return true;
     bool finished = false;
-    const int b = std::min(count, strokeProgress + kStrokeSlice);
+    // Point by point the held-back points are placed last, as the tool's release drains them.
+    const bool whole = PlacedWhole(stroke);
+    const int held = CBrushEngine::HeldBackPoints(stroke.input);
+    const int steps = whole ? count : count + held;
+    const int b = std::min(steps, strokeProgress + kStrokeSlice);
     TRect drawn;
     CDirtyTileGrid grid(work.width, work.height, kTile);
     if (strokeProgress == 0) strokeRandom.Seed(stroke.seed);
@@ -488,11 +492,10 @@ bool CPenStrokeList::RenderStroke(CPenStroke& stroke, CImageTile32& target, CIma
             e.lastEnd = CBrushEngine::kNewStroke;
             e.cachedSegment = CBrushEngine::kNewStroke;
         }
-        if (PlacedWhole(stroke)) {
+        if (whole) {
             e.DrawRange(stroke.input, stroke.colour, strokeProgress, b, drawn, grid);
         } else {
             // Point by point, as the brush tool drew it.
-            const int held = CBrushEngine::HeldBackPoints(stroke.input);
             CDirtyTileGrid range(work.width, work.height, kTile);
             for (int n = strokeProgress + 1; n <= b; ++n) {
                 TRect part;
@@ -504,7 +507,7 @@ bool CPenStrokeList::RenderStroke(CPenStroke& stroke, CImageTile32& target, CIma
             }
         }
     }
-    strokeProgress = b >= count ? 0 : b;
+    strokeProgress = b >= steps ? 0 : b;
     finished = strokeProgress == 0;
     if (!drawn.IsEmpty()) {
         changedTiles.Merge(grid);

@@ -130,13 +130,13 @@ bool CMangaController::DivideShapeGrid(int x, int y, int rows, int columns, int 
     const int gy = FrameGapPixels(gapY, pixels, e->GetDpi());
     const std::vector<TRect> cells = GridCells(r, rows, columns, gx, gy);
     if (cells.empty()) return false;
-    // Every cell must fit before anything changes.
-    if (shapes.GetCount() + int64_t(cells.size()) - 1 > kPtrListCapacity) return false;
     if (!undo->PushLayer(layer, index, "Div Frame (Vector)")) return false;
     for (size_t k = 0; k < cells.size(); ++k) {
         CShapeObject* cell = shape;
         if (k > 0) {
-            // Each cell goes in at the divided shape's first place, before those made earlier.
+            // Each cell goes in at the divided shape's first place, before those made earlier;
+            // once the list is full the remaining cells are left out, the shape itself still
+            // becoming the first cell.
             cell = e->AddShape(layer, found);
             if (!cell) continue;
             cell->CopyFrom(*shape, e);

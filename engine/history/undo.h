@@ -351,7 +351,10 @@ public:
     // --- Comic materials (current material of the layer's overlay) ----------------------------
     bool PushMaterialAdd(const CMangaLayer* layer, int layerIndex, const std::string& label);
     bool PushMaterialDelete(const CMangaLayer* layer, int layerIndex, const std::string& label);
-    bool PushMaterialMove(const CMangaLayer* layer, int layerIndex, const std::string& label);
+    // layerColour, when given, is the layer's colour before the step: the properties dialog's
+    // picker writes the layer colour as it goes, and the step takes that back too.
+    bool PushMaterialMove(const CMangaLayer* layer, int layerIndex, const std::string& label,
+                          const uint32_t* layerColour = nullptr);
     bool PushMaterialInsert(int layerIndex, int from, int to, const std::string& label);
 
     // --- Undo and redo -------------------------------------------------------------------------

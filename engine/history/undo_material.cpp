@@ -48,6 +48,12 @@ bool PutMaterial(CMangaLayerOverlay& overlay, const CMangaUndoItem& item) {
                                item.value3 == kMaterialFrameRect, false);
 }
 
+// value4 marks a step that also holds the layer's colour, kept in ids.
+void KeepLayerColour(uint32_t colour, CMangaUndoItem& item) {
+    item.value4 = 1;
+    item.ids.assign(1, int32_t(colour));
+}
+
 void RemoveMaterial(CMangaLayerOverlay& overlay, int i) {
     overlay.items.RemoveAt(i);
     overlay.items.FixSelection();
@@ -75,6 +81,8 @@ bool CaptureMaterialStep(const CMangaUndoItem& undoItem, CMangaUndoItem& redo,
             }
             return true;
         case UNDO_MAT_MOVE:
+            if (undoItem.value4 == 1)
+                KeepLayerColour(document->GetLayer(undoItem.value1)->GetColor(), redo);
             return KeepMaterial(*overlay, undoItem.value2, redo, false);
         default:
             return true;
@@ -100,6 +108,8 @@ bool RestoreMaterialStep(CMangaUndoItem& item, const TUndoApply& apply) {
                 SelectMaterial(*overlay, item.value2);
                 m->geometry = item.materialGeometry;
             }
+            if (item.value4 == 1 && !item.ids.empty())
+                apply.document->GetLayer(item.value1)->SetColor(uint32_t(item.ids[0]));
             break;
         case UNDO_MAT_INSERT: {
             const int from = apply.undo ? item.value3 : item.value2;
@@ -152,12 +162,13 @@ bool CMangaUndo::PushMaterialDelete(const CMangaLayer* layer, int layerIndex,
 }
 
 bool CMangaUndo::PushMaterialMove(const CMangaLayer* layer, int layerIndex,
-                                  const std::string& label) {
+                                  const std::string& label, const uint32_t* layerColour) {
     if (!layer || !layer->GetOverlay().HasItems()) return false;
     TMaterialStage stage(UNDO_MAT_MOVE, layerIndex, label);
     const CMangaLayerOverlay& overlay = layer->GetOverlay();
     stage.item.value2 = overlay.GetCurrent();
     if (!KeepMaterial(overlay, stage.item.value2, stage.item, false)) return false;
+    if (layerColour) KeepLayerColour(*layerColour, stage.item);
     return CommitStaged(stage.item, stage.started);
 }
 

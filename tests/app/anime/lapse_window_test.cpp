@@ -356,6 +356,16 @@ TEST_F(LapseWindowTest, TheServiceButtonsMenuStartsAndEndsRecordingAndClearsTheL
     window->prefs().showKeshelButton = false;
     canvas->relayout();
     EXPECT_FALSE(canvas->view()->GetPainter()->Buttons()[0].visible);
+    // Right after the menu was shown, a stroke from where the button was into the picture
+    // paints as one step. The button's place lies right of the picture: a stroke that stays
+    // there has nothing to paint, menu or not.
+    double docX = 0, docY = 0;
+    canvas->view()->ScreenToDocument(button.x(), button.y(), docX, docY);
+    EXPECT_GT(docX, 120.0);
+    const size_t painted = documents_test::HistorySteps(canvas).size();
+    Stroke(canvas, button, QPointF(30, 40), 12);
+    EXPECT_EQ(documents_test::HistorySteps(canvas).size(), painted + 1);
+    EXPECT_EQ(documents_test::NewestStepLabel(canvas), "Brush");
     window->prefs().showKeshelButton = true;
     canvas->relayout();
 }

@@ -23,6 +23,7 @@
 #include "tests/app/documents/documents_support.h"
 #include "ui/dialogs/dialog_material.h"
 #include "ui/dialogs/file_dialogs.h"
+#include "ui/widgets/widget_color_picker.h"
 
 namespace documents_test {
 namespace material_window_test {
@@ -218,43 +219,70 @@ TEST_F(MaterialWindow, TheToolbarRaisesLowersDeletesAndEditsAFrame) {
     EXPECT_EQ(NewestStepLabel(canvas), "Upper");
     EXPECT_EQ(Materials(canvas).GetItem(1)->geometry.frameWidth, 6);
 
-    // The properties button opens the frame's dialog; OK is one step, undone exactly.
+    // The properties button opens the frame's dialog; OK is one step, undone exactly. A press in
+    // its picker writes the current layer's colour at once, and the step takes that back too.
+    neet::CMangaLayer* layer =
+        canvas->engine()->GetLayer(canvas->engine()->GetLayers()->GetCurrent());
+    const uint32_t layerColour = layer->GetColor();
     steps = HistorySteps(canvas).size();
     const int rowBefore = InkOnRow(canvas, 150);
     bool shown = false;
-    script->push([&shown](QWidget* modal) {
+    uint32_t picked = 0;
+    auto pick = [layer](DialogMaterialProp* dialog) {
+        QWidget* picker = dialog->picker();
+        QTest::mousePress(picker, Qt::LeftButton, {},
+                          QPoint(picker->width() / 2, picker->height() / 2));
+        EXPECT_EQ(layer->GetColor(), dialog->color());
+        QTest::mouseRelease(picker, Qt::LeftButton, {},
+                            QPoint(picker->width() / 2, picker->height() / 2));
+        EXPECT_EQ(layer->GetColor(), dialog->color());
+        return dialog->color();
+    };
+    script->push([&shown, &picked, &pick](QWidget* modal) {
         auto* dialog = qobject_cast<DialogMaterialProp*>(modal);
         ASSERT_NE(dialog, nullptr);
         shown = true;
         EXPECT_EQ(dialog->lineWidth(), 6);
         EXPECT_EQ(dialog->color(), 0xff000000u);
         dialog->widthSpinBox()->setValue(9);
+        picked = pick(dialog);
         dialog->accept();
     });
     click(neet::kMaterialButtonProperty);
     Settle();
     EXPECT_TRUE(shown);
+    EXPECT_NE(picked, layerColour);
     EXPECT_EQ(HistorySteps(canvas).size(), steps + 1);
     EXPECT_EQ(Materials(canvas).GetItem(1)->geometry.frameWidth, 9);
+    EXPECT_EQ(Materials(canvas).GetItem(1)->geometry.colour, picked);
+    EXPECT_EQ(layer->GetColor(), picked);
     // The wider band covers three more pixels of the row on each side.
     EXPECT_EQ(InkOnRow(canvas, 150), rowBefore + 6);
     Trigger(window->form()->action_EditUndo);
     EXPECT_EQ(Materials(canvas).GetItem(1)->geometry.frameWidth, 6);
+    EXPECT_EQ(Materials(canvas).GetItem(1)->geometry.colour, 0xff000000u);
+    EXPECT_EQ(layer->GetColor(), layerColour);
     EXPECT_EQ(InkOnRow(canvas, 150), rowBefore);
     Trigger(window->form()->action_EditRedo);
     EXPECT_EQ(Materials(canvas).GetItem(1)->geometry.frameWidth, 9);
-    // Layer > Material > Property, cancelled: nothing.
+    EXPECT_EQ(layer->GetColor(), picked);
+    // Layer > Material > Property, cancelled: nothing, the layer's colour put back.
     steps = HistorySteps(canvas).size();
-    script->push([](QWidget* modal) {
+    script->push([picked](QWidget* modal) {
         auto* dialog = qobject_cast<DialogMaterialProp*>(modal);
         ASSERT_NE(dialog, nullptr);
         dialog->widthSpinBox()->setValue(50);
+        QWidget* picker = dialog->picker();
+        QTest::mousePress(picker, Qt::LeftButton, {}, QPoint(2, 2));
+        QTest::mouseRelease(picker, Qt::LeftButton, {}, QPoint(2, 2));
+        EXPECT_NE(dialog->color(), picked);
         dialog->reject();
     });
     Trigger(window->form()->action_LayerMaterialProperty);
     EXPECT_EQ(script->remaining(), 0);
     EXPECT_EQ(HistorySteps(canvas).size(), steps);
     EXPECT_EQ(Materials(canvas).GetItem(1)->geometry.frameWidth, 9);
+    EXPECT_EQ(layer->GetColor(), picked);
 
     // The right-middle handle stretches the frame's right edge.
     const neet::CMaterialItem before = Materials(canvas).GetItem(1)->geometry;

@@ -527,5 +527,95 @@ TEST_F(OpenPictures, MemoryThatCannotBeHadRefusesTheDocumentBeforeItIsMade) {
     EXPECT_EQ(script->unanswered, 0);
 }
 
+// The program's PNG reader, counting its calls.
+neet::ReadFunction gPngRead = nullptr;
+int gPngReads = 0;
+neet::ECodecStatus CountedPngRead(const uint8_t* data, size_t size, neet::TDecodedPicture* out) {
+    ++gPngReads;
+    return gPngRead(data, size, out);
+}
+
+// A recording loaded as a canvas is decoded whole before its document is made: when memory for
+// the frames and the layers cannot be had, the header alone refuses it and no frame is read.
+// A header past every size is refused the same way.
+TEST_F(OpenPictures, ARecordingTooLargeForMemoryIsRefusedBeforeAFrameIsRead) {
+    neet::CCodecRegistry counted = neet::BuiltinCodecs();
+    neet::TCodec png = *counted.ByName("PNG");
+    gPngRead = png.read;
+    png.read = CountedPngRead;
+    counted.Add(png);
+    window->setPictureCodecs(&counted);
+    gPngReads = 0;
+    std::vector<uint8_t> bytes;
+    {
+        neet::CAPNGWriter writer;
+        ASSERT_TRUE(writer.OpenMemory(&bytes, 10, 0));
+        neet::CImage32 frame(64, 48);
+        for (int k = 0; k < 3; ++k) {
+            for (int y = 0; y < 48; ++y)
+                for (int x = 0; x < 64; ++x) *frame.PixelPtr(x, y) = FrameColour(k, x, y);
+            ASSERT_TRUE(writer.WriteImage(frame, 1));
+        }
+        ASSERT_TRUE(writer.Finish());
+    }
+    const QString path =
+        Write("recording.png",
+              QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size())));
+    const QString memory =
+        "Memory Error (lack of memory).\nThere is a possibility the image is too large.";
+
+    // The first allocation point after the choice is the check, and it fails.
+    AnswerLoadChoice(true, true);
+    script->button(QMessageBox::Ok);
+    neet::ArmAllocationFailure(1);
+    WidgetCanvas* canvas = Open(path);
+    const bool fired = neet::AllocationFailureFired();
+    const int64_t points = neet::AllocationPointsPassed();
+    neet::DisarmAllocationFailure();
+    EXPECT_TRUE(fired);
+    EXPECT_EQ(points, 1);
+    EXPECT_EQ(canvas, nullptr);
+    EXPECT_EQ(gPngReads, 0);
+    EXPECT_TRUE(window->canvasList().empty());
+    EXPECT_EQ(script->texts, QStringList{"Failed to open\n\n" + path + "\n\n" + memory});
+
+    // With memory to spare the same file opens, one layer a frame.
+    script->texts.clear();
+    AnswerLoadChoice(true, true);
+    script->button(QMessageBox::No);
+    canvas = Open(path);
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_EQ(gPngReads, 1);
+    EXPECT_EQ(canvas->engine()->GetLayers()->GetCount(), 3);
+    CloseAll();
+
+    // 32000 x 32000 pixels in 1024 frames: terabytes, refused with no frame read.
+    std::vector<uint8_t> huge(bytes.begin(), bytes.begin() + 8);
+    const auto chunk = [&huge](const char* type, std::vector<uint8_t> body) {
+        const uint32_t n = uint32_t(body.size());
+        for (int s = 24; s >= 0; s -= 8) huge.push_back(uint8_t(n >> s));
+        std::vector<uint8_t> typed(type, type + 4);
+        typed.insert(typed.end(), body.begin(), body.end());
+        huge.insert(huge.end(), typed.begin(), typed.end());
+        const uLong crc = crc32(0, typed.data(), uInt(typed.size()));
+        for (int s = 24; s >= 0; s -= 8) huge.push_back(uint8_t(crc >> s));
+    };
+    chunk("IHDR", {0, 0, 0x7D, 0, 0, 0, 0x7D, 0, 8, 6, 0, 0, 0});
+    chunk("acTL", {0, 0, 4, 0, 0, 0, 0, 0});
+    chunk("IDAT", {0x78, 0x9C, 0x03, 0, 0, 0, 0, 1});
+    chunk("IEND", {});
+    const QString hugePath =
+        Write("huge.png", QByteArray(reinterpret_cast<const char*>(huge.data()), int(huge.size())));
+    script->texts.clear();
+    AnswerLoadChoice(true, true);
+    script->button(QMessageBox::Ok);
+    gPngReads = 0;
+    EXPECT_EQ(Open(hugePath), nullptr);
+    EXPECT_EQ(gPngReads, 0);
+    EXPECT_EQ(script->texts, QStringList{"Failed to open\n\n" + hugePath + "\n\n" + memory});
+    EXPECT_EQ(script->unanswered, 0);
+    window->setPictureCodecs(&codecs);
+}
+
 }  // namespace open_pictures_test
 }  // namespace documents_test

@@ -1,16 +1,23 @@
 // Pen layers in the real window: Layer > Add Pen, three strokes with a pen's pressure, each one
 // recorded with its points and one "Brush" step, Undo and Redo taking the stroke away and back
-// with its pixels, and File > Save As then File > Open giving the same strokes and pixels.
+// with its pixels, and File > Save As then File > Open giving the same strokes and pixels; the
+// Operation and Move tools on strokes, alone and with other layers.
+#include <QComboBox>
 #include <QTabletEvent>
 #include <QTest>
 
 #include "app/form/main_window_form.h"
+#include "app/window/option_bars.h"
 #include "brush/pen/pen_strokes.h"
 #include "canvas/controller/controller.h"
 #include "canvas/input/canvas.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
+#include "engine/material/layer_overlay.h"
+#include "engine/vector/vector_layer.h"
 #include "tests/app/documents/documents_support.h"
+#include "tests/formats/mdp/mdp_material_fixture.h"
+#include "tests/ui/window_active.h"
 #include "ui/dialogs/file_dialogs.h"
 
 namespace documents_test {
@@ -336,6 +343,185 @@ TEST_F(PenLayerWindow, TheMoveToolCarriesTheStrokesAndUndoGivesThemBackExactly) 
     for (size_t i = 0; i < back.size(); ++i)
         worst = std::max(worst, std::abs(int(back[i] >> 24) - int(drawn[i] >> 24)));
     EXPECT_LE(worst, 2);
+}
+
+// Every point of every stroke of the layer, in order.
+std::vector<double> PointsOf(const neet::CMangaLayer& layer) {
+    std::vector<double> out;
+    const neet::CPenStrokeList* list = neet::CPenStrokeList::Find(layer.GetPen());
+    if (!list) return out;
+    for (const neet::CPenStroke& s : list->GetStrokes())
+        for (const neet::TStrokePoint& p : s.input.points) {
+            out.push_back(p.x);
+            out.push_back(p.y);
+        }
+    return out;
+}
+
+// A pen layer selected with a raster and a vector layer: one Move tool drag carries the pixels,
+// the shapes and the strokes as one "Move Layers" step, and undo and redo give each of them back
+// exactly, three times over.
+TEST_F(PenLayerWindow, TheMoveToolCarriesStrokesWithOtherLayersAsOneExactStep) {
+    window->resize(2600, 800);
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(test_window::Activate(window.get()));
+    WidgetCanvas* canvas = NewDocument(320, 240, 350);
+    ASSERT_NE(canvas, nullptr);
+    neet::CMangaEngine* e = canvas->engine();
+    e->GetLayer(0)->GetImage32().FillRect(10, 10, 20, 20, 0xFF204080u);
+    // A vector layer with a dragged rectangle.
+    ASSERT_TRUE(ClickMenuEntry(window->form()->menu_Layer, window->form()->action_LayerAddVector));
+    Trigger(window->form()->action_ToolFill);
+    window->optionBars().fill.shapeKind->setCurrentIndex(0);
+    Settle();
+    Stroke(canvas, QPointF(200, 150), QPointF(260, 200), 6);
+    neet::CMangaLayer* vector = e->GetLayer(1);
+    ASSERT_TRUE(vector->IsVector());
+    ASSERT_EQ(vector->GetVectorList().GetCount(), 1);
+    // A pen layer above with two pressure strokes.
+    window->updateLayerMenu();
+    Trigger(window->form()->action_LayerAddPen);
+    neet::CMangaLayer* pen = PenLayer(canvas);
+    ASSERT_NE(pen, nullptr);
+    Trigger(window->form()->action_ToolBrush);
+    PenStroke(canvas, QPointF(30.25, 60.75), QPointF(290.5, 80.125));
+    PenStroke(canvas, QPointF(60.5, 220.25), QPointF(150.75, 120.5));
+    FinishPenRender(canvas);
+    ASSERT_EQ(Strokes(canvas)->GetCount(), 2);
+    for (int i = 0; i < 3; ++i) e->layers.SetSelected(i, true);
+    ASSERT_EQ(e->layers.CountSelected(), 3);
+
+    const std::vector<double> pointsBefore = PointsOf(*pen);
+    const std::vector<uint32_t> pixelsBefore = Pixels(pen);
+    const neet::TRect shapeBefore = vector->GetVectorList().GetItem(0)->box;
+    const neet::TDocumentDigest digestBefore = DocDigest(canvas);
+    const size_t steps = HistorySteps(canvas).size();
+    Trigger(window->form()->action_ToolMove);
+    Stroke(canvas, QPointF(100.25, 100.5), QPointF(120.5, 111.75), 6);
+    // Return commits the pending move.
+    QTest::keyClick(canvas, Qt::Key_Return);
+    ASSERT_TRUE(Drain(canvas));
+    Settle();
+    FinishPenRender(canvas);
+    ASSERT_EQ(HistorySteps(canvas).size(), steps + 1);
+    EXPECT_EQ(NewestStepLabel(canvas), "Move Layers");
+    // The drag of (20.25, 11.25) moves every layer by (20, 11).
+    EXPECT_EQ(e->GetLayer(0)->GetPixelBoundsInDocument(), neet::TRect(30, 21, 20, 20));
+    const neet::TRect shapeAfter = vector->GetVectorList().GetItem(0)->box;
+    EXPECT_EQ(shapeAfter.x, shapeBefore.x + 20);
+    EXPECT_EQ(shapeAfter.y, shapeBefore.y + 11);
+    const std::vector<double> pointsAfter = PointsOf(*pen);
+    ASSERT_EQ(pointsAfter.size(), pointsBefore.size());
+    for (size_t k = 0; k < pointsAfter.size(); k += 2) {
+        EXPECT_EQ(pointsAfter[k], pointsBefore[k] + 20.0);
+        EXPECT_EQ(pointsAfter[k + 1], pointsBefore[k + 1] + 11.0);
+    }
+    const std::vector<uint32_t> pixelsAfter = Pixels(pen);
+    EXPECT_NE(pixelsAfter, pixelsBefore);
+    const neet::TDocumentDigest digestAfter = DocDigest(canvas);
+
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        Trigger(window->form()->action_EditUndo);
+        FinishPenRender(canvas);
+        EXPECT_EQ(PointsOf(*PenLayer(canvas)), pointsBefore);
+        EXPECT_EQ(Pixels(PenLayer(canvas)), pixelsBefore);
+        EXPECT_EQ(e->GetLayer(1)->GetVectorList().GetItem(0)->box, shapeBefore);
+        EXPECT_TRUE(neet::SameDocumentState(digestBefore, DocDigest(canvas)))
+            << neet::DescribeDigestDifference(digestBefore, DocDigest(canvas));
+        Trigger(window->form()->action_EditRedo);
+        FinishPenRender(canvas);
+        EXPECT_EQ(PointsOf(*PenLayer(canvas)), pointsAfter);
+        EXPECT_EQ(Pixels(PenLayer(canvas)), pixelsAfter);
+        EXPECT_EQ(e->GetLayer(1)->GetVectorList().GetItem(0)->box, shapeAfter);
+        EXPECT_TRUE(neet::SameDocumentState(digestAfter, DocDigest(canvas)))
+            << neet::DescribeDigestDifference(digestAfter, DocDigest(canvas));
+    }
+}
+
+// A hand-written file: the page layer with a material of each type and, above it, a pen layer
+// of an ink stroke (pressures 1 and 0.37) and an eraser stroke, each with its brush.
+const char* const kInkLayer =
+    "<Layer name=\"Ink\" width=\"200\" height=\"150\" mode=\"normal\" alpha=\"255\" id=\"1\" "
+    "parentId=\"-1\" type=\"pen\"><Pen>"
+    "<Obj width=\"6\" aa=\"true\" r=\"16\" g=\"32\" b=\"48\"><Info />"
+    "<V x=\"20.5\" y=\"30\" /><V x=\"60\" y=\"50\" p=\"0.37\" /><V x=\"150\" y=\"60\" />"
+    "<V x=\"170\" y=\"100\" p=\"0.37\" /></Obj>"
+    "<Obj width=\"4\" aa=\"true\" r=\"255\" g=\"255\" b=\"255\" eraser=\"true\"><Info />"
+    "<V x=\"100\" y=\"20\" p=\"0.37\" /><V x=\"100\" y=\"120\" /></Obj>"
+    "</Pen></Layer>";
+
+struct TComicFile {
+    std::vector<int> kinds;
+    std::vector<uint32_t> materialPixels;
+    std::vector<double> points;
+    std::vector<uint32_t> inkPixels;
+    bool operator==(const TComicFile& o) const {
+        return kinds == o.kinds && materialPixels == o.materialPixels && points == o.points &&
+               inkPixels == o.inkPixels;
+    }
+};
+
+TComicFile ComicFileOf(WidgetCanvas* canvas) {
+    TComicFile f;
+    neet::CMangaEngine* e = canvas->engine();
+    if (e->GetLayers()->GetCount() != 2) return f;
+    const neet::CMangaLayerOverlay& overlay = e->GetLayer(0)->GetOverlay();
+    for (int i = 0; i < overlay.GetCount(); ++i) f.kinds.push_back(overlay.GetItem(i)->kind);
+    const neet::CImageTile32& m = overlay.GetImage();
+    for (int y = 0; y < m.height; ++y)
+        for (int x = 0; x < m.width; ++x) f.materialPixels.push_back(m.GetPixel(x, y));
+    f.points = PointsOf(*e->GetLayer(1));
+    const neet::CImageTile32& ink = e->GetLayer(1)->GetImage32();
+    for (int y = 0; y < ink.height; ++y)
+        for (int x = 0; x < ink.width; ++x) f.inkPixels.push_back(ink.GetPixel(x, y));
+    return f;
+}
+
+// The hand-written file opens through File > Open with every material and stroke, and File >
+// Save As then File > Open give the same materials, strokes and pixels.
+TEST_F(PenLayerWindow, AHandWrittenComicFileOpensAndSavesBackEqual) {
+    std::string xml = neet::materialfixture::FixtureXml();
+    ASSERT_FALSE(xml.empty());
+    const size_t end = xml.find("</Layers>");
+    ASSERT_NE(end, std::string::npos);
+    xml.insert(end, kInkLayer);
+    chooser.path = TempPath("comic.mdp");
+    ASSERT_TRUE(neet::materialfixture::WriteFixtureFile(chooser.path.toStdWString(), xml));
+    Trigger(window->form()->action_FileOpen);
+    Settle();
+    EXPECT_TRUE(script->texts.isEmpty()) << script->texts.join("|").toStdString();
+    ASSERT_EQ(window->canvasList().size(), 1u);
+    WidgetCanvas* canvas = window->canvasList().back();
+    FinishPenRender(canvas);
+    neet::CMangaEngine* e = canvas->engine();
+    ASSERT_EQ(e->GetLayers()->GetCount(), 2);
+    EXPECT_EQ(e->GetLayer(0)->GetOverlay().GetCount(), 4);
+    const neet::CPenStrokeList* list = neet::CPenStrokeList::Find(e->GetLayer(1)->GetPen());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetCount(), 2);
+    const neet::CPenStroke& ink = *list->GetStroke(0);
+    ASSERT_EQ(ink.input.points.size(), 4u);
+    EXPECT_EQ(ink.input.points[0].pen.pressure, 1.0);
+    EXPECT_DOUBLE_EQ(ink.input.points[1].pen.pressure, 0.37);
+    EXPECT_EQ(ink.input.points[0].x, 20.5);
+    EXPECT_EQ(ink.colour.foreground & 0xFFFFFFu, 0x102030u);
+    EXPECT_EQ(ink.colour.erase, 0);
+    EXPECT_EQ(list->GetStroke(1)->colour.erase, 1);
+    // The ink is drawn.
+    EXPECT_NE(e->GetLayer(1)->GetImage32().GetPixel(60, 50) >> 24, 0u);
+    const TComicFile opened = ComicFileOf(canvas);
+
+    chooser.path = TempPath("comic-again.mdp");
+    Trigger(window->form()->action_FileSaveAs);
+    EXPECT_TRUE(script->texts.isEmpty()) << script->texts.join("|").toStdString();
+    CloseAll();
+    Trigger(window->form()->action_FileOpen);
+    Settle();
+    ASSERT_EQ(window->canvasList().size(), 1u);
+    WidgetCanvas* again = window->canvasList().back();
+    FinishPenRender(again);
+    EXPECT_TRUE(ComicFileOf(again) == opened);
 }
 
 }  // namespace pen_layer_window_test

@@ -174,6 +174,7 @@ struct TPenCase {
     bool antiAlias = true;
     bool erase = false;
     bool curve = false;  // the points joined by the smoothing curve
+    TSymmetry symmetry;
 };
 
 CBrushInfo MakeBrush(const TPenCase& c) {
@@ -195,8 +196,8 @@ TStrokeSettings MakeSettings(const TPenCase& c, const CBrushInfo& brush) {
 }
 
 // The live stroke: the brush engine painting the points into the layer as the brush tool does,
-// each new point its own range with the newest held back, over a backup of what the layer held
-// before.
+// each new point its own range with the newest held back until the release, over a backup of
+// what the layer held before.
 void PaintLive(const TPenCase& c, CImageTile32& layer) {
     CBrushInfo brush = MakeBrush(c);
     CStrokeInput input;
@@ -212,6 +213,7 @@ void PaintLive(const TPenCase& c, CImageTile32& layer) {
     engine.SetTargetLayer32(nullptr, &layer, &backup, nullptr, &work);
     engine.SetBrushKind(brush.kind);
     engine.SetEraseMode(c.erase ? 1 : 0);
+    engine.SetSymmetry(c.symmetry);
     for (const TPoint3& q : c.points) {
         TStrokePoint p;
         p.Set(q.x, q.y, q.p);
@@ -222,6 +224,14 @@ void PaintLive(const TPenCase& c, CImageTile32& layer) {
         TRect rect;
         engine.DrawRange(input, settings, n - 1 - held, n - held, rect, grid);
     }
+    // The release drains the points the curve held back.
+    const int n = input.GetCount();
+    const int held = CBrushEngine::HeldBackPoints(input);
+    for (int k = n - held; k < n; ++k) {
+        CDirtyTileGrid grid(kW, kH, 128);
+        TRect rect;
+        engine.DrawRange(input, settings, k, k + 1, rect, grid);
+    }
 }
 
 void AddCase(CPenStrokeList& list, const TPenCase& c) {
@@ -230,13 +240,14 @@ void AddCase(CPenStrokeList& list, const TPenCase& c) {
     input.smooth = c.curve ? 1 : 0;
     CBrushEngine recorder;
     recorder.SetBrushKind(brush.kind);
+    recorder.SetSymmetry(c.symmetry);
     ASSERT_TRUE(list.AddStroke(input, recorder, MakeSettings(c, brush), TRect(), CDirtyTileGrid()));
 }
 
 // A redrawn round-pen stroke lays the live stroke's pixels: the same dabs placed point by point,
 // the same disc coverage and the same blend at the stroke's opacity. Pressure, opacity, sizes,
-// colours, anti-aliasing, a smoothed curve, strokes over strokes and an eraser, in tile mode on
-// 1 and 8 threads and in stroke mode.
+// colours, anti-aliasing, a smoothed curve, strokes over strokes, an eraser and the symmetric
+// copies of every ruler kind, in tile mode on 1 and 8 threads and in stroke mode.
 TEST(PenStrokes, RerenderedRoundStrokesMatchTheLiveOnesWithinOne) {
     auto with = [](std::vector<TPoint3> points, double radius, uint32_t colour) {
         TPenCase c;
@@ -287,6 +298,32 @@ TEST(PenStrokes, RerenderedRoundStrokesMatchTheLiveOnesWithinOne) {
         e.erase = true;
         e.alpha = 0.6;
         table.push_back({a, b, e});
+    }
+    {
+        // Symmetric copies of a pressure stroke: each mirror axis, turned copies (mirrored too)
+        // about a moved centre, and tiles; a smoothed curve under a mirror.
+        std::vector<TSymmetry> rulers(5);
+        rulers[0].mode = TSymmetry::kMirror;
+        rulers[1].mode = TSymmetry::kMirror;
+        rulers[1].mirrorAxis = TSymmetry::kHorizontal;
+        rulers[2].mode = TSymmetry::kRotation;
+        rulers[2].count = 5;
+        rulers[2].offsetX = 17.5;
+        rulers[2].offsetY = -9.25;
+        rulers[3] = rulers[2];
+        rulers[3].count = 3;
+        rulers[3].mirrored = true;
+        rulers[4].SetTiling(3, 2);
+        rulers[4].mode = TSymmetry::kTiling;
+        for (const TSymmetry& r : rulers) {
+            TPenCase c = with(Line(60.5, 40.25, 170.75, 120.5, 20, 0.2, 1.0), 7, 0xFF6030A0u);
+            c.alpha = 0.8;
+            c.symmetry = r;
+            table.push_back({c});
+        }
+        TPenCase c = table[5][0];
+        c.symmetry = rulers[0];
+        table.push_back({c});
     }
     const bool wasThreaded = IsMultiThreaded();
     struct TMode {

@@ -324,12 +324,35 @@ TEST(FrameShapeDivide, GridGapsInMillimetresAndRefusals) {
     EXPECT_FALSE(d.controller.DivideMaterial(150, 150, 0, 2, 1, 1, true));
     EXPECT_FALSE(d.controller.DivideMaterial(150, 150, 2, 300, 1, 1, true));
     EXPECT_TRUE(d.Steps().empty());
-    // A list that cannot take every cell refuses whole.
-    while (d.Shapes().GetCount() < kPtrListCapacity - 2) d.AddFrameRect(450, 0, 10, 10);
-    EXPECT_FALSE(d.controller.DivideMaterial(150, 150, 2, 2, 1, 1, true));
-    EXPECT_TRUE(d.Steps().empty());
-    EXPECT_TRUE(d.controller.DivideMaterial(150, 150, 1, 3, 1, 1, true));
-    EXPECT_EQ(d.Shapes().GetCount(), kPtrListCapacity);
+}
+
+// Cells that no longer fit in the list are left out, in cell order; the frame itself always
+// becomes the first cell, so even a full list divides in one exact step.
+TEST(FrameShapeDivide, GridCellsPastAFullListAreLeftOut) {
+    struct TCase {
+        int free;  // places left in the list before the division
+        std::vector<const char*> cells;
+    };
+    // A 2 x 2 grid of the 300 x 200 frame at (100, 100) with gaps 1 needs three new places.
+    const TCase cases[] = {
+        {3, {"250,200 149x99", "100,200 149x99", "250,100 149x99", "100,100 149x99"}},
+        {2, {"100,200 149x99", "250,100 149x99", "100,100 149x99"}},
+        {1, {"250,100 149x99", "100,100 149x99"}},
+        {0, {"100,100 149x99"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.free);
+        TFrameDoc d;
+        d.AddFrameRect(100, 100, 300, 200);
+        while (d.Shapes().GetCount() < kPtrListCapacity - c.free) d.AddFrameRect(450, 0, 10, 10);
+        d.ExpectOneExactStep(
+            [&] { EXPECT_TRUE(d.controller.DivideMaterial(150, 150, 2, 2, 1, 1, true)); },
+            "Div Frame (Vector)");
+        EXPECT_EQ(d.Shapes().GetCount(), kPtrListCapacity - c.free + int(c.cells.size()) - 1);
+        for (size_t i = 0; i < c.cells.size(); ++i)
+            EXPECT_EQ(Text(d.Shape(int(i))->box), c.cells[i]) << i;
+        EXPECT_EQ(Text(d.Shape(int(c.cells.size()))->box), "450,0 10x10");
+    }
 }
 
 }  // namespace commands_frame_shapes_test
