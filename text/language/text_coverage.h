@@ -6,22 +6,22 @@
 
 #include "text/language/text_table.h"
 
-struct TIdRange {
+// One run of ids that a text language (1..9) leaves to English. A table's list comes from its
+// coverage file (text/data/<table>/coverage.txt); a language that leaves every id holds 0..max.
+struct TCoverageRange {
+    int language;
     int first;
     int last;
 };
 
-struct TTextCoverage {
-    // False for a language that shows the English text for every id of the table.
-    bool any;
-    // Ids left to English, in ascending ranges.
-    const TIdRange* english;
-    size_t englishCount;
-};
-
 // Whether the text language (1..9) has a text of its own for the id: the id has a non-empty
-// English text, the language covers the table and the id is not among its English ids. False for
-// English (0) and for any language outside 1..9. `coverage` is indexed by text language; entry 0
-// is not read.
-bool hasOwnText(const TTextCoverage (&coverage)[kTextColumns], const TTextRow* rows, size_t count,
-                int language, int id);
+// English text and lies in none of the language's ranges. False for English (0) and for any
+// language outside 1..9.
+bool hasOwnText(const TCoverageRange* coverage, size_t coverageCount, const TTextRow* rows,
+                size_t count, int language, int id);
+
+template <size_t C, size_t N>
+bool hasOwnText(const TCoverageRange (&coverage)[C], const TTextRow (&rows)[N], int language,
+                int id) {
+    return hasOwnText(coverage, C, rows, N, language, id);
+}

@@ -4,11 +4,8 @@
 
 namespace {
 
-// English texts; the other columns are empty until their translations are added.
 const TTextRow kRotateRows[] = {
-    {0, {"Designate Rotate Degree"}},
-    {1, {"Angle"}},
-    {2, {"Degree"}},
+#include "text/rotate_rows.inc"
 };
 
 }  // namespace

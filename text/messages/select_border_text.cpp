@@ -4,12 +4,8 @@
 
 namespace {
 
-// English texts; the other columns are empty until their translations are added.
 const TTextRow kSelectBorderRows[] = {
-    {0, {"Draw Selection Border"}},
-    {1, {"Inside"}},
-    {2, {"Outside"}},
-    {3, {"On Boundary"}},
+#include "text/select_border_rows.inc"
 };
 
 }  // namespace
