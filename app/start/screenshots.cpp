@@ -26,6 +26,7 @@
 #include "app/start/document_screenshots.h"
 #include "app/start/filter_d_screenshots.h"
 #include "app/start/gradient_screenshots.h"
+#include "app/start/language_screenshots.h"
 #include "app/start/lapse_screenshots.h"
 #include "app/start/pattern_screenshots.h"
 #include "app/start/prefs_screenshots.h"
@@ -343,6 +344,7 @@ void showMenuAndGrab(MainWindow& window, QMenu* menu, const QString& path,
 }  // namespace
 
 void scheduleScreenshots(MainWindow& window, const QString& folder) {
+    if (scheduleLanguageScreenshots(window, folder)) return;
     QDir().mkpath(folder);
     savePatternSheet(folder);
     saveVectorShapesPicture(folder);

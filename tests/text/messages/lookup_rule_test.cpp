@@ -4,77 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <climits>
-#include <functional>
 #include <vector>
 
 #include "tests/text/language/language_fixture.h"
-#include "text/hints/canvas_hint.h"
-#include "text/messages/brush_edit_text.h"
-#include "text/messages/brush_list_text.h"
-#include "text/messages/env_text.h"
-#include "text/messages/filter_dialog_text.h"
-#include "text/messages/koma_text.h"
-#include "text/messages/layer_text.h"
-#include "text/messages/new_image_text.h"
-#include "text/messages/palette_text.h"
-#include "text/messages/raster_text.h"
-#include "text/messages/rotate_text.h"
-#include "text/messages/save_option_text.h"
-#include "text/messages/save_text.h"
-#include "text/messages/scene3d_text.h"
-#include "text/messages/select_border_text.h"
-#include "text/messages/shortcut_text.h"
-#include "text/messages/size_text.h"
-#include "text/messages/text_edit_text.h"
-#include "text/messages/tool_text.h"
-#include "text/messages/transform_text.h"
-#include "text/messages/unified_brush_text.h"
+#include "text/messages/table_list.h"
 
 namespace lookup_rule_test {
-
-struct TTable {
-    const char* name;
-    std::function<QString(int)> lookUp;
-    int last;  // the highest id with an English text
-};
-
-QString canvasHint(int id) {
-    return QString::fromStdWString(uiTextCanvasHint(id));
-}
-
-const std::vector<TTable>& Tables() {
-    static const std::vector<TTable> tables = {
-        {"3d", uiText3D, 41},
-        // The brush editor reaches on into the unified brush's range.
-        {"brush_edit", uiTextBrushEdit, 3020},
-        {"brush_group", uiTextBrushGroup, 1},
-        {"brush_list", uiTextBrushList, 51},
-        {"brush_panel", uiTextBrushPanel, 1100},
-        {"canvas_hint", canvasHint, 37},
-        {"canvas_size", uiTextCanvasSize, 16},
-        {"color_balance", uiTextColorBalance, 207},
-        {"env", uiTextEnv, 1002},
-        {"filter", uiTextFilter, 1931},
-        {"image_size", uiTextImageSize, 12},
-        {"koma", uiTextKoma, 1308},
-        {"layer", uiTextLayer, 431},
-        {"new_image", uiTextNewImage, 80},
-        {"palette", uiTextPalette, 202},
-        {"print", uiTextPrint, 3},
-        {"raster", uiTextRaster, 23},
-        {"rotate", uiTextRotate, 2},
-        {"save", uiTextSave, 104},
-        {"save_option", uiTextSaveOption, 22},
-        {"select_border", uiTextSelectBorder, 3},
-        {"shortcut", uiTextShortcut, 10},
-        {"text_edit", uiTextTextEdit, 37},
-        {"tool", uiTextTool, 704},
-        {"transform", uiTextTransform, 21},
-        {"unified_brush", uiTextUnifiedBrush, 3020},
-    };
-    return tables;
-}
 
 class LookupRule : public LanguageTest {};
 
@@ -94,7 +32,7 @@ TEST_F(LookupRule, WithoutOwnTextsEveryIdShowsEnglish) {
         {13, true},
         {-1, true},
     };
-    for (const TTable& t : Tables()) {
+    for (const TTextTableEntry& t : textTables()) {
         use(kLangEnglish);
         std::vector<QString> english;
         for (int id = 0; id <= t.last; ++id) english.push_back(t.lookUp(id));
@@ -111,7 +49,7 @@ TEST_F(LookupRule, WithoutOwnTextsEveryIdShowsEnglish) {
 TEST_F(LookupRule, IdsWithoutTextGiveNothingWithoutTheTranslationPass) {
     MarkingTranslator translator;
     ASSERT_TRUE(QCoreApplication::installTranslator(&translator));
-    for (const TTable& t : Tables()) {
+    for (const TTextTableEntry& t : textTables()) {
         use(kLangEnglish);
         // The first gap of the table, where it has one: an id without a row, which unlike an
         // empty English row never reaches the pass.
@@ -137,6 +75,30 @@ TEST_F(LookupRule, IdsWithoutTextGiveNothingWithoutTheTranslationPass) {
         }
     }
     QCoreApplication::removeTranslator(&translator);
+}
+
+// Every folder of text/data is one of these tables, or one of the general and menu tables, which
+// have checks of their own; each table reaches at least its data's highest id.
+TEST_F(LookupRule, TheListHoldsEveryTableOfTheData) {
+    const QDir data(QString(BRELVANE_TESTDATA_DIR) + "/../../text/data");
+    ASSERT_TRUE(data.exists()) << data.path().toStdString();
+    QStringList folders = data.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_GE(folders.size(), int(textTables().size()));
+    use(kLangEnglish);
+    for (const TTextTableEntry& t : textTables()) {
+        EXPECT_TRUE(folders.removeOne(t.name)) << t.name;
+        QFile en(data.filePath(QString(t.name) + "/en.txt"));
+        ASSERT_TRUE(en.open(QIODevice::ReadOnly)) << t.name;
+        int last = -1;
+        for (const QByteArray& line : en.readAll().split('\n'))
+            if (!line.isEmpty() && line[0] >= '0' && line[0] <= '9')
+                last = line.split(' ')[0].toInt();
+        EXPECT_GE(t.last, last) << t.name;
+        EXPECT_FALSE(t.lookUp(last).isEmpty()) << t.name << " " << last;
+    }
+    for (const QString& rest : folders)
+        EXPECT_TRUE(rest == "general" || rest == "zoom_bar" || rest.startsWith("menu_"))
+            << rest.toStdString();
 }
 
 }  // namespace lookup_rule_test

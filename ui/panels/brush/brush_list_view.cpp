@@ -19,7 +19,7 @@
 #include "base/system/ui_scale.h"
 #include "brush/engine/preview.h"
 #include "brush/model/tip_image.h"
-#include "text/messages/layer_text.h"
+#include "text/messages/blend_label.h"
 #include "ui/panels/brush/brush_thumb_worker.h"
 #include "ui/widgets/color_picker.h"
 
@@ -46,8 +46,7 @@ QString SizeText(const neet::CBrushInfo& b) {
 }
 
 QString BlendSuffix(const neet::CBrushInfo& b) {
-    if (b.blend == 1) return QString();
-    return " [" + uiTextBlendName(b.blend) + "]";
+    return blendModeSuffix(b.blend);
 }
 
 QFont RowFont(int pixelHeight, bool bold) {
@@ -377,6 +376,12 @@ void BrushListView::paintGroupBrushes(QPainter& p, int key, int x, int& y) {
     }
 }
 
+QString BrushListView::rowLabel(int index) const {
+    if (!brushes || index < 0 || index >= int(brushes->size())) return QString();
+    const neet::CBrushInfo& b = (*brushes)[size_t(index)];
+    return QString::fromStdWString(b.name) + BlendSuffix(b);
+}
+
 void BrushListView::paintRow(QPainter& p, int x, int y, int index, bool isCurrent, bool isHovered,
                              bool request) {
     const neet::CBrushInfo& b = (*brushes)[size_t(index)];
@@ -389,7 +394,7 @@ void BrushListView::paintRow(QPainter& p, int x, int y, int index, bool isCurren
         p.fillRect(x, y, w, h, WithAlpha(neet::UIColorDefault(), 64));
     const QColor text = b.curR != b.R ? Argb(neet::IsDarkTheme() ? 0xffff8080u : 0xffff0000u)
                                       : Argb(neet::ThemeColorText());
-    const QString name = QString::fromStdWString(b.name) + BlendSuffix(b);
+    const QString name = rowLabel(index);
     if (styleFlag == kStyleCompact) {
         const int c = int(h * 0.7);
         const QRect chip(x + h / 2 - c / 2, y + h / 2 - c / 2, c, c);

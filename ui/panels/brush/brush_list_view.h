@@ -81,6 +81,8 @@ public:
     int current() const { return currentCell ? *currentCell : -1; }
 
     // --- Painting --------------------------------------------------------------------------------
+    // The text a brush's row draws: its name, then its blend mode's label in brackets.
+    QString rowLabel(int index) const;
     // Draws the list into the list image and, with a painter, the image at (0, 0).
     void paint(QPainter* painter);
     const QImage& image() const { return viewImage; }
