@@ -57,7 +57,7 @@ const char* const kPresetNames[] = {
 };
 
 TEST_F(BrushPanelNamesTest, PresetNamesInEnglish) {
-    for (int language : {kLangEnglish, kLangHindi, kLangRussian}) {
+    for (int language : {kLangEnglish, kLangHindi, kLangPolish}) {
         use(language);
         ASSERT_EQ(std::size(kPresetNames), 41u);
         for (int n = 0; n < 41; ++n)
@@ -65,6 +65,29 @@ TEST_F(BrushPanelNamesTest, PresetNamesInEnglish) {
                 << n << " in " << language;
         for (int n : {-1, 41, 100}) EXPECT_TRUE(presetBrushName(n).isEmpty()) << n;
     }
+}
+
+// A translating language names the presets in its own words, with the same digits and suffix
+// rule; Korean suffixes carry no blank before their parenthesis.
+TEST_F(BrushPanelNamesTest, PresetNamesInTranslation) {
+    const struct {
+        int language;
+        int preset;
+        const char* name;
+    } cases[] = {
+        {kLangRussian, 0, "Перо"},         {kLangRussian, 3, "Карандаш (Холст)"},
+        {kLangRussian, 13, "Смешивание2"}, {kLangRussian, 33, "Симметрия вращения 2"},
+        {kLangRussian, 38, "Brelvane"},    {kLangJapanese, 4, "鉛筆 (スケッチブック)"},
+        {kLangKorean, 3, "연필(캔버스)"},  {kLangKorean, 9, "수채(번짐)"},
+        {kLangGerman, 29, "Marker"},
+    };
+    for (const auto& c : cases) {
+        use(c.language);
+        EXPECT_EQ(presetBrushName(c.preset), QString::fromUtf8(c.name))
+            << c.preset << " in " << c.language;
+    }
+    use(kLangKorean);
+    EXPECT_EQ(uiTextBrushPanel(3) + uiTextBrushPanel(41), QString::fromUtf8("지우개(소프트)"));
 }
 
 // The names follow the table's texts, so a translated part shows in every name built from it,

@@ -166,7 +166,11 @@ TEST_F(MessageTablesTest, AlreadyOpenQuestionNamesTheFile) {
         {kLangEnglish, "", " is already opened, proceed?"},
         // The inserted name is not searched again.
         {kLangEnglish, "a%1b.mdp", "a%1b.mdp is already opened, proceed?"},
-        {kLangRussian, "page.mdp", "page.mdp is already opened, proceed?"},
+        {kLangRussian, "page.mdp", "page.mdp уже открыт. Продолжить?"},
+        {kLangGerman, "page.mdp", "page.mdp ist bereits geöffnet. Fortfahren?"},
+        // The Japanese, Chinese and Korean questions name no file; the path follows them.
+        {kLangJapanese, "page.mdp", "このファイルは既に開かれています。続行しますか？"},
+        {kLangKorean, "page.mdp", "이 파일은 이미 열려 있습니다. 계속하시겠습니까?"},
         {kLangPolish, "page.mdp", "page.mdp is already opened, proceed?"},
     };
     const QString saved = language->textArgument();
