@@ -81,7 +81,9 @@ void ModalScript::button(int standardButton) {
         QAbstractButton* b =
             box ? box->button(QMessageBox::StandardButton(standardButton)) : nullptr;
         if (!b) {
-            ADD_FAILURE() << (box ? "the box has no such button" : "a message box was expected");
+            ADD_FAILURE() << (box ? "the box has no such button" : "a message box was expected")
+                          << ", got " << modal->metaObject()->className() << " \""
+                          << modal->windowTitle().toStdString() << "\"";
             // Closed all the same: a test that goes wrong fails instead of waiting for ever.
             if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
             return;

@@ -38,6 +38,9 @@ protected:
         if (!trusted) neet::HttpClient::TrustForTests({net_test::Certificates().authority});
         trusted = true;
         ASSERT_TRUE(server.start());
+        // The start-up steps run once, from a timer of the first show; with a service set they
+        // would show the start-up page in the middle of a test that shares an early window.
+        net_test::WaitUntil([this] { return window->startupTimer() == 0; });
         qputenv("BRELVANE_SERVICE_PRIMARY", server.hostPort().toUtf8());
         qputenv("BRELVANE_SKETCH_HOST", server.hostPort().toUtf8());
         QObject::connect(&window->serviceClient(), &neet::KeshelNet::replyDispatched,
