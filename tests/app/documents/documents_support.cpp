@@ -38,7 +38,23 @@
 
 namespace documents_test {
 
-ModalScript::ModalScript() {
+namespace {
+
+class HideWatch : public QObject {
+public:
+    explicit HideWatch(std::function<void()> hidden) : onHide(std::move(hidden)) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Hide) onHide();
+        return false;
+    }
+
+private:
+    std::function<void()> onHide;
+};
+
+}  // namespace
+
+ModalScript::ModalScript() : hideWatch(std::make_unique<HideWatch>([this] { handled = nullptr; })) {
     timer.setInterval(10);
     QObject::connect(&timer, &QTimer::timeout, [this] { tick(); });
     timer.start();
@@ -60,6 +76,7 @@ void ModalScript::tick() {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || modal == handled || !modal->isVisible()) return;
     handled = modal;
+    modal->installEventFilter(hideWatch.get());
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         QString text = box->text();
         if (!box->informativeText().isEmpty()) text += "\n" + box->informativeText();

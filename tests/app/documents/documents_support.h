@@ -61,6 +61,9 @@ private:
     QTimer timer;
     // A box on the stack may reuse the address of the one before: the guard clears with it.
     QPointer<QWidget> handled;
+    // Clears the guard the moment the handled dialog hides, so one kept for reuse and shown again
+    // before the next tick is still answered.
+    std::unique_ptr<QObject> hideWatch;
 };
 
 // One document's pixels and structure, enough to tell two documents apart.
