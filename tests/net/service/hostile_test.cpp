@@ -29,7 +29,6 @@ void Stream(QSslSocket* s, const QByteArray& head, const QByteArray& chunk, bool
 }
 
 TEST_F(ServiceTest, HostileServersFailClearlyAndLeaveNothing) {
-    net->client().setTimeouts(300, 1500);
     net->setSizeCaps(1 << 20, 1 << 16);
     CTestHttpsServer other;
     ASSERT_TRUE(other.start());
@@ -51,6 +50,9 @@ TEST_F(ServiceTest, HostileServersFailClearlyAndLeaveNothing) {
         const char* what;
         Serve serve;
         bool useRogue;
+        // Only the rows about time get short limits; the others get limits no slow run reaches,
+        // so each row fails for its own reason however loaded the machine is.
+        bool timed = false;
     } rows[] = {
         {"garbage",
          [](QSslSocket* s) {
@@ -85,12 +87,12 @@ TEST_F(ServiceTest, HostileServersFailClearlyAndLeaveNothing) {
                  {{"Content-Encoding", "gzip"}, {"Content-Disposition", "a; filename=\"g.mdb\""}});
          },
          false},
-        {"never starts", [](QSslSocket*) {}, false},
+        {"never starts", [](QSslSocket*) {}, false, true},
         {"trickles",
          [](QSslSocket* s) {
              Stream(s, "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n", "t", false);
          },
-         false},
+         false, true},
         {"redirect to another port",
          [otherPort](QSslSocket* s) {
              CTestHttpsServer::Respond(
@@ -111,6 +113,10 @@ TEST_F(ServiceTest, HostileServersFailClearlyAndLeaveNothing) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
+        if (row.timed)
+            net->client().setTimeouts(300, 1500);
+        else
+            net->client().setTimeouts(600000, 600000);
         server->setHandler([&row](const net_test::TRequest&, QSslSocket* s) { row.serve(s); });
         qputenv("BRELVANE_SERVICE_PRIMARY",
                 (row.useRogue ? rogue.hostPort() : server->hostPort()).toUtf8());
