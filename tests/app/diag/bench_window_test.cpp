@@ -407,7 +407,9 @@ TEST_F(BenchWindowTest, EveryDocumentButtonLeavesTheDocumentAsItWas) {
         const QStringList lines = LinesAfter(before);
         ASSERT_GE(lines.size(), c.head.size()) << what;
         EXPECT_EQ(lines.mid(0, c.head.size()), c.head) << what;
-        if (!c.tail.isEmpty()) EXPECT_EQ(lines.mid(lines.size() - c.tail.size()), c.tail) << what;
+        if (!c.tail.isEmpty()) {
+            EXPECT_EQ(lines.mid(lines.size() - c.tail.size()), c.tail) << what;
+        }
         // Times of 0 ms give no ratio.
         EXPECT_FALSE(lines.join('\n').contains("Improvement")) << what;
         check(what);

@@ -31,9 +31,12 @@ protected:
         DialogDebug::setDumpEnabled(false);
         DocumentWindowTest::TearDown();
     }
+    // The window's canvas watch logs a line when the active document changes; it runs here, now,
+    // so that its timer cannot add that line between a test's snapshot and its check.
     DialogDebug& Debug() {
         if (!window->debugWindow()) Trigger(window->form()->action_HelpDebugDialog);
         window->debugWindow()->show();
+        window->onCanvasWatchTick();
         return *window->debugWindow();
     }
     void Click(const QString& text) {
@@ -180,7 +183,7 @@ TEST_F(DebugWindowTest, HeapMemoryUsedIsTheMemoryReport) {
     for (const std::wstring& line : neet::FormatMemoryReport(*canvas->canvas()))
         expected << QString::fromStdWString(line);
     expected << "";
-    before = debug.text();
+    before = Debug().text();
     Click("Heap Memory Used");
     QStringList lines = LinesAfter(before);
     EXPECT_EQ(lines, expected);

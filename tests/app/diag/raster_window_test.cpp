@@ -248,6 +248,9 @@ TEST_F(RasterWindowTest, APathWhosePictureCannotBeHadOpensNothingAndWritesOneLog
     for (int64_t point : {1, 6})
         for (int row = 5; row <= 9; ++row) {
             MakeCurrent(canvas);
+            // The canvas watch's line for the change of active document is written now, not
+            // by its timer in the middle of the click.
+            window->onCanvasWatchTick();
             const QString before = log.text();
             neet::ArmAllocationFailure(point);
             WidgetCanvas* opened = Click(row);
