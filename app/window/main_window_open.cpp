@@ -73,6 +73,14 @@ bool RecordingFits(const QString& path) {
     return neet::CanAllocateNow(n * (decoded + layer));
 }
 
+// Said after an animation was loaded without its last frames, so the cut is never silent.
+QString FramesLeftOutText(size_t kept) {
+    return QStringLiteral(
+               "The animation has more frames than one document holds: the first %1 were loaded "
+               "as layers. Convert the file to MP4 or GIF to keep every frame.")
+        .arg(kept);
+}
+
 }  // namespace
 
 void MainWindow::warnFailedToOpen(const QString& path, const QString& reason) {
@@ -125,6 +133,7 @@ WidgetCanvas* MainWindow::openPicture(const QString& path, const QString& title,
                                       EOpenFailure* failure, bool loadChosen) {
     std::vector<neet::TDecodedFrame>& frames = picture.frames;
     const bool animated = picture.animated && frames.size() > 1;
+    bool leftOut = animated && (picture.framesLeftOut || frames.size() > kMaxFrames);
     frames.resize(animated ? std::min(frames.size(), kMaxFrames)
                            : std::min<size_t>(1, frames.size()));
     std::vector<const neet::CImage32*> images;
@@ -158,7 +167,10 @@ WidgetCanvas* MainWindow::openPicture(const QString& path, const QString& title,
         folders = QMessageBox::question(this, QString(), uiTextTool(kToolTextCreateFolder),
                                         QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
         // A frame in a folder of its own takes two of the document's layers.
-        if (folders && images.size() > kMaxFrames / 2) images.resize(kMaxFrames / 2);
+        if (folders && images.size() > kMaxFrames / 2) {
+            images.resize(kMaxFrames / 2);
+            leftOut = true;
+        }
     }
 
     neet::CWaitCursorScope wait;
@@ -181,6 +193,7 @@ WidgetCanvas* MainWindow::openPicture(const QString& path, const QString& title,
     canvas->canvas()->RebuildView();
     canvas->updateMaterialButtons();
     addCanvasWindow(canvas, title);
+    if (leftOut) QMessageBox::information(this, QString(), FramesLeftOutText(images.size()));
     return canvas;
 }
 

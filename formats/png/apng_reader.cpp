@@ -835,9 +835,14 @@ ECodecStatus LoadAPNG(const uint8_t* data, size_t size, TDecodedPicture* out) {
     }
     if (reader.Status() != ECodecStatus::kOk) return reader.Status();
     if (picture.frames.empty()) return ECodecStatus::kCorrupt;
+    // One frame more tells a caller that the kept ones are not the whole animation; damage past
+    // the kept frames does not spoil them.
+    if (int(picture.frames.size()) == kAPNGMaxFrames) {
+        CImage32 extra;
+        picture.framesLeftOut = reader.ReadFrame(extra, index, numerator, denominator);
+    }
     picture.animated = picture.frames.size() > 1;
     picture.dpi = reader.Dpi();
-    picture.iccProfile = reader.IccProfile();
     picture.iccProfile = reader.IccProfile();
     *out = std::move(picture);
     return ECodecStatus::kOk;

@@ -141,8 +141,8 @@ double ReadAPNGSummary(const uint8_t* data, size_t size);
 double ReadAPNGSummary(const std::wstring& path);
 
 // Every frame of an animation, the default image included when the animation does not show it,
-// at most kAPNGMaxFrames; the default image alone for a still PNG. animated is true for more
-// than one frame. On any failure out is empty
+// at most kAPNGMaxFrames (framesLeftOut when more follow); the default image alone for a still
+// PNG. animated is true for more than one frame. On any failure out is empty
 // and the status says why.
 constexpr int kAPNGMaxFrames = 1024;
 ECodecStatus LoadAPNG(const uint8_t* data, size_t size, TDecodedPicture* out);

@@ -39,6 +39,7 @@ struct TDecodedPicture {
 
     std::vector<TDecodedFrame> frames;
     bool animated = false;
+    bool framesLeftOut = false;       // more frames followed than a reader keeps
     int dpi = 0;                      // 0 when the file does not say
     std::vector<uint8_t> iccProfile;  // the embedded colour profile, empty without one
 };

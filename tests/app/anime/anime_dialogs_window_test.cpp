@@ -1,6 +1,7 @@
 // The animation option dialogs: the frame-rate, seconds and bit-rate readings of the export and
 // conversion dialogs, what each remembers, and the onion-skin colour dialog opened from the
-// Animation menu, whose choices show at once and whose Cancel puts both colours back.
+// Animation menu, whose choices show at once and whose Cancel puts both colours back, the
+// document's pixels and history untouched either way.
 #include <QAction>
 #include <QCheckBox>
 #include <QColorDialog>
@@ -14,6 +15,7 @@
 #include "canvas/core/manager.h"
 #include "engine/document/app_settings.h"
 #include "tests/app/documents/documents_support.h"
+#include "tests/ui/window_active.h"
 #include "ui/dialogs/anime/dialog_anime_export.h"
 #include "ui/dialogs/anime/dialog_onion_color.h"
 
@@ -142,7 +144,14 @@ void ClickSwatch(WidgetOnionColor* swatch, documents_test::ModalScript& script, 
 }
 
 TEST_F(AnimeDialogsTest, OnionColoursApplyAtOnceAndCancelRestoresBoth) {
-    ASSERT_NE(NewDocument(16, 16, 72), nullptr);
+    WidgetCanvas* canvas = NewDocument(16, 16, 72);
+    ASSERT_NE(canvas, nullptr);
+    // A painted document with a step: the dialog leaves its pixels and history as they were.
+    test_window::Activate(window.get());
+    Stroke(canvas, QPointF(2, 2), QPointF(13, 11), 4);
+    const neet::TDocumentDigest before = DocDigest(canvas);
+    const std::vector<int> steps = documents_test::HistorySteps(canvas);
+    ASSERT_EQ(steps.size(), 1u);
     for (const bool ok : {false, true}) {
         SCOPED_TRACE(ok);
         uint32_t shownPrevious = 0, shownNext = 0, cancelledChooser = 0;
@@ -173,6 +182,9 @@ TEST_F(AnimeDialogsTest, OnionColoursApplyAtOnceAndCancelRestoresBoth) {
         EXPECT_EQ(cancelledChooser, 0xFF28323Cu);
         EXPECT_EQ(settings->onionColorPrev, ok ? 0xFF0A141Eu : 0xFFFF0000u);
         EXPECT_EQ(settings->onionColorNext, ok ? 0xFF28323Cu : 0xFF00FF00u);
+        EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)))
+            << neet::DescribeDigestDifference(before, DocDigest(canvas));
+        EXPECT_EQ(documents_test::HistorySteps(canvas), steps);
         settings->onionColorPrev = 0xFFFF0000u;
         settings->onionColorNext = 0xFF00FF00u;
     }

@@ -20,6 +20,8 @@
 #include "engine/anime/anime.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_kind.h"
+#include "formats/png/apng_reader.h"
 #include "formats/png/apng_writer.h"
 #include "image/plain/image.h"
 #include "image/plain/image_ops.h"
@@ -436,6 +438,152 @@ TEST_F(ApngConvertWindowTest, TheMp4ExportLogsItsStartEachRenderAndEachSample) {
     EXPECT_EQ(lines.count("\nMp4 Write: "), 5);
     EXPECT_EQ(video_probe::Probe(TempPath("export.mp4").toStdString())["nb_read_frames"], "5");
     EXPECT_TRUE(script->texts.isEmpty()) << script->texts.join('|').toStdString();
+}
+
+// A recording longer than one document holds: more frames than a reader keeps for loading and
+// than a document has layers. 16 x 16 frames, each lasting a quarter second (exact in binary).
+constexpr int kLongSide = 16;
+constexpr int kLongFps = 4;
+
+// Frame k: a colour far from its neighbours', a dark square at a place of its own.
+std::vector<uint32_t> LongFramePixels(int k) {
+    std::vector<uint32_t> pixels(size_t(kLongSide) * kLongSide,
+                                 0xFF000000u | uint32_t((k * 73) & 0xFF) << 16 |
+                                     uint32_t((k * 151 + 40) & 0xFF) << 8 |
+                                     uint32_t((k / 4 * 29 + 90) & 0xFF));
+    for (int y = (k / 8) % 8; y < (k / 8) % 8 + 8; ++y)
+        for (int x = k % 8; x < k % 8 + 8; ++x) pixels[size_t(y) * kLongSide + x] = 0xFF101010u;
+    return pixels;
+}
+
+QString WriteLongRecording(const QString& path, int frames) {
+    neet::CAPNGWriter writer;
+    EXPECT_TRUE(writer.OpenFile(path.toStdWString(), kLongFps, 0));
+    neet::CImage32 image;
+    EXPECT_TRUE(image.Resize(kLongSide, kLongSide));
+    for (int k = 0; k < frames; ++k) {
+        const std::vector<uint32_t> pixels = LongFramePixels(k);
+        for (int y = 0; y < kLongSide; ++y)
+            std::memcpy(image.RowPtr(y), &pixels[size_t(y) * kLongSide], kLongSide * 4);
+        EXPECT_TRUE(writer.WriteImage(image, 1));
+    }
+    EXPECT_TRUE(writer.Finish());
+    return path;
+}
+
+// Converting streams the frames: every one of a recording past the loading cap reaches the GIF
+// and the MP4 video, and the frame choice reaches past the cap to the last frame. Opened through
+// the File menu as a user does; the source is left as it was.
+TEST_F(ApngConvertWindowTest, ARecordingLongerThanADocumentHoldsConvertsWhole) {
+    const int frames = neet::kAPNGMaxFrames + 8;  // 1032 frames, 258 s
+    const QString source = WriteLongRecording(TempPath("long.png"), frames);
+    const std::string bytes = ReadBytes(source);
+    const auto open = [&] {
+        chooser.opens << source;
+        ASSERT_TRUE(ClickMenuEntry(window->form()->menu_File, window->form()->action_FileOpen));
+    };
+
+    if (!video_probe::PythonWithPil().empty()) {
+        // 129 s of 258: every second frame and the last, which lies past the cap.
+        chooser.saves << TempPath("long.gif");
+        AnswerChoice(DialogOpenApng::EChoice::kGif);
+        AnswerConvert<DialogConvertGif>(
+            [](DialogConvertGif* d) { d->secondsCombo->setEditText("129"); });
+        open();
+        EXPECT_EQ(summary.toStdString(),
+                  ("Source File  " + source + "|1032 frames  258.0 sec").toStdString());
+        std::vector<int> kept;
+        for (int k = 0; k < frames; k += 2) kept.push_back(k);
+        kept.push_back(frames - 1);
+        std::vector<std::vector<uint32_t>> decoded;
+        const std::string text = Pillow(TempPath("long.gif"), &decoded);
+        std::string expected = std::to_string(kept.size()) + " 0";
+        for (size_t i = 0; i < kept.size(); ++i) expected += " 250";
+        EXPECT_EQ(text, expected);
+        ASSERT_EQ(decoded.size(), kept.size());
+        for (size_t i = 0; i < decoded.size(); ++i)
+            ASSERT_LE(ColourGap(decoded[i], LongFramePixels(kept[i])), 8) << i;
+    }
+
+    if (video_probe::HaveProgram("ffprobe")) {
+        chooser.saves << TempPath("long.mp4");
+        AnswerChoice(DialogOpenApng::EChoice::kMp4);
+        AnswerConvert<DialogConvertMp4>(
+            [](DialogConvertMp4* d) { d->shortBox->setChecked(false); });
+        open();
+        auto facts = video_probe::Probe(TempPath("long.mp4").toStdString());
+        EXPECT_EQ(facts["nb_read_frames"], std::to_string(frames));
+        EXPECT_EQ(facts["r_frame_rate"], "15/1");
+        EXPECT_TRUE(video_probe::DecodesCleanly(TempPath("long.mp4").toStdString()));
+        const auto decoded =
+            video_probe::DecodeFrames(TempPath("long.mp4").toStdString(), kLongSide, kLongSide);
+        ASSERT_EQ(decoded.size(), size_t(frames));
+        // Around the cap and at the end: each sample is its own frame (within 20 dB: hard
+        // edges in 16 x 16 pixels), not a neighbour.
+        for (const int i : {0, neet::kAPNGMaxFrames - 1, neet::kAPNGMaxFrames, frames - 1}) {
+            const double own = video_probe::Psnr(decoded[i], LongFramePixels(i));
+            EXPECT_GE(own, 20.0) << i;
+            for (const int k : {i - 1, i + 1})
+                if (k >= 0 && k < frames)
+                    EXPECT_GT(own, video_probe::Psnr(decoded[i], LongFramePixels(k))) << i;
+        }
+    }
+    EXPECT_EQ(ReadBytes(source), bytes);
+    EXPECT_TRUE(window->canvasList().empty());
+    EXPECT_TRUE(script->texts.isEmpty()) << script->texts.join('|').toStdString();
+}
+
+// Loading a recording as a canvas keeps the first frames one document holds, a layer each (half
+// as many in folders of their own, a frame and its folder being two layers), and says so when
+// frames were left out; exactly at the limit nothing is said.
+TEST_F(ApngConvertWindowTest, LoadAsCanvasKeepsWhatOneDocumentHoldsAndSaysWhenItCuts) {
+    const int cap = neet::kAPNGMaxFrames;
+    struct TCase {
+        int frames;
+        bool folders;
+        int kept;  // frame layers
+        bool said;
+    };
+    const TCase cases[] = {
+        {cap, false, cap, false},
+        {cap + 1, false, cap, true},
+        {cap / 2 + 1, true, cap / 2, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.frames) + (c.folders ? " in folders" : ""));
+        script = std::make_unique<documents_test::ModalScript>();
+        DialogOpenApng::resetRemembered();
+        const QString source =
+            WriteLongRecording(TempPath(QString("load%1.png").arg(c.frames)), c.frames);
+        const std::string bytes = ReadBytes(source);
+        AnswerChoice(DialogOpenApng::EChoice::kCanvas);
+        script->button(c.folders ? QMessageBox::Yes : QMessageBox::No);
+        if (c.said) script->button(QMessageBox::Ok);
+        chooser.opens << source;
+        ASSERT_TRUE(ClickMenuEntry(window->form()->menu_File, window->form()->action_FileOpen));
+        ASSERT_EQ(window->canvasList().size(), 1u);
+        WidgetCanvas* canvas = window->canvasList().front();
+        const documents_test::TDocumentCopy copy = documents_test::CopyDocument(canvas);
+        EXPECT_EQ(int(copy.kinds.size()), c.folders ? 2 * c.kept : c.kept);
+        std::vector<const std::vector<uint32_t>*> layers;
+        for (size_t i = 0; i < copy.kinds.size(); ++i)
+            if (copy.kinds[i] == neet::kLayer32bpp) layers.push_back(&copy.pixels[i]);
+        ASSERT_EQ(int(layers.size()), c.kept);
+        // The first frames, in order: the bottom layer frame 0, the top one the last kept.
+        EXPECT_EQ(*layers.front(), LongFramePixels(0));
+        EXPECT_EQ(*layers.back(), LongFramePixels(c.kept - 1));
+        QStringList expected{"Create a folder?"};
+        if (c.said)
+            expected << "The animation has more frames than one document holds: the first " +
+                            QString::number(c.kept) +
+                            " were loaded as layers. Convert the file to MP4 or GIF to keep "
+                            "every frame.";
+        EXPECT_EQ(script->texts, expected);
+        EXPECT_EQ(script->remaining(), 0);
+        EXPECT_EQ(script->unanswered, 0);
+        EXPECT_EQ(ReadBytes(source), bytes);
+        CloseAll();
+    }
 }
 
 }  // namespace apng_convert_window_test

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -241,6 +242,55 @@ TEST(APNGReader, WrittenFramesReadBackAsWholeCanvases) {
         EXPECT_EQ(picture.frames[i].delayDenominator, 8);
     }
     EXPECT_TRUE(picture.animated);
+}
+
+// A reader keeps the first kAPNGMaxFrames frames and says whether more followed: exactly the cap
+// says nothing, one more is told; a damaged frame past the cap spoils none of the kept ones.
+TEST(APNGReader, FramesPastTheCapAreLeftOutAndSaid) {
+    const auto write = [](int frames, TBytes* file) {
+        neet::CAPNGWriter writer;
+        ASSERT_TRUE(writer.OpenMemory(file, 10, 0));
+        CImage32 image;
+        ASSERT_TRUE(image.Resize(2, 2));
+        for (int k = 0; k < frames; ++k) {
+            image.RowPtr(0)[0] = 0xFF000000u | uint32_t(k);
+            ASSERT_TRUE(writer.WriteImage(image, 1));
+        }
+        ASSERT_TRUE(writer.Finish());
+    };
+    struct TCase {
+        int frames;
+        bool leftOut;
+    };
+    for (const TCase c :
+         {TCase{neet::kAPNGMaxFrames - 1, false}, TCase{neet::kAPNGMaxFrames, false},
+          TCase{neet::kAPNGMaxFrames + 1, true}, TCase{neet::kAPNGMaxFrames + 300, true}}) {
+        SCOPED_TRACE(c.frames);
+        TBytes file;
+        write(c.frames, &file);
+        TDecodedPicture picture;
+        ASSERT_EQ(neet::LoadAPNG(file.data(), file.size(), &picture), ECodecStatus::kOk);
+        ASSERT_EQ(picture.frames.size(), size_t(std::min(c.frames, neet::kAPNGMaxFrames)));
+        EXPECT_EQ(picture.framesLeftOut, c.leftOut);
+        EXPECT_EQ(At(picture, picture.frames.size() - 1, 0, 0),
+                  0xFF000000u | uint32_t(picture.frames.size() - 1));
+    }
+    // The file cut inside the first frame past the cap.
+    TBytes file;
+    write(neet::kAPNGMaxFrames + 2, &file);
+    size_t fdats = 0, at = 8;
+    for (; at + 12 <= file.size(); at += 12 + (size_t(file[at]) << 24 | size_t(file[at + 1]) << 16 |
+                                               size_t(file[at + 2]) << 8 | file[at + 3])) {
+        if (std::string(reinterpret_cast<const char*>(&file[at + 4]), 4) == "fdAT" &&
+            ++fdats == size_t(neet::kAPNGMaxFrames))
+            break;
+    }
+    ASSERT_LT(at + 12, file.size());
+    file.resize(at + 10);
+    TDecodedPicture picture;
+    ASSERT_EQ(neet::LoadAPNG(file.data(), file.size(), &picture), ECodecStatus::kOk);
+    EXPECT_EQ(picture.frames.size(), size_t(neet::kAPNGMaxFrames));
+    EXPECT_FALSE(picture.framesLeftOut);
 }
 
 // penguins.png, made by another encoder, against apngdis's composited frames.
