@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -67,6 +68,19 @@ TDocument& Document() {
     return doc;
 }
 
+// CPU seconds of the whole process (the pool's workers and the writer thread included).
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double P99(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, v.size() * 99 / 100)];
+}
+
 void Stroke(neet::KeshelCanvas& canvas, int i) {
     const double y = 50 + (i * 37) % 500;
     canvas.OnPress(100, y, neet::TPenInput(1.0), -1, 3);
@@ -81,6 +95,7 @@ void BM_RecorderTick(benchmark::State& state) {
     neet::CMangaTimeLapse lapse;
     lapse.Start(dir.filePath("lapse.png").toStdWString(), 720, 720, 15, false, false, true);
     std::vector<double> ms;
+    std::vector<double> cpuMs;
     int i = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -88,8 +103,10 @@ void BM_RecorderTick(benchmark::State& state) {
         gClock += 100;
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = ProcessCpuSeconds();
         benchmark::DoNotOptimize(lapse.RecordFrameIfDue(*d.canvas));
         ms.push_back(SecondsSince(t0) * 1000.0);
+        cpuMs.push_back((ProcessCpuSeconds() - c0) * 1000.0);
     }
     // The writer thread's backlog is part of the tick's cost only through skipped ticks.
     lapse.Flush();
@@ -99,11 +116,15 @@ void BM_RecorderTick(benchmark::State& state) {
     BenchResults()["recorder diff"] = double(lapse.diffMs) / n;
     BenchResults()["recorder hand-over"] = double(lapse.writeMs) / n;
     BenchResults()["recorder skipped"] = double(lapse.skipCount);
+    BenchResults()["recorder frames"] = double(lapse.addCount);
+    BenchResults()["recorder parts"] = double(lapse.partCount);
+    // The first tick draws the whole document; the others only what the strokes changed.
+    if (!ms.empty()) BenchResults()["recorder first"] = ms.front();
+    BenchResults()["recorder cpu p99"] = P99(cpuMs);
     lapse.Stop();
     neet::SetTimeSource(nullptr);
-    std::sort(ms.begin(), ms.end());
     if (!ms.empty()) {
-        BenchResults()["recorder p99"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+        BenchResults()["recorder p99"] = P99(ms);
         BenchResults()["recorder mean"] = [&] {
             double s = 0;
             for (double v : ms) s += v;
@@ -130,8 +151,7 @@ void BM_QtScaleAndPng(benchmark::State& state) {
         frame.save(&buffer, "PNG");
         ms.push_back(SecondsSince(t0) * 1000.0);
     }
-    std::sort(ms.begin(), ms.end());
-    if (!ms.empty()) BenchResults()["qt p99"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    if (!ms.empty()) BenchResults()["qt p99"] = P99(ms);
 }
 
 void BM_PlayerFrame(benchmark::State& state) {
@@ -191,6 +211,10 @@ int main(int argc, char** argv) {
         "recorder tick p99 %.2f ms (mean %.2f; goal <= 16.7), Qt peer p99 %.2f, ratio %.2f\n",
         at("recorder p99"), at("recorder mean"), at("qt p99"),
         at("qt p99") > 0 ? at("recorder p99") / at("qt p99") : 0.0);
+    std::printf(
+        "recorder: process CPU p99 %.2f ms; first (whole) tick %.2f ms; %.0f frames added, %.0f "
+        "drawn from the changed part\n",
+        at("recorder cpu p99"), at("recorder first"), at("recorder frames"), at("recorder parts"));
     std::printf(
         "recorder stages per tick: render %.2f, resample %.2f, difference %.2f, hand-over %.2f "
         "ms; ticks skipped while the writer was behind: %.0f\n",
