@@ -14,6 +14,13 @@ namespace neet {
 // taken, so the caller waits only for calls under way, not for a worker the system has yet to run:
 // on a busy machine that can be a scheduler quantum, far longer than a stroke segment's work.
 using TIndexJobFunc = void (*)(void* context, int64_t index);
+// The caller sends one worker; each worker that finds indices left sends up to two more, so a
+// burst the caller finishes alone wakes one worker, not every one (on a busy machine every woken
+// worker takes a turn from a running thread, often the caller's). Once its indices are gone the
+// caller spins a bounded number of steps for the calls under way before it sleeps.
 void RunIndexQueue(TIndexJobFunc run, void* context, int64_t count, int threads);
+
+// Workers RunIndexQueue has sent since the process started.
+int64_t IndexQueueWorkersSent();
 
 }  // namespace neet

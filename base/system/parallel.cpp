@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include <QRunnable>
@@ -231,6 +232,20 @@ void CParallelJobFuture::WaitForFinished() {
 
 namespace {
 
+// Steps the caller of RunIndexQueue spins for calls under way before it sleeps: a few hundred
+// microseconds, about the longest a tile's call takes.
+constexpr int kIndexQueueSpins = 1 << 14;
+
+std::atomic<int64_t> g_indexQueueWorkersSent{0};
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
 // The shared state of one RunIndexQueue: owned jointly by the caller and every worker sent for
 // it, so a worker that starts late only finds the indices gone.
 struct TIndexQueue {
@@ -239,6 +254,9 @@ struct TIndexQueue {
     int64_t count = 0;
     std::atomic<int64_t> next{0};
     std::atomic<int64_t> done{0};
+    // Workers not yet sent for: each worker that finds indices left sends two more, so a burst
+    // the caller finishes alone wakes one worker, not every one.
+    std::atomic<int64_t> spare{0};
     std::mutex mutex;
     std::condition_variable finished;
 
@@ -259,8 +277,22 @@ class CIndexQueueRunnable : public QRunnable {
 public:
     explicit CIndexQueueRunnable(std::shared_ptr<TIndexQueue> queue) : queue_(std::move(queue)) {}
 
+    static void Send(const std::shared_ptr<TIndexQueue>& queue) {
+        g_indexQueueWorkersSent.fetch_add(1, std::memory_order_relaxed);
+        auto* runnable = new CIndexQueueRunnable(queue);
+        runnable->handOff.Release();
+        QThreadPool::globalInstance()->start(runnable);
+    }
+
     void run() override {
         handOff.Acquire();
+        // Two each, so a long run has every worker after a few hand-offs.
+        for (int k = 0; k < 2; ++k) {
+            if (queue_->next.load(std::memory_order_relaxed) >= queue_->count ||
+                queue_->spare.fetch_sub(1, std::memory_order_relaxed) <= 0)
+                break;
+            Send(queue_);
+        }
         queue_->Drain();
     }
 
@@ -284,16 +316,23 @@ void RunIndexQueue(TIndexJobFunc run, void* context, int64_t count, int threads)
     queue->run = run;
     queue->context = context;
     queue->count = count;
-    QThreadPool* pool = QThreadPool::globalInstance();
-    for (int64_t w = 0; w < workers; ++w) {
-        auto* runnable = new CIndexQueueRunnable(queue);
-        runnable->handOff.Release();
-        pool->start(runnable);
-    }
+    queue->spare.store(workers - 1, std::memory_order_relaxed);
+    CIndexQueueRunnable::Send(queue);
     queue->Drain();
+    // The calls still under way are one tile's work each: spin a bounded number of steps for
+    // them before sleeping, since on a busy machine a sleeping caller can wait a whole scheduler
+    // quantum to run again, far longer than the calls it waited for.
+    for (int spin = 0; spin < kIndexQueueSpins; ++spin) {
+        if (queue->done.load(std::memory_order_acquire) == count) return;
+        CpuRelax();
+    }
     std::unique_lock<std::mutex> lock(queue->mutex);
     queue->finished.wait(lock,
                          [&] { return queue->done.load(std::memory_order_acquire) == count; });
+}
+
+int64_t IndexQueueWorkersSent() {
+    return g_indexQueueWorkersSent.load(std::memory_order_relaxed);
 }
 
 void SetMultiThreaded(bool on) {

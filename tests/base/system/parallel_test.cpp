@@ -496,6 +496,7 @@ TEST_F(ParallelTest, IndexQueueDoesNotWaitForWorkersThatHaveNotStarted) {
     neet::CParallelJobFuture blocker = neet::RunParallelJob(BlockingJob, &blockerParam);
     while (!g_blockerStarted) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
+    const int64_t sentBefore = neet::IndexQueueWorkersSent();
     {
         TIndexRecord record(6);
         neet::RunIndexQueue(RecordIndex, &record, 6, 4);  // would wait for ever for the workers
@@ -504,9 +505,39 @@ TEST_F(ParallelTest, IndexQueueDoesNotWaitForWorkersThatHaveNotStarted) {
             EXPECT_EQ(record.threads[size_t(i)], std::this_thread::get_id());
         }
     }  // the record is gone before any worker runs
+    // One worker was sent, not three; when it starts it finds nothing and sends no other.
+    EXPECT_EQ(neet::IndexQueueWorkersSent() - sentBefore, 1);
 
     g_releaseBlocker = true;
     blocker.WaitForFinished();
+    pool->waitForDone();
+    EXPECT_EQ(neet::IndexQueueWorkersSent() - sentBefore, 1);
+    pool->setMaxThreadCount(poolThreads);
+}
+
+// Calls that can only end side by side: each holds until all three have begun (no limit), so
+// the queue returns only if the worker it sent sent the second one.
+std::atomic<int> g_callsBegun{0};
+void MeetAllThree(void* context, int64_t index) {
+    RecordIndex(context, index);
+    g_callsBegun.fetch_add(1);
+    while (g_callsBegun.load() < 3) std::this_thread::yield();
+}
+
+TEST_F(ParallelTest, EachWorkerThatFindsCallsLeftSendsTheNext) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int poolThreads = pool->maxThreadCount();
+    pool->setMaxThreadCount(std::max(poolThreads, 2));
+    g_caller = std::this_thread::get_id();
+    g_callsBegun = 0;
+    const int64_t sentBefore = neet::IndexQueueWorkersSent();
+    TIndexRecord record(3);
+    neet::RunIndexQueue(MeetAllThree, &record, 3, 3);
+    EXPECT_EQ(neet::IndexQueueWorkersSent() - sentBefore, 2);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(record.runs[size_t(i)].load(), 1);
+    EXPECT_NE(record.threads[0], record.threads[1]);
+    EXPECT_NE(record.threads[1], record.threads[2]);
+    EXPECT_NE(record.threads[0], record.threads[2]);
     pool->waitForDone();
     pool->setMaxThreadCount(poolThreads);
 }
