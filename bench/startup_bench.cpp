@@ -1,8 +1,9 @@
 // Start-up: each start is a fresh offscreen process, timed from its start to the main window's
 // first paint. The anchor in the same run is a minimal Qt program showing a QMainWindow with an
 // empty menu bar; the peer is a plain Qt program building the same form, bars and docks without
-// any of the program's start-up steps. All run as modes of this program. After the timings, one
-// start is forced to write its start-up log and the times of its named steps are printed.
+// any of the program's start-up steps. All run as modes of this program. Japanese starts are timed
+// in turns with English ones. After the timings, one start is forced to write its start-up log
+// and the times of its named steps are printed.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
+#include <algorithm>
 #include <cstdio>
 
 #include "app/form/main_window_form.h"
@@ -91,7 +93,9 @@ int runPlain(int argc, char** argv) {
 
 int runBrelvane(int argc, char** argv) {
     std::unique_ptr<FirstPaintWatch> watch;
-    return runProgram(argc, argv, [&watch](MainWindow& window) {
+    // The mode is no file to open: a start-up step reached before the first paint would hold the
+    // child on the message that it cannot be opened.
+    return runProgram(std::min(argc, 1), argv, [&watch](MainWindow& window) {
         // A pen interface is chosen: the first start's question would hold the child.
         window.setTabletApiChoice(1);
         watch = std::make_unique<FirstPaintWatch>(&window);
@@ -163,6 +167,56 @@ void BM_StartBrelvane(benchmark::State& state) {
     RunStarts(state, "--brelvane");
 }
 BENCHMARK(BM_StartBrelvane)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The stored interface language of the children's data folder: an index of Help > Language, or
+// none (removed) for the automatic choice.
+void StoreLanguageIndex(const char* index) {
+    const QString data = Scratch().path() + "/data";
+    QDir().mkpath(data);
+    QFile file(data + "/Language.ini");
+    if (!index) {
+        file.remove();
+        return;
+    }
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(QByteArray("[language]\nindex=") + index + "\n");
+}
+
+// A Japanese start and an English one in turns, so that the machine's load falls on both alike.
+// The time is the Japanese start's; the counters give the English mean and both ratios.
+void BM_StartJapaneseBesideEnglish(benchmark::State& state) {
+    double japanese = 0, english = 0, bestJapanese = 0, bestEnglish = 0;
+    int pairs = 0;
+    for (auto _ : state) {
+        StoreLanguageIndex("2");
+        const double ja = StartToFirstPaint("--brelvane");
+        StoreLanguageIndex("1");
+        const double en = StartToFirstPaint("--brelvane");
+        if (ja < 0 || en < 0) {
+            state.SkipWithError("the process never painted its window");
+            break;
+        }
+        state.SetIterationTime(ja / 1000.0);
+        japanese += ja;
+        english += en;
+        bestJapanese = pairs == 0 ? ja : std::min(bestJapanese, ja);
+        bestEnglish = pairs == 0 ? en : std::min(bestEnglish, en);
+        ++pairs;
+    }
+    StoreLanguageIndex(nullptr);
+    if (pairs == 0 || english <= 0) return;
+    state.counters["en_mean_ms"] = english / pairs;
+    state.counters["ja/en_mean"] = japanese / english;
+    state.counters["ja/en_best"] = bestJapanese / bestEnglish;
+    std::printf(
+        "Start-up, Japanese / English: %.3f of the means, %.3f of the best (goal within "
+        "1.1)\n",
+        japanese / english, bestJapanese / bestEnglish);
+}
+BENCHMARK(BM_StartJapaneseBesideEnglish)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 // One start after a start that "did not finish": its log lists every named step with its time.
 void PrintForcedStartupLog() {

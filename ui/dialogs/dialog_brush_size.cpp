@@ -6,9 +6,9 @@
 #include <QVBoxLayout>
 
 #include "base/system/ui_scale.h"
-#include "text/messages/general_text.h"
 #include "ui/dialogs/kept_position.h"
 #include "ui/panels/brush/brush_size_file.h"
+#include "ui/panels/brush/widget_brush_size.h"
 
 namespace {
 
@@ -18,11 +18,11 @@ KeptPosition g_sizePosition;
 
 DialogBrushSize::DialogBrushSize(const std::vector<double>& sizes, QWidget* parent)
     : QDialog(parent), shown(sizes) {
-    setWindowTitle(uiTextGeneral(900));
+    setWindowTitle(WidgetBrushSize::text(0));
     auto* layout = new QVBoxLayout(this);
     text = new QPlainTextEdit;
     layout->addWidget(text);
-    init = new QPushButton(uiTextGeneral(901));
+    init = new QPushButton(WidgetBrushSize::text(1));
     layout->addWidget(init);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     layout->addWidget(buttons);

@@ -421,6 +421,8 @@ const TCommandText kFilterTexts[] = {
     {"FilterHue", uiTextMenuLayer, 11},
     {"FilterToneCurve", uiTextMenuLayer, 44},
     {"FilterPoster", uiTextMenuLayer, 78},
+    // Labelled by the menu texts but not one of the table's commands: passed over.
+    {"FilterColorBalance", uiTextMenuLayer, 45},
     {"FilterGradMap", uiTextMenuLayer, 61},
     {"FilterNegaPosi", uiTextMenuLayer, 73},
     {"FilterMonoY", uiTextMenuLayer, 74},

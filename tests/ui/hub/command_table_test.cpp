@@ -229,6 +229,10 @@ TEST(CommandTable, NamesComeFromTheMenuTexts) {
         EXPECT_FALSE(e.displayName.endsWith("...")) << e.id.toStdString();
     }
     EXPECT_EQ(named, 151);
+    // Colour balance has a menu text but is no command of the table: the pass adds nothing.
+    EXPECT_EQ(table.commands().size(), 152);
+    EXPECT_LT(table.indexOf("FilterColorBalance"), 0);
+    EXPECT_EQ(table.keyText("FilterColorBalance"), "");
     // Bindings are untouched, and a reset keeps the texts.
     EXPECT_EQ(boundCount(table), 75);
     table.clearBindings();

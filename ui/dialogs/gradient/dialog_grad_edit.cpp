@@ -19,7 +19,6 @@
 #include "text/messages/save_text.h"
 #include "ui/dialogs/file_dialogs.h"
 #include "ui/dialogs/gradient/grad_list_ops.h"
-#include "ui/dialogs/gradient/grad_text.h"
 #include "ui/dialogs/gradient/widget_grad_prop.h"
 #include "ui/hub/ui_hub.h"
 #include "ui/widgets/grad_list_view.h"
@@ -27,7 +26,7 @@
 namespace {
 
 QString FileFilter() {
-    return gradText(3037) + " (*.mdg)";
+    return DialogGradEdit::text(37) + " (*.mdg)";
 }
 
 }  // namespace
@@ -160,17 +159,17 @@ DialogGradEdit::DialogGradEdit(GradEditHost* host, QWidget* parent) : QDialog(pa
     const bool large = neet::GetUIScale() >= 2.0;
     auto make = [&](const char* icon, int tip, const char* slot) {
         QAction* a = UIHub::createAction(icon, QString(), this, large);
-        a->setToolTip(gradText(tip));
+        a->setToolTip(text(tip));
         connect(a, SIGNAL(triggered()), this, slot);
         toolBar->addAction(a);
         return a;
     };
-    actionAdd = make(":/images/icon_file", 3055, SLOT(onAdd()));
-    actionDuplicate = make(":/images/icon_copy", 3056, SLOT(onDuplicate()));
-    actionRemove = make(":/images/icon_trash", 3057, SLOT(onRemove()));
+    actionAdd = make(":/images/icon_file", 55, SLOT(onAdd()));
+    actionDuplicate = make(":/images/icon_copy", 56, SLOT(onDuplicate()));
+    actionRemove = make(":/images/icon_trash", 57, SLOT(onRemove()));
     toolBar->addSeparator();
-    actionExport = make(":/images/grad_export", 3058, SLOT(onExport()));
-    actionImport = make(":/images/grad_import", 3059, SLOT(onImport()));
+    actionExport = make(":/images/grad_export", 58, SLOT(onExport()));
+    actionImport = make(":/images/grad_import", 59, SLOT(onImport()));
     props = new WidgetGradProp(this);
 
     auto* left = new QVBoxLayout;
@@ -230,7 +229,7 @@ void DialogGradEdit::refreshIfVisible() {
 void DialogGradEdit::setMode(int newMode) {
     currentMode = newMode;
     const bool map = newMode == kModeGradientMap;
-    setWindowTitle(gradText(map ? 3001 : 3000));
+    setWindowTitle(text(map ? 1 : 0));
     props->setMapMode(map);
 }
 
@@ -256,7 +255,7 @@ void DialogGradEdit::refreshList() {
 
 void DialogGradEdit::onAdd() {
     const int at = neet::InsertNewGradient(owner->gradients(), owner->currentGradientIndex(),
-                                           gradText(3037).toStdWString());
+                                           text(37).toStdWString());
     owner->setCurrentGradientIndex(at);
     refreshList();
 }
@@ -270,8 +269,8 @@ void DialogGradEdit::onDuplicate() {
 void DialogGradEdit::onRemove() {
     std::vector<neet::CGradient>& gradients = owner->gradients();
     if (gradients.size() < 2) return;
-    const QString text = gradText(3052) + "\n\n" + QString::fromStdWString(currentGradient().name);
-    if (QMessageBox::question(this, QString(), text, QMessageBox::Ok | QMessageBox::Cancel) !=
+    const QString question = text(52) + "\n\n" + QString::fromStdWString(currentGradient().name);
+    if (QMessageBox::question(this, QString(), question, QMessageBox::Ok | QMessageBox::Cancel) !=
         QMessageBox::Ok)
         return;
     const int at = neet::RemoveGradientAt(gradients, owner->currentGradientIndex());

@@ -99,6 +99,9 @@ public:
     static DialogGradEdit* instance();
     // Forgets the stored position, as after a restart.
     static void resetStoredPosition();
+    // The editor's and its panel's texts by their own numbers, which start at 3000 in the
+    // general table; a number past the table's range gives "".
+    static QString text(int id);
 
     void setMode(int newMode);
     int mode() const { return currentMode; }

@@ -1,5 +1,5 @@
-// The texts of the gradient editor and of the built-in gradients' names, by their ids in the
-// general text table.
+// Gradient texts of the general table: the built-in gradients' names by their whole ids. The
+// editor's own numbering, DialogGradEdit::text, is defined beside it.
 #pragma once
 
 #include <QString>

@@ -19,7 +19,6 @@
 #include "base/system/ui_scale.h"
 #include "image/plain/gradient_edit.h"
 #include "ui/dialogs/gradient/dialog_grad_edit.h"
-#include "ui/dialogs/gradient/grad_text.h"
 #include "ui/widgets/grad_list_view.h"
 
 namespace {
@@ -145,9 +144,11 @@ void WidgetGradColor::mousePressEvent(QMouseEvent*) {
 WidgetGradProp::WidgetGradProp(DialogGradEdit* owner) : QWidget(owner), dialog(owner) {
     nameEdit = new QLineEdit(this);
     shapeCombo = new QComboBox(this);
-    shapeCombo->addItems({gradText(3010), gradText(3011), gradText(3012)});
+    shapeCombo->addItems(
+        {DialogGradEdit::text(10), DialogGradEdit::text(11), DialogGradEdit::text(12)});
     spreadCombo = new QComboBox(this);
-    spreadCombo->addItems({gradText(3031), gradText(3032), gradText(3033)});
+    spreadCombo->addItems(
+        {DialogGradEdit::text(31), DialogGradEdit::text(32), DialogGradEdit::text(33)});
     hueSlider = new QSlider(Qt::Horizontal, this);
     hueSlider->setRange(0, 360);
     hueLabel = new QLabel("0", this);
@@ -156,25 +157,26 @@ WidgetGradProp::WidgetGradProp(DialogGradEdit* owner) : QWidget(owner), dialog(o
     repeatCombo->setMaxVisibleItems(100);
     anchorBar = new WidgetGradEdit(owner);
     anchorBar->setParent(this);
-    addButton = new QPushButton(gradText(3015), this);
-    removeButton = new QPushButton(gradText(3016), this);
-    invertButton = new QPushButton(gradText(3034), this);
+    addButton = new QPushButton(DialogGradEdit::text(15), this);
+    removeButton = new QPushButton(DialogGradEdit::text(16), this);
+    invertButton = new QPushButton(DialogGradEdit::text(34), this);
     positionLabel = new QLabel("Pos: ", this);
-    anchorGroup = new QGroupBox(gradText(3020), this);
-    foreRadio = new QRadioButton(gradText(3021), anchorGroup);
-    backRadio = new QRadioButton(gradText(3022), anchorGroup);
-    colorRadio = new QRadioButton(gradText(3023), anchorGroup);
+    anchorGroup = new QGroupBox(DialogGradEdit::text(20), this);
+    foreRadio = new QRadioButton(DialogGradEdit::text(21), anchorGroup);
+    backRadio = new QRadioButton(DialogGradEdit::text(22), anchorGroup);
+    colorRadio = new QRadioButton(DialogGradEdit::text(23), anchorGroup);
     swatch = new WidgetGradColor(owner);
     swatch->setParent(anchorGroup);
-    applyForeButton = new QPushButton(gradText(3036), anchorGroup);
+    applyForeButton = new QPushButton(DialogGradEdit::text(36), anchorGroup);
     opacitySlider = new QSlider(Qt::Horizontal, anchorGroup);
     opacitySlider->setRange(0, 100);
     opacityLabel = new QLabel(Percent(100), anchorGroup);
     interpCombo = new QComboBox(anchorGroup);
-    for (int i = 0; i < kInterpolationItems; ++i) interpCombo->addItem(gradText(3040 + i));
-    interpAllButton = new QPushButton(gradText(3053), anchorGroup);
-    revertButton = new QPushButton(gradText(3050), this);
-    defaultButton = new QPushButton(gradText(3051), this);
+    for (int i = 0; i < kInterpolationItems; ++i)
+        interpCombo->addItem(DialogGradEdit::text(40 + i));
+    interpAllButton = new QPushButton(DialogGradEdit::text(53), anchorGroup);
+    revertButton = new QPushButton(DialogGradEdit::text(50), this);
+    defaultButton = new QPushButton(DialogGradEdit::text(51), this);
     buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
 
     auto* group = new QVBoxLayout(anchorGroup);
@@ -182,16 +184,17 @@ WidgetGradProp::WidgetGradProp(DialogGradEdit* owner) : QWidget(owner), dialog(o
     group->addWidget(backRadio);
     group->addWidget(colorRadio);
     group->addLayout(Row({swatch, applyForeButton}, false, true));
-    group->addLayout(Row({new QLabel(gradText(3024), anchorGroup), opacitySlider, opacityLabel}));
-    group->addLayout(Row({new QLabel(gradText(3025), anchorGroup), interpCombo}));
+    group->addLayout(
+        Row({new QLabel(DialogGradEdit::text(24), anchorGroup), opacitySlider, opacityLabel}));
+    group->addLayout(Row({new QLabel(DialogGradEdit::text(25), anchorGroup), interpCombo}));
     group->addLayout(Row({interpAllButton}, true));
 
     auto* all = new QVBoxLayout(this);
-    all->addLayout(Row({new QLabel(gradText(3005), this), nameEdit}));
-    all->addLayout(Row({new QLabel(gradText(3006), this), shapeCombo}));
-    all->addLayout(Row({new QLabel(gradText(3030), this), spreadCombo}));
-    all->addLayout(Row({new QLabel(gradText(3029), this), hueSlider, hueLabel}));
-    all->addLayout(Row({new QLabel(gradText(3035), this), repeatCombo}, false, true));
+    all->addLayout(Row({new QLabel(DialogGradEdit::text(5), this), nameEdit}));
+    all->addLayout(Row({new QLabel(DialogGradEdit::text(6), this), shapeCombo}));
+    all->addLayout(Row({new QLabel(DialogGradEdit::text(30), this), spreadCombo}));
+    all->addLayout(Row({new QLabel(DialogGradEdit::text(29), this), hueSlider, hueLabel}));
+    all->addLayout(Row({new QLabel(DialogGradEdit::text(35), this), repeatCombo}, false, true));
     all->addWidget(anchorBar);
     all->addLayout(Row({addButton, removeButton}));
     all->addLayout(Row({invertButton, positionLabel}));
@@ -243,7 +246,9 @@ void WidgetGradProp::setMapMode(bool map) {
 
 void WidgetGradProp::updatePositionLabel() {
     const neet::TGradientStop* s = SelectedStop(dialog, selectedAnchor());
-    if (s) positionLabel->setText(gradText(3038) + QString::number(int(s->position * 100)) + " %");
+    if (s)
+        positionLabel->setText(DialogGradEdit::text(38) + QString::number(int(s->position * 100)) +
+                               " %");
 }
 
 void WidgetGradProp::updateControls() {

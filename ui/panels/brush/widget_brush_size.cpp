@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <optional>
 
@@ -119,6 +120,12 @@ void BrushSizePalette::paint() {
         std::copy_n(drawing.PixelPtr(0, y), display.Width(), display.PixelPtr(0, y));
 }
 
+QString WidgetBrushSize::text(int n) {
+    // The sum must not wrap into a small id.
+    constexpr int kFirst = 900;
+    return n > INT_MAX - kFirst ? QString() : uiTextGeneral(n + kFirst);
+}
+
 WidgetBrushSize::WidgetBrushSize(QWidget* parent)
     : WidgetPanelFrame(QStringLiteral("WidgetBrushSize"), parent) {
     scroll = new QScrollBar(Qt::Vertical, this);
@@ -128,7 +135,7 @@ WidgetBrushSize::WidgetBrushSize(QWidget* parent)
     setMouseTracking(true);
     setMinimumHeight(neet::ScaleUI(50));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    editSizes = new QAction(uiTextGeneral(900) + QStringLiteral("..."), this);
+    editSizes = new QAction(text(0) + QStringLiteral("..."), this);
     connect(scroll, &QScrollBar::valueChanged, this, &WidgetBrushSize::onScroll);
     connect(editSizes, &QAction::triggered, this, &WidgetBrushSize::onMenuEdit);
 }

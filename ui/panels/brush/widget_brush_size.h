@@ -61,6 +61,10 @@ class WidgetBrushSize : public WidgetPanelFrame {
 public:
     explicit WidgetBrushSize(QWidget* parent = nullptr);
 
+    // The panel's and its list editor's texts by their own numbers, which start at 900 in the
+    // general table; a number past the table's range gives "".
+    static QString text(int n);
+
     QSize sizeHint() const override;
 
     // The list the palette shows and edits (the main window's); the panel keeps a pointer.
