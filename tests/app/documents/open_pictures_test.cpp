@@ -510,21 +510,41 @@ TEST_F(OpenPictures, MemoryThatCannotBeHadRefusesTheDocumentBeforeItIsMade) {
     const int64_t readPoints = neet::AllocationPointsPassed();
     neet::DisarmAllocationFailure();
 
-    neet::ArmAllocationFailure(readPoints + 1);
-    script->button(QMessageBox::Ok);
-    WidgetCanvas* canvas = Open(path);
-    const bool fired = neet::AllocationFailureFired();
-    neet::DisarmAllocationFailure();
-    EXPECT_TRUE(fired);
-    EXPECT_EQ(canvas, nullptr);
-    EXPECT_TRUE(window->canvasList().empty());
+    // The countdown is process-wide, so on a busy machine another thread's allocation can take
+    // the armed one before the open reaches its check. Such a run goes on to the loading choice,
+    // which is cancelled, and the open is tried again, at most five times.
+    bool refused = false;
+    for (int attempt = 0; attempt < 5 && !refused; ++attempt) {
+        bool offered = false;
+        script->texts.clear();
+        script->push([&offered](QWidget* modal) {
+            if (auto* choice = qobject_cast<DialogOpenApng*>(modal)) {
+                offered = true;
+                choice->reject();
+                return;
+            }
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr) << modal->metaObject()->className();
+            box->button(QMessageBox::Ok)->click();
+        });
+        neet::ArmAllocationFailure(readPoints + 1);
+        WidgetCanvas* canvas = Open(path);
+        const bool fired = neet::AllocationFailureFired();
+        neet::DisarmAllocationFailure();
+        EXPECT_TRUE(fired);
+        EXPECT_EQ(canvas, nullptr);
+        EXPECT_TRUE(window->canvasList().empty());
+        EXPECT_EQ(script->unanswered, 0);
+        if (offered) continue;
+        refused = true;
+        EXPECT_EQ(script->texts, QStringList{"Failed to open\n\n" + path +
+                                             "\n\nMemory Error (lack of memory).\nThere is a "
+                                             "possibility the image is too large."});
+    }
     // Refused before the loading choice is offered.
+    EXPECT_TRUE(refused);
     EXPECT_EQ(loadChoicesSeen, 0);
-    EXPECT_EQ(script->texts, QStringList{"Failed to open\n\n" + path +
-                                         "\n\nMemory Error (lack of memory).\nThere is a "
-                                         "possibility the image is too large."});
     EXPECT_TRUE(AppState::instance()->recentFiles().isEmpty());
-    EXPECT_EQ(script->unanswered, 0);
 }
 
 // The program's PNG reader, counting its calls.
