@@ -2,7 +2,8 @@
 // 5600 pixels a side, on one thread: the resampling per layer beside pixman's separable
 // convolution with a box kernel at the same ratio (one thread, a8r8g8b8 with opaque pixels), and
 // the whole-document history step timed apart; and one layer resampled into destination tiles
-// made beforehand, as pixman writes into a buffer made before. Also the canvas-size preview's
+// made beforehand, as pixman writes into a buffer made before; pixman is also run into memory
+// made for each run, as the resize makes its layers' memory. Also the canvas-size preview's
 // redraw after a keystroke on a 4096 x 4096 document of twenty layers, against one 60 Hz frame.
 #include <benchmark/benchmark.h>
 
@@ -157,15 +158,14 @@ void BM_ImageSizeHistoryStep(benchmark::State& state) {
 BENCHMARK(BM_ImageSizeHistoryStep)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #if BRELVANE_HAVE_PIXMAN
-// One layer's pixels to side x side through a box-kernel separable convolution.
-void BM_PixmanBoxConvolution(benchmark::State& state) {
-    const int side = int(state.range(0));
-    std::vector<uint32_t> src(size_t(kSize) * kSize), dst(size_t(side) * side);
+// The source image of the pixman runs, set up for a box-kernel separable convolution to
+// side x side.
+pixman_image_t* PixmanBoxSource(std::vector<uint32_t>& src, int side) {
+    src.resize(size_t(kSize) * kSize);
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x) src[size_t(y) * kSize + x] = SourcePixel(x, y, 0);
     pixman_image_t* s =
         pixman_image_create_bits(PIXMAN_a8r8g8b8, kSize, kSize, src.data(), kSize * 4);
-    pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8r8g8b8, side, side, dst.data(), side * 4);
     const pixman_fixed_t ratio = pixman_double_to_fixed(double(kSize) / side);
     pixman_transform_t scale;
     pixman_transform_init_scale(&scale, ratio, ratio);
@@ -177,6 +177,16 @@ void BM_PixmanBoxConvolution(benchmark::State& state) {
     pixman_image_set_filter(s, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, n);
     free(params);
     pixman_image_set_repeat(s, PIXMAN_REPEAT_PAD);
+    return s;
+}
+
+// One layer's pixels to side x side through a box-kernel separable convolution, into a buffer
+// made once.
+void BM_PixmanBoxConvolution(benchmark::State& state) {
+    const int side = int(state.range(0));
+    std::vector<uint32_t> src, dst(size_t(side) * side);
+    pixman_image_t* s = PixmanBoxSource(src, side);
+    pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8r8g8b8, side, side, dst.data(), side * 4);
     QElapsedTimer timer;
     timer.start();
     for (auto _ : state) {
@@ -187,6 +197,42 @@ void BM_PixmanBoxConvolution(benchmark::State& state) {
     pixman_image_unref(s);
     pixman_image_unref(d);
 }
+
+// The same for a document's layers, each into memory made for it in the run and let go outside
+// the timing, as Image Size makes the new layers' memory: the peer of the whole resample, fresh
+// pages included.
+void BM_PixmanBoxConvolutionIntoFreshMemory(benchmark::State& state) {
+    const int side = int(state.range(0));
+    std::vector<uint32_t> src;
+    pixman_image_t* s = PixmanBoxSource(src, side);
+    QElapsedTimer timer;
+    int64_t ns = 0;
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<uint32_t[]>> layers(kLayers);
+        timer.start();
+        for (auto& dst : layers) {
+            dst.reset(new uint32_t[size_t(side) * side]);
+            pixman_image_t* d =
+                pixman_image_create_bits(PIXMAN_a8r8g8b8, side, side, dst.get(), side * 4);
+            pixman_image_composite32(PIXMAN_OP_SRC, s, nullptr, d, 0, 0, 0, 0, 0, 0, side, side);
+            benchmark::DoNotOptimize(dst.get());
+            pixman_image_unref(d);
+        }
+        ns += timer.nsecsElapsed();
+        state.PauseTiming();
+        layers.clear();
+        state.ResumeTiming();
+    }
+    if (state.iterations() > 0)
+        BenchResults()["pixman fresh " + std::to_string(side)] =
+            double(ns) * 1e-6 / double(state.iterations()) / kLayers;
+    pixman_image_unref(s);
+}
+BENCHMARK(BM_PixmanBoxConvolutionIntoFreshMemory)
+    ->Arg(2900)
+    ->Arg(5600)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_PixmanBoxConvolution)
     ->Arg(2900)
     ->Arg(5600)
@@ -232,6 +278,10 @@ int main(int argc, char** argv) {
         if (r.count(ours) && r.count(peer) && r.at(ours) > 0)
             std::printf("to %d: %.1f ms a layer, pixman box %.1f ms: ratio %.2f (goal >= 1)\n",
                         side, r.at(ours), r.at(peer), r.at(peer) / r.at(ours));
+        const std::string fresh = "pixman fresh " + std::to_string(side);
+        if (r.count(ours) && r.count(fresh) && r.at(ours) > 0)
+            std::printf("  pixman into fresh memory %.1f ms: ratio %.2f\n", r.at(fresh),
+                        r.at(fresh) / r.at(ours));
         const std::string made = "made " + std::to_string(side);
         if (r.count(made) && r.count(peer) && r.at(made) > 0)
             std::printf("  into made tiles: %.1f ms a layer: ratio %.2f\n", r.at(made),

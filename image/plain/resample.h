@@ -826,7 +826,7 @@ struct TPlainDest {
 
     int Width() const { return img.pixels ? img.width : 0; }
     int Height() const { return img.pixels ? img.height : 0; }
-    bool Prepare(int) { return true; }
+    bool Prepare(const TScalePlan&) { return true; }
     P* BeginRow(int y, int x0, int, bool) {
         P* r = img.RowPtr(y);
         return r ? r + x0 : nullptr;
@@ -836,8 +836,9 @@ struct TPlainDest {
 };
 
 // A whole call: plan, then each row of the region into the destination. A destination gives
-// Width, Height, BeginRow (where row y's pixels from x0 go; keep: it must hold the old
-// pixels), EndRow and Finish (false when a write failed).
+// Width, Height, Prepare (told the plan before the first row), BeginRow (where row y's pixels
+// from x0 go; keep: it must hold the old pixels), EndRow and Finish (false when a write
+// failed).
 template <class Source, class Dest>
 bool RunScale(Dest& dst, const Source& src, int x, int y, int width, int height, int mode,
               TProgressFunc progress) {
@@ -847,7 +848,7 @@ bool RunScale(Dest& dst, const Source& src, int x, int y, int width, int height,
     if (r == TPlanResult::kFail) return false;
     if (r == TPlanResult::kNothing) return true;
     const int n = plan.x1 - plan.x0;
-    if (!dst.Prepare(n)) return false;
+    if (!dst.Prepare(plan)) return false;
     for (int row = plan.y0; row < plan.y1; ++row) {
         if (auto* out = dst.BeginRow(row, plan.x0, n, plan.mode == kResampleBilinear)) {
             RenderRow(src, plan, row, plan.x0, n, out);

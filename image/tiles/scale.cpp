@@ -74,6 +74,15 @@ struct TTileSource {
     void Bicubic(int64_t x, int64_t y, Pixel& out) const { img.SampleBicubic(x, y, out, false); }
 };
 
+// Whether the region of the plan holds the whole of tile (column, row): every pixel of such a
+// tile is written, so a new one need not be set to its fill first (a recycled block would be
+// written twice).
+template <int N>
+bool RegionCoversTile(const TScalePlan& plan, int column, int row) {
+    return column * N >= plan.x0 && (column + 1) * N <= plan.x1 && row * N >= plan.y0 &&
+           (row + 1) * N <= plan.y1;
+}
+
 // A tiled destination: each row is rendered into a buffer, then copied into the tiles it meets;
 // a tile is made only when some value differs from its fill.
 template <class T>
@@ -83,15 +92,24 @@ struct TTileDest {
     static constexpr int kN = Image::kTileSize;
     Image& img;
     std::unique_ptr<Pixel[]> buffer;
+    TScalePlan plan;
     bool failed = false;
 
     explicit TTileDest(Image& image) : img(image) {}
 
     int Width() const { return img.width; }
     int Height() const { return img.height; }
-    bool Prepare(int n) {
-        buffer.reset(new (std::nothrow) Pixel[static_cast<size_t>(n)]);
+    bool Prepare(const TScalePlan& scale) {
+        plan = scale;
+        buffer.reset(new (std::nothrow) Pixel[static_cast<size_t>(plan.x1 - plan.x0)]);
         return buffer != nullptr;
+    }
+    // A tile made at its top row of a region covering it has every later row written too; one
+    // made further down keeps its fill in the rows above.
+    T* TileFor(int col, int row, int ty) {
+        if (ty == 0 && !img.tiles[col + row * img.columns] && RegionCoversTile<kN>(plan, col, row))
+            return img.GetTileForOverwrite(col, row);
+        return img.GetTileNoCheck(col, row);
     }
     Pixel* BeginRow(int y, int x0, int n, bool keep) {
         if (keep)
@@ -111,7 +129,7 @@ struct TTileDest {
                 x = end;
                 continue;
             }
-            if (T* tile = img.GetTileNoCheck(col, row)) {
+            if (T* tile = TileFor(col, row, ty)) {
                 std::memcpy(reinterpret_cast<Pixel*>(tile->pixels) + ty * kN + (x & (kN - 1)), from,
                             static_cast<size_t>(count) * sizeof(Pixel));
             } else {
@@ -138,8 +156,8 @@ bool ScaleToImageT(Img& dst, const CImageTile<T, 128>& src, int x, int y, int wi
 }
 
 // One destination tile of a parallel area scale: its pixels inside the region. The job makes
-// its own tile, so a new tile's pages are first touched on the thread that fills them; jobs
-// own distinct tile slots.
+// its own tile, so a new tile's pages are first touched on the thread that fills them, and one
+// the region covers is not set to its fill first; jobs own distinct tile slots.
 template <class T>
 struct TScaleAreaJob {
     CImageTile<T, 128>* dest = nullptr;
@@ -155,12 +173,14 @@ void ScaleAreaJob(TParallelFuncParam* param) {
     using Pixel = typename CImageTile<T, 128>::Pixel;
     constexpr int kN = CImageTile<T, 128>::kTileSize;
     auto* job = static_cast<TScaleAreaJob<T>*>(TParallelFuncParam::GetItem(param));
-    T* tile = job->dest->GetTileNoCheck(job->column, job->row);
+    const TScalePlan& plan = *job->plan;
+    T* tile = RegionCoversTile<kN>(plan, job->column, job->row)
+                  ? job->dest->GetTileForOverwrite(job->column, job->row)
+                  : job->dest->GetTileNoCheck(job->column, job->row);
     if (!tile) {
         job->failed = true;
         return;
     }
-    const TScalePlan& plan = *job->plan;
     const int originX = job->column * kN, originY = job->row * kN;
     const int x0 = std::max(plan.x0, originX), x1 = std::min(plan.x1, originX + kN);
     const int y0 = std::max(plan.y0, originY), y1 = std::min(plan.y1, originY + kN);

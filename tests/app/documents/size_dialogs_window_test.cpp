@@ -15,7 +15,9 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,6 +30,10 @@
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 #include "engine/selection/selection.h"
+#include "image/plain/pixel_access.h"
+#include "image/plain/resample.h"
+#include "image/tiles/scale.h"
+#include "image/tiles/tile_image.h"
 #include "tests/app/documents/documents_support.h"
 #include "tests/engine/history/document_digest.h"
 #include "text/messages/tool_text.h"
@@ -538,6 +544,40 @@ TEST_F(SizeDialogsTest, NearestNeighbourTriplesACheckerboardKeepingItsTwoColours
     for (int y = 0; y < 36; ++y)
         for (int x = 0; x < 48; ++x)
             ASSERT_EQ(At(canvas, x, y), ((x / 3) + (y / 3)) % 2 ? a : b) << x << "," << y;
+    UndoRedoExact(canvas, before);
+}
+
+// Tile memory handed back to the pool with garbage in it is what the resized layer's tiles are
+// made of; every pixel is still the area resampler's, and the step undoes exactly.
+TEST_F(SizeDialogsTest, ImageSizeOverRecycledTileMemoryGivesTheResamplersPixels) {
+    WidgetCanvas* canvas = NewDocument(700, 530, 72);
+    ASSERT_NE(canvas, nullptr);
+    std::mt19937 rng(58);
+    for (int y = 0; y < 530; ++y)
+        for (int x = 0; x < 700; ++x) {
+            const uint32_t v = rng();
+            Mark(canvas, x, y, x % 97 == 5 ? v & 0x7FFFFFFFu : v | 0xFF000000u);
+        }
+    neet::CImageTile32 painted;
+    ASSERT_TRUE(painted.CopyFrom(Layer(canvas)->GetImage32()));
+    const neet::TDocumentDigest before = DocDigest(canvas);
+    {
+        neet::CImageTile32 junk(128 * 8, 128 * 8);
+        ASSERT_TRUE(junk.EnsureTilesInRect(0, 0, junk.width, junk.height));
+        for (int i = 0; i < junk.columns * junk.rows; ++i)
+            std::fill_n(junk.tiles[i]->pixels, size_t(128) * 128 * 4, uint8_t(0xA5));
+    }
+    Answer<DialogCanvasReso2>([](DialogCanvasReso2* d) { Type(d->widthField(), "512"); });
+    Run(window->form()->action_EditResolution, canvas);
+    const int w = canvas->engine()->GetWidth(), h = canvas->engine()->GetHeight();
+    ASSERT_EQ(w, 512);
+    ASSERT_EQ(h, 388);
+    neet::CImage32 expected(w, h);
+    ASSERT_TRUE(neet::ScaleTileToImage32(expected, painted, 0, 0, w, h, neet::kResampleArea));
+    int differ = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) differ += At(canvas, x, y) != neet::GetPixel(expected, x, y);
+    EXPECT_EQ(differ, 0);
     UndoRedoExact(canvas, before);
 }
 

@@ -584,5 +584,76 @@ TEST(ScaleTile, ARefusingProgressCallbackDoesNotCutTheParallelScaleShort) {
     EXPECT_TRUE(SamePixels(a, b));
 }
 
+// Blocks of the tile pool holding garbage are handed out again first, so the next tiles made
+// start with it: a tile made without its fill shows any pixel the scale did not write.
+template <class T>
+void LeaveGarbageInThePool(uint8_t garbage) {
+    Tile<T> junk(128 * 6, 128 * 6);
+    ASSERT_TRUE(junk.EnsureTilesInRect(0, 0, junk.width, junk.height));
+    for (int i = 0; i < junk.columns * junk.rows; ++i)
+        std::fill_n(junk.tiles[i]->pixels,
+                    size_t(junk.tiles[i]->BytesPerRow()) * size_t(junk.tiles[i]->Height()),
+                    garbage);
+}
+
+// Tiles the region covers whole are made without their fill; those it covers in part, those
+// cut by the image edge and those first written below their top row keep it, over recycled
+// blocks, serial and parallel, against the plain resampler and the fill outside the region.
+template <class T, class Img>
+void ExpectCoveredTilesWrittenWhole(ScaleFn<T> serial, ScaleFn<T> parallel,
+                                    bool (*toImage)(Img&, const Tile<T>&, int, int, int, int, int,
+                                                    TProgressFunc)) {
+    using Pixel = typename Tile<T>::Pixel;
+    const struct {
+        int sw, sh, dw, dh, x, y, w, h;
+        bool flatTop;  // the source's top rows hold the fill: the first tile rows are skipped
+    } cases[] = {
+        {700, 530, 512, 384, 0, 0, 512, 384, false},      // every tile covered
+        {700, 530, 300, 300, 0, 0, 300, 300, false},      // edge tiles cut by the image
+        {700, 530, 512, 384, 128, 128, 256, 128, false},  // a region on tile bounds exactly
+        {700, 530, 512, 384, 129, 128, 255, 128, false},  // one column short of a tile
+        {700, 530, 512, 384, 128, 128, 256, 127, false},  // one row short
+        {700, 530, 512, 384, 0, 5, 512, 300, false},      // rows starting inside a tile
+        {200, 150, 512, 384, 0, 0, 512, 384, false},      // enlarging
+        {400, 400, 384, 384, 0, 0, 384, 384, true},       // tiles first written below the top
+    };
+    const Pixel fill = static_cast<Pixel>(0x5A3C1E0F7B2D4C6Bull);
+    for (const auto& c : cases) {
+        Tile<T> src(c.sw, c.sh);
+        Paint(src, uint64_t(c.sw * 11 + c.dh));
+        if (c.flatTop) {
+            src.Clear(fill);
+            std::mt19937_64 rng(c.sw);
+            for (int y = c.sh / 2; y < c.sh; ++y)
+                for (int x = 0; x < c.sw; ++x) src.SetPixel(x, y, static_cast<Pixel>(rng()));
+        }
+        Img plain(c.dw, c.dh);
+        for (int y = 0; y < c.dh; ++y)
+            for (int x = 0; x < c.dw; ++x) SetPixel(plain, x, y, fill);
+        ASSERT_TRUE(toImage(plain, src, c.x, c.y, c.w, c.h, kResampleArea, nullptr));
+        for (ScaleFn<T> scale : {serial, parallel}) {
+            LeaveGarbageInThePool<T>(0xA5);
+            Tile<T> dst(c.dw, c.dh);
+            dst.Clear(fill);
+            ASSERT_TRUE(scale(dst, src, c.x, c.y, c.w, c.h, kResampleArea, nullptr));
+            int differ = 0;
+            for (int y = 0; y < c.dh; ++y)
+                for (int x = 0; x < c.dw; ++x)
+                    differ += dst.GetPixel(x, y) != GetPixel(plain, x, y);
+            EXPECT_EQ(differ, 0) << c.sw << " -> " << c.dw << " region " << c.x << "," << c.y << " "
+                                 << c.w << "x" << c.h << (scale == serial ? " serial" : "");
+        }
+    }
+}
+
+TEST(ScaleTile, TilesTheRegionCoversAreWrittenWholeOverRecycledBlocks) {
+    ExpectCoveredTilesWrittenWhole<CImage8, CImage8>(ScaleTile8, ScaleTile8Parallel,
+                                                     ScaleTileToImage8);
+    ExpectCoveredTilesWrittenWhole<CImage32, CImage32>(ScaleTile32, ScaleTile32Parallel,
+                                                       ScaleTileToImage32);
+    ExpectCoveredTilesWrittenWhole<CImage64, CImage64>(ScaleTile64, ScaleTile64Parallel,
+                                                       ScaleTileToImage64);
+}
+
 }  // namespace scale_test
 }  // namespace neet
