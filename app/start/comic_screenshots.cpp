@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "app/form/main_window_form.h"
+#include "app/start/pen_screenshots.h"
 #include "app/window/main_window.h"
 #include "ui/canvas/widget_canvas.h"
 #include "ui/dialogs/comic/dialog_comic_guide.h"
@@ -43,7 +44,7 @@ void scheduleComicScreenshots(MainWindow& window, const QString& folder,
             if (shot.isNull()) shot = window.grab();
             shot.save(folder + "/comic_yonkoma.png");
             window.form()->action_FileClose->trigger();
-            next();
+            schedulePenSelectionScreenshot(window, folder, next);
         });
     });
 }

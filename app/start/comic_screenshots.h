@@ -7,7 +7,7 @@
 
 class MainWindow;
 
-// "dialog_new_comic.png", "dialog_comic_guide.png" and "comic_yonkoma.png"; the page's window is
-// closed again before next is called.
+// "dialog_new_comic.png", "dialog_comic_guide.png" and "comic_yonkoma.png", then the pen layer's
+// "pen_selection.png"; the windows are closed again before next is called.
 void scheduleComicScreenshots(MainWindow& window, const QString& folder,
                               const std::function<void()>& next);

@@ -1,6 +1,8 @@
 // The step runner the screenshot schedules share.
 #pragma once
 
+#include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 #include <cstddef>
 #include <functional>
@@ -23,4 +25,14 @@ inline void runScreenshotSteps(MainWindow& window, std::shared_ptr<TScreenshotSt
     QTimer::singleShot(gapMs, &window, [&window, steps, index, next, gapMs] {
         runScreenshotSteps(window, steps, index + 1, next, gapMs);
     });
+}
+
+// What the screen shows around the window; the window alone where the platform cannot read the
+// screen back.
+inline QPixmap grabScreenPicture(QWidget& window) {
+    if (QScreen* screen = window.screen()) {
+        const QPixmap shot = screen->grabWindow(0);
+        if (!shot.isNull()) return shot;
+    }
+    return window.grab();
 }

@@ -426,7 +426,7 @@ public:
     // The records of the set's dabs as the brush tool places them while the stroke is drawn:
     // each point its own range, the newest points held back for the curve and placed at the end,
     // symmetric copies with each range (DrawStrokeRecords places the whole stroke in one run,
-    // which spaces the dabs otherwise).
+    // which spaces the dabs otherwise). The records move into out; the engine keeps none.
     bool DrawPointRecords(std::vector<TDabContext>& out, CStrokeInput& input,
                           const TStrokeSettings& settings, CDirtyTileGrid& grid, int set);
     bool PrepareSegment(CStrokeInput& input, const TStrokeSettings& settings, int a, int b,
@@ -540,8 +540,10 @@ public:
     // Blends that density tile onto the 32-bit layer tile as the live pen composites its stroke
     // (its colour in the brush's blend, or erased for an eraser, at the stroke's opacity) and
     // clears it. Reads no per-stroke state of the engine, so tiles may flush side by side.
+    // A within rectangle (document coordinates) holding every dab of the tile limits the blend
+    // to it, where the blend leaves pixels alone under zero coverage.
     void FlushPenTile(const CBrushInfo& brush, const TStrokeSettings& settings, bool eraser,
-                      const TRect& tile);
+                      const TRect& tile, const TRect* within = nullptr);
     // Frees the 32-bit layer tile holding the pixel (or the rectangle's corner).
     void ClearTileAt(int x, int y);
     void ClearTileAt(const TRect& tile) { ClearTileAt(tile.x, tile.y); }

@@ -175,7 +175,7 @@ void CBrushEngine::PaintPenDabTile(const TDabContext& dab, const TRect& tile) {
 }
 
 void CBrushEngine::FlushPenTile(const CBrushInfo& brush, const TStrokeSettings& settings,
-                                bool eraser, const TRect& tile) {
+                                bool eraser, const TRect& tile, const TRect* within) {
     CImageTile8* density = targets.density8;
     CImageTile32* layer = targets.layer32;
     if (!density) return;
@@ -185,8 +185,15 @@ void CBrushEngine::FlushPenTile(const CBrushInfo& brush, const TStrokeSettings& 
         const PaintOp op = eraser ? kOpErase : PaintModeToOp(brush.blend, protectAlpha != 0);
         TPaintContext32 ctx =
             MakeContext32(op, StrokeColour32(brush, settings), settings.GetOpacity8());
-        BlendTilesAligned(ctx, *layer, -originX, -originY, *density,
-                          TRect(col * kTile, row * kTile, kTile, kTile));
+        TRect area(col * kTile, row * kTile, kTile, kTile);
+        // Outside the dabs the coverage is zero: most blends leave those pixels as they are.
+        if (within && PaintOpNeedsCoverage(op)) {
+            TRect part = *within;
+            part.Offset(originX, originY);
+            area = TRect::Intersect(area, part);
+        }
+        if (area.w > 0 && area.h > 0)
+            BlendTilesAligned(ctx, *layer, -originX, -originY, *density, area);
     }
     // The coverage belongs to one stroke: the next one starts from nothing.
     density->ClearTile(col, row);

@@ -190,7 +190,9 @@ bool CBrushEngine::DrawPointRecords(std::vector<TDabContext>& out, CStrokeInput&
         for (int s = 0; s < CBrushProperty::kParamCount; ++s)
             if (brush.GetParam(s).uEnabled != 0) PlaceDabs(input, settings, a, b, dabs, s);
     }
-    out = strokeRecords[set];
+    // Handed over rather than copied: a page of strokes holds hundreds of thousands of records.
+    out.swap(strokeRecords[set]);
+    strokeRecords[set].clear();
     return true;
 }
 

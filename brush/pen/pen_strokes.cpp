@@ -372,10 +372,15 @@ void CPenStrokeList::RenderTile(CBrushEngine& e, const TRect& tile) {
     for (const CPenStroke& stroke : strokes) {
         if (!Meets(stroke.rect, tile) || stroke.dabs.empty()) continue;
         if (stroke.brushKind == kBrushPen) {
-            // The live pen's disc and blend, so that a redrawn stroke gives the live pixels.
+            // The live pen's disc and blend, so that a redrawn stroke gives the live pixels. The
+            // blend covers only the dabs' part of the tile.
+            TRect touched;
             for (size_t i = 0; i < stroke.dabs.size(); ++i)
-                if (Meets(stroke.dabRects[i], tile)) e.PaintPenDabTile(stroke.dabs[i], tile);
-            e.FlushPenTile(stroke.brush, stroke.colour, stroke.colour.erase != 0, tile);
+                if (Meets(stroke.dabRects[i], tile)) {
+                    e.PaintPenDabTile(stroke.dabs[i], tile);
+                    touched.Union(TRect::Intersect(stroke.dabRects[i], tile));
+                }
+            e.FlushPenTile(stroke.brush, stroke.colour, stroke.colour.erase != 0, tile, &touched);
             continue;
         }
         for (size_t i = 0; i < stroke.dabs.size(); ++i)

@@ -222,8 +222,11 @@ bool CMangaCanvasController::RenderPenSlice() {
     bool done = false;
     layer->RenderPendingPen(kPenSliceMs, changed, done);
     if (changed.IsEmpty()) return false;
-    canvasView->InvalidateComposite(changed.x + layer->GetOffsetX(),
-                                    changed.y + layer->GetOffsetY(), changed.w, changed.h);
+    // The view's picture is drawn again here: invalidating the composite alone left the old
+    // pixels on the canvas until something else redrew it.
+    changed.Offset(layer->GetOffsetX(), layer->GetOffsetY());
+    canvasView->InvalidateRect(changed);
+    canvasView->RenderRect(changed, TViewUpdateOptions());
     return true;
 }
 

@@ -1,11 +1,13 @@
 // The operation tool's hover, press, drag and release on a pen layer's strokes.
 #include "canvas/controller/pen_operation.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/system/wait_cursor.h"
 #include "canvas/controller/controller.h"
 #include "canvas/view/view.h"
+#include "engine/document/app_settings.h"
 #include "engine/document/document.h"
 #include "engine/document/tool_state.h"
 #include "engine/history/undo.h"
@@ -44,10 +46,50 @@ double PenZoom(const TPenContext& x) {
     return std::isfinite(z) && z > 0.0 ? z : 1.0;
 }
 
-// The changed strokes are drawn again in slices by the canvas timer; the box redraws now.
-void RedrawPenStrokes(TPenContext& x) {
+// The view pixels a selection box covers with the handles drawn on and around it; empty for an
+// empty box.
+TRect PenBoxOnScreen(TPenContext& x, const TRect& box) {
+    if (box.IsEmpty()) return TRect();
+    double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
+    for (int k = 0; k < 4; ++k) {
+        double sx = 0.0, sy = 0.0;
+        x.view->DocumentToScreen(k & 1 ? double(box.x) + box.w : box.x,
+                                 k & 2 ? double(box.y) + box.h : box.y, sx, sy);
+        if (!std::isfinite(sx) || !std::isfinite(sy))
+            return TRect(0, 0, x.view->GetWidth(), x.view->GetHeight());
+        left = k ? std::min(left, sx) : sx;
+        top = k ? std::min(top, sy) : sy;
+        right = k ? std::max(right, sx) : sx;
+        bottom = k ? std::max(bottom, sy) : sy;
+    }
+    const double handle = x.view->Settings().handleRadius;
+    const double margin =
+        4.0 + 2.0 * (std::isfinite(handle) ? std::clamp(handle, 0.0, 100.0) : 7.0);
+    const double limit = 1e9;
+    left = std::clamp(std::floor(left - margin), -limit, limit);
+    top = std::clamp(std::floor(top - margin), -limit, limit);
+    right = std::clamp(std::ceil(right + margin), -limit, limit);
+    bottom = std::clamp(std::ceil(bottom + margin), -limit, limit);
+    return TRect::Intersect(TRect(int(left), int(top), int(right - left), int(bottom - top)),
+                            TRect(0, 0, x.view->GetWidth(), x.view->GetHeight()));
+}
+
+// The changed strokes' first slice is drawn with the step, so a moved stroke shows at once; the
+// canvas timer draws what is left in further slices. The overlays are drawn again where the box
+// was and where it is now, or everywhere when no former box is given.
+void RedrawPenStrokes(CMangaCanvasController& c, TPenContext& x, const TRect* boxBefore = nullptr) {
     BeginPenRender(*x.layer);
-    x.view->RedrawOverlays();
+    c.RenderPenSlice();
+    if (!boxBefore) {
+        x.view->RedrawOverlays();
+        return;
+    }
+    TRect area = PenBoxOnScreen(x, *boxBefore);
+    area.Union(PenBoxOnScreen(x, x.list->GetSelectionBounds()));
+    if (area.IsEmpty()) return;
+    const TViewUpdateOptions options;
+    x.view->DrawOverlays(area, options);
+    x.view->Present(area, options);
 }
 
 }  // namespace
@@ -104,6 +146,7 @@ int DragPenStrokes(CMangaCanvasController& c, double px, double py) {
     TPenContext x;
     if (!s.IsEditing() || !ReadPenContext(c, x)) return 0;
     if (!std::isfinite(px) || !std::isfinite(py)) return 0;
+    const TRect boxBefore = x.list->GetSelectionBounds();
     if (s.moving) {
         const double dx = px - s.dragLast.x, dy = py - s.dragLast.y;
         s.offsetX += dx;
@@ -113,7 +156,7 @@ int DragPenStrokes(CMangaCanvasController& c, double px, double py) {
         x.list->StretchSelected(s.pressStrokes, s.pressBounds, s.corner, px, py);
     }
     s.dragLast = TPoint2(px, py);
-    RedrawPenStrokes(x);
+    RedrawPenStrokes(c, x, &boxBefore);
     return kPenFlagsRedraw;
 }
 
@@ -129,7 +172,7 @@ int ReleasePenStrokes(CMangaCanvasController& c) {
             // A move that cannot be recorded is taken back.
             if (!undo || !undo->PushPenMove(x.index, s.offsetX, s.offsetY, indices, "")) {
                 x.list->MoveSelected(-s.offsetX, -s.offsetY);
-                RedrawPenStrokes(x);
+                RedrawPenStrokes(c, x);
             } else {
                 x.engine->SetModified();
                 flags |= kPenFlagsDone;

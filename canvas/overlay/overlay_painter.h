@@ -221,6 +221,13 @@ public:
     // toolbar, whose place is kept in materialToolbar.
     void DrawMaterialHandles(CImage32& overlay, const CMangaLayer* layer);
     TRect PlaceMaterialToolbar(const CMaterialObject& material, int width, int height) const;
+    // Pen strokes of a pen layer (pen_handles.cpp): the box and its eight round handles around
+    // the selected strokes, and square handles along each selected stroke (copy 0 of the
+    // symmetry), one at least every 15 screen pixels and at both ends.
+    void DrawPenSelectionBox(CImage32& overlay, const CMangaLayer* layer);
+    void DrawPenHandles(CImage32& overlay, const CMangaLayer* layer, const TSymmetry& symmetry);
+    void DrawPenStrokeHandles(CImage32& overlay, const CMangaLayer* layer,
+                              const TSymmetry& symmetry, int index);
     // Debug point markers (point_markers.cpp): the dabs of the engine's last stroke, and the
     // accepted input points of the last brush stroke (document points).
     void DrawStrokePoints(CImage32& overlay, const CBrushEngine& engine);

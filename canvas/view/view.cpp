@@ -467,7 +467,12 @@ void CMangaView::DrawOverlays(const TRect& rect, const TViewUpdateOptions& optio
             painter->SetClipRect(rect);
             DrawComicGuide(*painter, *overlay);
         }
-        // Pen-stroke handles join here with the pen layers.
+        // A free transform takes the strokes' place while it is open.
+        if (layer && layer->IsPen() && engine->toolState && engine->toolState->IsOperation() &&
+            !transform->inProgress) {
+            painter->DrawPenSelectionBox(*overlay, layer);
+            painter->DrawPenHandles(*overlay, layer, symmetry);
+        }
         painter->DrawSymmetryRuler(*overlay, rect, symmetry);
         if (options.curveRuler) painter->DrawCurveRuler(*overlay, rect);
         painter->DrawGuides(*overlay);

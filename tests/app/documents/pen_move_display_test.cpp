@@ -1,0 +1,166 @@
+// A stroke moved by the Operation tool on a pen layer shows on the canvas: the picture the
+// window presents after the move (and the canvas timer's redraw) equals the picture a full
+// rebuild of the view gives, and the move draws its first slice at once, with the drag.
+#include <QTest>
+
+#include "app/form/main_window_form.h"
+#include "brush/pen/pen_strokes.h"
+#include "canvas/controller/controller.h"
+#include "canvas/input/canvas.h"
+#include "canvas/view/view.h"
+#include "engine/document/document.h"
+#include "engine/layer/layer.h"
+#include "tests/app/documents/documents_support.h"
+
+namespace documents_test {
+namespace pen_move_display_test {
+
+// The redraw's clock stands still, so each slice draws every pending tile whatever the load.
+int64_t StillClock() {
+    return 1000;
+}
+
+class PenMoveDisplay : public DocumentWindowTest {
+protected:
+    static neet::CMangaLayer* PenLayer(WidgetCanvas* canvas) {
+        neet::CMangaEngine* doc = canvas->engine();
+        for (int i = 0; i < doc->GetLayers()->GetCount(); ++i)
+            if (doc->GetLayer(i)->IsPen()) return doc->GetLayer(i);
+        return nullptr;
+    }
+    static std::vector<uint32_t> Pixels(const neet::CImage32* d) {
+        std::vector<uint32_t> out;
+        for (int y = 0; y < d->height; ++y)
+            out.insert(out.end(), d->RowPtr(y), d->RowPtr(y) + d->width);
+        return out;
+    }
+    // A pixel of the image; 0 outside it.
+    static uint32_t At(const neet::CImage32* image, int x, int y) {
+        const uint32_t* p = image->PixelPtr(x, y);
+        return p ? *p : 0u;
+    }
+    static std::vector<uint32_t> Shown(WidgetCanvas* canvas) {
+        return Pixels(canvas->canvas()->GetView()->GetDisplayImage());
+    }
+    // The canvas timer's ticks until the layer is drawn; no clock decides when it ends.
+    static int Tick(WidgetCanvas* canvas, neet::CMangaLayer* layer) {
+        int ticks = 0;
+        while (layer->HasPendingPenWork()) {
+            bool longPress = false, redraw = false;
+            canvas->canvas()->OnTimer(longPress, redraw);
+            ++ticks;
+        }
+        return ticks;
+    }
+    // A pen layer with three level strokes, the middle one selected by the Operation tool.
+    neet::CPenStrokeList* Prepare(WidgetCanvas*& canvas, neet::CMangaLayer*& layer) {
+        canvas = NewDocument(320, 240, 350);
+        if (!canvas) return nullptr;
+        window->updateLayerMenu();
+        Trigger(window->form()->action_LayerAddPen);
+        layer = PenLayer(canvas);
+        if (!layer) return nullptr;
+        Trigger(window->form()->action_ToolBrush);
+        Stroke(canvas, QPointF(30, 40), QPointF(290, 40), 20);
+        Stroke(canvas, QPointF(30, 120), QPointF(290, 120), 20);
+        Stroke(canvas, QPointF(30, 200), QPointF(290, 200), 20);
+        Tick(canvas, layer);
+        neet::CPenStrokeList* list = neet::CPenStrokeList::Find(layer->GetPen());
+        if (!list || list->GetCount() != 3) return nullptr;
+        list->SetClock(&StillClock);
+        Trigger(window->form()->action_ToolOp);
+        Stroke(canvas, QPointF(10, 100), QPointF(310, 140), 8);
+        return list->GetSelectedIndices() == std::vector<int>({1}) ? list : nullptr;
+    }
+};
+
+TEST_F(PenMoveDisplay, TheMovedStrokeShowsAsAFullRebuildShowsIt) {
+    WidgetCanvas* canvas = nullptr;
+    neet::CMangaLayer* layer = nullptr;
+    neet::CPenStrokeList* list = Prepare(canvas, layer);
+    ASSERT_NE(list, nullptr);
+    const std::vector<uint32_t> before = Shown(canvas);
+    Stroke(canvas, QPointF(100, 120), QPointF(100, 150), 6);
+    Tick(canvas, layer);
+    ASSERT_NE(layer->GetImage32().GetPixel(160, 150) >> 24, 0u);
+    ASSERT_EQ(layer->GetImage32().GetPixel(160, 120) >> 24, 0u);
+    const std::vector<uint32_t> shown = Shown(canvas);
+    EXPECT_NE(shown, before);
+    canvas->canvas()->RebuildView();
+    EXPECT_EQ(shown, Shown(canvas));
+
+    // Undo and redo show their strokes too.
+    Trigger(window->form()->action_EditUndo);
+    Tick(canvas, PenLayer(canvas));
+    const std::vector<uint32_t> undone = Shown(canvas);
+    EXPECT_EQ(undone, before);
+    canvas->canvas()->RebuildView();
+    EXPECT_EQ(undone, Shown(canvas));
+}
+
+// Each drag step draws the stroke at its new place before the step returns: the picture is
+// finished without a tick of the canvas timer.
+TEST_F(PenMoveDisplay, EachDragStepDrawsItsSliceAtOnce) {
+    WidgetCanvas* canvas = nullptr;
+    neet::CMangaLayer* layer = nullptr;
+    neet::CPenStrokeList* list = Prepare(canvas, layer);
+    ASSERT_NE(list, nullptr);
+    const size_t steps = HistorySteps(canvas).size();
+    // Held at the press point, then moved in steps; the events go straight to the canvas.
+    SendMouse(canvas, QEvent::MouseButtonPress, QPointF(100, 120));
+    ASSERT_TRUE(Drain(canvas));
+    for (int step = 1; step <= 3; ++step) {
+        SendMouse(canvas, QEvent::MouseMove, QPointF(100, 120 + 10 * step));
+        ASSERT_TRUE(Drain(canvas));
+        EXPECT_FALSE(layer->HasPendingPenWork()) << step;
+        EXPECT_NE(layer->GetImage32().GetPixel(160, 120 + 10 * step) >> 24, 0u) << step;
+        // The overlays drawn again only around the old and new box equal a full redraw of them.
+        neet::CMangaView* view = canvas->canvas()->GetView();
+        const std::vector<uint32_t> overlay = Pixels(view->GetOverlayImage());
+        const std::vector<uint32_t> screen = Pixels(view->GetScreenImage());
+        view->RedrawOverlays();
+        EXPECT_EQ(overlay, Pixels(view->GetOverlayImage())) << step;
+        EXPECT_EQ(screen, Pixels(view->GetScreenImage())) << step;
+        const std::vector<uint32_t> shown = Shown(canvas);
+        canvas->canvas()->RebuildView();
+        EXPECT_EQ(shown, Shown(canvas)) << step;
+    }
+    SendMouse(canvas, QEvent::MouseButtonRelease, QPointF(100, 150));
+    ASSERT_TRUE(Drain(canvas));
+    Settle();
+    EXPECT_EQ(HistorySteps(canvas).size(), steps + 1);
+    EXPECT_EQ(layer->GetImage32().GetPixel(160, 120) >> 24, 0u);
+}
+
+// The Operation tool shows a box with eight round handles around the selected strokes; another
+// tool shows none.
+TEST_F(PenMoveDisplay, TheSelectedStrokesShowTheirBoxUnderTheOperationTool) {
+    WidgetCanvas* canvas = nullptr;
+    neet::CMangaLayer* layer = nullptr;
+    neet::CPenStrokeList* list = Prepare(canvas, layer);
+    ASSERT_NE(list, nullptr);
+    neet::CMangaView* view = canvas->canvas()->GetView();
+    const neet::TRect box = list->GetSelectionBounds();
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    view->DocumentToScreen(box.x, box.y, x0, y0);
+    view->DocumentToScreen(box.x + box.w, box.y + box.h, x1, y1);
+    // The edges lie on the rounded screen rows of the box's corners.
+    const int quarter = int(x0 + (x1 - x0) / 4), top = int(y0 + 0.5), bottom = int(y1 + 0.5);
+    const int middle = int((x0 + x1) / 2);
+    view->RedrawOverlays();
+    const neet::CImage32* overlay = view->GetOverlayImage();
+    EXPECT_EQ(At(overlay, quarter, top), 0xFF000000u);
+    EXPECT_EQ(At(overlay, quarter, bottom), 0xFF000000u);
+    // The handle on the middle of the top edge has its light centre.
+    EXPECT_EQ(At(overlay, middle, top), 0xFFF0F0F0u);
+    // Nothing above the box or below it.
+    EXPECT_EQ(At(overlay, quarter, top - 20) >> 24, 0u);
+    EXPECT_EQ(At(overlay, quarter, bottom + 20) >> 24, 0u);
+
+    Trigger(window->form()->action_ToolBrush);
+    view->RedrawOverlays();
+    EXPECT_EQ(At(view->GetOverlayImage(), quarter, top) >> 24, 0u);
+}
+
+}  // namespace pen_move_display_test
+}  // namespace documents_test
