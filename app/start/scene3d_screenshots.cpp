@@ -3,9 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMdiArea>
-#include <QMouseEvent>
 #include <QPixmap>
-#include <QScreen>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -79,15 +77,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-void sendMouse(QWidget* to, QEvent::Type type, QPointF p) {
-    const Qt::MouseButtons held =
-        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, p, to->mapToGlobal(p.toPoint()),
-                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
-                      Qt::NoModifier);
-    QApplication::sendEvent(to, &event);
-}
-
 // The first scene shape among the document's layers, null when there is none.
 neet::CShapeObject* sceneOf(WidgetCanvas* canvas) {
     neet::CMangaEngine* e = canvas ? canvas->engine() : nullptr;
@@ -157,17 +146,10 @@ void drawStroke(WidgetCanvas* canvas, const TSnapStroke& s) {
         double x = 0, y = 0;
         canvas->view()->DocumentToScreen(s.x + t * std::cos(s.angle), s.y + t * std::sin(s.angle),
                                          x, y);
-        sendMouse(canvas, i == 0 ? QEvent::MouseButtonPress : QEvent::MouseMove, QPointF(x, y));
-        if (i == moves) sendMouse(canvas, QEvent::MouseButtonRelease, QPointF(x, y));
+        sendScreenshotMouse(canvas, i == 0 ? QEvent::MouseButtonPress : QEvent::MouseMove,
+                            QPointF(x, y));
+        if (i == moves) sendScreenshotMouse(canvas, QEvent::MouseButtonRelease, QPointF(x, y));
     }
-}
-
-QPixmap screenPicture(QWidget& window) {
-    if (QScreen* screen = window.screen()) {
-        const QPixmap shot = screen->grabWindow(0);
-        if (!shot.isNull()) return shot;
-    }
-    return window.grab();
 }
 
 }  // namespace
@@ -210,7 +192,7 @@ void scheduleScene3DStrokeScreenshots(MainWindow& window, const QString& folder,
         window, steps, 0,
         [w, canvas, tools, fore, folder, next] {
             tools->SetForeColor(fore);
-            screenPicture(*w).save(folder + "/canvas_snap_3d.png");
+            grabScreenOrWindow(*w).save(folder + "/canvas_snap_3d.png");
             canvas->grab().save(folder + "/canvas_snap_3d_only.png");
             w->form()->action_SnapOff->trigger();
             canvas->setModified(false);

@@ -1,6 +1,10 @@
-// The step runner the screenshot schedules share.
+// The step runner, pointer events and screen grab the screenshot schedules share.
 #pragma once
 
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 #include <cstddef>
 #include <functional>
@@ -23,4 +27,25 @@ inline void runScreenshotSteps(MainWindow& window, std::shared_ptr<TScreenshotSt
     QTimer::singleShot(gapMs, &window, [&window, steps, index, next, gapMs] {
         runScreenshotSteps(window, steps, index + 1, next, gapMs);
     });
+}
+
+// One left-button mouse event sent straight to a widget; a move carries no button, a release
+// holds none.
+inline void sendScreenshotMouse(QWidget* to, QEvent::Type type, QPointF p) {
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, p, to->mapToGlobal(p.toPoint()),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
+                      Qt::NoModifier);
+    QApplication::sendEvent(to, &event);
+}
+
+// What the screen shows around the window; the window alone where the platform cannot read the
+// screen back.
+inline QPixmap grabScreenOrWindow(QWidget& window) {
+    if (QScreen* screen = window.screen()) {
+        const QPixmap shot = screen->grabWindow(0);
+        if (!shot.isNull()) return shot;
+    }
+    return window.grab();
 }
