@@ -1,7 +1,8 @@
 // The 3D scene on the CPU: orbiting a ground divided 20 x 20 and 60 boxes divided 4 x 4 on a
 // 2048 x 2048 view (one camera step to a finished picture, shadows composited), beside Qt's raster
-// engine drawing the same projected segments and shadow polygons into a QImage; and a pick among
-// 200 boxes beside a peer testing the same projected faces with QPolygonF.
+// engine drawing the same projected segments and shadow polygons into a QImage and, where it is
+// installed, OSMesa's llvmpipe drawing them into an offscreen buffer; and a pick among 200 boxes
+// beside a peer testing the same projected faces with QPolygonF.
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
@@ -18,6 +19,9 @@
 #include "image/plain/image.h"
 #include "image/plain/image_ops.h"
 #include "image/spans/paint_init.h"
+#ifdef BRELVANE_HAVE_OSMESA
+#include "bench/scene3d_osmesa_peer.h"
+#endif
 
 namespace {
 
@@ -70,6 +74,34 @@ void ReportFrames(benchmark::State& state, std::vector<double>& frames) {
     state.counters["p99_ms"] = frames[std::min(frames.size() - 1, frames.size() * 99 / 100)];
 }
 
+// The pixels a finished picture changed from white: the peers must draw about as much as we do.
+template <typename TRow>
+void ReportInk(benchmark::State& state, const TRow& row) {
+    size_t ink = 0;
+    for (int y = 0; y < kSide; ++y) {
+        const uint32_t* r = row(y);
+        for (int x = 0; x < kSide; ++x) ink += (r[x] & 0xffffffu) != 0xffffffu;
+    }
+    state.counters["ink_px"] = double(ink);
+}
+
+// The segments and shadow polygons of kPoses steps of the orbit, taken from our render outside
+// the timing for the peers to draw.
+constexpr int kPoses = 16;
+std::vector<T3DRenderTrace> TraceOrbit(TBenchScene& bench) {
+    C3DScene& scene = bench.scene;
+    std::vector<T3DRenderTrace> traces(kPoses);
+    CImage32 scratch(kSide, kSide), scratchShadow(kSide, kSide);
+    for (int i = 0; i < kPoses; ++i) {
+        scene.ry += kStep;
+        scene.UpdateEye();
+        scene.SetTrace(&traces[i]);
+        scene.Render(scratch, &scratchShadow, TRect(0, 0, kSide, kSide));
+    }
+    scene.SetTrace(nullptr);
+    return traces;
+}
+
 void BM_OrbitOurs(benchmark::State& state) {
     TBenchScene bench(60, 4);
     C3DScene& scene = bench.scene;
@@ -87,23 +119,14 @@ void BM_OrbitOurs(benchmark::State& state) {
         frames.push_back(double(timer.nsecsElapsed()) * 1e-6);
     }
     ReportFrames(state, frames);
+    ReportInk(state, [&image](int y) { return image.RowPtr(y); });
 }
 
 // The same pictures through QPainter: the segments and shadow polygons of each step are taken
 // from our render beforehand, outside the timing.
 void BM_OrbitQt(benchmark::State& state) {
     TBenchScene bench(60, 4);
-    C3DScene& scene = bench.scene;
-    constexpr int kPoses = 16;
-    std::vector<T3DRenderTrace> traces(kPoses);
-    CImage32 scratch(kSide, kSide), scratchShadow(kSide, kSide);
-    for (int i = 0; i < kPoses; ++i) {
-        scene.ry += kStep;
-        scene.UpdateEye();
-        scene.SetTrace(&traces[i]);
-        scene.Render(scratch, &scratchShadow, TRect(0, 0, kSide, kSide));
-    }
-    scene.SetTrace(nullptr);
+    const std::vector<T3DRenderTrace> traces = TraceOrbit(bench);
     QImage image(kSide, kSide, QImage::Format_ARGB32);
     QImage shadow(kSide, kSide, QImage::Format_ARGB32);
     std::vector<double> frames;
@@ -121,7 +144,33 @@ void BM_OrbitQt(benchmark::State& state) {
         frames.push_back(double(timer.nsecsElapsed()) * 1e-6);
     }
     ReportFrames(state, frames);
+    ReportInk(state, [&image](int y) {
+        return reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+    });
 }
+
+#ifdef BRELVANE_HAVE_OSMESA
+// The same pictures through OSMesa (llvmpipe, on the CPU like us), finished by glFinish.
+void BM_OrbitOSMesa(benchmark::State& state) {
+    TBenchScene bench(60, 4);
+    const std::vector<T3DRenderTrace> traces = TraceOrbit(bench);
+    COSMesaTracePainter painter(kSide, kSide);
+    if (!painter.Ready()) {
+        state.SkipWithError("no OSMesa context");
+        return;
+    }
+    std::vector<double> frames;
+    QElapsedTimer timer;
+    int pose = 0;
+    for (auto _ : state) {
+        timer.start();
+        painter.Paint(traces[pose++ % kPoses]);
+        frames.push_back(double(timer.nsecsElapsed()) * 1e-6);
+    }
+    ReportFrames(state, frames);
+    ReportInk(state, [&painter](int y) { return painter.Pixels().data() + size_t(y) * kSide; });
+}
+#endif
 
 void BM_Pick200Ours(benchmark::State& state) {
     TBenchScene bench(200, 1);
@@ -176,7 +225,22 @@ void BM_Pick200Qt(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_OrbitOurs)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_OrbitQt)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_OrbitOurs)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_OrbitQt)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+#ifdef BRELVANE_HAVE_OSMESA
+BENCHMARK(BM_OrbitOSMesa)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+#endif
 BENCHMARK(BM_Pick200Ours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Pick200Qt)->Unit(benchmark::kMicrosecond);

@@ -71,7 +71,7 @@ void schedulePenSelectionScreenshot(MainWindow& window, const QString& folder,
             canvas->relayout();
         }
         QTimer::singleShot(600, w, [w, folder, next] {
-            grabScreenPicture(*w).save(folder + "/pen_selection.png");
+            grabScreenOrWindow(*w).save(folder + "/pen_selection.png");
             if (QMdiArea* area = w->documentArea()) area->closeAllSubWindows();
             QTimer::singleShot(500, w, next);
         });

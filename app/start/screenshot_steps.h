@@ -1,6 +1,8 @@
-// The step runner the screenshot schedules share.
+// The step runner, pointer events and screen grab the screenshot schedules share.
 #pragma once
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
@@ -27,9 +29,20 @@ inline void runScreenshotSteps(MainWindow& window, std::shared_ptr<TScreenshotSt
     });
 }
 
+// One left-button mouse event sent straight to a widget; a move carries no button, a release
+// holds none.
+inline void sendScreenshotMouse(QWidget* to, QEvent::Type type, QPointF p) {
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, p, to->mapToGlobal(p.toPoint()),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
+                      Qt::NoModifier);
+    QApplication::sendEvent(to, &event);
+}
+
 // What the screen shows around the window; the window alone where the platform cannot read the
 // screen back.
-inline QPixmap grabScreenPicture(QWidget& window) {
+inline QPixmap grabScreenOrWindow(QWidget& window) {
     if (QScreen* screen = window.screen()) {
         const QPixmap shot = screen->grabWindow(0);
         if (!shot.isNull()) return shot;

@@ -122,8 +122,12 @@ void scheduleBarScreenshots(MainWindow& window, const QString& folder) {
                                                                 scheduleComicScreenshots(
                                                                     window, folder,
                                                                     [&window, folder] {
-                                                                        scheduleDocumentScreenshots(
-                                                                            window, folder);
+                                                                        scheduleScene3DStrokeScreenshots(
+                                                                            window, folder,
+                                                                            [&window, folder] {
+                                                                                scheduleDocumentScreenshots(
+                                                                                    window, folder);
+                                                                            });
                                                                     });
                                                             });
                                                     });
