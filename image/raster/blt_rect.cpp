@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/geometry/rect.h"
+#include "image/pixel/blend_layer_reciprocal.h"
 #include "image/plain/bilinear_taps.h"
 #include "image/plain/image.h"
 #include "image/plain/pixel_access.h"
@@ -139,7 +140,7 @@ struct TCallPixel {
 };
 struct TNormalPixel {
     void operator()(TPixel32* d, const TPixel32* s, uint8_t c) const {
-        BlendLayerNormal32(*d, *s, c);
+        BlendLayerNormal32Reciprocal(*d, *s, c);
     }
 };
 
