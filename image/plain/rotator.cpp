@@ -11,15 +11,14 @@
 #include "image/plain/bilinear_avx2_internal.h"
 #include "image/plain/blit.h"
 #include "image/plain/image.h"
+#include "image/plain/linear_span.h"
 #include "image/tiles/sample.h"
 
 namespace neet {
 
 namespace {
 
-// Row starts are worked out in 128 bits: a step times a column or row index can pass 64 bits
-// even when every sample that is finally read lies well inside the source.
-using Wide = __int128;
+using Wide = TWideFixed;
 
 // Fixed-point terms must stay below this so that a row's start plus its half steps, and one step
 // past the last sample, still fit 64 bits.
@@ -60,33 +59,6 @@ bool MakeMapping(int width, int height, double angle, double scale, const double
     m.u0 = u0 + m.dU / 2 + m.eU / 2;
     m.v0 = v0 + m.dV / 2 + m.eV / 2;
     return true;
-}
-
-Wide FloorDiv(Wide a, Wide b) {
-    Wide q = a / b;
-    if (a % b != 0 && ((a < 0) != (b < 0))) --q;
-    return q;
-}
-
-Wide CeilDiv(Wide a, Wide b) {
-    return -FloorDiv(-a, b);
-}
-
-// Narrows [lo, hi) to the columns X with p <= a + d X < q.
-void NarrowSpan(Wide a, Wide d, Wide p, Wide q, Wide& lo, Wide& hi) {
-    if (q <= p) {
-        hi = lo;
-        return;
-    }
-    if (d == 0) {
-        if (a < p || a >= q) hi = lo;
-    } else if (d > 0) {
-        lo = std::max(lo, CeilDiv(p - a, d));
-        hi = std::min(hi, FloorDiv(q - 1 - a, d) + 1);
-    } else {
-        lo = std::max(lo, CeilDiv(q - 1 - a, d));
-        hi = std::min(hi, FloorDiv(p - a, d) + 1);
-    }
 }
 
 // Where the source pixels come from: one block with a stride, or the image's own addressing.
@@ -278,8 +250,8 @@ void DrawStrip(CImage32& dst, const TPlan& plan, int x0, int x1, int y0, int y1)
         const Wide a = Wide(m.u0) + Wide(m.eU) * y;
         const Wide b = Wide(m.v0) + Wide(m.eV) * y;
         Wide lo = x0, hi = x1;
-        NarrowSpan(a, m.dU, plan.pu, plan.qu, lo, hi);
-        NarrowSpan(b, m.dV, plan.pv, plan.qv, lo, hi);
+        NarrowLinearSpan(a, m.dU, plan.pu, plan.qu, lo, hi);
+        NarrowLinearSpan(b, m.dV, plan.pv, plan.qv, lo, hi);
         if (lo >= hi) {
             if (plan.clearOutside) std::fill(row, row + width, 0u);
             continue;

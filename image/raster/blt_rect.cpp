@@ -9,6 +9,7 @@
 #include "image/pixel/blend_layer_reciprocal.h"
 #include "image/plain/bilinear_taps.h"
 #include "image/plain/image.h"
+#include "image/plain/linear_span.h"
 #include "image/plain/pixel_access.h"
 #include "image/plain/resample.h"
 #include "image/raster/falloff.h"
@@ -296,8 +297,30 @@ void RotRows(TPaintContext32& ctx, CImage32& dst, const TRotFrame& f, double cx,
         int64_t sy = f.centreY + int64_t((f.sinA * u + f.cosA * v) * 65536.0) - 32768;
         sx += f.stepX * (xa - f.x0);
         sy += f.stepY * (xa - f.x0);
+        int xs = xa, xe = xb + 1;
+        if (!levels.level1) {
+            // One level reads 0 outside -65536 <= p < side x 65536 on either axis (Inside), so
+            // only the columns between are visited; a second level's reach differs.
+            TWideFixed lo = 0, hi = TWideFixed(xb) - xa + 1;
+            const TWideFixed w16 = TWideFixed(f.w) * 65536, h16 = TWideFixed(f.h) * 65536;
+            if (mirror == 1)
+                NarrowLinearSpan(TWideFixed(mirrorX) - sx, -TWideFixed(f.stepX), -65536, w16, lo,
+                                 hi);
+            else
+                NarrowLinearSpan(sx, f.stepX, -65536, w16, lo, hi);
+            if (mirror == 2)
+                NarrowLinearSpan(TWideFixed(mirrorY) - sy, -TWideFixed(f.stepY), -65536, h16, lo,
+                                 hi);
+            else
+                NarrowLinearSpan(sy, f.stepY, -65536, h16, lo, hi);
+            if (lo >= hi) continue;
+            xs = xa + int(lo);
+            xe = xa + int(hi);
+            sx += f.stepX * (xs - xa);
+            sy += f.stepY * (xs - xa);
+        }
         TPixel32* row = reinterpret_cast<TPixel32*>(dst.PixelPtrUnchecked(0, y));
-        for (int x = xa; x <= xb; ++x, sx += f.stepX, sy += f.stepY) {
+        for (int x = xs; x < xe; ++x, sx += f.stepX, sy += f.stepY) {
             const int64_t px = mirror == 1 ? mirrorX - sx : sx;
             const int64_t py = mirror == 2 ? mirrorY - sy : sy;
             const uint32_t sample = levels.Sample(px, py);
