@@ -300,22 +300,19 @@ void RotRows(TPaintContext32& ctx, CImage32& dst, const TRotFrame& f, double cx,
         int xs = xa, xe = xb + 1;
         if (!levels.level1) {
             // One level reads 0 outside -65536 <= p < side x 65536 on either axis (Inside), so
-            // only the columns between are visited; a second level's reach differs.
-            TWideFixed lo = 0, hi = TWideFixed(xb) - xa + 1;
-            const TWideFixed w16 = TWideFixed(f.w) * 65536, h16 = TWideFixed(f.h) * 65536;
-            if (mirror == 1)
-                NarrowLinearSpan(TWideFixed(mirrorX) - sx, -TWideFixed(f.stepX), -65536, w16, lo,
-                                 hi);
-            else
-                NarrowLinearSpan(sx, f.stepX, -65536, w16, lo, hi);
-            if (mirror == 2)
-                NarrowLinearSpan(TWideFixed(mirrorY) - sy, -TWideFixed(f.stepY), -65536, h16, lo,
-                                 hi);
-            else
-                NarrowLinearSpan(sy, f.stepY, -65536, h16, lo, hi);
+            // most columns beyond are passed over; each pixel is still tested, so a loose span
+            // does. A second level's reach differs.
+            int lo = 0, hi = xb - xa + 1;
+            const double w16 = double(f.w) * 65536, h16 = double(f.h) * 65536;
+            const double ax = mirror == 1 ? double(mirrorX) - double(sx) : double(sx);
+            const double ay = mirror == 2 ? double(mirrorY) - double(sy) : double(sy);
+            NarrowLinearSpanLoose(ax, mirror == 1 ? -double(f.stepX) : double(f.stepX), -65536, w16,
+                                  lo, hi);
+            NarrowLinearSpanLoose(ay, mirror == 2 ? -double(f.stepY) : double(f.stepY), -65536, h16,
+                                  lo, hi);
             if (lo >= hi) continue;
-            xs = xa + int(lo);
-            xe = xa + int(hi);
+            xs = xa + lo;
+            xe = xa + hi;
             sx += f.stepX * (xs - xa);
             sy += f.stepY * (xs - xa);
         }
