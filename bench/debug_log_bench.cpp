@@ -2,10 +2,11 @@
 // its own) while 100 000 lines are shown, timed line by line: the p99 of MainWindow::debugLog
 // alone, and of the line with the events that lay it out and paint it. Beside it, a bare
 // QTextEdit holding as many paragraphs appends the same two paragraphs, with its undo history
-// on and off. Wall and thread CPU times are both given. Goal: 0.2 ms at p99.
+// on and off, and a QPlainTextEdit. Wall and thread CPU times are both given. Goal: 0.2 ms at p99.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QString>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -101,6 +102,24 @@ BENCHMARK(BM_QTextEditAppend)
     ->Iterations(5000)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
+
+// QPlainTextEdit holding as many entries: a view whose append does not walk the document.
+void BM_QPlainTextEditAppend(benchmark::State& state) {
+    QPlainTextEdit edit;
+    edit.resize(300, 500);
+    edit.show();
+    for (int i = 0; i < kShown; ++i) {
+        edit.appendPlainText("[" + QString::number(i) + "] " + Line(i));
+        edit.appendPlainText(QString());
+    }
+    QApplication::processEvents();
+    int n = kShown;
+    TimeLines(state, "QPlainTextEdit", false, [&](const QString& line) {
+        edit.appendPlainText("[" + QString::number(n++) + "] " + line);
+        edit.appendPlainText(QString());
+    });
+}
+BENCHMARK(BM_QPlainTextEditAppend)->Iterations(5000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 bool SetUp(std::unique_ptr<MainWindow>& window) {
     window = std::make_unique<MainWindow>();
