@@ -4,6 +4,7 @@
 // Items are pixels, so items_per_second / 1e6 is Mpixel/s. The four "Stroke" kinds (the window's
 // own run: 1000 samples round a 5000 x 5000 document at size 50) beside libmypaint stroking the
 // same circle with a hard round brush of radius 25 at 2.5-pixel spacing on a fixed tiled surface.
+// The Set and Rot (AA) comparisons are run once more paired, ours and pixman in turn.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "base/system/parallel.h"
+#include "bench/paired_timing.h"
 #include "canvas/report/bench_primitives.h"
 #include "canvas/report/bench_run.h"
 #include "image/plain/image.h"
@@ -134,46 +136,95 @@ void BM_PixmanFill(benchmark::State& state) {
 }
 BENCHMARK(BM_PixmanFill)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_PixmanRotAA(benchmark::State& state) {
-    const neet::CImage32& source = RotSource();
-    std::vector<uint32_t> srcPixels(size_t(kRotSide) * kRotSide);
-    for (int y = 0; y < kRotSide; ++y)
-        for (int x = 0; x < kRotSide; ++x)
-            srcPixels[size_t(y) * kRotSide + x] = source.RowPtr(y)[x];
-    std::vector<uint32_t> dstPixels(size_t(kRotSide) * kRotSide, 0);
-    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kRotSide, kRotSide,
-                                                   srcPixels.data(), kRotSide * 4);
-    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kRotSide, kRotSide,
-                                                   dstPixels.data(), kRotSide * 4);
-    // Destination to source, as the rotator maps: origin + R(angle) (p - centre) / scale.
-    const double angle = 2.0 * kPi * kStep / 10.0, k = 1.0 / 1.1;
-    const double c = std::cos(angle), s = std::sin(angle);
-    const double centre = kRotSide / 2.0, origin = kRotSide / 2;
-    pixman_f_transform ft;
-    ft.m[0][0] = k * c;
-    ft.m[0][1] = -k * s;
-    ft.m[0][2] = origin - k * (c * centre - s * centre);
-    ft.m[1][0] = k * s;
-    ft.m[1][1] = k * c;
-    ft.m[1][2] = origin - k * (s * centre + c * centre);
-    ft.m[2][0] = 0;
-    ft.m[2][1] = 0;
-    ft.m[2][2] = 1;
-    pixman_transform_t t;
-    pixman_transform_from_pixman_f_transform(&t, &ft);
-    pixman_image_set_transform(src, &t);
-    pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-    pixman_image_set_repeat(src, PIXMAN_REPEAT_NONE);
-    for (auto _ : state) {
+// pixman's bilinear affine SRC of the rotation step's mapping, source and destination 3000 x 3000.
+class CPixmanRot {
+public:
+    CPixmanRot() : srcPixels(size_t(kRotSide) * kRotSide), dstPixels(srcPixels.size(), 0) {
+        const neet::CImage32& source = RotSource();
+        for (int y = 0; y < kRotSide; ++y)
+            for (int x = 0; x < kRotSide; ++x)
+                srcPixels[size_t(y) * kRotSide + x] = source.RowPtr(y)[x];
+        src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kRotSide, kRotSide, srcPixels.data(),
+                                       kRotSide * 4);
+        dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kRotSide, kRotSide, dstPixels.data(),
+                                       kRotSide * 4);
+        // Destination to source, as the rotator maps: origin + R(angle) (p - centre) / scale.
+        const double angle = 2.0 * kPi * kStep / 10.0, k = 1.0 / 1.1;
+        const double c = std::cos(angle), s = std::sin(angle);
+        const double centre = kRotSide / 2.0, origin = kRotSide / 2;
+        pixman_f_transform ft;
+        ft.m[0][0] = k * c;
+        ft.m[0][1] = -k * s;
+        ft.m[0][2] = origin - k * (c * centre - s * centre);
+        ft.m[1][0] = k * s;
+        ft.m[1][1] = k * c;
+        ft.m[1][2] = origin - k * (s * centre + c * centre);
+        ft.m[2][0] = 0;
+        ft.m[2][1] = 0;
+        ft.m[2][2] = 1;
+        pixman_transform_t t;
+        pixman_transform_from_pixman_f_transform(&t, &ft);
+        pixman_image_set_transform(src, &t);
+        pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+        pixman_image_set_repeat(src, PIXMAN_REPEAT_NONE);
+    }
+    ~CPixmanRot() {
+        pixman_image_unref(src);
+        pixman_image_unref(dst);
+    }
+    CPixmanRot(const CPixmanRot&) = delete;
+    CPixmanRot& operator=(const CPixmanRot&) = delete;
+
+    void Run() {
         pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kRotSide,
                                  kRotSide);
         benchmark::DoNotOptimize(dstPixels.data());
     }
+
+private:
+    std::vector<uint32_t> srcPixels, dstPixels;
+    pixman_image_t* src = nullptr;
+    pixman_image_t* dst = nullptr;
+};
+
+void BM_PixmanRotAA(benchmark::State& state) {
+    CPixmanRot pixman;
+    for (auto _ : state) pixman.Run();
     state.SetItemsProcessed(state.iterations() * int64_t(kRotSide) * kRotSide);
-    pixman_image_unref(src);
-    pixman_image_unref(dst);
 }
 BENCHMARK(BM_PixmanRotAA)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The two comparisons again with ours and pixman in turn, so both meet the same load.
+void BM_PairedSetPlainPtrVsPixmanFill(benchmark::State& state) {
+    neet::CImage32 image(kFillSide, kFillSide);
+    std::vector<uint32_t> pixels(size_t(kFillSide) * kFillSide);
+    RunPaired(
+        state,
+        [&] {
+            neet::SetPlainRows(image, 0xff00ff00u);
+            benchmark::DoNotOptimize(image.Pixels());
+        },
+        [&] {
+            pixman_fill(pixels.data(), kFillSide, 32, 0, 0, kFillSide, kFillSide, 0xff00ff00u);
+            benchmark::DoNotOptimize(pixels.data());
+        });
+}
+BENCHMARK(BM_PairedSetPlainPtrVsPixmanFill)->Iterations(60)->Unit(benchmark::kMillisecond);
+
+void BM_PairedRotAAVsPixman(benchmark::State& state) {
+    neet::CImage32 dst(kRotSide, kRotSide);
+    neet::Checker(dst, 0xffffffffu, 0xff000000u, 8);
+    const neet::CImage32& src = RotSource();
+    CPixmanRot pixman;
+    RunPaired(
+        state,
+        [&] {
+            neet::RotateStep(dst, src, kStep, true, false);
+            benchmark::DoNotOptimize(dst.Pixels());
+        },
+        [&] { pixman.Run(); });
+}
+BENCHMARK(BM_PairedRotAAVsPixman)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 #endif
 

@@ -1,7 +1,8 @@
 // The raster test window's rotated sprite kernel beside pixman: forty 32 x 32 sprites turned and
 // scaled by 0.75 onto a 1000 x 1000 picture, each by BltRectRotAA32 (normal blend) and by pixman's
 // bilinear affine OVER of the same mapping over the same box. Items are sprites. The whole
-// "BltRectRotAA Test" picture and the packed-snapshot encode and decode are timed as well.
+// "BltRectRotAA Test" picture and the packed-snapshot encode and decode are timed as well. The
+// sprites are run once more paired, ours and pixman in turn.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "base/geometry/rect.h"
+#include "bench/paired_timing.h"
 #include "canvas/report/raster_tests.h"
 #include "engine/document/document.h"
 #include "engine/history/engine_packed.h"
@@ -48,69 +50,78 @@ void FillSprite(uint32_t* pixels, int stride) {
                 (x >= 15 && x < 17 && y >= 15 && y < 17) ? 0xFF00FF00u : 0xC0FF0000u;
 }
 
+void DrawSprites(neet::CImage32& dst, const neet::CImage32& sprite,
+                 const std::vector<TPlace>& places) {
+    for (const TPlace& p : places) {
+        neet::TPaintContext32 ctx;
+        neet::InitRasterTestContext(ctx);
+        neet::BltRectRotAA32(ctx, dst, p.cx, p.cy, kScale, p.angle, sprite, 0, nullptr, 0, 0,
+                             neet::PixelBlendLayerNormal32);
+    }
+    benchmark::DoNotOptimize(dst.Pixels());
+}
+
 void BM_BltRectRotAA32Sprites(benchmark::State& state) {
     neet::CImage32 dst(kSide, kSide), sprite(kSprite, kSprite);
     FillSprite(sprite.RowPtr(0), kSprite);
     const std::vector<TPlace> places = Places();
-    for (auto _ : state) {
-        for (const TPlace& p : places) {
-            neet::TPaintContext32 ctx;
-            neet::InitRasterTestContext(ctx);
-            neet::BltRectRotAA32(ctx, dst, p.cx, p.cy, kScale, p.angle, sprite, 0, nullptr, 0, 0,
-                                 neet::PixelBlendLayerNormal32);
-        }
-        benchmark::DoNotOptimize(dst.Pixels());
-    }
+    for (auto _ : state) DrawSprites(dst, sprite, places);
     state.SetItemsProcessed(state.iterations() * kSprites);
 }
 BENCHMARK(BM_BltRectRotAA32Sprites)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 #if BRELVANE_HAVE_PIXMAN
 
-void BM_PixmanBilinearOverSprites(benchmark::State& state) {
-    std::vector<uint32_t> dstPixels(size_t(kSide) * kSide, 0xFFFFFFFFu);
-    std::vector<uint32_t> srcPixels(size_t(kSprite) * kSprite);
-    FillSprite(srcPixels.data(), kSprite);
-    // pixman works in premultiplied colour.
-    for (uint32_t& v : srcPixels) {
-        const uint32_t a = v >> 24;
-        const auto ch = [&](int shift) { return (((v >> shift) & 255u) * a + 127) / 255 << shift; };
-        v = (a << 24) | ch(16) | ch(8) | ch(0);
+// The forty sprites by pixman's bilinear affine OVER (premultiplied), each over its box.
+class CPixmanSprites {
+public:
+    CPixmanSprites() : dstPixels(size_t(kSide) * kSide, 0xFFFFFFFFu), srcPixels(kSprite * kSprite) {
+        FillSprite(srcPixels.data(), kSprite);
+        // pixman works in premultiplied colour.
+        for (uint32_t& v : srcPixels) {
+            const uint32_t a = v >> 24;
+            const auto ch = [&](int shift) {
+                return (((v >> shift) & 255u) * a + 127) / 255 << shift;
+            };
+            v = (a << 24) | ch(16) | ch(8) | ch(0);
+        }
+        dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSide, kSide, dstPixels.data(), kSide * 4);
+        src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSprite, kSprite, srcPixels.data(),
+                                       kSprite * 4);
+        pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+        pixman_image_set_repeat(src, PIXMAN_REPEAT_NONE);
+        for (const TPlace& p : Places()) {
+            double ew = 0, eh = 0;
+            neet::TRect(0, 0, kSprite, kSprite).RotatedExtent(p.angle, ew, eh);
+            const int hw = int(std::ceil(kScale * 0.5 * ew)),
+                      hh = int(std::ceil(kScale * 0.5 * eh));
+            const double c = std::cos(p.angle) / kScale, s = std::sin(p.angle) / kScale;
+            pixman_f_transform ft;
+            ft.m[0][0] = c;
+            ft.m[0][1] = -s;
+            ft.m[0][2] = kSprite / 2.0 - (c * p.cx - s * p.cy);
+            ft.m[1][0] = s;
+            ft.m[1][1] = c;
+            ft.m[1][2] = kSprite / 2.0 - (s * p.cx + c * p.cy);
+            ft.m[2][0] = ft.m[2][1] = 0;
+            ft.m[2][2] = 1;
+            TJob job;
+            pixman_transform_from_pixman_f_transform(&job.t, &ft);
+            job.x0 = int(std::floor(p.cx - hw));
+            job.y0 = int(std::floor(p.cy - hh));
+            job.w = 2 * hw + 1;
+            job.h = 2 * hh + 1;
+            jobs.push_back(job);
+        }
     }
-    pixman_image_t* dst =
-        pixman_image_create_bits(PIXMAN_a8r8g8b8, kSide, kSide, dstPixels.data(), kSide * 4);
-    pixman_image_t* src =
-        pixman_image_create_bits(PIXMAN_a8r8g8b8, kSprite, kSprite, srcPixels.data(), kSprite * 4);
-    pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-    pixman_image_set_repeat(src, PIXMAN_REPEAT_NONE);
-    struct TJob {
-        pixman_transform_t t;
-        int x0, y0, w, h;
-    };
-    std::vector<TJob> jobs;
-    for (const TPlace& p : Places()) {
-        double ew = 0, eh = 0;
-        neet::TRect(0, 0, kSprite, kSprite).RotatedExtent(p.angle, ew, eh);
-        const int hw = int(std::ceil(kScale * 0.5 * ew)), hh = int(std::ceil(kScale * 0.5 * eh));
-        const double c = std::cos(p.angle) / kScale, s = std::sin(p.angle) / kScale;
-        pixman_f_transform ft;
-        ft.m[0][0] = c;
-        ft.m[0][1] = -s;
-        ft.m[0][2] = kSprite / 2.0 - (c * p.cx - s * p.cy);
-        ft.m[1][0] = s;
-        ft.m[1][1] = c;
-        ft.m[1][2] = kSprite / 2.0 - (s * p.cx + c * p.cy);
-        ft.m[2][0] = ft.m[2][1] = 0;
-        ft.m[2][2] = 1;
-        TJob job;
-        pixman_transform_from_pixman_f_transform(&job.t, &ft);
-        job.x0 = int(std::floor(p.cx - hw));
-        job.y0 = int(std::floor(p.cy - hh));
-        job.w = 2 * hw + 1;
-        job.h = 2 * hh + 1;
-        jobs.push_back(job);
+    ~CPixmanSprites() {
+        pixman_image_unref(src);
+        pixman_image_unref(dst);
     }
-    for (auto _ : state) {
+    CPixmanSprites(const CPixmanSprites&) = delete;
+    CPixmanSprites& operator=(const CPixmanSprites&) = delete;
+
+    void Run() {
         for (const TJob& j : jobs) {
             pixman_image_set_transform(src, &j.t);
             pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, j.x0, j.y0, 0, 0, j.x0,
@@ -118,11 +129,35 @@ void BM_PixmanBilinearOverSprites(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(dstPixels.data());
     }
+
+private:
+    struct TJob {
+        pixman_transform_t t;
+        int x0, y0, w, h;
+    };
+    std::vector<uint32_t> dstPixels, srcPixels;
+    std::vector<TJob> jobs;
+    pixman_image_t* dst = nullptr;
+    pixman_image_t* src = nullptr;
+};
+
+void BM_PixmanBilinearOverSprites(benchmark::State& state) {
+    CPixmanSprites pixman;
+    for (auto _ : state) pixman.Run();
     state.SetItemsProcessed(state.iterations() * kSprites);
-    pixman_image_unref(src);
-    pixman_image_unref(dst);
 }
 BENCHMARK(BM_PixmanBilinearOverSprites)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The same comparison with ours and pixman in turn, so both meet the same load.
+void BM_PairedSpritesVsPixman(benchmark::State& state) {
+    neet::CImage32 dst(kSide, kSide), sprite(kSprite, kSprite);
+    FillSprite(sprite.RowPtr(0), kSprite);
+    const std::vector<TPlace> places = Places();
+    CPixmanSprites pixman;
+    RunPaired(
+        state, [&] { DrawSprites(dst, sprite, places); }, [&] { pixman.Run(); });
+}
+BENCHMARK(BM_PairedSpritesVsPixman)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 #endif
 

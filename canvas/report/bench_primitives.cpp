@@ -215,6 +215,9 @@ void BenchRotate32(CBenchLog& log, int start) {
         CImage32 dst, src;
         if (s < 1 || !dst.Resize(s, s) || !src.Resize(s, s)) return;
         Checker(dst, 0xffffffffu, 0xff000000u, 8);
+        // Written once before the timings, so that the first draws time the drawing and not the
+        // system's first touch of the source's pages.
+        SetPlainRows(src, 0);
         const int c = s / 2;
         int64_t times[3] = {};
         for (int mode = 0; mode < 3; ++mode) {
@@ -263,6 +266,9 @@ void BenchPixelSetGet(CBenchLog& log, int side, int passes) {
     CImageTile<CImage32, 128> tiled;
     CImage32 plain;
     if (!tiled.Resize(side, side) || !plain.Resize(side, side)) return;
+    // Written once before the timings, so that "Set (Plain): " times the writes and not the
+    // system's first touch of the image's pages.
+    SetPlainRows(plain, 0);
     log.Line(Num(side) + L" * " + Num(side) + L" px, " + Num(passes) + L" times");
     uint32_t* buffer = tiled.FirstRowBuffer();
     if (!buffer) return;

@@ -13,13 +13,12 @@
 
 namespace neet {
 
-// BilinearAt of eight 16.16 positions (u, v), relative to pixels, whose four taps all lie inside
-// the rows of sw pixels there: the same mix in 32-bit lanes. Every sum stays below 2^24, so the
-// single-precision quotient is exact and truncates to the integer one: a quotient below 256 that is
-// not whole lies at least 1 / 65025 under the next integer, more than half a float step there.
-__attribute__((target("avx2"), always_inline)) inline __m256i BilinearInside8(
-    const uint32_t* pixels, int sw, __m256i u, __m256i v) {
-    const __m256i k255 = _mm256_set1_epi32(255);
+// The four taps of eight 16.16 positions (u, v), relative to pixels with rows sw apart, whose taps
+// all lie inside: p[0] at (x, y), p[1] right of it, p[2] below, p[3] below right. Tap indices
+// must fit 32-bit lanes.
+__attribute__((target("avx2"), always_inline)) inline void BilinearTaps8(const uint32_t* pixels,
+                                                                         int sw, __m256i u,
+                                                                         __m256i v, __m256i p[4]) {
     const __m256i x0 = _mm256_srai_epi32(u, 16), y0 = _mm256_srai_epi32(v, 16);
     const __m256i idx = _mm256_add_epi32(_mm256_mullo_epi32(y0, _mm256_set1_epi32(sw)), x0);
     // Each position's two tap pairs are read as two 64-bit words, then split into the four tap
@@ -32,7 +31,6 @@ __attribute__((target("avx2"), always_inline)) inline __m256i BilinearInside8(
         std::memcpy(&pairs[k], q, 8);
         std::memcpy(&pairs[8 + k], q + sw, 8);
     }
-    __m256i p[4];
     for (int row = 0; row < 2; ++row) {
         const __m256 a = _mm256_castsi256_ps(
             _mm256_load_si256(reinterpret_cast<const __m256i*>(pairs + 8 * row)));
@@ -47,17 +45,35 @@ __attribute__((target("avx2"), always_inline)) inline __m256i BilinearInside8(
             _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))),
             _MM_SHUFFLE(3, 1, 2, 0));
     }
-    // Weights as BilinearWeights gives them; every product is below 2^16, so 16-bit products
-    // of the low halves are whole.
+}
+
+// BilinearWeights (sample.h) of the fraction bytes of eight non-negative 16.16 positions, in
+// 32-bit lanes, in the taps' order. Every product is below 2^16, so 16-bit products of the low
+// halves are whole.
+__attribute__((target("avx2"), always_inline)) inline void BilinearWeights8(__m256i u, __m256i v,
+                                                                            __m256i w[4]) {
+    const __m256i k255 = _mm256_set1_epi32(255);
     const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(u, 8), k255);
     const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(v, 8), k255);
     const __m256i gx = _mm256_sub_epi32(_mm256_set1_epi32(256), fx);
     const __m256i gy = _mm256_sub_epi32(k255, fy);
-    __m256i w[4];
     w[0] = _mm256_srli_epi32(_mm256_mullo_epi16(gx, gy), 8);
     w[1] = _mm256_srli_epi32(_mm256_mullo_epi16(_mm256_add_epi32(fx, _mm256_set1_epi32(1)), gy), 8);
     w[2] = _mm256_srli_epi32(_mm256_mullo_epi16(gx, fy), 8);
     w[3] = _mm256_sub_epi32(k255, _mm256_add_epi32(_mm256_add_epi32(w[0], w[1]), w[2]));
+}
+
+// BilinearAt of eight 16.16 positions (u, v), relative to pixels, whose four taps all lie inside
+// the rows of sw pixels there: the same mix in 32-bit lanes. Every sum stays below 2^24, so the
+// single-precision quotient is exact and truncates to the integer one: a quotient below 256 that is
+// not whole lies at least 1 / 65025 under the next integer, more than half a float step there.
+__attribute__((target("avx2"), always_inline)) inline __m256i BilinearInside8(
+    const uint32_t* pixels, int sw, __m256i u, __m256i v) {
+    const __m256i k255 = _mm256_set1_epi32(255);
+    __m256i p[4];
+    BilinearTaps8(pixels, sw, u, v, p);
+    __m256i w[4];
+    BilinearWeights8(u, v, w);
     const __m256i alpha = _mm256_set1_epi32(int32_t(0xFF000000u));
     const __m256i all =
         _mm256_and_si256(_mm256_and_si256(p[0], p[1]), _mm256_and_si256(p[2], p[3]));

@@ -6,18 +6,19 @@
 #include <vector>
 
 #include "base/geometry/rect.h"
+#include "base/system/cpu_dispatch.h"
 #include "base/system/parallel.h"
+#include "image/plain/bilinear_avx2_internal.h"
 #include "image/plain/blit.h"
 #include "image/plain/image.h"
+#include "image/plain/linear_span.h"
 #include "image/tiles/sample.h"
 
 namespace neet {
 
 namespace {
 
-// Row starts are worked out in 128 bits: a step times a column or row index can pass 64 bits
-// even when every sample that is finally read lies well inside the source.
-using Wide = __int128;
+using Wide = TWideFixed;
 
 // Fixed-point terms must stay below this so that a row's start plus its half steps, and one step
 // past the last sample, still fit 64 bits.
@@ -58,33 +59,6 @@ bool MakeMapping(int width, int height, double angle, double scale, const double
     m.u0 = u0 + m.dU / 2 + m.eU / 2;
     m.v0 = v0 + m.dV / 2 + m.eV / 2;
     return true;
-}
-
-Wide FloorDiv(Wide a, Wide b) {
-    Wide q = a / b;
-    if (a % b != 0 && ((a < 0) != (b < 0))) --q;
-    return q;
-}
-
-Wide CeilDiv(Wide a, Wide b) {
-    return -FloorDiv(-a, b);
-}
-
-// Narrows [lo, hi) to the columns X with p <= a + d X < q.
-void NarrowSpan(Wide a, Wide d, Wide p, Wide q, Wide& lo, Wide& hi) {
-    if (q <= p) {
-        hi = lo;
-        return;
-    }
-    if (d == 0) {
-        if (a < p || a >= q) hi = lo;
-    } else if (d > 0) {
-        lo = std::max(lo, CeilDiv(p - a, d));
-        hi = std::min(hi, FloorDiv(q - 1 - a, d) + 1);
-    } else {
-        lo = std::max(lo, CeilDiv(q - 1 - a, d));
-        hi = std::min(hi, FloorDiv(p - a, d) + 1);
-    }
 }
 
 // Where the source pixels come from: one block with a stride, or the image's own addressing.
@@ -170,6 +144,58 @@ void BilinearRow(uint32_t* out, int count, int64_t u, int64_t v, int64_t du, int
     }
 }
 
+#if defined(NEET_HAVE_BILINEAR_AVX2)
+// Eight pixels at a time of a source read in one block, with Bilerp's lanes in 16-bit lanes; the
+// rest as BilinearRow. Inside the span every lane's position and tap index is below 2^31 (the
+// source's sides are held to kMaxVectorSide), so the wrapped 32-bit sums are the true ones.
+__attribute__((target("avx2"))) void BilinearRowAvx2(uint32_t* out, int count, int64_t u, int64_t v,
+                                                     int64_t du, int64_t dv, const TSource& src) {
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i stepU = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int32_t(uint32_t(du))));
+    const __m256i stepV = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int32_t(uint32_t(dv))));
+    const __m256i low = _mm256_set1_epi32(0x00FF00FF), round = _mm256_set1_epi32(0x01FE01FE);
+    const __m256i opaque = _mm256_set1_epi32(int32_t(0xFF000000u));
+    const __m256i green = _mm256_set1_epi32(0x0000FF00);
+    const int sw = static_cast<int>(src.stride);
+    int i = 0;
+    for (; i + 8 <= count; i += 8, u += 8 * du, v += 8 * dv) {
+        const __m256i pu = _mm256_add_epi32(_mm256_set1_epi32(int32_t(uint32_t(u))), stepU);
+        const __m256i pv = _mm256_add_epi32(_mm256_set1_epi32(int32_t(uint32_t(v))), stepV);
+        __m256i p[4], w[4];
+        BilinearTaps8(src.pixels, sw, pu, pv, p);
+        BilinearWeights8(pu, pv, w);
+        __m256i rb = round, ag = round;
+        for (int k = 0; k < 4; ++k) {
+            const __m256i w2 = _mm256_or_si256(w[k], _mm256_slli_epi32(w[k], 16));
+            rb = _mm256_add_epi16(rb, _mm256_mullo_epi16(_mm256_and_si256(p[k], low), w2));
+            ag = _mm256_add_epi16(
+                ag, _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(p[k], 8), low), w2));
+        }
+        const __m256i mixed = _mm256_or_si256(_mm256_or_si256(opaque, _mm256_and_si256(ag, green)),
+                                              _mm256_and_si256(_mm256_srli_epi32(rb, 8), low));
+        const __m256i same = _mm256_and_si256(
+            _mm256_cmpeq_epi32(p[0], p[1]),
+            _mm256_and_si256(_mm256_cmpeq_epi32(p[0], p[2]), _mm256_cmpeq_epi32(p[0], p[3])));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_blendv_epi8(mixed, p[0], same));
+    }
+    BilinearRow<TLinearReader>(out + i, count - i, u, v, du, dv, src);
+}
+#endif
+
+CCpuDispatch<TRowFunc> g_bilinearRow({
+    &BilinearRow<TLinearReader>, nullptr,
+#if defined(NEET_HAVE_BILINEAR_AVX2)
+        &BilinearRowAvx2,
+#else
+        nullptr,
+#endif
+        nullptr
+});
+
+// The vector row takes sources whose positions and tap indices fit 32-bit lanes.
+constexpr int64_t kMaxVectorSide = 32767;
+
 // Everything one draw decides once: the mapping, the row function and the bounds on U and V
 // inside which samples are read.
 struct TPlan {
@@ -194,7 +220,12 @@ bool MakePlan(const CImage32& dst, const CImage32& src, double angle, double sca
     plan.src.stride = static_cast<ptrdiff_t>(sw);
     plan.clearOutside = bilinear;
     if (bilinear) {
-        plan.row = linear ? BilinearRow<TLinearReader> : BilinearRow<TAddressedReader>;
+        if (!linear)
+            plan.row = BilinearRow<TAddressedReader>;
+        else if (sw <= kMaxVectorSide && sh <= kMaxVectorSide)
+            plan.row = g_bilinearRow.Get();
+        else
+            plan.row = BilinearRow<TLinearReader>;
         // U - 1/2 must land on a column with a neighbour to its right, likewise V below.
         plan.bias = -32768;
         plan.pu = plan.pv = 32768;
@@ -219,8 +250,8 @@ void DrawStrip(CImage32& dst, const TPlan& plan, int x0, int x1, int y0, int y1)
         const Wide a = Wide(m.u0) + Wide(m.eU) * y;
         const Wide b = Wide(m.v0) + Wide(m.eV) * y;
         Wide lo = x0, hi = x1;
-        NarrowSpan(a, m.dU, plan.pu, plan.qu, lo, hi);
-        NarrowSpan(b, m.dV, plan.pv, plan.qv, lo, hi);
+        NarrowLinearSpan(a, m.dU, plan.pu, plan.qu, lo, hi);
+        NarrowLinearSpan(b, m.dV, plan.pv, plan.qv, lo, hi);
         if (lo >= hi) {
             if (plan.clearOutside) std::fill(row, row + width, 0u);
             continue;
@@ -278,6 +309,12 @@ bool NormaliseRect(const CImage32& dst, int x, int y, int w, int h, TRect& r) {
 }
 
 }  // namespace
+
+bool SetImageRotatorCpuLevel(int level) {
+    if (level >= 0) return g_bilinearRow.Force(level);
+    g_bilinearRow.ForceBest();
+    return true;
+}
 
 void CImageRotator::Draw(CImage32& dst, const CImage32& src, double angle, double scale,
                          bool bilinear, const double* factors, int originX, int originY) {

@@ -52,4 +52,8 @@ public:
     static void DrawRows(TParallelFuncParam* param);
 };
 
+// Tests: the bilinear rows of that processor level (ECpuLevel) from now on; false where none
+// exists or the processor lacks it. A negative level goes back to the best.
+bool SetImageRotatorCpuLevel(int level);
+
 }  // namespace neet

@@ -6,8 +6,10 @@
 #include <cmath>
 
 #include "base/geometry/rect.h"
+#include "image/pixel/blend_layer_reciprocal.h"
 #include "image/plain/bilinear_taps.h"
 #include "image/plain/image.h"
+#include "image/plain/linear_span.h"
 #include "image/plain/pixel_access.h"
 #include "image/plain/resample.h"
 #include "image/raster/falloff.h"
@@ -139,7 +141,7 @@ struct TCallPixel {
 };
 struct TNormalPixel {
     void operator()(TPixel32* d, const TPixel32* s, uint8_t c) const {
-        BlendLayerNormal32(*d, *s, c);
+        BlendLayerNormal32Reciprocal(*d, *s, c);
     }
 };
 
@@ -295,8 +297,27 @@ void RotRows(TPaintContext32& ctx, CImage32& dst, const TRotFrame& f, double cx,
         int64_t sy = f.centreY + int64_t((f.sinA * u + f.cosA * v) * 65536.0) - 32768;
         sx += f.stepX * (xa - f.x0);
         sy += f.stepY * (xa - f.x0);
+        int xs = xa, xe = xb + 1;
+        if (!levels.level1) {
+            // One level reads 0 outside -65536 <= p < side x 65536 on either axis (Inside), so
+            // most columns beyond are passed over; each pixel is still tested, so a loose span
+            // does. A second level's reach differs.
+            int lo = 0, hi = xb - xa + 1;
+            const double w16 = double(f.w) * 65536, h16 = double(f.h) * 65536;
+            const double ax = mirror == 1 ? double(mirrorX) - double(sx) : double(sx);
+            const double ay = mirror == 2 ? double(mirrorY) - double(sy) : double(sy);
+            NarrowLinearSpanLoose(ax, mirror == 1 ? -double(f.stepX) : double(f.stepX), -65536, w16,
+                                  lo, hi);
+            NarrowLinearSpanLoose(ay, mirror == 2 ? -double(f.stepY) : double(f.stepY), -65536, h16,
+                                  lo, hi);
+            if (lo >= hi) continue;
+            xs = xa + lo;
+            xe = xa + hi;
+            sx += f.stepX * (xs - xa);
+            sy += f.stepY * (xs - xa);
+        }
         TPixel32* row = reinterpret_cast<TPixel32*>(dst.PixelPtrUnchecked(0, y));
-        for (int x = xa; x <= xb; ++x, sx += f.stepX, sy += f.stepY) {
+        for (int x = xs; x < xe; ++x, sx += f.stepX, sy += f.stepY) {
             const int64_t px = mirror == 1 ? mirrorX - sx : sx;
             const int64_t py = mirror == 2 ? mirrorY - sy : sy;
             const uint32_t sample = levels.Sample(px, py);

@@ -1,6 +1,7 @@
 // Blend modes: rounding divisions, mode ids and names, kernel lookup, the per-pixel kernels of
 // every mode for 32- and 64-bit pixels, and the gamma tables.
 #include "image/pixel/blend.h"
+#include "image/pixel/blend_layer_reciprocal.h"
 
 #include <gtest/gtest.h>
 
@@ -1004,6 +1005,30 @@ TEST(BlendLayer, NormalChannels64AreTruncatedQuotients) {
             ADD_FAILURE() << "d.a " << k[0] << " s.a " << k[1] << " w " << k[2] << " channels "
                           << k[3] << ", " << k[4];
     }
+    EXPECT_EQ(bad, 0);
+}
+
+// The reciprocal form of the layer-normal 32-bit blend equals the dividing one for every
+// destination alpha, source alpha and weight: blue and green at the channel extremes (the largest
+// numerators, and 0), red varied.
+TEST(BlendLayer, NormalByReciprocalEqualsNormal32Everywhere) {
+    int bad = 0;
+    for (int da = 0; da < 256; ++da)
+        for (int sa = 0; sa < 256; ++sa)
+            for (int w = 0; w < 256; ++w) {
+                const uint8_t r = uint8_t(da * 31 + sa * 17 + w * 7);
+                for (const bool flip : {false, true}) {
+                    const TPixel32 s{uint8_t(flip ? 0 : 255), uint8_t(flip ? 255 : 0), r,
+                                     uint8_t(sa)};
+                    TPixel32 want{uint8_t(flip ? 255 : 0), uint8_t(flip ? 0 : 255), uint8_t(~r),
+                                  uint8_t(da)};
+                    TPixel32 got = want;
+                    BlendLayerNormal32(want, s, uint8_t(w));
+                    BlendLayerNormal32Reciprocal(got, s, uint8_t(w));
+                    if (got != want && ++bad <= 5)
+                        ADD_FAILURE() << "d.a " << da << " s.a " << sa << " w " << w;
+                }
+            }
     EXPECT_EQ(bad, 0);
 }
 

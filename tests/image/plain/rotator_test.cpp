@@ -10,6 +10,7 @@
 #include <limits>
 #include <vector>
 
+#include "base/system/cpu_dispatch.h"
 #include "base/system/parallel.h"
 #include "image/plain/image.h"
 
@@ -377,6 +378,80 @@ TEST(ImageRotator, MatchesThePixelByPixelMapping) {
         ASSERT_TRUE(SameImage(expected, actual))
             << "case " << i << ": " << w << "x" << h << " angle " << angle << " scale " << scale;
     }
+}
+
+// Blocks of three by three pixels of four colours, two of them translucent: many 2 x 2
+// neighbourhoods have four equal taps and keep them, alpha included, next to ones that mix.
+CImage32 Blocks(int w, int h) {
+    static const uint32_t kColours[4] = {0xFF102030u, 0x80FFFFFFu, 0x00000000u, 0xFFC08040u};
+    CImage32 img(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) *img.PixelPtr(x, y) = kColours[(x / 3 + 2 * (y / 3)) % 4];
+    return img;
+}
+
+// Restores the best bilinear rows however a test ends.
+struct BestRowsAfter {
+    ~BestRowsAfter() { SetImageRotatorCpuLevel(-1); }
+};
+
+struct VectorCase {
+    int sw, sh;  // source
+    bool blocks;
+    int w, h;  // destination
+    double angle, scale;
+    bool flip;
+    int ox = -1, oy = -1;  // -1: the source's centre
+};
+
+TEST(ImageRotator, VectorRowsEqualTheScalarOnesAndTheMapping) {
+    if (!CpuHasLevel(kCpuAvx2)) GTEST_SKIP() << "no AVX2 here";
+    BestRowsAfter restore;
+    const VectorCase cases[] = {
+        {37, 28, false, 67, 41, 0.0, 1.0, false},    // a plain copy: one tap each
+        {37, 28, false, 1, 30, 0.3, 1.2, false},     // spans of one pixel
+        {37, 28, false, 7, 30, 0.3, 0.9, false},     // shorter than eight
+        {37, 28, false, 8, 30, 0.0, 1.0, false},     // exactly eight
+        {37, 28, false, 9, 30, -0.7, 1.1, true},     // eight and one
+        {37, 28, false, 17, 30, 2.5, 1.6, false},    // two eights and one
+        {37, 28, false, 150, 90, 1.1, 0.05, false},  // far zoomed out: long steps
+        {37, 28, false, 150, 90, -2.9, 7.3, true},   // zoomed in: small fractions
+        {37, 28, false, 80, 80, 0.8, -1.3, false},   // a negative scale
+        {40, 40, true, 90, 70, 0.45, 1.7, false},    // equal taps beside mixed ones
+        {40, 40, true, 90, 70, 0.0, 1.0, true},
+        // The widest and tallest vector sources, read at their far ends, and one more pixel
+        // (the scalar rows).
+        {32767, 3, false, 200, 3, 0.0, 1.0, false, 32767 - 99, 1},
+        {32768, 3, false, 200, 3, 0.0, 1.0, false, 32768 - 99, 1},
+        {3, 32767, true, 200, 3, kPi / 2, 1.0, false, 1, 32767 - 99},
+    };
+    for (const VectorCase& c : cases) {
+        const CImage32 src = c.blocks ? Blocks(c.sw, c.sh) : Varied(c.sw, c.sh);
+        const double factors[2] = {c.flip ? -1.0 : 1.0, 1.0};
+        const int ox = c.ox < 0 ? c.sw / 2 : c.ox, oy = c.oy < 0 ? c.sh / 2 : c.oy;
+        CImage32 expected(c.w, c.h), scalar(c.w, c.h), vector(c.w, c.h);
+        FillImage(expected, kSentinel);
+        FillImage(scalar, kSentinel);
+        FillImage(vector, kSentinel);
+        ReferenceDraw(expected, src, c.angle, c.scale, true, factors[0], ox, oy);
+        ASSERT_TRUE(SetImageRotatorCpuLevel(kCpuSse2));
+        CImageRotator::Draw(scalar, src, c.angle, c.scale, true, factors, ox, oy);
+        ASSERT_TRUE(SetImageRotatorCpuLevel(kCpuAvx2));
+        CImageRotator::Draw(vector, src, c.angle, c.scale, true, factors, ox, oy);
+        EXPECT_TRUE(SameImage(expected, scalar)) << c.sw << "x" << c.sh << " to " << c.w;
+        EXPECT_TRUE(SameImage(scalar, vector)) << c.sw << "x" << c.sh << " to " << c.w;
+        int drawn = 0;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) drawn += Px(vector, x, y) != 0;
+        EXPECT_GT(drawn, 0) << c.sw << "x" << c.sh << " to " << c.w;
+    }
+}
+
+TEST(ImageRotator, AMissingProcessorLevelChangesNothing) {
+    BestRowsAfter restore;
+    EXPECT_FALSE(SetImageRotatorCpuLevel(kCpuSse41));  // no build of that level
+    EXPECT_FALSE(SetImageRotatorCpuLevel(kCpuLevels));
+    EXPECT_TRUE(SetImageRotatorCpuLevel(-1));
 }
 
 struct ParallelCase {

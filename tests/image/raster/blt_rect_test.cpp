@@ -369,6 +369,37 @@ TEST(BltRectRotAA, MatchesTheReferenceAcrossScalesAnglesAndMirrors) {
             }
 }
 
+// The rows are walked only where the source can be read: at quarter turns one coordinate stays
+// put along a row, and at whole and near-whole centres the first and last readable columns sit
+// exactly on the reach of the taps; mirrored both ways, 32- and 8-bit.
+TEST(BltRectRotAA, RowReachAtQuarterTurnsAndWholeCentresFollowsTheReference) {
+    const CImage32 a = Sprite32(17, 12, 31);
+    CImage8 n;
+    MakeSprite8(n, 9, 14, 32);
+    constexpr double kQuarter = 1.5707963267948966;
+    const double angles[] = {0.0, kQuarter, 2 * kQuarter, 3 * kQuarter, -kQuarter, 1e-9};
+    const double centres[][2] = {{40, 30}, {40.5, 30.5}, {39.99998, 30.00002}, {0.5, 59.5}};
+    for (double angle : angles)
+        for (double scale : {1.0, 2.0, 0.5})
+            for (const auto& c : centres)
+                for (int mirror : {0, 1, 2}) {
+                    TPaintContext32 ctx = Context();
+                    ctx.colour = TPixel32::FromWord(0xFF0000FFu);
+                    CImage32 got = Canvas(80, 60), want = Canvas(80, 60);
+                    BltRectRotAA32(ctx, got, c[0], c[1], scale, angle, a, mirror, nullptr, 0, 0,
+                                   PixelBlendLayerNormal32);
+                    RefRot(ctx, want, c[0], c[1], scale, angle, a, (const CImage32*)nullptr, 0,
+                           mirror, nullptr, 0, 0);
+                    BltRectRotAA8(ctx, got, c[1], c[0], scale, angle, n, mirror, nullptr, 0, 0,
+                                  PixelBlendLayerNormal32);
+                    RefRot(ctx, want, c[1], c[0], scale, angle, n, (const CImage8*)nullptr, 0,
+                           mirror, nullptr, 0, 0);
+                    ASSERT_EQ(Differences(got, want), 0)
+                        << angle << " " << scale << " " << c[0] << "," << c[1] << " " << mirror;
+                    EXPECT_FALSE(Unchanged(got));
+                }
+}
+
 TEST(BltRectRotAA, ClipMaskTextureAndFalloffFollowTheReference) {
     const CImage32 a = Sprite32(20, 14, 31);
     CImage8 n;
