@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/form/main_window_form.h"
+#include "app/start/screenshot_steps.h"
 #include "app/window/main_window.h"
 #include "ui/dialogs/filter/dialog_filter_colour.h"
 #include "ui/dialogs/filter/dialog_filter_level.h"
@@ -44,14 +45,6 @@ QImage colourfulPicture() {
     for (int i = 0; i < 5; ++i) painter.drawEllipse(QPointF(140 + i * 110, 240), 60, 90 - i * 10);
     painter.end();
     return picture;
-}
-
-QPixmap screenPicture(QWidget& window) {
-    if (QScreen* screen = window.screen()) {
-        const QPixmap shot = screen->grabWindow(0);
-        if (!shot.isNull()) return shot;
-    }
-    return window.grab();
 }
 
 // The middle knob pressed where it starts and dragged by the mouse to a fraction of the bar.
@@ -92,7 +85,7 @@ void runColourShot(MainWindow* w, const QString& folder,
             shot.change(dialog);
             QTimer::singleShot(900, w, [w, folder, shot] {
                 QWidget* shown = QApplication::activeModalWidget();
-                screenPicture(*w).save(folder + "/" + shot.name);
+                grabScreenOrWindow(*w).save(folder + "/" + shot.name);
                 if (auto* d = qobject_cast<QDialog*>(shown)) d->reject();
             });
         });

@@ -27,6 +27,7 @@
 #include "app/form/main_window_form.h"
 #include "app/start/filter_e_screenshots.h"
 #include "app/start/filter_f_screenshots.h"
+#include "app/start/screenshot_steps.h"
 #include "app/window/main_window.h"
 #include "app/window/main_window_docks.h"
 #include "app/window/option_bars.h"
@@ -53,15 +54,6 @@
 
 namespace {
 
-void sendMouse(WidgetCanvas* canvas, QEvent::Type type, QPointF p) {
-    const Qt::MouseButtons held =
-        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, p, canvas->mapToGlobal(p.toPoint()),
-                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
-                      Qt::NoModifier);
-    QApplication::sendEvent(canvas, &event);
-}
-
 // A wave across the middle of the canvas (moved down by `drop` pixels), as a hand would draw it.
 void drawWave(WidgetCanvas* canvas, double drop = 0.0) {
     const QPointF centre(canvas->width() / 2.0, canvas->height() / 2.0 + drop);
@@ -71,9 +63,9 @@ void drawWave(WidgetCanvas* canvas, double drop = 0.0) {
         const double t = double(i) / moves;
         return centre + QPointF((t - 0.5) * 2.0 * span, std::sin(t * 6.2831853 * 2.0) * span * 0.4);
     };
-    sendMouse(canvas, QEvent::MouseButtonPress, at(0));
-    for (int i = 1; i <= moves; ++i) sendMouse(canvas, QEvent::MouseMove, at(i));
-    sendMouse(canvas, QEvent::MouseButtonRelease, at(moves));
+    sendScreenshotMouse(canvas, QEvent::MouseButtonPress, at(0));
+    for (int i = 1; i <= moves; ++i) sendScreenshotMouse(canvas, QEvent::MouseMove, at(i));
+    sendScreenshotMouse(canvas, QEvent::MouseButtonRelease, at(moves));
 }
 
 // A straight drag from the left quarter to the right quarter of the canvas, slightly rising.
@@ -81,10 +73,10 @@ void dragAcross(WidgetCanvas* canvas) {
     const double w = canvas->width(), h = canvas->height();
     const QPointF from(w * 0.25, h * 0.55), to(w * 0.75, h * 0.45);
     const int moves = 20;
-    sendMouse(canvas, QEvent::MouseButtonPress, from);
+    sendScreenshotMouse(canvas, QEvent::MouseButtonPress, from);
     for (int i = 1; i <= moves; ++i)
-        sendMouse(canvas, QEvent::MouseMove, from + (to - from) * (double(i) / moves));
-    sendMouse(canvas, QEvent::MouseButtonRelease, to);
+        sendScreenshotMouse(canvas, QEvent::MouseMove, from + (to - from) * (double(i) / moves));
+    sendScreenshotMouse(canvas, QEvent::MouseButtonRelease, to);
 }
 
 void sendListMouse(QWidget* list, QEvent::Type type, QPoint p) {
@@ -148,10 +140,10 @@ QPointF outlineCentre(WidgetCanvas* canvas) {
 // A line from a to b as a hand would draw it.
 void drawLine(WidgetCanvas* canvas, QPointF a, QPointF b) {
     const int moves = 40;
-    sendMouse(canvas, QEvent::MouseButtonPress, a);
+    sendScreenshotMouse(canvas, QEvent::MouseButtonPress, a);
     for (int k = 1; k <= moves; ++k)
-        sendMouse(canvas, QEvent::MouseMove, a + (b - a) * (double(k) / moves));
-    sendMouse(canvas, QEvent::MouseButtonRelease, b);
+        sendScreenshotMouse(canvas, QEvent::MouseMove, a + (b - a) * (double(k) / moves));
+    sendScreenshotMouse(canvas, QEvent::MouseButtonRelease, b);
 }
 
 // A box around the canvas's middle whose left side breaks for 8 pixels around the middle.
@@ -165,8 +157,8 @@ void drawBrokenOutline(WidgetCanvas* canvas) {
 }
 
 void clickAt(WidgetCanvas* canvas, QPointF p) {
-    sendMouse(canvas, QEvent::MouseButtonPress, p);
-    sendMouse(canvas, QEvent::MouseButtonRelease, p);
+    sendScreenshotMouse(canvas, QEvent::MouseButtonPress, p);
+    sendScreenshotMouse(canvas, QEvent::MouseButtonRelease, p);
 }
 
 // The current layer's watercolour edge set to a type (4 pixels wide) and drawn.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/form/main_window_form.h"
+#include "app/start/screenshot_steps.h"
 #include "app/window/main_window.h"
 #include "canvas/view/view.h"
 #include "image/transform/transform.h"
@@ -31,14 +32,6 @@ QImage stripedPicture() {
     painter.setBrush(Qt::NoBrush);
     for (int r = 30; r <= 110; r += 40) painter.drawEllipse(QPointF(320, 220), r, r);
     return picture;
-}
-
-QPixmap screenPicture(QWidget& window) {
-    if (QScreen* screen = window.screen()) {
-        const QPixmap shot = screen->grabWindow(0);
-        if (!shot.isNull()) return shot;
-    }
-    return window.grab();
 }
 
 struct TTransformShot {
@@ -82,7 +75,7 @@ void runTransformShot(MainWindow* w, const QString& folder,
         canvas->relayout();
     }
     QTimer::singleShot(600, w, [w, folder, shots, index, done, file = QString(shot.file)] {
-        screenPicture(*w).save(folder + "/" + file);
+        grabScreenOrWindow(*w).save(folder + "/" + file);
         w->cancelActiveTransform();
         QTimer::singleShot(300, w, [w, folder, shots, index, done] {
             runTransformShot(w, folder, shots, index + 1, done);

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <vector>
 
+#include "app/start/screenshot_steps.h"
 #include "app/window/main_window.h"
 #include "canvas/view/view.h"
 #include "engine/document/document.h"
@@ -51,14 +52,6 @@ void addShapes(neet::CMangaEngine& engine) {
     layer->RasterizeVector();
 }
 
-QPixmap screenPicture(QWidget& window) {
-    if (QScreen* screen = window.screen()) {
-        const QPixmap shot = screen->grabWindow(0);
-        if (!shot.isNull()) return shot;
-    }
-    return window.grab();
-}
-
 }  // namespace
 
 void scheduleVectorHandleScreenshots(MainWindow& window, const QString& folder,
@@ -81,7 +74,7 @@ void scheduleVectorHandleScreenshots(MainWindow& window, const QString& folder,
             canvas->relayout();
         }
         QTimer::singleShot(600, w, [w, folder, next] {
-            screenPicture(*w).save(folder + "/vector_handles.png");
+            grabScreenOrWindow(*w).save(folder + "/vector_handles.png");
             if (QMdiArea* area = w->documentArea()) area->closeAllSubWindows();
             QTimer::singleShot(500, w, next);
         });
