@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <QSslSocket>
+#include <QTemporaryDir>
 
 #include "base/system/alloc_fault.h"
 #include "canvas/overlay/overlay_painter.h"
@@ -26,6 +27,7 @@
 #include "ui/canvas/widget_canvas.h"
 #include "ui/dialogs/online/dialog_post_skrawl_param.h"
 #include "ui/dialogs/online/online_pages.h"
+#include "ui/dialogs/online/online_screenshots.h"
 
 namespace sketch_menu_window_test {
 namespace {
@@ -286,6 +288,25 @@ TEST_F(SketchMenuTest, TheButtonShowsOnlyWithItsSettingAndTheSiteSet) {
     EXPECT_FALSE(visible());
     qputenv("BRELVANE_SERVICE_PRIMARY", server.hostPort().toUtf8());
     EXPECT_TRUE(visible());
+}
+
+// The screenshot run's picture of the menu, from a canvas of its own that is never shown.
+TEST_F(SketchMenuTest, TheScreenshotRunSavesTheOpenMenu) {
+    QTemporaryDir pictures;
+    ASSERT_TRUE(pictures.isValid());
+    const int n = dispatched;
+    SaveOnlineScreenshots(pictures.path());
+    // Its press asked for the token like any other.
+    WaitDispatched(n);
+    for (const char* name : {"skrawl_options.png", "gallery_options.png", "sketch_menu.png"}) {
+        const QImage picture(pictures.filePath(name));
+        EXPECT_FALSE(picture.isNull()) << name;
+    }
+    const QImage menu(pictures.filePath("sketch_menu.png"));
+    // Two entries with their icon: taller than one row, wider than the icon.
+    EXPECT_GT(menu.height(), 2 * 16);
+    EXPECT_GT(menu.width(), 100);
+    EXPECT_EQ(server.count(kTokenPath), 1);
 }
 
 }  // namespace
