@@ -120,12 +120,18 @@ public:
     // told so).
     QNetworkReply* downloadBrush(int id);
     QNetworkReply* downloadTemplate(int id);
-    // The sketch site's token, asked while none is held (the service button's menu).
+    // The sketch site's token, asked while none is held (before the sketch button's menu shows).
     void postToShare();
     // Sends the canvas (type 0) or the whole window (type 1) to the sketch site; a box side of 0
     // or below is no box. Null when nothing was sent: without a token the user is told so, and
     // a picture that cannot be made stops with a message.
     QNetworkReply* uploadToSketchService(int type, bool transparent, int boxWidth, int boxHeight);
+    // The sketch menu's posting entry: the options dialog, then the upload when it was accepted
+    // and a token is held; without a token the user is told so, also after Cancel.
+    void postToSketchService();
+    // "env/showSkrawlButton", and a service and a sketch site set: without them the button
+    // would lead only to commands that cannot work.
+    bool showSketchButton() const;
     void debugStatusTiming(int index, const QString& label, uint64_t ms);
     // A new "Untitled" document window whose one 32-bit layer holds the image (app/diag).
     WidgetCanvas* newCanvasWithMaterial(const neet::CImageTile<neet::CImage32, 128>& image);

@@ -67,6 +67,10 @@ public:
     void transformChanged() override { window->updateTransformInfo(); }
     void showServiceMenu(WidgetCanvas* canvas) override { canvas->showServiceMenu(); }
     bool showServiceButton() const override { return window->prefs().showKeshelButton; }
+    void showSketchMenu(WidgetCanvas* canvas) override { canvas->showSketchMenu(); }
+    bool showSketchButton() const override { return window->showSketchButton(); }
+    void postToShare() override { window->postToShare(); }
+    void postToSketchService() override { window->postToSketchService(); }
     void clearLayer() override { window->onLayerClear(); }
 
     QString saveFolder() const override { return window->saveFolder(); }

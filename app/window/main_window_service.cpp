@@ -3,6 +3,7 @@
 // the sketch site's token and picture upload.
 #include <QMessageBox>
 #include <QNetworkReply>
+#include <memory>
 
 #include "app/window/main_window.h"
 #include "base/system/heap_probe.h"
@@ -14,12 +15,15 @@
 #include "image/plain/image.h"
 #include "image/qt/qt_image.h"
 #include "net/service/keshel_net.h"
+#include "net/service/service_access.h"
 #include "net/service/service_endpoints.h"
 #include "net/service/sketch_png.h"
 #include "text/language/ui_language.h"
 #include "text/messages/general_text.h"
 #include "text/messages/tool_text.h"
 #include "ui/canvas/widget_canvas.h"
+#include "ui/dialogs/online/dialog_post_skrawl_param.h"
+#include "ui/dialogs/online/online_pages.h"
 #include "ui/dialogs/prefs/dialog_env.h"
 #include "ui/panels/brush/widget_brush.h"
 #include "ui/panels/brush/widget_brush_list.h"
@@ -69,6 +73,8 @@ neet::KeshelNet& MainWindow::serviceClient() {
     hooks.postFailed = [this] {
         QMessageBox::warning(this, QString(), uiTextTool(kToolTextPostFailed));
     };
+    // The sketch site's page for finishing the post, through the one road to the browser.
+    hooks.openUrl = [](const QUrl& url) { OpenExternalUrl(url); };
     net->setHooks(hooks);
     return *net;
 }
@@ -85,7 +91,14 @@ void MainWindow::initNetwork() {
     // The preferences keep the choice by name; the configured hosts stand behind the index.
     neet::setServiceHost(
         neet::webHostName(prefs().webViewDomain == secondaryServiceHost() ? 1 : 0));
-    if (net.initNetwork(this)) markTime();
+    if (net.initNetwork(this)) {
+        markTime();
+        // The pages load through the same manager; what it refuses them goes to the log.
+        if (auto* access = qobject_cast<neet::ServiceAccess*>(net.client().manager()))
+            connect(access, &neet::ServiceAccess::requestRefused, this, [this](const QUrl& url) {
+                debugLog(QStringLiteral("Page request refused: ") + url.toString());
+            });
+    }
 }
 
 QNetworkReply* MainWindow::downloadBrush(int id) {
@@ -110,6 +123,36 @@ void MainWindow::postToShare() {
     if (!neet::ServiceConfigured()) return;
     initNetwork();
     serviceClient().requestPostToken();
+}
+
+bool MainWindow::showSketchButton() const {
+    return prefs().showSkrawlButton && neet::ServiceConfigured() &&
+           !neet::ServiceEndpoints().sketchHost.isEmpty();
+}
+
+void MainWindow::postToSketchService() {
+    if (!neet::ServiceConfigured()) {
+        QMessageBox::information(this, QString(), neet::ServiceNotConfiguredText());
+        return;
+    }
+    initNetwork();
+    auto options = std::make_unique<DialogPostSkrawlParam>(nullptr, config(), this);
+    const bool accepted = options->exec() == QDialog::Accepted;
+    // Asked after the dialog closed: a token that arrived while it was open counts.
+    if (accepted && serviceClient().hasSketchToken()) {
+        int boxWidth = 0;
+        int boxHeight = 0;
+        if (!options->sizeLimit(boxWidth, boxHeight)) boxWidth = boxHeight = 0;
+        const bool transparent = options->isTransparent();
+        const int type = options->postType();
+        options.reset();
+        uploadToSketchService(type, transparent, boxWidth, boxHeight);
+        return;
+    }
+    options.reset();
+    if (!serviceClient().hasSketchToken())
+        QMessageBox::information(this, QString(),
+                                 uiTextGeneral(kTextNoToken).arg(neet::webHostName(0)));
 }
 
 QNetworkReply* MainWindow::uploadToSketchService(int type, bool transparent, int boxWidth,

@@ -29,11 +29,14 @@ void FillOnlinePages(MainWindow& window) {
     TOnlinePages& p = OnlinePages();
     p.webBase.clear();
     p.primaryBase.clear();
+    p.programNetwork = nullptr;
     if (neet::ServiceConfigured()) {
         // The client's identity and host choice, as every request of the window carries them.
         window.initNetwork();
         p.webBase = neet::webBaseUrl();
         p.primaryBase = neet::primaryBaseUrl();
+        // Pages and downloads through one manager under one policy.
+        p.programNetwork = window.serviceClient().client().manager();
     }
     const neet::TClientIdentity& who = window.serviceClient().identity();
     p.languageName = QLocale::languageToString(who.locale.language());

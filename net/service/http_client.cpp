@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "net/service/service_access.h"
+
 namespace neet {
 
 struct HttpClient::TTransfer {
@@ -27,9 +29,12 @@ HttpClient::~HttpClient() = default;
 
 bool HttpClient::ensureManager(QObject* parent) {
     if (m_manager) return false;
-    m_manager = new QNetworkAccessManager(parent);
-    // Pages loaded through this manager keep the same rule as the client's own requests.
-    m_manager->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+    // The pages share it: one TLS setting, one origin rule for pages and the client alike.
+    m_manager = new ServiceAccess(parent);
+    // Only the client's own replies go on to its dispatcher; a page's belong to its view.
+    connect(m_manager, &QNetworkAccessManager::finished, this, [this](QNetworkReply* reply) {
+        if (find(reply)) emit transferFinished(reply);
+    });
     return true;
 }
 
@@ -48,6 +53,7 @@ namespace {
 
 QNetworkRequest MakeRequest(const QUrl& url, int stallMs) {
     QNetworkRequest request(url);
+    ServiceAccess::MarkClientRequest(request);
     QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
     conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
     request.setSslConfiguration(conf);

@@ -45,7 +45,8 @@ public:
     HttpClient();
     ~HttpClient() override;
 
-    // Creates the manager once, with the given Qt parent; false when one exists already.
+    // Creates the manager once, with the given Qt parent; false when one exists already. It is
+    // the program's one manager: the service pages load through it too.
     bool ensureManager(QObject* parent);
     QNetworkAccessManager* manager() const { return m_manager; }
 
@@ -68,6 +69,10 @@ public:
     // Adds certificate authorities to the process's default TLS settings. For tests, which
     // make their own authority; web pages loaded through the same settings trust it too.
     static void TrustForTests(const QList<QSslCertificate>& authorities);
+
+signals:
+    // A reply this transport issued has finished (a page's own replies never come here).
+    void transferFinished(QNetworkReply* reply);
 
 private:
     struct TTransfer;

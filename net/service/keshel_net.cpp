@@ -29,8 +29,7 @@ void KeshelNet::setSizeCaps(qint64 downloadBytes, qint64 answerBytes) {
 
 bool KeshelNet::initNetwork(QObject* parent) {
     if (!m_client.ensureManager(parent)) return false;
-    connect(m_client.manager(), &QNetworkAccessManager::finished, this,
-            &KeshelNet::onReplyFinished);
+    connect(&m_client, &HttpClient::transferFinished, this, &KeshelNet::onReplyFinished);
     return true;
 }
 

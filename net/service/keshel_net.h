@@ -52,8 +52,8 @@ public:
     void setDataFolder(const QString& folder) { m_dataFolder = folder; }
     HttpClient& client() { return m_client; }
 
-    // Creates the network manager under parent on the first call and routes its finished
-    // replies to onReplyFinished; false when it exists already.
+    // Creates the network manager under parent on the first call and routes the finished
+    // replies of the client's own requests to onReplyFinished; false when it exists already.
     bool initNetwork(QObject* parent);
 
     // Requests; each returns the reply, or null when nothing was sent (no service set, no

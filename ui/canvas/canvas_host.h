@@ -60,6 +60,11 @@ public:
     virtual void showSketchMenu(WidgetCanvas* canvas) {}
     // "env/showKeshelButton": the service button shows on the canvas.
     virtual bool showServiceButton() const { return false; }
+    // "env/showSkrawlButton" with the sketch site set: its button shows on the canvas.
+    virtual bool showSketchButton() const { return false; }
+    // The sketch site: its token asked for while none is held; the current picture posted.
+    virtual void postToShare() {}
+    virtual void postToSketchService() {}
     // Layer > Clear on the active canvas, with its step.
     virtual void clearLayer() {}
     // The transform strips under the document area are hidden; the running transform's values

@@ -315,6 +315,10 @@ public:
     QMenu* serviceMenu() const { return service; }
     // Asks for a PNG path and saves a picture of the whole main window there.
     void saveWorkspaceImage();
+    // The sketch site's button (ui/canvas/widget_canvas_sketch.cpp): asks the window for the
+    // site's token, then pops its menu up at the last pointer position; made on first use.
+    void showSketchMenu();
+    QMenu* sketchMenu() const { return sketch; }
 
     // --- Edge auto-scroll (ui/canvas/widget_canvas_edge.cpp) -------------------------------------
     // A drag of a rubber-band tool, the gradient or the two-point line, or a shape collecting
@@ -337,6 +341,8 @@ public slots:
     void onActKeshelClear();
     void onActKeshelGetWeb();
     void onActKeshelWork();
+    void onActKeshelSkrawlShare();
+    void onActKeshelSkrawlWeb();
     void onScrollBarMoved(int value);
     void onScrollBarReleased();
     void onScrollAction(int action);
@@ -442,4 +448,5 @@ private:
     QString savedFormat;
     std::unique_ptr<neet::CMangaTimeLapse> lapse;
     QMenu* service = nullptr;
+    QMenu* sketch = nullptr;
 };

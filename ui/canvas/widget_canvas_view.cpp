@@ -198,7 +198,7 @@ void WidgetCanvas::relayout() {
         buttons[0].visible = host().showServiceButton() && buttons[0].image.HasPixels();
         if (buttons[0].visible) y += serviceImage.height + m;
         buttons[1].rect = neet::TRect(x, y, sketchImage.width, sketchImage.height);
-        buttons[1].visible = false;  // "env/showSkrawlButton" is not offered
+        buttons[1].visible = host().showSketchButton() && buttons[1].image.HasPixels();
         const int ix = ruler ? neet::ScaleUI(35) + int(4 * scale) : int(8 * scale);
         const int iy = ruler ? neet::ScaleUI(20) + int(4 * scale) : int(8 * scale);
         buttons[2].rect = neet::TRect(ix, iy, indicatorImage.width, indicatorImage.height);

@@ -14,19 +14,16 @@
 #include "base/system/ui_scale.h"
 #include "image/qt/window_util.h"
 #include "text/messages/general_text.h"
-#include "text/messages/new_image_text.h"
 #include "text/messages/raster_text.h"
 #include "text/messages/save_option_text.h"
 #include "ui/dialogs/kept_position.h"
+#include "ui/dialogs/size_box_rows.h"
 
 namespace {
 
 constexpr int kTextExportTitle = 100;
 constexpr int kTextFitsIn = 101;
 constexpr int kTextFileFormat = 102;
-constexpr int kTextWidth = 0;
-constexpr int kTextHeight = 1;
-constexpr int kDefaultLimit = 800;
 constexpr int kDefaultQuality = 90;
 const char* const kWidthKey = "exportDialog/width";
 const char* const kHeightKey = "exportDialog/height";
@@ -36,12 +33,6 @@ KeptPosition g_exportPosition;
 int g_exportFormat = kExportPng;
 bool g_exportLimit = false;
 int g_exportQuality = kDefaultQuality;
-
-// A stored value that is not a number shows as 0.
-QString LimitText(const QSettings* settings, const char* key) {
-    const QVariant value = settings ? settings->value(key, kDefaultLimit) : QVariant(kDefaultLimit);
-    return QString::number(value.toInt());
-}
 
 }  // namespace
 
@@ -62,17 +53,7 @@ DialogExport::DialogExport(QWidget* parent, QSettings* settings, bool colouredMo
 
     limit = new QCheckBox(uiTextGeneral(kTextFitsIn), this);
     box->addWidget(limit);
-    auto addSizeRow = [&](int textId, const char* key) {
-        auto* row = new QHBoxLayout;
-        row->addWidget(new QLabel(uiTextNewImage(textId), this), 1);
-        auto* edit = new QLineEdit(LimitText(settings, key), this);
-        row->addWidget(edit, 1);
-        row->addWidget(new QLabel(QStringLiteral("px"), this), 1);
-        box->addLayout(row);
-        return edit;
-    };
-    widthEdit = addSizeRow(kTextWidth, kWidthKey);
-    heightEdit = addSizeRow(kTextHeight, kHeightKey);
+    sizeBox = AddSizeBoxRows(this, box, settings, kWidthKey, kHeightKey);
 
     blackWhite = new QCheckBox(uiTextRaster(kRasterTextForceBlackWhite), this);
     blackWhite->setEnabled(colouredMono);
@@ -100,8 +81,8 @@ DialogExport::DialogExport(QWidget* parent, QSettings* settings, bool colouredMo
 
     format->setCurrentIndex(g_exportFormat);
     limit->setChecked(g_exportLimit);
-    widthEdit->setEnabled(g_exportLimit);
-    heightEdit->setEnabled(g_exportLimit);
+    sizeBox.width->setEnabled(g_exportLimit);
+    sizeBox.height->setEnabled(g_exportLimit);
     slider->setValue(g_exportQuality);
     number->setText(QString::number(slider->value()));
     connect(format, QOverload<int>::of(&QComboBox::activated), this, &DialogExport::onFormat);
@@ -116,18 +97,7 @@ int DialogExport::formatIndex() const {
 
 bool DialogExport::storeSize(int& width, int& height) {
     if (!limit->isChecked()) return false;
-    bool okWidth = false;
-    bool okHeight = false;
-    const int w = widthEdit->text().toInt(&okWidth, 10);
-    const int h = heightEdit->text().toInt(&okHeight, 10);
-    if (!okWidth || !okHeight || w < 1 || h < 1) return false;
-    width = w;
-    height = h;
-    if (settings) {
-        settings->setValue(kWidthKey, w);
-        settings->setValue(kHeightKey, h);
-    }
-    return true;
+    return ReadSizeBox(sizeBox, settings, width, height);
 }
 
 bool DialogExport::isForceBlackWhite() const {
@@ -156,8 +126,8 @@ void DialogExport::onFormat(int index) {
 
 void DialogExport::onCheckLimit(bool checked) {
     g_exportLimit = checked;
-    widthEdit->setEnabled(checked);
-    heightEdit->setEnabled(checked);
+    sizeBox.width->setEnabled(checked);
+    sizeBox.height->setEnabled(checked);
 }
 
 void DialogExport::onJpegSliderChanged(int position) {

@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QSize>
 
+#include "ui/dialogs/size_box_rows.h"
+
 class QCheckBox;
 class QComboBox;
 class QHideEvent;
@@ -47,8 +49,8 @@ public:
 
     QComboBox* formatBox() const { return format; }
     QCheckBox* limitBox() const { return limit; }
-    QLineEdit* widthField() const { return widthEdit; }
-    QLineEdit* heightField() const { return heightEdit; }
+    QLineEdit* widthField() const { return sizeBox.width; }
+    QLineEdit* heightField() const { return sizeBox.height; }
     QCheckBox* blackWhiteBox() const { return blackWhite; }
     QSlider* qualitySlider() const { return slider; }
     QLabel* qualityNumber() const { return number; }
@@ -73,8 +75,7 @@ private:
     QSettings* settings;
     QComboBox* format = nullptr;
     QCheckBox* limit = nullptr;
-    QLineEdit* widthEdit = nullptr;
-    QLineEdit* heightEdit = nullptr;
+    TSizeBoxRows sizeBox;
     QCheckBox* blackWhite = nullptr;
     QWidget* jpeg = nullptr;
     QSlider* slider = nullptr;

@@ -33,11 +33,7 @@ class ServiceWindowTest : public DocumentWindowTest {
 protected:
     void SetUp() override {
         DocumentWindowTest::SetUp();
-        ASSERT_TRUE(net_test::Certificates().ok);
-        static bool trusted = false;
-        if (!trusted) neet::HttpClient::TrustForTests({net_test::Certificates().authority});
-        trusted = true;
-        ASSERT_TRUE(server.start());
+        ASSERT_TRUE(net_test::StartTrusted(server));
         // The start-up steps run once, from a timer of the first show; with a service set they
         // would show the start-up page in the middle of a test that shares an early window.
         net_test::WaitUntil([this] { return window->startupTimer() == 0; });

@@ -15,10 +15,13 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QWebPage>
 #include <QWebView>
 
 #include "app/form/main_window_form.h"
 #include "app/start/app_state.h"
+#include "net/service/keshel_net.h"
+#include "net/service/service_access.h"
 #include "net/service/service_endpoints.h"
 #include "tests/app/documents/documents_support.h"
 #include "tests/ui/dialogs/online/page_fixture.h"
@@ -126,6 +129,39 @@ TEST_F(OnlineWindowTest, TheStaffPageSendsItsLinksToTheBrowser) {
         });
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], QUrl("https://outside.example/x"));
+}
+
+// Pages and the client's downloads share the program's one manager and its one policy: another
+// origin is refused to the page, and nothing a page loads reaches the client's dispatcher.
+TEST_F(OnlineWindowTest, ThePagesLoadThroughTheClientsOneManager) {
+    int dispatched = 0;
+    QObject context;  // the connection goes with the test's locals
+    QObject::connect(&window->serviceClient(), &neet::KeshelNet::replyDispatched, &context,
+                     [&] { ++dispatched; });
+    WithPage<DialogStaff>(
+        [&] {
+            ASSERT_TRUE(
+                ClickMenuEntry(window->form()->menu_Help, window->form()->action_HelpStaff));
+        },
+        [&](DialogStaff* staff) {
+            QNetworkAccessManager* shared = window->serviceClient().client().manager();
+            ASSERT_NE(shared, nullptr);
+            EXPECT_EQ(staff->view()->page()->networkAccessManager(), shared);
+            auto* access = qobject_cast<neet::ServiceAccess*>(shared);
+            ASSERT_NE(access, nullptr);
+            const int before = access->refusedCount();
+            page_fixture::ShowServedPage(
+                staff->view(),
+                "<script>window.done = 0;</script>"
+                "<img onerror='done++' onload='done++' src='https://127.0.0.2:2/a.png'>"
+                "<img onerror='done++' onload='done++' src='https://127.0.0.1:2/b.png'>",
+                "bv_page");
+            while (page_fixture::Evaluate(staff->view(), "window.done").toInt() < 2)
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+            EXPECT_EQ(access->refusedCount(), before + 2);
+        });
+    EXPECT_EQ(dispatched, 0);
+    EXPECT_TRUE(window->serviceClient().pendingRequests().empty());
 }
 
 TEST_F(OnlineWindowTest, WithoutAServiceAddressTheCommandsSaySo) {

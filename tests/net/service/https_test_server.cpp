@@ -6,6 +6,8 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 
+#include "net/service/http_client.h"
+
 namespace net_test {
 
 namespace {
@@ -141,6 +143,14 @@ void CTestHttpsServer::Respond(QSslSocket* socket, int status, const QByteArray&
         if (socket->bytesToWrite() == 0 && socket->encryptedBytesToWrite() == 0)
             socket->disconnectFromHost();
     });
+}
+
+bool StartTrusted(CTestHttpsServer& server) {
+    if (!Certificates().ok) return false;
+    static bool trusted = false;
+    if (!trusted) neet::HttpClient::TrustForTests({Certificates().authority});
+    trusted = true;
+    return server.start();
 }
 
 QString PngCheckReport(const QByteArray& png) {

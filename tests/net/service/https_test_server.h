@@ -64,6 +64,10 @@ private:
     QMap<QSslSocket*, QByteArray> m_pending;
 };
 
+// The test authority trusted (once per process) and the server started; false when the
+// certificates could not be made or the server not started.
+bool StartTrusted(CTestHttpsServer& server);
+
 // pngcheck's verbose report of the PNG bytes; empty when pngcheck refuses them.
 QString PngCheckReport(const QByteArray& png);
 

@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
 #include <QShowEvent>
@@ -12,7 +11,7 @@
 
 #include "image/qt/window_util.h"
 #include "text/messages/general_text.h"
-#include "text/messages/new_image_text.h"
+#include "ui/dialogs/size_box_rows.h"
 
 namespace {
 
@@ -21,10 +20,7 @@ constexpr int kTextFitsIn = 37;
 constexpr int kTextCanvasImage = 39;
 constexpr int kTextWorkspaceImage = 40;
 constexpr int kTextTransparent = 17;
-constexpr int kTextWidth = 0;
-constexpr int kTextHeight = 1;
 constexpr int kWorkspaceType = 1;
-constexpr int kDefaultBox = 800;
 const char* const kWidthKey = "skrawlSketchDialog/width";
 const char* const kHeightKey = "skrawlSketchDialog/height";
 
@@ -33,11 +29,6 @@ int g_skrawlType = 0;
 bool g_skrawlLimit = false;
 bool g_skrawlPlaced = false;
 QPoint g_skrawlPosition;
-
-QString BoxText(const QSettings* settings, const char* key) {
-    const QVariant value = settings ? settings->value(key, kDefaultBox) : QVariant(kDefaultBox);
-    return QString::number(value.toInt());
-}
 
 }  // namespace
 
@@ -63,17 +54,7 @@ DialogPostSkrawlParam::DialogPostSkrawlParam(QWidget* parent, QSettings* setting
     limitRow->addWidget(limit);
     box->addLayout(limitRow);
 
-    auto addSizeRow = [&](int textId, const char* key) {
-        auto* row = new QHBoxLayout;
-        row->addWidget(new QLabel(uiTextNewImage(textId), this), 1);
-        auto* edit = new QLineEdit(BoxText(settings, key), this);
-        row->addWidget(edit, 1);
-        row->addWidget(new QLabel(QStringLiteral("px"), this), 1);
-        box->addLayout(row);
-        return edit;
-    };
-    widthEdit = addSizeRow(kTextWidth, kWidthKey);
-    heightEdit = addSizeRow(kTextHeight, kHeightKey);
+    sizeBox = AddSizeBoxRows(this, box, settings, kWidthKey, kHeightKey);
 
     auto* buttonRow = new QHBoxLayout;
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -98,18 +79,7 @@ bool DialogPostSkrawlParam::isTransparent() const {
 
 bool DialogPostSkrawlParam::sizeLimit(int& width, int& height) {
     if (!limit->isChecked()) return false;
-    bool okWidth = false;
-    bool okHeight = false;
-    const int w = widthEdit->text().toInt(&okWidth, 10);
-    const int h = heightEdit->text().toInt(&okHeight, 10);
-    if (!okWidth || !okHeight || w < 1 || h < 1) return false;
-    width = w;
-    height = h;
-    if (settings) {
-        settings->setValue(kWidthKey, w);
-        settings->setValue(kHeightKey, h);
-    }
-    return true;
+    return ReadSizeBox(sizeBox, settings, width, height);
 }
 
 QSize DialogPostSkrawlParam::sizeHint() const {
@@ -136,8 +106,8 @@ void DialogPostSkrawlParam::updateEnabled() {
     const bool canvas = type->currentIndex() != kWorkspaceType;
     transparent->setEnabled(canvas);
     limit->setEnabled(canvas);
-    widthEdit->setEnabled(canvas && limit->isChecked());
-    heightEdit->setEnabled(canvas && limit->isChecked());
+    sizeBox.width->setEnabled(canvas && limit->isChecked());
+    sizeBox.height->setEnabled(canvas && limit->isChecked());
 }
 
 void DialogPostSkrawlParam::showEvent(QShowEvent* event) {

@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include "ui/dialogs/size_box_rows.h"
+
 class QCheckBox;
 class QComboBox;
 class QHideEvent;
@@ -32,8 +34,8 @@ public:
     QComboBox* typeBox() const { return type; }
     QCheckBox* transparentBox() const { return transparent; }
     QCheckBox* limitBox() const { return limit; }
-    QLineEdit* widthField() const { return widthEdit; }
-    QLineEdit* heightField() const { return heightEdit; }
+    QLineEdit* widthField() const { return sizeBox.width; }
+    QLineEdit* heightField() const { return sizeBox.height; }
 
     // Forgets the remembered choices and place, as a fresh start of the program has them.
     static void resetRemembered();
@@ -54,6 +56,5 @@ private:
     QComboBox* type = nullptr;
     QCheckBox* transparent = nullptr;
     QCheckBox* limit = nullptr;
-    QLineEdit* widthEdit = nullptr;
-    QLineEdit* heightEdit = nullptr;
+    TSizeBoxRows sizeBox;
 };

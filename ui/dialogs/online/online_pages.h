@@ -4,12 +4,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QNetworkAccessManager>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 #include <functional>
-
-class QNetworkAccessManager;
 
 struct TOnlinePages {
     // "https://host/" of the chosen host and of the primary host; empty: no service is set.
@@ -27,8 +27,11 @@ struct TOnlinePages {
     QString productKindField;
     QString uiColorField;
     // Every page and its parts load through this manager (its policy refuses other origins);
-    // null: each view keeps a manager of its own with the same policy.
+    // null: the program's manager below.
     QNetworkAccessManager* network = nullptr;
+    // The program's one manager, the service client's; gone with its window. Null: each view
+    // keeps a manager of its own with the same policy.
+    QPointer<QNetworkAccessManager> programNetwork;
 
     std::function<void(int)> downloadBrush;
     std::function<void(int)> downloadTemplate;

@@ -2,7 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QMenu>
+#include <memory>
 
+#include "ui/canvas/widget_canvas.h"
 #include "ui/dialogs/online/dialog_post_skrawl_param.h"
 #include "ui/dialogs/online/gallery_post.h"
 
@@ -49,4 +52,14 @@ void SaveOnlineScreenshots(const QString& folder) {
     Save(skrawl, folder + "/skrawl_options.png");
     DialogPostKeshelParam gallery(nullptr);
     Save(gallery, folder + "/gallery_options.png");
+    // The sketch button's menu as a press pops it up, from a canvas that is never shown.
+    auto canvas = std::make_unique<WidgetCanvas>(nullptr);
+    if (canvas->isValid()) {
+        canvas->showSketchMenu();
+        if (QMenu* menu = canvas->sketchMenu()) {
+            QCoreApplication::processEvents();
+            menu->grab().save(folder + "/sketch_menu.png");
+            menu->hide();
+        }
+    }
 }

@@ -3,6 +3,6 @@
 
 #include <QString>
 
-// Saves "brush_store.png" (a local page in the store's view), "skrawl_options.png" and
-// "gallery_options.png" into folder.
+// Saves "brush_store.png" (a local page in the store's view), "skrawl_options.png",
+// "gallery_options.png" and "sketch_menu.png" (the canvas's sketch button menu) into folder.
 void SaveOnlineScreenshots(const QString& folder);

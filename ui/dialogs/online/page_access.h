@@ -1,26 +1,13 @@
-// The network access of the service's page views: only https addresses of the service's own
-// hosts load (pages, their pictures, scripts and form posts); every other address is refused
-// before any connection, logged and counted.
+// The network access of a service page view that has no program manager to share (the page
+// dialogs shown on their own): the program's rule with the pages' own idea of the service's
+// addresses, every refusal written to the debug log.
 #pragma once
 
-#include <QNetworkAccessManager>
-#include <QUrl>
+#include "net/service/service_access.h"
 
-class ServicePageAccess : public QNetworkAccessManager {
+class ServicePageAccess : public neet::ServiceAccess {
     Q_OBJECT
 
 public:
     explicit ServicePageAccess(QObject* parent = nullptr);
-
-    int refusedCount() const { return refused; }
-
-signals:
-    void requestRefused(const QUrl& url);
-
-protected:
-    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request,
-                                 QIODevice* outgoingData) override;
-
-private:
-    int refused = 0;
 };

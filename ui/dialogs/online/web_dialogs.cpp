@@ -81,6 +81,7 @@ QWebView* MakeServiceView(QWidget* parent, bool zoomToScale) {
     auto* view = new QWebView(parent);
     auto* page = new ServiceWebPage(view);
     QNetworkAccessManager* network = OnlinePages().network;
+    if (!network) network = OnlinePages().programNetwork.data();
     page->setNetworkAccessManager(network ? network : new ServicePageAccess(page));
     view->setPage(page);
     QWebSettings* s = page->settings();
