@@ -32,6 +32,7 @@
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 #include "engine/text/font_list.h"
+#include "net/service/keshel_net.h"
 #include "ui/canvas/widget_canvas.h"
 #include "ui/central/widget_central.h"
 #include "ui/dialogs/text/dialog_text.h"
@@ -113,7 +114,12 @@ void MainWindow::onCursorTick() {
     const neet::CMangaEngine* e = canvas->engine();
     if (canvas->isAttached() && !(e && e->IsWorking())) canvas->trackCursor();
     if (canvas->isRecordingTimelapse()) canvas->drawRecordingIndicator();
-    // The busy and recording indicators come with the network client and the recorder's overlay.
+    // The client is looked up, not made: a window that never went online has none.
+    const auto* net = findChild<neet::KeshelNet*>(QString(), Qt::FindDirectChildrenOnly);
+    if (net && !net->pendingRequests().empty())
+        canvas->drawBusyIndicator(net->uploadStartTime());
+    else
+        canvas->clearBusyIndicator();
     if (DialogDebug* debug = debugWindow())
         debug->setInfoText(3, DiagnosticsLine(*canvas->canvas()));
 }

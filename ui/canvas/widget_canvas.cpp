@@ -4,6 +4,7 @@
 
 #include <QCloseEvent>
 #include <QCursor>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -35,7 +36,7 @@
 #include "formats/mdp/auto_save.h"
 #include "image/plain/image_ops.h"
 #include "image/plain/resample.h"
-#include "image/qt/image_load.h"
+#include "image/qt/qt_image.h"
 #include "ui/canvas/canvas_host.h"
 #include "ui/canvas/widget_canvas_internal.h"
 #include "ui/hub/ui_hub.h"
@@ -52,6 +53,15 @@ int ServiceButtonPressed(void* user, double, double) {
     WidgetCanvas* active = WidgetCanvas::host().currentCanvas();
     WidgetCanvas::host().showServiceMenu(active ? active : canvas);
     return 0;
+}
+
+// The overlay icons are the program's own resources; the file loader never reads resources, so
+// a user's file named like one cannot stand in for it. A missing one leaves a 1 x 1 clear image.
+void LoadIconResource(const QString& name, neet::CImage32& image) {
+    UIIconManager::instance();  // the icon resources come with the manager
+    const QImage icon(QStringLiteral(":/images/") + name);
+    if (!icon.isNull() && neet::QImageToImage32(icon, image)) return;
+    if (image.Resize(1, 1)) neet::Fill(image, 0u);
 }
 
 int SketchButtonPressed(void* user, double, double) {
@@ -79,8 +89,8 @@ WidgetCanvas::WidgetCanvas(QWidget* parent, neet::CMangaDocument* shared,
                            neet::CMangaManager* manager)
     : QWidget(parent), core(manager ? manager : &neet::CMangaManager::Instance()) {
     // Overlay button images; a missing resource leaves an empty image and an invisible button.
-    neet::LoadImageFile(L":/images/brelvane32.png", serviceImage);
-    neet::LoadImageFile(L":/images/skrawl32.png", sketchImage);
+    LoadIconResource(QStringLiteral("brelvane32.png"), serviceImage);
+    LoadIconResource(QStringLiteral("skrawl32.png"), sketchImage);
     if (serviceImage.HasPixels()) neet::ScaleImage32(&serviceImage, 1.0);
     if (sketchImage.HasPixels()) neet::ScaleImage32(&sketchImage, 1.0);
     // The recording mark has its place even when the service icon could not be loaded.

@@ -300,6 +300,11 @@ public:
     void timelapseTick();
     // The overlay's recording mark at the time since the recording started.
     void drawRecordingIndicator();
+    // The busy spinner at the view's top left while the service client waits for replies, timed
+    // from startMs; skipped while a stroke or a command runs. clearBusyIndicator takes it away.
+    void drawBusyIndicator(int64_t startMs);
+    void clearBusyIndicator();
+    bool busyIndicatorShown() const { return busyShown; }
     // After an MDP save that names the document: its thumbnail in the sub-folder beside it. code:
     // 0 written or switched off, 1 untitled, 2 folder not made, 3 picture not saved.
     bool saveAutoThumbnail(int& code);
@@ -420,6 +425,8 @@ private:
     neet::CImage32 serviceImage;
     neet::CImage32 sketchImage;
     neet::CImage32 indicatorImage;
+    neet::CImage32 busyImage;
+    bool busyShown = false;
     QPoint cursorGlobal;
     QPoint cursorLocal;
     bool pointerInside = false;

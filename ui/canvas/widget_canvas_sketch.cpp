@@ -1,12 +1,20 @@
 // The canvas's sketch-site button menu: post the picture to the outside sketch-sharing site, or
-// open the site's front page in the desktop's browser.
+// open the site's front page in the desktop's browser; and the busy spinner shown while the
+// service client waits for replies.
 #include <QAction>
 #include <QIcon>
 #include <QMenu>
 #include <QUrl>
 
+#include "base/system/clock.h"
+#include "base/system/ui_scale.h"
+#include "canvas/controller/controller.h"
+#include "canvas/input/canvas.h"
+#include "canvas/view/view.h"
+#include "image/plain/image.h"
 #include "net/service/service_endpoints.h"
 #include "text/messages/general_text.h"
+#include "ui/canvas/activity_indicators.h"
 #include "ui/canvas/canvas_host.h"
 #include "ui/canvas/widget_canvas.h"
 #include "ui/dialogs/online/online_pages.h"
@@ -45,4 +53,41 @@ void WidgetCanvas::onActKeshelSkrawlWeb() {
     // Through the program's one road to the browser, which opens https pages only.
     RefreshOnlinePages();
     OpenExternalUrl(QUrl(QStringLiteral("https://") + site + QLatin1Char('/'), QUrl::StrictMode));
+}
+
+namespace {
+
+// Where the spinner sits in the view, in widget pixels.
+constexpr int kBusyX = 8;
+constexpr int kBusyY = 8;
+
+}  // namespace
+
+void WidgetCanvas::drawBusyIndicator(int64_t startMs) {
+    neet::CMangaView* v = view();
+    if (!v || !keshel) return;
+    const neet::CMangaCanvasController* c = controller();
+    if (keshel->IsToolBusy() || (c && c->busy)) return;
+    // Square, a little larger than the sketch button; sized as the button's icon would be when
+    // that could not be loaded, as the recording mark is.
+    const int button = sketchImage.width > 1 ? sketchImage.width : neet::ScaleUI(32);
+    const int side = int(1.3 * button);
+    if (side <= 0) return;
+    if ((busyImage.width != side || busyImage.height != side) && !busyImage.Resize(side, side))
+        return;
+    drawBusySpinner(busyImage, neet::GetTimeMs() - startMs);
+    v->DrawSprite(kBusyX, kBusyY, busyImage);
+    busyShown = true;
+    update(QRect(kBusyX, kBusyY, side, side));
+}
+
+void WidgetCanvas::clearBusyIndicator() {
+    if (!busyShown) return;
+    busyShown = false;
+    neet::CMangaView* v = view();
+    if (!v || !busyImage.HasPixels()) return;
+    // The last spinner frame stays on screen until the view under it is put back.
+    v->Present(neet::TRect(kBusyX, kBusyY, busyImage.width, busyImage.height),
+               neet::TViewUpdateOptions());
+    update(QRect(kBusyX, kBusyY, busyImage.width, busyImage.height));
 }

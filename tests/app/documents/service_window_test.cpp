@@ -8,12 +8,15 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QProcess>
 #include <QSslSocket>
 #include <QTemporaryDir>
 
 #include "app/start/app_state.h"
 #include "brush/model/brush_presets.h"
+#include "canvas/overlay/overlay_painter.h"
+#include "canvas/view/view.h"
 #include "engine/document/document.h"
 #include "formats/brush/brush_file.h"
 #include "net/service/keshel_net.h"
@@ -136,6 +139,59 @@ TEST_F(ServiceWindowTest, ATemplateOpensUntitledWithAnEmptyHistoryAndNoRecentFil
     EXPECT_TRUE(AppState::instance()->recentFiles().isEmpty());
     EXPECT_TRUE(DownloadsLeft().isEmpty());
     EXPECT_TRUE(script->texts.isEmpty());
+}
+
+// While a request waits for its reply, the window's cursor timer draws the busy spinner at the
+// view's top left; once the reply is handled the view there is put back as it was.
+TEST_F(ServiceWindowTest, TheBusySpinnerShowsWhileARequestWaitsAndGoesAfterIt) {
+    QPointer<QSslSocket> held;
+    server.setHandler([&held](const net_test::TRequest&, QSslSocket* s) { held = s; });
+    WidgetCanvas* canvas = NewDocument(300, 200, 72);
+    ASSERT_TRUE(canvas);
+    ASSERT_TRUE(Drain(canvas));
+    Settle();
+    const auto grab = [canvas] {
+        return canvas->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    // The overlay buttons carry their icons from the program's resources (not a 1 x 1 stand-in),
+    // and the spinner is sized from the sketch button's.
+    const std::vector<neet::CMangaViewButton>& buttons = canvas->view()->GetPainter()->Buttons();
+    ASSERT_GE(buttons.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        const neet::CImage32& icon = buttons[size_t(i)].image;
+        EXPECT_GE(icon.width, 32) << i;
+        int inked = 0;
+        for (int y = 0; y < icon.height; ++y)
+            for (int x = 0; x < icon.width; ++x) inked += (icon.RowPtr(y)[x] >> 24) != 0;
+        EXPECT_GT(inked, 100) << i;
+    }
+    const QImage before = grab();
+    // The spinner's square: 1.3 times the sketch button's side, at (8, 8).
+    const QRect corner(8, 8, 40, 40);
+    const auto changedIn = [&before](const QImage& now, const QRect& r) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) n += now.pixel(x, y) != before.pixel(x, y);
+        return n;
+    };
+
+    const int n = dispatched;
+    ASSERT_NE(window->downloadBrush(5), nullptr);
+    net_test::WaitUntil([&held] { return !held.isNull(); });
+    // The spinner's disc grows and fades in turn, so some ticks draw it larger than others.
+    net_test::WaitUntil([&] { return changedIn(grab(), corner) > 20; });
+    EXPECT_TRUE(canvas->busyIndicatorShown());
+    // Nothing outside its square changes.
+    const QImage spinning = grab();
+    EXPECT_EQ(changedIn(spinning, QRect(60, 60, 200, 100)), 0);
+
+    CTestHttpsServer::Respond(held, 404, "gone");
+    WaitDispatched(n);
+    EXPECT_TRUE(window->serviceClient().pendingRequests().empty());
+    net_test::WaitUntil([&] { return !canvas->busyIndicatorShown(); });
+    Settle();
+    EXPECT_EQ(changedIn(grab(), QRect(0, 0, 120, 120)), 0);
+    EXPECT_TRUE(documents_test::HistorySteps(canvas).empty());
 }
 
 TEST_F(ServiceWindowTest, TheCanvasGoesToTheSketchSiteAsAPng) {
