@@ -187,7 +187,8 @@ void DispatchWithPending(benchmark::State& state) {
     QObject owner;
     neet::KeshelNet net;
     SetUpClient(net, owner, [](const QString&, const QString&) { return true; });
-    QObject::disconnect(net.client().manager(), &QNetworkAccessManager::finished, &net, nullptr);
+    // The client hands each finished reply to the dispatcher, which frees it: that road is cut.
+    QObject::disconnect(&net.client(), &neet::HttpClient::transferFinished, &net, nullptr);
     for (int i = 0; i < 100; ++i) net.brushDownload(-1);
     for (auto _ : state) {
         std::vector<QNetworkReply*> replies;

@@ -13,7 +13,9 @@
 #include <QMimeData>
 #include <QRadioButton>
 #include <QUrl>
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include <zlib.h>
 
@@ -503,12 +505,17 @@ TEST_F(OpenPictures, ADocumentTooLargeForTheCanvasIsRefusedBeforeItIsMade) {
 TEST_F(OpenPictures, MemoryThatCannotBeHadRefusesTheDocumentBeforeItIsMade) {
     const QString path = WriteFake("frames.fake", 4, 300, 200, 0, true);
     // The allocation points the read itself passes; the one after them is the memory check.
-    neet::TDecodedPicture read;
-    neet::ArmAllocationFailure(int64_t(1) << 60);
-    ASSERT_EQ(neet::ReadPictureFile(codecs, path.toStdWString(), &read, nullptr),
-              neet::ECodecStatus::kOk);
-    const int64_t readPoints = neet::AllocationPointsPassed();
-    neet::DisarmAllocationFailure();
+    // Another thread still busy from earlier work only adds to the count, so the least of a few
+    // reads is the read's own.
+    int64_t readPoints = std::numeric_limits<int64_t>::max();
+    for (int i = 0; i < 3; ++i) {
+        neet::TDecodedPicture read;
+        neet::ArmAllocationFailure(int64_t(1) << 60);
+        ASSERT_EQ(neet::ReadPictureFile(codecs, path.toStdWString(), &read, nullptr),
+                  neet::ECodecStatus::kOk);
+        readPoints = std::min(readPoints, neet::AllocationPointsPassed());
+        neet::DisarmAllocationFailure();
+    }
 
     // The countdown is process-wide, so on a busy machine another thread's allocation can take
     // the armed one before the open reaches its check. Such a run goes on to the loading choice,
