@@ -206,16 +206,18 @@ bool DrawRoundDabT(const Dab& dab, typename TDriverDepth<Dab>::Tiled& target, co
         gather = false;
     }
 
+    // One clock reading per phase boundary: a small dab costs about as much as a few readings.
+    int64_t t1 = GetTimeMs();
     // Had before any tile is touched, so weights that cannot be had leave the image as it was.
     const uint64_t* weights = nullptr;
     if (dab.falloff && c.r > 3) {
-        const int64_t t0 = GetTimeMs();
         weights = DabFalloffWeights(c.r, Depth::kFull, dab.falloffKind, dab.falloffPower);
-        stats.falloffMs = GetTimeMs() - t0;
+        const int64_t t0 = t1;
+        t1 = GetTimeMs();
+        stats.falloffMs = t1 - t0;
         if (!weights) return false;
     }
 
-    const int64_t t1 = GetTimeMs();
     // A small dab's few tiles queue on the stack: no allocation per dab.
     constexpr size_t kStackTiles = 16;
     const size_t most = size_t(col1 - col0 + 1) * size_t(row1 - row0 + 1);
@@ -238,9 +240,9 @@ bool DrawRoundDabT(const Dab& dab, typename TDriverDepth<Dab>::Tiled& target, co
             }
         }
     }
-    stats.classifyMs = GetTimeMs() - t1;
-
     const int64_t t2 = GetTimeMs();
+    stats.classifyMs = t2 - t1;
+
     if (gather && queued > 0 && !batch->Lane(dab).AddDab(dab, weights, c.r)) {
         batch->Flush();
         gather = false;

@@ -143,8 +143,7 @@ void CMangaCanvasController::FillToolContext(TToolContext& c, double x, double y
     c.shiftCaptured = e && e->IsShiftDown();
     const bool point = std::isfinite(x) && std::isfinite(y);
     c.pointerInDocument = point && IsInDocument(x, y);
-    const CMangaSelection* s = point && e ? e->GetSelection(e->currentSelection) : nullptr;
-    c.pointerInSelection = s && s->IsSelected() && SelectionValueAt(x, y) != 0;
+    c.pointerInSelection = point && IsSelectedAt(x, y);
 }
 
 int CMangaCanvasController::OnPointerPress(int button, const TPointerEvent& event) {

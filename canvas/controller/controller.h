@@ -148,6 +148,8 @@ public:
     bool CanUseShapeOnLayer() const;
     bool IsPointerInDocument() const;
     bool IsPointerInSelection() const;
+    // A selection holds a value above zero at the document point (false off the document).
+    bool IsSelectedAt(double x, double y) const;
     uint8_t SelectionValueAtPointer() const;
     bool IsCtrlChord() const { return keys.IsExactlyKey(17); }
     bool NoKeyHeld() const { return keys.IsEmpty(); }

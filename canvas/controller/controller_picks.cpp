@@ -399,10 +399,18 @@ bool CMangaCanvasController::IsPointerInDocument() const {
 }
 
 bool CMangaCanvasController::IsPointerInSelection() const {
+    return IsSelectedAt(dispatcher->docX, dispatcher->docY);
+}
+
+bool CMangaCanvasController::IsSelectedAt(double px, double py) const {
     const CMangaEngine* e = GetEngine();
     const CMangaSelection* s = e ? e->GetSelection(e->currentSelection) : nullptr;
-    if (!s || !s->IsSelected()) return false;
-    return SelectionValueAtPointer() != 0;
+    // A value above zero is itself something selected: every pointer event asks, so the whole
+    // mask is not searched for content first.
+    if (!s || !s->mask.tiles || !std::isfinite(px) || !std::isfinite(py)) return false;
+    const double x = std::floor(px), y = std::floor(py);
+    if (x < 0 || y < 0 || x >= e->GetWidth() || y >= e->GetHeight()) return false;
+    return s->mask.GetPixel(static_cast<int>(x), static_cast<int>(y)) != 0;
 }
 
 uint8_t CMangaCanvasController::SelectionValueAtPointer() const {

@@ -9,6 +9,7 @@
 #include "image/plain/image_ops.h"
 #include "image/plain/pixel_access.h"
 
+#include "base/system/clock.h"
 #include "base/system/parallel.h"
 #include "image/pixel/blend.h"
 #include "image/plain/blit.h"
@@ -375,6 +376,42 @@ TEST(RoundDab, TextureForbidsTheFillAndShapesTheDab) {
 }
 
 // --- Refusals and bad input ----------------------------------------------------------------------
+
+// A program clock that moves 7 ms at every reading.
+int64_t& SteppingNow() {
+    static int64_t now = 0;
+    return now;
+}
+int64_t SteppingClock() {
+    return SteppingNow() += 7;
+}
+
+// Each phase is timed on the program clock between its own boundaries; the falloff table is
+// built (and timed) only for soft dabs of a radius above 3.
+TEST(RoundDab, PhaseTimesComeFromTheProgramClock) {
+    const struct {
+        bool falloff;
+        double r;
+        int64_t falloffMs;
+    } cases[] = {{true, 40, 7}, {true, 3.01, 7}, {true, 3, 0}, {false, 40, 0}};
+    for (const auto& c : cases) {
+        CImageTile16 image;
+        ASSERT_TRUE(image.Resize(512, 512));
+        TRoundDab16 dab;
+        dab.colour = 65535;
+        dab.falloff = c.falloff;
+        TRoundDabStats stats;
+        SteppingNow() = 0;
+        SetTimeSource(&SteppingClock);
+        const bool drawn =
+            DrawRoundDab16(dab, image, TCircle{100.5, 100.5, c.r}, TDabMaskTexture(), stats);
+        SetTimeSource(nullptr);
+        ASSERT_TRUE(drawn) << c.r;
+        EXPECT_EQ(stats.falloffMs, c.falloffMs) << c.falloff << " " << c.r;
+        EXPECT_EQ(stats.classifyMs, 7) << c.falloff << " " << c.r;
+        EXPECT_EQ(stats.renderMs, 7) << c.falloff << " " << c.r;
+    }
+}
 
 TEST(RoundDab, RefusedDabsPaintNothingAndZeroTheStatistics) {
     const double inf = std::numeric_limits<double>::infinity();

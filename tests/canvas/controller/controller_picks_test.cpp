@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "canvas/controller/tool_command_hooks.h"
+#include "engine/selection/selection.h"
 #include "image/tiles/tile_image.h"
 #include "tests/canvas/controller/controller_fixture.h"
 
@@ -129,6 +130,52 @@ TEST(ControllerPicks, CloseSamplesAreNotAveraged) {
             EXPECT_DOUBLE_EQ(accepted[i].pen.pressure, 0.5) << i;
         }
         t.ctl->OnRelease(1, 108, 82, 0.0);
+    }
+}
+
+// Every pointer event asks whether the pointer is in the selection: the answer reads the mask at
+// the point alone, and stays what "something is selected and the point's value is above zero"
+// gives, on the selection's edges, the document's edges and with no usable point.
+TEST(ControllerPicks, PointerInSelectionReadsOnlyThePointsValue) {
+    enum EMask { kNone, kPart, kWhole, kCleared };
+    struct {
+        EMask mask;
+        double x, y;
+        bool expected;
+    } cases[] = {
+        {kNone, 10, 10, false},
+        {kPart, 20, 30, true},               // the first selected pixel
+        {kPart, 19.99, 30, false},           // just left of it
+        {kPart, 59.99, 69.99, true},         // the last one
+        {kPart, 60, 30, false},              // just right of it
+        {kPart, 40, 70, false},              // just below it
+        {kPart, 61, 31, false},              // the faint value beside the square
+        {kPart, 62, 31, true},               // a value of 1
+        {kWhole, 0, 0, true},                // a mask of one fill value
+        {kWhole, kW - 0.5, kH - 0.5, true},  // its last pixel
+        {kWhole, kW, 0, false},              // off the document
+        {kWhole, -0.01, 5, false},
+        {kWhole, std::nan(""), 5, false},
+        {kWhole, 5, INFINITY, false},
+        {kCleared, 20, 30, false},  // everything deselected again
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mask " << int(c.mask) << " at " << c.x << "," << c.y);
+        TControllerDoc t;
+        CMangaSelection* s = t.doc->GetSelection(t.doc->currentSelection);
+        ASSERT_NE(s, nullptr);
+        if (c.mask == kPart || c.mask == kCleared) {
+            ASSERT_TRUE(s->mask.FillRect(20, 30, 40, 40, 255));
+            s->mask.SetPixel(62, 31, 1);
+        }
+        if (c.mask == kWhole) ASSERT_TRUE(s->mask.FillRect(0, 0, kW, kH, 128));
+        if (c.mask == kCleared) ASSERT_TRUE(s->mask.FillRect(0, 0, kW, kH, 0));
+        EXPECT_EQ(t.ctl->IsSelectedAt(c.x, c.y), c.expected);
+        t.Dispatcher().docX = c.x;
+        t.Dispatcher().docY = c.y;
+        // What the pointer test gave when it first asked whether anything was selected.
+        EXPECT_EQ(s->IsSelected() && t.ctl->SelectionValueAtPointer() != 0, c.expected);
+        EXPECT_EQ(t.ctl->IsPointerInSelection(), c.expected);
     }
 }
 
