@@ -11,7 +11,6 @@
 //   after the step (the step draws the first slice itself; each further one waits for a tick).
 //   Beside it the full redraw of the layer and the whole view after the same move.
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -25,6 +24,7 @@
 
 #include "base/geometry/rect.h"
 #include "base/system/parallel.h"
+#include "bench/mypaint_peer.h"
 #include "brush/engine/brush_engine.h"
 #include "brush/model/brush_info.h"
 #include "brush/model/brush_param.h"
@@ -40,12 +40,6 @@
 #include "engine/document/tool_state.h"
 #include "engine/layer/layer.h"
 #include "image/tiles/tile_image.h"
-
-#if defined(BRELVANE_HAVE_MYPAINT)
-#include <mypaint-brush.h>
-#include <mypaint-fixed-tiled-surface.h>
-#include <mypaint-surface.h>
-#endif
 
 namespace {
 
@@ -250,84 +244,16 @@ BENCHMARK(BM_PenRedrawMachine)
 
 #if defined(BRELVANE_HAVE_MYPAINT)
 
-using TOmpSetThreads = void (*)(int);
-using TOmpGetThreads = int (*)();
-
-int DefaultOmpThreads() {
-    static const int threads = [] {
-        auto get = reinterpret_cast<TOmpGetThreads>(dlsym(RTLD_DEFAULT, "omp_get_max_threads"));
-        return get ? get() : 1;
-    }();
-    return threads;
-}
-
-void SetOmpThreads(int n) {
-    auto set = reinterpret_cast<TOmpSetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
-    if (set) set(n);
-}
-
-// A hard round brush with opacity on pressure, no tracking, no randomness.
-MyPaintBrush* MakeMyPaintBrush() {
-    MyPaintBrush* brush = mypaint_brush_new();
-    mypaint_brush_from_defaults(brush);
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_HARDNESS, 1.0f);
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_ANTI_ALIASING, 1.0f);
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_OPAQUE, 1.0f);
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_OPAQUE_LINEARIZE, 0.0f);
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_OPAQUE_MULTIPLY, 0.0f);
-    mypaint_brush_set_mapping_n(brush, MYPAINT_BRUSH_SETTING_OPAQUE_MULTIPLY,
-                                MYPAINT_BRUSH_INPUT_PRESSURE, 2);
-    mypaint_brush_set_mapping_point(brush, MYPAINT_BRUSH_SETTING_OPAQUE_MULTIPLY,
-                                    MYPAINT_BRUSH_INPUT_PRESSURE, 0, 0.0f, 0.0f);
-    mypaint_brush_set_mapping_point(brush, MYPAINT_BRUSH_SETTING_OPAQUE_MULTIPLY,
-                                    MYPAINT_BRUSH_INPUT_PRESSURE, 1, 1.0f, 1.0f);
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_DABS_PER_BASIC_RADIUS, 0.0f);
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_DABS_PER_SECOND, 0.0f);
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_SLOW_TRACKING, 0.0f);
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_SLOW_TRACKING_PER_DAB, 0.0f);
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_TRACKING_NOISE, 0.0f);
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_OFFSET_BY_RANDOM, 0.0f);
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_RADIUS_BY_RANDOM, 0.0f);
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_COLOR_V, 0.0f);
-    return brush;
-}
-
-// Counts the dabs libmypaint paints, outside the timed loop.
-struct TCountingSurface {
-    MyPaintSurface base;
-    MyPaintSurface* inner;
-    int64_t dabs;
-};
-int CountingDrawDab(MyPaintSurface* self, float x, float y, float radius, float r, float g, float b,
-                    float opaque, float hardness, float alphaEraser, float aspectRatio, float angle,
-                    float lockAlpha, float colorize) {
-    TCountingSurface* counting = reinterpret_cast<TCountingSurface*>(self);
-    ++counting->dabs;
-    return counting->inner->draw_dab(counting->inner, x, y, radius, r, g, b, opaque, hardness,
-                                     alphaEraser, aspectRatio, angle, lockAlpha, colorize);
-}
-void CountingGetColor(MyPaintSurface* self, float x, float y, float radius, float* r, float* g,
-                      float* b, float* a) {
-    MyPaintSurface* inner = reinterpret_cast<TCountingSurface*>(self)->inner;
-    inner->get_color(inner, x, y, radius, r, g, b, a);
-}
-void CountingBegin(MyPaintSurface* self) {
-    mypaint_surface_begin_atomic(reinterpret_cast<TCountingSurface*>(self)->inner);
-}
-void CountingEnd(MyPaintSurface* self, MyPaintRectangle* roi) {
-    mypaint_surface_end_atomic(reinterpret_cast<TCountingSurface*>(self)->inner, roi);
-}
+using mypaint_peer::DefaultOmpThreads;
+using mypaint_peer::SetOmpThreads;
 
 // Every planned stroke, each with its radius and the spacing ours painted it with.
 void PaintMyPaintPage(MyPaintBrush* brush, MyPaintSurface* surface) {
     const std::vector<double>& perRadius = OurDabsPerRadius();
     for (size_t i = 0; i < Plans().size(); ++i) {
         const TStrokePlan& plan = Plans()[i];
-        mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_RADIUS_LOGARITHMIC,
-                                     static_cast<float>(std::log(double(plan.radius))));
         const double spacing = i < perRadius.size() && perRadius[i] > 0.0 ? perRadius[i] : 5.0;
-        mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_DABS_PER_ACTUAL_RADIUS,
-                                     static_cast<float>(spacing));
+        mypaint_peer::SetRoundSize(brush, plan.radius, spacing);
         mypaint_brush_reset(brush);
         mypaint_brush_new_stroke(brush);
         bool first = true;
@@ -351,16 +277,12 @@ void BM_MyPaintPage(benchmark::State& state, bool threaded) {
         return;
     }
     MyPaintSurface* surface = mypaint_fixed_tiled_surface_interface(fixed);
-    MyPaintBrush* brush = MakeMyPaintBrush();
+    // A hard round brush with opacity on pressure; each stroke sets its radius and spacing.
+    MyPaintBrush* brush = mypaint_peer::MakeRoundBrush(4.0, 1.0f, 5.0);
     const int threads = threaded ? DefaultOmpThreads() : 1;
     SetOmpThreads(threads);
-    TCountingSurface counting{};
-    counting.base.draw_dab = CountingDrawDab;
-    counting.base.get_color = CountingGetColor;
-    counting.base.begin_atomic = CountingBegin;
-    counting.base.end_atomic = CountingEnd;
-    counting.inner = surface;
-    PaintMyPaintPage(brush, &counting.base);
+    mypaint_peer::TCountingSurface counting(surface);
+    PaintMyPaintPage(brush, counting.Surface());
     for (auto _ : state) PaintMyPaintPage(brush, surface);
     SetOmpThreads(DefaultOmpThreads());
     mypaint_brush_unref(brush);

@@ -36,7 +36,6 @@
 // tile and with every call's dabs so painted, and closing lines set those runs against its
 // serial one and against libmypaint's.
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -51,17 +50,12 @@
 #include "base/numeric/random.h"
 #include "base/system/clock.h"
 #include "base/system/parallel.h"
+#include "bench/mypaint_peer.h"
 #include "brush/engine/brush_engine.h"
 #include "brush/model/brush_info.h"
 #include "brush/model/brush_param.h"
 #include "brush/model/stroke_input.h"
 #include "engine/document/work_buffer.h"
-
-#if defined(BRELVANE_HAVE_MYPAINT)
-#include <mypaint-brush.h>
-#include <mypaint-fixed-tiled-surface.h>
-#include <mypaint-surface.h>
-#endif
 
 namespace {
 
@@ -316,23 +310,8 @@ BENCHMARK(BM_StrokeAir32Threads8Gathered)
 
 #if defined(BRELVANE_HAVE_MYPAINT)
 
-// libmypaint threads its tile processing with OpenMP; the thread count is set through the
-// runtime it already loaded, found at run time so the bench does not link it itself.
-using TOmpSetThreads = void (*)(int);
-using TOmpGetThreads = int (*)();
-
-int DefaultOmpThreads() {
-    static const int threads = [] {
-        auto get = reinterpret_cast<TOmpGetThreads>(dlsym(RTLD_DEFAULT, "omp_get_max_threads"));
-        return get ? get() : 1;
-    }();
-    return threads;
-}
-
-void SetOmpThreads(int n) {
-    auto set = reinterpret_cast<TOmpSetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
-    if (set) set(n);
-}
+using mypaint_peer::DefaultOmpThreads;
+using mypaint_peer::SetOmpThreads;
 
 // Spacing in libmypaint's terms: dabs per actual radius for the spacing ours painted, the
 // nominal 0.2 r before ours has run at that radius.
@@ -352,61 +331,9 @@ double MyPaintRadius(int radius, EStrokeBrush kind) {
 }
 
 MyPaintBrush* MakeMyPaintBrush(int radius, EStrokeBrush kind) {
-    MyPaintBrush* brush = mypaint_brush_new();
-    mypaint_brush_from_defaults(brush);
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_RADIUS_LOGARITHMIC,
-                                 static_cast<float>(std::log(MyPaintRadius(radius, kind))));
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_HARDNESS,
-                                 kind == kAirStroke ? 0.2f : 1.0f);
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_ANTI_ALIASING, 1.0f);
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_OPAQUE, 1.0f);
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_OPAQUE_LINEARIZE, 0.0f);
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_OPAQUE_MULTIPLY, 0.0f);
-    mypaint_brush_set_mapping_n(brush, MYPAINT_BRUSH_SETTING_OPAQUE_MULTIPLY,
-                                MYPAINT_BRUSH_INPUT_PRESSURE, 2);
-    mypaint_brush_set_mapping_point(brush, MYPAINT_BRUSH_SETTING_OPAQUE_MULTIPLY,
-                                    MYPAINT_BRUSH_INPUT_PRESSURE, 0, 0.0f, 0.0f);
-    mypaint_brush_set_mapping_point(brush, MYPAINT_BRUSH_SETTING_OPAQUE_MULTIPLY,
-                                    MYPAINT_BRUSH_INPUT_PRESSURE, 1, 1.0f, 1.0f);
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_DABS_PER_ACTUAL_RADIUS,
-                                 static_cast<float>(MyPaintDabsPerRadius(radius, kind)));
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_DABS_PER_BASIC_RADIUS, 0.0f);
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_DABS_PER_SECOND, 0.0f);
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_SLOW_TRACKING, 0.0f);
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_SLOW_TRACKING_PER_DAB, 0.0f);
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_TRACKING_NOISE, 0.0f);
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_OFFSET_BY_RANDOM, 0.0f);
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_RADIUS_BY_RANDOM, 0.0f);
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_COLOR_V, 0.0f);
-    return brush;
-}
-
-// A surface that counts the dabs libmypaint asks for and passes them on; used once per radius
-// outside the timed loop.
-struct TCountingSurface {
-    MyPaintSurface base;
-    MyPaintSurface* inner;
-    int64_t dabs;
-};
-
-int CountingDrawDab(MyPaintSurface* self, float x, float y, float radius, float r, float g, float b,
-                    float opaque, float hardness, float alphaEraser, float aspectRatio, float angle,
-                    float lockAlpha, float colorize) {
-    TCountingSurface* counting = reinterpret_cast<TCountingSurface*>(self);
-    ++counting->dabs;
-    return counting->inner->draw_dab(counting->inner, x, y, radius, r, g, b, opaque, hardness,
-                                     alphaEraser, aspectRatio, angle, lockAlpha, colorize);
-}
-void CountingGetColor(MyPaintSurface* self, float x, float y, float radius, float* r, float* g,
-                      float* b, float* a) {
-    MyPaintSurface* inner = reinterpret_cast<TCountingSurface*>(self)->inner;
-    inner->get_color(inner, x, y, radius, r, g, b, a);
-}
-void CountingBegin(MyPaintSurface* self) {
-    mypaint_surface_begin_atomic(reinterpret_cast<TCountingSurface*>(self)->inner);
-}
-void CountingEnd(MyPaintSurface* self, MyPaintRectangle* roi) {
-    mypaint_surface_end_atomic(reinterpret_cast<TCountingSurface*>(self)->inner, roi);
+    return mypaint_peer::MakeRoundBrush(MyPaintRadius(radius, kind),
+                                        kind == kAirStroke ? 0.2f : 1.0f,
+                                        MyPaintDabsPerRadius(radius, kind));
 }
 
 // One stroke sample by sample, each bracketed as MyPaint brackets a motion event.
@@ -440,13 +367,8 @@ void MyPaintStroke(benchmark::State& state, bool threaded, EStrokeBrush kind = k
     const int threads = threaded ? DefaultOmpThreads() : 1;
     SetOmpThreads(threads);
 
-    TCountingSurface counting{};
-    counting.base.draw_dab = CountingDrawDab;
-    counting.base.get_color = CountingGetColor;
-    counting.base.begin_atomic = CountingBegin;
-    counting.base.end_atomic = CountingEnd;
-    counting.inner = surface;
-    PaintMyPaintStroke(brush, &counting.base, samples);
+    mypaint_peer::TCountingSurface counting(surface);
+    PaintMyPaintStroke(brush, counting.Surface(), samples);
 
     for (auto _ : state) PaintMyPaintStroke(brush, surface, samples);
 

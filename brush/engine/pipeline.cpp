@@ -181,6 +181,10 @@ bool CBrushEngine::DrawPointRecords(std::vector<TDabContext>& out, CStrokeInput&
     const int count = input.GetCount();
     const int held = HeldBackPoints(input);
     std::vector<TDabContext> dabs;
+    // The records grow in out's own buffer: a stroke placed again finds the room its dabs took
+    // the last time, and no record is moved to fresh memory while the stroke is walked.
+    out.clear();
+    strokeRecords[set].swap(out);
     // Past the last point the held-back points are placed too, as the tool's release drains
     // them: a stroke recorded without the drained points still reaches its end.
     for (int n = 1; n <= count + held; ++n) {
@@ -190,7 +194,7 @@ bool CBrushEngine::DrawPointRecords(std::vector<TDabContext>& out, CStrokeInput&
         for (int s = 0; s < CBrushProperty::kParamCount; ++s)
             if (brush.GetParam(s).uEnabled != 0) PlaceDabs(input, settings, a, b, dabs, s);
     }
-    // Handed over rather than copied: a page of strokes holds hundreds of thousands of records.
+    // Handed back rather than copied: a page of strokes holds hundreds of thousands of records.
     out.swap(strokeRecords[set]);
     strokeRecords[set].clear();
     return true;

@@ -344,6 +344,11 @@ void SmallRow(const TTileGeom& g, const TSmallRow& row, int i0, int i1, int32_t*
                 i = f1;
             }
         }
+        if constexpr (Cut == kCutNone && !Falloff && Tex < 0 && !Fade) {
+            // Wholly inside a flat dab every pixel takes its opacity, as SmallPixel gives it.
+            if (i < f1) std::fill(out + (i - i0), out + (f1 - i0), static_cast<int32_t>(g.opacity));
+            i = std::max(i, f1);
+        }
         for (; i < f1; ++i) at(std::false_type{}, i);
         for (; i < a1; ++i) at(std::true_type{}, i);
         for (; i < i1; ++i) out[i - i0] = -1;
