@@ -7,7 +7,7 @@
 // The table after the console output gives each preview over the bare stroke; the goal is at
 // most 3 for the plain kinds (those without tip pictures or scripts). A last column sets each
 // preview against its own brush's stroke painted the same bare way over the same background, to
-// tell what the preview adds from what the kind costs.
+// tell what the preview adds from what the kind costs, and one more the ratio by CPU time.
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QDir>
@@ -178,10 +178,13 @@ public:
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
             const std::string name = run.run_name.str();
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
                 medians_[name] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Iteration)
+                cpuMedians_[name] = run.GetAdjustedCPUTime();
+            } else if (run.run_type == Run::RT_Iteration) {
                 plain_[name] = run.GetAdjustedRealTime();
+                cpuPlain_[name] = run.GetAdjustedCPUTime();
+            }
         }
     }
 
@@ -191,8 +194,11 @@ public:
         if (bare <= 0.0) return;
         std::printf("\nPreview over the bare pen stroke (%.1f us); goal <= 3 for plain kinds\n",
                     bare);
-        std::printf("%4s %-24s %5s %10s %8s %7s %10s %8s\n", "n", "name", "kind", "us", "ratio",
-                    "goal", "own us", "over own");
+        // On a loaded machine the real times count the waits for a processor; the CPU times'
+        // ratio (last column) shows the work alone.
+        const double bareCpu = Time("BM_BareStroke", true);
+        std::printf("%4s %-24s %5s %10s %8s %7s %10s %8s %9s\n", "n", "name", "kind", "us", "ratio",
+                    "goal", "own us", "over own", "cpu ratio");
         int plain = 0, met = 0;
         for (int n = 0; n < kPresetCount; ++n) {
             const double t = Time("BM_Preview/" + std::to_string(n));
@@ -203,24 +209,29 @@ public:
             plain += isPlain ? 1 : 0;
             met += isPlain && ratio <= 3.0 ? 1 : 0;
             const double own = Time("BM_BareKind/" + std::to_string(n));
-            std::printf("%4d %-24s %5d %10.1f %8.2f %7s %10.1f %8.2f\n", n,
+            const double cpu = Time("BM_Preview/" + std::to_string(n), true);
+            std::printf("%4d %-24s %5d %10.1f %8.2f %7s %10.1f %8.2f %9.2f\n", n,
                         QString::fromStdWString(brush.name).toStdString().c_str(), brush.kind, t,
                         ratio, isPlain ? (ratio <= 3.0 ? "met" : "MISSED") : "-", own,
-                        own > 0.0 ? t / own : 0.0);
+                        own > 0.0 ? t / own : 0.0, bareCpu > 0.0 ? cpu / bareCpu : 0.0);
         }
         std::printf("plain kinds within the goal: %d of %d\n", met, plain);
     }
 
 private:
-    double Time(const std::string& name) const {
-        const auto m = medians_.find(name);
-        if (m != medians_.end()) return m->second;
-        const auto p = plain_.find(name);
-        return p != plain_.end() ? p->second : 0.0;
+    double Time(const std::string& name, bool cpu = false) const {
+        const std::map<std::string, double>& medians = cpu ? cpuMedians_ : medians_;
+        const std::map<std::string, double>& plain = cpu ? cpuPlain_ : plain_;
+        const auto m = medians.find(name);
+        if (m != medians.end()) return m->second;
+        const auto p = plain.find(name);
+        return p != plain.end() ? p->second : 0.0;
     }
 
     std::map<std::string, double> medians_;
     std::map<std::string, double> plain_;
+    std::map<std::string, double> cpuMedians_;
+    std::map<std::string, double> cpuPlain_;
 };
 
 }  // namespace

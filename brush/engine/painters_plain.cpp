@@ -15,6 +15,7 @@
 #include "brush/model/color_jitter.h"
 #include "brush/raster/round_dab.h"
 #include "image/pixel/blend.h"
+#include "image/plain/blit.h"
 #include "image/raster/dab.h"
 #include "image/raster/disc_sample.h"
 
@@ -322,6 +323,20 @@ double FingerPower(const CBrushInfo& brush) {
     return 1.0 + 2.0 * std::clamp(BrushOption(brush, 0), 0, 100) / 100.0;
 }
 
+// Whether every pixel of the smudge disc c would pick up its own value: the source position
+// (sourceX, sourceY) lies at the disc's own pixel (the pen moved less than a pixel) and the disc's
+// pixels inside the work image all lie in the held source rectangle. Such a dab changes nothing.
+bool PicksUpItself(const TCircle& c, int sourceX, int sourceY, const TRect& source, int width,
+                   int height) {
+    if (sourceX != static_cast<int64_t>(c.x) || sourceY != static_cast<int64_t>(c.y)) return false;
+    TRect box = CircleBounds(c);
+    if (!ClipRect(width, height, box) || box.w <= 0 || box.h <= 0) return true;
+    TRect held = source;
+    if (!ClipRect(width, height, held)) return false;
+    return box.x >= held.x && box.y >= held.y && box.Right() <= held.Right() &&
+           box.Bottom() <= held.Bottom();
+}
+
 }  // namespace
 
 // --- Pick-up -------------------------------------------------------------------------------------
@@ -569,6 +584,10 @@ void PaintDabFinger(CBrushEngine& engine, TDabContext& dab, bool& drew) {
             engine.TakeLayerTiles64(taken);
         else
             engine.TakeLayerTiles32(taken);
+        if (PicksUpItself(c, sourceX, sourceY, source, work->width, work->height)) {
+            drew = true;
+            return;
+        }
         // The source as it stands before this dab, held plainly in storage kept from dab to
         // dab; past the source rectangle it reads 0.
         TPickupSource picked;

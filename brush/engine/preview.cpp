@@ -156,6 +156,9 @@ private:
     CMangaAppContext context;
     std::unique_ptr<CMangaEngine> document;
     CDirtyTileGrid grid;
+    // The dabs of a set, placed anew for each preview in storage kept from one to the next: a
+    // long soft stroke has hundreds, whose memory would otherwise be had and given back each time.
+    std::vector<TDabContext> dabs;
     int width = 0;
     int height = 0;
     bool ready = false;
@@ -437,7 +440,6 @@ std::string CPreviewScene::Paint(CBrushInfo& brush, CStrokeInput& input,
     const int count = input.GetCount();
     bool painted = false;
     if (engine.PrepareSegment(input, settings, 0, count, grid)) {
-        std::vector<TDabContext> dabs;
         for (int s = 0; s < CBrushProperty::kParamCount; ++s) {
             if (brush.GetParam(s).uEnabled == 0) continue;
             if (!engine.PlaceDabs(input, settings, 0, count, dabs, s)) continue;
@@ -445,6 +447,8 @@ std::string CPreviewScene::Paint(CBrushInfo& brush, CStrokeInput& input,
             if (engine.PaintDabs(dabs, grid)) painted = true;
             GetProfiler().Stop(kSlotPreviewSet);
         }
+        // They point at this call's input and settings.
+        dabs.clear();
     }
     if (painted) {
         TRect changed;

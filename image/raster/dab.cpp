@@ -1115,12 +1115,28 @@ TFalloffCache& FalloffCache() {
     return cache;
 }
 
+// Whether the thread's cached weights are those of a table built for the dab: the same radius,
+// or one whose table holds the same weights. Where only the radius differs, the table's radius
+// fields are set to the dab's and what was made from the dab's geometry is dropped.
+bool CacheServes(TFalloffCache& cache, double r, int amplitude, int kind, uint64_t powerBits,
+                 double power) {
+    if (!cache.table.table || cache.amplitude != amplitude || cache.kind != kind ||
+        cache.powerBits != powerBits)
+        return false;
+    if (cache.radius == r) return true;
+    if (!SameFalloffWeights(cache.radius, r)) return false;
+    SetFalloffTableRadius(cache.table, r, power);
+    cache.radius = r;
+    cache.byKeyValid = false;
+    cache.byKey16Valid = false;
+    return true;
+}
+
 void CachedFalloffTable(CFalloffTable& t, double r, int amplitude, int kind, double power) {
     TFalloffCache& cache = FalloffCache();
     uint64_t powerBits;
     std::memcpy(&powerBits, &power, sizeof(powerBits));
-    const bool hit = cache.table.table && cache.radius == r && cache.amplitude == amplitude &&
-                     cache.kind == kind && cache.powerBits == powerBits;
+    const bool hit = CacheServes(cache, r, amplitude, kind, powerBits, power);
     if (hit && CopyFalloffTable(t, cache.table, r)) return;
     cache.narrowValid = false;
     cache.byKeyValid = false;
@@ -1146,8 +1162,7 @@ TSharedTable SharedFalloffTable(double r, int amplitude, int kind, double power)
     TFalloffCache& cache = FalloffCache();
     uint64_t powerBits;
     std::memcpy(&powerBits, &power, sizeof(powerBits));
-    const bool hit = cache.table.table && cache.radius == r && cache.amplitude == amplitude &&
-                     cache.kind == kind && cache.powerBits == powerBits;
+    const bool hit = CacheServes(cache, r, amplitude, kind, powerBits, power);
     if (!hit) {
         cache.narrowValid = false;
         cache.byKeyValid = false;

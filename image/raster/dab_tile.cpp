@@ -19,6 +19,7 @@
 #include "image/raster/dab_depth_internal.h"
 #include "image/raster/dab_tile_kernels_internal.h"
 #include "image/raster/falloff.h"
+#include "image/raster/pickup_blend_internal.h"
 #include "image/raster/sub_sample_internal.h"
 #include "image/raster/wrap_internal.h"
 #include "image/spans/paint_init.h"
@@ -425,6 +426,7 @@ struct TTileWriteCtx {
     int32_t dirX16 = 0, dirY16 = 0;
     uint64_t keepMask = 0;                   // alpha bits restored after the composite
     TDabCompositeRowFn composite = nullptr;  // the row kernel, picked once per job
+    TPickupRowFn pickupRow = nullptr;        // the plain pick-up's row kernel, likewise
 };
 
 template <class Style>
@@ -441,7 +443,6 @@ enum : int {
     kWrite64MixAlpha = 2,
     kWrite64Max = 3,
     kWrite64Linear = 4,
-    kWrite64PickupPlain = 5,
 };
 
 // The pick-up source's row at y (already clamped into the image); null where the row lies outside
@@ -451,49 +452,6 @@ inline const uint64_t* PickupRow(const TPickupSource& src, int y) {
     return src.pixels + static_cast<ptrdiff_t>(y - src.top) * src.stride - src.left;
 }
 
-// BlendPickup64, inlined into the write pass.
-inline void BlendPickup(TPixel64& d, const TPixel64& s, uint32_t coverage, bool keepAlpha) {
-    const uint64_t a = std::min<uint32_t>(coverage, 65535);
-    if (s.a == 0) {
-        // Nothing to pick up (outside the source): the channels stay and only the alpha mixes.
-        if (!keepAlpha) d.a = static_cast<uint16_t>(Div65535((65535 - a) * d.a));
-        return;
-    }
-    if (d.a == 65535 && s.a == 65535) {
-        // Both opaque, the usual case on a painted layer: the general rule with its alphas put
-        // in (ea = a, united alpha 65535, w = 65535 - a), dividing by a constant.
-        auto mix = [a](uint16_t dc, uint16_t sc) -> uint16_t {
-            return static_cast<uint16_t>((uint64_t(dc) * (65535 - a) + uint64_t(sc) * a) / 65535);
-        };
-        d.b = mix(d.b, s.b);
-        d.g = mix(d.g, s.g);
-        d.r = mix(d.r, s.r);
-        return;
-    }
-    const uint64_t ea = Div65535(a * s.a);
-    const uint64_t outA = Div65535(a * s.a + uint64_t(d.a) * 65535 - ea * d.a);
-    if (outA == 0) return;
-    const uint64_t w = Div65535((65535 - ea) * d.a);
-    // One reciprocal for the three channels: the quotient it gives is off by at most one (the
-    // numerators stay below 2^35), and the check puts it right, so it equals the division.
-    const double inverse = 1.0 / static_cast<double>(outA);
-    auto ch = [&](uint16_t dc, uint16_t sc) -> uint16_t {
-        if (dc == sc) return dc;
-        const uint64_t num = uint64_t(dc) * w + uint64_t(sc) * ea;
-        uint64_t v =
-            static_cast<uint64_t>(static_cast<int64_t>(static_cast<double>(num) * inverse));
-        if (v * outA > num)
-            --v;
-        else if ((v + 1) * outA <= num)
-            ++v;
-        return static_cast<uint16_t>(std::min<uint64_t>(v, 65535));
-    };
-    d.b = ch(d.b, s.b);
-    d.g = ch(d.g, s.g);
-    d.r = ch(d.r, s.r);
-    if (!keepAlpha) d.a = static_cast<uint16_t>(Div65535(a * s.a + (65535 - a) * d.a));
-}
-
 template <int Kind>
 void Write64(const TTileWriteCtx<TDabStyle64>& c, void* row, int i0, int j, const int32_t* vals,
              int n) {
@@ -501,20 +459,6 @@ void Write64(const TTileWriteCtx<TDabStyle64>& c, void* row, int i0, int j, cons
     const TDabStyle64& s = *c.style;
     const TDabTileJob& job = *c.geom->job;
     const uint64_t colour = s.colour;
-    // The plain pick-up's source row is the same for the whole span.
-    [[maybe_unused]] const uint64_t* pickRow = nullptr;
-    [[maybe_unused]] int pickLeft = 0, pickRight = 0, pickLast = 0;
-    [[maybe_unused]] int64_t pickX0 = 0;
-    if constexpr (Kind == kWrite64PickupPlain) {
-        const TPickupSource& src = *s.pickupPlain;
-        const int64_t py = int64_t(job.tileY) + j + s.pickupDy - static_cast<int64_t>(job.y);
-        pickRow = PickupRow(
-            src, static_cast<int>(std::clamp<int64_t>(py, 0, std::max(src.height - 1, 0))));
-        pickLeft = src.left;
-        pickRight = src.right;
-        pickLast = std::max(src.width - 1, 0);
-        pickX0 = int64_t(job.tileX) + i0 + s.pickupDx - static_cast<int64_t>(job.x);
-    }
     for (int k = 0; k < n; ++k) {
         if (vals[k] < 0) continue;
         const uint32_t v = static_cast<uint32_t>(vals[k]);
@@ -532,15 +476,7 @@ void Write64(const TTileWriteCtx<TDabStyle64>& c, void* row, int i0, int j, cons
             const int sy =
                 static_cast<int>(std::clamp<int64_t>(py, 0, std::max(src.height - 1, 0)));
             TPixel64 p = TPixel64::FromWord(d[k]);
-            BlendPickup(p, TPixel64::FromWord(src.GetPixel(sx, sy)), v, s.pickupKeepAlpha);
-            d[k] = p.ToWord();
-        } else if constexpr (Kind == kWrite64PickupPlain) {
-            const int sx = static_cast<int>(std::clamp<int64_t>(pickX0 + k, 0, pickLast));
-            const uint64_t picked = pickRow && sx >= pickLeft && sx < pickRight ? pickRow[sx] : 0;
-            // A pixel picks up its own value: the mix gives it back unchanged.
-            if (picked == d[k]) continue;
-            TPixel64 p = TPixel64::FromWord(d[k]);
-            BlendPickup(p, TPixel64::FromWord(picked), v, s.pickupKeepAlpha);
+            BlendPickupPixel(p, TPixel64::FromWord(src.GetPixel(sx, sy)), v, s.pickupKeepAlpha);
             d[k] = p.ToWord();
         } else {
             const uint64_t old = d[k];
@@ -558,6 +494,35 @@ void Write64(const TTileWriteCtx<TDabStyle64>& c, void* row, int i0, int j, cons
             d[k] = (out & ~c.keepMask) | (old & c.keepMask);
         }
     }
+}
+
+// The plain pick-up: the span's source pixels, read straight from the held row where the whole
+// span lies inside it, are mixed in by the row kernel picked for the job.
+void WritePickupPlain64(const TTileWriteCtx<TDabStyle64>& c, void* row, int i0, int j,
+                        const int32_t* vals, int n) {
+    uint64_t* d = static_cast<uint64_t*>(row);
+    const TDabStyle64& s = *c.style;
+    const TDabTileJob& job = *c.geom->job;
+    const TPickupSource& src = *s.pickupPlain;
+    const int64_t py = int64_t(job.tileY) + j + s.pickupDy - static_cast<int64_t>(job.y);
+    const uint64_t* pickRow =
+        PickupRow(src, static_cast<int>(std::clamp<int64_t>(py, 0, std::max(src.height - 1, 0))));
+    const int64_t last = std::max(src.width - 1, 0);
+    const int64_t x0 = int64_t(job.tileX) + i0 + s.pickupDx - static_cast<int64_t>(job.x);
+    const uint64_t* picked = nullptr;
+    uint64_t gathered[kChunk];
+    if (pickRow && x0 >= std::max<int64_t>(src.left, 0) &&
+        x0 + n - 1 <= std::min<int64_t>(src.right - 1, last)) {
+        picked = pickRow + x0;
+    } else {
+        // Clamped into the image; past the held part it reads 0.
+        for (int k = 0; k < n; ++k) {
+            const int64_t sx = std::clamp<int64_t>(x0 + k, 0, last);
+            gathered[k] = pickRow && sx >= src.left && sx < src.right ? pickRow[sx] : 0;
+        }
+        picked = gathered;
+    }
+    c.pickupRow(d, picked, vals, n);
 }
 
 // The plain composite (DabComposite64 of every pixel whose value is not below 0) through the
@@ -708,7 +673,7 @@ TTileWriteFn<typename TDabDepth<Bits>::Style> GetTileWriter(
     const typename TDabDepth<Bits>::Style& s, bool large) {
     if constexpr (Bits == 64) {
         if (s.displacement) return &Write64<kWrite64Displace>;
-        if (s.pickupPlain) return &Write64<kWrite64PickupPlain>;
+        if (s.pickupPlain) return &WritePickupPlain64;
         if (s.pickup) return &Write64<kWrite64Pickup>;
         if (s.mixAlpha) return &Write64<kWrite64MixAlpha>;
         if (s.maxMode) return &Write64<kWrite64Max>;
@@ -778,6 +743,7 @@ bool PaintPart(const typename TDabDepth<Bits>::Style& s, typename TDabDepth<Bits
         wc.keepMask = s.keepAlpha ? 0xFFFF000000000000ull : 0;
         wc.maxLevel = 0;
         wc.composite = DabCompositeRowKernel();
+        wc.pickupRow = kernels.pickup64[s.pickupKeepAlpha ? 1 : 0];
     }
     RunRows<Bits>(tile, rect, g, valueFn, GetTileWriter<Bits>(s, large), wc);
     return true;
@@ -858,7 +824,7 @@ uint64_t ApplyDabOpacity64(uint64_t pixel, const TDabStyle64& s) {
 }
 
 void BlendPickup64(TPixel64& d, const TPixel64& s, uint32_t coverage, bool keepAlpha) {
-    BlendPickup(d, s, coverage, keepAlpha);
+    BlendPickupPixel(d, s, coverage, keepAlpha);
 }
 
 void LiquifyDisplacement(const CImageTile64& map, uint64_t& pixel, int kind, int px, int cx, int py,

@@ -1,7 +1,8 @@
 // The per-tile dab renderers' row kernels, written once in 32-bit lanes and built for SSE2,
 // SSE4.1, AVX2 and AVX-512: the large and small renderers' soft values (no 64-bit division: the
-// table index and the rim ramp are divided through a float estimate corrected exactly) and the 8-
-// and 16-bit write passes, whose products and sums all stay below 2^32.
+// table index and the rim ramp are divided through a float estimate corrected exactly), the 8-
+// and 16-bit write passes, whose products and sums all stay below 2^32, and the smudge pick-up's
+// mix (by hand for AVX2, pixel by pixel elsewhere).
 #include "image/raster/dab_tile_kernels_internal.h"
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 
 #include "base/system/cpu_dispatch.h"
 #include "image/raster/dab_divide_internal.h"
+#include "image/raster/pickup_blend_internal.h"
 
 namespace neet {
 
@@ -168,6 +170,147 @@ __attribute__((target("avx2"))) void SmallFalloffAvx2(const TSmallFalloffRun& f,
     }
 }
 
+// Div65535U in eight lanes: the floor of x / 65535 for x below 65535 * 65538 - 1.
+NEET_AVX2_INLINE __m256i Div65535x8(__m256i x) {
+    const __m256i x1 = _mm256_add_epi32(x, _mm256_set1_epi32(1));
+    return _mm256_srli_epi32(_mm256_add_epi32(x1, _mm256_srli_epi32(x1, 16)), 16);
+}
+
+// Four opaque pick-ups from opaque sources, stored to out: per channel
+// (dc (65535 - a) + sc a) / 65535, with the products in 16-bit halves; the alphas stay 65535 and
+// a pixel left alone (a = 0) gets its own value back.
+NEET_AVX2_INLINE void PickupOpaqueAvx2(uint64_t* out, __m256i dw, __m256i sw, __m128i cover4) {
+    // Each pixel's coverage, held in the low word of its 64 bits, into all four of its words.
+    const __m256i spread = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 8, 9, 8, 9, 8, 9, 8, 9, 0, 1, 0,
+                                            1, 0, 1, 0, 1, 8, 9, 8, 9, 8, 9, 8, 9);
+    const __m256i a = _mm256_shuffle_epi8(_mm256_cvtepu32_epi64(cover4), spread);
+    const __m256i na = _mm256_xor_si256(a, _mm256_cmpeq_epi16(a, a));
+    const __m256i dLo = _mm256_mullo_epi16(dw, na), dHi = _mm256_mulhi_epu16(dw, na);
+    const __m256i sLo = _mm256_mullo_epi16(sw, a), sHi = _mm256_mulhi_epu16(sw, a);
+    const __m256i first = Div65535x8(
+        _mm256_add_epi32(_mm256_unpacklo_epi16(dLo, dHi), _mm256_unpacklo_epi16(sLo, sHi)));
+    const __m256i second = Div65535x8(
+        _mm256_add_epi32(_mm256_unpackhi_epi16(dLo, dHi), _mm256_unpackhi_epi16(sLo, sHi)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_packus_epi32(first, second));
+}
+
+// The low and the high 32 bits of the eight pixels of x0 and x1, in the lane order
+// 0, 1, 4, 5, 2, 3, 6, 7.
+NEET_AVX2_INLINE __m256i LowHalvesAvx2(__m256i x0, __m256i x1) {
+    return _mm256_castps_si256(
+        _mm256_shuffle_ps(_mm256_castsi256_ps(x0), _mm256_castsi256_ps(x1), 0x88));
+}
+NEET_AVX2_INLINE __m256i HighHalvesAvx2(__m256i x0, __m256i x1) {
+    return _mm256_castps_si256(
+        _mm256_shuffle_ps(_mm256_castsi256_ps(x0), _mm256_castsi256_ps(x1), 0xDD));
+}
+
+// One channel of eight pick-ups in 32-bit lanes: (dc w + sc ea) / outA exactly, at most 65535,
+// a channel equal on both sides kept.
+NEET_AVX2_INLINE __m256i PickupChannelAvx2(__m256i dc, __m256i sc, __m256i w, __m256i ea, __m256i g,
+                                           __m256i gLess, __m256 twoOverG, bool opaque) {
+    const __m256i num = _mm256_add_epi32(_mm256_mullo_epi32(dc, w), _mm256_mullo_epi32(sc, ea));
+    const __m256i q =
+        opaque ? Div65535x8(num)
+               : _mm256_min_epu32(DivExact8(num, g, gLess, twoOverG), _mm256_set1_epi32(65535));
+    return _mm256_blendv_epi8(q, dc, _mm256_cmpeq_epi32(dc, sc));
+}
+
+// Eight pick-ups in place (d[i] takes s[i] at vals[i]). The pixels' channels go to 32-bit lanes,
+// one register per channel, so each pixel's alphas are worked out once. Every figure of the rule
+// fits 32 bits: a sa + da (65535 - ea) stays below 65535^2 + 65535, and the channel numerators
+// dc w + sc ea below 65535^2 because the united alpha is at least w + ea, which also keeps every
+// quotient at most 65535.
+template <bool KeepAlpha>
+NEET_AVX2_INLINE void PickupBlockAvx2(uint64_t* d, const uint64_t* s, const int32_t* vals) {
+    const __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+    const __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 4));
+    const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+    const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4));
+    // Pixels that pick up their own values, as in a flat area, stay.
+    const __m256i same = _mm256_and_si256(_mm256_cmpeq_epi64(d0, s0), _mm256_cmpeq_epi64(d1, s1));
+    if (_mm256_movemask_pd(_mm256_castsi256_pd(same)) == 0xF) return;
+    const __m256i full = _mm256_set1_epi32(65535);
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(vals));
+    const __m256i cover = _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), full);
+    const __m256i opaqueAlpha = _mm256_set1_epi64x(int64_t(0xFFFF000000000000ull));
+    if (_mm256_testc_si256(_mm256_and_si256(_mm256_and_si256(d0, s0), _mm256_and_si256(d1, s1)),
+                           opaqueAlpha)) {
+        // Opaque pixels and sources, as on a painted layer.
+        PickupOpaqueAvx2(d, d0, s0, _mm256_castsi256_si128(cover));
+        PickupOpaqueAvx2(d + 4, d1, s1, _mm256_extracti128_si256(cover, 1));
+        return;
+    }
+    const __m256i lowMask = _mm256_set1_epi32(0xFFFF);
+    const __m256i dgb = LowHalvesAvx2(d0, d1), dar = HighHalvesAvx2(d0, d1);
+    const __m256i sgb = LowHalvesAvx2(s0, s1), sar = HighHalvesAvx2(s0, s1);
+    const __m256i db = _mm256_and_si256(dgb, lowMask), dg = _mm256_srli_epi32(dgb, 16);
+    const __m256i dr = _mm256_and_si256(dar, lowMask), da = _mm256_srli_epi32(dar, 16);
+    const __m256i sb = _mm256_and_si256(sgb, lowMask), sg = _mm256_srli_epi32(sgb, 16);
+    const __m256i sr = _mm256_and_si256(sar, lowMask), sa = _mm256_srli_epi32(sar, 16);
+    const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+    const __m256i a = _mm256_permutevar8x32_epi32(cover, order);
+    const __m256i skip =
+        _mm256_permutevar8x32_epi32(_mm256_cmpgt_epi32(_mm256_setzero_si256(), v), order);
+
+    const __m256i asa = _mm256_mullo_epi32(a, sa);
+    const __m256i ea = Div65535x8(asa);
+    // da * 65535 as (da << 16) - da.
+    const __m256i da65535 = _mm256_sub_epi32(_mm256_slli_epi32(da, 16), da);
+    const __m256i outA =
+        Div65535x8(_mm256_sub_epi32(_mm256_add_epi32(asa, da65535), _mm256_mullo_epi32(ea, da)));
+    const __m256i w = Div65535x8(_mm256_mullo_epi32(_mm256_sub_epi32(full, ea), da));
+    const __m256i g = _mm256_max_epi32(outA, one);
+    const __m256i gLess = _mm256_sub_epi32(g, one);
+    // A united alpha of 65535 everywhere divides by the constant.
+    const bool opaque =
+        _mm256_testc_si256(_mm256_cmpeq_epi32(outA, full), _mm256_cmpeq_epi32(full, full));
+    const __m256 twoOverG =
+        opaque ? _mm256_setzero_ps() : _mm256_div_ps(_mm256_set1_ps(2.0f), _mm256_cvtepi32_ps(g));
+    const __m256i nb = PickupChannelAvx2(db, sb, w, ea, g, gLess, twoOverG, opaque);
+    const __m256i ng = PickupChannelAvx2(dg, sg, w, ea, g, gLess, twoOverG, opaque);
+    const __m256i nr = PickupChannelAvx2(dr, sr, w, ea, g, gLess, twoOverG, opaque);
+    __m256i na = da;
+    if constexpr (!KeepAlpha)
+        na = Div65535x8(_mm256_add_epi32(asa, _mm256_mullo_epi32(_mm256_sub_epi32(full, a), da)));
+    // Pixels left alone, and those whose united alpha is 0, keep what they had.
+    const __m256i keep = _mm256_or_si256(skip, _mm256_cmpeq_epi32(outA, _mm256_setzero_si256()));
+    const __m256i gb =
+        _mm256_blendv_epi8(_mm256_or_si256(nb, _mm256_slli_epi32(ng, 16)), dgb, keep);
+    const __m256i ar =
+        _mm256_blendv_epi8(_mm256_or_si256(nr, _mm256_slli_epi32(na, 16)), dar, keep);
+    // Back to pixels: lane order 0, 1, 4, 5 | 2, 3, 6, 7 unpacks into 0, 1, 2, 3 and 4, 5, 6, 7.
+    _mm256_storeu_si256(
+        reinterpret_cast<__m256i*>(d),
+        _mm256_castps_si256(_mm256_unpacklo_ps(_mm256_castsi256_ps(gb), _mm256_castsi256_ps(ar))));
+    _mm256_storeu_si256(
+        reinterpret_cast<__m256i*>(d + 4),
+        _mm256_castps_si256(_mm256_unpackhi_ps(_mm256_castsi256_ps(gb), _mm256_castsi256_ps(ar))));
+}
+
+template <bool KeepAlpha>
+__attribute__((target("avx2"))) void PickupRowAvx2(uint64_t* d, const uint64_t* s,
+                                                   const int32_t* vals, int n) {
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(vals + k));
+        // Eight pixels left alone, as beside a dab's rim.
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(v)) == 0xFF) continue;
+        PickupBlockAvx2<KeepAlpha>(d + k, s + k, vals + k);
+    }
+    if (k == n) return;
+    // The last few through a block of eight whose spare pixels are left alone.
+    uint64_t dt[8] = {}, st[8] = {};
+    int32_t vt[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    const int rest = n - k;
+    std::copy(d + k, d + n, dt);
+    std::copy(s + k, s + n, st);
+    std::copy(vals + k, vals + n, vt);
+    PickupBlockAvx2<KeepAlpha>(dt, st, vt);
+    std::copy(dt, dt + rest, d + k);
+}
+
 NEET_AVX512_TILE_INLINE __m512i DivExact16(__m512i n, __m512i g, __m512 twoOverG) {
     const __m512i q =
         _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_srli_epi32(n, 1)), twoOverG));
@@ -299,37 +442,47 @@ NEET_DAB_INLINE void WriteRowBody(void* row, const int32_t* __restrict vals, int
         SmallFalloffBody<65535>(f, n, out);                                            \
     }
 
-#define NEET_TILE_KERNELS(Name, Target, Large8, Large16, Small8, Small16) \
-    NEET_TILE_WRITE(Name, Target, 8, 0)                                   \
-    NEET_TILE_WRITE(Name, Target, 8, 1)                                   \
-    NEET_TILE_WRITE(Name, Target, 8, 2)                                   \
-    NEET_TILE_WRITE(Name, Target, 16, 0)                                  \
-    NEET_TILE_WRITE(Name, Target, 16, 1)                                  \
-    NEET_TILE_WRITE(Name, Target, 16, 2)                                  \
-    [[maybe_unused]] constexpr TDabTileKernels k##Name##Kernels{          \
-        Large8,                                                           \
-        Large16,                                                          \
-        Small8,                                                           \
-        Small16,                                                          \
-        {&Write8_0##Name, &Write8_1##Name, &Write8_2##Name},              \
-        {&Write16_0##Name, &Write16_1##Name, &Write16_2##Name}};
+void PickupRowScalar(uint64_t* d, const uint64_t* s, const int32_t* vals, int n) {
+    PickupRowPixels<false>(d, s, vals, n);
+}
+void PickupRowScalarKeep(uint64_t* d, const uint64_t* s, const int32_t* vals, int n) {
+    PickupRowPixels<true>(d, s, vals, n);
+}
+
+#define NEET_TILE_KERNELS(Name, Target, Large8, Large16, Small8, Small16, Pickup, PickupKeep) \
+    NEET_TILE_WRITE(Name, Target, 8, 0)                                                       \
+    NEET_TILE_WRITE(Name, Target, 8, 1)                                                       \
+    NEET_TILE_WRITE(Name, Target, 8, 2)                                                       \
+    NEET_TILE_WRITE(Name, Target, 16, 0)                                                      \
+    NEET_TILE_WRITE(Name, Target, 16, 1)                                                      \
+    NEET_TILE_WRITE(Name, Target, 16, 2)                                                      \
+    [[maybe_unused]] constexpr TDabTileKernels k##Name##Kernels{                              \
+        Large8,                                                                               \
+        Large16,                                                                              \
+        Small8,                                                                               \
+        Small16,                                                                              \
+        {&Write8_0##Name, &Write8_1##Name, &Write8_2##Name},                                  \
+        {&Write16_0##Name, &Write16_1##Name, &Write16_2##Name},                               \
+        {Pickup, PickupKeep}};
 
 // SSE2 and SSE4.1 take the portable bodies as the compiler vectorises them; AVX2 and AVX-512 the
 // gathering ones.
 NEET_TILE_VALUES(Sse2, )
 NEET_TILE_KERNELS(Sse2, , &LargeFalloff8Sse2, &LargeFalloff16Sse2, &SmallFalloff8Sse2,
-                  &SmallFalloff16Sse2)
+                  &SmallFalloff16Sse2, &PickupRowScalar, &PickupRowScalarKeep)
 #if defined(NEET_TILE_X86)
 NEET_TILE_VALUES(Sse41, __attribute__((target("sse4.1"))))
 NEET_TILE_KERNELS(Sse41, __attribute__((target("sse4.1"))), &LargeFalloff8Sse41,
-                  &LargeFalloff16Sse41, &SmallFalloff8Sse41, &SmallFalloff16Sse41)
+                  &LargeFalloff16Sse41, &SmallFalloff8Sse41, &SmallFalloff16Sse41, &PickupRowScalar,
+                  &PickupRowScalarKeep)
 NEET_TILE_KERNELS(Avx2, __attribute__((target("avx2"))), &LargeFalloffAvx2<255>,
-                  &LargeFalloffAvx2<65535>, &SmallFalloffAvx2<255>, &SmallFalloffAvx2<65535>)
+                  &LargeFalloffAvx2<65535>, &SmallFalloffAvx2<255>, &SmallFalloffAvx2<65535>,
+                  &PickupRowAvx2<false>, &PickupRowAvx2<true>)
 NEET_TILE_KERNELS(Avx512,
                   __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq,"
                                         "prefer-vector-width=512"))),
                   &LargeFalloffAvx512<255>, &LargeFalloffAvx512<65535>, &SmallFalloffAvx512<255>,
-                  &SmallFalloffAvx512<65535>)
+                  &SmallFalloffAvx512<65535>, &PickupRowAvx2<false>, &PickupRowAvx2<true>)
 #endif
 #undef NEET_TILE_KERNELS
 #undef NEET_TILE_VALUES

@@ -1,5 +1,6 @@
 // The per-tile dab renderers' row kernels, built for each instruction set and picked once per job:
-// the large and small renderers' soft (falloff) values and the 8- and 16-bit write passes.
+// the large and small renderers' soft (falloff) values, the 8- and 16-bit write passes and the
+// smudge pick-up's mix.
 // Internal to the folder.
 #pragma once
 
@@ -43,6 +44,9 @@ using TTileWriteRowFn = void (*)(void* row, const int32_t* vals, int n, uint32_t
                                  uint32_t maxLevel);
 using TLargeFalloffRowFn = void (*)(const TLargeFalloffRun& run, int n, int32_t* out);
 using TSmallFalloffRowFn = void (*)(const TSmallFalloffRun& run, int n, int32_t* out);
+// One row of the smudge pick-up: each 64-bit pixel d[k] whose value vals[k] is not below 0 takes
+// s[k] at that coverage (BlendPickup64's rule, the alpha kept or mixed as the build's slot says).
+using TPickupRowFn = void (*)(uint64_t* d, const uint64_t* s, const int32_t* vals, int n);
 
 struct TDabTileKernels {
     TLargeFalloffRowFn largeFalloff8;   // weights and values to 255
@@ -51,6 +55,7 @@ struct TDabTileKernels {
     TSmallFalloffRowFn smallFalloff16;
     TTileWriteRowFn write8[kTileWriteKinds];
     TTileWriteRowFn write16[kTileWriteKinds];
+    TPickupRowFn pickup64[2];  // alpha mixed, alpha kept
 };
 
 // The build the processor runs best, or the one SetDabKernelLevel forced (a level whose

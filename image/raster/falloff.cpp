@@ -76,6 +76,16 @@ void BuildFalloffTable(CFalloffTable& t, double radius, int amplitude, int kind,
         }
     }
     t.table = entries;
+    SetFalloffTableRadius(t, radius, power);
+}
+
+bool SameFalloffWeights(double a, double b) {
+    const int size = FalloffTableSize(a);
+    if (size == 0 || size != FalloffTableSize(b)) return false;
+    return static_cast<int>(std::max(a, 0.25) * 4) == static_cast<int>(std::max(b, 0.25) * 4);
+}
+
+void SetFalloffTableRadius(CFalloffTable& t, double radius, double power) {
     t.power = power;
     t.indexScale = static_cast<int32_t>(4 * radius);
     t.radius = std::max(radius, 1.0);

@@ -23,6 +23,14 @@ void BuildFalloffTable(CFalloffTable& table, double radius, int amplitude, int k
 // Entries of the table built for a radius, 0 for one that gets no table.
 int FalloffTableSize(double radius);
 
+// Whether the tables BuildFalloffTable makes for radii a and b (of one amplitude, kind and power)
+// hold the same weights: the radius enters them only through the table's length and its
+// quarter-pixel steps, so the radii of a stroke whose size changes slowly share them for
+// several dabs. False where either gets no table.
+bool SameFalloffWeights(double a, double b);
+// The fields BuildFalloffTable derives from the radius and power, the weights left as they are.
+void SetFalloffTableRadius(CFalloffTable& t, double radius, double power);
+
 // Makes dst an independent copy of src, built for radius; false (dst cleared) when src has no
 // weights or the copy cannot be allocated.
 bool CopyFalloffTable(CFalloffTable& dst, const CFalloffTable& src, double radius);

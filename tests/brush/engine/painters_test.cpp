@@ -604,6 +604,61 @@ TEST(PainterTest, FingerSmudgesFromTheLayerCopy) {
     }
 }
 
+// A finger dab that reads its source at its own pixel (the pen moved less than a pixel, on
+// both axes) picks up what every pixel holds: the work image stays word for word, over opaque,
+// translucent and clear pixels, with the alpha locked or not, at the image's edges too. A move
+// of one pixel either way does smudge.
+TEST(PainterTest, FingerDabsWithinThePixelTheyLeftChangeNothing) {
+    struct TCase {
+        double previousX, previousY, x, y, r;
+        bool changes;
+    };
+    const TCase cases[] = {
+        {40.1, 30.2, 40.9, 30.8, 9.0, false},      {40.9, 30.8, 40.1, 30.2, 9.0, false},
+        {40.5, 30.5, 40.5, 30.5, 25.0, false},     {2.3, 1.4, 2.8, 1.9, 12.0, false},
+        {508.2, 509.7, 508.6, 509.1, 12.0, false}, {40.9, 30.5, 41.1, 30.5, 9.0, true},
+        {40.5, 29.9, 40.5, 30.1, 9.0, true},       {41.2, 30.5, 40.8, 30.5, 9.0, true},
+        {2.3, 1.4, 2.8, 0.9, 12.0, true},
+    };
+    for (uint8_t protect : {0, 1})
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y) + " protect " +
+                         std::to_string(protect));
+            // The layer fills the document, so dabs reach its edges.
+            PainterFixture f(kTarget32, 8, 0);
+            f.engine.protectAlpha = protect;
+            uint32_t state = 12345;
+            for (int y = 0; y < kDocSize; ++y)
+                for (int x = 0; x < kDocSize; ++x) {
+                    state = state * 1664525u + 1013904223u;
+                    // Stripes of opaque, translucent and clear pixels of changing colours.
+                    const uint32_t alpha = (x / 3) % 3 == 0   ? 0xFF000000u
+                                           : (x / 3) % 3 == 1 ? (state & 0xFF000000u)
+                                                              : 0u;
+                    f.layer32.SetPixel(x, y, (state & 0xFFFFFFu) | alpha);
+                }
+            // The first dab takes the layer's tiles; the one under test follows it.
+            TDabContext first = f.Dab(c.previousX, c.previousY, c.r);
+            first.first = 1;
+            EXPECT_TRUE(f.Paint(PaintDabFinger, first));
+            std::vector<uint64_t> before;
+            for (int y = 0; y < kDocSize; ++y)
+                for (int x = 0; x < kDocSize; ++x) before.push_back(f.Get(kSC0, x, y));
+            TDabContext dab = f.Dab(c.x, c.y, c.r);
+            dab.previousX = c.previousX;
+            dab.previousY = c.previousY;
+            EXPECT_TRUE(f.Paint(PaintDabFinger, dab));
+            int changed = 0;
+            for (int y = 0; y < kDocSize; ++y)
+                for (int x = 0; x < kDocSize; ++x)
+                    changed += f.Get(kSC0, x, y) != before[size_t(y) * kDocSize + size_t(x)];
+            if (c.changes)
+                EXPECT_GT(changed, 0);
+            else
+                EXPECT_EQ(changed, 0);
+        }
+}
+
 // The layer-copy grids start afresh at the first dab of the stroke (copy 0), and only then.
 TEST(PainterTest, FingerAndMixClearTheCopyGridsAtTheFirstDab) {
     struct TCase {

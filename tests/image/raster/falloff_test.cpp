@@ -1,9 +1,13 @@
 #include "image/raster/falloff.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <string>
 
 #include <gtest/gtest.h>
+
+#include "image/raster/dab.h"
 
 namespace neet {
 namespace falloff_test {
@@ -168,6 +172,82 @@ TEST(BuildFalloffTable, NegativeRadiiLeaveNoTable) {
     EXPECT_EQ(FalloffTableSize(0), 21);
     EXPECT_EQ(t.indexScale, 0);
     EXPECT_EQ(t.table[0], 255u);
+}
+
+}  // namespace falloff_test
+}  // namespace neet
+
+namespace neet {
+namespace falloff_test {
+
+// Radii share their weights exactly when their tables have the same length and quarter-pixel
+// steps: on either side of each step, below the smallest radius a table is built for, and for
+// radii that get no table. Where they share them, the two tables hold the same words.
+TEST(SameFalloffWeights, RadiiOnBothSidesOfTheQuarterSteps) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct TCase {
+        double a, b;
+        bool same;
+    };
+    const TCase cases[] = {
+        {10.0, 10.0, true},      {10.0, 10.2499, true},    {10.0, 10.25, false},
+        {10.2499, 10.25, false}, {9.9999, 10.0, false},    {0.1, 0.2, true},
+        {0.0, 0.25, true},       {0.25, 0.5, false},       {-1.0, -1.0, false},
+        {nan, nan, false},       {32768.0, 32768.0, true}, {32768.0, 32768.1, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.a) + " " + std::to_string(c.b));
+        EXPECT_EQ(SameFalloffWeights(c.a, c.b), c.same);
+        EXPECT_EQ(SameFalloffWeights(c.b, c.a), c.same);
+        if (!c.same) continue;
+        for (int kind : {0, 1, 2}) {
+            CFalloffTable x, y;
+            BuildFalloffTable(x, c.a, 65535, kind, 2.5);
+            BuildFalloffTable(y, c.b, 65535, kind, 2.5);
+            ASSERT_NE(x.table, nullptr);
+            ASSERT_NE(y.table, nullptr);
+            EXPECT_EQ(std::memcmp(x.table, y.table, sizeof(uint64_t) * FalloffTableSize(c.a)), 0);
+        }
+    }
+}
+
+// A table given another radius by SetFalloffTableRadius has the fields one built for that radius
+// has, and keeps its weights.
+TEST(SetFalloffTableRadius, FieldsOfAFreshBuild) {
+    for (double r : {0.1, 0.5, 1.0, 7.3, 7.49, 300.0}) {
+        SCOPED_TRACE(r);
+        CFalloffTable moved, fresh;
+        BuildFalloffTable(moved, 7.26, 255, 0, 1.5);
+        BuildFalloffTable(fresh, r, 255, 0, 3.0);
+        const uint64_t first = moved.table[0];
+        SetFalloffTableRadius(moved, r, 3.0);
+        EXPECT_EQ(moved.indexScale, fresh.indexScale);
+        EXPECT_EQ(moved.radius, fresh.radius);
+        EXPECT_EQ(moved.radiusInt, fresh.radiusInt);
+        EXPECT_EQ(moved.radiusSq, fresh.radiusSq);
+        EXPECT_EQ(moved.power, fresh.power);
+        EXPECT_EQ(moved.table[0], first);
+    }
+}
+
+}  // namespace falloff_test
+}  // namespace neet
+
+namespace neet {
+namespace falloff_test {
+
+// The thread's weights for a run of dabs whose radius creeps up and down by less than a quarter
+// step at a time (a stroke under changing pressure): each is the table built for its own radius.
+TEST(DabFalloffWeights, CreepingRadiiGetTheirOwnTables) {
+    for (double r : {12.0, 12.1, 12.2, 12.249, 12.25, 12.3, 12.2, 12.0, 11.9, 11.99}) {
+        SCOPED_TRACE(r);
+        const uint64_t* got = DabFalloffWeights(r, 65535, 0, 2.0);
+        ASSERT_NE(got, nullptr);
+        CFalloffTable want;
+        BuildFalloffTable(want, r, 65535, 0, 2.0);
+        ASSERT_NE(want.table, nullptr);
+        EXPECT_EQ(std::memcmp(got, want.table, sizeof(uint64_t) * FalloffTableSize(r)), 0);
+    }
 }
 
 }  // namespace falloff_test
