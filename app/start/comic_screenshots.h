@@ -8,6 +8,6 @@
 class MainWindow;
 
 // "dialog_new_comic.png", "dialog_comic_guide.png" and "comic_yonkoma.png", then the pen layer's
-// "pen_selection.png"; the windows are closed again before next is called.
+// "pen_selection.png" and "pen_hover.png"; the windows are closed again before next is called.
 void scheduleComicScreenshots(MainWindow& window, const QString& folder,
                               const std::function<void()>& next);

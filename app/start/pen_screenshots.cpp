@@ -50,6 +50,21 @@ neet::CPenStrokeList* addPenStrokes(neet::CMangaEngine& engine) {
     return list;
 }
 
+// The mouse over the middle of the first stroke, which is not selected, so that it is lit.
+void hoverFirstStroke(WidgetCanvas& canvas) {
+    neet::CMangaEngine* engine = canvas.engine();
+    neet::CMangaLayer* layer =
+        engine ? engine->GetLayer(engine->GetLayers()->GetCurrent()) : nullptr;
+    const neet::CPenStrokeList* list =
+        layer && layer->IsPen() ? neet::CPenStrokeList::Find(layer->GetPen()) : nullptr;
+    const neet::CPenStroke* stroke = list ? list->GetStroke(0) : nullptr;
+    if (!stroke || stroke->input.points.empty()) return;
+    const neet::TStrokePoint& p = stroke->input.points[stroke->input.points.size() / 2];
+    double x = 0.0, y = 0.0;
+    canvas.view()->DocumentToScreen(p.x, p.y, x, y);
+    sendScreenshotHover(&canvas, QPointF(x, y));
+}
+
 }  // namespace
 
 void schedulePenSelectionScreenshot(MainWindow& window, const QString& folder,
@@ -72,8 +87,12 @@ void schedulePenSelectionScreenshot(MainWindow& window, const QString& folder,
         }
         QTimer::singleShot(600, w, [w, folder, next] {
             grabScreenOrWindow(*w).save(folder + "/pen_selection.png");
-            if (QMdiArea* area = w->documentArea()) area->closeAllSubWindows();
-            QTimer::singleShot(500, w, next);
+            if (WidgetCanvas* canvas = w->currentCanvas()) hoverFirstStroke(*canvas);
+            QTimer::singleShot(500, w, [w, folder, next] {
+                grabScreenOrWindow(*w).save(folder + "/pen_hover.png");
+                if (QMdiArea* area = w->documentArea()) area->closeAllSubWindows();
+                QTimer::singleShot(500, w, next);
+            });
         });
     });
 }

@@ -40,6 +40,13 @@ inline void sendScreenshotMouse(QWidget* to, QEvent::Type type, QPointF p) {
     QApplication::sendEvent(to, &event);
 }
 
+// The mouse moved over a widget with no button held, as when it hovers.
+inline void sendScreenshotHover(QWidget* to, QPointF p) {
+    QMouseEvent event(QEvent::MouseMove, p, to->mapToGlobal(p.toPoint()), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(to, &event);
+}
+
 // What the screen shows around the window; the window alone where the platform cannot read the
 // screen back.
 inline QPixmap grabScreenOrWindow(QWidget& window) {

@@ -386,8 +386,8 @@ int CVectorEditTool::OnMoveAt(const TPointerEvent& e) {
         commands->UpdatePickStatus();
     SyncToolInputs();
     UpdatePreview();
-    if (ts->IsOperation()) return commands->HoverObjects();
-    return 0;
+    // Every tool: the hover of the Operation tool is forgotten under the others.
+    return commands->HoverObjects();
 }
 
 int CVectorEditTool::DragZoom(double vx, double vy) {

@@ -74,22 +74,44 @@ TRect PenBoxOnScreen(TPenContext& x, const TRect& box) {
                             TRect(0, 0, x.view->GetWidth(), x.view->GetHeight()));
 }
 
+// The view pixels the marks of the selected strokes cover: their box with its handles, and
+// their lines, highlight and handles (the symmetry may show a stroke away from its points).
+TRect SelectedMarksOnScreen(TPenContext& x) {
+    TRect area = PenBoxOnScreen(x, x.list->GetSelectionBounds());
+    for (int i : x.list->GetSelectedIndices()) area.Union(x.view->PenStrokeOverlayArea(i));
+    return area;
+}
+
 // The changed strokes' first slice is drawn with the step, so a moved stroke shows at once; the
-// canvas timer draws what is left in further slices. The overlays are drawn again where the box
-// was and where it is now, or everywhere when no former box is given.
-void RedrawPenStrokes(CMangaCanvasController& c, TPenContext& x, const TRect* boxBefore = nullptr) {
+// canvas timer draws what is left in further slices. The overlays are drawn again where the
+// selected strokes' marks were and where they are now, or everywhere when no former place is
+// given.
+void RedrawPenStrokes(CMangaCanvasController& c, TPenContext& x,
+                      const TRect* marksBefore = nullptr) {
     BeginPenRender(*x.layer);
     c.RenderPenSlice();
-    if (!boxBefore) {
+    if (!marksBefore) {
         x.view->RedrawOverlays();
         return;
     }
-    TRect area = PenBoxOnScreen(x, *boxBefore);
-    area.Union(PenBoxOnScreen(x, x.list->GetSelectionBounds()));
-    if (area.IsEmpty()) return;
-    const TViewUpdateOptions options;
-    x.view->DrawOverlays(area, options);
-    x.view->Present(area, options);
+    TRect area = *marksBefore;
+    area.Union(SelectedMarksOnScreen(x));
+    if (!area.IsEmpty()) x.view->RedrawOverlayArea(area);
+}
+
+// The view's pen marks taken over for this layer: marks left from another layer are dropped.
+TPenOverlayMarks& MarksOf(TPenContext& x) {
+    TPenOverlayMarks& marks = x.view->penMarks;
+    if (marks.layerId != x.layer->GetId()) marks = TPenOverlayMarks{x.layer->GetId(), false, -1};
+    return marks;
+}
+
+// The centre lines of every stroke shown or hidden; only their own pixels are drawn again.
+void ShowStrokeLines(TPenContext& x, bool on) {
+    TPenOverlayMarks& marks = MarksOf(x);
+    if (marks.strokeLines == on) return;
+    marks.strokeLines = on;
+    x.view->RedrawOverlayArea(x.view->PenStrokesOverlayArea());
 }
 
 }  // namespace
@@ -113,10 +135,23 @@ int HoverPenStrokes(CMangaCanvasController& c, double vx, double vy) {
     if (s.IsEditing() || !ReadPenContext(c, x)) return 0;
     double dx = 0.0, dy = 0.0;
     x.view->ScreenToDocument(vx, vy, dx, dy);
-    s.hovered = x.list->HitStroke(dx, dy, PenZoom(x));
-    if (s.hovered != s.lastHovered) x.view->RedrawOverlays();
+    s.hovered = std::isfinite(dx) && std::isfinite(dy) ? x.list->HitStroke(dx, dy, PenZoom(x)) : -1;
+    TPenOverlayMarks& marks = MarksOf(x);
+    if (s.hovered != s.lastHovered || s.hovered != marks.hoverStroke) {
+        // Only around the stroke that lost the highlight and the one that took it.
+        TRect area = x.view->PenStrokeOverlayArea(marks.hoverStroke);
+        marks.hoverStroke = s.hovered;
+        area.Union(x.view->PenStrokeOverlayArea(s.hovered));
+        x.view->RedrawOverlayArea(area);
+    }
     s.lastHovered = s.hovered;
     return 0;
+}
+
+void ForgetPenHover(CMangaCanvasController& c) {
+    c.penOperation.hovered = c.penOperation.lastHovered = -1;
+    // Not drawn under another tool, so nothing needs drawing again.
+    if (CMangaView* view = c.GetCanvasView()) view->penMarks.hoverStroke = -1;
 }
 
 int PressPenStrokes(CMangaCanvasController& c, double px, double py, bool keyHeld) {
@@ -124,8 +159,10 @@ int PressPenStrokes(CMangaCanvasController& c, double px, double py, bool keyHel
     TPenContext x;
     s.Reset();
     s.dragLast = TPoint2(px, py);
-    if (keyHeld || c.IsFreeTransformActive() || !ReadPenContext(c, x) || !c.CanDrawOnLayer())
-        return 0;
+    if (!ReadPenContext(c, x)) return 0;
+    // Lines left on by a drag that never saw its release.
+    ShowStrokeLines(x, false);
+    if (keyHeld || c.IsFreeTransformActive() || !c.CanDrawOnLayer()) return 0;
     if (x.list->CountSelected() == 0 || !std::isfinite(px) || !std::isfinite(py)) return 0;
     const int handle = x.list->HitHandle(px, py, PenZoom(x));
     s.pressBounds = x.list->GetSelectionBounds();
@@ -135,9 +172,12 @@ int PressPenStrokes(CMangaCanvasController& c, double px, double py, bool keyHel
         if (!undo || !undo->PushLayer(x.layer, x.index, "Move Corner")) return 0;
         s.pressStrokes = x.list->GetStrokes();
         s.corner = handle;
-        return 0;
+    } else if (x.list->HitSelection(px, py)) {
+        s.moving = true;
     }
-    if (x.list->HitSelection(px, py)) s.moving = true;
+    // While strokes are dragged their recorded lines show at once; the picture follows as the
+    // layer is drawn again.
+    if (s.IsEditing()) ShowStrokeLines(x, true);
     return 0;
 }
 
@@ -146,7 +186,7 @@ int DragPenStrokes(CMangaCanvasController& c, double px, double py) {
     TPenContext x;
     if (!s.IsEditing() || !ReadPenContext(c, x)) return 0;
     if (!std::isfinite(px) || !std::isfinite(py)) return 0;
-    const TRect boxBefore = x.list->GetSelectionBounds();
+    const TRect marksBefore = SelectedMarksOnScreen(x);
     if (s.moving) {
         const double dx = px - s.dragLast.x, dy = py - s.dragLast.y;
         s.offsetX += dx;
@@ -156,7 +196,7 @@ int DragPenStrokes(CMangaCanvasController& c, double px, double py) {
         x.list->StretchSelected(s.pressStrokes, s.pressBounds, s.corner, px, py);
     }
     s.dragLast = TPoint2(px, py);
-    RedrawPenStrokes(c, x, &boxBefore);
+    RedrawPenStrokes(c, x, &marksBefore);
     return kPenFlagsRedraw;
 }
 
@@ -181,6 +221,7 @@ int ReleasePenStrokes(CMangaCanvasController& c) {
             x.engine->SetModified();
             flags |= kPenFlagsDone;
         }
+        ShowStrokeLines(x, false);
     }
     s.Reset();
     return flags;

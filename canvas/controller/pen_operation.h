@@ -1,6 +1,7 @@
 // The operation tool on a pen layer's strokes: the hover that marks the stroke under the pointer,
 // a press on a handle of the selection box that stretches the selected strokes, a press inside
-// it that moves them, the release that records the move, and the rectangle that selects strokes.
+// it that moves them (the strokes' centre lines shown while they are dragged), the release that
+// records the move, and the rectangle that selects strokes.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,8 @@ bool IsPenOperationLayer(CMangaCanvasController& controller);
 
 // Each answers refresh flags. A press with a key held or during a transform does nothing.
 int HoverPenStrokes(CMangaCanvasController& controller, double viewX, double viewY);
+// The hovered stroke forgotten, as another tool takes the pointer.
+void ForgetPenHover(CMangaCanvasController& controller);
 int PressPenStrokes(CMangaCanvasController& controller, double x, double y, bool keyHeld);
 int DragPenStrokes(CMangaCanvasController& controller, double x, double y);
 int ReleasePenStrokes(CMangaCanvasController& controller);

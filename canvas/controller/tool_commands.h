@@ -141,7 +141,8 @@ public:
     virtual void ClearPendingMoves() = 0;
 
     // --- The operation tool on vector shapes -------------------------------------------------
-    // Each answers refresh flags; owners without shapes do nothing.
+    // Each answers refresh flags; owners without shapes do nothing. The hover runs at every
+    // pointer move, whatever the tool.
     virtual int HoverObjects() { return 0; }
     virtual int PressObjects(int /*button*/) { return 0; }
     // Drags take the pointer in document pixels.

@@ -585,7 +585,12 @@ bool ShapeBodyContains(const CShapeObject& shape, double x, double y) {
 }
 
 int CMangaCanvasController::HoverObjects() {
-    if (operationHover.IsEditing() || !toolState->IsOperation()) return 0;
+    if (!toolState->IsOperation()) {
+        // A stroke hovered before another tool came must not light up when the tool returns.
+        if (penOperation.hovered != -1 || penOperation.lastHovered != -1) ForgetPenHover(*this);
+        return 0;
+    }
+    if (operationHover.IsEditing()) return 0;
     if (IsPenOperationLayer(*this))
         return HoverPenStrokes(*this, dispatcher->viewX, dispatcher->viewY);
     HitTestVectorObjects(*this, dispatcher->viewX, dispatcher->viewY, operationHover);

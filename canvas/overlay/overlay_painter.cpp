@@ -248,10 +248,9 @@ void CMangaViewPainter::DrawDocumentPolylineDim(CImage32& target,
 
 void CMangaViewPainter::DrawHandleDot(CImage32& target, const TPoint2& p, uint32_t outer,
                                       uint32_t inner, double scale) {
-    double sx = 0, sy = 0;
-    ToScreen(p, sx, sy);
-    FillHandleDisc(target, TruncToInt(sx), TruncToInt(sy), HandleSize() * 1.2 * scale, outer,
-                   inner);
+    // Laid like the point markers, within the draw area: a handle cut by a partial redraw must
+    // not be painted again over its own picture outside the area.
+    DrawPointMarkers(target, std::vector<TPoint2>{p}, outer, inner, scale);
 }
 
 void FillHandleDisc(CImage32& target, int x, int y, double diameter, uint32_t outer,
@@ -271,6 +270,9 @@ void FillHandleDisc(CImage32& target, int x, int y, double diameter, uint32_t ou
 void CMangaViewPainter::DrawSquareHandle(CImage32& target, const TPoint2& p, bool highlighted) {
     double sx = 0, sy = 0;
     ToScreen(p, sx, sy);
+    // So far off the screen no handle can reach it, and its corners would leave the int range.
+    if (!std::isfinite(sx) || !std::isfinite(sy) || std::fabs(sx) > 1e9 || std::fabs(sy) > 1e9)
+        return;
     const int cx = TruncToInt(sx), cy = TruncToInt(sy);
     // A size far beyond any screen is held where it still fits an int after rounding.
     int S = TruncToInt(std::ceil(std::min(HandleSize(), 65536.0)));

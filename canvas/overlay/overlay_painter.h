@@ -228,6 +228,17 @@ public:
     void DrawPenHandles(CImage32& overlay, const CMangaLayer* layer, const TSymmetry& symmetry);
     void DrawPenStrokeHandles(CImage32& overlay, const CMangaLayer* layer,
                               const TSymmetry& symmetry, int index);
+    // The centre line through the points of every stroke (copy 0 of the symmetry), anti-aliased,
+    // each in its stroke's colour; and one stroke's line in the highlight red.
+    void DrawPenStrokes(CImage32& overlay, const CMangaLayer* layer, const TSymmetry& symmetry);
+    void DrawPenStrokeHighlight(CImage32& overlay, const CMangaLayer* layer,
+                                const TSymmetry& symmetry, int index);
+    // The view pixels that a stroke's line, highlight and handles can touch, within the view;
+    // the null rectangle when nothing of them shows there or no stroke has the index. The second
+    // covers every stroke of the layer.
+    TRect PenStrokeArea(const CMangaLayer* layer, const TSymmetry& symmetry, int index) const;
+    TRect PenStrokesArea(const CMangaLayer* layer, const TSymmetry& symmetry) const;
+    static constexpr uint32_t kPenHighlightColour = 0xFFFF0000u;
     // Debug point markers (point_markers.cpp): the dabs of the engine's last stroke, and the
     // accepted input points of the last brush stroke (document points).
     void DrawStrokePoints(CImage32& overlay, const CBrushEngine& engine);
@@ -259,6 +270,11 @@ private:
     void DrawRadialRuler(CImage32& work, const TRect& area);
     void DrawCircleRuler(CImage32& work, const TRect& area);
     bool SnapRulerShown() const;
+    void DrawPenStrokeLine(CImage32& overlay, const CMangaLayer* layer, const TSymmetry& symmetry,
+                           int index, uint32_t colour);
+    // The area of strokes first..last (indices inside the list).
+    TRect PenStrokeRangeArea(const CMangaLayer* layer, const TSymmetry& symmetry, int first,
+                             int last) const;
     // Round handles at document points, clipped to the draw area.
     void DrawPointMarkers(CImage32& target, const std::vector<TPoint2>& points, uint32_t outer,
                           uint32_t inner, double scale);

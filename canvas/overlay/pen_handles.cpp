@@ -1,12 +1,17 @@
-// The overlay's box and handles around the selected strokes of a pen layer.
+// The overlay's marks on the strokes of a pen layer: the box and handles around the selected
+// strokes, the centre lines of the strokes, and the highlight of the stroke under the pointer.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "base/geometry/symmetry.h"
+#include "base/numeric/math_util.h"
 #include "brush/pen/pen_strokes.h"
 #include "canvas/overlay/overlay_painter.h"
 #include "canvas/view/view.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
+#include "image/raster/line.h"
 
 namespace neet {
 
@@ -14,6 +19,25 @@ namespace {
 
 const CPenStrokeList* PenList(const CMangaLayer* layer) {
     return layer && layer->IsPen() ? CPenStrokeList::Find(layer->GetPen()) : nullptr;
+}
+
+// Copy 0 of every point of the stroke under the symmetry (the first point picks the copy's
+// cell), in document pixels; false when the symmetry makes no copies.
+bool CopyZeroPoints(const CMangaView& view, const CPenStroke& stroke, const TSymmetry& symmetry,
+                    std::vector<TPoint2>& out) {
+    out.clear();
+    const std::vector<TStrokePoint>& points = stroke.input.points;
+    if (points.empty() || symmetry.GetCopyCount() == 0) return false;
+    const CMangaEngine* engine = view.GetEngine();
+    const int w = engine ? engine->GetWidth() : 0, h = engine ? engine->GetHeight() : 0;
+    const TPoint2 ref(points.front().x, points.front().y);
+    out.reserve(points.size());
+    for (const TStrokePoint& p : points) {
+        double x = p.x, y = p.y;
+        symmetry.GetCopies(x, y, 0, w, h, ref);
+        out.emplace_back(x, y);
+    }
+    return true;
 }
 
 }  // namespace
@@ -51,23 +75,96 @@ void CMangaViewPainter::DrawPenStrokeHandles(CImage32& overlay, const CMangaLaye
                                              const TSymmetry& symmetry, int index) {
     const CPenStrokeList* list = PenList(layer);
     const CPenStroke* stroke = list ? list->GetStroke(index) : nullptr;
-    if (!stroke || stroke->input.points.empty() || symmetry.GetCopyCount() == 0) return;
-    const CMangaEngine* engine = owner->GetEngine();
-    const int w = engine ? engine->GetWidth() : 0, h = engine ? engine->GetHeight() : 0;
-    const std::vector<TStrokePoint>& points = stroke->input.points;
-    const TPoint2 ref(points.front().x, points.front().y);
+    std::vector<TPoint2> points;
+    if (!stroke || !CopyZeroPoints(*owner, *stroke, symmetry, points)) return;
     double lastX = 0.0, lastY = 0.0;
     for (size_t k = 0; k < points.size(); ++k) {
-        double x = points[k].x, y = points[k].y;
-        symmetry.GetCopies(x, y, 0, w, h, ref);
         double sx = 0.0, sy = 0.0;
-        ToScreen(TPoint2(x, y), sx, sy);
+        ToScreen(points[k], sx, sy);
         const bool ends = k == 0 || k + 1 == points.size();
         if (!ends && std::hypot(sx - lastX, sy - lastY) < 15.0) continue;
-        DrawSquareHandle(overlay, TPoint2(x, y), false);
+        DrawSquareHandle(overlay, points[k], false);
         lastX = sx;
         lastY = sy;
     }
+}
+
+void CMangaViewPainter::DrawPenStrokeLine(CImage32& overlay, const CMangaLayer* layer,
+                                          const TSymmetry& symmetry, int index, uint32_t colour) {
+    const CPenStrokeList* list = PenList(layer);
+    const CPenStroke* stroke = list ? list->GetStroke(index) : nullptr;
+    std::vector<TPoint2> points;
+    if (!stroke || !CopyZeroPoints(*owner, *stroke, symmetry, points)) return;
+    double x0 = 0.0, y0 = 0.0;
+    ToScreen(points.front(), x0, y0);
+    for (size_t k = 1; k < points.size(); ++k) {
+        double x1 = 0.0, y1 = 0.0;
+        ToScreen(points[k], x1, y1);
+        DrawLineClippedAA32(overlay, drawArea, x0, y0, x1, y1, colour);
+        x0 = x1;
+        y0 = y1;
+    }
+}
+
+void CMangaViewPainter::DrawPenStrokes(CImage32& overlay, const CMangaLayer* layer,
+                                       const TSymmetry& symmetry) {
+    const CPenStrokeList* list = PenList(layer);
+    if (!list) return;
+    // The stroke's hue at full strength: its alpha belongs to the paint, and a line at the
+    // paint's alpha could vanish.
+    for (int i = 0; i < list->GetCount(); ++i)
+        DrawPenStrokeLine(overlay, layer, symmetry, i,
+                          list->GetStroke(i)->colour.foreground | 0xFF000000u);
+}
+
+void CMangaViewPainter::DrawPenStrokeHighlight(CImage32& overlay, const CMangaLayer* layer,
+                                               const TSymmetry& symmetry, int index) {
+    DrawPenStrokeLine(overlay, layer, symmetry, index, kPenHighlightColour);
+}
+
+TRect CMangaViewPainter::PenStrokeArea(const CMangaLayer* layer, const TSymmetry& symmetry,
+                                       int index) const {
+    return PenStrokeRangeArea(layer, symmetry, index, index);
+}
+
+TRect CMangaViewPainter::PenStrokesArea(const CMangaLayer* layer, const TSymmetry& symmetry) const {
+    const CPenStrokeList* list = PenList(layer);
+    return list ? PenStrokeRangeArea(layer, symmetry, 0, list->GetCount() - 1) : TRect();
+}
+
+TRect CMangaViewPainter::PenStrokeRangeArea(const CMangaLayer* layer, const TSymmetry& symmetry,
+                                            int first, int last) const {
+    const CPenStrokeList* list = PenList(layer);
+    if (!list || first < 0 || last >= list->GetCount()) return TRect();
+    const TRect view(0, 0, owner->GetWidth(), owner->GetHeight());
+    // Half a square handle, and the pixel a line step paints beside its own.
+    const double handle = HandleSize();
+    const double margin =
+        (std::isfinite(handle) ? std::clamp(handle, 0.0, 65536.0) : 8.0) * 0.5 + 3.0;
+    std::vector<TPoint2> points;
+    TRect area;
+    for (int i = first; i <= last; ++i) {
+        if (!CopyZeroPoints(*owner, *list->GetStroke(i), symmetry, points)) continue;
+        double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
+        for (size_t k = 0; k < points.size(); ++k) {
+            double sx = 0.0, sy = 0.0;
+            ToScreen(points[k], sx, sy);
+            // A point the screen cannot place: the whole view, rather than a guess.
+            if (!std::isfinite(sx) || !std::isfinite(sy)) return view;
+            left = k ? std::min(left, sx) : sx;
+            top = k ? std::min(top, sy) : sy;
+            right = k ? std::max(right, sx) : sx;
+            bottom = k ? std::max(bottom, sy) : sy;
+        }
+        const double limit = 1e9;
+        left = std::clamp(std::floor(left - margin), -limit, limit);
+        top = std::clamp(std::floor(top - margin), -limit, limit);
+        right = std::clamp(std::ceil(right + margin), -limit, limit);
+        bottom = std::clamp(std::ceil(bottom + margin), -limit, limit);
+        area.Union(TRect::Intersect(
+            TRect(int(left), int(top), int(right - left), int(bottom - top)), view));
+    }
+    return area;
 }
 
 }  // namespace neet

@@ -11,6 +11,7 @@
 #endif
 
 #include "base/geometry/symmetry.h"
+#include "brush/pen/pen_strokes.h"
 #include "canvas/overlay/comic_guide.h"
 #include "canvas/overlay/overlay_painter.h"
 #include "canvas/overlay/rulers.h"
@@ -363,6 +364,31 @@ void CMangaView::RedrawOverlays() {
     Present(TRect(0, 0, width, height), options);
 }
 
+void CMangaView::RedrawOverlayArea(const TRect& area) {
+    const TRect r = TRect::Intersect(area, TRect(0, 0, width, height));
+    if (r.w <= 0 || r.h <= 0) return;
+    const TViewUpdateOptions options;
+    DrawOverlays(r, options);
+    Present(r, options);
+}
+
+TSymmetry CMangaView::OverlaySymmetry(const CMangaLayer* layer) const {
+    if (!layer || !engine || !engine->toolState) return TSymmetry();
+    return engine->toolState->CopySymmetry(layer->IsPen());
+}
+
+TRect CMangaView::PenStrokeOverlayArea(int index) const {
+    const CMangaLayer* layer =
+        engine ? engine->GetLayer(engine->GetLayers()->GetCurrent()) : nullptr;
+    return painter->PenStrokeArea(layer, OverlaySymmetry(layer), index);
+}
+
+TRect CMangaView::PenStrokesOverlayArea() const {
+    const CMangaLayer* layer =
+        engine ? engine->GetLayer(engine->GetLayers()->GetCurrent()) : nullptr;
+    return painter->PenStrokesArea(layer, OverlaySymmetry(layer));
+}
+
 void CMangaView::RefreshRulers() {
     if (!Settings().rulerShown) return;
     DrawRulerCursor(*painter);
@@ -461,8 +487,7 @@ void CMangaView::DrawOverlays(const TRect& rect, const TViewUpdateOptions& optio
         layer->IsBitmap())
         painter->DrawMaterialHandles(*overlay, layer);
     if (!options.interactive && engine) {
-        TSymmetry symmetry;
-        if (layer && engine->toolState) symmetry = engine->toolState->CopySymmetry(layer->IsPen());
+        const TSymmetry symmetry = OverlaySymmetry(layer);
         if (engine->comicGuide.visible) {
             painter->SetClipRect(rect);
             DrawComicGuide(*painter, *overlay);
@@ -470,8 +495,20 @@ void CMangaView::DrawOverlays(const TRect& rect, const TViewUpdateOptions& optio
         // A free transform takes the strokes' place while it is open.
         if (layer && layer->IsPen() && engine->toolState && engine->toolState->IsOperation() &&
             !transform->inProgress) {
+            const bool marked = penMarks.layerId == layer->GetId();
+            const CPenStrokeList* list = CPenStrokeList::Find(layer->GetPen());
+            const int32_t hover = options.penHoverStroke != -1 ? options.penHoverStroke
+                                  : marked                     ? penMarks.hoverStroke
+                                                               : -1;
+            if (options.penStrokes || (marked && penMarks.strokeLines))
+                painter->DrawPenStrokes(*overlay, layer, symmetry);
             painter->DrawPenSelectionBox(*overlay, layer);
-            painter->DrawPenHandles(*overlay, layer, symmetry);
+            if (list && list->CountSelected() != 0)
+                painter->DrawPenHandles(*overlay, layer, symmetry);
+            if (hover != -1) {
+                painter->DrawPenStrokeHighlight(*overlay, layer, symmetry, hover);
+                painter->DrawPenStrokeHandles(*overlay, layer, symmetry, hover);
+            }
         }
         painter->DrawSymmetryRuler(*overlay, rect, symmetry);
         if (options.curveRuler) painter->DrawCurveRuler(*overlay, rect);

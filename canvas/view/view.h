@@ -11,6 +11,7 @@
 
 #include "base/geometry/point.h"
 #include "base/geometry/rect.h"
+#include "base/geometry/symmetry.h"
 #include "canvas/view/view_param.h"
 #include "engine/command/document_view.h"
 #include "image/plain/image.h"
@@ -43,6 +44,15 @@ struct TViewUpdateOptions {
     bool penStrokes = false;
     int32_t penHoverStroke = -1;
     bool queueRepaint = true;  // the presented rectangle joins the pending list
+};
+
+// What the overlays mark on a pen layer between updates, kept by the view so that every redraw
+// of any part of it draws the same: the centre lines of every stroke, and the stroke under the
+// pointer. Both belong to the layer with the id; while another layer is current neither shows.
+struct TPenOverlayMarks {
+    int32_t layerId = -1;
+    bool strokeLines = false;
+    int32_t hoverStroke = -1;  // -1 none
 };
 
 // A scroll bar the view is coupled with; the window's widget adapts its own bar to this.
@@ -164,6 +174,8 @@ public:
     }
     void UpdateFull();
     void RedrawOverlays();
+    // The overlays cleared and drawn again within the view rectangle, which is then presented.
+    void RedrawOverlayArea(const TRect& area);
     // The pointer marks of the rulers moved: only the two strips are redrawn and presented.
     void RefreshRulers();
     void DrawOverlayFull() { DrawOverlayFullWith(TViewUpdateOptions()); }
@@ -172,6 +184,13 @@ public:
     void DrawOverlays(const TRect& rect, const TViewUpdateOptions& options);
     // The box, edge handles or mesh of a transform in progress.
     void DrawTransformBox();
+    // The symmetry the overlays show strokes with: the tools' own, with the move and operation
+    // tools included on a pen layer; the default one without a current layer.
+    TSymmetry OverlaySymmetry(const CMangaLayer* layer) const;
+    // The view pixels the pen marks of one stroke of the current layer can cover, and those of
+    // all its strokes; null when the current layer is no pen layer.
+    TRect PenStrokeOverlayArea(int index) const;
+    TRect PenStrokesOverlayArea() const;
     // Outlines of the allocated tiles of a raster layer's image, or of its backup image.
     void DrawLayerTileRects(const CMangaLayer& layer, bool backup);
     // The Help menu's debug displays within area, each under its switch (view_debug.cpp).
@@ -221,6 +240,7 @@ public:
     int workOriginX = 0;
     int workOriginY = 0;
     TRect highlightRect;
+    TPenOverlayMarks penMarks;
     // The accepted input points of the last brush stroke (document pixels), and the stroke
     // engine whose placed dabs the fragment display marks; both are the canvas thread's.
     std::vector<TPoint2> lastStroke;

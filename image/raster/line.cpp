@@ -171,6 +171,39 @@ bool DrawLineClippedAA32(CImage32& image, double x0, double y0, double x1, doubl
     return true;
 }
 
+bool DrawLineClippedAA32(CImage32& image, const TRect& area, double x0, double y0, double x1,
+                         double y1, uint32_t colour) {
+    const TRect whole(0, 0, image.width, image.height);
+    const TRect clip = area.IsEmpty() ? whole : TRect::Intersect(whole, area);
+    if (clip.w <= 0 || clip.h <= 0) return false;
+    TClippedLine l;
+    if (!ClipToImage(image.width, image.height, x0, y0, x1, y1, l)) return false;
+    // A line whose box misses the area has nothing to step through.
+    const double aLo = std::min(l.a0, l.a1), aHi = std::max(l.a0, l.a1);
+    const double bLo = std::min(l.b0, l.b1), bHi = std::max(l.b0, l.b1);
+    const double majorLo = l.xMajor ? clip.x : clip.y, minorLo = l.xMajor ? clip.y : clip.x;
+    const double majorHi = l.xMajor ? clip.Right() : clip.Bottom();
+    const double minorHi = l.xMajor ? clip.Bottom() : clip.Right();
+    // Two pixels of slack: the steps truncate, and each paints the pixel after its minor one.
+    if (aHi < majorLo - 2.0 || aLo > majorHi + 2.0 || bHi < minorLo - 2.0 || bLo > minorHi + 2.0)
+        return false;
+    bool any = false;
+    if (l.xMajor) {
+        StepAntialiased(l, 255, 255, [&](int a, int b, int o) {
+            if (!clip.Contains(a, b)) return;
+            PaintPixel(image, a, b, colour, o);
+            any = true;
+        });
+    } else {
+        StepAntialiased(l, 255, 255, [&](int a, int b, int o) {
+            if (!clip.Contains(b, a)) return;
+            PaintPixel(image, b, a, colour, o);
+            any = true;
+        });
+    }
+    return any;
+}
+
 namespace {
 
 bool DrawLineOnce(CImage32& image, double x0, double y0, double x1, double y1, uint32_t colour,

@@ -10,6 +10,7 @@ namespace neet {
 class CImage1;
 class CImage8;
 class CImage32;
+struct TRect;
 template <class T, int N>
 class CImageTile;
 
@@ -48,6 +49,11 @@ bool DrawLineThick32(CImage32& image, double x0, double y0, double x1, double y1
 // Anti-aliased line on a plain image at full opacity: the two-pixel steps of DrawLineAA.
 bool DrawLineClippedAA32(CImage32& image, double x0, double y0, double x1, double y1,
                          uint32_t colour);
+// The same painting only the pixels inside area (an empty area: the whole image). The steps are
+// taken on the line clipped to the image, never to the area, so a line drawn piece by piece over
+// several areas gives the pixels it gives drawn at once. False when nothing was painted.
+bool DrawLineClippedAA32(CImage32& image, const TRect& area, double x0, double y0, double x1,
+                         double y1, uint32_t colour);
 
 // Outline of the rectangle (x, y, w, h) in four lines, no pixel painted twice, so translucent
 // colours stay even at the corners. False, nothing written, for an empty rectangle or when the

@@ -1,16 +1,21 @@
 // A stroke moved by the Operation tool on a pen layer shows on the canvas: the picture the
 // window presents after the move (and the canvas timer's redraw) equals the picture a full
-// rebuild of the view gives, and the move draws its first slice at once, with the drag.
+// rebuild of the view gives, and the move draws its first slice at once, with the drag. The
+// stroke under the mouse is lit, and the strokes' centre lines show while strokes are dragged.
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 
 #include "app/form/main_window_form.h"
 #include "brush/pen/pen_strokes.h"
 #include "canvas/controller/controller.h"
+#include "canvas/core/tool_index.h"
 #include "canvas/input/canvas.h"
 #include "canvas/view/view.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
 #include "tests/app/documents/documents_support.h"
+#include "tests/ui/window_active.h"
 
 namespace documents_test {
 namespace pen_move_display_test {
@@ -160,6 +165,86 @@ TEST_F(PenMoveDisplay, TheSelectedStrokesShowTheirBoxUnderTheOperationTool) {
     Trigger(window->form()->action_ToolBrush);
     view->RedrawOverlays();
     EXPECT_EQ(At(view->GetOverlayImage(), quarter, top) >> 24, 0u);
+}
+
+// Red pixels of a row of the image (any alpha); pixels outside count as none.
+int RedInRow(const neet::CImage32* image, int y) {
+    int n = 0;
+    for (int x = 0; x < image->width; ++x) {
+        const uint32_t* p = image->PixelPtr(x, y);
+        if (p && ((*p >> 16) & 0xFF) > 200 && ((*p >> 8) & 0xFF) < 60 && (*p & 0xFF) < 60) ++n;
+    }
+    return n;
+}
+
+// The Operation tool chosen with its key lights the stroke under the mouse in red as the mouse
+// moves over the pen layer without a button: on six pixels from the stroke, off at seven. Only
+// the strokes' surroundings are drawn again; the picture equals a full redraw, and the window
+// shows it. Dragging the selected stroke shows every stroke's centre line until the release.
+TEST_F(PenMoveDisplay, HoveringAStrokeWithTheOperationToolLightsItRed) {
+    WidgetCanvas* canvas = NewDocument(320, 240, 350);
+    ASSERT_NE(canvas, nullptr);
+    window->updateLayerMenu();
+    Trigger(window->form()->action_LayerAddPen);
+    neet::CMangaLayer* layer = PenLayer(canvas);
+    ASSERT_NE(layer, nullptr);
+    Trigger(window->form()->action_ToolBrush);
+    Stroke(canvas, QPointF(30, 40), QPointF(290, 40), 20);
+    Stroke(canvas, QPointF(30, 120), QPointF(290, 120), 20);
+    Tick(canvas, layer);
+    neet::CPenStrokeList* list = neet::CPenStrokeList::Find(layer->GetPen());
+    ASSERT_TRUE(list && list->GetCount() == 2);
+    ASSERT_TRUE(test_window::Activate(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_O);
+    Settle();
+    ASSERT_EQ(window->currentToolIndex(), neet::kToolIndexOperation);
+
+    neet::CMangaView* view = canvas->canvas()->GetView();
+    auto hover = [&](QPointF p) {
+        QMouseEvent event(QEvent::MouseMove, p, canvas->mapToGlobal(p.toPoint()), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &event);
+        return Drain(canvas);
+    };
+    // A mark far from both strokes that only a full redraw would clear.
+    neet::CImage32* overlay = view->GetOverlayImage();
+    *overlay->PixelPtr(5, 230) = 0x80123456u;
+    const struct {
+        QPointF at;
+        bool lit;
+    } moves[] = {{{160, 126}, true},  {{160, 127}, false}, {{160, 114}, true},
+                 {{160, 113}, false}, {{160, 80}, false},  {{200, 121}, true}};
+    for (const auto& m : moves) {
+        ASSERT_TRUE(hover(m.at));
+        EXPECT_EQ(RedInRow(overlay, 120) > 100, m.lit) << m.at.y();
+        EXPECT_EQ(RedInRow(view->GetScreenImage(), 120) > 100, m.lit) << m.at.y();
+        EXPECT_EQ(RedInRow(overlay, 40), 0) << m.at.y();
+    }
+    EXPECT_EQ(*overlay->PixelPtr(5, 230), 0x80123456u);
+    *overlay->PixelPtr(5, 230) = 0;
+    const std::vector<uint32_t> shown = Pixels(overlay);
+    view->RedrawOverlays();
+    EXPECT_EQ(shown, Pixels(overlay));
+
+    // Selected by a click on it, then dragged: the other stroke's centre line shows meanwhile.
+    Stroke(canvas, QPointF(160, 121), QPointF(160, 121), 0);
+    ASSERT_EQ(list->GetSelectedIndices(), std::vector<int>({1}));
+    auto lineAt40 = [&] {
+        int n = 0;
+        for (int x = 40; x < 280; ++x) n += (At(overlay, x, 40) >> 24) != 0;
+        return n;
+    };
+    EXPECT_EQ(lineAt40(), 0);
+    SendMouse(canvas, QEvent::MouseButtonPress, QPointF(80, 120));
+    ASSERT_TRUE(Drain(canvas));
+    SendMouse(canvas, QEvent::MouseMove, QPointF(80, 150));
+    ASSERT_TRUE(Drain(canvas));
+    EXPECT_GT(lineAt40(), 200);
+    SendMouse(canvas, QEvent::MouseButtonRelease, QPointF(80, 150));
+    ASSERT_TRUE(Drain(canvas));
+    Settle();
+    EXPECT_EQ(lineAt40(), 0);
+    EXPECT_NE(layer->GetImage32().GetPixel(160, 150) >> 24, 0u);
 }
 
 }  // namespace pen_move_display_test
