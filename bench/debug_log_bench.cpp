@@ -2,7 +2,9 @@
 // its own) while 100 000 lines are shown, timed line by line: the p99 of MainWindow::debugLog
 // alone, and of the line with the events that lay it out and paint it. Beside it, a bare
 // QTextEdit holding as many paragraphs appends the same two paragraphs, with its undo history
-// on and off, and a QPlainTextEdit. Wall and thread CPU times are both given. Goal: 0.2 ms at p99.
+// on and off, and a QPlainTextEdit. The window's line and the QTextEdit's are then timed once
+// more in turn, so that both meet the same load. Wall and thread CPU times are both given.
+// Goal: 0.2 ms at p99.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -120,6 +122,58 @@ void BM_QPlainTextEditAppend(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_QPlainTextEditAppend)->Iterations(5000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// A QTextEdit of the window's former kind holding as many entries, shown.
+class CTextEditPeer {
+public:
+    CTextEditPeer() {
+        edit.resize(300, 500);
+        edit.show();
+        for (int i = 0; i < kShown; ++i) Append(Line(i));
+        QApplication::processEvents();
+    }
+    void Append(const QString& line) {
+        edit.append("[" + QString::number(n++) + "] " + line);
+        edit.append(QString());
+    }
+
+private:
+    QTextEdit edit;
+    int n = 0;
+};
+
+// The window's line and the peer's in turn, which goes first alternating.
+void BM_PairedDebugLogVsQTextEdit(benchmark::State& state) {
+    CTextEditPeer peer;
+    const std::function<void(const QString&)> ours = [](const QString& line) {
+        gWindow->debugLog(line);
+    };
+    const std::function<void(const QString&)> theirs = [&](const QString& line) {
+        peer.Append(line);
+    };
+    std::vector<double>* wall[2] = {&Samples()["paired debugLog wall"],
+                                    &Samples()["paired QTextEdit wall"]};
+    std::vector<double>* cpu[2] = {&Samples()["paired debugLog cpu"],
+                                   &Samples()["paired QTextEdit cpu"]};
+    int i = 0;
+    for (auto _ : state) {
+        const QString line = Line(i);
+        for (int k = 0; k < 2; ++k) {
+            const int who = (i + k) % 2;
+            const Clock::time_point t0 = Clock::now();
+            const double c0 = ThreadCpuMs();
+            (who == 0 ? ours : theirs)(line);
+            cpu[who]->push_back(ThreadCpuMs() - c0);
+            wall[who]->push_back(
+                std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        }
+        ++i;
+    }
+}
+BENCHMARK(BM_PairedDebugLogVsQTextEdit)
+    ->Iterations(5000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 bool SetUp(std::unique_ptr<MainWindow>& window) {
     window = std::make_unique<MainWindow>();

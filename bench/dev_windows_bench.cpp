@@ -13,6 +13,7 @@
 
 #include "base/system/parallel.h"
 #include "bench/paired_timing.h"
+#include "bench/transform_bench_support.h"
 #include "canvas/report/bench_primitives.h"
 #include "canvas/report/bench_run.h"
 #include "image/plain/image.h"
@@ -49,9 +50,7 @@ const neet::CImage32& RotSource() {
         auto* img = new neet::CImage32(kRotSide, kRotSide);
         for (int y = 0; y < kRotSide; ++y) {
             uint32_t* row = img->RowPtr(y);
-            for (int x = 0; x < kRotSide; ++x)
-                row[x] = 0xff000000u | uint32_t(x * 3 + y) << 16 & 0xff0000u |
-                         uint32_t(y * 5 + x) << 8 & 0xff00u | uint32_t((x ^ y) * 7) & 255u;
+            for (int x = 0; x < kRotSide; ++x) row[x] = transform_bench::SourcePixel(x, y);
         }
         return img;
     }();
@@ -148,25 +147,11 @@ public:
                                        kRotSide * 4);
         dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kRotSide, kRotSide, dstPixels.data(),
                                        kRotSide * 4);
-        // Destination to source, as the rotator maps: origin + R(angle) (p - centre) / scale.
-        const double angle = 2.0 * kPi * kStep / 10.0, k = 1.0 / 1.1;
-        const double c = std::cos(angle), s = std::sin(angle);
+        // The rotation step's mapping: about the destination's centre, to the source's whole
+        // centre pixel.
         const double centre = kRotSide / 2.0, origin = kRotSide / 2;
-        pixman_f_transform ft;
-        ft.m[0][0] = k * c;
-        ft.m[0][1] = -k * s;
-        ft.m[0][2] = origin - k * (c * centre - s * centre);
-        ft.m[1][0] = k * s;
-        ft.m[1][1] = k * c;
-        ft.m[1][2] = origin - k * (s * centre + c * centre);
-        ft.m[2][0] = 0;
-        ft.m[2][1] = 0;
-        ft.m[2][2] = 1;
-        pixman_transform_t t;
-        pixman_transform_from_pixman_f_transform(&t, &ft);
-        pixman_image_set_transform(src, &t);
-        pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-        pixman_image_set_repeat(src, PIXMAN_REPEAT_NONE);
+        transform_bench::MapRotated(src, 2.0 * kPi * kStep / 10.0, 1.1, centre, centre, origin,
+                                    origin);
     }
     ~CPixmanRot() {
         pixman_image_unref(src);

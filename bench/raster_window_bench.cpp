@@ -11,6 +11,7 @@
 
 #include "base/geometry/rect.h"
 #include "bench/paired_timing.h"
+#include "bench/transform_bench_support.h"
 #include "canvas/report/raster_tests.h"
 #include "engine/document/document.h"
 #include "engine/history/engine_packed.h"
@@ -88,25 +89,15 @@ public:
         dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSide, kSide, dstPixels.data(), kSide * 4);
         src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSprite, kSprite, srcPixels.data(),
                                        kSprite * 4);
-        pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-        pixman_image_set_repeat(src, PIXMAN_REPEAT_NONE);
+        transform_bench::SampleBilinearInside(src);
         for (const TPlace& p : Places()) {
             double ew = 0, eh = 0;
             neet::TRect(0, 0, kSprite, kSprite).RotatedExtent(p.angle, ew, eh);
             const int hw = int(std::ceil(kScale * 0.5 * ew)),
                       hh = int(std::ceil(kScale * 0.5 * eh));
-            const double c = std::cos(p.angle) / kScale, s = std::sin(p.angle) / kScale;
-            pixman_f_transform ft;
-            ft.m[0][0] = c;
-            ft.m[0][1] = -s;
-            ft.m[0][2] = kSprite / 2.0 - (c * p.cx - s * p.cy);
-            ft.m[1][0] = s;
-            ft.m[1][1] = c;
-            ft.m[1][2] = kSprite / 2.0 - (s * p.cx + c * p.cy);
-            ft.m[2][0] = ft.m[2][1] = 0;
-            ft.m[2][2] = 1;
             TJob job;
-            pixman_transform_from_pixman_f_transform(&job.t, &ft);
+            job.t = transform_bench::RotationTransform(p.angle, kScale, p.cx, p.cy, kSprite / 2.0,
+                                                       kSprite / 2.0);
             job.x0 = int(std::floor(p.cx - hw));
             job.y0 = int(std::floor(p.cy - hh));
             job.w = 2 * hw + 1;

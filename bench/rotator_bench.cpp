@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/system/parallel.h"
+#include "bench/transform_bench_support.h"
 #include "image/plain/image.h"
 #include "image/plain/rotator.h"
 
@@ -28,12 +29,7 @@ constexpr double kAngle = 30.0 * 3.14159265358979323846 / 180.0;
 constexpr double kZoom = 0.5;
 constexpr int kOrigin = kSize / 2;
 
-uint32_t SourcePixel(int x, int y) {
-    // Opaque and varied, so that few bilinear taps are equal.
-    const uint32_t r = uint32_t(x * 3 + (y >> 2)) & 255, g = uint32_t(y * 5 + (x >> 3)) & 255;
-    const uint32_t b = uint32_t((x ^ y) * 7) & 255;
-    return 0xFF000000u | r << 16 | g << 8 | b;
-}
+using transform_bench::SourcePixel;
 
 const neet::CImage32& Source() {
     static neet::CImage32* image = [] {
@@ -90,25 +86,8 @@ void BM_PixmanRotate(benchmark::State& state) {
         pixman_image_create_bits(PIXMAN_a8r8g8b8, kSize, kSize, srcPixels.data(), kSize * 4);
     pixman_image_t* dst =
         pixman_image_create_bits(PIXMAN_a8r8g8b8, kDstW, kDstH, dstPixels.data(), kDstW * 4);
-    // Destination to source: source = origin + k R(angle) (p - destination centre), the rotator's
-    // mapping without mirror factors.
-    const double k = 1.0 / kZoom, c = std::cos(kAngle), s = std::sin(kAngle);
-    const double cx = kDstW / 2.0, cy = kDstH / 2.0;
-    pixman_f_transform ft;
-    ft.m[0][0] = k * c;
-    ft.m[0][1] = -k * s;
-    ft.m[0][2] = kOrigin - k * (c * cx - s * cy);
-    ft.m[1][0] = k * s;
-    ft.m[1][1] = k * c;
-    ft.m[1][2] = kOrigin - k * (s * cx + c * cy);
-    ft.m[2][0] = 0;
-    ft.m[2][1] = 0;
-    ft.m[2][2] = 1;
-    pixman_transform_t t;
-    pixman_transform_from_pixman_f_transform(&t, &ft);
-    pixman_image_set_transform(src, &t);
-    pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-    pixman_image_set_repeat(src, PIXMAN_REPEAT_NONE);
+    // The rotator's mapping without mirror factors, about the destination's centre.
+    transform_bench::MapRotated(src, kAngle, kZoom, kDstW / 2.0, kDstH / 2.0, kOrigin, kOrigin);
     for (auto _ : state) {
         pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kDstW, kDstH);
         benchmark::DoNotOptimize(dstPixels.data());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/system/parallel.h"
+#include "bench/transform_bench_support.h"
 #include "image/tiles/tile_image.h"
 #include "image/transform/quad.h"
 
@@ -29,12 +30,7 @@ constexpr double kCentre = kDstSize / 2.0;
 
 using Tile32 = neet::CImageTile<neet::CImage32, 128>;
 
-uint32_t SourcePixel(int x, int y) {
-    // Opaque and varied, so that few bilinear taps are equal.
-    const uint32_t r = uint32_t(x * 3 + (y >> 2)) & 255, g = uint32_t(y * 5 + (x >> 3)) & 255;
-    const uint32_t b = uint32_t((x ^ y) * 7) & 255;
-    return 0xFF000000u | r << 16 | g << 8 | b;
-}
+using transform_bench::SourcePixel;
 
 const Tile32& Source() {
     static Tile32* image = [] {
@@ -178,22 +174,7 @@ void BM_PixmanRotate(benchmark::State& state) {
     pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kDstSize, kDstSize,
                                                    dstPixels.data(), kDstSize * 4);
     // Destination to source: the inverse rotation about the centres.
-    const double c = std::cos(kAngle), s = std::sin(kAngle), h = kSize / 2.0;
-    pixman_f_transform ft;
-    ft.m[0][0] = c;
-    ft.m[0][1] = s;
-    ft.m[0][2] = h - (c * kCentre + s * kCentre);
-    ft.m[1][0] = -s;
-    ft.m[1][1] = c;
-    ft.m[1][2] = h - (-s * kCentre + c * kCentre);
-    ft.m[2][0] = 0;
-    ft.m[2][1] = 0;
-    ft.m[2][2] = 1;
-    pixman_transform_t t;
-    pixman_transform_from_pixman_f_transform(&t, &ft);
-    pixman_image_set_transform(src, &t);
-    pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-    pixman_image_set_repeat(src, PIXMAN_REPEAT_NONE);
+    transform_bench::MapRotated(src, -kAngle, 1.0, kCentre, kCentre, kSize / 2.0, kSize / 2.0);
     const std::vector<TSpan> spans = RotatedSpans();
     for (auto _ : state) {
         for (int r = 0; r < kDstSize; ++r) {

@@ -1,8 +1,9 @@
 // What the transform benchmarks share: the varied opaque source pixel, the table of mean times
-// printed as ratios after the runs, and pixman set up to draw a document through a view's own
-// mapping (the view redraw anchor).
+// printed as ratios after the runs, and pixman set up to draw through a turn and scale about
+// given centres or through a view's own mapping (the view redraw anchor).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -29,6 +30,41 @@ inline std::map<std::string, double>& Results() {
 }
 
 #if BRELVANE_HAVE_PIXMAN
+// Bilinear sampling, and nothing read outside the source.
+inline void SampleBilinearInside(pixman_image_t* source) {
+    pixman_image_set_filter(source, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    pixman_image_set_repeat(source, PIXMAN_REPEAT_NONE);
+}
+
+// The turn and scale of the rotators and sprite kernels as pixman's transform: destination pixel
+// p reads source pixel origin + R(angle) (p - centre) / scale.
+inline pixman_transform_t RotationTransform(double angle, double scale, double centreX,
+                                            double centreY, double originX, double originY) {
+    const double c = std::cos(angle) / scale, s = std::sin(angle) / scale;
+    pixman_f_transform ft;
+    ft.m[0][0] = c;
+    ft.m[0][1] = -s;
+    ft.m[0][2] = originX - (c * centreX - s * centreY);
+    ft.m[1][0] = s;
+    ft.m[1][1] = c;
+    ft.m[1][2] = originY - (s * centreX + c * centreY);
+    ft.m[2][0] = 0;
+    ft.m[2][1] = 0;
+    ft.m[2][2] = 1;
+    pixman_transform_t t;
+    pixman_transform_from_pixman_f_transform(&t, &ft);
+    return t;
+}
+
+// Gives source that turn and scale and a bilinear filter.
+inline void MapRotated(pixman_image_t* source, double angle, double scale, double centreX,
+                       double centreY, double originX, double originY) {
+    const pixman_transform_t t =
+        RotationTransform(angle, scale, centreX, centreY, originX, originY);
+    pixman_image_set_transform(source, &t);
+    SampleBilinearInside(source);
+}
+
 // Gives source the view's mapping from view to document pixels and a bilinear filter.
 inline void MapThroughView(pixman_image_t* source, neet::CMangaView& view) {
     double ox = 0, oy = 0, ux = 0, uy = 0, vx = 0, vy = 0;
@@ -48,8 +84,7 @@ inline void MapThroughView(pixman_image_t* source, neet::CMangaView& view) {
     pixman_transform_t t;
     pixman_transform_from_pixman_f_transform(&t, &ft);
     pixman_image_set_transform(source, &t);
-    pixman_image_set_filter(source, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-    pixman_image_set_repeat(source, PIXMAN_REPEAT_NONE);
+    SampleBilinearInside(source);
 }
 #endif
 

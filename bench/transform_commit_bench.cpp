@@ -209,19 +209,8 @@ void Pixman(benchmark::State& state, bool cubic, const char* key) {
     pixman_image_t* dst =
         pixman_image_create_bits(PIXMAN_a8r8g8b8, kDst, kDst, dstPixels.data(), kDst * 4);
     // Destination to source: the inverse turn and scale about the centres.
-    const double c = std::cos(kAngle) / kScale, s = std::sin(kAngle) / kScale, h = kSize / 2.0;
-    pixman_f_transform ft;
-    ft.m[0][0] = c;
-    ft.m[0][1] = s;
-    ft.m[0][2] = h - (c * kCentre + s * kCentre);
-    ft.m[1][0] = -s;
-    ft.m[1][1] = c;
-    ft.m[1][2] = h - (-s * kCentre + c * kCentre);
-    ft.m[2][0] = 0;
-    ft.m[2][1] = 0;
-    ft.m[2][2] = 1;
-    pixman_transform_t t;
-    pixman_transform_from_pixman_f_transform(&t, &ft);
+    const pixman_transform_t t = transform_bench::RotationTransform(
+        -kAngle, kScale, kCentre, kCentre, kSize / 2.0, kSize / 2.0);
     pixman_image_set_transform(src, &t);
     if (cubic) {
         int n = 0;
@@ -231,10 +220,10 @@ void Pixman(benchmark::State& state, bool cubic, const char* key) {
             PIXMAN_KERNEL_IMPULSE, 4, 4);
         pixman_image_set_filter(src, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, n);
         free(params);
+        pixman_image_set_repeat(src, PIXMAN_REPEAT_NONE);
     } else {
-        pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+        transform_bench::SampleBilinearInside(src);
     }
-    pixman_image_set_repeat(src, PIXMAN_REPEAT_NONE);
     const std::vector<TSpan> spans = BoxSpans();
     double total = 0;
     for (auto _ : state) {

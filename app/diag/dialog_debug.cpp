@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include "app/start/app_state.h"
@@ -26,6 +25,7 @@
 #include "image/qt/qt_image.h"
 #include "image/qt/window_util.h"
 #include "ui/canvas/widget_canvas.h"
+#include "ui/widgets/widget_log_view.h"
 
 namespace {
 
@@ -54,7 +54,9 @@ DialogDebug::DialogDebug(QWidget* parent) : QDialog(parent) {
     filter->setPlaceholderText("Filtering word...");
     filter->setClearButtonEnabled(true);
     layout->addWidget(filter, 1);
-    log = new QTextEdit(this);
+    // A text document lays out every appended paragraph; this view lays out only what is in
+    // sight, so a line costs the same with a hundred thousand shown.
+    log = new WidgetLogView(this);
     layout->addWidget(log, 99);
     const struct {
         const char* text;
@@ -81,7 +83,7 @@ QSize DialogDebug::sizeHint() const {
 }
 
 void DialogDebug::appendLog(const QString& line) {
-    log->append(line);
+    log->appendText(line);
 }
 
 QString DialogDebug::text() const {

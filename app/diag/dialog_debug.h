@@ -9,7 +9,7 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QTextEdit;
+class WidgetLogView;
 
 class DialogDebug : public QDialog {
     Q_OBJECT
@@ -20,7 +20,8 @@ public:
     explicit DialogDebug(QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
-    // One new paragraph; no number, no check box asked.
+    // One new paragraph, shown as written; no number, no check box asked. The view follows the
+    // end while it is scrolled there.
     void appendLog(const QString& line);
     void appendLine(const QString& line) { appendLog(line); }
     QString text() const;
@@ -52,7 +53,7 @@ protected:
 private:
     std::array<QLabel*, kInfoLines> info{};
     QLineEdit* filter = nullptr;
-    QTextEdit* log = nullptr;
+    WidgetLogView* log = nullptr;
     QCheckBox* addLog = nullptr;
     QCheckBox* addWMLog = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "image/plain/pixel_access.h"
 #include "image/plain/resample.h"
 #include "image/raster/falloff.h"
+#include "image/raster/sprite_row_internal.h"
 #include "image/tiles/tile_image.h"
 
 namespace neet {
@@ -282,9 +283,12 @@ struct TLevels {
     }
 };
 
+// spriteRow, when set, draws each row's span in place of the per-pixel loop: one plain 32-bit
+// level, the normal blend, no coverage steps.
 template <bool kGeneral, class Src, class Pixel>
 void RotRows(TPaintContext32& ctx, CImage32& dst, const TRotFrame& f, double cx, double cy,
-             const TLevels<Src>& levels, int mirror, const TRotGeometry& g, Pixel fn) {
+             const TLevels<Src>& levels, int mirror, const TRotGeometry& g, Pixel fn,
+             TSpriteRow32 spriteRow) {
     const int xa = std::max(f.x0, 0), xb = std::min(f.x1, dst.width - 1);
     const int ya = std::max(f.y0, 0), yb = std::min(f.y1, dst.height - 1);
     const int64_t mirrorX = int64_t(f.w) * 65536 - 1, mirrorY = int64_t(f.h) * 65536 - 1;
@@ -317,6 +321,14 @@ void RotRows(TPaintContext32& ctx, CImage32& dst, const TRotFrame& f, double cx,
             sy += f.stepY * (xs - xa);
         }
         TPixel32* row = reinterpret_cast<TPixel32*>(dst.PixelPtrUnchecked(0, y));
+        if (spriteRow) {
+            const Src& src = *levels.level0;
+            spriteRow(row + xs, xe - xs, mirror == 1 ? mirrorX - sx : sx,
+                      mirror == 2 ? mirrorY - sy : sy, mirror == 1 ? -f.stepX : f.stepX,
+                      mirror == 2 ? -f.stepY : f.stepY,
+                      reinterpret_cast<const uint32_t*>(src.img.pixels), f.w, f.h, ctx.opacity);
+            continue;
+        }
         for (int x = xs; x < xe; ++x, sx += f.stepX, sy += f.stepY) {
             const int64_t px = mirror == 1 ? mirrorX - sx : sx;
             const int64_t py = mirror == 2 ? mirrorY - sy : sy;
@@ -344,11 +356,15 @@ void BltRectRot(TPaintContext32& ctx, CImage32& dst, double cx, double cy, doubl
     }
     const TRotGeometry g{clip, clipX, clipY, cx, cy, f.r};
     const bool steps = HasSteps(ctx, clip);
+    TSpriteRow32 spriteRow = nullptr;
+    if (!Src::kCoverage && !level1 && !steps && fn == &PixelBlendLayerNormal32 &&
+        level0.img.bytesPerRow == level0.img.width * 4)
+        spriteRow = SpriteRow32();
     WithPixel(fn, [&](auto pixel) {
         if (steps)
-            RotRows<true>(ctx, dst, f, cx, cy, levels, mirror, g, pixel);
+            RotRows<true>(ctx, dst, f, cx, cy, levels, mirror, g, pixel, nullptr);
         else
-            RotRows<false>(ctx, dst, f, cx, cy, levels, mirror, g, pixel);
+            RotRows<false>(ctx, dst, f, cx, cy, levels, mirror, g, pixel, spriteRow);
     });
     ctx.x = f.x0;
     ctx.y = f.y1;

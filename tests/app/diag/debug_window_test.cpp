@@ -2,9 +2,12 @@
 // writes, the status lines, the device and memory buttons and the mip-tile export.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include "app/diag/dialog_bench.h"
@@ -16,6 +19,7 @@
 #include "canvas/report/memory_report.h"
 #include "tests/app/documents/documents_support.h"
 #include "tests/base/system/ui_scale_guard.h"
+#include "ui/widgets/widget_log_view.h"
 
 namespace debug_window_test {
 
@@ -216,6 +220,41 @@ TEST_F(DebugWindowTest, ExportMipTilesReachesTheFolderAndWritesOnlyWithTheDumpOn
         EXPECT_EQ(image.width(), 128) << name.toStdString();
     }
     QDir(folder).removeRecursively();
+}
+
+// The log shows each line as written, markup included; a view scrolled to its end follows new
+// lines, one scrolled up stays where the reader left it; Ctrl+A and Ctrl+C copy the whole log.
+TEST_F(DebugWindowTest, TheLogFollowsItsEndShowsLinesAsWrittenAndCopies) {
+    DialogDebug& debug = Debug();
+    Click("Clear");
+    WidgetLogView* view = debug.findChild<WidgetLogView*>();
+    ASSERT_NE(view, nullptr);
+    QScrollBar* bar = view->verticalScrollBar();
+    const uint32_t first = uint32_t(MainWindow::debugLineCounter());
+    for (int i = 0; i < 400; ++i) window->debugLog("line " + QString::number(i));
+    Settle();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    bar->setValue(10);
+    for (int i = 0; i < 50; ++i) window->debugLog("later " + QString::number(i));
+    Settle();
+    EXPECT_EQ(bar->value(), 10);
+
+    bar->setValue(bar->maximum());
+    window->debugLog("<b>bold</b> & <i>not</i>");
+    Settle();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    const QStringList lines = debug.text().split('\n');
+    ASSERT_EQ(lines.size(), 2 * 451);
+    EXPECT_EQ(lines[0], "[" + QString::number(first) + "] line 0");
+    EXPECT_EQ(lines[2 * 450], "[" + QString::number(first + 450u) + "] <b>bold</b> & <i>not</i>");
+
+    QApplication::clipboard()->clear();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), debug.text());
 }
 
 }  // namespace debug_window_test
