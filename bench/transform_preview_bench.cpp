@@ -1,12 +1,12 @@
 // The transform preview keeping up with the pointer: a fully painted 4096 x 4096 32-bit layer
 // floating in a free box, a distort and a 12 x 12 cell mesh, shown in a 1920 x 1080 view at fit
-// and at 100 %. One drag step moves the box (or a corner, or a mesh point) by a pixel, marks the
-// box's area stale and repaints the view from the captured copies, on the thread pool as the
-// canvas does. A 60 Hz frame is 16.7 ms (33 ms for the mesh). In the same run pixman redraws the
-// same view from the flattened layer with the view's affine transform and a bilinear filter (the
-// view redraw anchor). After the runs the program prints each step as a share of its frame and
-// as a multiple of pixman's redraw. Items are view pixels, so items_per_second / 1e6 is
-// Mpixel/s.
+// and at 100 %. One drag step moves the box (or a corner, or a mesh point) by a pixel and
+// repaints the view from the captured copies as the canvas's drag does (the part of the view
+// the step changed, on the thread pool). A 60 Hz frame is 16.7 ms (33 ms for the mesh). In the same
+// run pixman redraws the same view from the flattened layer with the view's affine transform and a
+// bilinear filter (the view redraw anchor). After the runs the program prints each step as a share
+// of its frame and as a multiple of pixman's redraw. Items are view pixels, so items_per_second /
+// 1e6 is Mpixel/s.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -105,11 +105,7 @@ void BM_TransformDragStep(benchmark::State& state) {
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         Step(t, mode, i++);
-        // The box's area, before and after the step, is stale.
-        neet::TRect box = t.GetSourceRect();
-        box = neet::TRect(box.x - 2, box.y - 2, box.w + 4, box.h + 4);
-        view->InvalidateDocumentRect(box);
-        view->Update(options);
+        view->UpdateTransformStep(options);
         benchmark::DoNotOptimize(view->GetScreenImage()->Pixels());
         total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                      .count();

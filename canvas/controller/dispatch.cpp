@@ -750,7 +750,7 @@ bool CVectorEditTool::DragTransformBox(const TPointerEvent& e) {
     const TTransformPointer p = TransformPointer(e);
     transformLast = TPoint2(e.x, e.y);
     if (DragTransform(*t, TransformView(), p, KeyHeld(kVkShift), *links.transformHover))
-        links.view->UpdateAll();
+        links.view->UpdateTransformStep(TViewUpdateOptions());
     return true;
 }
 

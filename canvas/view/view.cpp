@@ -15,6 +15,7 @@
 #include "canvas/overlay/comic_guide.h"
 #include "canvas/overlay/overlay_painter.h"
 #include "canvas/overlay/rulers.h"
+#include "canvas/view/transform_footprint.h"
 #include "canvas/view/view_layer_cache.h"
 #include "canvas/view/view_renderer.h"
 #include "canvas/view/view_settings.h"
@@ -55,6 +56,7 @@ CMangaView::CMangaView(CMangaEngine* document)
       renderer(new CMangaViewRenderer(this)),
       layerCache(new CMangaViewLayerCache(this)),
       tileCache(new CMangaViewTileCache(this)),
+      footprint(new CTransformFootprint()),
       screen(new CImageViewWin32()),
       screenCopy(new CImageViewWin32()),
       work(new CImage32()),

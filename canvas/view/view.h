@@ -30,6 +30,7 @@ class CMangaViewPainter;
 class CMangaViewRenderer;
 class CMangaViewTileCache;
 class CTransform;
+class CTransformFootprint;
 class CMangaSettings;
 
 // The options of one view update.
@@ -153,6 +154,10 @@ public:
     void Update(const TViewUpdateOptions& options);
     void UpdateAll() override;
     void UpdateInteractive();
+    // One step of a transform drag: the part of the document whose preview, box or handles the
+    // step changed is drawn again and presented, the rest of the view stays as it is. Without a
+    // floating transform, a full update.
+    void UpdateTransformStep(const TViewUpdateOptions& options);
     void RebuildAll();
     void RebuildWithDraftFilter();
     void Refresh() { RebuildWithDraftFilter(); }
@@ -250,6 +255,10 @@ private:
     // The display image with the overlays over it into a rectangle of the screen (inside it);
     // the caller holds the screen mutex.
     void ComposeScreen(const TRect& r);
+    // UpdateRect presenting the screen rectangle alsoPresent as well (its overlays drawn again),
+    // also when the document rectangle is empty.
+    void UpdateRectPresenting(int x, int y, int w, int h, const TViewUpdateOptions& options,
+                              const TRect& alsoPresent);
 
     std::unique_ptr<CMangaViewParam> param;
     std::unique_ptr<CTransform> transform;
@@ -257,6 +266,8 @@ private:
     std::unique_ptr<CMangaViewRenderer> renderer;
     std::unique_ptr<CMangaViewLayerCache> layerCache;
     std::unique_ptr<CMangaViewTileCache> tileCache;
+    // What of the transform preview the view's tiles may show.
+    std::unique_ptr<CTransformFootprint> footprint;
     CViewScrollBar* hScrollBar = nullptr;
     CViewScrollBar* vScrollBar = nullptr;
     CDirtyImageList pending;

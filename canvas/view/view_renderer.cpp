@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -69,14 +70,26 @@ auto LevelOf(Chain& chain, Base* base, int level) -> decltype(chain.GetLevel(1))
     return chain.GetLevel(level);
 }
 
-// A thread's own image of w x h, cleared; null when it cannot be had.
+// A thread's own image of at least w x h, cleared; null when it cannot be had. Targets of a
+// tile or less share one tile-sized image whose tile is cleared in place, so that rendering
+// tile after tile takes no memory; callers use only its w x h corner.
 template <class Tiled>
 Tiled* ClearedScratch(std::unique_ptr<Tiled>& image, int w, int h) {
     if (!image) image.reset(new (std::nothrow) Tiled());
     if (!image) return nullptr;
+    constexpr int kSide = Tiled::kTileSize;
+    if (w <= kSide && h <= kSide) w = h = kSide;
     if (image->width != w || image->height != h) {
         if (!image->Resize(w, h)) return nullptr;
-    } else {
+        return image.get();
+    }
+    if (w != kSide) {
+        image->ClearToDefault();
+        return image.get();
+    }
+    if (image->tiles[0]) {
+        std::memset(image->tiles[0]->pixels, 0, size_t(Tiled::kTileRowBytes) * kSide);
+    } else if (image->fills[0] != image->defaultFill) {
         image->ClearToDefault();
     }
     return image.get();
@@ -172,6 +185,7 @@ bool BuildPreviewQuads(const CTransform& t, int w, int h, double ox, double oy, 
     if (t.GetFlipY()) quad.MirrorV();
     if (t.IsFreeMode()) {
         out.push_back(quad);
+        DropQuadsOutsideWindow(out, tw, th);
         return true;
     }
     if (!(t.perspective && SubdivideQuadPerspective(kPreviewPerspectiveSteps, quad, out))) {
@@ -304,7 +318,7 @@ void CTileLayerWalk::DrawMovedMaskOverlays() {
         TPaintContext32 ctx;
         InitPaintContext32ForSlot(ctx, kOpNormal, slot);
         ctx.opacity = 255;
-        BltTiledWhole(ctx, *target, 0, 0, *grey, nullptr);
+        BltTiledToImage(ctx, *target, 0, 0, *grey, 0, 0, target->width, target->height, nullptr);
     }
 }
 
@@ -594,6 +608,10 @@ void CTileLayerWalk::DrawTransformPreview(CMangaLayer& layer, int layerIndex, in
         !BuildPreviewQuads(*t, w, h, rect.x, rect.y, scale, target->width, target->height,
                            &view->GetRenderer()->layerMeshQuads, quads))
         return;
+    // A box that misses the target draws nothing, unless the layer's code acts on an empty
+    // source too (it then goes through as an empty preview).
+    static const Tiled32 kNothing;
+    if (quads.empty() && MaySkipEmptySourceRows(ctx, kNothing)) return;
     thread_local std::unique_ptr<Tiled32> scratch;
     Tiled32* preview = ClearedScratch(scratch, target->width, target->height);
     if (!preview) return;
@@ -617,7 +635,8 @@ void CTileLayerWalk::DrawTransformPreview(CMangaLayer& layer, int layerIndex, in
             list.push_back({ownMaskImage, -ownMaskX, -ownMaskY});
         }
     }
-    BltTiledWhole(ctx, *dest, 0, 0, *preview, list.empty() ? nullptr : &list);
+    BltTiledToImage(ctx, *dest, 0, 0, *preview, 0, 0, target->width, target->height,
+                    list.empty() ? nullptr : &list);
 }
 
 void CTileLayerWalk::DrawPixels(CMangaLayer& layer, int layerIndex, int kind, CImage32* dest,
@@ -720,6 +739,15 @@ void CMangaViewRenderer::PrepareMeshQuads(int level) {
             maskDone = true;
         }
     }
+    // A list no copy was found for would hold an older mesh.
+    if (!layerDone) layerMeshQuads.Clear();
+    if (!maskDone) maskMeshQuads.Clear();
+}
+
+const std::vector<TQuadBounds>* CMangaViewRenderer::MeshCellBounds() const {
+    for (const CMeshQuadCache* cache : {&layerMeshQuads, &maskMeshQuads})
+        if (cache->IsCut() && !cache->Quads().runs.empty()) return &cache->Quads().runs;
+    return nullptr;
 }
 
 bool CMangaViewRenderer::IsLayerTransformed(int layerIndex) const {

@@ -42,6 +42,9 @@ public:
     // rather than by every tile: in document pixels, to be moved into each tile. Tiles that find
     // them out of date (the mesh changed since) build their own.
     void PrepareMeshQuads(int level);
+    // The prepared mesh's patch bounds by cell, row by row, in document pixels (the layers'
+    // list, else the masks'); null when neither list holds a cut mesh.
+    const std::vector<TQuadBounds>* MeshCellBounds() const;
     bool IsLayerTransformed(int layerIndex) const;
 
     CMangaEngine* GetEngine() const;

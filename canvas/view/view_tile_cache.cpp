@@ -50,6 +50,7 @@ bool CMangaViewTileCache::Resize(int viewWidth, int viewHeight) {
     indexMask = positions - 1;
     slotCount = count;
     IndexClear();
+    spares.reserve(size_t(count));
     return true;
 }
 
@@ -63,9 +64,16 @@ void CMangaViewTileCache::Free(TViewTileSlot& slot) {
         if (slot.rect.x % side != 0 || slot.rect.y % side != 0) --offGrid;
         firstFree = std::min(firstFree, i);
     }
-    slot.image.reset();
+    KeepSpare(std::move(slot.image));
     slot.scale = 1.0;
     slot.dirty.Clear();
+}
+
+void CMangaViewTileCache::KeepSpare(std::unique_ptr<CImage32> image) {
+    if (!image || image->width != kTileSide || image->height != kTileSide) return;
+    if (int64_t(spares.size()) + occupied >= slotCount) return;
+    // The list's room is made when the slots are, so keeping never allocates.
+    if (spares.size() < spares.capacity()) spares.push_back(std::move(image));
 }
 
 void CMangaViewTileCache::Clear() {
@@ -75,6 +83,7 @@ void CMangaViewTileCache::Clear() {
         slot.scale = 1.0;
         slot.dirty.Clear();
     }
+    spares.clear();
     usedEnd = 0;
     IndexClear();
 }
@@ -168,9 +177,14 @@ int CMangaViewTileCache::Search(int x, int y, double scale, bool& found) {
 }
 
 bool CMangaViewTileCache::Occupy(TViewTileSlot& slot, int x, int y, double scale) {
-    std::unique_ptr<CImage32> image(new (std::nothrow) CImage32());
-    if (!image || !image->Resize(kTileSide, kTileSide)) return false;
-    slot.image = std::move(image);
+    if (!spares.empty()) {
+        slot.image = std::move(spares.back());
+        spares.pop_back();
+    } else {
+        std::unique_ptr<CImage32> image(new (std::nothrow) CImage32());
+        if (!image || !image->Resize(kTileSide, kTileSide)) return false;
+        slot.image = std::move(image);
+    }
     slot.scale = scale;
     slot.dirty.Clear();
     const int side = SquareSide(scale);

@@ -109,6 +109,12 @@ private:
                              int64_t ay1, int side);
     void InvalidateSlot(TViewTileSlot& slot, const TRect& rect, double scale, int side);
 
+    // Images of slots an invalidation freed, kept for the next slots taken, so that redrawing a
+    // dropped tile reuses its memory; with the occupied slots never more than the slot count.
+    // Clear and Resize let them go.
+    std::vector<std::unique_ptr<CImage32>> spares;
+    void KeepSpare(std::unique_ptr<CImage32> image);
+
     std::unique_ptr<int[]> index;
     size_t indexMask = 0;
     int occupied = 0;

@@ -13,6 +13,7 @@
 #include "base/system/profiler.h"
 #include "canvas/overlay/overlay_painter.h"
 #include "canvas/overlay/rulers.h"
+#include "canvas/view/transform_footprint.h"
 #include "canvas/view/view.h"
 #include "canvas/view/view_layer_cache.h"
 #include "canvas/view/view_renderer.h"
@@ -24,6 +25,7 @@
 #include "image/plain/rotator.h"
 #include "image/spans/paint.h"
 #include "image/tiles/composite_pairs.h"
+#include "image/transform/transform.h"
 
 namespace neet {
 
@@ -410,17 +412,31 @@ void CMangaView::Present(const TRect& rect, const TViewUpdateOptions& options) {
 }
 
 void CMangaView::UpdateRect(int x, int y, int w, int h, const TViewUpdateOptions& options) {
+    UpdateRectPresenting(x, y, w, h, options, TRect());
+}
+
+void CMangaView::UpdateRectPresenting(int x, int y, int w, int h, const TViewUpdateOptions& options,
+                                      const TRect& alsoPresent) {
     if (!engine) return;
     const int dw = engine->GetWidth(), dh = engine->GetHeight();
     const bool full = x == 0 && y == 0 && w == 0 && h == 0;
+    // Only the extra screen rectangle: its overlays drawn again over the display as it is.
+    const auto presentAlone = [&] {
+        if (alsoPresent.w <= 0 || alsoPresent.h <= 0) return;
+        DrawOverlays(alsoPresent, options);
+        Present(alsoPresent, options);
+    };
     if (full) {
         w = dw;
         h = dh;
         Fill(*display, Settings().referenceBackground);
     } else {
-        if (w <= 0 || h <= 0) return;
-        const TRect c = TRect::Intersect(TRect(x, y, w, h), TRect(0, 0, dw, dh));
-        if (c.w <= 0 || c.h <= 0) return;
+        const TRect c =
+            w > 0 && h > 0 ? TRect::Intersect(TRect(x, y, w, h), TRect(0, 0, dw, dh)) : TRect();
+        if (c.w <= 0 || c.h <= 0) {
+            presentAlone();
+            return;
+        }
         x = c.x;
         y = c.y;
         w = c.w;
@@ -459,6 +475,8 @@ void CMangaView::UpdateRect(int x, int y, int w, int h, const TViewUpdateOptions
     }
     // Small updates too: a drag on a mesh point repaints only the part it changed.
     renderer->PrepareMeshQuads(mip.level);
+    // Whatever tiles render now show the transform as it is.
+    footprint->Note(*transform, renderer->MeshCellBounds());
     CollectVisibleTiles(x, y, w, h, mip.scale, mag, r);
     if (!full) {
         // A small update: the rows it will write in the work, display, overlay and screen
@@ -479,10 +497,88 @@ void CMangaView::UpdateRect(int x, int y, int w, int h, const TViewUpdateOptions
     FillTiles(options, mip.scale, mip.level, TRect(x, y, w, h));
     profiler.Stop(3);
     ComposeTiles(x, y, w, h, full, mip.scale, mag, options);
-    const TRect presented =
-        full ? TRect(0, 0, width, height) : DocumentRectToScreenRect(x, y, w, h);
+    TRect presented = full ? TRect(0, 0, width, height) : DocumentRectToScreenRect(x, y, w, h);
+    if (!full && alsoPresent.w > 0 && alsoPresent.h > 0) presented.Union(alsoPresent);
     DrawOverlays(presented, options);
     Present(presented, options);
+}
+
+namespace {
+
+// Document coordinates are held here before they become ints: far enough outside any document
+// and view, and a difference of two still fits.
+constexpr double kStepLimit = double(1 << 29);
+
+int StepCoordinate(double v) {
+    return int(v < -kStepLimit ? -kStepLimit : v > kStepLimit ? kStepLimit : v);
+}
+
+}  // namespace
+
+void CMangaView::UpdateTransformStep(const TViewUpdateOptions& options) {
+    if (!engine) return;
+    if (transform->IsIdle() || engine->IsWorking()) {
+        Update(options);
+        return;
+    }
+    const TMipLevel mip = param->GetMipLevel();
+    if (mip.level < 0) return;
+    renderer->PrepareMeshQuads(mip.level);
+    TQuadBounds changed;
+    bool moved = false;
+    const int dw = engine->GetWidth(), dh = engine->GetHeight();
+    if (!footprint->Step(*transform, renderer->MeshCellBounds(), changed, moved)) {
+        // Nothing is known of what the tiles show: all of them are drawn again.
+        InvalidateDocumentRect(TRect(0, 0, dw, dh));
+        Update(options);
+        return;
+    }
+    if (!moved || !(changed.x0 <= changed.x1) || !(changed.y0 <= changed.y1)) return;
+    // A reduced level's pixel, its filter taps and a free box's level copy (up to a level
+    // pixel larger, times the box's scale) reach past the exact bounds.
+    const double sx = std::fabs(transform->GetScaleX()), sy = std::fabs(transform->GetScaleY());
+    const double reach = sx >= sy ? sx : sy;  // a scale that is not a number reaches anywhere
+    const double wide = (2.0 + double(1 << mip.level)) * (1.0 + (reach >= 1.0 ? reach : 1.0));
+    const double grow = wide <= kStepLimit ? wide : kStepLimit;
+    const int x0 = StepCoordinate(std::floor(changed.x0 - grow));
+    const int y0 = StepCoordinate(std::floor(changed.y0 - grow));
+    const int x1 = StepCoordinate(std::ceil(changed.x1 + grow));
+    const int y1 = StepCoordinate(std::ceil(changed.y1 + grow));
+    const TRect area(x0, y0, x1 - x0, y1 - y0);
+    const TRect inside = TRect::Intersect(area, TRect(0, 0, dw, dh));
+    if (inside.w > 0 && inside.h > 0) InvalidateDocumentRect(inside);
+    // The box and its handles may lie outside the document: their part of the screen is
+    // presented as well, grown by a handle.
+    double sx0 = 0, sy0 = 0, sx1 = 0, sy1 = 0;
+    const double corners[4][2] = {{double(x0), double(y0)},
+                                  {double(x1), double(y0)},
+                                  {double(x1), double(y1)},
+                                  {double(x0), double(y1)}};
+    for (int i = 0; i < 4; ++i) {
+        double sx = 0, sy = 0;
+        DocumentToScreen(corners[i][0], corners[i][1], sx, sy);
+        sx0 = i == 0 ? sx : std::min(sx0, sx);
+        sy0 = i == 0 ? sy : std::min(sy0, sy);
+        sx1 = i == 0 ? sx : std::max(sx1, sx);
+        sy1 = i == 0 ? sy : std::max(sy1, sy);
+    }
+    const double radius = Settings().handleRadius;
+    const double handle = (radius >= 0.0 && radius <= 1024.0 ? radius : 1024.0) + 4.0;
+    const auto onScreen = [](double v, int side) {
+        return int(v < -1.0 ? -1.0 : v > side + 1.0 ? side + 1.0 : v);
+    };
+    const int px0 = onScreen(std::floor(sx0 - handle), width);
+    const int py0 = onScreen(std::floor(sy0 - handle), height);
+    const int px1 = onScreen(std::ceil(sx1 + handle), width);
+    const int py1 = onScreen(std::ceil(sy1 + handle), height);
+    const TRect screenPart =
+        TRect::Intersect(TRect(px0, py0, px1 - px0, py1 - py0), TRect(0, 0, width, height));
+    if (inside.w > 0 && inside.h > 0) {
+        UpdateRectPresenting(inside.x, inside.y, inside.w, inside.h, options, screenPart);
+    } else if (screenPart.w > 0 && screenPart.h > 0) {
+        DrawOverlays(screenPart, options);
+        Present(screenPart, options);
+    }
 }
 
 }  // namespace neet

@@ -33,6 +33,42 @@ struct TSampleNearest {
         src.SampleNearest(u, v, out);
         return out;
     }
+    // The point sampler's values, read a tile at a time: each run of samples in one tile comes
+    // from its block (or its fill) without looking the tile up again.
+    static void Row(const Tile& src, int64_t u, int64_t v, int64_t du, int64_t dv, int n,
+                    typename Tile::Pixel* out) {
+        using Pixel = typename Tile::Pixel;
+        constexpr int64_t N = Tile::kTileSize;
+        // Wrapping words, as the bilinear rows step.
+        uint64_t ux = static_cast<uint64_t>(u), uy = static_cast<uint64_t>(v);
+        const uint64_t sx = static_cast<uint64_t>(du), sy = static_cast<uint64_t>(dv);
+        int i = 0;
+        while (i < n) {
+            const int64_t px = static_cast<int64_t>(ux) >> 16, py = static_cast<int64_t>(uy) >> 16;
+            if (static_cast<uint64_t>(px) >= static_cast<uint64_t>(src.width) ||
+                static_cast<uint64_t>(py) >= static_cast<uint64_t>(src.height)) {
+                out[i++] = 0;
+                ux += sx;
+                uy += sy;
+                continue;
+            }
+            const int64_t cx = px & ~(N - 1), cy = py & ~(N - 1);
+            const int index = static_cast<int>(px / N) + static_cast<int>(py / N) * src.columns;
+            const auto* tile = src.tiles[index];
+            const Pixel* block = tile ? reinterpret_cast<const Pixel*>(tile->pixels) : nullptr;
+            const Pixel fill = src.fills[index];
+            do {
+                const int64_t qx = (static_cast<int64_t>(ux) >> 16) - cx;
+                const int64_t qy = (static_cast<int64_t>(uy) >> 16) - cy;
+                if (static_cast<uint64_t>(qx) >= uint64_t(N) ||
+                    static_cast<uint64_t>(qy) >= uint64_t(N))
+                    break;
+                out[i++] = block ? block[qy * N + qx] : fill;
+                ux += sx;
+                uy += sy;
+            } while (i < n);
+        }
+    }
 };
 
 template <class Tile>

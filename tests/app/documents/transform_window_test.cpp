@@ -382,6 +382,75 @@ TEST_F(TransformWindowTest, TheWatchTickKeepsTheActiveWindowsTransformAndEndsOth
     EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(first)));
 }
 
+// While the pointer drags the box, each step shows on the canvas at once: the screen after every
+// move is the screen the whole view drawn again gives, box and handles included, for a move
+// inside, a turn outside and a distort corner.
+TEST_F(TransformWindowTest, EachDragStepShowsOnTheCanvasBeforeTheRelease) {
+    WidgetCanvas* canvas = StrokedDocument();
+    ASSERT_NE(canvas, nullptr);
+    neet::CMangaView* view = canvas->view();
+    const auto screen = [view] {
+        const neet::CImage32& s = *view->GetScreenImage();
+        std::vector<uint32_t> out;
+        for (int y = 0; y < s.Height(); ++y)
+            for (int x = 0; x < s.Width(); ++x) out.push_back(neet::GetPixel(s, x, y));
+        return out;
+    };
+    const auto differFromRebuild = [&] {
+        const std::vector<uint32_t> stepped = screen();
+        view->RebuildAll();
+        const std::vector<uint32_t> whole = screen();
+        int n = 0;
+        for (size_t i = 0; i < whole.size(); ++i) n += stepped[i] != whole[i];
+        return n;
+    };
+    struct TDrag {
+        double fromX, fromY;  // document, from the box centre
+        double byX, byY;
+    };
+    const TDrag drags[] = {{0, 0, 3, 2}, {0, 20, 6, -5}};
+    Trigger(window->form()->action_SelectTransform);
+    ASSERT_TRUE(canvas->canvas()->IsTransforming());
+    neet::CTransform* t = Transform(canvas);
+    for (const TDrag& d : drags) {
+        SCOPED_TRACE(testing::Message() << d.fromX << "," << d.fromY);
+        const QPointF c = Centre(canvas);
+        const QPointF from(c.x() + d.fromX, c.y() + d.fromY);
+        SendMouse(canvas, QEvent::MouseButtonPress, ToView(canvas, from.x(), from.y()));
+        ASSERT_TRUE(Drain(canvas));
+        for (int k = 1; k <= 3; ++k) {
+            const double x0 = t->GetX(), a0 = t->GetAngle();
+            SendMouse(canvas, QEvent::MouseMove,
+                      ToView(canvas, from.x() + d.byX * k, from.y() + d.byY * k));
+            ASSERT_TRUE(Drain(canvas));
+            Settle();
+            EXPECT_TRUE(t->GetX() != x0 || t->GetAngle() != a0) << k;
+            EXPECT_EQ(differFromRebuild(), 0) << k;
+        }
+        const QPointF to(from.x() + d.byX * 3, from.y() + d.byY * 3);
+        SendMouse(canvas, QEvent::MouseButtonRelease, ToView(canvas, to.x(), to.y()));
+        ASSERT_TRUE(Drain(canvas));
+        Settle();
+    }
+    // A distort corner, dragged with the box's own corner handle.
+    t->SetDistortMode();
+    view->RebuildAll();
+    const neet::TPoint2 corner = *t->GetCorner(2);
+    SendMouse(canvas, QEvent::MouseButtonPress, ToView(canvas, corner.x, corner.y));
+    ASSERT_TRUE(Drain(canvas));
+    for (int k = 1; k <= 2; ++k) {
+        SendMouse(canvas, QEvent::MouseMove, ToView(canvas, corner.x + 4 * k, corner.y + 3 * k));
+        ASSERT_TRUE(Drain(canvas));
+        Settle();
+        EXPECT_NEAR(t->GetCorner(2)->x, corner.x + 4 * k, 1e-6) << k;
+        EXPECT_EQ(differFromRebuild(), 0) << k;
+    }
+    SendMouse(canvas, QEvent::MouseButtonRelease, ToView(canvas, corner.x + 8, corner.y + 6));
+    ASSERT_TRUE(Drain(canvas));
+    FreeStrip()->cancelButton()->click();
+    Settle();
+}
+
 TEST_F(TransformWindowTest, TheFreePreviewAtFullSizeShowsThePixelsTheCommitWrites) {
     WidgetCanvas* canvas = StrokedDocument();
     ASSERT_NE(canvas, nullptr);
