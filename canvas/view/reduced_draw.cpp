@@ -18,6 +18,7 @@
 #include "engine/layer/layer_mask.h"
 #include "engine/selection/selection.h"
 #include "image/plain/image_ops.h"
+#include "image/plain/image_rows.h"
 #include "image/plain/resample.h"
 #include "image/tiles/masked_blit.h"
 #include "image/tiles/mip.h"
@@ -193,13 +194,17 @@ void DrawReducedParallelAt(CMangaView& view, CImage32& target, double zoom,
     const int n = std::min(
         {std::max(GetThreadLimit(), 1), kMaxThreads, std::max(1, target.height / kMinStripRows)});
     const int h = ReducedStripHeight(target.height, n);
+    // A target whose rows lie in one block is drawn in place, each strip a window on its rows;
+    // any other draws into strip images pasted back.
+    const bool inPlace = target.IsLinear();
     std::vector<std::unique_ptr<CImage32>> strips;
     std::vector<TStripJob> jobs;
     strips.reserve(n);
     jobs.reserve(n);
     for (int i = 0; i < n && i * h < target.height; ++i) {
-        std::unique_ptr<CImage32> strip(new (std::nothrow) CImage32());
-        if (!strip || !strip->Resize(target.width, h)) {
+        std::unique_ptr<CImage32> strip(inPlace ? new (std::nothrow) CImage32Rows(target, i * h, h)
+                                                : new (std::nothrow) CImage32());
+        if (!strip || (!inPlace && !strip->Resize(target.width, h)) || !strip->HasPixels()) {
             // Without strip memory the picture is drawn in one piece.
             DrawReducedStrip(view, target, zoom, options, -1, -left, -top);
             return;
@@ -219,7 +224,8 @@ void DrawReducedParallelAt(CMangaView& view, CImage32& target, double zoom,
     TParallelFunc run(RunStripJob);
     run.threads = n;
     run.Run(items);
-    for (size_t i = 0; i < strips.size(); ++i) Paste(target, 0, int(i) * h, *strips[i]);
+    if (!inPlace)
+        for (size_t i = 0; i < strips.size(); ++i) Paste(target, 0, int(i) * h, *strips[i]);
 }
 
 }  // namespace
@@ -236,21 +242,28 @@ double FitScalePow2(const CMangaEngine& document, int width, int height) {
     return 2.0 * e > 1.0 ? 1.0 : 2.0 * e;
 }
 
+bool FitPow2Size(const CMangaEngine& document, int maxWidth, int maxHeight, int& width, int& height,
+                 double& scale) {
+    double e = 1.0;
+    const double w = document.GetWidth(), h = document.GetHeight();
+    for (int k = 0; k < 64 && (w * e > maxWidth || h * e > maxHeight); ++k) e *= 0.5;
+    scale = e;
+    width = int(w * e);
+    height = int(h * e);
+    return width >= 2 && height >= 2;
+}
+
 bool RenderFitPow2(CMangaView& view, CImage32& target, int maxWidth, int maxHeight,
                    const CMangaReducedDrawOptions& options, double& scale) {
     CMangaEngine* doc = view.GetEngine();
     if (!doc) return false;
-    double e = 1.0;
-    const double w = doc->GetWidth(), h = doc->GetHeight();
-    for (int k = 0; k < 64 && (w * e > maxWidth || h * e > maxHeight); ++k) e *= 0.5;
-    scale = e;
-    const int tw = int(w * e), th = int(h * e);
-    if (tw < 2 || th < 2) return false;
+    int tw = 0, th = 0;
+    if (!FitPow2Size(*doc, maxWidth, maxHeight, tw, th, scale)) return false;
     if (!target.Resize(tw, th)) return false;
     // A view of its own: the strips run the walk with the worker slots only.
     std::unique_ptr<CMangaView> temporary(new (std::nothrow) CMangaView(doc));
     if (!temporary) return false;
-    DrawReducedParallel(*temporary, target, e, options);
+    DrawReducedParallel(*temporary, target, scale, options);
     if (options.applyFlipX && view.GetParam() && view.GetParam()->IsFlippedX()) {
         for (int y = 0; y < target.height; ++y) {
             uint32_t* row = target.RowPtr(y);
@@ -267,19 +280,29 @@ bool RedrawFitPow2Rect(CMangaView& view, CImage32& target, double scale, const T
     const TRect r = TRect::Intersect(rect, TRect(0, 0, target.width, target.height));
     if (r.w <= 0 || r.h <= 0) return true;
     const bool flip = options.applyFlipX && view.GetParam() && view.GetParam()->IsFlippedX();
+    std::unique_ptr<CMangaView> temporary(new (std::nothrow) CMangaView(doc));
+    if (!temporary) return false;
+    const auto unmirror = [flip](CImage32& image) {
+        if (!flip) return;
+        for (int y = 0; y < image.height; ++y) {
+            uint32_t* row = image.RowPtr(y);
+            std::reverse(row, row + image.width);
+        }
+    };
+    // Whole rows are drawn where they lie.
+    if (r.x == 0 && r.w == target.width && target.IsLinear()) {
+        CImage32Rows rows(target, r.y, r.h);
+        if (!rows.HasPixels()) return false;
+        DrawReducedParallelAt(*temporary, rows, scale, options, 0, r.y);
+        unmirror(rows);
+        return true;
+    }
     // Drawn unmirrored: a mirrored picture's columns come from the other side.
     const int left = flip ? target.width - r.x - r.w : r.x;
     CImage32 part;
     if (!part.Resize(r.w, r.h)) return false;
-    std::unique_ptr<CMangaView> temporary(new (std::nothrow) CMangaView(doc));
-    if (!temporary) return false;
     DrawReducedParallelAt(*temporary, part, scale, options, left, r.y);
-    if (flip) {
-        for (int y = 0; y < part.height; ++y) {
-            uint32_t* row = part.RowPtr(y);
-            std::reverse(row, row + part.width);
-        }
-    }
+    unmirror(part);
     return Paste(target, r.x, r.y, part);
 }
 

@@ -36,6 +36,10 @@ void DrawReducedParallel(CMangaView& view, CImage32& target, double zoom,
 int ReducedStripHeight(int targetHeight, int threads);
 // The drawing zoom for a picture of w x h: twice the largest fitting power of two, at most 1.
 double FitScalePow2(const CMangaEngine& document, int width, int height);
+// The size and scale of the document reduced by the largest power of two that fits; false when
+// a side would be below 2 pixels.
+bool FitPow2Size(const CMangaEngine& document, int maxWidth, int maxHeight, int& width, int& height,
+                 double& scale);
 // Resizes the target to the document reduced by the largest fitting power of two and draws it;
 // false, the target untouched, when that is below 2 pixels on a side or cannot be had.
 bool RenderFitPow2(CMangaView& view, CImage32& target, int maxWidth, int maxHeight,

@@ -355,6 +355,12 @@ bool CMangaEngine::RenderLayerToTiledImage(CMangaDrawer* drawer, CImageTile<CIma
             const auto& image = layer->GetImage32();
             if (image.CountContentTiles() == 0) return true;
             InitPaintContext32ForSlot(ctx, kOpUnion, -1);
+            // At whole-tile offsets (nearly always) each target tile is a job of its own.
+            const bool overlaps = int64_t(x) < target->width && int64_t(y) < target->height &&
+                                  int64_t(x) + image.width > 0 && int64_t(y) + image.height > 0;
+            if (x % 128 == 0 && y % 128 == 0 && overlaps)
+                return CompositeImageTilesParallel(ctx, *target, x, y, image,
+                                                   TRect(0, 0, image.width, image.height));
             return Composite(ctx, *target, x, y, image, 0, 0, image.width, image.height);
         }
         case kLayer64bpp:

@@ -64,6 +64,17 @@ bool CLapseWriter::Add(const CImage32& frame, const TRect& rect, int delayNumera
     return true;
 }
 
+void CLapseWriter::Prepare(int width, int height) {
+    if (!open || sized) return;
+    // The thread sees no job before the first frame: the canvas is still the owner's.
+    if (whole.Resize(width, height)) Fill(whole, 0u);
+    std::unique_ptr<CImage32> buffer(new (std::nothrow) CImage32());
+    if (!buffer || !buffer->Resize(width, height)) return;
+    Fill(*buffer, 0u);
+    std::lock_guard<std::mutex> lock(mutex);
+    if (spare.empty()) spare.push_back(std::move(buffer));
+}
+
 int CLapseWriter::Backlog() const {
     std::lock_guard<std::mutex> lock(mutex);
     return int(queue.size()) + (busy ? 1 : 0);

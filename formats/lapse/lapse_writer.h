@@ -31,6 +31,10 @@ public:
     // Hands over rect of frame (a frame of the file's size; the first one must be whole).
     // False when the writer is closed or has failed; the pixels are copied before it returns.
     bool Add(const CImage32& frame, const TRect& rect, int delayNumerator);
+    // Before the first frame: makes the memory a whole frame of that size needs now, so the tick
+    // that hands it over does not wait for fresh pages. Does nothing once a frame came or while
+    // the writer is closed.
+    void Prepare(int width, int height);
     // Frames handed over and not yet in the file.
     int Backlog() const;
     // Waits, without limit, until every frame handed over is in the file.

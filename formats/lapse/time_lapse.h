@@ -7,18 +7,24 @@
 #include <memory>
 #include <string>
 
+#include "base/geometry/rect.h"
 #include "formats/lapse/lapse_writer.h"
 #include "image/plain/image.h"
 
 namespace neet {
 
+class CMangaEngine;
+class CMangaView;
 class KeshelCanvas;
+struct CMangaReducedDrawOptions;
 
 class CMangaTimeLapse {
 public:
     static constexpr int kMaxSide = 2048;
     static constexpr uint32_t kFrameFill = 0xFF202020u;
     static constexpr int kBacklog = 8;
+    static constexpr int64_t kBandBudgetMs = 6;
+    static constexpr int kMaxBandRows = 1 << 20;
 
     CMangaTimeLapse();
     ~CMangaTimeLapse();
@@ -43,6 +49,17 @@ public:
     const std::wstring& GetPath() const { return path; }
     // Bytes in the file as of now (the writer may still hold frames).
     int64_t GetFileSize() const;
+    // A picture that must be drawn whole (the first, or after a new size, background or mirror)
+    // is drawn a band of rows per tick, each band sized to take about kBandBudgetMs by the time
+    // the last one took; its frame goes out at the tick that finishes it. A forced frame
+    // finishes it at once. Tests set the rows of the next band (at least 1).
+    void SetBandRows(int rows) { bandRows = rows < 1 ? 1 : rows; }
+    int GetBandRows() const { return bandRows; }
+    // A whole picture is being drawn and has not yet made its frame.
+    bool IsDrawingWhole() const { return drawing; }
+    // The rows of the band after one of rows that took tookMs: as many as take about the budget
+    // at that pace, at least 1, at most four times as many (also when no time was seen).
+    static int NextBandRows(int rows, int64_t tookMs);
     // Waits, without limit, until every frame handed over is in the file.
     void Flush() const { writer.Drain(); }
     int GetWidth() const { return width; }
@@ -64,6 +81,7 @@ public:
     int64_t writeMs = 0;    // handing frames over; the writing itself is the thread's
     int64_t skipCount = 0;  // ticks skipped while the writer was behind
     int64_t partCount = 0;  // ticks that drew only the changed part again
+    int64_t bandCount = 0;  // bands of whole pictures drawn
     // Counters reported at the end: ticks whose picture had not changed, resamples, difference
     // searches and frames added.
     int64_t cacheCount = 0;
@@ -72,6 +90,20 @@ public:
     int64_t addCount = 0;
 
 private:
+    // Starts a whole picture: sizes the reduced picture and the frame's picture. False when the
+    // document is too small to draw or memory ran out.
+    bool BeginWhole(const CMangaEngine& document);
+    // Draws the next band of the whole picture (every band left when all is set) and area-
+    // averages the frame picture's rows it completes. False when a band could not be drawn.
+    bool DrawBands(CMangaView& view, const CMangaReducedDrawOptions& options, bool all);
+    // A rectangle of the document in reduced pixels, grown to whole pixels and mirrored with
+    // the view when the recording mirrors.
+    TRect ToReduced(const TRect& documentRect, bool flipped) const;
+    // Draws the reduced rectangle again and area-averages the frame picture's pixels that read
+    // it; the rectangle of the frame picture written, or an empty one.
+    bool RedrawReduced(CMangaView& view, const CMangaReducedDrawOptions& options, const TRect& r,
+                       TRect& written);
+
     // What a reduced picture was drawn from; a difference means drawing it whole.
     struct TReducedState {
         const void* document = nullptr;
@@ -92,6 +124,14 @@ private:
     int pictureX = 0;
     int pictureY = 0;
     TReducedState reducedState;
+    // The whole picture under way: rows of reduced drawn, rows of picture averaged, the rows
+    // the next band draws, and the changes told for rows already drawn (reduced pixels).
+    bool drawing = false;
+    bool complete = false;
+    int drawnRows = 0;
+    int pictureRows = 0;
+    int bandRows = 0;
+    TRect redrawLater;
     // The document's changes since the last frame, gathered by its display cache.
     std::shared_ptr<TRect> changes;
     std::wstring path;

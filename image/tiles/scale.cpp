@@ -12,6 +12,7 @@
 
 #include "base/system/parallel.h"
 #include "image/plain/resample.h"
+#include "image/tiles/composite_aligned.h"
 #include "image/tiles/tile_image.h"
 
 namespace neet {
@@ -230,6 +231,52 @@ bool ScaleParallelT(CImageTile<T, 128>& dst, const CImageTile<T, 128>& src, int 
     return std::none_of(jobs.begin(), jobs.end(), [](const auto& job) { return job.failed; });
 }
 
+// A band of destination rows of a parallel area scale into a plain image: each job writes only
+// its own rows.
+template <class Img, class T>
+struct TScaleRowsJob {
+    Img* dest = nullptr;
+    const CImageTile<T, 128>* source = nullptr;
+    const TScalePlan* plan = nullptr;
+    int y0 = 0;
+    int y1 = 0;
+
+    void Run() const {
+        using Pixel = typename CImageTile<T, 128>::Pixel;
+        const TTileSource<T> src{*source};
+        for (int y = y0; y < y1; ++y)
+            RenderRow(src, *plan, y, plan->x0, plan->x1 - plan->x0,
+                      reinterpret_cast<Pixel*>(dest->RowPtr(y)) + plan->x0);
+    }
+};
+
+template <class Img, class T>
+bool ScaleToImageParallelT(Img& dst, const CImageTile<T, 128>& src, int x, int y, int width,
+                           int height, int mode) {
+    // Fewer rows than this per job cost more in hand-offs than they save.
+    constexpr int kBandRows = 8;
+    TScalePlan plan;
+    const TPlanResult r = PlanScale(dst.pixels ? dst.width : 0, dst.pixels ? dst.height : 0,
+                                    src.width, src.height, x, y, width, height, mode, true, plan);
+    if (r == TPlanResult::kFail) return false;
+    if (r == TPlanResult::kNothing) return true;
+    if (plan.mode != kResampleArea)
+        return ScaleToImageT(dst, src, x, y, width, height, mode, nullptr);
+    std::vector<TScaleRowsJob<Img, T>> jobs;
+    jobs.reserve(size_t((plan.y1 - plan.y0 + kBandRows - 1) / kBandRows));
+    for (int row = plan.y0; row < plan.y1; row += kBandRows) {
+        TScaleRowsJob<Img, T> job;
+        job.dest = &dst;
+        job.source = &src;
+        job.plan = &plan;
+        job.y0 = row;
+        job.y1 = std::min(plan.y1, row + kBandRows);
+        jobs.push_back(job);
+    }
+    RunTileJobQueue(jobs, 0);
+    return true;
+}
+
 // A double to int, held inside the int range (the value is finite).
 int ClampToInt(double v) {
     if (v <= double(INT_MIN)) return INT_MIN;
@@ -298,6 +345,10 @@ bool ScaleTileToImage32(CImage32& dst, const CImageTile<CImage32, 128>& src, int
 bool ScaleTileToImage64(CImage64& dst, const CImageTile<CImage64, 128>& src, int x, int y,
                         int width, int height, int mode, TProgressFunc progress) {
     return ScaleToImageT(dst, src, x, y, width, height, mode, progress);
+}
+bool ScaleTileToImage32Parallel(CImage32& dst, const CImageTile<CImage32, 128>& src, int x, int y,
+                                int width, int height, int mode) {
+    return ScaleToImageParallelT(dst, src, x, y, width, height, mode);
 }
 
 bool ScaleTile1(CImageTile<CImage1, 128>& dst, const CImageTile<CImage1, 128>& src, int x, int y,

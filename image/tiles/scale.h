@@ -74,6 +74,11 @@ bool ScaleTile64Parallel(CImageTile<CImage64, 128>& dst, const CImageTile<CImage
                          int x, int y, int width, int height, int mode,
                          TProgressFunc progress = nullptr);
 
+// The area mode into a plain image as jobs of destination row bands on the thread pool, with the
+// pixels of ScaleTileToImage32; other modes (and whole multiples) run the serial member.
+bool ScaleTileToImage32Parallel(CImage32& dst, const CImageTile<CImage32, 128>& src, int x, int y,
+                                int width, int height, int mode);
+
 // The 16-bit scale of only the destination region that a rectangle of source pixels maps to
 // (its edges scaled by the size ratios, one pixel more each way for the truncation). False for
 // empty images.

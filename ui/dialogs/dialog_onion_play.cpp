@@ -211,15 +211,17 @@ bool WidgetOnionFrame::render(neet::CMangaEngine* e, bool busy, bool highQuality
     }
     if (!served) {
         const int64_t t0 = neet::GetTimeMs();
-        neet::CImageTile<neet::CImage32, 128> tiled;
-        tiled.Resize(e->GetWidth(), e->GetHeight());
-        neet::CMangaEngine::RenderFrameToImage(&tiled, e, list, index, base);
+        frameTiles.Resize(e->GetWidth(), e->GetHeight());
+        neet::CMangaEngine::RenderFrameToImage(&frameTiles, e, list, index, base);
         const int64_t t1 = neet::GetTimeMs() - t0;
         const neet::TRect fit = neet::FitAspectSize(
             std::max(view.Width(), 1), std::max(view.Height(), 1), e->GetWidth(), e->GetHeight());
         if (!displayImage.Resize(std::max(fit.w, 1), std::max(fit.h, 1))) return false;
-        neet::ScaleTileToImage32(displayImage, tiled, 0, 0, displayImage.Width(),
-                                 displayImage.Height(), highQuality ? kScaleSmooth : kScaleNearest);
+        neet::ScaleTileToImage32Parallel(displayImage, frameTiles, 0, 0, displayImage.Width(),
+                                         displayImage.Height(),
+                                         highQuality ? kScaleSmooth : kScaleNearest);
+        // Its tiles go back to the pool for the next frame; the tables stay.
+        frameTiles.ClearToDefault();
         const int64_t t2 = neet::GetTimeMs() - t0 - t1;
         neet::BitOp(displayImage, 5, e->checkerBG ? 0xFFFFFFFFu : e->bgColor);
         const int w = displayImage.Width(), h = displayImage.Height();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "image/plain/image.h"
+#include "image/tiles/tile_image.h"
 
 class QCheckBox;
 class QComboBox;
@@ -85,6 +86,8 @@ private:
     const neet::CMangaEngine* remembered = nullptr;
     neet::CImage32 view;
     neet::CImage32 displayImage;
+    // The frame composited at the document's size, kept so its tables and tiles are reused.
+    neet::CImageTile<neet::CImage32, 128> frameTiles;
     int counter = 0;
     int displayed = 0;
     int64_t baseStamp = -1;

@@ -32,6 +32,7 @@
 #include "formats/lapse/time_lapse.h"
 #include "formats/png/apng_reader.h"
 #include "formats/registry/codec_registry.h"
+#include "image/plain/image_ops.h"
 #include "tests/app/documents/documents_support.h"
 #include "tests/ui/window_active.h"
 #include "ui/canvas/canvas_lapse_host.h"
@@ -276,6 +277,52 @@ TEST_F(LapseWindowTest, EndAnsweredNoLeavesTheApngAndGifIsTheOtherChoice) {
     AnswerConversion(&choice, true, false);
     Trigger(window->form()->action_FileLapseEnd);
     EXPECT_EQ(conversions.size(), 1u);
+    EXPECT_EQ(script->unanswered, 0);
+}
+
+// A large document with many layers: the first frame is drawn over several ticks, the window
+// stays responsive meanwhile (nothing is written until it is whole), and the frame in the file
+// is the one a single whole drawing gives.
+TEST_F(LapseWindowTest, ALargeDocumentsFirstFrameIsDrawnOverTicksAndIsWhole) {
+    WidgetCanvas* canvas = NewDocument(2000, 1500, 72);
+    ASSERT_NE(canvas, nullptr);
+    for (int k = 0; k < 15; ++k) Trigger(window->form()->action_LayerAddARGB);
+    for (int k = 0; k < 4; ++k)
+        Stroke(canvas, QPointF(10, 20 + 40 * k), QPointF(300, 60 + 40 * k), 8);
+    const QString path = TempPath("large.png");
+    AnswerOptions(nullptr, 0, 0, 1, true);
+    chooser.answers << path;
+    Trigger(window->form()->action_FileLapseBegin);
+    ASSERT_TRUE(canvas->isRecordingTimelapse());
+    // Every clock reading here is a millisecond later, so bands soon shrink to the fewest rows:
+    // the picture's 750 rows take at most as many ticks.
+    int ticks = 0;
+    while (canvas->timelapse().GetFramesWritten() == 0 && ticks < 3000) {
+        // A stroke halfway through reaches the frame too.
+        if (ticks == 1) Stroke(canvas, QPointF(20, 10), QPointF(200, 30), 6);
+        gNow += 100;
+        canvas->timelapseTick();
+        ++ticks;
+    }
+    EXPECT_GT(ticks, 1);
+    EXPECT_LT(ticks, 3000);
+    EXPECT_GT(canvas->timelapse().bandCount, 1);
+    const std::vector<int> stepsAfter = documents_test::HistorySteps(canvas);
+    // One whole drawing of the document as it is now gives the same frame.
+    neet::CMangaTimeLapse whole;
+    whole.Start(TempPath("whole.png").toStdWString(), 720, 720, 15, false, false, true);
+    ASSERT_TRUE(whole.RecordFrame(*canvas->canvas(), true, 1));
+    EXPECT_EQ(whole.bandCount, 1);
+    whole.Stop();
+
+    script->button(QMessageBox::No);
+    Trigger(window->form()->action_FileLapseEnd);
+    neet::TDecodedPicture picture;
+    ASSERT_EQ(neet::LoadAPNG(path.toStdWString(), &picture), neet::ECodecStatus::kOk);
+    ASSERT_EQ(picture.frames.size(), 2u);
+    EXPECT_TRUE(neet::Equals(*picture.frames[0].image, whole.GetFrame()));
+    // Recording added no history step of its own.
+    EXPECT_EQ(documents_test::HistorySteps(canvas), stepsAfter);
     EXPECT_EQ(script->unanswered, 0);
 }
 

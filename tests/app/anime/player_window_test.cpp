@@ -10,6 +10,7 @@
 #include <QSlider>
 #include <QTest>
 #include <climits>
+#include <string>
 
 #include "app/form/main_window_form.h"
 #include "base/system/clock.h"
@@ -327,6 +328,58 @@ TEST_F(PlayerWindowTest, WithoutADocumentThePictureIsOneByOne) {
     player->selectFrameRate(30);
     EXPECT_EQ(player->timerInterval(), 33);
     player->timerAnim();
+}
+
+// Frames whose pictures lie in different tiles, drawn one after another through the player's
+// kept memory, each equal to the picture a player of its own draws, at both qualities and with
+// the base frame under them.
+TEST_F(PlayerWindowTest, EachDrawnFrameEqualsTheOneAFreshPlayerDraws) {
+    WidgetCanvas* canvas = NewDocument(700, 300, 72);
+    ASSERT_NE(canvas, nullptr);
+    for (int k = 1; k < 4; ++k) Trigger(window->form()->action_LayerAddARGB);
+    neet::CMangaEngine* e = canvas->engine();
+    for (int k = 0; k < 4; ++k) {
+        neet::CMangaLayer* layer = e->GetLayer(k);
+        // Each its own quarter of the width and a translucent band across all of it.
+        layer->GetImage32().FillRect(175 * k, 10 * k, 150, 200, 0xFF102030u + 0x300000u * k);
+        layer->GetImage32().FillRect(0, 250 - 20 * k, 700, 15, 0x80406080u);
+        layer->MarkChanged();
+    }
+    Trigger(window->form()->action_AnimeOnion);
+    DialogOnionPlay* player = Open();
+    ASSERT_NE(player, nullptr);
+    QTest::mouseClick(player->playBox(), Qt::LeftButton);
+    WidgetOnionFrame* view = player->frameView();
+    for (const bool base : {false, true})
+        for (const bool hq : {true, false}) {
+            e->GetAnime()->baseLayer = base;
+            const int frames = player->frameCount();
+            ASSERT_EQ(frames, base ? 3 : 4);
+            for (int k = 0; k < frames; ++k) {
+                SCOPED_TRACE(std::to_string(k) + (base ? " base" : "") + (hq ? " hq" : ""));
+                // Frame k drawn anew; with the base frame on, a first drawing after clearing
+                // starts again at frame 0.
+                const auto drawAnew = [&](WidgetOnionFrame& w) {
+                    w.clearCache();
+                    w.setFrameCounter(k);
+                    w.render(e, false, hq, false);
+                    if (w.displayedIndex() != k) {
+                        w.setFrameCounter(k);
+                        w.render(e, false, hq, false);
+                    }
+                    EXPECT_EQ(w.displayedIndex(), k);
+                    EXPECT_FALSE(w.servedFromCache());
+                };
+                drawAnew(*view);
+                WidgetOnionFrame fresh(nullptr);
+                fresh.resize(view->viewImage().Width(), view->viewImage().Height());
+                fresh.requestRebuild(true);
+                ASSERT_TRUE(fresh.rebuildIfDue());
+                drawAnew(fresh);
+                ASSERT_GT(view->display().Width(), 1);
+                EXPECT_TRUE(neet::Equals(view->display(), fresh.display()));
+            }
+        }
 }
 
 }  // namespace player_window_test

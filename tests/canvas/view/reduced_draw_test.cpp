@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <random>
@@ -313,7 +314,14 @@ TEST(ReducedDraw, RectanglesDrawnAgainEqualTheWholePicture) {
             CImage32 whole;
             double scale = 0;
             ASSERT_TRUE(RenderFitPow2(view, whole, 100, 100, options, scale));
-            for (const TRect& r : rects) {
+            // Whole rows, which are drawn in place: the top, the middle, the last row and a band
+            // running past the bottom.
+            std::vector<TRect> all(std::begin(rects), std::end(rects));
+            for (const TRect& band : {TRect(0, 0, whole.width, 7), TRect(0, 13, whole.width, 20),
+                                      TRect(0, whole.height - 1, whole.width, 1),
+                                      TRect(0, whole.height - 5, whole.width, 50)})
+                all.push_back(band);
+            for (const TRect& r : all) {
                 CImage32 part(whole);
                 // Spoil the rectangle, then draw it again.
                 FillTRect(part, TRect::Intersect(r, TRect(0, 0, part.width, part.height)),

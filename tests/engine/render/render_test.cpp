@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "base/system/clock.h"
@@ -17,6 +18,9 @@
 #include "engine/render/drawer.h"
 #include "image/plain/image.h"
 #include "image/plain/image_ops.h"
+#include "image/spans/paint_init.h"
+#include "image/tiles/composite.h"
+#include "image/tiles/masked_blit.h"
 #include "image/tiles/tile_image.h"
 
 namespace neet {
@@ -509,6 +513,40 @@ TEST(RenderTest, LayerRenderOfEachDepth) {
     Tiled32 target;
     ASSERT_TRUE(doc.RenderLayerToTiledImage(nullptr, &target, empty));
     EXPECT_EQ(target.CountContentTiles(), 0);
+}
+
+// A 32-bit layer at whole-tile offsets is drawn tile by tile on the pool: the same pixels and
+// tiles as the one composite it stands for, wherever the layer lies, threads on and off.
+TEST(RenderTest, LayerRenderAtAnyOffsetGivesTheCompositesPixels) {
+    const struct {
+        int x, y;
+    } offsets[] = {{0, 0},     {128, 256}, {-128, 0}, {-256, -384}, {384, 0},
+                   {512, 512}, {37, 0},    {0, -5},   {-300, 140}};
+    CMangaEngine doc;
+    SetPlainCanvas(doc, 500, 450);
+    CMangaLayer* l = AddLayer(doc, kLayer32bpp);
+    std::mt19937 rng(77);
+    PaintRects(*l, rng, 30);
+    l->GetImage32().SetTileValue(1, 1, 0x40FF0000u);  // a tile known only by its fill
+    for (const bool threads : {true, false}) {
+        const MultiThreadGuard guard(threads);
+        for (const auto& o : offsets) {
+            SCOPED_TRACE(std::to_string(o.x) + "," + std::to_string(o.y) +
+                         (threads ? " threads" : " serial"));
+            l->SetOffset(o.x, o.y);
+            Tiled32 expected(doc.width, doc.height);
+            TPaintContext32 ctx;
+            InitPaintContext32ForSlot(ctx, kOpUnion, -1);
+            const Tiled32& image = l->GetImage32();
+            // A layer wholly outside draws nothing and says so, as the composite does.
+            const bool drawn =
+                Composite(ctx, expected, o.x, o.y, image, 0, 0, image.width, image.height);
+            Tiled32 target;
+            EXPECT_EQ(doc.RenderLayerToTiledImage(nullptr, &target, l), drawn);
+            EXPECT_EQ(Pixels(target), Pixels(expected));
+            EXPECT_EQ(target.CountAllocatedTiles(), expected.CountAllocatedTiles());
+        }
+    }
 }
 
 TEST(RenderTest, FolderRenderIsTheFolderDrawnAloneAndRestoresEveryLayer) {

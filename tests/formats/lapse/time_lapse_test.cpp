@@ -226,6 +226,27 @@ TEST_F(TimeLapse, StopBeforeAnyFrameWritesTheEmptyFrameForOneSecond) {
     EXPECT_EQ(picture.frames[0].delayDenominator, 15);
 }
 
+// A recorder used again keeps no picture of its last recording: a recording stopped before its
+// first frame writes an empty frame, not the earlier document.
+TEST_F(TimeLapse, ARecordingStoppedBeforeItsFirstFrameShowsNothingOfAnEarlierOne) {
+    CMangaTimeLapse lapse;
+    lapse.Start(WFile("b.png"), 32, 24, 15, false, false, true);
+    Paint(0);
+    ASSERT_TRUE(lapse.RecordFrameIfDue(*canvas));
+    lapse.Stop();
+    lapse.Start(WFile("a.png"), 32, 24, 15, false, false, true);
+    lapse.Stop();
+    const TDecodedPicture picture = Load("a.png");
+    ASSERT_EQ(picture.frames.size(), 1u);
+    const CImage32& only = *picture.frames[0].image;
+    ASSERT_EQ(only.Width(), 32);
+    int drawn = 0;
+    for (int y = 0; y < only.Height(); ++y)
+        for (int x = 0; x < only.Width(); ++x) drawn += *only.PixelPtr(x, y) != 0u;
+    EXPECT_EQ(drawn, 0);
+    std::remove(File("b.png").c_str());
+}
+
 TEST_F(TimeLapse, DestroyingARecorderFinishesItsFile) {
     {
         CMangaTimeLapse lapse;
@@ -340,6 +361,194 @@ TEST_F(TimeLapse, ATickIsSkippedWhileTheWriterIsBehindAndItsChangeGoesOutLater) 
     ASSERT_GE(picture.frames.size(), 2u);
     EXPECT_TRUE(Equals(*picture.frames.back().image, finalFrame));
     EXPECT_EQ(int(picture.frames.size()), lapse.GetFramesWritten());
+}
+
+// Ticks until one hands a frame over, each drawing a band of the given rows; the ticks taken.
+int TicksToFrame(CMangaTimeLapse& lapse, KeshelCanvas& canvas, int rows, int limit = 10000) {
+    for (int ticks = 1; ticks <= limit; ++ticks) {
+        lapse.SetBandRows(rows);
+        CanvasTest::Advance(100);
+        if (lapse.RecordFrameIfDue(canvas)) return ticks;
+    }
+    return -1;
+}
+
+// A frame of the document as one whole drawing makes it: a recorder of its own, forced.
+CImage32 WholeFrame(KeshelCanvas& canvas, const std::wstring& file, int w, int h, bool mirror) {
+    CMangaTimeLapse whole;
+    whole.Start(file, w, h, 15, mirror, false, true);
+    EXPECT_TRUE(whole.RecordFrame(canvas, true, 1));
+    EXPECT_EQ(whole.bandCount, 1);
+    return CImage32(whole.GetFrame());
+}
+
+TEST_F(TimeLapse, AWholePictureDrawnABandAPerTickGivesTheFrameOfOneDrawing) {
+    const struct {
+        int docW, docH, frameW, frameH;
+    } cases[] = {
+        {400, 300, 200, 150},  // reduced by half, then averaged
+        {333, 517, 120, 90},   // odd sides
+        {90, 60, 400, 300},    // enlarged into the frame
+        {1000, 80, 64, 64},    // a thin strip
+    };
+    for (const auto& c : cases)
+        for (const bool mirror : {false, true})
+            for (const int rows : {1, 3, 7}) {
+                SCOPED_TRACE(std::to_string(c.docW) + "x" + std::to_string(c.docH) + " rows " +
+                             std::to_string(rows) + (mirror ? " mirrored" : ""));
+                KeshelCanvas fresh(manager.get());
+                ASSERT_TRUE(fresh.GetEngine()->Initialize(c.docW, c.docH, kLayer32bpp));
+                fresh.GetEngine()->checkerBG = false;
+                fresh.GetView()->GetParam()->SetFlipX(mirror);
+                CMangaLayer* layer = fresh.GetEngine()->GetLayer(0);
+                ASSERT_NE(layer, nullptr);
+                for (int k = 0; k < 12; ++k)
+                    layer->GetImage32().FillRect((k * 37) % c.docW, (k * 53) % c.docH, 30, 20,
+                                                 0x80000000u | uint32_t(k * 0x151515));
+                layer->RefreshAll(false);
+                CMangaTimeLapse lapse;
+                lapse.Start(WFile("a.png"), c.frameW, c.frameH, 15, mirror, false, true);
+                const int ticks = TicksToFrame(lapse, fresh, rows);
+                EXPECT_GT(ticks, 1);
+                EXPECT_EQ(lapse.bandCount, ticks);
+                EXPECT_FALSE(lapse.IsDrawingWhole());
+                EXPECT_TRUE(Equals(lapse.GetFrame(),
+                                   WholeFrame(fresh, WFile("b.png"), c.frameW, c.frameH, mirror)));
+                lapse.Stop();
+                const TDecodedPicture picture = Load("a.png");
+                ASSERT_EQ(picture.frames.size(), 2u);
+                EXPECT_TRUE(Equals(*picture.frames[0].image, lapse.GetFrame()));
+            }
+    std::remove(File("b.png").c_str());
+}
+
+TEST_F(TimeLapse, ChangesMadeWhileTheWholePictureIsDrawnReachItsFrame) {
+    for (const bool mirror : {false, true}) {
+        SCOPED_TRACE(mirror);
+        canvas->GetView()->GetParam()->SetFlipX(mirror);
+        CMangaTimeLapse lapse;
+        lapse.Start(WFile("a.png"), 200, 150, 15, mirror, false, true);
+        // The picture is the 400 x 300 document itself: 300 rows, drawn 20 at a time.
+        int ticks = 0;
+        bool added = false;
+        for (int k = 0; !added && k < 40; ++k, ++ticks) {
+            // Strokes over rows already drawn, rows being drawn and rows still to come.
+            if (k < 6) Paint(k * 3);
+            lapse.SetBandRows(20);
+            now += 100;
+            added = lapse.RecordFrameIfDue(*canvas);
+        }
+        ASSERT_TRUE(added);
+        EXPECT_EQ(ticks, 15);
+        EXPECT_TRUE(
+            Equals(lapse.GetFrame(), WholeFrame(*canvas, WFile("b.png"), 200, 150, mirror)));
+        // After the whole picture, changes are drawn from their rectangles again.
+        Paint(7);
+        now += 100;
+        ASSERT_TRUE(lapse.RecordFrameIfDue(*canvas));
+        EXPECT_EQ(lapse.partCount, 1);
+        EXPECT_TRUE(
+            Equals(lapse.GetFrame(), WholeFrame(*canvas, WFile("b.png"), 200, 150, mirror)));
+    }
+    canvas->GetView()->GetParam()->SetFlipX(false);
+    std::remove(File("b.png").c_str());
+}
+
+TEST_F(TimeLapse, TurningTheMirrorMidwayStartsTheWholePictureAgain) {
+    CMangaTimeLapse lapse;
+    lapse.Start(WFile("a.png"), 200, 150, 15, true, false, true);
+    Paint(2);
+    for (int k = 0; k < 3; ++k) {
+        lapse.SetBandRows(20);
+        now += 100;
+        ASSERT_FALSE(lapse.RecordFrameIfDue(*canvas));
+    }
+    EXPECT_EQ(lapse.bandCount, 3);
+    canvas->GetView()->GetParam()->SetFlipX(true);
+    // 300 rows again from the top: fifteen more bands.
+    EXPECT_EQ(TicksToFrame(lapse, *canvas, 20), 15);
+    EXPECT_EQ(lapse.bandCount, 18);
+    EXPECT_TRUE(Equals(lapse.GetFrame(), WholeFrame(*canvas, WFile("b.png"), 200, 150, true)));
+    canvas->GetView()->GetParam()->SetFlipX(false);
+    std::remove(File("b.png").c_str());
+}
+
+TEST_F(TimeLapse, TicksDuringTheWholePictureWaitForNoIntervalAndAForcedFrameFinishesIt) {
+    CMangaTimeLapse lapse;
+    lapse.Start(WFile("a.png"), 200, 150, 15, false, false, true);
+    Paint(1);
+    lapse.SetBandRows(10);
+    ASSERT_FALSE(lapse.RecordFrameIfDue(*canvas));
+    // Ticks 1 ms apart still draw bands: no frame is due until the picture is whole.
+    for (int k = 0; k < 3; ++k) {
+        lapse.SetBandRows(10);
+        now += 1;
+        ASSERT_FALSE(lapse.RecordFrameIfDue(*canvas));
+    }
+    EXPECT_EQ(lapse.bandCount, 4);
+    EXPECT_TRUE(lapse.IsDrawingWhole());
+    // A forced frame draws what is left at once.
+    ASSERT_TRUE(lapse.RecordFrame(*canvas, true, 1));
+    EXPECT_EQ(lapse.bandCount, 5);
+    EXPECT_FALSE(lapse.IsDrawingWhole());
+    const int64_t framed = now;
+    EXPECT_TRUE(Equals(lapse.GetFrame(), WholeFrame(*canvas, WFile("b.png"), 200, 150, false)));
+    // The next frame waits for the interval again.
+    Paint(2);
+    now = framed + 65;
+    EXPECT_FALSE(lapse.RecordFrameIfDue(*canvas));
+    now = framed + 66;
+    EXPECT_TRUE(lapse.RecordFrameIfDue(*canvas));
+    std::remove(File("b.png").c_str());
+}
+
+TEST_F(TimeLapse, StopWhileTheWholePictureIsDrawnWritesOnlyTheUndrawnFrame) {
+    {
+        CMangaTimeLapse lapse;
+        lapse.Start(WFile("a.png"), 200, 150, 15, false, false, true);
+        const CImage32 undrawn(lapse.GetFrame());
+        lapse.SetBandRows(10);
+        ASSERT_FALSE(lapse.RecordFrameIfDue(*canvas));
+        ASSERT_TRUE(lapse.IsDrawingWhole());
+        // The half-drawn picture never reaches the frame.
+        EXPECT_TRUE(Equals(lapse.GetFrame(), undrawn));
+        lapse.Stop();
+    }
+    const TDecodedPicture picture = Load("a.png");
+    ASSERT_EQ(picture.frames.size(), 1u);
+    EXPECT_EQ(picture.frames[0].delayNumerator, 15);
+}
+
+TEST_F(TimeLapse, TheNextBandIsSizedByTheTimeTheLastOneTook) {
+    const int64_t budget = CMangaTimeLapse::kBandBudgetMs;
+    const struct {
+        int rows;
+        int64_t took;
+        int next;
+    } cases[] = {
+        {40, budget, 40},  // exactly on the budget
+        {40, budget + 1, 40 * budget / (budget + 1)},
+        {40, 2 * budget, 20},  // twice as long: half
+        {40, budget - 1, 40 * budget / (budget - 1)},
+        {40, 1, 160},           // at most four times as many
+        {40, 0, 160},           // no time seen
+        {40, -3, 160},          // a clock that went back
+        {1, 1000000, 1},        // never below one row
+        {0, 0, 4},              // a band of no rows counts as one
+        {1 << 20, 0, 1 << 20},  // held at the most rows
+        {2147483647, 1, 1 << 20},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CMangaTimeLapse::NextBandRows(c.rows, c.took), c.next)
+            << c.rows << " rows in " << c.took << " ms";
+}
+
+TEST_F(TimeLapse, ASmallDocumentIsWholeAtTheFirstTick) {
+    // The first band of a recording covers a small document: its first tick makes the frame.
+    CMangaTimeLapse lapse;
+    lapse.Start(WFile("a.png"), 720, 720, 15, false, false, true);
+    EXPECT_TRUE(lapse.RecordFrameIfDue(*canvas));
+    EXPECT_EQ(lapse.bandCount, 1);
 }
 
 }  // namespace time_lapse_test

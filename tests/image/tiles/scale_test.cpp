@@ -9,9 +9,11 @@
 #include <climits>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "base/system/parallel.h"
+#include "image/plain/image_ops.h"
 #include "image/plain/pixel_access.h"
 #include "image/plain/resample.h"
 #include "image/tiles/tile_image.h"
@@ -653,6 +655,67 @@ TEST(ScaleTile, TilesTheRegionCoversAreWrittenWholeOverRecycledBlocks) {
                                                        ScaleTileToImage32);
     ExpectCoveredTilesWrittenWhole<CImage64, CImage64>(ScaleTile64, ScaleTile64Parallel,
                                                        ScaleTileToImage64);
+}
+
+// The row-band jobs into a plain image against the serial member: every mode, regions that cut
+// the destination and the source's tile seams, a whole multiple, enlarging, threads on and off;
+// pixels outside the region keep what they held.
+TEST(ScaleTile, RowBandsIntoAPlainImageGiveTheSerialPixels) {
+    const struct {
+        int sw, sh, dw, dh, x, y, w, h, mode;
+    } cases[] = {
+        {1000, 700, 133, 93, 0, 0, 133, 93, kResampleArea},
+        {1000, 700, 133, 93, 7, 9, 60, 70, kResampleArea},      // a region: the rest is kept
+        {300, 260, 113, 97, -5, -3, 500, 500, kResampleArea},   // clipped to the destination
+        {512, 256, 128, 64, 0, 0, 128, 64, kResampleArea},      // a whole multiple copies
+        {200, 150, 333, 170, 0, 0, 333, 170, kResampleArea},    // enlarging
+        {1000, 700, 133, 93, 0, 0, 133, 93, kResampleNearest},  // other modes run serially
+        {1000, 700, 133, 93, 0, 0, 133, 93, kResampleBilinear},
+        {300, 5, 40, 1, 0, 0, 40, 1, kResampleArea},  // one row
+    };
+    for (const bool threads : {true, false}) {
+        SetMultiThreaded(threads);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(c.sw) + " -> " + std::to_string(c.dw) + " mode " +
+                         std::to_string(c.mode) + (threads ? " threads" : " serial"));
+            Tile<CImage32> src(c.sw, c.sh);
+            Paint(src, uint64_t(c.sw + c.dw * 3 + c.mode));
+            CImage32 a(c.dw, c.dh), b(c.dw, c.dh);
+            for (int y = 0; y < c.dh; ++y)
+                for (int x = 0; x < c.dw; ++x) {
+                    const uint32_t v = 0x9E3779B9u * uint32_t(x + 1000 * y);
+                    *a.PixelPtr(x, y) = v;
+                    *b.PixelPtr(x, y) = v;
+                }
+            ASSERT_TRUE(ScaleTileToImage32(a, src, c.x, c.y, c.w, c.h, c.mode));
+            ASSERT_TRUE(ScaleTileToImage32Parallel(b, src, c.x, c.y, c.w, c.h, c.mode));
+            int differ = 0;
+            for (int y = 0; y < c.dh; ++y)
+                for (int x = 0; x < c.dw; ++x) differ += *a.PixelPtr(x, y) != *b.PixelPtr(x, y);
+            EXPECT_EQ(differ, 0);
+        }
+    }
+    SetMultiThreaded(true);
+}
+
+// A plain image with no pixels at all.
+struct CNoPixels32 : CImage32 {
+    CNoPixels32() : CImage32(NoStorage{}) {}
+};
+
+TEST(ScaleTile, RowBandsRefuseEmptyImagesAndWriteNothing) {
+    Tile<CImage32> src(64, 64);
+    Paint(src, 9);
+    Tile<CImage32> none;
+    CImage32 dst(16, 16);
+    Fill(dst, 0x12345678u);
+    EXPECT_FALSE(ScaleTileToImage32Parallel(dst, none, 0, 0, 16, 16, kResampleArea));
+    CNoPixels32 empty;
+    EXPECT_FALSE(ScaleTileToImage32Parallel(empty, src, 0, 0, 16, 16, kResampleArea));
+    // A region wholly outside the destination writes nothing and is no failure.
+    EXPECT_TRUE(ScaleTileToImage32Parallel(dst, src, 40, 40, 8, 8, kResampleArea));
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) ASSERT_EQ(*dst.PixelPtr(x, y), 0x12345678u);
 }
 
 }  // namespace scale_test
