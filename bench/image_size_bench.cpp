@@ -3,7 +3,8 @@
 // convolution with a box kernel at the same ratio (one thread, a8r8g8b8 with opaque pixels), and
 // the whole-document history step timed apart; and one layer resampled into destination tiles
 // made beforehand, as pixman writes into a buffer made before; pixman is also run into memory
-// made for each run, as the resize makes its layers' memory. Also the canvas-size preview's
+// made for each run, as the resize makes its layers' memory, and in turn with ours, both into
+// memory made before, for a ratio under the same load. Also the canvas-size preview's
 // redraw after a keystroke on a 4096 x 4096 document of twenty layers, against one 60 Hz frame.
 #include <benchmark/benchmark.h>
 
@@ -18,6 +19,7 @@
 
 #include "base/system/parallel.h"
 #include "bench/bench_results.h"
+#include "bench/paired_timing.h"
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
@@ -238,6 +240,44 @@ BENCHMARK(BM_PixmanBoxConvolution)
     ->Arg(5600)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// One layer into destination tiles made before and pixman into a buffer made before, in turn
+// within each iteration so that both meet the same load: the resampler's own speed, one thread
+// each. ratio_wall and ratio_cpu are ours over pixman's.
+void BM_PairedResampleAgainstPixman(benchmark::State& state) {
+    const int side = int(state.range(0));
+    const bool was = neet::IsMultiThreaded();
+    neet::SetMultiThreaded(false);
+    const neet::CImageTile32& source = Painted(0);
+    neet::CImageTile32 made(side, side);
+    std::vector<uint32_t> src, dst(size_t(side) * side);
+    pixman_image_t* s = PixmanBoxSource(src, side);
+    pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8r8g8b8, side, side, dst.data(), side * 4);
+    if (!made.EnsureTilesInRect(0, 0, side, side)) {
+        state.SkipWithError("destination could not be made");
+    } else {
+        RunPaired(
+            state,
+            [&] {
+                neet::ScaleTile32(made, source, 0, 0, side, side, neet::kResampleArea, nullptr);
+            },
+            [&] {
+                pixman_image_composite32(PIXMAN_OP_SRC, s, nullptr, d, 0, 0, 0, 0, 0, 0, side,
+                                         side);
+                benchmark::DoNotOptimize(dst.data());
+            });
+        BenchResults()["paired " + std::to_string(side)] = state.counters["ratio_cpu"];
+    }
+    pixman_image_unref(s);
+    pixman_image_unref(d);
+    neet::SetMultiThreaded(was);
+}
+BENCHMARK(BM_PairedResampleAgainstPixman)
+    ->Arg(2900)
+    ->Arg(5600)
+    ->Iterations(6)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 #endif
 
 // The canvas-size preview after a keystroke: the field read, the outline placed and the view
@@ -282,6 +322,10 @@ int main(int argc, char** argv) {
         if (r.count(ours) && r.count(fresh) && r.at(ours) > 0)
             std::printf("  pixman into fresh memory %.1f ms: ratio %.2f\n", r.at(fresh),
                         r.at(fresh) / r.at(ours));
+        const std::string paired = "paired " + std::to_string(side);
+        if (r.count(paired) && r.at(paired) > 0)
+            std::printf("  in turn with pixman, thread CPU: ratio %.2f (goal >= 1)\n",
+                        1.0 / r.at(paired));
         const std::string made = "made " + std::to_string(side);
         if (r.count(made) && r.count(peer) && r.at(made) > 0)
             std::printf("  into made tiles: %.1f ms a layer: ratio %.2f\n", r.at(made),

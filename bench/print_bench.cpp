@@ -1,7 +1,8 @@
 // Printing against Qt's own PDF output in the same run. A 4096 x 4096 document of 8 layers, each
 // holding a 1024 x 1024 picture, is printed as the File menu prints it (the whole document over
 // white, then drawn fitted on an A4 page of a 300 dpi PDF printer); the peer is QPainter drawing
-// the same finished QImage into the same kind of PDF printer. The print preview's redraw of the
+// the same finished QImage into the same kind of PDF printer, also in turn with ours. The render
+// alone is timed into new memory and into an image made once. The print preview's redraw of the
 // same picture is measured beside QImage::scaled fitting it into the 250-pixel preview. Prints
 // the ratio and the preview's share of a 60 Hz frame at the end.
 #include <benchmark/benchmark.h>
@@ -17,6 +18,7 @@
 
 #include "app/window/settings_commands.h"
 #include "bench/bench_results.h"
+#include "bench/paired_timing.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
 #include "image/plain/image.h"
@@ -116,6 +118,57 @@ void BM_PeerQPainterPdf(benchmark::State& state) {
 }
 BENCHMARK(BM_PeerQPainterPdf)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// Ours and the peer in turn within each iteration, so that both meet the same load.
+void BM_PairedPrintAgainstQPainter(benchmark::State& state) {
+    TPrintCase& c = Case();
+    RunPaired(
+        state,
+        [&] {
+            neet::CImage32 image;
+            renderForPrint(*c.doc, image);
+            const QImage picture(image.Pixels(), kSide, kSide, image.BytesPerRow(),
+                                 QImage::Format_ARGB32);
+            auto printer = c.Printer("ours");
+            printPicture(*printer, picture, c.Target(*printer));
+        },
+        [&] {
+            auto printer = c.Printer("peer");
+            QPainter painter(printer.get());
+            painter.drawImage(QRectF(c.Target(*printer)), c.picture, QRectF(c.picture.rect()));
+            painter.end();
+        });
+    BenchResults()["paired wall"] = state.counters["ratio_wall"];
+}
+BENCHMARK(BM_PairedPrintAgainstQPainter)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4)
+    ->UseRealTime();
+
+// The render of the print picture alone, into new memory as a print makes it and into an image
+// made once: what the render itself costs beside the fresh pages.
+void BM_RenderForPrint(benchmark::State& state) {
+    TPrintCase& c = Case();
+    const bool fresh = state.range(0) != 0;
+    neet::CImage32 made;
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        if (fresh) {
+            neet::CImage32 image;
+            benchmark::DoNotOptimize(renderForPrint(*c.doc, image));
+        } else {
+            benchmark::DoNotOptimize(renderForPrint(*c.doc, made));
+        }
+    }
+    BenchRecord(state, timer, fresh ? "render fresh" : "render made");
+}
+BENCHMARK(BM_RenderForPrint)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4)
+    ->UseRealTime();
+
 void BM_PreviewRedraw(benchmark::State& state) {
     TPrintCase& c = Case();
     DialogPrint dialog(QRect(0, 0, 2480, 3508), kDpi, c.picture, 350);
@@ -148,6 +201,14 @@ int main(int argc, char** argv) {
         std::printf(
             "Print to PDF: ours %.1f ms, QPainter into QPrinter %.1f ms, ratio %.2f (goal 1.25)\n",
             r.at("ours"), r.at("peer"), r.at("ours") / r.at("peer"));
+    if (r.count("paired wall"))
+        std::printf(
+            "  in turn with the peer: ratio %.2f wall (the render's workers are not in "
+            "the thread CPU)\n",
+            r.at("paired wall"));
+    if (r.count("render fresh") && r.count("render made"))
+        std::printf("  render alone: %.1f ms into new memory, %.1f ms into an image made once\n",
+                    r.at("render fresh"), r.at("render made"));
     if (r.count("preview") && r.count("scaled"))
         std::printf("Preview redraw: %.2f ms, QImage::scaled %.2f ms, ratio %.2f\n",
                     r.at("preview"), r.at("scaled"), r.at("preview") / r.at("scaled"));

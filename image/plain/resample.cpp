@@ -5,12 +5,16 @@
 #include <climits>
 #include <cmath>
 
+#include "base/system/cpu_dispatch.h"
 #include "base/system/ui_scale.h"
 #include "image/plain/pixel_access.h"
 #include "image/tiles/sample.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace neet {
@@ -326,6 +330,169 @@ void HalveOpaqueRows32(const uint32_t* r0, const uint32_t* r1, const uint32_t* r
         }
         out[i] = word;
     }
+}
+
+namespace {
+
+// The contribution of an opaque pixel whose column and row weigh wx and wy.
+inline uint32_t EdgeContribution(uint32_t wx, uint32_t wy) {
+    return uint32_t(Contribution(255, RaiseWeight(uint64_t(wx) * wy)));
+}
+
+// Areas from `from` on, one at a time.
+void TinyAreaRowsScalar(const uint32_t* const* rows, int rowCount, uint32_t firstWeight,
+                        uint32_t lastWeight, const TTinyAreaColumns& c, int from, int n,
+                        uint32_t* out, uint8_t* translucent) {
+    for (int i = from; i < n; ++i) {
+        uint32_t sb = 0, sg = 0, sr = 0, alpha = 0xFFFFFFFFu;
+        int32_t total = 0;
+        for (int j = 0; j < 3; ++j) {
+            if (!c.present[j][i]) continue;
+            const int k = c.first[i] + j;
+            for (int r = 0; r < rowCount; ++r) {
+                const uint32_t coef = rowCount == 3 && r == 1
+                                          ? uint32_t(c.middle[j][i])
+                                          : EdgeContribution(uint32_t(c.weight[j][i]),
+                                                             r == 0 ? firstWeight : lastWeight);
+                const uint32_t v = rows[r][k];
+                alpha &= v;
+                sb += coef * (v & 255);
+                sg += coef * ((v >> 8) & 255);
+                sr += coef * ((v >> 16) & 255);
+                total += int32_t(coef);
+            }
+        }
+        translucent[i] = (alpha >> 24) != 255;
+        if (translucent[i]) continue;
+        const double inv = SmallReciprocal(total);
+        out[i] = 0xFF000000u | SmallQuotient(sr, inv) << 16 | SmallQuotient(sg, inv) << 8 |
+                 SmallQuotient(sb, inv);
+    }
+}
+
+void TinyAreaRowsSse2(const uint32_t* const* rows, int rowCount, uint32_t firstWeight,
+                      uint32_t lastWeight, const TTinyAreaColumns& c, int n, uint32_t* out,
+                      uint8_t* translucent) {
+    TinyAreaRowsScalar(rows, rowCount, firstWeight, lastWeight, c, 0, n, out, translucent);
+}
+
+#if defined(__x86_64__)
+#define NEET_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+NEET_AVX2_INLINE __m256i LoadLanes(const int32_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// floor(s x inv) per lane, s below 2^31, inv per half.
+NEET_AVX2_INLINE __m256i LaneQuotients(__m256i s, __m256d invLo, __m256d invHi) {
+    const __m128i lo =
+        _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(s)), invLo));
+    const __m128i hi = _mm256_cvttpd_epi32(
+        _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(s, 1)), invHi));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+}
+
+// Eight areas at a time: each column slot's pixels gathered per row, the weights turned into
+// contributions in the lanes (255 w + 1 plus its 256th, over 256), and the quotients taken from
+// the same double reciprocal as the scalar areas.
+__attribute__((target("avx2"))) void TinyAreaRowsAvx2(const uint32_t* const* rows, int rowCount,
+                                                      uint32_t firstWeight, uint32_t lastWeight,
+                                                      const TTinyAreaColumns& c, int n,
+                                                      uint32_t* out, uint8_t* translucent) {
+    const __m256i byte = _mm256_set1_epi32(255);
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i ones = _mm256_set1_epi32(-1);
+    const __m256d raise = _mm256_set1_pd(1.0 + 0x1p-40);
+    const __m256d unit = _mm256_set1_pd(1.0);
+    const __m256i alphaWord = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i rowWeight[3] = {
+        _mm256_set1_epi32(int(firstWeight)),
+        _mm256_set1_epi32(int(lastWeight)),
+        _mm256_set1_epi32(int(lastWeight)),
+    };
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i first = LoadLanes(c.first + i);
+        __m256i sb = _mm256_setzero_si256(), sg = sb, sr = sb, total = sb, alpha = ones;
+        for (int j = 0; j < 3; ++j) {
+            const __m256i present = LoadLanes(c.present[j] + i);
+            if (_mm256_testz_si256(present, present)) continue;
+            const __m256i index = _mm256_add_epi32(first, _mm256_set1_epi32(j));
+            const __m256i wx = LoadLanes(c.weight[j] + i);
+            const __m256i absent = _mm256_andnot_si256(present, ones);
+            for (int r = 0; r < rowCount; ++r) {
+                __m256i coef;
+                if (rowCount == 3 && r == 1) {
+                    coef = LoadLanes(c.middle[j] + i);
+                } else {
+                    const __m256i w = _mm256_max_epu32(_mm256_mullo_epi32(wx, rowWeight[r]), byte);
+                    const __m256i t =
+                        _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(w, 8), w), one);
+                    coef = _mm256_and_si256(
+                        _mm256_srli_epi32(_mm256_add_epi32(t, _mm256_srli_epi32(t, 8)), 8),
+                        present);
+                }
+                const __m256i v =
+                    _mm256_i32gather_epi32(reinterpret_cast<const int*>(rows[r]), index, 4);
+                alpha = _mm256_and_si256(alpha, _mm256_or_si256(v, absent));
+                sb = _mm256_add_epi32(sb, _mm256_mullo_epi32(coef, _mm256_and_si256(v, byte)));
+                sg = _mm256_add_epi32(
+                    sg, _mm256_mullo_epi32(coef, _mm256_and_si256(_mm256_srli_epi32(v, 8), byte)));
+                sr = _mm256_add_epi32(
+                    sr, _mm256_mullo_epi32(coef, _mm256_and_si256(_mm256_srli_epi32(v, 16), byte)));
+                total = _mm256_add_epi32(total, coef);
+            }
+        }
+        const __m256i opaque = _mm256_cmpeq_epi32(_mm256_srli_epi32(alpha, 24), byte);
+        const int opaqueLanes = _mm256_movemask_ps(_mm256_castsi256_ps(opaque));
+        for (int k = 0; k < 8; ++k) translucent[i + k] = !((opaqueLanes >> k) & 1);
+        // Translucent lanes may sum to nothing: their quotients are not stored.
+        const __m256i safe = _mm256_max_epi32(total, one);
+        const __m256d invLo = _mm256_mul_pd(
+            _mm256_div_pd(unit, _mm256_cvtepi32_pd(_mm256_castsi256_si128(safe))), raise);
+        const __m256d invHi = _mm256_mul_pd(
+            _mm256_div_pd(unit, _mm256_cvtepi32_pd(_mm256_extracti128_si256(safe, 1))), raise);
+        const __m256i word =
+            _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(LaneQuotients(sr, invLo, invHi), 16),
+                                            _mm256_slli_epi32(LaneQuotients(sg, invLo, invHi), 8)),
+                            _mm256_or_si256(LaneQuotients(sb, invLo, invHi), alphaWord));
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(out + i), opaque, word);
+    }
+    TinyAreaRowsScalar(rows, rowCount, firstWeight, lastWeight, c, i, n, out, translucent);
+}
+#endif
+
+using TTinyAreaRowsFn = void (*)(const uint32_t* const*, int, uint32_t, uint32_t,
+                                 const TTinyAreaColumns&, int, uint32_t*, uint8_t*);
+
+CCpuDispatch<TTinyAreaRowsFn>& TinyAreaRowsBuilds() {
+    static CCpuDispatch<TTinyAreaRowsFn> builds({
+        TinyAreaRowsSse2, nullptr,
+#if defined(__x86_64__)
+            TinyAreaRowsAvx2,
+#else
+            nullptr,
+#endif
+            nullptr,
+    });
+    return builds;
+}
+
+}  // namespace
+
+void TinyAreaRows32(const uint32_t* const* rows, int rowCount, uint32_t firstWeight,
+                    uint32_t lastWeight, const TTinyAreaColumns& columns, int n, uint32_t* out,
+                    uint8_t* translucent) {
+    TinyAreaRowsBuilds().Get()(rows, rowCount, firstWeight, lastWeight, columns, n, out,
+                               translucent);
+}
+
+bool ForceTinyAreaLevel(int level) {
+    if (level < 0) {
+        TinyAreaRowsBuilds().ForceBest();
+        return true;
+    }
+    return TinyAreaRowsBuilds().Force(level);
 }
 
 }  // namespace resample_detail

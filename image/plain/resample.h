@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <type_traits>
 
 #include "base/system/progress.h"
@@ -685,6 +687,160 @@ void RenderSmallAreaRun32(const Source& src, int64_t stepX, int64_t stepY, int y
     }
 }
 
+// Whether every area of these steps covers at most three source columns and three rows: both
+// steps below two pixels.
+inline bool IsTinyAreaStep(int64_t stepX, int64_t stepY) {
+    return stepX > 0 && stepY > 0 && stepX < 0x20000 && stepY < 0x20000;
+}
+
+// The column layout of up to kTinyChunk destination areas of at most three source columns each:
+// per area its first column (counted from the chunk's first) and, per column slot j, whether the
+// area has that column, its weight in 255ths (the head, the tail, both or 255) and the
+// contribution of an opaque pixel of an inner row there (65025 in an inner column).
+constexpr int kTinyChunk = 256;
+struct TTinyAreaColumns {
+    int32_t first[kTinyChunk];
+    int32_t present[3][kTinyChunk];  // -1 where the area has column j, 0 where not
+    int32_t weight[3][kTinyChunk];
+    int32_t middle[3][kTinyChunk];
+};
+
+// The averages of n such areas over rowCount (1 to 3) source rows, each row's pixels from the
+// chunk's first column and readable two past the last area's last: the first row weighs
+// firstWeight (both corrections when it is the only one), the last lastWeight, a middle row is
+// an inner row. Opaque areas are written as RenderSmallAreaRun32 writes them; translucent[i] is
+// set (and out[i] left) for the areas with a pixel that is not opaque.
+void TinyAreaRows32(const uint32_t* const* rows, int rowCount, uint32_t firstWeight,
+                    uint32_t lastWeight, const TTinyAreaColumns& columns, int n, uint32_t* out,
+                    uint8_t* translucent);
+// Tests: the instruction-set level (ECpuLevel) of TinyAreaRows32 from now on; false, with nothing
+// changed, where that level has no build or the processor lacks it. -1 goes back to the best.
+bool ForceTinyAreaLevel(int level);
+
+// A chunk of areas from one destination column on: how many start inside the source (the later
+// ones start beyond it), the source columns they span, and their layout.
+struct TTinyAreaChunk {
+    int valid = 0;
+    int first = 0, last = 0;
+    TTinyAreaColumns columns;
+};
+
+// Lays out the areas of destination columns x .. x + m - 1 (m at most kTinyChunk).
+inline void LayOutTinyChunk(int64_t stepX, int width, int x, int m, TTinyAreaChunk& chunk) {
+    TTinyAreaColumns& c = chunk.columns;
+    chunk.valid = 0;
+    for (; chunk.valid < m; ++chunk.valid) {
+        const int i = chunk.valid;
+        TAreaSpan s;
+        if (!AreaSpan(int64_t(x + i) * stepX, stepX, width, s)) break;
+        if (i == 0) chunk.first = s.first;
+        chunk.last = s.last;
+        c.first[i] = s.first - chunk.first;
+        const int count = s.last - s.first + 1;
+        for (int j = 0; j < 3; ++j) {
+            const bool has = j < count;
+            const bool inner = j > 0 && j + 1 < count;
+            const uint64_t wx = count == 1 ? s.one : j == 0 ? s.head : inner ? 255 : s.tail;
+            c.present[j][i] = has ? -1 : 0;
+            c.weight[j][i] = has ? int32_t(wx) : 0;
+            c.middle[j][i] = !has    ? 0
+                             : inner ? 65025
+                                     : int32_t(Contribution(255, RaiseWeight(wx * 255)));
+        }
+    }
+}
+
+// The chunks of one run of destination columns, laid out once for every row of a call.
+class CTinyAreaLayout {
+public:
+    // The chunks for these steps and columns, laid out on first use; null when they cannot be
+    // kept (the caller lays each chunk out itself).
+    const TTinyAreaChunk* Get(int64_t stepX, int width, int x0, int n) {
+        if (!chunks || stepX != keyStep || width != keyWidth || x0 != keyX || n != keyN) {
+            const int count = (n + kTinyChunk - 1) / kTinyChunk;
+            chunks.reset(new (std::nothrow) TTinyAreaChunk[size_t(count)]);
+            if (!chunks) return nullptr;
+            for (int k = 0; k < count; ++k)
+                LayOutTinyChunk(stepX, width, x0 + k * kTinyChunk,
+                                std::min(kTinyChunk, n - k * kTinyChunk), chunks[size_t(k)]);
+            keyStep = stepX;
+            keyWidth = width;
+            keyX = x0;
+            keyN = n;
+        }
+        return chunks.get();
+    }
+
+private:
+    std::unique_ptr<TTinyAreaChunk[]> chunks;
+    int64_t keyStep = 0;
+    int keyWidth = 0, keyX = 0, keyN = 0;
+};
+
+// Area averages of a run of destination pixels of one row for steps of IsTinyAreaStep: the
+// areas' columns laid out a chunk at a time (once per call when a layout is kept), their (at
+// most three) source rows copied, and the opaque areas summed lane by lane; translucent areas
+// take SampleAreaT. The same pixels as RenderSmallAreaRun32.
+template <class Source>
+void RenderTinyAreaRun32(const Source& src, int64_t stepX, int64_t stepY, int y, int x0, int n,
+                         uint32_t* out, CTinyAreaLayout* layout = nullptr) {
+    TAreaSpan cy;
+    if (!AreaSpan(y * stepY, stepY, src.Height(), cy)) {
+        for (int i = 0; i < n; ++i) out[i] = 0;
+        return;
+    }
+    const int rowCount = cy.last - cy.first + 1;
+    const uint32_t firstWeight = uint32_t(rowCount == 1 ? cy.one : cy.head);
+    const uint32_t lastWeight = uint32_t(cy.tail);
+    // Areas advance by less than two columns and span at most three.
+    constexpr int kColumns = 2 * kTinyChunk + 4;
+    uint32_t rowPixels[3][kColumns + 2];
+    const uint32_t* rows[3] = {rowPixels[0], rowPixels[1], rowPixels[2]};
+    uint8_t translucent[kTinyChunk];
+    const int width = src.Width();
+    const TTinyAreaChunk* kept = layout ? layout->Get(stepX, width, x0, n) : nullptr;
+    std::unique_ptr<TTinyAreaChunk> own;
+    for (int i0 = 0, k = 0; i0 < n; i0 += kTinyChunk, ++k) {
+        const int m = std::min(kTinyChunk, n - i0);
+        const TTinyAreaChunk* chunk = kept ? kept + k : nullptr;
+        if (!chunk) {
+            if (!own) own.reset(new (std::nothrow) TTinyAreaChunk);
+            if (!own) {
+                for (int i = i0; i < n; ++i) out[i] = SampleAreaT(src, stepX, stepY, x0 + i, y);
+                return;
+            }
+            LayOutTinyChunk(stepX, width, x0 + i0, m, *own);
+            chunk = own.get();
+        }
+        const int valid = chunk->valid;
+        // Later areas start beyond the source too.
+        if (valid < m) {
+            for (int i = i0 + valid; i < n; ++i) out[i] = 0;
+            n = i0 + m;
+        }
+        if (valid == 0) return;
+        const int columns = chunk->last - chunk->first + 1;
+        for (int r = 0; r < rowCount; ++r) {
+            uint32_t* into = rowPixels[r];
+            int at = 0;
+            src.ForRowRuns(cy.first + r, chunk->first, chunk->last,
+                           [&](const uint32_t* p, uint32_t fill, int c) {
+                               if (p) {
+                                   std::copy(p, p + c, into + at);
+                               } else {
+                                   std::fill(into + at, into + at + c, fill);
+                               }
+                               at += c;
+                           });
+            into[columns] = into[columns + 1] = 0;
+        }
+        TinyAreaRows32(rows, rowCount, firstWeight, lastWeight, chunk->columns, valid, out + i0,
+                       translucent);
+        for (int i = 0; i < valid; ++i)
+            if (translucent[i]) out[i0 + i] = SampleAreaT(src, stepX, stepY, x0 + i0 + i, y);
+    }
+}
+
 // The halving's 3 x 3 averages of n opaque 32-bit blocks whose rows are r0, r1 and r2 (2n + 1
 // pixels each, block i starting at pixel 2i); the translucent ones are the caller's to redo.
 void HalveOpaqueRows32(const uint32_t* r0, const uint32_t* r1, const uint32_t* r2, int n,
@@ -772,8 +928,10 @@ void RenderHalfRun(const Source& src, int64_t stepX, int64_t stepY, int y, int x
 // whose position is outside the source as it was. A source also gives Nearest (0 outside),
 // Bilinear and Bicubic at 16.16 positions, which the plan keeps in the int range unless
 // kWidePositions says the source takes them in 64 bits.
+// layout, when given, keeps the tiny areas' column layout between the rows of a call.
 template <class Source, class Pixel>
-void RenderRow(const Source& src, const TScalePlan& plan, int y, int x0, int n, Pixel* out) {
+void RenderRow(const Source& src, const TScalePlan& plan, int y, int x0, int n, Pixel* out,
+               CTinyAreaLayout* layout = nullptr) {
     const int64_t sx = plan.stepX, sy = plan.stepY;
     switch (plan.mode) {
         case kResampleNearest: {
@@ -802,7 +960,9 @@ void RenderRow(const Source& src, const TScalePlan& plan, int y, int x0, int n, 
                 if (sx == 0x20000 && sy == 0x20000) {
                     RenderHalfRun(src, sx, sy, y, x0, n, out);
                 } else if constexpr (sizeof(Pixel) == 4) {
-                    if (IsSmallAreaStep(sx, sy)) {
+                    if (IsTinyAreaStep(sx, sy)) {
+                        RenderTinyAreaRun32(src, sx, sy, y, x0, n, out, layout);
+                    } else if (IsSmallAreaStep(sx, sy)) {
                         RenderSmallAreaRun32(src, sx, sy, y, x0, n, out);
                     } else {
                         RenderAreaRun(src, sx, sy, y, x0, n, out);
@@ -849,9 +1009,10 @@ bool RunScale(Dest& dst, const Source& src, int x, int y, int width, int height,
     if (r == TPlanResult::kNothing) return true;
     const int n = plan.x1 - plan.x0;
     if (!dst.Prepare(plan)) return false;
+    CTinyAreaLayout layout;
     for (int row = plan.y0; row < plan.y1; ++row) {
         if (auto* out = dst.BeginRow(row, plan.x0, n, plan.mode == kResampleBilinear)) {
-            RenderRow(src, plan, row, plan.x0, n, out);
+            RenderRow(src, plan, row, plan.x0, n, out, &layout);
             dst.EndRow(row, plan.x0, n);
         }
         ReportProgress(progress, row - plan.y0, plan.y1 - plan.y0);

@@ -187,8 +187,9 @@ void ScaleAreaJob(TParallelFuncParam* param) {
     const int y0 = std::max(plan.y0, originY), y1 = std::min(plan.y1, originY + kN);
     const TTileSource<T> src{*job->source};
     Pixel* pixels = reinterpret_cast<Pixel*>(tile->pixels);
+    CTinyAreaLayout layout;
     for (int y = y0; y < y1; ++y)
-        RenderRow(src, plan, y, x0, x1 - x0, pixels + (y - originY) * kN + (x0 - originX));
+        RenderRow(src, plan, y, x0, x1 - x0, pixels + (y - originY) * kN + (x0 - originX), &layout);
 }
 
 template <class T>

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/system/cpu_dispatch.h"
 #include "base/system/parallel.h"
 #include "image/plain/image_ops.h"
 #include "image/plain/pixel_access.h"
@@ -716,6 +717,140 @@ TEST(ScaleTile, RowBandsRefuseEmptyImagesAndWriteNothing) {
     EXPECT_TRUE(ScaleTileToImage32Parallel(dst, src, 40, 40, 8, 8, kResampleArea));
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) ASSERT_EQ(*dst.PixelPtr(x, y), 0x12345678u);
+}
+
+}  // namespace scale_test
+}  // namespace neet
+
+namespace neet {
+namespace scale_test {
+
+// A plain row-major source for the row renderers, every fourth run of 64 columns read as a fill
+// run, as unallocated tiles are.
+struct TRowsSource {
+    using Pixel = uint32_t;
+    static constexpr bool kBit = false;
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+
+    int Width() const { return width; }
+    int Height() const { return height; }
+    uint32_t At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+    const uint32_t* Span(int y, int x0, int x1) const {
+        return (x0 >> 6) == (x1 >> 6) && (x0 >> 6) % 4 != 3 ? &pixels[size_t(y) * width + x0]
+                                                            : nullptr;
+    }
+    template <class F>
+    void ForRowRuns(int y, int x0, int x1, F&& f) const {
+        for (int x = x0; x <= x1;) {
+            const int end = std::min(x1, x | 63);
+            if ((x >> 6) % 4 == 3)
+                f(static_cast<const uint32_t*>(nullptr), At(x, y), end - x + 1);
+            else
+                f(&pixels[size_t(y) * width + x], uint32_t(0), end - x + 1);
+            x = end + 1;
+        }
+    }
+    bool Uniform(int, int, int, int, uint32_t&) const { return false; }
+};
+
+// Fill runs hold one value along each row of their 64 columns.
+TRowsSource MostlyOpaqueRows(int w, int h, uint64_t seed, int translucentOneIn) {
+    TRowsSource s;
+    s.width = w;
+    s.height = h;
+    s.pixels.resize(size_t(w) * size_t(h));
+    std::mt19937_64 rng(seed);
+    for (int y = 0; y < h; ++y) {
+        uint32_t fill = 0;
+        for (int x = 0; x < w; ++x) {
+            uint32_t v = uint32_t(rng()) | 0xFF000000u;
+            if (translucentOneIn > 0 && rng() % uint64_t(translucentOneIn) == 0) v &= 0x7FFFFFFFu;
+            if ((x >> 6) % 4 == 3) {
+                if ((x & 63) == 0) fill = v;
+                v = fill;
+            }
+            s.pixels[size_t(y) * size_t(w) + size_t(x)] = v;
+        }
+    }
+    return s;
+}
+
+// The CPU levels the tiny-area sums have a build for here.
+std::vector<int> TinyAreaLevels() {
+    std::vector<int> levels{kCpuSse2};
+    if (resample_detail::ForceTinyAreaLevel(kCpuAvx2)) levels.push_back(kCpuAvx2);
+    resample_detail::ForceTinyAreaLevel(-1);
+    return levels;
+}
+
+// Areas of at most 3 x 3 pixels go through the lane sums; each level gives, row by row, the
+// bytes of the small-area runs they replaced, over random steps below two pixels, offsets inside
+// and across the fill runs, translucent pixels and areas cut at the source's edges.
+TEST(ScaleTile, TinyAreaRowsGiveTheSmallAreaRunsBytesAtEveryLevel) {
+    using namespace resample_detail;
+    std::mt19937_64 rng(58);
+    const TRowsSource sources[] = {MostlyOpaqueRows(700, 9, 1, 40), MostlyOpaqueRows(700, 9, 2, 0),
+                                   MostlyOpaqueRows(3, 3, 3, 5)};
+    for (int level : TinyAreaLevels()) {
+        ASSERT_TRUE(resample_detail::ForceTinyAreaLevel(level));
+        for (int trial = 0; trial < 300; ++trial) {
+            const TRowsSource& src = sources[trial % 3];
+            // Steps from just above 0 to just below two pixels, the bounds among them.
+            const int64_t edges[] = {1, 0x10000, 0x1FFFF, 0x16A0A, 0xBB3E};
+            const int64_t sx = trial < 5 ? edges[trial] : int64_t(1 + rng() % 0x1FFFF);
+            const int64_t sy = trial < 5 ? edges[4 - trial] : int64_t(1 + rng() % 0x1FFFF);
+            ASSERT_TRUE(IsTinyAreaStep(sx, sy));
+            const int x0 = int(rng() % 300), n = 1 + int(rng() % 700);
+            const int y = int(rng() % 12);
+            std::vector<uint32_t> want(size_t(n), 0x12345678u), got(size_t(n), 0x9ABCDEF0u);
+            RenderSmallAreaRun32(src, sx, sy, y, x0, n, want.data());
+            RenderTinyAreaRun32(src, sx, sy, y, x0, n, got.data());
+            ASSERT_EQ(want, got) << "level " << level << " steps " << sx << ", " << sy << " row "
+                                 << y << " from " << x0 << " n " << n;
+        }
+    }
+    resample_detail::ForceTinyAreaLevel(-1);
+}
+
+// Image Size ratios (4096 to 2900 and to 5600, scaled down) and the bounds of the lane path, at
+// every level, in tiled and plain destinations, serial and per tile, against the rule written
+// out; a region starting inside a tile.
+TEST(ScaleTile, TinyAreasFollowTheRuleWrittenOutAtEveryLevel) {
+    const struct {
+        int sw, sh, dw, dh, x, y, w, h;
+    } cases[] = {
+        {410, 300, 290, 212, 0, 0, 290, 212},  {300, 260, 411, 356, 0, 0, 411, 356},
+        {257, 131, 129, 66, 0, 0, 129, 66},    {129, 130, 128, 129, 0, 0, 128, 129},
+        {410, 300, 290, 212, 37, 5, 200, 150}, {3, 5, 2, 3, 0, 0, 2, 3},
+    };
+    for (int level : TinyAreaLevels()) {
+        ASSERT_TRUE(resample_detail::ForceTinyAreaLevel(level));
+        for (const auto& c : cases) {
+            Tile<CImage32> src(c.sw, c.sh);
+            PaintMostlyOpaque(src, uint64_t(c.sw * 7 + c.dw));
+            const int64_t sx = static_cast<int64_t>(double(c.sw) / c.dw * kOne);
+            const int64_t sy = static_cast<int64_t>(double(c.sh) / c.dh * kOne);
+            ASSERT_TRUE(resample_detail::IsTinyAreaStep(sx, sy));
+            CImage32 plain(c.dw, c.dh);
+            ASSERT_TRUE(ScaleTileToImage32(plain, src, c.x, c.y, c.w, c.h, kResampleArea, nullptr));
+            Tile<CImage32> serial(c.dw, c.dh), parallel(c.dw, c.dh);
+            ASSERT_TRUE(ScaleTile32(serial, src, c.x, c.y, c.w, c.h, kResampleArea, nullptr));
+            ASSERT_TRUE(
+                ScaleTile32Parallel(parallel, src, c.x, c.y, c.w, c.h, kResampleArea, nullptr));
+            int differ = 0;
+            for (int y = c.y; y < c.y + c.h; ++y)
+                for (int x = c.x; x < c.x + c.w; ++x) {
+                    const uint32_t want = ReferenceArea(src, sx, sy, x, y);
+                    differ += GetPixel(plain, x, y) != want;
+                    differ += serial.GetPixel(x, y) != want;
+                    differ += parallel.GetPixel(x, y) != want;
+                }
+            EXPECT_EQ(differ, 0) << "level " << level << " " << c.sw << "x" << c.sh << " -> "
+                                 << c.dw << "x" << c.dh;
+        }
+    }
+    resample_detail::ForceTinyAreaLevel(-1);
 }
 
 }  // namespace scale_test
