@@ -25,6 +25,7 @@
 #include "base/geometry/rect.h"
 #include "base/system/parallel.h"
 #include "bench/mypaint_peer.h"
+#include "bench/ratio_reporter.h"
 #include "brush/engine/brush_engine.h"
 #include "brush/model/brush_info.h"
 #include "brush/model/brush_param.h"
@@ -499,19 +500,9 @@ BENCHMARK(BM_PenMoveFullRedraw)
     ->Unit(benchmark::kMillisecond);
 
 // Keeps each run's real time (the median with repetitions) and prints the closing tables.
-class CPenReporter : public benchmark::ConsoleReporter {
+class CPenReporter : public CRatioReporterBase {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        benchmark::ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            const std::string name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians_[name] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Iteration)
-                plain_[name] = run.GetAdjustedRealTime();
-        }
-    }
+    CPenReporter() : CRatioReporterBase(false) {}
 
     void Finalize() override {
         benchmark::ConsoleReporter::Finalize();
@@ -544,19 +535,6 @@ public:
             std::printf("full redraw median / move median: %.1f\n",
                         Ratio(full->second.medianMs, move->second.medianMs));
     }
-
-private:
-    double Time(const std::string& name) const {
-        const auto m = medians_.find(name);
-        if (m != medians_.end()) return m->second;
-        const auto p = plain_.find(name);
-        return p != plain_.end() ? p->second : 0.0;
-    }
-    static double Ratio(double theirs, double ours) {
-        return theirs > 0.0 && ours > 0.0 ? theirs / ours : 0.0;
-    }
-    std::map<std::string, double> medians_;
-    std::map<std::string, double> plain_;
 };
 
 }  // namespace

@@ -51,6 +51,7 @@
 #include "base/system/clock.h"
 #include "base/system/parallel.h"
 #include "bench/mypaint_peer.h"
+#include "bench/ratio_reporter.h"
 #include "brush/engine/brush_engine.h"
 #include "brush/model/brush_info.h"
 #include "brush/model/brush_param.h"
@@ -426,21 +427,9 @@ BENCHMARK(BM_StrokeMyPaintAirThreaded)
 
 // Keeps the real time per stroke of every run (the median when repetitions are asked for, else
 // the last plain run) and prints the speed ratios after the console table.
-class CRatioReporter : public benchmark::ConsoleReporter {
+class CRatioReporter : public CRatioReporterBase {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        benchmark::ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            const std::string name = run.run_name.str();
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (median) {
-                medians_[name] = run.GetAdjustedRealTime();
-            } else if (run.run_type == Run::RT_Iteration) {
-                plain_[name] = run.GetAdjustedRealTime();
-            }
-        }
-    }
+    CRatioReporter() : CRatioReporterBase(true) {}
 
     void Finalize() override {
         benchmark::ConsoleReporter::Finalize();
@@ -485,19 +474,6 @@ private:
                     theirSerial, Ratio(theirSerial, ourSerial), ourThreaded, theirThreaded,
                     Ratio(theirThreaded, ourThreaded), dabsPerRadius);
     }
-
-    double Time(const std::string& name) const {
-        const auto m = medians_.find(name);
-        if (m != medians_.end()) return m->second;
-        const auto p = plain_.find(name);
-        return p != plain_.end() ? p->second : 0.0;
-    }
-    static double Ratio(double theirs, double ours) {
-        return theirs > 0.0 && ours > 0.0 ? theirs / ours : 0.0;
-    }
-
-    std::map<std::string, double> medians_;
-    std::map<std::string, double> plain_;
 };
 
 }  // namespace
