@@ -192,28 +192,61 @@ TPassResult RowPass(const CImageTile8& source, CImageTile8& destination, int n, 
     return kPassDone;
 }
 
+// One band of source tile rows turned into the destination's tile columns of the same index,
+// so jobs never write the same tile.
+struct TTransposeJob {
+    const CImageTile8* source = nullptr;
+    CImageTile8* destination = nullptr;
+    int row = 0;
+    bool failed = false;
+};
+
+void TransposeBand(TTransposeJob& job) {
+    const CImageTile8& source = *job.source;
+    CImageTile8& destination = *job.destination;
+    const int r = job.row;
+    for (int c = 0; c < source.columns; ++c) {
+        const int i = c + r * source.columns;
+        const CImage8* s = source.tiles[i];
+        if (!s) {
+            destination.SetTileValue(r, c, source.fills[i]);
+            continue;
+        }
+        CImage8* d = destination.GetTileNoCheck(r, c);
+        if (!d) {
+            job.failed = true;
+            return;
+        }
+        const uint8_t* sp = s->pixels;
+        uint8_t* dp = d->pixels;
+        // 8 x 8 blocks keep both sides in few cache lines.
+        for (int by = 0; by < kTile; by += 8)
+            for (int bx = 0; bx < kTile; bx += 8)
+                for (int y = by; y < by + 8; ++y)
+                    for (int x = bx; x < bx + 8; ++x) dp[x * kTile + y] = sp[y * kTile + x];
+    }
+}
+
+void TransposeJobEntry(TParallelFuncParam* param) {
+    TransposeBand(*static_cast<TTransposeJob*>(param->item));
+}
+
 // destination = source with x and y exchanged.
 bool Transpose(const CImageTile8& source, CImageTile8& destination) {
     if (!destination.Resize(source.height, source.width)) return false;
+    std::vector<TTransposeJob> jobs(static_cast<size_t>(source.rows));
+    std::vector<void*> items;
+    items.reserve(jobs.size());
     for (int r = 0; r < source.rows; ++r) {
-        for (int c = 0; c < source.columns; ++c) {
-            const int i = c + r * source.columns;
-            const CImage8* s = source.tiles[i];
-            if (!s) {
-                destination.SetTileValue(r, c, source.fills[i]);
-                continue;
-            }
-            CImage8* d = destination.GetTileNoCheck(r, c);
-            if (!d) return false;
-            const uint8_t* sp = s->pixels;
-            uint8_t* dp = d->pixels;
-            // 8 x 8 blocks keep both sides in few cache lines.
-            for (int by = 0; by < kTile; by += 8)
-                for (int bx = 0; bx < kTile; bx += 8)
-                    for (int y = by; y < by + 8; ++y)
-                        for (int x = bx; x < bx + 8; ++x) dp[x * kTile + y] = sp[y * kTile + x];
-        }
+        jobs[r].source = &source;
+        jobs[r].destination = &destination;
+        jobs[r].row = r;
+        items.push_back(&jobs[r]);
     }
+    TParallelFunc run(TransposeJobEntry);
+    run.Run(items);
+    for (const TTransposeJob& job : jobs)
+        if (job.failed) return false;
     return true;
 }
 
