@@ -4,6 +4,7 @@
 // tile) builds on these, so coverage means the same thing to all of them.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -146,25 +147,34 @@ struct TNoUniformFill {
 // or there is one tile) and returns when all have run. Each call writes only its own tile. The
 // progress callback gets the run's progress from the calling thread; false when it asked to stop
 // (some tiles may be done: the caller rolls back).
+//
+// The pool runs its items in rounds of one per thread with a hand-off and a wait at each: a
+// cheap per-pixel filter spends less on a tile than on that, so tiles go in runs of about an
+// eighth of a thread's share, which still gives eight rounds of progress and of stopping.
 template <class Tile, class Work>
 bool RunFilterTiles(std::vector<TFilterTileJob<Tile>>& tiles, const Work& work,
                     TProgressFunc progress) {
     if (tiles.empty()) return true;
     struct TRecord {
-        TFilterTileJob<Tile>* job;
+        TFilterTileJob<Tile>* first;
+        size_t count;
         const Work* work;
     };
-    std::vector<TRecord> records(tiles.size());
-    std::vector<void*> items(tiles.size());
-    for (size_t i = 0; i < tiles.size(); ++i) {
-        records[i] = TRecord{&tiles[i], &work};
+    constexpr size_t kRunsPerThread = 8;
+    const size_t threads = size_t(std::max(1, GetThreadCount(0)));
+    const size_t runs = std::min(tiles.size(), threads * kRunsPerThread);
+    std::vector<TRecord> records(runs);
+    std::vector<void*> items(runs);
+    for (size_t i = 0; i < runs; ++i) {
+        const size_t begin = i * tiles.size() / runs, end = (i + 1) * tiles.size() / runs;
+        records[i] = TRecord{tiles.data() + begin, end - begin, &work};
         items[i] = &records[i];
     }
     TParallelFunc run(
         [](TParallelFuncParam* param) {
             auto* record =
                 static_cast<TRecord*>(GetParallelParam(param, nullptr, nullptr, nullptr));
-            (*record->work)(*record->job);
+            for (size_t k = 0; k < record->count; ++k) (*record->work)(record->first[k]);
         },
         progress);
     run.Run(items);
