@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/numeric/pixel_value.h"
+#include "base/system/cpu_dispatch.h"
 #include "base/system/parallel.h"
 #include "base/system/progress.h"
 #include "image/tiles/tile_rows.h"
@@ -105,6 +106,109 @@ bool AnyNonZero(const P* p, int n) {
     return false;
 }
 
+// floor(x / d) for every 32-bit x by one multiplication: with m = floor(2^64 / d) + 1 the error
+// m * d - 2^64 is at most d, so x times it stays below 2^64 and the high half of x * m is exact.
+// The plain depths divide each sum by a weight total that changes only near the edges.
+class CExactDivider {
+public:
+    void Set(uint32_t d) {
+        d_ = d;
+        m_ = d > 1 ? ~uint64_t(0) / d + 1 : 0;
+    }
+    uint32_t Divisor() const { return d_; }
+    uint32_t operator()(uint32_t x) const {
+        if (d_ <= 1) return x;
+        return uint32_t((static_cast<unsigned __int128>(x) * m_) >> 64);
+    }
+
+private:
+    uint32_t d_ = 0;
+    uint64_t m_ = 0;
+};
+
+// floor(x / d) for x below 2^24 with a 32-bit multiplier, so rows of it vectorise: with 2^l >= d,
+// m = ceil(2^(24 + l) / d) is below 2^26 and exact for every such x (Granlund and Montgomery). An
+// 8-bit depth's sums stay below 2^24: at most 255 times a weight total of 64 * 601.
+struct CShortDivider {
+    uint32_t mult = 0;
+    int shift = 0;
+    void Set(uint32_t d) {
+        int l = 0;
+        while ((uint64_t(1) << l) < d) ++l;
+        shift = 24 + l;
+        mult = d ? uint32_t(((uint64_t(1) << shift) + d - 1) / d) : 0;
+    }
+};
+
+// Join of a plain depth's sum with the divider's weight total.
+template <class Img>
+inline PixelOf<Img> JoinPlain(uint32_t total, const CExactDivider& weight) {
+    if (total == 0 || weight.Divisor() == 0) return 0;
+    return PixelOf<Img>(weight(total));
+}
+
+// --- Weighted sums of rows ----------------------------------------------------------------------
+
+// dst[j] += w * src[j] and dst[j] += w * (a[j] + b[j]) over m entries. Sums wrap as unsigned
+// integers do, so adding the two taps of a symmetric weight first gives the same totals with half
+// the multiplications. The 32-bit forms are built per instruction set: without SSE4.1 a vector
+// of 32-bit products takes several shuffles.
+template <class Acc>
+inline void MacRowPlain(Acc* dst, const Acc* src, Acc w, int m) {
+    for (int j = 0; j < m; ++j) dst[j] += w * src[j];
+}
+template <class Acc>
+inline void MacPairPlain(Acc* dst, const Acc* a, const Acc* b, Acc w, int m) {
+    for (int j = 0; j < m; ++j) dst[j] += w * (a[j] + b[j]);
+}
+
+struct TMacRows {
+    void (*row)(uint32_t* dst, const uint32_t* src, uint32_t w, int m);
+    void (*pair)(uint32_t* dst, const uint32_t* a, const uint32_t* b, uint32_t w, int m);
+    // out[j] = (total[j] * mult) >> shift: an 8-bit depth's sums over one weight total (see
+    // CShortDivider).
+    void (*divide8)(const uint32_t* total, uint8_t* out, int m, uint32_t mult, int shift);
+};
+
+#define NEET_MAC_ROWS(Name, Attr)                                                            \
+    Attr void MacRow##Name(uint32_t* dst, const uint32_t* src, uint32_t w, int m) {          \
+        for (int j = 0; j < m; ++j) dst[j] += w * src[j];                                    \
+    }                                                                                        \
+    Attr void MacPair##Name(uint32_t* dst, const uint32_t* a, const uint32_t* b, uint32_t w, \
+                            int m) {                                                         \
+        for (int j = 0; j < m; ++j) dst[j] += w * (a[j] + b[j]);                             \
+    }                                                                                        \
+    Attr void Divide8##Name(const uint32_t* total, uint8_t* out, int m, uint32_t mult,       \
+                            int shift) {                                                     \
+        for (int j = 0; j < m; ++j) out[j] = uint8_t((uint64_t(total[j]) * mult) >> shift);  \
+    }                                                                                        \
+    const TMacRows kMacRows##Name = {&MacRow##Name, &MacPair##Name, &Divide8##Name};
+
+NEET_MAC_ROWS(Sse2, )
+#if defined(__x86_64__) || defined(__i386__)
+NEET_MAC_ROWS(Sse41, __attribute__((target("sse4.1"))))
+NEET_MAC_ROWS(Avx2, __attribute__((target("avx2"))))
+CCpuDispatch<const TMacRows*> g_macRows({&kMacRowsSse2, &kMacRowsSse41, &kMacRowsAvx2, nullptr});
+#else
+CCpuDispatch<const TMacRows*> g_macRows({&kMacRowsSse2, nullptr, nullptr, nullptr});
+#endif
+#undef NEET_MAC_ROWS
+
+template <class Acc>
+inline void MacRow(Acc* dst, const Acc* src, Acc w, int m) {
+    if constexpr (std::is_same_v<Acc, uint32_t>)
+        g_macRows.Get()->row(dst, src, w, m);
+    else
+        MacRowPlain(dst, src, w, m);
+}
+template <class Acc>
+inline void MacPair(Acc* dst, const Acc* a, const Acc* b, Acc w, int m) {
+    if constexpr (std::is_same_v<Acc, uint32_t>)
+        g_macRows.Get()->pair(dst, a, b, w, m);
+    else
+        MacPairPlain(dst, a, b, w, m);
+}
+
 // --- Direct convolution --------------------------------------------------------------------------
 
 struct TWeights {
@@ -148,6 +252,10 @@ struct TGaussRowsJob {
             accStore(static_cast<size_t>(kChunk) * D::kPlanes);
         Acc* planes[4] = {};
         Acc* acc[4] = {};
+        CExactDivider divider;
+        const Acc full = weights->prefix.back();
+        CShortDivider fullShort;
+        fullShort.Set(uint32_t(full));
         for (int p = 0; p < D::kPlanes; ++p) {
             planes[p] = planeStore.data() + p * padded + n;
             acc[p] = accStore.data() + p * kChunk;
@@ -159,22 +267,37 @@ struct TGaussRowsJob {
             for (int i0 = 0; i0 < len; i0 += kChunk) {
                 const int m = std::min(kChunk, len - i0);
                 for (int p = 0; p < D::kPlanes; ++p) std::fill_n(acc[p], m, Acc(0));
-                for (int k = -n; k <= n; ++k) {
-                    const Acc wk = weights->w[std::abs(k)];
+                // Planes are padded by n zeros on both sides, so every tap pairs.
+                for (int p = 0; p < D::kPlanes; ++p)
+                    MacRow(acc[p], planes[p] + i0, Acc(weights->w[0]), m);
+                for (int k = 1; k <= n; ++k) {
+                    const Acc wk = weights->w[k];
                     if (wk == 0) continue;
-                    for (int p = 0; p < D::kPlanes; ++p) {
-                        const Acc* src = planes[p] + i0 + k;
-                        Acc* dst = acc[p];
-                        for (int j = 0; j < m; ++j) dst[j] += wk * src[j];
-                    }
+                    for (int p = 0; p < D::kPlanes; ++p)
+                        MacPair(acc[p], planes[p] + i0 + k, planes[p] + i0 - k, wk, m);
+                }
+                // Pixels whose taps all lie in the row share the full total.
+                int j0 = 0, j1 = 0;
+                if constexpr (std::is_same_v<Img, CImageTile8>) {
+                    j0 = std::clamp(n - i0, 0, m);
+                    j1 = std::clamp(len - n - i0, j0, m);
+                    g_macRows.Get()->divide8(acc[0] + j0, out.data() + i0 + j0, j1 - j0,
+                                             fullShort.mult, fullShort.shift);
                 }
                 for (int j = 0; j < m; ++j) {
-                    const Acc wsum = weights->InRange(i0 + j, len);
-                    if constexpr (D::kPlanes == 1)
-                        out[i0 + j] = Join<Img, Acc>(acc[0][j], wsum, 0, 0, 0);
-                    else
+                    if (j == j0 && j1 > j0) {
+                        j = j1 - 1;
+                        continue;
+                    }
+                    const int i = i0 + j;
+                    const Acc wsum = i >= n && i + n < len ? full : weights->InRange(i, len);
+                    if constexpr (D::kPlanes == 1) {
+                        if (wsum != divider.Divisor()) divider.Set(wsum);
+                        out[i0 + j] = JoinPlain<Img>(acc[0][j], divider);
+                    } else {
                         out[i0 + j] =
                             Join<Img, Acc>(acc[0][j], wsum, acc[1][j], acc[2][j], acc[3][j]);
+                    }
                 }
             }
             failed |= !WriteRow(*destination, y, clip.x0, len, out.data());
@@ -197,7 +320,8 @@ struct TGaussColumnsJob {
         const int n = weights->n;
         const int bw = x1 - x0;
         const int len = clip.y1 - clip.y0;
-        std::vector<PixelOf<Img>> line(static_cast<size_t>(bw)), out(static_cast<size_t>(bw));
+        std::vector<PixelOf<Img>> line(static_cast<size_t>(bw)), out(static_cast<size_t>(bw)),
+            joined(static_cast<size_t>(bw));
         // Columns whose pixels in the rectangle are all 0 stay as they are.
         std::vector<char> has(static_cast<size_t>(bw), 0);
         bool any = false, all = true;
@@ -234,23 +358,48 @@ struct TGaussColumnsJob {
                 std::fill_n(acc[p], bw, Acc(0));
             }
             const int k0 = std::max(-n, clip.y0 - y), k1 = std::min(n, clip.y1 - 1 - y);
-            for (int k = k0; k <= k1; ++k) {
-                const Acc wk = weights->w[std::abs(k)];
+            // Taps with their mirror in range pair; those past the other edge go alone.
+            const int both = std::min(-k0, k1);
+            for (int p = 0; p < D::kPlanes; ++p)
+                MacRow(acc[p], ringRow(y, p), Acc(weights->w[0]), bw);
+            for (int k = 1; k <= both; ++k) {
+                const Acc wk = weights->w[k];
                 if (wk == 0) continue;
-                for (int p = 0; p < D::kPlanes; ++p) {
-                    const Acc* src = ringRow(y + k, p);
-                    Acc* dst = acc[p];
-                    for (int j = 0; j < bw; ++j) dst[j] += wk * src[j];
-                }
+                for (int p = 0; p < D::kPlanes; ++p)
+                    MacPair(acc[p], ringRow(y + k, p), ringRow(y - k, p), wk, bw);
+            }
+            for (int k = k0; k < -both; ++k) {
+                const Acc wk = weights->w[-k];
+                if (wk == 0) continue;
+                for (int p = 0; p < D::kPlanes; ++p) MacRow(acc[p], ringRow(y + k, p), wk, bw);
+            }
+            for (int k = both + 1; k <= k1; ++k) {
+                const Acc wk = weights->w[k];
+                if (wk == 0) continue;
+                for (int p = 0; p < D::kPlanes; ++p) MacRow(acc[p], ringRow(y + k, p), wk, bw);
             }
             const Acc wsum = weights->InRange(y - clip.y0, len);
             if (!all) ReadRow(*destination, y, x0, bw, out.data());
-            for (int j = 0; j < bw; ++j) {
-                if (!has[j]) continue;
-                if constexpr (D::kPlanes == 1)
-                    out[j] = Join<Img, Acc>(acc[0][j], wsum, 0, 0, 0);
-                else
-                    out[j] = Join<Img, Acc>(acc[0][j], wsum, acc[1][j], acc[2][j], acc[3][j]);
+            if constexpr (std::is_same_v<Img, CImageTile8>) {
+                CShortDivider divider;
+                divider.Set(uint32_t(wsum));
+                if (all) {
+                    g_macRows.Get()->divide8(acc[0], out.data(), bw, divider.mult, divider.shift);
+                } else {
+                    g_macRows.Get()->divide8(acc[0], joined.data(), bw, divider.mult,
+                                             divider.shift);
+                    for (int j = 0; j < bw; ++j)
+                        if (has[j]) out[j] = joined[j];
+                }
+            } else if constexpr (D::kPlanes == 1) {
+                CExactDivider divider;
+                divider.Set(wsum);
+                for (int j = 0; j < bw; ++j)
+                    if (has[j]) out[j] = JoinPlain<Img>(acc[0][j], divider);
+            } else {
+                for (int j = 0; j < bw; ++j)
+                    if (has[j])
+                        out[j] = Join<Img, Acc>(acc[0][j], wsum, acc[1][j], acc[2][j], acc[3][j]);
             }
             failed |= !WriteRow(*destination, y, x0, bw, out.data());
         }
@@ -916,6 +1065,12 @@ bool BlurRect(CImageTile64& destination, int x, int y, const CImageTile64& sourc
 bool BlurRectFrom32(CImageTile64& destination, int x, int y, const CImageTile32& source,
                     const TRect& rect, double radius) {
     return BlurRectImpl(destination, x, y, source, rect, radius);
+}
+
+bool SetGaussBlurKernelLevel(int level) {
+    if (level >= 0) return g_macRows.Force(level);
+    g_macRows.ForceBest();
+    return true;
 }
 
 }  // namespace neet

@@ -120,4 +120,9 @@ bool BlurRect(CImageTile64& destination, int x, int y, const CImageTile64& sourc
 bool BlurRectFrom32(CImageTile64& destination, int x, int y, const CImageTile32& source,
                     const TRect& rect, double radius);
 
+// Tests: the direct convolution's row kernels built for an instruction-set level (ECpuLevel of
+// base/system/cpu_dispatch.h) from now on, or the best one for a negative level; false (nothing
+// changed) where the processor or the build lacks the level.
+bool SetGaussBlurKernelLevel(int level);
+
 }  // namespace neet

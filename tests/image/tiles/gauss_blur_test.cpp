@@ -14,6 +14,7 @@
 
 #include "base/system/alloc_fault.h"
 #include "base/system/clock.h"
+#include "base/system/cpu_dispatch.h"
 #include "base/system/parallel.h"
 #include "image/tiles/filter_context.h"
 #include "image/tiles/gauss_blur.h"
@@ -128,6 +129,32 @@ TYPED_TEST(GaussBlurDepthTest, MatchesTheReference) {
                     << "radius " << radius << " rect " << rect.x << " masked " << masked << " at "
                     << where;
             }
+}
+
+// The row kernels are built per instruction set; each build gives the reference's pixels, on
+// rows longer than a vector, at radii whose taps reach past the edges and whose totals differ.
+TYPED_TEST(GaussBlurDepthTest, EveryKernelLevelMatchesTheReference) {
+    using Img = TypeParam;
+    Img source;
+    FillImage(source, 300, 260, 29);
+    int levels = 0;
+    for (int level = kCpuSse2; level < kCpuLevels; ++level) {
+        if (!SetGaussBlurKernelLevel(level)) continue;
+        ++levels;
+        for (const double radius : {0.6, 2.5, 9.0}) {
+            const CImageFilter ctx = Context(300, 260);
+            Img got, want;
+            Copy(got, source);
+            Copy(want, source);
+            ASSERT_TRUE(BlurOf(ctx, got, radius));
+            gauss_reference::Blur(ctx, want, radius);
+            std::string where;
+            EXPECT_TRUE(SameImage(got, want, &where))
+                << "level " << level << " radius " << radius << " at " << where;
+        }
+    }
+    SetGaussBlurKernelLevel(-1);
+    EXPECT_GE(levels, 1);
 }
 
 TYPED_TEST(GaussBlurDepthTest, ParallelEqualsSerial) {
