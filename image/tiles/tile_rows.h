@@ -101,14 +101,35 @@ void JobEntry(TParallelFuncParam* param) {
     static_cast<Job*>(param->item)->Run();
 }
 
+// A run of consecutive jobs handed to one pool slot.
+template <class Job>
+struct TJobRun {
+    Job* first = nullptr;
+    size_t count = 0;
+    void Run() {
+        for (size_t k = 0; k < count; ++k) first[k].Run();
+    }
+};
+
 // Runs every job (on the pool when parallel, else here) and tells whether all succeeded; the
-// pool reports its progress between rounds to the callback.
+// pool reports its progress between rounds to the callback. The pool hands out one item per
+// thread a round and waits for the round: past eight rounds' worth, jobs go in runs, so many
+// small jobs (block rows of a mosaic, say) do not spend more on hand-offs than on pixels.
 template <class Job>
 bool RunJobs(std::vector<Job>& jobs, bool parallel, TProgressFunc progress = nullptr) {
     if (parallel) {
+        constexpr size_t kRunsPerThread = 8;
+        const size_t runs =
+            std::min(jobs.size(), size_t(std::max(1, GetThreadCount(0))) * kRunsPerThread);
+        std::vector<TJobRun<Job>> grouped(runs);
         std::vector<void*> items;
-        for (Job& job : jobs) items.push_back(&job);
-        TParallelFunc run(JobEntry<Job>, progress);
+        items.reserve(runs);
+        for (size_t i = 0; i < runs; ++i) {
+            const size_t begin = i * jobs.size() / runs, end = (i + 1) * jobs.size() / runs;
+            grouped[i] = TJobRun<Job>{jobs.data() + begin, end - begin};
+            items.push_back(&grouped[i]);
+        }
+        TParallelFunc run(JobEntry<TJobRun<Job>>, progress);
         run.Run(items);
     } else {
         for (Job& job : jobs) job.Run();
