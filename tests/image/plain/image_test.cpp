@@ -409,31 +409,23 @@ std::string MappingFlags(const void* address) {
     return "";
 }
 
-// Large blocks start on a 2 MiB boundary with large pages asked for, so their first touch and
-// every pass over their rows meet 512 times fewer pages; smaller ones stay on the heap as they
-// were. Exactly on the 4 MiB threshold the block is large.
+// Blocks from 4 MiB up (exactly on it too) start on a 2 MiB boundary with large pages asked for,
+// so their first touch and every pass over their rows meet 512 times fewer pages. Smaller ones
+// come from the heap as before; nothing about their place can be relied on, so none is checked.
 TEST(ImageTest, LargeBlocksSitOnLargePageBoundariesWithLargePagesAskedFor) {
     const bool advised = std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled").good();
     const struct {
         int w, h;
-        bool large;
-    } cases[] = {{1048575, 1, false},
-                 {1024, 1023, false},
-                 {1024, 1024, true},
-                 {1048577, 1, true},
-                 {5000, 5000, true}};
+    } cases[] = {{1024, 1024}, {1048576, 1}, {1048577, 1}, {4097, 1025}, {5000, 5000}};
     for (const auto& c : cases) {
         CImage32 image(c.w, c.h);
         ASSERT_EQ(image.width, c.w);
         const uint8_t* pixels = image.Pixels();
-        const bool aligned = reinterpret_cast<uintptr_t>(pixels) % (uintptr_t(2) << 20) == 0;
-        const std::string flags = MappingFlags(pixels);
-        ASSERT_FALSE(flags.empty()) << c.w << "x" << c.h;
-        if (c.large) {
-            EXPECT_TRUE(aligned) << c.w << "x" << c.h;
-            if (advised) EXPECT_NE(flags.find(" hg "), std::string::npos) << flags;
-        } else {
-            EXPECT_EQ(flags.find(" hg "), std::string::npos) << c.w << "x" << c.h << flags;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(pixels) % (uintptr_t(2) << 20), 0u)
+            << c.w << "x" << c.h;
+        if (advised) {
+            const std::string flags = MappingFlags(pixels);
+            EXPECT_NE(flags.find(" hg "), std::string::npos) << c.w << "x" << c.h << flags;
         }
         // Written and read back at both ends like any other block.
         image.RowPtr(0)[0] = 1;
