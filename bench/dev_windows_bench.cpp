@@ -4,7 +4,8 @@
 // Items are pixels, so items_per_second / 1e6 is Mpixel/s. The four "Stroke" kinds (the window's
 // own run: 1000 samples round a 5000 x 5000 document at size 50) beside libmypaint stroking the
 // same circle with a hard round brush of radius 25 at 2.5-pixel spacing on a fixed tiled surface.
-// The Set and Rot (AA) comparisons are run once more paired, ours and pixman in turn.
+// The Set and Rot (AA) comparisons are run once more paired, ours and pixman in turn, and Set once
+// more on a fresh picture each time.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -195,6 +196,29 @@ void BM_PairedSetPlainPtrVsPixmanFill(benchmark::State& state) {
         });
 }
 BENCHMARK(BM_PairedSetPlainPtrVsPixmanFill)->Iterations(60)->Unit(benchmark::kMillisecond);
+
+// A fresh 5000 x 5000 picture made and filled, as the window's PixelSet/Get makes its plain image
+// before its timings, against pixman making its own image and filling it: here the system's
+// first touch of the new memory is most of the work.
+void BM_PairedFreshSetVsPixmanFill(benchmark::State& state) {
+    RunPaired(
+        state,
+        [&] {
+            neet::CImage32 image;
+            if (image.Resize(kFillSide, kFillSide)) neet::SetPlainRows(image, 0xff00ff00u);
+            benchmark::DoNotOptimize(image.Pixels());
+        },
+        [&] {
+            pixman_image_t* image =
+                pixman_image_create_bits(PIXMAN_a8r8g8b8, kFillSide, kFillSide, nullptr, 0);
+            if (image)
+                pixman_fill(pixman_image_get_data(image), kFillSide, 32, 0, 0, kFillSide, kFillSide,
+                            0xff00ff00u);
+            benchmark::DoNotOptimize(image);
+            if (image) pixman_image_unref(image);
+        });
+}
+BENCHMARK(BM_PairedFreshSetVsPixmanFill)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_PairedRotAAVsPixman(benchmark::State& state) {
     neet::CImage32 dst(kRotSide, kRotSide);

@@ -1,5 +1,7 @@
 #include "image/plain/image.h"
 
+#include <sys/mman.h>
+
 #include <atomic>
 #include <climits>
 #include <cmath>
@@ -22,6 +24,10 @@ void NoteFailedAllocation() {
     g_failedAllocations.fetch_add(1, std::memory_order_relaxed);
 }
 
+// Blocks from this size up start on a large-page boundary with large pages asked for.
+constexpr size_t kLargePageBytes = size_t(2) << 20;
+constexpr size_t kLargeBlockBytes = size_t(4) << 20;
+
 bool IsPowerOfTwoOrZero(int v) {
     return (v & (v - 1)) == 0;
 }
@@ -37,7 +43,20 @@ void ClearPixels(CImageBase& image) {
 }  // namespace
 
 void* AllocFlagged(size_t bytes) {
-    void* p = AllocationAllowed() ? std::malloc(bytes) : nullptr;
+    void* p = nullptr;
+    if (AllocationAllowed()) {
+        if (bytes < kLargeBlockBytes) {
+            p = std::malloc(bytes);
+        } else if (posix_memalign(&p, kLargePageBytes, bytes) == 0) {
+            // Advice only: without large pages the block works the same, with more faults.
+            // Each first touch of a small page costs far more than its share of a large one's
+            // (on a virtual machine a fresh 64 MB picture's faults took over a second), and a
+            // pass over the rows walks 512 times fewer page-table entries.
+            madvise(p, bytes & ~(kLargePageBytes - 1), MADV_HUGEPAGE);
+        } else {
+            p = nullptr;
+        }
+    }
     if (!p) NoteFailedAllocation();
     return p;
 }

@@ -531,7 +531,7 @@ TEST_F(BenchWindowTest, TheProfilersCountWhileEitherWindowIsShown) {
 }
 
 // The list's primitive entries, run from the list, each its header first; the document ones
-// leave the document as it was.
+// leave the document as it was, and those that need none write the same without one.
 TEST_F(BenchWindowTest, ThePrimitiveEntriesWriteTheirLines) {
     WidgetCanvas* canvas = NewDocument(300, 200, 72);
     ASSERT_NE(canvas, nullptr);
@@ -564,16 +564,26 @@ TEST_F(BenchWindowTest, ThePrimitiveEntriesWriteTheirLines) {
                       "Cached Count: 0"}),
          5},
     };
-    for (const auto& c : cases) {
-        const QString before = bench.text();
-        bench.benchmarkCombo()->setCurrentIndex(c.entry);
-        const QStringList lines = LinesAfter(before);
-        EXPECT_EQ(lines.size(), c.count) << c.entry;
-        EXPECT_EQ(lines.mid(0, c.head.size()), c.head) << c.entry;
-    }
+    const auto run = [&](bool withDocument) {
+        for (const auto& c : cases) {
+            // Rasterize alone needs a document; without one it writes "No Active Canvas".
+            if (!withDocument && c.entry == 6) continue;
+            const QString before = bench.text();
+            bench.benchmarkCombo()->setCurrentIndex(c.entry);
+            const QStringList lines = LinesAfter(before);
+            EXPECT_EQ(lines.size(), c.count) << c.entry << " " << withDocument;
+            EXPECT_EQ(lines.mid(0, c.head.size()), c.head) << c.entry << " " << withDocument;
+        }
+    };
+    run(true);
     EXPECT_EQ(CopyDocument(canvas).pixels, document.pixels);
     EXPECT_EQ(HistorySteps(canvas), steps);
     EXPECT_EQ(window->canvasList().size(), 1u);
+    EXPECT_TRUE(neet::IsMultiThreaded());
+    // The same lines with no document open, and no document is made.
+    CloseAll();
+    run(false);
+    EXPECT_TRUE(window->canvasList().empty());
     EXPECT_TRUE(neet::IsMultiThreaded());
 }
 

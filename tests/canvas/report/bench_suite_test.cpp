@@ -9,6 +9,8 @@
 
 #include "base/system/clock.h"
 #include "base/system/parallel.h"
+#include "canvas/core/manager.h"
+#include "canvas/input/canvas.h"
 #include "canvas/report/bench_suite.h"
 #include "canvas/report/system_memory.h"
 #include "engine/document/document.h"
@@ -112,6 +114,45 @@ TEST_F(BenchSuiteTest, TheoreticalRunsAsManyJobsAsTheLimitAndPutsTheSwitchBack) 
     EXPECT_EQ(lines[4], L"Theoretical (MT): 3 [ms]");
     EXPECT_EQ(lines[5], L"Theoretical (ST): 3 [ms]");
     EXPECT_EQ(lines[6], L"Improvement: x1");
+}
+
+// One block per layer from the bottom up: its index and name, the tile and pixel bounds with
+// their times, an empty line; then the total from the one mark, the log's own writing included.
+TEST_F(BenchSuiteTest, LayerBoundRectWritesABlockPerLayer) {
+    CMangaManager manager;
+    KeshelCanvas canvas(&manager);
+    ASSERT_TRUE(canvas.IsValid());
+    CMangaEngine* engine = canvas.GetEngine();
+    ASSERT_TRUE(engine->Initialize(300, 200, kLayer32bpp));
+    ASSERT_TRUE(engine->GetLayer(0)->GetImage32().FillRect(3, 5, 200, 100, 0xff102030u));
+    engine->GetLayer(0)->SetName(L"base");
+    CMangaLayer* empty = engine->AddLayer(nullptr, false, false);
+    ASSERT_NE(empty, nullptr);
+    empty->SetName(L"empty");
+    CMangaLayer* corner = engine->AddLayer(nullptr, false, false);
+    ASSERT_NE(corner, nullptr);
+    ASSERT_TRUE(corner->GetImage32().FillRect(130, 140, 20, 10, 0x80ff0000u));
+    corner->SetName(L"corner");
+    gStep = 2;
+    BenchLayerBoundRect(canvas, log);
+    const std::vector<std::wstring> expected = {L"",
+                                                L"================================",
+                                                L"[Layer Bound Rect]",
+                                                L"================================",
+                                                L"[0] base",
+                                                L"Draft Rect [0,0,256,128] 2 ms",
+                                                L"Detail Rect [3,5,200,100] 2 ms",
+                                                L"",
+                                                L"[1] empty",
+                                                L"Draft Rect [0,0,0,0] 2 ms",
+                                                L"Detail Rect [0,0,0,0] 2 ms",
+                                                L"",
+                                                L"[2] corner",
+                                                L"Draft Rect [128,128,128,72] 2 ms",
+                                                L"Detail Rect [130,140,20,10] 2 ms",
+                                                L"",
+                                                L"Total: 20 [ms]"};
+    EXPECT_EQ(lines, expected);
 }
 
 TEST(BenchViewCache, TheDocumentHalvesUntilItFits) {

@@ -7,8 +7,10 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -383,6 +385,53 @@ TEST(ImageTest, ScreenImageHooksAreVirtual) {
     ASSERT_EQ(copy.width, 3);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x) EXPECT_EQ(*copy.PixelPtr(x, y), 10u * y + x);
+}
+
+// The flags of the mapping that holds `address`, as /proc/self/smaps lists them ("rd wr ... hg").
+std::string MappingFlags(const void* address) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(address);
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool inside = false;
+    while (std::getline(smaps, line)) {
+        unsigned long long start = 0, end = 0;
+        char dash = 0;
+        std::istringstream head(line);
+        if (line.find(':') == std::string::npos || line.find(' ') < line.find(':')) {
+            // A mapping's first line: "start-end perms offset ...".
+            if (head >> std::hex >> start >> dash >> end && dash == '-') {
+                inside = start <= at && at < end;
+                continue;
+            }
+        }
+        if (inside && line.compare(0, 8, "VmFlags:") == 0) return line.substr(8) + " ";
+    }
+    return "";
+}
+
+// Blocks from 4 MiB up (exactly on it too) start on a 2 MiB boundary with large pages asked for,
+// so their first touch and every pass over their rows meet 512 times fewer pages. Smaller ones
+// come from the heap as before; nothing about their place can be relied on, so none is checked.
+TEST(ImageTest, LargeBlocksSitOnLargePageBoundariesWithLargePagesAskedFor) {
+    const bool advised = std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled").good();
+    const struct {
+        int w, h;
+    } cases[] = {{1024, 1024}, {1048576, 1}, {1048577, 1}, {4097, 1025}, {5000, 5000}};
+    for (const auto& c : cases) {
+        CImage32 image(c.w, c.h);
+        ASSERT_EQ(image.width, c.w);
+        const uint8_t* pixels = image.Pixels();
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(pixels) % (uintptr_t(2) << 20), 0u)
+            << c.w << "x" << c.h;
+        if (advised) {
+            const std::string flags = MappingFlags(pixels);
+            EXPECT_NE(flags.find(" hg "), std::string::npos) << c.w << "x" << c.h << flags;
+        }
+        // Written and read back at both ends like any other block.
+        image.RowPtr(0)[0] = 1;
+        image.RowPtr(c.h - 1)[c.w - 1] = 2;
+        EXPECT_EQ(image.RowPtr(0)[0] + image.RowPtr(c.h - 1)[c.w - 1], 3u);
+    }
 }
 
 TEST(ImageTest, AnArmedAllocationFailureFailsTheResizeToTheOnePixelFallback) {
