@@ -1,7 +1,8 @@
 // Edit > Image Size on a 4096 x 4096 document of eight painted 32-bit layers, to 2900 and to
 // 5600 pixels a side, on one thread: the resampling per layer beside pixman's separable
-// convolution with a box kernel at the same ratio (one thread, a8r8g8b8 with opaque pixels), and
-// the whole-document history step timed apart; and one layer resampled into destination tiles
+// convolution with a box kernel at the same ratio (one thread, a8r8g8b8 with opaque pixels), with
+// the old layers' tiles reused as Image Size does after its history step and without, and the
+// whole-document history step timed apart; and one layer resampled into destination tiles
 // made beforehand, as pixman writes into a buffer made before; pixman is also run into memory
 // made for each run, as the resize makes its layers' memory, and in turn with ours, both into
 // memory made before, for a ratio under the same load. Also the canvas-size preview's
@@ -10,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +24,7 @@
 #include "bench/paired_timing.h"
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
+#include "engine/history/undo_payload.h"
 #include "engine/layer/layer.h"
 #include "image/plain/resample.h"
 #include "image/tiles/scale.h"
@@ -69,9 +72,13 @@ std::unique_ptr<neet::CMangaEngine> MakeDocument(int layers) {
     return doc;
 }
 
-// The resampling alone: every layer of a fresh document, made outside the timing.
+// The resampling alone: every layer of a fresh document, made outside the timing. With the
+// second argument 1 the resize has the whole-document capture Image Size records just before
+// it (taken outside the timing, as the history step is timed apart), so the later layers take
+// the old layers' tiles; with 0 every new tile comes from the pool.
 void ResampleDocument(benchmark::State& state) {
     const int side = int(state.range(0));
+    const bool reuse = state.range(1) != 0;
     const bool was = neet::IsMultiThreaded();
     neet::SetMultiThreaded(false);
     QElapsedTimer timer;
@@ -83,9 +90,15 @@ void ResampleDocument(benchmark::State& state) {
             state.SkipWithError("document could not be painted");
             break;
         }
+        auto capture = std::make_unique<neet::CMangaUndoDocument>();
+        if (reuse && !capture->CaptureAll(doc.get(), nullptr)) {
+            state.SkipWithError("capture failed");
+            break;
+        }
         state.ResumeTiming();
         timer.start();
-        const bool ok = doc->ResizeImage(side, side, nullptr);
+        const bool ok =
+            doc->ResizeImage(side, side, nullptr, false, reuse ? capture.get() : nullptr);
         ns += timer.nsecsElapsed();
         if (!ok) {
             state.SkipWithError("resample failed");
@@ -93,16 +106,23 @@ void ResampleDocument(benchmark::State& state) {
         }
         state.PauseTiming();
         doc.reset();
+        capture.reset();
         state.ResumeTiming();
     }
     neet::SetMultiThreaded(was);
     if (state.iterations() > 0) {
         const double perLayer = double(ns) * 1e-6 / double(state.iterations()) / kLayers;
-        BenchResults()["layer " + std::to_string(side)] = perLayer;
+        BenchResults()[(reuse ? "reuse " : "layer ") + std::to_string(side)] = perLayer;
         state.counters["ms_per_layer"] = perLayer;
     }
 }
-BENCHMARK(ResampleDocument)->Arg(2900)->Arg(5600)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ResampleDocument)
+    ->Args({2900, 0})
+    ->Args({2900, 1})
+    ->Args({5600, 0})
+    ->Args({5600, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The resampling alone of one layer into a destination whose tiles were made before, as pixman
 // writes into a buffer it was handed: the same work as the peer, without the fresh memory.
@@ -278,6 +298,70 @@ BENCHMARK(BM_PairedResampleAgainstPixman)
     ->Iterations(6)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// Image Size as the command runs it after its history step (the old layers' tiles reused) and
+// pixman's box convolution of one layer into a buffer made once, in turn within each iteration
+// so that both meet the same load, one thread each; the document and its capture are made
+// outside the timing. ratio_cpu and ratio_wall are ours a layer over pixman's.
+void BM_PairedImageSizeAgainstPixman(benchmark::State& state) {
+    const int side = int(state.range(0));
+    const bool was = neet::IsMultiThreaded();
+    neet::SetMultiThreaded(false);
+    std::vector<uint32_t> src, dst(size_t(side) * side);
+    pixman_image_t* s = PixmanBoxSource(src, side);
+    pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8r8g8b8, side, side, dst.data(), side * 4);
+    std::vector<double> wall[2], cpu[2];
+    bool oursFirst = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<neet::CMangaEngine> doc = MakeDocument(kLayers);
+        auto capture = std::make_unique<neet::CMangaUndoDocument>();
+        if (!doc || !capture->CaptureAll(doc.get(), nullptr)) {
+            state.SkipWithError("document could not be made");
+            break;
+        }
+        state.ResumeTiming();
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool ours = (turn == 0) == oursFirst;
+            const auto w0 = std::chrono::steady_clock::now();
+            const double c0 = ThreadCpuMs();
+            if (ours) {
+                doc->ResizeImage(side, side, nullptr, false, capture.get());
+            } else {
+                pixman_image_composite32(PIXMAN_OP_SRC, s, nullptr, d, 0, 0, 0, 0, 0, 0, side,
+                                         side);
+                benchmark::DoNotOptimize(dst.data());
+            }
+            const double layers = ours ? kLayers : 1;
+            cpu[ours ? 0 : 1].push_back((ThreadCpuMs() - c0) / layers);
+            wall[ours ? 0 : 1].push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0)
+                    .count() /
+                layers);
+        }
+        oursFirst = !oursFirst;
+        state.PauseTiming();
+        doc.reset();
+        capture.reset();
+        state.ResumeTiming();
+    }
+    const double oc = MedianOf(cpu[0]), pc = MedianOf(cpu[1]);
+    const double ow = MedianOf(wall[0]), pw = MedianOf(wall[1]);
+    state.counters["ours_cpu_ms"] = oc;
+    state.counters["pixman_cpu_ms"] = pc;
+    state.counters["ratio_cpu"] = pc > 0 ? oc / pc : 0;
+    state.counters["ratio_wall"] = pw > 0 ? ow / pw : 0;
+    if (oc > 0) BenchResults()["paired reuse " + std::to_string(side)] = pc / oc;
+    pixman_image_unref(s);
+    pixman_image_unref(d);
+    neet::SetMultiThreaded(was);
+}
+BENCHMARK(BM_PairedImageSizeAgainstPixman)
+    ->Arg(2900)
+    ->Arg(5600)
+    ->Iterations(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 #endif
 
 // The canvas-size preview after a keystroke: the field read, the outline placed and the view
@@ -318,6 +402,15 @@ int main(int argc, char** argv) {
         if (r.count(ours) && r.count(peer) && r.at(ours) > 0)
             std::printf("to %d: %.1f ms a layer, pixman box %.1f ms: ratio %.2f (goal >= 1)\n",
                         side, r.at(ours), r.at(peer), r.at(peer) / r.at(ours));
+        const std::string reused = "reuse " + std::to_string(side);
+        if (r.count(reused) && r.count(peer) && r.at(reused) > 0)
+            std::printf(
+                "  reusing the old layers' tiles: %.1f ms a layer: ratio %.2f (goal >= 1)\n",
+                r.at(reused), r.at(peer) / r.at(reused));
+        const std::string pairedReuse = "paired reuse " + std::to_string(side);
+        if (r.count(pairedReuse))
+            std::printf("  reusing, in turn with pixman, thread CPU: ratio %.2f (goal >= 1)\n",
+                        r.at(pairedReuse));
         const std::string fresh = "pixman fresh " + std::to_string(side);
         if (r.count(ours) && r.count(fresh) && r.at(ours) > 0)
             std::printf("  pixman into fresh memory %.1f ms: ratio %.2f\n", r.at(fresh),

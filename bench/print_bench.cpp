@@ -1,10 +1,11 @@
 // Printing against Qt's own PDF output in the same run. A 4096 x 4096 document of 8 layers, each
 // holding a 1024 x 1024 picture, is printed as the File menu prints it (the whole document over
-// white, then drawn fitted on an A4 page of a 300 dpi PDF printer); the peer is QPainter drawing
-// the same finished QImage into the same kind of PDF printer, also in turn with ours. The render
-// alone is timed into new memory and into an image made once. The print preview's redraw of the
+// white into the print picture kept between prints, then drawn fitted on an A4 page of a 300 dpi
+// PDF printer); the peer is QPainter drawing the same finished QImage into the same kind of PDF
+// printer, also in turn with ours. A first print, whose picture is new memory, is timed apart, and
+// the render alone into new memory and into an image made once. The print preview's redraw of the
 // same picture is measured beside QImage::scaled fitting it into the 250-pixel preview. Prints
-// the ratio and the preview's share of a 60 Hz frame at the end.
+// the ratios and the preview's share of a 60 Hz frame at the end.
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
@@ -88,21 +89,43 @@ TPrintCase& Case() {
     return c;
 }
 
+// One print as File > Print makes it once the dialog is answered: the render into the kept
+// picture, the page, and the picture's pages offered back.
+void PrintOurs(TPrintCase& c) {
+    neet::CImage32& image = keptPrintPicture();
+    if (!renderForPrint(*c.doc, image)) return;
+    const QImage picture(image.Pixels(), kSide, kSide, image.BytesPerRow(), QImage::Format_ARGB32);
+    auto printer = c.Printer("ours");
+    printPicture(*printer, picture, c.Target(*printer));
+    restPrintPicture();
+}
+
+// Prints after the first, into the kept picture.
 void BM_PrintDocument(benchmark::State& state) {
     TPrintCase& c = Case();
+    PrintOurs(c);
     QElapsedTimer timer;
     timer.start();
-    for (auto _ : state) {
-        neet::CImage32 image;
-        renderForPrint(*c.doc, image);
-        const QImage picture(image.Pixels(), kSide, kSide, image.BytesPerRow(),
-                             QImage::Format_ARGB32);
-        auto printer = c.Printer("ours");
-        printPicture(*printer, picture, c.Target(*printer));
-    }
+    for (auto _ : state) PrintOurs(c);
     BenchRecord(state, timer, "ours");
 }
 BENCHMARK(BM_PrintDocument)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// A first print: the picture let go before each, so its render asks for new memory.
+void BM_PrintDocumentFirst(benchmark::State& state) {
+    TPrintCase& c = Case();
+    int64_t ns = 0;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        releasePrintPicture();
+        timer.start();
+        PrintOurs(c);
+        ns += timer.nsecsElapsed();
+    }
+    if (state.iterations() > 0)
+        BenchResults()["ours first"] = double(ns) * 1e-6 / double(state.iterations());
+}
+BENCHMARK(BM_PrintDocumentFirst)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_PeerQPainterPdf(benchmark::State& state) {
     TPrintCase& c = Case();
@@ -121,16 +144,9 @@ BENCHMARK(BM_PeerQPainterPdf)->Unit(benchmark::kMillisecond)->Iterations(3)->Use
 // Ours and the peer in turn within each iteration, so that both meet the same load.
 void BM_PairedPrintAgainstQPainter(benchmark::State& state) {
     TPrintCase& c = Case();
+    PrintOurs(c);
     RunPaired(
-        state,
-        [&] {
-            neet::CImage32 image;
-            renderForPrint(*c.doc, image);
-            const QImage picture(image.Pixels(), kSide, kSide, image.BytesPerRow(),
-                                 QImage::Format_ARGB32);
-            auto printer = c.Printer("ours");
-            printPicture(*printer, picture, c.Target(*printer));
-        },
+        state, [&] { PrintOurs(c); },
         [&] {
             auto printer = c.Printer("peer");
             QPainter painter(printer.get());
@@ -201,6 +217,9 @@ int main(int argc, char** argv) {
         std::printf(
             "Print to PDF: ours %.1f ms, QPainter into QPrinter %.1f ms, ratio %.2f (goal 1.25)\n",
             r.at("ours"), r.at("peer"), r.at("ours") / r.at("peer"));
+    if (r.count("ours first") && r.count("peer"))
+        std::printf("  a first print (new picture memory): %.1f ms, ratio %.2f\n",
+                    r.at("ours first"), r.at("ours first") / r.at("peer"));
     if (r.count("paired wall"))
         std::printf(
             "  in turn with the peer: ratio %.2f wall (the render's workers are not in "

@@ -163,6 +163,7 @@ MainWindow::~MainWindow() {
     // The layer list outlives this part of the window while the children go.
     if (layerWidget) layerWidget->list()->setCanvasSource(nullptr);
     releaseBrushList();
+    releasePrintPicture();
     // The document windows go with the window's children, after the window's own parts.
     removeDocumentHosts();
     neet::CloseDebugLog();

@@ -1,5 +1,7 @@
 #include "app/window/settings_commands.h"
 
+#include <sys/mman.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -11,6 +13,7 @@
 #include <QTextEdit>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "app/start/app_state.h"
@@ -314,11 +317,16 @@ void runPrint(MainWindow& window, WidgetCanvas* canvas, QPrinter* given) {
     // render is the only large block, and it is asked for before anything is drawn.
     const int w = e->GetWidth();
     const int h = e->GetHeight();
-    neet::CImage32 image;
+    neet::CImage32& image = keptPrintPicture();
     if (!renderForPrint(*e, image)) {
+        releasePrintPicture();
         QMessageBox::warning(&window, QString(), uiTextTool(kTextNoMemory));
         return;
     }
+    // Printed or cancelled, the pages are offered back until the next print.
+    struct TRest {
+        ~TRest() { restPrintPicture(); }
+    } rest;
     const QImage picture(reinterpret_cast<const uchar*>(image.Pixels()), w, h, image.BytesPerRow(),
                          QImage::Format_ARGB32);
 
@@ -334,16 +342,47 @@ void runPrint(MainWindow& window, WidgetCanvas* canvas, QPrinter* given) {
 bool renderForPrint(neet::CMangaEngine& e, neet::CImage32& image) {
     const int w = e.GetWidth();
     const int h = e.GetHeight();
-    const uint64_t bytes = uint64_t(std::max(w, 0)) * uint64_t(std::max(h, 0)) * 4u;
-    if (w <= 0 || h <= 0 || !neet::CanAllocateNow(bytes)) return false;
-    if (!image.Resize(w, h) || image.Width() != w || image.Height() != h) return false;
-    // Fresh pages, first touched by the band jobs: large pages fault far less often.
-    neet::AdviseLargePages(image);
+    if (w <= 0 || h <= 0) return false;
+    const bool kept =
+        image.Width() == w && image.Height() == h && image.HasPixels() && !image.UsesInlineBuffer();
+    if (!kept) {
+        // A picture of another size goes first, so that the probe sees its memory free.
+        image.Resize(1, 1);
+        const uint64_t bytes = uint64_t(w) * uint64_t(h) * 4u;
+        if (!neet::CanAllocateNow(bytes)) return false;
+        if (!image.Resize(w, h) || image.Width() != w || image.Height() != h) return false;
+        // Fresh pages, first touched by the band jobs: large pages fault far less often.
+        neet::AdviseLargePages(image);
+    }
     neet::CMangaDrawOption option;
     WidgetCanvas::defaultExportOptions(e, option);
     option.SetBackground(e, kPrintBackground);
     // Bands on the thread pool: a large print is one render of the whole document.
     return neet::CMangaEngine::RenderToFlatImageParallel(image, &e, option, nullptr);
+}
+
+neet::CImage32& keptPrintPicture() {
+    // One picture for the process: prints run one at a time on the window's thread.
+    static neet::CImage32 picture;
+    return picture;
+}
+
+void restPrintPicture() {
+#if defined(__linux__) && defined(MADV_FREE)
+    // Whole large pages only: a partly offered one would be split.
+    neet::CImage32& image = keptPrintPicture();
+    constexpr uintptr_t kPage = uintptr_t(2) << 20;
+    if (!image.HasPixels() || image.UsesInlineBuffer()) return;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(image.pixels);
+    const uintptr_t bytes = uintptr_t(image.bytesPerRow) * uintptr_t(image.height);
+    const uintptr_t begin = (start + kPage - 1) & ~(kPage - 1);
+    const uintptr_t end = (start + bytes) & ~(kPage - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_FREE);
+#endif
+}
+
+void releasePrintPicture() {
+    keptPrintPicture().Resize(1, 1);
 }
 
 bool printPicture(QPrinter& printer, const QImage& picture, const QRect& target) {

@@ -32,9 +32,16 @@ void showLastStroke(MainWindow& window);
 // printer is taken; with none, "Failed to obtain the printer.".
 void runPrint(MainWindow& window, WidgetCanvas* canvas, QPrinter* printer = nullptr);
 
-// The whole document over white into image, its size asked of the heap first; false when the
-// memory is not there or the render fails.
+// The whole document over white into image; new memory (asked of the heap first) only when image
+// is not already of the document's size. False when the memory is not there or the render fails.
 bool renderForPrint(neet::CMangaEngine& document, neet::CImage32& image);
+// The print path's picture, kept between prints so that the next print of a document of the same
+// size renders into memory it already has. restPrintPicture offers its pages back between prints:
+// the system takes them only under memory pressure (they are written whole by the next render);
+// releasePrintPicture lets it go (the window does when it closes).
+neet::CImage32& keptPrintPicture();
+void restPrintPicture();
+void releasePrintPicture();
 // One page: the picture drawn into the target rectangle of the paper; false when the painter
 // cannot begin on the printer.
 bool printPicture(QPrinter& printer, const QImage& picture, const QRect& target);

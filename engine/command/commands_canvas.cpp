@@ -405,9 +405,15 @@ bool CMangaController::ChangeResolution(int width, int height, int dpi, int64_t*
 
     const int oldDpi = e->GetDpi(), oldWidth = e->GetWidth(), oldHeight = e->GetHeight();
     e->SetDpi(dpi);
-    if (!e->ResizeImage(width, height, progress, nearest)) {
+    // The step just recorded holds every layer, so the resize may reuse the old layers' tiles.
+    const CMangaUndoDocument* saved =
+        undo->GetUndoItem((undo->GetPosition() + kUndoSteps - 1) % kUndoSteps)->document.get();
+    bool unrestored = false;
+    if (!e->ResizeImage(width, height, progress, nearest, saved, &unrestored)) {
         e->SetDpi(oldDpi);
-        undo->DiscardNewest();
+        // A layer the resize could not write back keeps its pixels in the step: it stays, so
+        // that undo can bring them back.
+        if (!unrestored) undo->DiscardNewest();
         return false;
     }
     AfterCanvasChange(*e, *view, oldWidth, oldHeight);

@@ -2,11 +2,15 @@
 // around an anchor or a rectangle, turning and mirroring it, and moving several layers at once.
 // Every layer, mask, selection, guide and ruler changes together, or nothing does.
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <new>
 #include <vector>
 
+#include "base/system/alloc_fault.h"
 #include "engine/document/document.h"
+#include "engine/history/undo_payload.h"
+#include "engine/history/undo_tiles.h"
 #include "engine/layer/geometry/layer_canvas.h"
 #include "engine/layer/geometry/layer_scaled.h"
 #include "engine/layer/layer.h"
@@ -16,6 +20,7 @@
 #include "image/tiles/flip_turn.h"
 #include "image/tiles/mip.h"
 #include "image/tiles/tile_image.h"
+#include "image/tiles/tile_stash.h"
 
 namespace neet {
 
@@ -48,6 +53,103 @@ private:
 // The test hook: true when the step-th layer or selection is to fail as if memory ran out.
 bool HookRefuses(const CMangaEngine& doc, int step) {
     return doc.failCanvasAfter >= 0 && step >= doc.failCanvasAfter;
+}
+
+// The 32-bit pixels a whole capture holds for layer index, when they are that very layer's
+// image as it is; null otherwise.
+const CMangaUndoTiles32* SavedPixels(const CMangaUndoDocument& saved, int index,
+                                     const CMangaLayer& layer) {
+    if (index < 0 || size_t(index) >= saved.layers.size() || !saved.layers[size_t(index)])
+        return nullptr;
+    const CMangaUndoLayer& copy = *saved.layers[size_t(index)];
+    if (layer.GetKind() != kLayer32bpp || !copy.layer || copy.layer->GetId() != layer.GetId() ||
+        copy.layer->GetKind() != kLayer32bpp)
+        return nullptr;
+    const CMangaUndoTiles32* pixels = copy.tiles32.get();
+    const CImageTile32& image = layer.GetImage32();
+    if (!pixels || !pixels->IsSaved() || pixels->width != image.width ||
+        pixels->height != image.height)
+        return nullptr;
+    return pixels;
+}
+
+// Tiles one resize lends from layer to layer, and where each layer's came from.
+class CTileLending {
+public:
+    CTileStash<CImage32> stash;
+
+    // Room for every tile the old 32-bit images hold and every cell their new images may have,
+    // made before anything is lent; false when a layer's capture is missing or memory is short.
+    bool Prepare(CMangaEngine& doc, const CMangaUndoDocument& saved, double sx, double sy) {
+        const int n = doc.GetLayers()->GetCount();
+        if (int(saved.layers.size()) != n) return false;
+        layers.resize(size_t(n));
+        size_t room = 0;
+        for (int i = 0; i < n; ++i) {
+            const CMangaLayer* layer = doc.GetLayer(i);
+            if (!layer || layer->GetKind() != kLayer32bpp) continue;
+            TLent& lent = layers[size_t(i)];
+            lent.pixels = SavedPixels(saved, i, *layer);
+            if (!lent.pixels) return false;
+            const CImageTile32& image = layer->GetImage32();
+            if (!AllocationAllowed()) return false;
+            lent.cells.reset(new (std::nothrow) int[size_t(std::max(image.tileCount, 1))]);
+            if (!lent.cells) return false;
+            // The new image's cells, one column and row more for the rounding.
+            const double cols = std::ceil(image.width * sx / 128.0) + 1;
+            const double rows = std::ceil(image.height * sy / 128.0) + 1;
+            room += size_t(image.tileCount) + size_t(cols * rows);
+        }
+        return stash.Reserve(room);
+    }
+    // The old image of layer index, its new one had: its tiles go to the stash.
+    void Lend(int index, CImageTile32& image) {
+        TLent& lent = layers[size_t(index)];
+        if (!lent.pixels) return;
+        lent.done = stash.Lend(image, lent.cells.get(), lent.count);
+    }
+    // After a failure, the stash holding every tile the new images had: each lending layer gets
+    // tiles back at its cells and its pixels and tile counters from the capture, as it was. False
+    // when a layer could not be written back whole; its lent cells are then left at their fills.
+    bool WriteBack(CMangaEngine& doc) {
+        bool whole = true;
+        for (size_t i = 0; i < layers.size(); ++i) {
+            TLent& lent = layers[i];
+            if (!lent.done) continue;
+            CMangaLayer* layer = doc.GetLayer(int(i));
+            CImageTile32& image = layer->GetImage32();
+            if (!stash.Return(image, lent.cells.get(), lent.count) ||
+                !lent.pixels->Restore(image)) {
+                whole = false;
+                for (int k = 0; k < lent.count; ++k) {
+                    const int cell = lent.cells[size_t(k)];
+                    image.ClearTile(cell % image.columns, cell / image.columns);
+                }
+                doc.MarkChangedWithParents(layer);
+            }
+            lent.done = false;
+        }
+        return whole;
+    }
+
+private:
+    struct TLent {
+        const CMangaUndoTiles32* pixels = nullptr;
+        std::unique_ptr<int[]> cells;
+        int count = 0;
+        bool done = false;
+    };
+    std::vector<TLent> layers;
+};
+
+// The lending of one resize, or null when there is no capture to fall back on or no room for it
+// (the resize then asks the pool for every new tile).
+std::unique_ptr<CTileLending> PrepareLending(CMangaEngine& doc, const CMangaUndoDocument* saved,
+                                             double sx, double sy) {
+    if (!saved || !AllocationAllowed()) return nullptr;
+    std::unique_ptr<CTileLending> lending(new (std::nothrow) CTileLending());
+    if (!lending || !lending->Prepare(doc, *saved, sx, sy)) return nullptr;
+    return lending;
 }
 
 }  // namespace
@@ -118,7 +220,9 @@ bool CMangaEngine::CropCanvas(const TRect& rect, bool crop, TProgressFunc progre
     return true;
 }
 
-bool CMangaEngine::ResizeImage(int w, int h, TProgressFunc progress, bool nearest) {
+bool CMangaEngine::ResizeImage(int w, int h, TProgressFunc progress, bool nearest,
+                               const CMangaUndoDocument* saved, bool* unrestored) {
+    if (unrestored) *unrestored = false;
     // The factors come from the size the canvas really gets.
     w = ClampCanvasSide(w);
     h = ClampCanvasSide(h);
@@ -132,7 +236,9 @@ bool CMangaEngine::ResizeImage(int w, int h, TProgressFunc progress, bool neares
 
     // Every layer's resampled images are built beside it first, so a failure changes no layer;
     // the old images are only let go once all new ones are had. Selections are small and are
-    // copied and put back instead.
+    // copied and put back instead. With a capture, a 32-bit layer's old tiles are lent to the
+    // layers after it once its new image is had, and written back from the capture on failure.
+    std::unique_ptr<CTileLending> lending = PrepareLending(*this, saved, sx, sy);
     std::vector<std::unique_ptr<TLayerScaled>> scaled{static_cast<size_t>(n)};
     std::vector<std::unique_ptr<CMangaSelection>> savedSelections;
     bool ok = true;
@@ -140,8 +246,10 @@ bool CMangaEngine::ResizeImage(int w, int h, TProgressFunc progress, bool neares
         SetProgressStage(i, total);
         CMangaLayer* layer = GetLayer(i);
         scaled[size_t(i)].reset(new (std::nothrow) TLayerScaled());
+        if (scaled[size_t(i)] && lending) scaled[size_t(i)]->spare = &lending->stash;
         ok = layer && scaled[size_t(i)] && !HookRefuses(*this, i) &&
              layer->PrepareScale(sx, sy, progress, nearest, *scaled[size_t(i)]);
+        if (ok && lending) lending->Lend(i, layer->GetImage32());
     }
     for (int j = 0; ok && j < selectionCount; ++j) {
         SetProgressStage(n + j, total);
@@ -154,6 +262,14 @@ bool CMangaEngine::ResizeImage(int w, int h, TProgressFunc progress, bool neares
     }
     SetProgressStage(0, 0);
     if (!ok) {
+        if (lending) {
+            // Every tile the new images hold goes back to the stash first, so the lent cells
+            // are sure of theirs.
+            for (auto& s : scaled)
+                if (s) lending->stash.TakeAll(s->image32);
+            const bool whole = lending->WriteBack(*this);
+            if (unrestored) *unrestored = !whole;
+        }
         SetCanvasSize(W, H);
         for (size_t j = 0; j < savedSelections.size(); ++j) {
             CMangaSelection* s = selections[j];

@@ -31,6 +31,7 @@ class CImageTile;
 class CMangaLayer;
 class CMangaSelection;
 class CMangaEngine;
+class CMangaUndoDocument;
 
 constexpr int32_t kDocumentMaxSide = CBrushWorkBuffer::kMaxSide;
 constexpr int32_t kDocumentMaxLayers = kPtrListCapacity;
@@ -718,8 +719,14 @@ public:
     // document as it was, when memory cannot be had or an argument is refused.
 
     // Resamples every layer and selection to w x h (sides clamped to 1 .. kDocumentMaxSide);
-    // nearest takes the layers' and masks' nearest pixels instead of averaging areas.
-    bool ResizeImage(int w, int h, TProgressFunc progress, bool nearest = false);
+    // nearest takes the layers' and masks' nearest pixels instead of averaging areas. saved: a
+    // whole capture of this document taken just before (the history step of the resize), which
+    // lets each 32-bit layer hand its old tiles to the layers after it instead of every new
+    // image asking the pool; a failure then writes the lent tiles back from it. unrestored, when
+    // given, tells whether such a failure could not write them all back (the layers it missed are
+    // left at their fills, their pixels only in saved).
+    bool ResizeImage(int w, int h, TProgressFunc progress, bool nearest = false,
+                     const CMangaUndoDocument* saved = nullptr, bool* unrestored = nullptr);
     // The canvas becomes w x h placed by anchor 0..8 (rows top, middle, bottom; columns left,
     // centre, right); crop drops what falls outside, otherwise layers keep it off-canvas.
     bool ResizeCanvas(int w, int h, int anchor, bool crop, TProgressFunc progress);

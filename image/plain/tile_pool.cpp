@@ -159,6 +159,7 @@ void* CTilePool::Allocate(bool* zeroed) {
     }
     ++slab->used;
     ++counts.blocksInUse;
+    ++counts.handedOut;
     if (slab->used == blocksPerSlab)
         MoveTo(slab, full);
     else if (slab->list != &partial)

@@ -17,6 +17,7 @@ struct TTilePoolCounts {
     int64_t slabs = 0;       // mapped, the empty ones included
     int64_t emptySlabs = 0;  // mapped with no block in use
     int64_t slabFailures = 0;
+    int64_t handedOut = 0;  // blocks Allocate gave since the pool was made
 };
 
 class CTilePool {

@@ -17,6 +17,7 @@
 #include "engine/pen/pen_render.h"
 #include "image/plain/resample.h"
 #include "image/tiles/scale.h"
+#include "image/tiles/tile_stash.h"
 
 namespace neet {
 
@@ -70,9 +71,11 @@ bool ScaleRegion(CImageTile1& d, const CImageTile1& s, const TRect& r, int, TPro
 
 // The content of image resampled into fresh, sized newW x newH: only the source's tile bounds
 // are resampled (their edges scaled by the actual size ratios, one pixel more for the
-// truncation); the rest stays at the fill and uniform tiles are folded back.
+// truncation); the rest stays at the fill and uniform tiles are folded back. With spare (32 bits
+// only), the region's tiles come from it first and folded ones go back to it.
 template <class Img>
-bool ScaleInto(Img& fresh, const Img& image, int newW, int newH, int mode, TProgressFunc progress) {
+bool ScaleInto(Img& fresh, const Img& image, int newW, int newH, int mode, TProgressFunc progress,
+               CTileStash<CImage32>* spare) {
     fresh.defaultFill = image.defaultFill;
     if (!fresh.Resize(newW, newH)) return false;
     const TRect b = image.GetTileBounds();
@@ -80,6 +83,14 @@ bool ScaleInto(Img& fresh, const Img& image, int newW, int newH, int mode, TProg
     const double rx = double(newW) / image.width;
     const double ry = double(newH) / image.height;
     const TRect region(int(b.x * rx), int(b.y * ry), int(b.w * rx) + 1, int(b.h * ry) + 1);
+    if constexpr (std::is_same_v<Img, CImageTile32>) {
+        if (spare) {
+            spare->Seed(fresh, region);
+            if (!ScaleRegion(fresh, image, region, mode, progress)) return false;
+            spare->Fold(fresh);
+            return true;
+        }
+    }
     if (!ScaleRegion(fresh, image, region, mode, progress)) return false;
     fresh.Optimize();
     return true;
@@ -122,7 +133,7 @@ bool CMangaLayer::PrepareScale(double sx, double sy, TProgressFunc progress, boo
         auto& made = ImageOfDepth<std::decay_t<decltype(image)>>(scaled);
         ok = ScaledSide(image.width, sx, image.kMaxSide, newW) &&
              ScaledSide(image.height, sy, image.kMaxSide, newH) &&
-             ScaleInto(made, image, newW, newH, mode, progress);
+             ScaleInto(made, image, newW, newH, mode, progress, scaled.spare);
     });
     if (!ok) return false;
 

@@ -6,9 +6,15 @@
 
 namespace neet {
 
+template <class T>
+class CTileStash;
+
 struct TLayerScaled {
     double sx = 1.0;
     double sy = 1.0;
+    // Tiles a new 32-bit image takes before the pool's, and gives back when it folds them; null:
+    // the pool's only.
+    CTileStash<CImage32>* spare = nullptr;
     // The new image of the layer's own depth (bits 0: the layer has no image of its own).
     int bits = 0;
     CImageTile1 image1;

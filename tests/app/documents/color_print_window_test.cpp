@@ -421,6 +421,47 @@ TEST_F(PrintTest, FittedPrintIsOnePageOfThePaperWithThePictureOnItsTarget) {
     EXPECT_LE(std::abs(qBlue(mid) - 0xC0), 2);
 }
 
+// A print after another renders into the picture the first one kept, whole: the page shows the
+// document as it is now, exactly as a print into new memory does. Another size takes a picture of
+// its own.
+TEST_F(PrintTest, ALaterPrintRendersIntoTheKeptPictureAndShowsTheDocumentAsItIsNow) {
+    WidgetCanvas* canvas = NewDocument(200, 100, 72);
+    ASSERT_TRUE(canvas);
+    const auto ok = [](DialogPrint* d) { d->okButton()->click(); };
+    Paint(canvas, 0xFF2040C0u);
+    const QImage first = Raster(PrintToPdf(canvas, ok));
+    ASSERT_FALSE(first.isNull());
+    ASSERT_EQ(keptPrintPicture().Width(), 200);
+    ASSERT_EQ(keptPrintPicture().Height(), 100);
+    const uint8_t* kept = keptPrintPicture().pixels;
+
+    Paint(canvas, 0xFFC04020u);
+    const QImage later = Raster(PrintToPdf(canvas, ok));
+    EXPECT_EQ(keptPrintPicture().pixels, kept);
+    const QRgb mid = later.pixel(Ink(later).center());
+    EXPECT_LE(std::abs(qRed(mid) - 0xC0), 2);
+    EXPECT_LE(std::abs(qBlue(mid) - 0x20), 2);
+    releasePrintPicture();
+    EXPECT_EQ(keptPrintPicture().Width(), 1);
+    const QImage fresh = Raster(PrintToPdf(canvas, ok));
+    EXPECT_EQ(later, fresh);
+    EXPECT_NE(later, first);
+
+    WidgetCanvas* other = NewDocument(64, 32, 72);
+    ASSERT_TRUE(other);
+    Paint(other, 0xFF000000u);
+    const QImage small = Raster(PrintToPdf(other, ok));
+    EXPECT_EQ(keptPrintPicture().Width(), 64);
+    EXPECT_EQ(keptPrintPicture().Height(), 32);
+    QRect target;
+    ASSERT_TRUE(printTargetRect(1240, 1754, kPrintFit, 100, 150, 64, 32, 72, target));
+    const QRect ink = Ink(small);
+    EXPECT_LE(std::abs(ink.left() - target.left()), 1);
+    EXPECT_LE(std::abs(ink.right() - target.right()), 1);
+    EXPECT_LE(std::abs(ink.top() - target.top()), 1);
+    EXPECT_LE(std::abs(ink.bottom() - target.bottom()), 1);
+}
+
 TEST_F(PrintTest, ImageResolutionPrintsAtScaleAndTransparentOnWhite) {
     WidgetCanvas* canvas = NewDocument(300, 150, 100);
     ASSERT_TRUE(canvas);
@@ -536,6 +577,8 @@ TEST_F(PrintTest, ARenderThatCannotHaveItsMemoryPrintsNothingAndSaysSo) {
                     dialog->reject();
                 }
             });
+            // A run that reached the dialog kept its picture; each attempt starts without one.
+            releasePrintPicture();
             neet::ArmAllocationFailure(n);
             runPrint(*window, canvas, &printer);
             fired = neet::AllocationFailureFired();

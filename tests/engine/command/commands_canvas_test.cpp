@@ -21,10 +21,12 @@
 #include "engine/document/document.h"
 #include "engine/document/drawing_aids.h"
 #include "engine/history/undo.h"
+#include "engine/history/undo_payload.h"
 #include "engine/layer/geometry/layer_rotate.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_parts.h"
 #include "engine/selection/selection.h"
+#include "image/plain/tile_pool.h"
 #include "image/tiles/tile_image.h"
 #include "tests/engine/command/command_fixture.h"
 #include "tests/engine/document/tree_fixture.h"
@@ -328,6 +330,171 @@ TEST(ChangeResolution, ResamplingWithoutMemoryKeepsTheResolution) {
     EXPECT_FALSE(d->undo.CanUndo());
     const TDocumentDigest now = Digest(*d);
     EXPECT_EQ(now, before) << DescribeDigestDifference(before, now);
+}
+
+// --- Resampling that reuses the old layers' tiles
+// -------------------------------------------------
+
+// Four 32-bit layers painted over every tile, each its own pattern with no uniform tile, and an
+// 8-bit layer between them, on a w x h canvas.
+TDocPtr MakePainted(int w, int h) {
+    TDocPtr d = MakeDoc({{kLayer32bpp, -1, ""},
+                         {kLayer32bpp, -1, ""},
+                         {kLayer8bpp, -1, ""},
+                         {kLayer32bpp, -1, ""},
+                         {kLayer32bpp, -1, "a"}},
+                        w, h);
+    std::vector<uint32_t> row(static_cast<size_t>(w));
+    for (int i = 0; i < 5; ++i) {
+        CMangaLayer* l = d->Layer(i);
+        if (l->GetKind() != kLayer32bpp) continue;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x)
+                row[size_t(x)] = 0xFF000000u | uint32_t((x * 7 + i * 50) & 255) << 16 |
+                                 uint32_t((y * 3 + x) & 255) << 8 | uint32_t(((x ^ y) + i) & 255);
+            EXPECT_TRUE(l->GetImage32().PutSpan(row.data(), 0, y, w));
+        }
+        l->OnUpdate();
+    }
+    d->DrawCache();
+    d->doc.ClearModified();
+    return d;
+}
+
+// Blocks of tiles of 32-bit layers the pool has handed out so far.
+int64_t TilesHandedOut() {
+    return CTilePool::ForBlockBytes(size_t(128) * 128 * 4)->Counts().handedOut;
+}
+
+// With a capture of the document, each 32-bit layer after the first takes the tiles the layers
+// before it let go instead of the pool's, and the document comes out as a resize into new
+// memory makes it. 512 x 384 has 12 tiles a layer: down to 256 x 192 (4 a layer) the three
+// later layers need none of the pool's; up to 1024 x 768 (48 a layer) each of them takes 12 lent
+// ones; across, every one of its 4 x 6 takes 12.
+TEST(ResizeImage, WithACaptureLaterLayersTakeTheTilesEarlierOnesLetGo) {
+    const struct {
+        int w, h;
+        int64_t saved;
+    } cases[] = {{256, 192, 3 * 4}, {1024, 768, 3 * 12}, {300, 700, 3 * 12}, {512, 384, 3 * 12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+        TDocPtr plain = MakePainted(kW, kH);
+        TDocPtr reusing = MakePainted(kW, kH);
+        CMangaUndoDocument capture;
+        ASSERT_TRUE(capture.CaptureAll(&reusing->doc, nullptr));
+        int64_t before = TilesHandedOut();
+        ASSERT_TRUE(plain->doc.ResizeImage(c.w, c.h, nullptr));
+        const int64_t fresh = TilesHandedOut() - before;
+        before = TilesHandedOut();
+        bool unrestored = true;
+        ASSERT_TRUE(reusing->doc.ResizeImage(c.w, c.h, nullptr, false, &capture, &unrestored));
+        const int64_t reused = TilesHandedOut() - before;
+        EXPECT_FALSE(unrestored);
+        EXPECT_EQ(fresh - reused, c.saved);
+        const TDocumentDigest expected = Digest(*plain), got = Digest(*reusing);
+        EXPECT_EQ(got, expected) << DescribeDigestDifference(expected, got);
+    }
+}
+
+// A capture whose layers are not the document's (another layer id, another layer count) lends
+// nothing: the resize asks the pool for every tile and still gives the same document.
+TEST(ResizeImage, ACaptureThatIsNotOfTheDocumentLendsNothing) {
+    TDocPtr plain = MakePainted(kW, kH);
+    TDocPtr other = MakePainted(kW, kH);
+    TDocPtr reusing = MakePainted(kW, kH);
+    other->Layer(1)->SetId(77);
+    CMangaUndoDocument capture;
+    ASSERT_TRUE(capture.CaptureAll(&other->doc, nullptr));
+    int64_t before = TilesHandedOut();
+    ASSERT_TRUE(plain->doc.ResizeImage(256, 192, nullptr));
+    const int64_t fresh = TilesHandedOut() - before;
+    before = TilesHandedOut();
+    ASSERT_TRUE(reusing->doc.ResizeImage(256, 192, nullptr, false, &capture, nullptr));
+    EXPECT_EQ(TilesHandedOut() - before, fresh);
+    TDocPtr fewer = MakeOne(kLayer32bpp, kW, kH);
+    CMangaUndoDocument shortCapture;
+    ASSERT_TRUE(shortCapture.CaptureAll(&fewer->doc, nullptr));
+    TDocPtr again = MakePainted(kW, kH);
+    before = TilesHandedOut();
+    ASSERT_TRUE(again->doc.ResizeImage(256, 192, nullptr, false, &shortCapture, nullptr));
+    EXPECT_EQ(TilesHandedOut() - before, fresh);
+    const TDocumentDigest once = Digest(*again);
+    EXPECT_EQ(once, Digest(*plain)) << DescribeDigestDifference(Digest(*plain), once);
+    const TDocumentDigest expected = Digest(*plain), got = Digest(*reusing);
+    EXPECT_EQ(got, expected) << DescribeDigestDifference(expected, got);
+}
+
+// A resize refused at each layer in turn, and allocations failing one by one through it: layers
+// whose tiles were already lent are written back from the capture, so every failure leaves the
+// document as it was, down and up.
+TEST(ResizeImage, AFailureAfterTilesWereLentLeavesTheDocumentAsItWas) {
+    for (const auto& size : {std::pair<int, int>{128, 96}, {384, 288}}) {
+        SCOPED_TRACE(testing::Message() << size.first << " x " << size.second);
+        for (int step = 0; step <= 5; ++step) {
+            SCOPED_TRACE(step);
+            TDocPtr d = MakePainted(256, 192);
+            CMangaUndoDocument capture;
+            ASSERT_TRUE(capture.CaptureAll(&d->doc, nullptr));
+            const TDocumentDigest before = Digest(*d);
+            d->doc.failCanvasAfter = step;
+            bool unrestored = true;
+            EXPECT_FALSE(
+                d->doc.ResizeImage(size.first, size.second, nullptr, false, &capture, &unrestored));
+            d->doc.failCanvasAfter = -1;
+            EXPECT_FALSE(unrestored);
+            const TDocumentDigest now = Digest(*d);
+            EXPECT_EQ(now, before) << DescribeDigestDifference(before, now);
+        }
+        int refused = 0;
+        for (int64_t n = 1; n < 5000; n = NextPoint(n)) {
+            SCOPED_TRACE(n);
+            TDocPtr d = MakePainted(256, 192);
+            CMangaUndoDocument capture;
+            ASSERT_TRUE(capture.CaptureAll(&d->doc, nullptr));
+            const TDocumentDigest before = Digest(*d);
+            bool unrestored = true;
+            ArmAllocationFailure(n);
+            const bool resized =
+                d->doc.ResizeImage(size.first, size.second, nullptr, false, &capture, &unrestored);
+            const bool fired = AllocationFailureFired();
+            DisarmAllocationFailure();
+            if (!fired || resized) break;
+            ++refused;
+            EXPECT_FALSE(unrestored);
+            const TDocumentDigest now = Digest(*d);
+            EXPECT_EQ(now, before) << DescribeDigestDifference(before, now);
+        }
+        EXPECT_GE(refused, 8);
+    }
+}
+
+// Through the command: memory running out anywhere in the step or the resize leaves no step and
+// the document as it was; the resize that goes through undoes byte for byte.
+TEST(ChangeResolution, MemoryThatRunsOutMidwayLeavesNoStepAndTheDocumentAsItWas) {
+    int refused = 0;
+    for (int64_t n = 1; n < 100000; n = NextPoint(n)) {
+        SCOPED_TRACE(n);
+        TDocPtr d = MakePainted(256, 192);
+        d->doc.SetDpi(72);
+        const TDocumentDigest before = Digest(*d);
+        ArmAllocationFailure(n);
+        const bool resized =
+            d->controller.ChangeResolution(128, 96, 300, nullptr, nullptr, nullptr);
+        const bool fired = AllocationFailureFired();
+        DisarmAllocationFailure();
+        if (!fired || resized) {
+            ASSERT_TRUE(resized);
+            EXPECT_EQ(d->doc.GetWidth(), 128);
+            ExpectUndoRedo(*d, before, Digest(*d));
+            break;
+        }
+        ++refused;
+        EXPECT_EQ(d->undo.GetCount(), 0);
+        EXPECT_EQ(d->doc.GetDpi(), 72);
+        const TDocumentDigest now = Digest(*d);
+        EXPECT_EQ(now, before) << DescribeDigestDifference(before, now);
+    }
+    EXPECT_GE(refused, 8);
 }
 
 // --- Canvas size ---------------------------------------------------------------------------------
