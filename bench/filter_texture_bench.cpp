@@ -3,7 +3,9 @@
 // on the calling thread and as tile jobs; beside pixman compositing the same texture with
 // PIXMAN_OP_OVER, an affine transform, PIXMAN_FILTER_BILINEAR and PIXMAN_REPEAT_NORMAL over the
 // same destination (premultiplied a8r8g8b8; the texture is opaque, so straight equals
-// premultiplied). Items are destination pixels, so items_per_second / 1e6 is Mpixel/s.
+// premultiplied). Items are destination pixels, so items_per_second / 1e6 is Mpixel/s. The
+// paired runs time ours and pixman in turn in one benchmark, so both meet the same machine load;
+// their counters give the medians (ours_ms, peer_ms) and ours over pixman's.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "base/system/parallel.h"
+#include "bench/paired_timing.h"
 #include "image/raster/halftone.h"
 #include "image/raster/texture_fill.h"
 #include "image/tiles/tile_image.h"
@@ -58,20 +61,20 @@ void Finish(benchmark::State& state, int threads) {
     state.counters["threads"] = threads;
 }
 
-void Fill(benchmark::State& state, bool threaded) {
-    const Tile32& texture = Texture();
-    Tile32& layer = Layer();
+void FillOnce() {
     neet::TTextureFillParam param;
     param.angle = kAngle;
     param.bilinear = true;
-    const neet::CDitherSettings dither;
+    static const neet::CDitherSettings dither;
+    const bool ok =
+        neet::TextureFill8(&Layer(), nullptr, nullptr, neet::TRect(0, 0, kLayer, kLayer), nullptr,
+                           Texture(), param, dither);
+    benchmark::DoNotOptimize(ok);
+}
+
+void Fill(benchmark::State& state, bool threaded) {
     neet::SetMultiThreaded(threaded);
-    for (auto _ : state) {
-        const bool ok =
-            neet::TextureFill8(&layer, nullptr, nullptr, neet::TRect(0, 0, kLayer, kLayer), nullptr,
-                               texture, param, dither);
-        benchmark::DoNotOptimize(ok);
-    }
+    for (auto _ : state) FillOnce();
     neet::SetMultiThreaded(true);
     Finish(state, threaded ? neet::GetThreadLimit() : 1);
 }
@@ -88,39 +91,75 @@ BENCHMARK(BM_TextureFillThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #if BRELVANE_HAVE_PIXMAN
 
-void BM_PixmanTextureRepeat(benchmark::State& state) {
-    std::vector<uint32_t> srcPixels(size_t(kTexture) * kTexture);
-    for (int y = 0; y < kTexture; ++y)
-        for (int x = 0; x < kTexture; ++x) srcPixels[size_t(y) * kTexture + x] = TexturePixel(x, y);
-    std::vector<uint32_t> dstPixels(size_t(kLayer) * kLayer, 0);
-    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kTexture, kTexture,
-                                                   srcPixels.data(), kTexture * 4);
-    pixman_image_t* dst =
-        pixman_image_create_bits(PIXMAN_a8r8g8b8, kLayer, kLayer, dstPixels.data(), kLayer * 4);
-    // Destination to texture: turned back by the angle, the texture's centre at the origin.
-    const double c = std::cos(-kAngle), s = std::sin(-kAngle), h = kTexture / 2.0;
-    pixman_f_transform ft;
-    ft.m[0][0] = c;
-    ft.m[0][1] = -s;
-    ft.m[0][2] = h;
-    ft.m[1][0] = s;
-    ft.m[1][1] = c;
-    ft.m[1][2] = h;
-    ft.m[2][0] = 0;
-    ft.m[2][1] = 0;
-    ft.m[2][2] = 1;
-    pixman_transform_t t;
-    pixman_transform_from_pixman_f_transform(&t, &ft);
-    pixman_image_set_transform(src, &t);
-    pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-    pixman_image_set_repeat(src, PIXMAN_REPEAT_NORMAL);
-    for (auto _ : state) {
+// The same texture, transform, filter and repeat in pixman, over a plain destination.
+struct TPixmanFill {
+    std::vector<uint32_t> srcPixels, dstPixels;
+    pixman_image_t* src = nullptr;
+    pixman_image_t* dst = nullptr;
+
+    TPixmanFill() : srcPixels(size_t(kTexture) * kTexture), dstPixels(size_t(kLayer) * kLayer, 0) {
+        for (int y = 0; y < kTexture; ++y)
+            for (int x = 0; x < kTexture; ++x)
+                srcPixels[size_t(y) * kTexture + x] = TexturePixel(x, y);
+        src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kTexture, kTexture, srcPixels.data(),
+                                       kTexture * 4);
+        dst =
+            pixman_image_create_bits(PIXMAN_a8r8g8b8, kLayer, kLayer, dstPixels.data(), kLayer * 4);
+        const double c = std::cos(-kAngle), s = std::sin(-kAngle), h = kTexture / 2.0;
+        pixman_f_transform ft;
+        ft.m[0][0] = c;
+        ft.m[0][1] = -s;
+        ft.m[0][2] = h;
+        ft.m[1][0] = s;
+        ft.m[1][1] = c;
+        ft.m[1][2] = h;
+        ft.m[2][0] = 0;
+        ft.m[2][1] = 0;
+        ft.m[2][2] = 1;
+        pixman_transform_t t;
+        pixman_transform_from_pixman_f_transform(&t, &ft);
+        pixman_image_set_transform(src, &t);
+        pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+        pixman_image_set_repeat(src, PIXMAN_REPEAT_NORMAL);
+    }
+    ~TPixmanFill() {
+        pixman_image_unref(src);
+        pixman_image_unref(dst);
+    }
+    void Run() {
         pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kLayer,
                                  kLayer);
         benchmark::DoNotOptimize(dstPixels.data());
     }
-    pixman_image_unref(src);
-    pixman_image_unref(dst);
+};
+
+// Ours on one thread or on the pool, pixman on one thread, timed in turn.
+void Paired(benchmark::State& state, bool threaded) {
+    TPixmanFill peer;
+    RunPaired(
+        state,
+        [threaded] {
+            neet::SetMultiThreaded(threaded);
+            FillOnce();
+            neet::SetMultiThreaded(true);
+        },
+        [&peer] { peer.Run(); });
+    state.counters["threads"] = threaded ? neet::GetThreadLimit() : 1;
+}
+
+void BM_TextureFillPairedSerial(benchmark::State& state) {
+    Paired(state, false);
+}
+BENCHMARK(BM_TextureFillPairedSerial)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
+
+void BM_TextureFillPairedThreads(benchmark::State& state) {
+    Paired(state, true);
+}
+BENCHMARK(BM_TextureFillPairedThreads)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
+
+void BM_PixmanTextureRepeat(benchmark::State& state) {
+    TPixmanFill peer;
+    for (auto _ : state) peer.Run();
     Finish(state, 1);
 }
 BENCHMARK(BM_PixmanTextureRepeat)->Unit(benchmark::kMillisecond)->UseRealTime();

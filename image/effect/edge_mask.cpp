@@ -5,9 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "image/pixel/blend.h"
 #include "image/pixel/color_space.h"
@@ -87,6 +92,27 @@ int EdgeValueT(const Img& image, int x, int y, const int curve[256], bool ignore
                                      A::Get(image.GetPixel(x, y + 1)), curve);
 }
 
+#if defined(__SSE2__)
+// Whether any of eight pixels from c (alphas in 16-bit lanes, with the rows above and below)
+// could have an edge: an alpha that is not 0 with a horizontal or vertical difference that
+// survives the shift.
+template <int Shift>
+inline bool MayHaveEdge8(const uint16_t* c, const uint16_t* up, const uint16_t* down) {
+    const auto load = [](const uint16_t* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
+    const auto distance = [](__m128i a, __m128i b) {
+        return _mm_or_si128(_mm_subs_epu16(a, b), _mm_subs_epu16(b, a));
+    };
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i g = _mm_or_si128(_mm_srli_epi16(distance(load(c - 1), load(c + 1)), Shift),
+                                   _mm_srli_epi16(distance(load(up), load(down)), Shift));
+    // Lanes that are clear or have no difference are all ones here.
+    const __m128i quiet = _mm_or_si128(_mm_cmpeq_epi16(load(c), zero), _mm_cmpeq_epi16(g, zero));
+    return _mm_movemask_epi8(quiet) != 0xFFFF;
+}
+#endif
+
 template <class Img>
 struct TExtractJob {
     const Img* image = nullptr;
@@ -146,13 +172,26 @@ void RunExtractJob(TParallelFuncParam* param) {
         const uint16_t* down = c + kSide;
         uint8_t* out = values + y * kTile;
         const bool borderRow = job.ignoreBorder && (y + ty == 0 || y == lastY);
-        for (int x = x0; x < x1; ++x) {
+        const auto edge = [&](int x) {
             int v = EdgeFromAlphas<A::kShift>(c[x], c[x - 1], c[x + 1], up[x], down[x], job.curve);
             if (job.ignoreBorder && (borderRow || x + tx == 0 || x == lastX)) v = 0;
             const bool pass = v > job.threshold;
             out[x] = uint8_t(pass ? v : 0);
             any = any || pass;
+        };
+        int x = x0;
+#if defined(__SSE2__)
+        // Most runs of a painted layer are flat or clear: eight pixels whose alphas do not change
+        // across them have no edge, and only the others take the per-pixel rule.
+        for (; x + 8 <= x1; x += 8) {
+            if (MayHaveEdge8<A::kShift>(c + x, up + x, down + x)) {
+                for (int k = x; k < x + 8; ++k) edge(k);
+            } else {
+                std::memset(out + x, 0, 8);
+            }
         }
+#endif
+        for (; x < x1; ++x) edge(x);
     }
     if (!any) return;
     CImage8* m = job.mask->GetTile(job.column, job.row);
@@ -237,10 +276,55 @@ void MakeSpreadTable(const uint8_t* weights, bool falloff, TSpreadTable& table) 
         for (int v = 0; v < 256; ++v) table[k][v] = uint8_t(falloff ? weights[k] * v / 255 : v);
 }
 
+// The weight each tap distance offers with: 255 (the value itself) where nothing falls off.
+using TSpreadWeights = uint16_t[kEdgeSpreadMax + 1];
+
+void MakeSpreadWeights(const uint8_t* weights, bool falloff, TSpreadWeights& out) {
+    for (int k = 0; k <= kEdgeSpreadMax; ++k) out[k] = falloff ? weights[k] : 255;
+}
+
+// out[i] for i in [0, count): the largest of src[i] and the offers of the taps k = 1..n steps
+// away on either side. Sixteen values at a time in byte lanes where SSE2 is there, the product
+// w v divided by 255 in 16-bit lanes as ((t + 1) + ((t + 1) >> 8)) >> 8, which is exact up to
+// 255 x 255; the table for the rest.
+void SpreadRow(const uint8_t* src, ptrdiff_t step, int count, int n, const TSpreadWeights& weights,
+               const TSpreadTable& offer, uint8_t* out) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1);
+    for (; i + 16 <= count; i += 16) {
+        __m128i best = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        for (int k = 1; k <= n; ++k) {
+            __m128i m =
+                _mm_max_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i - k * step)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + k * step)));
+            if (weights[k] != 255) {
+                const __m128i w = _mm_set1_epi16(int16_t(weights[k]));
+                __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(m, zero), w), one);
+                __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(m, zero), w), one);
+                lo = _mm_srli_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), 8);
+                hi = _mm_srli_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), 8);
+                m = _mm_packus_epi16(lo, hi);
+            }
+            best = _mm_max_epu8(best, m);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), best);
+    }
+#endif
+    for (; i < count; ++i) {
+        int best = src[i];
+        // The offers grow with the value, so the larger of a pair is the one to weigh.
+        for (int k = 1; k <= n; ++k)
+            best = std::max(best, int(offer[k][std::max(src[i - k * step], src[i + k * step])]));
+        out[i] = uint8_t(best);
+    }
+}
+
 struct TSpreadJob {
     const Tiled8* mask = nullptr;
     Tiled8* gains = nullptr;
     const TSpreadTable* offers = nullptr;
+    const TSpreadWeights* weights = nullptr;
     int reach = 0;
     TRect area;        // the rows that offer along rows, the columns that receive
     int sourceX0 = 0;  // columns that offer along rows: the area's tile range
@@ -280,27 +364,15 @@ void RunSpreadJob(TParallelFuncParam* param) {
     }
     const int w = dx1 - dx0;
     const TSpreadTable& offer = *job.offers;
-    for (int j = 0; j < bh; ++j) {
-        const uint8_t* s = source + j * bw + n;
-        uint8_t* a = across + j * w;
-        for (int i = 0; i < w; ++i) {
-            int best = s[i];
-            // The offers grow with the value, so the larger of a pair is the one to weigh.
-            for (int k = 1; k <= n; ++k)
-                best = std::max(best, int(offer[k][std::max(s[i - k], s[i + k])]));
-            a[i] = uint8_t(best);
-        }
-    }
+    for (int j = 0; j < bh; ++j)
+        SpreadRow(source + j * bw + n, 1, w, n, *job.weights, offer, across + j * w);
     CImage8* out = nullptr;
     for (int y = dy0; y < dy1; ++y) {
-        const uint8_t* column = across + (y - dy0 + n) * w;
-        uint8_t current[kTile];
+        uint8_t current[kTile], gathered[kTile];
         LoadMaskRow(mask, y, dx0, dx1, current);
+        SpreadRow(across + (y - dy0 + n) * w, w, w, n, *job.weights, offer, gathered);
         for (int i = 0; i < w; ++i) {
-            int best = column[i];
-            for (int k = 1; k <= n; ++k)
-                best =
-                    std::max(best, int(offer[k][std::max(column[i - k * w], column[i + k * w])]));
+            const int best = gathered[i];
             if (best <= current[i]) continue;
             if (!out) {
                 out = job.gains->GetTile(job.column, job.row);
@@ -356,15 +428,26 @@ void RunPaintJob(TParallelFuncParam* param) {
     const int tx = job.column * kTile, ty = job.row * kTile;
     const int x0 = std::max(job.area.x, tx) - tx, x1 = std::min(job.area.Right(), tx + kTile) - tx;
     const int y0 = std::max(job.area.y, ty) - ty, y1 = std::min(job.area.Bottom(), ty + kTile) - ty;
+    // A stroke's rim is mostly one colour at a few mask values: the last pixel painted is
+    // remembered, and an equal pixel at the same value takes its result.
+    Pixel lastIn = 0, lastOut = 0;
+    int lastMask = 0;
     for (int y = y0; y < y1; ++y) {
         const uint8_t* src = m->pixels + y * kTile;
         Pixel* dst = pixels + y * kTile;
         for (int x = x0; x < x1; ++x) {
             if (!src[x]) continue;
+            if (src[x] == lastMask && dst[x] == lastIn) {
+                dst[x] = lastOut;
+                continue;
+            }
+            lastIn = dst[x];
+            lastMask = src[x];
             if constexpr (sizeof(Pixel) == 4)
                 dst[x] = PaintEdgePixel32(dst[x], src[x], *job.param);
             else
                 dst[x] = PaintEdgePixel64(dst[x], src[x], *job.param);
+            lastOut = dst[x];
         }
     }
 }
@@ -451,6 +534,8 @@ bool SpreadEdgeMask(Tiled8& mask, const TEdgeEffectParam& param, const TRect* re
     const int r1 = (std::min(area.Bottom() + n, mask.height) - 1) / kTile;
     TSpreadTable offers;
     MakeSpreadTable(EdgeSpreadWeights(n), param.falloff, offers);
+    TSpreadWeights weights;
+    MakeSpreadWeights(EdgeSpreadWeights(n), param.falloff, weights);
     std::vector<TSpreadJob> jobs;
     for (int r = r0; r <= r1; ++r) {
         for (int c = c0; c <= c1; ++c) {
@@ -460,6 +545,7 @@ bool SpreadEdgeMask(Tiled8& mask, const TEdgeEffectParam& param, const TRect* re
             job.mask = &mask;
             job.gains = &gains;
             job.offers = &offers;
+            job.weights = &weights;
             job.reach = n;
             job.area = area;
             job.sourceX0 = sourceX0;

@@ -2,18 +2,25 @@
 // thread pool. A job walks its tile in 16.16 texture coordinates; the sampling (nearest or
 // bilinear, repeated or once), the texture kind, the target depth and the options that change
 // the pixel arithmetic are template arguments chosen once per call, so the pixel loop tests only
-// the data.
+// the data. A repeated colour texture is first copied into one flat block with its first column
+// and row repeated past its end, so that a row of samples is read without tile lookups or wrap
+// tests, eight at a time where the processor has AVX2.
 #include "image/raster/texture_fill.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <type_traits>
 #include <vector>
 
 #include "base/numeric/pixel_value.h"
+#include "base/system/cpu_dispatch.h"
 #include "image/pixel/blend.h"
 #include "image/pixel/color_space.h"
+#include "image/plain/bilinear_avx2_internal.h"
 #include "image/plain/pixel_access.h"
 #include "image/tiles/sample.h"
 
@@ -25,11 +32,14 @@ constexpr int kTile = 128;
 
 enum TSampling { kNearestWrap, kNearestOnce, kBilinearWrap, kBilinearOnce };
 
+struct TFlatTexture;
+
 struct TJob {
     TTextureMapping map;
     void* tile = nullptr;  // the target tile of the call's depth
     const CImageTile8* mask = nullptr;
     const void* texture = nullptr;
+    const TFlatTexture* flat = nullptr;  // the repeated colour texture's flat copy, if made
     int x0 = 0, y0 = 0;
     const TTextureFillParam* param = nullptr;
     const CDitherSettings* dither = nullptr;
@@ -90,6 +100,139 @@ struct TWrapWalk {
             pos += period;
     }
 };
+
+// A repeated colour texture in one block of (width + 1) x (height + 1) words: column width and
+// row height repeat column 0 and row 0, so the bilinear taps right of and below any texel are
+// plain neighbours in memory.
+struct TFlatTexture {
+    std::unique_ptr<uint32_t[]> pixels;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+};
+
+// Positions of a flat texture stay below 2^30 in 16.16, so eight lanes of 32 bits hold a wrapped
+// position plus a step without overflow.
+constexpr int kMaxFlatSide = 16384;
+
+// Samples n positions of a row from (u, v), stepping (du, dv), into out: what the tiled image's
+// wrapping samplers give, except that a clear bilinear sample comes out 0 (the fill skips clear
+// samples whatever their colour).
+using TFlatRowFunc = void (*)(const TFlatTexture& t, int64_t u, int64_t v, int64_t du, int64_t dv,
+                              int n, uint32_t* out);
+
+void FlatNearestRow(const TFlatTexture& t, int64_t u, int64_t v, int64_t du, int64_t dv, int n,
+                    uint32_t* out) {
+    TWrapWalk wu(u, du, t.width), wv(v, dv, t.height);
+    for (int j = 0; j < n; ++j, wu.Next(), wv.Next())
+        out[j] = t.pixels[(wv.pos >> 16) * t.stride + (wu.pos >> 16)];
+}
+
+void FlatBilinearRow(const TFlatTexture& t, int64_t u, int64_t v, int64_t du, int64_t dv, int n,
+                     uint32_t* out) {
+    TWrapWalk wu(u, du, t.width), wv(v, dv, t.height);
+    for (int j = 0; j < n; ++j, wu.Next(), wv.Next()) {
+        const uint32_t* q = t.pixels.get() + (wv.pos >> 16) * t.stride + (wu.pos >> 16);
+        const uint32_t s =
+            MixBilinearTaps<uint32_t>(q[0], q[1], q[t.stride], q[t.stride + 1],
+                                      BilinearWeights(FractionByte(wu.pos), FractionByte(wv.pos)));
+        out[j] = (s >> 24) != 0 ? s : 0u;
+    }
+}
+
+#if defined(NEET_HAVE_BILINEAR_AVX2)
+
+// Eight wrapped positions moved on by a step already reduced below the period: one correction.
+__attribute__((target("avx2"), always_inline)) inline __m256i StepWrapped8(__m256i pos,
+                                                                           __m256i step,
+                                                                           __m256i period) {
+    pos = _mm256_add_epi32(pos, step);
+    const __m256i over = _mm256_cmpgt_epi32(pos, _mm256_sub_epi32(period, _mm256_set1_epi32(1)));
+    pos = _mm256_sub_epi32(pos, _mm256_and_si256(over, period));
+    const __m256i under = _mm256_cmpgt_epi32(_mm256_setzero_si256(), pos);
+    return _mm256_add_epi32(pos, _mm256_and_si256(under, period));
+}
+
+// The bilinear row eight samples at a time: the lanes walk wrapped positions, and the mix is the
+// plain images' eight-lane one, whose taps the repeated column and row keep inside.
+__attribute__((target("avx2"))) void FlatBilinearRowAvx2(const TFlatTexture& t, int64_t u,
+                                                         int64_t v, int64_t du, int64_t dv, int n,
+                                                         uint32_t* out) {
+    if (n < 8) {
+        FlatBilinearRow(t, u, v, du, dv, n, out);
+        return;
+    }
+    const int64_t periodU = int64_t(t.width) << 16, periodV = int64_t(t.height) << 16;
+    TWrapWalk wu(u, du, t.width), wv(v, dv, t.height);
+    alignas(32) int32_t lanesU[8], lanesV[8];
+    for (int k = 0; k < 8; ++k, wu.Next(), wv.Next()) {
+        lanesU[k] = int32_t(wu.pos);
+        lanesV[k] = int32_t(wv.pos);
+    }
+    __m256i pu = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanesU));
+    __m256i pv = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanesV));
+    const __m256i stepU = _mm256_set1_epi32(int32_t((8 * du) % periodU));
+    const __m256i stepV = _mm256_set1_epi32(int32_t((8 * dv) % periodV));
+    const __m256i spanU = _mm256_set1_epi32(int32_t(periodU));
+    const __m256i spanV = _mm256_set1_epi32(int32_t(periodV));
+    const __m256i alpha = _mm256_set1_epi32(int32_t(0xFF000000u));
+    int j = 0;
+    for (; j + 8 <= n; j += 8) {
+        __m256i s = BilinearInside8(t.pixels.get(), t.stride, pu, pv);
+        // Four equal clear taps come back as the tap; the scalar mix gives 0.
+        const __m256i clear =
+            _mm256_cmpeq_epi32(_mm256_and_si256(s, alpha), _mm256_setzero_si256());
+        s = _mm256_andnot_si256(clear, s);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), s);
+        pu = StepWrapped8(pu, stepU, spanU);
+        pv = StepWrapped8(pv, stepV, spanV);
+    }
+    if (j < n)
+        FlatBilinearRow(t, _mm256_cvtsi256_si32(pu), _mm256_cvtsi256_si32(pv), du, dv, n - j,
+                        out + j);
+}
+
+#endif
+
+CCpuDispatch<TFlatRowFunc> g_flatBilinearRow({
+    &FlatBilinearRow, nullptr,
+#if defined(NEET_HAVE_BILINEAR_AVX2)
+        &FlatBilinearRowAvx2,
+#else
+        nullptr,
+#endif
+        nullptr
+});
+
+// The flat copy of a repeated colour texture, when its sides allow the lanes' arithmetic and its
+// size is small beside the area to fill (a large texture under a small area reads its tiles).
+bool MakeFlatTexture(const CImageTile32& texture, int64_t areaPixels, TFlatTexture& out) {
+    const int w = texture.width, h = texture.height;
+    if (w < 1 || h < 1 || w > kMaxFlatSide || h > kMaxFlatSide) return false;
+    const int64_t words = int64_t(w + 1) * (h + 1);
+    if (words > std::max<int64_t>(areaPixels, int64_t(1) << 16)) return false;
+    out.pixels.reset(new (std::nothrow) uint32_t[size_t(words)]);
+    if (!out.pixels) return false;
+    out.width = w;
+    out.height = h;
+    out.stride = w + 1;
+    for (int y = 0; y <= h; ++y) {
+        uint32_t* line = out.pixels.get() + int64_t(y) * out.stride;
+        const int ty = y < h ? y : 0;
+        for (int c = 0; c < texture.columns; ++c) {
+            const int index = c + (ty / kTile) * texture.columns;
+            const int n = std::min(kTile, w - c * kTile);
+            if (const CImage32* tile = texture.tiles[index])
+                std::memcpy(line + c * kTile,
+                            reinterpret_cast<const uint32_t*>(tile->pixels) + (ty % kTile) * kTile,
+                            sizeof(uint32_t) * size_t(n));
+            else
+                std::fill_n(line + c * kTile, n, texture.fills[index]);
+        }
+        line[w] = line[0];
+    }
+    return true;
+}
 
 // The repeating samplers at a position already inside the texture.
 template <class Image, int kMode>
@@ -191,6 +334,62 @@ struct TPatternKind {
     }
 };
 
+// Mask values of row my for the tile's columns from mx0 on; 0 outside the mask.
+void LoadCoverageRow(const CImageTile8& mask, int64_t mx0, int64_t my, uint8_t* out) {
+    std::fill(out, out + kTile, uint8_t(0));
+    if (my < 0 || my >= mask.height) return;
+    const int64_t x1 = std::min<int64_t>(mx0 + kTile, mask.width);
+    const int row = int(my) / kTile, ty = int(my) % kTile;
+    for (int64_t x = std::max<int64_t>(mx0, 0); x < x1;) {
+        const int c = int(x) / kTile;
+        const int64_t end = std::min<int64_t>(x1, int64_t(c + 1) * kTile);
+        const int index = c + row * mask.columns;
+        uint8_t* dst = out + (x - mx0);
+        if (const CImage8* tile = mask.tiles[index])
+            std::memcpy(dst, tile->pixels + ty * kTile + (int(x) % kTile), size_t(end - x));
+        else
+            std::fill_n(dst, end - x, mask.fills[index]);
+        x = end;
+    }
+}
+
+// A row of colour samples put into the target. Opaque samples at full coverage simply replace
+// 32-bit pixels when nothing else changes the arithmetic: eight at a time where all eight are.
+template <int kDepth, bool kOption, int kFlags>
+void PutColourRow(const TJob& job, int i, int y, const uint8_t* coverage, const uint32_t* texels,
+                  int opacity, float hueShift) {
+    constexpr bool kPlain = kDepth == 32 && !kOption && kFlags == 0;
+    if (kPlain && opacity == 255) {
+        uint32_t* dst =
+            reinterpret_cast<uint32_t*>(static_cast<CImage32*>(job.tile)->pixels) + i * kTile;
+        constexpr int kGroup = 8;
+        for (int j0 = 0; j0 < kTile; j0 += kGroup) {
+            uint32_t full = 255;
+            for (int j = j0; j < j0 + kGroup; ++j) full &= (texels[j] >> 24) & coverage[j];
+            if (full == 255) {
+                std::memcpy(dst + j0, texels + j0, sizeof(uint32_t) * kGroup);
+                continue;
+            }
+            for (int j = j0; j < j0 + kGroup; ++j) {
+                const uint32_t s = texels[j];
+                if ((s >> 24) == 255 && coverage[j] == 255) {
+                    dst[j] = s;
+                } else if (coverage[j] != 0) {
+                    TColourKind::Put<kDepth, kOption, kFlags>(job.tile, j, i, job.x0 + j, y, s,
+                                                              coverage[j], opacity, hueShift,
+                                                              *job.dither);
+                }
+            }
+        }
+        return;
+    }
+    for (int j = 0; j < kTile; ++j) {
+        if (coverage[j] == 0) continue;
+        TColourKind::Put<kDepth, kOption, kFlags>(job.tile, j, i, job.x0 + j, y, texels[j],
+                                                  coverage[j], opacity, hueShift, *job.dither);
+    }
+}
+
 template <class Kind, int kDepth, int kMode, bool kOption, int kFlags>
 void FillTile(TParallelFuncParam* param) {
     const TJob& job = *static_cast<const TJob*>(param->item);
@@ -206,16 +405,23 @@ void FillTile(TParallelFuncParam* param) {
         const int y = job.y0 + i;
         if (job.mask) {
             // In 64 bits: an offset near the ends of the int range must miss the mask, not wrap.
-            const int64_t my = int64_t(y) + options.maskOffsetY;
-            const int64_t mx0 = int64_t(job.x0) + options.maskOffsetX;
-            for (int j = 0; j < kTile; ++j) {
-                const int64_t mx = mx0 + j;
-                const bool inside =
-                    mx >= 0 && my >= 0 && mx < job.mask->width && my < job.mask->height;
-                coverage[j] = inside ? job.mask->GetPixel(int(mx), int(my)) : 0;
-            }
+            LoadCoverageRow(*job.mask, int64_t(job.x0) + options.maskOffsetX,
+                            int64_t(y) + options.maskOffsetY, coverage);
         } else {
             std::fill(coverage, coverage + kTile, uint8_t(255));
+        }
+        if constexpr (std::is_same<Kind, TColourKind>::value &&
+                      (kMode == kNearestWrap || kMode == kBilinearWrap)) {
+            if (job.flat) {
+                uint32_t texels[kTile];
+                const TFlatRowFunc row =
+                    kMode == kBilinearWrap ? g_flatBilinearRow.Get() : &FlatNearestRow;
+                row(*job.flat, rowU + int64_t(m.sx) * 65536, rowV + int64_t(m.sy) * 65536, m.dux,
+                    m.dvx, kTile, texels);
+                PutColourRow<kDepth, kOption, kFlags>(job, i, y, coverage, texels, opacity,
+                                                      hueShift);
+                continue;
+            }
         }
         if constexpr (kMode == kNearestWrap || kMode == kBilinearWrap) {
             TWrapWalk u(rowU + int64_t(m.sx) * 65536, m.dux, texture.width);
@@ -301,6 +507,12 @@ bool RunOnTarget(Target& target, int depth, const TRect& rect, const CImageTile8
     if (r.IsEmpty()) return true;
     const int col0 = r.x / kTile, row0 = r.y / kTile;
     const int col1 = (r.x + r.w - 1) / kTile, row1 = (r.y + r.h - 1) / kTile;
+    TFlatTexture flat;
+    bool haveFlat = false;
+    if constexpr (std::is_same<Kind, TColourKind>::value) {
+        const int64_t area = int64_t(col1 - col0 + 1) * (row1 - row0 + 1) * kTile * kTile;
+        haveFlat = param.wrap && MakeFlatTexture(texture, area, flat);
+    }
     std::vector<TJob> jobs;
     jobs.reserve(size_t(col1 - col0 + 1) * size_t(row1 - row0 + 1));
     bool ok = true;
@@ -316,6 +528,7 @@ bool RunOnTarget(Target& target, int depth, const TRect& rect, const CImageTile8
             job.tile = tile;
             job.mask = mask;
             job.texture = &texture;
+            job.flat = haveFlat ? &flat : nullptr;
             job.x0 = col * kTile;
             job.y0 = row * kTile;
             job.param = &param;
@@ -349,6 +562,12 @@ bool FitsInt32(double v) {
 }
 
 }  // namespace
+
+bool SetTextureFillCpuLevel(int level) {
+    if (level >= 0) return g_flatBilinearRow.Force(level);
+    g_flatBilinearRow.ForceBest();
+    return true;
+}
 
 bool ComputeTextureMapping(const TTextureFillParam& param, double width, double height,
                            TTextureMapping& out) {

@@ -52,6 +52,11 @@ bool ComputeTextureMapping(const TTextureFillParam& param, double width, double 
 bool MakeHueShiftedTexture(const CImageTile32& texture, const TTextureFillParam& param,
                            CImageTile32& out);
 
+// Tests: the instruction-set level (ECpuLevel) of the repeated colour texture's bilinear rows
+// from now on; false, with nothing changed, where that level has no build or the processor lacks
+// it. -1 goes back to the best level.
+bool SetTextureFillCpuLevel(int level);
+
 // The colour (32-bit) texture. Skips texels of alpha 0; 32-bit targets take its colour, 8-bit
 // ones its darkness as ink, 1-bit ones the dithered darkness where the coverage reaches 128.
 bool TextureFill8(CImageTile32* target32, CImageTile8* target8, CImageTile1* target1,

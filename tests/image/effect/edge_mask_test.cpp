@@ -55,7 +55,7 @@ std::vector<uint8_t> ReferenceMask(const Tiled32& image, int threshold, bool ign
 // The spread as written: rows of the area offer along rows (from the area's tile columns), then
 // the columns of the area offer along columns; the mask keeps the larger value.
 void ReferenceSpread(std::vector<uint8_t>& m, int width, int height, int edgeWidth,
-                     const TRect& area) {
+                     const TRect& area, bool falloff = true) {
     const int n = EdgeSpreadReach(edgeWidth);
     if (n == 0) return;
     const uint8_t* w = EdgeSpreadWeights(n);
@@ -69,7 +69,7 @@ void ReferenceSpread(std::vector<uint8_t>& m, int width, int height, int edgeWid
             for (int k = -n; k <= n; ++k) {
                 const int xx = x + k;
                 if (xx < 0 || xx >= width) continue;
-                const int o = w[std::abs(k)] * v / 255;
+                const int o = falloff ? w[std::abs(k)] * v / 255 : v;
                 uint8_t& d = t[size_t(y * width + xx)];
                 d = uint8_t(std::max<int>(d, o));
             }
@@ -81,7 +81,7 @@ void ReferenceSpread(std::vector<uint8_t>& m, int width, int height, int edgeWid
             for (int k = -n; k <= n; ++k) {
                 const int yy = y + k;
                 if (yy < 0 || yy >= height) continue;
-                const int o = w[std::abs(k)] * v / 255;
+                const int o = falloff ? w[std::abs(k)] * v / 255 : v;
                 uint8_t& d = m[size_t(yy * width + x)];
                 d = uint8_t(std::max<int>(d, o));
             }
@@ -227,6 +227,41 @@ TEST(EdgeMaskExtract, EqualsPerPixelLookupsAcrossTileBorders) {
     }
 }
 
+// The same for 64-bit alphas, whose differences below 256 vanish in the shift: ramps that rise
+// by less than 256 per pixel, by more, and blobs at random alphas.
+TEST(EdgeMaskExtract, SixtyFourBitEqualsPerPixelLookups) {
+    Tiled64 image(301, 259);
+    TRandom rnd{5};
+    for (int i = 0; i < 40; ++i) {
+        const int x = rnd.Below(301), y = rnd.Below(259), w = 1 + rnd.Below(60);
+        const int h = 1 + rnd.Below(60);
+        const uint64_t alpha = uint64_t(rnd.Below(65536));
+        image.FillRect(x, y, w, h, alpha << 48 | 0x123456789ABCull);
+    }
+    for (int x = 0; x < 301; ++x) {
+        image.SetPixel(x, 10, uint64_t(1000 + 255 * x) << 48);  // under 256 per pixel
+        image.SetPixel(x, 11, uint64_t(1000 + 257 * x) << 48);  // over
+        image.SetPixel(x, 200, uint64_t(65535 - 100 * (x % 3)) << 48);
+    }
+    for (const bool ignore : {false, true}) {
+        int curve[256];
+        MakeEdgeCurve(curve);
+        Tiled8 mask(301, 259);
+        ASSERT_TRUE(
+            ExtractEdgeMask64(image, mask, nullptr, kEdgeMaskThreshold, Param(0, 1, 255, ignore)));
+        int wrong = 0, edges = 0;
+        for (int y = 0; y < 259; ++y)
+            for (int x = 0; x < 301; ++x) {
+                const int v = EdgeValue64(image, x, y, curve, ignore);
+                const int want = v > kEdgeMaskThreshold ? v : 0;
+                wrong += mask.GetPixel(x, y) != want;
+                edges += want != 0;
+            }
+        EXPECT_EQ(wrong, 0) << "ignore " << ignore;
+        EXPECT_GT(edges, 1000);
+    }
+}
+
 TEST(EdgeMaskExtract, WritesOnlyInsideTheRectangleAndMakesNoImageTile) {
     Tiled32 image(400, 300);
     PaintBlobs(image, 9, 50);
@@ -271,21 +306,31 @@ TEST(EdgeMaskSpread, WidthOneSpreadsNothingWidthThreeTwoPixels) {
         EXPECT_EQ(mask.GetPixel(20 + c.dx, 20 + c.dy), c.value) << c.dx << "," << c.dy;
 }
 
-// Gathering per tile against the two scatter passes, whole and over rectangles.
+// Gathering per tile against the two scatter passes, whole and over rectangles, with and
+// without the fall-off; the mask's values run over the whole byte range, so every product of a
+// weight and a value meets the division by 255.
 TEST(EdgeMaskSpread, EqualsTheScatterPassesForEveryWidth) {
     const TRect areas[] = {TRect(300, 270), TRect(100, 60, 150, 90), TRect(128, 0, 1, 270),
                            TRect(5, 127, 290, 2)};
-    for (int width = 1; width <= 11; ++width) {
-        for (const TRect& area : areas) {
-            Tiled32 image(300, 270);
-            PaintBlobs(image, uint32_t(width) * 7u, 30);
-            Tiled8 mask(300, 270);
-            ASSERT_TRUE(ExtractEdgeMask32(image, mask, nullptr, kEdgeMaskThreshold, Param(0, 1)));
-            std::vector<uint8_t> ref = MaskPixels(mask);
-            ASSERT_TRUE(SpreadEdgeMask(mask, Param(0, width), &area));
-            ReferenceSpread(ref, 300, 270, width, area);
-            ASSERT_EQ(MaskPixels(mask), ref) << "width " << width << " area " << area.x << ","
-                                             << area.y << " " << area.w << "x" << area.h;
+    for (const bool falloff : {true, false}) {
+        for (int width = 1; width <= 11; ++width) {
+            for (const TRect& area : areas) {
+                Tiled32 image(300, 270);
+                PaintBlobs(image, uint32_t(width) * 7u, 30);
+                Tiled8 mask(300, 270);
+                ASSERT_TRUE(
+                    ExtractEdgeMask32(image, mask, nullptr, kEdgeMaskThreshold, Param(0, 1)));
+                for (int x = 0; x < 256; ++x)
+                    mask.SetPixel(20 + x % 250, 200 + x / 250, uint8_t(x));
+                std::vector<uint8_t> ref = MaskPixels(mask);
+                TEdgeEffectParam p = Param(0, width);
+                p.falloff = falloff;
+                ASSERT_TRUE(SpreadEdgeMask(mask, p, &area));
+                ReferenceSpread(ref, 300, 270, width, area, falloff);
+                ASSERT_EQ(MaskPixels(mask), ref)
+                    << "width " << width << " falloff " << falloff << " area " << area.x << ","
+                    << area.y << " " << area.w << "x" << area.h;
+            }
         }
     }
 }
@@ -347,6 +392,43 @@ TEST(EdgeMaskPaint, LeavesUnallocatedOutputTilesAndOutsideTheRectangle) {
     EXPECT_EQ(output.GetPixel(200, 50), 0xFFC8C8C8u);
     Tiled32 other(299, 200);
     EXPECT_FALSE(PaintEdge32(other, mask, Param(0, 3), nullptr));
+}
+
+// Painting a tile equals painting each pixel by the rule: runs of one colour under runs of one
+// mask value, and changes of either alone, at 32 and 64 bits.
+TEST(EdgeMaskPaint, EveryPixelOfATileFollowsThePixelRule) {
+    Tiled8 mask(300, 200);
+    Tiled32 out32(300, 200);
+    Tiled64 out64(300, 200);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x) {
+            mask.SetPixel(x, y, uint8_t((x / 7 + y) % 5 == 0 ? 0 : 40 + (x / 3 + y) % 200));
+            const uint32_t colour = (x / 11 + y / 4) % 3 == 0 ? 0xFFC03020u : 0x80407050u;
+            out32.SetPixel(x, y, colour);
+            out64.SetPixel(x, y,
+                           uint64_t(colour & 0xFF) * 257 | uint64_t(colour >> 24) * 257 << 48);
+        }
+    for (const int kind : {0, 1}) {
+        Tiled32 painted32;
+        Tiled64 painted64;
+        ASSERT_TRUE(painted32.CopyFrom(out32));
+        ASSERT_TRUE(painted64.CopyFrom(out64));
+        const TEdgeEffectParam p = Param(kind, 3, 200);
+        ASSERT_TRUE(PaintEdge32(painted32, mask, p, nullptr));
+        ASSERT_TRUE(PaintEdge64(painted64, mask, p, nullptr));
+        int wrong = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 300; ++x) {
+                const int m = mask.GetPixel(x, y);
+                const uint32_t want32 =
+                    m ? PaintEdgePixel32(out32.GetPixel(x, y), m, p) : out32.GetPixel(x, y);
+                const uint64_t want64 =
+                    m ? PaintEdgePixel64(out64.GetPixel(x, y), m, p) : out64.GetPixel(x, y);
+                wrong += painted32.GetPixel(x, y) != want32;
+                wrong += painted64.GetPixel(x, y) != want64;
+            }
+        EXPECT_EQ(wrong, 0) << "kind " << kind;
+    }
 }
 
 // Every kernel gives the same bytes on one thread as on the pool.

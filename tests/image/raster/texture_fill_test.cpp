@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "base/system/cpu_dispatch.h"
 #include "base/system/parallel.h"
+#include "image/pixel/blend.h"
+#include "image/plain/pixel_access.h"
 #include "image/raster/halftone.h"
 #include "image/raster/texture_fill.h"
 #include "image/tiles/tile_image.h"
@@ -23,6 +26,31 @@ const CDitherSettings& Threshold() {
     static CDitherSettings d;
     d.SetMode(kDitherThreshold);
     return d;
+}
+
+// Holds the repeated texture's rows at one instruction-set level for a scope.
+struct TFillLevel {
+    explicit TFillLevel(int level) : ok(SetTextureFillCpuLevel(level)) {}
+    ~TFillLevel() { SetTextureFillCpuLevel(-1); }
+    bool ok;
+};
+
+// Random texels: a band of opaque rows, one of clear ones (colour kept), one of part alphas, so
+// that bilinear samples mix every kind of neighbour.
+void PaintMixedTexture(CImageTile32& texture, uint32_t seed, bool opaque) {
+    for (int y = 0; y < texture.height; ++y)
+        for (int x = 0; x < texture.width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            uint32_t p = seed >> 4;
+            const int band = (y * 7 + x / 5) % 6;
+            if (opaque || band < 3)
+                p |= 0xFF000000u;
+            else if (band == 3)
+                p &= 0x00FFFFFFu;
+            else
+                p = (p & 0x00FFFFFFu) | uint32_t(1 + (seed >> 24) % 254) << 24;
+            texture.SetPixel(x, y, p);
+        }
 }
 
 // A 4 x 4 opaque colour texture whose pixel (x, y) is 0xFF0000xy-like: distinct per texel.
@@ -423,6 +451,165 @@ TEST(TextureFill, RepeatedWalksReadTheTexelsTheMappingNames) {
                 wrong += target.GetPixel(x, y) != want;
             }
         EXPECT_EQ(wrong, 0);
+    }
+}
+
+// Every pixel of a repeated colour fill against the wrapping samplers read pixel by pixel and
+// painted by the pixel writer, at every instruction-set level: textures from 1 x 1 to 512 x 512
+// (tile seams inside, odd sides), clear and part-clear texels over a part-clear background,
+// turns, scales far below and above 1, shifts beyond the texture, a soft mask at an offset
+// (with an unallocated mask tile of a grey fill), and a texture too large for the area, read
+// from its tiles.
+TEST(TextureFill, RepeatedColourFillsGiveTheSampledTexelsAtEveryLevel) {
+    struct TCase {
+        int w, h;
+        double angleDegrees, scale;
+        int shiftX, shiftY;
+        bool bilinear, opaque, masked;
+        TRect rect;
+    };
+    const TRect whole(0, 0, 640, 520);
+    const TCase cases[] = {
+        {512, 512, 30.0, 1.0, 0, 0, true, true, false, whole},
+        {512, 512, 30.0, 1.0, 0, 0, true, false, false, whole},
+        {1, 1, 17.0, 1.0, 0, 0, true, false, false, whole},
+        {1, 7, -63.0, 0.7, 3, -9, true, true, false, whole},
+        {37, 23, 200.0, 3.7, 100000, -70000, true, false, true, whole},
+        {129, 130, -91.0, 0.05, -333, 12, true, false, false, whole},
+        {300, 2, 45.0, 2.0, 0, 1, true, false, true, whole},
+        {129, 130, 12.0, 1.0, 7, 7, false, false, true, whole},
+        {1100, 1000, 33.0, 1.1, 5, 5, true, false, true, TRect(3, 5, 200, 100)},
+    };
+    CImageTile8 mask(700, 600);
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 700; ++x)
+            if (x < 256 || x >= 384 || y < 128 || y >= 256)
+                mask.SetPixel(x, y, uint8_t((x * 3 + y * 5) % 256));
+    mask.SetTileValue(2, 1, 128);
+    ASSERT_FALSE(mask.IsTileAllocated(2, 1));
+    const int maskDx = -37, maskDy = 59;
+    const uint32_t background = 0x80336699u;
+    for (const int level : {int(kCpuSse2), int(kCpuAvx2)}) {
+        TFillLevel scope(level);
+        if (!scope.ok) continue;
+        for (const TCase& c : cases) {
+            SCOPED_TRACE("level " + std::to_string(level) + ", " + std::to_string(c.w) + "x" +
+                         std::to_string(c.h) + " angle " + std::to_string(c.angleDegrees));
+            CImageTile32 texture(c.w, c.h);
+            PaintMixedTexture(texture, uint32_t(c.w * 31 + c.h), c.opaque);
+            TTextureFillParam p;
+            p.angle = c.angleDegrees * kPi / 180.0;
+            p.scale = c.scale;
+            p.shiftX = c.shiftX;
+            p.shiftY = c.shiftY;
+            p.bilinear = c.bilinear;
+            p.maskOffsetX = maskDx;
+            p.maskOffsetY = maskDy;
+            TTextureMapping m;
+            ASSERT_TRUE(ComputeTextureMapping(p, c.w, c.h, m));
+            CImageTile32 target(whole.w, whole.h);
+            target.FillRect(0, 0, whole.w, whole.h, background);
+            ASSERT_TRUE(TextureFill8(&target, nullptr, nullptr, c.rect, c.masked ? &mask : nullptr,
+                                     texture, p, Threshold()));
+            const int x1 = (c.rect.Right() + 127) / 128 * 128,
+                      y1 = (c.rect.Bottom() + 127) / 128 * 128;
+            int wrong = 0, painted = 0;
+            for (int y = 0; y < whole.h; ++y)
+                for (int x = 0; x < whole.w; ++x) {
+                    const int64_t u = int64_t(m.u0) + int64_t(y) * m.duy + int64_t(x) * m.dux;
+                    const int64_t v = int64_t(m.v0) + int64_t(y) * m.dvy + int64_t(x) * m.dvx;
+                    uint32_t s = 0;
+                    if (c.bilinear)
+                        texture.SampleBilinearWrap(u + int64_t(m.sx) * 65536,
+                                                   v + int64_t(m.sy) * 65536, s);
+                    else
+                        s = texture.SampleWrap(((u >> 16) + m.sx) * 65536,
+                                               ((v >> 16) + m.sy) * 65536);
+                    int cover = x < x1 && y < y1 ? 255 : 0;
+                    if (c.masked && cover) {
+                        const int mx = x + maskDx, my = y + maskDy;
+                        cover = mx >= 0 && my >= 0 && mx < mask.width && my < mask.height
+                                    ? mask.GetPixel(mx, my)
+                                    : 0;
+                    }
+                    const uint32_t want = cover == 0 || (s >> 24) == 0
+                                              ? background
+                                              : PaintPixelValue32(background, s, cover);
+                    wrong += target.GetPixel(x, y) != want;
+                    painted += want != background;
+                }
+            EXPECT_EQ(wrong, 0);
+            EXPECT_GT(painted, 1000);
+        }
+    }
+}
+
+// The flat copy of a repeated colour texture is read when it is small beside the area; a fill of
+// one tile at a time reads the texture's tiles instead. Both give the same bytes for every
+// target depth and the options that change the arithmetic, at every level.
+TEST(TextureFill, FlatAndTiledTextureReadsGiveTheSameBytes) {
+    CImageTile32 texture(300, 250);  // 75000 texels: larger than one tile's area
+    PaintMixedTexture(texture, 5, false);
+    CImageTile8 mask(640, 512);
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 640; ++x) mask.SetPixel(x, y, uint8_t((x ^ y) & 255));
+    struct TCase {
+        const char* name;
+        int opacity;
+        double hueShift;
+        bool protectAlpha, binarize, luminanceToAlpha, bilinear;
+    };
+    const TCase cases[] = {
+        {"plain", 255, 0, false, false, false, true},
+        {"opacity", 180, 0, false, false, false, true},
+        {"lock", 255, 0, true, false, false, true},
+        {"hue per pixel", 255, 40, false, false, false, true},
+        {"binarize", 200, 0, false, true, false, true},
+        {"luminance", 255, 0, false, false, true, true},
+        {"nearest", 255, 0, false, false, false, false},
+    };
+    const TRect area(0, 0, 640, 512);
+    for (const int level : {int(kCpuSse2), int(kCpuAvx2)}) {
+        TFillLevel scope(level);
+        if (!scope.ok) continue;
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at level " + std::to_string(level));
+            TTextureFillParam p;
+            p.angle = 0.4;
+            p.scale = 0.9;
+            p.opacity = c.opacity;
+            p.hueShift = c.hueShift;
+            p.protectAlpha = c.protectAlpha;
+            p.binarize = c.binarize;
+            p.luminanceToAlpha = c.luminanceToAlpha;
+            p.bilinear = c.bilinear;
+            for (const int depth : {32, 8, 1}) {
+                CImageTile32 a32(640, 512), b32(640, 512);
+                CImageTile8 a8(640, 512), b8(640, 512);
+                CImageTile1 a1(640, 512), b1(640, 512);
+                a32.FillRect(0, 0, 320, 512, 0x80336699u);
+                b32.FillRect(0, 0, 320, 512, 0x80336699u);
+                a8.FillRect(0, 0, 320, 512, 90);
+                b8.FillRect(0, 0, 320, 512, 90);
+                auto fill = [&](CImageTile32& t32, CImageTile8& t8, CImageTile1& t1,
+                                const TRect& r) {
+                    return TextureFill8(depth == 32 ? &t32 : nullptr, depth == 8 ? &t8 : nullptr,
+                                        depth == 1 ? &t1 : nullptr, r, &mask, texture, p,
+                                        Threshold());
+                };
+                ASSERT_TRUE(fill(a32, a8, a1, area));
+                for (int ty = 0; ty < 512; ty += 128)
+                    for (int tx = 0; tx < 640; tx += 128)
+                        ASSERT_TRUE(fill(b32, b8, b1, TRect(tx, ty, 128, 128)));
+                int differing = 0;
+                for (int y = 0; y < 512; ++y)
+                    for (int x = 0; x < 640; ++x)
+                        differing += depth == 32  ? a32.GetPixel(x, y) != b32.GetPixel(x, y)
+                                     : depth == 8 ? a8.GetPixel(x, y) != b8.GetPixel(x, y)
+                                                  : a1.GetPixel(x, y) != b1.GetPixel(x, y);
+                EXPECT_EQ(differing, 0) << depth << "-bit";
+            }
+        }
     }
 }
 
