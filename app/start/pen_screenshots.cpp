@@ -9,6 +9,7 @@
 
 #include "app/start/screenshot_steps.h"
 #include "app/window/main_window.h"
+#include "app/window/refresh_flags.h"
 #include "brush/pen/pen_strokes.h"
 #include "canvas/view/view.h"
 #include "engine/document/document.h"
@@ -80,6 +81,8 @@ void schedulePenSelectionScreenshot(MainWindow& window, const QString& folder,
     QTimer::singleShot(500, w, [w, folder, next] {
         WidgetCanvas* canvas = w->currentCanvas();
         if (canvas && canvas->engine() && addPenStrokes(*canvas->engine())) {
+            // The layer panel lists the pen layer the strokes were added on.
+            w->refreshPanels(RefreshFlag::LAYER_R);
             if (w->toolActionOperation) w->toolActionOperation->trigger();
             canvas->view()->InvalidateCache();
             canvas->view()->UpdateAll();

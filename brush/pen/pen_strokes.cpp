@@ -319,6 +319,8 @@ void CPenStrokeList::BeginRender(CImageTile32& target, CImageTile32* second) {
         if (second) second->Reset();
         work.Reset();
         strokeBase.Reset();
+        // Every stroke is drawn again from an empty layer: no tile is left waiting.
+        pendingTiles.Reset();
     }
     changedTiles.Resize(w, h, kTile);
     currentTiles.Resize(w, h, kTile, false);

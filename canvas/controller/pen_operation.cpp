@@ -84,8 +84,8 @@ TRect SelectedMarksOnScreen(TPenContext& x) {
 
 // The changed strokes' first slice is drawn with the step, so a moved stroke shows at once; the
 // canvas timer draws what is left in further slices. The overlays are drawn again where the
-// selected strokes' marks were and where they are now, or everywhere when no former place is
-// given.
+// selected strokes' marks were and where they are now, and over the tiles still waiting, or
+// everywhere when no former place is given.
 void RedrawPenStrokes(CMangaCanvasController& c, TPenContext& x,
                       const TRect* marksBefore = nullptr) {
     BeginPenRender(*x.layer);
@@ -96,6 +96,7 @@ void RedrawPenStrokes(CMangaCanvasController& c, TPenContext& x,
     }
     TRect area = *marksBefore;
     area.Union(SelectedMarksOnScreen(x));
+    area.Union(x.view->PenPendingOverlayArea());
     if (!area.IsEmpty()) x.view->RedrawOverlayArea(area);
 }
 

@@ -335,12 +335,30 @@ void CMangaViewPainter::DrawLabel(CImage32& target, const CTextRenderer& font, i
 void CMangaViewPainter::DrawRectList(CImage32& target, const std::vector<TRect>& rects,
                                      uint32_t colour) {
     for (const TRect& r : rects) {
-        double l = 0, t = 0, rt = 0, bt = 0;
-        owner->DocumentToScreen(r.x, r.y, l, t);
-        owner->DocumentToScreen(double(r.x) + r.w, double(r.y) + r.h, rt, bt);
-        const int x = TruncToInt(std::floor(l)) + 1, y = TruncToInt(std::floor(t)) + 1;
-        const int w = TruncToInt(std::ceil(rt - l)) - 2, h = TruncToInt(std::ceil(bt - t)) - 2;
-        if (w > 0 && h > 0) BlendTRect(target, InArea(TRect(x, y, w, h), drawArea), colour, 64);
+        // The screen bounds of all four corners: in a mirrored or turned view (left, top) is not
+        // the corner nearest the screen's origin, and two corners alone gave no box at all.
+        double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
+        bool finite = true;
+        for (int k = 0; k < 4; ++k) {
+            double sx = 0.0, sy = 0.0;
+            owner->DocumentToScreen(k & 1 ? double(r.x) + r.w : r.x,
+                                    k & 2 ? double(r.y) + r.h : r.y, sx, sy);
+            finite = finite && std::isfinite(sx) && std::isfinite(sy);
+            left = k ? std::min(left, sx) : sx;
+            top = k ? std::min(top, sy) : sy;
+            right = k ? std::max(right, sx) : sx;
+            bottom = k ? std::max(bottom, sy) : sy;
+        }
+        if (!finite) continue;
+        const double x = std::floor(left) + 1.0, y = std::floor(top) + 1.0;
+        const double w = std::ceil(right - left) - 2.0, h = std::ceil(bottom - top) - 2.0;
+        // Held to the target in doubles, so far rectangles cannot overflow the ints.
+        const double x0 = std::max(x, 0.0), y0 = std::max(y, 0.0);
+        const double x1 = std::min(x + w, double(target.width));
+        const double y1 = std::min(y + h, double(target.height));
+        if (!(w > 0.0 && h > 0.0 && x1 > x0 && y1 > y0)) continue;
+        const TRect box(int(x0), int(y0), int(x1) - int(x0), int(y1) - int(y0));
+        BlendTRect(target, InArea(box, drawArea), colour, 64);
     }
 }
 

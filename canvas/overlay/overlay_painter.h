@@ -239,6 +239,10 @@ public:
     TRect PenStrokeArea(const CMangaLayer* layer, const TSymmetry& symmetry, int index) const;
     TRect PenStrokesArea(const CMangaLayer* layer, const TSymmetry& symmetry) const;
     static constexpr uint32_t kPenHighlightColour = 0xFFFF0000u;
+    // The tiles of the layer still waiting for the progressive redraw, as translucent green
+    // boxes within the layer's image.
+    void DrawPenDirtyRects(CImage32& overlay, const CMangaLayer* layer);
+    static constexpr uint32_t kPenDirtyColour = 0xFF00FF00u;
     // Debug point markers (point_markers.cpp): the dabs of the engine's last stroke, and the
     // accepted input points of the last brush stroke (document points).
     void DrawStrokePoints(CImage32& overlay, const CBrushEngine& engine);

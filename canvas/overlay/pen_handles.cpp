@@ -1,5 +1,6 @@
 // The overlay's marks on the strokes of a pen layer: the box and handles around the selected
-// strokes, the centre lines of the strokes, and the highlight of the stroke under the pointer.
+// strokes, the centre lines of the strokes, the highlight of the stroke under the pointer, and
+// the tiles still waiting for their redraw.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -120,6 +121,21 @@ void CMangaViewPainter::DrawPenStrokes(CImage32& overlay, const CMangaLayer* lay
 void CMangaViewPainter::DrawPenStrokeHighlight(CImage32& overlay, const CMangaLayer* layer,
                                                const TSymmetry& symmetry, int index) {
     DrawPenStrokeLine(overlay, layer, symmetry, index, kPenHighlightColour);
+}
+
+void CMangaViewPainter::DrawPenDirtyRects(CImage32& overlay, const CMangaLayer* layer) {
+    const CPenStrokeList* list = PenList(layer);
+    if (!list || list->PendingTiles().IsClean()) return;
+    std::vector<TRect> rects;
+    list->PendingTiles().GetDirtyRects(rects);
+    // Edge tiles reach past the image, where the redraw of a finished tile never draws the
+    // overlays again: boxes there would stay.
+    const TRect image(0, 0, layer->GetImage32().width, layer->GetImage32().height);
+    for (TRect& r : rects) {
+        r = TRect::Intersect(r, image);
+        r.Offset(layer->GetOffsetX(), layer->GetOffsetY());
+    }
+    DrawRectList(overlay, rects, kPenDirtyColour);
 }
 
 TRect CMangaViewPainter::PenStrokeArea(const CMangaLayer* layer, const TSymmetry& symmetry,

@@ -2,6 +2,7 @@
 // the pending-repaint list. The update pipeline itself is in view_update.cpp.
 #include "canvas/view/view.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <new>
@@ -391,6 +392,37 @@ TRect CMangaView::PenStrokesOverlayArea() const {
     return painter->PenStrokesArea(layer, OverlaySymmetry(layer));
 }
 
+TRect CMangaView::PenPendingOverlayArea() const {
+    const CMangaLayer* layer =
+        engine ? engine->GetLayer(engine->GetLayers()->GetCurrent()) : nullptr;
+    const CPenStrokeList* list =
+        layer && layer->IsPen() ? CPenStrokeList::Find(layer->GetPen()) : nullptr;
+    if (!list || list->PendingTiles().IsClean()) return TRect();
+    const CImageTile32& image = layer->GetImage32();
+    TRect r = TRect::Intersect(list->PendingTiles().GetTileBounds(),
+                               TRect(0, 0, image.width, image.height));
+    if (r.IsEmpty()) return TRect();
+    r.Offset(layer->GetOffsetX(), layer->GetOffsetY());
+    double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
+    for (int k = 0; k < 4; ++k) {
+        double sx = 0.0, sy = 0.0;
+        DocumentToScreen(k & 1 ? double(r.x) + r.w : r.x, k & 2 ? double(r.y) + r.h : r.y, sx, sy);
+        if (!std::isfinite(sx) || !std::isfinite(sy)) return TRect(0, 0, width, height);
+        left = k ? std::min(left, sx) : sx;
+        top = k ? std::min(top, sy) : sy;
+        right = k ? std::max(right, sx) : sx;
+        bottom = k ? std::max(bottom, sy) : sy;
+    }
+    // A pixel beyond the corners on each side, as the boxes are floored and ceiled.
+    const TRect all(0, 0, width, height);
+    const double x0 = std::max(std::floor(left) - 1.0, 0.0);
+    const double y0 = std::max(std::floor(top) - 1.0, 0.0);
+    const double x1 = std::min(std::ceil(right) + 1.0, double(width));
+    const double y1 = std::min(std::ceil(bottom) + 1.0, double(height));
+    if (!(x1 > x0 && y1 > y0)) return TRect();
+    return TRect::Intersect(TRect(int(x0), int(y0), int(x1 - x0), int(y1 - y0)), all);
+}
+
 void CMangaView::RefreshRulers() {
     if (!Settings().rulerShown) return;
     DrawRulerCursor(*painter);
@@ -494,23 +526,26 @@ void CMangaView::DrawOverlays(const TRect& rect, const TViewUpdateOptions& optio
             painter->SetClipRect(rect);
             DrawComicGuide(*painter, *overlay);
         }
-        // A free transform takes the strokes' place while it is open.
-        if (layer && layer->IsPen() && engine->toolState && engine->toolState->IsOperation() &&
-            !transform->inProgress) {
-            const bool marked = penMarks.layerId == layer->GetId();
-            const CPenStrokeList* list = CPenStrokeList::Find(layer->GetPen());
-            const int32_t hover = options.penHoverStroke != -1 ? options.penHoverStroke
-                                  : marked                     ? penMarks.hoverStroke
-                                                               : -1;
-            if (options.penStrokes || (marked && penMarks.strokeLines))
-                painter->DrawPenStrokes(*overlay, layer, symmetry);
-            painter->DrawPenSelectionBox(*overlay, layer);
-            if (list && list->CountSelected() != 0)
-                painter->DrawPenHandles(*overlay, layer, symmetry);
-            if (hover != -1) {
-                painter->DrawPenStrokeHighlight(*overlay, layer, symmetry, hover);
-                painter->DrawPenStrokeHandles(*overlay, layer, symmetry, hover);
+        if (layer && layer->IsPen() && engine->toolState && engine->toolState->IsOperation()) {
+            // A free transform takes the strokes' place while it is open; the tiles still to be
+            // drawn show through it.
+            if (!transform->inProgress) {
+                const bool marked = penMarks.layerId == layer->GetId();
+                const CPenStrokeList* list = CPenStrokeList::Find(layer->GetPen());
+                const int32_t hover = options.penHoverStroke != -1 ? options.penHoverStroke
+                                      : marked                     ? penMarks.hoverStroke
+                                                                   : -1;
+                if (options.penStrokes || (marked && penMarks.strokeLines))
+                    painter->DrawPenStrokes(*overlay, layer, symmetry);
+                painter->DrawPenSelectionBox(*overlay, layer);
+                if (list && list->CountSelected() != 0)
+                    painter->DrawPenHandles(*overlay, layer, symmetry);
+                if (hover != -1) {
+                    painter->DrawPenStrokeHighlight(*overlay, layer, symmetry, hover);
+                    painter->DrawPenStrokeHandles(*overlay, layer, symmetry, hover);
+                }
             }
+            painter->DrawPenDirtyRects(*overlay, layer);
         }
         painter->DrawSymmetryRuler(*overlay, rect, symmetry);
         if (options.curveRuler) painter->DrawCurveRuler(*overlay, rect);

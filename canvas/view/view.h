@@ -196,6 +196,9 @@ public:
     // all its strokes; null when the current layer is no pen layer.
     TRect PenStrokeOverlayArea(int index) const;
     TRect PenStrokesOverlayArea() const;
+    // The view pixels of the current pen layer's tiles still waiting for their redraw; null
+    // when none waits.
+    TRect PenPendingOverlayArea() const;
     // Outlines of the allocated tiles of a raster layer's image, or of its backup image.
     void DrawLayerTileRects(const CMangaLayer& layer, bool backup);
     // The Help menu's debug displays within area, each under its switch (view_debug.cpp).

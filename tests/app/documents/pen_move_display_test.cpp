@@ -1,12 +1,14 @@
 // A stroke moved by the Operation tool on a pen layer shows on the canvas: the picture the
 // window presents after the move (and the canvas timer's redraw) equals the picture a full
 // rebuild of the view gives, and the move draws its first slice at once, with the drag. The
-// stroke under the mouse is lit, and the strokes' centre lines show while strokes are dragged.
+// stroke under the mouse is lit, the strokes' centre lines show while strokes are dragged, and
+// tiles left for the canvas timer show as green boxes until it draws them.
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
 
 #include "app/form/main_window_form.h"
+#include "base/system/parallel.h"
 #include "brush/pen/pen_strokes.h"
 #include "canvas/controller/controller.h"
 #include "canvas/core/tool_index.h"
@@ -245,6 +247,74 @@ TEST_F(PenMoveDisplay, HoveringAStrokeWithTheOperationToolLightsItRed) {
     Settle();
     EXPECT_EQ(lineAt40(), 0);
     EXPECT_NE(layer->GetImage32().GetPixel(160, 150) >> 24, 0u);
+}
+
+// A clock that moves on 20 ms at every reading: each slice of a redraw ends after one tile.
+int64_t g_tickingNow = 0;
+int64_t TickingClock() {
+    return g_tickingNow += 20;
+}
+
+// Parallel tile jobs off for the test's life: one tile a slice, in row order.
+struct SerialTiles {
+    const bool was = neet::IsMultiThreaded();
+    SerialTiles() { neet::SetMultiThreaded(false); }
+    ~SerialTiles() { neet::SetMultiThreaded(was); }
+};
+
+// The selected stroke dragged down 30 pixels on the 320 x 240 page: its old and new tiles wait,
+// and the drag draws the first of them, (0, 0). The others show as green boxes in the overlay and
+// on the screen; each tick of the canvas timer draws one and takes its box away, and at the end
+// the overlay is what a full redraw draws.
+TEST_F(PenMoveDisplay, TilesLeftForTheCanvasTimerShowGreenUntilItDrawsThem) {
+    WidgetCanvas* canvas = nullptr;
+    neet::CMangaLayer* layer = nullptr;
+    neet::CPenStrokeList* list = Prepare(canvas, layer);
+    ASSERT_NE(list, nullptr);
+    const SerialTiles serial;
+    list->SetClock(&TickingClock);
+    neet::CMangaView* view = canvas->canvas()->GetView();
+    const neet::CImage32* overlay = view->GetOverlayImage();
+    auto green = [&](const neet::CImage32* image, QPoint p) {
+        const uint32_t c = At(image, p.x(), p.y());
+        return (c >> 24) != 0 && ((c >> 8) & 0xFF) > ((c >> 16) & 0xFF) + 40 &&
+               ((c >> 8) & 0xFF) > (c & 0xFF) + 40;
+    };
+    SendMouse(canvas, QEvent::MouseButtonPress, QPointF(100, 120));
+    ASSERT_TRUE(Drain(canvas));
+    SendMouse(canvas, QEvent::MouseMove, QPointF(100, 150));
+    ASSERT_TRUE(Drain(canvas));
+    // The middles of the waiting tiles' parts of the page, in the order they are drawn.
+    std::vector<neet::TRect> pending;
+    list->PendingTiles().GetDirtyRects(pending);
+    ASSERT_GE(pending.size(), 3u);
+    std::vector<QPoint> middles;
+    for (const neet::TRect& r : pending) {
+        const neet::TRect part = neet::TRect::Intersect(r, neet::TRect(0, 0, 320, 240));
+        middles.emplace_back(part.x + part.w / 2, part.y + part.h / 2);
+    }
+    EXPECT_EQ(At(overlay, 64, 64), 0u);  // the tile the drag drew
+    for (const QPoint& p : middles) {
+        EXPECT_EQ(At(overlay, p.x(), p.y()), 0x4000FF00u) << p.x() << "," << p.y();
+        EXPECT_TRUE(green(view->GetScreenImage(), p)) << p.x() << "," << p.y();
+    }
+    SendMouse(canvas, QEvent::MouseButtonRelease, QPointF(100, 150));
+    ASSERT_TRUE(Drain(canvas));
+    for (size_t tick = 1; tick <= middles.size(); ++tick) {
+        bool longPress = false, redraw = false;
+        canvas->canvas()->OnTimer(longPress, redraw);
+        EXPECT_TRUE(redraw) << tick;
+        for (size_t k = 0; k < middles.size(); ++k) {
+            EXPECT_EQ(green(overlay, middles[k]), k >= tick) << tick << " " << k;
+            EXPECT_EQ(green(view->GetScreenImage(), middles[k]), k >= tick) << tick << " " << k;
+        }
+    }
+    EXPECT_EQ(Tick(canvas, layer), 1);  // the tick that finds nothing left
+    const std::vector<uint32_t> shown = Pixels(overlay);
+    view->RedrawOverlays();
+    EXPECT_EQ(shown, Pixels(overlay));
+    EXPECT_NE(layer->GetImage32().GetPixel(160, 150) >> 24, 0u);
+    EXPECT_EQ(layer->GetImage32().GetPixel(160, 120) >> 24, 0u);
 }
 
 }  // namespace pen_move_display_test

@@ -526,6 +526,24 @@ TEST(PenStrokes, AMovedStrokeRedrawsOnlyItsOldAndNewTiles) {
     EXPECT_EQ(f.target.GetPixel(60, 250), 0xFF000000u);
 }
 
+// A moved stroke leaves its old and new tiles waiting; a finished redraw leaves none, whether it
+// ran tile by tile or stroke by stroke (which draws every tile and so must forget them too).
+TEST(PenStrokes, AFinishedRedrawLeavesNoTileWaitingInEitherMode) {
+    for (bool tileMode : {true, false}) {
+        PenFixture f;
+        f.Add(Line(20, 20, 100, 20, 10), 0xFF000000u, 5);
+        f.RenderAll(tileMode);
+        EXPECT_TRUE(f.list.PendingTiles().IsClean()) << tileMode;
+        f.list.MoveStroke(0, 200, 150);
+        std::vector<TRect> pending;
+        f.list.PendingTiles().GetDirtyRects(pending);
+        EXPECT_EQ(pending.size(), 3u) << tileMode;
+        f.RenderAll(tileMode);
+        EXPECT_TRUE(f.list.PendingTiles().IsClean()) << tileMode;
+        EXPECT_EQ(f.target.GetPixel(260, 170), 0xFF000000u) << tileMode;
+    }
+}
+
 }  // namespace pen_strokes_test
 }  // namespace neet
 

@@ -1,6 +1,7 @@
 // The pen layer's overlay marks: every stroke's centre line in its own colour, the stroke under
 // the pointer as a red line with its handles, both kept by the view for its current pen layer,
-// partial redraws equal to full ones, and the view area each mark can touch.
+// partial redraws equal to full ones, the view area each mark can touch, and the green boxes
+// over the tiles still waiting for their redraw.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -8,8 +9,10 @@
 #include <limits>
 #include <vector>
 
+#include "base/numeric/math_util.h"
 #include "brush/pen/pen_strokes.h"
 #include "canvas/overlay/overlay_painter.h"
+#include "engine/pen/pen_render.h"
 #include "image/plain/image_ops.h"
 #include "image/transform/transform.h"
 #include "overlay_fixture.h"
@@ -233,6 +236,117 @@ TEST(PenOverlay, FarAndNonFinitePointsAreClippedOrCoverTheView) {
     s.Mark(true, 0);
     s.DrawAll();  // no line through the point, the rest drawn
     ExpectLevelLine(s.Overlay(), s.Screen(30, 100), kGreen);
+}
+
+// A waiting tile's box: the green at a quarter strength over the clear overlay.
+constexpr uint32_t kWaiting = 0x4000FF00u;
+
+// A redraw of every stroke begun, and its first tile, (0, 0), drawn: the two other tiles that
+// hold strokes, (1, 0) and (0, 1), wait; (1, 1) holds none.
+void StartRedraw(TPenScene& s) {
+    s.layer->GetPen().GetContent()->MarkAllChanged();
+    BeginPenRender(*s.layer);
+    TRect changed;
+    bool done = false;
+    s.layer->RenderPendingPen(0, changed, done);
+    ASSERT_FALSE(done);
+    std::vector<TRect> pending;
+    s.list->PendingTiles().GetDirtyRects(pending);
+    ASSERT_EQ(pending, (std::vector<TRect>{TRect(128, 0, 128, 128), TRect(0, 128, 128, 128)}));
+}
+
+// The waiting tiles' parts of the 200 x 150 page.
+const TRect kWaitingTiles[] = {TRect(128, 0, 72, 128), TRect(0, 128, 128, 22)};
+
+// Each waiting tile is a box one pixel inside its part of the page, and nothing else shows; the
+// boxes go as the tiles are drawn, and a free transform hides the strokes' marks but not them.
+TEST(PenOverlay, TilesWaitingForTheirRedrawShowAsGreenBoxesUntilDrawn) {
+    TPenScene s;
+    ASSERT_EQ(s.Screen(0, 0), TPoint2(0, 0));
+    ASSERT_EQ(s.Screen(200, 150), TPoint2(200, 150));
+    StartRedraw(s);
+    const TRect boxes[] = {TRect(129, 1, 70, 126), TRect(1, 129, 126, 20)};
+    int wrong = 0;
+    const CImage32& overlay = s.DrawAll();
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const bool in = boxes[0].Contains(x, y) || boxes[1].Contains(x, y);
+            wrong += GetPixel(overlay, x, y) != (in ? kWaiting : 0u);
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(CountVisible(overlay), 70 * 126 + 126 * 20);
+    // Under a free transform selected strokes add nothing to the picture; the boxes stay.
+    s.view->GetTransform()->inProgress = true;
+    const std::vector<uint32_t> unselected = Pixels(s.DrawAll());
+    s.list->SelectInRect(0, 90, 200, 20, 0);
+    EXPECT_EQ(Pixels(s.DrawAll()), unselected);
+    EXPECT_EQ(GetPixel(s.Overlay(), 150, 60), kWaiting);
+    s.view->GetTransform()->inProgress = false;
+    EXPECT_GT(CountVisible(s.DrawAll()), 70 * 126 + 126 * 20);
+    s.list->ClearSelection();
+    // A tile a call: the first box goes, then the second.
+    for (int left = 1; left >= 0; --left) {
+        TRect changed;
+        bool done = false;
+        s.layer->RenderPendingPen(0, changed, done);
+        s.DrawAll();
+        EXPECT_EQ(GetPixel(s.Overlay(), 150, 60), 0u) << left;
+        EXPECT_EQ(GetPixel(s.Overlay(), 60, 140), left ? kWaiting : 0u) << left;
+    }
+    // The call after the last tile finds nothing left and ends the redraw.
+    TRect changed;
+    bool done = false;
+    s.layer->RenderPendingPen(0, changed, done);
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(s.layer->HasPendingPenWork());
+    EXPECT_EQ(CountVisible(s.DrawAll()), 0);
+    // Another tool shows no boxes.
+    StartRedraw(s);
+    EXPECT_GT(CountVisible(s.DrawAll()), 0);
+    s.doc.toolState->tool = kToolBrush;
+    EXPECT_EQ(CountVisible(s.DrawAll()), 0);
+}
+
+// Mirrored, turned and zoomed views show a box inside every waiting tile and nothing over the
+// drawn one; all of it lies in the view area the view redraws for the waiting tiles.
+TEST(PenOverlay, WaitingTilesShowInMirroredTurnedAndZoomedViews) {
+    const struct {
+        double zoom;
+        double angle;
+        bool mirror;
+    } cases[] = {{1.0, 0.0, true},  {1.0, kPi / 2, false}, {1.0, kPi, true},
+                 {0.5, 0.0, false}, {1.25, 0.0, false},    {0.75, -kPi / 2, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.zoom << " " << c.angle << " " << c.mirror);
+        TPenScene s(c.zoom);
+        s.view->GetParam()->SetAngle(c.angle);
+        s.view->GetParam()->SetFlipX(c.mirror);
+        StartRedraw(s);
+        const CImage32& overlay = s.DrawAll();
+        // Pixels four view pixels inside a waiting tile are green; every visible pixel is green
+        // and inside one.
+        const double margin = 4.0 / c.zoom;
+        int outside = 0, missing = 0, inner = 0;
+        for (int y = 0; y < 150; ++y)
+            for (int x = 0; x < 200; ++x) {
+                double dx = 0.0, dy = 0.0;
+                s.view->ScreenToDocument(x + 0.5, y + 0.5, dx, dy);
+                bool in = false, deep = false;
+                for (const TRect& t : kWaitingTiles) {
+                    in = in || (dx > t.x && dx < t.x + t.w && dy > t.y && dy < t.y + t.h);
+                    deep = deep || (dx > t.x + margin && dx < t.x + t.w - margin &&
+                                    dy > t.y + margin && dy < t.y + t.h - margin);
+                }
+                const uint32_t p = GetPixel(overlay, x, y);
+                outside += p != 0 && (p != kWaiting || !in);
+                missing += deep && p != kWaiting;
+                inner += deep;
+            }
+        EXPECT_EQ(outside, 0);
+        EXPECT_EQ(missing, 0);
+        EXPECT_GT(inner, 500);
+        EXPECT_EQ(CountVisibleOutside(overlay, s.view->PenPendingOverlayArea()), 0);
+    }
 }
 
 }  // namespace pen_overlay_test
