@@ -372,17 +372,13 @@ NEET_AVX512_TILE void SmallFalloffAvx512(const TSmallFalloffRun& f, int n, int32
     const __m512i opacity = _mm512_set1_epi32(static_cast<int32_t>(f.opacity));
     const __m512i one = _mm512_set1_epi32(1);
     const __m512 inverse = _mm512_set1_ps(1.0f / static_cast<float>(f.outer2));
-    // A short table is looked up in four registers, its two halves by two permutes.
-    static_assert(kSmallFalloffNarrow == 64, "four registers of weights");
+    // A short table is looked up in eight registers: its quarters by four permutes, picked by
+    // the index's bits 5 and 6.
+    static_assert(kSmallFalloffNarrow == 128, "eight registers of weights");
     const bool inRegisters = f.narrow != nullptr;
-    __m512i w0 = one, w1 = one, w2 = one, w3 = one;
-    if (inRegisters) {
-        w0 = _mm512_loadu_si512(f.narrow);
-        w1 = _mm512_loadu_si512(f.narrow + 16);
-        w2 = _mm512_loadu_si512(f.narrow + 32);
-        w3 = _mm512_loadu_si512(f.narrow + 48);
-    }
-    const __m512i upperHalf = _mm512_set1_epi32(32);
+    __m512i w[8];
+    for (int k = 0; k < 8; ++k) w[k] = inRegisters ? _mm512_loadu_si512(f.narrow + 16 * k) : one;
+    const __m512i bit5 = _mm512_set1_epi32(32), bit6 = _mm512_set1_epi32(64);
     for (int i = 0; i < n; i += 16) {
         const __m512i fx = _mm512_sub_epi32(_mm512_set1_epi32(f.fx0 - 8 * i), steps);
         const __m512i d2 = _mm512_add_epi32(_mm512_mullo_epi32(fx, fx), fy2);
@@ -393,14 +389,20 @@ NEET_AVX512_TILE void SmallFalloffAvx512(const TSmallFalloffRun& f, int n, int32
             _mm512_mask_sub_epi32(q, _mm512_cmplt_epi32_mask(rem, _mm512_setzero_si512()), q, one);
         const __m512i index =
             _mm512_mask_add_epi32(low, _mm512_cmpge_epi32_mask(rem, outer2), low, one);
-        __m512i w;
-        if (inRegisters)
-            w = _mm512_mask_blend_epi32(_mm512_test_epi32_mask(index, upperHalf),
-                                        _mm512_permutex2var_epi32(w0, index, w1),
-                                        _mm512_permutex2var_epi32(w2, index, w3));
-        else
-            w = _mm512_i32gather_epi32(index, f.table, 8);
-        const __m512i z1 = _mm512_add_epi32(_mm512_mullo_epi32(opacity, w), one);
+        __m512i weight;
+        if (inRegisters) {
+            const __mmask16 odd = _mm512_test_epi32_mask(index, bit5);
+            const __m512i low =
+                _mm512_mask_blend_epi32(odd, _mm512_permutex2var_epi32(w[0], index, w[1]),
+                                        _mm512_permutex2var_epi32(w[2], index, w[3]));
+            const __m512i high =
+                _mm512_mask_blend_epi32(odd, _mm512_permutex2var_epi32(w[4], index, w[5]),
+                                        _mm512_permutex2var_epi32(w[6], index, w[7]));
+            weight = _mm512_mask_blend_epi32(_mm512_test_epi32_mask(index, bit6), low, high);
+        } else {
+            weight = _mm512_i32gather_epi32(index, f.table, 8);
+        }
+        const __m512i z1 = _mm512_add_epi32(_mm512_mullo_epi32(opacity, weight), one);
         const __m512i v =
             _mm512_srli_epi32(_mm512_add_epi32(z1, _mm512_srli_epi32(z1, kShift)), kShift);
         const __m512i res =

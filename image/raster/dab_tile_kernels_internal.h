@@ -38,7 +38,7 @@ struct TSmallFalloffRun {
     // registers instead of gathering them.
     const int32_t* narrow;
 };
-constexpr int kSmallFalloffNarrow = 64;
+constexpr int kSmallFalloffNarrow = 128;
 
 // The write pass's kinds: mix, keep the larger, and keep the larger with pixels at the dab's
 // level (maxLevel) left alone first.
