@@ -1754,6 +1754,19 @@ const uint64_t* DabFalloffWeights(double r, int amplitude, int kind, double powe
     return SharedFalloffTable(r, amplitude, kind, power).wide;
 }
 
+void ForgetFalloffWeights() {
+    TFalloffCache& cache = FalloffCache();
+    cache.table.Clear();
+    cache.narrowValid = false;
+    cache.byKeyValid = false;
+    cache.byKey16Valid = false;
+    for (TKeptWeights& k : cache.kept) {
+        std::free(k.table);
+        k = TKeptWeights();
+    }
+    cache.keptNext = 0;
+}
+
 void DabCompositeRow64(uint64_t* d, const int32_t* vals, int32_t v, uint64_t colour, int n) {
     Kernels().composite(d, vals, v, colour, n);
 }
