@@ -7,7 +7,9 @@
 // The table after the console output gives each preview over the bare stroke; the goal is at
 // most 3 for the plain kinds (those without tip pictures or scripts). A last column sets each
 // preview against its own brush's stroke painted the same bare way over the same background, to
-// tell what the preview adds from what the kind costs, and one more the ratio by CPU time.
+// tell what the preview adds from what the kind costs, and one more the ratio by CPU time. On a
+// loaded machine the paired runs (each plain preset's preview and the bare stroke in turn) give
+// the ratio both met under the same load.
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QDir>
@@ -21,6 +23,7 @@
 
 #include "base/numeric/random.h"
 #include "base/system/resource_folders.h"
+#include "bench/paired_timing.h"
 #include "brush/engine/brush_engine.h"
 #include "brush/engine/preview.h"
 #include "brush/model/brush_info.h"
@@ -81,22 +84,18 @@ bool IsPlainKind(const CBrushInfo& brush) {
 
 // The pen preset's preview stroke straight into a tiled image: no document, no background, the
 // engine and work images made once.
-void BM_BareStroke(benchmark::State& state) {
-    CBrushInfo brush;
-    MakePresetBrush(brush, 0);
-    brush.PrepareTables(0xFF000000u, 0xFFFFFFFFu);
-    CBrushWorkBuffer work;
-    work.Prepare(kW, kH);
-    work.ResizeStrokeImages(kW, kH);
-    CImageTile<CImage32, 128> layer(kW, kH), backup(kW, kH);
-    CBrushEngine engine;
-    engine.SetCanvasInfo(kW, kH, 150, 0.0, 1.0);
-    engine.SetTargetLayer32(nullptr, &layer, &backup, nullptr, &work);
-    engine.targetDepth = kTarget32;
-    engine.SetBrushKind(brush.kind);
-    TStrokeSettings settings(brush);
-    CDirtyTileGrid grid;
-    for (auto _ : state) {
+class CBareStroke {
+public:
+    CBareStroke() : layer(kW, kH), backup(kW, kH), settings(Pen()) {
+        work.Prepare(kW, kH);
+        work.ResizeStrokeImages(kW, kH);
+        engine.SetCanvasInfo(kW, kH, 150, 0.0, 1.0);
+        engine.SetTargetLayer32(nullptr, &layer, &backup, nullptr, &work);
+        engine.targetDepth = kTarget32;
+        engine.SetBrushKind(brush.kind);
+    }
+
+    void Paint() {
         SRand(0);
         layer.Clear(0u);
         work.Clear(true);
@@ -107,6 +106,25 @@ void BM_BareStroke(benchmark::State& state) {
         engine.DrawWholeStroke(input, settings, rect, grid);
         benchmark::DoNotOptimize(layer.GetPixel(100, 30));
     }
+
+private:
+    const CBrushInfo& Pen() {
+        MakePresetBrush(brush, 0);
+        brush.PrepareTables(0xFF000000u, 0xFFFFFFFFu);
+        return brush;
+    }
+
+    CBrushInfo brush;
+    CBrushWorkBuffer work;
+    CImageTile<CImage32, 128> layer, backup;
+    CBrushEngine engine;
+    TStrokeSettings settings;
+    CDirtyTileGrid grid;
+};
+
+void BM_BareStroke(benchmark::State& state) {
+    CBareStroke bare;
+    for (auto _ : state) bare.Paint();
 }
 BENCHMARK(BM_BareStroke)->Unit(benchmark::kMicrosecond);
 
@@ -157,6 +175,29 @@ void BM_Preview(benchmark::State& state) {
 }
 BENCHMARK(BM_Preview)->DenseRange(0, kPresetCount - 1)->Unit(benchmark::kMicrosecond);
 
+// Preset n's preview and the bare stroke in turn, so that both meet the same load of a shared
+// machine; the counters give their medians and the ratios (plain kinds only).
+void BM_PreviewPaired(benchmark::State& state) {
+    const TPreset& preset = Presets()[static_cast<size_t>(state.range(0))];
+    CImageTile<CImage32, 128> out;
+    CBareStroke bare;
+    RunPaired(
+        state,
+        [&] {
+            RenderPreviewStroke(&preset.brush, kW, kH, out, 0, nullptr);
+            benchmark::DoNotOptimize(out.GetPixel(100, 30));
+        },
+        [&] { bare.Paint(); });
+    state.SetLabel(QString::fromStdWString(preset.brush.name).toStdString());
+}
+void RegisterPaired() {
+    for (int n = 0; n < kPresetCount; ++n)
+        if (IsPlainKind(Presets()[static_cast<size_t>(n)].brush))
+            benchmark::RegisterBenchmark("BM_PreviewPaired", BM_PreviewPaired)
+                ->Arg(n)
+                ->Unit(benchmark::kMicrosecond);
+}
+
 // The brush list's timer path: pictures loaded into a private cache set on every call.
 void BM_RenderPreviewLoading(benchmark::State& state) {
     const TPreset& preset = Presets()[static_cast<size_t>(state.range(0))];
@@ -178,12 +219,15 @@ public:
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
             const std::string name = run.run_name.str();
+            const auto paired = run.counters.find("ratio_cpu");
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
                 medians_[name] = run.GetAdjustedRealTime();
                 cpuMedians_[name] = run.GetAdjustedCPUTime();
+                if (paired != run.counters.end()) pairedMedians_[name] = paired->second.value;
             } else if (run.run_type == Run::RT_Iteration) {
                 plain_[name] = run.GetAdjustedRealTime();
                 cpuPlain_[name] = run.GetAdjustedCPUTime();
+                if (paired != run.counters.end()) pairedPlain_[name] = paired->second.value;
             }
         }
     }
@@ -197,8 +241,8 @@ public:
         // On a loaded machine the real times count the waits for a processor; the CPU times'
         // ratio (last column) shows the work alone.
         const double bareCpu = Time("BM_BareStroke", true);
-        std::printf("%4s %-24s %5s %10s %8s %7s %10s %8s %9s\n", "n", "name", "kind", "us", "ratio",
-                    "goal", "own us", "over own", "cpu ratio");
+        std::printf("%4s %-24s %5s %10s %8s %7s %10s %8s %9s %10s\n", "n", "name", "kind", "us",
+                    "ratio", "goal", "own us", "over own", "cpu ratio", "paired cpu");
         int plain = 0, met = 0;
         for (int n = 0; n < kPresetCount; ++n) {
             const double t = Time("BM_Preview/" + std::to_string(n));
@@ -210,10 +254,11 @@ public:
             met += isPlain && ratio <= 3.0 ? 1 : 0;
             const double own = Time("BM_BareKind/" + std::to_string(n));
             const double cpu = Time("BM_Preview/" + std::to_string(n), true);
-            std::printf("%4d %-24s %5d %10.1f %8.2f %7s %10.1f %8.2f %9.2f\n", n,
+            const double paired = Paired("BM_PreviewPaired/" + std::to_string(n));
+            std::printf("%4d %-24s %5d %10.1f %8.2f %7s %10.1f %8.2f %9.2f %10.2f\n", n,
                         QString::fromStdWString(brush.name).toStdString().c_str(), brush.kind, t,
                         ratio, isPlain ? (ratio <= 3.0 ? "met" : "MISSED") : "-", own,
-                        own > 0.0 ? t / own : 0.0, bareCpu > 0.0 ? cpu / bareCpu : 0.0);
+                        own > 0.0 ? t / own : 0.0, bareCpu > 0.0 ? cpu / bareCpu : 0.0, paired);
         }
         std::printf("plain kinds within the goal: %d of %d\n", met, plain);
     }
@@ -228,6 +273,16 @@ private:
         return p != plain.end() ? p->second : 0.0;
     }
 
+    // The paired runs' CPU ratio, 0 where none ran.
+    double Paired(const std::string& name) const {
+        const auto m = pairedMedians_.find(name);
+        if (m != pairedMedians_.end()) return m->second;
+        const auto p = pairedPlain_.find(name);
+        return p != pairedPlain_.end() ? p->second : 0.0;
+    }
+
+    std::map<std::string, double> pairedMedians_;
+    std::map<std::string, double> pairedPlain_;
     std::map<std::string, double> medians_;
     std::map<std::string, double> plain_;
     std::map<std::string, double> cpuMedians_;
@@ -240,6 +295,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     Presets();
+    RegisterPaired();
     CRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -1079,6 +1079,23 @@ void DabSpanT(typename TDabDepth<Bits>::Tiled& image, CImageTile8* mask, const C
 
 // --- Setup and renderers ------------------------------------------------------------------------
 
+// Weights built earlier for another radius (any radius that shares them with the one they were
+// built for), kept for when a stroke's size comes back to it: a pressure stroke swells and thins
+// through the same sizes.
+struct TKeptWeights {
+    uint64_t* table = nullptr;  // malloc'ed, owned; null for an empty slot
+    double radius = 0.0;
+    int amplitude = 0;
+    int kind = 0;
+    uint64_t powerBits = 0;
+};
+
+// Enough for the quarter-pixel steps of a stroke from a size to twice it at the sizes soft dabs
+// are commonly drawn with. Only tables of up to kMaxKeptEntries are kept, so that a thread holds
+// at most half a megabyte of them.
+constexpr int kKeptWeights = 64;
+constexpr int kMaxKeptEntries = 1024;
+
 // The falloff table of the thread's last dab, and what it was built from: a stroke's dabs mostly
 // share one radius, and building the table costs a small dab more than painting it.
 struct TFalloffCache {
@@ -1100,6 +1117,9 @@ struct TFalloffCache {
     // byKey where the dab has no more keys.
     uint16_t byKey16[kReg16Keys] = {};
     bool byKey16Valid = false;
+    // Tables of earlier radii, the oldest replaced first.
+    TKeptWeights kept[kKeptWeights];
+    int keptNext = 0;
 
     TFalloffCache() = default;
     TFalloffCache(const TFalloffCache&) = delete;
@@ -1107,6 +1127,7 @@ struct TFalloffCache {
     ~TFalloffCache() {
         std::free(narrow);
         std::free(byKey);
+        for (TKeptWeights& k : kept) std::free(k.table);
     }
 };
 
@@ -1132,15 +1153,59 @@ bool CacheServes(TFalloffCache& cache, double r, int amplitude, int kind, uint64
     return true;
 }
 
+// The current table goes to the kept ones (in place of the oldest) or, where it is too large to
+// keep, is freed: none is left current.
+void KeepCurrentWeights(TFalloffCache& cache) {
+    if (!cache.table.table) return;
+    if (FalloffTableSize(cache.radius) > kMaxKeptEntries) {
+        cache.table.Clear();
+        return;
+    }
+    TKeptWeights& slot = cache.kept[cache.keptNext];
+    cache.keptNext = (cache.keptNext + 1) % kKeptWeights;
+    std::free(slot.table);
+    slot.table = cache.table.table;
+    slot.radius = cache.radius;
+    slot.amplitude = cache.amplitude;
+    slot.kind = cache.kind;
+    slot.powerBits = cache.powerBits;
+    cache.table.table = nullptr;
+}
+
+// Makes a kept table of the dab's weights the current one, the current one kept in its place;
+// false where none is kept.
+bool TakeKeptWeights(TFalloffCache& cache, double r, int amplitude, int kind, uint64_t powerBits,
+                     double power) {
+    for (TKeptWeights& k : cache.kept) {
+        if (!k.table || k.amplitude != amplitude || k.kind != kind || k.powerBits != powerBits ||
+            !SameFalloffWeights(k.radius, r))
+            continue;
+        std::swap(k.table, cache.table.table);
+        std::swap(k.radius, cache.radius);
+        std::swap(k.amplitude, cache.amplitude);
+        std::swap(k.kind, cache.kind);
+        std::swap(k.powerBits, cache.powerBits);
+        SetFalloffTableRadius(cache.table, r, power);
+        cache.radius = r;
+        cache.narrowValid = false;
+        cache.byKeyValid = false;
+        cache.byKey16Valid = false;
+        return true;
+    }
+    return false;
+}
+
 void CachedFalloffTable(CFalloffTable& t, double r, int amplitude, int kind, double power) {
     TFalloffCache& cache = FalloffCache();
     uint64_t powerBits;
     std::memcpy(&powerBits, &power, sizeof(powerBits));
-    const bool hit = CacheServes(cache, r, amplitude, kind, powerBits, power);
+    const bool hit = CacheServes(cache, r, amplitude, kind, powerBits, power) ||
+                     TakeKeptWeights(cache, r, amplitude, kind, powerBits, power);
     if (hit && CopyFalloffTable(t, cache.table, r)) return;
     cache.narrowValid = false;
     cache.byKeyValid = false;
     BuildFalloffTable(t, r, amplitude, kind, power);
+    KeepCurrentWeights(cache);
     if (!t.table || !CopyFalloffTable(cache.table, t, r)) {
         cache.table.Clear();
         return;
@@ -1162,10 +1227,12 @@ TSharedTable SharedFalloffTable(double r, int amplitude, int kind, double power)
     TFalloffCache& cache = FalloffCache();
     uint64_t powerBits;
     std::memcpy(&powerBits, &power, sizeof(powerBits));
-    const bool hit = CacheServes(cache, r, amplitude, kind, powerBits, power);
+    const bool hit = CacheServes(cache, r, amplitude, kind, powerBits, power) ||
+                     TakeKeptWeights(cache, r, amplitude, kind, powerBits, power);
     if (!hit) {
         cache.narrowValid = false;
         cache.byKeyValid = false;
+        KeepCurrentWeights(cache);
         BuildFalloffTable(cache.table, r, amplitude, kind, power);
         if (!cache.table.table) return TSharedTable();
         cache.radius = r;
@@ -1685,6 +1752,19 @@ void DabSpan64(CImageTile64& image, CImageTile8* mask, const CImage8* texture, T
 
 const uint64_t* DabFalloffWeights(double r, int amplitude, int kind, double power) {
     return SharedFalloffTable(r, amplitude, kind, power).wide;
+}
+
+void ForgetFalloffWeights() {
+    TFalloffCache& cache = FalloffCache();
+    cache.table.Clear();
+    cache.narrowValid = false;
+    cache.byKeyValid = false;
+    cache.byKey16Valid = false;
+    for (TKeptWeights& k : cache.kept) {
+        std::free(k.table);
+        k = TKeptWeights();
+    }
+    cache.keptNext = 0;
 }
 
 void DabCompositeRow64(uint64_t* d, const int32_t* vals, int32_t v, uint64_t colour, int n) {

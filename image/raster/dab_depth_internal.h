@@ -54,5 +54,8 @@ bool SetDabKernelLevel(int level);
 void ForceDabScalarFalloff(bool on);
 // Test hook: 64-bit soft dabs go through the general row renderer instead of their own.
 void ForceDabRowRenderer(bool on);
+// Test hook: the thread forgets its falloff weights, those kept for earlier radii too, so that
+// its next soft dab builds its own (as a run that must meet the same allocation points needs).
+void ForgetFalloffWeights();
 
 }  // namespace neet

@@ -80,6 +80,8 @@ struct TTileGeom {
     // renderer's, and the small one's for pixels wholly inside.
     TLargeFalloffRowFn largeFalloff = nullptr;
     TSmallFalloffRowFn smallFalloff = nullptr;
+    // The small kernel's weights in 32 bits, made once per job where they are few enough.
+    const int32_t* smallNarrow = nullptr;
 };
 
 // --- Value pass ---------------------------------------------------------------------------------
@@ -340,7 +342,8 @@ void SmallRow(const TTileGeom& g, const TSmallRow& row, int i0, int i1, int32_t*
                                            static_cast<int32_t>(fy * fy),
                                            static_cast<int32_t>(g.outer2),
                                            static_cast<int32_t>(g.tableScale),
-                                           g.opacity};
+                                           g.opacity,
+                                           g.smallNarrow};
                 g.smallFalloff(run, f1 - f0, out + (f0 - i0));
                 i = f1;
             }
@@ -725,6 +728,13 @@ bool PaintPart(const typename TDabDepth<Bits>::Style& s, typename TDabDepth<Bits
     if (kernelValues && !large && falloff && !g.small && cut == kCutNone && texMode < 0 &&
         g.tableScale * g.outer2 < (int64_t(1) << 31))
         g.smallFalloff = kFull == 255 ? kernels.smallFalloff8 : kernels.smallFalloff16;
+    int32_t narrow[kSmallFalloffNarrow];
+    if (g.smallFalloff && g.tableScale <= kSmallFalloffNarrow) {
+        // Every index the kernel reads lies below tableScale, within the table.
+        for (int k = 0; k < kSmallFalloffNarrow; ++k)
+            narrow[k] = k < g.tableScale ? static_cast<int32_t>(job.falloff[k]) : 0;
+        g.smallNarrow = narrow;
+    }
     TTileWriteCtx<Style> wc;
     wc.style = &s;
     wc.geom = &g;

@@ -2,7 +2,7 @@
 // SSE4.1, AVX2 and AVX-512: the large and small renderers' soft values (no 64-bit division: the
 // table index and the rim ramp are divided through a float estimate corrected exactly), the 8-
 // and 16-bit write passes, whose products and sums all stay below 2^32, and the smudge pick-up's
-// mix (by hand for AVX2, pixel by pixel elsewhere).
+// mix (by hand for AVX2 and AVX-512, pixel by pixel elsewhere).
 #include "image/raster/dab_tile_kernels_internal.h"
 
 #include <algorithm>
@@ -372,6 +372,13 @@ NEET_AVX512_TILE void SmallFalloffAvx512(const TSmallFalloffRun& f, int n, int32
     const __m512i opacity = _mm512_set1_epi32(static_cast<int32_t>(f.opacity));
     const __m512i one = _mm512_set1_epi32(1);
     const __m512 inverse = _mm512_set1_ps(1.0f / static_cast<float>(f.outer2));
+    // A short table is looked up in eight registers: its quarters by four permutes, picked by
+    // the index's bits 5 and 6.
+    static_assert(kSmallFalloffNarrow == 128, "eight registers of weights");
+    const bool inRegisters = f.narrow != nullptr;
+    __m512i w[8];
+    for (int k = 0; k < 8; ++k) w[k] = inRegisters ? _mm512_loadu_si512(f.narrow + 16 * k) : one;
+    const __m512i bit5 = _mm512_set1_epi32(32), bit6 = _mm512_set1_epi32(64);
     for (int i = 0; i < n; i += 16) {
         const __m512i fx = _mm512_sub_epi32(_mm512_set1_epi32(f.fx0 - 8 * i), steps);
         const __m512i d2 = _mm512_add_epi32(_mm512_mullo_epi32(fx, fx), fy2);
@@ -382,8 +389,20 @@ NEET_AVX512_TILE void SmallFalloffAvx512(const TSmallFalloffRun& f, int n, int32
             _mm512_mask_sub_epi32(q, _mm512_cmplt_epi32_mask(rem, _mm512_setzero_si512()), q, one);
         const __m512i index =
             _mm512_mask_add_epi32(low, _mm512_cmpge_epi32_mask(rem, outer2), low, one);
-        const __m512i w = _mm512_i32gather_epi32(index, f.table, 8);
-        const __m512i z1 = _mm512_add_epi32(_mm512_mullo_epi32(opacity, w), one);
+        __m512i weight;
+        if (inRegisters) {
+            const __mmask16 odd = _mm512_test_epi32_mask(index, bit5);
+            const __m512i low =
+                _mm512_mask_blend_epi32(odd, _mm512_permutex2var_epi32(w[0], index, w[1]),
+                                        _mm512_permutex2var_epi32(w[2], index, w[3]));
+            const __m512i high =
+                _mm512_mask_blend_epi32(odd, _mm512_permutex2var_epi32(w[4], index, w[5]),
+                                        _mm512_permutex2var_epi32(w[6], index, w[7]));
+            weight = _mm512_mask_blend_epi32(_mm512_test_epi32_mask(index, bit6), low, high);
+        } else {
+            weight = _mm512_i32gather_epi32(index, f.table, 8);
+        }
+        const __m512i z1 = _mm512_add_epi32(_mm512_mullo_epi32(opacity, weight), one);
         const __m512i v =
             _mm512_srli_epi32(_mm512_add_epi32(z1, _mm512_srli_epi32(z1, kShift)), kShift);
         const __m512i res =
@@ -391,6 +410,125 @@ NEET_AVX512_TILE void SmallFalloffAvx512(const TSmallFalloffRun& f, int n, int32
         const int left = n - i;
         const __mmask16 live = left >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << left) - 1);
         _mm512_mask_storeu_epi32(out + i, live, res);
+    }
+}
+
+NEET_AVX512_TILE_INLINE __m512i Div65535x16(__m512i x) {
+    const __m512i x1 = _mm512_add_epi32(x, _mm512_set1_epi32(1));
+    return _mm512_srli_epi32(_mm512_add_epi32(x1, _mm512_srli_epi32(x1, 16)), 16);
+}
+
+// PickupOpaqueAvx2 on the eight pixels of one register.
+NEET_AVX512_TILE_INLINE __m512i PickupOpaqueAvx512(__m512i dw, __m512i sw, __m256i cover8) {
+    const __m512i spread =
+        _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 8, 9, 8, 9, 8, 9, 8, 9));
+    const __m512i a = _mm512_shuffle_epi8(_mm512_cvtepu32_epi64(cover8), spread);
+    const __m512i na = _mm512_xor_si512(a, _mm512_set1_epi32(-1));
+    const __m512i dLo = _mm512_mullo_epi16(dw, na), dHi = _mm512_mulhi_epu16(dw, na);
+    const __m512i sLo = _mm512_mullo_epi16(sw, a), sHi = _mm512_mulhi_epu16(sw, a);
+    const __m512i first = Div65535x16(
+        _mm512_add_epi32(_mm512_unpacklo_epi16(dLo, dHi), _mm512_unpacklo_epi16(sLo, sHi)));
+    const __m512i second = Div65535x16(
+        _mm512_add_epi32(_mm512_unpackhi_epi16(dLo, dHi), _mm512_unpackhi_epi16(sLo, sHi)));
+    return _mm512_packus_epi32(first, second);
+}
+
+// PickupChannelAvx2 in sixteen lanes.
+NEET_AVX512_TILE_INLINE __m512i PickupChannelAvx512(__m512i dc, __m512i sc, __m512i w, __m512i ea,
+                                                    __m512i g, __m512 twoOverG, bool opaque) {
+    const __m512i num = _mm512_add_epi32(_mm512_mullo_epi32(dc, w), _mm512_mullo_epi32(sc, ea));
+    const __m512i q =
+        opaque ? Div65535x16(num)
+               : _mm512_min_epu32(DivExact16(num, g, twoOverG), _mm512_set1_epi32(65535));
+    return _mm512_mask_blend_epi32(_mm512_cmpeq_epi32_mask(dc, sc), q, dc);
+}
+
+// PickupBlockAvx2's rule on sixteen pixels, those outside live neither read nor written. The
+// channels go to lanes in the pixels' own order: the low 32 bits of each pixel (green, blue) to
+// one register, the high ones (alpha, red) to another.
+template <bool KeepAlpha>
+NEET_AVX512_TILE_INLINE void PickupBlockAvx512(uint64_t* d, const uint64_t* s, const int32_t* vals,
+                                               __mmask16 live) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i v = _mm512_mask_loadu_epi32(_mm512_set1_epi32(-1), live, vals);
+    const __mmask16 painted = _mm512_cmpge_epi32_mask(v, zero);
+    if (painted == 0) return;
+    const __mmask8 live0 = static_cast<__mmask8>(live), live1 = static_cast<__mmask8>(live >> 8);
+    const __m512i d0 = _mm512_maskz_loadu_epi64(live0, d);
+    const __m512i d1 = _mm512_maskz_loadu_epi64(live1, d + 8);
+    const __m512i s0 = _mm512_maskz_loadu_epi64(live0, s);
+    const __m512i s1 = _mm512_maskz_loadu_epi64(live1, s + 8);
+    // Pixels that pick up their own values, as in a flat area, stay.
+    const __mmask16 same = static_cast<__mmask16>(_mm512_cmpeq_epi64_mask(d0, s0) |
+                                                  (unsigned(_mm512_cmpeq_epi64_mask(d1, s1)) << 8));
+    if ((painted & ~same) == 0) return;
+    const __m512i full = _mm512_set1_epi32(65535);
+    const __m512i cover = _mm512_min_epi32(_mm512_max_epi32(v, zero), full);
+    const __m512i opaqueAlpha = _mm512_set1_epi64(int64_t(0xFFFF000000000000ull));
+    const __mmask8 clear0 = _mm512_mask_cmpneq_epi64_mask(
+        live0, _mm512_and_si512(_mm512_and_si512(d0, s0), opaqueAlpha), opaqueAlpha);
+    const __mmask8 clear1 = _mm512_mask_cmpneq_epi64_mask(
+        live1, _mm512_and_si512(_mm512_and_si512(d1, s1), opaqueAlpha), opaqueAlpha);
+    if ((clear0 | clear1) == 0) {
+        // Opaque pixels and sources, as on a painted layer.
+        _mm512_mask_storeu_epi64(d, live0,
+                                 PickupOpaqueAvx512(d0, s0, _mm512_castsi512_si256(cover)));
+        _mm512_mask_storeu_epi64(d + 8, live1,
+                                 PickupOpaqueAvx512(d1, s1, _mm512_extracti64x4_epi64(cover, 1)));
+        return;
+    }
+    const __m512i lowWords =
+        _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    const __m512i highWords = _mm512_add_epi32(lowWords, _mm512_set1_epi32(1));
+    const __m512i lowMask = _mm512_set1_epi32(0xFFFF);
+    const __m512i dgb = _mm512_permutex2var_epi32(d0, lowWords, d1);
+    const __m512i dar = _mm512_permutex2var_epi32(d0, highWords, d1);
+    const __m512i sgb = _mm512_permutex2var_epi32(s0, lowWords, s1);
+    const __m512i sar = _mm512_permutex2var_epi32(s0, highWords, s1);
+    const __m512i db = _mm512_and_si512(dgb, lowMask), dg = _mm512_srli_epi32(dgb, 16);
+    const __m512i dr = _mm512_and_si512(dar, lowMask), da = _mm512_srli_epi32(dar, 16);
+    const __m512i sb = _mm512_and_si512(sgb, lowMask), sg = _mm512_srli_epi32(sgb, 16);
+    const __m512i sr = _mm512_and_si512(sar, lowMask), sa = _mm512_srli_epi32(sar, 16);
+    const __m512i a = cover;
+
+    const __m512i asa = _mm512_mullo_epi32(a, sa);
+    const __m512i ea = Div65535x16(asa);
+    const __m512i da65535 = _mm512_sub_epi32(_mm512_slli_epi32(da, 16), da);
+    const __m512i outA =
+        Div65535x16(_mm512_sub_epi32(_mm512_add_epi32(asa, da65535), _mm512_mullo_epi32(ea, da)));
+    const __m512i w = Div65535x16(_mm512_mullo_epi32(_mm512_sub_epi32(full, ea), da));
+    const __m512i g = _mm512_max_epi32(outA, _mm512_set1_epi32(1));
+    // A united alpha of 65535 in every lane divides by the constant.
+    const bool opaque = _mm512_cmpneq_epi32_mask(outA, full) == 0;
+    const __m512 twoOverG =
+        opaque ? _mm512_setzero_ps() : _mm512_div_ps(_mm512_set1_ps(2.0f), _mm512_cvtepi32_ps(g));
+    const __m512i nb = PickupChannelAvx512(db, sb, w, ea, g, twoOverG, opaque);
+    const __m512i ng = PickupChannelAvx512(dg, sg, w, ea, g, twoOverG, opaque);
+    const __m512i nr = PickupChannelAvx512(dr, sr, w, ea, g, twoOverG, opaque);
+    __m512i na = da;
+    if constexpr (!KeepAlpha)
+        na = Div65535x16(_mm512_add_epi32(asa, _mm512_mullo_epi32(_mm512_sub_epi32(full, a), da)));
+    // Pixels left alone, those that pick up themselves and those whose united alpha is 0 keep
+    // what they had.
+    const __mmask16 keep =
+        static_cast<__mmask16>(~painted | same) | _mm512_cmpeq_epi32_mask(outA, zero);
+    const __m512i gb =
+        _mm512_mask_blend_epi32(keep, _mm512_or_si512(nb, _mm512_slli_epi32(ng, 16)), dgb);
+    const __m512i ar =
+        _mm512_mask_blend_epi32(keep, _mm512_or_si512(nr, _mm512_slli_epi32(na, 16)), dar);
+    const __m512i first = _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+    const __m512i second = _mm512_add_epi32(first, _mm512_set1_epi32(8));
+    _mm512_mask_storeu_epi64(d, live0, _mm512_permutex2var_epi32(gb, first, ar));
+    _mm512_mask_storeu_epi64(d + 8, live1, _mm512_permutex2var_epi32(gb, second, ar));
+}
+
+// Sixteen pixels a block; the last few through a block whose other lanes are masked off.
+template <bool KeepAlpha>
+NEET_AVX512_TILE void PickupRowAvx512(uint64_t* d, const uint64_t* s, const int32_t* vals, int n) {
+    for (int k = 0; k < n; k += 16) {
+        const int left = n - k;
+        const __mmask16 live = left >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << left) - 1);
+        PickupBlockAvx512<KeepAlpha>(d + k, s + k, vals + k, live);
     }
 }
 #endif
@@ -482,7 +620,7 @@ NEET_TILE_KERNELS(Avx512,
                   __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq,"
                                         "prefer-vector-width=512"))),
                   &LargeFalloffAvx512<255>, &LargeFalloffAvx512<65535>, &SmallFalloffAvx512<255>,
-                  &SmallFalloffAvx512<65535>, &PickupRowAvx2<false>, &PickupRowAvx2<true>)
+                  &SmallFalloffAvx512<65535>, &PickupRowAvx512<false>, &PickupRowAvx512<true>)
 #endif
 #undef NEET_TILE_KERNELS
 #undef NEET_TILE_VALUES

@@ -33,7 +33,12 @@ struct TSmallFalloffRun {
     int32_t outer2;
     int32_t tableScale;
     uint32_t opacity;
+    // The first kSmallFalloffNarrow weights in 32 bits, the rest 0, where tableScale is at most
+    // that many (every index read lies below tableScale); else null. A build may look them up in
+    // registers instead of gathering them.
+    const int32_t* narrow;
 };
+constexpr int kSmallFalloffNarrow = 128;
 
 // The write pass's kinds: mix, keep the larger, and keep the larger with pixels at the dab's
 // level (maxLevel) left alone first.

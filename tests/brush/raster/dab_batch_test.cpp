@@ -9,6 +9,7 @@
 #include "base/system/alloc_fault.h"
 #include "base/system/parallel.h"
 #include "image/plain/pixel_access.h"
+#include "image/raster/dab_depth_internal.h"
 #include "tests/brush/raster/dab_test_util.h"
 
 namespace neet {
@@ -258,6 +259,8 @@ TEST_F(DabBatch, AllocationFailureWalkMeetsEveryTileInOrder) {
     {
         TScene<CImageTile16> scene;
         const int before = scene.image.CountAllocatedTiles();
+        // Each run builds its falloff weights afresh, none kept from an earlier one.
+        ForgetFalloffWeights();
         ArmAllocationFailure(int64_t(1) << 40);
         SetMultiThreaded(false);
         Paint(d, steps, nullptr, scene);
@@ -272,6 +275,7 @@ TEST_F(DabBatch, AllocationFailureWalkMeetsEveryTileInOrder) {
     for (int64_t n = 1; n <= points; ++n) {
         TScene<CImageTile16> serialScene;
         SetMultiThreaded(false);
+        ForgetFalloffWeights();
         ArmAllocationFailure(n);
         const TRun serial = Paint(d, steps, nullptr, serialScene);
         const bool serialFired = AllocationFailureFired();
@@ -281,6 +285,7 @@ TEST_F(DabBatch, AllocationFailureWalkMeetsEveryTileInOrder) {
         SetMultiThreaded(true);
         SetThreadCount(8);
         CRoundDabBatch batch;
+        ForgetFalloffWeights();
         ArmAllocationFailure(n);
         const TRun gathered = Paint(d, steps, &batch, scene);
         const bool fired = AllocationFailureFired();

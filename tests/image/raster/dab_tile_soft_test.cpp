@@ -170,12 +170,13 @@ TEST_P(DabTileSoftTest, LargeSoftDabs16MatchTheirPixelRule) {
 // Soft dabs of the small renderer: centres on the pixel grid put rows' corners exactly on the
 // rim, and at radius 43.5 put pixels where the float estimate of the weight index falls one
 // short of an exact quotient; radius 3 is the last painted by the curve itself; up to 203.2
-// tableScale * outer2 fits the kernels' lanes, from 203.25 on it does not; a soft edge fades the
-// pixels near the rim.
+// tableScale * outer2 fits the kernels' lanes, from 203.25 on it does not; up to 32.2 the weights
+// (tableScale of them) fit the registers a build may hold them in, from 32.25 on they do not; a
+// soft edge fades the pixels near the rim.
 constexpr TSoftDab kSmallDabs[] = {
-    {64, 64, 3, 0},  {64, 64, 43.5, 0},      {64.5, 63.25, 3.01, 0},
-    {64, 64, 5, 0},  {64.3, 60.7, 20.5, 0},  {0.5, 127.5, 49.9, 0},
-    {64, 64, 20, 2}, {-100.5, 64, 203.2, 0}, {-100.5, 64, 203.25, 0},
+    {64, 64, 3, 0},          {64, 64, 43.5, 0},     {64.5, 63.25, 3.01, 0}, {64, 64, 5, 0},
+    {64.3, 60.7, 20.5, 0},   {0.5, 127.5, 49.9, 0}, {64, 64, 20, 2},        {-100.5, 64, 203.2, 0},
+    {-100.5, 64, 203.25, 0}, {64.4, 63.7, 32.2, 0}, {64.4, 63.7, 32.25, 0},
 };
 
 // Every build against the pixel-by-pixel path as it was before the kernels, on the SSE2 build.

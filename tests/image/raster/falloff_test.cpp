@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -247,6 +248,53 @@ TEST(DabFalloffWeights, CreepingRadiiGetTheirOwnTables) {
         BuildFalloffTable(want, r, 65535, 0, 2.0);
         ASSERT_NE(want.table, nullptr);
         EXPECT_EQ(std::memcmp(got, want.table, sizeof(uint64_t) * FalloffTableSize(r)), 0);
+    }
+}
+
+// Radii the thread comes back to after many others get the weights built for them: a pressure
+// stroke that swells and thins through more quarter steps than are kept, the same radii asked
+// for at other amplitudes, kinds and powers in between, and tables too large to keep among them.
+// Both roads are checked: the thread's shared weights and a dab record's own table.
+TEST(DabFalloffWeights, RevisitedRadiiGetTheirOwnTables) {
+    struct TCall {
+        double r;
+        int amplitude;
+        int kind;
+        double power;
+    };
+    std::vector<TCall> calls;
+    for (int step = 0; step <= 100; ++step) calls.push_back({6.0 + step * 0.25, 65535, 0, 2.0});
+    for (int step = 100; step >= 0; --step) {
+        calls.push_back({6.1 + step * 0.25, 65535, 0, 2.0});
+        if (step % 7 == 0) calls.push_back({6.0 + step * 0.25, 255, 0, 2.0});
+        if (step % 11 == 0) calls.push_back({6.0 + step * 0.25, 65535, 1, 2.0});
+        if (step % 13 == 0) calls.push_back({6.0 + step * 0.25, 65535, 0, 2.5});
+    }
+    // 400 is past the largest table kept; 250 is within it.
+    for (double r : {400.0, 6.5, 400.1, 250.0, 6.6, 250.2, 400.0})
+        calls.push_back({r, 65535, 0, 2.0});
+    const TRect rect(0, 0, 64, 64);
+    for (const TCall& c : calls) {
+        SCOPED_TRACE(std::to_string(c.r) + " " + std::to_string(c.amplitude) + " " +
+                     std::to_string(c.kind) + " " + std::to_string(c.power));
+        CFalloffTable want;
+        BuildFalloffTable(want, c.r, c.amplitude, c.kind, c.power);
+        ASSERT_NE(want.table, nullptr);
+        const size_t bytes = sizeof(uint64_t) * size_t(FalloffTableSize(c.r));
+        const uint64_t* shared = DabFalloffWeights(c.r, c.amplitude, c.kind, c.power);
+        ASSERT_NE(shared, nullptr);
+        EXPECT_EQ(std::memcmp(shared, want.table, bytes), 0);
+        TDabStyle16 style;
+        style.falloff = true;
+        style.opacity = static_cast<uint16_t>(c.amplitude);
+        style.falloffKind = c.kind;
+        style.falloffPower = c.power;
+        TDabParam16 param;
+        ASSERT_TRUE(SetupDab16(param, style, &rect, 32.0, 32.0, c.r));
+        ASSERT_NE(param.falloff.table, nullptr);
+        EXPECT_EQ(std::memcmp(param.falloff.table, want.table, bytes), 0);
+        EXPECT_EQ(param.falloff.indexScale, want.indexScale);
+        EXPECT_EQ(param.falloff.radiusSq, want.radiusSq);
     }
 }
 

@@ -105,21 +105,37 @@ TEST_P(PickupRowTest, NeighbouringChannelsEqualTheMixByDivision) {
     for (bool keep : {false, true}) CheckRow(d, s, vals, keep);
 }
 
-// Rows of every length up to three blocks and a tail, each starting at every offset of the
-// buffers, opaque (the usual smudge on a painted layer) and at random.
+// How the alphas of a row are laid out.
+enum EAlphas {
+    kRandomAlphas,
+    kOpaque,         // the usual smudge on a painted layer
+    kWidenedOpaque,  // an opaque 32-bit layer copied in: 255 became 65280
+    kOpaqueButLast,  // one translucent pixel at the row's end, in the last block
+    kAlphaLayouts
+};
+
+// Rows of every length up to two blocks of the widest build and every tail after them, each
+// starting at every offset of the buffers, in every alpha layout.
 TEST_P(PickupRowTest, EveryRowLengthAndOffset) {
     NEET_KERNEL_LEVEL(GetParam());
     uint64_t state = 0x9E3779B97F4A7C15ull;
-    for (int opaque = 0; opaque < 2; ++opaque)
-        for (int n = 0; n <= 13; ++n)
+    for (int layout = 0; layout < kAlphaLayouts; ++layout)
+        for (int n = 0; n <= 47; ++n)
             for (int offset = 0; offset < 4; ++offset) {
                 std::vector<uint64_t> d(size_t(n + offset)), s(size_t(n + offset));
                 std::vector<int32_t> vals(size_t(n + offset));
                 for (int k = 0; k < n + offset; ++k) {
-                    const uint64_t alpha = opaque ? 0xFFFF000000000000ull : 0;
-                    d[size_t(k)] = Next(state) | alpha;
-                    s[size_t(k)] = Next(state) | alpha;
+                    d[size_t(k)] = Next(state);
+                    s[size_t(k)] = Next(state);
                     vals[size_t(k)] = static_cast<int32_t>(Next(state) % 70000) - 2000;
+                    if (layout == kRandomAlphas) continue;
+                    const bool last = layout == kOpaqueButLast && k == n + offset - 1;
+                    const uint64_t alpha = layout == kWidenedOpaque ? 0xFF00000000000000ull
+                                           : last                   ? 0x8000000000000000ull
+                                                                    : 0xFFFF000000000000ull;
+                    constexpr uint64_t kChannels = 0x0000FFFFFFFFFFFFull;
+                    d[size_t(k)] = (d[size_t(k)] & kChannels) | alpha;
+                    s[size_t(k)] = (s[size_t(k)] & kChannels) | alpha;
                 }
                 std::vector<uint64_t> got = d;
                 DabTileKernels().pickup64[0](got.data() + offset, s.data() + offset,
@@ -129,7 +145,7 @@ TEST_P(PickupRowTest, EveryRowLengthAndOffset) {
                                                      : PlainPickup(d[size_t(k)], s[size_t(k)],
                                                                    vals[size_t(k)], false);
                     ASSERT_EQ(got[size_t(k)], want)
-                        << "n " << n << " offset " << offset << " k " << k;
+                        << "layout " << layout << " n " << n << " offset " << offset << " k " << k;
                 }
             }
 }
