@@ -3,17 +3,16 @@
 // thread off and on; and in the same run the bare stroke engine painting the same accepted
 // points on a layer of the same size. Time per sample for each; the closing table gives the
 // canvas's cost over the bare engine (the goal is at most 1.5: canvas, tool and view together
-// cost no more than half again the engine's own work).
+// cost no more than half again the engine's own work), by wall and by CPU time.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "base/geometry/rect.h"
+#include "bench/ratio_reporter.h"
 #include "brush/engine/brush_engine.h"
 #include "brush/engine/brush_manager.h"
 #include "brush/model/brush_info.h"
@@ -191,37 +190,36 @@ void BM_BareEngine(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK(BM_CanvasStrokeThreadOff)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CanvasStrokeThreadOn)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareEngine)->UseRealTime()->Unit(benchmark::kMillisecond);
+// CPU time is the whole process's: with the canvas thread on, the work is not on this thread.
+BENCHMARK(BM_CanvasStrokeThreadOff)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CanvasStrokeThreadOn)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareEngine)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
-// Prints the canvas's time per sample over the bare engine's after the console table.
-class CRatioReporter : public benchmark::ConsoleReporter {
+// Prints the canvas's time per sample over the bare engine's after the console table, by wall
+// time and by the CPU time of every thread of the process (the canvas thread and the pool's
+// workers included), from the median of repetitions when there are any.
+class CRatioReporter : public CRatioReporterBase {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        benchmark::ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                times_[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
+    CRatioReporter() : CRatioReporterBase(false) {}
     void Finalize() override {
-        benchmark::ConsoleReporter::Finalize();
-        const double bare = Time("BM_BareEngine");
+        CRatioReporterBase::Finalize();
+        const double bare = Time("BM_BareEngine"), bareCpu = CpuTime("BM_BareEngine");
         std::printf("\nCanvas stroke over the bare engine (goal <= 1.5)\n");
-        for (const char* name : {"BM_CanvasStrokeThreadOff", "BM_CanvasStrokeThreadOn"}) {
-            const double t = Time(name);
-            std::printf("%-28s %10.3f us/sample  ratio %6.3f\n", name, t * 1000.0 / kSamples,
-                        bare > 0.0 ? t / bare : 0.0);
+        std::printf("%-28s %14s %8s %14s %8s\n", "", "wall us/sample", "ratio", "CPU us/sample",
+                    "ratio");
+        for (const char* name :
+             {"BM_CanvasStrokeThreadOff", "BM_CanvasStrokeThreadOn", "BM_BareEngine"}) {
+            const double t = Time(name), c = CpuTime(name);
+            std::printf("%-28s %14.3f %8.3f %14.3f %8.3f\n", name, t * 1000.0 / kSamples,
+                        Ratio(t, bare), c * 1000.0 / kSamples, Ratio(c, bareCpu));
         }
-        std::printf("%-28s %10.3f us/sample\n", "BM_BareEngine", bare * 1000.0 / kSamples);
     }
-
-private:
-    double Time(const std::string& name) const {
-        const auto it = times_.find(name);
-        return it == times_.end() ? 0.0 : it->second;
-    }
-    std::map<std::string, double> times_;
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "base/io/compress.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -53,6 +54,16 @@ TInflateOutcome InflateStream(const void* in, int inLength, uint8_t* out, int64_
     result.complete = ret == Z_STREAM_END;
     result.stopped = ret == Z_OK;
     return result;
+}
+
+// The calling thread's libdeflate decompressor (null when it cannot be had: zlib then serves).
+libdeflate_decompressor* ThreadDecompressor() {
+    struct THolder {
+        libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+        ~THolder() { libdeflate_free_decompressor(d); }
+    };
+    thread_local THolder holder;
+    return holder.d;
 }
 
 }  // namespace
@@ -119,6 +130,13 @@ bool Uncompress(const void* stream, int streamLength, void* dest, int& outLength
 
 bool InflateExact(const void* stream, int streamLength, void* dest, int size) {
     if (stream == nullptr || streamLength <= 0 || dest == nullptr || size <= 0) return false;
+    // libdeflate inflates a whole buffer two to three times faster than zlib's streaming inflate;
+    // the same stream gives the same bytes, and it checks the Adler-32 as zlib does. One
+    // decompressor per thread, made on first use.
+    if (libdeflate_decompressor* d = ThreadDecompressor()) {
+        return libdeflate_zlib_decompress(d, stream, size_t(streamLength), dest, size_t(size),
+                                          nullptr) == LIBDEFLATE_SUCCESS;
+    }
     z_stream zs;
     std::memset(&zs, 0, sizeof(zs));
     if (inflateInit(&zs) != Z_OK) return false;

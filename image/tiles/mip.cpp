@@ -73,6 +73,9 @@ inline uint32_t Reduce32With(uint32_t p0, uint32_t p1, uint32_t p2, uint32_t p3,
     }
     const uint32_t a0 = p0 >> 24, a1 = p1 >> 24, a2 = p2 >> 24, a3 = p3 >> 24;
     const uint32_t s = a0 + a1 + a2 + a3;
+    // An alpha that comes out 0 keeps no colour, as in 64 bits: levels then never hold colour
+    // under alpha 0 and need no clean-up pass after a rebuild.
+    if (s < 4) return 0;
     auto ch = [&](int shift) {
         const uint32_t n = ((p0 >> shift) & 0xFF) * a0 + ((p1 >> shift) & 0xFF) * a1 +
                            ((p2 >> shift) & 0xFF) * a2 + ((p3 >> shift) & 0xFF) * a3;
@@ -293,7 +296,7 @@ inline __m128i WeightedMeans(__m128i top, __m128i bottom, const uint32_t* recip)
 }
 
 // Four outputs at a time take plain means when every block has equal alphas (opaque paint is
-// the common case), cleared where those alphas are 0; other groups go pixel by pixel.
+// the common case); other groups take the weighted rule; outputs of alpha 0 are cleared.
 #if defined(__SSE2__)
 // Streamed past the cache when the row is 16-byte aligned (tile rows are): a level is read back
 // only after the whole level is written.
@@ -325,7 +328,9 @@ void Reduce32Row(const uint32_t* s0, const uint32_t* s1, uint32_t* d, const uint
             Store4<kStream>(d + x, _mm_andnot_si128(clear, means));
         } else {
             const __m128i lo = WeightedMeans(a, c, recip), hi = WeightedMeans(b, e, recip);
-            Store4<kStream>(d + x, _mm_packus_epi16(lo, hi));
+            const __m128i means = _mm_packus_epi16(lo, hi);
+            const __m128i clear = _mm_cmpeq_epi32(_mm_and_si128(means, alphaMask), zero);
+            Store4<kStream>(d + x, _mm_andnot_si128(clear, means));
         }
     }
 #else

@@ -54,8 +54,8 @@ constexpr int kMipLevelCount = 10;
 int MipLevelSide(int baseSide, int level);
 
 // The 2 x 2 reduction of one block a b / c d per depth. Colour depths weight the channels by
-// alpha, so transparent pixels add no colour and a fully transparent block is 0; equal alphas
-// give plain means. 64-bit weighs by quartered alphas (an exact quarter sum of 0 gives 0).
+// alpha, so transparent pixels add no colour and a block whose alpha comes out 0 is 0 (no colour
+// under alpha 0); equal alphas give plain means. 64-bit weighs by quartered alphas.
 uint8_t MipReduce8(uint8_t a, uint8_t b, uint8_t c, uint8_t d);
 uint16_t MipReduce16(uint16_t a, uint16_t b, uint16_t c, uint16_t d);
 uint32_t MipReduce32(uint32_t a, uint32_t b, uint32_t c, uint32_t d);

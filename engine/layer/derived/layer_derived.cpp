@@ -109,11 +109,13 @@ bool CopyMipLevels(CImageTileMip64& dst, const CImageTileMip64& src) {
 
 namespace {
 
+// The rebuilds leave the levels as the optimising pass would: a level tile that comes out one
+// value becomes that fill, and no level pixel keeps colour under alpha 0. So no second pass over
+// the level tiles follows.
 template <class B, class L>
 void RebuildWhole(CImageTileMip<B, L>& chain) {
     if (!chain.base || chain.base->width <= 0) return;
     chain.RebuildFull();
-    chain.OptimizeRect(TRect(chain.base->width, chain.base->height));
 }
 
 // The rectangle clipped to the chain's base in 64 bits, so huge or negative values are safe.
@@ -128,9 +130,8 @@ bool ClipToBase(const CImageTileMip<B, L>& chain, int x, int y, int w, int h, TR
     return true;
 }
 
-// Levels 1..levelCount over the rectangle, then optimised as the whole refresh optimises them
-// (the reduction can leave colour under alpha 0, which the optimising pass clears), so a chain
-// kept by parts holds the same bytes as one refreshed whole.
+// Levels 1..levelCount over the rectangle; a chain kept by parts holds the same bytes as one
+// refreshed whole.
 template <class B, class L>
 void RebuildPart(CImageTileMip<B, L>& chain, int x, int y, int w, int h, int levelCount,
                  int firstLevel) {
@@ -138,7 +139,6 @@ void RebuildPart(CImageTileMip<B, L>& chain, int x, int y, int w, int h, int lev
     firstLevel = std::max(firstLevel, 1);
     if (levelCount < firstLevel || !ClipToBase(chain, x, y, w, h, r)) return;
     chain.RebuildRect(r, levelCount, firstLevel);
-    chain.OptimizeRect(r, levelCount, firstLevel);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 
+#include "base/system/parallel.h"
 #include "image/plain/image.h"
 #include "image/tiles/mip.h"
 #include "image/tiles/tile_image.h"
@@ -194,6 +195,132 @@ TEST(MipRectUpdate32, UpdateFromALaterLevelFinishesWhatTheFirstLevelsStarted) {
             if (n == 1 && c.first <= 1) EXPECT_FALSE(SameLevel(partial, old, n));
         }
     }
+}
+
+// Pixels for a rebuild's clean-up check: faint alphas whose blocks sum to 0..7 (a sum under 4
+// comes out alpha 0), transparent pixels with colour, opaque and translucent ones.
+template <class P>
+P FaintPixel(std::mt19937& rng) {
+    constexpr int shift = sizeof(P) == 4 ? 24 : 48;
+    const P colour = P(rng()) & ((P(1) << shift) - 1);
+    const P alphas[] = {0, 0, 1, 2, 3, P((P(1) << (shift == 24 ? 8 : 16)) - 1), 128};
+    P alpha = alphas[rng() % 7];
+    if constexpr (sizeof(P) == 8) {
+        if (alpha > 0 && alpha < 4) alpha *= 4;  // quartered alphas 1..3 in 64 bits
+    }
+    return (alpha << shift) | colour;
+}
+
+// Whether every pixel of every level keeps no colour under alpha 0, and no allocated level tile
+// holds one value (it would have been a fill).
+template <class T>
+void ExpectLevelsClean(const neet::CImageTileMip<T>& chain) {
+    using P = typename neet::CImageTile<T, 128>::Pixel;
+    constexpr int shift = sizeof(P) == 4 ? 24 : 48;
+    for (int n = 1; n <= neet::kMipLevelCount; ++n) {
+        const neet::CImageTile<T, 128>& level = *chain.GetLevel(n);
+        for (int i = 0; i < level.tileCount; ++i) {
+            if (!level.tiles[i]) {
+                ASSERT_FALSE((level.fills[i] >> shift) == 0 && level.fills[i] != 0)
+                    << "level " << n << " fill " << i;
+                continue;
+            }
+            const P* px = reinterpret_cast<const P*>(level.tiles[i]->pixels);
+            bool uniform = true;
+            for (int k = 0; k < 128 * 128; ++k) {
+                ASSERT_FALSE((px[k] >> shift) == 0 && px[k] != 0)
+                    << "level " << n << " tile " << i << " pixel " << k;
+                uniform = uniform && px[k] == px[0];
+            }
+            ASSERT_FALSE(uniform) << "level " << n << " tile " << i;
+        }
+    }
+}
+
+template <class T>
+bool SameLevels(const neet::CImageTileMip<T>& a, const neet::CImageTileMip<T>& b) {
+    using Tiles = neet::CImageTile<T, 128>;
+    for (int n = 1; n <= neet::kMipLevelCount; ++n) {
+        const Tiles& la = *a.GetLevel(n);
+        const Tiles& lb = *b.GetLevel(n);
+        if (la.width != lb.width || la.height != lb.height) return false;
+        for (int i = 0; i < la.tileCount; ++i) {
+            if ((la.tiles[i] != nullptr) != (lb.tiles[i] != nullptr)) return false;
+            if (la.tiles[i] ? std::memcmp(la.tiles[i]->pixels, lb.tiles[i]->pixels,
+                                          size_t(Tiles::kTileRowBytes) * 128) != 0
+                            : la.fills[i] != lb.fills[i])
+                return false;
+        }
+    }
+    return true;
+}
+
+// Every form of rebuild leaves the levels exactly as the optimising pass over them would: the
+// layers no longer run that pass after a rebuild. Faint blocks whose alpha comes out 0, uniform
+// areas (opaque, translucent, transparent with colour) and absent tiles, by parts and whole,
+// serial and on the pool.
+template <class T>
+void CheckRebuildsNeedNoOptimisingPass() {
+    using P = typename neet::CImageTile<T, 128>::Pixel;
+    using Chain = neet::CImageTileMip<T>;
+    const int w = 700, h = 600;
+    const bool wasMultiThreaded = neet::IsMultiThreaded();
+    enum EForm { kFull, kRect, kRectSerial, kRectFromLevel3 };
+    for (const EForm form : {kFull, kRect, kRectSerial, kRectFromLevel3}) {
+        for (const bool pool : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "form " << int(form) << " pool " << pool);
+            neet::SetMultiThreaded(pool);
+            std::mt19937 rng(uint32_t(form * 2 + pool + 5));
+            neet::CImageTile<T, 128> base(w, h);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) base.SetPixel(x, y, FaintPixel<P>(rng));
+            base.FillRect(0, 0, 256, 256, P(0x80) << (sizeof(P) == 4 ? 24 : 48));
+            base.FillRect(256, 0, 128, 128, P(0x00123456));
+            base.SetTileValue(4, 0, 0);
+            base.FillRect(0, 384, 700, 100, P(3));  // colour under alpha 0 across tiles
+            Chain rebuilt, optimised;
+            ASSERT_TRUE(rebuilt.AttachBase(&base));
+            ASSERT_TRUE(optimised.AttachBase(&base));
+            const TRect part(100, 60, 450, 500);
+            // Two rounds: the second rebuilds over levels the first left behind.
+            for (int round = 0; round < 2; ++round) {
+                SCOPED_TRACE(testing::Message() << "round " << round);
+                for (Chain* chain : {&rebuilt, &optimised}) {
+                    switch (form) {
+                        case kFull:
+                            ASSERT_TRUE(chain->RebuildFull());
+                            break;
+                        case kRect:
+                            ASSERT_TRUE(chain->RebuildRect(round == 0 ? TRect(0, 0, w, h) : part));
+                            break;
+                        case kRectSerial:
+                            ASSERT_TRUE(
+                                chain->RebuildRectSerial(round == 0 ? TRect(0, 0, w, h) : part));
+                            break;
+                        case kRectFromLevel3:
+                            ASSERT_TRUE(chain->RebuildRect(part, 2));
+                            ASSERT_TRUE(chain->RebuildRect(part, neet::kMipLevelCount, 3));
+                            break;
+                    }
+                }
+                optimised.OptimizeRect(TRect(0, 0, w, h));
+                EXPECT_TRUE(SameLevels(rebuilt, optimised));
+                ExpectLevelsClean(rebuilt);
+                for (int y = part.y; y < part.y + 40; ++y)
+                    for (int x = part.x; x < part.Right(); ++x)
+                        base.SetPixel(x, y, FaintPixel<P>(rng));
+            }
+        }
+    }
+    neet::SetMultiThreaded(wasMultiThreaded);
+}
+
+TEST(MipRebuildClean, RebuildsLeaveThirtyTwoBitLevelsAsTheOptimisingPassWould) {
+    CheckRebuildsNeedNoOptimisingPass<neet::CImage32>();
+}
+
+TEST(MipRebuildClean, RebuildsLeaveSixtyFourBitLevelsAsTheOptimisingPassWould) {
+    CheckRebuildsNeedNoOptimisingPass<neet::CImage64>();
 }
 
 }  // namespace mip_rect_test

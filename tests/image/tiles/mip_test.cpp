@@ -204,6 +204,11 @@ TEST(MipReduce, ThirtyTwoBitTable) {
         {{0xC8FF0000u, 0x64000000u, 0u, 0u}, 0x4BAA0000u, "alpha-weighted"},
         // One alpha short of all opaque: weighted, R = 255 * 509 / 1019.
         {{0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFEFFFFFFu}, 0xFE7F7F7Fu, "sum 1019"},
+        // The alpha sum on the edge of an alpha that comes out 0: under 4 no colour stays.
+        {{0x02FF0000u, 0x01FF0000u, 0u, 0u}, 0u, "alpha sum 3 gives 0"},
+        {{0x01FFFFFFu, 0u, 0u, 0u}, 0u, "alpha sum 1 gives 0"},
+        {{0x02FF0000u, 0x02FF0000u, 0u, 0u}, 0x01FF0000u, "alpha sum 4 keeps its colour"},
+        {{0x0300FF00u, 0x01FF0000u, 0u, 0u}, 0x013FBF00u, "alpha sum 4, weighted"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(neet::MipReduce32(c.p[0], c.p[1], c.p[2], c.p[3]), c.expected) << c.what;
@@ -257,6 +262,7 @@ TEST(MipReduce, WeightedMeansMatchDivision) {
             }
             return out;
         }
+        if ((s >> 2) == 0) return 0;
         uint32_t out = (s >> 2) << 24;
         for (int sh = 0; sh < 24; sh += 8) {
             uint32_t t = 0;
