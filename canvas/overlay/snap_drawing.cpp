@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "base/geometry/polyline.h"
 #include "base/geometry/segment.h"
@@ -20,6 +21,7 @@
 #include "engine/document/tool_state.h"
 #include "engine/layer/layer.h"
 #include "image/plain/image_ops.h"
+#include "image/plain/line_runs.h"
 #include "image/raster/circle.h"
 #include "image/raster/dab.h"
 #include "image/spans/paint.h"
@@ -32,6 +34,22 @@ constexpr uint32_t kGridBlue = 0xFF0000FFu;
 constexpr uint32_t kGridRed = 0xFFFF0000u;
 constexpr uint32_t kSymmetryGreen = 0xFF00B000u;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
+// Vertical grid lines drawn together, row by row.
+constexpr size_t kGridColumnBatch = 4096;
+
+// Vertical grid lines wait here (a list per thread: the view draws the grid of its tiles on the
+// pool) until FlushGridColumns draws them row by row; a horizontal line draws those waiting
+// first, so crossings keep their order.
+std::vector<TVLineRun>& GridColumns() {
+    thread_local std::vector<TVLineRun> columns;
+    return columns;
+}
+
+void FlushGridColumns(CImage32& work) {
+    std::vector<TVLineRun>& columns = GridColumns();
+    VLinesBlend(work, columns.data(), columns.size());
+    columns.clear();
+}
 
 // Integer division held away from 0 and from the int range.
 int64_t ClampedFloor(double v) {
@@ -92,7 +110,16 @@ void CMangaViewPainter::DrawGridVLine(CImage32& work, const TRect& area, int x, 
     const int64_t y0 = std::max<int64_t>(oy, area.y);
     const int64_t y1 = std::min<int64_t>(bottom, int64_t(area.y) + area.h - 1);
     if (x < area.x || x >= area.Right() || y0 > y1) return;
-    VLineBlend(work, x, int(y0), int(y1), colour, opacity);
+    TVLineRun run;
+    run.x = x;
+    run.y0 = int(y0);
+    run.y1 = int(y1);
+    run.colour = colour;
+    run.opacity = opacity;
+    std::vector<TVLineRun>& columns = GridColumns();
+    columns.push_back(run);
+    // Dense divisions can name far more lines than the area has columns: a batch at a time.
+    if (columns.size() >= kGridColumnBatch) FlushGridColumns(work);
 }
 
 void CMangaViewPainter::DrawGridHLine(CImage32& work, const TRect& area, int y, uint32_t colour,
@@ -102,6 +129,7 @@ void CMangaViewPainter::DrawGridHLine(CImage32& work, const TRect& area, int y, 
     const int64_t right = int64_t(ox) + TruncToInt(e->GetWidth() * owner->renderScale);
     const int64_t x0 = std::max<int64_t>(ox, area.x);
     const int64_t x1 = std::min<int64_t>(right, int64_t(area.x) + area.w - 1);
+    FlushGridColumns(work);
     if (y < area.y || y >= area.Bottom() || x0 > x1) return;
     HLineBlend(work, int(x0), int(x1), y, colour, opacity);
 }
@@ -125,6 +153,7 @@ void CMangaViewPainter::DrawGrid(CImage32& work, const TRect& area) {
     else if (g.unit == kGridMillimetres)
         DrawMmGrid(work, area, true);
     if (g.gridShown && g.unit == kGridDivisions) DrawDivisionGrid(work, area, true);
+    FlushGridColumns(work);
 }
 
 void CMangaViewPainter::DrawPixelGrid(CImage32& work, const TRect& area, bool highlight) {
@@ -161,6 +190,7 @@ void CMangaViewPainter::DrawPixelGrid(CImage32& work, const TRect& area, bool hi
             DrawGridHLine(work, area, y, colour, o);
             if (lattice) DrawGridHLine(work, area, y + 1, kWhite, o);
         });
+    FlushGridColumns(work);
 }
 
 void CMangaViewPainter::DrawUnitGridLines(CImage32& work, const TRect& area, uint32_t colour,
@@ -175,6 +205,7 @@ void CMangaViewPainter::DrawUnitGridLines(CImage32& work, const TRect& area, uin
         ny, stepY * s, oy, area.y, area.Bottom(),
         [&](int64_t i) { return stepY * s * double(i) + oy; },
         [&](int64_t, int y) { DrawGridHLine(work, area, y, colour, 64); });
+    FlushGridColumns(work);
 }
 
 void CMangaViewPainter::DrawCmGrid(CImage32& work, const TRect& area, bool highlight) {
@@ -230,6 +261,7 @@ void CMangaViewPainter::DrawDivisionGrid(CImage32& work, const TRect& area, bool
         DrawGridVLine(work, area, int(ClampedFloor(w / nx * i * s + ox)), colour, 64);
     for (int i = 1; i < ny; ++i)
         DrawGridHLine(work, area, int(ClampedFloor(h / ny * i * s + oy)), colour, 64);
+    FlushGridColumns(work);
 }
 
 // --- Snap rulers in the work image ---------------------------------------------------------------

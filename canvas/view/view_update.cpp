@@ -15,6 +15,7 @@
 #include "canvas/overlay/rulers.h"
 #include "canvas/view/transform_footprint.h"
 #include "canvas/view/view.h"
+#include "canvas/view/view_bands.h"
 #include "canvas/view/view_layer_cache.h"
 #include "canvas/view/view_renderer.h"
 #include "canvas/view/view_settings.h"
@@ -33,6 +34,8 @@ namespace {
 
 // Updates up to this many view pixels prefetch their rows; larger ones stream anyway.
 constexpr int64_t kPrefetchPixels = 128 * 128;
+// Screen rectangles from this many pixels are composed and cleared in bands on the pool.
+constexpr int64_t kParallelComposePixels = 256 * 256;
 
 int TruncInt(double v) {
     if (!(v == v)) return 0;
@@ -113,6 +116,58 @@ void PrefetchRect(const CImage32& image, const TRect& rect) {
     }
 }
 
+// One view tile's copy into the work image: all of it, or (at scale 1 and above) the part the
+// update covers, enlarged by the render scale above 1.
+struct TComposePiece {
+    const CImage32* tile = nullptr;
+    TRect source;  // in the tile
+    TRect target;  // in the work image
+    bool whole = true;
+};
+
+// What every copy of one composition shares; without a painter no grid is drawn.
+struct TComposeRun {
+    CImage32* work = nullptr;
+    CMangaViewPainter* painter = nullptr;
+    TRect document;  // the document's pixels in the work image
+    double mag = 1.0;
+};
+
+void ComposePieces(const TComposeRun& run, const TComposePiece* first, const TComposePiece* last) {
+    CImage32& work = *run.work;
+    for (const TComposePiece* p = first; p != last; ++p) {
+        const TRect& t = p->target;
+        const TRect& s = p->source;
+        if (run.mag <= 1) {
+            if (p->whole)
+                Paste(work, t.x, t.y, *p->tile);
+            else
+                PasteRectAt(work, t.x, t.y, *p->tile, s.x, s.y, s.w, s.h);
+        } else if (p->whole) {
+            StretchPaste(work, t, *p->tile);
+        } else {
+            // The blit writes its context's position and dirty area: one per copy.
+            TPaintContext32 replace;
+            replace.op = kOpReplace;
+            StretchBlt(work, replace, t.x, t.y, t.w, t.h, *p->tile, s.x, s.y, s.w, s.h);
+        }
+        if (!run.painter) continue;
+        const TRect clip = TRect::Intersect(t, run.document);
+        if (clip.w > 0 && clip.h > 0) run.painter->DrawGrid(work, clip);
+    }
+}
+
+struct TComposeGroup {
+    const TComposeRun* run = nullptr;
+    const TComposePiece* first = nullptr;
+    const TComposePiece* last = nullptr;
+};
+
+void ComposeGroup(TParallelFuncParam* param) {
+    auto* group = static_cast<TComposeGroup*>(GetParallelParam(param, nullptr, nullptr, nullptr));
+    if (group) ComposePieces(*group->run, group->first, group->last);
+}
+
 uint32_t RandomOpaqueColour() {
     const uint32_t r = uint32_t(std::rand()) & 255, g = uint32_t(std::rand()) & 255;
     const uint32_t b = uint32_t(std::rand()) & 255;
@@ -146,6 +201,11 @@ void ParallelBlendBands(const TPaintContext32& ctx, CImage32& destination, const
     }
     TParallelFunc run(BlendBand);
     run.Run(items);
+}
+
+int ViewBandsFor(const TRect& r) {
+    if (!IsMultiThreaded() || int64_t(r.w) * r.h < kParallelComposePixels) return 1;
+    return GetThreadsForItems(r.h, 128);
 }
 
 namespace {
@@ -278,51 +338,63 @@ void CMangaView::ComposeTiles(int x, int y, int w, int h, bool full, double m, d
     profiler.Start(7);
     const std::vector<TRect>& listA = tileCache->visibleTiles;
     const std::vector<TRect>& listB = tileCache->workRects;
+    // The copies are listed first (the cache's look-up stamps its slots, so it stays on this
+    // thread), then made on the pool with the grid drawn over each while it is in the cache.
+    thread_local std::vector<TComposePiece> pieces;
+    pieces.clear();
     TRect dirty;
     const TRect area(x, y, w, h);
-    TPaintContext32 replace;
-    replace.op = kOpReplace;
     for (size_t i = 0; i < listA.size() && i < listB.size(); ++i) {
         const CImage32* tile = tileCache->Find(listA[i].x, listA[i].y, m);
         if (!tile) continue;
-        const TRect& b = listB[i];
+        TComposePiece piece;
+        piece.tile = tile;
+        piece.target = listB[i];
+        piece.source = TRect(0, 0, tile->width, tile->height);
         if (m >= 1.0) {
             const TRect c = TRect::Intersect(listA[i], area);
             if (c.w > 0 && c.h > 0 && (c.w != 128 || c.h != 128)) {
                 const int cx = c.x & 127, cy = c.y & 127;
-                TRect target;
-                if (mag <= 1) {
-                    target = TRect(b.x + cx, b.y + cy, c.w, c.h);
-                    PasteRectAt(*work, target.x, target.y, *tile, cx, cy, c.w, c.h);
-                } else {
-                    const int k = int(mag);
-                    target = TRect(b.x + cx * k, b.y + cy * k, c.w * k, c.h * k);
-                    StretchBlt(*work, replace, target.x, target.y, target.w, target.h, *tile, cx,
-                               cy, c.w, c.h);
-                }
-                dirty.Union(target);
-                continue;
+                const int k = mag <= 1 ? 1 : int(mag);
+                piece.whole = false;
+                piece.source = TRect(cx, cy, c.w, c.h);
+                piece.target = TRect(listB[i].x + cx * k, listB[i].y + cy * k, c.w * k, c.h * k);
             }
         }
-        if (mag <= 1)
-            Paste(*work, b.x, b.y, *tile);
-        else
-            StretchPaste(*work, b, *tile);
-        dirty.Union(b);
+        dirty.Union(piece.target);
+        pieces.push_back(piece);
     }
-    profiler.Stop(7);
     // The grid and the snap rulers go into the work image so that they turn and scale with the
     // document; only where tiles were just composed, since the rest keeps its lines.
+    const TViewFrame f = Frame();
+    const TRect document(workOriginX, workOriginY, TruncInt(f.dw * m * mag),
+                         TruncInt(f.dh * m * mag));
+    TComposeRun run;
+    run.work = work.get();
+    run.painter = options.interactive ? nullptr : painter.get();
+    run.document = document;
+    run.mag = mag;
+    if (IsMultiThreaded() && pieces.size() >= 16) {
+        const size_t groups = std::min(pieces.size(), size_t(GetThreadCount(0)));
+        std::vector<TComposeGroup> jobs(groups);
+        std::vector<TComposeGroup*> items;
+        const size_t per = (pieces.size() + groups - 1) / groups;
+        for (size_t g = 0; g < groups; ++g) {
+            jobs[g].run = &run;
+            jobs[g].first = pieces.data() + std::min(pieces.size(), g * per);
+            jobs[g].last = pieces.data() + std::min(pieces.size(), (g + 1) * per);
+            items.push_back(&jobs[g]);
+        }
+        TParallelFunc compose(ComposeGroup);
+        compose.Run(items);
+    } else {
+        ComposePieces(run, pieces.data(), pieces.data() + pieces.size());
+    }
+    profiler.Stop(7);
     profiler.Start(8);
     if (!options.interactive) {
-        const TViewFrame f = Frame();
-        const TRect document(workOriginX, workOriginY, TruncInt(f.dw * m * mag),
-                             TruncInt(f.dh * m * mag));
         const TRect clip = TRect::Intersect(dirty, document);
-        if (clip.w > 0 && clip.h > 0) {
-            painter->DrawGrid(*work, clip);
-            painter->DrawSnapRuler(*work, clip);
-        }
+        if (clip.w > 0 && clip.h > 0) painter->DrawSnapRuler(*work, clip);
     }
     profiler.Stop(8);
 
@@ -340,8 +412,16 @@ void CMangaView::ComposeTiles(int x, int y, int w, int h, bool full, double m, d
         const TRect part = full
                                ? TRect(0, 0, display->width, display->height)
                                : TRect::Intersect(sr, TRect(0, 0, display->width, display->height));
-        if (part.w > 0 && part.h > 0)
-            PasteRectAt(*display, part.x, part.y, *work, part.x, part.y, part.w, part.h);
+        const auto copy = [this](const TRect& p) {
+            PasteRectAt(*display, p.x, p.y, *work, p.x, p.y, p.w, p.h);
+        };
+        if (part.w > 0 && part.h > 0) {
+            const int n = ViewBandsFor(part);
+            if (n > 1)
+                ForRowBands(part, n, copy);
+            else
+                copy(part);
+        }
         profiler.Stop(9);
         return;
     }
@@ -385,14 +465,18 @@ bool CMangaView::UseSmoothing(double r, double t, const TViewUpdateOptions& opti
 }
 
 void CMangaView::ComposeScreen(const TRect& r) {
-    PasteRectAt(*screen, r.x, r.y, *display, r.x, r.y, r.w, r.h);
-    TPaintContext32 ctx;
-    ctx.op = kOpNormal;
-    const int n = GetThreadsForItems(r.h, 128);
-    if (IsMultiThreaded() && r == TRect(0, 0, width, height) && n > 1)
-        ParallelBlendBands(ctx, *screen, *overlay, n);
+    const auto compose = [this](const TRect& part) {
+        // Each band has its own context: the blit writes the context's position and dirty area.
+        TPaintContext32 ctx;
+        ctx.op = kOpNormal;
+        PasteRectAt(*screen, part.x, part.y, *display, part.x, part.y, part.w, part.h);
+        BltImageRect(ctx, *screen, part.x, part.y, *overlay, part.x, part.y, part.w, part.h);
+    };
+    const int n = ViewBandsFor(r);
+    if (n > 1)
+        ForRowBands(r, n, compose);
     else
-        BltImageRect(ctx, *screen, r.x, r.y, *overlay, r.x, r.y, r.w, r.h);
+        compose(r);
     if (Settings().debugUpdateRegion) BlendTRect(*screen, r, RandomOpaqueColour(), 64);
 }
 

@@ -12,6 +12,7 @@
 #include "base/numeric/pixel_value.h"
 #include "image/pixel/blend.h"
 #include "image/plain/blit.h"
+#include "image/plain/line_runs.h"
 
 namespace neet {
 
@@ -597,6 +598,35 @@ bool VLineBlend(CImage32& img, int x, int y0, int y1, uint32_t colour, int opaci
         *p = d.ToWord();
     }
     return true;
+}
+void VLinesBlend(CImage32& img, const TVLineRun* runs, size_t count) {
+    if (!runs || count == 0 || !img.HasPixels()) return;
+    int top = img.height, bottom = -1;
+    for (size_t i = 0; i < count; ++i) {
+        int y0 = runs[i].y0, y1 = runs[i].y1;
+        if (static_cast<unsigned>(runs[i].x) >= static_cast<unsigned>(img.width) ||
+            !ClipRun(y0, y1, img.height))
+            continue;
+        top = std::min(top, y0);
+        bottom = std::max(bottom, y1);
+    }
+    for (int y = top; y <= bottom; ++y) {
+        uint32_t* row = img.RowPtr(y);
+        for (size_t i = 0; i < count; ++i) {
+            const TVLineRun& r = runs[i];
+            // Runs as VLineBlend takes them: either end first, columns outside skipped.
+            if (y < std::min(r.y0, r.y1) || y > std::max(r.y0, r.y1) ||
+                static_cast<unsigned>(r.x) >= static_cast<unsigned>(img.width))
+                continue;
+            TPixel32 d = TPixel32::FromWord(row[r.x]);
+            if (d.a == 255)
+                BlendNormal32(d, TPixel32::FromWord(r.colour), static_cast<uint8_t>(r.opacity));
+            else
+                BlendLayerNormal32(d, TPixel32::FromWord(r.colour),
+                                   static_cast<uint8_t>(r.opacity));
+            row[r.x] = d.ToWord();
+        }
+    }
 }
 bool HLine(CImage8& img, int x0, int x1, int y, uint8_t value, int opacity) {
     uint8_t* row = img.RowPtr(y);

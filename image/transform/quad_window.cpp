@@ -49,7 +49,8 @@ void TGroupedQuads::Clear() {
 }
 
 void TGroupedQuads::Assign(TQuadList&& list, int runLength) {
-    quads = std::move(list);
+    quads.swap(list);
+    list.clear();
     run = std::max(runLength, 1);
     runs.clear();
     const size_t step = static_cast<size_t>(run);
@@ -102,12 +103,10 @@ bool CMeshQuadCache::Fits(const CTransform& transform, int w, int h, int k) cons
 }
 
 void CMeshQuadCache::Build(const CTransform& transform, int w, int h, int k) {
-    TMeshArray mesh;
-    BuildMeshArray(transform, w, h, mesh);
-    TQuadList list;
-    cut_ = SplitMeshCells(k, mesh, list);
-    if (!cut_) list.clear();
-    quads_.Assign(std::move(list), k * k);
+    BuildMeshArray(transform, w, h, mesh_);
+    cut_ = SplitMeshCells(k, mesh_, spare_);
+    if (!cut_) spare_.clear();
+    quads_.Assign(std::move(spare_), k * k);
     built_ = true;
     w_ = w;
     h_ = h;
@@ -122,6 +121,8 @@ void CMeshQuadCache::Clear() {
     cut_ = false;
     quads_.Clear();
     points_.clear();
+    mesh_.clear();
+    TQuadList().swap(spare_);
 }
 
 }  // namespace neet

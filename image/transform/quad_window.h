@@ -31,7 +31,8 @@ struct TGroupedQuads {
     int run = 1;
 
     void Clear();
-    // Takes the list and works out the bounds of its runs; a run below 1 counts as 1.
+    // Takes the list and works out the bounds of its runs; a run below 1 counts as 1. The
+    // list given gets the old quads' storage back, empty, for the next build to fill.
     void Assign(TQuadList&& list, int runLength);
 };
 
@@ -69,6 +70,9 @@ private:
     int rows_ = 0;
     std::vector<TPoint2> points_;
     TGroupedQuads quads_;
+    // Kept between builds, so that a drag rebuilding every step reuses their storage.
+    TMeshArray mesh_;
+    TQuadList spare_;
 };
 
 }  // namespace neet

@@ -12,11 +12,13 @@
 
 #include "base/system/clock.h"
 #include "base/system/parallel.h"
+#include "canvas/overlay/overlay_painter.h"
 #include "canvas/view/view.h"
 #include "canvas/view/view_renderer.h"
 #include "canvas/view/view_tile_cache.h"
 #include "engine/document/app_settings.h"
 #include "engine/document/document.h"
+#include "engine/document/snap_state.h"
 #include "engine/layer/layer.h"
 #include "image/plain/image.h"
 #include "image/plain/image_ops.h"
@@ -251,6 +253,68 @@ TEST_F(UpdateTest, ParallelRenderingEqualsSerial) {
             EXPECT_EQ(CountDifferent(*serial->GetScreenImage(), *parallel->GetScreenImage()), 0);
             Paint(400, 300, 20, 20, 0xFF808080u);
         }
+}
+
+// The grid goes into the work image tile by tile as each tile is composed, serially and on the
+// pool: the result is the grid drawn over the document in one call, for every unit (the
+// centimetre grid with its tenths once they are 100 view pixels apart, millimetres, pixels,
+// dense divisions, the pixel lattice from zoom 6), and a partial redraw over it is a full one.
+TEST_F(UpdateTest, TheGridDrawnTileByTileIsTheGridDrawnInOneCall) {
+    CMangaGridSetting& grid = doc.settings->grid;
+    const CMangaGridSetting saved = grid;
+    doc.SetDpi(350);
+    const struct {
+        int unit;
+        int pixels, divisions;
+        double zoom;
+    } cases[] = {
+        {kGridCentimetres, 100, 2, 0.6}, {kGridCentimetres, 100, 2, 1.0},
+        {kGridCentimetres, 100, 2, 2.0}, {kGridMillimetres, 100, 2, 0.3},
+        {kGridPixels, 7, 2, 1.0},        {kGridPixels, 13, 2, 4.0},
+        {kGridDivisions, 100, 97, 0.6},  {kGridDivisions, 100, 5000, 1.0},
+        {kGridCentimetres, 100, 2, 8.0},  // the lattice
+    };
+    for (const auto& c : cases) {
+        for (bool threaded : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "unit " << c.unit << " zoom " << c.zoom
+                                            << (threaded ? " threaded" : " serial"));
+            SetMultiThreaded(threaded);
+            grid = saved;
+            grid.unit = c.unit;
+            grid.pixelX = grid.pixelY = c.pixels;
+            grid.divX = grid.divY = c.divisions;
+            grid.gridShown = false;
+            grid.pixelGridShown = false;
+            std::unique_ptr<CMangaView> plain = MakeView(1280, 960, c.zoom, 0, false);
+            plain->UpdateAll();
+            grid.gridShown = true;
+            grid.pixelGridShown = true;
+            std::unique_ptr<CMangaView> v = MakeView(1280, 960, c.zoom, 0, false);
+            v->UpdateAll();
+            // From 0.6 to 2 the view shows enough tiles for the pool, the copies enlarged at 2.
+            if (threaded && c.zoom >= 0.6 && c.zoom <= 2.0) {
+                EXPECT_GE(v->GetTileCache()->visibleTiles.size(), 16u);
+            }
+            const TRect document(plain->workOriginX, plain->workOriginY,
+                                 int(900 * plain->renderScale), int(700 * plain->renderScale));
+            ASSERT_EQ(v->workOriginX, plain->workOriginX);
+            ASSERT_EQ(v->workOriginY, plain->workOriginY);
+            // The grid shows at all.
+            EXPECT_GT(CountDifferent(*plain->GetWorkImage(), *v->GetWorkImage()), 0);
+            plain->GetPainter()->DrawGrid(*plain->GetWorkImage(), document);
+            EXPECT_EQ(CountDifferent(*plain->GetWorkImage(), *v->GetWorkImage()), 0);
+
+            // A change redrawn alone keeps the grid over it and around it as a full redraw does.
+            Paint(430, 330, 37, 45, 0xFF00FF00u);
+            v->InvalidateDocumentRect(430, 330, 37, 45);
+            v->RenderRectDefault(TRect(430, 330, 37, 45));
+            std::unique_ptr<CMangaView> fresh = MakeView(1280, 960, c.zoom, 0, false);
+            fresh->UpdateAll();
+            EXPECT_EQ(CountDifferent(*v->GetScreenImage(), *fresh->GetScreenImage()), 0);
+            Paint(430, 330, 37, 45, 0xFF123456u);
+        }
+    }
+    grid = saved;
 }
 
 // A clock on which rendering a tile takes 12 ms and everything else no time: it moves whenever

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <vector>
 
+#include "image/plain/line_runs.h"
 #include "image/plain/pixel_access.h"
 #include "image/spans/paint_init.h"
 
@@ -309,6 +310,45 @@ TEST(ImageOps, SpanDrawing) {
     FillVerticalGradient(g, 0xFF000000u, 0xFFFFFFFFu);
     EXPECT_EQ(GetPixel(g, 0, 0), 0xFF000000u);
     EXPECT_EQ(GetPixel(g, 0, 2) & 0xFF, 127u);  // coverage 2 * 255 / 4
+}
+
+// Runs drawn together give what VLineBlend gives drawing them one after another: on opaque,
+// translucent and clear pixels, with runs on the same column in either order, reversed ends,
+// ends past the image, columns outside it, and no runs at all.
+TEST(ImageOps, VerticalRunsDrawnTogetherEqualEachDrawnAlone) {
+    const std::vector<TVLineRun> lists[] = {
+        {},
+        {{3, 0, 9, 0xFF0000FFu, 64}},
+        {{3, 2, 7, 0xFF0000FFu, 64}, {3, 5, 11, 0xFFFF0000u, 200}},
+        {{3, 5, 11, 0xFFFF0000u, 200}, {3, 2, 7, 0xFF0000FFu, 64}},
+        {{0, 9, 1, 0xFFFFFFFFu, 32}, {10, -6, 40, 0x8000FF00u, 255}, {5, 4, 4, 0xFF102030u, 128}},
+        {{-1, 0, 9, 0xFF0000FFu, 255}, {11, 0, 9, 0xFF0000FFu, 255}, {4, 10, 12, 0xFFu, 255}},
+        {{2, -9, -1, 0xFF0000FFu, 255}, {7, 3, 3, 0xFFFF00FFu, 0}, {7, 0, 9, 0xFF00FFFFu, 255}},
+    };
+    for (size_t k = 0; k < std::size(lists); ++k) {
+        const std::vector<TVLineRun>& runs = lists[k];
+        CImage32 together(11, 10);
+        // Opaque rows, translucent rows and clear rows.
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 11; ++x)
+                SetPixel(together, x, y,
+                         (y < 4   ? 0xFF000000u
+                          : y < 7 ? 0x80000000u
+                                  : 0u) |
+                             (y >= 7 ? 0u : uint32_t(x * 20 + y * 7) * 0x010101u & 0x7F7F7Fu));
+        CImage32 alone(together);
+        VLinesBlend(together, runs.data(), runs.size());
+        for (const TVLineRun& r : runs) VLineBlend(alone, r.x, r.y0, r.y1, r.colour, r.opacity);
+        EXPECT_TRUE(Equals(together, alone)) << "list " << k;
+    }
+    // No image or no list: nothing happens.
+    CImage32 empty;
+    const TVLineRun run{0, 0, 3, 0xFFFFFFFFu, 255};
+    VLinesBlend(empty, &run, 1);
+    CImage32 one(2, 2);
+    Fill(one, 0xFF101010u);
+    VLinesBlend(one, nullptr, 3);
+    EXPECT_EQ(GetPixel(one, 0, 0), 0xFF101010u);
 }
 
 TEST(ImageOps, Mirrors) {

@@ -1,0 +1,40 @@
+// Row bands of the view's large images on the thread pool: the screen composition and the
+// overlay clear of a big rectangle share the work out by rows.
+#pragma once
+
+#include <algorithm>
+#include <vector>
+
+#include "base/geometry/rect.h"
+#include "base/system/parallel.h"
+
+namespace neet {
+
+// The bands a rectangle of the view's images is split into on the pool; 1 keeps it on the
+// calling thread (small rectangles, or the pool switched off).
+int ViewBandsFor(const TRect& r);
+
+// Calls band(part) for n horizontal bands of rect on the thread pool.
+template <class Band>
+void ForRowBands(const TRect& rect, int n, const Band& band) {
+    struct TJob {
+        const Band* band;
+        TRect part;
+    };
+    const int b = ClampThreadCount(n);
+    const int c = (rect.h + b - 1) / b;
+    if (c <= 0 || rect.w <= 0) return;
+    std::vector<TJob> jobs;
+    jobs.reserve(size_t(b));
+    for (int top = rect.y; top < rect.y + rect.h; top += c)
+        jobs.push_back({&band, TRect(rect.x, top, rect.w, std::min(c, rect.y + rect.h - top))});
+    std::vector<TJob*> items;
+    for (TJob& job : jobs) items.push_back(&job);
+    TParallelFunc run([](TParallelFuncParam* param) {
+        auto* job = static_cast<TJob*>(GetParallelParam(param, nullptr, nullptr, nullptr));
+        if (job) (*job->band)(job->part);
+    });
+    run.Run(items);
+}
+
+}  // namespace neet
