@@ -3,7 +3,8 @@
 // over ten selected 4096 x 4096 RGBA layers, redrawing a 1920 x 1080 view at zoom 1 and 0.25,
 // beside the plain redraw of the same view (the anchor) in the same run. A slider step must land
 // within the dialog's pause + 100 ms, a knob or combo step within one 60 Hz frame. The CPU column
-// is every thread's time, which a loaded machine stretches less than the wall clock.
+// is every thread's time, which a loaded machine stretches less than the wall clock. Each measure
+// starts after one preview, as a dialog previews when it opens: the steps then reuse its copies.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -72,12 +73,14 @@ void BM_ColourViewRedraw(benchmark::State& state) {
 void BM_ColourPreviewHue(benchmark::State& state) {
     TColourDocument d(ColourZoom(state));
     int hue = 0;
+    PreviewHCL(*d.canvas, 359.0f, 0.2f, -0.1f);
     for (auto _ : state) PreviewHCL(*d.canvas, float(hue++ % 360), 0.2f, -0.1f);
 }
 
 void BM_ColourPreviewBalance(benchmark::State& state) {
     TColourDocument d(ColourZoom(state));
     int step = 0;
+    PreviewColorBalance(*d.canvas, TColorBalance());
     for (auto _ : state) {
         TColorBalance b;
         b.amounts[0] = 40 + step++ % 100;
@@ -89,6 +92,7 @@ void BM_ColourPreviewBalance(benchmark::State& state) {
 void BM_ColourPreviewChannelOp(benchmark::State& state) {
     TColourDocument d(ColourZoom(state));
     int step = 0;
+    PreviewChannelOp(*d.canvas, kChannelFull, kChannelRed, kChannelGreen, kChannelBlue);
     for (auto _ : state)
         PreviewChannelOp(*d.canvas, kChannelFull, kChannelAverage, step++ % 12, kChannelBlue);
 }
@@ -98,12 +102,14 @@ void BM_ColourPreviewLineExtract(benchmark::State& state) {
     TLevelParam p;
     p.inputMiddle = 0.4;
     p.gamma = 0.8;
+    PreviewLineExtract(*d.canvas, p);
     for (auto _ : state) PreviewLineExtract(*d.canvas, p);
 }
 
 void BM_ColourPreviewLevels(benchmark::State& state) {
     TColourDocument d(ColourZoom(state));
     int step = 0;
+    PreviewLevel(*d.canvas, TLevelParam());
     for (auto _ : state) {
         TLevelParam p;
         p.inputMiddle = 0.3 + (step++ % 40) * 0.01;
@@ -115,12 +121,14 @@ void BM_ColourPreviewLevels(benchmark::State& state) {
 void BM_ColourPreviewGauss(benchmark::State& state) {
     TColourDocument d(ColourZoom(state));
     int step = 0;
+    PreviewGaussBlurFilter(*d.canvas, 3.0);
     for (auto _ : state) PreviewGaussBlurFilter(*d.canvas, 4.0 + step++ % 2);
 }
 
 void BM_ColourPreviewUnsharp(benchmark::State& state) {
     TColourDocument d(ColourZoom(state));
     int step = 0;
+    PreviewUnsharpFilter(*d.canvas, 4.0, 10);
     for (auto _ : state) PreviewUnsharpFilter(*d.canvas, 4.0, 50 + step++ % 50);
 }
 

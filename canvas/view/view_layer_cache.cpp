@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-#include "base/system/parallel.h"
+#include "base/system/index_queue.h"
 #include "canvas/view/view.h"
 #include "canvas/view/view_param.h"
 #include "engine/document/document.h"
@@ -85,14 +85,30 @@ struct TTileCopy {
     size_t bytes;
 };
 
-void CopyTileJob(TParallelFuncParam* param) {
-    const auto* c =
-        static_cast<const TTileCopy*>(GetParallelParam(param, nullptr, nullptr, nullptr));
-    std::memcpy(c->to, c->from, c->bytes);
+void CopyTileJob(void* context, int64_t i) {
+    const TTileCopy& c = static_cast<const TTileCopy*>(context)[i];
+    std::memcpy(c.to, c.from, c.bytes);
 }
 
 // Below this many tiles a copy stays on the calling thread.
 constexpr size_t kParallelCopyTiles = 16;
+
+// Readies one cell of a copy: the source's fill set at once, or the copy's tile had (on the
+// calling thread, where tiles are made) and its pixels' move added to copies.
+template <class T>
+void PrepareCell(CImageTile<T, 128>* to, const CImageTile<T, 128>* from, int col, int row,
+                 std::vector<TTileCopy>& copies) {
+    if (!to || !from || to->width != from->width || to->height != from->height) return;
+    if (col < 0 || row < 0 || col >= from->columns || row >= from->rows) return;
+    constexpr size_t bytes = size_t(CImageTile<T, 128>::kTileRowBytes) * 128;
+    const int i = col + row * from->columns;
+    const T* source = from->tiles[i];
+    if (!source) {
+        to->SetTileValue(col, row, from->fills[i]);
+    } else if (T* tile = to->GetTileForOverwrite(col, row)) {
+        copies.push_back(TTileCopy{tile->pixels, source->pixels, bytes});
+    }
+}
 
 // The cells meeting rect (clipped to both images) copied whole. Tiles are had (or dropped for a
 // source's fill) here, the pixels moved on the pool: a view's worth of layer tiles is more memory
@@ -102,27 +118,15 @@ void CopyCells(CImageTile<T, 128>* to, const CImageTile<T, 128>* from, const TRe
     if (!to || !from || to->width != from->width || to->height != from->height) return;
     const TRect r = TRect::Intersect(rect, TRect(from->width, from->height));
     if (r.w <= 0 || r.h <= 0) return;
-    constexpr size_t bytes = size_t(CImageTile<T, 128>::kTileRowBytes) * 128;
     std::vector<TTileCopy> copies;
     for (int row = r.y / 128; row < (r.y + r.h + 127) / 128; ++row)
-        for (int col = r.x / 128; col < (r.x + r.w + 127) / 128; ++col) {
-            const int i = col + row * from->columns;
-            const T* source = from->tiles[i];
-            if (!source) {
-                to->SetTileValue(col, row, from->fills[i]);
-            } else if (T* tile = to->GetTileForOverwrite(col, row)) {
-                copies.push_back(TTileCopy{tile->pixels, source->pixels, bytes});
-            }
-        }
+        for (int col = r.x / 128; col < (r.x + r.w + 127) / 128; ++col)
+            PrepareCell(to, from, col, row, copies);
     if (copies.size() < kParallelCopyTiles) {
         for (const TTileCopy& c : copies) std::memcpy(c.to, c.from, c.bytes);
         return;
     }
-    std::vector<void*> items;
-    items.reserve(copies.size());
-    for (TTileCopy& c : copies) items.push_back(&c);
-    TParallelFunc run(CopyTileJob);
-    run.Run(items);
+    RunIndexQueue(CopyTileJob, copies.data(), int64_t(copies.size()), 0);
 }
 
 // The width of an entry part (0 pixels, 1 mask) with its height and tile columns; 0 when the
@@ -257,6 +261,42 @@ void StartEntry(TViewLayerCacheEntry& entry, const TLevelSources& s) {
     }
 }
 
+void PreparePartCell(TViewLayerCacheEntry& into, const TLevelSources& s, int part, int col, int row,
+                     std::vector<TTileCopy>& copies) {
+    if (part == 1) {
+        PrepareCell(into.mask.get(), s.mask, col, row, copies);
+        return;
+    }
+    PrepareCell(into.image64.get(), s.image64, col, row, copies);
+    PrepareCell(into.image32.get(), s.image32, col, row, copies);
+    PrepareCell(into.image8.get(), s.image8, col, row, copies);
+    PrepareCell(into.image1.get(), s.image1, col, row, copies);
+}
+
+// One revealed tile of the fused reveal: its moves (a range of the copy list) and its work.
+struct TRevealTask {
+    const TViewTileWork* work;
+    int part;
+    TRect tile;
+    size_t copy0;
+    size_t copy1;
+};
+
+struct TRevealRun {
+    const std::vector<TRevealTask>* tasks;
+    const std::vector<TTileCopy>* copies;
+};
+
+void RunRevealTask(void* context, int64_t i) {
+    const auto* run = static_cast<const TRevealRun*>(context);
+    const TRevealTask& t = (*run->tasks)[size_t(i)];
+    for (size_t c = t.copy0; c < t.copy1; ++c) {
+        const TTileCopy& copy = (*run->copies)[c];
+        std::memcpy(copy.to, copy.from, copy.bytes);
+    }
+    if (*t.work) (*t.work)(t.part, t.tile);
+}
+
 void CopyPart(TViewLayerCacheEntry& into, const TLevelSources& s, int part, const TRect& rect) {
     if (part == 1) {
         CopyCells(into.mask.get(), s.mask, rect);
@@ -289,9 +329,21 @@ void CMangaViewLayerCache::Update(const std::vector<int32_t>& indices, int margi
 }
 
 void CMangaViewLayerCache::BeginLazy(const std::vector<int32_t>& indices, TViewRevealFunc fill) {
+    revealFill = std::move(fill);
+    revealTiles = nullptr;
+    StartEntries(indices);
+}
+
+void CMangaViewLayerCache::BeginLazyTiles(const std::vector<int32_t>& indices,
+                                          TViewRevealTilesFunc work) {
+    revealFill = nullptr;
+    revealTiles = std::move(work);
+    StartEntries(indices);
+}
+
+void CMangaViewLayerCache::StartEntries(const std::vector<int32_t>& indices) {
     const TMipLevel m = MipLevelForZoom(owner ? owner->GetParam()->GetZoom() : 1.0);
     CMangaEngine* doc = owner ? owner->GetEngine() : nullptr;
-    revealFill = std::move(fill);
     // The same layers at the same level keep their copies' tiles: each preview step then writes
     // into memory it already has instead of taking fresh pages for every tile.
     if (active && m.level == level && Reusable(indices)) {
@@ -347,38 +399,83 @@ void CMangaViewLayerCache::Reveal(const TRect& area) {
         // Copies of another level cannot stand in for this one's images.
         std::vector<int32_t> indices;
         for (const TViewLayerCacheEntry& e : entries) indices.push_back(e.layerIndex);
-        TViewRevealFunc fill = std::move(revealFill);
-        BeginLazy(indices, std::move(fill));
+        StartEntries(indices);
     }
     if (level < 0) return;
+    if (revealTiles) {
+        RevealTiles(area);
+        return;
+    }
     CMangaEngine* doc = owner ? owner->GetEngine() : nullptr;
     for (size_t i = 0; i < entries.size(); ++i) {
         TViewLayerCacheEntry& entry = entries[i];
         CMangaLayer* layer = doc ? doc->GetLayer(entry.layerIndex) : nullptr;
         if (!layer) continue;
-        const TLevelSources sources = LevelSources(*layer, level);
-        TViewRevealed revealed;
-        for (int part = 0; part < 2; ++part) {
-            int h = 0, columns = 0;
-            const int w = PartWidth(entry, part, h, columns);
-            if (w <= 0) continue;
-            const CMangaLayerMask* mask = layer->GetMask();
-            const int ox = part == 1 && mask ? mask->GetOffsetX() : layer->GetOffsetX();
-            const int oy = part == 1 && mask ? mask->GetOffsetY() : layer->GetOffsetY();
-            const TRect r = PartArea(area, int64_t(std::floor(ox * scale)),
-                                     int64_t(std::floor(oy * scale)), w, h);
-            int c0, r0, c1, r1;
-            if (!TileSpan(r, w, h, c0, r0, c1, r1)) continue;
-            std::vector<TRect> missing =
-                MissingRects(entry.shown[part], columns, w, h, c0, r0, c1, r1);
-            for (const TRect& rect : missing) CopyPart(entry, sources, part, rect);
-            (part == 0 ? revealed.pixels : revealed.mask) = std::move(missing);
-        }
+        const TViewRevealed revealed = Missing(entry, *layer, area);
         if (revealed.pixels.empty() && revealed.mask.empty()) continue;
+        const TLevelSources sources = LevelSources(*layer, level);
+        for (const TRect& rect : revealed.pixels) CopyPart(entry, sources, 0, rect);
+        for (const TRect& rect : revealed.mask) CopyPart(entry, sources, 1, rect);
         if (revealFill) revealFill(*this, int(i), revealed);
         for (const TRect& rect : revealed.pixels) MarkShown(int(i), 0, rect);
         for (const TRect& rect : revealed.mask) MarkShown(int(i), 1, rect);
     }
+}
+
+TViewRevealed CMangaViewLayerCache::Missing(const TViewLayerCacheEntry& entry,
+                                            const CMangaLayer& layer, const TRect& area) const {
+    TViewRevealed revealed;
+    for (int part = 0; part < 2; ++part) {
+        int h = 0, columns = 0;
+        const int w = PartWidth(entry, part, h, columns);
+        if (w <= 0) continue;
+        const CMangaLayerMask* mask = layer.GetMask();
+        const int ox = part == 1 && mask ? mask->GetOffsetX() : layer.GetOffsetX();
+        const int oy = part == 1 && mask ? mask->GetOffsetY() : layer.GetOffsetY();
+        const TRect r =
+            PartArea(area, int64_t(std::floor(ox * scale)), int64_t(std::floor(oy * scale)), w, h);
+        int c0, r0, c1, r1;
+        if (!TileSpan(r, w, h, c0, r0, c1, r1)) continue;
+        (part == 0 ? revealed.pixels : revealed.mask) =
+            MissingRects(entry.shown[part], columns, w, h, c0, r0, c1, r1);
+    }
+    return revealed;
+}
+
+void CMangaViewLayerCache::RevealTiles(const TRect& area) {
+    CMangaEngine* doc = owner ? owner->GetEngine() : nullptr;
+    // Sized once: the tasks point into it.
+    std::vector<TViewTileWork> works(entries.size());
+    std::vector<TTileCopy> copies;
+    std::vector<TRevealTask> tasks;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        TViewLayerCacheEntry& entry = entries[i];
+        CMangaLayer* layer = doc ? doc->GetLayer(entry.layerIndex) : nullptr;
+        if (!layer) continue;
+        const TViewRevealed revealed = Missing(entry, *layer, area);
+        if (revealed.pixels.empty() && revealed.mask.empty()) continue;
+        const TLevelSources sources = LevelSources(*layer, level);
+        works[i] = revealTiles(*this, int(i));
+        for (int part = 0; part < 2; ++part) {
+            int h = 0, columns = 0;
+            const int w = PartWidth(entry, part, h, columns);
+            for (const TRect& rect : part == 0 ? revealed.pixels : revealed.mask) {
+                // Missing rectangles are whole tiles, cut at the part's edge.
+                for (int y = rect.y; y < rect.y + rect.h; y += 128)
+                    for (int x = rect.x; x < rect.x + rect.w; x += 128) {
+                        TRevealTask t{&works[i], part,
+                                      TRect(x, y, std::min(128, w - x), std::min(128, h - y)),
+                                      copies.size(), 0};
+                        PreparePartCell(entry, sources, part, x / 128, y / 128, copies);
+                        t.copy1 = copies.size();
+                        tasks.push_back(t);
+                    }
+                MarkShown(int(i), part, rect);
+            }
+        }
+    }
+    TRevealRun run{&tasks, &copies};
+    RunIndexQueue(RunRevealTask, &run, int64_t(tasks.size()), 0);
 }
 
 void CMangaViewLayerCache::CopyFromLayer(int entry, int part, const TRect& rect,
@@ -428,6 +525,7 @@ void CMangaViewLayerCache::UpdateActiveLayer(int margin) {
 void CMangaViewLayerCache::Drop() {
     entries.clear();
     revealFill = nullptr;
+    revealTiles = nullptr;
     active = 0;
 }
 

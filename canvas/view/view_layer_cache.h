@@ -39,6 +39,13 @@ class CMangaViewLayerCache;
 // A lazy preview's work on newly revealed tiles of one entry: filter them in the copies.
 using TViewRevealFunc =
     std::function<void(CMangaViewLayerCache& cache, int entry, const TViewRevealed& revealed)>;
+// The work on one newly revealed tile (level pixels of the part, 0 pixels or 1 mask) of an entry,
+// run on a pool thread right after the tile is copied, while its pixels are still in the
+// processor's cache. Calls for different tiles run at the same time.
+using TViewTileWork = std::function<void(int part, const TRect& tile)>;
+// Asked on the calling thread, once per entry with newly revealed tiles, for the work on each of
+// them; an empty function leaves them copied as they are.
+using TViewRevealTilesFunc = std::function<TViewTileWork(CMangaViewLayerCache& cache, int entry)>;
 
 class CMangaViewLayerCache {
 public:
@@ -54,6 +61,9 @@ public:
     // Lazy entries for these layers at the current level: nothing copied yet; every reveal
     // copies the tiles it needs from the layers and hands them to fill.
     void BeginLazy(const std::vector<int32_t>& indices, TViewRevealFunc fill);
+    // The same for work that reads and writes each pixel alone: the tiles of every entry are
+    // copied and worked on together, tile by tile, on the pool.
+    void BeginLazyTiles(const std::vector<int32_t>& indices, TViewRevealTilesFunc work);
     // Makes the entries hold every tile meeting area (document pixels scaled to the current
     // level, before layer offsets): missing tiles are copied and, for a lazy preview, filtered.
     // A changed level starts the entries over at the new one.
@@ -97,6 +107,17 @@ public:
     uint8_t active = 0;
     std::vector<TViewLayerCacheEntry> entries;
     TViewRevealFunc revealFill;
+    TViewRevealTilesFunc revealTiles;
+
+private:
+    // Fresh entries for these layers at the current level, or the old ones with nothing shown
+    // when they still stand for them; the reveal functions stay.
+    void StartEntries(const std::vector<int32_t>& indices);
+    // The tiles of the entry's parts that area meets and that are not shown yet.
+    TViewRevealed Missing(const TViewLayerCacheEntry& entry, const CMangaLayer& layer,
+                          const TRect& area) const;
+    // Reveal's copies of the missing tiles of every entry with the tile work fused in.
+    void RevealTiles(const TRect& area);
 };
 
 }  // namespace neet

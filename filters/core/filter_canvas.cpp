@@ -356,8 +356,40 @@ void FilterRevealed(CMangaView& view, CMangaEngine& engine, const TFilterSpec& s
     }
 }
 
+// The work of a kernel that reads each pixel alone on single revealed tiles of one entry: the
+// run is set up here, on the calling thread, and each tile call narrows its rectangle to the tile.
+TViewTileWork PixelTileWork(CMangaView& view, CMangaEngine& engine, const TFilterSpec& spec,
+                            const TFilterKernel& kernel, CMangaViewLayerCache& cache, int index) {
+    TViewLayerCacheEntry* entry = cache.GetEntry(index);
+    CMangaLayer* layer = entry ? engine.GetLayer(entry->layerIndex) : nullptr;
+    if (!layer) return nullptr;
+    const bool maskPart = layer->IsMaskActive() && spec.testsEditTarget;
+    if (maskPart && !spec.maskKernel) return nullptr;
+    const int part = maskPart ? 1 : 0;
+    TFilterRun run;
+    run.images = PartImages(*entry, part);
+    if (!HasAnyImage(run.images)) return nullptr;
+    run.layer = layer;
+    run.layerIndex = entry->layerIndex;
+    run.preview = true;
+    run.scale = cache.GetScale();
+    view.GetLayerDrawInfo(layer, run.job);
+    int height = 0;
+    const int width = PartWidth(run.images, height);
+    CImageFilter whole;
+    whole.BeginSized(width, height, run.job.offsetX, run.job.offsetY, run.job.mask, nullptr);
+    const TRect bounds = whole.rect;
+    return [run, part, bounds, kernel](int tilePart, const TRect& tile) {
+        if (tilePart != part) return;
+        TFilterRun one = run;
+        one.job.rect = TRect::Intersect(tile, bounds);
+        if (one.job.rect.w > 0 && one.job.rect.h > 0) kernel(one);
+    };
+}
+
 // The preview over these layers: lazily where the kernel's reach is known, else eagerly over the
-// visible area and its margin.
+// visible area and its margin. Kernels that read each pixel alone run tile by tile as the tiles
+// are copied; the others over each revealed rectangle and its reach.
 void Preview(KeshelCanvas& canvas, const std::vector<int32_t>& indices, const TFilterSpec& spec,
              const TFilterKernel& kernel) {
     CMangaViewLayerCache* cache = canvas.GetView()->GetLayerCache();
@@ -367,12 +399,20 @@ void Preview(KeshelCanvas& canvas, const std::vector<int32_t>& indices, const TF
         return;
     }
     KeshelCanvas* owner = &canvas;
-    cache->BeginLazy(indices, [owner, spec, kernel](CMangaViewLayerCache& c, int index,
-                                                    const TViewRevealed& revealed) {
-        // A repaint during an apply shows the copies as they come; no kernel runs nested.
-        if (IsFilterRunning(*owner)) return;
-        FilterRevealed(*owner->GetView(), *owner->GetEngine(), spec, kernel, c, index, revealed);
-    });
+    if (spec.reach == 0.0) {
+        cache->BeginLazyTiles(indices, [owner, spec, kernel](CMangaViewLayerCache& c, int index) {
+            // A repaint during an apply shows the copies as they come; no kernel runs nested.
+            if (IsFilterRunning(*owner)) return TViewTileWork();
+            return PixelTileWork(*owner->GetView(), *owner->GetEngine(), spec, kernel, c, index);
+        });
+    } else {
+        cache->BeginLazy(indices, [owner, spec, kernel](CMangaViewLayerCache& c, int index,
+                                                        const TViewRevealed& revealed) {
+            if (IsFilterRunning(*owner)) return;
+            FilterRevealed(*owner->GetView(), *owner->GetEngine(), spec, kernel, c, index,
+                           revealed);
+        });
+    }
     cache->Reveal(cache->VisibleLevelArea());
     ShowPreview(canvas, spec);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/system/index_queue.h"
 #include "base/system/parallel.h"
 #include "image/tiles/filter_context.h"
 #include "image/tiles/tile_image.h"
@@ -146,15 +147,29 @@ struct TNoUniformFill {
 // Runs work(job) for every collected tile on the thread pool (serially when it is switched off
 // or there is one tile) and returns when all have run. Each call writes only its own tile. The
 // progress callback gets the run's progress from the calling thread; false when it asked to stop
-// (some tiles may be done: the caller rolls back).
-//
-// The pool runs its items in rounds of one per thread with a hand-off and a wait at each: a
-// cheap per-pixel filter spends less on a tile than on that, so tiles go in runs of about an
-// eighth of a thread's share, which still gives eight rounds of progress and of stopping.
+// (some tiles may be done: the caller rolls back). Without a callback the tiles go to a shared
+// queue that every thread takes from until it is empty: no thread waits at a round's end for
+// one that a busy machine has not run yet, which previews (many short runs) would pay each time.
+// With one, the pool runs its items in rounds of one per thread with a hand-off and a wait at
+// each: a cheap per-pixel filter spends less on a tile than on that, so tiles go in runs of about
+// an eighth of a thread's share, which still gives eight rounds of progress and of stopping.
 template <class Tile, class Work>
 bool RunFilterTiles(std::vector<TFilterTileJob<Tile>>& tiles, const Work& work,
                     TProgressFunc progress) {
     if (tiles.empty()) return true;
+    if (!progress) {
+        struct TQueued {
+            std::vector<TFilterTileJob<Tile>>* tiles;
+            const Work* work;
+        } queued{&tiles, &work};
+        RunIndexQueue(
+            [](void* context, int64_t i) {
+                auto* q = static_cast<TQueued*>(context);
+                (*q->work)((*q->tiles)[size_t(i)]);
+            },
+            &queued, int64_t(tiles.size()), 0);
+        return true;
+    }
     struct TRecord {
         TFilterTileJob<Tile>* first;
         size_t count;

@@ -2,6 +2,7 @@
 #include "filters/core/lut_filters.h"
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "canvas/input/canvas.h"
@@ -109,10 +110,12 @@ TFilterResult ApplyTables(KeshelCanvas& canvas, const TFilterSpec& spec, const T
                                 [&t](TFilterRun& run) { return RunTables(run, t); });
 }
 
-void PreviewTables(KeshelCanvas& canvas, TFilterSpec spec, const TLutTables& t,
-                   bool refresh = true) {
+// The preview keeps its kernel for the tiles a later scroll or zoom reveals, after the entry
+// that built the tables has returned: the kernel holds them itself.
+void PreviewTables(KeshelCanvas& canvas, TFilterSpec spec, TLutTables& t, bool refresh = true) {
     spec.refreshPreview = refresh;
-    PreviewFilterOnTargets(canvas, spec, [&t](TFilterRun& run) { return RunTables(run, t); });
+    const auto kept = std::make_shared<const TLutTables>(std::move(t));
+    PreviewFilterOnTargets(canvas, spec, [kept](TFilterRun& run) { return RunTables(run, *kept); });
 }
 
 TFilterSpec Spec(const char* label, bool testsEditTarget, bool maskKernel) {

@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "base/numeric/pixel_value.h"
+#include "base/system/cpu_dispatch.h"
 #include "canvas/input/canvas.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_kind.h"
 #include "filters/kernels/colour_tiles.h"
+#include "filters/kernels/hcy_lanes_internal.h"
 #include "image/pixel/blend.h"
 #include "image/pixel/blend_color.h"
 
@@ -46,6 +48,36 @@ uint64_t ChannelOpWord(uint64_t pixel, const TChannelIndex& index) {
            source[index.at[2]] << kBits | source[index.at[3]];
 }
 
+// The same rule for 8-bit channels without a table per pixel: the pixel word and its average
+// side by side in one 64-bit word, each output channel a shift, a mask and an inversion of it
+// (a constant is a zero mask, inverted for the full value).
+struct TChannelPicks {
+    uint64_t shift[4];
+    uint64_t mask[4];
+    uint64_t flip[4];
+
+    explicit TChannelPicks(const TChannelIndex& index) {
+        // Where each source code reads in the word: alpha, red, green, blue, then the average.
+        constexpr int kShift[5] = {24, 16, 8, 0, 32};
+        for (int c = 0; c < 4; ++c) {
+            const int code = index.at[c];
+            const int plain = code >= 12 ? code - 12 : code;
+            shift[c] = plain < 8 ? uint64_t(kShift[plain & 3]) : (plain < 10 ? 0 : 32);
+            mask[c] = plain == 8 || plain == 9 ? 0 : 0xFF;
+            flip[c] = (plain >= 4 && plain < 8) || plain == 9 || plain == 11 ? 0xFF : 0;
+        }
+    }
+
+    uint32_t operator()(uint32_t p) const {
+        const uint32_t avg = (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3;
+        const uint64_t w = uint64_t(p) | uint64_t(avg) << 32;
+        return uint32_t((((w >> shift[0]) & mask[0]) ^ flip[0]) << 24 |
+                        (((w >> shift[1]) & mask[1]) ^ flip[1]) << 16 |
+                        (((w >> shift[2]) & mask[2]) ^ flip[2]) << 8 |
+                        (((w >> shift[3]) & mask[3]) ^ flip[3]));
+    }
+};
+
 template <class Tile, int kBits>
 bool ChannelOp(const CImageFilter& job, CImageTile<Tile, 128>& image, const int codes[4]) {
     using Pixel = typename CImageTile<Tile, 128>::Pixel;
@@ -57,6 +89,14 @@ bool ChannelOp(const CImageFilter& job, CImageTile<Tile, 128>& image, const int 
     std::vector<TFilterTileJob<Tile>> tiles;
     if (!CollectFilterTiles(image, whole, TTileTake::kContent, TNoUniformFill(), tiles))
         return false;
+    if constexpr (kBits == 8) {
+        const TChannelPicks picks(index);
+        auto work = [&](TFilterTileJob<Tile>& t) {
+            uint32_t* pixels = reinterpret_cast<uint32_t*>(t.tile->pixels);
+            for (int i = 0; i < kFilterTile * kFilterTile; ++i) pixels[i] = picks(pixels[i]);
+        };
+        return RunFilterTiles(tiles, work, job.progress);
+    }
     auto work = [&](TFilterTileJob<Tile>& t) {
         Pixel* pixels = reinterpret_cast<Pixel*>(t.tile->pixels);
         for (int i = 0; i < kFilterTile * kFilterTile; ++i)
@@ -150,6 +190,124 @@ struct TBalanced {
     }
 };
 
+using TBalanceRow32 = void (*)(uint32_t* pixels, int n, const TColorBalance& amounts);
+
+void BalanceRow32(uint32_t* pixels, int n, const TColorBalance& amounts) {
+    const TBalanced step{&amounts};
+    for (int i = 0; i < n; ++i)
+        if (pixels[i] >> 24) pixels[i] = step(pixels[i]);
+}
+
+#if defined(NEET_HCY_AVX2)
+#define NEET_AVX2 NEET_HCY_AVX2_TARGET
+
+NEET_AVX2 inline __m256i Div255Lanes(__m256i x) {
+    const __m256i x1 = _mm256_add_epi32(x, _mm256_set1_epi32(1));
+    return _mm256_srli_epi32(_mm256_add_epi32(x1, _mm256_srli_epi32(x1, 8)), 8);
+}
+
+// The normal blend's channel: s at weight a over d at weight k = 255 - a.
+NEET_AVX2 inline __m256i BlendLanes(__m256i s, __m256i d, __m256i a, __m256i k) {
+    return Div255Lanes(_mm256_add_epi32(_mm256_mullo_epi32(s, a), _mm256_mullo_epi32(d, k)));
+}
+
+// MixByte toward a tint channel of 0 or 255 (tintFull) by t.
+NEET_AVX2 inline __m256i MixTowards(__m256i o, bool tintFull, __m256i t) {
+    const __m256i keep = _mm256_mullo_epi32(o, _mm256_sub_epi32(_mm256_set1_epi32(255), t));
+    __m256i x = _mm256_add_epi32(keep, _mm256_set1_epi32(1));
+    if (tintFull) x = _mm256_add_epi32(x, _mm256_mullo_epi32(t, _mm256_set1_epi32(255)));
+    return _mm256_srli_epi32(_mm256_add_epi32(_mm256_srli_epi32(x, 8), x), 8);
+}
+
+// TBalanced on eight pixels at a time, exactly: the lightness window, the tints mixed in by
+// integers, hue and chroma of the mix with the old luma through the shared lanes, then the
+// normal blend over the pixel at its alpha.
+NEET_AVX2 void BalanceRow32Avx2(uint32_t* pixels, int n, const TColorBalance& amounts) {
+    int tintAmount[6];
+    uint32_t tintColour[6];
+    int tints = 0;
+    for (int i = 0; i < 6; ++i) {
+        const int a = std::clamp(amounts.amounts[i], 0, 255);
+        if (a == 0) continue;
+        tintAmount[tints] = a;
+        tintColour[tints++] = kTints[i];
+    }
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256 k255 = _mm256_set1_ps(255.0f);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + i));
+        const __m256i alpha = _mm256_andnot_si256(_mm256_set1_epi32(0x00FFFFFF), v);
+        const __m256i clear = _mm256_cmpeq_epi32(alpha, _mm256_setzero_si256());
+        const __m256i r = _mm256_and_si256(_mm256_srli_epi32(v, 16), byte);
+        const __m256i g = _mm256_and_si256(_mm256_srli_epi32(v, 8), byte);
+        const __m256i b = _mm256_and_si256(v, byte);
+        const __m256i top = _mm256_max_epi32(_mm256_max_epi32(r, g), b);
+        const __m256i bottom = _mm256_min_epi32(_mm256_min_epi32(r, g), b);
+        const __m256i lightness = _mm256_srli_epi32(_mm256_add_epi32(top, bottom), 1);
+        const __m256i active = _mm256_andnot_si256(
+            clear, _mm256_and_si256(_mm256_cmpgt_epi32(lightness, _mm256_set1_epi32(1)),
+                                    _mm256_cmpgt_epi32(_mm256_set1_epi32(254), lightness)));
+        if (_mm256_movemask_epi8(active) == 0) continue;
+        // The old luma (white is never inside the window).
+        const __m256 luma = _mm256_add_ps(
+            _mm256_add_ps(
+                _mm256_mul_ps(_mm256_set1_ps(kLumaR), _mm256_div_ps(_mm256_cvtepi32_ps(r), k255)),
+                _mm256_mul_ps(_mm256_set1_ps(kLumaG), _mm256_div_ps(_mm256_cvtepi32_ps(g), k255))),
+            _mm256_mul_ps(_mm256_set1_ps(kLumaB), _mm256_div_ps(_mm256_cvtepi32_ps(b), k255)));
+        const __m256i w =
+            _mm256_sub_epi32(_mm256_set1_epi32(128),
+                             _mm256_abs_epi32(_mm256_sub_epi32(lightness, _mm256_set1_epi32(128))));
+        __m256i mr = r, mg = g, mb = b;
+        for (int t = 0; t < tints; ++t) {
+            const __m256i share =
+                _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_set1_epi32(tintAmount[t]), w), 9);
+            mr = MixTowards(mr, (tintColour[t] >> 16 & 0xFF) != 0, share);
+            mg = MixTowards(mg, (tintColour[t] >> 8 & 0xFF) != 0, share);
+            mb = MixTowards(mb, (tintColour[t] & 0xFF) != 0, share);
+        }
+        const hcy_lanes::THcyLanes mixed = hcy_lanes::HcyOfPixels(_mm256_or_si256(
+            _mm256_slli_epi32(mr, 16), _mm256_or_si256(_mm256_slli_epi32(mg, 8), mb)));
+        const __m256 flat =
+            _mm256_or_ps(mixed.grey, _mm256_cmp_ps(mixed.c, _mm256_setzero_ps(), _CMP_EQ_OQ));
+        __m256i sr, sg, sb;
+        hcy_lanes::RgbOfHcy(mixed.h, mixed.c, luma, flat, sr, sg, sb);
+        sr = hcy_lanes::PickInt(active, sr, r);
+        sg = hcy_lanes::PickInt(active, sg, g);
+        sb = hcy_lanes::PickInt(active, sb, b);
+        // The balanced colour over the pixel at its own alpha.
+        const __m256i a =
+            Div255Lanes(_mm256_mullo_epi32(_mm256_srli_epi32(alpha, 24), _mm256_set1_epi32(255)));
+        const __m256i k = _mm256_sub_epi32(_mm256_set1_epi32(255), a);
+        const __m256i out = hcy_lanes::PackRgb(alpha, BlendLanes(sr, r, a, k),
+                                               BlendLanes(sg, g, a, k), BlendLanes(sb, b, a, k));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + i),
+                            hcy_lanes::PickInt(clear, v, out));
+    }
+    BalanceRow32(pixels + i, n - i, amounts);
+}
+#undef NEET_AVX2
+#endif
+
+// Chosen once, at the first row; tests force a level to check it against the per-pixel step.
+CCpuDispatch<TBalanceRow32> gBalanceRow32({
+    BalanceRow32, nullptr,
+#if defined(NEET_HCY_AVX2)
+        BalanceRow32Avx2,
+#else
+        nullptr,
+#endif
+        nullptr
+});
+
+// The balance step with its row form, the build chosen once per kernel call.
+struct TBalancedRows {
+    const TColorBalance* amounts;
+    TBalanceRow32 row = gBalanceRow32.Get();
+    uint32_t operator()(uint32_t p) const { return TBalanced{amounts}(p); }
+    void Row(uint32_t* pixels, int n) const { row(pixels, n, *amounts); }
+};
+
 // Partial coverage blends the balanced colour in at the coverage (times the pixel's alpha).
 struct TBalanceMix {
     const TColorBalance* amounts;
@@ -240,7 +398,15 @@ void ColorBalancePixel(uint32_t& pixel, const TColorBalance& amounts) {
 }
 
 bool ColorBalance32(const CImageFilter& job, CImageTile32& image, const TColorBalance& amounts) {
-    return RunColourTiles(job, image, TBalanced{&amounts}, TBalanceMix{&amounts});
+    return RunColourTiles(job, image, TBalancedRows{&amounts}, TBalanceMix{&amounts});
+}
+
+bool SetColorBalanceRowLevel(int level) {
+    if (level < 0) {
+        gBalanceRow32.ForceBest();
+        return true;
+    }
+    return gBalanceRow32.Force(level);
 }
 
 TFilterResult FilterChannelOp(KeshelCanvas& canvas, int a, int r, int g, int b,

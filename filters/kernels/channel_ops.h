@@ -65,6 +65,10 @@ void ColorBalancePixel(uint32_t& pixel, const TColorBalance& amounts);
 // Every visible pixel of the job blended toward its balanced colour by the normal blend at its
 // coverage (its own alpha weighting the blend too).
 bool ColorBalance32(const CImageFilter& job, CImageTile32& image, const TColorBalance& amounts);
+// Tests: the build of the balance kernel's rows for an instruction-set level (cpu_dispatch.h)
+// from now on, or the best one for -1; false, nothing changed, where there is none or the
+// processor lacks it.
+bool SetColorBalanceRowLevel(int level);
 
 // One history step over the filter targets: the channel operation with an empty label (every
 // code is valid; the progress may stop it, and the stop rolls it back), the chromatic aberration

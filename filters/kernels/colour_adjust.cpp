@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/system/cpu_dispatch.h"
 #include "filters/kernels/colour_tiles.h"
+#include "filters/kernels/hcy_lanes_internal.h"
 #include "image/pixel/blend.h"
 #include "image/pixel/blend_color.h"
 #include "image/pixel/color_space.h"
@@ -74,7 +76,79 @@ struct TStep {
     Job p;
     Pixel operator()(Pixel v) const { return kStep(v, p); }
 };
-using THCL32 = TStep<uint32_t, THCLJob, AdjustHCLPixel32>;
+
+// The HCL step over a row of 8-bit pixels, transparent ones left alone.
+using THCLRow32 = void (*)(uint32_t* pixels, int n, const THCLJob& p);
+
+void HCLRow32(uint32_t* pixels, int n, const THCLJob& p) {
+    for (int i = 0; i < n; ++i)
+        if (pixels[i] >> 24) pixels[i] = AdjustHCLPixel32(pixels[i], p);
+}
+
+#if defined(NEET_HCY_AVX2)
+#define NEET_AVX2 NEET_HCY_AVX2_TARGET
+using hcy_lanes::HcyOfPixels;
+using hcy_lanes::PackRgb;
+using hcy_lanes::Pick;
+using hcy_lanes::PickInt;
+using hcy_lanes::RgbOfHcy;
+using hcy_lanes::THcyLanes;
+
+// Change() with the row's k.
+NEET_AVX2 inline __m256 ChangeRow(__m256 v, float k) {
+    if (k > 0.0f)
+        return _mm256_add_ps(
+            v, _mm256_mul_ps(_mm256_sub_ps(_mm256_set1_ps(1.0f), v), _mm256_set1_ps(k)));
+    if (k < 0.0f) return _mm256_mul_ps(v, _mm256_set1_ps(1.0f + k));
+    return v;
+}
+
+// AdjustHCLPixel32 on eight pixels at a time, exactly.
+NEET_AVX2 void HCLRow32Avx2(uint32_t* pixels, int n, const THCLJob& p) {
+    const __m256 zero = _mm256_setzero_ps(), k360 = _mm256_set1_ps(360.0f);
+    const __m256 shift = _mm256_set1_ps(p.hue);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + i));
+        const __m256i alpha = _mm256_andnot_si256(_mm256_set1_epi32(0x00FFFFFF), v);
+        const __m256i clear = _mm256_cmpeq_epi32(alpha, _mm256_setzero_si256());
+        if (_mm256_movemask_epi8(clear) == -1) continue;
+        const THcyLanes in = HcyOfPixels(v);
+        // The shift, wrapped once each way.
+        __m256 h = _mm256_add_ps(in.h, shift);
+        h = Pick(_mm256_cmp_ps(h, k360, _CMP_GE_OQ), _mm256_sub_ps(h, k360), h);
+        h = Pick(_mm256_cmp_ps(h, zero, _CMP_LT_OQ), _mm256_add_ps(h, k360), h);
+        const __m256 c = ChangeRow(in.c, p.chroma);
+        const __m256 y = ChangeRow(in.y, p.luma);
+        const __m256 flat = _mm256_or_ps(in.grey, _mm256_cmp_ps(c, zero, _CMP_EQ_OQ));
+        __m256i red, green, blue;
+        RgbOfHcy(h, c, y, flat, red, green, blue);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + i),
+                            PickInt(clear, v, PackRgb(alpha, red, green, blue)));
+    }
+    HCLRow32(pixels + i, n - i, p);
+}
+#undef NEET_AVX2
+#endif
+
+// Chosen once, at the first row; tests force a level to check it against the per-pixel step.
+CCpuDispatch<THCLRow32> gHCLRow32({
+    HCLRow32, nullptr,
+#if defined(NEET_HCY_AVX2)
+        HCLRow32Avx2,
+#else
+        nullptr,
+#endif
+        nullptr
+});
+
+// The HCL step with its row form.
+struct THCL32 {
+    THCLJob p;
+    THCLRow32 row = gHCLRow32.Get();
+    uint32_t operator()(uint32_t v) const { return AdjustHCLPixel32(v, p); }
+    void Row(uint32_t* pixels, int n) const { row(pixels, n, p); }
+};
 using THCL64 = TStep<uint64_t, THCLJob, AdjustHCLPixel64>;
 using THLS32 = TStep<uint32_t, THueJob, AdjustHLSPixel32>;
 using THLS64 = TStep<uint64_t, THueJob, AdjustHLSPixel64>;
@@ -192,6 +266,14 @@ uint64_t AdjustHSVPixel64(uint64_t pixel, const THueJob& p) {
 
 bool AdjustHCL32(const CImageFilter& job, CImageTile32& image, const THCLJob& p) {
     return RunColourTiles(job, image, THCL32{p}, TMixBytes32());
+}
+
+bool SetHCLRowLevel(int level) {
+    if (level < 0) {
+        gHCLRow32.ForceBest();
+        return true;
+    }
+    return gHCLRow32.Force(level);
 }
 bool AdjustHCL64(const CImageFilter& job, CImageTile64& image, const THCLJob& p) {
     return RunColourTiles(job, image, THCL64{p}, TMixWords64());

@@ -28,6 +28,7 @@
 #include "canvas/view/view_param.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
+#include "filters/core/lut_filters.h"
 #include "filters/kernels/channel_ops.h"
 #include "filters/kernels/colour_adjust.h"
 #include "filters/kernels/monochrome.h"
@@ -113,6 +114,15 @@ std::vector<TTileCase> TileCases() {
                                       d->channelCombo(1)->currentIndex(),
                                       d->channelCombo(2)->currentIndex(),
                                       d->channelCombo(3)->currentIndex());
+         }},
+        // The levels preview keeps its tables for tiles revealed after the knob step.
+        {"levels", &F::action_FilterLevel,
+         [](QWidget* m) { DragMiddleKnobToQuarter(*dynamic_cast<DialogFilterLevel*>(m)); },
+         [](QWidget* m, Tiled32& image, double) {
+             neet::TFilterRun run;
+             run.job = WholeJob(image);
+             run.images.image32 = &image;
+             return neet::LevelKernel(run, dynamic_cast<DialogFilterLevel*>(m)->params());
          }},
         {"line extraction", &F::action_FilterExtract,
          [](QWidget* m) { DragMiddleKnobToQuarter(*dynamic_cast<DialogFilterLevel*>(m)); },

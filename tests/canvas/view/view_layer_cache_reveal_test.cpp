@@ -1,10 +1,14 @@
 // The preview cache's lazy entries: a reveal copies only the tiles an area meets and hands just
-// those to the preview's fill, a moved view adds the new part only, a new level starts over,
-// repeated steps keep the copies' tiles, and bad areas or entries change nothing.
+// those to the preview's fill (or, for work on single pixels, to the work of each tile as it is
+// copied), a moved view adds the new part only, a new level starts over, repeated steps keep the
+// copies' tiles, and bad areas or entries change nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
+#include <mutex>
+#include <tuple>
 #include <vector>
 
 #include "canvas/view/view.h"
@@ -141,6 +145,109 @@ TEST_F(LayerCacheRevealTest, RepeatedStepsKeepTheCopiesTiles) {
     // An eager update takes fresh images.
     cache->Update({0}, 32);
     EXPECT_TRUE(cache->AnyShown(0, 0, TRect(2000, 1500), TRect()));
+}
+
+// Work that reads each pixel alone runs tile by tile as the tiles are copied: once per revealed
+// tile of every entry, on a copy that already holds the layer's pixels, its writes kept; an entry
+// without work keeps its copies as they are, and a new level starts over with the same work.
+TEST_F(LayerCacheRevealTest, TileWorkRunsOnceOnEachCopiedTileOfEveryEntry) {
+    ASSERT_TRUE(doc.AddLayer(nullptr, false, false));
+    CImageTile<CImage32, 128>& second = doc.GetLayer(1)->GetImage32();
+    second.FillRect(0, 0, 2000, 1500, 0xFF405060u);
+    second.FillRect(0, 0, 2000, 700, 0x80A0B0C0u);
+    doc.GetLayer(1)->OnUpdate();
+    struct TCall {
+        int entry;
+        int part;
+        TRect tile;
+        bool operator<(const TCall& o) const {
+            return std::tie(entry, part, tile.y, tile.x, tile.w, tile.h) <
+                   std::tie(o.entry, o.part, o.tile.y, o.tile.x, o.tile.w, o.tile.h);
+        }
+    };
+    std::mutex lock;
+    std::vector<TCall> calls;
+    std::vector<int> asked;
+    bool copiedFirst = true;
+    const auto begin = [&](bool workOnSecond) {
+        cache->BeginLazyTiles({0, 1}, [&, workOnSecond](CMangaViewLayerCache& c, int entry) {
+            asked.push_back(entry);
+            if (entry == 1 && !workOnSecond) return TViewTileWork();
+            CImageTile<CImage32, 128>* copy = c.GetEntry(entry)->image32.get();
+            const CImageTile<CImage32, 128>* layer =
+                doc.GetLayer(c.GetLayerIndex(entry))->GetMipLevel32(c.GetLevel());
+            return TViewTileWork([&, entry, copy, layer](int part, const TRect& tile) {
+                bool same = true;
+                for (int y = tile.y; y < tile.y + tile.h; ++y)
+                    for (int x = tile.x; x < tile.x + tile.w; ++x) {
+                        same &= copy->GetPixel(x, y) == layer->GetPixel(x, y);
+                        // A mark of this work, kept in the copy.
+                        copy->SetPixel(x, y, copy->GetPixel(x, y) ^ 0x00FFFFFFu);
+                    }
+                std::lock_guard<std::mutex> hold(lock);
+                copiedFirst &= same;
+                calls.push_back(TCall{entry, part, tile});
+            });
+        });
+    };
+    const auto expectCalls = [&](const std::vector<int>& entries, const TRect& cells, int w,
+                                 int h) {
+        std::vector<TCall> want;
+        for (int entry : entries)
+            for (int y = cells.y; y < cells.y + cells.h; y += 128)
+                for (int x = cells.x; x < cells.x + cells.w; x += 128)
+                    want.push_back(
+                        TCall{entry, 0, TRect(x, y, std::min(128, w - x), std::min(128, h - y))});
+        std::sort(calls.begin(), calls.end());
+        ASSERT_EQ(calls.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(calls[i].entry, want[i].entry);
+            EXPECT_EQ(calls[i].part, want[i].part);
+            EXPECT_EQ(calls[i].tile, want[i].tile);
+        }
+        calls.clear();
+    };
+
+    view->GetParam()->SetZoom(1.0);
+    begin(true);
+    cache->Reveal(TRect(800, 600, 400, 300));
+    EXPECT_EQ(asked, (std::vector<int>{0, 1}));
+    expectCalls({0, 1}, TRect(768, 512, 512, 512), 2000, 1500);
+    EXPECT_TRUE(copiedFirst);
+    // The work's marks stay; tiles no area met stay unmade.
+    for (int entry : {0, 1}) {
+        const CImageTile<CImage32, 128>& layer = doc.GetLayer(entry)->GetImage32();
+        EXPECT_EQ(cache->GetEntry(entry)->image32->GetPixel(900, 650),
+                  layer.GetPixel(900, 650) ^ 0x00FFFFFFu);
+        EXPECT_FALSE(cache->GetEntry(entry)->image32->IsTileAllocated(0, 0));
+    }
+    // The same area again asks for nothing; moved a tile right, only the new column.
+    asked.clear();
+    cache->Reveal(TRect(800, 600, 400, 300));
+    EXPECT_TRUE(asked.empty());
+    cache->Reveal(TRect(928, 600, 400, 300));
+    expectCalls({0, 1}, TRect(1280, 512, 128, 512), 2000, 1500);
+
+    // A second layer without work: its tiles are copied as the layer has them.
+    asked.clear();
+    begin(false);
+    cache->Reveal(TRect(800, 600, 400, 300));
+    EXPECT_EQ(asked, (std::vector<int>{0, 1}));
+    expectCalls({0}, TRect(768, 512, 512, 512), 2000, 1500);
+    EXPECT_EQ(cache->GetEntry(1)->image32->GetPixel(900, 650),
+              doc.GetLayer(1)->GetImage32().GetPixel(900, 650));
+
+    // Zoom 0.25: level 2 (500 x 375, rows rounded up to 376), every tile cut at the edges.
+    begin(true);
+    view->GetParam()->SetZoom(0.25);
+    cache->Reveal(TRect(0, 0, 500, 376));
+    EXPECT_EQ(cache->GetLevel(), 2);
+    expectCalls({0, 1}, TRect(0, 0, 500, 376), 500, 376);
+    EXPECT_TRUE(copiedFirst);
+    // Dropped: the work is gone with the entries.
+    cache->Drop();
+    cache->Reveal(TRect(0, 0, 500, 376));
+    EXPECT_TRUE(calls.empty());
 }
 
 TEST_F(LayerCacheRevealTest, BadAreasAndEntriesChangeNothing) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/numeric/pixel_value.h"
+#include "base/system/cpu_dispatch.h"
 #include "base/system/parallel.h"
 #include "filters/kernels/channel_ops.h"
 #include "filters/kernels/colour_adjust.h"
@@ -126,6 +127,50 @@ TEST(ColourFilterTest, HueModelsByTable32) {
         {"HCL luma -1 black", HCL32(0, 0, -1), Rgb(255, 90, 20, 90), Rgb(255, 0, 0, 0)},
     };
     for (const THueCase& c : cases) EXPECT_EQ(Run32(c.kernel, c.in), c.out) << c.what;
+}
+
+// Every build of the HCL kernel's rows gives each pixel exactly what the per-pixel step gives:
+// all red and green values against sixteen blues (the greys, white and black among them), some
+// pixels transparent or nearly, under hue shifts that wrap and chroma and luma changes up to the
+// ends (the gamut corrections on both sides and chroma cut to 0).
+TEST(ColourFilterTest, HCLRowsOfEveryBuildGiveThePixelStep) {
+    constexpr int kSide = 1024;
+    constexpr uint32_t kBlues[16] = {0,   1,   2,   3,   17,  64,  127, 128,
+                                     129, 200, 250, 251, 252, 253, 254, 255};
+    CImageTile32 source;
+    source.Resize(kSide, kSide);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const uint32_t i = uint32_t(y * kSide + x);
+            const uint32_t a = i % 97 == 0 ? 0 : (i % 89 == 0 ? 1 : 255);
+            source.SetPixel(x, y, Rgb(a, i & 0xFF, (i >> 8) & 0xFF, kBlues[(i >> 16) & 15]));
+        }
+    const float params[][3] = {{0, 0, 0},       {90, 0.5f, 0}, {240, -0.3f, 0.25f},
+                               {359.5f, 1, -1}, {180, -1, 1},  {12.25f, 0.75f, -0.5f}};
+    int builds = 0;
+    for (int level = 0; level < kCpuLevels; ++level) {
+        if (!SetHCLRowLevel(level)) continue;
+        ++builds;
+        for (const auto& q : params) {
+            THCLJob p;
+            ASSERT_TRUE(MakeHCLJob(q[0], q[1], q[2], p));
+            CImageTile32 img;
+            CopyImage(img, source);
+            ASSERT_TRUE(AdjustHCL32(WholeJob(kSide, kSide), img, p));
+            int wrong = 0;
+            for (int y = 0; y < kSide; ++y)
+                for (int x = 0; x < kSide; ++x) {
+                    const uint32_t before = source.GetPixel(x, y);
+                    const uint32_t want = before >> 24 ? AdjustHCLPixel32(before, p) : before;
+                    wrong += img.GetPixel(x, y) != want;
+                }
+            EXPECT_EQ(wrong, 0) << "level " << level << " hue " << q[0] << " chroma " << q[1]
+                                << " luma " << q[2];
+        }
+    }
+    EXPECT_GE(builds, 1);
+    EXPECT_FALSE(SetHCLRowLevel(kCpuLevels));
+    EXPECT_TRUE(SetHCLRowLevel(-1));
 }
 
 TEST(ColourFilterTest, HueModelsByTable64) {
@@ -316,6 +361,37 @@ TEST(ColourFilterTest, ChannelCodesByTable) {
     EXPECT_EQ(ChannelOpPixel32(p, swap), Rgb(200, 91, 60, 30));
 }
 
+// The tile kernel of 8-bit channels picks without the per-pixel table: for every code (and two
+// unknown ones) on each output channel, with the others taking a mix of codes, it gives what the
+// pixel rule gives on every pixel of a picture of corner values and noise.
+TEST(ColourFilterTest, ChannelOpTilesFollowThePixelRuleForEveryCode) {
+    constexpr int kSide = 64;
+    CImageTile32 source;
+    source.Resize(kSide, kSide);
+    uint32_t s = 99u;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            s = s * 1664525u + 1013904223u;
+            source.SetPixel(x, y, y == 0 ? (x & 1 ? 0xFFFFFFFFu : 0x01000000u * uint32_t(x)) : s);
+        }
+    for (int code = -1; code <= 13; ++code)
+        for (int channel = 0; channel < 4; ++channel) {
+            int codes[4] = {12, 3, 10, 5};
+            codes[channel] = code;
+            CImageTile32 img;
+            img.Resize(kSide, kSide);
+            const TRect all(kSide, kSide);
+            img.CopyRect(source, &all);
+            ASSERT_TRUE(
+                ChannelOp32(WholeJob(kSide, kSide), img, codes[0], codes[1], codes[2], codes[3]));
+            int wrong = 0;
+            for (int y = 0; y < kSide; ++y)
+                for (int x = 0; x < kSide; ++x)
+                    wrong += img.GetPixel(x, y) != ChannelOpPixel32(source.GetPixel(x, y), codes);
+            EXPECT_EQ(wrong, 0) << "code " << code << " on channel " << channel;
+        }
+}
+
 // Code 9 for alpha makes every pixel of the visited tiles opaque, transparent ones included, but
 // tiles never written stay transparent and unallocated.
 TEST(ColourFilterTest, ChannelOpVisitsWholeTilesWithContent) {
@@ -446,6 +522,54 @@ TEST(ColourFilterTest, ColourBalanceAroundItsLightnessLimits) {
     uint32_t g2 = Rgb(255, 128, 128, 128);
     ColorBalancePixel(g2, huge);
     EXPECT_EQ(g2, Rgb(255, 172, 109, 109));
+}
+
+// Every build of the balance kernel's rows gives each pixel exactly the per-pixel rule: the
+// balanced colour through the normal blend at the pixel's alpha. All reds and greens against
+// sixteen blues (both ends of the lightness window among them), alphas 0, 1, 128 and 255, and
+// amounts of one tint, two, all six, odd ones and out of range.
+TEST(ColourFilterTest, ColourBalanceRowsOfEveryBuildGiveThePixelRule) {
+    constexpr int kSide = 1024;
+    constexpr uint32_t kBlues[16] = {0,   1,   2,   3,   5,   64,  127, 128,
+                                     129, 200, 250, 251, 252, 253, 254, 255};
+    CImageTile32 source;
+    source.Resize(kSide, kSide);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const uint32_t i = uint32_t(y * kSide + x);
+            const uint32_t a = i % 97 == 0 ? 0 : (i % 89 == 0 ? 1 : (i % 7 == 0 ? 128 : 255));
+            source.SetPixel(x, y, Rgb(a, i & 0xFF, (i >> 8) & 0xFF, kBlues[(i >> 16) & 15]));
+        }
+    const std::vector<std::vector<int>> sets = {
+        {255, 0, 0, 0, 0, 0},  {40, 0, 0, 0, 90, 0}, {255, 255, 255, 255, 255, 255},
+        {0, 17, 0, 200, 0, 3}, {0, 0, 0, 0, 0, 0},   {-5, 1 << 30, 1, 0, 0, 254}};
+    int builds = 0;
+    for (int level = 0; level < kCpuLevels; ++level) {
+        if (!SetColorBalanceRowLevel(level)) continue;
+        ++builds;
+        for (const std::vector<int>& set : sets) {
+            TColorBalance amounts;
+            for (int i = 0; i < 6; ++i) amounts.amounts[i] = set[size_t(i)];
+            CImageTile32 img;
+            CopyImage(img, source);
+            ASSERT_TRUE(ColorBalance32(WholeJob(kSide, kSide), img, amounts));
+            int wrong = 0;
+            for (int y = 0; y < kSide; ++y)
+                for (int x = 0; x < kSide; ++x) {
+                    const uint32_t before = source.GetPixel(x, y);
+                    uint32_t balanced = before;
+                    ColorBalancePixel(balanced, amounts);
+                    TPixel32 want = TPixel32::FromWord(before);
+                    BlendNormal32(want, TPixel32::FromWord(balanced), 255);
+                    wrong += img.GetPixel(x, y) != (before >> 24 ? want.ToWord() : before);
+                }
+            EXPECT_EQ(wrong, 0) << "level " << level << " amounts " << set[0] << " " << set[1]
+                                << " " << set[2] << " " << set[3] << " " << set[4] << " " << set[5];
+        }
+    }
+    EXPECT_GE(builds, 1);
+    EXPECT_FALSE(SetColorBalanceRowLevel(kCpuLevels));
+    EXPECT_TRUE(SetColorBalanceRowLevel(-1));
 }
 
 // Through the normal blend: a half-transparent pixel moves about half as far, coverage 0 leaves
