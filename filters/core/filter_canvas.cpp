@@ -293,6 +293,42 @@ int PartWidth(const TFilterImages& im, int& height) {
     return im.image1 ? take(im.image1) : 0;
 }
 
+// One cache entry's preview run: its layer's part (1 for an edited mask), the images of that part,
+// the layer's draw placement, and the part's size and bounds. False where there is nothing to
+// filter.
+struct TPreviewRun {
+    TViewLayerCacheEntry* entry = nullptr;
+    TFilterRun run;
+    int part = 0;
+    int width = 0, height = 0;
+    TRect bounds;
+};
+
+bool MakePreviewRun(CMangaView& view, CMangaEngine& engine, const TFilterSpec& spec,
+                    CMangaViewLayerCache& cache, int index, TPreviewRun& out) {
+    TViewLayerCacheEntry* entry = cache.GetEntry(index);
+    CMangaLayer* layer = entry ? engine.GetLayer(entry->layerIndex) : nullptr;
+    if (!layer) return false;
+    const bool maskPart = layer->IsMaskActive() && spec.testsEditTarget;
+    if (maskPart && !spec.maskKernel) return false;
+    out.entry = entry;
+    out.part = maskPart ? 1 : 0;
+    TFilterRun& run = out.run;
+    run.images = PartImages(*entry, out.part);
+    if (!HasAnyImage(run.images)) return false;
+    run.layer = layer;
+    run.layerIndex = entry->layerIndex;
+    run.preview = true;
+    run.scale = cache.GetScale();
+    view.GetLayerDrawInfo(layer, run.job);
+    out.width = PartWidth(run.images, out.height);
+    CImageFilter whole;
+    whole.BeginSized(out.width, out.height, run.job.offsetX, run.job.offsetY, run.job.mask,
+                     nullptr);
+    out.bounds = whole.rect;
+    return true;
+}
+
 // A lazy preview's work on the tiles a reveal copied into one entry. A kernel that reads its
 // neighbours runs over each rectangle grown by its reach, clipped to the apply's own rectangle
 // (the image, or the selection's tile bounds), on a fresh copy of the layer, and only the
@@ -300,25 +336,12 @@ int PartWidth(const TFilterImages& im, int& height) {
 void FilterRevealed(CMangaView& view, CMangaEngine& engine, const TFilterSpec& spec,
                     const TFilterKernel& kernel, CMangaViewLayerCache& cache, int index,
                     const TViewRevealed& revealed) {
-    TViewLayerCacheEntry* entry = cache.GetEntry(index);
-    CMangaLayer* layer = entry ? engine.GetLayer(entry->layerIndex) : nullptr;
-    if (!layer) return;
-    const bool maskPart = layer->IsMaskActive() && spec.testsEditTarget;
-    if (maskPart && !spec.maskKernel) return;
-    const int part = maskPart ? 1 : 0;
-    TFilterRun run;
-    run.images = PartImages(*entry, part);
-    if (!HasAnyImage(run.images)) return;
-    run.layer = layer;
-    run.layerIndex = entry->layerIndex;
-    run.preview = true;
-    run.scale = cache.GetScale();
-    view.GetLayerDrawInfo(layer, run.job);
-    int height = 0;
-    const int width = PartWidth(run.images, height);
-    CImageFilter whole;
-    whole.BeginSized(width, height, run.job.offsetX, run.job.offsetY, run.job.mask, nullptr);
-    const TRect bounds = whole.rect;
+    TPreviewRun preview;
+    if (!MakePreviewRun(view, engine, spec, cache, index, preview)) return;
+    TFilterRun& run = preview.run;
+    TViewLayerCacheEntry* entry = preview.entry;
+    const int part = preview.part, width = preview.width, height = preview.height;
+    const TRect bounds = preview.bounds;
     // Past the image's size a reach reads nothing more.
     const double reach = std::min(run.Scaled(spec.reach), double(width) + height);
     const int margin = reach > 0.0 ? int(std::ceil(reach)) + 1 : 0;
@@ -360,25 +383,11 @@ void FilterRevealed(CMangaView& view, CMangaEngine& engine, const TFilterSpec& s
 // run is set up here, on the calling thread, and each tile call narrows its rectangle to the tile.
 TViewTileWork PixelTileWork(CMangaView& view, CMangaEngine& engine, const TFilterSpec& spec,
                             const TFilterKernel& kernel, CMangaViewLayerCache& cache, int index) {
-    TViewLayerCacheEntry* entry = cache.GetEntry(index);
-    CMangaLayer* layer = entry ? engine.GetLayer(entry->layerIndex) : nullptr;
-    if (!layer) return nullptr;
-    const bool maskPart = layer->IsMaskActive() && spec.testsEditTarget;
-    if (maskPart && !spec.maskKernel) return nullptr;
-    const int part = maskPart ? 1 : 0;
-    TFilterRun run;
-    run.images = PartImages(*entry, part);
-    if (!HasAnyImage(run.images)) return nullptr;
-    run.layer = layer;
-    run.layerIndex = entry->layerIndex;
-    run.preview = true;
-    run.scale = cache.GetScale();
-    view.GetLayerDrawInfo(layer, run.job);
-    int height = 0;
-    const int width = PartWidth(run.images, height);
-    CImageFilter whole;
-    whole.BeginSized(width, height, run.job.offsetX, run.job.offsetY, run.job.mask, nullptr);
-    const TRect bounds = whole.rect;
+    TPreviewRun preview;
+    if (!MakePreviewRun(view, engine, spec, cache, index, preview)) return nullptr;
+    const TFilterRun run = preview.run;
+    const int part = preview.part;
+    const TRect bounds = preview.bounds;
     return [run, part, bounds, kernel](int tilePart, const TRect& tile) {
         if (tilePart != part) return;
         TFilterRun one = run;
