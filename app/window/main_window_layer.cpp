@@ -17,6 +17,7 @@
 #include "engine/document/app_settings.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
+#include "engine/material/layer_overlay.h"
 #include "text/messages/layer_text.h"
 #include "text/messages/menu_text.h"
 #include "text/messages/tool_text.h"
@@ -466,6 +467,11 @@ void MainWindow::updateLayerMenu() {
     if (layer && layer->IsBitmap()) {
         f.action_LayerRotateDeg->setEnabled(!e->HasSelection() && e->layers.CountSelected() <= 1);
         f.action_LayerAddKoma->setEnabled(!layer->GetLocked());
+        bool frame = false, rectFrame = false;
+        e->GetMaterialKindFlags(frame, rectFrame);
+        f.action_LayerMaterialProperty->setEnabled(frame);
+        f.action_LayerMaterialDivide->setEnabled(rectFrame);
+        f.action_LayerRasterizeMaterial->setEnabled(layer->GetOverlay().HasItems());
     }
     if (layer && layer->IsText()) f.action_LayerRotateDeg->setEnabled(true);
     f.action_LayerAlign->setEnabled(true);

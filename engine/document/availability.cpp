@@ -8,6 +8,7 @@
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/layer/layer_parts.h"
+#include "engine/material/layer_overlay.h"
 #include "engine/selection/selection.h"
 #include "image/tiles/tile_image.h"
 
@@ -17,6 +18,14 @@ namespace {
 
 bool MaskHasContent(const CMangaLayer& l) {
     return l.GetMask() && l.GetMask()->image.HasContent();
+}
+
+// The active layer's materials when it has a current item (the index names one of them).
+const CMangaLayerOverlay* CurrentMaterials(const CMangaEngine& e, int& current) {
+    const CMangaLayer* l = e.GetLayer(e.layers.GetCurrent());
+    const CMangaLayerOverlay* m = l ? &l->GetOverlay() : nullptr;
+    current = m ? m->GetCurrent() : -1;
+    return m && current >= 0 && current < m->GetCount() ? m : nullptr;
 }
 
 }  // namespace
@@ -278,6 +287,25 @@ void CMangaEngine::HideNonReferenceLayers() {
         CMangaLayer* l = GetLayer(i);
         if (!l->IsFolder() && !IsReferenceInTree(i)) l->SetVisible(0);
     }
+}
+
+bool CMangaEngine::CanSelectPrevMaterial() const {
+    int current = -1;
+    return CurrentMaterials(*this, current) && current > 0;
+}
+
+bool CMangaEngine::CanSelectNextMaterial() const {
+    int current = -1;
+    const CMangaLayerOverlay* m = CurrentMaterials(*this, current);
+    return m && current + 1 < m->GetCount();
+}
+
+void CMangaEngine::GetMaterialKindFlags(bool& editable, bool& isKind1) const {
+    int current = -1;
+    const CMangaLayerOverlay* m = CurrentMaterials(*this, current);
+    const CMaterialObject* item = m ? m->GetItem(current) : nullptr;
+    editable = item && (item->kind == kMaterialFrameRect || item->kind == kMaterialFramePoly);
+    isKind1 = item && item->kind == kMaterialFrameRect;
 }
 
 }  // namespace neet

@@ -340,6 +340,12 @@ public:
     bool HasMovableContent() const;
     bool IsInsideParentBlock(int index) const;
     bool IsTreeConsistent() const;
+    // The active layer's comic materials: whether a current item has one before it or after it,
+    // and whether it is a frame (editable) and a rectangular one; all false without a current
+    // item.
+    bool CanSelectPrevMaterial() const;
+    bool CanSelectNextMaterial() const;
+    void GetMaterialKindFlags(bool& editable, bool& isKind1) const;
     // Hides every non-folder layer that is not a reference layer, itself or through a folder.
     void HideNonReferenceLayers();
 

@@ -186,6 +186,53 @@ TEST_F(MaterialWindow, PanelsAreAddedCutDividedMovedAndSaved) {
     EXPECT_EQ(drawnPixels[size_t(28 * 400 + 23)], 0xff000000u);
 }
 
+// The Layer menu's material entries as a user finds them: Property for any frame, Divide for a
+// rectangular one, Rasterize while the layer holds materials.
+TEST_F(MaterialWindow, TheMaterialEntriesFollowTheCurrentFrame) {
+    WidgetCanvas* canvas = NewDocument(400, 300, 350);
+    ASSERT_NE(canvas, nullptr);
+    MainWindowForm& f = *window->form();
+    struct TEntries {
+        bool property, divide, rasterize;
+    };
+    auto shown = [&] {
+        f.menu_Layer->popup(window->mapToGlobal(QPoint(20, 20)));
+        const TEntries e{f.action_LayerMaterialProperty->isEnabled(),
+                         f.action_LayerMaterialDivide->isEnabled(),
+                         f.action_LayerRasterizeMaterial->isEnabled()};
+        f.menu_Layer->close();
+        Settle();
+        return e;
+    };
+    TEntries e = shown();
+    EXPECT_FALSE(e.property);
+    EXPECT_FALSE(e.divide);
+    EXPECT_FALSE(e.rasterize);
+
+    AddPanel(4);
+    ASSERT_EQ(Materials(canvas).GetCount(), 1);
+    ASSERT_EQ(Materials(canvas).GetCurrentItem()->kind, neet::kMaterialFrameRect);
+    e = shown();
+    EXPECT_TRUE(e.property);
+    EXPECT_TRUE(e.divide);
+    EXPECT_TRUE(e.rasterize);
+
+    // A slanted cut leaves four-cornered frames that are no longer rectangles.
+    Stroke(canvas, QPointF(150, 4), QPointF(250, 296), 6);
+    ASSERT_EQ(Materials(canvas).GetCount(), 2);
+    ASSERT_EQ(Materials(canvas).GetCurrentItem()->kind, neet::kMaterialFramePoly);
+    e = shown();
+    EXPECT_TRUE(e.property);
+    EXPECT_FALSE(e.divide);
+    EXPECT_TRUE(e.rasterize);
+
+    // A locked layer still shows its frames' entries, but takes no new panel.
+    Trigger(f.action_LayerLock);
+    e = shown();
+    EXPECT_TRUE(e.property);
+    EXPECT_FALSE(f.action_LayerAddKoma->isEnabled());
+}
+
 TEST_F(MaterialWindow, TheToolbarRaisesLowersDeletesAndEditsAFrame) {
     WidgetCanvas* canvas = NewDocument(400, 300, 350);
     ASSERT_NE(canvas, nullptr);

@@ -1,6 +1,7 @@
 // The availability tests of layer commands: the list capacity at 1023 and 1024 layers,
 // duplicating a folder block at 993 and 994 layers, drag and drop of folders, the merge-down
-// rules, removal, masks, clipping, transforms and the hiding of non-reference layers.
+// rules, removal, masks, clipping, transforms, the hiding of non-reference layers and the tests
+// on the active layer's comic materials.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,6 +11,7 @@
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/layer/layer_parts.h"
+#include "engine/material/layer_overlay.h"
 #include "engine/selection/selection.h"
 #include "image/plain/image.h"
 #include "image/tiles/tile_image.h"
@@ -381,6 +383,54 @@ TEST(LayerAvailability, InsideParentBlockAndConsistency) {
     doc->RebuildParentIndices();
     EXPECT_FALSE(doc->IsInsideParentBlock(2));
     EXPECT_FALSE(doc->IsTreeConsistent());
+}
+
+// --- Comic materials of the active layer --------------------------------------------------------
+
+// A bitmap, a rectangular frame and a polygon frame, in that order, with each current in turn;
+// then a single item and an empty list.
+TEST(LayerAvailability, MaterialStepsAndKindsFollowTheCurrentItem) {
+    auto doc = MakeFlat(2);
+    CMangaLayerOverlay& m = doc->GetLayer(doc->layers.GetCurrent())->GetOverlay();
+    CImage32 picture;
+    ASSERT_TRUE(picture.Resize(4, 4));
+    CMaterialItem placed;
+    placed.SetPlacement(10, 10, 1, 1, 0);
+    CMaterialItem rect;
+    rect.SetFrameRect(0, 0, 40, 30, 2);
+    CMaterialItem poly;
+    poly.SetPolygon({{0, 0}, {40, 0}, {20, 30}}, 2);
+    ASSERT_TRUE(m.AddBitmap(picture, placed, false));
+    ASSERT_TRUE(m.AddFrame(rect, true, false));
+    ASSERT_TRUE(m.AddFrame(poly, false, false));
+    const struct {
+        int current;
+        bool prev, next, editable, isKind1;
+    } cases[] = {
+        {0, false, true, false, false},
+        {1, true, true, true, true},
+        {2, true, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.current);
+        m.items.SetCurrent(c.current);
+        EXPECT_EQ(doc->CanSelectPrevMaterial(), c.prev);
+        EXPECT_EQ(doc->CanSelectNextMaterial(), c.next);
+        bool editable = !c.editable, isKind1 = !c.isKind1;
+        doc->GetMaterialKindFlags(editable, isKind1);
+        EXPECT_EQ(editable, c.editable);
+        EXPECT_EQ(isKind1, c.isKind1);
+    }
+    // One item is both first and last; none gives nothing.
+    m.Clear();
+    ASSERT_TRUE(m.AddFrame(rect, true, false));
+    EXPECT_FALSE(doc->CanSelectPrevMaterial());
+    EXPECT_FALSE(doc->CanSelectNextMaterial());
+    m.Clear();
+    bool editable = true, isKind1 = true;
+    doc->GetMaterialKindFlags(editable, isKind1);
+    EXPECT_FALSE(editable || isKind1 || doc->CanSelectPrevMaterial() ||
+                 doc->CanSelectNextMaterial());
 }
 
 }  // namespace availability_test
