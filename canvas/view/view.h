@@ -298,8 +298,5 @@ bool IsOffAxisAngle(double radians);
 // are larger than the caches, and a stroke segment writes a few pixels on each of many rows of
 // every one, so they share far fewer address translations. Only advice: pixels never change.
 void AdviseLargePages(CImage32& image);
-// Composites the source onto the destination in n horizontal bands on the thread pool.
-void ParallelBlendBands(const TPaintContext32& ctx, CImage32& destination, const CImage32& source,
-                        int n);
 
 }  // namespace neet

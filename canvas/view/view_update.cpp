@@ -86,20 +86,6 @@ void ParallelForTileGroups(std::vector<TViewTileJob>& jobs, int requested) {
     run.Run(items);
 }
 
-struct TBandJob {
-    TPaintContext32 ctx;
-    TRect band;
-    const CImage32* source = nullptr;
-    CImage32* destination = nullptr;
-};
-
-void BlendBand(TParallelFuncParam* param) {
-    auto* job = static_cast<TBandJob*>(GetParallelParam(param, nullptr, nullptr, nullptr));
-    if (!job) return;
-    BltImageRect(job->ctx, *job->destination, job->band.x, job->band.y, *job->source, job->band.x,
-                 job->band.y, job->band.w, job->band.h);
-}
-
 // Asks for the cache lines of a rectangle of a large image ahead of writing it. The view's
 // images are far larger than the caches, so a small update misses on every row of each; asked
 // for together, the misses overlap with the tile rendering instead of stalling the copies one
@@ -182,25 +168,6 @@ bool IsOffAxisAngle(double radians) {
     for (double q : {90.0, 180.0, 270.0, 360.0})
         if (std::fabs(d - q) < 0.1) return false;
     return true;
-}
-
-void ParallelBlendBands(const TPaintContext32& ctx, CImage32& destination, const CImage32& source,
-                        int n) {
-    const int b = ClampThreadCount(n);
-    const int c = (source.height + b - 1) / b;
-    if (c <= 0) return;
-    std::vector<TBandJob> jobs(static_cast<size_t>(b));
-    std::vector<TBandJob*> items;
-    for (int k = 0; k < b; ++k) {
-        // Each band has its own context: the blit writes the context's position and dirty area.
-        jobs[size_t(k)].ctx = ctx;
-        jobs[size_t(k)].band = TRect(0, k * c, source.width, c);
-        jobs[size_t(k)].source = &source;
-        jobs[size_t(k)].destination = &destination;
-        items.push_back(&jobs[size_t(k)]);
-    }
-    TParallelFunc run(BlendBand);
-    run.Run(items);
 }
 
 int ViewBandsFor(const TRect& r) {
