@@ -22,6 +22,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimerEvent>
 #include <atomic>
 #include <cmath>
@@ -805,6 +806,51 @@ TEST_F(TipGalleryWindow, ThumbnailsComeInSlicesOfTheClock) {
     EXPECT_EQ(loaded, 30);
     EXPECT_GE(steps, 10);
     EXPECT_FALSE(grid->render(1));
+}
+
+// Tips of more pixels than a step takes on are decoded on the pool: the step that hands them over
+// never waits for them, a later step takes them up; a new file list drops what is still running.
+TEST_F(TipGalleryWindow, LargeTipsDecodeOnThePoolAndNeverHoldAStep) {
+    Write("zz_gallery_past.png", Png(1025, 1024, OpaqueRows(1025, 1024)));
+    Write("zz_gallery_at.png", Png(1024, 1024, OpaqueRows(1024, 1024)));
+    WidgetThumbList grid;
+    grid.setCellSize(64);
+    const QStringList files = {"zz_gallery_past.png",  "zz_gallery_wide.png",
+                               "zz_gallery_past.png",  "zz_gallery_at.png",
+                               "zz_gallery_small.png", "zz_gallery_huge.png"};
+    grid.setFiles(files);
+    grid.resize(64 * 6 + neet::ScaleUI(20), 64 * 2);
+    grid.show();
+    Settle();
+    EXPECT_TRUE(grid.render(1));
+    // Just past the bound and the 2048 x 1024 tip go to the pool; exactly at the bound, the small
+    // tip and the declared 30000 x 30000 (never decoded) are made in the step.
+    for (int i : {0, 1, 2}) EXPECT_FALSE(grid.entry(i).loaded) << i;
+    for (int i : {3, 4, 5}) EXPECT_TRUE(grid.entry(i).loaded) << i;
+    EXPECT_EQ(grid.decodesWaiting(), 3);
+    EXPECT_EQ(grid.entry(3).thumbnail.size(), QSize(64, 64));
+    // Later steps take them up as they finish (the bound only fails a run that never ends).
+    int steps = 0;
+    while (grid.render(1) && ++steps < 200000) QThread::msleep(1);
+    EXPECT_EQ(grid.decodesWaiting(), 0);
+    for (int i : {0, 1, 2}) {
+        EXPECT_TRUE(grid.entry(i).loaded) << i;
+        EXPECT_EQ(grid.entry(i).thumbnail.width(), 64) << i;
+    }
+    EXPECT_EQ(grid.entry(0).width, 1025);
+    EXPECT_EQ(grid.entry(1).thumbnail.size(), QSize(64, 32));
+    EXPECT_EQ(thumbInfoText(files[1], grid.entry(1)), "zz_gallery_wide.png (2048 * 1024)  3.34 MB");
+
+    // Handed over, then the list changes: the new list's entries never receive the old results.
+    grid.setFiles({"zz_gallery_wide.png", "zz_gallery_past.png"});
+    EXPECT_TRUE(grid.render(1));
+    EXPECT_EQ(grid.decodesWaiting(), 2);
+    grid.setFiles({"zz_gallery_small.png", "zz_gallery_small.png"});
+    EXPECT_EQ(grid.decodesWaiting(), 0);
+    EXPECT_TRUE(grid.render(1));
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(600000));
+    EXPECT_FALSE(grid.render(1));
+    for (int i : {0, 1}) EXPECT_EQ(grid.entry(i).width, 4) << i;
 }
 
 TEST_F(TipGalleryWindow, AClickPicksTheTipAndCancelChangesNothing) {
