@@ -1,7 +1,8 @@
 // Highlighting a 5,000-line brush script in the script editor's text area, beside
 // KSyntaxHighlighting's Lua definition colouring the same text in the same kind of document; and
 // one keystroke at line 2,500 re-highlighted. Goals: the whole text within 1x the peer, the
-// keystroke within one 60 Hz frame (16.7 ms).
+// keystroke within one 60 Hz frame (16.7 ms). The paired run times both in turn in each iteration,
+// so that a shared machine's load falls on both alike.
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
@@ -10,6 +11,7 @@
 #include <cstdio>
 
 #include "bench/bench_results.h"
+#include "bench/paired_timing.h"
 #include "ui/panels/brush/script/bs_samples.h"
 #include "ui/panels/brush/script/code_editor.h"
 
@@ -86,6 +88,25 @@ void BM_HighlightKSyntax(benchmark::State& state) {
     BenchRecord(state, timer, "ksyntax");
 }
 BENCHMARK(BM_HighlightKSyntax)->Unit(benchmark::kMillisecond);
+
+void BM_HighlightPaired(benchmark::State& state) {
+    const QString text = ScriptOf5000Lines();
+    QTextDocument ourDocument, peerDocument;
+    ourDocument.setPlainText(text);
+    peerDocument.setPlainText(text);
+    HighlighterBS ours(&ourDocument);
+    KSyntaxHighlighting::Repository repository;
+    KSyntaxHighlighting::SyntaxHighlighter peer(&peerDocument);
+    peer.setTheme(repository.defaultTheme(KSyntaxHighlighting::Repository::LightTheme));
+    peer.setDefinition(repository.definitionForName("Lua"));
+    if (!peer.definition().isValid()) {
+        state.SkipWithError("no Lua definition");
+        return;
+    }
+    RunPaired(
+        state, [&] { ours.rehighlight(); }, [&] { peer.rehighlight(); });
+}
+BENCHMARK(BM_HighlightPaired)->Unit(benchmark::kMillisecond)->Iterations(20);
 #endif
 
 BENCHMARK(BM_HighlightBS)->Unit(benchmark::kMillisecond);

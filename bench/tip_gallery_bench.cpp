@@ -1,7 +1,8 @@
 // The tip-image gallery's thumbnails of 100 tips of 2048 x 2048 (noisy, so the PNG decoder does
 // real work) against the peer doing the same work: QImageReader decoding each file straight to
 // the 64 x 64 cell. The goal is at most 1.2 times the peer. A last run shows the gallery's first
-// paint with nothing loaded yet, which must take a small part of one 60 Hz frame.
+// paint with nothing loaded yet, which must take a small part of one 60 Hz frame. The paired run
+// times both in turn in each iteration, so that a shared machine's load falls on both alike.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -10,10 +11,12 @@
 #include <QImage>
 #include <QImageReader>
 #include <QTemporaryDir>
+#include <QThread>
 #include <cstdio>
 
 #include "base/system/resource_folders.h"
 #include "bench/bench_results.h"
+#include "bench/paired_timing.h"
 #include "ui/panels/brush/edit/brush_material_gallery.h"
 
 namespace {
@@ -80,6 +83,77 @@ void BM_QImageReaderScaled(benchmark::State& state) {
     BenchRecord(state, timer, "peer");
 }
 
+// The largest tip the gallery decodes, 8192 x 8192, written once.
+const QString& LargestTip() {
+    static const QString name = [] {
+        QImage picture(8192, 8192, QImage::Format_ARGB32);
+        for (int y = 0; y < picture.height(); ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(picture.scanLine(y));
+            for (int x = 0; x < picture.width(); ++x)
+                row[x] = 0xff000000u | (uint32_t((x * 7 + y * 13) ^ ((x >> 3) * y)) & 0x3f3f3fu);
+        }
+        picture.save(Folder().path() + "/largest.png", "PNG", 1);
+        return QStringLiteral("largest.png");
+    }();
+    return name;
+}
+
+// One such thumbnail: the work the gallery keeps off its loading steps.
+void BM_LargestTipThumbnail(benchmark::State& state) {
+    const QString path = Folder().path() + "/" + LargestTip();
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        TThumbEntry entry;
+        benchmark::DoNotOptimize(ReadTipThumbnail(path, kCell, entry));
+    }
+    BenchRecord(state, timer, "largest tip");
+}
+
+// The gallery's first loading step over two largest tips and a row of 2048 x 2048 ones: it hands
+// the large ones to the pool and returns. Only the step is timed, not the wait for the decodes.
+void BM_GalleryStepWithLargestTips(benchmark::State& state) {
+    neet::SetBrushImageFolder((Folder().path() + "/").toStdWString());
+    QStringList files = {LargestTip(), LargestTip()};
+    for (int i = 0; i < 6; ++i) files << Tips()[i];
+    double steps = 0;
+    int64_t stepNs = 0;
+    for (auto _ : state) {
+        WidgetThumbList grid;
+        grid.setCellSize(kCell);
+        grid.setFiles(files);
+        grid.resize(kCell * 8 + 40, kCell * 2);
+        grid.layoutGrid();
+        QElapsedTimer step;
+        step.start();
+        grid.render(1);
+        stepNs += step.nsecsElapsed();
+        ++steps;
+        while (grid.render(1)) QThread::msleep(1);
+    }
+    if (steps > 0) BenchResults()["step with largest tips"] = double(stepNs) * 1e-6 / steps;
+}
+
+void BM_ThumbnailsPaired(benchmark::State& state) {
+    const QString folder = Folder().path() + "/";
+    RunPaired(
+        state,
+        [&] {
+            for (const QString& name : Tips()) {
+                TThumbEntry entry;
+                benchmark::DoNotOptimize(ReadTipThumbnail(folder + name, kCell, entry));
+            }
+        },
+        [&] {
+            for (const QString& name : Tips()) {
+                QImageReader reader(folder + name);
+                reader.setScaledSize(QSize(kCell, kCell));
+                QImage image = reader.read();
+                benchmark::DoNotOptimize(image.bits());
+            }
+        });
+}
+
 void BM_GalleryFirstPaint(benchmark::State& state) {
     neet::SetBrushImageFolder((Folder().path() + "/").toStdWString());
     QElapsedTimer timer;
@@ -97,6 +171,9 @@ void BM_GalleryFirstPaint(benchmark::State& state) {
 
 BENCHMARK(BM_GalleryThumbnails)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_QImageReaderScaled)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LargestTipThumbnail)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GalleryStepWithLargestTips)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ThumbnailsPaired)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_GalleryFirstPaint)->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -108,5 +185,8 @@ int main(int argc, char** argv) {
         std::printf("gallery thumbnails / QImageReader scaled: %.2f (goal 1.2)\n",
                     r.at("gallery") / r.at("peer"));
     PrintFrameShare("first paint");
+    if (r.count("largest tip"))
+        std::printf("one 8192 x 8192 tip's thumbnail: %.1f ms\n", r.at("largest tip"));
+    PrintFrameShare("step with largest tips");
     return 0;
 }

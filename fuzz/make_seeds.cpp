@@ -1,8 +1,8 @@
 // Writes the seed inputs of the file-format harnesses with the program's own writers:
 // `fuzz_make_seeds <corpus folder>` fills <folder>/<harness>/seed_* with small valid MDP
 // files (one with a shape of every stored kind), their parts, pixel block streams, pictures,
-// clipboard images, settings, palette and colour history files, swatch files, gradient files and
-// brush files.
+// clipboard images, settings, palette and colour history files, swatch files, gradient files,
+// brush files and paper textures.
 #include <tinyxml.h>
 
 #include <QBuffer>
@@ -454,6 +454,33 @@ void PutBrushes() {
 
 }  // namespace
 
+// Paper textures as the texture list reads them: an 8-bit bottom layer under named layers, with
+// titles for two languages, for one, and none.
+bool PutTextures() {
+    const std::vector<std::vector<std::wstring>> namings = {
+        {L"en:Paper", L"ja:Kami"}, {L"Plain"}, {L"ja:", L"old en:First", L"en:Second"}};
+    bool ok = true;
+    for (size_t n = 0; n < namings.size(); ++n) {
+        CMangaEngine doc;
+        if (!doc.Initialize(12, 6, kLayer8bpp)) return false;
+        for (int x = 0; x < 12; ++x)
+            doc.GetLayer(0)->GetImage8().SetPixel(x, x % 6, uint8_t(20 * x));
+        for (size_t i = 0; i < namings[n].size(); ++i) {
+            CMangaLayer* layer = i == 0 ? doc.GetLayer(0) : doc.AddLayer(nullptr, false, false);
+            if (!layer) return false;
+            layer->SetName(namings[n][i]);
+        }
+        const std::wstring path = fuzz_files::Path("texture.mdp");
+        MDPSaveOptions options;
+        if (!SaveMDP(doc, path, options)) {
+            ok = false;
+            continue;
+        }
+        Put("texture_name", "named" + std::to_string(n), ReadAll(path));
+    }
+    return ok;
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -477,5 +504,6 @@ int main(int argc, char** argv) {
     PutSwatches();
     PutGradients();
     PutBrushes();
+    ok = PutTextures() && ok;
     return ok ? 0 : 1;
 }

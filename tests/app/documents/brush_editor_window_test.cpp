@@ -13,6 +13,7 @@
 #include <QDialogButtonBox>
 #include <QDockWidget>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimerEvent>
 #include <atomic>
 #include <cmath>
@@ -34,8 +36,13 @@
 #include "base/system/ui_scale.h"
 #include "brush/engine/brush_manager.h"
 #include "canvas/core/manager.h"
+#include "engine/document/document.h"
+#include "engine/layer/layer.h"
 #include "formats/brush/brush_xml.h"
+#include "formats/mdp/mdp_file.h"
+#include "formats/mdp/mdp_options.h"
 #include "tests/app/documents/documents_support.h"
+#include "text/language/ui_language.h"
 #include "ui/panels/brush/edit/brush_edit_pages.h"
 #include "ui/panels/brush/edit/brush_edit_preview.h"
 #include "ui/panels/brush/edit/brush_gamma.h"
@@ -513,6 +520,104 @@ TEST_F(BrushEditorWindow, TextureChoiceClearsAndBlurHasNone) {
     EXPECT_FALSE(e->texturePage()->textureCombo()->isEnabled());
 }
 
+// An MDP texture of 16 x 8 whose 8-bit bottom layer and 32-bit upper layer carry the names.
+bool WriteNamedTexture(const QString& path, const std::vector<std::wstring>& names) {
+    neet::CMangaEngine doc;
+    if (!doc.Initialize(16, 8, neet::kLayer8bpp)) return false;
+    doc.GetLayer(0)->GetImage8().FillRect(0, 0, 16, 8, 128);
+    for (size_t i = 0; i < names.size(); ++i) {
+        neet::CMangaLayer* layer = i == 0 ? doc.GetLayer(0) : doc.AddLayer(nullptr, false, false);
+        if (!layer) return false;
+        layer->SetName(names[i]);
+    }
+    neet::MDPSaveOptions options;
+    return neet::SaveMDP(doc, path.toStdWString(), options);
+}
+
+// The texture list is read once, when the editor is made: "---", then MDP files (whatever the
+// case of their suffix) under the name their layers give the interface language, English when
+// they give none, else their first layer's; PNG files by file name; nothing else.
+TEST_F(BrushEditorWindow, TexturesAreListedByTheNameTheirLayersGiveTheLanguage) {
+    const QString folder = QString::fromStdWString(neet::GetBrushFolder5());
+    ASSERT_FALSE(folder.isEmpty());
+    const QStringList written = {"zz_tex_paper.MDP", "zz_tex_cloth.mdp", "zz_tex_grain.png",
+                                 "zz_tex_notes.txt", "zz_tex_late.png"};
+    UILanguage* language = UILanguage::instance();
+    // The files and the language are put back however the test ends.
+    struct TRestore {
+        QString folder;
+        QStringList names;
+        int language;
+        ~TRestore() {
+            for (const QString& name : names) QFile::remove(folder + name);
+            UILanguage::instance()->setLanguageId(language);
+        }
+    } restore{folder, written, language->languageId()};
+    ASSERT_TRUE(WriteNamedTexture(folder + written[0], {L"en:Paper", L"ja:Kami"}));
+    ASSERT_TRUE(WriteNamedTexture(folder + written[1], {L"Cloth", L"Weave"}));
+    QImage grain(8, 8, QImage::Format_Grayscale8);
+    grain.fill(90);
+    ASSERT_TRUE(grain.save(folder + written[2], "PNG"));
+    {
+        QFile notes(folder + written[3]);
+        ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+        notes.write("not a texture");
+    }
+    const struct {
+        int language;
+        const char* paper;
+    } cases[] = {
+        {kLangEnglish, "Paper"},
+        {kLangJapanese, "Kami"},
+        {kLangGerman, "Paper"},  // no name of its own: the English one
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        language->setLanguageId(c.language);
+        delete Editor();
+        DialogBrushEdit* e = OpenOn(neet::kBrushPen);
+        ASSERT_NE(e, nullptr);
+        WidgetBrushEditTexture* page = e->texturePage();
+        const QStringList files = page->files();
+        ASSERT_EQ(files.size(), page->textureCombo()->count());
+        EXPECT_EQ(files.first(), QString());
+        EXPECT_EQ(page->textureCombo()->itemText(0), "---");
+        const int paper = files.indexOf(written[0]);
+        const int cloth = files.indexOf(written[1]);
+        const int png = files.indexOf(written[2]);
+        ASSERT_GT(paper, 0);
+        ASSERT_GT(cloth, 0);
+        ASSERT_GT(png, 0);
+        EXPECT_EQ(page->textureCombo()->itemText(paper), c.paper);
+        EXPECT_EQ(page->textureCombo()->itemText(cloth), "Cloth");
+        EXPECT_EQ(page->textureCombo()->itemText(png), written[2]);
+        EXPECT_FALSE(files.contains(written[3]));
+    }
+    language->setLanguageId(restore.language);
+
+    // Picking the MDP texture writes its file name, loads its bottom layer and enables the
+    // operation; a file that came after the list was read is not offered.
+    DialogBrushEdit* e = Editor();
+    WidgetBrushEditTexture* page = e->texturePage();
+    e->tabs()->setCurrentIndex(2);
+    Settle();
+    Activate(page->textureCombo(), page->files().indexOf(written[0]));
+    EXPECT_EQ(Current()->GetParam(0).GetTextureFile(), written[0].toStdWString());
+    EXPECT_NE(Current()->GetParam(0).GetTextureImage(false), nullptr);
+    neet::CBrushManager* manager = neet::CMangaManager::Instance().GetBrushManager();
+    ASSERT_NE(manager, nullptr);
+    const neet::CImage8& source = manager->tipCaches.textureSources[0];
+    EXPECT_EQ(source.Width(), 16);
+    EXPECT_EQ(source.Height(), 8);
+    EXPECT_EQ(*source.PixelPtr(3, 3), 128);
+    EXPECT_TRUE(page->opCombo()->isEnabled());
+    ASSERT_TRUE(grain.save(folder + written[4], "PNG"));
+    e->hide();
+    Trigger(window->form()->action_BrushEdit);
+    Settle();
+    EXPECT_FALSE(Editor()->texturePage()->files().contains(written[4]));
+}
+
 TEST_F(BrushEditorWindow, TheEditorNeverWritesAnEntryTheListMovedOrRemoved) {
     List()->setCurrentIndex(3);
     Trigger(window->form()->action_BrushEdit);
@@ -805,6 +910,51 @@ TEST_F(TipGalleryWindow, ThumbnailsComeInSlicesOfTheClock) {
     EXPECT_EQ(loaded, 30);
     EXPECT_GE(steps, 10);
     EXPECT_FALSE(grid->render(1));
+}
+
+// Tips of more pixels than a step takes on are decoded on the pool: the step that hands them over
+// never waits for them, a later step takes them up; a new file list drops what is still running.
+TEST_F(TipGalleryWindow, LargeTipsDecodeOnThePoolAndNeverHoldAStep) {
+    Write("zz_gallery_past.png", Png(1025, 1024, OpaqueRows(1025, 1024)));
+    Write("zz_gallery_at.png", Png(1024, 1024, OpaqueRows(1024, 1024)));
+    WidgetThumbList grid;
+    grid.setCellSize(64);
+    const QStringList files = {"zz_gallery_past.png",  "zz_gallery_wide.png",
+                               "zz_gallery_past.png",  "zz_gallery_at.png",
+                               "zz_gallery_small.png", "zz_gallery_huge.png"};
+    grid.setFiles(files);
+    grid.resize(64 * 6 + neet::ScaleUI(20), 64 * 2);
+    grid.show();
+    Settle();
+    EXPECT_TRUE(grid.render(1));
+    // Just past the bound and the 2048 x 1024 tip go to the pool; exactly at the bound, the small
+    // tip and the declared 30000 x 30000 (never decoded) are made in the step.
+    for (int i : {0, 1, 2}) EXPECT_FALSE(grid.entry(i).loaded) << i;
+    for (int i : {3, 4, 5}) EXPECT_TRUE(grid.entry(i).loaded) << i;
+    EXPECT_EQ(grid.decodesWaiting(), 3);
+    EXPECT_EQ(grid.entry(3).thumbnail.size(), QSize(64, 64));
+    // Later steps take them up as they finish (the bound only fails a run that never ends).
+    int steps = 0;
+    while (grid.render(1) && ++steps < 200000) QThread::msleep(1);
+    EXPECT_EQ(grid.decodesWaiting(), 0);
+    for (int i : {0, 1, 2}) {
+        EXPECT_TRUE(grid.entry(i).loaded) << i;
+        EXPECT_EQ(grid.entry(i).thumbnail.width(), 64) << i;
+    }
+    EXPECT_EQ(grid.entry(0).width, 1025);
+    EXPECT_EQ(grid.entry(1).thumbnail.size(), QSize(64, 32));
+    EXPECT_EQ(thumbInfoText(files[1], grid.entry(1)), "zz_gallery_wide.png (2048 * 1024)  3.34 MB");
+
+    // Handed over, then the list changes: the new list's entries never receive the old results.
+    grid.setFiles({"zz_gallery_wide.png", "zz_gallery_past.png"});
+    EXPECT_TRUE(grid.render(1));
+    EXPECT_EQ(grid.decodesWaiting(), 2);
+    grid.setFiles({"zz_gallery_small.png", "zz_gallery_small.png"});
+    EXPECT_EQ(grid.decodesWaiting(), 0);
+    EXPECT_TRUE(grid.render(1));
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(600000));
+    EXPECT_FALSE(grid.render(1));
+    for (int i : {0, 1}) EXPECT_EQ(grid.entry(i).width, 4) << i;
 }
 
 TEST_F(TipGalleryWindow, AClickPicksTheTipAndCancelChangesNothing) {

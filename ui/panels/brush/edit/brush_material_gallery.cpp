@@ -5,11 +5,17 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPainter>
+#include <QRunnable>
 #include <QScrollBar>
+#include <QThreadPool>
 #include <QTimerEvent>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <deque>
+#include <utility>
 
 #include "base/geometry/rect.h"
 #include "base/io/file.h"
@@ -42,6 +48,16 @@ void MarkUnreadable(TThumbEntry& entry) {
 QSize FitCell(int cell, int w, int h) {
     const neet::TRect r = neet::TRect::FitAspect(cell, cell, w, h);
     return QSize(std::max(1, r.w), std::max(1, r.h));
+}
+
+// A PNG whose decode would hold a loading step up: one the gallery decodes at all (no side past
+// the tip limit) with more pixels than a step takes on.
+bool IsLargeTip(const QString& path) {
+    if (QFileInfo(path).suffix().toLower() != "png") return false;
+    const QSize size = QImageReader(path, "png").size();
+    if (size.width() <= 0 || size.height() <= 0) return false;
+    if (size.width() > kMaxTipSide || size.height() > kMaxTipSide) return false;
+    return int64_t(size.width()) * size.height() > kMaxTipPixelsInStep;
 }
 
 }  // namespace
@@ -96,7 +112,39 @@ QString thumbInfoText(const QString& name, const TThumbEntry& entry) {
         .arg(size);
 }
 
-WidgetThumbList::WidgetThumbList(QWidget* parent) : QWidget(parent) {
+// Large tips to decode, and finished ones waiting for a loading step to take them up; all under
+// the lock. A few decoders on the pool work through the queue.
+struct WidgetThumbList::TDecodes {
+    QMutex lock;
+    std::deque<std::pair<int, QString>> queue;
+    std::vector<std::pair<int, TThumbEntry>> done;
+    int decoders = 0;
+    int cell = 1;
+
+    static void Decode(const std::shared_ptr<TDecodes>& self) {
+        for (;;) {
+            std::pair<int, QString> next;
+            int cell = 1;
+            {
+                QMutexLocker hold(&self->lock);
+                if (self->queue.empty()) {
+                    --self->decoders;
+                    return;
+                }
+                next = std::move(self->queue.front());
+                self->queue.pop_front();
+                cell = self->cell;
+            }
+            TThumbEntry entry;
+            ReadTipThumbnail(next.second, cell, entry);
+            QMutexLocker hold(&self->lock);
+            self->done.emplace_back(next.first, std::move(entry));
+        }
+    }
+};
+
+WidgetThumbList::WidgetThumbList(QWidget* parent)
+    : QWidget(parent), decodes(std::make_shared<TDecodes>()) {
     setMouseTracking(true);
     bar = new QScrollBar(Qt::Vertical, this);
     bar->setFocusPolicy(Qt::NoFocus);
@@ -109,17 +157,22 @@ void WidgetThumbList::setCellSize(int size) {
     cellSize = size;
     entries.clear();
     files.clear();
+    forgetDecodes();
     selected = -1;
     hovered = -1;
 }
 
 void WidgetThumbList::setFiles(const QStringList& names) {
     files = names;
+    // Decodes still running belong to the old list: their results are dropped.
+    entries.clear();
+    forgetDecodes();
     resizeEntries();
 }
 
 void WidgetThumbList::resizeEntries() {
     entries.resize(size_t(files.size()));
+    decoding.resize(size_t(files.size()), 0);
 }
 
 int WidgetThumbList::cell() const {
@@ -155,22 +208,78 @@ int WidgetThumbList::entryAt(const QPoint& p) const {
     return i < int(entries.size()) ? i : -1;
 }
 
+WidgetThumbList::~WidgetThumbList() {
+    forgetDecodes();
+}
+
+void WidgetThumbList::forgetDecodes() {
+    // The decoders finish the tip in hand and stop; what they make is never taken up.
+    if (decodes) {
+        QMutexLocker hold(&decodes->lock);
+        decodes->queue.clear();
+    }
+    decodes = std::make_shared<TDecodes>();
+    decoding.clear();
+    waiting = 0;
+}
+
+bool WidgetThumbList::takeDecoded() {
+    std::vector<std::pair<int, TThumbEntry>> done;
+    {
+        QMutexLocker hold(&decodes->lock);
+        done.swap(decodes->done);
+    }
+    for (auto& [i, entry] : done) {
+        --waiting;
+        if (i < 0 || size_t(i) >= entries.size()) continue;
+        decoding[size_t(i)] = 0;
+        entries[size_t(i)] = std::move(entry);
+    }
+    return !done.empty();
+}
+
 bool WidgetThumbList::render(int mode) {
     if (mode == 1) {
+        bool made = takeDecoded();
         const int64_t start = neet::GetTimeMs();
         const QString folder = QString::fromStdWString(neet::GetBrushImageFolder());
-        bool made = false;
+        const int c = cell();
+        std::vector<std::pair<int, QString>> large;
         for (size_t i = 0; i < entries.size(); ++i) {
-            if (entries[i].loaded || !cellVisible(int(i))) continue;
+            if (entries[i].loaded || decoding[i] || !cellVisible(int(i))) continue;
             if (neet::GetTimeMs() - start >= kSliceMs) break;
             if (files[int(i)].isEmpty()) {
                 MarkUnreadable(entries[i]);
-            } else {
-                ReadTipThumbnail(folder + files[int(i)], cell(), entries[i]);
+                made = true;
+                continue;
             }
+            const QString path = folder + files[int(i)];
+            if (IsLargeTip(path)) {
+                large.emplace_back(int(i), path);
+                decoding[i] = 1;
+                ++waiting;
+                continue;
+            }
+            ReadTipThumbnail(path, c, entries[i]);
             made = true;
         }
-        return made;
+        if (!large.empty()) {
+            int more = 0;
+            {
+                QMutexLocker hold(&decodes->lock);
+                decodes->cell = c;
+                for (auto& tip : large) decodes->queue.push_back(std::move(tip));
+                more = std::min(kMaxTipDecoders - decodes->decoders, int(decodes->queue.size()));
+                more = std::max(more, 0);
+                decodes->decoders += more;
+            }
+            for (int n = 0; n < more; ++n) {
+                std::shared_ptr<TDecodes> shared = decodes;
+                QThreadPool::globalInstance()->start(
+                    QRunnable::create([shared] { TDecodes::Decode(shared); }));
+            }
+        }
+        return made || waiting > 0;
     }
     QImage* q = view.Image();
     if (!q) return false;

@@ -1,5 +1,6 @@
 // The tip-image gallery: a grid of thumbnails of the brush image folder, filled in time slices
-// while it is shown, and the modal dialog around it that returns the clicked entry.
+// while it is shown (large tips decoded on the thread pool), and the modal dialog around it that
+// returns the clicked entry.
 #pragma once
 
 #include <QDialog>
@@ -7,6 +8,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "image/qt/screen_image.h"
@@ -30,6 +32,10 @@ struct TThumbEntry {
 // picture was read.
 bool ReadTipThumbnail(const QString& path, int cell, TThumbEntry& entry);
 constexpr int kMaxTipSide = 8192;
+// PNG tips of more pixels than this are decoded away from the interface thread.
+constexpr int64_t kMaxTipPixelsInStep = 1024 * 1024;
+// How many threads of the pool decode large tips at once: the rest stays free for painting.
+constexpr int kMaxTipDecoders = 2;
 // The gallery's line for a hovered entry: name, "(w * h)" and the size in MB or KB.
 QString thumbInfoText(const QString& name, const TThumbEntry& entry);
 
@@ -41,6 +47,7 @@ public:
     static constexpr int64_t kSliceMs = 50;
 
     explicit WidgetThumbList(QWidget* parent = nullptr);
+    ~WidgetThumbList() override;
 
     void setCellSize(int size);
     void setFiles(const QStringList& names);
@@ -49,8 +56,11 @@ public:
         infoLabel = info;
     }
     // Mode 0 composes the grid; mode 1 loads thumbnails of visible cells for one time slice and
-    // is true when it made at least one.
+    // is true when it made at least one or still waits for a large tip decoding on the pool (it
+    // never waits for one: a finished decode is taken up by a later step).
     bool render(int mode);
+    // Large tips handed to the pool and not yet taken up by a step.
+    int decodesWaiting() const { return waiting; }
     // The entry under a widget point, or -1 past the last entry or outside the grid.
     int entryAt(const QPoint& p) const;
     int columns() const;
@@ -76,10 +86,19 @@ private slots:
     void onReleased();
 
 private:
+    struct TDecodes;
+
     bool cellVisible(int i) const;
+    bool takeDecoded();
+    void forgetDecodes();
 
     neet::CImageView view;
     std::vector<TThumbEntry> entries;
+    // Per entry: handed to the pool and not yet taken up.
+    std::vector<char> decoding;
+    // Shared with the decodes on the pool, which may outlive the grid or its file list.
+    std::shared_ptr<TDecodes> decodes;
+    int waiting = 0;
     QStringList files;
     int cellSize = 64;
     QDialog* owner = nullptr;
