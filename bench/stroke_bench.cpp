@@ -34,7 +34,7 @@
 // 0.2: its per-pixel cost does not depend on the curve) and the same per-dab opacity. It also
 // runs at exactly eight threads, with the engine's threshold for painting a call's dabs tile by
 // tile and with every call's dabs so painted, and closing lines set those runs against its
-// serial one and against libmypaint's.
+// serial one and against libmypaint's. The airbrush's runs count the whole process's CPU time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -301,12 +301,26 @@ BENCHMARK(BM_StrokePen32Threaded)
 
 BENCHMARK(BM_StrokeUnified32Serial)->Arg(50)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StrokeUnified32Threaded)->Arg(50)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StrokeAir32Serial)->Arg(kAirRadius)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StrokeAir32Threaded)->Arg(kAirRadius)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StrokeAir32Threads8)->Arg(kAirRadius)->UseRealTime()->Unit(benchmark::kMillisecond);
+// The airbrush runs count the whole process's CPU, the pool's workers included.
+BENCHMARK(BM_StrokeAir32Serial)
+    ->Arg(kAirRadius)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StrokeAir32Threaded)
+    ->Arg(kAirRadius)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StrokeAir32Threads8)
+    ->Arg(kAirRadius)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StrokeAir32Threads8Gathered)
     ->Arg(kAirRadius)
     ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 
 #if defined(BRELVANE_HAVE_MYPAINT)
@@ -417,10 +431,15 @@ BENCHMARK(BM_StrokeMyPaintThreaded)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StrokeMyPaintUnifiedSerial)->Arg(50)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StrokeMyPaintUnifiedThreaded)->Arg(50)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StrokeMyPaintAirSerial)->Arg(kAirRadius)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StrokeMyPaintAirSerial)
+    ->Arg(kAirRadius)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StrokeMyPaintAirThreaded)
     ->Arg(kAirRadius)
     ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 
 #endif
@@ -442,27 +461,37 @@ public:
             Row(std::to_string(radius).c_str(), "Pen32", "MyPaint", radius, kPenStroke);
         Row("u 50", "Unified32", "MyPaintUnified", 50, kUnifiedStroke);
         Row("a 50", "Air32", "MyPaintAir", kAirRadius, kAirStroke);
-        // The airbrush at eight threads against its own serial run and both libmypaint runs.
-        const std::string r = "/" + std::to_string(kAirRadius) + "/real_time";
+        // The airbrush at eight threads against its own serial run and both libmypaint runs; the
+        // CPU milliseconds are the whole process's.
+        const std::string r = RunSuffix(kAirRadius, kAirStroke);
         const double serial = Time("BM_StrokeAir32Serial" + r);
         const double theirSerial = Time("BM_StrokeMyPaintAirSerial" + r);
         const double theirThreaded = Time("BM_StrokeMyPaintAirThreaded" + r);
         std::printf(
-            "\nAirbrush r %d at 8 threads: ms, serial / it, libmypaint serial / it, "
+            "\nAirbrush r %d at 8 threads: ms, CPU ms, serial / it, libmypaint serial / it, "
             "libmypaint threaded / it\n",
             kAirRadius);
+        std::printf("%18s %10.3f %10.3f\n", "Serial", serial, CpuTime("BM_StrokeAir32Serial" + r));
         for (const char* run : {"Threads8", "Threads8Gathered"}) {
-            const double eight = Time(std::string("BM_StrokeAir32") + run + r);
-            std::printf("%18s %10.3f %10.3f %10.3f %10.3f\n", run, eight, Ratio(serial, eight),
-                        Ratio(theirSerial, eight), Ratio(theirThreaded, eight));
+            const std::string name = std::string("BM_StrokeAir32") + run + r;
+            const double eight = Time(name);
+            std::printf("%18s %10.3f %10.3f %10.3f %10.3f %10.3f\n", run, eight, CpuTime(name),
+                        Ratio(serial, eight), Ratio(theirSerial, eight),
+                        Ratio(theirThreaded, eight));
         }
     }
 
 private:
+    // The runs' name ends: the airbrush's count the process's CPU time.
+    static std::string RunSuffix(int radius, EStrokeBrush kind) {
+        return "/" + std::to_string(radius) +
+               (kind == kAirStroke ? "/process_time/real_time" : "/real_time");
+    }
+
     // One closing row: ours (BM_Stroke<ours>...) against libmypaint (BM_Stroke<theirs>...).
     void Row(const char* label, const std::string& ours, const std::string& theirs, int radius,
              EStrokeBrush kind) const {
-        const std::string r = "/" + std::to_string(radius) + "/real_time";
+        const std::string r = RunSuffix(radius, kind);
         const double ourSerial = Time("BM_Stroke" + ours + "Serial" + r);
         const double ourThreaded = Time("BM_Stroke" + ours + "Threaded" + r);
         const double theirSerial = Time("BM_Stroke" + theirs + "Serial" + r);

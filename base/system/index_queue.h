@@ -20,7 +20,22 @@ using TIndexJobFunc = void (*)(void* context, int64_t index);
 // caller spins a bounded number of steps for the calls under way before it sleeps.
 void RunIndexQueue(TIndexJobFunc run, void* context, int64_t count, int threads);
 
+// As RunIndexQueue, for bursts that follow one another closely (a stroke's segments, each a
+// fraction of a millisecond apart while queued input is drained): a worker that runs out of
+// indices waits a few tens of microseconds for the next lingering burst before it goes back to the
+// pool, so that burst finds it running instead of waking it (tens of microseconds a hand-off on
+// a busy machine). A burst sends only the workers it asked for that are not lingering already;
+// a lingering worker joins a burst only while the burst has a seat left for it.
+void RunIndexQueueLingering(TIndexJobFunc run, void* context, int64_t count, int threads);
+
 // Workers RunIndexQueue has sent since the process started.
 int64_t IndexQueueWorkersSent();
+// Bursts that lingering workers have joined since the process started.
+int64_t IndexQueueLingerJoins();
+// Workers spinning for the next lingering burst now.
+int64_t IndexQueueLingeringWorkers();
+// How long a worker lingers (tests: a huge time keeps workers for a scripted second burst, 0
+// sends them back to the pool); a negative time restores the default.
+void SetIndexQueueLingerMicroseconds(int64_t microseconds);
 
 }  // namespace neet

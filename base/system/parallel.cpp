@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <memory>
@@ -257,6 +258,9 @@ struct TIndexQueue {
     // Workers not yet sent for: each worker that finds indices left sends two more, so a burst
     // the caller finishes alone wakes one worker, not every one.
     std::atomic<int64_t> spare{0};
+    // Lingering bursts: drainers the burst still takes besides its caller, sent or lingering.
+    bool linger = false;
+    std::atomic<int64_t> seats{0};
     std::mutex mutex;
     std::condition_variable finished;
 
@@ -272,6 +276,70 @@ struct TIndexQueue {
         }
     }
 };
+
+// The lingering burst under way, if any; a new one takes the place of the last. Never destroyed:
+// a worker may still linger while the process's statics go.
+struct TBurstSlot {
+    std::mutex mutex;
+    std::shared_ptr<TIndexQueue> burst;
+};
+TBurstSlot& BurstSlot() {
+    static TBurstSlot* const slot = new TBurstSlot();
+    return *slot;
+}
+// Bumped with every burst published, so lingering workers poll one word, not the mutex.
+std::atomic<uint64_t> g_burstSerial{0};
+// Workers spinning for the next burst (not those draining one).
+std::atomic<int64_t> g_lingering{0};
+std::atomic<int64_t> g_lingerJoins{0};
+
+// How long a worker waits for the next lingering burst: a few times a stroke segment's own set-up
+// between its bursts, short enough that a worker left over costs little. Measured by the clock,
+// as a pause instruction takes from a few to a hundred and more cycles by processor.
+constexpr int64_t kLingerMicroseconds = 60;
+std::atomic<int64_t> g_lingerMicroseconds{kLingerMicroseconds};
+
+// Waits for bursts until none has come for the linger time, draining each one that still has
+// indices and a seat. It gives its core away between short spins: on a busy machine the thread
+// that would run next may be the caller's own.
+void Linger() {
+    using Clock = std::chrono::steady_clock;
+    g_lingering.fetch_add(1, std::memory_order_relaxed);
+    // The first look is at once: a burst may have been published while this worker drained.
+    uint64_t seen = g_burstSerial.load(std::memory_order_acquire) - 1;
+    Clock::time_point since = Clock::now();
+    for (uint32_t step = 1;; ++step) {
+        const uint64_t serial = g_burstSerial.load(std::memory_order_acquire);
+        if (serial != seen) {
+            seen = serial;
+            std::shared_ptr<TIndexQueue> queue;
+            {
+                TBurstSlot& slot = BurstSlot();
+                std::lock_guard<std::mutex> lock(slot.mutex);
+                queue = slot.burst;
+            }
+            if (queue && queue->next.load(std::memory_order_relaxed) < queue->count &&
+                queue->seats.fetch_sub(1, std::memory_order_relaxed) > 0) {
+                g_lingering.fetch_sub(1, std::memory_order_relaxed);
+                g_lingerJoins.fetch_add(1, std::memory_order_relaxed);
+                queue->Drain();
+                queue.reset();
+                g_lingering.fetch_add(1, std::memory_order_relaxed);
+                since = Clock::now();
+                continue;
+            }
+        }
+        if (step % 16 != 0) {
+            CpuRelax();
+            continue;
+        }
+        const int64_t waited =
+            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - since).count();
+        if (waited >= g_lingerMicroseconds.load(std::memory_order_relaxed)) break;
+        std::this_thread::yield();
+    }
+    g_lingering.fetch_sub(1, std::memory_order_relaxed);
+}
 
 class CIndexQueueRunnable : public QRunnable {
 public:
@@ -293,7 +361,13 @@ public:
                 break;
             Send(queue_);
         }
-        queue_->Drain();
+        if (!queue_->linger) {
+            queue_->Drain();
+            return;
+        }
+        if (queue_->seats.fetch_sub(1, std::memory_order_relaxed) > 0) queue_->Drain();
+        queue_.reset();
+        Linger();
     }
 
     CHandOff handOff;
@@ -304,7 +378,9 @@ private:
 
 }  // namespace
 
-void RunIndexQueue(TIndexJobFunc run, void* context, int64_t count, int threads) {
+namespace {
+
+void RunIndexQueueImpl(TIndexJobFunc run, void* context, int64_t count, int threads, bool linger) {
     if (!run || count <= 0) return;
     const int64_t workers =
         IsMultiThreaded() ? std::min<int64_t>(GetThreadCount(threads), count) - 1 : 0;
@@ -316,9 +392,29 @@ void RunIndexQueue(TIndexJobFunc run, void* context, int64_t count, int threads)
     queue->run = run;
     queue->context = context;
     queue->count = count;
-    queue->spare.store(workers - 1, std::memory_order_relaxed);
-    CIndexQueueRunnable::Send(queue);
+    int64_t send = workers;
+    if (linger) {
+        queue->linger = true;
+        queue->seats.store(workers, std::memory_order_relaxed);
+        {
+            TBurstSlot& slot = BurstSlot();
+            std::lock_guard<std::mutex> lock(slot.mutex);
+            slot.burst = queue;
+        }
+        g_burstSerial.fetch_add(1, std::memory_order_release);
+        send -= std::min(workers, g_lingering.load(std::memory_order_relaxed));
+    }
+    if (send > 0) {
+        queue->spare.store(send - 1, std::memory_order_relaxed);
+        CIndexQueueRunnable::Send(queue);
+    }
     queue->Drain();
+    if (linger) {
+        // Late lingering workers find the indices gone; the slot holds no stale burst.
+        TBurstSlot& slot = BurstSlot();
+        std::lock_guard<std::mutex> lock(slot.mutex);
+        if (slot.burst == queue) slot.burst.reset();
+    }
     // The calls still under way are one tile's work each: spin a bounded number of steps for
     // them before sleeping, since on a busy machine a sleeping caller can wait a whole scheduler
     // quantum to run again, far longer than the calls it waited for.
@@ -331,8 +427,31 @@ void RunIndexQueue(TIndexJobFunc run, void* context, int64_t count, int threads)
                          [&] { return queue->done.load(std::memory_order_acquire) == count; });
 }
 
+}  // namespace
+
+void RunIndexQueue(TIndexJobFunc run, void* context, int64_t count, int threads) {
+    RunIndexQueueImpl(run, context, count, threads, false);
+}
+
+void RunIndexQueueLingering(TIndexJobFunc run, void* context, int64_t count, int threads) {
+    RunIndexQueueImpl(run, context, count, threads, true);
+}
+
 int64_t IndexQueueWorkersSent() {
     return g_indexQueueWorkersSent.load(std::memory_order_relaxed);
+}
+
+int64_t IndexQueueLingerJoins() {
+    return g_lingerJoins.load(std::memory_order_relaxed);
+}
+
+int64_t IndexQueueLingeringWorkers() {
+    return g_lingering.load(std::memory_order_relaxed);
+}
+
+void SetIndexQueueLingerMicroseconds(int64_t microseconds) {
+    g_lingerMicroseconds.store(microseconds < 0 ? kLingerMicroseconds : microseconds,
+                               std::memory_order_relaxed);
 }
 
 void SetMultiThreaded(bool on) {

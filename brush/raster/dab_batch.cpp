@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/system/index_queue.h"
+#include "base/system/parallel.h"
 #include "image/raster/falloff.h"
 
 namespace neet {
@@ -41,11 +42,37 @@ void CRoundDabLane<Dab>::AddPart(Tile* tile, const TRoundDabTile& part) {
     parts_.push_back(p);
 }
 
+namespace {
+
+constexpr int kTileRows = 128;
+constexpr int kMostBands = 8;
+constexpr int kJobsPerThread = 4;
+
+}  // namespace
+
+int RoundDabBands(size_t tiles, int threads) {
+    if (threads <= 1 || tiles == 0) return 1;
+    const size_t wanted = size_t(threads) * kJobsPerThread;
+    const size_t bands = (wanted + tiles - 1) / tiles;
+    return static_cast<int>(std::min<size_t>(bands, kMostBands));
+}
+
 template <class Dab>
 void CRoundDabLane<Dab>::TTileJob::Run() const {
+    const bool whole = y0 <= 0 && y1 >= kTileRows;
     for (size_t i = begin; i < end; ++i) {
         const TPart& p = lane->parts_[lane->order_[i].second];
-        lane->dabs_[p.dab].DrawTile(*p.tile, p.part);
+        if (whole) {
+            lane->dabs_[p.dab].DrawTile(*p.tile, p.part);
+            continue;
+        }
+        const int32_t top = std::max(p.part.y0, y0);
+        const int32_t bottom = std::min(p.part.y0 + p.part.h, y1);
+        if (bottom <= top) continue;
+        TRoundDabTile band = p.part;
+        band.y0 = top;
+        band.h = bottom - top;
+        lane->dabs_[p.dab].DrawTile(*p.tile, band);
     }
 }
 
@@ -55,7 +82,7 @@ void CRoundDabLane<Dab>::RunJobAt(void* lane, int64_t index) {
 }
 
 template <class Dab>
-void CRoundDabLane<Dab>::Paint(int threads) {
+void CRoundDabLane<Dab>::Paint(int threads, int bands) {
     if (parts_.empty()) return;
     // The weights are in their final place only now that no more dabs come.
     for (TPart& p : parts_) {
@@ -67,14 +94,35 @@ void CRoundDabLane<Dab>::Paint(int threads) {
     for (size_t i = 0; i < parts_.size(); ++i)
         order_.emplace_back(parts_[i].tile, static_cast<uint32_t>(i));
     std::sort(order_.begin(), order_.end());
+    size_t tiles = 0;
+    for (size_t i = 0; i < order_.size(); ++i)
+        if (i == 0 || order_[i].first != order_[i - 1].first) ++tiles;
+    const int threadCount = IsMultiThreaded() ? GetThreadCount(threads) : 1;
+    if (bands <= 0) bands = RoundDabBands(tiles, threadCount);
+    bands = std::clamp(bands, 1, kTileRows);
     jobs_.clear();
     for (size_t i = 0; i < order_.size();) {
-        size_t end = i + 1;
-        while (end < order_.size() && order_[end].first == order_[i].first) ++end;
-        jobs_.push_back({this, i, end});
+        size_t end = i;
+        // A part covering its whole tile fills it in one pass: such a tile stays whole.
+        bool split = bands > 1;
+        int32_t top = kTileRows, bottom = 0;
+        for (; end < order_.size() && order_[end].first == order_[i].first; ++end) {
+            const TRoundDabTile& part = parts_[order_[end].second].part;
+            if (part.full != 0) split = false;
+            top = std::min(top, std::max(part.y0, 0));
+            bottom = std::max(bottom, std::min(part.y0 + part.h, kTileRows));
+        }
+        if (!split || bottom - top < 2) {
+            jobs_.push_back({this, i, end, 0, kTileRows});
+        } else {
+            // The rows the parts reach, in equal bands.
+            const int32_t rows = (bottom - top + bands - 1) / bands;
+            for (int32_t y = top; y < bottom; y += rows)
+                jobs_.push_back({this, i, end, y, std::min(y + rows, bottom)});
+        }
         i = end;
     }
-    RunIndexQueue(&RunJobAt, this, static_cast<int64_t>(jobs_.size()), threads);
+    RunIndexQueueLingering(&RunJobAt, this, static_cast<int64_t>(jobs_.size()), threads);
     dabs_.clear();
     weightsAt_.clear();
     weights_.clear();
@@ -87,9 +135,9 @@ template class CRoundDabLane<TRoundDab8>;
 template class CRoundDabLane<TRoundDab64>;
 
 void CRoundDabBatch::Flush() {
-    lane16_.Paint(0);
-    lane8_.Paint(0);
-    lane64_.Paint(0);
+    lane16_.Paint(0, bands_);
+    lane8_.Paint(0, bands_);
+    lane64_.Paint(0, bands_);
 }
 
 void CRoundDabBatch::Finish() {

@@ -1,8 +1,10 @@
 // The round dabs of one stroke segment gathered and painted tile by tile: the driver decides every
 // dab's tiles, fills and allocations on the calling thread as it would paint them, and keeps the
 // tile parts here; Finish then paints each destination tile's parts in the order they came, the
-// tiles side by side on the global thread pool (RunIndexQueue). One tile sees its dabs in the same
-// order as when they are painted one after another, so the pixels are the same.
+// tiles side by side on the global thread pool (RunIndexQueueLingering). One tile sees its dabs in
+// the same order as when they are painted one after another, so the pixels are the same. A segment
+// of few tiles splits each into bands of rows, each band painting its rows of every part in order:
+// a pixel's value depends only on its position and the parts before it, so bands change nothing.
 #pragma once
 
 #include <cstddef>
@@ -26,9 +28,10 @@ public:
     bool AddDab(const Dab& dab, const uint64_t* weights, double radius);
     // One tile part of the dab added last.
     void AddPart(Tile* tile, const TRoundDabTile& part);
-    // Paints every part, the tiles as jobs with up to `threads` threads (0 automatic), and
-    // forgets them; the room stays for the next segment.
-    void Paint(int threads);
+    // Paints every part, the tiles (or their bands of rows) as jobs with up to `threads` threads
+    // (0 automatic), and forgets them; the room stays for the next segment. bands: the bands a
+    // tile splits into, 1 to 128 (clamped; 0 chooses by BandsFor).
+    void Paint(int threads, int bands = 0);
     bool Empty() const { return parts_.empty(); }
     size_t PartCount() const { return parts_.size(); }
 
@@ -38,11 +41,13 @@ private:
         Tile* tile = nullptr;
         TRoundDabTile part;
     };
-    // The parts of one destination tile: order_[begin .. end).
+    // The parts of one destination tile, order_[begin .. end), over its rows [y0, y1).
     struct TTileJob {
         const CRoundDabLane* lane = nullptr;
         size_t begin = 0;
         size_t end = 0;
+        int32_t y0 = 0;
+        int32_t y1 = 0;
         void Run() const;
     };
 
@@ -61,6 +66,10 @@ private:
     int64_t lastAt_ = -1;
 };
 
+// Bands each tile of a round splits into: enough for about four jobs per thread where the tiles
+// alone are fewer, at most 8 (bands of 16 rows); 1 on one thread.
+int RoundDabBands(size_t tiles, int threads);
+
 class CRoundDabBatch {
 public:
     // Gathering on: the round-dab drivers given this batch keep their parts here until Finish.
@@ -72,6 +81,8 @@ public:
     void Flush();
     // Parts kept and not yet painted.
     size_t PendingParts() const;
+    // Bands every tile splits into from now on, 1 to 128; 0 (the default) chooses by RoundDabBands.
+    void SetBands(int bands) { bands_ = bands; }
 
     CRoundDabLane<TRoundDab16>& Lane(const TRoundDab16&) { return lane16_; }
     CRoundDabLane<TRoundDab8>& Lane(const TRoundDab8&) { return lane8_; }
@@ -79,6 +90,7 @@ public:
 
 private:
     bool gathering_ = false;
+    int bands_ = 0;
     CRoundDabLane<TRoundDab16> lane16_;
     CRoundDabLane<TRoundDab8> lane8_;
     CRoundDabLane<TRoundDab64> lane64_;

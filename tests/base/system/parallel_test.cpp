@@ -91,6 +91,7 @@ protected:
         g_cancelAtCall = -1;
     }
     void TearDown() override {
+        neet::SetIndexQueueLingerMicroseconds(-1);  // none lingers for ever past a failed test
         neet::SetTimeSource(nullptr);
         neet::SetThreadCount(0);
         neet::SetMultiThreaded(true);
@@ -538,6 +539,96 @@ TEST_F(ParallelTest, EachWorkerThatFindsCallsLeftSendsTheNext) {
     EXPECT_NE(record.threads[0], record.threads[1]);
     EXPECT_NE(record.threads[1], record.threads[2]);
     EXPECT_NE(record.threads[0], record.threads[2]);
+    pool->waitForDone();
+    pool->setMaxThreadCount(poolThreads);
+}
+
+TEST_F(ParallelTest, LingeringQueueRunsEveryIndexOnceForEveryCountAndThreadCount) {
+    for (bool multi : {false, true}) {
+        neet::SetMultiThreaded(multi);
+        for (int threads : {0, 1, 2, 4, 8}) {
+            for (int64_t count : {0, 1, 2, 7, 300}) {
+                TIndexRecord record(count);
+                neet::RunIndexQueueLingering(RecordIndex, &record, count, threads);
+                for (int64_t i = 0; i < count; ++i)
+                    ASSERT_EQ(record.runs[size_t(i)].load(), 1)
+                        << multi << " " << threads << " " << count << " " << i;
+            }
+        }
+    }
+    neet::RunIndexQueueLingering(nullptr, nullptr, 5, 4);
+    TIndexRecord none(1);
+    neet::RunIndexQueueLingering(RecordIndex, &none, -3, 4);
+    EXPECT_EQ(none.runs[0].load(), 0);
+    neet::SetMultiThreaded(false);
+    TIndexRecord serial(8);
+    neet::RunIndexQueueLingering(RecordIndex, &serial, 8, 4);
+    for (const std::thread::id& t : serial.threads) EXPECT_EQ(t, std::this_thread::get_id());
+}
+
+// Waits (bounded by steps, failing only) until exactly `n` workers linger.
+bool WaitForLingering(int64_t n) {
+    for (int i = 0; i < 60000; ++i) {
+        if (neet::IndexQueueLingeringWorkers() == n) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// Calls that end only side by side: each holds until `g_meetCount` have begun.
+std::atomic<int> g_meetCount{0};
+void MeetAll(void* context, int64_t index) {
+    RecordIndex(context, index);
+    g_callsBegun.fetch_add(1);
+    while (g_callsBegun.load() < g_meetCount.load()) std::this_thread::yield();
+}
+
+// A worker that finished one burst spins for the next: the next burst sends no worker, the
+// lingering one joins it, and no burst runs on more threads than it asked for.
+TEST_F(ParallelTest, LingeringWorkersJoinTheNextBurstWithinItsSeats) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int poolThreads = pool->maxThreadCount();
+    pool->setMaxThreadCount(std::max(poolThreads, 4));
+    pool->waitForDone();
+    neet::SetIndexQueueLingerMicroseconds(int64_t(1) << 40);  // until sent back below
+    ASSERT_TRUE(WaitForLingering(0));
+
+    // Three workers must meet the caller, so three are sent and then linger.
+    g_callsBegun = 0;
+    g_meetCount = 4;
+    {
+        TIndexRecord record(4);
+        neet::RunIndexQueueLingering(MeetAll, &record, 4, 4);
+    }
+    ASSERT_TRUE(WaitForLingering(3));
+
+    // A burst of two threads: no worker sent, one seat, so one other thread at most.
+    const int64_t sentBefore = neet::IndexQueueWorkersSent();
+    const int64_t joinsBefore = neet::IndexQueueLingerJoins();
+    g_caller = std::this_thread::get_id();
+    g_workerRan = false;
+    g_holdCaller = true;  // the caller's first call waits for a lingering worker's call
+    TIndexRecord two(200);
+    neet::RunIndexQueueLingering(RecordIndex, &two, 200, 2);
+    g_holdCaller = false;
+    EXPECT_EQ(neet::IndexQueueWorkersSent() - sentBefore, 0);
+    EXPECT_EQ(neet::IndexQueueLingerJoins() - joinsBefore, 1);
+    std::vector<std::thread::id> seen;
+    for (const std::thread::id& t : two.threads)
+        if (std::find(seen.begin(), seen.end(), t) == seen.end()) seen.push_back(t);
+    EXPECT_LE(seen.size(), 2u);
+    EXPECT_TRUE(g_workerRan.load());
+    for (int64_t i = 0; i < 200; ++i) EXPECT_EQ(two.runs[size_t(i)].load(), 1);
+
+    // Plain queues neither use nor wait for lingering workers' seats: they send their own.
+    const int64_t joinsPlain = neet::IndexQueueLingerJoins();
+    TIndexRecord plain(7);
+    neet::RunIndexQueue(RecordIndex, &plain, 7, 4);
+    EXPECT_EQ(neet::IndexQueueLingerJoins(), joinsPlain);
+
+    neet::SetIndexQueueLingerMicroseconds(0);
+    EXPECT_TRUE(WaitForLingering(0));
+    neet::SetIndexQueueLingerMicroseconds(-1);
     pool->waitForDone();
     pool->setMaxThreadCount(poolThreads);
 }

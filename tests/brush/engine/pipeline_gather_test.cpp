@@ -57,7 +57,12 @@ struct TCase {
 };
 
 const TCase kCases[] = {
+    {"soft air r5", kBrushAir, 10.0, 40},
+    {"soft air r20", kBrushAir, 40.0, 40},
     {"soft air r50", kBrushAir, 100.0, 40},
+    {"soft air r150", kBrushAir, 300.0, 12},
+    {"pen r50", kBrushPen, 100.0, 20},
+    {"soft eraser r120", kBrushErase, 240.0, 12, true, true},
     {"pen r5", kBrushPen, 10.0, 60},
     {"pen r500", kBrushPen, 1000.0, 5},
     {"hard eraser", kBrushErase, 60.0, 30, true},

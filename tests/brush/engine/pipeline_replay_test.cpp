@@ -1,5 +1,5 @@
 // Recorded strokes replayed sample by sample: the same pixels on every run and with
-// multithreading off or on at 1, 2 and 8 threads, for every plain kind on every target depth;
+// multithreading off or on at 1, 2, 4 and 8 threads, for every plain kind on every target depth;
 // and paint wherever the compositing table says the kind paints.
 #include <gtest/gtest.h>
 
@@ -94,7 +94,7 @@ TEST_P(PipelineReplayKind, SamePixelsOnEveryRunAndThreadCount) {
         const uint64_t serial = Replay(samples, o);
         EXPECT_EQ(Replay(samples, o), serial) << "depth " << depth;
         SetMultiThreaded(true);
-        for (int threads : {1, 2, 8}) {
+        for (int threads : {1, 2, 4, 8}) {
             SetThreadCount(threads);
             EXPECT_EQ(Replay(samples, o), serial) << "depth " << depth << " threads " << threads;
         }

@@ -1,6 +1,6 @@
 // Recorded strokes of unified brushes with one, two and three parameter sets, circle, path and
 // bitmap tips, normal, scatter and roller sets, into mono, colour and layer destinations: the
-// same pixels on every run and at 1, 2 and 8 threads; and a stroke below the layer leaves its
+// same pixels on every run and at 1, 2, 4 and 8 threads; and a stroke below the layer leaves its
 // opaque pixels alone.
 #include <gtest/gtest.h>
 
@@ -142,7 +142,7 @@ TEST_P(UnifiedReplay, SamePixelsOnEveryRunAndThreadCount) {
     EXPECT_FALSE(target.Unchanged()) << "the stroke paints";
     EXPECT_EQ(Replay(c), serial);
     SetMultiThreaded(true);
-    for (int threads : {1, 2, 8}) {
+    for (int threads : {1, 2, 4, 8}) {
         SetThreadCount(threads);
         EXPECT_EQ(Replay(c), serial) << "threads " << threads;
     }

@@ -209,6 +209,50 @@ TEST_F(DabBatch, GatheredDabsPaintAsOneByOne64) {
     CheckEveryCase(d);
 }
 
+// Tiles split into bands of rows of any height paint as whole tiles do: every case at 8 threads
+// with the bands forced from 1 (whole tiles) to one row each.
+TEST_F(DabBatch, BandsOfEveryHeightPaintAsWholeTiles) {
+    TRoundDab16 d16;
+    d16.colour = 50000;
+    TRoundDab64 d64;
+    d64.colour = 0xFFFF200030004000ull;
+    SetMultiThreaded(true);
+    SetThreadCount(8);
+    for (const TCase& c : Cases()) {
+        CRoundDabBatch whole16, whole64;
+        whole16.SetBands(1);
+        whole64.SetBands(1);
+        const TRun serial16 = PaintFresh(d16, c.steps, &whole16);
+        const TRun serial64 = PaintFresh(d64, c.steps, &whole64);
+        for (int bands : {2, 3, 7, 8, 128}) {
+            CRoundDabBatch batch16, batch64;
+            batch16.SetBands(bands);
+            batch64.SetBands(bands);
+            const TRun banded16 = PaintFresh(d16, c.steps, &batch16);
+            const TRun banded64 = PaintFresh(d64, c.steps, &batch64);
+            EXPECT_TRUE(banded16.pixels == serial16.pixels) << c.name << ", " << bands;
+            EXPECT_TRUE(banded16.cells == serial16.cells) << c.name << ", " << bands;
+            EXPECT_TRUE(banded64.pixels == serial64.pixels) << c.name << ", " << bands;
+        }
+    }
+}
+
+// Bands per tile: about four jobs a thread where the tiles alone are fewer, at most eight, none
+// on one thread.
+TEST(DabBatchBands, FourJobsAThreadAtMostEightBands) {
+    const struct {
+        size_t tiles;
+        int threads;
+        int bands;
+    } rows[] = {
+        {0, 8, 1}, {1, 1, 1}, {9, 1, 1},  {1, 2, 8},  {1, 8, 8},  {4, 8, 8},  {5, 8, 7},
+        {6, 8, 6}, {8, 8, 4}, {11, 8, 3}, {16, 8, 2}, {31, 8, 2}, {32, 8, 1}, {100, 8, 1},
+        {3, 2, 3}, {8, 2, 1}, {7, 2, 2},  {2, 4, 8},  {4, 4, 4},  {16, 4, 1}, {15, 4, 2},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(RoundDabBands(r.tiles, r.threads), r.bands) << r.tiles << " " << r.threads;
+}
+
 // A batch that is not gathering paints at once, as if there were none.
 TEST_F(DabBatch, IdleBatchPaintsAtOnce) {
     CRoundDabBatch batch;
