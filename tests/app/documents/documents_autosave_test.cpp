@@ -84,8 +84,9 @@ protected:
         Hook();
     }
     // The window's one-shot start-up step (the recovery offer) has run: it removes the marker.
+    // Given up after a minute, so only a step that never runs fails.
     bool StartupDone() {
-        return QTest::qWaitFor([this] { return !QFile::exists(window->abortMarkerPath()); }, 20000);
+        return QTest::qWaitFor([this] { return !QFile::exists(window->abortMarkerPath()); }, 60000);
     }
     void Hook() {
         state = &window->autoSave();

@@ -230,19 +230,23 @@ TEST_F(NaviPanelTest, RightDragZoomsAboutTheCentreFollowingTheZoomDirection) {
     }
 }
 
+// A turn forward (Qt's positive delta) zooms in, as the wheel over the canvas does.
 TEST_F(NaviPanelTest, TheWheelStepsTheZoomAndTheSettingReversesIt) {
     WidgetCanvas* canvas = Open(400, 300);
     ASSERT_NE(canvas, nullptr);
     canvas->view()->GetParam()->SetZoom(1.0);
-    Wheel(-120);
+    Wheel(120);
     EXPECT_GT(Zoom(canvas), 1.0);
     canvas->view()->GetParam()->SetZoom(1.0);
-    Wheel(120);
+    Wheel(-120);
     EXPECT_LT(Zoom(canvas), 1.0);
     Settings().wheelReverse = true;
     canvas->view()->GetParam()->SetZoom(1.0);
-    Wheel(-120);
+    Wheel(120);
     EXPECT_LT(Zoom(canvas), 1.0);
+    canvas->view()->GetParam()->SetZoom(1.0);
+    Wheel(-120);
+    EXPECT_GT(Zoom(canvas), 1.0);
     canvas->view()->GetParam()->SetZoom(1.0);
     Wheel(0);
     EXPECT_EQ(Zoom(canvas), 1.0);

@@ -187,6 +187,19 @@ void autoSaveThenHang(MainWindow& window) {
     say("ready=1");
 }
 
+// Runs then once the window's one-shot start-up step has run to its end (its timer gone and no
+// question of it open), however late a loaded machine lets it fire.
+void afterStartupStep(MainWindow& window, std::function<void()> then) {
+    auto* poll = new QTimer(&window);
+    QObject::connect(poll, &QTimer::timeout, &window, [&window, poll, then] {
+        if (window.startupTimer() != 0 || QApplication::activeModalWidget()) return;
+        poll->stop();
+        poll->deleteLater();
+        then();
+    });
+    poll->start(10);
+}
+
 // Answers every message box: the recovery question with `answer`, anything else (the close's
 // question about the modified document) with No.
 void answerBoxes(MainWindow& window, QMessageBox::StandardButton answer) {
@@ -311,13 +324,13 @@ int runChildScenario(const QString& scenario, int argc, char** argv) {
         reportWindow(window);
         if (scenario == "stay") {
             // Runs until the test kills it; says when the one-shot start-up step is done.
-            QTimer::singleShot(800, &window, [&window] {
+            afterStartupStep(window, [&window] {
                 say("abortAfterStartup=" +
                     QString::number(QFile::exists(window.abortMarkerPath()) ? 1 : 0));
                 say("ready=1");
             });
         } else if (scenario == "startup") {
-            QTimer::singleShot(800, &window, [&window] {
+            afterStartupStep(window, [&window] {
                 say("abortAfterStartup=" +
                     QString::number(QFile::exists(window.abortMarkerPath()) ? 1 : 0));
                 window.close();

@@ -17,6 +17,7 @@
 #include "app/form/main_window_form.h"
 #include "app/start/app_state.h"
 #include "app/window/refresh_flags.h"
+#include "base/system/clock.h"
 #include "base/system/resource_folders.h"
 #include "brush/model/mdp_brush_loaders.h"
 
@@ -175,6 +176,11 @@ TEST_F(MainWindowTest, TimingStatusShowsFramesPerSecond) {
     EXPECT_EQ(debug.infoText(9), "");
 }
 
+int64_t g_benchNow = 0;
+int64_t BenchClock() {
+    return g_benchNow;
+}
+
 TEST_F(MainWindowTest, BenchmarkLinesWrittenWhileHiddenAreLost) {
     window->benchLog("never");
     window->showBenchmarkWindow();
@@ -183,14 +189,20 @@ TEST_F(MainWindowTest, BenchmarkLinesWrittenWhileHiddenAreLost) {
     // The window opens with its system lines, written before it was shown.
     const QString info = bench.text();
     EXPECT_FALSE(info.contains("never"));
+    // The time between the mark and the line comes from the program's clock, held here.
+    neet::SetTimeSource(&BenchClock);
+    g_benchNow = 5000;
     bench.hide();
     window->markTime();
+    g_benchNow += 12;
     window->timedLog("hidden: ");
     bench.show();
+    g_benchNow += 25;
     uint64_t elapsed = 99999;
     window->timedLogLine("shown: ", elapsed);
-    EXPECT_LT(elapsed, 99999u);
-    EXPECT_EQ(bench.text(), info + "\nshown: " + QString::number(elapsed) + " [ms]");
+    neet::SetTimeSource(nullptr);
+    EXPECT_EQ(elapsed, 37u);
+    EXPECT_EQ(bench.text(), info + "\nshown: 37 [ms]");
 }
 
 TEST_F(MainWindowTest, RecentEntriesFollowTheListsAndSurplusEntriesDoNothing) {

@@ -53,7 +53,7 @@ protected:
     void Activate() {
         window->show();
         QApplication::setActiveWindow(window.get());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 60000));
     }
     neet::CMangaSettings& App() { return *neet::CMangaManager::Instance().GetSettings(); }
     neet::CBrushManager& Tools() { return *neet::CMangaManager::Instance().GetBrushManager(); }

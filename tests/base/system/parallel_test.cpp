@@ -163,11 +163,12 @@ TEST_F(ParallelTest, EveryItemRunsExactlyOnceForManyItemsAndThreadCounts) {
 }
 
 // Each job of the round waits until all of them have arrived: only possible when they run at
-// the same time on different threads.
+// the same time on different threads. A job gives up after a minute, so a slow machine only waits
+// longer and a pool that runs the jobs one after another fails.
 std::atomic<int> g_arrived{0};
 void BarrierJob(neet::TParallelFuncParam* param) {
     g_arrived.fetch_add(1);
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (g_arrived.load() < param->threadCount && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::yield();
     static_cast<TItem*>(param->item)->finishedAtStart = g_arrived.load();

@@ -74,7 +74,7 @@ TEST_F(CanvasThread, OnAndOffGiveTheSamePixelsAndHistory) {
     SetSwitch(true);
     ThreadStroke(kPath);
     EXPECT_TRUE(thread->IsStarted());  // the stroke went through the queue
-    ASSERT_TRUE(thread->WaitDrained(20000));
+    ASSERT_TRUE(thread->WaitDrained(60000));
     EXPECT_FALSE(thread->HasPending());
     EXPECT_FALSE(canvas->IsStrokeRunning());
     EXPECT_EQ(LayerPixels(), off);
@@ -118,7 +118,7 @@ TEST_F(CanvasThread, MovesAreCoalescedOnlyWhileNoStrokeRuns) {
     EXPECT_EQ(thread->GetQueueSize(), 12u);
     EXPECT_TRUE(thread->HasPending());
     held.Open();
-    ASSERT_TRUE(thread->WaitDrained(20000));
+    ASSERT_TRUE(thread->WaitDrained(60000));
     std::vector<double> xs;
     for (const CanvasInputEvent& e : held.Seen()) xs.push_back(e.x);
     // Every drag of the stroke, then the first and the fifth hover.
@@ -155,7 +155,7 @@ TEST_F(CanvasThread, StatusTextReadWhileTheThreadRewritesItIsWhole) {
         broken += !IsPositionText(controller->GetStatusText());
         ++reads;
     }
-    ASSERT_TRUE(thread->WaitDrained(20000));
+    ASSERT_TRUE(thread->WaitDrained(60000));
     EXPECT_EQ(broken, 0) << "of " << reads;
     // The press writes the position; the stroke and its release leave it.
     EXPECT_EQ(controller->GetStatusText(), L"( " + std::to_wstring(40 + kStrokes - 1) + L", 40 )");

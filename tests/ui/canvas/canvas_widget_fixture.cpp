@@ -84,7 +84,7 @@ void CanvasWidgetTest::MouseStroke(QPointF from, QPointF to, int moves, Qt::Mous
 
 bool CanvasWidgetTest::Drain() {
     neet::KeshelCanvasThread* thread = widget->canvasThread();
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 60000; ++i) {
         // The queue empties first; the drained flag follows it.
         if (thread->GetQueueSize() == 0 && (!thread->IsStarted() || thread->IsDrained())) {
             widget->timerBrush();

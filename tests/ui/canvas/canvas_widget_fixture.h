@@ -61,7 +61,7 @@ protected:
     // Press, moves along the line in equal steps, release.
     void MouseStroke(QPointF from, QPointF to, int moves, Qt::MouseButton button = Qt::LeftButton);
     // Waits (really) until the canvas thread has worked off its queue; then the stroke timer's
-    // work runs once.
+    // work runs once. False only after about a minute, so a loaded machine just takes longer.
     bool Drain();
 
     std::vector<uint32_t> LayerPixels() const;

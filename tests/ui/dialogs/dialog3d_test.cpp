@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
+#include <limits>
 #include <set>
 
 #include "base/system/key_state.h"
@@ -245,24 +246,33 @@ TEST(Dialog3D, FieldOfViewDefaultCameraAndUpdateOnlyWhileTheCamerasDiffer) {
     EXPECT_TRUE(p->update->isEnabled());
 }
 
+// A turn forward (Qt's positive delta) brings the camera closer, as the wheel zooms the canvas in.
 TEST(Dialog3D, WheelStepsAtPlusOrMinus120InCameraModeOnly) {
     Fixture f;
     C3DScene& scene = f.dialog.view3d->scene();
     scene.distance = 600;
-    f.wheel(-120);
+    f.wheel(120);
     EXPECT_EQ(scene.distance, 600);
     f.dialog.actCamera->trigger();
     f.wheel(60);
     EXPECT_EQ(scene.distance, 600);
     f.wheel(60);
-    EXPECT_EQ(scene.distance, 620);
+    EXPECT_EQ(scene.distance, 580);  // the step at 600 is 20
     f.wheel(-119);
-    EXPECT_EQ(scene.distance, 620);
+    EXPECT_EQ(scene.distance, 580);
     f.wheel(-1);
-    EXPECT_EQ(scene.distance, 600);
+    EXPECT_EQ(scene.distance, 595);  // the step at 580 is 15
     f.dialog.view3d->wheelReverse = true;
     f.wheel(120);
-    EXPECT_EQ(scene.distance, 580);
+    EXPECT_EQ(scene.distance, 610);
+    f.wheel(-120);
+    EXPECT_EQ(scene.distance, 590);
+    // The widest deltas make one step each.
+    f.dialog.view3d->wheelReverse = false;
+    f.wheel(std::numeric_limits<int>::max());
+    EXPECT_EQ(scene.distance, 575);
+    f.wheel(-std::numeric_limits<int>::max());
+    EXPECT_EQ(scene.distance, 590);
     EXPECT_TRUE(f.dialog.isModified());
 }
 

@@ -55,7 +55,7 @@ void DragTo(QWidget& w, QPoint p) {
 void Show(QWidget& w, int width, int height) {
     w.resize(width, height);
     w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, 60000));
 }
 
 // A 64 x 48 document whose one layer of the kind is filled (32 and 64 bits: red 0x10, green

@@ -367,7 +367,7 @@ protected:
         widget->resize(6 * 14 + 1 + neet::ScaleUI(20), 3 * 14);
         widget->setEntries(&entries);
         widget->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get(), 60000));
         ASSERT_EQ(widget->grid().columns(), 5);
     }
     static QPoint at(int i) { return QPoint(i * 14 + 5, 5); }

@@ -39,7 +39,7 @@ protected:
         picker = std::make_unique<WidgetColorPicker>(nullptr, &options);
         picker->resize(200, 150);
         picker->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(picker.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(picker.get(), 60000));
         ASSERT_EQ(picker->model().planeRect(), neet::TRect(36, 36, 79, 79));
     }
     // The plane pixel at (x, y) as the rendering rule gives it for the hue.
@@ -150,7 +150,7 @@ TEST(PickerWidgetBG, PicksAndCallsBackWithoutACanvas) {
     bg.setCallback(countBg);
     bg.resize(200, 170);
     bg.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bg));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bg, 60000));
     bgCalls = 0;
     QTest::mousePress(&bg, Qt::LeftButton, Qt::NoModifier, QPoint(190, 0));  // strip: red
     QTest::mouseRelease(&bg, Qt::LeftButton, Qt::NoModifier, QPoint(190, 0));
@@ -191,7 +191,7 @@ TEST(LevelTrackbarWidget, MiddleKnobFollowsTheOuterOnes) {
     bar.setReleaseCallback(onRelease);
     bar.resize(bar.sizeHint());
     bar.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar, 60000));
     ASSERT_EQ(bar.model().knobCount(), 3);
     resetCounts();
     moveTo(&bar, QPoint(100, 5));  // no drag yet: no callback
@@ -222,7 +222,7 @@ TEST(LevelTrackbarWidget, TwoKnobs) {
     EXPECT_EQ(bar.model().knobAt(1), 255);
     bar.resize(bar.sizeHint());
     bar.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar, 60000));
     QTest::mousePress(&bar, Qt::LeftButton, Qt::NoModifier, QPoint(199, 5));
     moveTo(&bar, QPoint(400, 5));
     EXPECT_EQ(bar.model().knobAt(1), 255);
@@ -238,7 +238,7 @@ TEST(SimpleTrackbarWidget, DragSetsTheKnobAndTheWheelReportsOncePerEvent) {
     bar.setWheelDownCallback(onDown);
     bar.resize(255, 16);
     bar.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar, 60000));
     resetCounts();
     QTest::mousePress(&bar, Qt::LeftButton, Qt::NoModifier, QPoint(100, 8));
     EXPECT_EQ(bar.model().knobAt(0), 100);
@@ -275,7 +275,7 @@ TEST(ScaleTrackbarWidget, ResizeKeepsTheValue) {
     bar.model().setMinValue(1);
     bar.resize(100, 16);
     bar.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar, 60000));
     QTest::mousePress(&bar, Qt::LeftButton, Qt::NoModifier, QPoint(50, 8));
     EXPECT_EQ(bar.model().value(), 51);
     QTest::mouseRelease(&bar, Qt::LeftButton, Qt::NoModifier, QPoint(50, 8));
@@ -291,7 +291,7 @@ TEST(StepTrackbarWidget, CellsAndZeroWidthCells) {
     bar.model().setRange(1, 10, 1);
     bar.resize(100, 16);
     bar.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar, 60000));
     resetCounts();
     QTest::mousePress(&bar, Qt::LeftButton, Qt::NoModifier, QPoint(35, 8));
     EXPECT_EQ(bar.model().value(), 4);
@@ -328,7 +328,7 @@ TEST(PickerWidgetDocument, BackgroundAndLayerColoursReachTheDocument) {
     WidgetColorBG bg(&canvas);
     bg.resize(200, 170);
     bg.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bg));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bg, 60000));
     QTest::mousePress(&bg, Qt::LeftButton, Qt::NoModifier, QPoint(190, 40));
     QTest::mouseRelease(&bg, Qt::LeftButton, Qt::NoModifier, QPoint(190, 40));
     QTest::mousePress(&bg, Qt::LeftButton, Qt::NoModifier, QPoint(120, 30));
@@ -341,7 +341,7 @@ TEST(PickerWidgetDocument, BackgroundAndLayerColoursReachTheDocument) {
     WidgetColorLayer layer;
     layer.resize(128, 100);
     layer.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&layer));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&layer, 60000));
     neet::CMangaLayer* current = canvas.engine()->layers.GetCurrentItem();
     const uint32_t before = current->GetColor();
     QTest::mousePress(&layer, Qt::LeftButton, Qt::NoModifier, QPoint(50, 20));

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cstdlib>
 
 #include "base/system/ui_scale.h"
@@ -113,8 +114,10 @@ void Widget3D::mouseReleaseEvent(QMouseEvent*) {
 
 void Widget3D::wheelEvent(QWheelEvent* event) {
     if (!controller->GetCameraMode()) return;
-    const int delta = event->angleDelta().y();
-    wheelSum += wheelReverse ? -delta : delta;
+    // Qt counts a turn forward positive; forward brings the camera closer, as the canvas zooms in.
+    // One event makes one step at most, so the delta is held to a notch before it is negated.
+    const int delta = std::max(-120, std::min(120, event->angleDelta().y()));
+    wheelSum += wheelReverse ? delta : -delta;
     if (std::abs(wheelSum) < 120) return;
     if (wheelSum < 0)
         controller->ZoomIn(nullptr);

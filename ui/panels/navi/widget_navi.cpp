@@ -236,8 +236,11 @@ void WidgetNaviMain::wheelEvent(QWheelEvent* event) {
     WidgetCanvas* canvas = naviActiveCanvas();
     if (!canvas) return;
     const neet::CMangaSettings* settings = canvas->manager()->GetSettings();
-    const bool in = (event->angleDelta().y() < 0) != (settings && settings->wheelReverse);
-    in ? canvas->zoomIn() : canvas->zoomOut();
+    // The same direction as the wheel over the canvas: a turn forward zooms in.
+    const int delta =
+        WidgetCanvas::wheelDelta(event->angleDelta().y(), settings && settings->wheelReverse);
+    if (delta == 0) return;
+    delta < 0 ? canvas->zoomIn() : canvas->zoomOut();
 }
 
 // --- The panel ---------------------------------------------------------------------------------

@@ -22,6 +22,14 @@ neet::CBrushInfo Brush(const wchar_t* name, int group = -1) {
     return b;
 }
 
+// The worker's count once it has run atLeast tasks. The worker runs on its own thread, so a
+// loaded machine only makes this take longer; it gives up after about a minute, so only a task
+// that never runs fails.
+int TasksDone(const neet::BrushThumbWorker& worker, int atLeast) {
+    for (int i = 0; i < 60000 && worker.processedCount() < atLeast; ++i) QThread::msleep(1);
+    return worker.processedCount();
+}
+
 class BrushListViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -385,8 +393,7 @@ TEST(BrushThumbWorkerTest, StartsRunsTasksInOrderAndStops) {
         }
         worker->post(task);
     }
-    for (int i = 0; i < 100000 && worker->processedCount() < 5; ++i) QThread::yieldCurrentThread();
-    EXPECT_EQ(worker->processedCount(), 5);
+    EXPECT_EQ(TasksDone(*worker, 5), 5);
     {
         QMutexLocker hold(&lock);
         EXPECT_EQ(order, (std::vector<int>{0, 1, 3, 4}));
@@ -419,11 +426,7 @@ TEST_F(BrushListViewTest, HandedOutRowsRenderAsOneBatchWithTheirOwnPictures) {
     EXPECT_EQ(view.pendingThumbnails(), BrushListView::kThumbBatch);
     Drain();
     // The worker counts a task after its callback has sent the pictures.
-    const auto tasks = [this](int atLeast) {
-        for (int i = 0; i < 100000 && view.worker()->processedCount() < atLeast; ++i)
-            QThread::yieldCurrentThread();
-        return view.worker()->processedCount();
-    };
+    const auto tasks = [this](int atLeast) { return TasksDone(*view.worker(), atLeast); };
     EXPECT_EQ(tasks(tasksBefore + 1), tasksBefore + 1);
     // The two rows left go on the next call, again as one task.
     view.processThumbnailRequests();
