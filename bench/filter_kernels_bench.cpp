@@ -6,10 +6,16 @@
 // vips's operation cache is off so every iteration computes. Compare the times of a pair.
 // The previews redraw a 1920 x 1080 view of a 4096 x 4096 layer at zoom 1 and 0.25 (the goal is
 // 100 ms each), beside vips blurring a 1920 x 1080 picture as the blur preview does at zoom 1.
+// The Scaling benchmarks time our kernels on one thread and on eight in turn within one run, for
+// the eight-thread speed-up under whatever load the machine has.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #if BRELVANE_HAVE_VIPS
 #include <vips/vips.h>
@@ -17,6 +23,7 @@
 
 #include "base/system/parallel.h"
 #include "bench/filter_bench_support.h"
+#include "bench/paired_timing.h"
 #include "canvas/core/manager.h"
 #include "canvas/input/canvas.h"
 #include "canvas/view/view.h"
@@ -116,6 +123,77 @@ BRELVANE_FILTER_BENCH(BM_OurBlur8, 4)->Args({40, 1})->Args({40, 8});
 BRELVANE_FILTER_BENCH(BM_OurUnsharp32, 4);
 BRELVANE_FILTER_BENCH(BM_OurMosaic32, kMosaicBlock);
 BRELVANE_FILTER_BENCH(BM_OurMosaic8, kMosaicBlock);
+
+double ProcessCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
+}
+
+// Eight threads against one on the same kernel and picture, timed in turn within each iteration
+// (which goes first alternates) so both meet the same load of a shared machine. Counters: the
+// median wall and process CPU milliseconds (all threads) of each, the speed-up (one's wall over
+// eight's) and the processors eight kept busy (its CPU over its wall): a serial part shows as
+// fewer than eight busy while the speed-up falls short.
+template <class Img, class Fill, class Run>
+void RunScaling(benchmark::State& state, Fill fill, Run run) {
+    Img img;
+    fill(img, nullptr);
+    CImageFilter job;
+    job.SetTarget(img, nullptr);
+    std::vector<double> wall[2], cpu[2];
+    bool oneFirst = true;
+    for (auto _ : state) {
+        for (int k = 0; k < 2; ++k) {
+            const int who = (k == 0) == oneFirst ? 0 : 1;
+            FilterBenchUseThreads(who == 0 ? 1 : 8);
+            const auto w0 = std::chrono::steady_clock::now();
+            const double c0 = ProcessCpuMs();
+            if (!run(job, img)) state.SkipWithError("kernel failed");
+            cpu[who].push_back(ProcessCpuMs() - c0);
+            wall[who].push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0)
+                    .count());
+            benchmark::ClobberMemory();
+        }
+        oneFirst = !oneFirst;
+    }
+    Restore();
+    const double one = MedianOf(wall[0]), eight = MedianOf(wall[1]);
+    state.counters["one_ms"] = one;
+    state.counters["eight_ms"] = eight;
+    state.counters["one_cpu_ms"] = MedianOf(cpu[0]);
+    state.counters["eight_cpu_ms"] = MedianOf(cpu[1]);
+    state.counters["speedup"] = eight > 0 ? one / eight : 0;
+    state.counters["eight_busy"] = eight > 0 ? MedianOf(cpu[1]) / eight : 0;
+}
+
+void BM_ScalingBlur8(benchmark::State& state) {
+    RunScaling<CImageTile8>(state, Picture8, [&](const CImageFilter& job, CImageTile8& img) {
+        return CGaussBlur::Blur8(job, img, double(state.range(0)));
+    });
+}
+void BM_ScalingBlur32(benchmark::State& state) {
+    RunScaling<CImageTile32>(state, Picture32, [&](const CImageFilter& job, CImageTile32& img) {
+        return CGaussBlur::Blur32(job, img, double(state.range(0)));
+    });
+}
+void BM_ScalingMosaic32(benchmark::State& state) {
+    RunScaling<CImageTile32>(state, Picture32, [&](const CImageFilter& job, CImageTile32& img) {
+        return Mosaic32(job, img, int(state.range(0)), int(state.range(0)), true);
+    });
+}
+void BM_ScalingMosaic8(benchmark::State& state) {
+    RunScaling<CImageTile8>(state, Picture8, [&](const CImageFilter& job, CImageTile8& img) {
+        return Mosaic8(job, img, int(state.range(0)), int(state.range(0)), true);
+    });
+}
+#define BRELVANE_SCALING_BENCH(name) \
+    BENCHMARK(name)->ArgName("param")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)
+BRELVANE_SCALING_BENCH(BM_ScalingBlur8)->Arg(4)->Arg(40);
+BRELVANE_SCALING_BENCH(BM_ScalingBlur32)->Arg(4)->Arg(40);
+BRELVANE_SCALING_BENCH(BM_ScalingMosaic32)->Arg(kMosaicBlock);
+BRELVANE_SCALING_BENCH(BM_ScalingMosaic8)->Arg(kMosaicBlock);
 
 // A 4096 x 4096 picture layer in a 1920 x 1080 view at the zoom (percent); each iteration
 // rebuilds the preview copies, filters them and redraws the view.

@@ -1,7 +1,9 @@
-// Mosaic kernels. Two passes on the pool: the block means, one job per block row, into a table
-// of one colour (and one "write" flag) per block; then the writes, one job per tile row band,
-// each row built from the table and the row's own pixels, so no job shares a tile with another
-// and the result does not depend on the order the jobs run in.
+// Mosaic kernels. The block means go into a table of one colour (and one "write" flag) per
+// block; the writes run one job per tile row band, each row built from the table and the row's
+// own pixels, so no job shares a tile with another and the result does not depend on the order
+// the jobs run in. A block row within one band is averaged by that band's job just before it
+// writes the rows, while they are in cache; block rows across a band edge are averaged first,
+// one job each, since two jobs write their rows.
 #include "filters/kernels/mosaic.h"
 
 #include <algorithm>
@@ -58,6 +60,14 @@ struct TMosaic {
 
     int64_t RowStart() const { return std::max<int64_t>(ax.Begin(0), 0); }
     int64_t RowEnd() const { return std::min<int64_t>(ax.Begin(ax.Count()), image->width); }
+
+    // Whether the image rows of block row j lie in one tile row band.
+    bool InOneBand(int64_t j) const {
+        const int64_t yb = ay.Begin(j);
+        const int64_t first = std::max<int64_t>(yb, 0);
+        const int64_t last = std::min<int64_t>(yb + ay.size, image->height) - 1;
+        return first / tile_rows::kRowTile == last / tile_rows::kRowTile;
+    }
 };
 
 // Means of block row j.
@@ -166,14 +176,33 @@ struct TWriteJob {
         const int64_t nb = s.ax.Count();
         const int x0 = int(s.RowStart()), x1 = int(s.RowEnd()), len = x1 - x0;
         const bool perPixel = f.mask && !s.writes;
+        // Without a mask every block is written whole: the rows of a block row are one row,
+        // built once and never read from the image.
+        const bool whole = !f.mask;
+        int64_t built = -1;
         std::vector<P> row(static_cast<size_t>(len));
         std::vector<uint8_t> cov(perPixel ? static_cast<size_t>(len) : 0);
         const int64_t top = s.ay.Begin(0);
+        // Failures gather here, not in the job, whose neighbours in the list run beside it.
+        bool ok = true;
+        int64_t averaged = -1;
         for (int y = y0; y < y1; ++y) {
             const int64_t j = (y - top) / s.ay.size;
+            if (j != averaged && s.InOneBand(j)) {
+                TMeanJob<Img> mean;
+                mean.m = &s;
+                mean.j = j;
+                mean.Run();
+                averaged = j;
+            }
             const P* colours = s.colours + j * nb;
             const uint8_t* writes = s.writes ? s.writes + j * nb : nullptr;
-            ReadRow(*s.image, y, x0, len, row.data());
+            if (whole && j == built) {
+                ok &= WriteRow(*s.image, y, x0, len, row.data());
+                continue;
+            }
+            built = j;
+            if (!whole) ReadRow(*s.image, y, x0, len, row.data());
             if (perPixel) ReadCoverageRow(f, y, x0, len, cov.data());
             for (int64_t i = 0; i < nb; ++i) {
                 const int64_t xb = s.ax.Begin(i);
@@ -187,8 +216,9 @@ struct TWriteJob {
                     std::fill(row.begin() + a, row.begin() + b, c);
                 }
             }
-            failed |= !WriteRow(*s.image, y, x0, len, row.data());
+            ok &= WriteRow(*s.image, y, x0, len, row.data());
         }
+        failed = !ok;
     }
 };
 
@@ -216,10 +246,13 @@ bool MosaicOf(const CImageFilter& job, Img& image, int bx, int by, bool wholeBlo
     s.writes = writes.get();
     s.wholeBlock = wholeBlock;
 
-    std::vector<TMeanJob<Img>> means(size_t(s.ay.Count()));
-    for (size_t j = 0; j < means.size(); ++j) {
-        means[j].m = &s;
-        means[j].j = int64_t(j);
+    std::vector<TMeanJob<Img>> means;
+    for (int64_t j = 0; j < s.ay.Count(); ++j) {
+        if (s.InOneBand(j)) continue;
+        TMeanJob<Img> mean;
+        mean.m = &s;
+        mean.j = j;
+        means.push_back(mean);
     }
     tile_rows::RunJobs(means, true);
 

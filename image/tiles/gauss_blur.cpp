@@ -5,6 +5,7 @@
 #include "image/tiles/gauss_blur.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +15,7 @@
 
 #include "base/numeric/pixel_value.h"
 #include "base/system/cpu_dispatch.h"
+#include "base/system/index_queue.h"
 #include "base/system/parallel.h"
 #include "base/system/progress.h"
 #include "image/tiles/tile_rows.h"
@@ -260,6 +262,8 @@ struct TGaussRowsJob {
             planes[p] = planeStore.data() + p * padded + n;
             acc[p] = accStore.data() + p * kChunk;
         }
+        // Failures gather here, not in the job, whose neighbours in the list run beside it.
+        bool ok = true;
         for (int y = y0; y < y1; ++y) {
             ReadRow(*source, y, clip.x0, len, line.data());
             if (!AnyNonZero(line.data(), len)) continue;
@@ -300,8 +304,9 @@ struct TGaussRowsJob {
                     }
                 }
             }
-            failed |= !WriteRow(*destination, y, clip.x0, len, out.data());
+            ok &= WriteRow(*destination, y, clip.x0, len, out.data());
         }
+        failed = !ok;
     }
 };
 
@@ -349,6 +354,7 @@ struct TGaussColumnsJob {
             for (int j = 0; j < bw; ++j) Split<Img>(line[j], planes, size_t(j));
         };
         int loaded = clip.y0;  // rows below this are in the ring
+        bool ok = true;
         for (int y = clip.y0; y < clip.y1; ++y) {
             const int last = std::min(clip.y1 - 1, y + n);
             for (; loaded <= last; ++loaded) load(loaded);
@@ -401,8 +407,9 @@ struct TGaussColumnsJob {
                     if (has[j])
                         out[j] = Join<Img, Acc>(acc[0][j], wsum, acc[1][j], acc[2][j], acc[3][j]);
             }
-            failed |= !WriteRow(*destination, y, x0, bw, out.data());
+            ok &= WriteRow(*destination, y, x0, bw, out.data());
         }
+        failed = !ok;
     }
 };
 
@@ -494,9 +501,12 @@ struct TBoxRowsJob {
         const int len = hi - lo + 1;
         const int a = clip.x0 - lo, b = clip.x1 - lo;
         std::vector<PixelOf<Img>> s(static_cast<size_t>(len)), d(static_cast<size_t>(len));
+        bool ok = true;
         for (int y = y0; y < y1; ++y) {
             ReadRow(src, y, lo, len, s.data());
-            ReadRow(*destination, y, lo, len, d.data());
+            // A single pass writes only what it computes; three read back what the first wrote
+            // or, when it was skipped, what the destination held.
+            if (passes > 1) ReadRow(*destination, y, lo, len, d.data());
             bool wroteS = false, wroteD = false;
             for (int p = 0; p < passes; ++p) {
                 const bool toD = (p & 1) == 0;
@@ -505,9 +515,10 @@ struct TBoxRowsJob {
                 BoxLineAny<Img>(in, toD ? d.data() : s.data(), a, b, r);
                 (toD ? wroteD : wroteS) = true;
             }
-            if (wroteS) failed |= !WriteRow(*source, y, clip.x0, b - a, s.data() + a);
-            if (wroteD) failed |= !WriteRow(*destination, y, clip.x0, b - a, d.data() + a);
+            if (wroteS) ok &= WriteRow(*source, y, clip.x0, b - a, s.data() + a);
+            if (wroteD) ok &= WriteRow(*destination, y, clip.x0, b - a, d.data() + a);
         }
+        failed = !ok;
     }
 };
 
@@ -616,6 +627,7 @@ struct TMixJob {
         std::vector<PixelOf<Img>> t(static_cast<size_t>(len)), b(static_cast<size_t>(len)),
             o(static_cast<size_t>(len));
         std::vector<uint8_t> m(static_cast<size_t>(len));
+        bool ok = true;
         for (int y = y0; y < y1; ++y) {
             // Mask pixel (x + offsetX, y + offsetY); far offsets only read outside it.
             const int64_t my = int64_t(y) + ctx->offsetY, mx = int64_t(clip.x0) + ctx->offsetX;
@@ -629,8 +641,9 @@ struct TMixJob {
                 const uint32_t mv = m[i];
                 o[i] = mv == 0 ? t[i] : (mv == 255 ? b[i] : MixPixel<Img>(t[i], b[i], mv));
             }
-            failed |= !WriteRow(*out, y, clip.x0, len, o.data());
+            ok &= WriteRow(*out, y, clip.x0, len, o.data());
         }
+        failed = !ok;
     }
 };
 
@@ -715,14 +728,30 @@ void Commit(Img& image, Img& result, const TCellRange& cells) {
         }
 }
 
-// A copy of image's tiles over cells into copy (image's size, the other tiles empty).
+// A copy of image's tiles over cells into copy (image's size, the other tiles empty). The cells
+// go to the pool, each call making and filling a tile of its own: done on one thread, the copy
+// of a large layer would hold every other thread up before the first pass.
 template <class Img>
 bool CopyCells(const Img& image, Img& copy, const TCellRange& cells) {
     if (!copy.Resize(image.width, image.height)) return false;
-    for (int r = cells.r0; r <= cells.r1; ++r)
-        for (int c = cells.c0; c <= cells.c1; ++c)
-            if (!copy.CopyTile(c, r, image)) return false;
-    return true;
+    if (cells.c1 < cells.c0 || cells.r1 < cells.r0) return true;
+    struct TCopy {
+        const Img* from;
+        Img* to;
+        TCellRange cells;
+        std::atomic<bool> failed{false};
+    } run{&image, &copy, cells};
+    const int64_t columns = cells.c1 - cells.c0 + 1;
+    RunIndexQueue(
+        [](void* context, int64_t i) {
+            auto* r = static_cast<TCopy*>(context);
+            const int64_t columns = r->cells.c1 - r->cells.c0 + 1;
+            const int c = r->cells.c0 + int(i % columns), row = r->cells.r0 + int(i / columns);
+            if (!r->to->CopyTile(c, row, *r->from))
+                r->failed.store(true, std::memory_order_relaxed);
+        },
+        &run, columns * (cells.r1 - cells.r0 + 1), 0);
+    return !run.failed.load(std::memory_order_relaxed);
 }
 
 bool ReportPass(TProgressFunc progress, bool threaded, int done, int total) {
@@ -832,6 +861,9 @@ bool BlurImpl(const CImageFilter& ctx, Img& image, double radius, bool direct) {
     // The result is built in `result`, a copy of the image's tiles in reach; the image is only
     // read until it is complete.
     Img result, work, output;
+    // Nothing watches the counters of these: column jobs side by side would otherwise count on
+    // the same cache lines at every row.
+    result.noCount = work.noCount = output.noCount = true;
     if (!CopyCells(image, result, CellsOf(image, clip, reach))) return false;
     if (!work.Resize(image.width, image.height)) return false;
     const bool masked = ctx.mask != nullptr;

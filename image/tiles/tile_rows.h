@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/geometry/rect.h"
+#include "base/system/index_queue.h"
 #include "base/system/parallel.h"
 
 namespace neet {
@@ -111,13 +112,21 @@ struct TJobRun {
     }
 };
 
-// Runs every job (on the pool when parallel, else here) and tells whether all succeeded; the
-// pool reports its progress between rounds to the callback. The pool hands out one item per
-// thread a round and waits for the round: past eight rounds' worth, jobs go in runs, so many
-// small jobs (block rows of a mosaic, say) do not spend more on hand-offs than on pixels.
+// Runs every job (on the pool when parallel, else here) and tells whether all succeeded.
+// Without a progress callback the jobs go to a shared queue that every thread takes from until
+// it is empty, so no thread idles at a round's end behind one that a busy machine has not run.
+// With one, the pool reports its progress between rounds: it hands out one item per thread a
+// round and waits for the round, so past eight rounds' worth jobs go in runs, and many small
+// jobs (block rows of a mosaic, say) do not spend more on hand-offs than on pixels.
 template <class Job>
 bool RunJobs(std::vector<Job>& jobs, bool parallel, TProgressFunc progress = nullptr) {
-    if (parallel) {
+    if (parallel && !progress) {
+        RunIndexQueue(
+            [](void* context, int64_t i) {
+                (*static_cast<std::vector<Job>*>(context))[size_t(i)].Run();
+            },
+            &jobs, int64_t(jobs.size()), 0);
+    } else if (parallel) {
         constexpr size_t kRunsPerThread = 8;
         const size_t runs =
             std::min(jobs.size(), size_t(std::max(1, GetThreadCount(0))) * kRunsPerThread);

@@ -227,6 +227,54 @@ TEST(MosaicTest, ThreadsGiveTheSerialResult) {
     }
 }
 
+bool KeepGoing(TProgressInfo*) {
+    return true;
+}
+
+// Eight threads give the one-thread pixels at every depth: with and without a selection, in
+// both modes, with blocks that divide the tiles and blocks that straddle them, and with a
+// progress callback (which runs the writes in rounds) as without one.
+template <class Img>
+void CheckEightThreads() {
+    const int W = 700, H = 520;
+    Img src;
+    FillRandom(src, W, H, 23u + Img::kBitsPerPixel);
+    CImageTile8 mask;
+    SoftSelection(mask, W, H, 9);
+    struct Case {
+        int bx, by;
+        bool masked, whole, progress;
+    };
+    const Case cases[] = {
+        {16, 16, false, true, false}, {13, 11, true, true, false}, {13, 11, true, false, true},
+        {3, 200, false, true, true},  {1, 1, true, false, false},  {128, 5, false, true, false},
+    };
+    for (const Case& c : cases) {
+        CImageFilter job = WholeJob(W, H, c.masked ? &mask : nullptr);
+        job.progress = c.progress ? KeepGoing : nullptr;
+        Img one, eight;
+        CopyImage(one, src);
+        CopyImage(eight, src);
+        SetMultiThreaded(false);
+        SetThreadCount(1);
+        ASSERT_TRUE(Run(job, one, c.bx, c.by, c.whole));
+        SetMultiThreaded(true);
+        SetThreadCount(8);
+        ASSERT_TRUE(Run(job, eight, c.bx, c.by, c.whole));
+        SetThreadCount(0);
+        EXPECT_EQ(FirstDifference(one, eight), "")
+            << Img::kBitsPerPixel << " bits, block " << c.bx << "x" << c.by << " masked "
+            << c.masked << " whole " << c.whole << " progress " << c.progress;
+    }
+}
+
+TEST(MosaicTest, EightThreadsGiveTheOneThreadResultAtEveryDepth) {
+    CheckEightThreads<CImageTile8>();
+    CheckEightThreads<CImageTile16>();
+    CheckEightThreads<CImageTile32>();
+    CheckEightThreads<CImageTile64>();
+}
+
 // Block sizes below 1 are refused with the image untouched; absurd ones act as one block;
 // an empty rectangle does nothing.
 TEST(MosaicTest, BadBlockSizes) {

@@ -176,6 +176,48 @@ TYPED_TEST(GaussBlurDepthTest, ParallelEqualsSerial) {
     }
 }
 
+// Eight threads give the one-thread pixels on both paths, with and without a mask, over the
+// whole image and over a rectangle that cuts tiles.
+TYPED_TEST(GaussBlurDepthTest, EightThreadsEqualOne) {
+    using Img = TypeParam;
+    Img source;
+    FillImage(source, 700, 560, 41);
+    CImageTile8 mask;
+    MakeMask(mask, 700, 560);
+    struct Case {
+        double radius;
+        bool masked;
+        TRect rect;
+    };
+    const Case cases[] = {
+        {0.6, false, TRect(0, 0, 700, 560)},  {4.0, false, TRect(0, 0, 700, 560)},
+        {4.0, true, TRect(5, 3, 690, 550)},   {8.9, false, TRect(130, 70, 400, 300)},
+        {40.0, false, TRect(0, 0, 700, 560)}, {40.0, true, TRect(5, 3, 690, 550)},
+    };
+    for (const Case& c : cases) {
+        CImageFilter ctx = Context(700, 560);
+        ctx.rect = c.rect;
+        if (c.masked) {
+            ctx.mask = &mask;
+            ctx.offsetX = 13;
+            ctx.offsetY = 7;
+        }
+        Img one, eight;
+        Copy(one, source);
+        Copy(eight, source);
+        SetMultiThreaded(false);
+        SetThreadCount(1);
+        ASSERT_TRUE(BlurOf(ctx, one, c.radius));
+        SetMultiThreaded(true);
+        SetThreadCount(8);
+        ASSERT_TRUE(BlurOf(ctx, eight, c.radius));
+        SetThreadCount(0);
+        std::string where;
+        EXPECT_TRUE(SameImage(one, eight, &where))
+            << "radius " << c.radius << " masked " << c.masked << " at " << where;
+    }
+}
+
 TYPED_TEST(GaussBlurDepthTest, NoRadiusOrNoRectangleChangesNothing) {
     using Img = TypeParam;
     Img img, before;
