@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/system/cpu_dispatch.h"
 #include "bench/filter_bench_support.h"
+#include "bench/paired_timing.h"
 #include "canvas/core/manager.h"
 #include "canvas/input/canvas.h"
 #include "canvas/view/view.h"
@@ -18,6 +20,7 @@
 #include "engine/layer/layer.h"
 #include "filters/core/filter_canvas.h"
 #include "filters/core/lut_filters.h"
+#include "filters/core/table_apply.h"
 #include "filters/kernels/channel_ops.h"
 #include "filters/kernels/colour_adjust.h"
 #include "filters/kernels/colour_balance.h"
@@ -131,6 +134,128 @@ void BM_ColourPreviewUnsharp(benchmark::State& state) {
     PreviewUnsharpFilter(*d.canvas, 4.0, 10);
     for (auto _ : state) PreviewUnsharpFilter(*d.canvas, 4.0, 50 + step++ % 50);
 }
+
+// The dialogs' preview steps, each run in turn with the view redraw it is anchored to, so that
+// both meet the same load of a shared machine (ours_ms the step, peer_ms the redraw).
+enum TPairedStep : int {
+    kStepHCL,
+    kStepHLS,
+    kStepHSV,
+    kStepBalance,
+    kStepChannelOp,
+    kStepLevels,
+    kStepLineExtract,
+    kStepGauss,
+    kStepUnsharp,
+    kStepCount
+};
+
+const char* const kStepNames[kStepCount] = {
+    "hcl", "hls", "hsv", "balance", "channel_op", "levels", "line_extract", "gauss", "unsharp"};
+
+// One step of the kind, each call with a new value as a dialog's next change gives.
+void PreviewStep(KeshelCanvas& canvas, int kind, int step) {
+    switch (kind) {
+        case kStepHCL:
+            PreviewHCL(canvas, float(step % 360), 0.2f, -0.1f);
+            break;
+        case kStepHLS:
+            PreviewHLS(canvas, step % 360, 120, 90);
+            break;
+        case kStepHSV:
+            PreviewHSV(canvas, step % 360, 120, 90);
+            break;
+        case kStepBalance: {
+            TColorBalance b;
+            b.amounts[0] = 40 + step % 100;
+            b.amounts[4] = 90;
+            PreviewColorBalance(canvas, b);
+            break;
+        }
+        case kStepChannelOp:
+            PreviewChannelOp(canvas, kChannelFull, kChannelAverage, step % 12, kChannelBlue);
+            break;
+        case kStepLevels:
+        case kStepLineExtract: {
+            TLevelParam p;
+            p.inputMiddle = 0.3 + (step % 40) * 0.01;
+            p.gamma = 0.8;
+            if (kind == kStepLevels)
+                PreviewLevel(canvas, p);
+            else
+                PreviewLineExtract(canvas, p);
+            break;
+        }
+        case kStepGauss:
+            PreviewGaussBlurFilter(canvas, 4.0 + step % 2);
+            break;
+        default:
+            PreviewUnsharpFilter(canvas, 4.0, 50 + step % 50);
+            break;
+    }
+}
+
+void BM_ColourPreviewPaired(benchmark::State& state) {
+    const int kind = int(state.range(0));
+    TColourDocument d(state.range(1) / 100.0);
+    state.SetLabel(kStepNames[kind]);
+    int step = 0;
+    // The opening preview, as the dialog shows before its first change.
+    PreviewStep(*d.canvas, kind, step++);
+    RunPaired(
+        state, [&] { PreviewStep(*d.canvas, kind, step++); }, [&] { d.canvas->RebuildView(); },
+        ProcessCpuMs);
+}
+
+void PairedArgs(benchmark::internal::Benchmark* b) {
+    for (int kind = 0; kind < kStepCount; ++kind)
+        for (int zoom : {100, 25}) b->Args({kind, zoom});
+}
+
+// The vector rows against the plain per-pixel loops in the same steps (ours_ms the best build the
+// processor has, peer_ms the SSE2 loop), for the models and tables that have both.
+bool SetRowLevel(int kind, int level) {
+    switch (kind) {
+        case kStepHLS:
+            return SetHLSRowLevel(level);
+        case kStepHSV:
+            return SetHSVRowLevel(level);
+        default:
+            return SetTableRowLevel(level);
+    }
+}
+
+void BM_ColourPreviewRows(benchmark::State& state) {
+    const int kind = int(state.range(0));
+    TColourDocument d(state.range(1) / 100.0);
+    state.SetLabel(kStepNames[kind]);
+    int step = 0;
+    PreviewStep(*d.canvas, kind, step++);
+    RunPaired(
+        state,
+        [&] {
+            SetRowLevel(kind, -1);
+            PreviewStep(*d.canvas, kind, step++);
+        },
+        [&] {
+            SetRowLevel(kind, kCpuSse2);
+            PreviewStep(*d.canvas, kind, step++);
+        },
+        ProcessCpuMs);
+    SetRowLevel(kind, -1);
+}
+
+BENCHMARK(BM_ColourPreviewRows)
+    ->ArgsProduct({{kStepHLS, kStepHSV, kStepLevels}, {100, 25}})
+    ->ArgNames({"step", "zoom%"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK(BM_ColourPreviewPaired)
+    ->Apply(PairedArgs)
+    ->ArgNames({"step", "zoom%"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK(BM_ColourViewRedraw)
     ->Arg(100)

@@ -17,6 +17,13 @@ inline double ThreadCpuMs() {
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
 }
 
+// Every thread's CPU time, for work the calling thread hands to the pool.
+inline double ProcessCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
+}
+
 inline double MedianOf(std::vector<double> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -24,14 +31,15 @@ inline double MedianOf(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// cpuClock: ThreadCpuMs for work on the calling thread, ProcessCpuMs for work on the pool.
 inline void RunPaired(benchmark::State& state, const std::function<void()>& ours,
-                      const std::function<void()>& peer) {
+                      const std::function<void()>& peer, double (*cpuClock)() = ThreadCpuMs) {
     std::vector<double> wall[2], cpu[2];
     const auto timed = [&](int who, const std::function<void()>& work) {
         const auto w0 = std::chrono::steady_clock::now();
-        const double c0 = ThreadCpuMs();
+        const double c0 = cpuClock();
         work();
-        cpu[who].push_back(ThreadCpuMs() - c0);
+        cpu[who].push_back(cpuClock() - c0);
         wall[who].push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0)
                 .count());
@@ -53,4 +61,6 @@ inline void RunPaired(benchmark::State& state, const std::function<void()>& ours
     state.counters["peer_ms"] = pw;
     state.counters["ratio_wall"] = pw > 0 ? ow / pw : 0;
     state.counters["ratio_cpu"] = pc > 0 ? oc / pc : 0;
+    state.counters["ours_cpu_ms"] = oc;
+    state.counters["peer_cpu_ms"] = pc;
 }

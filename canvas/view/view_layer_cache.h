@@ -18,8 +18,15 @@ namespace neet {
 class CMangaLayer;
 class CMangaView;
 
+// What a preview's kernel keeps beside an entry's copies for its next step over them (a blurred
+// copy that a later amount sharpens against); dropped with the entry.
+struct TViewPreviewKept {
+    virtual ~TViewPreviewKept() = default;
+};
+
 struct TViewLayerCacheEntry {
     int layerIndex = -1;
+    std::shared_ptr<TViewPreviewKept> kept;
     std::unique_ptr<CImageTile<CImage64, 128>> image64;
     std::unique_ptr<CImageTile<CImage32, 128>> image32;
     std::unique_ptr<CImageTile<CImage8, 128>> image8;  // also a 1-bit layer's reduction

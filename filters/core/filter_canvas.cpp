@@ -247,6 +247,7 @@ void RunPreviewEntries(KeshelCanvas& canvas, const TFilterSpec& spec, const TFil
         run.layer = layer;
         run.layerIndex = entry->layerIndex;
         run.preview = true;
+        run.kept = &entry->kept;
         run.scale = cache->GetScale();
         view->GetLayerDrawInfo(layer, run.job);
         kernel(run);
@@ -319,6 +320,7 @@ bool MakePreviewRun(CMangaView& view, CMangaEngine& engine, const TFilterSpec& s
     run.layer = layer;
     run.layerIndex = entry->layerIndex;
     run.preview = true;
+    run.kept = &entry->kept;
     run.scale = cache.GetScale();
     view.GetLayerDrawInfo(layer, run.job);
     out.width = PartWidth(run.images, out.height);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ namespace neet {
 class CMangaEngine;
 class CMangaLayer;
 class KeshelCanvas;
+struct TViewPreviewKept;
 
 // The entries of the Filter menu, also the last-filter memory (0 none).
 enum TFilterId : int {
@@ -76,6 +78,9 @@ struct TFilterRun {
     int layerIndex = -1;
     double scale = 1.0;
     bool preview = false;
+    // A preview's slot for what its kernel keeps until the next step over the same copies (null
+    // for an apply).
+    std::shared_ptr<TViewPreviewKept>* kept = nullptr;
 
     // A size-like parameter as the run should use it: scaled for a reduced preview.
     double Scaled(double size) const { return scale < 1.0 ? size * scale : size; }

@@ -1,24 +1,106 @@
 // Table application over tiled images.
 #include "filters/core/table_apply.h"
 
+#include <type_traits>
+#include <utility>
 #include <vector>
 
+#include "base/system/cpu_dispatch.h"
 #include "filters/core/filter_tiles.h"
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define NEET_TABLE_AVX2 1
+#endif
 
 namespace neet {
 
 namespace {
 
-// Channel tables of one colour depth, looked up per pixel.
+// The three colour tables widened to words already in their channel's place, so a row takes
+// each channel with one look-up and joins them with ors.
+struct TPlacedTables32 {
+    uint32_t r[256], g[256], b[256];
+};
+
+// Every pixel of a row through the tables, alpha kept.
+using TTableRow32 = void (*)(uint32_t* pixels, int n, const TPlacedTables32& t);
+
+void TableRow32(uint32_t* pixels, int n, const TPlacedTables32& t) {
+    for (int i = 0; i < n; ++i) {
+        const uint32_t p = pixels[i];
+        pixels[i] =
+            (p & 0xFF000000u) | t.r[(p >> 16) & 0xFF] | t.g[(p >> 8) & 0xFF] | t.b[p & 0xFF];
+    }
+}
+
+#if defined(NEET_TABLE_AVX2)
+// Eight pixels at a time, each channel gathered from its table.
+__attribute__((target("avx2"))) void TableRow32Avx2(uint32_t* pixels, int n,
+                                                    const TPlacedTables32& t) {
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256i alphaMask = _mm256_set1_epi32(int(0xFF000000u));
+    const int* r = reinterpret_cast<const int*>(t.r);
+    const int* g = reinterpret_cast<const int*>(t.g);
+    const int* b = reinterpret_cast<const int*>(t.b);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + i));
+        const __m256i red =
+            _mm256_i32gather_epi32(r, _mm256_and_si256(_mm256_srli_epi32(v, 16), byte), 4);
+        const __m256i green =
+            _mm256_i32gather_epi32(g, _mm256_and_si256(_mm256_srli_epi32(v, 8), byte), 4);
+        const __m256i blue = _mm256_i32gather_epi32(b, _mm256_and_si256(v, byte), 4);
+        const __m256i out = _mm256_or_si256(_mm256_and_si256(v, alphaMask),
+                                            _mm256_or_si256(red, _mm256_or_si256(green, blue)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + i), out);
+    }
+    TableRow32(pixels + i, n - i, t);
+}
+#endif
+
+// Chosen once, at the first row; tests force a level to check it against the plain loop.
+CCpuDispatch<TTableRow32> gTableRow32({
+    TableRow32, nullptr,
+#if defined(NEET_TABLE_AVX2)
+        TableRow32Avx2,
+#else
+        nullptr,
+#endif
+        nullptr
+});
+
+// Channel tables of one colour depth, looked up per pixel; whole rows at full coverage.
 struct TTables32 {
     const uint8_t* r;
     const uint8_t* g;
     const uint8_t* b;
+    TPlacedTables32 placed;
+    TTableRow32 row = gTableRow32.Get();
+
+    TTables32(const uint8_t* red, const uint8_t* green, const uint8_t* blue)
+        : r(red), g(green), b(blue) {
+        for (int i = 0; i < 256; ++i) {
+            placed.r[i] = uint32_t(r[i]) << 16;
+            placed.g[i] = uint32_t(g[i]) << 8;
+            placed.b[i] = b[i];
+        }
+    }
     uint32_t operator()(uint32_t p) const {
         return (p & 0xFF000000u) | (uint32_t(r[(p >> 16) & 0xFF]) << 16) |
                (uint32_t(g[(p >> 8) & 0xFF]) << 8) | b[p & 0xFF];
     }
+    void Row(uint32_t* pixels, int n) const { row(pixels, n, placed); }
 };
+
+// Whether a map also has a row form, Row(pixels, n): the map of each of n pixels.
+template <class Map, class Pixel, class = void>
+struct THasTableRow : std::false_type {};
+template <class Map, class Pixel>
+struct THasTableRow<
+    Map, Pixel,
+    std::void_t<decltype(std::declval<const Map&>().Row(static_cast<Pixel*>(nullptr), 0))>>
+    : std::true_type {};
 struct TTables64 {
     const uint16_t* r;
     const uint16_t* g;
@@ -85,6 +167,10 @@ bool ApplyMap(const CImageFilter& job, CImageTile<Tile, 128>& image, const Map& 
         GetTileCoverage(job, width, height, t.originX, t.originY, coverage);
         Pixel* pixels = reinterpret_cast<Pixel*>(t.tile->pixels);
         if (coverage.uniform == 255 && !keepTransparent) {
+            if constexpr (THasTableRow<Map, Pixel>::value) {
+                map.Row(pixels, kFilterTile * kFilterTile);
+                return;
+            }
             for (int i = 0; i < kFilterTile * kFilterTile; ++i) pixels[i] = map(pixels[i]);
             return;
         }
@@ -115,7 +201,15 @@ bool ApplyTable16(const CImageFilter& job, CImageTile16& image, const uint16_t* 
 
 bool ApplyTable32(const CImageFilter& job, CImageTile32& image, const uint8_t* red,
                   const uint8_t* green, const uint8_t* blue) {
-    return ApplyMap(job, image, TTables32{red, green, blue}, TTileTake::kContent);
+    return ApplyMap(job, image, TTables32(red, green, blue), TTileTake::kContent);
+}
+
+bool SetTableRowLevel(int level) {
+    if (level < 0) {
+        gTableRow32.ForceBest();
+        return true;
+    }
+    return gTableRow32.Force(level);
 }
 
 bool ApplyTable64(const CImageFilter& job, CImageTile64& image, const uint16_t* red,

@@ -23,6 +23,11 @@ bool ApplyTable32(const CImageFilter& job, CImageTile32& image, const uint8_t* r
 bool ApplyTable64(const CImageFilter& job, CImageTile64& image, const uint16_t* red,
                   const uint16_t* green, const uint16_t* blue);
 
+// Tests: the build of the 32-bit table rows for an instruction-set level (cpu_dispatch.h) from
+// now on, or the best one for -1; false, nothing changed, where there is none or the processor
+// lacks it.
+bool SetTableRowLevel(int level);
+
 // Flips every bit of a 1-bit image whose coverage is at least 128 (below counts as outside).
 bool InvertBits1(const CImageFilter& job, CImageTile1& image);
 

@@ -85,6 +85,19 @@ void HCLRow32(uint32_t* pixels, int n, const THCLJob& p) {
         if (pixels[i] >> 24) pixels[i] = AdjustHCLPixel32(pixels[i], p);
 }
 
+// HLS's and HSV's steps over a row of 8-bit pixels, transparent ones left alone.
+using THueRow32 = void (*)(uint32_t* pixels, int n, const THueJob& p);
+
+void HLSRow32(uint32_t* pixels, int n, const THueJob& p) {
+    for (int i = 0; i < n; ++i)
+        if (pixels[i] >> 24) pixels[i] = AdjustHLSPixel32(pixels[i], p);
+}
+
+void HSVRow32(uint32_t* pixels, int n, const THueJob& p) {
+    for (int i = 0; i < n; ++i)
+        if (pixels[i] >> 24) pixels[i] = AdjustHSVPixel32(pixels[i], p);
+}
+
 #if defined(NEET_HCY_AVX2)
 #define NEET_AVX2 NEET_HCY_AVX2_TARGET
 using hcy_lanes::HcyOfPixels;
@@ -92,6 +105,7 @@ using hcy_lanes::PackRgb;
 using hcy_lanes::Pick;
 using hcy_lanes::PickInt;
 using hcy_lanes::RgbOfHcy;
+using hcy_lanes::ScaleUnitRow;
 using hcy_lanes::THcyLanes;
 
 // Change() with the row's k.
@@ -128,6 +142,231 @@ NEET_AVX2 void HCLRow32Avx2(uint32_t* pixels, int n, const THCLJob& p) {
     }
     HCLRow32(pixels + i, n - i, p);
 }
+// The R, G and B bytes of eight pixels as 32-bit lanes.
+struct TRgbLanes {
+    __m256i r, g, b;
+};
+
+NEET_AVX2 inline TRgbLanes RgbOfPixels(__m256i v) {
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    return TRgbLanes{_mm256_and_si256(_mm256_srli_epi32(v, 16), byte),
+                     _mm256_and_si256(_mm256_srli_epi32(v, 8), byte), _mm256_and_si256(v, byte)};
+}
+
+NEET_AVX2 inline __m256d PickDouble(__m256d mask, __m256d yes, __m256d no) {
+    return _mm256_blendv_pd(no, yes, mask);
+}
+
+// HlsValue on eight lanes: the hue brought into the circle once, then the four ramps picked.
+NEET_AVX2 inline __m256 HlsValueLanes(__m256 m1, __m256 m2, __m256 h) {
+    const __m256 zero = _mm256_setzero_ps(), k360 = _mm256_set1_ps(360.0f);
+    const __m256 k60 = _mm256_set1_ps(60.0f);
+    h = Pick(_mm256_cmp_ps(h, k360, _CMP_GT_OQ), _mm256_sub_ps(h, k360),
+             Pick(_mm256_cmp_ps(h, zero, _CMP_LT_OQ), _mm256_add_ps(h, k360), h));
+    const __m256 span = _mm256_sub_ps(m2, m1);
+    const __m256 rising = _mm256_add_ps(m1, _mm256_div_ps(_mm256_mul_ps(span, h), k60));
+    const __m256 falling = _mm256_add_ps(
+        m1, _mm256_div_ps(_mm256_mul_ps(span, _mm256_sub_ps(_mm256_set1_ps(240.0f), h)), k60));
+    return Pick(_mm256_cmp_ps(h, k60, _CMP_LT_OQ), rising,
+                Pick(_mm256_cmp_ps(h, _mm256_set1_ps(180.0f), _CMP_LT_OQ), m2,
+                     Pick(_mm256_cmp_ps(h, _mm256_set1_ps(240.0f), _CMP_LT_OQ), falling, m1)));
+}
+
+// The halves of eight float lanes as double lanes, and back, rounded to the nearest float as
+// a cast does.
+NEET_AVX2 inline __m256d LowHalf(__m256 v) {
+    return _mm256_cvtps_pd(_mm256_castps256_ps128(v));
+}
+NEET_AVX2 inline __m256d HighHalf(__m256 v) {
+    return _mm256_cvtps_pd(_mm256_extractf128_ps(v, 1));
+}
+NEET_AVX2 inline __m256 FromHalves(__m256d lo, __m256d hi) {
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(lo)), _mm256_cvtpd_ps(hi),
+                                1);
+}
+
+// WrapHue(h + shift) in double, as the per-pixel step adds a double shift to a float hue.
+NEET_AVX2 inline __m256d ShiftHueHalf(__m256d t, __m256d shift) {
+    const __m256d turn = _mm256_set1_pd(360.0);
+    t = _mm256_add_pd(t, shift);
+    t = PickDouble(_mm256_cmp_pd(t, turn, _CMP_GE_OQ), _mm256_sub_pd(t, turn), t);
+    return PickDouble(_mm256_cmp_pd(t, _mm256_setzero_pd(), _CMP_LT_OQ), _mm256_add_pd(t, turn), t);
+}
+
+// std::min(1.0, s * strength) in double.
+NEET_AVX2 inline __m256d SaturationHalf(__m256d s, __m256d strength) {
+    return _mm256_min_pd(_mm256_mul_pd(s, strength), _mm256_set1_pd(1.0));
+}
+
+// Lighten<255> of four channel values with the row's factor (factor - 1 when lightening).
+NEET_AVX2 inline __m128i LightenQuarter(__m128i q, __m256d factor, bool darken) {
+    const __m256d x = _mm256_cvtepi32_pd(q);
+    if (darken) return _mm256_cvttpd_epi32(_mm256_mul_pd(x, factor));
+    const __m256d room = _mm256_sub_pd(_mm256_set1_pd(255.0), x);
+    return _mm_add_epi32(q, _mm256_cvttpd_epi32(_mm256_mul_pd(room, factor)));
+}
+
+NEET_AVX2 inline __m256i LightenLanes(__m256i v, __m256d factor, bool darken) {
+    return _mm256_set_m128i(LightenQuarter(_mm256_extracti128_si256(v, 1), factor, darken),
+                            LightenQuarter(_mm256_castsi256_si128(v), factor, darken));
+}
+
+// AdjustHLSPixel32 on eight pixels at a time, exactly: the float steps in their order, the
+// steps the per-pixel form takes in double precision in double lanes.
+NEET_AVX2 void HLSRow32Avx2(uint32_t* pixels, int n, const THueJob& p) {
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    const __m256 half = _mm256_set1_ps(0.5f), two = _mm256_set1_ps(2.0f);
+    const __m256 k255 = _mm256_set1_ps(255.0f), k360 = _mm256_set1_ps(360.0f);
+    const __m256 k120 = _mm256_set1_ps(120.0f);
+    const __m256d shift = _mm256_set1_pd(p.hue), strength = _mm256_set1_pd(p.second);
+    const double lightness = std::clamp(p.first, 0.0, 2.0);
+    const bool darken = lightness <= 1.0;
+    const __m256d factor = _mm256_set1_pd(darken ? lightness : lightness - 1.0);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + i));
+        const __m256i alpha = _mm256_andnot_si256(_mm256_set1_epi32(0x00FFFFFF), v);
+        const __m256i clear = _mm256_cmpeq_epi32(alpha, _mm256_setzero_si256());
+        if (_mm256_movemask_epi8(clear) == -1) continue;
+        const TRgbLanes in = RgbOfPixels(v);
+        const __m256 r = _mm256_div_ps(_mm256_cvtepi32_ps(in.r), k255);
+        const __m256 g = _mm256_div_ps(_mm256_cvtepi32_ps(in.g), k255);
+        const __m256 b = _mm256_div_ps(_mm256_cvtepi32_ps(in.b), k255);
+        const __m256 mx = _mm256_max_ps(r, _mm256_max_ps(g, b));
+        const __m256 mn = _mm256_min_ps(r, _mm256_min_ps(g, b));
+        const __m256 l = _mm256_mul_ps(_mm256_add_ps(mx, mn), half);
+        const __m256 flat = _mm256_cmp_ps(mx, mn, _CMP_EQ_OQ);
+        const __m256 d = _mm256_sub_ps(mx, mn);
+        const __m256 lowHalf = _mm256_cmp_ps(l, half, _CMP_LE_OQ);
+        __m256 s = Pick(lowHalf, _mm256_div_ps(d, _mm256_add_ps(mx, mn)),
+                        _mm256_div_ps(d, _mm256_sub_ps(_mm256_sub_ps(two, mx), mn)));
+        s = _mm256_andnot_ps(flat, s);
+        const __m256 redMax = _mm256_cmp_ps(r, mx, _CMP_EQ_OQ);
+        const __m256 greenMax = _mm256_cmp_ps(g, mx, _CMP_EQ_OQ);
+        const __m256 diff = Pick(redMax, _mm256_sub_ps(g, b),
+                                 Pick(greenMax, _mm256_sub_ps(b, r), _mm256_sub_ps(r, g)));
+        __m256 h = _mm256_div_ps(diff, d);
+        h = Pick(redMax, h, _mm256_add_ps(Pick(greenMax, two, _mm256_set1_ps(4.0f)), h));
+        h = _mm256_mul_ps(h, _mm256_set1_ps(60.0f));
+        h = Pick(_mm256_cmp_ps(h, zero, _CMP_LT_OQ), _mm256_add_ps(h, k360), h);
+        h = _mm256_andnot_ps(flat, h);
+        h = FromHalves(ShiftHueHalf(LowHalf(h), shift), ShiftHueHalf(HighHalf(h), shift));
+        s = FromHalves(SaturationHalf(LowHalf(s), strength), SaturationHalf(HighHalf(s), strength));
+        // Back to R, G and B: a grey is its lightness.
+        const __m256 m2 = Pick(lowHalf, _mm256_mul_ps(l, _mm256_add_ps(one, s)),
+                               _mm256_add_ps(l, _mm256_mul_ps(s, _mm256_sub_ps(one, l))));
+        const __m256 m1 = _mm256_sub_ps(_mm256_mul_ps(two, l), m2);
+        const __m256 grey = _mm256_cmp_ps(s, zero, _CMP_EQ_OQ);
+        const __m256 ur = Pick(grey, l, HlsValueLanes(m1, m2, _mm256_add_ps(h, k120)));
+        const __m256 ug = Pick(grey, l, HlsValueLanes(m1, m2, h));
+        const __m256 ub = Pick(grey, l, HlsValueLanes(m1, m2, _mm256_sub_ps(h, k120)));
+        const __m256i red = LightenLanes(ScaleUnitRow(ur), factor, darken);
+        const __m256i green = LightenLanes(ScaleUnitRow(ug), factor, darken);
+        const __m256i blue = LightenLanes(ScaleUnitRow(ub), factor, darken);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + i),
+                            PickInt(clear, v, PackRgb(alpha, red, green, blue)));
+    }
+    HLSRow32(pixels + i, n - i, p);
+}
+
+// a / b truncated toward zero for 32-bit lanes with |a| below 2^23 and b at least 1: the float
+// quotient lies within half a unit of 1 / b of the true one, so it never crosses an integer.
+NEET_AVX2 inline __m256i DivLanes(__m256i a, __m256i b) {
+    return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(a), _mm256_cvtepi32_ps(b)));
+}
+
+NEET_AVX2 inline __m256i DivLanes(__m256i a, int b) {
+    return DivLanes(a, _mm256_set1_epi32(b));
+}
+
+// AdjustHSVPixel32 on eight pixels at a time, exactly: the same integer steps, each division by
+// DivLanes (no operand reaches 2^23: the largest is the saturation product, 2000 x 1000).
+NEET_AVX2 void HSVRow32Avx2(uint32_t* pixels, int n, const THueJob& p) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i k1000 = _mm256_set1_epi32(1000), k3600 = _mm256_set1_epi32(3600);
+    const __m256i k255 = _mm256_set1_epi32(255), k100 = _mm256_set1_epi32(100);
+    const __m256i shift = _mm256_set1_epi32(int(p.hue * 10.0));
+    const __m256i sf = _mm256_set1_epi32(int(p.first * 1000.0));
+    const __m256i vf = _mm256_set1_epi32(int(p.second * 1000.0));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + i));
+        const __m256i alpha = _mm256_andnot_si256(_mm256_set1_epi32(0x00FFFFFF), v);
+        const __m256i clear = _mm256_cmpeq_epi32(alpha, zero);
+        if (_mm256_movemask_epi8(clear) == -1) continue;
+        const TRgbLanes in = RgbOfPixels(v);
+        // RgbToHsvInt.
+        const __m256i mx = _mm256_max_epi32(in.r, _mm256_max_epi32(in.g, in.b));
+        const __m256i mn = _mm256_min_epi32(in.r, _mm256_min_epi32(in.g, in.b));
+        const __m256i delta = _mm256_sub_epi32(mx, mn);
+        __m256i sat = DivLanes(_mm256_mullo_epi32(delta, k1000), mx);
+        sat = _mm256_andnot_si256(_mm256_cmpeq_epi32(mx, zero), sat);
+        const __m256i noSat = _mm256_cmpeq_epi32(sat, zero);
+        const __m256i redMax = _mm256_cmpeq_epi32(in.r, mx);
+        const __m256i greenMax = _mm256_cmpeq_epi32(in.g, mx);
+        const __m256i diff =
+            PickInt(redMax, _mm256_sub_epi32(in.g, in.b),
+                    PickInt(greenMax, _mm256_sub_epi32(in.b, in.r), _mm256_sub_epi32(in.r, in.g)));
+        const __m256i base = PickInt(
+            redMax, zero, PickInt(greenMax, _mm256_set1_epi32(200), _mm256_set1_epi32(400)));
+        __m256i h = _mm256_add_epi32(DivLanes(_mm256_mullo_epi32(diff, k100), delta), base);
+        h = _mm256_mullo_epi32(h, _mm256_set1_epi32(6));
+        h = _mm256_add_epi32(h, _mm256_and_si256(_mm256_cmpgt_epi32(zero, h), k3600));
+        h = _mm256_andnot_si256(noSat, h);
+        // The shift, wrapped once each way.
+        h = _mm256_add_epi32(h, shift);
+        h = _mm256_sub_epi32(h, _mm256_andnot_si256(_mm256_cmpgt_epi32(k3600, h), k3600));
+        h = _mm256_add_epi32(h, _mm256_and_si256(_mm256_cmpgt_epi32(zero, h), k3600));
+        const __m256i s = _mm256_max_epi32(
+            zero, _mm256_min_epi32(k1000, DivLanes(_mm256_mullo_epi32(sf, sat), 1000)));
+        const __m256i value = _mm256_max_epi32(
+            zero, _mm256_min_epi32(k255, DivLanes(_mm256_mullo_epi32(mx, vf), 1000)));
+        // HsvIntToRgb: a hue of 3600 is 0, one outside the circle black.
+        h = _mm256_andnot_si256(_mm256_cmpeq_epi32(h, k3600), h);
+        const __m256i inCircle =
+            _mm256_andnot_si256(_mm256_cmpgt_epi32(zero, h), _mm256_cmpgt_epi32(k3600, h));
+        const __m256i sector = DivLanes(h, 600);
+        const __m256i f = _mm256_and_si256(
+            inCircle, _mm256_sub_epi32(DivLanes(h, 6), _mm256_mullo_epi32(k100, sector)));
+        const __m256i tenF = _mm256_mullo_epi32(_mm256_set1_epi32(10), f);
+        const __m256i pp = DivLanes(_mm256_mullo_epi32(_mm256_sub_epi32(k1000, s), value), 1000);
+        const __m256i q = DivLanes(
+            _mm256_mullo_epi32(_mm256_sub_epi32(k1000, DivLanes(_mm256_mullo_epi32(tenF, s), 1000)),
+                               value),
+            1000);
+        const __m256i t = DivLanes(
+            _mm256_mullo_epi32(
+                _mm256_sub_epi32(
+                    k1000, DivLanes(_mm256_mullo_epi32(_mm256_sub_epi32(k1000, tenF), s), 1000)),
+                value),
+            1000);
+        const __m256i s0 = _mm256_cmpeq_epi32(sector, zero);
+        const __m256i s1 = _mm256_cmpeq_epi32(sector, _mm256_set1_epi32(1));
+        const __m256i s2 = _mm256_cmpeq_epi32(sector, _mm256_set1_epi32(2));
+        const __m256i s3 = _mm256_cmpeq_epi32(sector, _mm256_set1_epi32(3));
+        const __m256i s4 = _mm256_cmpeq_epi32(sector, _mm256_set1_epi32(4));
+        const __m256i s5 = _mm256_cmpeq_epi32(sector, _mm256_set1_epi32(5));
+        __m256i red = PickInt(_mm256_or_si256(s0, s5), value,
+                              PickInt(s1, q, PickInt(_mm256_or_si256(s2, s3), pp, t)));
+        __m256i green = PickInt(_mm256_or_si256(s1, s2), value, PickInt(s0, t, PickInt(s3, q, pp)));
+        __m256i blue = PickInt(_mm256_or_si256(s3, s4), value, PickInt(s2, t, PickInt(s5, q, pp)));
+        red = _mm256_and_si256(red, inCircle);
+        green = _mm256_and_si256(green, inCircle);
+        blue = _mm256_and_si256(blue, inCircle);
+        // No saturation: the value alone.
+        const __m256i grey = _mm256_cmpeq_epi32(s, zero);
+        red = PickInt(grey, value, red);
+        green = PickInt(grey, value, green);
+        blue = PickInt(grey, value, blue);
+        const __m256i clamp0 = zero;
+        red = _mm256_max_epi32(clamp0, _mm256_min_epi32(k255, red));
+        green = _mm256_max_epi32(clamp0, _mm256_min_epi32(k255, green));
+        blue = _mm256_max_epi32(clamp0, _mm256_min_epi32(k255, blue));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + i),
+                            PickInt(clear, v, PackRgb(alpha, red, green, blue)));
+    }
+    HSVRow32(pixels + i, n - i, p);
+}
 #undef NEET_AVX2
 #endif
 
@@ -142,6 +381,26 @@ CCpuDispatch<THCLRow32> gHCLRow32({
         nullptr
 });
 
+CCpuDispatch<THueRow32> gHLSRow32({
+    HLSRow32, nullptr,
+#if defined(NEET_HCY_AVX2)
+        HLSRow32Avx2,
+#else
+        nullptr,
+#endif
+        nullptr
+});
+
+CCpuDispatch<THueRow32> gHSVRow32({
+    HSVRow32, nullptr,
+#if defined(NEET_HCY_AVX2)
+        HSVRow32Avx2,
+#else
+        nullptr,
+#endif
+        nullptr
+});
+
 // The HCL step with its row form.
 struct THCL32 {
     THCLJob p;
@@ -149,11 +408,31 @@ struct THCL32 {
     uint32_t operator()(uint32_t v) const { return AdjustHCLPixel32(v, p); }
     void Row(uint32_t* pixels, int n) const { row(pixels, n, p); }
 };
+
+// The HLS and HSV steps of 8-bit pixels with their row forms.
+template <uint32_t (*kStep)(uint32_t, const THueJob&)>
+struct THueStep32 {
+    THueJob p;
+    THueRow32 row;
+    uint32_t operator()(uint32_t v) const { return kStep(v, p); }
+    void Row(uint32_t* pixels, int n) const { row(pixels, n, p); }
+};
+using THLS32 = THueStep32<AdjustHLSPixel32>;
+using THSV32 = THueStep32<AdjustHSVPixel32>;
+
 using THCL64 = TStep<uint64_t, THCLJob, AdjustHCLPixel64>;
-using THLS32 = TStep<uint32_t, THueJob, AdjustHLSPixel32>;
 using THLS64 = TStep<uint64_t, THueJob, AdjustHLSPixel64>;
-using THSV32 = TStep<uint32_t, THueJob, AdjustHSVPixel32>;
 using THSV64 = TStep<uint64_t, THueJob, AdjustHSVPixel64>;
+
+// Forces the dispatch to a level (the best for -1); false, nothing changed, where it has none.
+template <class Fn>
+bool ForceRowLevel(CCpuDispatch<Fn>& dispatch, int level) {
+    if (level < 0) {
+        dispatch.ForceBest();
+        return true;
+    }
+    return dispatch.Force(level);
+}
 
 TFilterSpec HueSpec(const char* label) {
     TFilterSpec spec;
@@ -269,23 +548,25 @@ bool AdjustHCL32(const CImageFilter& job, CImageTile32& image, const THCLJob& p)
 }
 
 bool SetHCLRowLevel(int level) {
-    if (level < 0) {
-        gHCLRow32.ForceBest();
-        return true;
-    }
-    return gHCLRow32.Force(level);
+    return ForceRowLevel(gHCLRow32, level);
+}
+bool SetHLSRowLevel(int level) {
+    return ForceRowLevel(gHLSRow32, level);
+}
+bool SetHSVRowLevel(int level) {
+    return ForceRowLevel(gHSVRow32, level);
 }
 bool AdjustHCL64(const CImageFilter& job, CImageTile64& image, const THCLJob& p) {
     return RunColourTiles(job, image, THCL64{p}, TMixWords64());
 }
 bool AdjustHLS32(const CImageFilter& job, CImageTile32& image, const THueJob& p) {
-    return RunColourTiles(job, image, THLS32{p}, TMixBytes32());
+    return RunColourTiles(job, image, THLS32{p, gHLSRow32.Get()}, TMixBytes32());
 }
 bool AdjustHLS64(const CImageFilter& job, CImageTile64& image, const THueJob& p) {
     return RunColourTiles(job, image, THLS64{p}, TMixWords64());
 }
 bool AdjustHSV32(const CImageFilter& job, CImageTile32& image, const THueJob& p) {
-    return RunColourTiles(job, image, THSV32{p}, TMixBytes32());
+    return RunColourTiles(job, image, THSV32{p, gHSVRow32.Get()}, TMixBytes32());
 }
 bool AdjustHSV64(const CImageFilter& job, CImageTile64& image, const THueJob& p) {
     return RunColourTiles(job, image, THSV64{p}, TMixBytes64());

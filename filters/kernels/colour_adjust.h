@@ -49,10 +49,12 @@ bool AdjustHLS64(const CImageFilter& job, CImageTile64& image, const THueJob& p)
 bool AdjustHSV32(const CImageFilter& job, CImageTile32& image, const THueJob& p);
 bool AdjustHSV64(const CImageFilter& job, CImageTile64& image, const THueJob& p);
 
-// Tests: the build of the 8-bit HCL kernel's rows for an instruction-set level (cpu_dispatch.h)
-// from now on, or the best one for -1; false, nothing changed, where there is none or the
-// processor lacks it.
+// Tests: the build of the 8-bit HCL, HLS or HSV kernel's rows for an instruction-set level
+// (cpu_dispatch.h) from now on, or the best one for -1; false, nothing changed, where there is
+// none or the processor lacks it.
 bool SetHCLRowLevel(int level);
+bool SetHLSRowLevel(int level);
+bool SetHSVRowLevel(int level);
 
 // The colour step of one opaque pixel (what the kernels do at full coverage).
 uint32_t AdjustHCLPixel32(uint32_t pixel, const THCLJob& p);

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 #include "brush/engine/brush_manager.h"
@@ -97,11 +100,94 @@ TFilterKernel NoiseKernel(double amount, int type) {
     });
 }
 
+// What an unsharp preview keeps for its next step: the blurred copies it sharpened against, each
+// with what it was made from, so that a step that changes only the amount blurs nothing again.
+struct TUnsharpKept : TViewPreviewKept {
+    struct TBlurred {
+        double radius = 0.0;
+        TRect rect;
+        const CImageTile8* mask = nullptr;
+        int offsetX = 0, offsetY = 0;
+        uint64_t stamp = 0;
+        std::unique_ptr<CImageTile8> image8;
+        std::unique_ptr<CImageTile32> image32;
+        std::unique_ptr<CImageTile64> image64;
+    };
+    // A view scrolled in steps reveals a few rectangles per step; older ones are let go.
+    static constexpr size_t kKeep = 4;
+    std::vector<TBlurred> blurred;
+};
+
+template <class Img>
+std::unique_ptr<Img>& KeptImage(TUnsharpKept::TBlurred& b);
+template <>
+std::unique_ptr<CImageTile8>& KeptImage<CImageTile8>(TUnsharpKept::TBlurred& b) {
+    return b.image8;
+}
+template <>
+std::unique_ptr<CImageTile32>& KeptImage<CImageTile32>(TUnsharpKept::TBlurred& b) {
+    return b.image32;
+}
+template <>
+std::unique_ptr<CImageTile64>& KeptImage<CImageTile64>(TUnsharpKept::TBlurred& b) {
+    return b.image64;
+}
+
+// The unsharp mask of a preview run: against the blurred copy kept from an earlier step over the
+// same rectangle, radius, selection and layer contents, else against a new one, which is kept.
+// The copies hold the layer's pixels as the kernel first gets them (a revealed rectangle and its
+// reach copied fresh), so the kept copy is the one the step would make.
+template <class Img>
+bool UnsharpPreview(TFilterRun& run, Img& image, double radius, int amount) {
+    if (!(radius > 0.0) || !std::isfinite(radius)) {
+        if constexpr (std::is_same<Img, CImageTile8>::value)
+            return UnsharpMask8(run.job, image, radius, amount);
+        else if constexpr (std::is_same<Img, CImageTile32>::value)
+            return UnsharpMask32(run.job, image, radius, amount);
+        else
+            return UnsharpMask64(run.job, image, radius, amount);
+    }
+    auto* kept = dynamic_cast<TUnsharpKept*>(run.kept->get());
+    if (!kept) {
+        auto made = std::make_shared<TUnsharpKept>();
+        kept = made.get();
+        *run.kept = std::move(made);
+    }
+    const uint64_t stamp = run.layer ? run.layer->GetChangeStamp() : 0;
+    for (TUnsharpKept::TBlurred& b : kept->blurred) {
+        const std::unique_ptr<Img>& copy = KeptImage<Img>(b);
+        if (copy && b.radius == radius && b.rect == run.job.rect && b.mask == run.job.mask &&
+            b.offsetX == run.job.offsetX && b.offsetY == run.job.offsetY && b.stamp == stamp &&
+            copy->width == image.width && copy->height == image.height)
+            return UnsharpMaskAgainst(run.job, image, *copy, amount);
+    }
+    TUnsharpKept::TBlurred b;
+    b.radius = radius;
+    b.rect = run.job.rect;
+    b.mask = run.job.mask;
+    b.offsetX = run.job.offsetX;
+    b.offsetY = run.job.offsetY;
+    b.stamp = stamp;
+    std::unique_ptr<Img>& copy = KeptImage<Img>(b);
+    copy.reset(new (std::nothrow) Img());
+    if (!copy || !UnsharpBlurred(run.job, image, radius, *copy)) return false;
+    if (!UnsharpMaskAgainst(run.job, image, *copy, amount)) return false;
+    if (kept->blurred.size() >= TUnsharpKept::kKeep) kept->blurred.erase(kept->blurred.begin());
+    kept->blurred.push_back(std::move(b));
+    return true;
+}
+
 TFilterKernel UnsharpKernel(double radius, int amount) {
     return [=](TFilterRun& run) {
         const double r = run.Scaled(radius);
         const TFilterImages& im = run.images;
         bool ok = true;
+        if (run.preview && run.kept) {
+            if (im.image64) ok &= UnsharpPreview(run, *im.image64, r, amount);
+            if (im.image32) ok &= UnsharpPreview(run, *im.image32, r, amount);
+            if (im.image8) ok &= UnsharpPreview(run, *im.image8, r, amount);
+            return ok;
+        }
         if (im.image64) ok &= UnsharpMask64(run.job, *im.image64, r, amount);
         if (im.image32) ok &= UnsharpMask32(run.job, *im.image32, r, amount);
         if (im.image8) ok &= UnsharpMask8(run.job, *im.image8, r, amount);

@@ -53,14 +53,20 @@ void JobEntry(TParallelFuncParam* param) {
     static_cast<TUnsharpJob<Img>*>(param->item)->Run();
 }
 
+// The copy of image blurred over the job's rectangle.
 template <class Img>
-bool UnsharpOf(const CImageFilter& job, Img& image, double radius, int amount) {
+bool BlurredCopyOf(const CImageFilter& job, const Img& image, double radius, Img& copy) {
+    if (!copy.Resize(image.width, image.height) || copy.width != image.width ||
+        !copy.CopyFrom(image))
+        return false;
+    return CGaussBlur::Blur(job, copy, radius);
+}
+
+// Each tile of the job's rectangle sharpened against the blurred copy.
+template <class Img>
+bool SharpenAgainst(const CImageFilter& job, Img& image, const Img& copy, int amount) {
     using P = typename Img::Pixel;
-    if (!std::isfinite(radius)) return false;
-    if (radius <= 0.0 || image.width <= 0 || image.height <= 0) return true;
-    Img copy(image.width, image.height);
-    if (copy.width != image.width || !copy.CopyFrom(image)) return false;
-    if (!CGaussBlur::Blur(job, copy, radius)) return false;
+    if (copy.width != image.width || copy.height != image.height) return false;
     // The tile range of the rectangle, two tiles wider and taller for one that starts mid-tile.
     const TRect& r = job.rect;
     const int c0 = r.x / kTile, r0 = r.y / kTile;
@@ -93,6 +99,22 @@ bool UnsharpOf(const CImageFilter& job, Img& image, double radius, int amount) {
     return true;
 }
 
+template <class Img>
+bool UnsharpOf(const CImageFilter& job, Img& image, double radius, int amount) {
+    if (!std::isfinite(radius)) return false;
+    if (radius <= 0.0 || image.width <= 0 || image.height <= 0) return true;
+    Img copy;
+    if (!BlurredCopyOf(job, image, radius, copy)) return false;
+    return SharpenAgainst(job, image, copy, amount);
+}
+
+template <class Img>
+bool BlurredOf(const CImageFilter& job, const Img& image, double radius, Img& blurred) {
+    if (!std::isfinite(radius) || !(radius > 0.0) || image.width <= 0 || image.height <= 0)
+        return false;
+    return BlurredCopyOf(job, image, radius, blurred);
+}
+
 }  // namespace
 
 bool UnsharpMask8(const CImageFilter& job, CImageTile8& image, double radius, int amount) {
@@ -103,6 +125,32 @@ bool UnsharpMask32(const CImageFilter& job, CImageTile32& image, double radius, 
 }
 bool UnsharpMask64(const CImageFilter& job, CImageTile64& image, double radius, int amount) {
     return UnsharpOf(job, image, radius, amount);
+}
+
+bool UnsharpBlurred(const CImageFilter& job, const CImageTile8& image, double radius,
+                    CImageTile8& blurred) {
+    return BlurredOf(job, image, radius, blurred);
+}
+bool UnsharpBlurred(const CImageFilter& job, const CImageTile32& image, double radius,
+                    CImageTile32& blurred) {
+    return BlurredOf(job, image, radius, blurred);
+}
+bool UnsharpBlurred(const CImageFilter& job, const CImageTile64& image, double radius,
+                    CImageTile64& blurred) {
+    return BlurredOf(job, image, radius, blurred);
+}
+
+bool UnsharpMaskAgainst(const CImageFilter& job, CImageTile8& image, const CImageTile8& blurred,
+                        int amount) {
+    return SharpenAgainst(job, image, blurred, amount);
+}
+bool UnsharpMaskAgainst(const CImageFilter& job, CImageTile32& image, const CImageTile32& blurred,
+                        int amount) {
+    return SharpenAgainst(job, image, blurred, amount);
+}
+bool UnsharpMaskAgainst(const CImageFilter& job, CImageTile64& image, const CImageTile64& blurred,
+                        int amount) {
+    return SharpenAgainst(job, image, blurred, amount);
 }
 
 }  // namespace neet

@@ -27,4 +27,21 @@ bool UnsharpMask8(const CImageFilter& job, CImageTile8& image, double radius, in
 bool UnsharpMask32(const CImageFilter& job, CImageTile32& image, double radius, int amount);
 bool UnsharpMask64(const CImageFilter& job, CImageTile64& image, double radius, int amount);
 
+// The two halves of the above, for a caller that keeps the blurred copy for later amounts of the
+// same job and radius: the copy of image blurred over the job (false when the radius is not above
+// 0 and finite or memory ran out), and the mask against a copy blurred for the same job (false,
+// nothing changed, for a copy of another size; false when memory ran out).
+bool UnsharpBlurred(const CImageFilter& job, const CImageTile8& image, double radius,
+                    CImageTile8& blurred);
+bool UnsharpBlurred(const CImageFilter& job, const CImageTile32& image, double radius,
+                    CImageTile32& blurred);
+bool UnsharpBlurred(const CImageFilter& job, const CImageTile64& image, double radius,
+                    CImageTile64& blurred);
+bool UnsharpMaskAgainst(const CImageFilter& job, CImageTile8& image, const CImageTile8& blurred,
+                        int amount);
+bool UnsharpMaskAgainst(const CImageFilter& job, CImageTile32& image, const CImageTile32& blurred,
+                        int amount);
+bool UnsharpMaskAgainst(const CImageFilter& job, CImageTile64& image, const CImageTile64& blurred,
+                        int amount);
+
 }  // namespace neet

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/system/cpu_dispatch.h"
 #include "base/system/parallel.h"
 #include "filters/core/filter_tiles.h"
 #include "image/plain/lut.h"
@@ -117,6 +118,48 @@ TEST(ApplyTable, UniformCoverageFollowsTheRuleAtEveryDepth) {
             }
         }
     }
+}
+
+// Every build of the 32-bit rows gives each pixel its three channels' table values, alpha kept:
+// every channel value in every channel under three distinct random tables, tiles cut by the
+// image's edge, and transparent pixels (no selection: they are tabled too).
+TEST(ApplyTable, ColourRowsOfEveryBuildLookUpEachChannelInItsTable) {
+    uint32_t seed = 77;
+    uint8_t tables[3][256];
+    for (auto& table : tables)
+        for (uint8_t& v : table) v = uint8_t(Next(seed));
+    CImageTile32 source;
+    ASSERT_TRUE(source.Resize(kW, kH));
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const uint32_t i = uint32_t(y * kW + x);
+            const uint32_t v = i & 0xFF, a = i % 5 == 0 ? 0 : Next(seed) & 0xFF;
+            // Each channel runs through every value, in different orders.
+            source.SetPixel(x, y, a << 24 | v << 16 | (255 - v) << 8 | ((v * 7 + i / 256) & 0xFF));
+        }
+    int builds = 0;
+    for (int level = 0; level < kCpuLevels; ++level) {
+        if (!SetTableRowLevel(level)) continue;
+        ++builds;
+        CImageTile32 image;
+        ASSERT_TRUE(image.Resize(kW, kH));
+        const TRect all(kW, kH);
+        image.CopyRect(source, &all);
+        ASSERT_TRUE(ApplyTable32(Job(nullptr), image, tables[0], tables[1], tables[2]));
+        int wrong = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const uint32_t p = source.GetPixel(x, y);
+                const uint32_t want =
+                    (p & 0xFF000000u) | uint32_t(tables[0][(p >> 16) & 0xFF]) << 16 |
+                    uint32_t(tables[1][(p >> 8) & 0xFF]) << 8 | tables[2][p & 0xFF];
+                wrong += image.GetPixel(x, y) != want;
+            }
+        EXPECT_EQ(wrong, 0) << "level " << level;
+    }
+    EXPECT_GE(builds, 1);
+    EXPECT_FALSE(SetTableRowLevel(kCpuLevels));
+    EXPECT_TRUE(SetTableRowLevel(-1));
 }
 
 TEST(ApplyTable, WithoutASelectionTransparentPixelsAreTabledToo) {

@@ -173,6 +173,69 @@ TEST(ColourFilterTest, HCLRowsOfEveryBuildGiveThePixelStep) {
     EXPECT_TRUE(SetHCLRowLevel(-1));
 }
 
+// The row builds' test picture: all red and green values against sixteen blues (the greys,
+// white and black among them), some pixels transparent or nearly.
+void RowTestSource(CImageTile32& source, int side) {
+    constexpr uint32_t kBlues[16] = {0,   1,   2,   3,   17,  64,  127, 128,
+                                     129, 200, 250, 251, 252, 253, 254, 255};
+    source.Resize(side, side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const uint32_t i = uint32_t(y * side + x);
+            const uint32_t a = i % 97 == 0 ? 0 : (i % 89 == 0 ? 1 : 255);
+            source.SetPixel(x, y, Rgb(a, i & 0xFF, (i >> 8) & 0xFF, kBlues[(i >> 16) & 15]));
+        }
+}
+
+// Every build of the HLS and HSV kernels' rows gives each pixel exactly what the per-pixel step
+// gives, over the dialog's whole ranges: hue shifts that wrap, strengths 0 (grey, black), 100
+// (unchanged), 200 (white, full) and values between whose products round.
+TEST(ColourFilterTest, HLSAndHSVRowsOfEveryBuildGiveThePixelStep) {
+    constexpr int kSide = 1024;
+    CImageTile32 source;
+    RowTestSource(source, kSide);
+    struct TModel {
+        const char* name;
+        bool (*setLevel)(int);
+        THueJob (*job)(int, int, int);
+        bool (*kernel)(const CImageFilter&, CImageTile32&, const THueJob&);
+        uint32_t (*pixel)(uint32_t, const THueJob&);
+    };
+    const TModel models[] = {
+        {"HLS", SetHLSRowLevel, MakeHLSJob, AdjustHLS32, AdjustHLSPixel32},
+        {"HSV", SetHSVRowLevel, MakeHSVJob, AdjustHSV32, AdjustHSVPixel32},
+    };
+    const int params[][3] = {{0, 100, 100},  {359, 200, 200}, {180, 0, 100}, {120, 100, 0},
+                             {240, 50, 150}, {1, 137, 63},    {90, 200, 0},  {300, 199, 101}};
+    for (const TModel& model : models) {
+        int builds = 0;
+        for (int level = 0; level < kCpuLevels; ++level) {
+            if (!model.setLevel(level)) continue;
+            ++builds;
+            for (const auto& q : params) {
+                const THueJob p = model.job(q[0], q[1], q[2]);
+                CImageTile32 img;
+                CopyImage(img, source);
+                ASSERT_TRUE(model.kernel(WholeJob(kSide, kSide), img, p));
+                int wrong = 0;
+                uint32_t firstBefore = 0;
+                for (int y = 0; y < kSide; ++y)
+                    for (int x = 0; x < kSide; ++x) {
+                        const uint32_t before = source.GetPixel(x, y);
+                        const uint32_t want = before >> 24 ? model.pixel(before, p) : before;
+                        if (img.GetPixel(x, y) != want && wrong++ == 0) firstBefore = before;
+                    }
+                EXPECT_EQ(wrong, 0)
+                    << model.name << " level " << level << " hue " << q[0] << " strengths " << q[1]
+                    << " " << q[2] << " first pixel " << std::hex << firstBefore;
+            }
+        }
+        EXPECT_GE(builds, 1) << model.name;
+        EXPECT_FALSE(model.setLevel(kCpuLevels)) << model.name;
+        EXPECT_TRUE(model.setLevel(-1)) << model.name;
+    }
+}
+
 TEST(ColourFilterTest, HueModelsByTable64) {
     const uint64_t red = Rgb64(0xFFFF, 0xFFFF, 0, 0), cyan = Rgb64(0xFFFF, 0, 0xFFFF, 0xFFFF);
     EXPECT_EQ(Run64(HSV64(180, 100, 100), red), cyan);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,62 @@ TEST_F(FilterCanvasTest, GaussBlurPreviewTouchesOnlyTheCopies) {
     AfterFilter(*canvas);
     EXPECT_TRUE(SameDocumentState(before, Digest()));
     EXPECT_EQ(Steps(), steps);
+}
+
+// The previewed copies of every target as they are now.
+struct TPreviewCopies {
+    CImageTile8 image8;
+    CImageTile32 image32;
+    CImageTile64 image64;
+};
+
+std::unique_ptr<TPreviewCopies> PreviewCopies(KeshelCanvas& canvas) {
+    auto out = std::make_unique<TPreviewCopies>();
+    const CMangaViewLayerCache* cache = canvas.GetView()->GetLayerCache();
+    for (int i = 0; i < cache->GetCount(); ++i) {
+        const TViewLayerCacheEntry* e = cache->GetEntry(i);
+        if (e->image8) CopyImage(out->image8, *e->image8);
+        if (e->image32) CopyImage(out->image32, *e->image32);
+        if (e->image64) CopyImage(out->image64, *e->image64);
+    }
+    return out;
+}
+
+// Unsharp previews keep the blurred copies they sharpened against: a later step of the same
+// radius only sharpens again. Every step, amount-only or not, shows exactly what a first preview
+// of its values shows, at every depth and under a partial selection.
+TEST_F(FilterCanvasTest, UnsharpPreviewStepsShowWhatAFirstPreviewOfTheirValuesShows) {
+    Build({{kLayer8bpp, -1, "s"}, {kLayer32bpp, -1, "s"}, {kLayer64bpp, -1, "sa"}});
+    Select(20, 10, 150, 120, 200);
+    const TDocumentDigest before = Digest();
+    BeforeFilter(*canvas);
+    PreviewUnsharpFilter(*canvas, 2.5, 100);
+    const struct {
+        double radius;
+        int amount;
+    } steps[] = {{2.5, 40}, {2.5, 300}, {4.0, 300}, {4.0, 20}, {2.5, 40}};
+    std::unique_ptr<TPreviewCopies> last;
+    for (const auto& step : steps) {
+        PreviewUnsharpFilter(*canvas, step.radius, step.amount);
+        const CMangaViewLayerCache* cache = canvas->GetView()->GetLayerCache();
+        ASSERT_EQ(cache->GetCount(), 3);
+        for (int i = 0; i < cache->GetCount(); ++i)
+            EXPECT_TRUE(cache->GetEntry(i)->kept) << "entry " << i;
+        const std::unique_ptr<TPreviewCopies> stepped = PreviewCopies(*canvas);
+        // A fresh start: new copies, nothing kept.
+        DropPreview(*canvas);
+        EXPECT_FALSE(canvas->GetView()->GetLayerCache()->GetEntry(0)->kept);
+        PreviewUnsharpFilter(*canvas, step.radius, step.amount);
+        std::unique_ptr<TPreviewCopies> fresh = PreviewCopies(*canvas);
+        EXPECT_EQ(FirstDifference(stepped->image8, fresh->image8), "") << step.amount;
+        EXPECT_EQ(FirstDifference(stepped->image32, fresh->image32), "") << step.amount;
+        EXPECT_EQ(FirstDifference(stepped->image64, fresh->image64), "") << step.amount;
+        // Neighbouring steps differ visibly, so equal copies are no accident.
+        if (last) EXPECT_NE(FirstDifference(last->image32, fresh->image32), "") << step.amount;
+        last = std::move(fresh);
+    }
+    AfterFilter(*canvas);
+    EXPECT_TRUE(SameDocumentState(before, Digest()));
 }
 
 // Mosaic and noise reach edited masks; unsharp leaves them (the step still holds the layer);
