@@ -2,10 +2,11 @@
 // holding a 1024 x 1024 picture, is printed as the File menu prints it (the whole document over
 // white into the print picture kept between prints, then drawn fitted on an A4 page of a 300 dpi
 // PDF printer); the peer is QPainter drawing the same finished QImage into the same kind of PDF
-// printer, also in turn with ours. A first print, whose picture is new memory, is timed apart, and
-// the render alone into new memory and into an image made once. The print preview's redraw of the
-// same picture is measured beside QImage::scaled fitting it into the 250-pixel preview. Prints
-// the ratios and the preview's share of a 60 Hz frame at the end.
+// printer, also in turn with ours, as an ARGB32 image and as the opaque RGB32 one ours hands
+// over. A first print, whose picture is new memory, is timed apart, and the render alone into new
+// memory and into an image made once. The print preview's redraw of the same picture is measured
+// beside QImage::scaled fitting it into the 250-pixel preview. Prints the ratios and the
+// preview's share of a 60 Hz frame at the end.
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
@@ -43,6 +44,8 @@ struct TPrintCase {
     std::unique_ptr<neet::CMangaEngine> doc;
     neet::CImage32 rendered;
     QImage picture;
+    // The same pixels as Qt holds an opaque image.
+    QImage opaquePicture;
     QTemporaryDir folder;
 
     TPrintCase() {
@@ -65,6 +68,8 @@ struct TPrintCase {
         renderForPrint(*doc, rendered);
         picture =
             QImage(rendered.Pixels(), kSide, kSide, rendered.BytesPerRow(), QImage::Format_ARGB32);
+        opaquePicture =
+            QImage(rendered.Pixels(), kSide, kSide, rendered.BytesPerRow(), QImage::Format_RGB32);
     }
     std::unique_ptr<QPrinter> Printer(const char* name) {
         auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
@@ -93,8 +98,9 @@ TPrintCase& Case() {
 // picture, the page, and the picture's pages offered back.
 void PrintOurs(TPrintCase& c) {
     neet::CImage32& image = keptPrintPicture();
-    if (!renderForPrint(*c.doc, image)) return;
-    const QImage picture(image.Pixels(), kSide, kSide, image.BytesPerRow(), QImage::Format_ARGB32);
+    bool opaque = false;
+    if (!renderForPrint(*c.doc, image, &opaque)) return;
+    const QImage picture = printImageOf(image, opaque);
     auto printer = c.Printer("ours");
     printPicture(*printer, picture, c.Target(*printer));
     restPrintPicture();
@@ -141,23 +147,29 @@ void BM_PeerQPainterPdf(benchmark::State& state) {
 }
 BENCHMARK(BM_PeerQPainterPdf)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// Ours and the peer in turn within each iteration, so that both meet the same load.
+// Ours and the peer in turn within each iteration, so that both meet the same load. With the
+// argument 1 the peer draws the picture as an opaque (RGB32) image, as ours hands it to the
+// printer; with 0 as an ARGB32 one.
 void BM_PairedPrintAgainstQPainter(benchmark::State& state) {
     TPrintCase& c = Case();
+    const QImage& peerPicture = state.range(0) != 0 ? c.opaquePicture : c.picture;
     PrintOurs(c);
     RunPaired(
         state, [&] { PrintOurs(c); },
         [&] {
             auto printer = c.Printer("peer");
             QPainter painter(printer.get());
-            painter.drawImage(QRectF(c.Target(*printer)), c.picture, QRectF(c.picture.rect()));
+            painter.drawImage(QRectF(c.Target(*printer)), peerPicture, QRectF(peerPicture.rect()));
             painter.end();
         });
-    BenchResults()["paired wall"] = state.counters["ratio_wall"];
+    BenchResults()[state.range(0) != 0 ? "paired wall rgb32" : "paired wall"] =
+        state.counters["ratio_wall"];
 }
 BENCHMARK(BM_PairedPrintAgainstQPainter)
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(4)
+    ->Iterations(6)
     ->UseRealTime();
 
 // The render of the print picture alone, into new memory as a print makes it and into an image
@@ -225,6 +237,9 @@ int main(int argc, char** argv) {
             "  in turn with the peer: ratio %.2f wall (the render's workers are not in "
             "the thread CPU)\n",
             r.at("paired wall"));
+    if (r.count("paired wall rgb32"))
+        std::printf("  in turn with the peer drawing it as an RGB32 image: ratio %.2f wall\n",
+                    r.at("paired wall rgb32"));
     if (r.count("render fresh") && r.count("render made"))
         std::printf("  render alone: %.1f ms into new memory, %.1f ms into an image made once\n",
                     r.at("render fresh"), r.at("render made"));

@@ -318,7 +318,8 @@ void runPrint(MainWindow& window, WidgetCanvas* canvas, QPrinter* given) {
     const int w = e->GetWidth();
     const int h = e->GetHeight();
     neet::CImage32& image = keptPrintPicture();
-    if (!renderForPrint(*e, image)) {
+    bool opaque = false;
+    if (!renderForPrint(*e, image, &opaque)) {
         releasePrintPicture();
         QMessageBox::warning(&window, QString(), uiTextTool(kTextNoMemory));
         return;
@@ -327,8 +328,7 @@ void runPrint(MainWindow& window, WidgetCanvas* canvas, QPrinter* given) {
     struct TRest {
         ~TRest() { restPrintPicture(); }
     } rest;
-    const QImage picture(reinterpret_cast<const uchar*>(image.Pixels()), w, h, image.BytesPerRow(),
-                         QImage::Format_ARGB32);
+    const QImage picture = printImageOf(image, opaque);
 
     DialogPrint dialog(QRect(0, 0, paperW, paperH), dpi, picture, e->GetDpi());
     if (dialog.exec() != QDialog::Accepted) return;
@@ -339,7 +339,7 @@ void runPrint(MainWindow& window, WidgetCanvas* canvas, QPrinter* given) {
     printPicture(*printer, picture, target);
 }
 
-bool renderForPrint(neet::CMangaEngine& e, neet::CImage32& image) {
+bool renderForPrint(neet::CMangaEngine& e, neet::CImage32& image, bool* opaque) {
     const int w = e.GetWidth();
     const int h = e.GetHeight();
     if (w <= 0 || h <= 0) return false;
@@ -358,7 +358,12 @@ bool renderForPrint(neet::CMangaEngine& e, neet::CImage32& image) {
     WidgetCanvas::defaultExportOptions(e, option);
     option.SetBackground(e, kPrintBackground);
     // Bands on the thread pool: a large print is one render of the whole document.
-    return neet::CMangaEngine::RenderToFlatImageParallel(image, &e, option, nullptr);
+    return neet::CMangaEngine::RenderToFlatImageParallel(image, &e, option, nullptr, opaque);
+}
+
+QImage printImageOf(const neet::CImage32& image, bool opaque) {
+    return QImage(reinterpret_cast<const uchar*>(image.Pixels()), image.Width(), image.Height(),
+                  image.BytesPerRow(), opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
 }
 
 neet::CImage32& keptPrintPicture() {

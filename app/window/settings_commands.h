@@ -34,7 +34,11 @@ void runPrint(MainWindow& window, WidgetCanvas* canvas, QPrinter* printer = null
 
 // The whole document over white into image; new memory (asked of the heap first) only when image
 // is not already of the document's size. False when the memory is not there or the render fails.
-bool renderForPrint(neet::CMangaEngine& document, neet::CImage32& image);
+// opaque, when given, tells whether every pixel came out opaque.
+bool renderForPrint(neet::CMangaEngine& document, neet::CImage32& image, bool* opaque = nullptr);
+// The rendered picture as the printer takes it, over its pixels without a copy: an opaque one
+// as RGB32, so that the PDF output writes no transparency mask for it.
+QImage printImageOf(const neet::CImage32& image, bool opaque);
 // The print path's picture, kept between prints so that the next print of a document of the same
 // size renders into memory it already has. restPrintPicture offers its pages back between prints:
 // the system takes them only under memory pressure (they are written whole by the next render);

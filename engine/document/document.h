@@ -381,9 +381,11 @@ public:
     static bool RenderToImageParallel(CImageTile<CImage32, 128>* target32,
                                       CImageTile<CImage8, 128>* target8, CMangaEngine* document,
                                       const CMangaDrawOption& option, TProgressFunc progress);
-    // The same bands pasted into a flat target of the document's size, as RenderToImage draws it.
+    // The same bands drawn into a flat target of the document's size, as RenderToImage draws it.
+    // opaque, when given, tells whether every pixel came out with alpha 255.
     static bool RenderToFlatImageParallel(CImage32& target, CMangaEngine* document,
-                                          const CMangaDrawOption& option, TProgressFunc progress);
+                                          const CMangaDrawOption& option, TProgressFunc progress,
+                                          bool* opaque = nullptr);
     // 8-bit map of where the merged picture differs from `reference` (beyond the option's
     // tolerance), band jobs in parallel; bands wholly clear of `rect` (when given) are left out.
     static bool RenderRegionMap(CImageTile<CImage8, 128>* target, CMangaEngine* document,

@@ -2,6 +2,7 @@
 // of the parallel-for, the region maps of the bucket fill, the renders of a single layer or
 // folder, the document's background colour and the benchmark's quick tile path.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -263,14 +264,19 @@ bool CMangaEngine::RenderToImageParallel(CImageTile<CImage32, 128>* target32,
 }
 
 bool CMangaEngine::RenderToFlatImageParallel(CImage32& target, CMangaEngine* document,
-                                             const CMangaDrawOption& option,
-                                             TProgressFunc progress) {
+                                             const CMangaDrawOption& option, TProgressFunc progress,
+                                             bool* opaque) {
+    if (opaque) *opaque = false;
     if (!document || !document->drawer || !target.HasPixels()) return false;
     if (target.width != document->GetWidth() || target.height != document->GetHeight())
         return false;
+    std::atomic<bool> translucent{false};
     CMangaBandJob targets;
     targets.flat = &target;
-    return RenderBandsParallel(*document, option, targets, progress);
+    if (opaque) targets.flatTranslucent = &translucent;
+    const bool ok = RenderBandsParallel(*document, option, targets, progress);
+    if (opaque) *opaque = ok && !translucent.load();
+    return ok;
 }
 
 bool CMangaEngine::RenderRegionMap(CImageTile<CImage8, 128>* target, CMangaEngine* document,

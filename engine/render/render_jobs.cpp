@@ -1,6 +1,8 @@
 // The band jobs of the parallel renders and region maps, and the parallel-for runs that deal
 // them out to the workers.
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "engine/render/render_jobs_internal.h"
 #include "image/plain/image.h"
 #include "image/plain/image_ops.h"
+#include "image/plain/image_rows.h"
 #include "image/spans/paint_init.h"
 #include "image/tiles/image_blit.h"
 #include "image/tiles/masked_blit.h"
@@ -58,8 +61,52 @@ bool RunWork(std::vector<TBandWork<Job>>& work, TProgressFunc progress, std::ato
 
 }  // namespace
 
+namespace {
+
+// Whole rows of a flat picture per strip, a power of two up to a band: a strip holds about as
+// many pixels as a chunk, so every layer passes over it while it stays in the core's cache.
+int FlatStripRows(int width) {
+    int rows = kRenderBandRows;
+    while (rows > 1 && int64_t(rows) * width > int64_t(kRenderChunkColumns) * kRenderBandRows)
+        rows /= 2;
+    return rows;
+}
+
+// The AND of the alphas of rows of a flat picture.
+uint32_t AlphaOfRows(const CImage32& rows) {
+    uint32_t all = 0xFF000000u;
+    for (int y = 0; y < rows.height; ++y) {
+        const uint32_t* p = rows.RowPtr(y);
+        uint32_t a = 0xFFFFFFFFu;
+        for (int x = 0; x < rows.width; ++x) a &= p[x];
+        all &= a;
+    }
+    return all;
+}
+
+}  // namespace
+
+bool CMangaBandJob::DrawFlatRows(int slot) const {
+    const int top = band * kRenderBandRows;
+    const int end = std::min(top + kRenderBandRows, flat->height);
+    const int most = FlatStripRows(flat->width);
+    for (int y = top; y < end;) {
+        // A strip's top row is a multiple of its height (the drawer counts strips of that
+        // height): whole strips first, then halving ones for the band's last rows.
+        int rows = most;
+        while (rows > end - y) rows /= 2;
+        CImage32Rows strip(*flat, y, rows);
+        if (!strip.HasPixels() || strip.height != rows) return false;
+        document->drawer->Draw(&strip, nullptr, *option, y / rows, 0, slot);
+        if (flatTranslucent && AlphaOfRows(strip) != 0xFF000000u) flatTranslucent->store(true);
+        y += rows;
+    }
+    return true;
+}
+
 bool CMangaBandJob::Run(CImage32& bandImage, int slot) const {
     if (!document || !document->drawer || !option) return false;
+    if (flat && !target32 && !target8) return DrawFlatRows(slot);
     const int y = band * kRenderBandRows;
     return DrawBandInChunks(
         *document->drawer, bandImage, document->GetWidth(), *option, band, slot,

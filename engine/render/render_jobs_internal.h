@@ -2,6 +2,7 @@
 // drawn by the compositor with the worker's slot and moved into the caller's tiled targets.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <type_traits>
@@ -48,10 +49,13 @@ bool DrawBandInChunks(CMangaDrawer& drawer, Image& chunk, int width, const CMang
 }
 
 // One band of a parallel render: replaced into the 32-bit target and/or converted (code 0) into
-// the 8-bit one, or pasted into a flat image.
+// the 8-bit one, or drawn into its rows of a flat image.
 struct CMangaBandJob {
     CImageTile<CImage32, 128>* target32 = nullptr;
-    CImage32* flat = nullptr;  // pasted as drawn; each band owns its rows of it
+    // Drawn in place, strips of whole rows at a time; each band owns its rows of it.
+    CImage32* flat = nullptr;
+    // Set when a pixel the band drew into the flat image is not opaque.
+    std::atomic<bool>* flatTranslucent = nullptr;
     CImageTile<CImage8, 128>* target8 = nullptr;
     CMangaEngine* document = nullptr;
     const CMangaDrawOption* option = nullptr;
@@ -60,6 +64,10 @@ struct CMangaBandJob {
     // band is the image reused between the jobs a worker runs; false when it cannot be sized or
     // a target row buffer or tile cannot be had.
     bool Run(CImage32& bandImage, int slot) const;
+
+private:
+    // The band's rows of a flat target alone, drawn where they lie.
+    bool DrawFlatRows(int slot) const;
 };
 
 // One band of a region map: the difference mask (code 65) of the band against a colour.

@@ -565,7 +565,16 @@ bool Equals(const CImage32& a, const CImage32& b) {
 // --- Transparent clean-up --------------------------------------------------------------------
 
 void ClearTransparent(CImage32& img) {
-    ForRect(img, 0, 0, img.width, img.height, [](uint32_t& v) { ClearTransparentPixel32(v); });
+    for (int y = 0; y < img.height; ++y) {
+        uint32_t* row = img.RowPtr(y);
+        if (!row) continue;
+        // Colour under alpha 0 (a word from 1 to 0x00FFFFFF) is rare: a row is read in one
+        // branch-free pass and written only when it holds some.
+        uint32_t found = 0;
+        for (int x = 0; x < img.width; ++x) found |= uint32_t(row[x] - 1u < 0x00FFFFFFu);
+        if (!found) continue;
+        for (int x = 0; x < img.width; ++x) ClearTransparentPixel32(row[x]);
+    }
 }
 void ClearTransparent(CImage64& img) {
     ForRect(img, 0, 0, img.width, img.height, [](uint64_t& v) { ClearTransparentPixel64(v); });

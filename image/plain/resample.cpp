@@ -410,14 +410,27 @@ __attribute__((target("avx2"))) void TinyAreaRowsAvx2(const uint32_t* const* row
         _mm256_set1_epi32(int(lastWeight)),
         _mm256_set1_epi32(int(lastWeight)),
     };
+    const __m256i seven = _mm256_set1_epi32(7);
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i first = LoadLanes(c.first + i);
+        // The eight areas' columns from the first one's on: when they lie within 16 pixels
+        // (always so for steps below a pixel and a half), one or two loads and permutes
+        // replace the gathers; the rows are readable kTinyRowPad past the last column.
+        const int base = c.first[i];
+        const int reach = c.first[i + 7] + 2 - base;
+        const int32_t* const window[3] = {
+            reinterpret_cast<const int32_t*>(rows[0]) + base,
+            reinterpret_cast<const int32_t*>(rows[rowCount > 1 ? 1 : 0]) + base,
+            reinterpret_cast<const int32_t*>(rows[rowCount > 2 ? 2 : 0]) + base,
+        };
+        const __m256i offset = _mm256_sub_epi32(first, _mm256_set1_epi32(base));
         __m256i sb = _mm256_setzero_si256(), sg = sb, sr = sb, total = sb, alpha = ones;
         for (int j = 0; j < 3; ++j) {
             const __m256i present = LoadLanes(c.present[j] + i);
             if (_mm256_testz_si256(present, present)) continue;
             const __m256i index = _mm256_add_epi32(first, _mm256_set1_epi32(j));
+            const __m256i local = _mm256_add_epi32(offset, _mm256_set1_epi32(j));
             const __m256i wx = LoadLanes(c.weight[j] + i);
             const __m256i absent = _mm256_andnot_si256(present, ones);
             for (int r = 0; r < rowCount; ++r) {
@@ -432,8 +445,18 @@ __attribute__((target("avx2"))) void TinyAreaRowsAvx2(const uint32_t* const* row
                         _mm256_srli_epi32(_mm256_add_epi32(t, _mm256_srli_epi32(t, 8)), 8),
                         present);
                 }
-                const __m256i v =
-                    _mm256_i32gather_epi32(reinterpret_cast<const int*>(rows[r]), index, 4);
+                __m256i v;
+                if (reach < 8) {
+                    v = _mm256_permutevar8x32_epi32(LoadLanes(window[r]), local);
+                } else if (reach < 16) {
+                    // The permute takes the low three bits of each index: the second eight
+                    // pixels are picked alike and kept where the index is past the first.
+                    const __m256i lo = _mm256_permutevar8x32_epi32(LoadLanes(window[r]), local);
+                    const __m256i hi = _mm256_permutevar8x32_epi32(LoadLanes(window[r] + 8), local);
+                    v = _mm256_blendv_epi8(lo, hi, _mm256_cmpgt_epi32(local, seven));
+                } else {
+                    v = _mm256_i32gather_epi32(reinterpret_cast<const int*>(rows[r]), index, 4);
+                }
                 alpha = _mm256_and_si256(alpha, _mm256_or_si256(v, absent));
                 sb = _mm256_add_epi32(sb, _mm256_mullo_epi32(coef, _mm256_and_si256(v, byte)));
                 sg = _mm256_add_epi32(

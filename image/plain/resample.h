@@ -705,8 +705,11 @@ struct TTinyAreaColumns {
     int32_t middle[3][kTinyChunk];
 };
 
+// Pixels each row handed to TinyAreaRows32 must be readable past the last area's last column.
+constexpr int kTinyRowPad = 16;
+
 // The averages of n such areas over rowCount (1 to 3) source rows, each row's pixels from the
-// chunk's first column and readable two past the last area's last: the first row weighs
+// chunk's first column and readable kTinyRowPad past the last area's last: the first row weighs
 // firstWeight (both corrections when it is the only one), the last lastWeight, a middle row is
 // an inner row. Opaque areas are written as RenderSmallAreaRun32 writes them; translucent[i] is
 // set (and out[i] left) for the areas with a pixel that is not opaque.
@@ -794,7 +797,7 @@ void RenderTinyAreaRun32(const Source& src, int64_t stepX, int64_t stepY, int y,
     const uint32_t lastWeight = uint32_t(cy.tail);
     // Areas advance by less than two columns and span at most three.
     constexpr int kColumns = 2 * kTinyChunk + 4;
-    uint32_t rowPixels[3][kColumns + 2];
+    uint32_t rowPixels[3][kColumns + kTinyRowPad];
     const uint32_t* rows[3] = {rowPixels[0], rowPixels[1], rowPixels[2]};
     uint8_t translucent[kTinyChunk];
     const int width = src.Width();
@@ -832,7 +835,7 @@ void RenderTinyAreaRun32(const Source& src, int64_t stepX, int64_t stepY, int y,
                                }
                                at += c;
                            });
-            into[columns] = into[columns + 1] = 0;
+            std::fill(into + columns, into + columns + kTinyRowPad, 0u);
         }
         TinyAreaRows32(rows, rowCount, firstWeight, lastWeight, chunk->columns, valid, out + i0,
                        translucent);

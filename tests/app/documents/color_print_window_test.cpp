@@ -424,6 +424,27 @@ TEST_F(PrintTest, FittedPrintIsOnePageOfThePaperWithThePictureOnItsTarget) {
 // A print after another renders into the picture the first one kept, whole: the page shows the
 // document as it is now, exactly as a print into new memory does. Another size takes a picture of
 // its own.
+// The printer takes the render over its own pixels: an opaque one as RGB32 (no transparency mask
+// to write), any other as ARGB32; a document's render over its paper is opaque.
+TEST_F(PrintTest, TheRenderGoesToThePrinterUncopiedAndOpaqueOnesAsRgb32) {
+    neet::CImage32 image(3, 2);
+    for (bool opaque : {true, false}) {
+        const QImage picture = printImageOf(image, opaque);
+        EXPECT_EQ(picture.format(), opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+        EXPECT_EQ(picture.size(), QSize(3, 2));
+        EXPECT_EQ(picture.constBits(), image.Pixels());
+    }
+    WidgetCanvas* canvas = NewDocument(200, 100, 72);
+    ASSERT_TRUE(canvas);
+    for (bool checker : {false, true}) {
+        canvas->engine()->checkerBG = checker;
+        neet::CImage32 render;
+        bool opaque = false;
+        ASSERT_TRUE(renderForPrint(*canvas->engine(), render, &opaque));
+        EXPECT_TRUE(opaque) << checker;
+    }
+}
+
 TEST_F(PrintTest, ALaterPrintRendersIntoTheKeptPictureAndShowsTheDocumentAsItIsNow) {
     WidgetCanvas* canvas = NewDocument(200, 100, 72);
     ASSERT_TRUE(canvas);

@@ -226,6 +226,44 @@ TEST(RenderTest, EveryEntryGivesTheSamePixelsSerialOrParallel) {
     }
 }
 
+// The flat render tells whether every pixel came out opaque: over an opaque paper it is, over a
+// clear one only where the layers cover every pixel, however the rows fall into strips.
+TEST(RenderTest, TheFlatParallelRenderTellsWhetherEveryPixelIsOpaque) {
+    const struct {
+        int w, h;
+        bool clear;  // drawn over no background at all
+        int cover;   // rows of the top layer painted opaque from the top
+        bool opaque;
+    } cases[] = {{130, 140, false, 0, true},   {130, 140, true, 0, false},
+                 {130, 140, true, 140, true},  {130, 140, true, 139, false},
+                 {1100, 140, true, 140, true}, {1100, 140, true, 139, false},
+                 {1, 1, true, 1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.w << " x " << c.h << " clear " << c.clear << " cover " << c.cover);
+        auto doc = MakeDocument(c.w, c.h, 5);
+        CMangaLayer* top = AddLayer(*doc, kLayer32bpp);
+        if (c.cover > 0) top->GetImage32().FillRect(0, 0, c.w, c.cover, 0xFF336699u);
+        CMangaDrawOption option = DefaultOption(*doc);
+        if (c.clear) option.background = 0;
+        for (bool threads : {false, true}) {
+            MultiThreadGuard guard(threads);
+            CImage32 flat(c.w, c.h);
+            bool opaque = !c.opaque;
+            ASSERT_TRUE(
+                CMangaEngine::RenderToFlatImageParallel(flat, doc.get(), option, nullptr, &opaque));
+            EXPECT_EQ(opaque, c.opaque) << "threads " << threads;
+        }
+    }
+    // A refused render is not called opaque.
+    auto doc = MakeDocument(130, 140, 5);
+    CImage32 narrow(129, 140);
+    bool opaque = true;
+    EXPECT_FALSE(CMangaEngine::RenderToFlatImageParallel(narrow, doc.get(), DefaultOption(*doc),
+                                                         nullptr, &opaque));
+    EXPECT_FALSE(opaque);
+}
+
 TEST(RenderTest, TheFlatParallelRenderRefusesATargetOfAnotherSize) {
     auto doc = MakeDocument(130, 140, 3);
     const CMangaDrawOption option = DefaultOption(*doc);

@@ -286,6 +286,36 @@ TEST(ImageOps, TransparentCleanUp) {
     EXPECT_EQ(GetPixel(b, 0, 0), 0u);
 }
 
+// Only colour under alpha 0 goes: the words on either side of that range stay, in rows where
+// such a word is alone, first, last or absent, at widths on and off a vector's length.
+TEST(ImageOps, TransparentCleanUpKeepsEveryWordOutsideTheClearRange) {
+    const struct {
+        uint32_t word, want;
+    } cases[] = {{0u, 0u},
+                 {1u, 0u},
+                 {0x00FFFFFFu, 0u},
+                 {0x00800000u, 0u},
+                 {0x01000000u, 0x01000000u},
+                 {0xFF000000u, 0xFF000000u},
+                 {0xFFFFFFFFu, 0xFFFFFFFFu},
+                 {0x80123456u, 0x80123456u}};
+    for (int width : {1, 7, 8, 17, 128}) {
+        for (const auto& c : cases) {
+            for (int at : {0, width / 2, width - 1}) {
+                CImage32 img(width, 2);
+                Fill(img, 0xFF102030u);
+                SetPixel(img, at, 1, c.word);
+                ClearTransparent(img);
+                for (int x = 0; x < width; ++x) {
+                    EXPECT_EQ(GetPixel(img, x, 0), 0xFF102030u);
+                    EXPECT_EQ(GetPixel(img, x, 1), x == at ? c.want : 0xFF102030u)
+                        << std::hex << c.word << std::dec << " width " << width << " at " << at;
+                }
+            }
+        }
+    }
+}
+
 TEST(ImageOps, SpanDrawing) {
     CImage32 img(12, 3);
     Fill(img, 0u);
