@@ -5,9 +5,13 @@
 // same destination (premultiplied a8r8g8b8; the texture is opaque, so straight equals
 // premultiplied). Items are destination pixels, so items_per_second / 1e6 is Mpixel/s. The
 // paired runs time ours and pixman in turn in one benchmark, so both meet the same machine load;
-// their counters give the medians (ours_ms, peer_ms) and ours over pixman's.
+// their counters give the medians (ours_ms, peer_ms) and ours over pixman's. The pool's speed-up
+// over our own single thread is timed the same way.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -88,6 +92,48 @@ void BM_TextureFillThreads(benchmark::State& state) {
     Fill(state, true);
 }
 BENCHMARK(BM_TextureFillThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Process CPU milliseconds: the pool's threads count as well as the caller.
+double ProcessCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
+}
+
+// Ours on the pool against ours on the calling thread, timed in turn (which goes first
+// alternates) so that both meet the same load: the medians of wall and process CPU time, and
+// how many times faster the pool's wall time is.
+void BM_TextureFillThreadsAgainstSerial(benchmark::State& state) {
+    std::vector<double> wall[2], cpu[2];
+    const auto timed = [&](int threaded) {
+        neet::SetMultiThreaded(threaded != 0);
+        const auto w0 = std::chrono::steady_clock::now();
+        const double c0 = ProcessCpuMs();
+        FillOnce();
+        cpu[threaded].push_back(ProcessCpuMs() - c0);
+        wall[threaded].push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0)
+                .count());
+        neet::SetMultiThreaded(true);
+    };
+    bool threadsFirst = true;
+    for (auto _ : state) {
+        timed(threadsFirst ? 1 : 0);
+        timed(threadsFirst ? 0 : 1);
+        threadsFirst = !threadsFirst;
+    }
+    const double threadsMs = MedianOf(wall[1]), serialMs = MedianOf(wall[0]);
+    state.counters["threads_ms"] = threadsMs;
+    state.counters["serial_ms"] = serialMs;
+    state.counters["speedup"] = threadsMs > 0 ? serialMs / threadsMs : 0;
+    state.counters["threads_cpu_ms"] = MedianOf(cpu[1]);
+    state.counters["serial_cpu_ms"] = MedianOf(cpu[0]);
+    state.counters["threads"] = neet::GetThreadLimit();
+}
+BENCHMARK(BM_TextureFillThreadsAgainstSerial)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(15);
 
 #if BRELVANE_HAVE_PIXMAN
 

@@ -2,13 +2,15 @@
 // summary for previews and the rebuild of a document without a binary part. A document read
 // keeps a size the format allows, a summary agrees with the document, and vector layers hold
 // only shapes of a kind the format stores, within the list's capacity and the coordinate range,
-// text keeps its edge widths in the drawable range, and scenes their object and picture limits.
+// text keeps its edge widths in the drawable range, scenes their object and picture limits, and
+// the watercolour edge its kind and settings in their ranges.
 #include <tinyxml.h>
 
 #include <string>
 
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_effect.h"
 #include "engine/layer/layer_parts.h"
 #include "engine/text/text_data.h"
 #include "engine/vector/vector_layer.h"
@@ -53,6 +55,13 @@ void CheckShapes(const CMangaLayerVector& list) {
     }
 }
 
+// The watercolour edge read from a file: a kind the file stores and settings in their ranges.
+void CheckEffect(const CMangaLayerEffect& effect) {
+    FUZZ_CHECK(effect.type >= 0 && effect.type <= 2);
+    FUZZ_CHECK(effect.edgeWidth >= 1 && effect.edgeWidth <= 10);
+    FUZZ_CHECK(effect.edgeAlpha >= 0 && effect.edgeAlpha <= 255);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -84,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const CMangaLayer* layer = document.GetLayer(i);
         if (layer && layer->GetKind() == kLayerVector) CheckShapes(layer->GetVectorList());
         if (layer && layer->GetKind() == kLayerText) CheckText(layer->GetText());
+        if (layer) CheckEffect(layer->GetEffect());
     }
     return 0;
 }

@@ -18,6 +18,7 @@
 
 #include "base/numeric/pixel_value.h"
 #include "base/system/cpu_dispatch.h"
+#include "base/system/index_queue.h"
 #include "image/pixel/blend.h"
 #include "image/pixel/color_space.h"
 #include "image/plain/bilinear_avx2_internal.h"
@@ -43,6 +44,9 @@ struct TJob {
     int x0 = 0, y0 = 0;
     const TTextureFillParam* param = nullptr;
     const CDitherSettings* dither = nullptr;
+    // A tile made for this call whose pixels the job first sets to the tile's fill.
+    bool unfilled = false;
+    uint32_t fill = 0;
 };
 
 int Mul255(int a, int b) {
@@ -390,9 +394,22 @@ void PutColourRow(const TJob& job, int i, int y, const uint8_t* coverage, const 
     }
 }
 
+// A new tile's pixels set to its fill: on the job's thread, so that the tiles of a layer of one
+// colour are written (and their pages first touched) in parallel rather than before the jobs.
+template <int kDepth>
+void SetToFill(void* tile, uint32_t fill) {
+    if constexpr (kDepth == 32)
+        std::fill_n(reinterpret_cast<uint32_t*>(static_cast<CImage32*>(tile)->pixels),
+                    kTile * kTile, fill);
+    else if constexpr (kDepth == 8)
+        std::memset(static_cast<CImage8*>(tile)->pixels, int(fill & 255), kTile * kTile);
+    else
+        std::memset(static_cast<CImage1*>(tile)->pixels, (fill & 1) ? 0xFF : 0, kTile * kTile / 8);
+}
+
 template <class Kind, int kDepth, int kMode, bool kOption, int kFlags>
-void FillTile(TParallelFuncParam* param) {
-    const TJob& job = *static_cast<const TJob*>(param->item);
+void FillTile(const TJob& job) {
+    if (job.unfilled) SetToFill<kDepth>(job.tile, job.fill);
     const auto& texture = *static_cast<const CImageTile<typename Kind::Image, 128>*>(job.texture);
     const TTextureMapping& m = job.map;
     const TTextureFillParam& options = *job.param;
@@ -448,15 +465,17 @@ void FillTile(TParallelFuncParam* param) {
     }
 }
 
+using TFillFunc = void (*)(const TJob& job);
+
 template <class Kind, int kDepth, int kMode, int kFlags>
-TParallelJobFunc PickOption(bool option) {
+TFillFunc PickOption(bool option) {
     return option ? FillTile<Kind, kDepth, kMode, true, kFlags>
                   : FillTile<Kind, kDepth, kMode, false, kFlags>;
 }
 
 // Only the colour texture has flags; the others always take 0.
 template <class Kind, int kDepth, int kMode>
-TParallelJobFunc PickOptions(bool option, int flags) {
+TFillFunc PickOptions(bool option, int flags) {
     if constexpr (std::is_same<Kind, TColourKind>::value) {
         switch (flags) {
             case kLumaAlpha:
@@ -473,7 +492,7 @@ TParallelJobFunc PickOptions(bool option, int flags) {
 }
 
 template <class Kind, int kDepth>
-TParallelJobFunc PickJob(int mode, bool option, int flags) {
+TFillFunc PickJob(int mode, bool option, int flags) {
     switch (mode) {
         case kNearestWrap:
             return PickOptions<Kind, kDepth, kNearestWrap>(option, flags);
@@ -484,6 +503,47 @@ TParallelJobFunc PickJob(int mode, bool option, int flags) {
         default:
             return PickOptions<Kind, kDepth, kBilinearOnce>(option, flags);
     }
+}
+
+// Runs every tile's job on the pool. A tile takes tens of microseconds, about what the pool's
+// rounds (one job per thread, then a wait for all of them) spend handing over and waking up, so
+// jobs are never run a round at a time: without a progress callback every thread takes the next
+// tile from a shared queue until none is left; with one, tiles go in runs of an eighth of a
+// thread's share, which still gives eight rounds of progress and of stopping.
+void RunJobs(const std::vector<TJob>& jobs, TFillFunc fill, TProgressFunc progress) {
+    if (jobs.empty()) return;
+    struct TRun {
+        const TJob* first;
+        size_t count;
+        TFillFunc fill;
+    };
+    if (!progress) {
+        TRun all{jobs.data(), jobs.size(), fill};
+        RunIndexQueue(
+            [](void* context, int64_t i) {
+                const TRun& run = *static_cast<const TRun*>(context);
+                run.fill(run.first[i]);
+            },
+            &all, int64_t(jobs.size()), 0);
+        return;
+    }
+    constexpr size_t kRunsPerThread = 8;
+    const size_t threads = size_t(std::max(1, GetThreadCount(0)));
+    const size_t count = std::min(jobs.size(), threads * kRunsPerThread);
+    std::vector<TRun> runs(count);
+    std::vector<void*> items(count);
+    for (size_t i = 0; i < count; ++i) {
+        const size_t begin = i * jobs.size() / count, end = (i + 1) * jobs.size() / count;
+        runs[i] = TRun{jobs.data() + begin, end - begin, fill};
+        items[i] = &runs[i];
+    }
+    TParallelFunc parallel(
+        [](TParallelFuncParam* param) {
+            const TRun& run = *static_cast<const TRun*>(param->item);
+            for (size_t k = 0; k < run.count; ++k) run.fill(run.first[k]);
+        },
+        progress);
+    parallel.Run(items);
 }
 
 // Allocates the target tiles over rect aligned outward to the grid and runs one job per tile.
@@ -499,9 +559,9 @@ bool RunOnTarget(Target& target, int depth, const TRect& rect, const CImageTile8
     const int mode = (bilinear ? kBilinearWrap : kNearestWrap) + (param.wrap ? 0 : 1);
     const bool option = depth == 32 ? param.protectAlpha : depth == 8 && param.binarize;
     const int flags = (param.luminanceToAlpha ? kLumaAlpha : 0) | (huePerPixel ? kHuePerPixel : 0);
-    TParallelJobFunc func = depth == 32  ? PickJob<Kind, 32>(mode, option, flags)
-                            : depth == 8 ? PickJob<Kind, 8>(mode, option, flags)
-                                         : PickJob<Kind, 1>(mode, option, flags);
+    TFillFunc func = depth == 32  ? PickJob<Kind, 32>(mode, option, flags)
+                     : depth == 8 ? PickJob<Kind, 8>(mode, option, flags)
+                                  : PickJob<Kind, 1>(mode, option, flags);
 
     const TRect r = TRect::Intersect(rect, TRect(0, 0, target.width, target.height));
     if (r.IsEmpty()) return true;
@@ -518,12 +578,20 @@ bool RunOnTarget(Target& target, int depth, const TRect& rect, const CImageTile8
     bool ok = true;
     for (int row = row0; row <= row1; ++row) {
         for (int col = col0; col <= col1; ++col) {
-            auto* tile = target.GetTile(col, row);
+            // A missing tile of fill 0 comes from the allocator already zeroed (and untouched)
+            // where it can; one of another fill is set to it by its job, unless a progress
+            // callback could stop the run before that job.
+            const bool unfilled = !param.progress && !target.IsTileAllocated(col, row) &&
+                                  target.GetTileFill(col, row) != 0;
+            const uint32_t fill = uint32_t(target.GetTileFill(col, row));
+            auto* tile = unfilled ? target.GetTileForOverwrite(col, row) : target.GetTile(col, row);
             if (!tile) {
                 ok = false;
                 continue;
             }
             TJob job;
+            job.unfilled = unfilled;
+            job.fill = fill;
             job.map = map;
             job.tile = tile;
             job.mask = mask;
@@ -536,11 +604,7 @@ bool RunOnTarget(Target& target, int depth, const TRect& rect, const CImageTile8
             jobs.push_back(job);
         }
     }
-    std::vector<void*> items;
-    items.reserve(jobs.size());
-    for (TJob& job : jobs) items.push_back(&job);
-    TParallelFunc run(func, param.progress);
-    run.Run(items);
+    RunJobs(jobs, func, param.progress);
     return ok;
 }
 

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "base/system/cpu_dispatch.h"
+#include "base/system/index_queue.h"
 #include "base/system/parallel.h"
+#include "base/system/progress.h"
 #include "image/pixel/blend.h"
 #include "image/plain/pixel_access.h"
 #include "image/raster/halftone.h"
@@ -394,6 +396,118 @@ TEST(TextureFill, ThreadsGiveTheSerialResult) {
             changed += a32.GetPixel(x, y) != 0;
         }
     EXPECT_GT(changed, 100000);
+}
+
+// Counts its calls and never asks to stop.
+int g_progressCalls = 0;
+bool CountProgress(TProgressInfo*) {
+    ++g_progressCalls;
+    return true;
+}
+
+// The three targets of one depth's fill.
+struct TTargets {
+    CImageTile32 t32;
+    CImageTile8 t8;
+    CImageTile1 t1;
+
+    uint32_t Get(int depth, int x, int y) const {
+        return depth == 32  ? t32.GetPixel(x, y)
+               : depth == 8 ? t8.GetPixel(x, y)
+                            : t1.GetPixel(x, y);
+    }
+};
+
+// The pool takes tiles from a shared queue without a progress callback and in runs of several
+// tiles with one; both give the calling thread's bytes for every target depth: a 512 x 512
+// texture read from its flat copy (the plain fill) and through its tiles under a soft mask, on
+// more tiles than runs, so that runs hold one or two tiles each. The target's tiles are there
+// already or made by the fill, which sets them to their fill first: of 0, or of a colour the
+// texture is laid over (a layer of one colour keeps only its fill).
+TEST(TextureFill, EveryWayOfRunningTheTilesGivesTheSerialResult) {
+    CImageTile32 texture(512, 512);
+    PaintMixedTexture(texture, 11, false);
+    constexpr int kW = 700, kH = 400;  // 6 x 4 tiles; 2 threads make 16 runs
+    CImageTile8 mask(kW, kH);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) mask.SetPixel(x, y, uint8_t((x * 3 + y) & 255));
+    struct TWay {
+        const char* name;
+        bool threaded, progress;
+    };
+    const TWay ways[] = {{"serial", false, false}, {"queue", true, false}, {"runs", true, true}};
+    enum TBack { kNone, kFillOnly, kPainted };
+    const uint32_t back32 = 0x80336699u;
+    const uint8_t back8 = 90, back1 = 1;
+    for (const bool masked : {false, true}) {
+        TTextureFillParam p;
+        p.angle = 0.5;
+        p.bilinear = true;
+        auto run = [&](const TWay& way, TBack back, int depth, TTargets& t) {
+            t.t32.Resize(kW, kH);
+            t.t8.Resize(kW, kH);
+            t.t1.Resize(kW, kH);
+            if (back == kFillOnly) {
+                t.t32.Clear(back32);
+                t.t8.Clear(back8);
+                t.t1.Clear(back1);
+            } else if (back == kPainted) {
+                t.t32.FillRect(0, 0, kW, kH, back32);
+                t.t8.FillRect(0, 0, kW, kH, back8);
+                t.t1.FillRect(0, 0, kW, kH, back1);
+            }
+            SetMultiThreaded(way.threaded);
+            SetThreadCount(2);
+            p.progress = way.progress ? &CountProgress : nullptr;
+            const bool ok =
+                TextureFill8(depth == 32 ? &t.t32 : nullptr, depth == 8 ? &t.t8 : nullptr,
+                             depth == 1 ? &t.t1 : nullptr, TRect(3, 1, kW - 5, kH - 2),
+                             masked ? &mask : nullptr, texture, p, Threshold());
+            SetMultiThreaded(true);
+            SetThreadCount(0);
+            return ok;
+        };
+        for (const int depth : {32, 8, 1}) {
+            for (const TBack back : {kNone, kFillOnly}) {
+                // The reference: on the calling thread, over tiles that are all there already.
+                TTargets want;
+                ASSERT_TRUE(run(ways[0], back == kNone ? kNone : kPainted, depth, want));
+                for (const TWay& way : ways) {
+                    SCOPED_TRACE(std::string(way.name) + (masked ? " masked " : " ") +
+                                 std::to_string(depth) + "-bit, background " +
+                                 std::to_string(int(back)));
+                    const int64_t sent = IndexQueueWorkersSent();
+                    TTargets got;
+                    ASSERT_TRUE(run(way, back, depth, got));
+                    // Only the queue sends workers of its own; the runs go through the rounds.
+                    if (way.threaded && !way.progress)
+                        EXPECT_GT(IndexQueueWorkersSent(), sent);
+                    else
+                        EXPECT_EQ(IndexQueueWorkersSent(), sent);
+                    int differing = 0, painted = 0, outside = 0, outsideChanged = 0;
+                    const uint32_t background = back == kNone ? 0u
+                                                : depth == 32 ? back32
+                                                : depth == 8  ? back8
+                                                              : back1;
+                    for (int y = 0; y < kH; ++y)
+                        for (int x = 0; x < kW; ++x) {
+                            const uint32_t v = got.Get(depth, x, y);
+                            differing += v != want.Get(depth, x, y);
+                            painted += v != background;
+                            // Where the mask is 0 nothing is laid.
+                            if (masked && mask.GetPixel(x, y) == 0) {
+                                ++outside;
+                                outsideChanged += v != background;
+                            }
+                        }
+                    EXPECT_EQ(differing, 0);
+                    EXPECT_GT(painted, kW * kH / 20);
+                    EXPECT_EQ(outside > 0, masked);
+                    EXPECT_EQ(outsideChanged, 0);
+                }
+            }
+        }
+    }
 }
 
 // Repeated fills walk the texture row by row without dividing; every pixel must still be the
