@@ -10,8 +10,10 @@
 
 namespace neet {
 
+// It starts far past any reading of the real clock, which counts from the program's start: a
+// throttle that last reported on the real clock must never see this clock a few milliseconds on.
 inline int64_t JumpingClockMs() {
-    static std::atomic<int64_t> now{0};
+    static std::atomic<int64_t> now{int64_t(1) << 50};
     return now.fetch_add(1000) + 1000;
 }
 
