@@ -124,6 +124,14 @@ bool LoadMDPBottomLayer8(CImage8& out, const std::wstring& path) {
     return CopyTiledToPlain(bottom->GetImage8(), out);
 }
 
+bool ReadMDPSize(const std::wstring& path, int& width, int& height) {
+    std::unique_ptr<CMangaEngine> document = LoadScratch(path, kNoPixels);
+    if (!document) return false;
+    width = document->GetWidth();
+    height = document->GetHeight();
+    return true;
+}
+
 int CountMDPLayers(const std::wstring& path) {
     std::unique_ptr<CMangaEngine> document = LoadScratch(path, kNoPixels);
     return document ? document->GetLayers()->GetCount() : -1;

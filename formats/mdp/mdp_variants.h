@@ -1,8 +1,8 @@
 // MDP files read for something other than editing them: brush tips (every layer, or one layer
 // at a time), paper textures (the bottom 8-bit layer), the composited picture for material
-// thumbnails, the layer count, a summary of the XML part and the title a material file carries
-// in its layer names. Each reads into a scratch document of its own that never reaches an open
-// document, and leaves its outputs untouched when the file does not load.
+// thumbnails, the document size, the layer count, a summary of the XML part and the title a
+// material file carries in its layer names. Each reads into a scratch document of its own that
+// never reaches an open document, and leaves its outputs untouched when the file does not load.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,9 @@ struct MDPInfo;
 
 // The whole document composited at its full size. False when the file does not load.
 bool LoadMDPThumbnail(const std::wstring& path, CImage32& out);
+// The document size the file declares, read without decoding any pixels; false, the outputs
+// untouched, when the file does not load.
+bool ReadMDPSize(const std::wstring& path, int& width, int& height);
 // Layer layerIndex converted to 32 bits, at the size of its image; only that layer's pixels are
 // decoded. layerCount receives the file's layer count once the file has loaded. False when the
 // file does not load, the index names no layer, the layer has no 32-bit form or its side passes

@@ -13,11 +13,14 @@
 #include <QDialogButtonBox>
 #include <QDockWidget>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRunnable>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTabWidget>
@@ -955,6 +958,212 @@ TEST_F(TipGalleryWindow, LargeTipsDecodeOnThePoolAndNeverHoldAStep) {
     ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(600000));
     EXPECT_FALSE(grid.render(1));
     for (int i : {0, 1}) EXPECT_EQ(grid.entry(i).width, 4) << i;
+}
+
+// An MDP tip of w x h: one 32-bit layer filled with `colour`, or left empty for 0.
+bool WriteMdpTip(const QString& path, int w, int h, uint32_t colour) {
+    neet::CMangaEngine doc;
+    if (!doc.Initialize(w, h, neet::kLayer32bpp)) return false;
+    if (colour != 0 && !doc.GetLayer(0)->GetImage32().FillRect(0, 0, w, h, colour)) return false;
+    neet::MDPSaveOptions options;
+    return neet::SaveMDP(doc, path.toStdWString(), options);
+}
+
+// An MDP whose document declares w x h, made from one written at 12345 x 1 by rewriting the
+// size in its XML part (writing a real one would composite its whole picture).
+bool WriteDeclaredMdpTip(const QString& path, int w, int h) {
+    if (!WriteMdpTip(path, 12345, 1, 0)) return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    QByteArray bytes = file.readAll();
+    file.close();
+    const QByteArray from = "width=\"12345\" height=\"1\"";
+    const QByteArray to = QStringLiteral("width=\"%1\" height=\"%2\"").arg(w).arg(h).toLatin1();
+    const int at = bytes.indexOf(from);
+    if (at < 0 || bytes.size() < 20) return false;
+    bytes.replace(at, from.size(), to);
+    // The header's length of the XML part, little-endian at byte 12.
+    auto* header = reinterpret_cast<uint8_t*>(bytes.data());
+    uint32_t xml = uint32_t(header[12]) | uint32_t(header[13]) << 8 | uint32_t(header[14]) << 16 |
+                   uint32_t(header[15]) << 24;
+    xml += uint32_t(to.size() - from.size());
+    for (int i = 0; i < 4; ++i) header[12 + i] = uint8_t(xml >> (8 * i));
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    return file.write(bytes) == bytes.size();
+}
+
+// Holds every thread of the global pool until released: nothing handed to the pool meanwhile
+// starts.
+class PoolGate {
+public:
+    PoolGate() {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        threads = pool->maxThreadCount();
+        for (int i = 0; i < threads; ++i)
+            pool->start(QRunnable::create([this] {
+                entered.release();
+                open.acquire();
+            }));
+        // Generous: waits only for work already on the pool to finish.
+        held = entered.tryAcquire(threads, 600000);
+    }
+    ~PoolGate() { Release(); }
+    void Release() {
+        open.release(threads);
+        threads = 0;
+    }
+    bool held = false;
+
+private:
+    int threads = 0;
+    QSemaphore entered;
+    QSemaphore open;
+};
+
+// Takes up finished decodes until none is waiting (the bound only fails a run that never ends).
+void TakeUpDecodes(WidgetThumbList& grid) {
+    int steps = 0;
+    while (grid.render(1) && ++steps < 200000) QThread::msleep(1);
+    EXPECT_EQ(grid.decodesWaiting(), 0);
+}
+
+// Every MDP tip goes to the pool, whatever its size: even reading its size parses the file. A
+// step hands them over and returns while no decode can run; later steps take them up. Past the
+// tip side limit only the declared size is read.
+TEST_F(TipGalleryWindow, MdpTipsDecodeOnThePoolAndNeverHoldAStep) {
+    ASSERT_TRUE(WriteMdpTip(tipFolder + "zz_gallery_tip.mdp", 1536, 768, 0xFFFF0000u));
+    ASSERT_TRUE(WriteMdpTip(tipFolder + "zz_gallery_at.mdp", 8192, 1, 0xFF0000FFu));
+    ASSERT_TRUE(WriteMdpTip(tipFolder + "zz_gallery_past.mdp", 8193, 1, 0xFF0000FFu));
+    ASSERT_TRUE(WriteDeclaredMdpTip(tipFolder + "zz_gallery_vast.mdp", 30000, 30000));
+    written << "zz_gallery_tip.mdp"
+            << "zz_gallery_at.mdp"
+            << "zz_gallery_past.mdp"
+            << "zz_gallery_vast.mdp";
+    const QStringList files = {"zz_gallery_tip.mdp", "zz_gallery_small.png", "zz_gallery_at.mdp",
+                               "zz_gallery_past.mdp", "zz_gallery_vast.mdp"};
+    WidgetThumbList grid;
+    grid.setCellSize(64);
+    grid.setFiles(files);
+    grid.resize(64 * 6 + neet::ScaleUI(20), 64 * 2);
+    grid.show();
+    Settle();
+    {
+        PoolGate gate;
+        ASSERT_TRUE(gate.held);
+        for (int step = 0; step < 3; ++step) {
+            EXPECT_TRUE(grid.render(1)) << step;
+            EXPECT_TRUE(grid.entry(1).loaded);
+            for (int i : {0, 2, 3, 4}) EXPECT_FALSE(grid.entry(i).loaded) << i;
+            EXPECT_EQ(grid.decodesWaiting(), 4);
+        }
+    }
+    TakeUpDecodes(grid);
+    for (int i = 0; i < files.size(); ++i) EXPECT_TRUE(grid.entry(i).loaded) << i;
+    const TThumbEntry& tip = grid.entry(0);
+    ASSERT_EQ(tip.thumbnail.size(), QSize(64, 32));
+    EXPECT_EQ(tip.thumbnail.pixel(32, 16), 0xFFFF0000u);
+    EXPECT_EQ(tip.fileSize, QFileInfo(tipFolder + files[0]).size());
+    EXPECT_TRUE(thumbInfoText(files[0], tip).startsWith("zz_gallery_tip.mdp (1536 * 768)  "));
+    // Exactly at the side limit it is decoded; one past, and the declared 30000 x 30000, only
+    // their sizes are shown.
+    EXPECT_EQ(grid.entry(2).thumbnail.size(), QSize(64, 1));
+    EXPECT_EQ(grid.entry(2).thumbnail.pixel(10, 0), 0xFF0000FFu);
+    for (int i : {3, 4}) {
+        EXPECT_EQ(grid.entry(i).thumbnail.size(), QSize(1, 1)) << i;
+        EXPECT_GT(grid.entry(i).fileSize, 0) << i;
+    }
+    EXPECT_EQ(grid.entry(3).width, 8193);
+    EXPECT_EQ(grid.entry(3).height, 1);
+    EXPECT_EQ(grid.entry(4).width, 30000);
+    EXPECT_EQ(grid.entry(4).height, 30000);
+}
+
+// Damaged MDP tips end as the unreadable placeholder on the pool: no size, a transparent pixel.
+TEST_F(TipGalleryWindow, DamagedMdpTipsGiveThePlaceholder) {
+    const QString whole = tipFolder + "zz_gallery_whole.mdp";
+    ASSERT_TRUE(WriteMdpTip(whole, 256, 128, 0xFF00FF00u));
+    written << "zz_gallery_whole.mdp";
+    QFile file(whole);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    ASSERT_GT(bytes.size(), 200);
+    // Its header names the XML part's length; one far past the file's end.
+    QByteArray lying = bytes;
+    for (int i = 12; i < 16; ++i) lying[i] = char(0x7f);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {{"zz_gallery_empty.mdp", std::string()},
+                 {"zz_gallery_noise.mdp", std::string(5000, '\xa7')},
+                 {"zz_gallery_header.mdp", std::string(bytes.constData(), 16)},
+                 {"zz_gallery_cut.mdp", std::string(bytes.constData(), size_t(bytes.size() / 3))},
+                 {"zz_gallery_lying.mdp", std::string(lying.constData(), size_t(lying.size()))}};
+    QStringList files;
+    for (const auto& c : cases) {
+        Write(c.name, c.bytes);
+        files << c.name;
+    }
+    WidgetThumbList grid;
+    grid.setCellSize(64);
+    grid.setFiles(files);
+    grid.resize(64 * 6 + neet::ScaleUI(20), 64 * 2);
+    grid.show();
+    Settle();
+    EXPECT_TRUE(grid.render(1));
+    EXPECT_EQ(grid.decodesWaiting(), files.size());
+    TakeUpDecodes(grid);
+    for (int i = 0; i < files.size(); ++i) {
+        const TThumbEntry& e = grid.entry(i);
+        EXPECT_TRUE(e.loaded) << i;
+        EXPECT_EQ(e.thumbnail.size(), QSize(1, 1)) << i;
+        EXPECT_EQ(e.thumbnail.pixel(0, 0), 0u) << i;
+        EXPECT_EQ(e.width, 0) << i;
+        EXPECT_EQ(e.height, 0) << i;
+    }
+    EXPECT_FALSE(grid.render(1));
+}
+
+// A new file list, while MDP tips wait on a held pool or are being decoded, never receives their
+// results: the new entries are made from the new files.
+TEST_F(TipGalleryWindow, ANewListNeverReceivesTheOldListsMdpDecodes) {
+    ASSERT_TRUE(WriteMdpTip(tipFolder + "zz_gallery_big.mdp", 2048, 2048, 0xFFFF0000u));
+    ASSERT_TRUE(WriteMdpTip(tipFolder + "zz_gallery_tip.mdp", 96, 48, 0xFFFF0000u));
+    written << "zz_gallery_big.mdp"
+            << "zz_gallery_tip.mdp";
+    const QStringList old = {"zz_gallery_big.mdp", "zz_gallery_tip.mdp", "zz_gallery_big.mdp"};
+    const QStringList fresh = {"zz_gallery_small.png", "zz_gallery_small.png",
+                               "zz_gallery_small.png"};
+    WidgetThumbList grid;
+    grid.setCellSize(64);
+    grid.resize(64 * 6 + neet::ScaleUI(20), 64 * 2);
+    grid.show();
+    Settle();
+    // Queued behind a held pool.
+    {
+        PoolGate gate;
+        ASSERT_TRUE(gate.held);
+        grid.setFiles(old);
+        EXPECT_TRUE(grid.render(1));
+        EXPECT_EQ(grid.decodesWaiting(), 3);
+        grid.setFiles(fresh);
+        EXPECT_EQ(grid.decodesWaiting(), 0);
+        EXPECT_TRUE(grid.render(1));
+    }
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(600000));
+    EXPECT_FALSE(grid.render(1));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(grid.entry(i).width, 4) << i;
+    // Already decoding when the list changes.
+    grid.setFiles(old);
+    EXPECT_TRUE(grid.render(1));
+    grid.setFiles(fresh);
+    EXPECT_TRUE(grid.render(1));
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(600000));
+    EXPECT_FALSE(grid.render(1));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(grid.entry(i).width, 4) << i;
+        EXPECT_EQ(grid.entry(i).thumbnail.size(), QSize(64, 64)) << i;
+    }
 }
 
 TEST_F(TipGalleryWindow, AClickPicksTheTipAndCancelChangesNothing) {

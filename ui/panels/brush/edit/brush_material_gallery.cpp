@@ -50,10 +50,13 @@ QSize FitCell(int cell, int w, int h) {
     return QSize(std::max(1, r.w), std::max(1, r.h));
 }
 
-// A PNG whose decode would hold a loading step up: one the gallery decodes at all (no side past
-// the tip limit) with more pixels than a step takes on.
-bool IsLargeTip(const QString& path) {
-    if (QFileInfo(path).suffix().toLower() != "png") return false;
+// A tip whose decode would hold a loading step up: any MDP (even its size needs the XML part
+// parsed), or a PNG the gallery decodes at all (no side past the tip limit) with more pixels
+// than a step takes on.
+bool DecodesOnThePool(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == "mdp") return true;
+    if (suffix != "png") return false;
     const QSize size = QImageReader(path, "png").size();
     if (size.width() <= 0 || size.height() <= 0) return false;
     if (size.width() > kMaxTipSide || size.height() > kMaxTipSide) return false;
@@ -82,6 +85,15 @@ bool ReadTipThumbnail(const QString& path, int cell, TThumbEntry& entry) {
         return true;
     }
     if (suffix == "mdp") {
+        int w = 0, h = 0;
+        if (!neet::ReadMDPSize(path.toStdWString(), w, h) || w <= 0 || h <= 0) return false;
+        // As for a PNG: past the tip limit only the size is shown, nothing is composited.
+        if (w > kMaxTipSide || h > kMaxTipSide) {
+            entry.width = w;
+            entry.height = h;
+            entry.fileSize = neet::GetFileSize(path.toStdWString());
+            return false;
+        }
         neet::CImage32 picture;
         if (!neet::LoadMDPThumbnail(path.toStdWString(), picture) || picture.Width() <= 0 ||
             picture.Height() <= 0)
@@ -92,7 +104,9 @@ bool ReadTipThumbnail(const QString& path, int cell, TThumbEntry& entry) {
         const QSize fit = FitCell(cell, picture.Width(), picture.Height());
         neet::CImage32 small(fit.width(), fit.height());
         neet::ResampleImage32(small, picture, 0, 0, fit.width(), fit.height(), 3);
-        QImage out;
+        // The copy only fills a picture of its own size.
+        QImage out(fit, QImage::Format_ARGB32);
+        if (out.isNull()) return false;
         neet::CopyToQImage(small, out, 0);
         entry.thumbnail = out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         return true;
@@ -112,7 +126,7 @@ QString thumbInfoText(const QString& name, const TThumbEntry& entry) {
         .arg(size);
 }
 
-// Large tips to decode, and finished ones waiting for a loading step to take them up; all under
+// Tips to decode, and finished ones waiting for a loading step to take them up; all under
 // the lock. A few decoders on the pool work through the queue.
 struct WidgetThumbList::TDecodes {
     QMutex lock;
@@ -244,7 +258,7 @@ bool WidgetThumbList::render(int mode) {
         const int64_t start = neet::GetTimeMs();
         const QString folder = QString::fromStdWString(neet::GetBrushImageFolder());
         const int c = cell();
-        std::vector<std::pair<int, QString>> large;
+        std::vector<std::pair<int, QString>> handed;
         for (size_t i = 0; i < entries.size(); ++i) {
             if (entries[i].loaded || decoding[i] || !cellVisible(int(i))) continue;
             if (neet::GetTimeMs() - start >= kSliceMs) break;
@@ -254,8 +268,8 @@ bool WidgetThumbList::render(int mode) {
                 continue;
             }
             const QString path = folder + files[int(i)];
-            if (IsLargeTip(path)) {
-                large.emplace_back(int(i), path);
+            if (DecodesOnThePool(path)) {
+                handed.emplace_back(int(i), path);
                 decoding[i] = 1;
                 ++waiting;
                 continue;
@@ -263,12 +277,12 @@ bool WidgetThumbList::render(int mode) {
             ReadTipThumbnail(path, c, entries[i]);
             made = true;
         }
-        if (!large.empty()) {
+        if (!handed.empty()) {
             int more = 0;
             {
                 QMutexLocker hold(&decodes->lock);
                 decodes->cell = c;
-                for (auto& tip : large) decodes->queue.push_back(std::move(tip));
+                for (auto& tip : handed) decodes->queue.push_back(std::move(tip));
                 more = std::min(kMaxTipDecoders - decodes->decoders, int(decodes->queue.size()));
                 more = std::max(more, 0);
                 decodes->decoders += more;

@@ -1,6 +1,6 @@
 // The tip-image gallery: a grid of thumbnails of the brush image folder, filled in time slices
-// while it is shown (large tips decoded on the thread pool), and the modal dialog around it that
-// returns the clicked entry.
+// while it is shown (MDP and large PNG tips decoded on the thread pool), and the modal dialog
+// around it that returns the clicked entry.
 #pragma once
 
 #include <QDialog>
@@ -26,13 +26,14 @@ struct TThumbEntry {
 };
 
 // The thumbnail of one tip file fitted into a cell x cell square. A PNG is decoded already scaled
-// to the thumbnail, and one declaring a side past kMaxTipSide not at all (its size is still
-// recorded); an MDP shows its stored thumbnail. Anything else, or a file that cannot be read,
-// gives a 1 x 1 transparent thumbnail. The entry is always loaded afterwards; true when a
-// picture was read.
+// to the thumbnail; an MDP is composited whole and scaled down. A file declaring a side past
+// kMaxTipSide is not decoded at all (its size is still recorded). Anything else, or a file that
+// cannot be read, gives a 1 x 1 transparent thumbnail. The entry is always loaded afterwards;
+// true when a picture was read. Safe on any thread.
 bool ReadTipThumbnail(const QString& path, int cell, TThumbEntry& entry);
 constexpr int kMaxTipSide = 8192;
-// PNG tips of more pixels than this are decoded away from the interface thread.
+// PNG tips of more pixels than this, and every MDP tip, are decoded away from the interface
+// thread.
 constexpr int64_t kMaxTipPixelsInStep = 1024 * 1024;
 // How many threads of the pool decode large tips at once: the rest stays free for painting.
 constexpr int kMaxTipDecoders = 2;
@@ -56,10 +57,10 @@ public:
         infoLabel = info;
     }
     // Mode 0 composes the grid; mode 1 loads thumbnails of visible cells for one time slice and
-    // is true when it made at least one or still waits for a large tip decoding on the pool (it
-    // never waits for one: a finished decode is taken up by a later step).
+    // is true when it made at least one or still waits for a tip decoding on the pool (it never
+    // waits for one: a finished decode is taken up by a later step).
     bool render(int mode);
-    // Large tips handed to the pool and not yet taken up by a step.
+    // Tips handed to the pool and not yet taken up by a step.
     int decodesWaiting() const { return waiting; }
     // The entry under a widget point, or -1 past the last entry or outside the grid.
     int entryAt(const QPoint& p) const;
