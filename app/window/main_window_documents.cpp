@@ -231,10 +231,10 @@ QString MainWindow::statusLine(WidgetCanvas* canvas) const {
     const neet::CMangaView* v = canvas ? canvas->view() : nullptr;
     if (!e || !v) return QString();
     QString keys;
-    if (neet::IsKeyDown(0x20)) keys += "[Space] ";
-    if (neet::IsKeyDown(0x11)) keys += "[Ctrl] ";
-    if (neet::IsKeyDown(0x10)) keys += "[Shift] ";
-    if (neet::IsKeyDown(0x12)) keys += "[Alt] ";
+    if (neet::IsKeyDown(neet::kVkSpace)) keys += "[Space] ";
+    if (neet::IsKeyDown(neet::kVkControl)) keys += "[Ctrl] ";
+    if (neet::IsKeyDown(neet::kVkShift)) keys += "[Shift] ";
+    if (neet::IsKeyDown(neet::kVkAlt)) keys += "[Alt] ";
     if (!keys.isEmpty()) keys += kSeparator;
     const int w = e->GetWidth(), h = e->GetHeight(), dpi = e->GetDpi();
     QString text = keys;

@@ -299,6 +299,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->window() == this)
         forwardCanvasKey(static_cast<QKeyEvent*>(event));
+    // Keys released while another program has the keyboard never reach the canvases: their
+    // chords would pan or pick colours on the next drag.
+    if (type == QEvent::ApplicationDeactivate && watched == qApp) {
+        for (WidgetCanvas* canvas : canvasList()) {
+            if (neet::CMangaCanvasController* c = canvas->controller()) c->ResetKeyState();
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -1,10 +1,11 @@
-// Held-key state from the window system's modifiers and an application-wide key event filter.
+// Held-key state from an application-wide filter of key, pointer and activation events.
 #include "base/system/key_state.h"
 
 #include <atomic>
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QObject>
@@ -23,12 +24,28 @@ void ClearAll() {
     for (auto& held : g_held) held.store(false, std::memory_order_relaxed);
 }
 
+// Shift, Ctrl and Alt as the window system reported them with an input event. The key of the
+// event itself is left to its press or release: window systems differ in whether a modifier's
+// own event already counts it.
+void TakeModifiers(Qt::KeyboardModifiers mods, int ownKey) {
+    const struct {
+        int vk;
+        Qt::KeyboardModifier flag;
+    } modifiers[] = {{kVkShift, Qt::ShiftModifier},
+                     {kVkControl, Qt::ControlModifier},
+                     {kVkAlt, Qt::AltModifier}};
+    for (const auto& m : modifiers) {
+        if (m.vk != ownKey) g_held[m.vk].store(mods.testFlag(m.flag), std::memory_order_relaxed);
+    }
+}
+
 class CKeyStateFilter : public QObject {
 public:
     using QObject::QObject;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        (void)watched;
         switch (event->type()) {
             case QEvent::KeyPress:
             case QEvent::KeyRelease: {
@@ -37,12 +54,35 @@ protected:
                 // Auto-repeat sends release/press pairs while the key stays down.
                 if (!press && key->isAutoRepeat()) break;
                 const int vk = VirtualKeyOf(key->key());
+                // Events the program makes up carry whatever modifiers their maker chose.
+                if (event->spontaneous()) TakeModifiers(key->modifiers(), vk);
                 if (vk >= 0) g_held[vk].store(press, std::memory_order_relaxed);
                 break;
             }
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::Wheel:
+            case QEvent::TabletPress:
+            case QEvent::TabletRelease:
+                // A modifier released while another program had the keyboard comes back right.
+                if (event->spontaneous())
+                    TakeModifiers(static_cast<QInputEvent*>(event)->modifiers(), -1);
+                break;
             case QEvent::ApplicationDeactivate:
                 // Releases that happen in other programs never reach us.
                 ClearAll();
+                break;
+            case QEvent::ApplicationStateChange:
+                if (static_cast<QApplicationStateChangeEvent*>(event)->applicationState() !=
+                    Qt::ApplicationActive)
+                    ClearAll();
+                break;
+            case QEvent::FocusOut:
+                // The keyboard went to a window that is not ours.
+                if (static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason &&
+                    !QGuiApplication::focusWindow())
+                    ClearAll();
                 break;
             default:
                 break;
@@ -121,14 +161,7 @@ bool IsKeyDown(int virtualKey) {
     if (virtualKey < 0 || virtualKey >= kKeyCount) return false;
     QCoreApplication* app = QCoreApplication::instance();
     if (!qobject_cast<QGuiApplication*>(app)) return false;
-    const bool guiThread = QThread::currentThread() == app->thread();
-    if (guiThread) InstallKeyStateTracker();
-    if (guiThread && (virtualKey == kVkShift || virtualKey == kVkControl || virtualKey == kVkAlt)) {
-        const Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
-        if (virtualKey == kVkShift) return mods.testFlag(Qt::ShiftModifier);
-        if (virtualKey == kVkControl) return mods.testFlag(Qt::ControlModifier);
-        return mods.testFlag(Qt::AltModifier);
-    }
+    if (QThread::currentThread() == app->thread()) InstallKeyStateTracker();
     return g_held[virtualKey].load(std::memory_order_relaxed);
 }
 

@@ -18,9 +18,11 @@ constexpr int kVkDelete = 0x2E;
 // chords know); -1 for any other key.
 int VirtualKeyOf(int qtKey);
 
-// True while the key is held. Shift, Ctrl and Alt are asked of the window system on the GUI
-// thread; every other key (and the modifiers on other threads) comes from the key events the
-// application has seen since the tracker was installed. False without a GUI application.
+// True while the key is held, on any thread, as the input events the application has seen since
+// the tracker was installed tell it: a key's press and release; Shift, Ctrl and Alt also from
+// the modifiers of every key, mouse-button, wheel and tablet event the window system sends. Every
+// key counts as released once the application loses the keyboard. Nothing polls the window
+// system. False without a GUI application.
 bool IsKeyDown(int virtualKey);
 
 // Starts watching the application's key events; call on the GUI thread once the application

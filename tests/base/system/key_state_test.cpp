@@ -4,10 +4,13 @@
 #include <thread>
 #include <utility>
 
+#include <QtTest/qtestspontaneevent.h>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QObject>
 
 #include <gtest/gtest.h>
@@ -95,13 +98,106 @@ TEST_F(KeyStateTest, LeavingTheApplicationForgetsHeldKeys) {
     EXPECT_FALSE(neet::IsKeyDown(neet::kVkSpace));
 }
 
-TEST_F(KeyStateTest, ModifiersComeFromTheWindowSystemOnTheGuiThread) {
-    // A key event sent by hand does not move the window system's modifier state.
+TEST_F(KeyStateTest, ModifierKeysAreDownBetweenTheirPressAndRelease) {
+    // No window-system query: the key events alone say it, on the interface thread too.
+    for (const auto& k : {std::pair<int, int>{Qt::Key_Shift, neet::kVkShift},
+                          {Qt::Key_Control, neet::kVkControl},
+                          {Qt::Key_Alt, neet::kVkAlt}}) {
+        EXPECT_FALSE(neet::IsKeyDown(k.second)) << k.second;
+        Send(QEvent::KeyPress, k.first);
+        EXPECT_TRUE(neet::IsKeyDown(k.second)) << k.second;
+        Send(QEvent::KeyRelease, k.first);
+        EXPECT_FALSE(neet::IsKeyDown(k.second)) << k.second;
+    }
+}
+
+// The window system's events carry the modifiers held at the time; the event's own modifier key
+// follows its press or release whichever way the event counts it.
+TEST_F(KeyStateTest, TheWindowSystemsEventsCarryTheModifiers) {
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers alt = Qt::AltModifier;
+    const struct {
+        QEvent::Type type;
+        int key;  // 0: a left-button event
+        Qt::KeyboardModifiers mods;
+        bool shift, ctrl, alt;
+    } steps[] = {
+        // Shift's own press without its flag and release with it; Ctrl the other way round.
+        {QEvent::KeyPress, Qt::Key_Shift, none, true, false, false},
+        {QEvent::KeyPress, Qt::Key_Control, shift | ctrl, true, true, false},
+        {QEvent::KeyRelease, Qt::Key_Shift, shift | ctrl, false, true, false},
+        {QEvent::KeyRelease, Qt::Key_Control, none, false, false, false},
+        // Another key's event sets all three.
+        {QEvent::KeyPress, Qt::Key_A, ctrl | alt, false, true, true},
+        {QEvent::KeyRelease, Qt::Key_A, shift, true, false, false},
+        // So do the pointer's button events: a release missed elsewhere is mended.
+        {QEvent::MouseButtonPress, 0, alt, false, false, true},
+        {QEvent::MouseButtonRelease, 0, shift | ctrl | alt, true, true, true},
+        {QEvent::MouseButtonDblClick, 0, none, false, false, false},
+    };
+    // Delivered as the window system's events are (sendEvent would clear the flag).
+    for (size_t i = 0; i < sizeof(steps) / sizeof(steps[0]); ++i) {
+        const auto& s = steps[i];
+        if (s.key != 0) {
+            QKeyEvent event(s.type, s.key, s.mods);
+            QSpontaneKeyEvent::setSpontaneous(&event);
+            app_->notify(&target_, &event);
+        } else {
+            QMouseEvent event(s.type, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                              s.type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                              s.mods);
+            QSpontaneKeyEvent::setSpontaneous(&event);
+            app_->notify(&target_, &event);
+        }
+        EXPECT_EQ(neet::IsKeyDown(neet::kVkShift), s.shift) << i;
+        EXPECT_EQ(neet::IsKeyDown(neet::kVkControl), s.ctrl) << i;
+        EXPECT_EQ(neet::IsKeyDown(neet::kVkAlt), s.alt) << i;
+    }
+    EXPECT_FALSE(neet::IsKeyDown(0x41));
+    // Events the program made up carry no news about the keyboard.
     Send(QEvent::KeyPress, Qt::Key_Shift);
-    EXPECT_FALSE(neet::IsKeyDown(neet::kVkShift));
-    EXPECT_FALSE(neet::IsKeyDown(neet::kVkControl));
+    QMouseEvent made(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                     Qt::LeftButton, Qt::AltModifier);
+    QCoreApplication::sendEvent(&target_, &made);
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_B, Qt::ControlModifier);
+    QCoreApplication::sendEvent(&target_, &typed);
+    EXPECT_TRUE(neet::IsKeyDown(neet::kVkShift));
     EXPECT_FALSE(neet::IsKeyDown(neet::kVkAlt));
-    Send(QEvent::KeyRelease, Qt::Key_Shift);
+    EXPECT_FALSE(neet::IsKeyDown(neet::kVkControl));
+}
+
+// Losing the keyboard to another program releases every key; focus moving within the
+// application keeps them.
+TEST_F(KeyStateTest, LosingTheKeyboardReleasesEveryKey) {
+    auto hold = [this] {
+        Send(QEvent::KeyPress, Qt::Key_Space);
+        Send(QEvent::KeyPress, Qt::Key_Shift);
+    };
+    auto held = [] { return neet::IsKeyDown(neet::kVkSpace) && neet::IsKeyDown(neet::kVkShift); };
+    hold();
+    QFocusEvent tab(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(&target_, &tab);
+    EXPECT_TRUE(held());
+    // No window of ours has the focus (there is none here).
+    ASSERT_EQ(QGuiApplication::focusWindow(), nullptr);
+    QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(&target_, &away);
+    EXPECT_FALSE(neet::IsKeyDown(neet::kVkSpace));
+    EXPECT_FALSE(neet::IsKeyDown(neet::kVkShift));
+    for (Qt::ApplicationState state :
+         {Qt::ApplicationInactive, Qt::ApplicationHidden, Qt::ApplicationSuspended}) {
+        hold();
+        QApplicationStateChangeEvent change(state);
+        QCoreApplication::sendEvent(app_, &change);
+        EXPECT_FALSE(neet::IsKeyDown(neet::kVkSpace)) << state;
+        EXPECT_FALSE(neet::IsKeyDown(neet::kVkShift)) << state;
+    }
+    hold();
+    QApplicationStateChangeEvent active(Qt::ApplicationActive);
+    QCoreApplication::sendEvent(app_, &active);
+    EXPECT_TRUE(held());
 }
 
 TEST_F(KeyStateTest, OtherThreadsSeeTheTrackedKeys) {
