@@ -1,6 +1,7 @@
 // Gradient files of any bytes, decoded in memory and imported from a file: both ways agree, a
-// refused file leaves the list as it was, and an accepted gradient has its ends pinned and,
-// once written out and read back, reads the same every time after.
+// refused file leaves the list as it was, and an accepted gradient has its ends pinned, maps
+// pixels through full tables and, once written out and read back, reads the same every time
+// after.
 #include <string>
 #include <vector>
 
@@ -42,5 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(list.size() == (accepted ? 2u : 1u));
     FUZZ_CHECK(SameGradient(list[0], before));
     if (accepted) FUZZ_CHECK(list[1].importFileName == L"input.mdg" && !list[1].IsModified());
+    // An imported gradient is one the gradient map may be handed.
+    if (accepted)
+        gradient_checks::CheckGradientMap(list[1], 0xFF204060u, 0xFFF0E0D0u,
+                                          gradient_checks::kMapColours);
     return 0;
 }

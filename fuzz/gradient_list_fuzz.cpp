@@ -1,6 +1,6 @@
 // Gradient list files of any bytes, decoded in memory and read from a file: both ways agree, a
-// refused file leaves the list as it was, and an accepted list, written out and read back,
-// reads the same every time after.
+// refused file leaves the list as it was, an accepted list's gradients map pixels through full
+// tables, and the list, written out and read back, reads the same every time after.
 #include <string>
 #include <vector>
 
@@ -54,5 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const EGradientFileResult result = ReadGradientList(path, list);
     FUZZ_CHECK((result == EGradientFileResult::kOk) == accepted);
     FUZZ_CHECK(SameList(list, accepted ? decoded : before));
+    // The list's gradients are the ones the gradient map is handed; the first few are enough.
+    for (size_t i = 0; accepted && i < list.size() && i < 4; ++i)
+        gradient_checks::CheckGradientMap(list[i], 0xFF000000u, 0xFFFFFFFFu,
+                                          gradient_checks::kMapColours);
     return 0;
 }

@@ -1,5 +1,6 @@
 // Gradient elements of any text: a refused element leaves the gradient as it was; an accepted
-// one has its ends pinned, and written out and read back it gives the same gradient again.
+// one has its ends pinned, maps pixels through full tables, and written out and read back it
+// gives the same gradient again.
 #include <tinyxml.h>
 
 #include <cmath>
@@ -28,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (g.stops.size() >= 2)
         FUZZ_CHECK(g.stops.front().position == 0.0 && g.stops.back().position == 1.0);
+    gradient_checks::CheckGradientMap(g, 0xFF000000u, 0xFFFFFFFFu, gradient_checks::kMapColours);
     if (!gradient_checks::Printable(g)) return 0;
     // Six significant digits are what the file keeps: once written, a gradient reads back the
     // same every time after.

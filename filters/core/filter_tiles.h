@@ -101,9 +101,11 @@ void GetFilterTileRange(const CImageFilter& job, int columns, int rows, int& col
 // Visits the tiles of the job's rectangle by the take rule and allocates the taken ones on the
 // calling thread (bumping their change counters), in row order. False when a tile cannot be
 // allocated: the caller gives up the whole filter. Tiles whose whole coverage is 0 are passed
-// over. uniformFill, when given, is asked first for every unallocated taken tile whose coverage
-// is uniform: when it returns true it has turned the tile's fill into its filtered value itself
-// (no pixels, no job); a filter whose result depends on the position passes null.
+// over; those of the range that the rectangle does not meet are never looked at, so that jobs
+// over neighbouring tiles of one image may collect side by side. uniformFill, when given, is asked
+// first for every unallocated taken tile whose coverage is uniform: when it returns true it has
+// turned the tile's fill into its filtered value itself (no pixels, no job); a filter whose result
+// depends on the position passes null.
 template <class Tile, class UniformFill>
 bool CollectFilterTiles(CImageTile<Tile, 128>& image, const CImageFilter& job, TTileTake take,
                         UniformFill uniformFill, std::vector<TFilterTileJob<Tile>>& out) {
@@ -111,12 +113,17 @@ bool CollectFilterTiles(CImageTile<Tile, 128>& image, const CImageFilter& job, T
     if (!image.tiles || job.rect.IsEmpty()) return true;
     int col0, row0, col1, row1;
     GetFilterTileRange(job, image.columns, image.rows, col0, row0, col1, row1);
+    const TRect& r = job.rect;
     for (int row = row0; row < row1; ++row) {
         for (int col = col0; col < col1; ++col) {
+            const int ox = col * kFilterTile, oy = row * kFilterTile;
+            // The range's margin: no coverage, and the tile may be another job's to make.
+            if (int64_t(r.x) >= ox + kFilterTile || int64_t(r.x) + r.w <= ox ||
+                int64_t(r.y) >= oy + kFilterTile || int64_t(r.y) + r.h <= oy)
+                continue;
             const bool allocated = image.IsTileAllocated(col, row);
             const auto fill = image.GetTileFill(col, row);
             if (!allocated && take == TTileTake::kContent && fill == 0) continue;
-            const int ox = col * kFilterTile, oy = row * kFilterTile;
             int uniform = 255;
             if (job.mask || !CoversTile(job, image.width, image.height, ox, oy)) {
                 TTileCoverage coverage;

@@ -1,7 +1,9 @@
 // The canvas input thread: off, every event runs at once; on, a stroke replayed on the thread
 // gives the same pixels and history as off; hover moves are coalesced only while no stroke runs;
 // the object stops and joins its loop when it goes with events still queued; the status text
-// the thread rewrites reads whole on another thread.
+// the thread rewrites reads whole on another thread; strokes on a layer with the watercolour
+// edge, replayed on the thread while the screen is painted from, leave the rim of a whole
+// recompute.
 #include "canvas/input/canvas_thread.h"
 
 #include <gtest/gtest.h>
@@ -17,9 +19,15 @@
 
 #include "canvas/controller/controller.h"
 #include "canvas/input/canvas.h"
+#include "canvas/view/view.h"
 #include "engine/document/app_settings.h"
+#include "engine/document/document.h"
 #include "engine/document/tool_state.h"
 #include "engine/history/undo.h"
+#include "engine/layer/layer.h"
+#include "engine/layer/layer_effect.h"
+#include "image/qt/screen_image.h"
+#include "image/tiles/tile_image.h"
 #include "tests/canvas/input/canvas_fixture.h"
 
 namespace neet {
@@ -159,6 +167,82 @@ TEST_F(CanvasThread, StatusTextReadWhileTheThreadRewritesItIsWhole) {
     EXPECT_EQ(broken, 0) << "of " << reads;
     // The press writes the position; the stroke and its release leave it.
     EXPECT_EQ(controller->GetStatusText(), L"( " + std::to_wstring(40 + kStrokes - 1) + L", 40 )");
+}
+
+std::vector<uint32_t> Pixels(const CImageTile32& image) {
+    std::vector<uint32_t> out;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) out.push_back(image.GetPixel(x, y));
+    return out;
+}
+
+// The layer's effect output as the view draws it; empty when there is none.
+std::vector<uint32_t> EffectPixels(const CMangaLayer& layer) {
+    const CImageTile32* output = layer.GetEffect().GetLevel32(0);
+    return output && layer.ShowsEffect() ? Pixels(*output) : std::vector<uint32_t>();
+}
+
+// The strong edge, 4 pixels wide, on the current layer, its output made for the whole layer.
+void TurnEdgeOn(CMangaLayer& layer) {
+    layer.GetEffect().SetType(2);
+    layer.GetEffect().SetEdgeWidth(4);
+    ASSERT_TRUE(layer.UpdateEffect(nullptr));
+    ASSERT_TRUE(layer.ShowsEffect());
+}
+
+const std::vector<std::vector<std::pair<double, double>>> kEdgeStrokes = {
+    {{30, 40}, {80, 60}, {150, 70}, {260, 90}},
+    {{120, 20}, {125, 90}, {128, 180}, {140, 260}},
+    {{300, 250}, {250, 200}, {200, 150}},
+};
+
+// The stroke thread rebuilds the rim and presents the view while the window paints from the
+// screen (under the screen lock, the pending list drained, as the widget does): the rim the
+// strokes leave is the one they leave painted at once, and the one a whole recompute of the
+// layer gives.
+TEST_F(CanvasThread, WatercolourEdgeStrokesOnTheThreadLeaveTheWholeRecomputesRim) {
+    SetSwitch(false);
+    ASSERT_NO_FATAL_FAILURE(TurnEdgeOn(*Layer()));
+    for (const auto& stroke : kEdgeStrokes) ThreadStroke(stroke);
+    const std::vector<uint32_t> atOnce = EffectPixels(*Layer());
+    ASSERT_FALSE(atOnce.empty());
+
+    thread.reset();
+    SetUp();
+    SetSwitch(true);
+    CMangaLayer* layer = Layer();
+    ASSERT_NO_FATAL_FAILURE(TurnEdgeOn(*layer));
+    const std::vector<uint32_t> blank = EffectPixels(*layer);
+    HeldThread held(*thread);
+    for (const auto& stroke : kEdgeStrokes) ThreadStroke(stroke);
+    held.Open();
+    CMangaView* view = canvas->GetView();
+    const CMangaEngine* engine = canvas->GetEngine();
+    int frames = 0;
+    uint64_t sum = 0;
+    while (!thread->IsDrained()) {
+        {
+            std::lock_guard<std::mutex> lock(view->ScreenMutex());
+            const CImage32* screen = view->GetScreenImage();
+            if (!engine->IsWorking() && screen && screen->width > 0 && screen->height > 0)
+                for (int y = 0; y < screen->height; y += 7)
+                    if (const uint32_t* p = screen->PixelPtr(y, y)) sum += *p;
+        }
+        CDirtyImageList painted;
+        view->TakePending(painted);
+        ++frames;
+    }
+    ASSERT_TRUE(thread->WaitDrained(60000));
+    EXPECT_GT(frames, 0) << sum;
+
+    const std::vector<uint32_t> threaded = EffectPixels(*layer);
+    EXPECT_NE(threaded, blank);
+    EXPECT_EQ(threaded, atOnce);
+    CMangaLayerEffect whole;
+    whole.CopySettings(layer->GetEffect());
+    ASSERT_TRUE(whole.Update32(layer->GetImage32(), nullptr));
+    ASSERT_NE(whole.GetLevel32(0), nullptr);
+    EXPECT_EQ(threaded, Pixels(*whole.GetLevel32(0)));
 }
 
 TEST_F(CanvasThread, AHoverWithNothingQueuedRunsAtOnce) {

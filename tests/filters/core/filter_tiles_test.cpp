@@ -1,11 +1,14 @@
 // Coverage and mixing of filter tile jobs: the mixing rules at the thresholds, the coverage of a
-// tile by aligned and unaligned selections and outside everything, and which tiles are taken.
+// tile by aligned and unaligned selections and outside everything, which tiles are taken, and
+// one-tile collections side by side on the pool, as a preview reveals tiles.
 #include "filters/core/filter_tiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
+
+#include "base/system/index_queue.h"
 
 namespace neet {
 namespace filter_tiles_test {
@@ -135,6 +138,54 @@ TEST(FilterTiles, ATileThatCannotBeAllocatedFailsTheCollection) {
     std::vector<TFilterTileJob<CImage8>> tiles;
     EXPECT_FALSE(CollectFilterTiles(image, job, TTileTake::kAll, TNoUniformFill(), tiles));
     EXPECT_EQ(image.CountAllocatedTiles(), 0);
+}
+
+// One job per tile of an image whose tiles are all unmade with content, each collecting and
+// writing its own tile on the pool at the same time as its neighbours (the preview's reveal does
+// this): each takes exactly its tile, and every tile ends made and written once.
+struct TOneTileRun {
+    CImageTile32* image;
+    std::vector<std::vector<TFilterTileJob<CImage32>>>* taken;
+    std::vector<int>* results;
+};
+
+void CollectOneTile(void* context, int64_t i) {
+    const TOneTileRun& run = *static_cast<const TOneTileRun*>(context);
+    const int col = int(i) % run.image->columns, row = int(i) / run.image->columns;
+    CImageFilter job;
+    job.rect = TRect(col * kFilterTile, row * kFilterTile, kFilterTile, kFilterTile);
+    job.rect = TRect::Intersect(job.rect, TRect(0, 0, run.image->width, run.image->height));
+    auto& tiles = (*run.taken)[size_t(i)];
+    (*run.results)[size_t(i)] =
+        CollectFilterTiles(*run.image, job, TTileTake::kContent, TNoUniformFill(), tiles);
+    for (TFilterTileJob<CImage32>& t : tiles)
+        reinterpret_cast<uint32_t*>(t.tile->pixels)[0] = 0xFF000000u | uint32_t(i);
+}
+
+TEST(FilterTiles, OneTileJobsCollectSideBySide) {
+    for (int round = 0; round < 4; ++round) {
+        CImageTile32 image(7 * kFilterTile - 5, 5 * kFilterTile + 9);
+        for (int row = 0; row < image.rows; ++row)
+            for (int col = 0; col < image.columns; ++col)
+                image.SetTileValue(col, row, 0x80204060u + uint32_t(col + row));
+        const size_t count = size_t(image.columns * image.rows);
+        std::vector<std::vector<TFilterTileJob<CImage32>>> taken(count);
+        std::vector<int> results(count, -1);
+        TOneTileRun run{&image, &taken, &results};
+        RunIndexQueue(CollectOneTile, &run, int64_t(count), 0);
+        for (size_t i = 0; i < count; ++i) {
+            const int col = int(i) % image.columns, row = int(i) / image.columns;
+            EXPECT_EQ(results[i], 1) << i;
+            ASSERT_EQ(taken[i].size(), 1u) << i;
+            EXPECT_EQ(taken[i][0].column, col);
+            EXPECT_EQ(taken[i][0].row, row);
+            EXPECT_TRUE(image.IsTileAllocated(col, row));
+            EXPECT_EQ(image.GetPixel(col * kFilterTile, row * kFilterTile),
+                      0xFF000000u | uint32_t(i));
+            EXPECT_EQ(image.GetPixel(col * kFilterTile + 1, row * kFilterTile),
+                      0x80204060u + uint32_t(col + row));
+        }
+    }
 }
 
 }  // namespace filter_tiles_test
