@@ -5,8 +5,9 @@
 // whole-document history step timed apart; and one layer resampled into destination tiles
 // made beforehand, as pixman writes into a buffer made before; pixman is also run into memory
 // made for each run, as the resize makes its layers' memory, and in turn with ours, both into
-// memory made before, for a ratio under the same load. Also the canvas-size preview's
-// redraw after a keystroke on a 4096 x 4096 document of twenty layers, against one 60 Hz frame.
+// memory made before, for a ratio under the same load, with the memory the resize maps anew a
+// layer. Also the canvas-size preview's redraw after a keystroke on a 4096 x 4096 document of
+// twenty layers, against one 60 Hz frame.
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
@@ -27,6 +28,7 @@
 #include "engine/history/undo_payload.h"
 #include "engine/layer/layer.h"
 #include "image/plain/resample.h"
+#include "image/plain/tile_pool.h"
 #include "image/tiles/scale.h"
 #include "image/tiles/tile_image.h"
 #include "ui/dialogs/size/dialog_canvas_resize.h"
@@ -310,7 +312,8 @@ void BM_PairedImageSizeAgainstPixman(benchmark::State& state) {
     std::vector<uint32_t> src, dst(size_t(side) * side);
     pixman_image_t* s = PixmanBoxSource(src, side);
     pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8r8g8b8, side, side, dst.data(), side * 4);
-    std::vector<double> wall[2], cpu[2];
+    std::vector<double> wall[2], cpu[2], freshMb;
+    const neet::CTilePool* pool = neet::CTilePool::ForBlockBytes(size_t(128) * 128 * 4);
     bool oursFirst = true;
     for (auto _ : state) {
         state.PauseTiming();
@@ -326,7 +329,10 @@ void BM_PairedImageSizeAgainstPixman(benchmark::State& state) {
             const auto w0 = std::chrono::steady_clock::now();
             const double c0 = ThreadCpuMs();
             if (ours) {
+                const int64_t slabs = pool->Counts().slabs;
                 doc->ResizeImage(side, side, nullptr, false, capture.get());
+                freshMb.push_back(double(pool->Counts().slabs - slabs) *
+                                  double(neet::CTilePool::kSlabBytes) / double(1 << 20) / kLayers);
             } else {
                 pixman_image_composite32(PIXMAN_OP_SRC, s, nullptr, d, 0, 0, 0, 0, 0, 0, side,
                                          side);
@@ -351,6 +357,8 @@ void BM_PairedImageSizeAgainstPixman(benchmark::State& state) {
     state.counters["pixman_cpu_ms"] = pc;
     state.counters["ratio_cpu"] = pc > 0 ? oc / pc : 0;
     state.counters["ratio_wall"] = pw > 0 ? ow / pw : 0;
+    // Slabs the resize had to map anew, a layer: pages never touched before.
+    state.counters["fresh_mb_per_layer"] = MedianOf(freshMb);
     if (oc > 0) BenchResults()["paired reuse " + std::to_string(side)] = pc / oc;
     pixman_image_unref(s);
     pixman_image_unref(d);

@@ -278,6 +278,9 @@ bool CMangaEngine::ResizeImage(int w, int h, TProgressFunc progress, bool neares
         }
         return false;
     }
+    // Nothing can fail from here on: the tiles still lent go back to the pool now, so the levels
+    // rebuilt below take them instead of pages never touched.
+    lending.reset();
     for (int i = 0; i < n; ++i) {
         CMangaLayer* layer = GetLayer(i);
         layer->CommitScale(*scaled[size_t(i)]);

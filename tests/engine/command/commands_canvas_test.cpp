@@ -396,6 +396,61 @@ TEST(ResizeImage, WithACaptureLaterLayersTakeTheTilesEarlierOnesLetGo) {
     }
 }
 
+// Blocks the pool of 32-bit layer tiles has mapped that no tile holds.
+int64_t TilesIdle() {
+    const CTilePool* pool = CTilePool::ForBlockBytes(size_t(128) * 128 * 4);
+    const TTilePoolCounts c = pool->Counts();
+    return c.slabs * int64_t(CTilePool::kSlabBytes / pool->BlockBytes()) - c.blocksInUse;
+}
+
+// A side x side document of three 32-bit layers painted over every tile, levels built.
+std::unique_ptr<CMangaEngine> MakeSquarePainted(int side) {
+    auto doc = std::make_unique<CMangaEngine>();
+    EXPECT_TRUE(doc->Initialize(side, side, kLayer32bpp));
+    for (int i = 1; i < 3; ++i) {
+        int index = 0;
+        EXPECT_TRUE(doc->AddLayer(&index, true, false));
+    }
+    std::vector<uint32_t> row(static_cast<size_t>(side));
+    for (int i = 0; i < 3; ++i) {
+        CMangaLayer* l = doc->GetLayer(i);
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x)
+                row[size_t(x)] = 0xFF000000u | uint32_t((x * 5 + i * 70) & 255) << 16 |
+                                 uint32_t((y * 3 + x) & 255) << 8 | uint32_t(((x ^ y) + i) & 255);
+            EXPECT_TRUE(l->GetImage32().PutSpan(row.data(), 0, y, side));
+        }
+        l->OnUpdate();
+    }
+    return doc;
+}
+
+// Enlarged with a capture, the last layer's old tiles (64, two slabs' worth) are no longer lent
+// once every layer is resampled: the levels rebuilt after it take them before pages never
+// touched. With every idle block of the pool held beforehand, no more blocks sit idle afterwards
+// than the rest of the last slab mapped.
+TEST(ResizeImage, EnlargedWithACaptureTheLevelsTakeTheTilesLeftLent) {
+    CTilePool* pool = CTilePool::ForBlockBytes(size_t(128) * 128 * 4);
+    const int64_t perSlab = int64_t(CTilePool::kSlabBytes / pool->BlockBytes());
+    std::unique_ptr<CMangaEngine> doc = MakeSquarePainted(1024);
+    // A folder active: the copy of the active layer made after the resize takes no 32-bit tiles.
+    int folder = 0;
+    ASSERT_NE(doc->AddFolder(&folder, true, false), nullptr);
+    doc->SetActiveLayer(folder);
+    CMangaUndoDocument capture;
+    ASSERT_TRUE(capture.CaptureAll(doc.get(), nullptr));
+    pool->Trim();
+    std::vector<void*> held;
+    while (TilesIdle() > 0) {
+        held.push_back(pool->Allocate());
+        ASSERT_NE(held.back(), nullptr);
+    }
+    ASSERT_TRUE(doc->ResizeImage(2048, 2048, nullptr, false, &capture, nullptr));
+    EXPECT_LT(TilesIdle(), perSlab);
+    EXPECT_EQ(doc->GetLayer(2)->GetImage32().CountAllocatedTiles(), 256);
+    for (void* block : held) pool->Release(block);
+}
+
 // A capture whose layers are not the document's (another layer id, another layer count) lends
 // nothing: the resize asks the pool for every tile and still gives the same document.
 TEST(ResizeImage, ACaptureThatIsNotOfTheDocumentLendsNothing) {
