@@ -181,7 +181,34 @@ struct TMacRows {
     void (*split32)(const uint32_t* pixels, uint32_t* const* planes, int m);
     // Join of the 32-bit depth over m positions of the four sums, with one weight total.
     void (*join32)(const uint32_t* const* sums, uint32_t weight, uint32_t* out, int m);
+    // The same for lines of opaque pixels, whose alpha plane is the weight total times 255 and
+    // whose colour sums are 255 times those of the plain channels: planes[0 .. 2] take the plain
+    // channels, and the join divides their sums by the weight total, which is the quotient the
+    // weighted sums give.
+    void (*splitOpaque32)(const uint32_t* pixels, uint32_t* const* planes, int m);
+    void (*joinOpaque32)(const uint32_t* const* sums, uint32_t weight, uint32_t* out, int m);
 };
+
+// Whether every pixel of the line is opaque.
+bool AllOpaque32(const uint32_t* pixels, int m) {
+    uint32_t all = ~0u;
+    for (int i = 0; i < m; ++i) all &= pixels[i];
+    return (all >> 24) == 0xFF;
+}
+
+void SplitOpaque32Plain(const uint32_t* pixels, uint32_t* const* planes, int m) {
+    for (int i = 0; i < m; ++i) {
+        planes[0][i] = (pixels[i] >> 16) & 0xFF;
+        planes[1][i] = (pixels[i] >> 8) & 0xFF;
+        planes[2][i] = pixels[i] & 0xFF;
+    }
+}
+
+void JoinOpaque32Plain(const uint32_t* const* sums, uint32_t weight, uint32_t* out, int m) {
+    for (int j = 0; j < m; ++j)
+        out[j] = 0xFF000000u | (sums[0][j] / weight) << 16 | (sums[1][j] / weight) << 8 |
+                 sums[2][j] / weight;
+}
 
 void Split32Plain(const uint32_t* pixels, uint32_t* const* planes, int m) {
     for (int i = 0; i < m; ++i) Split<CImageTile32>(pixels[i], planes, size_t(i));
@@ -193,7 +220,7 @@ void Join32Plain(const uint32_t* const* sums, uint32_t weight, uint32_t* out, in
             Join<CImageTile32, uint32_t>(sums[0][j], weight, sums[1][j], sums[2][j], sums[3][j]);
 }
 
-#define NEET_MAC_ROWS(Name, Attr, Taps, Split32, Join32)                                          \
+#define NEET_MAC_ROWS(Name, Attr, Taps, Split32, Join32, SplitOpaque32, JoinOpaque32)             \
     Attr void Divide8##Name(const uint32_t* total, uint8_t* out, int m, uint32_t mult,            \
                             int shift) {                                                          \
         for (int j = 0; j < m; ++j) out[j] = uint8_t((uint64_t(total[j]) * mult) >> shift);       \
@@ -205,9 +232,11 @@ void Join32Plain(const uint32_t* const* sums, uint32_t weight, uint32_t* out, in
         for (int i = 0; i < count; ++i)                                                           \
             for (int j = 0; j < m; ++j) dst[j] += w[i] * (a[i][j] + b[i][j]);                     \
     }                                                                                             \
-    const TMacRows kMacRows##Name = {&Divide8##Name, Taps, Split32, Join32};
+    const TMacRows kMacRows##Name = {&Divide8##Name, Taps,          Split32,                      \
+                                     Join32,         SplitOpaque32, JoinOpaque32};
 
-NEET_MAC_ROWS(Sse2, , &TapsLoopSse2, &Split32Plain, &Join32Plain)
+NEET_MAC_ROWS(Sse2, , &TapsLoopSse2, &Split32Plain, &Join32Plain, &SplitOpaque32Plain,
+              &JoinOpaque32Plain)
 #if defined(__x86_64__) || defined(__i386__)
 
 #define NEET_GAUSS_AVX2 __attribute__((target("avx2")))
@@ -324,8 +353,44 @@ NEET_GAUSS_AVX2 void Join32Avx2(const uint32_t* const* sums, uint32_t weight, ui
             Join<CImageTile32, uint32_t>(sums[0][j], weight, sums[1][j], sums[2][j], sums[3][j]);
 }
 
-NEET_MAC_ROWS(Sse41, __attribute__((target("sse4.1"))), &TapsLoopSse41, &Split32Plain, &Join32Plain)
-NEET_MAC_ROWS(Avx2, NEET_GAUSS_AVX2, &TapsAvx2, &Split32Avx2, &Join32Avx2)
+NEET_GAUSS_AVX2 void SplitOpaque32Avx2(const uint32_t* pixels, uint32_t* const* planes, int m) {
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    int i = 0;
+    for (; i + 8 <= m; i += 8) {
+        const __m256i p = LoadAvx2(pixels + i);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(planes[0] + i),
+                            _mm256_and_si256(_mm256_srli_epi32(p, 16), byte));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(planes[1] + i),
+                            _mm256_and_si256(_mm256_srli_epi32(p, 8), byte));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(planes[2] + i), _mm256_and_si256(p, byte));
+    }
+    uint32_t* rest[3] = {planes[0] + i, planes[1] + i, planes[2] + i};
+    SplitOpaque32Plain(pixels + i, rest, m - i);
+}
+
+NEET_GAUSS_AVX2 void JoinOpaque32Avx2(const uint32_t* const* sums, uint32_t weight, uint32_t* out,
+                                      int m) {
+    // The quotients are at most 255 over a weight total below 2^16: the reasoning of Join32Avx2.
+    const __m256d perWeight = _mm256_set1_pd(1.0 / double(weight));
+    const __m256d lift = _mm256_set1_pd(0x1p-30);
+    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+    int j = 0;
+    for (; j + 4 <= m; j += 4) {
+        const __m128i r = QuotientAvx2(WideAvx2(sums[0] + j), perWeight, lift);
+        const __m128i g = QuotientAvx2(WideAvx2(sums[1] + j), perWeight, lift);
+        const __m128i b = QuotientAvx2(WideAvx2(sums[2] + j), perWeight, lift);
+        const __m128i p = _mm_or_si128(_mm_or_si128(alpha, _mm_slli_epi32(r, 16)),
+                                       _mm_or_si128(_mm_slli_epi32(g, 8), b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), p);
+    }
+    const uint32_t* rest[3] = {sums[0] + j, sums[1] + j, sums[2] + j};
+    JoinOpaque32Plain(rest, weight, out + j, m - j);
+}
+
+NEET_MAC_ROWS(Sse41, __attribute__((target("sse4.1"))), &TapsLoopSse41, &Split32Plain, &Join32Plain,
+              &SplitOpaque32Plain, &JoinOpaque32Plain)
+NEET_MAC_ROWS(Avx2, NEET_GAUSS_AVX2, &TapsAvx2, &Split32Avx2, &Join32Avx2, &SplitOpaque32Avx2,
+              &JoinOpaque32Avx2)
 
 #define NEET_GAUSS_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq")))
 #define NEET_GAUSS_AVX512_INLINE \
@@ -384,7 +449,8 @@ NEET_GAUSS_AVX512 void TapsAvx512(uint32_t* dst, const uint32_t* centre, uint32_
     }
 }
 
-const TMacRows kMacRowsAvx512 = {&Divide8Avx2, &TapsAvx512, &Split32Avx2, &Join32Avx2};
+const TMacRows kMacRowsAvx512 = {&Divide8Avx2, &TapsAvx512,        &Split32Avx2,
+                                 &Join32Avx2,  &SplitOpaque32Avx2, &JoinOpaque32Avx2};
 #undef NEET_GAUSS_AVX512
 #undef NEET_GAUSS_AVX512_INLINE
 #undef NEET_GAUSS_AVX2
@@ -469,15 +535,23 @@ struct TGaussRowsJob {
         for (int y = y0; y < y1; ++y) {
             ReadRow(*source, y, clip.x0, len, line.data());
             if (!AnyNonZero(line.data(), len)) continue;
-            if constexpr (std::is_same_v<Img, CImageTile32>)
-                kernels.split32(line.data(), planes, len);
-            else
+            // An opaque line sums its plain channels alone (see TMacRows).
+            bool opaque = false;
+            if constexpr (std::is_same_v<Img, CImageTile32>) {
+                opaque = AllOpaque32(line.data(), len);
+                if (opaque)
+                    kernels.splitOpaque32(line.data(), planes + 1, len);
+                else
+                    kernels.split32(line.data(), planes, len);
+            } else {
                 for (int i = 0; i < len; ++i) Split<Img>(line[i], planes, size_t(i));
+            }
+            const int firstPlane = opaque ? 1 : 0;
             for (int i0 = 0; i0 < len; i0 += kChunk) {
                 const int m = std::min(kChunk, len - i0);
                 // Planes are padded by n zeros on both sides, so every tap pairs.
                 if constexpr (std::is_same_v<Acc, uint32_t>) {
-                    for (int p = 0; p < D::kPlanes; ++p) {
+                    for (int p = firstPlane; p < D::kPlanes; ++p) {
                         for (int i = 0; i < count; ++i) {
                             above[i] = planes[p] + i0 + taps.k[i];
                             below[i] = planes[p] + i0 - taps.k[i];
@@ -507,7 +581,11 @@ struct TGaussRowsJob {
                     j0 = std::clamp(n - i0, 0, m);
                     j1 = std::clamp(len - n - i0, j0, m);
                     const uint32_t* sums[4] = {acc[0] + j0, acc[1] + j0, acc[2] + j0, acc[3] + j0};
-                    kernels.join32(sums, uint32_t(full), out.data() + i0 + j0, j1 - j0);
+                    if (opaque)
+                        kernels.joinOpaque32(sums + 1, uint32_t(full), out.data() + i0 + j0,
+                                             j1 - j0);
+                    else
+                        kernels.join32(sums, uint32_t(full), out.data() + i0 + j0, j1 - j0);
                 }
                 for (int j = 0; j < m; ++j) {
                     if (j == j0 && j1 > j0) {
@@ -516,6 +594,13 @@ struct TGaussRowsJob {
                     }
                     const int i = i0 + j;
                     const Acc wsum = i >= n && i + n < len ? full : weights->InRange(i, len);
+                    if constexpr (std::is_same_v<Img, CImageTile32>) {
+                        if (opaque) {
+                            const uint32_t* sums[3] = {acc[1] + j, acc[2] + j, acc[3] + j};
+                            JoinOpaque32Plain(sums, wsum, out.data() + i, 1);
+                            continue;
+                        }
+                    }
                     if constexpr (D::kPlanes == 1) {
                         if (wsum != divider.Divisor()) divider.Set(wsum);
                         out[i0 + j] = JoinPlain<Img>(acc[0][j], divider);
@@ -551,10 +636,15 @@ struct TGaussColumnsJob {
         // Columns whose pixels in the rectangle are all 0 stay as they are.
         std::vector<char> has(static_cast<size_t>(bw), 0);
         bool any = false, all = true;
+        // A band of opaque pixels sums its plain channels alone (see TMacRows).
+        bool opaque = std::is_same_v<Img, CImageTile32>;
         for (int y = clip.y0; y < clip.y1; ++y) {
             ReadRow(*source, y, x0, bw, line.data());
             for (int j = 0; j < bw; ++j) has[j] |= line[j] != 0;
+            if constexpr (std::is_same_v<Img, CImageTile32>)
+                opaque = opaque && AllOpaque32(line.data(), bw);
         }
+        const int firstPlane = opaque ? 1 : 0;
         for (int j = 0; j < bw; ++j) {
             any |= has[j] != 0;
             all &= has[j] != 0;
@@ -573,10 +663,14 @@ struct TGaussColumnsJob {
             ReadRow(*source, y, x0, bw, line.data());
             Acc* planes[4] = {};
             for (int p = 0; p < D::kPlanes; ++p) planes[p] = ringRow(y, p);
-            if constexpr (std::is_same_v<Img, CImageTile32>)
-                kernels.split32(line.data(), planes, bw);
-            else
+            if constexpr (std::is_same_v<Img, CImageTile32>) {
+                if (opaque)
+                    kernels.splitOpaque32(line.data(), planes + 1, bw);
+                else
+                    kernels.split32(line.data(), planes, bw);
+            } else {
                 for (int j = 0; j < bw; ++j) Split<Img>(line[j], planes, size_t(j));
+            }
         };
         // A tap whose mirror lies past the edge pairs with zeros, in every plane.
         const std::vector<Acc> zeros(static_cast<size_t>(D::kPlanes) * bw, Acc(0));
@@ -610,7 +704,11 @@ struct TGaussColumnsJob {
                 for (int k = both + 1; k <= k1; ++k)
                     add(ringRow(y + k, 0), zeros.data(), weights->w[k]);
                 const int count = int(tapWeights.size());
-                for (int p = 0; p < D::kPlanes; ++p) {
+                for (int i = 0; i < count; ++i) {
+                    above[i] += size_t(firstPlane) * bw;
+                    below[i] += size_t(firstPlane) * bw;
+                }
+                for (int p = firstPlane; p < D::kPlanes; ++p) {
                     kernels.taps(acc[p], ringRow(y, 0) + size_t(p) * bw, weights->w[0],
                                  above.data(), below.data(), tapWeights.data(), count, bw);
                     for (int i = 0; i < count; ++i) {
@@ -645,7 +743,9 @@ struct TGaussColumnsJob {
             if (!all) ReadRow(*destination, y, x0, bw, out.data());
             if constexpr (std::is_same_v<Img, CImageTile32>) {
                 const uint32_t* sums[4] = {acc[0], acc[1], acc[2], acc[3]};
-                if (all) {
+                if (opaque) {
+                    kernels.joinOpaque32(sums + 1, wsum, out.data(), bw);
+                } else if (all) {
                     kernels.join32(sums, wsum, out.data(), bw);
                 } else {
                     kernels.join32(sums, wsum, joined.data(), bw);
