@@ -438,14 +438,22 @@ NEET_GAUSS_AVX512 void TapsAvx512(uint32_t* dst, const uint32_t* centre, uint32_
                                       _mm512_add_epi32(Load512(a[i] + j), Load512(b[i] + j))));
         _mm512_storeu_si512(dst + j, s);
     }
-    // The rest, under sixteen positions, through the 256-bit build.
-    if (j < m) {
-        std::vector<const uint32_t*> restA(a, a + count), restB(b, b + count);
+    // The rest, under sixteen positions, eight at a time and then one by one.
+    for (; j + 8 <= m; j += 8) {
+        const __m256i* pc = reinterpret_cast<const __m256i*>(centre + j);
+        __m256i s = _mm256_mullo_epi32(_mm256_set1_epi32(int(w0)), _mm256_loadu_si256(pc));
         for (int i = 0; i < count; ++i) {
-            restA[i] += j;
-            restB[i] += j;
+            const __m256i sum =
+                _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a[i] + j)),
+                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b[i] + j)));
+            s = _mm256_add_epi32(s, _mm256_mullo_epi32(_mm256_set1_epi32(int(w[i])), sum));
         }
-        TapsAvx2(dst + j, centre + j, w0, restA.data(), restB.data(), w, count, m - j);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + j), s);
+    }
+    for (; j < m; ++j) {
+        uint32_t s = w0 * centre[j];
+        for (int i = 0; i < count; ++i) s += w[i] * (a[i][j] + b[i][j]);
+        dst[j] = s;
     }
 }
 
