@@ -26,7 +26,9 @@
 #include "filters/kernels/colour_balance.h"
 #include "filters/kernels/filter_kernels.h"
 #include "filters/kernels/monochrome.h"
+#include "filters/kernels/unsharp.h"
 #include "image/plain/lut.h"
+#include "image/tiles/gauss_blur.h"
 
 namespace neet {
 namespace {
@@ -213,13 +215,18 @@ void PairedArgs(benchmark::internal::Benchmark* b) {
 }
 
 // The vector rows against the plain per-pixel loops in the same steps (ours_ms the best build the
-// processor has, peer_ms the SSE2 loop), for the models and tables that have both.
+// processor has, peer_ms the SSE2 loop), for the models, tables, blur and sharpen rows that have
+// both.
 bool SetRowLevel(int kind, int level) {
     switch (kind) {
         case kStepHLS:
             return SetHLSRowLevel(level);
         case kStepHSV:
             return SetHSVRowLevel(level);
+        case kStepGauss:
+            return SetGaussBlurKernelLevel(level);
+        case kStepUnsharp:
+            return SetGaussBlurKernelLevel(level) && SetUnsharpRowLevel(level);
         default:
             return SetTableRowLevel(level);
     }
@@ -246,7 +253,7 @@ void BM_ColourPreviewRows(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ColourPreviewRows)
-    ->ArgsProduct({{kStepHLS, kStepHSV, kStepLevels}, {100, 25}})
+    ->ArgsProduct({{kStepHLS, kStepHSV, kStepLevels, kStepGauss, kStepUnsharp}, {100, 25}})
     ->ArgNames({"step", "zoom%"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -44,4 +44,9 @@ bool UnsharpMaskAgainst(const CImageFilter& job, CImageTile32& image, const CIma
 bool UnsharpMaskAgainst(const CImageFilter& job, CImageTile64& image, const CImageTile64& blurred,
                         int amount);
 
+// Tests: the 32-bit sharpen rows built for an instruction-set level (ECpuLevel of
+// base/system/cpu_dispatch.h) from now on, or the best one for a negative level; false (nothing
+// changed) where the processor or the build lacks the level.
+bool SetUnsharpRowLevel(int level);
+
 }  // namespace neet

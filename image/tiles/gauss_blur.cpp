@@ -20,6 +20,10 @@
 #include "base/system/progress.h"
 #include "image/tiles/tile_rows.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace neet {
 
 namespace {
@@ -153,8 +157,8 @@ inline PixelOf<Img> JoinPlain(uint32_t total, const CExactDivider& weight) {
 
 // dst[j] += w * src[j] and dst[j] += w * (a[j] + b[j]) over m entries. Sums wrap as unsigned
 // integers do, so adding the two taps of a symmetric weight first gives the same totals with half
-// the multiplications. The 32-bit forms are built per instruction set: without SSE4.1 a vector
-// of 32-bit products takes several shuffles.
+// the multiplications. The 32-bit sums go through the per-instruction-set kernels below (without
+// SSE4.1 a vector of 32-bit products takes several shuffles); these loops serve the 64-bit depth.
 template <class Acc>
 inline void MacRowPlain(Acc* dst, const Acc* src, Acc w, int m) {
     for (int j = 0; j < m; ++j) dst[j] += w * src[j];
@@ -164,52 +168,307 @@ inline void MacPairPlain(Acc* dst, const Acc* a, const Acc* b, Acc w, int m) {
     for (int j = 0; j < m; ++j) dst[j] += w * (a[j] + b[j]);
 }
 
+// The 32-bit kernels of one instruction-set build.
 struct TMacRows {
-    void (*row)(uint32_t* dst, const uint32_t* src, uint32_t w, int m);
-    void (*pair)(uint32_t* dst, const uint32_t* a, const uint32_t* b, uint32_t w, int m);
     // out[j] = (total[j] * mult) >> shift: an 8-bit depth's sums over one weight total (see
     // CShortDivider).
     void (*divide8)(const uint32_t* total, uint8_t* out, int m, uint32_t mult, int shift);
+    // dst[j] = w0 * centre[j] + the sum over i < count of w[i] * (a[i][j] + b[i][j]): every tap
+    // of a position at once, its sums kept in registers rather than stored after each tap.
+    void (*taps)(uint32_t* dst, const uint32_t* centre, uint32_t w0, const uint32_t* const* a,
+                 const uint32_t* const* b, const uint32_t* w, int count, int m);
+    // A colour pixel's alpha and alpha-weighted channels into planes[0 .. 3], m pixels.
+    void (*split32)(const uint32_t* pixels, uint32_t* const* planes, int m);
+    // Join of the 32-bit depth over m positions of the four sums, with one weight total.
+    void (*join32)(const uint32_t* const* sums, uint32_t weight, uint32_t* out, int m);
+    // The same for lines of opaque pixels, whose alpha plane is the weight total times 255 and
+    // whose colour sums are 255 times those of the plain channels: planes[0 .. 2] take the plain
+    // channels, and the join divides their sums by the weight total, which is the quotient the
+    // weighted sums give.
+    void (*splitOpaque32)(const uint32_t* pixels, uint32_t* const* planes, int m);
+    void (*joinOpaque32)(const uint32_t* const* sums, uint32_t weight, uint32_t* out, int m);
 };
 
-#define NEET_MAC_ROWS(Name, Attr)                                                            \
-    Attr void MacRow##Name(uint32_t* dst, const uint32_t* src, uint32_t w, int m) {          \
-        for (int j = 0; j < m; ++j) dst[j] += w * src[j];                                    \
-    }                                                                                        \
-    Attr void MacPair##Name(uint32_t* dst, const uint32_t* a, const uint32_t* b, uint32_t w, \
-                            int m) {                                                         \
-        for (int j = 0; j < m; ++j) dst[j] += w * (a[j] + b[j]);                             \
-    }                                                                                        \
-    Attr void Divide8##Name(const uint32_t* total, uint8_t* out, int m, uint32_t mult,       \
-                            int shift) {                                                     \
-        for (int j = 0; j < m; ++j) out[j] = uint8_t((uint64_t(total[j]) * mult) >> shift);  \
-    }                                                                                        \
-    const TMacRows kMacRows##Name = {&MacRow##Name, &MacPair##Name, &Divide8##Name};
+// Whether every pixel of the line is opaque.
+bool AllOpaque32(const uint32_t* pixels, int m) {
+    uint32_t all = ~0u;
+    for (int i = 0; i < m; ++i) all &= pixels[i];
+    return (all >> 24) == 0xFF;
+}
 
-NEET_MAC_ROWS(Sse2, )
+void SplitOpaque32Plain(const uint32_t* pixels, uint32_t* const* planes, int m) {
+    for (int i = 0; i < m; ++i) {
+        planes[0][i] = (pixels[i] >> 16) & 0xFF;
+        planes[1][i] = (pixels[i] >> 8) & 0xFF;
+        planes[2][i] = pixels[i] & 0xFF;
+    }
+}
+
+void JoinOpaque32Plain(const uint32_t* const* sums, uint32_t weight, uint32_t* out, int m) {
+    for (int j = 0; j < m; ++j)
+        out[j] = 0xFF000000u | (sums[0][j] / weight) << 16 | (sums[1][j] / weight) << 8 |
+                 sums[2][j] / weight;
+}
+
+void Split32Plain(const uint32_t* pixels, uint32_t* const* planes, int m) {
+    for (int i = 0; i < m; ++i) Split<CImageTile32>(pixels[i], planes, size_t(i));
+}
+
+void Join32Plain(const uint32_t* const* sums, uint32_t weight, uint32_t* out, int m) {
+    for (int j = 0; j < m; ++j)
+        out[j] =
+            Join<CImageTile32, uint32_t>(sums[0][j], weight, sums[1][j], sums[2][j], sums[3][j]);
+}
+
+#define NEET_MAC_ROWS(Name, Attr, Taps, Split32, Join32, SplitOpaque32, JoinOpaque32)             \
+    Attr void Divide8##Name(const uint32_t* total, uint8_t* out, int m, uint32_t mult,            \
+                            int shift) {                                                          \
+        for (int j = 0; j < m; ++j) out[j] = uint8_t((uint64_t(total[j]) * mult) >> shift);       \
+    }                                                                                             \
+    [[maybe_unused]] Attr void TapsLoop##Name(uint32_t* dst, const uint32_t* centre, uint32_t w0, \
+                                              const uint32_t* const* a, const uint32_t* const* b, \
+                                              const uint32_t* w, int count, int m) {              \
+        for (int j = 0; j < m; ++j) dst[j] = w0 * centre[j];                                      \
+        for (int i = 0; i < count; ++i)                                                           \
+            for (int j = 0; j < m; ++j) dst[j] += w[i] * (a[i][j] + b[i][j]);                     \
+    }                                                                                             \
+    const TMacRows kMacRows##Name = {&Divide8##Name, Taps,          Split32,                      \
+                                     Join32,         SplitOpaque32, JoinOpaque32};
+
+NEET_MAC_ROWS(Sse2, , &TapsLoopSse2, &Split32Plain, &Join32Plain, &SplitOpaque32Plain,
+              &JoinOpaque32Plain)
 #if defined(__x86_64__) || defined(__i386__)
-NEET_MAC_ROWS(Sse41, __attribute__((target("sse4.1"))))
-NEET_MAC_ROWS(Avx2, __attribute__((target("avx2"))))
-CCpuDispatch<const TMacRows*> g_macRows({&kMacRowsSse2, &kMacRowsSse41, &kMacRowsAvx2, nullptr});
+
+#define NEET_GAUSS_AVX2 __attribute__((target("avx2")))
+#define NEET_GAUSS_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+NEET_GAUSS_AVX2_INLINE __m256i LoadAvx2(const uint32_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+NEET_GAUSS_AVX2 void TapsAvx2(uint32_t* dst, const uint32_t* centre, uint32_t w0,
+                              const uint32_t* const* a, const uint32_t* const* b, const uint32_t* w,
+                              int count, int m) {
+    const __m256i c0 = _mm256_set1_epi32(int(w0));
+    int j = 0;
+    for (; j + 32 <= m; j += 32) {
+        __m256i s0 = _mm256_mullo_epi32(c0, LoadAvx2(centre + j));
+        __m256i s1 = _mm256_mullo_epi32(c0, LoadAvx2(centre + j + 8));
+        __m256i s2 = _mm256_mullo_epi32(c0, LoadAvx2(centre + j + 16));
+        __m256i s3 = _mm256_mullo_epi32(c0, LoadAvx2(centre + j + 24));
+        for (int i = 0; i < count; ++i) {
+            const __m256i wi = _mm256_set1_epi32(int(w[i]));
+            const uint32_t* pa = a[i] + j;
+            const uint32_t* pb = b[i] + j;
+            s0 = _mm256_add_epi32(
+                s0, _mm256_mullo_epi32(wi, _mm256_add_epi32(LoadAvx2(pa), LoadAvx2(pb))));
+            s1 = _mm256_add_epi32(
+                s1, _mm256_mullo_epi32(wi, _mm256_add_epi32(LoadAvx2(pa + 8), LoadAvx2(pb + 8))));
+            s2 = _mm256_add_epi32(
+                s2, _mm256_mullo_epi32(wi, _mm256_add_epi32(LoadAvx2(pa + 16), LoadAvx2(pb + 16))));
+            s3 = _mm256_add_epi32(
+                s3, _mm256_mullo_epi32(wi, _mm256_add_epi32(LoadAvx2(pa + 24), LoadAvx2(pb + 24))));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + j), s0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + j + 8), s1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + j + 16), s2);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + j + 24), s3);
+    }
+    for (; j + 8 <= m; j += 8) {
+        __m256i s = _mm256_mullo_epi32(c0, LoadAvx2(centre + j));
+        for (int i = 0; i < count; ++i)
+            s = _mm256_add_epi32(
+                s, _mm256_mullo_epi32(_mm256_set1_epi32(int(w[i])),
+                                      _mm256_add_epi32(LoadAvx2(a[i] + j), LoadAvx2(b[i] + j))));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + j), s);
+    }
+    for (; j < m; ++j) {
+        uint32_t s = w0 * centre[j];
+        for (int i = 0; i < count; ++i) s += w[i] * (a[i][j] + b[i][j]);
+        dst[j] = s;
+    }
+}
+
+NEET_GAUSS_AVX2 void Split32Avx2(const uint32_t* pixels, uint32_t* const* planes, int m) {
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    int i = 0;
+    for (; i + 8 <= m; i += 8) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + i));
+        const __m256i a = _mm256_srli_epi32(p, 24);
+        // alpha * channel is below 2^16, so the low halves of 16-bit products are the products.
+        const __m256i r = _mm256_mullo_epi16(a, _mm256_and_si256(_mm256_srli_epi32(p, 16), byte));
+        const __m256i g = _mm256_mullo_epi16(a, _mm256_and_si256(_mm256_srli_epi32(p, 8), byte));
+        const __m256i b = _mm256_mullo_epi16(a, _mm256_and_si256(p, byte));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(planes[0] + i), a);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(planes[1] + i), r);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(planes[2] + i), g);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(planes[3] + i), b);
+    }
+    for (; i < m; ++i) Split<CImageTile32>(pixels[i], planes, size_t(i));
+}
+
+// The quotients of Join in doubles: a quotient q = s / t of the 32-bit depth is at most 255 with
+// t below 2^24 (255 * 64 * 601), so s times the rounded reciprocal of t is within 2^-44 of q,
+// and a non-whole q lies at least 1 / t >= 2^-24 below the next whole number. Adding 2^-30
+// before truncating therefore lifts a whole q that came out just under, and never carries any
+// other past its whole part: the truncation is floor(s / t) exactly.
+NEET_GAUSS_AVX2_INLINE __m128i QuotientAvx2(__m256d s, __m256d reciprocal, __m256d lift) {
+    return _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(s, reciprocal), lift));
+}
+
+NEET_GAUSS_AVX2_INLINE __m256d WideAvx2(const uint32_t* p) {
+    // Sums of the 32-bit depth stay below 2^31 (65025 * 64 * 601 at the largest radius), so
+    // they convert as signed values.
+    return _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+NEET_GAUSS_AVX2 void Join32Avx2(const uint32_t* const* sums, uint32_t weight, uint32_t* out,
+                                int m) {
+    if (weight == 0) {
+        std::fill_n(out, m, 0u);
+        return;
+    }
+    const __m256d perWeight = _mm256_set1_pd(1.0 / double(weight));
+    const __m256d lift = _mm256_set1_pd(0x1p-30);
+    const __m256d one = _mm256_set1_pd(1.0);
+    int j = 0;
+    for (; j + 4 <= m; j += 4) {
+        const __m256d t = WideAvx2(sums[0] + j);
+        // A zero total gives an infinite reciprocal and a meaningless quotient; such pixels are
+        // 0 and are cleared below.
+        const __m256d perTotal = _mm256_div_pd(one, t);
+        const __m128i a = QuotientAvx2(t, perWeight, lift);
+        const __m128i r = QuotientAvx2(WideAvx2(sums[1] + j), perTotal, lift);
+        const __m128i g = QuotientAvx2(WideAvx2(sums[2] + j), perTotal, lift);
+        const __m128i b = QuotientAvx2(WideAvx2(sums[3] + j), perTotal, lift);
+        __m128i p = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(a, 24), _mm_slli_epi32(r, 16)),
+                                 _mm_or_si128(_mm_slli_epi32(g, 8), b));
+        const __m128i zero = _mm_cmpeq_epi32(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums[0] + j)), _mm_setzero_si128());
+        p = _mm_andnot_si128(zero, p);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), p);
+    }
+    for (; j < m; ++j)
+        out[j] =
+            Join<CImageTile32, uint32_t>(sums[0][j], weight, sums[1][j], sums[2][j], sums[3][j]);
+}
+
+NEET_GAUSS_AVX2 void SplitOpaque32Avx2(const uint32_t* pixels, uint32_t* const* planes, int m) {
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    int i = 0;
+    for (; i + 8 <= m; i += 8) {
+        const __m256i p = LoadAvx2(pixels + i);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(planes[0] + i),
+                            _mm256_and_si256(_mm256_srli_epi32(p, 16), byte));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(planes[1] + i),
+                            _mm256_and_si256(_mm256_srli_epi32(p, 8), byte));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(planes[2] + i), _mm256_and_si256(p, byte));
+    }
+    uint32_t* rest[3] = {planes[0] + i, planes[1] + i, planes[2] + i};
+    SplitOpaque32Plain(pixels + i, rest, m - i);
+}
+
+NEET_GAUSS_AVX2 void JoinOpaque32Avx2(const uint32_t* const* sums, uint32_t weight, uint32_t* out,
+                                      int m) {
+    // The quotients are at most 255 over a weight total below 2^16: the reasoning of Join32Avx2.
+    const __m256d perWeight = _mm256_set1_pd(1.0 / double(weight));
+    const __m256d lift = _mm256_set1_pd(0x1p-30);
+    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+    int j = 0;
+    for (; j + 4 <= m; j += 4) {
+        const __m128i r = QuotientAvx2(WideAvx2(sums[0] + j), perWeight, lift);
+        const __m128i g = QuotientAvx2(WideAvx2(sums[1] + j), perWeight, lift);
+        const __m128i b = QuotientAvx2(WideAvx2(sums[2] + j), perWeight, lift);
+        const __m128i p = _mm_or_si128(_mm_or_si128(alpha, _mm_slli_epi32(r, 16)),
+                                       _mm_or_si128(_mm_slli_epi32(g, 8), b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), p);
+    }
+    const uint32_t* rest[3] = {sums[0] + j, sums[1] + j, sums[2] + j};
+    JoinOpaque32Plain(rest, weight, out + j, m - j);
+}
+
+NEET_MAC_ROWS(Sse41, __attribute__((target("sse4.1"))), &TapsLoopSse41, &Split32Plain, &Join32Plain,
+              &SplitOpaque32Plain, &JoinOpaque32Plain)
+NEET_MAC_ROWS(Avx2, NEET_GAUSS_AVX2, &TapsAvx2, &Split32Avx2, &Join32Avx2, &SplitOpaque32Avx2,
+              &JoinOpaque32Avx2)
+
+#define NEET_GAUSS_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq")))
+#define NEET_GAUSS_AVX512_INLINE \
+    __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq"), always_inline)) inline
+
+NEET_GAUSS_AVX512_INLINE __m512i Load512(const uint32_t* p) {
+    return _mm512_loadu_si512(p);
+}
+
+// The taps sixteen positions a vector; the multiplications bound the sums, and a 512-bit vector
+// of them costs what a 256-bit one does.
+NEET_GAUSS_AVX512 void TapsAvx512(uint32_t* dst, const uint32_t* centre, uint32_t w0,
+                                  const uint32_t* const* a, const uint32_t* const* b,
+                                  const uint32_t* w, int count, int m) {
+    const __m512i c0 = _mm512_set1_epi32(int(w0));
+    int j = 0;
+    for (; j + 64 <= m; j += 64) {
+        __m512i s0 = _mm512_mullo_epi32(c0, Load512(centre + j));
+        __m512i s1 = _mm512_mullo_epi32(c0, Load512(centre + j + 16));
+        __m512i s2 = _mm512_mullo_epi32(c0, Load512(centre + j + 32));
+        __m512i s3 = _mm512_mullo_epi32(c0, Load512(centre + j + 48));
+        for (int i = 0; i < count; ++i) {
+            const __m512i wi = _mm512_set1_epi32(int(w[i]));
+            const uint32_t* pa = a[i] + j;
+            const uint32_t* pb = b[i] + j;
+            s0 = _mm512_add_epi32(
+                s0, _mm512_mullo_epi32(wi, _mm512_add_epi32(Load512(pa), Load512(pb))));
+            s1 = _mm512_add_epi32(
+                s1, _mm512_mullo_epi32(wi, _mm512_add_epi32(Load512(pa + 16), Load512(pb + 16))));
+            s2 = _mm512_add_epi32(
+                s2, _mm512_mullo_epi32(wi, _mm512_add_epi32(Load512(pa + 32), Load512(pb + 32))));
+            s3 = _mm512_add_epi32(
+                s3, _mm512_mullo_epi32(wi, _mm512_add_epi32(Load512(pa + 48), Load512(pb + 48))));
+        }
+        _mm512_storeu_si512(dst + j, s0);
+        _mm512_storeu_si512(dst + j + 16, s1);
+        _mm512_storeu_si512(dst + j + 32, s2);
+        _mm512_storeu_si512(dst + j + 48, s3);
+    }
+    for (; j + 16 <= m; j += 16) {
+        __m512i s = _mm512_mullo_epi32(c0, Load512(centre + j));
+        for (int i = 0; i < count; ++i)
+            s = _mm512_add_epi32(
+                s, _mm512_mullo_epi32(_mm512_set1_epi32(int(w[i])),
+                                      _mm512_add_epi32(Load512(a[i] + j), Load512(b[i] + j))));
+        _mm512_storeu_si512(dst + j, s);
+    }
+    // The rest, under sixteen positions, eight at a time and then one by one.
+    for (; j + 8 <= m; j += 8) {
+        const __m256i* pc = reinterpret_cast<const __m256i*>(centre + j);
+        __m256i s = _mm256_mullo_epi32(_mm256_set1_epi32(int(w0)), _mm256_loadu_si256(pc));
+        for (int i = 0; i < count; ++i) {
+            const __m256i sum =
+                _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a[i] + j)),
+                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b[i] + j)));
+            s = _mm256_add_epi32(s, _mm256_mullo_epi32(_mm256_set1_epi32(int(w[i])), sum));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + j), s);
+    }
+    for (; j < m; ++j) {
+        uint32_t s = w0 * centre[j];
+        for (int i = 0; i < count; ++i) s += w[i] * (a[i][j] + b[i][j]);
+        dst[j] = s;
+    }
+}
+
+const TMacRows kMacRowsAvx512 = {&Divide8Avx2, &TapsAvx512,        &Split32Avx2,
+                                 &Join32Avx2,  &SplitOpaque32Avx2, &JoinOpaque32Avx2};
+#undef NEET_GAUSS_AVX512
+#undef NEET_GAUSS_AVX512_INLINE
+#undef NEET_GAUSS_AVX2
+#undef NEET_GAUSS_AVX2_INLINE
+CCpuDispatch<const TMacRows*> g_macRows({&kMacRowsSse2, &kMacRowsSse41, &kMacRowsAvx2,
+                                         &kMacRowsAvx512});
 #else
 CCpuDispatch<const TMacRows*> g_macRows({&kMacRowsSse2, nullptr, nullptr, nullptr});
 #endif
 #undef NEET_MAC_ROWS
-
-template <class Acc>
-inline void MacRow(Acc* dst, const Acc* src, Acc w, int m) {
-    if constexpr (std::is_same_v<Acc, uint32_t>)
-        g_macRows.Get()->row(dst, src, w, m);
-    else
-        MacRowPlain(dst, src, w, m);
-}
-template <class Acc>
-inline void MacPair(Acc* dst, const Acc* a, const Acc* b, Acc w, int m) {
-    if constexpr (std::is_same_v<Acc, uint32_t>)
-        g_macRows.Get()->pair(dst, a, b, w, m);
-    else
-        MacPairPlain(dst, a, b, w, m);
-}
 
 // --- Direct convolution --------------------------------------------------------------------------
 
@@ -230,6 +489,19 @@ struct TWeights {
     uint32_t InRange(int i, int len) const {
         const int lo = std::max(-n, -i), hi = std::min(n, len - 1 - i);
         return prefix[hi + n + 1] - prefix[lo + n];
+    }
+};
+
+// The taps of weight above 0 past the centre, for the all-taps kernel: weights and distances.
+struct TTapList {
+    std::vector<uint32_t> w;
+    std::vector<int> k;
+    explicit TTapList(const TWeights& weights) {
+        for (int i = 1; i <= weights.n; ++i)
+            if (weights.w[i] != 0) {
+                w.push_back(weights.w[i]);
+                k.push_back(i);
+            }
     }
 };
 
@@ -262,31 +534,66 @@ struct TGaussRowsJob {
             planes[p] = planeStore.data() + p * padded + n;
             acc[p] = accStore.data() + p * kChunk;
         }
+        const TMacRows& kernels = *g_macRows.Get();
+        const TTapList taps(*weights);
+        const int count = int(taps.k.size());
+        std::vector<const uint32_t*> above(taps.k.size()), below(taps.k.size());
         // Failures gather here, not in the job, whose neighbours in the list run beside it.
         bool ok = true;
         for (int y = y0; y < y1; ++y) {
             ReadRow(*source, y, clip.x0, len, line.data());
             if (!AnyNonZero(line.data(), len)) continue;
-            for (int i = 0; i < len; ++i) Split<Img>(line[i], planes, size_t(i));
+            // An opaque line sums its plain channels alone (see TMacRows).
+            bool opaque = false;
+            if constexpr (std::is_same_v<Img, CImageTile32>) {
+                opaque = AllOpaque32(line.data(), len);
+                if (opaque)
+                    kernels.splitOpaque32(line.data(), planes + 1, len);
+                else
+                    kernels.split32(line.data(), planes, len);
+            } else {
+                for (int i = 0; i < len; ++i) Split<Img>(line[i], planes, size_t(i));
+            }
+            const int firstPlane = opaque ? 1 : 0;
             for (int i0 = 0; i0 < len; i0 += kChunk) {
                 const int m = std::min(kChunk, len - i0);
-                for (int p = 0; p < D::kPlanes; ++p) std::fill_n(acc[p], m, Acc(0));
                 // Planes are padded by n zeros on both sides, so every tap pairs.
-                for (int p = 0; p < D::kPlanes; ++p)
-                    MacRow(acc[p], planes[p] + i0, Acc(weights->w[0]), m);
-                for (int k = 1; k <= n; ++k) {
-                    const Acc wk = weights->w[k];
-                    if (wk == 0) continue;
+                if constexpr (std::is_same_v<Acc, uint32_t>) {
+                    for (int p = firstPlane; p < D::kPlanes; ++p) {
+                        for (int i = 0; i < count; ++i) {
+                            above[i] = planes[p] + i0 + taps.k[i];
+                            below[i] = planes[p] + i0 - taps.k[i];
+                        }
+                        kernels.taps(acc[p], planes[p] + i0, weights->w[0], above.data(),
+                                     below.data(), taps.w.data(), count, m);
+                    }
+                } else {
+                    for (int p = 0; p < D::kPlanes; ++p) std::fill_n(acc[p], m, Acc(0));
                     for (int p = 0; p < D::kPlanes; ++p)
-                        MacPair(acc[p], planes[p] + i0 + k, planes[p] + i0 - k, wk, m);
+                        MacRowPlain(acc[p], planes[p] + i0, Acc(weights->w[0]), m);
+                    for (int k = 1; k <= n; ++k) {
+                        const Acc wk = weights->w[k];
+                        if (wk == 0) continue;
+                        for (int p = 0; p < D::kPlanes; ++p)
+                            MacPairPlain(acc[p], planes[p] + i0 + k, planes[p] + i0 - k, wk, m);
+                    }
                 }
                 // Pixels whose taps all lie in the row share the full total.
                 int j0 = 0, j1 = 0;
                 if constexpr (std::is_same_v<Img, CImageTile8>) {
                     j0 = std::clamp(n - i0, 0, m);
                     j1 = std::clamp(len - n - i0, j0, m);
-                    g_macRows.Get()->divide8(acc[0] + j0, out.data() + i0 + j0, j1 - j0,
-                                             fullShort.mult, fullShort.shift);
+                    kernels.divide8(acc[0] + j0, out.data() + i0 + j0, j1 - j0, fullShort.mult,
+                                    fullShort.shift);
+                } else if constexpr (std::is_same_v<Img, CImageTile32>) {
+                    j0 = std::clamp(n - i0, 0, m);
+                    j1 = std::clamp(len - n - i0, j0, m);
+                    const uint32_t* sums[4] = {acc[0] + j0, acc[1] + j0, acc[2] + j0, acc[3] + j0};
+                    if (opaque)
+                        kernels.joinOpaque32(sums + 1, uint32_t(full), out.data() + i0 + j0,
+                                             j1 - j0);
+                    else
+                        kernels.join32(sums, uint32_t(full), out.data() + i0 + j0, j1 - j0);
                 }
                 for (int j = 0; j < m; ++j) {
                     if (j == j0 && j1 > j0) {
@@ -295,6 +602,13 @@ struct TGaussRowsJob {
                     }
                     const int i = i0 + j;
                     const Acc wsum = i >= n && i + n < len ? full : weights->InRange(i, len);
+                    if constexpr (std::is_same_v<Img, CImageTile32>) {
+                        if (opaque) {
+                            const uint32_t* sums[3] = {acc[1] + j, acc[2] + j, acc[3] + j};
+                            JoinOpaque32Plain(sums, wsum, out.data() + i, 1);
+                            continue;
+                        }
+                    }
                     if constexpr (D::kPlanes == 1) {
                         if (wsum != divider.Divisor()) divider.Set(wsum);
                         out[i0 + j] = JoinPlain<Img>(acc[0][j], divider);
@@ -330,10 +644,15 @@ struct TGaussColumnsJob {
         // Columns whose pixels in the rectangle are all 0 stay as they are.
         std::vector<char> has(static_cast<size_t>(bw), 0);
         bool any = false, all = true;
+        // A band of opaque pixels sums its plain channels alone (see TMacRows).
+        bool opaque = std::is_same_v<Img, CImageTile32>;
         for (int y = clip.y0; y < clip.y1; ++y) {
             ReadRow(*source, y, x0, bw, line.data());
             for (int j = 0; j < bw; ++j) has[j] |= line[j] != 0;
+            if constexpr (std::is_same_v<Img, CImageTile32>)
+                opaque = opaque && AllOpaque32(line.data(), bw);
         }
+        const int firstPlane = opaque ? 1 : 0;
         for (int j = 0; j < bw; ++j) {
             any |= has[j] != 0;
             all &= has[j] != 0;
@@ -347,53 +666,107 @@ struct TGaussColumnsJob {
             return ringStore.data() +
                    (static_cast<size_t>((y - clip.y0) % ring) * D::kPlanes + p) * bw;
         };
+        const TMacRows& kernels = *g_macRows.Get();
         auto load = [&](int y) {
             ReadRow(*source, y, x0, bw, line.data());
             Acc* planes[4] = {};
             for (int p = 0; p < D::kPlanes; ++p) planes[p] = ringRow(y, p);
-            for (int j = 0; j < bw; ++j) Split<Img>(line[j], planes, size_t(j));
+            if constexpr (std::is_same_v<Img, CImageTile32>) {
+                if (opaque)
+                    kernels.splitOpaque32(line.data(), planes + 1, bw);
+                else
+                    kernels.split32(line.data(), planes, bw);
+            } else {
+                for (int j = 0; j < bw; ++j) Split<Img>(line[j], planes, size_t(j));
+            }
         };
+        // A tap whose mirror lies past the edge pairs with zeros, in every plane.
+        const std::vector<Acc> zeros(static_cast<size_t>(D::kPlanes) * bw, Acc(0));
+        std::vector<const Acc*> above, below;
+        std::vector<uint32_t> tapWeights;
         int loaded = clip.y0;  // rows below this are in the ring
         bool ok = true;
         for (int y = clip.y0; y < clip.y1; ++y) {
             const int last = std::min(clip.y1 - 1, y + n);
             for (; loaded <= last; ++loaded) load(loaded);
             Acc* acc[4] = {};
-            for (int p = 0; p < D::kPlanes; ++p) {
-                acc[p] = accStore.data() + size_t(p) * bw;
-                std::fill_n(acc[p], bw, Acc(0));
-            }
+            for (int p = 0; p < D::kPlanes; ++p) acc[p] = accStore.data() + size_t(p) * bw;
             const int k0 = std::max(-n, clip.y0 - y), k1 = std::min(n, clip.y1 - 1 - y);
             // Taps with their mirror in range pair; those past the other edge go alone.
             const int both = std::min(-k0, k1);
-            for (int p = 0; p < D::kPlanes; ++p)
-                MacRow(acc[p], ringRow(y, p), Acc(weights->w[0]), bw);
-            for (int k = 1; k <= both; ++k) {
-                const Acc wk = weights->w[k];
-                if (wk == 0) continue;
+            if constexpr (std::is_same_v<Acc, uint32_t>) {
+                // Plane p of a ring row lies p * bw entries past plane 0.
+                above.clear();
+                below.clear();
+                tapWeights.clear();
+                auto add = [&](const Acc* a, const Acc* b, uint32_t w) {
+                    if (w == 0) return;
+                    above.push_back(a);
+                    below.push_back(b);
+                    tapWeights.push_back(w);
+                };
+                for (int k = 1; k <= both; ++k)
+                    add(ringRow(y + k, 0), ringRow(y - k, 0), weights->w[k]);
+                for (int k = k0; k < -both; ++k)
+                    add(ringRow(y + k, 0), zeros.data(), weights->w[-k]);
+                for (int k = both + 1; k <= k1; ++k)
+                    add(ringRow(y + k, 0), zeros.data(), weights->w[k]);
+                const int count = int(tapWeights.size());
+                for (int i = 0; i < count; ++i) {
+                    above[i] += size_t(firstPlane) * bw;
+                    below[i] += size_t(firstPlane) * bw;
+                }
+                for (int p = firstPlane; p < D::kPlanes; ++p) {
+                    kernels.taps(acc[p], ringRow(y, 0) + size_t(p) * bw, weights->w[0],
+                                 above.data(), below.data(), tapWeights.data(), count, bw);
+                    for (int i = 0; i < count; ++i) {
+                        above[i] += bw;
+                        below[i] += bw;
+                    }
+                }
+            } else {
+                for (int p = 0; p < D::kPlanes; ++p) std::fill_n(acc[p], bw, Acc(0));
                 for (int p = 0; p < D::kPlanes; ++p)
-                    MacPair(acc[p], ringRow(y + k, p), ringRow(y - k, p), wk, bw);
-            }
-            for (int k = k0; k < -both; ++k) {
-                const Acc wk = weights->w[-k];
-                if (wk == 0) continue;
-                for (int p = 0; p < D::kPlanes; ++p) MacRow(acc[p], ringRow(y + k, p), wk, bw);
-            }
-            for (int k = both + 1; k <= k1; ++k) {
-                const Acc wk = weights->w[k];
-                if (wk == 0) continue;
-                for (int p = 0; p < D::kPlanes; ++p) MacRow(acc[p], ringRow(y + k, p), wk, bw);
+                    MacRowPlain(acc[p], ringRow(y, p), Acc(weights->w[0]), bw);
+                for (int k = 1; k <= both; ++k) {
+                    const Acc wk = weights->w[k];
+                    if (wk == 0) continue;
+                    for (int p = 0; p < D::kPlanes; ++p)
+                        MacPairPlain(acc[p], ringRow(y + k, p), ringRow(y - k, p), wk, bw);
+                }
+                for (int k = k0; k < -both; ++k) {
+                    const Acc wk = weights->w[-k];
+                    if (wk == 0) continue;
+                    for (int p = 0; p < D::kPlanes; ++p)
+                        MacRowPlain(acc[p], ringRow(y + k, p), wk, bw);
+                }
+                for (int k = both + 1; k <= k1; ++k) {
+                    const Acc wk = weights->w[k];
+                    if (wk == 0) continue;
+                    for (int p = 0; p < D::kPlanes; ++p)
+                        MacRowPlain(acc[p], ringRow(y + k, p), wk, bw);
+                }
             }
             const Acc wsum = weights->InRange(y - clip.y0, len);
             if (!all) ReadRow(*destination, y, x0, bw, out.data());
-            if constexpr (std::is_same_v<Img, CImageTile8>) {
+            if constexpr (std::is_same_v<Img, CImageTile32>) {
+                const uint32_t* sums[4] = {acc[0], acc[1], acc[2], acc[3]};
+                if (opaque) {
+                    kernels.joinOpaque32(sums + 1, wsum, out.data(), bw);
+                } else if (all) {
+                    kernels.join32(sums, wsum, out.data(), bw);
+                } else {
+                    kernels.join32(sums, wsum, joined.data(), bw);
+                    for (int j = 0; j < bw; ++j)
+                        if (has[j]) out[j] = joined[j];
+                }
+            } else if constexpr (std::is_same_v<Img, CImageTile8>) {
                 CShortDivider divider;
                 divider.Set(uint32_t(wsum));
                 if (all) {
-                    g_macRows.Get()->divide8(acc[0], out.data(), bw, divider.mult, divider.shift);
+                    kernels.divide8(acc[0], out.data(), bw, divider.mult, divider.shift);
                 } else {
-                    g_macRows.Get()->divide8(acc[0], joined.data(), bw, divider.mult,
-                                             divider.shift);
+                    kernels.divide8(acc[0], joined.data(), bw, divider.mult, divider.shift);
                     for (int j = 0; j < bw; ++j)
                         if (has[j]) out[j] = joined[j];
                 }

@@ -6,7 +6,10 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
+#include <string>
 
+#include "base/system/cpu_dispatch.h"
 #include "base/system/parallel.h"
 #include "filters/kernels/unsharp.h"
 #include "image/tiles/gauss_blur.h"
@@ -152,6 +155,49 @@ TEST(UnsharpTest, BadRadiiAndAmounts) {
     EXPECT_EQ(FirstDifference(img, src), "");
     EXPECT_TRUE(UnsharpMask32(WholeJob(140, 140), img, 1e300, INT_MAX));
     EXPECT_TRUE(UnsharpMask32(WholeJob(140, 140), img, 2.0, INT_MIN));
+}
+
+// The 32-bit sharpen rows are built per instruction set; each build gives the integer rule on
+// every pixel, against a blurred tile and against a blurred fill, for amounts whose quotients by
+// 100 come out whole, negative ones, and amounts on both sides of the largest the vector rows
+// take (65536).
+TEST(UnsharpTest, EverySharpenLevelFollowsTheRule) {
+    std::mt19937 rng(5);
+    CImageTile32 source(256, 128), blurred(256, 128);
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 256; ++x) {
+            // Every eighth pixel equals its blurred value; a few differ in one channel only.
+            const uint32_t o = uint32_t(rng());
+            source.SetPixel(x, y, o);
+            if (x < 128) blurred.SetPixel(x, y, x % 8 == 0 ? o : (x % 8 == 1 ? o ^ 0x80 : rng()));
+        }
+    blurred.SetTileValue(1, 0, 0x7F10E0F0u);  // the right tile is a fill
+    const int amounts[] = {0, 1, 37, 100, 250, 500, -80, 65536, -65536, 65537, INT_MAX, INT_MIN};
+    int levels = 0;
+    for (int level = kCpuSse2; level < kCpuLevels; ++level) {
+        if (!SetUnsharpRowLevel(level)) continue;
+        ++levels;
+        for (const int amount : amounts) {
+            CImageTile32 img;
+            CopyImage(img, source);
+            ASSERT_TRUE(UnsharpMaskAgainst(WholeJob(256, 128), img, blurred, amount));
+            std::string first;
+            for (int y = 0; y < 128 && first.empty(); ++y)
+                for (int x = 0; x < 256 && first.empty(); ++x) {
+                    const uint32_t o = source.GetPixel(x, y), b = blurred.GetPixel(x, y);
+                    uint32_t want = o & 0xFF000000u;
+                    for (int s = 0; s < 24; s += 8)
+                        want |=
+                            uint32_t(UnsharpChannel((o >> s) & 0xFF, (b >> s) & 0xFF, amount, 255))
+                            << s;
+                    if (img.GetPixel(x, y) != want)
+                        first = std::to_string(x) + ", " + std::to_string(y);
+                }
+            EXPECT_EQ(first, "") << "level " << level << " amount " << amount;
+        }
+    }
+    SetUnsharpRowLevel(-1);
+    EXPECT_GE(levels, 1);
 }
 
 }  // namespace unsharp_test

@@ -332,6 +332,111 @@ TEST(GaussBlurTest, DirectUpToNineBoxFromNine) {
     EXPECT_FALSE(CGaussBlur::BlurDirect(ctx, forced, 101.0));
 }
 
+// Colour pixels of one kind for the division test: every kind stresses the quotients of a
+// pixel's sums differently.
+enum class TQuotientKind {
+    kOpaqueWhite,
+    kOneColourAnyAlpha,
+    kNoise,
+    kClearWithColour,
+    kOpaqueNoise,
+    kOpaqueButOne
+};
+
+uint32_t QuotientPixel(TQuotientKind kind, std::mt19937& rng, int x) {
+    switch (kind) {
+        case TQuotientKind::kOpaqueWhite:  // the largest sums: every quotient exactly 255
+            return 0xFFFFFFFFu;
+        case TQuotientKind::kOneColourAnyAlpha:  // whole colour quotients over totals of all sizes
+            return uint32_t(rng() & 0xFF) << 24 | 0xC8037Fu;
+        case TQuotientKind::kNoise:
+            return uint32_t(rng());
+        case TQuotientKind::kOpaqueNoise:  // lines of opaque pixels only
+            return 0xFF000000u | uint32_t(rng());
+        case TQuotientKind::kOpaqueButOne:  // one pixel short of opaque
+            return (x == 350 ? 0xFE000000u : 0xFF000000u) | (uint32_t(rng()) & 0xFFFFFFu);
+        default:  // a clear stretch (zero totals) with colour beside faint pixels
+            return x % 97 < 60 ? 0x00FFFFFFu : uint32_t(rng() & 0x03) << 24 | 0xFF00FFu;
+    }
+}
+
+// The colour rows divide their sums in vector form on some builds; every build gives the
+// reference's pixels along rows and down columns at the largest radius (totals near their
+// largest, rows long enough that middle pixels take the full total) and at a small one.
+TEST(GaussBlurTest, EveryKernelLevelDividesColourSumsExactly) {
+    const TQuotientKind kinds[] = {TQuotientKind::kOpaqueWhite, TQuotientKind::kOneColourAnyAlpha,
+                                   TQuotientKind::kNoise,       TQuotientKind::kClearWithColour,
+                                   TQuotientKind::kOpaqueNoise, TQuotientKind::kOpaqueButOne};
+    int levels = 0;
+    for (int level = kCpuSse2; level < kCpuLevels; ++level) {
+        if (!SetGaussBlurKernelLevel(level)) continue;
+        ++levels;
+        for (const TQuotientKind kind : kinds) {
+            std::mt19937 rng(unsigned(kind) * 7 + 1);
+            // Rows along the long side, then columns down it.
+            for (const bool rows : {true, false}) {
+                const int w = rows ? 700 : 21, h = rows ? 3 : 700;
+                CImageTile32 source(w, h);
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        source.SetPixel(x, y, QuotientPixel(kind, rng, rows ? x : y));
+                const CImageFilter ctx = Context(w, h);
+                for (const double radius : {100.0, 2.5}) {
+                    CImageTile32 got(w, h), want(w, h);
+                    if (rows) {
+                        ASSERT_TRUE(CGaussBlur::GaussRows(ctx, got, source, radius));
+                        gauss_reference::GaussRows(ctx, want, source, radius);
+                    } else {
+                        ASSERT_TRUE(CGaussBlur::GaussColumns(ctx, got, source, radius));
+                        gauss_reference::GaussColumns(ctx, want, source, radius);
+                    }
+                    std::string where;
+                    EXPECT_TRUE(SameImage(got, want, &where))
+                        << "level " << level << " kind " << int(kind) << " rows " << rows
+                        << " radius " << radius << " at " << where;
+                }
+            }
+        }
+    }
+    SetGaussBlurKernelLevel(-1);
+    EXPECT_GE(levels, 1);
+}
+
+// Opaque lines and bands sum their plain channels; a whole blur of an opaque picture with one
+// translucent pixel (so one band and one line are not opaque), with and without a mask, gives
+// the reference's pixels on every build.
+TEST(GaussBlurTest, EveryKernelLevelBlursOpaquePicturesAsTheReference) {
+    std::mt19937 rng(11);
+    CImageTile32 source(300, 260);
+    for (int y = 0; y < 260; ++y)
+        for (int x = 0; x < 300; ++x) source.SetPixel(x, y, 0xFF000000u | uint32_t(rng()));
+    source.SetPixel(200, 100, 0x80FFFFFFu);
+    CImageTile8 mask;
+    MakeMask(mask, 300, 260);
+    int levels = 0;
+    for (int level = kCpuSse2; level < kCpuLevels; ++level) {
+        if (!SetGaussBlurKernelLevel(level)) continue;
+        ++levels;
+        for (const double radius : {2.5, 8.9})
+            for (const bool masked : {false, true}) {
+                CImageFilter ctx = Context(300, 260);
+                ctx.rect = TRect(3, 5, 290, 250);
+                if (masked) ctx.mask = &mask;
+                CImageTile32 got, want;
+                Copy(got, source);
+                Copy(want, source);
+                ASSERT_TRUE(CGaussBlur::Blur32(ctx, got, radius));
+                gauss_reference::Blur(ctx, want, radius);
+                std::string where;
+                EXPECT_TRUE(SameImage(got, want, &where))
+                    << "level " << level << " radius " << radius << " masked " << masked << " at "
+                    << where;
+            }
+    }
+    SetGaussBlurKernelLevel(-1);
+    EXPECT_GE(levels, 1);
+}
+
 // --- Rectangle edges
 // -------------------------------------------------------------------------------
 
