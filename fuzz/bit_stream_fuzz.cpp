@@ -9,7 +9,7 @@
 #include "base/io/bit_stream.h"
 #include "fuzz/fuzz_input.h"
 
-namespace {
+namespace bit_stream_fuzz {
 
 constexpr int kNever = -1;  // a byte that no write has set
 
@@ -39,9 +39,10 @@ struct TModel {
     }
 };
 
-}  // namespace
+}  // namespace bit_stream_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace bit_stream_fuzz;
     TFuzzInput in(data, size);
     const int chunk = in.Range(-2, 64);
     neet::CBitStream stream(chunk, in.Bool());

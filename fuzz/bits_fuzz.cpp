@@ -6,7 +6,7 @@
 #include "base/numeric/bits.h"
 #include "fuzz/fuzz_input.h"
 
-namespace {
+namespace bits_fuzz {
 
 constexpr int kRowBytes = 24;
 
@@ -33,9 +33,10 @@ int Apply(int op, int s, int d) {
     }
 }
 
-}  // namespace
+}  // namespace bits_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace bits_fuzz;
     TFuzzInput in(data, size);
     uint8_t row[kRowBytes], model[kRowBytes], src[kRowBytes];
     for (int i = 0; i < kRowBytes; ++i) row[i] = model[i] = in.Byte();

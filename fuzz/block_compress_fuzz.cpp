@@ -9,7 +9,7 @@
 #include "base/io/block_compress.h"
 #include "fuzz/fuzz_input.h"
 
-namespace {
+namespace block_compress_fuzz {
 
 int Decode(int level, const uint8_t* block, int length, uint8_t* out, int capacity) {
     if (level == 1) return neet::fastlz1_decompress(block, length, out, capacity);
@@ -61,9 +61,10 @@ void CheckRoundTrip(const uint8_t* data, size_t n, int level) {
     if (n > 1) FUZZ_CHECK(Decode(level, block.data(), size, back.data(), length - 1) == 0);
 }
 
-}  // namespace
+}  // namespace block_compress_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace block_compress_fuzz;
     TFuzzInput in(data, size);
     const int mode = in.Byte();
     const int level = (mode >> 1) % 3;  // 0: the dispatcher

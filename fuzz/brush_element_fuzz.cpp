@@ -12,7 +12,7 @@
 
 using namespace neet;
 
-namespace {
+namespace brush_element_fuzz {
 
 std::string Written(const CBrushInfo& brush) {
     TiXmlElement e("Brush");
@@ -28,9 +28,10 @@ bool ReadText(const std::string& text, CBrushInfo& brush) {
     return ReadBrushProperties(doc.RootElement(), brush, true, 1);
 }
 
-}  // namespace
+}  // namespace brush_element_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace brush_element_fuzz;
     if (size > (size_t(1) << 20)) return 0;
     TiXmlDocument doc;
     if (!ParseXmlText(doc, reinterpret_cast<const char*>(data), size) || !doc.RootElement())

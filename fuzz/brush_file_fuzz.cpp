@@ -13,7 +13,7 @@
 using namespace neet;
 namespace fs = std::filesystem;
 
-namespace {
+namespace brush_file_fuzz {
 
 size_t CountFiles(const fs::path& folder) {
     std::error_code ec;
@@ -23,9 +23,10 @@ size_t CountFiles(const fs::path& folder) {
     return n;
 }
 
-}  // namespace
+}  // namespace brush_file_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace brush_file_fuzz;
     const fs::path root = fuzz_files::Folder();
     const fs::path home = root / "home";
     std::error_code ec;

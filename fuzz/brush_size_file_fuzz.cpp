@@ -12,7 +12,7 @@
 #include "fuzz/fuzz_qt.h"
 #include "ui/panels/brush/brush_size_file.h"
 
-namespace {
+namespace brush_size_file_fuzz {
 
 void CheckList(const std::vector<double>& sizes) {
     FUZZ_CHECK(sizes.size() <= size_t(kBrushSizeListMax));
@@ -25,9 +25,10 @@ void CheckSteps(std::vector<double> sizes, double current) {
         if (step) FUZZ_CHECK(std::find(sizes.begin(), sizes.end(), *step) != sizes.end());
 }
 
-}  // namespace
+}  // namespace brush_size_file_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace brush_size_file_fuzz;
     fuzz_qt::EnsureApplication();
     const std::wstring path = fuzz_files::Path("BrushSize.ini");
     if (!fuzz_files::Write(path, data, size)) return 0;

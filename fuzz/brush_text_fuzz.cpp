@@ -10,7 +10,7 @@
 #include "brush/model/brush_pp.h"
 #include "fuzz/fuzz_input.h"
 
-namespace {
+namespace brush_text_fuzz {
 
 using Reader = void (*)(int32_t&, const std::string&);
 using Writer = std::string (*)(int32_t);
@@ -38,9 +38,10 @@ const TEnum kEnums[] = {
     {neet::ParseColorSpace, neet::ColorSpaceName},
 };
 
-}  // namespace
+}  // namespace brush_text_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace brush_text_fuzz;
     const std::string text(reinterpret_cast<const char*>(data), size);
 
     for (const TEnum& e : kEnums) {

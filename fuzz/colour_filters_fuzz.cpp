@@ -18,7 +18,7 @@
 #include "fuzz/fuzz_input.h"
 #include "image/plain/gradient.h"
 
-namespace {
+namespace colour_filters_fuzz {
 
 using namespace neet;
 
@@ -168,9 +168,10 @@ TFilterResult Entry(TFuzzInput& in, KeshelCanvas& canvas) {
     }
 }
 
-}  // namespace
+}  // namespace colour_filters_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace colour_filters_fuzz;
     TFuzzInput in(data, size);
     const int w = in.Range(1, 300), h = in.Range(1, 300);
     CImageTile8 mask;

@@ -11,7 +11,7 @@
 #include "base/io/compress.h"
 #include "fuzz/fuzz_input.h"
 
-namespace {
+namespace compress_fuzz {
 
 struct TReference {
     bool complete = false;
@@ -106,9 +106,10 @@ void CheckCrc(const uint8_t* data, size_t n, size_t split) {
     FUZZ_CHECK(crc.Update(whole, data, -1) == whole);
 }
 
-}  // namespace
+}  // namespace compress_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace compress_fuzz;
     TFuzzInput in(data, size);
     const int mode = in.Byte() % 4;
     if (mode == 0) {

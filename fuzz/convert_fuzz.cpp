@@ -14,7 +14,7 @@
 #include "base/io/convert.h"
 #include "fuzz/fuzz_input.h"
 
-namespace {
+namespace convert_fuzz {
 
 // Optional sign, at least one digit, nothing else, within the int range.
 bool ReferenceParseInt(const std::string& text, int& out) {
@@ -151,9 +151,10 @@ void CheckText(const std::string& text, const std::string& delimiter) {
     FUZZ_CHECK(joined + (trailing ? delimiter : "") == text);
 }
 
-}  // namespace
+}  // namespace convert_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace convert_fuzz;
     TFuzzInput in(data, size);
     switch (in.Byte() % 6) {
         case 0:

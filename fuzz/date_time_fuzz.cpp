@@ -9,7 +9,7 @@
 #include "base/io/date_time.h"
 #include "fuzz/fuzz_input.h"
 
-namespace {
+namespace date_time_fuzz {
 
 bool AllDigits(const std::string& s, size_t from, size_t n) {
     if (from + n > s.size()) return false;
@@ -64,9 +64,10 @@ void CheckParse(const std::string& text, int def) {
     FUZZ_CHECK(withDefault == (text.empty() ? def : ok ? value : 555));
 }
 
-}  // namespace
+}  // namespace date_time_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace date_time_fuzz;
     TFuzzInput in(data, size);
     switch (in.Byte() % 3) {
         case 0: {

@@ -14,7 +14,7 @@
 #include "base/io/file.h"
 #include "fuzz/fuzz_input.h"
 
-namespace {
+namespace file_path_fuzz {
 
 std::string g_folder;
 
@@ -69,9 +69,10 @@ void CheckPathText(const std::wstring& path, const std::wstring& ext) {
     }
 }
 
-}  // namespace
+}  // namespace file_path_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace file_path_fuzz;
     TFuzzInput in(data, size);
     if (in.Byte() & 1) {
         const std::wstring ext = L"." + neet::Utf8ToWString(in.Text(6));

@@ -18,7 +18,7 @@
 #include "filters/core/lut_filters.h"
 #include "fuzz/fuzz_input.h"
 
-namespace {
+namespace filters_fuzz {
 
 using namespace neet;
 
@@ -133,9 +133,10 @@ TFilterResult RunOne(TFuzzInput& in, KeshelCanvas& canvas, bool preview) {
     }
 }
 
-}  // namespace
+}  // namespace filters_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace filters_fuzz;
     TFuzzInput in(data, size);
     CMangaManager manager;
     KeshelCanvas canvas(&manager);

@@ -13,7 +13,7 @@
 #if BRELVANE_HAVE_GIFLIB
 #include <gif_lib.h>
 
-namespace {
+namespace gif_encode_fuzz {
 
 struct TGifReader {
     const uint8_t* data;
@@ -47,7 +47,7 @@ void CheckWithGiflib(const uint8_t* file, size_t size, int width, int height, in
     DGifCloseFile(gif, &error);
 }
 
-}  // namespace
+}  // namespace gif_encode_fuzz
 #endif
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     neet::TGifOutput out = encoder.End();
     FUZZ_CHECK(out.data != nullptr && out.size > 33 && out.data[out.size - 1] == 0x3B);
 #if BRELVANE_HAVE_GIFLIB
-    CheckWithGiflib(out.data, out.size, width, height, frames);
+    gif_encode_fuzz::CheckWithGiflib(out.data, out.size, width, height, frames);
 #endif
     neet::FreeGifOutput(&out);
     return 0;

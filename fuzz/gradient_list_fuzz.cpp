@@ -12,7 +12,7 @@
 
 using namespace neet;
 
-namespace {
+namespace gradient_list_fuzz {
 
 bool SameList(const std::vector<CGradient>& a, const std::vector<CGradient>& b) {
     if (a.size() != b.size()) return false;
@@ -21,9 +21,10 @@ bool SameList(const std::vector<CGradient>& a, const std::vector<CGradient>& b) 
     return true;
 }
 
-}  // namespace
+}  // namespace gradient_list_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace gradient_list_fuzz;
     const char* text = reinterpret_cast<const char*>(data);
     const std::vector<CGradient> before = {CGradient::MakeDefault(L"before")};
     std::vector<CGradient> decoded = before;

@@ -19,7 +19,7 @@
 #include "filters/kernels/motion_blur.h"
 #include "fuzz/fuzz_input.h"
 
-namespace {
+namespace lens_motion_blur_fuzz {
 
 using namespace neet;
 
@@ -208,9 +208,10 @@ void OnCanvas(TFuzzInput& in) {
     }
 }
 
-}  // namespace
+}  // namespace lens_motion_blur_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace lens_motion_blur_fuzz;
     TFuzzInput in(data, size);
     CImageTile8 mask;
     mask.Resize(in.Range(0, 200), in.Range(0, 200));

@@ -13,7 +13,7 @@
 
 using namespace neet;
 
-namespace {
+namespace mdp_blocks_fuzz {
 
 template <class T>
 bool SamePixels(const CImageTile<T, 128>& a, const CImageTile<T, 128>& b) {
@@ -62,9 +62,10 @@ void Run(bool tiles, int width, int height, const uint8_t* body, size_t size) {
     }
 }
 
-}  // namespace
+}  // namespace mdp_blocks_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace mdp_blocks_fuzz;
     TFuzzInput in(data, size);
     const int choice = in.Byte();
     const int width = in.Range(0, 400);

@@ -15,7 +15,7 @@
 
 using namespace neet;
 
-namespace {
+namespace mdp_import_fuzz {
 
 using TLayerKey = std::tuple<int32_t, int32_t, int32_t, std::wstring>;
 
@@ -28,9 +28,10 @@ std::vector<TLayerKey> Keys(const CMangaEngine& document) {
     return keys;
 }
 
-}  // namespace
+}  // namespace mdp_import_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace mdp_import_fuzz;
     const std::wstring path = fuzz_files::Path("import.mdp");
     if (!fuzz_files::Write(path, data, size)) return 0;
 

@@ -15,7 +15,7 @@
 
 using namespace neet;
 
-namespace {
+namespace mdp_material_fuzz {
 
 bool Held(double v) {
     return std::isfinite(v) && std::fabs(v) <= kMaterialCoordLimit;
@@ -35,9 +35,10 @@ void CheckOverlay(const CMangaLayerOverlay& overlay, size_t attributes) {
     }
 }
 
-}  // namespace
+}  // namespace mdp_material_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace mdp_material_fuzz;
     const std::string text(reinterpret_cast<const char*>(data), data ? size : 0);
     TiXmlDocument parsed;
     if (!ParseMdpXml(parsed, text)) return 0;

@@ -15,7 +15,7 @@
 
 using namespace neet;
 
-namespace {
+namespace mdp_scene_fuzz {
 
 bool Within(double v, double limit) {
     return std::isfinite(v) && v >= -limit && v <= limit;
@@ -58,9 +58,10 @@ std::string Written(const CShapeObject& shape) {
     return printer.Str();
 }
 
-}  // namespace
+}  // namespace mdp_scene_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace mdp_scene_fuzz;
     const std::string text(reinterpret_cast<const char*>(data), data ? size : 0);
     TiXmlDocument parsed;
     parsed.Parse(text.c_str());

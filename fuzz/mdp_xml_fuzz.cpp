@@ -22,7 +22,7 @@
 
 using namespace neet;
 
-namespace {
+namespace mdp_xml_fuzz {
 
 bool SideAllowed(int side) {
     return side >= kMdpMinSide && side <= kMdpMaxSide;
@@ -62,9 +62,10 @@ void CheckEffect(const CMangaLayerEffect& effect) {
     FUZZ_CHECK(effect.edgeAlpha >= 0 && effect.edgeAlpha <= 255);
 }
 
-}  // namespace
+}  // namespace mdp_xml_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace mdp_xml_fuzz;
     const std::string text(reinterpret_cast<const char*>(data), data ? size : 0);
     TiXmlDocument parsed;
     const bool parses = ParseMdpXml(parsed, text);

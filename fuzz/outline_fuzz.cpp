@@ -12,7 +12,7 @@
 #include "base/geometry/outline.h"
 #include "fuzz/fuzz_input.h"
 
-namespace {
+namespace outline_fuzz {
 
 using neet::CPolygon;
 using neet::TPoint2;
@@ -167,9 +167,10 @@ void CheckQueries(TFuzzInput& in, const CPolygon& poly) {
     if (n == 0) FUZZ_CHECK(bounds.IsEmpty());
 }
 
-}  // namespace
+}  // namespace outline_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace outline_fuzz;
     TFuzzInput in(data, size);
     CPolygon poly;
     std::vector<TPoint2> line;

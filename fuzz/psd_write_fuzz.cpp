@@ -17,7 +17,7 @@
 #include "fuzz/fuzz_input.h"
 #include "image/tiles/tile_image.h"
 
-namespace {
+namespace psd_write_fuzz {
 
 using neet::CMangaEngine;
 using neet::CMangaLayer;
@@ -142,9 +142,10 @@ void WalkFile(const uint8_t* data, size_t size, int records) {
     FUZZ_CHECK(!in.Failed() && in.Remaining() == 0);
 }
 
-}  // namespace
+}  // namespace psd_write_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace psd_write_fuzz;
     TFuzzInput in(data, size);
     static const int32_t kKinds[] = {neet::kLayer1bpp,  neet::kLayer8bpp,   neet::kLayer32bpp,
                                      neet::kLayer64bpp, neet::kLayerFolder, neet::kLayerText,

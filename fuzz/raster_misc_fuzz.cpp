@@ -23,7 +23,7 @@
 #include "image/tiles/mirror.h"
 #include "image/tiles/tile_image.h"
 
-namespace {
+namespace raster_misc_fuzz {
 
 using namespace neet;
 
@@ -461,9 +461,10 @@ void RunSamplers(TFuzzInput& in) {
     }
 }
 
-}  // namespace
+}  // namespace raster_misc_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace raster_misc_fuzz;
     TFuzzInput in(data, size);
     SetMultiThreaded(false);
     gState = (uint64_t(in.U32()) << 1) | 1;

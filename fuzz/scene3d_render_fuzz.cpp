@@ -9,7 +9,7 @@
 #include "fuzz/fuzz_input.h"
 #include "image/plain/image.h"
 
-namespace {
+namespace scene3d_render_fuzz {
 
 using namespace neet;
 
@@ -76,9 +76,10 @@ void AddObject(TFuzzInput& in, C3DObjectList& list) {
     if (in.Bool()) o->PlaceOnGround(Value(in, -100, 100));
 }
 
-}  // namespace
+}  // namespace scene3d_render_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace scene3d_render_fuzz;
     TFuzzInput in(data, size);
     C3DObjectList list;
     const int objects = in.Range(0, 12);

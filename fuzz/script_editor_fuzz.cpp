@@ -10,7 +10,7 @@
 #include "fuzz/fuzz_qt.h"
 #include "ui/panels/brush/script/dialog_bs.h"
 
-namespace {
+namespace script_editor_fuzz {
 
 class FuzzHost : public BSEditHost {
 public:
@@ -26,9 +26,10 @@ private:
     QString folder;
 };
 
-}  // namespace
+}  // namespace script_editor_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace script_editor_fuzz;
     fuzz_qt::EnsureApplication();
     static QTemporaryDir dir;
     if (!dir.isValid()) return 0;

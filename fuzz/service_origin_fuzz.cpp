@@ -9,7 +9,7 @@
 #include "net/service/query_fields.h"
 #include "net/service/service_access.h"
 
-namespace {
+namespace service_origin_fuzz {
 
 bool SameOrigin(const QUrl& url, const QUrl& base) {
     return url.host().compare(base.host(), Qt::CaseInsensitive) == 0 &&
@@ -25,9 +25,10 @@ void Check(const QUrl& url) {
                SameOrigin(url, QUrl(neet::primaryBaseUrl())));
 }
 
-}  // namespace
+}  // namespace service_origin_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace service_origin_fuzz;
     // Both bases set, one with a port of its own, so that either can be matched.
     static const bool configured = [] {
         qputenv("BRELVANE_SERVICE_PRIMARY", "api.service.test:8443");

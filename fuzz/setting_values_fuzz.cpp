@@ -13,7 +13,7 @@
 #include "ui/settings/setting_values.h"
 #include "ui/settings/window_state_manager.h"
 
-namespace {
+namespace setting_values_fuzz {
 
 // A value of the key's range to start from, as the window's controls hold one.
 QVariant currentFor(const SettingKey& key) {
@@ -33,9 +33,10 @@ QVariant currentFor(const SettingKey& key) {
     }
 }
 
-}  // namespace
+}  // namespace setting_values_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace setting_values_fuzz;
     TFuzzInput in(data, size);
     const std::string file = in.Rest();
     const std::wstring path = fuzz_files::Path("Config.ini");

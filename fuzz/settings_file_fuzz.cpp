@@ -16,7 +16,7 @@
 
 using namespace neet;
 
-namespace {
+namespace settings_file_fuzz {
 
 void CheckPaletteReaders(const std::wstring& path) {
     TPalette palette;
@@ -41,9 +41,10 @@ void CheckPaletteReaders(const std::wstring& path) {
     }
 }
 
-}  // namespace
+}  // namespace settings_file_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace settings_file_fuzz;
     TFuzzInput in(data, size);
     const std::string value = in.Text(64);
     const std::string file = in.Rest();

@@ -17,7 +17,7 @@
 #include "fuzz/fuzz_qt.h"
 #include "ui/hub/command_table.h"
 
-namespace {
+namespace shortcut_file_fuzz {
 
 std::string ReadBack(const std::wstring& path) {
     std::string bytes;
@@ -30,9 +30,10 @@ std::string ReadBack(const std::wstring& path) {
     return bytes;
 }
 
-}  // namespace
+}  // namespace shortcut_file_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace shortcut_file_fuzz;
     fuzz_qt::EnsureApplication();
     const std::wstring path = fuzz_files::Path("Shortcut.ini");
     if (!fuzz_files::Write(path, data, size)) return 0;

@@ -11,7 +11,7 @@
 #include "base/geometry/vector_path.h"
 #include "fuzz/fuzz_input.h"
 
-namespace {
+namespace svg_path_fuzz {
 
 using neet::CVectorPath;
 using neet::TPoint2;
@@ -74,9 +74,10 @@ void CheckParseDouble(const std::string& text) {
     FUZZ_CHECK(neet::ParseDouble(buf, &back) && back == v);
 }
 
-}  // namespace
+}  // namespace svg_path_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace svg_path_fuzz;
     const std::string all(reinterpret_cast<const char*>(data), size);
     const size_t nul = all.find('\0');
     const std::string text = all.substr(0, nul);

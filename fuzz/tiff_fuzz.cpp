@@ -10,7 +10,7 @@
 
 using namespace neet;
 
-namespace {
+namespace tiff_fuzz {
 
 struct TTargets {
     TTargets() {
@@ -27,9 +27,10 @@ struct TTargets {
     CImage1 bilevel{1, 1};
 };
 
-}  // namespace
+}  // namespace tiff_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace tiff_fuzz;
     TTargets t;
     int dpi = -7;
     int kind = -1;

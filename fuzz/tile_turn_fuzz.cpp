@@ -12,7 +12,7 @@
 #include "image/tiles/rotate_scale.h"
 #include "image/tiles/tile_image.h"
 
-namespace {
+namespace tile_turn_fuzz {
 
 using namespace neet;
 
@@ -127,9 +127,10 @@ void Run(TFuzzInput& in) {
     if (!drawn) FUZZ_CHECK(Snapshot(destination) == before);
 }
 
-}  // namespace
+}  // namespace tile_turn_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace tile_turn_fuzz;
     TFuzzInput in(data, size);
     switch (in.Range(0, 4)) {
         case 0:

@@ -27,7 +27,7 @@
 
 using namespace neet;
 
-namespace {
+namespace transform_fuzz {
 
 constexpr int kW = 64;
 constexpr int kH = 48;
@@ -182,9 +182,10 @@ void Edit(TFuzzInput& in, CTransform& t) {
     if (t.IsFreeMode()) t.ResetGeometry();
 }
 
-}  // namespace
+}  // namespace transform_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace transform_fuzz;
     TFuzzInput in(data, size);
     CMangaEngine doc;
     if (!doc.Initialize(kW, kH, kLayer32bpp)) return 0;

@@ -20,7 +20,7 @@
 #include "image/raster/halftone.h"
 #include "image/raster/texture_fill.h"
 
-namespace {
+namespace wagara_fuzz {
 
 using namespace neet;
 
@@ -122,9 +122,10 @@ void OnCanvas(TFuzzInput& in, const CImage32& cell) {
     }
 }
 
-}  // namespace
+}  // namespace wagara_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace wagara_fuzz;
     TFuzzInput in(data, size);
     CImage32 cell;
     const int index = in.Bool() ? in.Range(-2, kWagaraCount + 1) : in.I32();

@@ -11,7 +11,7 @@
 #include "image/effect/edge_mask.h"
 #include "image/tiles/tile_image.h"
 
-namespace {
+namespace watercolour_edge_fuzz {
 
 using namespace neet;
 
@@ -108,9 +108,10 @@ void Kernels(TFuzzInput& in, int w, int h) {
     PaintEdge32(image, mask, p, whole ? nullptr : &r);
 }
 
-}  // namespace
+}  // namespace watercolour_edge_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace watercolour_edge_fuzz;
     TFuzzInput in(data, size);
     const int w = in.Range(0, 300), h = in.Range(0, 300);
     switch (in.Range(0, 3)) {

@@ -11,7 +11,7 @@
 #include "base/io/xml_attr.h"
 #include "fuzz/fuzz_input.h"
 
-namespace {
+namespace xml_attr_fuzz {
 
 void CheckElement(TiXmlElement* e, TFuzzInput& in, int depth) {
     for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next()) {
@@ -73,9 +73,10 @@ void CheckWriters(TiXmlElement* e, TFuzzInput& in) {
     neet::SetAttributeString(nullptr, "x", "y");  // nothing to write to
 }
 
-}  // namespace
+}  // namespace xml_attr_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace xml_attr_fuzz;
     TFuzzInput in(data, size);
     const uint8_t seed = in.Byte();
     TFuzzInput values(&seed, 1);
