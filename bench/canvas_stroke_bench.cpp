@@ -3,8 +3,11 @@
 // thread off and on; and in the same run the bare stroke engine painting the same accepted
 // points on a layer of the same size. Time per sample for each; the closing table gives the
 // canvas's cost over the bare engine (the goal is at most 1.5: canvas, tool and view together
-// cost no more than half again the engine's own work), by wall and by CPU time.
+// cost no more than half again the engine's own work), by wall and by CPU time. Under load, run
+// it with --benchmark_repetitions=N --benchmark_enable_random_interleaving=true so that the three
+// take turns.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <cstdio>
@@ -35,6 +38,13 @@ namespace {
 constexpr int kDocumentSide = 5000;
 constexpr int kViewSide = 2000;
 constexpr int kSamples = 1000;
+
+// Minor page faults of the process so far: new memory touched in the timed part shows here.
+long MinorFaults() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
 
 struct TSample {
     double x;
@@ -126,12 +136,16 @@ void BM_CanvasStroke(benchmark::State& state, bool threaded) {
         state.SkipWithError("no canvas");
         return;
     }
+    long faults = 0;
     for (auto _ : state) {
+        const long before = MinorFaults();
         bench.Stroke();
+        faults += MinorFaults() - before;
         state.PauseTiming();
         bench.canvas->Undo();
         state.ResumeTiming();
     }
+    state.counters["faults_per_stroke"] = double(faults) / double(state.iterations());
     state.counters["us_per_sample"] =
         benchmark::Counter(double(kSamples) * state.iterations(),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -148,7 +162,13 @@ void BM_CanvasStrokeThreadOn(benchmark::State& state) {
 void BM_BareEngine(benchmark::State& state) {
     TCapturedStroke& c = Captured();
     if (!c.valid) {
-        state.SkipWithError("run a canvas stroke first");
+        // Run alone or first (interleaved repetitions): one canvas stroke, untimed, gives the
+        // points.
+        TBenchCanvas canvas;
+        if (canvas.Make(false)) canvas.Stroke();
+    }
+    if (!c.valid) {
+        state.SkipWithError("no canvas stroke to repeat");
         return;
     }
     neet::CBrushWorkBuffer work;
@@ -160,6 +180,7 @@ void BM_BareEngine(benchmark::State& state) {
         state.SkipWithError("no memory");
         return;
     }
+    long faults = 0;
     for (auto _ : state) {
         state.PauseTiming();
         layer.ClearToDefault();
@@ -169,12 +190,13 @@ void BM_BareEngine(benchmark::State& state) {
         neet::CStrokeInput input;
         input.SetBrush(&brush);
         state.ResumeTiming();
+        const long before = MinorFaults();
         engine.SetBrushKind(brush.kind);
         engine.StartTimer();
         // One grid for the stroke, reset per segment, as the brush tool keeps it.
         neet::CDirtyTileGrid grid;
         for (const neet::TStrokePoint& p : c.points) {
-            const int before = input.GetCount();
+            const int count = input.GetCount();
             input.points.push_back(p);
             engine.SetCanvasInfo(kDocumentSide, kDocumentSide, 350, 0.0, 1.0);
             engine.SetOrigin(0, 0);
@@ -182,9 +204,11 @@ void BM_BareEngine(benchmark::State& state) {
             engine.SetTargetLayer32(nullptr, &layer, &backup, nullptr, &work);
             neet::TRect rect;
             grid.Resize(kDocumentSide, kDocumentSide, 128, true);
-            benchmark::DoNotOptimize(engine.DrawSegment(input, c.settings, before, rect, grid));
+            benchmark::DoNotOptimize(engine.DrawSegment(input, c.settings, count, rect, grid));
         }
+        faults += MinorFaults() - before;
     }
+    state.counters["faults_per_stroke"] = double(faults) / double(state.iterations());
     state.counters["us_per_sample"] =
         benchmark::Counter(double(kSamples) * state.iterations(),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

@@ -123,6 +123,16 @@ bool KeshelCanvas::IsStrokeRunning() const {
     return tool && tool->IsStroking();
 }
 
+void KeshelCanvas::HoldStrokeView(bool hold) {
+    if (CMangaBrushTool* tool = controller ? controller->GetBrushTool() : nullptr)
+        tool->HoldView(hold);
+}
+
+void KeshelCanvas::ShowHeldStrokeView() {
+    if (CMangaBrushTool* tool = controller ? controller->GetBrushTool() : nullptr)
+        tool->ShowHeldView();
+}
+
 bool KeshelCanvas::IsTransforming() const {
     const CTransform* tr = view ? view->GetTransform() : nullptr;
     return tr && !tr->IsIdle();

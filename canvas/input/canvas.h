@@ -118,6 +118,11 @@ public:
     double GetPinchScale() const { return pinchScale; }
     double GetPinchRotation() const { return pinchRotation; }
     bool IsStrokeRunning() const;
+    // On the thread that runs the stroke: while held, the brush tool gathers what its segments
+    // change instead of drawing the view after each; releasing the hold or ShowHeldStrokeView
+    // draws what was gathered.
+    void HoldStrokeView(bool hold);
+    void ShowHeldStrokeView();
     bool IsTransforming() const;
     // No transform running, no stroke or tool at work, and the selected layers (or the
     // selection) hold something to take.

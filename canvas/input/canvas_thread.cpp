@@ -2,6 +2,7 @@
 // atomics, drained stored last (release) so results are complete when it is seen.
 #include "canvas/input/canvas_thread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <new>
 
@@ -152,6 +153,9 @@ void KeshelCanvasThread::Run() {
         }
         Step();
     }
+    // Stopped in the middle of a backlog: later events run on another thread, unheld.
+    if (viewHeld && canvas) canvas->HoldStrokeView(false);
+    viewHeld = false;
 }
 
 void KeshelCanvasThread::Step() {
@@ -162,11 +166,17 @@ void KeshelCanvasThread::Step() {
         event = queue[next];
     }
     DispatchEvent(event);
-    bool cleared = false;
+    bool moreMoves = false;
     {
-        // Counted done and, with nothing left, the queue emptied under one lock.
         std::lock_guard<std::mutex> lock(mutex);
         ++next;
+        moreMoves = next < queue.size() && queue[next].kind == TPointerEvent::kMove;
+    }
+    HoldViewWhileBehind(moreMoves);
+    bool cleared = false;
+    {
+        // With nothing left, the queue is emptied under one lock.
+        std::lock_guard<std::mutex> lock(mutex);
         if (!IsDispatcherBusy() && next >= queue.size()) {
             queue.clear();
             next = 0;
@@ -176,6 +186,25 @@ void KeshelCanvasThread::Step() {
     if (cleared) {
         drained.store(true, std::memory_order_release);
         emptied.notify_all();
+    }
+}
+
+void KeshelCanvasThread::HoldViewWhileBehind(bool moreMoves) {
+    if (!canvas) return;
+    if (!moreMoves || !canvas->IsStrokeRunning()) {
+        if (viewHeld) canvas->HoldStrokeView(false);
+        viewHeld = false;
+        return;
+    }
+    const int64_t now = GetTimeMs();
+    if (!viewHeld) {
+        canvas->HoldStrokeView(true);
+        viewHeld = true;
+        heldSince = now;
+    } else if (now - heldSince >= kViewHoldMs) {
+        // Still behind after a frame: what the stroke did so far is shown, and the hold goes on.
+        canvas->ShowHeldStrokeView();
+        heldSince = now;
     }
 }
 
@@ -201,14 +230,15 @@ void KeshelCanvasThread::DispatchEvent(const CanvasInputEvent& event) {
 }
 
 bool KeshelCanvasThread::WaitDrained(int64_t timeoutMs) {
-    const int64_t start = GetTimeMs();
+    // The loop and Stop notify emptied under the mutex's protocol, so the wait sleeps until one
+    // of them or the deadline: no wake every millisecond while a long stroke runs.
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(std::max<int64_t>(timeoutMs, 0));
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
         if (queue.empty()) return true;
         if (notStarted || stopped.load(std::memory_order_acquire)) return false;
-        if (GetTimeMs() - start > timeoutMs) return false;
-        // Woken when the loop empties the queue; the timed wait keeps the checks above live.
-        emptied.wait_for(lock, std::chrono::milliseconds(1));
+        if (emptied.wait_until(lock, deadline) == std::cv_status::timeout) return queue.empty();
     }
 }
 

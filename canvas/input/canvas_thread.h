@@ -27,6 +27,9 @@ class KeshelCanvasThread {
 public:
     // The idle loop's longest sleep between looks at the queue; a queued event wakes it sooner.
     static constexpr int kIdleSleepMs = 5;
+    // While the queue holds further moves of the running stroke, the view is drawn at most once
+    // in this many milliseconds (a frame) instead of after every sample.
+    static constexpr int64_t kViewHoldMs = 16;
 
     KeshelCanvasThread();
     // Stops and joins the loop, then frees any events left.
@@ -57,6 +60,8 @@ public:
     size_t GetQueueSize();
     size_t GetNextIndex();
     bool IsStarted() const { return !notStarted; }
+    // Stop was called (it may still be waiting for the loop to end).
+    bool IsStopping() const { return stopping.load(std::memory_order_acquire); }
 
     // Waits (sleeping) until every queued event is dispatched and the queue emptied, or the
     // time runs out; true when drained. Closing a window and tests use it.
@@ -81,6 +86,9 @@ private:
     void Wake(bool wake);
     // The event's work without counting it done.
     void DispatchEvent(const CanvasInputEvent& event);
+    // After a stroke event: with moves still queued the view is held (shown once a frame),
+    // otherwise what was held is shown.
+    void HoldViewWhileBehind(bool moreMoves);
     bool CanQueue() const;
     bool IsDispatcherBusy() const;
 
@@ -104,6 +112,9 @@ private:
     bool idle = false;
     std::thread thread;
     TDispatchObserver dispatchObserver;
+    // The loop's own: whether it holds the view, and since when (GetTimeMs).
+    bool viewHeld = false;
+    int64_t heldSince = 0;
 };
 
 }  // namespace neet

@@ -395,6 +395,36 @@ void CMangaBrushTool::ShowRect(const TRect& targetRect, const CDirtyTileGrid* gr
     }
 }
 
+void CMangaBrushTool::HoldRect(const TRect& rect, const CDirtyTileGrid* grid, bool overlays) {
+    if (rect.IsEmpty()) return;
+    if (heldRect.IsEmpty()) {
+        heldHasGrid = grid != nullptr;
+        if (grid) heldGrid.Resize(grid->Width(), grid->Height(), grid->TileSize(), true);
+    } else if (heldHasGrid != (grid != nullptr) || heldOverlays != overlays ||
+               (grid &&
+                (heldGrid.Width() != grid->Width() || heldGrid.Height() != grid->Height()))) {
+        // A segment unlike the held ones: what is held goes first, in its order.
+        ShowHeldView();
+        HoldRect(rect, grid, overlays);
+        return;
+    }
+    heldOverlays = overlays;
+    heldRect.Union(rect);
+    if (grid) heldGrid.Merge(*grid);
+}
+
+void CMangaBrushTool::HoldView(bool hold) {
+    if (!hold) ShowHeldView();
+    viewHeld = hold;
+}
+
+void CMangaBrushTool::ShowHeldView() {
+    if (heldRect.IsEmpty()) return;
+    const TRect rect = heldRect;
+    heldRect = TRect();
+    ShowRect(rect, heldHasGrid ? &heldGrid : nullptr, heldOverlays);
+}
+
 int CMangaBrushTool::ShownLevelCount() const {
     if (!links.view) return kMipLevelCount;
     const int level = links.view->GetParam()->GetMipLevel().level;
@@ -577,8 +607,15 @@ void CMangaBrushTool::DrawSegment(std::vector<TStrokePoint>& points, bool paint)
     }
     if (painted) {
         const bool overlays = target != kBrushTargetSelection;
-        ShowRect(rect, target == kBrushTargetLayer ? &grid : nullptr, overlays);
-        if (target == kBrushTargetLayer && IsEraseThroughBrush()) {
+        const bool eraseThrough = target == kBrushTargetLayer && IsEraseThroughBrush();
+        // Erasing through shows every layer under the stroke at once: nothing of it is held.
+        if (viewHeld && !eraseThrough) {
+            HoldRect(rect, target == kBrushTargetLayer ? &grid : nullptr, overlays);
+        } else {
+            ShowHeldView();
+            ShowRect(rect, target == kBrushTargetLayer ? &grid : nullptr, overlays);
+        }
+        if (eraseThrough) {
             // Every layer under the stroke changed, not only the current one.
             TRect doc = rect;
             doc.Offset(layer->GetOffsetX(), layer->GetOffsetY());
@@ -594,6 +631,7 @@ void CMangaBrushTool::DrawSegment(std::vector<TStrokePoint>& points, bool paint)
 
 int CMangaBrushTool::EndStroke(const TStrokePoint& releasePoint) {
     if (!stroking || !links.engine || !links.brushManager || !links.undo) return 0;
+    ShowHeldView();
     CMangaLayer* layer = CurrentLayer();
     if (!layer) return 0;
     if (GetBlockReason() != kBrushBlockNone) {
@@ -766,6 +804,7 @@ int CMangaBrushTool::EndStrokeAtLastPoint() {
 
 void CMangaBrushTool::CancelStroke(bool& undoAfter) {
     undoAfter = false;
+    ShowHeldView();
     if (!stroking || !links.brushManager || !links.engine) return;
     CBrushEngine& engine = links.brushManager->engine;
     const TRect rect = engine.GetStrokeRect();
@@ -811,6 +850,7 @@ void CMangaBrushTool::CancelStroke(bool& undoAfter) {
 
 void CMangaBrushTool::ResetStroke() {
     stroking = false;
+    ShowHeldView();
     FlushLevels();
     if (!links.brushManager) return;
     CBrushManager& bm = *links.brushManager;

@@ -108,6 +108,12 @@ public:
     int EndStrokeAtLastPoint();
     void CancelStroke(bool& undoAfter);
     void ResetStroke();
+    // While held, the view is not drawn after each painted segment: the changed rectangles
+    // gather and are shown together when the hold ends or ShowHeldView is called, so a backlog
+    // of samples is worked off without a redraw per sample. The stroke's end shows them too.
+    void HoldView(bool hold);
+    bool IsViewHeld() const { return viewHeld; }
+    void ShowHeldView();
 
     void RecordEraseThrough(CMangaLayer* layer, const TRect& rect);
     void RecordLiquify(CMangaLayer* layer, const TRect& rect);
@@ -159,6 +165,8 @@ private:
     // mask or the selection; false when the image is missing.
     bool SetUpTarget(int depth);
     void ShowRect(const TRect& targetRect, const CDirtyTileGrid* grid, bool overlays);
+    // Adds a painted segment's rectangle to what the held view will show.
+    void HoldRect(const TRect& rect, const CDirtyTileGrid* grid, bool overlays);
     // Levels of the layer chain the view reads at its zoom (10 without a view).
     int ShownLevelCount() const;
     // The layer's levels over a painted rectangle: those the view shows now, the rest marked
@@ -190,6 +198,13 @@ private:
     CDirtyTileGrid segmentGrid;
     CDirtyTileGrid rangeGrid;
     std::vector<TRect> shownRects;
+    // What painted segments changed while the view was held (target coordinates); heldGrid is
+    // used only when the segments came with their dirty tiles.
+    bool viewHeld = false;
+    TRect heldRect;
+    CDirtyTileGrid heldGrid;
+    bool heldHasGrid = false;
+    bool heldOverlays = true;
     // The selection mask the stroke is clipped to, asked once a stroke (asking walks every tile
     // of the mask) and again only when the document's selection or its tile table is replaced.
     bool strokeSelectionKnown = false;

@@ -3,7 +3,8 @@
 // the object stops and joins its loop when it goes with events still queued; the status text
 // the thread rewrites reads whole on another thread; strokes on a layer with the watercolour
 // edge, replayed on the thread while the screen is painted from, leave the rim of a whole
-// recompute.
+// recompute; a backlog of moves draws the view once a frame and leaves the screen one event at
+// a time leaves.
 #include "canvas/input/canvas_thread.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 
 #include "canvas/controller/controller.h"
 #include "canvas/input/canvas.h"
+#include "canvas/tools/brush_tool.h"
 #include "canvas/view/view.h"
 #include "engine/document/app_settings.h"
 #include "engine/document/document.h"
@@ -294,6 +296,142 @@ TEST_F(CanvasThread, StopDropsTheQueueAndLaterEventsRunAtOnce) {
     EXPECT_EQ(thread->GetQueueSize(), 0u);
     EXPECT_FALSE(canvas->IsStrokeRunning());
     EXPECT_GE(HistoryCount(), steps);
+}
+
+// The screen image the window paints from, drained of its pending repaints.
+std::vector<uint32_t> ScreenPixels(KeshelCanvas& canvas) {
+    canvas.Repaint(nullptr);
+    const CImage32* screen = canvas.GetView()->GetScreenImage();
+    std::vector<uint32_t> out;
+    for (int y = 0; y < screen->height; ++y)
+        out.insert(out.end(), screen->RowPtr(y), screen->RowPtr(y) + screen->width);
+    return out;
+}
+
+// Twenty moves, far enough apart that each paints.
+std::vector<std::pair<double, double>> LongPath() {
+    std::vector<std::pair<double, double>> path;
+    for (int i = 0; i <= 20; ++i) path.push_back({30.0 + 15.0 * i, 60.0 + 4.0 * (i % 5)});
+    return path;
+}
+
+TEST_F(CanvasThread, ABackloggedStrokeLeavesTheScreenOneEventAtATimeLeaves) {
+    SetSwitch(false);
+    ThreadStroke(LongPath());
+    const std::vector<uint32_t> offLayer = LayerPixels();
+    const std::vector<uint32_t> offScreen = ScreenPixels(*canvas);
+    const int offSteps = HistoryCount();
+    canvas->Undo();
+    canvas->UpdateView();  // the window redraws after an undo
+    ASSERT_NE(ScreenPixels(*canvas), offScreen);
+
+    SetSwitch(true);
+    HeldThread held(*thread);
+    ThreadStroke(LongPath());
+    EXPECT_EQ(thread->GetQueueSize(), LongPath().size() + 1);  // the whole stroke waits
+    held.Open();
+    ASSERT_TRUE(thread->WaitDrained(60000));
+    EXPECT_FALSE(canvas->GetController()->GetBrushTool()->IsViewHeld());
+    EXPECT_EQ(LayerPixels(), offLayer);
+    EXPECT_EQ(ScreenPixels(*canvas), offScreen);
+    EXPECT_EQ(HistoryCount(), offSteps);
+}
+
+// Before each event the thread dispatches, whether the view was shown since the last one; the
+// clock moves on by step milliseconds at each event.
+class ShownWatch {
+public:
+    ShownWatch(KeshelCanvasThread& t, KeshelCanvas& canvas, int64_t step) {
+        t.SetDispatchObserver([this, &canvas, step](const CanvasInputEvent& e) {
+            if (e.kind == CanvasInputEvent::kPress) gate.wait();
+            CDirtyImageList list;
+            canvas.GetView()->TakePending(list);
+            shown.push_back(list.Size() > 0);
+            CanvasTest::Advance(step);
+        });
+    }
+    void Open() { promise.set_value(); }
+    // Read once the queue is drained.
+    std::vector<bool> shown;
+
+private:
+    std::promise<void> promise;
+    std::shared_future<void> gate = promise.get_future().share();
+};
+
+TEST_F(CanvasThread, ABacklogOfMovesIsShownOnceAFrame) {
+    const int64_t frame = KeshelCanvasThread::kViewHoldMs;
+    // Whether the view was shown after each of moves 3 to 20 (the smoothing holds back what the
+    // first two would paint); after the twentieth, followed by the release, it always is.
+    struct TCase {
+        int64_t step;  // milliseconds between events
+        std::vector<bool> expected;
+    };
+    std::vector<bool> stillClock(17, false), everySecond, everyEvent(18, true);
+    stillClock.push_back(true);
+    // The hold starts at the press; the frame is over at every second event.
+    for (int move = 3; move < 20; ++move) everySecond.push_back(move % 2 == 0);
+    everySecond.push_back(true);
+    const std::vector<TCase> cases = {
+        {0, stillClock}, {frame - 1, everySecond}, {frame, everyEvent}, {1000, everyEvent}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.step);
+        SetUp();
+        SetSwitch(true);
+        canvas->Repaint(nullptr);
+        ShownWatch watch(*thread, *canvas, c.step);
+        ThreadStroke(LongPath());
+        watch.Open();
+        ASSERT_TRUE(thread->WaitDrained(60000));
+        // Seen before the press, each move and the release: after move k is seen at k + 1.
+        ASSERT_EQ(watch.shown.size(), 22u);
+        EXPECT_EQ(std::vector<bool>(watch.shown.begin() + 4, watch.shown.end()), c.expected);
+        EXPECT_TRUE(canvas->Repaint(nullptr));  // the release's view
+        EXPECT_FALSE(canvas->GetController()->GetBrushTool()->IsViewHeld());
+        TearDown();
+    }
+}
+
+// The loop stops in the middle of a backlog: what it held is shown, and the moves that follow,
+// run on the calling thread, draw the view as they come.
+TEST_F(CanvasThread, StoppingInABacklogShowsWhatWasHeldAndHoldsNoMore) {
+    SetSwitch(true);
+    std::promise<void> pressGate, stopGate;
+    std::shared_future<void> pressOpen = pressGate.get_future().share();
+    std::shared_future<void> stopOpen = stopGate.get_future().share();
+    std::promise<void> reached;
+    int moves = 0;
+    thread->SetDispatchObserver([&](const CanvasInputEvent& e) {
+        if (e.kind == CanvasInputEvent::kPress) pressOpen.wait();
+        if (e.kind == CanvasInputEvent::kMove && ++moves == 4) {
+            reached.set_value();
+            stopOpen.wait();
+        }
+    });
+    const std::vector<std::pair<double, double>> path = LongPath();
+    thread->Press(path[0].first, path[0].second, Pen(0.8), -1, kButtonLeft);
+    for (size_t i = 1; i < path.size(); ++i)
+        thread->Move(path[i].first, path[i].second, Pen(0.8), -1, kButtonLeft);
+    pressGate.set_value();
+    reached.get_future().wait();
+    EXPECT_TRUE(canvas->GetController()->GetBrushTool()->IsViewHeld());
+    canvas->Repaint(nullptr);
+    std::thread stopper([&] { thread->Stop(); });
+    // Let the fourth move finish only once the stop is asked for, so that the loop ends there.
+    for (int i = 0; i < 600000 && !thread->IsStopping(); ++i)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    ASSERT_TRUE(thread->IsStopping());
+    stopGate.set_value();
+    stopper.join();
+    EXPECT_EQ(moves, 4);
+    const CMangaBrushTool* tool = canvas->GetController()->GetBrushTool();
+    EXPECT_FALSE(tool->IsViewHeld());
+    EXPECT_TRUE(canvas->Repaint(nullptr));  // the held moves were shown
+    EXPECT_TRUE(canvas->IsStrokeRunning());
+    thread->Move(300, 200, Pen(0.8), -1, kButtonLeft);
+    EXPECT_TRUE(canvas->Repaint(nullptr));
+    thread->Release(300, 200, Pen(0.8), -1, kButtonLeft);
+    EXPECT_FALSE(canvas->IsStrokeRunning());
 }
 
 }  // namespace canvas_thread_test
