@@ -35,9 +35,12 @@
 // runs at exactly eight threads, with the engine's threshold for painting a call's dabs tile by
 // tile and with every call's dabs so painted, and closing lines set those runs against its
 // serial one and against libmypaint's. The airbrush's runs count the whole process's CPU time.
+// A paired run paints the airbrush's stroke serially and at eight threads in turn in every
+// iteration, so that on a loaded machine both meet the same load.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -51,6 +54,7 @@
 #include "base/system/clock.h"
 #include "base/system/parallel.h"
 #include "bench/mypaint_peer.h"
+#include "bench/paired_timing.h"
 #include "bench/ratio_reporter.h"
 #include "brush/engine/brush_engine.h"
 #include "brush/model/brush_info.h"
@@ -286,6 +290,69 @@ void BM_StrokeAir32Threads8(benchmark::State& state) {
 void BM_StrokeAir32Threads8Gathered(benchmark::State& state) {
     OurStroke(state, true, kAirStroke, 8, true);
 }
+// The airbrush's stroke serially and at eight threads in turn in every iteration (which goes
+// first alternates), so both meet the same load of a shared machine: the counters give the median
+// wall and whole-process CPU milliseconds of each and the serial wall time over the eight-thread
+// one. A loaded machine may give the eight-thread runs fewer cores than asked; their CPU time
+// over their wall time tells how many they had.
+void BM_StrokeAir32EightAgainstSerial(benchmark::State& state) {
+    const int radius = static_cast<int>(state.range(0));
+    TOurCanvas canvas;
+    if (!canvas.Make()) {
+        state.SkipWithError("no memory for the layer");
+        return;
+    }
+    neet::CBrushInfo brush = MakeBrush(kAirStroke, radius);
+    const std::vector<TSample>& samples = StrokeSamples(kAirStroke);
+    neet::TStrokeSettings settings;
+    settings.baseSize = 2.0 * radius;
+    settings.opacity = 1.0;
+    const int configured = neet::GetConfiguredThreadCount();
+    neet::SetTimeSource(FixedClock);
+    neet::CBrushEngine engine;
+    std::vector<double> wall[2], cpu[2];
+    bool ok = true;
+    // who 0: serial, 1: eight threads.
+    const auto timed = [&](int who) {
+        state.PauseTiming();
+        ok = ok && canvas.Reset();
+        neet::SRand(1234);
+        neet::SetMultiThreaded(who == 1);
+        neet::SetThreadCount(who == 1 ? 8 : configured);
+        state.ResumeTiming();
+        const auto w0 = std::chrono::steady_clock::now();
+        const double c0 = ProcessCpuMs();
+        PaintOurStroke(engine, canvas, brush, settings, samples);
+        cpu[who].push_back(ProcessCpuMs() - c0);
+        wall[who].push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0)
+                .count());
+    };
+    bool serialFirst = true;
+    for (auto _ : state) {
+        timed(serialFirst ? 0 : 1);
+        timed(serialFirst ? 1 : 0);
+        serialFirst = !serialFirst;
+    }
+    neet::SetTimeSource(nullptr);
+    neet::SetMultiThreaded(true);
+    neet::SetThreadCount(configured);
+    if (!ok) {
+        state.SkipWithError("no memory to restore the layer");
+        return;
+    }
+    const double sw = MedianOf(wall[0]), ew = MedianOf(wall[1]);
+    state.counters["serial_ms"] = sw;
+    state.counters["eight_ms"] = ew;
+    state.counters["serial_cpu_ms"] = MedianOf(cpu[0]);
+    state.counters["eight_cpu_ms"] = MedianOf(cpu[1]);
+    state.counters["serial_over_eight"] = ew > 0 ? sw / ew : 0;
+}
+BENCHMARK(BM_StrokeAir32EightAgainstSerial)
+    ->Arg(kAirRadius)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_StrokePen32Serial)
     ->Arg(5)
     ->Arg(50)

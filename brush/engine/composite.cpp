@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/numeric/pixel_value.h"
+#include "base/system/parallel.h"
 #include "base/system/profiler.h"
 #include "base/system/ui_scale.h"
 #include "brush/engine/composite_internal.h"
@@ -109,6 +110,23 @@ void Restore(Img* target, const Img* backup, const TRect& rect) {
     if (target && backup) SyncRect(*target, *backup, rect);
 }
 
+// Restore then blend the work image. While threads are on, the two run as one pass whose rows go
+// to the pool; the tiles, fills and counts come out as the two steps leave them one after another.
+template <class Ctx, class Img, class Src>
+void RestoreAndBlend(Ctx ctx, Img* target, const Img* backup, const Src* work, const TRect& rect,
+                     const TRect& doc, int originX, int originY) {
+    if (target && backup && work && IsMultiThreaded() && GetThreadLimit() > 1 &&
+        RestoreBlendTilesMT(ctx, *target, *backup, -originX, -originY, *work, rect))
+        return;
+    Restore(target, backup, rect);
+    BlendWork(ctx, target, work, doc, originX, originY);
+}
+
+// Kinds whose composite is one restore and one blend of a work image onto the target.
+bool RestoresInOnePass(int32_t kind) {
+    return kind == kBrushPen || kind == kBrushErase || kind == kBrushAir;
+}
+
 template <class Img>
 void ClearRect(Img* image, const TRect& rect) {
     if (image) image->FillRect(rect.x, rect.y, rect.w, rect.h, 0);
@@ -198,12 +216,13 @@ void CBrushEngine::Composite64(const CBrushInfo& brush, const TStrokeSettings& s
         kind == kBrushPen || kind == kBrushErase || kind == kBrushDot || kind == kBrushAir ||
         kind == kBrushRoller || IsColourKind(kind) || IsEdgeKindOf(kind) ||
         (kind == kBrushScript && (mode == kScriptColourMode || mode == kScriptCoverageMode));
-    if (restores) Restore(target, t.backup64, rect);
+    const bool onePass = RestoresInOnePass(kind);
+    if (restores && !onePass) Restore(target, t.backup64, rect);
 
     switch (kind) {
         case kBrushPen:
-            BlendWork(MakeContext64(erase ? kOpErase : blend, colour, opacity), target,
-                      t.setDensity[0], doc, originX, originY);
+            RestoreAndBlend(MakeContext64(erase ? kOpErase : blend, colour, opacity), target,
+                            t.backup64, t.setDensity[0], rect, doc, originX, originY);
             break;
         case kBrushScript:
             // The script writes its coverage into the 8-bit density image on every depth.
@@ -216,8 +235,8 @@ void CBrushEngine::Composite64(const CBrushInfo& brush, const TStrokeSettings& s
                           t.setColour[0], doc, originX, originY);
             break;
         case kBrushErase:
-            BlendWork(MakeContext64(kOpEraseProportional, colour, full), target, t.setDensity[0],
-                      doc, originX, originY);
+            RestoreAndBlend(MakeContext64(kOpEraseProportional, colour, full), target, t.backup64,
+                            t.setDensity[0], rect, doc, originX, originY);
             break;
         case kBrushDot: {
             const PaintOp op = settings.antiAlias ? (erase ? kOpEraseProportional : blend)
@@ -244,8 +263,8 @@ void CBrushEngine::Composite64(const CBrushInfo& brush, const TStrokeSettings& s
             break;
         }
         case kBrushAir:
-            BlendWork(MakeContext64(erase ? kOpEraseProportional : blend, colour, full), target,
-                      t.setDensity[0], doc, originX, originY);
+            RestoreAndBlend(MakeContext64(erase ? kOpEraseProportional : blend, colour, full),
+                            target, t.backup64, t.setDensity[0], rect, doc, originX, originY);
             break;
         case kBrushFinger:
         case kBrushMix:
@@ -295,12 +314,13 @@ void CBrushEngine::Composite32(const CBrushInfo& brush, const TStrokeSettings& s
         kind == kBrushRoller || kind == kBrushKind16 || kind == kBrushPattern ||
         IsColourKind(kind) || IsEdgeKindOf(kind) ||
         (kind == kBrushScript && (mode == kScriptColourMode || mode == kScriptCoverageMode));
-    if (restores) Restore(target, t.backup32, rect);
+    const bool onePass = RestoresInOnePass(kind);
+    if (restores && !onePass) Restore(target, t.backup32, rect);
 
     switch (kind) {
         case kBrushPen:
-            BlendWork(MakeContext32(erase ? kOpErase : blend, colour, opacity), target, t.density8,
-                      doc, originX, originY);
+            RestoreAndBlend(MakeContext32(erase ? kOpErase : blend, colour, opacity), target,
+                            t.backup32, t.density8, rect, doc, originX, originY);
             break;
         case kBrushScript:
             if (mode == kScriptCoverageMode)
@@ -312,8 +332,8 @@ void CBrushEngine::Composite32(const CBrushInfo& brush, const TStrokeSettings& s
                           t.colour32, doc, originX, originY);
             break;
         case kBrushErase:
-            BlendWork(MakeContext32(kOpEraseProportional, colour, full), target, t.setDensity[0],
-                      doc, originX, originY);
+            RestoreAndBlend(MakeContext32(kOpEraseProportional, colour, full), target, t.backup32,
+                            t.setDensity[0], rect, doc, originX, originY);
             break;
         case kBrushDot: {
             const PaintOp op = settings.antiAlias ? (erase ? kOpEraseProportional : blend)
@@ -340,8 +360,8 @@ void CBrushEngine::Composite32(const CBrushInfo& brush, const TStrokeSettings& s
             break;
         }
         case kBrushAir:
-            BlendWork(MakeContext32(erase ? kOpEraseProportional : blend, colour, full), target,
-                      t.setDensity[0], doc, originX, originY);
+            RestoreAndBlend(MakeContext32(erase ? kOpEraseProportional : blend, colour, full),
+                            target, t.backup32, t.setDensity[0], rect, doc, originX, originY);
             break;
         case kBrushFinger:
         case kBrushMix:
@@ -395,12 +415,13 @@ void CBrushEngine::Composite16(const CBrushInfo& brush, const TStrokeSettings& s
     const bool restores = kind == kBrushPen || kind == kBrushErase || kind == kBrushAir ||
                           kind == kBrushRoller || IsEdgeKindOf(kind) ||
                           (kind == kBrushScript && mode == kScriptCoverageMode);
-    if (restores) Restore(target, t.backup16, rect);
+    const bool onePass = RestoresInOnePass(kind);
+    if (restores && !onePass) Restore(target, t.backup16, rect);
 
     switch (kind) {
         case kBrushPen:
-            BlendWork(MakeContext16(ink, fore, opacity), target, t.setDensity[0], doc, originX,
-                      originY);
+            RestoreAndBlend(MakeContext16(ink, fore, opacity), target, t.backup16, t.setDensity[0],
+                            rect, doc, originX, originY);
             break;
         case kBrushScript:
             if (mode == kScriptCoverageMode)
@@ -408,8 +429,8 @@ void CBrushEngine::Composite16(const CBrushInfo& brush, const TStrokeSettings& s
                           originX, originY);
             break;
         case kBrushErase:
-            BlendWork(MakeContext16(kOpSubKeepAlpha, fore, full), target, t.setDensity[0], doc,
-                      originX, originY);
+            RestoreAndBlend(MakeContext16(kOpSubKeepAlpha, fore, full), target, t.backup16,
+                            t.setDensity[0], rect, doc, originX, originY);
             break;
         case kBrushEdge:
         case kBrushEdge2:
@@ -418,8 +439,8 @@ void CBrushEngine::Composite16(const CBrushInfo& brush, const TStrokeSettings& s
                       originY);
             break;
         case kBrushAir:
-            BlendWork(MakeContext16(kOpNormal, erase ? 0 : fore, full), target, t.setDensity[0],
-                      doc, originX, originY);
+            RestoreAndBlend(MakeContext16(kOpNormal, erase ? 0 : fore, full), target, t.backup16,
+                            t.setDensity[0], rect, doc, originX, originY);
             break;
         case kBrushFinger:
         case kBrushMix:
@@ -462,11 +483,13 @@ void CBrushEngine::Composite8(const CBrushInfo& brush, const TStrokeSettings& se
                           kind == kBrushAir || kind == kBrushRoller || kind == kBrushPattern ||
                           IsEdgeKindOf(kind) ||
                           (kind == kBrushScript && mode == kScriptCoverageMode);
-    if (restores) Restore(target, t.backup8, rect);
+    const bool onePass = RestoresInOnePass(kind);
+    if (restores && !onePass) Restore(target, t.backup8, rect);
 
     switch (kind) {
         case kBrushPen:
-            BlendWork(MakeContext8(ink, fore, opacity), target, t.density8, doc, originX, originY);
+            RestoreAndBlend(MakeContext8(ink, fore, opacity), target, t.backup8, t.density8, rect,
+                            doc, originX, originY);
             break;
         case kBrushScript:
             if (mode == kScriptCoverageMode)
@@ -475,8 +498,8 @@ void CBrushEngine::Composite8(const CBrushInfo& brush, const TStrokeSettings& se
                           target, t.density8, doc, originX, originY);
             break;
         case kBrushErase:
-            BlendWork(MakeContext8(kOpEraseProportional2, fore, full), target, t.setDensity[0], doc,
-                      originX, originY);
+            RestoreAndBlend(MakeContext8(kOpEraseProportional2, fore, full), target, t.backup8,
+                            t.setDensity[0], rect, doc, originX, originY);
             break;
         case kBrushDot: {
             const PaintOp op = settings.antiAlias ? ink : erase ? kOpEraseHalf : kOpNormalHalf;
@@ -490,8 +513,8 @@ void CBrushEngine::Composite8(const CBrushInfo& brush, const TStrokeSettings& se
                       originY);
             break;
         case kBrushAir:
-            BlendWork(MakeContext8(kOpNormalKeepAlpha, erase ? 0 : fore, full), target,
-                      t.setDensity[0], doc, originX, originY);
+            RestoreAndBlend(MakeContext8(kOpNormalKeepAlpha, erase ? 0 : fore, full), target,
+                            t.backup8, t.setDensity[0], rect, doc, originX, originY);
             break;
         case kBrushFinger:
         case kBrushMix:

@@ -1,6 +1,7 @@
 // Tile-aligned compositing: one template over the destination and source tile classes walks the
 // tile cells, settles the ones it may without touching a pixel and blends the others straight
-// between the two tiles' pixel rows, on the calling thread or as per-tile jobs.
+// between the two tiles' pixel rows, on the calling thread or as per-tile jobs. The one-pass
+// restore and blend settles tiles the same way and hands each cell's rows to the pool in bands.
 #include "image/tiles/composite_aligned.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "base/numeric/math_util.h"
+#include "base/system/index_queue.h"
 #include "image/tiles/masked_rows_internal.h"
 
 namespace neet {
@@ -212,6 +214,236 @@ bool BlendParallel(typename TTileTraits<T>::Context& ctx, CImageTile<T, 128>& ds
     return any && ok;
 }
 
+// --- Restore and blend in one pass ---------------------------------------------------------------
+
+// The rows of one cell: a copy from the backup (its tile, or its fill) over [copyY0, copyY1) of
+// the columns [copyX, copyX + copyW), then the blend of its part.
+template <class T, class S>
+struct TRestoreBlendCell {
+    using DstPixel = typename CImageTile<T, 128>::Pixel;
+    using SrcPixel = typename CImageTile<S, 128>::Pixel;
+
+    T* tile = nullptr;
+    int index = 0;  // in the destination's grid
+    // The copy; copyY1 <= copyY0 for none.
+    const T* copyFrom = nullptr;
+    DstPixel copyFill = 0;
+    int copyX = 0, copyW = 0, copyY0 = 0, copyY1 = 0;
+    // The blend; blend false for none.
+    bool blend = false;
+    const S* source = nullptr;
+    SrcPixel fill = 0;
+    TRect square;
+    TRect part;
+};
+
+// One band of rows [y0, y1) of one cell.
+template <class T, class S>
+struct TRestoreBlendJob {
+    using Context = typename TTileTraits<T>::Context;
+    const Context* context = nullptr;
+    const TRestoreBlendCell<T, S>* cell = nullptr;
+    int y0 = 0, y1 = 0;
+
+    void Run() const {
+        using P = TPair<T, S>;
+        using DstPixel = typename P::DstPixel;
+        const TRestoreBlendCell<T, S>& c = *cell;
+        auto* pixels = reinterpret_cast<DstPixel*>(c.tile->pixels);
+        const int from = std::max(y0, c.copyY0), to = std::min(y1, c.copyY1);
+        for (int y = from; y < to; ++y) {
+            DstPixel* row = pixels + y * kTile + c.copyX;
+            if (c.copyFrom)
+                std::copy_n(
+                    reinterpret_cast<const DstPixel*>(c.copyFrom->pixels) + y * kTile + c.copyX,
+                    c.copyW, row);
+            else
+                std::fill_n(row, c.copyW, c.copyFill);
+        }
+        if (!c.blend) return;
+        TRect part = c.part;
+        const int top = std::max(part.y, y0), bottom = std::min(part.y + part.h, y1);
+        if (bottom <= top) return;
+        part.y = top;
+        part.h = bottom - top;
+        // Span positions are written per row: each band has its own copy of the context.
+        Context local = *context;
+        const typename P::Span span(local);
+        P::BlendRows(local, span, c.source, c.fill, c.tile, c.square, part);
+    }
+};
+
+template <class T, class S>
+void RunRestoreBlendJob(void* jobs, int64_t index) {
+    static_cast<const TRestoreBlendJob<T, S>*>(jobs)[index].Run();
+}
+
+template <class Pixel>
+bool RowIsZero(const Pixel* row, int n) {
+    for (int i = 0; i < n; ++i)
+        if (row[i] != 0) return false;
+    return true;
+}
+
+// Both images' first row buffers, each asked for as a row copy asks (a failure counts on each).
+template <class T>
+bool RowBuffersOf(const CImageTile<T, 128>& source, const CImageTile<T, 128>& destination) {
+    const bool fromSource = source.FirstRowBuffer() != nullptr;
+    const bool fromDestination = destination.FirstRowBuffer() != nullptr;
+    return fromSource && fromDestination;
+}
+
+template <class T, class S>
+bool RestoreBlend(typename TTileTraits<T>::Context& ctx, CImageTile<T, 128>& dst,
+                  const CImageTile<T, 128>& backup, int dx, int dy, const CImageTile<S, 128>& src,
+                  const TRect& rect, int threads) {
+    using P = TPair<T, S>;
+    using Cell = TRestoreBlendCell<T, S>;
+    using DstPixel = typename P::DstPixel;
+    static_assert(TTileTraits<T>::kBits >= 8, "1-bit rows are packed");
+    if (&dst == &backup || dst.width != backup.width || dst.height != backup.height) return false;
+    if (!IsTileAligned(dx, dy) || rect.w <= 0 || rect.h <= 0) return false;
+    if (rect.x < 0 || rect.y < 0 || rect.x > dst.width - rect.w || rect.y > dst.height - rect.h)
+        return false;
+
+    const TRect image(0, 0, dst.width, dst.height);
+    const int c0 = rect.x / kTile, c1 = (rect.Right() - 1) / kTile;
+    const int r0 = rect.y / kTile, r1 = (rect.Bottom() - 1) / kTile;
+    const int cols = c1 - c0 + 1;
+    std::vector<Cell> cells(size_t(cols) * size_t(r1 - r0 + 1));
+    auto cellAt = [&](int col, int row) -> Cell& {
+        return cells[size_t(row - r0) * size_t(cols) + size_t(col - c0)];
+    };
+
+    // The copy, cell by cell, with every tile, fill and count settled as the copy would.
+    for (int row = r0; row <= r1; ++row) {
+        for (int col = c0; col <= c1; ++col) {
+            const TRect square =
+                TRect::Intersect(TRect(col * kTile, row * kTile, kTile, kTile), image);
+            const TRect part = TRect::Intersect(square, rect);
+            const int i = col + row * dst.columns;
+            Cell& cell = cellAt(col, row);
+            cell.index = i;
+            const int si = col + row * backup.columns;
+            const T* from = backup.tiles[si];
+            const DstPixel fill = backup.fills[si];
+            if (part == square) {
+                // A whole cell moves as a tile: a uniform backup tile leaves none behind.
+                if (from) {
+                    if (dst.GetTileForOverwrite(col, row)) {
+                        cell.copyFrom = from;
+                        cell.copyX = 0;
+                        cell.copyW = kTile;
+                        cell.copyY0 = 0;
+                        cell.copyY1 = kTile;
+                        dst.fills[i] = fill;
+                        dst.TouchTile(i);
+                    }
+                } else {
+                    dst.SetTileValue(col, row, fill);
+                }
+            } else if (RowBuffersOf(backup, dst)) {
+                // Rows that would leave an untouched default tile all zero write nothing; the
+                // first other row makes the tile, and each row after it counts as a write.
+                const int x = part.x - square.x, n = part.w;
+                const int y0 = part.y - square.y, y1 = y0 + part.h;
+                int y = y0;
+                const bool had = dst.tiles[i] != nullptr;
+                if (!had) {
+                    const bool mayPass =
+                        dst.fills[i] == dst.defaultFill && (n == kTile || dst.defaultFill == 0);
+                    bool made = false;
+                    for (; y < y1 && !made; ++y) {
+                        if (mayPass &&
+                            (from ? RowIsZero(reinterpret_cast<const DstPixel*>(from->pixels) +
+                                                  y * kTile + x,
+                                              n)
+                                  : fill == 0))
+                            continue;
+                        if (dst.GetTileNoCheck(col, row)) {
+                            made = true;
+                            cell.copyY0 = y;
+                        }
+                    }
+                    if (made) cell.copyY1 = y1;
+                } else {
+                    cell.copyY0 = y0;
+                    cell.copyY1 = y1;
+                }
+                if (dst.tiles[i] && y < y1 && !dst.noCount)
+                    __atomic_fetch_add(&dst.records[i].changeCounter, 2 * uint64_t(y1 - y),
+                                       __ATOMIC_RELAXED);
+                cell.copyFrom = from;
+                cell.copyFill = fill;
+                cell.copyX = x;
+                cell.copyW = n;
+            }
+            dst.TouchTileAt(col, row);
+        }
+    }
+
+    // The blend's cells, settled as the blend settles them (its parallel form past 16 cells).
+    const TRect srcRect = rect.Translated(-dx, -dy);
+    TRect gridCells = srcRect;
+    gridCells.ToGridCells(kTile);
+    const bool parallelForm = int64_t(gridCells.w) * gridCells.h >= kParallelCells;
+    const typename P::Span span(ctx);
+    const bool uniformOk = parallelForm && !PaintsPerPosition(ctx);
+    ForEachCell(ctx, dst, dx, dy, src, srcRect, [&](const TCell<S>& c) {
+        const int index = c.dstCol + c.dstRow * dst.columns;
+        if (uniformOk && !dst.tiles[index] && !c.source && c.full) {
+            dst.SetTileValue(c.dstCol, c.dstRow,
+                             P::PaintValue(ctx, span, dst.fills[index], c.fill));
+            return;
+        }
+        if (!TileToWrite(dst, c.dstCol, c.dstRow)) return;
+        Cell& cell = cellAt(c.dstCol, c.dstRow);
+        cell.blend = true;
+        cell.source = c.source;
+        cell.fill = c.fill;
+        cell.square = c.square;
+        cell.part = c.part;
+    });
+
+    // The rows, in bands where the cells are fewer than the jobs the threads could take.
+    int64_t pixels = 0;
+    size_t busy = 0;
+    for (Cell& cell : cells) {
+        cell.tile = dst.tiles[cell.index];
+        const int64_t copied =
+            cell.copyY1 > cell.copyY0 ? int64_t(cell.copyY1 - cell.copyY0) * cell.copyW : 0;
+        const int64_t blended = cell.blend ? int64_t(cell.part.w) * cell.part.h : 0;
+        if (!cell.tile || copied + blended == 0) continue;
+        pixels += copied + blended;
+        ++busy;
+    }
+    if (busy == 0) return true;
+    const int threadCount =
+        threads > 0 ? std::min(threads, GetThreadLimit()) : RestoreBlendThreads(pixels);
+    const int bands =
+        threadCount <= 1 ? 1 : std::clamp(int((size_t(threadCount) * 4 + busy - 1) / busy), 1, 8);
+    std::vector<TRestoreBlendJob<T, S>> jobs;
+    jobs.reserve(busy * size_t(bands));
+    for (const Cell& cell : cells) {
+        if (!cell.tile || (cell.copyY1 <= cell.copyY0 && !cell.blend)) continue;
+        int top = kTile, bottom = 0;
+        if (cell.copyY1 > cell.copyY0) {
+            top = cell.copyY0;
+            bottom = cell.copyY1;
+        }
+        if (cell.blend) {
+            top = std::min(top, cell.part.y);
+            bottom = std::max(bottom, cell.part.y + cell.part.h);
+        }
+        const int step = (bottom - top + bands - 1) / bands;
+        for (int y = top; y < bottom; y += step)
+            jobs.push_back({&ctx, &cell, y, std::min(y + step, bottom)});
+    }
+    RunIndexQueueLingering(&RunRestoreBlendJob<T, S>, jobs.data(), int64_t(jobs.size()),
+                           threadCount);
+    return true;
+}
+
 }  // namespace
 
 // --- Jobs and runners ----------------------------------------------------------------------------
@@ -287,6 +519,29 @@ NEET_TILE_BLEND_PAIR(CImage32, CImage64)
 NEET_TILE_BLEND_PAIR(CImage64, CImage64)
 
 #undef NEET_TILE_BLEND_PAIR
+
+int RestoreBlendThreads(int64_t pixels) {
+    const int64_t wanted = pixels / kRestoreBlendPixelsPerThread;
+    return int(std::clamp<int64_t>(wanted, 1, GetThreadLimit()));
+}
+
+#define NEET_RESTORE_BLEND_PAIR(T, S)                                                         \
+    bool RestoreBlendTilesMT(TTileTraits<T>::Context& ctx, CImageTile<T, 128>& dst,           \
+                             const CImageTile<T, 128>& backup, int dx, int dy,                \
+                             const CImageTile<S, 128>& src, const TRect& rect, int threads) { \
+        return RestoreBlend(ctx, dst, backup, dx, dy, src, rect, threads);                    \
+    }
+
+NEET_RESTORE_BLEND_PAIR(CImage8, CImage8)
+NEET_RESTORE_BLEND_PAIR(CImage8, CImage16)
+NEET_RESTORE_BLEND_PAIR(CImage16, CImage8)
+NEET_RESTORE_BLEND_PAIR(CImage16, CImage16)
+NEET_RESTORE_BLEND_PAIR(CImage32, CImage8)
+NEET_RESTORE_BLEND_PAIR(CImage32, CImage16)
+NEET_RESTORE_BLEND_PAIR(CImage64, CImage8)
+NEET_RESTORE_BLEND_PAIR(CImage64, CImage16)
+
+#undef NEET_RESTORE_BLEND_PAIR
 
 bool CompositeTiles(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst, int dx, int dy,
                     const CImageTile<CImage8, 128>& src, const TRect& rect) {

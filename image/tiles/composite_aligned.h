@@ -1,6 +1,8 @@
 // Tile-aligned compositing of work images: a tiled source whose tile grid lies on the
 // destination's (the offsets are whole tiles) is blended tile against tile through a paint
-// context, serially or as one job per destination tile on the thread pool.
+// context, serially or as one job per destination tile on the thread pool; and a stroke's
+// composite (the destination restored from its backup, then blended) in one pass whose rows run
+// on the pool.
 #pragma once
 
 #include <algorithm>
@@ -94,6 +96,45 @@ bool BlendTilesAlignedMT(TPaintContext32& ctx, CImageTile<CImage32, 128>& dst, i
                          const CImageTile<CImage64, 128>& src, const TRect& rect);
 bool BlendTilesAlignedMT(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst, int dx, int dy,
                          const CImageTile<CImage64, 128>& src, const TRect& rect);
+
+// A stroke's composite in one pass: dst restored from backup over rect (destination coordinates,
+// inside dst), each cell of rect as CopyTile copies it when rect covers its square clipped to the
+// image and as BltCopy copies it otherwise, each cell then touched once; then src blended onto it
+// as BlendTilesAlignedMT(ctx, dst, dx, dy, src, rect moved by -dx, -dy) blends. Pixels, tiles,
+// fills, change counters and failed allocations come out as those steps leave them, the tiles
+// made in the same order: every tile is settled on the calling thread, and only the rows of each
+// cell (the copy, then the blend) run as jobs, in bands of rows, on up to `threads` threads (0:
+// as many as the pixels pay for, one when they are few). False, with nothing changed, when these
+// steps are not what it stands for: a backup that is dst or of another size, offsets off the tile
+// grid, an empty rect or one not inside dst; the caller then runs the steps itself.
+bool RestoreBlendTilesMT(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst,
+                         const CImageTile<CImage8, 128>& backup, int dx, int dy,
+                         const CImageTile<CImage8, 128>& src, const TRect& rect, int threads = 0);
+bool RestoreBlendTilesMT(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst,
+                         const CImageTile<CImage8, 128>& backup, int dx, int dy,
+                         const CImageTile<CImage16, 128>& src, const TRect& rect, int threads = 0);
+bool RestoreBlendTilesMT(TPaintContext16& ctx, CImageTile<CImage16, 128>& dst,
+                         const CImageTile<CImage16, 128>& backup, int dx, int dy,
+                         const CImageTile<CImage8, 128>& src, const TRect& rect, int threads = 0);
+bool RestoreBlendTilesMT(TPaintContext16& ctx, CImageTile<CImage16, 128>& dst,
+                         const CImageTile<CImage16, 128>& backup, int dx, int dy,
+                         const CImageTile<CImage16, 128>& src, const TRect& rect, int threads = 0);
+bool RestoreBlendTilesMT(TPaintContext32& ctx, CImageTile<CImage32, 128>& dst,
+                         const CImageTile<CImage32, 128>& backup, int dx, int dy,
+                         const CImageTile<CImage8, 128>& src, const TRect& rect, int threads = 0);
+bool RestoreBlendTilesMT(TPaintContext32& ctx, CImageTile<CImage32, 128>& dst,
+                         const CImageTile<CImage32, 128>& backup, int dx, int dy,
+                         const CImageTile<CImage16, 128>& src, const TRect& rect, int threads = 0);
+bool RestoreBlendTilesMT(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst,
+                         const CImageTile<CImage64, 128>& backup, int dx, int dy,
+                         const CImageTile<CImage8, 128>& src, const TRect& rect, int threads = 0);
+bool RestoreBlendTilesMT(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst,
+                         const CImageTile<CImage64, 128>& backup, int dx, int dy,
+                         const CImageTile<CImage16, 128>& src, const TRect& rect, int threads = 0);
+// Threads RestoreBlendTilesMT asks for by itself for this many pixels of copy and blend: one per
+// kRestoreBlendPixelsPerThread, at least one, at most the thread limit.
+constexpr int64_t kRestoreBlendPixelsPerThread = 8192;
+int RestoreBlendThreads(int64_t pixels);
 
 // Earlier names of the 8-bit coverage pairs.
 bool CompositeTiles(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst, int dx, int dy,
