@@ -233,6 +233,8 @@ struct TWeights {
     }
 };
 
+// Rows y0 .. y1 - 1 at columns x0 .. x1 - 1 of the clip; taps past the clip's sides are missing,
+// so a row cut into several jobs sums as it does whole.
 template <class Img>
 struct TGaussRowsJob {
     using D = TDepth<Img>;
@@ -242,16 +244,25 @@ struct TGaussRowsJob {
     const TWeights* weights = nullptr;
     TClip clip;
     int y0 = 0, y1 = 0;
+    int x0 = 0, x1 = 0;
+    // When set, byte x - clip.x0 of it becomes 1 where a written row is not 0 at column x (the
+    // job's own columns only).
+    uint8_t* nonZero = nullptr;
     bool failed = false;
 
     void Run() {
         constexpr int kChunk = 256;
         const int n = weights->n;
         const int len = clip.x1 - clip.x0;
-        const size_t padded = size_t(len) + 2 * size_t(n);
-        std::vector<PixelOf<Img>> line(static_cast<size_t>(len)), out(static_cast<size_t>(len));
+        const int width = x1 - x0;
+        // The pixels in reach of the job's columns.
+        const int lo = std::max(clip.x0, x0 - n), hi = std::min(clip.x1, x1 + n);
+        const size_t padded = size_t(width) + 2 * size_t(n);
+        std::vector<PixelOf<Img>> line(static_cast<size_t>(hi - lo)),
+            out(static_cast<size_t>(width));
         std::vector<Acc> planeStore(padded * D::kPlanes, 0),
             accStore(static_cast<size_t>(kChunk) * D::kPlanes);
+        Acc* base[4] = {};  // column x0 - n
         Acc* planes[4] = {};
         Acc* acc[4] = {};
         CExactDivider divider;
@@ -259,17 +270,20 @@ struct TGaussRowsJob {
         CShortDivider fullShort;
         fullShort.Set(uint32_t(full));
         for (int p = 0; p < D::kPlanes; ++p) {
-            planes[p] = planeStore.data() + p * padded + n;
+            base[p] = planeStore.data() + p * padded;
+            planes[p] = base[p] + n;
             acc[p] = accStore.data() + p * kChunk;
         }
         // Failures gather here, not in the job, whose neighbours in the list run beside it.
         bool ok = true;
         for (int y = y0; y < y1; ++y) {
-            ReadRow(*source, y, clip.x0, len, line.data());
-            if (!AnyNonZero(line.data(), len)) continue;
-            for (int i = 0; i < len; ++i) Split<Img>(line[i], planes, size_t(i));
-            for (int i0 = 0; i0 < len; i0 += kChunk) {
-                const int m = std::min(kChunk, len - i0);
+            ReadRow(*source, y, lo, hi - lo, line.data());
+            if (!AnyNonZero(line.data(), hi - lo)) continue;
+            for (int i = 0; i < hi - lo; ++i) Split<Img>(line[i], base, size_t(lo - x0 + n + i));
+            for (int i0 = 0; i0 < width; i0 += kChunk) {
+                const int m = std::min(kChunk, width - i0);
+                // Position of the chunk's first pixel within the clip's row.
+                const int g0 = x0 - clip.x0 + i0;
                 for (int p = 0; p < D::kPlanes; ++p) std::fill_n(acc[p], m, Acc(0));
                 // Planes are padded by n zeros on both sides, so every tap pairs.
                 for (int p = 0; p < D::kPlanes; ++p)
@@ -283,8 +297,8 @@ struct TGaussRowsJob {
                 // Pixels whose taps all lie in the row share the full total.
                 int j0 = 0, j1 = 0;
                 if constexpr (std::is_same_v<Img, CImageTile8>) {
-                    j0 = std::clamp(n - i0, 0, m);
-                    j1 = std::clamp(len - n - i0, j0, m);
+                    j0 = std::clamp(n - g0, 0, m);
+                    j1 = std::clamp(len - n - g0, j0, m);
                     g_macRows.Get()->divide8(acc[0] + j0, out.data() + i0 + j0, j1 - j0,
                                              fullShort.mult, fullShort.shift);
                 }
@@ -293,7 +307,7 @@ struct TGaussRowsJob {
                         j = j1 - 1;
                         continue;
                     }
-                    const int i = i0 + j;
+                    const int i = g0 + j;
                     const Acc wsum = i >= n && i + n < len ? full : weights->InRange(i, len);
                     if constexpr (D::kPlanes == 1) {
                         if (wsum != divider.Divisor()) divider.Set(wsum);
@@ -304,12 +318,17 @@ struct TGaussRowsJob {
                     }
                 }
             }
-            ok &= WriteRow(*destination, y, clip.x0, len, out.data());
+            if (nonZero) {
+                uint8_t* flags = nonZero + (x0 - clip.x0);
+                for (int j = 0; j < width; ++j) flags[j] |= uint8_t(out[j] != 0);
+            }
+            ok &= WriteRow(*destination, y, x0, width, out.data());
         }
         failed = !ok;
     }
 };
 
+// Rows y0 .. y1 - 1 of columns x0 .. x1 - 1, the taps reaching over the whole clip.
 template <class Img>
 struct TGaussColumnsJob {
     using D = TDepth<Img>;
@@ -319,6 +338,11 @@ struct TGaussColumnsJob {
     const TWeights* weights = nullptr;
     TClip clip;
     int x0 = 0, x1 = 0;
+    int y0 = 0, y1 = 0;
+    // When set, `bands` rows of clip width telling which columns of the source are not 0 (any
+    // row of them that is); the job then need not read the whole column to know.
+    const uint8_t* nonZero = nullptr;
+    int bands = 0;
     bool failed = false;
 
     void Run() {
@@ -330,9 +354,17 @@ struct TGaussColumnsJob {
         // Columns whose pixels in the rectangle are all 0 stay as they are.
         std::vector<char> has(static_cast<size_t>(bw), 0);
         bool any = false, all = true;
-        for (int y = clip.y0; y < clip.y1; ++y) {
-            ReadRow(*source, y, x0, bw, line.data());
-            for (int j = 0; j < bw; ++j) has[j] |= line[j] != 0;
+        if (nonZero) {
+            const size_t width = size_t(clip.x1 - clip.x0);
+            for (int b = 0; b < bands; ++b) {
+                const uint8_t* flags = nonZero + size_t(b) * width + size_t(x0 - clip.x0);
+                for (int j = 0; j < bw; ++j) has[j] |= char(flags[j]);
+            }
+        } else {
+            for (int y = clip.y0; y < clip.y1; ++y) {
+                ReadRow(*source, y, x0, bw, line.data());
+                for (int j = 0; j < bw; ++j) has[j] |= line[j] != 0;
+            }
         }
         for (int j = 0; j < bw; ++j) {
             any |= has[j] != 0;
@@ -353,9 +385,9 @@ struct TGaussColumnsJob {
             for (int p = 0; p < D::kPlanes; ++p) planes[p] = ringRow(y, p);
             for (int j = 0; j < bw; ++j) Split<Img>(line[j], planes, size_t(j));
         };
-        int loaded = clip.y0;  // rows below this are in the ring
+        int loaded = std::max(clip.y0, y0 - n);  // rows below this are in the ring
         bool ok = true;
-        for (int y = clip.y0; y < clip.y1; ++y) {
+        for (int y = y0; y < y1; ++y) {
             const int last = std::min(clip.y1 - 1, y + n);
             for (; loaded <= last; ++loaded) load(loaded);
             Acc* acc[4] = {};
@@ -715,17 +747,30 @@ bool SameTile(const Img& a, const Img& b, int i) {
     return true;
 }
 
-// The finished result into the image: tiles are exchanged, not copied, so this cannot fail.
+// The finished result into the image: tiles are exchanged, not copied, so this cannot fail. The
+// tiles go to the pool: comparing a large layer's tiles on one thread would keep the others
+// waiting at the end.
 template <class Img>
 void Commit(Img& image, Img& result, const TCellRange& cells) {
-    for (int r = cells.r0; r <= cells.r1; ++r)
-        for (int c = cells.c0; c <= cells.c1; ++c) {
-            const int i = c + r * image.columns;
-            if (SameTile(image, result, i)) continue;
-            std::swap(image.tiles[i], result.tiles[i]);
-            std::swap(image.fills[i], result.fills[i]);
-            image.TouchTile(i);
-        }
+    if (cells.c1 < cells.c0 || cells.r1 < cells.r0) return;
+    struct TCommit {
+        Img* image;
+        Img* result;
+        TCellRange cells;
+    } run{&image, &result, cells};
+    const int64_t columns = cells.c1 - cells.c0 + 1;
+    RunIndexQueue(
+        [](void* context, int64_t k) {
+            auto* r = static_cast<TCommit*>(context);
+            const int64_t columns = r->cells.c1 - r->cells.c0 + 1;
+            const int c = r->cells.c0 + int(k % columns), row = r->cells.r0 + int(k / columns);
+            const int i = c + row * r->image->columns;
+            if (SameTile(*r->image, *r->result, i)) return;
+            std::swap(r->image->tiles[i], r->result->tiles[i]);
+            std::swap(r->image->fills[i], r->result->fills[i]);
+            r->image->TouchTile(i);
+        },
+        &run, columns * (cells.r1 - cells.r0 + 1), 0);
 }
 
 // A copy of image's tiles over cells into copy (image's size, the other tiles empty). The cells
@@ -759,39 +804,65 @@ bool ReportPass(TProgressFunc progress, bool threaded, int done, int total) {
     return ReportProgressPercent(progress, 100.0 * done / total);
 }
 
+// Tile columns a row job takes: two, so one chunk of sums covers a job and the pixels read past
+// its sides for the taps are a small part of what it reads.
+constexpr int kRowJobTiles = 2;
+
+// With nonZero (clip width bytes per tile row band the clip meets, zeroed), the rows also note
+// which columns came out non-zero, for the column pass that follows.
 template <class Img>
 bool GaussRowsImpl(const CImageFilter& ctx, Img& destination, const Img& source,
-                   const TWeights& weights, bool parallel) {
+                   const TWeights& weights, bool parallel, uint8_t* nonZero = nullptr) {
     const TClip clip = ClipOf(ctx.rect, source.width, source.height);
     if (clip.Empty()) return true;
-    auto jobs = BandJobs<TGaussRowsJob<Img>>(clip, true, [&](int a, int b) {
-        TGaussRowsJob<Img> job;
-        job.source = &source;
-        job.destination = &destination;
-        job.weights = &weights;
-        job.clip = clip;
-        job.y0 = a;
-        job.y1 = b;
-        return job;
-    });
+    const size_t width = size_t(clip.Width());
+    auto jobs =
+        CellJobs<TGaussRowsJob<Img>>(clip, kRowJobTiles, 1, [&](int x0, int x1, int y0, int y1) {
+            TGaussRowsJob<Img> job;
+            job.source = &source;
+            job.destination = &destination;
+            job.weights = &weights;
+            job.clip = clip;
+            job.x0 = x0;
+            job.x1 = x1;
+            job.y0 = y0;
+            job.y1 = y1;
+            if (nonZero) job.nonZero = nonZero + size_t(y0 / kTile - clip.y0 / kTile) * width;
+            return job;
+        });
     return RunJobs(jobs, parallel);
 }
 
+// Bands of nonZero a rows pass over the clip fills.
+inline int NonZeroBands(const TClip& clip) {
+    return clip.Empty() ? 0 : (clip.y1 - 1) / kTile - clip.y0 / kTile + 1;
+}
+
+// Without nonZero each job sweeps a whole tile column, as it must read all of it to know which
+// columns are 0; with it, each sweeps one tile, starting with the rows above in reach.
 template <class Img>
 bool GaussColumnsImpl(const CImageFilter& ctx, Img& destination, const Img& source,
-                      const TWeights& weights, bool parallel) {
+                      const TWeights& weights, bool parallel, const uint8_t* nonZero = nullptr) {
     const TClip clip = ClipOf(ctx.rect, source.width, source.height);
     if (clip.Empty()) return true;
-    auto jobs = BandJobs<TGaussColumnsJob<Img>>(clip, false, [&](int a, int b) {
+    auto make = [&](int x0, int x1, int y0, int y1) {
         TGaussColumnsJob<Img> job;
         job.source = &source;
         job.destination = &destination;
         job.weights = &weights;
         job.clip = clip;
-        job.x0 = a;
-        job.x1 = b;
+        job.x0 = x0;
+        job.x1 = x1;
+        job.y0 = y0;
+        job.y1 = y1;
+        job.nonZero = nonZero;
+        job.bands = NonZeroBands(clip);
         return job;
-    });
+    };
+    auto jobs = nonZero ? CellJobs<TGaussColumnsJob<Img>>(clip, 1, 1, make)
+                        : BandJobs<TGaussColumnsJob<Img>>(clip, false, [&](int a, int b) {
+                              return make(a, b, clip.y0, clip.y1);
+                          });
     return RunJobs(jobs, parallel);
 }
 
@@ -870,9 +941,11 @@ bool BlurImpl(const CImageFilter& ctx, Img& image, double radius, bool direct) {
     if (masked && !output.Resize(image.width, image.height)) return false;
     TProgressFunc progress = ctx.progress;
     if (direct) {
-        if (!GaussRowsImpl(ctx, work, image, weights, true)) return false;
+        std::vector<uint8_t> nonZero(size_t(NonZeroBands(clip)) * size_t(clip.Width()), 0);
+        if (!GaussRowsImpl(ctx, work, image, weights, true, nonZero.data())) return false;
         ReportPass(progress, false, 1, 2);
-        if (!GaussColumnsImpl(ctx, masked ? output : result, work, weights, true)) return false;
+        if (!GaussColumnsImpl(ctx, masked ? output : result, work, weights, true, nonZero.data()))
+            return false;
         ReportPass(progress, false, 2, 2);
         if (masked && !MixMasked(ctx, result, image, output)) return false;
     } else if constexpr (TDepth<Img>::kPlanes == 4) {

@@ -162,5 +162,26 @@ std::vector<Job> BandJobs(const TClip& clip, bool rows, Make make) {
     return jobs;
 }
 
+// One job per block of tiles the clip meets, `across` tile columns wide and `down` tile rows
+// tall, row of blocks after row of blocks: make(x0, x1, y0, y1) over the block's part of the clip.
+// Two jobs never share a tile, and a pass cut this finely leaves little for a last job to finish
+// while the other threads wait.
+template <class Job, class Make>
+std::vector<Job> CellJobs(const TClip& clip, int across, int down, Make make) {
+    std::vector<Job> jobs;
+    const int64_t stepX = int64_t(kRowTile) * std::max(1, across);
+    const int64_t stepY = int64_t(kRowTile) * std::max(1, down);
+    for (int y = clip.y0; y < clip.y1;) {
+        const int ye = int(std::min<int64_t>(clip.y1, (y / stepY + 1) * stepY));
+        for (int x = clip.x0; x < clip.x1;) {
+            const int xe = int(std::min<int64_t>(clip.x1, (x / stepX + 1) * stepX));
+            jobs.push_back(make(x, xe, y, ye));
+            x = xe;
+        }
+        y = ye;
+    }
+    return jobs;
+}
+
 }  // namespace tile_rows
 }  // namespace neet
