@@ -759,7 +759,7 @@ void Commit(Img& image, Img& result, const TCellRange& cells) {
         TCellRange cells;
     } run{&image, &result, cells};
     const int64_t columns = cells.c1 - cells.c0 + 1;
-    RunIndexQueue(
+    RunIndexQueueLingering(
         [](void* context, int64_t k) {
             auto* r = static_cast<TCommit*>(context);
             const int64_t columns = r->cells.c1 - r->cells.c0 + 1;
@@ -787,7 +787,7 @@ bool CopyCells(const Img& image, Img& copy, const TCellRange& cells) {
         std::atomic<bool> failed{false};
     } run{&image, &copy, cells};
     const int64_t columns = cells.c1 - cells.c0 + 1;
-    RunIndexQueue(
+    RunIndexQueueLingering(
         [](void* context, int64_t i) {
             auto* r = static_cast<TCopy*>(context);
             const int64_t columns = r->cells.c1 - r->cells.c0 + 1;

@@ -114,14 +114,16 @@ struct TJobRun {
 
 // Runs every job (on the pool when parallel, else here) and tells whether all succeeded.
 // Without a progress callback the jobs go to a shared queue that every thread takes from until
-// it is empty, so no thread idles at a round's end behind one that a busy machine has not run.
+// it is empty, so no thread idles at a round's end behind one that a busy machine has not run;
+// its workers then linger a moment, so the next pass of a filter finds them running instead of
+// waking them again.
 // With one, the pool reports its progress between rounds: it hands out one item per thread a
 // round and waits for the round, so past eight rounds' worth jobs go in runs, and many small
 // jobs (block rows of a mosaic, say) do not spend more on hand-offs than on pixels.
 template <class Job>
 bool RunJobs(std::vector<Job>& jobs, bool parallel, TProgressFunc progress = nullptr) {
     if (parallel && !progress) {
-        RunIndexQueue(
+        RunIndexQueueLingering(
             [](void* context, int64_t i) {
                 (*static_cast<std::vector<Job>*>(context))[size_t(i)].Run();
             },
