@@ -16,8 +16,9 @@ namespace neet {
 using TIndexJobFunc = void (*)(void* context, int64_t index);
 // The caller sends one worker; each worker that finds indices left sends up to two more, so a
 // burst the caller finishes alone wakes one worker, not every one (on a busy machine every woken
-// worker takes a turn from a running thread, often the caller's). Once its indices are gone the
-// caller spins a bounded number of steps for the calls under way before it sleeps.
+// worker takes a turn from a running thread, often the caller's). A long burst (four indices a
+// thread or more) has work for every worker: the caller sends them all at once. Once its indices
+// are gone the caller spins a bounded number of steps for the calls under way before it sleeps.
 void RunIndexQueue(TIndexJobFunc run, void* context, int64_t count, int threads);
 
 // As RunIndexQueue, for bursts that follow one another closely (a stroke's segments, each a

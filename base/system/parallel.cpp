@@ -237,6 +237,9 @@ namespace {
 // microseconds, about the longest a tile's call takes.
 constexpr int kIndexQueueSpins = 1 << 14;
 
+// Calls per thread from which a burst sends every worker at once.
+constexpr int64_t kLongBurstCallsPerThread = 4;
+
 std::atomic<int64_t> g_indexQueueWorkersSent{0};
 
 inline void CpuRelax() {
@@ -405,8 +408,11 @@ void RunIndexQueueImpl(TIndexJobFunc run, void* context, int64_t count, int thre
         send -= std::min(workers, g_lingering.load(std::memory_order_relaxed));
     }
     if (send > 0) {
-        queue->spare.store(send - 1, std::memory_order_relaxed);
-        CIndexQueueRunnable::Send(queue);
+        // A long burst has calls for every worker for a while: sending them all here saves the
+        // hand-offs of each worker sending the next two, a wake-up each, before all are busy.
+        const int64_t now = count >= kLongBurstCallsPerThread * (workers + 1) ? send : 1;
+        queue->spare.store(send - now, std::memory_order_relaxed);
+        for (int64_t k = 0; k < now; ++k) CIndexQueueRunnable::Send(queue);
     }
     queue->Drain();
     if (linger) {

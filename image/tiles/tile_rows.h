@@ -114,14 +114,16 @@ struct TJobRun {
 
 // Runs every job (on the pool when parallel, else here) and tells whether all succeeded.
 // Without a progress callback the jobs go to a shared queue that every thread takes from until
-// it is empty, so no thread idles at a round's end behind one that a busy machine has not run.
+// it is empty, so no thread idles at a round's end behind one that a busy machine has not run;
+// its workers then linger a moment, so the next pass of a filter finds them running instead of
+// waking them again.
 // With one, the pool reports its progress between rounds: it hands out one item per thread a
 // round and waits for the round, so past eight rounds' worth jobs go in runs, and many small
 // jobs (block rows of a mosaic, say) do not spend more on hand-offs than on pixels.
 template <class Job>
 bool RunJobs(std::vector<Job>& jobs, bool parallel, TProgressFunc progress = nullptr) {
     if (parallel && !progress) {
-        RunIndexQueue(
+        RunIndexQueueLingering(
             [](void* context, int64_t i) {
                 (*static_cast<std::vector<Job>*>(context))[size_t(i)].Run();
             },
@@ -158,6 +160,27 @@ std::vector<Job> BandJobs(const TClip& clip, bool rows, Make make) {
         const int end = std::min(b, (start / kRowTile + 1) * kRowTile);
         jobs.push_back(make(start, end));
         start = end;
+    }
+    return jobs;
+}
+
+// One job per block of tiles the clip meets, `across` tile columns wide and `down` tile rows
+// tall, row of blocks after row of blocks: make(x0, x1, y0, y1) over the block's part of the clip.
+// Two jobs never share a tile, and a pass cut this finely leaves little for a last job to finish
+// while the other threads wait.
+template <class Job, class Make>
+std::vector<Job> CellJobs(const TClip& clip, int across, int down, Make make) {
+    std::vector<Job> jobs;
+    const int64_t stepX = int64_t(kRowTile) * std::max(1, across);
+    const int64_t stepY = int64_t(kRowTile) * std::max(1, down);
+    for (int y = clip.y0; y < clip.y1;) {
+        const int ye = int(std::min<int64_t>(clip.y1, (y / stepY + 1) * stepY));
+        for (int x = clip.x0; x < clip.x1;) {
+            const int xe = int(std::min<int64_t>(clip.x1, (x / stepX + 1) * stepX));
+            jobs.push_back(make(x, xe, y, ye));
+            x = xe;
+        }
+        y = ye;
     }
     return jobs;
 }

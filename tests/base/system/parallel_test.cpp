@@ -517,6 +517,31 @@ TEST_F(ParallelTest, IndexQueueDoesNotWaitForWorkersThatHaveNotStarted) {
     pool->setMaxThreadCount(poolThreads);
 }
 
+// A burst of four calls a thread or more sends every worker from the caller at once; one call
+// fewer sends one, which would send the rest. The pool is held up, so no worker sends another.
+TEST_F(ParallelTest, ALongBurstSendsEveryWorkerAtOnce) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int poolThreads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    g_blockerStarted = false;
+    g_releaseBlocker = false;
+    neet::TParallelFuncParam blockerParam;
+    neet::CParallelJobFuture blocker = neet::RunParallelJob(BlockingJob, &blockerParam);
+    while (!g_blockerStarted) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const int threads = 4;
+    for (const int64_t count : {int64_t(4 * threads - 1), int64_t(4 * threads)}) {
+        const int64_t sentBefore = neet::IndexQueueWorkersSent();
+        TIndexRecord record(count);
+        neet::RunIndexQueue(RecordIndex, &record, count, threads);
+        for (int64_t i = 0; i < count; ++i) EXPECT_EQ(record.runs[size_t(i)].load(), 1) << i;
+        EXPECT_EQ(neet::IndexQueueWorkersSent() - sentBefore, count < 4 * threads ? 1 : 3) << count;
+    }
+    g_releaseBlocker = true;
+    blocker.WaitForFinished();
+    pool->waitForDone();
+    pool->setMaxThreadCount(poolThreads);
+}
+
 // Calls that can only end side by side: each holds until all three have begun (no limit), so
 // the queue returns only if the worker it sent sent the second one.
 std::atomic<int> g_callsBegun{0};

@@ -533,6 +533,27 @@ TEST(GaussBlurTest, AFaintPixelThatRowsBlurAwayIsLeftAsItWas) {
     EXPECT_NE(img.GetPixel(20, 20), 1);
 }
 
+// Whether a column holds anything is decided over the whole rectangle, not the tile being
+// written: a faint pixel whose column is lit three tile rows down, far out of reach, is blurred
+// away; one in an empty column (in another strip of tiles) stays. On one thread and on eight.
+TEST(GaussBlurTest, AColumnLitInAnotherTileRowBlursItsFaintPixel) {
+    for (const int threads : {1, 8}) {
+        SetMultiThreaded(threads > 1);
+        SetThreadCount(threads);
+        CImageTile8 img(300, 420);
+        img.SetPixel(20, 20, 1);
+        img.SetPixel(20, 400, 255);
+        img.SetPixel(270, 20, 1);
+        ASSERT_TRUE(CGaussBlur::Blur8(Context(300, 420), img, 2.5));
+        EXPECT_EQ(img.GetPixel(20, 20), 0) << threads;
+        EXPECT_EQ(img.GetPixel(270, 20), 1) << threads;
+        EXPECT_NE(img.GetPixel(20, 400), 0) << threads;
+        EXPECT_NE(img.GetPixel(20, 400), 255) << threads;
+    }
+    SetThreadCount(0);
+    SetMultiThreaded(true);
+}
+
 TEST(GaussBlurTest, AnOpaquePixelKeepsItsColourExactly) {
     CImageTile32 img(200, 1), work(200, 1);
     img.SetPixel(100, 0, 0xFFFF0000u);
