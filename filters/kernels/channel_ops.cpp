@@ -237,8 +237,7 @@ NEET_AVX2 void BalanceRow32Avx2(uint32_t* pixels, int n, const TColorBalance& am
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + i));
-        const __m256i alpha = _mm256_andnot_si256(_mm256_set1_epi32(0x00FFFFFF), v);
-        const __m256i clear = _mm256_cmpeq_epi32(alpha, _mm256_setzero_si256());
+        const auto [alpha, clear] = hcy_lanes::AlphaOfPixels(v);
         const __m256i r = _mm256_and_si256(_mm256_srli_epi32(v, 16), byte);
         const __m256i g = _mm256_and_si256(_mm256_srli_epi32(v, 8), byte);
         const __m256i b = _mm256_and_si256(v, byte);

@@ -100,6 +100,8 @@ void HSVRow32(uint32_t* pixels, int n, const THueJob& p) {
 
 #if defined(NEET_HCY_AVX2)
 #define NEET_AVX2 NEET_HCY_AVX2_TARGET
+using hcy_lanes::AllLanes;
+using hcy_lanes::AlphaOfPixels;
 using hcy_lanes::HcyOfPixels;
 using hcy_lanes::PackRgb;
 using hcy_lanes::Pick;
@@ -124,9 +126,8 @@ NEET_AVX2 void HCLRow32Avx2(uint32_t* pixels, int n, const THCLJob& p) {
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + i));
-        const __m256i alpha = _mm256_andnot_si256(_mm256_set1_epi32(0x00FFFFFF), v);
-        const __m256i clear = _mm256_cmpeq_epi32(alpha, _mm256_setzero_si256());
-        if (_mm256_movemask_epi8(clear) == -1) continue;
+        const auto [alpha, clear] = AlphaOfPixels(v);
+        if (AllLanes(clear)) continue;
         const THcyLanes in = HcyOfPixels(v);
         // The shift, wrapped once each way.
         __m256 h = _mm256_add_ps(in.h, shift);
@@ -225,9 +226,8 @@ NEET_AVX2 void HLSRow32Avx2(uint32_t* pixels, int n, const THueJob& p) {
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + i));
-        const __m256i alpha = _mm256_andnot_si256(_mm256_set1_epi32(0x00FFFFFF), v);
-        const __m256i clear = _mm256_cmpeq_epi32(alpha, _mm256_setzero_si256());
-        if (_mm256_movemask_epi8(clear) == -1) continue;
+        const auto [alpha, clear] = AlphaOfPixels(v);
+        if (AllLanes(clear)) continue;
         const TRgbLanes in = RgbOfPixels(v);
         const __m256 r = _mm256_div_ps(_mm256_cvtepi32_ps(in.r), k255);
         const __m256 g = _mm256_div_ps(_mm256_cvtepi32_ps(in.g), k255);
@@ -291,9 +291,8 @@ NEET_AVX2 void HSVRow32Avx2(uint32_t* pixels, int n, const THueJob& p) {
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + i));
-        const __m256i alpha = _mm256_andnot_si256(_mm256_set1_epi32(0x00FFFFFF), v);
-        const __m256i clear = _mm256_cmpeq_epi32(alpha, zero);
-        if (_mm256_movemask_epi8(clear) == -1) continue;
+        const auto [alpha, clear] = AlphaOfPixels(v);
+        if (AllLanes(clear)) continue;
         const TRgbLanes in = RgbOfPixels(v);
         // RgbToHsvInt.
         const __m256i mx = _mm256_max_epi32(in.r, _mm256_max_epi32(in.g, in.b));

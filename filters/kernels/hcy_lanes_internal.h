@@ -138,6 +138,22 @@ NEET_AVX2 inline void RgbOfHcy(__m256 h, __m256 c, __m256 y, __m256 flat, __m256
     blue = PickInt(flatMask, level, _mm256_and_si256(blue, valid));
 }
 
+// The alpha bytes of eight pixels (in place) and the lanes where alpha is zero; rows skip a
+// vector whose lanes are all clear, since clear pixels pass through unchanged.
+struct TAlphaLanes {
+    __m256i alpha;
+    __m256i clear;
+};
+
+NEET_AVX2 inline TAlphaLanes AlphaOfPixels(__m256i v) {
+    const __m256i alpha = _mm256_andnot_si256(_mm256_set1_epi32(0x00FFFFFF), v);
+    return {alpha, _mm256_cmpeq_epi32(alpha, _mm256_setzero_si256())};
+}
+
+NEET_AVX2 inline bool AllLanes(__m256i mask) {
+    return _mm256_movemask_epi8(mask) == -1;
+}
+
 NEET_AVX2 inline __m256i PackRgb(__m256i alpha, __m256i red, __m256i green, __m256i blue) {
     return _mm256_or_si256(alpha,
                            _mm256_or_si256(_mm256_slli_epi32(red, 16),
