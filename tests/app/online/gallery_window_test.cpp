@@ -59,6 +59,8 @@ protected:
                 "127.0.0.1:" + QByteArray::number(page_fixture::UnusedPort()));
         OnlinePages().openUrl = [](const QUrl&) { return true; };
         OnlinePages().network = &recorder;
+        // The refusal can come before the dialog is first looked at; held, it comes after.
+        recorder.holdPosts = true;
     }
     void TearDown() override {
         qunsetenv("BRELVANE_SERVICE_PRIMARY");
@@ -89,11 +91,12 @@ protected:
             options->transparentBox()->setChecked(transparent);
             options->accept();
         });
-        script->push([&seen](QWidget* modal) {
+        script->push([&seen, this](QWidget* modal) {
             auto* post = qobject_cast<DialogPostKeshel*>(modal);
             ASSERT_NE(post, nullptr);
             seen.titleBefore = post->windowTitle();
             seen.cursorBefore = post->cursor().shape();
+            recorder.releasePosts();
             while (post->windowTitle() != QStringLiteral("Done"))
                 QCoreApplication::processEvents(QEventLoop::AllEvents);
             seen.titleAfter = post->windowTitle();

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -14,6 +15,38 @@
 
 namespace page_fixture {
 
+// A reply that stays pending until failed.
+class HeldReply : public QNetworkReply {
+public:
+    HeldReply(QNetworkAccessManager::Operation op, const QNetworkRequest& request, QObject* parent)
+        : QNetworkReply(parent) {
+        setOperation(op);
+        setRequest(request);
+        setUrl(request.url());
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    void fail(NetworkError code, const QString& text) {
+        if (isFinished()) return;
+        setError(code, text);
+        setFinished(true);
+        emit errorOccurred(code);
+        emit finished();
+    }
+    void abort() override { fail(OperationCanceledError, QStringLiteral("Operation canceled")); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return 0; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+};
+
+void PostRecorder::releasePosts() {
+    for (const QPointer<QNetworkReply>& reply : held)
+        if (auto* r = static_cast<HeldReply*>(reply.data()))
+            r->fail(QNetworkReply::ConnectionRefusedError, QStringLiteral("Connection refused"));
+    held.clear();
+}
+
 QNetworkReply* PostRecorder::createRequest(Operation op, const QNetworkRequest& request,
                                            QIODevice* outgoingData) {
     requested << request.url();
@@ -21,6 +54,11 @@ QNetworkReply* PostRecorder::createRequest(Operation op, const QNetworkRequest& 
         const QByteArray body = outgoingData->readAll();
         bodies << body;
         urls << request.url();
+        if (holdPosts) {
+            auto* reply = new HeldReply(op, request, this);
+            held << reply;
+            return reply;
+        }
         auto* copy = new QBuffer(this);
         copy->setData(body);
         copy->open(QIODevice::ReadOnly);

@@ -13,22 +13,30 @@ class QVariant;
 class QWebView;
 
 #include <QList>
+#include <QPointer>
 
 #include "ui/dialogs/online/page_access.h"
 
 namespace page_fixture {
 
 // Keeps every request that reaches the network and the form body of every post, then lets it go
-// on through the service-only policy.
+// on through the service-only policy. With holdPosts, a post's reply stays pending until
+// releasePosts() fails it as a refused connection would, so a test can look at a dialog while its
+// post is still under way however fast the refusal would have come.
 class PostRecorder : public ServicePageAccess {
 public:
     QList<QByteArray> bodies;
     QList<QUrl> urls;
     QList<QUrl> requested;
+    bool holdPosts = false;
+    void releasePosts();
 
 protected:
     QNetworkReply* createRequest(Operation op, const QNetworkRequest& request,
                                  QIODevice* outgoingData) override;
+
+private:
+    QList<QPointer<QNetworkReply>> held;
 };
 
 struct TRecorder {
