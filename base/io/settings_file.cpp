@@ -217,7 +217,7 @@ std::unique_ptr<QSettings> NewIniReader(const std::wstring& path) {
     QByteArray kept;
     bool changed = false;
     if (!ScreenFile(ToQtPath(path), SafeSettingsLine, kept, changed)) return nullptr;
-    return changed ? OpenCopy(kept, true) : OpenIni(ToQtPath(path), true);
+    return OpenCopy(kept, true);
 }
 
 std::unique_ptr<QSettings> NewIniSettings(const std::wstring& path) {

@@ -32,9 +32,10 @@ QByteArray SafeSettingsLine(const QByteArray& line);
 // keeps; the copy goes with the object, and nothing written to it reaches the file. Null when the
 // file cannot be read or is too large to be a settings file.
 std::unique_ptr<QSettings> NewScreenedIniCopy(const std::wstring& path, TSettingsLineScreen screen);
-// A settings object (UTF-8) for reading a file that must stay as it is: the file itself when the
-// general screen keeps every line, else a screened copy. The caller writes nothing to it. Null when
-// the file cannot be read or is too large to be a settings file.
+// A settings object (UTF-8) for reading a file that must stay as it is: a copy of the lines the
+// general screen keeps, so that what it reads is the file's content now (Qt's own cache of a
+// file rewritten within a millisecond at the same size would give the old one). The caller
+// writes nothing to it. Null when the file cannot be read or is too large to be a settings file.
 std::unique_ptr<QSettings> NewIniReader(const std::wstring& path);
 
 }  // namespace neet

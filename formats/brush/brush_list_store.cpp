@@ -196,7 +196,8 @@ int loadLegacyBrushIni(const std::wstring& path, std::vector<CBrushInfo>& brushe
                        int& currentIndex) {
     currentIndex = 0;
     if (!FileExists(path)) return 0;
-    const std::unique_ptr<QSettings> settings = NewIniSettings(path);
+    const std::unique_ptr<QSettings> settings = NewIniReader(path);
+    if (!settings) return 0;
     const CIniReader ini(*settings);
     int32_t version = 0;
     ini.Int("version", version);
@@ -211,7 +212,8 @@ int loadLegacyBrushIni(const std::wstring& path, std::vector<CBrushInfo>& brushe
 void readBrushGroupIni(const std::wstring& path, std::vector<TBrushGroup>& groups) {
     groups.clear();
     if (!FileExists(path)) return;
-    const std::unique_ptr<QSettings> settings = NewIniSettings(path);
+    const std::unique_ptr<QSettings> settings = NewIniReader(path);
+    if (!settings) return;
     const CIniReader ini(*settings);
     for (int n = 0; n < kMaxBrushListEntries; ++n) {
         const QString p = QString::number(n) + "/";

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRect>
 #include <QSettings>
 #include <QStringList>
@@ -144,6 +146,32 @@ TEST(SettingsFileTest, ReaderLeavesTheFileAsItIs) {
         EXPECT_EQ(ReadAll(path), text) << line.data();
     }
     EXPECT_EQ(neet::NewIniReader((dir.path() + "/missing.ini").toStdWString()), nullptr);
+}
+
+// A file rewritten at the same size and with the same modification time (as within one
+// millisecond) is read anew, not from the settings cache of the file as it was.
+TEST(SettingsFileTest, ReaderSeesARewriteOfTheSameSizeAndTime) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.path() + "/same.ini";
+    WriteAll(path, "[main]\nk=1\n");
+    const QDateTime stamp = QFileInfo(path).lastModified();
+    {
+        const std::unique_ptr<QSettings> s = neet::NewIniReader(path.toStdWString());
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->value("main/k").toInt(), 1);
+    }
+    for (const char* text : {"[main]\nk=2\n", "[main]\nk=3\n"}) {
+        WriteAll(path, text);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+        file.close();
+        ASSERT_EQ(QFileInfo(path).lastModified(), stamp);
+        const std::unique_ptr<QSettings> s = neet::NewIniReader(path.toStdWString());
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->value("main/k").toInt(), text[9] - '0') << text;
+    }
 }
 
 TEST(SettingsFileTest, FuzzerFindingReadsAndTakesWrites) {
