@@ -127,7 +127,17 @@ function(brelvane_add_tests folder)
     target_link_libraries(${program} PRIVATE brelvane_${folder} GTest::gtest GTest::gmock
                                              GTest::gtest_main)
     target_compile_definitions(${program} PRIVATE BRELVANE_TESTDATA_DIR="${testdata}")
-    brelvane_use_test_pch(${program})
+    set(level "")
+    if(BRELVANE_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug"
+       AND NOT program MATCHES "${BRELVANE_TESTS_OPTIMISED}")
+      # After CMAKE_CXX_FLAGS_DEBUG on the command line, so this -O0 wins over its -O1. Memory
+      # accesses are checked by calls rather than inline code, another twelfth off the compile
+      # time: these tests spend their run time in the libraries' code, not their own accesses.
+      target_compile_options(${program} PRIVATE -O0
+                             --param=asan-instrumentation-with-call-threshold=0)
+      set(level "O0")
+    endif()
+    brelvane_use_test_pch(${program} "${level}")
 
     set(shards 1)
     foreach(entry IN LISTS arg_SHARDS)
@@ -195,18 +205,19 @@ function(brelvane_unity_sources program var alone)
   set(${var} ${units} PARENT_SCOPE)
 endfunction()
 
-# brelvane_use_test_pch(<target>)
-# GoogleTest's headers precompiled once and shared by every test program (they are all compiled
-# with the same flags); turned off with -DBRELVANE_PCH=OFF.
-function(brelvane_use_test_pch target)
+# brelvane_use_test_pch(<target> <level>)
+# GoogleTest's headers precompiled once per optimisation level (the compiler refuses a header
+# precompiled at another level) and shared by every test program of that level; turned off with
+# -DBRELVANE_PCH=OFF.
+function(brelvane_use_test_pch target level)
   if(NOT BRELVANE_PCH)
     return()
   endif()
-  get_property(first GLOBAL PROPERTY brelvane_test_pch_owner)
+  get_property(first GLOBAL PROPERTY brelvane_test_pch_owner${level})
   if(first)
     target_precompile_headers(${target} REUSE_FROM ${first})
   else()
-    set_property(GLOBAL PROPERTY brelvane_test_pch_owner ${target})
+    set_property(GLOBAL PROPERTY brelvane_test_pch_owner${level} ${target})
     target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
   endif()
 endfunction()
