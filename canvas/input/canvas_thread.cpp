@@ -142,9 +142,10 @@ void KeshelCanvasThread::Run() {
         {
             std::unique_lock<std::mutex> lock(mutex);
             if (next >= queue.size()) {
-                // A press after a pause starts at once instead of after the rest of a sleep.
+                // Asleep until an event or the stop: both wake it under this mutex's protocol,
+                // so an idle canvas costs no wake-ups at all.
                 idle = true;
-                queued.wait_for(lock, std::chrono::milliseconds(kIdleSleepMs), [this] {
+                queued.wait(lock, [this] {
                     return next < queue.size() || stopping.load(std::memory_order_acquire);
                 });
                 idle = false;
