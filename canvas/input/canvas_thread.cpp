@@ -167,13 +167,17 @@ void KeshelCanvasThread::Step() {
         event = queue[next];
     }
     DispatchEvent(event);
-    bool moreMoves = false;
+    bool moreMoves = false, last = false;
     {
         std::lock_guard<std::mutex> lock(mutex);
         ++next;
         moreMoves = next < queue.size() && queue[next].kind == TPointerEvent::kMove;
+        last = next >= queue.size();
     }
     HoldViewWhileBehind(moreMoves);
+    // An event with more behind it is done: the lock is taken again only to empty the queue, so
+    // a stroke's backlog costs two uncontended locks an event against the GUI thread's queueing.
+    if (!last) return;
     bool cleared = false;
     {
         // With nothing left, the queue is emptied under one lock.
