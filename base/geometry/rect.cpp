@@ -383,7 +383,13 @@ const CDirtyTileGrid::Cell* CDirtyTileGrid::GetCell(int column, int row) const {
 }
 
 void CDirtyTileGrid::Merge(const CDirtyTileGrid& other) {
-    for (const TRect& r : other.GetRects()) MarkRect(r);
+    // Cell by cell in GetRects' order, without its list: a stroke merges a grid per segment.
+    if (other.clean_) return;
+    for (int row = other.touchRow0_; row < other.touchRow1_; ++row)
+        for (int col = other.touchCol0_; col < other.touchCol1_; ++col) {
+            const Cell* cell = other.GetCell(col, row);
+            if (cell->dirty && !cell->area.IsEmpty()) MarkRect(cell->area);
+        }
 }
 
 TRect CDirtyTileGrid::GetBounds() const {

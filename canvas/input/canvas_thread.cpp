@@ -142,9 +142,10 @@ void KeshelCanvasThread::Run() {
         {
             std::unique_lock<std::mutex> lock(mutex);
             if (next >= queue.size()) {
-                // A press after a pause starts at once instead of after the rest of a sleep.
+                // Asleep until an event or the stop: both wake it under this mutex's protocol,
+                // so an idle canvas costs no wake-ups at all.
                 idle = true;
-                queued.wait_for(lock, std::chrono::milliseconds(kIdleSleepMs), [this] {
+                queued.wait(lock, [this] {
                     return next < queue.size() || stopping.load(std::memory_order_acquire);
                 });
                 idle = false;
@@ -166,13 +167,17 @@ void KeshelCanvasThread::Step() {
         event = queue[next];
     }
     DispatchEvent(event);
-    bool moreMoves = false;
+    bool moreMoves = false, last = false;
     {
         std::lock_guard<std::mutex> lock(mutex);
         ++next;
         moreMoves = next < queue.size() && queue[next].kind == TPointerEvent::kMove;
+        last = next >= queue.size();
     }
     HoldViewWhileBehind(moreMoves);
+    // An event with more behind it is done: the lock is taken again only to empty the queue, so
+    // a stroke's backlog costs two uncontended locks an event against the GUI thread's queueing.
+    if (!last) return;
     bool cleared = false;
     {
         // With nothing left, the queue is emptied under one lock.

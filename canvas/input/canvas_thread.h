@@ -25,8 +25,6 @@ using CanvasInputEvent = TPointerEvent;
 
 class KeshelCanvasThread {
 public:
-    // The idle loop's longest sleep between looks at the queue; a queued event wakes it sooner.
-    static constexpr int kIdleSleepMs = 5;
     // While the queue holds further moves of the running stroke, the view is drawn at most once
     // in this many milliseconds (a frame) instead of after every sample.
     static constexpr int64_t kViewHoldMs = 16;

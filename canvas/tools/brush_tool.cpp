@@ -44,23 +44,57 @@ int LayerPassDepth(const CMangaLayer& layer) {
     return 0;
 }
 
-// Rows of dirty cells joined into one rectangle each; with symmetry every cell on its own.
-void SplitRects(const CDirtyTileGrid& grid, bool perCell, std::vector<TRect>& out) {
-    std::vector<TRect> cells;
-    grid.GetDirtyRects(cells);
+// The dirty cells as rectangles to show. With symmetry every cell's square on its own;
+// otherwise the painted part of each run of neighbouring cells in a row, joined to the run right
+// above it when both span the same columns. Cells apart in a row stay apart and a cell shows only
+// what was painted in it, so a held ring of segments draws neither the untouched tiles between
+// its sides nor the untouched corners of its tiles. spans is scratch.
+void SplitRects(const CDirtyTileGrid& grid, bool perCell, std::vector<TRect>& spans,
+                std::vector<TRect>& out) {
     out.clear();
     if (perCell) {
-        out = cells;
+        grid.GetDirtyRects(out);
         return;
     }
-    for (const TRect& cell : cells) {
-        auto row = std::find_if(out.begin(), out.end(),
-                                [&](const TRect& r) { return r.y == cell.y && r.h == cell.h; });
-        if (row == out.end())
-            out.push_back(cell);
-        else
-            row->Union(cell);
+    // spans holds each run's columns (x, width) in the cells' own units beside out's area.
+    spans.clear();
+    const TRect tiles = grid.GetTileBounds();
+    const int side = grid.TileSize();
+    const int col0 = tiles.x / side, col1 = (tiles.x + tiles.w) / side;
+    const int row0 = tiles.y / side, row1 = (tiles.y + tiles.h) / side;
+    for (int row = row0; row < row1; ++row) {
+        const size_t rowStart = out.size();
+        for (int col = col0; col < col1; ++col) {
+            const CDirtyTileGrid::Cell* cell = grid.GetCell(col, row);
+            if (!cell || !cell->dirty) continue;
+            // A cell flagged without its area shows whole.
+            const TRect part =
+                cell->area.IsEmpty() ? TRect(col * side, row * side, side, side) : cell->area;
+            if (out.size() > rowStart && spans.back().Right() == col) {
+                out.back().Union(part);
+                ++spans.back().w;
+            } else {
+                out.push_back(part);
+                spans.push_back(TRect(col, row, 1, 1));
+            }
+        }
     }
+    size_t kept = 0;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const TRect area = out[i], span = spans[i];
+        size_t above = 0;
+        while (above < kept && !(spans[above].x == span.x && spans[above].w == span.w &&
+                                 spans[above].Bottom() == span.y))
+            ++above;
+        if (above < kept) {
+            out[above].Union(area);
+            ++spans[above].h;
+        } else {
+            out[kept] = area;
+            spans[kept++] = span;
+        }
+    }
+    out.resize(kept);
 }
 
 }  // namespace
@@ -354,15 +388,16 @@ bool CMangaBrushTool::SetUpTarget(int depth) {
     }
 }
 
-void CMangaBrushTool::ShowRect(const TRect& targetRect, const CDirtyTileGrid* grid, bool overlays) {
+void CMangaBrushTool::ShowRect(const TRect& targetRect, const CDirtyTileGrid* grid, bool overlays,
+                               bool byCells) {
     if (targetRect.IsEmpty()) return;
     CMangaLayer* layer = CurrentLayer();
     const EBrushTarget target = GetTarget();
     std::vector<TRect>& rects = shownRects;
     rects.clear();
     const CBrushEngine& engine = links.brushManager->engine;
-    if (grid && ShouldSplitDirty(*grid, engine.HasNoSymmetry()))
-        SplitRects(*grid, !engine.HasNoSymmetry(), rects);
+    if (grid && (byCells || ShouldSplitDirty(*grid, engine.HasNoSymmetry())))
+        SplitRects(*grid, !engine.HasNoSymmetry(), shownCells, rects);
     else
         rects.push_back(targetRect);
     int ox = 0, oy = 0;
@@ -422,7 +457,9 @@ void CMangaBrushTool::ShowHeldView() {
     if (heldRect.IsEmpty()) return;
     const TRect rect = heldRect;
     heldRect = TRect();
-    ShowRect(rect, heldHasGrid ? &heldGrid : nullptr, heldOverlays);
+    // The segments' bounds together enclose much they never touched (the inside of a curve):
+    // what is held shows by its cells.
+    ShowRect(rect, heldHasGrid ? &heldGrid : nullptr, heldOverlays, true);
 }
 
 int CMangaBrushTool::ShownLevelCount() const {
@@ -524,7 +561,7 @@ void CMangaBrushTool::AddPoint(TStrokePoint& point, bool force, bool paint) {
         const double speed = std::hypot(sax - sbx, say - sby) / bm.speedRange;
         point.speed = std::isfinite(speed) ? std::min(std::max(speed, 0.0), 1.0) : 0.0;
     }
-    std::vector<TStrokePoint> list;
+    std::vector<TStrokePoint>& list = segmentPoints;
     engine.BuildPoints(list, links.snapState, point, lastPoint);
     lastPoint = point;
     DrawSegment(list, paint);

@@ -164,7 +164,9 @@ private:
     // Sets the engine's target for the layer image of the given pass depth (1, 8, 32, 64), the
     // mask or the selection; false when the image is missing.
     bool SetUpTarget(int depth);
-    void ShowRect(const TRect& targetRect, const CDirtyTileGrid* grid, bool overlays);
+    // byCells: shows the grid's cells even where the dirty-tile view would show the rectangle.
+    void ShowRect(const TRect& targetRect, const CDirtyTileGrid* grid, bool overlays,
+                  bool byCells = false);
     // Adds a painted segment's rectangle to what the held view will show.
     void HoldRect(const TRect& rect, const CDirtyTileGrid* grid, bool overlays);
     // Levels of the layer chain the view reads at its zoom (10 without a view).
@@ -195,9 +197,11 @@ private:
     int32_t staleLayerId = -1;
     int staleFrom = 0;
     // Kept between segments so that a segment allocates nothing.
+    std::vector<TStrokePoint> segmentPoints;
     CDirtyTileGrid segmentGrid;
     CDirtyTileGrid rangeGrid;
     std::vector<TRect> shownRects;
+    std::vector<TRect> shownCells;
     // What painted segments changed while the view was held (target coordinates); heldGrid is
     // used only when the segments came with their dirty tiles.
     bool viewHeld = false;

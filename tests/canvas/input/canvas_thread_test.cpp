@@ -337,6 +337,47 @@ TEST_F(CanvasThread, ABackloggedStrokeLeavesTheScreenOneEventAtATimeLeaves) {
     EXPECT_EQ(HistoryCount(), offSteps);
 }
 
+// Down the first column of tiles, along the second row and up the third: the middle tile of the
+// top row is never painted.
+std::vector<std::pair<double, double>> UPath() {
+    std::vector<std::pair<double, double>> path;
+    for (int y = 20; y < 220; y += 10) path.push_back({50.0, double(y)});
+    for (int x = 50; x < 320; x += 10) path.push_back({double(x), 220.0});
+    for (int y = 220; y >= 20; y -= 10) path.push_back({320.0, double(y)});
+    return path;
+}
+
+// A backlog held and shown at once draws the tiles its segments changed and none between them,
+// as the stroke shown event by event does: the screen over the untouched middle of the U's top
+// row is not drawn again.
+TEST_F(CanvasThread, AHeldBacklogShowsOnlyTheTilesItsSegmentsChanged) {
+    for (const bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded);
+        SetUp();
+        SetSwitch(threaded);
+        canvas->Repaint(nullptr);
+        HeldThread held(*thread);
+        ThreadStroke(UPath());
+        if (threaded) EXPECT_EQ(thread->GetQueueSize(), UPath().size() + 1);
+        held.Open();
+        ASSERT_TRUE(thread->WaitDrained(60000));
+        const CMangaLayer* layer = Layer();
+        EXPECT_EQ(layer->GetImage32().GetPixel(192, 40) >> 24, 0u);
+        EXPECT_NE(layer->GetImage32().GetPixel(50, 100) >> 24, 0u);
+        CDirtyImageList list;
+        canvas->GetView()->TakePending(list);
+        bool middle = false, leg = false;
+        for (int i = 0; i < list.Size(); ++i)
+            for (const TRect& r : list.At(i)->grid.GetRects()) {
+                middle = middle || r.Contains(192, 40);
+                leg = leg || r.Contains(50, 100);
+            }
+        EXPECT_TRUE(leg);
+        EXPECT_FALSE(middle);
+        TearDown();
+    }
+}
+
 // Before each event the thread dispatches, whether the view was shown since the last one; the
 // clock moves on by step milliseconds at each event.
 class ShownWatch {
