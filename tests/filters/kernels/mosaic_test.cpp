@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <iterator>
-#include <utility>
+#include <type_traits>
 #include <vector>
 
 #include "base/system/parallel.h"
@@ -25,6 +25,19 @@ bool Run(const CImageFilter& job, Img& img, int bx, int by, bool whole) {
     if constexpr (Img::kBitsPerPixel == 32) return Mosaic32(job, img, bx, by, whole);
     if constexpr (Img::kBitsPerPixel == 64) return Mosaic64(job, img, bx, by, whole);
 }
+
+// Calls check with a null pointer to each depth of tiled image, which names the depth.
+template <class Check>
+void AtEveryDepth(const Check& check) {
+    check(static_cast<CImageTile8*>(nullptr));
+    check(static_cast<CImageTile16*>(nullptr));
+    check(static_cast<CImageTile32*>(nullptr));
+    check(static_cast<CImageTile64*>(nullptr));
+}
+
+struct TSize {
+    int w = 0, h = 0;
+};
 
 // Coverage k mixes per channel: bytes by ((t >> 8) + t) >> 8 with t = v k + o (255 - k) + 1,
 // 16-bit channels by ((t >> 16) + t) >> 16 with t = v w + o (65535 - w) + 1, w = 257 k.
@@ -175,12 +188,10 @@ void CheckAgainstReference(int W, int H) {
 // The wider picture is wider than a write job's strip at every depth (8-bit strips are the
 // widest), so blocks cross strips' edges too.
 TEST(MosaicTest, EveryDepthMatchesTheBlockRule) {
-    for (const auto& [w, h] : {std::pair{300, 270}, std::pair{1100, 150}}) {
-        CheckAgainstReference<CImageTile8>(w, h);
-        CheckAgainstReference<CImageTile16>(w, h);
-        CheckAgainstReference<CImageTile32>(w, h);
-        CheckAgainstReference<CImageTile64>(w, h);
-    }
+    for (const TSize size : {TSize{300, 270}, TSize{1100, 150}})
+        AtEveryDepth([size](auto* depth) {
+            CheckAgainstReference<std::remove_pointer_t<decltype(depth)>>(size.w, size.h);
+        });
 }
 
 // Whole-block mode: a block whose coverage sums to less than its area stays as it was; one
@@ -274,12 +285,10 @@ void CheckEightThreads(int W, int H) {
 
 // As above, the wider picture has blocks across the strips' edges at every depth.
 TEST(MosaicTest, EightThreadsGiveTheOneThreadResultAtEveryDepth) {
-    for (const auto& [w, h] : {std::pair{700, 520}, std::pair{1100, 300}}) {
-        CheckEightThreads<CImageTile8>(w, h);
-        CheckEightThreads<CImageTile16>(w, h);
-        CheckEightThreads<CImageTile32>(w, h);
-        CheckEightThreads<CImageTile64>(w, h);
-    }
+    for (const TSize size : {TSize{700, 520}, TSize{1100, 300}})
+        AtEveryDepth([size](auto* depth) {
+            CheckEightThreads<std::remove_pointer_t<decltype(depth)>>(size.w, size.h);
+        });
 }
 
 // Every row the mosaic writes counts once on its tile's change counter, as a row write does, on
