@@ -10,7 +10,12 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "filters/kernels/kernel_rows.h"
 
@@ -45,15 +50,25 @@ TBlockAxis AxisOf(int rectStart, int rectSize, int size, int extent) {
     return a;
 }
 
-// Tile columns a write job covers.
-constexpr int kStripTiles = 2;
-constexpr int64_t kStripWidth = int64_t(kStripTiles) * tile_rows::kRowTile;
+// A write job covers about this many bytes of each tile row band it writes: wide enough that its
+// fixed costs vanish beside its pixels at every depth (8-bit tiles hold a quarter of what 32-bit
+// ones do), narrow enough that eight threads share a layer's jobs evenly.
+constexpr int64_t kJobBandBytes = 128 * 1024;
+
+template <class P>
+constexpr int StripTilesOf() {
+    return int(std::max<int64_t>(
+        1, kJobBandBytes / (int64_t(tile_rows::kRowTile) * tile_rows::kRowTile * sizeof(P))));
+}
 
 template <class Img>
 struct TMosaic {
     using P = typename Img::Pixel;
     static constexpr bool kColour = TDepthOf<Img>::kColour;
     static constexpr int kShift = TDepthOf<Img>::kShift;
+    // Tile columns a write job covers.
+    static constexpr int kStripTiles = StripTilesOf<P>();
+    static constexpr int64_t kStripWidth = int64_t(kStripTiles) * tile_rows::kRowTile;
 
     const CImageFilter* job = nullptr;
     Img* image = nullptr;
@@ -88,103 +103,192 @@ struct TMosaic {
     }
 };
 
-// Means of blocks i0 .. i1 - 1 of block row j, and their write flags. A block's sums cover only
-// its own pixels, so blocks averaged apart come out as they do together.
+// Column sums down the rows of a block row, from which each block's sums are then added up along
+// its columns: one pass of wide adds over each row rather than a short run per block. Grey sums
+// the values; colour sums alpha and alpha times each channel, one plane each. A column of 8-bit
+// channels fits 32 bits (255 * 255 a pixel, kMaxMosaicBlock rows at most).
+template <class Img>
+struct TColumnSums {
+    using P = typename Img::Pixel;
+    static constexpr bool kColour = TDepthOf<Img>::kColour;
+    static constexpr int kShift = TDepthOf<Img>::kShift;
+    static constexpr int kPlanes = kColour ? 4 : 1;
+    using Acc = std::conditional_t<kShift == 8, uint32_t, uint64_t>;
+    static_assert(kShift != 8 || uint64_t(kMaxMosaicBlock) * 255 * 255 <= UINT32_MAX,
+                  "a column of 8-bit sums overflows 32 bits");
+
+    std::vector<Acc> planes;  // kPlanes runs of width
+    size_t width = 0;
+
+    // Zeroes the sums of `columns` columns; the buffer is kept between block rows.
+    void Start(size_t columns) {
+        width = columns;
+        planes.assign(columns * kPlanes, Acc(0));
+    }
+
+    // Adds pixels src[0 .. n - 1] to columns at .. at + n - 1.
+    void Add(const P* __restrict src, size_t at, int n) {
+        Acc* __restrict a = planes.data() + at;
+        if constexpr (kColour) {
+            constexpr int sh = kShift;
+            constexpr Acc cm = (Acc(1) << sh) - 1;
+            Acc* __restrict r = a + width;
+            Acc* __restrict g = r + width;
+            Acc* __restrict b = g + width;
+            int k = 0;
+#if defined(__SSE2__)
+            if constexpr (sizeof(P) == 4) {
+                // Four pixels a step. Alpha and each channel sit in the low byte of a 32-bit
+                // lane, so a 16-bit multiply gives their whole product (255 * 255 at most),
+                // where a 32-bit one would cost SSE2 several shuffles.
+                const __m128i mask = _mm_set1_epi32(0xFF);
+                const auto at = [](Acc* q) { return reinterpret_cast<__m128i*>(q); };
+                for (; k + 4 <= n; k += 4) {
+                    const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
+                    const __m128i al = _mm_srli_epi32(px, 24);
+                    const __m128i cr = _mm_and_si128(_mm_srli_epi32(px, 16), mask);
+                    const __m128i cg = _mm_and_si128(_mm_srli_epi32(px, 8), mask);
+                    const __m128i cb = _mm_and_si128(px, mask);
+                    _mm_storeu_si128(at(a + k), _mm_add_epi32(_mm_loadu_si128(at(a + k)), al));
+                    _mm_storeu_si128(at(r + k), _mm_add_epi32(_mm_loadu_si128(at(r + k)),
+                                                              _mm_mullo_epi16(al, cr)));
+                    _mm_storeu_si128(at(g + k), _mm_add_epi32(_mm_loadu_si128(at(g + k)),
+                                                              _mm_mullo_epi16(al, cg)));
+                    _mm_storeu_si128(at(b + k), _mm_add_epi32(_mm_loadu_si128(at(b + k)),
+                                                              _mm_mullo_epi16(al, cb)));
+                }
+            }
+#endif
+            for (; k < n; ++k) {
+                const Acc p = Acc(src[k]);
+                const Acc al = p >> (3 * sh);
+                a[k] += al;
+                r[k] += al * ((p >> (2 * sh)) & cm);
+                g[k] += al * ((p >> sh) & cm);
+                b[k] += al * (p & cm);
+            }
+        } else {
+            for (int k = 0; k < n; ++k) a[k] += Acc(src[k]);
+        }
+    }
+
+    // Adds n pixels of value p (a tile not made) to columns at .. at + n - 1.
+    void AddFill(P p, size_t at, int n) {
+        Acc v[kPlanes];
+        if constexpr (kColour) {
+            constexpr int sh = kShift;
+            constexpr uint64_t cm = (uint64_t(1) << sh) - 1;
+            const uint64_t al = uint64_t(p) >> (3 * sh);
+            v[0] = Acc(al);
+            v[1] = Acc(al * ((uint64_t(p) >> (2 * sh)) & cm));
+            v[2] = Acc(al * ((uint64_t(p) >> sh) & cm));
+            v[3] = Acc(al * (uint64_t(p) & cm));
+        } else {
+            v[0] = Acc(p);
+        }
+        for (int c = 0; c < kPlanes; ++c) {
+            Acc* a = planes.data() + c * width + at;
+            for (int k = 0; k < n; ++k) a[k] += v[c];
+        }
+    }
+
+    // Plane c summed over columns [from, to).
+    uint64_t Sum(int c, size_t from, size_t to) const {
+        const Acc* a = planes.data() + c * width;
+        uint64_t sum = 0;
+        for (size_t k = from; k < to; ++k) sum += a[k];
+        return sum;
+    }
+};
+
+// The flags of blocks a0 .. a1 - 1 of block row j: coverage summed over every position of each
+// block, inside the mask.
+template <class Img>
+void MeanCoverage(const TMosaic<Img>& s, int64_t j, int64_t a0, int64_t a1) {
+    const CImageFilter& f = *s.job;
+    const int64_t nb = s.ax.Count();
+    const int64_t yb = s.ay.Begin(j);
+    const int64_t xs = s.ax.Begin(a0);
+    const int64_t len = int64_t(a1 - a0) * s.ax.size;
+    // Mask rows and columns of the blocks, in layer coordinates.
+    const int64_t my0 = std::max<int64_t>(yb, -int64_t(f.offsetY));
+    const int64_t my1 = std::min<int64_t>(yb + s.ay.size, int64_t(f.mask->height) - f.offsetY);
+    const int64_t mx0 = std::max<int64_t>(xs, -int64_t(f.offsetX));
+    const int64_t mx1 = std::min<int64_t>(xs + len, int64_t(f.mask->width) - f.offsetX);
+    std::vector<uint64_t> sums(size_t(a1 - a0), 0);
+    if (mx1 > mx0) {
+        std::vector<uint8_t> cov(size_t(mx1 - mx0));
+        for (int64_t y = my0; y < my1; ++y) {
+            ReadCoverageRow(f, int(y), int(mx0), int(mx1 - mx0), cov.data());
+            for (int64_t i = 0; i < a1 - a0; ++i) {
+                const int64_t a = std::max(xs + i * s.ax.size, mx0);
+                const int64_t b = std::min(xs + (i + 1) * s.ax.size, mx1);
+                uint64_t sum = 0;
+                for (int64_t x = a; x < b; ++x) sum += cov[size_t(x - mx0)];
+                sums[size_t(i)] += sum;
+            }
+        }
+    }
+    const uint64_t area = uint64_t(s.ax.size) * uint64_t(s.ay.size);
+    for (int64_t i = a0; i < a1; ++i) s.writes[j * nb + i] = sums[size_t(i - a0)] / area != 0;
+}
+
+// Means of blocks a0 .. a1 - 1 of block row j into the table, and their write flags. A block's
+// sums cover only its own pixels, so blocks averaged apart come out as they do together.
+template <class Img>
+void AverageBlocks(const TMosaic<Img>& s, int64_t j, int64_t a0, int64_t a1,
+                   TColumnSums<Img>& sums) {
+    using P = typename Img::Pixel;
+    if (a1 <= a0) return;
+    const int H = s.image->height;
+    const int64_t nb = s.ax.Count();
+    const int64_t yb = s.ay.Begin(j);
+    const int x0 = int(s.ColumnFirst(a0)), x1 = int(s.ColumnEnd(a1 - 1));
+    sums.Start(size_t(x1 - x0));
+    const int y0 = int(std::max<int64_t>(yb, 0)), y1 = int(std::min<int64_t>(yb + s.ay.size, H));
+    for (int y = y0; y < y1; ++y)
+        tile_rows::VisitRow(*s.image, y, x0, x1 - x0,
+                            [&sums](int at, int count, const P* pixels, P fill) {
+                                if (pixels)
+                                    sums.Add(pixels, size_t(at), count);
+                                else
+                                    sums.AddFill(fill, size_t(at), count);
+                            });
+    const int64_t rows = std::min<int64_t>(yb + s.ay.size, H) - yb;
+    P* out = s.colours + j * nb;
+    for (int64_t i = a0; i < a1; ++i) {
+        const int64_t xb = s.ax.Begin(i);
+        const int64_t n = (s.ColumnEnd(i) - xb) * rows;
+        const size_t from = size_t(s.ColumnFirst(i) - x0), to = size_t(s.ColumnEnd(i) - x0);
+        const uint64_t al = sums.Sum(0, from, to);
+        if constexpr (TMosaic<Img>::kColour) {
+            constexpr int sh = TMosaic<Img>::kShift;
+            out[i] = al == 0 ? P(0)
+                             : P((al / uint64_t(n)) << (3 * sh) |
+                                 (sums.Sum(1, from, to) / al) << (2 * sh) |
+                                 (sums.Sum(2, from, to) / al) << sh | sums.Sum(3, from, to) / al);
+        } else {
+            out[i] = P(al / uint64_t(n));
+        }
+    }
+    if (s.writes) MeanCoverage(s, j, a0, a1);
+}
+
+// Means of blocks i0 .. i1 - 1 of block row j, or of those only the blocks that cross a strip's
+// edge.
 template <class Img>
 struct TMeanJob {
-    using P = typename Img::Pixel;
     const TMosaic<Img>* m = nullptr;
     int64_t j = 0;
     int64_t i0 = 0, i1 = 0;
-    bool onlyAcross = false;  // of those, only the blocks that cross a strip's edge
+    bool onlyAcross = false;
     bool failed = false;
 
     void Run() {
-        if (!onlyAcross) return Average(i0, i1);
+        TColumnSums<Img> sums;
+        if (!onlyAcross) return AverageBlocks(*m, j, i0, i1, sums);
         for (int64_t i = i0; i < i1; ++i)
-            if (!m->InOneStrip(i)) Average(i, i + 1);
-    }
-
-    void Average(int64_t a0, int64_t a1) {
-        const TMosaic<Img>& s = *m;
-        if (a1 <= a0) return;
-        const int H = s.image->height;
-        const int64_t nb = s.ax.Count();
-        const int64_t yb = s.ay.Begin(j);
-        const int x0 = int(s.ColumnFirst(a0)), x1 = int(s.ColumnEnd(a1 - 1));
-        std::vector<uint64_t> sums(size_t(a1 - a0) * 4, 0);
-        std::vector<P> row(size_t(x1 - x0));
-        const int y0 = int(std::max<int64_t>(yb, 0)),
-                  y1 = int(std::min<int64_t>(yb + s.ay.size, H));
-        for (int y = y0; y < y1; ++y) {
-            ReadRow(*s.image, y, x0, x1 - x0, row.data());
-            for (int64_t i = a0; i < a1; ++i) {
-                const int a = int(s.ColumnFirst(i)), b = int(s.ColumnEnd(i));
-                uint64_t* acc = &sums[size_t(i - a0) * 4];
-                for (int x = a; x < b; ++x) {
-                    const uint64_t p = row[size_t(x - x0)];
-                    if constexpr (TMosaic<Img>::kColour) {
-                        constexpr int sh = TMosaic<Img>::kShift;
-                        constexpr uint64_t cm = (uint64_t(1) << sh) - 1;
-                        const uint64_t al = p >> (3 * sh);
-                        acc[0] += al;
-                        acc[1] += al * ((p >> (2 * sh)) & cm);
-                        acc[2] += al * ((p >> sh) & cm);
-                        acc[3] += al * (p & cm);
-                    } else {
-                        acc[0] += p;
-                    }
-                }
-            }
-        }
-        const int64_t rows = std::min<int64_t>(yb + s.ay.size, H) - yb;
-        P* out = s.colours + j * nb;
-        for (int64_t i = a0; i < a1; ++i) {
-            const int64_t xb = s.ax.Begin(i);
-            const int64_t n = (s.ColumnEnd(i) - xb) * rows;
-            const uint64_t* acc = &sums[size_t(i - a0) * 4];
-            if constexpr (TMosaic<Img>::kColour) {
-                constexpr int sh = TMosaic<Img>::kShift;
-                out[i] = acc[0] == 0 ? P(0)
-                                     : P((acc[0] / uint64_t(n)) << (3 * sh) |
-                                         (acc[1] / acc[0]) << (2 * sh) | (acc[2] / acc[0]) << sh |
-                                         acc[3] / acc[0]);
-            } else {
-                out[i] = P(acc[0] / uint64_t(n));
-            }
-        }
-        if (s.writes) MeanCoverage(yb, a0, a1);
-    }
-
-    // The flags of blocks a0 .. a1 - 1: coverage summed over every position of each block, inside
-    // the mask.
-    void MeanCoverage(int64_t yb, int64_t a0, int64_t a1) {
-        const TMosaic<Img>& s = *m;
-        const CImageFilter& f = *s.job;
-        const int64_t nb = s.ax.Count();
-        const int64_t xs = s.ax.Begin(a0);
-        const int64_t len = int64_t(a1 - a0) * s.ax.size;
-        // Mask rows and columns of the blocks, in layer coordinates.
-        const int64_t my0 = std::max<int64_t>(yb, -int64_t(f.offsetY));
-        const int64_t my1 = std::min<int64_t>(yb + s.ay.size, int64_t(f.mask->height) - f.offsetY);
-        const int64_t mx0 = std::max<int64_t>(xs, -int64_t(f.offsetX));
-        const int64_t mx1 = std::min<int64_t>(xs + len, int64_t(f.mask->width) - f.offsetX);
-        std::vector<uint64_t> sums(size_t(a1 - a0), 0);
-        if (mx1 > mx0) {
-            std::vector<uint8_t> cov(size_t(mx1 - mx0));
-            for (int64_t y = my0; y < my1; ++y) {
-                ReadCoverageRow(f, int(y), int(mx0), int(mx1 - mx0), cov.data());
-                for (int64_t i = 0; i < a1 - a0; ++i) {
-                    const int64_t a = std::max(xs + i * s.ax.size, mx0);
-                    const int64_t b = std::min(xs + (i + 1) * s.ax.size, mx1);
-                    uint64_t sum = 0;
-                    for (int64_t x = a; x < b; ++x) sum += cov[size_t(x - mx0)];
-                    sums[size_t(i)] += sum;
-                }
-            }
-        }
-        const uint64_t area = uint64_t(s.ax.size) * uint64_t(s.ay.size);
-        for (int64_t i = a0; i < a1; ++i) s.writes[j * nb + i] = sums[size_t(i - a0)] / area != 0;
+            if (!m->InOneStrip(i)) AverageBlocks(*m, j, i, i + 1, sums);
     }
 };
 
@@ -208,6 +312,10 @@ struct TWriteJob {
         int64_t built = -1;
         std::vector<P> row(static_cast<size_t>(len));
         std::vector<uint8_t> cov(perPixel ? static_cast<size_t>(len) : 0);
+        // Rows written into each tile of the strip, counted on the tiles once at the end.
+        const int firstTile = x0 / tile_rows::kRowTile;
+        std::vector<uint32_t> tally(size_t((x1 - 1) / tile_rows::kRowTile - firstTile + 1), 0);
+        TColumnSums<Img> sums;
         const int64_t top = s.ay.Begin(0);
         int64_t i0 = 0, i1 = 0;
         s.BlocksIn(x0, x1, i0, i1);
@@ -221,16 +329,13 @@ struct TWriteJob {
         for (int y = y0; y < y1; ++y) {
             const int64_t j = (y - top) / s.ay.size;
             if (j != averaged && s.InOneBand(j)) {
-                TMeanJob<Img> mean;
-                mean.m = &s;
-                mean.j = j;
-                mean.Average(in0, in1);
+                AverageBlocks(s, j, in0, in1, sums);
                 averaged = j;
             }
             const P* colours = s.colours + j * s.ax.Count();
             const uint8_t* writes = s.writes ? s.writes + j * s.ax.Count() : nullptr;
             if (whole && j == built) {
-                ok &= WriteRow(*s.image, y, x0, len, row.data());
+                ok &= WriteRow(*s.image, y, x0, len, row.data(), tally.data());
                 continue;
             }
             built = j;
@@ -247,8 +352,12 @@ struct TWriteJob {
                     std::fill(row.begin() + a, row.begin() + b, c);
                 }
             }
-            ok &= WriteRow(*s.image, y, x0, len, row.data());
+            ok &= WriteRow(*s.image, y, x0, len, row.data(), tally.data());
         }
+        const int band = y0 / tile_rows::kRowTile;
+        for (size_t k = 0; k < tally.size(); ++k)
+            tile_rows::TouchTileTimes(*s.image, firstTile + int(k) + band * s.image->columns,
+                                      tally[k]);
         failed = !ok;
     }
 };
@@ -293,14 +402,14 @@ bool MosaicOf(const CImageFilter& job, Img& image, int bx, int by, bool wholeBlo
         mean.onlyAcross = inBand;
         means.push_back(mean);
     }
-    tile_rows::RunJobs(means, true);
+    if (!means.empty()) tile_rows::RunJobs(means, true);
 
     TClip clip;
     clip.x0 = int(s.RowStart());
     clip.x1 = int(s.RowEnd());
     clip.y0 = int(std::max<int64_t>(s.ay.Begin(0), 0));
     clip.y1 = int(std::min<int64_t>(s.ay.Begin(s.ay.Count()), image.height));
-    auto writers = tile_rows::CellJobs<TWriteJob<Img>>(clip, kStripTiles, 1,
+    auto writers = tile_rows::CellJobs<TWriteJob<Img>>(clip, TMosaic<Img>::kStripTiles, 1,
                                                        [&](int x0, int x1, int y0, int y1) {
                                                            TWriteJob<Img> w;
                                                            w.m = &s;

@@ -17,11 +17,12 @@ namespace tile_rows {
 
 constexpr int kRowTile = 128;
 
-// Pixels x0 .. x0 + n - 1 of row y into out; 0 outside the image.
-template <class Img>
-void ReadRow(const Img& img, int y, int x0, int n, typename Img::Pixel* out) {
+// Calls visit(at, count, pixels, fill) for each tile's part of row y within x0 .. x0 + n - 1 and
+// the image, at counted from x0: pixels points into the tile's row, or is null for a tile not
+// made, whose pixels are all fill. Parts outside the image are not visited.
+template <class Img, class Visit>
+void VisitRow(const Img& img, int y, int x0, int n, Visit&& visit) {
     using P = typename Img::Pixel;
-    std::fill_n(out, n, P(0));
     if (y < 0 || y >= img.height) return;
     const int a = std::max(x0, 0);
     const int b = static_cast<int>(std::min<int64_t>(int64_t(x0) + n, img.width));
@@ -31,20 +32,43 @@ void ReadRow(const Img& img, int y, int x0, int n, typename Img::Pixel* out) {
         const int end = std::min(b, (c + 1) * kRowTile);
         const int i = c + row * img.columns;
         if (const auto* t = img.tiles[i])
-            std::memcpy(
-                out + (x - x0),
-                reinterpret_cast<const P*>(t->pixels) + ty * kRowTile + (x & (kRowTile - 1)),
-                size_t(end - x) * sizeof(P));
+            visit(x - x0, end - x,
+                  reinterpret_cast<const P*>(t->pixels) + ty * kRowTile + (x & (kRowTile - 1)),
+                  P(0));
         else
-            std::fill_n(out + (x - x0), end - x, img.fills[i]);
+            visit(x - x0, end - x, static_cast<const P*>(nullptr), img.fills[i]);
         x = end;
     }
 }
 
+// Pixels x0 .. x0 + n - 1 of row y into out; 0 outside the image.
+template <class Img>
+void ReadRow(const Img& img, int y, int x0, int n, typename Img::Pixel* out) {
+    using P = typename Img::Pixel;
+    std::fill_n(out, n, P(0));
+    VisitRow(img, y, x0, n, [out](int at, int count, const P* pixels, P fill) {
+        if (pixels)
+            std::memcpy(out + at, pixels, size_t(count) * sizeof(P));
+        else
+            std::fill_n(out + at, count, fill);
+    });
+}
+
+// Adds n to the change counter of tile `index`, as n calls of TouchTile would.
+template <class Img>
+void TouchTileTimes(Img& img, int index, uint64_t n) {
+    if (n && !img.noCount)
+        __atomic_fetch_add(&img.records[index].changeCounter, n, __ATOMIC_RELAXED);
+}
+
 // Writes n pixels into row y from x0 (inside the image). A segment that only repeats the fill of
 // an unallocated tile makes no tile. False when a tile could not be had (its part is skipped).
+// With a tally, a tile written is counted in tally[column - x0 / kRowTile] instead of touched,
+// for a job that writes many rows of its tiles and touches each once at the end (TouchTileTimes):
+// tiles' counters share cache lines, and a touch per row would bounce them between threads.
 template <class Img>
-bool WriteRow(Img& img, int y, int x0, int n, const typename Img::Pixel* in) {
+bool WriteRow(Img& img, int y, int x0, int n, const typename Img::Pixel* in,
+              uint32_t* tally = nullptr) {
     using P = typename Img::Pixel;
     bool ok = true;
     const int row = y / kRowTile, ty = y & (kRowTile - 1);
@@ -68,6 +92,8 @@ bool WriteRow(Img& img, int y, int x0, int n, const typename Img::Pixel* in) {
                 x = end;
                 continue;
             }
+        } else if (tally) {
+            ++tally[c - x0 / kRowTile];
         } else {
             img.TouchTile(i);
         }

@@ -1,10 +1,12 @@
 // Mosaic kernels: alpha-weighted block means by table, every depth against a block-by-block
 // reference with and without a selection in both modes, block grids that do not fit the image,
-// coverage 0, threads, and refused block sizes.
+// coverage 0, threads, the tiles' change counters, and refused block sizes.
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdint>
+#include <iterator>
+#include <type_traits>
 #include <vector>
 
 #include "base/system/parallel.h"
@@ -23,6 +25,19 @@ bool Run(const CImageFilter& job, Img& img, int bx, int by, bool whole) {
     if constexpr (Img::kBitsPerPixel == 32) return Mosaic32(job, img, bx, by, whole);
     if constexpr (Img::kBitsPerPixel == 64) return Mosaic64(job, img, bx, by, whole);
 }
+
+// Calls check with a null pointer to each depth of tiled image, which names the depth.
+template <class Check>
+void AtEveryDepth(const Check& check) {
+    check(static_cast<CImageTile8*>(nullptr));
+    check(static_cast<CImageTile16*>(nullptr));
+    check(static_cast<CImageTile32*>(nullptr));
+    check(static_cast<CImageTile64*>(nullptr));
+}
+
+struct TSize {
+    int w = 0, h = 0;
+};
 
 // Coverage k mixes per channel: bytes by ((t >> 8) + t) >> 8 with t = v k + o (255 - k) + 1,
 // 16-bit channels by ((t >> 16) + t) >> 16 with t = v w + o (65535 - w) + 1, w = 257 k.
@@ -136,12 +151,11 @@ TEST(MosaicTest, LastBlockAveragesWhatIsLeft) {
 }
 
 template <class Img>
-void CheckAgainstReference() {
-    const int W = 300, H = 270;
+void CheckAgainstReference(int W, int H) {
     Img src;
     FillRandom(src, W, H, 7u + Img::kBitsPerPixel);
     CImageTile8 mask;
-    SoftSelection(mask, 330, 300, 3);
+    SoftSelection(mask, W + 30, H + 30, 3);
     struct Case {
         int bx, by;
         bool masked, whole;
@@ -166,16 +180,18 @@ void CheckAgainstReference() {
         ASSERT_TRUE(Run(job, got, c.bx, c.by, c.whole));
         Reference(job, src, want, c.bx, c.by, c.whole);
         EXPECT_EQ(FirstDifference(got, want), "")
-            << Img::kBitsPerPixel << " bits, block " << c.bx << "x" << c.by << " masked "
-            << c.masked << " whole " << c.whole;
+            << Img::kBitsPerPixel << " bits, " << W << "x" << H << ", block " << c.bx << "x" << c.by
+            << " masked " << c.masked << " whole " << c.whole;
     }
 }
 
+// The wider picture is wider than a write job's strip at every depth (8-bit strips are the
+// widest), so blocks cross strips' edges too.
 TEST(MosaicTest, EveryDepthMatchesTheBlockRule) {
-    CheckAgainstReference<CImageTile8>();
-    CheckAgainstReference<CImageTile16>();
-    CheckAgainstReference<CImageTile32>();
-    CheckAgainstReference<CImageTile64>();
+    for (const TSize size : {TSize{300, 270}, TSize{1100, 150}})
+        AtEveryDepth([size](auto* depth) {
+            CheckAgainstReference<std::remove_pointer_t<decltype(depth)>>(size.w, size.h);
+        });
 }
 
 // Whole-block mode: a block whose coverage sums to less than its area stays as it was; one
@@ -235,8 +251,7 @@ bool KeepGoing(TProgressInfo*) {
 // both modes, with blocks that divide the tiles and blocks that straddle them, and with a
 // progress callback (which runs the writes in rounds) as without one.
 template <class Img>
-void CheckEightThreads() {
-    const int W = 700, H = 520;
+void CheckEightThreads(int W, int H) {
     Img src;
     FillRandom(src, W, H, 23u + Img::kBitsPerPixel);
     CImageTile8 mask;
@@ -263,16 +278,44 @@ void CheckEightThreads() {
         ASSERT_TRUE(Run(job, eight, c.bx, c.by, c.whole));
         SetThreadCount(0);
         EXPECT_EQ(FirstDifference(one, eight), "")
-            << Img::kBitsPerPixel << " bits, block " << c.bx << "x" << c.by << " masked "
-            << c.masked << " whole " << c.whole << " progress " << c.progress;
+            << Img::kBitsPerPixel << " bits, " << W << "x" << H << ", block " << c.bx << "x" << c.by
+            << " masked " << c.masked << " whole " << c.whole << " progress " << c.progress;
     }
 }
 
+// As above, the wider picture has blocks across the strips' edges at every depth.
 TEST(MosaicTest, EightThreadsGiveTheOneThreadResultAtEveryDepth) {
-    CheckEightThreads<CImageTile8>();
-    CheckEightThreads<CImageTile16>();
-    CheckEightThreads<CImageTile32>();
-    CheckEightThreads<CImageTile64>();
+    for (const TSize size : {TSize{700, 520}, TSize{1100, 300}})
+        AtEveryDepth([size](auto* depth) {
+            CheckEightThreads<std::remove_pointer_t<decltype(depth)>>(size.w, size.h);
+        });
+}
+
+// Every row the mosaic writes counts once on its tile's change counter, as a row write does, on
+// one thread and on eight; a uniform tile the mosaic leaves as it was is neither made nor counted.
+TEST(MosaicTest, WrittenRowsCountOnTheirTiles) {
+    struct Tile {
+        int col, row;
+        uint64_t rows;
+    };
+    // 300 x 270: the last tile row holds 14 rows; tile (1, 0) is a uniform fill, (0, 1) empty.
+    const Tile tiles[] = {{0, 0, 128}, {2, 0, 128}, {2, 2, 14}, {1, 0, 0}, {0, 1, 0}};
+    for (int threads : {1, 8}) {
+        CImageTile8 img;
+        FillRandom(img, 300, 270, 5);
+        uint64_t before[std::size(tiles)];
+        for (size_t k = 0; k < std::size(tiles); ++k)
+            before[k] = img.GetCounter(tiles[k].col, tiles[k].row);
+        SetMultiThreaded(threads > 1);
+        SetThreadCount(threads);
+        ASSERT_TRUE(Mosaic8(WholeJob(300, 270), img, 16, 16, true));
+        SetMultiThreaded(true);
+        SetThreadCount(0);
+        for (size_t k = 0; k < std::size(tiles); ++k)
+            EXPECT_EQ(img.GetCounter(tiles[k].col, tiles[k].row) - before[k], tiles[k].rows)
+                << threads << " threads, tile " << tiles[k].col << "," << tiles[k].row;
+        EXPECT_EQ(img.tiles[img.columns], nullptr);
+    }
 }
 
 // Block sizes below 1 are refused with the image untouched; absurd ones act as one block;
