@@ -5,7 +5,9 @@
 // flat pairs, stops on one place, stops out of order, NaN), at every spread, smoothed or not.
 #include <gtest/gtest.h>
 
+#include <QScrollBar>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "base/system/ui_scale.h"
@@ -14,6 +16,7 @@
 #include "image/plain/image.h"
 #include "image/plain/image_ops.h"
 #include "image/plain/pixel_access.h"
+#include "image/raster/line.h"
 #include "ui/dialogs/default_gradients.h"
 #include "ui/widgets/grad_list_view.h"
 
@@ -217,6 +220,109 @@ TEST(GradRowTable, TheLineDrawingRefusesWhatItCannotDrawExactly) {
         for (int y = 0; y < 2; ++y)
             for (int x = 0; x < 30; ++x) ASSERT_EQ(neet::GetPixel(image, x, y), 0x5A5A5A5Au);
     }
+}
+
+// The painted list as the rows drawn whole would give it: the grey background, each row's
+// strip drawn and flattened over the whole row, its outline. Every built-in and odd gradient,
+// scrolled to a row boundary, into a row and past the end, with the current row off screen.
+TEST(GradRowTable, ThePaintedListIsItsRowsDrawnWhole) {
+    neet::SetUIScale(1.0);
+    std::vector<CGradient> list;
+    defaultGradients(list);
+    for (const CGradient& g : OddGradients()) list.push_back(g);
+    QScrollBar bar(Qt::Vertical);
+    GradListView view;
+    view.attach(&list, &bar);
+    const int r = view.rowHeight();
+    const int w = 300, h = 9 * r + 7;
+    view.resize(w, h);
+    const uint32_t fore = 0xFF123456u, back = 0xFFEDCBA9u;
+    neet::TGradientTable32 table;
+    for (int scroll : {0, 13, 40 * r, bar.maximum()}) {
+        bar.setValue(scroll);
+        const int s = bar.value();
+        view.setCurrentIndex(s / r > 20 ? 0 : int(list.size()) - 1);
+        view.invalidateCache();
+        view.paint(fore, back);
+        neet::CImage32 expected, row;
+        ASSERT_TRUE(expected.Resize(w, h));
+        ASSERT_TRUE(row.Resize(w, r));
+        neet::Fill(expected, 0xFF808080u);
+        for (int i = 0; i < int(list.size()); ++i) {
+            const int top = i * r - s;
+            if (top >= h || top + r <= 0) continue;
+            const CGradient& g = list[size_t(i)];
+            neet::TGradientParam request;
+            request.Set(0, r / 2, w, r / 2, 0, g.spread);
+            request.antiAlias = g.antiAlias != 0 ? 1 : 0;
+            DrawGradientStrip(row, g, table, request, fore, back, false);
+            neet::PasteRectAt(expected, 0, top, row, 0, 0, w, r);
+            neet::DrawRect32(expected, 0, top, w, r + 1, 0xFF404040u, false);
+        }
+        ASSERT_EQ(view.image().Width(), w);
+        ASSERT_EQ(view.image().Height(), h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(neet::GetPixel(view.image(), x, y), neet::GetPixel(expected, x, y))
+                    << x << "," << y << " scrolled " << s;
+    }
+}
+
+// A dragged row follows the pointer as the row drawn whole, clipped at the view's right edge.
+TEST(GradRowTable, ADraggedRowShowsAtThePointerAsDrawnWhole) {
+    neet::SetUIScale(1.0);
+    std::vector<CGradient> list;
+    defaultGradients(list);
+    GradListView view;
+    view.attach(&list, nullptr);
+    const int r = view.rowHeight();
+    const int w = 300;
+    view.resize(w, 8 * r);
+    const uint32_t fore = 0xFF123456u, back = 0xFFEDCBA9u;
+    view.paint(fore, back);
+    const int px = 40, py = 6 * r - 1;  // off the drop line above row 5
+    view.mousePress(5, 2 * r + r / 2);
+    view.mouseMove(px, py);
+    ASSERT_TRUE(view.dragMoved());
+    view.paint(fore, back);
+    neet::CImage32 row;
+    ASSERT_TRUE(row.Resize(w, r));
+    neet::TGradientTable32 table;
+    neet::TGradientParam request;
+    request.Set(0, r / 2, w, r / 2, 0, list[2].spread);
+    request.antiAlias = list[2].antiAlias != 0 ? 1 : 0;
+    DrawGradientStrip(row, list[2], table, request, fore, back, false);
+    const int top = py - r / 2;
+    for (int y = 0; y < r; ++y)
+        for (int x = 0; px + x < w; ++x)
+            ASSERT_EQ(neet::GetPixel(view.image(), px + x, top + y), neet::GetPixel(row, x, y))
+                << x << "," << y;
+}
+
+// The built-in list as it is painted, pinned byte for byte by a digest of the whole view: a
+// change to any table entry, smoothing, checker or outline that the list shows changes it.
+TEST(GradRowTable, TheBuiltInListPaintsTheSameBytes) {
+    neet::SetUIScale(1.0);
+    std::vector<CGradient> list;
+    defaultGradients(list);
+    GradListView view;
+    view.attach(&list, nullptr);
+    view.resize(300, int(list.size()) * view.rowHeight() + 5);
+    // The current row's frame takes the theme's accent colour: keep it below the list.
+    view.setCurrentIndex(int(list.size()) - 1);
+    view.paint(0xFF000000u, 0xFFFFFFFFu);
+    const neet::CImage32& image = view.image();
+    const int frameTop = (int(list.size()) - 1) * view.rowHeight();
+    uint64_t digest = 14695981039346656037ull;
+    for (int y = 0; y < frameTop; ++y)
+        for (int x = 0; x < image.Width(); ++x) {
+            const uint32_t p = neet::GetPixel(image, x, y);
+            for (int k = 0; k < 4; ++k) {
+                digest ^= (p >> (8 * k)) & 0xFFu;
+                digest *= 1099511628211ull;
+            }
+        }
+    EXPECT_EQ(digest, 0xC81EAC06D7674D1Dull);
 }
 
 TEST(GradRowTable, ALineOfNoLengthReadsNothing) {
