@@ -38,6 +38,34 @@ bool DrawGradientTable32(CImage32& image, const CImageTile<CImage8, 128>* mask, 
 bool DrawGradientLine32(CImage32& image, int y, int offsetX, int offsetY,
                         const TGradientParam& request, const std::vector<uint32_t>& table);
 
+// The table indices one line of a horizontal linear request reads, the same on every line:
+// each pixel's left corner and the last one's right corner, and with smoothing the ten samples
+// of each pixel. Made once for a request, width and x offset.
+struct TGradientLinePlan {
+    TGradientParam request;
+    int width = 0;
+    int offsetX = 0;
+    std::vector<int> corners;      // width + 1
+    std::vector<int> cornerReads;  // the corners ascending, once each
+    std::vector<int> samples;      // ten per pixel, with smoothing only
+};
+
+// Working space of DrawGradientLinePlanned, kept by its caller between lines: the plans of the
+// requests seen lately and the table scratch.
+struct TGradientLineWork {
+    std::vector<TGradientLinePlan> plans;
+    TGradientEntryScratch scratch;
+    std::vector<int> wanted;
+};
+
+// Writes width pixels of the gradient g to out as DrawGradientLine32 paints them on a clear
+// line from g's table for the colours (alpha set), but fills the table only at the corners,
+// then at the samples of the pixels whose corners differ. False, nothing written, for the
+// requests DrawGradientLine32 refuses.
+bool DrawGradientLinePlanned(uint32_t* out, int width, int offsetX, const TGradientParam& request,
+                             const CGradient& g, uint32_t foreground, uint32_t background,
+                             TGradientTable32& table, TGradientLineWork& work);
+
 // Every table index DrawGradientTable32 can read for rect (inside the image) at the offsets,
 // ascending and once each; empty for a zero-length line. A table filled at these alone draws
 // the same pixels as the whole one.

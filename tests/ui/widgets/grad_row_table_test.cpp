@@ -116,13 +116,17 @@ TEST(GradRowTable, RowsFromTheReadEntriesMatchRowsFromTheWholeTable) {
 }
 
 // The list's one-line drawing of a horizontal row paints what the whole drawing paints on that
-// line, pixel for pixel: every built-in and odd gradient, at each spread, smoothed or not, at
-// offsets and on lines that start or end off the row.
+// line, pixel for pixel, and so does the planned line from a table filled where it reads: every
+// built-in and odd gradient, at each spread, smoothed or not, at offsets and on lines that start
+// or end off the row.
 TEST(GradRowTable, TheLineDrawingMatchesTheTableDrawingPixelForPixel) {
     std::vector<CGradient> list;
     defaultGradients(list);
     for (const CGradient& g : OddGradients()) list.push_back(g);
-    neet::TGradientTable32 table;
+    neet::TGradientTable32 table, part;
+    // One working space for every line: plans are kept and found again between them.
+    neet::TGradientLineWork work;
+    std::vector<uint32_t> planned;
     const uint32_t fore = 0xFF123456u, back = 0xFFEDCBA9u;
     const struct {
         int width, x0, x1, offsetX, offsetY, y;
@@ -141,14 +145,26 @@ TEST(GradRowTable, TheLineDrawingMatchesTheTableDrawingPixelForPixel) {
                     neet::CImage32 a, b;
                     ASSERT_TRUE(a.Resize(l.width, 4));
                     ASSERT_TRUE(b.Resize(l.width, 4));
+                    // The planned line writes what painting on a clear line gives.
+                    neet::Fill(a, 0u);
+                    neet::Fill(b, 0u);
                     neet::DrawGradientTable32(a, nullptr, neet::TRect(0, l.y, l.width, 1),
                                               l.offsetX, l.offsetY, request, table.table);
                     ASSERT_TRUE(neet::DrawGradientLine32(b, l.y, l.offsetX, l.offsetY, request,
                                                          table.table));
-                    for (int x = 0; x < l.width; ++x)
+                    // The planned line fills only the entries it reads: the rest hold anything.
+                    part.table.assign(65536, 0xDEADBEEFu);
+                    planned.assign(size_t(l.width), 0x5A5A5A5Au);
+                    ASSERT_TRUE(neet::DrawGradientLinePlanned(planned.data(), l.width, l.offsetX,
+                                                              request, g, fore, back, part, work));
+                    for (int x = 0; x < l.width; ++x) {
                         ASSERT_EQ(neet::GetPixel(a, x, l.y), neet::GetPixel(b, x, l.y))
                             << x << " width " << l.width << " spread " << spread << " smooth "
                             << int(smooth);
+                        ASSERT_EQ(neet::GetPixel(a, x, l.y), planned[size_t(x)])
+                            << x << " width " << l.width << " spread " << spread << " smooth "
+                            << int(smooth) << " planned";
+                    }
                 }
             }
         }
@@ -156,13 +172,15 @@ TEST(GradRowTable, TheLineDrawingMatchesTheTableDrawingPixelForPixel) {
 }
 
 // A list strip drawn by its one line, copied down and flattened once per checker phase, is the
-// strip drawn and flattened whole: every built-in and odd gradient, each spread, smoothed or not,
-// at row heights below, on and past the checker's period.
+// strip drawn and flattened whole, with a working space kept between strips or without one: every
+// built-in and odd gradient, each spread, smoothed or not, at row heights below, on and past the
+// checker's period.
 TEST(GradRowTable, AStripFromOneLineIsTheWholeStrip) {
     std::vector<CGradient> list;
     defaultGradients(list);
     for (const CGradient& g : OddGradients()) list.push_back(g);
     neet::TGradientTable32 table;
+    TGradStripWork work;
     const int d = neet::ScaleUIStep(8);
     for (int height : {1, d / 2, d / 2 + 1, d, 30}) {
         for (int spread = 0; spread < 3; ++spread) {
@@ -170,12 +188,14 @@ TEST(GradRowTable, AStripFromOneLineIsTheWholeStrip) {
                 neet::TGradientParam request;
                 request.Set(0, height / 2, 120, height / 2, 0, spread);
                 request.antiAlias = smooth;
-                for (const CGradient& g : list) {
+                for (size_t i = 0; i < list.size(); ++i) {
+                    const CGradient& g = list[i];
                     neet::CImage32 whole, line;
                     ASSERT_TRUE(whole.Resize(120, height));
                     ASSERT_TRUE(line.Resize(120, height));
                     DrawGradientStrip(whole, g, table, request, 0xFF123456u, 0xFFEDCBA9u, false);
-                    DrawGradientStrip(line, g, table, request, 0xFF123456u, 0xFFEDCBA9u, true);
+                    DrawGradientStrip(line, g, table, request, 0xFF123456u, 0xFFEDCBA9u, true,
+                                      i % 2 ? &work : nullptr);
                     for (int y = 0; y < height; ++y)
                         for (int x = 0; x < 120; ++x)
                             ASSERT_EQ(neet::GetPixel(whole, x, y), neet::GetPixel(line, x, y))
@@ -188,7 +208,7 @@ TEST(GradRowTable, AStripFromOneLineIsTheWholeStrip) {
 }
 
 // Requests whose colour does not follow x alone, a table of another size and lines outside the
-// image are left to the whole drawing: nothing painted.
+// image are left to the whole drawing: nothing painted, by the line drawing or the planned one.
 TEST(GradRowTable, TheLineDrawingRefusesWhatItCannotDrawExactly) {
     CGradient g = CGradient::MakeDefault(L"g");
     neet::TGradientTable32 table;
@@ -217,6 +237,14 @@ TEST(GradRowTable, TheLineDrawingRefusesWhatItCannotDrawExactly) {
         EXPECT_FALSE(neet::DrawGradientLine32(image, c.y, 0, 0, request,
                                               c.wholeTable ? table.table : shortTable))
             << c.x0 << "," << c.y0 << " " << c.x1 << "," << c.y1 << " type " << c.type;
+        // The planned line has no y and fills its own table: it refuses the request alone.
+        if (c.y == 0 && c.wholeTable) {
+            std::vector<uint32_t> line(30, 0x5A5A5A5Au);
+            neet::TGradientLineWork work;
+            EXPECT_FALSE(neet::DrawGradientLinePlanned(line.data(), 30, 0, request, g, 0xFF000000u,
+                                                       0xFFFFFFFFu, table, work));
+            for (uint32_t p : line) ASSERT_EQ(p, 0x5A5A5A5Au);
+        }
         for (int y = 0; y < 2; ++y)
             for (int x = 0; x < 30; ++x) ASSERT_EQ(neet::GetPixel(image, x, y), 0x5A5A5A5Au);
     }
@@ -224,7 +252,8 @@ TEST(GradRowTable, TheLineDrawingRefusesWhatItCannotDrawExactly) {
 
 // The painted list as the rows drawn whole would give it: the grey background, each row's
 // strip drawn and flattened over the whole row, its outline. Every built-in and odd gradient,
-// scrolled to a row boundary, into a row and past the end, with the current row off screen.
+// scrolled to a row boundary, into a row and past the end, with the current row off screen,
+// painted from cached rows and afresh.
 TEST(GradRowTable, ThePaintedListIsItsRowsDrawnWhole) {
     neet::SetUIScale(1.0);
     std::vector<CGradient> list;
@@ -238,11 +267,13 @@ TEST(GradRowTable, ThePaintedListIsItsRowsDrawnWhole) {
     view.resize(w, h);
     const uint32_t fore = 0xFF123456u, back = 0xFFEDCBA9u;
     neet::TGradientTable32 table;
-    for (int scroll : {0, 13, 40 * r, bar.maximum()}) {
+    // Each position painted from the rows cached at the one before, then afresh.
+    for (int scroll : {0, 0, 13, 13, 40 * r, 40 * r, bar.maximum(), bar.maximum()}) {
+        const bool fresh = bar.value() == scroll;
         bar.setValue(scroll);
         const int s = bar.value();
         view.setCurrentIndex(s / r > 20 ? 0 : int(list.size()) - 1);
-        view.invalidateCache();
+        if (fresh) view.invalidateCache();
         view.paint(fore, back);
         neet::CImage32 expected, row;
         ASSERT_TRUE(expected.Resize(w, h));
