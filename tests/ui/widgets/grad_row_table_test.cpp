@@ -250,6 +250,16 @@ TEST(GradRowTable, TheLineDrawingRefusesWhatItCannotDrawExactly) {
     }
 }
 
+// A list row of the image's size drawn and flattened whole, as the list requests it.
+void DrawRowWhole(neet::CImage32& row, const CGradient& g, uint32_t fore, uint32_t back) {
+    const int w = row.Width(), r = row.Height();
+    neet::TGradientTable32 table;
+    neet::TGradientParam request;
+    request.Set(0, r / 2, w, r / 2, 0, g.spread);
+    request.antiAlias = g.antiAlias != 0 ? 1 : 0;
+    DrawGradientStrip(row, g, table, request, fore, back, false);
+}
+
 // The painted list as the rows drawn whole would give it: the grey background, each row's
 // strip drawn and flattened over the whole row, its outline. Every built-in and odd gradient,
 // scrolled to a row boundary, into a row and past the end, with the current row off screen,
@@ -266,7 +276,6 @@ TEST(GradRowTable, ThePaintedListIsItsRowsDrawnWhole) {
     const int w = 300, h = 9 * r + 7;
     view.resize(w, h);
     const uint32_t fore = 0xFF123456u, back = 0xFFEDCBA9u;
-    neet::TGradientTable32 table;
     // Each position painted from the rows cached at the one before, then afresh.
     for (int scroll : {0, 0, 13, 13, 40 * r, 40 * r, bar.maximum(), bar.maximum()}) {
         const bool fresh = bar.value() == scroll;
@@ -282,11 +291,7 @@ TEST(GradRowTable, ThePaintedListIsItsRowsDrawnWhole) {
         for (int i = 0; i < int(list.size()); ++i) {
             const int top = i * r - s;
             if (top >= h || top + r <= 0) continue;
-            const CGradient& g = list[size_t(i)];
-            neet::TGradientParam request;
-            request.Set(0, r / 2, w, r / 2, 0, g.spread);
-            request.antiAlias = g.antiAlias != 0 ? 1 : 0;
-            DrawGradientStrip(row, g, table, request, fore, back, false);
+            DrawRowWhole(row, list[size_t(i)], fore, back);
             neet::PasteRectAt(expected, 0, top, row, 0, 0, w, r);
             neet::DrawRect32(expected, 0, top, w, r + 1, 0xFF404040u, false);
         }
@@ -299,13 +304,22 @@ TEST(GradRowTable, ThePaintedListIsItsRowsDrawnWhole) {
     }
 }
 
+// The built-in gradients in a list view without a scroll bar, at scale 1.
+struct TBuiltInList {
+    std::vector<CGradient> list;
+    GradListView view;
+    TBuiltInList() {
+        neet::SetUIScale(1.0);
+        defaultGradients(list);
+        view.attach(&list, nullptr);
+    }
+};
+
 // A dragged row follows the pointer as the row drawn whole, clipped at the view's right edge.
 TEST(GradRowTable, ADraggedRowShowsAtThePointerAsDrawnWhole) {
-    neet::SetUIScale(1.0);
-    std::vector<CGradient> list;
-    defaultGradients(list);
-    GradListView view;
-    view.attach(&list, nullptr);
+    TBuiltInList b;
+    std::vector<CGradient>& list = b.list;
+    GradListView& view = b.view;
     const int r = view.rowHeight();
     const int w = 300;
     view.resize(w, 8 * r);
@@ -318,11 +332,7 @@ TEST(GradRowTable, ADraggedRowShowsAtThePointerAsDrawnWhole) {
     view.paint(fore, back);
     neet::CImage32 row;
     ASSERT_TRUE(row.Resize(w, r));
-    neet::TGradientTable32 table;
-    neet::TGradientParam request;
-    request.Set(0, r / 2, w, r / 2, 0, list[2].spread);
-    request.antiAlias = list[2].antiAlias != 0 ? 1 : 0;
-    DrawGradientStrip(row, list[2], table, request, fore, back, false);
+    DrawRowWhole(row, list[2], fore, back);
     const int top = py - r / 2;
     for (int y = 0; y < r; ++y)
         for (int x = 0; px + x < w; ++x)
@@ -333,11 +343,9 @@ TEST(GradRowTable, ADraggedRowShowsAtThePointerAsDrawnWhole) {
 // The built-in list as it is painted, pinned byte for byte by a digest of the whole view: a
 // change to any table entry, smoothing, checker or outline that the list shows changes it.
 TEST(GradRowTable, TheBuiltInListPaintsTheSameBytes) {
-    neet::SetUIScale(1.0);
-    std::vector<CGradient> list;
-    defaultGradients(list);
-    GradListView view;
-    view.attach(&list, nullptr);
+    TBuiltInList b;
+    const std::vector<CGradient>& list = b.list;
+    GradListView& view = b.view;
     view.resize(300, int(list.size()) * view.rowHeight() + 5);
     // The current row's frame takes the theme's accent colour: keep it below the list.
     view.setCurrentIndex(int(list.size()) - 1);
