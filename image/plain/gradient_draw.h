@@ -1,6 +1,7 @@
 // Gradients painted into a plain 32-bit image: from two colours by an 8-bit position per pixel,
 // or from a 65536-entry colour table by the table index of each pixel, with anti-aliasing the
-// supersampled colour where a pixel's corners differ; and the gradient tool's preview strip.
+// supersampled colour where a pixel's corners differ; horizontal lines from a plan of the
+// entries they read; and the gradient tool's preview strip.
 #pragma once
 
 #include <cstdint>
