@@ -1,5 +1,6 @@
 #include "image/plain/gradient_draw.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -98,23 +99,28 @@ bool DrawGradientTable32(CImage32& image, const CImageTile<CImage8, 128>* mask, 
 
 namespace {
 
-// The smoothed colour of a pixel whose colour depends on x alone: its corners pair up (top with
-// bottom) and each of its 10 sample rows repeats the first, so the 10 columns counted ten times
-// give the sums of all 100 samples, and the result, exactly.
-uint32_t LineColourAA(const TGradientParam& r, const TGradientGeometry& g,
-                      const std::vector<uint32_t>& table, double fx, double fy, uint32_t e00,
-                      uint32_t e10) {
+// Whether a pixel whose colour depends on x alone takes its left corner's colour: the corners
+// pair up (top with bottom), so each difference counts twice against the threshold.
+inline bool LineCornersFlat(uint32_t e00, uint32_t e10) {
     using C = TChannels<uint32_t, 8>;
-    if (e00 == e10) return e00;
-    bool flat = true;
-    for (int k = 0; k < 4 && flat; ++k) {
+    if (e00 == e10) return true;
+    for (int k = 0; k < 4; ++k) {
         const int64_t c = C::Get(e00, k);
-        flat = 2 * std::abs(C::Get(e10, k) - c) <= kFlatThreshold;
+        if (2 * std::abs(C::Get(e10, k) - c) > kFlatThreshold) return false;
     }
-    if (flat) return e00;
+    return true;
+}
+
+// The smoothed colour of such a pixel: each of its 10 sample rows repeats the first, so the 10
+// columns counted ten times give the sums of all 100 samples, and the result, exactly.
+// sample(j) is the table colour of the j-th column.
+template <class Sample>
+uint32_t LineColourAA(uint32_t e00, uint32_t e10, const Sample& sample) {
+    using C = TChannels<uint32_t, 8>;
+    if (LineCornersFlat(e00, e10)) return e00;
     int64_t w = 0, sr = 0, sg = 0, sb = 0;
     for (int j = 0; j < kSamples; ++j) {
-        const uint32_t e = table[size_t(LookupGradientIndexF(r, g, SampleAt(fx, j), fy))];
+        const uint32_t e = sample(j);
         const int64_t a = C::Get(e, 3);
         w += a;
         sb += C::Get(e, 0) * a;
@@ -129,13 +135,89 @@ uint32_t LineColourAA(const TGradientParam& r, const TGradientGeometry& g,
     return C::Make(w / 100, sr / w, sg / w, sb / w);
 }
 
+// The geometry of a request DrawGradientLine32 draws: linear, its colour following x alone.
+bool LineGeometry(TGradientGeometry& g, const TGradientParam& request) {
+    return request.type == kGradientLinear && MakeGradientGeometry(g, request) && g.b == 0.0;
+}
+
+bool SameRequest(const TGradientParam& a, const TGradientParam& b) {
+    return a.startX == b.startX && a.startY == b.startY && a.endX == b.endX && a.endY == b.endY &&
+           a.type == b.type && a.spread == b.spread && a.antiAlias == b.antiAlias;
+}
+
+// The plan of the request, width and offset, made when none of the kept ones is; null for a
+// request the line drawing refuses.
+const TGradientLinePlan* FindLinePlan(TGradientLineWork& work, const TGradientParam& request,
+                                      int width, int offsetX) {
+    for (const TGradientLinePlan& p : work.plans)
+        if (p.width == width && p.offsetX == offsetX && SameRequest(p.request, request)) return &p;
+    TGradientGeometry g;
+    if (width <= 0 || !LineGeometry(g, request)) return nullptr;
+    // A list shows a handful of spreads and smoothings; anything more is a changed view.
+    constexpr size_t kKeptPlans = 8;
+    if (work.plans.size() >= kKeptPlans) work.plans.clear();
+    work.plans.emplace_back();
+    TGradientLinePlan& p = work.plans.back();
+    p.request = request;
+    p.width = width;
+    p.offsetX = offsetX;
+    // The line's y only enters through g.b, which is 0.
+    const double fy = request.startY;
+    const auto index = [&](double px) { return LookupGradientIndexF(request, g, px, fy); };
+    p.corners.resize(size_t(width) + 1);
+    for (int x = 0; x <= width; ++x) p.corners[size_t(x)] = index(double(x + offsetX));
+    p.cornerReads = p.corners;
+    std::sort(p.cornerReads.begin(), p.cornerReads.end());
+    p.cornerReads.erase(std::unique(p.cornerReads.begin(), p.cornerReads.end()),
+                        p.cornerReads.end());
+    p.samples.clear();
+    if (request.antiAlias) {
+        p.samples.resize(size_t(width) * kSamples);
+        for (int x = 0; x < width; ++x)
+            for (int j = 0; j < kSamples; ++j)
+                p.samples[size_t(x) * kSamples + size_t(j)] =
+                    index(SampleAt(double(x + offsetX), j));
+    }
+    return &p;
+}
+
 }  // namespace
+
+bool DrawGradientLinePlanned(uint32_t* out, int width, int offsetX, const TGradientParam& request,
+                             const CGradient& g, uint32_t foreground, uint32_t background,
+                             TGradientTable32& table, TGradientLineWork& work) {
+    const TGradientLinePlan* plan = FindLinePlan(work, request, width, offsetX);
+    if (!plan) return false;
+    g.MakeTableEntries32(table, foreground, background, plan->cornerReads, work.scratch);
+    const uint32_t* t = table.table.data();
+    const int* corner = plan->corners.data();
+    if (!request.antiAlias) {
+        for (int x = 0; x < width; ++x) out[x] = t[corner[x]];
+        return true;
+    }
+    // Only pixels whose corners differ read their samples.
+    const int* samples = plan->samples.data();
+    work.wanted.clear();
+    for (int x = 0; x < width; ++x)
+        if (!LineCornersFlat(t[corner[x]], t[corner[x + 1]]))
+            work.wanted.insert(work.wanted.end(), samples + x * kSamples,
+                               samples + (x + 1) * kSamples);
+    if (!work.wanted.empty()) {
+        std::sort(work.wanted.begin(), work.wanted.end());
+        work.wanted.erase(std::unique(work.wanted.begin(), work.wanted.end()), work.wanted.end());
+        g.MakeTableEntries32(table, foreground, background, work.wanted, work.scratch);
+    }
+    for (int x = 0; x < width; ++x) {
+        const int* s = samples + x * kSamples;
+        out[x] = LineColourAA(t[corner[x]], t[corner[x + 1]], [&](int j) { return t[s[j]]; });
+    }
+    return true;
+}
 
 bool DrawGradientLine32(CImage32& image, int y, int offsetX, int offsetY,
                         const TGradientParam& request, const std::vector<uint32_t>& table) {
     TGradientGeometry g;
-    if (request.type != kGradientLinear || !MakeGradientGeometry(g, request) || g.b != 0.0 ||
-        table.size() != 65536 || y < 0 || y >= image.Height())
+    if (!LineGeometry(g, request) || table.size() != 65536 || y < 0 || y >= image.Height())
         return false;
     const double fy = double(y + offsetY);
     const auto index = [&](double px) {
@@ -151,7 +233,8 @@ bool DrawGradientLine32(CImage32& image, int y, int offsetX, int offsetY,
     for (int x = 0; x < w; ++x) {
         const double fx = double(x + offsetX);
         const uint32_t right = index(fx + 1);
-        PaintPixel(image, x, y, LineColourAA(request, g, table, fx, fy, left, right), 255);
+        const auto sample = [&](int j) { return index(SampleAt(fx, j)); };
+        PaintPixel(image, x, y, LineColourAA(left, right, sample), 255);
         left = right;
     }
     return true;

@@ -1,6 +1,7 @@
 // Gradients painted into a plain 32-bit image: from two colours by an 8-bit position per pixel,
 // or from a 65536-entry colour table by the table index of each pixel, with anti-aliasing the
-// supersampled colour where a pixel's corners differ; and the gradient tool's preview strip.
+// supersampled colour where a pixel's corners differ; horizontal lines from a plan of the
+// entries they read; and the gradient tool's preview strip.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +38,34 @@ bool DrawGradientTable32(CImage32& image, const CImageTile<CImage8, 128>* mask, 
 // request, a table of another size or a line outside the image.
 bool DrawGradientLine32(CImage32& image, int y, int offsetX, int offsetY,
                         const TGradientParam& request, const std::vector<uint32_t>& table);
+
+// The table indices one line of a horizontal linear request reads, the same on every line:
+// each pixel's left corner and the last one's right corner, and with smoothing the ten samples
+// of each pixel. Made once for a request, width and x offset.
+struct TGradientLinePlan {
+    TGradientParam request;
+    int width = 0;
+    int offsetX = 0;
+    std::vector<int> corners;      // width + 1
+    std::vector<int> cornerReads;  // the corners ascending, once each
+    std::vector<int> samples;      // ten per pixel, with smoothing only
+};
+
+// Working space of DrawGradientLinePlanned, kept by its caller between lines: the plans of the
+// requests seen lately and the table scratch.
+struct TGradientLineWork {
+    std::vector<TGradientLinePlan> plans;
+    TGradientEntryScratch scratch;
+    std::vector<int> wanted;
+};
+
+// Writes width pixels of the gradient g to out as DrawGradientLine32 paints them on a clear
+// line from g's table for the colours (alpha set), but fills the table only at the corners,
+// then at the samples of the pixels whose corners differ. False, nothing written, for the
+// requests DrawGradientLine32 refuses.
+bool DrawGradientLinePlanned(uint32_t* out, int width, int offsetX, const TGradientParam& request,
+                             const CGradient& g, uint32_t foreground, uint32_t background,
+                             TGradientTable32& table, TGradientLineWork& work);
 
 // Every table index DrawGradientTable32 can read for rect (inside the image) at the offsets,
 // ascending and once each; empty for a zero-length line. A table filled at these alone draws

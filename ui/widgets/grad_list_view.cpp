@@ -21,43 +21,94 @@ constexpr uint32_t kRowOutline = 0xFF404040u;
 constexpr uint32_t kCheckerLight = 0xFFFFFFFFu;
 constexpr uint32_t kCheckerDark = 0xFFD0D0D0u;
 
+// Strip lines of one checker phase flatten alike.
+bool CheckerPhase(int y, int d) {
+    return (y & (d - 1)) < d / 2;
+}
+
+// The first line of a strip of the height in the other phase than line 0; -1 when none is.
+int OtherPhaseLine(int height, int d) {
+    for (int y = 1; y < height; ++y)
+        if (CheckerPhase(y, d) != CheckerPhase(0, d)) return y;
+    return -1;
+}
+
+// The line's alpha is full everywhere, so that flattening leaves it as it is.
+bool LineOpaque(const uint32_t* line, int w) {
+    uint32_t all = 0xFF000000u;
+    for (int x = 0; x < w; ++x) all &= line[x];
+    return all == 0xFF000000u;
+}
+
+// A row's one-pixel outline, top..top + r, as DrawRect32 draws it unsmoothed: one row address a
+// line rather than one a pixel.
+void DrawRowOutline(neet::CImage32& image, int top, int r) {
+    const int w = image.Width();
+    const int y1 = std::min(top + r, image.Height() - 1);
+    for (int y = std::max(top, 0); y <= y1; ++y) {
+        uint32_t* p = image.RowPtr(y);
+        if (y == top || y == top + r) {
+            std::fill(p, p + w, kRowOutline);
+        } else {
+            p[0] = kRowOutline;
+            p[w - 1] = kRowOutline;
+        }
+    }
+}
+
 }  // namespace
+
+int GradientStripLineOf(int y) {
+    const int d = neet::ScaleUIStep(8);
+    return d > 0 && CheckerPhase(y, d) != CheckerPhase(0, d) ? 1 : 0;
+}
+
+int DrawGradientStripLines(neet::CImage32& lines, int width, int height, const neet::CGradient& g,
+                           neet::TGradientTable32& table, const neet::TGradientParam& request,
+                           uint32_t fore, uint32_t back, neet::TGradientLineWork& work) {
+    const int d = neet::ScaleUIStep(8);
+    if (d <= 0) return 0;
+    const int other = OtherPhaseLine(height, d);
+    const int count = other > 0 ? 2 : 1;
+    const int w = std::max(width, 1);
+    if (!lines.Resize(w, count)) return 0;
+    uint32_t* line = lines.RowPtr(0);
+    fore |= 0xFF000000u;
+    back |= 0xFF000000u;
+    if (!neet::DrawGradientLinePlanned(line, w, 0, request, g, fore, back, table, work)) {
+        // Drawn over a clear line, as the whole drawing draws it.
+        std::memset(line, 0, size_t(w) * sizeof(uint32_t));
+        g.MakeTable32(table, fore, back);
+        neet::DrawGradientTable32(lines, nullptr, neet::TRect(w, 1), 0, 0, request, table.table);
+    }
+    if (count == 2) std::memcpy(lines.RowPtr(1), line, size_t(w) * sizeof(uint32_t));
+    if (LineOpaque(line, w)) return count;
+    neet::FlattenOnCheckerRect(lines, 0, 0, w, 1, kCheckerLight, kCheckerDark, d, 0, 0);
+    // Line 1 takes the checker of strip line `other`.
+    if (count == 2)
+        neet::FlattenOnCheckerRect(lines, 0, 1, w, 1, kCheckerLight, kCheckerDark, d, 0, 1 - other);
+    return count;
+}
 
 void DrawGradientStrip(neet::CImage32& image, const neet::CGradient& g,
                        neet::TGradientTable32& table, const neet::TGradientParam& request,
-                       uint32_t fore, uint32_t back, bool horizontal, const std::vector<int>* reads,
-                       neet::TGradientEntryScratch* scratch) {
-    if (reads && scratch)
-        g.MakeTableEntries32(table, fore | 0xFF000000u, back | 0xFF000000u, *reads, *scratch);
-    else
-        g.MakeTable32(table, fore | 0xFF000000u, back | 0xFF000000u);
+                       uint32_t fore, uint32_t back, bool horizontal, TGradStripWork* work) {
     const int w = image.Width(), h = image.Height();
-    const int d = neet::ScaleUIStep(8);
-    // The drawing blends over what the image holds, and a reused row image holds the strip
-    // drawn before: start clear, so that clear stops show the checkerboard.
-    if (!horizontal || d <= 0) {
-        neet::Fill(image, 0u);
-        neet::DrawGradientTable32(image, nullptr, neet::TRect(w, h), 0, 0, request, table.table);
-        neet::FlattenOnChecker(image, kCheckerLight, kCheckerDark, d);
+    TGradStripWork local;
+    TGradStripWork& use = work ? *work : local;
+    if (horizontal &&
+        DrawGradientStripLines(use.lines, w, h, g, table, request, fore, back, use.line) > 0) {
+        const size_t bytes = size_t(w) * sizeof(uint32_t);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(image.RowPtr(y), use.lines.RowPtr(GradientStripLineOf(y)), bytes);
         return;
     }
-    std::memset(image.RowPtr(0), 0, size_t(w) * sizeof(uint32_t));
-    if (!neet::DrawGradientLine32(image, 0, 0, 0, request, table.table))
-        neet::DrawGradientTable32(image, nullptr, neet::TRect(w, 1), 0, 0, request, table.table);
-    const size_t bytes = size_t(w) * sizeof(uint32_t);
-    for (int y = 1; y < h; ++y) std::memcpy(image.RowPtr(y), image.RowPtr(0), bytes);
-    // Lines of one checker phase flatten alike: the first line of each phase is flattened and
-    // copied to the others.
-    const auto phase = [d](int y) { return (y & (d - 1)) < d / 2; };
-    int other = -1;
-    for (int y = 1; y < h && other < 0; ++y)
-        if (phase(y) != phase(0)) other = y;
-    neet::FlattenOnCheckerRect(image, 0, 0, w, 1, kCheckerLight, kCheckerDark, d, 0, 0);
-    if (other > 0)
-        neet::FlattenOnCheckerRect(image, 0, other, w, 1, kCheckerLight, kCheckerDark, d, 0, 0);
-    for (int y = 1; y < h; ++y)
-        if (y != other)
-            std::memcpy(image.RowPtr(y), image.RowPtr(phase(y) == phase(0) ? 0 : other), bytes);
+    g.MakeTable32(table, fore | 0xFF000000u, back | 0xFF000000u);
+    // The drawing blends over what the image holds, and a reused row image holds the strip
+    // drawn before: start clear, so that clear stops show the checkerboard.
+    neet::Fill(image, 0u);
+    neet::DrawGradientTable32(image, nullptr, neet::TRect(w, h), 0, 0, request, table.table);
+    neet::FlattenOnChecker(image, kCheckerLight, kCheckerDark, neet::ScaleUIStep(8));
 }
 
 // --- The list -----------------------------------------------------------------------------
@@ -88,7 +139,6 @@ void GradListView::resize(int w, int h) {
     const int r = rowHeight();
     if (scrollBar) setupSliderRangeStep(scrollBar, count(), r, height);
     cacheSlots.resize(size_t(std::max(2 * height / r, 1)));
-    rowReads.clear();
     resetCache();
 }
 
@@ -103,10 +153,8 @@ void GradListView::resetCache() {
 }
 
 void GradListView::invalidateCache() {
-    for (TSlot& s : cacheSlots) {
-        s.valid = false;
-        s.image.Resize(1, 1);
-    }
+    // The images stay, to be drawn over.
+    for (TSlot& s : cacheSlots) s.valid = false;
 }
 
 int GradListView::cachedRowCount() const {
@@ -128,23 +176,13 @@ GradListView::TSlot* GradListView::lookUp(int index) {
     return nullptr;
 }
 
-void GradListView::store(int index, const neet::CImage32& row) {
-    if (lookUp(index)) return;
-    TSlot* slot = nullptr;
+GradListView::TSlot& GradListView::freeSlot() {
     for (TSlot& s : cacheSlots)
-        if (!s.valid) {
-            slot = &s;
-            break;
-        }
-    if (!slot) {
-        slot = &cacheSlots.front();
-        for (TSlot& s : cacheSlots)
-            if (s.stamp < slot->stamp) slot = &s;
-    }
-    slot->valid = true;
-    slot->key = index;
-    neet::CopyFrom(slot->image, row);
-    slot->stamp = counter++;
+        if (!s.valid) return s;
+    TSlot* slot = &cacheSlots.front();
+    for (TSlot& s : cacheSlots)
+        if (s.stamp < slot->stamp) slot = &s;
+    return *slot;
 }
 
 void GradListView::setCurrentIndex(int n) {
@@ -197,7 +235,7 @@ bool GradListView::mouseRelease(int x, int y) {
     return changed;
 }
 
-void GradListView::renderRow(int index, uint32_t fore, uint32_t back, neet::CImage32& row) {
+void GradListView::renderRow(int index, uint32_t fore, uint32_t back, TSlot& slot) {
     const int r = rowHeight();
     const neet::CGradient& g = (*list)[size_t(index)];
     neet::TGradientParam request;
@@ -206,44 +244,66 @@ void GradListView::renderRow(int index, uint32_t fore, uint32_t back, neet::CIma
     else
         request.Set(0, 0, width, r, g.type, g.spread);
     request.antiAlias = g.antiAlias != 0 ? 1 : 0;
-    if (g.type != 0) {
-        DrawGradientStrip(row, g, table, request, fore, back, false);
+    slot.lines = 0;
+    if (g.type == 0)
+        slot.lines =
+            DrawGradientStripLines(slot.image, width, r, g, table, request, fore, back, work.line);
+    if (slot.lines == 0) {
+        slot.image.Resize(width, r);
+        DrawGradientStrip(slot.image, g, table, request, fore, back, false);
+    }
+    slot.valid = true;
+    slot.key = index;
+    slot.stamp = counter++;
+}
+
+void GradListView::putRow(const TSlot& slot, int top) {
+    const int r = rowHeight();
+    if (slot.lines == 0) {
+        neet::PasteRectAt(*view, 0, top, slot.image, 0, 0, width, r);
         return;
     }
-    // Every linear row of one spread reads the same few entries of its table.
-    TRowReads* reads = nullptr;
-    for (TRowReads& known : rowReads)
-        if (known.spread == request.spread && known.antiAlias == request.antiAlias) reads = &known;
-    if (!reads) {
-        rowReads.push_back({request.spread, request.antiAlias, {}});
-        reads = &rowReads.back();
-        neet::GradientTableReads(request, neet::TRect(width, 1), 0, 0, reads->entries);
+    const size_t bytes = size_t(width) * sizeof(uint32_t);
+    const int y1 = std::min(top + r, height);
+    for (int y = std::max(top, 0); y < y1; ++y)
+        std::memcpy(view->RowPtr(y), slot.image.RowPtr(GradientStripLineOf(y - top)), bytes);
+}
+
+void GradListView::copyRow(const TSlot& slot, neet::CImage32& out) const {
+    if (slot.lines == 0) {
+        neet::CopyFrom(out, slot.image);
+        return;
     }
-    DrawGradientStrip(row, g, table, request, fore, back, true, &reads->entries, &entryScratch);
+    const int r = rowHeight();
+    out.Resize(width, r);
+    const size_t bytes = size_t(width) * sizeof(uint32_t);
+    for (int y = 0; y < r; ++y)
+        std::memcpy(out.RowPtr(y), slot.image.RowPtr(GradientStripLineOf(y)), bytes);
 }
 
 void GradListView::paint(uint32_t fore, uint32_t back) {
-    neet::FillRect(*view, 0, 0, width, height, kListBackground);
     const int r = rowHeight();
     const int s = scrollValue();
     const int n = count();
+    // The rows cover the whole width from the first one's top to the last one's bottom: only
+    // the rest shows the background.
+    const int rowsTop = std::clamp(-s, 0, height);
+    const int rowsBottom = std::clamp(n * r - s, rowsTop, height);
+    neet::FillRect(*view, 0, 0, width, rowsTop, kListBackground);
+    neet::FillRect(*view, 0, rowsBottom, width, height - rowsBottom, kListBackground);
     const int first = std::max(s / r, 0);
     for (int i = first; i < n; ++i) {
         const int top = i * r - s;
         if (top >= height) break;
         if (top + r <= 0) continue;
-        const neet::CImage32* source = nullptr;
-        if (TSlot* slot = lookUp(i)) {
-            source = &slot->image;
-        } else {
-            rowImage.Resize(width, r);
-            renderRow(i, fore, back, rowImage);
-            store(i, rowImage);
-            source = &rowImage;
+        TSlot* slot = lookUp(i);
+        if (!slot) {
+            slot = &freeSlot();
+            renderRow(i, fore, back, *slot);
         }
-        neet::PasteRectAt(*view, 0, top, *source, 0, 0, width, r);
-        neet::DrawRect32(*view, 0, top, width, r + 1, kRowOutline, false);
-        if (i == dragging) neet::CopyFrom(dragImage, *source);
+        putRow(*slot, top);
+        DrawRowOutline(*view, top, r);
+        if (i == dragging) copyRow(*slot, dragImage);
     }
     if (!moved) {
         const int top = current * r - s;
@@ -326,7 +386,7 @@ void GradEditBar::paint(QPainter* painter, uint32_t fore, uint32_t back, const n
     neet::TGradientParam request;
     request.Set(0, height / 2, stripW, height / 2, 0, 0);
     request.antiAlias = g.antiAlias != 0 ? 1 : 0;
-    DrawGradientStrip(strip, once, table, request, fore, back, true);
+    DrawGradientStrip(strip, once, table, request, fore, back, true, &work);
     neet::FillRect(*view, 0, 0, view->Width(), height, background);
     neet::PasteRectAt(*view, kMargin, 0, strip, 0, 0, stripW, height);
     const int outer = neet::ScaleUI(9), inner = neet::ScaleUI(5);

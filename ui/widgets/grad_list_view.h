@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image/plain/gradient.h"
+#include "image/plain/gradient_draw.h"
 #include "image/plain/image.h"
 
 class QPainter;
@@ -17,15 +18,31 @@ namespace neet {
 class CImageView;
 }
 
+// Working space of the strips, kept by their drawer between strips: the line plans and table
+// scratch, and the lines of the strip last drawn.
+struct TGradStripWork {
+    neet::TGradientLineWork line;
+    neet::CImage32 lines;
+};
+
 // One strip of the list: the gradient drawn over the whole image, then flattened over the
 // list's checkerboard, so that clear stops show as such. A horizontal linear strip is the same
-// on every line: one line is drawn and copied down, and each checker phase flattened once. With
-// reads and scratch, the table is filled only at the entries the strip's line reads.
+// on every line: its lines are drawn as DrawGradientStripLines draws them and copied down.
 void DrawGradientStrip(neet::CImage32& image, const neet::CGradient& g,
                        neet::TGradientTable32& table, const neet::TGradientParam& request,
                        uint32_t fore, uint32_t back, bool horizontal,
-                       const std::vector<int>* reads = nullptr,
-                       neet::TGradientEntryScratch* scratch = nullptr);
+                       TGradStripWork* work = nullptr);
+
+// The lines a horizontal strip of the width and height is made of, each drawn once and flattened
+// as it lies in the strip: line 0 is the strip's first line and, when the strip reaches the
+// other checker phase, line 1 stands for the lines of that phase. The table is filled only at
+// the entries the line reads. Returns how many lines, the image being made width x that; 0,
+// nothing drawn, when the checkerboard has no size.
+int DrawGradientStripLines(neet::CImage32& lines, int width, int height, const neet::CGradient& g,
+                           neet::TGradientTable32& table, const neet::TGradientParam& request,
+                           uint32_t fore, uint32_t back, neet::TGradientLineWork& work);
+// Which of those lines line y of the strip shows.
+int GradientStripLineOf(int y);
 
 class GradListView {
 public:
@@ -66,9 +83,12 @@ public:
     bool isCached(int index) const;
 
 private:
+    // A cached row: a horizontal strip as its lines (GradientStripLineOf picks them), any other
+    // as the whole row.
     struct TSlot {
         bool valid = false;
         int key = -1;
+        int lines = 0;  // 0 for a whole row
         neet::CImage32 image;
         uint64_t stamp = 0;
     };
@@ -78,8 +98,11 @@ private:
     void resetCache();
     // The slot holding row index, its stamp renewed; null when none does.
     TSlot* lookUp(int index);
-    void store(int index, const neet::CImage32& row);
-    void renderRow(int index, uint32_t fore, uint32_t back, neet::CImage32& row);
+    // The slot a new row goes to: a free one, else the one shown least recently.
+    TSlot& freeSlot();
+    void renderRow(int index, uint32_t fore, uint32_t back, TSlot& slot);
+    void putRow(const TSlot& slot, int top);
+    void copyRow(const TSlot& slot, neet::CImage32& out) const;
 
     std::vector<neet::CGradient>* list = nullptr;
     QScrollBar* scrollBar = nullptr;
@@ -94,17 +117,9 @@ private:
     int pressX = 0, pressY = 0;
     std::vector<TSlot> cacheSlots;
     uint64_t counter = 0;
-    neet::CImage32 rowImage;
     neet::CImage32 dragImage;
     neet::TGradientTable32 table;
-    // The table entries a linear row of the view's width reads, per spread and smoothing.
-    struct TRowReads {
-        int32_t spread;
-        uint8_t antiAlias;
-        std::vector<int> entries;
-    };
-    std::vector<TRowReads> rowReads;
-    neet::TGradientEntryScratch entryScratch;
+    TGradStripWork work;
 };
 
 class GradEditBar {
@@ -148,4 +163,5 @@ private:
     int selected = 0;
     int dragged = -1;
     neet::TGradientTable32 table;
+    TGradStripWork work;
 };

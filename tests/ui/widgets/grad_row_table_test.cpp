@@ -5,7 +5,9 @@
 // flat pairs, stops on one place, stops out of order, NaN), at every spread, smoothed or not.
 #include <gtest/gtest.h>
 
+#include <QScrollBar>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "base/system/ui_scale.h"
@@ -14,6 +16,7 @@
 #include "image/plain/image.h"
 #include "image/plain/image_ops.h"
 #include "image/plain/pixel_access.h"
+#include "image/raster/line.h"
 #include "ui/dialogs/default_gradients.h"
 #include "ui/widgets/grad_list_view.h"
 
@@ -113,13 +116,17 @@ TEST(GradRowTable, RowsFromTheReadEntriesMatchRowsFromTheWholeTable) {
 }
 
 // The list's one-line drawing of a horizontal row paints what the whole drawing paints on that
-// line, pixel for pixel: every built-in and odd gradient, at each spread, smoothed or not, at
-// offsets and on lines that start or end off the row.
+// line, pixel for pixel, and so does the planned line from a table filled where it reads: every
+// built-in and odd gradient, at each spread, smoothed or not, at offsets and on lines that start
+// or end off the row.
 TEST(GradRowTable, TheLineDrawingMatchesTheTableDrawingPixelForPixel) {
     std::vector<CGradient> list;
     defaultGradients(list);
     for (const CGradient& g : OddGradients()) list.push_back(g);
-    neet::TGradientTable32 table;
+    neet::TGradientTable32 table, part;
+    // One working space for every line: plans are kept and found again between them.
+    neet::TGradientLineWork work;
+    std::vector<uint32_t> planned;
     const uint32_t fore = 0xFF123456u, back = 0xFFEDCBA9u;
     const struct {
         int width, x0, x1, offsetX, offsetY, y;
@@ -138,14 +145,26 @@ TEST(GradRowTable, TheLineDrawingMatchesTheTableDrawingPixelForPixel) {
                     neet::CImage32 a, b;
                     ASSERT_TRUE(a.Resize(l.width, 4));
                     ASSERT_TRUE(b.Resize(l.width, 4));
+                    // The planned line writes what painting on a clear line gives.
+                    neet::Fill(a, 0u);
+                    neet::Fill(b, 0u);
                     neet::DrawGradientTable32(a, nullptr, neet::TRect(0, l.y, l.width, 1),
                                               l.offsetX, l.offsetY, request, table.table);
                     ASSERT_TRUE(neet::DrawGradientLine32(b, l.y, l.offsetX, l.offsetY, request,
                                                          table.table));
-                    for (int x = 0; x < l.width; ++x)
+                    // The planned line fills only the entries it reads: the rest hold anything.
+                    part.table.assign(65536, 0xDEADBEEFu);
+                    planned.assign(size_t(l.width), 0x5A5A5A5Au);
+                    ASSERT_TRUE(neet::DrawGradientLinePlanned(planned.data(), l.width, l.offsetX,
+                                                              request, g, fore, back, part, work));
+                    for (int x = 0; x < l.width; ++x) {
                         ASSERT_EQ(neet::GetPixel(a, x, l.y), neet::GetPixel(b, x, l.y))
                             << x << " width " << l.width << " spread " << spread << " smooth "
                             << int(smooth);
+                        ASSERT_EQ(neet::GetPixel(a, x, l.y), planned[size_t(x)])
+                            << x << " width " << l.width << " spread " << spread << " smooth "
+                            << int(smooth) << " planned";
+                    }
                 }
             }
         }
@@ -153,13 +172,15 @@ TEST(GradRowTable, TheLineDrawingMatchesTheTableDrawingPixelForPixel) {
 }
 
 // A list strip drawn by its one line, copied down and flattened once per checker phase, is the
-// strip drawn and flattened whole: every built-in and odd gradient, each spread, smoothed or not,
-// at row heights below, on and past the checker's period.
+// strip drawn and flattened whole, with a working space kept between strips or without one: every
+// built-in and odd gradient, each spread, smoothed or not, at row heights below, on and past the
+// checker's period.
 TEST(GradRowTable, AStripFromOneLineIsTheWholeStrip) {
     std::vector<CGradient> list;
     defaultGradients(list);
     for (const CGradient& g : OddGradients()) list.push_back(g);
     neet::TGradientTable32 table;
+    TGradStripWork work;
     const int d = neet::ScaleUIStep(8);
     for (int height : {1, d / 2, d / 2 + 1, d, 30}) {
         for (int spread = 0; spread < 3; ++spread) {
@@ -167,12 +188,14 @@ TEST(GradRowTable, AStripFromOneLineIsTheWholeStrip) {
                 neet::TGradientParam request;
                 request.Set(0, height / 2, 120, height / 2, 0, spread);
                 request.antiAlias = smooth;
-                for (const CGradient& g : list) {
+                for (size_t i = 0; i < list.size(); ++i) {
+                    const CGradient& g = list[i];
                     neet::CImage32 whole, line;
                     ASSERT_TRUE(whole.Resize(120, height));
                     ASSERT_TRUE(line.Resize(120, height));
                     DrawGradientStrip(whole, g, table, request, 0xFF123456u, 0xFFEDCBA9u, false);
-                    DrawGradientStrip(line, g, table, request, 0xFF123456u, 0xFFEDCBA9u, true);
+                    DrawGradientStrip(line, g, table, request, 0xFF123456u, 0xFFEDCBA9u, true,
+                                      i % 2 ? &work : nullptr);
                     for (int y = 0; y < height; ++y)
                         for (int x = 0; x < 120; ++x)
                             ASSERT_EQ(neet::GetPixel(whole, x, y), neet::GetPixel(line, x, y))
@@ -185,7 +208,7 @@ TEST(GradRowTable, AStripFromOneLineIsTheWholeStrip) {
 }
 
 // Requests whose colour does not follow x alone, a table of another size and lines outside the
-// image are left to the whole drawing: nothing painted.
+// image are left to the whole drawing: nothing painted, by the line drawing or the planned one.
 TEST(GradRowTable, TheLineDrawingRefusesWhatItCannotDrawExactly) {
     CGradient g = CGradient::MakeDefault(L"g");
     neet::TGradientTable32 table;
@@ -214,9 +237,131 @@ TEST(GradRowTable, TheLineDrawingRefusesWhatItCannotDrawExactly) {
         EXPECT_FALSE(neet::DrawGradientLine32(image, c.y, 0, 0, request,
                                               c.wholeTable ? table.table : shortTable))
             << c.x0 << "," << c.y0 << " " << c.x1 << "," << c.y1 << " type " << c.type;
+        // The planned line has no y and fills its own table: it refuses the request alone.
+        if (c.y == 0 && c.wholeTable) {
+            std::vector<uint32_t> line(30, 0x5A5A5A5Au);
+            neet::TGradientLineWork work;
+            EXPECT_FALSE(neet::DrawGradientLinePlanned(line.data(), 30, 0, request, g, 0xFF000000u,
+                                                       0xFFFFFFFFu, table, work));
+            for (uint32_t p : line) ASSERT_EQ(p, 0x5A5A5A5Au);
+        }
         for (int y = 0; y < 2; ++y)
             for (int x = 0; x < 30; ++x) ASSERT_EQ(neet::GetPixel(image, x, y), 0x5A5A5A5Au);
     }
+}
+
+// A list row of the image's size drawn and flattened whole, as the list requests it.
+void DrawRowWhole(neet::CImage32& row, const CGradient& g, uint32_t fore, uint32_t back) {
+    const int w = row.Width(), r = row.Height();
+    neet::TGradientTable32 table;
+    neet::TGradientParam request;
+    request.Set(0, r / 2, w, r / 2, 0, g.spread);
+    request.antiAlias = g.antiAlias != 0 ? 1 : 0;
+    DrawGradientStrip(row, g, table, request, fore, back, false);
+}
+
+// The painted list as the rows drawn whole would give it: the grey background, each row's
+// strip drawn and flattened over the whole row, its outline. Every built-in and odd gradient,
+// scrolled to a row boundary, into a row and past the end, with the current row off screen,
+// painted from cached rows and afresh.
+TEST(GradRowTable, ThePaintedListIsItsRowsDrawnWhole) {
+    neet::SetUIScale(1.0);
+    std::vector<CGradient> list;
+    defaultGradients(list);
+    for (const CGradient& g : OddGradients()) list.push_back(g);
+    QScrollBar bar(Qt::Vertical);
+    GradListView view;
+    view.attach(&list, &bar);
+    const int r = view.rowHeight();
+    const int w = 300, h = 9 * r + 7;
+    view.resize(w, h);
+    const uint32_t fore = 0xFF123456u, back = 0xFFEDCBA9u;
+    // Each position painted from the rows cached at the one before, then afresh.
+    for (int scroll : {0, 0, 13, 13, 40 * r, 40 * r, bar.maximum(), bar.maximum()}) {
+        const bool fresh = bar.value() == scroll;
+        bar.setValue(scroll);
+        const int s = bar.value();
+        view.setCurrentIndex(s / r > 20 ? 0 : int(list.size()) - 1);
+        if (fresh) view.invalidateCache();
+        view.paint(fore, back);
+        neet::CImage32 expected, row;
+        ASSERT_TRUE(expected.Resize(w, h));
+        ASSERT_TRUE(row.Resize(w, r));
+        neet::Fill(expected, 0xFF808080u);
+        for (int i = 0; i < int(list.size()); ++i) {
+            const int top = i * r - s;
+            if (top >= h || top + r <= 0) continue;
+            DrawRowWhole(row, list[size_t(i)], fore, back);
+            neet::PasteRectAt(expected, 0, top, row, 0, 0, w, r);
+            neet::DrawRect32(expected, 0, top, w, r + 1, 0xFF404040u, false);
+        }
+        ASSERT_EQ(view.image().Width(), w);
+        ASSERT_EQ(view.image().Height(), h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(neet::GetPixel(view.image(), x, y), neet::GetPixel(expected, x, y))
+                    << x << "," << y << " scrolled " << s;
+    }
+}
+
+// The built-in gradients in a list view without a scroll bar, at scale 1.
+struct TBuiltInList {
+    std::vector<CGradient> list;
+    GradListView view;
+    TBuiltInList() {
+        neet::SetUIScale(1.0);
+        defaultGradients(list);
+        view.attach(&list, nullptr);
+    }
+};
+
+// A dragged row follows the pointer as the row drawn whole, clipped at the view's right edge.
+TEST(GradRowTable, ADraggedRowShowsAtThePointerAsDrawnWhole) {
+    TBuiltInList b;
+    std::vector<CGradient>& list = b.list;
+    GradListView& view = b.view;
+    const int r = view.rowHeight();
+    const int w = 300;
+    view.resize(w, 8 * r);
+    const uint32_t fore = 0xFF123456u, back = 0xFFEDCBA9u;
+    view.paint(fore, back);
+    const int px = 40, py = 6 * r - 1;  // off the drop line above row 5
+    view.mousePress(5, 2 * r + r / 2);
+    view.mouseMove(px, py);
+    ASSERT_TRUE(view.dragMoved());
+    view.paint(fore, back);
+    neet::CImage32 row;
+    ASSERT_TRUE(row.Resize(w, r));
+    DrawRowWhole(row, list[2], fore, back);
+    const int top = py - r / 2;
+    for (int y = 0; y < r; ++y)
+        for (int x = 0; px + x < w; ++x)
+            ASSERT_EQ(neet::GetPixel(view.image(), px + x, top + y), neet::GetPixel(row, x, y))
+                << x << "," << y;
+}
+
+// The built-in list as it is painted, pinned byte for byte by a digest of the whole view: a
+// change to any table entry, smoothing, checker or outline that the list shows changes it.
+TEST(GradRowTable, TheBuiltInListPaintsTheSameBytes) {
+    TBuiltInList b;
+    const std::vector<CGradient>& list = b.list;
+    GradListView& view = b.view;
+    view.resize(300, int(list.size()) * view.rowHeight() + 5);
+    // The current row's frame takes the theme's accent colour: keep it below the list.
+    view.setCurrentIndex(int(list.size()) - 1);
+    view.paint(0xFF000000u, 0xFFFFFFFFu);
+    const neet::CImage32& image = view.image();
+    const int frameTop = (int(list.size()) - 1) * view.rowHeight();
+    uint64_t digest = 14695981039346656037ull;
+    for (int y = 0; y < frameTop; ++y)
+        for (int x = 0; x < image.Width(); ++x) {
+            const uint32_t p = neet::GetPixel(image, x, y);
+            for (int k = 0; k < 4; ++k) {
+                digest ^= (p >> (8 * k)) & 0xFFu;
+                digest *= 1099511628211ull;
+            }
+        }
+    EXPECT_EQ(digest, 0xC81EAC06D7674D1Dull);
 }
 
 TEST(GradRowTable, ALineOfNoLengthReadsNothing) {
