@@ -116,14 +116,22 @@ struct TControllerDoc {
     }
 };
 
+// A new empty 32-bit layer on top of the others, its index in index; null when it could not
+// be made.
+inline CMangaLayer* AppendLayer(TControllerDoc& t, int& index) {
+    index = -1;
+    CMangaLayer* layer = t.doc->layers.Append(&index);
+    if (!layer || !layer->Init(kLayer32bpp, kW, kH, t.doc.get())) return nullptr;
+    layer->SetId(t.doc->GetMaxLayerId() + 1);
+    t.doc->RebuildParentIndices();
+    return layer;
+}
+
 // Layer 0 (current) red on x < 50; layer 1 above it green on y < 20.
 inline void PaintTwoLayers(TControllerDoc& t) {
     int index = -1;
-    CMangaLayer* top = t.doc->layers.Append(&index);
+    CMangaLayer* top = AppendLayer(t, index);
     ASSERT_NE(top, nullptr);
-    ASSERT_TRUE(top->Init(kLayer32bpp, kW, kH, t.doc.get()));
-    top->SetId(t.doc->GetMaxLayerId() + 1);
-    t.doc->RebuildParentIndices();
     t.Layer(0)->GetImage32().FillRect(0, 0, 50, kH, 0xFFFF0000u);
     t.Layer(0)->UpdateCache(0, 0, 50, kH, false);
     top->GetImage32().FillRect(0, 0, kW, 20, 0xFF00FF00u);
