@@ -37,7 +37,7 @@ CMangaCanvasController::CMangaCanvasController(CMangaView* view, CMangaUndo* his
       core(core) {
     operationHover.Reset();
     transformHover.Reset();
-    dispatcher = std::make_unique<CVectorEditTool>(this);
+    dispatcher = std::make_unique<CVectorEditTool>();
 
     TBrushToolLinks links;
     links.engine = GetEngine();
@@ -144,22 +144,31 @@ void CMangaCanvasController::FillToolContext(TToolContext& c, double x, double y
     const bool point = std::isfinite(x) && std::isfinite(y);
     c.pointerInDocument = point && IsInDocument(x, y);
     c.pointerInSelection = point && IsSelectedAt(x, y);
+    c.rubberBand = RubberBandShown();
+}
+
+int CMangaCanvasController::CarryOut(const TToolRequest& request) {
+    return CarryToolRequest(*this, request);
+}
+
+int CMangaCanvasController::Run(TToolAnswer answer) {
+    return RunToolAnswer(*dispatcher, std::move(answer), *this);
 }
 
 int CMangaCanvasController::OnPointerPress(int button, const TPointerEvent& event) {
-    return dispatcher->OnPress(button, event, ContextAt(event.x, event.y));
+    return Run(dispatcher->OnPress(button, event, ContextAt(event.x, event.y)));
 }
 
 int CMangaCanvasController::OnPointerMove(const TPointerEvent& event) {
-    return dispatcher->OnMove(event, ContextAt(event.x, event.y));
+    return Run(dispatcher->OnMove(event, ContextAt(event.x, event.y)));
 }
 
 int CMangaCanvasController::OnPointerDrag(int button, const TPointerEvent& event) {
-    return dispatcher->OnDrag(button, event, ContextAt(event.x, event.y));
+    return Run(dispatcher->OnDrag(button, event, ContextAt(event.x, event.y)));
 }
 
 int CMangaCanvasController::OnPointerRelease(int button, const TPointerEvent& event) {
-    return dispatcher->OnRelease(button, event, ContextAt(event.x, event.y));
+    return Run(dispatcher->OnRelease(button, event, ContextAt(event.x, event.y)));
 }
 
 int CMangaCanvasController::OnPress(int button, double x, double y, double pressure) {
@@ -187,7 +196,7 @@ int CMangaCanvasController::OnRelease(int button, double x, double y, double pre
 }
 
 int CMangaCanvasController::OnDoubleClick() {
-    return dispatcher->OnDoubleClick(OwnerContext());
+    return Run(dispatcher->OnDoubleClick(OwnerContext()));
 }
 
 void CMangaCanvasController::CancelTabletStroke(bool& undoAfter) {
@@ -203,7 +212,7 @@ void CMangaCanvasController::OnTimer(bool& longPressHandled, bool& redrawNeeded)
     // The owner's state is read only while a press is held, the one time a long press can act.
     longPressHandled =
         dispatcher->penDown &&
-        dispatcher->CheckLongPress(static_cast<uint64_t>(GetTimeMs()), OwnerContext()) != 0;
+        Run(dispatcher->CheckLongPress(static_cast<uint64_t>(GetTimeMs()), OwnerContext())) != 0;
     redrawNeeded = false;
     if (settings->previewRedraw && !IsStroking() && canvasView->CountTilesLeft() > 0 &&
         canvasView->RedrawPreview(true))
@@ -407,7 +416,7 @@ int CMangaCanvasController::OnKeyRelease(uint64_t vk) {
 }
 
 int CMangaCanvasController::CommitPendingEdit() {
-    int flags = dispatcher->CommitPendingEdit();
+    int flags = Run(dispatcher->CommitPendingEdit());
     // A changed transform is written with the preview's filter; an untouched one stays open.
     const CTransform* t = canvasView ? canvasView->GetTransform() : nullptr;
     if (t && t->IsActive() && t->IsModified()) {
@@ -419,7 +428,7 @@ int CMangaCanvasController::CommitPendingEdit() {
 }
 
 int CMangaCanvasController::DropPendingMoves() {
-    return dispatcher->DropPendingMoves();
+    return Run(dispatcher->DropPendingMoves());
 }
 
 void CMangaCanvasController::ResetTool(bool resetKeys) {

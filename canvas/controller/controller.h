@@ -1,8 +1,8 @@
 // The tool side of a canvas controller: the pointer and key entry points of one canvas, the
 // temporary tool modes the held keys give, the long-press timer, the
 // picks, predicates and view steps the tools ask, and the shape finish. The document commands
-// stay those of the engine's controller, which this class extends; the tool dispatcher reaches
-// them through CToolCommands, which this class implements.
+// stay those of the engine's controller, which this class extends; the tool dispatcher asks for
+// them in its answers, which this class carries out.
 #pragma once
 
 #include <atomic>
@@ -19,6 +19,7 @@
 #include "canvas/controller/pen_operation.h"
 #include "canvas/controller/status_texts.h"
 #include "canvas/controller/tool_commands.h"
+#include "canvas/controller/tool_requests.h"
 #include "canvas/controller/transform_handles.h"
 #include "canvas/controller/vector_edit.h"
 #include "canvas/core/key_chords.h"
@@ -38,7 +39,7 @@ class CVectorEditTool;
 struct CMangaSnapState;
 struct CMangaTabletState;
 
-class CMangaCanvasController : public CMangaController, public CToolCommands {
+class CMangaCanvasController : public CMangaController {
 public:
     using TPreviewCallback = std::function<void(CMangaCanvasController&)>;
 
@@ -95,10 +96,10 @@ public:
     int OnKeyPress(uint64_t vk);
     int OnKeyRelease(uint64_t vk);
     void UpdateTempMode();
-    void ResetKeyState() override;
+    void ResetKeyState();
     int CommitPendingEdit();
     int DropPendingMoves();
-    void ResetTool(bool resetKeys) override;
+    void ResetTool(bool resetKeys);
     int32_t GetTempMode() const { return tempMode; }
     // At a release: the temporary mode and the view catch up with deferred key events.
     void ApplyDeferredKeys();
@@ -111,27 +112,28 @@ public:
     // --- View steps ----------------------------------------------------------------------------
     int WheelZoom(double delta);
     int WheelZoomAt(double x, double y, double delta);
-    int ZoomInAt(double x, double y) override;
+    int ZoomInAt(double x, double y);
     int ZoomIn();
-    int ZoomOutAt(double x, double y) override;
+    int ZoomOutAt(double x, double y);
     int ZoomOut();
-    void ZoomByDrag(double x0, double y0, double x1, double y1, double amount) override;
+    void ZoomByDrag(double x0, double y0, double x1, double y1, double amount);
     // direction set turns back to the previous multiple of step degrees, clear to the next.
     int RotateViewStep(bool direction, int step);
     void NavigatorScrollTo(double x, double y);
     // Scales the zoom by 1 - amount / 100, held to 0.5..2, about the document point (x, y).
     void NavigatorZoomBy(double x, double y, double amount);
     void NavigatorRelease();
-    void RefreshView() override;
+    void RefreshView();
 
     // --- Picks (document pixels) ---------------------------------------------------------------
     bool CanPickColorAt(int x, int y, bool invert) const;
     bool CanPickColorAtPointer(bool invert) const;
-    int PickColorAt(int x, int y, bool invert) override;
+    int PickColorAt(int x, int y, bool invert);
     // The averaged composite colour (0xAARRGGBB) at (x, y); false when nothing was sampled.
     bool SampleColorAt(uint32_t& colour, int x, int y) const;
     int PickLayerAt(int x, int y, bool toggle);
-    int PickLayerAtPress(bool toggle) override;
+    // The same at a document point, the press's for the tools (not a number picks nothing).
+    int PickLayerAtPoint(double x, double y, bool toggle);
     void GetLayersAt(std::vector<int32_t>& out, int x, int y) const;
     bool PickTextTarget(int32_t& layer) const;
     // The text layer whose block holds the document point, as PickTextTarget picks it.
@@ -167,8 +169,8 @@ public:
     double DragDeltaY() const;
 
     // --- Status texts --------------------------------------------------------------------------
-    void UpdateStatusText() override;
-    void UpdatePickStatus() override;
+    void UpdateStatusText();
+    void UpdatePickStatus();
     void UpdateShapeStatus();
     void UpdateDistanceStatus();
     void ClearStatusText();
@@ -179,49 +181,52 @@ public:
     // stands in the hint's place. The window turns the hint into words of its language.
     TToolHintState GetToolHintState() const;
 
-    // --- Call-backs of the tools ---------------------------------------------------------------
-    bool SetRulerEllipseFromDrag(bool check) override;
-    void DrawBaseCross() override;
-    bool BeginCtrlLatch() override;
-    bool EndCtrlLatch() override;
-    int FinishShape() override;
+    // --- Commands the tools ask for --------------------------------------------------------------
+    bool SetRulerEllipseFromDrag(bool check);
+    void DrawBaseCross();
+    bool BeginCtrlLatch();
+    bool EndCtrlLatch();
+    int FinishShape();
     // Strokes the points with the brush as one "Brush (Shape)" step: a line, an open or closed
     // outline, or a curve.
-    int BrushShape(const std::vector<TPoint2>& points, bool closed, bool curve) override;
+    int BrushShape(const std::vector<TPoint2>& points, bool closed, bool curve);
 
     // --- Commands of the fill, gradient, wand and comic tools --------------------------------
-    // The dispatcher reaches them here; each is a document command that comes with its tool.
+    // The dispatcher asks for them in its answers; each is a document command of its tool.
     // The filled shape of a fill sub-mode (box corners for the box shapes, else the points).
-    int FillShape(int32_t fillMode, const std::vector<TPoint2>& points) override;
-    int FillBucket(int x, int y) override;
-    int FillBucketDrag(const std::vector<TPoint2>& points, bool ctrlHeld) override;
-    int SelectAuto(int x, int y, int combine) override;
-    int DrawGradient(double x0, double y0, double x1, double y1) override;
-    int DividePanel(int x0, int y0, int x1, int y1, bool ctrl) override;
+    int FillShape(int32_t fillMode, const std::vector<TPoint2>& points);
+    int FillBucket(int x, int y);
+    int FillBucketDrag(const std::vector<TPoint2>& points, bool ctrlHeld);
+    int SelectAuto(int x, int y, int combine);
+    int DrawGradient(double x0, double y0, double x1, double y1);
+    int DividePanel(int x0, int y0, int x1, int y1, bool ctrl);
 
     // --- The rest of the dispatcher's commands -------------------------------------------------
-    void FillToolContext(TToolContext& context, double x, double y) const override;
-    void BeginPointerGesture(bool liquifyTool) override;
-    void EndPointerGesture() override;
-    void BeginLayerMove(bool axisConstrained) override;
+    // The owner's state now, its point questions answered at document point (x, y).
+    void FillToolContext(TToolContext& context, double x, double y) const;
+    // One request of the dispatcher's answers carried out here: what the command answers.
+    int CarryOut(const TToolRequest& request);
+    void BeginPointerGesture(bool liquifyTool);
+    void EndPointerGesture();
+    void BeginLayerMove(bool axisConstrained);
     // The engine's controller's commands, as the dispatcher asks them.
     void SelectRect(double x, double y, double w, double h, double shapeWidth, double shapeHeight,
-                    int mode) override;
+                    int mode);
     void SelectEllipse(double x, double y, double w, double h, double shapeWidth,
-                       double shapeHeight, int mode) override;
+                       double shapeHeight, int mode);
     void SelectSuperEllipse(double x, double y, double w, double h, double shapeWidth,
-                            double shapeHeight, double exponent, int mode) override;
-    void SelectMove(int dx, int dy) override;
-    void SelectClear() override;
-    void DragLayers(double dx, double dy, bool set) override;
-    int CommitMove(bool snap) override;
-    void ClearPendingMoves() override;
+                            double shapeHeight, double exponent, int mode);
+    void SelectMove(int dx, int dy);
+    void SelectClear();
+    void DragLayers(double dx, double dy, bool set);
+    int CommitMove(bool snap);
+    void ClearPendingMoves();
     // The operation tool on vector shapes (vector_edit.cpp).
-    int HoverObjects() override;
-    int PressObjects(int button) override;
-    int DoubleClickObjects() override;
-    int DragObjects(double x, double y) override;
-    int ReleaseObjects(int button) override;
+    int HoverObjects();
+    int PressObjects(int button);
+    int DoubleClickObjects();
+    int DragObjects(double x, double y);
+    int ReleaseObjects(int button);
     // Selects the current vector layer's shapes that meet the rectangle (0 replace, 1 add,
     // 2 remove); a rectangle without area picks the topmost shape under its corner instead.
     int SelectObjectsInRect(double x, double y, double w, double h, int mode);
@@ -231,7 +236,7 @@ public:
     // layer with an outline point inside, else the one under the corner, else the nearest.
     int SelectLayersInRect(int x, int y, int w, int h, int mode);
     void SelectShapesInRect(int x, int y, int w, int h, int mode);
-    bool RubberBandShown() const override;
+    bool RubberBandShown() const;
 
     // --- Fields --------------------------------------------------------------------------------
     bool keyDuringStroke = false;
@@ -261,6 +266,8 @@ private:
     bool DeferKeyEvent();
     // The document's snapshot of the held Shift and Ctrl keys.
     void SnapshotModifiers();
+    // The dispatcher's answer carried out to the end of its event; the event's refresh flags.
+    int Run(TToolAnswer answer);
     TPointerEvent EventAt(int32_t kind, double x, double y, const TPenInput& pen) const;
     TToolContext ContextAt(double x, double y) const;
     // Without a point: the point questions answer false, and the selection is left unread.

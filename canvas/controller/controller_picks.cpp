@@ -255,10 +255,9 @@ int CMangaCanvasController::PickLayerAt(int x, int y, bool toggle) {
     return kRefreshLayerPick;
 }
 
-int CMangaCanvasController::PickLayerAtPress(bool toggle) {
-    if (!std::isfinite(dispatcher->pressDocX) || !std::isfinite(dispatcher->pressDocY)) return 0;
-    return PickLayerAt(static_cast<int>(std::floor(dispatcher->pressDocX)),
-                       static_cast<int>(std::floor(dispatcher->pressDocY)), toggle);
+int CMangaCanvasController::PickLayerAtPoint(double x, double y, bool toggle) {
+    if (!std::isfinite(x) || !std::isfinite(y)) return 0;
+    return PickLayerAt(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)), toggle);
 }
 
 void CMangaCanvasController::GetLayersAt(std::vector<int32_t>& out, int x, int y) const {

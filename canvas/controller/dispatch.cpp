@@ -45,6 +45,8 @@ constexpr int kFlagPanelDivide = 161;
 // A transform handle moved: the view and the strip's values follow.
 constexpr int kFlagTransform = 0x21;
 
+using Req = EToolRequest;
+
 bool IsBrushShapeBox(int32_t shape) {
     return shape == 1 || shape == 4 || shape == 5 || shape == 6;
 }
@@ -54,7 +56,55 @@ bool IsBrushShapePoints(int32_t shape) {
 
 }  // namespace
 
-CVectorEditTool::CVectorEditTool(CToolCommands* commands) : commands(commands) {}
+void CVectorEditTool::Begin(const TToolContext& c) {
+    if (Waiting()) waitingBelow.push_back({std::move(next), refillNext, latchAsked});
+    context = c;
+    answer = TToolAnswer();
+    next = nullptr;
+    refillNext = false;
+    latchAsked = false;
+}
+
+TToolAnswer CVectorEditTool::TakeAnswer() {
+    TToolAnswer out = std::move(answer);
+    answer = TToolAnswer();
+    out.more = Waiting();
+    out.refill = out.more && refillNext;
+    if (!out.more && !waitingBelow.empty()) {
+        TWaiting& w = waitingBelow.back();
+        next = std::move(w.next);
+        refillNext = w.refillNext;
+        latchAsked = w.latchAsked;
+        waitingBelow.pop_back();
+    }
+    return out;
+}
+
+void CVectorEditTool::Await(TStep step) {
+    if (answer.requests.empty()) {
+        step(0);
+        return;
+    }
+    next = std::move(step);
+}
+
+void CVectorEditTool::AwaitContext(double x, double y, TStep step) {
+    next = std::move(step);
+    refillNext = true;
+    answer.refillX = x;
+    answer.refillY = y;
+}
+
+TToolAnswer CVectorEditTool::Continue(const TToolContext& c, int result) {
+    answer = TToolAnswer();
+    TStep step = std::move(next);
+    next = nullptr;
+    if (!step) return answer;
+    if (refillNext) context = c;
+    refillNext = false;
+    step(result);
+    return TakeAnswer();
+}
 
 uint64_t CVectorEditTool::NowMs() const {
     return static_cast<uint64_t>(GetTimeMs());
@@ -84,10 +134,6 @@ bool CVectorEditTool::CanUseSelectionTools(const TToolContext& c) const {
 
 bool CVectorEditTool::KeyHeld(int vk) const {
     return CMangaKeyState::IsHeld(vk, context.keyQuery);
-}
-
-void CVectorEditTool::ReadContext() {
-    commands->FillToolContext(context, docX, docY);
 }
 
 void CVectorEditTool::MapPoint(const TPointerEvent& e) {
@@ -174,16 +220,16 @@ void CVectorEditTool::UpdatePreview() {
     } else if ((ts->IsGradient() || ts->IsPanelDivide()) && penDown) {
         preview->LinePreview();
     } else if (ts->IsOperation() && penDown && button == 1 && context.toolKeys && !selectionMove &&
-               CanUseSelectionTools(context) && commands->RubberBandShown()) {
+               CanUseSelectionTools(context) && context.rubberBand) {
         preview->RubberBandRect();
     }
 }
 
 // --- Press -----------------------------------------------------------------------------------
 
-int CVectorEditTool::OnPress(int pressButton, const TPointerEvent& e, const TToolContext& c) {
-    context = c;
-    int flags = 0;
+TToolAnswer CVectorEditTool::OnPress(int pressButton, const TPointerEvent& e,
+                                     const TToolContext& c) {
+    Begin(c);
     // A second press without a release first ends the gesture that ran, so no stroke is left
     // half open.
     if (penDown) {
@@ -191,14 +237,20 @@ int CVectorEditTool::OnPress(int pressButton, const TPointerEvent& e, const TToo
         end.kind = TPointerEvent::kRelease;
         end.pen = pressPen;
         end.time = e.time;
-        flags |= OnReleaseAt(button, end);
-        // The release may have changed the keys, the latch and the layers.
-        commands->FillToolContext(context, e.x, e.y);
+        ReleaseAt(button, end, [this, pressButton, e]() {
+            // The release may have changed the keys, the latch and the layers.
+            AwaitContext(e.x, e.y, [this, pressButton, e](int) { PressAt(pressButton, e); });
+        });
+    } else {
+        PressAt(pressButton, e);
     }
+    return TakeAnswer();
+}
 
+void CVectorEditTool::PressAt(int pressButton, const TPointerEvent& e) {
     pressTime = e.time;
     pressPen = e.pen;
-    flags |= OnMoveAt(e);
+    answer.flags |= OnMoveAt(e);
     pressViewX = viewX;
     pressViewY = viewY;
     pressDocX = docX;
@@ -210,12 +262,12 @@ int CVectorEditTool::OnPress(int pressButton, const TPointerEvent& e, const TToo
     dragLastX = viewX;
     dragLastY = viewY;
     pressInside = IsInsideView(e.viewX, e.viewY);
-    if (!pressInside) return flags;
+    if (!pressInside) return;
     if (pressButton != 1 && pressButton != 2 && pressButton != 4) {
         pressInside = false;
-        return flags;
+        return;
     }
-    if (!context.freeTransform) commands->UpdateStatusText();
+    if (!context.freeTransform) Ask(TToolRequest(Req::kUpdateStatusText));
     // The snap ruler takes its presses below; hit tests of handles and overlay buttons, and
     // symmetry placement by press, come with the object tools.
 
@@ -226,15 +278,24 @@ int CVectorEditTool::OnPress(int pressButton, const TPointerEvent& e, const TToo
     longPressDone = false;
     zoomSteps = 0;
     zoomAccum = 0.0;
-    commands->BeginPointerGesture(links.toolState->IsLiquify());
+    Ask(TToolRequest(Req::kBeginPointerGesture, {double(links.toolState->IsLiquify())}));
+    // Pending liquify work is on the layer before any tool acts on it.
+    Await([this, pressButton, e](int) { PressGesture(pressButton, e); });
+}
+
+void CVectorEditTool::PressGesture(int pressButton, const TPointerEvent& e) {
     SyncToolInputs();
     bool rulerUsed = false;
-    flags |= OnSnapRulerPress(pressButton, rulerUsed);
-    if (rulerUsed) return flags;
-    if (PressTransformBox(pressButton, e)) return flags | kFlagTransform;
-    flags |= PressTool(pressButton, e);
-    SyncToolInputs();
-    return flags;
+    answer.flags |= OnSnapRulerPress(pressButton, rulerUsed);
+    if (rulerUsed) return;
+    Await([this, pressButton, e](int) {
+        if (PressTransformBox(pressButton, e)) {
+            answer.flags |= kFlagTransform;
+            return;
+        }
+        PressTool(pressButton, e);
+        if (!Waiting()) SyncToolInputs();
+    });
 }
 
 void CVectorEditTool::AppendShapePoint(int pressButton) {
@@ -255,7 +316,7 @@ void CVectorEditTool::AppendShapePoint(int pressButton) {
     points.push_back(p);
 }
 
-int CVectorEditTool::PressTool(int pressButton, const TPointerEvent& e) {
+void CVectorEditTool::PressTool(int pressButton, const TPointerEvent& e) {
     CMangaToolState* ts = links.toolState;
     CBrushManager* options = links.options;
     const int32_t mode = context.tempMode;
@@ -266,55 +327,65 @@ int CVectorEditTool::PressTool(int pressButton, const TPointerEvent& e) {
           ts->AllowsAltEyedropper())) &&
         !ts->IsPatternBrush()) {
         if (pressButton == 1 && (context.pointerInDocument || options->spoitTransparent))
-            return commands->PickColorAt(static_cast<int>(std::floor(docX)),
-                                         static_cast<int>(std::floor(docY)), KeyHeld(kVkShift));
-        return 0;
+            Ask(TToolRequest(Req::kPickColor,
+                             {std::floor(docX), std::floor(docY), double(KeyHeld(kVkShift))}));
+        return;
     }
     if (mode == kTempPatternSource && pressButton == 1) {
         options->patternBrush.options.anchorX = docX;
         options->patternBrush.options.anchorY = docY;
-        return kFlagPatternSource;
+        answer.flags |= kFlagPatternSource;
+        return;
     }
     // View gestures act in the drag and release.
     if (pressButton == 4 || mode == kTempHand || mode == kTempRotate || mode == kTempZoomIn ||
         mode == kTempZoomOut || mode == kTempLayerPick || ts->IsViewTool())
-        return 0;
+        return;
 
     if (ts->IsBrushFamilyOrSelectPen()) {
         CBrushInfo* brush = options->GetCurrentBrush();
         if (mode == kTempBrushSize) {
-            if (brush->kind == 4) return 0;
+            if (brush->kind == 4) return;
             brushSizeDrag = true;
             sizeDragStart = brush->GetSize();
             sizeDragMoved = 0.0;
-            return 0;
+            return;
         }
         const int32_t shape = options->shapeMode;
         if (mode == kTempStraightLine && pressButton == 1 && shape == kBrushShapeFreehand &&
             !links.snapState->editing) {
             BeginBusy();
-            std::vector<TPoint2> line = {lastStrokeEnd, TPoint2(docX, docY)};
-            const int flags = commands->BrushShape(line, false, false);
-            lastStrokeEnd = TPoint2(docX, docY);
-            EndBusy();
-            return flags;
+            TToolRequest line(Req::kBrushShape, {0, 0});
+            line.points = {lastStrokeEnd, TPoint2(docX, docY)};
+            Ask(std::move(line));
+            Await([this](int) {
+                lastStrokeEnd = TPoint2(docX, docY);
+                EndBusy();
+                SyncToolInputs();
+            });
+            return;
         }
         if (shape == kBrushShapeFreehand) {
             if ((mode == kTempNone || mode == kTempCtrl) && links.brushTool->IsThreadEligible()) {
-                context.ctrlLatched = commands->BeginCtrlLatch();
-                SyncToolInputs();
-                return StrokeTo(pressButton, e);
+                Ask(TToolRequest(Req::kBeginCtrlLatch, {}, false));
+                // The stroke starts with the latch as the owner left it.
+                Await([this, pressButton, e](int latched) {
+                    context.ctrlLatched = latched != 0;
+                    SyncToolInputs();
+                    answer.flags |= StrokeTo(pressButton, e);
+                    SyncToolInputs();
+                });
             }
-            return 0;
+            return;
         }
         if (IsBrushShapePoints(shape)) AppendShapePoint(pressButton);
-        return 0;
+        return;
     }
     if (ts->IsFillFamily()) {
         if (ts->IsFillShape3() || ts->IsFillLine() || ts->IsFillLine2() || ts->IsFillFrame())
             AppendShapePoint(pressButton);
         // The bucket and the shape fills are fill commands that come with the fill tools.
-        return 0;
+        return;
     }
     if (ts->IsSelectFamily()) {
         const CMangaSettings* settings = links.settings;
@@ -322,35 +393,45 @@ int CVectorEditTool::PressTool(int pressButton, const TPointerEvent& e) {
             !settings->selectToolActive && links.shapePoints->empty() &&
             context.pointerInSelection) {
             selectionMove = true;
-            return 0;
+            return;
         }
         if (ts->IsSelectShape3()) AppendShapePoint(pressButton);
-        return 0;
+        return;
     }
     if (ts->IsMove()) {
-        int flags = 0;
         if (context.toolKeys && CanUseSelectionTools(context) && options->movePickLayer) {
-            flags |= commands->PickLayerAtPress(false);
-            ReadContext();
+            Ask(TToolRequest(Req::kPickLayer, {pressDocX, pressDocY, 0}));
+            // The grab reads the layer the pick made current.
+            AwaitContext(docX, docY, [this, pressButton](int) {
+                PressMoveTool(pressButton);
+                if (!Waiting()) SyncToolInputs();
+            });
+            return;
         }
-        if (CanDrawOnLayer(context) && context.moveKeys && pressButton == 1) {
-            commands->BeginLayerMove(KeyHeld(kVkShift));
-            ReadContext();
-            layerMove = true;
-        }
-        return flags;
+        PressMoveTool(pressButton);
+        return;
     }
-    if (ts->IsOperation()) return commands->PressObjects(pressButton);
+    if (ts->IsOperation()) Ask(TToolRequest(Req::kPressObjects, {double(pressButton)}));
     // Text, panel-divide and gradient presses belong to the text, object, comic and
     // gradient tools, which come with their own issue.
-    return 0;
+}
+
+void CVectorEditTool::PressMoveTool(int pressButton) {
+    if (!CanDrawOnLayer(context) || !context.moveKeys || pressButton != 1) return;
+    Ask(TToolRequest(Req::kBeginLayerMove, {double(KeyHeld(kVkShift))}));
+    // The document's snapshot of the modifiers reaches the previews.
+    AwaitContext(docX, docY, [this](int) {
+        layerMove = true;
+        SyncToolInputs();
+    });
 }
 
 // --- Move and drag ---------------------------------------------------------------------------
 
-int CVectorEditTool::OnMove(const TPointerEvent& e, const TToolContext& c) {
-    context = c;
-    return OnMoveAt(e);
+TToolAnswer CVectorEditTool::OnMove(const TPointerEvent& e, const TToolContext& c) {
+    Begin(c);
+    answer.flags |= OnMoveAt(e);
+    return TakeAnswer();
 }
 
 int CVectorEditTool::OnMoveAt(const TPointerEvent& e) {
@@ -371,11 +452,11 @@ int CVectorEditTool::OnMoveAt(const TPointerEvent& e) {
         current->options.baseX = docX;
         current->options.baseY = docY;
         if (context.baseCrossShown && !context.freeTransform) {
-            commands->DrawBaseCross();
+            Ask(TToolRequest(Req::kDrawBaseCross));
             return 0;
         }
     }
-    commands->UpdateStatusText();
+    Ask(TToolRequest(Req::kUpdateStatusText));
     CMangaSnapState* snap = links.snapState;
     snap->cursor = TPoint2(docX, docY);
     if (int rulerFlags = 0; SnapRulerMove(rulerFlags)) return rulerFlags;
@@ -383,11 +464,12 @@ int CVectorEditTool::OnMoveAt(const TPointerEvent& e) {
     const int32_t mode = context.tempMode;
     if (ts->IsEyedropper() ||
         ((mode == kTempEyedropper || mode == kTempEyedropperInvert) && !ts->IsPatternBrush()))
-        commands->UpdatePickStatus();
+        Ask(TToolRequest(Req::kUpdatePickStatus));
     SyncToolInputs();
     UpdatePreview();
     // Every tool: the hover of the Operation tool is forgotten under the others.
-    return commands->HoverObjects();
+    Ask(TToolRequest(Req::kHoverObjects));
+    return 0;
 }
 
 int CVectorEditTool::DragZoom(double vx, double vy) {
@@ -398,8 +480,9 @@ int CVectorEditTool::DragZoom(double vx, double vy) {
         const double moved = d - zoomAccum;
         const double need = zoomSteps == 0 ? kZoomStepPixels : kZoomNextStepPixels;
         if (std::fabs(moved) > need) {
-            moved > 0 ? commands->ZoomInAt(pressViewX, pressViewY)
-                      : commands->ZoomOutAt(pressViewX, pressViewY);
+            // The steps answer nothing: the view refreshes itself.
+            Ask(TToolRequest(moved > 0 ? Req::kZoomIn : Req::kZoomOut, {pressViewX, pressViewY},
+                             false));
             zoomAccum = d;
             ++zoomSteps;
         }
@@ -411,7 +494,7 @@ int CVectorEditTool::DragZoom(double vx, double vy) {
         zoomSteps = 1;
     }
     links.view->GetParam()->SetZoom(zoomDragStartZoom);
-    commands->ZoomByDrag(pressDocX, pressDocY, pressViewX, pressViewY, -d);
+    Ask(TToolRequest(Req::kZoomByDrag, {pressDocX, pressDocY, pressViewX, pressViewY, -d}));
     return 0;
 }
 
@@ -438,12 +521,15 @@ int CVectorEditTool::DragView(int dragButton, double vx, double vy, double ddx, 
     return 0;
 }
 
-int CVectorEditTool::OnDrag(int dragButton, const TPointerEvent& e, const TToolContext& c) {
-    context = c;
+TToolAnswer CVectorEditTool::OnDrag(int dragButton, const TPointerEvent& e, const TToolContext& c) {
+    Begin(c);
     const double vx = e.viewX, vy = e.viewY;
     if (!std::isfinite(vx) || !std::isfinite(vy) || !std::isfinite(e.x) || !std::isfinite(e.y))
-        return 0;
-    if (!penDown) return OnMoveAt(e);
+        return TakeAnswer();
+    if (!penDown) {
+        answer.flags |= OnMoveAt(e);
+        return TakeAnswer();
+    }
     // The canvas may run the move handler at the same point first, so drags measure from the
     // previous drag rather than from the previous event.
     const double ddx = vx - dragLastX, ddy = vy - dragLastY;
@@ -458,9 +544,22 @@ int CVectorEditTool::OnDrag(int dragButton, const TPointerEvent& e, const TToolC
             brush->direction[1] = (brush->direction[1] + moveDY) * 0.7;
         }
         SyncToolInputs();
-        return StrokeTo(button, e);
+        answer.flags |= StrokeTo(button, e);
+        return TakeAnswer();
     }
+    // The move's flags, its requests' among them, are dropped: the drag answers for itself.
     OnMoveAt(e);
+    for (TToolRequest& r : answer.requests) r.joinsFlags = false;
+    // The view and the tools move once the owner carried out what the move asked (its hover
+    // reads the view as it was).
+    Await([this, dragButton, e, ddx, ddy](int) {
+        answer.flags |= DragTool(dragButton, e, ddx, ddy);
+    });
+    return TakeAnswer();
+}
+
+int CVectorEditTool::DragTool(int dragButton, const TPointerEvent& e, double ddx, double ddy) {
+    const double vx = e.viewX, vy = e.viewY;
     if (snapDrag.consumed) return 0;
     if (DragTransformBox(e)) return kFlagTransform;
     const CMangaToolState* ts = links.toolState;
@@ -491,11 +590,13 @@ int CVectorEditTool::OnDrag(int dragButton, const TPointerEvent& e, const TToolC
         return 0;
     }
     if (ts->IsEyedropper() && options->spoitDrag && button == 1 &&
-        (context.pointerInDocument || options->spoitTransparent))
-        return commands->PickColorAt(static_cast<int>(std::floor(docX)),
-                                     static_cast<int>(std::floor(docY)), KeyHeld(kVkShift));
-    if (layerMove) commands->DragLayers(docX - pressDocX, docY - pressDocY, true);
-    if (ts->IsOperation() && button == 1) return commands->DragObjects(docX, docY);
+        (context.pointerInDocument || options->spoitTransparent)) {
+        Ask(TToolRequest(Req::kPickColor,
+                         {std::floor(docX), std::floor(docY), double(KeyHeld(kVkShift))}));
+        return 0;
+    }
+    if (layerMove) Ask(TToolRequest(Req::kDragLayers, {docX - pressDocX, docY - pressDocY, 1}));
+    if (ts->IsOperation() && button == 1) Ask(TToolRequest(Req::kDragObjects, {docX, docY}));
     return 0;
 }
 
@@ -531,21 +632,24 @@ int CVectorEditTool::ReleaseBox(int releaseButton) {
     if (!context.toolKeys || !context.shapeOnLayer || links.snapState->editing) return 0;
     if (!ts->IsSelectFamily()) {
         if (!CanDrawOnLayer(context) || snapX == pressSnapX || snapY == pressSnapY) return 0;
-        const std::vector<TPoint2> box = {TPoint2(pressSnapX, pressSnapY), TPoint2(snapX, snapY)};
-        return commands->FillShape(ts->fillMode, box);
+        TToolRequest fill(Req::kFillShape, {double(ts->fillMode)});
+        fill.points = {TPoint2(pressSnapX, pressSnapY), TPoint2(snapX, snapY)};
+        Ask(std::move(fill));
+        return 0;
     }
     if (releaseButton != 1 || !CanUseSelectionTools(context) || selectionMove) return 0;
     const CBrushManager* options = links.options;
     const TRectD b = DragToBox(pressSnapX, pressSnapY, snapX, snapY, options->selectConstrain != 0,
                                options->selectFromCenter != 0);
     const double x = b.x, y = b.y, w = b.w, h = b.h;
-    const int combine = context.combineMode;
+    const double combine = context.combineMode;
     if (ts->IsSelectShape0())
-        commands->SelectRect(x, y, w, h, w, h, combine);
+        Ask(TToolRequest(Req::kSelectRect, {x, y, w, h, w, h, combine}));
     else if (ts->IsSelectShape1())
-        commands->SelectEllipse(x, y, w, h, w, h, combine);
+        Ask(TToolRequest(Req::kSelectEllipse, {x, y, w, h, w, h, combine}));
     else if (ts->IsSelectShape2())
-        commands->SelectSuperEllipse(x, y, w, h, w, h, options->GetSlider3Pos(), combine);
+        Ask(TToolRequest(Req::kSelectSuperEllipse,
+                         {x, y, w, h, w, h, options->GetSlider3Pos(), combine}));
     return 0;
 }
 
@@ -554,11 +658,12 @@ int CVectorEditTool::ReleaseTool(int releaseButton, const TPointerEvent& e) {
     CMangaToolState* ts = links.toolState;
     CBrushManager* options = links.options;
     const int32_t mode = context.tempMode;
-    int flags = 0;
+    const TToolRequest finish(Req::kFinishShape);
 
     if (links.brushTool->IsStroking()) {
-        flags |= EndStroke(button, e);
-        context.ctrlLatched = commands->EndCtrlLatch();
+        const int flags = EndStroke(button, e);
+        Ask(TToolRequest(Req::kEndCtrlLatch, {}, false));
+        latchAsked = true;
         return flags;
     }
     if (brushSizeDrag) {
@@ -569,121 +674,164 @@ int CVectorEditTool::ReleaseTool(int releaseButton, const TPointerEvent& e) {
     }
     if (mode == kTempZoomIn || mode == kTempZoomOut) {
         if (zoomSteps == 0)
-            flags |= mode == kTempZoomIn ? commands->ZoomInAt(vx, vy) : commands->ZoomOutAt(vx, vy);
-        return flags;
+            Ask(TToolRequest(mode == kTempZoomIn ? Req::kZoomIn : Req::kZoomOut, {vx, vy}));
+        return 0;
     }
     if (releaseButton == 4 || mode == kTempHand || mode == kTempRotate || ts->IsHand() ||
         ts->IsRotateTool()) {
-        if (context.noKey || releaseButton == 4) commands->RefreshView();
+        if (context.noKey || releaseButton == 4) Ask(TToolRequest(Req::kRefreshView));
         return kRefreshNavi;
     }
     if (links.settings->rightSpoit && releaseButton == 2) {
         if (!pointsAtPress && links.shapePoints->empty())
-            flags |= commands->PickColorAt(static_cast<int>(std::floor(docX)),
-                                           static_cast<int>(std::floor(docY)), KeyHeld(kVkShift));
-        return flags;
+            Ask(TToolRequest(Req::kPickColor,
+                             {std::floor(docX), std::floor(docY), double(KeyHeld(kVkShift))}));
+        return 0;
     }
     if (mode == kTempLayerPick) {
-        if (CanUseSelectionTools(context)) flags |= commands->PickLayerAtPress(false);
-        return flags;
+        if (CanUseSelectionTools(context))
+            Ask(TToolRequest(Req::kPickLayer, {pressDocX, pressDocY, 0}));
+        return 0;
     }
     if (selectionMove) {
         const int dx = static_cast<int>(std::floor(docX - pressDocX + 0.5));
         const int dy = static_cast<int>(std::floor(docY - pressDocY + 0.5));
-        if (dx != 0 || dy != 0) commands->SelectMove(dx, dy);
-        return flags;
+        if (dx != 0 || dy != 0) Ask(TToolRequest(Req::kSelectMove, {double(dx), double(dy)}));
+        return 0;
     }
     if (ts->IsBrushFamilyOrSelectPen()) {
         const int32_t shape = options->shapeMode;
         if (IsBrushShapeBox(shape) && CanDrawOnLayer(context) &&
             links.brushTool->CheckModifierKeys()) {
-            std::vector<TPoint2> box = {TPoint2(pressDocX, pressDocY), TPoint2(docX, docY)};
-            flags |= commands->BrushShape(box, false, false);
+            TToolRequest box(Req::kBrushShape, {0, 0});
+            box.points = {TPoint2(pressDocX, pressDocY), TPoint2(docX, docY)};
+            Ask(std::move(box));
         }
-        return flags;
+        return 0;
     }
     if (ts->IsFillLine2()) {
         AppendShapePoint(1);
-        return flags | commands->FinishShape();
+        Ask(finish);
+        return 0;
     }
     if (ts->IsLasso()) {
-        if (context.toolKeys) flags |= commands->FinishShape();
-        return flags;
+        if (context.toolKeys) Ask(finish);
+        return 0;
     }
-    if (ts->IsLassoFill()) return flags | commands->FinishShape();
+    if (ts->IsLassoFill()) {
+        Ask(finish);
+        return 0;
+    }
     if (ts->IsSelectShape0() || ts->IsSelectShape1() || ts->IsSelectShape2() ||
         ts->IsFillShape0() || ts->IsFillShape1() || ts->IsFillShape2() || ts->IsFillRectFrame() ||
         ts->IsFillEllipse2())
-        return flags | ReleaseBox(releaseButton);
+        return ReleaseBox(releaseButton);
     const bool toolKeys = context.toolKeys && !spaceAtPress;
     if (ts->IsBucket()) {
         // A drag of 10 view pixels or more fills every region it crossed; less is a click.
         std::vector<TPoint2> drag;
         drag.swap(bucketDrag);
         if (releaseButton == 1 && toolKeys) {
-            if (options->bucketDrag && bucketReach >= kBucketDragReach && drag.size() > 1)
-                flags |= commands->FillBucketDrag(drag, context.ctrlChord);
-            else
-                flags |= commands->FillBucket(static_cast<int>(std::floor(pressDocX)),
-                                              static_cast<int>(std::floor(pressDocY)));
+            if (options->bucketDrag && bucketReach >= kBucketDragReach && drag.size() > 1) {
+                TToolRequest fill(Req::kFillBucketDrag, {double(context.ctrlChord)});
+                fill.points = std::move(drag);
+                Ask(std::move(fill));
+            } else {
+                Ask(TToolRequest(Req::kFillBucket, {std::floor(pressDocX), std::floor(pressDocY)}));
+            }
         }
-        return flags;
+        return 0;
     }
     if (ts->IsMagicWand()) {
         if (releaseButton == 1 && toolKeys && !selectionMove)
-            flags |=
-                commands->SelectAuto(static_cast<int>(std::floor(pressDocX)),
-                                     static_cast<int>(std::floor(pressDocY)), context.combineMode);
-        return flags;
+            Ask(TToolRequest(Req::kSelectAuto, {std::floor(pressDocX), std::floor(pressDocY),
+                                                double(context.combineMode)}));
+        return 0;
     }
     if (ts->IsGradient()) {
         if (toolKeys)
-            commands->DrawGradient(std::floor(pressSnapX) + 0.5, std::floor(pressSnapY) + 0.5,
-                                   std::floor(snapX) + 0.5, std::floor(snapY) + 0.5);
+            Ask(TToolRequest(Req::kDrawGradient,
+                             {std::floor(pressSnapX) + 0.5, std::floor(pressSnapY) + 0.5,
+                              std::floor(snapX) + 0.5, std::floor(snapY) + 0.5},
+                             false));
         return kFlagGradient;
     }
     if (ts->IsPanelDivide()) {
         if (!links.snapState->editing)
-            commands->DividePanel(static_cast<int>(pressDocX), static_cast<int>(pressDocY),
-                                  static_cast<int>(docX), static_cast<int>(docY),
-                                  KeyHeld(kVkControl));
+            Ask(TToolRequest(Req::kDividePanel,
+                             {double(static_cast<int>(pressDocX)),
+                              double(static_cast<int>(pressDocY)), double(static_cast<int>(docX)),
+                              double(static_cast<int>(docY)), double(KeyHeld(kVkControl))},
+                             false));
         return kFlagPanelDivide;
     }
     if (ts->IsMove() && layerMove) {
         // The release commits with snapping: shapes moved alone land on the grid or a guide.
         if (options->moveEachDrag || context.layerVector || context.axisConstrained)
-            flags |= commands->CommitMove(true);
-        return flags;
+            Ask(TToolRequest(Req::kCommitMove, {1}));
+        return 0;
     }
-    if (ts->IsOperation()) return flags | commands->ReleaseObjects(releaseButton);
+    if (ts->IsOperation()) Ask(TToolRequest(Req::kReleaseObjects, {double(releaseButton)}));
     // Text releases come with the text tool.
-    return flags;
+    return 0;
 }
 
-int CVectorEditTool::OnRelease(int releaseButton, const TPointerEvent& e, const TToolContext& c) {
-    context = c;
-    return OnReleaseAt(releaseButton, e);
+TToolAnswer CVectorEditTool::OnRelease(int releaseButton, const TPointerEvent& e,
+                                       const TToolContext& c) {
+    Begin(c);
+    ReleaseAt(releaseButton, e, [] {});
+    return TakeAnswer();
 }
 
-int CVectorEditTool::OnReleaseAt(int releaseButton, const TPointerEvent& e) {
-    int flags = 0;
+void CVectorEditTool::ReleaseAt(int releaseButton, const TPointerEvent& e,
+                                std::function<void()> then) {
     MapPoint(e);
+    latchAsked = false;
     if (!penDown) {
-        commands->ResetTool(false);
+        Ask(TToolRequest(Req::kResetTool, {0}));
     } else if (ReleaseTransformBox(e)) {
-        flags |= kFlagTransform;
+        answer.flags |= kFlagTransform;
     } else if (snapDrag.consumed) {
         snapDrag.consumed = false;
     } else {
         SyncToolInputs();
-        flags |= ReleaseTool(releaseButton, e);
+        answer.flags |= ReleaseTool(releaseButton, e);
     }
+    // The tool's commands run while the gesture still stands as it was at the release.
+    Await([this, then](int result) {
+        if (latchAsked) context.ctrlLatched = result != 0;
+        latchAsked = false;
+        ReleaseRuler(then);
+    });
+}
 
-    flags |= SnapRulerRelease();
-    if (context.keyDuringStroke) commands->RefreshView();
-    if (CMangaKeyState::NoKeyPhysicallyHeld(context.keyQuery)) commands->ResetKeyState();
-    penDown = false;
-    commands->EndPointerGesture();
+void CVectorEditTool::ReleaseRuler(std::function<void()> then) {
+    if (!SnapRulerRelease()) {
+        ReleaseKeys(then);
+        return;
+    }
+    Await([this, then](int placed) {
+        answer.flags |= SnapRulerEllipse(placed != 0);
+        ReleaseKeys(then);
+    });
+}
+
+void CVectorEditTool::ReleaseKeys(std::function<void()> then) {
+    if (context.keyDuringStroke) Ask(TToolRequest(Req::kRefreshView));
+    if (CMangaKeyState::NoKeyPhysicallyHeld(context.keyQuery))
+        Ask(TToolRequest(Req::kResetKeyState));
+    // The owner's temporary mode follows the keys while the press still counts.
+    Await([this, then](int) {
+        penDown = false;
+        Ask(TToolRequest(Req::kEndPointerGesture));
+        Await([this, then](int) {
+            ReleaseEnd();
+            then();
+        });
+    });
+}
+
+void CVectorEditTool::ReleaseEnd() {
     button = 1;
     zoomSteps = 0;
     zoomAccum = 0.0;
@@ -694,7 +842,6 @@ int CVectorEditTool::OnReleaseAt(int releaseButton, const TPointerEvent& e) {
     }
     ResetDrag();
     SyncToolInputs();
-    return flags;
 }
 
 // --- Transform box ---------------------------------------------------------------------------
@@ -769,49 +916,60 @@ bool CVectorEditTool::ReleaseTransformBox(const TPointerEvent& e) {
 
 // --- Double click, long press and state ------------------------------------------------------
 
-int CVectorEditTool::OnDoubleClick(const TToolContext& c) {
-    context = c;
-    return OnDoubleClickAt();
+TToolAnswer CVectorEditTool::OnDoubleClick(const TToolContext& c) {
+    Begin(c);
+    DoubleClickAt();
+    return TakeAnswer();
 }
 
-int CVectorEditTool::OnDoubleClickAt() {
+void CVectorEditTool::DoubleClickAt() {
     const CMangaToolState* ts = links.toolState;
     const int32_t shape = links.options->shapeMode;
     int flags = 0;
-    if (SnapRulerDoubleClick(flags)) return flags;
+    if (SnapRulerDoubleClick(flags)) {
+        answer.flags |= flags;
+        return;
+    }
     const bool polygonRow = (ts->IsBrushFamily() && IsBrushShapePoints(shape)) ||
                             ts->IsFillShape3() || ts->IsSelectShape3() || ts->IsFillLine() ||
                             ts->IsFillLine2() || ts->IsFillFrame();
-    if (polygonRow && context.toolKeys) flags |= commands->FinishShape();
-    if (ts->IsOperation()) flags |= commands->DoubleClickObjects();
+    if (polygonRow && context.toolKeys) Ask(TToolRequest(Req::kFinishShape));
+    if (ts->IsOperation()) Ask(TToolRequest(Req::kDoubleClickObjects));
+    // The lasso and the view act on what the finished shape left.
+    Await([this](int) { DoubleClickView(); });
+}
+
+void CVectorEditTool::DoubleClickView() {
+    const CMangaToolState* ts = links.toolState;
     if (ts->IsLasso() && context.toolKeys && !context.freeTransform) {
         links.shapePoints->clear();
-        commands->SelectClear();
+        Ask(TToolRequest(Req::kSelectClear));
     }
     if (ts->IsRotateTool() || context.tempMode == kTempRotate ||
         (ts->IsHand() && KeyHeld(kVkShift))) {
         BeginBusy();
         links.view->GetParam()->SetAngle(0.0);
         EndBusy();
-        commands->RefreshView();
+        Ask(TToolRequest(Req::kRefreshView));
         rotateResetTime = NowMs();
-        flags |= kRefreshNavi;
+        answer.flags |= kRefreshNavi;
     }
-    return flags;
 }
 
-int CVectorEditTool::CheckLongPress(uint64_t nowMs, const TToolContext& c) {
+TToolAnswer CVectorEditTool::CheckLongPress(uint64_t nowMs, const TToolContext& c) {
     if (!penDown || longPressDone || nowMs < pressTime || nowMs - pressTime < kLongPressMs)
-        return 0;
+        return TToolAnswer();
     const CMangaToolState* ts = links.toolState;
     const bool family =
         ts->IsFillFamily() || (ts->IsSelectFamily() && !ts->IsLasso()) || ts->IsBrushFamily();
     const bool rulerPlacing =
         ts->IsBrushFamily() && links.snapState->editing && !links.brushTool->IsStroking();
-    if (!(family && !links.shapePoints->empty()) && !rulerPlacing) return 0;
+    if (!(family && !links.shapePoints->empty()) && !rulerPlacing) return TToolAnswer();
     longPressDone = true;
-    context = c;
-    return OnDoubleClickAt() | kFlagLongPress;
+    Begin(c);
+    answer.flags |= kFlagLongPress;
+    DoubleClickAt();
+    return TakeAnswer();
 }
 
 void CVectorEditTool::ResetDrag() {
@@ -845,15 +1003,19 @@ bool CVectorEditTool::HasPendingMove() const {
     return false;
 }
 
-int CVectorEditTool::CommitPendingEdit() {
-    if (!HasPendingMove()) return 0;
-    return commands->CommitMove(false);
+TToolAnswer CVectorEditTool::CommitPendingEdit() const {
+    TToolAnswer out;
+    if (HasPendingMove())
+        out.requests.emplace_back(Req::kCommitMove, std::initializer_list<double>{0});
+    return out;
 }
 
-int CVectorEditTool::DropPendingMoves() {
-    if (!HasPendingMove()) return 0;
-    commands->ClearPendingMoves();
-    return kFlagDropMoves;
+TToolAnswer CVectorEditTool::DropPendingMoves() const {
+    TToolAnswer out;
+    if (!HasPendingMove()) return out;
+    out.requests.emplace_back(Req::kClearPendingMoves);
+    out.flags = kFlagDropMoves;
+    return out;
 }
 
 }  // namespace neet

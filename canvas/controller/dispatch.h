@@ -1,17 +1,20 @@
 // The tool dispatcher of one canvas: it keeps the pointer's positions and the state of the
 // running gesture (press, button, hand and rotate flags, drags of the view, the brush size, the
 // selection and the bucket) and decides, tool by tool, what a press, move, drag and release do.
-// It reads its owner through the context each event brings and asks its owner for strokes,
-// picks and document commands through CToolCommands.
+// It holds no link to its owner: it reads the owner through the context each event brings and
+// answers each event with the strokes, picks and document commands it asks for, which the owner
+// carries out after the step returns (RunToolAnswer).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "base/geometry/point.h"
 #include "brush/model/stroke_input.h"
 #include "canvas/controller/snap_gestures.h"
 #include "canvas/controller/tool_commands.h"
+#include "canvas/controller/tool_requests.h"
 #include "canvas/controller/transform_handles.h"
 #include "canvas/input/pointer_event.h"
 #include "canvas/tools/brush_tool.h"
@@ -49,20 +52,23 @@ public:
     // No rotation for this long after a double click reset it.
     static constexpr uint64_t kRotateLockMs = 500;
 
-    // The commands are not owned and outlive the dispatcher.
-    explicit CVectorEditTool(CToolCommands* commands);
     // Before the first event: the tools read the dispatcher's records, so they are made after it.
     void SetLinks(const TDispatchLinks& l) { links = l; }
 
-    // Refresh flags as the owner's entry points answer them. Each event brings the owner's
-    // state as it stands just before it.
-    int OnPress(int button, const TPointerEvent& event, const TToolContext& context);
-    int OnMove(const TPointerEvent& event, const TToolContext& context);
-    int OnDrag(int button, const TPointerEvent& event, const TToolContext& context);
-    int OnRelease(int button, const TPointerEvent& event, const TToolContext& context);
-    int OnDoubleClick(const TToolContext& context);
+    // Each event brings the owner's state as it stands just before it and is answered with the
+    // dispatcher's refresh flags and the requests the owner carries out in order. Where a later
+    // step of the event needs what a request did, the answer says so (more): the owner carries
+    // out the requests and calls Continue, which runs the rest of the event.
+    TToolAnswer OnPress(int button, const TPointerEvent& event, const TToolContext& context);
+    TToolAnswer OnMove(const TPointerEvent& event, const TToolContext& context);
+    TToolAnswer OnDrag(int button, const TPointerEvent& event, const TToolContext& context);
+    TToolAnswer OnRelease(int button, const TPointerEvent& event, const TToolContext& context);
+    TToolAnswer OnDoubleClick(const TToolContext& context);
     // Runs the double click once per press when the press is still held long enough.
-    int CheckLongPress(uint64_t nowMs, const TToolContext& context);
+    TToolAnswer CheckLongPress(uint64_t nowMs, const TToolContext& context);
+    // The rest of the event: context is the owner's state filled again when the answer asked
+    // for it (else unread), result what the last request carried out answered.
+    TToolAnswer Continue(const TToolContext& context, int result);
 
     // Forgets the drag state of the running gesture (zoom steps, size drag, selection move,
     // bucket).
@@ -71,10 +77,10 @@ public:
     void ResetState(const TToolContext& context);
     // After a cancelled stroke: the layer's state is read again at the next press.
     void UpdateForLayer() {}
-    // A pending layer move or free transform is made permanent; refresh flags.
-    int CommitPendingEdit();
+    // A pending layer move is made permanent.
+    TToolAnswer CommitPendingEdit() const;
     // Pending layer offsets are dropped; 0x2A0 when something was pending.
-    int DropPendingMoves();
+    TToolAnswer DropPendingMoves() const;
     bool HasPendingMove() const;
 
     // The owner's editing predicates joined with the gesture's: a middle-button drag never
@@ -136,14 +142,35 @@ public:
     bool SpaceAtPress() const { return spaceAtPress; }
 
 private:
+    using TStep = std::function<void(int result)>;
+
+    // A new event: its context, an empty answer and no step left waiting.
+    void Begin(const TToolContext& context);
+    TToolAnswer TakeAnswer();
+    void Ask(TToolRequest request) { answer.requests.push_back(std::move(request)); }
+    // Runs step once the owner carried out what was asked so far, at once when nothing was.
+    // The caller does nothing after it: the rest of the event is in step.
+    void Await(TStep step);
+    // The same, with the owner's state filled again at the document point (x, y) first.
+    void AwaitContext(double x, double y, TStep step);
+    bool Waiting() const { return static_cast<bool>(next); }
+
     bool IsInsideView(double vx, double vy) const;
     bool KeyHeld(int vk) const;
-    // The context read again from the owner after a step that changed it.
-    void ReadContext();
     int OnMoveAt(const TPointerEvent& event);
-    int OnReleaseAt(int button, const TPointerEvent& event);
-    int OnDoubleClickAt();
-    int PressTool(int button, const TPointerEvent& event);
+    // The press once a gesture it ends has been released.
+    void PressAt(int button, const TPointerEvent& event);
+    void PressGesture(int button, const TPointerEvent& event);
+    // The release in its steps; then runs once the gesture is over.
+    void ReleaseAt(int button, const TPointerEvent& event, std::function<void()> then);
+    void ReleaseRuler(std::function<void()> then);
+    void ReleaseKeys(std::function<void()> then);
+    void ReleaseEnd();
+    void DoubleClickAt();
+    void DoubleClickView();
+    void PressTool(int button, const TPointerEvent& event);
+    void PressMoveTool(int button);
+    int DragTool(int button, const TPointerEvent& event, double ddx, double ddy);
     // The brush tool's stroke takes the event's point; the release point ends it.
     int StrokeTo(int button, const TPointerEvent& event);
     int EndStroke(int button, const TPointerEvent& event);
@@ -164,11 +191,27 @@ private:
     // The snap ruler's own gestures (snap_gestures.cpp), before any tool sees the event.
     int OnSnapRulerPress(int pressButton, bool& consumed);
     bool SnapRulerMove(int& flags);
-    int SnapRulerRelease();
+    // True when it asked whether the ruler ellipse can be placed; SnapRulerEllipse takes the
+    // answer.
+    bool SnapRulerRelease();
+    int SnapRulerEllipse(bool placed);
     bool SnapRulerDoubleClick(int& flags);
 
-    CToolCommands* commands;
     TDispatchLinks links;
+    // The answer of the event being run, and the step that waits for the owner.
+    TToolAnswer answer;
+    TStep next;
+    bool refillNext = false;
+    // The release asked for the end of the Ctrl latch; its answer is the latch.
+    bool latchAsked = false;
+    // Events the owner runs while carrying out a request of another (a zoom step drags a
+    // running transform): the waiting steps of the events below, resumed once it is done.
+    struct TWaiting {
+        TStep next;
+        bool refillNext = false;
+        bool latchAsked = false;
+    };
+    std::vector<TWaiting> waitingBelow;
     TToolContext context;
     TPointerEvent lastEvent;
     bool hasLastEvent = false;
@@ -187,5 +230,25 @@ private:
     TPoint2 transformLast;
     TSnapRulerDrag snapDrag;
 };
+
+// Carries an answer of the dispatcher out on owner (CarryOut for one request, FillToolContext
+// for its state): each request in order, then the rest of the event, its context filled again
+// where the answer asks for it, until the event is done. The event's refresh flags.
+template <class Owner>
+int RunToolAnswer(CVectorEditTool& dispatcher, TToolAnswer answer, Owner& owner) {
+    int flags = 0;
+    TToolContext context;
+    for (;;) {
+        flags |= answer.flags;
+        int result = 0;
+        for (const TToolRequest& r : answer.requests) {
+            result = owner.CarryOut(r);
+            if (r.joinsFlags) flags |= result;
+        }
+        if (!answer.more) return flags;
+        if (answer.refill) owner.FillToolContext(context, answer.refillX, answer.refillY);
+        answer = dispatcher.Continue(context, result);
+    }
+}
 
 }  // namespace neet

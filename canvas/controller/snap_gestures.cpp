@@ -73,7 +73,7 @@ int CVectorEditTool::OnSnapRulerPress(int pressButton, bool& consumed) {
         context.ctrlChord && !context.freeTransform) {
         brush->options.baseX = docX;
         brush->options.baseY = docY;
-        commands->RefreshView();
+        Ask(TToolRequest(EToolRequest::kRefreshView));
     }
     const bool editable = ts->IsBrushFamilyOrSelectPen();
     const TPoint2 here(docX, docY);
@@ -117,7 +117,7 @@ int CVectorEditTool::OnSnapRulerPress(int pressButton, bool& consumed) {
         } else if (!used) {
             s.editing = false;
         }
-        commands->RefreshView();
+        Ask(TToolRequest(EToolRequest::kRefreshView));
         consumed = snapDrag.consumed = true;
         return flags | kFlagAlign;
     }
@@ -162,7 +162,7 @@ int CVectorEditTool::OnSnapRulerPress(int pressButton, bool& consumed) {
             s.savedPoints = s.points;
             s.movingPanel = true;
         }
-        commands->RefreshView();
+        Ask(TToolRequest(EToolRequest::kRefreshView));
         consumed = snapDrag.consumed = true;
         return flags;
     }
@@ -195,7 +195,8 @@ bool CVectorEditTool::SnapRulerMove(int& flags) {
             case kSnapVanishing:
                 break;
             case kSnapCurve:
-                if (penDown && context.ctrlChord) commands->SetRulerEllipseFromDrag(false);
+                if (penDown && context.ctrlChord)
+                    Ask(TToolRequest(EToolRequest::kSetRulerEllipse, {0}, false));
                 break;
             case kSnap3D:
                 if (links.view) PickRulerSceneObject(*links.view, here.x, here.y);
@@ -203,7 +204,7 @@ bool CVectorEditTool::SnapRulerMove(int& flags) {
             default:
                 return false;
         }
-        commands->RefreshView();
+        Ask(TToolRequest(EToolRequest::kRefreshView));
         flags |= kFlagAlign;
         return true;
     }
@@ -240,24 +241,28 @@ bool CVectorEditTool::SnapRulerMove(int& flags) {
         return false;
     }
     snapDrag.previous = here;
-    commands->RefreshView();
+    Ask(TToolRequest(EToolRequest::kRefreshView));
     return true;
 }
 
-int CVectorEditTool::SnapRulerRelease() {
+bool CVectorEditTool::SnapRulerRelease() {
     CMangaSnapState& s = *links.snapState;
-    int flags = 0;
     if (s.movingPanel) s.EndPanelDrag();
     if (s.rotating) s.EndRotate();
     if (s.scalingX || s.scalingY || s.scalingBoth) s.EndScale();
     s.EndPointDrag();
     snapDrag.ctrlAtPress = false;
-    if (s.IsCurve() && s.editing && context.ctrlChord && commands->SetRulerEllipseFromDrag(true)) {
-        s.CommitEllipse();
-        commands->RefreshView();
-        flags |= kFlagAlign;
-    }
-    return flags;
+    if (!s.IsCurve() || !s.editing || !context.ctrlChord) return false;
+    // A Ctrl drag lays the ruler as an ellipse when the owner can place it.
+    Ask(TToolRequest(EToolRequest::kSetRulerEllipse, {1}, false));
+    return true;
+}
+
+int CVectorEditTool::SnapRulerEllipse(bool placed) {
+    if (!placed) return 0;
+    links.snapState->CommitEllipse();
+    Ask(TToolRequest(EToolRequest::kRefreshView));
+    return kFlagAlign;
 }
 
 bool CVectorEditTool::SnapRulerDoubleClick(int& flags) {
@@ -272,7 +277,7 @@ bool CVectorEditTool::SnapRulerDoubleClick(int& flags) {
         s.ellipse = false;
         s.createdMs = static_cast<uint64_t>(NowMs());
     }
-    commands->RefreshView();
+    Ask(TToolRequest(EToolRequest::kRefreshView));
     flags |= kFlagAlign;
     return true;
 }

@@ -1,12 +1,9 @@
 // What the tool dispatcher knows of its owner: the temporary tool modes of the held keys, the
-// refresh flags its entry points answer, the owner's state it reads for one pointer event
-// (TToolContext) and the commands it asks of the owner (CToolCommands).
+// refresh flags its entry points answer and the owner's state it reads for one pointer event
+// (TToolContext). What it asks of the owner lives in tool_requests.h.
 #pragma once
 
 #include <cstdint>
-#include <vector>
-
-#include "base/geometry/point.h"
 
 namespace neet {
 
@@ -34,7 +31,7 @@ constexpr int kRefreshView = 0x40014;
 constexpr int kRefreshShapeFinish = 0x13;
 
 // The owner's state as the dispatcher reads it during one pointer event. The owner fills it just
-// before the event; the dispatcher has it filled again after a step that changes it (a gesture
+// before the event; the dispatcher asks for it again after a step that changes it (a gesture
 // ended by a new press, a layer picked or grabbed). The defaults are an idle owner with no key
 // held, in its normal mode, over an editable layer.
 struct TToolContext {
@@ -72,85 +69,9 @@ struct TToolContext {
     // At the document point the context was filled for (the event's).
     bool pointerInDocument = true;
     bool pointerInSelection = false;
-};
 
-// The commands the dispatcher asks of its owner, each carried out at once: their refresh flags
-// go into the event's answer, and the steps after them see what they changed.
-class CToolCommands {
-public:
-    virtual ~CToolCommands() = default;
-
-    // The owner's state now, its point questions answered at document point (x, y).
-    virtual void FillToolContext(TToolContext& context, double x, double y) const = 0;
-
-    // --- The frame of a gesture --------------------------------------------------------------
-    // A press is registered: key events wait for its release; pending liquify work is committed
-    // unless the liquify tool is current.
-    virtual void BeginPointerGesture(bool liquifyTool) = 0;
-    // Its release: deferred key events are applied and the gesture's hovers forgotten.
-    virtual void EndPointerGesture() = 0;
-    // A release without a registered press: the tool starts over.
-    virtual void ResetTool(bool resetKeys) = 0;
-    // No key is held any longer: the recorded chord is dropped.
-    virtual void ResetKeyState() = 0;
-    virtual void RefreshView() = 0;
-    virtual void UpdateStatusText() = 0;
-    virtual void UpdatePickStatus() = 0;
-    virtual void DrawBaseCross() = 0;
-
-    // --- Brush -------------------------------------------------------------------------------
-    // Each answers the Ctrl latch as it stands afterwards.
-    virtual bool BeginCtrlLatch() = 0;
-    virtual bool EndCtrlLatch() = 0;
-    virtual int BrushShape(const std::vector<TPoint2>& points, bool closed, bool curve) = 0;
-    // The collected shape points become the current tool's shape, fill or selection.
-    virtual int FinishShape() = 0;
-
-    // --- Picks and the view (document pixels for picks, view pixels for zooms) ---------------
-    virtual int PickColorAt(int x, int y, bool invert) = 0;
-    virtual int PickLayerAtPress(bool toggle) = 0;
-    virtual int ZoomInAt(double x, double y) = 0;
-    virtual int ZoomOutAt(double x, double y) = 0;
-    virtual void ZoomByDrag(double x0, double y0, double x1, double y1, double amount) = 0;
-
-    // --- Selection, fill, gradient, panels ---------------------------------------------------
-    virtual void SelectRect(double x, double y, double w, double h, double shapeWidth,
-                            double shapeHeight, int mode) = 0;
-    virtual void SelectEllipse(double x, double y, double w, double h, double shapeWidth,
-                               double shapeHeight, int mode) = 0;
-    virtual void SelectSuperEllipse(double x, double y, double w, double h, double shapeWidth,
-                                    double shapeHeight, double exponent, int mode) = 0;
-    virtual void SelectMove(int dx, int dy) = 0;
-    virtual int SelectAuto(int x, int y, int combine) = 0;
-    virtual void SelectClear() = 0;
-    virtual int FillShape(int32_t fillMode, const std::vector<TPoint2>& points) = 0;
-    virtual int FillBucket(int x, int y) = 0;
-    // A bucket drag through points (document pixels, the press first): every region it crossed
-    // filled as one step. ctrlHeld lets it fill on line art.
-    virtual int FillBucketDrag(const std::vector<TPoint2>& points, bool ctrlHeld) = 0;
-    virtual int DrawGradient(double x0, double y0, double x1, double y1) = 0;
-    virtual int DividePanel(int x0, int y0, int x1, int y1, bool ctrl) = 0;
-    // The ruler ellipse from the press to the pointer; false when refused.
-    virtual bool SetRulerEllipseFromDrag(bool check) = 0;
-
-    // --- Layer moves -------------------------------------------------------------------------
-    // The move tool grabs the layers: the document notes the modifiers and the axis lock.
-    virtual void BeginLayerMove(bool axisConstrained) = 0;
-    virtual void DragLayers(double dx, double dy, bool set) = 0;
-    virtual int CommitMove(bool snap) = 0;
-    virtual void ClearPendingMoves() = 0;
-
-    // --- The operation tool on vector shapes -------------------------------------------------
-    // Each answers refresh flags; owners without shapes do nothing. The hover runs at every
-    // pointer move, whatever the tool.
-    virtual int HoverObjects() { return 0; }
-    virtual int PressObjects(int /*button*/) { return 0; }
-    // Drags take the pointer in document pixels.
-    virtual int DragObjects(double /*x*/, double /*y*/) { return 0; }
-    virtual int ReleaseObjects(int /*button*/) { return 0; }
-    virtual int DoubleClickObjects() { return 0; }
     // An operation-tool drag would select by rectangle: nothing under the press is being moved.
-    virtual bool RubberBandShown() const { return false; }
+    bool rubberBand = false;
 };
 
 }  // namespace neet

@@ -1,5 +1,5 @@
 // A small document with its view, history and canvas controller on a private core, a fake
-// keyboard the controller polls and a settable clock.
+// keyboard the controller polls and a settable clock; two painted layers on request.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,6 +23,7 @@
 #include "engine/document/tool_state.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
+#include "image/tiles/tile_image.h"
 
 namespace neet {
 namespace controller_test {
@@ -114,6 +115,30 @@ struct TControllerDoc {
         return out;
     }
 };
+
+// A new empty 32-bit layer on top of the others, its index in index; null when it could not
+// be made.
+inline CMangaLayer* AppendLayer(TControllerDoc& t, int& index) {
+    index = -1;
+    CMangaLayer* layer = t.doc->layers.Append(&index);
+    if (!layer || !layer->Init(kLayer32bpp, kW, kH, t.doc.get())) return nullptr;
+    layer->SetId(t.doc->GetMaxLayerId() + 1);
+    t.doc->RebuildParentIndices();
+    return layer;
+}
+
+// Layer 0 (current) red on x < 50; layer 1 above it green on y < 20.
+inline void PaintTwoLayers(TControllerDoc& t) {
+    int index = -1;
+    CMangaLayer* top = AppendLayer(t, index);
+    ASSERT_NE(top, nullptr);
+    t.Layer(0)->GetImage32().FillRect(0, 0, 50, kH, 0xFFFF0000u);
+    t.Layer(0)->UpdateCache(0, 0, 50, kH, false);
+    top->GetImage32().FillRect(0, 0, kW, 20, 0xFF00FF00u);
+    top->UpdateCache(0, 0, kW, 20, false);
+    t.doc->SetActiveLayer(0);
+    t.doc->UpdateAll(-1);
+}
 
 }  // namespace controller_test
 }  // namespace neet

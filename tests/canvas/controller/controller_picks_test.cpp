@@ -15,22 +15,6 @@ namespace neet {
 namespace controller_test {
 namespace {
 
-// Layer 0 (current) red on x < 50; layer 1 above it green on y < 20.
-void PaintTwoLayers(TControllerDoc& t) {
-    int index = -1;
-    CMangaLayer* top = t.doc->layers.Append(&index);
-    ASSERT_NE(top, nullptr);
-    ASSERT_TRUE(top->Init(kLayer32bpp, kW, kH, t.doc.get()));
-    top->SetId(t.doc->GetMaxLayerId() + 1);
-    t.doc->RebuildParentIndices();
-    t.Layer(0)->GetImage32().FillRect(0, 0, 50, kH, 0xFFFF0000u);
-    t.Layer(0)->UpdateCache(0, 0, 50, kH, false);
-    top->GetImage32().FillRect(0, 0, kW, 20, 0xFF00FF00u);
-    top->UpdateCache(0, 0, kW, 20, false);
-    t.doc->SetActiveLayer(0);
-    t.doc->UpdateAll(-1);
-}
-
 TEST(ControllerPicks, SourceAndInvertChooseCompositeOrLayer) {
     struct {
         int reference;

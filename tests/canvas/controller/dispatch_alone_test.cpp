@@ -1,5 +1,6 @@
-// The tool dispatcher on its own: a document and its view, a recording stand-in for the owner's
-// commands and a hand-made context, without a canvas controller or a window.
+// The tool dispatcher on its own: a document and its view, a recording stand-in for the owner
+// that carries out the requests of its answers, and a hand-made context, without a canvas
+// controller or a window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "brush/engine/brush_manager.h"
 #include "canvas/controller/dispatch.h"
 #include "canvas/controller/tool_commands.h"
+#include "canvas/controller/tool_requests.h"
 #include "canvas/core/manager.h"
 #include "canvas/tools/brush_tool.h"
 #include "canvas/tools/shape_preview.h"
@@ -59,117 +61,124 @@ std::string Call(const char* name, T... args) {
     return out + ")";
 }
 
-// Records every command as its name and arguments; the context it fills is the test's.
-class CRecordingCommands : public CToolCommands {
+// Records every request carried out as its command's name and arguments; the context it fills
+// is the test's.
+class CRecordingCommands {
 public:
     explicit CRecordingCommands(const TToolContext& owner) : owner(owner) {}
 
     std::vector<std::string> calls;
     mutable int fills = 0;  // contexts filled on the dispatcher's request
 
-    void FillToolContext(TToolContext& context, double, double) const override {
+    void FillToolContext(TToolContext& context, double, double) const {
         context = owner;
         ++fills;
     }
-    void BeginPointerGesture(bool liquifyTool) override {
+    void BeginPointerGesture(bool liquifyTool) {
         calls.push_back(Call("BeginPointerGesture", liquifyTool));
     }
-    void EndPointerGesture() override { calls.push_back("EndPointerGesture()"); }
-    void ResetTool(bool resetKeys) override { calls.push_back(Call("ResetTool", resetKeys)); }
-    void ResetKeyState() override { calls.push_back("ResetKeyState()"); }
-    void RefreshView() override { calls.push_back("RefreshView()"); }
-    void UpdateStatusText() override { calls.push_back("UpdateStatusText()"); }
-    void UpdatePickStatus() override { calls.push_back("UpdatePickStatus()"); }
-    void DrawBaseCross() override { calls.push_back("DrawBaseCross()"); }
-    bool BeginCtrlLatch() override {
+    void EndPointerGesture() { calls.push_back("EndPointerGesture()"); }
+    void ResetTool(bool resetKeys) { calls.push_back(Call("ResetTool", resetKeys)); }
+    void ResetKeyState() { calls.push_back("ResetKeyState()"); }
+    void RefreshView() { calls.push_back("RefreshView()"); }
+    void UpdateStatusText() { calls.push_back("UpdateStatusText()"); }
+    void UpdatePickStatus() { calls.push_back("UpdatePickStatus()"); }
+    void DrawBaseCross() { calls.push_back("DrawBaseCross()"); }
+    bool BeginCtrlLatch() {
         calls.push_back("BeginCtrlLatch()");
         return false;
     }
-    bool EndCtrlLatch() override {
+    bool EndCtrlLatch() {
         calls.push_back("EndCtrlLatch()");
         return false;
     }
-    int BrushShape(const std::vector<TPoint2>& points, bool closed, bool curve) override {
+    int BrushShape(const std::vector<TPoint2>& points, bool closed, bool curve) {
         calls.push_back(Call("BrushShape", points.size(), closed, curve));
         return 0;
     }
-    int FinishShape() override {
+    int FinishShape() {
         calls.push_back("FinishShape()");
         return kRefreshShapeFinish;
     }
-    int PickColorAt(int x, int y, bool invert) override {
+    int PickColorAt(int x, int y, bool invert) {
         calls.push_back(Call("PickColorAt", x, y, invert));
         return kRefreshColorChange;
     }
-    int PickLayerAtPress(bool toggle) override {
-        calls.push_back(Call("PickLayerAtPress", toggle));
+    int PickLayerAtPoint(double x, double y, bool toggle) {
+        calls.push_back(Call("PickLayerAt", x, y, toggle));
         return kRefreshLayerPick;
     }
-    int ZoomInAt(double x, double y) override {
+    int ZoomInAt(double x, double y) {
         calls.push_back(Call("ZoomInAt", x, y));
         return kRefreshView;
     }
-    int ZoomOutAt(double x, double y) override {
+    int ZoomOutAt(double x, double y) {
         calls.push_back(Call("ZoomOutAt", x, y));
         return kRefreshView;
     }
-    void ZoomByDrag(double x0, double y0, double x1, double y1, double amount) override {
+    void ZoomByDrag(double x0, double y0, double x1, double y1, double amount) {
         calls.push_back(Call("ZoomByDrag", x0, y0, x1, y1, amount));
     }
-    void SelectRect(double x, double y, double w, double h, double sw, double sh,
-                    int mode) override {
+    void SelectRect(double x, double y, double w, double h, double sw, double sh, int mode) {
         calls.push_back(Call("SelectRect", x, y, w, h, sw, sh, mode));
     }
-    void SelectEllipse(double x, double y, double w, double h, double sw, double sh,
-                       int mode) override {
+    void SelectEllipse(double x, double y, double w, double h, double sw, double sh, int mode) {
         calls.push_back(Call("SelectEllipse", x, y, w, h, sw, sh, mode));
     }
     void SelectSuperEllipse(double x, double y, double w, double h, double sw, double sh,
-                            double exponent, int mode) override {
+                            double exponent, int mode) {
         calls.push_back(Call("SelectSuperEllipse", x, y, w, h, sw, sh, exponent, mode));
     }
-    void SelectMove(int dx, int dy) override { calls.push_back(Call("SelectMove", dx, dy)); }
-    int SelectAuto(int x, int y, int combine) override {
+    void SelectMove(int dx, int dy) { calls.push_back(Call("SelectMove", dx, dy)); }
+    int SelectAuto(int x, int y, int combine) {
         calls.push_back(Call("SelectAuto", x, y, combine));
         return 0;
     }
-    void SelectClear() override { calls.push_back("SelectClear()"); }
-    int FillShape(int32_t fillMode, const std::vector<TPoint2>& points) override {
+    void SelectClear() { calls.push_back("SelectClear()"); }
+    int FillShape(int32_t fillMode, const std::vector<TPoint2>& points) {
         calls.push_back(Call("FillShape", fillMode, points.size()));
         return 0;
     }
-    int FillBucket(int x, int y) override {
+    int FillBucket(int x, int y) {
         calls.push_back(Call("FillBucket", x, y));
         return 0;
     }
-    int FillBucketDrag(const std::vector<TPoint2>& points, bool ctrlHeld) override {
+    int FillBucketDrag(const std::vector<TPoint2>& points, bool ctrlHeld) {
         calls.push_back(Call("FillBucketDrag", points.size(), points.front().x, points.front().y,
                              points.back().x, points.back().y, ctrlHeld));
         return 0;
     }
-    int DrawGradient(double x0, double y0, double x1, double y1) override {
+    int DrawGradient(double x0, double y0, double x1, double y1) {
         calls.push_back(Call("DrawGradient", x0, y0, x1, y1));
         return 0;
     }
-    int DividePanel(int x0, int y0, int x1, int y1, bool ctrl) override {
+    int DividePanel(int x0, int y0, int x1, int y1, bool ctrl) {
         calls.push_back(Call("DividePanel", x0, y0, x1, y1, ctrl));
         return 0;
     }
-    bool SetRulerEllipseFromDrag(bool check) override {
+    bool SetRulerEllipseFromDrag(bool check) {
         calls.push_back(Call("SetRulerEllipseFromDrag", check));
         return false;
     }
-    void BeginLayerMove(bool axisConstrained) override {
+    void BeginLayerMove(bool axisConstrained) {
         calls.push_back(Call("BeginLayerMove", axisConstrained));
     }
-    void DragLayers(double dx, double dy, bool set) override {
+    void DragLayers(double dx, double dy, bool set) {
         calls.push_back(Call("DragLayers", dx, dy, set));
     }
-    int CommitMove(bool snap) override {
+    int CommitMove(bool snap) {
         calls.push_back(Call("CommitMove", snap));
         return 0;
     }
-    void ClearPendingMoves() override { calls.push_back("ClearPendingMoves()"); }
+    void ClearPendingMoves() { calls.push_back("ClearPendingMoves()"); }
+    // An owner without shapes: the operation tool does nothing.
+    int HoverObjects() { return 0; }
+    int PressObjects(int) { return 0; }
+    int DragObjects(double, double) { return 0; }
+    int ReleaseObjects(int) { return 0; }
+    int DoubleClickObjects() { return 0; }
+
+    int CarryOut(const TToolRequest& request) { return CarryToolRequest(*this, request); }
 
     // The calls without the status texts and the frame every gesture has.
     std::vector<std::string> Commands() const {
@@ -209,7 +218,7 @@ struct TAlone {
         view = std::make_unique<CMangaView>(doc.get());
         EXPECT_TRUE(view->SetSize(kW, kH));
         undo = std::make_unique<CMangaUndo>(doc.get());
-        tool = std::make_unique<CVectorEditTool>(&commands);
+        tool = std::make_unique<CVectorEditTool>();
 
         TBrushToolLinks brushLinks;
         brushLinks.engine = doc.get();
@@ -251,11 +260,12 @@ struct TAlone {
         return MakePointerEvent(*view, kind, p.first, p.second, TPenInput(1.0), -1, kButtonLeft,
                                 now);
     }
+    int Run(TToolAnswer answer) { return RunToolAnswer(*tool, std::move(answer), commands); }
     int Press(int button, std::pair<double, double> p) {
-        return tool->OnPress(button, Event(TPointerEvent::kPress, p), context);
+        return Run(tool->OnPress(button, Event(TPointerEvent::kPress, p), context));
     }
     int Release(int button, std::pair<double, double> p) {
-        return tool->OnRelease(button, Event(TPointerEvent::kRelease, p), context);
+        return Run(tool->OnRelease(button, Event(TPointerEvent::kRelease, p), context));
     }
     // A press, drags through the points (each after the move handler, as the canvas runs them)
     // and a release at the last one, 8 ms apart.
@@ -263,8 +273,8 @@ struct TAlone {
         int flags = Press(button, points.front());
         for (size_t i = 1; i < points.size(); ++i) {
             now += 8;
-            flags |= tool->OnMove(Event(TPointerEvent::kMove, points[i]), context);
-            flags |= tool->OnDrag(button, Event(TPointerEvent::kMove, points[i]), context);
+            flags |= Run(tool->OnMove(Event(TPointerEvent::kMove, points[i]), context));
+            flags |= Run(tool->OnDrag(button, Event(TPointerEvent::kMove, points[i]), context));
         }
         now += 8;
         return flags | Release(button, points.back());
@@ -421,7 +431,7 @@ TEST(DispatchAlone, EachGestureIssuesItsCommands) {
          },
          1,
          {{20, 20}, {30, 25}},
-         {"PickLayerAtPress(0)", "BeginLayerMove(0)", "DragLayers(10,5,1)"}},
+         {"PickLayerAt(20,20,0)", "BeginLayerMove(0)", "DragLayers(10,5,1)"}},
         {"move tool leaves a locked layer alone",
          [](TAlone& t) {
              t.Tools().SetMove();
@@ -469,7 +479,7 @@ TEST(DispatchAlone, SpaceHeldAtThePressPansInsteadOfDrawing) {
         t.Press(1, {50, 50});
         EXPECT_EQ(t.brush->IsStroking(), !space);
         t.now += 8;
-        t.tool->OnDrag(1, t.Event(TPointerEvent::kMove, {70, 60}), t.context);
+        t.Run(t.tool->OnDrag(1, t.Event(TPointerEvent::kMove, {70, 60}), t.context));
         const bool scrolled = t.view->GetParam()->GetScrollX() != scrollX ||
                               t.view->GetParam()->GetScrollY() != scrollY;
         EXPECT_EQ(scrolled, space);
@@ -511,18 +521,21 @@ TEST(DispatchAlone, LongPressActsOnceAsADoubleClick) {
     ASSERT_EQ(t.shapePoints.size(), 3u);
     // Time comes from the caller: 1 ms short of the hold does nothing, the hold itself finishes
     // the shape, and later checks of the same press do nothing more.
-    EXPECT_EQ(t.tool->CheckLongPress(pressed + CVectorEditTool::kLongPressMs - 1, t.context), 0);
+    EXPECT_EQ(t.Run(t.tool->CheckLongPress(pressed + CVectorEditTool::kLongPressMs - 1, t.context)),
+              0);
     EXPECT_TRUE(t.commands.Commands().empty());
-    const int flags = t.tool->CheckLongPress(pressed + CVectorEditTool::kLongPressMs, t.context);
+    const int flags =
+        t.Run(t.tool->CheckLongPress(pressed + CVectorEditTool::kLongPressMs, t.context));
     EXPECT_NE(flags & 0x100, 0);
     EXPECT_NE(flags & kRefreshShapeFinish, 0);
     EXPECT_EQ(t.commands.Commands(), std::vector<std::string>{"FinishShape()"});
-    EXPECT_EQ(t.tool->CheckLongPress(pressed + 10 * CVectorEditTool::kLongPressMs, t.context), 0);
+    EXPECT_EQ(
+        t.Run(t.tool->CheckLongPress(pressed + 10 * CVectorEditTool::kLongPressMs, t.context)), 0);
     t.Release(1, {80, 80});
     EXPECT_EQ(t.commands.Commands(), std::vector<std::string>{"FinishShape()"});
     // A clock before the press (a wrapped or reset clock) does nothing either.
     t.Press(1, {90, 90});
-    EXPECT_EQ(t.tool->CheckLongPress(t.now - 1, t.context), 0);
+    EXPECT_EQ(t.Run(t.tool->CheckLongPress(t.now - 1, t.context)), 0);
 }
 
 TEST(DispatchAlone, ASecondPressEndsTheFirstGestureAndReadsTheOwnerAgain) {
@@ -538,7 +551,7 @@ TEST(DispatchAlone, ASecondPressEndsTheFirstGestureAndReadsTheOwnerAgain) {
     before.layerEditable = false;
     t.now += 8;
     const int fills = t.commands.fills;
-    t.tool->OnPress(1, t.Event(TPointerEvent::kPress, {40, 40}), before);
+    t.Run(t.tool->OnPress(1, t.Event(TPointerEvent::kPress, {40, 40}), before));
     EXPECT_GT(t.commands.fills, fills);
     EXPECT_EQ(t.commands.Commands(), (std::vector<std::string>{"BeginLayerMove(0)", "CommitMove(1)",
                                                                "BeginLayerMove(0)"}));
@@ -551,13 +564,13 @@ TEST(DispatchAlone, NonFiniteEventsChangeNothing) {
     const double nan = std::nan("");
     TPointerEvent e = t.Event(TPointerEvent::kPress, {10, 10});
     e.x = e.viewX = nan;
-    t.tool->OnPress(1, e, t.context);
+    t.Run(t.tool->OnPress(1, e, t.context));
     EXPECT_FALSE(t.tool->penDown);
     t.Press(1, {10, 10});
     ASSERT_TRUE(t.brush->IsStroking());
     TPointerEvent drag = t.Event(TPointerEvent::kMove, {20, 20});
     drag.y = std::numeric_limits<double>::infinity();
-    t.tool->OnDrag(1, drag, t.context);
+    t.Run(t.tool->OnDrag(1, drag, t.context));
     EXPECT_EQ(t.tool->docX, 10.0);
     t.Release(1, {10, 10});
     EXPECT_EQ(t.undo->GetUndoableSlots().size(), 1u);

@@ -178,11 +178,7 @@ TEST(Dispatch, TransparentPickOnlySetsTheTransparentFlag) {
 TEST(Dispatch, LayerPickKeyChoosesTheLayerUnderThePress) {
     TControllerDoc t;
     int index = -1;
-    CMangaLayer* top = t.doc->layers.Append(&index);
-    ASSERT_NE(top, nullptr);
-    ASSERT_TRUE(top->Init(kLayer32bpp, kW, kH, t.doc.get()));
-    top->SetId(t.doc->GetMaxLayerId() + 1);
-    t.doc->RebuildParentIndices();
+    ASSERT_NE(AppendLayer(t, index), nullptr);
     t.Layer(0)->GetImage32().FillRect(0, 0, 50, 50, 0xFF0000FFu);
     t.Layer(0)->UpdateCache(0, 0, 50, 50, false);
     t.doc->SetActiveLayer(index);

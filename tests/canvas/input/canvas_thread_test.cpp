@@ -1,10 +1,10 @@
 // The canvas input thread: off, every event runs at once; on, a stroke replayed on the thread
-// gives the same pixels and history as off; hover moves are coalesced only while no stroke runs;
-// the object stops and joins its loop when it goes with events still queued; the status text
-// the thread rewrites reads whole on another thread; strokes on a layer with the watercolour
-// edge, replayed on the thread while the screen is painted from, leave the rim of a whole
-// recompute; a backlog of moves draws the view once a frame and leaves the screen one event at
-// a time leaves.
+// gives the same pixels and history as off, as do strokes of either button in a row; hover moves
+// are coalesced only while no stroke runs; the object stops and joins its loop when it goes with
+// events still queued; the status text the thread rewrites reads whole on another thread; strokes
+// on a layer with the watercolour edge, replayed on the thread while the screen is painted from,
+// leave the rim of a whole recompute; a backlog of moves draws the view once a frame and leaves the
+// screen one event at a time leaves.
 #include "canvas/input/canvas_thread.h"
 
 #include <gtest/gtest.h>
@@ -48,11 +48,12 @@ protected:
     }
     void SetSwitch(bool on) { manager->GetSettings()->canvasThread = on; }
 
-    void ThreadStroke(const std::vector<std::pair<double, double>>& points) {
-        thread->Press(points[0].first, points[0].second, Pen(0.8), -1, kButtonLeft);
+    void ThreadStroke(const std::vector<std::pair<double, double>>& points,
+                      int32_t type = kButtonLeft) {
+        thread->Press(points[0].first, points[0].second, Pen(0.8), -1, type);
         for (size_t i = 1; i < points.size(); ++i)
-            thread->Move(points[i].first, points[i].second, Pen(0.8), -1, kButtonLeft);
-        thread->Release(points.back().first, points.back().second, Pen(0.8), -1, kButtonLeft);
+            thread->Move(points[i].first, points[i].second, Pen(0.8), -1, type);
+        thread->Release(points.back().first, points.back().second, Pen(0.8), -1, type);
     }
 
     std::unique_ptr<KeshelCanvasThread> thread;
@@ -90,6 +91,39 @@ TEST_F(CanvasThread, OnAndOffGiveTheSamePixelsAndHistory) {
     EXPECT_EQ(LayerPixels(), off);
     EXPECT_EQ(HistoryCount(), offSteps);
     canvas->Undo();
+    EXPECT_EQ(LayerPixels(), blank);
+}
+
+// Strokes of either button, each press and release answered in steps the owner carries out
+// between them, leave the same pixels and history on the thread as at once.
+TEST_F(CanvasThread, StrokesOfEitherButtonGiveTheSamePixelsAndHistoryOnAndOff) {
+    const std::vector<std::pair<double, double>> across = {
+        {30, 160}, {80, 120}, {140, 60}, {220, 30}};
+    auto paint = [&](bool on) {
+        SetSwitch(on);
+        ThreadStroke(kPath);
+        ASSERT_TRUE(thread->WaitDrained(60000));
+        ThreadStroke(across, kButtonRight);
+        ASSERT_TRUE(thread->WaitDrained(60000));
+        ThreadStroke(across);
+        ASSERT_TRUE(thread->WaitDrained(60000));
+        EXPECT_FALSE(canvas->IsStrokeRunning());
+    };
+    const std::vector<uint32_t> blank = LayerPixels();
+    const int steps = HistoryCount();
+    paint(false);
+    const std::vector<uint32_t> off = LayerPixels();
+    const int offSteps = HistoryCount();
+    EXPECT_GT(offSteps, steps);
+    EXPECT_NE(off, blank);
+    for (int i = steps; i < offSteps; ++i) canvas->Undo();
+    ASSERT_EQ(LayerPixels(), blank);
+
+    paint(true);
+    EXPECT_TRUE(thread->IsStarted());
+    EXPECT_EQ(LayerPixels(), off);
+    EXPECT_EQ(HistoryCount(), offSteps);
+    for (int i = steps; i < offSteps; ++i) canvas->Undo();
     EXPECT_EQ(LayerPixels(), blank);
 }
 
